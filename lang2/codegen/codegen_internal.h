@@ -64,6 +64,7 @@ struct operand {
     int64_t n = 0;
     int32_t plus = 0;             // bytes past the item's start
     bool slot = false;            // an indirect item's slot itself, where its address is stored
+    bool through = false;         // what the address stored at the slot points at
 };
 
 // A generated statement: an instruction over items, a block start, or a line marker.

@@ -102,7 +102,7 @@ opnd_t address(emit_t *e, const frame &f, const operand &o)
     if (!it)
         fail(e, NOT_AN_ADDRESS);
     const int32_t plus = o.plus;
-    const uint8_t through = it->indirect && !o.slot;
+    const uint8_t through = (it->indirect && !o.slot) || o.through;
     const frame &owner = *e->gen->frames[it->frame];
     const int32_t display = owner.depth * 4;
     switch (it->where) {

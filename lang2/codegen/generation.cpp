@@ -635,10 +635,20 @@ void move(gen_t *g, item *source, item *target)
     switch (target->type) {
     case ty::integer:
     case ty::boolean:
-    case ty::cursor:
-        // A cursor variable's copy is its cursor record's address: both name one cursor.
         emit(g, PMC_MOVI, {val(source), val(target)});
         return;
+    case ty::cursor: {
+        // A cursor variable's copy is its cursor record's address: both name one cursor. The
+        // machine's MOVCR then ties the cursor to the frame whose storage holds the target, so
+        // that a cursor assigned out of the frame that opened it outlives that frame.
+        emit(g, PMC_MOVI, {val(source), val(target)});
+        if (source->type != ty::cursor)
+            return;
+        operand from = val(source), to_word = val(target);
+        from.plus = to_word.plus = 4;
+        emit(g, PMC_MOVCR, {from, val(int_constant(g, 0)), num(0), to_word});
+        return;
+    }
     case ty::number:
         emit(g, PMC_MOVN, {val(source), val(int_constant(g, target->precision ? target->precision : 126)),
                            val(int_constant(g, target->precision ? target->scale : -127)), val(target)});
@@ -2022,6 +2032,60 @@ void declare_cursor(gen_t *g, uint32_t d)
     declare(g, key(g, at(g, d, A_D_)), b);
 }
 
+// A cursor variable's cell: its indicator, then the address of the cursor record it holds
+// (0 while it holds none). The cursor instructions take the word, or the record through it.
+item *cursor_variable_named(gen_t *g, uint32_t name)
+{
+    binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
+    return b && b->it && b->it->type == ty::cursor ? b->it : nullptr;
+}
+operand cursor_word(item *v)
+{
+    operand o = val(v);
+    o.plus = 4;
+    return o;
+}
+operand cursor_record(item *v)
+{
+    operand o = cursor_word(v);
+    o.through = true;
+    return o;
+}
+
+// OPEN v FOR query: the machine gives the variable a record and a cursor of the host's when it
+// has none, and the query's text, its program values bound as they stand now, is executed.
+void gen_open_for(gen_t *g, uint32_t statement, item *v)
+{
+    const uint32_t query = at(g, at(g, statement, AS_P_ASS), A_STM);
+    if (kind(g, query) != Q_SELECT || !elements(g, query, AS_INTO_).empty())
+        fail(g, SQL_SHAPE, statement);
+    // The row's columns: the select items of the first SELECT (a star names none known here).
+    uint32_t first = at(g, query, A_EXP);
+    while (first && kind(g, first) == Q_BINARY)
+        first = at(g, first, A_EXP1);
+    const std::vector<uint32_t> items = elements(g, first, AS_EXP);
+    for (uint32_t i : items)
+        if (kind(g, i) == D_ALL)
+            fail(g, SQL_SHAPE, statement);
+    std::vector<uint32_t> binds, into;
+    cursor_text c = sql_text_of(g, statement, query, &binds, &into);
+    c.defines = static_cast<uint32_t>(items.size());
+    std::vector<item *> values;
+    for (uint32_t b : binds)
+        values.push_back(variable(g, b));
+    g->cursors.push_back(c);
+    item *text = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
+    text->cursor = static_cast<uint32_t>(g->cursors.size());
+    g->constants.push_back(text);
+    item *buffers = temp(g, ty::integer);
+    emit(g, PMC_INSTC2, {cursor_record(v), val(text), cursor_word(v), cursor_word(buffers)});
+    // The cell now holds a cursor: its indicator says present.
+    emit(g, PMC_MOVM, {val(int_constant(g, 0)), val(int_constant(g, 2)), val(v)});
+    for (uint32_t i = 0; i < values.size(); ++i)
+        emit(g, PMC_BINDC, {cursor_record(v), num(i), num(sql_type_code(values[i])), val(values[i])});
+    emit(g, PMC_EXECC, {cursor_record(v), num(0)});
+}
+
 explicit_cursor *cursor_named(gen_t *g, uint32_t name)
 {
     binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
@@ -2032,6 +2096,15 @@ explicit_cursor *cursor_named(gen_t *g, uint32_t name)
 
 void gen_open(gen_t *g, uint32_t statement)
 {
+    const uint32_t actuals = at(g, statement, AS_P_ASS);
+    if (item *v = cursor_variable_named(g, at(g, statement, A_NAME))) {
+        if (!actuals || kind(g, actuals) != Q_SQL_ST)
+            fail(g, STATEMENT_KIND, statement);
+        gen_open_for(g, statement, v);
+        return;
+    }
+    if (actuals && kind(g, actuals) == Q_SQL_ST)
+        fail(g, STATEMENT_KIND, statement);
     if (!elements(g, statement, AS_P_ASS).empty())
         fail(g, STATEMENT_KIND, statement);
     explicit_cursor *x = cursor_named(g, at(g, statement, A_NAME));
@@ -2050,7 +2123,8 @@ void gen_open(gen_t *g, uint32_t statement)
 // the targets as they were and the cursor not found.
 void gen_fetch(gen_t *g, uint32_t statement)
 {
-    explicit_cursor *x = cursor_named(g, at(g, statement, A_ID));
+    item *v = cursor_variable_named(g, at(g, statement, A_ID));
+    explicit_cursor *x = v ? nullptr : cursor_named(g, at(g, statement, A_ID));
     std::vector<item *> targets;
     for (uint32_t name : elements(g, statement, AS_INTO_)) {
         if (record_value *r = record_named(g, name))
@@ -2058,8 +2132,12 @@ void gen_fetch(gen_t *g, uint32_t statement)
         else
             targets.push_back(variable(g, name));
     }
-    cursor_text &c = g->cursors[x->index];
-    c.defines = std::max(c.defines, static_cast<uint32_t>(targets.size()));
+    // A cursor variable's row was fixed when it was opened: the machine refuses a column past it.
+    const operand record = v ? cursor_record(v) : val(x->record);
+    if (x) {
+        cursor_text &c = g->cursors[x->index];
+        c.defines = std::max(c.defines, static_cast<uint32_t>(targets.size()));
+    }
     std::vector<std::pair<item *, item *>> fetched;
     for (uint32_t i = 0; i < targets.size(); ++i) {
         item *target = targets[i];
@@ -2070,26 +2148,60 @@ void gen_fetch(gen_t *g, uint32_t statement)
             fetched.push_back({define, target});
             target = define;
         }
-        emit(g, PMC_DEFNC, {val(x->record), num(i), num(sql_type_code(target)), val(target),
+        emit(g, PMC_DEFNC, {record, num(i), num(sql_type_code(target)), val(target),
                             val(int_constant(g, static_cast<int32_t>(target->max_length)))});
     }
     const uint32_t none = new_block(g), join = new_block(g);
-    emit(g, PMC_FTCHC, {val(x->record), to(none)});
-    emit(g, PMC_MOVI, {val(int_constant(g, 1)), val(x->found)});
+    emit(g, PMC_FTCHC, {record, to(none)});
+    if (x)
+        emit(g, PMC_MOVI, {val(int_constant(g, 1)), val(x->found)});
     for (auto &f : fetched)
         move(g, f.first, f.second);
     emit(g, PMC_BRNCH, {to(join)});
     start(g, none);
-    emit(g, PMC_MOVI, {val(int_constant(g, 0)), val(x->found)});
+    if (x)
+        emit(g, PMC_MOVI, {val(int_constant(g, 0)), val(x->found)});
     start(g, join);
 }
 
 void gen_close(gen_t *g, uint32_t statement)
 {
+    if (item *v = cursor_variable_named(g, at(g, statement, A_ID))) {
+        emit(g, PMC_CLOSC, {cursor_word(v), num(0)});
+        return;
+    }
     explicit_cursor *x = cursor_named(g, at(g, statement, A_ID));
     operand word = val(x->record);
     word.plus = PMC_CURSOR_RECORD;
     emit(g, PMC_CLOSC, {word, num(0)});
+}
+
+// A cursor variable's attributes, which the machine answers from its record: %ISOPEN, %FOUND
+// and %NOTFOUND (null before the first fetch), %ROWCOUNT; all but %ISOPEN are 1001 unless open.
+item *cursor_variable_attribute(gen_t *g, item *v, const std::string &k, uint32_t node)
+{
+    if (k == "ROWCOUNT") {
+        item *t = temp(g, ty::integer);
+        emit(g, PMC_CRWC, {cursor_word(v), val(t)});
+        return t;
+    }
+    if (k != "ISOPEN" && k != "FOUND" && k != "NOTFOUND")
+        fail(g, EXPRESSION_KIND, node);
+    item *t = temp(g, ty::boolean);
+    const uint32_t no = new_block(g), join = new_block(g);
+    emit(g, PMC_MOVI, {val(null_constant(g, ty::integer)), val(t)});
+    if (k == "ISOPEN")
+        emit(g, PMC_COPN, {cursor_word(v)});
+    else
+        emit(g, PMC_CFND, {cursor_word(v), to(join)});
+    // The condition register holds FALSE as "equal".
+    emit(g, PMC_BRZER, {to(no)});
+    emit(g, PMC_MOVI, {val(int_constant(g, k == "NOTFOUND" ? 0 : 1)), val(t)});
+    emit(g, PMC_BRNCH, {to(join)});
+    start(g, no);
+    emit(g, PMC_MOVI, {val(int_constant(g, k == "NOTFOUND" ? 1 : 0)), val(t)});
+    start(g, join);
+    return t;
 }
 
 // c%FOUND and c%NOTFOUND: null before the first fetch.
@@ -2104,6 +2216,8 @@ item *cursor_attribute(gen_t *g, uint32_t node)
         emit(g, PMC_CSRWC, {val(t)});
         return t;
     }
+    if (item *v = cursor_variable_named(g, at(g, node, A_NAME)))
+        return cursor_variable_attribute(g, v, k, node);
     explicit_cursor *x = cursor_named(g, at(g, node, A_NAME));
     if (k == "ROWCOUNT") {
         // The rows fetched so far; a cursor not open is 1001.
@@ -2157,6 +2271,11 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
         words[0].plus = PMC_CURSOR_RECORD;
         words[1].plus = PMC_CURSOR_RECORD + 4;
         emit(g, PMC_CLRC, {val(record)});
+        // Its state and flags too: what an earlier frame left there must not read as the
+        // flags of a cursor variable, which INSTC2 would open as one.
+        operand flags = val(record);
+        flags.plus = PMC_CURSOR_STATE;
+        emit(g, PMC_MOVM, {val(int_constant(g, 0)), val(int_constant(g, 4)), flags});
         emit(g, PMC_INSTC2, {val(record), val(text), words[0], words[1]});
         for (uint32_t i = 0; i < c.binds; ++i)
             emit(g, PMC_BINDC, {val(record), num(i), num(sql_type_code(values[i])), val(values[i])});

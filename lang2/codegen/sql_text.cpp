@@ -285,6 +285,25 @@ void pdt_sqltext_build(pdt_sqltext *b, uint32_t statement, int (*is_variable)(vo
         b->text += " WHERE ";
         expr(b, where);
     }
+    // The clauses after WHERE go to the database as written: without them the rows would come
+    // back in another order, or ungrouped.
+    if (const std::vector<uint32_t> groups = elements(b, table, AS_GROUP); !groups.empty()) {
+        b->text += " GROUP BY ";
+        list(b, groups);
+        if (const uint32_t having = at(b, table, A_HAVING)) {
+            b->text += " HAVING ";
+            expr(b, having);
+        }
+    }
+    const std::vector<uint32_t> order = elements(b, statement, AS_ORDER);
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (kind(b, order[i]) != Q_ORDER_)
+            fail(b, order[i]);
+        b->text += i ? ", " : " ORDER BY ";
+        expr(b, at(b, order[i], A_EXP));
+        if (holds(b, order[i], L_DEFAUL) && ptg_u4(b->ectx, &pl_diana, order[i], L_DEFAUL) == 1)
+            b->text += " DESC";
+    }
 }
 
 uint32_t pdt_sqltext_copy(pdt_sqltext *b, char *buffer, uint32_t room)

@@ -38,6 +38,10 @@ int32_t write_entry(kptr_stream *s, char tag, uint8_t type, uint32_t length_fiel
     if (n)
         std::memcpy(p + kHeader, bytes, n);
     s->length += kHeader + n;
+    // What goes out over a connection is the peer's to read: the next read finds nothing and
+    // takes the peer's answer instead of reading back the request.
+    if (s->exchange)
+        s->position = s->length;
     return 0;
 }
 

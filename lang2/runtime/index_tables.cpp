@@ -273,6 +273,48 @@ bool bytes_type(uint32_t type)
 
 extern "C" {
 
+// A run's own records share the element area: 8 bytes of header (the block's size, then a mark)
+// before the bytes handed out.
+enum { BLOCK_MARK = 0x52554e42 };
+
+uint32_t pmc_block_take(pei_context *ictx, uint32_t n)
+{
+    if (n > 0x100000)
+        return 0;
+    if (!ictx->index_tables)
+        ictx->index_tables = static_cast<pmc_index_tables *>(kghalf(ictx->ectx->kctx, ictx->ectx->session_heap,
+                                                                    sizeof(pmc_index_tables), 1, nullptr,
+                                                                    "m-code index tables"));
+    const uint32_t size = block_size(n);
+    const uint32_t block = take_block(ictx, size);
+    if (!block)
+        return 0;
+    store(ictx, block, size);
+    store(ictx, block + 4, BLOCK_MARK);
+    return block + 8;
+}
+
+uint32_t pmc_block_size(pei_context *ictx, uint32_t block)
+{
+    const pmc_memory &m = ictx->memory;
+    if (!ictx->index_tables || block < m.elements + 8 || block >= m.elements_top || (block - m.elements) % 8)
+        return 0;
+    const uint32_t size = load(ictx, block - 8);
+    if (load(ictx, block - 4) != BLOCK_MARK || size < 8 || size > m.elements_top - (block - 8))
+        return 0;
+    return size - 8;
+}
+
+void pmc_block_give(pei_context *ictx, uint32_t block)
+{
+    const uint32_t n = pmc_block_size(ictx, block);
+    if (!n)
+        return;
+    // The mark goes with the block, so that a second give of it is refused.
+    store(ictx, block - 4, 0);
+    give_block(ictx, block - 8, n + 8);
+}
+
 uint32_t pfritg(pei_context *ictx, uint32_t heap, uint32_t bind, uint32_t variable, uint32_t type, uint32_t maximum)
 {
     const uint32_t element_size = ((maximum + 9) & ~3u) + 8;

@@ -302,8 +302,20 @@ struct machine {
     uint16_t half_at(uint32_t a) { uint16_t v; std::memcpy(&v, rd(a, 2), 2); return v; }
     void set_half(uint32_t a, uint16_t v) { std::memcpy(wr(a, 2), &v, 2); }
     void open_cursor(uint32_t record, uint32_t q, bool single);
+    // Ref cursors: a cursor record with flag 0x40, usable while the host has a cursor open for
+    // it and its cursor instantiation is built.
+    bool is_ref(uint32_t record) { return record && (half_at(record + PMC_CURSOR_FLAGS) & 0x40); }
+    bool ref_usable(uint32_t record) { return ld(record + PMC_CURSOR_NUMBER) && ld(record + PMC_CURSOR_INSTANTIATION); }
+    bool usable(uint32_t record) { return is_ref(record) ? ref_usable(record) : cursor_valid(record); }
+    // An address operand's register and displacement, read ahead of decoding it.
+    void peek_operand(uint8_t &r, uint32_t &d) { r = mem[pos]; std::memcpy(&d, mem + pos + 1, 4); }
+    bool open_ref_cursor(uint32_t record, uint32_t q, uint32_t a4);
+    int type_match(uint32_t variable, uint32_t q);
+    void ref_cursor_op(uint32_t at, int opcode);
+    void cursor_variable_op(uint32_t at, int opcode);
     void close_kernel_cursor(uint32_t n);
     int32_t host_cursor_call(uint32_t record);
+    int32_t ref_host_call(uint32_t record, psi_host_callback execute);
     void keep_host_message(uint32_t error);
     void cursor_op(uint32_t at, int opcode);
     void host_value(int opcode);
@@ -1025,6 +1037,7 @@ void machine::remote_call(uint32_t at, uint32_t descriptor)
     record->ref_cursors = pairs;
     record->ref_capacity = 10;
     record->ref_count = 0;
+    record->ref_allocated = 0;
     int32_t error = 0;
     if (!driven) {
         ictx->debug_waiting = 1;
@@ -1053,8 +1066,7 @@ void machine::remote_call(uint32_t at, uint32_t descriptor)
             if (!ictx->debug_waiting && event == PBB_EVENT_END && (ictx->flags & PBB_REPORT_EXCEPTIONS) && reg[PMC_ST])
                 st(reg[PMC_ST] + PMC_FRAME_STEP_FLAGS, ld(reg[PMC_ST] + PMC_FRAME_STEP_FLAGS) | 5);
             // The instruction is examined again after each answer.
-            record->ref_cursors = nullptr;
-            record->ref_capacity = 0;
+            pri_release_ref_vector(record);
             if (event)
                 asked_event = event;
             reg[PMC_PC] = pos = at;
@@ -1067,8 +1079,7 @@ void machine::remote_call(uint32_t at, uint32_t descriptor)
             while (error == PRI_INTERRUPTED);
         }
     }
-    record->ref_cursors = nullptr;
-    record->ref_capacity = record->ref_count = 0;
+    pri_release_ref_vector(record);
     if (remote_debugging) {
         record->remote_debug_mode = PRI_MODE_NORMAL;
         record->ictx = nullptr;
@@ -1270,6 +1281,8 @@ void machine::raise_reported(uint32_t n)
 void machine::release_frame(uint32_t record)
 {
     pmc_itab_release(ictx, record);
+    if (ld(record + 17 * 4))
+        pmc_release_ref_cursors(ictx, record, ictx->pending_error || ld(record + 13 * 4) == 6510);
     if (!ictx->cursors || !ld(record + 12 * 4))
         return;
     for (uint32_t n = 1; n <= PMC_CURSORS; ++n)
@@ -1347,6 +1360,8 @@ int32_t machine::host_cursor_call(uint32_t record)
     psi_host_callback execute = slot(30);
     if (!execute)
         return 6509;
+    if (is_ref(record))
+        return ref_host_call(record, execute);
     const uint32_t n = ld(record + PMC_CURSOR_KERNEL_NUMBER);
     const auto &e = ictx->cursors->entries[n - 1];
     const uint32_t header = ld(record + PMC_CURSOR_HEADER);
@@ -1398,13 +1413,38 @@ void machine::cursor_op(uint32_t at, int opcode)
     };
     cached_error = 0;
     cached_text.clear();
+    if (opcode != PMC_INSTC2 && opcode != PMC_INSTC3 && opcode != PMC_CLRC && opcode != PMC_CSFND &&
+        opcode != PMC_CSRWC) {
+        // The record the instruction names: directly for the column, execute and fetch
+        // instructions, through the slot for the others.
+        const uint32_t save = pos;
+        const uint32_t a = addr();
+        const bool through_slot = opcode == PMC_CLOSC || opcode == PMC_COPN || opcode == PMC_CFND || opcode == PMC_CRWC;
+        const uint32_t record = through_slot ? ld(a) : a;
+        pos = save;
+        if (is_ref(record)) {
+            ref_cursor_op(at, opcode);
+            return;
+        }
+    }
     switch (opcode) {
     case PMC_INSTC2:
     case PMC_INSTC3: {
-        const uint32_t record = addr();
+        uint32_t record = addr();
         const uint32_t q = addr();
+        uint8_t r3;
+        uint32_t d3;
+        peek_operand(r3, d3);
         const uint32_t a3 = addr();
         const uint32_t a4 = addr();
+        if (opcode == PMC_INSTC2 && (!record || is_ref(record))) {
+            if (!record) {
+                record = peircalc(ictx, reg, r3, d3);
+                st(a3, record);
+            }
+            open_ref_cursor(record, q, a4);
+            return;
+        }
         if (cursor_valid(record)) {
             raise(6511);
             return;
@@ -1615,6 +1655,420 @@ void machine::cursor_op(uint32_t at, int opcode)
             set_null(i);
         else
             set_int(i, static_cast<int32_t>(ld(ictx->implicit_cursor + PMC_CURSOR_ROWS)));
+        return;
+    }
+    }
+}
+
+// Opens a cursor variable for its statement: a host cursor when it has none (slot 28), its
+// cursor instantiation rebuilt in the call heap for the statement's binds and defines.
+bool machine::open_ref_cursor(uint32_t record, uint32_t q, uint32_t a4)
+{
+    if (!ld(record + PMC_CURSOR_NUMBER)) {
+        psi_host_callback open = slot(28);
+        uint32_t number = 0;
+        const intptr_t error = open ? open(ectx, ectx->host_handle, ictx->call_handle, &number, ictx->unit, nullptr)
+                                    : 6509;
+        if (error || !number) {
+            raise_reported(error ? static_cast<uint32_t>(error) : 1001);
+            return false;
+        }
+        st(record + PMC_CURSOR_NUMBER, number);
+        st(record + PMC_CURSOR_KERNEL_NUMBER, number);
+    }
+    pfrcrf(ictx, record);
+    pfrsar(ictx, reg, record, q, PMC_REFCUR_CALL_HEAP);
+    uint16_t state = 33;
+    if (ld(q + 4))
+        state |= 16;
+    if (ld(q))
+        state |= 8;
+    set_half(record + PMC_CURSOR_STATE, state);
+    set_half(record + PMC_CURSOR_FLAGS, static_cast<uint16_t>(half_at(record + PMC_CURSOR_FLAGS) & (0x20 | 0x40 | 0x100 | 0x200)));
+    st(record + PMC_CURSOR_ROWS, 0);
+    st(a4, ld(record + PMC_CURSOR_BUFFERS));
+    return true;
+}
+
+// The host sees a ref cursor through its own descriptors: the statement of its header copy,
+// the binds' values as they stand now, the defines' places.
+int32_t machine::ref_host_call(uint32_t record, psi_host_callback execute)
+{
+    const uint32_t block = ld(record + PMC_CURSOR_INSTANTIATION);
+    const uint32_t header = ld(record + PMC_CURSOR_HEADER);
+    const uint32_t nb = ld(block), nd = ld(block + 4);
+    if (nb > PMC_COLUMNS || nd > PMC_COLUMNS)
+        return 1001;
+    pmc_host_cursor view{};
+    view.cursor = ld(record + PMC_CURSOR_NUMBER);
+    view.state = half_at(record + PMC_CURSOR_STATE);
+    view.text_length = ld(header + 12);
+    view.text = reinterpret_cast<const char *>(rd(reg[PMC_DS] + ld(header + 16), view.text_length));
+    pmc_host_column binds[PMC_COLUMNS] = {}, defines[PMC_COLUMNS] = {};
+    const uint32_t bd = ld(record + PMC_CURSOR_BINDS), dd = ld(record + PMC_CURSOR_DEFINES);
+    for (uint32_t i = 0; i < nb; ++i) {
+        const uint32_t d = bd + 20 * i;
+        const uint32_t cell = ld(d + 12);
+        binds[i].type = half_at(d);
+        if (!cell)
+            continue;
+        const bool null = ind(cell) == -1;
+        binds[i].indicator = reinterpret_cast<int16_t *>(rd(cell, 2));
+        binds[i].length = null ? 0 : binds[i].type == 3 ? 4 : len(cell);
+        binds[i].value = rd(cell + 4, binds[i].length);
+    }
+    for (uint32_t i = 0; i < nd; ++i) {
+        const uint32_t d = dd + 20 * i;
+        defines[i].type = half_at(d);
+        const uint32_t value = ld(d + 8), indicator = ld(d + 12), returned = ld(d + 16);
+        if (!value || defines[i].type == 0 || defines[i].type == 0xffff)
+            continue;
+        defines[i].length = ld(d + 4);
+        defines[i].value = wr(value, defines[i].length);
+        defines[i].indicator = indicator ? reinterpret_cast<int16_t *>(wr(indicator, 2)) : nullptr;
+        defines[i].returned_length = returned ? reinterpret_cast<uint16_t *>(wr(returned, 2)) : nullptr;
+    }
+    view.bind_count = nb;
+    view.define_count = nd;
+    view.binds = binds;
+    view.defines = defines;
+    return static_cast<int32_t>(execute(ectx, ectx->host_handle, ictx->call_handle, &view, ictx->unit));
+}
+
+// A cursor variable's row against cursor descriptor q: -1 another column count, 1 every
+// column matches, 0 some do not (their define descriptors get type 0xffff).
+int machine::type_match(uint32_t variable, uint32_t q)
+{
+    const uint32_t block = ld(variable + PMC_CURSOR_INSTANTIATION);
+    const uint32_t d = ld(block + 4);
+    if (d != ld(q + 4))
+        return -1;
+    if (d == 0)
+        return 1;
+    if (d > PMC_COLUMNS)
+        return -1;
+    const uint32_t mine = block + ld(block + 20);
+    const uint32_t theirs = ld(q + 20) ? reg[PMC_DS] + ld(q + 20) : 0;
+    int result = 1;
+    for (uint32_t i = 0; i < d; ++i) {
+        const uint16_t t1 = half_at(mine + 12 * i + 8);
+        const uint32_t length = ld(mine + 12 * i + 4);
+        const uint16_t t2 = theirs ? half_at(theirs + 12 * i + 8) : 0;
+        const bool match = t1 == t2 ? !(length == 4 && t1 != 0) : (t1 == 1 && t2 == 96) || (t1 == 96 && t2 == 1);
+        if (!match) {
+            set_half(ld(variable + PMC_CURSOR_DEFINES) + 20 * i, 0xffff);
+            result = 0;
+        }
+    }
+    return result;
+}
+
+void machine::ref_cursor_op(uint32_t at, int opcode)
+{
+    const uint8_t *status = static_cast<const uint8_t *>(ictx->host_call_data);
+    auto host_rows = [&] {
+        uint32_t rows = 0;
+        if (status)
+            std::memcpy(&rows, status, 4);
+        return rows;
+    };
+    auto copy_rowid = [&](uint32_t record) {
+        if (status)
+            std::memcpy(wr(record + PMC_CURSOR_ROWID, 16), status + 20, 16);
+    };
+    auto is_open = [&](uint32_t record) { return (half_at(record + PMC_CURSOR_FLAGS) & 1) != 0; };
+    switch (opcode) {
+    case PMC_BINDC:
+    case PMC_DEFNC: {
+        const uint32_t record = addr();
+        uint32_t b = byte();
+        if (b == 255 && ictx->version >= 2)
+            b = half();
+        const uint16_t w = half();
+        const uint32_t a2 = addr();
+        const uint32_t i = opcode == PMC_DEFNC ? addr() : 0;
+        const uint32_t block = ld(record + PMC_CURSOR_INSTANTIATION);
+        if (opcode == PMC_DEFNC && !ref_usable(record)) {
+            raise(1001);
+            return;
+        }
+        if (!block || b >= ld(block + (opcode == PMC_BINDC ? 0 : 4))) {
+            raise(1001);
+            return;
+        }
+        const uint32_t d = ld(record + (opcode == PMC_BINDC ? PMC_CURSOR_BINDS : PMC_CURSOR_DEFINES)) + 20 * b;
+        std::memset(wr(d, 20), 0, 20);
+        set_half(d, w);
+        set_half(d + 2, 1);
+        const uint16_t state = half_at(record + PMC_CURSOR_STATE);
+        if (opcode == PMC_BINDC) {
+            st(d + 4, ind(a2) == -1 ? 0 : len(a2));
+            st(d + 8, a2 + 4);
+            st(d + 12, a2);
+            st(d + 16, a2 + 2);
+            set_half(record + PMC_CURSOR_STATE, state | 8);
+            return;
+        }
+        set_half(record + PMC_CURSOR_STATE, state | 16);
+        if (w == 1 || w == 23 || w == 96 || w == 106 || w == 2) {
+            uint32_t length = CORE_NUMBER_SIZE;
+            if (w != 2) {
+                const int32_t m = ind(i) ? 0 : ival(i);
+                if (m < 0 || m > 0xffff) {
+                    raise(6502);
+                    return;
+                }
+                length = static_cast<uint32_t>(m);
+            }
+            st(d + 4, length);
+            st(d + 8, a2 + 4);
+            st(d + 12, a2);
+            st(d + 16, a2 + 2);
+        } else if (w == 3) {
+            // A binary integer is taken into its slot as the static cursors take it.
+            st(d + 4, 4);
+            st(d + 8, a2 + 4);
+            st(d + 12, a2);
+        } else if (w == 12) {
+            st(d + 4, 7);
+            st(d + 8, a2 + 2);
+            st(d + 12, a2);
+        }
+        return;
+    }
+    case PMC_EXECC: {
+        const uint32_t record = addr();
+        const uint16_t x = half();
+        if (!ref_usable(record)) {
+            raise(1001);
+            return;
+        }
+        set_half(record + PMC_CURSOR_STATE, static_cast<uint16_t>(half_at(record + PMC_CURSOR_STATE) | x));
+        psi_host_callback execute = slot(30);
+        const int32_t result = execute ? ref_host_call(record, execute) : 6509;
+        st(record + PMC_CURSOR_ROWS, host_rows());
+        set_half(record + PMC_CURSOR_STATE, 0);
+        uint16_t flags = static_cast<uint16_t>(half_at(record + PMC_CURSOR_FLAGS) | 1);
+        if (result == 0) {
+            set_half(record + PMC_CURSOR_FLAGS, flags);
+            if (x & 64)
+                copy_rowid(record);
+            return;
+        }
+        keep_host_message(static_cast<uint32_t>(result));
+        const uint32_t kept_error = cached_error;
+        const std::string kept_text = cached_text;
+        set_half(record + PMC_CURSOR_FLAGS, static_cast<uint16_t>(flags & ~1));
+        raise_reported(static_cast<uint32_t>(result));
+        cached_error = kept_error;
+        cached_text = kept_text;
+        return;
+    }
+    case PMC_FTCHC: {
+        const uint32_t record = addr();
+        const int32_t p = disp();
+        if (!ref_usable(record)) {
+            raise(1001);
+            return;
+        }
+        uint16_t flags = half_at(record + PMC_CURSOR_FLAGS);
+        if (flags & 4) {
+            cond = PMC_EQUAL;
+            jump(at, p);
+            return;
+        }
+        set_half(record + PMC_CURSOR_STATE, static_cast<uint16_t>(half_at(record + PMC_CURSOR_STATE) | 64));
+        psi_host_callback execute = slot(30);
+        const int32_t result = execute ? ref_host_call(record, execute) : 6509;
+        set_half(record + PMC_CURSOR_STATE, 64);
+        const uint32_t rows = host_rows();
+        st(record + PMC_CURSOR_ROWS, rows);
+        flags = static_cast<uint16_t>((flags & ~6) | (rows && result != 1403 ? 2 : 4));
+        set_half(record + PMC_CURSOR_FLAGS, flags);
+        cond = PMC_GREATER;
+        if (result == 1403) {
+            kgeres(ectx->kctx);
+            ictx->pending_error = 0;
+            ictx->exception_unit = ictx->exception_id = 0;
+            cond = PMC_EQUAL;
+            jump(at, p);
+            return;
+        }
+        if (result) {
+            raise_reported(static_cast<uint32_t>(result));
+            return;
+        }
+        copy_rowid(record);
+        return;
+    }
+    case PMC_CLOSC: {
+        const uint32_t record = ld(addr());
+        byte();
+        const uint32_t number = ld(record + PMC_CURSOR_NUMBER);
+        if (!number) {
+            raise(1001);
+            return;
+        }
+        set_half(record + PMC_CURSOR_FLAGS, static_cast<uint16_t>(half_at(record + PMC_CURSOR_FLAGS) & ~(1 | 2 | 4 | 0x80)));
+        pfrcrf(ictx, record);
+        psi_host_callback close = slot(29);
+        const intptr_t error = close ? close(ectx, ectx->host_handle, ictx->call_handle, number, ictx->unit, nullptr) : 0;
+        if (error) {
+            raise_reported(static_cast<uint32_t>(error));
+            return;
+        }
+        set_half(record + PMC_CURSOR_STATE, 0);
+        st(record + PMC_CURSOR_NUMBER, 0);
+        st(record + PMC_CURSOR_KERNEL_NUMBER, 0);
+        return;
+    }
+    case PMC_COPN: {
+        const uint32_t record = ld(addr());
+        cond = is_open(record) ? PMC_GREATER : PMC_EQUAL;
+        return;
+    }
+    default: {   // CFND, CRWC
+        const uint32_t record = ld(addr());
+        uint32_t target = 0;
+        int32_t p = 0;
+        if (opcode == PMC_CFND)
+            p = disp();
+        else
+            target = addr();
+        if (!is_open(record)) {
+            raise(1001);
+            return;
+        }
+        if (opcode == PMC_CRWC) {
+            set_int(target, static_cast<int32_t>(ld(record + PMC_CURSOR_ROWS)));
+            return;
+        }
+        const uint16_t flags = half_at(record + PMC_CURSOR_FLAGS);
+        if (flags & 4) {
+            cond = PMC_EQUAL;
+        } else if (flags & 2) {
+            cond = PMC_GREATER;
+        } else {
+            cond = PMC_NULL;
+            jump(at, p);
+        }
+        return;
+    }
+    }
+}
+
+// The cursor-variable instructions: assignment, the row-type check before a fetch, and the
+// host's cursor variables.
+void machine::cursor_variable_op(uint32_t at, int opcode)
+{
+    switch (opcode) {
+    case PMC_MOVCR: {
+        const uint32_t a1 = addr();
+        const uint32_t q = addr();
+        const uint8_t b = byte();
+        uint8_t r2;
+        uint32_t d2;
+        peek_operand(r2, d2);
+        const uint32_t a2 = addr();
+        if (!a1) {
+            raise(1001);
+            return;
+        }
+        const uint32_t source = ld(a1);
+        if (!source) {
+            st(a2, 0);
+            return;
+        }
+        if (!is_ref(source)) {
+            raise(1001);
+            return;
+        }
+        if (b && ld(source + PMC_CURSOR_INSTANTIATION) && type_match(source, q) != 1) {
+            raise(6504);
+            return;
+        }
+        if (half_at(source + PMC_CURSOR_FLAGS) & 0x100)
+            peircmov(ictx, reg, r2, d2, source);
+        st(a2, source);
+        return;
+    }
+    case PMC_PRFTC: {
+        const uint32_t a1 = addr();
+        const uint32_t q = addr();
+        const uint32_t a2 = addr();
+        const int32_t p = disp();
+        const uint32_t source = ld(a1);
+        if (!is_ref(source) || !ld(source + PMC_CURSOR_INSTANTIATION)) {
+            raise(1001);
+            return;
+        }
+        const int m = type_match(source, q);
+        if (m < 0) {
+            raise(6504);
+            return;
+        }
+        if (m == 0)
+            return;
+        const uint32_t vector = ld(source + PMC_CURSOR_BUFFERS);
+        if (!vector) {
+            raise(1001);
+            return;
+        }
+        st(a2, vector);
+        jump(at, p);
+        return;
+    }
+    case PMC_GBCR: {
+        const uint16_t w = half();
+        const uint32_t a1 = addr();
+        const uint32_t a2 = addr();
+        psi_host_callback fetch = slot(41);
+        if (!fetch || !reg[PMC_ST])
+            fault();
+        std::memset(wr(a1, PMC_REFCUR_OWNER_FRAME), 0, PMC_REFCUR_OWNER_FRAME);
+        void *data = nullptr, *length = nullptr, *indicator = nullptr, *spare1 = nullptr, *spare2 = nullptr;
+        uint32_t word = 0;
+        const intptr_t error = fetch(ectx, ectx->host_handle, static_cast<uint32_t>(w), &data, &length, &indicator,
+                                     &spare1, &spare2, &word);
+        if (error) {
+            raise_reported(static_cast<uint32_t>(error));
+            return;
+        }
+        uint32_t number = 0;
+        if (data)
+            std::memcpy(&number, data, 4);
+        uint16_t flags = 0x40;
+        if (!number)
+            flags |= 0x20;
+        st(a1 + PMC_CURSOR_NUMBER, number);
+        st(a1 + PMC_CURSOR_KERNEL_NUMBER, number);
+        set_half(a1 + PMC_CURSOR_FLAGS, flags);
+        const uint32_t cell = pmc_block_take(ictx, 8);
+        if (!cell) {
+            raise(6500);
+            return;
+        }
+        st(cell, a1);
+        st(cell + 4, ld(reg[PMC_ST] + 17 * 4));
+        st(reg[PMC_ST] + 17 * 4, cell);
+        st(a1 + PMC_REFCUR_OWNER_FRAME, reg[PMC_ST]);
+        st(a2, a1);
+        return;
+    }
+    default: {   // SBCR
+        const uint32_t record = ld(addr());
+        auto &v = ictx->host_value;
+        static const int16_t present = 0;
+        v.indicator = const_cast<int16_t *>(&present);
+        v.returned_length = nullptr;
+        v.length = 4;
+        if (record) {
+            v.data = rd(record + PMC_CURSOR_NUMBER, 4);
+        } else {
+            std::memset(ictx->host_scratch, 0, 4);
+            v.data = ictx->host_scratch;
+        }
+        ictx->host_value_pending = 1;
         return;
     }
     }
@@ -2380,6 +2834,9 @@ void machine::step(uint32_t at, int opcode)
     case PMC_BINDC: case PMC_DEFNC: case PMC_COPN: case PMC_CFND: case PMC_CSFND: case PMC_CRWC:
     case PMC_CSRWC:
         cursor_op(at, opcode);
+        return;
+    case PMC_MOVCR: case PMC_PRFTC: case PMC_GBCR: case PMC_SBCR:
+        cursor_variable_op(at, opcode);
         return;
     case PMC_SBAC: case PMC_SBAN: case PMC_SBAI: case PMC_SBAO: case PMC_SBAS:
     case PMC_GBAS: case PMC_GBAL: case PMC_GBAC: case PMC_GBAN: case PMC_GBAI: case PMC_GBAO:

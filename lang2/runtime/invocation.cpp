@@ -95,6 +95,9 @@ void build_memory(pei_context *ictx, pl_library_unit *unit)
     }
     r[PMC_DL1] = static_cast<uint32_t>(dependencies_at) + 4 * DEPENDENCY_WORDS;
     r[PMC_DS] = m.descriptor;
+    m.dl0 = r[PMC_DL0];
+    m.dl1 = r[PMC_DL1];
+    m.dpf = r[PMC_DPF];
     r[PMC_SP] = m.frame_stack;
     r[PMC_TP] = m.temp_stack;
 }
@@ -106,12 +109,14 @@ void set_up_entry(pei_context *ictx, pl_library_unit *unit, uint16_t entry)
     psi_engine_context *ectx = ictx->ectx;
     if (entry == 0)
         entry = 1;
-    const pl_part_ref *entries = pmc_part(ectx, unit, PMC_PART_ENTRIES);
     const pl_part_ref *records = pmc_part(ectx, unit, PMC_PART_RECORDS);
     const uint32_t count = records ? word_at(records->data) : 0;
     if (entry > count)
         pppjmp(ectx, 77112, 0, 0);
-    const uint32_t offset = word_at(static_cast<const uint8_t *>(entries->data) + 12 * (entry - 1));
+    // No frame runs yet: the entry's frame is the first, called from none.
+    ictx->registers[PMC_ST] = 0;
+    ictx->registers[PMC_FP] = 0;
+    const uint32_t offset = pfrxca(ictx, unit, ictx->registers, ictx->page, entry);
     if (offset == 0)
         return;
     const pmc_memory &m = ictx->memory;
@@ -151,6 +156,40 @@ int guarded(psi_engine_context *ectx, Body body)
 
 extern "C" {
 
+uint32_t pfrins(pei_context *ictx, pl_library_unit *unit)
+{
+    free_memory(ictx);
+    ictx->unit = unit;
+    build_memory(ictx, unit);
+    return word_at(ictx->memory.bytes + ictx->memory.dl0);
+}
+
+uint32_t pfrxca(pei_context *ictx, pl_library_unit *unit, uint32_t *regs, uint32_t page, uint16_t entry)
+{
+    psi_engine_context *ectx = ictx->ectx;
+    const pl_part_ref *entries = pmc_part(ectx, unit, PMC_PART_ENTRIES);
+    if (!entries || entry == 0 || 12ull * entry > entries->size)
+        return 0;
+    const uint32_t offset = word_at(static_cast<const uint8_t *>(entries->data) + 12 * (entry - 1));
+    if (offset == 0)
+        return 0;
+    if (regs[PMC_ST]) {
+        // The caller's registers and page go into its frame record, words 3 to 11.
+        uint8_t *saved = pmc_at(ictx, regs[PMC_ST] + PMC_FRAME_SAVED_REGISTERS, 9 * 4);
+        if (!saved || regs[PMC_ST] < ictx->memory.writable)
+            pppjmp(ectx, 77110, 0, 0);
+        std::memcpy(saved, regs, 8 * 4);
+        std::memcpy(saved + 8 * 4, &page, 4);
+    }
+    const pmc_memory &m = ictx->memory;
+    regs[PMC_AP] = regs[PMC_FP];
+    regs[PMC_DL0] = m.dl0;
+    regs[PMC_DL1] = m.dl1;
+    regs[PMC_DPF] = m.dpf;
+    regs[PMC_DS] = m.descriptor;
+    return offset;
+}
+
 pei_context *percrc(psi_engine_context *ectx, pl_library_unit *unit, void *, pei_context *reuse, uint16_t entry,
                     uint8_t kind, int no_instantiate)
 {
@@ -184,11 +223,8 @@ pei_context *percrc(psi_engine_context *ectx, pl_library_unit *unit, void *, pei
     // A unit whose m-code fails the check is refused before anything of it runs.
     if (pmc_check(ectx, unit, nullptr) != 0)
         pppjmp(ectx, 77113, 0, 0);
-    if (!ictx->memory.bytes || ictx->unit != unit) {
-        free_memory(ictx);
-        ictx->unit = unit;
-        build_memory(ictx, unit);
-    }
+    if (!ictx->memory.bytes || ictx->unit != unit)
+        pfrins(ictx, unit);
     set_up_entry(ictx, unit, entry);
     return ictx;
 }
@@ -206,6 +242,16 @@ uint32_t perabo(psi_engine_context *ectx, pei_context *ictx, pl_library_unit *ke
 {
     ictx->ectx = ectx;
     pmc_close_cursors(ictx);
+    // A run that a kernel error ended left its frames standing: their cursor variables' host
+    // cursors are closed as the frames' ends would have closed them.
+    if (ictx->memory.bytes)
+        for (uint32_t frame = ictx->registers[PMC_ST], guard = 0; frame && guard < 1u << 16; ++guard) {
+            const uint8_t *previous = pmc_at(ictx, frame + PMC_FRAME_PREVIOUS, 4);
+            if (!previous)
+                break;
+            pmc_release_ref_cursors(ictx, frame, 1);
+            std::memcpy(&frame, previous, 4);
+        }
     ictx->registers[PMC_ST] = 0;
     ictx->active_calls = 0;
     if (ictx->unit && ictx->unit != keep) {

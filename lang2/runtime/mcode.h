@@ -31,7 +31,7 @@ enum {
     PMC_SUBDN, PMC_SUBDD, PMC_ADDMDN, PMC_MBTD, PMC_NXTD, PMC_RASIX = 104, PMC_RASUX, PMC_RASRX, PMC_CLREX, PMC_EXCOD, PMC_EXMSG,
     PMC_CLRC = 112, PMC_INSTC2, PMC_INSTC3, PMC_CLOSC, PMC_EXECC, PMC_FTCHC, PMC_BINDC,
     PMC_DEFNC = 119, PMC_COPN, PMC_CFND, PMC_CSFND, PMC_CRWC, PMC_CSRWC, PMC_GBAC = 128, PMC_GBAN, PMC_GBAI, PMC_GBAD, PMC_SBAC, PMC_SBAN, PMC_SBAI, PMC_SBAD,
-    PMC_GBAS, PMC_SBAS, PMC_GBAX, PMC_SBAX, PMC_GETFX, PMC_SETFX, PMC_CRTX = 144, PMC_DRPX, PMC_GETX, PMC_PUTX, PMC_MOVX, PMC_GBAO = 166, PMC_SBAO, PMC_ENTHF, PMC_GBAL, PMC_MOVRAW = 173
+    PMC_GBAS, PMC_SBAS, PMC_GBAX, PMC_SBAX, PMC_GETFX, PMC_SETFX, PMC_CRTX = 144, PMC_DRPX, PMC_GETX, PMC_PUTX, PMC_MOVX, PMC_GBAO = 166, PMC_SBAO, PMC_ENTHF, PMC_GBAL, PMC_GBCR, PMC_SBCR, PMC_MOVCR, PMC_MOVRAW, PMC_PRFTC
 };
 
 // Registers by number.
@@ -82,7 +82,16 @@ enum {
     PMC_CURSOR_INSTANTIATION = 0, PMC_CURSOR_HEADER = 4, PMC_CURSOR_NUMBER = 8, PMC_CURSOR_BUFFERS = 12,
     PMC_CURSOR_STATE = 24, PMC_CURSOR_FLAGS = 26, PMC_CURSOR_ROWS = 28, PMC_CURSOR_ROWID = 32,
     PMC_CURSOR_KERNEL_NUMBER = 52, PMC_CURSOR_KERNEL_WORD = 56, PMC_CURSOR_SINGLE = 60,
-    PMC_CURSOR_RECORD = 68, PMC_CURSORS = 32, PMC_COLUMNS = 64
+    PMC_CURSOR_RECORD = 68, PMC_CURSORS = 32, PMC_COLUMNS = 64, PMC_CURSOR_BINDS = 16, PMC_CURSOR_DEFINES = 20
+};
+// A ref-cursor variable is a cursor record (flag 0x40) of 88 bytes: the record's fields, then its
+// define table, a word set to 1 once built, the next package ref cursor, a spare word and the
+// frame in whose ref-cursor list it stands. Build modes: 0 instantiation memory, 0x40 call heap,
+// 0x80 temporary stack (on the temporary stack the owning frame is not part of it).
+enum {
+    PMC_REFCUR_DEFINE_TABLE = 68, PMC_REFCUR_BUILT = 72, PMC_REFCUR_NEXT = 76, PMC_REFCUR_INSTANTIATION = 64,
+    PMC_REFCUR_OWNER_FRAME = 84, PMC_REFCUR_VARIABLE = 88,
+    PMC_REFCUR_INSTANTIATION_MEMORY = 0, PMC_REFCUR_CALL_HEAP = 64, PMC_REFCUR_TEMPORARY = 128
 };
 // A cursor descriptor in the code descriptor: seven 32-bit words (bind count, define count,
 // two sizes, the offsets of the bind and define descriptions, the offset of the 20-byte
@@ -162,6 +171,7 @@ typedef struct pmc_memory {
         uint8_t used;
     } segment_table[PMC_SEGMENT_LIMIT];
     uint32_t elements, elements_top, elements_end;   // the index tables' element blocks
+    uint32_t dl0, dl1, dpf;     // the instantiation's three tables, as an entry's set-up loads them
 } pmc_memory;
 
 // The context's index tables: a variable's word 0 is the handle (1 to PMC_TABLES) of its
@@ -210,6 +220,7 @@ typedef struct pei_context {
     uint8_t host_scratch[16];    // a row identifier handed to the host
     pmc_cursor_table *cursors;   // made at the first cursor opened
     pmc_index_tables *index_tables;   // made at the first index table created
+    uint32_t package_ref_cursors;      // the ref cursors built in instantiation memory, through their next field
     uint32_t implicit_cursor;    // the record of the last single-statement cursor, or 0
     uint32_t opening_cursor;     // the kernel cursor a single statement holds open, or 0
     uint8_t saved_flags;         // the condition register across a suspension
@@ -343,6 +354,14 @@ void petid1(pei_context *ictx, uint16_t count, uint32_t *slots);
 void petid2(pei_context *ictx, uint16_t count, uint32_t *slots);
 void petid3(pei_context *ictx, uint16_t count, uint32_t *slots);
 
+// ---- The unit's instantiation in the context's memory: pfrins lays it out (code, descriptor,
+// dependency tables, display, package variables, stacks) and answers its package-variable
+// table; pfrxca sets up a call of an entry (the registers and page saved into the frame record
+// ST names, when one does; AP := FP, the tables and DS loaded) and answers the entry's code
+// offset, 0 when there is no such entry.
+uint32_t pfrins(pei_context *ictx, pl_library_unit *unit);
+uint32_t pfrxca(pei_context *ictx, pl_library_unit *unit, uint32_t *regs, uint32_t page, uint16_t entry);
+
 // ---- Frame queries. The exception dispatch over a register block and page (both updated):
 // 9 when a handler took the pending exception, 3 when no frame did.
 uint32_t pfrexc(pei_context *ictx, uint32_t *regs, uint32_t *page);
@@ -425,6 +444,36 @@ uint32_t pmc_stack_push(pei_context *ictx, uint32_t *top, uint32_t n);
 // Cuts the stack back to `to`, an earlier top in the top's segment or one before it: at the
 // first data byte of an extension segment the top becomes the previous segment's own top.
 void pmc_stack_cut(pei_context *ictx, uint32_t *top, uint32_t to);
+
+// ---- Blocks of the machine's memory for the run's own records (ref-cursor variables, their
+// buffers, list cells): n bytes cleared, 0 when the area is full; a block is given back whole.
+// Give and size ignore an address that is not a block handed out (size answers 0 for it).
+uint32_t pmc_block_take(pei_context *ictx, uint32_t n);
+void pmc_block_give(pei_context *ictx, uint32_t block);
+uint32_t pmc_block_size(pei_context *ictx, uint32_t block);
+
+// ---- Ref-cursor variables (machine addresses). Build: the variable (a new one on the
+// temporary stack for mode 128) with its cursor instantiation from cursor descriptor q.
+uint32_t pfrsar(pei_context *ictx, uint32_t *regs, uint32_t variable, uint32_t q, uint16_t mode);
+// Fills count 20-byte descriptors from the 12-byte column descriptions at first (0: none, every
+// column of type 0), each over the next buffer: a new block per column in heap mode, else the
+// next place of the buffer area; both cursors move on.
+void pfrsar_descriptors(pei_context *ictx, uint32_t first, uint32_t *descriptor, uint32_t *buffer, uint32_t count,
+                        int heap);
+// A ref cursor that a remote call returned: n column words (type << 16 | buffer length), then
+// the flags to add and the rows processed.
+void pfrsar_remote(pei_context *ictx, uint32_t variable, const uint32_t *words, uint32_t n);
+// Frees the variable's buffers, buffer vector, block and define table.
+void pfrcrf(pei_context *ictx, uint32_t variable);
+// A new variable (flags 0x340) tied to the frame owning the storage at register reg +
+// displacement; its address.
+uint32_t peircalc(pei_context *ictx, uint32_t *regs, uint8_t reg, uint32_t displacement);
+// Ties the variable to the frame that owns that storage, moving it from the frame it stood in;
+// storage of no frame unties it and clears 0x100, so no frame closes or frees it.
+uint32_t peircmov(pei_context *ictx, uint32_t *regs, uint8_t reg, uint32_t displacement, uint32_t variable);
+// The end of a frame for its ref cursors: buffers freed, open host cursors closed (slot 29),
+// the variables allocated by peircalc freed.
+void pmc_release_ref_cursors(pei_context *ictx, uint32_t frame, int by_exception);
 
 // A result cell of n bytes on the temporary stack (the context's TP during a built-in call),
 // or 0 when the stack is full.

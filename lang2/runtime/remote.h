@@ -82,6 +82,13 @@ typedef struct per_remote_state {
     // The ref-cursor vector: pairs (remote handle, local cursor variable).
     uint32_t *ref_cursors;
     uint32_t ref_count, ref_capacity;
+    uint8_t ref_allocated;          // the vector was grown into the call heap
+    // A cursor variable's exchange: the item that comes next (0 the handle, 1 the define count,
+    // 2 the identity, 3 the define information) and what the earlier items brought.
+    uint32_t cursor_progress;
+    int32_t cursor_handle;
+    uint32_t cursor_defines;
+    uint8_t cursor_identity[16];
     uint8_t remote_debug_mode;
     uint8_t in_progress;
     uint32_t error;                 // the served run's pending error when it ended
@@ -101,6 +108,9 @@ typedef struct pri_argument_node {
     uint8_t flags;
 } pri_argument_node;
 enum { PRI_NODE_NULL = 4 };
+
+// Gives back a ref-cursor vector that grew into the call heap and forgets the vector.
+void pri_release_ref_vector(per_remote_state *s);
 
 typedef struct per_request {
     uint32_t words[7];

@@ -136,41 +136,187 @@ int32_t recv_table(per_remote_state *s, uint32_t word, uint32_t cell, uint32_t e
     return 0;
 }
 
-// A cursor variable travels as its handle; the receiver finds or makes the pair of the
-// remote handle and its own variable.
-int32_t send_cursor(per_remote_state *s, uint32_t cell)
+// A cursor variable travels as its handle (the host's cursor number; 0 for a variable
+// without a cursor record, -1 for one whose record holds no cursor), then, when it has a
+// row, its define count, its 16-byte identity and its define information: one word per column
+// (type << 16 | buffer length), its flags (open, found, not found, ref cursor) and its rows.
+// Each item is its own step, so an interrupted exchange resumes at the item it stopped at.
+enum { DEFINES_ITEM = 26, IDENTITY_ITEM = 11 };
+
+uint32_t cursor_record_of(per_remote_state *s, uint32_t cell)
 {
     const uint8_t *c = cell_at(s, cell, 8);
-    const int32_t handle = get16(c) ? 0 : static_cast<int32_t>(get32(c + 4));
-    return kptrput(s->stream, &handle, 4, HANDLE_ITEM);
+    return get16(c) ? 0 : get32(c + 4);
+}
+
+uint32_t machine_word(per_remote_state *s, uint32_t a) { return get32(cell_at(s, a, 4)); }
+
+int32_t send_cursor(per_remote_state *s, uint32_t cell)
+{
+    const uint32_t record = cursor_record_of(s, cell);
+    const uint32_t block = record ? machine_word(s, record + PMC_CURSOR_INSTANTIATION) : 0;
+    const uint32_t defines = block ? machine_word(s, block + 4) : 0;
+    for (;;) {
+        switch (s->cursor_progress) {
+        case 0: {
+            const uint8_t *c = cell_at(s, cell, 8);
+            int32_t handle = 0;
+            if (!get16(c)) {
+                const int32_t number = record ? static_cast<int32_t>(machine_word(s, record + PMC_CURSOR_NUMBER)) : 0;
+                handle = number > 0 ? number : -1;
+            }
+            if (int32_t e = kptrput(s->stream, &handle, 4, HANDLE_ITEM))
+                return e;
+            if (handle == 0 || handle == -1)
+                return 0;
+            s->cursor_progress = 1;
+            break;
+        }
+        case 1:
+            if (int32_t e = kptrput(s->stream, &defines, 4, DEFINES_ITEM))
+                return e;
+            if (!defines) {
+                s->cursor_progress = 0;
+                return 0;
+            }
+            s->cursor_progress = 2;
+            break;
+        case 2:
+            if (int32_t e = kptrput(s->stream, cell_at(s, record + PMC_CURSOR_ROWID, 16), 16, IDENTITY_ITEM))
+                return e;
+            s->cursor_progress = 3;
+            break;
+        default: {
+            if (defines > PMC_COLUMNS)
+                fail(s->ectx, BAD_OUT_TYPE);
+            // The define information, one item of at most 66 words.
+            const uint32_t size = 4 * (defines + 2);
+            uint32_t info[PMC_COLUMNS + 2] = {};
+            const uint32_t descriptions = block + machine_word(s, block + 20);
+            for (uint32_t i = 0; i < defines; ++i) {
+                const uint8_t *d = cell_at(s, descriptions + 12 * i, 12);
+                info[i] = static_cast<uint32_t>(get16(d + 8)) << 16 | (get32(d + 4) & 0xffff);
+            }
+            info[defines] = get16(cell_at(s, record + PMC_CURSOR_FLAGS, 2)) & 0x47u;
+            info[defines + 1] = machine_word(s, record + PMC_CURSOR_ROWS);
+            if (int32_t e = kptrput(s->stream, info, size, DEFINES_ITEM))
+                return e;
+            s->cursor_progress = 0;
+            return 0;
+        }
+        }
+    }
+}
+
+// The local variable paired with a remote handle, 0 when none is.
+uint32_t paired_variable(per_remote_state *s, int32_t handle)
+{
+    for (uint32_t i = 0; i < s->ref_count; ++i)
+        if (static_cast<int32_t>(s->ref_cursors[2 * i]) == handle)
+            return s->ref_cursors[2 * i + 1];
+    return 0;
+}
+
+// The heap a grown ref-cursor vector lives in: the call's, or the session's when the serving
+// side runs outside a call.
+kg_heap *vector_heap(per_remote_state *s) { return s->ectx->call_heap ? s->ectx->call_heap : s->ectx->session_heap; }
+
+void pair_variable(per_remote_state *s, int32_t handle, uint32_t variable)
+{
+    if (s->ref_count == s->ref_capacity) {
+        const uint32_t capacity = s->ref_capacity ? 2 * s->ref_capacity : 10;
+        uint32_t *grown = static_cast<uint32_t *>(
+            kghalf(s->ectx->kctx, vector_heap(s), 8 * capacity, 1, nullptr, "rpc RC array"));
+        if (s->ref_count)
+            std::memcpy(grown, s->ref_cursors, 8 * s->ref_count);
+        if (s->ref_allocated)
+            kghfrf(s->ectx->kctx, vector_heap(s), s->ref_cursors, "rpc RC array");
+        s->ref_cursors = grown;
+        s->ref_capacity = capacity;
+        s->ref_allocated = 1;
+    }
+    s->ref_cursors[2 * s->ref_count] = static_cast<uint32_t>(handle);
+    s->ref_cursors[2 * s->ref_count + 1] = variable;
+    ++s->ref_count;
 }
 
 int32_t recv_cursor(per_remote_state *s, uint32_t *cell)
 {
-    int32_t handle = 0;
-    if (int32_t e = kptrget(s->stream, &handle, 4, HANDLE_ITEM))
-        return e;
-    if (!*cell)
-        *cell = reserve(s, 8);
-    uint8_t *c = cell_at(s, *cell, 8);
-    if (handle == 0) {
-        // A handle of 0 ends the exchange: the variable has no cursor.
-        put16(c, 0xffff);
-        put32(c + 4, 0);
-        return 0;
-    }
-    put16(c, 0);
-    if (handle == -1) {
-        // -1 stands for a cursor variable of value 0.
-        put32(c + 4, 0);
-        return 0;
-    }
-    for (uint32_t i = 0; i < s->ref_count; ++i)
-        if (static_cast<int32_t>(s->ref_cursors[2 * i]) == handle) {
-            put32(c + 4, s->ref_cursors[2 * i + 1]);
+    for (;;) {
+        switch (s->cursor_progress) {
+        case 0: {
+            int32_t handle = 0;
+            if (int32_t e = kptrget(s->stream, &handle, 4, HANDLE_ITEM))
+                return e;
+            if (!*cell)
+                *cell = reserve(s, 8);
+            uint8_t *c = cell_at(s, *cell, 8);
+            if (handle == 0 || handle == -1) {
+                // 0: the variable has no cursor record; -1: a variable of value 0.
+                put16(c, handle ? 0 : 0xffff);
+                put32(c + 4, 0);
+                return 0;
+            }
+            s->cursor_handle = handle;
+            s->cursor_progress = 1;
+            break;
+        }
+        case 1: {
+            uint32_t defines = 0;
+            if (int32_t e = kptrget(s->stream, &defines, 4, DEFINES_ITEM))
+                return e;
+            if (defines > PMC_COLUMNS)
+                fail(s->ectx, BAD_IN_TYPE);
+            if (!defines) {
+                // A cursor without a row of its own is one this side sent.
+                const uint32_t variable = paired_variable(s, s->cursor_handle);
+                if (!variable)
+                    fail(s->ectx, UNKNOWN_CURSOR);
+                s->cursor_progress = 0;
+                uint8_t *c = cell_at(s, *cell, 8);
+                put16(c, 0);
+                put32(c + 4, variable);
+                return 0;
+            }
+            s->cursor_defines = defines;
+            s->cursor_progress = 2;
+            break;
+        }
+        case 2:
+            if (int32_t e = kptrget(s->stream, s->cursor_identity, 16, IDENTITY_ITEM))
+                return e;
+            s->cursor_progress = 3;
+            break;
+        default: {
+            uint32_t info[PMC_COLUMNS + 2] = {};
+            if (int32_t e = kptrget(s->stream, info, 4 * (s->cursor_defines + 2), DEFINES_ITEM))
+                return e;
+            if (!s->ictx)
+                fail(s->ectx, NO_CELL);
+            uint32_t variable = paired_variable(s, s->cursor_handle);
+            if (!variable) {
+                variable = pmc_block_take(s->ictx, PMC_REFCUR_VARIABLE);
+                if (!variable)
+                    fail(s->ectx, NO_CELL);
+                pair_variable(s, s->cursor_handle, variable);
+            } else {
+                pfrcrf(s->ictx, variable);
+            }
+            // A ref cursor whose open, found and not-found bits are the other side's.
+            uint8_t *flags = cell_at(s, variable + PMC_CURSOR_FLAGS, 2);
+            put16(flags, static_cast<uint16_t>((get16(flags) & ~7) | 0x40));
+            // The cursor lives at the other side: its number there is its handle here.
+            put32(cell_at(s, variable + PMC_CURSOR_NUMBER, 4), static_cast<uint32_t>(s->cursor_handle));
+            std::memcpy(cell_at(s, variable + PMC_CURSOR_ROWID, 16), s->cursor_identity, 16);
+            pfrsar_remote(s->ictx, variable, info, s->cursor_defines);
+            s->cursor_progress = 0;
+            uint8_t *c = cell_at(s, *cell, 8);
+            put16(c, 0);
+            put32(c + 4, variable);
             return 0;
         }
-    fail(s->ectx, UNKNOWN_CURSOR);
+        }
+    }
 }
 
 void begin_exchange(per_remote_state *s, uint32_t connection)
@@ -301,6 +447,15 @@ int32_t receive(per_remote_state *s)
 } // namespace
 
 extern "C" {
+
+void pri_release_ref_vector(per_remote_state *s)
+{
+    if (s->ref_allocated && s->ref_cursors)
+        kghfrf(s->ectx->kctx, vector_heap(s), s->ref_cursors, "rpc RC array");
+    s->ref_allocated = 0;
+    s->ref_cursors = nullptr;
+    s->ref_count = s->ref_capacity = 0;
+}
 
 uint32_t pri_signature_word(per_remote_state *s, uint32_t n)
 {

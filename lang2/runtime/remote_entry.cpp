@@ -508,6 +508,7 @@ int32_t per_run_remote_call(psi_engine_context *ectx, per_remote_state *s, uint3
         s->ref_cursors = ref_cursors;
         s->ref_count = 0;
         s->ref_capacity = 10;
+        s->ref_allocated = 0;
         if (s->unit->flags & 2) {
             // A unit that lives elsewhere: the host carries the call on.
             psi_host_callback execute = ectx->process && ectx->process->callbacks ? ectx->process->callbacks[23] : nullptr;
@@ -529,7 +530,7 @@ int32_t per_run_remote_call(psi_engine_context *ectx, per_remote_state *s, uint3
     });
     if (code)
         result = 3;
-    s->ref_cursors = nullptr;
+    pri_release_ref_vector(s);
     if (ictx) {
         s->error = ictx->pending_error;
         peidcs(ectx, ictx);

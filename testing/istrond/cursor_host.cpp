@@ -29,6 +29,9 @@ intptr_t execute_or_fetch(psi_engine_context *, uint32_t, uint32_t, const pmc_ho
     int r;
     if (!(c->state & 64)) {
         ++h.executes;
+        // A statement parsed again takes its defines again: a cursor variable opened anew
+        // fetches into the places of its new fetch.
+        h.defined[c->cursor] = false;
         r = upiosq(&h.lda, cursor, c->text, static_cast<int>(c->text_length));
         for (uint32_t i = 0; r == 0 && i < c->bind_count; ++i) {
             const pmc_host_column &b = c->binds[i];
@@ -67,6 +70,16 @@ intptr_t close_cursor(psi_engine_context *, uint32_t, uint32_t, uint32_t number,
     h.cursors.erase(it);
     h.defined.erase(number);
     return r;
+}
+
+// A cursor for a cursor variable: a number of its own, above the machine's kernel cursors,
+// which the first execute then opens at the database.
+intptr_t open_for_variable(psi_engine_context *, uint32_t, uint32_t, uint32_t *number, ...)
+{
+    CursorHost &h = *current;
+    ++h.variable_opens;
+    *number = h.next_variable_cursor++;
+    return 0;
 }
 
 intptr_t message_text(psi_engine_context *, uint32_t, uint32_t, char *buffer, int size)
@@ -110,6 +123,7 @@ void CursorHost::install(psi_host_callback *slots)
     current = this;
     slots[2] = reinterpret_cast<psi_host_callback>(message_text);
     slots[20] = status_record;
+    slots[28] = reinterpret_cast<psi_host_callback>(open_for_variable);
     slots[29] = reinterpret_cast<psi_host_callback>(close_cursor);
     slots[30] = reinterpret_cast<psi_host_callback>(execute_or_fetch);
 }

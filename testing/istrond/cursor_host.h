@@ -1,6 +1,7 @@
 // A host of the m-code machine over a real database: the cursor callbacks (execute or fetch,
 // close, message text) over the database call interface stand-in, SQLite or PostgreSQL, one
-// database cursor per kernel cursor of the machine, with a count of every call.
+// database cursor per kernel cursor of the machine (and per cursor its slot 28 opened for a
+// cursor variable), with a count of every call.
 #pragma once
 
 #include "db.h"
@@ -16,7 +17,8 @@ struct CursorHost {
     uint32_t status[16] = {};   // the host status record: rows processed, error, row identifier
     std::map<uint32_t, int> cursors;   // kernel cursor number to database cursor
     std::map<uint32_t, bool> defined;
-    int executes = 0, fetches = 0, closes = 0, messages = 0;
+    int executes = 0, fetches = 0, closes = 0, messages = 0, variable_opens = 0;
+    uint32_t next_variable_cursor = 1001;   // slot 28's numbers for cursor variables
 
     ~CursorHost();
     // Logs on to "sqlite:PATH" or "pg:CONNINFO"; false when the database refuses.

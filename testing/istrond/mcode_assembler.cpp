@@ -217,18 +217,44 @@ struct assembler {
             std::string text;
             std::getline(words, text);
             text = trim(text);
+            // Column descriptions of the defines may follow the text as TYPE:LENGTH.
+            const size_t close = text.rfind('\'');
+            std::istringstream tail(close == std::string::npos ? "" : text.substr(close + 1));
+            text = close == std::string::npos ? text : text.substr(0, close + 1);
             if (binds < 0 || defines < 0 || text.size() < 2 || text.front() != '\'' || text.back() != '\'')
                 return fail(line, "binds, defines and quoted text expected");
             text = text.substr(1, text.size() - 2);
+            std::vector<std::pair<uint32_t, uint32_t>> columns;
+            for (std::string c; tail >> c;) {
+                const size_t colon = c.find(':');
+                long long type = 0, length = 0;
+                if (colon == std::string::npos || !number(c.substr(0, colon), type) || !number(c.substr(colon + 1), length))
+                    return fail(line, "TYPE:LENGTH expected");
+                columns.push_back({static_cast<uint32_t>(type), static_cast<uint32_t>(length)});
+            }
+            if (!columns.empty() && columns.size() != static_cast<size_t>(defines))
+                return fail(line, "one description per define expected");
             const uint32_t at = constants[name];
+            const uint32_t descriptions = columns.empty() ? 0 : (at + 48 + static_cast<uint32_t>(text.size()) + 3) & ~3u;
             put(descriptor, static_cast<uint32_t>(binds), 4);
             put(descriptor, static_cast<uint32_t>(defines), 4);
-            descriptor.insert(descriptor.end(), 16, 0);
+            descriptor.insert(descriptor.end(), 12, 0);
+            put(descriptor, descriptions, 4);
             put(descriptor, at + 28, 4);
             descriptor.insert(descriptor.end(), 12, 0);
             put(descriptor, text.size(), 4);
             put(descriptor, at + 48, 4);
             descriptor.insert(descriptor.end(), text.begin(), text.end());
+            if (!columns.empty()) {
+                while (descriptor.size() % 4)
+                    descriptor.push_back(0);
+                for (const auto &c : columns) {
+                    put(descriptor, 0, 4);
+                    put(descriptor, c.second, 4);
+                    put(descriptor, c.first, 2);
+                    put(descriptor, 0, 2);
+                }
+            }
         } else if (kind == ".num") {
             if (rest.size() < 2 || rest.front() != '\'' || rest.back() != '\'')
                 return fail(line, "quoted number expected");

@@ -835,6 +835,70 @@ TEST_F(Codegen, TheListingShowsTheShapeOfEachConstruct)
 
 } // namespace
 
+TEST_F(Codegen, ACursorVariableIsOpenedForAQueryFetchedThroughACopyAndClosed)
+{
+    for (const std::string kind : {"sqlite", "postgres"}) {
+        auto h = host_for(kind);
+        ASSERT_NE(h, nullptr) << kind << ": QUENDAL_PG names the test server";
+        // The bind takes its value when the variable is opened; a copy is the same cursor; a
+        // procedure opens its OUT formal for its caller, and the block's end closes what is
+        // left open.
+        const std::string source = "declare\n"
+                                   "  type rc is ref cursor;\n"
+                                   "  c rc; d rc; e rc;\n"
+                                   "  lo number := 1;\n"
+                                   "  x number; y number; total number := 0; state number := 0;\n"
+                                   "  procedure opened(r out rc, k in number) is\n"
+                                   "  begin\n"
+                                   "    open r for select a * k from " + table + " order by a desc;\n"
+                                   "  end;\n"
+                                   "begin\n"
+                                   "  if c%isopen then state := 9; end if;\n"
+                                   "  open c for select a from " + table + " where a > lo order by a;\n"
+                                   "  lo := 5;\n"
+                                   "  if c%isopen then state := 1; end if;\n"
+                                   "  d := c;\n"
+                                   "  loop fetch d into x; exit when d%notfound; total := total * 10 + x; end loop;\n"
+                                   "  state := state * 10 + c%rowcount;\n"
+                                   "  close c;\n"
+                                   "  if not c%isopen then state := state * 10 + 7; end if;\n"
+                                   "  open c for select a * 2 from " + table + " where a = lo - 4;\n"
+                                   "  fetch c into x;\n"
+                                   "  opened(e, 100);\n"
+                                   "  fetch e into y;\n"
+                                   "  :result := state * 1000000 + total * 10000 + x * 1000 + y;\n"
+                                   "end;\n";
+        pl_library_unit *unit = compile(source);
+        EXPECT_EQ(run(unit, 2), (std::vector<std::pair<uint32_t, std::string>>{{1, "127232300"}}))
+            << kind << "\n" << messages() << listing(unit);
+        EXPECT_EQ(status, PEI_FINISHED) << kind << " " << pending << " " << ectx.internal_error;
+        EXPECT_EQ(h->variable_opens, 3) << kind;
+        EXPECT_TRUE(h->cursors.empty()) << kind;
+        h->run("drop table " + table);
+    }
+    auto h = host_for("sqlite");
+    ASSERT_NE(h, nullptr);
+    // A cursor assigned out of the procedure that opened it outlives the procedure's frame.
+    EXPECT_EQ(result_of("declare type rc is ref cursor; w rc; x number;\n"
+                        "  procedure inner is v rc; begin open v for select a from " + table + " order by a; w := v; end;\n"
+                        "begin inner; fetch w into x; fetch w into x; :r := x; end;"),
+              "2") << messages();
+    EXPECT_TRUE(h->cursors.empty());
+    // Opened again without a close: the new query's rows, into the new fetch's targets.
+    EXPECT_EQ(result_of("declare type rc is ref cursor; c rc; x number; y number; begin\n"
+                        "  open c for select a from " + table + " where a = 1; fetch c into x;\n"
+                        "  open c for select a * 10 from " + table + " where a = 2; fetch c into y;\n"
+                        "  :r := x * 1000 + y; end;"),
+              "1020") << messages();
+    // Fetching from a variable that holds no cursor, or past the columns it was opened for.
+    const std::string head = "declare type rc is ref cursor; c rc; x number; y number; begin ";
+    EXPECT_EQ(result_of(head + "fetch c into x; end;"), "error 1001");
+    EXPECT_EQ(result_of(head + "open c for select a from " + table + "; fetch c into x, y; end;"), "error 1001");
+    EXPECT_EQ(result_of(head + "close c; end;"), "error 1001");
+    EXPECT_TRUE(h->cursors.empty());
+    h->run("drop table " + table);
+}
+
 TEST_F(Codegen, ACursorVariableIsDeclaredAssignedAndPassedWithoutACursor)
 {
     // A REF CURSOR type's variables start without a cursor; one assigned to another and

@@ -1199,6 +1199,250 @@ TEST_F(Cursors, ASingleStatementBecomesTheImplicitCursor)
     }
 }
 
+// Shows 1 when the condition register holds TRUE after `test`, else 0, through FP[48].
+std::string shows_true(const std::string &test)
+{
+    static int n = 0;
+    const std::string f = "f" + std::to_string(++n), e = "e" + std::to_string(n);
+    return test + "BRZER @" + f + "\nMOVI =one, FP[48]\nBRNCH @" + e + "\n" + f + ":\nMOVI =zero, FP[48]\n" + e +
+           ":\n" + show_int(48);
+}
+
+TEST_F(Cursors, ACursorVariableOpenedForAQueryFetchesItsRowsAndIsClosedWithItsFrame)
+{
+    for (const std::string kind : {"sqlite", "postgres"}) {
+        auto h = host_for(kind);
+        ASSERT_NE(h, nullptr) << kind << ": QUENDAL_PG names the test server";
+        // The variable's cell at FP[100]: the record's address at FP[104].
+        const std::string consts = ".cursor c 1 1 'select n from " + table + " where n > :1 order by n' 3:8\n"
+                                   ".int four 4\n.int lo 1\n.int one 1\n.int zero 0\n";
+        const std::string open = "CLRC FP[104]\nINSTC2 FP[104]*, =c, FP[104], FP[112]\nBINDC FP[104]*, 0, 3, =lo\n"
+                                 "EXECC FP[104]*, 0\n";
+        const std::string body = shows_true("COPN FP[104]\n") + open + "DEFNC FP[104]*, 0, 3, FP[40], =four\n" +
+                                 "loop:\nFTCHC FP[104]*, @done\n" + show_int(40) + "BRNCH @loop\n" +
+                                 "done:\nFTCHC FP[104]*, @again\nagain:\nCRWC FP[104], FP[48]\n" + show_int(48) +
+                                 shows_true("COPN FP[104]\n") + "CLOSC FP[104], 0\n" + shows_true("COPN FP[104]\n") +
+                                 "CLOSC FP[104], 0\n";
+        EXPECT_EQ(run(consts, body), (std::vector<std::string>{"0", "2", "3", "2", "1", "0"})) << kind;
+        // Closing a closed cursor variable is 1001.
+        EXPECT_EQ(status, PEI_UNHANDLED) << kind;
+        EXPECT_EQ(pending, 1001u) << kind;
+        EXPECT_EQ(h->variable_opens, 1) << kind;
+        EXPECT_EQ(h->executes, 1) << kind;
+        // Two rows and the fetch that found none; the exhausted cursor was not fetched again.
+        EXPECT_EQ(h->fetches, 3) << kind;
+        EXPECT_EQ(h->closes, 1) << kind;
+        EXPECT_TRUE(h->cursors.empty()) << kind;
+        kgeres(&host.ctx);
+        // Left open: the end of the frame that owns the variable's storage closes it at the host.
+        run(consts, open + "DEFNC FP[104]*, 0, 3, FP[40], =four\nFTCHC FP[104]*, @out\nout:\n");
+        EXPECT_EQ(status, PEI_FINISHED) << kind;
+        EXPECT_EQ(h->closes, 2) << kind;
+        EXPECT_TRUE(h->cursors.empty()) << kind;
+        // A run that an internal error ends closes it too, when the context is destroyed.
+        run(consts, open + "DEFNC FP[104]*, 0, 3, FP[40], =four\nFTCHC FP[104]*, @broken\nbroken:\nBREAK\n");
+        EXPECT_EQ(status, PEI_FAILED) << kind;
+        EXPECT_EQ(h->closes, 3) << kind;
+        EXPECT_TRUE(h->cursors.empty()) << kind;
+        ectx.internal_error = 0;
+        kgeres(&host.ctx);
+        drop(*h);
+    }
+}
+
+TEST_F(Cursors, ACursorVariableIsAssignedAndPreparedForAFetchByItsRowType)
+{
+    auto h = host_for("sqlite");
+    ASSERT_NE(h, nullptr);
+    const std::string consts = ".cursor c 0 1 'select n from " + table + " order by n' 3:8\n"
+                               ".cursor same 0 1 'x' 3:8\n.cursor text 0 1 'x' 1:24\n.cursor two 0 2 'x' 3:8 3:8\n"
+                               ".int four 4\n.int one 1\n.int zero 0\n";
+    const std::string open = "CLRC FP[104]\nCLRC FP[124]\nINSTC2 FP[104]*, =c, FP[104], FP[112]\nEXECC FP[104]*, 0\n";
+    struct step {
+        std::string body;
+        std::vector<std::string> shown;
+        uint32_t pending;
+    };
+    const std::vector<step> steps = {
+        // The copy is the same variable: a fetch through it reads the cursor's rows.
+        {open + "MOVCR FP[104], =same, 1, FP[124]\nDEFNC FP[124]*, 0, 3, FP[40], =four\nFTCHC FP[124]*, @e\n" +
+             show_int(40) + "e:\nFTCHC FP[104]*, @f\n" + show_int(40) + "f:\n",
+         {"1", "2"}, 0},
+        // Without the row check any variable is assigned; an empty source leaves the target empty.
+        {open + "MOVCR FP[104], =two, 0, FP[124]\n" + shows_true("COPN FP[124]\n") +
+             "MOVCR FP[132], =c, 1, FP[124]\n" + shows_true("COPN FP[124]\n"),
+         {"1", "0"}, 0},
+        {open + "MOVCR FP[104], =two, 1, FP[124]\n", {}, 6504},
+        // PRFTC: a match hands over the buffer vector and jumps; another column type goes on.
+        {open + "PRFTC FP[104], =same, FP[140], @m\nMOVI =zero, FP[48]\nBRNCH @s\nm:\nMOVI =one, FP[48]\ns:\n" +
+             show_int(48) + "PRFTC FP[104], =text, FP[144], @m2\nMOVI =zero, FP[48]\nBRNCH @s2\nm2:\n"
+             "MOVI =one, FP[48]\ns2:\n" + show_int(48),
+         {"1", "0"}, 0},
+        {open + "PRFTC FP[104], =two, FP[140], @m\nm:\n", {}, 6504},
+        {"CLRC FP[104]\nPRFTC FP[104], =same, FP[140], @m\nm:\n", {}, 1001},
+    };
+    for (const step &s : steps) {
+        EXPECT_EQ(run(consts, s.body), s.shown) << s.body;
+        EXPECT_EQ(pending, s.pending) << s.body;
+        kgeres(&host.ctx);
+    }
+    EXPECT_TRUE(h->cursors.empty());
+    drop(*h);
+}
+
+namespace {
+
+int32_t host_cursor_number = 0;
+std::vector<std::string> *host_cursor_calls = nullptr;
+
+intptr_t fetch_cursor_variable(psi_engine_context *, uint32_t, uint32_t, void **data, ...)
+{
+    *data = &host_cursor_number;
+    return 0;
+}
+
+intptr_t store_cursor_variable(psi_engine_context *, uint32_t, uint32_t w, const uint8_t *data, uint32_t length,
+                               const int16_t *indicator)
+{
+    int32_t n = 0;
+    if (length == 4)
+        std::memcpy(&n, data, 4);
+    host_cursor_calls->push_back("store " + std::to_string(w) + " " + std::to_string(n) + " " + std::to_string(*indicator));
+    return 0;
+}
+
+intptr_t close_cursor_variable(psi_engine_context *, uint32_t, uint32_t, uint32_t number, ...)
+{
+    host_cursor_calls->push_back("close " + std::to_string(number));
+    return 0;
+}
+
+} // namespace
+
+TEST_F(Machine, AHostCursorVariableComesInAndGoesBackByItsNumber)
+{
+    std::vector<std::string> calls;
+    host_cursor_calls = &calls;
+    callbacks[41] = reinterpret_cast<psi_host_callback>(fetch_cursor_variable);
+    callbacks[42] = reinterpret_cast<psi_host_callback>(store_cursor_variable);
+    callbacks[29] = reinterpret_cast<psi_host_callback>(close_cursor_variable);
+    host_cursor_number = 1234;
+    // The variable lives in the frame at FP[160]; its address goes to FP[104].
+    run("", "GBCR 1, FP[160], FP[104]\nSBCR FP[104]\nSBAS 2\n");
+    EXPECT_EQ(status, PEI_FINISHED);
+    // The frame's end closes the host's cursor of the variable it holds.
+    EXPECT_EQ(calls, (std::vector<std::string>{"store 2 1234 0", "close 1234"}));
+    // A host variable without a cursor: number 0, and nothing to close.
+    calls.clear();
+    host_cursor_number = 0;
+    run("", "GBCR 1, FP[160], FP[104]\nSBCR FP[104]\nSBAS 2\n");
+    EXPECT_EQ(calls, (std::vector<std::string>{"store 2 0 0"}));
+}
+
+TEST_F(Machine, ARefCursorVariableIsBuiltFreedAndTiedToItsFrame)
+{
+    pl_library_unit *unit = assemble(".cursor k 0 3 'select a, b, c from t' 1:24 11:4 2:26\nmain:\nENTER 64, 0\nRET\n"
+                                     ".entry main\n");
+    pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+    ASSERT_NE(ictx, nullptr);
+    uint32_t *regs = ictx->registers;
+    auto word = [&](uint32_t a) {
+        uint32_t v = 0;
+        std::memcpy(&v, pmc_at(ictx, a, 4), 4);
+        return v;
+    };
+    auto half = [&](uint32_t a) {
+        uint16_t v = 0;
+        std::memcpy(&v, pmc_at(ictx, a, 2), 2);
+        return v;
+    };
+    // Storage of no frame (no frame is running): the variable is no frame's to close or free.
+    uint32_t variable = 0;
+    EXPECT_EQ(raised([&] { variable = peircalc(ictx, regs, PMC_R9, 0); }), 0);
+    ASSERT_NE(variable, 0u);
+    EXPECT_EQ(half(variable + PMC_CURSOR_FLAGS), 0x40);
+    const uint32_t q = regs[PMC_DS] + PMC_DESCRIPTOR_HEADER;
+    EXPECT_EQ(raised([&] { pfrsar(ictx, regs, variable, q, PMC_REFCUR_CALL_HEAP); }), 0);
+    // Three define columns and no binds: a buffer per column and a vector of three words.
+    const uint32_t vector = word(variable + PMC_CURSOR_BUFFERS);
+    ASSERT_NE(vector, 0u);
+    EXPECT_EQ(pmc_block_size(ictx, vector), 16u);
+    const uint32_t defines = word(variable + PMC_CURSOR_DEFINES);
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_NE(pmc_block_size(ictx, word(vector + 4 * i)), 0u) << i;
+    EXPECT_EQ(half(defines), 1);
+    EXPECT_EQ(word(defines + 4), 20u);
+    EXPECT_EQ(word(defines + 8), word(vector) + 4);
+    EXPECT_EQ(word(defines + 12), word(vector));
+    EXPECT_EQ(word(defines + 16), word(vector) + 2);
+    // A row identifier takes 16 bytes whatever its buffer's length.
+    EXPECT_EQ(half(defines + 20), 11);
+    EXPECT_EQ(word(defines + 24), 16u);
+    EXPECT_EQ(word(defines + 44), 22u);
+    EXPECT_EQ(half(variable + PMC_CURSOR_FLAGS), 0x40);
+    const uint32_t buffer = word(vector);
+    EXPECT_EQ(raised([&] { pfrcrf(ictx, variable); }), 0);
+    EXPECT_EQ(word(variable + PMC_CURSOR_BUFFERS), 0u);
+    EXPECT_EQ(word(variable + PMC_CURSOR_INSTANTIATION), 0u);
+    EXPECT_EQ(pmc_block_size(ictx, buffer), 0u) << "the buffer was given back";
+    // A remote ref cursor: two columns from their words, the flags and rows that follow them.
+    const uint32_t words[4] = {1u << 16 | 24, 3u << 16 | 8, 3, 7};
+    EXPECT_EQ(raised([&] { pfrsar_remote(ictx, variable, words, 2); }), 0);
+    EXPECT_EQ(half(variable + PMC_CURSOR_STATE), 16);
+    EXPECT_EQ(half(variable + PMC_CURSOR_FLAGS), 0x43);
+    EXPECT_EQ(word(variable + PMC_CURSOR_ROWS), 7u);
+    EXPECT_EQ(word(word(variable + PMC_CURSOR_INSTANTIATION) + 4), 2u);
+    EXPECT_EQ(half(word(variable + PMC_CURSOR_DEFINES) + 20), 3);
+    EXPECT_EQ(word(word(variable + PMC_CURSOR_DEFINES) + 24), 4u);
+    EXPECT_EQ(raised([&] { pfrcrf(ictx, variable); }), 0);
+    // DL0's storage names no frame a variable could be tied to.
+    EXPECT_EQ(internal([&] { peircmov(ictx, regs, PMC_DL0, 0, variable); }), 78401);
+    peidcs(&ectx, ictx);
+}
+
+TEST_F(Machine, AnInstantiationIsBuiltAndAnEntrysCallIsSetUpInIt)
+{
+    pl_library_unit *unit = assemble(".package 8\none:\nENTER 16, 0\nRET\ntwo:\nENTER 16, 0\nRET\n.entry one\n.entry two\n");
+    pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+    ASSERT_NE(ictx, nullptr);
+    uint32_t table = 0;
+    ASSERT_EQ(raised([&] { table = pfrins(ictx, unit); }), 0);
+    // DL0's word 0 is the unit's own package-variable table, which names its one variable.
+    ASSERT_NE(table, 0u);
+    uint32_t word = 0;
+    std::memcpy(&word, pmc_at(ictx, ictx->registers[PMC_DL0], 4), 4);
+    EXPECT_EQ(word, table);
+    std::memcpy(&word, pmc_at(ictx, table, 4), 4);
+    EXPECT_GE(word, ictx->memory.writable);
+    // A call from a frame: its registers and page saved into the frame record, AP := FP.
+    uint32_t regs[PMC_REGISTERS];
+    std::memcpy(regs, ictx->registers, sizeof regs);
+    const uint32_t record = pmc_reserve(ictx, 19 * 4);
+    ASSERT_NE(record, 0u);
+    regs[PMC_ST] = record;
+    regs[PMC_FP] = 0x1234;
+    regs[PMC_DS] = 0;
+    const uint32_t before[8] = {regs[0], regs[1], regs[2], regs[3], regs[4], regs[5], regs[6], regs[7]};
+    const pl_part_ref *entries = pmc_part(&ectx, unit, PMC_PART_ENTRIES);
+    uint32_t second = 0;
+    std::memcpy(&second, static_cast<const uint8_t *>(entries->data) + 12, 4);
+    uint32_t offset = 0;
+    ASSERT_EQ(raised([&] { offset = pfrxca(ictx, unit, regs, 3, 2); }), 0);
+    EXPECT_EQ(offset, second);
+    uint32_t saved[9];
+    std::memcpy(saved, pmc_at(ictx, record + 12, 36), 36);
+    EXPECT_TRUE(std::equal(before, before + 8, saved));
+    EXPECT_EQ(saved[8], 3u);
+    EXPECT_EQ(regs[PMC_AP], 0x1234u);
+    EXPECT_EQ(regs[PMC_DS], ictx->memory.descriptor);
+    // No such entry: 0, and nothing changes.
+    uint32_t copy[PMC_REGISTERS];
+    std::memcpy(copy, regs, sizeof copy);
+    EXPECT_EQ(pfrxca(ictx, unit, regs, 0, 9), 0u);
+    EXPECT_TRUE(std::equal(copy, copy + PMC_REGISTERS, regs));
+    peidcs(&ectx, ictx);
+}
+
 // The index-table methods as a host places them: the routine vector of PLITBLM's interface.
 void *const plitblm_routines[] = {reinterpret_cast<void *>(petico), reinterpret_cast<void *>(petifi),
                                   reinterpret_cast<void *>(petili), reinterpret_cast<void *>(petiex),

@@ -6,6 +6,8 @@
 #include "front.h"
 #include "mcode.h"
 #include "mcode_assembler.h"
+#include "cursor_host.h"
+#include "temporary_folder.h"
 #include "remote.h"
 
 #include "core.h"
@@ -76,6 +78,12 @@ const char *const callee =
     "  begin\n"
     "    n := n + 1;\n"
     "  end;\n"
+    "  procedure opened(c out rc, k binary_integer) is\n"
+    "    x number; y number;\n"
+    "  begin\n"
+    "    open c for select a, a * k from rc_rows order by a;\n"
+    "    fetch c into x, y;\n"
+    "  end;\n"
     "  procedure nothing is\n"
     "  begin\n"
     "    null;\n"
@@ -83,6 +91,16 @@ const char *const callee =
     "begin\n"
     "  null;\n"
     "end;\n";
+
+// A database whose table rc_rows holds 1, 2 and 3, behind a host's cursor callbacks.
+void rows_table(mcasm::CursorHost &h, TemporaryFolder &folder)
+{
+    EXPECT_TRUE(h.logon("sqlite:" + (folder.path() / "rows.db").string()));
+    EXPECT_EQ(h.run("create table rc_rows (a integer)"), 0);
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(h.run("insert into rc_rows values (" + std::to_string(n) + ")"), 0);
+    h.run("commit");
+}
 
 uint32_t le32(const uint8_t *p)
 {
@@ -261,6 +279,17 @@ struct Call {
         std::memcpy(&l, p + 2, 2);
         if (type == PRI_INTEGER)
             return std::to_string(static_cast<int32_t>(le32(p + 4)));
+        if (type == PRI_CURSOR) {
+            // What the caller can ask of a cursor variable: open, and the rows fetched.
+            const uint32_t record = le32(p + 4);
+            if (!record)
+                return "none";
+            uint16_t flags;
+            std::memcpy(&flags, pmc_at(ictx, record + PMC_CURSOR_FLAGS, 2), 2);
+            if (!(flags & 1))
+                return "closed";
+            return "open " + std::to_string(le32(pmc_at(ictx, record + PMC_CURSOR_ROWS, 4)));
+        }
         if (type == PRI_NUMBER) {
             char t[100];
             const int n = core_number_to_text(pmc_at(ictx, cell + 4, l), l, t);
@@ -445,6 +474,11 @@ intptr_t allow_signatures(psi_engine_context *, uint32_t, ...) { return 2; }
         Engine server;
         server.SetUp();
         server.callbacks[49] = allow_signatures;
+        // The server's own database, which the cursor it opens for a caller reads.
+        TemporaryFolder folder("remote_server");
+        mcasm::CursorHost rows;
+        rows_table(rows, folder);
+        rows.install(server.callbacks);
         Loaded l = load(server, "CALLEE", callee);
         std::vector<uint8_t> buffer(1 << 16);
         for (;;) {
@@ -594,6 +628,11 @@ TEST_F(Remote, TwentyCallsToAServerInAnotherProcessAnswerAsTheSameCallsHere)
     close(ends[1]);
     caller_socket = ends[0];
     callbacks[23] = socket_host;
+    // The local calls read a database of the same rows as the server's.
+    TemporaryFolder folder("remote_caller");
+    mcasm::CursorHost rows;
+    rows_table(rows, folder);
+    rows.install(callbacks);
     struct one_call {
         std::string entry;
         std::vector<value> in;
@@ -630,7 +669,9 @@ TEST_F(Remote, TwentyCallsToAServerInAnotherProcessAnswerAsTheSameCallsHere)
         {"greet", {text("world")}, {1}, "  said varchar2(100);\n", "  greet('world', said);\n  :r := said;\n"},
         {"greet", {text("null")}, {1}, "  said varchar2(100);\n", "  greet(null, said);\n  :r := said;\n"},
         {"twice", {text("ab")}, {0}, "  s varchar2(100) := 'ab';\n", "  twice(s);\n  :r := s;\n"},
-        {"twice", {text("null")}, {0}, "  s varchar2(100);\n", "  twice(s);\n  :r := s;\n"},
+        // A cursor the server opened and fetched from comes back open with its row count.
+        {"opened", {cursor("null"), integer("3")}, {0}, "  c rc;\n",
+         "  opened(c, 3);\n  if c%isopen and c%found then :r := 'open ' || c%rowcount; end if;\n"},
         {"grow", {number("4"), text("ab")}, {0, 1}, "  p pair;\n",
          "  p.a := 4;\n  p.b := 'ab';\n  grow(p);\n  :r := p.a || ' ' || p.b;\n"},
         {"grow", {number("-1.5"), text("null")}, {0, 1}, "  p pair;\n",
@@ -678,7 +719,7 @@ TEST_F(Remote, TwentyCallsToAServerInAnotherProcessAnswerAsTheSameCallsHere)
     }
     EXPECT_EQ(answers, (std::vector<std::string>{"3", "-3.25", "null", "12345678901234567891", "8", "null",
                                                   "2147483647", "2.5", ".33333333333333333333333333333333333333",
-                                                  "error 1476", "1", "hello world", "hello ", "abab", "null", "5 abx",
+                                                  "error 1476", "1", "hello world", "hello ", "abab", "open 1", "5 abx",
                                                   "-.5 x", "1=10;3=6;5=50;", "-2=-4;", "5"}));
     close(ends[0]);
     int status = 0;
@@ -782,6 +823,9 @@ TEST_F(Remote, ValuesCrossTheStreamWithNullsPaddingAndCursorHandles)
     const int32_t handles[3] = {-1, 0, 77};
     for (int32_t h : handles)
         ASSERT_EQ(kptrput(&stream, &h, 4, 102), 0);
+    // 77 comes without a row: a cursor this side would have sent.
+    const uint32_t no_defines = 0;
+    ASSERT_EQ(kptrput(&stream, &no_defines, 4, 26), 0);
 
     uint32_t cell = 0;
     ASSERT_EQ(pri_recv_value(&s, PRI_WORD(PRI_CHAR, 0, PRI_OUT), &cell), 0);
@@ -806,6 +850,87 @@ TEST_F(Remote, ValuesCrossTheStreamWithNullsPaddingAndCursorHandles)
     cell = 0;
     EXPECT_EQ(internal([&] { pri_recv_value(&s, PRI_WORD(PRI_CURSOR, 0, PRI_OUT), &cell); }), 77814);
     peidcs(&ectx, ictx);
+}
+
+TEST_F(Remote, ACursorVariableCrossesWithItsRowAndResumesWhereTheStreamStopped)
+{
+    pei_context *sender = caller(), *receiver = caller();
+    ASSERT_TRUE(sender && receiver);
+    hepcas(&ectx);
+    // The sending side's variable: host cursor 55, two columns, open and found, 4 rows.
+    uint32_t variable = 0;
+    const uint32_t words[4] = {1u << 16 | 24, 2u << 16 | 26, 3, 4};
+    ASSERT_EQ(raised([&] {
+                  variable = peircalc(sender, sender->registers, PMC_R9, 0);
+                  pfrsar_remote(sender, variable, words, 2);
+              }),
+              0);
+    const uint32_t number = 55;
+    std::memcpy(pmc_at(sender, variable + PMC_CURSOR_NUMBER, 4), &number, 4);
+    std::memcpy(pmc_at(sender, variable + PMC_CURSOR_ROWID, 16), "identity-of-row!", 16);
+    const uint32_t cell = pmc_reserve(sender, 8);
+    std::memset(pmc_at(sender, cell, 8), 0, 8);
+    std::memcpy(pmc_at(sender, cell + 4, 4), &variable, 4);
+    std::vector<uint8_t> bytes(4096);
+    kptr_stream stream{bytes.data(), bytes.size(), 0, 0, 0, 0, nullptr, nullptr};
+    per_remote_state out, in;
+    per_init_remote_state(&out);
+    per_init_remote_state(&in);
+    out.ectx = in.ectx = &ectx;
+    out.ictx = sender;
+    in.ictx = receiver;
+    out.stream = in.stream = &stream;
+    ASSERT_EQ(pri_send_value(&out, PRI_WORD(PRI_CURSOR, 0, PRI_OUT), cell), 0);
+    // The reader finds the stream cut after the define count, and then goes on from there.
+    const size_t whole = stream.length;
+    stream.length = 10 + 10;
+    uint32_t got = 0;
+    EXPECT_EQ(pri_recv_value(&in, PRI_WORD(PRI_CURSOR, 0, PRI_OUT), &got), KPTR_ERR_END);
+    EXPECT_EQ(in.cursor_progress, 2u);
+    stream.length = whole;
+    ASSERT_EQ(pri_recv_value(&in, PRI_WORD(PRI_CURSOR, 0, PRI_OUT), &got), 0);
+    EXPECT_EQ(in.cursor_progress, 0u);
+    uint32_t local = 0;
+    std::memcpy(&local, pmc_at(receiver, got + 4, 4), 4);
+    ASSERT_NE(local, 0u);
+    auto word = [&](uint32_t a) {
+        uint32_t v = 0;
+        std::memcpy(&v, pmc_at(receiver, a, 4), 4);
+        return v;
+    };
+    auto half = [&](uint32_t a) {
+        uint16_t v = 0;
+        std::memcpy(&v, pmc_at(receiver, a, 2), 2);
+        return v;
+    };
+    // The handle names the cursor here; the row, the flags and the count are the sender's.
+    EXPECT_EQ(word(local + PMC_CURSOR_NUMBER), 55u);
+    EXPECT_EQ(half(local + PMC_CURSOR_FLAGS), 0x43);
+    EXPECT_EQ(word(local + PMC_CURSOR_ROWS), 4u);
+    EXPECT_EQ(half(local + PMC_CURSOR_STATE), 16);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(pmc_at(receiver, local + PMC_CURSOR_ROWID, 16)), 16),
+              "identity-of-row!");
+    const uint32_t block = word(local + PMC_CURSOR_INSTANTIATION);
+    EXPECT_EQ(word(block + 4), 2u);
+    EXPECT_EQ(half(word(local + PMC_CURSOR_DEFINES) + 20), 2);
+    EXPECT_EQ(word(word(local + PMC_CURSOR_DEFINES) + 24), 22u);
+    // The same handle again is the same variable.
+    ASSERT_EQ(pri_send_value(&out, PRI_WORD(PRI_CURSOR, 0, PRI_OUT), cell), 0);
+    got = 0;
+    ASSERT_EQ(pri_recv_value(&in, PRI_WORD(PRI_CURSOR, 0, PRI_OUT), &got), 0);
+    EXPECT_EQ(word(got + 4), local);
+    EXPECT_EQ(in.ref_count, 1u);
+    // A record without a cursor crosses as -1: a variable of value 0.
+    const uint32_t zero = 0;
+    std::memcpy(pmc_at(sender, variable + PMC_CURSOR_NUMBER, 4), &zero, 4);
+    ASSERT_EQ(pri_send_value(&out, PRI_WORD(PRI_CURSOR, 0, PRI_OUT), cell), 0);
+    got = 0;
+    ASSERT_EQ(pri_recv_value(&in, PRI_WORD(PRI_CURSOR, 0, PRI_OUT), &got), 0);
+    EXPECT_EQ(half(got), 0);
+    EXPECT_EQ(word(got + 4), 0u);
+    pri_release_ref_vector(&in);
+    peidcs(&ectx, sender);
+    peidcs(&ectx, receiver);
 }
 
 TEST_F(Remote, TheServingEntriesKeepTheirRules)
