@@ -157,6 +157,37 @@ uint32_t CRunnerCtrl::ChooseRuntimeProgram(std::string &path)
     return FileExists(path) && access(path.c_str(), X_OK) == 0 ? 0 : kCtlLocalExeNotFound;
 }
 
+namespace {
+
+// The words of a piece of command line: separated by blanks and tabs outside quotation marks,
+// the marks kept for the runner to read.
+std::vector<std::string> command_line_words(const std::string &text)
+{
+    std::vector<std::string> words;
+    std::string word;
+    char quote = 0;
+    for (char c : text) {
+        if (quote) {
+            word += c;
+            if (c == quote)
+                quote = 0;
+        } else if (c == ' ' || c == '\t') {
+            if (!word.empty())
+                words.push_back(word);
+            word.clear();
+        } else {
+            if (c == '\'' || c == '"')
+                quote = c;
+            word += c;
+        }
+    }
+    if (!word.empty())
+        words.push_back(word);
+    return words;
+}
+
+}  // namespace
+
 uint32_t CRunnerCtrl::PrepareRunRecord(std::shared_ptr<RunRecord> &record)
 {
     record = std::make_shared<RunRecord>();
@@ -209,9 +240,19 @@ uint32_t CRunnerCtrl::PrepareRunRecord(std::shared_ptr<RunRecord> &record)
     if (!written)
         return kCtlLocalFileBad;
     r.argv.push_back(program);
-    for (const std::string &item : items)
-        if (item != userid_item && !(item == command_file_item && !command_file_item.empty()))
-            r.argv.push_back(item);
+    const std::string &user_defined = strings_[kUserDefinedParameters];
+    for (const std::string &item : items) {
+        if (item == userid_item || (item == command_file_item && !command_file_item.empty()))
+            continue;
+        // The user's own parameters are a piece of command line: each of its words is an
+        // argument of its own, as the runner's command line would have split them.
+        if (!user_defined.empty() && item == user_defined) {
+            for (const std::string &word : command_line_words(item))
+                r.argv.push_back(word);
+            continue;
+        }
+        r.argv.push_back(item);
+    }
     r.argv.push_back("CMDFILE=" + r.command_file);
     r.command_line = program + " " + r.command_line;
     return 0;

@@ -109,6 +109,7 @@ void local_properties(CRunnerCtrl &control)
     control.SetString(kDatabaseUser, "scott");
     control.SetString(kDatabasePassword, "tiger-secret");
     control.SetNumber(kCallFrequency, 1);
+    control.SetString(kUserDefinedParameters, "DESFORMAT=PDF  batch=yes TITLE='a b'");
 }
 
 TEST(LocalRun, PasswordTravelsOnlyInAPrivateCommandFile)
@@ -129,6 +130,8 @@ TEST(LocalRun, PasswordTravelsOnlyInAPrivateCommandFile)
     EXPECT_EQ(arguments.find("tiger-secret"), std::string::npos) << log;
     EXPECT_NE(arguments.find("REPORT='sales.rdf'"), std::string::npos) << log;
     EXPECT_NE(log.find("600\nUSERID='scott/tiger-secret'"), std::string::npos) << log;
+    EXPECT_NE(arguments.find("\nDESFORMAT=PDF\nbatch=yes\nTITLE='a b'\n"), std::string::npos)
+        << "each of the user's parameters an argument of its own: " << log;
     EXPECT_EQ(events.events.front(), "before");
     // The command file is gone once the run has ended.
     for (const char *name : {"cmd"}) {

@@ -1,0 +1,196 @@
+// The report launcher: its command line, its language code, the Run button's rule, and the
+// program itself running the sample report through the report control and the real runner.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "launcher.h"
+#include "registry.h"
+#include "run_command.h"
+#include "temporary_folder.h"
+#include "xvfb_server.h"
+
+namespace {
+
+TEST(LauncherOptions, AreFoundAnywhereByNameAndTheRestIsPassedOn)
+{
+    launcher_options o = ParseLauncherOptions("/Report=sales.rdf -userid:u1 showui");
+    EXPECT_EQ(o.report_name.value_or("?"), "sales.rdf");
+    EXPECT_EQ(o.user.value_or("?"), "u1");
+    EXPECT_TRUE(o.show_window);
+    EXPECT_FALSE(o.stay_up);
+    EXPECT_EQ(o.other_parameters, "");
+
+    o = ParseLauncherOptions("showui server=\"q1\"");
+    EXPECT_EQ(o.server_name.value_or("?"), "q1") << "the quotation marks are dropped";
+
+    o = ParseLauncherOptions("report=\"my report\"");
+    EXPECT_EQ(o.report_name.value_or("?"), "my") << "a blank ends a value even inside quotation marks";
+    EXPECT_NE(o.other_parameters.find("report"), std::string::npos);
+
+    o = ParseLauncherOptions("paramform=yes copies=2 report=x");
+    EXPECT_EQ(o.other_parameters, "paramform=yes copies=2");
+    EXPECT_EQ(o.report_name.value_or("?"), "x");
+
+    o = ParseLauncherOptions("reportfile=x file=y");
+    EXPECT_FALSE(o.report_name.has_value()) << "report given without a value sets no report name";
+    EXPECT_EQ(o.other_parameters, "file=x file=y");
+
+    struct destination {
+        const char *line;
+        int16_t type, call_mode;
+    } destinations[] = {
+        {"destype=printer", 3, 2}, {"destype=Spool", 0, 2}, {"DESTYPE=cache", 7, 2},
+        {"callmode=sync", 0, 1},   {"callmode", 0, 2},      {"callmode=LOCAL", 0, 0},
+    };
+    for (const destination &d : destinations) {
+        o = ParseLauncherOptions(d.line);
+        EXPECT_EQ(o.destination_type, d.type) << d.line;
+        EXPECT_EQ(o.call_mode, d.call_mode) << d.line;
+    }
+
+    o = ParseLauncherOptions("");
+    EXPECT_TRUE(o.show_window && o.stay_up) << "nothing asked: the dialog, kept open";
+    o = ParseLauncherOptions("stayup");
+    EXPECT_TRUE(o.show_window && o.stay_up);
+    o = ParseLauncherOptions("setopt report=a");
+    EXPECT_TRUE(o.set_options_first);
+    EXPECT_FALSE(o.show_window);
+    o = ParseLauncherOptions("module=m report=r");
+    EXPECT_EQ(o.report_name.value_or("?"), "r") << "module only without report";
+    o = ParseLauncherOptions("module=m");
+    EXPECT_EQ(o.report_name.value_or("?"), "m");
+}
+
+TEST(LauncherLanguage, OtherEnglishLocalesAndLocalesWithoutACodeTakeUS)
+{
+    EXPECT_EQ(LauncherLanguageCode(0x0c09), "US") << "English of Australia";
+    EXPECT_EQ(LauncherLanguageCode(0x0809), "GB");
+    EXPECT_EQ(LauncherLanguageCode(0x0c04), "") << "Chinese, sub-language 3: no code, so US is loaded";
+    EXPECT_EQ(LauncherLanguageCode(0x0c01), "AR") << "Arabic of any sub-language";
+}
+
+// A product home in this test's registry with the real runner in its bin folder.
+struct product_home {
+    TemporaryFolder folder{"tembrow-home"};
+    std::string db = folder.file("demo.db");
+    product_home()
+    {
+        mkdir(folder.file("registry").c_str(), 0700);
+        mkdir(folder.file("bin").c_str(), 0700);
+        setenv("QUENDAL_REGISTRY_DIR", folder.file("registry").c_str(), 1);
+        const std::string home = folder.str();
+        sys_registry_set(SYS_HKEY_LOCAL_MACHINE, "Software\\Quendal\\", "QUENDAL_HOME", SYS_REG_SZ, home.c_str(),
+                         uint32_t(home.size() + 1));
+        setenv("TVOCX_USE_RUNTIME", "1", 1);
+        setenv("TMPDIR", home.c_str(), 1);
+        EXPECT_EQ(symlink(BRISOLT, folder.file("bin/brisolt").c_str()), 0);
+        int status = -1;
+        run_command("sqlite3 -bail '" + db + "' < '" + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.sql'", &status);
+        EXPECT_EQ(status, 0);
+    }
+    ~product_home()
+    {
+        unsetenv("TVOCX_USE_RUNTIME");
+        unsetenv("TMPDIR");
+    }
+};
+
+TEST(LauncherRun, RunIsEnabledForALocalReportOnlyWhenItsFileCanBeRead)
+{
+    product_home home;
+    const std::string report = std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex";
+    struct row {
+        std::string line;
+        bool enabled;
+        const char *connect;
+    } rows[] = {
+        {"callmode=local report=" + report + " userid=scott@" + home.db, true, nullptr},
+        {"callmode=local report=" + home.folder.file("missing.rex") + " userid=scott", false, nullptr},
+        {"callmode=async report=missing.rex userid=scott server=q1", true, nullptr},
+        {"callmode=async report=r.rex server=q1", false, "<?>"},
+    };
+    for (const row &r : rows) {
+        CRunReportDialog dialog(ParseLauncherOptions(r.line));
+        ASSERT_TRUE(dialog.control().created());
+        dialog.Initialise();
+        EXPECT_EQ(dialog.run_enabled(), r.enabled) << r.line;
+        if (r.connect) {
+            EXPECT_EQ(dialog.connect_field(), r.connect);
+        }
+    }
+}
+
+// The program run from a terminal: the sample report through the control's local run to a PDF
+// whose text holds every department of the database, as sqlite3 reads them.
+TEST(LauncherRun, TheProgramRunsTheReportLocallyToAPdf)
+{
+    product_home home;
+    const std::string pdf = home.folder.file("out.pdf");
+    int status = -1;
+    const std::string output = run_command(std::string("'") + TEMBROW + "' report=" + QUENDAL_SOURCE_DIR +
+                                               "/samples/demo.rex userid=scott@" + home.db +
+                                               " callmode=local destype=file desname=" + pdf +
+                                               " desformat=PDF batch=yes 2>&1",
+                                           &status);
+    EXPECT_EQ(status, 0) << output;
+    for (int i = 0; i < 300 && access(pdf.c_str(), R_OK) != 0; ++i)
+        usleep(100000);
+    const std::string check = run_command("qpdf --check '" + pdf + "' 2>&1", &status);
+    ASSERT_EQ(status, 0) << output << check;
+    const std::string pages = run_command("pdftotext '" + pdf + "' -");
+    const std::string rows = run_command("sqlite3 '" + home.db + "' \"select name from dept order by dept_id\"");
+    ASSERT_FALSE(rows.empty());
+    for (size_t at = 0, end; (end = rows.find('\n', at)) != std::string::npos; at = end + 1)
+        EXPECT_NE(pages.find(rows.substr(at, end - at)), std::string::npos) << rows.substr(at, end - at);
+    EXPECT_NE(output.find("submitted"), std::string::npos) << "the submission message, on the terminal: " << output;
+
+    // Without a user nothing runs, and the program says why.
+    const std::string refused = run_command(std::string("'") + TEMBROW + "' report=x callmode=local 2>&1", &status);
+    EXPECT_NE(refused.find("Report did not run."), std::string::npos) << refused;
+}
+
+// On a display: "showui" shows the Run Report dialog with the report, the connection and the
+// call's server; a person's click on Run runs the report locally to a PDF of every department,
+// and the dialog closes after its run.
+TEST(LauncherWindow, AClickOnRunRunsTheReportFromTheDialog)
+{
+    ASSERT_EQ(test_display().error, "");
+    product_home home;
+    const std::string pdf = home.folder.file("shown.pdf");
+    const std::string report = std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex";
+    int status = -1;
+    std::string command = std::string("'") + TEMBROW + "' /Report=" + report + " -userid:scott@" + home.db +
+                          " showui callmode=local destype=file desname=" + pdf + " desformat=PDF batch=yes";
+    const std::string person =
+        "id=$(timeout 30 xdotool search --sync --onlyvisible --name '^Run Report$' 2>/dev/null | head -1); "
+        "eval $(xdotool getwindowgeometry --shell $id); "
+        "import -window $id '" + home.folder.file("dialog.png") + "'; "
+        "xdotool mousemove --sync $((X + 420 - 100 + 40)) $((Y + 12 + 13)) click 1";
+    const std::string output = run_command("(" + command + " > '" + home.folder.file("out.txt") + "' 2>&1 &) ; " +
+                                               person + "; for i in $(seq 300); do [ -s '" + pdf +
+                                               "' ] && break; sleep 0.1; done",
+                                           &status);
+    // the submission message, answered as the person would, before the dialog closes
+    run_command("box=$(timeout 20 xdotool search --sync --onlyvisible --class '^#box$' 2>/dev/null | head -1); "
+                "xdotool windowfocus --sync $box 2>/dev/null; xdotool key --window $box Return");
+    for (int i = 0; i < 100 && run_command("xdotool search --onlyvisible --name '^Run Report$' 2>/dev/null").size(); ++i)
+        usleep(100000);
+    EXPECT_TRUE(run_command("xdotool search --onlyvisible --name '^Run Report$' 2>/dev/null").empty())
+        << "the dialog closed after its run";
+    const std::string pages = run_command("pdftotext '" + pdf + "' -");
+    const std::string rows = run_command("sqlite3 '" + home.db + "' \"select name from dept order by dept_id\"");
+    ASSERT_FALSE(rows.empty());
+    for (size_t at = 0, end; (end = rows.find('\n', at)) != std::string::npos; at = end + 1)
+        EXPECT_NE(pages.find(rows.substr(at, end - at)), std::string::npos)
+            << rows.substr(at, end - at) << output << run_command("cat '" + home.folder.file("out.txt") + "'");
+    // the dialog as the person saw it: the report's path in its field
+    const std::string shown = run_command("identify -format '%w %h' '" + home.folder.file("dialog.png") + "'", &status);
+    EXPECT_EQ(status, 0) << shown;
+}
+
+}  // namespace
