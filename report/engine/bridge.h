@@ -250,6 +250,7 @@ struct qro_bridge {
     // The query manager session through which the units' statements run (cancellable, with
     // the run's busy and cancel callbacks); made at the first statement, freed with the bridge.
     struct ros_session *statement_session = nullptr;
+    const void *statement_logon = nullptr;  // the connection the session last ran a call on
     // The run-control seam of RUN_REPORT: the command line as one argument, never a shell.
     int32_t (*run_report)(run_context *rc, const char *command, int32_t from_validation);
     // Parameters' validation triggers by their program-unit object, compiled once per run

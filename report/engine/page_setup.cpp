@@ -146,15 +146,17 @@ ui_surface *destination_printer(run_context *rc, ut_context *tk)
 
 // The page as wide as the device's character cell makes the report's columns: the cell's
 // width (device units of the device, the screen without a printer) in layout units (8192 an
-// inch) times the columns. Told under RUNDEBUG and in the converter, when the width changed:
-// as a message in batch, else in an alert. 0, or 1352 (pending) when the device has no font.
+// inch) times the columns; a batch run without a printer keeps its page. Told under RUNDEBUG
+// and in the converter, when the width changed: as a message in batch, else in an alert. 0, or
+// 1352 (pending) when the device has no font.
 uint32_t fit_page_to_cell(run_context *rc, defobj_layout *layout, defobj_module *module, int32_t columns,
                           int32_t lines)
 {
     auto *tk = static_cast<ut_context *>(rc->store_context);
     if (!tk || columns <= 0)
         return 0;
-    const bool batch = rc->options && rc->options->batch;
+    // A run without its user interface is a batch run whatever its options say.
+    const bool batch = (rc->options && rc->options->batch) || !rc->display;
     ui_surface *printer = destination_printer(rc, tk);
     if (batch && !printer)
         return 0;

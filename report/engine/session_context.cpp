@@ -368,6 +368,11 @@ int32_t statement_call(run_context *rc, dep_session *s, uint32_t operation, int 
     qro_bridge *b = rc->bridge;
     if (!b->statement_session && qm_session_create_for_run(rc->ca, nullptr, rc, &b->statement_session))
         return static_cast<int32_t>(top_or(rc, kNoMemory));
+    // Whether the connection can run a call without blocking is asked again of another one.
+    if (b->statement_logon != r.connection) {
+        b->statement_session->flags &= ~static_cast<uint32_t>(ROS_SESSION_NB_TESTED);
+        b->statement_logon = r.connection;
+    }
     ros_call_request request{};
     request.operation = operation;
     request.logon = static_cast<upi_logon_area *>(r.connection);

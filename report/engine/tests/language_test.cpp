@@ -403,6 +403,24 @@ TEST_P(DoSql, AUnitsStatementsFollowTheRunsBusyAndCancelCallbacks)
     r.rc->busy = nullptr;
     EXPECT_EQ(r.run("DECLARE n NUMBER; BEGIN SELECT count(*) INTO n FROM emp; message(n, 'again'); END;"),
               "MSG-00002: again\n");
+    // On a connection of another server the statements run as well, even one that cannot
+    // run a call without blocking.
+    TemporaryFolder folder;
+    Session lite;
+    ASSERT_EQ(lite.logon("scott/tiger@sqlite:" + (folder.path() / "lite.db").string()), 0) << lite.error();
+    lite.exec("CREATE TABLE emp (name varchar(20))");
+    lite.exec("INSERT INTO emp VALUES ('A')");
+    lite.exec("INSERT INTO emp VALUES ('B')");
+    lite.exec("INSERT INTO emp VALUES ('C')");
+    ASSERT_EQ(upicom(&lite.lda), 0);
+    depcx_request use{};
+    use.mask0 = 1u << 10;
+    use.connection = &lite.lda;
+    ASSERT_EQ(depcxset(r.session(), &use), 0u);
+    EXPECT_EQ(r.run("DECLARE n NUMBER; BEGIN SELECT count(*) INTO n FROM emp; message(n, 'there'); END;"),
+              "MSG-00003: there\n");
+    use.connection = &db.lda;
+    ASSERT_EQ(depcxset(r.session(), &use), 0u);
     qroenv_destroy_module_namespace(r.rc, 1, ns);
 }
 

@@ -217,7 +217,7 @@ TEST(PageSetup, ScreenRunsPickNoPrinter)
 // monospaced face 7.2 points wide, so 80 columns take 8 inches (65536 units) where the page
 // in inches would take 8.5 (69632). A printer the destination names that cannot be selected
 // is reported and the run goes on; a batch run with no printer (the screen, the converter)
-// keeps its page; RUNDEBUG and the converter tell of the change, in an alert out of batch.
+// keeps its page, and so does a converter without its user interface; RUNDEBUG and the converter tell of the change, in an alert out of batch.
 TEST(PageSetup, APrintingRunFitsThePageToItsPrintersCharacterCell)
 {
     struct Case {
@@ -237,6 +237,22 @@ TEST(PageSetup, APrintingRunFitsThePageToItsPrintersCharacterCell)
         {3, 1, 22053, "NOSUCH", 1, false, {}, false},
         {3, 0, 0, nullptr, 0, true, {}, true},
     };
+    // The converter without its user interface measures nothing.
+    {
+        run_context *rc = run_context_create(3);
+        run_options options{};
+        rc->options = &options;
+        ut_context *toolkit = utcnc();
+        rc->store_context = toolkit;
+        defobj_layout layout{};
+        ASSERT_EQ(layout_apply_page_setup(rc, &layout, nullptr, DEFUNIT_INCH, 80, 66, 0, 0, 0, 0), 0u);
+        EXPECT_EQ(layout.page_wid, 69632);
+        defmem_free(rc, layout.h.stored_columns);
+        rc->store_context = nullptr;
+        EXPECT_EQ(utcnd(toolkit), 0);
+        rc->options = nullptr;
+        run_context_destroy(rc);
+    }
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.program) + " " + std::to_string(c.destype));
         run_context *rc = run_context_create(c.program);
@@ -247,6 +263,7 @@ TEST(PageSetup, APrintingRunFitsThePageToItsPrintersCharacterCell)
         options.desname = c.desname;
         options.rundebug = c.rundebug;
         rc->options = &options;
+        rc->display = !c.batch;
         static std::string alerted;
         static int32_t alert_button;
         alerted.clear();
