@@ -357,7 +357,7 @@ int32_t depcb0bvref(ca_context *c, dep_session *s, uintptr_t, const char *name, 
     return depbvfind(c, s, name, number) ? 0 : static_cast<int32_t>(DEPCB_ERR_NAME);
 }
 
-int32_t depcb1bvdir(ca_context *, dep_session *, uintptr_t) { return 0; }
+int32_t depcb1bvdir(ca_context *, dep_session *, uintptr_t, int32_t, int32_t) { return 0; }
 
 int32_t depcb2bvinfo(ca_context *c, dep_session *s, uintptr_t, int32_t number, int32_t *type, uint32_t *capacity,
                      uint32_t *attribute, int32_t *zero)

@@ -1470,7 +1470,7 @@ uint32_t depcbget(ca_context *, const depcb_table *, depcb_request *);
 
 // The default entries, by slot.
 int32_t depcb0bvref(ca_context *, dep_session *, uintptr_t, const char *name, uintptr_t, int32_t *number);
-int32_t depcb1bvdir(ca_context *, dep_session *, uintptr_t);
+int32_t depcb1bvdir(ca_context *, dep_session *, uintptr_t, int32_t number, int32_t direction);
 int32_t depcb2bvinfo(ca_context *, dep_session *, uintptr_t, int32_t number, int32_t *type, uint32_t *capacity,
                      uint32_t *attribute, int32_t *zero);
 int32_t depcb8bvlookup(ca_context *, dep_session *, uintptr_t, int32_t number, depbv_request *);

@@ -243,12 +243,26 @@ int32_t op_parse(runtime_session *, void *host, uint32_t, uint32_t cursor, const
     return upiosq(lda_of(host), static_cast<int>(cursor) - 1, text, length);
 }
 
-// The bind and define items are read back by position through the runtime's item queries.
+// The bind and define items are read back by position through the runtime's item queries:
+// a program variable's item holds its own room, a host variable's (kind 1) names the host's
+// bind number, whose room the session's host callbacks give. The statement itself runs
+// through the session's execute and fetch callbacks, which a host may replace (a report run
+// makes them cancellable); without them nothing runs.
+constexpr int32_t HOST_CALL_FAILED = 1745;
+
+dep_session *session_of(dep_session_context *cx);
+
+template <typename F> F host_entry_of(void *host, int slot)
+{
+    return reinterpret_cast<F>(static_cast<dep_session_context *>(host)->callbacks.entries[slot]);
+}
+
 int32_t op_execute(runtime_session *s, void *host, uint32_t, uint32_t cursor, void *statement, int32_t binds)
 {
     upi_logon_area *lda = lda_of(host);
     if (!lda)
         return NOT_CONNECTED;
+    auto *cx = static_cast<dep_session_context *>(host);
     int c = static_cast<int>(cursor) - 1;
     auto *sc = static_cast<statement_cursor *>(statement);
     for (int32_t p = 1; p <= binds; ++p) {
@@ -256,30 +270,72 @@ int32_t op_execute(runtime_session *s, void *host, uint32_t, uint32_t cursor, vo
         void *buffer = nullptr;
         int16_t *indicator = nullptr;
         pssbig(s, nullptr, sc, p, &datatype, &kind, &word, &buffer, &length, &indicator);
+        if (kind == 1) {
+            auto get = host_entry_of<int32_t (*)(ca_context *, dep_session *, uintptr_t, int32_t, uint8_t **,
+                                                 uint32_t *, int16_t **)>(host, 4);
+            uint8_t *bytes = nullptr;
+            uint32_t n = 0;
+            if (!get || get(cx->context, session_of(cx), cx->host_data, word, &bytes, &n, &indicator) != 0)
+                return HOST_CALL_FAILED;
+            buffer = bytes;
+            length = static_cast<int32_t>(n);
+        }
         if (int r = upibnd(lda, c, p, buffer, length, datatype, indicator))
             return r;
     }
-    return upiexe(lda, c);
+    auto execute = host_entry_of<int32_t (*)(ca_context *, dep_session *, uintptr_t, void *, uintptr_t)>(host, 9);
+    if (!execute)
+        return HOST_CALL_FAILED;
+    return execute(cx->context, session_of(cx), cx->host_data, &c, 1);
 }
 
-int32_t op_fetch(runtime_session *s, void *host, uint32_t, uint32_t cursor, int32_t, void *statement,
+int32_t op_fetch(runtime_session *s, void *host, uint32_t, uint32_t cursor, int32_t count, void *statement,
                  int32_t defines)
 {
     upi_logon_area *lda = lda_of(host);
     if (!lda)
         return NOT_CONNECTED;
+    auto *cx = static_cast<dep_session_context *>(host);
     int c = static_cast<int>(cursor) - 1;
     auto *sc = static_cast<statement_cursor *>(statement);
+    bool hosted = false;
     for (int32_t p = 1; p <= defines; ++p) {
         int32_t datatype = 0, kind = 0, word = 0, length = 0, zero1 = 0, zero2 = 0;
         void *buffer = nullptr;
         int16_t *indicator = nullptr;
         uint16_t *returned = nullptr;
         pssdig(s, nullptr, sc, p, &datatype, &kind, &word, &buffer, &length, &indicator, &returned, &zero1, &zero2);
+        if (kind == 1) {
+            auto define = host_entry_of<int32_t (*)(ca_context *, dep_session *, uintptr_t, int32_t, uint8_t **,
+                                                    uint32_t *, uint16_t **, int16_t **)>(host, 6);
+            uint8_t *bytes = nullptr;
+            uint32_t capacity = 0;
+            if (!define ||
+                define(cx->context, session_of(cx), cx->host_data, word, &bytes, &capacity, &returned, &indicator) != 0)
+                return HOST_CALL_FAILED;
+            buffer = bytes;
+            length = static_cast<int32_t>(capacity);
+            hosted = true;
+        }
         if (int r = upidfn(lda, c, p, buffer, length, datatype, indicator, nullptr, -1, returned))
             return r;
     }
-    return upifch(lda, c);
+    auto fetch = host_entry_of<int32_t (*)(ca_context *, dep_session *, uintptr_t, void *, uintptr_t, int32_t)>(host, 10);
+    if (!fetch)
+        return HOST_CALL_FAILED;
+    if (int32_t r = fetch(cx->context, session_of(cx), cx->host_data, &c, 0, count))
+        return r;
+    auto after = host_entry_of<int32_t (*)(ca_context *, dep_session *, uintptr_t, int32_t)>(host, 7);
+    for (int32_t p = 1; hosted && after && p <= defines; ++p) {
+        int32_t datatype = 0, kind = 0, word = 0, length = 0, zero1 = 0, zero2 = 0;
+        void *buffer = nullptr;
+        int16_t *indicator = nullptr;
+        uint16_t *returned = nullptr;
+        pssdig(s, nullptr, sc, p, &datatype, &kind, &word, &buffer, &length, &indicator, &returned, &zero1, &zero2);
+        if (kind == 1 && after(cx->context, session_of(cx), cx->host_data, word) != 0)
+            return HOST_CALL_FAILED;
+    }
+    return 0;
 }
 
 // Interface calls of Quarro code reach the rows the session's packages registered; a code
@@ -381,10 +437,14 @@ int32_t op_bind_usage(runtime_session *, void *host, int32_t number, int32_t usa
     dep_progunit *u = cx->compiling;
     if (cx->recording)
         cx->recording->usages.emplace_back(number, usage);
-    if (!u || !u->fields.bind_refs || number < 1)
-        return 0;
     const uint32_t mode = (usage & 3) == 2 ? 0 : (usage & 3) == 1 ? 1 : 2;
     ca_context *c = cx->context;
+    // The host hears of the direction first; what it answers changes nothing here.
+    if (auto direction = reinterpret_cast<int32_t (*)(ca_context *, dep_session *, uintptr_t, int32_t, int32_t)>(
+            cx->callbacks.entries[1]))
+        direction(c, session_of(cx), cx->host_data, number, static_cast<int32_t>(mode));
+    if (!u || !u->fields.bind_refs || number < 1)
+        return 0;
     depbr_request r{0x3, static_cast<uint32_t>(number), mode};
     if (dep_bindref *ref = depbrfind(c, u->fields.bind_refs, static_cast<uint32_t>(number)))
         return static_cast<int32_t>(depbrset(c, ref, &r));

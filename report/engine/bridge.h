@@ -244,6 +244,13 @@ struct qro_bridge {
         uint16_t returned = 0;
     };
     std::map<int32_t, design_value> design_values;
+    // In run mode, by bind number: the room a fetch straight into a report object fills
+    // (guq_column_bind), stored into the object after the fetch; kept with the binding.
+    std::map<int32_t, design_value> bound_values;
+    // The query manager session through which the units' statements run (cancellable, with
+    // the run's busy and cancel callbacks); made at the first statement, freed with the bridge.
+    struct ros_session *statement_session = nullptr;
+    const void *statement_logon = nullptr;  // the connection the session last ran a call on
     // The run-control seam of RUN_REPORT: the command line as one argument, never a shell.
     int32_t (*run_report)(run_context *rc, const char *command, int32_t from_validation);
     // Parameters' validation triggers by their program-unit object, compiled once per run

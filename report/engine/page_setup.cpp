@@ -8,6 +8,10 @@
 #include <cstring>
 #include <string>
 
+#include "kolvane.h"
+#include "kolvane_dialogs.h"
+#include "ut_context.h"
+
 void layout_default_page_size(int32_t unit, int32_t columns, int32_t lines, int32_t *width, int32_t *height)
 {
     switch (unit) {
@@ -113,6 +117,34 @@ uint32_t layout_reset_display_tags(run_context *rc, defobj_module *module, uint3
     return 0;
 }
 
+namespace {
+
+// The printer a printing run will print on: the toolkit's current one, switched to the
+// printer the destination names. A named printer that cannot be selected is reported (713)
+// and the run goes on with the current one. Null when the run picks no printer or the
+// toolkit has none to give.
+ui_surface *destination_printer(run_context *rc, ut_context *tk)
+{
+    const run_options *o = rc->options;
+    std::string named;
+    if (!layout_destination_printer(rc->program_type, o ? o->destype : 0, o ? o->desname : nullptr, &named))
+        return nullptr;
+    ui_surface *printer = uiprc(tk, nullptr);
+    if (!printer || named.empty())
+        return printer;
+    ui_printer_attrs wanted{};
+    wanted.mask = 0x0002;
+    wanted.printer = ui_string{const_cast<char *>(named.c_str()), -1, 0};
+    if (uiprs(tk, printer, &wanted)) {
+        err_set_message_arg(rc, 0, named.c_str(), 1);
+        err_set_message_arg(rc, 1, msg_text(rc, 10201), 1);
+        err_report_message(rc, 713, nullptr);
+    }
+    return printer;
+}
+
+}  // namespace
+
 uint32_t layout_apply_page_setup(run_context *rc, defobj_layout *layout, defobj_param_form *form, int32_t unit,
                                  int32_t columns, int32_t lines, int32_t page_width, int32_t page_height,
                                  int32_t form_width, int32_t form_height, defobj_module *module)
@@ -125,6 +157,13 @@ uint32_t layout_apply_page_setup(run_context *rc, defobj_layout *layout, defobj_
     layout->units = static_cast<uint8_t>(unit);
     layout->page_wid = defunit_to_internal(unit, static_cast<uint32_t>(page_width), 4);
     layout->page_hgt = defunit_to_internal(unit, static_cast<uint32_t>(page_height), 4);
+    // The printer a printing run names is selected now, so that a name that cannot be is told
+    // before the run goes on. The page keeps its width: the run lays its text out in the
+    // tags' own fonts, not in the printer's cell, so a page as wide as the printer's cells
+    // would cut it.
+    if (auto *tk = static_cast<ut_context *>(rc->store_context))
+        if (ui_surface *printer = destination_printer(rc, tk))
+            uiprd(tk, printer);
     layout->body_wid = layout_scale_length(layout->body_wid, layout->page_wid, old_width);
     layout->body_hgt = layout_scale_length(layout->body_hgt, layout->page_hgt, old_height);
     if (auto *origins = layout->panel_origins ? static_cast<int32_t *>(defmem_lock(rc, layout->panel_origins)) : nullptr) {

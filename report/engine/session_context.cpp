@@ -18,6 +18,7 @@
 #include "core.h"
 #include "numdate.h"
 #include "quarro_engine.h"
+#include "zelbrod.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -101,6 +102,8 @@ int32_t (*const kInterfaceTables[])(dep_session *) = {
 // through the binding too, so a unit is compiled once the binding is in place.
 
 constexpr uint32_t kNoSuchName = 0x191E2082u, kNoSuchNumber = 0x191E2081u;
+
+uint32_t top_or(run_context *rc, uint32_t fallback);
 
 qro_host_record *host_of(uintptr_t data) { return reinterpret_cast<qro_host_record *>(data); }
 
@@ -282,6 +285,123 @@ int32_t guq_column_assign(ca_context *c, dep_session *, uintptr_t data, int32_t 
     return e;
 }
 
+// What a statement's fetch puts straight into a report object: room of the object's width
+// (the description's capacity, at most 32767 bytes) with a 2-byte indicator and length, made
+// once per bind number and kept with the binding; after the fetch the room is stored into the
+// object (guq_column_store_bound). A failure raises PROGRAM_ERROR in the unit.
+int32_t guq_column_bind(ca_context *c, dep_session *s, uintptr_t data, int32_t number, uint8_t **value,
+                        uint32_t *capacity, uint16_t **returned, int16_t **indicator)
+{
+    qro_host_record *h = host_of(data);
+    int32_t type = 0, spare = 0;
+    uint32_t width = 0, attribute = 0;
+    if (!bind_name(h, number) || guq_column_describe(c, s, data, number, &type, &width, &attribute, &spare)) {
+        if (h && h->rc)
+            qroenv_set_result_value(h->rc, GUQ_PROGRAM_ERROR);
+        if (!caxernerrors(c))
+            caxer0push(c, kNoSuchNumber);
+        return static_cast<int32_t>(kNoSuchNumber);
+    }
+    qro_bridge::design_value &room = h->rc->bridge->bound_values[number];
+    if (room.bytes.empty())
+        room.bytes.assign(width > 32767 ? 32767 : width, 0);
+    room.returned = 0;
+    room.indicator = 0;
+    *value = room.bytes.data();
+    *capacity = static_cast<uint32_t>(room.bytes.size());
+    *returned = &room.returned;
+    *indicator = &room.indicator;
+    return 0;
+}
+
+// The room a fetch filled goes into its object: null for indicator -1; a value the room cut
+// (a positive indicator) is 1435 with the object's name. An object the run no longer has is
+// 1418 (NULL_ARGUMENTS), a number never bound 1420 (PROGRAM_ERROR).
+int32_t guq_column_store_bound(ca_context *c, dep_session *s, uintptr_t data, int32_t number)
+{
+    qro_host_record *h = host_of(data);
+    run_context *rc = h ? h->rc : nullptr;
+    if (!rc || !rc->bridge) {
+        caxer0push(c, kNoSuchNumber);
+        return static_cast<int32_t>(kNoSuchNumber);
+    }
+    auto fail = [&](int32_t message, int32_t exception, const char *name) {
+        if (name)
+            err_set_message_arg(rc, 0, name, 1);
+        caxer0push(c, static_cast<uint32_t>(message));
+        qroenv_set_result_value(rc, exception);
+        return message;
+    };
+    auto room = rc->bridge->bound_values.find(number);
+    if (room == rc->bridge->bound_values.end())
+        return fail(1420, GUQ_PROGRAM_ERROR, nullptr);
+    const char *name = bind_name(h, number);
+    if (!name || !h->binding || unresolved_kind(h, number) == 0)
+        return fail(1418, GUQ_NULL_ARGUMENTS, name);
+    qro_bridge::design_value &v = room->second;
+    if (v.indicator > 0)
+        return fail(1435, GUQ_TRUNCATED_VALUE, name);
+    const uint32_t n = v.returned < v.bytes.size() ? v.returned : static_cast<uint32_t>(v.bytes.size());
+    if (int32_t e = guq_column_assign(c, s, data, number, v.bytes.data(), n, &v.indicator)) {
+        qroenv_set_result_value(rc, GUQ_PROGRAM_ERROR);
+        return e;
+    }
+    return 0;
+}
+
+// The direction entry of the run set answers what is on top of the error stack: the run set
+// keeps no directions of its own.
+int32_t guq_current_error(ca_context *c, dep_session *, uintptr_t, int32_t, int32_t)
+{
+    return static_cast<int32_t>(caxercode(c));
+}
+
+// The units' statements run through the query manager's dispatcher on the session's
+// connection, so that the run's busy display and cancel check follow them: 1013 when the user
+// cancelled the call.
+int32_t statement_call(run_context *rc, dep_session *s, uint32_t operation, int cursor, int32_t rows)
+{
+    depcx_request r{};
+    r.mask0 = 1u << 10;
+    if (depcxget(s, &r) || !r.connection)
+        return 3114;
+    qro_bridge *b = rc->bridge;
+    if (!b->statement_session && qm_session_create_for_run(rc->ca, nullptr, rc, &b->statement_session))
+        return static_cast<int32_t>(top_or(rc, kNoMemory));
+    // Whether the connection can run a call without blocking is asked again of another one.
+    if (b->statement_logon != r.connection) {
+        b->statement_session->flags &= ~static_cast<uint32_t>(ROS_SESSION_NB_TESTED);
+        b->statement_logon = r.connection;
+    }
+    ros_call_request request{};
+    request.operation = operation;
+    request.logon = static_cast<upi_logon_area *>(r.connection);
+    request.cursor = cursor;
+    request.args[0] = static_cast<uintptr_t>(rows < 1 ? 1 : rows);
+    int32_t code = 0, cancel = 0;
+    if (uint32_t e = rosnbupi(b->statement_session, rc->ca, nullptr, &request, &code, &cancel))
+        return static_cast<int32_t>(e);
+    return cancel == 2 ? 1013 : code;
+}
+
+// Execute (one argument: the cursor) and fetch (the cursor and a row count) of a unit's
+// statement.
+int32_t guq_database_call(ca_context *, dep_session *s, uintptr_t data, void *cursor, uintptr_t)
+{
+    qro_host_record *h = host_of(data);
+    if (!h || !h->rc || !h->rc->bridge)
+        return depcb9execute(nullptr, s, data, cursor, 1);
+    return statement_call(h->rc, s, ROS_OP_EXECUTE, *static_cast<const int *>(cursor), 1);
+}
+
+int32_t guq_database_call(ca_context *, dep_session *s, uintptr_t data, void *cursor, uintptr_t, int32_t count)
+{
+    qro_host_record *h = host_of(data);
+    if (!h || !h->rc || !h->rc->bridge)
+        return depcb10fetch(nullptr, s, data, cursor, 0, count);
+    return statement_call(h->rc, s, ROS_OP_FETCH_ARRAY, *static_cast<const int *>(cursor), count);
+}
+
 // The runtime's reader of a bind number whose object is a NUMBER the binding keeps ready:
 // only in the run's callbacks (the design set reaches the module, not the binding), and only
 // for a number resolved as a NUMBER, which it is described as for as long as its handle holds.
@@ -357,6 +477,8 @@ void qro_bridge_destroy(run_context *rc)
         return;
     uexit_unload_all(rc);
     qroenv_destroy_context(rc);
+    if (b->statement_session)
+        rossesfr(b->statement_session, nullptr, rc->ca);
     delete b;
     rc->bridge = nullptr;
 }
@@ -595,8 +717,10 @@ uint32_t qroenv_clear_runtime_binding(run_context *rc, dep_session *session)
 {
     if (qro_host_record *h = qroenv_host_record(session))
         h->binding = nullptr;
-    if (qro_bridge *b = rc->bridge)
+    if (qro_bridge *b = rc->bridge) {
         b->bind_handles_of = nullptr;
+        b->bound_values.clear();
+    }
     depcxdropnumberreaders(session);
     return 0;
 }
@@ -630,6 +754,29 @@ void qroenv_binding_callbacks(depcb_table *table)
     table->entries[5] = reinterpret_cast<void *>(&guq_column_assign);
 }
 
+namespace {
+
+// The run set's own entries beyond the binding's four: the direction answer and the fetch
+// straight into report objects; the run set finds no units.
+void qroenv_run_callbacks(depcb_table *table)
+{
+    table->entries[1] = reinterpret_cast<void *>(&guq_current_error);
+    table->entries[6] = reinterpret_cast<void *>(&guq_column_bind);
+    table->entries[7] = reinterpret_cast<void *>(&guq_column_store_bound);
+    table->entries[8] = nullptr;
+}
+
+// Both sets run the units' statements through the query manager.
+void qroenv_statement_callbacks(depcb_table *table)
+{
+    using execute_form = int32_t (*)(ca_context *, dep_session *, uintptr_t, void *, uintptr_t);
+    using fetch_form = int32_t (*)(ca_context *, dep_session *, uintptr_t, void *, uintptr_t, int32_t);
+    table->entries[9] = reinterpret_cast<void *>(static_cast<execute_form>(&guq_database_call));
+    table->entries[10] = reinterpret_cast<void *>(static_cast<fetch_form>(&guq_database_call));
+}
+
+} // namespace
+
 uint32_t qroenv_switch_callbacks(run_context *rc, dep_session *session, int32_t mode, int32_t *previous)
 {
     int32_t *word = mode_word(rc, session);
@@ -639,14 +786,15 @@ uint32_t qroenv_switch_callbacks(run_context *rc, dep_session *session, int32_t 
     if (*word == mode)
         return 0;
     // The run set reaches the report's objects through the host record's binding, the design
-    // set through its module; execute and fetch stay the environment's own in both.
+    // set through its module; both run statements through the query manager.
     depcb_table table;
     depcbinit(&table, 0);
     qroenv_binding_callbacks(&table);
     if (mode == QRO_MODE_RUN)
-        table.entries[8] = nullptr;
+        qroenv_run_callbacks(&table);
     else
         qroenv_design_callbacks(&table, mode);
+    qroenv_statement_callbacks(&table);
     depcx_request r{};
     r.mask0 = 1u << 16;
     r.callbacks = &table;

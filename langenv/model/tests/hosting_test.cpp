@@ -261,6 +261,49 @@ TEST_P(Hosting, CallbackSlotsExecuteAndFetchOnTheSessionsConnection)
     EXPECT_EQ(fetch(unconnected.context, unconnected.session, 0, &cursor, 0, 1), 3114);
 }
 
+// A unit's statements execute and fetch through the host's slots 9 and 10, which a host may
+// replace: the host's entries run each call (here on the default entries, counting), and a
+// host that has no execute entry fails the statement.
+int executes, fetches;
+int32_t counting_execute(ca_context *c, dep_session *s, uintptr_t data, void *cursor, uintptr_t rows)
+{
+    ++executes;
+    return depcb9execute(c, s, data, cursor, rows);
+}
+int32_t counting_fetch(ca_context *c, dep_session *s, uintptr_t data, void *cursor, uintptr_t word, int32_t count)
+{
+    ++fetches;
+    return depcb10fetch(c, s, data, cursor, word, count);
+}
+
+TEST_P(Hosting, UnitStatementsRunThroughTheHostsExecuteAndFetchEntries)
+{
+    HostSession h(&db.lda);
+    depcb_table table{};
+    depcbinit(&table, 0);
+    table.entries[9] = reinterpret_cast<void *>(&counting_execute);
+    table.entries[10] = reinterpret_cast<void *>(&counting_fetch);
+    depcx_request set{};
+    set.mask0 = 1u << 16;
+    set.callbacks = &table;
+    ASSERT_EQ(depcxset(h.session, &set), 0u);
+    executes = fetches = 0;
+    HostSession::Outcome o = h.run(kCopy);
+    ASSERT_EQ(o.compiled, 0u);
+    EXPECT_EQ(o.run, 0u);
+    EXPECT_EQ(o.state, DEPXC_COMPLETED);
+    ASSERT_EQ(upicom(&db.lda), 0);
+    EXPECT_EQ(tool("SELECT id, amount FROM dst"), "2|8250\n");
+    // The SELECT INTO executes and fetches its row and the end of its rows, the INSERT
+    // executes.
+    EXPECT_EQ(executes, 2);
+    EXPECT_EQ(fetches, 2);
+    table.entries[9] = nullptr;
+    ASSERT_EQ(depcxset(h.session, &set), 0u);
+    o = h.run(kCopy);
+    EXPECT_NE(o.state, DEPXC_COMPLETED);
+}
+
 // Leaving a connection closes every cursor that the units' statements kept open on it, each
 // once; leaving the next connection has none of them left to close.
 std::vector<uint32_t> opened, closed;

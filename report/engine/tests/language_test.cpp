@@ -371,7 +371,132 @@ TEST_P(DoSql, EightyOneBindsAreAllBound)
     EXPECT_EQ(r.objects.values["TOTAL"].bytes, "3321");
 }
 
+// A unit's own statement in a run runs through the query manager's dispatcher on the run's
+// logon: the run's busy display is on around it, and the run's cancel check stops one that
+// takes long with 1013, which fails the unit.
+TEST_P(DoSql, AUnitsStatementsFollowTheRunsBusyAndCancelCallbacks)
+{
+    LanguageRun r(&db.lda);
+    dep_namespace *ns = nullptr;
+    ASSERT_EQ(qroenv_create_namespace(r.rc, 1, &ns, nullptr), 0u);
+    int32_t previous = 0;
+    ASSERT_EQ(qroenv_switch_callbacks(r.rc, r.session(), QRO_MODE_RUN, &previous), 0u);
+    static int busy_on, busy_off, asked;
+    busy_on = busy_off = asked = 0;
+    r.rc->busy = [](run_context *, int32_t, int32_t on) -> int32_t {
+        ++(on ? busy_on : busy_off);
+        return 0;
+    };
+    EXPECT_EQ(r.run("DECLARE n NUMBER; BEGIN SELECT count(*) INTO n FROM emp; "
+                    "message(n, 'rows'); END;"),
+              "MSG-00002: rows\n");
+    EXPECT_GE(busy_on, 2);  // the execute and the fetch
+    EXPECT_EQ(busy_on, busy_off);
+    r.rc->cancel_check = [](run_context *) -> int32_t { return ++asked; };
+    db.exec("CREATE VIEW slow AS SELECT 7 AS n FROM pg_sleep(2)");
+    ASSERT_EQ(upicom(&db.lda), 0);
+    std::string shown = r.run("DECLARE k NUMBER; BEGIN SELECT n INTO k FROM slow; message(k, 'rows'); END;");
+    EXPECT_GT(asked, 0);
+    EXPECT_EQ(shown.find("MSG-"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("1013"), std::string::npos) << shown;
+    r.rc->cancel_check = nullptr;
+    r.rc->busy = nullptr;
+    EXPECT_EQ(r.run("DECLARE n NUMBER; BEGIN SELECT count(*) INTO n FROM emp; message(n, 'again'); END;"),
+              "MSG-00002: again\n");
+    // On a connection of another server the statements run as well, even one that cannot
+    // run a call without blocking.
+    TemporaryFolder folder;
+    Session lite;
+    ASSERT_EQ(lite.logon("scott/tiger@sqlite:" + (folder.path() / "lite.db").string()), 0) << lite.error();
+    lite.exec("CREATE TABLE emp (name varchar(20))");
+    lite.exec("INSERT INTO emp VALUES ('A')");
+    lite.exec("INSERT INTO emp VALUES ('B')");
+    lite.exec("INSERT INTO emp VALUES ('C')");
+    ASSERT_EQ(upicom(&lite.lda), 0);
+    depcx_request use{};
+    use.mask0 = 1u << 10;
+    use.connection = &lite.lda;
+    ASSERT_EQ(depcxset(r.session(), &use), 0u);
+    EXPECT_EQ(r.run("DECLARE n NUMBER; BEGIN SELECT count(*) INTO n FROM emp; message(n, 'there'); END;"),
+              "MSG-00003: there\n");
+    use.connection = &db.lda;
+    ASSERT_EQ(depcxset(r.session(), &use), 0u);
+    qroenv_destroy_module_namespace(r.rc, 1, ns);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, DoSql, testing::Values(Kind::postgres), kind_name);
+
+// The run set's fetch straight into a report object: room of the object's width made once,
+// stored back after the fetch (null for indicator -1, 1435 with the object's name for a cut
+// value, 1420 for a number never bound); the direction entry answers the error on top.
+TEST(ProgramUnits, FetchedRoomOfAReportObjectIsStoredIntoIt)
+{
+    LanguageRun r;
+    dep_namespace *ns = nullptr;
+    ASSERT_EQ(qroenv_create_namespace(r.rc, 1, &ns, nullptr), 0u);
+    int32_t previous = 0;
+    ASSERT_EQ(qroenv_switch_callbacks(r.rc, r.session(), QRO_MODE_RUN, &previous), 0u);
+    r.objects.text("ENAME", "");
+    r.objects.values["SAL"] = qro_value{2, "", true};
+    depcb_table table{};
+    depcx_request q{};
+    q.mask0 = 1u << 16;
+    q.callbacks = &table;
+    ASSERT_EQ(depcxget(r.session(), &q), 0u);
+    auto find = reinterpret_cast<decltype(&depcb0bvref)>(table.entries[0]);
+    auto bind = reinterpret_cast<decltype(&depcb5bvfdefine)>(table.entries[6]);
+    auto store = reinterpret_cast<decltype(&depcb6bvafterf)>(table.entries[7]);
+    auto direction = reinterpret_cast<decltype(&depcb1bvdir)>(table.entries[1]);
+    ASSERT_NE(bind, reinterpret_cast<decltype(bind)>(&depcb5bvfdefine));
+    ca_context *c = r.rc->ca;
+    uintptr_t data = 0;
+    {
+        depcx_request h{};
+        h.mask0 = 0x1;
+        ASSERT_EQ(depcxget(r.session(), &h), 0u);
+        data = h.host_data;
+    }
+    int32_t ename = 0, sal = 0;
+    ASSERT_EQ(find(c, r.session(), data, "ename", 0, &ename), 0);
+    ASSERT_EQ(find(c, r.session(), data, "sal", 0, &sal), 0);
+    uint8_t *room = nullptr, *again = nullptr;
+    uint32_t capacity = 0;
+    uint16_t *length = nullptr;
+    int16_t *indicator = nullptr;
+    ASSERT_EQ(bind(c, r.session(), data, ename, &room, &capacity, &length, &indicator), 0);
+    EXPECT_EQ(capacity, 32767u);
+    std::memcpy(room, "KING", 4);
+    *length = 4;
+    *indicator = 0;
+    ASSERT_EQ(store(c, r.session(), data, ename), 0);
+    EXPECT_EQ(r.objects.values["ENAME"].bytes, "KING");
+    EXPECT_FALSE(r.objects.values["ENAME"].null);
+    ASSERT_EQ(bind(c, r.session(), data, ename, &again, &capacity, &length, &indicator), 0);
+    EXPECT_EQ(again, room);
+    *indicator = -1;
+    ASSERT_EQ(store(c, r.session(), data, ename), 0);
+    EXPECT_TRUE(r.objects.values["ENAME"].null);
+    ASSERT_EQ(bind(c, r.session(), data, sal, &room, &capacity, &length, &indicator), 0);
+    EXPECT_EQ(capacity, 22u);
+    // A value the room cut names its object.
+    ASSERT_EQ(bind(c, r.session(), data, ename, &room, &capacity, &length, &indicator), 0);
+    *indicator = 300;
+    EXPECT_EQ(store(c, r.session(), data, ename), 1435);
+    EXPECT_EQ(caxercode(c), 1435u);
+    EXPECT_EQ(direction(c, r.session(), data, ename, 1), 1435);
+    caxerclear(c);
+    EXPECT_EQ(direction(c, r.session(), data, ename, 1), 0);
+    // A number that was never bound has no room to store.
+    int32_t other = 0;
+    r.objects.text("NOTE", "n");
+    ASSERT_EQ(find(c, r.session(), data, "note", 0, &other), 0);
+    EXPECT_EQ(store(c, r.session(), data, other), 1420);
+    caxerclear(c);
+    // The rooms go with the binding.
+    qroenv_clear_runtime_binding(r.rc, r.session());
+    EXPECT_TRUE(r.rc->bridge->bound_values.empty());
+    qroenv_destroy_module_namespace(r.rc, 1, ns);
+}
 
 
 TEST(UserExits, TestLibraryIsFoundRememberedAndUnloaded)

@@ -10,6 +10,9 @@
 
 #include "page_setup.h"
 
+#include "kolvane.h"
+#include "ut_context.h"
+
 namespace {
 
 TEST(PageSetup, EightyBySixtySixCellsGiveA4InCentimetres)
@@ -207,6 +210,58 @@ TEST(PageSetup, ScreenRunsPickNoPrinter)
     EXPECT_EQ(printer, "Office");
     EXPECT_EQ(layout_destination_printer(5, 22052, nullptr, &printer), 1);
     EXPECT_EQ(printer, "");
+}
+
+// A printing run selects the printer its destination names while the page is set up: one
+// that cannot be selected is told (713 with the name and the keyword) and the run goes on;
+// the screen and the converter select none. The page keeps its width in every case.
+TEST(PageSetup, APrinterThatCannotBeSelectedIsToldAndTheRunGoesOn)
+{
+    struct Case {
+        int32_t program, destype;
+        const char *desname;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {2, 22053, "NOSUCH", {"KVX-0713: The printer NOSUCH named by DESNAME cannot be selected."}},
+        {2, 22053, nullptr, {}},
+        {2, 22052, "NOSUCH", {}},
+        {2, 22051, "NOSUCH", {}},
+        {3, 22053, "NOSUCH", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.program) + " " + std::to_string(c.destype));
+        run_context *rc = run_context_create(c.program);
+        rc->message_list = calpcreate(rc->ca, 0, nullptr);
+        run_options options{};
+        options.batch = 1;
+        options.destype = c.destype;
+        options.desname = c.desname;
+        rc->options = &options;
+        ut_context *toolkit = utcnc();
+        ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+        ASSERT_EQ(uiapst(toolkit, nullptr), 0);
+        rc->store_context = toolkit;
+        defobj_layout layout{};
+        layout.page_wid = layout.body_wid = 80;
+        layout.page_hgt = layout.body_hgt = 66;
+        ASSERT_EQ(layout_apply_page_setup(rc, &layout, nullptr, DEFUNIT_INCH, 80, 66, 0, 0, 0, 0), 0u);
+        EXPECT_EQ(layout.page_wid, 69632);
+        EXPECT_EQ(layout.page_hgt, 90112);
+        std::vector<std::string> shown;
+        while (calpnitems(rc->ca, rc->message_list) > 0) {
+            auto *text = reinterpret_cast<char *>(calpitem(rc->ca, rc->message_list, 0));
+            shown.emplace_back(text);
+            calpdelete(rc->ca, rc->message_list, 0);
+            rmem_free(rc, text);
+        }
+        EXPECT_EQ(shown, c.messages);
+        defmem_free(rc, layout.h.stored_columns);
+        rc->store_context = nullptr;
+        EXPECT_EQ(uiapsh(toolkit), 0);
+        EXPECT_EQ(utcnd(toolkit), 0);
+        rc->options = nullptr;
+        run_context_destroy(rc);
+    }
 }
 
 } // namespace
