@@ -187,6 +187,25 @@ bool lookup(const char *program, const char *section, const char *key, std::stri
     return true;
 }
 
+// Written whole under another name, then put in place: a reader never sees half a file.
+bool write_lines(const std::string &path, const std::vector<std::string> &lines)
+{
+    const std::string temporary = path + ".new";
+    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    std::string text;
+    for (const std::string &l : lines)
+        text += l + "\n";
+    bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
+    written = close(fd) == 0 && written;
+    if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
 int store(const char *program, const char *section, const char *key, const std::string &value)
 {
     if (!plain_name(program) || !section || !key || !*key || std::strpbrk(key, "=\n\r[") ||
@@ -214,21 +233,7 @@ int store(const char *program, const char *section, const char *key, const std::
         lines.push_back("[" + std::string(section) + "]");
         lines.push_back(line);
     }
-    // written whole under another name, then put in place: a reader never sees half a file
-    const std::string temporary = path + ".new";
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return 0;
-    std::string text;
-    for (const std::string &l : lines)
-        text += l + "\n";
-    bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
-    written = close(fd) == 0 && written;
-    if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return 0;
-    }
-    return 1;
+    return write_lines(path, lines) ? 1 : 0;
 }
 
 }  // namespace
@@ -352,6 +357,25 @@ int win_profile_write_int(const char *program, const char *section, const char *
 int win_profile_write_string(const char *program, const char *section, const char *key, const char *value)
 {
     return store(program, section, key, value ? value : "");
+}
+
+int win_profile_delete_section(const char *program, const char *section)
+{
+    if (!plain_name(program) || !section)
+        return 0;
+    std::lock_guard<std::mutex> hold(g_profile_lock);
+    const std::string path = profile_path(program);
+    if (path.empty())
+        return 0;
+    std::vector<std::string> lines = read_lines(path), kept;
+    bool inside = false;
+    for (const std::string &line : lines) {
+        if (!line.empty() && line[0] == '[')
+            inside = line == "[" + std::string(section) + "]";
+        if (!inside)
+            kept.push_back(line);
+    }
+    return kept.size() == lines.size() || write_lines(path, kept) ? 1 : 0;
 }
 
 }  // extern "C"

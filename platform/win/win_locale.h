@@ -5,7 +5,7 @@
 //
 // Entry points: win_thread_locale, win_set_thread_locale, win_locale_name, win_format_date,
 // win_format_time, win_date_order, win_profile_get_int, win_profile_get_string,
-// win_profile_write_int, win_profile_write_string.
+// win_profile_write_int, win_profile_write_string, win_profile_delete_section.
 #pragma once
 
 #include <stddef.h>
@@ -52,6 +52,8 @@ size_t win_profile_get_string(const char *program, const char *section, const ch
 // 1 when written; the file is made (mode 0600) when missing.
 int win_profile_write_int(const char *program, const char *section, const char *key, int value);
 int win_profile_write_string(const char *program, const char *section, const char *key, const char *value);
+// The section with every value in it removed: 1, also when there was none.
+int win_profile_delete_section(const char *program, const char *section);
 
 #ifdef __cplusplus
 }
