@@ -378,4 +378,112 @@ int win_profile_delete_section(const char *program, const char *section)
     return kept.size() == lines.size() || write_lines(path, kept) ? 1 : 0;
 }
 
+size_t win_locale_info(uint32_t locale, int item, char *buffer, size_t size)
+{
+    locale_t object = c_locale(locale);
+    if (!object || !buffer || size == 0)
+        return 0;
+    const std::string date = nl_langinfo_l(D_FMT, object);
+    std::string time = nl_langinfo_l(T_FMT, object);
+    if (time == "%r" || time.empty())
+        time = nl_langinfo_l(T_FMT_AMPM, object);
+    // the fields of a format in order ('d', 'm', 'y', 'h' with their conversion letter) and the
+    // texts between them
+    struct field {
+        char kind, letter;
+        bool padded;
+    };
+    auto fields_of = [](const std::string &format, std::vector<field> *fields, std::vector<std::string> *between) {
+        std::string text;
+        for (size_t i = 0; i < format.size(); ++i) {
+            if (format[i] != '%' || i + 1 >= format.size()) {
+                text += format[i];
+                continue;
+            }
+            bool padded = true;
+            char c = format[++i];
+            if ((c == '-' || c == '_' || c == 'E' || c == 'O') && i + 1 < format.size()) {
+                padded = c != '-' && c != '_';
+                c = format[++i];
+            }
+            char kind = c == 'd' || c == 'e' ? 'd' : c == 'm' || c == 'b' || c == 'B' ? 'm' : c == 'Y' || c == 'y' ? 'y'
+                        : c == 'H' || c == 'I' || c == 'k' || c == 'l' ? 'h' : c == 'M' ? 'n' : 0;
+            if (c == 'T' || c == 'R') {
+                fields->push_back({'h', 'H', true});
+                between->push_back(text);
+                text.clear();
+                fields->push_back({'n', 'M', true});
+                between->push_back(":");
+                continue;
+            }
+            if (!kind) {
+                text += '%';
+                text += c;
+                continue;
+            }
+            fields->push_back({kind, c, padded && c != 'e' && c != 'k' && c != 'l'});
+            between->push_back(text);
+            text.clear();
+        }
+        between->push_back(text);
+    };
+    std::vector<field> dates, times;
+    std::vector<std::string> date_between, time_between;
+    fields_of(date, &dates, &date_between);
+    fields_of(time, &times, &time_between);
+    auto find = [](const std::vector<field> &list, char kind) -> const field * {
+        for (const field &f : list)
+            if (f.kind == kind)
+                return &f;
+        return nullptr;
+    };
+    std::string answer;
+    switch (item) {
+    case WIN_LOCALE_SDATE: answer = dates.size() >= 2 ? date_between[1] : "/"; break;
+    case WIN_LOCALE_STIME: {
+        for (size_t i = 0; i + 1 < times.size(); ++i)
+            if (times[i].kind == 'h')
+                answer = time_between[i + 1];
+        if (answer.empty())
+            answer = ":";
+        break;
+    }
+    case WIN_LOCALE_IDATE:
+        answer = dates.empty() ? "0" : dates[0].kind == 'd' ? "1" : dates[0].kind == 'y' ? "2" : "0";
+        break;
+    case WIN_LOCALE_ITIME: {
+        const field *h = find(times, 'h');
+        answer = h && (h->letter == 'I' || h->letter == 'l') ? "0" : "1";
+        break;
+    }
+    case WIN_LOCALE_ICENTURY: {
+        const field *y = find(dates, 'y');
+        answer = y && y->letter == 'y' ? "0" : "1";
+        break;
+    }
+    case WIN_LOCALE_ITLZERO: {
+        const field *h = find(times, 'h');
+        answer = h && !h->padded ? "0" : "1";
+        break;
+    }
+    case WIN_LOCALE_IDAYLZERO: {
+        const field *d = find(dates, 'd');
+        answer = d && !d->padded ? "0" : "1";
+        break;
+    }
+    case WIN_LOCALE_IMONLZERO: {
+        const field *m = find(dates, 'm');
+        answer = m && !m->padded ? "0" : "1";
+        break;
+    }
+    case WIN_LOCALE_S1159: answer = nl_langinfo_l(AM_STR, object); break;
+    case WIN_LOCALE_S2359: answer = nl_langinfo_l(PM_STR, object); break;
+    default: return 0;
+    }
+    if (answer.size() + 1 > size)
+        return 0;
+    std::memcpy(buffer, answer.c_str(), answer.size() + 1);
+    return answer.size();
+}
+
 }  // extern "C"
