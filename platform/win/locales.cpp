@@ -187,6 +187,25 @@ bool lookup(const char *program, const char *section, const char *key, std::stri
     return true;
 }
 
+// Written whole under another name, then put in place: a reader never sees half a file.
+bool write_lines(const std::string &path, const std::vector<std::string> &lines)
+{
+    const std::string temporary = path + ".new";
+    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    std::string text;
+    for (const std::string &l : lines)
+        text += l + "\n";
+    bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
+    written = close(fd) == 0 && written;
+    if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
 int store(const char *program, const char *section, const char *key, const std::string &value)
 {
     if (!plain_name(program) || !section || !key || !*key || std::strpbrk(key, "=\n\r[") ||
@@ -214,21 +233,7 @@ int store(const char *program, const char *section, const char *key, const std::
         lines.push_back("[" + std::string(section) + "]");
         lines.push_back(line);
     }
-    // written whole under another name, then put in place: a reader never sees half a file
-    const std::string temporary = path + ".new";
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return 0;
-    std::string text;
-    for (const std::string &l : lines)
-        text += l + "\n";
-    bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
-    written = close(fd) == 0 && written;
-    if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return 0;
-    }
-    return 1;
+    return write_lines(path, lines) ? 1 : 0;
 }
 
 }  // namespace
@@ -352,6 +357,133 @@ int win_profile_write_int(const char *program, const char *section, const char *
 int win_profile_write_string(const char *program, const char *section, const char *key, const char *value)
 {
     return store(program, section, key, value ? value : "");
+}
+
+int win_profile_delete_section(const char *program, const char *section)
+{
+    if (!plain_name(program) || !section)
+        return 0;
+    std::lock_guard<std::mutex> hold(g_profile_lock);
+    const std::string path = profile_path(program);
+    if (path.empty())
+        return 0;
+    std::vector<std::string> lines = read_lines(path), kept;
+    bool inside = false;
+    for (const std::string &line : lines) {
+        if (!line.empty() && line[0] == '[')
+            inside = line == "[" + std::string(section) + "]";
+        if (!inside)
+            kept.push_back(line);
+    }
+    return kept.size() == lines.size() || write_lines(path, kept) ? 1 : 0;
+}
+
+size_t win_locale_info(uint32_t locale, int item, char *buffer, size_t size)
+{
+    locale_t object = c_locale(locale);
+    if (!object || !buffer || size == 0)
+        return 0;
+    const std::string date = nl_langinfo_l(D_FMT, object);
+    std::string time = nl_langinfo_l(T_FMT, object);
+    if (time == "%r" || time.empty())
+        time = nl_langinfo_l(T_FMT_AMPM, object);
+    // the fields of a format in order ('d', 'm', 'y', 'h' with their conversion letter) and the
+    // texts between them
+    struct field {
+        char kind, letter;
+        bool padded;
+    };
+    auto fields_of = [](const std::string &format, std::vector<field> *fields, std::vector<std::string> *between) {
+        std::string text;
+        for (size_t i = 0; i < format.size(); ++i) {
+            if (format[i] != '%' || i + 1 >= format.size()) {
+                text += format[i];
+                continue;
+            }
+            bool padded = true;
+            char c = format[++i];
+            if ((c == '-' || c == '_' || c == 'E' || c == 'O') && i + 1 < format.size()) {
+                padded = c != '-' && c != '_';
+                c = format[++i];
+            }
+            char kind = c == 'd' || c == 'e' ? 'd' : c == 'm' || c == 'b' || c == 'B' ? 'm' : c == 'Y' || c == 'y' ? 'y'
+                        : c == 'H' || c == 'I' || c == 'k' || c == 'l' ? 'h' : c == 'M' ? 'n' : 0;
+            if (c == 'T' || c == 'R') {
+                fields->push_back({'h', 'H', true});
+                between->push_back(text);
+                text.clear();
+                fields->push_back({'n', 'M', true});
+                between->push_back(":");
+                continue;
+            }
+            if (!kind) {
+                text += '%';
+                text += c;
+                continue;
+            }
+            fields->push_back({kind, c, padded && c != 'e' && c != 'k' && c != 'l'});
+            between->push_back(text);
+            text.clear();
+        }
+        between->push_back(text);
+    };
+    std::vector<field> dates, times;
+    std::vector<std::string> date_between, time_between;
+    fields_of(date, &dates, &date_between);
+    fields_of(time, &times, &time_between);
+    auto find = [](const std::vector<field> &list, char kind) -> const field * {
+        for (const field &f : list)
+            if (f.kind == kind)
+                return &f;
+        return nullptr;
+    };
+    std::string answer;
+    switch (item) {
+    case WIN_LOCALE_SDATE: answer = dates.size() >= 2 ? date_between[1] : "/"; break;
+    case WIN_LOCALE_STIME: {
+        for (size_t i = 0; i + 1 < times.size(); ++i)
+            if (times[i].kind == 'h')
+                answer = time_between[i + 1];
+        if (answer.empty())
+            answer = ":";
+        break;
+    }
+    case WIN_LOCALE_IDATE:
+        answer = dates.empty() ? "0" : dates[0].kind == 'd' ? "1" : dates[0].kind == 'y' ? "2" : "0";
+        break;
+    case WIN_LOCALE_ITIME: {
+        const field *h = find(times, 'h');
+        answer = h && (h->letter == 'I' || h->letter == 'l') ? "0" : "1";
+        break;
+    }
+    case WIN_LOCALE_ICENTURY: {
+        const field *y = find(dates, 'y');
+        answer = y && y->letter == 'y' ? "0" : "1";
+        break;
+    }
+    case WIN_LOCALE_ITLZERO: {
+        const field *h = find(times, 'h');
+        answer = h && !h->padded ? "0" : "1";
+        break;
+    }
+    case WIN_LOCALE_IDAYLZERO: {
+        const field *d = find(dates, 'd');
+        answer = d && !d->padded ? "0" : "1";
+        break;
+    }
+    case WIN_LOCALE_IMONLZERO: {
+        const field *m = find(dates, 'm');
+        answer = m && !m->padded ? "0" : "1";
+        break;
+    }
+    case WIN_LOCALE_S1159: answer = nl_langinfo_l(AM_STR, object); break;
+    case WIN_LOCALE_S2359: answer = nl_langinfo_l(PM_STR, object); break;
+    default: return 0;
+    }
+    if (answer.size() + 1 > size)
+        return 0;
+    std::memcpy(buffer, answer.c_str(), answer.size() + 1);
+    return answer.size();
 }
 
 }  // extern "C"

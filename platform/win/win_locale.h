@@ -4,8 +4,8 @@
 // per-user settings file of "[section]" and "key=value" lines per program.
 //
 // Entry points: win_thread_locale, win_set_thread_locale, win_locale_name, win_format_date,
-// win_format_time, win_date_order, win_profile_get_int, win_profile_get_string,
-// win_profile_write_int, win_profile_write_string.
+// win_format_time, win_date_order, win_locale_info, win_profile_get_int, win_profile_get_string,
+// win_profile_write_int, win_profile_write_string, win_profile_delete_section.
 #pragma once
 
 #include <stddef.h>
@@ -43,6 +43,23 @@ size_t win_format_time(uint32_t locale, const win_date_time *when, char *buffer,
 // 1, or 0 for an id without a locale.
 int win_date_order(uint32_t locale, char order[4], char *separator, int *four_digit_year);
 
+// A setting of the locale as text (UTF-8, with a terminator), numbered as the platform numbers
+// them; taken from the C library's date and time formats of the locale: its length, 0 for an id
+// without a locale or a text that does not fit.
+enum {
+    WIN_LOCALE_SDATE = 0x1D,      // the separator between the short date's first two fields
+    WIN_LOCALE_STIME = 0x1E,      // the separator after the hour
+    WIN_LOCALE_IDATE = 0x21,      // "0" month-day-year, "1" day-month-year, "2" year-month-day
+    WIN_LOCALE_ITIME = 0x23,      // "1" a 24-hour clock, "0" a 12-hour one
+    WIN_LOCALE_ICENTURY = 0x24,   // "1" four-digit years
+    WIN_LOCALE_ITLZERO = 0x25,    // "1" hours with a leading zero
+    WIN_LOCALE_IDAYLZERO = 0x26,  // "1" days with a leading zero
+    WIN_LOCALE_IMONLZERO = 0x27,  // "1" months with a leading zero
+    WIN_LOCALE_S1159 = 0x28,      // the morning designator
+    WIN_LOCALE_S2359 = 0x29,      // the afternoon designator
+};
+size_t win_locale_info(uint32_t locale, int item, char *buffer, size_t size);
+
 // The application profile of a program, kept in $QUENDAL_PROFILE_DIR (else
 // $XDG_CONFIG_HOME/quendal, else ~/.config/quendal) as "<program>.ini".
 int win_profile_get_int(const char *program, const char *section, const char *key, int fallback);
@@ -52,6 +69,8 @@ size_t win_profile_get_string(const char *program, const char *section, const ch
 // 1 when written; the file is made (mode 0600) when missing.
 int win_profile_write_int(const char *program, const char *section, const char *key, int value);
 int win_profile_write_string(const char *program, const char *section, const char *key, const char *value);
+// The section with every value in it removed: 1, also when there was none.
+int win_profile_delete_section(const char *program, const char *section);
 
 #ifdef __cplusplus
 }

@@ -162,6 +162,26 @@ private:
     int sort_column_ = -1, sort_order_ = 2;
 };
 
+// The names of the queues opened last, newest first: `count` slots, an empty one unused; kept in
+// the program's profile under the section, one entry a name ("Queue%d" with 1 for the first).
+class CRecentQueueList {
+public:
+    CRecentQueueList(const char *program, const char *section, const char *format, int count);
+    virtual ~CRecentQueueList();
+    virtual void Remove(int index);
+    // An existing name moves to the front; a new one pushes the last one out.
+    virtual void Add(const std::string &name);
+    virtual void ReadList();
+    // The section holds exactly the names kept, stale entries removed.
+    virtual void WriteList() const;
+    const std::vector<std::string> &names() const { return names_; }
+
+private:
+    std::string entry_name(size_t i) const;
+    std::string program_, section_, format_;
+    std::vector<std::string> names_;
+};
+
 // Raised when the list control refuses a column change, and for the server's failures.
 struct CKvxSrvException {
     int kind;

@@ -416,4 +416,31 @@ TEST_F(JobColumns, AHeaderClickedThriceSortsUpDownUpAndARefusedColumnRaises)
     EXPECT_THROW(set.Hide(3), CKvxSrvException);
 }
 
+TEST_F(JobColumns, TheRecentListMovesANameToTheFrontAndWritesOnlyWhatItKeeps)
+{
+    CRecentQueueList list("cravelt-test", "Recent Queue List", "Queue%d", 4);
+    for (const char *name : {"d", "c", "b", "a"})
+        list.Add(name);
+    EXPECT_EQ(list.names(), (std::vector<std::string>{"a", "b", "c", "d"}));
+    list.Add("c");
+    EXPECT_EQ(list.names(), (std::vector<std::string>{"c", "a", "b", "d"})) << "the third moved to the front";
+    list.Add("e");
+    EXPECT_EQ(list.names(), (std::vector<std::string>{"e", "c", "a", "b"})) << "a new name drops the last";
+    ASSERT_EQ(win_profile_write_string("cravelt-test", "Recent Queue List", "Queue3", "stale"), 1);
+    list.Remove(2);
+    EXPECT_EQ(list.names(), (std::vector<std::string>{"e", "c", "b", ""}));
+    list.Remove(2);
+    list.Add("x");
+    list.Remove(2);
+    ASSERT_EQ(list.names(), (std::vector<std::string>{"x", "e", "", ""}));
+    list.WriteList();
+    std::ifstream in(profile.file("cravelt-test.ini"));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Queue1=x\nQueue2=e\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Queue3"), std::string::npos) << "the stale entry is gone: " << text;
+    CRecentQueueList again("cravelt-test", "Recent Queue List", "Queue%d", 4);
+    again.ReadList();
+    EXPECT_EQ(again.names(), list.names());
+}
+
 }  // namespace
