@@ -255,7 +255,7 @@ void iwcbsw_set_widget(pifgc c, iffih item)
     iwcb_data *d = data_of(item);
     ut_context *tk = toolkit(c);
     if (!d || d->rows.empty() || !d->rows[0].view || !tk) return;
-    const bool all = item->iffi_flg & (IFFI_REDISPLAY | IFFI_PROPERTY_CHANGED | IFFI_REFRESH_DEFERRED);
+    const bool all = iwit_refresh_all(c, item);
     const bool query = iwit_query_mode(c, item);
     const std::string label = d->label_set ? d->label : stored_label(item);
     for (int32_t row = 0; row < int32_t(d->rows.size()); ++row) {

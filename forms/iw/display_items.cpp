@@ -84,7 +84,7 @@ void iwdisw_set_widget(pifgc c, iffih item)
     iwdi_data *d = data_of(item);
     ut_context *tk = toolkit(c);
     if (!d || !tk) return;
-    const bool all = item->iffi_flg & (IFFI_REDISPLAY | IFFI_PROPERTY_CHANGED | IFFI_REFRESH_DEFERRED);
+    const bool all = iwit_refresh_all(c, item);
     for (int32_t row = 0; row < int32_t(d->rows.size()); ++row) {
         iwdi_row &r = d->rows[size_t(row)];
         if (!r.view) continue;

@@ -98,6 +98,13 @@ int32_t iwit_fire_validation(pifgc c, iffi_item *item, int32_t mode)
     return ifzmac_fire_trigger(c, mode, kWhenValidateItem, block, item);
 }
 
+bool iwit_refresh_all(pifgc c, const iffi_item *item)
+{
+    const ifbk *block = iffix_item_block(c, item);
+    return (item->iffi_flg & (IFFI_REDISPLAY | IFFI_PROPERTY_CHANGED | IFFI_REFRESH_DEFERRED)) ||
+           (block && (block->pending_state & (0x8000 | 0x10000000)));
+}
+
 int32_t iwit_store(pifgc c, ifrc_record *record, iffi_item *item, const std::string &value)
 {
     return ifmc_put_item_value(c, record, item, item->datatype, value.data(), value.size(), 0);
@@ -111,6 +118,13 @@ ui_view *iwit_parent_view(pifgc c, iffi_item *item)
 
 void iwit_place_row(pifgc c, iffi_item *item, int32_t row, ui_view_attrs *attrs)
 {
+    // A framed item's widgets get the frame, off character and block mode.
+    const int32_t platform = c->common->platform_kind;
+    if ((item->iffi_flg & 0x8000) && platform != 5 && platform != 6) {
+        attrs->mask |= 0x40000 | 0x100000;
+        attrs->bordered = 1;
+        attrs->border_style = 1;
+    }
     std::vector<iwwn_rect> rows;
     iwwn_place_rows(c, item, 0, iwit_row_count(c, item), 0, &rows);
     if (row < 0 || size_t(row) >= rows.size()) return;

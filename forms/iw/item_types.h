@@ -42,6 +42,9 @@ int32_t iwit_evaluate(pifgc c, iffi_item *item, const ifdff_default &value, std:
 bool iwit_same_value(pifgc c, const iffi_item *item, const std::string &a, const std::string &b);
 // POST-CHANGE, then WHEN-VALIDATE-ITEM when it answered 0: the first nonzero result.
 int32_t iwit_fire_validation(pifgc c, iffi_item *item, int32_t mode);
+// Whether every row is to be shown again: the item's full-refresh marks or its block's
+// full-redisplay flags.
+bool iwit_refresh_all(pifgc c, const iffi_item *item);
 // Stores a value into the record through the engine's value store (no row refresh).
 int32_t iwit_store(pifgc c, ifrc_record *record, iffi_item *item, const std::string &value);
 // Row placement in screen units and the canvas view the item's widgets are made in (none when

@@ -301,7 +301,7 @@ void iwlssw_set_widget(pifgc c, iffih item)
     iwls_data *d = data_of(item);
     ut_context *tk = toolkit(c);
     if (!d || d->rows.empty() || !d->rows[0].view || !tk) return;
-    const bool all = item->iffi_flg & (IFFI_REDISPLAY | IFFI_PROPERTY_CHANGED | IFFI_REFRESH_DEFERRED);
+    const bool all = iwit_refresh_all(c, item);
     const bool refill = d->wanted & SET_REFILL;
     const bool query = iwit_query_mode(c, item);
     const int32_t n = int32_t(d->elements.size());

@@ -91,7 +91,7 @@ void iwpbsw_set_widget(pifgc c, iffih item)
     ut_context *tk = toolkit(c);
     if (!d || !tk) return;
     const std::string label = shown_label(item, d);
-    const bool all = item->iffi_flg & (IFFI_REDISPLAY | IFFI_PROPERTY_CHANGED);
+    const bool all = iwit_refresh_all(c, item);
     for (int32_t row = 0; row < int32_t(d->rows.size()); ++row) {
         iwpbrw &r = d->rows[size_t(row)];
         if (!r.view) continue;

@@ -244,7 +244,7 @@ void iwrdsw_set_widget(pifgc c, iffih item)
     iwrd_data *d = data_of(item);
     ut_context *tk = toolkit(c);
     if (!d || d->rows.empty() || !tk) return;
-    const bool all = item->iffi_flg & (IFFI_REDISPLAY | IFFI_PROPERTY_CHANGED | IFFI_REFRESH_DEFERRED);
+    const bool all = iwit_refresh_all(c, item);
     for (int32_t row = 0; row < int32_t(d->rows.size()); ++row) {
         iwrdrw &r = d->rows[size_t(row)];
         ifrc_record *record = iwit_row_record(c, item, row);

@@ -481,6 +481,24 @@ std::string iwei_value_text(pifgc c, iffi_item *item, const ifrc_record *record)
 {
     std::string text = iwit_value_text(record, item);
     const size_t limit = limit_of(c, item);
+    // A value that reads as its datatype is shown through the format mask; a query criterion
+    // and a text that does not read are shown as they are.
+    const char *mask = mask_of(item);
+    if (!text.empty() && mask && *mask && item->datatype != 0 && item->datatype != 1 && !iwit_query_mode(c, item)) {
+        unsigned char internal[64];
+        int32_t read = ict_call_parse(c->common, item->datatype, text.data(), long(text.size()), internal,
+                                      sizeof internal, mask, ICT_MODE_DISPLAY);
+        if (read <= 0)
+            read = ict_call_parse(c->common, item->datatype, text.data(), long(text.size()), internal, sizeof internal,
+                                  nullptr, ICT_MODE_PROGRAM);
+        // The mask's leading sign blank goes first when the text would not fit the item.
+        char shown[258];
+        const size_t room = limit + 1 < sizeof shown ? limit + 1 : sizeof shown;
+        const int32_t written = read > 0 ? ict_call_format(c->common, item->datatype, internal, size_t(read), shown,
+                                                           room, mask, ICT_MODE_DISPLAY)
+                                         : 0;
+        if (written > 0) text.assign(shown, size_t(written));
+    }
     return text.size() > limit ? text.substr(0, limit) : text;
 }
 
@@ -557,7 +575,7 @@ int32_t iweisw_set_text_item(pifgc c, iffih item)
     iwei_data *d = data_of(item);
     ut_context *tk = toolkit(c);
     if (!d || d->rows.empty() || !d->rows[0].view || !tk) return 0;
-    const bool all = item->iffi_flg & (IFFI_REDISPLAY | IFFI_PROPERTY_CHANGED);
+    const bool all = iwit_refresh_all(c, item);
     const bool reload_all = item->iffi_flg & IFFI_REFRESH_DEFERRED;
     const bool chg_sec = (d->flags ^ d->applied) & IWEI_SECURE;
     const bool chg_upr = d->requests & IWEI_CASE_CHANGED;

@@ -358,6 +358,31 @@ TEST_F(ItemTypes, TextItemsStoreWhatIsTypedWithoutTrailingBlanks)
     ifzenq_set_query_mode(c, block, 0);
 }
 
+TEST_F(ItemTypes, TextItemsShowValuesThroughTheirMasks)
+{
+    form_item_spec money = amount("MONEY");
+    money.mask = "999,990.00";
+    form_item_spec when = typed("WHEN", IFFI_TEXT_ITEM, ICT_DATE4, 10);
+    when.mask = "DD-MM-YYYY";
+    load({money, when}, 2, 2);
+    set("MONEY", "603.8");
+    set("MONEY", "1234.5", 1);
+    set("WHEN", "05-09-2026");
+    refresh();
+    auto shown = [&](const char *name, int32_t row) {
+        ui_field_attrs a{};
+        a.mask = 0x20;
+        uifig(tk(), type(name)->row_widget(c, record(), item(name), row), &a);
+        std::string text = a.value.text ? a.value.text : "";
+        uifif(tk(), &a);
+        return text;
+    };
+    EXPECT_EQ(shown("MONEY", 0), "    603.80");
+    EXPECT_EQ(shown("MONEY", 1), "  1,234.50");
+    EXPECT_EQ(shown("WHEN", 0), "05-09-2026");
+    EXPECT_EQ(shown("WHEN", 1), "");
+}
+
 TEST_F(ItemTypes, RangesAndFixedLengths)
 {
     load({amount("LOW", 0, "10"), amount("FIXED", IWEI_FIXED_LENGTH)});

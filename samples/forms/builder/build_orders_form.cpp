@@ -27,6 +27,7 @@ int main(int argc, char **argv)
         form_item_spec i;
         i.name = name, i.datatype = datatype, i.flags = flags, i.width = width, i.column = column, i.mask = mask;
         i.canvas = "MAIN", i.x = x, i.y = y, i.display_width = display_width, i.display_height = 22;
+        i.flags |= 0x8000;  // framed
         return i;
     };
     form_spec spec;
