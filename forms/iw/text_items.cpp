@@ -535,8 +535,10 @@ int32_t iwei_type_text(pifgc c, iffi_item *item, int32_t row, const std::string 
     iwei_data *d = data_of(item);
     if (!d || row < 0 || size_t(row) >= d->rows.size()) return 1;
     iweirw &r = d->rows[size_t(row)];
-    if (r.view && toolkit(c)) iwtx_set_text(toolkit(c), r.view, multi_line(d), text);
-    r.copy = text;
+    // The widget takes no more characters than the item's limit, as typing into it would.
+    const std::string kept = text.substr(0, byte_offset(text, int32_t(limit_of(c, item))));
+    if (r.view && toolkit(c)) iwtx_set_text(toolkit(c), r.view, multi_line(d), kept);
+    r.copy = kept;
     r.flags = uint16_t((r.flags | IWEI_ROW_EDITED | IWEI_ROW_COPY) & ~IWEI_ROW_RELOAD);
     return 0;
 }

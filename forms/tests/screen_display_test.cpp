@@ -74,3 +74,43 @@ TEST(ScreenDisplay, TheFormsWindowsComeOnTheServer)
     int status = 0;
     waitpid(pid, &status, 0);
 }
+
+// The sample form on the server after a query by keys: its text items show the customer and
+// five orders, the amounts and dates through their masks and the status in pop lists, as the
+// reviewed reference shows them.
+TEST(ScreenDisplay, TheSampleFormShowsItsItems)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::string dir = std::string(QUENDAL_SOURCE_DIR) + "/samples/forms";
+    const std::string db = scratch.path("orders.db");
+    ASSERT_EQ(forms_shell("sqlite3 " + db + " < " + dir + "/orders.sql && echo ok"), "ok");
+    const std::string script = scratch.path("query.play");
+    FILE *out = std::fopen(script.c_str(), "w");
+    std::fputs("KEY Execute_query\nKEY Next_block\n", out);
+    std::fclose(out);
+    std::string program = AMBERVIK_PATH;
+    const std::string module = dir + "/orders.fmx", user = "USERID=scott/tiger@" + db, play = "PLAY=" + script;
+    char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(user.c_str()),
+                    const_cast<char *>(play.c_str()), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    const std::string orders = window_named("Orders");
+    ASSERT_FALSE(orders.empty());
+    const std::string shot = scratch.path("sample.png");
+    // The screen is taken once the orders are shown and stays the same.
+    std::string previous;
+    for (int tries = 0; tries < 50; ++tries) {
+        forms_shell("sleep 0.2; import -window " + orders + " " + shot);
+        const std::string sum = forms_shell("md5sum < " + shot);
+        if (sum == previous) break;
+        previous = sum;
+    }
+    EXPECT_EQ(forms_shell("compare -metric AE " + shot + " " + std::string(QUENDAL_SOURCE_DIR) +
+                          "/forms/tests/sample_form.png null: 2>&1"),
+              "0")
+        << shot;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
