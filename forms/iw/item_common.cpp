@@ -148,6 +148,16 @@ int32_t iwit_do_function(pifgc c, iffi_item *item, int32_t code, const char *con
     return answer;
 }
 
+int32_t iwit_commit_current(pifgc c, iffi_item *item)
+{
+    const iffix_item_type *type = iffix_item_type_of(c, item);
+    ifbk *block = iffix_item_block(c, item);
+    if (!type || !type->commit_edit || !block || !block->runtime) return 0;
+    ifrc_record *record = block->runtime->query_mode ? &block->runtime->query_record : block->runtime->current;
+    const int32_t row = iwit_record_row(c, item, record);
+    return row < 0 ? 0 : type->commit_edit(c, record, item, row);
+}
+
 // ---- registration
 const iffix_item_type *iwcb_methods();
 const iffix_item_type *iwdi_methods();

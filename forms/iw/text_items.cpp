@@ -516,6 +516,13 @@ int32_t iwei_commit_edit(pifgc c, ifrc_record *record, iffih item, int32_t posit
     // Trailing blanks are not part of a value; an all-blank text clears it.
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
     r.flags &= uint16_t(~(IWEI_ROW_EDITED | IWEI_ROW_COPY));
+    // A queried record is locked for the change before the edit reaches it, as typing would.
+    ifbk *block = iffix_item_block(c, item);
+    if (text != iwit_value_text(record, item) && !(record->flags & 0x8) && record != &block->runtime->query_record &&
+        (record->flags & 0x4) && ifkupd_begin_change(c, block, record, item, 1, 1, 1) != 0) {
+        iwei_invalidate_row(c, item, position);
+        return 0;
+    }
     int32_t status = 0;
     if (text.empty()) {
         status = iffrf_clear_value(c, record, 0, item, 0);
@@ -526,7 +533,7 @@ int32_t iwei_commit_edit(pifgc c, ifrc_record *record, iffih item, int32_t posit
         status = iffrf_assign_value(c, record, 0, item, text.data(), text.size(), 5);
     }
     iwei_invalidate_row(c, item, position);
-    ifkupd_mark_changed(c, iffix_item_block(c, item), record, item);
+    ifkupd_mark_changed(c, block, record, item);
     return status;
 }
 

@@ -16,11 +16,14 @@
 #include "iffix.h"
 #include "iftbf.h"
 #include "ifz.h"
+#include "ifkzqn.h"
+#include "iccd.h"
 #include "item_types.h"
 #include "iw.h"
 #include "kolvane.h"
 #include "kolvane_controls.h"
 #include "kolvane_drawing.h"
+#include "precomp.h"
 #include "text_items.h"
 
 namespace {
@@ -381,6 +384,49 @@ TEST_F(ItemTypes, TextItemsShowValuesThroughTheirMasks)
     EXPECT_EQ(shown("MONEY", 1), "  1,234.50");
     EXPECT_EQ(shown("WHEN", 0), "05-09-2026");
     EXPECT_EQ(shown("WHEN", 1), "");
+}
+
+// Committed through the block's own SQL, the typed text reaches the table without its trailing
+// blanks, as sqlite3 shows it; an all-blank text leaves the column empty.
+TEST_F(ItemTypes, ACommittedTextIsStoredWithoutTrailingBlanks)
+{
+    const std::string file = scratch.path("people.db");
+    ASSERT_EQ(forms_shell("sqlite3 " + file + " 'create table people (name varchar(20), note varchar(20))' && echo ok"),
+              "ok");
+    upi_logon_area lda{};
+    ASSERT_EQ(upilon(&lda, ("quendal@sqlite:" + file).c_str(), -1, "", 0, 0), 0);
+    f.common->connection = &lda;
+    icgc_set_flags(f.common, ICGC_CONNECTED);
+    f.common->connection_identity = 1;
+    char banner[256];
+    upivsn(&lda, banner, sizeof banner);
+    ickds_detect_db_kind(f.common, banner, nullptr);
+    form_item_spec name = typed("NAME", IFFI_TEXT_ITEM, ICT_CHAR, 20), note = typed("NOTE", IFFI_TEXT_ITEM, ICT_CHAR, 20);
+    name.column = "name", note.column = "note";
+    name.flags |= IFFI_BASE_TABLE, note.flags |= IFFI_BASE_TABLE;
+    form_spec spec;
+    spec.windows = {{"ROOT_WINDOW", "People", 0x800 | 0x2000, 0, 0, 400, 200}};
+    spec.canvases = {{"MAIN", 0x2 | 0x4, 400, 200, 1}};
+    form_block_spec b;
+    b.name = "PEOPLE", b.table = "people", b.key_mode = 1, b.items = {name, note};
+    spec.blocks = {b};
+    const std::string path = module_writer().form(spec).write(scratch.path("people.fmx"));
+    ASSERT_EQ(iffix_load_form(c, &form, &image, path.c_str(), &run), 0) << c->last_message;
+    c->ifgc_cfm = form;
+    block = form->blocks;
+    ASSERT_NE(iftbf_create_record(c, block, nullptr, 1), nullptr);
+    for (iwvch &v : form->screen->canvases) iwwn_create_item_widgets(c, &v);
+    iwei_type_text(c, item("NAME"), 0, "Smith   ");
+    iwei_type_text(c, item("NOTE"), 0, "     ");
+    ASSERT_EQ(iwei_commit_edit(c, record(), item("NAME"), 0), 0);
+    ASSERT_EQ(iwei_commit_edit(c, record(), item("NOTE"), 0), 0);
+    ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0) << c->last_message;
+    EXPECT_EQ(forms_shell("sqlite3 " + file + " \"select name || '|', length(name), note is null from people\""),
+              "Smith||5|1");
+    iffix_close_form(c, form);
+    form = nullptr;
+    upilof(&lda);
+    f.common->connection = nullptr;
 }
 
 TEST_F(ItemTypes, RangesAndFixedLengths)

@@ -114,3 +114,37 @@ TEST(ScreenDisplay, TheSampleFormShowsItsItems)
     int status = 0;
     waitpid(pid, &status, 0);
 }
+
+// A text put on the display's clipboard with xclip is pasted into the current item by the
+// Paste key at the caret, and reaches the record when the cursor leaves the item (the state
+// log shows it).
+TEST(ScreenDisplay, TheDisplaysClipboardIsPasted)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::string dir = std::string(QUENDAL_SOURCE_DIR) + "/samples/forms";
+    const std::string db = scratch.path("orders.db");
+    ASSERT_EQ(forms_shell("sqlite3 " + db + " < " + dir + "/orders.sql && echo ok"), "ok");
+    const std::string script = scratch.path("paste.play"), log = scratch.path("state.log");
+    FILE *out = std::fopen(script.c_str(), "w");
+    std::fputs("KEY Execute_query\nKEY Next_block\nKEY Paste\nKEY Next_item\nKEY Previous_item\n", out);
+    std::fclose(out);
+    ASSERT_EQ(forms_shell("printf 4321 | xclip -selection clipboard -i >/dev/null 2>&1 && echo ok"), "ok");
+    std::string program = AMBERVIK_PATH;
+    const std::string module = dir + "/orders.fmx", user = "USERID=scott/tiger@" + db, play = "PLAY=" + script,
+                      state = "LOG=" + log;
+    char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(user.c_str()),
+                    const_cast<char *>(play.c_str()), const_cast<char *>(state.c_str()), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    ASSERT_FALSE(window_named("Orders").empty());
+    std::string text;
+    for (int tries = 0; tries < 50 && text.find("432120") == std::string::npos; ++tries) {
+        forms_shell("sleep 0.2");
+        text = forms_shell("cat " + log);
+    }
+    EXPECT_NE(text.find("VALUE      432120"), std::string::npos) << text;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
