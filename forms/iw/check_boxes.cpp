@@ -10,6 +10,7 @@
 #include <new>
 
 #include "iffrf_values.h"
+#include "icvbaf.h"
 #include "ifksql.h"
 #include "ifkzqn.h"
 #include "ifz.h"
@@ -403,6 +404,9 @@ int32_t check_text_method(pifgc c, iffih item, const char *text, size_t length, 
     return iwcb_check_value(c, item, text, length, flag);
 }
 
+// The platform-capability test of the type's bit.
+int32_t iwcb_not_navigable(pifgc c, iffih) { return ifkr_property_supported(c->common, 0x2, 0) ? 0 : 1; }
+
 const iffix_item_type kCheckBox = [] {
     iffix_item_type t{};
     t.get_property = iwcb_get_property;
@@ -418,6 +422,7 @@ const iffix_item_type kCheckBox = [] {
     t.take_focus = iwcbtf_take_focus;
     t.leave_focus = iwit_leave_focus;
     t.load = iwcb_load;
+    t.not_navigable = iwcb_not_navigable;
     t.free = iwcb_free;
     t.set_query_mode = iwcb_set_query_mode;
     t.check_text = check_text_method;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "iffrf_values.h"
+#include "icvbaf.h"
 #include "ifkzqn.h"
 #include "ifz.h"
 #include "ifzsys.h"
@@ -178,6 +179,9 @@ int32_t iwdi_do_function(pifgc c, ifrc_record *record, iffih item, int32_t, int3
 int32_t iwdi_no_edit(pifgc, ifrc_record *, iffih, int32_t) { return 0; }
 int32_t iwdi_skip(pifgc, iffih) { return 0; }
 
+// The platform-capability test of the type's bit.
+int32_t iwdi_not_navigable(pifgc c, iffih) { return ifkr_property_supported(c->common, 32, 0) ? 0 : 1; }
+
 const iffix_item_type kDisplayItem = [] {
     iffix_item_type t{};
     t.get_property = iwdi_get_property;
@@ -191,6 +195,7 @@ const iffix_item_type kDisplayItem = [] {
     t.take_focus = iwdi_take_focus;
     t.leave_focus = iwit_leave_focus;
     t.load = iwdi_load;
+    t.not_navigable = iwdi_not_navigable;
     t.free = iwdi_free;
     t.skip_in_query = iwdi_skip;
     t.do_function = iwdi_do_function;

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "iffrf_values.h"
+#include "icvbaf.h"
 #include "ifksql.h"
 #include "ifkzqn.h"
 #include "ifz.h"
@@ -533,6 +534,13 @@ int32_t check_text_method(pifgc c, iffih item, const char *text, size_t length, 
 }
 int32_t skip_none(pifgc, iffih) { return 0; }
 
+// Text lists need capability 1024, pop lists and combo boxes 2048.
+int32_t iwls_not_navigable(pifgc c, iffih item)
+{
+    const iwls_data *d = data_of(item);
+    return ifkr_property_supported(c->common, d && pop_style(d) ? 2048 : 1024, 0) ? 0 : 1;
+}
+
 const iffix_item_type kList = [] {
     iffix_item_type t{};
     t.get_property = iwls_get_property;
@@ -548,6 +556,7 @@ const iffix_item_type kList = [] {
     t.take_focus = iwlstf_take_focus;
     t.leave_focus = iwit_leave_focus;
     t.load = iwls_load;
+    t.not_navigable = iwls_not_navigable;
     t.free = iwls_free;
     t.set_query_mode = iwls_set_query_mode;
     t.check_text = check_text_method;

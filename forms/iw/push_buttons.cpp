@@ -6,6 +6,7 @@
 #include <new>
 
 #include "ifz.h"
+#include "icvbaf.h"
 #include "item_types.h"
 #include "iw.h"
 #include "kolvane.h"
@@ -238,6 +239,9 @@ int32_t iwpb_do_function(pifgc, ifrc_record *, iffih, int32_t, int32_t, const ch
 int32_t iwpb_no_edit(pifgc, ifrc_record *, iffih, int32_t) { return 0; }
 int32_t iwpb_skip(pifgc, iffih) { return 0; }
 
+// The platform-capability test of the type's bit.
+int32_t iwpb_not_navigable(pifgc c, iffih) { return ifkr_property_supported(c->common, 8, 0) ? 0 : 1; }
+
 const iffix_item_type kPushButton = [] {
     iffix_item_type t{};
     t.get_property = iwpb_get_property;
@@ -251,6 +255,7 @@ const iffix_item_type kPushButton = [] {
     t.take_focus = iwpbtf_take_focus;
     t.leave_focus = iwit_leave_focus;
     t.load = iwpb_load;
+    t.not_navigable = iwpb_not_navigable;
     t.free = iwpb_free;
     t.check_text = iwpb_check_text;
     t.skip_in_query = iwpb_skip;

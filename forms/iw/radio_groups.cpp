@@ -11,6 +11,7 @@
 #include <new>
 
 #include "iffrf_values.h"
+#include "icvbaf.h"
 #include "ifksql.h"
 #include "ifkzqn.h"
 #include "ifz.h"
@@ -404,6 +405,9 @@ int32_t check_text_method(pifgc c, iffih item, const char *text, size_t length, 
 }
 int32_t skip_none(pifgc, iffih) { return 0; }
 
+// The platform-capability test of the type's bit.
+int32_t iwrd_not_navigable(pifgc c, iffih) { return ifkr_property_supported(c->common, 128, 0) ? 0 : 1; }
+
 const iffix_item_type kRadioGroup = [] {
     iffix_item_type t{};
     t.get_property = iwrd_get_property;
@@ -419,6 +423,7 @@ const iffix_item_type kRadioGroup = [] {
     t.take_focus = iwrd_take_focus;
     t.leave_focus = iwit_leave_focus;
     t.load = iwrd_load;
+    t.not_navigable = iwrd_not_navigable;
     t.free = iwrd_free;
     t.set_query_mode = iwrd_set_query_mode;
     t.check_text = check_text_method;

@@ -16,6 +16,7 @@
 
 #include "ict.h"
 #include "iffrf_values.h"
+#include "icvbaf.h"
 #include "ifkzqn.h"
 #include "ifz.h"
 #include "ifzsys.h"
@@ -447,6 +448,9 @@ int32_t iwei_set_property(pifgc c, iffih item, int32_t code, int32_t flag, const
 int32_t check_any(pifgc, iffih, const char *, size_t, int32_t) { return 0; }
 int32_t skip_none(pifgc, iffih) { return 0; }
 
+// The platform-capability test of the type's bit.
+int32_t iwei_not_navigable(pifgc c, iffih) { return ifkr_property_supported(c->common, 0x1, 0) ? 0 : 1; }
+
 const iffix_item_type kTextItem = [] {
     iffix_item_type t{};
     t.get_property = iwei_get_property;
@@ -462,6 +466,7 @@ const iffix_item_type kTextItem = [] {
     t.take_focus = iwei_take_focus;
     t.leave_focus = iwit_leave_focus;
     t.load = iwei_load;
+    t.not_navigable = iwei_not_navigable;
     t.free = iwei_free;
     t.set_query_mode = iwei_set_query_mode;
     t.check_text = check_any;

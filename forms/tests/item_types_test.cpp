@@ -429,6 +429,18 @@ TEST_F(ItemTypes, ACommittedTextIsStoredWithoutTrailingBlanks)
     f.common->connection = nullptr;
 }
 
+// Navigation passes over items whose type the platform gives no cursor: on a platform without
+// check boxes (kind 7), a check box flagged navigable.
+TEST_F(ItemTypes, NavigationSkipsTypesWithoutACursorOnThePlatform)
+{
+    load({typed("NAME", IFFI_TEXT_ITEM), check_box(0x00), typed("CITY", IFFI_TEXT_ITEM)});
+    int32_t wrapped = 0;
+    EXPECT_EQ(iffrf_next_navigable_item(c, block, item("NAME"), &wrapped), item("FLAG"));  // 32-bit Windows
+    f.common->platform_kind = 7;
+    EXPECT_EQ(iffrf_next_navigable_item(c, block, item("NAME"), &wrapped), item("CITY"));
+    f.common->platform_kind = 3;
+}
+
 TEST_F(ItemTypes, RangesAndFixedLengths)
 {
     load({amount("LOW", 0, "10"), amount("FIXED", IWEI_FIXED_LENGTH)});
@@ -533,25 +545,32 @@ TEST_F(ItemTypes, EditingFunctionsAndTheClipboard)
     EXPECT_EQ(iwit_do_function(c, item("CODE"), 20, nullptr, 0), 0);
     ASSERT_EQ(iwei_commit_edit(c, record(), item("CODE"), 0), 0);
     EXPECT_EQ(value("CODE"), "ABCDEFGH");
-    // Scrolling right moves by 80 % of the field's inner width in characters.
+    // Scrolling right in a field 400 pixels wide inside its border, with characters 8 pixels
+    // wide, moves 80 % of it: 40 characters, and no further than the line end.
     ui_view *field = type("NAME")->row_widget(c, record(), name, 0);
+    ui_view_attrs inner{}, outer{};
+    inner.mask = 0x8;
+    outer.mask = 0x10;
+    uivwg(tk(), field, &inner);
+    uivwg(tk(), field, &outer);
     ui_view_attrs v{};
     v.mask = 0x10;
-    v.width = int16_t(400 + 2 * 2);
-    v.height = 24;
+    v.width = int16_t(400 + outer.width - inner.inner_width);
+    v.height = outer.height;
     uivws(tk(), field, &v);
-    ui_view_attrs inner{};
-    inner.mask = 0x8;
-    uivwg(tk(), field, &inner);
-    const int32_t cell = f.common->cell_width;
+    uivwf(tk(), &inner);
+    uivwf(tk(), &outer);
+    f.common->cell_width = 8;
     set("NAME", std::string(70, 'x'));
     refresh();
     iweipc_set_caret(c, tk(), field, 0, 0);
     EXPECT_EQ(iwit_do_function(c, name, 15, nullptr, 0), 0);
     int32_t caret = 0, end = 0;
     iweipc_caret(c, record(), name, 0, &caret, &end, 0);
-    EXPECT_EQ(caret, std::min(70, std::max(1, int32_t(inner.inner_width) * 80 / 100 / cell)));
-    uivwf(tk(), &inner);
+    EXPECT_EQ(caret, 40);
+    EXPECT_EQ(iwit_do_function(c, name, 15, nullptr, 0), 0);
+    iweipc_caret(c, record(), name, 0, &caret, &end, 0);
+    EXPECT_EQ(caret, 70);
     // Multi-line: caret right stops at the line feed, clear to the line end keeps the next line.
     iffi_item *n = item("NOTE");
     set("NOTE", "ab\ncd");

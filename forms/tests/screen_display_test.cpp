@@ -117,7 +117,7 @@ TEST(ScreenDisplay, TheSampleFormShowsItsItems)
 
 // A text put on the display's clipboard with xclip is pasted into the current item by the
 // Paste key at the caret, and reaches the record when the cursor leaves the item (the state
-// log shows it).
+// log shows it); after select-all, Copy puts the item's whole value there for xclip to read.
 TEST(ScreenDisplay, TheDisplaysClipboardIsPasted)
 {
     ASSERT_EQ(test_display().error, "");
@@ -144,6 +144,20 @@ TEST(ScreenDisplay, TheDisplaysClipboardIsPasted)
         text = forms_shell("cat " + log);
     }
     EXPECT_NE(text.find("VALUE      432120"), std::string::npos) << text;
+    kill(pid, SIGTERM);
+    int ended = 0;
+    waitpid(pid, &ended, 0);
+    // Copied after select-all, the item's whole value is on the display's clipboard.
+    out = std::fopen(script.c_str(), "w");
+    std::fputs("KEY Execute_query\nKEY Next_block\nKEY Select_all\nKEY Copy\nKEY Next_item\n", out);
+    std::fclose(out);
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    std::string copied;
+    for (int tries = 0; tries < 50 && copied != "20"; ++tries) {
+        forms_shell("sleep 0.2");
+        copied = forms_shell("timeout 5 xclip -selection clipboard -o 2>/dev/null");
+    }
+    EXPECT_EQ(copied, "20");
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);

@@ -95,6 +95,9 @@ struct iffix_item_type {
     // whether the row still holds one.
     int32_t (*commit_edit)(pifgc, ifrc_record *record, iffih item, int32_t position);
     int32_t (*has_pending_edit)(pifgc, ifrc_record *record, iffih item, int32_t position);
+    // Nonzero when the platform gives items of this type no cursor: the item searches of
+    // navigation pass over them.
+    int32_t (*not_navigable)(pifgc, iffih item);
 };
 // The method table of the engine context, by item type code (none: no type registered).
 const iffix_item_type *iffix_item_type_of(pifgc c, const iffi_item *item);
