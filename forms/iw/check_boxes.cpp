@@ -407,6 +407,15 @@ int32_t check_text_method(pifgc c, iffih item, const char *text, size_t length, 
 // The platform-capability test of the type's bit.
 int32_t iwcb_not_navigable(pifgc c, iffih) { return ifkr_property_supported(c->common, 0x2, 0) ? 0 : 1; }
 
+// The row's state is taken from its record again (-1: the row that shows the record).
+int32_t iwcb_invalidate_row(pifgc c, ifrc_record *record, iffih item, int32_t position)
+{
+    iwcbrw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position);
+    if (r) r->flags |= ROW_RELOAD;
+    iffix_mark_item_pending(c, item);
+    return 0;
+}
+
 const iffix_item_type kCheckBox = [] {
     iffix_item_type t{};
     t.get_property = iwcb_get_property;
@@ -423,6 +432,7 @@ const iffix_item_type kCheckBox = [] {
     t.leave_focus = iwit_leave_focus;
     t.load = iwcb_load;
     t.not_navigable = iwcb_not_navigable;
+    t.invalidate_row = iwcb_invalidate_row;
     t.free = iwcb_free;
     t.set_query_mode = iwcb_set_query_mode;
     t.check_text = check_text_method;

@@ -182,6 +182,16 @@ int32_t iwdi_skip(pifgc, iffih) { return 0; }
 // The platform-capability test of the type's bit.
 int32_t iwdi_not_navigable(pifgc c, iffih) { return ifkr_property_supported(c->common, 32, 0) ? 0 : 1; }
 
+// The row's text is shown again (-1: the row that shows the record).
+int32_t iwdi_invalidate_row(pifgc c, ifrc_record *record, iffih item, int32_t position)
+{
+    iwdi_data *d = data_of(item);
+    const int32_t row = position < 0 ? iwit_record_row(c, item, record) : position;
+    if (d && row >= 0 && size_t(row) < d->rows.size()) d->rows[size_t(row)].flags |= ROW_RELOAD;
+    iffix_mark_item_pending(c, item);
+    return 0;
+}
+
 const iffix_item_type kDisplayItem = [] {
     iffix_item_type t{};
     t.get_property = iwdi_get_property;
@@ -196,6 +206,7 @@ const iffix_item_type kDisplayItem = [] {
     t.leave_focus = iwit_leave_focus;
     t.load = iwdi_load;
     t.not_navigable = iwdi_not_navigable;
+    t.invalidate_row = iwdi_invalidate_row;
     t.free = iwdi_free;
     t.skip_in_query = iwdi_skip;
     t.do_function = iwdi_do_function;

@@ -541,6 +541,15 @@ int32_t iwls_not_navigable(pifgc c, iffih item)
     return ifkr_property_supported(c->common, d && pop_style(d) ? 2048 : 1024, 0) ? 0 : 1;
 }
 
+// The row's selection is looked up again (-1: the row that shows the record).
+int32_t iwls_invalidate_row(pifgc c, ifrc_record *record, iffih item, int32_t position)
+{
+    iwlsrw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position);
+    if (r) r->flags |= ROW_REDISPLAY;
+    iffix_mark_item_pending(c, item);
+    return 0;
+}
+
 const iffix_item_type kList = [] {
     iffix_item_type t{};
     t.get_property = iwls_get_property;
@@ -557,6 +566,7 @@ const iffix_item_type kList = [] {
     t.leave_focus = iwit_leave_focus;
     t.load = iwls_load;
     t.not_navigable = iwls_not_navigable;
+    t.invalidate_row = iwls_invalidate_row;
     t.free = iwls_free;
     t.set_query_mode = iwls_set_query_mode;
     t.check_text = check_text_method;

@@ -408,6 +408,15 @@ int32_t skip_none(pifgc, iffih) { return 0; }
 // The platform-capability test of the type's bit.
 int32_t iwrd_not_navigable(pifgc c, iffih) { return ifkr_property_supported(c->common, 128, 0) ? 0 : 1; }
 
+// The row's chosen button is matched against its record again (-1: the row of the record).
+int32_t iwrd_invalidate_row(pifgc c, ifrc_record *record, iffih item, int32_t position)
+{
+    iwrdrw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position);
+    if (r) r->flags |= ROW_CHECK;
+    iffix_mark_item_pending(c, item);
+    return 0;
+}
+
 const iffix_item_type kRadioGroup = [] {
     iffix_item_type t{};
     t.get_property = iwrd_get_property;
@@ -424,6 +433,7 @@ const iffix_item_type kRadioGroup = [] {
     t.leave_focus = iwit_leave_focus;
     t.load = iwrd_load;
     t.not_navigable = iwrd_not_navigable;
+    t.invalidate_row = iwrd_invalidate_row;
     t.free = iwrd_free;
     t.set_query_mode = iwrd_set_query_mode;
     t.check_text = check_text_method;

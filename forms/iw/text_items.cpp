@@ -143,13 +143,16 @@ int32_t iwei_free(pifgc c, iffih item)
     return 0;
 }
 
-void iwei_invalidate_row(pifgc c, iffi_item *item, int32_t row)
+// The row's text is reloaded and its edit dropped (-1: the row that shows the record).
+int32_t iwei_invalidate_row(pifgc c, ifrc_record *record, iffih item, int32_t position)
 {
     iwei_data *d = data_of(item);
-    if (!d || row < 0 || size_t(row) >= d->rows.size()) return;
+    const int32_t row = position < 0 ? iwit_record_row(c, item, record) : position;
+    if (!d || row < 0 || size_t(row) >= d->rows.size()) return 0;
     iweirw &r = d->rows[size_t(row)];
     r.flags = uint16_t((r.flags | IWEI_ROW_RELOAD) & ~IWEI_ROW_EDITED);
     iffix_mark_item_pending(c, item);
+    return 0;
 }
 
 void iwei_redisplay(pifgc c, iffih item)
@@ -467,6 +470,7 @@ const iffix_item_type kTextItem = [] {
     t.leave_focus = iwit_leave_focus;
     t.load = iwei_load;
     t.not_navigable = iwei_not_navigable;
+    t.invalidate_row = iwei_invalidate_row;
     t.free = iwei_free;
     t.set_query_mode = iwei_set_query_mode;
     t.check_text = check_any;
@@ -525,7 +529,7 @@ int32_t iwei_commit_edit(pifgc c, ifrc_record *record, iffih item, int32_t posit
     ifbk *block = iffix_item_block(c, item);
     if (text != iwit_value_text(record, item) && !(record->flags & 0x8) && record != &block->runtime->query_record &&
         (record->flags & 0x4) && ifkupd_begin_change(c, block, record, item, 1, 1, 1) != 0) {
-        iwei_invalidate_row(c, item, position);
+        iwei_invalidate_row(c, record, item, position);
         return 0;
     }
     int32_t status = 0;
@@ -537,7 +541,7 @@ int32_t iwei_commit_edit(pifgc c, ifrc_record *record, iffih item, int32_t posit
     } else {
         status = iffrf_assign_value(c, record, 0, item, text.data(), text.size(), 5);
     }
-    iwei_invalidate_row(c, item, position);
+    iwei_invalidate_row(c, record, item, position);
     ifkupd_mark_changed(c, block, record, item);
     return status;
 }
@@ -920,7 +924,7 @@ int32_t iweipc_do_function(pifgc c, ifrc_record *record, iffih item, int32_t pos
         if (!record) return 1;
         if (!(record->flags & 0x8) && ifkupd_begin_change(c, block, record, item, 1, 1, 1)) return 1;
         iffrf_clear_value(c, record, 0, item, 0);
-        iwei_invalidate_row(c, item, position);
+        iwei_invalidate_row(c, record, item, position);
         ifkupd_mark_changed(c, block, record, item);
         if (ref.r) ref.r->copy.clear(), ref.r->flags &= uint16_t(~IWEI_ROW_COPY);
         return 0;

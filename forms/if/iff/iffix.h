@@ -98,6 +98,9 @@ struct iffix_item_type {
     // Nonzero when the platform gives items of this type no cursor: the item searches of
     // navigation pass over them.
     int32_t (*not_navigable)(pifgc, iffih item);
+    // A value was stored or cleared in a record: its row shows it again (position -1: the row
+    // that shows the record, when one does).
+    int32_t (*invalidate_row)(pifgc, ifrc_record *record, iffih item, int32_t position);
 };
 // The method table of the engine context, by item type code (none: no type registered).
 const iffix_item_type *iffix_item_type_of(pifgc c, const iffi_item *item);
