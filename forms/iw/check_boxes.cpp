@@ -247,7 +247,7 @@ int32_t iwcbtf_take_focus(pifgc c, ifrc_record *, iffih item, int32_t position)
 {
     const iwcbrw *r = row_of(item, position);
     if (!r || !r->view || !toolkit(c)) return 1;
-    return uifst(toolkit(c), r->view);
+    return iweigv_take_focus(c, r->view);
 }
 
 // The widgets in step with the records: state, label and sensitivity of every row.

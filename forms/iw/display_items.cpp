@@ -25,6 +25,7 @@ struct iwdi_row {
 };
 struct iwdi_data {
     std::vector<iwdi_row> rows;
+    ifdff_default initial{};
 };
 
 iwdi_data *data_of(const iffi_item *item) { return static_cast<iwdi_data *>(item->type_data); }
@@ -47,7 +48,7 @@ int32_t iwdi_load(pifgc c, iffih item)
     if (!d) return 7;
     if (item->canvas) d->rows.resize(size_t(iwit_row_count(c, item)));
     item->type_data = d;
-    return 0;
+    return item->type_definition ? iwit_parse_value(c, item, item->type_definition->initial, &d->initial) : 0;
 }
 
 int32_t iwdi_destroy_widgets(pifgc c, iffih item)
@@ -66,8 +67,31 @@ int32_t iwdi_free(pifgc c, iffih item)
     iwdi_data *d = data_of(item);
     if (!d) return 0;
     iwdi_destroy_widgets(c, item);
+    ifdff_free_default(&d->initial);
     delete d;
     item->type_data = nullptr;
+    return 0;
+}
+
+// A new record's initial value, stored without a row refresh.
+int32_t iwdi_apply_default(pifgc c, iffih item, ifrc_record *record)
+{
+    iwdi_data *d = data_of(item);
+    if (!d) return 0;
+    std::string value;
+    if (const int32_t status = iwit_evaluate(c, item, d->initial, &value)) return status;
+    if (!value.empty()) iwit_store(c, record, item, value);
+    return 0;
+}
+
+// The row's widget made again as a text edit or a text field, keeping its place and text;
+// 14 when the new one cannot be made (the old one stays).
+int32_t iwdisw_recreate_widget(pifgc c, iffi_item *item, iwdi_row &r, bool edit)
+{
+    ui_view *made = iwtx_recreate(toolkit(c), r.view, r.flags & ROW_EDIT, settings_of(item, edit));
+    if (made == r.view) return 14;
+    r.view = made;
+    r.flags = uint8_t(edit ? (r.flags | ROW_EDIT) : (r.flags & ~ROW_EDIT));
     return 0;
 }
 
@@ -93,10 +117,7 @@ void iwdisw_set_widget(pifgc c, iffih item)
         const std::string text = iwit_value_text(iwit_row_record(c, item, row), item);
         // A line feed turns the row into a text edit; a value without one gives it back its field.
         const bool edit = text.find('\n') != std::string::npos;
-        if (edit != bool(r.flags & ROW_EDIT)) {
-            r.view = iwtx_recreate(tk, r.view, r.flags & ROW_EDIT, settings_of(item, edit));
-            r.flags = uint8_t(edit ? (r.flags | ROW_EDIT) : (r.flags & ~ROW_EDIT));
-        }
+        if (edit != bool(r.flags & ROW_EDIT)) iwdisw_recreate_widget(c, item, r, edit);
         iwtx_set_text(tk, r.view, r.flags & ROW_EDIT, text);
         r.flags &= uint8_t(~(ROW_RELOAD | ROW_ATTRIBUTES | ROW_STATUS));
         r.applied = r.flags;
@@ -197,6 +218,7 @@ const iffix_item_type kDisplayItem = [] {
     t.get_property = iwdi_get_property;
     t.set_property = iwdi_set_property;
     t.check_value = iwdi_validate;
+    t.default_value = iwdi_apply_default;
     t.redisplay = iwdi_invalidate_all;
     t.create_widgets = iwdi_create_widgets;
     t.destroy_widgets = iwdi_destroy_widgets;

@@ -135,6 +135,13 @@ void iwit_place_row(pifgc c, iffi_item *item, int32_t row, ui_view_attrs *attrs)
     attrs->height = rows[size_t(row)].height;
 }
 
+int32_t iweigv_take_focus(pifgc c, ui_view *view)
+{
+    ut_context *tk = c->common->application;
+    if (!view || !tk) return 1;
+    return uifst(tk, view);
+}
+
 int32_t iwit_do_function(pifgc c, iffi_item *item, int32_t code, const char *const *arguments, int32_t count)
 {
     const iffix_item_type *type = iffix_item_type_of(c, item);

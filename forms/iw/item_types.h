@@ -53,6 +53,8 @@ ui_view *iwit_parent_view(pifgc c, iffi_item *item);
 void iwit_place_row(pifgc c, iffi_item *item, int32_t row, ui_view_attrs *attrs);
 // The operator's pending edit of the current record's row taken into the record.
 int32_t iwit_commit_current(pifgc c, iffi_item *item);
+// The keyboard focus to a row's widget: the toolkit's answer, 1 without a view.
+int32_t iweigv_take_focus(pifgc c, ui_view *view);
 // A runtime function for the current record's row: 0, 1 after message 166, or the type's answer.
 int32_t iwit_do_function(pifgc c, iffi_item *item, int32_t code, const char *const *arguments, int32_t count);
 

@@ -163,7 +163,7 @@ int32_t iwpbtf_take_focus(pifgc c, ifrc_record *, iffih item, int32_t position)
 {
     const iwpbrw *r = row_of(item, position);
     if (!r || !r->view || !toolkit(c)) return 1;
-    return uifst(toolkit(c), r->view);
+    return iweigv_take_focus(c, r->view);
 }
 
 int32_t iwpb_get_property(pifgc c, iffih item, int32_t code, char *text, size_t *length, char *label,

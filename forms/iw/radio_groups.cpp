@@ -352,7 +352,7 @@ int32_t iwrd_take_focus(pifgc c, ifrc_record *record, iffih item, int32_t positi
 {
     ui_view *view = iwrd_row_widget(c, record, item, position);
     if (!view || !toolkit(c)) return 1;
-    return uifst(toolkit(c), view);
+    return iweigv_take_focus(c, view);
 }
 
 int32_t iwrd_get_property(pifgc c, iffih item, int32_t code, char *text, size_t *length, char *label,
@@ -538,7 +538,7 @@ int32_t iwrd_do_function(pifgc c, ifrc_record *record, iffi_item *item, int32_t 
             if (!(cell.flags & CELL_ENABLED) || !(d->buttons[size_t(k)].properties.flags & BUTTON_ENABLED)) continue;
             r->cells[size_t(from)].flags &= uint8_t(~CELL_FOCUS);
             cell.flags |= CELL_FOCUS;
-            if (cell.view && toolkit(c)) return uifst(toolkit(c), cell.view);
+            if (cell.view) return iweigv_take_focus(c, cell.view);
             return 0;
         }
         return 1;

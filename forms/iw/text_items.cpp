@@ -349,7 +349,7 @@ int32_t iwei_take_focus(pifgc c, ifrc_record *, iffih item, int32_t position)
     ui_view *view = iwei_row_widget(c, nullptr, item, position);
     if (!view || !toolkit(c)) return 1;
     uivwup(toolkit(c), view);
-    return uifst(toolkit(c), view);
+    return iweigv_take_focus(c, view);
 }
 
 int32_t iwei_get_property(pifgc c, iffih item, int32_t code, char *text, size_t *length, char *label,

@@ -310,7 +310,10 @@ TEST_F(ItemTypes, ARequiredPopListShowsItsBlankOnlyWhereNoValueIs)
 
 TEST_F(ItemTypes, ADisplayItemBecomesATextEditForSeveralLines)
 {
-    load({typed("NOTE", IFFI_DISPLAY_ITEM, ICT_CHAR, 40)});
+    form_item_spec shown = typed("SHOWN", IFFI_DISPLAY_ITEM, ICT_CHAR, 40);
+    shown.initial = "ready";
+    load({typed("NOTE", IFFI_DISPLAY_ITEM, ICT_CHAR, 40), shown});
+    EXPECT_EQ(value("SHOWN"), "ready");
     iffi_item *note = item("NOTE");
     ui_view *field = type("NOTE")->row_widget(c, record(), note, 0);
     ASSERT_NE(field, nullptr);
