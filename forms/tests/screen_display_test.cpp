@@ -162,3 +162,52 @@ TEST(ScreenDisplay, TheDisplaysClipboardIsPasted)
     int status = 0;
     waitpid(pid, &status, 0);
 }
+
+// A block with a check box and a radio group in three rows: the row of the record the initial
+// values made shows the check box checked and the button "No" chosen, the rows without a
+// record show neither; the look is the reviewed reference's.
+TEST(ScreenDisplay, CheckBoxesAndRadioGroupsShowTheirStates)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    form_spec spec;
+    spec.windows = {{"ROOT_WINDOW", "Choices", 0x800 | 0x2000, 0, 0, 360, 110}};
+    spec.canvases = {{"MAIN", 0x2 | 0x4, 360, 110, 1}};
+    form_block_spec b;
+    b.name = "CHOICES";
+    b.records_displayed = 3;
+    form_item_spec paid;
+    paid.name = "PAID", paid.kind = 0, paid.width = 1, paid.canvas = "MAIN";
+    paid.x = 10, paid.y = 10, paid.display_width = 90, paid.display_height = 28;
+    paid.label = "Paid", paid.initial = "Checked";
+    paid.elements = {{"", "", "Y"}, {"", "", "N"}};
+    form_item_spec answer;
+    answer.name = "ANSWER", answer.kind = 6, answer.width = 3, answer.canvas = "MAIN", answer.initial = "no";
+    answer.x = 110, answer.y = 10, answer.display_width = 240, answer.display_height = 28;
+    answer.elements = {{"YES", "Yes", "Y", 110, 10, 70, 28}, {"NO", "No", "N", 190, 10, 70, 28},
+                       {"MAYBE", "Maybe", "M", 270, 10, 80, 28}};
+    b.items = {paid, answer};
+    spec.blocks = {b};
+    const std::string module = module_writer().form(spec).write(scratch.path("choices.fmx"));
+    std::string program = AMBERVIK_PATH;
+    char *argv[] = {program.data(), const_cast<char *>(module.c_str()), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    const std::string choices = window_named("Choices");
+    ASSERT_FALSE(choices.empty());
+    const std::string shot = scratch.path("choices.png");
+    std::string previous;
+    for (int tries = 0; tries < 50; ++tries) {
+        forms_shell("sleep 0.2; import -window " + choices + " " + shot);
+        const std::string sum = forms_shell("md5sum < " + shot);
+        if (sum == previous) break;
+        previous = sum;
+    }
+    EXPECT_EQ(forms_shell("compare -metric AE " + shot + " " + std::string(QUENDAL_SOURCE_DIR) +
+                          "/forms/tests/choices_form.png null: 2>&1"),
+              "0")
+        << shot;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
