@@ -8,6 +8,7 @@
 #include "builtin_values.h"
 #include "icrg.h"
 #include "iffix.h"
+#include "item_types.h"
 #include "ifz.h"
 
 namespace {
@@ -152,7 +153,8 @@ int32_t ibm_convert_other_value(ipgch c, int32_t id)
     return item_operation(c);
 }
 
-int32_t ibm_get_radio_property(ipgch c, int32_t id, const char *, size_t, int32_t constant, std::string *text)
+int32_t ibm_get_radio_property(ipgch c, int32_t id, const char *button, size_t button_length, int32_t constant,
+                               std::string *text)
 {
     auto *e = static_cast<pifgc>(c->form);
     iffi_item *item = ibm_item_from_id(c, id);
@@ -162,17 +164,14 @@ int32_t ibm_get_radio_property(ipgch c, int32_t id, const char *, size_t, int32_
                                            {1509, 6}, {1525, 18}, {1536, 328}, {1538, 60}};
     for (const auto &k : kGettable)
         if (k[0] == constant) {
-            char buffer[256];
-            size_t length = sizeof buffer;
-            if (iffix_get_item_property(e, item, k[1], buffer, &length, nullptr, nullptr) != 0) return 1;
-            text->assign(buffer, length);
-            return 0;
+            const std::string name(button ? button : "", button ? button_length : 0);
+            return iwrd_get_radio_property(e, item, name.c_str(), k[1], text) != 0 ? 1 : 0;
         }
     return ifzmsg_issue(e, 338), 1;
 }
 
-int32_t ibm_set_radio_property(ipgch c, int32_t id, const char *, size_t, int32_t constant, const char *text,
-                               size_t length, double first, double second)
+int32_t ibm_set_radio_property(ipgch c, int32_t id, const char *button, size_t button_length, int32_t constant,
+                               const char *text, size_t length, double first, double second)
 {
     auto *e = static_cast<pifgc>(c->form);
     iffi_item *item = ibm_item_from_id(c, id);
@@ -187,8 +186,9 @@ int32_t ibm_set_radio_property(ipgch c, int32_t id, const char *, size_t, int32_
         if ((on_off && first != 4 && first != 5) || (geometry && text) ||
             ((constant == 1505 || constant == 1525) && !text))
             return ifzmsg_issue(e, 325), 1;
-        return iffix_set_item_property(e, item, k[1], on_off ? first == 4 : 0, text, length,
-                                       int32_t(std::trunc(first)), int32_t(std::trunc(second)));
+        const std::string name(button ? button : "", button ? button_length : 0);
+        return iwrd_set_radio_property(e, item, name.c_str(), k[1], on_off ? first == 4 : 0, text, length,
+                                       int32_t(std::trunc(first)), int32_t(std::trunc(second))) != 0 ? 1 : 0;
     }
     return ifzmsg_issue(e, 339), 1;
 }

@@ -25,6 +25,7 @@
 #include "ifkzqn.h"
 #include "ifrlf.h"
 #include "ifzmac.h"
+#include "iffix.h"
 #include "precomp.h"
 
 namespace {
@@ -1535,6 +1536,118 @@ TEST_P(Forms, TheDisplayWindowPagesThroughTheQuery)
     EXPECT_EQ(ifkcu_page_size(10), 8);
     EXPECT_EQ(ifkcu_page_size(5), 4);
     EXPECT_EQ(ifkcu_page_size(1), 1);
+}
+
+// Check boxes, radio groups and list items write their own conditions where one shown state
+// stands for several values; the rows each query finds equal what Python selects from the same
+// rows as the database hands them out.
+TEST_P(Forms, ItemTypesWriteTheirOwnQueryConditions)
+{
+    const std::string t = make_table("k integer, flag varchar(5), kind varchar(5), status varchar(5)");
+    const char *flags[] = {"Y", "N", "X", nullptr, "Q"};
+    const char *kinds[] = {"a", "b", "z", nullptr, "q", "a"};
+    const char *statuses[] = {"O", "C", "X", nullptr, "W", "C", "O"};
+    std::string inserts;
+    auto quoted = [](const char *v) { return v ? "'" + std::string(v) + "'" : std::string("null"); };
+    for (int k = 1; k <= 30; ++k)
+        inserts += "insert into " + t + " values (" + std::to_string(k) + ", " + quoted(flags[k % 5]) + ", " +
+                   quoted(kinds[k % 6]) + ", " + quoted(statuses[k % 7]) + ");";
+    EXPECT_EQ(sql(inserts), "");
+    const std::string dump = sql("select k, coalesce(flag, '~'), coalesce(kind, '~'), coalesce(status, '~') from " +
+                                 t + " order by k");
+    // The model: the rows as the database lists them, "~" for NULL.
+    auto model = [&](const std::string &predicate) {
+        const std::string file = scratch.path("model.py");
+        FILE *out = std::fopen(file.c_str(), "w");
+        std::fputs(("import sys\nrows = [l.split('|') for l in open(sys.argv[1]).read().split('\\n') if l]\n"
+                    "none = lambda v: None if v == '~' else v\n"
+                    "print(' '.join(k for (k, flag, kind, status) in ((r[0], none(r[1]), none(r[2]), none(r[3])) "
+                    "for r in rows) if " + predicate + "))\n").c_str(), out);
+        std::fclose(out);
+        FILE *data = std::fopen(scratch.path("rows.txt").c_str(), "w");
+        std::fputs(dump.c_str(), data);
+        std::fclose(data);
+        return run("python3 " + file + " " + scratch.path("rows.txt"));
+    };
+    test_block b(t, {{"K", IFFI_BASE_TABLE, ICT_INT}, {"FLAG", IFFI_BASE_TABLE}, {"KIND", IFFI_BASE_TABLE},
+                     {"STATUS", IFFI_BASE_TABLE}},
+                 true);
+    use(b);
+    b.rt.order_by = "k";
+    b.rt.array_size = 7;
+    // FLAG: a check box checked Y, unchecked N; KIND: buttons A (a), B (b) and the other-values
+    // button (z); STATUS: a pop list Open (O), Closed (C) and the other-values element Other (X).
+    std::vector<iffi_type_element> flag_values(2), buttons(3), elements(3);
+    iffi_type_definition check_box, radio, list;
+    check_box.kind = IFFI_CHECKBOX, check_box.elements = flag_values.data(), check_box.element_count = 2;
+    radio.kind = IFFI_RADIO_GROUP, radio.elements = buttons.data(), radio.element_count = 3, radio.other_index = 2;
+    list.kind = IFFI_LIST, list.flags = 0x1 | 0x4, list.elements = elements.data(), list.element_count = 3;
+    list.other_index = 2;
+    buttons[0] = {"A", "A", "a"}, buttons[1] = {"B", "B", "b"}, buttons[2] = {"OTHER", "Other", "z"};
+    elements[0] = {nullptr, "Open", "O"}, elements[1] = {nullptr, "Closed", "C"}, elements[2] = {nullptr, "Other", "X"};
+    const std::pair<const char *, iffi_type_definition *> typed[] = {{"FLAG", &check_box}, {"KIND", &radio},
+                                                                     {"STATUS", &list}};
+    auto retype = [&]() {
+        for (const auto &[name, definition] : typed) {
+            iffi_item *i = b.item(name);
+            if (i->type_data) iffix_item_type_of(c, i)->free(c, i);
+            i->kind_word = definition->kind;
+            i->type_definition = definition;
+            ASSERT_EQ(iffix_item_type_of(c, i)->load(c, i), 0);
+        }
+    };
+    struct query_case {
+        const char *checked, *unchecked;
+        uint32_t others;              // the check box's other-values setting
+        const char *a, *b;            // the radio buttons' values
+        const char *item, *criterion;
+        const char *where, *predicate;
+        std::vector<std::string> binds;
+    };
+    const query_case cases[] = {
+        // The checked state finds every value that is not N: other values show as checked.
+        {"Y", "N", 0x01, "a", "b", "FLAG", "Y", " WHERE (FLAG <> :1)", "flag is not None and flag != 'N'", {"N"}},
+        // The unchecked state, other values shown unchecked and no checked value: any value.
+        {"", "N", 0x02, "a", "b", "FLAG", "N", " WHERE (FLAG IS NOT NULL )", "flag is not None", {}},
+        // Other values not allowed: the plain condition.
+        {"Y", "N", 0x00, "a", "b", "FLAG", "Y", " WHERE (FLAG=:1)", "flag == 'Y'", {"Y"}},
+        // The other-values button: none of the other buttons' values.
+        {"Y", "N", 0x01, "a", "b", "KIND", "q", " WHERE (KIND <> :1) and (KIND <> :2)",
+         "kind is not None and kind not in ('a', 'b')", {"a", "b"}},
+        {"Y", "N", 0x01, "", "", "KIND", "q", " WHERE (KIND IS NOT NULL )", "kind is not None", {}},
+        {"Y", "N", 0x01, "a", "b", "KIND", "b", " WHERE (KIND=:1)", "kind == 'b'", {"b"}},
+        // Other chosen in the pop list's query row: none of Open's and Closed's values.
+        {"Y", "N", 0x01, "a", "b", "STATUS", "X", " WHERE (STATUS <> :1) and (STATUS <> :2)",
+         "status is not None and status not in ('O', 'C')", {"O", "C"}},
+        {"Y", "N", 0x01, "a", "b", "STATUS", "C", " WHERE (STATUS=:1)", "status == 'C'", {"C"}},
+    };
+    for (const query_case &k : cases) {
+        flag_values[0] = {nullptr, nullptr, k.checked}, flag_values[1] = {nullptr, nullptr, k.unchecked};
+        check_box.flags = k.others;
+        buttons[0].value = k.a, buttons[1].value = k.b;
+        retype();
+        b.clear_criteria();
+        b.criterion(k.item, k.criterion);
+        const std::string expected = model(k.predicate);
+        ASSERT_EQ(iftmnu_execute_query(c, &b.block, 0x20000000), expected.empty() ? 1 : 0)
+            << k.criterion << ": " << c->last_message;
+        EXPECT_EQ(iftmnu_last(c)->text, "SELECT K,FLAG,KIND,STATUS,ROWID FROM " + t + k.where + " order by k")
+            << k.item << " " << k.criterion;
+        const ifbk_bind_slot &slot = b.rt.binds[size_t(b.item(k.item)->slot)];
+        EXPECT_EQ(std::vector<std::string>(slot.values.begin(), slot.values.begin() + slot.count), k.binds)
+            << k.item << " " << k.criterion;
+        std::string keys;
+        for (const std::string &key : b.column("K")) keys += (keys.empty() ? "" : " ") + key;
+        EXPECT_EQ(keys, expected) << k.item << " " << k.criterion;
+    }
+    // A group of one button is left out of the condition.
+    radio.element_count = 1;
+    retype();
+    b.clear_criteria();
+    b.criterion("KIND", "q");
+    ASSERT_EQ(iftmnu_execute_query(c, &b.block, 0x20000000), 0) << c->last_message;
+    EXPECT_EQ(iftmnu_last(c)->text, "SELECT K,FLAG,KIND,STATUS,ROWID FROM " + t + "  order by k");
+    for (const auto &[name, definition] : typed) iffix_item_type_of(c, b.item(name))->free(c, b.item(name));
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, Forms, ::testing::Values("sqlite", "pg"));

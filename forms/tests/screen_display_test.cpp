@@ -74,3 +74,140 @@ TEST(ScreenDisplay, TheFormsWindowsComeOnTheServer)
     int status = 0;
     waitpid(pid, &status, 0);
 }
+
+// The sample form on the server after a query by keys: its text items show the customer and
+// five orders, the amounts and dates through their masks and the status in pop lists, as the
+// reviewed reference shows them.
+TEST(ScreenDisplay, TheSampleFormShowsItsItems)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::string dir = std::string(QUENDAL_SOURCE_DIR) + "/samples/forms";
+    const std::string db = scratch.path("orders.db");
+    ASSERT_EQ(forms_shell("sqlite3 " + db + " < " + dir + "/orders.sql && echo ok"), "ok");
+    const std::string script = scratch.path("query.play");
+    FILE *out = std::fopen(script.c_str(), "w");
+    std::fputs("KEY Execute_query\nKEY Next_block\n", out);
+    std::fclose(out);
+    std::string program = AMBERVIK_PATH;
+    const std::string module = dir + "/orders.fmx", user = "USERID=scott/tiger@" + db, play = "PLAY=" + script;
+    char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(user.c_str()),
+                    const_cast<char *>(play.c_str()), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    const std::string orders = window_named("Orders");
+    ASSERT_FALSE(orders.empty());
+    const std::string shot = scratch.path("sample.png");
+    // The screen is taken once the orders are shown and stays the same.
+    std::string previous;
+    for (int tries = 0; tries < 50; ++tries) {
+        forms_shell("sleep 0.2; import -window " + orders + " " + shot);
+        const std::string sum = forms_shell("md5sum < " + shot);
+        if (sum == previous) break;
+        previous = sum;
+    }
+    EXPECT_EQ(forms_shell("compare -metric AE " + shot + " " + std::string(QUENDAL_SOURCE_DIR) +
+                          "/forms/tests/sample_form.png null: 2>&1"),
+              "0")
+        << shot;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+// A text put on the display's clipboard with xclip is pasted into the current item by the
+// Paste key at the caret, and reaches the record when the cursor leaves the item (the state
+// log shows it); after select-all, Copy puts the item's whole value there for xclip to read.
+TEST(ScreenDisplay, TheDisplaysClipboardIsPasted)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::string dir = std::string(QUENDAL_SOURCE_DIR) + "/samples/forms";
+    const std::string db = scratch.path("orders.db");
+    ASSERT_EQ(forms_shell("sqlite3 " + db + " < " + dir + "/orders.sql && echo ok"), "ok");
+    const std::string script = scratch.path("paste.play"), log = scratch.path("state.log");
+    FILE *out = std::fopen(script.c_str(), "w");
+    std::fputs("KEY Execute_query\nKEY Next_block\nKEY Paste\nKEY Next_item\nKEY Previous_item\n", out);
+    std::fclose(out);
+    ASSERT_EQ(forms_shell("printf 4321 | xclip -selection clipboard -i >/dev/null 2>&1 && echo ok"), "ok");
+    std::string program = AMBERVIK_PATH;
+    const std::string module = dir + "/orders.fmx", user = "USERID=scott/tiger@" + db, play = "PLAY=" + script,
+                      state = "LOG=" + log;
+    char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(user.c_str()),
+                    const_cast<char *>(play.c_str()), const_cast<char *>(state.c_str()), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    ASSERT_FALSE(window_named("Orders").empty());
+    std::string text;
+    for (int tries = 0; tries < 50 && text.find("432120") == std::string::npos; ++tries) {
+        forms_shell("sleep 0.2");
+        text = forms_shell("cat " + log);
+    }
+    EXPECT_NE(text.find("VALUE      432120"), std::string::npos) << text;
+    kill(pid, SIGTERM);
+    int ended = 0;
+    waitpid(pid, &ended, 0);
+    // Copied after select-all, the item's whole value is on the display's clipboard.
+    out = std::fopen(script.c_str(), "w");
+    std::fputs("KEY Execute_query\nKEY Next_block\nKEY Select_all\nKEY Copy\nKEY Next_item\n", out);
+    std::fclose(out);
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    std::string copied;
+    for (int tries = 0; tries < 50 && copied != "20"; ++tries) {
+        forms_shell("sleep 0.2");
+        copied = forms_shell("timeout 5 xclip -selection clipboard -o 2>/dev/null");
+    }
+    EXPECT_EQ(copied, "20");
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+// A block with a check box and a radio group in three rows: the row of the record the initial
+// values made shows the check box checked and the button "No" chosen, the rows without a
+// record show neither; the look is the reviewed reference's.
+TEST(ScreenDisplay, CheckBoxesAndRadioGroupsShowTheirStates)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    form_spec spec;
+    spec.windows = {{"ROOT_WINDOW", "Choices", 0x800 | 0x2000, 0, 0, 360, 110}};
+    spec.canvases = {{"MAIN", 0x2 | 0x4, 360, 110, 1}};
+    form_block_spec b;
+    b.name = "CHOICES";
+    b.records_displayed = 3;
+    form_item_spec paid;
+    paid.name = "PAID", paid.kind = 0, paid.width = 1, paid.canvas = "MAIN";
+    paid.x = 10, paid.y = 10, paid.display_width = 90, paid.display_height = 28;
+    paid.label = "Paid", paid.initial = "Checked";
+    paid.elements = {{"", "", "Y"}, {"", "", "N"}};
+    form_item_spec answer;
+    answer.name = "ANSWER", answer.kind = 6, answer.width = 3, answer.canvas = "MAIN", answer.initial = "no";
+    answer.x = 110, answer.y = 10, answer.display_width = 240, answer.display_height = 28;
+    answer.elements = {{"YES", "Yes", "Y", 110, 10, 70, 28}, {"NO", "No", "N", 190, 10, 70, 28},
+                       {"MAYBE", "Maybe", "M", 270, 10, 80, 28}};
+    b.items = {paid, answer};
+    spec.blocks = {b};
+    const std::string module = module_writer().form(spec).write(scratch.path("choices.fmx"));
+    std::string program = AMBERVIK_PATH;
+    char *argv[] = {program.data(), const_cast<char *>(module.c_str()), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    const std::string choices = window_named("Choices");
+    ASSERT_FALSE(choices.empty());
+    const std::string shot = scratch.path("choices.png");
+    std::string previous;
+    for (int tries = 0; tries < 50; ++tries) {
+        forms_shell("sleep 0.2; import -window " + choices + " " + shot);
+        const std::string sum = forms_shell("md5sum < " + shot);
+        if (sum == previous) break;
+        previous = sum;
+    }
+    EXPECT_EQ(forms_shell("compare -metric AE " + shot + " " + std::string(QUENDAL_SOURCE_DIR) +
+                          "/forms/tests/choices_form.png null: 2>&1"),
+              "0")
+        << shot;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}

@@ -123,6 +123,37 @@ module_writer &module_writer::form(const form_spec &spec)
             put_word(1, at + 0x20, text_or_nothing(i.hint));
             put_word(1, at + 0x24, (i.x & 0xFFFF) | i.y << 16);
             put_word(1, at + 0x28, (i.display_width & 0xFFFF) | i.display_height << 16);
+            if (i.has_type_part()) {
+                uint32_t array = 0;
+                if (!i.elements.empty()) {
+                    array = append_zeros(1, 0x1C * i.elements.size());
+                    for (size_t k = 0; k < i.elements.size(); ++k) {
+                        const form_item_spec::element &e = i.elements[k];
+                        const uint32_t e_at = array + uint32_t(k) * 0x1C;
+                        put_word(1, e_at + 0x00, text_or_nothing(e.name));
+                        put_word(1, e_at + 0x04, text_or_nothing(e.label));
+                        put_word(1, e_at + 0x08, text_or_nothing(e.value));
+                        put_word(1, e_at + 0x0C, e.x);
+                        put_word(1, e_at + 0x10, e.y);
+                        put_word(1, e_at + 0x14, e.width);
+                        put_word(1, e_at + 0x18, e.height);
+                    }
+                }
+                const uint32_t type = append_zeros(1, 0x30);
+                put_word(1, type + 0x00, i.kind);
+                put_word(1, type + 0x04, text_or_nothing(i.initial));
+                put_word(1, type + 0x08, text_or_nothing(i.label));
+                put_word(1, type + 0x0C, i.type_flags);
+                put_word(1, type + 0x10, i.mnemonic);
+                put_word(1, type + 0x14, uint32_t(i.other_index));
+                put_word(1, type + 0x18, uint32_t(i.elements.size()));
+                put_word(1, type + 0x1C, array ? reference(1, array) : 0);
+                put_word(1, type + 0x20, text_or_nothing(i.range_low));
+                put_word(1, type + 0x24, text_or_nothing(i.range_high));
+                put_word(1, type + 0x28, i.case_restriction);
+                put_word(1, type + 0x2C, i.query_length);
+                put_word(1, at + 0x2C, reference(1, type));
+            }
             items.push_back(at);
         }
         for (size_t k = 0; k < items.size(); ++k) put_word(1, items[k], reference(1, items[(k + 1) % items.size()]));

@@ -41,6 +41,23 @@ struct form_item_spec {
     uint32_t width = 30;
     std::string column, canvas, mask, hint;
     uint32_t x = 0, y = 0, display_width = 0, display_height = 0;  // on its canvas, form units
+    // The item's type (2 text item) and its stored type part, written when any is set: the
+    // initial value, label, the type's flags and mnemonic, its elements, the element that
+    // stands for other values (-1 none), range bounds, case restriction and query length.
+    struct element {
+        std::string name, label, value;
+        uint32_t x = 0, y = 0, width = 0, height = 0;
+    };
+    uint32_t kind = 2;
+    std::string initial, label, range_low, range_high;
+    uint32_t type_flags = 0, mnemonic = 0, case_restriction = 0, query_length = 0;
+    int32_t other_index = -1;
+    std::vector<element> elements;
+    bool has_type_part() const
+    {
+        return kind != 2 || !initial.empty() || !label.empty() || !range_low.empty() || !range_high.empty() ||
+               type_flags || mnemonic || case_restriction || query_length || !elements.empty();
+    }
 };
 struct form_relation_spec {
     std::string name, detail;

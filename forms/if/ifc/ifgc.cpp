@@ -9,6 +9,7 @@
 #include "iftm.h"
 #include "iq.h"
 #include "iftmnu_menus.h"
+#include "item_types.h"
 #include "iwed.h"
 #include "ifzmac.h"
 #include "jorvane.h"
@@ -36,6 +37,9 @@ int32_t ifgc_create(pifgc *out, hicgc common)
         return 1;
     }
     for (int i = 0; i < 15; ++i) c->windows[i].words[0] = c->windows[i].words[1] = -1;
+    // Check boxes, display items, push buttons, radio groups and list items are the engine's
+    // own; the text item row is filled by the runtime's start.
+    iw_register_item_types(c, 0);
     common->engine = c;
     *out = c;
     return 0;

@@ -30,6 +30,27 @@ enum : uint32_t {
 // Blocks and items as the lookups see them: a block's ring of items and the form's ring of
 // blocks, each entry with its name (the block and item layers build them from the module).
 struct ifbk_runtime;
+struct ifdff_default;
+
+// What the module stores of an item's type beyond the item record: its initial value, label,
+// the type's flags and mnemonic, its elements (radio buttons, list elements) with the value
+// each stands for and its place, the element that stands for other values (-1 none), a text
+// item's range bounds, case restriction and enter-query length.
+struct iffi_type_element {
+    const char *name = nullptr, *label = nullptr, *value = nullptr;
+    int32_t x = 0, y = 0, width = 0, height = 0;
+};
+struct iffi_type_definition {
+    int32_t kind = 2;
+    const char *initial = nullptr, *label = nullptr;
+    uint32_t flags = 0;
+    int32_t mnemonic = 0;
+    int32_t other_index = -1;
+    iffi_type_element *elements = nullptr;
+    int32_t element_count = 0;
+    const char *range_low = nullptr, *range_high = nullptr;
+    int32_t case_restriction = 0, query_length = 0;
+};
 struct iffi_item {
     const char *name;
     uint32_t length;  // 0: the name's own length
@@ -76,6 +97,10 @@ struct iffi_item {
     iffi_item *const *mirrors = nullptr;  // items that show this item's value, ended by none
     iffi_item *copy_source = nullptr;     // the item its copy-value-from setting names, or none
     int32_t border_bevel = 0, direction = 0, alignment = 3, records_displayed = 0;
+    // The type's stored part (none: a text item as the item record alone describes it) and
+    // what the type keeps of the item at run time (its rows and state).
+    const iffi_type_definition *type_definition = nullptr;
+    void *type_data = nullptr;
 };
 // The buffered records a block (or an item with its own window) keeps: the first one's number
 // and how many follow it.
@@ -360,6 +385,8 @@ struct ifgc {
     // The item-type method table by type code (see iffix.h), and the failure that validation
     // kept for the report: the failing record, item and record number.
     const struct iffix_item_type *item_types[13];
+    // Set by select-all: the next copy or cut takes the item's whole value.
+    int32_t whole_value;
     const void *failing_record;
     iffi_item *failing_item;
     int32_t failing_number;

@@ -10,12 +10,30 @@
 #include "jorvane.h"
 #include "ifkupd_records.h"
 #include "ifkupd_relocate.h"
+#include "iffix.h"
 #include "iw.h"
 #include "iftbf.h"
 #include "ifz.h"
 #include "ifzmac.h"
 
 namespace {
+
+// The item types' run-time data of every item of the form, made at load and freed at unload.
+int32_t load_item_types(pifgc c, iffm *form)
+{
+    for (ifbk *b = form->blocks; b; b = b->next == form->blocks ? nullptr : b->next)
+        for (iffi_item *i = b->items; i; i = i->next == b->items ? nullptr : i->next)
+            if (const iffix_item_type *t = iffix_item_type_of(c, i); t && t->load)
+                if (const int32_t status = t->load(c, i)) return status;
+    return 0;
+}
+
+void free_item_types(pifgc c, iffm *form)
+{
+    for (ifbk *b = form->blocks; b; b = b->next == form->blocks ? nullptr : b->next)
+        for (iffi_item *i = b->items; i; i = i->next == b->items ? nullptr : i->next)
+            if (const iffix_item_type *t = iffix_item_type_of(c, i); t && t->free && i->type_data) t->free(c, i);
+}
 
 constexpr uint32_t kFormRecordSize = 0xB0;
 constexpr uint32_t kInstanceSize = 0x40;
@@ -191,25 +209,27 @@ int32_t iffix_load_form(pifgc c, iffm **out, sif_image **image_out, const char *
         return status;
     }
     form->parameters = parameters;
+    // Every item type makes its run-time data (rows, states) before the screen is built.
+    int32_t loaded = load_item_types(c, form);
     // On a screen the form's windows and canvases are built at once; a window that cannot be
     // made ends the load like any other failure.
-    if (c->common->application && form->window_count) {
-        if (const int32_t built = iw_build_form_screen(c, form)) {
-            form->parameters = nullptr;
-            iw_free_form_screen(c, form);
-            ifzmac_release_trigger_lists(c, form);
-            ifkupd_free_definitions(c, form);
-            sif_free(form->runtime->module_name);
-            sif_free(form->runtime);
-            free_parameters(parameters);
-            sif_free(form);
-            sif_unmap_file(c->common, image, nullptr);
-            ifz_set_current_image(c->common, remembered);
-            c->ifgc_cfm = previous_form;
-            run->form = nullptr;
-            run->image = nullptr;
-            return built;
-        }
+    if (!loaded && c->common->application && form->window_count) loaded = iw_build_form_screen(c, form);
+    if (loaded) {
+        form->parameters = nullptr;
+        iw_free_form_screen(c, form);
+        free_item_types(c, form);
+        ifzmac_release_trigger_lists(c, form);
+        ifkupd_free_definitions(c, form);
+        sif_free(form->runtime->module_name);
+        sif_free(form->runtime);
+        free_parameters(parameters);
+        sif_free(form);
+        sif_unmap_file(c->common, image, nullptr);
+        ifz_set_current_image(c->common, remembered);
+        c->ifgc_cfm = previous_form;
+        run->form = nullptr;
+        run->image = nullptr;
+        return loaded;
     }
     run->ordinal = c->forms_opened + 1;
     *out = form;
@@ -244,6 +264,7 @@ int32_t iffix_close_form(pifgc c, iffm *form)
     ifzmac_release_trigger_lists(c, form);
     iwvc_free_alert_data(form->alerts);
     iw_free_form_screen(c, form);
+    free_item_types(c, form);
     ifkupd_free_definitions(c, form);
     sif_free(form);
     ifzmsg_note(c, 0, nullptr, "form processing");

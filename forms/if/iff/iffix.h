@@ -74,6 +74,33 @@ struct iffix_item_type {
     struct ui_view *(*row_widget)(pifgc, ifrc_record *record, iffih item, int32_t position);
     int32_t (*take_focus)(pifgc, ifrc_record *record, iffih item, int32_t position);
     int32_t (*leave_focus)(pifgc, iffih item, int32_t flag);
+    // The type's run-time data made at form load (0, 7 out of memory) and freed at unload.
+    int32_t (*load)(pifgc, iffih item);
+    int32_t (*free)(pifgc, iffih item);
+    // The block has entered or left enter-query mode (the form's mode already switched).
+    void (*set_query_mode)(pifgc, iffih item);
+    // A text assigned to the item, checked before it is stored: 0 acceptable (empty allowed
+    // when the flag is set), else the caller issues message 232 with the item's name.
+    int32_t (*check_text)(pifgc, iffih item, const char *text, size_t length, int32_t empty_allowed);
+    // The query's WHERE clause: nonzero leaves the item out; otherwise 9007 the engine writes
+    // its own condition, 9008 the item is left out, 9009 the type wrote its condition (ending
+    // in ") and (") and bound its values from *bind on, any other answer fails the query.
+    int32_t (*skip_in_query)(pifgc, iffih item);
+    int32_t (*query_condition)(pifgc, iffih item, ifbk *block, const iffr_value *query, int32_t *bind);
+    // An item-level runtime function (0 done, 1 not for this item: message 166, 2 failed,
+    // 2001 done and the key loop ends), with its arguments as texts.
+    int32_t (*do_function)(pifgc, ifrc_record *record, iffih item, int32_t position, int32_t code,
+                           const char *const *arguments, int32_t count);
+    // The operator's edit of a row taken into the record (0 or the store's status), and
+    // whether the row still holds one.
+    int32_t (*commit_edit)(pifgc, ifrc_record *record, iffih item, int32_t position);
+    int32_t (*has_pending_edit)(pifgc, ifrc_record *record, iffih item, int32_t position);
+    // Nonzero when the platform gives items of this type no cursor: the item searches of
+    // navigation pass over them.
+    int32_t (*not_navigable)(pifgc, iffih item);
+    // A value was stored or cleared in a record: its row shows it again (position -1: the row
+    // that shows the record, when one does).
+    int32_t (*invalidate_row)(pifgc, ifrc_record *record, iffih item, int32_t position);
 };
 // The method table of the engine context, by item type code (none: no type registered).
 const iffix_item_type *iffix_item_type_of(pifgc c, const iffi_item *item);

@@ -28,7 +28,9 @@ constexpr key_name kKeyNames[] = {
     {"Previous_block", 72}, {"Previous_item", 2}, {"Previous_record", 68}, {"Print", 79}, {"Scroll_down", 13},
     {"Scroll_up", 12}, {"Show_keys", 35}, {"Up", 6}, {"Abort_query", 32}, {"Clear_field", 3},
     {"Duplicate_field", 73}, {"Edit_field", 22}, {"Exit_form", 32}, {"Next_field", 1}, {"Next_item", 27},
-    {"Previous_field", 2}, {"", 0},
+    {"Previous_field", 2}, {"Left", 4}, {"Right", 5}, {"Beginning_of_line", 8}, {"End_of_line", 9},
+    {"Scroll_left", 14}, {"Scroll_right", 15}, {"Delete_backward", 16}, {"Delete_character", 17},
+    {"Cut", 19}, {"Paste", 20}, {"Copy", 21}, {"Clear_eol", 92}, {"Select_all", -78}, {"", 0},
 };
 
 }  // namespace

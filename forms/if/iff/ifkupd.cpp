@@ -9,6 +9,7 @@
 #include "ifkzqn.h"
 #include "ifmi.h"
 #include "ifrff.h"
+#include "iffix.h"
 #include "ifz.h"
 #include "iq.h"
 
@@ -250,8 +251,13 @@ void ifkupd_close_block_cursors(pifgc c, ifbk *block)
 
 namespace {
 
-// An item the cursor may enter now (items have no types yet to refuse it).
-bool navigable(const iffi_item *item, uint32_t bit) { return item->iffi_flg & bit; }
+// An item the cursor may enter now: flagged navigable, and of a type the platform gives a cursor.
+bool navigable(pifgc c, iffi_item *item, uint32_t bit)
+{
+    if (!(item->iffi_flg & bit)) return false;
+    const iffix_item_type *type = iffix_item_type_of(c, item);
+    return !(type && type->not_navigable && type->not_navigable(c, item));
+}
 
 ifbk *ring_previous(ifbk *block)
 {
@@ -289,17 +295,17 @@ const char *ifkupd_navigation_style_name(pifgc, int32_t style)
     return style >= 0 && style <= 2 ? kNames[style] : "";
 }
 
-iffi_item *iffrf_first_navigable_item(pifgc, ifbk *block)
+iffi_item *iffrf_first_navigable_item(pifgc c, ifbk *block)
 {
     iffi_item *marked = nullptr;
     for (iffi_item *i = block->items; i; i = i->next == block->items ? nullptr : i->next) {
-        if (navigable(i, 0x20)) return i;
+        if (navigable(c, i, 0x20)) return i;
         if (!marked && (i->iffi_flg & 0x20)) marked = i;
     }
     return marked;
 }
 
-iffi_item *iffrf_next_navigable_item(pifgc, ifbk *block, iffi_item *item, int32_t *wrapped)
+iffi_item *iffrf_next_navigable_item(pifgc c, ifbk *block, iffi_item *item, int32_t *wrapped)
 {
     *wrapped = 0;
     // Explicit next items may lead anywhere: a walk longer than twice the ring is a circle.
@@ -311,7 +317,7 @@ iffi_item *iffrf_next_navigable_item(pifgc, ifbk *block, iffi_item *item, int32_
         if (!i) return item;
         if (i == block->items) *wrapped = 1;
         if (i == item) break;
-        if (navigable(i, 0x20)) return i;
+        if (navigable(c, i, 0x20)) return i;
     }
     *wrapped = 0;  // a full circle
     return i;

@@ -22,6 +22,8 @@ struct ifkupd_definitions {
     std::vector<std::unique_ptr<ifbk_runtime>> runtimes;
     bool runtimes_handed_over = false;
     std::vector<std::unique_ptr<iffi_item>> items;
+    std::vector<std::unique_ptr<iffi_type_definition>> types;
+    std::vector<std::unique_ptr<iffi_type_element[]>> elements;
     std::vector<std::unique_ptr<ifrl>> relations;
     std::vector<std::unique_ptr<ifrl *[]>> detail_arrays;
     std::vector<std::unique_ptr<ifbk_scroll_bar_definition>> scroll_bars;
@@ -77,6 +79,54 @@ ifbk *block_named(iffm *form, const char *name)
     return nullptr;
 }
 
+// An item's type record (IFKUPD_TYPE_RECORD bytes): kind, initial value, label, flags,
+// mnemonic, other-values element, element count and array (IFKUPD_ELEMENT_RECORD bytes each:
+// name, label, value, x, y, width, height), range bounds, case restriction and query length.
+int32_t read_type_record(const sif_image *image, ifkupd_definitions *d, uint32_t at, iffi_item *item)
+{
+    const unsigned char *record = iffix_resolve(image, at, IFKUPD_TYPE_RECORD);
+    if (!record) return SIF_WRONG_FILE;
+    auto t = std::unique_ptr<iffi_type_definition>(new (std::nothrow) iffi_type_definition);
+    if (!t) return SIF_NO_MEMORY;
+    const uint32_t kind = word(record, 0x00);
+    // Rows 7 and 8 of the method table are empty; no item is given them.
+    if (kind > 12 || kind == 7 || kind == 8) return SIF_WRONG_FILE;
+    t->kind = int32_t(kind);
+    if (!text(image, record, 0x04, &t->initial) || !text(image, record, 0x08, &t->label) ||
+        !text(image, record, 0x20, &t->range_low) || !text(image, record, 0x24, &t->range_high))
+        return SIF_WRONG_FILE;
+    t->flags = word(record, 0x0C);
+    t->mnemonic = int32_t(word(record, 0x10) & 0xFF);
+    const uint32_t count = word(record, 0x18);
+    t->other_index = int32_t(word(record, 0x14));
+    if (t->other_index < -1 || t->other_index >= int32_t(count)) return SIF_WRONG_FILE;
+    t->case_restriction = int32_t(word(record, 0x28));
+    t->query_length = int32_t(word(record, 0x2C) & 0xFFFF);
+    if (count > 4096) return SIF_WRONG_FILE;
+    if (count) {
+        const unsigned char *array = iffix_resolve(image, word(record, 0x1C), count * IFKUPD_ELEMENT_RECORD);
+        if (!array) return SIF_WRONG_FILE;
+        auto elements = std::unique_ptr<iffi_type_element[]>(new (std::nothrow) iffi_type_element[count]);
+        if (!elements) return SIF_NO_MEMORY;
+        for (uint32_t k = 0; k < count; ++k) {
+            const unsigned char *e = array + k * IFKUPD_ELEMENT_RECORD;
+            iffi_type_element &out = elements[k];
+            if (!text(image, e, 0x00, &out.name) || !text(image, e, 0x04, &out.label) ||
+                !text(image, e, 0x08, &out.value))
+                return SIF_WRONG_FILE;
+            out.x = int32_t(word(e, 0x0C) & 0xFFFF), out.y = int32_t(word(e, 0x10) & 0xFFFF);
+            out.width = int32_t(word(e, 0x14) & 0xFFFF), out.height = int32_t(word(e, 0x18) & 0xFFFF);
+        }
+        t->elements = elements.get();
+        d->elements.push_back(std::move(elements));
+    }
+    t->element_count = int32_t(count);
+    item->kind_word = t->kind;
+    item->type_definition = t.get();
+    d->types.push_back(std::move(t));
+    return 0;
+}
+
 }  // namespace
 
 int32_t ifkupd_relocate_item_records(pifgc, iffm *form, ifbk *block, const sif_image *image, uint32_t first)
@@ -104,6 +154,9 @@ int32_t ifkupd_relocate_item_records(pifgc, iffm *form, ifbk *block, const sif_i
         item->y_position = int32_t(place >> 16);
         item->display_width = int32_t(size & 0xFFFF);
         item->display_height = int32_t(size >> 16);
+        if (!iffix_names_nothing(image, word(record, 0x2C))) {
+            if ((status = read_type_record(image, d, word(record, 0x2C), item.get()))) return false;
+        }
         item->slot = slot++;
         item->iffi_own = block;
         iffi_item *raw = item.get();

@@ -117,7 +117,9 @@ using ifbk_trigger_fn = int32_t (*)(pifgc, ifbk *, int32_t kind, iffi_item *item
 struct ifbk_bind_slot {
     int32_t used = 0;
     int32_t count = 0;
-    std::string values[2];     // dates as YYYYMMDDHH24MISS, numbers in their plain form
+    // Dates as YYYYMMDDHH24MISS, numbers in their plain form; an item type's own condition
+    // may bind more than two.
+    std::vector<std::string> values = std::vector<std::string>(2);
     int32_t datatype = 1;
     int32_t first = 0;         // the number of its first placeholder
 };
@@ -328,6 +330,9 @@ int32_t ifsm_bind_criterion(pifgc c, ifbk *block, iffi_item *item, const char *v
                             int32_t as_it_stands);
 int32_t ifsm_datetime_criterion(pifgc c, ifbk *block, iffi_item *item, const char *value, size_t length,
                                 int32_t *bind);
+// Writes the next positional placeholder (":" and the counter) and binds the value to it, for
+// an item type's own condition; the item's values go in the order of their placeholders.
+int32_t ifsm_bind_value(pifgc c, ifbk *block, iffi_item *item, const std::string &value, int32_t *bind);
 int32_t ifksql_case_insensitive_criterion(pifgc c, const char *column, const char *text, size_t length);
 int32_t ifsm_substitute_references(pifgc c, const char *text, size_t length);
 int32_t ifkzqn_copy_row(pifgc c, ifkr *selector, int32_t row, ifrc_record *record, ifbk *block);

@@ -206,6 +206,15 @@ int ifrg_view_event_callback(ut_context *, ui_event *event, void *data)
 
 // ---- waiting for the operator
 
+// Every item of a form on the screen shows its records as they now are.
+static void ifrg_sync_widgets(pifgc c)
+{
+    iffm *form = c->ifgc_cfm;
+    if (!form || !form->screen || !c->current_run) return;
+    c->current_run->flags |= 0x0002;
+    ifzexe_sync_form(c, form);
+}
+
 void iftbf_refresh_and_poll(pifgc c, void *)
 {
     // While a play file is read the operator's next action is its next statement.
@@ -218,9 +227,11 @@ void iftbf_refresh_and_poll(pifgc c, void *)
         }
     }
     ut_context *toolkit = c->common->application;
-    // The windows queued for display come on the screen before the operator is waited for.
+    // The items' widgets are brought in step with their records and the windows queued for
+    // display come on the screen before the operator is waited for.
     // The loop waits when someone can answer: a person on a display, or the host whose toolkit
     // the runtime runs in; in the runtime's own headless toolkit only what is queued is there.
+    ifrg_sync_widgets(c);
     iwwnx_show_pending_windows(c);
     if (!toolkit) return;
     if (win_on_display() || !(c->common->ui_started & ICVBAF_OWN_TOOLKIT)) {
@@ -248,6 +259,7 @@ int32_t ifz_post_command(pifgc c, int32_t code)
 int32_t ifkint_sync_screen(pifgc c, int32_t)
 {
     if (c->pending_display) iftbf_update_status_line(c);
+    ifrg_sync_widgets(c);
     iwwnx_show_pending_windows(c);
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "ict.h"
 #include "ifksql.h"
+#include "iffix.h"
 #include "ifkzqn.h"
 #include "ifrff.h"
 #include "ifz.h"
@@ -138,6 +139,22 @@ int32_t ifsm_bind_criterion(pifgc c, ifbk *block, iffi_item *item, const char *v
     slot.values[0] = text;
     slot.datatype = item->datatype;
     slot.first = *bind;
+    placeholder(c, bind);
+    return 0;
+}
+
+int32_t ifsm_bind_value(pifgc c, ifbk *block, iffi_item *item, const std::string &value, int32_t *bind)
+{
+    ifbk_bind_slot &slot = slot_of(block, item);
+    if (!slot.used) {
+        slot.used = 1;
+        slot.count = 0;
+        slot.values.clear();
+        slot.datatype = item->datatype;
+        slot.first = *bind;
+    }
+    slot.values.push_back(value);
+    ++slot.count;
     placeholder(c, bind);
     return 0;
 }
@@ -447,6 +464,22 @@ int32_t ifksql_step_query_where(pifgc c, ifbk *block, ifrc_record *, int32_t *bi
             continue;
         if (static_cast<size_t>(item->slot) >= rt.query_record.values.size()) continue;
         const iffr_value &cell = rt.query_record.values[static_cast<size_t>(item->slot)];
+        // Check boxes, custom controls, radio groups and list items write their own condition
+        // where a shown state stands for more than one value.
+        const iffix_item_type *type = iffix_item_type_of(c, item);
+        const bool own = type && type->query_condition &&
+                         (item->kind_word == IFFI_CHECKBOX || item->kind_word == 3 ||
+                          item->kind_word == IFFI_RADIO_GROUP || item->kind_word == IFFI_LIST);
+        if (own) {
+            if (type->skip_in_query && type->skip_in_query(c, item)) continue;
+            const int32_t answer = type->query_condition(c, item, block, &cell, bind);
+            if (answer == 9008) continue;
+            if (answer == 9009) {
+                pending = 6;
+                continue;
+            }
+            if (answer != 9007) return answer;
+        }
         if (!cell.present || cell.text.empty()) continue;
         const int32_t status = criterion(c, block, item, cell, bind);
         if (status == 1) continue;

@@ -266,8 +266,11 @@ int32_t ifmc_put_item_value(pifgc c, ifrc_record *record, iffi_item *item, int32
         v.present = false;
     }
     v.iffr_flg &= uint8_t(~0x08);
-    if ((item->iffi_flg & IFFI_DISPLAYED))
-        if (const iffix_item_type *t = iffix_item_type_of(c, item); t && t->redisplay) t->redisplay(c, item);
+    if ((item->iffi_flg & IFFI_DISPLAYED)) {
+        const iffix_item_type *t = iffix_item_type_of(c, item);
+        if (t && t->invalidate_row) t->invalidate_row(c, record, item, -1);
+        else if (t && t->redisplay) t->redisplay(c, item);
+    }
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "ict.h"
 #include "ifksql.h"
 #include "ifkzqn.h"
+#include "iffix.h"
 #include "ifz.h"
 
 ifz_operator ifz_operator_answers = {nullptr, nullptr, nullptr};
@@ -17,7 +18,7 @@ ifkzqn_node *query_cursor(ifbk *block) { return &block->runtime->cursors[IFBK_QU
 
 } // namespace
 
-void ifzenq_set_query_mode(pifgc, ifbk *block, int32_t on)
+void ifzenq_set_query_mode(pifgc c, ifbk *block, int32_t on)
 {
     ifbk_runtime &rt = *block->runtime;
     if (rt.query_mode == on) return;
@@ -31,6 +32,9 @@ void ifzenq_set_query_mode(pifgc, ifbk *block, int32_t on)
         swap(0x20, 0x1000);
         swap(0x8, 0x10);
     }
+    // Then every item's type learns of the mode, in ring order.
+    for (iffi_item *i = block->items; i; i = i->next == block->items ? nullptr : i->next)
+        if (const iffix_item_type *t = iffix_item_type_of(c, i); t && t->set_query_mode) t->set_query_mode(c, i);
 }
 
 int32_t ifzenq_start_query_mode(pifgc c, ifbk *block)

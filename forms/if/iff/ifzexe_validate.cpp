@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "iffix.h"
+#include "item_types.h"
 #include "ifz.h"
 #include "ifzmac.h"
 
@@ -194,6 +195,8 @@ int32_t ifzexe_validate_form(pifgc c, int32_t required_check)
 int32_t ifzent_leave_item(pifgc c, ifmi *step)
 {
     ifxc *run = c->current_run;
+    // What the operator typed into the item's widget reaches the record before anything reads it.
+    if (run && run->item) iwit_commit_current(c, run->item);
     if (unit(run) != kItemScope || !record_of(run)) return 0;
     for (;;) {
         ifrc_record *record = record_of(run);

@@ -8,11 +8,13 @@
 // carry out in its loop), iftbf_run_copy_step.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ickds.h"
 #include "ifdff.h"
 #include "ifkzqn.h"
 #include "ifz.h"
+#include "item_types.h"
 #include "ifzmac.h"
 #include "iftbf_exits.h"
 #include "iftm.h"
@@ -176,6 +178,24 @@ int32_t ifzmac_builtin_command(pifgc c, ifmc *f, ifmi *step)
             return 1;
         }
         return 0;
+    case 4: case 5: case 8: case 9: case 14: case 15: case 16: case 17: case 19: case 20: case 21: case 26:
+    case 60: case 92: case 94: case -24: case -75: case -78: {
+        // The item-level runtime functions go to the current item's type; the operator sees
+        // message 166 when they are not for it.
+        iffi_item *item = run ? run->item : nullptr;
+        const iffix_item_type *type = item ? iffix_item_type_of(c, item) : nullptr;
+        if (!type || !type->do_function) return 0;
+        std::vector<std::string> texts;
+        for (const ifma *a = step->ifmi_arg; a; a = a->ifma_nxt)
+            texts.push_back(a->ifma_typ == IFMA_TEXT && a->text ? a->text
+                            : a->ifma_typ == IFMA_NUMBER        ? std::to_string(a->number)
+                                                                : std::string());
+        std::vector<const char *> pointers;
+        for (const std::string &t : texts) pointers.push_back(t.c_str());
+        const int32_t answer = iwit_do_function(c, item, step->ifmi_ccd, pointers.data(), int32_t(pointers.size()));
+        f->status = answer == 2001 || answer == 0 ? 0 : 1;
+        return 1;
+    }
     default: return 0;
     }
 }

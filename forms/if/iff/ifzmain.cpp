@@ -9,6 +9,7 @@
 
 #include "icdlg.h"
 #include "ifz.h"
+#include "item_types.h"
 #include "win.h"
 #include "iigc.h"
 #include "iq.h"
@@ -140,6 +141,9 @@ int32_t run_invocation(void *argument)
         r.engine = nullptr;
     }
     pifgc e = r.engine;
+    // A form run shows its text items through the runtime's own text item type; a start hook
+    // may put another in its place.
+    if (e) iw_register_item_types(e, 1);
     if (e && engine_start_hook) engine_start_hook(e);
     auto start = [&]() -> int32_t {
         if (!e) return 0;

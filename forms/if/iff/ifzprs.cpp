@@ -155,6 +155,13 @@ int32_t ifzprs_set_item_text(pifgc c, const char *reference, size_t reference_le
         ifzmsg_issue(c, 341, item->name);
         return 1;
     }
+    // The item's type may refuse the text (a check box's value that is neither of its own).
+    if (const iffix_item_type *t = iffix_item_type_of(c, item); t && t->check_text) {
+        if (t->check_text(c, item, value, value ? value_length : 0, 1) != 0) {
+            ifzmsg_issue(c, 232, item->name);
+            return 1;
+        }
+    }
     // An item that may not change now is skipped without a message; the run keeps why.
     if (!iffix_value_settable(c, block, record, item)) {
         if (c->current_run) c->current_run->failure_code = 703;

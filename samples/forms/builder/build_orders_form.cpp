@@ -1,7 +1,8 @@
 // Writes the sample orders form module with the module writer: CUSTOMERS (the name found in any
 // letter case) as master of ORDERS (five records shown), dates under 'DD-MM-YYYY' and amounts
-// under '999,990.00', amount and status required, step triggers WHEN-VALIDATE-ITEM on the
-// status and PRE-INSERT on the orders. Usage: build_orders_form PATH [COMMAND]; with a command
+// under '999,990.00', amount and status required, the status a pop list Open (O) and Closed
+// (C), all on one canvas of the root window; step triggers WHEN-VALIDATE-ITEM on the status and
+// PRE-INSERT on the orders. Usage: build_orders_form PATH [COMMAND]; with a command
 // the test variant is written, whose KEY-NXTKEY trigger runs the command through HOST.
 #include <cstdio>
 #include <string>
@@ -20,10 +21,13 @@ int main(int argc, char **argv)
         return 2;
     }
     const uint32_t base = form_item_spec{}.flags | IFFI_BASE_TABLE;
+    // Items in form units on the one canvas; the orders' five rows stack under their first.
     auto item = [](const char *name, uint32_t datatype, uint32_t flags, uint32_t width, const char *column,
-                   const char *mask = "") {
+                   const char *mask, uint32_t x, uint32_t y, uint32_t display_width) {
         form_item_spec i;
         i.name = name, i.datatype = datatype, i.flags = flags, i.width = width, i.column = column, i.mask = mask;
+        i.canvas = "MAIN", i.x = x, i.y = y, i.display_width = display_width, i.display_height = 22;
+        i.flags |= 0x8000;  // framed
         return i;
     };
     form_spec spec;
@@ -33,9 +37,9 @@ int main(int argc, char **argv)
     customers.name = "CUSTOMERS";
     customers.table = "customers";
     customers.key_mode = 1;
-    const form_item_spec id = item("CUSTOMER_ID", ICT_NUMBER, base | IFFI_PRIMARY_KEY, 6, "customer_id");
-    const form_item_spec name = item("NAME", ICT_CHAR, base | IFFI_CASE_INSENSITIVE, 30, "name");
-    const form_item_spec city = item("CITY", ICT_CHAR, base, 20, "city");
+    const form_item_spec id = item("CUSTOMER_ID", ICT_NUMBER, base | IFFI_PRIMARY_KEY, 6, "customer_id", "", 10, 10, 70);
+    const form_item_spec name = item("NAME", ICT_CHAR, base | IFFI_CASE_INSENSITIVE, 30, "name", "", 90, 10, 240);
+    const form_item_spec city = item("CITY", ICT_CHAR, base, 20, "city", "", 340, 10, 150);
     customers.items = {id, name, city};
     form_relation_spec detail;
     detail.name = "CUSTOMERS_ORDERS";
@@ -51,13 +55,20 @@ int main(int argc, char **argv)
     orders.key_mode = 1;
     orders.default_where = "customer_id = :CUSTOMERS.CUSTOMER_ID";
     orders.order_by = "order_id";
-    const form_item_spec order_id = item("ORDER_ID", ICT_NUMBER, base | IFFI_PRIMARY_KEY, 6, "order_id");
-    const form_item_spec customer = item("CUSTOMER_ID", ICT_NUMBER, base, 6, "customer_id");
-    const form_item_spec date = item("ORDER_DATE", ICT_DATE4, base, 10, "order_date", "DD-MM-YYYY");
-    const form_item_spec amount = item("AMOUNT", ICT_NUMBER, base | IFFI_REQUIRED, 10, "amount", "999,990.00");
-    const form_item_spec status = item("STATUS", ICT_CHAR, base | IFFI_REQUIRED, 1, "status");
+    const form_item_spec order_id = item("ORDER_ID", ICT_NUMBER, base | IFFI_PRIMARY_KEY, 6, "order_id", "", 10, 60, 70);
+    const form_item_spec customer = item("CUSTOMER_ID", ICT_NUMBER, base, 6, "customer_id", "", 90, 60, 70);
+    const form_item_spec date = item("ORDER_DATE", ICT_DATE4, base, 10, "order_date", "DD-MM-YYYY", 170, 60, 110);
+    const form_item_spec amount =
+        item("AMOUNT", ICT_NUMBER, base | IFFI_REQUIRED, 10, "amount", "999,990.00", 290, 60, 110);
+    // The status is a pop list of its two values.
+    form_item_spec status = item("STATUS", ICT_CHAR, base | IFFI_REQUIRED, 1, "status", "", 410, 60, 90);
+    status.kind = IFFI_LIST;
+    status.type_flags = 0x1;
+    status.elements = {{"", "Open", "O"}, {"", "Closed", "C"}};
     orders.items = {order_id, customer, date, amount, status};
     spec.blocks = {customers, orders};
+    spec.windows = {{"ROOT_WINDOW", "Orders", 0x800 | 0x2000, 0, 0, 520, 200}};
+    spec.canvases = {{"MAIN", 0x2 | 0x4, 520, 200, 1}};
     // Old-style step triggers: WHEN-VALIDATE-ITEM of the status refuses anything but O and C
     // with its message, PRE-INSERT takes the next order id from ORDER_IDS and moves it on.
     const uint32_t sql = IFTS_SQL | IFTS_END_ON_FAILURE;

@@ -1,0 +1,566 @@
+// Check box items (row 0 of the item-type method table): one toolkit check box per displayed
+// row. The record holds the checked or the unchecked value; any other value is refused, or
+// shown as checked or as unchecked, by the item's other-values setting. In enter-query mode
+// the check box takes part only once it has been set, and then writes its own condition so
+// that a state that stands for other values also finds them.
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "iffrf_values.h"
+#include "icvbaf.h"
+#include "ifksql.h"
+#include "ifkzqn.h"
+#include "ifz.h"
+#include "ifzsys.h"
+#include "item_types.h"
+#include "iw.h"
+#include "kolvane.h"
+#include "kolvane_controls.h"
+
+namespace {
+
+// Flags of the check box (the stored ones in the low three bits).
+enum : uint8_t {
+    OTHER_CHECKED = 0x01, OTHER_UNCHECKED = 0x02, DEFAULT_CHECKED = 0x04, IN_QUERY = 0x08, QUERY_MODE = 0x10,
+    LABEL_CHANGED = 0x20, MNEMONIC_CHANGED = 0x40, DIRECTION_CHANGED = 0x80,
+};
+// Row flags (iwcbrw).
+enum : uint16_t {
+    ROW_EDITED = 0x001, ROW_CHECKED = 0x002, ROW_SENSITIVE = 0x004, ROW_RELOAD = 0x008, ROW_ATTRIBUTES = 0x010,
+    ROW_STATUS = 0x020, ROW_LOGICAL = 0x040, ROW_QUERY_DISABLED = 0x080, ROW_QUERY_STATE = 0x100,
+};
+
+struct iwcbrw {
+    uint16_t flags = ROW_SENSITIVE, applied = ROW_SENSITIVE;
+    uint8_t status = 0;
+    iffi_item *item = nullptr;
+    ui_view *view = nullptr;
+};
+
+struct iwcb_data {
+    uint8_t flags = 0;
+    int32_t mnemonic = 0;
+    std::string label;
+    bool label_set = false;
+    ifdff_default checked{}, unchecked{}, initial{};
+    std::vector<iwcbrw> rows;
+};
+
+iwcb_data *data_of(const iffi_item *item) { return static_cast<iwcb_data *>(item->type_data); }
+ut_context *toolkit(pifgc c) { return c->common->application; }
+iwcbrw *row_of(iffi_item *item, int32_t position)
+{
+    iwcb_data *d = data_of(item);
+    return d && position >= 0 && size_t(position) < d->rows.size() ? &d->rows[size_t(position)] : nullptr;
+}
+bool others_mapped(const iwcb_data *d) { return d->flags & (OTHER_CHECKED | OTHER_UNCHECKED); }
+ifbk *block_of(pifgc c, iffi_item *item) { return iffix_item_block(c, item); }
+std::string stored_label(const iffi_item *item)
+{
+    return item->type_definition && item->type_definition->label ? item->type_definition->label : "";
+}
+
+int32_t evaluate_state(pifgc c, iffi_item *item, bool checked, std::string *out)
+{
+    iwcb_data *d = data_of(item);
+    return iwit_evaluate(c, item, checked ? d->checked : d->unchecked, out);
+}
+
+int32_t iwcb_load(pifgc c, iffih item)
+{
+    auto *d = new (std::nothrow) iwcb_data;
+    if (!d) return 7;
+    const iffi_type_definition *t = item->type_definition;
+    if (t) {
+        d->flags = uint8_t(t->flags & (OTHER_CHECKED | OTHER_UNCHECKED | DEFAULT_CHECKED));
+        d->mnemonic = t->mnemonic;
+        // The checked value is the first element's, the unchecked value the second's.
+        int32_t status = 0;
+        if (t->element_count > 0) status = iwit_parse_value(c, item, t->elements[0].value, &d->checked);
+        if (!status && t->element_count > 1) status = iwit_parse_value(c, item, t->elements[1].value, &d->unchecked);
+        if (!status) status = iwit_parse_value(c, item, t->initial, &d->initial);
+        if (status) {
+            ifdff_free_default(&d->checked), ifdff_free_default(&d->unchecked), ifdff_free_default(&d->initial);
+            delete d;
+            return status;
+        }
+    }
+    if (item->canvas) {
+        d->rows.resize(size_t(iwit_row_count(c, item)));
+        for (iwcbrw &r : d->rows) r.item = item;
+    }
+    item->type_data = d;
+    return 0;
+}
+
+int32_t iwcb_destroy_widgets(pifgc c, iffih item);
+
+int32_t iwcb_free(pifgc c, iffih item)
+{
+    iwcb_data *d = data_of(item);
+    if (!d) return 0;
+    iwcb_destroy_widgets(c, item);
+    ifdff_free_default(&d->checked);
+    ifdff_free_default(&d->unchecked);
+    ifdff_free_default(&d->initial);
+    delete d;
+    item->type_data = nullptr;
+    return 0;
+}
+
+// The shown state of a value by the shown-state rule.
+bool shown_checked(pifgc c, iffi_item *item, const std::string &value)
+{
+    const iwcb_data *d = data_of(item);
+    const int32_t cls = iwcb_classify_value(c, item, value) & 0xFF;
+    if (cls == 1) return true;
+    if (cls == 2) return false;
+    return (d->flags & OTHER_CHECKED) || (!(d->flags & OTHER_UNCHECKED) && (d->flags & DEFAULT_CHECKED));
+}
+
+int32_t iwcb_validate(pifgc c, iffih item, ifrc_record *record, int32_t mode)
+{
+    iwcb_data *d = data_of(item);
+    const std::string value = iwit_value_text(record, item);
+    if (d && value.empty() && !others_mapped(d) && (iwcb_classify_value(c, item, value) & 0xFF) == 0) {
+        ifzmsg_issue(c, 232, item->name);
+        return 2000;
+    }
+    return iwit_fire_validation(c, item, mode);
+}
+
+void iwcb_set_query_mode(pifgc c, iffih item)
+{
+    iwcb_data *d = data_of(item);
+    if (!d) return;
+    d->flags = uint8_t(iwit_query_mode(c, item) ? (d->flags | QUERY_MODE) : (d->flags & ~QUERY_MODE));
+    if (!iwit_query_mode(c, item)) d->flags &= uint8_t(~IN_QUERY);
+    iwwn_mark_item_refresh(c, item);
+}
+
+int32_t iwcb_apply_default(pifgc c, iffih item, ifrc_record *record)
+{
+    iwcb_data *d = data_of(item);
+    if (!d) return 0;
+    std::string value;
+    if (const int32_t status = iwit_evaluate(c, item, d->initial, &value)) return status;
+    if (value.empty()) return 0;
+    if (value.size() == 7 && strncasecmp(value.c_str(), "Checked", 7) == 0) {
+        if (const int32_t status = evaluate_state(c, item, true, &value)) return status;
+    } else if (value.size() == 9 && strncasecmp(value.c_str(), "UnChecked", 9) == 0) {
+        if (const int32_t status = evaluate_state(c, item, false, &value)) return status;
+    }
+    if (iwcb_check_value(c, item, value.data(), value.size(), 1) == 0) iwit_store(c, record, item, value);
+    return 0;
+}
+
+void iwcb_copy_value(pifgc c, iffih item, ifrc_record *record, int32_t) { iwit_copy_source_value(c, record, item, 0); }
+
+void iwcb_invalidate_all(pifgc c, iffih item)
+{
+    if (iwcb_data *d = data_of(item))
+        for (iwcbrw &r : d->rows) r.flags |= ROW_RELOAD;
+    iffix_mark_item_pending(c, item);
+}
+
+int32_t iwcb_commit_edit(pifgc c, ifrc_record *record, iffih item, int32_t position)
+{
+    iwcbrw *r = row_of(item, position);
+    if (!r || !(r->flags & ROW_EDITED) || !record) return 0;
+    r->flags &= uint16_t(~ROW_EDITED);
+    std::string value;
+    if (const int32_t status = evaluate_state(c, item, r->flags & ROW_CHECKED, &value)) return status;
+    int32_t status = 0;
+    if (!iwit_same_value(c, item, value, iwit_value_text(record, item)))
+        status = iffrf_assign_value(c, record, 0, item, value.data(), value.size(), 1);
+    ifkupd_mark_changed(c, block_of(c, item), record, item);
+    return status;
+}
+
+int32_t iwcb_has_pending_edit(pifgc, ifrc_record *, iffih item, int32_t position)
+{
+    const iwcbrw *r = row_of(item, position);
+    return r && (r->flags & ROW_EDITED) ? 1 : 0;
+}
+
+void iwcbsw_set_widget(pifgc c, iffih item);
+
+int32_t iwcb_create_widgets(pifgc c, iffih item)
+{
+    iwcb_data *d = data_of(item);
+    ut_context *tk = toolkit(c);
+    ui_view *parent = iwit_parent_view(c, item);
+    if (!d || d->rows.empty() || !tk || !parent) return 1;
+    const std::string label = d->label_set ? d->label : stored_label(item);
+    for (int32_t row = 0; row < int32_t(d->rows.size()); ++row) {
+        iwcbrw &r = d->rows[size_t(row)];
+        if (r.view) continue;
+        ui_view_attrs v{};
+        v.mask = 0x400 | 0x1000 | 0x2000 | 0x100;
+        v.tab_stop = 0;
+        v.enabled = (item->iffi_flg & IFFI_ENABLED) ? 1 : 0;
+        v.mode = 2;
+        v.mnemonic = d->mnemonic;
+        iwit_place_row(c, item, row, &v);
+        ui_checkbox_attrs a{};
+        a.mask = 0x1 | 0x2;
+        a.label = ui_string{const_cast<char *>(label.c_str()), int32_t(label.size()), 0};
+        a.value = (d->flags & DEFAULT_CHECKED) ? 1 : 0;
+        r.view = uicbc(tk, parent, &v, &a);
+        if (!r.view) return 1;
+        if (item->iffi_flg & IFFI_DISPLAYED) {
+            uivwmp(tk, r.view);
+            item->iffi_flg |= IFFI_REFRESHED;
+        }
+        r.flags = r.applied = (item->iffi_flg & IFFI_ENABLED) ? ROW_SENSITIVE : 0;
+        r.flags |= ROW_RELOAD;
+        r.status = 0;
+    }
+    iwwn_mark_item_refresh(c, item);
+    iwcbsw_set_widget(c, item);
+    return 0;
+}
+
+int32_t iwcb_destroy_widgets(pifgc c, iffih item)
+{
+    iwcb_data *d = data_of(item);
+    if (!d) return 0;
+    for (int32_t row = 0; row < int32_t(d->rows.size()); ++row) {
+        iwcbrw &r = d->rows[size_t(row)];
+        iwcb_commit_edit(c, iwit_row_record(c, item, row), item, row);
+        if (r.view && toolkit(c)) uivwd(toolkit(c), r.view);
+        r.view = nullptr;
+    }
+    return 0;
+}
+
+ui_view *iwcb_row_widget(pifgc, ifrc_record *, iffih item, int32_t position)
+{
+    const iwcbrw *r = row_of(item, position);
+    return r ? r->view : nullptr;
+}
+
+int32_t iwcbtf_take_focus(pifgc c, ifrc_record *, iffih item, int32_t position)
+{
+    const iwcbrw *r = row_of(item, position);
+    if (!r || !r->view || !toolkit(c)) return 1;
+    return iweigv_take_focus(c, r->view);
+}
+
+// The widgets in step with the records: state, label and sensitivity of every row.
+void iwcbsw_set_widget(pifgc c, iffih item)
+{
+    iwcb_data *d = data_of(item);
+    ut_context *tk = toolkit(c);
+    if (!d || d->rows.empty() || !d->rows[0].view || !tk) return;
+    const bool all = iwit_refresh_all(c, item);
+    const bool query = iwit_query_mode(c, item);
+    const std::string label = d->label_set ? d->label : stored_label(item);
+    for (int32_t row = 0; row < int32_t(d->rows.size()); ++row) {
+        iwcbrw &r = d->rows[size_t(row)];
+        if (!r.view) continue;
+        ifrc_record *record = iwit_row_record(c, item, row);
+        ui_checkbox_attrs a{};
+        ui_view_attrs v{};
+        if (d->flags & (LABEL_CHANGED | MNEMONIC_CHANGED)) {
+            a.mask |= 0x1;
+            a.label = ui_string{const_cast<char *>(label.c_str()), int32_t(label.size()), 0};
+            v.mask |= 0x100;
+            v.mnemonic = d->mnemonic;
+        }
+        const bool sensitive = (item->iffi_flg & IFFI_ENABLED) && record;
+        r.flags = uint16_t(sensitive ? (r.flags | ROW_SENSITIVE) : (r.flags & ~ROW_SENSITIVE));
+        r.flags = uint16_t(query && !(d->flags & IN_QUERY) ? (r.flags | ROW_QUERY_DISABLED)
+                                                           : (r.flags & ~ROW_QUERY_DISABLED));
+        if ((r.flags ^ r.applied) & ROW_SENSITIVE) {
+            v.mask |= 0x1000;
+            v.enabled = sensitive ? 1 : 0;
+        }
+        if (all || (r.flags & ROW_RELOAD)) {
+            bool checked = false;
+            if (record && !(r.flags & ROW_EDITED)) {
+                const std::string value = iwit_value_text(record, item);
+                // The query row shows unchecked until the operator sets the check box.
+                checked = query && !(d->flags & IN_QUERY) ? false : shown_checked(c, item, value);
+            } else if (record) {
+                checked = r.flags & ROW_CHECKED;
+            }
+            r.flags = uint16_t(checked ? (r.flags | ROW_CHECKED) : (r.flags & ~ROW_CHECKED));
+            a.mask |= 0x2;
+            a.value = checked ? 1 : 0;
+        }
+        if (a.mask) uicbs(tk, r.view, &a);
+        if (v.mask) uivws(tk, r.view, &v);
+        r.flags &= uint16_t(~(ROW_RELOAD | ROW_STATUS | ROW_ATTRIBUTES));
+        r.applied = r.flags;
+    }
+    d->flags &= uint8_t(~(LABEL_CHANGED | MNEMONIC_CHANGED | DIRECTION_CHANGED));
+    item->iffi_flg = (item->iffi_flg & IFFI_DISPLAYED) ? (item->iffi_flg | IFFI_REFRESHED) : (item->iffi_flg & ~IFFI_REFRESHED);
+}
+
+void iwcb_redisplay(pifgc c, iffih item) { iwcb_invalidate_all(c, item); }
+
+// Sets the row's state as the operator would and stores it.
+int32_t change_state(pifgc c, ifrc_record *record, iffi_item *item, int32_t position, bool checked)
+{
+    iwcbrw *r = row_of(item, position);
+    if (!r) return 1;
+    r->flags = uint16_t((checked ? (r->flags | ROW_CHECKED) : (r->flags & ~ROW_CHECKED)) | ROW_EDITED);
+    if (r->view && toolkit(c)) {
+        ui_checkbox_attrs a{};
+        a.mask = 0x2;
+        a.value = checked ? 1 : 0;
+        uicbs(toolkit(c), r->view, &a);
+    }
+    return iwcb_commit_edit(c, record, item, position);
+}
+
+int32_t iwcb_get_property(pifgc c, iffih item, int32_t code, char *text, size_t *length, char *label,
+                          size_t *label_size)
+{
+    iwcb_data *d = data_of(item);
+    std::string value;
+    int32_t name = 0;
+    switch (code) {
+    case 29: value = "CHECKBOX", name = 4026; break;
+    case 30: value = d && d->label_set ? d->label : stored_label(item), name = 4027; break;
+    case 60: value = d && d->mnemonic ? std::string(1, char(d->mnemonic)) : std::string(), name = 4040; break;
+    case 101: {
+        ifbk *block = block_of(c, item);
+        const ifrc_record *current = block && block->runtime ? block->runtime->current : nullptr;
+        value = d && current && shown_checked(c, item, iwit_value_text(current, item)) ? "TRUE" : "FALSE";
+        break;
+    }
+    default: {
+        static const int32_t generic[] = {1,  3,  4,  5,  6,  8,  9,  10, 11, 12, 13, 14, 17, 18, 20, 21, 22,
+                                          23, 26, 27, 28, 31, 33, 34, 35, 36, 37, 38, 39, 40, 41, 43, 54, 61,
+                                          62, 63, 305, 315, 324, 811};
+        for (int32_t g : generic)
+            if (g == code) return iffix_get_item_property(c, item, code, text, length, label, label_size);
+        return 1;
+    }
+    }
+    if (text && length && *length) {
+        std::snprintf(text, *length, "%s", value.c_str());
+        *length = std::strlen(text);
+    }
+    if (label && label_size && *label_size) {
+        const char *n = name ? ifz_message_text(c, uint32_t(name)) : nullptr;
+        std::snprintf(label, *label_size, "%s", n ? n : "");
+        *label_size = std::strlen(label);
+    }
+    return 0;
+}
+
+int32_t iwcb_set_property(pifgc c, iffih item, int32_t code, int32_t flag, const char *text, size_t length,
+                          int32_t first, int32_t second)
+{
+    iwcb_data *d = data_of(item);
+    switch (code) {
+    case 30:
+        if (!d) return 9005;
+        d->label_set = text != nullptr;
+        d->label.assign(text ? text : "", text ? length : 0);
+        d->flags |= LABEL_CHANGED;
+        return iwwn_mark_item_refresh(c, item);
+    case 60:
+        if (!d) return 9005;
+        d->mnemonic = text && length ? static_cast<unsigned char>(text[0]) : 0;
+        d->flags |= MNEMONIC_CHANGED;
+        return iwwn_mark_item_refresh(c, item);
+    case 61:
+        if (!d) return 9005;
+        item->direction = first;
+        d->flags |= DIRECTION_CHANGED;
+        return iwwn_mark_item_refresh(c, item);
+    default: {
+        static const int32_t generic[] = {3,  4,  5,  6,  8,  9,  12, 13, 14, 17, 18, 23, 26, 31,  32,  33, 34,
+                                          35, 36, 37, 38, 39, 40, 41, 62, 63, 64, 305, 324, 811};
+        for (int32_t g : generic)
+            if (g == code) return iffix_set_item_property(c, item, code, flag, text, length, first, second);
+        return 9005;
+    }
+    }
+}
+
+int32_t iwcb_skip_in_query(pifgc c, iffih item)
+{
+    const iwcb_data *d = data_of(item);
+    ifbk *block = block_of(c, item);
+    if (!d || !block || !block->runtime) return 0;
+    return !(d->flags & IN_QUERY) && iwit_value_text(&block->runtime->query_record, item).empty() ? 1 : 0;
+}
+
+int32_t query_condition_method(pifgc c, iffih item, ifbk *block, const iffr_value *query, int32_t *bind)
+{
+    return iwcb_query_condition(c, item, block, query, bind);
+}
+
+int32_t check_text_method(pifgc c, iffih item, const char *text, size_t length, int32_t flag)
+{
+    return iwcb_check_value(c, item, text, length, flag);
+}
+
+// The platform-capability test of the type's bit.
+int32_t iwcb_not_navigable(pifgc c, iffih) { return ifkr_property_supported(c->common, 0x2, 0) ? 0 : 1; }
+
+// The row's state is taken from its record again (-1: the row that shows the record).
+int32_t iwcb_invalidate_row(pifgc c, ifrc_record *record, iffih item, int32_t position)
+{
+    iwcbrw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position);
+    if (r) r->flags |= ROW_RELOAD;
+    iffix_mark_item_pending(c, item);
+    return 0;
+}
+
+const iffix_item_type kCheckBox = [] {
+    iffix_item_type t{};
+    t.get_property = iwcb_get_property;
+    t.set_property = iwcb_set_property;
+    t.check_value = iwcb_validate;
+    t.redisplay = iwcb_redisplay;
+    t.default_value = iwcb_apply_default;
+    t.copy_value = iwcb_copy_value;
+    t.create_widgets = iwcb_create_widgets;
+    t.destroy_widgets = iwcb_destroy_widgets;
+    t.set_widget = iwcbsw_set_widget;
+    t.row_widget = iwcb_row_widget;
+    t.take_focus = iwcbtf_take_focus;
+    t.leave_focus = iwit_leave_focus;
+    t.load = iwcb_load;
+    t.not_navigable = iwcb_not_navigable;
+    t.invalidate_row = iwcb_invalidate_row;
+    t.free = iwcb_free;
+    t.set_query_mode = iwcb_set_query_mode;
+    t.check_text = check_text_method;
+    t.skip_in_query = iwcb_skip_in_query;
+    t.query_condition = query_condition_method;
+    t.do_function = iwcb_do_function;
+    t.commit_edit = iwcb_commit_edit;
+    t.has_pending_edit = iwcb_has_pending_edit;
+    return t;
+}();
+
+} // namespace
+
+const iffix_item_type *iwcb_methods() { return &kCheckBox; }
+
+int32_t iwcb_classify_value(pifgc c, iffi_item *item, const std::string &value)
+{
+    std::string checked, unchecked;
+    if (const int32_t status = evaluate_state(c, item, true, &checked)) return status << 8;
+    if (iwit_same_value(c, item, value, checked)) return 1;
+    if (const int32_t status = evaluate_state(c, item, false, &unchecked)) return status << 8;
+    return iwit_same_value(c, item, value, unchecked) ? 2 : 0;
+}
+
+int32_t iwcb_shown_checked(pifgc c, iffi_item *item, const std::string &value) { return shown_checked(c, item, value); }
+
+int32_t iwcb_check_value(pifgc c, iffi_item *item, const char *text, size_t length, int32_t empty_allowed)
+{
+    const iwcb_data *d = data_of(item);
+    if (!d) return 0;
+    if (others_mapped(d)) return empty_allowed ? 0 : 1;
+    const int32_t cls = iwcb_classify_value(c, item, std::string(text ? text : "", text ? length : 0));
+    return (cls & 0xFF) == 1 || (cls & 0xFF) == 2 ? 0 : 1;
+}
+
+int32_t iwcb_query_condition(pifgc c, iffi_item *item, ifbk *block, const iffr_value *query, int32_t *bind)
+{
+    const iwcb_data *d = data_of(item);
+    if (!d) return 9007;
+    const std::string value = query && query->present ? query->text : std::string();
+    if (!(d->flags & IN_QUERY) && value.empty()) return 9008;
+    if (!others_mapped(d)) return 9007;
+    std::string checked, reached;
+    if (const int32_t status = evaluate_state(c, item, true, &checked)) return status;
+    if (iwit_same_value(c, item, value, checked)) {
+        // The checked state finds every value that is not the unchecked one, unless other
+        // values show as unchecked.
+        if (d->flags & OTHER_UNCHECKED) return 9007;
+        if (const int32_t status = evaluate_state(c, item, false, &reached)) return status;
+    } else {
+        if (d->flags & OTHER_CHECKED) return 9007;
+        reached = checked;
+    }
+    ifksql_append(c, iffi_column_name(item));
+    if (reached.empty()) {
+        ifksql_append(c, " IS NOT NULL ");
+    } else {
+        ifksql_append(c, " <> ");
+        ifsm_bind_value(c, block, item, reached, bind);
+    }
+    ifksql_append(c, ") and (");
+    return 9009;
+}
+
+int32_t iwcb_do_function(pifgc c, ifrc_record *record, iffi_item *item, int32_t position, int32_t code,
+                         const char *const *arguments, int32_t count)
+{
+    iwcb_data *d = data_of(item);
+    if (!d) return 1;
+    ifbk *block = block_of(c, item);
+    switch (code) {
+    case 3:
+        if (!record) return 1;
+        if (!(record->flags & 0x8) && ifkupd_begin_change(c, block, record, item, 1, 1, 1)) return 1;
+        iffrf_clear_value(c, record, 0, item, 0);
+        iwcb_invalidate_all(c, item);
+        ifkupd_mark_changed(c, block, record, item);
+        return 0;
+    case 26: {
+        if (!(d->flags & IN_QUERY)) {
+            d->flags |= IN_QUERY;
+            iwcbsw_set_widget(c, item);
+        }
+        iwcbrw *r = row_of(item, position);
+        if (!r) return 1;
+        if (!record) return 1;
+        // Toggled from the state the row shows.
+        const bool now = r->view ? (r->flags & ROW_CHECKED) : shown_checked(c, item, iwit_value_text(record, item));
+        return change_state(c, record, item, position, !now) == 0 ? 0 : 2;
+    }
+    case 94:
+        d->flags ^= IN_QUERY;
+        d->flags = uint8_t((d->flags & IN_QUERY) ? (d->flags & ~QUERY_MODE) : (d->flags | QUERY_MODE));
+        if (!(d->flags & IN_QUERY) && record) {
+            iffrf_clear_value(c, record, 0, item, 0);
+            iwcb_invalidate_all(c, item);
+        }
+        iwcbsw_set_widget(c, item);
+        return 0;
+    case -81: {
+        if (!record || !iffix_item_changeable(c, record, item)) {
+            ifzmsg_issue(c, 1);
+            return 2;
+        }
+        if (ifkupd_begin_change(c, block, record, item, 1, 1, 1)) return 2;
+        // The item's name, the record position and the state (1 checked).
+        const bool checked = count >= 3 && arguments[2] && std::strcmp(arguments[2], "1") == 0;
+        return change_state(c, record, item, position, checked);
+    }
+    case -75: {
+        if (!others_mapped(d) || !record) return 0;
+        if ((iwcb_classify_value(c, item, iwit_value_text(record, item)) & 0xFF) != 0) return 0;
+        const bool checked = d->flags & OTHER_CHECKED;
+        if (row_of(item, position)) return change_state(c, record, item, position, checked);
+        std::string value;
+        if (const int32_t status = evaluate_state(c, item, checked, &value)) return status;
+        return ifzprs_set_item_text(c, nullptr, 0, value.data(), value.size(), 0, item, 0);
+    }
+    default: return 1;
+    }
+}
+
+int32_t iwcb_row_checked(pifgc c, iffi_item *item, int32_t row)
+{
+    const iwcbrw *r = row_of(item, row);
+    if (!r || !r->view || !toolkit(c)) return -1;
+    ui_checkbox_attrs a{};
+    a.mask = 0x2;
+    uicbg(toolkit(c), r->view, &a);
+    return a.value;
+}

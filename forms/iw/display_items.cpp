@@ -1,0 +1,248 @@
+// Display items (row 1 of the item-type method table): the record's value as read-only text in
+// every displayed row, in a text field, or in a text edit while the value holds a line feed.
+// A display item has no edit state, takes no focus and answers only the clear-item function.
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "iffrf_values.h"
+#include "icvbaf.h"
+#include "ifkzqn.h"
+#include "ifz.h"
+#include "ifzsys.h"
+#include "item_types.h"
+#include "iw.h"
+#include "kolvane.h"
+#include "text_widgets.h"
+
+namespace {
+
+enum : uint8_t { ROW_RELOAD = 0x01, ROW_ATTRIBUTES = 0x02, ROW_STATUS = 0x04, ROW_LOGICAL = 0x10, ROW_EDIT = 0x20 };
+
+struct iwdi_row {
+    uint8_t flags = 0, applied = 0, status = 0;
+    ui_view *view = nullptr;
+};
+struct iwdi_data {
+    std::vector<iwdi_row> rows;
+    ifdff_default initial{};
+};
+
+iwdi_data *data_of(const iffi_item *item) { return static_cast<iwdi_data *>(item->type_data); }
+ut_context *toolkit(pifgc c) { return c->common->application; }
+
+iwtx_settings settings_of(const iffi_item *item, bool edit)
+{
+    iwtx_settings s;
+    s.edit = edit;
+    s.editable = 0;
+    s.maxlen = int32_t(item->width);
+    s.alignment = item->alignment == 0 || item->alignment == 1 || item->alignment == 2 || item->alignment == 4
+                      ? item->alignment : 3;
+    return s;
+}
+
+int32_t iwdi_load(pifgc c, iffih item)
+{
+    auto *d = new (std::nothrow) iwdi_data;
+    if (!d) return 7;
+    if (item->canvas) d->rows.resize(size_t(iwit_row_count(c, item)));
+    item->type_data = d;
+    return item->type_definition ? iwit_parse_value(c, item, item->type_definition->initial, &d->initial) : 0;
+}
+
+int32_t iwdi_destroy_widgets(pifgc c, iffih item)
+{
+    iwdi_data *d = data_of(item);
+    if (!d) return 0;
+    for (iwdi_row &r : d->rows) {
+        if (r.view && toolkit(c)) uivwd(toolkit(c), r.view);
+        r.view = nullptr;
+    }
+    return 0;
+}
+
+int32_t iwdi_free(pifgc c, iffih item)
+{
+    iwdi_data *d = data_of(item);
+    if (!d) return 0;
+    iwdi_destroy_widgets(c, item);
+    ifdff_free_default(&d->initial);
+    delete d;
+    item->type_data = nullptr;
+    return 0;
+}
+
+// A new record's initial value, stored without a row refresh.
+int32_t iwdi_apply_default(pifgc c, iffih item, ifrc_record *record)
+{
+    iwdi_data *d = data_of(item);
+    if (!d) return 0;
+    std::string value;
+    if (const int32_t status = iwit_evaluate(c, item, d->initial, &value)) return status;
+    if (!value.empty()) iwit_store(c, record, item, value);
+    return 0;
+}
+
+// The row's widget made again as a text edit or a text field, keeping its place and text;
+// 14 when the new one cannot be made (the old one stays).
+int32_t iwdisw_recreate_widget(pifgc c, iffi_item *item, iwdi_row &r, bool edit)
+{
+    ui_view *made = iwtx_recreate(toolkit(c), r.view, r.flags & ROW_EDIT, settings_of(item, edit));
+    if (made == r.view) return 14;
+    r.view = made;
+    r.flags = uint8_t(edit ? (r.flags | ROW_EDIT) : (r.flags & ~ROW_EDIT));
+    return 0;
+}
+
+int32_t iwdi_validate(pifgc c, iffih item, ifrc_record *, int32_t mode) { return iwit_fire_validation(c, item, mode); }
+
+void iwdi_invalidate_all(pifgc c, iffih item)
+{
+    if (iwdi_data *d = data_of(item))
+        for (iwdi_row &r : d->rows) r.flags |= ROW_RELOAD;
+    iffix_mark_item_pending(c, item);
+}
+
+void iwdisw_set_widget(pifgc c, iffih item)
+{
+    iwdi_data *d = data_of(item);
+    ut_context *tk = toolkit(c);
+    if (!d || !tk) return;
+    const bool all = iwit_refresh_all(c, item);
+    for (int32_t row = 0; row < int32_t(d->rows.size()); ++row) {
+        iwdi_row &r = d->rows[size_t(row)];
+        if (!r.view) continue;
+        if (!all && !(r.flags & ROW_RELOAD)) continue;
+        const std::string text = iwit_value_text(iwit_row_record(c, item, row), item);
+        // A line feed turns the row into a text edit; a value without one gives it back its field.
+        const bool edit = text.find('\n') != std::string::npos;
+        if (edit != bool(r.flags & ROW_EDIT)) iwdisw_recreate_widget(c, item, r, edit);
+        iwtx_set_text(tk, r.view, r.flags & ROW_EDIT, text);
+        r.flags &= uint8_t(~(ROW_RELOAD | ROW_ATTRIBUTES | ROW_STATUS));
+        r.applied = r.flags;
+    }
+    item->iffi_flg = (item->iffi_flg & IFFI_DISPLAYED) ? (item->iffi_flg | IFFI_REFRESHED) : (item->iffi_flg & ~IFFI_REFRESHED);
+}
+
+int32_t iwdi_create_widgets(pifgc c, iffih item)
+{
+    iwdi_data *d = data_of(item);
+    ut_context *tk = toolkit(c);
+    ui_view *parent = iwit_parent_view(c, item);
+    if (!d || d->rows.empty() || !tk || !parent) return 1;
+    for (int32_t row = 0; row < int32_t(d->rows.size()); ++row) {
+        iwdi_row &r = d->rows[size_t(row)];
+        if (r.view) continue;
+        ui_view_attrs v{};
+        v.mask = 0x400;
+        iwit_place_row(c, item, row, &v);
+        r.view = iwtx_create(tk, parent, v, settings_of(item, r.applied & ROW_EDIT), "");
+        if (!r.view) return 1;
+        r.flags = uint8_t(r.applied & ROW_EDIT) | ROW_RELOAD;
+        if (item->iffi_flg & IFFI_DISPLAYED) {
+            uivwmp(tk, r.view);
+            item->iffi_flg |= IFFI_REFRESHED;
+        }
+    }
+    iwwn_mark_item_refresh(c, item);
+    iwdisw_set_widget(c, item);
+    return 0;
+}
+
+ui_view *iwdi_row_widget(pifgc, ifrc_record *, iffih item, int32_t position)
+{
+    iwdi_data *d = data_of(item);
+    return d && position >= 0 && size_t(position) < d->rows.size() ? d->rows[size_t(position)].view : nullptr;
+}
+
+int32_t iwdi_take_focus(pifgc, ifrc_record *, iffih, int32_t) { return 1; }
+
+int32_t iwdi_get_property(pifgc c, iffih item, int32_t code, char *text, size_t *length, char *label,
+                          size_t *label_size)
+{
+    if (code == 29) {
+        if (text && length && *length) {
+            std::snprintf(text, *length, "%s", "DISPLAY ITEM");
+            *length = std::strlen(text);
+        }
+        if (label && label_size && *label_size) {
+            const char *n = ifz_message_text(c, 4026);
+            std::snprintf(label, *label_size, "%s", n ? n : "");
+            *label_size = std::strlen(label);
+        }
+        return 0;
+    }
+    return iffix_get_item_property(c, item, code, text, length, label, label_size);
+}
+
+int32_t iwdi_set_property(pifgc c, iffih item, int32_t code, int32_t flag, const char *text, size_t length,
+                          int32_t first, int32_t second)
+{
+    if (code == 61 || code == 309) {
+        (code == 61 ? item->direction : item->alignment) = first;
+        return iwwn_mark_item_refresh(c, item);
+    }
+    return iffix_set_item_property(c, item, code, flag, text, length, first, second);
+}
+
+int32_t iwdi_do_function(pifgc c, ifrc_record *record, iffih item, int32_t, int32_t code, const char *const *, int32_t)
+{
+    if (code != 3 || !record) return 1;
+    ifbk *block = iffix_item_block(c, item);
+    if (!(record->flags & 0x8) && ifkupd_begin_change(c, block, record, item, 1, 1, 1)) return 1;
+    iffrf_clear_value(c, record, 0, item, 0);
+    iwdi_invalidate_all(c, item);
+    ifkupd_mark_changed(c, block, record, item);
+    return 0;
+}
+
+int32_t iwdi_no_edit(pifgc, ifrc_record *, iffih, int32_t) { return 0; }
+int32_t iwdi_skip(pifgc, iffih) { return 0; }
+
+// The platform-capability test of the type's bit.
+int32_t iwdi_not_navigable(pifgc c, iffih) { return ifkr_property_supported(c->common, 32, 0) ? 0 : 1; }
+
+// The row's text is shown again (-1: the row that shows the record).
+int32_t iwdi_invalidate_row(pifgc c, ifrc_record *record, iffih item, int32_t position)
+{
+    iwdi_data *d = data_of(item);
+    const int32_t row = position < 0 ? iwit_record_row(c, item, record) : position;
+    if (d && row >= 0 && size_t(row) < d->rows.size()) d->rows[size_t(row)].flags |= ROW_RELOAD;
+    iffix_mark_item_pending(c, item);
+    return 0;
+}
+
+const iffix_item_type kDisplayItem = [] {
+    iffix_item_type t{};
+    t.get_property = iwdi_get_property;
+    t.set_property = iwdi_set_property;
+    t.check_value = iwdi_validate;
+    t.default_value = iwdi_apply_default;
+    t.redisplay = iwdi_invalidate_all;
+    t.create_widgets = iwdi_create_widgets;
+    t.destroy_widgets = iwdi_destroy_widgets;
+    t.set_widget = iwdisw_set_widget;
+    t.row_widget = iwdi_row_widget;
+    t.take_focus = iwdi_take_focus;
+    t.leave_focus = iwit_leave_focus;
+    t.load = iwdi_load;
+    t.not_navigable = iwdi_not_navigable;
+    t.invalidate_row = iwdi_invalidate_row;
+    t.free = iwdi_free;
+    t.skip_in_query = iwdi_skip;
+    t.do_function = iwdi_do_function;
+    t.commit_edit = iwdi_no_edit;
+    t.has_pending_edit = iwdi_no_edit;
+    return t;
+}();
+
+} // namespace
+
+const iffix_item_type *iwdi_methods() { return &kDisplayItem; }
+
+bool iwdi_row_is_text_edit(pifgc, iffi_item *item, int32_t row)
+{
+    iwdi_data *d = data_of(item);
+    return d && row >= 0 && size_t(row) < d->rows.size() && (d->rows[size_t(row)].flags & ROW_EDIT);
+}

@@ -1,0 +1,100 @@
+// The data-entry item types in the engine's item-type method table: check boxes (iwcb, row 0),
+// display items (iwdi, row 1), text items (iwei, row 2), push buttons (iwpb, row 5), radio
+// groups (iwrd, row 6) and list items (iwls, row 9), each keeping one row record per displayed
+// record of its block with that row's toolkit widget.
+//
+// Registration: iw_register_item_types. Shared: iwit_* (rows, value records, validation
+// triggers). Per type: iwcb_*, iwcbsw_set_widget, iwdi_*, iwei_*, iweisw_*, iweipc_*, iwpb_*,
+// iwrd_*, iwrdsw_set_widget, iwls_*, iwlssw_set_widget, iwlssf_*.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ifdff.h"
+#include "iffix.h"
+
+struct ui_view;
+struct ui_view_attrs;
+
+// Puts the item types of this folder into the engine's method table (rows 0, 1, 5, 6 and 9;
+// with text_items also row 2).
+void iw_register_item_types(pifgc c, int32_t text_items);
+const iffix_item_type *iw_item_type_row(int32_t type);
+
+// ---- shared by the item types
+// The displayed rows of the item's block (its own window when it has one), the record shown in
+// a row (the query record in row 0 while the block is in enter-query mode) and the row that
+// shows a record (-1 none).
+int32_t iwit_row_count(pifgc c, const iffi_item *item);
+ifrc_record *iwit_row_record(pifgc c, iffi_item *item, int32_t row);
+int32_t iwit_record_row(pifgc c, iffi_item *item, const ifrc_record *record);
+bool iwit_query_mode(pifgc c, const iffi_item *item);
+// The item's value in a record as text (empty for none).
+std::string iwit_value_text(const ifrc_record *record, const iffi_item *item);
+// A stored value text parsed into a value record of the engine's initial-value form, and
+// evaluated (0, or the evaluation's failure).
+int32_t iwit_parse_value(pifgc c, iffi_item *item, const char *text, ifdff_default *out);
+int32_t iwit_evaluate(pifgc c, iffi_item *item, const ifdff_default &value, std::string *out);
+// Value comparison of the types: character datatypes ignoring case, others byte for byte.
+bool iwit_same_value(pifgc c, const iffi_item *item, const std::string &a, const std::string &b);
+// POST-CHANGE, then WHEN-VALIDATE-ITEM when it answered 0: the first nonzero result.
+int32_t iwit_fire_validation(pifgc c, iffi_item *item, int32_t mode);
+// Whether every row is to be shown again: the item's full-refresh marks or its block's
+// full-redisplay flags.
+bool iwit_refresh_all(pifgc c, const iffi_item *item);
+// Stores a value into the record through the engine's value store (no row refresh).
+int32_t iwit_store(pifgc c, ifrc_record *record, iffi_item *item, const std::string &value);
+// Row placement in screen units and the canvas view the item's widgets are made in (none when
+// the item has no canvas on the screen).
+ui_view *iwit_parent_view(pifgc c, iffi_item *item);
+void iwit_place_row(pifgc c, iffi_item *item, int32_t row, ui_view_attrs *attrs);
+// The operator's pending edit of the current record's row taken into the record.
+int32_t iwit_commit_current(pifgc c, iffi_item *item);
+// The keyboard focus to a row's widget: the toolkit's answer, 1 without a view.
+int32_t iweigv_take_focus(pifgc c, ui_view *view);
+// A runtime function for the current record's row: 0, 1 after message 166, or the type's answer.
+int32_t iwit_do_function(pifgc c, iffi_item *item, int32_t code, const char *const *arguments, int32_t count);
+
+// ---- check boxes (row 0)
+int32_t iwcb_classify_value(pifgc c, iffi_item *item, const std::string &value);
+int32_t iwcb_shown_checked(pifgc c, iffi_item *item, const std::string &value);
+int32_t iwcb_check_value(pifgc c, iffi_item *item, const char *text, size_t length, int32_t empty_allowed);
+int32_t iwcb_query_condition(pifgc c, iffi_item *item, ifbk *block, const iffr_value *query, int32_t *bind);
+int32_t iwcb_do_function(pifgc c, ifrc_record *record, iffi_item *item, int32_t position, int32_t code,
+                         const char *const *arguments, int32_t count);
+// Whether a row's widget shows checked (-1 no widget).
+int32_t iwcb_row_checked(pifgc c, iffi_item *item, int32_t row);
+
+// ---- radio groups (row 6)
+int32_t iwrd_check_value(pifgc c, iffi_item *item, const char *text, size_t length, int32_t empty_allowed);
+int32_t iwrd_query_condition(pifgc c, iffi_item *item, ifbk *block, const iffr_value *query, int32_t *bind);
+int32_t iwrd_do_function(pifgc c, ifrc_record *record, iffi_item *item, int32_t position, int32_t code,
+                         const char *const *arguments, int32_t count);
+// The button a row shows chosen and the one holding the focus (-1 none).
+int32_t iwrd_chosen_button(pifgc c, iffi_item *item, int32_t row);
+int32_t iwrd_focused_button(pifgc c, iffi_item *item, int32_t row);
+// The button properties of the radio-button built-ins, by the button's name: 0, or 1 after an
+// engine message (277 no such button, 211 outside the canvas, 338 and 339 no such property).
+int32_t iwrd_set_radio_property(pifgc c, iffi_item *item, const char *button, int32_t code, int32_t flag,
+                                const char *text, size_t length, int32_t first, int32_t second);
+int32_t iwrd_get_radio_property(pifgc c, iffi_item *item, const char *button, int32_t code, std::string *out);
+// The button's mnemonic character set through its property (0 none).
+int32_t iwrd_set_mnemonic(pifgc c, iffi_item *item, const char *button, const char *text);
+int32_t iwrd_mnemonic(pifgc c, iffi_item *item, const char *button);
+
+// ---- list items (row 9)
+int32_t iwls_find_element(pifgc c, iffi_item *item, const std::string &value, int32_t *index);
+int32_t iwls_check_value(pifgc c, iffi_item *item, const char *text, size_t length, int32_t empty_allowed);
+int32_t iwls_query_condition(pifgc c, iffi_item *item, ifbk *block, const iffr_value *query, int32_t *bind);
+// The labels a row's widget lists (the blank element last when the row or the list has it)
+// and the index it selects (-1 none).
+std::vector<std::string> iwls_row_labels(pifgc c, iffi_item *item, int32_t row);
+int32_t iwls_row_selection(pifgc c, iffi_item *item, int32_t row);
+int32_t iwls_create_widgets(pifgc c, iffih item);
+void iwlssw_set_widget(pifgc c, iffih item);
+int32_t iwlssf_commit_edit(pifgc c, ifrc_record *record, iffih item, int32_t position);
+// The operator's choice of an element in a row, as the list event procedure hands it on.
+int32_t iwls_choose(pifgc c, iffi_item *item, int32_t row, int32_t index);

@@ -1,0 +1,686 @@
+// List items (row 9 of the item-type method table): the operator chooses the value from a list
+// of elements, each a label shown and a value stored, in a pop list, a text list or a combo
+// box per displayed row. The element lookup, the blank element of pop lists, the item's
+// methods, and the row widgets kept in step with the records (their elements, selection and
+// row blank) with the operator's choice taken back into the record.
+#include <strings.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "iffrf_values.h"
+#include "icvbaf.h"
+#include "ifksql.h"
+#include "ifkzqn.h"
+#include "ifz.h"
+#include "ifzsys.h"
+#include "item_types.h"
+#include "iw.h"
+#include "kolvane.h"
+#include "kolvane_controls.h"
+
+int32_t iwlssf_commit_edit(pifgc c, ifrc_record *record, iffih item, int32_t position);
+
+namespace {
+
+enum : uint8_t { POP_LIST = 0x1, TEXT_LIST = 0x2, OTHER_VALUES = 0x4, COMBO_BOX = 0x8 };
+// Element set flags.
+enum : uint8_t { SET_BLANK = 0x2, SET_OTHER_DELETED = 0x10, SET_DIRECTION = 0x20, SET_REFILL = 0x80 };
+// Row flags (iwls_rwf).
+enum : uint16_t {
+    ROW_ATTRIBUTES = 0x1, ROW_REDISPLAY = 0x2, ROW_CHOSEN = 0x4, ROW_READ = 0x8, ROW_STATUS = 0x10,
+    ROW_LOGICAL = 0x20, ROW_ENABLED = 0x40, ROW_QUERYABLE = 0x80, ROW_SELECTED = 0x100, ROW_BLANK = 0x200,
+    ROW_SENSITIVE = 0x400,
+};
+
+struct iwls_element {
+    std::string label;
+    ifdff_default value{};
+};
+struct iwlsrw {
+    uint16_t flags = 0, applied = ROW_ENABLED;
+    uint8_t status = 0;
+    int32_t selected = -1;
+    ui_view *view = nullptr;
+};
+struct iwls_data {
+    uint8_t style = POP_LIST;
+    uint8_t wanted = 0, applied = 0;
+    int32_t other = -1;
+    std::vector<iwls_element> elements;
+    std::vector<iwlsrw> rows;
+    ifdff_default initial{};
+};
+
+iwls_data *data_of(const iffi_item *item) { return static_cast<iwls_data *>(item->type_data); }
+ut_context *toolkit(pifgc c) { return c->common->application; }
+iwlsrw *row_of(iffi_item *item, int32_t position)
+{
+    iwls_data *d = data_of(item);
+    return d && position >= 0 && size_t(position) < d->rows.size() ? &d->rows[size_t(position)] : nullptr;
+}
+bool pop_style(const iwls_data *d) { return d->style & (POP_LIST | COMBO_BOX); }
+bool combo(const iwls_data *d) { return d->style & COMBO_BOX; }
+bool maps_others(const iwls_data *d)
+{
+    return (d->style & OTHER_VALUES) && !(d->wanted & SET_OTHER_DELETED) && d->other >= 0;
+}
+bool required(const iffi_item *item) { return item->iffi_flg & IFFI_REQUIRED; }
+
+void add_blank(iwls_data *d)
+{
+    if (d->wanted & SET_BLANK) return;
+    d->elements.push_back({" ", {}});
+    d->wanted |= SET_BLANK | SET_REFILL;
+}
+void remove_blank(iwls_data *d)
+{
+    if (!(d->wanted & SET_BLANK)) return;
+    d->elements.pop_back();
+    d->wanted = uint8_t((d->wanted & ~SET_BLANK) | SET_REFILL);
+}
+
+int32_t iwls_load(pifgc c, iffih item)
+{
+    auto *d = new (std::nothrow) iwls_data;
+    if (!d) return 7;
+    const iffi_type_definition *t = item->type_definition;
+    int32_t status = 0;
+    if (t) {
+        d->style = uint8_t(t->flags & 0xF);
+        if (!(d->style & (POP_LIST | TEXT_LIST | COMBO_BOX))) d->style |= POP_LIST;
+        if (combo(d)) d->style = uint8_t((d->style | POP_LIST) & ~OTHER_VALUES);
+        d->other = t->other_index;
+        d->elements.resize(size_t(t->element_count));
+        for (int32_t k = 0; k < t->element_count && !status; ++k) {
+            d->elements[size_t(k)].label = t->elements[k].label ? t->elements[k].label : "";
+            status = iwit_parse_value(c, item, t->elements[k].value, &d->elements[size_t(k)].value);
+        }
+        if (!status) status = iwit_parse_value(c, item, t->initial, &d->initial);
+    }
+    if (item->canvas) d->rows.resize(size_t(iwit_row_count(c, item)));
+    // A pop list that may stay empty offers a blank element after its last one.
+    if ((d->style & POP_LIST) && !combo(d) && !required(item)) add_blank(d);
+    d->applied = d->wanted;
+    item->type_data = d;
+    return status;
+}
+
+int32_t iwls_destroy_widgets(pifgc c, iffih item)
+{
+    iwls_data *d = data_of(item);
+    if (!d) return 0;
+    for (int32_t row = 0; row < int32_t(d->rows.size()); ++row) {
+        iwlssf_commit_edit(c, iwit_row_record(c, item, row), item, row);
+        iwlsrw &r = d->rows[size_t(row)];
+        if (r.view && toolkit(c)) uivwd(toolkit(c), r.view);
+        r.view = nullptr;
+    }
+    return 0;
+}
+
+int32_t iwls_free(pifgc c, iffih item)
+{
+    iwls_data *d = data_of(item);
+    if (!d) return 0;
+    iwls_destroy_widgets(c, item);
+    for (iwls_element &e : d->elements) ifdff_free_default(&e.value);
+    ifdff_free_default(&d->initial);
+    delete d;
+    item->type_data = nullptr;
+    return 0;
+}
+
+int32_t iwls_validate(pifgc c, iffih item, ifrc_record *record, int32_t mode)
+{
+    iwls_data *d = data_of(item);
+    const std::string value = iwit_value_text(record, item);
+    if (!d || !value.empty() || maps_others(d) || !required(item)) return iwit_fire_validation(c, item, mode);
+    ifzmsg_issue(c, 232, item->name);
+    return 2000;
+}
+
+void iwls_set_query_mode(pifgc c, iffih item)
+{
+    iwls_data *d = data_of(item);
+    if (!d) return;
+    if ((d->style & POP_LIST) && !combo(d) && required(item)) {
+        // A required pop list offers the blank only while criteria are entered.
+        if (iwit_query_mode(c, item)) add_blank(d);
+        else remove_blank(d);
+    } else if (!d->rows.empty()) {
+        d->rows[0].flags &= uint16_t(~ROW_SELECTED);
+    }
+    for (iwlsrw &r : d->rows) r.flags |= ROW_REDISPLAY;
+    iwwn_mark_item_refresh(c, item);
+}
+
+int32_t iwls_apply_default(pifgc c, iffih item, ifrc_record *record)
+{
+    iwls_data *d = data_of(item);
+    if (!d) return 0;
+    std::string value;
+    if (const int32_t status = iwit_evaluate(c, item, d->initial, &value)) return status;
+    if (value.empty()) return 0;
+    // A label stands for its element's value: exactly first, then ignoring case.
+    int32_t found = -1;
+    for (size_t k = 0; k < d->elements.size() && found < 0; ++k)
+        if (d->elements[k].label == value) found = int32_t(k);
+    for (size_t k = 0; k < d->elements.size() && found < 0; ++k)
+        if (d->elements[k].label.size() == value.size() &&
+            strncasecmp(d->elements[k].label.c_str(), value.c_str(), value.size()) == 0)
+            found = int32_t(k);
+    if (found >= 0) {
+        if (const int32_t status = iwit_evaluate(c, item, d->elements[size_t(found)].value, &value)) return status;
+    } else {
+        int32_t index = 0;
+        if (iwls_find_element(c, item, value, &index) != 0 && !combo(d) && !maps_others(d)) return 0;
+    }
+    iwit_store(c, record, item, value);
+    return 0;
+}
+
+void iwls_copy_value(pifgc c, iffih item, ifrc_record *record, int32_t) { iwit_copy_source_value(c, record, item, 0); }
+
+void iwls_redisplay(pifgc c, iffih item)
+{
+    if (iwls_data *d = data_of(item))
+        for (iwlsrw &r : d->rows) r.flags |= ROW_REDISPLAY;
+    iffix_mark_item_pending(c, item);
+}
+
+// The value a row's selection stands for: 0 with the value and whether it is typed text (a
+// combo box's own text), 1 without a view.
+int32_t iwlssf_read_selection(pifgc c, iffi_item *item, iwlsrw &r, std::string *value, bool *typed)
+{
+    iwls_data *d = data_of(item);
+    ut_context *tk = toolkit(c);
+    value->clear();
+    *typed = false;
+    if (!r.view || !tk) return 1;
+    if (!(r.flags & ROW_READ)) {
+        int32_t index = -1;
+        if (pop_style(d)) {
+            ui_poplist_attrs a{};
+            a.mask = 0x2;
+            uiplg(tk, r.view, &a);
+            index = a.valueindex;
+            uiplf(tk, &a);
+        } else {
+            ui_tlist_attrs a{};
+            a.mask = 0x4;
+            uitlg(tk, r.view, &a);
+            index = a.selectioncnt > 0 && a.selections ? a.selections[0] : -1;
+            uitlf(tk, &a);
+        }
+        r.selected = index;
+        r.flags = uint16_t(index >= 0 ? (r.flags | ROW_SELECTED) : (r.flags & ~ROW_SELECTED));
+        r.flags |= ROW_READ;
+    }
+    if (r.selected >= 0 && size_t(r.selected) < d->elements.size())
+        return iwit_evaluate(c, item, d->elements[size_t(r.selected)].value, value);
+    if (combo(d) && r.selected == -1) {
+        ui_poplist_attrs a{};
+        a.mask = 0x10;
+        uiplg(tk, r.view, &a);
+        if (a.useritem.text) {
+            const size_t n = a.useritem.length < 0 ? std::strlen(a.useritem.text) : size_t(a.useritem.length);
+            value->assign(a.useritem.text, n > 257 ? 257 : n);
+        }
+        uiplf(tk, &a);
+        *typed = true;
+    }
+    return 0;
+}
+
+} // namespace
+
+int32_t iwlssf_commit_edit(pifgc c, ifrc_record *record, iffih item, int32_t position)
+{
+    iwls_data *d = data_of(item);
+    iwlsrw *r = row_of(item, position);
+    if (!r || !record || (r->flags & ROW_REDISPLAY) || !(r->flags & ROW_CHOSEN)) return 0;
+    std::string value;
+    bool typed = false;
+    const int32_t read = iwlssf_read_selection(c, item, *r, &value, &typed);
+    r->flags &= uint16_t(~(ROW_CHOSEN | ROW_READ));
+    if (read > 1) return read;
+    const int32_t status = iffrf_assign_value(c, record, 0, item, value.data(), value.size(), typed ? 5 : 1);
+    if (!combo(d)) r->flags |= ROW_REDISPLAY;
+    ifkupd_mark_changed(c, iffix_item_block(c, item), record, item);
+    return status;
+}
+
+namespace {
+
+int32_t iwls_has_pending_edit(pifgc, ifrc_record *, iffih item, int32_t position)
+{
+    const iwlsrw *r = row_of(item, position);
+    return r && (r->flags & ROW_CHOSEN) ? 1 : 0;
+}
+
+ui_string *label_array(const std::vector<std::string> &labels)
+{
+    auto *a = new (std::nothrow) ui_string[labels.size() + 1];
+    if (!a) return nullptr;
+    for (size_t k = 0; k < labels.size(); ++k) a[k] = ui_string{const_cast<char *>(labels[k].c_str()), -1, 0};
+    return a;
+}
+
+// Whether a row carries a blank of its own: a required pop list outside enter-query mode
+// whose record has no value.
+bool row_blank(pifgc c, iffi_item *item, const iwls_data *d, const ifrc_record *record)
+{
+    if (!(d->style & POP_LIST) || combo(d) || (d->wanted & SET_BLANK)) return false;
+    if (!record) return true;
+    return required(item) && !iwit_query_mode(c, item) && iwit_value_text(record, item).empty();
+}
+
+} // namespace
+
+std::vector<std::string> iwls_row_labels(pifgc, iffi_item *item, int32_t row)
+{
+    std::vector<std::string> out;
+    iwls_data *d = data_of(item);
+    if (!d) return out;
+    for (const iwls_element &e : d->elements) out.push_back(e.label);
+    const iwlsrw *r = row_of(item, row);
+    if (r && (r->flags & ROW_BLANK)) out.push_back(" ");
+    return out;
+}
+
+int32_t iwls_row_selection(pifgc, iffi_item *item, int32_t row)
+{
+    const iwlsrw *r = row_of(item, row);
+    return r ? r->selected : -1;
+}
+
+void iwlssw_set_widget(pifgc c, iffih item)
+{
+    iwls_data *d = data_of(item);
+    ut_context *tk = toolkit(c);
+    if (!d || d->rows.empty() || !d->rows[0].view || !tk) return;
+    const bool all = iwit_refresh_all(c, item);
+    const bool refill = d->wanted & SET_REFILL;
+    const bool query = iwit_query_mode(c, item);
+    const int32_t n = int32_t(d->elements.size());
+    std::vector<std::string> labels;
+    for (const iwls_element &e : d->elements) labels.push_back(e.label);
+    labels.push_back(" ");
+    ui_string *items = label_array(labels);
+    if (!items) return;
+    for (int32_t row = 0; row < int32_t(d->rows.size()); ++row) {
+        iwlsrw &r = d->rows[size_t(row)];
+        if (!r.view) continue;
+        ifrc_record *record = iwit_row_record(c, item, row);
+        const bool value_refresh = all || refill || (r.flags & ROW_REDISPLAY);
+        ui_poplist_attrs p{};
+        ui_tlist_attrs t{};
+        ui_view_attrs v{};
+        // The row's own blank, added or removed with the record's value.
+        const bool blank = row_blank(c, item, d, record);
+        if (pop_style(d)) {
+            if (refill || blank != bool(r.flags & ROW_BLANK)) {
+                p.mask |= 0x1;
+                p.itemcnt = n + (blank ? 1 : 0);
+                p.items = items;
+            }
+        } else if (refill) {
+            t.mask |= 0x2;
+            t.itemcnt = n;
+            t.items = items;
+        }
+        r.flags = uint16_t(blank ? (r.flags | ROW_BLANK) : (r.flags & ~ROW_BLANK));
+        if (value_refresh || (p.mask & 0x1)) {
+            int32_t index = -1;
+            bool found = false;
+            if (record) {
+                const std::string value = iwit_value_text(record, item);
+                found = iwls_find_element(c, item, value, &index) == 0;
+                if (!found && !value.empty() && maps_others(d)) index = d->other, found = true;
+                if (!found && value.empty() && (r.flags & ROW_BLANK)) index = n, found = true;
+                if (!found && value.empty() && (d->wanted & SET_BLANK)) index = n - 1, found = true;
+            } else if (pop_style(d)) {
+                index = combo(d) ? -1 : (r.flags & ROW_BLANK) ? n : n - 1;
+                found = index >= 0;
+            }
+            r.selected = index;
+            r.flags = uint16_t(found ? (r.flags | ROW_SELECTED) : (r.flags & ~ROW_SELECTED));
+            if (pop_style(d)) {
+                p.mask |= 0x2;
+                p.valueindex = index;
+            } else {
+                t.mask |= 0x4;
+                t.selectioncnt = found ? 1 : 0;
+                t.selections = &r.selected;
+            }
+        }
+        const bool queryable = row == 0 && (item->iffi_flg & IFFI_ENABLED);
+        const bool sensitive = query ? queryable : ((item->iffi_flg & IFFI_ENABLED) && record);
+        if (sensitive != bool(r.flags & ROW_SENSITIVE) || all) {
+            v.mask |= 0x1000;
+            v.enabled = sensitive ? 1 : 0;
+            r.flags = uint16_t(sensitive ? (r.flags | ROW_SENSITIVE) : (r.flags & ~ROW_SENSITIVE));
+        }
+        if (pop_style(d) && p.mask) uipls(tk, r.view, &p);
+        if (!pop_style(d) && t.mask) uitls(tk, r.view, &t);
+        if (v.mask) uivws(tk, r.view, &v);
+        r.flags &= uint16_t(~(ROW_ATTRIBUTES | ROW_REDISPLAY | ROW_STATUS));
+        r.applied = r.flags;
+    }
+    delete[] items;
+    d->applied = d->wanted;
+    d->wanted &= uint8_t(~(SET_REFILL | SET_DIRECTION));
+    item->iffi_flg = (item->iffi_flg & IFFI_DISPLAYED) ? (item->iffi_flg | IFFI_REFRESHED) : (item->iffi_flg & ~IFFI_REFRESHED);
+}
+
+int32_t iwls_create_widgets(pifgc c, iffih item)
+{
+    iwls_data *d = data_of(item);
+    ut_context *tk = toolkit(c);
+    ui_view *parent = iwit_parent_view(c, item);
+    if (!d || d->rows.empty() || !tk || !parent) return 1;
+    std::vector<std::string> labels;
+    for (const iwls_element &e : d->elements) labels.push_back(e.label);
+    ui_string *items = label_array(labels);
+    if (!items) return 7;
+    d->wanted &= uint8_t(~SET_REFILL);
+    int32_t status = 0;
+    for (int32_t row = 0; row < int32_t(d->rows.size()) && !status; ++row) {
+        iwlsrw &r = d->rows[size_t(row)];
+        if (r.view) continue;
+        ui_view_attrs v{};
+        v.mask = 0x400 | 0x1000;
+        v.enabled = (item->iffi_flg & IFFI_ENABLED) ? 1 : 0;
+        iwit_place_row(c, item, row, &v);
+        r.flags = ROW_SENSITIVE | ROW_REDISPLAY;
+        r.applied = ROW_ENABLED | ROW_SENSITIVE;
+        r.status = 0;
+        if (pop_style(d)) {
+            ui_poplist_attrs a{};
+            a.mask = 0x1 | 0x4;
+            a.itemcnt = int32_t(labels.size());
+            a.items = items;
+            a.style = combo(d) ? 1 : 0;
+            if (combo(d)) a.mask |= 0x8, a.editable = 1;
+            r.view = uiplc(tk, parent, &v, &a);
+        } else {
+            ui_tlist_attrs a{};
+            a.mask = 0x1 | 0x2 | 0x4;
+            a.selectstyle = 1;
+            a.itemcnt = int32_t(labels.size());
+            a.items = items;
+            r.view = uitlc(tk, parent, &v, &a);
+        }
+        if (!r.view) status = 1;
+        else if (item->iffi_flg & IFFI_DISPLAYED) {
+            uivwmp(tk, r.view);
+            item->iffi_flg |= IFFI_REFRESHED;
+        }
+    }
+    delete[] items;
+    if (status) return status;
+    if (iwit_query_mode(c, item)) iwls_set_query_mode(c, item);
+    iwwn_mark_item_refresh(c, item);
+    iwlssw_set_widget(c, item);
+    return 0;
+}
+
+namespace {
+
+ui_view *iwls_row_widget(pifgc, ifrc_record *, iffih item, int32_t position)
+{
+    const iwlsrw *r = row_of(item, position);
+    return r ? r->view : nullptr;
+}
+
+int32_t iwlstf_take_focus(pifgc c, ifrc_record *, iffih item, int32_t position)
+{
+    const iwlsrw *r = row_of(item, position);
+    if (!r || !r->view || !toolkit(c)) return 1;
+    return iweigv_take_focus(c, r->view);
+}
+
+int32_t iwls_get_property(pifgc c, iffih item, int32_t code, char *text, size_t *length, char *label,
+                          size_t *label_size)
+{
+    if (code != 29) {
+        static const int32_t generic[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 17,
+                                          18, 19, 20, 21, 22, 23, 25, 26, 27, 28, 33, 34, 35, 36, 37, 38,
+                                          39, 40, 41, 43, 50, 51, 52, 53, 54, 61, 62, 63, 315, 811};
+        for (int32_t g : generic)
+            if (g == code) return iffix_get_item_property(c, item, code, text, length, label, label_size);
+        if (text && length && *length) text[0] = '\0';
+        if (length) *length = 0;
+        return 9005;
+    }
+    if (text && length && *length) {
+        std::snprintf(text, *length, "%s", "LIST");
+        *length = std::strlen(text);
+    }
+    if (label && label_size && *label_size) {
+        const char *n = ifz_message_text(c, 4026);
+        std::snprintf(label, *label_size, "%s", n ? n : "");
+        *label_size = std::strlen(label);
+    }
+    return 0;
+}
+
+int32_t iwls_set_property(pifgc c, iffih item, int32_t code, int32_t flag, const char *text, size_t length,
+                          int32_t first, int32_t second)
+{
+    iwls_data *d = data_of(item);
+    if (code == 61) {
+        item->direction = first;
+        if (d) d->wanted |= SET_DIRECTION;
+        return iwwn_mark_item_refresh(c, item);
+    }
+    static const int32_t generic[] = {3,  4,  5,  6,  8,  9,  12, 13, 14, 15, 17, 18, 23,  26,  31, 32,
+                                      33, 34, 35, 36, 37, 38, 39, 40, 41, 62, 63, 64, 305, 324, 811};
+    for (int32_t g : generic) {
+        if (g != code) continue;
+        const int32_t status = iffix_set_item_property(c, item, code, flag, text, length, first, second);
+        if (status == 0 && code == 15 && d && (d->style & POP_LIST) && !combo(d)) {
+            if (!required(item) || iwit_query_mode(c, item)) add_blank(d);
+            else remove_blank(d);
+            return iwwn_mark_item_refresh(c, item);
+        }
+        return status;
+    }
+    return 9005;
+}
+
+int32_t iwls_do_function(pifgc c, ifrc_record *record, iffih item, int32_t position, int32_t code,
+                         const char *const *arguments, int32_t count)
+{
+    iwls_data *d = data_of(item);
+    if (!d) return 1;
+    ifbk *block = iffix_item_block(c, item);
+    switch (code) {
+    case 3:
+        if (!record) return 1;
+        if (!(record->flags & 0x8) && ifkupd_begin_change(c, block, record, item, 1, 1, 1)) return 1;
+        iffrf_clear_value(c, record, 0, item, 0);
+        iwls_redisplay(c, item);
+        ifkupd_mark_changed(c, block, record, item);
+        return 0;
+    case 26: return 0;
+    case -81: {
+        if (!record || !iffix_item_changeable(c, record, item)) {
+            ifzmsg_issue(c, 1);
+            return 2;
+        }
+        if (ifkupd_begin_change(c, block, record, item, 1, 1, 1)) return 2;
+        const int32_t index = count >= 3 && arguments[2] ? std::atoi(arguments[2]) : -1;
+        return iwls_choose(c, item, position, index);
+    }
+    case -75: {
+        if (!maps_others(d) || !record) return 0;
+        int32_t index = 0;
+        if (iwls_find_element(c, item, iwit_value_text(record, item), &index) == 0) return 0;
+        std::string value;
+        if (const int32_t status = iwit_evaluate(c, item, d->elements[size_t(d->other)].value, &value)) return status;
+        return ifzprs_set_item_text(c, nullptr, 0, value.data(), value.size(), 0, item, 0);
+    }
+    default: return 1;
+    }
+}
+
+int32_t check_text_method(pifgc c, iffih item, const char *text, size_t length, int32_t flag)
+{
+    return iwls_check_value(c, item, text, length, flag);
+}
+int32_t skip_none(pifgc, iffih) { return 0; }
+
+// Text lists need capability 1024, pop lists and combo boxes 2048.
+int32_t iwls_not_navigable(pifgc c, iffih item)
+{
+    const iwls_data *d = data_of(item);
+    return ifkr_property_supported(c->common, d && pop_style(d) ? 2048 : 1024, 0) ? 0 : 1;
+}
+
+// The row's selection is looked up again (-1: the row that shows the record).
+int32_t iwls_invalidate_row(pifgc c, ifrc_record *record, iffih item, int32_t position)
+{
+    iwlsrw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position);
+    if (r) r->flags |= ROW_REDISPLAY;
+    iffix_mark_item_pending(c, item);
+    return 0;
+}
+
+const iffix_item_type kList = [] {
+    iffix_item_type t{};
+    t.get_property = iwls_get_property;
+    t.set_property = iwls_set_property;
+    t.check_value = iwls_validate;
+    t.redisplay = iwls_redisplay;
+    t.default_value = iwls_apply_default;
+    t.copy_value = iwls_copy_value;
+    t.create_widgets = iwls_create_widgets;
+    t.destroy_widgets = iwls_destroy_widgets;
+    t.set_widget = iwlssw_set_widget;
+    t.row_widget = iwls_row_widget;
+    t.take_focus = iwlstf_take_focus;
+    t.leave_focus = iwit_leave_focus;
+    t.load = iwls_load;
+    t.not_navigable = iwls_not_navigable;
+    t.invalidate_row = iwls_invalidate_row;
+    t.free = iwls_free;
+    t.set_query_mode = iwls_set_query_mode;
+    t.check_text = check_text_method;
+    t.skip_in_query = skip_none;
+    t.query_condition = iwls_query_condition;
+    t.do_function = iwls_do_function;
+    t.commit_edit = iwlssf_commit_edit;
+    t.has_pending_edit = iwls_has_pending_edit;
+    return t;
+}();
+
+} // namespace
+
+const iffix_item_type *iwls_methods() { return &kList; }
+
+int32_t iwls_find_element(pifgc c, iffi_item *item, const std::string &value, int32_t *index)
+{
+    iwls_data *d = data_of(item);
+    *index = -1;
+    if (!d) return 1;
+    std::vector<std::string> values(d->elements.size());
+    for (size_t k = 0; k < d->elements.size(); ++k)
+        if (iwit_evaluate(c, item, d->elements[k].value, &values[k]) != 0) return 1;
+    // Exact bytes first; then, for character items, ignoring case.
+    for (size_t k = 0; k < values.size(); ++k)
+        if (values[k] == value) return *index = int32_t(k), 0;
+    if (item->datatype == 0 || item->datatype == 1)
+        for (size_t k = 0; k < values.size(); ++k)
+            if (iwit_same_value(c, item, values[k], value)) return *index = int32_t(k), 0;
+    if (combo(d) && value.empty()) return *index = -1, 0;
+    return 1;
+}
+
+int32_t iwls_check_value(pifgc c, iffi_item *item, const char *text, size_t length, int32_t empty_allowed)
+{
+    iwls_data *d = data_of(item);
+    if (!d) return 0;
+    if (((d->style & OTHER_VALUES) || combo(d)) && !(d->wanted & SET_OTHER_DELETED)) return empty_allowed ? 0 : 1;
+    int32_t index = 0;
+    if (iwls_find_element(c, item, std::string(text ? text : "", text ? length : 0), &index) == 0) return 0;
+    if ((d->style & TEXT_LIST) && !(d->style & POP_LIST) && !required(item)) {
+        if (empty_allowed) return length == 0 ? 0 : 1;
+        return !text || !length ? 0 : 1;
+    }
+    return 1;
+}
+
+int32_t iwls_query_condition(pifgc c, iffi_item *item, ifbk *block, const iffr_value *query, int32_t *bind)
+{
+    iwls_data *d = data_of(item);
+    if (!d || !maps_others(d) || combo(d)) return 9007;
+    // The first row's selection, or, with no widget yet, the element the criterion stands for.
+    int32_t selected = -1;
+    const iwlsrw *r = row_of(item, 0);
+    if (r && r->view) {
+        selected = r->selected;
+    } else {
+        const std::string value = query && query->present ? query->text : std::string();
+        if (value.empty()) return 9007;
+        if (iwls_find_element(c, item, value, &selected) != 0) selected = d->other;
+    }
+    if (selected != d->other) return 9007;
+    int32_t written = 0;
+    for (size_t k = 0; k < d->elements.size(); ++k) {
+        if (int32_t(k) == d->other) continue;
+        std::string value;
+        if (const int32_t status = iwit_evaluate(c, item, d->elements[k].value, &value)) return status;
+        if (value.empty()) continue;
+        ifksql_append(c, iffi_column_name(item));
+        ifksql_append(c, " <> ");
+        ifsm_bind_value(c, block, item, value, bind);
+        ifksql_append(c, ") and (");
+        ++written;
+    }
+    if (!written) {
+        ifksql_append(c, iffi_column_name(item));
+        ifksql_append(c, " IS NOT NULL ");
+        ifksql_append(c, ") and (");
+    }
+    return 9009;
+}
+
+int32_t iwls_choose(pifgc c, iffi_item *item, int32_t row, int32_t index)
+{
+    iwls_data *d = data_of(item);
+    iwlsrw *r = row_of(item, row);
+    if (!d || !r) return 1;
+    r->flags |= ROW_CHOSEN | ROW_READ;
+    r->selected = index;
+    if (r->view && toolkit(c)) {
+        if (pop_style(d)) {
+            ui_poplist_attrs a{};
+            a.mask = 0x2;
+            a.valueindex = index;
+            uipls(toolkit(c), r->view, &a);
+        } else {
+            ui_tlist_attrs a{};
+            a.mask = 0x4;
+            a.selectioncnt = index >= 0 ? 1 : 0;
+            a.selections = &r->selected;
+            uitls(toolkit(c), r->view, &a);
+        }
+    }
+    // Without a widget the row's choice is the element itself.
+    if (!r->view) {
+        ifrc_record *record = iwit_row_record(c, item, row);
+        if (!record) return 1;
+        r->flags &= uint16_t(~(ROW_CHOSEN | ROW_READ));
+        std::string value;
+        if (index >= 0 && size_t(index) < d->elements.size())
+            if (const int32_t status = iwit_evaluate(c, item, d->elements[size_t(index)].value, &value)) return status;
+        const int32_t status = iffrf_assign_value(c, record, 0, item, value.data(), value.size(), 1);
+        ifkupd_mark_changed(c, iffix_item_block(c, item), record, item);
+        return status;
+    }
+    return iwlssf_commit_edit(c, iwit_row_record(c, item, row), item, row);
+}

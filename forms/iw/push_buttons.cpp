@@ -1,0 +1,270 @@
+// Push button items (row 5 of the item-type method table): a button per displayed row with its
+// label (an iconic button shows its icon name where the toolkit has no icon box). A push button
+// holds no value and answers no runtime function.
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "ifz.h"
+#include "icvbaf.h"
+#include "item_types.h"
+#include "iw.h"
+#include "kolvane.h"
+#include "kolvane_controls.h"
+
+namespace {
+
+enum : uint8_t { DEFAULT_BUTTON = 0x01, LABEL_CHANGED = 0x02, ICON_CHANGED = 0x04, MNEMONIC_CHANGED = 0x08,
+                 DIRECTION_CHANGED = 0x10, ICONIC = 0x80 };
+enum : uint8_t { ROW_SENSITIVE = 0x01, ROW_UPDATE = 0x02 };
+
+struct iwpbrw {
+    uint8_t flags = 0, applied = 0, status = 0;
+    ui_view *view = nullptr;
+};
+struct iwpb_data {
+    uint8_t flags = 0;
+    int32_t mnemonic = 0;
+    std::string label, icon;
+    bool label_set = false, icon_set = false;
+    std::vector<iwpbrw> rows;
+};
+
+iwpb_data *data_of(const iffi_item *item) { return static_cast<iwpb_data *>(item->type_data); }
+ut_context *toolkit(pifgc c) { return c->common->application; }
+iwpbrw *row_of(iffi_item *item, int32_t position)
+{
+    iwpb_data *d = data_of(item);
+    return d && position >= 0 && size_t(position) < d->rows.size() ? &d->rows[size_t(position)] : nullptr;
+}
+std::string shown_label(const iffi_item *item, const iwpb_data *d)
+{
+    if (d->flags & ICONIC) {
+        if (d->icon_set) return d->icon;
+        return item->type_definition && item->type_definition->elements && item->type_definition->element_count
+                   ? (item->type_definition->elements[0].name ? item->type_definition->elements[0].name : "")
+                   : "";
+    }
+    if (d->label_set) return d->label;
+    return item->type_definition && item->type_definition->label ? item->type_definition->label : "";
+}
+
+int32_t iwpb_load(pifgc c, iffih item)
+{
+    auto *d = new (std::nothrow) iwpb_data;
+    if (!d) return 7;
+    if (const iffi_type_definition *t = item->type_definition) {
+        d->flags = uint8_t(t->flags & (DEFAULT_BUTTON | ICONIC));
+        d->mnemonic = t->mnemonic;
+    }
+    if (item->canvas) d->rows.resize(size_t(iwit_row_count(c, item)));
+    item->type_data = d;
+    return 0;
+}
+
+int32_t iwpb_destroy_widgets(pifgc c, iffih item)
+{
+    iwpb_data *d = data_of(item);
+    if (!d) return 0;
+    for (iwpbrw &r : d->rows) {
+        if (r.view && toolkit(c)) uivwd(toolkit(c), r.view);
+        r.view = nullptr;
+    }
+    return 0;
+}
+
+int32_t iwpb_free(pifgc c, iffih item)
+{
+    iwpb_data *d = data_of(item);
+    if (!d) return 0;
+    iwpb_destroy_widgets(c, item);
+    delete d;
+    item->type_data = nullptr;
+    return 0;
+}
+
+int32_t iwpb_validate(pifgc, iffih, ifrc_record *, int32_t) { return 0; }
+int32_t iwpb_apply_default(pifgc, iffih, ifrc_record *) { return 0; }
+
+void iwpbsw_set_widget(pifgc c, iffih item)
+{
+    iwpb_data *d = data_of(item);
+    ut_context *tk = toolkit(c);
+    if (!d || !tk) return;
+    const std::string label = shown_label(item, d);
+    const bool all = iwit_refresh_all(c, item);
+    for (int32_t row = 0; row < int32_t(d->rows.size()); ++row) {
+        iwpbrw &r = d->rows[size_t(row)];
+        if (!r.view) continue;
+        const bool sensitive = (item->iffi_flg & IFFI_ENABLED) && iwit_row_record(c, item, row);
+        r.flags = uint8_t(sensitive ? (r.flags | ROW_SENSITIVE) : (r.flags & ~ROW_SENSITIVE));
+        ui_view_attrs v{};
+        if (all || ((r.flags ^ r.applied) & ROW_SENSITIVE)) {
+            v.mask |= 0x1000;
+            v.enabled = sensitive ? 1 : 0;
+        }
+        if (d->flags & MNEMONIC_CHANGED) {
+            v.mask |= 0x100;
+            v.mnemonic = d->mnemonic;
+        }
+        if (d->flags & (LABEL_CHANGED | ICON_CHANGED)) {
+            ui_pushb_attrs a{};
+            a.mask = 0x1;
+            a.label = ui_string{const_cast<char *>(label.c_str()), int32_t(label.size()), 0};
+            uipbs(tk, r.view, &a);
+        }
+        if (v.mask) uivws(tk, r.view, &v);
+        r.flags &= uint8_t(~ROW_UPDATE);
+        r.applied = r.flags;
+    }
+    d->flags &= uint8_t(~(LABEL_CHANGED | ICON_CHANGED | MNEMONIC_CHANGED | DIRECTION_CHANGED));
+    item->iffi_flg = (item->iffi_flg & IFFI_DISPLAYED) ? (item->iffi_flg | IFFI_REFRESHED) : (item->iffi_flg & ~IFFI_REFRESHED);
+}
+
+int32_t iwpb_create_widgets(pifgc c, iffih item)
+{
+    iwpb_data *d = data_of(item);
+    ut_context *tk = toolkit(c);
+    ui_view *parent = iwit_parent_view(c, item);
+    if (!d || d->rows.empty() || !tk || !parent) return 1;
+    const std::string label = shown_label(item, d);
+    for (int32_t row = 0; row < int32_t(d->rows.size()); ++row) {
+        iwpbrw &r = d->rows[size_t(row)];
+        if (r.view) continue;
+        ui_view_attrs v{};
+        v.mask = 0x100 | 0x1000;
+        v.mnemonic = d->mnemonic;
+        v.enabled = (item->iffi_flg & IFFI_ENABLED) ? 1 : 0;
+        iwit_place_row(c, item, row, &v);
+        ui_pushb_attrs a{};
+        a.mask = 0x1 | 0x2;
+        a.label = ui_string{const_cast<char *>(label.c_str()), int32_t(label.size()), 0};
+        a.isdefault = (d->flags & DEFAULT_BUTTON) ? 1 : 0;
+        r.view = uipbc(tk, parent, &v, &a);
+        if (!r.view) return 1;
+        r.flags = r.applied = v.enabled ? ROW_SENSITIVE : 0;
+        if (item->iffi_flg & IFFI_DISPLAYED) {
+            uivwmp(tk, r.view);
+            item->iffi_flg |= IFFI_REFRESHED;
+        }
+    }
+    iwwn_mark_item_refresh(c, item);
+    iwpbsw_set_widget(c, item);
+    return 0;
+}
+
+ui_view *iwpb_row_widget(pifgc, ifrc_record *, iffih item, int32_t position)
+{
+    const iwpbrw *r = row_of(item, position);
+    return r ? r->view : nullptr;
+}
+
+int32_t iwpbtf_take_focus(pifgc c, ifrc_record *, iffih item, int32_t position)
+{
+    const iwpbrw *r = row_of(item, position);
+    if (!r || !r->view || !toolkit(c)) return 1;
+    return iweigv_take_focus(c, r->view);
+}
+
+int32_t iwpb_get_property(pifgc c, iffih item, int32_t code, char *text, size_t *length, char *label,
+                          size_t *label_size)
+{
+    iwpb_data *d = data_of(item);
+    std::string value;
+    switch (code) {
+    case 29: value = "BUTTON"; break;
+    case 30: value = d && d->label_set ? d->label : (item->type_definition && item->type_definition->label ? item->type_definition->label : ""); break;
+    case 60: value = d && d->mnemonic ? std::string(1, char(d->mnemonic)) : std::string(); break;
+    case 601: value = d && (d->flags & ICONIC) ? "TRUE" : "FALSE"; break;
+    case 602: value = d && (d->flags & ICONIC) ? shown_label(item, d) : std::string(); break;
+    case 26:
+        // In enter-query mode on its block a button is navigable as it may be queried.
+        return iffix_get_item_property(c, item, iwit_query_mode(c, item) ? 14 : 26, text, length, label, label_size);
+    default: {
+        static const int32_t generic[] = {1, 3, 4, 5, 6, 8, 9, 10, 17, 18, 20, 23, 25, 27, 28, 31, 40, 41, 43, 61, 811};
+        for (int32_t g : generic)
+            if (g == code) return iffix_get_item_property(c, item, code, text, length, label, label_size);
+        return 9005;
+    }
+    }
+    if (text && length && *length) {
+        std::snprintf(text, *length, "%s", value.c_str());
+        *length = std::strlen(text);
+    }
+    if (label && label_size && *label_size) {
+        label[0] = '\0';
+        *label_size = 0;
+    }
+    return 0;
+}
+
+int32_t iwpb_set_property(pifgc c, iffih item, int32_t code, int32_t flag, const char *text, size_t length,
+                          int32_t first, int32_t second)
+{
+    iwpb_data *d = data_of(item);
+    if (!d) return 9005;
+    switch (code) {
+    case 30:
+        d->label_set = text != nullptr;
+        d->label.assign(text ? text : "", text ? length : 0);
+        d->flags |= LABEL_CHANGED;
+        return iwwn_mark_item_refresh(c, item);
+    case 60:
+        d->mnemonic = text && length ? static_cast<unsigned char>(text[0]) : 0;
+        d->flags |= MNEMONIC_CHANGED;
+        return iwwn_mark_item_refresh(c, item);
+    case 61:
+        item->direction = first;
+        d->flags |= DIRECTION_CHANGED;
+        return iwwn_mark_item_refresh(c, item);
+    case 602:
+        d->icon_set = text != nullptr;
+        d->icon.assign(text ? text : "", text ? length : 0);
+        d->flags |= ICON_CHANGED;
+        return iwwn_mark_item_refresh(c, item);
+    case 26:
+        return iffix_set_item_property(c, item, iwit_query_mode(c, item) ? 14 : 26, flag, text, length, first, second);
+    default: {
+        static const int32_t generic[] = {3, 4, 5, 6, 7, 8, 9, 17, 18, 23, 27, 28, 31, 32, 40, 41, 64, 811};
+        for (int32_t g : generic)
+            if (g == code) return iffix_set_item_property(c, item, code, flag, text, length, first, second);
+        return 9005;
+    }
+    }
+}
+
+// A push button takes only the empty value.
+int32_t iwpb_check_text(pifgc, iffih, const char *, size_t length, int32_t) { return length == 0 ? 0 : 1; }
+int32_t iwpb_do_function(pifgc, ifrc_record *, iffih, int32_t, int32_t, const char *const *, int32_t) { return 1; }
+int32_t iwpb_no_edit(pifgc, ifrc_record *, iffih, int32_t) { return 0; }
+int32_t iwpb_skip(pifgc, iffih) { return 0; }
+
+// The platform-capability test of the type's bit.
+int32_t iwpb_not_navigable(pifgc c, iffih) { return ifkr_property_supported(c->common, 8, 0) ? 0 : 1; }
+
+const iffix_item_type kPushButton = [] {
+    iffix_item_type t{};
+    t.get_property = iwpb_get_property;
+    t.set_property = iwpb_set_property;
+    t.check_value = iwpb_validate;
+    t.default_value = iwpb_apply_default;
+    t.create_widgets = iwpb_create_widgets;
+    t.destroy_widgets = iwpb_destroy_widgets;
+    t.set_widget = iwpbsw_set_widget;
+    t.row_widget = iwpb_row_widget;
+    t.take_focus = iwpbtf_take_focus;
+    t.leave_focus = iwit_leave_focus;
+    t.load = iwpb_load;
+    t.not_navigable = iwpb_not_navigable;
+    t.free = iwpb_free;
+    t.check_text = iwpb_check_text;
+    t.skip_in_query = iwpb_skip;
+    t.do_function = iwpb_do_function;
+    t.commit_edit = iwpb_no_edit;
+    t.has_pending_edit = iwpb_no_edit;
+    return t;
+}();
+
+} // namespace
+
+const iffix_item_type *iwpb_methods() { return &kPushButton; }

@@ -1,0 +1,69 @@
+// What the text item keeps of an item at run time (iwei_data) and of each displayed row
+// (iweirw), for the text item's methods, its widget update and its editing functions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ifdff.h"
+#include "iffix.h"
+
+struct ui_view;
+struct ut_context;
+
+// Property flags.
+enum : uint16_t {
+    IWEI_FIXED_LENGTH = 0x0001, IWEI_AUTO_SKIP = 0x0002, IWEI_SECURE = 0x0008, IWEI_MULTI_LINE = 0x0020,
+    IWEI_KEEP_POSITION = 0x0040, IWEI_CASE_CHANGED = 0x0080, IWEI_WRAP_CHANGED = 0x0100, IWEI_SCROLLBAR = 0x0200,
+    IWEI_MAXLEN_CHANGED = 0x0400, IWEI_SYSTEM_EDITOR = 0x0800, IWEI_LOV_VALIDATION = 0x1000,
+};
+// Row flags (iweirw).
+enum : uint16_t {
+    IWEI_ROW_EDITED = 0x0001, IWEI_ROW_RELOAD = 0x0002, IWEI_ROW_COPY = 0x0004, IWEI_ROW_ATTRIBUTES = 0x0008,
+    IWEI_ROW_LOOK = 0x0010, IWEI_ROW_PROTECTED = 0x0040, IWEI_ROW_FAILED = 0x0080, IWEI_ROW_LOGICAL = 0x0100,
+    IWEI_ROW_ENABLED = 0x0200, IWEI_ROW_EVENT = 0x0400,
+};
+
+struct iweirw {
+    uint16_t flags = 0, applied = 0;
+    uint8_t status = 0;
+    ui_view *view = nullptr;
+    std::string copy;  // the text last put into or read from the widget (iwei_rwv)
+};
+
+struct iwei_data {
+    uint16_t flags = 0, applied = 0, requests = 0;
+    int32_t case_restriction = 0, wrap = 0, query_length = 0;
+    std::string runtime_mask;
+    bool mask_set = false;
+    ifdff_default initial{}, low{}, high{};
+    std::vector<iweirw> rows;
+};
+
+iwei_data *iwei_data_of(const iffi_item *item);
+// The display text of the item's value in a record, cut to the length limit of the mode.
+std::string iwei_value_text(pifgc c, iffi_item *item, const ifrc_record *record);
+int32_t iwei_commit_edit(pifgc c, ifrc_record *record, iffih item, int32_t position);
+// The operator's typing into a row's widget (what the item's event procedure records).
+int32_t iwei_type_text(pifgc c, iffi_item *item, int32_t row, const std::string &text);
+void iwei_apply_look(pifgc c, iffi_item *item, iweirw &row);
+
+int32_t iweisw_set_text_item(pifgc c, iffih item);
+int32_t iweisw_set_field_text(pifgc c, iweirw &row, bool edit, const std::string &text);
+int32_t iweisw_recreate_widget(pifgc c, iffi_item *item, iweirw &row, bool editable);
+int32_t iweisw_sync_replace_mode(pifgc c, ut_context *tk, ui_view *view, const iwei_data *data);
+
+int32_t iweipc_do_function(pifgc c, ifrc_record *record, iffih item, int32_t position, int32_t code,
+                           const char *const *arguments, int32_t count);
+int32_t iweipc_caret(pifgc c, ifrc_record *record, iffi_item *item, int32_t position, int32_t *caret, int32_t *end,
+                     int32_t multi_line);
+int32_t iweipc_selection(pifgc c, ifrc_record *record, iffi_item *item, int32_t position, int32_t *start,
+                         int32_t *end, int32_t multi_line);
+int32_t iweipc_set_caret(pifgc c, ut_context *tk, ui_view *view, int32_t position, int32_t multi_line);
+int32_t iweipc_delete_range(pifgc c, ifrc_record *record, iffi_item *item, int32_t position, int32_t from, int32_t to,
+                            int32_t multi_line);
+int32_t iweipc_insert_text(pifgc c, ifrc_record *record, iffi_item *item, int32_t position, const char *text,
+                           size_t length, int32_t multi_line);
+int32_t iweipc_value_copy(pifgc c, iffi_item *item, ifrc_record *record, int32_t row, std::string *out);
+int32_t iweipc_replace_text(pifgc c, iffi_item *item, int32_t row, const std::string &text);

@@ -1,0 +1,93 @@
+// The text widgets that text and display items show their rows in: a toolkit text field, or a
+// text edit for text of several lines, made, read, written and re-created as the other class
+// keeping the old one's place, size, text and mapping.
+#include <cstring>
+
+#include "item_types.h"
+#include "kolvane.h"
+#include "kolvane_controls.h"
+#include "text_widgets.h"
+
+ui_view *iwtx_create(ut_context *tk, ui_view *parent, const ui_view_attrs &view, const iwtx_settings &s,
+                     const std::string &text)
+{
+    ui_view_attrs v = view;
+    if (s.edit) {
+        ui_tedit_attrs a{};
+        a.mask = 0x1 | 0x8 | 0x10 | 0x20 | 0x200 | 0x400;
+        a.alignment = s.alignment;
+        a.editable = s.editable;
+        a.maxlen = s.maxlen > 65534 ? 65534 : s.maxlen;
+        a.value = ui_string{const_cast<char *>(text.c_str()), int32_t(text.size()), 0};
+        a.wrapstyle = s.wrap ? s.wrap : 1;
+        a.casefold = s.casefold ? s.casefold : 3;
+        return uitec(tk, parent, &v, &a);
+    }
+    ui_field_attrs a{};
+    a.mask = 0x1 | 0x8 | 0x10 | 0x20 | 0x100 | 0x400;
+    a.alignment = s.alignment;
+    a.editable = s.editable;
+    a.maxlen = s.maxlen > 32768 ? 32768 : s.maxlen;
+    a.value = ui_string{const_cast<char *>(text.c_str()), int32_t(text.size()), 0};
+    a.secure = s.secure;
+    a.casefold = s.casefold ? s.casefold : 3;
+    return uific(tk, parent, &v, &a);
+}
+
+std::string iwtx_text(ut_context *tk, ui_view *view, bool edit)
+{
+    std::string out;
+    if (!view) return out;
+    if (edit) {
+        ui_tedit_attrs a{};
+        a.mask = 0x20;
+        uiteg(tk, view, &a);
+        if (a.value.text) out.assign(a.value.text, a.value.length < 0 ? std::strlen(a.value.text) : size_t(a.value.length));
+        uitef(tk, &a);
+    } else {
+        ui_field_attrs a{};
+        a.mask = 0x20;
+        uifig(tk, view, &a);
+        if (a.value.text) out.assign(a.value.text, a.value.length < 0 ? std::strlen(a.value.text) : size_t(a.value.length));
+        uifif(tk, &a);
+    }
+    return out;
+}
+
+void iwtx_set_text(ut_context *tk, ui_view *view, bool edit, const std::string &text)
+{
+    if (!view) return;
+    if (edit) {
+        ui_tedit_attrs a{};
+        a.mask = 0x20;
+        a.value = ui_string{const_cast<char *>(text.c_str()), int32_t(text.size()), 0};
+        uites(tk, view, &a);
+    } else {
+        ui_field_attrs a{};
+        a.mask = 0x20;
+        a.value = ui_string{const_cast<char *>(text.c_str()), int32_t(text.size()), 0};
+        uifis(tk, view, &a);
+    }
+}
+
+ui_view *iwtx_recreate(ut_context *tk, ui_view *old, bool old_edit, const iwtx_settings &s)
+{
+    if (!old) return nullptr;
+    ui_view_attrs v{};
+    v.mask = 0x2 | 0x4 | 0x10 | 0x1000 | 0x800000;
+    uivwg(tk, old, &v);
+    ui_view *parent = v.parent;
+    const bool mapped = v.shown;
+    const std::string text = iwtx_text(tk, old, old_edit);
+    ui_view_attrs place{};
+    place.mask = 0x4 | 0x10 | 0x1000;
+    place.x = v.x, place.y = v.y, place.width = v.width, place.height = v.height;
+    place.enabled = v.enabled;
+    uivwf(tk, &v);
+    ui_view *made = iwtx_create(tk, parent, place, s, text);
+    // The old widget stays when the new one cannot be made.
+    if (!made) return old;
+    if (mapped) uivwmp(tk, made);
+    uivwd(tk, old);
+    return made;
+}
