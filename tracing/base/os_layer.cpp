@@ -97,6 +97,12 @@ static void drop_read_ahead(sepcffile *file)
         ahead->at = ahead->length = 0;
 }
 
+size_t read_ahead_left(const sepcffile *file)
+{
+    const auto *ahead = static_cast<const ReadAhead *>(file->ahead);
+    return ahead ? ahead->length - ahead->at : 0;
+}
+
 static void release_file_extras(sepcffile *file)
 {
     drop_read_ahead(file);
