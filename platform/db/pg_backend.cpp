@@ -1182,8 +1182,6 @@ private:
     bool copy_in(const std::vector<std::vector<Value>> &rows, int64_t *rows_changed) {
         stop_stream();
         drop_prefetch();
-        std::vector<std::string> columns;
-        if (!copy_columns(columns)) return false;
         std::string data;
         data.reserve(rows.size() * 16 * shape_.values.size());
         std::string text, date;
@@ -1214,11 +1212,18 @@ private:
             }
             data += '\n';
         }
+        DbError e;
+        std::vector<std::string> columns;
+        // The name goes to the server as a literal: one with a quote or a backslash keeps to
+        // the INSERTs.
+        if (shape_.table.find_first_of("'\\") != std::string::npos || b_.begin(e) != 0) return false;
+        if (!copy_columns(columns)) {
+            b_.simple("ROLLBACK TO SAVEPOINT upi_s; RELEASE SAVEPOINT upi_s", e);
+            return false;
+        }
         std::string sql = "COPY " + shape_.table + " (";
         for (size_t i = 0; i < columns.size(); ++i) sql += (i > 0 ? "," : "") + columns[i];
         sql += ") FROM STDIN";
-        DbError e;
-        if (b_.begin(e) != 0 || b_.simple("SAVEPOINT upi_s", e) != 0) return false;
         PGconn *conn = b_.conn();
         PGresult *r = pq.PQexec(conn, sql.c_str());
         const bool copying = pq.PQresultStatus(r) == PGRES_COPY_IN;
@@ -1241,22 +1246,22 @@ private:
         return true;
     }
 
-    // The columns, quoted, that the INSERT fills, when its table and their types allow the
-    // COPY (copy_in). Read for every batch: a table changed in between is seen as it is.
+    // Opens the savepoint guard of copy_in and reads, in the same exchange, the columns (quoted)
+    // that the INSERT fills, when its table and their types allow the COPY. Read for every
+    // batch: a table changed in between is seen as it is. False when the COPY is not for this
+    // table; the savepoint may then be open.
     bool copy_columns(std::vector<std::string> &out) {
-        const char *params[] = {shape_.table.c_str()};
-        b_.free_connection();
-        PGresult *r = pq.PQexecParams(
-            b_.conn(),
-            "SELECT a.attname, format_type(a.atttypid, NULL), a.attgenerated <> '' OR a.attidentity = 'a', "
-            "c.relkind IN ('r', 'p') AND NOT c.relhasrules AND NOT c.relrowsecurity AND NOT EXISTS "
-            "(SELECT 1 FROM pg_trigger t WHERE t.tgrelid = c.oid AND NOT t.tgisinternal) "
+        out.clear();
+        const std::string sql =
+            "SAVEPOINT upi_s; SELECT a.attname, format_type(a.atttypid, NULL), a.attgenerated <> '' OR "
+            "a.attidentity = 'a', c.relkind IN ('r', 'p') AND NOT c.relhasrules AND NOT c.relrowsecurity AND NOT "
+            "EXISTS (SELECT 1 FROM pg_trigger t WHERE t.tgrelid = c.oid AND NOT t.tgisinternal) "
             "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid "
-            "WHERE c.oid = to_regclass($1) AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum",
-            1, nullptr, params, nullptr, nullptr, 0);
+            "WHERE c.oid = to_regclass('" + shape_.table + "') AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum";
+        b_.free_connection();
+        PGresult *r = pq.PQexec(b_.conn(), sql.c_str());
         bool ok = pq.PQresultStatus(r) == PGRES_TUPLES_OK && pq.PQntuples(r) >= static_cast<int>(shape_.values.size()) &&
                   *pq.PQgetvalue(r, 0, 3) == 't';
-        out.clear();
         for (size_t i = 0; ok && i < shape_.values.size(); ++i) {
             int at = static_cast<int>(i);
             if (!shape_.columns.empty()) {
