@@ -792,8 +792,10 @@ public:
     int execute_many(const std::vector<std::vector<Value>> &rows, int64_t *rows_changed, DbError &err) override {
         *rows_changed = 0;
         if (query_ || nowait_) return Statement::execute_many(rows, rows_changed, err);
-        if (pending_ != Pending::batch && plain_insert_ && rows.size() > 1 && !b_.nonblocking() && copy_in(rows, rows_changed))
-            return 0;
+        if (pending_ != Pending::batch && plain_insert_ && rows.size() > 1 && !b_.nonblocking()) {
+            const int r = copy_in(rows, rows_changed, err);
+            if (r >= 0) return r;
+        }
         if (pending_ != Pending::batch) {
             stop_stream();
             drop_prefetch();
@@ -1178,8 +1180,9 @@ private:
     // security or triggers of its own, whose columns take the values as the INSERT would give
     // them (a number literal only into a number column, a masked date only into a date or
     // timestamp column, no blob values). False, with nothing changed, when the COPY is not for
-    // these rows or fails: the rows then go as INSERTs, which report the failing row.
-    bool copy_in(const std::vector<std::vector<Value>> &rows, int64_t *rows_changed) {
+    // these rows or fails: the rows then go as INSERTs, which report the failing row. A COPY
+    // that a break cancelled is not sent again as INSERTs: 1013 (nothing applied).
+    int copy_in(const std::vector<std::vector<Value>> &rows, int64_t *rows_changed, DbError &err) {
         stop_stream();
         drop_prefetch();
         std::string data;
@@ -1196,7 +1199,7 @@ private:
                 case InsertValue::null: data += "\\N"; break;
                 case InsertValue::literal: case InsertValue::number: append_copy_text(data, v.text); break;
                 case InsertValue::bind:
-                    if (!append_copy_field(data, p)) return false;
+                    if (!append_copy_field(data, p)) return -1;
                     break;
                 case InsertValue::masked_date:
                     if (p.kind == Value::null) {
@@ -1205,7 +1208,7 @@ private:
                     }
                     text.clear();
                     if (p.kind == Value::blob || !append_copy_field(text, p) || !masked_date_text(text, v.text, date))
-                        return false;
+                        return -1;
                     data += date;
                     break;
                 }
@@ -1216,10 +1219,10 @@ private:
         std::vector<std::string> columns;
         // The name goes to the server as a literal: one with a quote or a backslash keeps to
         // the INSERTs.
-        if (shape_.table.find_first_of("'\\") != std::string::npos || b_.begin(e) != 0) return false;
+        if (shape_.table.find_first_of("'\\") != std::string::npos || b_.begin(e) != 0) return -1;
         if (!copy_columns(columns)) {
             b_.simple("ROLLBACK TO SAVEPOINT upi_s; RELEASE SAVEPOINT upi_s", e);
-            return false;
+            return -1;
         }
         std::string sql = "COPY " + shape_.table + " (";
         for (size_t i = 0; i < columns.size(); ++i) sql += (i > 0 ? "," : "") + columns[i];
@@ -1232,18 +1235,32 @@ private:
                   pq.PQputCopyEnd(conn, nullptr) == 1;
         if (copying && !ok) pq.PQputCopyEnd(conn, "the rows could not be sent");
         int64_t n = 0;
+        bool cancelled = false;
+        DbError failure;
         while (PGresult *res = pq.PQgetResult(conn)) {
-            if (pq.PQresultStatus(res) == PGRES_COMMAND_OK) n = std::strtoll(pq.PQcmdTuples(res), nullptr, 10);
-            else ok = false;
+            if (pq.PQresultStatus(res) == PGRES_COMMAND_OK) {
+                n = std::strtoll(pq.PQcmdTuples(res), nullptr, 10);
+            } else {
+                ok = false;
+                const char *state = pq.PQresultErrorField(res, PG_DIAG_SQLSTATE);
+                if (state != nullptr && std::strcmp(state, "57014") == 0) {
+                    cancelled = true;
+                    error_from_result(res, conn, failure, 0);
+                }
+            }
             pq.PQclear(res);
         }
         if (!ok || static_cast<size_t>(n) != rows.size()) {
             b_.simple("ROLLBACK TO SAVEPOINT upi_s; RELEASE SAVEPOINT upi_s", e);
-            return false;
+            if (cancelled) {
+                err = failure;
+                return err.code;
+            }
+            return -1;
         }
-        if (b_.simple("RELEASE SAVEPOINT upi_s", e) != 0) return false;
+        if (b_.simple("RELEASE SAVEPOINT upi_s", e) != 0) return -1;
         *rows_changed = n;
-        return true;
+        return 0;
     }
 
     // Opens the savepoint guard of copy_in and reads, in the same exchange, the columns (quoted)

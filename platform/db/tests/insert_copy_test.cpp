@@ -5,9 +5,11 @@
 
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "db_fixture.h"
@@ -225,6 +227,31 @@ TEST_P(CopyTest, TablesWithTriggersViewsAndOtherDatesTakeInserts) {
         EXPECT_EQ(s.one(std::string("SELECT COUNT(*) || ' ' || COUNT(DISTINCT d) || ' ' || TO_CHAR(MIN(d), 'YYYY-MM-DD') FROM ") +
                         table),
                   table[0] == 'w' ? "10 2 2024-01-01" : "5 2 2024-01-01");
+}
+
+// A break while the rows of a batch are being copied cancels the batch: nothing of it is
+// applied, and it is not sent again as INSERTs.
+TEST_P(CopyTest, ABreakDuringTheCopyCancelsTheBatch) {
+    if (GetParam() == Kind::sqlite) return;
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    s.exec("CREATE FUNCTION slow_ok() RETURNS boolean LANGUAGE plpgsql AS "
+           "$$ BEGIN PERFORM pg_sleep(0.005); RETURN true; END $$");
+    s.exec("CREATE TABLE slow (k NUMBER CHECK (slow_ok()))");
+    std::vector<int32_t> keys(600);
+    for (int k = 0; k < 600; ++k) keys[k] = k;
+    ASSERT_EQ(upiosq(&s.lda, s.cursor, "INSERT INTO slow VALUES (:1)", -1), 0) << s.error();
+    upi_column_descriptor col = {keys.data(), 4, UPI_INTEGER, nullptr, nullptr, nullptr};
+    ASSERT_EQ(upiab1(&s.lda, s.cursor, 1, &col), 0) << s.error();
+    std::thread breaker([&s] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        upibrk(&s.lda);
+    });
+    const int r = upiexn(&s.lda, s.cursor, 600, 0);
+    breaker.join();
+    EXPECT_EQ(r, UPI_CANCELLED) << s.error();
+    ASSERT_EQ(upicom(&s.lda), 0) << s.error();
+    EXPECT_EQ(s.one("SELECT COUNT(*) FROM slow"), "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, CopyTest, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
