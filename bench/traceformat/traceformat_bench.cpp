@@ -120,7 +120,9 @@ void BM_format(benchmark::State &state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        run(g_psql + "-c 'DELETE FROM vur_collection' 2>&1");
+        // Each run starts from an empty event table, as each copy does: rows deleted by the
+        // collection's cascade would leave the table full of dead rows for the next run.
+        run(g_psql + "-c 'TRUNCATE bench_7_3' -c 'DELETE FROM vur_collection' -c 'VACUUM ANALYZE' 2>&1");
         state.ResumeTiming();
         const int32_t code = epcst_take(epcfcdf_do_fmt(1, 0, g_path.c_str(), g_connect.c_str(), nullptr, nullptr,
                                                        nullptr, [](const char *) {}));
@@ -141,7 +143,7 @@ void copy_into(benchmark::State &state, const std::string &table)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        run(g_psql + "-c 'TRUNCATE " + table + "' -c 'DELETE FROM vur_collection' 2>&1");
+        run(g_psql + "-c 'TRUNCATE bench_7_3' -c 'TRUNCATE " + table + "' -c 'DELETE FROM vur_collection' -c 'VACUUM ANALYZE' 2>&1");
         // The collection row that the formatter makes, for the reference to find.
         run(g_psql + "-c \"INSERT INTO vur_collection (collection_id, collection_name) VALUES (1, 'tf')\" 2>&1");
         state.ResumeTiming();
