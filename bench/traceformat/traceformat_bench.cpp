@@ -2,7 +2,10 @@
 // items and a 40-character text) into PostgreSQL, against psql's \copy of the same rows from
 // a CSV file that an independent reader (a Python script written from the record layout)
 // made from the data file beforehand, into a table of the same shape on the same cluster.
-// Ends with "ratio psql-copy: X".
+// The copy runs twice: into a table like the event table without its reference to the
+// collection, and into one with that reference, whose check on every row the formatter's
+// table cannot leave out. Ends with "ratio psql-copy-referenced: X" and "ratio psql-copy: X"
+// (the table without the reference).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -107,6 +110,9 @@ bool prepare()
     run(g_psql + "-c 'CREATE TABLE copy_rows (collection_number numeric(4), epid numeric(9), \"timestamp\" "
                  "timestamp(0), timestamp_nano numeric, n1 numeric, n2 numeric, n3 numeric, n4 numeric, "
                  "text varchar(40))' 2>&1");
+    run(g_psql + "-c 'CREATE TABLE copy_referenced (collection_number numeric(4) REFERENCES " + role +
+        ".vur_collection (collection_id) ON DELETE CASCADE, epid numeric(9), \"timestamp\" timestamp(0), "
+        "timestamp_nano numeric, n1 numeric, n2 numeric, n3 numeric, n4 numeric, text varchar(40))' 2>&1");
     return true;
 }
 
@@ -114,7 +120,9 @@ void BM_format(benchmark::State &state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        run(g_psql + "-c 'DELETE FROM vur_collection' 2>&1");
+        // Each run starts from an empty event table, as each copy does: rows deleted by the
+        // collection's cascade would leave the table full of dead rows for the next run.
+        run(g_psql + "-c 'TRUNCATE bench_7_3' -c 'DELETE FROM vur_collection' -c 'VACUUM ANALYZE' 2>&1");
         state.ResumeTiming();
         const int32_t code = epcst_take(epcfcdf_do_fmt(1, 0, g_path.c_str(), g_connect.c_str(), nullptr, nullptr,
                                                        nullptr, [](const char *) {}));
@@ -131,15 +139,17 @@ void BM_format(benchmark::State &state)
     }
 }
 
-void BM_psql_copy(benchmark::State &state)
+void copy_into(benchmark::State &state, const std::string &table)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        run(g_psql + "-c 'TRUNCATE copy_rows' 2>&1");
+        run(g_psql + "-c 'TRUNCATE bench_7_3' -c 'TRUNCATE " + table + "' -c 'DELETE FROM vur_collection' -c 'VACUUM ANALYZE' 2>&1");
+        // The collection row that the formatter makes, for the reference to find.
+        run(g_psql + "-c \"INSERT INTO vur_collection (collection_id, collection_name) VALUES (1, 'tf')\" 2>&1");
         state.ResumeTiming();
-        run(g_psql + "-c \"\\copy copy_rows from '" + g_csv + "' csv\" 2>&1");
+        run(g_psql + "-c \"\\copy " + table + " from '" + g_csv + "' csv\" 2>&1");
         state.PauseTiming();
-        if (run(g_psql + "-c 'SELECT count(*) FROM copy_rows'") != std::to_string(ROWS) + "\n") {
+        if (run(g_psql + "-c 'SELECT count(*) FROM " + table + "'") != std::to_string(ROWS) + "\n") {
             state.SkipWithError("the copy does not hold every row");
             break;
         }
@@ -147,8 +157,12 @@ void BM_psql_copy(benchmark::State &state)
     }
 }
 
+void BM_psql_copy(benchmark::State &state) { copy_into(state, "copy_rows"); }
+void BM_psql_copy_referenced(benchmark::State &state) { copy_into(state, "copy_referenced"); }
+
 BENCHMARK(BM_format)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_psql_copy)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_psql_copy_referenced)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 
@@ -167,6 +181,7 @@ int main(int argc, char **argv)
     RatioReporter::initialise(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.ratio("psql-copy-referenced", "BM_psql_copy_referenced", "BM_format");
     reporter.ratio("psql-copy", "BM_psql_copy", "BM_format");
     benchmark::Shutdown();
     std::filesystem::remove_all(g_dir);

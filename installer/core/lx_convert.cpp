@@ -811,6 +811,7 @@ struct Plan {
     const ObjectTable *table = nullptr;
     uint16_t source = 0, target = 0;
     int count = 0;
+    Step synthetic = {};                      // the hop a fallback route makes up
     Resolved steps[kMaxPlanSteps];
     const Charset *sets[kMaxPlanSteps + 1];   // the set at each end of each step
 };
@@ -839,6 +840,10 @@ bool build_plan(ObjectTable *table, const Charset *from, const Charset *to, Plan
         int16_t a = single_from && position_in_list(s, planner.ids) < 0 ? kAnySingleByte : s;
         int16_t b = single_to && position_in_list(t, planner.ids) < 0 ? kAnySingleByte : t;
         plan_steps(planner, b, a, chain, &status);
+        if (status == 8)
+            fallback_plan(planner, b, a, chain, &plan->synthetic, &status, [table](int16_t id) {
+                return id == kAnySingleByte || charset_by_number(table, uint16_t(id < 0 ? -id : id), nullptr) != nullptr;
+            });
     }
     if (status) {
         if (context)
@@ -1104,6 +1109,114 @@ void plan_steps(const Planner &planner, int16_t target, int16_t source, const St
         plan[i] = reversed[count - 1 - i];
     plan[count] = nullptr;
     *status = 0;
+}
+
+namespace {
+
+int plan_length(const Step *const *plan)
+{
+    int n = 0;
+    while (plan[n])
+        ++n;
+    return n;
+}
+
+int16_t absolute(int16_t id)
+{
+    return int16_t(id < 0 ? -id : id);
+}
+
+}  // namespace
+
+void fallback_plan(const Planner &planner, int16_t target, int16_t source, const Step **plan, Step *synthetic,
+                   int32_t *status, const std::function<bool(int16_t)> &loadable)
+{
+    if ((source > 0 && !loadable(source)) || (target > 0 && !loadable(target))) {
+        *status = 7;
+        return;
+    }
+    const int16_t at = absolute(target), as = absolute(source);
+    if (at >= 800 && as >= 800)
+        return;
+    // The cheapest step that leaves the source for a set below 800 (or, towards a target of
+    // 800 and above, that reaches the target from one), the first of equal cost; set 1 without.
+    int16_t middle = 1;
+    unsigned best = 256;
+    for (const Step *step = planner.steps; step->source; ++step) {
+        const bool fits = at < 800 ? step->source == as && absolute(step->target) < 800
+                                   : step->target == at && absolute(step->source) < 800;
+        if (fits && step->cost < best) {
+            best = step->cost;
+            middle = at < 800 ? step->target : step->source;
+        }
+    }
+    *synthetic = Step{};
+    for (;;) {
+        int32_t st = 8;
+        if (at < 800) {
+            plan_steps(planner, middle, source, plan, &st);
+            const int n = st == 0 ? plan_length(plan) : kMaxPlanSteps;
+            if (n >= kMaxPlanSteps) {
+                *status = 8;
+                return;
+            }
+            const int16_t last = n > 0 ? plan[n - 1]->target : source;
+            int16_t from = last, to = target;
+            if (source < 0 && target > 0 && last <= 0) {
+                if (!loadable(middle)) {
+                    if (middle == 1) {
+                        *status = 8;
+                        return;
+                    }
+                    middle = 1;
+                    continue;
+                }
+                from = middle;
+            } else if (source > 0 && target < 0 && last > 0) {
+                if (loadable(at))
+                    to = at;
+                else
+                    from = int16_t(-middle);
+            }
+            synthetic->source = from;
+            synthetic->target = to;
+            plan[n] = synthetic;
+            plan[n + 1] = nullptr;
+        } else {
+            const Step *tail[kMaxPlanSteps + 1] = {nullptr};
+            plan_steps(planner, target, middle, tail, &st);
+            const int n = st == 0 ? plan_length(tail) : kMaxPlanSteps;
+            if (n >= kMaxPlanSteps) {
+                *status = 8;
+                return;
+            }
+            for (int i = 0; i <= n; ++i)
+                plan[i + 1] = tail[i];
+            const int16_t first = n > 0 ? plan[1]->source : target;
+            int16_t from = source, to = first;
+            if (source > 0 && target < 0 && first < 0) {
+                if (!loadable(middle)) {
+                    if (middle == 1) {
+                        *status = 8;
+                        return;
+                    }
+                    middle = 1;
+                    continue;
+                }
+                to = middle;
+            } else if (source < 0 && target > 0 && first > 0) {
+                if (loadable(as))
+                    from = as;
+                else
+                    to = int16_t(-middle);
+            }
+            synthetic->source = from;
+            synthetic->target = to;
+            plan[0] = synthetic;
+        }
+        *status = 0;
+        return;
+    }
 }
 
 const Planner &built_in_planner()

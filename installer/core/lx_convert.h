@@ -3,6 +3,8 @@
 // conversion that runs a plan over groups of characters.
 #pragma once
 
+#include <functional>
+
 #include "language_internal.h"
 
 #include <cstddef>
@@ -39,6 +41,13 @@ const Step *find_step(const Planner &planner, int from, int to);
 // status 0, or 8 when there is none.
 void plan_steps(const Planner &planner, int16_t target, int16_t source, const Step **plan, int32_t *status);
 const Planner &built_in_planner();
+// After plan_steps failed: a route through an intermediate set below 800, the missing hop
+// made by `synthetic` (cleared by the caller; cost 0, handler 0, no objects). `loadable`
+// tells whether the set of an identifier can be loaded. Status 0, 7 (a positive identifier
+// names a set that cannot be loaded) or 8; with both ends at 800 or more nothing is planned
+// and the status is left as it was.
+void fallback_plan(const Planner &planner, int16_t target, int16_t source, const Step **plan, Step *synthetic,
+                   int32_t *status, const std::function<bool(int16_t)> &loadable);
 
 // 1 when a text in set `a` is valid unchanged in set `b`.
 int compatible(int a, int b);

@@ -52,6 +52,7 @@
 
 #include "backend.h"
 #include "copy_rows.h"
+#include "insert_copy.h"
 
 namespace upi {
 
@@ -91,6 +92,8 @@ namespace {
     X(PQnfields) \
     X(PQntuples) \
     X(PQpipelineSync) \
+    X(PQputCopyData) \
+    X(PQputCopyEnd) \
     X(PQresultErrorField) \
     X(PQresultStatus) \
     X(PQsendDescribePrepared) \
@@ -290,6 +293,8 @@ public:
     // are made on the domains upi_long and upi_long_raw.
     std::string domain_of(Oid table, int column);
     int simple(const char *sql, DbError &err);
+    // BEGIN unless a transaction is open.
+    int begin(DbError &err) { return open_transaction(err); }
 
 private:
     int run_script(const std::string &script, DbError &err);
@@ -706,6 +711,7 @@ public:
         // A text ending in a semicolon cannot be wrapped in COPY ( ... ): it keeps to a cursor.
         size_t last = sql_.find_last_not_of(" \t\r\n");
         streams_ = query_ && !for_update_ && nparams_ == 0 && binary_ && last != std::string::npos && sql_[last] != ';';
+        plain_insert_ = !query_ && plain_insert_shape(sql_, shape_);
         pipe_.clear();
         return 0;
     }
@@ -786,6 +792,10 @@ public:
     int execute_many(const std::vector<std::vector<Value>> &rows, int64_t *rows_changed, DbError &err) override {
         *rows_changed = 0;
         if (query_ || nowait_) return Statement::execute_many(rows, rows_changed, err);
+        if (pending_ != Pending::batch && plain_insert_ && rows.size() > 1 && !b_.nonblocking()) {
+            const int r = copy_in(rows, rows_changed, err);
+            if (r >= 0) return r;
+        }
         if (pending_ != Pending::batch) {
             stop_stream();
             drop_prefetch();
@@ -1162,6 +1172,152 @@ private:
         stream_ = false;
     }
 
+    // The rows of an array execute of a plain INSERT ... VALUES in one COPY behind the
+    // savepoint guard: each row's fields are the texts that the INSERT would have sent as its
+    // parameters (or holds as literals), so that the table's input functions, defaults,
+    // constraints and reference checks see the same values as from the INSERTs, at a small
+    // part of their cost. The COPY is used only into a plain table without rules, row
+    // security or triggers of its own, whose columns take the values as the INSERT would give
+    // them (a number literal only into a number column, a masked date only into a date or
+    // timestamp column, no blob values). False, with nothing changed, when the COPY is not for
+    // these rows or fails: the rows then go as INSERTs, which report the failing row. A COPY
+    // that a break cancelled is not sent again as INSERTs: 1013 (nothing applied).
+    int copy_in(const std::vector<std::vector<Value>> &rows, int64_t *rows_changed, DbError &err) {
+        stop_stream();
+        drop_prefetch();
+        std::string data;
+        data.reserve(rows.size() * 16 * shape_.values.size());
+        std::string text, date;
+        static const Value kNull;
+        for (const std::vector<Value> &row : rows) {
+            for (size_t i = 0; i < shape_.values.size(); ++i) {
+                if (i > 0) data += '\t';
+                const InsertValue &v = shape_.values[i];
+                // A placeholder beyond the values given is sent as NULL.
+                const Value &p = v.param >= 1 && static_cast<size_t>(v.param) <= row.size() ? row[v.param - 1] : kNull;
+                switch (v.kind) {
+                case InsertValue::null: data += "\\N"; break;
+                case InsertValue::literal: case InsertValue::number: append_copy_text(data, v.text); break;
+                case InsertValue::bind:
+                    if (!append_copy_field(data, p)) return -1;
+                    break;
+                case InsertValue::masked_date:
+                    if (p.kind == Value::null) {
+                        data += "\\N";
+                        break;
+                    }
+                    text.clear();
+                    if (p.kind == Value::blob || !append_copy_field(text, p) || !masked_date_text(text, v.text, date))
+                        return -1;
+                    data += date;
+                    break;
+                }
+            }
+            data += '\n';
+        }
+        DbError e;
+        std::vector<std::string> columns;
+        // The name goes to the server as a literal: one with a quote or a backslash keeps to
+        // the INSERTs.
+        if (shape_.table.find_first_of("'\\") != std::string::npos || b_.begin(e) != 0) return -1;
+        if (!copy_columns(columns)) {
+            b_.simple("ROLLBACK TO SAVEPOINT upi_s; RELEASE SAVEPOINT upi_s", e);
+            return -1;
+        }
+        std::string sql = "COPY " + shape_.table + " (";
+        for (size_t i = 0; i < columns.size(); ++i) sql += (i > 0 ? "," : "") + columns[i];
+        sql += ") FROM STDIN";
+        PGconn *conn = b_.conn();
+        PGresult *r = pq.PQexec(conn, sql.c_str());
+        const bool copying = pq.PQresultStatus(r) == PGRES_COPY_IN;
+        pq.PQclear(r);
+        bool ok = copying && pq.PQputCopyData(conn, data.data(), static_cast<int>(data.size())) == 1 &&
+                  pq.PQputCopyEnd(conn, nullptr) == 1;
+        if (copying && !ok) pq.PQputCopyEnd(conn, "the rows could not be sent");
+        int64_t n = 0;
+        bool cancelled = false;
+        DbError failure;
+        while (PGresult *res = pq.PQgetResult(conn)) {
+            if (pq.PQresultStatus(res) == PGRES_COMMAND_OK) {
+                n = std::strtoll(pq.PQcmdTuples(res), nullptr, 10);
+            } else {
+                ok = false;
+                const char *state = pq.PQresultErrorField(res, PG_DIAG_SQLSTATE);
+                if (state != nullptr && std::strcmp(state, "57014") == 0) {
+                    cancelled = true;
+                    error_from_result(res, conn, failure, 0);
+                }
+            }
+            pq.PQclear(res);
+        }
+        if (!ok || static_cast<size_t>(n) != rows.size()) {
+            b_.simple("ROLLBACK TO SAVEPOINT upi_s; RELEASE SAVEPOINT upi_s", e);
+            if (cancelled) {
+                err = failure;
+                return err.code;
+            }
+            return -1;
+        }
+        if (b_.simple("RELEASE SAVEPOINT upi_s", e) != 0) return -1;
+        *rows_changed = n;
+        return 0;
+    }
+
+    // Opens the savepoint guard of copy_in and reads, in the same exchange, the columns (quoted)
+    // that the INSERT fills, when its table and their types allow the COPY. Read for every
+    // batch: a table changed in between is seen as it is. False when the COPY is not for this
+    // table; the savepoint may then be open.
+    bool copy_columns(std::vector<std::string> &out) {
+        out.clear();
+        const std::string sql =
+            "SAVEPOINT upi_s; SELECT a.attname, format_type(a.atttypid, NULL), a.attgenerated <> '' OR "
+            "a.attidentity = 'a', c.relkind IN ('r', 'p') AND NOT c.relhasrules AND NOT c.relrowsecurity AND NOT "
+            "EXISTS (SELECT 1 FROM pg_trigger t WHERE t.tgrelid = c.oid AND NOT t.tgisinternal) "
+            "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid "
+            "WHERE c.oid = to_regclass('" + shape_.table + "') AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum";
+        b_.free_connection();
+        PGresult *r = pq.PQexec(b_.conn(), sql.c_str());
+        bool ok = pq.PQresultStatus(r) == PGRES_TUPLES_OK && pq.PQntuples(r) >= static_cast<int>(shape_.values.size()) &&
+                  *pq.PQgetvalue(r, 0, 3) == 't';
+        for (size_t i = 0; ok && i < shape_.values.size(); ++i) {
+            int at = static_cast<int>(i);
+            if (!shape_.columns.empty()) {
+                // A name as written: unquoted names are folded to lower case.
+                const std::string &w = shape_.columns[i];
+                std::string name;
+                if (w.front() == '"') {
+                    for (size_t k = 1; k + 1 < w.size(); ++k) {
+                        name += w[k];
+                        if (w[k] == '"') ++k;
+                    }
+                } else {
+                    for (char ch : w) name += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                }
+                at = -1;
+                for (int k = 0; k < pq.PQntuples(r) && at < 0; ++k)
+                    if (name == pq.PQgetvalue(r, k, 0)) at = k;
+                if (at < 0) break;
+            }
+            const std::string type = pq.PQgetvalue(r, at, 1);
+            const InsertValue::Kind kind = shape_.values[i].kind;
+            if (*pq.PQgetvalue(r, at, 2) == 't') ok = false;
+            if (kind == InsertValue::masked_date && type != "timestamp without time zone" &&
+                type != "timestamp with time zone" && type != "date")
+                ok = false;
+            if (kind == InsertValue::number && type != "numeric" && type != "integer" && type != "bigint" &&
+                type != "smallint" && type != "double precision" && type != "real")
+                ok = false;
+            std::string quoted = "\"";
+            for (const char *p = pq.PQgetvalue(r, at, 0); *p != '\0'; ++p) {
+                if (*p == '"') quoted += '"';
+                quoted += *p;
+            }
+            out.push_back(quoted + "\"");
+        }
+        pq.PQclear(r);
+        return ok && out.size() == shape_.values.size();
+    }
+
     // Sends the first n rows of the batch as one pipeline.
     int send_batch(size_t n, DbError &err) {
         std::vector<std::function<int(PGconn *)>> cmds;
@@ -1393,6 +1549,8 @@ private:
     std::vector<const char *> values_;
     std::vector<int> lengths_, formats_;
     std::vector<Oid> types_of_params_;
+    bool plain_insert_ = false;  // a plain INSERT ... VALUES: array executes go by COPY (copy_in)
+    InsertShape shape_;
     // The stream of this execution, when it streams (execute_stream).
     bool streams_ = false;      // executions of this statement stream
     bool stream_ = false;       // rows come from the stream

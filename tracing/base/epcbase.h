@@ -95,6 +95,7 @@ typedef struct sepcffile {
     int fd;
     void *mappings;  // views of this file kept until it closes
     void *locks;     // byte ranges this handle holds locked
+    void *ahead;     // bytes read ahead of the reader, kept until a seek, write or close
 } sepcffile;
 
 typedef struct sepcttime {

@@ -10,6 +10,9 @@
 
 namespace epc {
 
+// Bytes of the file that a reader has buffered and not yet taken (os_layer.cpp).
+size_t read_ahead_left(const sepcffile *file);
+
 inline void put_be32(uint8_t *p, int32_t v)
 {
     const uint32_t u = uint32_t(v);

@@ -77,8 +77,37 @@ bool keep_mapping(sepcffile *file, void *address, size_t length)
 
 // Views of a registry stay mapped until its file closes: a thread may still hold an address
 // into a view that another thread's refresh has replaced.
+// Reads go through a buffer of the bytes that follow: a reader of many small records (the
+// formatter reads two pieces of each) then costs the system one read per buffer, not several
+// calls per record. The file's own offset stays where an unbuffered reader would have left
+// it as soon as anything else uses the file (seek, write, flush, its handle, close).
+struct ReadAhead {
+    int64_t start = 0;  // file offset of data[0]
+    size_t at = 0, length = 0;
+    char data[65536];
+};
+
+// Gives back what was read ahead and not yet taken: the file's offset is the reader's again.
+static void drop_read_ahead(sepcffile *file)
+{
+    auto *ahead = static_cast<ReadAhead *>(file->ahead);
+    if (ahead && ahead->at < ahead->length)
+        ::lseek(file->fd, off_t(ahead->start + int64_t(ahead->at)), SEEK_SET);
+    if (ahead)
+        ahead->at = ahead->length = 0;
+}
+
+size_t read_ahead_left(const sepcffile *file)
+{
+    const auto *ahead = static_cast<const ReadAhead *>(file->ahead);
+    return ahead ? ahead->length - ahead->at : 0;
+}
+
 static void release_file_extras(sepcffile *file)
 {
+    drop_read_ahead(file);
+    delete static_cast<ReadAhead *>(file->ahead);
+    file->ahead = nullptr;
     if (auto *maps = static_cast<Mappings *>(file->mappings)) {
         for (const auto &map : *maps)
             ::munmap(map.first, map.second);
@@ -140,6 +169,7 @@ int sepcffclose(sepcffile *file)
 int sepcffseek(sepcffile *file, int32_t distance, int origin)
 {
     const int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
+    epc::drop_read_ahead(file);
     if (::lseek(file->fd, distance, whence) < 0)
         return errno ? errno : EINVAL;
     return 0;
@@ -147,6 +177,7 @@ int sepcffseek(sepcffile *file, int32_t distance, int origin)
 
 int sepcffflush(sepcffile *file)
 {
+    epc::drop_read_ahead(file);
     return ::fdatasync(file->fd) == 0 ? 0 : errno;
 }
 
@@ -154,6 +185,34 @@ int sepcffread(void *buffer, size_t size, size_t count, sepcffile *file)
 {
     const size_t total = size * count;
     size_t done = 0;
+    auto *ahead = static_cast<epc::ReadAhead *>(file->ahead);
+    if (!ahead && total < sizeof ahead->data)
+        file->ahead = ahead = new (std::nothrow) epc::ReadAhead;
+    while (ahead && done < total) {
+        if (ahead->at == ahead->length) {
+            // Large pieces go straight to the caller once the buffer is empty.
+            if (total - done >= sizeof ahead->data)
+                break;
+            const off_t start = ::lseek(file->fd, 0, SEEK_CUR);
+            if (start < 0)
+                break;
+            ssize_t n;
+            do
+                n = ::read(file->fd, ahead->data, sizeof ahead->data);
+            while (n < 0 && errno == EINTR);
+            if (n < 0)
+                return errno;
+            if (n == 0)
+                return 0;
+            ahead->start = start;
+            ahead->at = 0;
+            ahead->length = size_t(n);
+        }
+        const size_t take = std::min(total - done, ahead->length - ahead->at);
+        std::memcpy(static_cast<char *>(buffer) + done, ahead->data + ahead->at, take);
+        ahead->at += take;
+        done += take;
+    }
     while (done < total) {
         const ssize_t n = ::read(file->fd, static_cast<char *>(buffer) + done, total - done);
         if (n < 0) {
@@ -170,6 +229,7 @@ int sepcffread(void *buffer, size_t size, size_t count, sepcffile *file)
 
 int sepcffwrite(const void *buffer, size_t size, size_t count, sepcffile *file)
 {
+    epc::drop_read_ahead(file);
     const size_t total = size * count;
     size_t done = 0;
     while (done < total) {
@@ -188,11 +248,14 @@ int sepcffwrite(const void *buffer, size_t size, size_t count, sepcffile *file)
 
 int sepcffhandle(sepcffile *file)
 {
+    epc::drop_read_ahead(file);
     return file->fd;
 }
 
 int32_t sepcfftell(sepcffile *file)
 {
+    if (const auto *ahead = static_cast<const epc::ReadAhead *>(file->ahead); ahead && ahead->at < ahead->length)
+        return int32_t(ahead->start + int64_t(ahead->at));
     return int32_t(::lseek(file->fd, 0, SEEK_CUR));
 }
 

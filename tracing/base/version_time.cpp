@@ -66,8 +66,10 @@ void *epcdcfread(sepcffile *file)
     }
     // A length past any record the runtime writes, or past the file's end, is a damaged or
     // cut file: it is reported as the short body it is rather than allocated.
-    const int32_t at = sepcfftell(file), size = sepcffsize(file->fd);
-    if (length > kLongestRecord || (at >= 0 && size >= 0 && int64_t(length) > int64_t(size) - at)) {
+    // A body already read ahead is in the file; only a longer one is checked against its size.
+    const bool buffered = length <= epc::read_ahead_left(file);
+    const int32_t at = buffered ? 0 : sepcfftell(file), size = buffered ? 0 : sepcffsize(file->fd);
+    if (length > kLongestRecord || (!buffered && at >= 0 && size >= 0 && int64_t(length) > int64_t(size) - at)) {
         epcerrlog(239, "error reading dcf body");
         return EPC_END;
     }

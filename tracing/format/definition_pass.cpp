@@ -93,10 +93,13 @@ epcstatus *epcfc_seconds_bind(const sepcttime *time, char *date_slot, int32_t *n
     epctdate d;
     if (!convert(time, &d, ctx))
         return no_memory(ctx, "time_ptr", "epcfc_seconds_fmt");
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%02d%02d%02d%02d%02d%02d", d.date.month % 100, d.date.day % 100,
-                  d.date.year % 100, d.date.hour % 100, d.date.minute % 100, d.date.second % 100);
-    std::memcpy(date_slot, digits, 12);
+    // Two digits each, written by hand: every row of a batch passes here.
+    const int parts[6] = {d.date.month, d.date.day, d.date.year, d.date.hour, d.date.minute, d.date.second};
+    for (int i = 0; i < 6; ++i) {
+        const int v = ((parts[i] % 100) + 100) % 100;
+        date_slot[2 * i] = char('0' + v / 10);
+        date_slot[2 * i + 1] = char('0' + v % 10);
+    }
     *nano_slot = d.fraction;
     return nullptr;
 }

@@ -87,7 +87,7 @@ void epclb_free_desc(epcldesc *desc);
 // Releases a group's lines and leaves it empty.
 void epclb_empty_group(epclgroup *group);
 // Writes the text reports of one collection (its .cdf path) into a directory: options
-// 1 per process, 2 continuous, 8 single file; filter a process id or 0; mode 1 the process
+// 1 per process, 2 continuous, 4 byte dumps, 8 single file; filter a process id or 0; mode 1 the process
 // listing only. 0, or a status of the tracing facility.
 int32_t vur__report_main(const char *cdf_path, const char *directory, uint16_t page_length, uint16_t page_width,
                          uint32_t options, int32_t filter, int32_t mode);

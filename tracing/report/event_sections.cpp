@@ -2,6 +2,7 @@
 // definitions and one block per record; duration events pair their starts and ends (or print
 // them as they come, per process), and what stays unpaired is listed at the end under
 // messages 231 and 232. Item values are decoded from the records within their length.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,10 @@
 namespace report {
 
 namespace {
+
+// Under the dump option an event's byte dump (item 4 of event 4) is followed by its ASCII
+// companion, an item of this number with a built-in definition.
+constexpr int32_t kAsciiItem = 513;
 
 int32_t get32(const uint8_t *record, size_t at)
 {
@@ -72,12 +77,45 @@ void print_set(Run &run, Event &e, ColumnSet &set, bool headings)
     blank_line(e.report);
 }
 
+// Events 12 and 13 keep their process and time columns under the dump option; the others
+// show their byte dumps from the left margin.
+bool dump_only(const Run &run, const Event &e)
+{
+    return (run.options & DUMP) && e.eve.eve_num != 12 && e.eve.eve_num != 13;
+}
+
+// Under the dump option an event's item 138 of event 7 is shown although its definition
+// hides it.
+bool shown(const Run &run, const Event &e, const EventItem &it)
+{
+    return it.visible || ((run.options & DUMP) && e.eve.eve_num == 7 && it.eite.ite_num == 138);
+}
+
+// The column width of an item: its ite_width, or with the single-file option a width by type
+// for numbers; never wider than the page allows.
+uint16_t item_width(const Run &run, const EventItem &it)
+{
+    const uint16_t W = run.width;
+    int32_t width = it.item.ite_width;
+    if ((run.options & SINGLE_FILE) && it.item.ite_usage != 5 && it.item.ite_usage != 6 && it.item.ite_type >= 1 &&
+        it.item.ite_type <= 4) {
+        static const int32_t kByType[] = {3, 5, 10, 20};
+        width = kByType[it.item.ite_type - 1];
+    }
+    if (width < 1)
+        width = 1;
+    if (width > W - 2)
+        width = W - 2;
+    return uint16_t(width);
+}
+
 bool layout(Run &run, Event &e, Report *report)
 {
     e.report = report;
     e.laid_out = true;
     const uint16_t W = run.width;
     const bool per = run.options & PER_PROCESS;
+    const bool single = run.options & SINGLE_FILE;
     const bool plain = run.options & (CONTINUOUS | SINGLE_FILE);
     e.title = {nullptr, W, plain ? nullptr : new_page, 3, 0};
     uint16_t col = 1;
@@ -89,11 +127,12 @@ bool layout(Run &run, Event &e, Report *report)
         col = uint16_t(col + text.size());
     };
     const std::string header(e.eve.event_header, strnlen(e.eve.event_header, sizeof e.eve.event_header));
+    const uint16_t gap = single ? 2 : 3;
     title_part(message(207), 0);
     title_part(header, 0);
-    title_part(message(208), 3);
+    title_part(message(208), gap);
     title_part(std::string(e.facility->fac.fac_name, strnlen(e.facility->fac.fac_name, 20)), 0);
-    title_part(message(209), 3);
+    title_part(message(209), gap);
     title_part(std::string(e.facility->fac.fac_ver, strnlen(e.facility->fac.fac_ver, 11)), 0);
 
     const bool duration = e.eve.type == FDF_EVE;
@@ -102,14 +141,37 @@ bool layout(Run &run, Event &e, Report *report)
             break;
         add_groups(run, *set);
         epclgroup *heading = &set->headings.back(), *data = &set->datas.back();
-        const uint16_t fixed = per ? 16 : 8;
-        set->pid = {2, fixed, EPCL_LEFT, EPCL_CUT, data};
-        put({2, fixed, EPCL_LEFT, EPCL_CUT, heading}, message(per ? 207 : 211));
-        set->time = {uint16_t(2 + fixed + 2), 22, EPCL_LEFT, EPCL_WRAP, data};
+        auto fixed_column = [&](epclfield &field, uint16_t column, uint16_t width, int32_t title) {
+            field = {column, width, EPCL_LEFT, EPCL_CUT, data};
+            put({column, width, EPCL_LEFT, EPCL_CUT, heading}, message(title));
+            return uint16_t(column + width - 1);
+        };
+        uint16_t last;
+        if (single) {
+            fixed_column(set->fac, 2, 4, 208);
+            fixed_column(set->pid, 7, 8, 211);
+            last = fixed_column(set->eve, 7 + 9, 6, 207);
+        } else {
+            last = per ? fixed_column(set->pid, 2, 16, 207) : fixed_column(set->pid, 2, 8, 211);
+        }
+        // The time follows two blank columns (one with the single-file option).
+        set->time = {uint16_t(last + (single ? 2 : 3)), 22, EPCL_LEFT, EPCL_WRAP, data};
         const int32_t time_heading = !duration ? 216 : set == &e.start ? 222 : 223;
-        put({set->time.column, 22, EPCL_LEFT, EPCL_WRAP, heading}, message(time_heading));
+        if (!dump_only(run, e))
+            put({set->time.column, 22, EPCL_LEFT, EPCL_WRAP, heading}, message(time_heading));
     }
-    const uint16_t first_column = per ? 44 : 36;
+    // With the single-file option the fixed columns are the same with and without per
+    // process, and the items follow the last one shown after one blank: the time (columns 23
+    // to 44), or for a byte dump the event number; they never overwrite it.
+    uint16_t first_column;
+    if (single)
+        first_column = dump_only(run, e) ? 23 : 46;
+    else if (dump_only(run, e))
+        first_column = 2;
+    else if (run.options & DUMP)
+        first_column = per ? 20 : 12;
+    else
+        first_column = per ? 44 : 36;
     ColumnSet *set = &e.start;
     col = first_column;
     bool at_end = false;
@@ -120,12 +182,12 @@ bool layout(Run &run, Event &e, Report *report)
             col = first_column;
         }
         it.at_end = at_end;
-        if (!it.recorded || !it.visible || !it.has_item)
+        if (!it.recorded || !shown(run, e, it) || !it.has_item)
             continue;
-        uint16_t width = uint16_t(it.item.ite_width > 0 ? it.item.ite_width : 1);
-        if (width > W - 2)
-            width = uint16_t(W - 2);
-        if (col + width > W) {
+        const uint16_t width = item_width(run, it);
+        // A byte dump starts a line of its own.
+        const bool dump_line = (run.options & DUMP) && it.item.ite_num == 4 && (it.item.ite_char & 2);
+        if (col + width > W || dump_line) {
             add_groups(run, *set);
             col = 2;
         }
@@ -134,7 +196,7 @@ bool layout(Run &run, Event &e, Report *report)
         if (heading.empty())
             heading.assign(it.item.ite_name, strnlen(it.item.ite_name, sizeof it.item.ite_name));
         put({col, width, EPCL_LEFT, EPCL_WRAP, &set->headings.back()}, heading);
-        col = uint16_t(col + width + 2);
+        col = uint16_t(col + width + (single ? 1 : 2));
     }
     if (!per) {
         epclbpgrp(&e.title, &e.report->page, 0);
@@ -194,13 +256,35 @@ size_t first_end(const Event &e)
     return e.items.size();
 }
 
-void fill_fixed(Run &run, Event &e, ColumnSet &set, const uint8_t *record)
+// The fixed columns of a record: facility and event numbers (single file, "S" or "E" after
+// the event number of a start or an end), the process column and the time.
+void fill_fixed(Run &run, Event &e, ColumnSet &set, const uint8_t *record, const char *suffix = "")
 {
-    if (run.options & PER_PROCESS)
-        put(set.pid, std::string(e.eve.event_header, strnlen(e.eve.event_header, sizeof e.eve.event_header)));
-    else
+    if (run.options & SINGLE_FILE) {
+        put(set.fac, std::to_string(get32(record, 20)));
+        put(set.eve, std::to_string(get32(record, 24)) + suffix);
+    }
+    if (run.options & PER_PROCESS) {
+        if (!dump_only(run, e))
+            put(set.pid, (run.options & SINGLE_FILE)
+                             ? std::to_string(get32(record, 4))
+                             : std::string(e.eve.event_header, strnlen(e.eve.event_header, sizeof e.eve.event_header)));
+    } else if (!(run.options & DUMP)) {
         put(set.pid, std::to_string(get32(record, 4)));
-    put(set.time, time_text(run, get32(record, 8), get32(record, 12), false));
+    }
+    if (!(run.options & DUMP))
+        put(set.time, time_text(run, get32(record, 8), get32(record, 12), false));
+}
+
+// Whether a set's headings go before its data: as asked, or with the single-file option the
+// first time only.
+bool headings_now(Run &run, ColumnSet &set, bool asked)
+{
+    if (!(run.options & SINGLE_FILE))
+        return asked;
+    const bool first = !set.headings_printed;
+    set.headings_printed = true;
+    return first;
 }
 
 std::string bytes_as(const uint8_t *p, size_t n, const char *format)
@@ -237,13 +321,21 @@ std::string fixed_text(const EventItem &it, const uint8_t *p, size_t size)
     return text;
 }
 
-std::string variable_text(const EventItem &it, const uint8_t *p, size_t n)
+std::string variable_text(const Run &run, const EventItem &it, const uint8_t *p, size_t n)
 {
     const int32_t c = it.item.ite_char;
     if ((c & 8) || !(c & 7))
         return std::string(reinterpret_cast<const char *>(p), strnlen(reinterpret_cast<const char *>(p), n));
     if (c & 1)
         return bytes_as(p, n, "%u");
+    if ((c & 2) && (run.options & DUMP) && it.item.ite_num == kAsciiItem) {
+        // The companion of a byte dump: the bytes that read as text, dots for the others.
+        std::string out(n, '.');
+        for (size_t i = 0; i < n; ++i)
+            if (std::isalnum(p[i]) || std::ispunct(p[i]))
+                out[i] = char(p[i]);
+        return out;
+    }
     if (c & 2)
         return bytes_as(p, n, "%02X");
     return bytes_as(p, n, "%#o");
@@ -264,7 +356,7 @@ bool open_messages(Facility &f)
 
 } // namespace
 
-void decode_items(Run &, Event &e, const uint8_t *record, size_t length, size_t at, size_t first, size_t last)
+void decode_items(Run &run, Event &e, const uint8_t *record, size_t length, size_t at, size_t first, size_t last)
 {
     for (size_t i = first; i < last && i < e.items.size(); ++i) {
         EventItem &it = e.items[i];
@@ -311,11 +403,14 @@ void decode_items(Run &, Event &e, const uint8_t *record, size_t length, size_t 
                     epcerrlog(15);
                 }
             } else {
-                text = variable_text(it, record + at + prefix, n);
+                text = variable_text(run, it, record + at + prefix, n);
             }
+            // A byte dump is read again by its ASCII companion from the same length field.
+            if ((run.options & DUMP) && type == 7 && (it.item.ite_char & 2) && it.item.ite_num != kAsciiItem)
+                used = 0;
         }
         at += used;
-        if (it.visible && it.field.group)
+        if (shown(run, e, it) && (it.visible || type == 3) && it.field.group)
             put(it.field, text, (it.item.ite_char & 64) ? EPCL_AS_IS : 0);
     }
 }
@@ -372,6 +467,30 @@ int32_t epcrp_eite_to_lst(Run &run, const epcfdf_eite &eite)
     if (!it.has_item)
         epcerrlog(220, int(eite.ite_num));
     e->items.push_back(it);
+    if ((run.options & DUMP) && eite.eve_num == 4 && eite.ite_num == 4 && it.recorded) {
+        // The byte dump gets its ASCII companion, and 24 columns in every event that shows it.
+        for (epcfdf_item &item : f->items)
+            if (item.ite_num == 4)
+                item.ite_width = 24;
+        for (Event &other : f->events)
+            for (EventItem &node : other.items)
+                if (node.eite.ite_num == 4 && node.has_item)
+                    node.item.ite_width = 24;
+        EventItem ascii;
+        ascii.eite = eite;
+        ascii.eite.ite_num = kAsciiItem;
+        ascii.item.fac_num = eite.fac_num;
+        ascii.item.ite_num = kAsciiItem;
+        ascii.item.ite_type = 7;
+        ascii.item.ite_usage = 4;
+        std::memcpy(ascii.item.ite_name, "ascii_hex", 9);
+        std::memcpy(ascii.item.ite_header, "ASCII", 5);
+        ascii.item.ite_width = 8;
+        ascii.item.ite_size = 500;
+        ascii.item.ite_char = 2;
+        ascii.has_item = ascii.visible = ascii.recorded = true;
+        e->items.push_back(ascii);
+    }
     return 1;
 }
 
@@ -386,9 +505,10 @@ int32_t point_record(Run &run, const uint8_t *record, size_t length)
     fill_fixed(run, *e, e->start, record);
     decode_items(run, *e, record, length, 32, 0, e->items.size());
     const bool per = run.options & PER_PROCESS;
-    if (per)
+    const bool headings = headings_now(run, e->start, per && !(run.options & CONTINUOUS));
+    if (per && (headings || !(run.options & SINGLE_FILE)))
         epclbpgrp(&e->title, &e->report->page, 0);
-    print_set(run, *e, e->start, per && !(run.options & CONTINUOUS));
+    print_set(run, *e, e->start, headings);
     return 1;
 }
 
@@ -401,10 +521,12 @@ int32_t start_record(Run &run, const uint8_t *record, size_t length)
     if (!report_for(run, *e, get32(record, 4)))
         return 1;
     if (run.options & PER_PROCESS) {
-        fill_fixed(run, *e, e->start, record);
+        fill_fixed(run, *e, e->start, record, "S");
         decode_items(run, *e, record, length, 36, 0, first_end(*e));
-        epclbpgrp(&e->title, &e->report->page, 0);
-        print_set(run, *e, e->start, !(run.options & CONTINUOUS));
+        const bool headings = headings_now(run, e->start, !(run.options & CONTINUOUS));
+        if (headings || !(run.options & SINGLE_FILE))
+            epclbpgrp(&e->title, &e->report->page, 0);
+        print_set(run, *e, e->start, headings);
         return 1;
     }
     PendingStart p;
@@ -424,9 +546,9 @@ int32_t end_record(Run &run, const uint8_t *record, size_t length)
     if (!report_for(run, *e, get32(record, 4)))
         return 1;
     if (run.options & PER_PROCESS) {
-        fill_fixed(run, *e, e->end, record);
+        fill_fixed(run, *e, e->end, record, "E");
         decode_items(run, *e, record, length, 36, first_end(*e), e->items.size());
-        print_set(run, *e, e->end, !(run.options & CONTINUOUS));
+        print_set(run, *e, e->end, headings_now(run, e->end, !(run.options & CONTINUOUS)));
         return 1;
     }
     const int32_t epid = get32(record, 4);
@@ -435,12 +557,12 @@ int32_t end_record(Run &run, const uint8_t *record, size_t length)
         if (it->epid == epid && it->handle == handle) {
             const std::vector<uint8_t> start = std::move(it->record);
             e->starts.erase(it);
-            fill_fixed(run, *e, e->start, start.data());
-            fill_fixed(run, *e, e->end, record);
+            fill_fixed(run, *e, e->start, start.data(), "S");
+            fill_fixed(run, *e, e->end, record, "E");
             decode_items(run, *e, start.data(), start.size(), 36, 0, first_end(*e));
             decode_items(run, *e, record, length, 36, first_end(*e), e->items.size());
-            print_set(run, *e, e->start, true);
-            print_set(run, *e, e->end, true);
+            print_set(run, *e, e->start, headings_now(run, e->start, true));
+            print_set(run, *e, e->end, headings_now(run, e->end, true));
             return 1;
         }
     e->ends.emplace_back(record, record + length);
@@ -470,7 +592,7 @@ int32_t print_unmatched(Run &run, Event &e)
         if (!page_for(p.epid))
             continue;
         epclbpgrp(&heading, &e.report->page, 0);
-        fill_fixed(run, e, e.start, p.record.data());
+        fill_fixed(run, e, e.start, p.record.data(), "S");
         decode_items(run, e, p.record.data(), p.record.size(), 36, 0, first_end(e));
         print_set(run, e, e.start, true);
     }
@@ -481,7 +603,7 @@ int32_t print_unmatched(Run &run, Event &e)
             continue;
         epclbpgrp(&heading, &e.report->page, 0);
         if (!e.end.datas.empty()) {
-            fill_fixed(run, e, e.end, r.data());
+            fill_fixed(run, e, e.end, r.data(), "E");
             decode_items(run, e, r.data(), r.size(), 36, first_end(e), e.items.size());
             print_set(run, e, e.end, true);
         }

@@ -18,10 +18,13 @@ namespace report {
 
 enum : uint32_t { PER_PROCESS = 1, CONTINUOUS = 2, DUMP = 4, SINGLE_FILE = 8 };
 
+// With the single-file option every report is the first one made: a report is shared, and
+// its file closes when its last user lets it go.
 struct Report {
     epclpage page = {};          // first member: a callback's page is its report
     std::function<void()> top;   // what a data group prints at the top of a new page
     bool open_failed = false;
+    ~Report() { epclb_close_page(&page); }
 };
 
 struct Facility;
@@ -40,6 +43,8 @@ struct EventItem {
 struct ColumnSet {
     std::list<epclgroup> headings, datas;
     epclfield pid = {}, time = {};
+    epclfield fac = {}, eve = {};    // facility and event numbers (single file)
+    bool headings_printed = false;   // single file: headings go once
 };
 
 struct PendingStart {
@@ -54,7 +59,7 @@ struct Event {
     std::vector<EventItem> items;
     bool laid_out = false;
     Report *report = nullptr;        // its own report (per event), or the process's
-    std::unique_ptr<Report> own;
+    std::shared_ptr<Report> own;
     epclgroup title = {};
     ColumnSet start, end;            // a point event uses start alone
     std::list<std::vector<uint8_t>> ends;    // ends without a start, in arrival order
@@ -75,7 +80,7 @@ struct Facility {
 };
 
 struct Listing {
-    std::unique_ptr<Report> report;
+    std::shared_ptr<Report> report;
     std::list<epclgroup> process_groups;     // heading, data (, heading, data)
     std::vector<epclfield> process_fields;
     epclgroup reg_heading = {}, reg_data = {};
@@ -101,11 +106,13 @@ struct Run {
     std::list<Process> processes;            // newest first (per process)
     std::unique_ptr<Listing> process_report; // without per process
     bool reg_laid_out = false;
+    std::shared_ptr<Report> shared;          // single file: the report made first
 
     Facility *facility(int32_t fac_num);
     Process *process(int32_t epid);
     // A report file under the output directory; null when the name would leave it.
-    std::unique_ptr<Report> open_report(const std::string &name, int32_t title, const std::string &subtitle);
+    // With the single-file option, the report made first, whatever the name.
+    std::shared_ptr<Report> open_report(const std::string &name, int32_t title, const std::string &subtitle);
 };
 
 // A date text of an event time: the collection's time base plus seconds and milliseconds.

@@ -45,8 +45,6 @@ Listing::~Listing()
         epclb_empty_group(&g);
     epclb_empty_group(&reg_heading);
     epclb_empty_group(&reg_data);
-    if (report)
-        epclb_close_page(&report->page);
 }
 
 Event::~Event()
@@ -58,8 +56,6 @@ Event::~Event()
         for (epclgroup &g : set->datas)
             epclb_empty_group(&g);
     }
-    if (own)
-        epclb_close_page(&own->page);
 }
 
 Facility *Run::facility(int32_t fac_num)
@@ -78,13 +74,15 @@ Process *Run::process(int32_t epid)
     return nullptr;
 }
 
-std::unique_ptr<Report> Run::open_report(const std::string &name, int32_t title, const std::string &subtitle)
+std::shared_ptr<Report> Run::open_report(const std::string &name, int32_t title, const std::string &subtitle)
 {
+    if ((options & SINGLE_FILE) && shared)
+        return shared;
     if (!plain_name(name) || directory.size() + name.size() >= sizeof(epclpage::path)) {
         epcerrlog(322);
         return nullptr;
     }
-    auto r = std::make_unique<Report>();
+    auto r = std::make_shared<Report>();
     std::snprintf(r->page.path, sizeof r->page.path, "%s%s", directory.c_str(), name.c_str());
     r->page.files = files;
     epcldesc *t = epclbmessage(title);
@@ -92,10 +90,10 @@ std::unique_ptr<Report> Run::open_report(const std::string &name, int32_t title,
                         const_cast<char *>(subtitle.c_str())};
     vur__sup_setup_reportw(t, &s, width, length, &r->page, nullptr);
     epclb_free_desc(t);
-    if (!vur__open_report_file(&r->page, "wb+")) {
-        epclb_close_page(&r->page);
+    if (!vur__open_report_file(&r->page, "wb+"))
         return nullptr;
-    }
+    if (options & SINGLE_FILE)
+        shared = r;
     return r;
 }
 
@@ -284,7 +282,8 @@ int32_t epcrp_cdf(Run &run, sepcffile *cdf, int32_t *regid_offset)
             if (run.options & PER_PROCESS) {
                 run.processes.emplace_front();
                 run.processes.front().epid = p.epid;
-                run.processes.front().listing = make_listing(run, col + "_P" + std::to_string(p.epid) + ".txt");
+                run.processes.front().listing = make_listing(
+                    run, (run.options & SINGLE_FILE) ? col + ".txt" : col + "_P" + std::to_string(p.epid) + ".txt");
                 if (run.processes.front().listing)
                     list_process(run, *run.processes.front().listing, p);
             } else {
@@ -469,7 +468,8 @@ int32_t run_report(Run &run, const char *cdf_path)
             print_unmatched(run, e);
             if (e.own && e.own->page.file)
                 ++written;
-            if (e.own)
+            // A shared report stays open for the events after this one.
+            if (e.own && e.own != run.shared)
                 epclb_close_page(&e.own->page);
         }
     if (written == 0 && !(run.options & PER_PROCESS))

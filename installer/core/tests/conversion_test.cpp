@@ -460,6 +460,48 @@ TEST(ConversionPlans, CheapestChainWins)
     EXPECT_EQ(plan[2], nullptr);
 }
 
+// Without a chain: a route to an intermediate set below 800 and a made-up last hop (or, to a
+// set of 800 and above, a made-up first hop onto a chain to it), with the sign rules; 7 when a
+// set cannot be loaded, nothing when both ends are 800 or above.
+TEST(ConversionPlans, FallbackRoutesThroughAnIntermediateSet)
+{
+    const Step to_low[] = {{10, 20, 1, 2, 0, {}}, {10, 30, 2, 1, 0, {}}, {20, 30, 3, 1, 0, {}}, {0, 0, 0, 0, 0, {}}};
+    const Step to_high[] = {{1, 870, 4, 1, 0, {}}, {5, 870, 5, 3, 0, {}}, {0, 0, 0, 0, 0, {}}};
+    struct Case {
+        const Step *steps;
+        int16_t from, to;
+        int16_t unloadable;
+        int32_t status;
+        std::vector<std::pair<int16_t, int16_t>> hops;  // source and target of each step
+    } cases[] = {
+        {to_low, 10, 40, 0, 0, {{10, 30}, {30, 40}}},
+        {to_low, 10, 40, 40, 7, {}},
+        {to_low, 10, -40, 0, 0, {{10, 30}, {30, 40}}},
+        {to_low, 10, -40, 40, 0, {{10, 30}, {-30, -40}}},
+        {to_high, 9, 870, 0, 0, {{9, 1}, {1, 870}}},
+        {to_high, 832, 870, 0, -1, {}},
+        {to_high, 9, 870, 9, 7, {}},
+    };
+    for (const Case &c : cases) {
+        Planner p{};
+        p.steps = c.steps;
+        p.count = build_identifier_list(p.ids, 0, c.steps);
+        const Step *plan[kMaxPlanSteps + 1] = {nullptr};
+        Step synthetic{};
+        int32_t status = -1;
+        fallback_plan(p, c.to, c.from, plan, &synthetic, &status, [&](int16_t id) { return id != c.unloadable; });
+        EXPECT_EQ(status, c.status) << c.from << ">" << c.to;
+        std::vector<std::pair<int16_t, int16_t>> hops;
+        for (int i = 0; status == 0 && plan[i]; ++i)
+            hops.emplace_back(plan[i]->source, plan[i]->target);
+        EXPECT_EQ(hops, c.hops) << c.from << ">" << c.to;
+        if (status == 0) {
+            EXPECT_EQ(synthetic.cost, 0);
+            EXPECT_EQ(synthetic.handler, 0);
+        }
+    }
+}
+
 TEST(ConversionPlans, CompatibilityAndWidths)
 {
     struct Case {

@@ -1,9 +1,12 @@
 // Fuzz target: the statement rewriter for both databases. Every answer must be usable: the
-// error position and every mapped position stay inside the caller's text.
+// error position and every mapped position stay inside the caller's text. A PostgreSQL text
+// then goes to the recogniser of plain inserts, whose values must name placeholders that
+// exist in a text of that size, and to the reader of masked dates.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
+#include "insert_copy.h"
 #include "sql_rewrite.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -16,6 +19,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             int p = r.original_position(static_cast<int>(k));
             if (p < 0 || static_cast<size_t>(p) > size + r.sql.size()) std::abort();
         }
+        if (d != upi::Dialect::postgres) continue;
+        upi::InsertShape shape;
+        if (upi::plain_insert_shape(r.sql, shape))
+            for (const upi::InsertValue &v : shape.values)
+                if ((v.kind == upi::InsertValue::bind || v.kind == upi::InsertValue::masked_date) &&
+                    (v.param < 1 || v.param > 999999))
+                    std::abort();
     }
+    std::string date;
+    const size_t half = size / 2;
+    if (upi::masked_date_text(text.substr(0, half), text.substr(half), date) && date.size() != 19) std::abort();
     return 0;
 }

@@ -111,6 +111,42 @@ TEST(FileLayer, OpenModesKeepCreateAndAppend)
     EXPECT_EQ(text_of(name), "abcde");
 }
 
+
+// Reads are buffered, but the reader's position is the one of unbuffered reads for every
+// other use of the file: its offset, a write, a seek, the handle, and bytes that another
+// handle appends after the reader met the end.
+TEST(FileLayer, ReadAheadKeepsTheReadersPosition)
+{
+    TemporaryFolder dir;
+    const std::string name = dir.file("f");
+    write_text(name, "0123456789abcdef");
+    sepcffile *f = sepcffopen(name.c_str(), "rb+");
+    ASSERT_NE(f, nullptr);
+    char buffer[32] = {};
+    ASSERT_EQ(sepcffread(buffer, 4, 1, f), 1);
+    EXPECT_EQ(sepcfftell(f), 4);
+    EXPECT_EQ(std::string(buffer, 4), "0123");
+    ASSERT_EQ(sepcffwrite("XY", 2, 1, f), 1);
+    EXPECT_EQ(sepcfftell(f), 6);
+    ASSERT_EQ(sepcffread(buffer, 3, 1, f), 1);
+    EXPECT_EQ(std::string(buffer, 3), "678");
+    EXPECT_EQ(::lseek(sepcffhandle(f), 0, SEEK_CUR), 9);
+    ASSERT_EQ(sepcffseek(f, 2, 1), 0);
+    ASSERT_EQ(sepcffread(buffer, 2, 1, f), 1);
+    EXPECT_EQ(std::string(buffer, 2), "bc");
+    ASSERT_EQ(sepcffseek(f, 0, 0), 0);
+    ASSERT_EQ(sepcffread(buffer, 16, 1, f), 1);
+    EXPECT_EQ(std::string(buffer, 16), "0123XY6789abcdef");
+    EXPECT_EQ(sepcffread(buffer, 1, 1, f), 0);
+    sepcffile *g = sepcffopen(name.c_str(), "a");
+    ASSERT_EQ(sepcffwrite("gh", 2, 1, g), 1);
+    sepcffclose(g);
+    ASSERT_EQ(sepcffread(buffer, 2, 1, f), 1);
+    EXPECT_EQ(std::string(buffer, 2), "gh");
+    EXPECT_EQ(sepcfftell(f), 18);
+    sepcffclose(f);
+    EXPECT_EQ(text_of(name), "0123XY6789abcdefgh");
+}
 TEST(FileLayer, SlotFileHasItsFullSizeAndHeader)
 {
     TemporaryFolder dir;

@@ -21,6 +21,7 @@ constexpr int32_t kFac = 5;
 struct Item {
     int32_t num, type, usage, size;
     const char *name;
+    int32_t ite_char = 0;
 };
 
 struct EventDef {
@@ -64,6 +65,7 @@ inline int32_t write_definition(const std::string &path, const std::vector<Item>
         r.ite_usage = items[i].usage;
         r.ite_size = items[i].size;
         r.ite_width = 10;
+        r.ite_char = items[i].ite_char;
         std::snprintf(r.ite_name, sizeof r.ite_name, "%s", items[i].name);
         item_list.push_back(&r);
     }

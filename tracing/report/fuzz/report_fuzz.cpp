@@ -30,5 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     vur__report_main(cdf.c_str(), scratch.path().c_str(), 63, 80, 0, 0, 0);
     vur__report_main(cdf.c_str(), scratch.path().c_str(), 63, 80, 1, 0, 0);
+    // The byte-dump layout reads a dump's bytes twice; the single file shares one report.
+    vur__report_main(cdf.c_str(), scratch.path().c_str(), 63, 80, 4, 0, 0);
+    vur__report_main(cdf.c_str(), scratch.path().c_str(), 63, 80, 1 | 4 | 8, 0, 0);
     return 0;
 }

@@ -1,0 +1,259 @@
+// Array executes of plain INSERT ... VALUES statements, which PostgreSQL receives as one COPY
+// per batch: which statements qualify, dates read with a mask as the server's to_timestamp
+// reads them, and rows in the table equal to those of the same INSERTs run one by one.
+#include <gtest/gtest.h>
+
+#include <libpq-fe.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "db_fixture.h"
+#include "insert_copy.h"
+
+namespace {
+
+using upi::InsertShape;
+using upi::InsertValue;
+
+TEST(InsertShapes, OnlyPlainInsertsOfBindsLiteralsAndMaskedDatesQualify) {
+    struct Case { const char *sql; bool plain; size_t values; };
+    const Case cases[] = {
+        {"Insert into quendal.V_1_F_5_E_1_7_3 values (1,$1,pg_temp.upi_to_date($2,'MMDDYYHH24MISS'),$3,NULL,$4)", true, 6},
+        {"INSERT INTO t (a, \"B c\") VALUES ($1, 'it''s')", true, 2},
+        {"insert into \"s\".\"t\" values (-2.5, $2, $1);", true, 3},
+        {"INSERT INTO t VALUES ($1)", true, 1},
+        {"INSERT INTO t (a, b) VALUES ($1)", false, 0},
+        {"INSERT INTO t VALUES ($1), ($2)", false, 0},
+        {"INSERT INTO t VALUES ($1) RETURNING a", false, 0},
+        {"INSERT INTO t VALUES ($1) ON CONFLICT DO NOTHING", false, 0},
+        {"INSERT INTO t SELECT * FROM u", false, 0},
+        {"INSERT INTO t VALUES (DEFAULT)", false, 0},
+        {"INSERT INTO t VALUES ($1 + 1)", false, 0},
+        {"INSERT INTO t VALUES (upper($1))", false, 0},
+        {"INSERT INTO t VALUES (E'\\t')", false, 0},
+        {"INSERT INTO t VALUES (1e3)", false, 0},
+        {"INSERT INTO t VALUES ($1) -- note", false, 0},
+        {"INSERT INTO t VALUES (pg_temp.upi_to_date($1))", false, 0},
+        {"UPDATE t SET a = $1", false, 0},
+        {"WITH x AS (SELECT 1) INSERT INTO t VALUES ($1)", false, 0},
+        {"INSERT INTO t VALUES ('unterminated)", false, 0},
+    };
+    for (const Case &c : cases) {
+        InsertShape shape;
+        EXPECT_EQ(upi::plain_insert_shape(c.sql, shape), c.plain) << c.sql;
+        if (c.plain) {
+            EXPECT_EQ(shape.values.size(), c.values) << c.sql;
+        }
+    }
+    InsertShape shape;
+    ASSERT_TRUE(upi::plain_insert_shape("INSERT INTO s.t (a, \"B c\") VALUES (pg_temp.upi_to_date($2, 'YYYY'), 'x''y')", shape));
+    EXPECT_EQ(shape.table, "s.t");
+    EXPECT_EQ(shape.columns, (std::vector<std::string>{"a", "\"B c\""}));
+    EXPECT_EQ(shape.values[0].kind, InsertValue::masked_date);
+    EXPECT_EQ(shape.values[0].param, 2);
+    EXPECT_EQ(shape.values[0].text, "YYYY");
+    EXPECT_EQ(shape.values[1].kind, InsertValue::literal);
+    EXPECT_EQ(shape.values[1].text, "x'y");
+}
+
+TEST(InsertShapes, CopyFieldsEscapeWhatCopyReadsSpecially) {
+    std::string out;
+    upi::append_copy_text(out, std::string("a\tb\nc\rd\\e", 10));
+    EXPECT_EQ(out, "a\\tb\\nc\\rd\\\\e");
+    out.clear();
+    upi::append_copy_text(out, std::string("ab\0cd", 5));
+    EXPECT_EQ(out, "ab");
+    out.clear();
+    upi::Value v;
+    EXPECT_TRUE(upi::append_copy_field(out, v));
+    v.kind = upi::Value::integer;
+    v.i = -42;
+    EXPECT_TRUE(upi::append_copy_field(out, v));
+    v.kind = upi::Value::blob;
+    EXPECT_FALSE(upi::append_copy_field(out, v));
+    EXPECT_EQ(out, "\\N-42");
+}
+
+// The masked dates that the client reads are those the server reads, for every text the
+// client takes; the texts it leaves to the server include those the server refuses.
+TEST(InsertShapes, MaskedDatesAreReadAsTheServersToTimestampReadsThem) {
+    const char *pg = std::getenv("QUENDAL_PG");
+    if (pg == nullptr) GTEST_SKIP() << "QUENDAL_PG is not set";
+    PGconn *c = PQconnectdb(pg);
+    ASSERT_EQ(PQstatus(c), CONNECTION_OK) << PQerrorMessage(c);
+    struct Case { const char *text, *mask; bool taken; };
+    const Case cases[] = {
+        {"010124101010", "MMDDYYHH24MISS", true}, {"123169235959", "MMDDYYHH24MISS", true},
+        {"010170000000", "MMDDYYHH24MISS", true}, {"022900000000", "MMDDYYHH24MISS", true},
+        {"022997000000", "MMDDYYHH24MISS", false}, {"133124000000", "MMDDYYHH24MISS", false},
+        {"003124000000", "MMDDYYHH24MISS", false}, {"013124240000", "MMDDYYHH24MISS", false},
+        {"013124006000", "MMDDYYHH24MISS", false}, {"0131240000", "MMDDYYHH24MISS", false},
+        {"0131240000001", "MMDDYYHH24MISS", false}, {"01x124000000", "MMDDYYHH24MISS", false},
+        {"20000229", "YYYYMMDD", true}, {"19000229", "YYYYMMDD", false}, {"00010101", "yyyymmdd", true},
+        {"99991231235959", "YYYYMMDDHH24MISS", true}, {"1999-12-31", "YYYY-MM-DD", false},
+        {"311299", "DDMMYY", true}, {"3112", "DDMM", false}, {"123", "DDD", false},
+    };
+    for (const Case &k : cases) {
+        std::string ours;
+        const bool taken = upi::masked_date_text(k.text, k.mask, ours);
+        EXPECT_EQ(taken, k.taken) << k.text << " " << k.mask;
+        if (!taken) continue;
+        const char *params[] = {k.text, k.mask};
+        PGresult *r = PQexecParams(c, "SELECT to_char(to_timestamp($1, $2)::timestamp(0), 'YYYY-MM-DD HH24:MI:SS')", 2,
+                                   nullptr, params, nullptr, nullptr, 0);
+        ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << k.text << ": " << PQerrorMessage(c);
+        EXPECT_EQ(ours, PQgetvalue(r, 0, 0)) << k.text << " " << k.mask;
+        PQclear(r);
+    }
+    PQfinish(c);
+}
+
+class CopyTest : public DbTest {};
+
+// Every row of a table whose rows came from array inserts, in one text, in key order.
+std::string table_text(Session &s, const std::string &table) {
+    std::string out;
+    for (const auto &row : s.rows("SELECT p, k, TO_CHAR(d, 'YYYY-MM-DD HH24:MI:SS'), x, label, gap, tag FROM " + table +
+                                  " ORDER BY k")) {
+        for (const std::string &cell : row) out += cell + "|";
+        out += "\n";
+    }
+    return out;
+}
+
+// An array insert of a statement that PostgreSQL receives as one COPY per batch, into a table
+// with a reference, a default and a date read with a mask, gives the rows that the same
+// statement executed row by row gives; a row that breaks the reference stops its batch at
+// that row as the INSERTs would.
+TEST_P(CopyTest, ArrayInsertGivesTheRowsOfSingleInserts) {
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    s.exec("CREATE TABLE parent (id NUMBER(4) PRIMARY KEY)");
+    s.exec("INSERT INTO parent VALUES (7)");
+    for (const char *t : {"by_array", "by_row"})
+        s.exec(std::string("CREATE TABLE ") + t + " (p NUMBER(4) REFERENCES parent (id) ON DELETE CASCADE, k NUMBER(9), "
+               "d DATE, x NUMBER, label VARCHAR2(40), gap NUMBER, tag VARCHAR2(5) DEFAULT 'dflt')");
+    constexpr int kRows = 1000;
+    std::vector<int32_t> keys(kRows);
+    std::vector<char> dates(static_cast<size_t>(kRows) * 12 + 1), labels(static_cast<size_t>(kRows) * 40);
+    std::vector<uint16_t> label_lengths(kRows);
+    std::vector<double> reals(kRows);
+    std::vector<int16_t> real_nulls(kRows);
+    for (int k = 0; k < kRows; ++k) {
+        keys[k] = k;
+        std::snprintf(&dates[static_cast<size_t>(k) * 12], 13, "%02d%02d%02d%02d%02d%02d", 1 + k % 12, 1 + k % 28,
+                      k % 100, k % 24, k % 60, (k * 7) % 60);
+        const std::string label = k % 5 == 0 ? "tab\there, new\nline, back\\slash " + std::to_string(k)
+                                             : "label " + std::to_string(k);
+        label.copy(&labels[static_cast<size_t>(k) * 40], 40);
+        label_lengths[k] = static_cast<uint16_t>(label.size());
+        reals[k] = k / 3.0;
+        real_nulls[k] = k % 7 == 0 ? -1 : 0;
+    }
+    const char *text = "INSERT INTO %s (p, k, d, x, label, gap) VALUES (7, :1, TO_DATE(:2, 'MMDDYYHH24MISS'), :3, :4, NULL)";
+    upi_column_descriptor cols[4] = {{keys.data(), 4, UPI_INTEGER, nullptr, nullptr, nullptr},
+                                     {dates.data(), 12, UPI_VARCHAR2, nullptr, nullptr, nullptr},
+                                     {reals.data(), 8, UPI_FLOAT, real_nulls.data(), nullptr, nullptr},
+                                     {labels.data(), 40, UPI_VARCHAR2, nullptr, label_lengths.data(), nullptr}};
+    char sql[200];
+    std::snprintf(sql, sizeof sql, text, "by_array");
+    ASSERT_EQ(upiosq(&s.lda, s.cursor, sql, -1), 0) << s.error();
+    ASSERT_EQ(upiab1(&s.lda, s.cursor, 4, cols), 0) << s.error();
+    ASSERT_EQ(upiexn(&s.lda, s.cursor, kRows, 0), 0) << s.error();
+    EXPECT_EQ(s.lda.rows_processed, kRows);
+    std::snprintf(sql, sizeof sql, text, "by_row");
+    ASSERT_EQ(upiosq(&s.lda, s.cursor, sql, -1), 0) << s.error();
+    ASSERT_EQ(upiab1(&s.lda, s.cursor, 4, cols), 0) << s.error();
+    for (int k = 0; k < kRows; ++k) ASSERT_EQ(upiexn(&s.lda, s.cursor, 1, k), 0) << s.error();
+    ASSERT_EQ(upicom(&s.lda), 0) << s.error();
+    const std::string rows = table_text(s, "by_array");
+    EXPECT_EQ(rows, table_text(s, "by_row"));
+    if (GetParam() == Kind::postgres) {
+        EXPECT_NE(rows.find("7|0|2000-01-01 00:00:00|<null>|tab\there, new\nline, back\\slash 0|<null>|dflt|\n7|1|2001-02-02 01:01:07|"),
+                  std::string::npos)
+            << rows.substr(0, 300);
+    }
+    EXPECT_EQ(s.one("SELECT COUNT(*) FROM by_array WHERE tag = 'dflt' AND gap IS NULL AND x IS NULL"),
+              std::to_string((kRows + 6) / 7));
+
+    // A parent that is not there: the batch stops at that row.
+    const char *broken = "INSERT INTO by_array (p, k) VALUES (:1, :2)";
+    std::vector<int32_t> parents(10, 7);
+    parents[6] = 8;
+    upi_column_descriptor two[2] = {{parents.data(), 4, UPI_INTEGER, nullptr, nullptr, nullptr},
+                                    {keys.data(), 4, UPI_INTEGER, nullptr, nullptr, nullptr}};
+    ASSERT_EQ(upiosq(&s.lda, s.cursor, broken, -1), 0) << s.error();
+    ASSERT_EQ(upiab1(&s.lda, s.cursor, 2, two), 0) << s.error();
+    EXPECT_NE(upiexn(&s.lda, s.cursor, 10, 0), 0);
+    EXPECT_EQ(s.lda.rows_processed, 6);
+    ASSERT_EQ(upicom(&s.lda), 0) << s.error();
+    EXPECT_EQ(s.one("SELECT COUNT(*) FROM by_array"), std::to_string(kRows + 6));
+}
+
+// A table with a trigger of its own, a view and a date that the client does not read take the
+// rows as INSERTs: a statement trigger fires once per row, the view's rule applies, and the
+// server's reading of the date stands (any separator in place of the mask's).
+TEST_P(CopyTest, TablesWithTriggersViewsAndOtherDatesTakeInserts) {
+    if (GetParam() == Kind::sqlite) return;
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    s.exec("CREATE TABLE fired (n NUMBER)");
+    s.exec("CREATE TABLE watched (k NUMBER, d DATE)");
+    s.exec("CREATE TABLE plain (k NUMBER, d DATE)");
+    s.exec("CREATE FUNCTION count_insert() RETURNS trigger LANGUAGE plpgsql AS "
+           "$$ BEGIN INSERT INTO fired VALUES (1); RETURN NULL; END $$");
+    s.exec("CREATE TRIGGER each_statement AFTER INSERT ON watched FOR EACH STATEMENT EXECUTE FUNCTION count_insert()");
+    s.exec("CREATE VIEW seen AS SELECT k, d FROM watched");
+    std::vector<int32_t> keys = {1, 2, 3, 4, 5};
+    std::vector<char> dates = {'2', '0', '2', '4', '-', '1', '2', '2', '0', '2', '4', '/', '1', '2',
+                               '2', '0', '2', '4', '-', '1', '2', '2', '0', '2', '4', '.', '1', '2',
+                               '2', '0', '2', '4', '-', '0', '1'};
+    upi_column_descriptor cols[2] = {{keys.data(), 4, UPI_INTEGER, nullptr, nullptr, nullptr},
+                                     {dates.data(), 7, UPI_VARCHAR2, nullptr, nullptr, nullptr}};
+    for (const char *table : {"watched", "seen", "plain"}) {
+        ASSERT_EQ(upiosq(&s.lda, s.cursor, (std::string("INSERT INTO ") + table + " VALUES (:1, TO_DATE(:2, 'YYYY-MM'))").c_str(), -1), 0)
+            << s.error();
+        ASSERT_EQ(upiab1(&s.lda, s.cursor, 2, cols), 0) << s.error();
+        ASSERT_EQ(upiexn(&s.lda, s.cursor, 5, 0), 0) << s.error();
+    }
+    ASSERT_EQ(upicom(&s.lda), 0) << s.error();
+    EXPECT_EQ(s.one("SELECT COUNT(*) FROM fired"), "10");
+    for (const char *table : {"watched", "plain"})
+        EXPECT_EQ(s.one(std::string("SELECT COUNT(*) || ' ' || COUNT(DISTINCT d) || ' ' || TO_CHAR(MIN(d), 'YYYY-MM-DD') FROM ") +
+                        table),
+                  table[0] == 'w' ? "10 2 2024-01-01" : "5 2 2024-01-01");
+}
+
+// A break while the rows of a batch are being copied cancels the batch: nothing of it is
+// applied, and it is not sent again as INSERTs.
+TEST_P(CopyTest, ABreakDuringTheCopyCancelsTheBatch) {
+    if (GetParam() == Kind::sqlite) return;
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    s.exec("CREATE FUNCTION slow_ok() RETURNS boolean LANGUAGE plpgsql AS "
+           "$$ BEGIN PERFORM pg_sleep(0.005); RETURN true; END $$");
+    s.exec("CREATE TABLE slow (k NUMBER CHECK (slow_ok()))");
+    std::vector<int32_t> keys(600);
+    for (int k = 0; k < 600; ++k) keys[k] = k;
+    ASSERT_EQ(upiosq(&s.lda, s.cursor, "INSERT INTO slow VALUES (:1)", -1), 0) << s.error();
+    upi_column_descriptor col = {keys.data(), 4, UPI_INTEGER, nullptr, nullptr, nullptr};
+    ASSERT_EQ(upiab1(&s.lda, s.cursor, 1, &col), 0) << s.error();
+    std::thread breaker([&s] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        upibrk(&s.lda);
+    });
+    const int r = upiexn(&s.lda, s.cursor, 600, 0);
+    breaker.join();
+    EXPECT_EQ(r, UPI_CANCELLED) << s.error();
+    ASSERT_EQ(upicom(&s.lda), 0) << s.error();
+    EXPECT_EQ(s.one("SELECT COUNT(*) FROM slow"), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, CopyTest, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
+
+}  // namespace
