@@ -563,6 +563,8 @@ void pkrbf(psi_engine_context *ectx, pk_image_reader *record, pk_reader_callback
 void *idm_node_new(psi_engine_context *ectx, uint16_t kind, uint32_t size);
 void *idm_node_check(psi_engine_context *ectx, void *node, uint16_t kind);   // 74901
 void *pdechk(psi_engine_context *ectx, void *node, uint16_t kind);           // 79001
+// A code node read where the generator expects a node of the kind; a null node passes.
+void *pdt_item_check(psi_engine_context *ectx, void *node, uint16_t kind);   // 75901
 
 // The IDM text of a node graph: per kind its size and its fields in order.
 enum { PBB_U8 = 1, PBB_U16 = 2, PBB_U32 = 4, PBB_POINTER = 8 };

@@ -40,6 +40,7 @@ typedef struct ph2_context {
     uint32_t current_node;           // the element under analysis: the position of internal errors
     pl_library_unit *table_methods_unit;
     void *query_scope;               // the FROM tables of the query levels under analysis
+    void *closed_scope;              // the FROM tables of the query level closed last
 } ph2_context;
 
 // Messages of the driver, passed to the host as plain text (message number 0).
@@ -369,6 +370,31 @@ void ph2_analyse_select_into(ph2_context *ctx, uint32_t select, lis_cell *row);
 void ph2_check_into(ph2_context *ctx, lis_cell *row, uint32_t into, int resolved, uint32_t statement);
 void ph2_analyse_update_set(ph2_context *ctx, uint32_t sql);
 void ph2_check_dup_columns(ph2_context *ctx, lis_cell *columns);
+// A subquery inside SQL (405 outside it); its select list.
+lis_cell *ph2_analyse_subquery(ph2_context *ctx, uint32_t node);
+// WHERE of an UPDATE or DELETE: CURRENT OF a cursor (413, 404, note 1707) or a condition.
+void ph2_analyse_dml_where(ph2_context *ctx, uint32_t stmt);
+// The SELECT of a cursor with a body (internal errors 21897, 21848).
+uint32_t ph2_cursor_select(ph2_context *ctx, uint32_t cursor);
+// WHERE CURRENT OF: the name must be a cursor (413) whose query locks its rows (404).
+void ph2_check_current_of(ph2_context *ctx, uint32_t cursor);
+// Whether a name is a column of the tables of the query under analysis.
+uint8_t ph2_is_query_column(ph2_context *ctx, uint32_t name);
+// ORDER BY of a SELECT statement, its items seeing the FROM tables given (or none).
+void ph2_analyse_order_by(ph2_context *ctx, uint32_t select);
+void ph2_analyse_order_by_in(ph2_context *ctx, uint32_t select, void *from);
+
+// Standards checks (flagging-mode notes 1467-1470, 1704, 1707, 1708; error 423; 950).
+uint8_t ph2_is_static_expr(ph2_context *ctx, uint32_t node);
+uint8_t ph2_is_char_typed(ph2_context *ctx, uint32_t node);
+void ph2_check_like_operand(ph2_context *ctx, uint32_t call);
+void ph2_check_order_by(ph2_context *ctx, uint32_t select);
+void ph2_note_current_of(ph2_context *ctx, uint32_t target, uint32_t cursor);
+void ph2_check_cursor_query(ph2_context *ctx, uint32_t target, uint32_t query, uint8_t *found);
+void ph2_check_from_list(ph2_context *ctx, uint32_t target, uint32_t table_expression, uint8_t *found);
+void ph2_walk_expr_tree(ph2_context *ctx, uint32_t target, uint32_t start);
+// The fields of the record-like type a node's type leads to; 950 and none for an index table.
+lis_cell *ph2_reject_array(ph2_context *ctx, uint32_t node);
 uint32_t ph2_lookup_column(ph2_context *ctx, uint32_t name);
 uint32_t ph2_lookup_qualified_column(ph2_context *ctx, uint32_t prefix, uint32_t selector);
 

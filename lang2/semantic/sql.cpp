@@ -15,6 +15,7 @@ struct query_scope {
     uint16_t count;
     pl_library_unit *tables[32];
     uint32_t names[32];
+    uint32_t aliases[32];  // the Q_ALIAS_ that renames the item, 0 for none
 };
 
 lis_cell *cell(psi_engine_context *ectx, uint32_t value, lis_cell *next)
@@ -143,13 +144,18 @@ query_scope *open_scope(ph2_context *ctx, uint32_t table_expression)
     scope->parent = static_cast<query_scope *>(ctx->query_scope);
     const uint32_t from = ph2_held_nd(ectx, table_expression, AS_FROM);
     for (const lis_cell *c = from ? ptglnd(ectx, &pl_diana, from, AS_LIST) : nullptr; c; c = c->next) {
-        const auto name = static_cast<uint32_t>(c->value);
-        const uint32_t kind = trekin(ectx, name);
+        uint32_t name = static_cast<uint32_t>(c->value);
+        // An aliased item is its table under the alias name.
+        const uint32_t alias = trekin(ectx, name) == Q_ALIAS_ ? name : 0;
+        if (alias)
+            name = ptg_nd(ectx, &pl_diana, alias, A_NAME);
+        const uint32_t kind = name ? trekin(ectx, name) : 0;
         if (kind != DI_U_NAM && kind != D_S_ED && kind != Q_LINK)
             continue;
         pl_library_unit *unit = resolve_table(ctx, name);
         if (scope->count < 32) {
             scope->tables[scope->count] = unit;
+            scope->aliases[scope->count] = alias;
             scope->names[scope->count++] = name;
         }
     }
@@ -160,6 +166,7 @@ query_scope *open_scope(ph2_context *ctx, uint32_t table_expression)
 void close_scope(ph2_context *ctx, query_scope *scope)
 {
     ctx->query_scope = scope->parent;
+    ctx->closed_scope = scope;
 }
 
 // The columns of every FROM table in order: what a star stands for.
@@ -177,6 +184,19 @@ lis_cell *star_columns(ph2_context *ctx, const query_scope *scope)
 }
 
 lis_cell *select_list(ph2_context *ctx, uint32_t query);
+
+// Whether the FROM item is named by the text: its alias when it has one, else its table name.
+bool item_is_named(psi_engine_context *ectx, const query_scope *scope, uint16_t t, const std::string &key)
+{
+    if (scope->aliases[t])
+        return strcasecmp(ptg_tx(ectx, &pl_diana, scope->aliases[t], L_SYMREP), key.c_str()) == 0;
+    uint32_t table_name = scope->names[t];
+    if (trekin(ectx, table_name) == Q_LINK)
+        table_name = ptg_nd(ectx, &pl_diana, table_name, A_NAME);
+    if (table_name && trekin(ectx, table_name) == D_S_ED)
+        table_name = ptg_nd(ectx, &pl_diana, table_name, A_D_CHAR);
+    return ph2_name_key(ectx, table_name) == key;
+}
 
 } // namespace
 
@@ -355,6 +375,7 @@ void insert_stmt(ph2_context *ctx, uint32_t stmt)
             ph2_error(ctx, 395, 3, stmt, 0);
     } else if (query) {
         lis_cell *row = select_list(ctx, query);
+        ph2_walk_expr_tree(ctx, ptg_nd(ectx, &pl_diana, stmt, A_NAME), query);
         if (count_of(row) != count_of(columns))
             ph2_error(ctx, 396, 3, stmt, 0);
         lis_cell *column = columns;
@@ -395,8 +416,7 @@ extern "C" void ph2_analyse_update_set(ph2_context *ctx, uint32_t sql)
         ph2_analyse_expr(ctx, ptg_nd(ectx, &pl_diana, clause, A_EXP), clause, A_EXP, type != 0, expected, nullptr);
     }
     record_column_access(ctx, unit, seen, 1024, stmt);
-    if (ph2_held_nd(ectx, stmt, A_EXP_VO))
-        ph2_analyse_condition(ctx, stmt, A_EXP_VO, 2);
+    ph2_analyse_dml_where(ctx, stmt);
     ctx->query_scope = scope->parent;
 }
 
@@ -407,8 +427,7 @@ void delete_stmt(ph2_context *ctx, uint32_t stmt)
     psi_engine_context *ectx = ctx->ectx;
     target_table(ctx, ptg_nd(ectx, &pl_diana, stmt, A_NAME));
     query_scope *scope = static_cast<query_scope *>(ctx->query_scope);
-    if (ph2_held_nd(ectx, stmt, A_EXP_VO))
-        ph2_analyse_condition(ctx, stmt, A_EXP_VO, 2);
+    ph2_analyse_dml_where(ctx, stmt);
     ctx->query_scope = scope->parent;
 }
 
@@ -454,6 +473,18 @@ lis_cell *ph2_analyse_query(ph2_context *ctx, uint32_t query)
     lis_cell *row = select_list(ctx, query);
     ctx->sql_clause = saved;
     return row;
+}
+
+lis_cell *ph2_analyse_subquery(ph2_context *ctx, uint32_t node)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    if (!node || trekin(ectx, node) != Q_SUBQUE)
+        pppjmp(ectx, 21806, node, 0);
+    if (!ctx->sql_clause)
+        ph2_error(ctx, 405, 3, node, 0);
+    // Its FROM tables open a query level inside the enclosing one: a column found in neither
+    // of its own tables is looked for in the enclosing query's.
+    return ph2_analyse_query(ctx, ptg_nd(ectx, &pl_diana, node, A_EXP));
 }
 
 lis_cell *ph2_analyse_set_op(ph2_context *ctx, uint32_t node)
@@ -554,10 +585,7 @@ uint32_t ph2_lookup_qualified_column(ph2_context *ctx, uint32_t prefix, uint32_t
     const std::string key = ph2_name_key(ectx, prefix);
     for (const query_scope *scope = static_cast<const query_scope *>(ctx->query_scope); scope; scope = scope->parent)
         for (uint16_t t = 0; t < scope->count; ++t) {
-            uint32_t table_name = scope->names[t];
-            if (trekin(ectx, table_name) == D_S_ED)
-                table_name = ptg_nd(ectx, &pl_diana, table_name, A_D_CHAR);
-            if (ph2_name_key(ectx, table_name) != key)
+            if (!item_is_named(ectx, scope, t, key))
                 continue;
             const uint32_t column = column_named(ctx, scope->tables[t], selector);
             if (!column)
@@ -576,8 +604,10 @@ void ph2_analyse_sql_stmt(ph2_context *ctx, uint32_t stmt)
     switch (inner ? trekin(ectx, inner) : 0) {
     case Q_SELECT: {
         lis_cell *row = select_list(ctx, inner);
+        void *from = ctx->closed_scope;
         ph2_analyse_select_into(ctx, inner, row);
         ph2_query_row_type(ctx, inner, row);
+        ph2_analyse_order_by_in(ctx, inner, from);
         break;
     }
     case Q_INSERT:
@@ -629,6 +659,131 @@ uint32_t ph2_analyse_loop_query(ph2_context *ctx, uint32_t query)
         type = ph2_query_row_type(ctx, query, row);
     });
     return failed ? 0 : type;
+}
+
+} // extern "C"
+
+extern "C" {
+
+// The WHERE part of an UPDATE or DELETE, its target the innermost FROM item: CURRENT OF a
+// cursor, or a condition.
+void ph2_analyse_dml_where(ph2_context *ctx, uint32_t stmt)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t where = ph2_held_nd(ectx, stmt, A_EXP_VO);
+    const uint32_t target = ptg_nd(ectx, &pl_diana, stmt, A_NAME);
+    if (!where)
+        return;
+    if (trekin(ectx, where) == Q_CURREN) {
+        const uint32_t cursor = ptg_nd(ectx, &pl_diana, where, A_NAME);
+        ph2_check_current_of(ctx, cursor);
+        ph2_note_current_of(ctx, target, cursor);
+        return;
+    }
+    ph2_analyse_condition(ctx, stmt, A_EXP_VO, 2);
+    ph2_walk_expr_tree(ctx, target, ph2_held_nd(ectx, stmt, A_EXP_VO));
+}
+
+uint32_t ph2_cursor_select(ph2_context *ctx, uint32_t cursor)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t decl = ph2_held_nd(ectx, cursor, A_UP);
+    const uint32_t block = decl && trekin(ectx, decl) == Q_C_BODY ? ph2_held_nd(ectx, decl, A_BLOCK_) : 0;
+    const uint32_t statements = block ? ph2_held_nd(ectx, block, AS_STM) : 0;
+    const uint32_t first =
+        statements ? static_cast<uint32_t>(lis_first_value(ectx, ptglnd(ectx, &pl_diana, statements, AS_LIST))) : 0;
+    if (!first || trekin(ectx, first) != Q_SQL_ST)
+        pppjmp(ectx, 21897, cursor, 0);
+    const uint32_t select = ptg_nd(ectx, &pl_diana, first, A_STM);
+    if (!select || trekin(ectx, select) != Q_SELECT)
+        pppjmp(ectx, 21848, cursor, 0);
+    return select;
+}
+
+void ph2_check_current_of(ph2_context *ctx, uint32_t cursor)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    // The cursor is a name of the unit, not a column of the target.
+    void *saved_scope = ctx->query_scope;
+    const uint8_t saved_clause = ctx->sql_clause;
+    ctx->query_scope = nullptr;
+    ctx->sql_clause = 0;
+    ph2_resolve_name(ctx, cursor);
+    ctx->query_scope = saved_scope;
+    ctx->sql_clause = saved_clause;
+    const uint32_t definition = ph2_held_nd(ectx, phd_final_designator(ectx, cursor), S_DEFN);
+    if (!definition || trekin(ectx, definition) != QI_CURSO)
+        ph2_error_image(ctx, 413, 3, cursor, 0, cursor);
+    // Only a cursor whose rows are locked as they are fetched can name the row to change.
+    const uint32_t decl = ph2_held_nd(ectx, definition, A_UP);
+    if (!decl || trekin(ectx, decl) != Q_C_BODY)
+        ph2_error_image(ctx, 404, 3, cursor, 0, cursor);
+    const uint32_t for_update = ph2_held_nd(ectx, ph2_cursor_select(ctx, definition), AS_NAME);
+    const bool locked = for_update && (trekin(ectx, for_update) == DS_FORUP ||
+                                       (ph2_holds(ectx, for_update, AS_LIST) && ptglnd(ectx, &pl_diana, for_update, AS_LIST)));
+    if (!locked)
+        ph2_error_image(ctx, 404, 3, cursor, 0, cursor);
+}
+
+uint8_t ph2_is_query_column(ph2_context *ctx, uint32_t name)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    if (!ctx->query_scope || !name)
+        return 0;
+    uint32_t node = trekin(ectx, name) == Q_ALIAS_ ? ptg_nd(ectx, &pl_diana, name, A_NAME) : name;
+    const uint32_t kind = node ? trekin(ectx, node) : 0;
+    if (kind == DI_U_NAM)
+        return ph2_lookup_column(ctx, node) != 0;
+    if (kind == D_S_ED) {
+        const uint32_t prefix = ptg_nd(ectx, &pl_diana, node, A_NAME);
+        const uint32_t selector = ptg_nd(ectx, &pl_diana, node, A_D_CHAR);
+        if (!prefix || trekin(ectx, prefix) != DI_U_NAM)
+            return 0;
+        const std::string key = ph2_name_key(ectx, prefix);
+        for (const query_scope *scope = static_cast<const query_scope *>(ctx->query_scope); scope; scope = scope->parent)
+            for (uint16_t t = 0; t < scope->count; ++t)
+                if (item_is_named(ectx, scope, t, key))
+                    return column_named(ctx, scope->tables[t], selector) != 0;
+    }
+    return 0;
+}
+
+void ph2_analyse_order_by_in(ph2_context *ctx, uint32_t select, void *from)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t order = ph2_held_nd(ectx, select, AS_ORDER);
+    if (!order)
+        return;
+    // The items see the columns of the query's own tables.
+    void *saved_scope = ctx->query_scope;
+    const uint32_t saved_query = ctx->query_table_expression;
+    const uint8_t saved_clause = ctx->sql_clause;
+    const uint32_t query = ph2_held_nd(ectx, select, A_EXP);
+    const bool plain = query && trekin(ectx, query) == Q_EXPR_S;
+    if (plain && from) {
+        auto *scope = static_cast<query_scope *>(from);
+        scope->parent = static_cast<query_scope *>(saved_scope);
+        ctx->query_scope = scope;
+        ctx->query_table_expression = ph2_held_nd(ectx, query, A_EXP);
+    }
+    ctx->sql_clause = 1;
+    ph2_check_order_by(ctx, select);
+    for (lis_cell *c = ptglnd(ectx, &pl_diana, order, AS_LIST); c; c = c->next) {
+        const auto item = static_cast<uint32_t>(c->value);
+        const uint32_t x = ph2_held_nd(ectx, item, A_EXP);
+        // A name that the check bound to a select item is that item's value.
+        const uint32_t bound = x && trekin(ectx, x) == DI_U_NAM ? ph2_held_nd(ectx, x, S_DEFN) : 0;
+        if (x && !(bound && trekin(ectx, bound) == Q_ALIAS_) && !ph2_held_nd(ectx, x, S_EXP_TY))
+            ph2_analyse_expr_node(ctx, x, item, A_EXP, nullptr);
+    }
+    ctx->query_scope = saved_scope;
+    ctx->query_table_expression = saved_query;
+    ctx->sql_clause = saved_clause;
+}
+
+void ph2_analyse_order_by(ph2_context *ctx, uint32_t select)
+{
+    ph2_analyse_order_by_in(ctx, select, nullptr);
 }
 
 } // extern "C"

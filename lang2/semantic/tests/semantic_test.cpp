@@ -1953,6 +1953,55 @@ TEST_F(Analysis, PurityIsComputedAndCheckedAgainstTheAssertions)
 
 // Attributes in expressions: the implicit cursor's ROWCOUNT is BINARY_INTEGER and a declared
 // cursor's FOUND is BOOLEAN; FOUND of a procedure is 324 and any attribute inside SQL is 229.
+// Flagging mode notes the SQL the language standard leaves out, and only there; ORDER BY after a
+// set operation is refused either way.
+TEST_F(Analysis, TheFlaggingModeNotesSqlOutsideTheStandard)
+{
+    load("DEPT", "create table dept (deptno number(2), dname varchar2(14));");
+    const std::string declare = "declare\n  n number;\n  s varchar2(10);\n"
+                                "  cursor locked is select empno from emp for update;\n"
+                                "  cursor elsewhere is select deptno from dept for update;\n"
+                                "  cursor loose is select empno from emp;\nbegin\n  ";
+    struct Case {
+        const char *statement;
+        std::vector<int32_t> flagged;  // the messages in flagging mode, in order
+        std::vector<int32_t> plain;    // and without it
+    } cases[] = {
+        {"select ename into s from emp order by 1;", {}, {}},
+        {"select ename into s from emp order by sal desc, empno;", {}, {}},
+        {"select ename who into s from emp order by who;", {}, {}},
+        {"select ename into s from emp order by sal + 1;", {1704}, {}},
+        {"select ename into s from emp union select dname from dept order by ename;", {423, 0}, {423, 0}},
+        {"select ename into s from emp union select dname from dept order by 1;", {}, {}},
+        {"select ename into s from emp where ename like 'a%';", {}, {}},
+        {"select ename into s from emp where s like 'a%';", {1468}, {}},
+        {"select ename into s from emp where ename like n;", {1469}, {}},
+        {"select ename into s from emp where empno in (1, n);", {}, {}},
+        {"select ename into s from emp where empno in (1, sal);", {1467}, {}},
+        {"update emp set sal = 1 where empno in (select deptno from dept);", {}, {}},
+        {"update emp set sal = 1 where empno in (select empno from emp);", {1708}, {}},
+        {"delete from emp where exists (select deptno from dept where deptno = 1 and "
+         "deptno in (select empno from emp));", {1708}, {}},
+        {"insert into emp select * from emp;", {1708}, {}},
+        {"delete from emp where current of locked;", {}, {}},
+        {"update emp set sal = 1 where current of locked;", {}, {}},
+        {"delete from emp where current of elsewhere;", {1707}, {}},
+        {"delete from emp where current of loose;", {404, 0}, {404, 0}},
+        {"delete from emp where current of n;", {413, 0}, {413, 0}},
+    };
+    for (const char *letters : {"P", ""}) {
+        ectx.session->option_p = *letters ? 1 : 0;
+        for (const Case &c : cases) {
+            compile(declare + c.statement + "\nend;");
+            std::vector<int32_t> numbers;
+            for (const reported_message &m : seen)
+                numbers.push_back(m.number);
+            EXPECT_EQ(numbers, *letters ? c.flagged : c.plain) << letters << ": " << c.statement << "\n" << listing();
+        }
+    }
+    ectx.session->option_p = 0;
+}
+
 TEST_F(Analysis, AttributesAreTypedAndCheckedByTheirPrefixes)
 {
     const char *declare = "declare\n  n number;\n  b boolean;\n  cursor c is select empno from emp;\n"
