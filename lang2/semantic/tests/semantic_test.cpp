@@ -1287,7 +1287,7 @@ TEST_F(Analysis, CorrectUnitsAnalyseClean)
                                     EXPECT_EQ(stored_result(), -1) << title;
                                     EXPECT_TRUE(seen.empty()) << title << "\n" << listing();
                                 });
-    EXPECT_GE(units, 60);
+    EXPECT_GE(units, 150);
 }
 
 // The front end's corpus parses cleanly but names variables and units it never declares:
