@@ -7,8 +7,9 @@
 #include "library_cache.h"
 #include "numdate.h"
 
+#include "db.h"
+
 #include <libpq-fe.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -1716,38 +1717,45 @@ std::string quarro_type(std::string type, int length)
     return "number";
 }
 
-// The columns of a PostgreSQL table from its information schema; the table's name travels as
-// a bound parameter, so no name can change what the dictionary query does.
-std::vector<dictionary_column> postgres_columns(PGconn *db, const std::string &table)
+// The compile test host's load routine: the columns of a table from the dictionary of the
+// database behind a logon, through the database call interface. The table's name travels as
+// a bound parameter, so no name can change what the dictionary query does; the statement only
+// reads.
+std::vector<dictionary_column> dictionary_columns(upi_logon_area *lda, bool postgres, const std::string &table)
 {
-    const char *values[1] = {table.c_str()};
-    PGresult *r = PQexecParams(db,
-                               "SELECT column_name, data_type, coalesce(character_maximum_length, 0) "
-                               "FROM information_schema.columns WHERE table_name = $1 ORDER BY ordinal_position",
-                               1, nullptr, values, nullptr, nullptr, 0);
+    const char *query = postgres ? "SELECT column_name, data_type, coalesce(character_maximum_length, 0) "
+                                   "FROM information_schema.columns WHERE table_name = :1 ORDER BY ordinal_position"
+                                 : "SELECT name, type, 0 FROM pragma_table_info(:1) ORDER BY cid";
     std::vector<dictionary_column> out;
-    for (int i = 0; PQresultStatus(r) == PGRES_TUPLES_OK && i < PQntuples(r); ++i)
-        out.push_back({PQgetvalue(r, i, 0), quarro_type(PQgetvalue(r, i, 1), std::atoi(PQgetvalue(r, i, 2)))});
-    PQclear(r);
+    int c = 0;
+    if (upiopn(lda, &c, 0) != 0)
+        return out;
+    char name[129] = {}, type[129] = {};
+    int length = 0;
+    if (upiosq(lda, c, query, -1) == 0 &&
+        upibnd(lda, c, 1, table.c_str(), static_cast<int>(table.size()), UPI_VARCHAR2) == 0 &&
+        upidfn(lda, c, 1, name, sizeof name, UPI_STRING) == 0 && upidfn(lda, c, 2, type, sizeof type, UPI_STRING) == 0 &&
+        upidfn(lda, c, 3, &length, sizeof length, UPI_INTEGER) == 0 && upiexe(lda, c) == 0)
+        while (upifch(lda, c) == 0) {
+            // SQLite writes a column's length into its declared type: "varchar(20)".
+            const std::string declared = type;
+            const size_t open = declared.find('(');
+            const int width = postgres || open == std::string::npos ? length : std::atoi(declared.c_str() + open + 1);
+            out.push_back({name, quarro_type(declared, width)});
+        }
+    upicls(lda, c);
     return out;
 }
 
-// The columns of a SQLite table from its table_info, the name bound in the same way.
-std::vector<dictionary_column> sqlite_columns(sqlite3 *db, const std::string &table)
+// Runs a statement of the test's own (making and dropping its tables) on a logon.
+void run(upi_logon_area *lda, const std::string &sql)
 {
-    sqlite3_stmt *st = nullptr;
-    std::vector<dictionary_column> out;
-    if (sqlite3_prepare_v2(db, "SELECT name, type FROM pragma_table_info(?1) ORDER BY cid", -1, &st, nullptr) != SQLITE_OK)
-        return out;
-    sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        const std::string type = reinterpret_cast<const char *>(sqlite3_column_text(st, 1));
-        const size_t open = type.find('(');
-        const int length = open == std::string::npos ? 0 : std::atoi(type.c_str() + open + 1);
-        out.push_back({reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), quarro_type(type, length)});
-    }
-    sqlite3_finalize(st);
-    return out;
+    int c = 0;
+    upiopn(lda, &c, 0);
+    upiosq(lda, c, sql.c_str(), -1);
+    upiexe(lda, c);
+    upicls(lda, c);
+    upicom(lda);
 }
 
 std::string table_source(const std::string &table, const std::vector<dictionary_column> &columns)
@@ -1776,8 +1784,14 @@ TEST_F(Analysis, EmbeddedSqlFollowsTheTablesOfRealDatabases)
 
     const char *connect = std::getenv("QUENDAL_PG");
     ASSERT_NE(connect, nullptr) << "QUENDAL_PG names the test server";
-    PGconn *pg = PQconnectdb(connect);
-    ASSERT_EQ(PQstatus(pg), CONNECTION_OK) << PQerrorMessage(pg);
+    // The server logs every statement any session runs while the units compile, so that the
+    // log shows what the compile asked of the database.
+    PGconn *admin = PQconnectdb(connect);
+    ASSERT_EQ(PQstatus(admin), CONNECTION_OK) << PQerrorMessage(admin);
+    PQclear(PQexec(admin, "ALTER SYSTEM SET log_statement = 'all'"));
+    PQclear(PQexec(admin, "SELECT pg_reload_conf()"));
+    upi_logon_area pg{};
+    ASSERT_EQ(upilon(&pg, (std::string("quendal@pg:") + connect).c_str(), -1, nullptr, 0, 0), 0);
     // PostgreSQL keeps unquoted names in lower case.
     const auto lower = [](std::string t) {
         for (char &c : t)
@@ -1786,24 +1800,27 @@ TEST_F(Analysis, EmbeddedSqlFollowsTheTablesOfRealDatabases)
     };
     const std::string hostile = "x'; drop table " + lower(names[0]) + "; --";
     for (const std::string &sql : create(names[0], names[1]))
-        PQclear(PQexec(pg, sql.c_str()));
-    PQclear(PQexec(pg, ("CREATE TABLE \"" + hostile + "\" (a numeric)").c_str()));
-    const std::vector<std::vector<dictionary_column>> from_postgres = {postgres_columns(pg, lower(names[0])),
-                                                                      postgres_columns(pg, lower(names[1]))};
+        run(&pg, sql);
+    run(&pg, "CREATE TABLE \"" + hostile + "\" (a numeric)");
+    const std::vector<std::vector<dictionary_column>> from_postgres = {dictionary_columns(&pg, true, lower(names[0])),
+                                                                      dictionary_columns(&pg, true, lower(names[1]))};
     // Reading the dictionary under that name only reads: the first table is still there.
-    EXPECT_EQ(postgres_columns(pg, hostile).size(), 1u);
-    EXPECT_EQ(postgres_columns(pg, lower(names[0])).size(), 3u);
+    EXPECT_EQ(dictionary_columns(&pg, true, hostile).size(), 1u);
+    EXPECT_EQ(dictionary_columns(&pg, true, lower(names[0])).size(), 3u);
     for (const std::string &table : {lower(names[0]), lower(names[1]), "\"" + hostile + "\""})
-        PQclear(PQexec(pg, ("DROP TABLE " + table).c_str()));
-    PQfinish(pg);
+        run(&pg, "DROP TABLE " + table);
+    upilof(&pg);
 
-    sqlite3 *lite = nullptr;
-    ASSERT_EQ(sqlite3_open(":memory:", &lite), SQLITE_OK);
+    upi_logon_area lite{};
+    const std::string lite_file = "/tmp/istrond_dictionary_" + tag + ".db";
+    std::remove(lite_file.c_str());
+    ASSERT_EQ(upilon(&lite, ("quendal@sqlite:" + lite_file).c_str(), -1, nullptr, 0, 0), 0);
     for (const std::string &sql : create(names[2], names[3]))
-        ASSERT_EQ(sqlite3_exec(lite, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    const std::vector<std::vector<dictionary_column>> from_sqlite = {sqlite_columns(lite, names[2]),
-                                                                    sqlite_columns(lite, names[3])};
-    sqlite3_close(lite);
+        run(&lite, sql);
+    const std::vector<std::vector<dictionary_column>> from_sqlite = {dictionary_columns(&lite, false, names[2]),
+                                                                    dictionary_columns(&lite, false, names[3])};
+    upilof(&lite);
+    std::remove(lite_file.c_str());
 
     const std::string declare = "declare\n  n number;\n  d date;\n  s varchar2(20);\n  c varchar2(4);\n"
                                 "  type r is record (a number, b date);\n  v r;\nbegin\n";
@@ -1901,6 +1918,29 @@ TEST_F(Analysis, EmbeddedSqlFollowsTheTablesOfRealDatabases)
             EXPECT_EQ(fields, c.fields) << db.database << ": " << c.statement;
         }
     }
+    // No statement of the compiled units reached the server: its log holds the test's own
+    // statements and the dictionary reads only.
+    PQclear(PQexec(admin, "ALTER SYSTEM RESET log_statement"));
+    PQclear(PQexec(admin, "SELECT pg_reload_conf()"));
+    PQfinish(admin);
+    const std::string where = connect;
+    const size_t host = where.find("host=");
+    ASSERT_NE(host, std::string::npos);
+    const std::string log_path = where.substr(host + 5, where.find(' ', host) - host - 5) + "/server.log";
+    std::ifstream log(log_path);
+    ASSERT_TRUE(log) << log_path;
+    int dictionary_reads = 0;
+    for (std::string line; std::getline(log, line);) {
+        line = lower(line);
+        if (line.find("statement: ") == std::string::npos && line.find("execute ") == std::string::npos)
+            continue;
+        dictionary_reads += line.find("information_schema.columns") != std::string::npos;
+        if (line.find(lower(names[0])) == std::string::npos && line.find(lower(names[1])) == std::string::npos)
+            continue;
+        for (const char *unit_word : {"update ", "insert into", "delete from", "select *", "select id", "union"})
+            EXPECT_EQ(line.find(unit_word), std::string::npos) << line;
+    }
+    EXPECT_GE(dictionary_reads, 1);
 }
 
 // Purity: what a pragma allows, what a body does through what it calls, and a package body
