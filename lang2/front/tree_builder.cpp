@@ -689,6 +689,13 @@ const action actions[] = {
             x.set(n, AS_P_ASS, x.sequence(DS_P_ASS, V(2)));
             return n;
         }())),
+    ACT("unlabelled_statement: K_OPEN name K_FOR query T_SEMICOLON", ([&] {
+            // OPEN ... FOR: the query, as a statement of its own, where the actuals stand.
+            const uint32_t n = x.at_token(Q_OPEN_S, V(0));
+            x.set(n, A_NAME, V(1));
+            x.set(n, AS_P_ASS, x.sql(V(3)));
+            return n;
+        }())),
     ACT("unlabelled_statement: K_FETCH name K_INTO targets T_SEMICOLON", ([&] {
             const uint32_t n = x.at_token(Q_FETCH_, V(0));
             x.set(n, A_ID, V(1));

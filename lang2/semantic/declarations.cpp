@@ -212,8 +212,13 @@ extern "C" void ph2_analyse_type_def(ph2_context *ctx, uint32_t type)
         pip_store_nd(ectx, &pl_diana, type, S_T_STRU, ph2_predef_spec(ectx, PH2_TC_BINARY_INTEGER));
         break;
     case Q_CURSOR:
-        if (const uint32_t returned = ptg_nd(ectx, &pl_diana, type, A_NAME_V))
-            ph2_resolve_type_mark(ctx, returned, 3);
+        // The row a cursor type returns: a type's name, or a table's or cursor's %ROWTYPE.
+        if (const uint32_t returned = ptg_nd(ectx, &pl_diana, type, A_NAME_V)) {
+            if (trekin(ectx, returned) == D_ATTRIB)
+                ph2_attribute_type(ctx, returned);
+            else
+                ph2_resolve_type_mark(ctx, returned, 3);
+        }
         break;
     case D_ATTRIB:
         pppjmp(ectx, 21003, type, 0);
@@ -441,6 +446,8 @@ void ph2_analyse_decl(ph2_context *ctx, uint32_t decl)
         ph2_enter_region(ctx);
         ph2_analyse_formals(ctx, ptg_nd(ectx, &pl_diana, decl, A_HEADER));
         ph2_check_cursor_return(ctx, decl);
+        if (trekin(ectx, decl) == Q_C_DECL)
+            ph2_analyse_cursor_decl(ctx, decl);
         if (trekin(ectx, decl) == Q_C_BODY)
             ph2_analyse_cursor_body(ctx, decl);
         ph2_leave_region(ctx);

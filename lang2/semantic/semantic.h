@@ -370,6 +370,17 @@ void ph2_analyse_select_into(ph2_context *ctx, uint32_t select, lis_cell *row);
 void ph2_check_into(ph2_context *ctx, lis_cell *row, uint32_t into, int resolved, uint32_t statement);
 void ph2_analyse_update_set(ph2_context *ctx, uint32_t sql);
 void ph2_check_dup_columns(ph2_context *ctx, lis_cell *columns);
+// Cursor statements (cursors.cpp): OPEN, FETCH, CLOSE find their cursor (306, 307, 313, 426);
+// OPEN ... FOR a cursor variable checks its query against the return type (361, 382); FETCH
+// checks its INTO list (394, 386). A cursor declared without a query needs a return type (360).
+void ph2_analyse_cursor_stmt(ph2_context *ctx, uint32_t stmt);
+void ph2_analyse_cursor_decl(ph2_context *ctx, uint32_t decl);
+lis_cell *ph2_collect_cursor_decls(ph2_context *ctx, uint32_t name);
+lis_cell *ph2_lookup_all_decls(ph2_context *ctx, uint32_t name);
+lis_cell *ph2_filter_cursor_decls(ph2_context *ctx, lis_cell *candidates);
+lis_cell *ph2_cursor_decls_of(ph2_context *ctx, uint32_t stmt);
+// The first identifier of each field of a record or table type, in order; none otherwise.
+lis_cell *ph2_record_field_names(ph2_context *ctx, uint32_t type);
 // A subquery inside SQL (405 outside it); its select list.
 lis_cell *ph2_analyse_subquery(ph2_context *ctx, uint32_t node);
 // WHERE of an UPDATE or DELETE: CURRENT OF a cursor (413, 404, note 1707) or a condition.

@@ -287,6 +287,7 @@ unlabelled_statement: K_NULL T_SEMICOLON
   | K_RAISE opt_raised T_SEMICOLON
   | K_GOTO identifier T_SEMICOLON
   | K_OPEN name opt_arguments T_SEMICOLON
+  | K_OPEN name K_FOR query T_SEMICOLON
   | K_FETCH name K_INTO targets T_SEMICOLON
   | K_CLOSE name T_SEMICOLON
   | K_CASE opt_expression case_alternatives opt_else K_END K_CASE T_SEMICOLON

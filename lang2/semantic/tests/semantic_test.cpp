@@ -2042,6 +2042,54 @@ TEST_F(Analysis, TheFlaggingModeNotesSqlOutsideTheStandard)
     ectx.session->option_p = 0;
 }
 
+// Cursor statements find their cursor; OPEN ... FOR gives a cursor variable a query that must
+// yield its type's row, and FETCH's targets must take the cursor's row.
+TEST_F(Analysis, CursorStatementsCheckTheirCursorsAndRows)
+{
+    const std::string declare = "declare\n  n number;\n  s varchar2(10);\n  d date;\n"
+                                "  type rc is ref cursor return emp%rowtype;\n  type any_rc is ref cursor;\n"
+                                "  v rc;\n  w any_rc;\n  cursor k is select empno, ename from emp;\n"
+                                "  cursor k2 (x number) is select ename from emp where empno = x;\nbegin\n  ";
+    struct Case {
+        const char *statement;
+        int32_t number;  // the first message, 0 for none
+    } cases[] = {
+        {"open k; fetch k into n, s; close k;", 0},
+        {"open k2(1); fetch k2 into s; close k2;", 0},
+        {"fetch k into n;", 394},
+        {"fetch k into n, s, n;", 394},
+        {"fetch k into d, s;", 386},
+        {"open v for select * from emp; fetch v into n, s, n; close v;", 0},
+        {"open w for select empno from emp;", 0},
+        {"open v for select empno from emp;", 382},
+        {"open v for select empno, ename, sysdate from emp;", 382},
+        {"open v;", 382},
+        {"open k for select empno from emp;", 382},
+        {"fetch v into n;", 394},
+        {"open n;", 306},
+        {"open nothing;", 201},
+    };
+    for (const Case &c : cases) {
+        compile(declare + c.statement + "\nend;");
+        if (!c.number) {
+            EXPECT_TRUE(seen.empty()) << c.statement << "\n" << listing();
+            continue;
+        }
+        ASSERT_FALSE(seen.empty()) << c.statement;
+        EXPECT_EQ(seen[0].number, c.number) << c.statement << "\n" << listing();
+    }
+    // A cursor parameter is opened by the caller; an OUT parameter is not fetched or closed.
+    const std::string type = "create package cursors is\n  type rc is ref cursor return emp%rowtype;\n";
+    compile(type + "  procedure p (c in out rc);\nend;");
+    EXPECT_TRUE(seen.empty()) << listing();
+    compile("create procedure p (c out sys_refcursor) is begin close c; end;");
+    compile("declare\n  type rc is ref cursor;\n  procedure p (c out rc) is\n  begin\n    close c;\n  end;\n"
+            "  procedure q (c in rc) is\n  begin\n    open c for select empno from emp;\n  end;\nbegin\n  null;\nend;");
+    ASSERT_GE(seen.size(), 2u) << listing();
+    EXPECT_EQ(seen[0].number, 426) << listing();
+    EXPECT_EQ(seen[2].number, 361) << listing();
+}
+
 TEST_F(Analysis, AttributesAreTypedAndCheckedByTheirPrefixes)
 {
     const char *declare = "declare\n  n number;\n  b boolean;\n  cursor c is select empno from emp;\n"
