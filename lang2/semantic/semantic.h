@@ -41,6 +41,7 @@ typedef struct ph2_context {
     pl_library_unit *table_methods_unit;
     void *query_scope;               // the FROM tables of the query levels under analysis
     void *closed_scope;              // the FROM tables of the query level closed last
+    void *building_scope;            // the query level whose FROM items are being resolved
 } ph2_context;
 
 // Messages of the driver, passed to the host as plain text (message number 0).
@@ -381,6 +382,21 @@ lis_cell *ph2_filter_cursor_decls(ph2_context *ctx, lis_cell *candidates);
 lis_cell *ph2_cursor_decls_of(ph2_context *ctx, uint32_t stmt);
 // The first identifier of each field of a record or table type, in order; none otherwise.
 lis_cell *ph2_record_field_names(ph2_context *ctx, uint32_t type);
+// Queries: FROM items, table expressions, select lists and items, column lookup.
+void ph2_set_table_mode(ph2_context *ctx, uint32_t link);
+void ph2_table_ref_name(ph2_context *ctx, uint32_t item, uint32_t *qualifier, uint32_t *name);
+uint8_t ph2_from_item_matches(ph2_context *ctx, uint32_t qualifier, uint32_t name, uint32_t item_qualifier,
+                              uint32_t item_name);
+uint32_t ph2_find_from_item(ph2_context *ctx, uint32_t qualifier, uint32_t name, uint32_t table_expression);
+uint32_t ph2_from_item_var(ph2_context *ctx, uint32_t item);
+uint8_t ph2_names_from_item(ph2_context *ctx, uint32_t name);
+void ph2_report_table_ref(ph2_context *ctx, uint32_t item);
+uint8_t ph2_resolve_table_ref(ph2_context *ctx, uint32_t item, uint32_t mode);
+void ph2_analyse_from_list(ph2_context *ctx, lis_cell *items, uint32_t mode);
+void ph2_analyse_table_expr(ph2_context *ctx, uint32_t table_expression);
+lis_cell *ph2_column_names(ph2_context *ctx, uint32_t type, uint32_t position);
+void ph2_analyse_select_item(ph2_context *ctx, lis_cell *item, uint32_t items);
+lis_cell *ph2_select_list(ph2_context *ctx, uint32_t query);
 // A subquery inside SQL (405 outside it); its select list.
 lis_cell *ph2_analyse_subquery(ph2_context *ctx, uint32_t node);
 // WHERE of an UPDATE or DELETE: CURRENT OF a cursor (413, 404, note 1707) or a condition.

@@ -104,15 +104,18 @@ pl_library_unit *resolve_table(ph2_context *ctx, uint32_t name)
     psi_engine_context *ectx = ctx->ectx;
     // A table over a database link is never loaded here: the lookup reports it.
     uint32_t link = 0;
+    const uint32_t item = name;
     if (trekin(ectx, name) == Q_LINK) {
         link = ptg_nd(ectx, &pl_diana, name, A_ID);
         name = ptg_nd(ectx, &pl_diana, name, A_NAME);
     }
+    ph2_set_table_mode(ctx, link);
+    ctx->sql_clause = 6;
     const bool qualified = name && trekin(ectx, name) == D_S_ED;
     const uint32_t last = qualified ? ptg_nd(ectx, &pl_diana, name, A_D_CHAR) : name;
     const uint32_t first = qualified ? ptg_nd(ectx, &pl_diana, name, A_NAME) : 0;
     if (!last || (qualified && (!first || trekin(ectx, first) != DI_U_NAM)))
-        ph2_error_image(ctx, 356, 3, name, 0, name);
+        ph2_report_table_ref(ctx, item);
     const std::string table = ph2_name_key(ectx, last), owner = ph2_name_key(ectx, first);
     const pk_name_part part = {table.c_str(), phdgln(ectx, last), phdgco(ectx, last)};
     const pk_name_part schema = {owner.c_str(), first ? phdgln(ectx, first) : 0, first ? phdgco(ectx, first) : 0};
@@ -122,10 +125,11 @@ pl_library_unit *resolve_table(ph2_context *ctx, uint32_t name)
     pl_library_unit *unit =
         first ? pk_resolve_name_parts(ectx, &schema, &part, link ? &remote : nullptr, 0, 0, 0, 0, &used, 0, 1)
               : pk_resolve_name_parts(ectx, &part, nullptr, link ? &remote : nullptr, 0, 0, 0, 0, &used, 0, 0);
+    ph2_set_table_mode(ctx, 0);
     if (!unit)
         abandon(ctx);
     if (!table_of(ectx, unit))
-        ph2_error_image(ctx, 356, 3, name, 0, name);
+        ph2_report_table_ref(ctx, item);
     // The name denotes the stored table (its identifier, else the created table itself).
     if (ph2_holds(ectx, last, S_DEFN)) {
         const uint32_t id = hsh_decode_unit_ids(ectx, unit);
@@ -142,23 +146,12 @@ query_scope *open_scope(ph2_context *ctx, uint32_t table_expression)
     auto *scope = static_cast<query_scope *>(
         kghalp(ectx->kctx, ectx->call_heap, sizeof(query_scope), 1, nullptr, "ph2sql:scope"));
     scope->parent = static_cast<query_scope *>(ctx->query_scope);
+    // The FROM items are resolved in the scope that encloses the query.
     const uint32_t from = ph2_held_nd(ectx, table_expression, AS_FROM);
-    for (const lis_cell *c = from ? ptglnd(ectx, &pl_diana, from, AS_LIST) : nullptr; c; c = c->next) {
-        uint32_t name = static_cast<uint32_t>(c->value);
-        // An aliased item is its table under the alias name.
-        const uint32_t alias = trekin(ectx, name) == Q_ALIAS_ ? name : 0;
-        if (alias)
-            name = ptg_nd(ectx, &pl_diana, alias, A_NAME);
-        const uint32_t kind = name ? trekin(ectx, name) : 0;
-        if (kind != DI_U_NAM && kind != D_S_ED && kind != Q_LINK)
-            continue;
-        pl_library_unit *unit = resolve_table(ctx, name);
-        if (scope->count < 32) {
-            scope->tables[scope->count] = unit;
-            scope->aliases[scope->count] = alias;
-            scope->names[scope->count++] = name;
-        }
-    }
+    void *saved = ctx->building_scope;
+    ctx->building_scope = scope;
+    ph2_analyse_from_list(ctx, from ? ptglnd(ectx, &pl_diana, from, AS_LIST) : nullptr, 512);
+    ctx->building_scope = saved;
     ctx->query_scope = scope;
     return scope;
 }
@@ -200,29 +193,224 @@ bool item_is_named(psi_engine_context *ectx, const query_scope *scope, uint16_t 
 
 } // namespace
 
-extern "C" lis_cell *ph2_analyse_select(ph2_context *ctx, uint32_t expression)
+extern "C" {
+
+void ph2_set_table_mode(ph2_context *ctx, uint32_t link)
+{
+    ctx->sql_clause = 1;
+    ctx->database_link = link;
+}
+
+void ph2_table_ref_name(ph2_context *ctx, uint32_t item, uint32_t *qualifier, uint32_t *name)
 {
     psi_engine_context *ectx = ctx->ectx;
-    const uint32_t table_expression = ph2_held_nd(ectx, expression, A_EXP);
-    const uint32_t saved_query = ctx->query_table_expression;
-    query_scope *scope = open_scope(ctx, table_expression);
+    *qualifier = 0;
+    // An aliased item is known by its alias; a name over a link by the name.
+    if (item && trekin(ectx, item) == Q_ALIAS_) {
+        *name = item;
+        return;
+    }
+    if (item && trekin(ectx, item) == Q_LINK)
+        item = ptg_nd(ectx, &pl_diana, item, A_NAME);
+    if (item && trekin(ectx, item) == D_S_ED) {
+        *qualifier = ptg_nd(ectx, &pl_diana, item, A_NAME);
+        item = ptg_nd(ectx, &pl_diana, item, A_D_CHAR);
+    }
+    *name = item;
+}
+
+uint8_t ph2_from_item_matches(ph2_context *ctx, uint32_t qualifier, uint32_t name, uint32_t item_qualifier,
+                              uint32_t item_name)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    if (name == item_name)
+        return 1;
+    if (!item_name || trekin(ectx, item_name) == Q_SUBQUE)
+        return 0;
+    if (strcasecmp(ph2_text_of(ectx, name), ph2_text_of(ectx, item_name)) != 0)
+        return 0;
+    if (!qualifier)
+        return 1;
+    if (!item_qualifier)
+        return 0;
+    return strcasecmp(ph2_text_of(ectx, qualifier), ph2_text_of(ectx, item_qualifier)) == 0;
+}
+
+uint32_t ph2_find_from_item(ph2_context *ctx, uint32_t qualifier, uint32_t name, uint32_t table_expression)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t from = ph2_held_nd(ectx, table_expression, AS_FROM);
+    for (const lis_cell *c = from ? ptglnd(ectx, &pl_diana, from, AS_LIST) : nullptr; c; c = c->next) {
+        uint32_t q = 0, n = 0;
+        ph2_table_ref_name(ctx, static_cast<uint32_t>(c->value), &q, &n);
+        if (ph2_from_item_matches(ctx, qualifier, name, q, n)) {
+            // An alias stands for the table it renames.
+            uint32_t table = n;
+            if (table && trekin(ectx, table) == Q_ALIAS_)
+                ph2_table_ref_name(ctx, ptg_nd(ectx, &pl_diana, table, A_NAME), &q, &table);
+            return ph2_held_nd(ectx, table, S_DEFN);
+        }
+    }
+    return 0;
+}
+
+uint32_t ph2_from_item_var(ph2_context *ctx, uint32_t item)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    uint32_t q = 0, n = 0;
+    ph2_table_ref_name(ctx, item, &q, &n);
+    if (n && trekin(ectx, n) == Q_ALIAS_)
+        ph2_table_ref_name(ctx, ptg_nd(ectx, &pl_diana, n, A_NAME), &q, &n);
+    const uint32_t definition = ph2_held_nd(ectx, n, S_DEFN);
+    if (!definition)
+        pppjmp(ectx, 21801, item, 0);
+    return definition;
+}
+
+uint8_t ph2_names_from_item(ph2_context *ctx, uint32_t name)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const std::string key = ph2_name_key(ectx, name);
+    for (const query_scope *scope = static_cast<const query_scope *>(ctx->query_scope); scope; scope = scope->parent)
+        for (uint16_t t = 0; t < scope->count; ++t)
+            if (item_is_named(ectx, scope, t, key))
+                return 1;
+    return 0;
+}
+
+void ph2_report_table_ref(ph2_context *ctx, uint32_t item)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    uint32_t q = 0, n = 0;
+    ph2_table_ref_name(ctx, item, &q, &n);
+    if (n && trekin(ectx, n) == Q_ALIAS_)
+        ph2_table_ref_name(ctx, ptg_nd(ectx, &pl_diana, n, A_NAME), &q, &n);
+    uint32_t name = item && trekin(ectx, item) == Q_ALIAS_ ? ptg_nd(ectx, &pl_diana, item, A_NAME) : item;
+    if (name && trekin(ectx, name) == Q_LINK)
+        name = ptg_nd(ectx, &pl_diana, name, A_NAME);
+    ph2_error_image(ctx, 356, 3, name ? name : item, 0, name ? name : item);
+}
+
+uint8_t ph2_resolve_table_ref(ph2_context *ctx, uint32_t item, uint32_t mode)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    (void)mode;
+    const uint32_t alias = item && trekin(ectx, item) == Q_ALIAS_ ? item : 0;
+    const uint32_t name = alias ? ptg_nd(ectx, &pl_diana, alias, A_NAME) : item;
+    const uint32_t kind = name ? trekin(ectx, name) : 0;
+    if (kind != DI_U_NAM && kind != D_S_ED && kind != Q_LINK)
+        return 0;
+    pl_library_unit *unit = resolve_table(ctx, name);
+    // The level being built takes the item: its table under the alias name, if any.
+    auto *scope = static_cast<query_scope *>(ctx->building_scope);
+    if (scope && scope->count < 32) {
+        scope->tables[scope->count] = unit;
+        scope->aliases[scope->count] = alias;
+        scope->names[scope->count++] = name;
+    }
+    ph2_set_table_mode(ctx, 0);
+    return unit != nullptr;
+}
+
+void ph2_analyse_from_list(ph2_context *ctx, lis_cell *items, uint32_t mode)
+{
+    for (const lis_cell *c = items; c; c = c->next)
+        if (!ph2_resolve_table_ref(ctx, static_cast<uint32_t>(c->value), mode))
+            ph2_report_table_ref(ctx, static_cast<uint32_t>(c->value));
+}
+
+void ph2_analyse_table_expr(ph2_context *ctx, uint32_t table_expression)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    if (!table_expression || trekin(ectx, table_expression) != Q_TBL_EX)
+        pppjmp(ectx, 21811, table_expression, 0);
+    // The FROM tables open a query level of their own, inside the levels that enclose it:
+    // it stays open for the select list that reads it.
+    open_scope(ctx, table_expression);
+    const uint32_t saved_query = ctx->query_table_expression, saved_block = ctx->innermost_block;
     ctx->query_table_expression = table_expression;
+    if (ph2_holds(ectx, table_expression, S_BLOCK))
+        pip_store_nd(ectx, &pl_diana, table_expression, S_BLOCK, saved_block);
+    ctx->innermost_block = table_expression;
     if (ph2_held_nd(ectx, table_expression, A_WHERE))
         ph2_analyse_condition(ctx, table_expression, A_WHERE, 2);
-    const uint32_t items = ph2_held_nd(ectx, expression, AS_EXP);
+    if (const uint32_t group = ph2_held_nd(ectx, table_expression, AS_GROUP)) {
+        lis_cell *list = ptglnd(ectx, &pl_diana, group, AS_LIST);
+        for (lis_cell *c = list; c; c = c->next)
+            ph2_analyse_expr(ctx, static_cast<uint32_t>(c->value), group, AS_LIST, 0, nullptr, c);
+        pip_store_ls(ectx, &pl_diana, group, AS_LIST, list);
+    }
+    if (ph2_held_nd(ectx, table_expression, A_HAVING))
+        ph2_analyse_condition(ctx, table_expression, A_HAVING, 2);
+    if (const uint32_t connect = ph2_held_nd(ectx, table_expression, A_CONNEC)) {
+        if (ph2_held_nd(ectx, connect, A_EXP1))
+            ph2_analyse_condition(ctx, connect, A_EXP1, 2);
+        if (ph2_held_nd(ectx, connect, A_EXP2))
+            ph2_analyse_condition(ctx, connect, A_EXP2, 2);
+    }
+    ctx->query_table_expression = saved_query;
+    ctx->innermost_block = saved_block;
+}
+
+lis_cell *ph2_column_names(ph2_context *ctx, uint32_t type, uint32_t position)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    (void)position;
+    // A stored table's columns in their order; the row of a record-like type field by field.
+    lis_cell *head = nullptr, *tail = nullptr;
+    for (const lis_cell *c = type ? ph2_reject_array(ctx, type) : nullptr; c; c = c->next) {
+        const auto field = static_cast<uint32_t>(c->value);
+        const lis_cell *ids = ph2_holds(ectx, field, AS_ID) ? ptglnd(ectx, &pl_diana, field, AS_ID) : nullptr;
+        for (; ids; ids = ids->next) {
+            lis_cell *n = cell(ectx, static_cast<uint32_t>(ids->value), nullptr);
+            (tail ? tail->next : head) = n;
+            tail = n;
+        }
+    }
+    return head;
+}
+
+void ph2_analyse_select_item(ph2_context *ctx, lis_cell *item, uint32_t items)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint8_t saved = ctx->sql_clause;
+    ctx->sql_clause = 13;
+    const auto node = static_cast<uint32_t>(item->value);
+    if (trekin(ectx, node) == Q_ALIAS_)
+        // An aliased item is its expression under another name.
+        ph2_analyse_expr(ctx, ptg_nd(ectx, &pl_diana, node, A_NAME), node, A_NAME, 0, nullptr, nullptr);
+    else
+        ph2_analyse_expr(ctx, node, items, AS_LIST, 0, nullptr, item);
+    ctx->sql_clause = saved;
+}
+
+lis_cell *ph2_analyse_select(ph2_context *ctx, uint32_t expression)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    if (!expression || trekin(ectx, expression) != Q_EXPR_S)
+        pppjmp(ectx, 21812, expression, 0);
+    const uint32_t table_expression = ph2_held_nd(ectx, expression, A_EXP);
+    ph2_analyse_table_expr(ctx, table_expression);
+    auto *scope = static_cast<query_scope *>(ctx->query_scope);
+    const uint32_t saved_query = ctx->query_table_expression;
+    ctx->query_table_expression = table_expression;
+    uint32_t items = ph2_held_nd(ectx, expression, AS_EXP);
     lis_cell *list = items ? ptglnd(ectx, &pl_diana, items, AS_LIST) : nullptr;
+    // A parenthesised select list stands for its elements.
+    if (list && trekin(ectx, static_cast<uint32_t>(list->value)) == D_AGGREG) {
+        ph2_error(ctx, 486, 2, expression, 0);
+        items = static_cast<uint32_t>(list->value);
+        list = ptglnd(ectx, &pl_diana, items, AS_LIST);
+    }
     lis_cell *result = nullptr, *tail = nullptr;
     for (lis_cell *c = list; c; c = c->next) {
         const auto item = static_cast<uint32_t>(c->value);
         lis_cell *expanded = nullptr;
         if (trekin(ectx, item) == D_ALL) {
+            // A star stands for the columns of every FROM table in order.
             expanded = star_columns(ctx, scope);
-        } else if (trekin(ectx, item) == Q_ALIAS_) {
-            // An aliased item is its expression under another name.
-            ph2_analyse_expr(ctx, ptg_nd(ectx, &pl_diana, item, A_NAME), item, A_NAME, 0, nullptr, nullptr);
-            expanded = cell(ectx, item, nullptr);
         } else {
-            ph2_analyse_expr(ctx, item, items, AS_LIST, 0, nullptr, c);
+            ph2_analyse_select_item(ctx, c, items);
             expanded = cell(ectx, static_cast<uint32_t>(c->value), nullptr);
         }
         for (lis_cell *e = expanded; e; e = e->next) {
@@ -237,6 +425,42 @@ extern "C" lis_cell *ph2_analyse_select(ph2_context *ctx, uint32_t expression)
     ctx->query_table_expression = saved_query;
     return result;
 }
+
+lis_cell *ph2_select_list(ph2_context *ctx, uint32_t query)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    while (query && (trekin(ectx, query) == Q_SUBQUE || trekin(ectx, query) == Q_SELECT ||
+                     trekin(ectx, query) == Q_BINARY))
+        query = ptg_nd(ectx, &pl_diana, query, trekin(ectx, query) == Q_BINARY ? A_EXP1 : A_EXP);
+    if (!query || trekin(ectx, query) != Q_EXPR_S)
+        pppjmp(ectx, 22219, query, 0);
+    const uint32_t table_expression = ph2_held_nd(ectx, query, A_EXP);
+    const uint32_t items = ph2_held_nd(ectx, query, AS_EXP);
+    lis_cell *list = items ? ptglnd(ectx, &pl_diana, items, AS_LIST) : nullptr;
+    if (list && trekin(ectx, static_cast<uint32_t>(list->value)) == D_AGGREG)
+        list = ptglnd(ectx, &pl_diana, static_cast<uint32_t>(list->value), AS_LIST);
+    lis_cell *result = nullptr, *tail = nullptr;
+    const auto append = [&](uint32_t value) {
+        lis_cell *n = cell(ectx, value, nullptr);
+        (tail ? tail->next : result) = n;
+        tail = n;
+    };
+    for (const lis_cell *c = list; c; c = c->next) {
+        if (trekin(ectx, static_cast<uint32_t>(c->value)) != D_ALL) {
+            append(static_cast<uint32_t>(c->value));
+            continue;
+        }
+        // The FROM items resolved already: each one's table columns in order.
+        const uint32_t from = ph2_held_nd(ectx, table_expression, AS_FROM);
+        for (const lis_cell *f = from ? ptglnd(ectx, &pl_diana, from, AS_LIST) : nullptr; f; f = f->next) {
+            const uint32_t definition = ph2_from_item_var(ctx, static_cast<uint32_t>(f->value));
+            each_column(ectx, table_of(ectx, pk_unit_of_node(ectx, definition)), append);
+        }
+    }
+    return result;
+}
+
+} // extern "C"
 
 namespace {
 
@@ -510,7 +734,13 @@ uint32_t ph2_row_table(ph2_context *ctx, uint32_t name)
     const uint32_t kind = name ? trekin(ectx, name) : 0;
     if (kind != DI_U_NAM && kind != D_S_ED && kind != Q_LINK)
         return 0;
-    return table_of(ectx, resolve_table(ctx, name));
+    // Outside SQL (a %ROWTYPE) the clause and link stay as they were.
+    const uint8_t saved_clause = ctx->sql_clause;
+    const uint32_t saved_link = ctx->database_link;
+    const uint32_t table = table_of(ectx, resolve_table(ctx, name));
+    ctx->sql_clause = saved_clause;
+    ctx->database_link = saved_link;
+    return table;
 }
 
 uint32_t ph2_build_row_type(ph2_context *ctx, lis_cell *row, uint32_t owner)
