@@ -146,17 +146,7 @@ void name_analysis(ph2_context *ctx, uint32_t node, uint32_t parent, uint32_t at
 {
     psi_engine_context *ectx = ctx->ectx;
     // Inside a query a name is first a column of its tables.
-    uint32_t column = 0;
-    if (ctx->query_scope && trekin(ectx, node) == DI_U_NAM && (column = ph2_lookup_column(ctx, node)) != 0)
-        pip_store_nd(ectx, &pl_diana, node, S_DEFN, column);
-    if (ctx->query_scope && trekin(ectx, node) == D_S_ED) {
-        const uint32_t prefix = ptg_nd(ectx, &pl_diana, node, A_NAME);
-        const uint32_t selector = ptg_nd(ectx, &pl_diana, node, A_D_CHAR);
-        if (prefix && trekin(ectx, prefix) == DI_U_NAM &&
-            (column = ph2_lookup_qualified_column(ctx, prefix, selector)) != 0)
-            pip_store_nd(ectx, &pl_diana, selector, S_DEFN, column);
-    }
-    if (column)
+    if (ctx->query_scope && ph2_resolve_column(ctx, node))
         return;
     ph2_resolve_name(ctx, node);
     const uint32_t kind = trekin(ectx, node);

@@ -397,6 +397,17 @@ void ph2_analyse_table_expr(ph2_context *ctx, uint32_t table_expression);
 lis_cell *ph2_column_names(ph2_context *ctx, uint32_t type, uint32_t position);
 void ph2_analyse_select_item(ph2_context *ctx, lis_cell *item, uint32_t items);
 lis_cell *ph2_select_list(ph2_context *ctx, uint32_t query);
+// DML: the target table (its columns are what names resolve to), the privileges on the
+// columns written, a subquery assigned to columns (388, 406, 384), INTO helpers.
+pl_library_unit *ph2_analyse_dml_target(ph2_context *ctx, uint32_t name, uint32_t mode);
+void ph2_record_column_access(ph2_context *ctx, uint32_t sql, lis_cell *columns, uint8_t insert);
+void ph2_check_subquery_assign(ph2_context *ctx, uint32_t target, uint32_t subquery);
+uint32_t ph2_array_element_type(ph2_context *ctx, uint32_t type);
+lis_cell *ph2_into_record_fields(ph2_context *ctx, uint32_t target);
+uint8_t ph2_is_integer_typed(ph2_context *ctx, uint32_t node);
+// A name inside SQL as a column of the query's tables (358 for two, 389 for a table's name).
+uint8_t ph2_column_of_query(ph2_context *ctx, uint32_t name);
+uint8_t ph2_resolve_column(ph2_context *ctx, uint32_t name);
 // A subquery inside SQL (405 outside it); its select list.
 lis_cell *ph2_analyse_subquery(ph2_context *ctx, uint32_t node);
 // WHERE of an UPDATE or DELETE: CURRENT OF a cursor (413, 404, note 1707) or a condition.

@@ -489,12 +489,38 @@ uint32_t count_of(const lis_cell *list)
 // target for each item, each reachable from its item.
 } // namespace
 
+namespace {
+
+void check_into_list(ph2_context *ctx, lis_cell *row, lis_cell *targets, int resolved, uint32_t statement);
+
+} // namespace
+
 extern "C" void ph2_check_into(ph2_context *ctx, lis_cell *row, uint32_t into, int resolved, uint32_t statement)
 {
     psi_engine_context *ectx = ctx->ectx;
     lis_cell *targets = into ? ptglnd(ectx, &pl_diana, into, AS_LIST) : nullptr;
     if (!targets)
         ph2_error(ctx, 428, 3, statement, 0);
+    // A single record takes the row field by field.
+    if (!targets->next && !resolved) {
+        const uint8_t saved = ctx->in_into_list;
+        ctx->in_into_list = 1;
+        ph2_analyse_into_target(ctx, static_cast<uint32_t>(targets->value), nullptr);
+        ctx->in_into_list = saved;
+        if (lis_cell *fields = ph2_into_record_fields(ctx, static_cast<uint32_t>(targets->value))) {
+            check_into_list(ctx, row, fields, 1, statement);
+            return;
+        }
+        resolved = 1;
+    }
+    check_into_list(ctx, row, targets, resolved, statement);
+}
+
+namespace {
+
+void check_into_list(ph2_context *ctx, lis_cell *row, lis_cell *targets, int resolved, uint32_t statement)
+{
+    psi_engine_context *ectx = ctx->ectx;
     const uint8_t saved = ctx->in_into_list;
     ctx->in_into_list = 1;
     for (lis_cell *t = targets; t && !resolved; t = t->next)
@@ -504,7 +530,10 @@ extern "C" void ph2_check_into(ph2_context *ctx, lis_cell *row, uint32_t into, i
     lis_cell *r = row;
     for (lis_cell *t = targets; t; t = t->next) {
         const auto target = static_cast<uint32_t>(t->value);
-        const uint32_t type = ph2_name_type(ctx, target);
+        // A record's field stands for itself: its type is its own.
+        const uint32_t kind = trekin(ectx, target);
+        const uint32_t type = kind == DI_COMP_ || kind == DI_VAR ? ph2_held_nd(ectx, target, S_OBJ_TY)
+                                                                 : ph2_name_type(ctx, target);
         const uint32_t root = type ? phd_predef_ancestor(ectx, type) : 0;
         const bool record = root && (trekin(ectx, root) == D_RECORD || trekin(ectx, root) == Q_TABLE);
         if (record && count > 1)
@@ -523,6 +552,8 @@ extern "C" void ph2_check_into(ph2_context *ctx, lis_cell *row, uint32_t into, i
     if (r)
         ph2_error(ctx, 393, 3, statement, 0);
 }
+
+} // namespace
 
 namespace {
 
@@ -543,8 +574,55 @@ void record_column_access(ph2_context *ctx, pl_library_unit *unit, const lis_cel
     ph2_check_unit_access(ctx, unit, bitmap, access, stmt);
 }
 
-pl_library_unit *target_table(ph2_context *ctx, uint32_t name)
+pl_library_unit *target_table(ph2_context *ctx, uint32_t name, uint32_t mode = 0);
+
+// The external type code the host describes a bind by; 0 when it describes none.
+uint32_t bind_code(ph2_context *ctx, uint32_t bind)
 {
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t declaration = trekin(ectx, bind) == QI_BIND_ ? bind : ph2_held_nd(ectx, bind, S_DEFN);
+    psi_host_callback describe =
+        ectx->process && ectx->process->callbacks ? ectx->process->callbacks[PH2_BIND_DECLARE_SLOT] : nullptr;
+    if (!describe || !declaration || trekin(ectx, declaration) != QI_BIND_)
+        return 0;
+    uint32_t type = 0, length = 0, word = 0;
+    int32_t precision = 0, scale = 0;
+    uint8_t flags = 0;
+    describe(ectx, ectx->host_handle, static_cast<uint32_t>(ptg_u2(ectx, &pl_diana, declaration, S_VALUE)), &type,
+             &length, &flags, &word, &precision, &scale);
+    return type;
+}
+
+// In flagging mode: a value for an integer column that is not an integer (1451), and a value
+// that is not static, a column or procedural value bound as it stands (1709).
+void note_insert_value(ph2_context *ctx, uint32_t column, uint32_t value)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    if (!ph2_flagging(ectx) || !value)
+        return;
+    const uint32_t kind = trekin(ectx, value);
+    if (ph2_is_integer_typed(ctx, column)) {
+        if (kind == Q_BIND || kind == QI_BIND_) {
+            if (bind_code(ctx, value) == 4)
+                pcm_note_at_node(ectx, 1451, value, nullptr);
+        } else if (!ph2_is_integer_typed(ctx, value)) {
+            pcm_note_at_node(ectx, 1451, value, nullptr);
+        }
+    }
+    if (kind == D_PARM_C) {
+        const lis_cell *actuals = ptglnd(ectx, &pl_diana, ptg_nd(ectx, &pl_diana, value, AS_P_ASS), AS_LIST);
+        const uint32_t converted = actuals ? static_cast<uint32_t>(actuals->value) : 0;
+        pcm_note_at_node(ectx, 1451, converted, nullptr);
+        if (converted && !ph2_is_static_expr(ctx, converted))
+            pcm_note_at_node(ectx, 1709, converted, nullptr);
+    } else if (!ph2_is_static_expr(ctx, value)) {
+        pcm_note_at_node(ectx, 1709, value, nullptr);
+    }
+}
+
+pl_library_unit *target_table(ph2_context *ctx, uint32_t name, uint32_t mode)
+{
+    (void)mode;
     // The target is the statement's one FROM item.
     query_scope *scope = open_scope(ctx, 0);
     pl_library_unit *unit = resolve_table(ctx, name);
@@ -557,7 +635,7 @@ pl_library_unit *target_table(ph2_context *ctx, uint32_t name)
 void insert_stmt(ph2_context *ctx, uint32_t stmt)
 {
     psi_engine_context *ectx = ctx->ectx;
-    pl_library_unit *unit = target_table(ctx, ptg_nd(ectx, &pl_diana, stmt, A_NAME));
+    pl_library_unit *unit = ph2_analyse_dml_target(ctx, ptg_nd(ectx, &pl_diana, stmt, A_NAME), 0);
     query_scope *scope = static_cast<query_scope *>(ctx->query_scope);
     // The columns named, or every column of the table in order.
     lis_cell *columns = nullptr, *tail = nullptr;
@@ -581,7 +659,8 @@ void insert_stmt(ph2_context *ctx, uint32_t stmt)
             tail = n;
         });
     }
-    record_column_access(ctx, unit, columns, 64, stmt);
+    (void)unit;
+    ph2_record_column_access(ctx, stmt, columns, 1);
     // The values are seen outside the target's scope.
     ctx->query_scope = scope->parent;
     const uint32_t values = ph2_held_nd(ectx, stmt, AS_EXP);
@@ -593,6 +672,7 @@ void insert_stmt(ph2_context *ctx, uint32_t stmt)
             const uint32_t type = column_type(ctx, static_cast<uint32_t>(column->value));
             lis_cell *expected = type ? cell(ectx, type, nullptr) : nullptr;
             ph2_analyse_expr(ctx, static_cast<uint32_t>(v->value), values, AS_LIST, type != 0, expected, v);
+            note_insert_value(ctx, static_cast<uint32_t>(column->value), static_cast<uint32_t>(v->value));
         }
         pip_store_ls(ectx, &pl_diana, values, AS_LIST, list);
         if (count_of(list) != count_of(columns))
@@ -618,7 +698,7 @@ extern "C" void ph2_analyse_update_set(ph2_context *ctx, uint32_t sql)
 {
     psi_engine_context *ectx = ctx->ectx;
     const uint32_t stmt = ptg_nd(ectx, &pl_diana, sql, A_STM);
-    pl_library_unit *unit = target_table(ctx, ptg_nd(ectx, &pl_diana, stmt, A_NAME));
+    pl_library_unit *unit = ph2_analyse_dml_target(ctx, ptg_nd(ectx, &pl_diana, stmt, A_NAME), 0);
     query_scope *scope = static_cast<query_scope *>(ctx->query_scope);
     const uint32_t clauses = ph2_held_nd(ectx, stmt, AS_SET_C);
     lis_cell *seen = nullptr;
@@ -635,11 +715,16 @@ extern "C" void ph2_analyse_update_set(ph2_context *ctx, uint32_t sql)
             if (e->value == column)
                 ph2_error_image(ctx, 408, 2, name, 0, name);
         seen = cell(ectx, column, seen);
+        const uint32_t value = ptg_nd(ectx, &pl_diana, clause, A_EXP);
+        if (value && trekin(ectx, value) == Q_SUBQUE) {
+            ph2_check_subquery_assign(ctx, name, value);
+            continue;
+        }
         const uint32_t type = column_type(ctx, column);
         lis_cell *expected = type ? cell(ectx, type, nullptr) : nullptr;
-        ph2_analyse_expr(ctx, ptg_nd(ectx, &pl_diana, clause, A_EXP), clause, A_EXP, type != 0, expected, nullptr);
+        ph2_analyse_expr(ctx, value, clause, A_EXP, type != 0, expected, nullptr);
     }
-    record_column_access(ctx, unit, seen, 1024, stmt);
+    ph2_record_column_access(ctx, sql, seen, 0);
     ph2_analyse_dml_where(ctx, stmt);
     ctx->query_scope = scope->parent;
 }
@@ -649,7 +734,7 @@ namespace {
 void delete_stmt(ph2_context *ctx, uint32_t stmt)
 {
     psi_engine_context *ectx = ctx->ectx;
-    target_table(ctx, ptg_nd(ectx, &pl_diana, stmt, A_NAME));
+    ph2_analyse_dml_target(ctx, ptg_nd(ectx, &pl_diana, stmt, A_NAME), 8);
     query_scope *scope = static_cast<query_scope *>(ctx->query_scope);
     ph2_analyse_dml_where(ctx, stmt);
     ctx->query_scope = scope->parent;
@@ -1014,6 +1099,152 @@ void ph2_analyse_order_by_in(ph2_context *ctx, uint32_t select, void *from)
 void ph2_analyse_order_by(ph2_context *ctx, uint32_t select)
 {
     ph2_analyse_order_by_in(ctx, select, nullptr);
+}
+
+} // extern "C"
+
+extern "C" {
+
+pl_library_unit *ph2_analyse_dml_target(ph2_context *ctx, uint32_t name, uint32_t mode)
+{
+    // The target is the statement's one FROM item: its columns are what names resolve to.
+    pl_library_unit *unit = target_table(ctx, name, mode);
+    ctx->query_table_expression = name;
+    ctx->innermost_block = name;
+    return unit;
+}
+
+void ph2_record_column_access(ph2_context *ctx, uint32_t sql, lis_cell *columns, uint8_t insert)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t stmt = trekin(ectx, sql) == Q_SQL_ST ? ph2_held_nd(ectx, sql, A_STM) : sql;
+    if (!stmt || (trekin(ectx, stmt) != Q_INSERT && trekin(ectx, stmt) != Q_UPDATE))
+        pppjmp(ectx, 22015, sql, 0);
+    const uint32_t target = phd_final_designator(ectx, ptg_nd(ectx, &pl_diana, stmt, A_NAME));
+    const uint32_t definition = ph2_held_nd(ectx, target, S_DEFN);
+    if (!definition)
+        pppjmp(ectx, 22026, stmt, 0);
+    record_column_access(ctx, pk_unit_of_node(ectx, definition), columns, insert ? 64 : 1024, stmt);
+}
+
+void ph2_check_subquery_assign(ph2_context *ctx, uint32_t target, uint32_t subquery)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    if (!subquery || trekin(ectx, subquery) != Q_SUBQUE)
+        pppjmp(ectx, 22295, subquery, 0);
+    const uint32_t query = ph2_held_nd(ectx, subquery, A_EXP);
+    const uint32_t query_kind = query ? trekin(ectx, query) : 0;
+    if (query_kind != Q_EXPR_S && query_kind != Q_BINARY && query_kind != Q_SELECT)
+        pppjmp(ectx, 22294, subquery, 0);
+    lis_cell *row = ph2_analyse_subquery(ctx, subquery);
+    const uint32_t kind = target ? trekin(ectx, target) : 0;
+    if (kind == DI_U_NAM) {
+        const uint32_t column = ph2_lookup_column(ctx, target);
+        if (!column)
+            ph2_error_image(ctx, 388, 3, target, 0, target);
+        if (row && row->next)
+            ph2_error_image(ctx, 406, 3, target, 0, target);
+        const uint32_t source = row ? item_type(ctx, static_cast<uint32_t>(row->value)) : 0;
+        const uint32_t type = column_type(ctx, column);
+        if (source && type && !ph2_types_compatible(ctx, static_cast<uint32_t>(row->value), source, type))
+            ph2_error_image(ctx, 384, 3, target, 0, target);
+        return;
+    }
+    if (kind == D_AGGREG) {
+        lis_cell *columns = ptglnd(ectx, &pl_diana, target, AS_LIST);
+        for (const lis_cell *c = columns; c; c = c->next)
+            if (!ph2_lookup_column(ctx, static_cast<uint32_t>(c->value)))
+                ph2_error_image(ctx, 388, 3, static_cast<uint32_t>(c->value), 0, static_cast<uint32_t>(c->value));
+        if (count_of(row) != count_of(columns))
+            ph2_error(ctx, 406, 3, subquery, 0);
+        return;
+    }
+    pppjmp(ectx, 22293, target, 0);
+}
+
+uint32_t ph2_array_element_type(ph2_context *ctx, uint32_t type)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t root = type ? phd_predef_ancestor(ectx, type) : 0;
+    if (!root || trekin(ectx, root) != D_ARRAY)
+        pppjmp(ectx, 22063, type, 0);
+    return ph2_held_nd(ectx, root, A_CONSTD);
+}
+
+lis_cell *ph2_into_record_fields(ph2_context *ctx, uint32_t target)
+{
+    const uint32_t type = ph2_name_type(ctx, target);
+    return type ? ph2_record_field_names(ctx, type) : nullptr;
+}
+
+uint8_t ph2_is_integer_typed(ph2_context *ctx, uint32_t node)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t kind = node ? trekin(ectx, node) : 0;
+    if (kind != D_NUMERI && kind != DI_U_NAM && kind != D_S_ED && kind != Q_LINK && kind != DI_VAR)
+        return 0;
+    const uint32_t type = kind == DI_VAR ? ph2_held_nd(ectx, node, S_OBJ_TY) : ph2_name_type(ctx, node);
+    if (type && kind == D_NUMERI && ph2_predef_entry(ctx, type) == PH2_TC_BINARY_INTEGER)
+        return 1;
+    if (!type || trekin(ectx, type) != D_CONSTR)
+        return 0;
+    if (kind == D_NUMERI) {
+        // A whole-number literal is typed BINARY_INTEGER here, where it would be an INTEGER.
+        if (ph2_predef_entry(ctx, type) == PH2_TC_BINARY_INTEGER)
+            return 1;
+        const uint32_t mark = ph2_held_nd(ectx, type, A_NAME);
+        return strcasecmp(ph2_text_of(ectx, mark), "INTEGER") == 0;
+    }
+    // A NUMBER of scale 0: its constraint's upper bound (the scale) is 0.
+    const uint32_t base = ph2_held_nd(ectx, type, S_BASE_T);
+    if (!base || (trekin(ectx, base) != D_NUMERI && trekin(ectx, base) != Q_NUMBER &&
+                  ph2_predef_entry(ctx, base) != PH2_TC_NUMBER))
+        return 0;
+    const uint32_t constraint = ph2_held_nd(ectx, type, S_CONSTR);
+    const uint32_t scale = constraint && trekin(ectx, constraint) == D_RANGE ? ph2_held_nd(ectx, constraint, A_EXP2) : 0;
+    return scale && trekin(ectx, scale) == D_NUMERI && ph2_literal_to_int(ctx, scale) == 0;
+}
+
+} // extern "C"
+
+extern "C" {
+
+uint8_t ph2_column_of_query(ph2_context *ctx, uint32_t name)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    if (name && trekin(ectx, name) == Q_ALIAS_)
+        name = ptg_nd(ectx, &pl_diana, name, A_NAME);
+    const uint32_t designator = name ? phd_final_designator(ectx, name) : 0;
+    const uint32_t column = designator && trekin(ectx, designator) == DI_U_NAM ? ph2_lookup_column(ctx, designator) : 0;
+    if (!column)
+        return 0;
+    pip_store_nd(ectx, &pl_diana, designator, S_DEFN, column);
+    return 1;
+}
+
+uint8_t ph2_resolve_column(ph2_context *ctx, uint32_t name)
+{
+    psi_engine_context *ectx = ctx->ectx;
+    const uint32_t kind = name ? trekin(ectx, name) : 0;
+    if (kind == D_S_ED) {
+        // TABLE.COLUMN, the table known by its name or alias among the FROM items.
+        const uint32_t prefix = ptg_nd(ectx, &pl_diana, name, A_NAME);
+        const uint32_t selector = ptg_nd(ectx, &pl_diana, name, A_D_CHAR);
+        if (!prefix || trekin(ectx, prefix) != DI_U_NAM)
+            return 0;
+        const uint32_t column = ph2_lookup_qualified_column(ctx, prefix, selector);
+        if (column)
+            pip_store_nd(ectx, &pl_diana, selector, S_DEFN, column);
+        return column != 0;
+    }
+    if (kind != DI_U_NAM)
+        return 0;
+    if (ph2_column_of_query(ctx, name))
+        return 1;
+    // A table's own name is no value of the query.
+    if (ph2_names_from_item(ctx, name))
+        ph2_error_image(ctx, 389, 3, name, 0, name);
+    return 0;
 }
 
 } // extern "C"

@@ -2028,6 +2028,10 @@ TEST_F(Analysis, TheFlaggingModeNotesSqlOutsideTheStandard)
         {"delete from emp where current of elsewhere;", {1707}, {}},
         {"delete from emp where current of loose;", {404, 0}, {404, 0}},
         {"delete from emp where current of n;", {413, 0}, {413, 0}},
+        {"insert into emp (empno, ename) values (1, 'a');", {}, {}},
+        {"insert into emp (empno, ename) values (n, s);", {1451}, {}},
+        {"insert into emp (empno, sal) values (2.5, 1);", {1451}, {}},
+        {"insert into emp (ename, sal) values ('a', n + 1);", {1709}, {}},
     };
     for (const char *letters : {"P", ""}) {
         ectx.session->option_p = *letters ? 1 : 0;
@@ -2088,6 +2092,39 @@ TEST_F(Analysis, CursorStatementsCheckTheirCursorsAndRows)
     ASSERT_GE(seen.size(), 2u) << listing();
     EXPECT_EQ(seen[0].number, 426) << listing();
     EXPECT_EQ(seen[2].number, 361) << listing();
+}
+
+// A single record takes a row field by field; a subquery assigned to a column yields one value
+// of the column's type; GROUP BY and HAVING are expressions of the query.
+TEST_F(Analysis, RowsMeetTheirTargetsFieldByField)
+{
+    const std::string declare = "declare\n  n number;\n  type r is record (a number, b varchar2(10));\n"
+                                "  v r;\nbegin\n  ";
+    struct Case {
+        const char *statement;
+        int32_t number;  // the first message, 0 for none
+    } cases[] = {
+        {"select empno, ename into v from emp;", 0},
+        {"select * into v from emp;", 393},
+        {"select empno into v from emp;", 393},
+        {"select sysdate, ename into v from emp;", 385},
+        {"update emp set sal = (select max(sal) from emp);", 0},
+        {"update emp set sal = (select sal, empno from emp);", 406},
+        {"update emp set sal = (select sysdate from emp);", 384},
+        {"select count(*) into n from emp group by ename having max(sal) > 1;", 0},
+        {"select count(*) into n from emp group by nothing;", 201},
+        {"select count(*) into n from emp group by ename having nothing > 1;", 201},
+        {"select count(*) into n from emp where emp = 1;", 389},
+    };
+    for (const Case &c : cases) {
+        compile(declare + c.statement + "\nend;");
+        if (!c.number) {
+            EXPECT_TRUE(seen.empty()) << c.statement << "\n" << listing();
+            continue;
+        }
+        ASSERT_FALSE(seen.empty()) << c.statement;
+        EXPECT_EQ(seen[0].number, c.number) << c.statement << "\n" << listing();
+    }
 }
 
 TEST_F(Analysis, AttributesAreTypedAndCheckedByTheirPrefixes)
