@@ -500,6 +500,9 @@ uint32_t phd_predef_type_spec(psi_engine_context *ectx, int32_t entry);
 uint32_t ph2_predef_type_by_code(psi_engine_context *ectx, int32_t code);
 int32_t phd_predef_class(psi_engine_context *ectx, uint32_t type);
 int32_t phd_special_builtin(psi_engine_context *ectx, uint32_t definition, uint32_t call);
+// The relation code of a subprogram's unit; no unit here carries one, so the code is 3 (none)
+// and the answer 0 (no value reported).
+int32_t phd_type_relation(psi_engine_context *ectx, uint32_t subprogram, int32_t *code);
 int32_t phd_conversion_code(psi_engine_context *ectx, uint32_t a, uint32_t b);
 void pk_noop_hook(psi_engine_context *ectx, pl_library_unit *unit, const char *text);
 // Stores a sequence of 4-byte node ids as the node's sequence attribute.
@@ -557,6 +560,16 @@ void pkwbf(psi_engine_context *ectx, bam_buffer *out, pl_library_unit *unit, uin
 // on, 56317 for parts that do not fit together.
 void pkrbf(psi_engine_context *ectx, pk_image_reader *record, pk_reader_callback callback, pl_library_unit *unit,
            uint32_t set_flags, int);
+// A built-in unit's compiled image as the host's built-in package table points at it: the
+// bytes the image writer made and their count.
+typedef struct pk_builtin_image {
+    const unsigned char *bytes;
+    uint32_t length;
+} pk_builtin_image;
+// Loads the built-in unit of the unit's name and owner and of the kind (9 specification, 11
+// body) from the host's built-in package table into the unit; 1 when loaded, 0 when the table
+// holds no such unit.
+int32_t pkgcl(psi_engine_context *ectx, pl_library_unit *unit, uint8_t kind, uint8_t lock_flags);
 
 // ---- IDM nodes (idm_nodes.cpp): zero-filled chunks of the call heap whose first 16 bits
 // are the kind; never freed one by one.

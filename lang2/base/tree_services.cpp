@@ -451,6 +451,13 @@ int32_t phd_predef_class(psi_engine_context *ectx, uint32_t type)
     return w.family >= 0 ? classes[w.family] : 0;
 }
 
+int32_t phd_type_relation(psi_engine_context *, uint32_t, int32_t *code)
+{
+    if (code)
+        *code = 3;
+    return 0;
+}
+
 int32_t phd_special_builtin(psi_engine_context *ectx, uint32_t definition, uint32_t)
 {
     const char *name = text_attr(ectx, definition, L_SYMREP);

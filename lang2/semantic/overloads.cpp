@@ -740,8 +740,10 @@ int32_t ph2ovl_resolve(psi_engine_context *ectx, void **record_slot, uint32_t ca
         *chosen = c.node;
     if (formal_count)
         *formal_count = c.formal_count;
-    if (relation)
-        *relation = 0;
+    if (relation) {
+        int32_t code = 3;
+        *relation = phd_type_relation(ectx, c.node, &code) ? 0 : code;
+    }
     for (uint16_t k = 0; k < c.formal_count; ++k) {
         const formal_slot &f = c.formals[k];
         if (sql_types)

@@ -1660,6 +1660,8 @@ TEST_F(Analysis, ALongNameNeverResolvesToAnotherThatSharesItsStart)
         << listing();
     EXPECT_EQ(chosen, procedure);
     EXPECT_EQ(formals, 1);
+    // No unit carries a relation code: the chosen subprogram reports "none".
+    EXPECT_EQ(relation, 3);
     // Sixty characters whose first 49 are another's: reported, not resolved.
     const std::string long_name = std::string(49, 'P') + std::string(11, 'Q');
     chosen = 0;
