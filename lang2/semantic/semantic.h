@@ -42,6 +42,7 @@ typedef struct ph2_context {
     void *query_scope;               // the FROM tables of the query levels under analysis
     void *closed_scope;              // the FROM tables of the query level closed last
     void *building_scope;            // the query level whose FROM items are being resolved
+    void *spec_index;                // subprograms by name per declaration list (ph2_match_spec)
 } ph2_context;
 
 // Messages of the driver, passed to the host as plain text (message number 0).
@@ -85,6 +86,8 @@ uint32_t ph2_analyse_formals(ph2_context *ctx, uint32_t header);
 uint32_t ph2_find_spec(ph2_context *ctx, uint32_t id);
 // A body in a declarative part bound to the earlier declaration it completes, or to itself:
 // the declaration's designator (305 for a second body); the match; the link of the two.
+// Frees the index ph2_match_spec keeps for one analysis.
+void ph2_release_spec_index(ph2_context *ctx);
 uint32_t ph2_bind_body(ph2_context *ctx, uint32_t body);
 uint32_t ph2_match_spec(ph2_context *ctx, uint32_t body, uint32_t designator, uint32_t header);
 void ph2_link_spec_body(ph2_context *ctx, uint32_t designator, uint32_t specification, uint32_t header,
