@@ -2117,6 +2117,9 @@ TEST_F(Analysis, RowsMeetTheirTargetsFieldByField)
         {"select count(*) into n from emp group by nothing;", 201},
         {"select count(*) into n from emp group by ename having nothing > 1;", 201},
         {"select count(*) into n from emp where emp = 1;", 389},
+        // A stored table's column anchors a type; it once ended in a bare "Item ignored".
+        {"declare\n    s emp.ename%type;\n  begin\n    s := 'x';\n  end;", 0},
+        {"declare\n    s emp.nothing%type;\n  begin\n    null;\n  end;", 302},
     };
     for (const Case &c : cases) {
         compile(declare + c.statement + "\nend;");
