@@ -184,6 +184,9 @@ struct psi_engine_context {
     // While type_specs is held, the walks up STANDARD's own types (which then cannot change)
     // by the type they start from: type, root, constraint, NOT NULL state, family + 1.
     uint32_t type_walks[64][5];
+    // A number no other hold of type_specs in the process shares: what is remembered of
+    // STANDARD for one hold is known by it.
+    uint32_t type_step;
 };
 
 // ---- Set-up and tear-down (1 or 0 unless noted).

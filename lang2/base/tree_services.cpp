@@ -4,6 +4,7 @@
 // of the standard type cache and the run-time conversion between two families.
 #include "tree_internal.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstring>
 
@@ -66,7 +67,9 @@ const uint32_t *cached_specs(psi_engine_context *ectx, int n, uint32_t *local)
     for (int i = 0; i < (hold ? 12 : n); ++i)
         out[i] = read_spec(ectx, i);
     if (hold) {
+        static std::atomic<uint32_t> holds{0};
         ectx->type_specs_state = 2;
+        ectx->type_step = ++holds;
         std::memset(ectx->type_walks, 0, sizeof ectx->type_walks);
     }
     return out;
