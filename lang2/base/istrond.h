@@ -302,6 +302,8 @@ void idlseq_append_all(idl_seq_heap *sh, idl_sequence *target, const idl_sequenc
 int32_t idlseq_pop(idl_seq_heap *sh, idl_sequence *seq, void *element);
 void idlseq_free(idl_seq_heap *sh, idl_sequence *seq);
 void *idlseq_element(const idl_sequence *seq, int32_t n);
+// A sequence of a cell list's values (4 bytes each) in list order; null when the heap refuses.
+idl_sequence *idlseq_from_list(idl_seq_heap *sh, const struct lis_cell *list);
 
 // ---- Growable byte buffers: the start moves when the buffer grows; offsets stay.
 typedef struct bam_buffer {
