@@ -2132,6 +2132,29 @@ TEST_F(Analysis, RowsMeetTheirTargetsFieldByField)
     }
 }
 
+// STANDARD's BUILTIN pragma writes its code and class into the operator word of the function
+// it follows, bits 16 to 23 and 24 to 31, beside what FIPSFLAG set there.
+TEST_F(Analysis, TheBuiltinPragmaSetsTheOperatorWordsBits)
+{
+    pl_library_unit *base = new_unit("STANDARD", 9);
+    base->owner = const_cast<char *>("TEST");
+    const std::string text = "create package standard is\n  function f (a number) return number;\n"
+                             "  pragma fipsflag('F', 1452);\n  pragma builtin('F', 1, 5, 2);\n"
+                             "  function g (a number) return number;\nend;";
+    ASSERT_EQ(pcicmp(&ectx, base, text.data(), static_cast<uint32_t>(text.size())), 0) << listing();
+    const inspection open(&ectx, base);
+    std::map<std::string, uint32_t> words;
+    for (uint32_t f : nodes_of(&ectx, base, DI_FUNCT)) {
+        const uint32_t header = ptg_nd(&ectx, &pl_diana, f, S_SPEC);
+        ASSERT_NE(header, 0u);
+        words[ptg_tx(&ectx, &pl_diana, f, L_SYMREP)] = ptg_b4(&ectx, &pl_diana, header, S_OPERAT);
+    }
+    // The names keep the source's spelling.
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_EQ(words["f"] & 0xFFFFF000u, 0x02053000u);
+    EXPECT_EQ(words["g"] & 0xFFFFF000u, 0u);
+}
+
 TEST_F(Analysis, AttributesAreTypedAndCheckedByTheirPrefixes)
 {
     const char *declare = "declare\n  n number;\n  b boolean;\n  cursor c is select empno from emp;\n"
