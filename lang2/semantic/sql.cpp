@@ -663,6 +663,7 @@ void insert_stmt(ph2_context *ctx, uint32_t stmt)
     ph2_record_column_access(ctx, stmt, columns, 1);
     // The values are seen outside the target's scope.
     ctx->query_scope = scope->parent;
+    ctx->query_table_expression = 0;
     const uint32_t values = ph2_held_nd(ectx, stmt, AS_EXP);
     const uint32_t query = ph2_held_nd(ectx, stmt, A_EXP);
     if (values) {
@@ -938,6 +939,7 @@ void ph2_analyse_sql_stmt(ph2_context *ctx, uint32_t stmt)
         break;
     }
     ctx->sql_clause = 0;
+    ctx->query_table_expression = 0;
     ctx->innermost_block = saved_block;
 }
 

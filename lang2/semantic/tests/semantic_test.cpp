@@ -2034,6 +2034,8 @@ TEST_F(Analysis, TheFlaggingModeNotesSqlOutsideTheStandard)
         {"insert into emp (empno, ename) values (n, s);", {1451}, {}},
         {"insert into emp (empno, sal) values (2.5, 1);", {1451}, {}},
         {"insert into emp (ename, sal) values ('a', n + 1);", {1709}, {}},
+        // After a DML statement its target no longer stands for a query's tables.
+        {"update emp set sal = 1;\n  if n + 1 is null then null; end if;", {}, {}},
     };
     for (const char *letters : {"P", ""}) {
         ectx.session->option_p = *letters ? 1 : 0;
