@@ -10,7 +10,7 @@
 // Reading allows only references to nodes already read, so a stream can name no node that
 // does not exist (79214); a kind or field the description does not have is 79210.
 //
-// Entries: idm_node_new, idm_node_check, pdechk, pbbgtf_collect, pbb_read_sequences,
+// Entries: idm_node_new, idm_node_check, pdt_item_check, pdechk, pbbgtf_collect, pbb_read_sequences,
 // pbb_text_writer, pbb_text_reader.
 #include "base_internal.h"
 
@@ -205,6 +205,13 @@ void *idm_node_check(psi_engine_context *ectx, void *node, uint16_t kind)
 {
     if (node && kind_of(node) != kind)
         pppjmp(ectx, 74901, 0, 0);
+    return node;
+}
+
+void *pdt_item_check(psi_engine_context *ectx, void *node, uint16_t kind)
+{
+    if (node && kind_of(node) != kind)
+        pppjmp(ectx, 75901, 0, 0);
     return node;
 }
 

@@ -184,6 +184,9 @@ struct psi_engine_context {
     // While type_specs is held, the walks up STANDARD's own types (which then cannot change)
     // by the type they start from: type, root, constraint, NOT NULL state, family + 1.
     uint32_t type_walks[64][5];
+    // A number no other hold of type_specs in the process shares: what is remembered of
+    // STANDARD for one hold is known by it.
+    uint32_t type_step;
 };
 
 // ---- Set-up and tear-down (1 or 0 unless noted).
@@ -299,6 +302,8 @@ void idlseq_append_all(idl_seq_heap *sh, idl_sequence *target, const idl_sequenc
 int32_t idlseq_pop(idl_seq_heap *sh, idl_sequence *seq, void *element);
 void idlseq_free(idl_seq_heap *sh, idl_sequence *seq);
 void *idlseq_element(const idl_sequence *seq, int32_t n);
+// A sequence of a cell list's values (4 bytes each) in list order; null when the heap refuses.
+idl_sequence *idlseq_from_list(idl_seq_heap *sh, const struct lis_cell *list);
 
 // ---- Growable byte buffers: the start moves when the buffer grows; offsets stay.
 typedef struct bam_buffer {
@@ -500,6 +505,9 @@ uint32_t phd_predef_type_spec(psi_engine_context *ectx, int32_t entry);
 uint32_t ph2_predef_type_by_code(psi_engine_context *ectx, int32_t code);
 int32_t phd_predef_class(psi_engine_context *ectx, uint32_t type);
 int32_t phd_special_builtin(psi_engine_context *ectx, uint32_t definition, uint32_t call);
+// The relation code of a subprogram's unit; no unit here carries one, so the code is 3 (none)
+// and the answer 0 (no value reported).
+int32_t phd_type_relation(psi_engine_context *ectx, uint32_t subprogram, int32_t *code);
 int32_t phd_conversion_code(psi_engine_context *ectx, uint32_t a, uint32_t b);
 void pk_noop_hook(psi_engine_context *ectx, pl_library_unit *unit, const char *text);
 // Stores a sequence of 4-byte node ids as the node's sequence attribute.
@@ -557,12 +565,24 @@ void pkwbf(psi_engine_context *ectx, bam_buffer *out, pl_library_unit *unit, uin
 // on, 56317 for parts that do not fit together.
 void pkrbf(psi_engine_context *ectx, pk_image_reader *record, pk_reader_callback callback, pl_library_unit *unit,
            uint32_t set_flags, int);
+// A built-in unit's compiled image as the host's built-in package table points at it: the
+// bytes the image writer made and their count.
+typedef struct pk_builtin_image {
+    const unsigned char *bytes;
+    uint32_t length;
+} pk_builtin_image;
+// Loads the built-in unit of the unit's name and owner and of the kind (9 specification, 11
+// body) from the host's built-in package table into the unit; 1 when loaded, 0 when the table
+// holds no such unit.
+int32_t pkgcl(psi_engine_context *ectx, pl_library_unit *unit, uint8_t kind, uint8_t lock_flags);
 
 // ---- IDM nodes (idm_nodes.cpp): zero-filled chunks of the call heap whose first 16 bits
 // are the kind; never freed one by one.
 void *idm_node_new(psi_engine_context *ectx, uint16_t kind, uint32_t size);
 void *idm_node_check(psi_engine_context *ectx, void *node, uint16_t kind);   // 74901
 void *pdechk(psi_engine_context *ectx, void *node, uint16_t kind);           // 79001
+// A code node read where the generator expects a node of the kind; a null node passes.
+void *pdt_item_check(psi_engine_context *ectx, void *node, uint16_t kind);   // 75901
 
 // The IDM text of a node graph: per kind its size and its fields in order.
 enum { PBB_U8 = 1, PBB_U16 = 2, PBB_U32 = 4, PBB_POINTER = 8 };

@@ -46,6 +46,17 @@ idl_sequence *idlseq_new(idl_seq_heap *sh, uint32_t element_size)
     return seq;
 }
 
+idl_sequence *idlseq_from_list(idl_seq_heap *sh, const lis_cell *list)
+{
+    idl_sequence *seq = idlseq_new(sh, 4);
+    for (const lis_cell *c = list; seq && c; c = c->next) {
+        const auto value = static_cast<uint32_t>(c->value);
+        if (idlseq_append(sh, seq, &value) < 0)
+            return nullptr;
+    }
+    return seq;
+}
+
 void *idlseq_element(const idl_sequence *seq, int32_t n)
 {
     if (n < 0 || n > seq->last)

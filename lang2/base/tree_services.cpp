@@ -4,6 +4,7 @@
 // of the standard type cache and the run-time conversion between two families.
 #include "tree_internal.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstring>
 
@@ -66,7 +67,9 @@ const uint32_t *cached_specs(psi_engine_context *ectx, int n, uint32_t *local)
     for (int i = 0; i < (hold ? 12 : n); ++i)
         out[i] = read_spec(ectx, i);
     if (hold) {
+        static std::atomic<uint32_t> holds{0};
         ectx->type_specs_state = 2;
+        ectx->type_step = ++holds;
         std::memset(ectx->type_walks, 0, sizeof ectx->type_walks);
     }
     return out;
@@ -449,6 +452,13 @@ int32_t phd_predef_class(psi_engine_context *ectx, uint32_t type)
     static const int32_t classes[12] = {3, 12, 2, 3, 9, 1, 94, 23, 105, 11, 3, 23};
     const chain_walk w = walk_chain(ectx, type, 12);
     return w.family >= 0 ? classes[w.family] : 0;
+}
+
+int32_t phd_type_relation(psi_engine_context *, uint32_t, int32_t *code)
+{
+    if (code)
+        *code = 3;
+    return 0;
 }
 
 int32_t phd_special_builtin(psi_engine_context *ectx, uint32_t definition, uint32_t)

@@ -104,7 +104,7 @@ uint16_t ph1_kind_code(psi_engine_context *ectx, uint32_t body);
 uint8_t ph2_unit_body_kind(psi_engine_context *ectx, uint32_t root);
 uint32_t ph2_decl_id(psi_engine_context *ectx, uint32_t node);
 uint8_t ph2_selected_position(psi_engine_context *ectx, uint32_t node);
-uint8_t ph2_is_builtin_name(psi_engine_context *ectx, uint32_t node);
+uint8_t ph2_builtin_name_code(psi_engine_context *ectx, uint32_t node);
 uint8_t tre_is_expr_kind(uint32_t kind);
 uint8_t tre_is_object_kind(psi_engine_context *ectx, uint32_t node);
 uint8_t tre_is_target_kind(psi_engine_context *ectx, uint32_t node);

@@ -170,7 +170,7 @@ uint8_t ph2_selected_position(psi_engine_context *ectx, uint32_t node)
     return subject && trekin(ectx, subject) == DI_VAR && ptg_s4(ectx, &pl_diana, subject, S_ADDRES) == -1;
 }
 
-uint8_t ph2_is_builtin_name(psi_engine_context *ectx, uint32_t node)
+uint8_t ph2_builtin_name_code(psi_engine_context *ectx, uint32_t node)
 {
     if (!node || trekin(ectx, node) != D_DEF_OP)
         return 0;

@@ -138,4 +138,17 @@ psi_external_procedure *psifxplookup(psi_engine_context *ectx, pl_library_unit *
     return found >= 0 && static_cast<uint32_t>(found) < p->external_count1 ? &p->externals1[found] : nullptr;
 }
 
+int32_t pkgcl(psi_engine_context *ectx, pl_library_unit *unit, uint8_t kind, uint8_t lock_flags)
+{
+    (void)lock_flags;
+    const psi_external_procedure *row = psifxplookup(ectx, unit, kind);
+    const auto *image = row ? static_cast<const pk_builtin_image *>(row->routine) : nullptr;
+    if (!image || !image->bytes)
+        return 0;
+    // The image is the program's own constant data; the reader still keeps to its length.
+    pk_image_reader reader{image->bytes, image->bytes + image->length};
+    pkrbf(ectx, &reader, pk_image_block, unit, 1u << PK_SET_DIANA, 0);
+    return 1;
+}
+
 } // extern "C"

@@ -271,9 +271,9 @@ void ph2_resolve_call(ph2_context *ctx, uint32_t call, uint32_t context_flags)
     for (uint16_t k = 0; k < candidate_count; ++k) {
         const uint32_t header = ph2_held_nd(ectx, candidates[k], S_SPEC) ? ph2_held_nd(ectx, candidates[k], S_SPEC)
                                                                          : ph2_held_nd(ectx, ph2_held_nd(ectx, candidates[k], A_UP), A_HEADER);
-        uint16_t m = 0;
-        for (const lis_cell *p = header ? ptglnd(ectx, &pl_diana, ptg_nd(ectx, &pl_diana, header, AS_P_), AS_LIST) : nullptr; p; p = p->next)
-            ++m;
+        // Counted in the tree, without building the list.
+        const uint32_t formals = header ? ptg_nd(ectx, &pl_diana, header, AS_P_) : 0;
+        const auto m = static_cast<uint16_t>(formals ? ptgsln(ectx, formals) : 0);
         if (m > formals_room)
             formals_room = m;
     }

@@ -3,6 +3,10 @@
 // the bodies that complete them.
 #include "semantic_internal.h"
 
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 #include <strings.h>
 
 namespace {
@@ -212,8 +216,13 @@ extern "C" void ph2_analyse_type_def(ph2_context *ctx, uint32_t type)
         pip_store_nd(ectx, &pl_diana, type, S_T_STRU, ph2_predef_spec(ectx, PH2_TC_BINARY_INTEGER));
         break;
     case Q_CURSOR:
-        if (const uint32_t returned = ptg_nd(ectx, &pl_diana, type, A_NAME_V))
-            ph2_resolve_type_mark(ctx, returned, 3);
+        // The row a cursor type returns: a type's name, or a table's or cursor's %ROWTYPE.
+        if (const uint32_t returned = ptg_nd(ectx, &pl_diana, type, A_NAME_V)) {
+            if (trekin(ectx, returned) == D_ATTRIB)
+                ph2_attribute_type(ctx, returned);
+            else
+                ph2_resolve_type_mark(ctx, returned, 3);
+        }
         break;
     case D_ATTRIB:
         pppjmp(ectx, 21003, type, 0);
@@ -302,9 +311,30 @@ bool same_profile(psi_engine_context *ectx, uint32_t a, uint32_t b)
     return !x && !y;
 }
 
+// The subprogram declarations and bodies of each declaration list, by upper-case name, in
+// list order.
+struct spec_index {
+    std::unordered_map<uint32_t, std::unordered_map<std::string, std::vector<uint32_t>>> lists;
+};
+
+std::string upper(const char *text)
+{
+    std::string key(text ? text : "");
+    for (char &c : key)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return key;
+}
+
 } // namespace
 
 extern "C" {
+
+void ph2_release_spec_index(ph2_context *ctx)
+{
+    delete static_cast<spec_index *>(ctx->spec_index);
+    ctx->spec_index = nullptr;
+}
 
 // A body completes the first earlier specification of its name and profile in the same list;
 // a specification that already has its body makes this body a second one. The designator of
@@ -317,17 +347,35 @@ uint32_t ph2_match_spec(ph2_context *ctx, uint32_t body, uint32_t designator, ui
         list = ptg_nd(ectx, &pl_diana, list, AS_ITEM);
     if (!list || (trekin(ectx, list) != DS_ITEM && trekin(ectx, list) != DS_DECL))
         return 0;
-    // The body's own name and kind are read once: a block of many subprograms compares each
-    // body with every item before it.
+    // The subprograms of a list are indexed by name once: a block of many subprograms would
+    // otherwise compare each body with every item before it.
     const char *name = symbol(ectx, designator);
+    if (!*name)
+        return 0;
     const uint32_t designator_kind = trekin(ectx, designator);
-    for (lis_cell *c = ptglnd(ectx, &pl_diana, list, AS_LIST); c && c->value != body; c = c->next) {
-        const uint32_t earlier = static_cast<uint32_t>(c->value);
+    auto *index = static_cast<spec_index *>(ctx->spec_index);
+    if (!index)
+        ctx->spec_index = index = new spec_index;
+    auto known = index->lists.find(list);
+    if (known == index->lists.end()) {
+        auto &by_name = index->lists[list];
+        for (const lis_cell *c = ptglnd(ectx, &pl_diana, list, AS_LIST); c; c = c->next) {
+            const auto item = static_cast<uint32_t>(c->value);
+            const uint32_t kind = trekin(ectx, item);
+            if (kind == D_S_DECL || kind == D_S_BODY)
+                by_name[upper(symbol(ectx, ptg_nd(ectx, &pl_diana, item, A_D_)))].push_back(item);
+        }
+        known = index->lists.find(list);
+    }
+    const auto same = known->second.find(upper(name));
+    if (same == known->second.end())
+        return 0;
+    for (const uint32_t earlier : same->second) {
+        if (earlier == body)
+            break;
         const uint32_t kind = trekin(ectx, earlier);
-        if (kind != D_S_DECL && kind != D_S_BODY)
-            continue;
         const uint32_t other = ptg_nd(ectx, &pl_diana, earlier, A_D_);
-        if (!*name || strcasecmp(name, symbol(ectx, other)) != 0 || trekin(ectx, other) != designator_kind ||
+        if (trekin(ectx, other) != designator_kind ||
             !same_profile(ectx, ptg_nd(ectx, &pl_diana, earlier, A_HEADER), header))
             continue;
         if (kind == D_S_BODY || ptg_nd(ectx, &pl_diana, other, S_BODY))
@@ -441,6 +489,8 @@ void ph2_analyse_decl(ph2_context *ctx, uint32_t decl)
         ph2_enter_region(ctx);
         ph2_analyse_formals(ctx, ptg_nd(ectx, &pl_diana, decl, A_HEADER));
         ph2_check_cursor_return(ctx, decl);
+        if (trekin(ectx, decl) == Q_C_DECL)
+            ph2_analyse_cursor_decl(ctx, decl);
         if (trekin(ectx, decl) == Q_C_BODY)
             ph2_analyse_cursor_body(ctx, decl);
         ph2_leave_region(ctx);

@@ -223,6 +223,7 @@ int32_t ph2_run_guarded(psi_engine_context *ectx, pl_library_unit *unit)
         ph2_context_init(ectx, &ctx, unit);
         result = ph2_analyse_unit(&ctx, unit);
     }, [](int) {});
+    ph2_release_spec_index(&ctx);
     if (code == 0)
         return result;
     ectx->compile_failed = 1;

@@ -146,17 +146,7 @@ void name_analysis(ph2_context *ctx, uint32_t node, uint32_t parent, uint32_t at
 {
     psi_engine_context *ectx = ctx->ectx;
     // Inside a query a name is first a column of its tables.
-    uint32_t column = 0;
-    if (ctx->query_scope && trekin(ectx, node) == DI_U_NAM && (column = ph2_lookup_column(ctx, node)) != 0)
-        pip_store_nd(ectx, &pl_diana, node, S_DEFN, column);
-    if (ctx->query_scope && trekin(ectx, node) == D_S_ED) {
-        const uint32_t prefix = ptg_nd(ectx, &pl_diana, node, A_NAME);
-        const uint32_t selector = ptg_nd(ectx, &pl_diana, node, A_D_CHAR);
-        if (prefix && trekin(ectx, prefix) == DI_U_NAM &&
-            (column = ph2_lookup_qualified_column(ctx, prefix, selector)) != 0)
-            pip_store_nd(ectx, &pl_diana, selector, S_DEFN, column);
-    }
-    if (column)
+    if (ctx->query_scope && ph2_resolve_column(ctx, node))
         return;
     ph2_resolve_name(ctx, node);
     const uint32_t kind = trekin(ectx, node);
@@ -376,6 +366,11 @@ void ph2_analyse_expr_node(ph2_context *ctx, uint32_t node, uint32_t parent, uin
         } else if (right) {
             ph2_analyse_expr(ctx, right, node, A_TYPE_R, 0, nullptr, nullptr);
         }
+        const uint32_t listed = ptg_nd(ectx, &pl_diana, node, A_TYPE_R);
+        if (listed && ph2_flagging(ectx) && (trekin(ectx, listed) == DS_EXP || trekin(ectx, listed) == D_AGGREG))
+            for (const lis_cell *c = ptglnd(ectx, &pl_diana, listed, AS_LIST); c; c = c->next)
+                if (!ph2_is_static_expr(ctx, static_cast<uint32_t>(c->value)))
+                    pcm_note_at_node(ectx, 1467, static_cast<uint32_t>(c->value), nullptr);
         ph2_start_resolution(ctx, node, 1);
         tail_only = true;
         break;
@@ -392,8 +387,7 @@ void ph2_analyse_expr_node(ph2_context *ctx, uint32_t node, uint32_t parent, uin
         tail_only = true;
         break;
     case Q_SUBQUE:
-        if (!ctx->sql_clause)
-            ph2_error(ctx, 405, 3, node, 0);
+        ph2_analyse_subquery(ctx, node);
         tail_only = true;
         break;
     default:
@@ -454,6 +448,7 @@ void ph2_analyse_call(ph2_context *ctx, uint32_t node)
     if (operator_name && strcasecmp(op, "EXISTS") == 0) {
         if (!actuals || trekin(ectx, static_cast<uint32_t>(actuals->value)) != Q_SUBQUE)
             ph2_error(ctx, 326, 3, node, 0);
+        ph2_analyse_subquery(ctx, static_cast<uint32_t>(actuals->value));
         pip_store_nd(ectx, &pl_diana, node, S_EXP_TY, predefined(ctx, PH2_TC_BOOLEAN));
     } else {
         uint32_t g = name && trekin(ectx, name) == Q_LINK ? ptg_nd(ectx, &pl_diana, name, A_NAME) : name;
@@ -483,6 +478,9 @@ void ph2_analyse_call(ph2_context *ctx, uint32_t node)
         if (fk != DI_U_NAM && fk != Q_ALIAS_)
             pcm_note_at_node(ectx, 1455, node, nullptr);
     }
+    if (operator_name && ph2_flagging(ectx) &&
+        (strcasecmp(op, "LIKE") == 0 || strcasecmp(op, "NOT LIKE") == 0 || strcasecmp(op, "NOT_LIKE") == 0))
+        ph2_check_like_operand(ctx, node);
 }
 
 void ph2_analyse_proc_call(ph2_context *ctx, uint32_t call)

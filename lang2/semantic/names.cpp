@@ -118,7 +118,14 @@ uint32_t ph2_find_unit(ph2_context *ctx, uint32_t name, uint32_t link, int32_t s
                                                   selection1, selection2, 0, 0, &used, access, mode);
     if (word)
         *word = static_cast<uint32_t>(used);
-    return unit ? hsh_decode_unit_ids(ectx, unit) : 0;
+    if (!unit)
+        return 0;
+    if (const uint32_t id = hsh_decode_unit_ids(ectx, unit))
+        return id;
+    // A stored table or view declares no name of its own: it stands for what it creates.
+    const uint32_t root = pl_udp(ectx, unit);
+    const uint32_t body = root ? ph2_held_nd(ectx, root, A_UNIT_B) : 0;
+    return body && trekin(ectx, body) == Q_CREATE ? ph2_held_nd(ectx, body, A_EXP) : 0;
 }
 
 void ph2_check_unit_access(ph2_context *ctx, pl_library_unit *unit, const uint8_t *columns, uint16_t access,

@@ -4,6 +4,8 @@
 // with defaults filled in, and the comparisons whose right side is a list or a range.
 #include "semantic_internal.h"
 
+#include <vector>
+#include <unordered_map>
 #include <cstring>
 #include <strings.h>
 
@@ -186,29 +188,73 @@ void take_actual(psi_engine_context *ectx, ovl_record &r, formal_slot &f, uint16
     f.match |= extra | actual_class(ectx, r.actual_nodes ? r.actual_nodes[i] : 0, f.passed_type);
 }
 
-void formals_of(psi_engine_context *ectx, candidate_slot &c, uint16_t count_wanted, bool variadic)
+// A formal as a candidate's header declares it: its declaration, type and mode.
+struct declared_formal {
+    uint32_t formal, type, mode;
+};
+
+// The formals of STANDARD's subprograms, read once while STANDARD cannot change under the
+// analysis (the engine context's type_step names that time).
+struct standard_formals {
+    uint32_t step = 0;
+    std::unordered_map<uint32_t, std::vector<declared_formal>> by_candidate;
+};
+thread_local standard_formals standard_cache;
+
+// Into the call heap, so that an error raised on the way leaves nothing behind.
+uint16_t read_formals(psi_engine_context *ectx, uint32_t candidate, declared_formal **out)
 {
-    const uint32_t header = header_of(ectx, c.node);
+    const uint32_t header = header_of(ectx, candidate);
     const lis_cell *params = header ? ptglnd(ectx, &pl_diana, ptg_nd(ectx, &pl_diana, header, AS_P_), AS_LIST) : nullptr;
     // An index table's method takes its table from the selection's prefix: its first formal
     // is not matched by an actual.
-    const pl_library_unit *owner = pk_unit_of_node(ectx, c.node);
+    const pl_library_unit *owner = pk_unit_of_node(ectx, candidate);
     if (params && owner && owner->name && strcasecmp(owner->name, "PLITBLM") == 0)
         params = params->next;
-    uint16_t declared = 0;
+    uint16_t n = 0;
     for (const lis_cell *p = params; p; p = p->next)
-        ++declared;
+        ++n;
+    *out = static_cast<declared_formal *>(ph2_call_alloc(ectx, sizeof(declared_formal) * n, "ph2os:PH2OALLOC"));
+    uint16_t k = 0;
+    for (const lis_cell *p = params; p; p = p->next, ++k) {
+        const auto decl = static_cast<uint32_t>(p->value);
+        const uint32_t id = static_cast<uint32_t>(lis_first_value(ectx, ptglnd(ectx, &pl_diana, ptg_nd(ectx, &pl_diana, decl, AS_ID), AS_LIST)));
+        (*out)[k] = {decl, ph2_held_nd(ectx, id, S_OBJ_TY), trekin(ectx, decl)};
+    }
+    return n;
+}
+
+void formals_of(psi_engine_context *ectx, candidate_slot &c, uint16_t count_wanted, bool variadic)
+{
+    const uint32_t header = header_of(ectx, c.node);
+    const declared_formal *declared_formals = nullptr;
+    uint16_t declared = 0;
+    if (ectx->type_specs_state == 2 && ectx->type_step && (c.node >> 16) == ectx->base_unit_slot) {
+        if (standard_cache.step != ectx->type_step) {
+            standard_cache.by_candidate.clear();
+            standard_cache.step = ectx->type_step;
+        }
+        auto known = standard_cache.by_candidate.find(c.node);
+        if (known == standard_cache.by_candidate.end()) {
+            declared_formal *read = nullptr;
+            const uint16_t n = read_formals(ectx, c.node, &read);
+            known = standard_cache.by_candidate.emplace(c.node, std::vector<declared_formal>(read, read + n)).first;
+        }
+        declared_formals = known->second.data();
+        declared = static_cast<uint16_t>(known->second.size());
+    } else {
+        declared_formal *read = nullptr;
+        declared = read_formals(ectx, c.node, &read);
+        declared_formals = read;
+    }
     c.formal_count = variadic ? count_wanted : declared;
     c.formals = static_cast<formal_slot *>(
         ph2_call_alloc(ectx, sizeof(formal_slot) * (c.formal_count > declared ? c.formal_count : declared), "ph2os:PH2OALLOC"));
-    uint16_t k = 0;
-    for (const lis_cell *p = params; p && k < (variadic && c.formal_count < declared ? c.formal_count : declared);
-         p = p->next, ++k) {
-        const auto decl = static_cast<uint32_t>(p->value);
-        const uint32_t id = static_cast<uint32_t>(lis_first_value(ectx, ptglnd(ectx, &pl_diana, ptg_nd(ectx, &pl_diana, decl, AS_ID), AS_LIST)));
-        c.formals[k].formal = decl;
-        c.formals[k].formal_type = ph2_held_nd(ectx, id, S_OBJ_TY);
-        c.formals[k].mode = trekin(ectx, decl);
+    const uint16_t taken = variadic && c.formal_count < declared ? c.formal_count : declared;
+    for (uint16_t k = 0; k < taken; ++k) {
+        c.formals[k].formal = declared_formals[k].formal;
+        c.formals[k].formal_type = declared_formals[k].type;
+        c.formals[k].mode = declared_formals[k].mode;
     }
     if (variadic && declared && c.formal_count > declared) {
         const bool decode = strcasecmp(ph2_text_of(ectx, c.node), "DECODE") == 0;
@@ -740,8 +786,10 @@ int32_t ph2ovl_resolve(psi_engine_context *ectx, void **record_slot, uint32_t ca
         *chosen = c.node;
     if (formal_count)
         *formal_count = c.formal_count;
-    if (relation)
-        *relation = 0;
+    if (relation) {
+        int32_t code = 3;
+        *relation = phd_type_relation(ectx, c.node, &code) ? 0 : code;
+    }
     for (uint16_t k = 0; k < c.formal_count; ++k) {
         const formal_slot &f = c.formals[k];
         if (sql_types)

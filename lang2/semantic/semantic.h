@@ -40,6 +40,9 @@ typedef struct ph2_context {
     uint32_t current_node;           // the element under analysis: the position of internal errors
     pl_library_unit *table_methods_unit;
     void *query_scope;               // the FROM tables of the query levels under analysis
+    void *closed_scope;              // the FROM tables of the query level closed last
+    void *building_scope;            // the query level whose FROM items are being resolved
+    void *spec_index;                // subprograms by name per declaration list (ph2_match_spec)
 } ph2_context;
 
 // Messages of the driver, passed to the host as plain text (message number 0).
@@ -83,6 +86,8 @@ uint32_t ph2_analyse_formals(ph2_context *ctx, uint32_t header);
 uint32_t ph2_find_spec(ph2_context *ctx, uint32_t id);
 // A body in a declarative part bound to the earlier declaration it completes, or to itself:
 // the declaration's designator (305 for a second body); the match; the link of the two.
+// Frees the index ph2_match_spec keeps for one analysis.
+void ph2_release_spec_index(ph2_context *ctx);
 uint32_t ph2_bind_body(ph2_context *ctx, uint32_t body);
 uint32_t ph2_match_spec(ph2_context *ctx, uint32_t body, uint32_t designator, uint32_t header);
 void ph2_link_spec_body(ph2_context *ctx, uint32_t designator, uint32_t specification, uint32_t header,
@@ -369,6 +374,68 @@ void ph2_analyse_select_into(ph2_context *ctx, uint32_t select, lis_cell *row);
 void ph2_check_into(ph2_context *ctx, lis_cell *row, uint32_t into, int resolved, uint32_t statement);
 void ph2_analyse_update_set(ph2_context *ctx, uint32_t sql);
 void ph2_check_dup_columns(ph2_context *ctx, lis_cell *columns);
+// Cursor statements (cursors.cpp): OPEN, FETCH, CLOSE find their cursor (306, 307, 313, 426);
+// OPEN ... FOR a cursor variable checks its query against the return type (361, 382); FETCH
+// checks its INTO list (394, 386). A cursor declared without a query needs a return type (360).
+void ph2_analyse_cursor_stmt(ph2_context *ctx, uint32_t stmt);
+void ph2_analyse_cursor_decl(ph2_context *ctx, uint32_t decl);
+lis_cell *ph2_collect_cursor_decls(ph2_context *ctx, uint32_t name);
+lis_cell *ph2_lookup_all_decls(ph2_context *ctx, uint32_t name);
+lis_cell *ph2_filter_cursor_decls(ph2_context *ctx, lis_cell *candidates);
+lis_cell *ph2_cursor_decls_of(ph2_context *ctx, uint32_t stmt);
+// The first identifier of each field of a record or table type, in order; none otherwise.
+lis_cell *ph2_record_field_names(ph2_context *ctx, uint32_t type);
+// Queries: FROM items, table expressions, select lists and items, column lookup.
+void ph2_set_table_mode(ph2_context *ctx, uint32_t link);
+void ph2_table_ref_name(ph2_context *ctx, uint32_t item, uint32_t *qualifier, uint32_t *name);
+uint8_t ph2_from_item_matches(ph2_context *ctx, uint32_t qualifier, uint32_t name, uint32_t item_qualifier,
+                              uint32_t item_name);
+uint32_t ph2_find_from_item(ph2_context *ctx, uint32_t qualifier, uint32_t name, uint32_t table_expression);
+uint32_t ph2_from_item_var(ph2_context *ctx, uint32_t item);
+uint8_t ph2_names_from_item(ph2_context *ctx, uint32_t name);
+void ph2_report_table_ref(ph2_context *ctx, uint32_t item);
+uint8_t ph2_resolve_table_ref(ph2_context *ctx, uint32_t item, uint32_t mode);
+void ph2_analyse_from_list(ph2_context *ctx, lis_cell *items, uint32_t mode);
+void ph2_analyse_table_expr(ph2_context *ctx, uint32_t table_expression);
+lis_cell *ph2_column_names(ph2_context *ctx, uint32_t type, uint32_t position);
+void ph2_analyse_select_item(ph2_context *ctx, lis_cell *item, uint32_t items);
+lis_cell *ph2_select_list(ph2_context *ctx, uint32_t query);
+// DML: the target table (its columns are what names resolve to), the privileges on the
+// columns written, a subquery assigned to columns (388, 406, 384), INTO helpers.
+pl_library_unit *ph2_analyse_dml_target(ph2_context *ctx, uint32_t name, uint32_t mode);
+void ph2_record_column_access(ph2_context *ctx, uint32_t sql, lis_cell *columns, uint8_t insert);
+void ph2_check_subquery_assign(ph2_context *ctx, uint32_t target, uint32_t subquery);
+uint32_t ph2_array_element_type(ph2_context *ctx, uint32_t type);
+lis_cell *ph2_into_record_fields(ph2_context *ctx, uint32_t target);
+uint8_t ph2_is_integer_typed(ph2_context *ctx, uint32_t node);
+// A name inside SQL as a column of the query's tables (358 for two, 389 for a table's name).
+uint8_t ph2_column_of_query(ph2_context *ctx, uint32_t name);
+uint8_t ph2_resolve_column(ph2_context *ctx, uint32_t name);
+// A subquery inside SQL (405 outside it); its select list.
+lis_cell *ph2_analyse_subquery(ph2_context *ctx, uint32_t node);
+// WHERE of an UPDATE or DELETE: CURRENT OF a cursor (413, 404, note 1707) or a condition.
+void ph2_analyse_dml_where(ph2_context *ctx, uint32_t stmt);
+// The SELECT of a cursor with a body (internal errors 21897, 21848).
+uint32_t ph2_cursor_select(ph2_context *ctx, uint32_t cursor);
+// WHERE CURRENT OF: the name must be a cursor (413) whose query locks its rows (404).
+void ph2_check_current_of(ph2_context *ctx, uint32_t cursor);
+// Whether a name is a column of the tables of the query under analysis.
+uint8_t ph2_is_query_column(ph2_context *ctx, uint32_t name);
+// ORDER BY of a SELECT statement, its items seeing the FROM tables given (or none).
+void ph2_analyse_order_by(ph2_context *ctx, uint32_t select);
+void ph2_analyse_order_by_in(ph2_context *ctx, uint32_t select, void *from);
+
+// Standards checks (flagging-mode notes 1467-1470, 1704, 1707, 1708; error 423; 950).
+uint8_t ph2_is_static_expr(ph2_context *ctx, uint32_t node);
+uint8_t ph2_is_char_typed(ph2_context *ctx, uint32_t node);
+void ph2_check_like_operand(ph2_context *ctx, uint32_t call);
+void ph2_check_order_by(ph2_context *ctx, uint32_t select);
+void ph2_note_current_of(ph2_context *ctx, uint32_t target, uint32_t cursor);
+void ph2_check_cursor_query(ph2_context *ctx, uint32_t target, uint32_t query, uint8_t *found);
+void ph2_check_from_list(ph2_context *ctx, uint32_t target, uint32_t table_expression, uint8_t *found);
+void ph2_walk_expr_tree(ph2_context *ctx, uint32_t target, uint32_t start);
+// The fields of the record-like type a node's type leads to; 950 and none for an index table.
+lis_cell *ph2_reject_array(ph2_context *ctx, uint32_t node);
 uint32_t ph2_lookup_column(ph2_context *ctx, uint32_t name);
 uint32_t ph2_lookup_qualified_column(ph2_context *ctx, uint32_t prefix, uint32_t selector);
 

@@ -5,6 +5,7 @@
 
 #include "diana.h"
 
+#include <cstring>
 #include <string>
 
 // Whether the node's kind holds the attribute.
@@ -66,6 +67,12 @@ inline const char *ph2_host_letters(psi_engine_context *ectx)
 {
     psi_host_callback slot = ectx->process && ectx->process->callbacks ? ectx->process->callbacks[0] : nullptr;
     return slot ? reinterpret_cast<const char *>(slot(ectx, ectx->host_handle)) : nullptr;
+}
+
+// Whether the session asks for notes on what the language standard leaves out (option P).
+inline bool ph2_flagging(psi_engine_context *ectx)
+{
+    return ectx->session && ectx->session->option_p == 1;
 }
 
 // A node's own text (L_SYMREP), "" for a kind that holds none.

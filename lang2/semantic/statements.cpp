@@ -271,6 +271,11 @@ extern "C" void ph2_analyse_stmt(ph2_context *ctx, uint32_t stmt)
         break;
     case Q_FETCH_:
         into_list(ctx, stmt);
+        ph2_analyse_cursor_stmt(ctx, stmt);
+        break;
+    case Q_OPEN_S:
+    case Q_CLOSE_:
+        ph2_analyse_cursor_stmt(ctx, stmt);
         break;
     case Q_SQL_ST:
         ph2_analyse_sql_guarded(ctx, stmt);

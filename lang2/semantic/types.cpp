@@ -273,6 +273,10 @@ void ph2_check_bounds(ph2_context *ctx, uint32_t spec)
         return;
     }
     if (ancestor == PH2_TC_VARCHAR2) {
+        // An anchored type (%TYPE) carries the length of what it is anchored to, checked where
+        // that was declared.
+        if (mark && trekin(ectx, mark) == D_ATTRIB)
+            return;
         // A length inherited through the mark's subtypes will do.
         uint32_t at = spec;
         for (int steps = 0; at && steps < 1000; ++steps) {

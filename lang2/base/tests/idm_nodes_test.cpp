@@ -105,6 +105,9 @@ TEST_F(Idm, NewNodesAreZeroedAndChecked)
     EXPECT_EQ(pdechk(&ectx, n, 42), n);
     EXPECT_EQ(internal([&] { idm_node_check(&ectx, n, 43); }), 74901);
     EXPECT_EQ(internal([&] { pdechk(&ectx, n, 43); }), 79001);
+    EXPECT_EQ(pdt_item_check(&ectx, n, 42), n);
+    EXPECT_EQ(pdt_item_check(&ectx, nullptr, 7), nullptr);
+    EXPECT_EQ(internal([&] { pdt_item_check(&ectx, n, 43); }), 75901);
 }
 
 TEST_F(Idm, GraphWrittenAsTextReadsBackEqual)

@@ -151,6 +151,27 @@ TEST_F(Base, ListOperations)
     }
 }
 
+// A cell list becomes a sequence of its values in list order, across pages.
+TEST_F(Base, ASequenceTakesAListsValuesInOrder)
+{
+    idl_seq_heap sh;
+    ptmm(&sh, &host.ctx, heap, &ectx);
+    lis_cell cells[40];
+    for (int i = 0; i < 40; ++i)
+        cells[i] = {static_cast<uintptr_t>(1000 + 7 * i), i + 1 < 40 ? &cells[i + 1] : nullptr};
+    idl_sequence *seq = idlseq_from_list(&sh, cells);
+    ASSERT_NE(seq, nullptr);
+    ASSERT_EQ(seq->last, 39);
+    for (int i = 0; i < 40; ++i) {
+        uint32_t value = 0;
+        std::memcpy(&value, idlseq_element(seq, i), 4);
+        EXPECT_EQ(value, static_cast<uint32_t>(1000 + 7 * i)) << i;
+    }
+    idl_sequence *empty = idlseq_from_list(&sh, nullptr);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->last, -1);
+}
+
 TEST_F(Base, SequencesAgreeWithAVector)
 {
     idl_seq_heap sh;

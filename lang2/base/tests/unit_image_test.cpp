@@ -120,6 +120,36 @@ TEST_F(UnitImage, WrittenUnitReadsBackByteForByte)
     EXPECT_EQ(hsh_decode_unit_ids(&ectx, copy), same(root));
 }
 
+// A built-in unit comes from the host's package table: the image its row points at is read
+// into the unit the library cache asked for, and nothing is loaded for a unit the table lacks.
+TEST_F(UnitImage, ABuiltInUnitIsLoadedFromTheHostsPackageTable)
+{
+    build();
+    const std::vector<unsigned char> bytes = write(unit);
+    const pk_builtin_image image{bytes.data(), static_cast<uint32_t>(bytes.size())};
+    psi_external_procedure rows[1] = {{"PKG", 0, "SCOTT", 11, const_cast<pk_builtin_image *>(&image), {0, 0}}};
+    reg.externals2 = rows;
+    reg.external_count2 = 1;
+    ASSERT_EQ(psiinp(&host.ctx, &reg), 1);
+    const auto fresh = [&](const char *name) {
+        pl_library_unit *u = nullptr;
+        EXPECT_EQ(raised([&] { u = pkalu(&ectx, nullptr); }), 0);
+        u->name = const_cast<char *>(name);
+        u->owner = const_cast<char *>("SCOTT");
+        return u;
+    };
+    pl_library_unit *loaded = fresh("PKG");
+    int32_t answer = -1;
+    ASSERT_EQ(internal([&] { answer = pkgcl(&ectx, loaded, 11, 0); }), 0);
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(write(loaded), bytes);
+    // The specification of the same name, or another name, is not in the table.
+    ASSERT_EQ(internal([&] { answer = pkgcl(&ectx, fresh("PKG"), 9, 0); }), 0);
+    EXPECT_EQ(answer, 0);
+    ASSERT_EQ(internal([&] { answer = pkgcl(&ectx, fresh("OTHER"), 11, 0); }), 0);
+    EXPECT_EQ(answer, 0);
+}
+
 TEST_F(UnitImage, EveryCutEndsInAnInternalError)
 {
     build();

@@ -168,9 +168,9 @@ TEST_F(Phase1Services, KindPredicatesAndBuiltinNames)
     for (const char *text : {"GREATEST", "!=", "DECODE", "greatest", "MAX"}) {
         ASSERT_EQ(raised([&] { pip_store_tx(&ectx, &pl_diana, op, L_SYMREP, text); }), 0);
         const bool builtin = std::string(text) == "GREATEST" || std::string(text) == "!=" || std::string(text) == "DECODE";
-        EXPECT_EQ(ph2_is_builtin_name(&ectx, op), builtin ? 1 : 0) << text;
+        EXPECT_EQ(ph2_builtin_name_code(&ectx, op), builtin ? 1 : 0) << text;
     }
-    EXPECT_EQ(ph2_is_builtin_name(&ectx, proc), 0);
+    EXPECT_EQ(ph2_builtin_name_code(&ectx, proc), 0);
 }
 
 } // namespace

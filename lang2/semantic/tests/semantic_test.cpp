@@ -7,8 +7,9 @@
 #include "library_cache.h"
 #include "numdate.h"
 
+#include "db.h"
+
 #include <libpq-fe.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -1287,7 +1288,7 @@ TEST_F(Analysis, CorrectUnitsAnalyseClean)
                                     EXPECT_EQ(stored_result(), -1) << title;
                                     EXPECT_TRUE(seen.empty()) << title << "\n" << listing();
                                 });
-    EXPECT_GE(units, 60);
+    EXPECT_GE(units, 150);
 }
 
 // The front end's corpus parses cleanly but names variables and units it never declares:
@@ -1659,6 +1660,8 @@ TEST_F(Analysis, ALongNameNeverResolvesToAnotherThatSharesItsStart)
         << listing();
     EXPECT_EQ(chosen, procedure);
     EXPECT_EQ(formals, 1);
+    // No unit carries a relation code: the chosen subprogram reports "none".
+    EXPECT_EQ(relation, 3);
     // Sixty characters whose first 49 are another's: reported, not resolved.
     const std::string long_name = std::string(49, 'P') + std::string(11, 'Q');
     chosen = 0;
@@ -1716,38 +1719,45 @@ std::string quarro_type(std::string type, int length)
     return "number";
 }
 
-// The columns of a PostgreSQL table from its information schema; the table's name travels as
-// a bound parameter, so no name can change what the dictionary query does.
-std::vector<dictionary_column> postgres_columns(PGconn *db, const std::string &table)
+// The compile test host's load routine: the columns of a table from the dictionary of the
+// database behind a logon, through the database call interface. The table's name travels as
+// a bound parameter, so no name can change what the dictionary query does; the statement only
+// reads.
+std::vector<dictionary_column> dictionary_columns(upi_logon_area *lda, bool postgres, const std::string &table)
 {
-    const char *values[1] = {table.c_str()};
-    PGresult *r = PQexecParams(db,
-                               "SELECT column_name, data_type, coalesce(character_maximum_length, 0) "
-                               "FROM information_schema.columns WHERE table_name = $1 ORDER BY ordinal_position",
-                               1, nullptr, values, nullptr, nullptr, 0);
+    const char *query = postgres ? "SELECT column_name, data_type, coalesce(character_maximum_length, 0) "
+                                   "FROM information_schema.columns WHERE table_name = :1 ORDER BY ordinal_position"
+                                 : "SELECT name, type, 0 FROM pragma_table_info(:1) ORDER BY cid";
     std::vector<dictionary_column> out;
-    for (int i = 0; PQresultStatus(r) == PGRES_TUPLES_OK && i < PQntuples(r); ++i)
-        out.push_back({PQgetvalue(r, i, 0), quarro_type(PQgetvalue(r, i, 1), std::atoi(PQgetvalue(r, i, 2)))});
-    PQclear(r);
+    int c = 0;
+    if (upiopn(lda, &c, 0) != 0)
+        return out;
+    char name[129] = {}, type[129] = {};
+    int length = 0;
+    if (upiosq(lda, c, query, -1) == 0 &&
+        upibnd(lda, c, 1, table.c_str(), static_cast<int>(table.size()), UPI_VARCHAR2) == 0 &&
+        upidfn(lda, c, 1, name, sizeof name, UPI_STRING) == 0 && upidfn(lda, c, 2, type, sizeof type, UPI_STRING) == 0 &&
+        upidfn(lda, c, 3, &length, sizeof length, UPI_INTEGER) == 0 && upiexe(lda, c) == 0)
+        while (upifch(lda, c) == 0) {
+            // SQLite writes a column's length into its declared type: "varchar(20)".
+            const std::string declared = type;
+            const size_t open = declared.find('(');
+            const int width = postgres || open == std::string::npos ? length : std::atoi(declared.c_str() + open + 1);
+            out.push_back({name, quarro_type(declared, width)});
+        }
+    upicls(lda, c);
     return out;
 }
 
-// The columns of a SQLite table from its table_info, the name bound in the same way.
-std::vector<dictionary_column> sqlite_columns(sqlite3 *db, const std::string &table)
+// Runs a statement of the test's own (making and dropping its tables) on a logon.
+void run(upi_logon_area *lda, const std::string &sql)
 {
-    sqlite3_stmt *st = nullptr;
-    std::vector<dictionary_column> out;
-    if (sqlite3_prepare_v2(db, "SELECT name, type FROM pragma_table_info(?1) ORDER BY cid", -1, &st, nullptr) != SQLITE_OK)
-        return out;
-    sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        const std::string type = reinterpret_cast<const char *>(sqlite3_column_text(st, 1));
-        const size_t open = type.find('(');
-        const int length = open == std::string::npos ? 0 : std::atoi(type.c_str() + open + 1);
-        out.push_back({reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), quarro_type(type, length)});
-    }
-    sqlite3_finalize(st);
-    return out;
+    int c = 0;
+    upiopn(lda, &c, 0);
+    upiosq(lda, c, sql.c_str(), -1);
+    upiexe(lda, c);
+    upicls(lda, c);
+    upicom(lda);
 }
 
 std::string table_source(const std::string &table, const std::vector<dictionary_column> &columns)
@@ -1776,8 +1786,14 @@ TEST_F(Analysis, EmbeddedSqlFollowsTheTablesOfRealDatabases)
 
     const char *connect = std::getenv("QUENDAL_PG");
     ASSERT_NE(connect, nullptr) << "QUENDAL_PG names the test server";
-    PGconn *pg = PQconnectdb(connect);
-    ASSERT_EQ(PQstatus(pg), CONNECTION_OK) << PQerrorMessage(pg);
+    // The server logs every statement any session runs while the units compile, so that the
+    // log shows what the compile asked of the database.
+    PGconn *admin = PQconnectdb(connect);
+    ASSERT_EQ(PQstatus(admin), CONNECTION_OK) << PQerrorMessage(admin);
+    PQclear(PQexec(admin, "ALTER SYSTEM SET log_statement = 'all'"));
+    PQclear(PQexec(admin, "SELECT pg_reload_conf()"));
+    upi_logon_area pg{};
+    ASSERT_EQ(upilon(&pg, (std::string("quendal@pg:") + connect).c_str(), -1, nullptr, 0, 0), 0);
     // PostgreSQL keeps unquoted names in lower case.
     const auto lower = [](std::string t) {
         for (char &c : t)
@@ -1786,24 +1802,27 @@ TEST_F(Analysis, EmbeddedSqlFollowsTheTablesOfRealDatabases)
     };
     const std::string hostile = "x'; drop table " + lower(names[0]) + "; --";
     for (const std::string &sql : create(names[0], names[1]))
-        PQclear(PQexec(pg, sql.c_str()));
-    PQclear(PQexec(pg, ("CREATE TABLE \"" + hostile + "\" (a numeric)").c_str()));
-    const std::vector<std::vector<dictionary_column>> from_postgres = {postgres_columns(pg, lower(names[0])),
-                                                                      postgres_columns(pg, lower(names[1]))};
+        run(&pg, sql);
+    run(&pg, "CREATE TABLE \"" + hostile + "\" (a numeric)");
+    const std::vector<std::vector<dictionary_column>> from_postgres = {dictionary_columns(&pg, true, lower(names[0])),
+                                                                      dictionary_columns(&pg, true, lower(names[1]))};
     // Reading the dictionary under that name only reads: the first table is still there.
-    EXPECT_EQ(postgres_columns(pg, hostile).size(), 1u);
-    EXPECT_EQ(postgres_columns(pg, lower(names[0])).size(), 3u);
+    EXPECT_EQ(dictionary_columns(&pg, true, hostile).size(), 1u);
+    EXPECT_EQ(dictionary_columns(&pg, true, lower(names[0])).size(), 3u);
     for (const std::string &table : {lower(names[0]), lower(names[1]), "\"" + hostile + "\""})
-        PQclear(PQexec(pg, ("DROP TABLE " + table).c_str()));
-    PQfinish(pg);
+        run(&pg, "DROP TABLE " + table);
+    upilof(&pg);
 
-    sqlite3 *lite = nullptr;
-    ASSERT_EQ(sqlite3_open(":memory:", &lite), SQLITE_OK);
+    upi_logon_area lite{};
+    const std::string lite_file = "/tmp/istrond_dictionary_" + tag + ".db";
+    std::remove(lite_file.c_str());
+    ASSERT_EQ(upilon(&lite, ("quendal@sqlite:" + lite_file).c_str(), -1, nullptr, 0, 0), 0);
     for (const std::string &sql : create(names[2], names[3]))
-        ASSERT_EQ(sqlite3_exec(lite, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    const std::vector<std::vector<dictionary_column>> from_sqlite = {sqlite_columns(lite, names[2]),
-                                                                    sqlite_columns(lite, names[3])};
-    sqlite3_close(lite);
+        run(&lite, sql);
+    const std::vector<std::vector<dictionary_column>> from_sqlite = {dictionary_columns(&lite, false, names[2]),
+                                                                    dictionary_columns(&lite, false, names[3])};
+    upilof(&lite);
+    std::remove(lite_file.c_str());
 
     const std::string declare = "declare\n  n number;\n  d date;\n  s varchar2(20);\n  c varchar2(4);\n"
                                 "  type r is record (a number, b date);\n  v r;\nbegin\n";
@@ -1901,6 +1920,29 @@ TEST_F(Analysis, EmbeddedSqlFollowsTheTablesOfRealDatabases)
             EXPECT_EQ(fields, c.fields) << db.database << ": " << c.statement;
         }
     }
+    // No statement of the compiled units reached the server: its log holds the test's own
+    // statements and the dictionary reads only.
+    PQclear(PQexec(admin, "ALTER SYSTEM RESET log_statement"));
+    PQclear(PQexec(admin, "SELECT pg_reload_conf()"));
+    PQfinish(admin);
+    const std::string where = connect;
+    const size_t host = where.find("host=");
+    ASSERT_NE(host, std::string::npos);
+    const std::string log_path = where.substr(host + 5, where.find(' ', host) - host - 5) + "/server.log";
+    std::ifstream log(log_path);
+    ASSERT_TRUE(log) << log_path;
+    int dictionary_reads = 0;
+    for (std::string line; std::getline(log, line);) {
+        line = lower(line);
+        if (line.find("statement: ") == std::string::npos && line.find("execute ") == std::string::npos)
+            continue;
+        dictionary_reads += line.find("information_schema.columns") != std::string::npos;
+        if (line.find(lower(names[0])) == std::string::npos && line.find(lower(names[1])) == std::string::npos)
+            continue;
+        for (const char *unit_word : {"update ", "insert into", "delete from", "select *", "select id", "union"})
+            EXPECT_EQ(line.find(unit_word), std::string::npos) << line;
+    }
+    EXPECT_GE(dictionary_reads, 1);
 }
 
 // Purity: what a pragma allows, what a body does through what it calls, and a package body
@@ -1953,6 +1995,168 @@ TEST_F(Analysis, PurityIsComputedAndCheckedAgainstTheAssertions)
 
 // Attributes in expressions: the implicit cursor's ROWCOUNT is BINARY_INTEGER and a declared
 // cursor's FOUND is BOOLEAN; FOUND of a procedure is 324 and any attribute inside SQL is 229.
+// Flagging mode notes the SQL the language standard leaves out, and only there; ORDER BY after a
+// set operation is refused either way.
+TEST_F(Analysis, TheFlaggingModeNotesSqlOutsideTheStandard)
+{
+    load("DEPT", "create table dept (deptno number(2), dname varchar2(14));");
+    const std::string declare = "declare\n  n number;\n  s varchar2(10);\n"
+                                "  cursor locked is select empno from emp for update;\n"
+                                "  cursor elsewhere is select deptno from dept for update;\n"
+                                "  cursor loose is select empno from emp;\nbegin\n  ";
+    struct Case {
+        const char *statement;
+        std::vector<int32_t> flagged;  // the messages in flagging mode, in order
+        std::vector<int32_t> plain;    // and without it
+    } cases[] = {
+        {"select ename into s from emp order by 1;", {}, {}},
+        {"select ename into s from emp order by sal desc, empno;", {}, {}},
+        {"select ename who into s from emp order by who;", {}, {}},
+        {"select ename into s from emp order by sal + 1;", {1704}, {}},
+        {"select ename into s from emp union select dname from dept order by ename;", {423, 0}, {423, 0}},
+        {"select ename into s from emp union select dname from dept order by 1;", {}, {}},
+        {"select ename into s from emp where ename like 'a%';", {}, {}},
+        {"select ename into s from emp where s like 'a%';", {1468}, {}},
+        {"select ename into s from emp where ename like n;", {1469}, {}},
+        {"select ename into s from emp where empno in (1, n);", {}, {}},
+        {"select ename into s from emp where empno in (1, sal);", {1467}, {}},
+        {"update emp set sal = 1 where empno in (select deptno from dept);", {}, {}},
+        {"update emp set sal = 1 where empno in (select empno from emp);", {1708}, {}},
+        {"delete from emp where exists (select deptno from dept where deptno = 1 and "
+         "deptno in (select empno from emp));", {1708}, {}},
+        {"insert into emp select * from emp;", {1708}, {}},
+        {"delete from emp where current of locked;", {}, {}},
+        {"update emp set sal = 1 where current of locked;", {}, {}},
+        {"delete from emp where current of elsewhere;", {1707}, {}},
+        {"delete from emp where current of loose;", {404, 0}, {404, 0}},
+        {"delete from emp where current of n;", {413, 0}, {413, 0}},
+        {"insert into emp (empno, ename) values (1, 'a');", {}, {}},
+        {"insert into emp (empno, ename) values (n, s);", {1451}, {}},
+        {"insert into emp (empno, sal) values (2.5, 1);", {1451}, {}},
+        {"insert into emp (ename, sal) values ('a', n + 1);", {1709}, {}},
+        // After a DML statement its target no longer stands for a query's tables.
+        {"update emp set sal = 1;\n  if n + 1 is null then null; end if;", {}, {}},
+    };
+    for (const char *letters : {"P", ""}) {
+        ectx.session->option_p = *letters ? 1 : 0;
+        for (const Case &c : cases) {
+            compile(declare + c.statement + "\nend;");
+            std::vector<int32_t> numbers;
+            for (const reported_message &m : seen)
+                numbers.push_back(m.number);
+            EXPECT_EQ(numbers, *letters ? c.flagged : c.plain) << letters << ": " << c.statement << "\n" << listing();
+        }
+    }
+    ectx.session->option_p = 0;
+}
+
+// Cursor statements find their cursor; OPEN ... FOR gives a cursor variable a query that must
+// yield its type's row, and FETCH's targets must take the cursor's row.
+TEST_F(Analysis, CursorStatementsCheckTheirCursorsAndRows)
+{
+    const std::string declare = "declare\n  n number;\n  s varchar2(10);\n  d date;\n"
+                                "  type rc is ref cursor return emp%rowtype;\n  type any_rc is ref cursor;\n"
+                                "  v rc;\n  w any_rc;\n  cursor k is select empno, ename from emp;\n"
+                                "  cursor k2 (x number) is select ename from emp where empno = x;\nbegin\n  ";
+    struct Case {
+        const char *statement;
+        int32_t number;  // the first message, 0 for none
+    } cases[] = {
+        {"open k; fetch k into n, s; close k;", 0},
+        {"open k2(1); fetch k2 into s; close k2;", 0},
+        {"fetch k into n;", 394},
+        {"fetch k into n, s, n;", 394},
+        {"fetch k into d, s;", 386},
+        {"open v for select * from emp; fetch v into n, s, n; close v;", 0},
+        {"open w for select empno from emp;", 0},
+        {"open v for select empno from emp;", 382},
+        {"open v for select empno, ename, sysdate from emp;", 382},
+        {"open v;", 382},
+        {"open k for select empno from emp;", 382},
+        {"fetch v into n;", 394},
+        {"open n;", 306},
+        {"open nothing;", 201},
+    };
+    for (const Case &c : cases) {
+        compile(declare + c.statement + "\nend;");
+        if (!c.number) {
+            EXPECT_TRUE(seen.empty()) << c.statement << "\n" << listing();
+            continue;
+        }
+        ASSERT_FALSE(seen.empty()) << c.statement;
+        EXPECT_EQ(seen[0].number, c.number) << c.statement << "\n" << listing();
+    }
+    // A cursor parameter is opened by the caller; an OUT parameter is not fetched or closed.
+    const std::string type = "create package cursors is\n  type rc is ref cursor return emp%rowtype;\n";
+    compile(type + "  procedure p (c in out rc);\nend;");
+    EXPECT_TRUE(seen.empty()) << listing();
+    compile("create procedure p (c out sys_refcursor) is begin close c; end;");
+    compile("declare\n  type rc is ref cursor;\n  procedure p (c out rc) is\n  begin\n    close c;\n  end;\n"
+            "  procedure q (c in rc) is\n  begin\n    open c for select empno from emp;\n  end;\nbegin\n  null;\nend;");
+    ASSERT_GE(seen.size(), 2u) << listing();
+    EXPECT_EQ(seen[0].number, 426) << listing();
+    EXPECT_EQ(seen[2].number, 361) << listing();
+}
+
+// A single record takes a row field by field; a subquery assigned to a column yields one value
+// of the column's type; GROUP BY and HAVING are expressions of the query.
+TEST_F(Analysis, RowsMeetTheirTargetsFieldByField)
+{
+    const std::string declare = "declare\n  n number;\n  type r is record (a number, b varchar2(10));\n"
+                                "  v r;\nbegin\n  ";
+    struct Case {
+        const char *statement;
+        int32_t number;  // the first message, 0 for none
+    } cases[] = {
+        {"select empno, ename into v from emp;", 0},
+        {"select * into v from emp;", 393},
+        {"select empno into v from emp;", 393},
+        {"select sysdate, ename into v from emp;", 385},
+        {"update emp set sal = (select max(sal) from emp);", 0},
+        {"update emp set sal = (select sal, empno from emp);", 406},
+        {"update emp set sal = (select sysdate from emp);", 384},
+        {"select count(*) into n from emp group by ename having max(sal) > 1;", 0},
+        {"select count(*) into n from emp group by nothing;", 201},
+        {"select count(*) into n from emp group by ename having nothing > 1;", 201},
+        {"select count(*) into n from emp where emp = 1;", 389},
+        // A stored table's column anchors a type; it once ended in a bare "Item ignored".
+        {"declare\n    s emp.ename%type;\n  begin\n    s := 'x';\n  end;", 0},
+        {"declare\n    s emp.nothing%type;\n  begin\n    null;\n  end;", 302},
+    };
+    for (const Case &c : cases) {
+        compile(declare + c.statement + "\nend;");
+        if (!c.number) {
+            EXPECT_TRUE(seen.empty()) << c.statement << "\n" << listing();
+            continue;
+        }
+        ASSERT_FALSE(seen.empty()) << c.statement;
+        EXPECT_EQ(seen[0].number, c.number) << c.statement << "\n" << listing();
+    }
+}
+
+// STANDARD's BUILTIN pragma writes its code and class into the operator word of the function
+// it follows, bits 16 to 23 and 24 to 31, beside what FIPSFLAG set there.
+TEST_F(Analysis, TheBuiltinPragmaSetsTheOperatorWordsBits)
+{
+    pl_library_unit *base = new_unit("STANDARD", 9);
+    base->owner = const_cast<char *>("TEST");
+    const std::string text = "create package standard is\n  function f (a number) return number;\n"
+                             "  pragma fipsflag('F', 1452);\n  pragma builtin('F', 1, 5, 2);\n"
+                             "  function g (a number) return number;\nend;";
+    ASSERT_EQ(pcicmp(&ectx, base, text.data(), static_cast<uint32_t>(text.size())), 0) << listing();
+    const inspection open(&ectx, base);
+    std::map<std::string, uint32_t> words;
+    for (uint32_t f : nodes_of(&ectx, base, DI_FUNCT)) {
+        const uint32_t header = ptg_nd(&ectx, &pl_diana, f, S_SPEC);
+        ASSERT_NE(header, 0u);
+        words[ptg_tx(&ectx, &pl_diana, f, L_SYMREP)] = ptg_b4(&ectx, &pl_diana, header, S_OPERAT);
+    }
+    // The names keep the source's spelling.
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_EQ(words["f"] & 0xFFFFF000u, 0x02053000u);
+    EXPECT_EQ(words["g"] & 0xFFFFF000u, 0u);
+}
+
 TEST_F(Analysis, AttributesAreTypedAndCheckedByTheirPrefixes)
 {
     const char *declare = "declare\n  n number;\n  b boolean;\n  cursor c is select empno from emp;\n"
