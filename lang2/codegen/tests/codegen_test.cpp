@@ -848,7 +848,7 @@ TEST_F(Codegen, ACursorVariableIsOpenedForAQueryFetchedThroughACopyAndClosed)
                                    "  c rc; d rc; e rc;\n"
                                    "  lo number := 1;\n"
                                    "  x number; y number; total number := 0; state number := 0;\n"
-                                   "  procedure opened(r out rc, k in number) is\n"
+                                   "  procedure opened(r in out rc, k in number) is\n"
                                    "  begin\n"
                                    "    open r for select a * k from " + table + " order by a desc;\n"
                                    "  end;\n"

@@ -78,7 +78,7 @@ const char *const callee =
     "  begin\n"
     "    n := n + 1;\n"
     "  end;\n"
-    "  procedure opened(c out rc, k binary_integer) is\n"
+    "  procedure opened(c in out rc, k binary_integer) is\n"
     "    x number; y number;\n"
     "  begin\n"
     "    open c for select a, a * k from rc_rows order by a;\n"
@@ -143,6 +143,11 @@ Loaded load(EngineFixture &f, const char *name, const std::string &source, bool 
         standard->owner = const_cast<char *>("SYS");
         const std::string text = read_file(std::string(PH2_STDPKG_DIR) + "/standard.qro");
         EXPECT_EQ(pcicmp(&f.ectx, standard, text.data(), static_cast<uint32_t>(text.size())), 0);
+        // the table the units' cursor queries read, as the analysis finds it among the stored units
+        pl_library_unit *table = f.new_unit("RC_ROWS", 9);
+        table->owner = const_cast<char *>("SYS");
+        const std::string create = "create table rc_rows (a number);";
+        EXPECT_EQ(pcicmp(&f.ectx, table, create.data(), static_cast<uint32_t>(create.size())), 0);
     }
     l.unit = f.new_unit(name, 0);
     l.unit->owner = const_cast<char *>("SCOTT");
