@@ -170,6 +170,7 @@ void play(win_window *dialog, const script_step &step)
     case script_step::mouse:
         if (win_window *control = win_dialog_item(dialog, step.id)) {
             intptr_t point = intptr_t((uint32_t(uint16_t(step.y)) << 16) | uint16_t(step.x));
+            win_set_focus(control);
             win_send(control, WIN_LBUTTONDOWN, 1, point);
             win_send(control, WIN_LBUTTONUP, 0, point);
             if (step.double_click) {

@@ -144,10 +144,13 @@ CInstallerApp::~CInstallerApp()
 
 bool CInstallerApp::InitInstance()
 {
-    if (initialised_)
-        return main_window != nullptr;
-    initialised_ = true;
+    // Each run of a loaded library starts as a fresh load would: its main window is gone after
+    // the run before.
+    if (main_window)
+        return true;
     recent.ReadList();
+    if (own_resources_)
+        yvui::RemoveResourceSource(own_resources_.get());
     // The main window's template is in the application's own resources beside the library.
     own_resources_ = std::make_unique<yvui::ResourceFile>();
     std::string folder = ".";
@@ -247,10 +250,12 @@ void CInstallerApp::RunProductCommand(intptr_t command)
     enable_minimize(main_window, false);
     int32_t r = 2;
     std::string selection = product_dialog->SelectionText();
+    char *unused = nullptr;
     if (command == 1005)
-        r = yvsqip(sequencer, selection.c_str(), 2, nullptr);
+        r = yvsqip(sequencer, selection.c_str(), 2, &unused);
     else if (command == 1006)
-        r = yvsqdp(sequencer, selection.c_str(), 2, nullptr);
+        r = yvsqdp(sequencer, selection.c_str(), 2, &unused);
+    yvsdfm(unused);
     available = product_dialog->AvailableTree();
     busy = 0;
     CProductDialog *closing = product_dialog;

@@ -130,7 +130,6 @@ public:
 
 private:
     std::unique_ptr<yvui::ResourceFile> own_resources_;
-    bool initialised_ = false;
 };
 
 CInstallerApp &TheApp();
