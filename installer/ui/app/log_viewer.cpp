@@ -16,6 +16,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -172,12 +173,48 @@ int CLogViewEdit::LoadPrevious(int first_line)
     return got;
 }
 
+// The control ends its lines with CR LF, the log with LF alone: the control shows the window
+// with a CR before each bare LF, and positions are turned between the two texts, so that every
+// position of the paging and the search is one of the file's bytes.
 void CLogViewEdit::Show()
 {
     if (!edit_)
         return;
-    win_set_text(edit_, buffer_.data());
+    bare_lf_.clear();
+    std::string shown;
+    size_t length = std::strlen(buffer_.data());
+    shown.reserve(length + length / 16);
+    for (size_t i = 0; i < length; ++i) {
+        char c = buffer_[i];
+        if (c == '\n' && (i == 0 || buffer_[i - 1] != '\r')) {
+            bare_lf_.push_back(uint32_t(i));
+            shown += '\r';
+        }
+        shown += c;
+    }
+    win_set_text(edit_, shown.c_str());
+    // a new text starts at its first line
+    win_send(edit_, WIN_EM_LINESCROLL, 0, -intptr_t(win_send(edit_, WIN_EM_GETFIRSTVISIBLELINE, 0, 0)));
     win_invalidate(edit_);
+}
+
+int CLogViewEdit::ToShown(int position) const
+{
+    auto before = std::lower_bound(bare_lf_.begin(), bare_lf_.end(), uint32_t(std::max(position, 0)));
+    return position + int(before - bare_lf_.begin());
+}
+
+int CLogViewEdit::ToBuffer(int shown) const
+{
+    if (shown < 0)
+        return shown;
+    auto count_before = [&](int x) {
+        return int(std::lower_bound(bare_lf_.begin(), bare_lf_.end(), uint32_t(std::max(x, 0))) - bare_lf_.begin());
+    };
+    int x = std::max(0, shown - count_before(shown));
+    while (x + count_before(x) < shown)
+        ++x;
+    return x;
 }
 
 int CLogViewEdit::FirstVisible() const
@@ -187,12 +224,12 @@ int CLogViewEdit::FirstVisible() const
 
 int CLogViewEdit::LineIndex(int line) const
 {
-    return edit_ ? int(win_send(edit_, WIN_EM_LINEINDEX, uintptr_t(line), 0)) : -1;
+    return edit_ ? ToBuffer(int(win_send(edit_, WIN_EM_LINEINDEX, uintptr_t(line), 0))) : -1;
 }
 
 int CLogViewEdit::Line(int character) const
 {
-    return edit_ ? int(win_send(edit_, WIN_EM_LINEFROMCHAR, uintptr_t(character), 0)) : 0;
+    return edit_ ? int(win_send(edit_, WIN_EM_LINEFROMCHAR, uintptr_t(ToShown(std::max(character, 0))), 0)) : 0;
 }
 
 void CLogViewEdit::ScrollBy(int lines)
@@ -345,7 +382,7 @@ void CLogViewEdit::FindText(const std::string &text)
         return;
     int line = Line(found_);
     ScrollBy(line - FirstVisible());
-    win_send(edit_, WIN_EM_SETSEL, uintptr_t(found_), intptr_t(found_ + long(search_.size())));
+    win_send(edit_, WIN_EM_SETSEL, uintptr_t(ToShown(found_)), intptr_t(ToShown(found_ + int(search_.size()))));
 }
 
 CLogViewDialog::CLogViewDialog(yvsqrecord *sequencer, const std::string &display_name, win_window *parent)

@@ -312,6 +312,8 @@ public:
     int LinesPerPage() const { return lines_per_page_; }
     int FoundPosition() const { return found_; }
     const char *Buffer() const { return buffer_.data(); }
+    // The window's position of the first visible line's first byte.
+    int TopCharacter() const { return LineIndex(FirstVisible()); }
     win_window *Edit() const { return edit_; }
 
     static constexpr int kWindow = 32767, kStep = 16383;
@@ -320,6 +322,8 @@ private:
     void Show();
     void ScrollBy(int lines);
     int Line(int character) const;
+    int ToShown(int position) const;
+    int ToBuffer(int shown) const;
     int FirstVisible() const;
     int LineIndex(int line) const;
     uint32_t FileLength() const;
@@ -336,6 +340,7 @@ private:
     int found_ = 0;
     int last_thumb_ = 0;
     bool tracking_ = false;
+    std::vector<uint32_t> bare_lf_;   // the window's LFs without a CR before them
     win_window *edit_ = nullptr;
     win_proc old_proc_ = nullptr;
     friend intptr_t LogViewEditProc(win_window *, uint32_t, uintptr_t, intptr_t);
