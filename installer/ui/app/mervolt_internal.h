@@ -372,3 +372,6 @@ private:
 // Text of a numbered string of the resource chain formatted with one argument, as the
 // framework's Format does for "%1"-free printf texts.
 std::string FormatString(int id, const std::string &argument);
+// The resource text with each placeholder (such as "%d") replaced by the value: resource texts
+// are never handed to printf as formats.
+std::string FillPlaceholders(const std::string &format, const char *placeholder, const std::string &value);

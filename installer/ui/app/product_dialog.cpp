@@ -92,6 +92,21 @@ std::string local_path(const std::string &path)
 
 } // namespace
 
+std::string FillPlaceholders(const std::string &format, const char *placeholder, const std::string &value)
+{
+    std::string out;
+    size_t length = std::strlen(placeholder);
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format.compare(i, length, placeholder) == 0) {
+            out += value;
+            i += length - 1;
+        } else {
+            out += format[i];
+        }
+    }
+    return out;
+}
+
 std::string FormatString(int id, const std::string &argument)
 {
     std::string format = yvui::LoadResourceString(id);
@@ -400,7 +415,7 @@ void CProductDialog::UpdateStatusLine()
     else
         std::snprintf(part1, sizeof part1, "%s   %uK   ", format.c_str(), s / 1000);
     int lines = s == 0 ? 0 : list_count(GetDlgItem(kSummary));
-    std::string part2 = FormatString(61460, std::to_string(lines));
+    std::string part2 = FillPlaceholders(yvui::LoadResourceString(61460), "%d", std::to_string(lines));
     uint32_t v = yvsqugvs(sequencer_);
     std::string part4 = yvui::LoadResourceString(61450) + SizeText("", v);
     SetDlgItemText(kStatus, std::string(part1) + part2 + "\t\t\t" + part4);
@@ -479,9 +494,7 @@ void CProductDialog::OnOpenProductList()
 {
     const char *os = yvsqgos();
     std::string filter = yvui::LoadResourceString(61470);
-    char text[512];
-    std::string os_name = os && *os ? os : "*";
-    std::snprintf(text, sizeof text, filter.c_str(), os_name.c_str(), os_name.c_str());
+    std::string text = FillPlaceholders(filter, "%s", os && *os ? os : "*");
     // The filter's pairs are separated by "|" in the resources, by NULs for the dialog.
     std::string pairs = text;
     for (char &c : pairs)

@@ -33,7 +33,7 @@ protected:
         ASSERT_EQ(text.size(), 100000u);
         std::ofstream(path, std::ios::binary) << text;
         contents = text;
-        edit = win_create("edit", "", WIN_STYLE_VISIBLE | WIN_ES_MULTILINE | WIN_ES_AUTOHSCROLL, 0, 0, 400, 300,
+        edit = win_create("edit", "", uint32_t(WIN_STYLE_VISIBLE) | WIN_ES_MULTILINE | WIN_ES_AUTOHSCROLL, 0, 0, 400, 300,
                           nullptr);
         ASSERT_NE(edit, nullptr);
         view.Attach(edit);
