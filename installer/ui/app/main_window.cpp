@@ -79,9 +79,9 @@ void CInstallerDlg::OnGetMinMaxInfo(win_minmax_info *info)
         area_[2] = width;
         area_[3] = height;
         area_set_ = true;
-    } else if (t[1] != 0 || !area_set_) {
-        // A task bar whose top is 0 lies on the left, at the top or on the right edge: only a
-        // vertical one says which edge from its own place.
+    } else {
+        // A task bar whose top is 0 (on the left, at the top, or a vertical one on the right)
+        // is placed by its own rectangle like any other.
         int frame_width = win_system_metric(WIN_METRIC_FRAME), frame_height = win_system_metric(WIN_METRIC_FRAME);
         bool vertical = t[3] - t[1] > t[2] - t[0];
         if (vertical && t[0] > 0) {

@@ -11,6 +11,7 @@
 #include "win_controls.h"
 #include "win_dialog_manager.h"
 #include "win_dialogs.h"
+#include "win_menu.h"
 
 #include <gtest/gtest.h>
 
@@ -443,6 +444,68 @@ TEST_F(ProductDialog, ALargeFirstDialogTakesThreeQuartersAndResizingMovesTheButt
     r.width = 10;
     dialog->MoveWindow(r);
     EXPECT_EQ(dialog->WindowRect().width, dialog->MinWidth());
+}
+
+TEST(MainWindow, ThePictureAreaIsTheScreenLessTheTaskBar)
+{
+    int width = win_system_metric(WIN_METRIC_SCREEN_WIDTH), height = win_system_metric(WIN_METRIC_SCREEN_HEIGHT);
+    int frame = win_system_metric(WIN_METRIC_FRAME);
+    struct Case {
+        std::string taskbar;
+        int area[4];
+        int x, y, window_width, window_height;
+    } cases[] = {
+        {"", {0, 0, width, height}, 0, 0, width, height},
+        {"0,740," + std::to_string(width) + "," + std::to_string(height), {0, 0, width, 740}, 0, 0, width, 740 + frame},
+        {"0,0,60," + std::to_string(height), {60, 0, width, height}, 60, 0, width - 60 + frame, height},
+    };
+    for (const Case &one : cases) {
+        setenv("WIN_TASKBAR", one.taskbar.c_str(), 1);
+        ASSERT_TRUE(TheApp().InitInstance());
+        CInstallerDlg *main = TheApp().main_window;
+        const int *area = main->PictureArea();
+        EXPECT_EQ(std::vector<int>(area, area + 4), std::vector<int>(one.area, one.area + 4)) << one.taskbar;
+        yvui::Rect r = main->WindowRect();
+        EXPECT_EQ(std::vector<int>({r.x, r.y, r.width, r.height}),
+                  std::vector<int>({one.x, one.y, one.window_width, one.window_height}))
+            << one.taskbar;
+        // closing, Escape and a double click on the caption leave it as it is
+        win_send(main->window(), WIN_CLOSE, 0, 0);
+        win_send(main->window(), WIN_SYSCOMMAND, WIN_SC_CLOSE, 0);
+        win_send(main->window(), 0x00A3, WIN_HTCAPTION, 0);
+        EXPECT_TRUE(win_is_window(main->window()));
+        EXPECT_TRUE(win_is_maximised(main->window()));
+        delete TheApp().main_window;
+        TheApp().main_window = nullptr;
+        yvui::SetMainWindow(nullptr);
+    }
+    unsetenv("WIN_TASKBAR");
+}
+
+TEST_F(Application, TheSitesWashScreenWinsAndALanguageWithoutPicturesKeepsTheOldOne)
+{
+    std::string zqninst = g_machine->prefix + "/quendal/zqninst";
+    fs::copy_file(QUENDAL_SOURCE_DIR "/installer/ui/dialogs/fuzz/metafile_corpus/placeable.wmf", zqninst + "/wshus.wmf",
+                  fs::copy_options::overwrite_existing);
+    ASSERT_EQ(output_of("convert -size 30x20 xc:red BMP3:" + installer + "/usrwsus.bmp && echo made"), "made\n");
+    CInstallerApp &app = TheApp();
+    ASSERT_TRUE(app.InitInstance());
+    char *error = nullptr;
+    app.program_path = installer + "/setup";
+    ASSERT_EQ(yvsqin(nullptr, app.program_path.c_str(), "AMERICAN_AMERICA.US7ASCII", &app.sequencer, &error), 0);
+    app.ShowStartWashScreen();
+    EXPECT_EQ(fs::path(app.main_window->PictureFile()).filename(), "usrwsus.bmp") << "the working directory first";
+    fs::remove(installer + "/usrwsus.bmp");
+    app.ShowStartWashScreen();
+    EXPECT_EQ(app.main_window->PictureFile(), zqninst + "/wshus.wmf") << "then the home's installer folder";
+    app.ShowLanguageWashScreen("d");
+    EXPECT_EQ(app.main_window->PictureFile(), zqninst + "/wshus.wmf") << "no picture of d: the earlier one stays";
+    yvsqds(app.sequencer);
+    app.sequencer = nullptr;
+    fs::remove(zqninst + "/wshus.wmf");
+    delete app.main_window;
+    app.main_window = nullptr;
+    yvui::SetMainWindow(nullptr);
 }
 
 TEST(Restore, BringsTheMinimisedInstallerBackWithItsDialogOnTop)
