@@ -406,8 +406,10 @@ CLogViewDialog::~CLogViewDialog()
 {
     if (face_brush_)
         win_brush_delete(face_brush_);
-    if (log_view_)
+    if (log_view_) {
         yvlvds(log_view_);
+        yvsdfm(log_view_);
+    }
     view_.reset();
     if (bold_font_)
         win_font_destroy(bold_font_);

@@ -513,6 +513,8 @@ TEST(Restore, BringsTheMinimisedInstallerBackWithItsDialogOnTop)
     ASSERT_EQ(TheApp().main_window, nullptr);
     EXPECT_EQ(yvRestoreInstaller(), 0) << "no main window";
     ASSERT_TRUE(TheApp().InitInstance());
+    char language[8] = "us";
+    ASSERT_EQ(TheApp().LoadResourceLibrary(language), 0);
     win_window *main = TheApp().main_window->window();
     win_show_as(main, WIN_SW_SHOWMINIMIZED);
     CMessageTextDialog dialog("busy", main);

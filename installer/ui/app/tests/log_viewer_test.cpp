@@ -5,6 +5,7 @@
 #include "mervolt_internal.h"
 
 #include "temporary_folder.h"
+#include "win_dialog_manager.h"
 #include "win_controls.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,53 @@ TEST_F(PagedView, AShortFileIsShownWhole)
     EXPECT_STREQ(win_get_text(edit), "one\r\ntwo\r\n");
     view.OnVScroll(WIN_SB_LINEDOWN, 0);
     EXPECT_EQ(view.Offset(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// The dialog over the run's installation log: its summary view shown first, the brief and
+// detailed views chosen in the box, a picked file split in its place, and Find.
+TEST(LogViewDialog, ShowsTheLogsViewsAndSearchesThem)
+{
+    TemporaryFolder folder{"installer-log-dialog"};
+    setenv("QUENDAL_INSTALLER_RESOURCES", MERVOLT_RESOURCES, 1);
+    yvui::ResourceFile resources;
+    ASSERT_TRUE(resources.load(std::string(MERVOLT_RESOURCES) + "/yvmrsus", nullptr));
+    yvui::AddResourceSource(&resources);
+    std::string program = folder.file("setup"), log = folder.file("install.log");
+    std::ofstream(program) << "";
+    std::ofstream(log) << "$s$   Installing product five\n    copying a -> b$<<b (done)>>$$<<d 4000 bytes>>$\n";
+    yvsqrecord *sequencer = nullptr;
+    char *error = nullptr;
+    ASSERT_EQ(yvsqin(nullptr, program.c_str(), "AMERICAN_AMERICA.US7ASCII", &sequencer, &error), 0);
+    sequencer->session.record->log_name = yvsgmk(sequencer->session.context, log.c_str());
+    {
+        CLogViewDialog dialog(sequencer, "", nullptr);
+        ASSERT_TRUE(dialog.Create());
+        ASSERT_NE(dialog.View(), nullptr) << "the log was split";
+        EXPECT_STREQ(dialog.View()->Buffer(), "Installing product five\n");
+        EXPECT_EQ(dialog.GetDlgItemText(1033), log);
+        win_send(dialog.GetDlgItem(1024), WIN_CB_SETCURSEL, 2, 0);
+        dialog.OnViewChange();
+        EXPECT_STREQ(dialog.View()->Buffer(), "   Installing product five\n    copying a -> b 4000 bytes\n")
+            << "the detailed view";
+        win_send(dialog.GetDlgItem(1024), WIN_CB_SETCURSEL, 1, 0);
+        dialog.OnViewChange();
+        EXPECT_STREQ(dialog.View()->Buffer(), "   Installing product five\n    copying a -> b (done)\n")
+            << "the brief view";
+        dialog.View()->FindText("copying");
+        EXPECT_EQ(dialog.View()->FoundPosition(), 31);
+
+        std::string other = folder.file("other.log");
+        std::ofstream(other) << "$s$ picked\nnot in the summary\n";
+        dialog.BrowseTo(other);
+        EXPECT_EQ(dialog.GetDlgItemText(1033), other);
+        EXPECT_STREQ(dialog.View()->Buffer(), "picked\n");
+    }
+    yvsqds(sequencer);
+    yvui::RemoveResourceSource(&resources);
 }
 
 } // namespace
