@@ -155,6 +155,8 @@ TEST(OnTheDisplay, TheInstallerFillsTheScreenShowsTheSitesPictureAndInstallsWhat
 
     run_command("xdotool windowactivate --sync " + main + " key alt+F4 2>/dev/null; sleep 0.5");
     EXPECT_EQ(geometry(main)[2], 1024) << "Alt+F4 leaves the window";
+    run_command("xdotool mousemove --sync --window " + main + " 600 5 click --repeat 2 --delay 80 1; sleep 0.3");
+    EXPECT_EQ(geometry(main), m) << "a double click at the top leaves it as it is";
 
     // Five is the first line of the left list; its template places the list at 8,30 and Install
     // at 170,70 (80 x 14) in dialog units of Arial 8.
