@@ -284,6 +284,15 @@ TEST(HeaderTexts, ArePathsLowerCasedAndShortenedBetweenSeparators)
     EXPECT_EQ(ElidePathToWidth("Products: none", 10, chars), "") << "no separator to shorten at";
 }
 
+TEST(ResourceTexts, AreNeverFormats)
+{
+    // a per-language resource file is outside input: its conversions other than the one a text
+    // is made for stay as written, so "%s" or "%n" in a count's text read nothing and write nothing
+    EXPECT_EQ(FillPlaceholders("%d product(s)", "%d", "3"), "3 product(s)");
+    EXPECT_EQ(FillPlaceholders("%s %n %d%%", "%d", "3"), "%s %n 3%%");
+    EXPECT_EQ(FillPlaceholders("Lists (%s.prd)|%s.prd||", "%s", "nt"), "Lists (nt.prd)|nt.prd||");
+}
+
 // The product dialog over trees of its own: records as the installation model makes them.
 class ProductDialog : public ::testing::Test {
 protected:
@@ -395,6 +404,29 @@ TEST_F(ProductDialog, ShowsOpenGroupsIndentedAndPreselectedProductsInTheSummary)
     EXPECT_EQ(lines(CProductDialog::kAvailable), (std::vector<std::string>{"+Group  1.0", "+Pre  1.0"}));
     for (const std::string &line : lines(CProductDialog::kSummary))
         EXPECT_EQ(line.find("One"), std::string::npos) << line;
+}
+
+TEST_F(ProductDialog, WithoutAProductListTheHeaderSaysSoAndTheOptionsAreSet)
+{
+    dialog = new CProductDialog(sequencer, nullptr, nullptr, 1, TheApp().main_window->window());
+    ASSERT_TRUE(dialog->Create());
+    EXPECT_EQ(dialog->GetDlgItemText(CProductDialog::kProducts), "(no product list loaded)");
+    EXPECT_EQ(dialog->GetDlgItemText(CProductDialog::kHome), "Home: C:\\quendal") << "lower-cased from the backslash on";
+    EXPECT_FALSE(win_is_enabled(dialog->GetDlgItem(CProductDialog::kInstall)));
+
+    int32_t options[5] = {0, 1, 0, 0, 1};
+    win_dialog_script_clear();
+    win_dialog_script_click(1016);
+    win_dialog_script_click(1018);
+    win_dialog_script_click(WIN_IDOK);
+    COptionsDialog box(options, dialog->window());
+    EXPECT_EQ(box.DoModal(), WIN_IDOK);
+    EXPECT_EQ(std::vector<int32_t>(options, options + 5), (std::vector<int32_t>{1, 0, 0, 0, 1}));
+    win_dialog_script_click(1016);
+    COptionsDialog cancelled(options, dialog->window());
+    EXPECT_EQ(cancelled.DoModal(), WIN_IDCANCEL) << "no step left: Escape";
+    EXPECT_EQ(options[0], 1) << "a cancelled box changes nothing";
+    group = nullptr;
 }
 
 TEST_F(ProductDialog, SizesShowInBytesThousandsAndMillions)
