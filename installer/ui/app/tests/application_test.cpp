@@ -263,7 +263,10 @@ TEST_F(Application, AnOpenedProductListIsOfferedByTheNextRun)
     EXPECT_EQ(run({}), 0) << error_text;
     EXPECT_EQ(profile::GetString("Recent File List", "File1"), list) << "written when the run ends";
 
-    // The next run opens on it: the first line is Five, which installs.
+    // The next run opens on the first recent list that loads: File1's folder is gone, File2 is
+    // the list opened; its first line is Five, which installs.
+    profile::WriteString("Recent File List", "File1", folder.file("gone/nt.prd"));
+    profile::WriteString("Recent File List", "File2", list);
     click_line(CProductDialog::kAvailable, 0);
     win_dialog_script_click(CProductDialog::kInstall);
     EXPECT_EQ(run({}), 0) << error_text;
