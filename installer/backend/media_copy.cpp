@@ -23,6 +23,8 @@
 namespace {
 
 constexpr size_t kChunk = 49152;
+// How many chunks one file-to-file copy of the kernel may take.
+constexpr size_t kKernelChunks = 32;
 constexpr size_t kSmallestChunk = 384;
 constexpr size_t kTokenLimit = 1024;
 
@@ -233,11 +235,12 @@ int32_t copy_whole(std::FILE *in, PendingTarget &out, yvsd_progress progress, yv
     if (to < 0)
         return YVSD_CANNOT_WRITE;
     for (uint64_t copied = 0;;) {
-        // A short copy that reaches the size the open file had is its end: no call is made
-        // only to be told so.
-        if (copied == size && copied % kChunk != 0)
+        // The size the open file had is its end: no call is made only to be told so.
+        if (copied == size && size != 0)
             return YVSD_OK;
-        ssize_t n = copy_file_range(from, nullptr, to, nullptr, kChunk, 0);
+        // The kernel takes many chunks a call; progress and the cancel question still come
+        // chunk by chunk.
+        ssize_t n = copy_file_range(from, nullptr, to, nullptr, kKernelChunks * kChunk, 0);
         if (n < 0) {
             if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF)
                 break;
@@ -247,10 +250,14 @@ int32_t copy_whole(std::FILE *in, PendingTarget &out, yvsd_progress progress, yv
             return YVSD_OK;
         copied += uint64_t(n);
         out.wrote(uint64_t(n));
-        if (progress)
-            progress(user, uint32_t(n));
-        if (int32_t status = cancel ? cancel(user) : 0)
-            return status;
+        for (size_t reported = 0; reported < size_t(n);) {
+            size_t step = std::min(kChunk, size_t(n) - reported);
+            reported += step;
+            if (progress)
+                progress(user, uint32_t(step));
+            if (int32_t status = cancel ? cancel(user) : 0)
+                return status;
+        }
     }
     // Both descriptors stand where the kernel stopped, and the stream holds nothing read ahead.
     return copy_plain(in, out, progress, cancel, user);
