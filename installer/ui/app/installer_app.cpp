@@ -217,6 +217,7 @@ void CInstallerApp::OpenProductDialog(int first)
     product_dialog = new CProductDialog(sequencer, available, installed, first,
                                         main_window ? main_window->window() : nullptr);
     if (!product_dialog->Create()) {
+        FreeLineStates(installed);
         delete product_dialog;
         product_dialog = nullptr;
         return;
@@ -273,6 +274,19 @@ void CInstallerApp::RunProductCommand(intptr_t command)
     delete closing;
     OpenProductDialog(0);
     enable_minimize(main_window, true);
+    if (!product_dialog)
+        EndWithoutDialog();
+}
+
+void CInstallerApp::EndWithoutDialog()
+{
+    // A product dialog that cannot be made leaves nobody to choose: the run ends as Exit ends it.
+    FreeLineStates(available);
+    available = nullptr;
+    yvsqpxt(sequencer, &result_code);
+    yvsqds(sequencer);
+    sequencer = nullptr;
+    Shutdown();
 }
 
 void CInstallerApp::Shutdown()
@@ -391,6 +405,8 @@ int32_t CInstallerApp::RunInstaller(int32_t argc, char **argv, char **errorText)
             LoadRecentProductList();
         available = static_cast<SelectionRecord *>(yvsqgap(sequencer, nullptr));
         OpenProductDialog(1);
+        if (!product_dialog)
+            EndWithoutDialog();
         break;
     }
     default:

@@ -106,6 +106,7 @@ public:
     void LoadRecentProductList();
     void OpenProductDialog(int first);
     void RunProductCommand(intptr_t command);
+    void EndWithoutDialog();
     void Shutdown();
 
     void ShowStartWashScreen();

@@ -252,6 +252,22 @@ TEST_F(Application, TheProductDialogInstallsAProductIntoThePrefix)
     EXPECT_EQ(run({"/deinstall", "three", "/silent"}), 0) << error_text;
 }
 
+TEST_F(Application, ARunWhoseProductDialogCannotBeMadeEndsAsExitEndsIt)
+{
+    // resources without the product dialog's template
+    std::string resources = folder.file("resources");
+    fs::create_directories(resources);
+    for (const char *file : {"mervolt.rs", "yvdrsus"})
+        fs::copy_file(std::string(MERVOLT_RESOURCES) + "/" + file, resources + "/" + file);
+    write(resources + "/yvmrsus", "string 61454 \"Summary\"\n");
+    setenv("QUENDAL_INSTALLER_RESOURCES", resources.c_str(), 1);
+    std::string result = folder.file("result.txt");
+    EXPECT_EQ(run({"/prd", dist, "/resultMessage", result}), 0) << error_text;
+    setenv("QUENDAL_INSTALLER_RESOURCES", MERVOLT_RESOURCES, 1);
+    EXPECT_EQ(TheApp().main_window, nullptr);
+    EXPECT_EQ(output_of("cat '" + result + "'"), "Success.\n") << "the sequencer was ended";
+}
+
 TEST_F(Application, AnOpenedProductListIsOfferedByTheNextRun)
 {
     write(installer + "/other/nt.prd",
