@@ -5,6 +5,7 @@
 // -metric AE) with light grey beside it, Alt+F4 leaves the window, and xdotool's clicks select a
 // product, press Install, which installs it, and leave through Exit. The screenshots stay in the
 // build folder.
+#include "mervolt_internal.h"
 #include "temporary_folder.h"
 #include "run_command.h"
 #include "win_dialog_manager.h"
@@ -196,6 +197,62 @@ TEST(OnTheDisplay, TheInstallerFillsTheScreenShowsTheSitesPictureAndInstallsWhat
     }
     EXPECT_TRUE(ended) << "Exit ends the run";
     EXPECT_EQ(run_command("cat " + out), "result 0\n");
+    stop_test_display(display);
+}
+
+// In this process, on a display of its own: the installer minimised with a dialog open over it
+// comes back with the dialog on top (the window system's state, xwininfo's map state and the
+// root's stacking order).
+TEST(OnTheDisplay, RestoreBringsTheMinimisedInstallerBackWithItsDialogOnTop)
+{
+    TestDisplay display = start_test_display(24, 0, 1024, 768);
+    ASSERT_EQ(display.error, "");
+    TemporaryFolder folder{"installer-app-restore"};
+    setenv("DISPLAY", display.name.c_str(), 1);
+    setenv("WIN_DISPLAY", "x11", 1);
+    setenv("QUENDAL_REGISTRY_DIR", folder.str().c_str(), 1);
+    setenv("QUENDAL_INSTALLER_RESOURCES", MERVOLT_RESOURCES, 1);
+    EXPECT_EQ(yvRestoreInstaller(), 0) << "no installer yet";
+    CInstallerApp &app = TheApp();
+    ASSERT_TRUE(app.InitInstance());
+    char language[8] = "us";
+    ASSERT_EQ(app.LoadResourceLibrary(language), 0);
+    win_display_flush();
+    std::string main = window_named("Quendal Installer");
+    ASSERT_NE(main, "");
+    auto map_state = [](const std::string &id) {
+        std::string info = run_command("xwininfo -id " + id);
+        size_t at = info.find("Map State: ");
+        return at == std::string::npos ? std::string() : info.substr(at + 11, info.find('\n', at) - at - 11);
+    };
+    win_show_as(app.main_window->window(), WIN_SW_SHOWMINIMIZED);
+    CExitDialog leave;
+    ASSERT_TRUE(leave.Create());
+    win_activate(leave.window());
+    win_display_flush();
+    std::string exit = window_named("Exit");
+    ASSERT_NE(exit, "");
+    auto place_in = [](const std::string &stack, const std::string &id) {
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "0x%lx ", std::strtoul(id.c_str(), nullptr, 10));
+        return stack.find(hex);
+    };
+    // without a window manager the minimised window stays on the screen; the window system
+    // keeps its state
+    EXPECT_TRUE(win_is_minimised(app.main_window->window()));
+
+    EXPECT_EQ(yvRestoreInstaller(), 1);
+    win_display_flush();
+    EXPECT_FALSE(win_is_minimised(app.main_window->window()));
+    EXPECT_EQ(map_state(main), "IsViewable");
+    EXPECT_EQ(map_state(exit), "IsViewable");
+    // the root's children are listed from the top of the stack down
+    std::string stack = run_command("xwininfo -root -children");
+    EXPECT_LT(place_in(stack, exit), place_in(stack, main)) << stack;
+    leave.DestroyWindow();
+    delete app.main_window;
+    app.main_window = nullptr;
+    yvui::SetMainWindow(nullptr);
     stop_test_display(display);
 }
 
