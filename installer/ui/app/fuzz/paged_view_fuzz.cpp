@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -14,8 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     size_t moves = data[0] % 16;
     if (size < 1 + moves * 2)
         return 0;
-    char path[] = "/tmp/mervolt-view-XXXXXX";
-    int fd = mkstemp(path);
+    const char *folder = std::getenv("TMPDIR");
+    std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/mervolt-view-XXXXXX";
+    std::vector<char> path(pattern.begin(), pattern.end());
+    path.push_back('\0');
+    int fd = mkstemp(path.data());
     if (fd < 0)
         return 0;
     const uint8_t *file = data + 1 + moves * 2;
@@ -26,13 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         contents.append(reinterpret_cast<const char *>(file), length);
     if (write(fd, contents.data(), contents.size()) != ssize_t(contents.size())) {
         close(fd);
-        unlink(path);
+        unlink(path.data());
         return 0;
     }
     close(fd);
     {
-        CLogViewEdit view(path);
-        view.SetViewFile(path);
+        CLogViewEdit view(path.data());
+        view.SetViewFile(path.data());
         for (size_t i = 0; i < moves; ++i) {
             uint8_t code = data[1 + i * 2], argument = data[2 + i * 2];
             if (code % 3 == 0)
@@ -44,6 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             view.ReadWindow(uint32_t(argument) * 997);
         }
     }
-    unlink(path);
+    unlink(path.data());
     return 0;
 }

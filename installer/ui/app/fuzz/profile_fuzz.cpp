@@ -6,17 +6,26 @@
 #include "registry.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <vector>
 #include <string>
 #include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    // One registry store for the whole run, in the temporary folder, removed at the end.
+    static std::string folder;
     static bool ready = [] {
-        char folder[] = "/tmp/mervolt-profile-XXXXXX";
-        if (!mkdtemp(folder))
+        const char *base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/mervolt-profile-XXXXXX";
+        std::vector<char> made(pattern.begin(), pattern.end());
+        made.push_back('\0');
+        if (!mkdtemp(made.data()))
             return false;
-        setenv("QUENDAL_REGISTRY_DIR", folder, 1);
+        folder = made.data();
+        setenv("QUENDAL_REGISTRY_DIR", folder.c_str(), 1);
         setenv("QUENDAL_MACHINE", "fuzz", 1);
+        std::atexit([] { std::filesystem::remove_all(folder); });
         return true;
     }();
     if (!ready || size < 2)
