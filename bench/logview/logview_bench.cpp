@@ -3,12 +3,14 @@
 // 32,767 bytes of the summary view, against gawk splitting the same log by the same markers into
 // three files (logview_split.awk) in the same run. The two sets of views are compared first.
 #include "bench_ratio.h"
+#include "mervolt_internal.h"
 #include "pendrax_model.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -45,7 +47,8 @@ struct Viewer {
             yvinds(session.context, session.record);
         yvmmds(session.context);
     }
-    // The views split and the first window of the summary read: its length, or -1.
+    // The views split and the viewer's paged view opened on the summary, as the log viewer
+    // opens: the length of its first window, or -1.
     long open()
     {
         if (!session.record || !(record = yvlvmk(&session)) || yvlvft(record, nullptr) != 0)
@@ -53,14 +56,10 @@ struct Viewer {
         char path[260];
         if (yvlvln(record, 0, path) != 0)
             return -1;
-        std::FILE *file = std::fopen(path, "rb");
-        if (!file)
+        CLogViewEdit view(path);
+        if (view.SetViewFile(path) != 1)
             return -1;
-        static char window[32768];
-        size_t got = std::fread(window, 1, 32767, file);
-        window[got] = '\0';
-        std::fclose(file);
-        return long(got);
+        return long(std::strlen(view.Buffer()));
     }
 };
 

@@ -23,6 +23,8 @@
 namespace {
 
 constexpr size_t kChunk = 49152;
+// How many chunks one file-to-file copy of the kernel may take.
+constexpr size_t kKernelChunks = 32;
 constexpr size_t kSmallestChunk = 384;
 constexpr size_t kTokenLimit = 1024;
 
@@ -74,8 +76,10 @@ public:
     int32_t open(bool append)
     {
         struct stat old {};
-        bool existing = stat(target_.c_str(), &old) == 0;
-        if (!existing && errno == ENOENT) {
+        // A new target is made under its own name at once; only a name that is there already
+        // is looked at.
+        bool existing = false;
+        {
             struct stat source {};
             mode_t bits = like(source) ? ((source.st_mode & 0777) | S_IWUSR)
                                                                               : 0666;
@@ -92,7 +96,7 @@ public:
                 }
                 return YVSD_OK;
             }
-            if (errno != EEXIST)
+            if (errno != EEXIST && errno != EISDIR)
                 return YVSD_CANNOT_WRITE;
             existing = stat(target_.c_str(), &old) == 0;
         }
@@ -224,13 +228,19 @@ int32_t copy_plain(std::FILE *in, PendingTarget &out, yvsd_progress progress, yv
 
 // Copies a source opened just now from its start to its end: the kernel copies the chunks from
 // file to file; where it cannot between these two files, the chunks go through a buffer.
-int32_t copy_whole(std::FILE *in, PendingTarget &out, yvsd_progress progress, yvsd_cancel cancel, void *user)
+int32_t copy_whole(std::FILE *in, PendingTarget &out, yvsd_progress progress, yvsd_cancel cancel, void *user,
+                   uint64_t size)
 {
     int from = fileno(in), to = out.descriptor();
     if (to < 0)
         return YVSD_CANNOT_WRITE;
-    for (;;) {
-        ssize_t n = copy_file_range(from, nullptr, to, nullptr, kChunk, 0);
+    for (uint64_t copied = 0;;) {
+        // The size the open file had is its end: no call is made only to be told so.
+        if (copied == size && size != 0)
+            return YVSD_OK;
+        // The kernel takes many chunks a call; progress and the cancel question still come
+        // chunk by chunk.
+        ssize_t n = copy_file_range(from, nullptr, to, nullptr, kKernelChunks * kChunk, 0);
         if (n < 0) {
             if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF)
                 break;
@@ -238,11 +248,16 @@ int32_t copy_whole(std::FILE *in, PendingTarget &out, yvsd_progress progress, yv
         }
         if (n == 0)
             return YVSD_OK;
+        copied += uint64_t(n);
         out.wrote(uint64_t(n));
-        if (progress)
-            progress(user, uint32_t(n));
-        if (int32_t status = cancel ? cancel(user) : 0)
-            return status;
+        for (size_t reported = 0; reported < size_t(n);) {
+            size_t step = std::min(kChunk, size_t(n) - reported);
+            reported += step;
+            if (progress)
+                progress(user, uint32_t(step));
+            if (int32_t status = cancel ? cancel(user) : 0)
+                return status;
+        }
     }
     // Both descriptors stand where the kernel stopped, and the stream holds nothing read ahead.
     return copy_plain(in, out, progress, cancel, user);
@@ -545,7 +560,7 @@ int32_t yvsdcp(const char *source, const char *target, int32_t append, int32_t c
         else if (compressed)
             result = read_all(file, compressed_data) ? YVSD_OK : YVSD_CANNOT_READ;
         else
-            result = first ? copy_whole(file, out, progress, cancel, user)
+            result = first ? copy_whole(file, out, progress, cancel, user, uint64_t(times_from.st_size))
                            : copy_plain(file, out, progress, cancel, user);
         first = false;
         std::fclose(file);
@@ -595,13 +610,14 @@ int32_t yvflov(const char *source_drive, const char *source_directory, const cha
 {
     std::string source = hollvard_compose(source_drive, source_directory, source_name, source_extension);
     std::string target = hollvard_compose(target_drive, target_directory, target_name, target_extension);
+    // Only modes 2 and 3 can keep a target: the others need no look at it.
+    if (mode != 2 && mode != 3)
+        return 1;
     int32_t exists = 0;
     if (yvsdex(target.c_str(), &exists) != YVSD_OK || !exists)
         return 1;
     if (mode == 3)
         return 0;
-    if (mode != 2)
-        return 1;
     char target_version[260], source_version[260];
     if (yvsdfv(target.c_str(), target_version) != YVSD_OK)
         return 1;

@@ -29,10 +29,12 @@ struct dialog_state {
 };
 
 struct script_step {
-    enum kind_t { click, press_key, type } kind;
+    enum kind_t { click, press_key, type, mouse } kind;
     int id;
     uint32_t virtual_key;
     std::string text;
+    int x = 0, y = 0;
+    bool double_click = false;
 };
 
 thread_local std::deque<script_step> t_steps;
@@ -163,6 +165,18 @@ void play(win_window *dialog, const script_step &step)
             win_invalidate(control);
             win_send(dialog, WIN_COMMAND, (uintptr_t(WIN_EN_CHANGE) << 16) | uint16_t(step.id),
                      reinterpret_cast<intptr_t>(control));
+        }
+        break;
+    case script_step::mouse:
+        if (win_window *control = win_dialog_item(dialog, step.id)) {
+            intptr_t point = intptr_t((uint32_t(uint16_t(step.y)) << 16) | uint16_t(step.x));
+            win_set_focus(control);
+            win_send(control, WIN_LBUTTONDOWN, 1, point);
+            win_send(control, WIN_LBUTTONUP, 0, point);
+            if (step.double_click) {
+                win_send(control, WIN_LBUTTONDBLCLK, 1, point);
+                win_send(control, WIN_LBUTTONUP, 0, point);
+            }
         }
         break;
     }
@@ -376,6 +390,25 @@ void win_dialog_script_type(int id, const char *text)
 void win_dialog_script_clear(void)
 {
     t_steps.clear();
+}
+
+void win_dialog_script_mouse(int id, int x, int y, int double_click)
+{
+    script_step step{script_step::mouse, id, 0, {}};
+    step.x = x;
+    step.y = y;
+    step.double_click = double_click != 0;
+    t_steps.push_back(step);
+}
+
+int win_dialog_play_step(win_window *dialog)
+{
+    if (t_steps.empty() || !state_of(dialog))
+        return 0;
+    script_step step = t_steps.front();
+    t_steps.pop_front();
+    play(dialog, step);
+    return 1;
 }
 
 } // extern "C"

@@ -323,7 +323,15 @@ intptr_t static_proc(win_window *window, uint32_t message, uintptr_t wparam, int
         win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
         win_dc_set_brush_solid(dc, WIN_COLOUR_FACE);
         win_dc_rectangle(dc, 0, 0, win_dc_width(dc) + 1, win_dc_height(dc) + 1);
-        draw_text(dc, font_of(state), shown_text(win_get_text(window)), 0, 0, win_dc_height(dc),
+        // a tab moves on to the next stop, every eight characters, as the text's owner laid it out
+        std::vector<uint32_t> expanded;
+        for (uint32_t c : shown_text(win_get_text(window))) {
+            if (c != '\t')
+                expanded.push_back(c);
+            else
+                expanded.insert(expanded.end(), 8 - expanded.size() % 8, ' ');
+        }
+        draw_text(dc, font_of(state), expanded, 0, 0, win_dc_height(dc),
                   win_is_enabled(window) ? WIN_COLOUR_TEXT : WIN_COLOUR_GREY_TEXT);
         win_release_dc(window, dc);
     }

@@ -454,6 +454,13 @@ int win_profile_int(const char *section, const char *key, int fallback);
 // The user's default language (primary language id: 1 Arabic, 9 English, 13 Hebrew), from the
 // environment variable WIN_USER_LANGUAGE when set, else 9.
 int win_user_language(void);
+// The system's default language id (LANGID: primary language in the low 10 bits, the
+// territory above), from the locale LANG names ("de_AT.UTF-8" gives 3079) through a table of
+// the common locales; a locale the table lacks, or none, gives 1033 (English, United States).
+uint16_t win_system_langid(void);
+// The task bar's window rectangle on the screen, when the setting WIN_TASKBAR gives one as
+// "left,top,right,bottom": 1 and the rectangle, else 0 (no task bar, as on a bare X server).
+int win_taskbar_rect(int *left, int *top, int *right, int *bottom);
 // Sounds the system beep: headless, it only counts; non-zero.
 int win_beep(void);
 int win_beep_count(void);

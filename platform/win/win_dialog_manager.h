@@ -77,6 +77,12 @@ void win_dialog_script_click(int id);
 void win_dialog_script_key(uint32_t virtual_key);
 void win_dialog_script_type(int id, const char *text);
 void win_dialog_script_clear(void);
+// A press and release of the left button at a point of a control (its client coordinates), a
+// double click when asked: a list box selects the line there as under the user's pointer.
+void win_dialog_script_mouse(int id, int x, int y, int double_click);
+// For a modeless dialog, whose messages the program's own loop runs: plays the thread's next
+// scripted step on the dialog. 1 when a step was played, 0 when none is left.
+int win_dialog_play_step(win_window *dialog);
 
 enum { WIN_VK_TAB = 0x09, WIN_VK_RETURN = 0x0D, WIN_VK_ESCAPE = 0x1B, WIN_VK_SHIFT = 0x10 };
 

@@ -1919,6 +1919,52 @@ int win_user_language(void)
     return value && *value && *end == '\0' && parsed > 0 ? int(parsed & 0x3FF) : 9;
 }
 
+uint16_t win_system_langid(void)
+{
+    struct locale_id {
+        const char *locale;
+        uint16_t id;
+    };
+    // Longer names first, so that a language with a territory wins over the language alone.
+    static const locale_id table[] = {
+        {"en_US", 1033}, {"en_GB", 2057}, {"en_AU", 3081}, {"en_CA", 4105}, {"en_IE", 6153}, {"en_NZ", 5129},
+        {"de_DE", 1031}, {"de_CH", 2055}, {"de_AT", 3079}, {"de_LU", 4103}, {"fr_FR", 1036}, {"fr_BE", 2060},
+        {"fr_CA", 3084}, {"fr_CH", 4108}, {"it_IT", 1040}, {"it_CH", 2064}, {"es_ES", 3082}, {"es_MX", 2058},
+        {"es_AR", 11274}, {"es_CL", 13322}, {"es_CO", 9226}, {"pt_BR", 1046}, {"pt_PT", 2070}, {"nl_NL", 1043},
+        {"nl_BE", 2067}, {"sv_SE", 1053}, {"sv_FI", 2077}, {"da_DK", 1030}, {"nb_NO", 1044}, {"nn_NO", 2068},
+        {"fi_FI", 1035}, {"is_IS", 1039}, {"pl_PL", 1045}, {"cs_CZ", 1029}, {"sk_SK", 1051}, {"sl_SI", 1060},
+        {"hr_HR", 1050}, {"hu_HU", 1038}, {"ro_RO", 1048}, {"bg_BG", 1026}, {"ru_RU", 1049}, {"uk_UA", 1058},
+        {"el_GR", 1032}, {"tr_TR", 1055}, {"he_IL", 1037}, {"ar_SA", 1025}, {"ar_IQ", 2049}, {"ar_EG", 3073},
+        {"ar_LY", 4097}, {"ar_DZ", 5121}, {"ar_MA", 6145}, {"ar_TN", 7169}, {"ar_OM", 8193}, {"ar_YE", 9217},
+        {"ar_SY", 16385}, {"ar_JO", 17409}, {"ar_LB", 18433}, {"ar_KW", 19457}, {"ar_AE", 20481},
+        {"ar_BH", 21505}, {"ar_QA", 22529}, {"et_EE", 1061}, {"lv_LV", 1062}, {"lt_LT", 1063}, {"ca_ES", 1027},
+        {"zh_CN", 2052}, {"zh_TW", 1028}, {"zh_HK", 3076}, {"ja_JP", 1041}, {"ko_KR", 1042}, {"th_TH", 1054},
+        {"vi_VN", 1066}, {"id_ID", 1057}, {"hi_IN", 1081}, {"C", 1033}, {"POSIX", 1033},
+    };
+    const char *lang = std::getenv("LANG");
+    if (!lang || !*lang)
+        return 1033;
+    std::string name(lang, std::strcspn(lang, ".@"));
+    for (const locale_id &row : table)
+        if (name == row.locale)
+            return row.id;
+    return 1033;
+}
+
+int win_taskbar_rect(int *left, int *top, int *right, int *bottom)
+{
+    const char *value = std::getenv("WIN_TASKBAR");
+    int l = 0, t = 0, r = 0, b = 0;
+    char extra = 0;
+    if (!value || std::sscanf(value, "%d,%d,%d,%d%c", &l, &t, &r, &b, &extra) != 4 || r <= l || b <= t)
+        return 0;
+    *left = l;
+    *top = t;
+    *right = r;
+    *bottom = b;
+    return 1;
+}
+
 int win_beep(void)
 {
     std::lock_guard<std::mutex> hold(g_registry);

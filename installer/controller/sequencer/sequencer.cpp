@@ -648,7 +648,9 @@ int32_t yvsqspl(yvsqrecord *sequencer, const char *path)
     int32_t line = 0, result = 0, listed = 0;
     yvinsp(&sequencer->session, directory.c_str(), &line, &result, &listed, nullptr, sequencer->product_search,
            nullptr);
-    return result == 1 ? 0 : 1;
+    // A folder without a product file loads nothing: the model then leaves no products home.
+    const char *home = sequencer->session.product_home;
+    return result == 1 && home && *home ? 0 : 1;
 }
 
 void yvsqsls(yvsqrecord *sequencer, int32_t logging, int32_t verbose)

@@ -21,6 +21,8 @@ typedef struct yvuiabdlg {
 // Context and resources.
 void *yvdlggc(void *application);
 void yvdlgdc(void *context);
+// The about block of a context, which the application fills and hands to its about box.
+yvuiabdlg *bexolm_about_block(void *context);
 // Loads the resource file yvdrs<language> from the resource folder: 0, or -1 when it cannot
 // be read (the name of the last file loaded is kept).
 int32_t LoadBexolmRes(const char *language);

@@ -89,6 +89,11 @@ void yvdlgdc(void *context)
     delete dialogs;
 }
 
+yvuiabdlg *bexolm_about_block(void *context)
+{
+    return context ? static_cast<bexolm::DialogContext *>(context)->about : nullptr;
+}
+
 int32_t LoadBexolmRes(const char *language)
 {
     // The resource file of a language: yvdrs followed by the language code.

@@ -315,6 +315,15 @@ TEST_F(Sequencer, CommandLineSwitchesAndTheirErrors)
     finish();
 }
 
+TEST_F(Sequencer, AProductListIsLoadedOnlyFromAFolderWithAProductFile)
+{
+    ASSERT_EQ(start({}), 0) << error_text;
+    EXPECT_EQ(yvsqspl(sequencer, (folder.file("nowhere") + "/nt.prd").c_str()), 1) << "nothing to load";
+    EXPECT_EQ(yvsqspl(sequencer, (dist + "/nt.prd").c_str()), 0);
+    EXPECT_EQ(std::string(yvsqugpl(sequencer)), windows(dist));
+    finish();
+}
+
 TEST_F(Sequencer, InstallsAndRemovesTheDistributionIntoThePrefix)
 {
     std::string source = folder.file("p5-source");
