@@ -164,6 +164,12 @@ uint32_t deucxmessage(deu_context *ui, const char *text);
 uint32_t deucxepush(ca_context *c, uint32_t id, int32_t status);
 uint32_t deucxhelp(deu_context *ui, ui_window *window);
 uint32_t deucxchelp(deu_context *ui, const char *topic);
+
+// The cue cards: deucccreate starts the cue-card viewer and makes the player when needed, then
+// shows the cue cards; deuccdestroy destroys the player and stops the viewer (deucxdestroy
+// calls it).
+uint32_t deucccreate(deu_context *ui);
+uint32_t deuccdestroy(deu_context *ui);
 int32_t deucxkmatch(deu_context *ui, const ut_key *key, int32_t *handled);
 void deucxputypes(uint32_t type, uint32_t *keyword, uint32_t *second);
 
