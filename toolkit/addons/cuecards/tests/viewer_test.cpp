@@ -5,6 +5,7 @@
 #include "cue_fixture.h"
 
 #include "ut_quark.h"
+#include "wave.h"
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -360,6 +361,70 @@ TEST_F(Viewer, OptionsLargeAndOkReLaysTheMainCardOutAndCancelChangesNothing)
         }
     }
     EXPECT_EQ(uiccd(cx, card), 0);
+}
+
+// A topic page whose picture has a hot region with a sound and one without: the sound is a
+// WAV made by sox, found in the current folder, and the simulated wave device's log of
+// what it played holds the samples sox reads from the file.
+TEST_F(Viewer, AHotRegionsSoundPlaysTheSamplesSoxReadsAndOneWithoutPlaysNothing)
+{
+    std::filesystem::create_directories(folder.path() / "played");
+    const std::string wav = folder.file("bell.wav");
+    run_command("sox -n -r 11025 -c 1 -b 16 " + wav + " synth 0.3 sine 440");
+    run_command("convert -size 80x40 xc:red " + folder.file("picture.gif"));
+    const std::string played = (folder.path() / "played").string();
+    wv_sim_config devices{};
+    devices.output_count = 1;
+    devices.outputs[0].formats = WV_ALL_FORMATS;
+    devices.log_folder = played.c_str();
+    wvsimset(&devices);
+    // the sound is searched for in the current folder, which is the test's for this test only
+    struct in_folder {
+        std::filesystem::path before = std::filesystem::current_path();
+        explicit in_folder(const std::filesystem::path &p) { std::filesystem::current_path(p); }
+        ~in_folder() { std::filesystem::current_path(before); }
+    } here(folder.path());
+    const std::string cards = make(R"({"entries": [
+      {"kind": "card", "name": "start", "body": [
+        {"tag": 514, "attrs": [[1028, "sounds"], [1281, 1]]}, {"text": "Sounds"}, {"end": 514}]},
+      {"kind": "topic", "name": "sounds", "body": [
+        {"tag": 517, "attrs": [[1030, "picture"]]},
+        {"tag": 516, "attrs": [[1032, "tip"], [1031, "bell.wav"], [1284, 5], [1285, 5], [1286, 20], [1287, 20]]},
+        {"tag": 516, "attrs": [[1032, "tip"], [1284, 50], [1285, 5], [1286, 20], [1287, 20]]},
+        {"end": 517}]},
+      {"kind": "popup", "name": "tip", "body": [{"text": "A tip."}]}],
+      "images": [{"name": "picture", "format": "GIFF", "file": ")" + folder.file("picture.gif") +
+                                   R"(", "width": 80, "height": 40}]})");
+    ASSERT_EQ(uiccvst(cx, nullptr), 0);
+    ASSERT_TRUE(v()->flags & VF_SOUNDS);
+    uicc_card *card = card_for(cards);
+    ASSERT_EQ(uiccvdi(cx, card), 0);
+    pump();
+    const ui_point button = centre_of(cx, v()->main_card, ITEM_BUTTON);
+    click(v()->main_card, button);
+    ASSERT_NE(v()->topic_card, nullptr);
+    const ui_point picture = centre_of(cx, v()->topic_card, ITEM_IMAGE);
+    ASSERT_NE(picture.x, -1);
+    const int left = picture.x - 40, top = picture.y - 20;
+    const std::string first_log = played + "/play-1.wav", second_log = played + "/play-2.wav";
+    pointer(cx, v()->topic_card, UIEV_MOTION, left + 15, top + 15);
+    EXPECT_TRUE(until([&] { return v()->sound != nullptr; }, 2000));
+    EXPECT_TRUE(until([&] { return std::filesystem::exists(first_log); }, 2000));
+    // onto the region without a sound: the first sound stops, nothing more is played
+    pointer(cx, v()->topic_card, UIEV_MOTION, left + 60, top + 15);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    pump();
+    EXPECT_EQ(v()->sound, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(second_log));
+    pointer(cx, v()->topic_card, UIEV_MOTION, 1, 1);
+    EXPECT_EQ(uiccd(cx, card), 0);
+    ASSERT_EQ(uiccvsh(cx), 0);
+    const std::string ours = run_command("sox " + first_log + " -t raw -"),
+                      sox = run_command("sox " + wav + " -t raw -");
+    EXPECT_FALSE(sox.empty());
+    EXPECT_EQ(ours.size(), sox.size());
+    EXPECT_TRUE(ours == sox);
+    wvsimset(nullptr);
 }
 
 } // namespace
