@@ -1,11 +1,16 @@
 // The viewer on a private X server, as a user sees it: the start card's window on the screen
 // shows what its raster holds (ImageMagick's import and compare), and a click made with
-// xdotool on a card's button shows the card it names.
+// xdotool on a card's button shows the card it names, and a click on a link in the lower half
+// of the screen opens its pop-up 4 pixels above the link.
 #include "cue_fixture.h"
 
 #include "win.h"
 #include "win_dc.h"
 #include "xvfb_server.h"
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
 
 using namespace lumbrisk;
 
@@ -57,6 +62,81 @@ TEST_F(CueCardsOnADisplay, OnTheScreenTheStartCardShowsItsRasterAndAClickedButto
                 " sleep 0.1 mousedown 1 sleep 0.1 mouseup 1");
     EXPECT_TRUE(until([&] { return v->current == "A"; }));
     EXPECT_TRUE(enabled(cx, v->main_toolbar, CMD_BACK));
+    EXPECT_EQ(uiccd(cx, card), 0);
+}
+
+// The top-level window of a size that the X server shows, as xwininfo sees it: its place on
+// the screen, or (-1, -1).
+std::pair<int, int> shown_window_of_size(int width, int height)
+{
+    std::istringstream lines(run_command("xwininfo -root -children"));
+    const std::string wanted = std::to_string(width) + "x" + std::to_string(height) + "+";
+    for (std::string line; std::getline(lines, line);) {
+        const size_t id_at = line.find("0x");
+        if (id_at == std::string::npos || line.find(" " + wanted) == std::string::npos)
+            continue;
+        const std::string id = line.substr(id_at, line.find(' ', id_at) - id_at);
+        const std::string info = run_command("xwininfo -id " + id);
+        if (info.find("Map State: IsViewable") == std::string::npos)
+            continue;
+        auto field = [&](const char *name) {
+            const size_t at = info.find(name);
+            return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + std::strlen(name));
+        };
+        return {field("Absolute upper-left X:"), field("Absolute upper-left Y:")};
+    }
+    return {-1, -1};
+}
+
+TEST_F(CueCardsOnADisplay, ALinkInTheLowerHalfOfTheScreenOpensItsPopUpFourPixelsAboveIt)
+{
+    // the main window kept from an earlier run at (100, 640) on the 1280 x 1024 screen
+    auto word = [](int16_t n) { return std::vector<uint8_t>{uint8_t(uint16_t(n) >> 8), uint8_t(n)}; };
+    std::vector<uint8_t> prefs{0x00, 0x1C};
+    const int16_t place[4] = {100, 640, 320, 300};
+    for (int i = 0; i < 4; ++i) {
+        prefs.push_back(0x10);
+        prefs.push_back(uint8_t(i + 1));
+        for (uint8_t b : word(place[i]))
+            prefs.push_back(b);
+    }
+    for (uint8_t b : {0x20, 0x01, 0x01, 0x20, 0x02, 0x01, 0x20, 0x03, 0x01, 0x30, 0x01, 0x00})
+        prefs.push_back(uint8_t(b));
+    std::ofstream(folder.file("cuepref.res"), std::ios::binary)
+        .write(reinterpret_cast<const char *>(prefs.data()), std::streamsize(prefs.size()));
+    ASSERT_EQ(uiccvst(cx, nullptr), 0);
+    uicc_card *card = card_for(make(R"({"entries": [
+      {"kind": "card", "name": "start", "body": [
+        {"text": "Rest assured: "},
+        {"tag": 515, "attrs": [[1033, "tip"]]}, {"text": "a link"}, {"end": 515},
+        {"text": " opens a tip."}]},
+      {"kind": "popup", "name": "tip", "body": [{"text": "A short tip for the link."}]}]})"));
+    ASSERT_NE(card, nullptr);
+    ASSERT_EQ(uiccvdi(cx, card), 0);
+    viewer *v = viewer_of(cx);
+    ASSERT_FALSE(run_command("timeout 10 xdotool search --sync --name '^Cue Cards$' | head -1").empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    pump();
+    const cc_item *link = nullptr;
+    for (const cc_item &it : card_view_items(card_view_of(cx, v->main_card)))
+        if (it.kind == ITEM_TEXT && it.text.find("link") != std::string::npos)
+            link = &it;
+    ASSERT_NE(link, nullptr);
+    ui_point corner{int16_t(link->x + link->ext_x), int16_t(link->y + link->ext_y)}, top{};
+    ui_point middle{int16_t(corner.x + link->width / 2), int16_t(corner.y + link->height / 2)}, at{};
+    uivwtd(cx, v->main_card, &corner, &top);
+    uivwtd(cx, v->main_card, &middle, &at);
+    ASSERT_GT(top.y, 512);
+    run_command("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                " sleep 0.1 mousedown 1 sleep 0.1 mouseup 1");
+    ASSERT_TRUE(until([&] { return (v->flags & VF_POPUP_SHOWN) != 0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    pump();
+    std::pair<int, int> popup{-1, -1};
+    EXPECT_TRUE(until([&] { return (popup = shown_window_of_size(v->popup_width, v->popup_height)).second >= 0; }));
+    EXPECT_EQ(popup.second + v->popup_height, top.y - 4);
+    // centred on the link
+    EXPECT_LE(std::abs(popup.first + v->popup_width / 2 - (top.x + link->width / 2)), 1);
     EXPECT_EQ(uiccd(cx, card), 0);
 }
 
