@@ -1,7 +1,8 @@
 // The viewer on a private X server, as a user sees it: the start card's window on the screen
 // shows what its raster holds (ImageMagick's import and compare), and a click made with
 // xdotool on a card's button shows the card it names, and a click on a link in the lower half
-// of the screen opens its pop-up 4 pixels above the link.
+// of the screen opens its pop-up 4 pixels above the link; the Options dialog answered by
+// xdotool's clicks changes the text size only with OK.
 #include "cue_fixture.h"
 
 #include "win.h"
@@ -137,6 +138,87 @@ TEST_F(CueCardsOnADisplay, ALinkInTheLowerHalfOfTheScreenOpensItsPopUpFourPixels
     EXPECT_EQ(popup.second + v->popup_height, top.y - 4);
     // centred on the link
     EXPECT_LE(std::abs(popup.first + v->popup_width / 2 - (top.x + link->width / 2)), 1);
+    EXPECT_EQ(uiccd(cx, card), 0);
+}
+
+// The middle of a view on the screen.
+ui_point screen_middle(ut_context *cx, ui_view *view)
+{
+    ui_view_attrs size{};
+    size.mask = 0x10;
+    uivwg(cx, view, &size);
+    const ui_point middle{int16_t(size.width / 2), int16_t(size.height / 2)};
+    ui_point screen{};
+    uivwtd(cx, view, &middle, &screen);
+    return screen;
+}
+
+// Clicks made by xdotool on the Options dialog once it is on the screen: a radio button of
+// the text sizes, then OK or Cancel. They run beside the dialog's modal loop, which reads them.
+struct clicks {
+    viewer *v;
+    int size_view;    // 4 normal, 5 large
+    int button_view;  // 7 OK, 8 Cancel
+    bool seen = false;
+};
+
+int click_in_dialog(ut_context *cx, ui_event *, void *data)
+{
+    auto *c = static_cast<clicks *>(data);
+    if (!c->v->options)
+        return 0;
+    c->seen = true;
+    const ui_point size = screen_middle(cx, c->v->option_views[c->size_view]);
+    const ui_point button = screen_middle(cx, c->v->option_views[c->button_view]);
+    const std::string command = "(timeout 10 xdotool search --sync --onlyvisible --name '^" +
+                                message_text(cx, 92) + "$' >/dev/null; sleep 0.3; xdotool mousemove " +
+                                std::to_string(size.x) + " " + std::to_string(size.y) +
+                                " click 1 sleep 0.2 mousemove " + std::to_string(button.x) + " " +
+                                std::to_string(button.y) + " click 1) >/dev/null 2>&1 &";
+    return std::system(command.c_str()) == 0 ? 0 : 1;
+}
+
+TEST_F(CueCardsOnADisplay, OptionsClickedLargeAndOkReLaysTheCardOutAndCancelChangesNothing)
+{
+    ASSERT_EQ(uiccvst(cx, nullptr), 0);
+    uicc_card *card = card_for(make(R"({"entries": [
+      {"kind": "card", "name": "start", "body": [{"text": "Text that grows with the Large option."}]}]})"));
+    ASSERT_EQ(uiccvdi(cx, card), 0);
+    viewer *v = viewer_of(cx);
+    ASSERT_FALSE(run_command("timeout 10 xdotool search --sync --name '^Cue Cards$' | head -1").empty());
+    pump();
+    auto first_text_height = [&] {
+        for (const cc_item &it : card_view_items(card_view_of(cx, v->main_card)))
+            if (it.kind == ITEM_TEXT)
+                return it.height;
+        return int16_t(0);
+    };
+    const int16_t normal = first_text_height();
+    struct step {
+        int size_view, button_view;
+        int32_t text_size;
+    } steps[] = {{5, 8, 1}, {5, 7, 2}, {4, 8, 2}};
+    for (const step &s : steps) {
+        clicks c{v, s.size_view, s.button_view};
+        void *record[7] = {nullptr, nullptr, nullptr, nullptr, nullptr, reinterpret_cast<void *>(click_in_dialog), &c};
+        ui_event later{};
+        later.word[0] = 0x4150;
+        later.word[1] = reinterpret_cast<uintptr_t>(record);
+        ASSERT_EQ(uiezEnqueueDerived(cx, &later), 0);
+        ui_event options{};
+        options.word[0] = UIEV_WIN_TOOLBAR_COMMAND;
+        options.word[1] = reinterpret_cast<uintptr_t>(v->main);
+        options.word[2] = CMD_OPTIONS;
+        uiedwn(cx, v->main, &options);
+        pump();
+        EXPECT_TRUE(c.seen);
+        EXPECT_EQ(v->options, nullptr);
+        EXPECT_EQ(v->text_size, s.text_size);
+        if (s.text_size == 1)
+            EXPECT_EQ(first_text_height(), normal);
+        else
+            EXPECT_GT(first_text_height(), normal);
+    }
     EXPECT_EQ(uiccd(cx, card), 0);
 }
 

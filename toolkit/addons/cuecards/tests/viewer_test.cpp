@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <sys/stat.h>
+#include <tuple>
 
 using namespace lumbrisk;
 
@@ -324,7 +325,7 @@ int answer_dialog(ut_context *cx, ui_event *, void *data)
     return 0;
 }
 
-TEST_F(Viewer, OptionsLargeAndOkReLaysTheMainCardOutAndCancelChangesNothing)
+TEST_F(Viewer, OptionsLargeAndOkReLaysTheMainCardAndTheOpenPopUpOutAndCancelChangesNothing)
 {
     ASSERT_EQ(uiccvst(cx, nullptr), 0);
     uicc_card *card = card_for(make(kCards));
@@ -337,6 +338,22 @@ TEST_F(Viewer, OptionsLargeAndOkReLaysTheMainCardOutAndCancelChangesNothing)
         return int16_t(0);
     };
     const int16_t normal = first_text_height();
+    // a hot region's pop-up stays open while the dialog runs
+    ASSERT_EQ(show_popup(v(), "tip", 1, ui_rect{20, 20, 40, 12}, ui_point{30, 25}, v()->main_card), 0);
+    auto popup_state = [&] {
+        int16_t text = 0;
+        for (const cc_item &it : card_view_items(card_view_of(cx, v()->popup_card)))
+            if (it.kind == ITEM_TEXT) {
+                text = it.height;
+                break;
+            }
+        ui_window_attrs w{};
+        w.mask = 0x20;
+        uiwng(cx, v()->popup, &w);
+        return std::tuple<int16_t, int16_t, int16_t>(text, w.width, w.height);
+    };
+    const auto popup_normal = popup_state();
+    ASSERT_GT(std::get<0>(popup_normal), 0);
     const uint32_t flags = v()->flags;
     ASSERT_TRUE(flags & VF_SOUNDS);
     for (bool ok : {false, true}) {
@@ -354,10 +371,15 @@ TEST_F(Viewer, OptionsLargeAndOkReLaysTheMainCardOutAndCancelChangesNothing)
             EXPECT_EQ(v()->text_size, 1);
             EXPECT_EQ(v()->flags, flags);
             EXPECT_EQ(first_text_height(), normal);
+            EXPECT_EQ(popup_state(), popup_normal);
         } else {
             EXPECT_EQ(v()->text_size, 2);
             EXPECT_EQ(v()->flags & VF_HOT_TEXT, 0u);
             EXPECT_GT(first_text_height(), normal);
+            ASSERT_TRUE(v()->flags & VF_POPUP_SHOWN);
+            const auto popup_large = popup_state();
+            EXPECT_GT(std::get<0>(popup_large), std::get<0>(popup_normal));
+            EXPECT_GT(std::get<2>(popup_large), std::get<2>(popup_normal));
         }
     }
     EXPECT_EQ(uiccd(cx, card), 0);
