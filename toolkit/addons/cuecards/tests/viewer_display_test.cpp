@@ -1,5 +1,6 @@
 // The viewer on a private X server, as a user sees it: the start card's window on the screen
-// shows what its raster holds (ImageMagick's import and compare), and a click made with
+// shows what its raster holds and what the kept picture tests/start_card.png shows
+// (ImageMagick's import and compare), and a click made with
 // xdotool on a card's button shows the card it names, and a click on a link in the lower half
 // of the screen opens its pop-up 4 pixels above the link; the Options dialog answered by
 // xdotool's clicks changes the text size only with OK.
@@ -54,6 +55,10 @@ TEST_F(CueCardsOnADisplay, OnTheScreenTheStartCardShowsItsRasterAndAClickedButto
     run_command("import -window " + id + " png:" + shot, &status);
     ASSERT_EQ(status, 0);
     EXPECT_EQ(run_command("compare -metric AE -fuzz 5% " + raster + " " + shot + " null: 2>&1"), "0");
+    // and what a person saw when the reference was made, kept beside this test
+    EXPECT_EQ(run_command("compare -metric AE -fuzz 5% " + std::string(LUMBRISK_START_CARD) + " " + shot +
+                          " null: 2>&1"),
+              "0");
     // the button, in the window's coordinates: the card view stands at (3, 3) of the content
     ui_point button = centre_of(cx, v->main_card, ITEM_BUTTON);
     ASSERT_GE(button.x, 0);
