@@ -6,6 +6,8 @@
 
 #include "ut_quark.h"
 #include "wave.h"
+#include "win.h"
+#include "win_dc.h"
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -447,6 +449,64 @@ TEST_F(Viewer, AHotRegionsSoundPlaysTheSamplesSoxReadsAndOneWithoutPlaysNothing)
     EXPECT_EQ(ours.size(), sox.size());
     EXPECT_TRUE(ours == sox);
     wvsimset(nullptr);
+}
+
+// A movie button's entry names "clip.avi"; with "Sound On" the file "clip_.avi" is taken
+// before "clip.avi". Both are made by ffmpeg, and the movie's window shows the first frame
+// that ffmpeg takes out of "clip_.avi", under the entry's caption. A second request while the
+// movie is open is ignored, and an entry without a video reference fails.
+TEST_F(Viewer, AMovieShowsTheFirstFrameFfmpegTakesOutOfItsFileUnderItsCaption)
+{
+    struct in_folder {
+        std::filesystem::path before = std::filesystem::current_path();
+        explicit in_folder(const std::filesystem::path &p) { std::filesystem::current_path(p); }
+        ~in_folder() { std::filesystem::current_path(before); }
+    } here(folder.path());
+    int status = 0;
+    run_command("ffmpeg -loglevel error -f lavfi -i testsrc=size=64x48:rate=10 -t 1 -pix_fmt pal8 -c:v rawvideo "
+                "clip_.avi && ffmpeg -loglevel error -f lavfi -i color=c=blue:size=64x48:rate=10 -t 1 "
+                "-pix_fmt pal8 -c:v rawvideo clip.avi && ffmpeg -loglevel error -i clip_.avi -vframes 1 first.png",
+                &status);
+    ASSERT_EQ(status, 0);
+    const std::string cards = make(R"({"entries": [
+      {"kind": "card", "name": "start", "body": [
+        {"tag": 514, "attrs": [[1028, "intro"], [1281, 2]]}, {"text": "Watch"}, {"end": 514}]},
+      {"kind": "movie", "name": "intro", "body": [
+        {"style": 777}, {"text": "The first steps"}, {"end": 777},
+        {"tag": 519, "attrs": [[1034, "clip.avi"]]}, {"end": 519}]},
+      {"kind": "movie", "name": "silent", "body": [{"text": "No video here"}]}]})");
+    ASSERT_EQ(uiccvst(cx, nullptr), 0);
+    ASSERT_TRUE(v()->flags & VF_MOVIES);
+    ASSERT_TRUE(v()->flags & VF_SOUND_ON);
+    uicc_card *card = card_for(cards);
+    ASSERT_EQ(uiccvdi(cx, card), 0);
+    pump();
+    const ui_point button = centre_of(cx, v()->main_card, ITEM_BUTTON);
+    click(v()->main_card, button);
+    ASSERT_NE(v()->movie, nullptr);
+    pump();
+    ui_window_attrs a{};
+    a.mask = 0x200;
+    ASSERT_EQ(uiwng(cx, v()->movie, &a), 0);
+    EXPECT_STREQ(a.title.text, "The first steps");
+    uiwnf(cx, &a);
+    // what the window shows, against ffmpeg's frame: the picture stands 5 pixels below its top
+    auto *system = static_cast<win_window *>(ui0mgwh(cx, v()->movie));
+    ASSERT_EQ(win_dc_write_png(win_window_raster(system), "shown.png"), 0);
+    EXPECT_EQ(run_command("convert shown.png -crop 64x48+0+5 +repage shown_frame.png && "
+                          "compare -metric AE -fuzz 3% shown_frame.png first.png null: 2>&1"),
+              "0");
+    // a second request leaves the open movie as it is
+    ui_window *open = v()->movie;
+    ui_view *shown = v()->movie_card;
+    click(v()->main_card, button);
+    EXPECT_EQ(v()->movie, open);
+    EXPECT_EQ(v()->movie_card, shown);
+    EXPECT_EQ(play_movie(v(), "silent"), 1);
+    EXPECT_EQ(play_movie(v(), "absent"), 4117);
+    EXPECT_EQ(v()->movie, open);
+    EXPECT_EQ(uiccd(cx, card), 0);
+    ASSERT_EQ(uiccvsh(cx), 0);
 }
 
 } // namespace
