@@ -170,6 +170,16 @@ uint32_t deucxchelp(deu_context *ui, const char *topic);
 // calls it).
 uint32_t deucccreate(deu_context *ui);
 uint32_t deuccdestroy(deu_context *ui);
+
+// Panes shown and hidden with the box that lays their window out: the box control at the root
+// of a view's tree (or null), the box's node that holds a view (or null), and mapping or
+// unmapping a view after its node is marked shown or hidden (a view outside a box is mapped
+// or unmapped alone). The caller lays the box out again (ucbxlo).
+typedef struct ucbx_stack ucbx_stack;
+ui_view *deubxgetbox(ut_context *toolkit, ui_view *view);
+ucbx_stack *deubxfindstack(ut_context *toolkit, ui_view *box, ui_view *view);
+int deubxmapview(ut_context *toolkit, ui_view *view);
+int deubxunmapview(ut_context *toolkit, ui_view *view);
 int32_t deucxkmatch(deu_context *ui, const ut_key *key, int32_t *handled);
 void deucxputypes(uint32_t type, uint32_t *keyword, uint32_t *second);
 
