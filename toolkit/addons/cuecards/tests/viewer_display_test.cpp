@@ -3,7 +3,8 @@
 // (ImageMagick's import and compare), and a click made with
 // xdotool on a card's button shows the card it names, and a click on a link in the lower half
 // of the screen opens its pop-up 4 pixels above the link; the Options dialog answered by
-// xdotool's clicks changes the text size only with OK.
+// xdotool's clicks changes the text size only with OK; a movie button shows the movie's first
+// frame.
 #include "cue_fixture.h"
 
 #include "win.h"
@@ -11,6 +12,7 @@
 #include "xvfb_server.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -224,6 +226,61 @@ TEST_F(CueCardsOnADisplay, OptionsClickedLargeAndOkReLaysTheCardOutAndCancelChan
         else
             EXPECT_GT(first_text_height(), normal);
     }
+    EXPECT_EQ(uiccd(cx, card), 0);
+}
+
+// A movie button clicked on the screen opens the movie's window, whose picture, as ImageMagick's
+// import takes it from the X server, is the first frame that ffmpeg takes out of the video.
+TEST_F(CueCardsOnADisplay, AMovieButtonClickedShowsTheFirstFrameOnTheScreen)
+{
+    // the video is found in the current folder, which is the test's for this test only
+    struct in_folder {
+        std::filesystem::path before = std::filesystem::current_path();
+        explicit in_folder(const std::filesystem::path &p) { std::filesystem::current_path(p); }
+        ~in_folder() { std::filesystem::current_path(before); }
+    } here(folder.path());
+    int status = 0;
+    run_command("ffmpeg -loglevel error -f lavfi -i testsrc=size=96x64:rate=10 -t 1 -pix_fmt pal8 -c:v rawvideo "
+                "clip_.avi && ffmpeg -loglevel error -i clip_.avi -vframes 1 first.png",
+                &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(uiccvst(cx, nullptr), 0);
+    uicc_card *card = card_for(make(R"({"entries": [
+      {"kind": "card", "name": "start", "body": [
+        {"tag": 514, "attrs": [[1028, "intro"], [1281, 2]]}, {"text": "Watch the movie"}, {"end": 514}]},
+      {"kind": "movie", "name": "intro", "body": [
+        {"style": 777}, {"text": "Moving pictures"}, {"end": 777},
+        {"tag": 519, "attrs": [[1034, "clip.avi"]]}, {"end": 519}]}]})"));
+    ASSERT_EQ(uiccvdi(cx, card), 0);
+    viewer *v = viewer_of(cx);
+    ASSERT_FALSE(run_command("timeout 10 xdotool search --sync --name '^Cue Cards$' | head -1").empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    pump();
+    ui_point button = centre_of(cx, v->main_card, ITEM_BUTTON), screen{};
+    uivwtd(cx, v->main_card, &button, &screen);
+    run_command("xdotool mousemove " + std::to_string(screen.x) + " " + std::to_string(screen.y) +
+                " sleep 0.1 mousedown 1 sleep 0.1 mouseup 1");
+    EXPECT_TRUE(until([&] { return v->movie != nullptr; }));
+    const std::string id =
+        run_command("timeout 10 xdotool search --sync --name '^Moving pictures$' | head -1 | tr -d '\\n'");
+    ASSERT_FALSE(id.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    pump();
+    // the picture stands 5 pixels below the top of the window's content
+    ui_point corner{0, 5}, corner_on_screen{};
+    uivwtd(cx, v->movie_card, &corner, &corner_on_screen);
+    const std::string place = run_command("xwininfo -id " + id);
+    auto field = [&](const char *name) {
+        const size_t at = place.find(name);
+        return at == std::string::npos ? -1 : std::atoi(place.c_str() + at + std::strlen(name));
+    };
+    const int x = corner_on_screen.x - field("Absolute upper-left X:"),
+              y = corner_on_screen.y - field("Absolute upper-left Y:");
+    run_command("import -window " + id + " png:shot.png", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(run_command("convert shot.png -crop 96x64+" + std::to_string(x) + "+" + std::to_string(y) +
+                          " +repage frame.png && compare -metric AE -fuzz 3% frame.png first.png null: 2>&1"),
+              "0");
     EXPECT_EQ(uiccd(cx, card), 0);
 }
 
