@@ -505,6 +505,16 @@ TEST_F(Viewer, AMovieShowsTheFirstFrameFfmpegTakesOutOfItsFileUnderItsCaption)
     EXPECT_EQ(play_movie(v(), "silent"), 1);
     EXPECT_EQ(play_movie(v(), "absent"), 4117);
     EXPECT_EQ(v()->movie, open);
+    // closed by the person, the movie's window goes with its video, and the button opens it anew
+    ui_event closed{};
+    closed.word[0] = UIEV_WIN_CLOSED;
+    closed.word[1] = reinterpret_cast<uintptr_t>(open);
+    uiedwn(cx, open, &closed);
+    pump();
+    EXPECT_EQ(v()->movie, nullptr);
+    EXPECT_EQ(v()->video, nullptr);
+    click(v()->main_card, button);
+    EXPECT_NE(v()->movie, nullptr);
     EXPECT_EQ(uiccd(cx, card), 0);
     ASSERT_EQ(uiccvsh(cx), 0);
 }
