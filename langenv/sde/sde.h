@@ -77,3 +77,10 @@ void sdespdestroy(void);
 uint32_t sdetmgtm(void);
 // Starts the program the setting QT_PLAYER names, if any.
 uint32_t sdeqtcreate(ca_context *context);
+
+// ---- Help and data files
+
+constexpr uint32_t SDEHF_ERR_NOT_FOUND = 0x90C87282u;
+// Writes the full path of the environment's file of a kind (12 help, 28 cue cards, 33 and 34
+// the player's) into `buffer` of `room` bytes: 0, or the code pushed when there is none.
+uint32_t sdehfget(ca_context *context, char *buffer, uint32_t room, int32_t kind);

@@ -164,6 +164,22 @@ uint32_t deucxmessage(deu_context *ui, const char *text);
 uint32_t deucxepush(ca_context *c, uint32_t id, int32_t status);
 uint32_t deucxhelp(deu_context *ui, ui_window *window);
 uint32_t deucxchelp(deu_context *ui, const char *topic);
+
+// The cue cards: deucccreate starts the cue-card viewer and makes the player when needed, then
+// shows the cue cards; deuccdestroy destroys the player and stops the viewer (deucxdestroy
+// calls it).
+uint32_t deucccreate(deu_context *ui);
+uint32_t deuccdestroy(deu_context *ui);
+
+// Panes shown and hidden with the box that lays their window out: the box control at the root
+// of a view's tree (or null), the box's node that holds a view (or null), and mapping or
+// unmapping a view after its node is marked shown or hidden (a view outside a box is mapped
+// or unmapped alone). The caller lays the box out again (ucbxlo).
+typedef struct ucbx_stack ucbx_stack;
+ui_view *deubxgetbox(ut_context *toolkit, ui_view *view);
+ucbx_stack *deubxfindstack(ut_context *toolkit, ui_view *box, ui_view *view);
+int deubxmapview(ut_context *toolkit, ui_view *view);
+int deubxunmapview(ut_context *toolkit, ui_view *view);
 int32_t deucxkmatch(deu_context *ui, const ut_key *key, int32_t *handled);
 void deucxputypes(uint32_t type, uint32_t *keyword, uint32_t *second);
 

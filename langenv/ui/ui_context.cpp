@@ -401,6 +401,7 @@ uint32_t deucxdestroy(deu_context *ui)
     ca_context *c = ui->context;
     if (ui->session)
         session_callbacks(ui, ui->session, false);
+    deuccdestroy(ui);
     deucxwdestroy(ui);
     if (ui->key_state)
         utbnsd(ui->toolkit, ui->key_state);

@@ -42,6 +42,7 @@ struct deu_context {
     uint32_t apply_without_asking;
     deucx_title_fn title_product;
     uintptr_t title_product_data;
+    struct uicc_card *cue_player;  // the cue cards' card record, made when they are first opened
     uint8_t flags;
     // What create started, so that a failed create and destroy undo exactly that.
     uint8_t started;

@@ -430,8 +430,12 @@ bool idct_sse2(const int32_t *in, uint8_t *out, size_t stride)
 // The same transform with each row of eight 32-bit values in one 256-bit register (AVX2):
 // the same 16-bit pairs, multiply-adds and 32-bit sums as idct_sse2, half as many
 // instructions, and so the same samples; the same blocks are left to the scalar version.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 namespace wide {
 
 inline __m256i pair(__m128i a, __m128i b)
@@ -504,7 +508,11 @@ bool idct_avx2(const int32_t *in, uint8_t *out, size_t stride)
     }
     return true;
 }
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 // The widest form the processor has.
 inline bool idct(const int32_t *in, uint8_t *out, size_t stride)

@@ -285,6 +285,8 @@ void apply(options *o)
                 s.width = int16_t(q.answer[0] + 4);
                 s.height = int16_t(q.answer[1] + 4);
                 uiwns(c, v->popup, &s);
+                v->popup_width = s.width;
+                v->popup_height = s.height;
                 ui_view_attrs cs{};
                 cs.mask = 0x10;
                 cs.width = q.answer[0];

@@ -1,5 +1,4 @@
-// Pop-up texts beside links and hot regions, the sounds hot regions name, and movie
-// requests. One pop-up window is made on first use and shown again for every request; at
+// Pop-up texts beside links and hot regions and the sounds hot regions name. One pop-up window is made on first use and shown again for every request; at
 // most one sound plays, and it stops when the pointer leaves its region.
 #include "viewer_internal.h"
 
@@ -101,6 +100,8 @@ std::string text_of(const ui_event *event, int word)
     return s && s->text ? std::string(s->text) : std::string();
 }
 
+} // namespace
+
 // Finds a media file of a kind by the card record's product and version: 0 and the path,
 // 1 for a name too long, 4117 when it is not found.
 int find_media(viewer *v, const char *name, int kind, char *path, size_t size)
@@ -114,8 +115,6 @@ int find_media(viewer *v, const char *name, int kind, char *path, size_t size)
     v->search.product = v->search.suffix = nullptr;
     return found > 0 ? 0 : CC_NOT_FOUND;
 }
-
-} // namespace
 
 int show_popup(viewer *v, const char *name, int mode, const ui_rect &anchor, ui_point pointer, ui_view *from)
 {
@@ -230,15 +229,6 @@ void stop_sound(viewer *v)
     mmllst(v->context, v->sound);
     mmosod(v->context, v->sound);
     v->sound = nullptr;
-}
-
-int play_movie(viewer *v, const char *entry)
-{
-    // Movies play in the media-widget library's player; without it the viewer cannot show one.
-    if (!(v->flags & VF_MOVIES))
-        return 14;
-    (void)entry;
-    return 14;
 }
 
 int popup_event(viewer *v, ui_view *view, ui_event *event)

@@ -250,13 +250,17 @@ void start_media(viewer *v)
 {
     if (mmosst(v->context, nullptr) == 0)
         v->flags |= VF_SOUNDS;
-    // Movies need the media-widget library's player, which this system does not have: the
-    // video library alone shows no movie, so movies stay off and their requests answer 14.
+    // Movies show their first frame through the video library (movies.cpp).
+    if (mmovst(v->context, nullptr) == 0)
+        v->flags |= VF_MOVIES;
 }
 
 void stop_media(viewer *v)
 {
     stop_sound(v);
+    close_movie(v);
+    if (v->flags & VF_MOVIES)
+        mmovsd(v->context);
     if (v->flags & VF_SOUNDS)
         mmossd(v->context);
     v->flags &= ~uint32_t(VF_SOUNDS | VF_MOVIES);

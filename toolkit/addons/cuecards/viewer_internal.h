@@ -17,6 +17,7 @@ struct ls_env;
 struct ls_handle;
 struct ui_timer;
 struct mmos_sound;
+struct mmov_video;
 typedef struct ut_string_context ut_string_context;
 
 // The card record. The toolkit's event dispatch finds the callback and its data as the sixth
@@ -183,7 +184,10 @@ struct viewer {
     ui_window *owner = nullptr;
 
     mmos_sound *sound = nullptr;
-    void *movie = nullptr;
+    ui_window *movie = nullptr;          // the open movie's window, the card view showing its
+    ui_view *movie_content = nullptr;    // first frame, and its video
+    ui_view *movie_card = nullptr;
+    mmov_video *video = nullptr;
     std::vector<int> children;  // programs started by launch buttons, not yet reaped
 };
 
@@ -211,6 +215,10 @@ void destroy_popup(viewer *v);
 int play_sound(viewer *v, const char *name);
 void stop_sound(viewer *v);
 int play_movie(viewer *v, const char *entry);
+void close_movie(viewer *v);
+// Finds a media file of a kind (31 sound, 32 video) by the displayed card record's product
+// and version: 0 and the path, 1 for a name too long, 4117 when it is not found.
+int find_media(viewer *v, const char *name, int kind, char *path, size_t size);
 // The card-view events of the pop-up kinds, from the main and topic card views.
 int popup_event(viewer *v, ui_view *view, ui_event *event);
 

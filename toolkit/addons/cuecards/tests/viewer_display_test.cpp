@@ -1,11 +1,20 @@
 // The viewer on a private X server, as a user sees it: the start card's window on the screen
-// shows what its raster holds (ImageMagick's import and compare), and a click made with
-// xdotool on a card's button shows the card it names.
+// shows what its raster holds and what the kept picture tests/start_card.png shows
+// (ImageMagick's import and compare), and a click made with
+// xdotool on a card's button shows the card it names, and a click on a link in the lower half
+// of the screen opens its pop-up 4 pixels above the link; the Options dialog answered by
+// xdotool's clicks changes the text size only with OK; a movie button shows the movie's first
+// frame.
 #include "cue_fixture.h"
 
 #include "win.h"
 #include "win_dc.h"
 #include "xvfb_server.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 using namespace lumbrisk;
 
@@ -48,6 +57,10 @@ TEST_F(CueCardsOnADisplay, OnTheScreenTheStartCardShowsItsRasterAndAClickedButto
     run_command("import -window " + id + " png:" + shot, &status);
     ASSERT_EQ(status, 0);
     EXPECT_EQ(run_command("compare -metric AE -fuzz 5% " + raster + " " + shot + " null: 2>&1"), "0");
+    // and what a person saw when the reference was made, kept beside this test
+    EXPECT_EQ(run_command("compare -metric AE -fuzz 5% " + std::string(LUMBRISK_START_CARD) + " " + shot +
+                          " null: 2>&1"),
+              "0");
     // the button, in the window's coordinates: the card view stands at (3, 3) of the content
     ui_point button = centre_of(cx, v->main_card, ITEM_BUTTON);
     ASSERT_GE(button.x, 0);
@@ -57,6 +70,217 @@ TEST_F(CueCardsOnADisplay, OnTheScreenTheStartCardShowsItsRasterAndAClickedButto
                 " sleep 0.1 mousedown 1 sleep 0.1 mouseup 1");
     EXPECT_TRUE(until([&] { return v->current == "A"; }));
     EXPECT_TRUE(enabled(cx, v->main_toolbar, CMD_BACK));
+    EXPECT_EQ(uiccd(cx, card), 0);
+}
+
+// The top-level window of a size that the X server shows, as xwininfo sees it: its place on
+// the screen, or (-1, -1).
+std::pair<int, int> shown_window_of_size(int width, int height)
+{
+    std::istringstream lines(run_command("xwininfo -root -children"));
+    const std::string wanted = std::to_string(width) + "x" + std::to_string(height) + "+";
+    for (std::string line; std::getline(lines, line);) {
+        const size_t id_at = line.find("0x");
+        if (id_at == std::string::npos || line.find(" " + wanted) == std::string::npos)
+            continue;
+        const std::string id = line.substr(id_at, line.find(' ', id_at) - id_at);
+        const std::string info = run_command("xwininfo -id " + id);
+        if (info.find("Map State: IsViewable") == std::string::npos)
+            continue;
+        auto field = [&](const char *name) {
+            const size_t at = info.find(name);
+            return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + std::strlen(name));
+        };
+        return {field("Absolute upper-left X:"), field("Absolute upper-left Y:")};
+    }
+    return {-1, -1};
+}
+
+TEST_F(CueCardsOnADisplay, ALinkInTheLowerHalfOfTheScreenOpensItsPopUpFourPixelsAboveIt)
+{
+    // the main window kept from an earlier run at (100, 640) on the 1280 x 1024 screen
+    auto word = [](int16_t n) { return std::vector<uint8_t>{uint8_t(uint16_t(n) >> 8), uint8_t(n)}; };
+    std::vector<uint8_t> prefs{0x00, 0x1C};
+    const int16_t place[4] = {100, 640, 320, 300};
+    for (int i = 0; i < 4; ++i) {
+        prefs.push_back(0x10);
+        prefs.push_back(uint8_t(i + 1));
+        for (uint8_t b : word(place[i]))
+            prefs.push_back(b);
+    }
+    for (uint8_t b : {0x20, 0x01, 0x01, 0x20, 0x02, 0x01, 0x20, 0x03, 0x01, 0x30, 0x01, 0x00})
+        prefs.push_back(uint8_t(b));
+    std::ofstream(folder.file("cuepref.res"), std::ios::binary)
+        .write(reinterpret_cast<const char *>(prefs.data()), std::streamsize(prefs.size()));
+    ASSERT_EQ(uiccvst(cx, nullptr), 0);
+    uicc_card *card = card_for(make(R"({"entries": [
+      {"kind": "card", "name": "start", "body": [
+        {"text": "Rest assured: "},
+        {"tag": 515, "attrs": [[1033, "tip"]]}, {"text": "a link"}, {"end": 515},
+        {"text": " opens a tip."}]},
+      {"kind": "popup", "name": "tip", "body": [{"text": "A short tip for the link."}]}]})"));
+    ASSERT_NE(card, nullptr);
+    ASSERT_EQ(uiccvdi(cx, card), 0);
+    viewer *v = viewer_of(cx);
+    ASSERT_FALSE(run_command("timeout 10 xdotool search --sync --name '^Cue Cards$' | head -1").empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    pump();
+    const cc_item *link = nullptr;
+    for (const cc_item &it : card_view_items(card_view_of(cx, v->main_card)))
+        if (it.kind == ITEM_TEXT && it.text.find("link") != std::string::npos)
+            link = &it;
+    ASSERT_NE(link, nullptr);
+    ui_point corner{int16_t(link->x + link->ext_x), int16_t(link->y + link->ext_y)}, top{};
+    ui_point middle{int16_t(corner.x + link->width / 2), int16_t(corner.y + link->height / 2)}, at{};
+    uivwtd(cx, v->main_card, &corner, &top);
+    uivwtd(cx, v->main_card, &middle, &at);
+    ASSERT_GT(top.y, 512);
+    run_command("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                " sleep 0.1 mousedown 1 sleep 0.1 mouseup 1");
+    ASSERT_TRUE(until([&] { return (v->flags & VF_POPUP_SHOWN) != 0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    pump();
+    std::pair<int, int> popup{-1, -1};
+    EXPECT_TRUE(until([&] { return (popup = shown_window_of_size(v->popup_width, v->popup_height)).second >= 0; }));
+    EXPECT_EQ(popup.second + v->popup_height, top.y - 4);
+    // centred on the link
+    EXPECT_LE(std::abs(popup.first + v->popup_width / 2 - (top.x + link->width / 2)), 1);
+    EXPECT_EQ(uiccd(cx, card), 0);
+}
+
+// The middle of a view on the screen.
+ui_point screen_middle(ut_context *cx, ui_view *view)
+{
+    ui_view_attrs size{};
+    size.mask = 0x10;
+    uivwg(cx, view, &size);
+    const ui_point middle{int16_t(size.width / 2), int16_t(size.height / 2)};
+    ui_point screen{};
+    uivwtd(cx, view, &middle, &screen);
+    return screen;
+}
+
+// Clicks made by xdotool on the Options dialog once it is on the screen: a radio button of
+// the text sizes, then OK or Cancel. They run beside the dialog's modal loop, which reads them.
+struct clicks {
+    viewer *v;
+    int size_view;    // 4 normal, 5 large
+    int button_view;  // 7 OK, 8 Cancel
+    bool seen = false;
+};
+
+int click_in_dialog(ut_context *cx, ui_event *, void *data)
+{
+    auto *c = static_cast<clicks *>(data);
+    if (!c->v->options)
+        return 0;
+    c->seen = true;
+    const ui_point size = screen_middle(cx, c->v->option_views[c->size_view]);
+    const ui_point button = screen_middle(cx, c->v->option_views[c->button_view]);
+    const std::string command = "(timeout 10 xdotool search --sync --onlyvisible --name '^" +
+                                message_text(cx, 92) + "$' >/dev/null; sleep 0.3; xdotool mousemove " +
+                                std::to_string(size.x) + " " + std::to_string(size.y) +
+                                " click 1 sleep 0.2 mousemove " + std::to_string(button.x) + " " +
+                                std::to_string(button.y) + " click 1) >/dev/null 2>&1 &";
+    return std::system(command.c_str()) == 0 ? 0 : 1;
+}
+
+TEST_F(CueCardsOnADisplay, OptionsClickedLargeAndOkReLaysTheCardOutAndCancelChangesNothing)
+{
+    ASSERT_EQ(uiccvst(cx, nullptr), 0);
+    uicc_card *card = card_for(make(R"({"entries": [
+      {"kind": "card", "name": "start", "body": [{"text": "Text that grows with the Large option."}]}]})"));
+    ASSERT_EQ(uiccvdi(cx, card), 0);
+    viewer *v = viewer_of(cx);
+    ASSERT_FALSE(run_command("timeout 10 xdotool search --sync --name '^Cue Cards$' | head -1").empty());
+    pump();
+    auto first_text_height = [&] {
+        for (const cc_item &it : card_view_items(card_view_of(cx, v->main_card)))
+            if (it.kind == ITEM_TEXT)
+                return it.height;
+        return int16_t(0);
+    };
+    const int16_t normal = first_text_height();
+    struct step {
+        int size_view, button_view;
+        int32_t text_size;
+    } steps[] = {{5, 8, 1}, {5, 7, 2}, {4, 8, 2}};
+    for (const step &s : steps) {
+        clicks c{v, s.size_view, s.button_view};
+        void *record[7] = {nullptr, nullptr, nullptr, nullptr, nullptr, reinterpret_cast<void *>(click_in_dialog), &c};
+        ui_event later{};
+        later.word[0] = 0x4150;
+        later.word[1] = reinterpret_cast<uintptr_t>(record);
+        ASSERT_EQ(uiezEnqueueDerived(cx, &later), 0);
+        ui_event options{};
+        options.word[0] = UIEV_WIN_TOOLBAR_COMMAND;
+        options.word[1] = reinterpret_cast<uintptr_t>(v->main);
+        options.word[2] = CMD_OPTIONS;
+        uiedwn(cx, v->main, &options);
+        pump();
+        EXPECT_TRUE(c.seen);
+        EXPECT_EQ(v->options, nullptr);
+        EXPECT_EQ(v->text_size, s.text_size);
+        if (s.text_size == 1)
+            EXPECT_EQ(first_text_height(), normal);
+        else
+            EXPECT_GT(first_text_height(), normal);
+    }
+    EXPECT_EQ(uiccd(cx, card), 0);
+}
+
+// A movie button clicked on the screen opens the movie's window, whose picture, as ImageMagick's
+// import takes it from the X server, is the first frame that ffmpeg takes out of the video.
+TEST_F(CueCardsOnADisplay, AMovieButtonClickedShowsTheFirstFrameOnTheScreen)
+{
+    // the video is found in the current folder, which is the test's for this test only
+    struct in_folder {
+        std::filesystem::path before = std::filesystem::current_path();
+        explicit in_folder(const std::filesystem::path &p) { std::filesystem::current_path(p); }
+        ~in_folder() { std::filesystem::current_path(before); }
+    } here(folder.path());
+    int status = 0;
+    run_command("ffmpeg -loglevel error -f lavfi -i testsrc=size=96x64:rate=10 -t 1 -pix_fmt pal8 -c:v rawvideo "
+                "clip_.avi && ffmpeg -loglevel error -i clip_.avi -vframes 1 first.png",
+                &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(uiccvst(cx, nullptr), 0);
+    uicc_card *card = card_for(make(R"({"entries": [
+      {"kind": "card", "name": "start", "body": [
+        {"tag": 514, "attrs": [[1028, "intro"], [1281, 2]]}, {"text": "Watch the movie"}, {"end": 514}]},
+      {"kind": "movie", "name": "intro", "body": [
+        {"style": 777}, {"text": "Moving pictures"}, {"end": 777},
+        {"tag": 519, "attrs": [[1034, "clip.avi"]]}, {"end": 519}]}]})"));
+    ASSERT_EQ(uiccvdi(cx, card), 0);
+    viewer *v = viewer_of(cx);
+    ASSERT_FALSE(run_command("timeout 10 xdotool search --sync --name '^Cue Cards$' | head -1").empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    pump();
+    ui_point button = centre_of(cx, v->main_card, ITEM_BUTTON), screen{};
+    uivwtd(cx, v->main_card, &button, &screen);
+    run_command("xdotool mousemove " + std::to_string(screen.x) + " " + std::to_string(screen.y) +
+                " sleep 0.1 mousedown 1 sleep 0.1 mouseup 1");
+    EXPECT_TRUE(until([&] { return v->movie != nullptr; }));
+    const std::string id =
+        run_command("timeout 10 xdotool search --sync --name '^Moving pictures$' | head -1 | tr -d '\\n'");
+    ASSERT_FALSE(id.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    pump();
+    // the picture stands 5 pixels below the top of the window's content
+    ui_point corner{0, 5}, corner_on_screen{};
+    uivwtd(cx, v->movie_card, &corner, &corner_on_screen);
+    const std::string place = run_command("xwininfo -id " + id);
+    auto field = [&](const char *name) {
+        const size_t at = place.find(name);
+        return at == std::string::npos ? -1 : std::atoi(place.c_str() + at + std::strlen(name));
+    };
+    const int x = corner_on_screen.x - field("Absolute upper-left X:"),
+              y = corner_on_screen.y - field("Absolute upper-left Y:");
+    run_command("import -window " + id + " png:shot.png", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(run_command("convert shot.png -crop 96x64+" + std::to_string(x) + "+" + std::to_string(y) +
+                          " +repage frame.png && compare -metric AE -fuzz 3% frame.png first.png null: 2>&1"),
+              "0");
     EXPECT_EQ(uiccd(cx, card), 0);
 }
 

@@ -5,9 +5,13 @@
 #include "cue_fixture.h"
 
 #include "ut_quark.h"
+#include "wave.h"
+#include "win.h"
+#include "win_dc.h"
 
 #include <filesystem>
 #include <sys/stat.h>
+#include <tuple>
 
 using namespace lumbrisk;
 
@@ -323,7 +327,7 @@ int answer_dialog(ut_context *cx, ui_event *, void *data)
     return 0;
 }
 
-TEST_F(Viewer, OptionsLargeAndOkReLaysTheMainCardOutAndCancelChangesNothing)
+TEST_F(Viewer, OptionsLargeAndOkReLaysTheMainCardAndTheOpenPopUpOutAndCancelChangesNothing)
 {
     ASSERT_EQ(uiccvst(cx, nullptr), 0);
     uicc_card *card = card_for(make(kCards));
@@ -336,6 +340,22 @@ TEST_F(Viewer, OptionsLargeAndOkReLaysTheMainCardOutAndCancelChangesNothing)
         return int16_t(0);
     };
     const int16_t normal = first_text_height();
+    // a hot region's pop-up stays open while the dialog runs
+    ASSERT_EQ(show_popup(v(), "tip", 1, ui_rect{20, 20, 40, 12}, ui_point{30, 25}, v()->main_card), 0);
+    auto popup_state = [&] {
+        int16_t text = 0;
+        for (const cc_item &it : card_view_items(card_view_of(cx, v()->popup_card)))
+            if (it.kind == ITEM_TEXT) {
+                text = it.height;
+                break;
+            }
+        ui_window_attrs w{};
+        w.mask = 0x20;
+        uiwng(cx, v()->popup, &w);
+        return std::tuple<int16_t, int16_t, int16_t>(text, w.width, w.height);
+    };
+    const auto popup_normal = popup_state();
+    ASSERT_GT(std::get<0>(popup_normal), 0);
     const uint32_t flags = v()->flags;
     ASSERT_TRUE(flags & VF_SOUNDS);
     for (bool ok : {false, true}) {
@@ -353,13 +373,150 @@ TEST_F(Viewer, OptionsLargeAndOkReLaysTheMainCardOutAndCancelChangesNothing)
             EXPECT_EQ(v()->text_size, 1);
             EXPECT_EQ(v()->flags, flags);
             EXPECT_EQ(first_text_height(), normal);
+            EXPECT_EQ(popup_state(), popup_normal);
         } else {
             EXPECT_EQ(v()->text_size, 2);
             EXPECT_EQ(v()->flags & VF_HOT_TEXT, 0u);
             EXPECT_GT(first_text_height(), normal);
+            ASSERT_TRUE(v()->flags & VF_POPUP_SHOWN);
+            const auto popup_large = popup_state();
+            EXPECT_GT(std::get<0>(popup_large), std::get<0>(popup_normal));
+            EXPECT_GT(std::get<2>(popup_large), std::get<2>(popup_normal));
         }
     }
     EXPECT_EQ(uiccd(cx, card), 0);
+}
+
+// A topic page whose picture has a hot region with a sound and one without: the sound is a
+// WAV made by sox, found in the current folder, and the simulated wave device's log of
+// what it played holds the samples sox reads from the file.
+TEST_F(Viewer, AHotRegionsSoundPlaysTheSamplesSoxReadsAndOneWithoutPlaysNothing)
+{
+    std::filesystem::create_directories(folder.path() / "played");
+    const std::string wav = folder.file("bell.wav");
+    run_command("sox -n -r 11025 -c 1 -b 16 " + wav + " synth 0.3 sine 440");
+    run_command("convert -size 80x40 xc:red " + folder.file("picture.gif"));
+    const std::string played = (folder.path() / "played").string();
+    wv_sim_config devices{};
+    devices.output_count = 1;
+    devices.outputs[0].formats = WV_ALL_FORMATS;
+    devices.log_folder = played.c_str();
+    wvsimset(&devices);
+    // the sound is searched for in the current folder, which is the test's for this test only
+    struct in_folder {
+        std::filesystem::path before = std::filesystem::current_path();
+        explicit in_folder(const std::filesystem::path &p) { std::filesystem::current_path(p); }
+        ~in_folder() { std::filesystem::current_path(before); }
+    } here(folder.path());
+    const std::string cards = make(R"({"entries": [
+      {"kind": "card", "name": "start", "body": [
+        {"tag": 514, "attrs": [[1028, "sounds"], [1281, 1]]}, {"text": "Sounds"}, {"end": 514}]},
+      {"kind": "topic", "name": "sounds", "body": [
+        {"tag": 517, "attrs": [[1030, "picture"]]},
+        {"tag": 516, "attrs": [[1032, "tip"], [1031, "bell.wav"], [1284, 5], [1285, 5], [1286, 20], [1287, 20]]},
+        {"tag": 516, "attrs": [[1032, "tip"], [1284, 50], [1285, 5], [1286, 20], [1287, 20]]},
+        {"end": 517}]},
+      {"kind": "popup", "name": "tip", "body": [{"text": "A tip."}]}],
+      "images": [{"name": "picture", "format": "GIFF", "file": ")" + folder.file("picture.gif") +
+                                   R"(", "width": 80, "height": 40}]})");
+    ASSERT_EQ(uiccvst(cx, nullptr), 0);
+    ASSERT_TRUE(v()->flags & VF_SOUNDS);
+    uicc_card *card = card_for(cards);
+    ASSERT_EQ(uiccvdi(cx, card), 0);
+    pump();
+    const ui_point button = centre_of(cx, v()->main_card, ITEM_BUTTON);
+    click(v()->main_card, button);
+    ASSERT_NE(v()->topic_card, nullptr);
+    const ui_point picture = centre_of(cx, v()->topic_card, ITEM_IMAGE);
+    ASSERT_NE(picture.x, -1);
+    const int left = picture.x - 40, top = picture.y - 20;
+    const std::string first_log = played + "/play-1.wav", second_log = played + "/play-2.wav";
+    pointer(cx, v()->topic_card, UIEV_MOTION, left + 15, top + 15);
+    EXPECT_TRUE(until([&] { return v()->sound != nullptr; }, 2000));
+    EXPECT_TRUE(until([&] { return std::filesystem::exists(first_log); }, 2000));
+    // onto the region without a sound: the first sound stops, nothing more is played
+    pointer(cx, v()->topic_card, UIEV_MOTION, left + 60, top + 15);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    pump();
+    EXPECT_EQ(v()->sound, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(second_log));
+    pointer(cx, v()->topic_card, UIEV_MOTION, 1, 1);
+    EXPECT_EQ(uiccd(cx, card), 0);
+    ASSERT_EQ(uiccvsh(cx), 0);
+    const std::string ours = run_command("sox " + first_log + " -t raw -"),
+                      sox = run_command("sox " + wav + " -t raw -");
+    EXPECT_FALSE(sox.empty());
+    EXPECT_EQ(ours.size(), sox.size());
+    EXPECT_TRUE(ours == sox);
+    wvsimset(nullptr);
+}
+
+// A movie button's entry names "clip.avi"; with "Sound On" the file "clip_.avi" is taken
+// before "clip.avi". Both are made by ffmpeg, and the movie's window shows the first frame
+// that ffmpeg takes out of "clip_.avi", under the entry's caption. A second request while the
+// movie is open is ignored, and an entry without a video reference fails.
+TEST_F(Viewer, AMovieShowsTheFirstFrameFfmpegTakesOutOfItsFileUnderItsCaption)
+{
+    struct in_folder {
+        std::filesystem::path before = std::filesystem::current_path();
+        explicit in_folder(const std::filesystem::path &p) { std::filesystem::current_path(p); }
+        ~in_folder() { std::filesystem::current_path(before); }
+    } here(folder.path());
+    int status = 0;
+    run_command("ffmpeg -loglevel error -f lavfi -i testsrc=size=64x48:rate=10 -t 1 -pix_fmt pal8 -c:v rawvideo "
+                "clip_.avi && ffmpeg -loglevel error -f lavfi -i color=c=blue:size=64x48:rate=10 -t 1 "
+                "-pix_fmt pal8 -c:v rawvideo clip.avi && ffmpeg -loglevel error -i clip_.avi -vframes 1 first.png",
+                &status);
+    ASSERT_EQ(status, 0);
+    const std::string cards = make(R"({"entries": [
+      {"kind": "card", "name": "start", "body": [
+        {"tag": 514, "attrs": [[1028, "intro"], [1281, 2]]}, {"text": "Watch"}, {"end": 514}]},
+      {"kind": "movie", "name": "intro", "body": [
+        {"style": 777}, {"text": "The first steps"}, {"end": 777},
+        {"tag": 519, "attrs": [[1034, "clip.avi"]]}, {"end": 519}]},
+      {"kind": "movie", "name": "silent", "body": [{"text": "No video here"}]}]})");
+    ASSERT_EQ(uiccvst(cx, nullptr), 0);
+    ASSERT_TRUE(v()->flags & VF_MOVIES);
+    ASSERT_TRUE(v()->flags & VF_SOUND_ON);
+    uicc_card *card = card_for(cards);
+    ASSERT_EQ(uiccvdi(cx, card), 0);
+    pump();
+    const ui_point button = centre_of(cx, v()->main_card, ITEM_BUTTON);
+    click(v()->main_card, button);
+    ASSERT_NE(v()->movie, nullptr);
+    pump();
+    ui_window_attrs a{};
+    a.mask = 0x200;
+    ASSERT_EQ(uiwng(cx, v()->movie, &a), 0);
+    EXPECT_STREQ(a.title.text, "The first steps");
+    uiwnf(cx, &a);
+    // what the window shows, against ffmpeg's frame: the picture stands 5 pixels below its top
+    auto *system = static_cast<win_window *>(ui0mgwh(cx, v()->movie));
+    ASSERT_EQ(win_dc_write_png(win_window_raster(system), "shown.png"), 0);
+    EXPECT_EQ(run_command("convert shown.png -crop 64x48+0+5 +repage shown_frame.png && "
+                          "compare -metric AE -fuzz 3% shown_frame.png first.png null: 2>&1"),
+              "0");
+    // a second request leaves the open movie as it is
+    ui_window *open = v()->movie;
+    ui_view *shown = v()->movie_card;
+    click(v()->main_card, button);
+    EXPECT_EQ(v()->movie, open);
+    EXPECT_EQ(v()->movie_card, shown);
+    EXPECT_EQ(play_movie(v(), "silent"), 1);
+    EXPECT_EQ(play_movie(v(), "absent"), 4117);
+    EXPECT_EQ(v()->movie, open);
+    // closed by the person, the movie's window goes with its video, and the button opens it anew
+    ui_event closed{};
+    closed.word[0] = UIEV_WIN_CLOSED;
+    closed.word[1] = reinterpret_cast<uintptr_t>(open);
+    uiedwn(cx, open, &closed);
+    pump();
+    EXPECT_EQ(v()->movie, nullptr);
+    EXPECT_EQ(v()->video, nullptr);
+    click(v()->main_card, button);
+    EXPECT_NE(v()->movie, nullptr);
+    EXPECT_EQ(uiccd(cx, card), 0);
+    ASSERT_EQ(uiccvsh(cx), 0);
 }
 
 } // namespace
