@@ -11,6 +11,13 @@ const std::map<int32_t, const char *> &table()
 {
     static const std::map<int32_t, const char *> strings = {
         {70, "Quendal Reporting ActiveX Control"},
+        {89, "Quendal Tarvex ActiveX - Tarvex Scheduling Options Property Page"}, {90, "Scheduling Options"},
+        {609, "Minute(s)"}, {610, "Hour(s)"}, {611, "Day(s)"}, {612, "Week(s)"}, {613, "Month(s)"},
+        {633, "january"}, {635, "february"}, {636, "march"}, {638, "april"}, {640, "may"}, {642, "june"},
+        {644, "july"}, {646, "august"}, {648, "september"}, {650, "october"}, {651, "november"},
+        {654, "december"},
+        {658, "minutes"}, {659, "hours"}, {660, "days"}, {661, "weeks"}, {662, "months"},
+        {667, "every"}, {668, "from"},
         {120, "REPORT"}, {121, "USERID"}, {124, "DESTYPE"}, {125, "DESNAME"}, {126, "SERVER"}, {127, "MODE"},
         {128, "CMDFILE"}, {129, "ONSUCCESS"}, {130, "ONFAILURE"}, {131, "PARAMFORM"}, {132, "PAGESIZE"},
         {133, "ORIENTATION"}, {134, "COPIES"}, {135, "DESFORMAT"}, {136, "CURRENCY"}, {137, "THOUSANDS"},
@@ -91,6 +98,7 @@ const std::map<int32_t, const char *> &table()
         {4167, "Can not run report: Cannot connect to the Tarvex Server. The Tarvex Server of given tns name of is using a different character set you are using, and different enough that conversion is not possible. Contact your system administrator."},
         {4168, "Can not run report: Value of report DestinationType is set to ToServerCache. \nThis destination type is not allowed for local report runs (i.e.when local Tarvex Background Engine is used - CallMode is Local). \nSet the correct destination and try again."},
         {4169, "Report output name is not available. "},
+        {4556, "The date and time you specified has already past.  Please enter a later date and time."},
         {4557, "%s Tarvex Server Replied :\n%s"},
         {4558, "Unknown Error Code."},
         {4561, "%s  Number in Tarvex Server queue: %d."},
