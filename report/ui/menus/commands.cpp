@@ -234,9 +234,26 @@ int32_t doc_run_named_file(run_context *rc, const char *name, int32_t destinatio
     o->report = report.c_str();
     o->destype = destination;
     rc->status_window_wanted = 1;
+    // While it runs the report is a document of the shell, opened only to be run: its form
+    // and previewers are the document's windows, titled after the module, and the document
+    // closes with the run.
+    const size_t slash = report.find_last_of("/\\");
+    std::string module = slash == std::string::npos ? report : report.substr(slash + 1);
+    if (const size_t dot = module.rfind('.'); dot != std::string::npos && dot > 0)
+        module.resize(dot);
+    shell_document_record *const before = rc->ui_shell->current;
+    shell_document_record *document = shell_document_create(rc, nullptr, module.c_str());
+    if (document) {
+        document->skip_start = 1;
+        shell_set_current_document(rc, document);
+    }
     shell_busy_set(rc);
     const int32_t result = run_report(rc);
     shell_busy_clear(rc);
+    if (document) {
+        shell_document_close(rc, document);
+        shell_set_current_document(rc, before);
+    }
     o->report = saved_report;
     o->destype = saved_destination;
     rc->status_window_wanted = saved_wanted;
