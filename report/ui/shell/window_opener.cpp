@@ -91,6 +91,12 @@ bool make_view(ut_context *tk, ui_view *content, rem_node *item)
         a.items = items.data();
         a.valueindex = items.empty() ? -1 : 0;
         made = uiplc(tk, content, &v, &a);
+    } else if (cls == "textlist") {
+        // Several entries may be chosen unless the resource asks for one ("select" 1).
+        ui_tlist_attrs a{};
+        a.mask = 0x1;
+        a.selectstyle = read_s4(tk, item, "select", 2);
+        made = uitlc(tk, content, &v, &a);
     } else if (cls == "textedit") {
         ui_tedit_attrs a{};
         a.mask = 0x8 | 0x20;
