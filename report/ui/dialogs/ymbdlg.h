@@ -22,7 +22,8 @@
 //   text_files.cpp      item_import_text_file, item_export_text_file
 //   find_replace.cpp    dlg_find_replace
 //   object_properties.cpp  dlg_get_object_property, dlg_set_object_property
-//   module_comment.cpp  dlg_module_comment, dlg_module_comment_open, dlg_module_comment_text
+//   module_comment.cpp  dlg_module_comment, dlg_module_comment_open, dlg_module_comment_text,
+//                       dlg_module_info, dlg_module_info_open
 //   name_lists.cpp      namelist_fill, namelist_store, namelist_selection_changed,
 //                       namelist_field_changed, namelist_add, namelist_remove, item_disable,
 //                       item_enable_value, dlg_free_value, dlg_name_list
@@ -31,7 +32,8 @@
 //
 // Menu commands that open them: 202 dlg_runtime_settings; 201 and 914 dlg_preferences; 309
 // dlg_trace_settings; 32770 dlg_about; 601 help_on_window; 602 help_contents; 29192
-// item_import_text_file; 29193 item_export_text_file; the designer's 108 dlg_name_list.
+// item_import_text_file; 29193 item_export_text_file; the designer's 108 dlg_name_list and
+// 109 dlg_module_info.
 //
 // Failures follow the run context's pending-error protocol (kinds 1 common area, 2 toolkit,
 // 4 message number).
@@ -251,6 +253,10 @@ void dlg_module_comment(run_context *rc);
 dlg_state *dlg_module_comment_open(run_context *rc);
 // A module's comment text ("" without one).
 std::string dlg_module_comment_text(run_context *rc, defhandle *module);
+// The module information dialog "ymbwgi" of the current module (non-modal; its state, null
+// without a current module): the creation and the last change, and the comment OK stores.
+void dlg_module_info(run_context *rc);
+dlg_state *dlg_module_info_open(run_context *rc);
 
 // ---- Name lists (name_lists.cpp) --------------------------------------------------------------
 // A dialog's editing of a module's list of names (definition-memory texts): the text list, the

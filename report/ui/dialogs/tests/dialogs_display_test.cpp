@@ -50,6 +50,9 @@ void open_dialog(run_context *rc)
             calpinsert(rc->ca, m->grantees, -2, reinterpret_cast<uintptr_t>(fe_dm_set_string(rc, nullptr, user)));
         defmem_unlock(rc, rc->current_module);
         dlg_name_list(rc);
+    } else if (which == "info") {
+        rc->current_module = defmod_new(rc, "SALES", 1);
+        dlg_module_info(rc);
     }
 }
 
@@ -153,7 +156,8 @@ TEST_F(DialogOnADisplay, EachDialogIsDrawnFromTheResourceFile)
     const struct {
         const char *dialog, *title;
     } dialogs[] = {{"settings", "Runtime Settings"}, {"preferences", "Preferences"}, {"about", "About"},
-                 {"convert", "Convert"}, {"names", "Access List"}};
+                 {"convert", "Convert"}, {"names", "Access List"},
+                 {"info", "Module Information"}};
     for (const auto &d : dialogs) {
         const std::string id = open(d.dialog, d.title);
         ASSERT_FALSE(id.empty()) << d.title << " did not appear";

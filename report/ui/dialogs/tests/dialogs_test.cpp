@@ -1140,3 +1140,49 @@ TEST_F(Dialogs, TheAccessListKeepsItsNamesInOrderRefusesDuplicatesAndIsStoredOnO
     rc->current_module = nullptr;
     defmod_free(rc, module);
 }
+
+// The module information shows who made and last changed the module, when and with which
+// version; a module without a comment shows an empty one, and OK stores the typed comment and
+// marks the module changed.
+TEST_F(Dialogs, ModuleInformationShowsTheModulesHistoryAndOkStoresTheComment)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_EQ(dlg_module_info_open(rc), nullptr) << "no current module: nothing";
+    defhandle *module = defmod_new(rc, "SALES", 1);
+    ASSERT_NE(module, nullptr);
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    m->creator = defmem_strdup(rc, "SCOTT");
+    m->modifier = defmem_strdup(rc, "ADAMS");
+    const uint8_t made[7] = {120, 126, 3, 14, 10, 31, 1};  // 14-MAR-2026 09:30:00
+    std::copy(made, made + 7, m->create_date);
+    const uint8_t changed[7] = {120, 126, 12, 30, 18, 1, 1};  // 30-DEC-2026 17:00:00
+    std::copy(changed, changed + 7, m->mod_date);
+    m->create_ver = (2u << 24) | (5u << 20) | (1u << 12);
+    defmem_unlock(rc, module);
+    rc->current_module = module;
+    ASSERT_NE(dlg_module_info_open(rc), nullptr);
+    ASSERT_NE(content(16), nullptr);
+    auto label = [&](int32_t n) {
+        char *text = item_label_get(rc, item(16, n));
+        std::string out = text ? text : "";
+        fe_free_string(rc, &text);
+        return out;
+    };
+    EXPECT_EQ(label(0), "SCOTT");
+    EXPECT_EQ(label(1), "14-MAR-2026 09:30:00");
+    EXPECT_EQ(label(2), "2.5.1.0.0");
+    EXPECT_EQ(label(3), "ADAMS");
+    EXPECT_EQ(label(4), "30-DEC-2026 17:00:00");
+    char *comment = item_text_get(rc, item(16, 6));
+    EXPECT_STREQ(comment, "");
+    fe_free_string(rc, &comment);
+    item_text_set(rc, item(16, 6), "Checked by audit.");
+    send(item(16, 100), UIEV_BUTTON_PRESSED);
+    EXPECT_EQ(content(16), nullptr) << "OK ends it";
+    EXPECT_EQ(dlg_module_comment_text(rc, module), "Checked by audit.");
+    EXPECT_EQ(static_cast<defobj_header *>(defmem_lock(rc, module))->state & 2, 2);
+    defmem_unlock(rc, module);
+    EXPECT_TRUE(messages().empty());
+    rc->current_module = nullptr;
+    defmod_free(rc, module);
+}
