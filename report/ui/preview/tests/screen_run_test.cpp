@@ -320,10 +320,21 @@ TEST_F(ScreenRun, MailFromThePreviewerSendsTheReportToTheDestinationName)
         usleep(10000);
     const std::string port = slurp(sink + "/port.txt");
     ASSERT_FALSE(port.empty()) << "the SMTP test server (python3-aiosmtpd) did not start";
+    // The server ends once it sees its stop file: the test waits until its port refuses.
     struct Stop {
-        std::string file;
-        ~Stop() { std::ofstream(file) << ""; }
-    } stop{sink + "/stop"};
+        std::string file, port;
+        ~Stop()
+        {
+            std::ofstream(file) << "";
+            for (int i = 0; i < 100; ++i) {
+                int refused = 0;
+                run_command("bash -c 'echo > /dev/tcp/127.0.0.1/" + port + "' 2>/dev/null", &refused);
+                if (refused != 0)
+                    break;
+                usleep(100000);
+            }
+        }
+    } stop{sink + "/stop", port};
     const std::string script =
         "cd " + dir + "; (export WIN_DISPLAY=x11 LD_LIBRARY_PATH=" QUENDAL_MAIL_LIBRARY_DIR
         " QUENDAL_SMTP_SERVER=127.0.0.1:" + port + "; " +
