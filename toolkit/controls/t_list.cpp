@@ -275,6 +275,11 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
     if (!view)
         return fail(nullptr);
     view->role = role;
+    // A list named in its request is found by that name, as every other control is.
+    const auto *asked = static_cast<const ui_view_attrs *>(view_attrs);
+    if (asked && (asked->mask & 0x80000000u) && (asked->mask2 & 0x40) &&
+        gui::uivwzAdoptName(context, view, &asked->name) != 0)
+        return fail(view);
     uint32_t style = WIN_STYLE_CHILD | WIN_STYLE_CLIPSIBLINGS | WIN_LBS_NOTIFY;
     if (data->style == 2)
         style |= WIN_LBS_EXTENDEDSEL;

@@ -1129,3 +1129,32 @@ TEST_F(WindowSystem, AnEditControlSelectsWhatThePointerIsDraggedOver)
     EXPECT_EQ(selection(), (std::pair{0, 10})) << "the released pointer selects nothing";
     win_destroy(top);
 }
+
+// A drop-down list that closes leaves its area to what lies under it: the parent and the
+// controls there are painted again, else the list stays on the screen over them.
+TEST_F(WindowSystem, AClosedComboListHandsItsAreaBackToWhatIsUnderIt)
+{
+    win_register_system_controls();
+    win_window *top = win_create("test_logging", "top", 0, 0, 0, 300, 200, nullptr);
+    win_window *box = win_create("combobox", "", WIN_STYLE_CHILD | WIN_STYLE_VISIBLE | WIN_CBS_DROPDOWNLIST, 10, 20,
+                                 150, 120, top);
+    win_window *below = win_create("edit", "", WIN_STYLE_CHILD | WIN_STYLE_VISIBLE, 10, 60, 150, 24, top);
+    ASSERT_TRUE(top && box && below);
+    for (const char *item : {"Screen", "File", "Printer"})
+        win_send(box, WIN_CB_ADDSTRING, 0, reinterpret_cast<intptr_t>(item));
+    const int field = int(win_send(box, WIN_CB_GETITEMHEIGHT, uintptr_t(-1), 0));
+    win_send(box, WIN_CB_SHOWDROPDOWN, 1, 0);
+    for (win_msg msg; win_peek(&msg, 0, 0, 1);)
+        win_dispatch(&msg);
+    win_validate(top);
+    win_validate(below);
+    win_send(box, WIN_CB_SHOWDROPDOWN, 0, 0);
+    win_region *update = win_region_create(0, 0, 0, 0);
+    win_get_update_region(top, update);
+    EXPECT_EQ(win_region_contains(update, 20, 20 + field + 5), 1) << "the parent under the list";
+    EXPECT_EQ(win_region_contains(update, 20, 20 + 115), 1);
+    EXPECT_EQ(win_region_contains(update, 20, 20 + field - 5), 0) << "the field paints itself";
+    EXPECT_EQ(win_needs_paint(below), 1) << "the control the list covered";
+    win_region_delete(update);
+    win_destroy(top);
+}

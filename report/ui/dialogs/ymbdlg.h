@@ -22,13 +22,18 @@
 //   text_files.cpp      item_import_text_file, item_export_text_file
 //   find_replace.cpp    dlg_find_replace
 //   object_properties.cpp  dlg_get_object_property, dlg_set_object_property
-//   module_comment.cpp  dlg_module_comment, dlg_module_comment_open, dlg_module_comment_text
+//   module_comment.cpp  dlg_module_comment, dlg_module_comment_open, dlg_module_comment_text,
+//                       dlg_module_info, dlg_module_info_open
+//   name_lists.cpp      namelist_fill, namelist_store, namelist_selection_changed,
+//                       namelist_field_changed, namelist_add, namelist_remove, item_disable,
+//                       item_enable_value, dlg_free_value, dlg_name_list
 //   conversion.cpp      dlg_convert, dlg_convert_open, dlg_convert_item_handler, dlg_convert_accept,
 //                       dlg_convert_add_name, dlg_convert_join_names
 //
 // Menu commands that open them: 202 dlg_runtime_settings; 201 and 914 dlg_preferences; 309
 // dlg_trace_settings; 32770 dlg_about; 601 help_on_window; 602 help_contents; 29192
-// item_import_text_file; 29193 item_export_text_file.
+// item_import_text_file; 29193 item_export_text_file; the designer's 108 dlg_name_list and
+// 109 dlg_module_info.
 //
 // Failures follow the run context's pending-error protocol (kinds 1 common area, 2 toolkit,
 // 4 message number).
@@ -248,3 +253,36 @@ void dlg_module_comment(run_context *rc);
 dlg_state *dlg_module_comment_open(run_context *rc);
 // A module's comment text ("" without one).
 std::string dlg_module_comment_text(run_context *rc, defhandle *module);
+// The module information dialog "ymbwgi" of the current module (non-modal; its state, null
+// without a current module): the creation and the last change, and the comment OK stores.
+void dlg_module_info(run_context *rc);
+dlg_state *dlg_module_info_open(run_context *rc);
+
+// ---- Name lists (name_lists.cpp) --------------------------------------------------------------
+// A dialog's editing of a module's list of names (definition-memory texts): the text list, the
+// field for one name and the Add and Remove buttons. The editing state is two words in run
+// memory: the field holds a name to add or the single selected one; the field was typed into.
+
+// The state {0, 0}, and the list's names shown unselected; null when memory failed.
+int32_t *namelist_fill(run_context *rc, ui_view *list, ca_list *names);
+// The module's list replaced by the text list's entries, in their order.
+void namelist_store(run_context *rc, ui_view *list, ca_list *names);
+void namelist_selection_changed(run_context *rc, ui_view *list, ui_view *field, ui_view *add, ui_view *remove,
+                                int32_t *state);
+void namelist_field_changed(run_context *rc, ui_view *list, ui_view *field, ui_view *add, ui_view *remove,
+                            int32_t *state);
+// The field's name into the list (upper case with fold; at its place when sorted): 1, or 0 with
+// 633 (no name) or 632 (already listed) said and the field's text selected.
+int32_t namelist_add(run_context *rc, ui_view *list, ui_view *field, ui_view *add, ui_view *remove, int32_t *state,
+                     int32_t fold, int32_t sorted);
+// The name in the field out of the list (635 when it is not listed), else the selected entries
+// (633 when none is): 1 when something went.
+int32_t namelist_remove(run_context *rc, ui_view *list, ui_view *field, ui_view *add, ui_view *remove,
+                        int32_t *state, int32_t fold, int32_t sorted);
+void item_disable(run_context *rc, ui_view *item);
+void item_enable_value(run_context *rc, ui_view *item, int32_t value);
+// Frees a run-memory value and says what is pending.
+void dlg_free_value(run_context *rc, void *value);
+// The name-list dialog "ymbwgr" of the current module: its access list, names in upper case
+// and in order; OK stores them. Nothing without a current module.
+void dlg_name_list(run_context *rc);

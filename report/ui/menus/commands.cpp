@@ -109,6 +109,8 @@ int32_t designer_action(run_context *rc, int32_t command, void *argument)
             shell_document_close(rc, rc->ui_shell->current);
         return 1;
     case 106: case 112: case 119: case 303: case 304: case 305: case 603: case 604: return 1;
+    case 108: dlg_name_list(rc); return 1;
+    case 109: dlg_module_info(rc); return 1;
     case 306: case 307: case 308: menu_toggle_editor_window(rc, command, 0); return 1;
     case 110: case 111: case 28682: case 32779: return runtime_action(rc, command, argument);
     case 115: {
@@ -234,9 +236,26 @@ int32_t doc_run_named_file(run_context *rc, const char *name, int32_t destinatio
     o->report = report.c_str();
     o->destype = destination;
     rc->status_window_wanted = 1;
+    // While it runs the report is a document of the shell, opened only to be run: its form
+    // and previewers are the document's windows, titled after the module, and the document
+    // closes with the run.
+    const size_t slash = report.find_last_of("/\\");
+    std::string module = slash == std::string::npos ? report : report.substr(slash + 1);
+    if (const size_t dot = module.rfind('.'); dot != std::string::npos && dot > 0)
+        module.resize(dot);
+    shell_document_record *const before = rc->ui_shell->current;
+    shell_document_record *document = shell_document_create(rc, nullptr, module.c_str());
+    if (document) {
+        document->skip_start = 1;
+        shell_set_current_document(rc, document);
+    }
     shell_busy_set(rc);
     const int32_t result = run_report(rc);
     shell_busy_clear(rc);
+    if (document) {
+        shell_document_close(rc, document);
+        shell_set_current_document(rc, before);
+    }
     o->report = saved_report;
     o->destype = saved_destination;
     rc->status_window_wanted = saved_wanted;

@@ -108,6 +108,8 @@ struct pform_record {
     struct ui_surface *printer;
     // The fields' font "ymbf_lovparam", once looked up (null: the toolkit's own).
     ui_font *field_font;
+    // The document whose window list holds the form's window (null without a shell).
+    struct shell_document_record *document;
 };
 
 // The form of the current module: shown and run modally (the call returns when the window

@@ -316,6 +316,18 @@ void finish_form(pform_record *f, int32_t accepted)
         f->finish(f->rc);
 }
 
+// The close callback of the form's window record, when the shell closes the window (its
+// document closing, say): the record goes first, since the window outlives this call, then
+// the form ends as if cancelled, which ends a non-modal form's interactive run.
+void close_from_shell(run_context *rc, void *data)
+{
+    auto *f = static_cast<pform_record *>(data);
+    shell_release_window(rc, f->window, f->document);
+    f->document->parameter_form = nullptr;
+    f->document = nullptr;
+    finish_form(f, 0);
+}
+
 int form_event(ut_context *, ui_event *event, void *data)
 {
     auto *f = static_cast<pform_record *>(data);
@@ -772,6 +784,21 @@ pform_record *pform_run(run_context *rc, int32_t modal)
     }
     item_view_set_callback(rc, f->content, form_event, f);
     uiwnzSetCallback(f->window, form_event, f);
+    // In the shell the window is the current document's, found by its kind (103, or 107 when
+    // modal) and closed with the document.
+    if (rc->ui_shell && rc->ui_shell->current) {
+        f->document = rc->ui_shell->current;
+        f->document->parameter_form = f;
+        if (shell_open_window(rc, f->window, modal ? 107 : 103, f->document, nullptr, 10045, close_from_shell, f,
+                              nullptr, nullptr) != 0) {
+            f->document->parameter_form = nullptr;
+            f->document = nullptr;
+            pform_close(rc, f);
+            if (modal)
+                rmem_free(rc, f);
+            return nullptr;
+        }
+    }
     pform_show_page(rc, &f->display, f, 1);
     set_paging_buttons(f);
     uivwmt(tk, f->content);
@@ -786,6 +813,11 @@ void pform_close(run_context *rc, pform_record *f)
 {
     if (!f)
         return;
+    if (f->document) {
+        shell_release_window(rc, f->window, f->document);
+        f->document->parameter_form = nullptr;
+    }
+    f->document = nullptr;
     if (f->window)
         uiwnzCloseWindow(toolkit(rc), f->window);
     f->window = nullptr;

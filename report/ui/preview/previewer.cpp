@@ -87,6 +87,25 @@ void enable(prev_record *p, int32_t control, int32_t on)
     }
 }
 
+// The close callback of the previewer's window record: the shell closes its document's windows.
+void close_from_shell(run_context *rc, void *previewer) { prev_close(rc, static_cast<prev_record *>(previewer)); }
+
+// The window goes into the current document's window list, so that the shell finds it by its
+// kind (104, or 106 when modal) and closes it with its document.
+int32_t enter_in_shell(run_context *rc, prev_record *p)
+{
+    shell_record *shell = rc->ui_shell;
+    if (!shell || !shell->current || !p->window)
+        return 0;
+    p->document = shell->current;
+    if (shell_open_window(rc, p->window, p->modal ? 106 : 104, p->document, nullptr, 10018, close_from_shell, p,
+                          nullptr, nullptr) != 0) {
+        p->document = nullptr;
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 const prev_page_source *prev_formatter_source()
@@ -201,7 +220,7 @@ prev_record *prev_create(run_context *rc, const char *destination_name, const ch
         s->open.push_back(p);
         if (!s->owner)
             s->owner = p;
-        if (prev_build_window(rc, p) != 0)
+        if (prev_build_window(rc, p) != 0 || enter_in_shell(rc, p) != 0)
             failed = true;
     }
     if (failed) {
@@ -218,8 +237,11 @@ prev_record *prev_create(run_context *rc, const char *destination_name, const ch
     if (!modal)
         return p;
     // Modal: the caller waits until every previewer of the run has closed, since a further
-    // previewer opened from this one goes on showing the same run.
+    // previewer opened from this one goes on showing the same run. Help meanwhile is the
+    // modal previewer's.
     ut_context *tk = prev_toolkit(rc);
+    if (rc->ui_shell)
+        rc->ui_shell->help_kind_override = 106;
     while (!s->open.empty()) {
         int quit = 0;
         uiwsrnb(tk, &quit);
@@ -237,6 +259,8 @@ prev_record *prev_create(run_context *rc, const char *destination_name, const ch
     }
     while (!s->open.empty())
         prev_close(rc, s->open.back());
+    if (rc->ui_shell)
+        rc->ui_shell->help_kind_override = 0;
     return nullptr;
 }
 
@@ -249,6 +273,9 @@ void prev_close(run_context *rc, prev_record *p)
     const bool listed = at != s->open.end();
     if (listed)
         s->open.erase(at);
+    if (p->document)
+        shell_release_window(rc, p->window, p->document);
+    p->document = nullptr;
     prev_destroy_window(rc, p);
     if (!s->open.empty() && s->owner == p)
         s->owner = s->open.front();

@@ -64,6 +64,7 @@ enum {
 
 // What every previewer of one run shares: the pages (the formatting run) and the open list.
 struct prev_shared;
+struct shell_document_record;
 
 struct prev_record {
     run_context *rc;
@@ -94,6 +95,7 @@ struct prev_record {
     int32_t modal;
     int32_t enabled[PREV_CONTROLS]; // what prev_show_page left each control (1 live)
     int32_t scroll_x[2], scroll_y[2];  // each page view's scroll position
+    shell_document_record *document;   // whose window list holds the window (null without a shell)
 };
 
 prev_record *prev_create(run_context *rc, const char *destination_name, const char *destination_format,

@@ -274,6 +274,17 @@ void shell_remove_window_record(run_context *rc, ui_window *window, shell_docume
         rc->ui_shell->active_window = nullptr;
 }
 
+void shell_release_window(run_context *rc, ui_window *window, shell_document_record *document)
+{
+    if (!window)
+        return;
+    shell_remove_window_record(rc, window, document);
+    if (shell_window_event_record *e = event_record_of(rc, window)) {
+        uiwnzSetCallback(window, nullptr, nullptr);
+        rmem_free(rc, e);
+    }
+}
+
 void shell_close_window(run_context *rc, ui_window *window, shell_document_record *document, int32_t)
 {
     // The views a window's resource made are the window's own, so destroying the window

@@ -91,6 +91,12 @@ bool make_view(ut_context *tk, ui_view *content, rem_node *item)
         a.items = items.data();
         a.valueindex = items.empty() ? -1 : 0;
         made = uiplc(tk, content, &v, &a);
+    } else if (cls == "textlist") {
+        // Several entries may be chosen unless the resource asks for one ("select" 1).
+        ui_tlist_attrs a{};
+        a.mask = 0x1;
+        a.selectstyle = read_s4(tk, item, "select", 2);
+        made = uitlc(tk, content, &v, &a);
     } else if (cls == "textedit") {
         ui_tedit_attrs a{};
         a.mask = 0x8 | 0x20;
@@ -291,14 +297,15 @@ int32_t shell_open_window(run_context *rc, ui_window *window, int32_t kind, shel
     if (status == 0 && geometry.kind == 2 && kind != 154 && shell->window_menu)
         shell->window_menu(rc, kind, window);
     if (status == 0) {
-        // Centred on the screen unless the resource placed it itself.
+        // Centred on the screen (the current drawing surface) unless the resource placed it
+        // itself. The root window is no measure: in the shell it is the main window, and a
+        // window larger than that went off the screen's top left, its bar out of reach.
         int32_t screen_w = 0, screen_h = 0;
-        ui_window *root = nullptr;
-        ui_window_attrs root_attrs{};
-        root_attrs.mask = 0x20;
-        if (uiwsgr(tk, &root) == 0 && root && uiwng(tk, root, &root_attrs) == 0) {
-            screen_w = root_attrs.width;
-            screen_h = root_attrs.height;
+        ui_surface_info screen{};
+        screen.mask = 0x2;
+        if (uisfg(tk, nullptr, &screen) == 0) {
+            screen_w = screen.width;
+            screen_h = screen.height;
         }
         if (screen_w > 0 && screen_h > 0) {
             ui_window_attrs place{};

@@ -202,6 +202,10 @@ int32_t shell_raise_window(run_context *rc, int32_t kind);
 int32_t shell_raise_object_window(run_context *rc, defhandle *object, int32_t kind);
 void shell_close_window(run_context *rc, ui_window *window, shell_document_record *document, int32_t detach);
 void shell_remove_window_record(run_context *rc, ui_window *window, shell_document_record *document);
+// A listed window that its owner destroys itself (a previewer, the parameter form): its record
+// leaves the list, and the event record the shell gave the window is freed and its callback
+// taken off, so that nothing of the shell's outlives the window.
+void shell_release_window(run_context *rc, ui_window *window, shell_document_record *document);
 void shell_destroy_window(run_context *rc, shell_document_record *document);
 void shell_refresh_titles(run_context *rc, shell_document_record *document);
 void shell_move_editor_window(run_context *rc, ui_window *window, shell_document_record *from,

@@ -733,6 +733,35 @@ TEST_F(Controls, CodesOfTheApplicationsOwnReachItUnchanged)
     }
 }
 
+// A control named in its request is found by that name, whatever its family: the windows the
+// runner loads from its resource file find their items so.
+TEST_F(Controls, EveryFamilyTakesTheNameItIsMadeWith)
+{
+    ui_label_attrs label{};
+    ui_tlist_attrs list{};
+    ui_field_attrs field{};
+    ui_poplist_attrs pop{};
+    ui_pushb_attrs button{};
+    auto named = [&](int y, const char *name) {
+        ui_view_attrs attrs = shown_at(150, y, 100, 20);
+        attrs.mask |= 0x80000000u;
+        attrs.mask2 = 0x40;
+        attrs.name = text(name);
+        return attrs;
+    };
+    ui_view_attrs a[5] = {named(0, "n0"), named(25, "n1"), named(50, "n2"), named(75, "n3"), named(100, "n4")};
+    ui_view *made[] = {uilbc(context, panel, &a[0], &label), uitlc(context, panel, &a[1], &list),
+                       uific(context, panel, &a[2], &field), uiplc(context, panel, &a[3], &pop),
+                       uipbc(context, panel, &a[4], &button)};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(made[i], nullptr);
+        const std::string name = "n" + std::to_string(i);
+        const ui_string wanted{const_cast<char *>(name.c_str()), -1, 0};
+        EXPECT_EQ(uivwfn(context, panel, &wanted), made[i]);
+    }
+}
+
 TEST(ControlsShutDown, ControlsLeftInAWindowAreFreedWithIt)
 {
     win_use_manual_clock();

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "ca_list.h"
+#include "definition.h"
 #include "png_pixels.h"
 #include "run_command.h"
 #include "runctl.h"
@@ -40,6 +42,18 @@ void open_dialog(run_context *rc)
         dlg_about(rc);
     else if (which == "convert")
         dlg_convert_open(rc, nullptr, nullptr);
+    else if (which == "names") {
+        // A report granted to two users already.
+        rc->current_module = defmod_new(rc, "SALES", 1);
+        auto *m = static_cast<defobj_module *>(defmem_lock(rc, rc->current_module));
+        for (const char *user : {"ADAMS", "SCOTT"})
+            calpinsert(rc->ca, m->grantees, -2, reinterpret_cast<uintptr_t>(fe_dm_set_string(rc, nullptr, user)));
+        defmem_unlock(rc, rc->current_module);
+        dlg_name_list(rc);
+    } else if (which == "info") {
+        rc->current_module = defmod_new(rc, "SALES", 1);
+        dlg_module_info(rc);
+    }
 }
 
 void no_menus(run_context *rc)
@@ -142,7 +156,8 @@ TEST_F(DialogOnADisplay, EachDialogIsDrawnFromTheResourceFile)
     const struct {
         const char *dialog, *title;
     } dialogs[] = {{"settings", "Runtime Settings"}, {"preferences", "Preferences"}, {"about", "About"},
-                 {"convert", "Convert"}};
+                 {"convert", "Convert"}, {"names", "Access List"},
+                 {"info", "Module Information"}};
     for (const auto &d : dialogs) {
         const std::string id = open(d.dialog, d.title);
         ASSERT_FALSE(id.empty()) << d.title << " did not appear";
@@ -152,6 +167,10 @@ TEST_F(DialogOnADisplay, EachDialogIsDrawnFromTheResourceFile)
         EXPECT_GT(width, 300) << d.title;
         EXPECT_GT(height, 150) << d.title;
         EXPECT_GT(colours, 2) << d.title << ": labels, fields and buttons are drawn";
+        if (std::string(d.dialog) == "names") {
+            // The granted users are listed: dark text in the list's first two rows.
+            EXPECT_LT(darkest(dir.str() + "/names.png", "150x30+15+12"), 80) << "the list shows no names";
+        }
         if (std::string(d.dialog) == "convert") {
             // Only the converter logs on from the dialog: no Connect button between OK and
             // Cancel, whose borders are drawn.

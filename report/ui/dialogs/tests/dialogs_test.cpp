@@ -1033,3 +1033,156 @@ TEST_F(Dialogs, TheCommentViewerShowsTheRunningReportsCommentAndNothingWithoutAM
     rc->current_module = nullptr;
     defmod_free(rc, module);
 }
+
+// The access list of a module: names typed are taken in upper case at their place in order, a
+// name differing only in case is refused with 632, a selection fills the field, two selected
+// clear an untyped field with Add off and Remove on, and OK stores the list in the module.
+TEST_F(Dialogs, TheAccessListKeepsItsNamesInOrderRefusesDuplicatesAndIsStoredOnOk)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    dlg_name_list(rc);
+    EXPECT_EQ(content(15), nullptr) << "no current module: nothing";
+    EXPECT_TRUE(messages().empty());
+    defhandle *module = defmod_new(rc, "SALES", 1);
+    ASSERT_NE(module, nullptr);
+    rc->current_module = module;
+    dlg_name_list(rc);
+    ASSERT_NE(content(15), nullptr);
+    ui_view *list = item(15, 0), *field = item(15, 1), *add = item(15, 100), *remove = item(15, 101);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(add, nullptr);
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(item_is_enabled(tk, add), 0);
+    EXPECT_EQ(item_is_enabled(tk, remove), 0) << "an empty list has nothing to remove";
+    auto names = [&] {
+        char **texts = nullptr;
+        int32_t count = 0;
+        item_textlist_get_items(rc, list, &texts, &count);
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < count; ++i) {
+            out.push_back(texts[i]);
+            fe_free_string(rc, &texts[i]);
+        }
+        rmem_free(rc, texts);
+        return out;
+    };
+    for (const char *name : {"scott", "adams", "Miller"}) {
+        type(field, name);
+        send(field, UIEV_FIELD_CHANGED);
+        EXPECT_EQ(item_is_enabled(tk, add), 1) << name;
+        send(add, UIEV_BUTTON_PRESSED);
+    }
+    EXPECT_EQ(names(), (std::vector<std::string>{"ADAMS", "MILLER", "SCOTT"}));
+    EXPECT_TRUE(messages().empty());
+    type(field, "Scott");
+    send(field, UIEV_FIELD_CHANGED);
+    send(add, UIEV_BUTTON_PRESSED);
+    std::vector<std::string> said = messages();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("632"), std::string::npos) << said[0];
+    EXPECT_EQ(names().size(), 3u);
+    char *kept = item_field_get_text(rc, field);
+    EXPECT_STREQ(kept, "Scott") << "the refused name stays to be corrected";
+    fe_free_string(rc, &kept);
+    type(field, "1x");
+    send(field, UIEV_FIELD_CHANGED);
+    send(add, UIEV_BUTTON_PRESSED);
+    said = messages();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("633"), std::string::npos) << "not a name: " << said[0];
+    // One entry chosen fills the field; two chosen clear it (not typed since) and leave Add off.
+    type(field, "");
+    item_textlist_set_range(rc, list, std::vector<int32_t>{1}.data(), 1);
+    send(list, UIEV_TLIST_SELECTION);
+    kept = item_field_get_text(rc, field);
+    EXPECT_STREQ(kept, "MILLER");
+    fe_free_string(rc, &kept);
+    item_textlist_set_range(rc, list, std::vector<int32_t>{0, 2}.data(), 2);
+    send(list, UIEV_TLIST_SELECTION);
+    kept = item_field_get_text(rc, field);
+    EXPECT_STREQ(kept, "");
+    fe_free_string(rc, &kept);
+    EXPECT_EQ(item_is_enabled(tk, add), 0);
+    EXPECT_EQ(item_is_enabled(tk, remove), 1);
+    send(remove, UIEV_BUTTON_PRESSED);
+    EXPECT_EQ(names(), (std::vector<std::string>{"MILLER"}));
+    type(field, "nobody");
+    send(field, UIEV_FIELD_CHANGED);
+    send(remove, UIEV_BUTTON_PRESSED);
+    said = messages();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("635"), std::string::npos) << said[0];
+    type(field, "king");
+    send(field, UIEV_FIELD_CHANGED);
+    send(add, UIEV_BUTTON_PRESSED);
+    EXPECT_EQ(static_cast<defobj_header *>(defmem_lock(rc, module))->state & 2, 2) << "the module is changed";
+    defmem_unlock(rc, module);
+    send(item(15, 102), UIEV_BUTTON_PRESSED);
+    EXPECT_EQ(content(15), nullptr) << "OK ends it";
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    std::vector<std::string> stored;
+    for (int32_t i = 0; i < calpnitems(rc->ca, m->grantees); ++i) {
+        auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, m->grantees, i));
+        stored.push_back(static_cast<const char *>(defmem_lock(rc, h)));
+        defmem_unlock(rc, h);
+    }
+    defmem_unlock(rc, module);
+    EXPECT_EQ(stored, (std::vector<std::string>{"KING", "MILLER"}));
+    // Opened again, it shows what was stored.
+    dlg_name_list(rc);
+    list = item(15, 0);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(names(), (std::vector<std::string>{"KING", "MILLER"}));
+    send(item(15, 103), UIEV_BUTTON_PRESSED);
+    EXPECT_EQ(content(15), nullptr);
+    EXPECT_TRUE(messages().empty());
+    rc->current_module = nullptr;
+    defmod_free(rc, module);
+}
+
+// The module information shows who made and last changed the module, when and with which
+// version; a module without a comment shows an empty one, and OK stores the typed comment and
+// marks the module changed.
+TEST_F(Dialogs, ModuleInformationShowsTheModulesHistoryAndOkStoresTheComment)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_EQ(dlg_module_info_open(rc), nullptr) << "no current module: nothing";
+    defhandle *module = defmod_new(rc, "SALES", 1);
+    ASSERT_NE(module, nullptr);
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    m->creator = defmem_strdup(rc, "SCOTT");
+    m->modifier = defmem_strdup(rc, "ADAMS");
+    const uint8_t made[7] = {120, 126, 3, 14, 10, 31, 1};  // 14-MAR-2026 09:30:00
+    std::copy(made, made + 7, m->create_date);
+    const uint8_t changed[7] = {120, 126, 12, 30, 18, 1, 1};  // 30-DEC-2026 17:00:00
+    std::copy(changed, changed + 7, m->mod_date);
+    m->create_ver = (2u << 24) | (5u << 20) | (1u << 12);
+    defmem_unlock(rc, module);
+    rc->current_module = module;
+    ASSERT_NE(dlg_module_info_open(rc), nullptr);
+    ASSERT_NE(content(16), nullptr);
+    auto label = [&](int32_t n) {
+        char *text = item_label_get(rc, item(16, n));
+        std::string out = text ? text : "";
+        fe_free_string(rc, &text);
+        return out;
+    };
+    EXPECT_EQ(label(0), "SCOTT");
+    EXPECT_EQ(label(1), "14-MAR-2026 09:30:00");
+    EXPECT_EQ(label(2), "2.5.1.0.0");
+    EXPECT_EQ(label(3), "ADAMS");
+    EXPECT_EQ(label(4), "30-DEC-2026 17:00:00");
+    char *comment = item_text_get(rc, item(16, 6));
+    EXPECT_STREQ(comment, "");
+    fe_free_string(rc, &comment);
+    item_text_set(rc, item(16, 6), "Checked by audit.");
+    send(item(16, 100), UIEV_BUTTON_PRESSED);
+    EXPECT_EQ(content(16), nullptr) << "OK ends it";
+    EXPECT_EQ(dlg_module_comment_text(rc, module), "Checked by audit.");
+    EXPECT_EQ(static_cast<defobj_header *>(defmem_lock(rc, module))->state & 2, 2);
+    defmem_unlock(rc, module);
+    EXPECT_TRUE(messages().empty());
+    rc->current_module = nullptr;
+    defmod_free(rc, module);
+}

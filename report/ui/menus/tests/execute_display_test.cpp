@@ -66,9 +66,13 @@ int exchange(const std::string &application, const std::string &text, int *done)
     return acknowledged;
 }
 
+// The run is a document of the shell while it lasts: its previewers are the document's
+// windows, titled after the module.
+const std::string kPreviewer = "--name '^Tarvex - demo: Previewer $'";
+
 int previewers()
 {
-    return std::atoi(run_command("xdotool search --onlyvisible --name '^Previewer$' 2>/dev/null | wc -l").c_str());
+    return std::atoi(run_command("xdotool search --onlyvisible " + kPreviewer + " 2>/dev/null | wc -l").c_str());
 }
 
 TEST(ExecuteOnADisplay, TheSameUsersOpenRunsTheReportToTheScreenAndAnotherUserIsRefused)
@@ -134,8 +138,8 @@ TEST(ExecuteOnADisplay, TheSameUsersOpenRunsTheReportToTheScreenAndAnotherUserIs
     // The answer comes when the run it started ends, as the previewer closes.
     int opened = -1;
     std::thread peer([&] { opened = exchange("brisolt32", "OPEN \"" SAMPLES "/demo.rex\"", &done); });
-    const std::string previewer = run_command("timeout 60 xdotool search --sync --onlyvisible --name '^Previewer$' "
-                                              "2>/dev/null | head -1 | tr -d '\\n'");
+    const std::string previewer = run_command("timeout 60 xdotool search --sync --onlyvisible " + kPreviewer +
+                                              " 2>/dev/null | head -1 | tr -d '\\n'");
     // A peer still waiting ends with the runner.
     auto stop = [&](std::thread &waiting) {
         kill(child, SIGTERM);
@@ -164,8 +168,8 @@ TEST(ExecuteOnADisplay, TheSameUsersOpenRunsTheReportToTheScreenAndAnotherUserIs
     peer.join();
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(done, 1);
-    const std::string next = run_command("timeout 60 xdotool search --sync --onlyvisible --name '^Previewer$' "
-                                         "2>/dev/null | head -1 | tr -d '\\n'");
+    const std::string next = run_command("timeout 60 xdotool search --sync --onlyvisible " + kPreviewer +
+                                         " 2>/dev/null | head -1 | tr -d '\\n'");
     if (next.empty()) {
         stop(later);
         FAIL() << "the waiting request did not run: " << second_opened << " " << second_done;

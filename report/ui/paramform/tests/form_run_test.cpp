@@ -4,6 +4,7 @@
 // what sqlite3 selects for the same value.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -42,6 +43,28 @@ const char kParameter[] =
     "   ODATA_TYPE       = 0\n   DFLT_HGT         = 0\n   PARA_TYPE        = 0\n   PLOV_RTYPE       = 0\n"
     "   PLOV_SLISTID     = 0\n   PLOV_SELECT      = NULLP\n   PLOV_COL         = NULLP\n   REFDTYPE         = 0\n"
     "END\n\n";
+
+// A user parameter as the store describes a column: NUMBER (1) or CHAR (0) of that width, and
+// for a list of values from a query (PARA_TYPE 3) its statement, the first column the value
+// and the second what the list shows; restricted to the list (PLOV_RTYPE 0).
+std::string parameter(int id, const char *name, int type, int width, const char *select = nullptr)
+{
+    char text[2048];
+    std::snprintf(text, sizeof text,
+                  "DEFINE  GUQ2_COLUMN\nBEGIN\n   ITEMID           = %d\n   NAME             = <<\"%s\">>\n"
+                  "   TAG              = 0\n   DISP_ORDER       = %d\n   GROUP_ID         = 1\n   SOURCE           = 3\n"
+                  "   SOURCE_ID        = 0\n   COMPUTE_ID       = 0\n   PROD_ORDER       = NULLP\n   RESET_ID         = 0\n"
+                  "   NULL_VALUE       = NULLP\n   INPUT_MASK       = NULLP\n   OPERATOR         = 0\n   DATA_TYPE        = %d\n"
+                  "   FILE_TYPE        = 1\n   WIDTH            = %d\n   FLAGS            = 0\n   PRECISION        = 0\n"
+                  "   SCALE            = 0\n   X                = 0\n   Y                = 0\n   WD               = 0\n"
+                  "   HT               = 0\n   DFLT_LBL         = NULLP\n   DFLT_WID         = 0\n   DEREF_ID         = 0\n"
+                  "   ODATA_TYPE       = 0\n   DFLT_HGT         = 0\n   PARA_TYPE        = %d\n   PLOV_RTYPE       = 0\n"
+                  "   PLOV_SLISTID     = 0\n   PLOV_SELECT      = %s%s%s\n   PLOV_COL         = NULLP\n"
+                  "   REFDTYPE         = 0\nEND\n\n",
+                  id, name, id, type, width, select ? 3 : 0, select ? "<<\"" : "", select ? select : "NULLP",
+                  select ? "\">>" : "");
+    return text;
+}
 
 class FormRun : public ::testing::Test {
 protected:
@@ -102,6 +125,63 @@ TEST_F(FormRun, TheValueTypedOnTheFormSelectsTheRowsOfTheRun)
     run_command(runner("desname=batch.pdf batch=yes p_min=3500"), &status);
     ASSERT_EQ(status, 0);
     EXPECT_EQ(text, run_command("pdftotext -layout " + dir + "/batch.pdf -"));
+}
+
+// Three parameters, the third a list of the departments from a query: the number and the job
+// typed, the department chosen by its name from the list the query filled, and the PDF's rows
+// are those sqlite3 selects for the department's number.
+TEST_F(FormRun, ThreeValuesTypedAndChosenFromAQueryListSelectTheRowsOfTheRun)
+{
+    ASSERT_TRUE(test_display().error.empty()) << test_display().error;
+    std::string text = slurp(QUENDAL_SOURCE_DIR "/samples/demo.rex");
+    replace_once(text, "   NEXT_ITEMID      = 157", "   NEXT_ITEMID      = 160");
+    replace_once(text, "DEFINE  GUQ2_LINK",
+                 parameter(157, "P_MIN", 1, 10) + parameter(158, "P_JOB", 0, 9) +
+                     parameter(159, "P_DEPT", 1, 4, "select dept_id, name from dept order by dept_id") +
+                     "DEFINE  GUQ2_LINK");
+    replace_once(text, "from emp\">>", "from emp where salary >= :p_min and job = :p_job and dept_id = :p_dept\">>");
+    std::ofstream(dir + "/three.rex") << text;
+    // The rows from 111 down by 32 pixels: P_MIN, P_JOB, then P_DEPT, whose opened list shows
+    // the five departments one under the other from 195; SALES is the third.
+    const std::string script =
+        "cd " + dir + "; (QUENDAL_HOME=" QUENDAL_TEST_HOME " timeout 90 " BRISOLT
+        " report=three.rex userid=scott@demo.db destype=file desformat=PDF desname=three.pdf batch=no"
+        " > run.out 2>&1; echo $? > run.status) > /dev/null 2>&1 & RUN=$!; "
+        "timeout 60 xdotool search --sync --onlyvisible --name '^Runtime Parameter Form$' > /dev/null; sleep 1; "
+        "W=$(xdotool search --onlyvisible --name '^Runtime Parameter Form$' | head -1); "
+        "xdotool mousemove --window $W 240 111 click 1; sleep 0.3; xdotool type 1500; sleep 0.3; "
+        "xdotool mousemove --window $W 240 143 click 1; sleep 0.3; xdotool type CLERK; sleep 0.3; "
+        "xdotool mousemove --window $W 240 175 click 1; sleep 0.5; import -window $W " + dir + "/open.png; "
+        "xdotool mousemove --window $W 200 223 click 1; sleep 0.5; import -window $W " + dir + "/chosen.png; "
+        "xdotool mousemove --window $W 225 11 click 1; "
+        "for i in $(seq 1 150); do [ -s run.status ] && break; sleep 0.2; done; "
+        "[ -s run.status ] && cat run.status || { kill $RUN; echo hung; }";
+    ASSERT_EQ(run_command(script), "0\n") << slurp(dir + "/run.out");
+    // The opened list lay over the form below the field; once closed, its place is the form's
+    // grey again, as below it.
+    auto pixel = [&](const char *file, int x, int y) {
+        return run_command("convert " + dir + "/" + file + " -format '%[pixel:p{" + std::to_string(x) + "," +
+                           std::to_string(y) + "}]' info:");
+    };
+    EXPECT_NE(pixel("open.png", 300, 240), pixel("open.png", 300, 300)) << "the list was not shown";
+    EXPECT_EQ(pixel("chosen.png", 300, 240), pixel("chosen.png", 300, 300)) << "the closed list left its pixels";
+    const std::string pdf = run_command("pdftotext -layout " + dir + "/three.pdf -");
+    int status = 0;
+    const std::string names = run_command(
+        "sqlite3 " + dir + "/demo.db \"select name from emp where salary >= 1500 and job = 'CLERK' and dept_id = "
+        "(select dept_id from dept where name = 'SALES')\"", &status);
+    ASSERT_EQ(status, 0);
+    std::istringstream wanted(names);
+    int count = 0;
+    for (std::string name; std::getline(wanted, name); ++count)
+        EXPECT_NE(pdf.find(" " + name + " "), std::string::npos) << name << "\n" << pdf;
+    EXPECT_GT(count, 0);
+    // Nobody of another department or job: the run's rows are exactly these.
+    const std::string others = run_command("sqlite3 " + dir + "/demo.db \"select name from emp where not "
+                                           "(salary >= 1500 and job = 'CLERK' and dept_id = 30)\"");
+    std::istringstream unwanted(others);
+    for (std::string name; std::getline(unwanted, name);)
+        EXPECT_EQ(pdf.find(" " + name + " "), std::string::npos) << name;
 }
 
 TEST_F(FormRun, CancelEndsTheRunWithMessage98AndNoOutput)

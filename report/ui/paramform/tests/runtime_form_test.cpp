@@ -20,6 +20,7 @@
 #include "temporary_folder.h"
 #include "run_command.h"
 #include "win.h"
+#include "ymbsh.h"
 
 namespace {
 
@@ -247,7 +248,7 @@ TEST_F(RuntimeForm, StaticListShowsItsValuesAndStoresTheChosenOne)
     ASSERT_NE(f, nullptr) << joined();
     EXPECT_EQ(f->fields[0].item_kind, 2);  // values outside the list are not allowed
     item_poplist_set_index(rc, f->fields[0].item, 2);
-    EXPECT_EQ(pform_accept(f), 1);
+    EXPECT_EQ(pform_accept(f), 1) << joined();
     EXPECT_EQ(param("P_DEPT"), "30");
     pform_close(rc, f);
 }
@@ -284,6 +285,38 @@ TEST_F(RuntimeForm, GeneratedFormGoesWithItsWindowAndLeavesTheReportAsItWas)
     EXPECT_EQ(m->h.flags, 0);
     EXPECT_EQ(m->h.state, state);
     defmem_unlock(rc, module);
+}
+
+// What a closed form ends: the interactive run, which closes the form.
+pform_record *g_open_form = nullptr;
+int g_finished = 0;
+void finish_run(run_context *rc)
+{
+    ++g_finished;
+    pform_close(rc, g_open_form);
+}
+
+// In the shell the form is a window of the current document, hung on it while open; closing
+// the document closes the form as a cancel does, ending the non-modal form's run.
+TEST_F(RuntimeForm, InTheShellTheFormIsTheDocumentsWindowAndClosesWithIt)
+{
+    user_parameter("P_ONE", 0, 10);
+    run_param_build_list(rc, module);
+    ASSERT_NE(shell_record_create(rc), nullptr);
+    shell_document_record *doc = shell_document_create(rc, module, "demo");
+    ASSERT_NE(doc, nullptr);
+    shell_set_current_document(rc, doc);
+    g_finished = 0;
+    pform_record *f = g_open_form = pform_run(rc, 0);
+    ASSERT_NE(f, nullptr) << joined();
+    f->finish = finish_run;
+    EXPECT_EQ(shell_find_window_by_number(rc, 103), f->window);
+    EXPECT_EQ(doc->parameter_form, f);
+    shell_document_close(rc, doc);
+    EXPECT_EQ(g_finished, 1);
+    EXPECT_EQ(shell_find_window_by_number(rc, 103), nullptr);
+    shell_set_current_document(rc, nullptr);
+    shell_record_destroy(rc);
 }
 
 TEST_F(RuntimeForm, ComboFedByAQueryShowsItsDisplayColumnAndStoresTheValueColumn)

@@ -20,6 +20,7 @@
 #include "runctl.h"
 #include "temporary_folder.h"
 #include "win_dc.h"
+#include "ymbsh.h"
 
 namespace {
 
@@ -247,6 +248,39 @@ TEST_F(Previewer, ASecondPreviewerSharesTheRunAndTheLastToCloseFinishesIt)
     prev_close(rc, second);
     EXPECT_EQ(run.finishes, 1);
     EXPECT_EQ(prev_open_count(rc), 0);
+}
+
+// In the shell a previewer is a window of the current document: found by its kind, titled
+// after the module, and closed with the document, which ends the run when it was the last.
+TEST_F(Previewer, InTheShellEveryPreviewerIsTheDocumentsWindowAndClosesWithIt)
+{
+    ASSERT_NE(shell_record_create(rc), nullptr);
+    shell_document_record *doc = shell_document_create(rc, nullptr, "demo");
+    ASSERT_NE(doc, nullptr);
+    shell_set_current_document(rc, doc);
+    prev_record *first = open();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(shell_find_window_by_number(rc, 104), first->window);
+    ui_window_attrs attrs{};
+    attrs.mask = 0x200;
+    ASSERT_EQ(uiwng(tk, first->window, &attrs), 0);
+    EXPECT_EQ(std::string(attrs.title.text, size_t(attrs.title.length)), "Tarvex - demo: Previewer ");
+    uiwnf(tk, &attrs);
+    ui_event press{};
+    press.word[0] = UIEV_BUTTON_PRESSED;
+    press.word[1] = reinterpret_cast<uintptr_t>(first->controls[9]);
+    prev_view_event(tk, &press, first);
+    ASSERT_EQ(prev_open_count(rc), 2);
+    EXPECT_EQ(calpnitems(rc->ca, doc->windows), 2);
+    // The second one closed by its own button leaves the first listed alone.
+    prev_close(rc, prev_open_previewer(rc, 1));
+    EXPECT_EQ(calpnitems(rc->ca, doc->windows), 1);
+    EXPECT_EQ(run.finishes, 0);
+    shell_document_close(rc, doc);
+    EXPECT_EQ(prev_open_count(rc), 0);
+    EXPECT_EQ(run.finishes, 1);
+    EXPECT_EQ(shell_find_window_by_number(rc, 104), nullptr);
+    shell_record_destroy(rc);
 }
 
 TEST_F(Previewer, ZoomStopsAtItsLimitsAndScalesThePage)

@@ -304,32 +304,56 @@ TEST_F(ScreenRun, TheLastPageAndThenThePreviousOneKeepThePreviewerOpen)
     EXPECT_EQ(run.status(), 0) << run.said();
 }
 
-// Mail (control 8) from the previewer of a run not in batch: one message in the mail
-// library's outbox to DESNAME, whose attachment munpack takes out and qpdf checks. The run's
-// default format goes through the printer, which writes its file as PDF.
+// Mail (control 8) from the previewer of a run not in batch: one message through a local SMTP
+// server (the mail tests' own, python3-aiosmtpd) to DESNAME, whose attachment munpack takes out
+// and qpdf checks. The run's default format goes through the printer, which writes its file as
+// PDF.
 TEST_F(ScreenRun, MailFromThePreviewerSendsTheReportToTheDestinationName)
 {
     const TestDisplay &display = test_display();
     ASSERT_TRUE(display.error.empty()) << display.error;
+    const std::string sink = dir + "/sink";
+    std::filesystem::create_directories(sink);
+    run_command("/usr/bin/python3 " QUENDAL_SOURCE_DIR "/report/runctl/tests/smtp_sink.py " + sink +
+                " > /dev/null 2>&1 &");
+    for (int i = 0; i < 3000 && !std::filesystem::exists(sink + "/port.txt"); ++i)
+        usleep(10000);
+    const std::string port = slurp(sink + "/port.txt");
+    ASSERT_FALSE(port.empty()) << "the SMTP test server (python3-aiosmtpd) did not start";
+    // The server ends once it sees its stop file: the test waits until its port refuses.
+    struct Stop {
+        std::string file, port;
+        ~Stop()
+        {
+            std::ofstream(file) << "";
+            for (int i = 0; i < 100; ++i) {
+                int refused = 0;
+                run_command("bash -c 'echo > /dev/tcp/127.0.0.1/" + port + "' 2>/dev/null", &refused);
+                if (refused != 0)
+                    break;
+                usleep(100000);
+            }
+        }
+    } stop{sink + "/stop", port};
     const std::string script =
-        "cd " + dir + "; (export WIN_DISPLAY=x11 LD_LIBRARY_PATH=" QUENDAL_MAIL_LIBRARY_DIR " QUENDAL_MAIL_OUTBOX=" + dir + "/outbox; " +
+        "cd " + dir + "; (export WIN_DISPLAY=x11 LD_LIBRARY_PATH=" QUENDAL_MAIL_LIBRARY_DIR
+        " QUENDAL_SMTP_SERVER=127.0.0.1:" + port + "; " +
         runner("destype=screen batch=no desname=reader@example.org") +
         " > run.out 2>&1; echo $? > run.status) > /dev/null 2>&1 & RUN=$!; "
         "timeout 60 xdotool search --sync --onlyvisible --name '^Previewer$' > /dev/null; sleep 2; "
         "W=$(xdotool search --onlyvisible --name '^Previewer$' | head -1); "
         "xdotool mousemove --window $W 300 36 click 1; "
-        "for i in $(seq 1 100); do [ -n \"$(ls outbox 2>/dev/null)\" ] && break; sleep 0.2; done; sleep 1;"
+        "for i in $(seq 1 100); do [ -s sink/rcpt1.txt ] && break; sleep 0.2; done; sleep 1;"
         "xdotool mousemove --window $W 385 36 click 1; "
         "for i in $(seq 1 100); do [ -s run.status ] && break; sleep 0.2; done; "
         "[ -s run.status ] || kill $RUN; cat run.status";
     EXPECT_EQ(run_command(script), "0\n") << slurp(dir + "/run.out");
     EXPECT_EQ(slurp(dir + "/run.out").find("KVX-"), std::string::npos) << slurp(dir + "/run.out");
-    const std::string messages = run_command("ls " + dir + "/outbox 2>/dev/null | wc -l");
-    ASSERT_EQ(messages, "1\n") << "no mail was sent";
+    const std::string messages = run_command("ls " + sink + "/msg*.eml 2>/dev/null | wc -l");
+    ASSERT_EQ(messages, "1\n") << "no mail reached the server";
     int status = 0;
-    const std::string to = run_command("grep -ih '^To:' " + dir + "/outbox/*");
-    EXPECT_NE(to.find("reader@example.org"), std::string::npos) << to;
-    run_command("mkdir -p " + dir + "/parts && cd " + dir + "/parts && munpack -q " + dir + "/outbox/* 2>&1", &status);
+    EXPECT_EQ(slurp(sink + "/rcpt1.txt"), "reader@example.org");
+    run_command("mkdir -p " + dir + "/parts && cd " + dir + "/parts && munpack -q " + sink + "/msg1.eml 2>&1", &status);
     EXPECT_EQ(status, 0);
     const std::string check = run_command("qpdf --check " + dir + "/parts/report.lis 2>&1", &status);
     EXPECT_EQ(status, 0) << check;

@@ -62,6 +62,32 @@ TEST_F(WindowLists, ClosingADocumentClosesItsPreviewerAndDialogsLastFirst)
     EXPECT_FALSE(pending());
 }
 
+// A window is centred on the screen, not on the main window: a previewer larger than the main
+// window would otherwise start above and left of the screen, its bar out of reach.
+TEST_F(WindowLists, AWindowIsCentredOnTheScreenEvenWhenLargerThanTheMainWindow)
+{
+    ui_window *root = nullptr;
+    ui_window_attrs main{};
+    main.mask = 0x20;
+    ASSERT_EQ(uiwsgr(tk, &root), 0);
+    ASSERT_EQ(uiwng(tk, root, &main), 0);
+    ui_surface_info screen{};
+    screen.mask = 0x2;
+    ASSERT_EQ(uisfg(tk, nullptr, &screen), 0);
+    ASSERT_GT(screen.width, main.width + 100) << "the main window is smaller than the screen";
+    ui_window *w = uiwnzCreatePopup(tk, 5, "large", int16_t(main.width + 100), 100);
+    ASSERT_NE(w, nullptr);
+    closing c{w, nullptr, &closed, 7};
+    ASSERT_EQ(shell_open_window(rc, w, 7, nullptr, nullptr, 0, close_window, &c, nullptr, nullptr), 0);
+    ui_window_attrs at{};
+    at.mask = 0x10 | 0x20;
+    ASSERT_EQ(uiwng(tk, w, &at), 0);
+    EXPECT_EQ(at.x, (screen.width - at.width) / 2);
+    EXPECT_EQ(at.y, (screen.height - at.height) / 2);
+    EXPECT_GE(at.x, 0);
+    shell_close_window(rc, w, nullptr, 0);
+}
+
 TEST_F(WindowLists, ASecondCopyOfAModuleTitlesItsWindowsWithItsNumber)
 {
     shell_document_record *first = shell_document_create(rc, nullptr, "demo");
