@@ -101,12 +101,6 @@ int to_bitmap(const AVFrame *frame, uint8_t **bitmap, uint32_t *size)
     return AVF_OK;
 }
 
-std::map<std::string, std::string> &aliases()
-{
-    static std::map<std::string, std::string> open;
-    return open;
-}
-
 } // namespace
 
 extern "C" int avfopen(const char *path, avf_file **file)
@@ -208,22 +202,31 @@ extern "C" void avfclose(avf_file *file)
     delete file;
 }
 
+int avmci_open_device(const char *path, const char *alias);
+int avmci_close_device(const char *alias);
+
+extern "C" int avfrate(avf_file *file, uint32_t *numerator, uint32_t *denominator)
+{
+    if (!file || !numerator || !denominator)
+        return 1;
+    AVRational r = file->format->streams[file->stream]->avg_frame_rate;
+    if (r.num <= 0 || r.den <= 0)
+        r = file->format->streams[file->stream]->r_frame_rate;
+    if (r.num <= 0 || r.den <= 0)
+        return 1;
+    *numerator = uint32_t(r.num);
+    *denominator = uint32_t(r.den);
+    return 0;
+}
+
 extern "C" int avmciopen(const char *path, const char *type, const char *alias)
 {
     if (!path || !type || !alias || std::strcmp(type, "AVIVideo") != 0)
         return AVF_NO_FILE;
-    if (aliases().count(alias))
-        return AVF_BUSY;
-    AVFormatContext *f = nullptr;
-    int stream = 0;
-    if (int status = open_avi(path, &f, &stream))
-        return status;
-    avformat_close_input(&f);
-    aliases()[alias] = path;
-    return AVF_OK;
+    return avmci_open_device(path, alias);
 }
 
 extern "C" int avmciclose(const char *alias)
 {
-    return alias && aliases().erase(alias) ? AVF_OK : AVF_NO_FILE;
+    return alias ? avmci_close_device(alias) : AVF_NO_FILE;
 }
