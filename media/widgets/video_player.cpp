@@ -148,16 +148,21 @@ void refresh_labels(mmvp_player *p)
     }
 }
 
-void update_picture(mmvp_player *p)
+// The picture drawn again by the device: while the toolkit paints the view (an expose), into
+// the paint's own context, which the paint puts on the screen; otherwise into one of the
+// view's window.
+void update_picture(mmvp_player *p, bool exposed = false)
 {
     auto *system = static_cast<win_window *>(ui0mgvh(p->ctx, p->picture));
-    win_dc *dc = system ? win_get_dc(system) : nullptr;
+    win_dc *painting = exposed ? ssuiapdc_DC(p->ctx) : nullptr;
+    win_dc *dc = painting ? painting : system ? win_get_dc(system) : nullptr;
     if (!dc)
         return;
     const unsigned handle = avmcihandle(dc, 0);
     report(p, mapped(send(p, false, "update %ld hdc %u", long(p->alias), handle)));
     avmcihandle(dc, 1);
-    win_release_dc(system, dc);
+    if (!painting)
+        win_release_dc(system, dc);
 }
 
 bool place_row(mmvp_player *p, int16_t content_width)
@@ -315,7 +320,7 @@ int player_event(ut_context *ctx, ui_event *event, void *user_data)
         return 0;
     case UIEV_EXPOSE:
         if (view == p->picture)
-            update_picture(p);
+            update_picture(p, true);
         return 0;
     case UIEV_BUTTON_PRESSED:
         if (view == p->play)

@@ -23,6 +23,8 @@ protected:
     ut_context *cx = nullptr;
     TemporaryFolder folder{"abrenth-test"};
     std::string dir = folder.path().string();
+    // Each window of its own on the screen rather than inside a frame.
+    bool single_document = false;
 
     void SetUp() override
     {
@@ -31,6 +33,10 @@ protected:
         ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
         ASSERT_EQ(uiapst(cx, nullptr), 0);
         ui_ws_attrs ws{};
+        if (single_document) {
+            ws.mask = 0x10;
+            ws.single_document = 1;
+        }
         ASSERT_EQ(uiwsst(cx, &ws), 0);
         rem_startup start{};
         ASSERT_EQ(remsu(cx, &start), 0);
