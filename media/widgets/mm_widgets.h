@@ -4,12 +4,13 @@
 // Entry points: mmmwst / mmmwsd (start, shut down), mmmws / mmmwg / mmmwf (common item
 // attributes by the item's tag), mmmwqv (version); the video player mmvpc / mmvpd / mmvpsh /
 // mmvphi / mmvpg / mmvps / mmvpf and its notification procedure smmvpErrorProc; the toolkit
-// utility layer's cursor calls mmtubc_busycursor / mmtudc_defaultcursor.
+// utility layer mmtu* (windows and drawn views from resources, controls, menu items, cursors).
 #pragma once
 
 #include <stdint.h>
 
 #include "kolvane.h"
+#include "kolvane_dialogs.h"
 #include "mm_video.h"
 #include "win.h"
 
@@ -109,7 +110,46 @@ typedef struct mmvp_view {
 } mmvp_view;
 int32_t mmvp_describe(const mmvp_player *player, mmvp_view *view);
 
-// The toolkit utility layer.
+// The toolkit utility layer: 0 success, 1 failure, unless said otherwise.
+typedef struct rem_resource_file rem_resource_file;
+int32_t mmtugw_getwindow(ut_context *ctx, rem_resource_file *file, const char *name, ui_window **window,
+                         ui_event_callback procedure, void *user_data);
+int32_t mmtuga_getwinattr(ut_context *ctx, rem_resource_file *file, const char *name, ui_window_attrs *attrs);
+// On failure the file is closed.
+int32_t mmtugd_getdrawn(ut_context *ctx, rem_resource_file *file, ui_view *parent, const char *name, ui_view **view,
+                        ui_event_callback procedure, void *user_data);
+int32_t mmtugwsattr(ut_context *ctx, rem_resource_file *file, const char *name, ui_ws_attrs *attrs);
+// 1001 when the user cancels (out untouched).
+int32_t mmtugf_getfile(ut_context *ctx, int32_t kind, uintptr_t filter_data, ui_file_filter_fn filter,
+                       const char *text, ut_tkstring *out);
+int32_t mmtuts_tlistset(ut_context *ctx, ui_view *list, int32_t count, ut_tkstring *items);
+// The first selected index, -1 when none.
+int32_t mmtutg1_tlistgetone(ut_context *ctx, ui_view *list, int32_t *index);
+int32_t mmtutci_tlistchangeitem(ut_context *ctx, ui_view *list, const ut_tkstring *text);
+int32_t mmtufs_fieldset(ut_context *ctx, ui_view *field, const ut_tkstring *text);
+int32_t mmtufg_fieldget(ut_context *ctx, ui_view *field, ut_tkstring *out);
+int32_t mmtutes_teditset(ut_context *ctx, ui_view *edit, const ut_tkstring *text);
+int32_t mmtuteg_teditget(ut_context *ctx, ui_view *edit, ut_tkstring *out);
+int32_t mmtucs_cboxset(ut_context *ctx, ui_view *box, int32_t value);
+int32_t mmtucg_cboxget(ut_context *ctx, ui_view *box, int32_t *value);
+int32_t mmtups_poplistset(ut_context *ctx, ui_view *list, int32_t count, ut_tkstring *items, int32_t index);
+int32_t mmtupsi_poplistsetindex(ut_context *ctx, ui_view *list, int32_t index);
+int32_t mmtupg_poplistget(ut_context *ctx, ui_view *list, int32_t *index);
+// No length check: the buffer must hold the longest item.
+int32_t mmtupgs_poplistgetstr(ut_context *ctx, ui_view *list, char *buffer);
+int32_t mmturs_radioset(ut_context *ctx, ui_view *radio, int32_t value);
+int32_t mmturg_radioget(ut_context *ctx, ui_view *radio, int32_t *value);
+int32_t mmtuls_labelset(ut_context *ctx, ui_view *label, const ut_tkstring *text);
+int32_t mmtuwt_windowtitle(ut_context *ctx, ui_window *window, const char *title);
+// The toolkit's code for the next five and mmtuqw_quitwindow.
+int32_t mmtuve_viewenable(ut_context *ctx, ui_view *view, int32_t flag);
+int32_t mmtueitem_enable(ut_context *ctx, uint16_t item, int32_t flag);
+int32_t mmtuhitem_hide(ut_context *ctx, uint16_t item, int32_t flag);
+int32_t mmtuweitem_enable(ut_context *ctx, ui_window *window, uint16_t item, int32_t flag);
+int32_t mmtuwhitem_hide(ut_context *ctx, ui_window *window, uint16_t item, int32_t flag);
+int32_t mmtuqw_quitwindow(ut_context *ctx, ui_window **window);
+// 1 when the first button was chosen.
+int32_t mmtuqq_quitquery(ut_context *ctx);
 int32_t mmtubc_busycursor(ut_context *ctx);
 int32_t mmtudc_defaultcursor(ut_context *ctx);
 

@@ -232,33 +232,3 @@ extern "C" void mmmwqv(ut_context *, uint16_t *a, uint16_t *b, uint16_t *c, uint
         if (out[i])
             *out[i] = v[i];
 }
-
-extern "C" int32_t mmtubc_busycursor(ut_context *ctx)
-{
-    ui_ws_attrs attrs{};
-    attrs.mask = 0x2;
-    char *name = static_cast<char *>(uiapcal(ctx, 5));
-    if (!name)
-        return 1;
-    std::memcpy(name, "busy", 5);
-    attrs.cursor = ut_tkstring{name, -1, 0};
-    const int status = uiwss(ctx, &attrs);
-    uiwsfl(ctx);
-    uiapcfr(ctx, name);
-    return status ? 1 : 0;
-}
-
-extern "C" int32_t mmtudc_defaultcursor(ut_context *ctx)
-{
-    ui_ws_attrs attrs{};
-    attrs.mask = 0x2;
-    char *name = static_cast<char *>(uiapcal(ctx, 8));
-    if (!name)
-        return 1;
-    std::memcpy(name, "default", 8);
-    attrs.cursor = ut_tkstring{name, -1, 0};
-    const int status = uiwss(ctx, &attrs);
-    uiwsfl(ctx);
-    uiapcfr(ctx, name);
-    return status ? 1 : 0;
-}
