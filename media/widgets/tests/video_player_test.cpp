@@ -187,7 +187,7 @@ TEST_F(VideoPlayer, TheFramesOnScreenEqualFfmpegs)
     ASSERT_NE(p, nullptr);
     ASSERT_EQ(mmvpsh(cx, p), 0);
     pump([] { return false; }, 30);
-    for (int n : {0, 5, 19}) {
+    for (int n : {0, 5, 19, 3}) {
         scroll(p, UISB_RELEASED, n);
         EXPECT_EQ(device_position(p), n);
         EXPECT_EQ(shown(p, 64, 48), ffmpeg_frame(avi, n)) << "frame " << n;
