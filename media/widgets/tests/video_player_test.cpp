@@ -181,6 +181,43 @@ TEST_F(VideoPlayer, OpensAtTheFirstFrameWithThePicturesSize)
     pump([] { return false; }, 20);
 }
 
+TEST_F(VideoPlayer, TheCommonAttributesOfAPlayerAreSetAndReadByItsTag)
+{
+    mmvp_player *p = open(avi);
+    ASSERT_NE(p, nullptr);
+    Seen seen;
+    mmmw_attributes set{};
+    set.mask = MMMW_CALLBACK | MMMW_POSITION | MMMW_TITLE;
+    set.callback = record;
+    set.user_data = &seen;
+    set.x = 30;
+    set.y = 20;
+    set.title = ut_tkstring{const_cast<char *>("Renamed"), -1, 0};
+    ASSERT_EQ(mmmws(cx, p, &set), 0);
+    mmmw_attributes got{};
+    got.mask = MMMW_CALLBACK | MMMW_POSITION | MMMW_SIZE | MMMW_TITLE;
+    ASSERT_EQ(mmmwg(cx, p, &got), 0);
+    EXPECT_EQ(got.callback, &record);
+    EXPECT_EQ(got.user_data, &seen);
+    EXPECT_EQ(got.x, 30);
+    EXPECT_EQ(got.y, 20);
+    EXPECT_EQ(got.width, 64);
+    EXPECT_EQ(got.height, 48 + 31);
+    ASSERT_NE(got.title.text, nullptr);
+    EXPECT_STREQ(got.title.text, "Renamed");
+    mmmwf(cx, &got);
+    EXPECT_EQ(got.title.text, nullptr);
+    // The callback now set hears the close request.
+    ui_event close{};
+    close.word[0] = UIEV_WIN_CLOSED;
+    close.word[1] = reinterpret_cast<uintptr_t>(view_of(p).window);
+    uiedwn(cx, view_of(p).window, &close);
+    ASSERT_EQ(seen.codes.size(), 1u);
+    EXPECT_EQ(seen.codes[0], uint32_t(MMMW_EV_DONE));
+    mmvpd(cx, p);
+    pump([] { return false; }, 20);
+}
+
 TEST_F(VideoPlayer, TheFramesOnScreenEqualFfmpegs)
 {
     mmvp_player *p = open(avi);
