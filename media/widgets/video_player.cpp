@@ -57,9 +57,14 @@ struct Node {
     Node *next;
 };
 
+// The list's head in the media slot record; a dummy when the record is gone already (a player
+// whose destroy event comes after the media libraries were shut down).
 Node *&list_head(ut_context *ctx)
 {
-    return *reinterpret_cast<Node **>(media_word(ctx, kPlayerWord));
+    static Node *none = nullptr;
+    void **word = media_word(ctx, kPlayerWord);
+    none = nullptr;
+    return word ? *reinterpret_cast<Node **>(word) : none;
 }
 
 int32_t mapped(int error)
@@ -195,8 +200,15 @@ void free_player(ut_context *ctx, mmvp_player *p)
             found = n;
             break;
         }
-    if (!found)
+    if (!found) {
+        // Listed nowhere (the list went with the media slot record): the player alone goes.
+        if (p->notify)
+            win_destroy(p->notify);
+        mmrpf(ctx, &p->stream);
+        p->~mmvp_player();
+        release(ctx, p);
         return;
+    }
     if (found == head)
         found->player = nullptr;
     else {
