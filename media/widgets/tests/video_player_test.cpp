@@ -352,6 +352,45 @@ TEST_F(VideoPlayer, AFileThatIsNotThereIsReportedAndGivesNoPlayer)
     EXPECT_EQ(seen.values[0], 4117);
 }
 
+TEST_F(VideoPlayer, AResizedWindowStretchesThePictureAndMovesTheRow)
+{
+    mmvp_player *p = open(avi);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(mmvpsh(cx, p), 0);
+    mmmw_attributes size{};
+    size.mask = MMMW_SIZE;
+    size.width = 200;
+    size.height = 150;
+    ASSERT_EQ(mmmws(cx, p, &size), 0);
+    pump([&] {
+        ui_view_attrs a{};
+        a.mask = 0x10;
+        uivwg(cx, view_of(p).picture, &a);
+        return a.width == 200;
+    });
+    mmvp_view v = view_of(p);
+    ui_view_attrs a{};
+    a.mask = 0x4 | 0x10;
+    ASSERT_EQ(uivwg(cx, v.picture, &a), 0);
+    EXPECT_EQ(a.width, 200);
+    EXPECT_EQ(a.height, 150 - 31);
+    ASSERT_EQ(uivwg(cx, v.mute, &a), 0);
+    EXPECT_EQ(a.x, 200 - 45);
+    EXPECT_EQ(a.y, 150 - 31 + 3);
+    ASSERT_EQ(uivwg(cx, v.bar, &a), 0);
+    EXPECT_EQ(a.x, 48);
+    EXPECT_EQ(a.width, 200 - 96);
+    // The device draws the frame over the whole new picture, each pixel the frame's nearest.
+    scroll(p, UISB_RELEASED, 5);
+    const std::vector<uint8_t> frame = ffmpeg_frame(avi, 5), shown_big = shown(p, 200, 119);
+    auto rgb = [](const std::vector<uint8_t> &b, size_t i) { return std::vector<uint8_t>(b.begin() + 3 * i, b.begin() + 3 * i + 3); };
+    for (auto [x, y] : {std::pair{0, 0}, {150, 100}, {199, 118}, {70, 30}})
+        EXPECT_EQ(rgb(shown_big, size_t(y) * 200 + size_t(x)), rgb(frame, size_t(y * 48 / 119) * 64 + size_t(x * 64 / 200)))
+            << x << "," << y;
+    mmvpd(cx, p);
+    pump([] { return false; }, 20);
+}
+
 TEST_F(VideoPlayer, RightToLeftPutsPlayAtTheRight)
 {
     mmmwsd(cx);
