@@ -3,9 +3,6 @@
 // most one sound plays, and it stops when the pointer leaves its region.
 #include "viewer_internal.h"
 
-#include "mm_video.h"
-#include "mm_widgets.h"
-
 #include "mm_sound.h"
 
 #include <cstring>
@@ -235,90 +232,13 @@ void stop_sound(viewer *v)
     v->sound = nullptr;
 }
 
-namespace {
-
-int32_t movie_event(ut_context *, mmmw_event *event, void *data)
-{
-    // The player never closes itself: asked to close, it is destroyed here.
-    if (event->code == MMMW_EV_DONE)
-        close_movie(static_cast<viewer *>(data));
-    return 0;
-}
-
-} // namespace
-
-void close_movie(viewer *v)
-{
-    if (v->movie)
-        mmvpd(v->context, static_cast<mmvp_player *>(v->movie));
-    if (v->movie_video)
-        mmovod(v->context, v->movie_video);
-    v->movie = nullptr;
-    v->movie_video = nullptr;
-}
-
 int play_movie(viewer *v, const char *entry)
 {
+    // Movies play in the media-widget library's player; without it the viewer cannot show one.
     if (!(v->flags & VF_MOVIES))
         return 14;
-    cc_node *nodes = nullptr;
-    if (!v->file || read_entry(sets_of(v), v->file, v->topics, entry, CC_KIND_MOVIE, &nodes, nullptr) != 0) {
-        free_nodes(nodes);
-        return 1;
-    }
-    std::string caption, name;
-    if (nodes && nodes->tag == 0x0309 && nodes->next && nodes->next->tag == CC_TAG_TEXT && nodes->next->text)
-        caption = nodes->next->text;
-    for (const cc_node *n = nodes; n; n = n->next)
-        if (n->tag == 0x0207) {
-            if (n->attributes && n->attributes->code == 0x040A && n->attributes->string)
-                name = n->attributes->string;
-            break;
-        }
-    free_nodes(nodes);
-    if (name.empty())
-        return 1;
-    if (v->movie)
-        return 0;
-    const size_t dot = name.rfind('.');
-    if (name.size() > 128 || dot == std::string::npos)
-        return 1;
-    char path[512];
-    int status = CC_NOT_FOUND;
-    // "Sound On" prefers the file whose name ends in "_" in place of the extension.
-    if (v->flags & VF_SOUND_ON)
-        status = find_media(v, (name.substr(0, dot) + "_").c_str(), 32, path, sizeof path);
-    if (status != 0)
-        status = find_media(v, name.substr(0, dot).c_str(), 32, path, sizeof path);
-    if (status != 0)
-        return status;
-    mmov_attributes r{};
-    r.mask = MMOV_ATTR_STREAM;
-    r.stream.kind = MMRP_FILE;
-    r.stream.u.path = mm_toolkit_string{path, int32_t(std::strlen(path)), 0};
-    v->movie_video = mmovoc(v->context, &r);
-    mmvp_creation c{};
-    c.common.mask = MMMW_CALLBACK;
-    c.common.callback = movie_event;
-    c.common.user_data = v;
-    mmvp_video_record video{MMVP_VIDEO, v->movie_video};
-    v->movie = v->movie_video ? mmvpc(v->context, &c, &video) : nullptr;
-    mmmw_attributes size{};
-    size.mask = MMMW_SIZE;
-    if (!v->movie || mmmwg(v->context, v->movie, &size) != 0) {
-        close_movie(v);
-        return 1;
-    }
-    mmmw_attributes place{};
-    place.mask = MMMW_POSITION | (caption.empty() ? 0 : MMMW_TITLE);
-    place.x = int16_t((screen_width(v->context) - size.width) / 2);
-    place.y = int16_t((screen_height(v->context) - size.height) / 2);
-    place.title = ut_tkstring{const_cast<char *>(caption.c_str()), -1, 0};
-    if (mmmws(v->context, v->movie, &place) != 0 || mmvpsh(v->context, static_cast<mmvp_player *>(v->movie)) != 0) {
-        close_movie(v);
-        return 1;
-    }
-    return 0;
+    (void)entry;
+    return 14;
 }
 
 int popup_event(viewer *v, ui_view *view, ui_event *event)

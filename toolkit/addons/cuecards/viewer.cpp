@@ -14,8 +14,6 @@
 #include "mm_image.h"
 #include "mm_sound.h"
 #include "mm_video.h"
-#include "mm_widgets.h"
-#include "rem.h"
 #include "ut_memory.h"
 #include "ut_quark.h"
 #include "ut_string.h"
@@ -252,32 +250,13 @@ void start_media(viewer *v)
 {
     if (mmosst(v->context, nullptr) == 0)
         v->flags |= VF_SOUNDS;
-    // Movies play in the media widgets' player: the video library, the resource manager and
-    // the widget library must all start.
-    if (mmovst(v->context, nullptr) != 0)
-        return;
-    rem_startup resources{};
-    if (remsu(v->context, &resources) != 0) {
-        mmovsd(v->context);
-        return;
-    }
-    if (mmmwst(v->context) != 0) {
-        remsd(v->context);
-        mmovsd(v->context);
-        return;
-    }
-    v->flags |= VF_MOVIES;
+    // Movies need the media-widget library's player, which this system does not have: the
+    // video library alone shows no movie, so movies stay off and their requests answer 14.
 }
 
 void stop_media(viewer *v)
 {
     stop_sound(v);
-    close_movie(v);
-    if (v->flags & VF_MOVIES) {
-        mmmwsd(v->context);
-        remsd(v->context);
-        mmovsd(v->context);
-    }
     if (v->flags & VF_SOUNDS)
         mmossd(v->context);
     v->flags &= ~uint32_t(VF_SOUNDS | VF_MOVIES);

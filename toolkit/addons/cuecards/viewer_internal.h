@@ -17,7 +17,6 @@ struct ls_env;
 struct ls_handle;
 struct ui_timer;
 struct mmos_sound;
-struct mmov_video;
 typedef struct ut_string_context ut_string_context;
 
 // The card record. The toolkit's event dispatch finds the callback and its data as the sixth
@@ -184,8 +183,7 @@ struct viewer {
     ui_window *owner = nullptr;
 
     mmos_sound *sound = nullptr;
-    void *movie = nullptr;              // the open movie player
-    mmov_video *movie_video = nullptr;  // and the video object it plays
+    void *movie = nullptr;
     std::vector<int> children;  // programs started by launch buttons, not yet reaped
 };
 
@@ -213,8 +211,6 @@ void destroy_popup(viewer *v);
 int play_sound(viewer *v, const char *name);
 void stop_sound(viewer *v);
 int play_movie(viewer *v, const char *entry);
-// Destroys the open movie player and closes its video object.
-void close_movie(viewer *v);
 // The card-view events of the pop-up kinds, from the main and topic card views.
 int popup_event(viewer *v, ui_view *view, ui_event *event);
 
