@@ -446,9 +446,10 @@ bool make_views(mmvp_player *p)
     a.width = int16_t(p->window_width - 96);
     ui_scrollbar_attrs s{};
     s.mask = 0x1 | 0x4 | 0x8 | 0x40;
-    s.thumbvalue = int16_t(p->first);
-    s.minimum = int16_t(p->first);
-    s.maximum = int16_t(p->last);
+    // The toolkit's scroll bars count in 16 bits: a longer video's bar stops at frame 32767.
+    s.thumbvalue = int16_t(std::min(p->first, 32767));
+    s.minimum = int16_t(std::min(p->first, 32767));
+    s.maximum = int16_t(std::min(p->last, 32767));
     s.horizontal = 1;
     s.pageincrement = int16_t(p->step ? p->step : 1);
     p->bar = uisbc(ctx, content, &a, &s);
@@ -552,7 +553,7 @@ extern "C" intptr_t smmvpErrorProc(win_window *window, uint32_t message, uintptr
     if (message == AVMCI_SIGNAL) {
         ui_scrollbar_attrs s{};
         s.mask = 0x1;
-        s.thumbvalue = int16_t(lparam);
+        s.thumbvalue = int16_t(std::min<intptr_t>(lparam, 32767));
         if (p->bar)
             uisbs(p->ctx, p->bar, &s);
         if (int32_t(lparam) == p->last) {
