@@ -4,6 +4,8 @@
 #include "widget_support.h"
 
 #include "kolvane_controls.h"
+#include "win.h"
+#include "win_dialogs.h"
 
 using mwtest::WidgetHost;
 
@@ -180,6 +182,29 @@ TEST_F(ToolkitUtility, ControlsAreSetAndReadBackInOneGroup)
     EXPECT_EQ(enabled.enabled, 0);
     EXPECT_EQ(mmtubc_busycursor(cx), 0);
     EXPECT_EQ(mmtudc_defaultcursor(cx), 0);
+}
+
+TEST_F(ToolkitUtility, AFileChosenIsCopiedOutAndACancelGives1001)
+{
+    ut_tkstring out{const_cast<char *>("untouched"), -1, 0};
+    win_script_dialog_text("");   // the person cancels
+    EXPECT_EQ(mmtugf_getfile(cx, 1, 0, nullptr, "Open a sound", &out), 1001);
+    EXPECT_STREQ(out.text, "untouched");
+    win_script_dialog_text("take.wav");
+    ASSERT_EQ(mmtugf_getfile(cx, 1, 0, nullptr, nullptr, &out), 0);
+    ASSERT_NE(out.text, nullptr);
+    const std::string chosen = out.text;
+    ASSERT_GE(chosen.size(), 8u);
+    EXPECT_EQ(chosen.substr(chosen.size() - 8), "take.wav") << chosen;
+    uiapcfr(cx, out.text);
+}
+
+TEST_F(ToolkitUtility, TheQuitQueryIsYesOnlyForTheFirstButton)
+{
+    win_script_dialog_answer(1);
+    EXPECT_EQ(mmtuqq_quitquery(cx), 1);
+    win_script_dialog_answer(2);
+    EXPECT_EQ(mmtuqq_quitquery(cx), 0);
 }
 
 TEST_F(ToolkitUtility, QuittingNoWindowDoesNothing)
