@@ -353,6 +353,12 @@ int player_event(ut_context *ctx, ui_event *event, void *user_data)
                 uivws(ctx, v, &none);
         if (p->picture)
             avmcihandle(ui0mgvh(ctx, p->picture), 1);
+        // A window destroyed without mmvpd (the toolkit closing down) closes the device too.
+        if (p->device_open) {
+            send(p, false, "stop %ld", long(p->alias));
+            send(p, false, "close %ld", long(p->alias));
+            p->device_open = false;
+        }
         p->window = nullptr;
         free_player(ctx, p);
         return 0;

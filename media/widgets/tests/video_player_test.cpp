@@ -391,6 +391,18 @@ TEST_F(VideoPlayer, AResizedWindowStretchesThePictureAndMovesTheRow)
     pump([] { return false; }, 20);
 }
 
+TEST_F(VideoPlayer, AWindowDestroyedWithoutThePlayerClosesTheDevice)
+{
+    mmvp_player *p = open(avi);
+    ASSERT_NE(p, nullptr);
+    const std::string status = "status " + std::to_string(view_of(p).alias) + " length";
+    char reply[32];
+    ASSERT_EQ(avmcisend(status.c_str(), reply, sizeof reply, nullptr), 0);
+    ASSERT_EQ(uiwnd(cx, view_of(p).window), 0);
+    pump([] { return false; }, 20);
+    EXPECT_EQ(avmcisend(status.c_str(), reply, sizeof reply, nullptr), AVMCI_NO_ALIAS) << "the device was closed";
+}
+
 TEST_F(VideoPlayer, RightToLeftPutsPlayAtTheRight)
 {
     mmmwsd(cx);
