@@ -1,6 +1,7 @@
 // AVI files through libavformat: the container must be AVI and hold a video stream; a frame
-// is decoded by counting decoded frames from the start (the files the suite plays are short)
-// and laid out as the bitmap the system's frame getter returns.
+// is decoded by counting decoded frames from the start, or on from the frame asked for last
+// (so playing goes frame by frame), and laid out as the bitmap the system's frame getter
+// returns.
 #include "avi.h"
 
 extern "C" {
@@ -15,10 +16,24 @@ extern "C" {
 #include <map>
 #include <string>
 
+// A decoder kept open between frames: asking for a later frame decodes on from the last one,
+// an earlier frame starts again from a fresh open.
+struct avf_decoder {
+    AVFormatContext *format = nullptr;
+    int stream = 0;
+    AVCodecContext *codec = nullptr;
+    AVPacket *packet = nullptr;
+    AVFrame *frame = nullptr;
+    uint32_t next = 0;       // the index the next decoded frame gets
+    bool draining = false;
+    bool ended = false;
+};
+
 struct avf_file {
     std::string path;
     AVFormatContext *format;
     int stream;
+    avf_decoder *decoder = nullptr;
 };
 
 namespace {
@@ -101,12 +116,6 @@ int to_bitmap(const AVFrame *frame, uint8_t **bitmap, uint32_t *size)
     return AVF_OK;
 }
 
-std::map<std::string, std::string> &aliases()
-{
-    static std::map<std::string, std::string> open;
-    return open;
-}
-
 } // namespace
 
 extern "C" int avfopen(const char *path, avf_file **file)
@@ -135,64 +144,91 @@ extern "C" uint32_t avfcount(avf_file *file)
     return n > 0 && n < 0xFFFFFFFFll ? uint32_t(n) : 0;
 }
 
+namespace {
+
+void close_decoder(avf_decoder *&d)
+{
+    if (!d)
+        return;
+    av_frame_free(&d->frame);
+    av_packet_free(&d->packet);
+    avcodec_free_context(&d->codec);
+    avformat_close_input(&d->format);
+    delete d;
+    d = nullptr;
+}
+
+// Every start is a fresh open: the demuxer hands a palette to the first packet it delivers,
+// and a seek back to the start would lose it.
+avf_decoder *open_decoder(const std::string &path)
+{
+    auto *d = new (std::nothrow) avf_decoder;
+    if (!d)
+        return nullptr;
+    if (open_avi(path.c_str(), &d->format, &d->stream) != AVF_OK) {
+        delete d;
+        return nullptr;
+    }
+    AVStream *st = d->format->streams[d->stream];
+    const AVCodec *codec = avcodec_find_decoder(st->codecpar->codec_id);
+    d->codec = codec ? avcodec_alloc_context3(codec) : nullptr;
+    d->packet = av_packet_alloc();
+    d->frame = av_frame_alloc();
+    if (!d->codec || !d->packet || !d->frame || avcodec_parameters_to_context(d->codec, st->codecpar) < 0 ||
+        avcodec_open2(d->codec, codec, nullptr) != 0)
+        close_decoder(d);
+    return d;
+}
+
+// Decodes the next frame into d->frame; false at the end or on a failure.
+bool decode_next(avf_decoder *d)
+{
+    while (!d->ended) {
+        av_frame_unref(d->frame);
+        const int r = avcodec_receive_frame(d->codec, d->frame);
+        if (r == 0) {
+            ++d->next;
+            return true;
+        }
+        if (r != AVERROR(EAGAIN)) {
+            d->ended = true;
+            break;
+        }
+        if (d->draining) {
+            d->ended = true;
+            break;
+        }
+        if (av_read_frame(d->format, d->packet) < 0) {
+            d->draining = true;
+            avcodec_send_packet(d->codec, nullptr);
+        } else {
+            if (d->packet->stream_index == d->stream)
+                avcodec_send_packet(d->codec, d->packet);
+            av_packet_unref(d->packet);
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 extern "C" int avfframe(avf_file *file, uint32_t n, uint8_t **bitmap, uint32_t *size)
 {
     if (!file || !bitmap || !size)
         return AVF_NO_FRAME;
     *bitmap = nullptr;
     *size = 0;
-    // Every frame is taken from a fresh open: the demuxer hands a palette to the first packet
-    // it delivers, and a seek back to the start would lose it.
-    AVFormatContext *format = nullptr;
-    int stream = 0;
-    if (open_avi(file->path.c_str(), &format, &stream) != AVF_OK)
+    if (file->decoder && n < file->decoder->next)
+        close_decoder(file->decoder);
+    if (!file->decoder && !(file->decoder = open_decoder(file->path)))
         return AVF_NO_FRAME;
-    AVStream *st = format->streams[stream];
-    const AVCodec *codec = avcodec_find_decoder(st->codecpar->codec_id);
-    if (!codec)
+    avf_decoder *d = file->decoder;
+    while (d->next <= n)
+        if (!decode_next(d))
+            return AVF_NO_FRAME;
+    if (d->frame->width <= 0 || d->frame->height <= 0)
         return AVF_NO_FRAME;
-    AVCodecContext *c = avcodec_alloc_context3(codec);
-    AVPacket *packet = av_packet_alloc();
-    AVFrame *frame = av_frame_alloc();
-    int status = AVF_NO_FRAME;
-    if (c && packet && frame && avcodec_parameters_to_context(c, st->codecpar) >= 0 &&
-        avcodec_open2(c, codec, nullptr) == 0) {
-        uint32_t seen = 0;
-        bool done = false, draining = false;
-        while (!done) {
-            if (!draining) {
-                int r = av_read_frame(format, packet);
-                if (r < 0) {
-                    draining = true;
-                    avcodec_send_packet(c, nullptr);
-                } else {
-                    if (packet->stream_index == stream)
-                        avcodec_send_packet(c, packet);
-                    av_packet_unref(packet);
-                }
-            }
-            for (;;) {
-                int r = avcodec_receive_frame(c, frame);
-                if (r == AVERROR(EAGAIN))
-                    break;
-                if (r < 0) {
-                    done = true;
-                    break;
-                }
-                if (seen++ == n) {
-                    status = to_bitmap(frame, bitmap, size);
-                    done = true;
-                    break;
-                }
-                av_frame_unref(frame);
-            }
-        }
-    }
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&c);
-    avformat_close_input(&format);
-    return status;
+    return to_bitmap(d->frame, bitmap, size);
 }
 
 extern "C" void avffree(uint8_t *bitmap)
@@ -204,26 +240,36 @@ extern "C" void avfclose(avf_file *file)
 {
     if (!file)
         return;
+    close_decoder(file->decoder);
     avformat_close_input(&file->format);
     delete file;
+}
+
+int avmci_open_device(const char *path, const char *alias);
+int avmci_close_device(const char *alias);
+
+extern "C" int avfrate(avf_file *file, uint32_t *numerator, uint32_t *denominator)
+{
+    if (!file || !numerator || !denominator)
+        return 1;
+    AVRational r = file->format->streams[file->stream]->avg_frame_rate;
+    if (r.num <= 0 || r.den <= 0)
+        r = file->format->streams[file->stream]->r_frame_rate;
+    if (r.num <= 0 || r.den <= 0)
+        return 1;
+    *numerator = uint32_t(r.num);
+    *denominator = uint32_t(r.den);
+    return 0;
 }
 
 extern "C" int avmciopen(const char *path, const char *type, const char *alias)
 {
     if (!path || !type || !alias || std::strcmp(type, "AVIVideo") != 0)
         return AVF_NO_FILE;
-    if (aliases().count(alias))
-        return AVF_BUSY;
-    AVFormatContext *f = nullptr;
-    int stream = 0;
-    if (int status = open_avi(path, &f, &stream))
-        return status;
-    avformat_close_input(&f);
-    aliases()[alias] = path;
-    return AVF_OK;
+    return avmci_open_device(path, alias);
 }
 
 extern "C" int avmciclose(const char *alias)
 {
-    return alias && aliases().erase(alias) ? AVF_OK : AVF_NO_FILE;
+    return alias ? avmci_close_device(alias) : AVF_NO_FILE;
 }

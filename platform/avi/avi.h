@@ -3,7 +3,8 @@
 // video library sends, as calls whose file name is an argument and never part of a command
 // text. Frames are decoded with libavformat and libavcodec.
 //
-// Entry points: avfopen, avfcount, avfframe, avffree, avfclose; avmciopen, avmciclose.
+// Entry points: avfopen, avfcount, avfrate, avfframe, avffree, avfclose; avmciopen,
+// avmciclose, avmcisend, avmcihandle.
 #pragma once
 
 #include <stdint.h>
@@ -31,6 +32,30 @@ void avfclose(avf_file *file);
 // type (only "AVIVideo" is known), closed by the alias.
 int avmciopen(const char *path, const char *type, const char *alias);
 int avmciclose(const char *alias);
+
+// Frames per second of the video stream as a fraction; 0 when the file gives none.
+int avfrate(avf_file *file, uint32_t *numerator, uint32_t *denominator);
+
+// The commands of an open device, as texts that hold only keywords, the alias and numbers
+// (a file name never travels in one): status (length, position, start position, palette
+// handle, mode), where source, window handle, put destination at, play to, stop, seek to,
+// step by, signal at every return position, setaudio on/off, realize, update hdc, close.
+// The reply (at most size bytes with its NUL) is written for status and where. A command
+// naming a notify window gets AVMCI_NOTIFY posted to it when the command finishes
+// (wparam 1 successful, lparam the device's number); "signal" posts AVMCI_SIGNAL
+// (wparam the device's number, lparam the position) as each frame from its start is shown.
+// Answers 0 or the device's error: 263 no such alias, 274 unknown command, 277 bad
+// argument, 264 no memory, 275 file not found, 296 invalid file, 289 alias in use.
+typedef struct win_window win_window;
+int avmcisend(const char *command, char *reply, uint32_t size, win_window *notify);
+// A 32-bit number standing for a window or device context in a command's text ("window N
+// handle H", "update N hdc H"); 0 for null. The number stays valid until avmcihandle is
+// called with the same object and release set, which drops it.
+uint32_t avmcihandle(void *object, int release);
+
+enum { AVMCI_NOTIFY = 0x3B9, AVMCI_SIGNAL = 0x3CB, AVMCI_SUCCESSFUL = 1 };
+enum { AVMCI_NO_ALIAS = 263, AVMCI_NO_MEMORY = 264, AVMCI_UNKNOWN = 274, AVMCI_NO_FILE = 275,
+       AVMCI_BAD_ARGUMENT = 277, AVMCI_ALIAS_USED = 289, AVMCI_INVALID_FILE = 296 };
 
 #ifdef __cplusplus
 }

@@ -1,8 +1,11 @@
 // Fuzz target of the AVI reader: the input is written to a scratch file, opened as a video
-// and its first and sixth frames taken out as images.
+// and its first and sixth frames taken out as images; then the media control device plays
+// it into a memory context forwards and back (the decoder kept between frames).
+#include "avi.h"
 #include "fuzz_scratch.h"
 #include "mm_image.h"
 #include "mm_video.h"
+#include "win_dc.h"
 
 #include <cstdio>
 #include <string>
@@ -29,6 +32,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (uint32_t n : {0u, 5u})
             uiimsd(ctx, mmovfex(ctx, v, n));
         mmovod(ctx, v);
+        if (avmciopen(file.c_str(), "AVIVideo", "fuzz") == AVF_OK) {
+            win_dc *dc = win_dc_create(64, 48);
+            const std::string hdc = std::to_string(avmcihandle(dc, 0));
+            char reply[64];
+            for (const char *command : {"status fuzz length", "where fuzz source", "seek fuzz to 5",
+                                        "put fuzz destination at 0 0 64 48", "seek fuzz to 2", "step fuzz by 3"}) {
+                avmcisend(command, reply, sizeof reply, nullptr);
+                avmcisend(("update fuzz hdc " + hdc).c_str(), reply, sizeof reply, nullptr);
+            }
+            avmcisend("close fuzz", reply, sizeof reply, nullptr);
+            avmcihandle(dc, 1);
+            win_dc_destroy(dc);
+        }
     }
     mmovsd(ctx);
     mmoisd(ctx);

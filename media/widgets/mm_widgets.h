@@ -1,0 +1,158 @@
+// The media widget library (abrenth): items that show and play media in toolkit windows.
+// Its state hangs in word 4 of the media slot record, the open video players' list in word 5.
+//
+// Entry points: mmmwst / mmmwsd (start, shut down), mmmws / mmmwg / mmmwf (common item
+// attributes by the item's tag), mmmwqv (version); the video player mmvpc / mmvpd / mmvpsh /
+// mmvphi / mmvpg / mmvps / mmvpf and its notification procedure smmvpErrorProc; the toolkit
+// utility layer mmtu* (windows and drawn views from resources, controls, menu items, cursors).
+#pragma once
+
+#include <stdint.h>
+
+#include "kolvane.h"
+#include "kolvane_dialogs.h"
+#include "mm_video.h"
+#include "win.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Item callback events.
+enum {
+    MMMW_EV_FAILED = 32769,     // value: the code
+    MMMW_EV_WINDOW = 32770,     // event: the toolkit event passed on
+    MMMW_EV_CANCELLED = 32771,
+    MMMW_EV_DONE = 32772,
+    MMMW_EV_RECORDING = 32773,
+};
+
+typedef struct mmmw_event {
+    uint32_t code;
+    void *item;
+    int32_t value;
+    ui_event *event;
+} mmmw_event;
+
+typedef int32_t (*mmmw_callback)(ut_context *ctx, mmmw_event *event, void *user_data);
+
+// The common item attribute record (masks below).
+enum {
+    MMMW_CALLBACK = 0x1, MMMW_POSITION = 0x2, MMMW_SIZE = 0x4, MMMW_TITLE = 0x8, MMMW_TEXTS = 0x10,
+    MMMW_KIND = 0x80, MMMW_MODALITY = 0x100, MMMW_FLAG = 0x200,
+};
+
+typedef struct mmmw_attributes {
+    uint32_t mask;
+    mmmw_callback callback;        // 0x1
+    void *user_data;               // 0x1
+    uint32_t kind;                 // 0x80: toolkit window kind
+    uint32_t modality;             // 0x100: toolkit window attribute 0x4
+    uint32_t flag;                 // 0x200: toolkit window attribute 0x20000
+    int16_t x, y;                  // 0x2
+    int16_t width, height;         // 0x4
+    ut_tkstring title;             // 0x8
+    ut_tkstring text1, text2;      // 0x10
+} mmmw_attributes;
+
+// A message text of the library's resource file: the text is the resource manager's
+// (free it with remcfr), the record the toolkit allocator's; mmmw_text_free does both.
+typedef struct mmmw_text {
+    ut_tkstring text;
+} mmmw_text;
+
+int32_t mmmwst(ut_context *ctx);
+void mmmwsd(ut_context *ctx);
+int32_t mmmws(ut_context *ctx, void *item, const mmmw_attributes *attributes);
+int32_t mmmwg(ut_context *ctx, void *item, mmmw_attributes *attributes);
+void mmmwf(ut_context *ctx, mmmw_attributes *attributes);
+void mmmwqv(ut_context *ctx, uint16_t *a, uint16_t *b, uint16_t *c, uint16_t *d, uint16_t *e, uint16_t *f);
+
+mmmw_text *mmmw_message_text(ut_context *ctx, const char *name);
+void mmmw_text_free(ut_context *ctx, mmmw_text *text);
+// The path of a resource file of the library's product; 0 when it is found.
+int32_t mmmw_find_resource_file(const char *name, char *path);
+// The layout direction read at start-up: 1 left to right, 2 right to left, 0 not started.
+int32_t mmmw_direction(ut_context *ctx);
+
+// The video player ("MMVP").
+enum { MMVP_VIDEO = 0x1 };
+typedef struct mmvp_video_record {
+    uint32_t mask;
+    mmov_video *video;
+} mmvp_video_record;
+
+typedef struct mmvp_creation {
+    mmmw_attributes common;
+    uint32_t words[2];
+} mmvp_creation;
+
+typedef struct mmvp_player mmvp_player;
+
+mmvp_player *mmvpc(ut_context *ctx, const mmvp_creation *creation, const mmvp_video_record *video);
+void mmvpd(ut_context *ctx, mmvp_player *player);
+int32_t mmvpsh(ut_context *ctx, mmvp_player *player);
+int32_t mmvphi(ut_context *ctx, mmvp_player *player);
+int32_t mmvpg(ut_context *ctx, mmvp_player *player, mmvp_video_record *video);
+int32_t mmvps(ut_context *ctx, mmvp_player *player, const mmvp_video_record *video);
+void mmvpf(ut_context *ctx, mmvp_video_record *video);
+intptr_t smmvpErrorProc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+
+// What a player shows, for its owner and for tests: its window, its picture view, its
+// buttons and scroll bar, play state (1 playing, 2 stopped, 3 at an end or not played, 4
+// inside) and audio state (7 on, 6 off), and the frame range.
+typedef struct mmvp_view {
+    ui_window *window;
+    ui_view *picture, *play, *mute, *bar;
+    uint8_t play_state, audio_state;
+    int32_t first, last;
+    uint32_t alias;
+} mmvp_view;
+int32_t mmvp_describe(const mmvp_player *player, mmvp_view *view);
+
+// The toolkit utility layer: 0 success, 1 failure, unless said otherwise.
+typedef struct rem_resource_file rem_resource_file;
+int32_t mmtugw_getwindow(ut_context *ctx, rem_resource_file *file, const char *name, ui_window **window,
+                         ui_event_callback procedure, void *user_data);
+int32_t mmtuga_getwinattr(ut_context *ctx, rem_resource_file *file, const char *name, ui_window_attrs *attrs);
+// On failure the file is closed.
+int32_t mmtugd_getdrawn(ut_context *ctx, rem_resource_file *file, ui_view *parent, const char *name, ui_view **view,
+                        ui_event_callback procedure, void *user_data);
+int32_t mmtugwsattr(ut_context *ctx, rem_resource_file *file, const char *name, ui_ws_attrs *attrs);
+// 1001 when the user cancels (out untouched).
+int32_t mmtugf_getfile(ut_context *ctx, int32_t kind, uintptr_t filter_data, ui_file_filter_fn filter,
+                       const char *text, ut_tkstring *out);
+int32_t mmtuts_tlistset(ut_context *ctx, ui_view *list, int32_t count, ut_tkstring *items);
+// The first selected index, -1 when none.
+int32_t mmtutg1_tlistgetone(ut_context *ctx, ui_view *list, int32_t *index);
+int32_t mmtutci_tlistchangeitem(ut_context *ctx, ui_view *list, const ut_tkstring *text);
+int32_t mmtufs_fieldset(ut_context *ctx, ui_view *field, const ut_tkstring *text);
+int32_t mmtufg_fieldget(ut_context *ctx, ui_view *field, ut_tkstring *out);
+int32_t mmtutes_teditset(ut_context *ctx, ui_view *edit, const ut_tkstring *text);
+int32_t mmtuteg_teditget(ut_context *ctx, ui_view *edit, ut_tkstring *out);
+int32_t mmtucs_cboxset(ut_context *ctx, ui_view *box, int32_t value);
+int32_t mmtucg_cboxget(ut_context *ctx, ui_view *box, int32_t *value);
+int32_t mmtups_poplistset(ut_context *ctx, ui_view *list, int32_t count, ut_tkstring *items, int32_t index);
+int32_t mmtupsi_poplistsetindex(ut_context *ctx, ui_view *list, int32_t index);
+int32_t mmtupg_poplistget(ut_context *ctx, ui_view *list, int32_t *index);
+// No length check: the buffer must hold the longest item.
+int32_t mmtupgs_poplistgetstr(ut_context *ctx, ui_view *list, char *buffer);
+int32_t mmturs_radioset(ut_context *ctx, ui_view *radio, int32_t value);
+int32_t mmturg_radioget(ut_context *ctx, ui_view *radio, int32_t *value);
+int32_t mmtuls_labelset(ut_context *ctx, ui_view *label, const ut_tkstring *text);
+int32_t mmtuwt_windowtitle(ut_context *ctx, ui_window *window, const char *title);
+// The toolkit's code for the next five and mmtuqw_quitwindow.
+int32_t mmtuve_viewenable(ut_context *ctx, ui_view *view, int32_t flag);
+int32_t mmtueitem_enable(ut_context *ctx, uint16_t item, int32_t flag);
+int32_t mmtuhitem_hide(ut_context *ctx, uint16_t item, int32_t flag);
+int32_t mmtuweitem_enable(ut_context *ctx, ui_window *window, uint16_t item, int32_t flag);
+int32_t mmtuwhitem_hide(ut_context *ctx, ui_window *window, uint16_t item, int32_t flag);
+int32_t mmtuqw_quitwindow(ut_context *ctx, ui_window **window);
+// 1 when the first button was chosen.
+int32_t mmtuqq_quitquery(ut_context *ctx);
+int32_t mmtubc_busycursor(ut_context *ctx);
+int32_t mmtudc_defaultcursor(ut_context *ctx);
+
+#ifdef __cplusplus
+}
+#endif
