@@ -300,6 +300,35 @@ struct machine {
         return n >= 1 && n <= PMC_CURSORS && ictx->cursors->entries[n - 1].open;
     }
     uint16_t half_at(uint32_t a) { uint16_t v; std::memcpy(&v, rd(a, 2), 2); return v; }
+    // CFND and CRWC, whose cursor is a record the caller has read and tells open or not: the
+    // found flags as the condition (a jump when the cursor found nothing yet), or the row count.
+    template <class Open>
+    void found_or_rows(uint32_t at, int opcode, uint32_t record, Open open)
+    {
+        uint32_t target = 0;
+        int32_t p = 0;
+        if (opcode == PMC_CFND)
+            p = disp();
+        else
+            target = addr();
+        if (!open(record)) {
+            raise(1001);
+            return;
+        }
+        if (opcode == PMC_CRWC) {
+            set_int(target, static_cast<int32_t>(ld(record + PMC_CURSOR_ROWS)));
+            return;
+        }
+        const uint16_t flags = half_at(record + PMC_CURSOR_FLAGS);
+        if (flags & 4) {
+            cond = PMC_EQUAL;
+        } else if (flags & 2) {
+            cond = PMC_GREATER;
+        } else {
+            cond = PMC_NULL;
+            jump(at, p);
+        }
+    }
     void set_half(uint32_t a, uint16_t v) { std::memcpy(wr(a, 2), &v, 2); }
     void open_cursor(uint32_t record, uint32_t q, bool single);
     // Ref cursors: a cursor record with flag 0x40, usable while the host has a cursor open for
@@ -1613,29 +1642,7 @@ void machine::cursor_op(uint32_t at, int opcode)
     case PMC_CFND:
     case PMC_CRWC: {
         const uint32_t record = ld(addr());
-        uint32_t target = 0;
-        int32_t p = 0;
-        if (opcode == PMC_CFND)
-            p = disp();
-        else
-            target = addr();
-        if (!cursor_valid(record)) {
-            raise(1001);
-            return;
-        }
-        if (opcode == PMC_CRWC) {
-            set_int(target, static_cast<int32_t>(ld(record + PMC_CURSOR_ROWS)));
-            return;
-        }
-        const uint16_t flags = half_at(record + PMC_CURSOR_FLAGS);
-        if (flags & 4) {
-            cond = PMC_EQUAL;
-        } else if (flags & 2) {
-            cond = PMC_GREATER;
-        } else {
-            cond = PMC_NULL;
-            jump(at, p);
-        }
+        found_or_rows(at, opcode, record, [this](uint32_t r) { return cursor_valid(r); });
         return;
     }
     case PMC_CSFND: {
@@ -1929,29 +1936,7 @@ void machine::ref_cursor_op(uint32_t at, int opcode)
     }
     default: {   // CFND, CRWC
         const uint32_t record = ld(addr());
-        uint32_t target = 0;
-        int32_t p = 0;
-        if (opcode == PMC_CFND)
-            p = disp();
-        else
-            target = addr();
-        if (!is_open(record)) {
-            raise(1001);
-            return;
-        }
-        if (opcode == PMC_CRWC) {
-            set_int(target, static_cast<int32_t>(ld(record + PMC_CURSOR_ROWS)));
-            return;
-        }
-        const uint16_t flags = half_at(record + PMC_CURSOR_FLAGS);
-        if (flags & 4) {
-            cond = PMC_EQUAL;
-        } else if (flags & 2) {
-            cond = PMC_GREATER;
-        } else {
-            cond = PMC_NULL;
-            jump(at, p);
-        }
+        found_or_rows(at, opcode, record, is_open);
         return;
     }
     }
