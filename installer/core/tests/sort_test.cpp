@@ -188,6 +188,84 @@ TEST_F(Sorting, ThaiVowelsWrittenFirstSortAfterTheirConsonant)
     EXPECT_EQ(context.status, LX_STATUS_TRUNCATED);
 }
 
+// Sorts given by tables: per-character major and minor values, with expansions (sharp s as
+// "ss") and contractions (traditional Spanish "ch" and "ll" as letters of their own), against
+// ICU's collators compared without case and with punctuation and spaces ignored. (ICU keeps
+// "cH" and "lL" apart from the letters; ours, which fold case first, do not, so the words mix
+// no such pairs.)
+TEST_F(Sorting, TableSortsOrderAsIcuDoes)
+{
+    struct Case {
+        const char *sort, *locale;
+        std::vector<std::string> letters;
+    } cases[] = {
+        {"GERMAN", "de", {"a", "e", "o", "u", "s", "c", "h", "z", "\xC3\xA4", "\xC3\xB6", "\xC3\xBC", "\xC3\x9F",
+                          "\xC3\xA9", "\xC3\xA6", "A", "\xC3\x84", "S", "-", " "}},
+        {"XSPANISH", "es@collation=traditional",
+         {"a", "c", "h", "l", "n", "d", "o", "\xC3\xB1", "\xC3\xA1", "\xC3\xB3", "C", "\xC3\x91", "ch", "ll", "-"}},
+    };
+    const Charset *latin_set = charset_by_name("WE8ISO8859P1");
+    const Charset *utf8_set = charset_by_name("UTF8");
+    ASSERT_NE(latin_set, nullptr);
+    for (const Case &c : cases) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<UCollator, decltype(&ucol_close)> owner(ucol_open(c.locale, &status), ucol_close);
+        ASSERT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+        ucol_setStrength(owner.get(), UCOL_SECONDARY);
+        ucol_setAttribute(owner.get(), UCOL_ALTERNATE_HANDLING, UCOL_SHIFTED, &status);
+        std::mt19937 random(127);
+        std::vector<std::string> words = {"ss", "\xC3\x9F", "cz", "ch", "lz", "ll", "cho", "co"};
+        for (int i = 0; i < 400; ++i) {
+            std::string w;
+            for (int n = 1 + int(random() % 5); n > 0; --n)
+                w += c.letters[random() % c.letters.size()];
+            words.push_back(w);
+        }
+        lxhnd latin = handle(".WE8ISO8859P1", c.sort);
+        auto to_latin = [&](const std::string &w) {
+            std::string out(w.size(), '\0');
+            out.resize(convert(out.data(), latin_set, out.size(), w.data(), utf8_set, w.size(), &context));
+            return out;
+        };
+        size_t pairs = 0, equal = 0;
+        for (size_t i = 0; i < words.size(); ++i)
+            for (size_t j = i + 1; j < words.size(); j += 7) {
+                const std::string &a = words[i], &b = words[j];
+                int want = ucol_strcollUTF8(owner.get(), a.data(), int32_t(a.size()), b.data(), int32_t(b.size()), &status);
+                std::string la = to_latin(a), lb = to_latin(b);
+                ASSERT_EQ(sign(compare_texts(la.data(), la.size(), lb.data(), lb.size(), &latin, &context)), sign(want))
+                    << c.sort << ": " << a << " : " << b;
+                ++pairs;
+                equal += want == 0;
+            }
+        EXPECT_GT(pairs, 10000u) << c.sort;
+        EXPECT_GT(equal, 0u) << c.sort << ": some pairs differ in case or punctuation alone";
+    }
+}
+
+// A table-driven sort over a multibyte set compares character by character: the shorter
+// character first, then by lower-case code.
+TEST_F(Sorting, TableSortsOverMultibyteTextsCompareCharacters)
+{
+    lxhnd utf8 = handle(".UTF8", "GERMAN");
+    struct Case {
+        std::string a, b;
+        int want;
+    } cases[] = {
+        {"ab", "abc", -1},
+        {"abc", "ab", 1},
+        {"ABC", "abc", 0},
+        {"\xC3\x84x", "\xC3\xA4x", 0},  // A and a with diaeresis, in either case
+        {"\xC3\xA4", "z", 1},             // two bytes after one
+        {"", "a", -1},
+        {"", "", 0},
+        {"a\0b", "a", 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(sign(compare_texts(c.a.data(), c.a.size(), c.b.data(), c.b.size(), &utf8, &context)), c.want)
+            << c.a << " : " << c.b;
+}
+
 TEST_F(Sorting, WithoutASortBytesDecide)
 {
     lxhnd plain{};

@@ -8,13 +8,18 @@
 
 #include <iconv.h>
 #include <unicode/uchar.h>
+#include <unicode/ucol.h>
+#include <unicode/ucoleitr.h>
+#include <unicode/uset.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -359,6 +364,130 @@ std::vector<uint16_t> case_table(const CodeRun (&runs)[N], bool upper, bool wide
     return t;
 }
 
+// ---- Table-driven sorts ----
+
+// One sort element: a primary weight and the secondary weights that follow it.
+struct Element {
+    uint16_t primary;
+    std::vector<uint8_t> secondary;
+};
+
+// The elements ICU's collator gives a text, as they count once variable characters (space,
+// punctuation, symbols) are ignored and case is not: the secondary weights without primary
+// join the element before them.
+std::vector<Element> elements_of(UCollator *collator, const std::u16string &text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    uint32_t variable_top = ucol_getVariableTop(collator, &status) >> 16;
+    std::vector<Element> out;
+    UCollationElements *walk = ucol_openElements(collator, reinterpret_cast<const UChar *>(text.data()),
+                                                 int32_t(text.size()), &status);
+    if (U_FAILURE(status))
+        return out;
+    for (int32_t ce; (ce = ucol_next(walk, &status)) != UCOL_NULLORDER && U_SUCCESS(status);) {
+        uint16_t primary = uint16_t(uint32_t(ce) >> 16);
+        uint8_t secondary = uint8_t(uint32_t(ce) >> 8);
+        if (primary == 0) {
+            if (secondary && !out.empty())
+                out.back().secondary.push_back(secondary);
+        } else if (primary > variable_top) {
+            out.push_back({primary, {secondary}});
+        }
+    }
+    ucol_closeElements(walk);
+    return out;
+}
+
+std::u16string utf16_of(uint32_t u)
+{
+    if (u < 0x10000)
+        return std::u16string(1, char16_t(u));
+    u -= 0x10000;
+    return {char16_t(0xD800 + (u >> 10)), char16_t(0xDC00 + (u & 0x3FF))};
+}
+
+// The tables of a sort over the codes of the single-byte sets in the order of ICU's collator
+// for `locale`, compared without case: majors rank the primary weights, minors the secondary
+// sequences. Primary weights beyond the 254th share the last value; characters of more than
+// two elements keep their first two.
+bool table_sort(const char *locale, const Codes &codes, TableSort *sort)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator *collator = ucol_open(locale, &status);
+    if (U_FAILURE(status)) {
+        std::fprintf(stderr, "lxgen: ICU has no collator for %s\n", locale);
+        return false;
+    }
+    std::vector<std::vector<Element>> of_code(kSortCodes);
+    for (size_t c = 1; c + 1 < kSortCodes; ++c)
+        if (codes.unicode[c] != 0xFFFD)
+            of_code[c] = elements_of(collator, utf16_of(codes.unicode[c]));
+    // Two-character contractions of the collator among the codes.
+    struct Pair {
+        uint16_t first, second;
+        Element element;
+    };
+    std::vector<Pair> pairs;
+    USet *contractions = uset_openEmpty();
+    ucol_getContractionsAndExpansions(collator, contractions, nullptr, false, &status);
+    for (int32_t i = 0, n = uset_getItemCount(contractions); U_SUCCESS(status) && i < n; ++i) {
+        UChar32 start, end;
+        UChar text[8];
+        int32_t length = uset_getItem(contractions, i, &start, &end, text, 8, &status);
+        if (length != 2 || U_FAILURE(status))
+            continue;
+        auto first = codes.of_unicode.find(text[0]), second = codes.of_unicode.find(text[1]);
+        if (first == codes.of_unicode.end() || second == codes.of_unicode.end())
+            continue;
+        std::vector<Element> e = elements_of(collator, std::u16string(text, text + 2));
+        if (e.size() == 1)
+            pairs.push_back({first->second, second->second, e[0]});
+    }
+    uset_close(contractions);
+    ucol_close(collator);
+
+    std::vector<uint16_t> primaries;
+    std::vector<std::vector<uint8_t>> secondaries;
+    auto note = [&](const Element &e) {
+        primaries.push_back(e.primary);
+        secondaries.push_back(e.secondary);
+    };
+    for (const auto &elements : of_code)
+        for (const Element &e : elements)
+            note(e);
+    for (const Pair &p : pairs)
+        note(p.element);
+    std::sort(primaries.begin(), primaries.end());
+    primaries.erase(std::unique(primaries.begin(), primaries.end()), primaries.end());
+    std::sort(secondaries.begin(), secondaries.end());
+    secondaries.erase(std::unique(secondaries.begin(), secondaries.end()), secondaries.end());
+    auto major = [&](const Element &e) {
+        size_t rank = size_t(std::lower_bound(primaries.begin(), primaries.end(), e.primary) - primaries.begin());
+        return uint8_t(std::min<size_t>(rank + 1, 255));
+    };
+    auto minor = [&](const Element &e) {
+        size_t rank =
+            size_t(std::lower_bound(secondaries.begin(), secondaries.end(), e.secondary) - secondaries.begin());
+        return uint8_t(std::min<size_t>(rank + 1, 255));
+    };
+    for (size_t c = 0; c < kSortCodes; ++c) {
+        const auto &e = of_code[c];
+        sort->flags[c] = 1;
+        sort->major[c] = e.empty() ? 0 : major(e[0]);
+        sort->minor[c] = e.empty() ? 0 : minor(e[0]);
+        if (e.size() >= 2) {
+            sort->flags[c] = 2;
+            sort->expansions.push_back({uint16_t(c), major(e[0]), minor(e[0]), major(e[1]), minor(e[1])});
+        }
+    }
+    for (const Pair &p : pairs) {
+        sort->flags[p.first] = uint8_t((sort->flags[p.first] & ~1u) | 4);
+        sort->flags[p.second] = uint8_t((sort->flags[p.second] & ~1u) | 8);
+        sort->contractions.push_back({p.first, p.second, major(p.element), minor(p.element)});
+    }
+    return true;
+}
+
 bool generate(Output &out)
 {
     out.write(kLanguage, 1, "AMERICAN", american_language());
@@ -407,6 +536,14 @@ bool generate(Output &out)
     out.write(kSort, 1, "THAI", special_sort_object(1, 2));
     out.write(kSort, 2, "FRENCH", special_sort_object(7, 8));
     out.write(kSort, 3, "JAPANESE", special_sort_object(5, 6));
+    // The sorts given by tables of per-character values.
+    for (const auto &[number, name, locale] : {std::tuple<unsigned, const char *, const char *>{4, "GERMAN", "de"},
+                                               {5, "XSPANISH", "es@collation=traditional"}}) {
+        auto sort = std::make_unique<TableSort>();
+        if (!table_sort(locale, codes, sort.get()))
+            return false;
+        out.write(kSort, number, name, table_sort_object(*sort));
+    }
 
     Encoding sjis("SHIFT_JIS"), euckr("EUC-KR"), gbk("GBK"), big5("BIG5"), euctw("EUC-TW"), euccn("EUC-CN");
     if (!sjis.to_unicode.ok() || !euckr.to_unicode.ok() || !gbk.to_unicode.ok() || !big5.to_unicode.ok() ||
