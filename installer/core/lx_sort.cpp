@@ -693,6 +693,20 @@ int compare_multibyte(const Charset *set, const unsigned char *a, size_t a_lengt
 
 }  // namespace
 
+bool compare_by_sort(const unsigned char *sort, size_t sort_size, const Charset *set, const unsigned char *a,
+                     size_t a_length, const unsigned char *b, size_t b_length, const lxhnd *handle, lxctx *context,
+                     int *result)
+{
+    SortTables tables;
+    if (!sort_tables(sort, sort_size, &tables))
+        return false;
+    a_length = stop_at_zero(a, a_length);
+    b_length = stop_at_zero(b, b_length);
+    *result = is_multibyte(set) ? compare_multibyte(set, a, a_length, b, b_length, handle, context)
+                                : compare_by_tables(tables, set, a, a_length, b, b_length);
+    return true;
+}
+
 int compare_texts(const char *a_text, size_t a_length, const char *b_text, size_t b_length, const lxhnd *handle,
                   lxctx *context)
 {
@@ -706,14 +720,10 @@ int compare_texts(const char *a_text, size_t a_length, const char *b_text, size_
             if (SortCompareRoutine compare = sort_compare_routine(msb::get16(sort + kSortCompareRoutine)))
                 return compare(a, a_length, b, b_length, true, true, handle, context);
         const Charset *set = charset_of(handle);
-        SortTables tables;
-        if (sort && set && sort_tables(sort, object_size(table, handle->sort), &tables)) {
-            a_length = stop_at_zero(a, a_length);
-            b_length = stop_at_zero(b, b_length);
-            if (is_multibyte(set))
-                return compare_multibyte(set, a, a_length, b, b_length, handle, context);
-            return compare_by_tables(tables, set, a, a_length, b, b_length);
-        }
+        int result = 0;
+        if (sort && set && compare_by_sort(sort, object_size(table, handle->sort), set, a, a_length, b, b_length,
+                                           handle, context, &result))
+            return result;
     }
     // Byte order: a zero byte ends a text, and a text that ends first sorts first.
     for (size_t i = 0;; ++i) {

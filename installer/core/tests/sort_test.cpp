@@ -4,6 +4,7 @@
 #include "lx_sort.h"
 
 #include "language_data_fixture.h"
+#include "lx_objects.h"
 
 #include <unicode/ucol.h>
 #include <unicode/ustring.h>
@@ -264,6 +265,34 @@ TEST_F(Sorting, TableSortsOverMultibyteTextsCompareCharacters)
     for (const Case &c : cases)
         EXPECT_EQ(sign(compare_texts(c.a.data(), c.a.size(), c.b.data(), c.b.size(), &utf8, &context)), c.want)
             << c.a << " : " << c.b;
+}
+
+// A sort object whose tables reach past its end is not used; a sound one is.
+TEST_F(Sorting, TableSortObjectsAreCheckedAgainstTheirSize)
+{
+    auto sort = std::make_unique<TableSort>();
+    sort->major['a'] = 1, sort->major['b'] = 2;
+    sort->minor['a'] = sort->minor['b'] = 1;
+    sort->flags['a'] = sort->flags['b'] = 1;
+    std::vector<unsigned char> object = table_sort_object(*sort);
+    const Charset *latin = charset_by_name("WE8ISO8859P1");
+    ASSERT_NE(latin, nullptr);
+    const unsigned char a[] = "ab", b[] = "b";
+    int result = 0;
+    ASSERT_TRUE(compare_by_sort(object.data(), object.size(), latin, a, 2, b, 1, nullptr, &context, &result));
+    EXPECT_LT(result, 0);
+    EXPECT_FALSE(compare_by_sort(object.data(), object.size() - 6 - 6 - 1000, latin, a, 2, b, 1, nullptr, &context, &result))
+        << "the flag table cut off";
+    std::vector<unsigned char> crafted = object;
+    crafted[114] = 0xFF, crafted[115] = 0xFF;
+    EXPECT_FALSE(compare_by_sort(crafted.data(), crafted.size(), latin, a, 2, b, 1, nullptr, &context, &result))
+        << "expansions past the end";
+    // A contraction table without its terminator ends at the object's end.
+    sort->flags['a'] = 2;
+    sort->expansions.push_back({'a', 1, 1, 2, 1});
+    object = table_sort_object(*sort);
+    ASSERT_TRUE(compare_by_sort(object.data(), object.size() - 6, latin, a, 1, b, 1, nullptr, &context, &result));
+    EXPECT_LT(result, 0);
 }
 
 TEST_F(Sorting, WithoutASortBytesDecide)
