@@ -518,6 +518,8 @@ bool generate(Output &out)
     out.write(kCharacterSet, 840, "EUCKR", multi_byte_object(multi_byte(840, 2, {{{0xA1, 0xFE}, 1}})));
     out.write(kCharacterSet, 852, "GBK", multi_byte_object(multi_byte(852, 2, {{{0x81, 0xFE}, 1}})));
     out.write(kCharacterSet, 860, "EUCTW", multi_byte_object(multi_byte(860, 4, {{{0x8E, 0x8E}, 3}, {{0xA1, 0xFE}, 1}})));
+    // EUC-TW with the first plane in four bytes too (0x8E 0xA1 and the two bytes).
+    out.write(kCharacterSet, 863, "EUCTW4", multi_byte_object(multi_byte(863, 4, {{{0x8E, 0x8E}, 3}})));
     MultiByteSet host = multi_byte(864, 2, {});
     host.flags = 2;
     host.start_byte = 0x0E;
@@ -525,6 +527,9 @@ bool generate(Output &out)
     out.write(kCharacterSet, 864, "IBM937", multi_byte_object(host));
     host.number = 833;
     out.write(kCharacterSet, 833, "IBM930", multi_byte_object(host));
+    // The Japanese EBCDIC set with katakana in its single bytes.
+    host.number = 835;
+    out.write(kCharacterSet, 835, "JAEBCDICKANA", multi_byte_object(host));
     host.number = 842;
     out.write(kCharacterSet, 842, "IBM933", multi_byte_object(host));
     host.number = 853;
