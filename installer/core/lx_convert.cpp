@@ -711,6 +711,84 @@ HANDLER(h_host_single_bytes)
     return size_t(out.at - begin);
 }
 
+// Johab and EUC-KR. Symbols and hanja move by arithmetic: two rows of EUC-KR share a Johab
+// lead, the first row's cells 0xA1-0xEE and 0xEF-0xFE at 0x31-0x7E and 0x91-0xA0, the second's
+// at their own values; the rows of own characters (0xC9 and 0xFE) share lead 0xD8. Syllables,
+// in the same order in both sets, come from a table of pairs, the letters from another.
+uint16_t johab_of_ksc(unsigned c1, unsigned c2, const Resolved &step)
+{
+    if (c2 < 0xA1 || c2 > 0xFE)
+        return 0xD939;
+    if (c1 == 0xA4 && c2 <= 0xD3)
+        return step.aux[1].at(2 * (c2 - 0xA1) + 1, 0xD939);
+    if (c1 >= 0xB0 && c1 <= 0xC8) {
+        uint16_t johab = step.aux[0].at(2 * (94 * (c1 - 0xB0) + (c2 - 0xA1)), 0);
+        return johab ? johab : 0xD939;
+    }
+    unsigned lead, second;
+    if (c1 >= 0xA1 && c1 <= 0xAC)
+        lead = 0xD9 + (c1 - 0xA1) / 2, second = (c1 - 0xA1) & 1;
+    else if (c1 >= 0xCA && c1 <= 0xFD)
+        lead = 0xE0 + (c1 - 0xCA) / 2, second = (c1 - 0xCA) & 1;
+    else if (c1 == 0xC9 || c1 == 0xFE)
+        lead = 0xD8, second = c1 == 0xFE;
+    else
+        return 0xD939;
+    unsigned trail = second ? c2 : c2 <= 0xEE ? c2 - 0x70 : c2 - 0x5E;
+    return uint16_t(lead << 8 | trail);
+}
+
+uint16_t ksc_of_johab(unsigned j1, unsigned j2, const Resolved &step)
+{
+    uint16_t code = uint16_t(j1 << 8 | j2), ksc;
+    if (j1 >= 0x84 && j1 <= 0xD3) {
+        if (step.aux[0].pair(code, &ksc))
+            return ksc;
+        for (size_t i = 0; 2 * i + 1 < step.aux[1].count; ++i)
+            if (step.aux[1].at(2 * i + 1, 0) == code)
+                return step.aux[1].at(2 * i, 0xA1A9);
+        return 0xA1A9;
+    }
+    unsigned first;
+    if (j1 == 0xD8)
+        first = 0xC9;
+    else if (j1 >= 0xD9 && j1 <= 0xDE)
+        first = 0xA1 + 2 * (j1 - 0xD9);
+    else if (j1 >= 0xE0 && j1 <= 0xF9)
+        first = 0xCA + 2 * (j1 - 0xE0);
+    else
+        return 0xA1A9;
+    if (j2 >= 0xA1 && j2 <= 0xFE)
+        return uint16_t((j1 == 0xD8 ? 0xFE : first + 1) << 8 | j2);
+    if (j2 >= 0x31 && j2 <= 0x7E)
+        return uint16_t(first << 8 | (j2 + 0x70));
+    if (j2 >= 0x91 && j2 <= 0xA0)
+        return uint16_t(first << 8 | (j2 + 0x5E));
+    return 0xA1A9;
+}
+
+HANDLER(h_johab_to_ksc)
+{
+    EACH_CHARACTER(b, length) {
+        if (length == 1)
+            out.put(b[0]);
+        else
+            out.put2(length == 2 ? ksc_of_johab(b[0], b[1], step) : 0xA1A9);
+    }
+    DONE;
+}
+
+HANDLER(h_ksc_to_johab)
+{
+    EACH_CHARACTER(b, length) {
+        if (length == 1)
+            out.put(b[0]);
+        else
+            out.put2(length == 2 ? johab_of_ksc(b[0], b[1], step) : 0xD939);
+    }
+    DONE;
+}
+
 HANDLER(h_ksc_to_host)
 {
     bool mode = out.double_mode;
@@ -803,6 +881,8 @@ const Step kSteps[] = {
     {836, 832, 23, 1, 0, NO_AUX},
     {832, 836, 24, 1, 0, NO_AUX},
     {1, 840, 25, 1, 0, NO_AUX},  {840, 1, 26, 10, 0, NO_AUX},
+    {845, 840, 29, 10, 0, {kKscOfJohabSyllables, kJohabOfKscJamo, 0, 0}},
+    {840, 845, 30, 1, 0, {kKscOfJohabSyllables, kJohabOfKscJamo, 0, 0}},
     {845, 1, 31, 10, 0, NO_AUX}, {1, 845, 32, 1, 0, NO_AUX},
     {840, 842, 27, 2, 0, {kHostOfKsc, 0, 0, 0}},
     {842, 840, 28, 5, 0, {kKscOfHostRanges, 0, 0, 0}},
@@ -863,6 +943,8 @@ Handler handler_of(uint16_t row)
     case 23: case 24: case 39: case 40: return h_swap_line_ends;
     case 27: return h_ksc_to_host;
     case 28: return h_shift_to_double<0xA1A9>;
+    case 29: return h_johab_to_ksc;
+    case 30: return h_ksc_to_johab;
     case 33: return h_utf8_to_ksc;
     case 34: return h_double_to_utf8<ksc_index>;
     case 37: case 41: return h_utf8_to_double<0xA3BF>;

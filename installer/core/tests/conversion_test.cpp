@@ -437,6 +437,40 @@ TEST_F(LanguageData, FourByteEucTwAgreesWithIconv)
     EXPECT_EQ(hex(convert_text("\xC8\x40", "EUCTW4", "BIG5")), "8EA1A1A9");
 }
 
+// Johab and EUC-KR both ways against iconv: symbols and hanja by arithmetic, syllables and
+// letters through their tables.
+TEST_F(LanguageData, JohabAgreesWithIconv)
+{
+    size_t converted = 0;
+    std::string all_in, all_out;
+    for (unsigned lead = 0xA1; lead <= 0xFE; ++lead)
+        for (unsigned trail = 0xA1; trail <= 0xFE; ++trail) {
+            std::string ch{char(lead), char(trail)};
+            bool ok;
+            std::string want = iconv_text("JOHAB", "EUC-KR", ch, &ok);
+            if (!ok || want.size() != 2)
+                continue;
+            ASSERT_EQ(hex(convert_text(ch, "JOHAB", "EUCKR")), hex(want)) << hex(ch);
+            ASSERT_EQ(hex(convert_text(want, "EUCKR", "JOHAB")), hex(ch)) << hex(want);
+            all_in += ch;
+            all_out += want;
+            ++converted;
+        }
+    EXPECT_GT(converted, 8000u);
+    EXPECT_EQ(convert_text(all_in, "JOHAB", "EUCKR"), all_out) << "in groups of 64 characters";
+    EXPECT_EQ(convert_text("A" + all_out.substr(0, 6) + "B", "EUCKR", "JOHAB"), "A" + all_in.substr(0, 6) + "B");
+    // A syllable of Johab that EUC-KR lacks, and the way back of EUC-KR's unmapped mark.
+    bool ok;
+    std::string johab_only = iconv_text("JOHAB", "UTF-8", "\xEA\xB0\x83", &ok);  // U+AC03
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(hex(convert_text(johab_only, "EUCKR", "JOHAB")), "A1A9");
+    EXPECT_EQ(hex(convert_text("\xAD\xA1", "JOHAB", "EUCKR")), "D939") << "a row EUC-KR leaves empty";
+    // UTF-8 reaches Johab through EUC-KR.
+    std::string word = "\xED\x95\x9C\xEA\xB8\x80";
+    EXPECT_EQ(hex(convert_text(word, "JOHAB", "UTF8")), hex(iconv_text("JOHAB", "UTF-8", word)));
+    EXPECT_EQ(convert_text(iconv_text("JOHAB", "UTF-8", word), "UTF8", "JOHAB"), word);
+}
+
 TEST_F(LanguageData, SingleByteSetsAgreeWithIconv)
 {
     for (auto [set, name] : {std::pair{"WE8ISO8859P1", "ISO-8859-1"}, std::pair{"WE8ISO8859P15", "ISO-8859-15"},

@@ -516,6 +516,7 @@ bool generate(Output &out)
     out.write(kCharacterSet, 830, "JA16EUC", multi_byte_object(multi_byte(830, 3, {{{0x8E, 0x8E}, 1}, {{0x8F, 0x8F}, 2}, {{0xA1, 0xFE}, 1}})));
     out.write(kCharacterSet, 832, "SJIS", multi_byte_object(multi_byte(832, 2, {{{0x81, 0x9F}, 1}, {{0xE0, 0xFC}, 1}})));
     out.write(kCharacterSet, 840, "EUCKR", multi_byte_object(multi_byte(840, 2, {{{0xA1, 0xFE}, 1}})));
+    out.write(kCharacterSet, 845, "JOHAB", multi_byte_object(multi_byte(845, 2, {{{0x84, 0xD3}, 1}, {{0xD8, 0xDE}, 1}, {{0xE0, 0xF9}, 1}})));
     out.write(kCharacterSet, 852, "GBK", multi_byte_object(multi_byte(852, 2, {{{0x81, 0xFE}, 1}})));
     out.write(kCharacterSet, 860, "EUCTW", multi_byte_object(multi_byte(860, 4, {{{0x8E, 0x8E}, 3}, {{0xA1, 0xFE}, 1}})));
     // EUC-TW with the first plane in four bytes too (0x8E 0xA1 and the two bytes).
@@ -677,6 +678,33 @@ bool generate(Output &out)
             }
         out.auxiliary(kCnsOfBig5Low, low);
         out.auxiliary(kCnsOfBig5High, high);
+    }
+    {
+        // Johab's syllables and letters as iconv pairs them with EUC-KR's.
+        Converter to_johab("JOHAB", "EUC-KR");
+        if (!to_johab.ok()) {
+            std::fprintf(stderr, "lxgen: iconv lacks JOHAB\n");
+            return false;
+        }
+        std::vector<uint16_t> syllables, letters;
+        for (unsigned lead = 0xB0; lead <= 0xC8; ++lead)
+            for (unsigned trail = 0xA1; trail <= 0xFE; ++trail) {
+                std::string johab = to_johab.run(two(lead, trail));
+                syllables.push_back(johab.size() == 2 ? uint16_t(big_endian(johab)) : 0);
+                syllables.push_back(uint16_t(lead << 8 | trail));
+            }
+        for (unsigned trail = 0xA1; trail <= 0xD3; ++trail) {
+            std::string johab = to_johab.run(two(0xA4, trail));
+            letters.push_back(uint16_t(0xA4 << 8 | trail));
+            letters.push_back(johab.size() == 2 ? uint16_t(big_endian(johab)) : 0xD939);
+        }
+        for (size_t i = 2; i < syllables.size(); i += 2)
+            if (syllables[i] <= syllables[i - 2]) {
+                std::fprintf(stderr, "lxgen: Johab's syllables are not in EUC-KR's order\n");
+                return false;
+            }
+        out.auxiliary(kKscOfJohabSyllables, syllables);
+        out.auxiliary(kJohabOfKscJamo, letters);
     }
     {
         // Shift_JIS and the EBCDIC set for Japanese as iconv pairs them, shift bytes taken off.
