@@ -28,6 +28,8 @@ inline const unsigned char *upper_map(const Charset *set) { return set->object +
 inline const unsigned char *lower_map(const Charset *set) { return set->object + 368; }
 inline uint16_t byte_code(const Charset *set, unsigned char byte) { return charset_get16(set, 624 + 2 * byte); }
 constexpr size_t kCodes = 2000;
+// The single-byte set's flags byte: its basic characters are EBCDIC's rather than ASCII's.
+constexpr uint8_t kEbcdicBased = 4;
 inline unsigned char code_byte(const Charset *set, uint16_t code)
 {
     return set->object[1136 + (code < kCodes ? code : kCodes - 1)];

@@ -1187,6 +1187,8 @@ size_t copy_characters(unsigned char *destination, size_t size, const unsigned c
 
 }  // namespace
 
+uint8_t ascii_to_ebcdic(unsigned char ascii) { return ascii < 128 ? kAsciiToEbcdic[ascii] : 0x6F; }
+
 const Step *step_table() { return kSteps; }
 
 int build_identifier_list(int16_t *list, int count, const Step *steps)

@@ -653,41 +653,24 @@ int compare_multibyte(const Charset *set, const unsigned char *a, size_t a_lengt
 {
     if (a_length == 0 || b_length == 0)
         return (a_length > 0) - (b_length > 0);
-    struct Reader {
-        const Charset *set;
-        const unsigned char *text;
-        size_t length, at = 0;
-        bool wide = false;
-        // The length of the character under the reader, 0 when the text has ended.
-        size_t current()
-        {
-            if (is_shift_set(set))
-                while (at < length && (text[at] == start_byte(set) || text[at] == end_byte(set)))
-                    wide = text[at++] == start_byte(set);
-            if (at >= length || text[at] == 0)
-                return 0;
-            size_t n = is_shift_set(set) ? (wide ? std::max(2u, max_bytes(set)) : 1) : length_class(set, text[at]) + 1;
-            return at + n <= length ? n : 0;
-        }
-        uint32_t code(size_t n) const
-        {
-            uint32_t c = 0;
-            for (size_t i = 0; i < n; ++i)
-                c = c << 8 | text[at + i];
-            return c;
-        }
-    } ra{set, a, a_length}, rb{set, b, b_length};
+    TextReader ra = open_reader(reinterpret_cast<const char *>(a), a_length, handle);
+    TextReader rb = open_reader(reinterpret_cast<const char *>(b), b_length, handle);
+    ra.set = rb.set = set;
+    auto length = [](TextReader *r) {
+        size_t n = reader_length(r);
+        return n && r->start[r->pos] ? n : 0;
+    };
     for (;;) {
-        size_t na = ra.current(), nb = rb.current();
+        size_t na = length(&ra), nb = length(&rb);
         if (na == 0 || nb == 0)
             return (na > 0) - (nb > 0);
         if (na != nb)
             return na > nb ? 1 : -1;
-        uint32_t ca = case_code(ra.code(na), false, handle, context), cb = case_code(rb.code(nb), false, handle, context);
+        uint32_t ca = lower_case_code(&ra, context), cb = lower_case_code(&rb, context);
         if (ca != cb)
             return ca < cb ? -1 : 1;
-        ra.at += na;
-        rb.at += nb;
+        ra.pos += na;
+        rb.pos += nb;
     }
 }
 

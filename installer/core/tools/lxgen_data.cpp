@@ -3,6 +3,7 @@
 // what iconv makes of that character, so conversions through the files agree with iconv.
 #include "lxgen_data.h"
 
+#include "language_internal.h"
 #include "lx_objects.h"
 #include "lx_tables.h"
 
@@ -167,6 +168,8 @@ SingleByteSet single_byte(const char *iconv_name, uint16_t number, uint16_t comp
     set.companion = companion;
     set.flags = 2;
     Encoding e(iconv_name);
+    if (e.decode("A") != 'A')
+        set.flags |= kEbcdicBased;
     uint32_t unicode[256];
     for (unsigned b = 0; b < 256; ++b) {
         unicode[b] = e.decode(std::string(1, char(b)));
