@@ -581,6 +581,7 @@ struct SortWalk {
     const unsigned char *text;
     size_t length, at = 0;
     int pass;
+    bool plain_only;   // expansions and contractions left out
     bool pending = false;
     unsigned pending_value = 0;
 
@@ -606,7 +607,7 @@ struct SortWalk {
         if (at >= length)
             return 0;
         unsigned c = code(at++);
-        if (!t.not_plain)
+        if (!t.not_plain || plain_only)
             return value(c, pass);
         unsigned f = flags(c);
         if (f & 2)
@@ -631,10 +632,10 @@ struct SortWalk {
 
 // Major values first, then minor values; the first difference decides.
 int compare_by_tables(const SortTables &t, const Charset *set, const unsigned char *a, size_t a_length,
-                      const unsigned char *b, size_t b_length)
+                      const unsigned char *b, size_t b_length, bool plain_only = false)
 {
     for (int pass = 0; pass < 2; ++pass) {
-        SortWalk wa{t, set, a, a_length, 0, pass}, wb{t, set, b, b_length, 0, pass};
+        SortWalk wa{t, set, a, a_length, 0, pass, plain_only}, wb{t, set, b, b_length, 0, pass, plain_only};
         for (;;) {
             unsigned va = wa.next(), vb = wb.next();
             if (va != vb)
@@ -716,6 +717,29 @@ int compare_texts(const char *a_text, size_t a_length, const char *b_text, size_
         if (ca == 0)
             return 0;
     }
+}
+
+int compare_equal_lengths(const char *a_text, const char *b_text, size_t length, const lxhnd *handle, lxctx *context)
+{
+    const auto *a = reinterpret_cast<const unsigned char *>(a_text);
+    const auto *b = reinterpret_cast<const unsigned char *>(b_text);
+    if (handle && handle->sort) {
+        ObjectTable *table = current_table();
+        const unsigned char *sort = object_kind(table, handle->sort) == kSort ? get_object(table, handle->sort, context)
+                                                                               : nullptr;
+        if (sort && (msb::get16(sort + kSortFlags) & kSortSpecial)) {
+            if (SortCompareRoutine compare = sort_compare_routine(msb::get16(sort + kSortCompareRoutine)))
+                return compare(a, length, b, length, true, true, handle, context);
+        } else if (const Charset *set = charset_of(handle)) {
+            SortTables tables;
+            if (sort && !is_multibyte(set) && sort_tables(sort, object_size(table, handle->sort), &tables))
+                return compare_by_tables(tables, set, a, length, b, length, true);
+        }
+    }
+    for (size_t i = 0; i < length; ++i)
+        if (a[i] != b[i] || a[i] == 0)
+            return int(a[i]) - int(b[i]);
+    return 0;
 }
 
 }  // namespace ulsm

@@ -47,4 +47,8 @@ bool compare_by_sort(const unsigned char *sort, size_t sort_size, const Charset 
 // The handle's order: its sort's comparison routine, or byte order.
 int compare_texts(const char *a, size_t a_length, const char *b, size_t b_length, const lxhnd *handle, lxctx *context);
 
+// The first `length` bytes of each text, by the handle's sort without its expansions and
+// contractions (a special sort by its comparison routine, no sort by bytes).
+int compare_equal_lengths(const char *a, const char *b, size_t length, const lxhnd *handle, lxctx *context);
+
 }  // namespace ulsm

@@ -295,6 +295,22 @@ TEST_F(Sorting, TableSortObjectsAreCheckedAgainstTheirSize)
     EXPECT_LT(result, 0);
 }
 
+// Equal lengths: exactly that many bytes of each, without expansions and contractions.
+TEST_F(Sorting, EqualLengthsCompareCharacterByCharacter)
+{
+    lxhnd spanish = handle(".WE8ISO8859P1", "XSPANISH"), german = handle(".WE8ISO8859P1", "GERMAN");
+    EXPECT_LT(compare_texts("cz", 2, "ch", 2, &spanish, &context), 0) << "ch is a letter after c";
+    EXPECT_GT(compare_equal_lengths("cz", "ch", 2, &spanish, &context), 0) << "but not here";
+    EXPECT_EQ(compare_equal_lengths("Abc", "abd", 2, &german, &context), 0) << "two bytes only, case ignored";
+    EXPECT_LT(compare_equal_lengths("abc", "abd", 3, &german, &context), 0);
+    lxhnd plain{};
+    lxhlntoid("", 0, &plain, &context);
+    EXPECT_LT(compare_equal_lengths("Ab", "ab", 2, &plain, &context), 0);
+    EXPECT_EQ(compare_equal_lengths("abX", "abY", 2, &plain, &context), 0);
+    lxhnd thai = handle("", "THAI");
+    EXPECT_GT(compare_equal_lengths("\xE0\xA1", "\xA1\xA2", 2, &thai, &context), 0) << "by the Thai routine";
+}
+
 TEST_F(Sorting, WithoutASortBytesDecide)
 {
     lxhnd plain{};
