@@ -1188,6 +1188,7 @@ size_t copy_characters(unsigned char *destination, size_t size, const unsigned c
 }  // namespace
 
 uint8_t ascii_to_ebcdic(unsigned char ascii) { return ascii < 128 ? kAsciiToEbcdic[ascii] : 0x6F; }
+uint8_t ebcdic_to_ascii_byte(unsigned char ebcdic) { return ebcdic_to_ascii()[ebcdic]; }
 
 const Step *step_table() { return kSteps; }
 

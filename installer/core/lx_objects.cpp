@@ -591,6 +591,10 @@ std::vector<unsigned char> single_byte_object(const SingleByteSet &set)
     o.resize(3152 + 256);
     for (int b = 0; b < 256; ++b)
         o[3152 + size_t(b)] = uint8_t(b);
+    // The class words of the bytes.
+    o.resize(kPropertyWords + 512);
+    for (int b = 0; b < 256; ++b)
+        put16(&o[kPropertyWords + 2 * size_t(b)], set.property[b]);
     return with_header(kCharacterSet, o);
 }
 

@@ -102,6 +102,7 @@ struct SingleByteSet {
     uint8_t lower[256];
     uint16_t code[256];          // byte to code
     uint8_t byte_of_code[2000];  // code to byte
+    uint16_t property[256];      // class words by byte
 };
 std::vector<unsigned char> single_byte_object(const SingleByteSet &set);
 // A multibyte set: length classes by lead byte, the shift bytes and the widest character.

@@ -352,6 +352,34 @@ size_t prefix_match(TextReader *text, TextReader *prefix, lxctx *context)
     }
 }
 
+bool has_class(TextReader *r, CharacterClass kind)
+{
+    size_t n = reader_length(r);
+    if (n == 0 || !r->set)
+        return false;
+    // Only single bytes carry class words: a single-byte set's own, the ASCII ones in the
+    // multibyte sets (in EBCDIC for the shift sets).
+    uint16_t word = 0;
+    unsigned char b = r->start[r->pos];
+    if (!is_multibyte(r->set))
+        word = byte_class(r->set, b);
+    else if (n == 1 && !is_shift_set(r->set))
+        word = ascii_class(b);
+    else if (n == 1 && (ebcdic_to_ascii_byte(b) != '?' || b == 0x6F))
+        word = ascii_class(ebcdic_to_ascii_byte(b));
+    const uint16_t graphic = kClassAlpha | kClassBlank | kClassPunct | kClassDigit;
+    switch (kind) {
+    case CharacterClass::kSpace: return word & kClassSpace;
+    case CharacterClass::kAlphanumeric: return word & (kClassAlpha | kClassDigit);
+    case CharacterClass::kLower: return word & kClassLower;
+    case CharacterClass::kAlphabetic: return word & kClassAlpha;
+    case CharacterClass::kUpper: return word & kClassUpper;
+    case CharacterClass::kGraphic: return word & graphic;
+    case CharacterClass::kBlank: return (word & kClassSpace) && (word & graphic);
+    }
+    return false;
+}
+
 int compare_codes(uint32_t a, uint32_t b, const lxhnd *handle, lxctx *context)
 {
     a = case_code(a, true, handle, context);

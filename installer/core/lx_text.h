@@ -68,6 +68,9 @@ bool equals_character(TextReader *reader, unsigned char ascii);
 size_t prefix_match(TextReader *text, TextReader *prefix, lxctx *context);
 // -1, 0 or 1 after both codes are taken to upper case.
 int compare_codes(uint32_t a, uint32_t b, const lxhnd *handle, lxctx *context);
+// The class tests of the character under the reader.
+enum class CharacterClass { kSpace, kAlphanumeric, kLower, kAlphabetic, kUpper, kGraphic, kBlank };
+bool has_class(TextReader *reader, CharacterClass kind);
 // 1 for a set whose basic characters are ASCII's, 0 for one based on EBCDIC.
 int charset_family(const lxhnd *handle);
 // The identifier of the handle's set in the boot directory.

@@ -227,4 +227,39 @@ TEST_F(Texts, MappedAndCopiedTexts)
     EXPECT_STREQ(copy, "xyz");
 }
 
+// Character classes: the single-byte sets' own words (ICU's classes of their characters, the
+// ASCII ones as the language data gives them), ASCII's in the multibyte sets.
+TEST_F(Texts, CharacterClassesFollowTheSet)
+{
+    lxhnd latin = handle(".WE8ISO8859P1"), ebcdic = handle(".IBM037"), utf8 = handle(".UTF8"), host = handle(".IBM937");
+    for (unsigned b = 0; b < 256; ++b) {
+        char ch = char(b);
+        TextReader r = open_reader(&ch, 1, &latin);
+        UChar32 u = UChar32(b);
+        ASSERT_EQ(has_class(&r, CharacterClass::kAlphabetic), bool(u_isUAlphabetic(u))) << b;
+        ASSERT_EQ(has_class(&r, CharacterClass::kUpper), bool(u_isUUppercase(u))) << b;
+        ASSERT_EQ(has_class(&r, CharacterClass::kLower), bool(u_isULowercase(u))) << b;
+        ASSERT_EQ(has_class(&r, CharacterClass::kSpace), bool(u_isUWhiteSpace(u))) << b;
+        ASSERT_EQ(has_class(&r, CharacterClass::kAlphanumeric), u_isUAlphabetic(u) || u_isdigit(u)) << b;
+    }
+    struct Case {
+        lxhnd *h;
+        std::string text;
+        CharacterClass kind;
+        bool want;
+    } cases[] = {
+        {&latin, " ", CharacterClass::kBlank, true},       {&latin, "\t", CharacterClass::kBlank, false},
+        {&latin, "\t", CharacterClass::kSpace, true},      {&latin, ",", CharacterClass::kGraphic, true},
+        {&latin, "\x01", CharacterClass::kGraphic, false}, {&latin, "\xE9", CharacterClass::kLower, true},
+        {&ebcdic, "\xC1", CharacterClass::kUpper, true},   {&ebcdic, "\x81", CharacterClass::kLower, true},
+        {&ebcdic, "\x40", CharacterClass::kBlank, true},   {&ebcdic, "\xF0", CharacterClass::kAlphanumeric, true},
+        {&utf8, "a", CharacterClass::kLower, true},        {&utf8, "\xC3\xA9", CharacterClass::kAlphabetic, false},
+        {&host, "\xC1", CharacterClass::kUpper, true},     {&host, "\x0E\x42\xC1", CharacterClass::kUpper, false},
+    };
+    for (const Case &c : cases) {
+        TextReader r = open_reader(c.text.data(), c.text.size(), c.h);
+        EXPECT_EQ(has_class(&r, c.kind), c.want) << c.text << " " << int(c.kind);
+    }
+}
+
 }  // namespace

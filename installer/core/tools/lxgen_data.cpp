@@ -160,6 +160,35 @@ uint32_t fold(uint32_t u, bool upper)
     return u;
 }
 
+// The class word of a character as ICU classifies it; the ASCII characters keep theirs.
+uint16_t class_of(uint32_t u)
+{
+    if (u == kNone)
+        return 0;
+    if (u < 128)
+        return ascii_class(u);
+    auto type = u_charType(UChar32(u));
+    uint16_t c = 0;
+    if (u_isUAlphabetic(UChar32(u)))
+        c |= kClassAlpha;
+    if (u_isUUppercase(UChar32(u)))
+        c |= kClassUpper;
+    if (u_isULowercase(UChar32(u)))
+        c |= kClassLower;
+    if (u_isdigit(UChar32(u)))
+        c |= kClassDigit;
+    if (u_isUWhiteSpace(UChar32(u)))
+        c |= kClassSpace;
+    if (type == U_SPACE_SEPARATOR)
+        c |= kClassBlank;
+    if (u_ispunct(UChar32(u)) || type == U_MATH_SYMBOL || type == U_CURRENCY_SYMBOL || type == U_MODIFIER_SYMBOL ||
+        type == U_OTHER_SYMBOL)
+        c |= kClassPunct;
+    if (u_iscntrl(UChar32(u)))
+        c |= kClassControl;
+    return c;
+}
+
 SingleByteSet single_byte(const char *iconv_name, uint16_t number, uint16_t companion, uint8_t unmapped_byte,
                           Codes &codes)
 {
@@ -173,6 +202,7 @@ SingleByteSet single_byte(const char *iconv_name, uint16_t number, uint16_t comp
     uint32_t unicode[256];
     for (unsigned b = 0; b < 256; ++b) {
         unicode[b] = e.decode(std::string(1, char(b)));
+        set.property[b] = class_of(unicode[b]);
         set.code[b] = unicode[b] == kNone ? 1999 : codes.code(unicode[b]);
     }
     std::fill(std::begin(set.byte_of_code), std::end(set.byte_of_code), unmapped_byte);
