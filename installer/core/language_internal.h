@@ -28,6 +28,37 @@ inline const unsigned char *upper_map(const Charset *set) { return set->object +
 inline const unsigned char *lower_map(const Charset *set) { return set->object + 368; }
 inline uint16_t byte_code(const Charset *set, unsigned char byte) { return charset_get16(set, 624 + 2 * byte); }
 constexpr size_t kCodes = 2000;
+// Class words: 4 upper case, 8 lower case, 32 digit, 64 space, 128 punctuation, 256 control,
+// 512 hexadecimal digit, 1024 blank, 2048 alphabetic.
+enum : uint16_t {
+    kClassUpper = 4, kClassLower = 8, kClassDigit = 32, kClassSpace = 64, kClassPunct = 128, kClassControl = 256,
+    kClassHex = 512, kClassBlank = 1024, kClassAlpha = 2048,
+};
+// The class words of the codes 0 to 127.
+inline uint16_t ascii_class(unsigned c)
+{
+    if (c >= 128)
+        return 0;
+    if (c == ' ')
+        return kClassBlank | kClassSpace;
+    if (c < 32 || c == 127)
+        return uint16_t(kClassControl | (c >= 9 && c <= 13 ? kClassSpace : 0));
+    if (c >= '0' && c <= '9')
+        return kClassHex | kClassDigit;
+    if ((c | 32) >= 'a' && (c | 32) <= 'z')
+        return uint16_t(kClassAlpha | ((c | 32) <= 'f' ? kClassHex : 0) | (c >= 'a' ? kClassLower : kClassUpper));
+    return kClassPunct;
+}
+// A single-byte set's class words follow its byte map.
+constexpr size_t kPropertyWords = 3408;
+// The single-byte set's flags byte: its basic characters are EBCDIC's rather than ASCII's.
+constexpr uint8_t kEbcdicBased = 4;
+inline uint16_t byte_class(const Charset *set, unsigned char byte)
+{
+    if (set->size >= kPropertyWords + 512)
+        return charset_get16(set, kPropertyWords + 2 * size_t(byte));
+    return ascii_class(byte);
+}
 inline unsigned char code_byte(const Charset *set, uint16_t code)
 {
     return set->object[1136 + (code < kCodes ? code : kCodes - 1)];

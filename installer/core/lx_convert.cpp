@@ -439,6 +439,9 @@ HANDLER(h_utf8_to_double)
     DONE;
 }
 
+// EUC-TW to Big5; with `FourBytePlane1` the first plane's characters come as 0x8E 0xA1 and
+// their two bytes.
+template <bool FourBytePlane1>
 HANDLER(h_euctw_to_big5)
 {
     EACH_CHARACTER(b, length) {
@@ -446,7 +449,8 @@ HANDLER(h_euctw_to_big5)
             out.put(b[0]);
             continue;
         }
-        int index = length == 2 ? big5_of_cns_index(b[0], b[1])
+        int index = length == 2 && !FourBytePlane1                  ? big5_of_cns_index(b[0], b[1])
+                    : length == 4 && b[0] == 0x8E && b[1] == 0xA1 && FourBytePlane1 ? big5_of_cns_index(b[2], b[3])
                     : length == 4 && b[0] == 0x8E && b[1] == 0xA2 ? big5_of_cns_plane2_index(b[2], b[3])
                                                                   : kUnmapped;
         out.put2(index < 0 ? 0xA148 : step.aux[0].at(size_t(index), 0xA148));
@@ -454,18 +458,30 @@ HANDLER(h_euctw_to_big5)
     DONE;
 }
 
+// Big5 to EUC-TW; with `FourBytePlane1` the first plane's characters (and the unmapped mark)
+// are written behind 0x8E 0xA1.
+template <bool FourBytePlane1>
 HANDLER(h_big5_to_euctw)
 {
+    constexpr uint32_t plane1 = FourBytePlane1 ? 0x8EA10000u : 0;
     EACH_CHARACTER(b, length) {
         if (length == 1) {
             out.put(b[0]);
             continue;
         }
         int low = cns_of_big5_low_index(b[0], b[1]), high = cns_of_big5_high_index(b[0], b[1]);
-        uint32_t code = low >= 0    ? step.aux[0].at(size_t(low), 0xA1A9)
-                        : high >= 0 ? step.aux[1].at32(size_t(high), 0xA1A9)
-                                    : 0xA1A9;
-        out.put_code(code ? code : 0xA1A9);
+        uint32_t code = 0;
+        if (low >= 0) {
+            code = step.aux[0].at(size_t(low), 0xA1A9);
+            code = (code ? code : 0xA1A9) | plane1;
+        } else if (high >= 0) {
+            code = step.aux[1].at32(size_t(high), 0xA1A9);
+            // The second table's results are whole characters, plane prefix included.
+            code = code && code != 0xA1A9 ? code : 0xA1A9 | plane1;
+        } else {
+            code = 0xA1A9 | plane1;
+        }
+        out.put_code(code);
     }
     DONE;
 }
@@ -638,6 +654,141 @@ HANDLER(h_shift_to_double)
     return size_t(out.at - begin);
 }
 
+// The single bytes 0x41 to 0xFF of the two Japanese EBCDIC sets in each other: from the one
+// with katakana in its single bytes (835) into the one with lower-case letters (833), and back.
+constexpr uint8_t kKanaToLatinHost[191] = {
+    0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0x51, 0xB1, 0x4B, 0x4C, 0x4D, 0x4E, 0x4F, 0x50,
+    0x52, 0x53, 0x54, 0x55, 0x56, 0x57, 0x6F, 0x58, 0x6F, 0x5A, 0xB2, 0x5C, 0x5D, 0x5E, 0x5F, 0x60,
+    0x61, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x6F, 0x6B, 0x6C, 0x6D, 0x6E, 0x6F, 0xAD,
+    0x89, 0x91, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x79, 0x7A, 0x7B, 0x7C, 0x7D, 0x7E, 0x7F, 0xBD,
+    0x59, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x70, 0x98, 0x71, 0x72, 0x73, 0x74, 0x75,
+    0x76, 0x77, 0x78, 0x8A, 0x8B, 0x8C, 0x8D, 0x8E, 0x8F, 0x9A, 0x99, 0x6F, 0x9B, 0x9C, 0x9D, 0xA1,
+    0xA0, 0x9E, 0x9F, 0xAA, 0xAB, 0xAC, 0xAE, 0xAF, 0xB3, 0xB4, 0xA2, 0xB5, 0xB6, 0xB7, 0xB8, 0xB0,
+    0x4A, 0xE0, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9, 0xB9, 0xBA, 0xBB, 0xBC, 0xBE, 0xBF, 0xC0,
+    0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8, 0xC9, 0x6F, 0x6F, 0x6F, 0x6F, 0x6F, 0x6F, 0xD0,
+    0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7, 0xD8, 0xD9, 0x6F, 0x6F, 0x6F, 0x6F, 0x6F, 0x6F, 0x5B,
+    0x6F, 0xE2, 0xE3, 0xE4, 0xE5, 0xE6, 0xE7, 0xE8, 0xE9, 0x6F, 0x6F, 0x6F, 0x6F, 0x6F, 0x6F, 0xF0,
+    0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF8, 0xF9, 0x6F, 0x6F, 0x6F, 0x6F, 0x6F, 0x6F,
+};
+constexpr uint8_t kLatinToKanaHost[191] = {
+    0x6F, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0xB1, 0x4B, 0x4C, 0x4D, 0x4E, 0x4F, 0x50,
+    0x49, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x58, 0x81, 0x5A, 0xE0, 0x5C, 0x5D, 0x5E, 0x5F, 0x60,
+    0x61, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x6F, 0x6B, 0x6C, 0x6D, 0x6E, 0x6F, 0x8A,
+    0x8C, 0x8D, 0x8E, 0x8F, 0x90, 0x91, 0x92, 0x93, 0x79, 0x7A, 0x7B, 0x7C, 0x7D, 0x7E, 0x7F, 0x6F,
+    0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x71, 0x94, 0x95, 0x96, 0x97, 0x98, 0x99, 0x6F,
+    0x72, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x8B, 0x9B, 0x9A, 0x9D, 0x9E, 0x9F, 0xA2, 0xA3, 0xA1,
+    0xA0, 0xAB, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7, 0xB8, 0xB9, 0xA4, 0xA5, 0xA6, 0x70, 0xA7, 0xA8, 0xB0,
+    0x4A, 0x5B, 0xA9, 0xAA, 0xAC, 0xAD, 0xAE, 0xAF, 0xBA, 0xBB, 0xBC, 0xBD, 0x80, 0xBE, 0xBF, 0xC0,
+    0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8, 0xC9, 0x6F, 0x6F, 0x6F, 0x6F, 0x6F, 0x6F, 0xD0,
+    0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7, 0xD8, 0xD9, 0x6F, 0x6F, 0x6F, 0x6F, 0x6F, 0x6F, 0xB2,
+    0x6F, 0xE2, 0xE3, 0xE4, 0xE5, 0xE6, 0xE7, 0xE8, 0xE9, 0x6F, 0x6F, 0x6F, 0x6F, 0x6F, 0x6F, 0xF0,
+    0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF8, 0xF9, 0x6F, 0x6F, 0x6F, 0x6F, 0x6F, 0x6F,
+};
+
+// Between the two Japanese EBCDIC sets: shift bytes and double-byte pairs as they are, single
+// bytes from 0x41 through `Table`.
+template <const uint8_t (&Table)[191]>
+HANDLER(h_host_single_bytes)
+{
+    unsigned char *begin = out.at;
+    for (unsigned i = 0; i < n && out.room(4) && in.pos < in.size; ++i) {
+        while (in.pos < in.size && out.room(3) &&
+               (in.start[in.pos] == start_byte(in.set) || in.start[in.pos] == end_byte(in.set))) {
+            in.double_mode = in.start[in.pos++] == start_byte(in.set);
+            out.double_mode = in.double_mode;
+            out.put(in.double_mode ? start_byte(out.set) : end_byte(out.set));
+        }
+        const unsigned char *b;
+        unsigned length = next_char(in, &b);
+        if (length == 0)
+            break;
+        if (length == 1)
+            out.put(b[0] >= 0x41 ? Table[b[0] - 0x41] : b[0]);
+        else
+            for (unsigned k = 0; k < length; ++k)
+                out.put(b[k]);
+    }
+    return size_t(out.at - begin);
+}
+
+// Johab and EUC-KR. Symbols and hanja move by arithmetic: two rows of EUC-KR share a Johab
+// lead, the first row's cells 0xA1-0xEE and 0xEF-0xFE at 0x31-0x7E and 0x91-0xA0, the second's
+// at their own values; the rows of own characters (0xC9 and 0xFE) share lead 0xD8. Syllables,
+// in the same order in both sets, come from a table of pairs, the letters from another.
+uint16_t johab_of_ksc(unsigned c1, unsigned c2, const Resolved &step)
+{
+    if (c2 < 0xA1 || c2 > 0xFE)
+        return 0xD939;
+    if (c1 == 0xA4 && c2 <= 0xD3)
+        return step.aux[1].at(2 * (c2 - 0xA1) + 1, 0xD939);
+    if (c1 >= 0xB0 && c1 <= 0xC8) {
+        uint16_t johab = step.aux[0].at(2 * (94 * (c1 - 0xB0) + (c2 - 0xA1)), 0);
+        return johab ? johab : 0xD939;
+    }
+    unsigned lead, second;
+    if (c1 >= 0xA1 && c1 <= 0xAC)
+        lead = 0xD9 + (c1 - 0xA1) / 2, second = (c1 - 0xA1) & 1;
+    else if (c1 >= 0xCA && c1 <= 0xFD)
+        lead = 0xE0 + (c1 - 0xCA) / 2, second = (c1 - 0xCA) & 1;
+    else if (c1 == 0xC9 || c1 == 0xFE)
+        lead = 0xD8, second = c1 == 0xFE;
+    else
+        return 0xD939;
+    unsigned trail = second ? c2 : c2 <= 0xEE ? c2 - 0x70 : c2 - 0x5E;
+    return uint16_t(lead << 8 | trail);
+}
+
+uint16_t ksc_of_johab(unsigned j1, unsigned j2, const Resolved &step)
+{
+    uint16_t code = uint16_t(j1 << 8 | j2), ksc;
+    if (j1 >= 0x84 && j1 <= 0xD3) {
+        if (step.aux[0].pair(code, &ksc))
+            return ksc;
+        for (size_t i = 0; 2 * i + 1 < step.aux[1].count; ++i)
+            if (step.aux[1].at(2 * i + 1, 0) == code)
+                return step.aux[1].at(2 * i, 0xA1A9);
+        return 0xA1A9;
+    }
+    unsigned first;
+    if (j1 == 0xD8)
+        first = 0xC9;
+    else if (j1 >= 0xD9 && j1 <= 0xDE)
+        first = 0xA1 + 2 * (j1 - 0xD9);
+    else if (j1 >= 0xE0 && j1 <= 0xF9)
+        first = 0xCA + 2 * (j1 - 0xE0);
+    else
+        return 0xA1A9;
+    if (j2 >= 0xA1 && j2 <= 0xFE)
+        return uint16_t((j1 == 0xD8 ? 0xFE : first + 1) << 8 | j2);
+    if (j2 >= 0x31 && j2 <= 0x7E)
+        return uint16_t(first << 8 | (j2 + 0x70));
+    if (j2 >= 0x91 && j2 <= 0xA0)
+        return uint16_t(first << 8 | (j2 + 0x5E));
+    return 0xA1A9;
+}
+
+HANDLER(h_johab_to_ksc)
+{
+    EACH_CHARACTER(b, length) {
+        if (length == 1)
+            out.put(b[0]);
+        else
+            out.put2(length == 2 ? ksc_of_johab(b[0], b[1], step) : 0xA1A9);
+    }
+    DONE;
+}
+
+HANDLER(h_ksc_to_johab)
+{
+    EACH_CHARACTER(b, length) {
+        if (length == 1)
+            out.put(b[0]);
+        else
+            out.put2(length == 2 ? johab_of_ksc(b[0], b[1], step) : 0xD939);
+    }
+    DONE;
+}
+
 HANDLER(h_ksc_to_host)
 {
     bool mode = out.double_mode;
@@ -722,12 +873,16 @@ const Step kSteps[] = {
     {832, 833, 13, 2, 0, {kHostOfSjis, kHostOfHalfWidth, 0, 0}},
     {833, 832, 14, 5, 0, {kSjisOfHostByte, kSjisOfHost, 0, 0}},
     {829, 830, 17, 1, 0, NO_AUX},
+    {833, 835, 19, 1, 0, NO_AUX},
+    {835, 833, 20, 1, 0, NO_AUX},
     {830, 829, 18, 2, 0, NO_AUX},
     {870, 832, 21, 1, 0, {kJisOfUnicodePairs, kJisOfUnicodeLow, kJisOfUnicodeHigh, 0}},
     {832, 870, 22, 1, 0, {kUnicodeOfJis, 0, 0, 0}},
     {836, 832, 23, 1, 0, NO_AUX},
     {832, 836, 24, 1, 0, NO_AUX},
     {1, 840, 25, 1, 0, NO_AUX},  {840, 1, 26, 10, 0, NO_AUX},
+    {845, 840, 29, 10, 0, {kKscOfJohabSyllables, kJohabOfKscJamo, 0, 0}},
+    {840, 845, 30, 1, 0, {kKscOfJohabSyllables, kJohabOfKscJamo, 0, 0}},
     {845, 1, 31, 10, 0, NO_AUX}, {1, 845, 32, 1, 0, NO_AUX},
     {840, 842, 27, 2, 0, {kHostOfKsc, 0, 0, 0}},
     {842, 840, 28, 5, 0, {kKscOfHostRanges, 0, 0, 0}},
@@ -755,6 +910,8 @@ const Step kSteps[] = {
     {1, 862, 55, 1, 0, NO_AUX},  {862, 1, 56, 10, 0, NO_AUX},
     {870, 865, 57, 1, 0, {kBig5OfUnicodePairs, kBig5OfUnicodeLow, kBig5OfUnicodeHigh, 0}},
     {865, 870, 58, 1, 0, {kUnicodeOfBig5, 0, 0, 0}},
+    {863, 865, 65, 7, 0, {kBig5OfCns, 0, 0, 0}},
+    {865, 863, 66, 2, 0, {kCnsOfBig5Low, kCnsOfBig5High, 0, 0}},
     {863, 860, 67, 1, 0, NO_AUX},
     {860, 863, 68, 1, 0, NO_AUX},
     {866, 1, 69, 10, 0, NO_AUX}, {1, 866, 70, 1, 0, NO_AUX},
@@ -778,12 +935,16 @@ Handler handler_of(uint16_t row)
     case 13: return h_sjis_to_host;
     case 14: return h_host_to_sjis;
     case 17: return h_copy_characters;
+    case 19: return h_host_single_bytes<kLatinToKanaHost>;
+    case 20: return h_host_single_bytes<kKanaToLatinHost>;
     case 18: return h_copy_without_planes;
     case 21: return h_utf8_to_sjis;
     case 22: return h_sjis_to_utf8;
     case 23: case 24: case 39: case 40: return h_swap_line_ends;
     case 27: return h_ksc_to_host;
     case 28: return h_shift_to_double<0xA1A9>;
+    case 29: return h_johab_to_ksc;
+    case 30: return h_ksc_to_johab;
     case 33: return h_utf8_to_ksc;
     case 34: return h_double_to_utf8<ksc_index>;
     case 37: case 41: return h_utf8_to_double<0xA3BF>;
@@ -793,8 +954,10 @@ Handler handler_of(uint16_t row)
     case 61: return h_shift_to_double<0xA148>;
     case 62: return h_double_to_shift<0x426F>;
     case 42: return h_double_to_utf8<gbk_index>;
-    case 49: return h_euctw_to_big5;
-    case 50: return h_big5_to_euctw;
+    case 49: return h_euctw_to_big5<false>;
+    case 50: return h_big5_to_euctw<false>;
+    case 65: return h_euctw_to_big5<true>;
+    case 66: return h_big5_to_euctw<true>;
     case 57: return h_utf8_to_double<0xA148>;
     case 58: return h_double_to_utf8<big5_index>;
     case 63: return h_host_to_euctw;
@@ -1023,6 +1186,9 @@ size_t copy_characters(unsigned char *destination, size_t size, const unsigned c
 }
 
 }  // namespace
+
+uint8_t ascii_to_ebcdic(unsigned char ascii) { return ascii < 128 ? kAsciiToEbcdic[ascii] : 0x6F; }
+uint8_t ebcdic_to_ascii_byte(unsigned char ebcdic) { return ebcdic_to_ascii()[ebcdic]; }
 
 const Step *step_table() { return kSteps; }
 

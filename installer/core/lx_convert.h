@@ -23,6 +23,10 @@ struct Step {
     uint16_t aux[4];
 };
 const Step *step_table();
+// The single bytes of the EBCDIC sets with shift bytes: an ASCII byte's counterpart (0x6F for
+// bytes from 0x80).
+uint8_t ascii_to_ebcdic(unsigned char ascii);
+uint8_t ebcdic_to_ascii_byte(unsigned char ebcdic);
 
 constexpr int kMaxPlanSteps = 5;
 constexpr int16_t kAnySingleByte = 799;

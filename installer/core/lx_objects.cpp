@@ -591,6 +591,10 @@ std::vector<unsigned char> single_byte_object(const SingleByteSet &set)
     o.resize(3152 + 256);
     for (int b = 0; b < 256; ++b)
         o[3152 + size_t(b)] = uint8_t(b);
+    // The class words of the bytes.
+    o.resize(kPropertyWords + 512);
+    for (int b = 0; b < 256; ++b)
+        put16(&o[kPropertyWords + 2 * size_t(b)], set.property[b]);
     return with_header(kCharacterSet, o);
 }
 
@@ -615,6 +619,44 @@ std::vector<unsigned char> special_sort_object(uint16_t key_routine, uint16_t co
     put16(&o[100], 0x20);
     put16(&o[102], key_routine);
     put16(&o[104], compare_routine);
+    return with_header(kSort, o);
+}
+
+std::vector<unsigned char> table_sort_object(const TableSort &sort)
+{
+    // Header words at 100: flags, the two routine numbers (none), the number of codes, then the
+    // positions of the major, minor, flag, expansion and contraction tables.
+    std::vector<unsigned char> o(120, 0);
+    uint16_t flags = 0;
+    for (size_t c = 0; c < kSortCodes; ++c)
+        if (sort.flags[c] & ~1u)
+            flags |= 3;
+    put16(&o[100], flags);
+    put16(&o[106], uint16_t(kSortCodes));
+    auto table = [&](size_t at, const uint8_t *bytes) {
+        put16(&o[at], uint16_t(o.size()));
+        o.insert(o.end(), bytes, bytes + kSortCodes);
+    };
+    table(108, sort.major);
+    table(110, sort.minor);
+    table(112, sort.flags);
+    put16(&o[114], uint16_t(o.size()));
+    for (const auto &e : sort.expansions) {
+        o.resize(o.size() + 6);
+        unsigned char *at = &o[o.size() - 6];
+        put16(at, e.code);
+        at[2] = e.major1, at[3] = e.minor1, at[4] = e.major2, at[5] = e.minor2;
+    }
+    o.resize(o.size() + 6, 0);
+    put16(&o[116], uint16_t(o.size()));
+    for (const auto &c : sort.contractions) {
+        o.resize(o.size() + 6);
+        unsigned char *at = &o[o.size() - 6];
+        put16(at, c.first);
+        put16(at + 2, c.second);
+        at[4] = c.major, at[5] = c.minor;
+    }
+    o.resize(o.size() + 6, 0);
     return with_header(kSort, o);
 }
 

@@ -102,6 +102,7 @@ struct SingleByteSet {
     uint8_t lower[256];
     uint16_t code[256];          // byte to code
     uint8_t byte_of_code[2000];  // code to byte
+    uint16_t property[256];      // class words by byte
 };
 std::vector<unsigned char> single_byte_object(const SingleByteSet &set);
 // A multibyte set: length classes by lead byte, the shift bytes and the widest character.
@@ -114,6 +115,26 @@ struct MultiByteSet {
 std::vector<unsigned char> multi_byte_object(const MultiByteSet &set);
 // A sort that names its key and comparison routines.
 std::vector<unsigned char> special_sort_object(uint16_t key_routine, uint16_t compare_routine);
+// A table-driven sort over the set codes 0 to kSortCodes - 1: a major and a minor value and
+// flags per code (1 plain, 2 expands, 4 may begin a contraction, 8 may end one), the expansions
+// (code, two major and minor pairs) and the contractions (two codes, major, minor).
+constexpr size_t kSortCodes = 2000;
+struct TableSort {
+    uint8_t major[kSortCodes];
+    uint8_t minor[kSortCodes];
+    uint8_t flags[kSortCodes];
+    struct Expansion {
+        uint16_t code;
+        uint8_t major1, minor1, major2, minor2;
+    };
+    struct Contraction {
+        uint16_t first, second;
+        uint8_t major, minor;
+    };
+    std::vector<Expansion> expansions;
+    std::vector<Contraction> contractions;
+};
+std::vector<unsigned char> table_sort_object(const TableSort &sort);
 // An auxiliary object whose table (16-bit values) starts at offset 116.
 std::vector<unsigned char> auxiliary_object(const std::vector<uint16_t> &table);
 

@@ -7,6 +7,7 @@
 #include "language_internal.h"
 #include "lx_objects.h"
 #include "msb_format.h"
+#include "lx_text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -529,6 +530,167 @@ SortCompareRoutine sort_compare_routine(uint16_t id)
     return nullptr;
 }
 
+namespace {
+
+// ---- Table-driven sorts ----
+
+// The tables of a sort object, every position and table checked against the object's size.
+struct SortTables {
+    const unsigned char *major, *minor, *flags;
+    const unsigned char *expansions, *expansions_end, *contractions, *contractions_end;
+    size_t codes;
+    bool not_plain;
+};
+
+// The run of 6-byte entries at `at`, up to the one whose first code is 0 or the object's end.
+const unsigned char *entries_end(const unsigned char *object, size_t size, size_t at)
+{
+    for (; at + 6 <= size; at += 6)
+        if (msb::get16(object + at) == 0)
+            break;
+    return object + std::min(at, size);
+}
+
+bool sort_tables(const unsigned char *object, size_t size, SortTables *t)
+{
+    if (size < 120)
+        return false;
+    t->codes = msb::get16(object + 106);
+    size_t major = msb::get16(object + 108), minor = msb::get16(object + 110), flags = msb::get16(object + 112);
+    size_t expansions = msb::get16(object + 114), contractions = msb::get16(object + 116);
+    for (size_t at : {major, minor, flags})
+        if (at + t->codes > size)
+            return false;
+    if (expansions > size || contractions > size)
+        return false;
+    t->major = object + major;
+    t->minor = object + minor;
+    t->flags = object + flags;
+    t->expansions = object + expansions;
+    t->expansions_end = entries_end(object, size, expansions);
+    t->contractions = object + contractions;
+    t->contractions_end = entries_end(object, size, contractions);
+    t->not_plain = msb::get16(object + kSortFlags) & 3;
+    return true;
+}
+
+// One text walked by sort elements in one pass (0 major values, 1 minor values).
+struct SortWalk {
+    const SortTables &t;
+    const Charset *set;
+    const unsigned char *text;
+    size_t length, at = 0;
+    int pass;
+    bool plain_only;   // expansions and contractions left out
+    bool pending = false;
+    unsigned pending_value = 0;
+
+    // A byte of the text as the tables know it: through the lower-case map to its code.
+    unsigned code(size_t i) const { return byte_code(set, lower_map(set)[text[i]]); }
+    unsigned value(unsigned code, int of_pass) const
+    {
+        if (code >= t.codes)
+            return 0;
+        return (of_pass ? t.minor : t.major)[code];
+    }
+    unsigned flags(unsigned code) const { return code < t.codes ? t.flags[code] : 1; }
+
+    // The next element's value; 0 once the text is exhausted.
+    unsigned next()
+    {
+        if (pending) {
+            pending = false;
+            return pending_value;
+        }
+        while (at < length && value(code(at), 0) == 0)
+            ++at;
+        if (at >= length)
+            return 0;
+        unsigned c = code(at++);
+        if (!t.not_plain || plain_only)
+            return value(c, pass);
+        unsigned f = flags(c);
+        if (f & 2)
+            for (const unsigned char *e = t.expansions; e + 6 <= t.expansions_end; e += 6)
+                if (msb::get16(e) == c) {
+                    pending = true;
+                    pending_value = e[4 + pass];
+                    return e[2 + pass];
+                }
+        if ((f & 4) && at < length) {
+            unsigned second = code(at);
+            if (flags(second) & 8)
+                for (const unsigned char *e = t.contractions; e + 6 <= t.contractions_end; e += 6)
+                    if (msb::get16(e) == c && msb::get16(e + 2) == second) {
+                        ++at;
+                        return e[4 + pass];
+                    }
+        }
+        return value(c, pass);
+    }
+};
+
+// Major values first, then minor values; the first difference decides.
+int compare_by_tables(const SortTables &t, const Charset *set, const unsigned char *a, size_t a_length,
+                      const unsigned char *b, size_t b_length, bool plain_only = false)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        SortWalk wa{t, set, a, a_length, 0, pass, plain_only}, wb{t, set, b, b_length, 0, pass, plain_only};
+        for (;;) {
+            unsigned va = wa.next(), vb = wb.next();
+            if (va != vb)
+                return int(va) - int(vb);
+            if (va == 0)
+                break;
+        }
+    }
+    return 0;
+}
+
+// Multibyte texts, character by character: a text that ends first sorts first, a longer
+// character after a shorter one, else by their lower-case codes.
+int compare_multibyte(const Charset *set, const unsigned char *a, size_t a_length, const unsigned char *b,
+                      size_t b_length, const lxhnd *handle, lxctx *context)
+{
+    if (a_length == 0 || b_length == 0)
+        return (a_length > 0) - (b_length > 0);
+    TextReader ra = open_reader(reinterpret_cast<const char *>(a), a_length, handle);
+    TextReader rb = open_reader(reinterpret_cast<const char *>(b), b_length, handle);
+    ra.set = rb.set = set;
+    auto length = [](TextReader *r) {
+        size_t n = reader_length(r);
+        return n && r->start[r->pos] ? n : 0;
+    };
+    for (;;) {
+        size_t na = length(&ra), nb = length(&rb);
+        if (na == 0 || nb == 0)
+            return (na > 0) - (nb > 0);
+        if (na != nb)
+            return na > nb ? 1 : -1;
+        uint32_t ca = lower_case_code(&ra, context), cb = lower_case_code(&rb, context);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+        ra.pos += na;
+        rb.pos += nb;
+    }
+}
+
+}  // namespace
+
+bool compare_by_sort(const unsigned char *sort, size_t sort_size, const Charset *set, const unsigned char *a,
+                     size_t a_length, const unsigned char *b, size_t b_length, const lxhnd *handle, lxctx *context,
+                     int *result)
+{
+    SortTables tables;
+    if (!sort_tables(sort, sort_size, &tables))
+        return false;
+    a_length = stop_at_zero(a, a_length);
+    b_length = stop_at_zero(b, b_length);
+    *result = is_multibyte(set) ? compare_multibyte(set, a, a_length, b, b_length, handle, context)
+                                : compare_by_tables(tables, set, a, a_length, b, b_length);
+    return true;
+}
+
 int compare_texts(const char *a_text, size_t a_length, const char *b_text, size_t b_length, const lxhnd *handle,
                   lxctx *context)
 {
@@ -541,6 +703,11 @@ int compare_texts(const char *a_text, size_t a_length, const char *b_text, size_
         if (sort && (msb::get16(sort + kSortFlags) & kSortSpecial))
             if (SortCompareRoutine compare = sort_compare_routine(msb::get16(sort + kSortCompareRoutine)))
                 return compare(a, a_length, b, b_length, true, true, handle, context);
+        const Charset *set = charset_of(handle);
+        int result = 0;
+        if (sort && set && compare_by_sort(sort, object_size(table, handle->sort), set, a, a_length, b, b_length,
+                                           handle, context, &result))
+            return result;
     }
     // Byte order: a zero byte ends a text, and a text that ends first sorts first.
     for (size_t i = 0;; ++i) {
@@ -550,6 +717,29 @@ int compare_texts(const char *a_text, size_t a_length, const char *b_text, size_
         if (ca == 0)
             return 0;
     }
+}
+
+int compare_equal_lengths(const char *a_text, const char *b_text, size_t length, const lxhnd *handle, lxctx *context)
+{
+    const auto *a = reinterpret_cast<const unsigned char *>(a_text);
+    const auto *b = reinterpret_cast<const unsigned char *>(b_text);
+    if (handle && handle->sort) {
+        ObjectTable *table = current_table();
+        const unsigned char *sort = object_kind(table, handle->sort) == kSort ? get_object(table, handle->sort, context)
+                                                                               : nullptr;
+        if (sort && (msb::get16(sort + kSortFlags) & kSortSpecial)) {
+            if (SortCompareRoutine compare = sort_compare_routine(msb::get16(sort + kSortCompareRoutine)))
+                return compare(a, length, b, length, true, true, handle, context);
+        } else if (const Charset *set = charset_of(handle)) {
+            SortTables tables;
+            if (sort && !is_multibyte(set) && sort_tables(sort, object_size(table, handle->sort), &tables))
+                return compare_by_tables(tables, set, a, length, b, length, true);
+        }
+    }
+    for (size_t i = 0; i < length; ++i)
+        if (a[i] != b[i] || a[i] == 0)
+            return int(a[i]) - int(b[i]);
+    return 0;
 }
 
 }  // namespace ulsm

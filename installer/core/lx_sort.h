@@ -37,7 +37,18 @@ using SortCompareRoutine = int (*)(const unsigned char *a, size_t a_length, cons
 SortKeyRoutine sort_key_routine(uint16_t id);
 SortCompareRoutine sort_compare_routine(uint16_t id);
 
+struct Charset;
+// The order of a table-driven sort object over texts of `set`: false when the object's tables
+// do not lie within its `sort_size` bytes.
+bool compare_by_sort(const unsigned char *sort, size_t sort_size, const Charset *set, const unsigned char *a,
+                     size_t a_length, const unsigned char *b, size_t b_length, const lxhnd *handle, lxctx *context,
+                     int *result);
+
 // The handle's order: its sort's comparison routine, or byte order.
 int compare_texts(const char *a, size_t a_length, const char *b, size_t b_length, const lxhnd *handle, lxctx *context);
+
+// The first `length` bytes of each text, by the handle's sort without its expansions and
+// contractions (a special sort by its comparison routine, no sort by bytes).
+int compare_equal_lengths(const char *a, const char *b, size_t length, const lxhnd *handle, lxctx *context);
 
 }  // namespace ulsm

@@ -50,6 +50,8 @@ enum : uint16_t {
     kGbkOfUnicodePairs = 47,
     kGbkOfUnicodeLow = 48,
     kGbkOfUnicodeHigh = 49,
+    kKscOfJohabSyllables = 34,   // (Johab, EUC-KR) pairs of the 2350 syllables, in the order of both
+    kJohabOfKscJamo = 35,        // (EUC-KR, Johab) pairs of the 51 modern letters 0xA4A1-0xA4D3
 };
 
 // The direct range of the Unicode-keyed tables, split in two objects at kDirectSplit.

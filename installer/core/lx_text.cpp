@@ -278,4 +278,158 @@ size_t read_number(const char *text, size_t length, int32_t *number, int base)
     return at;
 }
 
+// ---- Readers ----
+
+TextReader open_reader(const char *text, size_t size, const lxhnd *handle)
+{
+    return {handle, charset_of(handle), reinterpret_cast<const unsigned char *>(text), size, 0, false};
+}
+
+size_t reader_length(TextReader *r)
+{
+    Walker w(r->set);
+    w.double_mode = r->double_mode;
+    while (r->pos < r->size && w.take_shift(r->start[r->pos]))
+        ++r->pos;
+    r->double_mode = w.double_mode;
+    if (r->pos >= r->size)
+        return 0;
+    size_t n = w.length(r->start[r->pos]);
+    return r->pos + n <= r->size ? n : 0;
+}
+
+uint32_t character_code(TextReader *r)
+{
+    size_t n = reader_length(r);
+    uint32_t code = 0;
+    for (size_t i = 0; i < n; ++i)
+        code = code << 8 | r->start[r->pos + i];
+    return code;
+}
+
+uint32_t upper_case_code(TextReader *r, lxctx *context) { return case_code(character_code(r), true, r->handle, context); }
+uint32_t lower_case_code(TextReader *r, lxctx *context) { return case_code(character_code(r), false, r->handle, context); }
+
+bool advance(TextReader *r, size_t count, lxctx *context)
+{
+    for (; count > 0; --count) {
+        size_t n = reader_length(r);
+        if (n == 0) {
+            if (context)
+                context->status = 14;
+            return false;
+        }
+        r->pos += n;
+    }
+    return true;
+}
+
+bool equals_character(TextReader *r, unsigned char ascii)
+{
+    if (reader_length(r) != 1)
+        return false;
+    unsigned char want = ascii;
+    if (r->set && !is_multibyte(r->set))
+        want = code_byte(r->set, ascii);
+    else if (r->set && is_shift_set(r->set))
+        want = ascii_to_ebcdic(ascii);
+    return r->start[r->pos] == want;
+}
+
+size_t prefix_match(TextReader *text, TextReader *prefix, lxctx *context)
+{
+    size_t characters = 0;
+    for (;;) {
+        size_t np = reader_length(prefix);
+        if (np == 0 || prefix->start[prefix->pos] == 0)
+            return characters;
+        size_t nt = reader_length(text);
+        if (nt == 0 || text->start[text->pos] == 0 || lower_case_code(text, context) != lower_case_code(prefix, context))
+            return 0;
+        text->pos += nt;
+        prefix->pos += np;
+        ++characters;
+    }
+}
+
+bool has_class(TextReader *r, CharacterClass kind)
+{
+    size_t n = reader_length(r);
+    if (n == 0 || !r->set)
+        return false;
+    // Only single bytes carry class words: a single-byte set's own, the ASCII ones in the
+    // multibyte sets (in EBCDIC for the shift sets).
+    uint16_t word = 0;
+    unsigned char b = r->start[r->pos];
+    if (!is_multibyte(r->set))
+        word = byte_class(r->set, b);
+    else if (n == 1 && !is_shift_set(r->set))
+        word = ascii_class(b);
+    else if (n == 1 && (ebcdic_to_ascii_byte(b) != '?' || b == 0x6F))
+        word = ascii_class(ebcdic_to_ascii_byte(b));
+    const uint16_t graphic = kClassAlpha | kClassBlank | kClassPunct | kClassDigit;
+    switch (kind) {
+    case CharacterClass::kSpace: return word & kClassSpace;
+    case CharacterClass::kAlphanumeric: return word & (kClassAlpha | kClassDigit);
+    case CharacterClass::kLower: return word & kClassLower;
+    case CharacterClass::kAlphabetic: return word & kClassAlpha;
+    case CharacterClass::kUpper: return word & kClassUpper;
+    case CharacterClass::kGraphic: return word & graphic;
+    case CharacterClass::kBlank: return (word & kClassSpace) && (word & graphic);
+    }
+    return false;
+}
+
+int compare_codes(uint32_t a, uint32_t b, const lxhnd *handle, lxctx *context)
+{
+    a = case_code(a, true, handle, context);
+    b = case_code(b, true, handle, context);
+    return (a > b) - (a < b);
+}
+
+int charset_family(const lxhnd *handle)
+{
+    const Charset *set = charset_of(handle);
+    if (!set)
+        return 1;
+    if (is_multibyte(set))
+        return is_shift_set(set) ? 0 : 1;
+    return (set->object[104] & kEbcdicBased) ? 0 : 1;
+}
+
+uint16_t charset_identifier(const lxhnd *handle)
+{
+    const Charset *set = charset_of(handle);
+    if (!set)
+        return 0;
+    ObjectTable *table = current_table();
+    return uint16_t(object_number(table, set->position));
+}
+
+void map_bytes(char *destination, const char *source, size_t length, const lxhnd *handle)
+{
+    const Charset *set = charset_of(handle);
+    const unsigned char *map = set ? byte_map(set) : nullptr;
+    // Byte by byte from the front, each read before its own place is written: overlapping
+    // areas come out as if copied first when the destination starts at or before the source.
+    if (destination > source && destination < source + length) {
+        for (size_t i = length; i-- > 0;) {
+            unsigned char b = static_cast<unsigned char>(source[i]);
+            destination[i] = char(map ? map[b] : b);
+        }
+        return;
+    }
+    for (size_t i = 0; i < length; ++i) {
+        unsigned char b = static_cast<unsigned char>(source[i]);
+        destination[i] = char(map ? map[b] : b);
+    }
+}
+
+size_t copy_text(char *destination, const char *source)
+{
+    size_t n = std::strlen(source);
+    std::memmove(destination, source, n + 1);
+    return n;
+}
+
 }  // namespace ulsm

@@ -43,6 +43,43 @@ uint32_t case_code(uint32_t code, bool upper, const lxhnd *handle, lxctx *contex
 size_t case_map_text(char *destination, size_t capacity, const char *source, size_t limit, bool upper,
                      const lxhnd *handle, lxctx *context);
 
+// A reader over a text of the handle's character set, standing on one character at a time.
+struct TextReader {
+    const lxhnd *handle;
+    const Charset *set;
+    const unsigned char *start;
+    size_t size, pos;
+    bool double_mode;   // in a shift set, between shift-out and shift-in
+};
+TextReader open_reader(const char *text, size_t size, const lxhnd *handle);
+// The bytes of the character under the reader (shift bytes before it are taken first); 0 at
+// the end of the text or when the character would run past it.
+size_t reader_length(TextReader *reader);
+// The character's bytes read big-endian; its upper- and lower-case codes.
+uint32_t character_code(TextReader *reader);
+uint32_t upper_case_code(TextReader *reader, lxctx *context);
+uint32_t lower_case_code(TextReader *reader, lxctx *context);
+// Moves on by `count` characters; false with status 14 when fewer remain.
+bool advance(TextReader *reader, size_t count, lxctx *context);
+// Whether the character under the reader is the ASCII character `ascii` in the reader's set.
+bool equals_character(TextReader *reader, unsigned char ascii);
+// The number of characters of the second text when all of them equal, without regard to
+// case, the characters at the start of the first; 0 otherwise.
+size_t prefix_match(TextReader *text, TextReader *prefix, lxctx *context);
+// -1, 0 or 1 after both codes are taken to upper case.
+int compare_codes(uint32_t a, uint32_t b, const lxhnd *handle, lxctx *context);
+// The class tests of the character under the reader.
+enum class CharacterClass { kSpace, kAlphanumeric, kLower, kAlphabetic, kUpper, kGraphic, kBlank };
+bool has_class(TextReader *reader, CharacterClass kind);
+// 1 for a set whose basic characters are ASCII's, 0 for one based on EBCDIC.
+int charset_family(const lxhnd *handle);
+// The identifier of the handle's set in the boot directory.
+uint16_t charset_identifier(const lxhnd *handle);
+// Every byte through the handle's byte map; the areas may overlap.
+void map_bytes(char *destination, const char *source, size_t length, const lxhnd *handle);
+// A plain copy of the terminated `source`; returns its length.
+size_t copy_text(char *destination, const char *source);
+
 // Bytes compared with the C library's upper-case letters taken as lower case; the first
 // difference, or 0.
 int compare_ignoring_case(const char *a, const char *b, size_t length);

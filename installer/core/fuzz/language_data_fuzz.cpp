@@ -1,8 +1,10 @@
 // Language data files: the input's head is the boot file and what follows its recorded size
 // is given as every object file the directory names; every object is loaded and texts are
-// converted between every pair of character sets that loaded.
+// converted between every pair of character sets that loaded, and compared by every sort that
+// loaded over the texts of each of those sets and of the built-in single-byte set.
 #include "lx_convert.h"
 #include "lx_objects.h"
+#include "lx_sort.h"
 
 #include "fuzz_scratch.h"
 
@@ -51,6 +53,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const ulsm::Charset *a : sets)
         for (const ulsm::Charset *b : sets)
             ulsm::convert(out, b, sizeof out, text, a, sizeof text - 1, &context);
+    unsigned first = 0, end = 0;
+    ulsm::ObjectTable *built_in = ulsm::built_in_data();
+    ulsm::kind_run(built_in, ulsm::kCharacterSet, &first, &end);
+    if (first < end)
+        sets.push_back(ulsm::charset_at(built_in, first, &context));
+    for (unsigned p = 1; p < table->count && p < 64; ++p) {
+        const unsigned char *sort = ulsm::object_kind(table, p) == ulsm::kSort ? ulsm::get_object(table, p, &context) : nullptr;
+        if (!sort)
+            continue;
+        const auto *t = reinterpret_cast<const unsigned char *>(text);
+        for (const ulsm::Charset *set : sets) {
+            int result = 0;
+            if (set)
+                ulsm::compare_by_sort(sort, ulsm::object_size(table, p), set, t, sizeof text - 1, t + 3, 9, nullptr,
+                                      &context, &result);
+        }
+    }
     ulsm::release_plans(&context);
     ulsm::free_object_table(table);
     unsetenv("ZQN_NLS32");

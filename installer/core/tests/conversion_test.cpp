@@ -10,7 +10,10 @@
 #include "temporary_folder.h"
 
 #include <gtest/gtest.h>
+
 #include <iconv.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <cstring>
@@ -355,6 +358,117 @@ TEST_F(LanguageData, ShiftJisAndTheJapaneseEbcdicSetAgreeWithIconv)
     std::string word = "\xE6\x97\xA5\xE6\x9C\xAC";
     EXPECT_EQ(hex(convert_text(word, "IBM930", "UTF8")), hex(iconv_text("IBM930", "UTF-8", word)));
     EXPECT_EQ(convert_text(iconv_text("IBM930", "UTF-8", word), "UTF8", "IBM930"), word);
+}
+
+// The two Japanese EBCDIC sets trade single bytes through fixed tables: the set with katakana
+// in its single bytes (835) is laid out as iconv's IBM930, the one with the lower-case letters
+// of the Latin EBCDIC sets (833) as iconv's IBM939. Double-byte pairs and shift bytes stay.
+TEST_F(LanguageData, JapaneseEbcdicSetsTradeSingleBytesAsIconvDoes)
+{
+    struct Direction {
+        const char *from, *to, *iconv_from, *iconv_to;
+        // Bytes whose counterpart the table chooses otherwise than iconv does.
+        std::vector<std::pair<unsigned, unsigned>> chosen;
+    } directions[] = {
+        {"JAEBCDICKANA", "IBM930", "IBM930", "IBM939", {{0xA0, 0xA1}, {0xB2, 0xE0}, {0xFF, 0x6F}}},
+        {"IBM930", "JAEBCDICKANA", "IBM939", "IBM930", {{0xA1, 0xA0}, {0xE0, 0xB2}, {0xFF, 0x6F}}},
+    };
+    for (const Direction &d : directions) {
+        size_t agree = 0;
+        for (unsigned b = 0x41; b <= 0xFF; ++b) {
+            std::string ch(1, char(b));
+            std::string got = convert_text(ch, d.to, d.from);
+            auto chosen = std::find_if(d.chosen.begin(), d.chosen.end(), [b](auto &p) { return p.first == b; });
+            if (chosen != d.chosen.end()) {
+                EXPECT_EQ(hex(got), hex(std::string(1, char(chosen->second)))) << d.from << " " << b;
+                continue;
+            }
+            bool ok;
+            std::string want = iconv_text(d.iconv_to, d.iconv_from, ch, &ok);
+            if (!ok || want.size() != 1) {
+                EXPECT_EQ(hex(got), "6F") << d.from << " " << b << ": no counterpart";
+                continue;
+            }
+            ASSERT_EQ(hex(got), hex(want)) << d.from << " " << b;
+            ++agree;
+        }
+        EXPECT_GE(agree, 160u) << d.from;
+        // Double-byte characters between single bytes, framed by the shift bytes.
+        std::string text = std::string("\xC1\x0E\x45\x41\x45\x42\x0F\xC2\x0E\x4A\x43\x0F", 12);
+        EXPECT_EQ(hex(convert_text(text, d.to, d.from)), hex(iconv_text(d.iconv_to, d.iconv_from, text)));
+    }
+}
+
+// EUC-TW with the first plane written in four bytes (0x8E 0xA1 and the two-byte form) and
+// Big5, both ways, against iconv's Big5 and EUC-TW (which reads either form of the plane).
+TEST_F(LanguageData, FourByteEucTwAgreesWithIconv)
+{
+    size_t converted = 0, back = 0;
+    std::string all_in, all_out;
+    for (unsigned lead = 0xA1; lead <= 0xF9; ++lead)
+        for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+            // The Big5 repertoire the tables hold: no leads 0xC7 and 0xC8, and the rows 0xA3, 0xC6
+            // and 0xF9 end early.
+            if (lead == 0xC7 || lead == 0xC8 || (lead == 0xA3 && trail > 0xBF) || (lead == 0xC6 && trail > 0x7E) ||
+                (lead == 0xF9 && trail > 0xD5))
+                continue;
+            std::string ch{char(lead), char(trail)};
+            bool ok;
+            std::string want = iconv_text("EUC-TW", "BIG5", ch, &ok);
+            // The data holds the first two planes; iconv puts a few Big5 characters in the third.
+            if (!ok || (want.size() != 2 && (want.size() != 4 || want[1] != '\xA2')))
+                continue;
+            if (want.size() == 2)
+                want = "\x8E\xA1" + want;
+            ASSERT_EQ(hex(convert_text(ch, "EUCTW4", "BIG5")), hex(want)) << hex(ch);
+            ++converted;
+            all_in += ch;
+            all_out += want;
+            if (iconv_text("BIG5", "EUC-TW", want) == ch) {
+                ASSERT_EQ(hex(convert_text(want, "BIG5", "EUCTW4")), hex(ch)) << hex(want);
+                ++back;
+            }
+        }
+    EXPECT_GT(converted, 13000u);
+    EXPECT_GT(back, 13000u);
+    EXPECT_EQ(convert_text(all_in, "EUCTW4", "BIG5"), all_out) << "in groups of 64 characters";
+    EXPECT_EQ(convert_text("A" + all_out.substr(0, 8) + "B", "BIG5", "EUCTW4"), "A" + all_in.substr(0, 4) + "B");
+    // A Big5 character without a counterpart is the four-byte unmapped mark.
+    EXPECT_EQ(hex(convert_text("\xC8\x40", "EUCTW4", "BIG5")), "8EA1A1A9");
+}
+
+// Johab and EUC-KR both ways against iconv: symbols and hanja by arithmetic, syllables and
+// letters through their tables.
+TEST_F(LanguageData, JohabAgreesWithIconv)
+{
+    size_t converted = 0;
+    std::string all_in, all_out;
+    for (unsigned lead = 0xA1; lead <= 0xFE; ++lead)
+        for (unsigned trail = 0xA1; trail <= 0xFE; ++trail) {
+            std::string ch{char(lead), char(trail)};
+            bool ok;
+            std::string want = iconv_text("JOHAB", "EUC-KR", ch, &ok);
+            if (!ok || want.size() != 2)
+                continue;
+            ASSERT_EQ(hex(convert_text(ch, "JOHAB", "EUCKR")), hex(want)) << hex(ch);
+            ASSERT_EQ(hex(convert_text(want, "EUCKR", "JOHAB")), hex(ch)) << hex(want);
+            all_in += ch;
+            all_out += want;
+            ++converted;
+        }
+    EXPECT_GT(converted, 8000u);
+    EXPECT_EQ(convert_text(all_in, "JOHAB", "EUCKR"), all_out) << "in groups of 64 characters";
+    EXPECT_EQ(convert_text("A" + all_out.substr(0, 6) + "B", "EUCKR", "JOHAB"), "A" + all_in.substr(0, 6) + "B");
+    // A syllable of Johab that EUC-KR lacks, and the way back of EUC-KR's unmapped mark.
+    bool ok;
+    std::string johab_only = iconv_text("JOHAB", "UTF-8", "\xEA\xB0\x83", &ok);  // U+AC03
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(hex(convert_text(johab_only, "EUCKR", "JOHAB")), "A1A9");
+    EXPECT_EQ(hex(convert_text("\xAD\xA1", "JOHAB", "EUCKR")), "D939") << "a row EUC-KR leaves empty";
+    // UTF-8 reaches Johab through EUC-KR.
+    std::string word = "\xED\x95\x9C\xEA\xB8\x80";
+    EXPECT_EQ(hex(convert_text(word, "JOHAB", "UTF8")), hex(iconv_text("JOHAB", "UTF-8", word)));
+    EXPECT_EQ(convert_text(iconv_text("JOHAB", "UTF-8", word), "UTF8", "JOHAB"), word);
 }
 
 TEST_F(LanguageData, SingleByteSetsAgreeWithIconv)

@@ -4,6 +4,7 @@
 #include "lx_sort.h"
 
 #include "language_data_fixture.h"
+#include "lx_objects.h"
 
 #include <unicode/ucol.h>
 #include <unicode/ustring.h>
@@ -186,6 +187,128 @@ TEST_F(Sorting, ThaiVowelsWrittenFirstSortAfterTheirConsonant)
     EXPECT_EQ(out[3 + 1], 0xE8) << "the tone mark in the vowel's slot";
     EXPECT_EQ(key(out, 6, text, 3, &thai, &context), 0u);
     EXPECT_EQ(context.status, LX_STATUS_TRUNCATED);
+}
+
+// Sorts given by tables: per-character major and minor values, with expansions (sharp s as
+// "ss") and contractions (traditional Spanish "ch" and "ll" as letters of their own), against
+// ICU's collators compared without case and with punctuation and spaces ignored. (ICU keeps
+// "cH" and "lL" apart from the letters; ours, which fold case first, do not, so the words mix
+// no such pairs.)
+TEST_F(Sorting, TableSortsOrderAsIcuDoes)
+{
+    struct Case {
+        const char *sort, *locale;
+        std::vector<std::string> letters;
+    } cases[] = {
+        {"GERMAN", "de", {"a", "e", "o", "u", "s", "c", "h", "z", "\xC3\xA4", "\xC3\xB6", "\xC3\xBC", "\xC3\x9F",
+                          "\xC3\xA9", "\xC3\xA6", "A", "\xC3\x84", "S", "-", " "}},
+        {"XSPANISH", "es@collation=traditional",
+         {"a", "c", "h", "l", "n", "d", "o", "\xC3\xB1", "\xC3\xA1", "\xC3\xB3", "C", "\xC3\x91", "ch", "ll", "-"}},
+    };
+    const Charset *latin_set = charset_by_name("WE8ISO8859P1");
+    const Charset *utf8_set = charset_by_name("UTF8");
+    ASSERT_NE(latin_set, nullptr);
+    for (const Case &c : cases) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<UCollator, decltype(&ucol_close)> owner(ucol_open(c.locale, &status), ucol_close);
+        ASSERT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+        ucol_setStrength(owner.get(), UCOL_SECONDARY);
+        ucol_setAttribute(owner.get(), UCOL_ALTERNATE_HANDLING, UCOL_SHIFTED, &status);
+        std::mt19937 random(127);
+        std::vector<std::string> words = {"ss", "\xC3\x9F", "cz", "ch", "lz", "ll", "cho", "co"};
+        for (int i = 0; i < 400; ++i) {
+            std::string w;
+            for (int n = 1 + int(random() % 5); n > 0; --n)
+                w += c.letters[random() % c.letters.size()];
+            words.push_back(w);
+        }
+        lxhnd latin = handle(".WE8ISO8859P1", c.sort);
+        auto to_latin = [&](const std::string &w) {
+            std::string out(w.size(), '\0');
+            out.resize(convert(out.data(), latin_set, out.size(), w.data(), utf8_set, w.size(), &context));
+            return out;
+        };
+        size_t pairs = 0, equal = 0;
+        for (size_t i = 0; i < words.size(); ++i)
+            for (size_t j = i + 1; j < words.size(); j += 7) {
+                const std::string &a = words[i], &b = words[j];
+                int want = ucol_strcollUTF8(owner.get(), a.data(), int32_t(a.size()), b.data(), int32_t(b.size()), &status);
+                std::string la = to_latin(a), lb = to_latin(b);
+                ASSERT_EQ(sign(compare_texts(la.data(), la.size(), lb.data(), lb.size(), &latin, &context)), sign(want))
+                    << c.sort << ": " << a << " : " << b;
+                ++pairs;
+                equal += want == 0;
+            }
+        EXPECT_GT(pairs, 10000u) << c.sort;
+        EXPECT_GT(equal, 0u) << c.sort << ": some pairs differ in case or punctuation alone";
+    }
+}
+
+// A table-driven sort over a multibyte set compares character by character: the shorter
+// character first, then by lower-case code.
+TEST_F(Sorting, TableSortsOverMultibyteTextsCompareCharacters)
+{
+    lxhnd utf8 = handle(".UTF8", "GERMAN");
+    struct Case {
+        std::string a, b;
+        int want;
+    } cases[] = {
+        {"ab", "abc", -1},
+        {"abc", "ab", 1},
+        {"ABC", "abc", 0},
+        {"\xC3\x84x", "\xC3\xA4x", 0},  // A and a with diaeresis, in either case
+        {"\xC3\xA4", "z", 1},             // two bytes after one
+        {"", "a", -1},
+        {"", "", 0},
+        {"a\0b", "a", 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(sign(compare_texts(c.a.data(), c.a.size(), c.b.data(), c.b.size(), &utf8, &context)), c.want)
+            << c.a << " : " << c.b;
+}
+
+// A sort object whose tables reach past its end is not used; a sound one is.
+TEST_F(Sorting, TableSortObjectsAreCheckedAgainstTheirSize)
+{
+    auto sort = std::make_unique<TableSort>();
+    sort->major['a'] = 1, sort->major['b'] = 2;
+    sort->minor['a'] = sort->minor['b'] = 1;
+    sort->flags['a'] = sort->flags['b'] = 1;
+    std::vector<unsigned char> object = table_sort_object(*sort);
+    const Charset *latin = charset_by_name("WE8ISO8859P1");
+    ASSERT_NE(latin, nullptr);
+    const unsigned char a[] = "ab", b[] = "b";
+    int result = 0;
+    ASSERT_TRUE(compare_by_sort(object.data(), object.size(), latin, a, 2, b, 1, nullptr, &context, &result));
+    EXPECT_LT(result, 0);
+    EXPECT_FALSE(compare_by_sort(object.data(), object.size() - 6 - 6 - 1000, latin, a, 2, b, 1, nullptr, &context, &result))
+        << "the flag table cut off";
+    std::vector<unsigned char> crafted = object;
+    crafted[114] = 0xFF, crafted[115] = 0xFF;
+    EXPECT_FALSE(compare_by_sort(crafted.data(), crafted.size(), latin, a, 2, b, 1, nullptr, &context, &result))
+        << "expansions past the end";
+    // A contraction table without its terminator ends at the object's end.
+    sort->flags['a'] = 2;
+    sort->expansions.push_back({'a', 1, 1, 2, 1});
+    object = table_sort_object(*sort);
+    ASSERT_TRUE(compare_by_sort(object.data(), object.size() - 6, latin, a, 1, b, 1, nullptr, &context, &result));
+    EXPECT_LT(result, 0);
+}
+
+// Equal lengths: exactly that many bytes of each, without expansions and contractions.
+TEST_F(Sorting, EqualLengthsCompareCharacterByCharacter)
+{
+    lxhnd spanish = handle(".WE8ISO8859P1", "XSPANISH"), german = handle(".WE8ISO8859P1", "GERMAN");
+    EXPECT_LT(compare_texts("cz", 2, "ch", 2, &spanish, &context), 0) << "ch is a letter after c";
+    EXPECT_GT(compare_equal_lengths("cz", "ch", 2, &spanish, &context), 0) << "but not here";
+    EXPECT_EQ(compare_equal_lengths("Abc", "abd", 2, &german, &context), 0) << "two bytes only, case ignored";
+    EXPECT_LT(compare_equal_lengths("abc", "abd", 3, &german, &context), 0);
+    lxhnd plain{};
+    lxhlntoid("", 0, &plain, &context);
+    EXPECT_LT(compare_equal_lengths("Ab", "ab", 2, &plain, &context), 0);
+    EXPECT_EQ(compare_equal_lengths("abX", "abY", 2, &plain, &context), 0);
+    lxhnd thai = handle("", "THAI");
+    EXPECT_GT(compare_equal_lengths("\xE0\xA1", "\xA1\xA2", 2, &thai, &context), 0) << "by the Thai routine";
 }
 
 TEST_F(Sorting, WithoutASortBytesDecide)

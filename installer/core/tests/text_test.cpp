@@ -164,4 +164,102 @@ TEST(TextReading, NumbersAndCaseBlindComparison)
     EXPECT_EQ(compare_ignoring_case("abc", "abd", 2), 0);
 }
 
+// Readers over UTF8, an EBCDIC shift set and a single-byte set: codes big-endian, case, moving
+// on, and matching characters and prefixes.
+TEST_F(Texts, ReadersStandOnWholeCharacters)
+{
+    lxhnd utf8 = handle(".UTF8"), host = handle(".IBM937"), latin = handle(".WE8ISO8859P1"), ebcdic = handle(".IBM037");
+    const char *word = "\xC3\x89t\xE2\x82\xAC";  // E acute, t, euro sign
+    TextReader r = open_reader(word, std::strlen(word), &utf8);
+    EXPECT_EQ(character_code(&r), 0xC389u);
+    EXPECT_EQ(lower_case_code(&r, &context), 0xC3A9u);
+    EXPECT_EQ(upper_case_code(&r, &context), 0xC389u);
+    ASSERT_TRUE(advance(&r, 2, &context));
+    EXPECT_EQ(character_code(&r), 0xE282ACu);
+    context.status = 0;
+    EXPECT_FALSE(advance(&r, 2, &context));
+    EXPECT_EQ(context.status, 14) << "only one character was left";
+
+    const char *framed = "\xC1\x0E\x42\xF0\x0F\xC2";  // A and B in EBCDIC around one double-byte character
+    TextReader h = open_reader(framed, 6, &host);
+    EXPECT_TRUE(equals_character(&h, 'A'));
+    ASSERT_TRUE(advance(&h, 1, &context));
+    EXPECT_EQ(reader_length(&h), 2u);
+    EXPECT_EQ(character_code(&h), 0x42F0u);
+    EXPECT_FALSE(equals_character(&h, 'A'));
+    ASSERT_TRUE(advance(&h, 1, &context));
+    EXPECT_TRUE(equals_character(&h, 'B')) << "the shift-in is passed over";
+
+    // The comma of IBM037 is 0x6B.
+    TextReader e = open_reader("\x6B", 1, &ebcdic);
+    EXPECT_TRUE(equals_character(&e, ','));
+    EXPECT_EQ(charset_family(&ebcdic), 0);
+    EXPECT_EQ(charset_family(&host), 0);
+    EXPECT_EQ(charset_family(&latin), 1);
+    EXPECT_EQ(charset_family(&utf8), 1);
+    EXPECT_EQ(charset_identifier(&utf8), 870);
+    EXPECT_EQ(charset_identifier(&latin), 31);
+
+    TextReader month = open_reader("d\xC3\xA9" "cembre", 9, &utf8), prefix = open_reader("D\xC3\x89" "C", 4, &utf8);
+    EXPECT_EQ(prefix_match(&month, &prefix, &context), 3u);
+    month = open_reader("dec", 3, &utf8), prefix = open_reader("d\xC3\xA9" "c", 4, &utf8);
+    EXPECT_EQ(prefix_match(&month, &prefix, &context), 0u);
+    month = open_reader("de", 2, &utf8), prefix = open_reader("dec", 3, &utf8);
+    EXPECT_EQ(prefix_match(&month, &prefix, &context), 0u) << "the first text is shorter";
+
+    EXPECT_EQ(compare_codes('a', 'A', &latin, &context), 0);
+    EXPECT_EQ(compare_codes(0xE9, 0xC9, &latin, &context), 0);
+    EXPECT_EQ(compare_codes('a', 'B', &latin, &context), -1);
+    EXPECT_EQ(compare_codes(0xC3A9, 0xC389, &utf8, &context), 0);
+}
+
+TEST_F(Texts, MappedAndCopiedTexts)
+{
+    lxhnd latin = handle(".WE8ISO8859P1");
+    char buffer[16] = "abcdef";
+    // The generated sets map bytes to themselves; overlapping areas either way.
+    map_bytes(buffer + 2, buffer, 4, &latin);
+    EXPECT_STREQ(buffer, "ababcd");
+    map_bytes(buffer, buffer + 2, 4, &latin);
+    EXPECT_STREQ(buffer, "abcdcd");
+    char copy[16];
+    EXPECT_EQ(copy_text(copy, "xyz"), 3u);
+    EXPECT_STREQ(copy, "xyz");
+}
+
+// Character classes: the single-byte sets' own words (ICU's classes of their characters, the
+// ASCII ones as the language data gives them), ASCII's in the multibyte sets.
+TEST_F(Texts, CharacterClassesFollowTheSet)
+{
+    lxhnd latin = handle(".WE8ISO8859P1"), ebcdic = handle(".IBM037"), utf8 = handle(".UTF8"), host = handle(".IBM937");
+    for (unsigned b = 0; b < 256; ++b) {
+        char ch = char(b);
+        TextReader r = open_reader(&ch, 1, &latin);
+        UChar32 u = UChar32(b);
+        ASSERT_EQ(has_class(&r, CharacterClass::kAlphabetic), bool(u_isUAlphabetic(u))) << b;
+        ASSERT_EQ(has_class(&r, CharacterClass::kUpper), bool(u_isUUppercase(u))) << b;
+        ASSERT_EQ(has_class(&r, CharacterClass::kLower), bool(u_isULowercase(u))) << b;
+        ASSERT_EQ(has_class(&r, CharacterClass::kSpace), bool(u_isUWhiteSpace(u))) << b;
+        ASSERT_EQ(has_class(&r, CharacterClass::kAlphanumeric), u_isUAlphabetic(u) || u_isdigit(u)) << b;
+    }
+    struct Case {
+        lxhnd *h;
+        std::string text;
+        CharacterClass kind;
+        bool want;
+    } cases[] = {
+        {&latin, " ", CharacterClass::kBlank, true},       {&latin, "\t", CharacterClass::kBlank, false},
+        {&latin, "\t", CharacterClass::kSpace, true},      {&latin, ",", CharacterClass::kGraphic, true},
+        {&latin, "\x01", CharacterClass::kGraphic, false}, {&latin, "\xE9", CharacterClass::kLower, true},
+        {&ebcdic, "\xC1", CharacterClass::kUpper, true},   {&ebcdic, "\x81", CharacterClass::kLower, true},
+        {&ebcdic, "\x40", CharacterClass::kBlank, true},   {&ebcdic, "\xF0", CharacterClass::kAlphanumeric, true},
+        {&utf8, "a", CharacterClass::kLower, true},        {&utf8, "\xC3\xA9", CharacterClass::kAlphabetic, false},
+        {&host, "\xC1", CharacterClass::kUpper, true},     {&host, "\x0E\x42\xC1", CharacterClass::kUpper, false},
+    };
+    for (const Case &c : cases) {
+        TextReader r = open_reader(c.text.data(), c.text.size(), c.h);
+        EXPECT_EQ(has_class(&r, c.kind), c.want) << c.text << " " << int(c.kind);
+    }
+}
+
 }  // namespace

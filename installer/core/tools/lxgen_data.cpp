@@ -3,18 +3,24 @@
 // what iconv makes of that character, so conversions through the files agree with iconv.
 #include "lxgen_data.h"
 
+#include "language_internal.h"
 #include "lx_objects.h"
 #include "lx_tables.h"
 
 #include <iconv.h>
 #include <unicode/uchar.h>
+#include <unicode/ucol.h>
+#include <unicode/ucoleitr.h>
+#include <unicode/uset.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -154,6 +160,35 @@ uint32_t fold(uint32_t u, bool upper)
     return u;
 }
 
+// The class word of a character as ICU classifies it; the ASCII characters keep theirs.
+uint16_t class_of(uint32_t u)
+{
+    if (u == kNone)
+        return 0;
+    if (u < 128)
+        return ascii_class(u);
+    auto type = u_charType(UChar32(u));
+    uint16_t c = 0;
+    if (u_isUAlphabetic(UChar32(u)))
+        c |= kClassAlpha;
+    if (u_isUUppercase(UChar32(u)))
+        c |= kClassUpper;
+    if (u_isULowercase(UChar32(u)))
+        c |= kClassLower;
+    if (u_isdigit(UChar32(u)))
+        c |= kClassDigit;
+    if (u_isUWhiteSpace(UChar32(u)))
+        c |= kClassSpace;
+    if (type == U_SPACE_SEPARATOR)
+        c |= kClassBlank;
+    if (u_ispunct(UChar32(u)) || type == U_MATH_SYMBOL || type == U_CURRENCY_SYMBOL || type == U_MODIFIER_SYMBOL ||
+        type == U_OTHER_SYMBOL)
+        c |= kClassPunct;
+    if (u_iscntrl(UChar32(u)))
+        c |= kClassControl;
+    return c;
+}
+
 SingleByteSet single_byte(const char *iconv_name, uint16_t number, uint16_t companion, uint8_t unmapped_byte,
                           Codes &codes)
 {
@@ -162,9 +197,12 @@ SingleByteSet single_byte(const char *iconv_name, uint16_t number, uint16_t comp
     set.companion = companion;
     set.flags = 2;
     Encoding e(iconv_name);
+    if (e.decode("A") != 'A')
+        set.flags |= kEbcdicBased;
     uint32_t unicode[256];
     for (unsigned b = 0; b < 256; ++b) {
         unicode[b] = e.decode(std::string(1, char(b)));
+        set.property[b] = class_of(unicode[b]);
         set.code[b] = unicode[b] == kNone ? 1999 : codes.code(unicode[b]);
     }
     std::fill(std::begin(set.byte_of_code), std::end(set.byte_of_code), unmapped_byte);
@@ -359,6 +397,130 @@ std::vector<uint16_t> case_table(const CodeRun (&runs)[N], bool upper, bool wide
     return t;
 }
 
+// ---- Table-driven sorts ----
+
+// One sort element: a primary weight and the secondary weights that follow it.
+struct Element {
+    uint16_t primary;
+    std::vector<uint8_t> secondary;
+};
+
+// The elements ICU's collator gives a text, as they count once variable characters (space,
+// punctuation, symbols) are ignored and case is not: the secondary weights without primary
+// join the element before them.
+std::vector<Element> elements_of(UCollator *collator, const std::u16string &text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    uint32_t variable_top = ucol_getVariableTop(collator, &status) >> 16;
+    std::vector<Element> out;
+    UCollationElements *walk = ucol_openElements(collator, reinterpret_cast<const UChar *>(text.data()),
+                                                 int32_t(text.size()), &status);
+    if (U_FAILURE(status))
+        return out;
+    for (int32_t ce; (ce = ucol_next(walk, &status)) != UCOL_NULLORDER && U_SUCCESS(status);) {
+        uint16_t primary = uint16_t(uint32_t(ce) >> 16);
+        uint8_t secondary = uint8_t(uint32_t(ce) >> 8);
+        if (primary == 0) {
+            if (secondary && !out.empty())
+                out.back().secondary.push_back(secondary);
+        } else if (primary > variable_top) {
+            out.push_back({primary, {secondary}});
+        }
+    }
+    ucol_closeElements(walk);
+    return out;
+}
+
+std::u16string utf16_of(uint32_t u)
+{
+    if (u < 0x10000)
+        return std::u16string(1, char16_t(u));
+    u -= 0x10000;
+    return {char16_t(0xD800 + (u >> 10)), char16_t(0xDC00 + (u & 0x3FF))};
+}
+
+// The tables of a sort over the codes of the single-byte sets in the order of ICU's collator
+// for `locale`, compared without case: majors rank the primary weights, minors the secondary
+// sequences. Primary weights beyond the 254th share the last value; characters of more than
+// two elements keep their first two.
+bool table_sort(const char *locale, const Codes &codes, TableSort *sort)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator *collator = ucol_open(locale, &status);
+    if (U_FAILURE(status)) {
+        std::fprintf(stderr, "lxgen: ICU has no collator for %s\n", locale);
+        return false;
+    }
+    std::vector<std::vector<Element>> of_code(kSortCodes);
+    for (size_t c = 1; c + 1 < kSortCodes; ++c)
+        if (codes.unicode[c] != 0xFFFD)
+            of_code[c] = elements_of(collator, utf16_of(codes.unicode[c]));
+    // Two-character contractions of the collator among the codes.
+    struct Pair {
+        uint16_t first, second;
+        Element element;
+    };
+    std::vector<Pair> pairs;
+    USet *contractions = uset_openEmpty();
+    ucol_getContractionsAndExpansions(collator, contractions, nullptr, false, &status);
+    for (int32_t i = 0, n = uset_getItemCount(contractions); U_SUCCESS(status) && i < n; ++i) {
+        UChar32 start, end;
+        UChar text[8];
+        int32_t length = uset_getItem(contractions, i, &start, &end, text, 8, &status);
+        if (length != 2 || U_FAILURE(status))
+            continue;
+        auto first = codes.of_unicode.find(text[0]), second = codes.of_unicode.find(text[1]);
+        if (first == codes.of_unicode.end() || second == codes.of_unicode.end())
+            continue;
+        std::vector<Element> e = elements_of(collator, std::u16string(text, text + 2));
+        if (e.size() == 1)
+            pairs.push_back({first->second, second->second, e[0]});
+    }
+    uset_close(contractions);
+    ucol_close(collator);
+
+    std::vector<uint16_t> primaries;
+    std::vector<std::vector<uint8_t>> secondaries;
+    auto note = [&](const Element &e) {
+        primaries.push_back(e.primary);
+        secondaries.push_back(e.secondary);
+    };
+    for (const auto &elements : of_code)
+        for (const Element &e : elements)
+            note(e);
+    for (const Pair &p : pairs)
+        note(p.element);
+    std::sort(primaries.begin(), primaries.end());
+    primaries.erase(std::unique(primaries.begin(), primaries.end()), primaries.end());
+    std::sort(secondaries.begin(), secondaries.end());
+    secondaries.erase(std::unique(secondaries.begin(), secondaries.end()), secondaries.end());
+    auto major = [&](const Element &e) {
+        size_t rank = size_t(std::lower_bound(primaries.begin(), primaries.end(), e.primary) - primaries.begin());
+        return uint8_t(std::min<size_t>(rank + 1, 255));
+    };
+    auto minor = [&](const Element &e) {
+        size_t rank =
+            size_t(std::lower_bound(secondaries.begin(), secondaries.end(), e.secondary) - secondaries.begin());
+        return uint8_t(std::min<size_t>(rank + 1, 255));
+    };
+    for (size_t c = 0; c < kSortCodes; ++c) {
+        const auto &e = of_code[c];
+        sort->flags[c] = 1;
+        sort->major[c] = e.empty() ? 0 : major(e[0]);
+        sort->minor[c] = e.empty() ? 0 : minor(e[0]);
+        if (e.size() >= 2) {
+            sort->flags[c] = 2;
+            sort->expansions.push_back({uint16_t(c), major(e[0]), minor(e[0]), major(e[1]), minor(e[1])});
+        }
+    }
+    for (const Pair &p : pairs) {
+        sort->flags[p.first] = uint8_t((sort->flags[p.first] & ~1u) | 4);
+        sort->flags[p.second] = uint8_t((sort->flags[p.second] & ~1u) | 8);
+        sort->contractions.push_back({p.first, p.second, major(p.element), minor(p.element)});
+    }
+    return true;
+}
+
 bool generate(Output &out)
 {
     out.write(kLanguage, 1, "AMERICAN", american_language());
@@ -387,8 +549,11 @@ bool generate(Output &out)
     out.write(kCharacterSet, 830, "JA16EUC", multi_byte_object(multi_byte(830, 3, {{{0x8E, 0x8E}, 1}, {{0x8F, 0x8F}, 2}, {{0xA1, 0xFE}, 1}})));
     out.write(kCharacterSet, 832, "SJIS", multi_byte_object(multi_byte(832, 2, {{{0x81, 0x9F}, 1}, {{0xE0, 0xFC}, 1}})));
     out.write(kCharacterSet, 840, "EUCKR", multi_byte_object(multi_byte(840, 2, {{{0xA1, 0xFE}, 1}})));
+    out.write(kCharacterSet, 845, "JOHAB", multi_byte_object(multi_byte(845, 2, {{{0x84, 0xD3}, 1}, {{0xD8, 0xDE}, 1}, {{0xE0, 0xF9}, 1}})));
     out.write(kCharacterSet, 852, "GBK", multi_byte_object(multi_byte(852, 2, {{{0x81, 0xFE}, 1}})));
     out.write(kCharacterSet, 860, "EUCTW", multi_byte_object(multi_byte(860, 4, {{{0x8E, 0x8E}, 3}, {{0xA1, 0xFE}, 1}})));
+    // EUC-TW with the first plane in four bytes too (0x8E 0xA1 and the two bytes).
+    out.write(kCharacterSet, 863, "EUCTW4", multi_byte_object(multi_byte(863, 4, {{{0x8E, 0x8E}, 3}})));
     MultiByteSet host = multi_byte(864, 2, {});
     host.flags = 2;
     host.start_byte = 0x0E;
@@ -396,6 +561,9 @@ bool generate(Output &out)
     out.write(kCharacterSet, 864, "IBM937", multi_byte_object(host));
     host.number = 833;
     out.write(kCharacterSet, 833, "IBM930", multi_byte_object(host));
+    // The Japanese EBCDIC set with katakana in its single bytes.
+    host.number = 835;
+    out.write(kCharacterSet, 835, "JAEBCDICKANA", multi_byte_object(host));
     host.number = 842;
     out.write(kCharacterSet, 842, "IBM933", multi_byte_object(host));
     host.number = 853;
@@ -407,6 +575,14 @@ bool generate(Output &out)
     out.write(kSort, 1, "THAI", special_sort_object(1, 2));
     out.write(kSort, 2, "FRENCH", special_sort_object(7, 8));
     out.write(kSort, 3, "JAPANESE", special_sort_object(5, 6));
+    // The sorts given by tables of per-character values.
+    for (const auto &[number, name, locale] : {std::tuple<unsigned, const char *, const char *>{4, "GERMAN", "de"},
+                                               {5, "XSPANISH", "es@collation=traditional"}}) {
+        auto sort = std::make_unique<TableSort>();
+        if (!table_sort(locale, codes, sort.get()))
+            return false;
+        out.write(kSort, number, name, table_sort_object(*sort));
+    }
 
     Encoding sjis("SHIFT_JIS"), euckr("EUC-KR"), gbk("GBK"), big5("BIG5"), euctw("EUC-TW"), euccn("EUC-CN");
     if (!sjis.to_unicode.ok() || !euckr.to_unicode.ok() || !gbk.to_unicode.ok() || !big5.to_unicode.ok() ||
@@ -535,6 +711,33 @@ bool generate(Output &out)
             }
         out.auxiliary(kCnsOfBig5Low, low);
         out.auxiliary(kCnsOfBig5High, high);
+    }
+    {
+        // Johab's syllables and letters as iconv pairs them with EUC-KR's.
+        Converter to_johab("JOHAB", "EUC-KR");
+        if (!to_johab.ok()) {
+            std::fprintf(stderr, "lxgen: iconv lacks JOHAB\n");
+            return false;
+        }
+        std::vector<uint16_t> syllables, letters;
+        for (unsigned lead = 0xB0; lead <= 0xC8; ++lead)
+            for (unsigned trail = 0xA1; trail <= 0xFE; ++trail) {
+                std::string johab = to_johab.run(two(lead, trail));
+                syllables.push_back(johab.size() == 2 ? uint16_t(big_endian(johab)) : 0);
+                syllables.push_back(uint16_t(lead << 8 | trail));
+            }
+        for (unsigned trail = 0xA1; trail <= 0xD3; ++trail) {
+            std::string johab = to_johab.run(two(0xA4, trail));
+            letters.push_back(uint16_t(0xA4 << 8 | trail));
+            letters.push_back(johab.size() == 2 ? uint16_t(big_endian(johab)) : 0xD939);
+        }
+        for (size_t i = 2; i < syllables.size(); i += 2)
+            if (syllables[i] <= syllables[i - 2]) {
+                std::fprintf(stderr, "lxgen: Johab's syllables are not in EUC-KR's order\n");
+                return false;
+            }
+        out.auxiliary(kKscOfJohabSyllables, syllables);
+        out.auxiliary(kJohabOfKscJamo, letters);
     }
     {
         // Shift_JIS and the EBCDIC set for Japanese as iconv pairs them, shift bytes taken off.
