@@ -600,4 +600,74 @@ TEST_F(ItemTypes, EditingFunctionsAndTheClipboard)
     EXPECT_EQ(clipboard(), "");
 }
 
+// The widgets of every kind around a called form: insensitive while it runs, sensitive again
+// (through the next set_widget where the type recomputes its rows) once it returned.
+TEST_F(ItemTypes, ACalledFormTakesTheWidgetsAndGivesThemBack)
+{
+    form_item_spec button = typed("SAVE", IFFI_BUTTON);
+    button.label = "Save";
+    form_item_spec text = amount();
+    std::vector<form_item_spec> items{check_box(0), radio_group(), status_list(0x1, false), button, text};
+    for (form_item_spec &i : items) i.flags |= IFFI_ENABLED;
+    load(items);
+    auto sensitive = [&](const char *name) {
+        ui_view *view = type(name)->row_widget(c, record(), item(name), 0);
+        if (!view) return -1;
+        ui_view_attrs v{};
+        v.mask = 0x1000;
+        uivwg(tk(), view, &v);
+        return int(v.enabled);
+    };
+    const char *names[] = {"FLAG", "ANSWER", "STATUS", "SAVE", "AMOUNT"};
+    for (const char *n : names) ASSERT_EQ(sensitive(n), 1) << n;
+    iffix_disable_form_widgets(c, form);
+    for (const char *n : names) EXPECT_EQ(sensitive(n), 0) << n;
+    iffix_enable_form_widgets(c, form);
+    refresh();
+    for (const char *n : names) EXPECT_EQ(sensitive(n), 1) << n;
+}
+
+// The record's column of each kind: the datatype's fixed internal length where it is longer
+// than the item's width and its end; a push button keeps nothing, so the fetch keeps its width.
+TEST_F(ItemTypes, ColumnsAreDescribedByTheirTypes)
+{
+    form_item_spec button = typed("SAVE", IFFI_BUTTON, ICT_CHAR, 4);
+    form_item_spec count = typed("COUNT", IFFI_TEXT_ITEM, ICT_INT, 5);
+    form_item_spec name = typed("NAME", IFFI_TEXT_ITEM, ICT_CHAR, 30);
+    form_item_spec shown = typed("SHOWN", IFFI_DISPLAY_ITEM, ICT_INT, 3);
+    load({button, count, name, shown, status_list(0x1, false)});
+    struct { const char *item; size_t described, fetched; } cases[] = {
+        {"SAVE", 0, 5}, {"COUNT", 23, 23}, {"NAME", 31, 31}, {"SHOWN", 23, 23}, {"STATUS", 2, 2}};
+    for (const auto &k : cases) {
+        iffix_column column;
+        iffix_item_describe(c, item(k.item), &column);
+        EXPECT_EQ(column.length, k.described) << k.item;
+        EXPECT_NE(column.format, nullptr);
+        EXPECT_EQ(iffix_item_column_length(c, item(k.item)), k.fetched) << k.item;
+    }
+    const int32_t *codes = nullptr;
+    int32_t n = 0;
+    ASSERT_EQ(type("NAME")->property_list(c, item("NAME"), &codes, &n), 0);
+    ASSERT_EQ(n, 26);
+    EXPECT_EQ(codes[0], 301);
+    EXPECT_EQ(codes[22], 323);
+    EXPECT_EQ(codes[25], 327);
+    EXPECT_EQ(type("STATUS")->property_list(c, item("STATUS"), &codes, &n), 1);
+}
+
+// A record's new status reaches the rows that show it: the item is queued for redisplay.
+TEST_F(ItemTypes, ARecordsStatusQueuesItsRows)
+{
+    load({check_box(0), status_list(0x1, false)});
+    for (const char *name : {"FLAG", "STATUS"}) {
+        iffi_item *i = item(name);
+        i->iffi_flg &= ~IFFI_PENDING;
+        ASSERT_EQ(type(name)->update_row(c, record(), i, -1, 0), 0);
+        record()->status = 5;
+        EXPECT_EQ(type(name)->update_row(c, record(), i, -1, 0), 0);
+        EXPECT_TRUE(i->iffi_flg & IFFI_PENDING) << name;
+        record()->status = 0;
+    }
+}
+
 } // namespace
