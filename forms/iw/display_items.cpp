@@ -163,6 +163,8 @@ int32_t iwdi_take_focus(pifgc, ifrc_record *, iffih, int32_t) { return 1; }
 int32_t iwdi_get_property(pifgc c, iffih item, int32_t code, char *text, size_t *length, char *label,
                           size_t *label_size)
 {
+    if (code == 328)
+        return iwit_window_handle_property(c, iwdi_row_view_at(c, item, INT32_MAX), text, length, label, label_size);
     if (code == 29) {
         if (text && length && *length) {
             std::snprintf(text, *length, "%s", "DISPLAY ITEM");

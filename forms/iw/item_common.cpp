@@ -4,9 +4,11 @@
 // the engine's item-type method table.
 #include <strings.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "ict.h"
+#include "sif.h"
 #include "iffrf_values.h"
 #include "iftbf.h"
 #include "ifkzqn.h"
@@ -232,3 +234,17 @@ int32_t iwit_relocate_value(pifgc c, iffi_item *item, const char *text)
 }
 
 int32_t iwit_row_status(const ifrc_record *record) { return record ? record->status : 0; }
+
+int32_t iwit_window_handle_property(pifgc c, const ui_view *view, char *text, size_t *length, char *label,
+                                    size_t *label_size)
+{
+    // No displayed row for the current record: there is no window to name, so the text is empty.
+    if (text && length && *length) *length = sif_window_handle_text(c->common, view, text, *length);
+    else if (length) *length = 0;
+    if (label && label_size && *label_size) {
+        const char *n = ifz_message_text(c, 6028);
+        std::snprintf(label, *label_size, "%s", n ? n : "");
+        *label_size = std::strlen(label);
+    }
+    return 0;
+}

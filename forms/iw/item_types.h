@@ -70,6 +70,11 @@ int32_t iwit_relocate_value(pifgc c, iffi_item *item, const char *text);
 // The status a record's row shows (0 without a record).
 int32_t iwit_row_status(const ifrc_record *record);
 
+// WINDOW_HANDLE of a row view (the row of the block's current record): the view's platform
+// window as unsigned decimal text, empty without one; the name from the message file.
+int32_t iwit_window_handle_property(pifgc c, const ui_view *view, char *text, size_t *length, char *label,
+                                    size_t *label_size);
+
 // ---- check boxes (row 0)
 int32_t iwcb_classify_value(pifgc c, iffi_item *item, const std::string &value);
 int32_t iwcb_shown_checked(pifgc c, iffi_item *item, const std::string &value);
@@ -98,6 +103,8 @@ int32_t iwrd_focused_button(pifgc c, iffi_item *item, int32_t row);
 int32_t iwrd_set_radio_property(pifgc c, iffi_item *item, const char *button, int32_t code, int32_t flag,
                                 const char *text, size_t length, int32_t first, int32_t second);
 int32_t iwrd_get_radio_property(pifgc c, iffi_item *item, const char *button, int32_t code, std::string *out);
+// The buttons of one row moved to their places (after the canvas was laid out again).
+void iwrd_place_row_buttons(pifgc c, iffi_item *item, int32_t row);
 // The button's mnemonic character set through its property (0 none).
 int32_t iwrd_set_mnemonic(pifgc c, iffi_item *item, const char *button, const char *text);
 int32_t iwrd_mnemonic(pifgc c, iffi_item *item, const char *button);

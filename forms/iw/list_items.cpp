@@ -446,6 +446,12 @@ int32_t iwlstf_take_focus(pifgc c, ifrc_record *, iffih item, int32_t position)
 int32_t iwls_get_property(pifgc c, iffih item, int32_t code, char *text, size_t *length, char *label,
                           size_t *label_size)
 {
+    if (code == 328) {
+        ifbk *block = iffix_item_block(c, item);
+        const iwlsrw *r = block && block->runtime ? row_of(item, iwit_record_row(c, item, block->runtime->current))
+                                                  : nullptr;
+        return iwit_window_handle_property(c, r ? r->view : nullptr, text, length, label, label_size);
+    }
     if (code != 29) {
         static const int32_t generic[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 17,
                                           18, 19, 20, 21, 22, 23, 25, 26, 27, 28, 33, 34, 35, 36, 37, 38,

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "ic_check.h"
 #include "ifzsys.h"
 #include "ifz.h"
 #include "icvbaf.h"
@@ -160,9 +161,14 @@ ui_view *iwpb_row_widget(pifgc, ifrc_record *, iffih item, int32_t position)
     return r ? r->view : nullptr;
 }
 
+// The take-focus module's name, as its internal-error checks report it.
+constexpr char iwpbtf[] = "forms/iw/iwpbtf";
+
 int32_t iwpbtf_take_focus(pifgc c, ifrc_record *, iffih item, int32_t position)
 {
     const iwpbrw *r = row_of(item, position);
+    // The engine gives the caret only to a displayed record, which always has its row.
+    IFZ_CHECK(r != nullptr, iwpbtf);
     if (!r || !r->view || !toolkit(c)) return 1;
     return iweigv_take_focus(c, r->view);
 }

@@ -241,6 +241,17 @@ void choose(pifgc c, iwrdrw &r, int32_t index)
     }
 }
 
+// A button's place in a row: its own rectangle moved along the block's rows as the item's
+// rows are.
+void place_button(pifgc c, iffi_item *item, const iwrdbt &b, int32_t row, ui_view_attrs *v)
+{
+    iffi_item placed = *item;
+    placed.x_position = b.properties.x, placed.y_position = b.properties.y;
+    placed.display_width = b.properties.width, placed.display_height = b.properties.height;
+    placed.iffi_own = iffix_item_block(c, item);
+    iwit_place_row(c, &placed, row, v);
+}
+
 void iwrdsw_set_widget(pifgc c, iffih item)
 {
     iwrd_data *d = data_of(item);
@@ -261,7 +272,7 @@ void iwrdsw_set_widget(pifgc c, iffih item)
                 v.mask |= 0x1000;
                 v.enabled = (r.flags & ROW_ENABLED) && (b.properties.flags & BUTTON_ENABLED) ? 1 : 0;
             }
-            if (b.properties.flags & BUTTON_GEOMETRY) iwit_place_row(c, item, row, &v);
+            if (b.properties.flags & BUTTON_GEOMETRY) place_button(c, item, b, row, &v);
             if (b.properties.flags & BUTTON_MNEMONIC) {
                 v.mask |= 0x100;
                 v.mnemonic = b.properties.mnemonic;
@@ -298,7 +309,6 @@ int32_t iwrd_create_widgets(pifgc c, iffih item)
     ut_context *tk = toolkit(c);
     ui_view *parent = iwit_parent_view(c, item);
     if (!d || d->rows.empty() || !tk || !parent) return 1;
-    ifbk *block = iffix_item_block(c, item);
     for (int32_t row = 0; row < int32_t(d->rows.size()); ++row) {
         iwrdrw &r = d->rows[size_t(row)];
         r.status = 0;
@@ -306,14 +316,9 @@ int32_t iwrd_create_widgets(pifgc c, iffih item)
             iwrdbc &cell = r.cells[k];
             iwrdbt &b = d->buttons[k];
             if (cell.view) continue;
-            // The button's place in this row: its own rectangle moved down by the rows above.
-            iffi_item placed = *item;
-            placed.x_position = b.properties.x, placed.y_position = b.properties.y;
-            placed.display_width = b.properties.width, placed.display_height = b.properties.height;
-            placed.iffi_own = block;
             ui_view_attrs v{};
             v.mask = 0x400 | 0x1000 | 0x100 | 0x800;
-            iwit_place_row(c, &placed, row, &v);
+            place_button(c, item, b, row, &v);
             v.enabled = (item->iffi_flg & IFFI_ENABLED) && (b.properties.flags & BUTTON_ENABLED) ? 1 : 0;
             v.mnemonic = b.properties.mnemonic;
             // The first button starts the row's group, so each row's buttons are exclusive
@@ -747,4 +752,18 @@ int32_t iwrd_mnemonic(pifgc c, iffi_item *item, const char *button)
 {
     std::string m;
     return iwrd_get_radio_property(c, item, button, 60, &m) == 0 && !m.empty() ? static_cast<unsigned char>(m[0]) : 0;
+}
+
+void iwrd_place_row_buttons(pifgc c, iffi_item *item, int32_t row)
+{
+    iwrd_data *d = data_of(item);
+    ut_context *tk = toolkit(c);
+    if (!d || !tk || row < 0 || size_t(row) >= d->rows.size()) return;
+    iwrdrw &r = d->rows[size_t(row)];
+    for (size_t k = 0; k < r.cells.size() && k < d->buttons.size(); ++k) {
+        if (!r.cells[k].view) continue;
+        ui_view_attrs v{};
+        place_button(c, item, d->buttons[k], row, &v);
+        if (v.mask) uivws(tk, r.cells[k].view, &v);
+    }
 }

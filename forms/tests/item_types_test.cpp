@@ -670,4 +670,55 @@ TEST_F(ItemTypes, ARecordsStatusQueuesItsRows)
     }
 }
 
+// WINDOW_HANDLE names the platform window of the current record's row, as decimal text.
+TEST_F(ItemTypes, WindowHandlesOfListAndDisplayItems)
+{
+    form_item_spec shown = typed("SHOWN", IFFI_DISPLAY_ITEM, ICT_CHAR, 10);
+    load({status_list(0x1, false), shown});
+    for (const char *name : {"STATUS", "SHOWN"}) {
+        ui_view *view = type(name)->row_widget(c, record(), item(name), 0);
+        ASSERT_NE(view, nullptr);
+        const win_window *window = uivwzSystemWindow(view);
+        ASSERT_NE(window, nullptr) << name;
+        char text[40] = {}, label[40] = {};
+        size_t length = sizeof text, label_size = sizeof label;
+        ASSERT_EQ(type(name)->get_property(c, item(name), 328, text, &length, label, &label_size), 0) << name;
+        EXPECT_EQ(std::string(text, length), std::to_string(reinterpret_cast<uintptr_t>(window))) << name;
+    }
+    // The current record shown in no row: nothing to name.
+    block->runtime->current = nullptr;
+    char text[40] = "x";
+    size_t length = sizeof text;
+    ASSERT_EQ(type("STATUS")->get_property(c, item("STATUS"), 328, text, &length, nullptr, nullptr), 0);
+    EXPECT_EQ(length, 0u);
+}
+
+// A radio button moved by its property goes to its own new place in every row, not to the
+// group's rectangle; a canvas laid out again keeps the buttons where they belong.
+TEST_F(ItemTypes, RadioButtonsKeepTheirOwnPlaces)
+{
+    load({radio_group()}, 2, 2);
+    iffi_item *answer = item("ANSWER");
+    set("ANSWER", "NO");
+    set("ANSWER", "NO", 1);
+    refresh();
+    auto x_of = [&](int32_t row) {
+        ui_view_attrs v{};
+        v.mask = 0x4;
+        uivwg(tk(), type("ANSWER")->row_widget(c, record(row), answer, row), &v);
+        return int(v.x);
+    };
+    const int before = x_of(0);
+    ASSERT_GT(before, 0);
+    ASSERT_EQ(iwrd_set_radio_property(c, answer, "NO", 3, 1, nullptr, 0, 200, 0), 0);
+    refresh();
+    const int after = x_of(0);
+    EXPECT_GT(after, before);
+    EXPECT_EQ(x_of(1), after);
+    iwvch *canvas = iwwn_item_canvas(c, answer);
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_EQ(iwwn_set_canvas_size(c, canvas, 640, 480), 0);
+    EXPECT_EQ(x_of(0), after);
+}
+
 } // namespace

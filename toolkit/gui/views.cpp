@@ -2292,6 +2292,8 @@ void uivwzMenuHelp(ut_context *context, ui_view *view, uintptr_t wparam, intptr_
     gui::uiezDispatchEvent(context, view, &event);
 }
 
+win_window *uivwzSystemWindow(const ui_view *view) { return view ? view->system : nullptr; }
+
 int uivwzSetReadingOrder(ut_context *context, ui_view *view, int32_t alignment)
 {
     ui_application *app = gui::application(context);
