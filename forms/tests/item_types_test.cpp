@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -391,13 +393,30 @@ TEST_F(ItemTypes, TextItemsShowValuesThroughTheirMasks)
 
 // Committed through the block's own SQL, the typed text reaches the table without its trailing
 // blanks, as sqlite3 shows it; an all-blank text leaves the column empty.
-TEST_F(ItemTypes, ACommittedTextIsStoredWithoutTrailingBlanks)
+// A committed text's trailing blanks are not stored, and an all-blank text clears the value,
+// as the database's own client shows: sqlite3 for a SQLite file, psql for the server named
+// by QUENDAL_PG.
+struct StoredText : ItemTypes, ::testing::WithParamInterface<std::string> {};
+
+TEST_P(StoredText, ACommittedTextIsStoredWithoutTrailingBlanks)
 {
-    const std::string file = scratch.path("people.db");
-    ASSERT_EQ(forms_shell("sqlite3 " + file + " 'create table people (name varchar(20), note varchar(20))' && echo ok"),
+    std::string database, client;
+    const std::string table = "people" + std::to_string(getpid());
+    if (GetParam() == "sqlite") {
+        const std::string file = scratch.path("people.db");
+        database = "sqlite:" + file;
+        client = "sqlite3 " + file + " ";
+    } else {
+        const char *pg = std::getenv("QUENDAL_PG");
+        if (!pg) GTEST_SKIP() << "QUENDAL_PG names no PostgreSQL server";
+        database = std::string("pg:") + pg;
+        client = std::string("psql \"") + pg + "\" -qAtc ";
+    }
+    ASSERT_EQ(forms_shell(client + "\"drop table if exists " + table + "; create table " + table +
+                          " (name varchar(20), note varchar(20))\" > /dev/null && echo ok"),
               "ok");
     upi_logon_area lda{};
-    ASSERT_EQ(upilon(&lda, ("quendal@sqlite:" + file).c_str(), -1, "", 0, 0), 0);
+    ASSERT_EQ(upilon(&lda, ("quendal@" + database).c_str(), -1, "", 0, 0), 0);
     f.common->connection = &lda;
     icgc_set_flags(f.common, ICGC_CONNECTED);
     f.common->connection_identity = 1;
@@ -411,7 +430,7 @@ TEST_F(ItemTypes, ACommittedTextIsStoredWithoutTrailingBlanks)
     spec.windows = {{"ROOT_WINDOW", "People", 0x800 | 0x2000, 0, 0, 400, 200}};
     spec.canvases = {{"MAIN", 0x2 | 0x4, 400, 200, 1}};
     form_block_spec b;
-    b.name = "PEOPLE", b.table = "people", b.key_mode = 1, b.items = {name, note};
+    b.name = "PEOPLE", b.table = table, b.key_mode = 1, b.items = {name, note};
     spec.blocks = {b};
     const std::string path = module_writer().form(spec).write(scratch.path("people.fmx"));
     ASSERT_EQ(iffix_load_form(c, &form, &image, path.c_str(), &run), 0) << c->last_message;
@@ -424,13 +443,16 @@ TEST_F(ItemTypes, ACommittedTextIsStoredWithoutTrailingBlanks)
     ASSERT_EQ(iwei_commit_edit(c, record(), item("NAME"), 0), 0);
     ASSERT_EQ(iwei_commit_edit(c, record(), item("NOTE"), 0), 0);
     ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0) << c->last_message;
-    EXPECT_EQ(forms_shell("sqlite3 " + file + " \"select name || '|', length(name), note is null from people\""),
-              "Smith||5|1");
+    EXPECT_EQ(forms_shell(client + "\"select name || '|', length(name), note is null from " + table + "\""),
+              GetParam() == "sqlite" ? "Smith||5|1" : "Smith||5|t");
     iffix_close_form(c, form);
     form = nullptr;
     upilof(&lda);
     f.common->connection = nullptr;
+    forms_shell(client + "\"drop table " + table + "\"");
 }
+
+INSTANTIATE_TEST_SUITE_P(Databases, StoredText, ::testing::Values("sqlite", "pg"));
 
 // Navigation passes over items whose type the platform gives no cursor: on a platform without
 // check boxes (kind 7), a check box flagged navigable.
