@@ -244,6 +244,10 @@ int32_t iwei_validate(pifgc c, iffih item, ifrc_record *record, int32_t mode)
     const int32_t row = iwit_record_row(c, item, record);
     if (row >= 0 && size_t(row) < d->rows.size() && (d->rows[size_t(row)].flags & IWEI_ROW_FAILED)) {
         d->rows[size_t(row)].flags &= uint16_t(~IWEI_ROW_FAILED);
+        // The value passed the item's own rules: the row shows its own look again (a trigger
+        // that refuses it marks it once more).
+        if (item->slot >= 0 && size_t(item->slot) < record->values.size())
+            record->values[size_t(item->slot)].iffr_flg &= uint8_t(~IFFR_SHOWN_INVALID);
         iffix_mark_item_pending(c, item);
     }
     return iwit_fire_validation(c, item, mode);
@@ -723,13 +727,15 @@ void iwei_apply_look(pifgc c, iffi_item *, iweirw &r)
     if (!r.view || !tk) return;
     ui_view_attrs v{};
     v.mask = 0x4000 | 0x8000;
+    // Views take colours as indices of the screen's palette: the nearest entries are asked for.
+    const int32_t white = uiwsfc(tk, 0xFFFF, 0xFFFF, 0xFFFF);
     if (r.flags & IWEI_ROW_FAILED) {
         // The built-in attribute TextControlFailValidation: white on red.
-        v.foreground = 0xFFFFFF;
-        v.background = 0x0000C0;
+        v.foreground = white;
+        v.background = uiwsfc(tk, 0xC0C0, 0, 0);
     } else {
-        v.foreground = 0x000000;
-        v.background = 0xFFFFFF;
+        v.foreground = uiwsfc(tk, 0, 0, 0);
+        v.background = white;
     }
     uivws(tk, r.view, &v);
 }

@@ -27,6 +27,9 @@
 #include "kolvane_drawing.h"
 #include "precomp.h"
 #include "text_items.h"
+#include "win_controls.h"
+#include "win_dc.h"
+#include "win.h"
 
 namespace {
 
@@ -741,6 +744,38 @@ TEST_F(ItemTypes, RadioButtonsKeepTheirOwnPlaces)
     ASSERT_NE(canvas, nullptr);
     ASSERT_EQ(iwwn_set_canvas_size(c, canvas, 640, 480), 0);
     EXPECT_EQ(x_of(0), after);
+}
+
+// A row failing validation shows the built-in fail-validation colours, in the edit control the
+// operator types in too (it takes its colours from the toolkit as it paints), and its own
+// look once it passes.
+TEST_F(ItemTypes, AFailedRowShowsTheFailValidationLook)
+{
+    load({amount("LOW", 0, "10")});
+    iffi_item *low = item("LOW");
+    ui_view *view = type("LOW")->row_widget(c, record(), low, 0);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(type("LOW")->take_focus(c, record(), low, 0), 0);
+    auto background = [&]() {
+        refresh();
+        win_window *window = uivwzSystemWindow(view);
+        if (!window) return uint32_t(0xFFFFFFFF);
+        win_send(window, WIN_PAINT, 0, 0);
+        win_dc *dc = win_get_dc(window);
+        const uint32_t pixel = win_dc_get_pixel(dc, 3, 3) & 0xFFFFFF;
+        win_release_dc(window, dc);
+        return pixel;
+    };
+    const uint32_t plain = background();
+    EXPECT_EQ(plain, uint32_t(WIN_COLOUR_WINDOW));
+    ifmc_put_item_value(c, record(), low, ICT_NUMBER, "5", 1, 0);
+    ASSERT_EQ(type("LOW")->check_value(c, low, record(), 2), 2000);
+    const uint32_t failed = background();
+    EXPECT_NE(failed, plain);
+    EXPECT_NE(failed, uint32_t(WIN_COLOUR_FACE));
+    ifmc_put_item_value(c, record(), low, ICT_NUMBER, "12", 2, 0);
+    ASSERT_EQ(type("LOW")->check_value(c, low, record(), 2), 0);
+    EXPECT_EQ(background(), plain);
 }
 
 } // namespace
