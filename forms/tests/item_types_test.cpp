@@ -778,4 +778,34 @@ TEST_F(ItemTypes, AFailedRowShowsTheFailValidationLook)
     EXPECT_EQ(background(), plain);
 }
 
+// A SECURE item draws none of its value's characters: two rows holding different texts of
+// one length look the same, while a plain item's rows do not.
+TEST_F(ItemTypes, ASecureItemDrawsNoneOfItsCharacters)
+{
+    form_item_spec pin = typed("PIN", IFFI_TEXT_ITEM, ICT_CHAR, 8), code = typed("CODE", IFFI_TEXT_ITEM, ICT_CHAR, 8);
+    pin.type_flags = IWEI_SECURE;
+    pin.display_width = code.display_width = 90;
+    code.x = 120;
+    load({pin, code}, 2, 2);
+    set("PIN", "1234"), set("PIN", "5678", 1);
+    set("CODE", "1234"), set("CODE", "5678", 1);
+    refresh();
+    // Each row as the operator types in it: its edit control painted, its pixels read.
+    auto pixels = [&](const char *name, int32_t row) {
+        std::vector<uint32_t> out;
+        if (type(name)->take_focus(c, record(row), item(name), row) != 0) return out;
+        win_window *window = uivwzSystemWindow(type(name)->row_widget(c, record(row), item(name), row));
+        if (!window) return out;
+        win_send(window, WIN_PAINT, 0, 0);
+        win_dc *dc = win_get_dc(window);
+        for (int y = 0; y < win_dc_height(dc); ++y)
+            for (int x = 0; x < win_dc_width(dc); ++x) out.push_back(win_dc_get_pixel(dc, x, y));
+        win_release_dc(window, dc);
+        return out;
+    };
+    ASSERT_FALSE(pixels("PIN", 0).empty());
+    EXPECT_NE(pixels("CODE", 0), pixels("CODE", 1));
+    EXPECT_EQ(pixels("PIN", 0), pixels("PIN", 1));
+}
+
 } // namespace
