@@ -11,6 +11,7 @@
 #include "iffix.h"
 #include "ifz.h"
 #include "ifzmac.h"
+#include "item_types.h"
 #include "iw.h"
 #include "kolvane.h"
 
@@ -476,6 +477,10 @@ int32_t iwwn_set_canvas_size(pifgc c, iwvch *v, int32_t width, int32_t height)
     v->canvas_height = height;
     if (kind_of(v) == IWVC_CONTENT)
         if (const iffm *form = form_of(v)) size_view(c, v->view, iw_scale(c, form, width, 0), iw_scale(c, form, height, 1));
+    // The canvas is laid out again: radio buttons, placed one by one, follow it row by row.
+    for (iffi_item *item : v->items)
+        if (item && item->kind_word == IFFI_RADIO_GROUP)
+            for (int32_t row = 0; row < iwit_row_count(c, item); ++row) iwrd_place_row_buttons(c, item, row);
     return 0;
 }
 

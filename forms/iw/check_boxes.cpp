@@ -416,6 +416,60 @@ int32_t iwcb_invalidate_row(pifgc c, ifrc_record *record, iffih item, int32_t po
     return 0;
 }
 
+// The row compares the record's status and the item's enabled state with what it shows.
+int32_t iwcb_update_row(pifgc c, ifrc_record *record, iffih item, int32_t position, int32_t force)
+{
+    iwcbrw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position);
+    if (!r) return 0;
+    const uint16_t was = r->flags;
+    const uint8_t status = uint8_t(iwit_row_status(record));
+    if (record && (item->iffi_flg & IFFI_ENABLED)) r->flags |= ROW_SENSITIVE;
+    else r->flags &= uint16_t(~ROW_SENSITIVE);
+    if (status != r->status) r->status = status, r->flags |= ROW_STATUS;
+    if (r->flags != was || force) {
+        r->flags |= ROW_ATTRIBUTES;
+        iffix_mark_item_pending(c, item);
+    }
+    return 0;
+}
+
+void iwcb_enable_widgets(pifgc c, iffih item)
+{
+    iwcb_data *d = data_of(item);
+    if (!d || !(item->iffi_flg & IFFI_ENABLED)) return;
+    for (int32_t row = 0; row < int32_t(d->rows.size()); ++row) {
+        iwcbrw &r = d->rows[size_t(row)];
+        r.flags &= uint16_t(~ROW_SENSITIVE);
+        r.applied &= uint16_t(~ROW_SENSITIVE);
+        iwcb_update_row(c, iwit_row_record(c, item, row), item, row, 0);
+    }
+}
+
+void iwcb_disable_widgets(pifgc c, iffih item)
+{
+    iwcb_data *d = data_of(item);
+    if (!d || !(item->iffi_flg & IFFI_ENABLED)) return;
+    for (iwcbrw &r : d->rows) iwit_set_sensitive(c, r.view, false);
+}
+
+// The two state values and the initial value are definitions of the module: each must read.
+int32_t iwcb_relocate(pifgc c, iffih item)
+{
+    const iffi_type_definition *t = item->type_definition;
+    if (!t) return 0;
+    for (int32_t k = 0; k < t->element_count && k < 2; ++k)
+        if (const int32_t status = iwit_relocate_value(c, item, t->elements[k].value)) return status;
+    return 0;
+}
+
+int32_t iwcb_value_length(pifgc, iffih item, size_t *length)
+{
+    *length = iwit_value_length(item);
+    return 0;
+}
+
+int32_t iwcb_property_list(pifgc, iffih, const int32_t **, int32_t *) { return 1; }
+
 const iffix_item_type kCheckBox = [] {
     iffix_item_type t{};
     t.get_property = iwcb_get_property;
@@ -441,6 +495,13 @@ const iffix_item_type kCheckBox = [] {
     t.do_function = iwcb_do_function;
     t.commit_edit = iwcb_commit_edit;
     t.has_pending_edit = iwcb_has_pending_edit;
+    t.update_row = iwcb_update_row;
+    t.relocate = iwcb_relocate;
+    t.value_length = iwcb_value_length;
+    t.property_list = iwcb_property_list;
+    t.enable_widgets = iwcb_enable_widgets;
+    t.disable_widgets = iwcb_disable_widgets;
+    t.describe_column = iwit_describe_column;
     return t;
 }();
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include <cstdint>
+
 #include "iffrf_values.h"
 #include "icvbaf.h"
 #include "ifkzqn.h"
@@ -161,6 +163,8 @@ int32_t iwdi_take_focus(pifgc, ifrc_record *, iffih, int32_t) { return 1; }
 int32_t iwdi_get_property(pifgc c, iffih item, int32_t code, char *text, size_t *length, char *label,
                           size_t *label_size)
 {
+    if (code == 328)
+        return iwit_window_handle_property(c, iwdi_row_view_at(c, item, INT32_MAX), text, length, label, label_size);
     if (code == 29) {
         if (text && length && *length) {
             std::snprintf(text, *length, "%s", "DISPLAY ITEM");
@@ -213,6 +217,35 @@ int32_t iwdi_invalidate_row(pifgc c, ifrc_record *record, iffih item, int32_t po
     return 0;
 }
 
+int32_t iwdi_update_row(pifgc c, ifrc_record *record, iffih item, int32_t position, int32_t force)
+{
+    iwdi_data *d = data_of(item);
+    const int32_t row = position < 0 ? iwit_record_row(c, item, record) : position;
+    if (!d || row < 0 || size_t(row) >= d->rows.size()) return 0;
+    iwdi_row &r = d->rows[size_t(row)];
+    const uint8_t was = r.flags;
+    const uint8_t status = uint8_t(iwit_row_status(record));
+    if (status != r.status) r.status = status, r.flags |= ROW_STATUS;
+    if (r.flags != was || force) {
+        r.flags |= ROW_ATTRIBUTES;
+        iffix_mark_item_pending(c, item);
+    }
+    return 0;
+}
+
+// The display item keeps no stored reference of its own beyond what the engine resolved.
+int32_t iwdi_relocate(pifgc, iffih) { return 0; }
+
+int32_t iwdi_value_length(pifgc, iffih item, size_t *length)
+{
+    *length = iwit_value_length(item);
+    return 0;
+}
+
+int32_t iwdi_describe_column(pifgc c, iffih item, iffix_column *column) { return iwit_describe_column(c, item, column); }
+
+int32_t iwdi_property_list(pifgc, iffih, const int32_t **, int32_t *) { return 1; }
+
 const iffix_item_type kDisplayItem = [] {
     iffix_item_type t{};
     t.get_property = iwdi_get_property;
@@ -234,6 +267,11 @@ const iffix_item_type kDisplayItem = [] {
     t.do_function = iwdi_do_function;
     t.commit_edit = iwdi_no_edit;
     t.has_pending_edit = iwdi_no_edit;
+    t.update_row = iwdi_update_row;
+    t.relocate = iwdi_relocate;
+    t.value_length = iwdi_value_length;
+    t.property_list = iwdi_property_list;
+    t.describe_column = iwdi_describe_column;
     return t;
 }();
 
@@ -245,4 +283,15 @@ bool iwdi_row_is_text_edit(pifgc, iffi_item *item, int32_t row)
 {
     iwdi_data *d = data_of(item);
     return d && row >= 0 && size_t(row) < d->rows.size() && (d->rows[size_t(row)].flags & ROW_EDIT);
+}
+
+ui_view *iwdi_row_view_at(pifgc c, iffi_item *item, int32_t index)
+{
+    iwdi_data *d = item ? data_of(item) : nullptr;
+    if (!d || d->rows.empty()) return nullptr;
+    if (index == INT32_MAX) {
+        ifbk *block = iffix_item_block(c, item);
+        index = block && block->runtime ? iwit_record_row(c, item, block->runtime->current) : -1;
+    }
+    return index >= 0 && size_t(index) < d->rows.size() ? d->rows[size_t(index)].view : nullptr;
 }

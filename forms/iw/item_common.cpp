@@ -4,8 +4,11 @@
 // the engine's item-type method table.
 #include <strings.h>
 
+#include <cstdio>
 #include <cstring>
 
+#include "ict.h"
+#include "sif.h"
 #include "iffrf_values.h"
 #include "iftbf.h"
 #include "ifkzqn.h"
@@ -191,4 +194,57 @@ void iw_register_item_types(pifgc c, int32_t text_items)
     for (int32_t type : {IFFI_CHECKBOX, IFFI_DISPLAY_ITEM, IFFI_BUTTON, IFFI_RADIO_GROUP, IFFI_LIST})
         iffix_register_item_type(c, type, iw_item_type_row(type));
     if (text_items) iffix_register_item_type(c, IFFI_TEXT_ITEM, iw_item_type_row(IFFI_TEXT_ITEM));
+}
+
+size_t iwit_value_length(const iffi_item *item)
+{
+    const size_t own = size_t(item->width) + 1;
+    const int32_t type = item->datatype;
+    const size_t fixed = type >= 0 && type < ICT_TYPE_COUNT ? ict_conversion_table[type].fixed_length : 0;
+    return fixed > own ? fixed : own;
+}
+
+int32_t iwit_describe_column(pifgc c, iffih item, iffix_column *column)
+{
+    const iffix_item_type *type = iffix_item_type_of(c, item);
+    size_t length = 0;
+    if (type && type->value_length) type->value_length(c, item, &length);
+    else length = size_t(item->width) + 1;
+    column->length = length;
+    column->following = 0;
+    return 0;
+}
+
+void iwit_set_sensitive(pifgc c, ui_view *view, bool on)
+{
+    ut_context *tk = c->common->application;
+    if (!view || !tk) return;
+    ui_view_attrs v{};
+    v.mask = 0x1000;
+    v.enabled = on ? 1 : 0;
+    uivws(tk, view, &v);
+}
+
+int32_t iwit_relocate_value(pifgc c, iffi_item *item, const char *text)
+{
+    ifdff_default parsed{};
+    const int32_t status = iwit_parse_value(c, item, text, &parsed);
+    ifdff_free_default(&parsed);
+    return status;
+}
+
+int32_t iwit_row_status(const ifrc_record *record) { return record ? record->status : 0; }
+
+int32_t iwit_window_handle_property(pifgc c, const ui_view *view, char *text, size_t *length, char *label,
+                                    size_t *label_size)
+{
+    // No displayed row for the current record: there is no window to name, so the text is empty.
+    if (text && length && *length) *length = sif_window_handle_text(c->common, view, text, *length);
+    else if (length) *length = 0;
+    if (label && label_size && *label_size) {
+        const char *n = ifz_message_text(c, 6028);
+        std::snprintf(label, *label_size, "%s", n ? n : "");
+        *label_size = std::strlen(label);
+    }
+    return 0;
 }

@@ -58,6 +58,23 @@ int32_t iweigv_take_focus(pifgc c, ui_view *view);
 // A runtime function for the current record's row: 0, 1 after message 166, or the type's answer.
 int32_t iwit_do_function(pifgc c, iffi_item *item, int32_t code, const char *const *arguments, int32_t count);
 
+// The value length of the types that keep a value of the item's width: the larger of the
+// maximum length plus one and the datatype's fixed internal length.
+size_t iwit_value_length(const iffi_item *item);
+// A column description filled from the type's value length.
+int32_t iwit_describe_column(pifgc c, iffih item, iffix_column *column);
+// A row view made sensitive or insensitive.
+void iwit_set_sensitive(pifgc c, ui_view *view, bool on);
+// A stored value definition checked at module load: 0, or its parse failure.
+int32_t iwit_relocate_value(pifgc c, iffi_item *item, const char *text);
+// The status a record's row shows (0 without a record).
+int32_t iwit_row_status(const ifrc_record *record);
+
+// WINDOW_HANDLE of a row view (the row of the block's current record): the view's platform
+// window as unsigned decimal text, empty without one; the name from the message file.
+int32_t iwit_window_handle_property(pifgc c, const ui_view *view, char *text, size_t *length, char *label,
+                                    size_t *label_size);
+
 // ---- check boxes (row 0)
 int32_t iwcb_classify_value(pifgc c, iffi_item *item, const std::string &value);
 int32_t iwcb_shown_checked(pifgc c, iffi_item *item, const std::string &value);
@@ -67,6 +84,11 @@ int32_t iwcb_do_function(pifgc c, ifrc_record *record, iffi_item *item, int32_t 
                          const char *const *arguments, int32_t count);
 // Whether a row's widget shows checked (-1 no widget).
 int32_t iwcb_row_checked(pifgc c, iffi_item *item, int32_t row);
+
+// ---- display items (row 1)
+// The view of the row that shows the block's current record (index INT32_MAX) or of the row
+// with that index (none beyond the rows or without any).
+ui_view *iwdi_row_view_at(pifgc c, iffi_item *item, int32_t index);
 
 // ---- radio groups (row 6)
 int32_t iwrd_check_value(pifgc c, iffi_item *item, const char *text, size_t length, int32_t empty_allowed);
@@ -81,6 +103,8 @@ int32_t iwrd_focused_button(pifgc c, iffi_item *item, int32_t row);
 int32_t iwrd_set_radio_property(pifgc c, iffi_item *item, const char *button, int32_t code, int32_t flag,
                                 const char *text, size_t length, int32_t first, int32_t second);
 int32_t iwrd_get_radio_property(pifgc c, iffi_item *item, const char *button, int32_t code, std::string *out);
+// The buttons of one row moved to their places (after the canvas was laid out again).
+void iwrd_place_row_buttons(pifgc c, iffi_item *item, int32_t row);
 // The button's mnemonic character set through its property (0 none).
 int32_t iwrd_set_mnemonic(pifgc c, iffi_item *item, const char *button, const char *text);
 int32_t iwrd_mnemonic(pifgc c, iffi_item *item, const char *button);

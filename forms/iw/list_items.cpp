@@ -446,6 +446,12 @@ int32_t iwlstf_take_focus(pifgc c, ifrc_record *, iffih item, int32_t position)
 int32_t iwls_get_property(pifgc c, iffih item, int32_t code, char *text, size_t *length, char *label,
                           size_t *label_size)
 {
+    if (code == 328) {
+        ifbk *block = iffix_item_block(c, item);
+        const iwlsrw *r = block && block->runtime ? row_of(item, iwit_record_row(c, item, block->runtime->current))
+                                                  : nullptr;
+        return iwit_window_handle_property(c, r ? r->view : nullptr, text, length, label, label_size);
+    }
     if (code != 29) {
         static const int32_t generic[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 17,
                                           18, 19, 20, 21, 22, 23, 25, 26, 27, 28, 33, 34, 35, 36, 37, 38,
@@ -550,6 +556,62 @@ int32_t iwls_invalidate_row(pifgc c, ifrc_record *record, iffih item, int32_t po
     return 0;
 }
 
+int32_t iwls_update_row(pifgc c, ifrc_record *record, iffih item, int32_t position, int32_t force)
+{
+    iwlsrw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position);
+    if (!r) return 0;
+    const uint16_t was = r->flags;
+    const uint8_t status = uint8_t(iwit_row_status(record));
+    if (record && (item->iffi_flg & IFFI_ENABLED)) r->flags |= ROW_ENABLED;
+    else r->flags &= uint16_t(~ROW_ENABLED);
+    if (status != r->status) r->status = status, r->flags |= ROW_STATUS;
+    if (r->flags != was || force) {
+        r->flags |= ROW_ATTRIBUTES;
+        iffix_mark_item_pending(c, item);
+    }
+    return 0;
+}
+
+// After a called form: the next set_widget works the sensitivity out and applies it again.
+void iwls_enable_widgets(pifgc c, iffih item)
+{
+    iwls_data *d = data_of(item);
+    if (!d || !(item->iffi_flg & IFFI_ENABLED)) return;
+    for (int32_t row = 0; row < int32_t(d->rows.size()); ++row) {
+        iwlsrw &r = d->rows[size_t(row)];
+        r.flags &= uint16_t(~(ROW_ENABLED | ROW_SENSITIVE));
+        r.applied &= uint16_t(~(ROW_ENABLED | ROW_SENSITIVE));
+        iwls_update_row(c, iwit_row_record(c, item, row), item, row, 1);
+    }
+}
+
+void iwls_disable_widgets(pifgc c, iffih item)
+{
+    iwls_data *d = data_of(item);
+    if (!d || !(item->iffi_flg & IFFI_ENABLED)) return;
+    for (iwlsrw &r : d->rows) iwit_set_sensitive(c, r.view, false);
+}
+
+// Every element's label and value definition must name something in the module.
+int32_t iwls_relocate(pifgc c, iffih item)
+{
+    const iffi_type_definition *t = item->type_definition;
+    if (!t) return 0;
+    for (int32_t k = 0; k < t->element_count; ++k)
+        if (const int32_t status = iwit_relocate_value(c, item, t->elements[k].value)) return status;
+    return 0;
+}
+
+int32_t iwls_value_length(pifgc, iffih item, size_t *length)
+{
+    *length = iwit_value_length(item);
+    return 0;
+}
+
+int32_t iwls_describe_column(pifgc c, iffih item, iffix_column *column) { return iwit_describe_column(c, item, column); }
+
+int32_t iwls_property_list(pifgc, iffih, const int32_t **, int32_t *) { return 1; }
+
 const iffix_item_type kList = [] {
     iffix_item_type t{};
     t.get_property = iwls_get_property;
@@ -575,6 +637,13 @@ const iffix_item_type kList = [] {
     t.do_function = iwls_do_function;
     t.commit_edit = iwlssf_commit_edit;
     t.has_pending_edit = iwls_has_pending_edit;
+    t.update_row = iwls_update_row;
+    t.relocate = iwls_relocate;
+    t.value_length = iwls_value_length;
+    t.property_list = iwls_property_list;
+    t.enable_widgets = iwls_enable_widgets;
+    t.disable_widgets = iwls_disable_widgets;
+    t.describe_column = iwls_describe_column;
     return t;
 }();
 

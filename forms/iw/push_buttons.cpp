@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "ic_check.h"
+#include "ifzsys.h"
 #include "ifz.h"
 #include "icvbaf.h"
 #include "item_types.h"
@@ -159,9 +161,14 @@ ui_view *iwpb_row_widget(pifgc, ifrc_record *, iffih item, int32_t position)
     return r ? r->view : nullptr;
 }
 
+// The take-focus module's name, as its internal-error checks report it.
+constexpr char iwpbtf[] = "forms/iw/iwpbtf";
+
 int32_t iwpbtf_take_focus(pifgc c, ifrc_record *, iffih item, int32_t position)
 {
     const iwpbrw *r = row_of(item, position);
+    // The engine gives the caret only to a displayed record, which always has its row.
+    IFZ_CHECK(r != nullptr, iwpbtf);
     if (!r || !r->view || !toolkit(c)) return 1;
     return iweigv_take_focus(c, r->view);
 }
@@ -242,6 +249,60 @@ int32_t iwpb_skip(pifgc, iffih) { return 0; }
 // The platform-capability test of the type's bit.
 int32_t iwpb_not_navigable(pifgc c, iffih) { return ifkr_property_supported(c->common, 8, 0) ? 0 : 1; }
 
+int32_t iwpb_update_row(pifgc c, ifrc_record *record, iffih item, int32_t position, int32_t force)
+{
+    iwpbrw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position);
+    if (!r) return 0;
+    const uint8_t was = r->flags;
+    const uint8_t status = uint8_t(iwit_row_status(record));
+    if (record && (item->iffi_flg & IFFI_ENABLED)) r->flags |= ROW_SENSITIVE;
+    else r->flags &= uint8_t(~ROW_SENSITIVE);
+    if (status != r->status) r->status = status;
+    if (r->flags != was || force) {
+        r->flags |= ROW_UPDATE;
+        iffix_mark_item_pending(c, item);
+    }
+    return 0;
+}
+
+void iwpb_enable_widgets(pifgc c, iffih item)
+{
+    iwpb_data *d = data_of(item);
+    if (!d || !(item->iffi_flg & IFFI_ENABLED)) return;
+    for (int32_t row = 0; row < int32_t(d->rows.size()); ++row) {
+        iwpbrw &r = d->rows[size_t(row)];
+        r.flags &= uint8_t(~ROW_SENSITIVE);
+        r.applied &= uint8_t(~ROW_SENSITIVE);
+        iwpb_update_row(c, iwit_row_record(c, item, row), item, row, 1);
+    }
+}
+
+void iwpb_disable_widgets(pifgc c, iffih item)
+{
+    iwpb_data *d = data_of(item);
+    if (!d || !(item->iffi_flg & IFFI_ENABLED)) return;
+    for (iwpbrw &r : d->rows) iwit_set_sensitive(c, r.view, false);
+}
+
+// The label and icon name are texts the engine's reader already resolved: nothing is left.
+int32_t iwpb_relocate(pifgc, iffih) { return 0; }
+
+// A push button keeps no value.
+int32_t iwpb_value_length(pifgc, iffih, size_t *length)
+{
+    *length = 0;
+    return 0;
+}
+
+int32_t iwpb_describe_column(pifgc, iffih, iffix_column *column)
+{
+    column->length = 0;
+    column->following = 0;
+    return 0;
+}
+
+int32_t iwpb_property_list(pifgc, iffih, const int32_t **, int32_t *) { return 1; }
+
 const iffix_item_type kPushButton = [] {
     iffix_item_type t{};
     t.get_property = iwpb_get_property;
@@ -262,6 +323,13 @@ const iffix_item_type kPushButton = [] {
     t.do_function = iwpb_do_function;
     t.commit_edit = iwpb_no_edit;
     t.has_pending_edit = iwpb_no_edit;
+    t.update_row = iwpb_update_row;
+    t.relocate = iwpb_relocate;
+    t.value_length = iwpb_value_length;
+    t.property_list = iwpb_property_list;
+    t.enable_widgets = iwpb_enable_widgets;
+    t.disable_widgets = iwpb_disable_widgets;
+    t.describe_column = iwpb_describe_column;
     return t;
 }();
 

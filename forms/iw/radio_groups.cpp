@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 
+#include "sif.h"
 #include "iffrf_values.h"
 #include "icvbaf.h"
 #include "ifksql.h"
@@ -240,6 +241,17 @@ void choose(pifgc c, iwrdrw &r, int32_t index)
     }
 }
 
+// A button's place in a row: its own rectangle moved along the block's rows as the item's
+// rows are.
+void place_button(pifgc c, iffi_item *item, const iwrdbt &b, int32_t row, ui_view_attrs *v)
+{
+    iffi_item placed = *item;
+    placed.x_position = b.properties.x, placed.y_position = b.properties.y;
+    placed.display_width = b.properties.width, placed.display_height = b.properties.height;
+    placed.iffi_own = iffix_item_block(c, item);
+    iwit_place_row(c, &placed, row, v);
+}
+
 void iwrdsw_set_widget(pifgc c, iffih item)
 {
     iwrd_data *d = data_of(item);
@@ -260,7 +272,7 @@ void iwrdsw_set_widget(pifgc c, iffih item)
                 v.mask |= 0x1000;
                 v.enabled = (r.flags & ROW_ENABLED) && (b.properties.flags & BUTTON_ENABLED) ? 1 : 0;
             }
-            if (b.properties.flags & BUTTON_GEOMETRY) iwit_place_row(c, item, row, &v);
+            if (b.properties.flags & BUTTON_GEOMETRY) place_button(c, item, b, row, &v);
             if (b.properties.flags & BUTTON_MNEMONIC) {
                 v.mask |= 0x100;
                 v.mnemonic = b.properties.mnemonic;
@@ -297,7 +309,6 @@ int32_t iwrd_create_widgets(pifgc c, iffih item)
     ut_context *tk = toolkit(c);
     ui_view *parent = iwit_parent_view(c, item);
     if (!d || d->rows.empty() || !tk || !parent) return 1;
-    ifbk *block = iffix_item_block(c, item);
     for (int32_t row = 0; row < int32_t(d->rows.size()); ++row) {
         iwrdrw &r = d->rows[size_t(row)];
         r.status = 0;
@@ -305,14 +316,9 @@ int32_t iwrd_create_widgets(pifgc c, iffih item)
             iwrdbc &cell = r.cells[k];
             iwrdbt &b = d->buttons[k];
             if (cell.view) continue;
-            // The button's place in this row: its own rectangle moved down by the rows above.
-            iffi_item placed = *item;
-            placed.x_position = b.properties.x, placed.y_position = b.properties.y;
-            placed.display_width = b.properties.width, placed.display_height = b.properties.height;
-            placed.iffi_own = block;
             ui_view_attrs v{};
             v.mask = 0x400 | 0x1000 | 0x100 | 0x800;
-            iwit_place_row(c, &placed, row, &v);
+            place_button(c, item, b, row, &v);
             v.enabled = (item->iffi_flg & IFFI_ENABLED) && (b.properties.flags & BUTTON_ENABLED) ? 1 : 0;
             v.mnemonic = b.properties.mnemonic;
             // The first button starts the row's group, so each row's buttons are exclusive
@@ -417,6 +423,68 @@ int32_t iwrd_invalidate_row(pifgc c, ifrc_record *record, iffih item, int32_t po
     return 0;
 }
 
+int32_t iwrd_update_row(pifgc c, ifrc_record *record, iffih item, int32_t position, int32_t force)
+{
+    iwrdrw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position);
+    if (!r) return 0;
+    const uint8_t was = r->flags;
+    const uint8_t status = uint8_t(iwit_row_status(record));
+    if (record && (item->iffi_flg & IFFI_ENABLED)) r->flags |= ROW_ENABLED;
+    else r->flags &= uint8_t(~ROW_ENABLED);
+    if (status != r->status) r->status = status, r->flags |= ROW_STATUS;
+    if (r->flags != was || force) {
+        r->flags |= ROW_UPDATED;
+        iffix_mark_item_pending(c, item);
+    }
+    return 0;
+}
+
+void iwrd_enable_widgets(pifgc c, iffih item)
+{
+    iwrd_data *d = data_of(item);
+    if (!d || !(item->iffi_flg & IFFI_ENABLED)) return;
+    for (int32_t row = 0; row < int32_t(d->rows.size()); ++row) {
+        iwrdrw &r = d->rows[size_t(row)];
+        r.flags &= uint8_t(~ROW_ENABLED);
+        r.applied &= uint8_t(~ROW_ENABLED);
+        iwrd_update_row(c, iwit_row_record(c, item, row), item, row, 1);
+    }
+}
+
+void iwrd_disable_widgets(pifgc c, iffih item)
+{
+    iwrd_data *d = data_of(item);
+    if (!d || !(item->iffi_flg & IFFI_ENABLED)) return;
+    for (iwrdrw &r : d->rows)
+        for (iwrdbc &cell : r.cells) iwit_set_sensitive(c, cell.view, false);
+}
+
+// The button ring of the module: every button's name and value definition must read.
+int32_t iwrdeh_relocate_buttons(pifgc c, iffi_item *item, const iffi_type_element *first, int32_t count)
+{
+    for (int32_t k = 0; k < count; ++k) {
+        if (!first[k].name) return SIF_WRONG_FILE;
+        if (const int32_t status = iwit_relocate_value(c, item, first[k].value)) return status;
+    }
+    return 0;
+}
+
+int32_t iwrd_relocate(pifgc c, iffih item)
+{
+    const iffi_type_definition *t = item->type_definition;
+    return t ? iwrdeh_relocate_buttons(c, item, t->elements, t->element_count) : 0;
+}
+
+int32_t iwrd_value_length(pifgc, iffih item, size_t *length)
+{
+    *length = iwit_value_length(item);
+    return 0;
+}
+
+int32_t iwrd_describe_column(pifgc c, iffih item, iffix_column *column) { return iwit_describe_column(c, item, column); }
+
+int32_t iwrd_property_list(pifgc, iffih, const int32_t **, int32_t *) { return 1; }
+
 const iffix_item_type kRadioGroup = [] {
     iffix_item_type t{};
     t.get_property = iwrd_get_property;
@@ -442,6 +510,13 @@ const iffix_item_type kRadioGroup = [] {
     t.do_function = iwrd_do_function;
     t.commit_edit = iwrd_commit_edit;
     t.has_pending_edit = iwrd_has_pending_edit;
+    t.update_row = iwrd_update_row;
+    t.relocate = iwrd_relocate;
+    t.value_length = iwrd_value_length;
+    t.property_list = iwrd_property_list;
+    t.enable_widgets = iwrd_enable_widgets;
+    t.disable_widgets = iwrd_disable_widgets;
+    t.describe_column = iwrd_describe_column;
     return t;
 }();
 
@@ -677,4 +752,18 @@ int32_t iwrd_mnemonic(pifgc c, iffi_item *item, const char *button)
 {
     std::string m;
     return iwrd_get_radio_property(c, item, button, 60, &m) == 0 && !m.empty() ? static_cast<unsigned char>(m[0]) : 0;
+}
+
+void iwrd_place_row_buttons(pifgc c, iffi_item *item, int32_t row)
+{
+    iwrd_data *d = data_of(item);
+    ut_context *tk = toolkit(c);
+    if (!d || !tk || row < 0 || size_t(row) >= d->rows.size()) return;
+    iwrdrw &r = d->rows[size_t(row)];
+    for (size_t k = 0; k < r.cells.size() && k < d->buttons.size(); ++k) {
+        if (!r.cells[k].view) continue;
+        ui_view_attrs v{};
+        place_button(c, item, d->buttons[k], row, &v);
+        if (v.mask) uivws(tk, r.cells[k].view, &v);
+    }
 }

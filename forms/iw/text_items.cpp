@@ -244,6 +244,10 @@ int32_t iwei_validate(pifgc c, iffih item, ifrc_record *record, int32_t mode)
     const int32_t row = iwit_record_row(c, item, record);
     if (row >= 0 && size_t(row) < d->rows.size() && (d->rows[size_t(row)].flags & IWEI_ROW_FAILED)) {
         d->rows[size_t(row)].flags &= uint16_t(~IWEI_ROW_FAILED);
+        // The value passed the item's own rules: the row shows its own look again (a trigger
+        // that refuses it marks it once more).
+        if (item->slot >= 0 && size_t(item->slot) < record->values.size())
+            record->values[size_t(item->slot)].iffr_flg &= uint8_t(~IFFR_SHOWN_INVALID);
         iffix_mark_item_pending(c, item);
     }
     return iwit_fire_validation(c, item, mode);
@@ -454,6 +458,64 @@ int32_t skip_none(pifgc, iffih) { return 0; }
 // The platform-capability test of the type's bit.
 int32_t iwei_not_navigable(pifgc c, iffih) { return ifkr_property_supported(c->common, 0x1, 0) ? 0 : 1; }
 
+int32_t iwei_update_row(pifgc c, ifrc_record *record, iffih item, int32_t position, int32_t force)
+{
+    iwei_data *d = data_of(item);
+    const int32_t row = position < 0 ? iwit_record_row(c, item, record) : position;
+    if (!d || row < 0 || size_t(row) >= d->rows.size()) return 0;
+    iweirw &r = d->rows[size_t(row)];
+    const uint16_t was = r.flags;
+    const uint8_t status = uint8_t(iwit_row_status(record));
+    if (status != r.status) r.status = status, r.flags |= IWEI_ROW_LOOK;
+    if (r.flags != was || force) {
+        r.flags |= IWEI_ROW_ATTRIBUTES;
+        iffix_mark_item_pending(c, item);
+    }
+    return 0;
+}
+
+void iwei_enable_widgets(pifgc c, iffih item)
+{
+    if (iwei_data *d = data_of(item))
+        for (iweirw &r : d->rows) iwit_set_sensitive(c, r.view, true);
+}
+
+void iwei_disable_widgets(pifgc c, iffih item)
+{
+    if (iwei_data *d = data_of(item))
+        for (iweirw &r : d->rows) iwit_set_sensitive(c, r.view, false);
+}
+
+// The two range bounds are value definitions of the module: each must read.
+int32_t iwei_relocate(pifgc c, iffih item)
+{
+    const iffi_type_definition *t = item->type_definition;
+    if (!t) return 0;
+    if (const int32_t status = iwit_relocate_value(c, item, t->range_low)) return status;
+    return iwit_relocate_value(c, item, t->range_high);
+}
+
+// A datatype of a fixed internal length keeps that; the others the item's width and its end.
+int32_t iwei_value_length(pifgc, iffih item, size_t *length)
+{
+    const int32_t type = item->datatype;
+    const size_t fixed = type >= 0 && type < ICT_TYPE_COUNT ? ict_conversion_table[type].fixed_length : 0;
+    *length = fixed ? fixed : size_t(item->width) + 1;
+    return 0;
+}
+
+int32_t iwei_describe_column(pifgc c, iffih item, iffix_column *column) { return iwit_describe_column(c, item, column); }
+
+// The text item's own properties: 301 to 323 and 325 to 327.
+int32_t iwei_property_list(pifgc, iffih, const int32_t **codes, int32_t *count)
+{
+    static const int32_t kCodes[] = {301, 302, 303, 304, 305, 306, 307, 308, 309, 310, 311, 312, 313,
+                                     314, 315, 316, 317, 318, 319, 320, 321, 322, 323, 325, 326, 327};
+    *codes = kCodes;
+    *count = int32_t(sizeof kCodes / sizeof kCodes[0]);
+    return 0;
+}
+
 const iffix_item_type kTextItem = [] {
     iffix_item_type t{};
     t.get_property = iwei_get_property;
@@ -478,6 +540,13 @@ const iffix_item_type kTextItem = [] {
     t.do_function = iweipc_do_function;
     t.commit_edit = iwei_commit_edit;
     t.has_pending_edit = iwei_has_pending_edit;
+    t.update_row = iwei_update_row;
+    t.relocate = iwei_relocate;
+    t.value_length = iwei_value_length;
+    t.property_list = iwei_property_list;
+    t.enable_widgets = iwei_enable_widgets;
+    t.disable_widgets = iwei_disable_widgets;
+    t.describe_column = iwei_describe_column;
     return t;
 }();
 
@@ -658,13 +727,15 @@ void iwei_apply_look(pifgc c, iffi_item *, iweirw &r)
     if (!r.view || !tk) return;
     ui_view_attrs v{};
     v.mask = 0x4000 | 0x8000;
+    // Views take colours as indices of the screen's palette: the nearest entries are asked for.
+    const int32_t white = uiwsfc(tk, 0xFFFF, 0xFFFF, 0xFFFF);
     if (r.flags & IWEI_ROW_FAILED) {
         // The built-in attribute TextControlFailValidation: white on red.
-        v.foreground = 0xFFFFFF;
-        v.background = 0x0000C0;
+        v.foreground = white;
+        v.background = uiwsfc(tk, 0xC0C0, 0, 0);
     } else {
-        v.foreground = 0x000000;
-        v.background = 0xFFFFFF;
+        v.foreground = uiwsfc(tk, 0, 0, 0);
+        v.background = white;
     }
     uivws(tk, r.view, &v);
 }

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <cinttypes>
+#include <cstdio>
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -18,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "kolvane.h"
 #include "sif.h"
 
 extern char **environ;
@@ -760,4 +764,14 @@ int32_t sif_guarded_run(int32_t catching, sif_body body, sif_shutdown shutdown, 
     for (int i = 0; i < 4; ++i) ::sigaction(kSignals[i], &previous[i], nullptr);
     guard_jump = outer;
     return result;
+}
+
+size_t sif_window_handle_text(hicgc, const ui_view *view, char *buffer, size_t size)
+{
+    if (!buffer || !size) return 0;
+    buffer[0] = '\0';
+    const win_window *window = view ? uivwzSystemWindow(view) : nullptr;
+    if (!window) return 0;
+    const int n = std::snprintf(buffer, size, "%" PRIuPTR, reinterpret_cast<uintptr_t>(window));
+    return n > 0 ? (size_t(n) < size ? size_t(n) : size - 1) : 0;
 }

@@ -93,6 +93,10 @@ int32_t sif_search_file(hicgc context, char *path, size_t size, const char *dire
                         int32_t type, int32_t kind, FILE **stream, int32_t compose_only, int32_t force_default,
                         int32_t open);
 int32_t sif_library_kind(const char *name, int32_t kind);
+// A view's platform window handle as unsigned decimal text (empty without a window): the
+// text's length, the buffer always terminated.
+struct ui_view;
+size_t sif_window_handle_text(hicgc context, const struct ui_view *view, char *buffer, size_t size);
 void sif_name_without_extension(char *buffer, size_t size, const char *name);
 int32_t sif_load_file_image(hicgc context, sif_image *owner, sif_image **image, int32_t type, const char *name,
                             const char *directory, char *path, uint32_t highest, uint32_t lowest,

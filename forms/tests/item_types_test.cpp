@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -25,6 +27,9 @@
 #include "kolvane_drawing.h"
 #include "precomp.h"
 #include "text_items.h"
+#include "win_controls.h"
+#include "win_dc.h"
+#include "win.h"
 
 namespace {
 
@@ -391,13 +396,30 @@ TEST_F(ItemTypes, TextItemsShowValuesThroughTheirMasks)
 
 // Committed through the block's own SQL, the typed text reaches the table without its trailing
 // blanks, as sqlite3 shows it; an all-blank text leaves the column empty.
-TEST_F(ItemTypes, ACommittedTextIsStoredWithoutTrailingBlanks)
+// A committed text's trailing blanks are not stored, and an all-blank text clears the value,
+// as the database's own client shows: sqlite3 for a SQLite file, psql for the server named
+// by QUENDAL_PG.
+struct StoredText : ItemTypes, ::testing::WithParamInterface<std::string> {};
+
+TEST_P(StoredText, ACommittedTextIsStoredWithoutTrailingBlanks)
 {
-    const std::string file = scratch.path("people.db");
-    ASSERT_EQ(forms_shell("sqlite3 " + file + " 'create table people (name varchar(20), note varchar(20))' && echo ok"),
+    std::string database, client;
+    const std::string table = "people" + std::to_string(getpid());
+    if (GetParam() == "sqlite") {
+        const std::string file = scratch.path("people.db");
+        database = "sqlite:" + file;
+        client = "sqlite3 " + file + " ";
+    } else {
+        const char *pg = std::getenv("QUENDAL_PG");
+        if (!pg) GTEST_SKIP() << "QUENDAL_PG names no PostgreSQL server";
+        database = std::string("pg:") + pg;
+        client = std::string("psql \"") + pg + "\" -qAtc ";
+    }
+    ASSERT_EQ(forms_shell(client + "\"drop table if exists " + table + "; create table " + table +
+                          " (name varchar(20), note varchar(20))\" > /dev/null && echo ok"),
               "ok");
     upi_logon_area lda{};
-    ASSERT_EQ(upilon(&lda, ("quendal@sqlite:" + file).c_str(), -1, "", 0, 0), 0);
+    ASSERT_EQ(upilon(&lda, ("quendal@" + database).c_str(), -1, "", 0, 0), 0);
     f.common->connection = &lda;
     icgc_set_flags(f.common, ICGC_CONNECTED);
     f.common->connection_identity = 1;
@@ -411,7 +433,7 @@ TEST_F(ItemTypes, ACommittedTextIsStoredWithoutTrailingBlanks)
     spec.windows = {{"ROOT_WINDOW", "People", 0x800 | 0x2000, 0, 0, 400, 200}};
     spec.canvases = {{"MAIN", 0x2 | 0x4, 400, 200, 1}};
     form_block_spec b;
-    b.name = "PEOPLE", b.table = "people", b.key_mode = 1, b.items = {name, note};
+    b.name = "PEOPLE", b.table = table, b.key_mode = 1, b.items = {name, note};
     spec.blocks = {b};
     const std::string path = module_writer().form(spec).write(scratch.path("people.fmx"));
     ASSERT_EQ(iffix_load_form(c, &form, &image, path.c_str(), &run), 0) << c->last_message;
@@ -424,13 +446,16 @@ TEST_F(ItemTypes, ACommittedTextIsStoredWithoutTrailingBlanks)
     ASSERT_EQ(iwei_commit_edit(c, record(), item("NAME"), 0), 0);
     ASSERT_EQ(iwei_commit_edit(c, record(), item("NOTE"), 0), 0);
     ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0) << c->last_message;
-    EXPECT_EQ(forms_shell("sqlite3 " + file + " \"select name || '|', length(name), note is null from people\""),
-              "Smith||5|1");
+    EXPECT_EQ(forms_shell(client + "\"select name || '|', length(name), note is null from " + table + "\""),
+              GetParam() == "sqlite" ? "Smith||5|1" : "Smith||5|t");
     iffix_close_form(c, form);
     form = nullptr;
     upilof(&lda);
     f.common->connection = nullptr;
+    forms_shell(client + "\"drop table " + table + "\"");
 }
+
+INSTANTIATE_TEST_SUITE_P(Databases, StoredText, ::testing::Values("sqlite", "pg"));
 
 // Navigation passes over items whose type the platform gives no cursor: on a platform without
 // check boxes (kind 7), a check box flagged navigable.
@@ -598,6 +623,189 @@ TEST_F(ItemTypes, EditingFunctionsAndTheClipboard)
     EXPECT_EQ(iwit_do_function(c, item("PIN"), -78, nullptr, 0), 0);
     EXPECT_EQ(iwit_do_function(c, item("PIN"), 21, nullptr, 0), 0);
     EXPECT_EQ(clipboard(), "");
+}
+
+// The widgets of every kind around a called form: insensitive while it runs, sensitive again
+// (through the next set_widget where the type recomputes its rows) once it returned.
+TEST_F(ItemTypes, ACalledFormTakesTheWidgetsAndGivesThemBack)
+{
+    form_item_spec button = typed("SAVE", IFFI_BUTTON);
+    button.label = "Save";
+    form_item_spec text = amount();
+    std::vector<form_item_spec> items{check_box(0), radio_group(), status_list(0x1, false), button, text};
+    for (form_item_spec &i : items) i.flags |= IFFI_ENABLED;
+    load(items);
+    auto sensitive = [&](const char *name) {
+        ui_view *view = type(name)->row_widget(c, record(), item(name), 0);
+        if (!view) return -1;
+        ui_view_attrs v{};
+        v.mask = 0x1000;
+        uivwg(tk(), view, &v);
+        return int(v.enabled);
+    };
+    const char *names[] = {"FLAG", "ANSWER", "STATUS", "SAVE", "AMOUNT"};
+    for (const char *n : names) ASSERT_EQ(sensitive(n), 1) << n;
+    iffix_disable_form_widgets(c, form);
+    for (const char *n : names) EXPECT_EQ(sensitive(n), 0) << n;
+    iffix_enable_form_widgets(c, form);
+    refresh();
+    for (const char *n : names) EXPECT_EQ(sensitive(n), 1) << n;
+}
+
+// The record's column of each kind: the datatype's fixed internal length where it is longer
+// than the item's width and its end; a push button keeps nothing, so the fetch keeps its width.
+TEST_F(ItemTypes, ColumnsAreDescribedByTheirTypes)
+{
+    form_item_spec button = typed("SAVE", IFFI_BUTTON, ICT_CHAR, 4);
+    form_item_spec count = typed("COUNT", IFFI_TEXT_ITEM, ICT_INT, 5);
+    form_item_spec name = typed("NAME", IFFI_TEXT_ITEM, ICT_CHAR, 30);
+    form_item_spec shown = typed("SHOWN", IFFI_DISPLAY_ITEM, ICT_INT, 3);
+    load({button, count, name, shown, status_list(0x1, false)});
+    struct { const char *item; size_t described, fetched; } cases[] = {
+        {"SAVE", 0, 5}, {"COUNT", 23, 23}, {"NAME", 31, 31}, {"SHOWN", 23, 23}, {"STATUS", 2, 2}};
+    for (const auto &k : cases) {
+        iffix_column column;
+        iffix_item_describe(c, item(k.item), &column);
+        EXPECT_EQ(column.length, k.described) << k.item;
+        EXPECT_NE(column.format, nullptr);
+        EXPECT_EQ(iffix_item_column_length(c, item(k.item)), k.fetched) << k.item;
+    }
+    const int32_t *codes = nullptr;
+    int32_t n = 0;
+    ASSERT_EQ(type("NAME")->property_list(c, item("NAME"), &codes, &n), 0);
+    ASSERT_EQ(n, 26);
+    EXPECT_EQ(codes[0], 301);
+    EXPECT_EQ(codes[22], 323);
+    EXPECT_EQ(codes[25], 327);
+    EXPECT_EQ(type("STATUS")->property_list(c, item("STATUS"), &codes, &n), 1);
+}
+
+// A record's new status reaches the rows that show it: the item is queued for redisplay.
+TEST_F(ItemTypes, ARecordsStatusQueuesItsRows)
+{
+    load({check_box(0), status_list(0x1, false)});
+    for (const char *name : {"FLAG", "STATUS"}) {
+        iffi_item *i = item(name);
+        i->iffi_flg &= ~IFFI_PENDING;
+        ASSERT_EQ(type(name)->update_row(c, record(), i, -1, 0), 0);
+        record()->status = 5;
+        EXPECT_EQ(type(name)->update_row(c, record(), i, -1, 0), 0);
+        EXPECT_TRUE(i->iffi_flg & IFFI_PENDING) << name;
+        record()->status = 0;
+    }
+}
+
+// WINDOW_HANDLE names the platform window of the current record's row, as decimal text.
+TEST_F(ItemTypes, WindowHandlesOfListAndDisplayItems)
+{
+    form_item_spec shown = typed("SHOWN", IFFI_DISPLAY_ITEM, ICT_CHAR, 10);
+    load({status_list(0x1, false), shown});
+    for (const char *name : {"STATUS", "SHOWN"}) {
+        ui_view *view = type(name)->row_widget(c, record(), item(name), 0);
+        ASSERT_NE(view, nullptr);
+        const win_window *window = uivwzSystemWindow(view);
+        ASSERT_NE(window, nullptr) << name;
+        char text[40] = {}, label[40] = {};
+        size_t length = sizeof text, label_size = sizeof label;
+        ASSERT_EQ(type(name)->get_property(c, item(name), 328, text, &length, label, &label_size), 0) << name;
+        EXPECT_EQ(std::string(text, length), std::to_string(reinterpret_cast<uintptr_t>(window))) << name;
+    }
+    // The current record shown in no row: nothing to name.
+    block->runtime->current = nullptr;
+    char text[40] = "x";
+    size_t length = sizeof text;
+    ASSERT_EQ(type("STATUS")->get_property(c, item("STATUS"), 328, text, &length, nullptr, nullptr), 0);
+    EXPECT_EQ(length, 0u);
+}
+
+// A radio button moved by its property goes to its own new place in every row, not to the
+// group's rectangle; a canvas laid out again keeps the buttons where they belong.
+TEST_F(ItemTypes, RadioButtonsKeepTheirOwnPlaces)
+{
+    load({radio_group()}, 2, 2);
+    iffi_item *answer = item("ANSWER");
+    set("ANSWER", "NO");
+    set("ANSWER", "NO", 1);
+    refresh();
+    auto x_of = [&](int32_t row) {
+        ui_view_attrs v{};
+        v.mask = 0x4;
+        uivwg(tk(), type("ANSWER")->row_widget(c, record(row), answer, row), &v);
+        return int(v.x);
+    };
+    const int before = x_of(0);
+    ASSERT_GT(before, 0);
+    ASSERT_EQ(iwrd_set_radio_property(c, answer, "NO", 3, 1, nullptr, 0, 200, 0), 0);
+    refresh();
+    const int after = x_of(0);
+    EXPECT_GT(after, before);
+    EXPECT_EQ(x_of(1), after);
+    iwvch *canvas = iwwn_item_canvas(c, answer);
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_EQ(iwwn_set_canvas_size(c, canvas, 640, 480), 0);
+    EXPECT_EQ(x_of(0), after);
+}
+
+// A row failing validation shows the built-in fail-validation colours, in the edit control the
+// operator types in too (it takes its colours from the toolkit as it paints), and its own
+// look once it passes.
+TEST_F(ItemTypes, AFailedRowShowsTheFailValidationLook)
+{
+    load({amount("LOW", 0, "10")});
+    iffi_item *low = item("LOW");
+    ui_view *view = type("LOW")->row_widget(c, record(), low, 0);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(type("LOW")->take_focus(c, record(), low, 0), 0);
+    auto background = [&]() {
+        refresh();
+        win_window *window = uivwzSystemWindow(view);
+        if (!window) return uint32_t(0xFFFFFFFF);
+        win_send(window, WIN_PAINT, 0, 0);
+        win_dc *dc = win_get_dc(window);
+        const uint32_t pixel = win_dc_get_pixel(dc, 3, 3) & 0xFFFFFF;
+        win_release_dc(window, dc);
+        return pixel;
+    };
+    const uint32_t plain = background();
+    EXPECT_EQ(plain, uint32_t(WIN_COLOUR_WINDOW));
+    ifmc_put_item_value(c, record(), low, ICT_NUMBER, "5", 1, 0);
+    ASSERT_EQ(type("LOW")->check_value(c, low, record(), 2), 2000);
+    const uint32_t failed = background();
+    EXPECT_NE(failed, plain);
+    EXPECT_NE(failed, uint32_t(WIN_COLOUR_FACE));
+    ifmc_put_item_value(c, record(), low, ICT_NUMBER, "12", 2, 0);
+    ASSERT_EQ(type("LOW")->check_value(c, low, record(), 2), 0);
+    EXPECT_EQ(background(), plain);
+}
+
+// A SECURE item draws none of its value's characters: two rows holding different texts of
+// one length look the same, while a plain item's rows do not.
+TEST_F(ItemTypes, ASecureItemDrawsNoneOfItsCharacters)
+{
+    form_item_spec pin = typed("PIN", IFFI_TEXT_ITEM, ICT_CHAR, 8), code = typed("CODE", IFFI_TEXT_ITEM, ICT_CHAR, 8);
+    pin.type_flags = IWEI_SECURE;
+    pin.display_width = code.display_width = 90;
+    code.x = 120;
+    load({pin, code}, 2, 2);
+    set("PIN", "1234"), set("PIN", "5678", 1);
+    set("CODE", "1234"), set("CODE", "5678", 1);
+    refresh();
+    // Each row as the operator types in it: its edit control painted, its pixels read.
+    auto pixels = [&](const char *name, int32_t row) {
+        std::vector<uint32_t> out;
+        if (type(name)->take_focus(c, record(row), item(name), row) != 0) return out;
+        win_window *window = uivwzSystemWindow(type(name)->row_widget(c, record(row), item(name), row));
+        if (!window) return out;
+        win_send(window, WIN_PAINT, 0, 0);
+        win_dc *dc = win_get_dc(window);
+        for (int y = 0; y < win_dc_height(dc); ++y)
+            for (int x = 0; x < win_dc_width(dc); ++x) out.push_back(win_dc_get_pixel(dc, x, y));
+        win_release_dc(window, dc);
+        return out;
+    };
+    ASSERT_FALSE(pixels("PIN", 0).empty());
+    EXPECT_NE(pixels("CODE", 0), pixels("CODE", 1));
+    EXPECT_EQ(pixels("PIN", 0), pixels("PIN", 1));
 }
 
 } // namespace

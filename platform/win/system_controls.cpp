@@ -842,7 +842,7 @@ int visible_lines(win_window *window, control_state *state)
     return std::max(1, (height - 4) / item_height(state));
 }
 
-void paint_lines(win_window *window, control_state *state, win_dc *dc)
+void paint_lines(win_window *window, control_state *state, win_dc *dc, uint32_t colour)
 {
     std::string text = win_get_text(window);
     std::vector<size_t> starts = line_starts(window, state, text);
@@ -854,7 +854,7 @@ void paint_lines(win_window *window, control_state *state, win_dc *dc)
         std::vector<uint32_t> codes;
         for (size_t i = starts[line]; i < line_end(text, starts, line); ++i)
             codes.push_back(uint8_t(text[i]));
-        draw_text(dc, font_of(state), codes, 2, top, row, win_is_enabled(window) ? WIN_COLOUR_TEXT : WIN_COLOUR_GREY_TEXT);
+        draw_text(dc, font_of(state), codes, 2, top, row, colour);
     }
 }
 
@@ -866,11 +866,28 @@ void paint_edit(win_window *window, control_state *state)
         return;
     uint32_t style = win_get_style(window);
     int width = win_dc_width(dc), height = win_dc_height(dc);
+    // An enabled edit control asks its parent for its colours before it paints: the text and
+    // background colours set on the device context and the brush to fill with (0: its own).
+    const bool enabled = win_is_enabled(window);
+    uint32_t text_colour = enabled ? WIN_COLOUR_TEXT : WIN_COLOUR_GREY_TEXT;
+    const win_brush *fill = nullptr;
+    if (win_window *parent = enabled ? win_parent(window) : nullptr) {
+        win_dc_set_text_colour(dc, WIN_COLOUR_TEXT);
+        win_dc_set_bk_colour(dc, WIN_COLOUR_WINDOW);
+        if (intptr_t answer = win_send(parent, WIN_CTLCOLOR, reinterpret_cast<uintptr_t>(dc),
+                                       reinterpret_cast<intptr_t>(window))) {
+            fill = reinterpret_cast<const win_brush *>(answer);
+            text_colour = win_dc_text_colour(dc);
+        }
+    }
     win_dc_set_pen(dc, (style & WIN_STYLE_BORDER) ? WIN_PS_SOLID : WIN_PS_NULL, 1, WIN_COLOUR_TEXT);
-    win_dc_set_brush_solid(dc, win_is_enabled(window) ? WIN_COLOUR_WINDOW : WIN_COLOUR_FACE);
+    if (fill)
+        win_dc_set_brush(dc, fill);
+    else
+        win_dc_set_brush_solid(dc, enabled ? WIN_COLOUR_WINDOW : WIN_COLOUR_FACE);
     win_dc_rectangle(dc, 0, 0, width + ((style & WIN_STYLE_BORDER) ? 0 : 1), height + ((style & WIN_STYLE_BORDER) ? 0 : 1));
     if ((style & WIN_ES_MULTILINE) && line_starts(window, state, win_get_text(window)).size() > 1) {
-        paint_lines(window, state, dc);
+        paint_lines(window, state, dc, text_colour);
         win_release_dc(window, dc);
         return;
     }
@@ -892,7 +909,7 @@ void paint_edit(win_window *window, control_state *state)
         win_dc_set_brush_solid(dc, WIN_COLOUR_HIGHLIGHT);
         win_dc_rectangle(dc, left, 2, left + text_width(font, chosen) + 1, height - 1);
     }
-    draw_text(dc, font, codes, x, 0, height, win_is_enabled(window) ? WIN_COLOUR_TEXT : WIN_COLOUR_GREY_TEXT);
+    draw_text(dc, font, codes, x, 0, height, text_colour);
     win_release_dc(window, dc);
 }
 

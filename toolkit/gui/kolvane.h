@@ -628,6 +628,8 @@ void uivwzSendButtonUp(ut_context *context, ui_view *view, const ui_point *point
 // toward its start, else left) and gives it the view's reading order, then repaints it: 0, 4
 // without right-to-left support, 17 without a system window.
 int uivwzSetReadingOrder(ut_context *context, ui_view *view, int32_t alignment);
+// The platform window a view draws in (null for a view without one of its own).
+win_window *uivwzSystemWindow(const ui_view *view);
 // The platform moved onto a menu entry (wparam and lparam of its menu-select message): the
 // view is sent UIEV_MENU_HELP_END when it heard of an item before, then UIEV_MENU_ITEM with the
 // item's id, help text, enabled and check-mark bits (words 2 to 5) of the application's menu.

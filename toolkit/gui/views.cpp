@@ -2292,6 +2292,8 @@ void uivwzMenuHelp(ut_context *context, ui_view *view, uintptr_t wparam, intptr_
     gui::uiezDispatchEvent(context, view, &event);
 }
 
+win_window *uivwzSystemWindow(const ui_view *view) { return view ? view->system : nullptr; }
+
 int uivwzSetReadingOrder(ut_context *context, ui_view *view, int32_t alignment)
 {
     ui_application *app = gui::application(context);
@@ -2405,6 +2407,9 @@ intptr_t uivwzDefWndProc(ut_context *context, ui_view *view, win_window *, uint3
         return validate.word[2] && app && app->active == window ? WIN_MA_NOACTIVATEANDEAT : WIN_MA_ACTIVATE;
     }
     case WIN_CTLCOLOR:
+        // A view whose colours were never set leaves the control its own.
+        if (!(view->flags & VW_EXPLICIT_COLOURS))
+            return 0;
         if (intptr_t brush = uivwzControlColors(context, view, reinterpret_cast<win_dc *>(wparam))) {
             *withdrawn = 1;
             return brush;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "iffix.h"
 #include "ifkzqn.h"
 #include "ifz.h"
 
@@ -49,7 +50,9 @@ int32_t ifdff_status_code(const char *name)
     return 2009;
 }
 
-int32_t ifdff_set_record_status(pifgc c, ifrc_record *record, ifbk *block, int32_t number, int32_t code)
+namespace {
+
+int32_t set_status(pifgc c, ifrc_record *record, ifbk *block, int32_t number, int32_t code)
 {
     ifbk_runtime &rt = *block->runtime;
     const int32_t was = ifdff_record_status(c, record, block);
@@ -87,6 +90,16 @@ int32_t ifdff_set_record_status(pifgc c, ifrc_record *record, ifbk *block, int32
         ifzmsg_issue(c, 438, number);
         return 2010;
     }
+}
+
+}  // namespace
+
+int32_t ifdff_set_record_status(pifgc c, ifrc_record *record, ifbk *block, int32_t number, int32_t code)
+{
+    const int32_t status = set_status(c, record, block, number, code);
+    // The rows showing the record take its new status (their look follows it).
+    if (status == 0) iffix_update_record_rows(c, block, record);
+    return status;
 }
 
 namespace {

@@ -21,11 +21,26 @@ namespace {
 // The item types' run-time data of every item of the form, made at load and freed at unload.
 int32_t load_item_types(pifgc c, iffm *form)
 {
+    // The types resolve what they keep of the module first; a reference that names nothing
+    // ends the load before any run-time data is made.
+    for (ifbk *b = form->blocks; b; b = b->next == form->blocks ? nullptr : b->next)
+        for (iffi_item *i = b->items; i; i = i->next == b->items ? nullptr : i->next)
+            if (const iffix_item_type *t = iffix_item_type_of(c, i); t && t->relocate)
+                if (const int32_t status = t->relocate(c, i)) return status;
     for (ifbk *b = form->blocks; b; b = b->next == form->blocks ? nullptr : b->next)
         for (iffi_item *i = b->items; i; i = i->next == b->items ? nullptr : i->next)
             if (const iffix_item_type *t = iffix_item_type_of(c, i); t && t->load)
                 if (const int32_t status = t->load(c, i)) return status;
     return 0;
+}
+
+// The enabled items of a form whose type makes its widgets insensitive and back.
+template <typename F> void each_enabled_item(iffm *form, F f)
+{
+    if (!form) return;
+    for (ifbk *b = form->blocks; b; b = b->next == form->blocks ? nullptr : b->next)
+        for (iffi_item *i = b->items; i; i = i->next == b->items ? nullptr : i->next)
+            if (i->iffi_flg & IFFI_ENABLED) f(i);
 }
 
 void free_item_types(pifgc c, iffm *form)
@@ -333,4 +348,49 @@ const char *iffix_coordinate_system_name(pifgc c)
     case 7: return "POINTS";
     default: return nullptr;
     }
+}
+
+void iffix_item_describe(pifgc c, iffih item, iffix_column *column)
+{
+    static const unsigned char kNoFormat[16] = {};
+    column->format = kNoFormat;
+    const iffix_item_type *t = item ? iffix_item_type_of(c, item) : nullptr;
+    if (t && t->describe_column) {
+        t->describe_column(c, item, column);
+        return;
+    }
+    const size_t own = item ? size_t(item->width) + 1 : 1;
+    if (column->length < own) column->length = own;
+    column->following = 0;
+}
+
+size_t iffix_item_column_length(pifgc c, iffih item)
+{
+    iffix_column column;
+    iffix_item_describe(c, item, &column);
+    // The fetch reads the value as text: never less room than the item's width and its end
+    // (a long value, described with no length of its own, takes that too).
+    const size_t own = size_t(item->width) + 1;
+    return column.length > own ? column.length : own;
+}
+
+void iffix_update_record_rows(pifgc c, ifbk *block, ifrc_record *record)
+{
+    if (!block || !record) return;
+    for (iffi_item *i = block->items; i; i = i->next == block->items ? nullptr : i->next)
+        if (const iffix_item_type *t = iffix_item_type_of(c, i); t && t->update_row) t->update_row(c, record, i, -1, 0);
+}
+
+void iffix_disable_form_widgets(pifgc c, iffm *form)
+{
+    each_enabled_item(form, [c](iffi_item *i) {
+        if (const iffix_item_type *t = iffix_item_type_of(c, i); t && t->disable_widgets) t->disable_widgets(c, i);
+    });
+}
+
+void iffix_enable_form_widgets(pifgc c, iffm *form)
+{
+    each_enabled_item(form, [c](iffi_item *i) {
+        if (const iffix_item_type *t = iffix_item_type_of(c, i); t && t->enable_widgets) t->enable_widgets(c, i);
+    });
 }

@@ -101,7 +101,41 @@ struct iffix_item_type {
     // A value was stored or cleared in a record: its row shows it again (position -1: the row
     // that shows the record, when one does).
     int32_t (*invalidate_row)(pifgc, ifrc_record *record, iffih item, int32_t position);
+    // A record's status changed: the row that shows it (position -1: found from the record;
+    // no record: the row is empty) compares status and enabled state with what it showed and,
+    // when they differ or when forced, is queued for redisplay.
+    int32_t (*update_row)(pifgc, ifrc_record *record, iffih item, int32_t position, int32_t force);
+    // After the module was read: the type's stored references checked and resolved (0, or the
+    // failure that ends the load).
+    int32_t (*relocate)(pifgc, iffih item);
+    // The length of the item's value in a record (0), or 43 with length 0 for a long value.
+    int32_t (*value_length)(pifgc, iffih item, size_t *length);
+    // The type's own property codes (0), or 1 when it has none.
+    int32_t (*property_list)(pifgc, iffih item, const int32_t **codes, int32_t *count);
+    // Around a called form: the row widgets made insensitive, then given their state again.
+    void (*enable_widgets)(pifgc, iffih item);
+    void (*disable_widgets)(pifgc, iffih item);
+    // The record's column of the item described (its value length filled in).
+    int32_t (*describe_column)(pifgc, iffih item, struct iffix_column *column);
 };
+// A column of a block's record as the record's layout and the fetch buffers take it: the
+// value's length and the word that follows it.
+struct iffix_column {
+    const void *format = nullptr;
+    size_t length = 0;
+    int32_t following = 0;
+};
+// The column of an item described through its type (an item without one: the larger of the
+// length already there and its maximum length plus one).
+void iffix_item_describe(pifgc c, iffih item, iffix_column *column);
+// The length a fetch keeps for a non-date item's value: its described column length.
+size_t iffix_item_column_length(pifgc c, iffih item);
+// The rows that show a record bring its status into their state (position -1: found).
+void iffix_update_record_rows(pifgc c, ifbk *block, ifrc_record *record);
+// The widgets of every enabled item of a form made insensitive before it calls another form,
+// and their state recomputed when the called form returned.
+void iffix_disable_form_widgets(pifgc c, iffm *form);
+void iffix_enable_form_widgets(pifgc c, iffm *form);
 // The method table of the engine context, by item type code (none: no type registered).
 const iffix_item_type *iffix_item_type_of(pifgc c, const iffi_item *item);
 void iffix_register_item_type(pifgc c, int32_t type, const iffix_item_type *methods);

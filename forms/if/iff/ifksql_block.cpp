@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "iffix.h"
 #include "ca_sqltok.h"
 #include "ict.h"
 #include "ifksql.h"
@@ -502,7 +503,7 @@ int32_t ifkzqn_define_selector(pifgc c, ifkzqn_node *node, ifkr *s, int32_t forc
     for (size_t k = 0; k < all.size(); ++k) {
         iffi_item *i = all[k];
         const bool date = date_class(i->datatype);
-        const int32_t width = date ? 7 : static_cast<int32_t>(i->width) + 1;
+        const int32_t width = date ? 7 : static_cast<int32_t>(iffix_item_column_length(c, i));
         const size_t slot = static_cast<size_t>(i->slot);
         rt.values[slot].assign(rows * static_cast<size_t>(width), 0);
         rt.indicators[slot].assign(rows, 0);
@@ -532,7 +533,7 @@ int32_t ifkzqn_copy_row(pifgc c, ifkr *s, int32_t row, ifrc_record *record, ifbk
             continue;
         }
         const bool date = date_class(i->datatype);
-        const size_t width = date ? 7 : i->width + 1;
+        const size_t width = date ? 7 : iffix_item_column_length(c, i);
         const char *at = rt.values[slot].data() + static_cast<size_t>(row) * width;
         if (date) {
             uint8_t internal[8];

@@ -263,7 +263,7 @@ int32_t ifzexe_run_named_form(pifgc c, const char *module, size_t length, nnpm_l
     return ifzexe_run_form(c, name, 0, 1, nullptr, parameters);
 }
 
-int32_t ifzexe_call_form(pifgc c, const char *name, uint32_t call_mode, int32_t, int32_t menu_switch,
+int32_t ifzexe_call_form(pifgc c, const char *name, uint32_t call_mode, int32_t display, int32_t menu_switch,
                          nnpm_list *list)
 {
     if (!name || !*name) return 0;
@@ -275,7 +275,11 @@ int32_t ifzexe_call_form(pifgc c, const char *name, uint32_t call_mode, int32_t,
         savepoint = 1;
     }
     if (caller) caller->flags |= 0x00400000;
+    // The caller's widgets take no input while the called form runs over it.
+    iffm *calling = caller && display ? caller->form : nullptr;
+    iffix_disable_form_widgets(c, calling);
     const int32_t result = ifzexe_run_form(c, name, call_mode | 0x00200000 | 0x00800000, menu_switch, caller, list);
+    iffix_enable_form_widgets(c, calling);
     if (caller) caller->flags &= ~0x00400000u;
     if (savepoint) ifzenq_leave_savepoint(c);
     return result;
