@@ -162,6 +162,15 @@ void expr(pdt_sqltext *b, uint32_t node)
                 expr(b, args[1]);
                 return;
             }
+            // LIKE's third operand is its escape character, which SQL writes after the pattern.
+            if (args.size() == 3 && op == "LIKE") {
+                expr(b, args[0]);
+                b->text += " LIKE ";
+                expr(b, args[1]);
+                b->text += " ESCAPE ";
+                expr(b, args[2]);
+                return;
+            }
             b->text += op + "(";
             list(b, args);
             b->text += ")";

@@ -29,7 +29,10 @@ enum pxn_token_kind {
     PXN_T_ASSIGN, PXN_T_ARROW, PXN_T_RANGE, PXN_T_DOT, PXN_T_COMMA, PXN_T_SEMICOLON,
     PXN_T_COLON, PXN_T_LPAREN, PXN_T_RPAREN, PXN_T_PERCENT, PXN_T_AT, PXN_T_LABEL_OPEN,
     PXN_T_LABEL_CLOSE, PXN_T_AMPERSAND, PXN_T_LBRACE, PXN_T_RBRACE,
-    PXN_T_KEYWORDS = 64
+    PXN_T_KEYWORDS = 64,
+    // ESCAPE is no reserved word: an identifier spelled so becomes this kind only where a LIKE
+    // pattern's escape character may follow and a name may not, so programs keep it as a name.
+    PXN_T_ESCAPE = 153
 };
 
 // The reserved words in kind order; pxn_keyword_count of them.

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 extern const ph1_grammar_tables pxn_grammar;
 
@@ -114,6 +115,15 @@ struct memory_source {
     const char *text;
     uint32_t left;
 };
+
+// Whether the parser, as it stands, shifts a token of the kind: a trial on a copy of its stack.
+bool takes(const pxn_parser &p, int32_t kind)
+{
+    int16_t states[PXN_STACK_DEPTH];
+    int32_t top = p.top;
+    std::memcpy(states, p.states, static_cast<size_t>(top + 1) * sizeof states[0]);
+    return run_token(*p.tables, states, nullptr, &top, kind, nullptr, 0) == step::shifted;
+}
 
 uint32_t read_memory(void *state, char *into, uint32_t room)
 {
@@ -270,6 +280,9 @@ uint32_t pxn_parse(psi_engine_context *ectx, ph1_source_reader reader, void *rea
             if (t.kind == exists || t.kind == prior || t.kind == remove)
                 t.kind = PXN_T_IDENTIFIER;
         }
+        if (t.kind == PXN_T_IDENTIFIER && t.length == 6 && strncasecmp(lx.buffer_start + t.offset, "ESCAPE", 6) == 0 &&
+            takes(p, PXN_T_ESCAPE) && !takes(p, PXN_T_IDENTIFIER))
+            t.kind = PXN_T_ESCAPE;
         if (p.builder)
             p.token_value = pxn_token_value(&builder, t);
     }

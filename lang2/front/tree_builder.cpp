@@ -133,13 +133,17 @@ struct B {
     }
 
     // An operator applied as a function call: D_F_CALL of a D_USED_O.
-    uint32_t call(const char *op, uint32_t op_token, uint32_t left, uint32_t right) const
+    // A third operand (LIKE's escape character) follows the second.
+    uint32_t call(const char *op, uint32_t op_token, uint32_t left, uint32_t right, uint32_t third = 0) const
     {
         const uint32_t f = left ? at_node(D_F_CALL, left) : at_token(D_F_CALL, op_token);
         const uint32_t o = at_token(D_USED_O, op_token);
         set_text(o, L_SYMREP, op);
         set(f, A_NAME, o);
-        set(f, AS_P_ASS, sequence(DS_P_ASS, push(list(left), right)));
+        uint32_t operands = push(list(left), right);
+        if (third)
+            operands = push(operands, third);
+        set(f, AS_P_ASS, sequence(DS_P_ASS, operands));
         return f;
     }
     uint32_t prefix_call(const char *op, uint32_t op_token, uint32_t operand) const
@@ -874,6 +878,8 @@ const action actions[] = {
     ACT("relation: simple_expression K_IS K_NULL", x.call("IS NULL", V(1), V(0), 0)),
     ACT("relation: simple_expression K_IS K_NOT K_NULL", x.call("IS NOT NULL", V(1), V(0), 0)),
     ACT("relation: simple_expression K_LIKE simple_expression", x.call("LIKE", V(1), V(0), V(2))),
+    ACT("relation: simple_expression K_LIKE simple_expression K_ESCAPE simple_expression",
+        x.call("LIKE", V(1), V(0), V(2), V(4))),
     ACT("relation: simple_expression K_BETWEEN simple_expression K_AND simple_expression", ([&] {
             const uint32_t n = x.at_node(D_MEMBER, V(0));
             x.set(n, A_EXP, V(0));

@@ -21,7 +21,9 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <list>
 #include <optional>
@@ -632,6 +634,75 @@ TEST_F(Codegen, EachQueryIsRebuiltWithItsValuesAsBinds)
         PQclear(r);
     }
     sqlite3_close(db);
+}
+
+// The first column of each row the database itself gives for a query, as digits in order.
+std::string digits_of_rows(const std::string &kind, const std::filesystem::path &sqlite_file, const std::string &query)
+{
+    std::string out;
+    if (kind == "sqlite") {
+        sqlite3 *db = nullptr;
+        EXPECT_EQ(sqlite3_open(sqlite_file.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt *st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, query.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        while (st && sqlite3_step(st) == SQLITE_ROW)
+            out += reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return out;
+    }
+    TestPgConnection pg = connect_test_postgres();
+    EXPECT_NE(pg, nullptr);
+    if (!pg)
+        return out;
+    PGresult *r = PQexec(pg.get(), query.c_str());
+    EXPECT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQerrorMessage(pg.get());
+    for (int i = 0; PQresultStatus(r) == PGRES_TUPLES_OK && i < PQntuples(r); ++i)
+        out += PQgetvalue(r, i, 0);
+    PQclear(r);
+    return out;
+}
+
+// A LIKE with an escape character reaches the database with its ESCAPE clause, the character
+// a literal or a program value bound, and fetches the rows the database gives for the query.
+TEST_F(Codegen, ALikeWithAnEscapeCharacterFetchesTheRowsTheDatabaseGives)
+{
+    const std::string words = table + "_w";
+    load_table(upper(words), "create table " + words + " (a number, q varchar2(10));");
+    const char *const texts[] = {"a_b", "axb", "10%", "100", "a_%", "ab", "a%"};
+    for (const std::string kind : {"sqlite", "postgres"}) {
+        auto h = host_for(kind);
+        ASSERT_NE(h, nullptr) << kind << ": QUENDAL_PG names the test server";
+        EXPECT_EQ(h->run("create table " + words + " (a integer, q varchar(10))"), 0) << kind;
+        for (size_t i = 0; i < std::size(texts); ++i)
+            EXPECT_EQ(h->run("insert into " + words + " values (" + std::to_string(i + 1) + ", '" + texts[i] + "')"), 0);
+        h->run("commit");
+        const std::string source = "declare\n"
+                                   "  e varchar2(1) := '#';\n"
+                                   "  cursor c is select a from " + words +
+                                   " where q like 'a!_%' escape '!' or q like '%#%' escape e order by a;\n"
+                                   "  x number; total number := 0;\n"
+                                   "begin\n"
+                                   "  open c;\n"
+                                   "  loop fetch c into x; exit when c%notfound; total := total * 10 + x; end loop;\n"
+                                   "  close c;\n"
+                                   "  :result := total;\n"
+                                   "end;\n";
+        pl_library_unit *unit = compile(source);
+        ASSERT_EQ(sql_texts(&ectx, unit),
+                  std::vector<std::string>{"SELECT a FROM " + words +
+                                           " WHERE q LIKE 'a!_%' ESCAPE '!' OR q LIKE '%#%' ESCAPE :b1 ORDER BY a"})
+            << messages();
+        const std::string want = digits_of_rows(
+            kind, kind == "sqlite" ? folder->path() / "rows.db" : std::filesystem::path(),
+            "select a from " + words + " where q like 'a!_%' escape '!' or q like '%#%' escape '#' order by a");
+        EXPECT_EQ(want, "1357") << kind;
+        EXPECT_EQ(run(unit, 2), (std::vector<std::pair<uint32_t, std::string>>{{1, want}})) << kind << "\n"
+                                                                                           << listing(unit);
+        EXPECT_EQ(status, PEI_FINISHED) << kind << " " << pending << " " << ectx.internal_error;
+        h->run("drop table " + words);
+        h->run("drop table " + table);
+    }
 }
 
 TEST_F(Codegen, AProgramValueNeverNamesATable)

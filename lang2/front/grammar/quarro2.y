@@ -125,6 +125,7 @@
   K_WHILE 150 "while"
   K_WITH 151 "with"
   K_WORK 152 "work"
+  K_ESCAPE 153 "escape"
 ;
 %start compilation
 %%
@@ -438,6 +439,7 @@ relation: simple_expression
   | simple_expression K_IS K_NULL
   | simple_expression K_IS K_NOT K_NULL
   | simple_expression K_LIKE simple_expression
+  | simple_expression K_LIKE simple_expression K_ESCAPE simple_expression
   | simple_expression K_BETWEEN simple_expression K_AND simple_expression
   | simple_expression K_NOT K_BETWEEN simple_expression K_AND simple_expression
   | simple_expression K_IN T_LPAREN select_items T_RPAREN

@@ -2000,7 +2000,7 @@ TEST_F(Analysis, PurityIsComputedAndCheckedAgainstTheAssertions)
 TEST_F(Analysis, TheFlaggingModeNotesSqlOutsideTheStandard)
 {
     load("DEPT", "create table dept (deptno number(2), dname varchar2(14));");
-    const std::string declare = "declare\n  n number;\n  s varchar2(10);\n"
+    const std::string declare = "declare\n  n number;\n  s varchar2(10);\n  e1 varchar2(1);\n  e2 varchar2(2);\n"
                                 "  cursor locked is select empno from emp for update;\n"
                                 "  cursor elsewhere is select deptno from dept for update;\n"
                                 "  cursor loose is select empno from emp;\nbegin\n  ";
@@ -2018,6 +2018,13 @@ TEST_F(Analysis, TheFlaggingModeNotesSqlOutsideTheStandard)
         {"select ename into s from emp where ename like 'a%';", {}, {}},
         {"select ename into s from emp where s like 'a%';", {1468}, {}},
         {"select ename into s from emp where ename like n;", {1469}, {}},
+        // An escape character is one character long.
+        {"select ename into s from emp where ename like 'a!%' escape '!';", {}, {}},
+        {"select ename into s from emp where ename like 'a!%' escape '!!';", {1470}, {}},
+        {"select ename into s from emp where ename like 'a!%' escape e1;", {}, {}},
+        {"select ename into s from emp where ename like 'a!%' escape e2;", {1470}, {}},
+        {"select ename into s from emp where ename like 'a!%' escape n;", {1470}, {}},
+        {"select ename into s from emp where s like n escape '!!';", {1468, 1469, 1470}, {}},
         {"select ename into s from emp where empno in (1, n);", {}, {}},
         {"select ename into s from emp where empno in (1, sal);", {1467}, {}},
         {"update emp set sal = 1 where empno in (select deptno from dept);", {}, {}},
