@@ -182,6 +182,34 @@ private:
     std::vector<std::string> names_;
 };
 
+// What the status bar asks of the framework's bar it is.
+class status_bar_host {
+public:
+    virtual ~status_bar_host() = default;
+    virtual void set_panes(const std::vector<uint32_t> &ids) = 0;
+    virtual void set_pane_style(int index, uint32_t id, bool stretch, int width) = 0;
+    virtual void set_pane_text(int index, const std::string &text) = 0;
+    virtual void set_pane_enabled(int index, bool enabled) = 0;
+    virtual int text_width(const std::string &text) const = 0;   // in the bar's font
+};
+
+// The main window's status bar: the message pane, the queue's state (59143) and the
+// administrator mark (59142); the values set take effect at the next idle update.
+class CQueueStatusBar {
+public:
+    int Create(status_bar_host *host);
+    void SetAdministrator(int on) { administrator_ = on; }
+    void SetQueueState(int state) { queue_state_ = state; }
+    // The list view hands on the document's hints: 0x4 administrator on, 0x8 off.
+    void OnHint(uint32_t hint);
+    void OnIdleUpdate();
+
+private:
+    status_bar_host *host_ = nullptr;
+    int administrator_ = 0;
+    int queue_state_ = 2;
+};
+
 // Raised when the list control refuses a column change, and for the server's failures.
 struct CKvxSrvException {
     int kind;

@@ -443,4 +443,44 @@ TEST_F(JobColumns, TheRecentListMovesANameToTheFrontAndWritesOnlyWhatItKeeps)
     EXPECT_EQ(again.names(), list.names());
 }
 
+// A status bar that keeps its panes' texts, widths and enabled states.
+struct recording_bar : status_bar_host {
+    std::vector<uint32_t> ids;
+    std::string texts[3];
+    int widths[3] = {-1, -1, -1};
+    bool enabled[3] = {};
+    void set_panes(const std::vector<uint32_t> &i) override { ids = i; }
+    void set_pane_style(int index, uint32_t, bool, int width) override { widths[index] = width; }
+    void set_pane_text(int index, const std::string &text) override { texts[index] = text; }
+    void set_pane_enabled(int index, bool on) override { enabled[index] = on; }
+    int text_width(const std::string &text) const override { return 6 * int(text.size()); }
+};
+
+TEST(StatusBar, TheAdministratorMarkFollowsTheHintsAndAStatelessQueueLeavesItsPaneAlone)
+{
+    recording_bar bar;
+    CQueueStatusBar status;
+    ASSERT_EQ(status.Create(&bar), 1);
+    EXPECT_EQ(bar.ids, (std::vector<uint32_t>{0, 59143, 59142}));
+    status.OnIdleUpdate();
+    EXPECT_EQ(bar.texts[1], QueueText(59137)) << "state 2 at the start";
+    EXPECT_EQ(bar.widths[1], 6 * int(QueueText(59137).size())) << "the pane as wide as its text";
+    EXPECT_FALSE(bar.enabled[2]);
+    status.OnHint(0x4);
+    EXPECT_FALSE(bar.enabled[2]) << "shown only at the next idle update";
+    status.OnIdleUpdate();
+    EXPECT_TRUE(bar.enabled[2]);
+    status.OnHint(0x8);
+    status.OnIdleUpdate();
+    EXPECT_FALSE(bar.enabled[2]);
+    const int width = bar.widths[1];
+    status.SetQueueState(0);
+    status.OnIdleUpdate();
+    EXPECT_EQ(bar.texts[1], "");
+    EXPECT_EQ(bar.widths[1], width) << "an empty text keeps the pane's width";
+    status.SetQueueState(4);
+    status.OnIdleUpdate();
+    EXPECT_EQ(bar.texts[1], QueueText(59138));
+}
+
 }  // namespace
