@@ -191,7 +191,9 @@ bool place_row(mmvp_player *p, int16_t content_width)
     return ok;
 }
 
-void free_player(ut_context *ctx, mmvp_player *p)
+// Takes the player off the open players' list, and the list away with its last player, so that
+// the media slot record is left empty for the libraries' shut-down. False when it was not listed.
+bool unlist(ut_context *ctx, mmvp_player *p)
 {
     Node *head = list_head(ctx);
     Node *found = nullptr, *before = nullptr;
@@ -200,28 +202,14 @@ void free_player(ut_context *ctx, mmvp_player *p)
             found = n;
             break;
         }
-    if (!found) {
-        // Listed nowhere (the list went with the media slot record): the player alone goes.
-        if (p->notify)
-            win_destroy(p->notify);
-        mmrpf(ctx, &p->stream);
-        p->~mmvp_player();
-        release(ctx, p);
-        return;
-    }
+    if (!found)
+        return false;
     if (found == head)
         found->player = nullptr;
     else {
         before->next = found->next;
         release(ctx, found);
     }
-    if (p->notify) {
-        win_set_prop(p->notify, "smmvpPlayer", nullptr);
-        win_destroy(p->notify);
-    }
-    mmrpf(ctx, &p->stream);
-    p->~mmvp_player();
-    release(ctx, p);
     bool any = false;
     for (Node *n = list_head(ctx); n; n = n->next)
         any = any || n->player;
@@ -232,8 +220,24 @@ void free_player(ut_context *ctx, mmvp_player *p)
             n = next;
         }
         list_head(ctx) = nullptr;
-        win_unregister_class(kNotifyClass);
     }
+    return true;
+}
+
+// The player itself goes with its window; mmvpd has taken it off the list already, or the list
+// went with the media slot record.
+void free_player(ut_context *ctx, mmvp_player *p)
+{
+    unlist(ctx, p);
+    if (p->notify) {
+        win_set_prop(p->notify, "smmvpPlayer", nullptr);
+        win_destroy(p->notify);
+    }
+    mmrpf(ctx, &p->stream);
+    p->~mmvp_player();
+    release(ctx, p);
+    if (!list_head(ctx))
+        win_unregister_class(kNotifyClass);
 }
 
 void play_pressed(mmvp_player *p)
@@ -717,6 +721,9 @@ extern "C" void mmvpd(ut_context *ctx, mmvp_player *p)
     }
     if (p->picture)
         avmcihandle(ui0mgvh(ctx, p->picture), 1);
+    // Its window goes when the toolkit dispatches the destroy event, which may come after the
+    // caller has shut the media libraries down: the list must not wait for it.
+    unlist(ctx, p);
     if (p->window) {
         ui_window *window = p->window;
         uiwnd(ctx, window);

@@ -6,6 +6,7 @@
 
 #include "avi.h"
 #include "kolvane_controls.h"
+#include "mm_segment.h"
 #include "win.h"
 #include "win_dc.h"
 
@@ -418,6 +419,28 @@ TEST_F(VideoPlayer, RightToLeftPutsPlayAtTheRight)
     EXPECT_EQ(at.x, 0);
     mmvpd(cx, p);
     pump([] { return false; }, 20);
+}
+
+// A host that destroys its player and shuts the media libraries down before the toolkit has
+// dispatched the player window's destroy event (a viewer stopped with its movie open) leaves
+// no media slot record behind.
+TEST_F(VideoPlayer, ShutDownRightAfterMmvpdLeavesNoMediaSlotRecord)
+{
+    mmvp_player *p = open(avi);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(mmvpsh(cx, p), 0);
+    mmvpd(cx, p);
+    for (mmov_video *v : videos)
+        mmovod(cx, v);
+    videos.clear();
+    mmmwsd(cx);
+    mmovsd(cx);
+    mmoisd(cx);
+    pump([] { return false; }, 20);
+    EXPECT_EQ(cx->slot[UT_SLOT_MEDIA], nullptr);
+    ASSERT_EQ(mmoist(cx, nullptr), 0);
+    ASSERT_EQ(mmovst(cx, nullptr), 0);
+    ASSERT_EQ(mmmwst(cx), 0);
 }
 
 } // namespace

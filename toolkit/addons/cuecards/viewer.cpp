@@ -14,6 +14,8 @@
 #include "mm_image.h"
 #include "mm_sound.h"
 #include "mm_video.h"
+#include "mm_widgets.h"
+#include "rem.h"
 #include "ut_memory.h"
 #include "ut_quark.h"
 #include "ut_string.h"
@@ -250,17 +252,32 @@ void start_media(viewer *v)
 {
     if (mmosst(v->context, nullptr) == 0)
         v->flags |= VF_SOUNDS;
-    // Movies show their first frame through the video library (movies.cpp).
-    if (mmovst(v->context, nullptr) == 0)
-        v->flags |= VF_MOVIES;
+    // Movies play in the media widgets' player, which needs the video library, the resource
+    // manager and the widget library (its resource file found along mm20) started.
+    if (mmovst(v->context, nullptr) != 0)
+        return;
+    rem_startup resources{};
+    if (remsu(v->context, &resources) != 0) {
+        mmovsd(v->context);
+        return;
+    }
+    if (mmmwst(v->context) != 0) {
+        remsd(v->context);
+        mmovsd(v->context);
+        return;
+    }
+    v->flags |= VF_MOVIES;
 }
 
 void stop_media(viewer *v)
 {
     stop_sound(v);
     close_movie(v);
-    if (v->flags & VF_MOVIES)
+    if (v->flags & VF_MOVIES) {
+        mmmwsd(v->context);
+        remsd(v->context);
         mmovsd(v->context);
+    }
     if (v->flags & VF_SOUNDS)
         mmossd(v->context);
     v->flags &= ~uint32_t(VF_SOUNDS | VF_MOVIES);

@@ -17,6 +17,7 @@ struct ls_env;
 struct ls_handle;
 struct ui_timer;
 struct mmos_sound;
+typedef struct mmvp_player mmvp_player;
 struct mmov_video;
 typedef struct ut_string_context ut_string_context;
 
@@ -184,9 +185,7 @@ struct viewer {
     ui_window *owner = nullptr;
 
     mmos_sound *sound = nullptr;
-    ui_window *movie = nullptr;          // the open movie's window, the card view showing its
-    ui_view *movie_content = nullptr;    // first frame, and its video
-    ui_view *movie_card = nullptr;
+    mmvp_player *movie = nullptr;  // the open movie player and the video it plays
     mmov_video *video = nullptr;
     std::vector<int> children;  // programs started by launch buttons, not yet reaped
 };

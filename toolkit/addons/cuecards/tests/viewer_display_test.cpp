@@ -3,10 +3,11 @@
 // (ImageMagick's import and compare), and a click made with
 // xdotool on a card's button shows the card it names, and a click on a link in the lower half
 // of the screen opens its pop-up 4 pixels above the link; the Options dialog answered by
-// xdotool's clicks changes the text size only with OK; a movie button shows the movie's first
-// frame.
+// xdotool's clicks changes the text size only with OK; a movie button opens the media widgets'
+// player showing the movie's first frame.
 #include "cue_fixture.h"
 
+#include "mm_widgets.h"
 #include "win.h"
 #include "win_dc.h"
 #include "xvfb_server.h"
@@ -229,9 +230,10 @@ TEST_F(CueCardsOnADisplay, OptionsClickedLargeAndOkReLaysTheCardOutAndCancelChan
     EXPECT_EQ(uiccd(cx, card), 0);
 }
 
-// A movie button clicked on the screen opens the movie's window, whose picture, as ImageMagick's
-// import takes it from the X server, is the first frame that ffmpeg takes out of the video.
-TEST_F(CueCardsOnADisplay, AMovieButtonClickedShowsTheFirstFrameOnTheScreen)
+// A movie button clicked on the screen opens the movie in the media widgets' player, whose
+// picture, as ImageMagick's import takes it from the X server, is the first frame that ffmpeg
+// takes out of the video.
+TEST_F(CueCardsOnADisplay, AMovieButtonClickedOpensThePlayerAtTheFirstFrameOnTheScreen)
 {
     // the video is found in the current folder, which is the test's for this test only
     struct in_folder {
@@ -263,12 +265,14 @@ TEST_F(CueCardsOnADisplay, AMovieButtonClickedShowsTheFirstFrameOnTheScreen)
     EXPECT_TRUE(until([&] { return v->movie != nullptr; }));
     const std::string id =
         run_command("timeout 10 xdotool search --sync --name '^Moving pictures$' | head -1 | tr -d '\\n'");
-    ASSERT_FALSE(id.empty());
+    ASSERT_FALSE(id.empty()) << run_command("xwininfo -root -tree | head -40");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     pump();
-    // the picture stands 5 pixels below the top of the window's content
-    ui_point corner{0, 5}, corner_on_screen{};
-    uivwtd(cx, v->movie_card, &corner, &corner_on_screen);
+    // where the player's picture stands on the screen
+    mmvp_view view{};
+    ASSERT_EQ(mmvp_describe(v->movie, &view), 0);
+    ui_point corner{0, 0}, corner_on_screen{};
+    uivwtd(cx, view.picture, &corner, &corner_on_screen);
     const std::string place = run_command("xwininfo -id " + id);
     auto field = [&](const char *name) {
         const size_t at = place.find(name);

@@ -4,12 +4,15 @@
 // dialog's OK and Cancel.
 #include "cue_fixture.h"
 
+#include "mm_widgets.h"
 #include "ut_quark.h"
 #include "wave.h"
 #include "win.h"
 #include "win_dc.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 #include <tuple>
 
@@ -452,10 +455,11 @@ TEST_F(Viewer, AHotRegionsSoundPlaysTheSamplesSoxReadsAndOneWithoutPlaysNothing)
 }
 
 // A movie button's entry names "clip.avi"; with "Sound On" the file "clip_.avi" is taken
-// before "clip.avi". Both are made by ffmpeg, and the movie's window shows the first frame
-// that ffmpeg takes out of "clip_.avi", under the entry's caption. A second request while the
-// movie is open is ignored, and an entry without a video reference fails.
-TEST_F(Viewer, AMovieShowsTheFirstFrameFfmpegTakesOutOfItsFileUnderItsCaption)
+// before "clip.avi". Both are made by ffmpeg, and the media widgets' player opens centred on
+// the screen under the entry's caption; the frames its picture shows, first to last, are those
+// ffmpeg takes out of "clip_.avi". A second request while the movie is open is ignored, an entry
+// without a video reference fails, and the player's close request destroys it with its video.
+TEST_F(Viewer, AMoviePlaysInThePlayerTheFramesFfmpegTakesOutOfItsFileUnderItsCaption)
 {
     struct in_folder {
         std::filesystem::path before = std::filesystem::current_path();
@@ -464,10 +468,32 @@ TEST_F(Viewer, AMovieShowsTheFirstFrameFfmpegTakesOutOfItsFileUnderItsCaption)
     } here(folder.path());
     int status = 0;
     run_command("ffmpeg -loglevel error -f lavfi -i testsrc=size=64x48:rate=10 -t 1 -pix_fmt pal8 -c:v rawvideo "
-                "clip_.avi && ffmpeg -loglevel error -f lavfi -i color=c=blue:size=64x48:rate=10 -t 1 "
-                "-pix_fmt pal8 -c:v rawvideo clip.avi && ffmpeg -loglevel error -i clip_.avi -vframes 1 first.png",
+                "clip_.avi && ffmpeg -loglevel error -f lavfi -i color=c=blue:size=64x48:rate=10 -t 2 "
+                "-pix_fmt pal8 -c:v rawvideo clip.avi",
                 &status);
     ASSERT_EQ(status, 0);
+    auto ffmpeg_frame = [&](const char *file, int n) {
+        run_command(std::string("ffmpeg -loglevel error -y -i ") + file + " -vf \"select='eq(n\\," +
+                        std::to_string(n) + ")'\" -frames:v 1 -f rawvideo -pix_fmt rgb24 frame.rgb",
+                    &status);
+        EXPECT_EQ(status, 0);
+        std::ifstream in("frame.rgb", std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    };
+    auto shown = [&] {
+        mmvp_view view{};
+        mmvp_describe(v()->movie, &view);
+        auto *system = static_cast<win_window *>(ui0mgvh(cx, view.picture));
+        win_dc *dc = win_get_dc(system);
+        std::vector<uint8_t> rgb;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const uint32_t c = win_dc_get_pixel(dc, x, y);
+                rgb.insert(rgb.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)});
+            }
+        win_release_dc(system, dc);
+        return rgb;
+    };
     const std::string cards = make(R"({"entries": [
       {"kind": "card", "name": "start", "body": [
         {"tag": 514, "attrs": [[1028, "intro"], [1281, 2]]}, {"text": "Watch"}, {"end": 514}]},
@@ -476,7 +502,7 @@ TEST_F(Viewer, AMovieShowsTheFirstFrameFfmpegTakesOutOfItsFileUnderItsCaption)
         {"tag": 519, "attrs": [[1034, "clip.avi"]]}, {"end": 519}]},
       {"kind": "movie", "name": "silent", "body": [{"text": "No video here"}]}]})");
     ASSERT_EQ(uiccvst(cx, nullptr), 0);
-    ASSERT_TRUE(v()->flags & VF_MOVIES);
+    ASSERT_TRUE(v()->flags & VF_MOVIES) << "the widget library starts with its resource file (mm20)";
     ASSERT_TRUE(v()->flags & VF_SOUND_ON);
     uicc_card *card = card_for(cards);
     ASSERT_EQ(uiccvdi(cx, card), 0);
@@ -485,36 +511,52 @@ TEST_F(Viewer, AMovieShowsTheFirstFrameFfmpegTakesOutOfItsFileUnderItsCaption)
     click(v()->main_card, button);
     ASSERT_NE(v()->movie, nullptr);
     pump();
-    ui_window_attrs a{};
-    a.mask = 0x200;
-    ASSERT_EQ(uiwng(cx, v()->movie, &a), 0);
+    mmvp_view view{};
+    ASSERT_EQ(mmvp_describe(v()->movie, &view), 0);
+    EXPECT_EQ(view.last, 9) << "clip_.avi, not the two seconds of clip.avi";
+    mmmw_attributes a{};
+    a.mask = MMMW_POSITION | MMMW_SIZE | MMMW_TITLE;
+    ASSERT_EQ(mmmwg(cx, v()->movie, &a), 0);
     EXPECT_STREQ(a.title.text, "The first steps");
-    uiwnf(cx, &a);
-    // what the window shows, against ffmpeg's frame: the picture stands 5 pixels below its top
-    auto *system = static_cast<win_window *>(ui0mgwh(cx, v()->movie));
-    ASSERT_EQ(win_dc_write_png(win_window_raster(system), "shown.png"), 0);
-    EXPECT_EQ(run_command("convert shown.png -crop 64x48+0+5 +repage shown_frame.png && "
-                          "compare -metric AE -fuzz 3% shown_frame.png first.png null: 2>&1"),
-              "0");
+    EXPECT_EQ(a.x, (screen_width(cx) - a.width) / 2);
+    EXPECT_EQ(a.y, (screen_height(cx) - a.height) / 2);
+    mmmwf(cx, &a);
+    EXPECT_TRUE(win_is_visible(static_cast<win_window *>(ui0mgwh(cx, view.window))));
+    EXPECT_EQ(shown(), ffmpeg_frame("clip_.avi", 0));
+    // Play runs to the last frame, each frame on the screen as ffmpeg decodes it
+    ui_event play{};
+    play.word[0] = UIEV_BUTTON_PRESSED;
+    play.word[1] = reinterpret_cast<uintptr_t>(view.play);
+    uiedvw(cx, view.play, &play);
+    EXPECT_TRUE(until([&] {
+        mmvp_view now{};
+        mmvp_describe(v()->movie, &now);
+        return now.play_state == 2;
+    }));
+    EXPECT_EQ(shown(), ffmpeg_frame("clip_.avi", 9));
     // a second request leaves the open movie as it is
-    ui_window *open = v()->movie;
-    ui_view *shown = v()->movie_card;
+    mmvp_player *open = v()->movie;
     click(v()->main_card, button);
     EXPECT_EQ(v()->movie, open);
-    EXPECT_EQ(v()->movie_card, shown);
     EXPECT_EQ(play_movie(v(), "silent"), 1);
     EXPECT_EQ(play_movie(v(), "absent"), 4117);
     EXPECT_EQ(v()->movie, open);
-    // closed by the person, the movie's window goes with its video, and the button opens it anew
+    // closed by the person, the player goes with its video, and the button opens it anew
     ui_event closed{};
     closed.word[0] = UIEV_WIN_CLOSED;
-    closed.word[1] = reinterpret_cast<uintptr_t>(open);
-    uiedwn(cx, open, &closed);
+    closed.word[1] = reinterpret_cast<uintptr_t>(view.window);
+    uiedwn(cx, view.window, &closed);
     pump();
     EXPECT_EQ(v()->movie, nullptr);
     EXPECT_EQ(v()->video, nullptr);
+    // without "Sound On" the plain name plays
+    v()->flags &= ~uint32_t(VF_SOUND_ON);
     click(v()->main_card, button);
-    EXPECT_NE(v()->movie, nullptr);
+    ASSERT_NE(v()->movie, nullptr);
+    ASSERT_EQ(mmvp_describe(v()->movie, &view), 0);
+    EXPECT_EQ(view.last, 19) << "clip.avi";
+    pump();
+    EXPECT_EQ(shown(), ffmpeg_frame("clip.avi", 0));
     EXPECT_EQ(uiccd(cx, card), 0);
     ASSERT_EQ(uiccvsh(cx), 0);
 }
