@@ -357,8 +357,8 @@ struct CRunReportDialog::sink final : IDispatch {
 
 CRunReportDialog::CRunReportDialog(const launcher_options &options) : options_(options)
 {
-    sink_ = new sink(this);
-    runner_.Advise(sink_);
+    sink_ = std::make_unique<sink>(this);
+    runner_.Advise(sink_.get());
 }
 
 CRunReportDialog::~CRunReportDialog()
@@ -367,12 +367,10 @@ CRunReportDialog::~CRunReportDialog()
     while (running_.load() > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     runner_.Unadvise();
-    delete sink_;
 }
 
 void CRunReportDialog::BeforeRunReport(int32_t handle)
 {
-    ++running_;
     if (options_.show_activity)
         LauncherMessage(format_numbered(LauncherText(107), uint32_t(handle), runner_.GetCommandLine()), "", 0);
 }
@@ -438,8 +436,14 @@ void CRunReportDialog::RunFromDialog()
     const bool ready = !runner_.GetReportName().empty() && !runner_.GetDatabaseUser().empty() &&
                        (!runner_.GetTarvexServer().empty() || runner_.GetCallMode() == 0);
     if (ready) {
+        // A run counts from its submission: its start event comes from the run's own thread, and
+        // a dialog closing before it would leave the run behind.
         int32_t handle = 0;
-        if (runner_.RunReport(&handle) >= 0 && !options_.show_activity)
+        ++running_;
+        const int32_t status = runner_.RunReport(&handle);
+        if (status < 0 || handle == 0)
+            --running_;
+        if (status >= 0 && !options_.show_activity)
             LauncherMessage(LauncherText(105), "", 0);
     } else {
         LauncherMessage(LauncherText(103), "", 0);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -98,9 +99,10 @@ public:
 
 private:
     launcher_options options_;
-    CRunner runner_;
+    // The sink outlives the control, which may fire into it until its last run has ended.
     struct sink;
-    sink *sink_ = nullptr;
+    std::unique_ptr<sink> sink_;
+    CRunner runner_;
     std::string report_, connect_, server_;
     bool run_enabled_ = false, closed_ = false;
     std::atomic<int> running_{0};

@@ -125,6 +125,22 @@ TEST(LauncherRun, RunIsEnabledForALocalReportOnlyWhenItsFileCanBeRead)
     }
 }
 
+// A dialog closed right after its run was submitted waits for the run's end: its start event comes
+// later, from the run's own thread.
+TEST(LauncherRun, TheDialogWaitsForARunItSubmittedEvenBeforeItsStartIsHeard)
+{
+    product_home home;
+    const std::string runner = home.folder.file("bin/brisolt"), done = home.folder.file("done");
+    unlink(runner.c_str());
+    std::ofstream(runner) << "#!/bin/sh\nsleep 1\ntouch '" << done << "'\nexit 0\n";
+    chmod(runner.c_str(), 0700);
+    {
+        CRunReportDialog dialog(ParseLauncherOptions("callmode=local report=r.rex userid=scott"));
+        dialog.RunWithoutWindow();
+    }
+    EXPECT_EQ(access(done.c_str(), F_OK), 0) << "the run ended before the dialog did";
+}
+
 // The program run from a terminal: the sample report through the control's local run to a PDF
 // whose text holds every department of the database, as sqlite3 reads them.
 TEST(LauncherRun, TheProgramRunsTheReportLocallyToAPdf)
