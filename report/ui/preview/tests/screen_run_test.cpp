@@ -392,7 +392,12 @@ TEST_F(ScreenRun, TheTypedPageOfTheRealPreviewerIsCheckedAndAPagePastTheEndShows
     ASSERT_FALSE(run.window("Tarvex", 60).empty()) << "no alert for a page past the end";
     run.key("Return");
     ASSERT_TRUE(run.gone("Tarvex"));
-    const std::string last = run.capture(w, "last");
+    // the last page is drawn, and its bar greyed, once the alert's window has gone
+    std::string last = run.capture(w, "last");
+    for (int i = 0; i < 30 && (looks_enabled(last, 2) || looks_enabled(last, 4)); ++i) {
+        run_command("sleep 0.1");
+        last = run.capture(w, "last");
+    }
     EXPECT_LT(page_difference(dir, last, pdf, std::atoi(pages.c_str())), 0.22);
     EXPECT_FALSE(looks_enabled(last, 2));
     EXPECT_FALSE(looks_enabled(last, 4));
