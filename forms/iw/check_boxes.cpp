@@ -420,16 +420,7 @@ int32_t iwcb_invalidate_row(pifgc c, ifrc_record *record, iffih item, int32_t po
 int32_t iwcb_update_row(pifgc c, ifrc_record *record, iffih item, int32_t position, int32_t force)
 {
     iwcbrw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position);
-    if (!r) return 0;
-    const uint16_t was = r->flags;
-    const uint8_t status = uint8_t(iwit_row_status(record));
-    if (record && (item->iffi_flg & IFFI_ENABLED)) r->flags |= ROW_SENSITIVE;
-    else r->flags &= uint16_t(~ROW_SENSITIVE);
-    if (status != r->status) r->status = status, r->flags |= ROW_STATUS;
-    if (r->flags != was || force) {
-        r->flags |= ROW_ATTRIBUTES;
-        iffix_mark_item_pending(c, item);
-    }
+    if (r) iwit_update_row_state(c, record, item, *r, ROW_SENSITIVE, ROW_STATUS, ROW_ATTRIBUTES, force);
     return 0;
 }
 

@@ -222,14 +222,8 @@ int32_t iwdi_update_row(pifgc c, ifrc_record *record, iffih item, int32_t positi
     iwdi_data *d = data_of(item);
     const int32_t row = position < 0 ? iwit_record_row(c, item, record) : position;
     if (!d || row < 0 || size_t(row) >= d->rows.size()) return 0;
-    iwdi_row &r = d->rows[size_t(row)];
-    const uint8_t was = r.flags;
-    const uint8_t status = uint8_t(iwit_row_status(record));
-    if (status != r.status) r.status = status, r.flags |= ROW_STATUS;
-    if (r.flags != was || force) {
-        r.flags |= ROW_ATTRIBUTES;
-        iffix_mark_item_pending(c, item);
-    }
+    iwit_update_row_state(c, record, item, d->rows[size_t(row)], decltype(ROW_STATUS)(0), ROW_STATUS, ROW_ATTRIBUTES,
+                          force);
     return 0;
 }
 

@@ -15,6 +15,7 @@
 
 #include "ifdff.h"
 #include "iffix.h"
+#include "ifzsys.h"
 
 struct ui_view;
 struct ui_view_attrs;
@@ -69,6 +70,32 @@ void iwit_set_sensitive(pifgc c, ui_view *view, bool on);
 int32_t iwit_relocate_value(pifgc c, iffi_item *item, const char *text);
 // The status a record's row shows (0 without a record).
 int32_t iwit_row_status(const ifrc_record *record);
+// A row brought up to its record after a status change: `sensitive` (0 for a type whose rows keep
+// none) set while the item is enabled and the row shows a record, `status_changed` (0: none) when
+// the record's status moved; when anything changed, or when asked to, the row is marked `updated`
+// and the item's widgets pending.
+template <class Row, class Flag>
+void iwit_update_row_state(pifgc c, const ifrc_record *record, iffi_item *item, Row &r, Flag sensitive,
+                           Flag status_changed, Flag updated, int32_t force)
+{
+    using flags_t = decltype(r.flags);
+    const flags_t was = r.flags;
+    const uint8_t status = uint8_t(iwit_row_status(record));
+    if (sensitive) {
+        if (record && (item->iffi_flg & IFFI_ENABLED))
+            r.flags = flags_t(r.flags | sensitive);
+        else
+            r.flags = flags_t(r.flags & ~flags_t(sensitive));
+    }
+    if (status != r.status) {
+        r.status = status;
+        r.flags = flags_t(r.flags | status_changed);
+    }
+    if (r.flags != was || force) {
+        r.flags = flags_t(r.flags | updated);
+        iffix_mark_item_pending(c, item);
+    }
+}
 
 // WINDOW_HANDLE of a row view (the row of the block's current record): the view's platform
 // window as unsigned decimal text, empty without one; the name from the message file.

@@ -252,16 +252,8 @@ int32_t iwpb_not_navigable(pifgc c, iffih) { return ifkr_property_supported(c->c
 int32_t iwpb_update_row(pifgc c, ifrc_record *record, iffih item, int32_t position, int32_t force)
 {
     iwpbrw *r = row_of(item, position < 0 ? iwit_record_row(c, item, record) : position);
-    if (!r) return 0;
-    const uint8_t was = r->flags;
-    const uint8_t status = uint8_t(iwit_row_status(record));
-    if (record && (item->iffi_flg & IFFI_ENABLED)) r->flags |= ROW_SENSITIVE;
-    else r->flags &= uint8_t(~ROW_SENSITIVE);
-    if (status != r->status) r->status = status;
-    if (r->flags != was || force) {
-        r->flags |= ROW_UPDATE;
-        iffix_mark_item_pending(c, item);
-    }
+    // a button's look does not follow its record's status
+    if (r) iwit_update_row_state(c, record, item, *r, ROW_SENSITIVE, decltype(ROW_UPDATE)(0), ROW_UPDATE, force);
     return 0;
 }
 
