@@ -742,6 +742,18 @@ bool entry_checked(const yvui::Dialog &dialog, int id)
     return button && win_send(button, WIN_BM_GETCHECK, 0, 0) != 0;
 }
 
+// A total's or alternate's new value in its text: the value, then the group's label.
+template <class Group>
+void show_group_value(win_window *shown, const Group &group)
+{
+    if (!shown)
+        return;
+    char text[1100];
+    std::snprintf(text, sizeof text, "%d %s", group.value, group.label.c_str());
+    win_set_text(shown, text);
+    win_invalidate(shown);
+}
+
 } // namespace
 
 int CCustomDialog::ScanTotal()
@@ -756,13 +768,7 @@ int CCustomDialog::ScanTotal()
                 sum += entry.literal ? entry.value : GetValue(unsigned(entry.value));
         group.value = int32_t(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
         if (group.value != old) {
-            win_window *shown = windows_[UI_TOTALGROUP][i];
-            if (shown) {
-                char text[1100];
-                std::snprintf(text, sizeof text, "%d %s", group.value, group.label.c_str());
-                win_set_text(shown, text);
-                win_invalidate(shown);
-            }
+            show_group_value(windows_[UI_TOTALGROUP][i], group);
             changed = 1;
         }
     }
@@ -782,13 +788,7 @@ int CCustomDialog::ScanAlternate()
                 break;
             }
         if (group.value != old) {
-            win_window *shown = windows_[UI_ALTGROUP][i];
-            if (shown) {
-                char text[1100];
-                std::snprintf(text, sizeof text, "%d %s", group.value, group.label.c_str());
-                win_set_text(shown, text);
-                win_invalidate(shown);
-            }
+            show_group_value(windows_[UI_ALTGROUP][i], group);
             changed = 1;
         }
     }
