@@ -21,18 +21,21 @@ enum : uint32_t {
 enum { kStop = 1, kExclamation = 2, kInformation = 3 };
 constexpr uint32_t kNoQueueEntry = 57698, kIdleText = 57345;
 
-std::string utf8(const std::string &text)
-{
-    return text;   // the program keeps its texts in UTF-8 already
-}
-
-std::string decoded(const char *text)
+// A text of the client services as the program keeps it: decoded into 16-bit characters (which
+// drops what no character stands for) and, with a carriage return before each line feed when
+// asked, written back as the UTF-8 the program's texts are in. Texts the program sends are its
+// UTF-8 as they stand.
+std::string decoded(const char *text, bool crlf = false)
 {
     if (!text)
         return std::string();
-    // the program's 16-bit texts, as the client services' UTF-8 comes back through them
     std::vector<char16_t> wide(std::strlen(text) + 1);
     Utf8ToWide(text, wide.data());
+    if (crlf) {
+        std::vector<char16_t> lines(2 * wide.size() + 1);
+        NewlinesToCrLf(wide.data(), lines.data());
+        wide.swap(lines);
+    }
     std::vector<char> back(wide.size() * 3 + 1);
     WideToUtf8(wide.data(), back.data());
     return back.data();
@@ -120,15 +123,8 @@ std::unique_ptr<CQueueJob> JobFromEntry(const yulct_queue_entry &e, uint32_t fla
     f.state = (flags & 0x800) ? mapped_state(e.status.tag) : 9;
     f.queue_position = f.state == 2 ? ++*waiting : 0;
     f.progress = f.state == 1 ? e.status.number : 0;
-    if ((f.state == 3 || f.state == 4) && e.status.text) {
-        const std::string text = decoded(e.status.text);
-        std::vector<char16_t> wide(text.size() + 1), crlf(2 * text.size() + 1);
-        Utf8ToWide(text.c_str(), wide.data());
-        NewlinesToCrLf(wide.data(), crlf.data());
-        std::vector<char> back(crlf.size() * 3 + 1);
-        WideToUtf8(crlf.data(), back.data());
-        f.status_message = back.data();
-    }
+    if ((f.state == 3 || f.state == 4) && e.status.text)
+        f.status_message = decoded(e.status.text, true);
     if (flags & 0x40)
         f.name = decoded(e.text1);
     if (flags & 0x80)
@@ -182,7 +178,7 @@ CQueueConnection::~CQueueConnection()
 int CQueueConnection::Connect(const std::string &name)
 {
     int32_t slot = -1;
-    const uint32_t code = yulctco_Connect(context_, utf8(name).c_str(), &slot);
+    const uint32_t code = yulctco_Connect(context_, name.c_str(), &slot);
     switch (code) {
     case 0: break;
     case YULCT_CALL_FAILED: case YULCT_SERVER_DOWN: case YULCT_NOT_CONNECTED: return 1;
@@ -287,7 +283,7 @@ bool CQueueConnection::reply(uint32_t code, int32_t answer)
 bool CQueueConnection::AdminLogin(const std::string &user, const std::string &password)
 {
     int32_t answer = 0;
-    const uint32_t code = yulctqa_QAdminLogin(context_, slot_, utf8(user).c_str(), utf8(password).c_str(), &answer);
+    const uint32_t code = yulctqa_QAdminLogin(context_, slot_, user.c_str(), password.c_str(), &answer);
     return reply(code, answer);
 }
 
@@ -301,7 +297,7 @@ bool CQueueConnection::AdminLogout()
 bool CQueueConnection::ChangePassword(const std::string &first, const std::string &password)
 {
     int32_t answer = 0;
-    const uint32_t code = yulctpw_ChgPassword(context_, slot_, utf8(first).c_str(), utf8(password).c_str(), &answer);
+    const uint32_t code = yulctpw_ChgPassword(context_, slot_, first.c_str(), password.c_str(), &answer);
     return reply(code, answer);
 }
 
@@ -329,7 +325,7 @@ bool CQueueConnection::RequeueJob(int32_t job)
 bool CQueueConnection::ScheduleJob(int32_t job, const std::string &schedule)
 {
     int32_t answer = 0;
-    const uint32_t code = yulctrj_RescheduleJob(context_, slot_, job, utf8(schedule).c_str(), &answer);
+    const uint32_t code = yulctrj_RescheduleJob(context_, slot_, job, schedule.c_str(), &answer);
     return reply(code, answer);
 }
 
@@ -395,7 +391,7 @@ CQueueConnection::server_status CQueueConnection::GetServerStatus()
 
 bool CQueueConnection::GetJobOutput(int32_t job, const std::string &local_file)
 {
-    const uint32_t code = yulctgo_GetOutput(context_, slot_, job, utf8(local_file).c_str(), 0);
+    const uint32_t code = yulctgo_GetOutput(context_, slot_, job, local_file.c_str(), 0);
     switch (code) {
     case 0: last_reply_ = 0; break;
     case YULCT_LEVEL_OR_FILE: case YULCT_LOCAL_REFUSED: last_reply_ = 3; break;
