@@ -8,12 +8,13 @@
 
 namespace {
 
+// The locale's setting, else the fallback; the designators may be empty (a locale without them).
 std::string info(uint32_t locale, int item, const char *fallback)
 {
     char buffer[64];
-    return win_locale_info(locale, item, buffer, sizeof buffer) || item == WIN_LOCALE_S1159 || item == WIN_LOCALE_S2359
-               ? std::string(win_locale_info(locale, item, buffer, sizeof buffer) ? buffer : "")
-               : std::string(fallback);
+    if (win_locale_info(locale, item, buffer, sizeof buffer))
+        return buffer;
+    return item == WIN_LOCALE_S1159 || item == WIN_LOCALE_S2359 ? std::string() : std::string(fallback);
 }
 
 // Characters of a UTF-8 text (each counted once, whatever its bytes).
