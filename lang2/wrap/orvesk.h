@@ -151,6 +151,9 @@ const swr_builtin *swr_builtins(size_t *count);
 int swr_start(swr_program &p, const swr_builtin *builtins, size_t count);
 // Loads the built-in units into the session from their images; false when one fails.
 bool swr_load_builtins(swr_program &p, const swr_builtin *builtins, size_t count);
+// Wraps the program's input file into its output file: 0 at the end of the input, 3 when a
+// unit failed to compile with "aoe" set or the buffers could not be made.
+int swr_wrap_file(swr_program &p);
 // The kernel's error text, and its error stack emptied.
 std::string swr_kernel_text(swr_program &p);
 void swr_close_down(swr_program &p);
