@@ -93,6 +93,19 @@ int swr_start(swr_program &p, const swr_builtin *builtins, size_t count)
     return 0;
 }
 
+bool swr_compile_dictionary(swr_program &p)
+{
+    static const char dual[] = "create table dual (dummy varchar2(1));";
+    pl_library_unit *unit = nullptr;
+    kge_protected(&p.kctx, [&] {
+        unit = pkalu(&p.ectx, nullptr);
+        unit->name = const_cast<char *>("DUAL");
+        unit->owner = const_cast<char *>("SYS");
+    }, [](int) {});
+    kgeres(&p.kctx);
+    return unit && pci_analyse(&p.ectx, unit, dual, sizeof dual - 1) == 0;
+}
+
 bool swr_load_builtins(swr_program &p, const swr_builtin *builtins, size_t count)
 {
     psi_engine_context *ectx = &p.ectx;

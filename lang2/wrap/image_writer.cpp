@@ -17,6 +17,10 @@ int main(int argc, char **argv)
     if (const int code = swr_start(p, nullptr, 0))
         return code;
     psi_engine_context *ectx = &p.ectx;
+    if (!swr_compile_dictionary(p)) {
+        std::fprintf(stderr, "orvesk_images: the dictionary table does not compile\n%s\n", swr_kernel_text(p).c_str());
+        return 1;
+    }
     std::ostringstream data, rows;
     for (int a = 2; a < argc; a += 5) {
         const char *name = argv[a], *source_name = argv[a + 2], *image = argv[a + 3], *file = argv[a + 4];

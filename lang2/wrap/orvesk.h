@@ -149,6 +149,9 @@ const swr_builtin *swr_builtins(size_t *count);
 // the program's own and the built-in units as the engine's package table (none: no table).
 // 0 when started; else the exit code (1 the service block, 3 the kernel), the reason written.
 int swr_start(swr_program &p, const swr_builtin *builtins, size_t count);
+// Compiles SYS.DUAL, the one table the STANDARD body's queries read, into the session, as the
+// built-in packages are compiled against it.
+bool swr_compile_dictionary(swr_program &p);
 // Loads the built-in units into the session from their images; false when one fails.
 bool swr_load_builtins(swr_program &p, const swr_builtin *builtins, size_t count);
 // Wraps the program's input file into its output file: 0 at the end of the input, 3 when a

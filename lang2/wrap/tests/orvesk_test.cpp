@@ -258,6 +258,20 @@ TEST(Compiles, AUnitThatDoesNotCompileIsCopiedAsSource)
     EXPECT_EQ(partial.find("never"), std::string::npos);
 }
 
+TEST(Compiles, UnitsUsingOnlyTheBuiltInPackagesWrapWithoutADatabase)
+{
+    TemporaryFolder dir("orvesk_builtin");
+    write_file((dir.path() / "b.sql").string(),
+               "create procedure writes is\n  f text_io.file_type;\n  k plitblm.key_type := 1;\nbegin\n"
+               "  f := text_io.fopen('/tmp/x', 'w');\n  text_io.put_line(f, upper('hello'));\n  text_io.fclose(f);\n"
+               "end;\n/\n");
+    const Outcome r = run(dir.path().string(), {"iname=b"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(read_file((dir.path() / "b.plb").string()).find("create procedure writes wrapped \n"), std::string::npos)
+        << r.out;
+}
+
 TEST(Compiles, ALogonTheServerRefusesIsWarnedAndTheRunGoesOn)
 {
     const char *pg = std::getenv("QUENDAL_PG");
@@ -633,30 +647,36 @@ TEST_F(Engine, TheQuotaServesTheMinimumWhenTheWantedSizeDoesNotFit)
     std::free(block);
 }
 
-// The images the program carries are what compiling their sources here gives.
+// The images the program carries are what compiling their sources here gives, and hold the
+// names their packages declare.
 TEST(Images, TheBuiltImagesEqualACompileOfTheirSources)
 {
     if (Engine::started)
         GTEST_SKIP() << "needs a process without the built-in units loaded (ctest runs it in one)";
     swr_program &p = swr_the_program();
     ASSERT_EQ(swr_start(p, nullptr, 0), 0);
+    ASSERT_TRUE(swr_compile_dictionary(p));
     size_t count = 0;
     const swr_builtin *b = swr_builtins(&count);
     ASSERT_EQ(count, 5u);
-    int compared = 0;
+    const char *files[5] = {"standard.qro", "standard_body.qro", "plitblm.qro", "text_io.qro", "text_io_body.qro"};
+    const std::vector<std::vector<std::string>> names = {
+        {"BINARY_INTEGER", "NATURALN", "ZERO_DIVIDE", "FIPSFLAG", "NEWPRAGMA"},
+        {"CURSOR_HANDLE", "PESLEN", "PESATN2", "PLZOPN", "CNUM", "NBNDS", "SQL_DDL", "DDL_ERROR", "ROLLBACK TO "},
+        {"KEY_TYPE", "TABLE_OF_ANY"},
+        {"FILE_TYPE", "PRIVATE_INT", "END_ERROR", "OPEN_ERROR", "GET_LINE", "END_OF_FILE", "SPACING", "WIDTH"},
+        {"STDIN", "STDOUT", "PTR_T", "TIOFOP", "TIOPNV", "sys$input", "sys$output"},
+    };
     for (size_t i = 0; i < count; ++i) {
-        if (!b[i].image)
-            continue;
-        const std::string file = std::string(QUENDAL_SOURCE_DIR) + "/lang2/stdpkg/" +
-                                 (std::string(b[i].name) == "STANDARD" ? "standard.qro" : "plitblm.qro");
-        const std::string text = read_file(file);
+        ASSERT_NE(b[i].image, nullptr) << b[i].name;
+        const std::string text = read_file(std::string(QUENDAL_SOURCE_DIR) + "/lang2/stdpkg/" + files[i]);
         pl_library_unit *unit = nullptr;
         kge_protected(&p.kctx, [&] {
             unit = pkalu(&p.ectx, nullptr);
             unit->name = const_cast<char *>(b[i].name);
             unit->owner = const_cast<char *>("SYS");
         }, [](int) {});
-        ASSERT_EQ(pci_analyse(&p.ectx, unit, text.data(), static_cast<uint32_t>(text.size())), 0);
+        ASSERT_EQ(pci_analyse(&p.ectx, unit, text.data(), static_cast<uint32_t>(text.size())), 0) << files[i];
         std::string bytes;
         kge_protected(&p.kctx, [&] {
             bam_buffer out{};
@@ -664,10 +684,11 @@ TEST(Images, TheBuiltImagesEqualACompileOfTheirSources)
             pkwbf(&p.ectx, &out, unit, 1u << PK_SET_DIANA);
             bytes.assign(reinterpret_cast<const char *>(out.start), out.cursor - out.start);
         }, [](int) {});
-        EXPECT_EQ(bytes, std::string(reinterpret_cast<const char *>(b[i].image->bytes), b[i].image->length)) << b[i].name;
-        ++compared;
+        const std::string image(reinterpret_cast<const char *>(b[i].image->bytes), b[i].image->length);
+        EXPECT_EQ(bytes, image) << files[i];
+        for (const std::string &name : names[i])
+            EXPECT_NE(image.find(name), std::string::npos) << files[i] << ": " << name;
     }
-    EXPECT_EQ(compared, 2);
 }
 
 } // namespace
