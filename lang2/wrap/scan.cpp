@@ -5,6 +5,7 @@
 #include "orvesk.h"
 
 #include <cctype>
+#include <cstring>
 #include <strings.h>
 
 namespace {
@@ -21,9 +22,24 @@ uint8_t swrrdl(psi_engine_context *ectx, bam_buffer *buffer)
 {
     swr_program &p = swr_the_program();
     const uint32_t back = at(buffer);
+    // Taken in pieces: a script's bytes are most of what the wrapper reads.
+    char piece[4096];
+    uint32_t n = 0;
     int c;
-    while ((c = std::getc(p.input)) != EOF && c != '\n')
-        bamsub(ectx, buffer, static_cast<uint8_t>(c), 1);
+    while ((c = getc_unlocked(p.input)) != EOF && c != '\n') {
+        piece[n++] = static_cast<char>(c);
+        if (n == sizeof piece) {
+            bamchk(ectx, buffer, n);
+            std::memcpy(buffer->cursor, piece, n);
+            buffer->cursor += n;
+            n = 0;
+        }
+    }
+    if (n) {
+        bamchk(ectx, buffer, n);
+        std::memcpy(buffer->cursor, piece, n);
+        buffer->cursor += n;
+    }
     buffer->cursor = buffer->start + back;
     return c == EOF;
 }

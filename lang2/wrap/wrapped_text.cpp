@@ -11,16 +11,22 @@ struct out_text {
     psi_engine_context *ectx;
     bam_buffer *out;
     void byte(char c) { bamsub(ectx, out, static_cast<uint8_t>(c), 1); }
-    void text(const char *s)
+    void bytes(const char *s, uint32_t n)
     {
-        while (*s)
-            byte(*s++);
+        bamchk(ectx, out, n);
+        std::memcpy(out->cursor, s, n);
+        out->cursor += n;
     }
+    // "%x": lower-case hexadecimal without leading zeros; a unit's numbers are most of its text.
     void number(uint32_t v)
     {
-        char digits[12];
-        std::snprintf(digits, sizeof digits, "%x", v);
-        text(digits);
+        char digits[8];
+        int n = 0;
+        do {
+            digits[7 - n++] = "0123456789abcdef"[v & 0xF];
+            v >>= 4;
+        } while (v);
+        bytes(digits + 8 - n, static_cast<uint32_t>(n));
     }
     void line(uint32_t v)
     {
