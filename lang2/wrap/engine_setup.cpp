@@ -2,6 +2,8 @@
 // SQL-interface table with the program's own three slots, and the built-in units.
 #include "orvesk.h"
 
+#include "core_context.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -175,4 +177,6 @@ void swr_close_down(swr_program &p)
     p.env = nullptr;
     std::free(p.block);
     p.block = nullptr;
+    if (lpmterm(0) == -1)
+        std::fputs("\nlpmterm failed\n", stderr);
 }
