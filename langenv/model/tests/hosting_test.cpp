@@ -1011,6 +1011,31 @@ TEST_P(Hosting, StprocKeepsOneCursorPerTextAndRunsBatches)
     EXPECT_EQ(tool("SELECT k || v FROM stb WHERE k > 100 ORDER BY k"), "101batch1\n102batch2\n103batch3\n104batch4\n105batch5\n");
 }
 
+// The host closes the least recently used cursor of the current connection to make room, and
+// drops the statements of a connection it ends; the next INIT of a text opens its cursor again.
+TEST_P(Hosting, StprocCursorsAreClosedForRoomAndForgottenWithTheirConnection)
+{
+    HostSession h(&db.lda);
+    ASSERT_EQ(dedstregistericds(h.session), 0);
+    const std::string two = " STPROC.INIT('insert into dst values (1, 1)');\n STPROC.INIT('insert into dst values (2, 2)');\n";
+    EXPECT_EQ(noted_run(h, "", two), "");
+    int32_t closed = -1;
+    for (int expected : {1, 1, 0}) {
+        EXPECT_EQ(dedstcclose(h.context, h.session, &closed), 0);
+        EXPECT_EQ(closed, expected);
+    }
+    // Reopened, executed: the rows arrive.
+    EXPECT_EQ(noted_run(h, "", two + " STPROC.EXECUTE;\n COMMIT;\n"), "");
+    EXPECT_EQ(tool("SELECT id FROM dst"), "2\n");
+    // Another connection's keys leave them; the session's end drops everything.
+    const uint32_t other[2] = {7, 0x10000};
+    EXPECT_EQ(dedstsnotify(h.context, h.session, other, 1), 0);
+    EXPECT_EQ(dedstcclose(h.context, h.session, &closed), 0);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(dedstsnotify(h.context, h.session, nullptr, 2), 0);
+    EXPECT_EQ(noted_run(h, " n NUMBER;\n", " STPROC.RETRIEVE(1, n);\n"), " exception 600");
+}
+
 // The 257th bind of a statement is refused; without a connection INIT raises 3114; an array
 // bind without a batch size raises instead of losing its value.
 TEST_P(Hosting, StprocRefusesWhatItCannotBind)
