@@ -1,0 +1,191 @@
+// The language environment's dialogs that turn what a person fills in into one interpreter
+// command line and run it through the UI context, so that a dialog and a typed command do the
+// same thing: connect and disconnect (deucn*), step (deust*), breakpoints (deubk*), debug
+// triggers (deutr*), and the include, load and log file commands (deuin*, deuld*, deulg*).
+//
+// Every operation returns the code on top of the common area's error stack, 0 for success;
+// the window operations of a dialog take the toolkit context and the dialog's window.
+#pragma once
+
+#include <stdint.h>
+
+#include "dea.h"
+#include "deu.h"
+
+// ---- Module ids and messages
+
+enum : uint32_t {
+    DEUCN_MODULE = 0x19282680u,  // "deucn" 0
+    DEUCN_ERR_NOMEM = 0x19282681u,
+    DEUCN_ERR_NO_USER = 0x19282682u,
+    DEUCN_ERR_TOO_LONG = 0x19282683u,  // a field longer than its room, never cut
+    DEUCN_TEXT_PASSWORD = 0x19282681u,  // plain texts: the separators of a connect string
+    DEUCN_TEXT_DATABASE = 0x19282682u,
+    DEUCN_CONNECT_COMMAND = 0x19042701u,
+    DEUCN_DISCONNECT_COMMAND = 0x19043401u,
+    DEUST_MODULE = 0x19292980u,  // "deust" 0
+    DEUST_ERR_NOMEM = 0x19292981u,
+    DEUST_STEP_COMMAND = 0x19052981u,
+    DEUBK_MODULE = 0x19281500u,  // "deubk" 0
+    DEUBK_ERR_NOMEM = 0x19281501u,
+    DEUBK_ERR_NO_UNIT = 0x19281502u,
+    DEUBK_ERR_NO_LINE = 0x19281503u,
+    DEUBK_ERR_INCOMPLETE = 0x19281504u,
+    DEUBK_BREAK_COMMAND = 0x19041881u,
+    DEUD_DELETE_COMMAND = 0x19043581u,
+    DEUTR_MODULE = 0x19293880u,  // "deutr" 0
+    DEUTR_ERR_NOMEM = 0x19293881u,
+    DEUTR_ERR_NO_UNIT = 0x19293882u,
+    DEUTR_ERR_NO_LINE = 0x19293883u,
+    DEUTR_ERR_INCOMPLETE = 0x19293884u,
+    DEUTR_TRIGGER_COMMAND = 0x19053881u,
+    DEUIN_MODULE = 0x19288680u,  // "deuin" 0
+    DEUIN_ERR_NOMEM = 0x19288681u,
+    DEUIN_ERR_NO_NAME = 0x19288682u,
+    DEUIN_COMMAND = 0x19048681u,
+    DEULD_MODULE = 0x1928B180u,  // "deuld" 0
+    DEULD_ERR_NOMEM = 0x1928B181u,
+    DEULD_ERR_NO_NAME = 0x1928B182u,
+    DEULD_ERR_UNIT = 0x1928B183u,
+    DEULD_ERR_FILE = 0x1928B184u,
+    DEULD_COMMAND = 0x1904B701u,
+    DEULG_MODULE = 0x1928B300u,  // "deulg" 0
+    DEULG_ERR_NOMEM = 0x1928B301u,
+    DEULG_ERR_NO_NAME = 0x1928B302u,
+    DEULG_COMMAND = 0x1904B301u,
+};
+
+// ---- The request record of the dialogs that carry only the family's fields (word 0 the mask)
+
+typedef struct deud_request {
+    uint32_t mask;
+    ui_event_callback chained; uintptr_t chained_data;  // 0x1
+    uintptr_t client;                                 // 0x2
+    deu_context *ui;                                  // 0x4 (get)
+    uint32_t shown;                                   // 0x8 (get)
+    uint32_t modal;                                   // 0x10 (step dialog only: set chooses "deust_modal")
+} deud_request;
+
+typedef deud_request deucn_request;
+typedef deud_request deust_request;
+typedef deud_request deuin_request;
+typedef deud_request deuld_request;
+typedef deud_request deulg_request;
+
+// ---- The connect dialog "deucn": user, password and database joined into one connect string
+// run as the connect command with the interpreter silent, so the password is never echoed or
+// logged; afterwards the password field is empty.
+
+ui_window *deucnload(deu_context *ui);
+ui_window *deucnfind(deu_context *ui);
+ui_window *deucninstantiate(deu_context *ui, deucn_request *request);
+ui_window *deucnopen(deu_context *ui, deucn_request *request);
+ca_context *deucnsyscontext(ut_context *t, ui_window *window);
+uint32_t deucnset(ut_context *t, ui_window *window, const deucn_request *request);
+uint32_t deucnget(ut_context *t, ui_window *window, deucn_request *request);
+uint32_t deucndestroy(ut_context *t, ui_window *window);
+uint32_t deucnshow(ut_context *t, ui_window *window);
+uint32_t deucnaccept(ut_context *t, ui_window *window);
+uint32_t deucncancel(ut_context *t, ui_window *window);
+uint32_t deucnhide(ut_context *t, ui_window *window);
+uint32_t deucndisconnect(deu_context *ui, uintptr_t unused);
+int deucneventproc(ut_context *t, ui_event *event, void *descriptor);
+
+// ---- The step dialog "deust" / "deust_modal": into, over, out or to a place, a count of times.
+
+ui_window *deustload(deu_context *ui, deust_request *request);
+ui_window *deustfind(deu_context *ui, int32_t modal);
+ui_window *deustinstantiate(deu_context *ui, deust_request *request);
+ui_window *deustopen(deu_context *ui, deust_request *request);
+ca_context *deustsyscontext(ut_context *t, ui_window *window);
+uint32_t deustset(ut_context *t, ui_window *window, const deust_request *request);
+uint32_t deustget(ut_context *t, ui_window *window, deust_request *request);
+uint32_t deustdestroy(ut_context *t, ui_window *window);
+uint32_t deustshow(ut_context *t, ui_window *window);
+uint32_t deustapply(ut_context *t, ui_window *window);
+uint32_t deustaccept(ut_context *t, ui_window *window);
+uint32_t deustcancel(ut_context *t, ui_window *window);
+
+// ---- The breakpoint dialog "deubk" and the debug trigger dialog "deutr": one dialog per
+// debug action edited, following it (enabled, disabled, deleted); OK deletes the action it
+// edits and runs the break or trigger command built from the fields.
+
+typedef struct deubk_request {
+    uint32_t mask;
+    dea_action *action;                               // 0x1: the breakpoint (null: a new one)
+    ui_event_callback chained; uintptr_t chained_data;  // 0x2
+    uintptr_t client;                                 // 0x4
+    deu_context *ui;                                  // 0x8 (get)
+    uint32_t shown;                                   // 0x10 (get)
+} deubk_request;
+
+typedef deubk_request deutr_request;  // 0x1: the debug trigger (null: a new one)
+
+ui_window *deubkload(deu_context *ui, deubk_request *request);
+ui_window *deubkfind(deu_context *ui, dea_action *action);
+ui_window *deubkinstantiate(deu_context *ui, deubk_request *request);
+ui_window *deubkopen(deu_context *ui, deubk_request *request);
+ca_context *deubksyscontext(ut_context *t, ui_window *window);
+uint32_t deubkset(ut_context *t, ui_window *window, const deubk_request *request);
+uint32_t deubkget(ut_context *t, ui_window *window, deubk_request *request);
+uint32_t deubkdestroy(ut_context *t, ui_window *window);
+uint32_t deubkshow(ut_context *t, ui_window *window);
+uint32_t deubkaccept(ut_context *t, ui_window *window);
+uint32_t deubkcancel(ut_context *t, ui_window *window);
+uint32_t deubkhide(ut_context *t, ui_window *window);
+int deubkeventproc(ut_context *t, ui_event *event, void *descriptor);
+uint32_t deubkobserve(ca_context *c, uintptr_t key, uint32_t kind, uintptr_t action, uintptr_t descriptor);
+
+ui_window *deutrload(deu_context *ui, deutr_request *request);
+ui_window *deutrfind(deu_context *ui, dea_action *action);
+ui_window *deutrinstantiate(deu_context *ui, deutr_request *request);
+ui_window *deutropen(deu_context *ui, deutr_request *request);
+ca_context *deutrsyscontext(ut_context *t, ui_window *window);
+uint32_t deutrset(ut_context *t, ui_window *window, const deutr_request *request);
+uint32_t deutrget(ut_context *t, ui_window *window, deutr_request *request);
+uint32_t deutrdestroy(ut_context *t, ui_window *window);
+uint32_t deutrshow(ut_context *t, ui_window *window);
+uint32_t deutraccept(ut_context *t, ui_window *window);
+uint32_t deutrcancel(ut_context *t, ui_window *window);
+
+// ---- The file command dialogs "deuin" (include), "deuld" (load) and "deulg" (log): a file
+// name, Browse, option boxes that add keywords in their order.
+
+ui_window *deuinload(deu_context *ui, deuin_request *request);
+ui_window *deuinfind(deu_context *ui);
+ui_window *deuininstantiate(deu_context *ui, deuin_request *request);
+ui_window *deuinopen(deu_context *ui, deuin_request *request);
+ca_context *deuinsyscontext(ut_context *t, ui_window *window);
+uint32_t deuinset(ut_context *t, ui_window *window, const deuin_request *request);
+uint32_t deuinget(ut_context *t, ui_window *window, deuin_request *request);
+uint32_t deuindestroy(ut_context *t, ui_window *window);
+uint32_t deuinshow(ut_context *t, ui_window *window);
+uint32_t deuinaccept(ut_context *t, ui_window *window);
+uint32_t deuincancel(ut_context *t, ui_window *window);
+uint32_t deuinsfile(ut_context *t, ui_window *window);
+
+ui_window *deuldload(deu_context *ui, deuld_request *request);
+ui_window *deuldfind(deu_context *ui);
+ui_window *deuldinstantiate(deu_context *ui, deuld_request *request);
+ui_window *deuldopen(deu_context *ui, deuld_request *request);
+ca_context *deuldsyscontext(ut_context *t, ui_window *window);
+uint32_t deuldset(ut_context *t, ui_window *window, const deuld_request *request);
+uint32_t deuldget(ut_context *t, ui_window *window, deuld_request *request);
+uint32_t deulddestroy(ut_context *t, ui_window *window);
+uint32_t deuldshow(ut_context *t, ui_window *window);
+uint32_t deuldaccept(ut_context *t, ui_window *window);
+uint32_t deuldcancel(ut_context *t, ui_window *window);
+uint32_t deuldsfile(ut_context *t, ui_window *window);
+
+ui_window *deulgload(deu_context *ui, deulg_request *request);
+ui_window *deulgfind(deu_context *ui);
+ui_window *deulginstantiate(deu_context *ui, deulg_request *request);
+ui_window *deulgopen(deu_context *ui, deulg_request *request);
+ca_context *deulgsyscontext(ut_context *t, ui_window *window);
+uint32_t deulgset(ut_context *t, ui_window *window, const deulg_request *request);
+uint32_t deulgget(ut_context *t, ui_window *window, deulg_request *request);
+uint32_t deulgdestroy(ut_context *t, ui_window *window);
+uint32_t deulgshow(ut_context *t, ui_window *window);
+uint32_t deulgaccept(ut_context *t, ui_window *window);
+uint32_t deulgcancel(ut_context *t, ui_window *window);
+uint32_t deulgsfile(ut_context *t, ui_window *window);
