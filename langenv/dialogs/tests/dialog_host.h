@@ -5,6 +5,7 @@
 // each.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -39,8 +40,13 @@ struct DialogHost {
         for (int32_t i = 0, n = caxernerrors(c); i < n; ++i) {
             self->reported.push_back(caxerget(c, i)->code);
             const ca_error_entry *e = caxerget(c, i);
-            for (int32_t k = 0; k < e->nparams; ++k)
-                self->error_texts += std::string(e->params[k] ? e->params[k] : "") + "\n";
+            char code[16];
+            std::snprintf(code, sizeof code, "%08x", unsigned(e->code));
+            self->error_texts += code;
+            for (int32_t k = 0; k < e->nparams && e->params; ++k)
+                if (e->params[k])
+                    self->error_texts.append(" ").append(e->params[k]);
+            self->error_texts += "\n";
         }
         caxerclear(c);
         return 0;
@@ -50,15 +56,16 @@ struct DialogHost {
         reinterpret_cast<DialogHost *>(data)->output += std::string(text ? text : "") + "\n";
         return 0;
     }
+    // Kept before the host, which reports errors while it takes its windows down.
+    std::vector<uint32_t> reported;
+    std::string error_texts;
+    std::string output;
     bool directory_set = (setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1), true);
     UiHost host{stand_alone(), hooks(this)};
     ut_context *t = host.toolkit;
     ca_context *c = host.c;
     deu_context *ui = host.ui;
     dep_session *session = host.model->session;
-    std::vector<uint32_t> reported;
-    std::string error_texts;
-    std::string output;
 
     ~DialogHost() { unsetenv("ZQNDERESDIR"); }
 
