@@ -275,6 +275,8 @@ TEST_F(DebugDialogs, ADialogsWindowGoesBeforeItsAction)
     ui_window *tr = deutropen(ui, &q);
     ui_window *st = deustopen(ui, nullptr);
     ASSERT_TRUE(bk && tr && st);
+    // Hidden, the breakpoint dialog stays bound to its breakpoint until its window goes.
+    ASSERT_EQ(deubkhide(t, bk), 0u);
     deubkdestroy(t, bk);
     deutrdestroy(t, tr);
     deustdestroy(t, st);
