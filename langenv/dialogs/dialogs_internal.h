@@ -89,4 +89,7 @@ std::string unit_name(ca_context *c, dep_progunit *unit);
 // The program unit and line an active interpreter's source pane shows, when there is one.
 bool stopped_place(deu_context *ui, dep_progunit **unit, int32_t *line);
 
+// The command line a file command dialog's OK runs, from its fields as they stand.
+uint32_t file_command_line(ut_context *t, ui_window *window, std::string *line);
+
 }  // namespace deud

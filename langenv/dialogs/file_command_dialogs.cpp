@@ -123,6 +123,38 @@ uint32_t watch_load(ca_context *c, uintptr_t, uint32_t events, uintptr_t argumen
     return 0;
 }
 
+// The member's command line from the dialog's fields: the file, then the checked boxes'
+// keywords in the order of the boxes.
+uint32_t build_line(ut_context *t, deud::base *d, const member &m, std::string *line, std::string *name,
+                    bool *open_log_window)
+{
+    ca_context *c = d->common.ui->context;
+    *name = deud::field(t, deud::sub(d, V_NAME), kNameRoom);
+    if (name->empty()) {
+        caxerpush(c, m.no_name, 0, nullptr);
+        return m.no_name;
+    }
+    std::vector<deud::argument> args{{0x1910AB11u, name->c_str(), false}};
+    *open_log_window = false;
+    for (uint32_t k = 0; k < m.boxes; ++k) {
+        if (!deud::checked(t, deud::sub(d, V_FIRST_BOX + k)))
+            continue;
+        if (m.keywords[k])
+            args.push_back({m.keywords[k], nullptr, false});
+        else
+            *open_log_window = true;
+    }
+    return deud::command(d->common.ui, m.command, args, 256, line, false);
+}
+
+const member *member_of(uint32_t module)
+{
+    for (const member *m : {&kInclude, &kLoad, &kLog})
+        if (m->family.module == module)
+            return m;
+    return nullptr;
+}
+
 uint32_t accept(ut_context *t, ui_window *window, const member &m)
 {
     deud::base *d = dialog(t, window, m);
@@ -130,23 +162,9 @@ uint32_t accept(ut_context *t, ui_window *window, const member &m)
         return DEUCX_ERR_NO_SESSION;
     deu_context *ui = d->common.ui;
     ca_context *c = ui->context;
-    const std::string name = deud::field(t, deud::sub(d, V_NAME), kNameRoom);
-    if (name.empty()) {
-        caxerpush(c, m.no_name, 0, nullptr);
-        return m.no_name;
-    }
-    std::vector<deud::argument> args{{0x1910AB11u, name.c_str(), false}};
+    std::string line, name;
     bool open_log_window = false;
-    for (uint32_t k = 0; k < m.boxes; ++k) {
-        if (!deud::checked(t, deud::sub(d, V_FIRST_BOX + k)))
-            continue;
-        if (m.keywords[k])
-            args.push_back({m.keywords[k], nullptr, false});
-        else
-            open_log_window = true;
-    }
-    std::string line;
-    if (uint32_t s = deud::command(ui, m.command, args, 256, &line, false))
+    if (uint32_t s = build_line(t, d, m, &line, &name, &open_log_window))
         return s;
     if (&m == &kLog) {
         if (uint32_t s = deucxinterpret(ui, line.c_str()))
@@ -292,6 +310,18 @@ uint32_t hide_member(ut_context *t, ui_window *w, const member &m)
 }
 
 }  // namespace
+
+uint32_t deud::file_command_line(ut_context *t, ui_window *window, std::string *line)
+{
+    deuwn_descriptor *w = window ? deuwnearg(t, window) : nullptr;
+    const member *m = w ? member_of(w->module) : nullptr;
+    deud::base *d = m ? dialog(t, window, *m) : nullptr;
+    if (!d)
+        return DEUCX_ERR_NO_SESSION;
+    std::string name;
+    bool open_log_window = false;
+    return build_line(t, d, *m, line, &name, &open_log_window);
+}
 
 #define DEUD_FILE_MEMBER(prefix, m)                                                                                  \
     ui_window *prefix##load(deu_context *ui, deud_request *r) { return load(ui, r, m); }                           \
