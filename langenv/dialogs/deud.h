@@ -10,6 +10,7 @@
 #include <stdint.h>
 
 #include "dea.h"
+#include "sosd/sca_file.h"
 #include "deu.h"
 
 // ---- Module ids and messages
@@ -53,6 +54,12 @@ enum : uint32_t {
     DEULG_ERR_NOMEM = 0x1928B301u,
     DEULG_ERR_NO_NAME = 0x1928B302u,
     DEULG_COMMAND = 0x1904B301u,
+    DEULW_MODULE = 0x1928BB00u,  // "deulw" 0
+    DEULW_ERR_NOMEM = 0x1928BB01u,
+    DEULW_ERR_READ = 0x1928BB02u,
+    DEULW_TEXT_TITLE = 0x1928BB01u,  // plain text: the window's title
+    DEULW_DISABLE_COMMAND = 0x19043901u,
+    DEULW_ENABLE_COMMAND = 0x19044681u,
 };
 
 // ---- The request record of the dialogs that carry only the family's fields (word 0 the mask)
@@ -71,6 +78,7 @@ typedef deud_request deust_request;
 typedef deud_request deuin_request;
 typedef deud_request deuld_request;
 typedef deud_request deulg_request;
+typedef deud_request deulw_request;
 
 // ---- The connect dialog "deucn": user, password and database joined into one connect string
 // run as the connect command with the interpreter silent, so the password is never echoed or
@@ -147,6 +155,27 @@ uint32_t deutrdestroy(ut_context *t, ui_window *window);
 uint32_t deutrshow(ut_context *t, ui_window *window);
 uint32_t deutraccept(ut_context *t, ui_window *window);
 uint32_t deutrcancel(ut_context *t, ui_window *window);
+
+// ---- The log window "deulw" / "deulw_modal": the interpreter's log file followed as it grows,
+// with the logging toggle, Off and Close.
+
+ui_window *deulwload(deu_context *ui, deulw_request *request);
+ui_window *deulwfind(deu_context *ui, int32_t modal);
+ui_window *deulwinstantiate(deu_context *ui, deulw_request *request);
+ui_window *deulwopen(deu_context *ui, deulw_request *request);
+ca_context *deulwsyscontext(ut_context *t, ui_window *window);
+uint32_t deulwset(ut_context *t, ui_window *window, const deulw_request *request);
+uint32_t deulwget(ut_context *t, ui_window *window, deulw_request *request);
+uint32_t deulwdestroy(ut_context *t, ui_window *window);
+uint32_t deulwshow(ut_context *t, ui_window *window);
+uint32_t deulwenable(ut_context *t, ui_window *window);
+uint32_t deulwoff(ut_context *t, ui_window *window);
+uint32_t deulwhide(ut_context *t, ui_window *window);
+int deulweventproc(ut_context *t, ui_event *event, void *descriptor);
+uint32_t deulwnotify(ca_context *c, uintptr_t key, uint32_t events, uintptr_t argument, uintptr_t descriptor);
+// The text view's whole text from the log file; the text appended at the text view's end.
+uint32_t deulwreload(ca_context *c, ut_context *t, ui_view *view, ca_buffered_file *log);
+uint32_t deulwappend(ca_context *c, ut_context *t, ui_view *view, const char *text);
 
 // ---- The file command dialogs "deuin" (include), "deuld" (load) and "deulg" (log): a file
 // name, Browse, option boxes that add keywords in their order.

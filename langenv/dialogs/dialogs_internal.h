@@ -89,6 +89,10 @@ std::string unit_name(ca_context *c, dep_progunit *unit);
 // The program unit and line an active interpreter's source pane shows, when there is one.
 bool stopped_place(deu_context *ui, dep_progunit **unit, int32_t *line);
 
+// A log file's bytes as the session can show them: NULs, and in a UTF-8 session bytes that
+// start no whole character, become "?".
+std::string displayable(const std::string &bytes, bool utf8);
+
 // The command line a file command dialog's OK runs, from its fields as they stand.
 uint32_t file_command_line(ut_context *t, ui_window *window, std::string *line);
 

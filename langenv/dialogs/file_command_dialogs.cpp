@@ -177,7 +177,8 @@ uint32_t accept(ut_context *t, ui_window *window, const member &m)
         if (!q.interpreter || deiinget(c, static_cast<dei_instance *>(q.interpreter), &r) != 0 || !r.log)
             return 0;
         uint32_t s = deud::hide(t, d);
-        (void)open_log_window;  // the log window is not part of this environment yet
+        if (!s && open_log_window)
+            deulwopen(ui, nullptr);
         return s;
     }
     if (uint32_t s = busy(ui, -1))

@@ -1,5 +1,5 @@
 // deures_dialogs FILE: adds the dialogs' windows ("deucn", "deust", "deust_modal", "deubk",
-// "deutr", "deuin", "deuld", "deulg") and the file dialogs of the file commands to the
+// "deutr", "deuin", "deuld", "deulg", "deulw", "deulw_modal") and the file dialogs of the file commands to the
 // environment's resource file FILE (made before from its text form). Each window is laid out
 // with the toolkit from a table of its subviews and saved as the resource manager saves any
 // window, so that loading one gives the views the dialog finds by name (deucnv0 ...).
@@ -220,6 +220,12 @@ std::vector<window_form> forms()
                          {10, TEXT, "", 10, 160, 400, 122}},
                         buttons(11, 292, 420, {"OK", "Cancel", "Help"})),
                    {"At a program unit's line", "On entering the debugger", "At every line"}});
+    const std::vector<control> log{{0, BUTTON, "Disable", 10, 8, 90, 28},
+                                   {1, BUTTON, "Off", 108, 8, 90, 28},
+                                   {2, BUTTON, "Close", 206, 8, 90, 28},
+                                   {3, TEXT, "", 0, 44, 560, 316}};
+    out.push_back({"deulw", "deulw", "Interpreter Log", 560, 360, log, {}});
+    out.push_back({"deulw_modal", "deulw", "Interpreter Log", 560, 360, log, {}});
     auto file_form = [](const char *name, const char *title, std::vector<const char *> boxes) {
         std::vector<control> c{{0, LABEL, "File:", 10, 12, 50, 22},
                                {1, FIELD, "", 65, 10, 255, 24},
