@@ -54,6 +54,13 @@ enum : uint32_t {
     DEULG_ERR_NOMEM = 0x1928B301u,
     DEULG_ERR_NO_NAME = 0x1928B302u,
     DEULG_COMMAND = 0x1904B301u,
+    DEUIC_MODULE = 0x19288100u,  // "deuic" 0
+    DEUIC_ERR_NOMEM = 0x19288101u,
+    DEUIC_TEXT_TITLE = 0x19288101u,  // plain texts: the title, the two ends of a run, a pause
+    DEUIC_TEXT_DONE = 0x19288102u,
+    DEUIC_TEXT_DONE_MESSAGES = 0x19288103u,
+    DEUIC_TEXT_PAUSED = 0x19288104u,
+    DEUIC_CONFIRM_STOP = 0x19288101u,  // question: stop the compile to look at a message
     DEULW_MODULE = 0x1928BB00u,  // "deulw" 0
     DEULW_ERR_NOMEM = 0x1928BB01u,
     DEULW_ERR_READ = 0x1928BB02u,
@@ -176,6 +183,53 @@ uint32_t deulwnotify(ca_context *c, uintptr_t key, uint32_t events, uintptr_t ar
 // The text view's whole text from the log file; the text appended at the text view's end.
 uint32_t deulwreload(ca_context *c, ut_context *t, ui_view *view, ca_buffered_file *log);
 uint32_t deulwappend(ca_context *c, ut_context *t, ui_view *view, const char *text);
+
+// ---- The compile progress window "deuic": a compile job run one unit per idle update, with
+// its status line, gauge and messages, Pause, Resume, Stop, Close and Go to messages.
+
+typedef uint32_t (*deuic_status_fn)(deu_context *ui, ui_window *window, dep_compile_cursor *job,
+                                    int32_t *percentage, char *text, uint32_t room);
+typedef uint32_t (*deuic_step_fn)(deu_context *ui, ui_window *window, dep_compile_cursor *job);
+// reason 0 finished without messages, 1 finished with messages, 2 stopped before the end;
+// non-zero keeps the window open.
+typedef uint32_t (*deuic_end_fn)(deu_context *ui, ui_window *window, dep_compile_cursor *job, int32_t reason);
+
+typedef struct deuic_request {
+    uint32_t mask;
+    ui_event_callback chained; uintptr_t chained_data;  // 0x1
+    uintptr_t client;                                 // 0x2
+    deu_context *ui;                                  // 0x4 (get)
+    uint32_t shown;                                   // 0x8 (get)
+    dep_compile_cursor *job;                          // 0x10
+    deuic_status_fn status;                           // 0x20
+    deuic_step_fn step;                               // 0x40
+    deuic_end_fn end;                                 // 0x80
+    char *title_format; uint32_t title_format_length;  // 0x100, 0x200
+    char *title_object; uint32_t title_object_length;  // 0x400, 0x800
+    ui_view *pane;                                    // 0x1000 (get)
+    ui_view *status_view;                             // 0x2000 (get)
+    ca_list *units;                                   // 0x4000 (get): the units with messages
+} deuic_request;
+
+ui_window *deuicload(deu_context *ui, deuic_request *request);
+ui_window *deuicfind(deu_context *ui);
+ui_window *deuicinstantiate(deu_context *ui, deuic_request *request);
+// Runs the window modally: returns when it is closed (or, headless, when the loop is idle).
+ui_window *deuicopen(deu_context *ui, deuic_request *request);
+ca_context *deuicsyscontext(ut_context *t, ui_window *window);
+uint32_t deuicset(ut_context *t, ui_window *window, const deuic_request *request);
+uint32_t deuicget(ut_context *t, ui_window *window, deuic_request *request);
+uint32_t deuicdestroy(ut_context *t, ui_window *window);
+uint32_t deuicshow(ut_context *t, ui_window *window);
+uint32_t deuiccompile(ut_context *t, ui_window *window);
+uint32_t deuichide(ut_context *t, ui_window *window);
+int deuiceventproc(ut_context *t, ui_event *event, void *descriptor);
+uint32_t deuicnotify(ca_context *c, uintptr_t key, uint32_t events, uintptr_t argument, uintptr_t descriptor);
+uint32_t deuicmsgselect(ca_context *c, uintptr_t descriptor, ui_view *pane, dep_progunit *unit, dep_message *message);
+uint32_t deuicstatus(deu_context *ui, ui_window *window, dep_compile_cursor *job, int32_t *percentage, char *text,
+                     uint32_t room);
+uint32_t deuicstep(deu_context *ui, ui_window *window, dep_compile_cursor *job);
+uint32_t deuicend(deu_context *ui, ui_window *window, dep_compile_cursor *job, int32_t reason);
 
 // ---- The file command dialogs "deuin" (include), "deuld" (load) and "deulg" (log): a file
 // name, Browse, option boxes that add keywords in their order.

@@ -1,5 +1,5 @@
 // deures_dialogs FILE: adds the dialogs' windows ("deucn", "deust", "deust_modal", "deubk",
-// "deutr", "deuin", "deuld", "deulg", "deulw", "deulw_modal") and the file dialogs of the file commands to the
+// "deutr", "deuin", "deuld", "deulg", "deulw", "deulw_modal", "deuic") and the file dialogs of the file commands to the
 // environment's resource file FILE (made before from its text form). Each window is laid out
 // with the toolkit from a table of its subviews and saved as the resource manager saves any
 // window, so that loading one gives the views the dialog finds by name (deucnv0 ...).
@@ -18,7 +18,7 @@
 
 namespace {
 
-enum kind { LABEL, FIELD, SECRET, CHECK, RADIO, BUTTON, POPUP, TEXT };
+enum kind { LABEL, FIELD, SECRET, CHECK, RADIO, BUTTON, POPUP, TEXT, DRAWN };
 
 struct control {
     int index;
@@ -95,6 +95,10 @@ ui_view *make(ut_context *t, ui_view *content, const window_form &f, const contr
         p.items = items.data();
         p.valueindex = 0;
         return uiplc(t, content, &a, &p);
+    }
+    case DRAWN: {
+        ui_drawn_attrs d{};
+        return uidnc(t, content, &a, &d);
     }
     case TEXT: {
         ui_tedit_attrs e{};
@@ -220,6 +224,18 @@ std::vector<window_form> forms()
                          {10, TEXT, "", 10, 160, 400, 122}},
                         buttons(11, 292, 420, {"OK", "Cancel", "Help"})),
                    {"At a program unit's line", "On entering the debugger", "At every line"}});
+    out.push_back({"deuic", "deuic", "Compile", 480, 340,
+                   {{0, LABEL, "", 10, 10, 460, 22},
+                    {1, DRAWN, "", 10, 38, 460, 20},
+                    {2, LABEL, "Messages:", 10, 66, 100, 20},
+                    {7, DRAWN, "", 10, 90, 460, 196},
+                    {8, BUTTON, "Pause", 10, 300, 70, 28},
+                    {9, BUTTON, "Resume", 86, 300, 70, 28},
+                    {10, BUTTON, "Close", 162, 300, 70, 28},
+                    {11, BUTTON, "Stop", 238, 300, 70, 28},
+                    {12, BUTTON, "Messages", 314, 300, 80, 28},
+                    {13, BUTTON, "Help", 400, 300, 70, 28}},
+                   {}});
     const std::vector<control> log{{0, BUTTON, "Disable", 10, 8, 90, 28},
                                    {1, BUTTON, "Off", 108, 8, 90, 28},
                                    {2, BUTTON, "Close", 206, 8, 90, 28},

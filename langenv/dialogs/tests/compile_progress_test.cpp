@@ -1,0 +1,196 @@
+// The compile progress window over a real compile job of 20 program units, two of which do
+// not compile: one unit per idle update, a percentage that only rises to 100, Pause holding
+// after the current unit and Resume going on, Stop leaving the rest uncompiled, each unit with
+// messages listed once, and the interpreter's quiet setting as before once the window closes.
+#include "dialog_host.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+enum { V_STATUS = 0, V_PAUSE = 8, V_RESUME = 9, V_CLOSE = 10, V_STOP = 11, V_GOTO = 12 };
+
+class CompileProgress : public DialogHost, public testing::Test {
+protected:
+    std::vector<dep_progunit *> units;
+    ca_list *list = nullptr;
+    dep_compile_cursor *job = nullptr;
+    std::vector<int32_t> percentages;
+    std::vector<std::string> statuses;
+    std::vector<int32_t> reasons;
+    int steps = 0, updates = 0;
+    int pause_after = -1, stop_after = -1;
+    ui_window *window = nullptr;
+
+    void SetUp() override
+    {
+        list = calpcreate(c, 0, nullptr);
+        for (int i = 0; i < 20; ++i) {
+            const std::string name = "unit" + std::to_string(i);
+            const bool broken = i == 6 || i == 13;
+            const std::string text = "PROCEDURE " + name + " IS\nBEGIN\n  " + (broken ? "no_such_call" : "NULL") + ";\nEND;";
+            deppu_request r{};
+            r.mask1 = 0x1 | 0x80000000u;
+            r.main_text = const_cast<char *>(text.c_str());
+            r.main_length = uint32_t(text.size());
+            dep_progunit *u = deppucreate(c, session, &r);
+            ASSERT_NE(u, nullptr);
+            units.push_back(u);
+            calpinsert(c, list, calpnitems(c, list), reinterpret_cast<uintptr_t>(u));
+        }
+        deplc_request j{};
+        j.mask = 0x20 | 0x40;
+        j.units = list;
+        j.compile_only = 1;
+        job = deplccreate(c, session, &j);
+        ASSERT_NE(job, nullptr);
+    }
+    void TearDown() override { calpdestroy(c, list); }
+
+    static CompileProgress *self(deu_context *ui)
+    {
+        deucx_request r{};
+        r.mask = 0x4;
+        deucxget(ui, &r);
+        return reinterpret_cast<CompileProgress *>(r.host_data);
+    }
+    static uint32_t status(deu_context *ui, ui_window *w, dep_compile_cursor *job, int32_t *percentage, char *text,
+                           uint32_t room)
+    {
+        const uint32_t s = deuicstatus(ui, w, job, percentage, text, room);
+        self(ui)->percentages.push_back(*percentage);
+        self(ui)->statuses.emplace_back(text);
+        return s;
+    }
+    static uint32_t step(deu_context *ui, ui_window *w, dep_compile_cursor *job)
+    {
+        CompileProgress *p = self(ui);
+        const uint32_t s = deuicstep(ui, w, job);
+        ++p->steps;
+        if (p->steps == p->pause_after)
+            p->send(w, V_PAUSE, UIEV_BUTTON_PRESSED);
+        if (p->steps == p->stop_after)
+            p->send(w, V_STOP, UIEV_BUTTON_PRESSED);
+        return s;
+    }
+    static uint32_t end(deu_context *ui, ui_window *w, dep_compile_cursor *job, int32_t reason)
+    {
+        self(ui)->reasons.push_back(reason);
+        return deuicend(ui, w, job, reason);
+    }
+    static int count_updates(ut_context *t, ui_event *e, void *data)
+    {
+        auto *p = static_cast<CompileProgress *>(data);
+        auto *view = reinterpret_cast<ui_view *>(e->word[1]);
+        if (e->word[0] == UIEV_UPDATE && p->window && view == uiwngc(t, p->window))
+            ++p->updates;
+        return 0;
+    }
+    ui_window *run()
+    {
+        deucx_request h{};
+        h.mask = 0x4;
+        h.host_data = reinterpret_cast<uintptr_t>(this);
+        deucxset(ui, &h);
+        deuic_request r{};
+        r.mask = 0x1 | 0x10 | 0x20 | 0x40 | 0x80;
+        r.chained = count_updates;
+        r.chained_data = reinterpret_cast<uintptr_t>(this);
+        r.job = job;
+        r.status = status;
+        r.step = step;
+        r.end = end;
+        window = deuicinstantiate(ui, &r);
+        EXPECT_NE(window, nullptr);
+        deuicshow(t, window);
+        return window;
+    }
+    int compiled()
+    {
+        int n = 0;
+        for (dep_progunit *u : units) {
+            deppu_request r{};
+            r.mask1 = 0x10;
+            deppuget(c, u, &r);
+            n += r.compiled != nullptr;
+        }
+        return n;
+    }
+    std::vector<dep_progunit *> with_messages(ui_window *w)
+    {
+        deuic_request g{};
+        g.mask = 0x4000;
+        deuicget(t, w, &g);
+        std::vector<dep_progunit *> out;
+        for (int32_t i = 0; g.units && i < calpnitems(c, g.units); ++i)
+            out.push_back(reinterpret_cast<dep_progunit *>(calpitem(c, g.units, i)));
+        return out;
+    }
+};
+
+TEST_F(CompileProgress, CompilesOneUnitPerUpdateUpToTheEnd)
+{
+    ui_window *w = run();
+    ASSERT_NE(w, nullptr);
+    pump();
+    EXPECT_TRUE(shown(w)) << "finished, the window waits for Close";
+    EXPECT_EQ(steps, 20);
+    EXPECT_EQ(updates, 21) << "one update per unit, and the one that finds the job done";
+    EXPECT_EQ(compiled(), 18);
+    ASSERT_FALSE(percentages.empty());
+    for (size_t i = 1; i < percentages.size(); ++i)
+        EXPECT_LE(percentages[i - 1], percentages[i]);
+    EXPECT_EQ(percentages.back(), 100);
+    EXPECT_NE(statuses.front().find("UNIT0"), std::string::npos) << statuses.front();
+    EXPECT_EQ(label(w, V_STATUS), "Compilation finished with messages");
+    EXPECT_TRUE(enabled(w, V_CLOSE));
+    EXPECT_FALSE(enabled(w, V_STOP));
+    EXPECT_TRUE(enabled(w, V_GOTO));
+    EXPECT_EQ(with_messages(w), (std::vector<dep_progunit *>{units[6], units[13]}));
+    EXPECT_TRUE(quiet()) << "quiet while it runs";
+    press(w, V_CLOSE);
+    EXPECT_FALSE(shown(w));
+    EXPECT_EQ(reasons, std::vector<int32_t>{1});
+    EXPECT_FALSE(quiet()) << "as it was before";
+    job = nullptr;
+}
+
+TEST_F(CompileProgress, PauseHoldsAfterTheCurrentUnitAndResumeGoesOn)
+{
+    pause_after = 5;
+    ui_window *w = run();
+    ASSERT_NE(w, nullptr);
+    for (int i = 0; i < 5; ++i)
+        pump();
+    EXPECT_EQ(steps, 5);
+    EXPECT_EQ(compiled(), 5);
+    EXPECT_EQ(label(w, V_STATUS).rfind("Paused: ", 0), 0u) << label(w, V_STATUS);
+    EXPECT_TRUE(enabled(w, V_RESUME));
+    EXPECT_FALSE(enabled(w, V_PAUSE));
+    press(w, V_RESUME);
+    for (int i = 0; i < 30 && steps < 20; ++i)
+        pump();
+    EXPECT_EQ(steps, 20);
+    EXPECT_EQ(compiled(), 18);
+    press(w, V_CLOSE);
+    EXPECT_EQ(reasons, std::vector<int32_t>{1});
+}
+
+TEST_F(CompileProgress, StopLeavesTheRestUncompiledAndQuietStaysAsItWas)
+{
+    set_quiet(true);
+    stop_after = 3;
+    ui_window *w = run();
+    ASSERT_NE(w, nullptr);
+    pump();
+    EXPECT_FALSE(shown(w));
+    EXPECT_EQ(reasons, std::vector<int32_t>{2});
+    EXPECT_EQ(compiled(), 3);
+    EXPECT_TRUE(quiet()) << "quiet before, quiet after";
+    // Opened again, the window starts empty and running.
+    EXPECT_EQ(deuicfind(ui), w);
+    EXPECT_EQ(label(w, V_STATUS), "");
+    EXPECT_TRUE(with_messages(w).empty());
+}
+
+}  // namespace
