@@ -54,6 +54,11 @@ enum : uint32_t {
     DEULG_ERR_NOMEM = 0x1928B301u,
     DEULG_ERR_NO_NAME = 0x1928B302u,
     DEULG_COMMAND = 0x1904B301u,
+    DEUNP_MODULE = 0x1928D780u,  // "deunp" 0
+    DEUNP_ERR_NOMEM = 0x1928D784u,
+    DEUNP_ERR_NO_NAME = 0x1928D781u,
+    DEUNP_ERR_EXISTS = 0x1928D782u,
+    DEUNP_ERR_NO_SOURCE_NAME = 0x1928D783u,
     DEUIC_MODULE = 0x19288100u,  // "deuic" 0
     DEUIC_ERR_NOMEM = 0x19288101u,
     DEUIC_TEXT_TITLE = 0x19288101u,  // plain texts: the title, the two ends of a run, a pause
@@ -183,6 +188,28 @@ uint32_t deulwnotify(ca_context *c, uintptr_t key, uint32_t events, uintptr_t ar
 // The text view's whole text from the log file; the text appended at the text view's end.
 uint32_t deulwreload(ca_context *c, ut_context *t, ui_view *view, ca_buffered_file *log);
 uint32_t deulwappend(ca_context *c, ut_context *t, ui_view *view, const char *text);
+
+// ---- The new program unit dialog "deunp": a name and a kind become a unit whose source is
+// the kind's skeleton; run modally, it hands back the unit or says it was cancelled.
+
+typedef struct deunp_request {
+    uint32_t mask;
+    dep_namespace *ns;  // 0x1: where the unit goes (null: the session's current namespace)
+    uint32_t stored;    // 0x2: a stored program unit of a database owner
+    dep_owner *owner;   // 0x4
+} deunp_request;
+
+ui_window *deunpload(deu_context *ui, deunp_request *request);
+ui_window *deunpfind(deu_context *ui);
+ui_window *deunpinstantiate(deu_context *ui, deunp_request *request);
+uint32_t deunpset(ut_context *t, ui_window *window, const deunp_request *request);
+uint32_t deunpget(ut_context *t, ui_window *window, deunp_request *request);
+uint32_t deunpdestroy(ut_context *t, ui_window *window);
+uint32_t deunprun(ut_context *t, ui_window *window, dep_progunit **unit, int32_t *cancelled);
+uint32_t deunpaccept(ut_context *t, ui_window *window);
+uint32_t deunpcancel(ut_context *t, ui_window *window);
+uint32_t deunphide(ut_context *t, ui_window *window);
+int deunpeventproc(ut_context *t, ui_event *event, void *descriptor);
 
 // ---- The compile progress window "deuic": a compile job run one unit per idle update, with
 // its status line, gauge and messages, Pause, Resume, Stop, Close and Go to messages.

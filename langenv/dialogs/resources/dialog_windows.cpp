@@ -1,5 +1,5 @@
 // deures_dialogs FILE: adds the dialogs' windows ("deucn", "deust", "deust_modal", "deubk",
-// "deutr", "deuin", "deuld", "deulg", "deulw", "deulw_modal", "deuic") and the file dialogs of the file commands to the
+// "deutr", "deuin", "deuld", "deulg", "deulw", "deulw_modal", "deuic", "deunp") and the file dialogs of the file commands to the
 // environment's resource file FILE (made before from its text form). Each window is laid out
 // with the toolkit from a table of its subviews and saved as the resource manager saves any
 // window, so that loading one gives the views the dialog finds by name (deucnv0 ...).
@@ -224,6 +224,16 @@ std::vector<window_form> forms()
                          {10, TEXT, "", 10, 160, 400, 122}},
                         buttons(11, 292, 420, {"OK", "Cancel", "Help"})),
                    {"At a program unit's line", "On entering the debugger", "At every line"}});
+    out.push_back({"deunp", "deunp", "New Program Unit", 380, 170,
+                   join({{0, LABEL, "Name:", 10, 12, 60, 22},
+                         {1, FIELD, "", 75, 10, 295, 24},
+                         {2, LABEL, "Kind:", 10, 44, 60, 22},
+                         {3, RADIO, "Procedure", 75, 44, 140, 22},
+                         {4, RADIO, "Function", 220, 44, 140, 22},
+                         {5, RADIO, "Package Specification", 75, 70, 145, 22},
+                         {6, RADIO, "Package Body", 220, 70, 140, 22}},
+                        buttons(7, 130, 380, {"OK", "Cancel", "Help"})),
+                   {}});
     out.push_back({"deuic", "deuic", "Compile", 480, 340,
                    {{0, LABEL, "", 10, 10, 460, 22},
                     {1, DRAWN, "", 10, 38, 460, 20},
