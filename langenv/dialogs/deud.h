@@ -54,6 +54,13 @@ enum : uint32_t {
     DEULG_ERR_NOMEM = 0x1928B301u,
     DEULG_ERR_NO_NAME = 0x1928B302u,
     DEULG_COMMAND = 0x1904B301u,
+    DEUAB_MODULE = 0x19280080u,  // "deuab" 0
+    DEUAB_ERR_NOMEM = 0x19280081u,
+    DEUAB_TEXT_TOOLKIT = 0x19280081u,  // plain texts: the version lines' formats
+    DEUAB_TEXT_COMMON = 0x19280082u,
+    DEUAB_TEXT_STORE = 0x19280083u,
+    DEUAB_TEXT_CONTROLS = 0x19280084u,
+    DEUAB_TEXT_HELP = 0x19280085u,
     DEUNP_MODULE = 0x1928D780u,  // "deunp" 0
     DEUNP_ERR_NOMEM = 0x1928D784u,
     DEUNP_ERR_NO_NAME = 0x1928D781u,
@@ -91,6 +98,7 @@ typedef deud_request deuin_request;
 typedef deud_request deuld_request;
 typedef deud_request deulg_request;
 typedef deud_request deulw_request;
+typedef deud_request deuab_request;
 
 // ---- The connect dialog "deucn": user, password and database joined into one connect string
 // run as the connect command with the interpreter silent, so the password is never echoed or
@@ -188,6 +196,16 @@ uint32_t deulwnotify(ca_context *c, uintptr_t key, uint32_t events, uintptr_t ar
 // The text view's whole text from the log file; the text appended at the text view's end.
 uint32_t deulwreload(ca_context *c, ut_context *t, ui_view *view, ca_buffered_file *log);
 uint32_t deulwappend(ca_context *c, ut_context *t, ui_view *view, const char *text);
+
+// ---- The about box "deuab": the versions of the environment and of what it runs on.
+
+ui_window *deuabopen(deu_context *ui, deuab_request *request);
+ui_window *deuabload(deu_context *ui, deuab_request *request);
+uint32_t deuabset(ut_context *t, ui_window *window, const deuab_request *request);
+uint32_t deuabget(ut_context *t, ui_window *window, deuab_request *request);
+uint32_t deuabclose(ut_context *t, ui_window *window);
+uint32_t deuabfill(ut_context *t, ui_window *window);
+int deuabeventproc(ut_context *t, ui_event *event, void *descriptor);
 
 // ---- The new program unit dialog "deunp": a name and a kind become a unit whose source is
 // the kind's skeleton; run modally, it hands back the unit or says it was cancelled.

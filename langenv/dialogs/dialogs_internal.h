@@ -93,6 +93,9 @@ bool stopped_place(deu_context *ui, dep_progunit **unit, int32_t *line);
 // start no whole character, become "?".
 std::string displayable(const std::string &bytes, bool utf8);
 
+// A database server's banner with every line after the first indented three blanks.
+std::string indented_banner(const std::string &banner);
+
 // The command line a file command dialog's OK runs, from its fields as they stand.
 uint32_t file_command_line(ut_context *t, ui_window *window, std::string *line);
 

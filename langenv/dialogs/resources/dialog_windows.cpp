@@ -1,5 +1,5 @@
 // deures_dialogs FILE: adds the dialogs' windows ("deucn", "deust", "deust_modal", "deubk",
-// "deutr", "deuin", "deuld", "deulg", "deulw", "deulw_modal", "deuic", "deunp") and the file dialogs of the file commands to the
+// "deutr", "deuin", "deuld", "deulg", "deulw", "deulw_modal", "deuic", "deunp", "deuab") and the file dialogs of the file commands to the
 // environment's resource file FILE (made before from its text form). Each window is laid out
 // with the toolkit from a table of its subviews and saved as the resource manager saves any
 // window, so that loading one gives the views the dialog finds by name (deucnv0 ...).
@@ -224,6 +224,12 @@ std::vector<window_form> forms()
                          {10, TEXT, "", 10, 160, 400, 122}},
                         buttons(11, 292, 420, {"OK", "Cancel", "Help"})),
                    {"At a program unit's line", "On entering the debugger", "At every line"}});
+    out.push_back({"deuab", "deuab", "About Quarro", 460, 300,
+                   {{0, DRAWN, "", 10, 10, 48, 48},
+                    {1, DRAWN, "", 402, 10, 48, 48},
+                    {6, TEXT, "", 10, 66, 440, 186},
+                    {8, BUTTON, "Close", 370, 262, 80, 28}},
+                   {}});
     out.push_back({"deunp", "deunp", "New Program Unit", 380, 170,
                    join({{0, LABEL, "Name:", 10, 12, 60, 22},
                          {1, FIELD, "", 75, 10, 295, 24},
