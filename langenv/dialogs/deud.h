@@ -54,6 +54,34 @@ enum : uint32_t {
     DEULG_ERR_NOMEM = 0x1928B301u,
     DEULG_ERR_NO_NAME = 0x1928B302u,
     DEULG_COMMAND = 0x1904B301u,
+    DEUAD_ERR_NO_NAME = 0x19280181u,
+    DEUAD_ERR_NO_CONTEXT = 0x19280182u,
+    DEUAD_ATTACH_COMMAND = 0x19040981u,
+    DEUAD_OPEN_COMMAND = 0x1904E781u,
+    DEUAD_SAVE_COMMAND = 0x19052001u,
+    DEUDD_MODULE = 0x19283180u,  // "deudd" 0
+    DEUDD_ERR_NOMEM = 0x19283181u,
+    DEUDD_ERR_NO_NAME = 0x19283182u,
+    DEUDD_ERR_NO_NEW_NAME = 0x19283183u,
+    DEUDL_RENAME_COMMAND = 0x19051681u,
+    DEUDL_GRANT_COMMAND = 0x19046881u,
+    DEUDL_REVOKE_COMMAND = 0x19051501u,
+    DEUAC_MODULE = 0x19280100u,  // "deuac" 0
+    DEUAC_ERR_NOMEM = 0x19280101u,
+    DEUAC_ERR_NO_SUBJECT = 0x19280102u,
+    DEUAC_ERR_NO_NAME = 0x19280103u,
+    DEUAC_ERR_THERE = 0x19280104u,
+    DEUAC_TEXT_TITLE = 0x19280101u,  // plain text: the title, the subject its argument
+    DEUOL_MODULE = 0x1928E580u,  // "deuol" 0
+    DEUOL_ERR_NOMEM = 0x1928E581u,
+    DEUOL_ERR_NO_NAME = 0x1928E582u,
+    DEUOL_TEXT_OPEN_TITLE = 0x1928E581u,  // plain texts: titles and prompts of the two modes
+    DEUOL_TEXT_SAVE_TITLE = 0x1928E582u,
+    DEUOL_TEXT_OPEN_PROMPT = 0x1928E583u,
+    DEUOL_TEXT_SAVE_PROMPT = 0x1928E584u,
+    DEUAL_MODULE = 0x19280580u,  // "deual" 0
+    DEUAL_ERR_NOMEM = 0x19280581u,
+    DEUAL_ERR_NO_NAME = 0x19280582u,
     DEUAB_MODULE = 0x19280080u,  // "deuab" 0
     DEUAB_ERR_NOMEM = 0x19280081u,
     DEUAB_TEXT_TOOLKIT = 0x19280081u,  // plain texts: the version lines' formats
@@ -196,6 +224,160 @@ uint32_t deulwnotify(ca_context *c, uintptr_t key, uint32_t events, uintptr_t ar
 // The text view's whole text from the log file; the text appended at the text view's end.
 uint32_t deulwreload(ca_context *c, ut_context *t, ui_view *view, ca_buffered_file *log);
 uint32_t deulwappend(ca_context *c, ut_context *t, ui_view *view, const char *text);
+
+// ---- Library command requests: attach (operation 0), open (1) or save as (2) run as the
+// command a person would type; the library the session reports is handed back.
+
+typedef struct deuad_request {
+    uint32_t mask;             // 0x1 name, 0x2 in_database, 0x4 position, 0x10 ns, 0x40 position_library
+    char name[512];
+    int32_t in_database;
+    int32_t position;
+    dep_open_library *library;  // the open library saved under the new name (operation 2)
+    dep_namespace *ns;
+    int32_t operation;
+    dep_attached *position_library;
+} deuad_request;
+
+uint32_t deuadcommand(deu_context *ui, const deuad_request *request, void **result);
+
+// ---- The database object name dialog "deudd_select", "deudd_rename", "deudd_remove",
+// "deudd_grant" (mode 0 to 3): asks for a stored library's name (and a new name); the caller acts.
+
+typedef ca_list *(*deudd_list_fn)(ca_context *c, deu_context *ui, void *argument);
+typedef uint32_t (*deudd_accept_fn)(ca_context *c, deu_context *ui, const char *name, void *argument);
+
+typedef struct deudd_request {
+    uint32_t mask;
+    int32_t mode;                                     // 0x1
+    char *name; uint32_t name_room;                   // 0x2, 0x4
+    char *new_name; uint32_t new_name_room;           // 0x8, 0x10 (get)
+    deudd_list_fn source; void *source_data;          // 0x20
+    deudd_accept_fn accept; void *accept_data;        // 0x40
+    int32_t fill_on_show;                             // 0x80
+    ui_event_callback chained; uintptr_t chained_data;  // 0x100
+    uintptr_t client;                                 // 0x200
+    deu_context *ui;                                  // 0x400 (get)
+    uint32_t shown;                                   // 0x800 (get)
+} deudd_request;
+
+ui_window *deuddload(deu_context *ui, deudd_request *request);
+ui_window *deuddfind(deu_context *ui, int32_t mode);
+ui_window *deuddinstantiate(deu_context *ui, deudd_request *request);
+uint32_t deuddrun(ut_context *t, ui_window *window, int32_t *cancelled);
+ca_context *deuddsyscontext(ut_context *t, ui_window *window);
+uint32_t deuddset(ut_context *t, ui_window *window, const deudd_request *request);
+uint32_t deuddget(ut_context *t, ui_window *window, deudd_request *request);
+uint32_t deudddestroy(ut_context *t, ui_window *window);
+int deuddeventproc(ut_context *t, ui_event *event, void *descriptor);
+uint32_t deuddhide(ut_context *t, ui_window *window);
+uint32_t deuddfill(ut_context *t, ui_window *window);
+uint32_t deuddaccept(ut_context *t, ui_window *window);
+
+// ---- The access list dialog "deuac": names added and removed, handed to the apply function
+// in their order only at OK.
+
+typedef ca_list *(*deuac_list_fn)(ca_context *c, deu_context *ui, const char *subject, void *argument);
+typedef uint32_t (*deuac_apply_fn)(ca_context *c, deu_context *ui, const char *subject, const char *name,
+                                   int32_t added, void *argument);
+
+typedef struct deuac_request {
+    uint32_t mask;
+    char *subject; uint32_t subject_length;           // 0x1, 0x2
+    deuac_list_fn list; void *list_data;              // 0x4
+    deuac_apply_fn apply; void *apply_data;           // 0x8
+    ui_event_callback chained; uintptr_t chained_data;  // 0x10
+    uintptr_t client;                                 // 0x20
+    deu_context *ui;                                  // 0x40 (get)
+    uint32_t shown;                                   // 0x80 (get)
+} deuac_request;
+
+ui_window *deuacload(deu_context *ui, deuac_request *request);
+ui_window *deuacfind(deu_context *ui);
+ui_window *deuacinstantiate(deu_context *ui, deuac_request *request);
+ui_window *deuacopen(deu_context *ui, deuac_request *request);
+ca_context *deuacsyscontext(ut_context *t, ui_window *window);
+uint32_t deuacset(ut_context *t, ui_window *window, deuac_request *request);
+uint32_t deuacget(ut_context *t, ui_window *window, deuac_request *request);
+uint32_t deuacdestroy(ut_context *t, ui_window *window);
+uint32_t deuacshow(ut_context *t, ui_window *window);
+uint32_t deuacaccept(ut_context *t, ui_window *window);
+uint32_t deuaccancel(ut_context *t, ui_window *window);
+int deuaceventproc(ut_context *t, ui_event *event, void *descriptor);
+uint32_t deuacadd(ut_context *t, ui_window *window);
+uint32_t deuacremove(ut_context *t, ui_window *window);
+uint32_t deuacclose(ut_context *t, ui_window *window);
+
+// ---- Database library operations: delete, rename, grant and revoke a stored library as
+// commands, after asking for its name; the list sources of the name and access dialogs.
+
+uint32_t deudlremove(deu_context *ui, const char *initial);
+uint32_t deudlrname(deu_context *ui, const char *initial);
+uint32_t deudlgrant(deu_context *ui, const char *initial);
+ca_list *deudllist(ca_context *c, deu_context *ui, void *argument);
+ca_list *deudlownlist(ca_context *c, deu_context *ui, void *argument);
+ca_list *deudlalist(ca_context *c, deu_context *ui, const char *library, void *argument);
+uint32_t deudlaccess(ca_context *c, deu_context *ui, const char *library, const char *user, int32_t grant,
+                     void *argument);
+int32_t deudlconnected(deu_context *ui);
+ui_view *deuficlone(ca_context *c, ut_context *t, ui_view *field);
+ui_view *deullclone(ca_context *c, ut_context *t, ui_view *label);
+
+// ---- The open library dialog "deuol" (open, or save an open library as) and the attach
+// library dialog "deual": a library's name and where it lives; run modally, each hands back
+// the library the session reported.
+
+typedef struct deuol_request {
+    uint32_t mask;
+    ui_event_callback chained; uintptr_t chained_data;  // 0x1
+    uintptr_t client;                                 // 0x2
+    deu_context *ui;                                  // 0x4 (get)
+    uint32_t shown;                                   // 0x8 (get)
+    dep_namespace *ns;                                // 0x10
+    dep_open_library *library;                        // 0x20: save-as mode for this library
+} deuol_request;
+
+typedef struct deual_request {
+    uint32_t mask;
+    ui_event_callback chained; uintptr_t chained_data;  // 0x1
+    uintptr_t client;                                 // 0x2
+    deu_context *ui;                                  // 0x4 (get)
+    uint32_t shown;                                   // 0x8 (get)
+    dep_namespace *ns;                                // 0x10
+    dep_attached *position;                           // 0x20: attached after this library
+} deual_request;
+
+ui_window *deuolload(deu_context *ui, deuol_request *request);
+ui_window *deuolfind(deu_context *ui);
+ui_window *deuolinstantiate(deu_context *ui, deuol_request *request);
+ui_window *deuolopen(deu_context *ui, deuol_request *request);
+ca_context *deuolsyscontext(ut_context *t, ui_window *window);
+uint32_t deuolset(ut_context *t, ui_window *window, const deuol_request *request);
+uint32_t deuolget(ut_context *t, ui_window *window, deuol_request *request);
+uint32_t deuoldestroy(ut_context *t, ui_window *window);
+uint32_t deuolshow(ut_context *t, ui_window *window);
+uint32_t deuolaccept(ut_context *t, ui_window *window);
+uint32_t deuolcancel(ut_context *t, ui_window *window);
+uint32_t deuolhide(ut_context *t, ui_window *window);
+uint32_t deuolbrowse(ut_context *t, ui_window *window);
+int deuoleventproc(ut_context *t, ui_event *event, void *descriptor);
+dep_open_library *deuolrun(deu_context *ui, deuol_request *request);
+
+ui_window *deualload(deu_context *ui, deual_request *request);
+ui_window *deualfind(deu_context *ui);
+ui_window *deualinstantiate(deu_context *ui, deual_request *request);
+ui_window *deualopen(deu_context *ui, deual_request *request);
+ca_context *deualsyscontext(ut_context *t, ui_window *window);
+uint32_t deualset(ut_context *t, ui_window *window, const deual_request *request);
+uint32_t deualget(ut_context *t, ui_window *window, deual_request *request);
+uint32_t deualdestroy(ut_context *t, ui_window *window);
+uint32_t deualshow(ut_context *t, ui_window *window);
+uint32_t deualaccept(ut_context *t, ui_window *window);
+uint32_t deualcancel(ut_context *t, ui_window *window);
+uint32_t deualhide(ut_context *t, ui_window *window);
+uint32_t deualbrowse(ut_context *t, ui_window *window);
+int deualeventproc(ut_context *t, ui_event *event, void *descriptor);
+dep_attached *deualattach(deu_context *ui, deual_request *request);
 
 // ---- The about box "deuab": the versions of the environment and of what it runs on.
 

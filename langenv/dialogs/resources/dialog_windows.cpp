@@ -1,5 +1,6 @@
 // deures_dialogs FILE: adds the dialogs' windows ("deucn", "deust", "deust_modal", "deubk",
-// "deutr", "deuin", "deuld", "deulg", "deulw", "deulw_modal", "deuic", "deunp", "deuab") and the file dialogs of the file commands to the
+// "deutr", "deuin", "deuld", "deulg", "deulw", "deulw_modal", "deuic", "deunp", "deuab",
+// "deuol", "deual", the four forms of "deudd" and "deuac") and the file dialogs of the file commands to the
 // environment's resource file FILE (made before from its text form). Each window is laid out
 // with the toolkit from a table of its subviews and saved as the resource manager saves any
 // window, so that loading one gives the views the dialog finds by name (deucnv0 ...).
@@ -18,7 +19,7 @@
 
 namespace {
 
-enum kind { LABEL, FIELD, SECRET, CHECK, RADIO, BUTTON, POPUP, TEXT, DRAWN };
+enum kind { LABEL, FIELD, SECRET, CHECK, RADIO, BUTTON, POPUP, TEXT, DRAWN, LIST, MULTILIST };
 
 struct control {
     int index;
@@ -95,6 +96,13 @@ ui_view *make(ut_context *t, ui_view *content, const window_form &f, const contr
         p.items = items.data();
         p.valueindex = 0;
         return uiplc(t, content, &a, &p);
+    }
+    case LIST:
+    case MULTILIST: {
+        ui_tlist_attrs l{};
+        l.mask = 0x1;
+        l.selectstyle = k.what == MULTILIST ? 2 : 1;
+        return uitlc(t, content, &a, &l);
     }
     case DRAWN: {
         ui_drawn_attrs d{};
@@ -224,6 +232,48 @@ std::vector<window_form> forms()
                          {10, TEXT, "", 10, 160, 400, 122}},
                         buttons(11, 292, 420, {"OK", "Cancel", "Help"})),
                    {"At a program unit's line", "On entering the debugger", "At every line"}});
+    auto name_form = [](const char *name, const char *title, bool rename) {
+        std::vector<control> c{{0, LIST, "", 10, 10, 300, 150},
+                               {4, LABEL, "Name:", 10, 170, 80, 22},
+                               {5, FIELD, "", 95, 168, 215, 24},
+                               {1, BUTTON, "OK", 320, 10, 80, 28},
+                               {2, BUTTON, "Cancel", 320, 44, 80, 28},
+                               {3, BUTTON, "Help", 320, 78, 80, 28},
+                               {8, BUTTON, "List", 320, 132, 80, 28}};
+        if (rename) {
+            c.push_back({6, LABEL, "New name:", 10, 202, 80, 22});
+            c.push_back({7, FIELD, "", 95, 200, 215, 24});
+        }
+        return window_form{name, "deudd", title, 410, int16_t(rename ? 236 : 204), c, {}};
+    };
+    out.push_back(name_form("deudd_select", "Database Library", false));
+    out.push_back(name_form("deudd_rename", "Rename Library", true));
+    out.push_back(name_form("deudd_remove", "Delete Library", false));
+    out.push_back(name_form("deudd_grant", "Library Access", false));
+    out.push_back({"deuac", "deuac", "Access", 410, 240,
+                   {{0, MULTILIST, "", 10, 10, 300, 150},
+                    {1, LABEL, "Name:", 10, 170, 80, 22},
+                    {2, FIELD, "", 95, 168, 215, 24},
+                    {3, BUTTON, "Add", 320, 166, 80, 28},
+                    {4, BUTTON, "Remove", 320, 132, 80, 28},
+                    {5, BUTTON, "OK", 320, 10, 80, 28},
+                    {6, BUTTON, "Cancel", 320, 44, 80, 28},
+                    {7, BUTTON, "Help", 320, 78, 80, 28}},
+                   {}});
+    auto place_form = [](const char *name, const char *title, const char *prompt) {
+        return window_form{name, name, title, 420, 160,
+                           join({{3, LABEL, prompt, 10, 8, 400, 20},
+                                 {0, LABEL, "Library:", 10, 36, 60, 22},
+                                 {1, FIELD, "", 75, 34, 245, 24},
+                                 {2, BUTTON, "Browse...", 326, 32, 84, 28},
+                                 {4, RADIO, "File System", 75, 68, 110, 22},
+                                 {5, RADIO, "Database", 190, 68, 100, 22},
+                                 {6, RADIO, "Either", 295, 68, 100, 22}},
+                                buttons(7, 120, 420, {"OK", "Cancel", "Help"})),
+                           {}};
+    };
+    out.push_back(place_form("deuol", "Open Library", "Open the library:"));
+    out.push_back(place_form("deual", "Attach Library", "Attach the library:"));
     out.push_back({"deuab", "deuab", "About Quarro", 460, 300,
                    {{0, DRAWN, "", 10, 10, 48, 48},
                     {1, DRAWN, "", 402, 10, 48, 48},
@@ -300,6 +350,8 @@ int main(int argc, char **argv)
     ok = ok && add_file_dialog(t, f, "deuin_filedlg", 1, "Include", "Command files!*.qrd!All files!*!");
     ok = ok && add_file_dialog(t, f, "deuld_filedlg", 1, "Load", "Quarro source!*.qro!All files!*!");
     ok = ok && add_file_dialog(t, f, "deulg_filedlg", 2, "Log", "Log files!*.log!All files!*!");
+    ok = ok && add_file_dialog(t, f, "deuol_filedlg", 1, "Open Library", "Libraries!*.qrl!All files!*!");
+    ok = ok && add_file_dialog(t, f, "deual_filedlg", 1, "Attach Library", "Libraries!*.qrl!All files!*!");
     int status = 0;
     if (!ok || remfco(t, f) != 0) {
         std::fprintf(stderr, "deures_dialogs: cannot add the dialogs' windows to %s\n", argv[1]);
