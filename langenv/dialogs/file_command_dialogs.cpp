@@ -23,16 +23,16 @@ struct member {
     uint32_t keywords[3];    // 0: the box adds no keyword
 };
 
-int include_events(ut_context *t, ui_event *event, void *data);
-int load_events(ut_context *t, ui_event *event, void *data);
-int log_events(ut_context *t, ui_event *event, void *data);
+int deuineventproc(ut_context *t, ui_event *event, void *data);
+int deuldeventproc(ut_context *t, ui_event *event, void *data);
+int deulgeventproc(ut_context *t, ui_event *event, void *data);
 
-const member kInclude{{"deuin", nullptr, DEUIN_MODULE, 9, DEUIN_ERR_NOMEM, sizeof(deud::base), include_events},
+const member kInclude{{"deuin", nullptr, DEUIN_MODULE, 9, DEUIN_ERR_NOMEM, sizeof(deud::base), deuineventproc},
                       "deuin_filedlg", DEUIN_COMMAND, DEUIN_ERR_NO_NAME, 6, 7, 8, 3,
                       {0x1910AB10u, 0x1910AB47u, 0x1910AB4Cu}};
-const member kLoad{{"deuld", nullptr, DEULD_MODULE, 7, DEULD_ERR_NOMEM, sizeof(deud::base), load_events},
+const member kLoad{{"deuld", nullptr, DEULD_MODULE, 7, DEULD_ERR_NOMEM, sizeof(deud::base), deuldeventproc},
                    "deuld_filedlg", DEULD_COMMAND, DEULD_ERR_NO_NAME, 4, 5, 6, 1, {0x1910AB4Cu, 0, 0}};
-const member kLog{{"deulg", nullptr, DEULG_MODULE, 9, DEULG_ERR_NOMEM, sizeof(deud::base), log_events},
+const member kLog{{"deulg", nullptr, DEULG_MODULE, 9, DEULG_ERR_NOMEM, sizeof(deud::base), deulgeventproc},
                   "deulg_filedlg", DEULG_COMMAND, DEULG_ERR_NO_NAME, 6, 7, 8, 3, {0x1910AB48u, 0x1910AB3Eu, 0}};
 
 enum { V_NAME = 1, V_BROWSE = 2, V_FIRST_BOX = 3 };
@@ -274,9 +274,9 @@ int events(ut_context *t, ui_event *event, void *data, const member &m)
     return 0;
 }
 
-int include_events(ut_context *t, ui_event *event, void *data) { return events(t, event, data, kInclude); }
-int load_events(ut_context *t, ui_event *event, void *data) { return events(t, event, data, kLoad); }
-int log_events(ut_context *t, ui_event *event, void *data) { return events(t, event, data, kLog); }
+int deuineventproc(ut_context *t, ui_event *event, void *data) { return events(t, event, data, kInclude); }
+int deuldeventproc(ut_context *t, ui_event *event, void *data) { return events(t, event, data, kLoad); }
+int deulgeventproc(ut_context *t, ui_event *event, void *data) { return events(t, event, data, kLog); }
 
 ca_context *context_of(ut_context *t, ui_window *w, const member &m)
 {
@@ -310,6 +310,10 @@ uint32_t hide_member(ut_context *t, ui_window *w, const member &m)
     return d ? deud::hide(t, d) : DEUCX_ERR_NO_SESSION;
 }
 
+uint32_t deuinhide(ut_context *t, ui_window *w) { return hide_member(t, w, kInclude); }
+uint32_t deuldhide(ut_context *t, ui_window *w) { return hide_member(t, w, kLoad); }
+uint32_t deulghide(ut_context *t, ui_window *w) { return hide_member(t, w, kLog); }
+
 }  // namespace
 
 uint32_t deud::file_command_line(ut_context *t, ui_window *window, std::string *line)
@@ -335,7 +339,7 @@ uint32_t deud::file_command_line(ut_context *t, ui_window *window, std::string *
     uint32_t prefix##destroy(ut_context *t, ui_window *w) { return destroy(t, w, m); }                           \
     uint32_t prefix##show(ut_context *t, ui_window *w) { return show(t, w, m); }                                 \
     uint32_t prefix##accept(ut_context *t, ui_window *w) { return accept(t, w, m); }                             \
-    uint32_t prefix##cancel(ut_context *t, ui_window *w) { return hide_member(t, w, m); }                        \
+    uint32_t prefix##cancel(ut_context *t, ui_window *w) { return prefix##hide(t, w); }                        \
     uint32_t prefix##sfile(ut_context *t, ui_window *w) { return browse(t, w, m); }
 
 DEUD_FILE_MEMBER(deuin, kInclude)
