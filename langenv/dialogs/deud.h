@@ -379,6 +379,13 @@ uint32_t deualbrowse(ut_context *t, ui_window *window);
 int deualeventproc(ut_context *t, ui_event *event, void *descriptor);
 dep_attached *deualattach(deu_context *ui, deual_request *request);
 
+// ---- The menu commands of the environment's windows: each opens a dialog, runs a command line
+// or ends the session; the items enabled and checked in a window's menu and the application's.
+
+uint32_t deumneventproc(ca_context *c, deu_context *ui, uint16_t command, ui_window *window, int32_t state);
+int deumnenable(ut_context *t, ui_window *window, uint16_t command, int32_t flag);
+int deumnstate(ut_context *t, ui_window *window, uint16_t command, int32_t flag);
+
 // ---- The about box "deuab": the versions of the environment and of what it runs on.
 
 ui_window *deuabopen(deu_context *ui, deuab_request *request);
