@@ -157,11 +157,16 @@ ui_window *deuowload(deu_context *ui, const deuow_request *request)
     }
     vuskuss(t, d->outliner, 0x2000, 1);
     uivwmp(t, d->outliner);
+    // A host without the environment's resource file has a navigator without a menu.
     ui_menu_description bar{};
+    const int32_t depth = caxernerrors(c);
     if (deucxmload(ui, "deuow_menu", &bar) == 0) {
         if (int status = uiwnsm(t, window, &bar))
             deucxepush(c, DEUCX_ERR_TOOLKIT, status);
         remumfr(t, &bar);
+    } else {
+        while (caxernerrors(c) > depth)
+            caxerpop(c);
     }
     apply(d, request);
     deucxwinit(ui, window, kModule, 1);
