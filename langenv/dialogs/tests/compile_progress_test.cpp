@@ -2,7 +2,11 @@
 // not compile: one unit per idle update, a percentage that only rises to 100, Pause holding
 // after the current unit and Resume going on, Stop leaving the rest uncompiled, each unit with
 // messages listed once, and the interpreter's quiet setting as before once the window closes.
+#include "deo.h"
 #include "dialog_host.h"
+#include "temporary_folder.h"
+
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -191,6 +195,69 @@ TEST_F(CompileProgress, StopLeavesTheRestUncompiledAndQuietStaysAsItWas)
     EXPECT_EQ(deuicfind(ui), w);
     EXPECT_EQ(label(w, V_STATUS), "");
     EXPECT_TRUE(with_messages(w).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The navigator's compile of an open library runs in the compile progress window: the
+// library's units made without code are compiled one by one, and the title names the library.
+class NavigatorCompile : public DialogHost, public testing::Test {
+protected:
+    std::string text_of(ui_view *o, vusk_node *n)
+    {
+        vusk_item items[VUSK_ITEMS];
+        vusk_node_attrs a{};
+        a.mask = 0x10;
+        a.items = items;
+        if (vusknga(t, o, n, &a) != 0)
+            return "?";
+        for (int32_t i = a.item_count - 1; i >= 0; --i)
+            if (a.items[i].kind == 1)
+                return a.items[i].text.text ? std::string(a.items[i].text.text) : "";
+        return "";
+    }
+    vusk_node *child(ui_view *o, vusk_node *n, const std::string &text)
+    {
+        for (vusk_node *k = vuskngn(t, o, n, 0); k; k = vuskngn(t, o, k, 3))
+            if (text_of(o, k) == text)
+                return k;
+        return nullptr;
+    }
+};
+
+TEST_F(NavigatorCompile, AnOpenLibrarysUnitsCompileInTheProgressWindow)
+{
+    TemporaryFolder folder("deuicnav");
+    const std::string script = folder.file("units.qrd");
+    std::ofstream(script) << "PROCEDURE lib_one IS BEGIN NULL; END;\nPROCEDURE lib_two IS BEGIN NULL; END;\n";
+    ui_window *navigator = deuowopen(ui, nullptr);
+    ASSERT_NE(navigator, nullptr) << std::hex << caxercode(c);
+    ui_view *outliner = deuowoutliner(t, navigator);
+    const std::string create = ".create library " + folder.file("clib") + " source " + script + " nocompile\n";
+    ASSERT_EQ(deiininterpret(c, interpreter(), create.c_str(), 1), 0u) << std::hex << caxercode(c);
+    vusk_node *libraries = child(outliner, vuskgr(t, outliner), "Libraries");
+    ASSERT_NE(libraries, nullptr);
+    vusk_node *library = vuskngn(t, outliner, libraries, 0);
+    ASSERT_NE(library, nullptr);
+    ASSERT_EQ(deoolcompile(c, ui, outliner, library, 1), 0u) << error_texts;
+    pump();
+    ui_window *w = deuicfind(ui);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(shown(w));
+    EXPECT_EQ(label(w, V_STATUS), "Compilation finished");
+    ui_window_attrs title{};
+    title.mask = 0x200;
+    uiwng(t, w, &title);
+    const std::string name(title.title.text ? title.title.text : "", title.title.text ? size_t(title.title.length) : 0);
+    uiwnf(t, &title);
+    EXPECT_NE(name.find("(clib)"), std::string::npos) << name;
+    press(w, V_CLOSE);
+    EXPECT_FALSE(shown(w));
+    // Closed while the session still has its toolkit (the test host takes it away first).
+    EXPECT_EQ(deiininterpret(c, interpreter(), ".close library clib discard\n", 1), 0u) << std::hex << caxercode(c);
+    deuowhide(t, navigator);
 }
 
 }  // namespace
