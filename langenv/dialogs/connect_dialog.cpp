@@ -160,15 +160,21 @@ uint32_t deucnaccept(ut_context *t, ui_window *w)
     } connect_guard{connect};
     append(connect, user, kConnectRoom);
     char separator[32];
+    // A separator of the environment's texts; a failed look-up stops with its error.
+    auto separator_text = [&](uint32_t id) {
+        char *text = separator;
+        uint32_t length = sizeof separator - 1;
+        return depstfind(c, ui->session, 0, id, &text, &length);
+    };
     if (!password.empty()) {
-        if (!deu::plain_text(ui, DEUCN_TEXT_PASSWORD, separator, sizeof separator))
-            return caxerpush(c, DEUCN_TEXT_PASSWORD, 0, nullptr), DEUCN_TEXT_PASSWORD;
+        if (uint32_t status = separator_text(DEUCN_TEXT_PASSWORD))
+            return status;
         append(connect, separator, kConnectRoom);
         append(connect, password, kConnectRoom);
     }
     if (!database.empty()) {
-        if (!deu::plain_text(ui, DEUCN_TEXT_DATABASE, separator, sizeof separator))
-            return caxerpush(c, DEUCN_TEXT_DATABASE, 0, nullptr), DEUCN_TEXT_DATABASE;
+        if (uint32_t status = separator_text(DEUCN_TEXT_DATABASE))
+            return status;
         append(connect, separator, kConnectRoom);
         append(connect, database, kConnectRoom);
     }
