@@ -3,6 +3,7 @@
 // stops at the new one, steps move the stop place, a long trigger body arrives whole, the
 // dialogs follow their action (disabled, deleted) and the run's end, and a dialog's window
 // can go before its action does.
+#include "deo.h"
 #include "dialog_host.h"
 
 #include <gtest/gtest.h>
@@ -286,6 +287,50 @@ TEST_F(DebugDialogs, ADialogsWindowGoesBeforeItsAction)
     ASSERT_EQ(console(".delete breakpoint 1"), 0u) << error_texts;
     ASSERT_EQ(console(".delete trigger " + std::to_string(q.action->number)), 0u) << error_texts;
     ASSERT_EQ(console(".reset"), 0u) << error_texts;
+}
+
+}  // namespace
+
+namespace {
+
+// In the navigator, the icon of a debug action's node opens that action's dialog: the
+// breakpoint dialog for a breakpoint, the trigger dialog for a trigger.
+class NavigatorActions : public DialogHost, public testing::Test {};
+
+TEST_F(NavigatorActions, AnActionsIconOpensItsDialog)
+{
+    ASSERT_EQ(deiininterpret(c, interpreter(), kWalk, 1), 0u);
+    ui_window *navigator = deuowopen(ui, nullptr);
+    ASSERT_NE(navigator, nullptr) << std::hex << caxercode(c);
+    ui_view *outliner = deuowoutliner(t, navigator);
+    ASSERT_EQ(deiininterpret(c, interpreter(), ".break procedure walk line 12\n", 1), 0u);
+    ASSERT_EQ(deiininterpret(c, interpreter(), ".trigger procedure walk line 13 code BEGIN NULL; END;\n", 1), 0u);
+    vusk_node *actions = nullptr;
+    for (vusk_node *n = vuskngn(t, outliner, vuskgr(t, outliner), 0); n; n = vuskngn(t, outliner, n, 3)) {
+        vusk_item items[VUSK_ITEMS];
+        vusk_node_attrs a{};
+        a.mask = 0x10;
+        a.items = items;
+        if (vusknga(t, outliner, n, &a) == 0)
+            for (int32_t i = 0; i < a.item_count; ++i)
+                if (a.items[i].kind == 1 && a.items[i].text.text && std::string(a.items[i].text.text) == "Debug Actions")
+                    actions = n;
+    }
+    ASSERT_NE(actions, nullptr);
+    for (int32_t k = 0; k < 2; ++k) {
+        vusk_node *node = vuskngn(t, outliner, actions, k);
+        ASSERT_NE(node, nullptr);
+        vuskese(t, outliner, node, 0x8047, 0, 0, 0, nullptr, 0, nullptr);
+        pump();
+    }
+    ui_window *bk = deubkfind(ui, deaacfind(c, dea_of(session), 1));
+    ui_window *tr = deutrfind(ui, deaacfind(c, dea_of(session), 2));
+    ASSERT_TRUE(bk && tr) << error_texts;
+    EXPECT_TRUE(shown(bk));
+    EXPECT_TRUE(shown(tr));
+    EXPECT_EQ(text(bk, BK_LINE), "12");
+    EXPECT_EQ(text(tr, TR_LINE), "13");
+    deuowhide(t, navigator);
 }
 
 }  // namespace
