@@ -127,6 +127,9 @@ TEST(DialogsOnADisplay, EachDialogShowsItsRasterOverAStoppedRun)
     ASSERT_EQ(deiininterpret(p.c, p.interpreter(), ".break procedure walk line 5\n", 1), 0u);
     ASSERT_EQ(deiininterpret(p.c, p.interpreter(), "BEGIN walk(1); END;\n", 1), 0u);
     TemporaryFolder folder("dialogshots");
+    const std::string log = ".log file " + folder.file("session") + "\n";
+    ASSERT_EQ(deiininterpret(p.c, p.interpreter(), log.c_str(), 1), 0u);
+    ASSERT_EQ(deiininterpret(p.c, p.interpreter(), ".show breakpoints\n", 1), 0u);
     struct {
         const char *title;
         ui_window *(*open)(deu_context *);
@@ -137,13 +140,25 @@ TEST(DialogsOnADisplay, EachDialogShowsItsRasterOverAStoppedRun)
         {"Include", [](deu_context *ui) { return deuinopen(ui, nullptr); }},
         {"Load", [](deu_context *ui) { return deuldopen(ui, nullptr); }},
         {"Log", [](deu_context *ui) { return deulgopen(ui, nullptr); }},
+        {"Interpreter Log", [](deu_context *ui) { return deulwopen(ui, nullptr); }},
+        {"Open Library", [](deu_context *ui) { return deuolopen(ui, nullptr); }},
+        {"Attach Library", [](deu_context *ui) { return deualopen(ui, nullptr); }},
+        {"About Quarro", [](deu_context *ui) { return deuabopen(ui, nullptr); }},
+        {"Access to TOOLS", [](deu_context *ui) {
+             deuac_request r{};
+             r.mask = 0x1;
+             r.subject = const_cast<char *>("TOOLS");
+             r.subject_length = 5;
+             return deuacopen(ui, &r);
+         }},
     };
     for (const auto &d : dialogs) {
         ui_window *w = d.open(p.ui);
         ASSERT_NE(w, nullptr) << d.title;
         p.pump();
-        const std::string id = run_command("timeout 10 xdotool search --sync --name '^" + std::string(d.title) +
-                                           "$' | head -1 | tr -d '\\n'");
+        // Titles the UI context sets carry the product's name as well.
+        const std::string id = run_command("timeout 10 xdotool search --sync --onlyvisible --name '" +
+                                           std::string(d.title) + "$' | head -1 | tr -d '\\n'");
         ASSERT_FALSE(id.empty()) << d.title;
         p.settle(300);
         const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");
