@@ -201,6 +201,47 @@ TEST_F(CompileProgress, StopLeavesTheRestUncompiledAndQuietStaysAsItWas)
 
 namespace {
 
+int32_t g_answer = 0;
+int g_asked = 0;
+
+uint32_t answer(ca_context *, deu_context *, uintptr_t, uint32_t message, int32_t, const char *const *, int32_t *out)
+{
+    ++g_asked;
+    EXPECT_EQ(message, DEUIC_CONFIRM_STOP);
+    *out = g_answer;
+    return 0;
+}
+
+// Picking a message while the compile runs asks first: no keeps it running, yes stops it.
+TEST_F(CompileProgress, PickingAMessageWhileRunningAsksFirst)
+{
+    deucx_request q{};
+    q.mask = 0x20;
+    q.confirm = answer;
+    deucxset(ui, &q);
+    pause_after = 8;
+    ui_window *w = run();
+    ASSERT_NE(w, nullptr);
+    pump();
+    ASSERT_EQ(steps, 8);
+    ASSERT_EQ(with_messages(w), std::vector<dep_progunit *>{units[6]});
+    const auto descriptor = reinterpret_cast<uintptr_t>(deuwnearg(t, w));
+    g_answer = 2;
+    deuicmsgselect(c, descriptor, nullptr, units[6], nullptr);
+    EXPECT_EQ(g_asked, 1);
+    EXPECT_TRUE(shown(w)) << "answered no: the compile goes on";
+    EXPECT_TRUE(reasons.empty());
+    g_answer = 1;
+    deuicmsgselect(c, descriptor, nullptr, units[6], nullptr);
+    EXPECT_EQ(g_asked, 2);
+    EXPECT_FALSE(shown(w));
+    EXPECT_EQ(reasons, std::vector<int32_t>{2});
+}
+
+}  // namespace
+
+namespace {
+
 // The navigator's compile of an open library runs in the compile progress window: the
 // library's units made without code are compiled one by one, and the title names the library.
 class NavigatorCompile : public DialogHost, public testing::Test {
