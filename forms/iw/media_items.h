@@ -1,0 +1,79 @@
+// The media and embedded item types in the engine's item-type method table: image items (iwim,
+// row 4) and user areas (iwua, row 10). Each keeps one row record per displayed record of its block with that row's viewer.
+//
+// Registration: iw_register_media_item_types. Image items: iwim_* (type methods and the long
+// value routines the record's value is read, written, stored and compared through),
+// iwimsw_set_widget, iwimeh_convert_image. User areas: iwua_*, iwuasw_set_widget.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "iffix.h"
+
+struct ui_view;
+struct ui_image_source;
+struct ui_image_sink;
+struct mmmm_segment;
+
+// Item type codes of the media and embedded types beside those of iffix.h.
+inline constexpr int32_t IFFI_CUSTOM_CONTROL = 3, IFFI_USER_AREA = 10, IFFI_OLE_CONTAINER = 12;
+
+// Puts the media item types into the engine's method table.
+void iw_register_media_item_types(pifgc c);
+const iffix_item_type *iwim_methods();
+const iffix_item_type *iwua_methods();
+
+// ---- image items (row 4)
+// The image part of an item as the type reads it from its stored type part: the sizing style
+// (the type part's flag word: 0 CROP, nonzero ADJUST), the display quality (its mnemonic word),
+// the second display setting (its query length) and the compression switch of the settings
+// record (its case restriction, bit 0).
+struct iwim_image_part {
+    int32_t sizing = 0, quality = 0, second = 0, compression = 0;
+};
+const iwim_image_part *iwim_image_part_of(const iffi_item *item);
+
+// The record's image value: the bytes of one image file, held in the item's value slot; a slot
+// holds an image when it has bytes.
+bool iwim_value_holds_image(const iffr_value *value);
+int32_t iwim_value_free(pifgc c, void *unused, iffr_value *value);
+uint32_t iwim_value_size(void *unused, const iffr_value *value);
+uint32_t iwim_value_read(pifgc c, const iffr_value *value, void *buffer, uint32_t length, uint32_t offset);
+uint32_t iwim_value_write(pifgc c, iffr_value *value, const void *bytes, uint32_t length, uint32_t offset);
+// A value given as pieces (address and length, ended by a null address): stored as the record's
+// image (none or a total of 0 clears it); 0, 7 out of memory, or the store's answer.
+struct iwim_piece {
+    const void *address;
+    uint32_t length;
+};
+int32_t iwim_put_long_value(pifgc c, iffi_item *item, ifrc_record *record, int32_t position, const iwim_piece *pieces);
+// The value behind a 4-byte little-endian count in a buffer the caller owns afterwards (freed
+// with delete[]); an empty value gives a zeroed buffer of the length given and length 0.
+int32_t iwim_get_long_value(pifgc c, iffi_item *item, uint8_t **buffer, uint32_t *length, const iffr_value *value);
+// 0 equal, 1 different; chunk sizes read are reported to the observer when one is given.
+int32_t iwim_compare_long_values(pifgc c, iffi_item *item, const iffr_value *a, const iffr_value *b,
+                                 void (*chunk_observer)(void *, uint32_t) = nullptr, void *observer_data = nullptr);
+// The row's viewer (none when the record is not displayed) and the row's flags (-1 no row).
+ui_view *iwim_row_viewer(pifgc c, iffi_item *item, int32_t row);
+int32_t iwim_row_flags(pifgc c, iffi_item *item, int32_t row);
+// The zoom a picture of the size takes in a viewer of the size under the sizing style.
+int32_t iwim_zoom_for(int32_t sizing, int32_t image_width, int32_t image_height, int32_t viewer_width,
+                      int32_t viewer_height);
+// The sink that writes a picture read in the format into a new segment: formats that cannot be
+// written (PCX, Photo CD and those the image library cannot write) become TIFF; 0 or 1.
+int32_t iwimeh_convert_image(pifgc c, iffi_item *item, const char *code, mmmm_segment **segment,
+                             ui_image_sink **sink);
+
+// ---- user areas (row 10)
+// The value events a user area's handler receives: the record's value pushed to it, and the
+// request for the edited value; word 1 the view, word 2 the value's address, word 3 its length.
+inline constexpr uint32_t IWUA_PUT_VALUE = 43521, IWUA_GET_VALUE = 43522;
+struct ut_context;
+using iwua_handler = int (*)(ut_context *toolkit, struct ui_event *event, uint32_t row_handle);
+using iwua_row_handle_fn = uint32_t (*)(pifgc c, ut_context *toolkit, ui_view *view, const char *item);
+// Installs the handler of a user area of the current form by name: 0 no such user area, else 1
+// (and every row view is sent its record's value). Foreign code would install a handler; nothing
+// in this system does.
+int32_t iwua_register_handler(pifgc c, const char *name, iwua_handler handler, iwua_row_handle_fn row_handle);

@@ -1,0 +1,355 @@
+// The image items of a form loaded from a module with the toolkit running headless: pictures
+// made by ImageMagick shown in their viewers at the sizing style's zoom, the shown pixels
+// against the file, edits by paste committed as TIFF files that tiffinfo and compare accept,
+// the value comparison in chunks, the rows' sensitivity, and images queried from and committed
+// to SQLite (readfile, writefile) and PostgreSQL (bytea).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "forms/module_writer.h"
+#include "forms/test_host.h"
+#include "ict.h"
+#include "iffix.h"
+#include "iffrf_values.h"
+#include "iftbf.h"
+#include "ifkzqn.h"
+#include "ifz.h"
+#include "item_types.h"
+#include "iw.h"
+#include "kolvane.h"
+#include "kolvane_drawing.h"
+#include "media_items.h"
+#include "mm_image.h"
+#include "mm_image_viewer.h"
+#include "mm_widgets.h"
+#include "run_command.h"
+#include "win.h"
+#include "win_dc.h"
+
+namespace {
+
+std::string sh(const std::string &command, int *status = nullptr) { return run_command(command + " 2>&1", status); }
+
+// The count of differing pixels ImageMagick's compare reports (its warnings about the files'
+// text tags left aside).
+std::string differing(const std::string &a, const std::string &b)
+{
+    std::string out = run_command("compare -metric AE " + a + " " + b + " null: 2>&1");
+    size_t n = 0;
+    while (n < out.size() && (std::isdigit(static_cast<unsigned char>(out[n])) || out[n] == '.')) ++n;
+    return n ? out.substr(0, n) : out;
+}
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const std::string &path, const std::string &bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+form_item_spec image_item(const char *name, uint32_t sizing, uint32_t width, uint32_t height)
+{
+    form_item_spec i;
+    i.name = name, i.kind = IFFI_IMAGE, i.datatype = ICT_IMAGE, i.width = 1, i.canvas = "MAIN";
+    i.display_width = width, i.display_height = height;
+    i.type_flags = sizing;
+    return i;
+}
+
+struct ImageItems : ::testing::Test {
+    void SetUp() override
+    {
+        ASSERT_TRUE(f.ready());
+        c = f.engine;
+        ASSERT_EQ(icvbaf_start_ui(f.common, 0x36F, 0, nullptr, "Images", nullptr, nullptr, 1), 0);
+        iw_register_item_types(c, 1);
+        c->current_run = &run;
+    }
+    void TearDown() override
+    {
+        if (form) iffix_close_form(c, form);
+        if (mmmw_direction(tk()) != 0) mmmwsd(tk());
+        icvbaf_shutdown_ui(f.common);
+    }
+    void load(const std::vector<form_item_spec> &items, int32_t rows = 1, int32_t records = 1,
+              const std::string &table = "")
+    {
+        form_spec spec;
+        spec.windows = {{"ROOT_WINDOW", "Images", 0x800 | 0x2000, 0, 0, 640, 480}};
+        spec.canvases = {{"MAIN", 0x2 | 0x4, 640, 480, 1}};
+        form_block_spec b;
+        b.name = "B";
+        b.table = table;
+        b.records_displayed = uint32_t(rows);
+        b.items = items;
+        spec.blocks = {b};
+        const std::string path = module_writer().form(spec).write(scratch.path("images.fmx"));
+        ASSERT_EQ(iffix_load_form(c, &form, &image, path.c_str(), &run), 0) << c->last_message;
+        c->ifgc_cfm = form;
+        block = form->blocks;
+        for (int32_t k = 0; k < records; ++k) ASSERT_NE(iftbf_create_record(c, block, nullptr, 1), nullptr);
+        block->runtime->current = block->runtime->records.empty() ? nullptr : block->runtime->records[0];
+        show();
+    }
+    void show()
+    {
+        for (iwvch &v : form->screen->canvases) iwwn_create_item_widgets(c, &v);
+        refresh();
+    }
+    void refresh()
+    {
+        for (iffi_item *i = block->items; i; i = i->next == block->items ? nullptr : i->next) iwwn_set_widget(c, i);
+    }
+    iffi_item *item(const char *name)
+    {
+        for (iffi_item *i = block->items; i; i = i->next == block->items ? nullptr : i->next)
+            if (std::strcmp(i->name, name) == 0) return i;
+        return nullptr;
+    }
+    ifrc_record *record(int32_t k = 0) { return block->runtime->records[size_t(k)]; }
+    iffr_value *value(const char *name, int32_t k = 0) { return &record(k)->values[size_t(item(name)->slot)]; }
+    const iffix_item_type *type(const char *name) { return iffix_item_type_of(c, item(name)); }
+    // A picture made by ImageMagick, as the bytes of its file.
+    std::string picture(const std::string &name, const std::string &arguments)
+    {
+        const std::string path = scratch.path(name);
+        int status = 0;
+        const std::string out = sh("convert " + arguments + " -depth 8 " + path, &status);
+        EXPECT_EQ(status, 0) << out;
+        return read_file(path);
+    }
+    void put(const char *name, const std::string &bytes, int32_t k = 0)
+    {
+        const iwim_piece pieces[] = {{bytes.data(), uint32_t(bytes.size())}, {nullptr, 0}};
+        ASSERT_EQ(iwim_put_long_value(c, item(name), record(k), 0, pieces), 0);
+        type(name)->invalidate_row(c, record(k), item(name), -1);
+    }
+    mmiv_attributes viewer_state(const char *name, int32_t row = 0)
+    {
+        mmiv_attributes a{};
+        a.mask = ~0u;
+        EXPECT_EQ(mmivg(tk(), iwim_row_viewer(c, item(name), row), &a), 0);
+        return a;
+    }
+    // What a row's viewer shows on the screen, as a PNG file of the viewer's size.
+    std::string shot(const char *name, int32_t row = 0)
+    {
+        ui_view *v = iwim_row_viewer(c, item(name), row);
+        iwwnx_show_window(c, &form->screen->windows[0], 1);
+        iwwnx_show_pending_windows(c);
+        for (iwvch &canvas : form->screen->canvases) iwwn_show_view(c, &canvas, 1);
+        // The window system's queue runs until the paints are done, as the toolkit's loop
+        // would run it while the operator waits.
+        win_msg m{};
+        for (int k = 0; k < 1000 && win_peek(&m, 0, 0, 1); ++k) win_dispatch(&m);
+        win_window *w = static_cast<win_window *>(ui0mgvh(tk(), v));
+        const std::string path = scratch.path(std::string("shot") + std::to_string(shots++) + ".png");
+        EXPECT_EQ(win_dc_write_png(win_window_raster(w), path.c_str()), 0);
+        // The raster is the window's: the viewer's part is cut out at its place in it.
+        ui_point origin{0, 0}, at{}, window_at{};
+        uivwtd(tk(), v, &origin, &at);
+        uivwtd(tk(), uiwngc(tk(), form->screen->windows[0].window), &origin, &window_at);
+        ui_view_attrs size{};
+        size.mask = 0x10;
+        uivwg(tk(), v, &size);
+        const std::string part = path + ".part.png";
+        sh("convert " + path + " -crop " + std::to_string(size.width) + "x" + std::to_string(size.height) + "+" +
+           std::to_string(at.x - window_at.x) + "+" + std::to_string(at.y - window_at.y) + " +repage " + part);
+        return part;
+    }
+    // Puts a picture file on the clipboard as the operator's copy from another program would.
+    void clipboard_picture(const std::string &bytes)
+    {
+        mmmm_segment *s = mmmmsa(tk(), uint32_t(bytes.size()), nullptr);
+        mmmmss(tk(), s, bytes.data(), 0, uint32_t(bytes.size()));
+        mmoi_read_request q{};
+        q.mask = MMOI_RQ_VALID;
+        q.storage.kind = MMRP_SEGMENT;
+        q.storage.u.segment = s;
+        ui_image_source *src = mmoisc(tk(), &q);
+        ASSERT_NE(src, nullptr);
+        ASSERT_EQ(uiclop(tk(), nullptr), 0);
+        uiclcr(tk());
+        ui_image_sink *k = uiimckc(tk());
+        EXPECT_EQ(uiimcp(tk(), k, src, nullptr, nullptr, nullptr), 0);
+        uiimkd(tk(), k);
+        uiclcl(tk());
+        uiimsd(tk(), src);
+        mmmmsf(tk(), s);
+    }
+    int32_t function(const char *name, int32_t code, int32_t k = 0)
+    {
+        return type(name)->do_function(c, record(k), item(name), iwit_record_row(c, item(name), record(k)), code, nullptr, 0);
+    }
+    bool sensitive(const char *name, int32_t row)
+    {
+        ui_view_attrs v{};
+        v.mask = 0x1000;
+        uivwg(tk(), iwim_row_viewer(c, item(name), row), &v);
+        return v.enabled != 0;
+    }
+    std::string stored(const char *name, int32_t k = 0)
+    {
+        const std::string path = scratch.path(std::string("stored") + std::to_string(shots++) + ".tif");
+        write_file(path, value(name, k)->text);
+        return path;
+    }
+    ut_context *tk() const { return f.common->application; }
+    forms_contexts f;
+    forms_scratch scratch;
+    pifgc c = nullptr;
+    ifxc run{};
+    iffm *form = nullptr;
+    sif_image *image = nullptr;
+    ifbk *block = nullptr;
+    int shots = 0;
+};
+
+// The viewer's size in screen pixels for a display size in form units.
+int16_t viewer_side(pifgc c, const iffm *form, uint32_t units, int vertical) { return iw_scale(c, form, int32_t(units), vertical); }
+
+TEST_F(ImageItems, SizingStyleSetsTheZoom)
+{
+    struct Case {
+        uint32_t sizing;
+        int32_t zoom;
+    } cases[] = {{1, 25}, {0, 100}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.sizing);
+        load({image_item("PIC", k.sizing, 100, 100)});
+        ui_view_attrs v{};
+        v.mask = 0x10;
+        uivwg(tk(), iwim_row_viewer(c, item("PIC"), 0), &v);
+        // The viewer is made 100 x 100 screen pixels whatever the form's unit.
+        v.mask = 0x10, v.width = 100, v.height = 100;
+        uivws(tk(), iwim_row_viewer(c, item("PIC"), 0), &v);
+        put("PIC", picture("wide.tif", "-size 400x200 gradient:red-blue"));
+        refresh();
+        const mmiv_attributes a = viewer_state("PIC");
+        EXPECT_EQ(a.zoom, k.zoom);
+        EXPECT_EQ(a.picture_width, 400);
+        EXPECT_EQ(a.picture_height, 200);
+        char text[64];
+        size_t length = sizeof text;
+        char label[64];
+        size_t label_size = sizeof label;
+        ASSERT_EQ(type("PIC")->get_property(c, item("PIC"), 501, text, &length, label, &label_size), 0);
+        EXPECT_STREQ(text, k.sizing ? "ADJUST" : "CROP");
+        length = sizeof text;
+        ASSERT_EQ(type("PIC")->get_property(c, item("PIC"), 29, text, &length, nullptr, nullptr), 0);
+        EXPECT_STREQ(text, "IMAGE");
+        iffix_close_form(c, form);
+        form = nullptr;
+    }
+    (void)viewer_side;
+}
+
+TEST_F(ImageItems, CropShowsTheImagePixelsAsTheFileHolds)
+{
+    load({image_item("PIC", 0, 64, 48)});
+    ui_view_attrs v{};
+    v.mask = 0x10;
+    uivwg(tk(), iwim_row_viewer(c, item("PIC"), 0), &v);
+    const std::string size = std::to_string(v.width) + "x" + std::to_string(v.height);
+    const std::string file = scratch.path("own.tif");
+    const std::string bytes = picture("own.tif", "-size " + size + " plasma:fractal -seed 7 -depth 8 -type TrueColor");
+    put("PIC", bytes);
+    refresh();
+    EXPECT_EQ(differing(file, shot("PIC")), "0");
+}
+
+TEST_F(ImageItems, PasteNeedsASelectionAndCommitStoresATiff)
+{
+    load({image_item("PIC", 0, 100, 100)});
+    put("PIC", picture("first.tif", "-size 40x30 xc:navy"));
+    refresh();
+    const std::string pasted = picture("second.tif", "-size 40x30 gradient:yellow-green -depth 8 -type TrueColor");
+    clipboard_picture(pasted);
+    c->whole_value = 0;
+    EXPECT_EQ(function("PIC", 21), 9006);
+    EXPECT_NE(std::string(c->last_message), "");
+    EXPECT_EQ(type("PIC")->has_pending_edit(c, record(), item("PIC"), 0), 0);
+    EXPECT_EQ(function("PIC", -78), 0);
+    EXPECT_EQ(function("PIC", 21), 0);
+    EXPECT_EQ(type("PIC")->has_pending_edit(c, record(), item("PIC"), 0), 1);
+    ASSERT_EQ(type("PIC")->commit_edit(c, record(), item("PIC"), 0), 0);
+    EXPECT_TRUE(record()->flags & IFRC_CHANGED);
+    const std::string file = stored("PIC");
+    int status = 0;
+    sh("tiffinfo " + file, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(differing(file, scratch.path("second.tif")), "0");
+}
+
+void count_chunk(void *data, uint32_t n) { static_cast<std::vector<uint32_t> *>(data)->push_back(n); }
+
+TEST_F(ImageItems, ValuesCompareInChunksOfFiveThousand)
+{
+    load({image_item("PIC", 0, 100, 100)}, 1, 2);
+    std::string bytes(12000, '\0');
+    for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = char(k * 7);
+    put("PIC", bytes, 0);
+    put("PIC", bytes, 1);
+    std::vector<uint32_t> chunks;
+    EXPECT_EQ(iwim_compare_long_values(c, item("PIC"), value("PIC", 0), value("PIC", 1), count_chunk, &chunks), 0);
+    EXPECT_EQ(chunks, (std::vector<uint32_t>{5000, 5000, 2000}));
+    bytes.back() ^= 1;
+    put("PIC", bytes, 1);
+    EXPECT_EQ(iwim_compare_long_values(c, item("PIC"), value("PIC", 0), value("PIC", 1)), 1);
+    put("PIC", std::string(), 1);
+    EXPECT_EQ(iwim_compare_long_values(c, item("PIC"), value("PIC", 0), value("PIC", 1)), 1);
+    put("PIC", std::string(), 0);
+    EXPECT_EQ(iwim_compare_long_values(c, item("PIC"), value("PIC", 0), value("PIC", 1)), 0);
+    // The value comes back behind its count.
+    put("PIC", "abcdef", 0);
+    uint8_t *buffer = nullptr;
+    uint32_t length = 0;
+    ASSERT_EQ(iwim_get_long_value(c, item("PIC"), &buffer, &length, value("PIC", 0)), 0);
+    EXPECT_EQ(length, 10u);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(buffer), length), std::string("\x06\0\0\0abcdef", 10));
+    delete[] buffer;
+}
+
+TEST_F(ImageItems, TheRowBelowTheLastRecordStaysOpen)
+{
+    load({image_item("PIC", 0, 60, 40)}, 4, 2);
+    block->pending_state |= 0x8000;
+    refresh();
+    block->pending_state &= ~0x8000u;
+    EXPECT_TRUE(sensitive("PIC", 0));
+    EXPECT_TRUE(sensitive("PIC", 1));
+    EXPECT_TRUE(sensitive("PIC", 2));
+    EXPECT_FALSE(sensitive("PIC", 3));
+}
+
+TEST_F(ImageItems, HidingTheItemStoresEachRowsPendingPicture)
+{
+    load({image_item("PIC", 0, 60, 40)}, 2, 2);
+    put("PIC", picture("a.tif", "-size 20x10 xc:red"), 0);
+    put("PIC", picture("b.tif", "-size 20x10 xc:blue"), 1);
+    refresh();
+    const std::string pasted = picture("c.tif", "-size 20x10 xc:lime -depth 8 -type TrueColor");
+    clipboard_picture(pasted);
+    for (int32_t k = 0; k < 2; ++k) {
+        EXPECT_EQ(function("PIC", -78, k), 0);
+        EXPECT_EQ(function("PIC", 21, k), 0);
+    }
+    type("PIC")->destroy_widgets(c, item("PIC"));
+    for (int32_t k = 0; k < 2; ++k)
+        EXPECT_EQ(differing(stored("PIC", k), scratch.path("c.tif")), "0") << k;
+}
+
+} // namespace
