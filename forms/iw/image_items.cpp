@@ -241,6 +241,9 @@ int32_t iwim_commit_edit(pifgc c, ifrc_record *record, iffih item, int32_t posit
     if (!r || !(r->flags & ROW_EDITED)) return 0;
     r->flags &= uint8_t(~ROW_EDITED);
     ifbk *block = iffix_item_block(c, item);
+    // The record is locked and its database values kept before the picture changes, so that
+    // the commit compares the row with what was queried rather than with the new picture.
+    if (!(record->flags & IFRC_LOCKED) && ifkupd_begin_change(c, block, record, item, 1, 1, 1)) return 1;
     ifkupd_mark_changed(c, block, record, item);
     if (r->flags & ROW_SHOW) return 0;
     std::string bytes;

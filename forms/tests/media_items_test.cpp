@@ -17,12 +17,17 @@
 
 #include "forms/module_writer.h"
 #include "forms/test_host.h"
+#include "ic.h"
+#include "iccd.h"
+#include "ifksql.h"
+#include "precomp.h"
 #include "ict.h"
 #include "iffix.h"
 #include "iffrf_values.h"
 #include "iftbf.h"
 #include "ifkzqn.h"
 #include "ifz.h"
+#include "ifzmac.h"
 #include "item_types.h"
 #include "iw.h"
 #include "kolvane.h"
@@ -351,5 +356,119 @@ TEST_F(ImageItems, HidingTheItemStoresEachRowsPendingPicture)
     for (int32_t k = 0; k < 2; ++k)
         EXPECT_EQ(differing(stored("PIC", k), scratch.path("c.tif")), "0") << k;
 }
+
+} // namespace
+
+namespace {
+
+// An image item on a block of a table: the picture made by ImageMagick is stored with the
+// database's own client (sqlite3 readfile, psql bytea), queried into the item, edited, committed,
+// and fetched back by the client into a file that tiffinfo and compare check.
+struct ImagesInDatabases : ImageItems, ::testing::WithParamInterface<std::string> {
+    void SetUp() override
+    {
+        ImageItems::SetUp();
+        std::string database;
+        table = "forms_img" + std::to_string(getpid());
+        if (GetParam() == "sqlite") {
+            const std::string file = scratch.path("images.db");
+            database = "sqlite:" + file;
+            client = "sqlite3 " + file + " ";
+        } else {
+            const char *pg = std::getenv("QUENDAL_PG");
+            if (!pg) GTEST_SKIP() << "QUENDAL_PG names no PostgreSQL server";
+            database = std::string("pg:") + pg;
+            client = std::string("psql \"") + pg + "\" -qAtc ";
+        }
+        sql("drop table if exists " + table);
+        sql("create table " + table + " (id integer, img " + (GetParam() == "sqlite" ? "blob" : "bytea") + ")");
+        const std::string user = "quendal@" + database;
+        ASSERT_EQ(upilon(&lda, user.c_str(), -1, "", 0, 0), 0);
+        c->common->connection = &lda;
+        icgc_set_flags(c->common, ICGC_CONNECTED);
+        c->common->connection_identity = 1;
+        char banner[256];
+        upivsn(&lda, banner, sizeof banner);
+        ickds_detect_db_kind(c->common, banner, nullptr);
+    }
+    void TearDown() override
+    {
+        if (form) iffix_close_form(c, form);
+        form = nullptr;
+        ifkdb_free_state(c);
+        if (lda.connection) {
+            upirol(&lda);
+            upilof(&lda);
+        }
+        c->common->connection = nullptr;
+        if (!client.empty()) sql("drop table if exists " + table);
+        ImageItems::TearDown();
+    }
+    std::string sql(const std::string &text) { return sh(client + "\"" + text + "\""); }
+    // The stored picture of a file, by the database's client.
+    void store(const std::string &file)
+    {
+        if (GetParam() == "sqlite")
+            EXPECT_EQ(sql("insert into " + table + " values (1, readfile('" + file + "'))"), "");
+        else
+            EXPECT_EQ(sh("base64 -w0 " + file + " > " + file + ".b64 && " + client + "\"insert into " + table +
+                         " values (1, decode('$(cat " + file + ".b64)', 'base64'))\""),
+                      "");
+    }
+    // The stored value fetched back into a file by the client.
+    std::string fetch()
+    {
+        const std::string out = scratch.path("fetched.tif");
+        if (GetParam() == "sqlite")
+            sql("select writefile('" + out + "', img) from " + table);
+        else
+            sh(client + "\"select encode(img, 'base64') from " + table + "\" | base64 -d > " + out);
+        return out;
+    }
+    upi_logon_area lda{};
+    std::string client, table;
+};
+
+TEST_P(ImagesInDatabases, AQueriedPictureIsShownEditedAndCommittedAsATiff)
+{
+    form_item_spec id;
+    id.name = "ID", id.datatype = ICT_NUMBER, id.width = 10, id.flags |= IFFI_BASE_TABLE, id.column = "id";
+    form_item_spec pic = image_item("IMG", 0, 64, 48);
+    pic.flags |= IFFI_BASE_TABLE, pic.column = "img";
+    const std::string original = scratch.path("original.tif");
+    write_file(original, picture("original.tif", "-size 64x48 plasma:fractal -seed 3 -type TrueColor"));
+    store(original);
+    // The block's row address, as the form's generator gives every base-table block.
+    form_item_spec rowid;
+    rowid.name = "ROWID", rowid.column = "ROWID", rowid.flags = IFFI_ROWID, rowid.width = 30;
+    load({id, pic, rowid}, 1, 0, table);
+    ASSERT_EQ(iftmnu_execute_query(c, block, 0), 0) << c->last_message;
+    ASSERT_EQ(block->runtime->records.size(), 1u);
+    block->runtime->current = record();
+    EXPECT_EQ(value("IMG")->text, read_file(original));
+    // The engine brings the block's items in step with the records the query brought.
+    ifxc_sync_blocks(c, block, 1);
+    ui_view_attrs v{};
+    v.mask = 0x10;
+    uivwg(tk(), iwim_row_viewer(c, item("IMG"), 0), &v);
+    if (v.width == 64 && v.height == 48) {
+        EXPECT_EQ(differing(original, shot("IMG")), "0");
+    }
+    // The operator pastes another picture over the whole of it and commits.
+    const std::string pasted = scratch.path("pasted.tif");
+    write_file(pasted, picture("pasted.tif", "-size 64x48 gradient:orange-purple -type TrueColor"));
+    clipboard_picture(read_file(pasted));
+    ASSERT_EQ(function("IMG", -78), 0);
+    ASSERT_EQ(function("IMG", 21), 0);
+    ASSERT_EQ(type("IMG")->commit_edit(c, record(), item("IMG"), 0), 0);
+    ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0) << c->last_message;
+    const std::string back = fetch();
+    int status = 0;
+    sh("tiffinfo " + back, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(differing(back, pasted), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, ImagesInDatabases, ::testing::Values("sqlite", "pg"));
 
 } // namespace
