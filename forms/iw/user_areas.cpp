@@ -85,11 +85,13 @@ int32_t iwua_load(pifgc c, iffih item)
     return 0;
 }
 
-int32_t iwua_free(pifgc c, iffih item)
+// The row views go with the canvas that holds them: the engine destroys an item's widgets
+// before it takes the canvas view away, and a view destroyed with its parent must not be
+// destroyed again at free.
+int32_t iwua_destroy_widgets(pifgc c, iffih item)
 {
     iwua_data *d = data_of(item);
     if (!d) return 0;
-    item->type_data = nullptr;
     for (iwuarw &r : d->rows) {
         if (!r.view || !toolkit(c)) continue;
         ui_view_attrs v{};
@@ -97,7 +99,17 @@ int32_t iwua_free(pifgc c, iffih item)
         v.callback = iwua_event_proc;
         uivws(toolkit(c), r.view, &v);
         uivwd(toolkit(c), r.view);
+        r.view = nullptr;
     }
+    return 0;
+}
+
+int32_t iwua_free(pifgc c, iffih item)
+{
+    iwua_data *d = data_of(item);
+    if (!d) return 0;
+    iwua_destroy_widgets(c, item);
+    item->type_data = nullptr;
     delete d;
     return 0;
 }
@@ -245,7 +257,6 @@ int32_t iwua_value_length(pifgc, iffih item, size_t *length)
 }
 int32_t iwua_describe_column(pifgc c, iffih item, iffix_column *column) { return iwit_describe_column(c, item, column); }
 int32_t iwua_relocate(pifgc, iffih) { return 0; }
-int32_t iwua_destroy_widgets(pifgc, iffih) { return 0; }
 
 void iwua_enable_widgets(pifgc c, iffih item)
 {

@@ -472,3 +472,100 @@ TEST_P(ImagesInDatabases, AQueriedPictureIsShownEditedAndCommittedAsATiff)
 INSTANTIATE_TEST_SUITE_P(Databases, ImagesInDatabases, ::testing::Values("sqlite", "pg"));
 
 } // namespace
+
+namespace {
+
+form_item_spec user_area(const char *name)
+{
+    form_item_spec i;
+    i.name = name, i.kind = IFFI_USER_AREA, i.datatype = ICT_CHAR, i.width = 20, i.canvas = "MAIN";
+    i.display_width = 80, i.display_height = 20;
+    return i;
+}
+
+struct UserAreas : ImageItems {
+    bool row_sensitive(const char *name, int32_t row)
+    {
+        ui_view_attrs v{};
+        v.mask = 0x1000;
+        uivwg(tk(), type(name)->row_widget(c, nullptr, item(name), row), &v);
+        return v.enabled != 0;
+    }
+};
+
+struct seen_event {
+    uint32_t code;
+    std::string value;
+};
+std::vector<seen_event> *g_seen = nullptr;
+
+int record_event(ut_context *, ui_event *event, uint32_t)
+{
+    if (g_seen && (event->word[0] == IWUA_PUT_VALUE || event->word[0] == IWUA_GET_VALUE))
+        g_seen->push_back({uint32_t(event->word[0]),
+                           std::string(reinterpret_cast<const char *>(event->word[2]), size_t(event->word[3]))});
+    return 0;
+}
+
+TEST_F(UserAreas, FiveRowsOverTwoRecordsLeaveOnlyTheRowBelowThemOpen)
+{
+    load({user_area("AREA")}, 5, 2);
+    block->pending_state |= 0x8000;
+    refresh();
+    block->pending_state &= ~0x8000u;
+    const bool expected[] = {true, true, true, false, false};
+    for (int32_t row = 0; row < 5; ++row) EXPECT_EQ(row_sensitive("AREA", row), expected[row]) << row;
+    char text[32];
+    size_t length = sizeof text;
+    ASSERT_EQ(type("AREA")->get_property(c, item("AREA"), 29, text, &length, nullptr, nullptr), 0);
+    EXPECT_STREQ(text, "USER AREA");
+    // Every platform kind of this system offers user areas.
+    for (int32_t kind = 1; kind <= 7; ++kind) {
+        c->common->platform_kind = kind;
+        EXPECT_EQ(type("AREA")->not_navigable(c, item("AREA")), 0) << kind;
+    }
+    c->common->platform_kind = 3;
+}
+
+TEST_F(UserAreas, ClearingEmptiesTheValueAndMarksTheRecordChanged)
+{
+    load({user_area("AREA")}, 1, 1);
+    ASSERT_EQ(ifmc_put_item_value(c, record(), item("AREA"), ICT_CHAR, "drawn", 5, 0), 0);
+    record()->flags &= ~IFRC_CHANGED;
+    EXPECT_EQ(function("AREA", 3), 0);
+    EXPECT_EQ(iwit_value_text(record(), item("AREA")), "");
+    EXPECT_TRUE(record()->flags & IFRC_CHANGED);
+    EXPECT_EQ(function("AREA", 19), 1);
+}
+
+TEST_F(UserAreas, AHandlerIsSentEachValueAndAskedForTheEdit)
+{
+    load({user_area("AREA")}, 2, 1);
+    ASSERT_EQ(ifmc_put_item_value(c, record(), item("AREA"), ICT_CHAR, "first", 5, 0), 0);
+    std::vector<seen_event> seen;
+    g_seen = &seen;
+    // Without a handler nothing is sent.
+    type("AREA")->invalidate_row(c, record(), item("AREA"), 0);
+    refresh();
+    EXPECT_EQ(type("AREA")->commit_edit(c, record(), item("AREA"), 0), 0);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(iwua_register_handler(c, "NOSUCH", record_event, nullptr), 0);
+    ASSERT_EQ(iwua_register_handler(c, "AREA", record_event, nullptr), 1);
+    type("AREA")->invalidate_row(c, record(), item("AREA"), 0);
+    refresh();
+    // The row of the record gets its value, the empty row below it the empty value.
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].code, IWUA_PUT_VALUE);
+    EXPECT_EQ(seen[0].value, "first");
+    EXPECT_EQ(seen[1].code, IWUA_PUT_VALUE);
+    EXPECT_EQ(seen[1].value, "");
+    EXPECT_EQ(type("AREA")->commit_edit(c, record(), item("AREA"), 0), 0);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[2].code, IWUA_GET_VALUE);
+    // The queued value events of the registration are let go with the queue.
+    win_msg m{};
+    for (int k = 0; k < 1000 && win_peek(&m, 0, 0, 1); ++k) win_dispatch(&m);
+    g_seen = nullptr;
+}
+
+} // namespace
