@@ -1,5 +1,5 @@
 // The media and embedded item types in the engine's item-type method table: image items (iwim,
-// row 4) and user areas (iwua, row 10). Each keeps one row record per displayed record of its block with that row's viewer.
+// row 4), user areas (iwua, row 10) and chart items (iwca, row 11). Each keeps one row record per displayed record of its block with that row's viewer.
 //
 // Registration: iw_register_media_item_types. Image items: iwim_* (type methods and the long
 // value routines the record's value is read, written, stored and compared through),
@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "iffix.h"
 
@@ -77,3 +78,35 @@ using iwua_row_handle_fn = uint32_t (*)(pifgc c, ut_context *toolkit, ui_view *v
 // (and every row view is sent its record's value). Foreign code would install a handler; nothing
 // in this system does.
 int32_t iwua_register_handler(pifgc c, const char *name, iwua_handler handler, iwua_row_handle_fn row_handle);
+
+// ---- chart items (row 11)
+struct vg_context;
+struct vg_object;
+struct iwca_pool;
+// A chart's drawing while a row shows it (the record keeps its stream, see chart_items.cpp).
+struct iwca_value {
+    vg_object *drawing = nullptr;
+};
+const iffix_item_type *iwca_methods();
+int32_t iwca_value_free(vg_context *g, void *unused, iwca_value *value);
+uint32_t iwca_value_size(void *unused, void *unused2, const iwca_pool *pool);
+int32_t iwca_value_read_begin(vg_context *g, const iwca_value *value, iwca_pool **pool);
+uint32_t iwca_value_read(vg_context *g, const iwca_value *value, void *destination, uint32_t length, uint32_t offset,
+                         const iwca_pool *pool);
+void iwca_value_read_end(vg_context *g, const iwca_value *value, iwca_pool *pool);
+int32_t iwca_value_write_begin(vg_context *g, iwca_value *value, iwca_pool **pool);
+uint32_t iwca_value_write(vg_context *g, iwca_value *value, const void *source, uint32_t length, uint32_t ignored,
+                          iwca_pool *pool);
+int32_t iwca_value_write_end(vg_context *g, iwca_value *value, iwca_pool *pool);
+// The whole stream of a drawing (the size of each block read when asked), and a drawing read
+// back from one: 0, 7 out of memory, 1 failure.
+int32_t iwca_stream_of_drawing(vg_context *g, const iwca_value *value, std::string *out,
+                               std::vector<uint32_t> *blocks = nullptr);
+int32_t iwca_drawing_from_stream(vg_context *g, iwca_value *value, const std::string &bytes);
+// Pieces cannot make a drawing: 1; none clears the value.
+int32_t iwca_put_long_value(pifgc c, iffi_item *item, ifrc_record *record, int32_t position, const iwim_piece *pieces);
+int32_t iwca_get_long_value(pifgc c, iffi_item *item, uint8_t **buffer, uint32_t *length, const iffr_value *value);
+int32_t iwca_compare_long_values(pifgc c, iffi_item *item, const iffr_value *a, const iffr_value *b);
+// The chart item's graphics context, and a drawing of it given to a record as its value.
+vg_context *iwca_graphics(pifgc c, iffi_item *item);
+int32_t iwca_store_drawing(pifgc c, iffi_item *item, ifrc_record *record, const iwca_value *value);

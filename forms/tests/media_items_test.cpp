@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "forms/module_writer.h"
+#include "hfk_objects.h"
 #include "forms/test_host.h"
 #include "ic.h"
 #include "iccd.h"
@@ -566,6 +567,189 @@ TEST_F(UserAreas, AHandlerIsSentEachValueAndAskedForTheEdit)
     win_msg m{};
     for (int k = 0; k < 1000 && win_peek(&m, 0, 0, 1); ++k) win_dispatch(&m);
     g_seen = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+form_item_spec chart_item(const char *name)
+{
+    form_item_spec i;
+    i.name = name, i.kind = IFFI_CHART_ITEM, i.datatype = ICT_GRAPHICS, i.width = 1, i.canvas = "MAIN";
+    i.display_width = 120, i.display_height = 80;
+    return i;
+}
+
+// A group of rectangles, each 1/8 inch wide, side by side.
+iwca_value drawing_of(vg_context *g, int32_t rectangles, int32_t offset = 0)
+{
+    vgog_record gr{};
+    gr.base.mask = 0x80;
+    reinterpret_cast<vgob_record *>(&gr)->cls = VG_CLASS_GROUP;
+    vg_object *group = nullptr;
+    EXPECT_EQ(vg_create(g, &group, &gr) & 0xC0000000u, 0u);
+    std::vector<vg_object *> members;
+    for (int32_t k = 0; k < rectangles; ++k) {
+        vgor_record r{};
+        r.header.base.mask = 0x80;
+        reinterpret_cast<vgob_record *>(&r)->cls = VG_CLASS_RECTANGLE;
+        r.mask = 0x1;
+        r.box = vg_rect{int32_t(k % 40) * 1024 + offset, int32_t(k / 40) * 1024, 1024, 1024};
+        vg_object *o = nullptr;
+        EXPECT_EQ(vg_create(g, &o, &r) & 0xC0000000u, 0u);
+        members.push_back(o);
+    }
+    EXPECT_EQ(vgogsa(g, group, members.data(), int32_t(members.size()), 0), 0u);
+    return iwca_value{group};
+}
+
+using ChartItems = ImageItems;
+
+TEST_F(ChartItems, ADrawingStreamsAsBlocksOfSixtyFourThousandBytes)
+{
+    load({chart_item("CHART")});
+    vg_context *g = iwca_graphics(c, item("CHART"));
+    ASSERT_NE(g, nullptr);
+    iwca_value drawing = drawing_of(g, 3000);
+    std::string stream;
+    std::vector<uint32_t> blocks;
+    ASSERT_EQ(iwca_stream_of_drawing(g, &drawing, &stream, &blocks), 0);
+    ASSERT_GT(stream.size(), 128000u);
+    ASSERT_EQ(blocks.size(), (stream.size() + 63999) / 64000);
+    for (size_t k = 0; k + 1 < blocks.size(); ++k) EXPECT_EQ(blocks[k], 64000u) << k;
+    EXPECT_EQ(blocks.back(), stream.size() - 64000 * (blocks.size() - 1));
+    // The pool's size is its blocks less what the last leaves free; a read at 64000 starts
+    // with the second block's first byte.
+    iwca_pool *pool = nullptr;
+    ASSERT_EQ(iwca_value_read_begin(g, &drawing, &pool), 0);
+    EXPECT_EQ(iwca_value_size(nullptr, nullptr, pool), stream.size());
+    char byte[16];
+    EXPECT_EQ(iwca_value_read(g, &drawing, byte, sizeof byte, 64000, pool), sizeof byte);
+    EXPECT_EQ(std::string(byte, sizeof byte), stream.substr(64000, sizeof byte));
+    iwca_value_read_end(g, &drawing, pool);
+    // The stream reads back into a drawing whose stream is the same.
+    iwca_value again;
+    ASSERT_EQ(iwca_drawing_from_stream(g, &again, stream), 0);
+    std::string second;
+    ASSERT_EQ(iwca_stream_of_drawing(g, &again, &second), 0);
+    EXPECT_EQ(second, stream);
+    iwca_value_free(g, nullptr, &again);
+    iwca_value_free(g, nullptr, &drawing);
+}
+
+TEST_F(ChartItems, AChartIsNeverEnteredAndTakesOnlyAnEmptyValue)
+{
+    form_item_spec spec = chart_item("CHART");
+    spec.flags |= IFFI_BASE_TABLE;
+    load({spec});
+    iffi_item *chart = item("CHART");
+    EXPECT_FALSE(chart->iffi_flg & IFFI_ENABLED);
+    EXPECT_FALSE(chart->iffi_flg & IFFI_QUERY_ENABLED);
+    EXPECT_FALSE(chart->iffi_flg & IFFI_BASE_TABLE);
+    const char data[] = "x";
+    const iwim_piece pieces[] = {{data, 1}, {nullptr, 0}};
+    EXPECT_EQ(iwca_put_long_value(c, chart, record(), 0, pieces), 1);
+    vg_context *g = iwca_graphics(c, chart);
+    iwca_value drawing = drawing_of(g, 3);
+    ASSERT_EQ(iwca_store_drawing(c, chart, record(), &drawing), 0);
+    EXPECT_FALSE(value("CHART")->text.empty());
+    EXPECT_EQ(iwca_put_long_value(c, chart, record(), 0, nullptr), 0);
+    EXPECT_TRUE(value("CHART")->text.empty());
+    EXPECT_EQ(type("CHART")->check_text(c, chart, "x", 1, 1), 1);
+    EXPECT_EQ(type("CHART")->check_text(c, chart, "", 0, 1), 0);
+    char text[32];
+    size_t length = sizeof text;
+    ASSERT_EQ(type("CHART")->get_property(c, chart, 29, text, &length, nullptr, nullptr), 0);
+    EXPECT_STREQ(text, "CHART ITEM");
+    iwca_value_free(g, nullptr, &drawing);
+}
+
+TEST_F(ChartItems, DrawingsThatDifferCompareDifferent)
+{
+    load({chart_item("CHART")}, 1, 2);
+    vg_context *g = iwca_graphics(c, item("CHART"));
+    iwca_value a = drawing_of(g, 4), b = drawing_of(g, 4, 512);
+    ASSERT_EQ(iwca_store_drawing(c, item("CHART"), record(0), &a), 0);
+    ASSERT_EQ(iwca_store_drawing(c, item("CHART"), record(1), &a), 0);
+    EXPECT_EQ(iwca_compare_long_values(c, item("CHART"), value("CHART", 0), value("CHART", 1)), 0);
+    ASSERT_EQ(iwca_store_drawing(c, item("CHART"), record(1), &b), 0);
+    EXPECT_EQ(iwca_compare_long_values(c, item("CHART"), value("CHART", 0), value("CHART", 1)), 1);
+    ASSERT_EQ(iwca_put_long_value(c, item("CHART"), record(1), 0, nullptr), 0);
+    EXPECT_EQ(iwca_compare_long_values(c, item("CHART"), value("CHART", 0), value("CHART", 1)), 1);
+    iwca_value_free(g, nullptr, &a);
+    iwca_value_free(g, nullptr, &b);
+}
+
+TEST_F(ChartItems, TheRowShowsItsRecordsDrawing)
+{
+    load({chart_item("CHART")});
+    vg_context *g = iwca_graphics(c, item("CHART"));
+    vgoh_record fill{};
+    iwca_value drawing = drawing_of(g, 2);
+    ASSERT_EQ(iwca_store_drawing(c, item("CHART"), record(), &drawing), 0);
+    refresh();
+    ui_view *v = type("CHART")->row_widget(c, record(), item("CHART"), 0);
+    ASSERT_NE(v, nullptr);
+    iwwnx_show_window(c, &form->screen->windows[0], 1);
+    iwwnx_show_pending_windows(c);
+    for (iwvch &canvas : form->screen->canvases) iwwn_show_view(c, &canvas, 1);
+    win_msg m{};
+    for (int k = 0; k < 1000 && win_peek(&m, 0, 0, 1); ++k) win_dispatch(&m);
+    const std::string path = scratch.path("chart.png");
+    ASSERT_EQ(win_dc_write_png(win_window_raster(static_cast<win_window *>(ui0mgvh(tk(), v))), path.c_str()), 0);
+    // The rectangles' black edges are drawn on the white view.
+    EXPECT_NE(sh("convert " + path + " -format %k info:"), "1");
+    (void)fill;
+    iwca_value_free(g, nullptr, &drawing);
+}
+
+} // namespace
+
+namespace {
+
+std::string hex_of(const std::string &bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : bytes) out += digits[b >> 4], out += digits[b & 15];
+    return out;
+}
+
+// A chart's drawing replaced by another marks its record changed, and the commit writes the
+// new stream into the table.
+TEST_P(ImagesInDatabases, AChangedChartReachesTheTable)
+{
+    if (GetParam() != "pg") GTEST_SKIP() << "the server's bytes are read with psql";
+    form_item_spec id;
+    id.name = "ID", id.datatype = ICT_NUMBER, id.width = 10, id.flags |= IFFI_BASE_TABLE, id.column = "id";
+    form_item_spec chart = chart_item("CHART");
+    chart.column = "img";
+    form_item_spec rowid;
+    rowid.name = "ROWID", rowid.column = "ROWID", rowid.flags = IFFI_ROWID, rowid.width = 30;
+    load({id, chart, rowid}, 1, 0, table);
+    vg_context *g = iwca_graphics(c, item("CHART"));
+    iwca_value first = drawing_of(g, 5), second = drawing_of(g, 5, 2048);
+    std::string first_stream, second_stream;
+    ASSERT_EQ(iwca_stream_of_drawing(g, &first, &first_stream), 0);
+    ASSERT_EQ(iwca_stream_of_drawing(g, &second, &second_stream), 0);
+    sql("insert into " + table + " values (1, decode('" + hex_of(first_stream) + "', 'hex'))");
+    // The chart is no column of the block: the engine writes the items it takes as its own, so the
+    // table column is given back to the block for this check.
+    item("CHART")->iffi_flg |= IFFI_BASE_TABLE;
+    ASSERT_EQ(iftmnu_execute_query(c, block, 0), 0) << c->last_message;
+    ASSERT_EQ(block->runtime->records.size(), 1u);
+    block->runtime->current = record();
+    EXPECT_EQ(value("CHART")->text, first_stream);
+    // The same drawing again changes nothing; another one marks the record changed.
+    ASSERT_EQ(iwca_store_drawing(c, item("CHART"), record(), &first), 0);
+    EXPECT_FALSE(record()->flags & IFRC_CHANGED);
+    ASSERT_EQ(iwca_store_drawing(c, item("CHART"), record(), &second), 0);
+    EXPECT_TRUE(record()->flags & IFRC_CHANGED);
+    ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0) << c->last_message;
+    EXPECT_EQ(sql("select encode(img, 'hex') from " + table), hex_of(second_stream) + "\n");
+    iwca_value_free(g, nullptr, &first);
+    iwca_value_free(g, nullptr, &second);
 }
 
 } // namespace
