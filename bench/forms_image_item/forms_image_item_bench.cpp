@@ -94,7 +94,8 @@ struct form_with_image {
         for (int k = 0; k < 1000 && win_peek(&m, 0, 0, 1); ++k) win_dispatch(&m);
         mmiv_attributes a{};
         a.mask = MMIV_ZOOM;
-        return mmivg(f.common->application, iwim_row_viewer(c, item, 0), &a) == 0 && a.zoom == 12;
+        return mmivg(f.common->application, iwim_row_viewer(c, item, 0), &a) == 0 && a.zoom == 12 &&
+               a.picture_width == 4000 && a.picture_height == 3000;
     }
 };
 
