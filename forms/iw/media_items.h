@@ -1,5 +1,5 @@
 // The media and embedded item types in the engine's item-type method table: image items (iwim,
-// row 4), user areas (iwua, row 10) and chart items (iwca, row 11). Each keeps one row record per displayed record of its block with that row's viewer.
+// row 4), user areas (iwua, row 10), chart items (iwca, row 11) and custom controls (iwvb, row 3). Each keeps one row record per displayed record of its block with that row's viewer.
 //
 // Registration: iw_register_media_item_types. Image items: iwim_* (type methods and the long
 // value routines the record's value is read, written, stored and compared through),
@@ -110,3 +110,27 @@ int32_t iwca_compare_long_values(pifgc c, iffi_item *item, const iffr_value *a, 
 // The chart item's graphics context, and a drawing of it given to a record as its value.
 vg_context *iwca_graphics(pifgc c, iffi_item *item);
 int32_t iwca_store_drawing(pifgc c, iffi_item *item, ifrc_record *record, const iwca_value *value);
+
+// ---- custom controls (row 3)
+// A text given to or taken from a control's property: the text, its length (-1: up to its
+// zero) and a reserved word.
+struct iwvb_value_record {
+    const char *text;
+    int32_t length;
+    int32_t reserved;
+};
+const iffix_item_type *iwvb_methods();
+// The operator's value of a row's control, kept in the row until commit_edit stores it (in
+// enter-query mode the control then takes part in the query): 0, 1 without such a row or while
+// the runtime itself gives the control its value.
+int32_t iwvb_take_control_value(pifgc c, iffi_item *item, int32_t row, const char *text, size_t length);
+// The custom-control property interface over the rows' views: the value setter (0), a property
+// found by name (0 with its index, 4176 when the control has none of that name) and property
+// values given by index.
+int32_t ifdb_stub_set_value(ut_context *toolkit, ui_view *view, const char *text, int32_t reserved);
+int32_t ifdb_stub_find_prop(ut_context *toolkit, ui_view *view, const iwvb_value_record *name, int32_t *index);
+int32_t ifdb_stub_put_prop(ut_context *toolkit, ui_view *view, int32_t count, const int32_t *indexes,
+                           int32_t values_each, const iwvb_value_record *values);
+// A property's value as a row's control holds it, and the value-property index in use.
+std::string iwvb_control_property(pifgc c, iffi_item *item, int32_t row, int32_t index);
+int32_t iwvb_value_index(const iffi_item *item);

@@ -753,3 +753,119 @@ TEST_P(ImagesInDatabases, AChangedChartReachesTheTable)
 }
 
 } // namespace
+
+namespace {
+
+form_item_spec::element element_of(const char *name, const char *value)
+{
+    form_item_spec::element e;
+    e.name = name, e.value = value;
+    return e;
+}
+
+form_item_spec custom_control(const char *name)
+{
+    form_item_spec i;
+    i.name = name, i.kind = IFFI_CUSTOM_CONTROL, i.datatype = ICT_CHAR, i.width = 20, i.canvas = "MAIN";
+    i.display_width = 100, i.display_height = 20;
+    // The control's stored properties, and the one that carries the item's value.
+    i.elements = {element_of("Caption", "Name"), element_of("Text", "")};
+    i.label = "Text";
+    return i;
+}
+
+struct CustomControls : ImageItems {
+    std::string property(const char *name, int32_t code)
+    {
+        char text[64];
+        size_t length = sizeof text;
+        if (type(name)->get_property(c, item(name), code, text, &length, nullptr, nullptr) != 0) return "<none>";
+        return std::string(text, length);
+    }
+    int32_t set_property(const char *name, const char *text)
+    {
+        return type(name)->set_property(c, item(name), 401, 0, text, text ? std::strlen(text) : 0, 0, 0);
+    }
+};
+
+TEST_F(CustomControls, TheValuePropertyNameComesBackToTheDefault)
+{
+    load({custom_control("CTL")});
+    EXPECT_EQ(property("CTL", 29), "VBX CONTROL");
+    EXPECT_EQ(property("CTL", 9999), "<none>");
+    EXPECT_EQ(property("CTL", 401), "Text");
+    EXPECT_EQ(iwvb_value_index(item("CTL")), 1);
+    // The record's value is given to the value property.
+    ASSERT_EQ(ifmc_put_item_value(c, record(), item("CTL"), ICT_CHAR, "Smith", 5, 0), 0);
+    type("CTL")->invalidate_row(c, record(), item("CTL"), 0);
+    refresh();
+    EXPECT_EQ(iwvb_control_property(c, item("CTL"), 0, 1), "Smith");
+    EXPECT_EQ(set_property("CTL", "Colour"), 9005);
+    EXPECT_EQ(set_property("CTL", "Caption"), 0);
+    EXPECT_EQ(property("CTL", 401), "Caption");
+    EXPECT_EQ(iwvb_value_index(item("CTL")), 0);
+    refresh();
+    EXPECT_EQ(iwvb_control_property(c, item("CTL"), 0, 0), "Smith");
+    // The name in force again changes nothing: no row is given its value anew.
+    ASSERT_EQ(ifmc_put_item_value(c, record(), item("CTL"), ICT_CHAR, "Jones", 5, 0), 0);
+    EXPECT_EQ(set_property("CTL", "Caption"), 0);
+    EXPECT_FALSE(item("CTL")->iffi_flg & 0x08000000u);
+    // No text brings the default back.
+    EXPECT_EQ(set_property("CTL", nullptr), 0);
+    EXPECT_EQ(property("CTL", 401), "Text");
+    EXPECT_EQ(iwvb_value_index(item("CTL")), 1);
+    EXPECT_EQ(type("CTL")->check_text(c, item("CTL"), "x", 1, 1), 0);
+    EXPECT_EQ(type("CTL")->check_text(c, item("CTL"), "x", 1, 0), 1);
+}
+
+TEST_F(CustomControls, InEnterQueryModeItJoinsTheQueryOnlyAfterAChangeOrFunction94)
+{
+    load({custom_control("CTL")});
+    block->runtime->query_mode = 1;
+    type("CTL")->set_query_mode(c, item("CTL"));
+    EXPECT_EQ(type("CTL")->skip_in_query(c, item("CTL")), 1);
+    ASSERT_EQ(iwvb_take_control_value(c, item("CTL"), 0, "Sm%", 3), 0);
+    EXPECT_EQ(type("CTL")->skip_in_query(c, item("CTL")), 0);
+    EXPECT_EQ(type("CTL")->query_condition(c, item("CTL"), block, nullptr, nullptr), 9007);
+    EXPECT_EQ(type("CTL")->skip_in_query(c, item("CTL")), 1);
+    EXPECT_EQ(type("CTL")->query_condition(c, item("CTL"), block, nullptr, nullptr), 9008);
+    EXPECT_EQ(type("CTL")->do_function(c, &block->runtime->query_record, item("CTL"), 0, 94, nullptr, 0), 0);
+    EXPECT_EQ(type("CTL")->skip_in_query(c, item("CTL")), 0);
+    block->runtime->query_mode = 0;
+    type("CTL")->set_query_mode(c, item("CTL"));
+    EXPECT_EQ(type("CTL")->skip_in_query(c, item("CTL")), 0);
+}
+
+// The operator's text that differs from the record's only in case is the operator's: it reaches
+// the table as typed.
+TEST_P(ImagesInDatabases, ACustomControlsNewCaseReachesTheTable)
+{
+    const std::string names = table + "_n";
+    sql("drop table if exists " + names);
+    sql("create table " + names + " (id integer, name varchar(20))");
+    sql("insert into " + names + " values (1, 'smith')");
+    form_item_spec id;
+    id.name = "ID", id.datatype = ICT_NUMBER, id.width = 10, id.flags |= IFFI_BASE_TABLE, id.column = "id";
+    form_item_spec ctl = custom_control("NAME");
+    ctl.flags |= IFFI_BASE_TABLE, ctl.column = "name";
+    form_item_spec rowid;
+    rowid.name = "ROWID", rowid.column = "ROWID", rowid.flags = IFFI_ROWID, rowid.width = 30;
+    load({id, ctl, rowid}, 1, 0, names);
+    ASSERT_EQ(iftmnu_execute_query(c, block, 0), 0) << c->last_message;
+    ASSERT_EQ(block->runtime->records.size(), 1u);
+    block->runtime->current = record();
+    ifxc_sync_blocks(c, block, 1);
+    EXPECT_EQ(iwvb_control_property(c, item("NAME"), 0, 1), "smith");
+    ASSERT_EQ(ifkupd_begin_change(c, block, record(), item("NAME"), 1, 1, 1), 0) << c->last_message;
+    ASSERT_EQ(iwvb_take_control_value(c, item("NAME"), 0, "SMITH", 5), 0);
+    ASSERT_EQ(type("NAME")->commit_edit(c, record(), item("NAME"), 0), 0);
+    EXPECT_EQ(iwit_value_text(record(), item("NAME")), "SMITH");
+    EXPECT_TRUE(record()->flags & IFRC_CHANGED);
+    ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0) << c->last_message;
+    EXPECT_EQ(sql("select name from " + names), "SMITH\n");
+    iffix_close_form(c, form);
+    form = nullptr;
+    sql("drop table if exists " + names);
+}
+
+}  // namespace
