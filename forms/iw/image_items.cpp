@@ -791,4 +791,5 @@ void iw_register_media_item_types(pifgc c)
     iffix_register_item_type(c, IFFI_USER_AREA, iwua_methods());
     iffix_register_item_type(c, IFFI_CHART_ITEM, iwca_methods());
     iffix_register_item_type(c, IFFI_CUSTOM_CONTROL, iwvb_methods());
+    iffix_register_item_type(c, IFFI_OLE_CONTAINER, iwol_methods());
 }

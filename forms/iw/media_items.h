@@ -1,9 +1,13 @@
 // The media and embedded item types in the engine's item-type method table: image items (iwim,
-// row 4), user areas (iwua, row 10), chart items (iwca, row 11) and custom controls (iwvb, row 3). Each keeps one row record per displayed record of its block with that row's viewer.
+// row 4), user areas (iwua, row 10), chart items (iwca, row 11), custom controls (iwvb, row 3)
+// and OLE container items (iwol, row 12), each keeping one row record per displayed record of
+// its block with that row's view.
 //
 // Registration: iw_register_media_item_types. Image items: iwim_* (type methods and the long
 // value routines the record's value is read, written, stored and compared through),
-// iwimsw_set_widget, iwimeh_convert_image. User areas: iwua_*, iwuasw_set_widget.
+// iwimsw_set_widget, iwimeh_convert_image. User areas: iwua_*, iwuasw_set_widget. Charts:
+// iwca_*, iwcasw_set_widget. Custom controls: iwvb_*, iwvbsw_set_widget, the property
+// interface ifdb_stub_*. OLE container items: iwol_*, iwolsw_set_widget.
 #pragma once
 
 #include <cstddef>
@@ -134,3 +138,23 @@ int32_t ifdb_stub_put_prop(ut_context *toolkit, ui_view *view, int32_t count, co
 // A property's value as a row's control holds it, and the value-property index in use.
 std::string iwvb_control_property(pifgc c, iffi_item *item, int32_t row, int32_t index);
 int32_t iwvb_value_index(const iffi_item *item);
+
+// ---- OLE container items (row 12)
+struct IStorage;
+const iffix_item_type *iwol_methods();
+// The record's object value: the compound-file image of the object; a slot holds an object when
+// it has bytes.
+bool iwol_value_holds_object(const iffr_value *value);
+int32_t iwol_value_free(pifgc c, void *unused, iffr_value *value);
+uint32_t iwol_value_size(void *unused, const iffr_value *value);
+uint32_t iwol_value_read(pifgc c, const iffr_value *value, void *buffer, uint32_t length, uint32_t offset);
+uint32_t iwol_value_write(pifgc c, iffr_value *value, const void *bytes, uint32_t length, uint32_t offset);
+int32_t iwol_put_long_value(pifgc c, iffi_item *item, ifrc_record *record, int32_t position, const iwim_piece *pieces);
+int32_t iwol_get_long_value(pifgc c, iffi_item *item, uint8_t **buffer, uint32_t *length, const iffr_value *value);
+int32_t iwol_compare_long_values(pifgc c, iffi_item *item, const iffr_value *a, const iffr_value *b,
+                                 void (*chunk_observer)(void *, uint32_t) = nullptr, void *observer_data = nullptr);
+// The storage a row's object lives in while the row shows its record (none otherwise), and the
+// container's report that the object changed, kept in the row until commit_edit takes the
+// committed storage into the record.
+IStorage *iwol_row_storage(pifgc c, iffi_item *item, int32_t row);
+int32_t iwol_object_changed(pifgc c, iffi_item *item, int32_t row);

@@ -37,6 +37,7 @@
 #include "mm_image.h"
 #include "mm_image_viewer.h"
 #include "mm_widgets.h"
+#include "ole_storage.h"
 #include "run_command.h"
 #include "win.h"
 #include "win_dc.h"
@@ -866,6 +867,104 @@ TEST_P(ImagesInDatabases, ACustomControlsNewCaseReachesTheTable)
     iffix_close_form(c, form);
     form = nullptr;
     sql("drop table if exists " + names);
+}
+
+}  // namespace
+
+namespace {
+
+form_item_spec ole_item(const char *name)
+{
+    form_item_spec i;
+    i.name = name, i.kind = IFFI_OLE_CONTAINER, i.datatype = ICT_OLE, i.width = 1, i.canvas = "MAIN";
+    i.display_width = 100, i.display_height = 60;
+    return i;
+}
+
+using OleItems = ImageItems;
+
+TEST_F(OleItems, PopupMenuPropertiesFollowThePlatform)
+{
+    load({ole_item("DOC")});
+    char text[32];
+    size_t length = sizeof text;
+    ASSERT_EQ(type("DOC")->get_property(c, item("DOC"), 29, text, &length, nullptr, nullptr), 0);
+    EXPECT_STREQ(text, "OLE OBJECT");
+    EXPECT_EQ(type("DOC")->not_navigable(c, item("DOC")), 0);
+    // POPUPMENU_LINKS_ITEM offered (2) but not enabled (1).
+    EXPECT_EQ(type("DOC")->set_property(c, item("DOC"), 808, 0, nullptr, 0, 2, 1), 0);
+    length = sizeof text;
+    ASSERT_EQ(type("DOC")->get_property(c, item("DOC"), 808, text, &length, nullptr, nullptr), 0);
+    EXPECT_STREQ(text, "DISABLED");
+    length = sizeof text;
+    ASSERT_EQ(type("DOC")->get_property(c, item("DOC"), 802, text, &length, nullptr, nullptr), 0);
+    EXPECT_STREQ(text, "ENABLED");
+    EXPECT_EQ(type("DOC")->set_property(c, item("DOC"), 802, 0, nullptr, 0, 1, 0), 0);
+    length = sizeof text;
+    ASSERT_EQ(type("DOC")->get_property(c, item("DOC"), 802, text, &length, nullptr, nullptr), 0);
+    EXPECT_STREQ(text, "HIDDEN");
+    EXPECT_EQ(type("DOC")->do_function(c, record(), item("DOC"), 0, 19, nullptr, 0), 1);
+    c->common->platform_kind = 5;
+    EXPECT_EQ(type("DOC")->not_navigable(c, item("DOC")), 1);
+    length = sizeof text;
+    ASSERT_EQ(type("DOC")->get_property(c, item("DOC"), 808, text, &length, nullptr, nullptr), 0);
+    EXPECT_STREQ(text, "UNSUPPORTED");
+    c->common->platform_kind = 3;
+}
+
+TEST_F(OleItems, ANewRecordGetsAnEmptyStorageWhenItsRowFirstShows)
+{
+    load({ole_item("DOC")}, 1, 1);
+    // The row holds an empty storage; the record's value stays empty until an object is put in.
+    EXPECT_NE(iwol_row_storage(c, item("DOC"), 0), nullptr);
+    EXPECT_FALSE(iwol_value_holds_object(value("DOC")));
+    iffix_close_form(c, form);
+    form = nullptr;
+    std::string bytes(12000, '\0');
+    for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = char(k * 13);
+    load({ole_item("DOC")}, 1, 2);
+    const iwim_piece pieces[] = {{bytes.data(), uint32_t(bytes.size())}, {nullptr, 0}};
+    ASSERT_EQ(iwol_put_long_value(c, item("DOC"), record(0), 0, pieces), 0);
+    ASSERT_EQ(iwol_put_long_value(c, item("DOC"), record(1), 0, pieces), 0);
+    std::vector<uint32_t> chunks;
+    EXPECT_EQ(iwol_compare_long_values(c, item("DOC"), value("DOC", 0), value("DOC", 1), count_chunk, &chunks), 0);
+    EXPECT_EQ(chunks, (std::vector<uint32_t>{5000, 5000, 2000}));
+}
+
+// An object written into its storage by its server is committed into the record, and the value
+// that reaches the table is a compound file holding the object's streams.
+TEST_P(ImagesInDatabases, AnOleObjectsStreamsReachTheTable)
+{
+    form_item_spec id;
+    id.name = "ID", id.datatype = ICT_NUMBER, id.width = 10, id.flags |= IFFI_BASE_TABLE, id.column = "id";
+    form_item_spec doc = ole_item("DOC");
+    doc.flags |= IFFI_BASE_TABLE, doc.column = "img";
+    form_item_spec rowid;
+    rowid.name = "ROWID", rowid.column = "ROWID", rowid.flags = IFFI_ROWID, rowid.width = 30;
+    sql("insert into " + table + " (id) values (1)");
+    load({id, doc, rowid}, 1, 0, table);
+    ASSERT_EQ(iftmnu_execute_query(c, block, 0), 0) << c->last_message;
+    ASSERT_EQ(block->runtime->records.size(), 1u);
+    block->runtime->current = record();
+    ifxc_sync_blocks(c, block, 1);
+    // The row made an empty storage for the record without an object.
+    IStorage *storage = iwol_row_storage(c, item("DOC"), 0);
+    ASSERT_NE(storage, nullptr);
+    IStream *stream = nullptr;
+    ASSERT_EQ(storage->CreateStream("Contents", STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_CREATE, &stream), 0u);
+    const std::string contents = "The embedded object's own bytes.";
+    uint32_t written = 0;
+    ASSERT_EQ(stream->Write(contents.data(), uint32_t(contents.size()), &written), 0u);
+    stream->Release();
+    ASSERT_EQ(iwol_object_changed(c, item("DOC"), 0), 0);
+    ASSERT_EQ(type("DOC")->commit_edit(c, record(), item("DOC"), 0), 0);
+    EXPECT_TRUE(record()->flags & IFRC_CHANGED);
+    ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0) << c->last_message;
+    const std::string back = fetch();
+    EXPECT_EQ(sh("/usr/bin/python3 -c \"import olefile,sys; f=olefile.OleFileIO(sys.argv[1]); "
+                 "print(f.listdir(), f.openstream('Contents').read().decode())\" " + back),
+              "[['Contents']] " + contents + "\n");
+    EXPECT_NE(sh("gsf list " + back).find("Contents"), std::string::npos);
 }
 
 }  // namespace
