@@ -450,12 +450,11 @@ TEST_P(ImagesInDatabases, AQueriedPictureIsShownEditedAndCommittedAsATiff)
     EXPECT_EQ(value("IMG")->text, read_file(original));
     // The engine brings the block's items in step with the records the query brought.
     ifxc_sync_blocks(c, block, 1);
+    // At CROP in a viewer of the picture's own size the screen shows the picture's pixels.
     ui_view_attrs v{};
-    v.mask = 0x10;
-    uivwg(tk(), iwim_row_viewer(c, item("IMG"), 0), &v);
-    if (v.width == 64 && v.height == 48) {
-        EXPECT_EQ(differing(original, shot("IMG")), "0");
-    }
+    v.mask = 0x10, v.width = 64, v.height = 48;
+    uivws(tk(), iwim_row_viewer(c, item("IMG"), 0), &v);
+    EXPECT_EQ(differing(original, shot("IMG")), "0");
     // The operator pastes another picture over the whole of it and commits.
     const std::string pasted = scratch.path("pasted.tif");
     write_file(pasted, picture("pasted.tif", "-size 64x48 gradient:orange-purple -type TrueColor"));
