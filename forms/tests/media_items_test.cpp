@@ -287,7 +287,7 @@ TEST_F(ImageItems, PasteNeedsASelectionAndCommitStoresATiff)
     clipboard_picture(pasted);
     c->whole_value = 0;
     EXPECT_EQ(function("PIC", 21), 9006);
-    EXPECT_NE(std::string(c->last_message), "");
+    EXPECT_STREQ(c->last_message, "Nothing is selected.");
     EXPECT_EQ(type("PIC")->has_pending_edit(c, record(), item("PIC"), 0), 0);
     EXPECT_EQ(function("PIC", -78), 0);
     EXPECT_EQ(function("PIC", 21), 0);
