@@ -558,8 +558,8 @@ void iwimsw_set_widget(pifgc c, iffih item)
             const iffr_value *value = slot_of(static_cast<const ifrc_record *>(record), item);
             const bool holds = iwim_value_holds_image(value);
             const bool same = r.stored == value && holds && r.stored_bytes == value->text && (r.source || !holds);
-            if (!same) read_picture(c, item, r, value);
-            if (!same || (a.mask & MMIV_SOURCE)) {
+            if (!same) {
+                read_picture(c, item, r, value);
                 a.mask |= MMIV_SOURCE | MMIV_SINK;
                 a.source = r.source;
                 a.sink = r.sink;
