@@ -5,10 +5,10 @@
 // into the record. A new record without a stored object gets an empty storage the first time a
 // row shows it, so that an object can be inserted.
 //
-// The rows' views are drawn views; the container's pop-up menu settings are kept in the item's
-// settings record and read from it. The item works only on the MS Windows 32 and Macintosh
-// platform kinds; on every other kind it cannot be navigated to, its rows are never sensitive
-// and its pop-up menu properties read "UNSUPPORTED".
+// The rows' views are drawn views that show the object's cached presentation; the container's
+// pop-up menu settings are kept in the item's settings record and read from it. The item works
+// only on the MS Windows 32 and Macintosh platform kinds; on every other kind it cannot be
+// navigated to, its rows are never sensitive and its pop-up menu properties read "UNSUPPORTED".
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +27,8 @@
 #include "iwed.h"
 #include "kolvane.h"
 #include "kolvane_controls.h"
+#include "kolvane_drawing.h"
+#include "mm_image.h"
 #include "media_items.h"
 #include "mm_segment.h"
 #include "ole_storage.h"
@@ -61,6 +63,9 @@ struct iwolrw {
     ILockBytes *bytes = nullptr;
     IStorage *storage = nullptr;
     IOleObject *tenant = nullptr;
+    // The object's cached presentation as a picture, and the bitmap file it is read from.
+    ui_image_source *picture = nullptr;
+    mmmm_segment *picture_file = nullptr;
 };
 struct iwol_data {
     iwol_settings settings;
@@ -79,6 +84,76 @@ const iffr_value *slot_of(const ifrc_record *record, const iffi_item *item)
 {
     return record && item->slot >= 0 && size_t(item->slot) < record->values.size() ? &record->values[size_t(item->slot)]
                                                                                   : nullptr;
+}
+
+uint32_t get32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+void put32(uint8_t *p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+// The object's presentation stream (a marker, the format 8 of a device-independent bitmap, the
+// target device, six words and the bitmap behind its length) as the bytes of a bitmap file;
+// empty when it holds no such bitmap. The stream comes with the stored object: every size is
+// checked against it.
+std::string presentation_bitmap(const uint8_t *stream, uint32_t size)
+{
+    uint64_t at = 0;
+    auto word = [&](uint32_t *out) {
+        if (at + 4 > size) return false;
+        *out = get32(stream + at);
+        at += 4;
+        return true;
+    };
+    uint32_t marker = 0, format = 0, device = 0, skip = 0, length = 0;
+    if (!stream || !word(&marker) || marker != 0xFFFFFFFFu || !word(&format) || format != 8) return {};
+    if (!word(&device) || device < 4 || at + (device - 4) > size) return {};
+    at += device - 4;
+    for (int i = 0; i < 6; ++i)
+        if (!word(&skip)) return {};
+    if (!word(&length) || length < 40 || at + length > size) return {};
+    const uint8_t *dib = stream + at;
+    const uint32_t header = get32(dib), bits = uint32_t(dib[14] | dib[15] << 8), compression = get32(dib + 16);
+    uint32_t colours = get32(dib + 32);
+    if (header < 40 || header > length || (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32))
+        return {};
+    if (colours == 0 && bits <= 8) colours = 1u << bits;
+    if (colours > 256) return {};
+    const uint64_t offset = 14ull + header + 4ull * colours + (compression == 3 && header == 40 ? 12 : 0);
+    if (offset - 14 > length) return {};
+    std::string file(14 + size_t(length), '\0');
+    auto *b = reinterpret_cast<uint8_t *>(file.data());
+    b[0] = 'B', b[1] = 'M';
+    put32(b + 2, 14 + length);
+    put32(b + 10, uint32_t(offset));
+    std::memcpy(b + 14, dib, length);
+    return file;
+}
+
+void release_picture(pifgc c, iwolrw &r)
+{
+    if (r.picture) uiimsd(toolkit(c), r.picture);
+    if (r.picture_file) mmmmsf(toolkit(c), r.picture_file);
+    r.picture = nullptr, r.picture_file = nullptr;
+}
+
+// The tenant's cached presentation read as a picture, for the row to draw.
+void read_presentation(pifgc c, iwolrw &r)
+{
+    release_picture(c, r);
+    uint32_t size = 0;
+    const uint8_t *stream = r.tenant ? r.tenant->Presentation(&size) : nullptr;
+    const std::string file = presentation_bitmap(stream, size);
+    if (file.empty()) return;
+    r.picture_file = mmmmsa(toolkit(c), uint32_t(file.size()), nullptr);
+    if (!r.picture_file) return;
+    mmmmss(toolkit(c), r.picture_file, file.data(), 0, uint32_t(file.size()));
+    mmoi_read_request q{};
+    q.mask = MMOI_RQ_VALID;
+    q.storage.kind = MMRP_SEGMENT;
+    q.storage.u.segment = r.picture_file;
+    r.picture = mmoisc(toolkit(c), &q);
+    if (r.view) uivwad(toolkit(c), r.view, nullptr);
 }
 
 // The row lets its object, storage and lock bytes (with the segment under them) go.
@@ -110,6 +185,7 @@ std::string segment_bytes(pifgc c, const iwolrw &r)
 int32_t open_object(pifgc c, iffi_item *item, iwolrw &r, ifrc_record *record)
 {
     release_object(r);
+    release_picture(c, r);
     const iffr_value *v = slot_of(record, item);
     const bool holds = iwol_value_holds_object(v);
     mmmm_segment *segment = nullptr;
@@ -132,6 +208,7 @@ int32_t open_object(pifgc c, iffi_item *item, iwolrw &r, ifrc_record *record)
         void *object = nullptr;
         if (OleLoad(r.storage, OLE_IID_OLEOBJECT, nullptr, &object) == 0) r.tenant = static_cast<IOleObject *>(object);
         r.flags &= uint16_t(~ROW_REPLACING);
+        read_presentation(c, r);
         r.shown = v->text;
     } else {
         if (StgCreateDocfileOnILockBytes(r.bytes, mode | STGM_CREATE, 0, &r.storage) != 0 || r.storage->Commit(0) != 0) {
@@ -350,8 +427,14 @@ void iwol_disable_widgets(pifgc c, iffih item)
     for (iwolrw &r : d->rows) iwit_set_sensitive(c, r.view, false);
 }
 
-// The containers' event procedure: their events go to the item-event procedures.
-int iwol_event_proc(ut_context *, ui_event *, void *) { return 0; }
+// The containers' event procedure: an expose draws the object's presentation from the view's
+// top left corner; the rest goes to the item-event procedures.
+int iwol_event_proc(ut_context *tk, ui_event *event, void *data)
+{
+    auto *r = static_cast<iwolrw *>(data);
+    if (r && r->picture && event->word[0] == UIEV_EXPOSE) uioim(tk, r->picture, nullptr, nullptr, nullptr);
+    return 0;
+}
 
 int32_t iwol_create_widgets(pifgc c, iffih item)
 {
@@ -392,6 +475,7 @@ int32_t iwol_destroy_widgets(pifgc c, iffih item)
         iwolrw &r = d->rows[size_t(row)];
         if (ifrc_record *record = iwit_row_record(c, item, row)) iwol_commit_edit(c, record, item, row);
         release_object(r);
+        release_picture(c, r);
         if (!r.view || !toolkit(c)) continue;
         ui_view_attrs v{};
         v.mask = 0x1;
@@ -436,7 +520,7 @@ void iwolsw_set_widget(pifgc c, iffih item)
         ui_view_attrs v{};
         if (geometry) iwit_place_row(c, item, row, &v);
         if (!record) {
-            if (value) release_object(r);
+            if (value) release_object(r), release_picture(c, r);
         } else if (value) {
             const iffr_value *slot = slot_of(record, item);
             const bool same = r.showing && (iwol_value_holds_object(slot) ? slot->text == r.shown : r.shown.empty());

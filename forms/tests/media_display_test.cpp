@@ -1,6 +1,6 @@
-// The media items on a private X server: a form with an image item at CROP, one at ADJUST and
-// a chart item shows on the screen what its headless raster holds, and that is the reviewed
-// picture.
+// The media items on a private X server: a form with an image item at CROP, one at ADJUST, a
+// chart item and an OLE container item whose object caches a bitmap presentation shows on the
+// screen what its headless raster holds, and that is the reviewed picture.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +11,7 @@
 
 #include "forms/module_writer.h"
 #include "forms/test_host.h"
+#include "compound_file.h"
 #include "hfk_objects.h"
 #include "ict.h"
 #include "iffix.h"
@@ -38,7 +39,7 @@ form_item_spec media(const char *name, uint32_t kind, uint32_t datatype, uint32_
     return i;
 }
 
-TEST(MediaOnADisplay, ImagesAndAChartShowTheirRastersAndTheReviewedPicture)
+TEST(MediaOnADisplay, ImagesAChartAndAnEmbeddedObjectShowTheirRasterAndTheReviewedPicture)
 {
     ASSERT_EQ(test_display().error, "");
     forms_contexts f;
@@ -50,12 +51,13 @@ TEST(MediaOnADisplay, ImagesAndAChartShowTheirRastersAndTheReviewedPicture)
     ifxc run{};
     c->current_run = &run;
     form_spec spec;
-    spec.windows = {{"ROOT_WINDOW", "Media Items", 0x800 | 0x2000, 0, 0, 330, 100}};
-    spec.canvases = {{"MAIN", 0x2 | 0x4, 330, 100, 1}};
+    spec.windows = {{"ROOT_WINDOW", "Media Items", 0x800 | 0x2000, 0, 0, 436, 100}};
+    spec.canvases = {{"MAIN", 0x2 | 0x4, 436, 100, 1}};
     form_block_spec b;
     b.name = "B";
     b.items = {media("CROPPED", IFFI_IMAGE, ICT_IMAGE, 0, 10), media("FITTED", IFFI_IMAGE, ICT_IMAGE, 1, 116),
-               media("CHART", IFFI_CHART_ITEM, ICT_GRAPHICS, 0, 222)};
+               media("CHART", IFFI_CHART_ITEM, ICT_GRAPHICS, 0, 222),
+               media("DOC", IFFI_OLE_CONTAINER, ICT_OLE, 0, 328)};
     spec.blocks = {b};
     const std::string path = module_writer().form(spec).write(scratch.path("media.fmx"));
     iffm *form = nullptr;
@@ -65,7 +67,7 @@ TEST(MediaOnADisplay, ImagesAndAChartShowTheirRastersAndTheReviewedPicture)
     ifrc_record *record = iftbf_create_record(c, form->blocks, nullptr, 1);
     ASSERT_NE(record, nullptr);
     form->blocks->runtime->current = record;
-    iffi_item *cropped = form->blocks->items, *fitted = cropped->next, *chart = fitted->next;
+    iffi_item *cropped = form->blocks->items, *fitted = cropped->next, *chart = fitted->next, *doc = chart->next;
     // Pictures made by ImageMagick: a plasma larger than the viewer, cut at CROP and fitted at
     // ADJUST.
     const std::string file = scratch.path("plasma.tif");
@@ -74,6 +76,29 @@ TEST(MediaOnADisplay, ImagesAndAChartShowTheirRastersAndTheReviewedPicture)
               "ok\n");
     std::string bytes = run_command("cat " + file);
     for (iffi_item *i : {cropped, fitted}) iffrf_assign_value(c, record, 0, i, bytes.data(), bytes.size(), 4);
+    // An embedded object whose storage caches ImageMagick's bitmap as its presentation.
+    const std::string bmp = scratch.path("mark.bmp");
+    ASSERT_EQ(run_command("convert -size 60x40 gradient:gold-navy -type TrueColor BMP3:" + bmp + " && echo ok"), "ok\n");
+    const std::string dib = run_command("cat " + bmp).substr(14);
+    std::string pres;
+    auto word = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) pres += char(v >> (8 * i));
+    };
+    word(0xFFFFFFFFu), word(8), word(4), word(1), word(0xFFFFFFFFu), word(2), word(0), word(1588), word(1058);
+    word(uint32_t(dib.size()));
+    pres += dib;
+    cf_storage *stg = cf_create_memory();
+    const uint8_t dib_class[16] = {0x16, 0x03, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
+    cf_set_class(stg, dib_class);
+    cf_stream *presentation = cf_stream_create(stg, "\x02OlePres000");
+    cf_stream_write(presentation, 0, pres.data(), pres.size());
+    cf_stream_release(presentation);
+    void *object = nullptr;
+    size_t object_size = 0;
+    ASSERT_EQ(cf_image(stg, &object, &object_size), 0);
+    iffrf_assign_value(c, record, 0, doc, static_cast<const char *>(object), object_size, 4);
+    std::free(object);
+    cf_release(stg);
     vg_context *g = iwca_graphics(c, chart);
     ASSERT_NE(g, nullptr);
     vgog_record gr{};
