@@ -17,6 +17,7 @@
 #include "item_types.h"
 #include "iw.h"
 #include "kolvane.h"
+#include "media_items.h"
 
 namespace {
 constexpr int32_t kPostChange = 63, kWhenValidateItem = 110;
@@ -194,6 +195,7 @@ void iw_register_item_types(pifgc c, int32_t text_items)
     for (int32_t type : {IFFI_CHECKBOX, IFFI_DISPLAY_ITEM, IFFI_BUTTON, IFFI_RADIO_GROUP, IFFI_LIST})
         iffix_register_item_type(c, type, iw_item_type_row(type));
     if (text_items) iffix_register_item_type(c, IFFI_TEXT_ITEM, iw_item_type_row(IFFI_TEXT_ITEM));
+    iw_register_media_item_types(c);
 }
 
 size_t iwit_value_length(const iffi_item *item)
