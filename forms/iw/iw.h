@@ -100,6 +100,9 @@ struct iw_screen {
     std::vector<void *> window_views;
     iwwn *current_window = nullptr;
     iw_mouse mouse;
+    // Set while the toolkit focus stays where the operator put it (the next screen
+    // synchronisation leaves it there).
+    bool keep_focus = false;
     pifgc engine = nullptr;
     bool built = false;
 };

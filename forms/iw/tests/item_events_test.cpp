@@ -1,0 +1,253 @@
+// The item event procedures on a form loaded from a module with the toolkit running headless:
+// events delivered to the item views become queued engine work (trigger frames, "mouse" steps,
+// pending window events), refused cursor moves beep and keep the focus, and the item display
+// services answer by their tables.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "forms/module_writer.h"
+#include "forms/test_host.h"
+#include "ict.h"
+#include "iffix.h"
+#include "iftbf.h"
+#include "ifz.h"
+#include "ifzmac.h"
+#include "item_events.h"
+#include "item_types.h"
+#include "iw.h"
+#include "kolvane.h"
+#include "win.h"
+
+namespace {
+
+form_item_spec typed(const char *name, uint32_t kind, uint32_t x)
+{
+    form_item_spec i;
+    i.name = name, i.kind = kind, i.datatype = ICT_CHAR, i.width = 10, i.canvas = "MAIN";
+    i.x = x, i.display_width = 100, i.display_height = 20;
+    if (kind == IFFI_BUTTON) i.label = "Press";
+    return i;
+}
+
+struct ItemEvents : ::testing::Test {
+    void SetUp() override
+    {
+        ASSERT_TRUE(f.ready());
+        c = f.engine;
+        ASSERT_EQ(icvbaf_start_ui(f.common, 0x36F, 0, nullptr, "Items", nullptr, nullptr, 1), 0);
+        iw_register_item_types(c, 1);
+        c->current_run = &run;
+        ASSERT_EQ(ifzmac_register_body(
+                      c, "log",
+                      [](pifgc, ifmc *frame, void *data) {
+                          static_cast<std::vector<int32_t> *>(data)->push_back(frame->trigger->kind);
+                          return 0;
+                      },
+                      &fired),
+                  0);
+    }
+    void TearDown() override
+    {
+        ifzmac_pop_all_frames(c);
+        ifzmac_free_bodies(c);
+        // The events queued for the engine, which these tests do not run.
+        while (ifztma_event *e = run.pending_events) {
+            run.pending_events = e->next;
+            ifzmsg_free(c, e);
+        }
+        if (form) iffix_close_form(c, form);
+        icvbaf_shutdown_ui(f.common);
+    }
+    // One block of two rows (TEXT, the button PRESS and the display item SHOW) with the given
+    // triggers, two records, the cursor on TEXT in the first.
+    void load(const std::vector<form_trigger_list_spec> &triggers, int32_t mouse_limit = 0)
+    {
+        form_spec spec;
+        spec.windows = {{"ROOT_WINDOW", "Items", 0x800 | 0x2000, 0, 0, 640, 480}};
+        spec.canvases = {{"MAIN", 0x2 | 0x4, 640, 480, 1}};
+        spec.trigger_lists = triggers;
+        form_block_spec b;
+        b.name = "B";
+        b.records_displayed = 2;
+        b.items = {typed("TEXT", IFFI_TEXT_ITEM, 0), typed("PRESS", IFFI_BUTTON, 200),
+                   typed("SHOW", IFFI_DISPLAY_ITEM, 400)};
+        spec.blocks = {b};
+        const std::string path = module_writer().form(spec).write(scratch.path("events.fmx"));
+        ASSERT_EQ(iffix_load_form(c, &form, &image, path.c_str(), &run), 0) << c->last_message;
+        c->ifgc_cfm = form;
+        ifzmac_attach_trigger_lists(c, form);
+        form->mouse_limit = mouse_limit;
+        run.form = form;
+        block = form->blocks;
+        for (int k = 0; k < 2; ++k) ASSERT_NE(iftbf_create_record(c, block, nullptr, 1), nullptr);
+        block->runtime->current = block->runtime->records[0];
+        for (iwvch &v : form->screen->canvases) iwwn_create_item_widgets(c, &v);
+        ASSERT_EQ(ifzmac_init_frames(c), 0);
+        run.block = block;
+        run.item = item("TEXT");
+        run.record = block->runtime->records[0];
+    }
+    iffi_item *item(const char *name)
+    {
+        for (iffi_item *i = block->items; i; i = i->next == block->items ? nullptr : i->next)
+            if (std::strcmp(i->name, name) == 0) return i;
+        return nullptr;
+    }
+    ui_view *view(const char *name, int32_t row)
+    {
+        const iffix_item_type *t = iffix_item_type_of(c, item(name));
+        return t->row_widget(c, block->runtime->records[size_t(row)], item(name), row);
+    }
+    int deliver(const char *name, int32_t row, uint32_t code, uintptr_t word2 = 0)
+    {
+        ui_event e{};
+        e.word[0] = code;
+        e.word[1] = reinterpret_cast<uintptr_t>(view(name, row));
+        e.word[2] = word2;
+        return uiedvw(f.common->application, view(name, row), &e);
+    }
+    // The codes of the steps queued in the top frame.
+    std::vector<int32_t> top_steps()
+    {
+        std::vector<int32_t> codes;
+        for (ifmi *s = run.frames && run.frames->hifmi_head ? run.frames->hifmi_head->next : nullptr; s; s = s->next)
+            codes.push_back(s->ifmi_ccd);
+        return codes;
+    }
+    forms_contexts f;
+    forms_scratch scratch;
+    pifgc c = nullptr;
+    ifxc run{};
+    iffm *form = nullptr;
+    sif_image *image = nullptr;
+    ifbk *block = nullptr;
+    std::vector<int32_t> fired;
+};
+
+TEST(ItemDisplayServices, PatternNamesAndEditorSizes)
+{
+    EXPECT_STREQ(iwed_pattern_name(255), "transparent");
+    EXPECT_STREQ(iwed_pattern_name(200), "weave3");
+    EXPECT_STREQ(iwed_pattern_name(1), "solid");
+    const struct {
+        int32_t maximum, columns, rows;
+    } cases[] = {{30, 30, 1}, {60, 60, 1}, {61, 60, 2}, {120, 60, 3}, {400, 60, 6}};
+    for (const auto &k : cases) {
+        int32_t columns = 0, rows = 0;
+        iweieh_editor_size(k.maximum, &columns, &rows);
+        EXPECT_EQ(columns, k.columns) << k.maximum;
+        EXPECT_EQ(rows, k.rows) << k.maximum;
+    }
+}
+
+TEST(ItemDisplayServices, StoredValueTextsFallBackOnlyWhenAbsent)
+{
+    const iwed_value_text given{true, "A", "D"}, empty{true, "", "D"}, absent{false, nullptr, "D"},
+        none{false, nullptr, ""};
+    EXPECT_STREQ(iwed_list_value_text(&given), "A");
+    EXPECT_EQ(iwed_list_value_text(&empty), nullptr);
+    EXPECT_STREQ(iwed_item_default_text(&absent), "D");
+    EXPECT_EQ(iwed_item_default_text(&none), nullptr);
+    iwed_editor e;
+    e.flags = 0x12;
+    e.numbers[1] = 7;
+    EXPECT_TRUE(iwed_editor_has_flag(&e, 0x10));
+    EXPECT_FALSE(iwed_editor_has_flag(&e, 0x1));
+    EXPECT_EQ(iwed_editor_number(&e, 9), 7);
+}
+
+TEST_F(ItemEvents, WhenWindowResizedQueuesItsPendingCode)
+{
+    load({{"", "", {{115, 0, "log"}}}});
+    c->common->icgc_flg |= IW_KEEP_LOOP;
+    EXPECT_EQ(iwwnxo_queue_window_trigger(c, 115, 1), 1);
+    ASSERT_NE(run.pending_events, nullptr);
+    EXPECT_EQ(run.pending_events->code, 4120);
+    EXPECT_EQ(run.pending_events->window, 1);
+    EXPECT_EQ(c->pending_kind, 3);
+    EXPECT_EQ(c->pending_code, -3);
+    c->common->icgc_flg &= ~IW_KEEP_LOOP;
+    // No WHEN-WINDOW-CLOSED trigger: nothing is queued.
+    EXPECT_EQ(iwwnxo_queue_window_trigger(c, 112, 1), 0);
+    EXPECT_EQ(run.pending_events->next, nullptr);
+}
+
+TEST_F(ItemEvents, AClickOnTheCurrentPlaceQueuesNothing)
+{
+    load({});
+    ifmc *top = run.frames;
+    EXPECT_EQ(iw_mouse_navigate(c, item("TEXT"), 1, nullptr, 1), 0);
+    EXPECT_EQ(run.frames, top);
+    // Another item of the same record: a "mouse" step is queued for the engine.
+    EXPECT_EQ(iw_mouse_navigate(c, item("PRESS"), 1, nullptr, 1), 0);
+    ASSERT_NE(run.frames, top);
+    EXPECT_EQ(top_steps(), std::vector<int32_t>{-55});
+    EXPECT_EQ(c->pending_kind, 3);
+    EXPECT_EQ(c->pending_code, -3);
+}
+
+TEST_F(ItemEvents, AClickOnAnotherRecordUnderARecordLimitBeepsAndKeepsTheFocus)
+{
+    load({}, 2);
+    ifmc *top = run.frames;
+    const int beeps = win_beep_count();
+    EXPECT_EQ(iw_mouse_navigate(c, item("TEXT"), 2, nullptr, 1), 1);
+    EXPECT_EQ(win_beep_count(), beeps + 1);
+    EXPECT_EQ(run.frames, top);
+    EXPECT_EQ(run.item, item("TEXT"));
+    // The same record stays allowed.
+    EXPECT_EQ(iw_mouse_navigate(c, item("PRESS"), 1, nullptr, 1), 0);
+    EXPECT_NE(run.frames, top);
+}
+
+TEST_F(ItemEvents, APressFiresWhenButtonPressedAndMovesTheCursor)
+{
+    load({{"B", "PRESS", {{90, 0, "log"}}}});
+    ifmc *top = run.frames;
+    deliver("PRESS", 1, UIEV_BUTTON_PRESSED);
+    // The trigger's frame and the cursor move are queued, not run.
+    EXPECT_TRUE(fired.empty());
+    ASSERT_NE(run.frames, top);
+    int32_t triggers = 0;
+    for (ifmc *fr = run.frames; fr && fr != top; fr = fr->below)
+        if (fr->trigger && fr->trigger->kind == 90) ++triggers;
+    EXPECT_EQ(triggers, 1);
+    EXPECT_EQ(c->pending_code, -3);
+}
+
+TEST_F(ItemEvents, AReplayedPressRecordedAsKeyCountsAsAKeyboardPress)
+{
+    load({{"B", "PRESS", {{90, 0, "log"}}}});
+    c->ifgc_flg |= IFGC_PLAYING;
+    const auto mouse_steps = [&] {
+        int32_t n = 0;
+        for (ifmc *fr = run.frames; fr; fr = fr->below)
+            for (ifmi *s = fr->hifmi_head; s; s = s->next) n += s->ifmi_ccd == -55;
+        return n;
+    };
+    deliver("PRESS", 1, IW_REPLAY_VALUE, reinterpret_cast<uintptr_t>("KEY"));
+    EXPECT_EQ(mouse_steps(), 0) << "a key press leaves the cursor where it is";
+    deliver("PRESS", 1, IW_REPLAY_VALUE, reinterpret_cast<uintptr_t>("MOUSE"));
+    EXPECT_EQ(mouse_steps(), 1) << "a replayed click moves the cursor to the button";
+    c->ifgc_flg &= ~IFGC_PLAYING;
+}
+
+TEST_F(ItemEvents, DisplayItemsWithoutMouseTriggersIgnorePointerEvents)
+{
+    load({});
+    for (uint32_t code : {UIEV_BUTTON_DOWN, UIEV_BUTTON_UP, UIEV_MOTION, UIEV_FOCUS_IN, UIEV_FOCUS_OUT})
+        deliver("SHOW", 0, code);
+    EXPECT_EQ(run.pending_events, nullptr);
+    TearDown();
+    form = nullptr;
+    SetUp();
+    load({{"B", "SHOW", {{80, 0, "log"}}}});
+    deliver("SHOW", 0, UIEV_BUTTON_DOWN);
+    ASSERT_NE(run.pending_events, nullptr);
+    EXPECT_EQ(run.pending_events->trigger_kind, 80);
+}
+
+}  // namespace
