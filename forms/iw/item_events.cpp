@@ -184,6 +184,7 @@ int32_t iw_mouse_navigate(pifgc c, iffi_item *item, int32_t record, const iw_slo
         ifmi *cursor = frame->hifmi_head;
         const char *text = step;
         ifkint_parse_steps(c, &cursor, &text);
+        frame->position = frame->hifmi_head;
         if (leave_loop) iw_leave_loop(c);
         return 0;
     }
@@ -248,7 +249,9 @@ int32_t iw_queue_item_action(pifgc c, iffi_item *item, int32_t record, int32_t n
     if (with_text) add(ifma_new_text_arg(c, text ? text : "", text ? std::strlen(text) : 0));
     if (!chain) return ifzmsg_issue(c, 61);
     ifmi *cursor = frame->hifmi_head;
-    return iftm_push_entry(c, &cursor, kDeferredAction, chain);
+    const int32_t status = iftm_push_entry(c, &cursor, kDeferredAction, chain);
+    frame->position = frame->hifmi_head;
+    return status;
 }
 
 void iw_key_event(pifgc c, ui_event *event, iffi_item *item, int32_t all_platforms)
