@@ -17,6 +17,7 @@
 #include "iffix.h"
 #include "ifkzqn.h"
 #include "item_types.h"
+#include "iq.h"
 #include "ifz.h"
 #include "ifzmac.h"
 #include "ifzsys.h"
@@ -311,6 +312,52 @@ void iw_assert_replay(pifgc c, const char *source)
     if (c->ifgc_flg & IFGC_PLAYING) return;
     std::fprintf(stderr, "%s: assertion failed: ((((pifgc)->ifgc_flg)&((((ifgcf)0x01000000)))) != 0)\n", source);
     std::abort();
+}
+
+int32_t iw_begin_change(pifgc c, iffi_item *item, ifrc_record *record)
+{
+    ifbk *block = iffix_item_block(c, item);
+    if (!block || !block->runtime || record == &block->runtime->query_record) return 0;
+    // A record read from the database is locked and marked before its first change.
+    if ((record->flags & 0x8) || !(record->flags & 0x4)) return 0;
+    return ifkupd_begin_change(c, block, record, item, 1, 1, 1);
+}
+
+bool iw_view_focused(pifgc c, const iw_slot &slot)
+{
+    ut_context *tk = toolkit(c);
+    ui_window *w = tk && slot.view ? uivwgw(tk, slot.view) : nullptr;
+    return w && uifso(tk, w) == slot.view;
+}
+
+bool iw_windowless(pifgc c, const iffi_item *item)
+{
+    iwvch *canvas = iwwn_item_canvas(c, item);
+    return canvas && (canvas->flags & IWVC_IN_ROOT);
+}
+
+bool iw_is_current(pifgc c, const iffi_item *item, const void *record)
+{
+    iffi_item *current = nullptr;
+    const void *current_record = nullptr;
+    return iw_current_place(c, &current, &current_record) && current == item && current_record == record;
+}
+
+void iw_record_click(pifgc c, const iw_slot &slot, const char *text)
+{
+    if (!(c->ifgc_flg & IFGC_RECORDING) || !c->ifgc_cfm) return;
+    iqfint_record_event(c, c->ifgc_cfm, iffix_item_block(c, slot.item), slot.item, iw_slot_record_number(c, slot),
+                        text);
+}
+
+int32_t iw_apply_item_action(pifgc c, iffi_item *item, ifrc_record *record, int32_t number, const char *text)
+{
+    (void)text;
+    switch (item->kind_word) {
+    case IFFI_CHECKBOX: return iwcb_apply_action(c, item, record, number);
+    case IFFI_LIST: return iwls_choose(c, item, iwit_record_row(c, item, record), number);
+    default: return 1;
+    }
 }
 
 // ---- display items

@@ -91,9 +91,27 @@ void iw_assert_replay(pifgc c, const char *source);
 void iw_keep_focus(pifgc c, bool on);
 bool iw_keeps_focus(pifgc c);
 
+// The change of a record's value begun (the database record locked): 0, or the refusal.
+int32_t iw_begin_change(pifgc c, iffi_item *item, ifrc_record *record);
+// Whether the slot's view holds its window's focus, the item's canvas has no window of its
+// own, and the item and record are the engine's current ones.
+bool iw_view_focused(pifgc c, const iw_slot &slot);
+bool iw_windowless(pifgc c, const iffi_item *item);
+bool iw_is_current(pifgc c, const iffi_item *item, const void *record);
+// Writes the operator event of the slot (its record, and a value text or none) while recording.
+void iw_record_click(pifgc c, const iw_slot &slot, const char *text);
+// The queued change of an item's value in a record carried out once the cursor is there
+// (check boxes: 1 checked, 0 unchecked; radio groups: the button's index; list items: the
+// element's index, or the typed text of a combo box): 0, or 1 when the item takes none.
+int32_t iw_apply_item_action(pifgc c, iffi_item *item, ifrc_record *record, int32_t number, const char *text);
+
 // ---- item event procedures (the user datum: the row's slot)
 int iw_display_item_event(ut_context *toolkit, ui_event *event, void *slot);
 int iwpbeh_button_event(ut_context *toolkit, ui_event *event, void *row);
+int iw_check_box_event(ut_context *toolkit, ui_event *event, void *row);
+// The check box toggled by the operator: 1 taken (or refused with message 429), 0 undone.
+int32_t iwcb_check_box_changed(pifgc c, iw_slot *slot, int32_t checked);
+int32_t iwcb_apply_action(pifgc c, iffi_item *item, ifrc_record *record, int32_t checked);
 // A press of the slot's button (by mouse or by key): 1 taken, 0 when the slot shows no record.
 int32_t iwpb_button_pressed(pifgc c, iw_slot *slot, int32_t by_mouse);
 

@@ -72,8 +72,11 @@ struct ItemEvents : ::testing::Test {
         form_block_spec b;
         b.name = "B";
         b.records_displayed = 2;
+        form_item_spec flag = typed("FLAG", IFFI_CHECKBOX, 520);
+        flag.width = 1, flag.label = "Paid";
+        flag.elements = {form_item_spec::element{"", "", "Y"}, form_item_spec::element{"", "", "N"}};
         b.items = {typed("TEXT", IFFI_TEXT_ITEM, 0), typed("PRESS", IFFI_BUTTON, 200),
-                   typed("SHOW", IFFI_DISPLAY_ITEM, 400)};
+                   typed("SHOW", IFFI_DISPLAY_ITEM, 400), flag};
         spec.blocks = {b};
         const std::string path = module_writer().form(spec).write(scratch.path("events.fmx"));
         ASSERT_EQ(iffix_load_form(c, &form, &image, path.c_str(), &run), 0) << c->last_message;
@@ -96,6 +99,7 @@ struct ItemEvents : ::testing::Test {
             if (std::strcmp(i->name, name) == 0) return i;
         return nullptr;
     }
+    const iffix_item_type *type_of(const char *name) { return iffix_item_type_of(c, item(name)); }
     ui_view *view(const char *name, int32_t row)
     {
         const iffix_item_type *t = iffix_item_type_of(c, item(name));
@@ -108,6 +112,19 @@ struct ItemEvents : ::testing::Test {
         e.word[1] = reinterpret_cast<uintptr_t>(view(name, row));
         e.word[2] = word2;
         return uiedvw(f.common->application, view(name, row), &e);
+    }
+    std::string value(const char *name, int32_t k)
+    {
+        return iwit_value_text(block->runtime->records[size_t(k)], item(name));
+    }
+    bool shows_checked(int32_t row) { return iwcb_row_checked(c, item("FLAG"), row) == 1; }
+    // The codes of every step queued above the frame.
+    std::vector<int32_t> queued_steps(ifmc *below)
+    {
+        std::vector<int32_t> codes;
+        for (ifmc *fr = run.frames; fr && fr != below; fr = fr->below)
+            for (ifmi *s = fr->hifmi_head ? fr->hifmi_head->next : nullptr; s; s = s->next) codes.push_back(s->ifmi_ccd);
+        return codes;
     }
     // The codes of the steps queued in the top frame.
     std::vector<int32_t> top_steps()
@@ -248,6 +265,55 @@ TEST_F(ItemEvents, DisplayItemsWithoutMouseTriggersIgnorePointerEvents)
     deliver("SHOW", 0, UIEV_BUTTON_DOWN);
     ASSERT_NE(run.pending_events, nullptr);
     EXPECT_EQ(run.pending_events->trigger_kind, 80);
+}
+
+TEST_F(ItemEvents, ACheckBoxToggledInTheCurrentRecordTakesItsValue)
+{
+    load({{"B", "FLAG", {{91, 0, "log"}}}});
+    run.item = item("FLAG");
+    ifmc *top = run.frames;
+    deliver("FLAG", 0, UIEV_CHECKBOX_CHANGED, 1);
+    EXPECT_EQ(value("FLAG", 0), "Y");
+    ASSERT_NE(run.frames, top);
+    EXPECT_EQ(run.frames->trigger ? run.frames->trigger->kind : 0, 91) << "WHEN-CHECKBOX-CHANGED is queued";
+    EXPECT_TRUE(fired.empty());
+}
+
+TEST_F(ItemEvents, ACheckBoxOnAnotherRecordShowsItsOldStateUntilTheEngineHasMoved)
+{
+    load({{"B", "FLAG", {{91, 0, "log"}}}});
+    ifmc *top = run.frames;
+    deliver("FLAG", 1, UIEV_CHECKBOX_CHANGED, 1);
+    EXPECT_FALSE(shows_checked(1));
+    EXPECT_EQ(value("FLAG", 1), "");
+    // The cursor move runs first, then the change, then the trigger.
+    EXPECT_EQ(queued_steps(top), (std::vector<int32_t>{-55, -81}));
+    // Once the cursor is there the queued change is carried out.
+    EXPECT_EQ(iw_apply_item_action(c, item("FLAG"), block->runtime->records[1], 1, nullptr), 0);
+    EXPECT_EQ(value("FLAG", 1), "Y");
+    EXPECT_TRUE(shows_checked(1));
+}
+
+TEST_F(ItemEvents, ASecondClickInEnterQueryModeClearsTheCriterion)
+{
+    load({});
+    run.item = item("FLAG");
+    block->runtime->query_mode = 1;
+    run.query_state = 1;
+    run.record = &block->runtime->query_record;
+    ui_event press{};
+    press.word[0] = UIEV_BUTTON_DOWN, press.word[1] = reinterpret_cast<uintptr_t>(view("FLAG", 0)), press.word[5] = 1;
+    const auto click = [&](uintptr_t state) {
+        uiedvw(f.common->application, view("FLAG", 0), &press);
+        deliver("FLAG", 0, UIEV_CHECKBOX_CHANGED, state);
+    };
+    click(1);
+    EXPECT_EQ(iwit_value_text(&block->runtime->query_record, item("FLAG")), "Y");
+    EXPECT_EQ(type_of("FLAG")->skip_in_query(c, item("FLAG")), 0) << "the box takes part in the query";
+    click(0);
+    EXPECT_EQ(type_of("FLAG")->skip_in_query(c, item("FLAG")), 1) << "the criterion is gone";
+    block->runtime->query_mode = 0;
+    run.query_state = 0;
 }
 
 }  // namespace
