@@ -19,6 +19,8 @@
 #include "item_types.h"
 #include "iw.h"
 #include "kolvane.h"
+#include "kolvane_controls.h"
+#include "text_widgets.h"
 #include "win.h"
 
 namespace {
@@ -75,8 +77,10 @@ struct ItemEvents : ::testing::Test {
         form_item_spec flag = typed("FLAG", IFFI_CHECKBOX, 520);
         flag.width = 1, flag.label = "Paid";
         flag.elements = {form_item_spec::element{"", "", "Y"}, form_item_spec::element{"", "", "N"}};
+        form_item_spec code = typed("CODE", IFFI_TEXT_ITEM, 0);
+        code.y = 40, code.width = 3, code.type_flags = 0x2;  // auto-skip
         b.items = {typed("TEXT", IFFI_TEXT_ITEM, 0), typed("PRESS", IFFI_BUTTON, 200),
-                   typed("SHOW", IFFI_DISPLAY_ITEM, 400), flag};
+                   typed("SHOW", IFFI_DISPLAY_ITEM, 400), flag, code};
         spec.blocks = {b};
         const std::string path = module_writer().form(spec).write(scratch.path("events.fmx"));
         ASSERT_EQ(iffix_load_form(c, &form, &image, path.c_str(), &run), 0) << c->last_message;
@@ -314,6 +318,64 @@ TEST_F(ItemEvents, ASecondClickInEnterQueryModeClearsTheCriterion)
     EXPECT_EQ(type_of("FLAG")->skip_in_query(c, item("FLAG")), 1) << "the criterion is gone";
     block->runtime->query_mode = 0;
     run.query_state = 0;
+}
+
+struct TextEvents : ItemEvents {
+    // Puts a text into CODE's first row as typing would, and reports the change.
+    void type(const std::string &text, uint32_t code = UIEV_FIELD_CHANGED)
+    {
+        if (code == UIEV_FIELD_CHANGED) iwtx_set_text(f.common->application, view("CODE", 0), false, text);
+        deliver("CODE", 0, code, reinterpret_cast<uintptr_t>(text.c_str()));
+    }
+    std::string shown() { return iwtx_text(f.common->application, view("CODE", 0), false); }
+    int32_t skips(ifmc *below)
+    {
+        int32_t n = 0;
+        for (int32_t step : queued_steps(below)) n += step == 1;
+        return n;
+    }
+};
+
+TEST_F(TextEvents, TheLastAllowedCharacterOfAnAutoSkipItemMovesOnOnce)
+{
+    load({});
+    run.item = item("CODE");
+    ifmc *top = run.frames;
+    type("ab");
+    EXPECT_EQ(skips(top), 0);
+    type("abc");
+    EXPECT_EQ(skips(top), 1);
+    EXPECT_EQ(c->pending_code, -3);
+    type("abc");
+    EXPECT_EQ(skips(top), 1) << "the skip is asked once";
+    // What was typed reaches the record when the cursor leaves the item.
+    EXPECT_EQ(type_of("CODE")->commit_edit(c, block->runtime->records[0], item("CODE"), 0), 0);
+    EXPECT_EQ(value("CODE", 0), "abc");
+}
+
+TEST_F(TextEvents, TypingBeyondTheMaximumPutsThePreviousTextBack)
+{
+    load({});
+    run.item = item("CODE");
+    type("ab");
+    ui_field_attrs a{};
+    a.mask = 0x10;  // the field's own limit lifted, as a paste past it would
+    a.maxlen = 10;
+    uifis(f.common->application, view("CODE", 0), &a);
+    type("abcd");
+    EXPECT_EQ(shown(), "ab");
+}
+
+TEST_F(TextEvents, AReplayedAutoSkipTextSkipsThoughShorter)
+{
+    load({});
+    run.item = item("CODE");
+    ifmc *top = run.frames;
+    c->ifgc_flg |= IFGC_PLAYING;
+    type("a", IW_REPLAY_AUTOSKIP);
+    c->ifgc_flg &= ~IFGC_PLAYING;
+    EXPECT_EQ(shown(), "a");
+    EXPECT_EQ(skips(top), 1);
 }
 
 }  // namespace
