@@ -656,23 +656,6 @@ iwcbrw *row_of_slot(iw_slot *slot) { return row_of(slot->item, slot->row); }
 
 }  // namespace
 
-int32_t iwcb_apply_action(pifgc c, iffi_item *item, ifrc_record *record, int32_t checked)
-{
-    const int32_t row = iwit_record_row(c, item, record);
-    iwcbrw *r = row_of(item, row);
-    if (!r || !record) return 1;
-    if (!iffix_item_changeable(c, record, item)) {
-        ifzmsg_issue(c, 1);
-        show_state(c, *r, r->flags & ROW_CHECKED);
-        return 1;
-    }
-    if (iw_begin_change(c, item, record)) {
-        show_state(c, *r, r->flags & ROW_CHECKED);
-        return 1;
-    }
-    return change_state(c, record, item, row, checked != 0);
-}
-
 int32_t iwcb_check_box_changed(pifgc c, iw_slot *slot, int32_t checked)
 {
     iffi_item *item = slot->item;

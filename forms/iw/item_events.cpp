@@ -352,12 +352,15 @@ void iw_record_click(pifgc c, const iw_slot &slot, const char *text)
 
 int32_t iw_apply_item_action(pifgc c, iffi_item *item, ifrc_record *record, int32_t number, const char *text)
 {
-    (void)text;
-    switch (item->kind_word) {
-    case IFFI_CHECKBOX: return iwcb_apply_action(c, item, record, number);
-    case IFFI_LIST: return iwls_choose(c, item, iwit_record_row(c, item, record), number);
-    default: return 1;
-    }
+    // The item type's own deferred-change function: the item's name, the record, the number
+    // and the text, as the runtime function's arguments.
+    const iffix_item_type *type = iffix_item_type_of(c, item);
+    if (!type || !type->do_function || !record) return 1;
+    char number_text[16];
+    std::snprintf(number_text, sizeof number_text, "%d", int(number));
+    const char *arguments[4] = {item->name, "", number_text, text};
+    return type->do_function(c, record, item, iwit_record_row(c, item, record), kDeferredAction, arguments,
+                             text ? 4 : 3);
 }
 
 // ---- display items

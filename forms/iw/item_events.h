@@ -111,7 +111,11 @@ int iwpbeh_button_event(ut_context *toolkit, ui_event *event, void *row);
 int iw_check_box_event(ut_context *toolkit, ui_event *event, void *row);
 // The check box toggled by the operator: 1 taken (or refused with message 429), 0 undone.
 int32_t iwcb_check_box_changed(pifgc c, iw_slot *slot, int32_t checked);
-int32_t iwcb_apply_action(pifgc c, iffi_item *item, ifrc_record *record, int32_t checked);
+int iwrdeh_radio_event(ut_context *toolkit, ui_event *event, void *button);
+// The button (by index) chosen by the operator: 1 taken, 0 undone (the button back off).
+int32_t iwrd_radio_changed(pifgc c, iw_slot *slot, int32_t button);
+// Every button of a row shows the group's chosen one, which gets the focus.
+void iwrd_sync_buttons(pifgc c, iffi_item *item, int32_t row);
 // A press of the slot's button (by mouse or by key): 1 taken, 0 when the slot shows no record.
 int32_t iwpb_button_pressed(pifgc c, iw_slot *slot, int32_t by_mouse);
 

@@ -79,8 +79,12 @@ struct ItemEvents : ::testing::Test {
         flag.elements = {form_item_spec::element{"", "", "Y"}, form_item_spec::element{"", "", "N"}};
         form_item_spec code = typed("CODE", IFFI_TEXT_ITEM, 0);
         code.y = 40, code.width = 3, code.type_flags = 0x2;  // auto-skip
+        form_item_spec answer = typed("ANSWER", IFFI_RADIO_GROUP, 200);
+        answer.y = 80, answer.width = 5;
+        answer.elements = {form_item_spec::element{"YES", "Yes", "YES", 0, 0, 60, 20},
+                           form_item_spec::element{"NO", "No", "NO", 70, 0, 60, 20}};
         b.items = {typed("TEXT", IFFI_TEXT_ITEM, 0), typed("PRESS", IFFI_BUTTON, 200),
-                   typed("SHOW", IFFI_DISPLAY_ITEM, 400), flag, code};
+                   typed("SHOW", IFFI_DISPLAY_ITEM, 400), flag, code, answer};
         spec.blocks = {b};
         const std::string path = module_writer().form(spec).write(scratch.path("events.fmx"));
         ASSERT_EQ(iffix_load_form(c, &form, &image, path.c_str(), &run), 0) << c->last_message;
@@ -318,6 +322,37 @@ TEST_F(ItemEvents, ASecondClickInEnterQueryModeClearsTheCriterion)
     EXPECT_EQ(type_of("FLAG")->skip_in_query(c, item("FLAG")), 1) << "the criterion is gone";
     block->runtime->query_mode = 0;
     run.query_state = 0;
+}
+
+TEST_F(ItemEvents, ARadioButtonChosenInARecordThatMayNotChangeGoesBackOff)
+{
+    load({{"B", "ANSWER", {{104, 0, "log"}}}});
+    run.item = item("ANSWER");
+    const auto chosen = [&] {
+        ui_radio_attrs a{};
+        a.mask = 0x2;
+        uirdg(f.common->application, view("ANSWER", 0), &a);
+        return a.value;
+    };
+    const auto choose = [&] {
+        ui_radio_attrs a{};
+        a.mask = 0x2, a.value = 1;
+        uirds(f.common->application, view("ANSWER", 0), &a);
+        deliver("ANSWER", 0, UIEV_RADIO_CHECKED);
+    };
+    item("ANSWER")->iffi_flg &= ~IFFI_INSERT_ALLOWED;
+    ifmc *top = run.frames;
+    choose();
+    EXPECT_EQ(chosen(), 0);
+    EXPECT_EQ(value("ANSWER", 0), "");
+    EXPECT_EQ(c->last_issued, 1) << c->last_message;
+    EXPECT_EQ(run.frames, top) << "no WHEN-RADIO-CHANGED for a refused change";
+    item("ANSWER")->iffi_flg |= IFFI_INSERT_ALLOWED;
+    choose();
+    EXPECT_EQ(chosen(), 1);
+    EXPECT_EQ(value("ANSWER", 0), "YES");
+    ASSERT_NE(run.frames, top);
+    EXPECT_EQ(run.frames->trigger ? run.frames->trigger->kind : 0, 104);
 }
 
 struct TextEvents : ItemEvents {
