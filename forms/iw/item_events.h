@@ -116,6 +116,9 @@ int iwrdeh_radio_event(ut_context *toolkit, ui_event *event, void *button);
 int32_t iwrd_radio_changed(pifgc c, iw_slot *slot, int32_t button);
 // Every button of a row shows the group's chosen one, which gets the focus.
 void iwrd_sync_buttons(pifgc c, iffi_item *item, int32_t row);
+int iwlseh_list_event(ut_context *toolkit, ui_event *event, void *row);
+// An element chosen (or activated) by the operator: 1 taken, 0 undone (the old choice shown).
+int32_t iwls_list_changed(pifgc c, iw_slot *slot, int32_t index, int32_t activated);
 // A press of the slot's button (by mouse or by key): 1 taken, 0 when the slot shows no record.
 int32_t iwpb_button_pressed(pifgc c, iw_slot *slot, int32_t by_mouse);
 

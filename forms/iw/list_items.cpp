@@ -16,7 +16,10 @@
 #include "ifkzqn.h"
 #include "ifz.h"
 #include "ifzsys.h"
+#include "item_events.h"
 #include "item_types.h"
+#include "ifzmac.h"
+#include "iq.h"
 #include "iw.h"
 #include "kolvane.h"
 #include "kolvane_controls.h"
@@ -39,11 +42,16 @@ struct iwls_element {
     std::string label;
     ifdff_default value{};
 };
+// Event state of a row: a follow-up posted after the pop list closed.
+enum : uint16_t { SLOT_FOLLOW_UP = 0x1000 };
+
 struct iwlsrw {
     uint16_t flags = 0, applied = ROW_ENABLED;
     uint8_t status = 0;
     int32_t selected = -1;
     ui_view *view = nullptr;
+    uint16_t state = 0;
+    iw_slot slot;
 };
 struct iwls_data {
     uint8_t style = POP_LIST;
@@ -392,7 +400,11 @@ int32_t iwls_create_widgets(pifgc c, iffih item)
         iwlsrw &r = d->rows[size_t(row)];
         if (r.view) continue;
         ui_view_attrs v{};
-        v.mask = 0x400 | 0x1000;
+        v.mask = 0x1 | 0x400 | 0x1000 | 0x2000;
+        v.mode = 2;
+        r.slot = iw_slot{c, item, nullptr, row};
+        v.callback = iwlseh_list_event;
+        v.user_data = &r;
         v.enabled = (item->iffi_flg & IFFI_ENABLED) ? 1 : 0;
         iwit_place_row(c, item, row, &v);
         r.flags = ROW_SENSITIVE | ROW_REDISPLAY;
@@ -414,6 +426,7 @@ int32_t iwls_create_widgets(pifgc c, iffih item)
             a.items = items;
             r.view = uitlc(tk, parent, &v, &a);
         }
+        r.slot.view = r.view;
         if (!r.view) status = 1;
         else if (item->iffi_flg & IFFI_DISPLAYED) {
             uivwmp(tk, r.view);
@@ -743,4 +756,226 @@ int32_t iwls_choose(pifgc c, iffi_item *item, int32_t row, int32_t index)
         return status;
     }
     return iwlssf_commit_edit(c, iwit_row_record(c, item, row), item, row);
+}
+
+// ---- the list item's events
+
+namespace {
+
+// The control shows the row's choice again (its last read selection, or the record's).
+void show_selection(pifgc c, iffi_item *item, iwlsrw &r)
+{
+    r.flags |= ROW_REDISPLAY;
+    r.flags &= uint16_t(~(ROW_CHOSEN | ROW_READ));
+    iffix_mark_item_pending(c, item);
+    iwlssw_set_widget(c, item);
+}
+
+void select_in_control(pifgc c, const iwls_data *d, iwlsrw &r, int32_t index)
+{
+    ut_context *tk = toolkit(c);
+    if (!r.view || !tk) return;
+    if (pop_style(d)) {
+        ui_poplist_attrs a{};
+        a.mask = 0x2;
+        a.valueindex = index;
+        uipls(tk, r.view, &a);
+    } else {
+        ui_tlist_attrs a{};
+        a.mask = 0x4;
+        a.selectioncnt = index >= 0 ? 1 : 0;
+        a.selections = &index;
+        uitls(tk, r.view, &a);
+    }
+}
+
+}  // namespace
+
+int32_t iwls_list_changed(pifgc c, iw_slot *slot, int32_t index, int32_t activated)
+{
+    iffi_item *item = slot->item;
+    iwls_data *d = data_of(item);
+    iwlsrw *r = row_of(item, slot->row);
+    ifrc_record *record = iwit_row_record(c, item, slot->row);
+    if (!d || !r) return 0;
+    const int32_t kind = activated ? 95 : 98;
+    const auto undo = [&] {
+        show_selection(c, item, *r);
+        if (!iw_is_current(c, item, record)) iw_focus_current_item(c);
+        return 0;
+    };
+    if (!record) return undo();
+    const ifzmac_trigger_entry *trigger = iw_item_trigger(c, item, kind);
+    if (iw_item_mouse_navigates(item) && !iw_is_current(c, item, record)) {
+        ifmc *frame = trigger ? iw_fire_item_trigger(c, item, trigger, IFMC_INTERACTIVE, 0) : nullptr;
+        if (trigger && !frame) ifzmsg_issue(c, 61);
+        std::string typed;
+        if (combo(d) && index == -1 && r->view && toolkit(c)) {
+            ui_poplist_attrs a{};
+            a.mask = 0x10;
+            uiplg(toolkit(c), r->view, &a);
+            if (a.useritem.text)
+                typed.assign(a.useritem.text, a.useritem.length < 0 ? std::strlen(a.useritem.text) : size_t(a.useritem.length));
+            uiplf(toolkit(c), &a);
+        }
+        // The control shows its old choice until the engine has moved and applied the change.
+        show_selection(c, item, *r);
+        if (iw_queue_item_action(c, item, iw_slot_record_number(c, *slot), index, combo(d) && index == -1,
+                                 typed.c_str()) != 0) {
+            if (frame) frame->flags |= IFMC_ABANDON;
+        } else if (iw_mouse_navigate(c, item, iw_slot_record_number(c, *slot), slot, 0) && frame) {
+            frame->flags |= IFMC_ABANDON;
+        }
+        iw_leave_loop(c);
+        return 1;
+    }
+    if (!activated) {
+        if (!iffix_item_changeable(c, record, item)) {
+            ifzmsg_issue(c, 1);
+            return undo();
+        }
+        if (iw_begin_change(c, item, record)) return undo();
+    }
+    if (trigger && !iw_fire_item_trigger(c, item, trigger, IFMC_INTERACTIVE, 0)) ifzmsg_issue(c, 61);
+    if (!activated && index == -1 && !combo(d)) {
+        // A deselected element leaves the item without a value.
+        iffrf_clear_value(c, record, 0, item, 0);
+        ifkupd_mark_changed(c, iffix_item_block(c, item), record, item);
+        r->selected = -1;
+        r->flags = uint16_t((r->flags | ROW_REDISPLAY) & ~(ROW_CHOSEN | ROW_READ));
+        iffix_mark_item_pending(c, item);
+    } else if (!activated) {
+        r->selected = index;
+        r->flags = uint16_t((r->flags | ROW_CHOSEN) & ~ROW_READ);
+        iwlssf_commit_edit(c, record, item, slot->row);
+    }
+    iw_leave_loop(c);
+    return 1;
+}
+
+int iwlseh_list_event(ut_context *, ui_event *event, void *data)
+{
+    auto *r = static_cast<iwlsrw *>(data);
+    if (!r || !r->slot.engine || !r->slot.item) return 0;
+    pifgc c = r->slot.engine;
+    iw_slot &slot = r->slot;
+    iffi_item *item = slot.item;
+    iwls_data *d = data_of(item);
+    uint32_t code = uint32_t(event->word[0]);
+    // A view destroyed with its form: the item and its triggers may already be gone.
+    if (code == UIEV_DESTROY || !d) return 0;
+    const auto interest = [&] { return iw_mouse_interest(c, item); };
+    int32_t index = -1;
+    switch (code) {
+    case UIEV_FOCUS_PATH_IN:
+    case IW_REPLAY_ACTIVATE: {
+        const bool replay = code == IW_REPLAY_ACTIVATE;
+        if (replay) iw_assert_replay(c, "forms/iw/iwlseh");
+        const bool engine_caused = iw_engine_caused_focus(c, slot.view);
+        if (engine_caused && !replay) return 1;
+        iw_keep_focus(c, true);
+        if (replay && pop_style(d) && !(c->common->icgc_flg & IW_KEEP_LOOP)) {
+            r->state &= uint16_t(~SLOT_FOLLOW_UP);
+            iw_mouse_navigate(c, item, iw_slot_record_number(c, slot), &slot, 1);
+            iw_record_click(c, slot, nullptr);
+        }
+        ifzsys_hint_invalidate(c, nullptr);
+        ifzsys_show_item_hint(c, item);
+        return 1;
+    }
+    case UIEV_FOCUS_PATH_OUT:
+        iw_keep_focus(c, false);
+        r->state &= uint16_t(~SLOT_FOLLOW_UP);
+        return 1;
+    case UIEV_KEY: iw_key_event(c, event, item, 0); return 0;
+    case UIEV_FOCUS_IN:
+    case UIEV_FOCUS_OUT:
+    case UIEV_MOTION: iw_item_mouse(c, slot, event); return 0;
+    case UIEV_BUTTON_DOWN:
+    case UIEV_BUTTON_UP:
+        if (interest() & IW_MOUSE_BUTTONS) iw_item_mouse(c, slot, event);
+        return 0;
+    case UIEV_POPLIST_ACTIVATED:
+        iw_keep_focus(c, false);
+        r->state |= SLOT_FOLLOW_UP;
+        iw_post_follow_up(c, slot);
+        return 0;
+    case UIEV_CAPTURE_END:
+        c->ifgc_flg &= ~IW_MOUSE_HELD;
+        r->state &= uint16_t(~SLOT_FOLLOW_UP);
+        return 0;
+    case IW_REPLAY_VALUE:
+    case IW_REPLAY_SECOND: {
+        // The recorded value text (word 2) names the element by its value.
+        iw_assert_replay(c, "forms/iw/iwlseh");
+        const char *text = reinterpret_cast<const char *>(event->word[2]);
+        const int32_t found = iwls_find_element(c, item, text ? text : "", &index);
+        if (code == IW_REPLAY_SECOND) {
+            if (found != 0 || pop_style(d)) return 1;
+            code = UIEV_TLIST_ACTIVATED;
+            break;
+        }
+        if (found != 0) {
+            if (!combo(d) || !r->view || !toolkit(c)) return 1;
+            ui_poplist_attrs a{};
+            a.mask = 0x10;
+            a.useritem = ui_string{const_cast<char *>(text ? text : ""), -1, 0};
+            uipls(toolkit(c), r->view, &a);
+            index = -1;
+            code = UIEV_POPLIST_USER_ITEM;
+            break;
+        }
+        select_in_control(c, d, *r, index);
+        code = pop_style(d) ? UIEV_POPLIST_VALUE : UIEV_TLIST_SELECTION;
+        break;
+    }
+    case UIEV_POPLIST_VALUE: index = int32_t(intptr_t(event->word[2])); break;
+    case UIEV_TLIST_ACTIVATED: index = int32_t(intptr_t(event->word[2])); break;
+    case UIEV_TLIST_SELECTION:
+    case UIEV_POPLIST_USER_ITEM: break;
+    case IW_FOLLOW_UP:
+        if (r->state & SLOT_FOLLOW_UP) {
+            r->state &= uint16_t(~SLOT_FOLLOW_UP);
+            iw_follow_up(c, slot);
+            iw_record_click(c, slot, nullptr);
+        }
+        return 1;
+    default: return 0;
+    }
+    // A choice, a typed text or an activation of the list.
+    iw_keep_focus(c, false);
+    r->state &= uint16_t(~SLOT_FOLLOW_UP);
+    if (code == UIEV_POPLIST_VALUE && index == -1 && !combo(d)) return 1;
+    ifrc_record *record = iwit_row_record(c, item, slot.row);
+    itcn_clear_message(c->common);
+    const bool activated = code == UIEV_TLIST_ACTIVATED;
+    if (code == UIEV_TLIST_SELECTION && r->view && toolkit(c)) {
+        ui_tlist_attrs a{};
+        a.mask = 0x4;
+        uitlg(toolkit(c), r->view, &a);
+        index = a.selectioncnt > 0 && a.selections ? a.selections[0] : -1;
+        uitlf(toolkit(c), &a);
+        // The chosen element chosen again in an item that needs no value is deselected.
+        if (index >= 0 && record && !required(item)) {
+            int32_t shown = -1;
+            if (iwls_find_element(c, item, iwit_value_text(record, item), &shown) == 0 && shown == index) {
+                select_in_control(c, d, *r, -1);
+                index = -1;
+            }
+        }
+    } else if (code == UIEV_POPLIST_USER_ITEM) {
+        index = -1;
+    }
+    if ((c->ifgc_flg & IFGC_RECORDING) && c->ifgc_cfm) {
+        std::string value;
+        if (index >= 0 && size_t(index) < d->elements.size()) iwit_evaluate(c, item, d->elements[size_t(index)].value, &value);
+        if (activated)
+            iqfint_record_event2(c, c->ifgc_cfm, iffix_item_block(c, item), item, iw_slot_record_number(c, slot),
+                                 value.c_str());
+        else
+            iw_record_click(c, slot, value.c_str());
+    }
+    if (!iwls_list_changed(c, &slot, index, activated ? 1 : 0) && c->common->platform_kind == 6 && record)
+        iwlssf_commit_edit(c, record, item, slot.row);
+    return 1;
 }

@@ -83,8 +83,11 @@ struct ItemEvents : ::testing::Test {
         answer.y = 80, answer.width = 5;
         answer.elements = {form_item_spec::element{"YES", "Yes", "YES", 0, 0, 60, 20},
                            form_item_spec::element{"NO", "No", "NO", 70, 0, 60, 20}};
+        form_item_spec kind = typed("KIND", IFFI_LIST, 400);
+        kind.y = 80, kind.width = 3, kind.display_height = 60, kind.type_flags = 0x2;  // a text list
+        kind.elements = {form_item_spec::element{"", "Yes", "Y"}, form_item_spec::element{"", "No", "N"}};
         b.items = {typed("TEXT", IFFI_TEXT_ITEM, 0), typed("PRESS", IFFI_BUTTON, 200),
-                   typed("SHOW", IFFI_DISPLAY_ITEM, 400), flag, code, answer};
+                   typed("SHOW", IFFI_DISPLAY_ITEM, 400), flag, code, answer, kind};
         spec.blocks = {b};
         const std::string path = module_writer().form(spec).write(scratch.path("events.fmx"));
         ASSERT_EQ(iffix_load_form(c, &form, &image, path.c_str(), &run), 0) << c->last_message;
@@ -353,6 +356,29 @@ TEST_F(ItemEvents, ARadioButtonChosenInARecordThatMayNotChangeGoesBackOff)
     EXPECT_EQ(value("ANSWER", 0), "YES");
     ASSERT_NE(run.frames, top);
     EXPECT_EQ(run.frames->trigger ? run.frames->trigger->kind : 0, 104);
+}
+
+TEST_F(ItemEvents, ClickingTheChosenElementOfATextListThatNeedsNoValueDeselectsIt)
+{
+    load({{"B", "KIND", {{98, 0, "log"}}}});
+    run.item = item("KIND");
+    const auto click = [&](int32_t index) {
+        ui_tlist_attrs a{};
+        a.mask = 0x4;
+        a.selectioncnt = 1;
+        a.selections = &index;
+        uitls(f.common->application, view("KIND", 0), &a);
+        deliver("KIND", 0, UIEV_TLIST_SELECTION);
+    };
+    ifmc *top = run.frames;
+    click(1);
+    EXPECT_EQ(value("KIND", 0), "N");
+    click(1);
+    EXPECT_EQ(value("KIND", 0), "") << "the second click on the chosen element deselects it";
+    EXPECT_EQ(iwls_row_selection(c, item("KIND"), 0), -1);
+    int32_t changes = 0;
+    for (ifmc *fr = run.frames; fr && fr != top; fr = fr->below) changes += fr->trigger && fr->trigger->kind == 98;
+    EXPECT_EQ(changes, 2) << "both clicks are changes of the list";
 }
 
 struct TextEvents : ItemEvents {
