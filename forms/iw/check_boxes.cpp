@@ -211,6 +211,9 @@ int32_t iwcb_create_widgets(pifgc c, iffih item)
         v.mask = 0x1 | 0x400 | 0x1000 | 0x2000 | 0x100;
         r.slot = iw_slot{c, item, nullptr, row};
         v.callback = iw_check_box_event;
+        // Pointer, enter and leave, and key events reach the item's procedure.
+        v.mask |= 0x40000000;
+        v.event_mask = 0xF;
         v.user_data = &r;
         v.tab_stop = 0;
         v.enabled = (item->iffi_flg & IFFI_ENABLED) ? 1 : 0;

@@ -144,6 +144,9 @@ int32_t iwdi_create_widgets(pifgc c, iffih item)
         v.mode = 2;
         r.slot = iw_slot{c, item, nullptr, row};
         v.callback = iw_display_item_event;
+        // Pointer, enter and leave, and key events reach the item's procedure.
+        v.mask |= 0x40000000;
+        v.event_mask = 0xF;
         v.user_data = &r.slot;
         iwit_place_row(c, item, row, &v);
         r.view = iwtx_create(tk, parent, v, settings_of(item, r.applied & ROW_EDIT), "");

@@ -404,6 +404,9 @@ int32_t iwls_create_widgets(pifgc c, iffih item)
         v.mode = 2;
         r.slot = iw_slot{c, item, nullptr, row};
         v.callback = iwlseh_list_event;
+        // Pointer, enter and leave, and key events reach the item's procedure.
+        v.mask |= 0x40000000;
+        v.event_mask = 0xF;
         v.user_data = &r;
         v.enabled = (item->iffi_flg & IFFI_ENABLED) ? 1 : 0;
         iwit_place_row(c, item, row, &v);

@@ -149,6 +149,9 @@ int32_t iwpb_create_widgets(pifgc c, iffih item)
         v.mode = 2;
         r.slot = iw_slot{c, item, nullptr, row};
         v.callback = iwpbeh_button_event;
+        // Pointer, enter and leave, and key events reach the item's procedure.
+        v.mask |= 0x40000000;
+        v.event_mask = 0xF;
         v.user_data = &r;
         v.mnemonic = d->mnemonic;
         v.enabled = (item->iffi_flg & IFFI_ENABLED) ? 1 : 0;

@@ -330,6 +330,9 @@ int32_t iwrd_create_widgets(pifgc c, iffih item)
             cell.slot = iw_slot{c, item, nullptr, row};
             cell.button = int32_t(k);
             v.callback = iwrdeh_radio_event;
+            // Pointer, enter and leave, and key events reach the item's procedure.
+            v.mask |= 0x40000000;
+            v.event_mask = 0xF;
             v.user_data = &cell;
             place_button(c, item, b, row, &v);
             v.enabled = (item->iffi_flg & IFFI_ENABLED) && (b.properties.flags & BUTTON_ENABLED) ? 1 : 0;

@@ -381,6 +381,53 @@ TEST_F(ItemEvents, ClickingTheChosenElementOfATextListThatNeedsNoValueDeselectsI
     EXPECT_EQ(changes, 2) << "both clicks are changes of the list";
 }
 
+TEST_F(ItemEvents, UnderTheKeepLoopFlagQueuedWorkWaits)
+{
+    load({{"B", "PRESS", {{90, 0, "log"}}}});
+    ifmc *top = run.frames;
+    c->common->icgc_flg |= IW_KEEP_LOOP;
+    c->pending_kind = 0, c->pending_code = 0;
+    deliver("PRESS", 0, UIEV_BUTTON_PRESSED);
+    c->common->icgc_flg &= ~IW_KEEP_LOOP;
+    EXPECT_NE(run.frames, top) << "the trigger is queued";
+    EXPECT_TRUE(fired.empty()) << "and not run";
+    EXPECT_EQ(c->pending_kind, 3);
+    EXPECT_EQ(c->pending_code, -3);
+}
+
+TEST_F(ItemEvents, KeysOnACharacterModePlatformBecomeKeyFunctions)
+{
+    load({});
+    c->common->platform_kind = 5;
+    itbt_bind_key(c, 0x70, 0, ITBT_FUNCTION, 79, "F1");  // Print
+    itbt_bind_key(c, 0x71, 0, ITBT_FUNCTION, 27, "F2");
+    itbt_bind_key(c, 0x72, 0, ITBT_FUNCTION, 30, "F3");
+    const auto key = [&](uint32_t virtual_key) {
+        ui_event e{};
+        e.word[0] = UIEV_KEY;
+        e.word[1] = reinterpret_cast<uintptr_t>(view("PRESS", 0));
+        e.word[3] = virtual_key;
+        uiedvw(f.common->application, view("PRESS", 0), &e);
+        return e;
+    };
+    const auto message = [&] {
+        char text[200] = {};
+        itcn_message_text(c->common, text, sizeof text);
+        return std::string(text);
+    };
+    itcn_set_message_text(c->common, "Kept", 4, 0);
+    key(0x70);
+    EXPECT_EQ(c->pending_code, 79);
+    EXPECT_EQ(message(), "Kept") << "Print without a KEY-PRINT trigger leaves the message line";
+    const ui_event own = key(0x71);
+    EXPECT_EQ(own.word[7], 0u) << "function 27 is the widget's own";
+    key(0x72);
+    EXPECT_EQ(c->pending_code, 30);
+    EXPECT_EQ(message(), "");
+    itbt_free_bindings(c);
+    c->common->platform_kind = 3;
+}
+
 struct TextEvents : ItemEvents {
     // Puts a text into CODE's first row as typing would, and reports the change.
     void type(const std::string &text, uint32_t code = UIEV_FIELD_CHANGED)
