@@ -157,6 +157,18 @@ void iw_focus_current_item(pifgc c)
     c->ifgc_flg &= ~IW_FORCING_FOCUS;
 }
 
+void iw_sync_focus(pifgc c)
+{
+    iffm *form = c->ifgc_cfm;
+    ifxc *run = c->current_run;
+    if (!form || !form->screen || form->screen->keep_focus || !run || !run->item || !toolkit(c)) return;
+    auto *record = const_cast<ifrc_record *>(static_cast<const ifrc_record *>(run->record));
+    const int32_t row = iwit_record_row(c, run->item, record);
+    const iffix_item_type *type = iffix_item_type_of(c, run->item);
+    if (row < 0 || !type || !type->take_focus) return;
+    type->take_focus(c, record, run->item, row);
+}
+
 int32_t iw_mouse_navigate(pifgc c, iffi_item *item, int32_t record, const iw_slot *, int32_t leave_loop)
 {
     iffi_item *current = nullptr;

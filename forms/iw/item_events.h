@@ -60,6 +60,9 @@ bool iw_item_mouse_navigates(const iffi_item *item);
 void iw_leave_loop(pifgc c);
 // Gives a view the toolkit focus on the engine's behalf (the give-focus method of most types).
 void iw_request_focus(pifgc c, const iw_slot *slot, ui_view *view);
+// The toolkit focus to the engine's current item and record before the operator is waited
+// for, unless the form keeps the focus where the operator put it.
+void iw_sync_focus(pifgc c);
 // The focus back to the engine's current item (its type's give-focus method, forced).
 void iw_focus_current_item(pifgc c);
 // Asks the engine to move the cursor to an item and record: 0 queued or nothing to do, 1 refused.
