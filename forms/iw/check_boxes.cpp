@@ -711,7 +711,7 @@ int iw_check_box_event(ut_context *, ui_event *event, void *data)
     const auto interest = [&] { return iw_mouse_interest(c, slot.item); };
     switch (code) {
     case UIEV_FOCUS_PATH_IN:
-        if (!iw_engine_caused_focus(c, slot.view)) iw_keep_focus(c, true);
+        if (iw_operator_focus(c, slot)) iw_keep_focus(c, true);
         ifzsys_hint_invalidate(c, nullptr);
         ifzsys_show_item_hint(c, slot.item);
         return 1;

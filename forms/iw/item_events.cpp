@@ -141,6 +141,16 @@ bool iw_engine_caused_focus(pifgc c, ui_view *view)
     return true;
 }
 
+bool iw_operator_focus(pifgc c, const iw_slot &slot)
+{
+    if (iw_engine_caused_focus(c, slot.view)) return false;
+    // Focus events come through the toolkit's queue: one for a view that has lost the focus
+    // again since is an old move of the engine's, and while a recording is replayed the real
+    // focus moves are none of the operator's.
+    if (c->ifgc_flg & IFGC_PLAYING) return false;
+    return iw_view_focused(c, slot);
+}
+
 void iw_focus_current_item(pifgc c)
 {
     iffi_item *item = nullptr;
@@ -161,7 +171,12 @@ void iw_sync_focus(pifgc c)
 {
     iffm *form = c->ifgc_cfm;
     ifxc *run = c->current_run;
-    if (!form || !form->screen || form->screen->keep_focus || !run || !run->item || !toolkit(c)) return;
+    if (!form || !form->screen || !run || !run->item || !toolkit(c)) return;
+    // The synchronisation right after the operator put the focus somewhere leaves it there.
+    if (form->screen->keep_focus) {
+        form->screen->keep_focus = false;
+        return;
+    }
     auto *record = const_cast<ifrc_record *>(static_cast<const ifrc_record *>(run->record));
     const int32_t row = iwit_record_row(c, run->item, record);
     const iffix_item_type *type = iffix_item_type_of(c, run->item);

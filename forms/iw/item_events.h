@@ -82,6 +82,9 @@ void iw_key_event(pifgc c, ui_event *event, iffi_item *item, int32_t all_platfor
 void iw_character_event(pifgc c, ui_event *event, iffi_item *item, int32_t leave, int32_t answer_one);
 // The focus arrival of a view the engine gave the focus: true (and the mark cleared).
 bool iw_engine_caused_focus(pifgc c, ui_view *view);
+// Whether a focus arrival at the slot's view is the operator's: not one the engine caused,
+// nor an old one for a view that no longer holds the focus, nor a real one during replay.
+bool iw_operator_focus(pifgc c, const iw_slot &slot);
 // The mouse handler for an item's slot.
 void iw_item_mouse(pifgc c, const iw_slot &slot, const ui_event *event);
 // Posts the deferred follow-up event to the slot's own view.

@@ -874,8 +874,8 @@ int iwlseh_list_event(ut_context *, ui_event *event, void *data)
     case IW_REPLAY_ACTIVATE: {
         const bool replay = code == IW_REPLAY_ACTIVATE;
         if (replay) iw_assert_replay(c, "forms/iw/iwlseh");
-        const bool engine_caused = iw_engine_caused_focus(c, slot.view);
-        if (engine_caused && !replay) return 1;
+        if (!replay && !iw_operator_focus(c, slot)) return 1;
+        if (replay) iw_engine_caused_focus(c, slot.view);
         iw_keep_focus(c, true);
         if (replay && pop_style(d) && !(c->common->icgc_flg & IW_KEEP_LOOP)) {
             r->state &= uint16_t(~SLOT_FOLLOW_UP);

@@ -866,7 +866,7 @@ int iwrdeh_radio_event(ut_context *, ui_event *event, void *data)
     switch (code) {
     case UIEV_FOCUS_PATH_IN:
         if (c->pending_focus_view && c->pending_focus_view != slot.view) return 1;
-        if (!iw_engine_caused_focus(c, slot.view)) iw_keep_focus(c, true);
+        if (iw_operator_focus(c, slot)) iw_keep_focus(c, true);
         ifzsys_hint_invalidate(c, nullptr);
         ifzsys_show_item_hint(c, item);
         return 1;

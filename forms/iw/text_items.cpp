@@ -1116,8 +1116,8 @@ int iweieh_text_event(ut_context *, ui_event *event, void *data)
     case IW_REPLAY_ACTIVATE: {
         const bool replay = code == IW_REPLAY_ACTIVATE;
         if (replay) iw_assert_replay(c, "forms/iw/iweieh");
-        const bool engine_caused = iw_engine_caused_focus(c, slot.view);
-        if (engine_caused && !replay) return 1;
+        if (!replay && !iw_operator_focus(c, slot)) return 1;
+        if (replay) iw_engine_caused_focus(c, slot.view);
         if (!(c->common->icgc_flg & IW_KEEP_LOOP)) {
             iw_mouse_navigate(c, item, iw_slot_record_number(c, slot), &slot, replay ? 0 : 1);
             if ((c->ifgc_flg & IFGC_RECORDING) && (!(c->ifgc_flg & IFGC_PLAYING) || replay))

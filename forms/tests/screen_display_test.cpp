@@ -76,8 +76,9 @@ TEST(ScreenDisplay, TheFormsWindowsComeOnTheServer)
 }
 
 // The sample form on the server after a query by keys: its text items show the customer and
-// five orders, the amounts and dates through their masks and the status in pop lists, as the
-// reviewed reference shows them.
+// five orders, the amounts and dates through their masks and the status in pop lists, and the
+// keyboard is in the current item (the first order's id, its text selected), as the reviewed
+// reference shows them.
 TEST(ScreenDisplay, TheSampleFormShowsItsItems)
 {
     ASSERT_EQ(test_display().error, "");
