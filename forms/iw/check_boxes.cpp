@@ -219,6 +219,8 @@ int32_t iwcb_create_widgets(pifgc c, iffih item)
         v.enabled = (item->iffi_flg & IFFI_ENABLED) ? 1 : 0;
         v.mode = 2;
         v.mnemonic = d->mnemonic;
+        // The class's default look, unless the canvas has a visual attribute of its own.
+        iweigv_item_visual_attrs(c, iwwn_item_canvas(c, item), IFFI_CHECKBOX, 0, &v);
         iwit_place_row(c, item, row, &v);
         ui_checkbox_attrs a{};
         a.mask = 0x1 | 0x2;

@@ -24,6 +24,8 @@
 #include "item_events.h"
 #include "iw.h"
 #include "kolvane.h"
+#include "kolvane_controls.h"
+#include "kolvane_drawing.h"
 
 namespace {
 
@@ -422,6 +424,129 @@ int iw_display_item_event(ut_context *, ui_event *event, void *data)
 // ---- item display services
 
 const char *iwed_pattern_name(int32_t pattern) { return icvbaf_pattern_name(pattern); }
+
+int32_t iweigv_class_index(int32_t type, int32_t kind)
+{
+    switch (type) {
+    case 11: return 0;                          // chart: a drawn view
+    case IFFI_CHECKBOX: return 1;
+    case IFFI_DISPLAY_ITEM: return 2;
+    case IFFI_TEXT_ITEM: return kind ? 10 : 3;  // a text edit for several lines
+    case IFFI_IMAGE: return 4;
+    case 3: return 5;                           // OLE container
+    case IFFI_BUTTON: return kind ? 14 : 6;     // an iconic button is drawn
+    case IFFI_LIST: return kind ? 11 : 7;       // a text list, else a pop list
+    case IFFI_RADIO_GROUP: return 8;
+    case 8: return 12;                          // user area
+    case 10: return 13;                         // custom control
+    default: return -1;
+    }
+}
+
+namespace {
+
+bool has_own_attribute(const iwvch *canvas)
+{
+    const bool windowless = canvas->flags & IWVC_IN_ROOT;
+    return !windowless && canvas->definition && canvas->definition->attribute && *canvas->definition->attribute;
+}
+
+// A throw-away widget of the class, 10 by 10, labelled.
+ui_view *class_widget(ut_context *tk, ui_view *parent, int32_t index)
+{
+    ui_view_attrs v{};
+    v.mask = 0x4 | 0x10;
+    v.width = v.height = 10;
+    ui_string label{const_cast<char *>("X"), 1, 0};
+    switch (index) {
+    case 1: {
+        ui_checkbox_attrs a{};
+        a.mask = 0x1, a.label = label;
+        return uicbc(tk, parent, &v, &a);
+    }
+    case 3: {
+        ui_field_attrs a{};
+        return uific(tk, parent, &v, &a);
+    }
+    case 6: {
+        ui_pushb_attrs a{};
+        a.mask = 0x1, a.label = label;
+        return uipbc(tk, parent, &v, &a);
+    }
+    case 7: {
+        ui_poplist_attrs a{};
+        return uiplc(tk, parent, &v, &a);
+    }
+    case 8: {
+        ui_radio_attrs a{};
+        a.mask = 0x1, a.label = label;
+        return uirdc(tk, parent, &v, &a);
+    }
+    case 10: {
+        ui_tedit_attrs a{};
+        return uitec(tk, parent, &v, &a);
+    }
+    case 11: {
+        ui_tlist_attrs a{};
+        return uitlc(tk, parent, &v, &a);
+    }
+    case 5: return nullptr;  // the container view is the OLE add-on's
+    default: return uivwc(tk, uidnvc(), parent, &v, nullptr);
+    }
+}
+
+}  // namespace
+
+int32_t iweigv_class_defaults(pifgc c, iwvch *canvas, int32_t type, int32_t kind)
+{
+    const int32_t index = iweigv_class_index(type, kind);
+    if (index < 0 || !canvas) return 1;
+    if (has_own_attribute(canvas)) return 0;
+    iffm *form = canvas->iwvc_wnd ? canvas->iwvc_wnd->iwwn_par : c->ifgc_cfm;
+    if (!form || !form->screen) return 1;
+    iw_class_default &entry = form->screen->class_defaults[index];
+    if (entry.foreground != -1) return 0;
+    ut_context *tk = toolkit(c);
+    ui_view *parent = iwvc_draw_view(canvas);
+    ui_view *view = tk && parent ? class_widget(tk, parent, index) : nullptr;
+    if (!view) return 1;
+    ui_view_attrs a{};
+    a.mask = 0x4000 | 0x8000 | 0x10000 | 0x20000;
+    if (uivwg(tk, view, &a) == 0) {
+        entry.foreground = a.foreground;
+        entry.background = a.background;
+        entry.pattern.assign(a.pattern.text ? a.pattern.text : "",
+                             a.pattern.text ? (a.pattern.length < 0 ? std::strlen(a.pattern.text) : size_t(a.pattern.length)) : 0);
+        entry.font = a.font;
+        ui_font_request r{};
+        r.mask = 0x2 | 0x4;
+        if (a.font && uifng(tk, static_cast<ui_font *>(a.font), &r) == 0) {
+            if (r.face.text) entry.font_name.assign(r.face.text, r.face.length < 0 ? std::strlen(r.face.text) : size_t(r.face.length));
+            entry.font_size = r.size;
+            uifnf(tk, &r);
+        }
+        uivwf(tk, &a);
+    }
+    uivwd(tk, view);
+    return entry.foreground == -1 ? 1 : 0;
+}
+
+int32_t iweigv_item_visual_attrs(pifgc c, iwvch *canvas, int32_t type, int32_t kind, ui_view_attrs *attrs)
+{
+    const int32_t index = iweigv_class_index(type, kind);
+    if (index < 0 || !canvas) return 1;
+    // A canvas's own attribute gives the widget its look when the item's attributes are applied.
+    if (has_own_attribute(canvas)) return 0;
+    iffm *form = canvas->iwvc_wnd ? canvas->iwvc_wnd->iwwn_par : c->ifgc_cfm;
+    if (!form || !form->screen || iweigv_class_defaults(c, canvas, type, kind) != 0) return 0;
+    const iw_class_default &entry = form->screen->class_defaults[index];
+    attrs->mask |= 0x2c000;
+    attrs->foreground = entry.foreground;
+    attrs->background = entry.background;
+    attrs->font = entry.font;
+    if (!entry.font) attrs->mask &= ~0x20000u;
+    return 0;
+}
 
 int32_t iwwnxo_queue_window_trigger(pifgc c, int32_t kind, int32_t window)
 {

@@ -6,7 +6,7 @@
 //
 // Entry points: iw_request_focus, iw_mouse_navigate, iw_fire_item_trigger,
 // iw_queue_item_action, iw_display_item_event, iwpbeh_button_event, iwpb_button_pressed,
-// iwwnxo_queue_window_trigger,
+// iwwnxo_queue_window_trigger, iweigv_class_defaults, iweigv_item_visual_attrs,
 // iwed_pattern_name, iwed_editor_part, iwed_editor_value, iwed_editor_number,
 // iwed_editor_has_flag, iwed_list_value_text, iwed_item_default_text, iweieh_editor_size.
 #pragma once
@@ -131,6 +131,16 @@ int32_t iwpb_button_pressed(pifgc c, iw_slot *slot, int32_t by_mouse);
 // ---- item display services
 // The fill pattern name of a pattern number (255 "transparent", above 120 "weave3").
 const char *iwed_pattern_name(int32_t pattern);
+// The widget class of an item type and kind (kind 1: multi-line text, iconic button, text
+// list), as an index of the class-defaults cache; -1 for none.
+int32_t iweigv_class_index(int32_t item_type, int32_t kind);
+// Loads a class's default look from a throw-away widget unless the canvas (or its window) has
+// a visual attribute of its own: 0, or 1 for another type or kind or a class that cannot be made.
+int32_t iweigv_class_defaults(pifgc c, iwvch *canvas, int32_t item_type, int32_t kind);
+// Fills the colours, pattern and font of a widget about to be made: from the class defaults
+// without a visual attribute; with one the attribute's look is the item's own (0, or 1 for
+// another type or kind).
+int32_t iweigv_item_visual_attrs(pifgc c, iwvch *canvas, int32_t item_type, int32_t kind, ui_view_attrs *attrs);
 // Queues a window trigger (112 closed, 113 activated, 114 deactivated, 115 resized): 1 queued.
 int32_t iwwnxo_queue_window_trigger(pifgc c, int32_t kind, int32_t window);
 // An item's editor record: a 16-bit flag word and its parts by kind (1-3 sub-records, 4 name,

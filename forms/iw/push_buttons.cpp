@@ -155,6 +155,8 @@ int32_t iwpb_create_widgets(pifgc c, iffih item)
         v.user_data = &r;
         v.mnemonic = d->mnemonic;
         v.enabled = (item->iffi_flg & IFFI_ENABLED) ? 1 : 0;
+        // The class's default look, unless the canvas has a visual attribute of its own.
+        iweigv_item_visual_attrs(c, iwwn_item_canvas(c, item), IFFI_BUTTON, 0, &v);
         iwit_place_row(c, item, row, &v);
         ui_pushb_attrs a{};
         a.mask = 0x1 | 0x2;

@@ -203,6 +203,29 @@ TEST_F(ItemEvents, WhenWindowResizedQueuesItsPendingCode)
     EXPECT_EQ(run.pending_events->next, nullptr);
 }
 
+TEST_F(ItemEvents, ACanvasWithItsOwnVisualAttributeLoadsNoClassDefaults)
+{
+    load({});
+    iwvch &canvas = form->screen->canvases[0];
+    const int32_t poplist = iweigv_class_index(IFFI_LIST, 0);
+    EXPECT_EQ(poplist, 7);
+    EXPECT_EQ(iweigv_class_index(IFFI_BUTTON, 1), 14);
+    EXPECT_EQ(iweigv_class_index(99, 0), -1);
+    EXPECT_EQ(form->screen->class_defaults[poplist].foreground, -1) << "no pop list was made";
+    const char *saved = canvas.definition->attribute;
+    canvas.definition->attribute = "BLUE_ON_WHITE";
+    EXPECT_EQ(iweigv_class_defaults(c, &canvas, IFFI_LIST, 0), 0);
+    EXPECT_EQ(form->screen->class_defaults[poplist].foreground, -1);
+    canvas.definition->attribute = saved;
+    EXPECT_EQ(iweigv_class_defaults(c, &canvas, IFFI_LIST, 0), 0);
+    EXPECT_NE(form->screen->class_defaults[poplist].foreground, -1);
+    ui_view_attrs a{};
+    EXPECT_EQ(iweigv_item_visual_attrs(c, &canvas, IFFI_LIST, 0, &a), 0);
+    EXPECT_EQ(a.foreground, form->screen->class_defaults[poplist].foreground);
+    EXPECT_EQ(a.mask & 0xC000, 0xC000u);
+    EXPECT_EQ(iweigv_item_visual_attrs(c, &canvas, 99, 0, &a), 1);
+}
+
 TEST_F(ItemEvents, AClickOnTheCurrentPlaceQueuesNothing)
 {
     load({});
