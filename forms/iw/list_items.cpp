@@ -19,6 +19,7 @@
 #include "item_events.h"
 #include "item_types.h"
 #include "ifzmac.h"
+#include "icrg.h"
 #include "iq.h"
 #include "iw.h"
 #include "kolvane.h"
@@ -54,6 +55,9 @@ struct iwlsrw {
     iw_slot slot;
 };
 struct iwls_data {
+    // The element holding the item's initial value was deleted at run time (adding its value
+    // again brings it back).
+    bool default_missing = false;
     uint8_t style = POP_LIST;
     uint8_t wanted = 0, applied = 0;
     int32_t other = -1;
@@ -981,4 +985,191 @@ int iwlseh_list_event(ut_context *, ui_event *event, void *data)
     if (!iwls_list_changed(c, &slot, index, activated ? 1 : 0) && c->common->platform_kind == 6 && record)
         iwlssf_commit_edit(c, record, item, slot.row);
     return 1;
+}
+
+// ---- the list elements behind the list-element built-ins
+
+namespace {
+
+bool keeps_blank(const iwls_data *d, const iffi_item *item) { return pop_style(d) && !combo(d) && !required(item); }
+size_t real_count(const iwls_data *d) { return d->elements.size() - ((d->wanted & SET_BLANK) ? 1 : 0); }
+
+// The list's look and every row's choice are made again from the elements.
+void elements_changed(pifgc c, iffi_item *item, iwls_data *d)
+{
+    d->wanted |= SET_REFILL;
+    for (iwlsrw &r : d->rows) r.flags |= ROW_REDISPLAY;
+    iffix_mark_item_pending(c, item);
+}
+
+std::string initial_text(pifgc c, iffi_item *item, const iwls_data *d)
+{
+    std::string v;
+    iwit_evaluate(c, item, d->initial, &v);
+    return v;
+}
+
+int32_t make_element(pifgc c, iffi_item *item, const std::string &label, const std::string &value, iwls_element *out)
+{
+    out->label = label;
+    return iwit_parse_value(c, item, value.c_str(), &out->value);
+}
+
+void free_elements(std::vector<iwls_element> &elements)
+{
+    for (iwls_element &e : elements) ifdff_free_default(&e.value);
+    elements.clear();
+}
+
+// The group's first two columns must be character columns.
+int32_t check_group_columns(pifgc c, icrg_group *g)
+{
+    if (!g || g->icrg_col < 2) return ifzmsg_issue(c, 388), 388;
+    if (icrg_column_at(c->common, g, 1)->datatype != ICRG_CHAR) return ifzmsg_issue(c, 389), 389;
+    if (icrg_column_at(c->common, g, 2)->datatype != ICRG_CHAR) return ifzmsg_issue(c, 390), 390;
+    return 0;
+}
+
+}  // namespace
+
+int32_t iwls_list_element_count(pifgc, iffi_item *item, int32_t *out)
+{
+    const iwls_data *d = data_of(item);
+    *out = d ? int32_t(d->elements.size()) : 0;
+    return 0;
+}
+
+int32_t iwls_list_element_label(pifgc c, iffi_item *item, int32_t index, std::string *out)
+{
+    const iwls_data *d = data_of(item);
+    if (!d || index < 0 || size_t(index) >= d->elements.size()) return ifzmsg_issue(c, 386), 386;
+    *out = d->elements[size_t(index)].label;
+    return 0;
+}
+
+int32_t iwls_list_element_value(pifgc c, iffi_item *item, int32_t index, std::string *out)
+{
+    const iwls_data *d = data_of(item);
+    if (!d || index < 0 || size_t(index) >= d->elements.size()) return ifzmsg_issue(c, 386), 386;
+    if (iwit_evaluate(c, item, d->elements[size_t(index)].value, out) != 0) return ifzmsg_issue(c, 387), 387;
+    return 0;
+}
+
+int32_t iwls_add_list_element(pifgc c, iffi_item *item, int32_t index, const std::string &label, const std::string &value)
+{
+    iwls_data *d = data_of(item);
+    if (index < 0) return ifzmsg_issue(c, 386), 386;
+    if (!d) return ifzmsg_issue(c, 384, item->name), 384;
+    iwls_element e;
+    if (make_element(c, item, label, value, &e) != 0) {
+        ifdff_free_default(&e.value);
+        return ifzmsg_issue(c, 384, item->name), 384;
+    }
+    // A blank element that ends the list stays at its end.
+    const size_t at = size_t(index) > real_count(d) ? real_count(d) : size_t(index);
+    d->elements.insert(d->elements.begin() + std::ptrdiff_t(at), std::move(e));
+    if (d->other >= int32_t(at)) ++d->other;
+    if (!value.empty() && iwit_same_value(c, item, value, initial_text(c, item, d))) d->default_missing = false;
+    elements_changed(c, item, d);
+    return 0;
+}
+
+int32_t iwls_delete_list_element(pifgc c, iffi_item *item, int32_t index)
+{
+    iwls_data *d = data_of(item);
+    if (!d || index < 0 || size_t(index) >= d->elements.size()) return ifzmsg_issue(c, 385, item->name), 385;
+    std::string value;
+    iwit_evaluate(c, item, d->elements[size_t(index)].value, &value);
+    const std::string initial = initial_text(c, item, d);
+    if (!initial.empty() && iwit_same_value(c, item, value, initial)) d->default_missing = true;
+    if ((d->wanted & SET_BLANK) && size_t(index) == d->elements.size() - 1) d->wanted &= uint8_t(~SET_BLANK);
+    ifdff_free_default(&d->elements[size_t(index)].value);
+    d->elements.erase(d->elements.begin() + index);
+    if (d->other == index) d->other = -1, d->wanted |= SET_OTHER_DELETED;
+    else if (d->other > index) --d->other;
+    elements_changed(c, item, d);
+    return 0;
+}
+
+bool iwls_default_missing(const iffi_item *item)
+{
+    const iwls_data *d = data_of(item);
+    return d && d->default_missing;
+}
+
+int32_t iwls_populate_list(pifgc c, iffi_item *item, icrg_group *g)
+{
+    iwls_data *d = data_of(item);
+    if (!d) return ifzmsg_issue(c, 391), 391;
+    if (const int32_t bad = check_group_columns(c, g)) return bad;
+    const int32_t rows = icrg_row_count(c->common, g);
+    const uint16_t label_width = icrg_column_at(c->common, g, 1)->width, value_width = icrg_column_at(c->common, g, 2)->width;
+    std::vector<iwls_element> made;
+    std::vector<std::string> values;
+    bool ok = true;
+    for (int32_t row = 1; row <= rows && ok; ++row) {
+        std::vector<char> label(size_t(label_width) + 1), value(size_t(value_width) + 1);
+        ok = icrg_get_cell(c->common, g, 1, row, label.data(), label.size()) == 0 &&
+             icrg_get_cell(c->common, g, 2, row, value.data(), value.size()) == 0;
+        if (!ok) break;
+        iwls_element e;
+        ok = make_element(c, item, label.data(), value.data(), &e) == 0;
+        made.push_back(std::move(e));
+        values.push_back(value.data());
+    }
+    // The item's initial value must be among the rows, unless the list takes typed values.
+    const std::string initial = initial_text(c, item, d);
+    bool found = initial.empty() || combo(d) || rows == 0;
+    for (const std::string &v : values) found = found || iwit_same_value(c, item, v, initial);
+    if (!ok || !found) {
+        free_elements(made);
+        return ifzmsg_issue(c, 391), 391;
+    }
+    free_elements(d->elements);
+    d->elements = std::move(made);
+    d->wanted &= uint8_t(~SET_BLANK);
+    d->other = -1;
+    if (keeps_blank(d, item)) add_blank(d);
+    d->default_missing = !initial.empty() && rows > 0 && !combo(d) ? false : d->default_missing;
+    elements_changed(c, item, d);
+    return 0;
+}
+
+int32_t iwls_retrieve_list(pifgc c, iffi_item *item, icrg_group *g)
+{
+    iwls_data *d = data_of(item);
+    if (const int32_t bad = check_group_columns(c, g)) return bad;
+    icrg_delete_rows(c->common, g);
+    for (size_t k = 0; d && k < d->elements.size(); ++k) {
+        std::string value;
+        iwit_evaluate(c, item, d->elements[k].value, &value);
+        const char *texts[2] = {d->elements[k].label.c_str(), value.c_str()};
+        if (icrg_add_row_values(c->common, g, 0, 2, texts) != 0) return ifzmsg_issue(c, 392), 392;
+    }
+    return 0;
+}
+
+int32_t iwls_clear_list(pifgc c, iffi_item *item)
+{
+    iwls_data *d = data_of(item);
+    if (!d) return ifzmsg_issue(c, 385, item->name), 385;
+    // The element holding the item's initial value stays, and the blank one is added.
+    const std::string initial = initial_text(c, item, d);
+    std::vector<iwls_element> kept;
+    for (iwls_element &e : d->elements) {
+        std::string value;
+        if (kept.empty() && !initial.empty() && iwit_evaluate(c, item, e.value, &value) == 0 &&
+            iwit_same_value(c, item, value, initial)) {
+            iwls_element copy;
+            if (make_element(c, item, e.label, value, &copy) == 0) kept.push_back(std::move(copy));
+        }
+    }
+    free_elements(d->elements);
+    d->elements = std::move(kept);
+    d->wanted &= uint8_t(~SET_BLANK);
+    d->other = -1;
+    add_blank(d);
+    if (d->elements.size() == 1 && !initial.empty()) d->default_missing = true;
+    elements_changed(c, item, d);
+    return 0;
 }

@@ -11,6 +11,7 @@
 #include "forms/module_writer.h"
 #include "forms/test_host.h"
 #include "ict.h"
+#include "icrg.h"
 #include "iffix.h"
 #include "iftbf.h"
 #include "ifz.h"
@@ -86,8 +87,11 @@ struct ItemEvents : ::testing::Test {
         form_item_spec kind = typed("KIND", IFFI_LIST, 400);
         kind.y = 80, kind.width = 3, kind.display_height = 60, kind.type_flags = 0x2;  // a text list
         kind.elements = {form_item_spec::element{"", "Yes", "Y"}, form_item_spec::element{"", "No", "N"}};
+        form_item_spec status = typed("STATUS", IFFI_LIST, 520);
+        status.y = 80, status.width = 1, status.type_flags = 0x1, status.initial = "O";  // a pop list
+        status.elements = {form_item_spec::element{"", "Open", "O"}, form_item_spec::element{"", "Closed", "C"}};
         b.items = {typed("TEXT", IFFI_TEXT_ITEM, 0), typed("PRESS", IFFI_BUTTON, 200),
-                   typed("SHOW", IFFI_DISPLAY_ITEM, 400), flag, code, answer, kind};
+                   typed("SHOW", IFFI_DISPLAY_ITEM, 400), flag, code, answer, kind, status};
         spec.blocks = {b};
         const std::string path = module_writer().form(spec).write(scratch.path("events.fmx"));
         ASSERT_EQ(iffix_load_form(c, &form, &image, path.c_str(), &run), 0) << c->last_message;
@@ -449,6 +453,97 @@ TEST_F(ItemEvents, KeysOnACharacterModePlatformBecomeKeyFunctions)
     EXPECT_EQ(message(), "");
     itbt_free_bindings(c);
     c->common->platform_kind = 3;
+}
+
+struct ListElements : ItemEvents {
+    // A group of label and value columns with the given rows.
+    icrg_group *group(const std::vector<std::pair<std::string, std::string>> &rows)
+    {
+        icrg_group *g = nullptr;
+        EXPECT_EQ(icrg_create(c->common, "G", 1, &g), 0);
+        EXPECT_EQ(icrg_add_column(c->common, g, ICRG_CHAR, "LABEL", 5, 20, 0), 0);
+        EXPECT_EQ(icrg_add_column(c->common, g, ICRG_CHAR, "VALUE", 5, 20, 0), 0);
+        for (const auto &[label, value] : rows) {
+            const char *texts[2] = {label.c_str(), value.c_str()};
+            EXPECT_EQ(icrg_add_row_values(c->common, g, 0, 2, texts), 0);
+        }
+        made.push_back(g);
+        return g;
+    }
+    std::vector<std::string> labels()
+    {
+        std::vector<std::string> out;
+        int32_t n = 0;
+        iwls_list_element_count(c, item("STATUS"), &n);
+        for (int32_t k = 0; k < n; ++k) {
+            std::string label;
+            iwls_list_element_label(c, item("STATUS"), k, &label);
+            out.push_back(label);
+        }
+        return out;
+    }
+    void TearDown() override
+    {
+        for (icrg_group *g : made) icrg_delete(c->common, g);
+        ItemEvents::TearDown();
+    }
+    std::vector<icrg_group *> made;
+};
+
+TEST_F(ListElements, PopulatingFromAGroupWithoutTheInitialValueKeepsTheOldElements)
+{
+    load({});
+    const std::vector<std::string> before = labels();
+    EXPECT_EQ(iwls_populate_list(c, item("STATUS"), group({{"Pending", "P"}, {"Late", "L"}})), 391);
+    EXPECT_EQ(labels(), before);
+    EXPECT_EQ(iwls_populate_list(c, item("STATUS"), group({})), 0) << "no rows: the list is emptied";
+    EXPECT_EQ(labels(), std::vector<std::string>{" "});
+}
+
+TEST_F(ListElements, APopListThatNeedsNoValueEndsWithTheBlankAfterPopulateAndClear)
+{
+    load({});
+    ASSERT_EQ(iwls_populate_list(c, item("STATUS"), group({{"Open", "O"}, {"Pending", "P"}})), 0);
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Open", "Pending", " "}));
+    ASSERT_EQ(iwls_clear_list(c, item("STATUS")), 0);
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Open", " "})) << "the initial value's element stays";
+}
+
+TEST_F(ListElements, DeletingTheDefaultElementMarksItMissingAndItsValueBringsItBack)
+{
+    load({});
+    EXPECT_FALSE(iwls_default_missing(item("STATUS")));
+    ASSERT_EQ(iwls_delete_list_element(c, item("STATUS"), 0), 0);
+    EXPECT_TRUE(iwls_default_missing(item("STATUS")));
+    EXPECT_EQ(iwls_add_list_element(c, item("STATUS"), 5, "Opened", "O"), 0);
+    EXPECT_FALSE(iwls_default_missing(item("STATUS")));
+    std::string value;
+    EXPECT_EQ(iwls_list_element_value(c, item("STATUS"), 1, &value), 0);
+    EXPECT_EQ(value, "O") << "added after the last element, before the blank";
+    EXPECT_EQ(iwls_add_list_element(c, item("STATUS"), -1, "X", "X"), 386);
+    EXPECT_EQ(iwls_list_element_label(c, item("STATUS"), 9, &value), 386);
+    EXPECT_EQ(iwls_delete_list_element(c, item("STATUS"), 9), 385);
+}
+
+TEST_F(ListElements, RetrieveWritesEveryElementTheBlankOneTooAsARow)
+{
+    load({});
+    icrg_group *g = group({{"old", "x"}});
+    ASSERT_EQ(iwls_retrieve_list(c, item("STATUS"), g), 0);
+    int32_t n = 0;
+    iwls_list_element_count(c, item("STATUS"), &n);
+    ASSERT_EQ(icrg_row_count(c->common, g), n);
+    char cell[32];
+    ASSERT_EQ(icrg_get_cell(c->common, g, 1, 1, cell, sizeof cell), 0);
+    EXPECT_STREQ(cell, "Open");
+    ASSERT_EQ(icrg_get_cell(c->common, g, 2, 2, cell, sizeof cell), 0);
+    EXPECT_STREQ(cell, "C");
+    EXPECT_EQ(labels().back(), " ");
+    icrg_group *narrow = nullptr;
+    ASSERT_EQ(icrg_create(c->common, "N", 1, &narrow), 0);
+    made.push_back(narrow);
+    ASSERT_EQ(icrg_add_column(c->common, narrow, ICRG_CHAR, "LABEL", 5, 20, 0), 0);
+    EXPECT_EQ(iwls_retrieve_list(c, item("STATUS"), narrow), 388);
 }
 
 struct TextEvents : ItemEvents {
