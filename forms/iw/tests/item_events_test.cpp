@@ -19,6 +19,7 @@
 #include "item_events.h"
 #include "item_types.h"
 #include "iw.h"
+#include "iq.h"
 #include "kolvane.h"
 #include "kolvane_controls.h"
 #include "text_widgets.h"
@@ -288,6 +289,24 @@ TEST_F(ItemEvents, AReplayedPressRecordedAsKeyCountsAsAKeyboardPress)
     deliver("PRESS", 1, IW_REPLAY_VALUE, reinterpret_cast<uintptr_t>("MOUSE"));
     EXPECT_EQ(mouse_steps(), 1) << "a replayed click moves the cursor to the button";
     c->ifgc_flg &= ~IFGC_PLAYING;
+}
+
+TEST_F(ItemEvents, AReplayedClickGoesThroughTheItemsView)
+{
+    load({{"B", "PRESS", {{90, 0, "log"}}}});
+    run.item = item("FLAG");
+    c->ifgc_flg |= IFGC_PLAYING;
+    // A recorded toggle of the check box toggles it again.
+    EXPECT_EQ(iqfint_replay_click(c, "ORDERS", "B", "FLAG", 1), IQ_OK);
+    EXPECT_EQ(value("FLAG", 0), "Y");
+    EXPECT_TRUE(shows_checked(0));
+    // A recorded press of the button fires its trigger.
+    ifmc *top = run.frames;
+    EXPECT_EQ(iqfint_replay_value(c, "ORDERS", "B", "PRESS", 1, "KEY", 0), IQ_OK);
+    c->ifgc_flg &= ~IFGC_PLAYING;
+    ASSERT_NE(run.frames, top);
+    EXPECT_EQ(run.frames->trigger ? run.frames->trigger->kind : 0, 90);
+    EXPECT_EQ(value("PRESS", 0), "") << "a press is no value";
 }
 
 TEST_F(ItemEvents, DisplayItemsWithoutMouseTriggersIgnorePointerEvents)
