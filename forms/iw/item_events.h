@@ -4,8 +4,11 @@
 // calls), the deferred follow-up after a click, and the item display services (the
 // fill pattern names, window triggers, editor records and value texts).
 //
-// Entry points: iw_request_focus, iw_mouse_navigate, iw_fire_item_trigger,
-// iw_queue_item_action, iw_display_item_event, iwpbeh_button_event, iwpb_button_pressed,
+// Entry points: iw_request_focus, iw_sync_focus, iw_mouse_navigate, iw_fire_item_trigger,
+// iw_queue_item_action, iw_apply_item_action, the procedures iw_display_item_event,
+// iwpbeh_button_event, iw_check_box_event, iwrdeh_radio_event, iwlseh_list_event (the text
+// item's iweieh_text_event is in text_items.h) with iwpb_button_pressed,
+// iwcb_check_box_changed, iwrd_radio_changed, iwrd_sync_buttons, iwls_list_changed;
 // iwwnxo_queue_window_trigger, iweigv_class_defaults, iweigv_item_visual_attrs,
 // iwed_pattern_name, iwed_editor_part, iwed_editor_value, iwed_editor_number,
 // iwed_editor_has_flag, iwed_list_value_text, iwed_item_default_text, iweieh_editor_size.
