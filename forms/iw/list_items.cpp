@@ -81,7 +81,7 @@ bool maps_others(const iwls_data *d)
 }
 bool required(const iffi_item *item) { return item->iffi_flg & IFFI_REQUIRED; }
 
-void add_blank(iwls_data *d)
+void iwls_add_blank_element(iwls_data *d)
 {
     if (d->wanted & SET_BLANK) return;
     d->elements.push_back({" ", {}});
@@ -114,7 +114,7 @@ int32_t iwls_load(pifgc c, iffih item)
     }
     if (item->canvas) d->rows.resize(size_t(iwit_row_count(c, item)));
     // A pop list that may stay empty offers a blank element after its last one.
-    if ((d->style & POP_LIST) && !combo(d) && !required(item)) add_blank(d);
+    if ((d->style & POP_LIST) && !combo(d) && !required(item)) iwls_add_blank_element(d);
     d->applied = d->wanted;
     item->type_data = d;
     return status;
@@ -160,7 +160,7 @@ void iwls_set_query_mode(pifgc c, iffih item)
     if (!d) return;
     if ((d->style & POP_LIST) && !combo(d) && required(item)) {
         // A required pop list offers the blank only while criteria are entered.
-        if (iwit_query_mode(c, item)) add_blank(d);
+        if (iwit_query_mode(c, item)) iwls_add_blank_element(d);
         else remove_blank(d);
     } else if (!d->rows.empty()) {
         d->rows[0].flags &= uint16_t(~ROW_SELECTED);
@@ -509,7 +509,7 @@ int32_t iwls_set_property(pifgc c, iffih item, int32_t code, int32_t flag, const
         if (g != code) continue;
         const int32_t status = iffix_set_item_property(c, item, code, flag, text, length, first, second);
         if (status == 0 && code == 15 && d && (d->style & POP_LIST) && !combo(d)) {
-            if (!required(item) || iwit_query_mode(c, item)) add_blank(d);
+            if (!required(item) || iwit_query_mode(c, item)) iwls_add_blank_element(d);
             else remove_blank(d);
             return iwwn_mark_item_refresh(c, item);
         }
@@ -770,7 +770,7 @@ int32_t iwls_choose(pifgc c, iffi_item *item, int32_t row, int32_t index)
 namespace {
 
 // The control shows the row's choice again (its last read selection, or the record's).
-void show_selection(pifgc c, iffi_item *item, iwlsrw &r)
+void iwls_show_selection(pifgc c, iffi_item *item, iwlsrw &r)
 {
     r.flags |= ROW_REDISPLAY;
     r.flags &= uint16_t(~(ROW_CHOSEN | ROW_READ));
@@ -807,7 +807,7 @@ int32_t iwls_list_changed(pifgc c, iw_slot *slot, int32_t index, int32_t activat
     if (!d || !r) return 0;
     const int32_t kind = activated ? 95 : 98;
     const auto undo = [&] {
-        show_selection(c, item, *r);
+        iwls_show_selection(c, item, *r);
         if (!iw_is_current(c, item, record)) iw_focus_current_item(c);
         return 0;
     };
@@ -826,7 +826,7 @@ int32_t iwls_list_changed(pifgc c, iw_slot *slot, int32_t index, int32_t activat
             uiplf(toolkit(c), &a);
         }
         // The control shows its old choice until the engine has moved and applied the change.
-        show_selection(c, item, *r);
+        iwls_show_selection(c, item, *r);
         if (iw_queue_item_action(c, item, iw_slot_record_number(c, *slot), index, combo(d) && index == -1,
                                  typed.c_str()) != 0) {
             if (frame) frame->flags |= IFMC_ABANDON;
@@ -1009,15 +1009,21 @@ std::string initial_text(pifgc c, iffi_item *item, const iwls_data *d)
     return v;
 }
 
-int32_t make_element(pifgc c, iffi_item *item, const std::string &label, const std::string &value, iwls_element *out)
+int32_t iwls_set_element(pifgc c, iffi_item *item, const std::string &label, const std::string &value, iwls_element *out)
 {
     out->label = label;
     return iwit_parse_value(c, item, value.c_str(), &out->value);
 }
 
-void free_elements(std::vector<iwls_element> &elements)
+void iwls_free_element(iwls_element &e)
 {
-    for (iwls_element &e : elements) ifdff_free_default(&e.value);
+    ifdff_free_default(&e.value);
+    e.label.clear();
+}
+
+void iwls_free_elements(std::vector<iwls_element> &elements)
+{
+    for (iwls_element &e : elements) iwls_free_element(e);
     elements.clear();
 }
 
@@ -1061,8 +1067,8 @@ int32_t iwls_add_list_element(pifgc c, iffi_item *item, int32_t index, const std
     if (index < 0) return ifzmsg_issue(c, 386), 386;
     if (!d) return ifzmsg_issue(c, 384, item->name), 384;
     iwls_element e;
-    if (make_element(c, item, label, value, &e) != 0) {
-        ifdff_free_default(&e.value);
+    if (iwls_set_element(c, item, label, value, &e) != 0) {
+        iwls_free_element(e);
         return ifzmsg_issue(c, 384, item->name), 384;
     }
     // A blank element that ends the list stays at its end.
@@ -1083,7 +1089,7 @@ int32_t iwls_delete_list_element(pifgc c, iffi_item *item, int32_t index)
     const std::string initial = initial_text(c, item, d);
     if (!initial.empty() && iwit_same_value(c, item, value, initial)) d->default_missing = true;
     if ((d->wanted & SET_BLANK) && size_t(index) == d->elements.size() - 1) d->wanted &= uint8_t(~SET_BLANK);
-    ifdff_free_default(&d->elements[size_t(index)].value);
+    iwls_free_element(d->elements[size_t(index)]);
     d->elements.erase(d->elements.begin() + index);
     if (d->other == index) d->other = -1, d->wanted |= SET_OTHER_DELETED;
     else if (d->other > index) --d->other;
@@ -1113,7 +1119,7 @@ int32_t iwls_populate_list(pifgc c, iffi_item *item, icrg_group *g)
              icrg_get_cell(c->common, g, 2, row, value.data(), value.size()) == 0;
         if (!ok) break;
         iwls_element e;
-        ok = make_element(c, item, label.data(), value.data(), &e) == 0;
+        ok = iwls_set_element(c, item, label.data(), value.data(), &e) == 0;
         made.push_back(std::move(e));
         values.push_back(value.data());
     }
@@ -1122,14 +1128,14 @@ int32_t iwls_populate_list(pifgc c, iffi_item *item, icrg_group *g)
     bool found = initial.empty() || combo(d) || rows == 0;
     for (const std::string &v : values) found = found || iwit_same_value(c, item, v, initial);
     if (!ok || !found) {
-        free_elements(made);
+        iwls_free_elements(made);
         return ifzmsg_issue(c, 391), 391;
     }
-    free_elements(d->elements);
+    iwls_free_elements(d->elements);
     d->elements = std::move(made);
     d->wanted &= uint8_t(~SET_BLANK);
     d->other = -1;
-    if (keeps_blank(d, item)) add_blank(d);
+    if (keeps_blank(d, item)) iwls_add_blank_element(d);
     d->default_missing = !initial.empty() && rows > 0 && !combo(d) ? false : d->default_missing;
     elements_changed(c, item, d);
     return 0;
@@ -1161,14 +1167,14 @@ int32_t iwls_clear_list(pifgc c, iffi_item *item)
         if (kept.empty() && !initial.empty() && iwit_evaluate(c, item, e.value, &value) == 0 &&
             iwit_same_value(c, item, value, initial)) {
             iwls_element copy;
-            if (make_element(c, item, e.label, value, &copy) == 0) kept.push_back(std::move(copy));
+            if (iwls_set_element(c, item, e.label, value, &copy) == 0) kept.push_back(std::move(copy));
         }
     }
-    free_elements(d->elements);
+    iwls_free_elements(d->elements);
     d->elements = std::move(kept);
     d->wanted &= uint8_t(~SET_BLANK);
     d->other = -1;
-    add_blank(d);
+    iwls_add_blank_element(d);
     if (d->elements.size() == 1 && !initial.empty()) d->default_missing = true;
     elements_changed(c, item, d);
     return 0;
