@@ -143,7 +143,12 @@ int32_t iweigv_take_focus(pifgc c, ui_view *view)
 {
     ut_context *tk = c->common->application;
     if (!view || !tk) return 1;
-    return uifst(tk, view);
+    // The view's focus event then knows the engine moved the focus, not the operator.
+    ui_window *w = uivwgw(tk, view);
+    if (!w || uifso(tk, w) != view) c->pending_focus_view = view;
+    const int32_t status = uifst(tk, view);
+    if (status) c->pending_focus_view = nullptr;
+    return status;
 }
 
 int32_t iwit_do_function(pifgc c, iffi_item *item, int32_t code, const char *const *arguments, int32_t count)
