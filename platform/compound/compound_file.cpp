@@ -595,6 +595,23 @@ int cf_commit(cf_storage *stg)
     });
 }
 
+int cf_revert(cf_storage *stg)
+{
+    if (!stg) return -1;
+    cf_document *d = stg->doc;
+    if (d->memory || d->handles != 1 || stg->refs != 1 || stg->node != &d->root) return -1;
+    return guarded(-1, [&] {
+        std::vector<uint8_t> f;
+        Node fresh;
+        if (!read_file(d->path.c_str(), f) || !Reader(f).parse(fresh)) return -1;
+        fresh.storage = true;
+        d->root.children = std::move(fresh.children);
+        std::memcpy(d->root.clsid, fresh.clsid, 16);
+        d->dirty = false;
+        return 0;
+    });
+}
+
 int cf_image(cf_storage *stg, void **bytes, size_t *size)
 {
     if (!stg || !bytes || !size) return -1;
@@ -764,6 +781,16 @@ long cf_stream_write(cf_stream *stm, int64_t offset, const void *buf, size_t n)
 int64_t cf_stream_size(cf_stream *stm)
 {
     return stm ? (int64_t)stm->node->data.size() : -1;
+}
+
+int cf_stream_set_size(cf_stream *stm, int64_t size)
+{
+    if (!stm || size < 0 || size > 0xFFFFFFFFll || !stm->stg->doc->writable) return -1;
+    return guarded(-1, [&] {
+        stm->node->data.resize((size_t)size, 0);
+        stm->stg->doc->dirty = true;
+        return 0;
+    });
 }
 
 }  // extern "C"

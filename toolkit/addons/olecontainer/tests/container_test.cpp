@@ -1,0 +1,365 @@
+// The container view: creation defaults, attributes and their read-back, error texts, the
+// pop-up menu's entries, tenants made by paste and drop, clipboard formats and the
+// enumerator, and the faults the container mends (storage under a tenant, a failed creation,
+// a save during a notification).
+#include "kestrum_fixture.h"
+
+namespace kt {
+namespace {
+
+TEST_F(Container, EmptyAttributeRecordGivesTheDefaults)
+{
+    ui_view *v = view();
+    uidc_attrs a{};
+    a.mask = 0x7FFE;
+    ASSERT_EQ(uidcg(cx, v, &a), 0);
+    EXPECT_EQ(a.activationstyle, 2);
+    EXPECT_EQ(a.resizestyle, 1);
+    EXPECT_EQ(a.tenanttypes, 15);
+    EXPECT_EQ(a.showpopup, 1);
+    ASSERT_EQ(a.mitemcnt, 10);
+    const int16_t ids[10] = {10001, 10002, 10003, 10004, 0, 10006, 10007, 0, 10005, 10008};
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(a.mitemarr[i].id, ids[i]) << i;
+        EXPECT_EQ(a.mitemarr[i].type == 2, ids[i] == 0) << i;
+    }
+    EXPECT_EQ(a.deactivationstyle, 1);
+    EXPECT_EQ(a.inplacestyle, 3);
+    EXPECT_EQ(a.aspect, 1);
+    uidcf(cx, &a);
+    ui_view_attrs size{};
+    size.mask = 0x10;
+    ASSERT_EQ(uivwg(cx, v, &size), 0);
+    EXPECT_EQ(size.width, 100);
+    EXPECT_EQ(size.height, 100);
+    ui_size_request query{};
+    ASSERT_EQ(uivwgr(cx, v, &query), 0);
+    EXPECT_EQ(query.answer[0], 100);
+    EXPECT_EQ(query.answer[1], 100);
+}
+
+TEST_F(Container, TextAlignmentGoesOutAndComesBack)
+{
+    ui_view *v = view();
+    const std::pair<int16_t, int16_t> table[] = {{8, 8}, {1, 1}, {2, 2}, {0, 0}, {5, 5}, {3, 1}, {4, 2}};
+    for (auto [in, out] : table) {
+        uidc_attrs a{};
+        a.mask = 0x10000;
+        a.textalign = in;
+        ASSERT_EQ(uidcs(cx, v, &a), 0) << in;
+        a.textalign = -1;
+        ASSERT_EQ(uidcg(cx, v, &a), 0);
+        EXPECT_EQ(a.textalign, out) << in;
+    }
+    uidc_attrs bad{};
+    bad.mask = 0x10000 | 0x20000;
+    bad.textalign = 6;
+    bad.designmode = 1;
+    EXPECT_EQ(uidcs(cx, v, &bad), 17);
+    uidc_attrs mode{};
+    mode.mask = 0x20000;
+    uidcg(cx, v, &mode);
+    EXPECT_EQ(mode.designmode, 0) << "the fields after a bad alignment stay unapplied";
+}
+
+// An application whose user reads right to left (Hebrew).
+class RightToLeft : public Container {
+protected:
+    void SetUp() override
+    {
+        setenv("WIN_USER_LANGUAGE", "13", 1);
+        Container::SetUp();
+    }
+    void TearDown() override
+    {
+        Container::TearDown();
+        unsetenv("WIN_USER_LANGUAGE");
+    }
+};
+
+TEST_F(RightToLeft, ViewReadsStartAsStart)
+{
+    ui_view_attrs g{};
+    g.mask = 0x80000000u;
+    g.mask2 = 0x2;
+    g.reading_order = 2;
+    uidc_attrs a{};
+    a.mask = 0x10000;
+    a.textalign = 3;
+    ui_view *v = uidcc(cx, uiwnzContentView(window), &g, &a);
+    ASSERT_NE(v, nullptr);
+    views.push_back(v);
+    a.textalign = -1;
+    ASSERT_EQ(uidcg(cx, v, &a), 0);
+    EXPECT_EQ(a.textalign, 3);
+}
+
+TEST_F(Container, ResultCodesMapToStatusesWithTexts)
+{
+    const std::pair<uint32_t, int> table[] = {
+        {0x80040152, 108}, {0x80004005, 1}, {0x00040180, 117}, {0x8007000E, 12}, {0x80030002, 112}, {0x00000001, 0},
+    };
+    for (auto [code, status] : table) EXPECT_EQ(kestrum_map_result(HRESULT(code)), status) << std::hex << code;
+    uidc_error_text text{};
+    ASSERT_EQ(uidcem(cx, 4352, &text), 0);
+    EXPECT_STREQ(text.text, "Class of the OLE object is not one of the valid classes for this container.");
+    EXPECT_EQ(text.length, -1);
+    ASSERT_EQ(uidcem(cx, 4353, &text), 0);
+    EXPECT_STREQ(text.text, "The type of the tenant is not one of the valid types for this container.");
+    ASSERT_EQ(uidcem(cx, 4357, &text), 0);
+    EXPECT_STREQ(text.text, "The server DLL  could not be found.");
+    EXPECT_EQ(uidcem(cx, 4369, &text), 1);
+    EXPECT_EQ(uidcem(cx, 12, &text), 1);
+}
+
+TEST_F(Container, MenuItemsTakeTheirMissingFields)
+{
+    uidc_menu_item items[3] = {{0, 0, 0, 0, 0}, {0x2, 0, 10002, 0, 0}, {0x3, 1, 10005, 0, 0}};
+    uidc_attrs a{};
+    a.mask = 0x20;
+    a.mitemcnt = 3;
+    a.mitemarr = items;
+    ui_view *v = view(&a);
+    kestrum_container *c = container(v);
+    ASSERT_EQ(c->commands.size(), 3u);
+    EXPECT_EQ(c->commands[0].code, 9);
+    EXPECT_EQ(c->commands[1].code, 9);
+    EXPECT_EQ(c->commands[2].code, 5);
+    EXPECT_EQ(c->commands[2].state, 0);
+    uidc_menu_item got{0xF, -1, -1, -1, -1};
+    ASSERT_EQ(uidcmig(cx, v, 10005, &got), 0);
+    EXPECT_EQ(got.type, 1);
+    EXPECT_EQ(got.enabled, 1);
+    EXPECT_EQ(got.hidden, 0);
+    uidc_menu_item untouched{0xF, 7, 7, 7, 7};
+    EXPECT_EQ(uidcmig(cx, v, 10003, &untouched), 1);
+    EXPECT_EQ(untouched.type, 7);
+    uidc_menu_item hide{0x4, 0, 0, 1, 0};
+    ASSERT_EQ(uidcmis(cx, v, 10005, &hide), 0);
+    EXPECT_EQ(c->commands[2].state, 2);
+}
+
+int count_events(ut_context *, ui_event *event, void *data)
+{
+    auto *seen = static_cast<std::vector<uint32_t> *>(data);
+    seen->push_back(uint32_t(event->word[0]));
+    return 0;
+}
+
+TEST_F(Container, PasteOfAnotherProgramsBitmapMakesAStaticTenantInFormat2)
+{
+    std::vector<uint32_t> events;
+    ui_view *v = view(nullptr, count_events, &events, 24, 16);
+    put_on_clipboard(picture(24, 16));
+    kestrum_container *c = container(v);
+    EXPECT_EQ(kestrum_can_paste(c), 1);
+    ASSERT_EQ(kestrum_paste(c), 0);
+    ASSERT_NE(c->tenant, nullptr);
+    EXPECT_EQ(c->tenant->kind, TENANT_STATIC);
+    EXPECT_EQ(c->tenant->format.format, 2);
+    EXPECT_EQ(c->tenant->width, 24);
+    EXPECT_NE(std::find(events.begin(), events.end(), 4209u), events.end());
+    uidc_tenant *handle = nullptr;
+    uidcgt(cx, v, &handle);
+    ASSERT_NE(handle, nullptr);
+    const int beeps = win_beep_count();
+    const int status = uidctdv(cx, handle, 0);
+    EXPECT_EQ(status, 116 + UIDC_RAISE);
+    EXPECT_EQ(win_beep_count(), beeps + 1);
+    EXPECT_NE(std::find(events.begin(), events.end(), 4223u), events.end());
+    destroy(v);
+}
+
+// The formats a copy of the view's tenant offers, in order.
+std::vector<uint16_t> offered_formats(uint32_t *fetched_of_five = nullptr, HRESULT *next_result = nullptr)
+{
+    IDataObject *data = nullptr;
+    EXPECT_EQ(win_ole_get_clipboard(&data), S_OK);
+    IEnumFORMATETC *e = nullptr;
+    std::vector<uint16_t> out;
+    if (data->EnumFormatEtc(DATADIR_GET, &e) == S_OK) {
+        FORMATETC f[8];
+        uint32_t n = 0;
+        const HRESULT h = e->Next(5, f, &n);
+        for (uint32_t i = 0; i < n; ++i) out.push_back(f[i].cfFormat);
+        if (fetched_of_five) *fetched_of_five = n;
+        if (next_result) *next_result = h;
+        e->Reset();
+        EXPECT_EQ(e->Skip(uint32_t(out.size())), S_OK);
+        EXPECT_EQ(e->Next(1, f, &n), S_FALSE);
+        EXPECT_EQ(e->Skip(1), S_FALSE);
+        e->Release();
+    }
+    data->Release();
+    return out;
+}
+
+TEST_F(Container, CopyOffersTheFormatsOfEachKindInOrder)
+{
+    ui_view *v = view();
+    kestrum_container *c = container(v);
+    CLSID clsid = sketch_class;
+    tenant_format none;
+    ASSERT_EQ(kestrum_make_tenant(c, 4, &clsid, none, nullptr, 0), 0);
+    ASSERT_EQ(kestrum_tenant_kind(c->tenant), TENANT_EMBEDDED);
+    ASSERT_EQ(kestrum_copy(c), 0);
+    uint32_t fetched = 0;
+    HRESULT next = S_OK;
+    const uint16_t embedded = kestrum_format("Embedded Object"), descriptor = kestrum_format("Object Descriptor");
+    EXPECT_EQ(offered_formats(&fetched, &next), (std::vector<uint16_t>{embedded, descriptor, CF_METAFILEPICT}));
+    EXPECT_EQ(fetched, 3u);
+    EXPECT_EQ(next, S_FALSE);
+
+    // The embedded object pasted into a second view is an object of the class again.
+    ui_view *w = view();
+    ASSERT_EQ(kestrum_paste(container(w)), 0);
+    ASSERT_NE(container(w)->tenant, nullptr);
+    CLSID pasted{};
+    container(w)->tenant->ole->GetUserClassID(&pasted);
+    EXPECT_TRUE(pasted == sketch_class);
+
+    put_on_clipboard(picture(4, 4));
+    ui_view *s = view();
+    ASSERT_EQ(kestrum_paste(container(s)), 0);
+    ASSERT_EQ(kestrum_copy(container(s)), 0);
+    EXPECT_EQ(offered_formats(), (std::vector<uint16_t>{CF_METAFILEPICT}));
+}
+
+TEST_F(Container, DropsMakeEmbeddedAndLinkedTenantsAndALinkSourceOnlyPastesSpecial)
+{
+    ui_view *v = view();
+    kestrum_container *c = container(v);
+    // An "Embedded Object" as a drag would carry it: a storage holding a sketch.
+    IStorage *carried = nullptr;
+    ASSERT_EQ(win_stg_create_docfile(nullptr, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &carried), S_OK);
+    IUnknown *object = nullptr;
+    ASSERT_EQ(win_ole_create(sketch_class, carried, &object), S_OK);
+    IPersistStorage *persist = nullptr;
+    object->QueryInterface(IID_IPersistStorage, reinterpret_cast<void **>(&persist));
+    ASSERT_EQ(win_ole_save(persist, carried, 1), S_OK);
+    persist->Release();
+    object->Release();
+    auto *offer = new Offer;
+    offer->add(kestrum_format("Embedded Object"), TYMED_ISTORAGE, carried);
+    carried->Release();
+    tenant_format dropped{kestrum_format("Embedded Object"), 0, 1, -1, TYMED_ISTORAGE};
+    ASSERT_EQ(kestrum_make_from_data(c, offer, dropped, 36, 1), 0);
+    EXPECT_EQ(c->tenant->kind, TENANT_EMBEDDED);
+    offer->Release();
+
+    // A "Link Source" as a stream holding the source's class and name.
+    IStorage *scratch = nullptr;
+    IStream *source = nullptr;
+    ASSERT_EQ(win_stg_create_docfile(nullptr, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &scratch), S_OK);
+    ASSERT_EQ(scratch->CreateStream("Link", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &source), S_OK);
+    const std::vector<uint8_t> named = win_ole_link_source(sketch_link_class, "/tmp/a.sk!1");
+    source->Write(named.data(), uint32_t(named.size()), nullptr);
+    scratch->Release();
+    auto *link = new Offer;
+    link->add(kestrum_format("Link Source"), TYMED_ISTREAM, source);
+    source->Release();
+    tenant_format linked{kestrum_format("Link Source"), 0, 1, -1, TYMED_ISTREAM | TYMED_HGLOBAL};
+    ASSERT_EQ(kestrum_make_from_data(c, link, linked, 34, 1), 0);
+    EXPECT_EQ(c->tenant->kind, TENANT_LINK);
+
+    // A clipboard holding only that link source: Paste leaves the view alone, Paste Special
+    // (its link entry chosen) links.
+    ASSERT_EQ(win_ole_set_clipboard(link), S_OK);
+    link->Release();
+    ui_view *w = view();
+    ASSERT_EQ(kestrum_paste(container(w)), 0);
+    EXPECT_EQ(container(w)->tenant, nullptr);
+    ASSERT_EQ(uidccps(cx, w), 0) << "no answer queued: the dialog is cancelled";
+    EXPECT_EQ(container(w)->tenant, nullptr);
+    win_script_dialog_text("4");
+    ASSERT_EQ(uidccps(cx, w), 0);
+    ASSERT_NE(container(w)->tenant, nullptr);
+    EXPECT_EQ(container(w)->tenant->kind, TENANT_LINK);
+    ASSERT_EQ(kestrum_copy(container(w)), 0);
+    EXPECT_EQ(offered_formats(), (std::vector<uint16_t>{CF_METAFILEPICT, kestrum_format("Link Source"),
+                                                        kestrum_format("Link Source Descriptor")}));
+}
+
+TEST_F(Container, StorageUnderATenantIsRefusedAndAFailedCreationKeepsTheTenant)
+{
+    IStorage *first = nullptr, *second = nullptr;
+    ASSERT_EQ(win_stg_create_docfile(nullptr, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &first), S_OK);
+    ASSERT_EQ(win_stg_create_docfile(nullptr, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &second), S_OK);
+    uidc_attrs a{};
+    a.mask = 0x1;
+    a.storage = first;
+    ui_view *v = view(&a);
+    put_on_clipboard(picture(8, 8));
+    ASSERT_EQ(kestrum_paste(container(v)), 0);
+    kestrum_tenant *held = container(v)->tenant;
+    a.storage = second;
+    EXPECT_NE(uidcs(cx, v, &a), 0);
+    uidc_attrs got{};
+    got.mask = 0x1;
+    uidcg(cx, v, &got);
+    EXPECT_EQ(got.storage, first);
+    uidcf(cx, &got);
+
+    // A class that is not registered cannot be made; the picture stays.
+    uidc_tenant_attrs t{};
+    t.mask = 0x1 | 0x4;
+    t.tenanttype = 4;
+    t.classname = ui_string{const_cast<char *>("{00000000-0000-0000-0000-0000000000AB}"), -1, 0};
+    uidc_tenant *handle = nullptr;
+    EXPECT_EQ(uidctc(cx, v, &t, &handle), 110 + UIDC_RAISE);
+    EXPECT_EQ(container(v)->tenant, held);
+    first->Release();
+    second->Release();
+}
+
+TEST_F(Container, TenantCallsWithoutASourceMakeNothing)
+{
+    uidc_attrs a{};
+    a.mask = 0x8;
+    a.tenanttypes = 2;
+    ui_view *v = view(&a);
+    uidc_tenant *handle = reinterpret_cast<uidc_tenant *>(1);
+    uidc_tenant_attrs t{};
+    t.mask = 0x4;
+    t.classname = ui_string{const_cast<char *>("Quendal.Sketch"), -1, 0};
+    EXPECT_EQ(uidctc(cx, v, &t, &handle), 0);
+    EXPECT_EQ(handle, nullptr);
+    ui_view *w = view();
+    uidc_tenant_attrs only{};
+    only.mask = 0x1;
+    only.tenanttype = 4;
+    EXPECT_EQ(uidctc(cx, w, &only, &handle), 1);
+    only.tenanttype = 1;
+    EXPECT_EQ(uidctc(cx, w, &only, &handle), 0);
+    EXPECT_EQ(handle, nullptr);
+}
+
+TEST_F(Container, SaveDuringANotificationCommitsNothing)
+{
+    const std::string path = folder.file("during.stg");
+    IStorage *root = nullptr;
+    ASSERT_EQ(win_stg_create_docfile(path.c_str(), STGM_CREATE | STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
+                                     &root),
+              S_OK);
+    uidc_attrs a{};
+    a.mask = 0x1;
+    a.storage = root;
+    ui_view *v = view(&a);
+    put_on_clipboard(picture(8, 8));
+    ASSERT_EQ(kestrum_paste(container(v)), 0);
+    container(v)->tenant->in_notification = true;
+    EXPECT_EQ(uidccom(cx, v), 1);
+    container(v)->tenant->in_notification = false;
+    EXPECT_EQ(run_command("/usr/bin/python3 -c \"import olefile,sys; o=olefile.OleFileIO(sys.argv[1]); "
+                          "print(o.exists('Tenant Info'))\" " + path),
+              "False\n");
+    ASSERT_EQ(uidccom(cx, v), 0);
+    EXPECT_EQ(uidcid(cx, v), 0);
+    EXPECT_EQ(run_command("/usr/bin/python3 -c \"import olefile,sys; o=olefile.OleFileIO(sys.argv[1]); "
+                          "print(o.exists('Tenant Info'))\" " + path),
+              "True\n");
+    root->Release();
+}
+
+} // namespace
+} // namespace kt
