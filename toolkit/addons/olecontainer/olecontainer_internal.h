@@ -88,6 +88,7 @@ struct kestrum_container {
     int32_t foreground = 0, background = 0;
     int32_t width = 100, height = 100;
     ui_popup *popup = nullptr;
+    std::vector<uint16_t> popup_shape;  // the entries the pop-up was made with
 };
 
 // The container of a view of this class, or none.

@@ -30,6 +30,15 @@ ui_menu_item_record *make_item(ut_context *context, uint16_t id, const char *tex
     return r;
 }
 
+// Pop-ups show their items without mnemonics: the marks come off the texts.
+std::string shown_text(const char *text)
+{
+    std::string out;
+    for (const char *p = text; p && *p; ++p)
+        if (*p != '&') out += *p;
+    return out;
+}
+
 void free_items(ut_context *context, std::vector<ui_menu_item_record *> &list)
 {
     for (ui_menu_item_record *r : list) {
@@ -50,7 +59,8 @@ int kestrum_show_popup(kestrum_container *c, int32_t x, int32_t y)
     const bool tenant = c->tenant != nullptr;
     const bool pastable = kestrum_can_paste(c) != 0;
     std::vector<ui_menu_item_record *> list;
-    std::vector<std::string> verb_names;
+    std::vector<std::string> verb_names, texts;
+    texts.reserve(16);
     for (const container_command &command : c->commands) {
         if (command.state & 0x2) continue;
         if (command.code == 9 || command.code == 0) {
@@ -71,7 +81,8 @@ int kestrum_show_popup(kestrum_container *c, int32_t x, int32_t y)
             std::vector<win_ole_verb> verbs;
             if (t.code == 8 && tenant && c->tenant->kind != TENANT_STATIC && c->tenant->ole &&
                 SUCCEEDED(c->tenant->ole->Verbs(&verbs)) && !verbs.empty()) {
-                item = make_item(context, t.id, t.text, greyed);
+                texts.push_back(shown_text(t.text));
+                item = make_item(context, t.id, texts.back().c_str(), greyed);
                 auto **sub = static_cast<ui_menu_item_record **>(sutmmal(context, sizeof(void *) * verbs.size()));
                 if (item && sub) {
                     for (size_t i = 0; i < verbs.size(); ++i) {
@@ -86,7 +97,8 @@ int kestrum_show_popup(kestrum_container *c, int32_t x, int32_t y)
                     item->submenu = ui_menu_description{int32_t(verbs.size()), sub};
                 }
             } else {
-                item = make_item(context, t.id, t.text, greyed || t.code == 8);
+                texts.push_back(shown_text(t.text));
+                item = make_item(context, t.id, texts.back().c_str(), greyed || t.code == 8);
             }
             list.push_back(item);
         }
@@ -100,8 +112,26 @@ int kestrum_show_popup(kestrum_container *c, int32_t x, int32_t y)
     record.mask = 0x1 | 0x2;
     record.menu = ui_menu_description{int32_t(list.size()), list.data()};
     record.button = 2;
-    if (!c->popup) c->popup = uipuc(context, &record);
-    else uipus(context, c->popup, &record);
+    // The same entries as last time keep their menu, only their states change; other entries
+    // make a new one.
+    std::vector<uint16_t> shape;
+    for (ui_menu_item_record *r : list) {
+        shape.push_back(r->type == 3 ? 0 : r->id);
+        for (int32_t i = 0; i < r->submenu.nitems; ++i) shape.push_back(r->submenu.items[i]->id);
+    }
+    if (c->popup && shape == c->popup_shape) {
+        for (ui_menu_item_record *r : list) {
+            if (r->type == 3) continue;
+            ui_menu_item_record state{};
+            state.mask = 0x100;
+            state.enabled = r->enabled;
+            uipusi(context, c->popup, r->id, &state);
+        }
+    } else {
+        if (c->popup) uipud(context, c->popup);
+        c->popup = uipuc(context, &record);
+        c->popup_shape = shape;
+    }
     free_items(context, list);
     if (!c->popup) return 1;
     const int status = uipupop(context, c->popup, c->view, x, y, 0);

@@ -42,7 +42,9 @@ int prepare(kestrum_tenant *t, IStorage *storage)
                FAILED(h)) {
         return mapped(h);
     }
-    if (SUCCEEDED(t->root->OpenStorage(object_storage, exclusive_rw, &t->object_storage))) return 0;
+    // A storage opened only to read gives its tenant to read.
+    const uint32_t access = (t->root->Mode() & 0x3) == STGM_READ ? STGM_READ : STGM_READWRITE;
+    if (SUCCEEDED(t->root->OpenStorage(object_storage, STGM_SHARE_EXCLUSIVE | access, &t->object_storage))) return 0;
     const HRESULT h = t->root->CreateStorage(object_storage, STGM_CREATE | exclusive_rw, &t->object_storage);
     return FAILED(h) ? mapped(h) : 0;
 }

@@ -363,3 +363,63 @@ TEST_F(Container, SaveDuringANotificationCommitsNothing)
 
 } // namespace
 } // namespace kt
+
+namespace kt {
+namespace {
+
+// The entries of the last pop-up menu shown: text and whether it was greyed.
+std::vector<std::pair<std::string, bool>> last_menu()
+{
+    win_menu *menu = nullptr;
+    win_menu_last_popup(&menu, nullptr, nullptr, nullptr, nullptr);
+    std::vector<std::pair<std::string, bool>> out;
+    for (int i = 0; menu && i < win_menu_count(menu); ++i) {
+        uint32_t flags = 0;
+        const char *text = nullptr;
+        win_menu_entry(menu, i, &flags, nullptr, nullptr, &text);
+        if (!(flags & WIN_MF_SEPARATOR)) out.push_back({text ? text : "", (flags & WIN_MF_GRAYED) != 0});
+    }
+    return out;
+}
+
+// The command the last pop-up gave the entry of a text.
+uint32_t command_of(const std::string &wanted)
+{
+    win_menu *menu = nullptr;
+    win_menu_last_popup(&menu, nullptr, nullptr, nullptr, nullptr);
+    for (int i = 0; menu && i < win_menu_count(menu); ++i) {
+        uint32_t id = 0;
+        const char *text = nullptr;
+        win_menu_entry(menu, i, nullptr, &id, nullptr, &text);
+        if (text && wanted == text) return id;
+    }
+    return 0;
+}
+
+TEST_F(Container, PopUpGreysWhatNeedsATenantAndItsPasteMakesOne)
+{
+    ui_view *v = view(nullptr, nullptr, nullptr, 24, 16);
+    put_on_clipboard(picture(24, 16));
+    win_menu_script_popup(0);
+    ASSERT_EQ(uidcmpu(cx, v, v, 5, 5), 0);
+    pump();
+    const std::vector<std::pair<std::string, bool>> empty = {
+        {"Cut", true}, {"Copy", true}, {"Paste", false}, {"Paste Special...", false}, {"Delete Object", true},
+        {"Links...", true}, {"Insert Object...", false}, {"Object", true}};
+    EXPECT_EQ(last_menu(), empty);
+    win_menu_script_popup(command_of("Paste"));
+    ASSERT_EQ(uidcmpu(cx, v, v, 5, 5), 0);
+    pump();
+    ASSERT_NE(container(v)->tenant, nullptr);
+    EXPECT_EQ(container(v)->tenant->kind, TENANT_STATIC);
+    win_menu_script_popup(0);
+    ASSERT_EQ(uidcmpu(cx, v, v, 5, 5), 0);
+    win_menu_script_popup(command_of("Cut"));
+    ASSERT_EQ(uidcmpu(cx, v, v, 5, 5), 0);
+    pump();
+    EXPECT_EQ(container(v)->tenant, nullptr) << "Cut takes the tenant away";
+    EXPECT_EQ(offered_formats(), (std::vector<uint16_t>{CF_METAFILEPICT}));
+}
+
+} // namespace
+} // namespace kt

@@ -18,6 +18,7 @@
 #include "temporary_folder.h"
 #include "win_dc.h"
 #include "win_dialogs.h"
+#include "win_menu.h"
 
 namespace kt {
 
