@@ -142,3 +142,30 @@ int uidcrss(ut_context *context, IStream *stream, int32_t origin, int32_t offset
 int uidcrsl(ut_context *context, IStream *stream);
 
 }
+
+extern "C" {
+
+// ---- the registry of classes -----------------------------------------------------------
+typedef struct uidc_class_verb {
+    uint32_t mask;       // always 7
+    int32_t number;
+    ui_string name;
+    int32_t changes;     // 0 when the verb never changes the object
+} uidc_class_verb;
+
+typedef struct uidc_class_info {
+    uint32_t mask;
+    ui_string user_type;        // 0x1
+    ui_string short_name;       // 0x2
+    ui_string application;      // 0x4
+    int32_t insertable;         // 0x8
+    int32_t verbcnt;            // 0x10
+    uidc_class_verb *verbarr;
+    int32_t server_exists;      // 0x20
+} uidc_class_info;
+
+int uidcdce(ut_context *context, int32_t *count, ui_string **out);
+int uidcdcg(ut_context *context, const ui_string *identifier, uidc_class_info *info);
+int uidcdcf(ut_context *context, uidc_class_info *info);
+
+}
