@@ -221,10 +221,8 @@ void destroy_container(ut_context *context, kestrum_container *c)
         t->container = nullptr;
         kestrum_free_tenant(t);
     }
-    if (c->handle) {
-        sutmmfr(context, c->handle);
-        c->handle = nullptr;
-    }
+    kestrum_free_handle(context, c->handle);
+    c->handle = nullptr;
     if (c->popup) uipud(context, c->popup);
     if (c->storage) c->storage->Release();
     delete c;

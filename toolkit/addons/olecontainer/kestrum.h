@@ -125,6 +125,20 @@ int uidctid(ut_context *context, uidc_tenant *tenant);
 int uidctgc(ut_context *context, uidc_tenant *tenant, ui_view **out);
 int uidctdv(ut_context *context, uidc_tenant *tenant, int32_t verb);
 int uidctr(ut_context *context, uidc_tenant *tenant, const ui_rect *rect);
+int uidctac(ut_context *context, uidc_tenant *tenant, ui_view *view);
+int uidctdc(ut_context *context, uidc_tenant *tenant);
+int uidctup(ut_context *context, uidc_tenant *tenant);
+int uidctiu(ut_context *context, uidc_tenant *tenant, int32_t *up_to_date);
+int uidctgv(ut_context *context, uidc_tenant *tenant, int32_t count, const int32_t *verbs, ui_string *names);
+int uidctcl(ut_context *context, uidc_tenant *tenant);
+int uidctel(ut_context *context, uidc_tenant *tenant);
+int uidctgu(ut_context *context, uidc_tenant *tenant, IUnknown **out);
+int uidctva(ut_context *context, uidc_tenant *tenant);
+int uidctvd(ut_context *context, uidc_tenant *tenant);
+int uidctcn(ut_context *context, uidc_tenant *tenant);
+int uidctrp(ut_context *context, uidc_tenant *tenant);
+int uidctab(ut_context *context, uidc_tenant *tenant);
+int uidctga(ut_context *context, uidc_tenant *tenant, struct uat_object **out);
 
 // ---- structured storage --------------------------------------------------------------
 int uidcrfc(ut_context *context, const uidc_mode *mode, IStorage **out);

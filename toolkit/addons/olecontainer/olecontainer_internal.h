@@ -91,6 +91,8 @@ struct kestrum_container {
     std::vector<uint16_t> popup_shape;  // the entries the pop-up was made with
 };
 
+// Frees a tenant handle and what it made.
+void kestrum_free_handle(ut_context *context, uidc_tenant *handle);
 // The container of a view of this class, or none.
 kestrum_container *kestrum_container_of(ut_context *context, ui_view *view);
 // Sends the container's event to the view's handler: the code and up to four values.

@@ -4,20 +4,32 @@
 #include <cstring>
 
 #include "olecontainer_internal.h"
+#include "rombelt.h"
 #include "win_dc.h"
 
 struct uidc_tenant {
     kestrum_tenant *tenant;
     int32_t reload;
     kestrum_container *container;
+    uat_object *automation;  // made on first use
 };
+
+void kestrum_free_handle(ut_context *context, uidc_tenant *h)
+{
+    if (!h) return;
+    if (h->automation) {
+        if (h->automation->dispatch) h->automation->dispatch->Release();
+        sutmmfr(context, h->automation);
+    }
+    sutmmfr(context, h);
+}
 
 namespace {
 
 uidc_tenant *new_handle(kestrum_container *c)
 {
     auto *h = static_cast<uidc_tenant *>(sutmmal(c->context, sizeof(uidc_tenant)));
-    if (h) *h = uidc_tenant{c->tenant, 0, c};
+    if (h) *h = uidc_tenant{c->tenant, 0, c, nullptr};
     return h;
 }
 
@@ -41,7 +53,7 @@ void kestrum_notify(kestrum_container *c, int type, int status)
             c->handle->tenant = c->tenant;
             c->handle->container = c;
         } else {
-            if (c->handle) sutmmfr(context, c->handle);
+            kestrum_free_handle(context, c->handle);
             c->handle = new_handle(c);
             if (!c->handle) return;
         }
@@ -49,7 +61,7 @@ void kestrum_notify(kestrum_container *c, int type, int status)
         break;
     case 1:
         kestrum_send(c, 4210);
-        if (c->handle && !c->creating_tenant) sutmmfr(context, c->handle);
+        if (c->handle && !c->creating_tenant) kestrum_free_handle(context, c->handle);
         if (!c->creating_tenant) c->handle = nullptr;
         break;
     case 2: kestrum_send(c, 4214); break;
@@ -128,7 +140,8 @@ int uidcts(ut_context *, uidc_tenant *h, const uidc_tenant_attrs *a)
     if (a->mask & 0x100) t->editable = a->editable;
     if (a->mask & 0x800) {
         if (t->ole) {
-            const HRESULT r = t->ole->SetExtent(t->format.aspect, a->wd * 2540 / 96, a->ht * 2540 / 96);
+            // Pixels of the 96-to-the-inch screen to hundredths of a millimetre, rounded.
+            const HRESULT r = t->ole->SetExtent(t->format.aspect, (a->wd * 2540 + 48) / 96, (a->ht * 2540 + 48) / 96);
             if (FAILED(r) && r != OLE_E_STATIC) return kestrum_raise(kestrum_map_result(r));
         }
         t->width = a->wd;
@@ -204,10 +217,13 @@ int uidctf(ut_context *context, uidc_tenant_attrs *a)
     return 0;
 }
 
-int uidctd(ut_context *, uidc_tenant *h)
+int uidctd(ut_context *context, uidc_tenant *h)
 {
     if (!h) return 0;
     if (h->container) return kestrum_delete_tenant(h->container);
+    // A tenant taken out of its view belongs to its handle alone.
+    kestrum_free_tenant(h->tenant);
+    kestrum_free_handle(context, h);
     return 0;
 }
 
@@ -246,6 +262,176 @@ int uidctr(ut_context *context, uidc_tenant *h, const ui_rect *rect)
     }
     win_dc_destroy(dc);
     return status;
+}
+
+} // extern "C"
+
+namespace {
+
+// The handle's tenant leaves its view: the view hears of it (4217), the object is closed and
+// the view counts as changed; the handle keeps the tenant.
+void detach(uidc_tenant *h)
+{
+    kestrum_container *c = h->container;
+    if (!c) return;
+    kestrum_notify(c, 8);
+    if (h->tenant && h->tenant->ole) h->tenant->ole->Close(1);
+    c->tenant = nullptr;
+    if (c->handle == h) c->handle = nullptr;
+    c->modified = true;
+    kestrum_repaint(c);
+    if (h->tenant) h->tenant->container = nullptr;
+    h->container = nullptr;
+}
+
+} // namespace
+
+extern "C" {
+
+int uidctac(ut_context *context, uidc_tenant *h, ui_view *view)
+{
+    kestrum_container *c = kestrum_container_of(context, view);
+    if (!h || !c || !h->tenant) return 1;
+    if (h->container == c) return 0;
+    kestrum_delete_tenant(c);
+    detach(h);
+    kestrum_free_handle(context, c->handle);
+    c->handle = nullptr;
+    kestrum_tenant *t = h->tenant;
+    t->container = c;
+    c->tenant = t;
+    c->handle = h;
+    h->container = c;
+    if (t->ole && !c->hostappname.empty()) t->ole->SetHostNames(c->hostappname.c_str(), c->hostappname.c_str());
+    kestrum_notify(c, 7);
+    c->modified = true;
+    kestrum_repaint(c);
+    return 0;
+}
+
+int uidctdc(ut_context *, uidc_tenant *h)
+{
+    if (h) detach(h);
+    return 0;
+}
+
+int uidctup(ut_context *, uidc_tenant *h)
+{
+    if (!h || !h->tenant) return 1;
+    kestrum_tenant *t = h->tenant;
+    if (t->ole) t->ole->Update();
+    IPersistStorage *persist = nullptr;
+    if (t->object && t->object_storage &&
+        SUCCEEDED(t->object->QueryInterface(IID_IPersistStorage, reinterpret_cast<void **>(&persist)))) {
+        if (SUCCEEDED(win_ole_save(persist, t->object_storage, 1))) persist->SaveCompleted(nullptr);
+        persist->Release();
+    }
+    return 0;
+}
+
+int uidctiu(ut_context *, uidc_tenant *h, int32_t *up_to_date)
+{
+    if (!h || !up_to_date) return 1;
+    *up_to_date = !h->tenant || !h->tenant->ole || h->tenant->ole->IsUpToDate() == S_OK ? 1 : 0;
+    return 0;
+}
+
+int uidctgv(ut_context *context, uidc_tenant *h, int32_t count, const int32_t *numbers, ui_string *names)
+{
+    if (!h || !h->tenant || !h->tenant->ole || (count && (!numbers || !names))) return 1;
+    std::vector<win_ole_verb> verbs;
+    if (FAILED(h->tenant->ole->Verbs(&verbs))) return 1;
+    int32_t made = 0;
+    for (const win_ole_verb &verb : verbs) {
+        if (made == count) break;
+        bool wanted = false;
+        for (int32_t i = 0; i < count; ++i) wanted |= numbers[i] == verb.number;
+        if (!wanted) continue;
+        std::string text;
+        for (char ch : verb.name)
+            if (ch != '&') text += ch;
+        ui_string from{const_cast<char *>(text.c_str()), int32_t(text.size()), 0};
+        if (int s = uizutStringExport(context, &names[made], &from); s) return s;
+        ++made;
+    }
+    return 0;
+}
+
+int uidctcl(ut_context *, uidc_tenant *h)
+{
+    if (!h || !h->tenant) return 1;
+    if (h->tenant->ole) {
+        h->tenant->ole->DoVerb(OLEIVERB_HIDE);
+        h->tenant->ole->Close(1);
+    }
+    return 0;
+}
+
+// The links dialog: no link editing is offered here; the dialog answers as cancelled for a
+// link and is not shown for other tenants.
+int uidctel(ut_context *, uidc_tenant *h)
+{
+    return h && h->tenant && h->tenant->kind == TENANT_LINK ? 0 : 1;
+}
+
+int uidctgu(ut_context *, uidc_tenant *h, IUnknown **out)
+{
+    if (!out) return 1;
+    *out = h && h->tenant ? h->tenant->object : nullptr;
+    if (*out) (*out)->AddRef();
+    return 0;
+}
+
+// No tenant is ever active in place here.
+int uidctva(ut_context *, uidc_tenant *)
+{
+    return 0;
+}
+
+int uidctvd(ut_context *, uidc_tenant *h)
+{
+    if (h && h->tenant && h->tenant->ole) h->tenant->ole->DoVerb(OLEIVERB_HIDE);
+    return 0;
+}
+
+// The convert dialog answers as cancelled.
+int uidctcn(ut_context *, uidc_tenant *h)
+{
+    return h && h->tenant ? 0 : 1;
+}
+
+// Property pages and the about box belong to controls, which this container does not hold.
+int uidctrp(ut_context *, uidc_tenant *)
+{
+    return 1;
+}
+
+int uidctab(ut_context *, uidc_tenant *)
+{
+    return 1;
+}
+
+int uidctga(ut_context *context, uidc_tenant *h, uat_object **out)
+{
+    if (!out) return 1;
+    *out = nullptr;
+    if (!h || !h->tenant || !h->tenant->object) return 1;
+    if (h->automation) {
+        *out = h->automation;
+        return 0;
+    }
+    IDispatch *dispatch = nullptr;
+    if (FAILED(h->tenant->object->QueryInterface(IID_IDispatch, reinterpret_cast<void **>(&dispatch))) || !dispatch)
+        return 1;
+    auto *object = static_cast<uat_object *>(sutmmal(context, sizeof(uat_object)));
+    if (!object) {
+        dispatch->Release();
+        return 12;
+    }
+    *object = uat_object{dispatch, nullptr};
+    h->automation = object;
+    *out = object;
+    return 0;
 }
 
 } // extern "C"

@@ -423,3 +423,69 @@ TEST_F(Container, PopUpGreysWhatNeedsATenantAndItsPasteMakesOne)
 
 } // namespace
 } // namespace kt
+
+namespace kt {
+namespace {
+
+TEST_F(Container, ATenantMovesBetweenViewsAndAnswersForItsVerbsAndExtent)
+{
+    std::vector<uint32_t> first_events, second_events;
+    ui_view *a = view(nullptr, count_events, &first_events);
+    ui_view *b = view(nullptr, count_events, &second_events);
+    uidc_tenant_attrs t{};
+    t.mask = 0x4 | 0x800;
+    t.classname = ui_string{const_cast<char *>("{5A1E7C40-1D2B-4C3A-9E01-223344556677}"), -1, 0};
+    t.wd = 200;
+    t.ht = 100;
+    uidc_tenant *h = nullptr;
+    ASSERT_EQ(uidctc(cx, a, &t, &h), 0);
+    ASSERT_NE(h, nullptr);
+    int32_t w = 0, hh = 0;
+    container(a)->tenant->ole->GetExtent(1, &w, &hh);
+    EXPECT_EQ(w, 2 * hh) << "the extent given is twice as wide as high";
+    uidc_tenant_attrs got{};
+    got.mask = 0x800 | 0x200;
+    ASSERT_EQ(uidctg(cx, h, &got), 0);
+    EXPECT_EQ(got.wd, 200);
+    EXPECT_EQ(got.ht, 100);
+    ASSERT_EQ(got.verbcnt, 2);
+    uidctf(cx, &got);
+
+    const int32_t wanted[2] = {1, 0};
+    ui_string names[2] = {};
+    ASSERT_EQ(uidctgv(cx, h, 2, wanted, names), 0);
+    EXPECT_EQ(std::string(names[0].text, names[0].length), "Edit") << "the object's order";
+    EXPECT_EQ(std::string(names[1].text, names[1].length), "Open");
+    uizutStringFreeClient(cx, &names[0]);
+    uizutStringFreeClient(cx, &names[1]);
+
+    ASSERT_EQ(uidctdc(cx, h), 0);
+    EXPECT_EQ(container(a)->tenant, nullptr);
+    EXPECT_NE(std::find(first_events.begin(), first_events.end(), 4217u), first_events.end());
+    ui_view *holder = reinterpret_cast<ui_view *>(1);
+    uidctgc(cx, h, &holder);
+    EXPECT_EQ(holder, nullptr);
+    ASSERT_EQ(uidctac(cx, h, b), 0);
+    uidctgc(cx, h, &holder);
+    EXPECT_EQ(holder, b);
+    EXPECT_NE(std::find(second_events.begin(), second_events.end(), 4216u), second_events.end());
+    uidc_tenant *held = nullptr;
+    uidcgt(cx, b, &held);
+    EXPECT_EQ(held, h);
+    EXPECT_EQ(uidcid(cx, b), 1);
+
+    uat_object *automation = nullptr;
+    EXPECT_EQ(uidctga(cx, h, &automation), 1) << "a sketch has no dispatch interface";
+    EXPECT_EQ(uidctab(cx, h), 1);
+    IUnknown *object = nullptr;
+    ASSERT_EQ(uidctgu(cx, h, &object), 0);
+    ASSERT_NE(object, nullptr);
+    object->Release();
+    EXPECT_EQ(uidctd(cx, h), 0);
+    EXPECT_EQ(container(b)->tenant, nullptr);
+    destroy(a);
+    destroy(b);
+}
+
+} // namespace
+} // namespace kt
