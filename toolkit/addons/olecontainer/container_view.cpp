@@ -215,6 +215,7 @@ void register_target(ut_context *context, kestrum_container *c)
 
 void destroy_container(ut_context *context, kestrum_container *c)
 {
+    kestrum_leave_groups(c);
     if (c->tenant) {
         kestrum_tenant *t = c->tenant;
         c->tenant = nullptr;

@@ -183,3 +183,28 @@ int uidcdcg(ut_context *context, const ui_string *identifier, uidc_class_info *i
 int uidcdcf(ut_context *context, uidc_class_info *info);
 
 }
+
+extern "C" {
+
+// ---- container groups ------------------------------------------------------------------
+struct kestrum_group;
+typedef struct uidc_group_attrs {
+    uint32_t mask;
+    ui_window *window;        // 0x1
+    int32_t itemcnt;          // 0x2
+    ui_view **itemarr;
+    ui_string updatetitle;    // 0x4
+} uidc_group_attrs;
+
+int uidcpc(ut_context *context, const uidc_group_attrs *attrs, kestrum_group **out);
+int uidcps(ut_context *context, kestrum_group *group, const uidc_group_attrs *attrs);
+int uidcpg(ut_context *context, kestrum_group *group, uidc_group_attrs *attrs);
+int uidcpf(ut_context *context, uidc_group_attrs *attrs);
+int uidcpd(ut_context *context, kestrum_group *group);
+int uidcpai(ut_context *context, kestrum_group *group, ui_view *view);
+int uidcpri(ut_context *context, kestrum_group *group, ui_view *view);
+int uidcpul(ut_context *context, kestrum_group *group);
+int uidcpel(ut_context *context, kestrum_group *group);
+int uidcpst(ut_context *context, kestrum_group *group, int32_t value);
+
+}

@@ -91,6 +91,8 @@ struct kestrum_container {
     std::vector<uint16_t> popup_shape;  // the entries the pop-up was made with
 };
 
+// Takes a container that goes out of every group holding it.
+void kestrum_leave_groups(kestrum_container *c);
 // Frees a tenant handle and what it made.
 void kestrum_free_handle(ut_context *context, uidc_tenant *handle);
 // The container of a view of this class, or none.

@@ -489,3 +489,64 @@ TEST_F(Container, ATenantMovesBetweenViewsAndAnswersForItsVerbsAndExtent)
 
 } // namespace
 } // namespace kt
+
+namespace kt {
+namespace {
+
+TEST_F(Container, GroupsKeepTheirMembersInOrder)
+{
+    kestrum_group *empty = nullptr;
+    uidc_group_attrs none{};
+    ASSERT_EQ(uidcpc(cx, &none, &empty), 0);
+    uidc_group_attrs read{};
+    read.mask = 0x7;
+    ASSERT_EQ(uidcpg(cx, empty, &read), 0);
+    EXPECT_EQ(read.window, nullptr);
+    EXPECT_EQ(read.itemcnt, 0);
+    EXPECT_EQ(read.updatetitle.length, 0);
+    uidcpf(cx, &read);
+    EXPECT_EQ(uidcpul(cx, empty), 1);
+    EXPECT_EQ(uidcpel(cx, empty), 1);
+    uidcpd(cx, empty);
+
+    ui_view *a = view(), *b = view(), *c = view();
+    ui_view *members[3] = {a, b, c};
+    uidc_group_attrs set{};
+    set.mask = 0x1 | 0x2 | 0x4;
+    set.window = window;
+    set.itemcnt = 3;
+    set.itemarr = members;
+    set.updatetitle = ui_string{const_cast<char *>("Links of the sheet"), -1, 0};
+    kestrum_group *g = nullptr;
+    ASSERT_EQ(uidcpc(cx, &set, &g), 0);
+    ASSERT_EQ(uidcpai(cx, g, a), 0);
+    read.mask = 0x6;
+    ASSERT_EQ(uidcpg(cx, g, &read), 0);
+    ASSERT_EQ(read.itemcnt, 4);
+    EXPECT_EQ(read.itemarr[0], a);
+    EXPECT_EQ(read.itemarr[2], c);
+    EXPECT_EQ(read.itemarr[3], a);
+    EXPECT_EQ(std::string(read.updatetitle.text, read.updatetitle.length), "Links of the sheet");
+    uidcpf(cx, &read);
+    ASSERT_EQ(uidcpri(cx, g, a), 0);
+    read.mask = 0x2;
+    uidcpg(cx, g, &read);
+    EXPECT_EQ(read.itemcnt, 3);
+    EXPECT_EQ(read.itemarr[0], b);
+    uidcpf(cx, &read);
+    EXPECT_EQ(uidcpul(cx, g), 0) << "no member holds a link";
+    ASSERT_EQ(uidcpst(cx, g, 1), 0);
+    EXPECT_EQ(container(b)->showtenanttype, 1);
+    ui_view *later = view();
+    uidcpai(cx, g, later);
+    EXPECT_EQ(container(later)->showtenanttype, 0);
+    destroy(later);
+    read.mask = 0x2;
+    uidcpg(cx, g, &read);
+    EXPECT_EQ(read.itemcnt, 3) << "a view that went left its group";
+    uidcpf(cx, &read);
+    uidcpd(cx, g);
+}
+
+} // namespace
+} // namespace kt
