@@ -13,6 +13,7 @@
 const IID IID_IOleObject = {0x00000112, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 const IID IID_IViewObject = {0x0000010D, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 const IID IID_IOleLink = {0x0000011D, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const IID IID_IMoniker = {0x0000000F, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 const CLSID CLSID_StaticMetafile = {0x00000315, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 const CLSID CLSID_StaticDib = {0x00000316, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
@@ -275,6 +276,49 @@ private:
     ~SystemClipboard() = default;
     uint32_t refs_ = 1;
 };
+
+class Moniker final : public IMoniker {
+public:
+    Moniker(uint32_t kind, std::string name) : kind_(kind), name_(std::move(name)) {}
+    HRESULT QueryInterface(const IID &iid, void **out) override
+    {
+        if (!out) return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IMoniker) {
+            *out = static_cast<IMoniker *>(this);
+            ++refs_;
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    uint32_t AddRef() override { return ++refs_; }
+    uint32_t Release() override
+    {
+        if (--refs_) return refs_;
+        delete this;
+        return 0;
+    }
+    HRESULT GetDisplayName(std::string *out) override
+    {
+        if (!out) return E_POINTER;
+        *out = name_;
+        return S_OK;
+    }
+    uint32_t Kind() override { return kind_; }
+
+private:
+    ~Moniker() = default;
+    uint32_t kind_;
+    std::string name_;
+    uint32_t refs_ = 1;
+};
+
+HRESULT make_moniker(uint32_t kind, std::string name, IMoniker **out)
+{
+    if (!out) return E_POINTER;
+    *out = new (std::nothrow) Moniker(kind, std::move(name));
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
 
 HRESULT get_medium(IDataObject *data, uint16_t format, uint32_t tymed, STGMEDIUM &medium)
 {
@@ -567,6 +611,66 @@ HRESULT win_ole_create_link_from_data(IDataObject *data, IStorage *storage, IUnk
         object->Release();
         return h;
     }
+    *out = object;
+    return S_OK;
+}
+
+HRESULT win_create_file_moniker(const char *path, IMoniker **out)
+{
+    if (!path || !*path) return E_INVALIDARG;
+    return make_moniker(1, path, out);
+}
+
+HRESULT win_create_item_moniker(const char *delimiter, const char *item, IMoniker **out)
+{
+    if (!item) return E_INVALIDARG;
+    return make_moniker(2, std::string(delimiter ? delimiter : "") + item, out);
+}
+
+HRESULT win_create_generic_composite(IMoniker *left, IMoniker *right, IMoniker **out)
+{
+    if (!left || !right) return E_INVALIDARG;
+    std::string a, b;
+    left->GetDisplayName(&a);
+    right->GetDisplayName(&b);
+    return make_moniker(3, a + b, out);
+}
+
+HRESULT win_get_class_file(const char *path, CLSID *out)
+{
+    IStorage *root = nullptr;
+    if (FAILED(win_stg_open_storage(path, STGM_READ | STGM_SHARE_DENY_WRITE, &root))) return MK_E_CANTOPENFILE;
+    const HRESULT h = win_read_class_stg(root, out);
+    root->Release();
+    return h;
+}
+
+HRESULT win_ole_create_from_file(const char *path, IStorage *storage, IUnknown **out)
+{
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    IStorage *root = nullptr;
+    if (HRESULT h = win_stg_open_storage(path, STGM_READ | STGM_SHARE_DENY_WRITE, &root); FAILED(h)) return h;
+    HRESULT h = storage ? root->CopyTo(storage) : E_INVALIDARG;
+    root->Release();
+    return FAILED(h) ? h : win_ole_load(storage, out);
+}
+
+HRESULT win_ole_create_link_to_file(const char *path, IStorage *storage, IUnknown **out)
+{
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    CLSID clsid{};
+    if (HRESULT h = win_get_class_file(path, &clsid); FAILED(h)) return h;
+    IUnknown *object = nullptr;
+    if (HRESULT h = win_ole_create(clsid, storage, &object); FAILED(h)) return h;
+    IOleLink *link = nullptr;
+    if (FAILED(object->QueryInterface(IID_IOleLink, reinterpret_cast<void **>(&link)))) {
+        object->Release();
+        return OLE_E_CANT_BINDTOSOURCE;
+    }
+    link->SetSourceDisplayName(path);
+    link->Release();
     *out = object;
     return S_OK;
 }

@@ -120,6 +120,30 @@ HRESULT win_ole_save(IPersistStorage *object, IStorage *storage, int same_as_loa
 std::vector<uint8_t> win_ole_link_source(const CLSID &clsid, const std::string &display_name);
 int win_ole_read_link_source(const uint8_t *bytes, size_t size, CLSID *clsid, std::string *display_name);
 
+// ---- monikers --------------------------------------------------------------------------
+// A name of an object's source: a file, an item inside it after a delimiter, or the two
+// composed; its display name is the file name followed by the delimiter and the item.
+extern const IID IID_IMoniker;
+struct IMoniker : IUnknown {
+    virtual HRESULT GetDisplayName(std::string *out) = 0;
+    // 1 file, 2 item, 3 generic composite.
+    virtual uint32_t Kind() = 0;
+
+protected:
+    ~IMoniker() = default;
+};
+HRESULT win_create_file_moniker(const char *path, IMoniker **out);
+HRESULT win_create_item_moniker(const char *delimiter, const char *item, IMoniker **out);
+HRESULT win_create_generic_composite(IMoniker *left, IMoniker *right, IMoniker **out);
+
+// The class of a file: the class a compound file's root keeps; MK_E_CANTOPENFILE otherwise.
+constexpr HRESULT MK_E_CANTOPENFILE = static_cast<HRESULT>(0x800401EA);
+HRESULT win_get_class_file(const char *path, CLSID *out);
+// An object embedded from a compound file (its elements copied into the storage and loaded),
+// and a link to such a file (an object of its class whose source is the file).
+HRESULT win_ole_create_from_file(const char *path, IStorage *storage, IUnknown **out);
+HRESULT win_ole_create_link_to_file(const char *path, IStorage *storage, IUnknown **out);
+
 // ---- the OLE clipboard -----------------------------------------------------------------
 // The data object (referenced) goes on the clipboard; none empties it. Its device-
 // independent bitmap, when it offers one, is also put on the system clipboard for other

@@ -114,6 +114,10 @@ int uidcmis(ut_context *context, ui_view *view, int16_t id, const uidc_menu_item
 int uidcmig(ut_context *context, ui_view *view, int16_t id, uidc_menu_item *item);
 int uidcmpu(ut_context *context, ui_view *view, ui_view *other, int16_t x, int16_t y);
 int uidcem(ut_context *context, int32_t status, uidc_error_text *out);
+int uidcit(ut_context *context, ui_view *view);
+int uidclfc(ut_context *context, const ui_string *file, const ui_string *item, IUnknown **out);
+int uidcwit(ut_context *context, ui_window *window, const uidc_attrs *filter, struct uidc_tenant_attrs *out,
+            int32_t *word);
 
 // ---- tenants -------------------------------------------------------------------------
 int uidctc(ut_context *context, ui_view *view, const uidc_tenant_attrs *attrs, uidc_tenant **out);

@@ -145,6 +145,32 @@ int create_object(kestrum_tenant *t, int kind, const void *source, const tenant_
         break;
     }
     case 4: h = win_ole_create(*static_cast<const CLSID *>(source), t->object_storage, &object); break;
+    case 2: {
+        // A link to the file the moniker names (the part before an item).
+        std::string name;
+        static_cast<IMoniker *>(const_cast<void *>(source))->GetDisplayName(&name);
+        const std::string file = name.substr(0, name.find('!'));
+        h = win_ole_create_link_to_file(file.c_str(), t->object_storage, &object);
+        if (SUCCEEDED(h)) {
+            IOleLink *link = nullptr;
+            if (SUCCEEDED(object->QueryInterface(IID_IOleLink, reinterpret_cast<void **>(&link)))) {
+                link->SetSourceDisplayName(name.c_str());
+                link->Release();
+            }
+        }
+        break;
+    }
+    case 18: case 20: {
+        const char *file = static_cast<const char *>(source);
+        CLSID clsid{};
+        if (!t->container->class_names.empty() && SUCCEEDED(win_get_class_file(file, &clsid)) &&
+            !class_allowed(t->container, clsid))
+            return 101;
+        h = kind == 18 ? win_ole_create_link_to_file(file, t->object_storage, &object)
+                       : win_ole_create_from_file(file, t->object_storage, &object);
+        if (SUCCEEDED(h)) t->file_name = file;
+        break;
+    }
     case 34:
         h = win_ole_create_link_from_data(static_cast<IDataObject *>(const_cast<void *>(source)), t->object_storage,
                                           &object);

@@ -113,15 +113,26 @@ int uidctc(ut_context *context, ui_view *view, const uidc_tenant_attrs *a, uidc_
     case 1: return 0;
     case 2:
         // Links need a source: a moniker or a file; neither makes nothing.
-        if (!(m & 0x10) && file.empty()) return 0;
-        return 1;
+        if ((m & 0x10) && a->moniker) {
+            IMoniker *moniker = nullptr;
+            if (FAILED(a->moniker->QueryInterface(IID_IMoniker, reinterpret_cast<void **>(&moniker)))) return 1;
+            status = kestrum_make_tenant(c, 2, moniker, format, storage, 1);
+            moniker->Release();
+        } else if (!file.empty()) {
+            status = kestrum_make_tenant(c, 18, file.c_str(), format, storage, 1);
+        } else {
+            return 0;
+        }
+        break;
     case 4: case 8: {
-        if (!file.empty()) return 1;
+        if (!file.empty()) {
+            status = kestrum_make_tenant(c, 20, file.c_str(), format, storage, 1);
+            break;
+        }
         if (klass.empty()) return 1;
         CLSID clsid{};
         if (win_clsid_from_string(klass.c_str(), &clsid) != S_OK && win_clsid_from_progid(klass.c_str(), &clsid) != S_OK)
             return kestrum_raise(110);
-        c->creating_tenant = 0;
         status = kestrum_make_tenant(c, 4, &clsid, format, storage, 1);
         break;
     }

@@ -550,3 +550,81 @@ TEST_F(Container, GroupsKeepTheirMembersInOrder)
 
 } // namespace
 } // namespace kt
+
+namespace kt {
+namespace {
+
+TEST_F(Container, InsertObjectAnswersAndFileMonikers)
+{
+    ui_view *v = view();
+    EXPECT_EQ(uidcit(cx, v), 0) << "cancelled";
+    EXPECT_EQ(container(v)->tenant, nullptr);
+    win_script_dialog_text("new Quendal.Sketch");
+    ASSERT_EQ(uidcit(cx, v), 0);
+    ASSERT_NE(container(v)->tenant, nullptr);
+    EXPECT_EQ(container(v)->tenant->kind, TENANT_EMBEDDED);
+
+    // A file holding a sketch: embedded from it, and linked to it by a moniker with an item.
+    const std::string path = folder.file("drawing.sk");
+    IStorage *file = nullptr;
+    ASSERT_EQ(win_stg_create_docfile(path.c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &file), S_OK);
+    IUnknown *object = nullptr;
+    ASSERT_EQ(win_ole_create(sketch_link_class, file, &object), S_OK);
+    IPersistStorage *persist = nullptr;
+    object->QueryInterface(IID_IPersistStorage, reinterpret_cast<void **>(&persist));
+    win_ole_save(persist, file, 1);
+    persist->Release();
+    object->Release();
+    file->Release();
+    win_script_dialog_text(("file " + path).c_str());
+    ASSERT_EQ(uidcit(cx, v), 0);
+    uidc_tenant *h = nullptr;
+    uidcgt(cx, v, &h);
+    uidc_tenant_attrs got{};
+    got.mask = 0x8;
+    ASSERT_EQ(uidctg(cx, h, &got), 0);
+    EXPECT_EQ(std::string(got.filename.text, got.filename.length), path);
+    uidctf(cx, &got);
+
+    IUnknown *moniker = nullptr;
+    const ui_string name{const_cast<char *>(path.c_str()), -1, 0}, item{const_cast<char *>("sheet1"), -1, 0};
+    ASSERT_EQ(uidclfc(cx, &name, &item, &moniker), 0);
+    IMoniker *m = nullptr;
+    ASSERT_EQ(moniker->QueryInterface(IID_IMoniker, reinterpret_cast<void **>(&m)), S_OK);
+    std::string shown;
+    m->GetDisplayName(&shown);
+    EXPECT_EQ(shown, path + "!sheet1");
+    EXPECT_EQ(m->Kind(), 3u);
+    m->Release();
+    uidc_tenant_attrs link{};
+    link.mask = 0x1 | 0x10;
+    link.tenanttype = 2;
+    link.moniker = moniker;
+    ASSERT_EQ(uidctc(cx, v, &link, &h), 0);
+    EXPECT_EQ(container(v)->tenant->kind, TENANT_LINK);
+    moniker->Release();
+    ASSERT_EQ(uidclfc(cx, &name, nullptr, &moniker), 0);
+    moniker->QueryInterface(IID_IMoniker, reinterpret_cast<void **>(&m));
+    EXPECT_EQ(m->Kind(), 1u);
+    m->Release();
+    moniker->Release();
+    const ui_string none{const_cast<char *>(""), -1, 0};
+    EXPECT_EQ(uidclfc(cx, &none, nullptr, &moniker), 1);
+
+    uidc_tenant_attrs choice{};
+    int32_t word = 7;
+    EXPECT_EQ(uidcwit(cx, window, nullptr, &choice, &word), 0);
+    EXPECT_EQ(word, 7) << "cancelled leaves the word";
+    uidc_attrs links_only{};
+    links_only.mask = 0x8;
+    links_only.tenanttypes = 2;
+    win_script_dialog_text(("file " + path).c_str());
+    ASSERT_EQ(uidcwit(cx, window, &links_only, &choice, &word), 0);
+    EXPECT_EQ(word, 0);
+    EXPECT_EQ(choice.mask, 0x9u);
+    EXPECT_EQ(choice.tenanttype, 2);
+    uidctf(cx, &choice);
+}
+
+} // namespace
+} // namespace kt
