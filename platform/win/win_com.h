@@ -148,6 +148,46 @@ protected:
     ~IDispatch() = default;
 };
 
+// Type information of a dispatch interface: its functions and variables, their names,
+// identifiers and documentation.
+extern const IID IID_ITypeInfo;
+struct TYPEATTR {
+    uint16_t cFuncs, cVars;
+};
+struct ELEMDESC {
+    VARTYPE vt;
+};
+struct FUNCDESC {
+    DISPID memid;
+    int16_t cParams, cParamsOpt;
+    ELEMDESC *lprgelemdescParam;
+    uint16_t invkind;
+};
+struct VARDESC {
+    DISPID memid;
+    ELEMDESC elemdescVar;
+    uint16_t wVarFlags;
+};
+enum : uint16_t {
+    VARFLAG_FBINDABLE = 0x4, VARFLAG_FREQUESTEDIT = 0x8, VARFLAG_FDISPLAYBIND = 0x10, VARFLAG_FDEFAULTBIND = 0x20
+};
+constexpr HRESULT TYPE_E_ELEMENTNOTFOUND = static_cast<HRESULT>(0x8002802B);
+struct ITypeInfo : IUnknown {
+    virtual HRESULT GetTypeAttr(TYPEATTR **out) = 0;
+    virtual void ReleaseTypeAttr(TYPEATTR *attr) = 0;
+    virtual HRESULT GetFuncDesc(uint32_t index, FUNCDESC **out) = 0;
+    virtual void ReleaseFuncDesc(FUNCDESC *desc) = 0;
+    virtual HRESULT GetVarDesc(uint32_t index, VARDESC **out) = 0;
+    virtual void ReleaseVarDesc(VARDESC *desc) = 0;
+    // The member's name, then its parameters' names, at most max of them.
+    virtual HRESULT GetNames(DISPID id, BSTR *names, uint32_t max, uint32_t *count) = 0;
+    virtual HRESULT GetIDsOfNames(const char16_t *const *names, uint32_t count, DISPID *ids) = 0;
+    virtual HRESULT GetDocumentation(DISPID id, BSTR *name, BSTR *doc, uint32_t *context, BSTR *help_file) = 0;
+
+protected:
+    ~ITypeInfo() = default;
+};
+
 struct IClassFactory : IUnknown {
     virtual HRESULT CreateInstance(IUnknown *outer, const IID &iid, void **out) = 0;
     virtual HRESULT LockServer(int32_t lock) = 0;

@@ -127,6 +127,8 @@ int uatuVariantToUtplp(ut_context *context, VARIANT *variant, ut_prop_value *out
 int uatuBSTRToUist(ut_context *context, BSTR *texts, ut_tkstring *out, int32_t count);
 int uatuFreeUist(ut_context *context, ut_tkstring *string);
 uint16_t uatuUtplFromVARTYPE(ut_context *context, VARTYPE type);
+int uatuFilluatma(ut_context *context, ITypeInfo *info, uint32_t index, uat_method *out);
+uat_class *uatocl(ut_context *context, uat_object *object);
 
 int uatmgc(ut_context *context, uat_class *klass, int32_t *count);
 int uatmid(ut_context *context, uat_class *klass, int32_t count, const ut_quark *names, DISPID *ids);

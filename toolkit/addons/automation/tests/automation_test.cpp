@@ -261,7 +261,13 @@ public:
     uint32_t AddRef() override { return 1; }
     uint32_t Release() override { return 1; }
     HRESULT GetTypeInfoCount(uint32_t *count) override { *count = 0; return S_OK; }
-    HRESULT GetTypeInfo(uint32_t, LCID, void **) override { return E_NOTIMPL; }
+    HRESULT GetTypeInfo(uint32_t, LCID, void **out) override
+    {
+        if (!info) return E_NOTIMPL;
+        info->AddRef();
+        *out = info;
+        return S_OK;
+    }
     HRESULT GetIDsOfNames(const IID &, const char16_t *const *, uint32_t, LCID, DISPID *) override
     {
         return DISP_E_UNKNOWNNAME;
@@ -295,6 +301,59 @@ public:
         return DISP_E_MEMBERNOTFOUND;
     }
     int32_t value = 3;
+    ITypeInfo *info = nullptr;
+};
+
+// The type information of an object with the method Scale (id 9: a 32-bit factor and an
+// optional text) and the bindable property Colour (id 5) that asks before an edit.
+class Described : public ITypeInfo {
+public:
+    HRESULT QueryInterface(const IID &, void **out) override { *out = this; return S_OK; }
+    uint32_t AddRef() override { return ++refs; }
+    uint32_t Release() override { return --refs; }
+    HRESULT GetTypeAttr(TYPEATTR **out) override { *out = &attr; return S_OK; }
+    void ReleaseTypeAttr(TYPEATTR *) override {}
+    HRESULT GetFuncDesc(uint32_t index, FUNCDESC **out) override
+    {
+        if (index) return TYPE_E_ELEMENTNOTFOUND;
+        *out = &scale;
+        return S_OK;
+    }
+    void ReleaseFuncDesc(FUNCDESC *) override {}
+    HRESULT GetVarDesc(uint32_t index, VARDESC **out) override
+    {
+        if (index) return TYPE_E_ELEMENTNOTFOUND;
+        *out = &colour;
+        return S_OK;
+    }
+    void ReleaseVarDesc(VARDESC *) override {}
+    HRESULT GetNames(DISPID id, BSTR *names, uint32_t max, uint32_t *count) override
+    {
+        const std::vector<std::string> all = id == 9 ? std::vector<std::string>{"Scale", "factor", "how"}
+                                                     : std::vector<std::string>{"Colour"};
+        *count = 0;
+        for (const std::string &n : all)
+            if (*count < max) names[(*count)++] = bstr_from_utf8(n);
+        return S_OK;
+    }
+    HRESULT GetIDsOfNames(const char16_t *const *names, uint32_t count, DISPID *ids) override
+    {
+        for (uint32_t i = 0; i < count; ++i) {
+            const std::string n = bstr_to_utf8(names[i]);
+            ids[i] = n == "Scale" ? 9 : n == "factor" ? 0 : n == "how" ? 1 : -1;
+        }
+        return S_OK;
+    }
+    HRESULT GetDocumentation(DISPID id, BSTR *, BSTR *doc, uint32_t *, BSTR *) override
+    {
+        if (doc) *doc = bstr_from_utf8(id == 9 ? "Scales the drawing." : "The pen colour.");
+        return S_OK;
+    }
+    TYPEATTR attr{1, 1};
+    ELEMDESC params[2] = {{VT_I4}, {VT_BSTR}};
+    FUNCDESC scale{9, 2, 1, params, DISPATCH_METHOD};
+    VARDESC colour{5, {VT_I4}, uint16_t(VARFLAG_FBINDABLE | VARFLAG_FREQUESTEDIT)};
+    uint32_t refs = 1;
 };
 
 TEST_F(Automation, PropertiesAndMethodsThroughTheObject)
@@ -333,6 +392,56 @@ TEST_F(Automation, PropertiesAndMethodsThroughTheObject)
     EXPECT_EQ(std::string(exception.description.text, exception.description.length), "it broke");
     sutmmfr(cx, exception.description.text);
     uatald(cx, list);
+}
+
+TEST_F(Automation, AClassDescriptionFromTheObjectsTypeInformation)
+{
+    Described described;
+    Object object;
+    object.info = &described;
+    uat_object automation{&object, nullptr};
+    uat_class *klass = uatocl(cx, &automation);
+    ASSERT_NE(klass, nullptr);
+    EXPECT_EQ(uatocl(cx, &automation), klass) << "made once";
+    int32_t count = 0;
+    ASSERT_EQ(uatmgc(cx, klass, &count), 0);
+    EXPECT_EQ(count, 1);
+    ASSERT_EQ(uatpgc(cx, klass, &count), 0);
+    EXPECT_EQ(count, 1);
+    ut_tkstring names[2] = {{const_cast<char *>("Scale"), 5, 0}, {const_cast<char *>("Nothing"), 7, 0}};
+    ut_quark quarks[2] = {};
+    ASSERT_EQ(utqks2q(cx, names, quarks, 2, 1), 0);
+    DISPID ids[2] = {};
+    EXPECT_EQ(uatmid(cx, klass, 2, quarks, ids), 4147);
+    EXPECT_EQ(ids[0], 9);
+    EXPECT_EQ(ids[1], -2);
+    uat_method m{};
+    m.mask = 0x3FB;
+    ASSERT_EQ(uatmg(cx, klass, 9, &m), 0);
+    EXPECT_EQ(m.name, quarks[0]);
+    ASSERT_NE(m.doc, nullptr);
+    EXPECT_EQ(std::string(m.doc->text, m.doc->length), "Scales the drawing.");
+    EXPECT_EQ(m.param_count, 2);
+    uatmf(cx, &m);
+    EXPECT_EQ(uatmg(cx, klass, 10, &m), 4155);
+    uat_param params[2] = {};
+    ASSERT_EQ(uatmag(cx, klass, 9, nullptr, params), 0);
+    EXPECT_EQ(params[0].type, 9);
+    EXPECT_EQ(params[0].required, 1);
+    EXPECT_EQ(params[1].type, 20);
+    EXPECT_EQ(params[1].required, 0);
+    EXPECT_EQ(params[1].id, 1);
+    utqkd(cx, params[0].name);
+    utqkd(cx, params[1].name);
+    uat_property p{};
+    p.mask = 0x1F;
+    ASSERT_EQ(uatpg(cx, klass, 5, &p), 0);
+    EXPECT_EQ(p.flags, 0x3u);
+    EXPECT_EQ(p.type, 9);
+    uatpf(cx, &p);
+    EXPECT_EQ(uatpg(cx, klass, 6, &p), 4176);
+    utqkd(cx, quarks[0]);
+    utqkd(cx, quarks[1]);
 }
 
 } // namespace
