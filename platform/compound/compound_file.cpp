@@ -308,7 +308,7 @@ Image serialise(const Node &root_node)
     mfbytes.resize(sectors(mfbytes.size()) * SS, 0xFF);
     const size_t mf_size = mfbytes.size();
     uint32_t minifat_start = place(image.keep(std::move(mfbytes)), mf_size);
-    uint32_t nminifat = sectors(mfbytes.size());
+    uint32_t nminifat = sectors(mf_size);
 
     // Directory: the root, then each storage's elements sorted into a balanced tree.
     size_t nent = 1 + elements.size();
