@@ -181,3 +181,35 @@ TEST_F(Storage, ModesSeeksAndFailuresOfTheStorageCalls)
 
 } // namespace
 } // namespace kt
+
+namespace kt {
+namespace {
+
+TEST_F(Storage, ATenantReplacedInItsStorageTakesOverItsElements)
+{
+    const std::string path = folder.file("replaced.stg");
+    uidc_mode mode = mode_named(path);
+    IStorage *root = nullptr;
+    ASSERT_EQ(uidcrfc(cx, &mode, &root), 0);
+    uidc_attrs a{};
+    a.mask = 0x1;
+    a.storage = root;
+    ui_view *v = view(&a);
+    put_on_clipboard(picture(6, 4));
+    ASSERT_EQ(kestrum_paste(container(v)), 0);
+    ASSERT_EQ(uidccom(cx, v), 0);
+    put_on_clipboard(picture(9, 7));
+    ASSERT_EQ(kestrum_paste(container(v)), 0);
+    ASSERT_EQ(container(v)->tenant->root, root);
+    ASSERT_EQ(uidccom(cx, v), 0);
+    EXPECT_EQ(python("import olefile,struct,sys; o=olefile.OleFileIO(sys.argv[1]); "
+                     "print(sorted('/'.join(e) for e in o.listdir())); "
+                     "print(struct.unpack('<4i', o.openstream('Tenant Info').read()[:16]))",
+                     path),
+              "['Tenant Info', 'Tenant Object/\\x02OlePres000']\n(0, 0, 9, 7)\n");
+    destroy(v);
+    root->Release();
+}
+
+} // namespace
+} // namespace kt
