@@ -128,9 +128,10 @@ int apply(ut_context *context, kestrum_container *c, const uidc_attrs *a, bool c
         }
     }
     c->error_boxes = false;
-    if (m & 0x1) {
-        // A view that holds a tenant keeps the storage the tenant lives in.
-        if (c->tenant) return 1;
+    // A view that holds a tenant keeps the storage the tenant lives in, and says so; the
+    // other fields still apply.
+    const bool storage_refused = (m & 0x1) && c->tenant;
+    if ((m & 0x1) && !storage_refused) {
         if (a->storage) a->storage->AddRef();
         if (c->storage) c->storage->Release();
         c->storage = a->storage;
@@ -184,7 +185,7 @@ int apply(ut_context *context, kestrum_container *c, const uidc_attrs *a, bool c
     if (m & 0x80000) c->showgrabhandles = a->showgrabhandles;
     if (m & 0x100000) c->showhatching = a->showhatching;
     if (m & 0x200000) c->displayasdefault = a->displayasdefault;
-    return 0;
+    return storage_refused ? 1 : 0;
 }
 
 // A drop on the view: the dragged object becomes the tenant, linked when the drop is a link.

@@ -293,7 +293,10 @@ TEST_F(Container, StorageUnderATenantIsRefusedAndAFailedCreationKeepsTheTenant)
     ASSERT_EQ(kestrum_paste(container(v)), 0);
     kestrum_tenant *held = container(v)->tenant;
     a.storage = second;
+    a.mask = 0x1 | 0x2;
+    a.activationstyle = 3;
     EXPECT_NE(uidcs(cx, v, &a), 0);
+    EXPECT_EQ(container(v)->activationstyle, 3) << "the other fields still apply";
     uidc_attrs got{};
     got.mask = 0x1;
     uidcg(cx, v, &got);
