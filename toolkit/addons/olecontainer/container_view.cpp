@@ -4,6 +4,7 @@
 // pointer, pop-up menu, drag and drop, destruction).
 #include <cstring>
 #include <new>
+#include <strings.h>
 
 #include "olecontainer_internal.h"
 #include "ole.h"
@@ -249,6 +250,9 @@ ui_view *create_entry(ut_context *context, ui_view_class *klass, ui_view *parent
     }
     c->foreground = (generic.mask & 0x4000) ? generic.foreground : 0;
     c->background = (generic.mask & 0x8000) ? generic.background : 0;
+    if ((generic.mask & 0x10000) && generic.pattern.text)
+        c->pattern = generic.pattern.length < 0 ? std::string(generic.pattern.text)
+                                                : std::string(generic.pattern.text, size_t(generic.pattern.length));
     if (!(generic.mask & (0x8 | 0x10))) {
         ui_view_attrs size{};
         size.mask = 0x10;
@@ -275,6 +279,10 @@ int set_entry(ut_context *context, ui_view *view, void *, void *attrs)
     if (kestrum_container *c = kestrum_container_of(context, view)) {
         if (generic.mask & 0x4000) c->foreground = generic.foreground;
         if (generic.mask & 0x8000) c->background = generic.background;
+        if ((generic.mask & 0x10000) && generic.pattern.text)
+            c->pattern = generic.pattern.length < 0 ? std::string(generic.pattern.text)
+                                                    : std::string(generic.pattern.text, size_t(generic.pattern.length));
+        if (generic.mask & (0x4000 | 0x8000 | 0x10000)) kestrum_repaint(c);
         if (generic.mask & 0x10) {
             c->width = generic.width;
             c->height = generic.height;
@@ -288,15 +296,46 @@ int get_entry(ut_context *context, ui_view *view, void *, void *attrs)
     return uivrg(context, view, static_cast<ui_view_attrs *>(attrs));
 }
 
+// The view's background by its pattern name, then the tenant with its adornments. There are
+// no pattern resources here, so a name other than "solid" and "transparent" (or either of
+// them without its colour) falls back to the background colour; without one the toolkit's
+// own background stays.
 void paint(ut_context *context, kestrum_container *c)
 {
-    if (!c->tenant) return;
-    win_dc *dc = win_dc_create(c->width > 0 ? c->width : 1, c->height > 0 ? c->height : 1);
+    int32_t fill = 0;
+    const bool solid = strcasecmp(c->pattern.c_str(), "solid") == 0;
+    if (solid && c->foreground) fill = c->foreground;
+    else if (c->background) fill = c->background;
+    if (fill) {
+        const int32_t previous = uigrgf(context);
+        uigrsf(context, fill);
+        const ui_rect all{0, 0, int16_t(c->width), int16_t(c->height)};
+        uiofrt(context, &all);
+        uigrsf(context, previous);
+    }
+    kestrum_tenant *t = c->tenant;
+    if (!t) return;
+    const int w = t->width > 0 ? t->width : c->width, h = t->height > 0 ? t->height : c->height;
+    win_dc *dc = win_dc_create(w > 0 ? w : 1, h > 0 ? h : 1);
     if (!dc) return;
     win_dc_set_brush_solid(dc, 0xFFFFFF);
     win_dc_set_pen(dc, 5, 0, 0);
-    win_dc_rectangle(dc, 0, 0, c->width + 1, c->height + 1);
-    kestrum_draw_tenant(c, dc, 0, 0, c->width, c->height);
+    win_dc_rectangle(dc, 0, 0, w + 1, h + 1);
+    kestrum_draw_tenant(c, dc, 0, 0, w, h);
+    if (t->adornments & 0x4) {
+        // The tenant's kind shown by its border: a solid line round an embedded object, a
+        // dotted one round a link.
+        for (int x = 0; x < w; ++x)
+            if (t->kind != TENANT_LINK || x % 2 == 0) {
+                win_dc_set_pixel(dc, x, 0, 0);
+                win_dc_set_pixel(dc, x, h - 1, 0);
+            }
+        for (int y = 0; y < h; ++y)
+            if (t->kind != TENANT_LINK || y % 2 == 0) {
+                win_dc_set_pixel(dc, 0, y, 0);
+                win_dc_set_pixel(dc, w - 1, y, 0);
+            }
+    }
     ui_native_handle native{0, dc};
     ui_bitmap_attrs attrs{};
     attrs.mask = 0x2;

@@ -86,6 +86,7 @@ struct kestrum_container {
     bool modified = false;
     bool error_boxes = true;
     int32_t foreground = 0, background = 0;
+    std::string pattern;  // the view's fill pattern name
     int32_t width = 100, height = 100;
     ui_popup *popup = nullptr;
     std::vector<uint16_t> popup_shape;  // the entries the pop-up was made with

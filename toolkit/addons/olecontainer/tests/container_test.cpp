@@ -631,3 +631,52 @@ TEST_F(Container, InsertObjectAnswersAndFileMonikers)
 
 } // namespace
 } // namespace kt
+
+namespace kt {
+namespace {
+
+TEST_F(Container, TheViewPaintsItsBackgroundTheTenantAndItsKindBorder)
+{
+    ui_colour teal{};
+    teal.mask = 0x2;
+    teal.red = 0x0000;
+    teal.green = 0x8080;
+    teal.blue = 0x8080;
+    int32_t index = 0;
+    ASSERT_EQ(uicoad(cx, uiwngp(cx, window), &teal, &index), 0);
+    ui_view_attrs g{};
+    g.mask = 0x4 | 0x10 | 0x8000;
+    g.x = 4;
+    g.y = 6;
+    g.width = 30;
+    g.height = 20;
+    g.background = index;
+    uidc_attrs a{};
+    a.mask = 0x100;
+    a.showtenanttype = 1;
+    ui_view *v = uidcc(cx, uiwnzContentView(window), &g, &a);
+    ASSERT_NE(v, nullptr);
+    views.push_back(v);
+    uivwmp(cx, v);
+    uiwnsh(cx, window);
+    put_on_clipboard(picture(8, 6));
+    ASSERT_EQ(kestrum_paste(container(v)), 0);
+    uivwad(cx, v, nullptr);
+    pump();
+    ui_point origin{0, 0}, screen{};
+    uivwtd(cx, v, &origin, &screen);
+    auto *system = static_cast<win_window *>(ui0mgwh(cx, window));
+    int left = 0, top = 0;
+    win_client_to_screen(system, &left, &top);
+    const win_dc *raster = win_window_raster(system);
+    const int x0 = screen.x - left, y0 = screen.y - top;
+    EXPECT_EQ(win_dc_get_pixel(raster, x0 + 20, y0 + 15), 0x808000u) << "the background colour";
+    EXPECT_EQ(win_dc_get_pixel(raster, x0, y0), 0u) << "the border of an embedded or static tenant";
+    EXPECT_EQ(win_dc_get_pixel(raster, x0 + 7, y0 + 3), 0u);
+    win_dc *expected = win_dib_to_dc(picture(8, 6).data(), picture(8, 6).size());
+    EXPECT_EQ(win_dc_get_pixel(raster, x0 + 3, y0 + 2), win_dc_get_pixel(expected, 3, 2)) << "the picture inside";
+    win_dc_destroy(expected);
+}
+
+} // namespace
+} // namespace kt
