@@ -15,12 +15,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <functional>
+#include <span>
 #include <memory>
 #include <new>
 #include <string>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
 
@@ -93,7 +96,7 @@ bool name_less(const std::string &a, const std::string &b)
 
 class Reader {
 public:
-    explicit Reader(const std::vector<uint8_t> &f) : f_(f) {}
+    explicit Reader(std::span<const uint8_t> f) : f_(f) {}
 
     bool parse(Node &root)
     {
@@ -172,6 +175,8 @@ public:
             uint64_t size = rd32(e + 0x78);
             if (ss_ == 4096) size |= (uint64_t)rd32(e + 0x7C) << 32;
             if (size > f_.size()) return false;
+            // The chain is read straight into room for the whole stream.
+            node->data.reserve(size_t(size) + ss_);
             bool ok = size < cutoff_ ? chain(rd32(e + 0x74), minifat_, node->data, true)
                                      : chain(rd32(e + 0x74), fat_, node->data, false);
             if (!ok && size > 0) return false;
@@ -210,13 +215,41 @@ private:
         return true;
     }
 
-    const std::vector<uint8_t> &f_;
+    std::span<const uint8_t> f_;
     uint32_t ss_ = 512, nsect_ = 0, cutoff_ = MINI_CUTOFF;
     std::vector<uint32_t> fat_, minifat_;
     std::vector<uint8_t> mini_;
 };
 
-std::vector<uint8_t> serialise(const Node &root_node)
+// A file's bytes as pieces in order: the streams' own bytes where they lie, and the
+// sectors made for the file (header, padding, mini stream, tables, directory) kept here.
+struct Image {
+    std::deque<std::vector<uint8_t>> owned;
+    std::vector<std::pair<const uint8_t *, size_t>> pieces;
+    size_t size = 0;
+
+    const uint8_t *keep(std::vector<uint8_t> bytes)
+    {
+        owned.push_back(std::move(bytes));
+        return owned.back().data();
+    }
+    void add(const uint8_t *p, size_t n)
+    {
+        if (n) pieces.push_back({p, n});
+        size += n;
+    }
+    std::vector<uint8_t> bytes() const
+    {
+        std::vector<uint8_t> out;
+        out.reserve(size);
+        for (const auto &piece : pieces) out.insert(out.end(), piece.first, piece.first + piece.second);
+        return out;
+    }
+};
+
+const uint8_t zero_sector[512] = {};
+
+Image serialise(const Node &root_node)
 {
     constexpr uint32_t SS = 512;
     // Every stream of the tree, each storage's in name order: a tree read back is written
@@ -248,17 +281,17 @@ std::vector<uint8_t> serialise(const Node &root_node)
     }
     auto sectors = [&](size_t bytes) { return (uint32_t)((bytes + SS - 1) / SS); };
     std::vector<uint32_t> fat;
-    std::vector<std::vector<uint8_t>> body;  // sector contents in order
+    Image image;
+    // The header sector comes first; it is filled in once everything is placed.
+    std::vector<uint8_t> &header = image.owned.emplace_back(SS, 0);
+    image.add(header.data(), SS);
     auto place = [&](const uint8_t *p, size_t n) -> uint32_t {
         uint32_t cnt = sectors(n);
         if (!cnt) return ENDOFCHAIN;
         uint32_t first = (uint32_t)fat.size();
-        for (uint32_t i = 0; i < cnt; i++) {
-            fat.push_back(i + 1 < cnt ? first + i + 1 : ENDOFCHAIN);
-            std::vector<uint8_t> sec(SS, 0);
-            std::memcpy(sec.data(), p + i * SS, std::min<size_t>(SS, n - i * SS));
-            body.push_back(std::move(sec));
-        }
+        for (uint32_t i = 0; i < cnt; i++) fat.push_back(i + 1 < cnt ? first + i + 1 : ENDOFCHAIN);
+        image.add(p, n);
+        image.add(zero_sector, size_t(cnt) * SS - n);
         return first;
     };
     for (const Node *s : big) start_of.push_back({s, place(s->data.data(), s->data.size())});
@@ -267,12 +300,15 @@ std::vector<uint8_t> serialise(const Node &root_node)
             if (p.first == s) return p.second;
         return ENDOFCHAIN;
     };
-    uint32_t mini_start = place(mini.data(), mini.size());
+    const size_t mini_size = mini.size();
+    const uint8_t *mini_bytes = image.keep(std::move(mini));
+    uint32_t mini_start = place(mini_bytes, mini_size);
     std::vector<uint8_t> mfbytes(minifat.size() * 4);
     for (size_t i = 0; i < minifat.size(); i++) wr32(&mfbytes[4 * i], minifat[i]);
     mfbytes.resize(sectors(mfbytes.size()) * SS, 0xFF);
-    uint32_t minifat_start = place(mfbytes.data(), mfbytes.size());
-    uint32_t nminifat = sectors(mfbytes.size());
+    const size_t mf_size = mfbytes.size();
+    uint32_t minifat_start = place(image.keep(std::move(mfbytes)), mf_size);
+    uint32_t nminifat = sectors(mf_size);
 
     // Directory: the root, then each storage's elements sorted into a balanced tree.
     size_t nent = 1 + elements.size();
@@ -326,9 +362,10 @@ std::vector<uint8_t> serialise(const Node &root_node)
     std::memcpy(root + 0x50, root_node.clsid, 16);
     wr32(root + 0x4C, children_of(root_node));
     root = &dir[0];
-    wr32(root + 0x74, mini.empty() ? ENDOFCHAIN : mini_start);
-    wr32(root + 0x78, (uint32_t)mini.size());
-    uint32_t dir_start = place(dir.data(), dir.size());
+    wr32(root + 0x74, mini_size == 0 ? ENDOFCHAIN : mini_start);
+    wr32(root + 0x78, (uint32_t)mini_size);
+    const size_t dir_size = dir.size();
+    uint32_t dir_start = place(image.keep(std::move(dir)), dir_size);
 
     // FAT and DIFAT sectors: enough to describe every sector, themselves included.
     uint32_t used = (uint32_t)fat.size();
@@ -346,8 +383,7 @@ std::vector<uint8_t> serialise(const Node &root_node)
     for (uint32_t i = 0; i < ndifat; i++) fat.push_back(DIFSECT);
     fat.resize(nfat * 128, FREESECT);
 
-    std::vector<uint8_t> out(SS, 0);
-    uint8_t *h = out.data();
+    uint8_t *h = header.data();
     std::memcpy(h, SIGNATURE, 8);
     wr16(h + 0x18, 0x3E);
     wr16(h + 0x1A, 3);
@@ -362,22 +398,20 @@ std::vector<uint8_t> serialise(const Node &root_node)
     wr32(h + 0x44, ndifat ? difat_first : ENDOFCHAIN);
     wr32(h + 0x48, ndifat);
     for (uint32_t i = 0; i < 109; i++) wr32(h + 0x4C + 4 * i, i < nfat ? fat_first + i : FREESECT);
-    for (auto &sec : body) out.insert(out.end(), sec.begin(), sec.end());
-    for (uint32_t i = 0; i < nfat; i++) {
-        std::vector<uint8_t> sec(SS);
-        for (uint32_t j = 0; j < 128; j++) wr32(&sec[4 * j], fat[i * 128 + j]);
-        out.insert(out.end(), sec.begin(), sec.end());
-    }
+    std::vector<uint8_t> tables(size_t(nfat + ndifat) * SS, 0xFF);
+    for (uint32_t i = 0; i < nfat; i++)
+        for (uint32_t j = 0; j < 128; j++) wr32(&tables[size_t(i) * SS + 4 * j], fat[i * 128 + j]);
     for (uint32_t k = 0; k < ndifat; k++) {
-        std::vector<uint8_t> sec(SS, 0xFF);
+        uint8_t *sec = &tables[size_t(nfat + k) * SS];
         for (uint32_t j = 0; j < 127; j++) {
             uint32_t idx = 109 + k * 127 + j;
-            wr32(&sec[4 * j], idx < nfat ? fat_first + idx : FREESECT);
+            wr32(sec + 4 * j, idx < nfat ? fat_first + idx : FREESECT);
         }
-        wr32(&sec[4 * 127], k + 1 < ndifat ? difat_first + k + 1 : ENDOFCHAIN);
-        out.insert(out.end(), sec.begin(), sec.end());
+        wr32(sec + 4 * 127, k + 1 < ndifat ? difat_first + k + 1 : ENDOFCHAIN);
     }
-    return out;
+    const size_t tables_size = tables.size();
+    image.add(image.keep(std::move(tables)), tables_size);
+    return image;
 }
 
 // Runs an entry point's body; a failed allocation inside gives the entry point's failure value.
@@ -390,7 +424,7 @@ template <typename R, typename Body> R guarded(R failed, Body body) noexcept
     }
 }
 
-bool write_atomically(const std::string &path, const std::vector<uint8_t> &bytes)
+bool write_atomically(const std::string &path, const Image &image)
 {
     // Everything that allocates comes before the rename, so no failure is reported once the
     // file has been replaced.
@@ -398,14 +432,37 @@ bool write_atomically(const std::string &path, const std::vector<uint8_t> &bytes
     std::string dir = path.substr(0, path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/'));
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return false;
+    // The pieces go out as they lie, many to a call.
     size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t r = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        done += r;
+    bool written = true;
+    for (size_t next = 0; written && next < image.pieces.size();) {
+        std::vector<iovec> batch;
+        for (size_t k = next; k < image.pieces.size() && batch.size() < 512; ++k)
+            batch.push_back({const_cast<uint8_t *>(image.pieces[k].first), image.pieces[k].second});
+        size_t want = 0;
+        for (const iovec &v : batch) want += v.iov_len;
+        size_t sent = 0;
+        while (sent < want) {
+            // Past a short write, the rest of the batch from where it stopped.
+            size_t skip = sent, first = 0;
+            while (first < batch.size() && skip >= batch[first].iov_len) skip -= batch[first++].iov_len;
+            iovec head = batch[first];
+            head.iov_base = static_cast<uint8_t *>(head.iov_base) + skip;
+            head.iov_len -= skip;
+            std::vector<iovec> rest{head};
+            rest.insert(rest.end(), batch.begin() + long(first) + 1, batch.end());
+            ssize_t r = ::writev(fd, rest.data(), int(rest.size()));
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) {
+                written = false;
+                break;
+            }
+            sent += size_t(r);
+        }
+        done += sent;
+        next += batch.size();
     }
-    bool ok = done == bytes.size() && ::fsync(fd) == 0;
+    bool ok = written && done == image.size && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
     if (!ok) { ::unlink(tmp.c_str()); return false; }
@@ -465,7 +522,7 @@ Node *child(Node *n, const char *name, bool storage)
     return nullptr;
 }
 
-cf_storage *open_document(std::unique_ptr<cf_document> doc, const std::vector<uint8_t> &f)
+cf_storage *open_document(std::unique_ptr<cf_document> doc, std::span<const uint8_t> f)
 {
     if (!Reader(f).parse(doc->root)) return nullptr;
     doc->root.storage = true;
@@ -480,11 +537,19 @@ extern "C" {
 
 int cf_is_compound(const char *path)
 {
-    return guarded(1, [&] {
-        std::vector<uint8_t> f;
-        if (!path || !read_file(path, f)) return 1;
-        return f.size() >= 512 && std::memcmp(f.data(), SIGNATURE, 8) == 0 ? 0 : 1;
-    });
+    // The signature and the size of a header sector tell; the rest is not read.
+    OpenFile file{path ? ::open(path, O_RDONLY | O_CLOEXEC) : -1};
+    struct stat sb;
+    if (file.fd < 0 || fstat(file.fd, &sb) != 0 || !S_ISREG(sb.st_mode) || sb.st_size < 512) return 1;
+    uint8_t head[8];
+    size_t done = 0;
+    while (done < sizeof head) {
+        ssize_t r = ::read(file.fd, head + done, sizeof head - done);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return 1;
+        done += size_t(r);
+    }
+    return std::memcmp(head, SIGNATURE, 8) == 0 ? 0 : 1;
 }
 
 int cf_is_compound_memory(const void *bytes, size_t size)
@@ -505,7 +570,7 @@ cf_storage *cf_create(const char *path, int convert)
             d->root.children.push_back(std::move(contents));
         }
         // The handle is made first: once the file is replaced nothing may fail.
-        std::vector<uint8_t> image = serialise(d->root);
+        Image image = serialise(d->root);
         std::unique_ptr<cf_storage> h(new cf_storage{d.get(), &d->root, 1});
         if (!write_atomically(d->path, image)) return nullptr;
         d->dirty = false;
@@ -549,9 +614,22 @@ cf_storage *cf_create_temporary(void)
 cf_storage *cf_open(const char *path, int write)
 {
     return guarded<cf_storage *>(nullptr, [&]() -> cf_storage * {
-        std::vector<uint8_t> f;
-        if (!path || !read_file(path, f)) return nullptr;
-        return open_document(std::unique_ptr<cf_document>(new cf_document{path, false, false, write != 0, false, 0, {}}), f);
+        if (!path) return nullptr;
+        // Read into memory that is not cleared first: every byte of it is read over.
+        OpenFile file{::open(path, O_RDONLY | O_CLOEXEC)};
+        struct stat sb;
+        if (file.fd < 0 || fstat(file.fd, &sb) != 0 || !S_ISREG(sb.st_mode)) return nullptr;
+        const size_t size = size_t(sb.st_size);
+        std::unique_ptr<uint8_t[]> bytes(new uint8_t[size ? size : 1]);
+        size_t done = 0;
+        while (done < size) {
+            ssize_t r = ::read(file.fd, bytes.get() + done, size - done);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) break;
+            done += size_t(r);
+        }
+        std::unique_ptr<cf_document> doc(new cf_document{path, false, false, write != 0, false, 0, {}});
+        return open_document(std::move(doc), std::span<const uint8_t>(bytes.get(), done));
     });
 }
 
@@ -595,13 +673,30 @@ int cf_commit(cf_storage *stg)
     });
 }
 
+int cf_revert(cf_storage *stg)
+{
+    if (!stg) return -1;
+    cf_document *d = stg->doc;
+    if (d->memory || d->handles != 1 || stg->refs != 1 || stg->node != &d->root) return -1;
+    return guarded(-1, [&] {
+        std::vector<uint8_t> f;
+        Node fresh;
+        if (!read_file(d->path.c_str(), f) || !Reader(f).parse(fresh)) return -1;
+        fresh.storage = true;
+        d->root.children = std::move(fresh.children);
+        std::memcpy(d->root.clsid, fresh.clsid, 16);
+        d->dirty = false;
+        return 0;
+    });
+}
+
 int cf_image(cf_storage *stg, void **bytes, size_t *size)
 {
     if (!stg || !bytes || !size) return -1;
     *bytes = nullptr;
     *size = 0;
     return guarded(-1, [&] {
-        std::vector<uint8_t> image = serialise(*stg->node);
+        std::vector<uint8_t> image = serialise(*stg->node).bytes();
         void *out = std::malloc(image.size());
         if (!out) return -1;
         std::memcpy(out, image.data(), image.size());
@@ -754,8 +849,14 @@ long cf_stream_write(cf_stream *stm, int64_t offset, const void *buf, size_t n)
     if (!stm || offset < 0 || !stm->stg->doc->writable || (uint64_t)offset + n > 0xFFFFFFFFu) return -1;
     return guarded(-1L, [&] {
         std::vector<uint8_t> &d = stm->node->data;
-        if (d.size() < offset + n) d.resize(offset + n, 0);
-        std::memcpy(d.data() + offset, buf, n);
+        const auto *bytes = static_cast<const uint8_t *>(buf);
+        if ((uint64_t)offset == d.size()) {
+            // Appending, the usual way a stream is written: no zeros written first.
+            d.insert(d.end(), bytes, bytes + n);
+        } else {
+            if (d.size() < offset + n) d.resize(offset + n, 0);
+            std::memcpy(d.data() + offset, buf, n);
+        }
         stm->stg->doc->dirty = true;
         return (long)n;
     });
@@ -764,6 +865,16 @@ long cf_stream_write(cf_stream *stm, int64_t offset, const void *buf, size_t n)
 int64_t cf_stream_size(cf_stream *stm)
 {
     return stm ? (int64_t)stm->node->data.size() : -1;
+}
+
+int cf_stream_set_size(cf_stream *stm, int64_t size)
+{
+    if (!stm || size < 0 || size > 0xFFFFFFFFll || !stm->stg->doc->writable) return -1;
+    return guarded(-1, [&] {
+        stm->node->data.resize((size_t)size, 0);
+        stm->stg->doc->dirty = true;
+        return 0;
+    });
 }
 
 }  // extern "C"

@@ -57,6 +57,10 @@ void cf_release(cf_storage *stg);
 
 // Writes the storage to its file when it was changed; 0 on success.
 int cf_commit(cf_storage *stg);
+// Throws away what changed since the file was last read or written and reads it again; only
+// a file's root whose handle is the only one open on it (-1 otherwise, or when the file can
+// no longer be read, the handle then kept as it was).
+int cf_revert(cf_storage *stg);
 
 // Streams of a storage. Creating a stream that exists empties it; a name taken by a
 // sub-storage is refused.
@@ -66,6 +70,8 @@ void cf_stream_release(cf_stream *stm);
 long cf_stream_read(cf_stream *stm, int64_t offset, void *buf, size_t n);
 long cf_stream_write(cf_stream *stm, int64_t offset, const void *buf, size_t n);
 int64_t cf_stream_size(cf_stream *stm);
+// Cuts the stream to size bytes or lengthens it with zeros; 0 on success.
+int cf_stream_set_size(cf_stream *stm, int64_t size);
 
 #ifdef __cplusplus
 }

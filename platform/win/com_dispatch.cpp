@@ -11,6 +11,7 @@ const IID IID_IConnectionPoint = {0xB196B286, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00,
 const IID IID_IConnectionPointContainer = {0xB196B284, 0xBAB4, 0x101A,
                                            {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
 const IID IID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
+const IID IID_ITypeInfo = {0x00020401, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
 BSTR SysAllocStringLen(const char16_t *text, uint32_t length)
 {

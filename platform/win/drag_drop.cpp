@@ -233,7 +233,8 @@ void win_release_stg_medium(STGMEDIUM *medium)
         return;
     if (medium->pUnkForRelease) {
         medium->pUnkForRelease->Release();
-    } else if (medium->tymed == TYMED_HGLOBAL || medium->tymed == TYMED_MFPICT) {
+    } else if (medium->tymed == TYMED_HGLOBAL || medium->tymed == TYMED_MFPICT || medium->tymed == TYMED_GDI) {
+        // A bitmap (GDI) medium here holds its picture in global memory too.
         win_global_free(medium->hGlobal);
     } else if ((medium->tymed == TYMED_ISTORAGE || medium->tymed == TYMED_ISTREAM) && medium->pstg) {
         medium->pstg->Release();

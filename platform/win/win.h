@@ -477,6 +477,9 @@ uint32_t win_clipboard_register(const char *name);
 int win_clipboard_open(void);   // 1, or 0 when it is already open
 int win_clipboard_close(void);
 int win_clipboard_empty(void);  // 1, or 0 when it is not open
+// Counts the times this process emptied the clipboard; -1 while another program's data is
+// on it.
+int win_clipboard_sequence(void);
 // Sets a format's data (copied); 1, or 0 when the clipboard is not open.
 int win_clipboard_set(uint32_t format, const void *data, size_t size);
 // The data of a format, or null; valid until the clipboard changes.

@@ -37,6 +37,13 @@ constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001), E_NOINTERFACE = 
                   DISP_E_UNKNOWNNAME = static_cast<HRESULT>(0x80020006),
                   DISP_E_EXCEPTION = static_cast<HRESULT>(0x80020009),
                   DISP_E_BADPARAMCOUNT = static_cast<HRESULT>(0x8002000E),
+                  DISP_E_UNKNOWNINTERFACE = static_cast<HRESULT>(0x80020001),
+                  DISP_E_PARAMNOTFOUND = static_cast<HRESULT>(0x80020004),
+                  DISP_E_NONAMEDARGS = static_cast<HRESULT>(0x80020007),
+                  DISP_E_BADVARTYPE = static_cast<HRESULT>(0x80020008),
+                  DISP_E_OVERFLOW = static_cast<HRESULT>(0x8002000A),
+                  DISP_E_UNKNOWNLCID = static_cast<HRESULT>(0x8002000C),
+                  DISP_E_PARAMNOTOPTIONAL = static_cast<HRESULT>(0x8002000F),
                   CONNECT_E_NOCONNECTION = static_cast<HRESULT>(0x80040200),
                   CONNECT_E_CANNOTCONNECT = static_cast<HRESULT>(0x80040202);
 inline bool FAILED(HRESULT h) { return h < 0; }
@@ -58,9 +65,12 @@ std::string bstr_to_utf8(const char16_t *text);
 // ---- VARIANT -------------------------------------------------------------------------------
 using VARTYPE = uint16_t;
 enum : VARTYPE {
-    VT_EMPTY = 0, VT_NULL = 1, VT_I2 = 2, VT_I4 = 3, VT_BSTR = 8, VT_DISPATCH = 9, VT_ERROR = 10, VT_BOOL = 11,
-    VT_UNKNOWN = 13, VT_BYREF = 0x4000
+    VT_EMPTY = 0, VT_NULL = 1, VT_I2 = 2, VT_I4 = 3, VT_R4 = 4, VT_R8 = 5, VT_CY = 6, VT_DATE = 7, VT_BSTR = 8,
+    VT_DISPATCH = 9, VT_ERROR = 10, VT_BOOL = 11, VT_VARIANT = 12, VT_UNKNOWN = 13, VT_ARRAY = 0x2000,
+    VT_BYREF = 0x4000
 };
+// An automation date: days since 30 December 1899, the time of day as the fraction.
+using DATE = double;
 constexpr int16_t VARIANT_TRUE = -1, VARIANT_FALSE = 0;
 struct IUnknown;
 struct IDispatch;
@@ -72,11 +82,23 @@ struct VARIANT {
         int32_t lVal;
         int16_t boolVal;
         int32_t scode;
+        float fltVal;
+        double dblVal;
+        DATE date;
+        int64_t cyVal;
         BSTR bstrVal;
         IUnknown *punkVal;
         IDispatch *pdispVal;
         int32_t *plVal;
         int16_t *piVal;
+        int16_t *pboolVal;
+        float *pfltVal;
+        double *pdblVal;
+        DATE *pdate;
+        int64_t *pcyVal;
+        IUnknown **ppunkVal;
+        IDispatch **ppdispVal;
+        void *byref;
         BSTR *pbstrVal;
         VARIANT *pvarVal;
     };
@@ -124,6 +146,46 @@ struct IDispatch : IUnknown {
 
 protected:
     ~IDispatch() = default;
+};
+
+// Type information of a dispatch interface: its functions and variables, their names,
+// identifiers and documentation.
+extern const IID IID_ITypeInfo;
+struct TYPEATTR {
+    uint16_t cFuncs, cVars;
+};
+struct ELEMDESC {
+    VARTYPE vt;
+};
+struct FUNCDESC {
+    DISPID memid;
+    int16_t cParams, cParamsOpt;
+    ELEMDESC *lprgelemdescParam;
+    uint16_t invkind;
+};
+struct VARDESC {
+    DISPID memid;
+    ELEMDESC elemdescVar;
+    uint16_t wVarFlags;
+};
+enum : uint16_t {
+    VARFLAG_FBINDABLE = 0x4, VARFLAG_FREQUESTEDIT = 0x8, VARFLAG_FDISPLAYBIND = 0x10, VARFLAG_FDEFAULTBIND = 0x20
+};
+constexpr HRESULT TYPE_E_ELEMENTNOTFOUND = static_cast<HRESULT>(0x8002802B);
+struct ITypeInfo : IUnknown {
+    virtual HRESULT GetTypeAttr(TYPEATTR **out) = 0;
+    virtual void ReleaseTypeAttr(TYPEATTR *attr) = 0;
+    virtual HRESULT GetFuncDesc(uint32_t index, FUNCDESC **out) = 0;
+    virtual void ReleaseFuncDesc(FUNCDESC *desc) = 0;
+    virtual HRESULT GetVarDesc(uint32_t index, VARDESC **out) = 0;
+    virtual void ReleaseVarDesc(VARDESC *desc) = 0;
+    // The member's name, then its parameters' names, at most max of them.
+    virtual HRESULT GetNames(DISPID id, BSTR *names, uint32_t max, uint32_t *count) = 0;
+    virtual HRESULT GetIDsOfNames(const char16_t *const *names, uint32_t count, DISPID *ids) = 0;
+    virtual HRESULT GetDocumentation(DISPID id, BSTR *name, BSTR *doc, uint32_t *context, BSTR *help_file) = 0;
+
+protected:
+    ~ITypeInfo() = default;
 };
 
 struct IClassFactory : IUnknown {

@@ -1997,6 +1997,7 @@ bool g_clipboard_open = false;
 // With a display: the process's data changed since it last took the X clipboard, and what a
 // get brought from another client's clipboard (valid until the next get of the format).
 bool g_clipboard_changed = false;
+int g_clipboard_sequence = 0;
 std::map<uint32_t, std::string> g_clipboard_fetched;
 
 // The process's clipboard as X selection targets, for the display to serve.
@@ -2123,7 +2124,19 @@ int win_clipboard_empty(void)
         return 0;
     g_clipboard_data.clear();
     g_clipboard_changed = true;
+    ++g_clipboard_sequence;
     return 1;
+}
+
+int win_clipboard_sequence(void)
+{
+    std::lock_guard<std::mutex> hold(g_clipboard_lock);
+    choose_display();
+    // Another client that took the X clipboard made what is there now.
+    const win_display *shown = display();
+    if (shown && !g_clipboard_changed && !shown->owns_clipboard())
+        return -1;
+    return g_clipboard_sequence;
 }
 
 int win_clipboard_set(uint32_t format, const void *data, size_t size)

@@ -205,6 +205,9 @@ typedef struct rem_ole_menu_item {
 } rem_ole_menu_item;
 typedef struct rem_ole_attrs {
     uint32_t mask;
+    // 0x1: the container's storage, never kept in resource files; here so that the record
+    // is the container attribute record the OLE library reads.
+    void *storage;
     uint16_t activationstyle, resizestyle, tenanttypes;   // 0x2, 0x4, 0x8
     int32_t showpopup;                                    // 0x10
     int32_t mitemcnt; rem_ole_menu_item *mitemarr;        // 0x20
@@ -216,6 +219,7 @@ typedef struct rem_ole_attrs {
 } rem_ole_attrs;
 typedef struct rem_ole_properties {
     uint32_t mask;
+    ui_window *window;                    // 0x1, never kept in resource files
     int32_t itemcnt; ui_view **itemarr;   // 0x2
     ui_string updatetitle;                // 0x4
 } rem_ole_properties;

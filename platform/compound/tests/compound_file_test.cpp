@@ -166,6 +166,35 @@ TEST_F(CompoundFile, SubStoragesInMemoryAreListedByOlefileAndComeBackTheSame)
     cf_release(s);
 }
 
+TEST_F(CompoundFile, RevertReadsTheFileAgainOnlyWhenNothingElseIsOpen)
+{
+    cf_storage *s = cf_create(path.c_str(), 0);
+    ASSERT_NE(s, nullptr);
+    cf_stream *kept = cf_stream_create(s, "kept");
+    ASSERT_EQ(cf_stream_write(kept, 0, "abcdef", 6), 6);
+    cf_stream_release(kept);
+    ASSERT_EQ(cf_commit(s), 0);
+    cf_stream *stm = cf_stream_open(s, "kept");
+    ASSERT_EQ(cf_stream_set_size(stm, 2), 0);
+    EXPECT_EQ(cf_stream_size(stm), 2);
+    EXPECT_EQ(cf_revert(s), -1) << "a stream of it is open";
+    cf_stream_release(stm);
+    cf_stream *extra = cf_stream_create(s, "extra");
+    cf_stream_release(extra);
+    ASSERT_EQ(cf_revert(s), 0);
+    stm = cf_stream_open(s, "kept");
+    ASSERT_NE(stm, nullptr);
+    char back[8] = {};
+    EXPECT_EQ(cf_stream_read(stm, 0, back, sizeof back), 6);
+    EXPECT_EQ(std::string(back, 6), "abcdef");
+    cf_stream_release(stm);
+    EXPECT_EQ(cf_stream_open(s, "extra"), nullptr);
+    cf_release(s);
+    cf_storage *memory = cf_create_memory();
+    EXPECT_EQ(cf_revert(memory), -1) << "nothing to read again";
+    cf_release(memory);
+}
+
 TEST_F(CompoundFile, ATemporaryFileGoesWithItsLastHandle)
 {
     setenv("TMPDIR", dir.c_str(), 1);

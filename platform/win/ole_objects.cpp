@@ -1,0 +1,740 @@
+// The object side of the OLE stand-in: the class table, brace-form identifiers, pictures as
+// device-independent bitmaps, the static picture object, object creation, loading and saving,
+// and the OLE clipboard over the system clipboard.
+#include "win_ole_objects.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "win.h"
+#include "win_dc.h"
+
+const IID IID_IOleObject = {0x00000112, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const IID IID_IViewObject = {0x0000010D, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const IID IID_IOleLink = {0x0000011D, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const IID IID_IMoniker = {0x0000000F, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const CLSID CLSID_StaticMetafile = {0x00000315, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const CLSID CLSID_StaticDib = {0x00000316, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+
+namespace {
+
+struct class_entry {
+    CLSID clsid;
+    std::string progid;
+    IClassFactory *factory;
+};
+std::vector<class_entry> classes;
+
+uint32_t rd32(const uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+uint16_t rd16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
+void put32(std::vector<uint8_t> &v, uint32_t x)
+{
+    for (int i = 0; i < 4; ++i) v.push_back(uint8_t(x >> (8 * i)));
+}
+void put16(std::vector<uint8_t> &v, uint16_t x)
+{
+    v.push_back(uint8_t(x));
+    v.push_back(uint8_t(x >> 8));
+}
+
+// The presentation stream of a picture object: format, aspect, item index, advise flags,
+// width, height, byte count and the bitmap.
+constexpr const char *presentation_stream = "\x02OlePres000";
+
+std::vector<uint8_t> read_all(IStream *stream)
+{
+    std::vector<uint8_t> out;
+    uint64_t size = 0;
+    if (!stream || stream->Size(&size) != S_OK || size > (1u << 30)) return out;
+    out.resize(size_t(size));
+    uint32_t n = 0;
+    stream->Read(out.data(), uint32_t(out.size()), &n);
+    out.resize(n);
+    return out;
+}
+
+// A picture object: a bitmap without a server, drawn from its presentation; its verbs are
+// refused as a static object refuses them.
+class Picture final : public IPersistStorage, public IOleObject, public IViewObject, public IDataObject {
+public:
+    explicit Picture(std::vector<uint8_t> dib) : dib_(std::move(dib)) {}
+    HRESULT QueryInterface(const IID &iid, void **out) override
+    {
+        if (!out) return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IOleObject) *out = static_cast<IOleObject *>(this);
+        else if (iid == IID_IPersistStorage) *out = static_cast<IPersistStorage *>(this);
+        else if (iid == IID_IViewObject) *out = static_cast<IViewObject *>(this);
+        else if (iid == IID_IDataObject) *out = static_cast<IDataObject *>(this);
+        else {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        ++refs_;
+        return S_OK;
+    }
+    uint32_t AddRef() override { return ++refs_; }
+    uint32_t Release() override
+    {
+        if (--refs_) return refs_;
+        delete this;
+        return 0;
+    }
+    // persistence
+    HRESULT GetClassID(CLSID *out) override
+    {
+        *out = CLSID_StaticDib;
+        return S_OK;
+    }
+    HRESULT IsDirty() override { return S_FALSE; }
+    HRESULT InitNew(IStorage *) override { return S_OK; }
+    HRESULT Load(IStorage *storage) override
+    {
+        IStream *stream = nullptr;
+        if (HRESULT h = storage->OpenStream(presentation_stream, STGM_READ | STGM_SHARE_EXCLUSIVE, &stream); FAILED(h))
+            return h;
+        std::vector<uint8_t> bytes = read_all(stream);
+        stream->Release();
+        if (bytes.size() < 28 || rd32(&bytes[0]) != CF_DIB || rd32(&bytes[24]) != bytes.size() - 28)
+            return STG_E_INVALIDHEADER;
+        dib_.assign(bytes.begin() + 28, bytes.end());
+        return S_OK;
+    }
+    HRESULT Save(IStorage *storage, int) override
+    {
+        win_dc *dc = win_dib_to_dc(dib_.data(), dib_.size());
+        const int32_t width = dc ? win_dc_width(dc) : 0, height = dc ? win_dc_height(dc) : 0;
+        win_dc_destroy(dc);
+        std::vector<uint8_t> bytes;
+        put32(bytes, CF_DIB);
+        put32(bytes, DVASPECT_CONTENT);
+        put32(bytes, 0xFFFFFFFF);
+        put32(bytes, 2);
+        put32(bytes, uint32_t(width));
+        put32(bytes, uint32_t(height));
+        put32(bytes, uint32_t(dib_.size()));
+        bytes.insert(bytes.end(), dib_.begin(), dib_.end());
+        IStream *stream = nullptr;
+        if (HRESULT h = storage->CreateStream(presentation_stream, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
+                                              &stream);
+            FAILED(h))
+            return h;
+        const HRESULT h = stream->Write(bytes.data(), uint32_t(bytes.size()), nullptr);
+        stream->Release();
+        return h;
+    }
+    HRESULT SaveCompleted(IStorage *) override { return S_OK; }
+    // the object
+    HRESULT SetHostNames(const char *, const char *) override { return S_OK; }
+    HRESULT Close(uint32_t) override { return S_OK; }
+    HRESULT DoVerb(int32_t) override { return OLE_E_STATIC; }
+    HRESULT Verbs(std::vector<win_ole_verb> *) override { return OLE_E_STATIC; }
+    HRESULT GetUserClassID(CLSID *out) override
+    {
+        *out = CLSID_StaticDib;
+        return S_OK;
+    }
+    HRESULT SetExtent(uint32_t, int32_t, int32_t) override { return OLE_E_STATIC; }
+    HRESULT GetExtent(uint32_t, int32_t *width, int32_t *height) override
+    {
+        win_dc *dc = win_dib_to_dc(dib_.data(), dib_.size());
+        if (!dc) return E_FAIL;
+        // Pictures are kept at 96 pixels to the inch: 2540 HIMETRIC units over 96 pixels.
+        *width = win_dc_width(dc) * 2540 / 96;
+        *height = win_dc_height(dc) * 2540 / 96;
+        win_dc_destroy(dc);
+        return S_OK;
+    }
+    HRESULT Update() override { return S_OK; }
+    HRESULT IsUpToDate() override { return S_OK; }
+    HRESULT GetMiscStatus(uint32_t, uint32_t *status) override
+    {
+        *status = 0;
+        return S_OK;
+    }
+    // drawing
+    HRESULT Draw(uint32_t, win_dc *dc, int32_t left, int32_t top, int32_t right, int32_t bottom) override
+    {
+        win_dc *picture = win_dib_to_dc(dib_.data(), dib_.size());
+        if (!picture) return E_FAIL;
+        const int w = win_dc_width(picture), h = win_dc_height(picture);
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) {
+                const int sx = int(int64_t(x - left) * w / (right - left)), sy = int(int64_t(y - top) * h / (bottom - top));
+                win_dc_set_pixel(dc, x, y, win_dc_get_pixel(picture, sx, sy));
+            }
+        win_dc_destroy(picture);
+        return S_OK;
+    }
+    // data: the bitmap, and the same bitmap as the picture a metafile would carry elsewhere
+    HRESULT GetData(FORMATETC *format, STGMEDIUM *medium) override
+    {
+        if (!format || !medium) return E_INVALIDARG;
+        if (QueryGetData(format) != S_OK) return DV_E_FORMATETC;
+        win_global *block = win_global_alloc(GMEM_MOVEABLE, dib_.size());
+        if (!block) return E_OUTOFMEMORY;
+        std::memcpy(win_global_lock(block), dib_.data(), dib_.size());
+        win_global_unlock(block);
+        medium->tymed = format->cfFormat == CF_DIB ? TYMED_HGLOBAL : TYMED_MFPICT;
+        medium->hGlobal = block;
+        medium->pUnkForRelease = nullptr;
+        return S_OK;
+    }
+    HRESULT GetDataHere(FORMATETC *, STGMEDIUM *) override { return E_NOTIMPL; }
+    HRESULT QueryGetData(FORMATETC *format) override
+    {
+        if (!format) return E_INVALIDARG;
+        if (format->cfFormat == CF_DIB && (format->tymed & TYMED_HGLOBAL)) return S_OK;
+        if (format->cfFormat == CF_METAFILEPICT && (format->tymed & TYMED_MFPICT)) return S_OK;
+        return S_FALSE;
+    }
+    HRESULT GetCanonicalFormatEtc(FORMATETC *, FORMATETC *) override { return DATA_S_SAMEFORMATETC; }
+    HRESULT SetData(FORMATETC *, STGMEDIUM *, int) override { return E_NOTIMPL; }
+    HRESULT EnumFormatEtc(uint32_t, IEnumFORMATETC **) override { return E_NOTIMPL; }
+    HRESULT DAdvise(FORMATETC *, uint32_t, IUnknown *, uint32_t *connection) override
+    {
+        if (connection) *connection = 1;
+        return S_OK;
+    }
+    HRESULT DUnadvise(uint32_t) override { return S_OK; }
+    HRESULT EnumDAdvise(IUnknown **) override { return E_NOTIMPL; }
+
+private:
+    ~Picture() = default;
+    std::vector<uint8_t> dib_;
+    uint32_t refs_ = 1;
+};
+
+// ---- the clipboard ---------------------------------------------------------------------
+IDataObject *clipboard_object = nullptr;
+int clipboard_serial = -1;
+
+// The system clipboard as a data object: the bitmap another program copied, offered as a
+// bitmap whose medium carries it as a device-independent bitmap in global memory.
+class SystemClipboard final : public IDataObject {
+public:
+    HRESULT QueryInterface(const IID &iid, void **out) override
+    {
+        if (!out) return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IDataObject) {
+            *out = static_cast<IDataObject *>(this);
+            ++refs_;
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    uint32_t AddRef() override { return ++refs_; }
+    uint32_t Release() override
+    {
+        if (--refs_) return refs_;
+        delete this;
+        return 0;
+    }
+    HRESULT GetData(FORMATETC *format, STGMEDIUM *medium) override
+    {
+        if (!format || !medium) return E_INVALIDARG;
+        if (format->cfFormat != CF_BITMAP || !(format->tymed & TYMED_GDI)) return DV_E_FORMATETC;
+        const int opened = win_clipboard_open();
+        size_t size = 0;
+        const void *bytes = win_clipboard_get(WIN_CF_DIB, &size);
+        HRESULT result = DV_E_FORMATETC;
+        if (bytes && size) {
+            win_global *block = win_global_alloc(GMEM_MOVEABLE, size);
+            if (!block) {
+                result = E_OUTOFMEMORY;
+            } else {
+                std::memcpy(win_global_lock(block), bytes, size);
+                win_global_unlock(block);
+                medium->tymed = TYMED_GDI;
+                medium->hGlobal = block;
+                medium->pUnkForRelease = nullptr;
+                result = S_OK;
+            }
+        }
+        if (opened) win_clipboard_close();
+        return result;
+    }
+    HRESULT GetDataHere(FORMATETC *, STGMEDIUM *) override { return E_NOTIMPL; }
+    HRESULT QueryGetData(FORMATETC *format) override
+    {
+        if (!format || format->cfFormat != CF_BITMAP || !(format->tymed & TYMED_GDI)) return S_FALSE;
+        const int opened = win_clipboard_open();
+        size_t size = 0;
+        const bool present = win_clipboard_get(WIN_CF_DIB, &size) && size;
+        if (opened) win_clipboard_close();
+        return present ? S_OK : S_FALSE;
+    }
+    HRESULT GetCanonicalFormatEtc(FORMATETC *, FORMATETC *) override { return DATA_S_SAMEFORMATETC; }
+    HRESULT SetData(FORMATETC *, STGMEDIUM *, int) override { return E_NOTIMPL; }
+    HRESULT EnumFormatEtc(uint32_t, IEnumFORMATETC **) override { return E_NOTIMPL; }
+    HRESULT DAdvise(FORMATETC *, uint32_t, IUnknown *, uint32_t *) override { return E_NOTIMPL; }
+    HRESULT DUnadvise(uint32_t) override { return E_NOTIMPL; }
+    HRESULT EnumDAdvise(IUnknown **) override { return E_NOTIMPL; }
+
+private:
+    ~SystemClipboard() = default;
+    uint32_t refs_ = 1;
+};
+
+class Moniker final : public IMoniker {
+public:
+    Moniker(uint32_t kind, std::string name) : kind_(kind), name_(std::move(name)) {}
+    HRESULT QueryInterface(const IID &iid, void **out) override
+    {
+        if (!out) return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IMoniker) {
+            *out = static_cast<IMoniker *>(this);
+            ++refs_;
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    uint32_t AddRef() override { return ++refs_; }
+    uint32_t Release() override
+    {
+        if (--refs_) return refs_;
+        delete this;
+        return 0;
+    }
+    HRESULT GetDisplayName(std::string *out) override
+    {
+        if (!out) return E_POINTER;
+        *out = name_;
+        return S_OK;
+    }
+    uint32_t Kind() override { return kind_; }
+
+private:
+    ~Moniker() = default;
+    uint32_t kind_;
+    std::string name_;
+    uint32_t refs_ = 1;
+};
+
+HRESULT make_moniker(uint32_t kind, std::string name, IMoniker **out)
+{
+    if (!out) return E_POINTER;
+    *out = new (std::nothrow) Moniker(kind, std::move(name));
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT get_medium(IDataObject *data, uint16_t format, uint32_t tymed, STGMEDIUM &medium)
+{
+    FORMATETC request{format, nullptr, DVASPECT_CONTENT, -1, tymed};
+    medium = STGMEDIUM{};
+    return data->GetData(&request, &medium);
+}
+
+} // namespace
+
+HRESULT win_co_register_class(const CLSID &clsid, const char *progid, IClassFactory *factory)
+{
+    if (!factory) return E_INVALIDARG;
+    win_co_revoke_class(clsid);
+    factory->AddRef();
+    classes.push_back({clsid, progid ? progid : "", factory});
+    return S_OK;
+}
+
+HRESULT win_co_revoke_class(const CLSID &clsid)
+{
+    for (size_t i = 0; i < classes.size(); ++i)
+        if (classes[i].clsid == clsid) {
+            classes[i].factory->Release();
+            classes.erase(classes.begin() + long(i));
+            return S_OK;
+        }
+    return S_FALSE;
+}
+
+HRESULT win_co_create_instance(const CLSID &clsid, const IID &iid, void **out)
+{
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    for (const class_entry &e : classes)
+        if (e.clsid == clsid) return e.factory->CreateInstance(nullptr, iid, out);
+    return REGDB_E_CLASSNOTREG;
+}
+
+HRESULT win_clsid_from_progid(const char *progid, CLSID *out)
+{
+    for (const class_entry &e : classes)
+        if (progid && !e.progid.empty() && e.progid == progid) {
+            *out = e.clsid;
+            return S_OK;
+        }
+    return CO_E_CLASSSTRING;
+}
+
+HRESULT win_progid_from_clsid(const CLSID &clsid, std::string *out)
+{
+    for (const class_entry &e : classes)
+        if (e.clsid == clsid && !e.progid.empty()) {
+            *out = e.progid;
+            return S_OK;
+        }
+    return REGDB_E_CLASSNOTREG;
+}
+
+HRESULT win_clsid_from_string(const char *text, CLSID *out)
+{
+    unsigned a, b, c, d[8];
+    char tail = 0;
+    if (!text || std::strlen(text) != 38 ||
+        std::sscanf(text, "{%8x-%4x-%4x-%2x%2x-%2x%2x%2x%2x%2x%2x}%c", &a, &b, &c, &d[0], &d[1], &d[2], &d[3], &d[4],
+                    &d[5], &d[6], &d[7], &tail) != 11)
+        return CO_E_CLASSSTRING;
+    out->Data1 = a;
+    out->Data2 = uint16_t(b);
+    out->Data3 = uint16_t(c);
+    for (int i = 0; i < 8; ++i) out->Data4[i] = uint8_t(d[i]);
+    return S_OK;
+}
+
+win_dc *win_dib_to_dc(const uint8_t *bytes, size_t size)
+{
+    if (!bytes || size < 40) return nullptr;
+    const uint32_t header = rd32(bytes);
+    if (header < 40 || header > size) return nullptr;
+    const int32_t width = int32_t(rd32(bytes + 4)), raw_height = int32_t(rd32(bytes + 8));
+    const uint16_t bits = rd16(bytes + 14);
+    const uint32_t compression = rd32(bytes + 16), used = rd32(bytes + 32);
+    if (width <= 0 || width > 16384 || raw_height == 0 || raw_height < -16384 || raw_height > 16384) return nullptr;
+    if (compression != 0 && !(compression == 3 && bits == 32)) return nullptr;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return nullptr;
+    const int height = raw_height < 0 ? -raw_height : raw_height;
+    size_t at = header + (compression == 3 && header == 40 ? 12 : 0);
+    uint32_t palette[256] = {};
+    if (bits <= 8) {
+        const uint32_t entries = used ? used : (1u << bits);
+        if (entries > 256 || at + size_t(entries) * 4 > size) return nullptr;
+        for (uint32_t i = 0; i < entries; ++i, at += 4)
+            palette[i] = uint32_t(bytes[at + 2]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at]) << 16;
+    }
+    const size_t stride = (size_t(width) * bits + 31) / 32 * 4;
+    if (at > size || (size - at) / stride < size_t(height)) return nullptr;
+    win_dc *dc = win_dc_create(width, height);
+    if (!dc) return nullptr;
+    for (int row = 0; row < height; ++row) {
+        const uint8_t *line = bytes + at + stride * size_t(raw_height < 0 ? row : height - 1 - row);
+        for (int x = 0; x < width; ++x) {
+            uint32_t colour;
+            if (bits == 24 || bits == 32) {
+                const uint8_t *p = line + size_t(x) * (bits / 8);
+                colour = uint32_t(p[2]) | uint32_t(p[1]) << 8 | uint32_t(p[0]) << 16;
+            } else {
+                const size_t bit = size_t(x) * bits;
+                const unsigned index = (line[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+                colour = palette[index];
+            }
+            win_dc_set_pixel(dc, x, row, colour);
+        }
+    }
+    return dc;
+}
+
+std::vector<uint8_t> win_dc_to_dib(const win_dc *dc)
+{
+    std::vector<uint8_t> out;
+    if (!dc) return out;
+    const int width = win_dc_width(dc), height = win_dc_height(dc);
+    const size_t stride = (size_t(width) * 3 + 3) / 4 * 4;
+    put32(out, 40);
+    put32(out, uint32_t(width));
+    put32(out, uint32_t(height));
+    put16(out, 1);
+    put16(out, 24);
+    put32(out, 0);
+    put32(out, uint32_t(stride * size_t(height)));
+    put32(out, 3780);
+    put32(out, 3780);
+    put32(out, 0);
+    put32(out, 0);
+    for (int row = height - 1; row >= 0; --row) {
+        const size_t start = out.size();
+        for (int x = 0; x < width; ++x) {
+            const uint32_t c = win_dc_get_pixel(dc, x, row);
+            out.push_back(uint8_t(c >> 16));
+            out.push_back(uint8_t(c >> 8));
+            out.push_back(uint8_t(c));
+        }
+        out.resize(start + stride, 0);
+    }
+    return out;
+}
+
+HRESULT win_ole_create_static(const uint8_t *dib, size_t size, IStorage *storage, IUnknown **out)
+{
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    win_dc *check = win_dib_to_dc(dib, size);
+    if (!check) return DV_E_FORMATETC;
+    win_dc_destroy(check);
+    Picture *picture = new (std::nothrow) Picture(std::vector<uint8_t>(dib, dib + size));
+    if (!picture) return E_OUTOFMEMORY;
+    if (storage) {
+        if (HRESULT h = win_ole_save(picture, storage, 1); FAILED(h)) {
+            static_cast<IOleObject *>(picture)->Release();
+            return h;
+        }
+    }
+    *out = static_cast<IOleObject *>(picture);
+    return S_OK;
+}
+
+HRESULT win_ole_create(const CLSID &clsid, IStorage *storage, IUnknown **out)
+{
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    IPersistStorage *persist = nullptr;
+    if (HRESULT h = win_co_create_instance(clsid, IID_IPersistStorage, reinterpret_cast<void **>(&persist)); FAILED(h))
+        return h;
+    if (storage) win_write_class_stg(storage, clsid);
+    if (HRESULT h = persist->InitNew(storage); FAILED(h)) {
+        persist->Release();
+        return h;
+    }
+    *out = persist;
+    return S_OK;
+}
+
+HRESULT win_ole_load(IStorage *storage, IUnknown **out)
+{
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!storage) return E_INVALIDARG;
+    CLSID clsid{};
+    win_read_class_stg(storage, &clsid);
+    IPersistStorage *persist = nullptr;
+    if (clsid == CLSID_StaticDib || clsid == CLSID_StaticMetafile) {
+        Picture *picture = new (std::nothrow) Picture({});
+        if (!picture) return E_OUTOFMEMORY;
+        persist = picture;
+    } else if (HRESULT h = win_co_create_instance(clsid, IID_IPersistStorage, reinterpret_cast<void **>(&persist));
+               FAILED(h)) {
+        return h;
+    }
+    if (HRESULT h = persist->Load(storage); FAILED(h)) {
+        persist->Release();
+        return h;
+    }
+    *out = persist;
+    return S_OK;
+}
+
+HRESULT win_ole_save(IPersistStorage *object, IStorage *storage, int same_as_load)
+{
+    if (!object || !storage) return E_INVALIDARG;
+    CLSID clsid{};
+    if (HRESULT h = object->GetClassID(&clsid); FAILED(h)) return h;
+    if (HRESULT h = win_write_class_stg(storage, clsid); FAILED(h)) return h;
+    return object->Save(storage, same_as_load);
+}
+
+HRESULT win_ole_create_from_data(IDataObject *data, IStorage *storage, IUnknown **out)
+{
+    if (!data || !out) return E_INVALIDARG;
+    *out = nullptr;
+    STGMEDIUM medium;
+    if (HRESULT h = get_medium(data, win_ole_format("Embedded Object"), TYMED_ISTORAGE, medium); FAILED(h)) return h;
+    IStorage *source = nullptr;
+    HRESULT h = medium.pstg ? medium.pstg->QueryInterface(IID_IStorage, reinterpret_cast<void **>(&source)) : E_FAIL;
+    if (SUCCEEDED(h)) {
+        h = storage ? source->CopyTo(storage) : E_INVALIDARG;
+        source->Release();
+    }
+    win_release_stg_medium(&medium);
+    return FAILED(h) ? h : win_ole_load(storage, out);
+}
+
+std::vector<uint8_t> win_ole_link_source(const CLSID &clsid, const std::string &display_name)
+{
+    std::vector<uint8_t> out;
+    put32(out, clsid.Data1);
+    put16(out, clsid.Data2);
+    put16(out, clsid.Data3);
+    out.insert(out.end(), clsid.Data4, clsid.Data4 + 8);
+    put32(out, uint32_t(display_name.size()));
+    out.insert(out.end(), display_name.begin(), display_name.end());
+    return out;
+}
+
+int win_ole_read_link_source(const uint8_t *bytes, size_t size, CLSID *clsid, std::string *display_name)
+{
+    if (!bytes || size < 20) return 0;
+    const uint32_t length = rd32(bytes + 16);
+    if (length > size - 20) return 0;
+    clsid->Data1 = rd32(bytes);
+    clsid->Data2 = rd16(bytes + 4);
+    clsid->Data3 = rd16(bytes + 6);
+    std::memcpy(clsid->Data4, bytes + 8, 8);
+    display_name->assign(reinterpret_cast<const char *>(bytes + 20), length);
+    return 1;
+}
+
+HRESULT win_ole_create_link_from_data(IDataObject *data, IStorage *storage, IUnknown **out)
+{
+    if (!data || !out) return E_INVALIDARG;
+    *out = nullptr;
+    STGMEDIUM medium;
+    if (HRESULT h = get_medium(data, win_ole_format("Link Source"), TYMED_ISTREAM | TYMED_HGLOBAL, medium); FAILED(h))
+        return h;
+    std::vector<uint8_t> bytes;
+    if (medium.tymed == TYMED_ISTREAM && medium.pstg) {
+        IStream *stream = nullptr;
+        if (SUCCEEDED(medium.pstg->QueryInterface(IID_IStream, reinterpret_cast<void **>(&stream)))) {
+            stream->Seek(0, STREAM_SEEK_SET, nullptr);
+            bytes = read_all(stream);
+            stream->Release();
+        }
+    } else if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal) {
+        const auto *p = static_cast<const uint8_t *>(win_global_lock(medium.hGlobal));
+        bytes.assign(p, p + win_global_size(medium.hGlobal));
+        win_global_unlock(medium.hGlobal);
+    }
+    win_release_stg_medium(&medium);
+    CLSID clsid{};
+    std::string name;
+    if (!win_ole_read_link_source(bytes.data(), bytes.size(), &clsid, &name)) return DV_E_FORMATETC;
+    IUnknown *object = nullptr;
+    if (HRESULT h = win_ole_create(clsid, storage, &object); FAILED(h)) return h;
+    IOleLink *link = nullptr;
+    if (FAILED(object->QueryInterface(IID_IOleLink, reinterpret_cast<void **>(&link)))) {
+        object->Release();
+        return OLE_E_CANT_BINDTOSOURCE;
+    }
+    const HRESULT h = link->SetSourceDisplayName(name.c_str());
+    link->Release();
+    if (FAILED(h)) {
+        object->Release();
+        return h;
+    }
+    *out = object;
+    return S_OK;
+}
+
+HRESULT win_create_file_moniker(const char *path, IMoniker **out)
+{
+    if (!path || !*path) return E_INVALIDARG;
+    return make_moniker(1, path, out);
+}
+
+HRESULT win_create_item_moniker(const char *delimiter, const char *item, IMoniker **out)
+{
+    if (!item) return E_INVALIDARG;
+    return make_moniker(2, std::string(delimiter ? delimiter : "") + item, out);
+}
+
+HRESULT win_create_generic_composite(IMoniker *left, IMoniker *right, IMoniker **out)
+{
+    if (!left || !right) return E_INVALIDARG;
+    std::string a, b;
+    left->GetDisplayName(&a);
+    right->GetDisplayName(&b);
+    return make_moniker(3, a + b, out);
+}
+
+HRESULT win_get_class_file(const char *path, CLSID *out)
+{
+    IStorage *root = nullptr;
+    if (FAILED(win_stg_open_storage(path, STGM_READ | STGM_SHARE_DENY_WRITE, &root))) return MK_E_CANTOPENFILE;
+    const HRESULT h = win_read_class_stg(root, out);
+    root->Release();
+    return h;
+}
+
+HRESULT win_ole_create_from_file(const char *path, IStorage *storage, IUnknown **out)
+{
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    IStorage *root = nullptr;
+    if (HRESULT h = win_stg_open_storage(path, STGM_READ | STGM_SHARE_DENY_WRITE, &root); FAILED(h)) return h;
+    HRESULT h = storage ? root->CopyTo(storage) : E_INVALIDARG;
+    root->Release();
+    return FAILED(h) ? h : win_ole_load(storage, out);
+}
+
+HRESULT win_ole_create_link_to_file(const char *path, IStorage *storage, IUnknown **out)
+{
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    CLSID clsid{};
+    if (HRESULT h = win_get_class_file(path, &clsid); FAILED(h)) return h;
+    IUnknown *object = nullptr;
+    if (HRESULT h = win_ole_create(clsid, storage, &object); FAILED(h)) return h;
+    IOleLink *link = nullptr;
+    if (FAILED(object->QueryInterface(IID_IOleLink, reinterpret_cast<void **>(&link)))) {
+        object->Release();
+        return OLE_E_CANT_BINDTOSOURCE;
+    }
+    link->SetSourceDisplayName(path);
+    link->Release();
+    *out = object;
+    return S_OK;
+}
+
+uint16_t win_ole_format(const char *name)
+{
+    return uint16_t(win_clipboard_register(name));
+}
+
+HRESULT win_ole_set_clipboard(IDataObject *data)
+{
+    if (clipboard_object) clipboard_object->Release();
+    clipboard_object = nullptr;
+    if (!win_clipboard_open()) return E_FAIL;
+    win_clipboard_empty();
+    if (data) {
+        data->AddRef();
+        clipboard_object = data;
+        // Other programs see the picture.
+        for (uint16_t format : {uint16_t(CF_DIB), uint16_t(CF_METAFILEPICT)}) {
+            STGMEDIUM medium;
+            if (FAILED(get_medium(data, format, format == CF_DIB ? TYMED_HGLOBAL : TYMED_MFPICT, medium))) continue;
+            if (medium.hGlobal && (medium.tymed == TYMED_HGLOBAL || medium.tymed == TYMED_MFPICT)) {
+                win_clipboard_set(WIN_CF_DIB, win_global_lock(medium.hGlobal), win_global_size(medium.hGlobal));
+                win_global_unlock(medium.hGlobal);
+            }
+            win_release_stg_medium(&medium);
+            break;
+        }
+    }
+    win_clipboard_close();
+    clipboard_serial = win_clipboard_sequence();
+    return S_OK;
+}
+
+HRESULT win_ole_get_clipboard(IDataObject **out)
+{
+    if (!out) return E_POINTER;
+    if (clipboard_object && clipboard_serial == win_clipboard_sequence()) {
+        clipboard_object->AddRef();
+        *out = clipboard_object;
+        return S_OK;
+    }
+    *out = new (std::nothrow) SystemClipboard;
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT win_ole_flush_clipboard(void)
+{
+    if (clipboard_object) clipboard_object->Release();
+    clipboard_object = nullptr;
+    return S_OK;
+}
+
+HRESULT win_ole_query_create_from_data(IDataObject *data)
+{
+    if (!data) return E_INVALIDARG;
+    FORMATETC f{win_ole_format("Embedded Object"), nullptr, DVASPECT_CONTENT, -1, TYMED_ISTORAGE};
+    return data->QueryGetData(&f) == S_OK ? S_OK : S_FALSE;
+}
+
+HRESULT win_ole_query_link_from_data(IDataObject *data)
+{
+    if (!data) return E_INVALIDARG;
+    FORMATETC f{win_ole_format("Link Source"), nullptr, DVASPECT_CONTENT, -1, TYMED_ISTREAM};
+    return data->QueryGetData(&f) == S_OK ? S_OK : S_FALSE;
+}

@@ -1,0 +1,575 @@
+// The view class "OleContainer": the library's start and end, the view's creation, its
+// container attribute record (applied with the creation defaults, set, read and freed), the
+// events the view sends its application, and its event procedure (size query, focus,
+// pointer, pop-up menu, drag and drop, destruction).
+#include <cstring>
+#include <new>
+#include <strings.h>
+
+#include "olecontainer_internal.h"
+#include "ole.h"
+#include "win_dc.h"
+
+namespace {
+
+// The OLE start-up record: made once per process; its flag says this library started OLE.
+bool started = false;
+bool ole_started_here = false;
+int live_views = 0;
+
+// The class of the application running in the context (each application registers its own).
+ui_view_class *class_of(ut_context *context)
+{
+    ui_string name{const_cast<char *>("OleContainer"), 12, 0};
+    return uivcfd(context, &name);
+}
+
+const uidc_menu_item default_menu[10] = {
+    {0x3, 1, 10001, 0, 1}, {0x3, 1, 10002, 0, 1}, {0x3, 1, 10003, 0, 1}, {0x3, 1, 10004, 0, 1},
+    {0x1, 2, 0, 0, 1},     {0x3, 1, 10006, 0, 1}, {0x3, 1, 10007, 0, 1}, {0x1, 2, 0, 0, 1},
+    {0x3, 1, 10005, 0, 1}, {0x3, 1, 10008, 0, 1},
+};
+
+ui_view *create_entry(ut_context *context, ui_view_class *klass, ui_view *parent, void *view_attrs, void *data, int);
+int set_entry(ut_context *context, ui_view *view, void *, void *attrs);
+int get_entry(ut_context *context, ui_view *view, void *, void *attrs);
+int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *event);
+
+int text_of(ut_context *context, const ui_string &from, std::string &to)
+{
+    ui_string imported{};
+    if (int status = uizutStringImport(context, &imported, &from); status) return status;
+    to = imported.text ? std::string(imported.text) : std::string();
+    uizutStringFreeInternal(context, &imported);
+    return 0;
+}
+
+int export_text(ut_context *context, const std::string &text, ui_string &out)
+{
+    ui_string from{const_cast<char *>(text.c_str()), int32_t(text.size()), 0};
+    return uizutStringExport(context, &out, &from);
+}
+
+// Reading direction of the view: 2 right to left.
+int direction_of(ut_context *context, ui_view *view)
+{
+    ui_view_attrs attrs{};
+    attrs.mask = 0x80000000u;
+    attrs.mask2 = 0x2;
+    if (uivwg(context, view, &attrs) != 0) return 1;
+    return attrs.reading_order == 2 ? 2 : 1;
+}
+
+// External text alignment to ambient, and back.
+int ambient_alignment(int external, int direction, int16_t &out)
+{
+    switch (external) {
+    case 8: out = 0; return 0;
+    case 1: out = 1; return 0;
+    case 2: out = 3; return 0;
+    case 0: out = 2; return 0;
+    case 5: out = 4; return 0;
+    case 3: out = direction == 2 ? 3 : 1; return 0;
+    case 4: out = direction == 2 ? 1 : 3; return 0;
+    default: return 17;
+    }
+}
+
+int external_alignment(int ambient, int direction, int16_t &out)
+{
+    switch (ambient) {
+    case 0: out = 8; return 0;
+    case 1: out = direction == 2 ? 4 : 1; return 0;
+    case 3: out = direction == 2 ? 3 : 2; return 0;
+    case 2: out = 0; return 0;
+    case 4: out = 5; return 0;
+    default: return 1;
+    }
+}
+
+void set_menu(kestrum_container *c, const uidc_menu_item *items, int32_t count)
+{
+    c->menu.clear();
+    c->commands.clear();
+    for (int32_t i = 0; i < count; ++i) {
+        uidc_menu_item item{0xF, (items[i].mask & 0x1) ? items[i].type : 2, int16_t((items[i].mask & 0x2) ? items[i].id : 0),
+                            (items[i].mask & 0x4) ? items[i].hidden : 0, (items[i].mask & 0x8) ? items[i].enabled : 1};
+        c->menu.push_back(item);
+        const int state = (item.enabled ? 0 : 1) + (item.hidden ? 2 : 0);
+        if (item.type == 2)
+            c->commands.push_back({9, state});
+        else if (item.id >= 10001 && item.id <= 10008)
+            c->commands.push_back({item.id - 10000, state});
+    }
+}
+
+// Applies a container attribute record; at creation the defaults stand for missing fields.
+int apply(ut_context *context, kestrum_container *c, const uidc_attrs *a, bool creating)
+{
+    uidc_attrs none{};
+    if (!a) a = &none;
+    const uint32_t m = a->mask;
+    std::string host, document, display;
+    if (m & 0x40)
+        if (int s = text_of(context, a->hostappname, host); s) return s;
+    if (m & 0x80)
+        if (int s = text_of(context, a->clientdocname, document); s) return s;
+    if (m & 0x8000)
+        if (int s = text_of(context, a->displayname, display); s) return s;
+    const bool host_given = (m & 0x40) || creating;
+    if (creating && !(m & 0x40)) {
+        ui_application_attrs app{};
+        app.mask = 0x1000;
+        if (uiapg(context, &app) == 0) {
+            host = app.second_text.text ? std::string(app.second_text.text, app.second_text.length < 0
+                                                                                 ? std::strlen(app.second_text.text)
+                                                                                 : size_t(app.second_text.length))
+                                        : std::string();
+            uiapf(context, &app);
+        }
+    }
+    c->error_boxes = false;
+    // A view that holds a tenant keeps the storage the tenant lives in, and says so; the
+    // other fields still apply.
+    const bool storage_refused = (m & 0x1) && c->tenant;
+    if ((m & 0x1) && !storage_refused) {
+        if (a->storage) a->storage->AddRef();
+        if (c->storage) c->storage->Release();
+        c->storage = a->storage;
+    }
+    if (m & 0x2) c->activationstyle = a->activationstyle;
+    if (m & 0x4) c->resizestyle = a->resizestyle;
+    if (m & 0x8) c->tenanttypes = a->tenanttypes;
+    if (m & 0x10) c->showpopup = a->showpopup;
+    if (host_given) {
+        c->hostappname = host;
+        kestrum_set_caption(host.c_str());
+        if (c->tenant && c->tenant->ole) c->tenant->ole->SetHostNames(host.c_str(), host.c_str());
+    }
+    if (m & 0x80) {
+        c->clientdocname = document;
+        c->has_clientdocname = true;
+    }
+    if (m & 0x100) {
+        c->showtenanttype = a->showtenanttype;
+        if (c->tenant) c->tenant->adornments = (c->tenant->adornments & ~0x4) | (a->showtenanttype ? 0x4 : 0);
+    }
+    if (m & 0x20)
+        set_menu(c, a->mitemarr, a->mitemcnt);
+    else if (creating)
+        set_menu(c, default_menu, 10);
+    if (m & 0x200) {
+        c->class_names.clear();
+        c->classes.clear();
+        for (int32_t i = 0; i < a->classcnt; ++i) {
+            std::string name;
+            if (int s = text_of(context, a->classarr[i], name); s) return 12;
+            c->class_names.push_back(name);
+            CLSID clsid{};
+            if (win_clsid_from_string(name.c_str(), &clsid) == S_OK || win_clsid_from_progid(name.c_str(), &clsid) == S_OK)
+                c->classes.push_back(clsid);
+        }
+    }
+    if (m & 0x400) c->doinplace = a->doinplace;
+    if (m & 0x800) c->doinout = a->doinout;
+    if (m & 0x1000) c->deactivationstyle = a->deactivationstyle;
+    if (m & 0x2000) c->inplacestyle = a->inplacestyle;
+    if (m & 0x4000) c->aspect = a->aspect;
+    if (m & 0x8000) c->displayname = display;
+    if (m & 0x10000) {
+        int16_t ambient = 0;
+        if (int s = ambient_alignment(a->textalign, direction_of(context, c->view), ambient); s) return s;
+        c->textalign = ambient;
+    }
+    if (m & 0x20000) c->usermode = a->designmode ? 0 : 1;
+    if (m & 0x40000) c->uidead = a->uidead;
+    if (m & 0x80000) c->showgrabhandles = a->showgrabhandles;
+    if (m & 0x100000) c->showhatching = a->showhatching;
+    if (m & 0x200000) c->displayasdefault = a->displayasdefault;
+    return storage_refused ? 1 : 0;
+}
+
+// A drop on the view: the dragged object becomes the tenant, linked when the drop is a link.
+int drop_entry(void *data, IDataObject *object, const FORMATETC *description, int32_t link)
+{
+    auto *c = static_cast<kestrum_container *>(data);
+    tenant_format format;
+    if (description) {
+        format.format = description->cfFormat;
+        format.aspect = description->dwAspect ? description->dwAspect : 1;
+        format.medium = description->tymed;
+    }
+    const int status = kestrum_make_from_data(c, object, format, link ? 34 : 36, 1);
+    return kestrum_raise(status);
+}
+
+void register_target(ut_context *context, kestrum_container *c)
+{
+    const uint32_t formats[2] = {kestrum_format("Embedded Object"), kestrum_format("Link Source")};
+    ui_dd_target *target = uiddzct_CreateTarget(context, c->view, formats, 2, 3);
+    if (!target) return;
+    ui_dd_target_desc effects{};
+    effects.mask = 0x8;
+    effects.effects = 3;
+    uiddts(context, target, &effects);
+    uiddtz1_SetIsOleContainer(target, 1, drop_entry, c);
+}
+
+void destroy_container(ut_context *context, kestrum_container *c)
+{
+    kestrum_leave_groups(c);
+    if (c->tenant) {
+        kestrum_tenant *t = c->tenant;
+        c->tenant = nullptr;
+        t->container = nullptr;
+        kestrum_free_tenant(t);
+    }
+    kestrum_free_handle(context, c->handle);
+    c->handle = nullptr;
+    if (c->popup) uipud(context, c->popup);
+    if (c->storage) c->storage->Release();
+    delete c;
+}
+
+ui_view *create_entry(ut_context *context, ui_view_class *klass, ui_view *parent, void *view_attrs, void *data, int)
+{
+    auto *c = new (std::nothrow) kestrum_container;
+    if (!c) return nullptr;
+    c->context = context;
+    ui_view_attrs generic = view_attrs ? *static_cast<const ui_view_attrs *>(view_attrs) : ui_view_attrs{};
+    generic.mask &= 0xFB57FF3Fu;
+    ui_view *view = uivrc(context, klass, c, parent, &generic);
+    if (!view) {
+        delete c;
+        return nullptr;
+    }
+    c->view = view;
+    if (int status = apply(context, c, static_cast<const uidc_attrs *>(data), true); status) {
+        uivwd(context, view);
+        return nullptr;
+    }
+    c->foreground = (generic.mask & 0x4000) ? generic.foreground : 0;
+    c->background = (generic.mask & 0x8000) ? generic.background : 0;
+    if ((generic.mask & 0x10000) && generic.pattern.text)
+        c->pattern = generic.pattern.length < 0 ? std::string(generic.pattern.text)
+                                                : std::string(generic.pattern.text, size_t(generic.pattern.length));
+    if (!(generic.mask & (0x8 | 0x10))) {
+        ui_view_attrs size{};
+        size.mask = 0x10;
+        size.width = 100;
+        size.height = 100;
+        uivws(context, view, &size);
+    }
+    ui_view_attrs size{};
+    size.mask = 0x10;
+    uivwg(context, view, &size);
+    c->width = size.width;
+    c->height = size.height;
+    register_target(context, c);
+    ++live_views;
+    return view;
+}
+
+int set_entry(ut_context *context, ui_view *view, void *, void *attrs)
+{
+    if (!attrs) return 0;
+    ui_view_attrs generic = *static_cast<const ui_view_attrs *>(attrs);
+    generic.mask &= 0xFB57FF3Fu;
+    const int status = uivrs(context, view, &generic);
+    if (kestrum_container *c = kestrum_container_of(context, view)) {
+        if (generic.mask & 0x4000) c->foreground = generic.foreground;
+        if (generic.mask & 0x8000) c->background = generic.background;
+        if ((generic.mask & 0x10000) && generic.pattern.text)
+            c->pattern = generic.pattern.length < 0 ? std::string(generic.pattern.text)
+                                                    : std::string(generic.pattern.text, size_t(generic.pattern.length));
+        if (generic.mask & (0x4000 | 0x8000 | 0x10000)) kestrum_repaint(c);
+        if (generic.mask & 0x10) {
+            c->width = generic.width;
+            c->height = generic.height;
+        }
+    }
+    return status;
+}
+
+int get_entry(ut_context *context, ui_view *view, void *, void *attrs)
+{
+    return uivrg(context, view, static_cast<ui_view_attrs *>(attrs));
+}
+
+// The view's background by its pattern name, then the tenant with its adornments. There are
+// no pattern resources here, so a name other than "solid" and "transparent" (or either of
+// them without its colour) falls back to the background colour; without one the toolkit's
+// own background stays.
+void paint(ut_context *context, kestrum_container *c)
+{
+    int32_t fill = 0;
+    const bool solid = strcasecmp(c->pattern.c_str(), "solid") == 0;
+    if (solid && c->foreground) fill = c->foreground;
+    else if (c->background) fill = c->background;
+    if (fill) {
+        const int32_t previous = uigrgf(context);
+        uigrsf(context, fill);
+        const ui_rect all{0, 0, int16_t(c->width), int16_t(c->height)};
+        uiofrt(context, &all);
+        uigrsf(context, previous);
+    }
+    kestrum_tenant *t = c->tenant;
+    if (!t) return;
+    const int w = t->width > 0 ? t->width : c->width, h = t->height > 0 ? t->height : c->height;
+    win_dc *dc = win_dc_create(w > 0 ? w : 1, h > 0 ? h : 1);
+    if (!dc) return;
+    win_dc_set_brush_solid(dc, 0xFFFFFF);
+    win_dc_set_pen(dc, 5, 0, 0);
+    win_dc_rectangle(dc, 0, 0, w + 1, h + 1);
+    kestrum_draw_tenant(c, dc, 0, 0, w, h);
+    if (t->adornments & 0x4) {
+        // The tenant's kind shown by its border: a solid line round an embedded object, a
+        // dotted one round a link.
+        for (int x = 0; x < w; ++x)
+            if (t->kind != TENANT_LINK || x % 2 == 0) {
+                win_dc_set_pixel(dc, x, 0, 0);
+                win_dc_set_pixel(dc, x, h - 1, 0);
+            }
+        for (int y = 0; y < h; ++y)
+            if (t->kind != TENANT_LINK || y % 2 == 0) {
+                win_dc_set_pixel(dc, 0, y, 0);
+                win_dc_set_pixel(dc, w - 1, y, 0);
+            }
+    }
+    ui_native_handle native{0, dc};
+    ui_bitmap_attrs attrs{};
+    attrs.mask = 0x2;
+    attrs.native = &native;
+    if (ui_surface *bitmap = uibmc(context, &attrs)) {
+        uiobm(context, bitmap, nullptr, nullptr);
+        uibmd(context, bitmap);
+    }
+    win_dc_destroy(dc);
+}
+
+int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *event)
+{
+    auto *c = static_cast<kestrum_container *>(instance);
+    const uint32_t code = uint32_t(event->word[0]);
+    if (!c) return uivrce(context, view, event);
+    switch (code) {
+    case UIEV_DESTROY: {
+        // The tenant goes first, so that the application hears of it (4210) while the view
+        // is still whole.
+        if (c->tenant) {
+            kestrum_tenant *t = c->tenant;
+            c->tenant = nullptr;
+            kestrum_notify(c, 1);
+            t->container = nullptr;
+            kestrum_free_tenant(t);
+        }
+        const int status = uiezCallVWInstance(context, event, view);
+        destroy_container(context, c);
+        --live_views;
+        return status;
+    }
+    case UIEV_SIZE_QUERY: {
+        auto *q = reinterpret_cast<ui_size_request *>(event->word[2]);
+        if (q) {
+            q->answer[0] = q->answer[2] = 100;
+            q->answer[1] = q->answer[3] = 100;
+        }
+        return 0;
+    }
+    case UIEV_RESIZE: {
+        ui_view_attrs size{};
+        size.mask = 0x10;
+        uivwg(context, view, &size);
+        c->width = size.width;
+        c->height = size.height;
+        return uivrce(context, view, event);
+    }
+    case UIEV_EXPOSE:
+        paint(context, c);
+        return 0;
+    case UIEV_FOCUS_PATH_IN:
+        if (c->activationstyle == 3 && c->tenant) kestrum_tenant_verb(c, 0);
+        return uiezCallVWInstance(context, event, view);
+    case UIEV_BUTTON_DOWN:
+        if (event->word[5] == 2 && event->word[4] == 1 && c->activationstyle == 2 && c->tenant) {
+            kestrum_tenant_verb(c, 0);
+            return 0;
+        }
+        return uivrce(context, view, event);
+    case UIEV_BUTTON_UP:
+        if (event->word[4] == 4 && c->showpopup) {
+            kestrum_show_popup(c, int16_t(event->word[2]), int16_t(event->word[3]));
+            return 0;
+        }
+        return uivrce(context, view, event);
+    case UIEV_POPUP_CHOSEN:
+        kestrum_run_command(c, int(event->word[2]));
+        return 0;
+    case 4201:
+        if (c->deactivationstyle == 1 && c->tenant && c->tenant->ole) c->tenant->ole->DoVerb(OLEIVERB_HIDE);
+        return 0;
+    default:
+        if (code >= UIEV_DD_BEGIN && code <= UIEV_DD_DATA) return uiddzep_EventProc(context, event, nullptr);
+        return uiezCallVWInstance(context, event, view);
+    }
+}
+
+} // namespace
+
+int kestrum_start(ut_context *context)
+{
+    if (!class_of(context)) {
+        ui_class_attrs attrs{};
+        attrs.mask = 0x1 | 0x4 | 0x8 | 0x10 | 0x40;
+        attrs.name = ui_string{const_cast<char *>("OleContainer"), 12, 0};
+        attrs.create = create_entry;
+        attrs.set = set_entry;
+        attrs.get = get_entry;
+        attrs.event = event_entry;
+        uivcc(context, &attrs);
+    }
+    if (started) return 0;
+    started = true;
+    if ((OleBuildVersion() >> 16) != 23) return 1;
+    const HRESULT h = OleInitialize(nullptr);
+    if (FAILED(h)) return 1;
+    if (h == S_OK) ole_started_here = true;
+    else OleUninitialize();
+    return 0;
+}
+
+kestrum_container *kestrum_container_of(ut_context *context, ui_view *view)
+{
+    ui_view_class *klass = view ? class_of(context) : nullptr;
+    if (!klass || uivwgc(context, view) != klass) return nullptr;
+    return static_cast<kestrum_container *>(uivrgi(view));
+}
+
+int kestrum_send(kestrum_container *c, uint32_t code, uintptr_t a, uintptr_t b, uintptr_t d, uintptr_t e)
+{
+    ui_event event{};
+    event.word[0] = code;
+    event.word[1] = reinterpret_cast<uintptr_t>(c->view);
+    event.word[2] = a;
+    event.word[3] = b;
+    event.word[4] = d;
+    event.word[5] = e;
+    return uiedvw(c->context, c->view, &event);
+}
+
+void kestrum_repaint(kestrum_container *c)
+{
+    if (c && c->view) uivwad(c->context, c->view, nullptr);
+}
+
+void kestrum_report(kestrum_container *c, int status)
+{
+    const char *text = kestrum_status_text(status);
+    kestrum_send(c, 4223, uintptr_t(kestrum_raise(status)), reinterpret_cast<uintptr_t>(text), uintptr_t(-1), 0);
+}
+
+extern "C" {
+
+ui_view_class *uidcvc(ut_context *context)
+{
+    if (kestrum_start(context) != 0) return nullptr;
+    return class_of(context);
+}
+
+ui_view *uidcc(ut_context *context, ui_view *parent, const ui_view_attrs *view_attrs, const uidc_attrs *attrs)
+{
+    ui_view_class *klass = uidcvc(context);
+    if (!klass) return nullptr;
+    return uivwc(context, klass, parent, view_attrs, const_cast<uidc_attrs *>(attrs));
+}
+
+int uidcs(ut_context *context, ui_view *view, const uidc_attrs *attrs)
+{
+    kestrum_container *c = kestrum_container_of(context, view);
+    if (!c) return 1;
+    return apply(context, c, attrs, false);
+}
+
+int uidcg(ut_context *context, ui_view *view, uidc_attrs *a)
+{
+    kestrum_container *c = kestrum_container_of(context, view);
+    if (!c || !a) return 1;
+    const uint32_t m = a->mask;
+    if (m & 0x1) {
+        a->storage = c->storage;
+        if (a->storage) a->storage->AddRef();
+    }
+    if (m & 0x2) a->activationstyle = c->activationstyle;
+    if (m & 0x4) a->resizestyle = c->resizestyle;
+    if (m & 0x8) a->tenanttypes = c->tenanttypes;
+    if (m & 0x10) a->showpopup = c->showpopup;
+    if (m & 0x20) {
+        a->mitemcnt = int32_t(c->menu.size());
+        a->mitemarr = nullptr;
+        if (!c->menu.empty()) {
+            a->mitemarr = static_cast<uidc_menu_item *>(uiapcal(context, sizeof(uidc_menu_item) * c->menu.size()));
+            if (!a->mitemarr) return 13;
+            std::memcpy(a->mitemarr, c->menu.data(), sizeof(uidc_menu_item) * c->menu.size());
+        }
+    }
+    if (m & 0x40)
+        if (int s = export_text(context, c->hostappname, a->hostappname); s) return s;
+    if (m & 0x80)
+        if (int s = export_text(context, c->clientdocname, a->clientdocname); s) return s;
+    if (m & 0x100) a->showtenanttype = c->showtenanttype;
+    if (m & 0x200) {
+        a->classcnt = int32_t(c->class_names.size());
+        a->classarr = nullptr;
+        if (!c->class_names.empty()) {
+            a->classarr = static_cast<ui_string *>(uiapcal(context, sizeof(ui_string) * c->class_names.size()));
+            if (!a->classarr) return 13;
+            for (size_t i = 0; i < c->class_names.size(); ++i)
+                if (int s = export_text(context, c->class_names[i], a->classarr[i]); s) return s;
+        }
+    }
+    if (m & 0x400) a->doinplace = c->doinplace;
+    if (m & 0x800) a->doinout = c->doinout;
+    if (m & 0x1000) a->deactivationstyle = c->deactivationstyle;
+    if (m & 0x2000) a->inplacestyle = c->inplacestyle;
+    if (m & 0x4000) a->aspect = c->aspect;
+    if (m & 0x8000)
+        if (int s = export_text(context, c->displayname, a->displayname); s) return s;
+    if (m & 0x10000)
+        if (int s = external_alignment(c->textalign, direction_of(context, view), a->textalign); s) return s;
+    if (m & 0x20000) a->designmode = c->usermode ? 0 : 1;
+    if (m & 0x40000) a->uidead = c->uidead;
+    if (m & 0x80000) a->showgrabhandles = c->showgrabhandles;
+    if (m & 0x100000) a->showhatching = c->showhatching;
+    if (m & 0x200000) a->displayasdefault = c->displayasdefault;
+    return 0;
+}
+
+int uidcf(ut_context *context, uidc_attrs *a)
+{
+    if (!a) return 0;
+    if ((a->mask & 0x1) && a->storage) {
+        a->storage->Release();
+        a->storage = nullptr;
+    }
+    if (a->mask & 0x20) {
+        uiapcfr(context, a->mitemarr);
+        a->mitemarr = nullptr;
+    }
+    if (a->mask & 0x40) uizutStringFreeClient(context, &a->hostappname);
+    if (a->mask & 0x80) uizutStringFreeClient(context, &a->clientdocname);
+    if (a->mask & 0x8000) uizutStringFreeClient(context, &a->displayname);
+    if ((a->mask & 0x200) && a->classarr) {
+        for (int32_t i = 0; i < a->classcnt; ++i) uizutStringFreeClient(context, &a->classarr[i]);
+        uiapcfr(context, a->classarr);
+        a->classarr = nullptr;
+    }
+    return 0;
+}
+
+int uidcu(ut_context *, uidc_attrs *attrs)
+{
+    if (attrs) attrs->mask = 0;
+    return 0;
+}
+
+} // extern "C"
