@@ -509,7 +509,7 @@ int vgilce(ut_context *tk, ui_event *event, void *record) {
     case UIEV_BUTTON_DOWN:
     case VGI_EVENT_PRESS_ENVELOPE: {
         ui_event *press = code == UIEV_BUTTON_DOWN ? event : reinterpret_cast<ui_event *>(event->word[2]);
-        if (!active_view_test(lv) || press->word[7] != 0)
+        if (!active_view_test(lv) || (press->word[7] & ~press->word[4]) != 0)
             return 0;
         if (!doc->pane_activation_off)
             vgilfv(tk, lv, lv->layout);
@@ -528,7 +528,7 @@ int vgilce(ut_context *tk, ui_event *event, void *record) {
     case UIEV_BUTTON_UP:
     case VGI_EVENT_RELEASE_ENVELOPE: {
         ui_event *release = code == UIEV_BUTTON_UP ? event : reinterpret_cast<ui_event *>(event->word[2]);
-        if (!active_view_test(lv))
+        if (!active_view_test(lv) || (release->word[7] & ~release->word[4]) != 0)
             return 0;
         if (!lv->dragged_guide) {
             free_timer(tk, lv);
