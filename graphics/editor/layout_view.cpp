@@ -486,6 +486,10 @@ vg_status vgilrs(ut_context *tk, vgi_layout_view *lv, ui_event *event, ui_view *
             place(tk, lv->vertical_split, cx, cy + 6, 6, lv->scroll_bar_width - 6);
     }
     merge(status, vgilrd(tk, lv));
+    // A pane moved in its parent shows its page anew there.
+    uivwad(tk, lv->content, nullptr);
+    uivwad(tk, lv->horizontal_ruler, nullptr);
+    uivwad(tk, lv->vertical_ruler, nullptr);
     return status;
 }
 

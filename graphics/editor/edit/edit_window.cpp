@@ -5,7 +5,8 @@
 //
 // Options: --drawing sample|empty|far (what the drawing holds, default sample), --zoom N (the
 // pane's zoom exponent), --grid N (grid lines N pixels apart at zoom 0; 0 hides the grid),
-// --size WxH (the window's size, default 800x600), --bare (no rulers, grid, page lines or
+// --size WxH (the window's size, default 800x600), --scroll X,Y (the page pixel at the top left
+// corner), --bare (no rulers, grid, page lines or
 // scroll bars: the content view fills the pane). MODE is a tool as for hasquel_draw (default
 // select). The arrow keys move the selection; every command is printed on standard output as
 // "command ROW" followed by one line per object of the layer: "CLASS x y width height
@@ -115,8 +116,9 @@ void sample() {
     vgot_attribute_line *lines = nullptr;
     uint32_t count = 0;
     if (font && vgottc(&g.ctx, "Quarterly", font, nullptr, 0, &lines, &count) == 0) {
-        auto t = shape<vgot_record>(VG_CLASS_TEXT, 0, 1, 0);
-        t.header.mask = 0x4 | 0x20 | 0x80;
+        auto t = shape<vgot_record>(VG_CLASS_TEXT, 0, 1, 255);
+        t.header.mask = 0x10 | 0x80; // neither frame nor fill: 255 is no pattern
+        t.header.edge_pattern = 255;
         t.mask = 0x1 | 0x2 | 0x8;
         t.lines = lines;
         t.line_count = count;
@@ -132,7 +134,7 @@ void far() {
     for (int i = 0; i < 3; ++i) {
         auto r = shape<vgor_record>(VG_CLASS_RECTANGLE, 0, 2 + i, 1);
         r.mask = 1;
-        r.box = {px(6800 - 40 * i), px(6800 - 40 * i), px(20), px(20)};
+        r.box = {px(6800 - 10 * i), px(6800 - 10 * i), px(8), px(8)};
         add(&r);
     }
 }
@@ -141,7 +143,7 @@ void far() {
 
 int main(int argc, char **argv) {
     std::string drawing = "sample";
-    int zoom = 0, grid = 24, width = 800, height = 600;
+    int zoom = 0, grid = 24, width = 800, height = 600, scroll_x = -1, scroll_y = -1;
     bool bare = false;
     uint8_t mode = VG_MODE_OBJECT_SELECTION;
     for (int i = 1; i < argc; ++i) {
@@ -154,6 +156,8 @@ int main(int argc, char **argv) {
             grid = std::atoi(argv[++i]);
         else if (a == "--size" && i + 1 < argc)
             std::sscanf(argv[++i], "%dx%d", &width, &height);
+        else if (a == "--scroll" && i + 1 < argc)
+            std::sscanf(argv[++i], "%d,%d", &scroll_x, &scroll_y);
         else if (a == "--bare")
             bare = true;
         else if (a == "lock")
@@ -165,7 +169,7 @@ int main(int argc, char **argv) {
         else if (a == "select") mode = VG_MODE_OBJECT_SELECTION;
         else {
             std::fprintf(stderr, "usage: hasquel_edit [--drawing sample|empty|far] [--zoom N] [--grid N] [--size WxH] "
-                                 "[--bare] [rectangle|line|ellipse|polygon|select [lock]]\n");
+                                 "[--scroll X,Y] [--bare] [rectangle|line|ellipse|polygon|select [lock]]\n");
             return 2;
         }
     }
@@ -270,11 +274,22 @@ int main(int argc, char **argv) {
         lv->focus_valid = 1;
         vgils(toolkit, pane, &z);
     }
+    if (scroll_x >= 0) {
+        vgilsp(toolkit, pane, scroll_x, 1);
+        vgilsp(toolkit, pane, scroll_y, 0);
+    }
     uiwnsh(toolkit, window);
     if (auto *lv = static_cast<vgi_layout_view *>(uivrgi(pane))) {
-        ui_point at{0, 0}, desk{};
+        // Where the content's first visible pixel and the split boxes are on the screen.
+        ui_point at{lv->origin_x, lv->origin_y}, desk{};
         uivwtd(toolkit, lv->content, &at, &desk);
         std::printf("content %d %d\n", desk.x, desk.y);
+        for (ui_view *box : {lv->horizontal_split, lv->vertical_split}) {
+            ui_point corner{0, 0}, where{};
+            if (box)
+                uivwtd(toolkit, box, &corner, &where);
+            std::printf("%s %d %d\n", box == lv->horizontal_split ? "hsplit" : "vsplit", where.x, where.y);
+        }
     }
     vgiddm(&g.ctx, g.document, "ready");
     std::printf("ready\n");
