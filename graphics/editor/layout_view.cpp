@@ -19,7 +19,7 @@ namespace vgi {
 
 void recompute_page(vgi_layout_view *lv) {
     vgi_document *doc = document_of(lv);
-    vg_context *ctx = doc ? doc->ctx : nullptr;
+    vg_context *ctx = lv->ctx;
     if (!ctx)
         return;
     int32_t w = 0, h = 0;
@@ -46,10 +46,7 @@ void set_origins(ut_context *tk, vgi_layout_view *lv) {
 
 extern "C" {
 
-vg_context *vgil_context(const vgi_layout_view *lv) {
-    vgi_document *doc = document_of(lv);
-    return doc ? doc->ctx : nullptr;
-}
+vg_context *vgil_context(const vgi_layout_view *lv) { return lv ? lv->ctx : nullptr; }
 
 ui_view_class *vgilsu(ut_context *tk) {
     ui_string name{const_cast<char *>("vgil"), -1, 0};
@@ -91,6 +88,7 @@ ui_view *vgilic(ut_context *tk, ui_view_class *cls, ui_view *parent, void *view_
         return nullptr;
     auto *lv = static_cast<vgi_layout_view *>(block);
     std::memset(lv, 0, sizeof *lv);
+    lv->ctx = ctx;
     lv->custom_h_denominator = 6;
     lv->custom_h_numerator = 1;
     lv->custom_v_denominator = 6;

@@ -155,7 +155,8 @@ int vgilrev(ut_context *tk, ui_event *event, void *record) {
 }
 
 int vgil_ruler_event(ut_context *tk, ui_event *event, vgi_layout_view *lv, int horizontal) {
-    if (!lv)
+    // The pane's record is gone before its children hear of their end.
+    if (!lv || uint32_t(event->word[0]) == UIEV_DESTROY)
         return 0;
     vg_context *ctx = vgil_context(lv);
     switch (uint32_t(event->word[0])) {

@@ -129,7 +129,8 @@ void split_press(ut_context *tk, vgi_layout_view *lv, ui_event *event, int horiz
 }
 
 int split_box(ut_context *tk, ui_event *event, vgi_layout_view *lv, int horizontal) {
-    if (!lv)
+    // The pane's record is gone before its children hear of their end.
+    if (!lv || uint32_t(event->word[0]) == UIEV_DESTROY)
         return 0;
     ui_view *box = horizontal ? lv->horizontal_split : lv->vertical_split;
     const uint8_t on = horizontal ? lv->split_h : lv->split_v;

@@ -79,6 +79,9 @@ typedef struct vgi_layout_view {
     ui_view *text_edit_view;
     uint8_t offscreen;
     ui_surface *persistent_image;
+    // The document's graphics context, kept here too: the toolkit destroys the document view
+    // before the panes inside it, whose records still go back to the context's memory.
+    vg_context *ctx;
 } vgi_layout_view;
 
 // The masked attribute record of vgils and vgilg.

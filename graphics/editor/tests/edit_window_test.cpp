@@ -126,7 +126,7 @@ TEST_F(EditWindowTest, ContentMatchesTheSameFiguresRenderedByLibrsvg) {
         int zoom, width, height;
         long most; // pixels that differ by more than 15 %
     };
-    for (const row &r : {row{0, 480, 360, 2500}, row{1, 700, 500, 6000}}) {
+    for (const row &r : {row{0, 480, 360, 2500}, row{1, 700, 500, 3500}}) {
         EditWindow w("--bare --zoom " + std::to_string(r.zoom));
         const std::string screen = w.grab("screen.png", w.x, w.y, r.width, r.height);
         const std::string svg = w.folder.file("sample.svg"), png = w.folder.file("svg.png");
