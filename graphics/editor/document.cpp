@@ -277,6 +277,12 @@ vg_status vgidis(ut_context *tk, ui_view *view, const vgi_document_attrs *a, int
         doc->text_file_dialog = a->text_file_dialog;
         doc->text_file_dialog_data = a->text_file_dialog_data;
     }
+    if (m & VGI_DA_ORIENTATION)
+        doc->orientation = a->orientation;
+    if (m & VGI_DA_PRINTER) {
+        doc->printer_callback = a->printer_callback;
+        doc->printer_data = a->printer_data;
+    }
     if (m & VGI_DA_PANE_ACTIVATION_OFF)
         doc->pane_activation_off = a->pane_activation_off;
     (void)creation;
@@ -328,6 +334,11 @@ vg_status vgidg(ut_context *tk, ui_view *view, vgi_document_attrs *a) {
         a->text_file_dialog_data = doc->text_file_dialog_data;
     }
     if (m & VGI_DA_PANE_ACTIVATION_OFF) a->pane_activation_off = doc->pane_activation_off;
+    if (m & VGI_DA_ORIENTATION) a->orientation = doc->orientation;
+    if (m & VGI_DA_PRINTER) {
+        a->printer_callback = doc->printer_callback;
+        a->printer_data = doc->printer_data;
+    }
     return 0;
 }
 

@@ -267,7 +267,7 @@ typedef struct vgi_document {
     uint32_t host_value;
     void *text_file_dialog;
     uintptr_t text_file_dialog_data;
-    void *printer_callback;
+    void *(*printer_callback)(uintptr_t data); // the printer surface for set-up and printing
     uintptr_t printer_data;
     uint8_t text_only; // the status line shows only messages
     int32_t basic_colours[5];
@@ -290,7 +290,10 @@ typedef struct vgi_document_attrs {
     uint8_t own_panes;                                  // 0x800000
     void *text_file_dialog;                             // 0x4000000
     uintptr_t text_file_dialog_data;
+    void *(*printer_callback)(uintptr_t data);          // 0x10000000
+    uintptr_t printer_data;
     uint8_t pane_activation_off;                        // 0x80000000
+    uint8_t orientation;                                // 0x8000: 1 across then down when printing
 } vgi_document_attrs;
 
 enum {
@@ -298,6 +301,7 @@ enum {
     VGI_DA_CONTEXT = 0x80, VGI_DA_PANE_UNIT = 0x100, VGI_DA_PAGES = 0x200, VGI_DA_PAGE_SIZE = 0x400,
     VGI_DA_VIEW_SIZE = 0x1000, VGI_DA_STATUS_HEIGHT = 0x2000, VGI_DA_DRAWING_SIZE = 0x10000,
     VGI_DA_DRAWING = 0x400000, VGI_DA_OWN_PANES = 0x800000, VGI_DA_TEXT_FILE_DIALOG = 0x4000000,
+    VGI_DA_PRINTER = 0x10000000, VGI_DA_ORIENTATION = 0x8000,
     VGI_DA_PANE_ACTIVATION_OFF = 0x80000000u,
 };
 
@@ -339,6 +343,11 @@ void vgidrz(ut_context *tk, vgi_document *document, int32_t old_width, int32_t n
             int32_t new_height);
 // The split request of event 32789: direction 0 a vertical bar at x, else a horizontal bar at y.
 void vgidvu(ut_context *tk, vg_context *ctx, vgi_document *document, const ui_event *request);
+
+// Prints the members of the document's drawing that the pane (a layout view) lists, on the
+// printer the document's printer callback gives, in tiles of the printer's page (across, then
+// down, while the document's orientation is 1); all pages, or the printer's page range.
+vg_status vgptcc(vg_context *ctx, vgi_document *document, void *unused, ui_view *view, int all_pages);
 
 // ---- Status line ----------------------------------------------------------------------------
 vg_status vgiitm(ut_context *tk, vgi_document *document, ui_view *parent);

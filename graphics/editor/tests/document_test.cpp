@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "object_fixture.h"
+#include "run_command.h"
+#include "temporary_folder.h"
 #include "vgi_editor.h"
 
 namespace {
@@ -362,6 +364,69 @@ TEST_F(Document, ASplitDragIsNotDrawnBelowOne) {
     vgil_split_box_h(toolkit, &release, lv);
     EXPECT_FALSE(lv->dragging);
     EXPECT_EQ(doc->split_state, 1) << "the release splits at its position";
+}
+
+// A 15 x 20-inch drawing printed from its pane on Letter pages: 2 columns of 2 rows; a text in
+// the second column of the first row is on the page of its tile in either page order.
+std::string printed_file;
+void *pdf_printer(uintptr_t data) {
+    auto *toolkit = reinterpret_cast<ut_context *>(data);
+    ui_printer_attrs job{};
+    job.mask = 0x0002 | 0x4000;
+    job.printer = ui_string{const_cast<char *>("PDF Printer"), 11, 0};
+    job.output = ui_string{const_cast<char *>(printed_file.c_str()), int32_t(printed_file.size()), 0};
+    return uiprc(toolkit, &job);
+}
+
+TEST_F(Document, PrintingCutsTheDrawingIntoTilesInEitherOrder) {
+    open(15 * 96, 20 * 96);
+    TemporaryFolder folder{"hasquel-print"};
+    ui_font_request fr{};
+    fr.mask = 0x2 | 0x4;
+    fr.face = {const_cast<char *>("Arial"), -1, 0};
+    fr.size = 1400;
+    ui_font *arial = uifnlk(toolkit, &fr);
+    ASSERT_NE(arial, nullptr);
+    vgot_attribute_line *lines = nullptr;
+    uint32_t count = 0;
+    ASSERT_EQ(vgottc(&ctx, "Northwest", arial, nullptr, 0, &lines, &count), 0u);
+    auto t = record_of<vgot_record>(VG_CLASS_TEXT);
+    t.header.mask = 0x10 | 0x80;
+    t.header.edge_pattern = t.header.fill_pattern = 255;
+    t.mask = 0x1 | 0x8 | 0x2;
+    t.lines = lines;
+    t.line_count = count;
+    t.colour = -1;
+    t.anchor = {10 * 8192, 2 * 8192}; // right of the first 8.5 inches, in the first 11
+    vg_object *text = make(&t);
+    vgotcf(&ctx, &t);
+    ASSERT_EQ(vgogsa(&ctx, layer, &text, 1, 0), 0u);
+    for (const auto &[orientation, page] : std::vector<std::pair<uint8_t, int>>{{1, 2}, {0, 3}}) {
+        printed_file = folder.file("print" + std::to_string(orientation) + ".pdf");
+        // The document asks its printer callback for the printer, which the host keeps.
+        vgi_document_attrs a{};
+        a.mask = VGI_DA_PRINTER | VGI_DA_ORIENTATION;
+        a.orientation = orientation;
+        a.printer_callback = [](uintptr_t d) -> void * { return *reinterpret_cast<ui_surface **>(d); };
+        auto *printer = static_cast<ui_surface *>(pdf_printer(reinterpret_cast<uintptr_t>(toolkit)));
+        ASSERT_NE(printer, nullptr);
+        a.printer_data = reinterpret_cast<uintptr_t>(&printer);
+        ASSERT_EQ(vgids(toolkit, view, &a), 0u);
+        ASSERT_EQ(vgptcc(&ctx, doc, nullptr, pane, 1) & 0x80000000u, 0u);
+        uiprd(toolkit, printer);
+        int status = 0;
+        const std::string info = run_command("pdfinfo '" + printed_file + "'", &status);
+        ASSERT_EQ(status, 0) << "pdfinfo is installed by scripts/setup";
+        const size_t at = info.find("Pages:");
+        ASSERT_NE(at, std::string::npos) << info;
+        EXPECT_EQ(std::stoi(info.substr(at + 6)), 4) << info;
+        for (int p = 1; p <= 4; ++p) {
+            const std::string n = std::to_string(p);
+            const std::string on = run_command("pdftotext -f " + n + " -l " + n + " '" + printed_file + "' -");
+            EXPECT_EQ(on.find("Northwest") != std::string::npos, p == page) << "orientation " << int(orientation)
+                                                                           << " page " << p;
+        }
+    }
 }
 
 } // namespace
