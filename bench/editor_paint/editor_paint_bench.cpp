@@ -228,5 +228,8 @@ int main(int argc, char **argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.ratio("librsvg", "BM_LibrsvgRender", "BM_EditorRepaint");
-    return 0;
+    // Both font systems share fontconfig, whose finalisation at exit asserts on the caches the
+    // other still holds: the figures are out, so the process ends here.
+    std::fflush(stdout);
+    std::_Exit(0);
 }

@@ -188,6 +188,7 @@ int main(int argc, char **argv) {
     g.ctx.mode_count = VG_MODE_ROWS;
     g.ctx.palette_slot_count = VG_PALETTE_SLOTS;
     g.ctx.extend_mask = 1;
+    vgi_serve_editor_calls(&g.ctx);
     g.ctx.util.pattern_names = patterns;
     g.ctx.util.pattern_count = 14;
     const uint16_t rgb[][3] = {{0, 0, 0},           {0xFFFF, 0xFFFF, 0xFFFF}, {0xFFFF, 0, 0}, {0, 0, 0xFFFF},

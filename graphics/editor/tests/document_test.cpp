@@ -264,6 +264,24 @@ TEST_F(Document, ASelectionAtThePageEdgeStaysAndTheCommandStillRuns) {
     EXPECT_EQ(r->geometric.y, 0);
 }
 
+TEST_F(Document, TheObjectModelAsksTheDocumentForItsPage) {
+    open(1200, 900);
+    vgi_serve_editor_calls(&ctx);
+    ASSERT_NE(ctx.editor.view_size, nullptr);
+    lv->zoom = 0;
+    vgi_layout_attrs z{};
+    z.mask = VGI_LA_ZOOM;
+    z.zoom = 1;
+    ASSERT_EQ(vgils(toolkit, pane, &z), 0u);
+    int32_t width = 0, height = 0;
+    int16_t shift = 0;
+    ASSERT_EQ(ctx.editor.view_size(&ctx, view, &width, &height, &shift), 0u);
+    EXPECT_EQ(width, 2400);
+    EXPECT_EQ(height, 1800);
+    EXPECT_EQ(shift, 1);
+    ctx.editor.release = nullptr;
+}
+
 TEST_F(Document, TheStatusLineShowsTheMagnification) {
     struct row {
         int16_t zoom;
