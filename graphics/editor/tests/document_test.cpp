@@ -356,6 +356,57 @@ TEST_F(Document, ASplitJoinsBackIntoOnePane) {
     EXPECT_EQ(doc->current_pane, doc->panes[0]);
 }
 
+TEST_F(Document, APressInAnotherPaneWhileAToolTracksDoesNothing) {
+    open(2000, 2000);
+    ui_event split{};
+    split.word[0] = VGI_EVENT_SPLIT;
+    split.word[3] = reinterpret_cast<uintptr_t>(pane);
+    split.word[4] = 300;
+    uiedvw(toolkit, view, &split);
+    ASSERT_EQ(doc->split_state, 2);
+    ui_view *other = doc->panes[1];
+    ASSERT_EQ(doc->current_pane, other) << "the new pane was activated";
+    vg_object *r = rectangle(8192, 8192, 8192, 4096);
+    r->flags &= ~VG_FLAG_SELECTED;
+    auto press = [&](ui_view *target) {
+        auto *record = static_cast<vgi_layout_view *>(uivrgi(target));
+        ui_event e{};
+        e.word[0] = UIEV_BUTTON_DOWN;
+        e.word[1] = reinterpret_cast<uintptr_t>(record->content);
+        e.word[2] = 110;
+        e.word[3] = 100;
+        e.word[4] = 1;
+        e.word[5] = 1;
+        e.word[7] = 1;
+        uiedvw(toolkit, record->content, &e);
+    };
+    // A gesture under way in the current pane: the other pane takes no press.
+    uint8_t gesture[64] = {VG_MODE_RECTANGLE};
+    ctx.active_tool = gesture;
+    doc->current_mode = VG_MODE_OBJECT_SELECTION;
+    press(pane);
+    EXPECT_EQ(doc->current_pane, other);
+    EXPECT_FALSE(r->flags & VG_FLAG_SELECTED);
+    EXPECT_EQ(ctx.pending_command, nullptr);
+    // With no gesture the press activates the pane first, then selects.
+    ctx.active_tool = nullptr;
+    press(pane);
+    EXPECT_EQ(doc->current_pane, pane);
+    EXPECT_TRUE(r->flags & VG_FLAG_SELECTED);
+    ASSERT_NE(ctx.pending_command, nullptr);
+    EXPECT_EQ(ctx.pending_command->row, 11);
+    if (ctx.active_tool) { // the press started a move; let it go
+        ui_event up{};
+        up.word[0] = UIEV_BUTTON_UP;
+        auto *record = static_cast<vgi_layout_view *>(uivrgi(pane));
+        up.word[1] = reinterpret_cast<uintptr_t>(record->content);
+        up.word[2] = 110;
+        up.word[3] = 100;
+        up.word[4] = 1;
+        uiedvw(toolkit, record->content, &up);
+    }
+}
+
 TEST_F(Document, ASplitDragIsNotDrawnBelowOne) {
     open(2000, 2000);
     ui_view_attrs size{};
