@@ -367,9 +367,9 @@ void vgilca(ut_context *tk, vgi_layout_view *lv, const ui_event *motion) {
         const int32_t p = horizontal ? x : y;
         scroll.word[5] = uint16_t(d > 0 ? p - (horizontal ? aw : ah) : p);
         scroll.word[7] = d > 0 ? 3 : 4;
-        if (bar)
-            uivwsc(tk, &scroll);
-        else if (horizontal)
+        // The step is taken here: a queued copy of the event would lose its scroll code, which
+        // lies past the words the toolkit's queue keeps; the bar follows the new position.
+        if (horizontal)
             vgil_scroll_step_h(tk, lv, &scroll);
         else
             vgil_scroll_step_v(tk, lv, &scroll);

@@ -407,6 +407,41 @@ TEST_F(Document, APressInAnotherPaneWhileAToolTracksDoesNothing) {
     }
 }
 
+TEST_F(Document, ADragPastTheRightEdgeScrollsUntilTheRelease) {
+    open(20000, 500);
+    doc->current_mode = VG_MODE_MARQUEE;
+    auto send_to_content = [&](uint32_t code, int x, int y, int held) {
+        ui_event e{};
+        e.word[0] = code;
+        e.word[1] = reinterpret_cast<uintptr_t>(lv->content);
+        e.word[2] = uint16_t(x);
+        e.word[3] = uint16_t(y);
+        if (code == UIEV_MOTION) {
+            e.word[5] = uintptr_t(held);
+        } else {
+            e.word[4] = 1;
+            e.word[5] = code == UIEV_BUTTON_DOWN ? 1 : 0;
+            e.word[7] = uintptr_t(held);
+        }
+        uiedvw(toolkit, lv->content, &e);
+    };
+    send_to_content(UIEV_BUTTON_DOWN, 100, 100, 1);
+    const int32_t area = lv->visible_width + (lv->rulers_shown ? 0 : lv->ruler_width);
+    send_to_content(UIEV_MOTION, area + 20, 100, 1);
+    EXPECT_NE(lv->autoscroll, nullptr) << "a timer ticks every 100 ms while the button is held outside";
+    uiwssy(toolkit);
+    EXPECT_EQ(lv->scroll_x, lv->line_step_x) << "one line step at once";
+    EXPECT_EQ(lv->base_x + lv->origin_x, lv->scroll_x);
+    // Back inside the visible area the auto-scroll stops; the release ends the gesture.
+    send_to_content(UIEV_MOTION, lv->origin_x + 200, 100, 1);
+    EXPECT_EQ(lv->autoscroll, nullptr);
+    send_to_content(UIEV_MOTION, lv->origin_x + area + 20, 100, 1);
+    EXPECT_NE(lv->autoscroll, nullptr);
+    send_to_content(UIEV_BUTTON_UP, lv->origin_x + area + 20, 100, 0);
+    EXPECT_EQ(lv->autoscroll, nullptr) << "the release stops it";
+    EXPECT_EQ(ctx.active_tool, nullptr);
+}
+
 TEST_F(Document, ASplitDragIsNotDrawnBelowOne) {
     open(2000, 2000);
     ui_view_attrs size{};
