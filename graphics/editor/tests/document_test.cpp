@@ -442,6 +442,55 @@ TEST_F(Document, ADragPastTheRightEdgeScrollsUntilTheRelease) {
     EXPECT_EQ(ctx.active_tool, nullptr);
 }
 
+TEST_F(Document, GuidesComeOutOfARulerMoveInTheContentAndGoBackToBeDeleted) {
+    open(2000, 2000);
+    auto event = [](uint32_t code, ui_view *v, int x, int y, int held) {
+        ui_event e{};
+        e.word[0] = code;
+        e.word[1] = reinterpret_cast<uintptr_t>(v);
+        e.word[2] = uint16_t(x);
+        e.word[3] = uint16_t(y);
+        if (code == UIEV_MOTION) {
+            e.word[5] = uintptr_t(held);
+        } else {
+            e.word[4] = 1;
+            e.word[5] = code == UIEV_BUTTON_DOWN ? 1 : 0;
+            e.word[7] = uintptr_t(held);
+        }
+        return e;
+    };
+    // Out of the horizontal ruler, down to y 120 of the content.
+    ui_event e = event(UIEV_BUTTON_DOWN, lv->horizontal_ruler, 50, 5, 1);
+    uiedvw(toolkit, lv->horizontal_ruler, &e);
+    ASSERT_TRUE(lv->dragging);
+    e = event(UIEV_MOTION, lv->horizontal_ruler, 50, 120 + lv->ruler_width, 1);
+    uiedvw(toolkit, lv->horizontal_ruler, &e);
+    e = event(UIEV_BUTTON_UP, lv->horizontal_ruler, 50, 120 + lv->ruler_width, 0);
+    uiedvw(toolkit, lv->horizontal_ruler, &e);
+    ASSERT_NE(lv->horizontal_guides, nullptr);
+    EXPECT_EQ(lv->horizontal_guides->placement, 120);
+    EXPECT_EQ(lv->vertical_guides, nullptr);
+    // A press within a pixel of it picks it; released lower down, it moves there.
+    e = event(UIEV_BUTTON_DOWN, lv->content, 300, 121, 1);
+    uiedvw(toolkit, lv->content, &e);
+    ASSERT_EQ(lv->dragged_guide, lv->horizontal_guides);
+    e = event(UIEV_MOTION, lv->content, 300, 200, 1);
+    uiedvw(toolkit, lv->content, &e);
+    e = event(UIEV_BUTTON_UP, lv->content, 300, 200, 0);
+    uiedvw(toolkit, lv->content, &e);
+    ASSERT_NE(lv->horizontal_guides, nullptr);
+    EXPECT_EQ(lv->horizontal_guides->placement, 200);
+    EXPECT_EQ(lv->dragged_guide, nullptr);
+    // Dragged back over the ruler (above the content), it is deleted.
+    e = event(UIEV_BUTTON_DOWN, lv->content, 300, 200, 1);
+    uiedvw(toolkit, lv->content, &e);
+    e = event(UIEV_MOTION, lv->content, 300, -5, 1);
+    uiedvw(toolkit, lv->content, &e);
+    e = event(UIEV_BUTTON_UP, lv->content, 300, -5, 0);
+    uiedvw(toolkit, lv->content, &e);
+    EXPECT_EQ(lv->horizontal_guides, nullptr);
+}
+
 TEST_F(Document, ASplitDragIsNotDrawnBelowOne) {
     open(2000, 2000);
     ui_view_attrs size{};
