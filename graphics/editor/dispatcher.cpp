@@ -24,7 +24,9 @@ extern "C" vg_status vgichd(vg_context *ctx, vg_object *root, uint32_t command, 
         return 0;
 
     const auto *document = document_view ? static_cast<const vgi_document *>(uivrgi(document_view)) : nullptr;
-    const vgi_pane *pane = document ? document->current_pane : nullptr;
+    const auto *pane = document && document->current_pane
+                           ? static_cast<const vgi_layout_view *>(uivrgi(document->current_pane))
+                           : nullptr;
     vg_update_record update{};
     ui_event update_event{};
     update_event.word[0] = VGI_EVENT_COMMAND_UPDATE;
@@ -32,7 +34,7 @@ extern "C" vg_status vgichd(vg_context *ctx, vg_object *root, uint32_t command, 
     update_event.word[2] = reinterpret_cast<uintptr_t>(&update);
     update_event.word[3] = reinterpret_cast<uintptr_t>(pane ? pane->active_layer : nullptr);
     ui_event handles{};
-    handles.word[0] = document && document->current_mode == VGI_MODE_RESHAPE ? VGI_EVENT_RESHAPE_HANDLES
+    handles.word[0] = document && uint8_t(document->current_mode) == VGI_MODE_RESHAPE ? VGI_EVENT_RESHAPE_HANDLES
                                                                                : VGI_EVENT_HANDLES;
     handles.word[1] = reinterpret_cast<uintptr_t>(document_view);
     handles.word[2] = reinterpret_cast<uintptr_t>(root);

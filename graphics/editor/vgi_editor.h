@@ -7,6 +7,7 @@
 
 #include "hfk_commands.h"
 #include "hfk_tools.h"
+#include "vgi_document.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -25,27 +26,6 @@ enum {
 };
 enum { VGI_MODE_RESHAPE = 23 };
 enum { VGI_DO = 0, VGI_UNDO = 1, VGI_REDO = 2 };
-
-// A pane of an editor document as far as the dispatcher reads it: the group it shows.
-typedef struct vgi_pane {
-    vg_object *active_layer;
-} vgi_pane;
-
-// The instance record of an editor document's view as far as the dispatcher reads it: the
-// current pane (null: none), the current tool mode, and the tool lock (2 while a tool is locked).
-typedef struct vgi_document {
-    vgi_pane *current_pane;
-    uint8_t current_mode;
-    uint8_t tool_lock;
-} vgi_document;
-
-// The start of a pane's layout view record as far as the tool handlers read it: the layout
-// view, its content view, rulers and scroll bars, then the document view that takes the
-// editor's events. The content view's parent is the layout view, whose record this is.
-typedef struct vgi_layout_view {
-    ui_view *layout, *content, *horizontal_ruler, *vertical_ruler, *horizontal_scroll, *vertical_scroll;
-    ui_view *document_view;
-} vgi_layout_view;
 
 // The tool feedback events: show, hide, hide all (sent by the handlers to the document view,
 // which hands them to every pane showing the layer) and redraw after a paint.

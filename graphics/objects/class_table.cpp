@@ -29,7 +29,7 @@ const vg_class hfkast[VG_CLASS_COUNT] = {
      vgoabb, vgoamu, vgohcf, vgoagc, vgoarb, vgohmp, nullptr, vgobta, vgohcs, vgobce, "vgoa", 0,
      sizeof(vg_arc_object), sizeof(vgoa_record), 52, ids(1, 3)},
     {vgoicr, vgoist, vgoigt, vgoicn, vgoide, vgoidr, vgoihl, vgoimv, vgoisc, vgoiro, vgoipi, vgoipn, vgoich,
-     vgoibb, vgoimu, vgobcf, vgoigc, vgoirb, vgoimp, nullptr, vgobta, nullptr, vgobce, "vgoi", 0,
+     vgoibb, vgoimu, vgoicf, vgoigc, vgoirb, vgoimp, nullptr, vgobta, nullptr, vgobce, "vgoi", 0,
      sizeof(vg_image_object), sizeof(vgoi_record), 53, ids(0, 4)},
     {vgolcr, vgolst, vgolgt, vgolcn, vgohde, vgoldr, vgolhl, vgolmv, vgolsc, vgolro, vgolpi, vgolpn, vgolch,
      vgolbb, vgolmu, vgohcf, vgolgc, vgolrb, vgohmp, nullptr, vgobta, nullptr, vgobce, "vgol", 0,

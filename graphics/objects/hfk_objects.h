@@ -723,6 +723,12 @@ vg_status vgoicv(vg_context *ctx, void *image, void **result, uint16_t *index, i
 int32_t vgoict(vg_context *ctx, void *image, const char *format, uint16_t compression);
 // Reduces the object's image to the pixels its displayed size needs at its resolution.
 vg_status vgoirr(vg_context *ctx, vg_object *image_object);
+// Releases the device renderings the object's image entry keeps and empties its four slots.
+vg_status vgoipr(vg_context *ctx, vg_object *image_object);
+// Releases the renderings of an entry (all four slots).
+void vg_image_release_renderings(vg_context *ctx, vg_image_entry *entry);
+// The image class's free-record slot: the base object's.
+vg_status vgoicf(vg_context *ctx, void *record);
 vg_status vgagim(vg_context *ctx, vg_image_table *table, vg_object *o, uint16_t first, uint16_t count);
 vg_status vgagtm(vg_context *ctx, vg_image_table *destination, vg_image_table *source, vg_object *o);
 vg_status vgagsr(vg_context *ctx, void *unused, uint16_t **map);

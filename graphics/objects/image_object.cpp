@@ -206,6 +206,7 @@ vg_status vgoicn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
 vg_status vgoide(vg_context *ctx, vg_object *o) {
     vg_image_entry *e = entry(ctx, I(o)->index);
     if (e && e->references && --e->references == 0) {
+        vg_image_release_renderings(ctx, e);
         if (e->image)
             uiimsd(ctx->util.toolkit, static_cast<ui_image_source *>(e->image));
         if (e->segment)
@@ -339,9 +340,56 @@ vg_status vgoimu(vg_context *ctx, vg_object *o, uint32_t *size, uint32_t alignme
     return s;
 }
 
+vg_status vgoicf(vg_context *ctx, void *record) { return vgobcf(ctx, record); }
+
+namespace {
+
+// The entry's rendering of the image at a device size, mode and dither flag: a kept one, or a
+// new one in the first slot, the oldest of four given up for it.
+ui_rendered_image *rendering_for(vg_context *ctx, vg_image_entry *e, const vg_image_object *i, int32_t width,
+                                 int32_t height, vg_status &acc) {
+    ut_context *tk = ctx->util.toolkit;
+    for (vg_image_rendering &r : e->renderings) {
+        if (!r.rendering || r.mode != i->render_mode || r.dither != i->dither)
+            continue;
+        ui_rendered_image_desc d{};
+        d.mask = 0x8;
+        if (uiimrg(tk, static_cast<ui_rendered_image *>(r.rendering), &d) == 0 && d.width == width &&
+            d.height == height)
+            return static_cast<ui_rendered_image *>(r.rendering);
+    }
+    if (e->renderings[3].rendering)
+        uiimrd(tk, static_cast<ui_rendered_image *>(e->renderings[3].rendering));
+    for (int k = 3; k > 0; --k)
+        e->renderings[k] = e->renderings[k - 1];
+    e->renderings[0] = vg_image_rendering{nullptr, i->dither, i->render_mode};
+    ui_image_copy_options options{};
+    options.mask = UI_CPO_MODE | UI_CPO_DITHER;
+    options.mode = i->render_mode == 0 ? 3 : i->render_mode == 1 ? 2 : 1;
+    options.dither = i->dither;
+    ui_rendered_image_desc d{};
+    d.mask = 0x1 | 0x2 | 0x8 | 0x10;
+    d.source = static_cast<ui_image_source *>(e->image);
+    d.options = &options;
+    d.width = int16_t(width);
+    d.height = int16_t(height);
+    d.surface = uiwsgs(tk);
+    if (ctx->colours.colour_map) {
+        d.mask |= 0x20;
+        d.palette = static_cast<ui_palette *>(ctx->colours.colour_map);
+    }
+    auto *made = uiimrc(tk, &d);
+    if (!made)
+        merge(acc, VG_RENDER_FAILED);
+    e->renderings[0].rendering = made;
+    return made;
+}
+
+} // namespace
+
 // Draws the visible window of the image, scaled to its displayed size on the device, clipped
-// to the area. Every surface draws the decoded image directly: this toolkit keeps no device
-// renderings to cache.
+// to the area. On the screen and in memory the entry keeps device renderings of the image, so
+// that drawing it again at one size converts nothing; printers take the decoded image.
 vg_status vgoidr(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *t) {
     if (hidden(o))
         return VG_HIDDEN;
@@ -377,9 +425,21 @@ vg_status vgoidr(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_vi
     const int16_t clip[4] = {int16_t(left + ox), int16_t(top + oy), int16_t(right - left), int16_t(bottom - top)};
     uigrsc(tk, clip);
     auto *image = static_cast<ui_image_source *>(e->image);
+    ui_surface_info kind{};
+    kind.mask = 0x1;
+    const bool cached = uisfg(tk, static_cast<ui_surface *>(ctx->current_surface), &kind) == 0 &&
+                        (kind.type == 1 || kind.type == 3);
     ui_image_source_desc d{};
     d.mask = UI_IMS_SIZE;
-    if (uiimsg(tk, image, &d) != 0) {
+    if (cached) {
+        if (ui_rendered_image *r = rendering_for(ctx, e, i, dw, dh, acc)) {
+            const ui_image_rect from{int16_t(left - origin.x), int16_t(top - origin.y), int16_t(right - left),
+                                     int16_t(bottom - top)};
+            const ui_image_point to{int16_t(left), int16_t(top)};
+            if (uioimr(tk, r, &from, &to) != 0)
+                merge(acc, VG_RENDER_FAILED);
+        }
+    } else if (uiimsg(tk, image, &d) != 0) {
         vg_status s = 0;
         vgetk(tk, &s);
         merge(acc, s);

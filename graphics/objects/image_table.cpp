@@ -72,7 +72,7 @@ ui_image_source *read_segment(vg_context *ctx, mmmm_segment *segment) {
 void release_entry(vg_context *ctx, vg_image_entry *e) {
     if (!e)
         return;
-    // Device renderings are not made by this toolkit, so no slot holds one to release.
+    vg_image_release_renderings(ctx, e);
     if (e->image)
         uiimsd(tk(ctx), static_cast<ui_image_source *>(e->image));
     if (e->segment)
@@ -304,6 +304,7 @@ vg_status vgoirr(vg_context *ctx, vg_object *o) {
         return VG_IMAGE_READ_FAILED;
     }
     if (e->references == 1) {
+        vg_image_release_renderings(ctx, e);
         uiimsd(tk(ctx), image);
         if (e->segment)
             mmmmsf(tk(ctx), static_cast<mmmm_segment *>(e->segment));
@@ -399,6 +400,25 @@ vg_status vgagsr(vg_context *ctx, void *, uint16_t **map) {
     t->count = kept;
     *map = m;
     return acc;
+}
+
+void vg_image_release_renderings(vg_context *ctx, vg_image_entry *e) {
+    if (!e)
+        return;
+    for (vg_image_rendering &r : e->renderings) {
+        if (r.rendering)
+            uiimrd(tk(ctx), static_cast<ui_rendered_image *>(r.rendering));
+        r = vg_image_rendering{nullptr, 0, 0};
+    }
+}
+
+vg_status vgoipr(vg_context *ctx, vg_object *o) {
+    if (!o || !ctx->images)
+        return 0;
+    const uint16_t index = reinterpret_cast<vg_image_object *>(o)->index;
+    if (index < ctx->images->count)
+        vg_image_release_renderings(ctx, ctx->images->entries[index]);
+    return 0;
 }
 
 void vgagde(vg_context *ctx) {

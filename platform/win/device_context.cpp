@@ -415,23 +415,40 @@ cairo_t *begin_plain_pen(win_dc *dc, const win_region::rect &within)
     return cr;
 }
 
+// The device pixels a fill or stroke of cr's current path can touch, a pixel wider all round:
+// only they are read back from the mask, which a small shape leaves clear elsewhere.
+win_region::rect touched(cairo_t *cr, bool stroke)
+{
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    if (stroke)
+        cairo_stroke_extents(cr, &x1, &y1, &x2, &y2);
+    else
+        cairo_fill_extents(cr, &x1, &y1, &x2, &y2);
+    cairo_user_to_device(cr, &x1, &y1);
+    cairo_user_to_device(cr, &x2, &y2);
+    return {int(std::floor(std::min(x1, x2))) - 1, int(std::floor(std::min(y1, y2))) - 1,
+            int(std::ceil(std::max(x1, x2))) + 1, int(std::ceil(std::max(y1, y2))) + 1};
+}
+
 // Fills then outlines the current path of cr (built in pixel-edge coordinates for fills).
 void fill_and_stroke(win_dc *dc, cairo_t *cr, bool fill)
 {
     cairo_path_t *path = cairo_copy_path(cr);
     if (fill && dc->brush_kind != 0) {
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        const win_region::rect inside = touched(cr, false);
         cairo_fill(cr);
-        apply_mask(dc, BRUSH);
+        apply_mask(dc, BRUSH, &inside);
     }
     cairo_destroy(cr);
     if (pen_drawn(dc)) {
         cr = begin_mask(dc);
         cairo_append_path(cr, path);
         set_stroke(dc, cr);
+        const win_region::rect around = touched(cr, true);
         cairo_stroke(cr);
         cairo_destroy(cr);
-        apply_mask(dc, PEN);
+        apply_mask(dc, PEN, &around);
     }
     cairo_path_destroy(path);
 }
@@ -890,9 +907,10 @@ void win_dc_rectangle(win_dc *dc, int left, int top, int right, int bottom)
                     bottom - top - dc->pen_width);
     cairo_set_line_width(cr, dc->pen_width);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    const win_region::rect around = touched(cr, true);
     cairo_stroke(cr);
     cairo_destroy(cr);
-    apply_mask(dc, PEN);
+    apply_mask(dc, PEN, &around);
 }
 
 void win_dc_round_rect(win_dc *dc, int left, int top, int right, int bottom, int ew, int eh)

@@ -31,7 +31,6 @@ struct host {
     ut_context *toolkit = nullptr;
     vg_context ctx{};
     vg_object *root = nullptr;
-    vgi_pane pane{};
     vgi_document document{};
     vgi_layout_view layout{};
     ui_view *document_view = nullptr;
@@ -199,8 +198,8 @@ int main(int argc, char **argv) {
     g.layout.layout = layout;
     g.layout.content = content;
     g.layout.document_view = g.document_view;
-    g.pane.active_layer = g.root;
-    g.document.current_pane = &g.pane;
+    g.layout.active_layer = g.root;
+    g.document.current_pane = layout;
     g.document.current_mode = g.tool;
     g.document.tool_lock = g.lock ? 2 : 1;
     g.te.content_view = content;

@@ -59,7 +59,8 @@ protected:
     ui_view_class *cls = nullptr;
     ui_window *window = nullptr;
     ui_view *view = nullptr;
-    vgi_pane pane{};
+    vgi_layout_view pane{};
+    ui_view *pane_view = nullptr;
     vgi_document document{};
     vg_object *root = nullptr;
     bool started = false;
@@ -86,7 +87,9 @@ protected:
         va.mask = 0x10;
         va.width = 100;
         va.height = 100;
-        document.current_pane = &pane;
+        pane_view = uivwc(toolkit, cls, uiwngc(toolkit, window), &va, &pane);
+        ASSERT_NE(pane_view, nullptr);
+        document.current_pane = pane_view;
         document.tool_lock = 1;
         view = uivwc(toolkit, cls, uiwngc(toolkit, window), &va, &document);
         ASSERT_NE(view, nullptr);

@@ -509,3 +509,65 @@ TEST_F(Export, RectangleEdgeInItsThreeDStyle) {
     EXPECT_NE(pixel(files[1], 20, 1), "0,0,0");
     EXPECT_NE(differing_pixels(files[0], files[1]), "0");
 }
+
+// On the screen and in memory an image is rendered once per size, mode and dither flag: four
+// renderings are kept, a fifth pushes out the oldest, and destroying the object releases them
+// (the counted toolkit and the address sanitizer see any left over).
+TEST_F(ImageTable, RenderingsAreKeptPerDeviceSizeFourAtATime) {
+    sh("convert -size 32x16 xc:red -type TrueColor -depth 8 -density 96 -units PixelsPerInch -compress none " +
+       path("small.tif"));
+    const uint16_t index = import(path("small.tif"));
+    auto r = record_of<vgoi_record>(VG_CLASS_IMAGE);
+    r.mask = 0x1 | 0x4;
+    r.index = index;
+    r.origin = {0, 0};
+    vg_object *o = make(&r);
+    ASSERT_NE(o, nullptr);
+    ui_pixmap_request pr{};
+    pr.mask = 0x1;
+    pr.width = 600;
+    pr.height = 300;
+    ui_surface *pixmap = uipmc(toolkit, &pr);
+    ASSERT_NE(pixmap, nullptr);
+    ASSERT_EQ(uisfdb(toolkit, pixmap), 0);
+    vg_image_entry *e = ctx.images->entries[index];
+    const vg_rect all{-100000, -100000, 400000, 400000};
+    auto draw = [&](int zoom) {
+        const vg_view_transform t{96, 8192, 96, 8192, zoom, 0, 0};
+        EXPECT_EQ(vg_draw(&ctx, o, &all, &t), 0u) << zoom;
+    };
+    draw(0);
+    void *first = e->renderings[0].rendering;
+    ASSERT_NE(first, nullptr);
+    draw(0);
+    EXPECT_EQ(e->renderings[0].rendering, first) << "drawn again at one size: rendered once";
+    EXPECT_EQ(e->renderings[1].rendering, nullptr);
+    draw(1);
+    void *second = e->renderings[0].rendering;
+    EXPECT_NE(second, first);
+    EXPECT_EQ(e->renderings[1].rendering, first);
+    draw(2);
+    draw(3);
+    EXPECT_EQ(e->renderings[3].rendering, first);
+    ui_rendered_image_desc d{};
+    d.mask = 0x8;
+    ASSERT_EQ(uiimrg(toolkit, static_cast<ui_rendered_image *>(e->renderings[3].rendering), &d), 0);
+    EXPECT_EQ(d.width, 32);
+    draw(-1); // a fifth size
+    EXPECT_EQ(e->renderings[3].rendering, second) << "the oldest went";
+    ASSERT_EQ(uiimrg(toolkit, static_cast<ui_rendered_image *>(e->renderings[0].rendering), &d), 0);
+    EXPECT_EQ(d.width, 16);
+    EXPECT_EQ(d.height, 8);
+    draw(1);
+    EXPECT_EQ(e->renderings[3].rendering, second) << "a kept size is found in any slot";
+    uisfde(toolkit);
+    EXPECT_EQ(vgoipr(&ctx, o), 0u);
+    for (const vg_image_rendering &k : e->renderings)
+        EXPECT_EQ(k.rendering, nullptr);
+    ASSERT_EQ(uisfdb(toolkit, pixmap), 0);
+    draw(2);
+    uisfde(toolkit);
+    EXPECT_NE(e->renderings[0].rendering, nullptr);
+    EXPECT_EQ(vg_destroy(&ctx, o), 0u);
+    uipmd(toolkit, pixmap);
+}

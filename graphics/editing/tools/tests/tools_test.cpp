@@ -34,7 +34,6 @@ struct Tools : public ObjectModel {
     ui_view_class *document_class = nullptr, *layout_class = nullptr, *content_class = nullptr;
     ui_window *window = nullptr;
     ui_view *document = nullptr, *layout = nullptr, *content = nullptr;
-    vgi_pane pane{};
     vgi_document record{};
     vgi_layout_view layout_record{};
     vg_object *root = nullptr;
@@ -85,8 +84,8 @@ struct Tools : public ObjectModel {
         layout_record.document_view = document;
         auto r = record_of<vgog_record>(VG_CLASS_GROUP);
         root = make(&r);
-        pane.active_layer = root;
-        record.current_pane = &pane;
+        layout_record.active_layer = root;
+        record.current_pane = layout;
         ctx.commands = hfkcst;
         ctx.command_count = VG_COMMAND_ROWS;
         ctx.modes = hfkmls;
@@ -258,7 +257,7 @@ TEST_F(Tools, ClickGivesTheDefaultFigure) {
         vg_destroy(&ctx, root);
         auto r = record_of<vgog_record>(VG_CLASS_GROUP);
         root = make(&r);
-        pane.active_layer = root;
+        layout_record.active_layer = root;
     }
     EXPECT_EQ(done.size(), 5u) << "each command tells the palette a one-shot tool is done";
 }

@@ -1,0 +1,309 @@
+// hasquel_edit: a window holding an editor document: a pane (split into more by its split
+// boxes) showing a drawing with rulers, grid, page lines and scroll bars, and the status line.
+//
+//   hasquel_edit [options] [MODE [lock]]
+//
+// Options: --drawing sample|empty|far (what the drawing holds, default sample), --zoom N (the
+// pane's zoom exponent), --grid N (grid lines N pixels apart at zoom 0; 0 hides the grid),
+// --size WxH (the window's size, default 800x600), --scroll X,Y (the page pixel at the top left
+// corner), --bare (no rulers, grid, page lines or
+// scroll bars: the content view fills the pane). MODE is a tool as for hasquel_draw (default
+// select). The arrow keys move the selection; every command is printed on standard output as
+// "command ROW" followed by one line per object of the layer: "CLASS x y width height
+// [selected]" in drawing units (8192 an inch). The content view's place in the window is
+// printed at start as "content X Y" (screen coordinates).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "kolvane.h"
+#include "vgi_editor.h"
+
+namespace {
+
+constexpr int32_t upi = 8192;
+
+const char *const patterns[] = {"transparent", "solid",   "gray3.3", "gray6.6", "gray10",   "gray13.3", "gray16.6",
+                                "gray20",      "gray23.3", "gray25", "gray26.6", "gray30", "gray33.3", "gray36.6",
+                                nullptr};
+
+struct host {
+    ut_context *toolkit = nullptr;
+    vg_context ctx{};
+    vg_object *root = nullptr, *layer = nullptr;
+    int32_t colours[8]{};
+    ui_view *document = nullptr;
+    bool lock = false;
+} g;
+
+const char *class_name(uint8_t cls) {
+    static const char *const names[] = {"base", "header", "group", "arc", "image", "line",
+                                        "oval", "polygon", "rectangle", "text", "symbol"};
+    return cls < VG_CLASS_COUNT ? names[cls] : "?";
+}
+
+void print_drawing() {
+    std::printf("command %u\n", g.ctx.pending_command ? g.ctx.pending_command->row : 0);
+    auto *group = reinterpret_cast<vg_group *>(g.layer);
+    for (int32_t i = 0; i < group->count; ++i) {
+        vg_object *o = group->members[i];
+        std::printf("%s %d %d %d %d%s\n", class_name(o->cls), o->geometric.x, o->geometric.y, o->geometric.width,
+                    o->geometric.height, (o->flags & VG_FLAG_SELECTED) ? " selected" : "");
+    }
+    std::fflush(stdout);
+}
+
+// A view on the document's list of registered views: it hears every command update.
+int watcher_event(ut_context *, ui_view *, void *, ui_event *event) {
+    if (uint32_t(event->word[0]) == VGI_EVENT_COMMAND_UPDATE)
+        print_drawing();
+    return 0;
+}
+
+int32_t px(double pixels) { return int32_t(pixels * upi / 96 + (pixels < 0 ? -0.5 : 0.5)); }
+
+vg_object *add(void *record) {
+    vg_object *o = nullptr;
+    if (vg_is_fatal(vg_create(&g.ctx, &o, record)) || !o)
+        return nullptr;
+    vgogsa(&g.ctx, g.layer, &o, 1, reinterpret_cast<vg_group *>(g.layer)->count);
+    return o;
+}
+
+template <typename R> R shape(uint8_t cls, uint8_t edge, uint8_t fill, uint8_t fill_pattern) {
+    R r{};
+    r.header.base.mask = 0x80;
+    r.header.base.cls = cls;
+    r.header.mask = 0x1 | 0x4 | 0x10 | 0x20 | 0x80;
+    r.header.line_width = px(1);
+    r.header.edge_colour = edge;
+    r.header.edge_pattern = 1;
+    r.header.fill_colour = fill;
+    r.header.fill_pattern = fill_pattern;
+    return r;
+}
+
+// The sample drawing, in pixels at zoom 0: a filled rectangle, an ellipse, a line with an
+// arrow head, a filled polygon and a text (the same figures as the test's SVG).
+void sample() {
+    auto r = shape<vgor_record>(VG_CLASS_RECTANGLE, 0, 2, 1);
+    r.mask = 1;
+    r.box = {px(40), px(40), px(160), px(100)};
+    add(&r);
+    auto e = shape<vgoa_record>(VG_CLASS_ARC, 0, 3, 1);
+    e.mask = 7;
+    e.rect = {px(260), px(40), px(180), px(120)};
+    add(&e);
+    auto l = shape<vgol_record>(VG_CLASS_LINE, 0, 0, 1);
+    l.mask = 7;
+    l.p1 = {px(40), px(220)};
+    l.p2 = {px(300), px(220)};
+    l.arrowheads = 2;
+    add(&l);
+    static vg_point points[] = {{px(340), px(200)}, {px(440), px(200)}, {px(470), px(280)}, {px(360), px(300)}};
+    auto p = shape<vgop_record>(VG_CLASS_POLYGON, 0, 4, 1);
+    p.mask = 7;
+    p.points = points;
+    p.count = 4;
+    p.closed = 1;
+    add(&p);
+    ui_font_request fr{};
+    fr.mask = 0x2 | 0x4;
+    fr.face = {const_cast<char *>("Arial"), -1, 0};
+    fr.size = 1800;
+    ui_font *font = uifnlk(g.toolkit, &fr);
+    vgot_attribute_line *lines = nullptr;
+    uint32_t count = 0;
+    if (font && vgottc(&g.ctx, "Quarterly", font, nullptr, 0, &lines, &count) == 0) {
+        auto t = shape<vgot_record>(VG_CLASS_TEXT, 0, 1, 255);
+        t.header.mask = 0x10 | 0x80; // neither frame nor fill: 255 is no pattern
+        t.header.edge_pattern = 255;
+        t.mask = 0x1 | 0x2 | 0x8;
+        t.lines = lines;
+        t.line_count = count;
+        t.anchor = {px(60), px(340)};
+        t.colour = -1;
+        add(&t);
+        vgotcf(&g.ctx, &t);
+    }
+}
+
+// Rectangles near the far corner of a 110,000-pixel page at zoom 4 (6,875 pixels at zoom 0).
+void far() {
+    for (int i = 0; i < 3; ++i) {
+        auto r = shape<vgor_record>(VG_CLASS_RECTANGLE, 0, 2 + i, 1);
+        r.mask = 1;
+        r.box = {px(6800 - 10 * i), px(6800 - 10 * i), px(8), px(8)};
+        add(&r);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    std::string drawing = "sample";
+    int zoom = 0, grid = 24, width = 800, height = 600, scroll_x = -1, scroll_y = -1;
+    bool bare = false;
+    uint8_t mode = VG_MODE_OBJECT_SELECTION;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--drawing" && i + 1 < argc)
+            drawing = argv[++i];
+        else if (a == "--zoom" && i + 1 < argc)
+            zoom = std::atoi(argv[++i]);
+        else if (a == "--grid" && i + 1 < argc)
+            grid = std::atoi(argv[++i]);
+        else if (a == "--size" && i + 1 < argc)
+            std::sscanf(argv[++i], "%dx%d", &width, &height);
+        else if (a == "--scroll" && i + 1 < argc)
+            std::sscanf(argv[++i], "%d,%d", &scroll_x, &scroll_y);
+        else if (a == "--bare")
+            bare = true;
+        else if (a == "lock")
+            g.lock = true;
+        else if (a == "rectangle") mode = VG_MODE_RECTANGLE;
+        else if (a == "line") mode = VG_MODE_LINE;
+        else if (a == "ellipse") mode = VG_MODE_ELLIPSE;
+        else if (a == "polygon") mode = VG_MODE_POLYGON;
+        else if (a == "select") mode = VG_MODE_OBJECT_SELECTION;
+        else {
+            std::fprintf(stderr, "usage: hasquel_edit [--drawing sample|empty|far] [--zoom N] [--grid N] [--size WxH] "
+                                 "[--scroll X,Y] [--bare] [rectangle|line|ellipse|polygon|select [lock]]\n");
+            return 2;
+        }
+    }
+    ut_context *toolkit = g.toolkit = utcnc();
+    if (!toolkit || ssuiapst(0x400000, 0, 1) != 0 || uiapst(toolkit, nullptr) != 0 || uiwsst(toolkit, nullptr) != 0) {
+        std::fprintf(stderr, "hasquel_edit: the window system did not start\n");
+        return 1;
+    }
+    ui_window *window = uiwnzCreateDialog(toolkit, "hasquel_edit", width, height);
+    if (!window)
+        return 1;
+    vg_context_over_toolkit(&g.ctx, toolkit);
+    g.ctx.commands = hfkcst;
+    g.ctx.command_count = VG_COMMAND_ROWS;
+    g.ctx.modes = hfkmls;
+    g.ctx.mode_count = VG_MODE_ROWS;
+    g.ctx.palette_slot_count = VG_PALETTE_SLOTS;
+    g.ctx.extend_mask = 1;
+    vgi_serve_editor_calls(&g.ctx);
+    g.ctx.util.pattern_names = patterns;
+    g.ctx.util.pattern_count = 14;
+    const uint16_t rgb[][3] = {{0, 0, 0},           {0xFFFF, 0xFFFF, 0xFFFF}, {0xFFFF, 0, 0}, {0, 0, 0xFFFF},
+                               {0, 0x8000, 0},      {0xFFFF, 0xFFFF, 0},      {0x8000, 0x8000, 0x8000},
+                               {0xFFFF, 0x8000, 0}};
+    for (int i = 0; i < 8; ++i)
+        g.colours[i] = uiwnfc(toolkit, window, rgb[i][0], rgb[i][1], rgb[i][2]);
+    g.ctx.util.colour_values = g.colours;
+    g.ctx.util.colour_count = 8;
+    vgog_record group{};
+    group.base.mask = 0x80;
+    group.base.cls = VG_CLASS_GROUP;
+    if (vg_is_fatal(vg_create(&g.ctx, &g.root, &group)) || vg_is_fatal(vg_create(&g.ctx, &g.layer, &group)))
+        return 1;
+    vgogsa(&g.ctx, g.root, &g.layer, 1, 0);
+    if (drawing == "sample")
+        sample();
+    else if (drawing == "far")
+        far();
+    // The objects' boxes, which picking and the commands read.
+    vg_boxes(&g.ctx, g.root, 3);
+
+    ui_view *content = uiwngc(toolkit, window);
+    ui_view_attrs va{};
+    va.mask = 0x10;
+    va.width = int16_t(width);
+    va.height = int16_t(height);
+    vgi_document_attrs da{};
+    da.mask = VGI_DA_CONTEXT | VGI_DA_DRAWING | VGI_DA_TEXT_FILE_DIALOG | VGI_DA_OWN_PANES | VGI_DA_DRAWING_SIZE;
+    da.ctx = &g.ctx;
+    da.drawing = g.root;
+    da.own_panes = 1;
+    // The page: 15 by 20 inches, or 110,000 pixels square at zoom 4 for the far drawing.
+    if (drawing == "far")
+        da.drawing_size[0] = da.drawing_size[2] = uint32_t(6875 * upi / 96);
+    else {
+        da.drawing_size[0] = uint32_t(15 * upi);
+        da.drawing_size[2] = uint32_t(20 * upi);
+    }
+    da.drawing_size[1] = da.drawing_size[3] = 1;
+    g.document = vgidc(toolkit, nullptr, content, &va, &da);
+    if (!g.document)
+        return 1;
+    auto *doc = static_cast<vgi_document *>(uivrgi(g.document));
+    doc->current_mode = mode;
+    doc->tool_lock = g.lock ? 2 : 1;
+    ui_class_attrs watcher_class{};
+    watcher_class.mask = 0x1 | 0x40;
+    watcher_class.name = ui_string{const_cast<char *>("hasquel_edit_watcher"), -1, 0};
+    watcher_class.event = watcher_event;
+    ui_view_class *wc = uivcc(toolkit, &watcher_class);
+    ui_view_attrs wa{};
+    wa.mask = 0x10;
+    ui_view *watcher = wc ? uivwc(toolkit, wc, content, &wa, nullptr) : nullptr;
+    if (watcher)
+        vgidr(toolkit, g.document, watcher);
+    uivwmp(toolkit, g.document);
+    ui_view *pane = doc->panes[0];
+    vgi_layout_attrs la{};
+    la.mask = VGI_LA_GRID | VGI_LA_GRID_MULTIPLIER | VGI_LA_GRID_UNIT | VGI_LA_SNAP_SUBDIVISIONS;
+    la.grid_shown = grid > 0;
+    // Grid lines `grid` pixels apart: a custom unit of grid/96 inch.
+    la.grid_unit = 4;
+    la.grid_multiplier = 1;
+    la.snap_subdivisions = 1;
+    la.mask |= VGI_LA_CUSTOM_UNIT;
+    la.custom_unit[0] = 96;
+    la.custom_unit[1] = grid > 0 ? grid : 1;
+    la.custom_unit[2] = 96;
+    la.custom_unit[3] = grid > 0 ? grid : 1;
+    if (bare) {
+        la.mask |= VGI_LA_RULERS | VGI_LA_PAGE_LINES;
+        la.rulers_shown = 0;
+        la.page_lines_shown = 0;
+        la.grid_shown = 0;
+    }
+    vgils(toolkit, pane, &la);
+    if (zoom) {
+        vgi_layout_attrs z{};
+        z.mask = VGI_LA_ZOOM;
+        z.zoom = int16_t(zoom);
+        vgi_layout_view *lv = static_cast<vgi_layout_view *>(uivrgi(pane));
+        lv->focus_x = lv->focus_y = 0;
+        lv->focus_valid = 1;
+        vgils(toolkit, pane, &z);
+    }
+    if (scroll_x >= 0) {
+        vgilsp(toolkit, pane, scroll_x, 1);
+        vgilsp(toolkit, pane, scroll_y, 0);
+    }
+    uiwnsh(toolkit, window);
+    if (auto *lv = static_cast<vgi_layout_view *>(uivrgi(pane))) {
+        // Where the content's first visible pixel and the split boxes are on the screen.
+        ui_point at{lv->origin_x, lv->origin_y}, desk{};
+        uivwtd(toolkit, lv->content, &at, &desk);
+        std::printf("content %d %d\n", desk.x, desk.y);
+        for (ui_view *box : {lv->horizontal_split, lv->vertical_split}) {
+            ui_point corner{0, 0}, where{};
+            if (box)
+                uivwtd(toolkit, box, &corner, &where);
+            std::printf("%s %d %d\n", box == lv->horizontal_split ? "hsplit" : "vsplit", where.x, where.y);
+        }
+    }
+    vgiddm(&g.ctx, g.document, "ready");
+    std::printf("ready\n");
+    std::fflush(stdout);
+    uiwsru(toolkit);
+
+    vgcfoh(&g.ctx);
+    uiwnd(toolkit, window);
+    vg_destroy(&g.ctx, g.root);
+    if (wc)
+        uivcd(toolkit, wc);
+    uiwssh(toolkit);
+    uiapsh(toolkit);
+    utcnd(toolkit);
+    return 0;
+}

@@ -1,0 +1,78 @@
+// What the document window's files share: finding a pane's document and context, zoom shifts,
+// the content area of a pane and the toolkit calls they all make the same way.
+#pragma once
+
+#include <cstring>
+#include <initializer_list>
+
+#include "kolvane.h"
+#include "vgi_editor.h"
+
+namespace vgi {
+
+inline vgi_layout_view *layout_of(ui_view *view) {
+    return view ? static_cast<vgi_layout_view *>(uivrgi(view)) : nullptr;
+}
+inline vgi_document *document_of(ui_view *document_view) {
+    return document_view ? static_cast<vgi_document *>(uivrgi(document_view)) : nullptr;
+}
+inline vgi_document *document_of(const vgi_layout_view *lv) { return lv ? document_of(lv->document_view) : nullptr; }
+
+// A value at zoom 0 shown at a zoom exponent: doubled per step in, halved per step out.
+inline int32_t zoomed(int32_t value, int zoom) {
+    return zoom >= 0 ? int32_t(int64_t(value) << zoom) : int32_t(value >> -zoom);
+}
+
+inline bool right_to_left(const vg_context *ctx) { return ctx && ctx->direction && ctx->direction->layout == 2; }
+
+// The part of the pane the content fills: one ruler width more per axis while the rulers are hidden.
+inline int32_t area_width(const vgi_layout_view *lv) {
+    return lv->visible_width + (lv->rulers_shown ? 0 : lv->ruler_width);
+}
+inline int32_t area_height(const vgi_layout_view *lv) {
+    return lv->visible_height + (lv->rulers_shown ? 0 : lv->ruler_width);
+}
+
+inline void send(ut_context *tk, ui_view *view, ui_event &event) {
+    if (view)
+        uiedvw(tk, view, &event);
+}
+
+inline ui_view_attrs view_request(uint32_t mask) {
+    ui_view_attrs a;
+    std::memset(&a, 0, sizeof a);
+    a.mask = mask;
+    return a;
+}
+
+inline vg_status place(ut_context *tk, ui_view *view, int x, int y, int width, int height) {
+    if (!view)
+        return 0;
+    ui_view_attrs a = view_request(0x14);
+    a.x = int16_t(x);
+    a.y = int16_t(y);
+    a.width = int16_t(width);
+    a.height = int16_t(height);
+    return uivrs(tk, view, &a) ? VGI_TOOLKIT_REFUSED : 0;
+}
+
+inline vg_status set_extent(ut_context *tk, ui_view *view, int width, int height) {
+    if (!view)
+        return 0;
+    ui_drawn_attrs d{};
+    d.mask = 0x10;
+    d.canvaswd = int16_t(width);
+    d.canvasht = int16_t(height);
+    return uidns(tk, view, &d) ? VGI_TOOLKIT_REFUSED : 0;
+}
+
+// Re-bases an axis: the content base is the position rounded down to 4096, the origin the rest.
+inline void rebase(int32_t position, int32_t &base, int16_t &origin) {
+    base = position & ~int32_t(4095);
+    origin = int16_t(position - base);
+}
+
+void recompute_page(vgi_layout_view *lv);
+void set_origins(ut_context *tk, vgi_layout_view *lv);
+
+} // namespace vgi

@@ -1,0 +1,223 @@
+// The editor document window on an X display (a private Xvfb at 96 dots per inch), driven with
+// xdotool and read back with ImageMagick's import: the content view against librsvg's rendering
+// of the same figures as SVG, the grid's threshold, a click and the arrow keys, a resize, a
+// split box dragged into two panes, and a page whose far corner lies past 100,000 pixels.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "run_command.h"
+#include "temporary_folder.h"
+#include "xvfb_server.h"
+
+namespace {
+
+struct EditWindow {
+    TemporaryFolder folder{"hasquel-edit"};
+    std::string out = folder.file("out.txt");
+    std::string window;
+    int pid = -1;
+    int x = 0, y = 0;             // the content's first visible pixel on the screen
+    int vsplit_x = 0, vsplit_y = 0; // the vertical split box
+
+    explicit EditWindow(const std::string &args) {
+        const std::string line = run_command("WIN_DISPLAY=x11 " HASQUEL_EDIT " " + args + " >" + out +
+                                             " 2>&1 & echo $!");
+        pid = std::stoi(line);
+        window = run_command("xdotool search --sync --onlyvisible --name hasquel_edit 2>/dev/null | head -1");
+        while (!window.empty() && window.back() == '\n')
+            window.pop_back();
+        EXPECT_TRUE(wait_for("ready")) << output();
+        std::sscanf(output().c_str() + output().find("content "), "content %d %d", &x, &y);
+        const size_t v = output().find("vsplit ");
+        if (v != std::string::npos)
+            std::sscanf(output().c_str() + v, "vsplit %d %d", &vsplit_x, &vsplit_y);
+        settle();
+    }
+    ~EditWindow() {
+        if (pid <= 0)
+            return;
+        kill(pid, SIGTERM);
+        for (int i = 0; i < 100 && kill(pid, 0) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        run_command("xdotool search --sync --onlyvisible --name hasquel_edit >/dev/null 2>&1 & p=$!; sleep 0.3; "
+                    "kill $p 2>/dev/null");
+    }
+    static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(400)); }
+    std::string output() const {
+        std::ifstream in(out);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    bool wait_for(const std::string &text, size_t count = 1) const {
+        for (int i = 0; i < 100; ++i) {
+            const std::string o = output();
+            size_t n = 0;
+            for (size_t at = o.find(text); at != std::string::npos; at = o.find(text, at + 1))
+                ++n;
+            if (n >= count)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    void xdotool(const std::string &steps) const {
+        int status = 0;
+        run_command("xdotool " + steps, &status);
+        EXPECT_EQ(status, 0) << steps;
+    }
+    // A screen area as a PNG file.
+    std::string grab(const std::string &name, int left, int top, int width, int height) const {
+        const std::string file = folder.file(name);
+        run_command("import -window root -crop " + std::to_string(width) + "x" + std::to_string(height) + "+" +
+                    std::to_string(left) + "+" + std::to_string(top) + " +repage " + file + " 2>/dev/null");
+        return file;
+    }
+    std::string pixel(int px, int py) const {
+        return run_command("import -window root -crop 1x1+" + std::to_string(px) + "+" + std::to_string(py) +
+                           " -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info: 2>/dev/null");
+    }
+    // The last line "CLASS x y width height [selected]" of a class after the last command.
+    std::string last_object(const std::string &cls) const {
+        const std::string o = output();
+        const size_t at = o.rfind("\n" + cls + " ");
+        if (at == std::string::npos)
+            return "";
+        return o.substr(at + 1, o.find('\n', at + 1) - at - 1);
+    }
+};
+
+// The sample drawing as SVG, scaled by 2^zoom: the same figures the program builds.
+std::string sample_svg(int width, int height, int scale) {
+    std::ostringstream s;
+    s << "<svg xmlns='http://www.w3.org/2000/svg' width='" << width << "' height='" << height
+      << "' shape-rendering='crispEdges'><rect width='100%' height='100%' fill='white'/>"
+      << "<g transform='scale(" << scale << ")' stroke='black' stroke-width='1'>"
+      << "<rect x='40.5' y='40.5' width='160' height='100' fill='red'/>"
+      << "<ellipse cx='350' cy='100' rx='90' ry='60' fill='blue'/>"
+      << "<line x1='40' y1='220.5' x2='288' y2='220.5'/>"
+      << "<polygon points='300,220.5 280,214.5 280,226.5' fill='black' stroke='none'/>"
+      << "<polygon points='340,200 440,200 470,280 360,300' fill='#008000'/>"
+      << "<text x='60' y='336' font-family='Liberation Sans, Arial' font-size='24' stroke='none' "
+         "fill='black'>Quarterly</text></g></svg>";
+    return s.str();
+}
+
+long differing_pixels(const std::string &a, const std::string &b) {
+    const std::string n = run_command("compare -metric AE -fuzz 15% " + a + " " + b + " null: 2>&1");
+    return std::atol(n.c_str());
+}
+
+class EditWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(test_display().error, ""); }
+};
+
+TEST_F(EditWindowTest, ContentMatchesTheSameFiguresRenderedByLibrsvg) {
+    struct row {
+        int zoom, width, height;
+        long most; // pixels that differ by more than 15 %
+    };
+    for (const row &r : {row{0, 480, 360, 2500}, row{1, 700, 500, 3500}}) {
+        EditWindow w("--bare --zoom " + std::to_string(r.zoom));
+        const std::string screen = w.grab("screen.png", w.x, w.y, r.width, r.height);
+        const std::string svg = w.folder.file("sample.svg"), png = w.folder.file("svg.png");
+        std::ofstream(svg) << sample_svg(r.width, r.height, 1 << r.zoom);
+        int status = 0;
+        run_command("rsvg-convert -o " + png + " " + svg, &status);
+        ASSERT_EQ(status, 0) << "rsvg-convert (librsvg2-bin) must be installed";
+        const long differ = differing_pixels(screen, png);
+        EXPECT_GE(differ, 0);
+        EXPECT_LT(differ, r.most) << "zoom " << r.zoom << ": " << differ << " of " << r.width * r.height;
+        // Each figure's inside is where the SVG has it.
+        const int s = 1 << r.zoom;
+        EXPECT_EQ(w.pixel(w.x + 120 * s, w.y + 90 * s), "255,0,0");
+        EXPECT_EQ(w.pixel(w.x + 350 * s, w.y + 100 * s), "0,0,255");
+        EXPECT_EQ(w.pixel(w.x + 370 * s, w.y + 230 * s), "0,128,0");
+    }
+}
+
+TEST_F(EditWindowTest, AGridFiveWidePixelsApartIsNotDrawnAndSixIs) {
+    for (const int grid : {5, 6}) {
+        EditWindow w("--drawing empty --grid " + std::to_string(grid));
+        // A column of the grid, in the empty page: a line shows as dark pixels on it.
+        const std::string column = w.grab("column.png", w.x + 6 * 10, w.y + 10, 1, 60);
+        const std::string dark = run_command("convert " + column + " -threshold 50% -negate -format '%[fx:mean]' info:");
+        if (grid == 5)
+            EXPECT_EQ(std::atof(dark.c_str()), 0.0) << "no line at a 5-pixel grid";
+        else
+            EXPECT_GT(std::atof(dark.c_str()), 0.2) << "a line every 6 pixels";
+    }
+}
+
+TEST_F(EditWindowTest, AClickSelectsAndEachRightPressMovesEightyFiveUnits) {
+    EditWindow w("");
+    w.xdotool("mousemove " + std::to_string(w.x + 100) + " " + std::to_string(w.y + 90) + " click 1");
+    ASSERT_TRUE(w.wait_for("command 11")) << w.output();
+    EXPECT_EQ(w.last_object("rectangle"), "rectangle 3413 3413 13653 8533 selected");
+    for (int i = 1; i <= 3; ++i) {
+        w.xdotool("key Right");
+        ASSERT_TRUE(w.wait_for("command 9", size_t(i))) << w.output();
+        EXPECT_EQ(w.last_object("rectangle"),
+                  "rectangle " + std::to_string(3413 + 85 * i) + " 3413 13653 8533 selected");
+    }
+    w.xdotool("key Down");
+    ASSERT_TRUE(w.wait_for("command 9", 4));
+    EXPECT_EQ(w.last_object("rectangle"), "rectangle 3668 3498 13653 8533 selected");
+}
+
+TEST_F(EditWindowTest, ARezisedWindowPaintsItsNewArea) {
+    EditWindow w("--drawing empty --size 500x400");
+    w.xdotool("windowsize " + w.window + " 800 600");
+    EditWindow::settle();
+    // Far right in the new part: the page's grid and white background, not an unpainted area.
+    const std::string area = w.grab("new.png", w.x + 560, w.y + 300, 60, 60);
+    const std::string mean = run_command("convert " + area + " -format '%[fx:mean]' info:");
+    EXPECT_GT(std::atof(mean.c_str()), 0.6) << "painted white";
+    EXPECT_LT(std::atof(mean.c_str()), 0.99) << "with the grid";
+}
+
+TEST_F(EditWindowTest, ASplitBoxDraggedGivesTwoPanesShowingTheDrawing) {
+    EditWindow w("");
+    ASSERT_GT(w.vsplit_x, 0);
+    w.xdotool("mousemove " + std::to_string(w.vsplit_x + 2) + " " + std::to_string(w.vsplit_y + 3) +
+              " mousedown 1 mousemove " + std::to_string(w.x + 330) + " " + std::to_string(w.vsplit_y + 3) +
+              " sleep 0.2 mousemove " + std::to_string(w.x + 380) + " " + std::to_string(w.vsplit_y + 3) +
+              " sleep 0.2 mouseup 1");
+    EditWindow::settle();
+    // The left pane starts where the one pane did; the right one begins at the bar with its
+    // own ruler, and shows the red rectangle from the same page position.
+    EXPECT_EQ(w.pixel(w.x + 120, w.y + 90), "255,0,0");
+    bool found = false;
+    for (int dx = 380; dx < 460 && !found; dx += 2)
+        found = w.pixel(w.x + dx + 80, w.y + 90) == "255,0,0";
+    EXPECT_TRUE(found) << "the second pane shows the rectangle";
+}
+
+TEST_F(EditWindowTest, AFarCornerPastOneHundredThousandPixelsScrollsHitsAndPaints) {
+    // The page is 110,000 pixels square at zoom 4; scrolled to show its far corner, where the
+    // rectangles lie at 6800 - 10 i pixels at zoom 0 (16 times that at zoom 4), 8 pixels wide.
+    const int left = 16 * 6780 - 100, top = 16 * 6780 - 100;
+    EditWindow w("--drawing far --zoom 4 --scroll " + std::to_string(left) + "," + std::to_string(top));
+    const std::string colours[] = {"255,0,0", "0,0,255", "0,128,0"};
+    for (int i = 0; i < 3; ++i) {
+        const int at = 16 * (6800 - 10 * i) + 64;
+        EXPECT_EQ(w.pixel(w.x + at - left, w.y + at - top), colours[i]) << i;
+        EXPECT_EQ(w.pixel(w.x + at - left + 100, w.y + at - top), "255,255,255") << "between the rectangles";
+    }
+    const int at = 16 * 6790 + 64;
+    w.xdotool("mousemove " + std::to_string(w.x + at - left) + " " + std::to_string(w.y + at - top) + " click 1");
+    ASSERT_TRUE(w.wait_for("command 11")) << w.output();
+    // The middle one, at 6790 pixels (579413 units), is picked.
+    EXPECT_NE(w.output().find("rectangle 579413 579413 683 683 selected"), std::string::npos) << w.output();
+}
+
+} // namespace
