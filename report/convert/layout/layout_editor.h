@@ -1,0 +1,218 @@
+// The layout editor of a report document (Layout, 307): the report's layout objects shown as
+// graphic objects of a display in four region groups (body, margin with its page panels,
+// header, trailer), built from the definition and stored back into it, drawn with their
+// names and markers by the layout classes' slot handlers.
+//
+// Entry points by file:
+//   editor_setup.cpp       lay_get_editor, lay_open_layout_editor, lay_apply_layout_settings,
+//                          lay_editor_window_handler, lay_set_object_rect, lay_close_editor,
+//                          lay_editor_opener, lay_selection_changed
+//   class_tables.cpp       lay_class_table, lay_class_of_kind
+//   slot_handlers.cpp      lh_layout_create, lh_layout_set, lh_layout_draw, lh_layout_move,
+//                          lh_layout_scale, lh_layout_rotate, lh_layout_bounds
+//   drawing_services.cpp   lh_draw_object, lh_draw_rubber_rect, lh_draw_object_name,
+//                          lh_draw_comment_marker, lh_draw_text_field, lh_set_pen_color
+//   editor_markers.cpp     lay_draw_elasticity_marks, lay_draw_direction_marks
+//   build_store.cpp        lay_build_layout_objects, lay_build_region_objects,
+//                          lay_store_layout_in_definition, lay_store_object
+//   page_panels.cpp        lay_panel_start_table
+//   frame_rules.cpp        lay_grid_round, lay_line_width_margins
+//   definition_streams.cpp lay_stream_put16, lay_stream_get16
+//
+// Failures follow the run context's pending-error protocol: kind 1 common area, 2 toolkit,
+// 8 graphics status. Class slots record a failure, show it, clear it and answer so that the
+// graphics library goes on.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <vector>
+
+#include "hfk_objects.h"
+
+struct run_context;
+struct ca_list;
+struct defhandle;
+struct defobj_header;
+struct shell_document_record;
+struct ui_font;
+struct ui_view;
+struct ui_window;
+struct ui_event;
+struct ut_context;
+
+// The layout class table's object classes past the graphics library's own (0 to 10).
+enum {
+    LAY_CLASS_FRAME = 11,
+    LAY_CLASS_REPEATING_FRAME = 12,
+    LAY_CLASS_FIELD = 13,
+    LAY_CLASS_ANCHOR = 14,
+    LAY_CLASS_PAGE_OUTLINE = 15,
+    LAY_CLASS_MATRIX = 16,
+    LAY_CLASS_FILE_LINK = 17,
+    LAY_CLASS_GRAPHICS_DOCUMENT = 18,
+    LAY_CLASS_BUTTON = 19,
+    LAY_CLASS_OLE = 20,
+    LAY_CLASS_COUNT = 21,
+};
+
+// Regions of the layout: the editor's index and the FORMATFLAG bits that place an object.
+enum { LAY_REGION_BODY = 0, LAY_REGION_MARGIN = 1, LAY_REGION_HEADER = 2, LAY_REGION_TRAILER = 3 };
+
+// Graphics statuses this program answers itself.
+enum : uint32_t {
+    LAY_REFUSED = 0x5FFF006Du,
+    LAY_HIDDEN = 0x5FFF0065u,
+    LAY_NO_TRACKING = 0x5FFF0001u,
+};
+
+// Default sizes of objects made with a click, in drawing units (8192 an inch).
+enum {
+    LAY_DEFAULT_WIDTH = 10649, LAY_DEFAULT_HEIGHT = 3276,       // 1.3 x 0.4 inch
+    LAY_DEFAULT_LARGE_WIDTH = 16384, LAY_DEFAULT_LARGE_HEIGHT = 8192,  // 2 x 1 inch
+    LAY_DEFAULT_FIELD_WIDTH = 8192, LAY_DEFAULT_FIELD_HEIGHT = 1638,   // 1 x 0.2 inch
+};
+
+struct lay_editor;
+
+// The editor's graphics context with the way back to its editor: the context first, so that
+// the class slots find the editor from the context they are given.
+struct lay_display {
+    vg_context graphics;
+    lay_editor *editor;
+};
+
+// The layout editor record of a report document.
+struct lay_editor {
+    lay_display *display;
+    vg_object *root;                  // the current region's group
+    ui_window *window;
+    ui_view *view;                    // the drawn view that paints the region
+    int32_t region;
+    int32_t page_width, page_height;
+    int32_t panels_across, panels_down;
+    vg_object *groups[4];             // body, margin, header, trailer
+    vg_object *panel_group;           // first member of the margin group
+    uint16_t extents[4];              // MAXHEADERS, MAXTRAILERS, MAXBODY_ACR, MAXBODY_DWN
+    int32_t body_width, body_height;
+    int32_t char_width, char_height;
+    uint32_t run_flags;
+    int32_t intern_ver;
+    ui_font *name_font;
+    int16_t name_font_zoom;
+    uint8_t suppress;                 // set while objects are built from the definition
+    std::vector<defhandle *> new_objects;
+    uint8_t layout_stored;
+    uint32_t last_stored[2];
+    uint8_t changed;
+    uint8_t confine;
+    uint32_t settings;                // SETTINGS as last applied
+    uint8_t move_corrections_off, scale_corrections_off, correction_made;
+    // Host side: the run, the document, and the definitions the graphic objects stand for (a
+    // graphic object's 32-bit user word n is definition n - 1; handles are wider).
+    run_context *rc;
+    shell_document_record *document;
+    defhandle *module;
+    defhandle *layout;
+    std::vector<defhandle *> definitions;
+    int32_t zoom;                     // view zoom step (0: 96 pixels an inch)
+    int32_t dpi;
+    uint32_t pixels[2];               // black and white of the window's colour map
+    void *drag;                       // the pointer's press-to-release state
+};
+
+// ---- Editor set-up (editor_setup.cpp) --------------------------------------------------------
+
+// The editor of the current report document, opened (and shown) on first use in the
+// interactive program; null when opening failed.
+lay_editor *lay_get_editor(run_context *rc);
+// Opens the document's editor: display, region groups, objects built from the layout, the
+// window "ymbl" shown when `show` is set. 0 or the pending error's code.
+int32_t lay_open_layout_editor(run_context *rc, shell_document_record *document, int32_t show);
+// Applies the layout's settings to the editor: region, confine flag, panels, body extents
+// (0 kept as 10, in the layout too), page size. Null, or the failure's status.
+void *lay_apply_layout_settings(vg_context *ctx, int32_t first_time);
+int lay_editor_window_handler(ut_context *toolkit, ui_event *event, void *document);
+// The object's rectangle from the definition's X, Y, WD, HT.
+vg_status lay_set_object_rect(run_context *rc, vg_context *ctx, vg_object *o, defobj_header *d);
+void lay_close_editor(run_context *rc, lay_editor *editor);
+// The designer's editor opener for Layout (307) and Data Model (306): 1 when it opened one.
+int32_t lay_editor_opener(run_context *rc, shell_document_record *document, int32_t command);
+
+// The editor of a graphics context, the user word of a definition and back.
+lay_editor *lay_editor_of(vg_context *ctx);
+uint32_t lay_user_word(lay_editor *editor, defhandle *definition);
+defhandle *lay_definition_of(lay_editor *editor, const vg_object *o);
+// The graphic object that shows a definition in the editor (null: none).
+vg_object *lay_find_object_of_definition(lay_editor *editor, defhandle *definition);
+
+// ---- Class table (class_tables.cpp) -----------------------------------------------------------
+
+// The layout class table (21 classes) and its count.
+const vg_class *lay_class_table(uint8_t *count);
+// The graphics class a definition object is shown with (property 1).
+int32_t lay_class_of_kind(run_context *rc, defhandle *object);
+
+// ---- Class slots (slot_handlers.cpp) ----------------------------------------------------------
+
+vg_status lh_layout_create(vg_context *ctx, vg_object **out, void *record);
+vg_status lh_layout_set(vg_context *ctx, vg_object *o, void *record, uint8_t level);
+vg_status lh_layout_draw(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *t);
+vg_status lh_layout_move(vg_context *ctx, vg_object *o, const vg_point *delta);
+vg_status lh_layout_scale(vg_context *ctx, vg_object *o, const vg_point *fixed, const vg_point *from,
+                          const vg_point *to);
+vg_status lh_layout_rotate(vg_context *ctx, vg_object *o, const vg_point *centre, int32_t angle);
+vg_status lh_layout_bounds(vg_context *ctx, vg_object *o, int32_t flags);
+
+// ---- Drawing services (drawing_services.cpp) -------------------------------------------------
+
+vg_status lh_draw_object(run_context *rc, vg_context *ctx, vg_object *o, const vg_rect *bounds,
+                         const vg_view_transform *t, ui_view *window);
+vg_status lh_draw_rubber_rect(run_context *rc, vg_context *ctx, vg_object *o, const vg_view_transform *t);
+vg_status lh_draw_object_name(run_context *rc, vg_context *ctx, vg_object *o, const vg_view_transform *t,
+                              ui_font *font, defhandle *definition);
+vg_status lh_draw_comment_marker(run_context *rc, vg_context *ctx, vg_object *o, const vg_view_transform *t,
+                                 defhandle *definition);
+// The bounds record widened for the decorations drawn around an object.
+vg_status lh_draw_text_field(run_context *rc, vg_context *ctx, vg_rect *bounds, defhandle *definition,
+                             uint32_t settings, ui_font *font);
+vg_status lh_set_pen_color(vg_context *ctx, int32_t pattern, int32_t foreground, int32_t background);
+// A field's text (its name) drawn inside its box with the font given.
+vg_status lh_draw_text(run_context *rc, vg_context *ctx, vg_object *o, const vg_rect *clip, const char *text,
+                       uint32_t alignment, int32_t direction, ui_font *font, int32_t colour,
+                       const vg_view_transform *t);
+
+// ---- Editor markers (editor_markers.cpp) -----------------------------------------------------
+
+vg_status lay_draw_elasticity_marks(run_context *rc, vg_context *ctx, vg_object *o, const vg_view_transform *t,
+                                    defhandle *definition);
+vg_status lay_draw_direction_marks(run_context *rc, vg_context *ctx, vg_object *o, const vg_view_transform *t,
+                                   defhandle *definition);
+
+// ---- Build and store (build_store.cpp) -------------------------------------------------------
+
+void lay_build_layout_objects(run_context *rc, shell_document_record *document);
+vg_status lay_build_region_objects(vg_context *ctx, ca_list *objects, int32_t region);
+void *lay_store_layout_in_definition(run_context *rc, shell_document_record *document, int32_t handler);
+vg_status lay_store_object(vg_context *ctx, vg_object *o, void *walk);
+
+// ---- Page panels (page_panels.cpp) -----------------------------------------------------------
+
+// The start of each panel: entry i = (column x page width + body x, row x page height + body y)
+// with column = i mod across, row = i div across.
+std::vector<vg_point> lay_panel_start_table(int32_t across, int32_t down, int32_t page_width, int32_t page_height,
+                                            const int32_t *body_locations);
+
+// ---- Frame rules (frame_rules.cpp) -----------------------------------------------------------
+
+// A value rounded to the nearest multiple of the step, halves toward zero.
+int32_t lay_grid_round(int32_t value, int32_t step);
+void lay_line_width_margins(int32_t line_width, int32_t *half_down, int32_t *half_up);
+
+// ---- Definition streams (definition_streams.cpp) ---------------------------------------------
+
+// A 16-bit signed value as the streams keep it: sign bit and magnitude, big-endian.
+void lay_stream_put16(std::vector<uint8_t> &stream, int16_t value);
+// Reads one at *offset; 0 when the stream is too short (the offset stays), else 1.
+int32_t lay_stream_get16(const uint8_t *stream, size_t length, size_t *offset, int16_t *value);

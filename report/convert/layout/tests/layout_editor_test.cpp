@@ -1,0 +1,348 @@
+// The layout editor in the shell, headless: Layout (307) on a document of the sample report
+// builds the four regions from the layout's definitions and paints the body with its frames,
+// fields and boilerplate; storing without an edit leaves the definition as it was, a dragged
+// field is stored where it was dropped, and the panels store their body locations.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "../../../ui/shell/tests/shell_fixture.h"
+#include "class_slots.h"
+#include "definition.h"
+#include "definition_store.h"
+#include "kolvane.h"
+#include "layout_editor.h"
+#include "png_pixels.h"
+#include "temporary_folder.h"
+#include "win.h"
+#include "win_dc.h"
+#include "ymbmenu.h"
+
+namespace {
+
+void pump(ut_context *tk)
+{
+    for (int round = 0; round < 20; ++round) {
+        win_msg msg{};
+        while (win_peek(&msg, 0, 0, 1))
+            win_dispatch(&msg);
+        for (int list = 0; list < UIEQ_LISTS; ++list)
+            while (uiezDispatchFirst(tk, list)) {
+            }
+    }
+}
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The text of a definition file without the lines that change with every save.
+std::string without_dates(const std::string &text)
+{
+    std::istringstream in(text);
+    std::string line, out;
+    while (std::getline(in, line))
+        if (line.find("_DATE") == std::string::npos)
+            out += line + "\n";
+    return out;
+}
+
+struct LayoutShell : ::testing::Test {
+    run_context *rc = nullptr;
+    ut_context *tk = nullptr;
+    TemporaryFolder folder{"layout-editor"};
+    defhandle *module = nullptr;
+    shell_document_record *document = nullptr;
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(start_shell_run({"brisolt", "batch=no", "paramform=no"}, rc, tk));
+        module = defmod_read_text_file(rc, tk, QUENDAL_SAMPLES "/demo.rex", folder.str().c_str());
+        ASSERT_NE(module, nullptr);
+        rc->current_module = module;
+        document = shell_document_create(rc, module, "demo");
+        ASSERT_NE(document, nullptr);
+        shell_set_current_document(rc, document);
+        rc->ui_shell->editor_opener = lay_editor_opener;
+    }
+    void TearDown() override
+    {
+        if (document)
+            shell_document_close(rc, document);
+        rc->current_module = nullptr;
+        if (module)
+            defmod_free(rc, module);
+        stop_shell_run(rc, tk);
+    }
+    defobj_layout *layout()
+    {
+        auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+        defhandle *l = m->layout;
+        defmem_unlock(rc, module);
+        auto *r = static_cast<defobj_layout *>(defmem_lock(rc, l));
+        defmem_unlock(rc, l);
+        return r;
+    }
+    lay_editor *open()
+    {
+        menu_toggle_editor_window(rc, 307, 0);
+        pump(tk);
+        return static_cast<lay_editor *>(document->editor_words[1]);
+    }
+    // The field of that name among the body's objects.
+    vg_object *field(lay_editor *e, const char *name)
+    {
+        auto *g = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+        for (int32_t i = 0; i < g->count; ++i) {
+            defhandle *d = lay_definition_of(e, g->members[i]);
+            auto *h = d ? static_cast<defobj_header *>(defmem_lock(rc, d)) : nullptr;
+            if (!h)
+                continue;
+            const bool match = h->kind == DEFK_FIELD && defmem_text(rc, h->name) == name;
+            defmem_unlock(rc, d);
+            if (match)
+                return g->members[i];
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(LayoutShell, Command307BuildsTheBodyFromTheDefinitionAndPaintsIt)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    ui_window *window = shell_find_window(rc, 100, nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(document->editor_state[1], window);
+    auto *body = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+    ca_list *all = layout()->lists[DEFLAYOUT_ALL];
+    ASSERT_NE(all, nullptr);
+    int32_t frames = 0, fields = 0, named = 0;
+    for (int32_t i = 0; i < body->count; ++i) {
+        frames += body->members[i]->cls == LAY_CLASS_FRAME || body->members[i]->cls == LAY_CLASS_REPEATING_FRAME;
+        fields += body->members[i]->cls == LAY_CLASS_FIELD;
+        named += lay_definition_of(e, body->members[i]) != nullptr;
+    }
+    EXPECT_EQ(frames, 3);
+    EXPECT_EQ(fields, 12);
+    EXPECT_EQ(named, body->count);
+    EXPECT_EQ(body->count, calpnitems(rc->ca, all));
+    EXPECT_EQ(e->root, e->groups[LAY_REGION_BODY]);
+    // The margin holds the page outline of the one panel.
+    auto *panels = reinterpret_cast<vg_group *>(e->panel_group);
+    ASSERT_EQ(panels->count, 1);
+    // Opening the editor does not mark the report changed.
+    auto *m = static_cast<defobj_header *>(defmem_lock(rc, module));
+    EXPECT_EQ(m->state & DEFS_CHANGED, 0);
+    defmem_unlock(rc, module);
+
+    const std::string png = folder.str() + "/layout.png";
+    ASSERT_EQ(win_dc_write_png(win_window_raster(static_cast<win_window *>(ui0mgvh(tk, e->view))), png.c_str()), 0);
+    int dark = 0;
+    for (const auto &[at, rgb] : read_png(png))
+        dark += (rgb & 0xFF) < 64 && ((rgb >> 8) & 0xFF) < 64;
+    EXPECT_GT(dark, 1500);
+}
+
+TEST_F(LayoutShell, StoringWithoutAnEditWritesTheSameDefinition)
+{
+    const std::string before = folder.str() + "/before.rex", after = folder.str() + "/after.rex";
+    ASSERT_EQ(defmod_write_text_file(rc, tk, module, before.c_str(), folder.str().c_str()), 1);
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    ASSERT_EQ(defmod_write_text_file(rc, tk, module, after.c_str(), folder.str().c_str()), 1);
+    EXPECT_EQ(without_dates(read_file(before)), without_dates(read_file(after)));
+}
+
+TEST_F(LayoutShell, AFieldDraggedOneInchIsStoredOneInchRight)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *o = field(e, "F_ENAME");
+    ASSERT_NE(o, nullptr);
+    const int32_t x = o->geometric.x, y = o->geometric.y;
+    // 96 pixels at zoom 0 are one inch: 8192 drawing units.
+    ui_event press{}, drag{}, release{};
+    const int32_t px = x * 96 / 8192 + 2, py = y * 96 / 8192 + 2;
+    press.word[0] = UIEV_BUTTON_DOWN;
+    press.word[2] = uintptr_t(px);
+    press.word[3] = uintptr_t(py);
+    drag = press;
+    drag.word[0] = UIEV_MOTION;
+    drag.word[2] = uintptr_t(px + 50);
+    release = press;
+    release.word[0] = UIEV_BUTTON_UP;
+    release.word[2] = uintptr_t(px + 96);
+    ui_view_attrs a{};
+    a.mask = 0x1;
+    ASSERT_EQ(uivwg(tk, e->view, &a), 0);
+    a.callback(tk, &press, a.user_data);
+    a.callback(tk, &drag, a.user_data);
+    a.callback(tk, &release, a.user_data);
+    EXPECT_EQ(o->geometric.x, x + 8192);
+    EXPECT_EQ(o->geometric.y, y);
+    EXPECT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    auto *h = static_cast<defobj_header *>(defmem_lock(rc, lay_definition_of(e, o)));
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->x, x + 8192);
+    EXPECT_EQ(h->y, y);
+    defmem_unlock(rc, lay_definition_of(e, o));
+}
+
+TEST_F(LayoutShell, TwoByTwoPanelsStoreFourBodyLocationsEachOnItsOwnPage)
+{
+    defobj_layout *l = layout();
+    l->x_panels = 2;
+    l->y_panels = 2;
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    auto *panels = reinterpret_cast<vg_group *>(e->panel_group);
+    ASSERT_EQ(panels->count, 4);
+    int32_t bx = 0, by = 0;
+    if (l->panel_origins) {
+        auto *xy = static_cast<int32_t *>(defmem_lock(rc, l->panel_origins));
+        bx = xy[0];
+        by = xy[1];
+        defmem_unlock(rc, l->panel_origins);
+    }
+    e->display->graphics.changed = 1;
+    EXPECT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    l = layout();
+    ASSERT_NE(l->panel_origins, nullptr);
+    auto *xy = static_cast<int32_t *>(defmem_lock(rc, l->panel_origins));
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(xy[2 * i], bx) << i;
+        EXPECT_EQ(xy[2 * i + 1], by) << i;
+    }
+    defmem_unlock(rc, l->panel_origins);
+}
+
+TEST_F(LayoutShell, BodyExtentsOfZeroAreKeptAsTen)
+{
+    defobj_layout *l = layout();
+    l->maxheaders = l->maxtrailers = l->maxbody_acr = l->maxbody_dwn = 0;
+    ASSERT_NE(open(), nullptr);
+    l = layout();
+    EXPECT_EQ(l->maxheaders, 10);
+    EXPECT_EQ(l->maxtrailers, 10);
+    EXPECT_EQ(l->maxbody_acr, 10);
+    EXPECT_EQ(l->maxbody_dwn, 10);
+}
+
+TEST_F(LayoutShell, ObjectsMadeWithAClickTakeTheDefaultSizes)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_context *ctx = &e->display->graphics;
+    vgor_record r{};
+    r.header.base.mask = 0x80;
+    r.header.base.cls = LAY_CLASS_FRAME;
+    r.mask = 0x1;
+    r.box = {100, 200, 0, 0};
+    vg_object *frame = nullptr;
+    ASSERT_EQ(lh_layout_create(ctx, &frame, &r), 0u);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(reinterpret_cast<vg_rectangle_object *>(frame)->box.width, 10649);
+    EXPECT_EQ(reinterpret_cast<vg_rectangle_object *>(frame)->box.height, 3276);
+    vg_destroy(ctx, frame);
+    r.box = {100, 200, 0, 50};
+    ASSERT_EQ(lh_layout_create(ctx, &frame, &r), 0u);
+    EXPECT_EQ(reinterpret_cast<vg_rectangle_object *>(frame)->box.width, 10);
+    vg_destroy(ctx, frame);
+
+    vgol_record line{};
+    line.header.base.mask = 0x80;
+    line.header.base.cls = VG_CLASS_LINE;
+    line.mask = 0x3;
+    line.p1 = line.p2 = {1000, 2000};
+    vg_object *o = nullptr;
+    ASSERT_EQ(lh_layout_create(ctx, &o, &line), 0u);
+    auto *l = reinterpret_cast<vg_line_object *>(o);
+    EXPECT_EQ(l->p2.x, 1000 + 8192);
+    EXPECT_EQ(l->p2.y, 2000 + 4);
+    vg_destroy(ctx, o);
+
+    vgob_record symbol{};
+    symbol.mask = 0x80;
+    symbol.cls = VG_CLASS_SYMBOL;
+    EXPECT_EQ(lh_layout_create(ctx, &o, &symbol), uint32_t(LAY_REFUSED));
+    EXPECT_EQ(o, nullptr);
+}
+
+TEST(LayoutClassTable, HoldsTheReportsClassesOnTheLibrarys)
+{
+    uint8_t count = 0;
+    const vg_class *t = lay_class_table(&count);
+    ASSERT_EQ(count, 21);
+    EXPECT_STREQ(t[LAY_CLASS_FRAME].name, "ymblm");
+    EXPECT_STREQ(t[LAY_CLASS_FIELD].name, "ymblf");
+    EXPECT_STREQ(t[LAY_CLASS_OLE].name, "ymbll");
+    EXPECT_EQ(t[LAY_CLASS_FIELD].parent_and_id & 0xFF, uint32_t(VG_CLASS_TEXT));
+    EXPECT_EQ(t[LAY_CLASS_ANCHOR].parent_and_id & 0xFF, uint32_t(VG_CLASS_POLYGON));
+    // A symbol is drawn, moved and bounded by the library alone.
+    EXPECT_EQ(t[VG_CLASS_SYMBOL].mv, hfkast[VG_CLASS_SYMBOL].mv);
+    EXPECT_EQ(t[VG_CLASS_SYMBOL].bb, hfkast[VG_CLASS_SYMBOL].bb);
+    EXPECT_EQ(t[VG_CLASS_RECTANGLE].dr, &lh_layout_draw);
+    EXPECT_EQ(t[LAY_CLASS_PAGE_OUTLINE].cr, hfkast[VG_CLASS_RECTANGLE].cr);
+}
+
+TEST(LayoutFrameRules, GridRoundingGoesToTheNearerLineAndHalvesTowardZero)
+{
+    const struct {
+        int32_t value, step, rounded;
+    } cases[] = {{15, 10, 10}, {16, 10, 20}, {-15, 10, -10}, {-16, 10, -20}, {0, 10, 0},
+                 {7, 1, 7},    {4, 8, 0},   {5, 8, 8},      {-5, 8, -8}};
+    for (const auto &c : cases)
+        EXPECT_EQ(lay_grid_round(c.value, c.step), c.rounded) << c.value << " on " << c.step;
+}
+
+TEST(LayoutFrameRules, LineWidthMarginsSplitOddWidthsUpward)
+{
+    int32_t down = 0, up = 0;
+    lay_line_width_margins(3, &down, &up);
+    EXPECT_EQ(down, 1);
+    EXPECT_EQ(up, 2);
+    lay_line_width_margins(0, &down, &up);
+    EXPECT_EQ(down + up, 0);
+}
+
+TEST(LayoutStreams, SixteenBitValuesAreSignAndMagnitude)
+{
+    const struct {
+        int16_t value;
+        uint8_t high, low;
+    } cases[] = {{-5, 0x80, 0x05}, {5, 0x00, 0x05}, {0, 0, 0}, {32767, 0x7F, 0xFF}, {-32767, 0xFF, 0xFF}};
+    for (const auto &c : cases) {
+        std::vector<uint8_t> s;
+        lay_stream_put16(s, c.value);
+        ASSERT_EQ(s.size(), 2u);
+        EXPECT_EQ(s[0], c.high) << c.value;
+        EXPECT_EQ(s[1], c.low) << c.value;
+        size_t at = 0;
+        int16_t back = 0;
+        ASSERT_EQ(lay_stream_get16(s.data(), s.size(), &at, &back), 1);
+        EXPECT_EQ(back, c.value);
+        EXPECT_EQ(at, 2u);
+        EXPECT_EQ(lay_stream_get16(s.data(), s.size(), &at, &back), 0);
+    }
+}
+
+TEST(LayoutPanels, PanelsRunInRowOrder)
+{
+    const int32_t body[2] = {100, 200};
+    const std::vector<vg_point> starts = lay_panel_start_table(2, 3, 1000, 2000, body);
+    ASSERT_EQ(starts.size(), 6u);
+    // Panel 4 of 2 x 3: column 0, row 2.
+    EXPECT_EQ(starts[4].x, 100);
+    EXPECT_EQ(starts[4].y, 2 * 2000 + 200);
+    EXPECT_EQ(starts[1].x, 1000 + 100);
+    EXPECT_EQ(starts[1].y, 200);
+}
+
+}  // namespace
