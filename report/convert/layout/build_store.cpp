@@ -65,6 +65,36 @@ vg_status apply_anchor(run_context *rc, vg_context *ctx, vg_object *o, defobj_an
     return graphics_failure(rc, vgopst(ctx, o, &r, VG_CLASS_POLYGON));
 }
 
+// A layout object of the report's own classes shows no fill or edge of its own in the
+// editor: what it prints comes from its contents, and the editor draws its outline.
+vg_status see_through(run_context *rc, vg_context *ctx, vg_object *o)
+{
+    if (o->cls == LAY_CLASS_FIELD || o->cls == LAY_CLASS_FILE_LINK || o->cls == LAY_CLASS_BUTTON)
+        return 0;
+    vgoh_record r{};
+    r.mask = 0x10 | 0x80;
+    r.edge_pattern = 255;
+    r.fill_pattern = 255;
+    return graphics_failure(rc, vgohst(ctx, o, &r, VG_CLASS_HEADER));
+}
+
+// Pattern 0 of a look is transparent: the editor leaves such a fill or edge unpainted, as
+// the report's output does, instead of painting it in the look's colour.
+vg_status no_transparent_paint(run_context *rc, vg_context *ctx, vg_object *o)
+{
+    auto *shape = reinterpret_cast<vg_shape *>(o);
+    vgoh_record r{};
+    if (shape->edge_pattern == 0) {
+        r.mask |= 0x10;
+        r.edge_pattern = 255;
+    }
+    if (shape->fill_pattern == 0) {
+        r.mask |= 0x80;
+        r.fill_pattern = 255;
+    }
+    return r.mask ? graphics_failure(rc, vgohst(ctx, o, &r, VG_CLASS_HEADER)) : 0;
+}
+
 struct store_walk {
     lay_editor *editor;
     ca_list *objects;
@@ -149,15 +179,17 @@ vg_status lay_build_region_objects(vg_context *ctx, ca_list *objects, int32_t re
             vg_destroy(ctx, o);
             continue;
         }
-        if (cls >= VG_CLASS_ARC && cls <= VG_CLASS_TEXT)
+        if (cls >= VG_CLASS_ARC && cls <= VG_CLASS_TEXT) {
             status = disp_apply_by_class(rc, ctx, cls, o, h);
+            if (!failed(status) && cls != VG_CLASS_IMAGE)
+                status = no_transparent_paint(rc, ctx, o);
+        }
         else if (cls == LAY_CLASS_ANCHOR)
             status = apply_anchor(rc, ctx, o, reinterpret_cast<defobj_anchor *>(h));
         else
             status = lay_set_object_rect(rc, ctx, o, h);
-        if (!failed(status) && cls != LAY_CLASS_FIELD && cls != LAY_CLASS_FILE_LINK && cls != LAY_CLASS_BUTTON &&
-            cls != LAY_CLASS_ANCHOR && cls >= VG_CLASS_ARC && cls != VG_CLASS_IMAGE && cls != VG_CLASS_TEXT)
-            status = gob_apply_drawing_attributes(rc, ctx, o, h);
+        if (!failed(status) && cls >= LAY_CLASS_FRAME)
+            status = see_through(rc, ctx, o);
         defobj_unlock_parts(rc, d);
         if (failed(status)) {
             vg_destroy(ctx, o);
@@ -252,7 +284,7 @@ vg_status lay_store_object(vg_context *ctx, vg_object *o, void *data)
     defobj_unlock_parts(rc, d);
     if (failed(s))
         return s;
-    if (calpinsert(rc->ca, walk->objects, -1, uintptr_t(d)) != 0) {
+    if (calpinsert(rc->ca, walk->objects, -2, uintptr_t(d)) != 0) {
         err_pending_from_common_area(rc);
         return 1;
     }
@@ -290,7 +322,7 @@ void *lay_store_layout_in_definition(run_context *rc, shell_document_record *doc
                     if (panels && i < panels->count) {
                         auto *sub = reinterpret_cast<vg_group *>(panels->members[i]);
                         if (sub->count > 0)
-                            body = sub->members[0]->geometric;
+                            body = reinterpret_cast<vg_rectangle_object *>(sub->members[0])->box;
                     }
                     xy[2 * i] = body.x - layout->page_wid * c;
                     xy[2 * i + 1] = body.y - layout->page_hgt * r;

@@ -220,12 +220,13 @@ int window_event(ut_context *, ui_event *event, void *data)
         shell_document_record *document = e->document;
         if (document->editor_state[1] == e->window)
             document->editor_state[1] = nullptr;
+        if (document->editor_words[1] == e)
+            document->editor_words[1] = nullptr;
         shell_close_window(e->rc, e->window, document, 0);
         return 1;
     }
+    // The window goes with its document or after its close: the document may be gone already.
     if (event->word[0] == UIEV_WIN_DESTROY) {
-        if (e->document && e->document->editor_words[1] == e)
-            e->document->editor_words[1] = nullptr;
         lay_close_editor(e->rc, e);
         return 1;
     }
@@ -458,6 +459,21 @@ int32_t lay_open_layout_editor(run_context *rc, shell_document_record *document,
     uivws(tk, content, &c);
     e->pixels[0] = uint32_t(uiwsfc(tk, 0, 0, 0));
     e->pixels[1] = uint32_t(uiwsfc(tk, 0xFFFF, 0xFFFF, 0xFFFF));
+    // The colour indices of the layout's looks, as the report runs map them.
+    static const uint16_t rgb[16][3] = {
+        {0, 0, 0},          {0xFFFF, 0xFFFF, 0xFFFF}, {0xFFFF, 0, 0},      {0, 0xFFFF, 0},
+        {0, 0, 0xFFFF},     {0xFFFF, 0xFFFF, 0},      {0, 0xFFFF, 0xFFFF}, {0xFFFF, 0, 0xFFFF},
+        {0x8000, 0x8000, 0x8000}, {0x8000, 0, 0},     {0, 0x8000, 0},      {0, 0, 0x8000},
+        {0x8000, 0x8000, 0}, {0, 0x8000, 0x8000},     {0x8000, 0, 0x8000}, {0x4000, 0x4000, 0x4000},
+    };
+    for (int i = 0; i < 16; ++i)
+        e->colours[i] = uiwsfc(tk, rgb[i][0], rgb[i][1], rgb[i][2]);
+    ctx->util.colour_values = e->colours;
+    ctx->util.colour_count = 16;
+    // Pattern 0 of a look is no fill at all, 1 a solid one.
+    static const char *const patterns[3] = {"transparent", "solid", nullptr};
+    ctx->util.pattern_names = patterns;
+    ctx->util.pattern_count = 2;
     document->editor_words[1] = e;
     // Opening the editor does not change the report.
     uint8_t module_flags = 0, module_state = 0;

@@ -120,6 +120,7 @@ struct lay_editor {
     int32_t dpi;
     uint32_t pixels[2];               // black and white of the window's colour map
     void *drag;                       // the pointer's press-to-release state
+    int32_t colours[16];              // the colour indices of the looks as window pixels
 };
 
 // ---- Editor set-up (editor_setup.cpp) --------------------------------------------------------

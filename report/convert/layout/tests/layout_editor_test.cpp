@@ -4,6 +4,7 @@
 // field is stored where it was dropped, and the panels store their body locations.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -129,9 +130,19 @@ TEST_F(LayoutShell, Command307BuildsTheBodyFromTheDefinitionAndPaintsIt)
         named += lay_definition_of(e, body->members[i]) != nullptr;
     }
     EXPECT_EQ(frames, 3);
-    EXPECT_EQ(fields, 12);
+    EXPECT_EQ(fields, 9);
     EXPECT_EQ(named, body->count);
-    EXPECT_EQ(body->count, calpnitems(rc->ca, all));
+    // The page number, the total pages and the page total are the margin's.
+    auto *margin = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_MARGIN]);
+    int32_t margin_fields = 0;
+    for (int32_t i = 0; i < margin->count; ++i)
+        margin_fields += margin->members[i]->cls == LAY_CLASS_FIELD;
+    EXPECT_EQ(margin_fields, 3);
+    int32_t shown = 0;
+    for (vg_object *group : e->groups)
+        shown += reinterpret_cast<vg_group *>(group)->count;
+    // Every object of the layout is shown once; the margin also holds the panel group.
+    EXPECT_EQ(shown - 1, calpnitems(rc->ca, all));
     EXPECT_EQ(e->root, e->groups[LAY_REGION_BODY]);
     // The margin holds the page outline of the one panel.
     auto *panels = reinterpret_cast<vg_group *>(e->panel_group);
@@ -143,6 +154,8 @@ TEST_F(LayoutShell, Command307BuildsTheBodyFromTheDefinitionAndPaintsIt)
 
     const std::string png = folder.str() + "/layout.png";
     ASSERT_EQ(win_dc_write_png(win_window_raster(static_cast<win_window *>(ui0mgvh(tk, e->view))), png.c_str()), 0);
+    if (const char *keep = std::getenv("LAYOUT_SHOTS"))
+        std::system((std::string("cp ") + png + " " + keep).c_str());
     int dark = 0;
     for (const auto &[at, rgb] : read_png(png))
         dark += (rgb & 0xFF) < 64 && ((rgb >> 8) & 0xFF) < 64;
@@ -164,7 +177,7 @@ TEST_F(LayoutShell, AFieldDraggedOneInchIsStoredOneInchRight)
 {
     lay_editor *e = open();
     ASSERT_NE(e, nullptr);
-    vg_object *o = field(e, "F_ENAME");
+    vg_object *o = field(e, "F_EMP_NAME");
     ASSERT_NE(o, nullptr);
     const int32_t x = o->geometric.x, y = o->geometric.y;
     // 96 pixels at zoom 0 are one inch: 8192 drawing units.
