@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <sstream>
 
 #include "../../../ui/shell/tests/shell_fixture.h"
@@ -15,6 +17,7 @@
 #include "kolvane.h"
 #include "layout_editor.h"
 #include "png_pixels.h"
+#include "run_command.h"
 #include "temporary_folder.h"
 #include "win.h"
 #include "win_dc.h"
@@ -206,6 +209,64 @@ TEST_F(LayoutShell, AFieldDraggedOneInchIsStoredOneInchRight)
     EXPECT_EQ(h->x, x + 8192);
     EXPECT_EQ(h->y, y);
     defmem_unlock(rc, lay_definition_of(e, o));
+}
+
+// The words of a PDF's first page with the left edge of each, as pdftotext -bbox gives them.
+std::multimap<std::string, double> first_page_words(const std::string &pdf)
+{
+    int status = 0;
+    const std::string html = run_command("pdftotext -f 1 -l 1 -bbox '" + pdf + "' - 2>&1", &status);
+    std::multimap<std::string, double> words;
+    const std::regex word("<word xMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>");
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it)
+        words.emplace((*it)[2].str(), std::stod((*it)[1].str()));
+    return words;
+}
+
+TEST_F(LayoutShell, AFieldDraggedOneInchPrintsItsTextOneInchFurtherRight)
+{
+    const std::string dir = folder.str();
+    int status = 0;
+    run_command("'" QUENDAL_SOURCE "/scripts/demo-db' '" + dir + "/demo.db' >/dev/null 2>&1", &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(defmod_write_text_file(rc, tk, module, (dir + "/before.rex").c_str(), dir.c_str()), 1);
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *o = field(e, "F_EMP_NAME");
+    ASSERT_NE(o, nullptr);
+    ui_view_attrs a{};
+    a.mask = 0x1;
+    ASSERT_EQ(uivwg(tk, e->view, &a), 0);
+    const int32_t px = o->geometric.x * 96 / 8192 + 3, py = o->geometric.y * 96 / 8192 + 3;
+    for (const auto &[code, x] : {std::pair{UIEV_BUTTON_DOWN, px}, {UIEV_MOTION, px + 40}, {UIEV_BUTTON_UP, px + 96}}) {
+        ui_event event{};
+        event.word[0] = uintptr_t(code);
+        event.word[2] = uintptr_t(x);
+        event.word[3] = uintptr_t(py);
+        a.callback(tk, &event, a.user_data);
+    }
+    ASSERT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    ASSERT_EQ(defmod_write_text_file(rc, tk, module, (dir + "/after.rex").c_str(), dir.c_str()), 1);
+    for (const char *name : {"before", "after"}) {
+        const std::string ran = run_command("cd '" + dir + "' && '" BRISOLT "' report=" + name +
+                                                ".rex userid=scott@demo.db destype=file desformat=PDF desname=" +
+                                                name + ".pdf batch=yes 2>&1",
+                                            &status);
+        ASSERT_EQ(status, 0) << ran;
+    }
+    const auto before = first_page_words(dir + "/before.pdf"), after = first_page_words(dir + "/after.pdf");
+    ASSERT_FALSE(before.empty());
+    // The employees' names moved 72 points (an inch) right; the amounts beside them stayed.
+    int moved = 0, stayed = 0;
+    for (const auto &[text, x] : before) {
+        if (before.count(text) != 1 || after.count(text) != 1)
+            continue;
+        const double shift = after.find(text)->second - x;
+        moved += shift > 71.5 && shift < 72.5;
+        stayed += shift > -0.5 && shift < 0.5;
+    }
+    EXPECT_GE(moved, 10);
+    EXPECT_GE(stayed, 10);
 }
 
 TEST_F(LayoutShell, TwoByTwoPanelsStoreFourBodyLocationsEachOnItsOwnPage)
