@@ -16,7 +16,9 @@
 //   build_store.cpp        lay_build_layout_objects, lay_build_region_objects,
 //                          lay_store_layout_in_definition, lay_store_object
 //   page_panels.cpp        lay_panel_start_table
-//   frame_rules.cpp        lay_grid_round, lay_line_width_margins
+//   frame_rules.cpp        lay_grid_round, lay_line_width_margins, lay_object_selected,
+//                          lay_enclosing_frame, lay_compute_constraint_boxes, lay_move_limit,
+//                          lay_scale_limit
 //   definition_streams.cpp lay_stream_put16, lay_stream_get16
 //
 // Failures follow the run context's pending-error protocol: kind 1 common area, 2 toolkit,
@@ -109,6 +111,8 @@ struct lay_editor {
     uint8_t confine;
     uint32_t settings;                // SETTINGS as last applied
     uint8_t move_corrections_off, scale_corrections_off, correction_made;
+    uint8_t push_active;              // set while a push-resize runs
+    int32_t grid_x, grid_y;           // grid steps while snapping (0: no snapping)
     // Host side: the run, the document, and the definitions the graphic objects stand for (a
     // graphic object's 32-bit user word n is definition n - 1; handles are wider).
     run_context *rc;
@@ -207,9 +211,28 @@ std::vector<vg_point> lay_panel_start_table(int32_t across, int32_t down, int32_
 
 // ---- Frame rules (frame_rules.cpp) -----------------------------------------------------------
 
-// A value rounded to the nearest multiple of the step, halves toward zero.
+// A value rounded to a multiple of the step: a remainder beyond half the step (half rounded
+// up) away from zero, any other toward zero.
 int32_t lay_grid_round(int32_t value, int32_t step);
 void lay_line_width_margins(int32_t line_width, int32_t *half_down, int32_t *half_up);
+// The area an object must stay inside (empty: nothing encloses it) and, for a frame, the area
+// it must keep covering (the union of its unselected contents); empty boxes are all zero.
+struct lay_constraint_boxes {
+    vg_rect enclosing, content;
+};
+// 1 when the object, or a group that holds it, is selected.
+int32_t lay_object_selected(vg_context *ctx, vg_object *o);
+// The smallest frame or repeating frame of the object's region whose box holds the object's.
+vg_object *lay_enclosing_frame(lay_editor *editor, vg_object *o);
+// The boxes of an object; objects in list A do not enclose or count as contents.
+vg_status lay_compute_constraint_boxes(vg_context *ctx, vg_object *o, const std::vector<vg_object *> *list_a,
+                                       const std::vector<vg_object *> *list_b, lay_constraint_boxes *boxes);
+// The move of an object the frame rules allow: rounded to the grid, kept inside its enclosing
+// frame less the line widths, and with the content flag keeping a frame over its contents.
+vg_status lay_move_limit(vg_context *ctx, vg_object *o, const vg_point *proposed, vg_point *allowed,
+                         int32_t content_flag);
+// A frame's new box widened so that it still covers the content box it had before the change.
+vg_rect lay_scale_limit(vg_context *ctx, vg_object *o, const vg_rect &proposed, const lay_constraint_boxes &boxes);
 
 // ---- Definition streams (definition_streams.cpp) ---------------------------------------------
 

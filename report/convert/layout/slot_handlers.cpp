@@ -318,10 +318,18 @@ vg_status lh_layout_draw(vg_context *ctx, vg_object *o, const vg_rect *area, con
     return swallow(rc, 0);
 }
 
-vg_status lh_layout_move(vg_context *ctx, vg_object *o, const vg_point *delta)
+vg_status lh_layout_move(vg_context *ctx, vg_object *o, const vg_point *requested)
 {
     lay_editor *e = lay_editor_of(ctx);
     vg_status s = 0;
+    // In confine mode an object stays inside the frame that encloses it.
+    vg_point allowed = *requested;
+    if (e && e->confine && !e->move_corrections_off) {
+        lay_move_limit(ctx, o, requested, &allowed, 0);
+        if ((allowed.x != requested->x || allowed.y != requested->y) && !e->correction_made)
+            e->correction_made = 1;
+    }
+    const vg_point *delta = &allowed;
     switch (o->cls) {
     case VG_CLASS_ARC: s = vgoamv(ctx, o, delta); break;
     case VG_CLASS_IMAGE: s = vgoimv(ctx, o, delta); break;
@@ -357,6 +365,12 @@ vg_status lh_layout_scale(vg_context *ctx, vg_object *o, const vg_point *fixed, 
         target.x = from->x > fixed->x ? fixed->x + 10 : fixed->x - 10;
     if (target.y == fixed->y)
         target.y = from->y > fixed->y ? fixed->y + 10 : fixed->y - 10;
+    // In confine mode a frame never shrinks inside what it holds: its contents as they are now.
+    const bool confined = e && e->confine && !e->scale_corrections_off && !e->push_active &&
+                          (o->cls == LAY_CLASS_FRAME || o->cls == LAY_CLASS_REPEATING_FRAME);
+    lay_constraint_boxes boxes{};
+    if (confined)
+        lay_compute_constraint_boxes(ctx, o, nullptr, nullptr, &boxes);
     vg_status s = 0;
     switch (o->cls) {
     case LAY_CLASS_ANCHOR:
@@ -381,6 +395,18 @@ vg_status lh_layout_scale(vg_context *ctx, vg_object *o, const vg_point *fixed, 
     }
     if (failed(s))
         return swallow(run_of(e), s);
+    if (confined) {
+        auto *r = reinterpret_cast<vg_rectangle_object *>(o);
+        const vg_rect kept = lay_scale_limit(ctx, o, r->box, boxes);
+        if (kept.x != r->box.x || kept.y != r->box.y || kept.width != r->box.width || kept.height != r->box.height) {
+            vgor_record box{};
+            box.mask = 0x1;
+            box.box = kept;
+            s = vgorst(ctx, o, &box, VG_CLASS_RECTANGLE);
+            if (!e->correction_made)
+                e->correction_made = 1;
+        }
+    }
     if (e)
         mark_changed(e, o);
     return s;

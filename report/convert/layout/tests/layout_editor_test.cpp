@@ -349,6 +349,80 @@ TEST_F(LayoutShell, ObjectsMadeWithAClickTakeTheDefaultSizes)
     EXPECT_EQ(o, nullptr);
 }
 
+// The frame rules on the sample body: the employee's name field inside its repeating frame.
+TEST_F(LayoutShell, InConfineModeAFieldStopsInsideItsFrameLessTheLineWidths)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_context *ctx = &e->display->graphics;
+    vg_object *f = field(e, "F_EMP_NAME");
+    ASSERT_NE(f, nullptr);
+    vg_object *frame = lay_enclosing_frame(e, f);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->cls, LAY_CLASS_REPEATING_FRAME);
+    vgoh_record width{};
+    width.mask = 0x1;
+    width.line_width = 3;
+    ASSERT_EQ(vgohst(ctx, frame, &width, VG_CLASS_HEADER) & 0xC0000000u, 0u);
+    e->confine = 1;
+    const int32_t frame_left = reinterpret_cast<vg_rectangle_object *>(frame)->box.x;
+    const vg_point far_left{-100000, 0};
+    // Half the frame's width of 3 rounded up, plus half of the field's own width of 0.
+    vg_point allowed{};
+    ASSERT_EQ(lay_move_limit(ctx, f, &far_left, &allowed, 0), 0u);
+    EXPECT_EQ(f->geometric.x + allowed.x, frame_left + 2);
+    ASSERT_EQ(vg_move(ctx, f, &far_left) & 0xC0000000u, 0u);
+    EXPECT_EQ(f->geometric.x, frame_left + 2);
+    EXPECT_EQ(e->correction_made, 1);
+    // With the frame selected too, the field goes where it is moved (on the page).
+    frame->flags |= VG_FLAG_SELECTED;
+    const vg_point past_frame{-1000, 0};
+    ASSERT_EQ(lay_move_limit(ctx, f, &past_frame, &allowed, 0), 0u);
+    EXPECT_EQ(allowed.x, past_frame.x);
+    frame->flags &= uint8_t(~VG_FLAG_SELECTED);
+    // A limited move on a grid is never rounded past its limit.
+    e->grid_x = e->grid_y = 10;
+    const vg_point small{15, 0};
+    ASSERT_EQ(lay_move_limit(ctx, f, &small, &allowed, 0), 0u);
+    EXPECT_EQ(allowed.x, 10);
+    const vg_point back{-16, 0};
+    ASSERT_EQ(lay_move_limit(ctx, f, &back, &allowed, 0), 0u);
+    EXPECT_EQ(allowed.x, 0);
+}
+
+TEST_F(LayoutShell, InConfineModeAFrameNeverShrinksBelowItsUnselectedContents)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_context *ctx = &e->display->graphics;
+    vg_object *f = field(e, "F_EMP_NAME");
+    ASSERT_NE(f, nullptr);
+    vg_object *frame = lay_enclosing_frame(e, f);
+    ASSERT_NE(frame, nullptr);
+    e->confine = 1;
+    auto *r = reinterpret_cast<vg_rectangle_object *>(frame);
+    const vg_rect before = r->box;
+    // The bottom-right handle dragged to the top-left corner.
+    const vg_point fixed{before.x, before.y}, from{before.x + before.width, before.y + before.height},
+        to{before.x + 20, before.y + 20};
+    ASSERT_EQ(vg_scale(ctx, frame, &fixed, &from, &to) & 0xC0000000u, 0u);
+    // It still covers the pay field at its right and the fields' bottom edge.
+    vg_object *pay = field(e, "F_PAY");
+    ASSERT_NE(pay, nullptr);
+    EXPECT_GE(r->box.x + r->box.width, pay->geometric.x + pay->geometric.width);
+    EXPECT_GE(r->box.y + r->box.height, f->geometric.y + f->geometric.height);
+    EXPECT_EQ(e->correction_made, 1);
+    // With every field of it selected, only its other contents hold it.
+    vg_object *fields[] = {f, field(e, "F_SALARY"), field(e, "F_BONUS"), pay};
+    for (vg_object *o : fields)
+        o->flags |= VG_FLAG_SELECTED;
+    lay_constraint_boxes boxes{};
+    ASSERT_EQ(lay_compute_constraint_boxes(ctx, frame, nullptr, nullptr, &boxes), 0u);
+    EXPECT_EQ(boxes.content.width, 0);
+    ASSERT_EQ(vg_scale(ctx, frame, &fixed, &from, &to) & 0xC0000000u, 0u);
+    EXPECT_LT(r->box.x + r->box.width, pay->geometric.x);
+}
+
 TEST(LayoutClassTable, HoldsTheReportsClassesOnTheLibrarys)
 {
     uint8_t count = 0;
