@@ -258,6 +258,9 @@ vg_status lay_store_object(vg_context *ctx, vg_object *o, void *data)
     auto *walk = static_cast<store_walk *>(data);
     lay_editor *e = walk->editor;
     run_context *rc = e->rc;
+    // A cleared object stays in the drawing, hidden, until its command is committed.
+    if (o->flags & VG_FLAG_HIDDEN)
+        return 0;
     if (o->cls == VG_CLASS_GROUP && !is_editor_group(e, o)) {
         // A user's group keeps its members in the layout list; the group itself is not one of
         // the layout's objects here.

@@ -15,6 +15,7 @@
 #include "kolvane_controls.h"
 #include "kolvane_drawing.h"
 #include "layout_graphics.h"
+#include "vgi_editor.h"
 #include "run_context.h"
 #include "ymbsh.h"
 
@@ -53,8 +54,8 @@ vg_point drawing_point(const lay_editor *e, const ui_event *event)
 // point the drag reached.
 struct drag_state {
     vg_object *object = nullptr;
-    vg_point last{};
-    bool moved = false;
+    vg_point start{}, last{};
+    vg_point origin{};       // the object's corner when the drag started
 };
 
 drag_state &drag_of(lay_editor *e)
@@ -71,7 +72,8 @@ vg_object *object_at(lay_editor *e, vg_point p)
     auto *g = reinterpret_cast<vg_group *>(e->root);
     for (int32_t i = g ? g->count - 1 : -1; i >= 0; --i) {
         vg_object *o = g->members[i];
-        if (o == e->panel_group || o->cls == VG_CLASS_GROUP || !lay_definition_of(e, o))
+        if (o == e->panel_group || o->cls == VG_CLASS_GROUP || (o->flags & VG_FLAG_HIDDEN) ||
+            !lay_definition_of(e, o))
             continue;
         const vg_rect &r = o->geometric;
         if (p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height)
@@ -95,6 +97,9 @@ void clear_selection(lay_editor *e)
     }
 }
 
+// A press selects the object under the pointer (or nothing); a drag moves it with the
+// pointer, and the release makes the whole move one command of the editor, which undo takes
+// back.
 int pointer_event(lay_editor *e, ui_event *event)
 {
     drag_state &drag = drag_of(e);
@@ -104,24 +109,51 @@ int pointer_event(lay_editor *e, ui_event *event)
         clear_selection(e);
         drag = {};
         drag.object = object_at(e, p);
-        drag.last = p;
-        if (drag.object)
+        drag.last = drag.start = p;
+        if (drag.object) {
             drag.object->flags |= VG_FLAG_SELECTED;
+            drag.origin = {drag.object->geometric.x, drag.object->geometric.y};
+        }
+        if (e->view)
+            uifst(toolkit(e->rc), e->view);
         repaint(e);
         return 1;
     }
-    if (event->word[0] == UIEV_MOTION || event->word[0] == UIEV_BUTTON_UP) {
-        if (drag.object && (p.x != drag.last.x || p.y != drag.last.y)) {
-            const vg_point delta{p.x - drag.last.x, p.y - drag.last.y};
-            if (!failed(vg_move(ctx, drag.object, &delta))) {
-                drag.last = p;
-                drag.moved = true;
-                ctx->changed = 1;
-                repaint(e);
-            }
+    if (event->word[0] != UIEV_MOTION && event->word[0] != UIEV_BUTTON_UP)
+        return 0;
+    if (drag.object && (p.x != drag.last.x || p.y != drag.last.y)) {
+        const vg_point delta{p.x - drag.last.x, p.y - drag.last.y};
+        if (!failed(vg_move(ctx, drag.object, &delta))) {
+            drag.last = p;
+            repaint(e);
         }
-        if (event->word[0] == UIEV_BUTTON_UP)
-            drag.object = nullptr;
+    }
+    if (event->word[0] == UIEV_BUTTON_UP && drag.object) {
+        // The object goes back to where the drag started and the move runs as a command.
+        const vg_point total{p.x - drag.start.x, p.y - drag.start.y};
+        const vg_rect now = drag.object->geometric;
+        const vg_point back{drag.origin.x - now.x, drag.origin.y - now.y};
+        e->move_corrections_off = 1;
+        vg_move(ctx, drag.object, &back);
+        e->move_corrections_off = 0;
+        if (total.x || total.y)
+            lay_run_command(e, LAY_CMD_MOVE, VGI_DO, const_cast<vg_point *>(&total));
+        drag.object = nullptr;
+        repaint(e);
+    }
+    return 1;
+}
+
+// Delete clears the selection; Ctrl+Z undoes the last command (and redoes it again).
+int key_event(lay_editor *e, ui_event *event)
+{
+    const uintptr_t code = event->word[3], character = event->word[4], modifiers = event->word[5];
+    if (code == 46) {
+        lay_run_command(e, LAY_CMD_CLEAR, VGI_DO, nullptr);
+        return 1;
+    }
+    if (character == 0x1A || (code == 'Z' && modifiers)) {
+        lay_undo(e);
         return 1;
     }
     return 0;
@@ -142,6 +174,8 @@ int view_event(ut_context *tk, ui_event *event, void *data)
     auto *e = static_cast<lay_editor *>(data);
     if (event->word[0] == UIEV_BUTTON_DOWN || event->word[0] == UIEV_BUTTON_UP || event->word[0] == UIEV_MOTION)
         return pointer_event(e, event);
+    if (event->word[0] == UIEV_KEY)
+        return key_event(e, event);
     if (event->word[0] != UIEV_EXPOSE)
         return 0;
     ui_view_attrs size{};
@@ -409,6 +443,8 @@ int32_t lay_open_layout_editor(run_context *rc, shell_document_record *document,
     uint8_t count = 0;
     ctx->util.classes = lay_class_table(&count);
     ctx->class_count = count;
+    ctx->commands = lay_command_table(&count);
+    ctx->command_count = count;
     if (auto *m = static_cast<defobj_module *>(defmem_lock(rc, e->module))) {
         e->layout = m->layout;
         defmem_unlock(rc, e->module);

@@ -8,6 +8,8 @@
 //                          lay_editor_window_handler, lay_set_object_rect, lay_close_editor,
 //                          lay_editor_opener, lay_selection_changed
 //   class_tables.cpp       lay_class_table, lay_class_of_kind
+//   commands.cpp           lay_command_table, lay_run_command, lay_undo
+//   new_objects.cpp        lay_object_created
 //   slot_handlers.cpp      lh_layout_create, lh_layout_set, lh_layout_draw, lh_layout_move,
 //                          lh_layout_scale, lh_layout_rotate, lh_layout_bounds
 //   drawing_services.cpp   lh_draw_object, lh_draw_rubber_rect, lh_draw_object_name,
@@ -151,6 +153,22 @@ uint32_t lay_user_word(lay_editor *editor, defhandle *definition);
 defhandle *lay_definition_of(lay_editor *editor, const vg_object *o);
 // The graphic object that shows a definition in the editor (null: none).
 vg_object *lay_find_object_of_definition(lay_editor *editor, defhandle *definition);
+
+// ---- Commands (commands.cpp) and new objects (new_objects.cpp) -------------------------------
+
+enum { LAY_COMMAND_COUNT = 33 };
+enum { LAY_CMD_CLEAR = 8, LAY_CMD_MOVE = 9, LAY_CMD_CREATE = 19, LAY_CMD_DUPLICATE = 20 };
+struct vg_command_row;
+// The layout command table (33 rows) and its count.
+const vg_command_row *lay_command_table(uint8_t *count);
+// Runs a command (how: 0 do, 1 undo, 2 redo) on the current region through the graphics
+// library's dispatcher and repaints the view.
+vg_status lay_run_command(lay_editor *editor, uint32_t command, uint32_t how, void *argument);
+// Undoes the last command, or redoes it when it was undone.
+vg_status lay_undo(lay_editor *editor);
+// Gives a graphic object made in the editor its definition object: kind and name prefix of its
+// class, the layout's kind list, its region. Null for groups and page outlines.
+defhandle *lay_object_created(vg_context *ctx, vg_object *o);
 
 // ---- Class table (class_tables.cpp) -----------------------------------------------------------
 

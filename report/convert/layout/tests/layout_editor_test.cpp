@@ -21,6 +21,7 @@
 #include "temporary_folder.h"
 #include "win.h"
 #include "win_dc.h"
+#include "ymbdlg.h"
 #include "ymbmenu.h"
 
 namespace {
@@ -421,6 +422,105 @@ TEST_F(LayoutShell, InConfineModeAFrameNeverShrinksBelowItsUnselectedContents)
     EXPECT_EQ(boxes.content.width, 0);
     ASSERT_EQ(vg_scale(ctx, frame, &fixed, &from, &to) & 0xC0000000u, 0u);
     EXPECT_LT(r->box.x + r->box.width, pay->geometric.x);
+}
+
+// The state byte of a definition object.
+uint8_t state_of(run_context *rc, defhandle *d)
+{
+    auto *h = static_cast<defobj_header *>(defmem_lock(rc, d));
+    const uint8_t state = h ? h->state : 0;
+    defmem_unlock(rc, d);
+    return state;
+}
+
+// Shown in the group: a cleared object stays hidden in it until its command is committed.
+bool in_group(vg_object *group, vg_object *o)
+{
+    auto *g = reinterpret_cast<vg_group *>(group);
+    for (int32_t i = 0; i < g->count; ++i)
+        if (g->members[i] == o)
+            return !(o->flags & VG_FLAG_HIDDEN);
+    return false;
+}
+
+TEST_F(LayoutShell, ClearingAFieldDetachesItsDefinitionAndUndoBringsBothBack)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *bonus = field(e, "F_BONUS");
+    ASSERT_NE(bonus, nullptr);
+    defhandle *d = lay_definition_of(e, bonus);
+    bonus->flags |= VG_FLAG_SELECTED;
+    lay_run_command(e, LAY_CMD_CLEAR, 0, nullptr);
+    EXPECT_FALSE(in_group(e->groups[LAY_REGION_BODY], bonus));
+    EXPECT_NE(state_of(rc, d) & DEFS_DETACHED, 0);
+    EXPECT_EQ(lay_undo(e) & 0xC0000000u, 0u);
+    EXPECT_TRUE(in_group(e->groups[LAY_REGION_BODY], bonus));
+    EXPECT_EQ(state_of(rc, d) & DEFS_DETACHED, 0);
+    // Redo clears it again, and the stored layout no longer lists it.
+    EXPECT_EQ(lay_undo(e) & 0xC0000000u, 0u);
+    EXPECT_FALSE(in_group(e->groups[LAY_REGION_BODY], bonus));
+    EXPECT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    EXPECT_EQ(calpfind(rc->ca, layout()->lists[DEFLAYOUT_ALL], uintptr_t(d)), -1);
+}
+
+TEST_F(LayoutShell, AMoveIsOneCommandThatUndoTakesBack)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *pay = field(e, "F_PAY");
+    ASSERT_NE(pay, nullptr);
+    const vg_rect before = pay->geometric;
+    pay->flags |= VG_FLAG_SELECTED;
+    vg_point offset{-819, 410};
+    lay_run_command(e, LAY_CMD_MOVE, 0, &offset);
+    EXPECT_EQ(pay->geometric.x, before.x - 819);
+    EXPECT_EQ(pay->geometric.y, before.y + 410);
+    EXPECT_EQ(e->display->graphics.changed, 1);
+    lay_undo(e);
+    EXPECT_EQ(pay->geometric.x, before.x);
+    EXPECT_EQ(pay->geometric.y, before.y);
+}
+
+TEST_F(LayoutShell, AFrameCreatedByTheCommandGetsANamedDefinitionOfItsKind)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    const int32_t frames_before = calpnitems(rc->ca, layout()->lists[DEFLAYOUT_FRAMES]);
+    vgor_record r{};
+    r.header.base.mask = 0x80;
+    r.header.base.cls = LAY_CLASS_REPEATING_FRAME;
+    r.mask = 0x1;
+    r.box = {8192, 40000, 0, 0};
+    lay_run_command(e, LAY_CMD_CREATE, 0, &r);
+    auto *body = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+    vg_object *made = body->members[body->count - 1];
+    ASSERT_EQ(made->cls, LAY_CLASS_REPEATING_FRAME);
+    defhandle *d = lay_definition_of(e, made);
+    ASSERT_NE(d, nullptr);
+    auto *h = static_cast<defobj_frame *>(defmem_lock(rc, d));
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->h.kind, DEFK_FRAME);
+    EXPECT_EQ(defmem_text(rc, h->h.name).rfind("R_", 0), 0u) << defmem_text(rc, h->h.name);
+    EXPECT_EQ(h->h.wd, 10649);
+    EXPECT_EQ(h->h.ht, 3276);
+    defmem_unlock(rc, d);
+    EXPECT_EQ(calpnitems(rc->ca, layout()->lists[DEFLAYOUT_FRAMES]), frames_before + 1);
+    int32_t direction = 0;
+    int16_t print_direction = 0;
+    (void)direction;
+    dlg_get_object_property(rc, d, 301, &print_direction);
+    EXPECT_EQ(print_direction, 2);
+    // Stored and written, it is a frame of the report.
+    EXPECT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    const std::string path = folder.str() + "/made.rex";
+    ASSERT_EQ(defmod_write_text_file(rc, tk, module, path.c_str(), folder.str().c_str()), 1);
+    auto *name = static_cast<defobj_header *>(defmem_lock(rc, d));
+    const std::string text = defmem_text(rc, name->name);
+    defmem_unlock(rc, d);
+    EXPECT_NE(read_file(path).find("<<\"" + text + "\">>"), std::string::npos);
+    lay_undo(e);
+    EXPECT_NE(state_of(rc, d) & DEFS_DETACHED, 0);
 }
 
 TEST(LayoutClassTable, HoldsTheReportsClassesOnTheLibrarys)
