@@ -66,8 +66,8 @@ void follow(lay_editor *e, vg_context *ctx, const std::set<vg_object *> &before,
                 h->state |= DEFS_CHANGED;
                 defmem_unlock(rc, d);
             }
-        } else {
-            lay_object_created(ctx, o);
+        } else if (lay_object_created(ctx, o) && o->cls == LAY_CLASS_MATRIX && e->pending_matrix[0]) {
+            lay_matrix_set_frames(e, o, e->pending_matrix[0], e->pending_matrix[1]);
         }
     }
     ctx->changed = 1;
@@ -87,6 +87,9 @@ vg_status run_entry(vg_context *ctx, vg_object *root, uint8_t row, int how, vg_u
     std::set<vg_object *> before;
     if (e)
         collect(region_root(e, root), before);
+    // A cleared repeating frame takes its matrices with it, in the same command.
+    if (e && how == 0 && (row == LAY_CMD_CLEAR || row == 14))
+        lay_select_dependent_matrices(e);
     vg_status s = 0;
     if (how == 0 && library.do_entry)
         s = library.do_entry(ctx, root, u, argument);
@@ -97,8 +100,11 @@ vg_status run_entry(vg_context *ctx, vg_object *root, uint8_t row, int how, vg_u
     if (!e)
         return s;
     // A command that did nothing changes nothing of the report either.
-    if (!vg_is_fatal(s) && s != VG_NOTHING_QUALIFIES && s != VG_NOTHING_SELECTED)
+    if (!vg_is_fatal(s) && s != VG_NOTHING_QUALIFIES && s != VG_NOTHING_SELECTED) {
         follow(e, ctx, before, region_root(e, root));
+        if (row == LAY_CMD_MOVE || row == 16 || row == 17 || row == 25)
+            lay_matrices_follow_frames(e);
+    }
     return shown(e->rc, s);
 }
 

@@ -259,6 +259,18 @@ int window_event(ut_context *, ui_event *event, void *data)
         shell_close_window(e->rc, e->window, document, 0);
         return 1;
     }
+    // Menu commands: 401 makes matrices of the selected repeating frames; the shell runs the
+    // others.
+    if (event->word[0] == 4137 || event->word[0] == 8205) {
+        const int32_t command = int32_t(event->word[2] & 0xFFFF);
+        if (command == 401) {
+            lay_create_matrices(&e->display->graphics, e->root);
+            return 1;
+        }
+        if (e->rc->ui_shell && e->rc->ui_shell->menu_command)
+            e->rc->ui_shell->menu_command(e->rc, command, e->window);
+        return 1;
+    }
     // The window goes with its document or after its close: the document may be gone already.
     if (event->word[0] == UIEV_WIN_DESTROY) {
         lay_close_editor(e->rc, e);
@@ -450,7 +462,7 @@ int32_t lay_open_layout_editor(run_context *rc, shell_document_record *document,
         defmem_unlock(rc, e->module);
     }
     if (!e->layout) {
-        err_set_pending(rc, 4, 1104);
+        err_set_pending(rc, 8, LAY_REFUSED);
         return fail(0);
     }
     ctx->default_font = shell_lookup_resource_font(rc, "ymbf_lp_dflt", 0, nullptr);

@@ -10,6 +10,9 @@
 //   class_tables.cpp       lay_class_table, lay_class_of_kind
 //   commands.cpp           lay_command_table, lay_run_command, lay_undo
 //   new_objects.cpp        lay_object_created
+//   matrices.cpp           lay_create_matrices, lay_frames_cross, lay_matrix_frames,
+//                          lay_matrix_set_frames, lay_matrices_follow_frames,
+//                          lay_select_dependent_matrices
 //   slot_handlers.cpp      lh_layout_create, lh_layout_set, lh_layout_draw, lh_layout_move,
 //                          lh_layout_scale, lh_layout_rotate, lh_layout_bounds
 //   drawing_services.cpp   lh_draw_object, lh_draw_rubber_rect, lh_draw_object_name,
@@ -127,6 +130,7 @@ struct lay_editor {
     uint32_t pixels[2];               // black and white of the window's colour map
     void *drag;                       // the pointer's press-to-release state
     int32_t colours[16];              // the colour indices of the looks as window pixels
+    vg_object *pending_matrix[2];     // the down and across frames of the matrix being made
 };
 
 // ---- Editor set-up (editor_setup.cpp) --------------------------------------------------------
@@ -169,6 +173,23 @@ vg_status lay_undo(lay_editor *editor);
 // Gives a graphic object made in the editor its definition object: kind and name prefix of its
 // class, the layout's kind list, its region. Null for groups and page outlines.
 defhandle *lay_object_created(vg_context *ctx, vg_object *o);
+
+// ---- Matrices (matrices.cpp) ------------------------------------------------------------------
+
+// 1 when a down frame and an across frame cross: the across frame lies within the down frame
+// across, the down frame within the across frame down.
+int32_t lay_frames_cross(const vg_rect &down, const vg_rect &across);
+// Menu command 401: a matrix, one undoable command each, wherever a selected repeating frame
+// that prints down crosses one that prints across (message 3100 without both kinds, 3101
+// when frames of one kind do not lie one inside the other).
+void lay_create_matrices(vg_context *ctx, vg_object *root);
+// The two repeating frames of a matrix (null when missing), and the matrix tied to two.
+vg_status lay_matrix_frames(lay_editor *editor, vg_object *matrix, vg_object **down, vg_object **across);
+vg_status lay_matrix_set_frames(lay_editor *editor, vg_object *matrix, vg_object *down, vg_object *across);
+// After a command moved or scaled frames: their unselected matrices take the frames' places.
+void lay_matrices_follow_frames(lay_editor *editor);
+// Before a clear: the matrices of selected frames are selected too, to go in the same command.
+void lay_select_dependent_matrices(lay_editor *editor);
 
 // ---- Class table (class_tables.cpp) -----------------------------------------------------------
 

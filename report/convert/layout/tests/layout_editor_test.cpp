@@ -523,6 +523,126 @@ TEST_F(LayoutShell, AFrameCreatedByTheCommandGetsANamedDefinitionOfItsKind)
     EXPECT_NE(state_of(rc, d) & DEFS_DETACHED, 0);
 }
 
+// A repeating frame made by the create command in an empty stretch of the body, printing down
+// (2) or across (0).
+vg_object *repeating_frame(run_context *rc, lay_editor *e, vg_rect box, int16_t direction)
+{
+    vgor_record r{};
+    r.header.base.mask = 0x80;
+    r.header.base.cls = LAY_CLASS_REPEATING_FRAME;
+    r.mask = 0x1;
+    r.box = box;
+    lay_run_command(e, LAY_CMD_CREATE, 0, &r);
+    auto *body = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+    vg_object *made = body->members[body->count - 1];
+    dlg_set_object_property(rc, lay_definition_of(e, made), 301, direction);
+    return made;
+}
+
+std::vector<vg_object *> matrices_of(lay_editor *e)
+{
+    std::vector<vg_object *> out;
+    auto *body = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+    for (int32_t i = 0; i < body->count; ++i)
+        if (body->members[i]->cls == LAY_CLASS_MATRIX && !(body->members[i]->flags & VG_FLAG_HIDDEN))
+            out.push_back(body->members[i]);
+    return out;
+}
+
+void select_only(lay_editor *e, std::initializer_list<vg_object *> objects)
+{
+    auto *body = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+    for (int32_t i = 0; i < body->count; ++i)
+        body->members[i]->flags &= uint8_t(~VG_FLAG_SELECTED);
+    for (vg_object *o : objects)
+        o->flags |= VG_FLAG_SELECTED;
+}
+
+TEST_F(LayoutShell, ADownFrameCrossedByTwoNestedAcrossFramesGivesTwoMatrices)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_context *ctx = &e->display->graphics;
+    vg_object *down = repeating_frame(rc, e, {1000, 50000, 20000, 3000}, 2);
+    vg_object *outer = repeating_frame(rc, e, {2000, 49000, 5000, 6000}, 0);
+    vg_object *inner = repeating_frame(rc, e, {2500, 49500, 3000, 5000}, 0);
+    select_only(e, {down, outer, inner});
+    lay_create_matrices(ctx, e->root);
+    std::vector<vg_object *> made = matrices_of(e);
+    ASSERT_EQ(made.size(), 2u) << ::testing::PrintToString(drain_run_messages(rc));
+    for (vg_object *m : made) {
+        vg_object *d = nullptr, *a = nullptr;
+        lay_matrix_frames(e, m, &d, &a);
+        EXPECT_EQ(d, down);
+        EXPECT_TRUE(a == outer || a == inner);
+        const vg_rect &r = reinterpret_cast<vg_rectangle_object *>(m)->box;
+        EXPECT_EQ(r.y, 50000);
+        EXPECT_EQ(r.height, 3000);
+        EXPECT_EQ(r.x, reinterpret_cast<vg_rectangle_object *>(a)->box.x);
+    }
+    // Each matrix is its own command: undo takes the last one only.
+    lay_undo(e);
+    EXPECT_EQ(matrices_of(e).size(), 1u);
+    lay_undo(e);
+    EXPECT_EQ(matrices_of(e).size(), 2u);
+    // A second run over the same frames makes no second matrix.
+    select_only(e, {down, outer, inner});
+    lay_create_matrices(ctx, e->root);
+    EXPECT_EQ(matrices_of(e).size(), 2u);
+
+    // Clearing the down frame takes both matrices in the same command, and undo brings all three
+    // back with their definitions.
+    std::vector<defhandle *> definitions;
+    for (vg_object *m : matrices_of(e))
+        definitions.push_back(lay_definition_of(e, m));
+    select_only(e, {down});
+    lay_run_command(e, LAY_CMD_CLEAR, 0, nullptr);
+    EXPECT_TRUE(matrices_of(e).empty());
+    for (defhandle *d : definitions)
+        EXPECT_NE(state_of(rc, d) & DEFS_DETACHED, 0);
+    lay_undo(e);
+    EXPECT_EQ(matrices_of(e).size(), 2u);
+    for (defhandle *d : definitions)
+        EXPECT_EQ(state_of(rc, d) & DEFS_DETACHED, 0);
+    EXPECT_TRUE(in_group(e->groups[LAY_REGION_BODY], down));
+
+    // A moved across frame takes its matrix along.
+    select_only(e, {outer});
+    vg_point right{300, 0};
+    lay_run_command(e, LAY_CMD_MOVE, 0, &right);
+    for (vg_object *m : matrices_of(e)) {
+        vg_object *d = nullptr, *a = nullptr;
+        lay_matrix_frames(e, m, &d, &a);
+        EXPECT_EQ(reinterpret_cast<vg_rectangle_object *>(m)->box.x, reinterpret_cast<vg_rectangle_object *>(a)->box.x);
+    }
+}
+
+TEST_F(LayoutShell, MatrixCreationRefusesFramesThatDoNotNestOrPrintOneWay)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_context *ctx = &e->display->graphics;
+    drain_run_messages(rc);
+    vg_object *left = repeating_frame(rc, e, {1000, 50000, 5000, 3000}, 2);
+    vg_object *right = repeating_frame(rc, e, {8000, 50000, 5000, 3000}, 2);
+    vg_object *across = repeating_frame(rc, e, {1500, 49000, 2000, 6000}, 0);
+    const std::string side_by_side = msg_text(rc, 3101), one_way = msg_text(rc, 3100);
+    auto said = [&](const std::string &text) {
+        for (const std::string &m : drain_run_messages(rc))
+            if (m.find(text) != std::string::npos)
+                return true;
+        return false;
+    };
+    select_only(e, {left, right, across});
+    lay_create_matrices(ctx, e->root);
+    EXPECT_TRUE(said(side_by_side));
+    EXPECT_TRUE(matrices_of(e).empty());
+    select_only(e, {left});
+    lay_create_matrices(ctx, e->root);
+    EXPECT_TRUE(said(one_way));
+    EXPECT_TRUE(matrices_of(e).empty());
+}
+
 TEST(LayoutClassTable, HoldsTheReportsClassesOnTheLibrarys)
 {
     uint8_t count = 0;
