@@ -154,7 +154,7 @@ vg_status lh_draw_text(run_context *rc, vg_context *ctx, vg_object *o, const vg_
     ui_font_metrics m{};
     m.mask = 64;
     uifngm(tk, font, &m);
-    const int32_t baseline = (m.ascent + vb.height) / 2 + vb.y;
+    const int32_t baseline = (m.line_spacing + vb.height) / 2 + vb.y;
     int16_t saved[4];
     uigrgc(tk, saved);
     const int16_t area[4] = {clamp16(vc.x), clamp16(vc.y), clamp16(vc.width), clamp16(vc.height)};
@@ -183,7 +183,7 @@ vg_status lh_draw_text_field(run_context *rc, vg_context *ctx, vg_rect *bounds, 
         // View pixels to drawing units at the context's resolution.
         const int32_t dpi = ctx->dpi_x > 0 ? ctx->dpi_x : 96;
         label_width = (extent.width + 4) * 8192 / dpi;
-        label_height = m.ascent * 8192 / dpi;
+        label_height = m.line_spacing * 8192 / dpi;
     }
     const int32_t f = std::max(label_height + 200, 400);
     const int32_t old_width = bounds->width;

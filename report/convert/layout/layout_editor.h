@@ -10,6 +10,8 @@
 //   class_tables.cpp       lay_class_table, lay_class_of_kind
 //   commands.cpp           lay_command_table, lay_run_command, lay_undo
 //   new_objects.cpp        lay_object_created
+//   default_layout_apply.cpp  lay_region_group, lay_rebuild_region, dflt_dialog_apply,
+//                          dflt_text_attributes
 //   matrices.cpp           lay_create_matrices, lay_frames_cross, lay_matrix_frames,
 //                          lay_matrix_set_frames, lay_matrices_follow_frames,
 //                          lay_select_dependent_matrices
@@ -190,6 +192,32 @@ vg_status lay_matrix_set_frames(lay_editor *editor, vg_object *matrix, vg_object
 void lay_matrices_follow_frames(lay_editor *editor);
 // Before a clear: the matrices of selected frames are selected too, to go in the same command.
 void lay_select_dependent_matrices(lay_editor *editor);
+
+// ---- Editor services and the default layout (default_layout_apply.cpp) -------------------
+
+// The region group of an index (0 to 3), else null.
+vg_object *lay_region_group(vg_context *ctx, int32_t region);
+// The region's graphic objects built again from the definition, after the default-layout
+// generator changed it.
+void lay_rebuild_region(run_context *rc, int32_t region);
+// What the default-layout dialog hands its OK: the style index (0 tabular, 1 master/detail,
+// 2 form, 3 form letter, 4 mailing label, 5 matrix), whether the new objects take the editor's
+// drawing settings, whether the report-level entry is included, and the tool's rectangle (a
+// click: width and height DFLT_OPEN).
+struct dflt_dialog_settings {
+    int32_t style;
+    int32_t use_editor_attributes;
+    int32_t include_report_level;
+    int32_t rect[4];
+};
+// Writes the choices into the data model, stores the layout, runs the generator (offering
+// the whole region once when the area is too small; message 1108 when even that does not
+// fit) and rebuilds the region: the generator's result, 0 when nothing was made.
+int32_t dflt_dialog_apply(run_context *rc, const dflt_dialog_settings *settings);
+// The base display tag of the new objects and their character cell: the editor's drawing
+// settings, or without them no edge and no fill (line pattern 255, join style 32).
+defhandle *dflt_text_attributes(run_context *rc, lay_editor *editor, int32_t use_editor, int32_t *cell_width,
+                                int32_t *cell_height, ui_font **font);
 
 // ---- Class table (class_tables.cpp) -----------------------------------------------------------
 

@@ -8,10 +8,12 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "../../../ui/shell/tests/shell_fixture.h"
 #include "class_slots.h"
+#include "converter.h"
 #include "definition.h"
 #include "definition_store.h"
 #include "kolvane.h"
@@ -641,6 +643,260 @@ TEST_F(LayoutShell, MatrixCreationRefusesFramesThatDoNotNestOrPrintOneWay)
     lay_create_matrices(ctx, e->root);
     EXPECT_TRUE(said(one_way));
     EXPECT_TRUE(matrices_of(e).empty());
+}
+
+// A report of one query over `sales` with one group of three columns, its layout in inches
+// and empty, written as a text definition file.
+void write_sales_report(run_context *rc, const std::string &path)
+{
+    defhandle *module = defmod_new(rc, "SALES", 1, DEFUNIT_INCH);
+    auto make = [&](int32_t kind, const char *name) {
+        defhandle *h = nullptr;
+        defobj_create(rc, module, kind, &h);
+        if (name) {
+            static_cast<defobj_header *>(defmem_lock(rc, h))->name = defmem_strdup(rc, name);
+            defmem_unlock(rc, h);
+        }
+        return h;
+    };
+    defhandle *q = make(DEFK_QUERY, "Q_SALES");
+    auto *qr = static_cast<defobj_query *>(defmem_lock(rc, q));
+    qr->query_text = defmem_strdup(rc, "select ITEM, QTY, C_TOTAL from sales order by item");
+    const uint32_t query = qr->h.item_id;
+    defmem_unlock(rc, q);
+    defhandle *g = make(DEFK_GROUP, "G_SALES");
+    auto *gr = static_cast<defobj_group *>(defmem_lock(rc, g));
+    gr->query_id = query;
+    gr->dflt_dir = 0x8001;
+    const uint32_t group = gr->h.item_id;
+    defmem_unlock(rc, g);
+    struct column {
+        const char *name, *label;
+        uint8_t type;
+        uint32_t width, dflt_wid;
+    };
+    uint16_t order = 1;
+    for (const column &c : {column{"ITEM", "Item", 0, 12, 120000}, column{"QTY", "Quantity", 1, 6, 60000},
+                            column{"C_TOTAL", "Total", 1, 9, 90000}}) {
+        defhandle *e = make(DEFK_ELEMENT, nullptr);
+        auto *el = static_cast<defobj_element *>(defmem_lock(rc, e));
+        el->expr = defmem_strdup(rc, c.name);
+        el->sel_order = order++;
+        el->query_id = query;
+        const uint32_t element = el->h.item_id;
+        defmem_unlock(rc, e);
+        defhandle *h = make(DEFK_COLUMN, c.name);
+        auto *co = static_cast<defobj_column *>(defmem_lock(rc, h));
+        co->group_id = group;
+        co->data_type = c.type;
+        co->width = c.width;
+        co->dflt_lbl = defmem_strdup(rc, c.label);
+        co->h.disp_order = static_cast<uint16_t>(co->h.item_id);
+        for (auto [name, value] : std::initializer_list<std::pair<const char *, uint32_t>>{
+                 {"SOURCE_ID", element}, {"FILE_TYPE", 1}, {"DFLT_WID", c.dflt_wid}, {"DFLT_HGT", 10000},
+                 {"PRECISION", c.type == 1 ? 7u : 0u}, {"SCALE", c.type == 1 ? 2u : 0u}})
+            defobj_stored_int_set(rc, &co->h, name, value);
+        defmem_unlock(rc, h);
+    }
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    auto *l = static_cast<defobj_layout *>(defmem_lock(rc, m->layout));
+    l->units = DEFUNIT_INCH;
+    l->page_wid = 8192 * 17 / 2;
+    l->page_hgt = 8192 * 11;
+    l->body_wid = 8192 * 15 / 2;
+    l->body_hgt = 8192 * 10;
+    l->x_panels = l->y_panels = 1;
+    defobj_stored_int_set(rc, &l->h, "CHAR_WID", 80);
+    defobj_stored_int_set(rc, &l->h, "CHAR_HGT", 66);
+    defmem_unlock(rc, m->layout);
+    defmem_unlock(rc, module);
+    defmod_save(rc, module, DEFDB_TEXT_FILE, path.c_str());
+    defmod_free(rc, module);
+}
+
+// The alerts a run shows, answered with a chosen button.
+struct AlertAnswers {
+    static inline int32_t count = 0, answer = 1;
+    static int32_t alert(run_context *, int32_t, const char *, const int32_t *, int32_t)
+    {
+        ++count;
+        return answer;
+    }
+};
+
+// The default layout from the editor, in the body of the sales report.
+struct DefaultLayoutInTheEditor : ::testing::Test {
+    run_context *rc = nullptr;
+    ut_context *tk = nullptr;
+    TemporaryFolder folder{"layout-default"};
+    defhandle *module = nullptr;
+    shell_document_record *document = nullptr;
+    run_dialog_services services{};
+    run_dialog_services *saved = nullptr;
+    lay_editor *e = nullptr;
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(start_shell_run({"brisolt", "batch=no", "paramform=no"}, rc, tk));
+        const std::string path = folder.str() + "/sales.rex";
+        write_sales_report(rc, path);
+        module = defmod_read_text_file(rc, tk, path.c_str(), folder.str().c_str());
+        ASSERT_NE(module, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+        rc->current_module = module;
+        document = shell_document_create(rc, module, "sales");
+        ASSERT_NE(document, nullptr);
+        shell_set_current_document(rc, document);
+        rc->ui_shell->editor_opener = lay_editor_opener;
+        saved = rc->dialogs;
+        if (saved)
+            services = *saved;
+        services.alert = AlertAnswers::alert;
+        rc->dialogs = &services;
+        AlertAnswers::count = 0;
+        AlertAnswers::answer = 1;
+        menu_toggle_editor_window(rc, 307, 0);
+        e = static_cast<lay_editor *>(document->editor_words[1]);
+        ASSERT_NE(e, nullptr);
+    }
+    void TearDown() override
+    {
+        if (rc)
+            rc->dialogs = saved;
+        if (document)
+            shell_document_close(rc, document);
+        if (rc)
+            rc->current_module = nullptr;
+        if (module)
+            defmod_free(rc, module);
+        stop_shell_run(rc, tk);
+    }
+    std::vector<vg_object *> body()
+    {
+        std::vector<vg_object *> out;
+        auto *g = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+        for (int32_t i = 0; i < g->count; ++i)
+            out.push_back(g->members[i]);
+        return out;
+    }
+    std::string name_of(vg_object *o)
+    {
+        defhandle *d = lay_definition_of(e, o);
+        auto *h = d ? static_cast<defobj_header *>(defmem_lock(rc, d)) : nullptr;
+        const std::string name = h ? defmem_text(rc, h->name) : std::string();
+        if (h)
+            defmem_unlock(rc, d);
+        return name;
+    }
+    defobj_layout *layout()
+    {
+        auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+        defhandle *l = m->layout;
+        defmem_unlock(rc, module);
+        auto *r = static_cast<defobj_layout *>(defmem_lock(rc, l));
+        defmem_unlock(rc, l);
+        return r;
+    }
+};
+
+TEST_F(DefaultLayoutInTheEditor, TabularOkMakesFramesLabelsAndFieldsWithoutEdgeOrFill)
+{
+    ASSERT_TRUE(body().empty());
+    const dflt_dialog_settings tabular{0, 0, 0, {0, 0, DFLT_OPEN, DFLT_OPEN}};
+    ASSERT_EQ(dflt_dialog_apply(rc, &tabular), 1) << ::testing::PrintToString(drain_run_messages(rc));
+    EXPECT_EQ(AlertAnswers::count, 0);
+    int32_t repeating = 0, fields = 0, labels = 0, frames = 0;
+    std::set<std::string> names;
+    for (vg_object *o : body()) {
+        names.insert(name_of(o));
+        frames += o->cls == LAY_CLASS_FRAME;
+        defhandle *d = lay_definition_of(e, o);
+        ASSERT_NE(d, nullptr);
+        repeating += o->cls == LAY_CLASS_REPEATING_FRAME;
+        labels += o->cls == VG_CLASS_TEXT;
+        if (o->cls != LAY_CLASS_FIELD)
+            continue;
+        ++fields;
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, d));
+        auto *tag = h && h->display_tag ? static_cast<defobj_display_tag *>(defmem_lock(rc, h->display_tag)) : nullptr;
+        ASSERT_NE(tag, nullptr);
+        EXPECT_EQ(tag->attributes[3], 255) << "line pattern of " << name_of(o);
+        EXPECT_EQ(tag->attributes[19], 32) << "join style of " << name_of(o);
+        defmem_unlock(rc, h->display_tag);
+        defmem_unlock(rc, d);
+    }
+    EXPECT_EQ(repeating, 1);
+    EXPECT_GE(frames, 2) << "the header and the group frame";
+    EXPECT_EQ(fields, 3);
+    EXPECT_EQ(labels, 3);
+    // Fields are named after their columns, a column's "C_" prefix left out.
+    for (const char *field : {"F_ITEM", "F_QTY", "F_TOTAL"})
+        EXPECT_EQ(names.count(field), 1u) << field << ::testing::PrintToString(names);
+    uint32_t type = 0;
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    auto *model = static_cast<defobj_header *>(defmem_lock(rc, m->data_model));
+    defobj_stored_int_get(rc, model, "DFLT_TYPE", &type);
+    defmem_unlock(rc, m->data_model);
+    defmem_unlock(rc, module);
+    EXPECT_EQ(type, uint32_t(DFLT_TABULAR));
+
+    // Saved and run by the batch runner: the labels on one line above each row.
+    EXPECT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    const std::string dir = folder.str();
+    ASSERT_EQ(defmod_write_text_file(rc, tk, module, (dir + "/made.rex").c_str(), dir.c_str()), 1);
+    int status = 0;
+    run_command("sqlite3 '" + dir + "/sales.db' \"create table sales (item varchar(12), qty numeric(6), "
+                "c_total numeric(9,2)); insert into sales values ('apples', 12, 30.5); insert into sales values "
+                "('pears', 7, 14); insert into sales values ('plums', 30, 42.25);\"",
+                &status);
+    ASSERT_EQ(status, 0);
+    const std::string ran = run_command("cd '" + dir + "' && '" BRISOLT "' report=made.rex userid=scott@sales.db "
+                                        "destype=file desformat=PDF desname=made.pdf batch=yes 2>&1",
+                                        &status);
+    ASSERT_EQ(status, 0) << ran;
+    const std::string text = run_command("pdftotext -layout '" + dir + "/made.pdf' - 2>&1", &status);
+    ASSERT_EQ(status, 0) << text;
+    EXPECT_TRUE(std::regex_search(text, std::regex("Item\\s+Quantity\\s+Total"))) << text;
+    size_t at = text.find("Item");
+    ASSERT_NE(at, std::string::npos) << text;
+    for (const char *row : {"apples\\s+12", "pears\\s+7", "plums\\s+30"}) {
+        std::smatch m;
+        const std::string rest = text.substr(at);
+        ASSERT_TRUE(std::regex_search(rest, m, std::regex(row))) << row << "\n" << text;
+        at += size_t(m.position(0));
+    }
+}
+
+TEST_F(DefaultLayoutInTheEditor, AnAreaTooSmallAsksOnceAndEnlargingRegenerates)
+{
+    const dflt_dialog_settings small{0, 0, 0, {0, 0, 200, 200}};
+    ASSERT_EQ(dflt_dialog_apply(rc, &small), 1) << ::testing::PrintToString(drain_run_messages(rc));
+    EXPECT_EQ(AlertAnswers::count, 1);
+    EXPECT_FALSE(body().empty());
+}
+
+TEST_F(DefaultLayoutInTheEditor, DecliningToEnlargeMakesNothing)
+{
+    AlertAnswers::answer = 2;
+    const dflt_dialog_settings small{0, 0, 0, {0, 0, 200, 200}};
+    EXPECT_EQ(dflt_dialog_apply(rc, &small), 0);
+    EXPECT_EQ(AlertAnswers::count, 1);
+    EXPECT_TRUE(body().empty());
+}
+
+TEST_F(DefaultLayoutInTheEditor, ARegionThatCannotHoldItSays1108)
+{
+    auto *l = layout();
+    l->body_wid = 300;
+    l->body_hgt = 300;
+    drain_run_messages(rc);
+    const dflt_dialog_settings small{0, 0, 0, {0, 0, 100, 100}};
+    EXPECT_EQ(dflt_dialog_apply(rc, &small), 0);
+    EXPECT_EQ(AlertAnswers::count, 1);
+    bool said = false;
+    for (const std::string &m : drain_run_messages(rc))
+        said |= m.find(msg_text(rc, 1108)) != std::string::npos;
+    EXPECT_TRUE(said);
+    EXPECT_TRUE(body().empty());
 }
 
 TEST(LayoutClassTable, HoldsTheReportsClassesOnTheLibrarys)
