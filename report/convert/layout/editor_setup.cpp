@@ -148,11 +148,12 @@ int pointer_event(lay_editor *e, ui_event *event)
 int key_event(lay_editor *e, ui_event *event)
 {
     const uintptr_t code = event->word[3], character = event->word[4], modifiers = event->word[5];
-    if (code == 46) {
+    if (code == 46 || character == 0x7F) {
         lay_run_command(e, LAY_CMD_CLEAR, VGI_DO, nullptr);
         return 1;
     }
-    if (character == 0x1A || (code == 'Z' && modifiers)) {
+    // Ctrl+Z: the letter with the control modifier, or the control character itself.
+    if (character == 0x1A || ((character == 'z' || character == 'Z' || code == 'Z') && (modifiers & 4))) {
         lay_undo(e);
         return 1;
     }

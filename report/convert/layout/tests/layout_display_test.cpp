@@ -1,7 +1,7 @@
 // The layout editor as a person sees it: a shell on a private X server holds the sample
 // report as its document, Layout (307) opens the editor, and ImageMagick's import shows the
 // body drawn: frame outlines and field names on the white view; a field dragged with the
-// mouse is drawn where it was dropped.
+// mouse is drawn where it was dropped, Ctrl+Z puts it back, and Delete clears a field.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -120,6 +120,24 @@ TEST(LayoutOnADisplay, Command307DrawsTheSampleReportsBodyAndAFieldFollowsTheMou
             run_command("cp " + dragged + " " + std::string(keep) + ".dragged.png");
         EXPECT_GT(dark_in(dragged, 560, 127, 700, 146), empty_before + 100);
         EXPECT_LT(dark_in(dragged, 60, 128, 110, 140), 20);
+        // Ctrl+Z takes the move back.
+        run_command("xdotool key --window " + id + " ctrl+z");
+        usleep(700000);
+        const std::string undone = dir.str() + "/undone.png";
+        run_command("import -window " + id + " " + undone, &status);
+        if (const char *keep = std::getenv("LAYOUT_SHOTS"))
+            run_command("cp " + undone + " " + std::string(keep) + ".undone.png");
+        EXPECT_LT(dark_in(undone, 620, 127, 680, 146), empty_before + 20);
+        EXPECT_GT(dark_in(undone, 48, 126, 192, 146), 100);
+        // A click on the bonus field and Delete clear it.
+        const int bonus_before = dark_in(undone, 330, 128, 440, 145);
+        run_command("xdotool mousemove --window " + id + " 380 136 click 1 sleep 0.3 key --window " + id + " Delete");
+        usleep(700000);
+        const std::string cleared = dir.str() + "/cleared.png";
+        run_command("import -window " + id + " " + cleared, &status);
+        if (const char *keep = std::getenv("LAYOUT_SHOTS"))
+            run_command("cp " + cleared + " " + std::string(keep) + ".cleared.png");
+        EXPECT_LT(dark_in(cleared, 330, 128, 440, 145), bonus_before / 4);
     }
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
