@@ -109,6 +109,10 @@ struct layout_class_table {
                 continue;
             }
             editor_slots(c);
+            if (i == LAY_CLASS_ANCHOR) {
+                c.dr = lh_anchor_draw;
+                c.bb = lh_anchor_bounds;
+            }
         }
     }
 };

@@ -87,9 +87,11 @@ vg_status run_entry(vg_context *ctx, vg_object *root, uint8_t row, int how, vg_u
     std::set<vg_object *> before;
     if (e)
         collect(region_root(e, root), before);
-    // A cleared repeating frame takes its matrices with it, in the same command.
-    if (e && how == 0 && (row == LAY_CMD_CLEAR || row == 14))
+    // A cleared object takes its matrices and anchors with it, in the same command.
+    if (e && how == 0 && (row == LAY_CMD_CLEAR || row == 14)) {
         lay_select_dependent_matrices(e);
+        lay_select_dependent_anchors(e);
+    }
     vg_status s = 0;
     if (how == 0 && library.do_entry)
         s = library.do_entry(ctx, root, u, argument);
@@ -102,8 +104,10 @@ vg_status run_entry(vg_context *ctx, vg_object *root, uint8_t row, int how, vg_u
     // A command that did nothing changes nothing of the report either.
     if (!vg_is_fatal(s) && s != VG_NOTHING_QUALIFIES && s != VG_NOTHING_SELECTED) {
         follow(e, ctx, before, region_root(e, root));
-        if (row == LAY_CMD_MOVE || row == 16 || row == 17 || row == 25)
+        if (row == LAY_CMD_MOVE || row == 16 || row == 17 || row == 25) {
             lay_matrices_follow_frames(e);
+            lay_anchors_follow_objects(e);
+        }
     }
     return shown(e->rc, s);
 }

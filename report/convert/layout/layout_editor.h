@@ -12,6 +12,9 @@
 //   new_objects.cpp        lay_object_created
 //   default_layout_apply.cpp  lay_region_group, lay_rebuild_region, dflt_dialog_apply,
 //                          dflt_text_attributes
+//   anchors.cpp            lh_anchor_edge_percent, lh_anchor_edge_point, lh_anchor_round_to_quarter,
+//                          lh_anchor_edge_hit, lh_anchor_validate, lh_anchor_attach,
+//                          lay_anchors_follow_objects, lh_anchor_draw, lh_anchor_bounds
 //   matrices.cpp           lay_create_matrices, lay_frames_cross, lay_matrix_frames,
 //                          lay_matrix_set_frames, lay_matrices_follow_frames,
 //                          lay_select_dependent_matrices
@@ -218,6 +221,33 @@ int32_t dflt_dialog_apply(run_context *rc, const dflt_dialog_settings *settings)
 // settings, or without them no edge and no fill (line pattern 255, join style 32).
 defhandle *dflt_text_attributes(run_context *rc, lay_editor *editor, int32_t use_editor, int32_t *cell_width,
                                 int32_t *cell_height, ui_font **font);
+
+// ---- Anchors (anchors.cpp) -------------------------------------------------------------------
+
+// The edge (1 left, 2 right, 3 top, 4 bottom) of a point on an object's box and its place along
+// it in percent (from the top or the left end, rounded half up, 50 on an edge of length 0);
+// and back.
+vg_status lh_anchor_edge_percent(vg_context *ctx, vg_object *o, const vg_point *p, uint8_t *edge, int32_t *percent);
+vg_status lh_anchor_edge_point(vg_context *ctx, vg_object *o, uint8_t edge, int32_t percent, vg_point *out);
+// A percentage held to the nearest quarter of the edge, as the constrain modifier does.
+int32_t lh_anchor_round_to_quarter(int32_t percent);
+// The front-most object of the root (no anchor) whose outline is within the tolerance of the
+// point, and the point moved onto that outline; none leaves *out null.
+vg_status lh_anchor_edge_hit(vg_context *ctx, vg_object *root, const vg_point *p, const vg_tolerance *t,
+                             vg_object **out, vg_point *point);
+// 1 when the head and tail may be joined (by a new anchor, or by the one being edited); else
+// the refusal is shown (744 the same object, 740 an anchor, 742 a page outline, 741 a matrix,
+// 743 a repeating frame of a matrix, 745 already the tail of another anchor) and 0.
+int32_t lh_anchor_validate(run_context *rc, vg_object *anchor, vg_object *head, vg_object *tail);
+// The anchor's definition tied to its head (first point) and tail (last point).
+vg_status lh_anchor_attach(lay_editor *editor, vg_object *anchor, vg_object *head, vg_object *tail);
+// After a command moved or scaled objects: the unselected anchors' end points keep their
+// edges and percentages on their objects.
+void lay_anchors_follow_objects(lay_editor *editor);
+// Before a clear: the anchors that hang on selected objects are selected too.
+void lay_select_dependent_anchors(lay_editor *editor);
+vg_status lh_anchor_draw(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *t);
+vg_status lh_anchor_bounds(vg_context *ctx, vg_object *o, int32_t flags);
 
 // ---- Class table (class_tables.cpp) -----------------------------------------------------------
 

@@ -899,6 +899,120 @@ TEST_F(DefaultLayoutInTheEditor, ARegionThatCannotHoldItSays1108)
     EXPECT_TRUE(body().empty());
 }
 
+TEST_F(LayoutShell, AnAnchorsEndsKeepTheirEdgesAndPercentagesWhenItsObjectsMove)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *pay = field(e, "F_PAY"), *bonus = field(e, "F_BONUS");
+    ASSERT_TRUE(pay && bonus);
+    // From the pay field's left edge, half way down, to the bonus field's right edge.
+    const vg_rect hb = pay->geometric, tb = bonus->geometric;
+    std::vector<vg_point> points{{hb.x, hb.y + hb.height / 2}, {hb.x - 200, hb.y - 600},
+                                 {tb.x + tb.width, tb.y + tb.height / 2}};
+    vgop_record r{};
+    r.header.base.mask = 0x80;
+    r.header.base.cls = LAY_CLASS_ANCHOR;
+    r.mask = 0x1 | 0x2;
+    r.points = points.data();
+    r.count = uint32_t(points.size());
+    ASSERT_EQ(lh_anchor_validate(rc, nullptr, pay, bonus), 1);
+    lay_run_command(e, LAY_CMD_CREATE, 0, &r);
+    auto *body = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+    vg_object *anchor = body->members[body->count - 1];
+    ASSERT_EQ(anchor->cls, LAY_CLASS_ANCHOR);
+    defhandle *d = lay_definition_of(e, anchor);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(lh_anchor_attach(e, anchor, pay, bonus), 0u);
+    auto *a = static_cast<defobj_anchor *>(defmem_lock(rc, d));
+    uint32_t head_edge = 0, head_pct = 0, tail_edge = 0;
+    defobj_stored_int_get(rc, &a->h, "HEAD_EDGE", &head_edge);
+    defobj_stored_int_get(rc, &a->h, "HEAD_PCT", &head_pct);
+    defobj_stored_int_get(rc, &a->h, "TAIL_EDGE", &tail_edge);
+    defmem_unlock(rc, d);
+    EXPECT_EQ(head_edge, 1u);
+    EXPECT_EQ(head_pct, 50u);
+    EXPECT_EQ(tail_edge, 2u);
+    // The tail is now the end of an anchor: a second one to it is refused.
+    drain_run_messages(rc);
+    EXPECT_EQ(lh_anchor_validate(rc, nullptr, field(e, "F_SALARY"), bonus), 0);
+    EXPECT_EQ(drain_run_messages(rc).size(), 1u);
+    // Moving the head moves the first point only.
+    select_only(e, {pay});
+    vg_point down{0, 410};
+    lay_run_command(e, LAY_CMD_MOVE, 0, &down);
+    auto *poly = reinterpret_cast<vg_polygon_object *>(anchor);
+    ASSERT_EQ(poly->count, 3u);
+    EXPECT_EQ(poly->points[0].x, hb.x);
+    EXPECT_EQ(poly->points[0].y, hb.y + 410 + hb.height / 2);
+    EXPECT_EQ(poly->points[1].x, hb.x - 200);
+    EXPECT_EQ(poly->points[1].y, hb.y - 600);
+    // Clearing the tail clears the anchor in the same command.
+    select_only(e, {bonus});
+    lay_run_command(e, LAY_CMD_CLEAR, 0, nullptr);
+    EXPECT_NE(state_of(rc, d) & DEFS_DETACHED, 0);
+    lay_undo(e);
+    EXPECT_EQ(state_of(rc, d) & DEFS_DETACHED, 0);
+}
+
+TEST_F(LayoutShell, AnAnchorRefusesItsOwnStartOtherAnchorsPageOutlinesAndMatrices)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *pay = field(e, "F_PAY");
+    vg_object *outline = reinterpret_cast<vg_group *>(reinterpret_cast<vg_group *>(e->panel_group)->members[0])->members[0];
+    ASSERT_EQ(outline->cls, LAY_CLASS_PAGE_OUTLINE);
+    vg_object anchor{}, matrix{};
+    anchor.cls = LAY_CLASS_ANCHOR;
+    matrix.cls = LAY_CLASS_MATRIX;
+    const struct {
+        vg_object *head;
+        int32_t message;
+    } cases[] = {{pay, 744}, {&anchor, 740}, {outline, 742}, {&matrix, 741}};
+    for (const auto &c : cases) {
+        drain_run_messages(rc);
+        EXPECT_EQ(lh_anchor_validate(rc, nullptr, c.head, pay), 0) << c.message;
+        const std::vector<std::string> said = drain_run_messages(rc);
+        ASSERT_EQ(said.size(), 1u) << c.message;
+        EXPECT_NE(said[0].find(msg_text(rc, c.message)), std::string::npos) << said[0];
+    }
+}
+
+TEST(LayoutAnchors, EdgesAndPercentagesOfPoints)
+{
+    vg_object o{};
+    o.geometric = {1000, 100, 600, 300};
+    const struct {
+        vg_point p;
+        uint8_t edge;
+        int32_t percent;
+    } cases[] = {{{1000, 200}, 1, 33}, {{1000, 250}, 1, 50}, {{1600, 137}, 2, 12}, {{1075, 100}, 3, 13},
+                 {{1600, 400}, 2, 100}, {{1300, 400}, 4, 50}};
+    for (const auto &c : cases) {
+        uint8_t edge = 0;
+        int32_t percent = -1;
+        lh_anchor_edge_percent(nullptr, &o, &c.p, &edge, &percent);
+        EXPECT_EQ(edge, c.edge) << c.p.x << "," << c.p.y;
+        EXPECT_EQ(percent, c.percent) << c.p.x << "," << c.p.y;
+    }
+    vg_object flat{};
+    flat.geometric = {0, 0, 0, 0};
+    uint8_t edge = 0;
+    int32_t percent = 0;
+    const vg_point corner{0, 0};
+    lh_anchor_edge_percent(nullptr, &flat, &corner, &edge, &percent);
+    EXPECT_EQ(percent, 50);
+    vg_point back{};
+    lh_anchor_edge_point(nullptr, &o, 1, 33, &back);
+    EXPECT_EQ(back.x, 1000);
+    EXPECT_EQ(back.y, 100 + 99);
+    lh_anchor_edge_point(nullptr, &o, 4, 50, &back);
+    EXPECT_EQ(back.x, 1300);
+    EXPECT_EQ(back.y, 400);
+    const int32_t quarters[][2] = {{11, 0}, {12, 25}, {36, 25}, {37, 50}, {61, 50}, {62, 75}, {86, 75}, {87, 100}};
+    for (const auto &q : quarters)
+        EXPECT_EQ(lh_anchor_round_to_quarter(q[0]), q[1]) << q[0];
+}
+
 TEST(LayoutClassTable, HoldsTheReportsClassesOnTheLibrarys)
 {
     uint8_t count = 0;
