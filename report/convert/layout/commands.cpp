@@ -7,6 +7,7 @@
 // once it is shown, so that the dispatcher goes on.
 #include <algorithm>
 #include <set>
+#include <vector>
 
 #include "layout_editor.h"
 
@@ -47,33 +48,77 @@ vg_status shown(run_context *rc, vg_status s)
     return 0;
 }
 
-// The definitions follow the drawing after a command changed it.
-void follow(lay_editor *e, vg_context *ctx, const std::set<vg_object *> &before, vg_object *root)
+// What the definitions did to follow one command, so that a failure can take it back.
+struct followed {
+    std::vector<defhandle *> detached, attached, created;
+    bool ok = true;
+};
+
+// The definitions follow the drawing after a command changed it: false when one could not,
+// with what was done so far recorded.
+void follow(lay_editor *e, vg_context *ctx, const std::set<vg_object *> &before, vg_object *root, followed &f)
 {
     std::set<vg_object *> after;
     collect(root, after);
     run_context *rc = e->rc;
     for (vg_object *o : before)
         if (!after.count(o))
-            if (defhandle *d = lay_definition_of(e, o))
+            if (defhandle *d = lay_definition_of(e, o)) {
                 defobj_attach(rc, e->module, d, 1);
+                f.detached.push_back(d);
+            }
     for (vg_object *o : after) {
         if (before.count(o) || o == root || o->cls == VG_CLASS_GROUP || o->cls == LAY_CLASS_PAGE_OUTLINE)
             continue;
         if (defhandle *d = lay_definition_of(e, o)) {
             defobj_attach(rc, e->module, d, 0);
+            f.attached.push_back(d);
             if (auto *h = static_cast<defobj_header *>(defmem_lock(rc, d))) {
                 h->state |= DEFS_CHANGED;
                 defmem_unlock(rc, d);
             }
-        } else if (lay_object_created(ctx, o) && o->cls == LAY_CLASS_MATRIX && e->pending_matrix[0]) {
-            lay_matrix_set_frames(e, o, e->pending_matrix[0], e->pending_matrix[1]);
+        } else if (defhandle *made = lay_object_created(ctx, o)) {
+            f.created.push_back(made);
+            if (o->cls == LAY_CLASS_MATRIX && e->pending_matrix[0])
+                lay_matrix_set_frames(e, o, e->pending_matrix[0], e->pending_matrix[1]);
+        } else {
+            f.ok = false;
         }
+        if (rc->pending_flags & ERR_PENDING_SET)
+            f.ok = false;
+        if (!f.ok)
+            return;
     }
-    ctx->changed = 1;
-    defobj_mark_modified(rc, e->module);
-    if (e->document && e->document->listeners)
-        shell_listeners_fire(rc, e->document->listeners, DEFK_LAYOUT, e->module);
+    if (rc->pending_flags & ERR_PENDING_SET)
+        f.ok = false;
+}
+
+// A command whose definitions could not follow is taken back whole: the drawing by the
+// library's undo, the definitions by the reverse of what was done, so that the stored layout
+// always equals the drawing.
+void take_back(lay_editor *e, vg_context *ctx, vg_object *root, const vg_command_row &library, vg_update_record *u,
+               const followed &f)
+{
+    run_context *rc = e->rc;
+    // The failure is kept to be shown once the drawing is as before.
+    const int32_t kind = rc->pending_kind;
+    const uint32_t code = rc->pending_code, flags = rc->pending_flags;
+    rc->pending_flags &= ~uint32_t(ERR_PENDING_SET);
+    if (library.undo)
+        library.undo(ctx, root, u);
+    if (ctx->pending_command)
+        vgcfoh(ctx);
+    for (defhandle *d : f.created)
+        defobj_attach(rc, e->module, d, 1);
+    for (defhandle *d : f.attached)
+        defobj_attach(rc, e->module, d, 1);
+    for (defhandle *d : f.detached)
+        defobj_attach(rc, e->module, d, 0);
+    rc->pending_kind = kind;
+    rc->pending_code = code;
+    rc->pending_flags = flags | (flags & ERR_PENDING_SET ? 0 : uint32_t(ERR_PENDING_SET));
+    if (!code && !kind)
+        err_set_pending(rc, 8, LAY_REFUSED);
 }
 
 // The whole region: a command may reach outside the group it was given (a clear of a group's
@@ -103,7 +148,17 @@ vg_status run_entry(vg_context *ctx, vg_object *root, uint8_t row, int how, vg_u
         return s;
     // A command that did nothing changes nothing of the report either.
     if (!vg_is_fatal(s) && s != VG_NOTHING_QUALIFIES && s != VG_NOTHING_SELECTED) {
-        follow(e, ctx, before, region_root(e, root));
+        followed f;
+        follow(e, ctx, before, region_root(e, root), f);
+        if (!f.ok) {
+            if (how == 0)
+                take_back(e, ctx, root, library, u, f);
+            return shown(e->rc, s);
+        }
+        ctx->changed = 1;
+        defobj_mark_modified(e->rc, e->module);
+        if (e->document && e->document->listeners)
+            shell_listeners_fire(e->rc, e->document->listeners, DEFK_LAYOUT, e->module);
         if (row == LAY_CMD_MOVE || row == 16 || row == 17 || row == 25) {
             lay_matrices_follow_frames(e);
             lay_anchors_follow_objects(e);

@@ -1013,6 +1013,39 @@ TEST(LayoutAnchors, EdgesAndPercentagesOfPoints)
         EXPECT_EQ(lh_anchor_round_to_quarter(q[0]), q[1]) << q[0];
 }
 
+// A create whose definition cannot be made (the layout's frame list refuses it) is taken back:
+// the drawing and the stored layout stay as they were.
+TEST_F(LayoutShell, ACreateWhoseDefinitionFailsLeavesTheDrawingAsItWas)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    auto visible = [&] {
+        int32_t n = 0;
+        auto *body = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+        for (int32_t i = 0; i < body->count; ++i)
+            n += !(body->members[i]->flags & VG_FLAG_HIDDEN);
+        return n;
+    };
+    const int32_t before = visible();
+    const int32_t listed = calpnitems(rc->ca, layout()->lists[DEFLAYOUT_ALL]);
+    ca_list *frames = layout()->lists[DEFLAYOUT_FRAMES];
+    calplock(rc->ca, frames);
+    drain_run_messages(rc);
+    vgor_record r{};
+    r.header.base.mask = 0x80;
+    r.header.base.cls = LAY_CLASS_REPEATING_FRAME;
+    r.mask = 0x1;
+    r.box = {8192, 40000, 0, 0};
+    lay_run_command(e, LAY_CMD_CREATE, 0, &r);
+    calpunlock(rc->ca, frames);
+    EXPECT_EQ(visible(), before);
+    EXPECT_EQ(e->display->graphics.pending_command, nullptr) << "nothing left to redo";
+    EXPECT_FALSE(drain_run_messages(rc).empty()) << "the failure is shown";
+    e->display->graphics.changed = 1;
+    EXPECT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    EXPECT_EQ(calpnitems(rc->ca, layout()->lists[DEFLAYOUT_ALL]), listed);
+}
+
 TEST(LayoutClassTable, HoldsTheReportsClassesOnTheLibrarys)
 {
     uint8_t count = 0;
