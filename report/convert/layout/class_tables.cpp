@@ -103,7 +103,7 @@ struct layout_class_table {
             c.pn = pick_near;
             // The page outline keeps the rectangle's own create and set: it has no definition.
             if (i == LAY_CLASS_PAGE_OUTLINE) {
-                c.dr = lh_layout_draw;
+                c.dr = lay_draw_page_outline;
                 c.bb = lh_layout_bounds;
                 c.ro = lh_layout_rotate;
                 continue;

@@ -242,6 +242,11 @@ vg_status rebuild_panels(lay_editor *e, const std::vector<vg_point> &starts)
         r.mask = 0x1;
         r.box = {at.x, at.y, e->body_width, e->body_height};
         vgorst(ctx, body, &r, VG_CLASS_RECTANGLE);
+        // The outline is the editor's drawing: the rectangle itself paints nothing.
+        vgoh_record look{};
+        look.mask = 0x10 | 0x80;
+        look.edge_pattern = look.fill_pattern = 255;
+        vgohst(ctx, body, &look, VG_CLASS_HEADER);
         vgogsa(ctx, sub, &body, 1, -1);
         subs.push_back(sub);
     }

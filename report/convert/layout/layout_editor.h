@@ -25,7 +25,7 @@
 //   editor_markers.cpp     lay_draw_elasticity_marks, lay_draw_direction_marks
 //   build_store.cpp        lay_build_layout_objects, lay_build_region_objects,
 //                          lay_store_layout_in_definition, lay_store_object
-//   page_panels.cpp        lay_panel_start_table
+//   page_panels.cpp        lay_panel_start_table, lay_draw_page_outline
 //   frame_rules.cpp        lay_grid_round, lay_line_width_margins, lay_object_selected,
 //                          lay_enclosing_frame, lay_compute_constraint_boxes, lay_move_limit,
 //                          lay_scale_limit
@@ -305,6 +305,8 @@ vg_status lay_store_object(vg_context *ctx, vg_object *o, void *walk);
 // with column = i mod across, row = i div across.
 std::vector<vg_point> lay_panel_start_table(int32_t across, int32_t down, int32_t page_width, int32_t page_height,
                                             const int32_t *body_locations);
+// The draw slot of the page outline: the panel's body rectangle and, dashed, its page.
+vg_status lay_draw_page_outline(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *t);
 
 // ---- Frame rules (frame_rules.cpp) -----------------------------------------------------------
 

@@ -300,6 +300,46 @@ TEST_F(LayoutShell, TwoByTwoPanelsStoreFourBodyLocationsEachOnItsOwnPage)
     defmem_unlock(rc, l->panel_origins);
 }
 
+TEST_F(LayoutShell, TheMarginShowsEachPanelsBodyAndPage)
+{
+    defobj_layout *l = layout();
+    l->x_panels = 2;
+    l->y_panels = 3;
+    uint32_t settings = 0;
+    defobj_stored_int_get(rc, &l->h, "SETTINGS", &settings);
+    defobj_stored_int_set(rc, &l->h, "SETTINGS", (settings & ~0xFu) | 0x2);
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->region, LAY_REGION_MARGIN);
+    EXPECT_EQ(e->root, e->groups[LAY_REGION_MARGIN]);
+    auto *panels = reinterpret_cast<vg_group *>(e->panel_group);
+    ASSERT_EQ(panels->count, 6);
+    // Panel 4 of 2 x 3 is the first of the third row.
+    const vg_rect &fourth = reinterpret_cast<vg_rectangle_object *>(
+                                reinterpret_cast<vg_group *>(panels->members[4])->members[0])->box;
+    EXPECT_EQ(fourth.x / l->page_wid, 0);
+    EXPECT_EQ(fourth.y / l->page_hgt, 2);
+    const std::string png = folder.str() + "/margin.png";
+    ASSERT_EQ(win_dc_write_png(win_window_raster(static_cast<win_window *>(ui0mgvh(tk, e->view))), png.c_str()), 0);
+    if (const char *keep = std::getenv("LAYOUT_SHOTS"))
+        std::system((std::string("cp ") + png + " " + keep + ".margin.png").c_str());
+    // The first page's body rectangle is outlined down its left edge.
+    const int32_t left = reinterpret_cast<vg_rectangle_object *>(
+                             reinterpret_cast<vg_group *>(panels->members[0])->members[0])->box.x * 96 / 8192;
+    int dark = 0, inside_dark = 0, inside = 0;
+    for (const auto &[at, rgb] : read_png(png)) {
+        dark += std::abs(at.first - left) <= 1 && at.second > 100 && at.second < 500 && (rgb & 0xFF) < 96;
+        // Inside the body, away from the margin's own objects, the view stays white.
+        if (at.first > left + 20 && at.first < left + 500 && at.second > 300 && at.second < 500) {
+            ++inside;
+            inside_dark += (rgb & 0xFF) < 96;
+        }
+    }
+    EXPECT_GT(dark, 300);
+    EXPECT_GT(inside, 1000);
+    EXPECT_LT(inside_dark, inside / 20);
+}
+
 TEST_F(LayoutShell, BodyExtentsOfZeroAreKeptAsTen)
 {
     defobj_layout *l = layout();
