@@ -179,6 +179,77 @@ TEST_F(LayoutShell, StoringWithoutAnEditWritesTheSameDefinition)
     EXPECT_EQ(without_dates(read_file(before)), without_dates(read_file(after)));
 }
 
+// A definition file without its save dates and without the display order of the data model's
+// columns, which the definition store numbers afresh on every read (the editor reads neither).
+std::string comparable(const std::string &text)
+{
+    std::istringstream in(text);
+    std::string line, out, table;
+    while (std::getline(in, line)) {
+        if (line.rfind("DEFINE", 0) == 0)
+            table = line;
+        if (line.find("_DATE") != std::string::npos)
+            continue;
+        if (table.find("GUQ2_COLUMN") != std::string::npos && line.find("DISP_ORDER") != std::string::npos)
+            continue;
+        out += line + "\n";
+    }
+    return out;
+}
+
+// The demo as its file has it.
+TEST_F(LayoutShell, StoringTheDemoWithoutAnEditWritesItsFileAgain)
+{
+    ASSERT_NE(open(), nullptr);
+    EXPECT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    const std::string path = folder.str() + "/again.rex";
+    ASSERT_EQ(defmod_write_text_file(rc, tk, module, path.c_str(), folder.str().c_str()), 1);
+    EXPECT_EQ(comparable(read_file(QUENDAL_SAMPLES "/demo.rex")), comparable(read_file(path)));
+}
+
+// The editor opened again on the saved file paints the same picture as before the save.
+TEST_F(LayoutShell, ReopenedFromTheSavedFileTheEditorPaintsTheSamePicture)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *o = field(e, "F_SALARY");
+    ASSERT_NE(o, nullptr);
+    o->flags |= VG_FLAG_SELECTED;
+    vg_point offset{1638, 0};
+    lay_run_command(e, LAY_CMD_MOVE, 0, &offset);
+    o->flags &= uint8_t(~VG_FLAG_SELECTED);
+    uivwad(tk, e->view, nullptr);
+    pump(tk);
+    const std::string dir = folder.str();
+    auto shot = [&](lay_editor *editor, const std::string &name) {
+        const std::string png = dir + "/" + name + ".png";
+        EXPECT_EQ(win_dc_write_png(win_window_raster(static_cast<win_window *>(ui0mgvh(tk, editor->view))), png.c_str()),
+                  0);
+        return png;
+    };
+    const std::string before = shot(e, "before");
+    ASSERT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    ASSERT_EQ(defmod_write_text_file(rc, tk, module, (dir + "/saved.rex").c_str(), dir.c_str()), 1);
+    defhandle *again = defmod_read_text_file(rc, tk, (dir + "/saved.rex").c_str(), dir.c_str());
+    ASSERT_NE(again, nullptr);
+    rc->current_module = again;
+    shell_document_record *second = shell_document_create(rc, again, "saved");
+    ASSERT_NE(second, nullptr);
+    shell_set_current_document(rc, second);
+    ASSERT_EQ(lay_open_layout_editor(rc, second, 1), 0);
+    pump(tk);
+    auto *reopened = static_cast<lay_editor *>(second->editor_words[1]);
+    ASSERT_NE(reopened, nullptr);
+    const std::string after = shot(reopened, "after");
+    int status = 0;
+    const std::string metric = run_command("compare -metric AE '" + before + "' '" + after + "' null: 2>&1", &status);
+    EXPECT_EQ(metric, "0") << metric;
+    shell_document_close(rc, second);
+    shell_set_current_document(rc, document);
+    rc->current_module = module;
+    defmod_free(rc, again);
+}
+
 TEST_F(LayoutShell, AFieldDraggedOneInchIsStoredOneInchRight)
 {
     lay_editor *e = open();
