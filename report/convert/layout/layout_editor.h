@@ -15,6 +15,7 @@
 //   anchors.cpp            lh_anchor_edge_percent, lh_anchor_edge_point, lh_anchor_round_to_quarter,
 //                          lh_anchor_edge_hit, lh_anchor_validate, lh_anchor_attach,
 //                          lay_anchors_follow_objects, lh_anchor_draw, lh_anchor_bounds
+//   push_resize.cpp        lay_cmd_push_direction, lay_cmd_push_collect
 //   matrices.cpp           lay_create_matrices, lay_frames_cross, lay_matrix_frames,
 //                          lay_matrix_set_frames, lay_matrices_follow_frames,
 //                          lay_select_dependent_matrices
@@ -248,6 +249,17 @@ void lay_anchors_follow_objects(lay_editor *editor);
 void lay_select_dependent_anchors(lay_editor *editor);
 vg_status lh_anchor_draw(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *t);
 vg_status lh_anchor_bounds(vg_context *ctx, vg_object *o, int32_t flags);
+
+// ---- Push-resize (push_resize.cpp) ---------------------------------------------------------
+
+enum { LAY_PUSH_HORIZONTAL = 1, LAY_PUSH_VERTICAL = 2 };
+// The push a tool's drag starts: the reshape tool (15) by its handle (6 the bottom middle pushes
+// down, 8 the right middle across, a corner none); other tools only from 300 units of drag,
+// across when the drag is wider than high, else down. 0: no push.
+int32_t lay_cmd_push_direction(int32_t tool, int32_t handle, int32_t dx, int32_t dy);
+// The objects (indexes) a push of the edited one moves: those beyond its far edge that meet the
+// span across the push, which each of them widens, taken nearest first.
+std::vector<size_t> lay_cmd_push_collect(const std::vector<vg_rect> &objects, size_t edited, int32_t direction);
 
 // ---- Class table (class_tables.cpp) -----------------------------------------------------------
 

@@ -1157,6 +1157,32 @@ TEST_F(LayoutShell, ACreateWhoseDefinitionFailsLeavesTheDrawingAsItWas)
     EXPECT_EQ(calpnitems(rc->ca, layout()->lists[DEFLAYOUT_ALL]), listed);
 }
 
+TEST(LayoutPush, ADragPushesFrom300UnitsAndTheBottomMiddleHandlePushesDown)
+{
+    const struct {
+        int32_t tool, handle, dx, dy, direction;
+    } cases[] = {{14, 0, 299, 299, 0},   {14, 0, 300, 0, LAY_PUSH_HORIZONTAL}, {14, 0, 0, -300, LAY_PUSH_VERTICAL},
+                 {14, 0, 400, 100, LAY_PUSH_HORIZONTAL}, {14, 0, 300, 300, LAY_PUSH_VERTICAL},
+                 {15, 6, 0, 0, LAY_PUSH_VERTICAL}, {15, 8, 0, 0, LAY_PUSH_HORIZONTAL}, {15, 3, 500, 500, 0},
+                 {15, 1, 0, 0, 0}};
+    for (const auto &c : cases)
+        EXPECT_EQ(lay_cmd_push_direction(c.tool, c.handle, c.dx, c.dy), c.direction)
+            << c.tool << " " << c.handle << " " << c.dx << "," << c.dy;
+}
+
+TEST(LayoutPush, APushAcrossTakesWhatMeetsTheGrowingSpan)
+{
+    // 0 the edited object; 1 beyond it in its rows; 2 beyond but below, met only through 3,
+    // which 1 brings into the span; 4 above and beyond, out of reach; 5 to the left.
+    const std::vector<vg_rect> objects = {{0, 100, 100, 50},  {200, 120, 50, 80}, {500, 260, 40, 40},
+                                          {300, 190, 40, 100}, {250, 0, 40, 40},   {-200, 100, 50, 50}};
+    std::vector<size_t> moved = lay_cmd_push_collect(objects, 0, LAY_PUSH_HORIZONTAL);
+    std::sort(moved.begin(), moved.end());
+    EXPECT_EQ(moved, (std::vector<size_t>{1, 2, 3}));
+    const std::vector<size_t> down = lay_cmd_push_collect(objects, 0, LAY_PUSH_VERTICAL);
+    EXPECT_TRUE(down.empty()) << "nothing lies below it across its width";
+}
+
 TEST(LayoutClassTable, HoldsTheReportsClassesOnTheLibrarys)
 {
     uint8_t count = 0;
