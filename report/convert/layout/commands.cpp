@@ -50,7 +50,8 @@ vg_status shown(run_context *rc, vg_status s)
 
 // What the definitions did to follow one command, so that a failure can take it back.
 struct followed {
-    std::vector<defhandle *> detached, attached, created;
+    std::vector<vg_object *> detached, attached;
+    std::vector<defhandle *> created;
     bool ok = true;
 };
 
@@ -61,18 +62,20 @@ void follow(lay_editor *e, vg_context *ctx, const std::set<vg_object *> &before,
     std::set<vg_object *> after;
     collect(root, after);
     run_context *rc = e->rc;
+    std::vector<vg_object *> gone;
     for (vg_object *o : before)
         if (!after.count(o))
-            if (defhandle *d = lay_definition_of(e, o)) {
-                defobj_attach(rc, e->module, d, 1);
-                f.detached.push_back(d);
+            if (lay_definition_of(e, o)) {
+                gone.push_back(o);
+                f.detached.push_back(o);
             }
+    lay_detach_definitions(ctx, gone.data(), int32_t(gone.size()));
     for (vg_object *o : after) {
         if (before.count(o) || o == root || o->cls == VG_CLASS_GROUP || o->cls == LAY_CLASS_PAGE_OUTLINE)
             continue;
         if (defhandle *d = lay_definition_of(e, o)) {
-            defobj_attach(rc, e->module, d, 0);
-            f.attached.push_back(d);
+            lay_attach_definitions(ctx, &o, 1);
+            f.attached.push_back(o);
             if (auto *h = static_cast<defobj_header *>(defmem_lock(rc, d))) {
                 h->state |= DEFS_CHANGED;
                 defmem_unlock(rc, d);
@@ -110,10 +113,8 @@ void take_back(lay_editor *e, vg_context *ctx, vg_object *root, const vg_command
         vgcfoh(ctx);
     for (defhandle *d : f.created)
         defobj_attach(rc, e->module, d, 1);
-    for (defhandle *d : f.attached)
-        defobj_attach(rc, e->module, d, 1);
-    for (defhandle *d : f.detached)
-        defobj_attach(rc, e->module, d, 0);
+    lay_detach_definitions(ctx, f.attached.data(), int32_t(f.attached.size()));
+    lay_attach_definitions(ctx, f.detached.data(), int32_t(f.detached.size()));
     rc->pending_kind = kind;
     rc->pending_code = code;
     rc->pending_flags = flags | (flags & ERR_PENDING_SET ? 0 : uint32_t(ERR_PENDING_SET));
@@ -217,6 +218,47 @@ struct layout_command_table {
 };
 
 }  // namespace
+
+vg_status lay_detach_definitions(vg_context *ctx, vg_object *const *objects, int32_t count)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    if (!e)
+        return 0;
+    run_context *rc = e->rc;
+    for (int32_t i = 0; i < count; ++i) {
+        defhandle *d = lay_definition_of(e, objects[i]);
+        if (!d)
+            continue;
+        if (ca_list *list = lay_kind_list_of_class(rc, e->layout, objects[i]->cls))
+            calpfdelete(rc->ca, list, uintptr_t(d));
+        defobj_attach(rc, e->module, d, 1);
+        if (e->document && e->document->listeners)
+            shell_listeners_fire(rc, e->document->listeners, DEFK_LAYOUT, d);
+    }
+    return 0;
+}
+
+vg_status lay_attach_definitions(vg_context *ctx, vg_object *const *objects, int32_t count)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    if (!e)
+        return 0;
+    run_context *rc = e->rc;
+    for (int32_t i = 0; i < count; ++i) {
+        defhandle *d = lay_definition_of(e, objects[i]);
+        if (!d)
+            continue;
+        ca_list *list = lay_kind_list_of_class(rc, e->layout, objects[i]->cls);
+        if (list && calpfind(rc->ca, list, uintptr_t(d)) < 0 && calpinsert(rc->ca, list, -2, uintptr_t(d)) != 0) {
+            err_pending_from_common_area(rc);
+            return 1;
+        }
+        defobj_attach(rc, e->module, d, 0);
+        if (e->document && e->document->listeners)
+            shell_listeners_fire(rc, e->document->listeners, DEFK_LAYOUT, d);
+    }
+    return 0;
+}
 
 const vg_command_row *lay_command_table(uint8_t *count)
 {

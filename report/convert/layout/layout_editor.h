@@ -8,8 +8,9 @@
 //                          lay_editor_window_handler, lay_set_object_rect, lay_close_editor,
 //                          lay_editor_opener, lay_selection_changed
 //   class_tables.cpp       lay_class_table, lay_class_of_kind
-//   commands.cpp           lay_command_table, lay_run_command, lay_undo
-//   new_objects.cpp        lay_object_created
+//   commands.cpp           lay_command_table, lay_run_command, lay_undo, lay_detach_definitions,
+//                          lay_attach_definitions
+//   new_objects.cpp        lay_object_created, lay_kind_list_of_class, lay_frame_in_frame
 //   default_layout_apply.cpp  lay_region_group, lay_rebuild_region, dflt_dialog_apply,
 //                          dflt_text_attributes
 //   anchors.cpp            lh_anchor_edge_percent, lh_anchor_edge_point, lh_anchor_round_to_quarter,
@@ -20,7 +21,7 @@
 //                          lay_matrix_set_frames, lay_matrices_follow_frames,
 //                          lay_select_dependent_matrices
 //   slot_handlers.cpp      lh_layout_create, lh_layout_set, lh_layout_draw, lh_layout_move,
-//                          lh_layout_scale, lh_layout_rotate, lh_layout_bounds
+//                          lh_layout_scale, lh_layout_rotate, lh_layout_bounds, lh_field_draw
 //   drawing_services.cpp   lh_draw_object, lh_draw_rubber_rect, lh_draw_object_name,
 //                          lh_draw_comment_marker, lh_draw_text_field, lh_set_pen_color
 //   editor_markers.cpp     lay_draw_elasticity_marks, lay_draw_direction_marks
@@ -174,11 +175,20 @@ const vg_command_row *lay_command_table(uint8_t *count);
 // Runs a command (how: 0 do, 1 undo, 2 redo) on the current region through the graphics
 // library's dispatcher and repaints the view.
 vg_status lay_run_command(lay_editor *editor, uint32_t command, uint32_t how, void *argument);
+// The definitions of objects a command removed leave their kind lists and the module; those of
+// objects it brought back join them again.
+vg_status lay_detach_definitions(vg_context *ctx, vg_object *const *objects, int32_t count);
+vg_status lay_attach_definitions(vg_context *ctx, vg_object *const *objects, int32_t count);
 // Undoes the last command, or redoes it when it was undone.
 vg_status lay_undo(lay_editor *editor);
 // Gives a graphic object made in the editor its definition object: kind and name prefix of its
 // class, the layout's kind list, its region. Null for groups and page outlines.
 defhandle *lay_object_created(vg_context *ctx, vg_object *o);
+// The layout's kind list that new objects of a graphics class join (null for groups and page
+// outlines).
+ca_list *lay_kind_list_of_class(run_context *rc, defhandle *layout, uint8_t cls);
+// 1 when the inner definition's stored rectangle lies inside the outer's, borders included.
+int32_t lay_frame_in_frame(run_context *rc, defhandle *outer, defhandle *inner);
 
 // ---- Matrices (matrices.cpp) ------------------------------------------------------------------
 
@@ -278,6 +288,8 @@ vg_status lh_layout_scale(vg_context *ctx, vg_object *o, const vg_point *fixed, 
                           const vg_point *to);
 vg_status lh_layout_rotate(vg_context *ctx, vg_object *o, const vg_point *centre, int32_t angle);
 vg_status lh_layout_bounds(vg_context *ctx, vg_object *o, int32_t flags);
+// A field's text in its box: its name, its format mask (SETTINGS 0x20) or nothing (0x40).
+vg_status lh_field_draw(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *t);
 
 // ---- Drawing services (drawing_services.cpp) -------------------------------------------------
 

@@ -34,6 +34,30 @@ kind_and_prefix kind_of_class(uint8_t cls)
 
 }  // namespace
 
+ca_list *lay_kind_list_of_class(run_context *rc, defhandle *layout, uint8_t cls)
+{
+    const kind_and_prefix k = kind_of_class(cls);
+    auto *l = k.list >= 0 ? static_cast<defobj_layout *>(defmem_lock(rc, layout)) : nullptr;
+    if (!l)
+        return nullptr;
+    ca_list *list = l->lists[k.list];
+    defmem_unlock(rc, layout);
+    return list;
+}
+
+int32_t lay_frame_in_frame(run_context *rc, defhandle *outer, defhandle *inner)
+{
+    auto *a = outer ? static_cast<defobj_header *>(defmem_lock(rc, outer)) : nullptr;
+    auto *b = inner ? static_cast<defobj_header *>(defmem_lock(rc, inner)) : nullptr;
+    const bool inside = a && b && b->x >= a->x && b->y >= a->y && b->x + b->wd <= a->x + a->wd &&
+                        b->y + b->ht <= a->y + a->ht;
+    if (a)
+        defmem_unlock(rc, outer);
+    if (b)
+        defmem_unlock(rc, inner);
+    return inside ? 1 : 0;
+}
+
 defhandle *lay_object_created(vg_context *ctx, vg_object *o)
 {
     lay_editor *e = lay_editor_of(ctx);
@@ -56,12 +80,8 @@ defhandle *lay_object_created(vg_context *ctx, vg_object *o)
         }
         defobj_move_attachment(rc, entry, object);
     }
-    if (auto *l = static_cast<defobj_layout *>(defmem_lock(rc, e->layout))) {
-        uint32_t failed = 0;
-        if (k.list >= 0 && l->lists[k.list])
-            failed |= calpinsert(rc->ca, l->lists[k.list], -2, uintptr_t(object));
-        defmem_unlock(rc, e->layout);
-        if (failed) {
+    if (ca_list *list = lay_kind_list_of_class(rc, e->layout, o->cls)) {
+        if (calpinsert(rc->ca, list, -2, uintptr_t(object)) != 0) {
             err_pending_from_common_area(rc);
             defobj_attach(rc, e->module, object, 1);
             return nullptr;

@@ -84,17 +84,6 @@ std::string text_property(run_context *rc, defhandle *d, int32_t number)
     return s;
 }
 
-// A field shows its name (or its format mask, or nothing) inside its box.
-void draw_field_text(lay_editor *e, vg_context *ctx, vg_object *o, defhandle *d, const vg_view_transform *t)
-{
-    std::string text;
-    if (!(e->settings & 0x40))
-        text = text_property(e->rc, d, (e->settings & 0x20) ? 401 : 0);
-    if (text.empty())
-        text = " ";
-    lh_draw_text(e->rc, ctx, o, &o->geometric, text.c_str(), 0, 1, e->name_font, 0, t);
-}
-
 vg_status class_draw(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *t)
 {
     switch (o->cls) {
@@ -161,6 +150,21 @@ bool cell_outline(lay_editor *e, vg_context *ctx, vg_object *o, vg_rect *r)
 }
 
 }  // namespace
+
+vg_status lh_field_draw(vg_context *ctx, vg_object *o, const vg_rect *, const vg_view_transform *t)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    defhandle *d = e ? lay_definition_of(e, o) : nullptr;
+    if (!d)
+        return 0;
+    // A field shows its name, or its format mask, or nothing, inside its box.
+    std::string text;
+    if (!(e->settings & 0x40))
+        text = text_property(e->rc, d, (e->settings & 0x20) ? 401 : 0);
+    if (text.empty())
+        text = " ";
+    return lh_draw_text(e->rc, ctx, o, &o->geometric, text.c_str(), 0, 1, e->name_font, 0, t);
+}
 
 vg_status lh_layout_create(vg_context *ctx, vg_object **out, void *record)
 {
@@ -293,7 +297,7 @@ vg_status lh_layout_draw(vg_context *ctx, vg_object *o, const vg_rect *area, con
     const uint32_t st = e->settings;
     lh_draw_object(rc, ctx, o, &o->geometric, t, e->view);
     if (o->cls == LAY_CLASS_FIELD)
-        draw_field_text(e, ctx, o, d, t);
+        lh_field_draw(ctx, o, area, t);
     const bool framed = o->cls == LAY_CLASS_FRAME || o->cls == LAY_CLASS_REPEATING_FRAME || o->cls == LAY_CLASS_MATRIX;
     bool outlined = false;
     if ((framed && (st & 0x800)) || (o->cls == LAY_CLASS_FIELD && (st & 0x200)) ||

@@ -595,6 +595,22 @@ TEST_F(LayoutShell, AMoveIsOneCommandThatUndoTakesBack)
     EXPECT_EQ(pay->geometric.y, before.y);
 }
 
+TEST_F(LayoutShell, FramesLieInFramesByTheirStoredRectanglesBordersIncluded)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *f = field(e, "F_EMP_NAME");
+    ASSERT_NE(f, nullptr);
+    vg_object *frame = lay_enclosing_frame(e, f);
+    ASSERT_NE(frame, nullptr);
+    vg_object *outer = lay_enclosing_frame(e, frame);
+    ASSERT_NE(outer, nullptr);
+    defhandle *inner = lay_definition_of(e, frame), *around = lay_definition_of(e, outer);
+    EXPECT_EQ(lay_frame_in_frame(rc, around, inner), 1);
+    EXPECT_EQ(lay_frame_in_frame(rc, inner, around), 0);
+    EXPECT_EQ(lay_frame_in_frame(rc, inner, inner), 1) << "borders included";
+}
+
 TEST_F(LayoutShell, AFrameCreatedByTheCommandGetsANamedDefinitionOfItsKind)
 {
     lay_editor *e = open();
