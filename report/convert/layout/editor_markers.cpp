@@ -1,5 +1,6 @@
 // The small markers a layout object shows of its properties: its elasticity on each edge, a
-// repeating frame's print direction, and the four page-flow properties along its bottom edge.
+// repeating frame's print direction, and the four page-flow properties along its bottom edge
+// (properties 15 to 18).
 #include <algorithm>
 
 #include "layout_editor.h"
@@ -123,5 +124,97 @@ vg_status lay_draw_direction_marks(run_context *rc, vg_context *ctx, vg_object *
         s = right_pointing(b.x + b.width / 6, b.y + b.height);
     if (direction == 2 || direction == 3)
         s = down_pointing(b.x, b.y + b.height / 6);
+    return s;
+}
+
+namespace {
+
+vg_status outlined_triangle(vg_context *ctx, const vg_point (&p)[3], const vg_view_transform *t)
+{
+    vg_rect box{p[0].x, p[0].y, 0, 0};
+    for (const vg_point &q : p) {
+        const int32_t x2 = std::max(box.x + box.width, q.x), y2 = std::max(box.y + box.height, q.y);
+        box.x = std::min(box.x, q.x);
+        box.y = std::min(box.y, q.y);
+        box.width = x2 - box.x;
+        box.height = y2 - box.y;
+    }
+    return vguipg(&ctx->util, p, 3, &box, t);
+}
+
+// Every page-flow mark starts as a box 533 wide and 800 high across the bottom edge, filled in
+// style 2 and outlined in style 1.
+vg_status flow_box(vg_context *ctx, int32_t cx, int32_t b, const vg_view_transform *t)
+{
+    const vg_rect box{cx - 266, b - 400, 533, 800};
+    style(ctx, 2);
+    vg_status s = vguifr(&ctx->util, &box, t);
+    style(ctx, 1);
+    if (!vg_is_fatal(s))
+        s = vguirt(&ctx->util, &box, t);
+    return s;
+}
+
+vg_status two_boxes(vg_context *ctx, int32_t cx, int32_t b, const vg_view_transform *t)
+{
+    const vg_rect upper{cx - 150, b - 300, 300, 200}, lower{cx - 150, b + 100, 300, 200};
+    vg_status s = vguirt(&ctx->util, &upper, t);
+    if (!vg_is_fatal(s))
+        s = vguirt(&ctx->util, &lower, t);
+    return s;
+}
+
+}  // namespace
+
+vg_status lay_draw_flow_mark_15(vg_context *ctx, vg_object *o, const vg_view_transform *t)
+{
+    const vg_rect &r = o->geometric;
+    const int32_t cx = r.x + r.width / 6, b = r.y + r.height;
+    vg_status s = flow_box(ctx, cx, b, t);
+    const vg_point outline[3] = {{cx, b - 400}, {cx + 266, b - 133}, {cx, b - 133}};
+    const vg_point filled[3] = {{cx, b - 400}, {cx + 266, b - 133}, {cx + 266, b - 400}};
+    if (!vg_is_fatal(s))
+        s = outlined_triangle(ctx, outline, t);
+    if (!vg_is_fatal(s))
+        s = filled_triangle(ctx, filled, t);
+    return s;
+}
+
+vg_status lay_draw_flow_mark_16(vg_context *ctx, vg_object *o, const vg_view_transform *t)
+{
+    const vg_rect &r = o->geometric;
+    const int32_t cx = r.x + r.width / 3, b = r.y + r.height;
+    vg_status s = flow_box(ctx, cx, b, t);
+    const vg_point outline[3] = {{cx, b + 400}, {cx + 266, b + 133}, {cx, b + 133}};
+    const vg_point filled[3] = {{cx, b + 400}, {cx + 266, b + 133}, {cx + 266, b + 400}};
+    if (!vg_is_fatal(s))
+        s = outlined_triangle(ctx, outline, t);
+    if (!vg_is_fatal(s))
+        s = filled_triangle(ctx, filled, t);
+    return s;
+}
+
+vg_status lay_draw_flow_mark_17(vg_context *ctx, vg_object *o, const vg_view_transform *t)
+{
+    const vg_rect &r = o->geometric;
+    const int32_t cx = r.x + 2 * r.width / 3, b = r.y + r.height;
+    vg_status s = flow_box(ctx, cx, b, t);
+    if (!vg_is_fatal(s))
+        s = two_boxes(ctx, cx, b, t);
+    return s;
+}
+
+vg_status lay_draw_flow_mark_18(vg_context *ctx, vg_object *o, const vg_view_transform *t)
+{
+    const vg_rect &r = o->geometric;
+    const int32_t cx = r.x + 5 * r.width / 6, b = r.y + r.height;
+    vg_status s = flow_box(ctx, cx, b, t);
+    if (!vg_is_fatal(s))
+        s = two_boxes(ctx, cx, b, t);
+    if (!vg_is_fatal(s))
+        s = vguiln(&ctx->util, cx, b - 100, cx, b + 100, t);
+    const vg_rect dot{cx - 25, b - 125, 50, 50};
+    if (!vg_is_fatal(s))
+        s = vguifr(&ctx->util, &dot, t);
     return s;
 }

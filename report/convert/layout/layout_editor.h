@@ -24,7 +24,8 @@
 //                          lh_layout_scale, lh_layout_rotate, lh_layout_bounds, lh_field_draw
 //   drawing_services.cpp   lh_draw_object, lh_draw_rubber_rect, lh_draw_object_name,
 //                          lh_draw_comment_marker, lh_draw_text_field, lh_set_pen_color
-//   editor_markers.cpp     lay_draw_elasticity_marks, lay_draw_direction_marks
+//   editor_markers.cpp     lay_draw_elasticity_marks, lay_draw_direction_marks,
+//                          lay_draw_flow_mark_15 to lay_draw_flow_mark_18
 //   build_store.cpp        lay_build_layout_objects, lay_build_region_objects,
 //                          lay_store_layout_in_definition, lay_store_object
 //   page_panels.cpp        lay_panel_start_table, lay_draw_page_outline
@@ -315,6 +316,12 @@ vg_status lay_draw_elasticity_marks(run_context *rc, vg_context *ctx, vg_object 
                                     defhandle *definition);
 vg_status lay_draw_direction_marks(run_context *rc, vg_context *ctx, vg_object *o, const vg_view_transform *t,
                                    defhandle *definition);
+// The page-flow marks of properties 15 to 18 along the bottom edge, at a sixth, a third, two
+// thirds and five sixths of the width.
+vg_status lay_draw_flow_mark_15(vg_context *ctx, vg_object *o, const vg_view_transform *t);
+vg_status lay_draw_flow_mark_16(vg_context *ctx, vg_object *o, const vg_view_transform *t);
+vg_status lay_draw_flow_mark_17(vg_context *ctx, vg_object *o, const vg_view_transform *t);
+vg_status lay_draw_flow_mark_18(vg_context *ctx, vg_object *o, const vg_view_transform *t);
 
 // ---- Build and store (build_store.cpp) -------------------------------------------------------
 

@@ -316,6 +316,15 @@ vg_status lh_layout_draw(vg_context *ctx, vg_object *o, const vg_rect *area, con
         if (o->cls == LAY_CLASS_REPEATING_FRAME)
             lay_draw_direction_marks(rc, ctx, o, t, d);
     }
+    // The page-flow marks of the properties that are set, each by its switch.
+    if ((st & 0x1000) && property(rc, d, 15))
+        lay_draw_flow_mark_15(ctx, o, t);
+    if ((st & 0x1000) && property(rc, d, 16))
+        lay_draw_flow_mark_16(ctx, o, t);
+    if ((st & 0x2000) && property(rc, d, 17))
+        lay_draw_flow_mark_17(ctx, o, t);
+    if ((st & 0x4000) && property(rc, d, 18))
+        lay_draw_flow_mark_18(ctx, o, t);
     vg_rect cells{};
     if (cell_outline(e, ctx, o, &cells))
         vguirt(&ctx->util, &cells, t);

@@ -168,6 +168,33 @@ TEST_F(LayoutShell, Command307BuildsTheBodyFromTheDefinitionAndPaintsIt)
     EXPECT_GT(dark, 1500);
 }
 
+TEST_F(LayoutShell, AFieldWithAPageFlowPropertyShowsItsMarkOnItsBottomEdge)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *pay = field(e, "F_PAY");
+    ASSERT_NE(pay, nullptr);
+    const vg_rect r = pay->geometric;
+    // The mark of property 15 sits at a sixth of the width on the bottom edge.
+    const int32_t cx = (r.x + r.width / 6) * 96 / 8192, b = (r.y + r.height) * 96 / 8192;
+    auto dark_at_mark = [&](const std::string &name) {
+        uivwad(tk, e->view, nullptr);
+        pump(tk);
+        const std::string png = folder.str() + "/" + name + ".png";
+        EXPECT_EQ(win_dc_write_png(win_window_raster(static_cast<win_window *>(ui0mgvh(tk, e->view))), png.c_str()), 0);
+        int n = 0;
+        for (const auto &[at, rgb] : read_png(png))
+            n += std::abs(at.first - cx) <= 3 && std::abs(at.second - b) <= 4 && at.second != b && (rgb & 0xFF) < 96;
+        return n;
+    };
+    const int before = dark_at_mark("before");
+    ASSERT_EQ(dlg_set_object_property(rc, lay_definition_of(e, pay), 15, 1), 1);
+    int32_t set = 0;
+    dlg_get_object_property(rc, lay_definition_of(e, pay), 15, &set);
+    ASSERT_NE(set, 0);
+    EXPECT_GT(dark_at_mark("after"), before + 6);
+}
+
 TEST_F(LayoutShell, StoringWithoutAnEditWritesTheSameDefinition)
 {
     const std::string before = folder.str() + "/before.rex", after = folder.str() + "/after.rex";
