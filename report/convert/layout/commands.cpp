@@ -163,6 +163,8 @@ vg_status run_entry(vg_context *ctx, vg_object *root, uint8_t row, int how, vg_u
         if (row == LAY_CMD_MOVE || row == 16 || row == 17 || row == 25) {
             lay_matrices_follow_frames(e);
             lay_anchors_follow_objects(e);
+            if (how == 0)
+                lay_check_matrices(ctx, root, row);
         }
     }
     return shown(e->rc, s);

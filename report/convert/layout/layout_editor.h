@@ -18,7 +18,7 @@
 //                          lay_anchors_follow_objects, lh_anchor_draw, lh_anchor_bounds
 //   push_resize.cpp        lay_cmd_push_direction, lay_cmd_push_collect
 //   matrices.cpp           lay_create_matrices, lay_frames_cross, lay_matrix_frames,
-//                          lay_matrix_set_frames, lay_matrices_follow_frames,
+//                          lay_matrix_set_frames, lay_matrices_follow_frames, lay_check_matrices,
 //                          lay_select_dependent_matrices
 //   slot_handlers.cpp      lh_layout_create, lh_layout_set, lh_layout_draw, lh_layout_move,
 //                          lh_layout_scale, lh_layout_rotate, lh_layout_bounds, lh_field_draw
@@ -205,6 +205,9 @@ vg_status lay_matrix_frames(lay_editor *editor, vg_object *matrix, vg_object **d
 vg_status lay_matrix_set_frames(lay_editor *editor, vg_object *matrix, vg_object *down, vg_object *across);
 // After a command moved or scaled frames: their unselected matrices take the frames' places.
 void lay_matrices_follow_frames(lay_editor *editor);
+// After a command moved or scaled frames: a matrix whose frames no longer cross asks once
+// (20116): Cancel takes the command back, Yes deletes it, and the later ones without asking.
+void lay_check_matrices(vg_context *ctx, vg_object *root, uint32_t command);
 // Before a clear: the matrices of selected frames are selected too, to go in the same command.
 void lay_select_dependent_matrices(lay_editor *editor);
 

@@ -10,6 +10,8 @@
 #include "class_slots.h"
 #include "definition.h"
 #include "run_context.h"
+#include "runctl.h"
+#include "vgi_editor.h"
 #include "ymbdlg.h"
 
 namespace {
@@ -240,5 +242,41 @@ void lay_select_dependent_matrices(lay_editor *e)
         lay_matrix_frames(e, m, &d, &a);
         if ((d && lay_object_selected(ctx, d)) || (a && lay_object_selected(ctx, a)))
             m->flags |= VG_FLAG_SELECTED;
+    }
+}
+
+void lay_check_matrices(vg_context *ctx, vg_object *, uint32_t command)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    if (!e)
+        return;
+    run_context *rc = e->rc;
+    bool asked = false;
+    for (vg_object *m : region_objects(e)) {
+        if (m->cls != LAY_CLASS_MATRIX)
+            continue;
+        vg_object *d = nullptr, *a = nullptr;
+        lay_matrix_frames(e, m, &d, &a);
+        if (!d || !a || lay_frames_cross(box(d), box(a)))
+            continue;
+        // The first broken matrix asks; Cancel takes the command back, Yes deletes it and every
+        // later broken one without asking again.
+        if (!asked) {
+            asked = true;
+            if (fe_alert(rc, 2, 20116, nullptr, 20100, 10307, 0, 1, 0, nullptr) == 2) {
+                lay_run_command(e, command, VGI_UNDO, nullptr);
+                return;
+            }
+        }
+        std::vector<vg_object *> selected;
+        for (vg_object *o : region_objects(e))
+            if (o->flags & VG_FLAG_SELECTED) {
+                selected.push_back(o);
+                o->flags &= uint8_t(~VG_FLAG_SELECTED);
+            }
+        m->flags |= VG_FLAG_SELECTED;
+        lay_run_command(e, LAY_CMD_CLEAR, VGI_DO, nullptr);
+        for (vg_object *o : selected)
+            o->flags |= VG_FLAG_SELECTED;
     }
 }

@@ -1226,6 +1226,46 @@ TEST(LayoutPush, APushAcrossTakesWhatMeetsTheGrowingSpan)
     EXPECT_TRUE(down.empty()) << "nothing lies below it across its width";
 }
 
+// A move that takes an across frame off its down frame asks once: Cancel moves it back, Yes
+// deletes the matrix.
+TEST_F(LayoutShell, AMoveThatBreaksAMatrixAsksOnce)
+{
+    run_dialog_services services{};
+    run_dialog_services *saved = rc->dialogs;
+    if (saved)
+        services = *saved;
+    services.alert = AlertAnswers::alert;
+    rc->dialogs = &services;
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_context *ctx = &e->display->graphics;
+    vg_object *down = repeating_frame(rc, e, {1000, 50000, 20000, 3000}, 2);
+    vg_object *across = repeating_frame(rc, e, {2000, 49000, 5000, 6000}, 0);
+    select_only(e, {down, across});
+    lay_create_matrices(ctx, e->root);
+    ASSERT_EQ(matrices_of(e).size(), 1u);
+    defhandle *matrix = lay_definition_of(e, matrices_of(e)[0]);
+    const int32_t x = reinterpret_cast<vg_rectangle_object *>(across)->box.x;
+    vg_point away{30000, 0};
+    for (int32_t answer : {2, 1}) {
+        SCOPED_TRACE(answer);
+        AlertAnswers::count = 0;
+        AlertAnswers::answer = answer;
+        select_only(e, {across});
+        lay_run_command(e, LAY_CMD_MOVE, 0, &away);
+        EXPECT_EQ(AlertAnswers::count, 1);
+        if (answer == 2) {
+            EXPECT_EQ(reinterpret_cast<vg_rectangle_object *>(across)->box.x, x) << "moved back";
+            EXPECT_EQ(matrices_of(e).size(), 1u);
+        } else {
+            EXPECT_EQ(reinterpret_cast<vg_rectangle_object *>(across)->box.x, x + 30000);
+            EXPECT_TRUE(matrices_of(e).empty());
+            EXPECT_NE(state_of(rc, matrix) & DEFS_DETACHED, 0);
+        }
+    }
+    rc->dialogs = saved;
+}
+
 TEST(LayoutClassTable, HoldsTheReportsClassesOnTheLibrarys)
 {
     uint8_t count = 0;
