@@ -2,7 +2,7 @@
 //
 //   vgtrit, vgtrch (vgtrcg, vgtrcs), vgtrto, vgtrcn  the rectangle tracking of the rectangle,
 //       ellipse, oval, marquee and text rows (and the reshape rows that set a rotation)
-//   vgtrfn, vgtefn, vgtufn (tool_oval_fill_create)  create records of class 8, 3 and 6
+//   vgtrfn, vgtefn, vgtufn (vgtufn_fill_record)  create records of class 8, 3 and 6
 //   vgtcfn  the marquee's selection rectangle for command 12 or 3
 //   vgtait, vgtacg, vgtato, vgtacn, vgtafn  the quarter-ellipse arc tool
 //   vgtlit, vgtlcg, vgtlto, vgtlcn, vgtlfn  the line tool
@@ -193,7 +193,7 @@ extern "C" vg_status vgtrfn(vg_context *ctx, vg_object *, vg_tool_event *te, voi
     return status;
 }
 
-extern "C" vg_status tool_oval_fill_create(vg_context *ctx, vg_rectangle_state *s, const vg_point *point,
+extern "C" vg_status vgtufn_fill_record(vg_context *ctx, vg_rectangle_state *s, const vg_point *point,
                                            vgoo_record *r, const vg_tool_event *te) {
     fill_common(ctx, &r->header, VG_CLASS_OVAL, 0x7FF);
     r->mask = 3;
@@ -246,7 +246,7 @@ vg_status fill_ellipse(vg_context *ctx, vg_rectangle_state *s, const vg_point &p
 }
 
 vg_status fill_oval(vg_context *ctx, vg_rectangle_state *s, const vg_point &p, vgoo_record *r, vg_tool_event *te) {
-    return tool_oval_fill_create(ctx, s, &p, r, te);
+    return vgtufn_fill_record(ctx, s, &p, r, te);
 }
 
 } // namespace

@@ -227,7 +227,7 @@ vg_status vgtlcn(vg_context *ctx, vg_object *layer, vg_tool_event *te);
 vg_status vgtlfn(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *scratch, vg_readout *readout,
                  uint8_t *command, void **argument);
 // The oval create record of a rectangle gesture ending at `point`.
-vg_status tool_oval_fill_create(vg_context *ctx, vg_rectangle_state *state, const vg_point *point, vgoo_record *record,
+vg_status vgtufn_fill_record(vg_context *ctx, vg_rectangle_state *state, const vg_point *point, vgoo_record *record,
                                 const vg_tool_event *te);
 
 // ---- Move, rotation and scaling tools --------------------------------------------------------

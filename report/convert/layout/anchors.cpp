@@ -1,0 +1,330 @@
+// Anchors: a polyline from a point on the edge of one layout object, the head, to a point on
+// the edge of another, the tail, each end kept as an edge (1 left, 2 right, 3 top, 4 bottom)
+// and a percentage along it. The points of edges, the rules that decide whether two objects
+// may be joined (messages 740 to 745), the drawing with the head's square, and the end points
+// that follow their objects after a command moved or scaled them.
+#include <algorithm>
+#include <cmath>
+
+#include "layout_editor.h"
+
+#include "class_slots.h"
+#include "definition.h"
+#include "run_context.h"
+
+namespace {
+
+const vg_rect &bounds(const vg_object *o) { return o->geometric; }
+
+uint32_t stored(run_context *rc, defhandle *d, const char *column)
+{
+    uint32_t v = 0;
+    if (auto *h = d ? static_cast<defobj_header *>(defmem_lock(rc, d)) : nullptr) {
+        defobj_stored_int_get(rc, h, column, &v);
+        defmem_unlock(rc, d);
+    }
+    return v;
+}
+
+uint32_t item_id(run_context *rc, defhandle *d)
+{
+    auto *h = d ? static_cast<defobj_header *>(defmem_lock(rc, d)) : nullptr;
+    const uint32_t id = h ? h->item_id : 0;
+    if (h)
+        defmem_unlock(rc, d);
+    return id;
+}
+
+int32_t refuse(run_context *rc, int32_t number)
+{
+    err_set_pending(rc, 4, uint32_t(number));
+    err_report_pending(rc);
+    rc->pending_kind = 0;
+    rc->pending_code = 0;
+    rc->pending_flags = 0;
+    return 0;
+}
+
+vg_object *object_with_id(lay_editor *e, uint32_t id)
+{
+    if (!id)
+        return nullptr;
+    for (vg_object *g : e->groups) {
+        auto *group = reinterpret_cast<vg_group *>(g);
+        for (int32_t i = 0; group && i < group->count; ++i)
+            if (item_id(e->rc, lay_definition_of(e, group->members[i])) == id)
+                return group->members[i];
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+vg_status lh_anchor_edge_percent(vg_context *, vg_object *o, const vg_point *p, uint8_t *edge, int32_t *percent)
+{
+    const vg_rect &b = bounds(o);
+    *edge = p->x == b.x ? 1 : p->x == b.x + b.width ? 2 : p->y == b.y ? 3 : 4;
+    double f = 0.5;
+    if (*edge <= 2 && b.height != 0)
+        f = double(p->y - b.y) / double(b.height);
+    else if (*edge >= 3 && b.width != 0)
+        f = double(p->x - b.x) / double(b.width);
+    if (f < 0)
+        f = 0;
+    *percent = std::min<int32_t>(100, int32_t((f + 0.005) * 100));
+    return 0;
+}
+
+vg_status lh_anchor_edge_point(vg_context *, vg_object *o, uint8_t edge, int32_t percent, vg_point *out)
+{
+    const vg_rect &b = bounds(o);
+    switch (edge) {
+    case 1: *out = {b.x, b.y + percent * b.height / 100}; break;
+    case 2: *out = {b.x + b.width, b.y + percent * b.height / 100}; break;
+    case 3: *out = {b.x + percent * b.width / 100, b.y}; break;
+    default: *out = {b.x + percent * b.width / 100, b.y + b.height}; break;
+    }
+    return 0;
+}
+
+int32_t lh_anchor_round_to_quarter(int32_t percent)
+{
+    return percent <= 11 ? 0 : percent <= 36 ? 25 : percent <= 61 ? 50 : percent <= 86 ? 75 : 100;
+}
+
+vg_status lh_anchor_edge_hit(vg_context *ctx, vg_object *root, const vg_point *p, const vg_tolerance *t,
+                             vg_object **out, vg_point *point)
+{
+    *out = nullptr;
+    auto *g = reinterpret_cast<vg_group *>(root);
+    for (int32_t i = g ? g->count - 1 : -1; i >= 0; --i) {
+        vg_object *o = g->members[i];
+        if (o->cls == LAY_CLASS_ANCHOR || o->cls == VG_CLASS_GROUP || (o->flags & (VG_FLAG_HIDDEN | VG_FLAG_HOST)))
+            continue;
+        const vg_class &c = ctx->util.classes[o->cls];
+        if (c.bb)
+            c.bb(ctx, o, 1);
+        const vg_rect &b = bounds(o);
+        const bool near_side = (std::abs(p->x - b.x) <= t->x || std::abs(p->x - (b.x + b.width)) <= t->x) &&
+                               p->y >= b.y - t->y && p->y <= b.y + b.height + t->y;
+        const bool near_end = (std::abs(p->y - b.y) <= t->y || std::abs(p->y - (b.y + b.height)) <= t->y) &&
+                              p->x >= b.x - t->x && p->x <= b.x + b.width + t->x;
+        if (!near_side && !near_end)
+            continue;
+        // The point onto the outline: clamped on each axis, and from strictly inside onto the
+        // nearer edge (a tie goes to the top or bottom edge).
+        vg_point q = *p;
+        int32_t dx = 0, dy = 0, nearer_x = 0, nearer_y = 0;
+        bool inside_x = false, inside_y = false;
+        if (q.x <= b.x)
+            q.x = b.x;
+        else if (q.x >= b.x + b.width)
+            q.x = b.x + b.width;
+        else {
+            inside_x = true;
+            const int32_t a = q.x - b.x, z = b.x + b.width - q.x;
+            dx = std::min(a, z);
+            nearer_x = a < z ? b.x : b.x + b.width;
+        }
+        if (q.y <= b.y)
+            q.y = b.y;
+        else if (q.y >= b.y + b.height)
+            q.y = b.y + b.height;
+        else {
+            inside_y = true;
+            const int32_t a = q.y - b.y, z = b.y + b.height - q.y;
+            dy = std::min(a, z);
+            nearer_y = a < z ? b.y : b.y + b.height;
+        }
+        if (inside_x && inside_y) {
+            if (dx < dy)
+                q.x = nearer_x;
+            else
+                q.y = nearer_y;
+        }
+        *out = o;
+        *point = q;
+        return 0;
+    }
+    return 0;
+}
+
+int32_t lh_anchor_validate(run_context *rc, vg_object *anchor, vg_object *head, vg_object *tail)
+{
+    if (!head || !tail)
+        return 0;
+    if (head == tail)
+        return refuse(rc, 744);
+    for (vg_object *o : {head, tail}) {
+        if (o->cls == LAY_CLASS_ANCHOR)
+            return refuse(rc, 740);
+        if (o->cls == LAY_CLASS_PAGE_OUTLINE)
+            return refuse(rc, 742);
+        if (o->cls == LAY_CLASS_MATRIX)
+            return refuse(rc, 741);
+    }
+    lay_editor *e = lay_get_editor(rc);
+    if (!e)
+        return 1;
+    defhandle *hd = lay_definition_of(e, head), *td = lay_definition_of(e, tail);
+    auto *l = static_cast<defobj_layout *>(defmem_lock(rc, e->layout));
+    ca_list *matrices = l ? l->lists[DEFLAYOUT_MATRICES] : nullptr;
+    ca_list *anchors = l ? l->lists[DEFLAYOUT_ANCHORS] : nullptr;
+    if (l)
+        defmem_unlock(rc, e->layout);
+    if (head->cls == LAY_CLASS_REPEATING_FRAME || tail->cls == LAY_CLASS_REPEATING_FRAME)
+        for (int32_t i = 0; matrices && i < calpnitems(rc->ca, matrices); ++i) {
+            auto *m = reinterpret_cast<defhandle *>(calpitem(rc->ca, matrices, i));
+            auto *md = static_cast<defobj_matrix *>(defmem_lock(rc, m));
+            if (!md)
+                continue;
+            const bool live = !(md->h.state & 0x1C);
+            const uint32_t down = md->down_id, across = md->across_id;
+            defmem_unlock(rc, m);
+            if (!live)
+                continue;
+            defhandle *dd = defobj_find_by_id(rc, e->module, down), *ad = defobj_find_by_id(rc, e->module, across);
+            if ((dd && (dd == hd || dd == td)) || (ad && (ad == hd || ad == td)))
+                return refuse(rc, 743);
+        }
+    defhandle *edited = anchor ? lay_definition_of(e, anchor) : nullptr;
+    const uint32_t tail_id = item_id(rc, td);
+    for (int32_t i = 0; anchors && tail_id && i < calpnitems(rc->ca, anchors); ++i) {
+        auto *a = reinterpret_cast<defhandle *>(calpitem(rc->ca, anchors, i));
+        if (a == edited)
+            continue;
+        auto *ad = static_cast<defobj_header *>(defmem_lock(rc, a));
+        const bool live = ad && !(ad->state & 0x1C);
+        if (ad)
+            defmem_unlock(rc, a);
+        if (live && stored(rc, a, "TAIL_ID") == tail_id)
+            return refuse(rc, 745);
+    }
+    return 1;
+}
+
+vg_status lh_anchor_attach(lay_editor *e, vg_object *anchor, vg_object *head, vg_object *tail)
+{
+    run_context *rc = e->rc;
+    vg_context *ctx = &e->display->graphics;
+    auto *poly = reinterpret_cast<vg_polygon_object *>(anchor);
+    defhandle *d = lay_definition_of(e, anchor);
+    if (!d || poly->count < 2)
+        return 0;
+    uint8_t head_edge = 0, tail_edge = 0;
+    int32_t head_pct = 0, tail_pct = 0;
+    lh_anchor_edge_percent(ctx, head, &poly->points[0], &head_edge, &head_pct);
+    lh_anchor_edge_percent(ctx, tail, &poly->points[poly->count - 1], &tail_edge, &tail_pct);
+    auto *a = static_cast<defobj_anchor *>(defobj_lock_parts(rc, d));
+    if (!a)
+        return 0;
+    a->head_id = item_id(rc, lay_definition_of(e, head));
+    defobj_stored_int_set(rc, &a->h, "TAIL_ID", item_id(rc, lay_definition_of(e, tail)));
+    defobj_stored_int_set(rc, &a->h, "HEAD_EDGE", head_edge);
+    defobj_stored_int_set(rc, &a->h, "TAIL_EDGE", tail_edge);
+    defobj_stored_int_set(rc, &a->h, "HEAD_PCT", uint32_t(head_pct));
+    defobj_stored_int_set(rc, &a->h, "TAIL_PCT", uint32_t(tail_pct));
+    a->h.state |= DEFS_CHANGED;
+    defobj_unlock_parts(rc, d);
+    defobj_mark_modified(rc, e->module);
+    return 0;
+}
+
+void lay_anchors_follow_objects(lay_editor *e)
+{
+    run_context *rc = e->rc;
+    vg_context *ctx = &e->display->graphics;
+    auto *g = reinterpret_cast<vg_group *>(e->root);
+    for (int32_t i = 0; g && i < g->count; ++i) {
+        vg_object *o = g->members[i];
+        defhandle *d = lay_definition_of(e, o);
+        if (o->cls != LAY_CLASS_ANCHOR || !d || (o->flags & VG_FLAG_HIDDEN) || lay_object_selected(ctx, o))
+            continue;
+        auto *a = static_cast<defobj_anchor *>(defmem_lock(rc, d));
+        if (!a)
+            continue;
+        const uint32_t head_id = a->head_id;
+        defmem_unlock(rc, d);
+        vg_object *ends[2] = {object_with_id(e, head_id), object_with_id(e, stored(rc, d, "TAIL_ID"))};
+        auto *poly = reinterpret_cast<vg_polygon_object *>(o);
+        if (poly->count < 2)
+            continue;
+        std::vector<vg_point> points(poly->points, poly->points + poly->count);
+        bool moved = false;
+        for (int end = 0; end < 2; ++end) {
+            if (!ends[end])
+                continue;
+            const uint8_t edge = uint8_t(stored(rc, d, end ? "TAIL_EDGE" : "HEAD_EDGE"));
+            const int32_t pct = int32_t(stored(rc, d, end ? "TAIL_PCT" : "HEAD_PCT"));
+            vg_point n{};
+            lh_anchor_edge_point(ctx, ends[end], edge, pct, &n);
+            vg_point &p = end ? points.back() : points.front();
+            if (n.x != p.x || n.y != p.y) {
+                p = n;
+                moved = true;
+            }
+        }
+        if (!moved)
+            continue;
+        vgop_record r{};
+        r.mask = 0x1 | 0x2;
+        r.points = points.data();
+        r.count = uint32_t(points.size());
+        vgopst(ctx, o, &r, VG_CLASS_POLYGON);
+        if (auto *h = static_cast<defobj_header *>(defmem_lock(rc, d))) {
+            h->state |= DEFS_CHANGED;
+            defmem_unlock(rc, d);
+        }
+    }
+}
+
+vg_status lh_anchor_draw(vg_context *ctx, vg_object *o, const vg_rect *, const vg_view_transform *t)
+{
+    if (o->flags & VG_FLAG_HIDDEN)
+        return LAY_HIDDEN;
+    lay_editor *e = lay_editor_of(ctx);
+    // Anchors show only while the layout's settings ask for them.
+    if (!e || !(e->settings & 0x8000))
+        return 0;
+    lh_draw_object(e->rc, ctx, o, &o->geometric, t, e->view);
+    auto *poly = reinterpret_cast<vg_polygon_object *>(o);
+    if (poly->count < 1)
+        return 0;
+    vguipl(&ctx->util, poly->points, int32_t(poly->count), &o->geometric, t);
+    const vg_rect square{poly->points[0].x - 333, poly->points[0].y - 333, 666, 666};
+    vguifr(&ctx->util, &square, t);
+    return 0;
+}
+
+vg_status lh_anchor_bounds(vg_context *ctx, vg_object *o, int32_t flags)
+{
+    const vg_status s = vgopbb(ctx, o, flags);
+    if (!vg_is_fatal(s) && (flags & 2)) {
+        o->drawn = o->geometric;
+        o->drawn.x -= 333;
+        o->drawn.y -= 333;
+        o->drawn.width += 666;
+        o->drawn.height += 666;
+    }
+    return s;
+}
+
+void lay_select_dependent_anchors(lay_editor *e)
+{
+    run_context *rc = e->rc;
+    vg_context *ctx = &e->display->graphics;
+    auto *g = reinterpret_cast<vg_group *>(e->root);
+    for (int32_t i = 0; g && i < g->count; ++i) {
+        vg_object *o = g->members[i];
+        defhandle *d = lay_definition_of(e, o);
+        if (o->cls != LAY_CLASS_ANCHOR || !d || (o->flags & (VG_FLAG_HIDDEN | VG_FLAG_SELECTED)))
+            continue;
+        auto *a = static_cast<defobj_anchor *>(defmem_lock(rc, d));
+        const uint32_t head_id = a ? a->head_id : 0;
+        if (a)
+            defmem_unlock(rc, d);
+        vg_object *head = object_with_id(e, head_id), *tail = object_with_id(e, stored(rc, d, "TAIL_ID"));
+        if ((head && lay_object_selected(ctx, head)) || (tail && lay_object_selected(ctx, tail)))
+            o->flags |= VG_FLAG_SELECTED;
+    }
+}

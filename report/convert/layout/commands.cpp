@@ -1,0 +1,291 @@
+// The layout command table: the graphics library's undoable commands, with the converter's
+// own do, undo and redo entries where a command reaches the report definition. Each own entry
+// runs the library's, then keeps the definitions in line with the drawing: objects the command
+// removed have their definitions detached from the module, objects it brought back have them
+// attached again, and objects it made get new ones; the drawing is marked changed and the
+// document's listeners hear of the layout change. The entries answer 0 after a failure too,
+// once it is shown, so that the dispatcher goes on.
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "layout_editor.h"
+
+#include "definition.h"
+#include "hfk_commands.h"
+#include "kolvane.h"
+#include "vgi_editor.h"
+#include "run_context.h"
+#include "ymbsh.h"
+
+namespace {
+
+// The objects of the drawing as the user sees them: a command removes an object by hiding it
+// until it is committed, and undo shows it again.
+void collect(vg_object *o, std::set<vg_object *> &out)
+{
+    if (!o || (o->flags & VG_FLAG_HIDDEN))
+        return;
+    out.insert(o);
+    if (o->cls == VG_CLASS_GROUP) {
+        auto *g = reinterpret_cast<vg_group *>(o);
+        for (int32_t i = 0; i < g->count; ++i)
+            collect(g->members[i], out);
+    }
+}
+
+vg_status shown(run_context *rc, vg_status s)
+{
+    if (vg_is_fatal(s) && rc && !(rc->pending_flags & ERR_PENDING_SET))
+        err_set_pending(rc, 8, s);
+    if (rc && (rc->pending_flags & ERR_PENDING_SET)) {
+        err_report_pending(rc);
+        rc->pending_kind = 0;
+        rc->pending_code = 0;
+        rc->pending_flags = 0;
+        err_free_saved_stack(rc, &rc->saved_error);
+    }
+    return 0;
+}
+
+// What the definitions did to follow one command, so that a failure can take it back.
+struct followed {
+    std::vector<vg_object *> detached, attached;
+    std::vector<defhandle *> created;
+    bool ok = true;
+};
+
+// The definitions follow the drawing after a command changed it: false when one could not,
+// with what was done so far recorded.
+void follow(lay_editor *e, vg_context *ctx, const std::set<vg_object *> &before, vg_object *root, followed &f)
+{
+    std::set<vg_object *> after;
+    collect(root, after);
+    run_context *rc = e->rc;
+    std::vector<vg_object *> gone;
+    for (vg_object *o : before)
+        if (!after.count(o))
+            if (lay_definition_of(e, o)) {
+                gone.push_back(o);
+                f.detached.push_back(o);
+            }
+    lay_detach_definitions(ctx, gone.data(), int32_t(gone.size()));
+    for (vg_object *o : after) {
+        if (before.count(o) || o == root || o->cls == VG_CLASS_GROUP || o->cls == LAY_CLASS_PAGE_OUTLINE)
+            continue;
+        if (defhandle *d = lay_definition_of(e, o)) {
+            lay_attach_definitions(ctx, &o, 1);
+            f.attached.push_back(o);
+            if (auto *h = static_cast<defobj_header *>(defmem_lock(rc, d))) {
+                h->state |= DEFS_CHANGED;
+                defmem_unlock(rc, d);
+            }
+        } else if (defhandle *made = lay_object_created(ctx, o)) {
+            f.created.push_back(made);
+            if (o->cls == LAY_CLASS_MATRIX && e->pending_matrix[0])
+                lay_matrix_set_frames(e, o, e->pending_matrix[0], e->pending_matrix[1]);
+        } else {
+            f.ok = false;
+        }
+        if (rc->pending_flags & ERR_PENDING_SET)
+            f.ok = false;
+        if (!f.ok)
+            return;
+    }
+    if (rc->pending_flags & ERR_PENDING_SET)
+        f.ok = false;
+}
+
+// A command whose definitions could not follow is taken back whole: the drawing by the
+// library's undo, the definitions by the reverse of what was done, so that the stored layout
+// always equals the drawing.
+void take_back(lay_editor *e, vg_context *ctx, vg_object *root, const vg_command_row &library, vg_update_record *u,
+               const followed &f)
+{
+    run_context *rc = e->rc;
+    // The failure is kept to be shown once the drawing is as before.
+    const int32_t kind = rc->pending_kind;
+    const uint32_t code = rc->pending_code, flags = rc->pending_flags;
+    rc->pending_flags &= ~uint32_t(ERR_PENDING_SET);
+    if (library.undo)
+        library.undo(ctx, root, u);
+    if (ctx->pending_command)
+        vgcfoh(ctx);
+    for (defhandle *d : f.created)
+        defobj_attach(rc, e->module, d, 1);
+    lay_detach_definitions(ctx, f.attached.data(), int32_t(f.attached.size()));
+    lay_attach_definitions(ctx, f.detached.data(), int32_t(f.detached.size()));
+    rc->pending_kind = kind;
+    rc->pending_code = code;
+    rc->pending_flags = flags | (flags & ERR_PENDING_SET ? 0 : uint32_t(ERR_PENDING_SET));
+    if (!code && !kind)
+        err_set_pending(rc, 8, LAY_REFUSED);
+}
+
+// The whole region: a command may reach outside the group it was given (a clear of a group's
+// member), and the definitions of everything it touched must follow.
+vg_object *region_root(lay_editor *e, vg_object *root) { return e && e->root ? e->root : root; }
+
+vg_status run_entry(vg_context *ctx, vg_object *root, uint8_t row, int how, vg_update_record *u, void *argument)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    const vg_command_row &library = hfkcst[row];
+    std::set<vg_object *> before;
+    if (e)
+        collect(region_root(e, root), before);
+    // A cleared object takes its matrices and anchors with it, in the same command.
+    if (e && how == 0 && (row == LAY_CMD_CLEAR || row == 14)) {
+        lay_select_dependent_matrices(e);
+        lay_select_dependent_anchors(e);
+    }
+    vg_status s = 0;
+    if (how == 0 && library.do_entry)
+        s = library.do_entry(ctx, root, u, argument);
+    else if (how == 1 && library.undo)
+        s = library.undo(ctx, root, u);
+    else if (how == 2 && library.redo)
+        s = library.redo(ctx, root, u);
+    if (!e)
+        return s;
+    // A command that did nothing changes nothing of the report either.
+    if (!vg_is_fatal(s) && s != VG_NOTHING_QUALIFIES && s != VG_NOTHING_SELECTED) {
+        followed f;
+        follow(e, ctx, before, region_root(e, root), f);
+        if (!f.ok) {
+            if (how == 0)
+                take_back(e, ctx, root, library, u, f);
+            return shown(e->rc, s);
+        }
+        ctx->changed = 1;
+        defobj_mark_modified(e->rc, e->module);
+        if (e->document && e->document->listeners)
+            shell_listeners_fire(e->rc, e->document->listeners, DEFK_LAYOUT, e->module);
+        if (row == LAY_CMD_MOVE || row == 16 || row == 17 || row == 25) {
+            lay_matrices_follow_frames(e);
+            lay_anchors_follow_objects(e);
+            if (how == 0)
+                lay_check_matrices(ctx, root, row);
+        }
+    }
+    return shown(e->rc, s);
+}
+
+template <uint8_t Row>
+vg_status own_do(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument)
+{
+    return run_entry(ctx, root, Row, 0, u, argument);
+}
+template <uint8_t Row>
+vg_status own_undo(vg_context *ctx, vg_object *root, vg_update_record *u)
+{
+    return run_entry(ctx, root, Row, 1, u, nullptr);
+}
+template <uint8_t Row>
+vg_status own_redo(vg_context *ctx, vg_object *root, vg_update_record *u)
+{
+    return run_entry(ctx, root, Row, 2, u, nullptr);
+}
+
+template <uint8_t Row>
+vg_command_row own_row()
+{
+    return {own_do<Row>, own_undo<Row>, own_redo<Row>, hfkcst[Row].commit, 0x101};
+}
+
+struct layout_command_table {
+    vg_command_row rows[LAY_COMMAND_COUNT];
+    layout_command_table()
+    {
+        for (int i = 0; i < LAY_COMMAND_COUNT; ++i)
+            rows[i] = i < VG_COMMAND_ROWS ? hfkcst[i] : vg_command_row{};
+        rows[2] = own_row<2>();
+        rows[6] = own_row<6>();
+        rows[7] = own_row<7>();
+        rows[8] = own_row<8>();
+        rows[9] = own_row<9>();
+        rows[13] = own_row<13>();
+        rows[16] = own_row<16>();
+        rows[17] = own_row<17>();
+        rows[18] = own_row<18>();
+        rows[19] = own_row<19>();
+        rows[20] = own_row<20>();
+        rows[22] = own_row<22>();
+        rows[24] = own_row<24>();
+        rows[25] = own_row<25>();
+        // The view's zoom commands bracket the view's update events here.
+        for (int i = 27; i <= 30; ++i)
+            if (rows[i].do_entry)
+                rows[i].flags = 1;
+    }
+};
+
+}  // namespace
+
+vg_status lay_detach_definitions(vg_context *ctx, vg_object *const *objects, int32_t count)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    if (!e)
+        return 0;
+    run_context *rc = e->rc;
+    for (int32_t i = 0; i < count; ++i) {
+        defhandle *d = lay_definition_of(e, objects[i]);
+        if (!d)
+            continue;
+        if (ca_list *list = lay_kind_list_of_class(rc, e->layout, objects[i]->cls))
+            calpfdelete(rc->ca, list, uintptr_t(d));
+        defobj_attach(rc, e->module, d, 1);
+        if (e->document && e->document->listeners)
+            shell_listeners_fire(rc, e->document->listeners, DEFK_LAYOUT, d);
+    }
+    return 0;
+}
+
+vg_status lay_attach_definitions(vg_context *ctx, vg_object *const *objects, int32_t count)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    if (!e)
+        return 0;
+    run_context *rc = e->rc;
+    for (int32_t i = 0; i < count; ++i) {
+        defhandle *d = lay_definition_of(e, objects[i]);
+        if (!d)
+            continue;
+        ca_list *list = lay_kind_list_of_class(rc, e->layout, objects[i]->cls);
+        if (list && calpfind(rc->ca, list, uintptr_t(d)) < 0 && calpinsert(rc->ca, list, -2, uintptr_t(d)) != 0) {
+            err_pending_from_common_area(rc);
+            return 1;
+        }
+        defobj_attach(rc, e->module, d, 0);
+        if (e->document && e->document->listeners)
+            shell_listeners_fire(rc, e->document->listeners, DEFK_LAYOUT, d);
+    }
+    return 0;
+}
+
+const vg_command_row *lay_command_table(uint8_t *count)
+{
+    static const layout_command_table table;
+    if (count)
+        *count = LAY_COMMAND_COUNT;
+    return table.rows;
+}
+
+vg_status lay_run_command(lay_editor *e, uint32_t command, uint32_t how, void *argument)
+{
+    if (!e || !e->root)
+        return 0;
+    vg_context *ctx = &e->display->graphics;
+    const vg_status s = vgichd(ctx, e->root, command, how, argument, nullptr);
+    if (e->view && e->rc->store_context)
+        uivwad(static_cast<ut_context *>(e->rc->store_context), e->view, nullptr);
+    return s;
+}
+
+vg_status lay_undo(lay_editor *e)
+{
+    vg_context *ctx = e ? &e->display->graphics : nullptr;
+    if (!ctx || !ctx->pending_command)
+        return VG_NO_PENDING_COMMAND;
+    const vg_command_record *pending = ctx->pending_command;
+    return lay_run_command(e, pending->row, pending->state == VG_COMMAND_UNDONE ? VGI_REDO : VGI_UNDO, nullptr);
+}

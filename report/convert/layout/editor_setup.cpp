@@ -1,0 +1,583 @@
+// The layout editor of a report document: its record, the display with the layout class
+// table, the four region groups and the panel group, the objects built from the layout, the
+// window "ymbl" whose drawn view paints the current region, the settings of the layout
+// applied (region, panels, body extents, page size), and the window's pointer events: a press
+// on an object selects it, a drag moves it, and the move marks the drawing changed.
+#include <algorithm>
+#include <new>
+
+#include "layout_editor.h"
+
+#include "datamodel.h"
+#include "class_slots.h"
+#include "definition.h"
+#include "kolvane.h"
+#include "kolvane_controls.h"
+#include "kolvane_drawing.h"
+#include "layout_graphics.h"
+#include "vgi_editor.h"
+#include "run_context.h"
+#include "ymbsh.h"
+
+namespace {
+
+ut_context *toolkit(run_context *rc) { return static_cast<ut_context *>(rc->store_context); }
+
+bool failed(vg_status s) { return vg_is_fatal(s) != 0; }
+
+uint32_t stored(run_context *rc, defobj_header *h, const char *column)
+{
+    uint32_t v = 0;
+    defobj_stored_int_get(rc, h, column, &v);
+    return v;
+}
+
+// The view's transform: drawing units to pixels at the screen's resolution, times 2^zoom.
+vg_view_transform view_transform(const lay_editor *e)
+{
+    vg_view_transform t{};
+    const int32_t dpi = e->dpi > 0 ? e->dpi : 96;
+    t.x_numerator = t.y_numerator = dpi;
+    t.x_denominator = t.y_denominator = 8192;
+    t.scale_exponent = e->zoom & 0xFFFF;
+    return t;
+}
+
+vg_point drawing_point(const lay_editor *e, const ui_event *event)
+{
+    const int32_t dpi = e->dpi > 0 ? e->dpi : 96;
+    const int32_t x = static_cast<int16_t>(event->word[2]), y = static_cast<int16_t>(event->word[3]);
+    return {static_cast<int32_t>(int64_t(x) * 8192 / dpi), static_cast<int32_t>(int64_t(y) * 8192 / dpi)};
+}
+
+// What the pointer holds between a press and its release: the object pressed and the last
+// point the drag reached.
+struct drag_state {
+    vg_object *object = nullptr;
+    vg_point start{}, last{};
+    vg_point origin{};       // the object's corner when the drag started
+};
+
+drag_state &drag_of(lay_editor *e)
+{
+    if (!e->drag)
+        e->drag = new (std::nothrow) drag_state;
+    static drag_state none;
+    return e->drag ? *static_cast<drag_state *>(e->drag) : none;
+}
+
+// The topmost object of the region under a point: the last in display order whose box holds it.
+vg_object *object_at(lay_editor *e, vg_point p)
+{
+    auto *g = reinterpret_cast<vg_group *>(e->root);
+    for (int32_t i = g ? g->count - 1 : -1; i >= 0; --i) {
+        vg_object *o = g->members[i];
+        if (o == e->panel_group || o->cls == VG_CLASS_GROUP || (o->flags & VG_FLAG_HIDDEN) ||
+            !lay_definition_of(e, o))
+            continue;
+        const vg_rect &r = o->geometric;
+        if (p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height)
+            return o;
+    }
+    return nullptr;
+}
+
+void repaint(lay_editor *e)
+{
+    if (e->view && e->rc->store_context)
+        uivwad(toolkit(e->rc), e->view, nullptr);
+}
+
+void clear_selection(lay_editor *e)
+{
+    for (vg_object *group : e->groups) {
+        auto *g = reinterpret_cast<vg_group *>(group);
+        for (int32_t i = 0; g && i < g->count; ++i)
+            g->members[i]->flags &= uint8_t(~VG_FLAG_SELECTED);
+    }
+}
+
+// A press selects the object under the pointer (or nothing); a drag moves it with the
+// pointer, and the release makes the whole move one command of the editor, which undo takes
+// back.
+int pointer_event(lay_editor *e, ui_event *event)
+{
+    drag_state &drag = drag_of(e);
+    const vg_point p = drawing_point(e, event);
+    vg_context *ctx = &e->display->graphics;
+    if (event->word[0] == UIEV_BUTTON_DOWN) {
+        clear_selection(e);
+        drag = {};
+        drag.object = object_at(e, p);
+        drag.last = drag.start = p;
+        if (drag.object) {
+            drag.object->flags |= VG_FLAG_SELECTED;
+            drag.origin = {drag.object->geometric.x, drag.object->geometric.y};
+        }
+        if (e->view)
+            uifst(toolkit(e->rc), e->view);
+        repaint(e);
+        return 1;
+    }
+    if (event->word[0] != UIEV_MOTION && event->word[0] != UIEV_BUTTON_UP)
+        return 0;
+    if (drag.object && (p.x != drag.last.x || p.y != drag.last.y)) {
+        const vg_point delta{p.x - drag.last.x, p.y - drag.last.y};
+        if (!failed(vg_move(ctx, drag.object, &delta))) {
+            drag.last = p;
+            repaint(e);
+        }
+    }
+    if (event->word[0] == UIEV_BUTTON_UP && drag.object) {
+        // The object goes back to where the drag started and the move runs as a command.
+        const vg_point total{p.x - drag.start.x, p.y - drag.start.y};
+        const vg_rect now = drag.object->geometric;
+        const vg_point back{drag.origin.x - now.x, drag.origin.y - now.y};
+        e->move_corrections_off = 1;
+        vg_move(ctx, drag.object, &back);
+        e->move_corrections_off = 0;
+        if (total.x || total.y)
+            lay_run_command(e, LAY_CMD_MOVE, VGI_DO, const_cast<vg_point *>(&total));
+        drag.object = nullptr;
+        repaint(e);
+    }
+    return 1;
+}
+
+// Delete clears the selection; Ctrl+Z undoes the last command (and redoes it again).
+int key_event(lay_editor *e, ui_event *event)
+{
+    const uintptr_t code = event->word[3], character = event->word[4], modifiers = event->word[5];
+    if (code == 46 || character == 0x7F) {
+        lay_run_command(e, LAY_CMD_CLEAR, VGI_DO, nullptr);
+        return 1;
+    }
+    // Ctrl+Z: the letter with the control modifier, or the control character itself.
+    if (character == 0x1A || ((character == 'z' || character == 'Z' || code == 'Z') && (modifiers & 4))) {
+        lay_undo(e);
+        return 1;
+    }
+    return 0;
+}
+
+// The selection frame of the selected objects.
+void draw_selection(lay_editor *e, const vg_view_transform *t)
+{
+    auto *g = reinterpret_cast<vg_group *>(e->root);
+    vg_context *ctx = &e->display->graphics;
+    for (int32_t i = 0; g && i < g->count; ++i)
+        if (g->members[i]->flags & VG_FLAG_SELECTED)
+            vguifm(&ctx->util, &g->members[i]->geometric, 8, t);
+}
+
+int view_event(ut_context *tk, ui_event *event, void *data)
+{
+    auto *e = static_cast<lay_editor *>(data);
+    if (event->word[0] == UIEV_BUTTON_DOWN || event->word[0] == UIEV_BUTTON_UP || event->word[0] == UIEV_MOTION)
+        return pointer_event(e, event);
+    if (event->word[0] == UIEV_KEY)
+        return key_event(e, event);
+    if (event->word[0] != UIEV_EXPOSE)
+        return 0;
+    ui_view_attrs size{};
+    size.mask = 0x10;
+    uivwg(tk, e->view, &size);
+    const ui_string solid{const_cast<char *>("solid"), -1, 0};
+    uigrsp(tk, &solid);
+    uigrst(tk, 1);
+    uigrsf(tk, int32_t(e->pixels[1]));
+    const ui_rect all{0, 0, size.width, size.height};
+    uiofrt(tk, &all);
+    uigrsf(tk, int32_t(e->pixels[0]));
+    uigrsb(tk, int32_t(e->pixels[1]));
+    const vg_view_transform t = view_transform(e);
+    const vg_rect area{0, 0, 1 << 30, 1 << 30};
+    if (e->root)
+        vg_draw(&e->display->graphics, e->root, &area, &t);
+    draw_selection(e, &t);
+    return 1;
+}
+
+// The view covers the window's content, whatever size the user gives the window.
+int content_event(ut_context *tk, ui_event *event, void *data)
+{
+    auto *e = static_cast<lay_editor *>(data);
+    if (event->word[0] != UIEV_RESIZE || !e->view)
+        return 0;
+    ui_view_attrs size{};
+    size.mask = 0x10;
+    if (uivwg(tk, reinterpret_cast<ui_view *>(event->word[1]), &size) != 0)
+        return 0;
+    ui_view_attrs place{};
+    place.mask = 0x4 | 0x10;
+    place.width = size.width;
+    place.height = size.height;
+    uivws(tk, e->view, &place);
+    return 1;
+}
+
+// The page outlines of the margin region: one subgroup per panel, in row order, whose first
+// member is the panel's body rectangle.
+vg_status rebuild_panels(lay_editor *e, const std::vector<vg_point> &starts)
+{
+    vg_context *ctx = &e->display->graphics;
+    auto *panels = reinterpret_cast<vg_group *>(e->panel_group);
+    while (panels->count > 0) {
+        vg_object *sub = panels->members[panels->count - 1];
+        vgogcd(ctx, e->panel_group, &sub, 1, 0);
+        vg_destroy(ctx, sub);
+    }
+    std::vector<vg_object *> subs;
+    for (const vg_point &at : starts) {
+        vg_object *sub = nullptr, *body = nullptr;
+        vg_status s = gob_create_base_object(ctx, 0, VG_CLASS_GROUP, &sub);
+        if (failed(s))
+            return s;
+        s = gob_create_base_object(ctx, 0, LAY_CLASS_PAGE_OUTLINE, &body);
+        if (failed(s)) {
+            vg_destroy(ctx, sub);
+            return s;
+        }
+        vgor_record r{};
+        r.mask = 0x1;
+        r.box = {at.x, at.y, e->body_width, e->body_height};
+        vgorst(ctx, body, &r, VG_CLASS_RECTANGLE);
+        // The outline is the editor's drawing: the rectangle itself paints nothing.
+        vgoh_record look{};
+        look.mask = 0x10 | 0x80;
+        look.edge_pattern = look.fill_pattern = 255;
+        vgohst(ctx, body, &look, VG_CLASS_HEADER);
+        vgogsa(ctx, sub, &body, 1, -1);
+        subs.push_back(sub);
+    }
+    return subs.empty() ? 0 : vgogsa(ctx, e->panel_group, subs.data(), int32_t(subs.size()), -1);
+}
+
+int window_event(ut_context *, ui_event *event, void *data)
+{
+    auto *e = static_cast<lay_editor *>(data);
+    if (event->word[0] == UIEV_WIN_CLOSED) {
+        shell_document_record *document = e->document;
+        if (document->editor_state[1] == e->window)
+            document->editor_state[1] = nullptr;
+        if (document->editor_words[1] == e)
+            document->editor_words[1] = nullptr;
+        shell_close_window(e->rc, e->window, document, 0);
+        return 1;
+    }
+    // Menu commands: 401 makes matrices of the selected repeating frames; the shell runs the
+    // others.
+    if (event->word[0] == 4137 || event->word[0] == 8205) {
+        const int32_t command = int32_t(event->word[2] & 0xFFFF);
+        if (command == 401) {
+            lay_create_matrices(&e->display->graphics, e->root);
+            return 1;
+        }
+        if (e->rc->ui_shell && e->rc->ui_shell->menu_command)
+            e->rc->ui_shell->menu_command(e->rc, command, e->window);
+        return 1;
+    }
+    // The window goes with its document or after its close: the document may be gone already.
+    if (event->word[0] == UIEV_WIN_DESTROY) {
+        lay_close_editor(e->rc, e);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+lay_editor *lay_editor_of(vg_context *ctx)
+{
+    return ctx ? reinterpret_cast<lay_display *>(ctx)->editor : nullptr;
+}
+
+uint32_t lay_user_word(lay_editor *e, defhandle *definition)
+{
+    for (size_t i = 0; i < e->definitions.size(); ++i)
+        if (e->definitions[i] == definition)
+            return uint32_t(i + 1);
+    e->definitions.push_back(definition);
+    return uint32_t(e->definitions.size());
+}
+
+defhandle *lay_definition_of(lay_editor *e, const vg_object *o)
+{
+    const uint32_t n = o && e ? o->application_handle : 0;
+    return n >= 1 && n <= e->definitions.size() ? e->definitions[n - 1] : nullptr;
+}
+
+vg_object *lay_find_object_of_definition(lay_editor *e, defhandle *definition)
+{
+    for (vg_object *group : e->groups) {
+        auto *g = reinterpret_cast<vg_group *>(group);
+        for (int32_t i = 0; g && i < g->count; ++i)
+            if (lay_definition_of(e, g->members[i]) == definition)
+                return g->members[i];
+    }
+    return nullptr;
+}
+
+vg_status lay_set_object_rect(run_context *rc, vg_context *ctx, vg_object *o, defobj_header *d)
+{
+    if (o->cls == LAY_CLASS_FIELD || o->cls == LAY_CLASS_FILE_LINK || o->cls == LAY_CLASS_BUTTON) {
+        // The text classes of the layout keep their box as the object's extent.
+        o->geometric = {d->x, d->y, d->wd, d->ht};
+        o->drawn = o->geometric;
+        o->flags &= uint8_t(~(VG_FLAG_GEOMETRY_STALE | VG_FLAG_DRAWN_STALE));
+        return 0;
+    }
+    vgor_record r{};
+    r.mask = 0x1;
+    r.box = {d->x, d->y, d->wd, d->ht};
+    const vg_status s = vgorst(ctx, o, &r, VG_CLASS_RECTANGLE);
+    if (failed(s) && !(rc->pending_flags & ERR_PENDING_SET))
+        err_set_pending(rc, 8, s);
+    return s;
+}
+
+void *lay_apply_layout_settings(vg_context *ctx, int32_t first_time)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    if (!e)
+        return nullptr;
+    run_context *rc = e->rc;
+    auto *l = static_cast<defobj_layout *>(defmem_lock(rc, e->layout));
+    if (!l)
+        return reinterpret_cast<void *>(uintptr_t(rc->pending_code ? rc->pending_code : 1));
+    const uint32_t settings = stored(rc, &l->h, "SETTINGS");
+    e->settings = settings;
+    if (first_time)
+        e->changed = 1;
+    const int32_t region = (settings & 0x2) ? 1 : (settings & 0x4) ? 2 : (settings & 0x8) ? 3 : 0;
+    const bool region_changed = region != e->region || first_time;
+    e->region = region;
+    e->confine = (settings >> 17) & 1;
+    e->char_width = int32_t(stored(rc, &l->h, "CHAR_WID"));
+    e->char_height = int32_t(stored(rc, &l->h, "CHAR_HGT"));
+    e->run_flags = stored(rc, &l->h, "RUN_FLAGS");
+    e->intern_ver = int32_t(stored(rc, &l->h, "INTERN_VER"));
+    bool panel_change = first_time || l->x_panels != e->panels_across || l->y_panels != e->panels_down;
+    // A body extent of 0 would give a region nobody can draw in: it is kept as 10.
+    uint16_t *extents[4] = {&l->maxheaders, &l->maxtrailers, &l->maxbody_acr, &l->maxbody_dwn};
+    for (int i = 0; i < 4; ++i) {
+        if (first_time && *extents[i] == 0)
+            *extents[i] = 10;
+        e->extents[i] = *extents[i];
+    }
+    const bool page_change = l->page_wid != e->page_width || l->page_hgt != e->page_height;
+    e->page_width = l->page_wid;
+    e->page_height = l->page_hgt;
+    e->panels_across = std::max(1, l->x_panels);
+    e->panels_down = std::max(1, l->y_panels);
+    e->body_width = l->body_wid;
+    e->body_height = l->body_hgt;
+    std::vector<int32_t> body(size_t(e->panels_across) * size_t(e->panels_down) * 2, 0);
+    if (l->panel_origins)
+        if (auto *xy = static_cast<int32_t *>(defmem_lock(rc, l->panel_origins))) {
+            // A layout read from a file keeps as many locations as it was stored with.
+            const size_t have = std::min<size_t>(body.size(), 2);
+            std::copy(xy, xy + have, body.begin());
+            defmem_unlock(rc, l->panel_origins);
+        }
+    defmem_unlock(rc, e->layout);
+    if (panel_change || page_change) {
+        // Each panel starts where its page starts, plus the first body location.
+        const std::vector<vg_point> starts =
+            lay_panel_start_table(e->panels_across, e->panels_down, e->page_width, e->page_height, body.data());
+        const vg_status s = rebuild_panels(e, starts);
+        if (failed(s)) {
+            err_set_pending(rc, 8, s);
+            return reinterpret_cast<void *>(uintptr_t(s));
+        }
+    }
+    if (region_changed) {
+        clear_selection(e);
+        e->root = e->groups[e->region];
+        repaint(e);
+    }
+    return nullptr;
+}
+
+void lay_close_editor(run_context *, lay_editor *e)
+{
+    if (!e)
+        return;
+    if (e->display) {
+        vg_context *ctx = &e->display->graphics;
+        for (vg_object *&g : e->groups)
+            if (g) {
+                vg_destroy(ctx, g);
+                g = nullptr;
+            }
+        vgulvg(ctx);
+        delete e->display;
+    }
+    delete static_cast<drag_state *>(e->drag);
+    delete e;
+}
+
+int lay_editor_window_handler(ut_context *toolkit, ui_event *event, void *document)
+{
+    auto *d = static_cast<shell_document_record *>(document);
+    auto *e = d ? static_cast<lay_editor *>(d->editor_words[1]) : nullptr;
+    return e ? window_event(toolkit, event, e) : 0;
+}
+
+int32_t lay_open_layout_editor(run_context *rc, shell_document_record *document, int32_t show)
+{
+    ut_context *tk = toolkit(rc);
+    if (!document || !document->module || !tk)
+        return 0;
+    shell_busy_set(rc);
+    auto *e = new (std::nothrow) lay_editor{};
+    auto *display = e ? new (std::nothrow) lay_display{} : nullptr;
+    auto fail = [&](int32_t code) {
+        shell_busy_clear(rc);
+        if (!(rc->pending_flags & ERR_PENDING_SET))
+            err_set_pending(rc, code ? 8 : 1, uint32_t(code));
+        if (e && e->window)
+            uiwnd(tk, e->window);
+        if (e)
+            e->window = nullptr;
+        lay_close_editor(rc, e);
+        err_report_pending(rc);
+        return int32_t(rc->pending_code ? rc->pending_code : 1);
+    };
+    if (!e || !display) {
+        delete e;
+        e = nullptr;
+        return fail(0);
+    }
+    e->display = display;
+    e->rc = rc;
+    e->document = document;
+    e->module = document->module;
+    e->region = -1;
+    e->dpi = 96;
+    display->editor = e;
+    vg_context *ctx = &display->graphics;
+    vg_context_over_toolkit(ctx, tk);
+    uint8_t count = 0;
+    ctx->util.classes = lay_class_table(&count);
+    ctx->class_count = count;
+    ctx->commands = lay_command_table(&count);
+    ctx->command_count = count;
+    if (auto *m = static_cast<defobj_module *>(defmem_lock(rc, e->module))) {
+        e->layout = m->layout;
+        defmem_unlock(rc, e->module);
+    }
+    if (!e->layout) {
+        err_set_pending(rc, 8, LAY_REFUSED);
+        return fail(0);
+    }
+    ctx->default_font = shell_lookup_resource_font(rc, "ymbf_lp_dflt", 0, nullptr);
+    e->name_font = shell_lookup_resource_font(rc, "ymbf_lp_name", 0, nullptr);
+    if (rc->pending_flags & ERR_PENDING_SET) {
+        // A missing font leaves its message shown; the toolkit's default font draws instead.
+        err_report_pending(rc);
+        rc->pending_kind = 0;
+        rc->pending_code = 0;
+        rc->pending_flags = 0;
+    }
+    for (vg_object *&g : e->groups)
+        if (vg_status s = gob_create_base_object(ctx, 0, VG_CLASS_GROUP, &g); failed(s))
+            return fail(int32_t(s));
+    if (vg_status s = gob_create_base_object(ctx, 0, VG_CLASS_GROUP, &e->panel_group); failed(s))
+        return fail(int32_t(s));
+    vgogsa(ctx, e->groups[LAY_REGION_MARGIN], &e->panel_group, 1, 0);
+    // The window and its drawn view, which paints the current region on every exposure.
+    ui_window *window = shell_load_resource_window(rc, "ymbl");
+    if (!window)
+        return fail(0);
+    e->window = window;
+    ui_view *content = uiwnzContentView(window);
+    ui_view_attrs size{};
+    size.mask = 0x10;
+    uivwg(tk, content, &size);
+    ui_view_attrs a{};
+    a.mask = 0x1 | 0x10 | 0x8000;
+    a.callback = view_event;
+    a.user_data = e;
+    a.width = std::max<int16_t>(size.width, 16);
+    a.height = std::max<int16_t>(size.height, 16);
+    a.background = uiwsfc(tk, 0xFFFF, 0xFFFF, 0xFFFF);
+    e->view = uivwc(tk, uidnvc(), content, &a, nullptr);
+    if (!e->view)
+        return fail(0);
+    uivwmp(tk, e->view);
+    ui_view_attrs c{};
+    c.mask = 0x1;
+    c.callback = content_event;
+    c.user_data = e;
+    uivws(tk, content, &c);
+    e->pixels[0] = uint32_t(uiwsfc(tk, 0, 0, 0));
+    e->pixels[1] = uint32_t(uiwsfc(tk, 0xFFFF, 0xFFFF, 0xFFFF));
+    // The colour indices of the layout's looks, as the report runs map them.
+    static const uint16_t rgb[16][3] = {
+        {0, 0, 0},          {0xFFFF, 0xFFFF, 0xFFFF}, {0xFFFF, 0, 0},      {0, 0xFFFF, 0},
+        {0, 0, 0xFFFF},     {0xFFFF, 0xFFFF, 0},      {0, 0xFFFF, 0xFFFF}, {0xFFFF, 0, 0xFFFF},
+        {0x8000, 0x8000, 0x8000}, {0x8000, 0, 0},     {0, 0x8000, 0},      {0, 0, 0x8000},
+        {0x8000, 0x8000, 0}, {0, 0x8000, 0x8000},     {0x8000, 0, 0x8000}, {0x4000, 0x4000, 0x4000},
+    };
+    for (int i = 0; i < 16; ++i)
+        e->colours[i] = uiwsfc(tk, rgb[i][0], rgb[i][1], rgb[i][2]);
+    ctx->util.colour_values = e->colours;
+    ctx->util.colour_count = 16;
+    // Pattern 0 of a look is no fill at all, 1 a solid one.
+    static const char *const patterns[3] = {"transparent", "solid", nullptr};
+    ctx->util.pattern_names = patterns;
+    ctx->util.pattern_count = 2;
+    document->editor_words[1] = e;
+    // Opening the editor does not change the report.
+    uint8_t module_flags = 0, module_state = 0;
+    if (auto *m = static_cast<defobj_header *>(defmem_lock(rc, e->module))) {
+        module_flags = m->flags;
+        module_state = m->state;
+        defmem_unlock(rc, e->module);
+    }
+    if (void *failure = lay_apply_layout_settings(ctx, 1)) {
+        document->editor_words[1] = nullptr;
+        return fail(int32_t(reinterpret_cast<uintptr_t>(failure)));
+    }
+    lay_build_layout_objects(rc, document);
+    if (rc->pending_flags & ERR_PENDING_SET) {
+        document->editor_words[1] = nullptr;
+        return fail(0);
+    }
+    if (show)
+        if (auto *m = static_cast<defobj_header *>(defmem_lock(rc, e->module))) {
+            m->flags = module_flags;
+            m->state = module_state;
+            defmem_unlock(rc, e->module);
+        }
+    if (int32_t status = shell_open_window(rc, window, 100, document, nullptr, 0, nullptr, nullptr, nullptr, nullptr)) {
+        document->editor_words[1] = nullptr;
+        return fail(status);
+    }
+    document->editor_state[1] = window;
+    uiwnzSetCallback(window, window_event, e);
+    if (show)
+        uiwnsh(tk, window);
+    shell_busy_clear(rc);
+    return 0;
+}
+
+lay_editor *lay_get_editor(run_context *rc)
+{
+    shell_document_record *document = rc->ui_shell ? rc->ui_shell->current : nullptr;
+    if (!document)
+        return nullptr;
+    if (!document->editor_words[1] && rc->program_type == 1)
+        lay_open_layout_editor(rc, document, 1);
+    return static_cast<lay_editor *>(document->editor_words[1]);
+}
+
+int32_t lay_editor_opener(run_context *rc, shell_document_record *document, int32_t command)
+{
+    if (command == 306)
+        return dme_editor_opener(rc, document, command);
+    if (command != 307)
+        return 0;
+    return lay_open_layout_editor(rc, document, 1) == 0 ? 1 : 0;
+}

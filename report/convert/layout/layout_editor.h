@@ -1,0 +1,375 @@
+// The layout editor of a report document (Layout, 307): the report's layout objects shown as
+// graphic objects of a display in four region groups (body, margin with its page panels,
+// header, trailer), built from the definition and stored back into it, drawn with their
+// names and markers by the layout classes' slot handlers.
+//
+// Entry points by file:
+//   editor_setup.cpp       lay_get_editor, lay_open_layout_editor, lay_apply_layout_settings,
+//                          lay_editor_window_handler, lay_set_object_rect, lay_close_editor,
+//                          lay_editor_opener, lay_selection_changed
+//   class_tables.cpp       lay_class_table, lay_class_of_kind
+//   commands.cpp           lay_command_table, lay_run_command, lay_undo, lay_detach_definitions,
+//                          lay_attach_definitions
+//   new_objects.cpp        lay_object_created, lay_kind_list_of_class, lay_frame_in_frame
+//   default_layout_apply.cpp  lay_region_group, lay_rebuild_region, dflt_dialog_apply,
+//                          dflt_text_attributes
+//   anchors.cpp            lh_anchor_edge_percent, lh_anchor_edge_point, lh_anchor_round_to_quarter,
+//                          lh_anchor_edge_hit, lh_anchor_validate, lh_anchor_attach,
+//                          lay_anchors_follow_objects, lh_anchor_draw, lh_anchor_bounds
+//   push_resize.cpp        lay_cmd_push_direction, lay_cmd_push_collect
+//   matrices.cpp           lay_create_matrices, lay_frames_cross, lay_matrix_frames,
+//                          lay_matrix_set_frames, lay_matrices_follow_frames, lay_check_matrices,
+//                          lay_select_dependent_matrices
+//   slot_handlers.cpp      lh_layout_create, lh_layout_set, lh_layout_draw, lh_layout_move,
+//                          lh_layout_scale, lh_layout_rotate, lh_layout_bounds, lh_field_draw
+//   drawing_services.cpp   lh_draw_object, lh_draw_rubber_rect, lh_draw_object_name,
+//                          lh_draw_comment_marker, lh_draw_text_field, lh_set_pen_color
+//   editor_markers.cpp     lay_draw_elasticity_marks, lay_draw_direction_marks,
+//                          lay_draw_flow_mark_15 to lay_draw_flow_mark_18
+//   build_store.cpp        lay_build_layout_objects, lay_build_region_objects,
+//                          lay_store_layout_in_definition, lay_store_object
+//   page_panels.cpp        lay_panel_start_table, lay_draw_page_outline
+//   frame_rules.cpp        lay_grid_round, lay_line_width_margins, lay_object_selected,
+//                          lay_enclosing_frame, lay_compute_constraint_boxes, lay_move_limit,
+//                          lay_scale_limit
+//   definition_streams.cpp lay_stream_put16, lay_stream_get16
+//
+// Failures follow the run context's pending-error protocol: kind 1 common area, 2 toolkit,
+// 8 graphics status. Class slots record a failure, show it, clear it and answer so that the
+// graphics library goes on.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <vector>
+
+#include "hfk_objects.h"
+
+struct run_context;
+struct ca_list;
+struct defhandle;
+struct defobj_header;
+struct shell_document_record;
+struct ui_font;
+struct ui_view;
+struct ui_window;
+struct ui_event;
+struct ut_context;
+
+// The layout class table's object classes past the graphics library's own (0 to 10).
+enum {
+    LAY_CLASS_FRAME = 11,
+    LAY_CLASS_REPEATING_FRAME = 12,
+    LAY_CLASS_FIELD = 13,
+    LAY_CLASS_ANCHOR = 14,
+    LAY_CLASS_PAGE_OUTLINE = 15,
+    LAY_CLASS_MATRIX = 16,
+    LAY_CLASS_FILE_LINK = 17,
+    LAY_CLASS_GRAPHICS_DOCUMENT = 18,
+    LAY_CLASS_BUTTON = 19,
+    LAY_CLASS_OLE = 20,
+    LAY_CLASS_COUNT = 21,
+};
+
+// Regions of the layout: the editor's index and the FORMATFLAG bits that place an object.
+enum { LAY_REGION_BODY = 0, LAY_REGION_MARGIN = 1, LAY_REGION_HEADER = 2, LAY_REGION_TRAILER = 3 };
+
+// Graphics statuses this program answers itself.
+enum : uint32_t {
+    LAY_REFUSED = 0x5FFF006Du,
+    LAY_HIDDEN = 0x5FFF0065u,
+    LAY_NO_TRACKING = 0x5FFF0001u,
+};
+
+// Default sizes of objects made with a click, in drawing units (8192 an inch).
+enum {
+    LAY_DEFAULT_WIDTH = 10649, LAY_DEFAULT_HEIGHT = 3276,       // 1.3 x 0.4 inch
+    LAY_DEFAULT_LARGE_WIDTH = 16384, LAY_DEFAULT_LARGE_HEIGHT = 8192,  // 2 x 1 inch
+    LAY_DEFAULT_FIELD_WIDTH = 8192, LAY_DEFAULT_FIELD_HEIGHT = 1638,   // 1 x 0.2 inch
+};
+
+struct lay_editor;
+
+// The editor's graphics context with the way back to its editor: the context first, so that
+// the class slots find the editor from the context they are given.
+struct lay_display {
+    vg_context graphics;
+    lay_editor *editor;
+};
+
+// The layout editor record of a report document.
+struct lay_editor {
+    lay_display *display;
+    vg_object *root;                  // the current region's group
+    ui_window *window;
+    ui_view *view;                    // the drawn view that paints the region
+    int32_t region;
+    int32_t page_width, page_height;
+    int32_t panels_across, panels_down;
+    vg_object *groups[4];             // body, margin, header, trailer
+    vg_object *panel_group;           // first member of the margin group
+    uint16_t extents[4];              // MAXHEADERS, MAXTRAILERS, MAXBODY_ACR, MAXBODY_DWN
+    int32_t body_width, body_height;
+    int32_t char_width, char_height;
+    uint32_t run_flags;
+    int32_t intern_ver;
+    ui_font *name_font;
+    int16_t name_font_zoom;
+    uint8_t suppress;                 // set while objects are built from the definition
+    std::vector<defhandle *> new_objects;
+    uint8_t layout_stored;
+    uint32_t last_stored[2];
+    uint8_t changed;
+    uint8_t confine;
+    uint32_t settings;                // SETTINGS as last applied
+    uint8_t move_corrections_off, scale_corrections_off, correction_made;
+    uint8_t push_active;              // set while a push-resize runs
+    int32_t grid_x, grid_y;           // grid steps while snapping (0: no snapping)
+    // Host side: the run, the document, and the definitions the graphic objects stand for (a
+    // graphic object's 32-bit user word n is definition n - 1; handles are wider).
+    run_context *rc;
+    shell_document_record *document;
+    defhandle *module;
+    defhandle *layout;
+    std::vector<defhandle *> definitions;
+    int32_t zoom;                     // view zoom step (0: 96 pixels an inch)
+    int32_t dpi;
+    uint32_t pixels[2];               // black and white of the window's colour map
+    void *drag;                       // the pointer's press-to-release state
+    int32_t colours[16];              // the colour indices of the looks as window pixels
+    vg_object *pending_matrix[2];     // the down and across frames of the matrix being made
+};
+
+// ---- Editor set-up (editor_setup.cpp) --------------------------------------------------------
+
+// The editor of the current report document, opened (and shown) on first use in the
+// interactive program; null when opening failed.
+lay_editor *lay_get_editor(run_context *rc);
+// Opens the document's editor: display, region groups, objects built from the layout, the
+// window "ymbl" shown when `show` is set. 0 or the pending error's code.
+int32_t lay_open_layout_editor(run_context *rc, shell_document_record *document, int32_t show);
+// Applies the layout's settings to the editor: region, confine flag, panels, body extents
+// (0 kept as 10, in the layout too), page size. Null, or the failure's status.
+void *lay_apply_layout_settings(vg_context *ctx, int32_t first_time);
+int lay_editor_window_handler(ut_context *toolkit, ui_event *event, void *document);
+// The object's rectangle from the definition's X, Y, WD, HT.
+vg_status lay_set_object_rect(run_context *rc, vg_context *ctx, vg_object *o, defobj_header *d);
+void lay_close_editor(run_context *rc, lay_editor *editor);
+// The designer's editor opener for Layout (307) and Data Model (306): 1 when it opened one.
+int32_t lay_editor_opener(run_context *rc, shell_document_record *document, int32_t command);
+
+// The editor of a graphics context, the user word of a definition and back.
+lay_editor *lay_editor_of(vg_context *ctx);
+uint32_t lay_user_word(lay_editor *editor, defhandle *definition);
+defhandle *lay_definition_of(lay_editor *editor, const vg_object *o);
+// The graphic object that shows a definition in the editor (null: none).
+vg_object *lay_find_object_of_definition(lay_editor *editor, defhandle *definition);
+
+// ---- Commands (commands.cpp) and new objects (new_objects.cpp) -------------------------------
+
+enum { LAY_COMMAND_COUNT = 33 };
+enum { LAY_CMD_CLEAR = 8, LAY_CMD_MOVE = 9, LAY_CMD_CREATE = 19, LAY_CMD_DUPLICATE = 20 };
+struct vg_command_row;
+// The layout command table (33 rows) and its count.
+const vg_command_row *lay_command_table(uint8_t *count);
+// Runs a command (how: 0 do, 1 undo, 2 redo) on the current region through the graphics
+// library's dispatcher and repaints the view.
+vg_status lay_run_command(lay_editor *editor, uint32_t command, uint32_t how, void *argument);
+// The definitions of objects a command removed leave their kind lists and the module; those of
+// objects it brought back join them again.
+vg_status lay_detach_definitions(vg_context *ctx, vg_object *const *objects, int32_t count);
+vg_status lay_attach_definitions(vg_context *ctx, vg_object *const *objects, int32_t count);
+// Undoes the last command, or redoes it when it was undone.
+vg_status lay_undo(lay_editor *editor);
+// Gives a graphic object made in the editor its definition object: kind and name prefix of its
+// class, the layout's kind list, its region. Null for groups and page outlines.
+defhandle *lay_object_created(vg_context *ctx, vg_object *o);
+// The layout's kind list that new objects of a graphics class join (null for groups and page
+// outlines).
+ca_list *lay_kind_list_of_class(run_context *rc, defhandle *layout, uint8_t cls);
+// 1 when the inner definition's stored rectangle lies inside the outer's, borders included.
+int32_t lay_frame_in_frame(run_context *rc, defhandle *outer, defhandle *inner);
+
+// ---- Matrices (matrices.cpp) ------------------------------------------------------------------
+
+// 1 when a down frame and an across frame cross: the across frame lies within the down frame
+// across, the down frame within the across frame down.
+int32_t lay_frames_cross(const vg_rect &down, const vg_rect &across);
+// Menu command 401: a matrix, one undoable command each, wherever a selected repeating frame
+// that prints down crosses one that prints across (message 3100 without both kinds, 3101
+// when frames of one kind do not lie one inside the other).
+void lay_create_matrices(vg_context *ctx, vg_object *root);
+// The two repeating frames of a matrix (null when missing), and the matrix tied to two.
+vg_status lay_matrix_frames(lay_editor *editor, vg_object *matrix, vg_object **down, vg_object **across);
+vg_status lay_matrix_set_frames(lay_editor *editor, vg_object *matrix, vg_object *down, vg_object *across);
+// After a command moved or scaled frames: their unselected matrices take the frames' places.
+void lay_matrices_follow_frames(lay_editor *editor);
+// After a command moved or scaled frames: a matrix whose frames no longer cross asks once
+// (20116): Cancel takes the command back, Yes deletes it, and the later ones without asking.
+void lay_check_matrices(vg_context *ctx, vg_object *root, uint32_t command);
+// Before a clear: the matrices of selected frames are selected too, to go in the same command.
+void lay_select_dependent_matrices(lay_editor *editor);
+
+// ---- Editor services and the default layout (default_layout_apply.cpp) -------------------
+
+// The region group of an index (0 to 3), else null.
+vg_object *lay_region_group(vg_context *ctx, int32_t region);
+// The region's graphic objects built again from the definition, after the default-layout
+// generator changed it.
+void lay_rebuild_region(run_context *rc, int32_t region);
+// What the default-layout dialog hands its OK: the style index (0 tabular, 1 master/detail,
+// 2 form, 3 form letter, 4 mailing label, 5 matrix), whether the new objects take the editor's
+// drawing settings, whether the report-level entry is included, and the tool's rectangle (a
+// click: width and height DFLT_OPEN).
+struct dflt_dialog_settings {
+    int32_t style;
+    int32_t use_editor_attributes;
+    int32_t include_report_level;
+    int32_t rect[4];
+};
+// Writes the choices into the data model, stores the layout, runs the generator (offering
+// the whole region once when the area is too small; message 1108 when even that does not
+// fit) and rebuilds the region: the generator's result, 0 when nothing was made.
+int32_t dflt_dialog_apply(run_context *rc, const dflt_dialog_settings *settings);
+// The base display tag of the new objects and their character cell: the editor's drawing
+// settings, or without them no edge and no fill (line pattern 255, join style 32).
+defhandle *dflt_text_attributes(run_context *rc, lay_editor *editor, int32_t use_editor, int32_t *cell_width,
+                                int32_t *cell_height, ui_font **font);
+
+// ---- Anchors (anchors.cpp) -------------------------------------------------------------------
+
+// The edge (1 left, 2 right, 3 top, 4 bottom) of a point on an object's box and its place along
+// it in percent (from the top or the left end, rounded half up, 50 on an edge of length 0);
+// and back.
+vg_status lh_anchor_edge_percent(vg_context *ctx, vg_object *o, const vg_point *p, uint8_t *edge, int32_t *percent);
+vg_status lh_anchor_edge_point(vg_context *ctx, vg_object *o, uint8_t edge, int32_t percent, vg_point *out);
+// A percentage held to the nearest quarter of the edge, as the constrain modifier does.
+int32_t lh_anchor_round_to_quarter(int32_t percent);
+// The front-most object of the root (no anchor) whose outline is within the tolerance of the
+// point, and the point moved onto that outline; none leaves *out null.
+vg_status lh_anchor_edge_hit(vg_context *ctx, vg_object *root, const vg_point *p, const vg_tolerance *t,
+                             vg_object **out, vg_point *point);
+// 1 when the head and tail may be joined (by a new anchor, or by the one being edited); else
+// the refusal is shown (744 the same object, 740 an anchor, 742 a page outline, 741 a matrix,
+// 743 a repeating frame of a matrix, 745 already the tail of another anchor) and 0.
+int32_t lh_anchor_validate(run_context *rc, vg_object *anchor, vg_object *head, vg_object *tail);
+// The anchor's definition tied to its head (first point) and tail (last point).
+vg_status lh_anchor_attach(lay_editor *editor, vg_object *anchor, vg_object *head, vg_object *tail);
+// After a command moved or scaled objects: the unselected anchors' end points keep their
+// edges and percentages on their objects.
+void lay_anchors_follow_objects(lay_editor *editor);
+// Before a clear: the anchors that hang on selected objects are selected too.
+void lay_select_dependent_anchors(lay_editor *editor);
+vg_status lh_anchor_draw(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *t);
+vg_status lh_anchor_bounds(vg_context *ctx, vg_object *o, int32_t flags);
+
+// ---- Push-resize (push_resize.cpp) ---------------------------------------------------------
+
+enum { LAY_PUSH_HORIZONTAL = 1, LAY_PUSH_VERTICAL = 2 };
+// The push a tool's drag starts: the reshape tool (15) by its handle (6 the bottom middle pushes
+// down, 8 the right middle across, a corner none); other tools only from 300 units of drag,
+// across when the drag is wider than high, else down. 0: no push.
+int32_t lay_cmd_push_direction(int32_t tool, int32_t handle, int32_t dx, int32_t dy);
+// The objects (indexes) a push of the edited one moves: those beyond its far edge that meet the
+// span across the push, which each of them widens, taken nearest first.
+std::vector<size_t> lay_cmd_push_collect(const std::vector<vg_rect> &objects, size_t edited, int32_t direction);
+
+// ---- Class table (class_tables.cpp) -----------------------------------------------------------
+
+// The layout class table (21 classes) and its count.
+const vg_class *lay_class_table(uint8_t *count);
+// The graphics class a definition object is shown with (property 1).
+int32_t lay_class_of_kind(run_context *rc, defhandle *object);
+
+// ---- Class slots (slot_handlers.cpp) ----------------------------------------------------------
+
+vg_status lh_layout_create(vg_context *ctx, vg_object **out, void *record);
+vg_status lh_layout_set(vg_context *ctx, vg_object *o, void *record, uint8_t level);
+vg_status lh_layout_draw(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *t);
+vg_status lh_layout_move(vg_context *ctx, vg_object *o, const vg_point *delta);
+vg_status lh_layout_scale(vg_context *ctx, vg_object *o, const vg_point *fixed, const vg_point *from,
+                          const vg_point *to);
+vg_status lh_layout_rotate(vg_context *ctx, vg_object *o, const vg_point *centre, int32_t angle);
+vg_status lh_layout_bounds(vg_context *ctx, vg_object *o, int32_t flags);
+// A field's text in its box: its name, its format mask (SETTINGS 0x20) or nothing (0x40).
+vg_status lh_field_draw(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *t);
+
+// ---- Drawing services (drawing_services.cpp) -------------------------------------------------
+
+vg_status lh_draw_object(run_context *rc, vg_context *ctx, vg_object *o, const vg_rect *bounds,
+                         const vg_view_transform *t, ui_view *window);
+vg_status lh_draw_rubber_rect(run_context *rc, vg_context *ctx, vg_object *o, const vg_view_transform *t);
+vg_status lh_draw_object_name(run_context *rc, vg_context *ctx, vg_object *o, const vg_view_transform *t,
+                              ui_font *font, defhandle *definition);
+vg_status lh_draw_comment_marker(run_context *rc, vg_context *ctx, vg_object *o, const vg_view_transform *t,
+                                 defhandle *definition);
+// The bounds record widened for the decorations drawn around an object.
+vg_status lh_draw_text_field(run_context *rc, vg_context *ctx, vg_rect *bounds, defhandle *definition,
+                             uint32_t settings, ui_font *font);
+vg_status lh_set_pen_color(vg_context *ctx, int32_t pattern, int32_t foreground, int32_t background);
+// A field's text (its name) drawn inside its box with the font given.
+vg_status lh_draw_text(run_context *rc, vg_context *ctx, vg_object *o, const vg_rect *clip, const char *text,
+                       uint32_t alignment, int32_t direction, ui_font *font, int32_t colour,
+                       const vg_view_transform *t);
+
+// ---- Editor markers (editor_markers.cpp) -----------------------------------------------------
+
+vg_status lay_draw_elasticity_marks(run_context *rc, vg_context *ctx, vg_object *o, const vg_view_transform *t,
+                                    defhandle *definition);
+vg_status lay_draw_direction_marks(run_context *rc, vg_context *ctx, vg_object *o, const vg_view_transform *t,
+                                   defhandle *definition);
+// The page-flow marks of properties 15 to 18 along the bottom edge, at a sixth, a third, two
+// thirds and five sixths of the width.
+vg_status lay_draw_flow_mark_15(vg_context *ctx, vg_object *o, const vg_view_transform *t);
+vg_status lay_draw_flow_mark_16(vg_context *ctx, vg_object *o, const vg_view_transform *t);
+vg_status lay_draw_flow_mark_17(vg_context *ctx, vg_object *o, const vg_view_transform *t);
+vg_status lay_draw_flow_mark_18(vg_context *ctx, vg_object *o, const vg_view_transform *t);
+
+// ---- Build and store (build_store.cpp) -------------------------------------------------------
+
+void lay_build_layout_objects(run_context *rc, shell_document_record *document);
+vg_status lay_build_region_objects(vg_context *ctx, ca_list *objects, int32_t region);
+void *lay_store_layout_in_definition(run_context *rc, shell_document_record *document, int32_t handler);
+vg_status lay_store_object(vg_context *ctx, vg_object *o, void *walk);
+
+// ---- Page panels (page_panels.cpp) -----------------------------------------------------------
+
+// The start of each panel: entry i = (column x page width + body x, row x page height + body y)
+// with column = i mod across, row = i div across.
+std::vector<vg_point> lay_panel_start_table(int32_t across, int32_t down, int32_t page_width, int32_t page_height,
+                                            const int32_t *body_locations);
+// The draw slot of the page outline: the panel's body rectangle and, dashed, its page.
+vg_status lay_draw_page_outline(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *t);
+
+// ---- Frame rules (frame_rules.cpp) -----------------------------------------------------------
+
+// A value rounded to a multiple of the step: a remainder beyond half the step (half rounded
+// up) away from zero, any other toward zero.
+int32_t lay_grid_round(int32_t value, int32_t step);
+void lay_line_width_margins(int32_t line_width, int32_t *half_down, int32_t *half_up);
+// The area an object must stay inside (empty: nothing encloses it) and, for a frame, the area
+// it must keep covering (the union of its unselected contents); empty boxes are all zero.
+struct lay_constraint_boxes {
+    vg_rect enclosing, content;
+};
+// 1 when the object, or a group that holds it, is selected.
+int32_t lay_object_selected(vg_context *ctx, vg_object *o);
+// The smallest frame or repeating frame of the object's region whose box holds the object's.
+vg_object *lay_enclosing_frame(lay_editor *editor, vg_object *o);
+// The boxes of an object; objects in list A do not enclose or count as contents.
+vg_status lay_compute_constraint_boxes(vg_context *ctx, vg_object *o, const std::vector<vg_object *> *list_a,
+                                       const std::vector<vg_object *> *list_b, lay_constraint_boxes *boxes);
+// The move of an object the frame rules allow: rounded to the grid, kept inside its enclosing
+// frame less the line widths, and with the content flag keeping a frame over its contents.
+vg_status lay_move_limit(vg_context *ctx, vg_object *o, const vg_point *proposed, vg_point *allowed,
+                         int32_t content_flag);
+// A frame's new box widened so that it still covers the content box it had before the change.
+vg_rect lay_scale_limit(vg_context *ctx, vg_object *o, const vg_rect &proposed, const lay_constraint_boxes &boxes);
+
+// ---- Definition streams (definition_streams.cpp) ---------------------------------------------
+
+// A 16-bit signed value as the streams keep it: sign bit and magnitude, big-endian.
+void lay_stream_put16(std::vector<uint8_t> &stream, int16_t value);
+// Reads one at *offset; 0 when the stream is too short (the offset stays), else 1.
+int32_t lay_stream_get16(const uint8_t *stream, size_t length, size_t *offset, int16_t *value);

@@ -1,0 +1,146 @@
+// The layout editor as a person sees it: a shell on a private X server holds the sample
+// report as its document, Layout (307) opens the editor, and ImageMagick's import shows the
+// body drawn: frame outlines and field names on the white view; a field dragged with the
+// mouse is drawn where it was dropped, Ctrl+Z puts it back, and Delete clears a field.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "definition.h"
+#include "definition_store.h"
+#include "kolvane.h"
+#include "layout_editor.h"
+#include "png_pixels.h"
+#include "run_command.h"
+#include "runctl.h"
+#include "temporary_folder.h"
+#include "window_manager.h"
+#include "xvfb_server.h"
+#include "ymbmenu.h"
+#include "ymbsh.h"
+
+namespace {
+
+const int kHome = setenv("QUENDAL_HOME", QUENDAL_TEST_HOME, 0);
+
+void open_layout(run_context *rc)
+{
+    char dir[] = "/tmp/layout-display-XXXXXX";
+    if (!mkdtemp(dir))
+        return;
+    defhandle *module = defmod_read_text_file(rc, static_cast<ut_context *>(rc->store_context),
+                                              QUENDAL_SAMPLES "/demo.rex", dir);
+    if (!module)
+        return;
+    rc->current_module = module;
+    shell_document_record *document = shell_document_create(rc, module, "demo");
+    if (!document)
+        return;
+    shell_set_current_document(rc, document);
+    rc->ui_shell->editor_opener = lay_editor_opener;
+    ut_context *tk = static_cast<ut_context *>(rc->store_context);
+    ui_window *root = nullptr;
+    if (uiwsgr(tk, &root) == 0 && root)
+        uiwnsh(tk, root);
+    menu_toggle_editor_window(rc, 307, 0);
+}
+
+void nothing(run_context *) {}
+
+[[noreturn]] void run_shell()
+{
+    std::vector<std::string> args{"brisolt", "batch=no", "paramform=no"};
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    run_context *rc = nullptr;
+    int code = 3;
+    if (run_init(nullptr, nullptr, RUN_TYPE_RUNTIME, 1, nullptr, 0, int32_t(argv.size()), argv.data(), &rc) == 1) {
+        const shell_menu_services services{open_layout, nothing, nullptr, nullptr, nullptr, nullptr};
+        shell_main_with(rc, &services);
+        code = 0;
+    }
+    _exit(code);
+}
+
+// Dark pixels inside a box of the picture.
+int dark_in(const std::string &png, int x1, int y1, int x2, int y2)
+{
+    int n = 0;
+    for (const auto &[at, rgb] : read_png(png))
+        n += at.first >= x1 && at.first < x2 && at.second >= y1 && at.second < y2 && (rgb & 0xFF) < 96 &&
+             ((rgb >> 8) & 0xFF) < 96;
+    return n;
+}
+
+TEST(LayoutOnADisplay, Command307DrawsTheSampleReportsBodyAndAFieldFollowsTheMouse)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder dir("layout-display");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(dir.str().c_str()) != 0)
+            _exit(126);
+        run_shell();
+    }
+    const std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Layout' "
+                                       "2>/dev/null | head -1 | tr -d '\\n'");
+    EXPECT_FALSE(id.empty()) << "the layout window did not appear";
+    if (!id.empty()) {
+        usleep(500000);
+        const std::string shot = dir.str() + "/layout.png";
+        int status = 0;
+        run_command("import -window " + id + " " + shot, &status);
+        EXPECT_EQ(status, 0);
+        if (const char *keep = std::getenv("LAYOUT_SHOTS"))
+            run_command("cp " + shot + " " + keep);
+        int dark = 0, light = 0;
+        for (const auto &[at, rgb] : read_png(shot)) {
+            const int grey = (int((rgb >> 16) & 0xFF) + int((rgb >> 8) & 0xFF) + int(rgb & 0xFF)) / 3;
+            (grey < 96 ? dark : light) += grey < 96 || grey > 192;
+        }
+        EXPECT_GT(dark, 1500);
+        EXPECT_GT(light, 100000);
+        // The field of the employee's name (its box at 48..192 across, 126..146 down) dragged
+        // 96 pixels right lands in the empty stretch right of the pay field.
+        const int empty_before = dark_in(shot, 620, 127, 680, 146);
+        run_command("xdotool mousemove --window " + id + " 120 136 mousedown 1 sleep 0.2 mousemove --window " + id +
+                    " 170 136 sleep 0.2 mousemove --window " + id + " 600 136 sleep 0.2 mouseup 1");
+        usleep(700000);
+        const std::string dragged = dir.str() + "/dragged.png";
+        run_command("import -window " + id + " " + dragged, &status);
+        if (const char *keep = std::getenv("LAYOUT_SHOTS"))
+            run_command("cp " + dragged + " " + std::string(keep) + ".dragged.png");
+        EXPECT_GT(dark_in(dragged, 560, 127, 700, 146), empty_before + 100);
+        EXPECT_LT(dark_in(dragged, 60, 128, 110, 140), 20);
+        // Ctrl+Z takes the move back.
+        run_command("xdotool key --window " + id + " ctrl+z");
+        usleep(700000);
+        const std::string undone = dir.str() + "/undone.png";
+        run_command("import -window " + id + " " + undone, &status);
+        if (const char *keep = std::getenv("LAYOUT_SHOTS"))
+            run_command("cp " + undone + " " + std::string(keep) + ".undone.png");
+        EXPECT_LT(dark_in(undone, 620, 127, 680, 146), empty_before + 20);
+        EXPECT_GT(dark_in(undone, 48, 126, 192, 146), 100);
+        // A click on the bonus field and Delete clear it.
+        const int bonus_before = dark_in(undone, 330, 128, 440, 145);
+        run_command("xdotool mousemove --window " + id + " 380 136 click 1 sleep 0.3 key --window " + id + " Delete");
+        usleep(700000);
+        const std::string cleared = dir.str() + "/cleared.png";
+        run_command("import -window " + id + " " + cleared, &status);
+        if (const char *keep = std::getenv("LAYOUT_SHOTS"))
+            run_command("cp " + cleared + " " + std::string(keep) + ".cleared.png");
+        EXPECT_LT(dark_in(cleared, 330, 128, 440, 145), bonus_before / 4);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+}
+
+}  // namespace

@@ -1,0 +1,1339 @@
+// The layout editor in the shell, headless: Layout (307) on a document of the sample report
+// builds the four regions from the layout's definitions and paints the body with its frames,
+// fields and boilerplate; storing without an edit leaves the definition as it was, a dragged
+// field is stored where it was dropped, and the panels store their body locations.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "../../../ui/shell/tests/shell_fixture.h"
+#include "class_slots.h"
+#include "converter.h"
+#include "definition.h"
+#include "definition_store.h"
+#include "kolvane.h"
+#include "layout_editor.h"
+#include "png_pixels.h"
+#include "run_command.h"
+#include "temporary_folder.h"
+#include "win.h"
+#include "win_dc.h"
+#include "ymbdlg.h"
+#include "ymbmenu.h"
+
+namespace {
+
+void pump(ut_context *tk)
+{
+    for (int round = 0; round < 20; ++round) {
+        win_msg msg{};
+        while (win_peek(&msg, 0, 0, 1))
+            win_dispatch(&msg);
+        for (int list = 0; list < UIEQ_LISTS; ++list)
+            while (uiezDispatchFirst(tk, list)) {
+            }
+    }
+}
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The text of a definition file without the lines that change with every save.
+std::string without_dates(const std::string &text)
+{
+    std::istringstream in(text);
+    std::string line, out;
+    while (std::getline(in, line))
+        if (line.find("_DATE") == std::string::npos)
+            out += line + "\n";
+    return out;
+}
+
+struct LayoutShell : ::testing::Test {
+    run_context *rc = nullptr;
+    ut_context *tk = nullptr;
+    TemporaryFolder folder{"layout-editor"};
+    defhandle *module = nullptr;
+    shell_document_record *document = nullptr;
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(start_shell_run({"brisolt", "batch=no", "paramform=no"}, rc, tk));
+        module = defmod_read_text_file(rc, tk, QUENDAL_SAMPLES "/demo.rex", folder.str().c_str());
+        ASSERT_NE(module, nullptr);
+        rc->current_module = module;
+        document = shell_document_create(rc, module, "demo");
+        ASSERT_NE(document, nullptr);
+        shell_set_current_document(rc, document);
+        rc->ui_shell->editor_opener = lay_editor_opener;
+    }
+    void TearDown() override
+    {
+        if (document)
+            shell_document_close(rc, document);
+        rc->current_module = nullptr;
+        if (module)
+            defmod_free(rc, module);
+        stop_shell_run(rc, tk);
+    }
+    defobj_layout *layout()
+    {
+        auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+        defhandle *l = m->layout;
+        defmem_unlock(rc, module);
+        auto *r = static_cast<defobj_layout *>(defmem_lock(rc, l));
+        defmem_unlock(rc, l);
+        return r;
+    }
+    lay_editor *open()
+    {
+        menu_toggle_editor_window(rc, 307, 0);
+        pump(tk);
+        return static_cast<lay_editor *>(document->editor_words[1]);
+    }
+    // The field of that name among the body's objects.
+    vg_object *field(lay_editor *e, const char *name)
+    {
+        auto *g = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+        for (int32_t i = 0; i < g->count; ++i) {
+            defhandle *d = lay_definition_of(e, g->members[i]);
+            auto *h = d ? static_cast<defobj_header *>(defmem_lock(rc, d)) : nullptr;
+            if (!h)
+                continue;
+            const bool match = h->kind == DEFK_FIELD && defmem_text(rc, h->name) == name;
+            defmem_unlock(rc, d);
+            if (match)
+                return g->members[i];
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(LayoutShell, Command307BuildsTheBodyFromTheDefinitionAndPaintsIt)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    ui_window *window = shell_find_window(rc, 100, nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(document->editor_state[1], window);
+    auto *body = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+    ca_list *all = layout()->lists[DEFLAYOUT_ALL];
+    ASSERT_NE(all, nullptr);
+    int32_t frames = 0, fields = 0, named = 0;
+    for (int32_t i = 0; i < body->count; ++i) {
+        frames += body->members[i]->cls == LAY_CLASS_FRAME || body->members[i]->cls == LAY_CLASS_REPEATING_FRAME;
+        fields += body->members[i]->cls == LAY_CLASS_FIELD;
+        named += lay_definition_of(e, body->members[i]) != nullptr;
+    }
+    EXPECT_EQ(frames, 3);
+    EXPECT_EQ(fields, 9);
+    EXPECT_EQ(named, body->count);
+    // The page number, the total pages and the page total are the margin's.
+    auto *margin = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_MARGIN]);
+    int32_t margin_fields = 0;
+    for (int32_t i = 0; i < margin->count; ++i)
+        margin_fields += margin->members[i]->cls == LAY_CLASS_FIELD;
+    EXPECT_EQ(margin_fields, 3);
+    int32_t shown = 0;
+    for (vg_object *group : e->groups)
+        shown += reinterpret_cast<vg_group *>(group)->count;
+    // Every object of the layout is shown once; the margin also holds the panel group.
+    EXPECT_EQ(shown - 1, calpnitems(rc->ca, all));
+    EXPECT_EQ(e->root, e->groups[LAY_REGION_BODY]);
+    // The margin holds the page outline of the one panel.
+    auto *panels = reinterpret_cast<vg_group *>(e->panel_group);
+    ASSERT_EQ(panels->count, 1);
+    // Opening the editor does not mark the report changed.
+    auto *m = static_cast<defobj_header *>(defmem_lock(rc, module));
+    EXPECT_EQ(m->state & DEFS_CHANGED, 0);
+    defmem_unlock(rc, module);
+
+    const std::string png = folder.str() + "/layout.png";
+    ASSERT_EQ(win_dc_write_png(win_window_raster(static_cast<win_window *>(ui0mgvh(tk, e->view))), png.c_str()), 0);
+    if (const char *keep = std::getenv("LAYOUT_SHOTS"))
+        std::system((std::string("cp ") + png + " " + keep).c_str());
+    int dark = 0;
+    for (const auto &[at, rgb] : read_png(png))
+        dark += (rgb & 0xFF) < 64 && ((rgb >> 8) & 0xFF) < 64;
+    EXPECT_GT(dark, 1500);
+}
+
+TEST_F(LayoutShell, AFieldWithAPageFlowPropertyShowsItsMarkOnItsBottomEdge)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *pay = field(e, "F_PAY");
+    ASSERT_NE(pay, nullptr);
+    const vg_rect r = pay->geometric;
+    // The mark of property 15 sits at a sixth of the width on the bottom edge.
+    const int32_t cx = (r.x + r.width / 6) * 96 / 8192, b = (r.y + r.height) * 96 / 8192;
+    auto dark_at_mark = [&](const std::string &name) {
+        uivwad(tk, e->view, nullptr);
+        pump(tk);
+        const std::string png = folder.str() + "/" + name + ".png";
+        EXPECT_EQ(win_dc_write_png(win_window_raster(static_cast<win_window *>(ui0mgvh(tk, e->view))), png.c_str()), 0);
+        int n = 0;
+        for (const auto &[at, rgb] : read_png(png))
+            n += std::abs(at.first - cx) <= 3 && std::abs(at.second - b) <= 4 && at.second != b && (rgb & 0xFF) < 96;
+        return n;
+    };
+    const int before = dark_at_mark("before");
+    ASSERT_EQ(dlg_set_object_property(rc, lay_definition_of(e, pay), 15, 1), 1);
+    int32_t set = 0;
+    dlg_get_object_property(rc, lay_definition_of(e, pay), 15, &set);
+    ASSERT_NE(set, 0);
+    EXPECT_GT(dark_at_mark("after"), before + 6);
+}
+
+TEST_F(LayoutShell, StoringWithoutAnEditWritesTheSameDefinition)
+{
+    const std::string before = folder.str() + "/before.rex", after = folder.str() + "/after.rex";
+    ASSERT_EQ(defmod_write_text_file(rc, tk, module, before.c_str(), folder.str().c_str()), 1);
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    ASSERT_EQ(defmod_write_text_file(rc, tk, module, after.c_str(), folder.str().c_str()), 1);
+    EXPECT_EQ(without_dates(read_file(before)), without_dates(read_file(after)));
+}
+
+// A definition file without its save dates and without the display order of the data model's
+// columns, which the definition store numbers afresh on every read (the editor reads neither).
+std::string comparable(const std::string &text)
+{
+    std::istringstream in(text);
+    std::string line, out, table;
+    while (std::getline(in, line)) {
+        if (line.rfind("DEFINE", 0) == 0)
+            table = line;
+        if (line.find("_DATE") != std::string::npos)
+            continue;
+        if (table.find("GUQ2_COLUMN") != std::string::npos && line.find("DISP_ORDER") != std::string::npos)
+            continue;
+        out += line + "\n";
+    }
+    return out;
+}
+
+// The demo as its file has it.
+TEST_F(LayoutShell, StoringTheDemoWithoutAnEditWritesItsFileAgain)
+{
+    ASSERT_NE(open(), nullptr);
+    EXPECT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    const std::string path = folder.str() + "/again.rex";
+    ASSERT_EQ(defmod_write_text_file(rc, tk, module, path.c_str(), folder.str().c_str()), 1);
+    EXPECT_EQ(comparable(read_file(QUENDAL_SAMPLES "/demo.rex")), comparable(read_file(path)));
+}
+
+// The editor opened again on the saved file paints the same picture as before the save.
+TEST_F(LayoutShell, ReopenedFromTheSavedFileTheEditorPaintsTheSamePicture)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *o = field(e, "F_SALARY");
+    ASSERT_NE(o, nullptr);
+    o->flags |= VG_FLAG_SELECTED;
+    vg_point offset{1638, 0};
+    lay_run_command(e, LAY_CMD_MOVE, 0, &offset);
+    o->flags &= uint8_t(~VG_FLAG_SELECTED);
+    uivwad(tk, e->view, nullptr);
+    pump(tk);
+    const std::string dir = folder.str();
+    auto shot = [&](lay_editor *editor, const std::string &name) {
+        const std::string png = dir + "/" + name + ".png";
+        EXPECT_EQ(win_dc_write_png(win_window_raster(static_cast<win_window *>(ui0mgvh(tk, editor->view))), png.c_str()),
+                  0);
+        return png;
+    };
+    const std::string before = shot(e, "before");
+    ASSERT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    ASSERT_EQ(defmod_write_text_file(rc, tk, module, (dir + "/saved.rex").c_str(), dir.c_str()), 1);
+    defhandle *again = defmod_read_text_file(rc, tk, (dir + "/saved.rex").c_str(), dir.c_str());
+    ASSERT_NE(again, nullptr);
+    rc->current_module = again;
+    shell_document_record *second = shell_document_create(rc, again, "saved");
+    ASSERT_NE(second, nullptr);
+    shell_set_current_document(rc, second);
+    ASSERT_EQ(lay_open_layout_editor(rc, second, 1), 0);
+    pump(tk);
+    auto *reopened = static_cast<lay_editor *>(second->editor_words[1]);
+    ASSERT_NE(reopened, nullptr);
+    const std::string after = shot(reopened, "after");
+    int status = 0;
+    const std::string metric = run_command("compare -metric AE '" + before + "' '" + after + "' null: 2>&1", &status);
+    EXPECT_EQ(metric, "0") << metric;
+    shell_document_close(rc, second);
+    shell_set_current_document(rc, document);
+    rc->current_module = module;
+    defmod_free(rc, again);
+}
+
+TEST_F(LayoutShell, AFieldDraggedOneInchIsStoredOneInchRight)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *o = field(e, "F_EMP_NAME");
+    ASSERT_NE(o, nullptr);
+    const int32_t x = o->geometric.x, y = o->geometric.y;
+    // 96 pixels at zoom 0 are one inch: 8192 drawing units.
+    ui_event press{}, drag{}, release{};
+    const int32_t px = x * 96 / 8192 + 2, py = y * 96 / 8192 + 2;
+    press.word[0] = UIEV_BUTTON_DOWN;
+    press.word[2] = uintptr_t(px);
+    press.word[3] = uintptr_t(py);
+    drag = press;
+    drag.word[0] = UIEV_MOTION;
+    drag.word[2] = uintptr_t(px + 50);
+    release = press;
+    release.word[0] = UIEV_BUTTON_UP;
+    release.word[2] = uintptr_t(px + 96);
+    ui_view_attrs a{};
+    a.mask = 0x1;
+    ASSERT_EQ(uivwg(tk, e->view, &a), 0);
+    a.callback(tk, &press, a.user_data);
+    a.callback(tk, &drag, a.user_data);
+    a.callback(tk, &release, a.user_data);
+    EXPECT_EQ(o->geometric.x, x + 8192);
+    EXPECT_EQ(o->geometric.y, y);
+    EXPECT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    auto *h = static_cast<defobj_header *>(defmem_lock(rc, lay_definition_of(e, o)));
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->x, x + 8192);
+    EXPECT_EQ(h->y, y);
+    defmem_unlock(rc, lay_definition_of(e, o));
+}
+
+// The words of a PDF's first page with the left edge of each, as pdftotext -bbox gives them.
+std::multimap<std::string, double> first_page_words(const std::string &pdf)
+{
+    int status = 0;
+    const std::string html = run_command("pdftotext -f 1 -l 1 -bbox '" + pdf + "' - 2>&1", &status);
+    std::multimap<std::string, double> words;
+    const std::regex word("<word xMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>");
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it)
+        words.emplace((*it)[2].str(), std::stod((*it)[1].str()));
+    return words;
+}
+
+TEST_F(LayoutShell, AFieldDraggedOneInchPrintsItsTextOneInchFurtherRight)
+{
+    const std::string dir = folder.str();
+    int status = 0;
+    run_command("'" QUENDAL_SOURCE "/scripts/demo-db' '" + dir + "/demo.db' >/dev/null 2>&1", &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(defmod_write_text_file(rc, tk, module, (dir + "/before.rex").c_str(), dir.c_str()), 1);
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *o = field(e, "F_EMP_NAME");
+    ASSERT_NE(o, nullptr);
+    ui_view_attrs a{};
+    a.mask = 0x1;
+    ASSERT_EQ(uivwg(tk, e->view, &a), 0);
+    const int32_t px = o->geometric.x * 96 / 8192 + 3, py = o->geometric.y * 96 / 8192 + 3;
+    for (const auto &[code, x] : {std::pair{UIEV_BUTTON_DOWN, px}, {UIEV_MOTION, px + 40}, {UIEV_BUTTON_UP, px + 96}}) {
+        ui_event event{};
+        event.word[0] = uintptr_t(code);
+        event.word[2] = uintptr_t(x);
+        event.word[3] = uintptr_t(py);
+        a.callback(tk, &event, a.user_data);
+    }
+    ASSERT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    ASSERT_EQ(defmod_write_text_file(rc, tk, module, (dir + "/after.rex").c_str(), dir.c_str()), 1);
+    for (const char *name : {"before", "after"}) {
+        const std::string ran = run_command("cd '" + dir + "' && '" BRISOLT "' report=" + name +
+                                                ".rex userid=scott@demo.db destype=file desformat=PDF desname=" +
+                                                name + ".pdf batch=yes 2>&1",
+                                            &status);
+        ASSERT_EQ(status, 0) << ran;
+    }
+    const auto before = first_page_words(dir + "/before.pdf"), after = first_page_words(dir + "/after.pdf");
+    ASSERT_FALSE(before.empty());
+    // The employees' names moved 72 points (an inch) right; the amounts beside them stayed.
+    int moved = 0, stayed = 0;
+    for (const auto &[text, x] : before) {
+        if (before.count(text) != 1 || after.count(text) != 1)
+            continue;
+        const double shift = after.find(text)->second - x;
+        moved += shift > 71.5 && shift < 72.5;
+        stayed += shift > -0.5 && shift < 0.5;
+    }
+    EXPECT_GE(moved, 10);
+    EXPECT_GE(stayed, 10);
+}
+
+TEST_F(LayoutShell, TwoByTwoPanelsStoreFourBodyLocationsEachOnItsOwnPage)
+{
+    defobj_layout *l = layout();
+    l->x_panels = 2;
+    l->y_panels = 2;
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    auto *panels = reinterpret_cast<vg_group *>(e->panel_group);
+    ASSERT_EQ(panels->count, 4);
+    int32_t bx = 0, by = 0;
+    if (l->panel_origins) {
+        auto *xy = static_cast<int32_t *>(defmem_lock(rc, l->panel_origins));
+        bx = xy[0];
+        by = xy[1];
+        defmem_unlock(rc, l->panel_origins);
+    }
+    e->display->graphics.changed = 1;
+    EXPECT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    l = layout();
+    ASSERT_NE(l->panel_origins, nullptr);
+    auto *xy = static_cast<int32_t *>(defmem_lock(rc, l->panel_origins));
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(xy[2 * i], bx) << i;
+        EXPECT_EQ(xy[2 * i + 1], by) << i;
+    }
+    defmem_unlock(rc, l->panel_origins);
+}
+
+TEST_F(LayoutShell, TheMarginShowsEachPanelsBodyAndPage)
+{
+    defobj_layout *l = layout();
+    l->x_panels = 2;
+    l->y_panels = 3;
+    uint32_t settings = 0;
+    defobj_stored_int_get(rc, &l->h, "SETTINGS", &settings);
+    defobj_stored_int_set(rc, &l->h, "SETTINGS", (settings & ~0xFu) | 0x2);
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->region, LAY_REGION_MARGIN);
+    EXPECT_EQ(e->root, e->groups[LAY_REGION_MARGIN]);
+    auto *panels = reinterpret_cast<vg_group *>(e->panel_group);
+    ASSERT_EQ(panels->count, 6);
+    // Panel 4 of 2 x 3 is the first of the third row.
+    const vg_rect &fourth = reinterpret_cast<vg_rectangle_object *>(
+                                reinterpret_cast<vg_group *>(panels->members[4])->members[0])->box;
+    EXPECT_EQ(fourth.x / l->page_wid, 0);
+    EXPECT_EQ(fourth.y / l->page_hgt, 2);
+    const std::string png = folder.str() + "/margin.png";
+    ASSERT_EQ(win_dc_write_png(win_window_raster(static_cast<win_window *>(ui0mgvh(tk, e->view))), png.c_str()), 0);
+    if (const char *keep = std::getenv("LAYOUT_SHOTS"))
+        std::system((std::string("cp ") + png + " " + keep + ".margin.png").c_str());
+    // The first page's body rectangle is outlined down its left edge.
+    const int32_t left = reinterpret_cast<vg_rectangle_object *>(
+                             reinterpret_cast<vg_group *>(panels->members[0])->members[0])->box.x * 96 / 8192;
+    int dark = 0, inside_dark = 0, inside = 0;
+    for (const auto &[at, rgb] : read_png(png)) {
+        dark += std::abs(at.first - left) <= 1 && at.second > 100 && at.second < 500 && (rgb & 0xFF) < 96;
+        // Inside the body, away from the margin's own objects, the view stays white.
+        if (at.first > left + 20 && at.first < left + 500 && at.second > 300 && at.second < 500) {
+            ++inside;
+            inside_dark += (rgb & 0xFF) < 96;
+        }
+    }
+    EXPECT_GT(dark, 300);
+    EXPECT_GT(inside, 1000);
+    EXPECT_LT(inside_dark, inside / 20);
+}
+
+TEST_F(LayoutShell, BodyExtentsOfZeroAreKeptAsTen)
+{
+    defobj_layout *l = layout();
+    l->maxheaders = l->maxtrailers = l->maxbody_acr = l->maxbody_dwn = 0;
+    ASSERT_NE(open(), nullptr);
+    l = layout();
+    EXPECT_EQ(l->maxheaders, 10);
+    EXPECT_EQ(l->maxtrailers, 10);
+    EXPECT_EQ(l->maxbody_acr, 10);
+    EXPECT_EQ(l->maxbody_dwn, 10);
+}
+
+TEST_F(LayoutShell, ObjectsMadeWithAClickTakeTheDefaultSizes)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_context *ctx = &e->display->graphics;
+    vgor_record r{};
+    r.header.base.mask = 0x80;
+    r.header.base.cls = LAY_CLASS_FRAME;
+    r.mask = 0x1;
+    r.box = {100, 200, 0, 0};
+    vg_object *frame = nullptr;
+    ASSERT_EQ(lh_layout_create(ctx, &frame, &r), 0u);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(reinterpret_cast<vg_rectangle_object *>(frame)->box.width, 10649);
+    EXPECT_EQ(reinterpret_cast<vg_rectangle_object *>(frame)->box.height, 3276);
+    vg_destroy(ctx, frame);
+    r.box = {100, 200, 0, 50};
+    ASSERT_EQ(lh_layout_create(ctx, &frame, &r), 0u);
+    EXPECT_EQ(reinterpret_cast<vg_rectangle_object *>(frame)->box.width, 10);
+    vg_destroy(ctx, frame);
+
+    vgol_record line{};
+    line.header.base.mask = 0x80;
+    line.header.base.cls = VG_CLASS_LINE;
+    line.mask = 0x3;
+    line.p1 = line.p2 = {1000, 2000};
+    vg_object *o = nullptr;
+    ASSERT_EQ(lh_layout_create(ctx, &o, &line), 0u);
+    auto *l = reinterpret_cast<vg_line_object *>(o);
+    EXPECT_EQ(l->p2.x, 1000 + 8192);
+    EXPECT_EQ(l->p2.y, 2000 + 4);
+    vg_destroy(ctx, o);
+
+    vgob_record symbol{};
+    symbol.mask = 0x80;
+    symbol.cls = VG_CLASS_SYMBOL;
+    EXPECT_EQ(lh_layout_create(ctx, &o, &symbol), uint32_t(LAY_REFUSED));
+    EXPECT_EQ(o, nullptr);
+}
+
+// The frame rules on the sample body: the employee's name field inside its repeating frame.
+TEST_F(LayoutShell, InConfineModeAFieldStopsInsideItsFrameLessTheLineWidths)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_context *ctx = &e->display->graphics;
+    vg_object *f = field(e, "F_EMP_NAME");
+    ASSERT_NE(f, nullptr);
+    vg_object *frame = lay_enclosing_frame(e, f);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->cls, LAY_CLASS_REPEATING_FRAME);
+    vgoh_record width{};
+    width.mask = 0x1;
+    width.line_width = 3;
+    ASSERT_EQ(vgohst(ctx, frame, &width, VG_CLASS_HEADER) & 0xC0000000u, 0u);
+    e->confine = 1;
+    const int32_t frame_left = reinterpret_cast<vg_rectangle_object *>(frame)->box.x;
+    const vg_point far_left{-100000, 0};
+    // Half the frame's width of 3 rounded up, plus half of the field's own width of 0.
+    vg_point allowed{};
+    ASSERT_EQ(lay_move_limit(ctx, f, &far_left, &allowed, 0), 0u);
+    EXPECT_EQ(f->geometric.x + allowed.x, frame_left + 2);
+    ASSERT_EQ(vg_move(ctx, f, &far_left) & 0xC0000000u, 0u);
+    EXPECT_EQ(f->geometric.x, frame_left + 2);
+    EXPECT_EQ(e->correction_made, 1);
+    // With the frame selected too, the field goes where it is moved (on the page).
+    frame->flags |= VG_FLAG_SELECTED;
+    const vg_point past_frame{-1000, 0};
+    ASSERT_EQ(lay_move_limit(ctx, f, &past_frame, &allowed, 0), 0u);
+    EXPECT_EQ(allowed.x, past_frame.x);
+    frame->flags &= uint8_t(~VG_FLAG_SELECTED);
+    // A limited move on a grid is never rounded past its limit.
+    e->grid_x = e->grid_y = 10;
+    const vg_point small{15, 0};
+    ASSERT_EQ(lay_move_limit(ctx, f, &small, &allowed, 0), 0u);
+    EXPECT_EQ(allowed.x, 10);
+    const vg_point back{-16, 0};
+    ASSERT_EQ(lay_move_limit(ctx, f, &back, &allowed, 0), 0u);
+    EXPECT_EQ(allowed.x, 0);
+}
+
+TEST_F(LayoutShell, InConfineModeAFrameNeverShrinksBelowItsUnselectedContents)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_context *ctx = &e->display->graphics;
+    vg_object *f = field(e, "F_EMP_NAME");
+    ASSERT_NE(f, nullptr);
+    vg_object *frame = lay_enclosing_frame(e, f);
+    ASSERT_NE(frame, nullptr);
+    e->confine = 1;
+    auto *r = reinterpret_cast<vg_rectangle_object *>(frame);
+    const vg_rect before = r->box;
+    // The bottom-right handle dragged to the top-left corner.
+    const vg_point fixed{before.x, before.y}, from{before.x + before.width, before.y + before.height},
+        to{before.x + 20, before.y + 20};
+    ASSERT_EQ(vg_scale(ctx, frame, &fixed, &from, &to) & 0xC0000000u, 0u);
+    // It still covers the pay field at its right and the fields' bottom edge.
+    vg_object *pay = field(e, "F_PAY");
+    ASSERT_NE(pay, nullptr);
+    EXPECT_GE(r->box.x + r->box.width, pay->geometric.x + pay->geometric.width);
+    EXPECT_GE(r->box.y + r->box.height, f->geometric.y + f->geometric.height);
+    EXPECT_EQ(e->correction_made, 1);
+    // With every field of it selected, only its other contents hold it.
+    vg_object *fields[] = {f, field(e, "F_SALARY"), field(e, "F_BONUS"), pay};
+    for (vg_object *o : fields)
+        o->flags |= VG_FLAG_SELECTED;
+    lay_constraint_boxes boxes{};
+    ASSERT_EQ(lay_compute_constraint_boxes(ctx, frame, nullptr, nullptr, &boxes), 0u);
+    EXPECT_EQ(boxes.content.width, 0);
+    ASSERT_EQ(vg_scale(ctx, frame, &fixed, &from, &to) & 0xC0000000u, 0u);
+    EXPECT_LT(r->box.x + r->box.width, pay->geometric.x);
+}
+
+// The state byte of a definition object.
+uint8_t state_of(run_context *rc, defhandle *d)
+{
+    auto *h = static_cast<defobj_header *>(defmem_lock(rc, d));
+    const uint8_t state = h ? h->state : 0;
+    defmem_unlock(rc, d);
+    return state;
+}
+
+// Shown in the group: a cleared object stays hidden in it until its command is committed.
+bool in_group(vg_object *group, vg_object *o)
+{
+    auto *g = reinterpret_cast<vg_group *>(group);
+    for (int32_t i = 0; i < g->count; ++i)
+        if (g->members[i] == o)
+            return !(o->flags & VG_FLAG_HIDDEN);
+    return false;
+}
+
+TEST_F(LayoutShell, ClearingAFieldDetachesItsDefinitionAndUndoBringsBothBack)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *bonus = field(e, "F_BONUS");
+    ASSERT_NE(bonus, nullptr);
+    defhandle *d = lay_definition_of(e, bonus);
+    bonus->flags |= VG_FLAG_SELECTED;
+    lay_run_command(e, LAY_CMD_CLEAR, 0, nullptr);
+    EXPECT_FALSE(in_group(e->groups[LAY_REGION_BODY], bonus));
+    EXPECT_NE(state_of(rc, d) & DEFS_DETACHED, 0);
+    EXPECT_EQ(lay_undo(e) & 0xC0000000u, 0u);
+    EXPECT_TRUE(in_group(e->groups[LAY_REGION_BODY], bonus));
+    EXPECT_EQ(state_of(rc, d) & DEFS_DETACHED, 0);
+    // Redo clears it again, and the stored layout no longer lists it.
+    EXPECT_EQ(lay_undo(e) & 0xC0000000u, 0u);
+    EXPECT_FALSE(in_group(e->groups[LAY_REGION_BODY], bonus));
+    EXPECT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    EXPECT_EQ(calpfind(rc->ca, layout()->lists[DEFLAYOUT_ALL], uintptr_t(d)), -1);
+}
+
+TEST_F(LayoutShell, AMoveIsOneCommandThatUndoTakesBack)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *pay = field(e, "F_PAY");
+    ASSERT_NE(pay, nullptr);
+    const vg_rect before = pay->geometric;
+    pay->flags |= VG_FLAG_SELECTED;
+    vg_point offset{-819, 410};
+    lay_run_command(e, LAY_CMD_MOVE, 0, &offset);
+    EXPECT_EQ(pay->geometric.x, before.x - 819);
+    EXPECT_EQ(pay->geometric.y, before.y + 410);
+    EXPECT_EQ(e->display->graphics.changed, 1);
+    lay_undo(e);
+    EXPECT_EQ(pay->geometric.x, before.x);
+    EXPECT_EQ(pay->geometric.y, before.y);
+}
+
+TEST_F(LayoutShell, FramesLieInFramesByTheirStoredRectanglesBordersIncluded)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *f = field(e, "F_EMP_NAME");
+    ASSERT_NE(f, nullptr);
+    vg_object *frame = lay_enclosing_frame(e, f);
+    ASSERT_NE(frame, nullptr);
+    vg_object *outer = lay_enclosing_frame(e, frame);
+    ASSERT_NE(outer, nullptr);
+    defhandle *inner = lay_definition_of(e, frame), *around = lay_definition_of(e, outer);
+    EXPECT_EQ(lay_frame_in_frame(rc, around, inner), 1);
+    EXPECT_EQ(lay_frame_in_frame(rc, inner, around), 0);
+    EXPECT_EQ(lay_frame_in_frame(rc, inner, inner), 1) << "borders included";
+}
+
+TEST_F(LayoutShell, AFrameCreatedByTheCommandGetsANamedDefinitionOfItsKind)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    const int32_t frames_before = calpnitems(rc->ca, layout()->lists[DEFLAYOUT_FRAMES]);
+    vgor_record r{};
+    r.header.base.mask = 0x80;
+    r.header.base.cls = LAY_CLASS_REPEATING_FRAME;
+    r.mask = 0x1;
+    r.box = {8192, 40000, 0, 0};
+    lay_run_command(e, LAY_CMD_CREATE, 0, &r);
+    auto *body = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+    vg_object *made = body->members[body->count - 1];
+    ASSERT_EQ(made->cls, LAY_CLASS_REPEATING_FRAME);
+    defhandle *d = lay_definition_of(e, made);
+    ASSERT_NE(d, nullptr);
+    auto *h = static_cast<defobj_frame *>(defmem_lock(rc, d));
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->h.kind, DEFK_FRAME);
+    EXPECT_EQ(defmem_text(rc, h->h.name).rfind("R_", 0), 0u) << defmem_text(rc, h->h.name);
+    EXPECT_EQ(h->h.wd, 10649);
+    EXPECT_EQ(h->h.ht, 3276);
+    defmem_unlock(rc, d);
+    EXPECT_EQ(calpnitems(rc->ca, layout()->lists[DEFLAYOUT_FRAMES]), frames_before + 1);
+    int32_t direction = 0;
+    int16_t print_direction = 0;
+    (void)direction;
+    dlg_get_object_property(rc, d, 301, &print_direction);
+    EXPECT_EQ(print_direction, 2);
+    // Stored and written, it is a frame of the report.
+    EXPECT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    const std::string path = folder.str() + "/made.rex";
+    ASSERT_EQ(defmod_write_text_file(rc, tk, module, path.c_str(), folder.str().c_str()), 1);
+    auto *name = static_cast<defobj_header *>(defmem_lock(rc, d));
+    const std::string text = defmem_text(rc, name->name);
+    defmem_unlock(rc, d);
+    EXPECT_NE(read_file(path).find("<<\"" + text + "\">>"), std::string::npos);
+    lay_undo(e);
+    EXPECT_NE(state_of(rc, d) & DEFS_DETACHED, 0);
+}
+
+// A repeating frame made by the create command in an empty stretch of the body, printing down
+// (2) or across (0).
+vg_object *repeating_frame(run_context *rc, lay_editor *e, vg_rect box, int16_t direction)
+{
+    vgor_record r{};
+    r.header.base.mask = 0x80;
+    r.header.base.cls = LAY_CLASS_REPEATING_FRAME;
+    r.mask = 0x1;
+    r.box = box;
+    lay_run_command(e, LAY_CMD_CREATE, 0, &r);
+    auto *body = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+    vg_object *made = body->members[body->count - 1];
+    dlg_set_object_property(rc, lay_definition_of(e, made), 301, direction);
+    return made;
+}
+
+std::vector<vg_object *> matrices_of(lay_editor *e)
+{
+    std::vector<vg_object *> out;
+    auto *body = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+    for (int32_t i = 0; i < body->count; ++i)
+        if (body->members[i]->cls == LAY_CLASS_MATRIX && !(body->members[i]->flags & VG_FLAG_HIDDEN))
+            out.push_back(body->members[i]);
+    return out;
+}
+
+void select_only(lay_editor *e, std::initializer_list<vg_object *> objects)
+{
+    auto *body = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+    for (int32_t i = 0; i < body->count; ++i)
+        body->members[i]->flags &= uint8_t(~VG_FLAG_SELECTED);
+    for (vg_object *o : objects)
+        o->flags |= VG_FLAG_SELECTED;
+}
+
+TEST_F(LayoutShell, ADownFrameCrossedByTwoNestedAcrossFramesGivesTwoMatrices)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_context *ctx = &e->display->graphics;
+    vg_object *down = repeating_frame(rc, e, {1000, 50000, 20000, 3000}, 2);
+    vg_object *outer = repeating_frame(rc, e, {2000, 49000, 5000, 6000}, 0);
+    vg_object *inner = repeating_frame(rc, e, {2500, 49500, 3000, 5000}, 0);
+    select_only(e, {down, outer, inner});
+    lay_create_matrices(ctx, e->root);
+    std::vector<vg_object *> made = matrices_of(e);
+    ASSERT_EQ(made.size(), 2u) << ::testing::PrintToString(drain_run_messages(rc));
+    for (vg_object *m : made) {
+        vg_object *d = nullptr, *a = nullptr;
+        lay_matrix_frames(e, m, &d, &a);
+        EXPECT_EQ(d, down);
+        EXPECT_TRUE(a == outer || a == inner);
+        const vg_rect &r = reinterpret_cast<vg_rectangle_object *>(m)->box;
+        EXPECT_EQ(r.y, 50000);
+        EXPECT_EQ(r.height, 3000);
+        EXPECT_EQ(r.x, reinterpret_cast<vg_rectangle_object *>(a)->box.x);
+    }
+    // Each matrix is its own command: undo takes the last one only.
+    lay_undo(e);
+    EXPECT_EQ(matrices_of(e).size(), 1u);
+    lay_undo(e);
+    EXPECT_EQ(matrices_of(e).size(), 2u);
+    // A second run over the same frames makes no second matrix.
+    select_only(e, {down, outer, inner});
+    lay_create_matrices(ctx, e->root);
+    EXPECT_EQ(matrices_of(e).size(), 2u);
+
+    // Clearing the down frame takes both matrices in the same command, and undo brings all three
+    // back with their definitions.
+    std::vector<defhandle *> definitions;
+    for (vg_object *m : matrices_of(e))
+        definitions.push_back(lay_definition_of(e, m));
+    select_only(e, {down});
+    lay_run_command(e, LAY_CMD_CLEAR, 0, nullptr);
+    EXPECT_TRUE(matrices_of(e).empty());
+    for (defhandle *d : definitions)
+        EXPECT_NE(state_of(rc, d) & DEFS_DETACHED, 0);
+    lay_undo(e);
+    EXPECT_EQ(matrices_of(e).size(), 2u);
+    for (defhandle *d : definitions)
+        EXPECT_EQ(state_of(rc, d) & DEFS_DETACHED, 0);
+    EXPECT_TRUE(in_group(e->groups[LAY_REGION_BODY], down));
+
+    // A moved across frame takes its matrix along.
+    select_only(e, {outer});
+    vg_point right{300, 0};
+    lay_run_command(e, LAY_CMD_MOVE, 0, &right);
+    for (vg_object *m : matrices_of(e)) {
+        vg_object *d = nullptr, *a = nullptr;
+        lay_matrix_frames(e, m, &d, &a);
+        EXPECT_EQ(reinterpret_cast<vg_rectangle_object *>(m)->box.x, reinterpret_cast<vg_rectangle_object *>(a)->box.x);
+    }
+}
+
+TEST_F(LayoutShell, MatrixCreationRefusesFramesThatDoNotNestOrPrintOneWay)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_context *ctx = &e->display->graphics;
+    drain_run_messages(rc);
+    vg_object *left = repeating_frame(rc, e, {1000, 50000, 5000, 3000}, 2);
+    vg_object *right = repeating_frame(rc, e, {8000, 50000, 5000, 3000}, 2);
+    vg_object *across = repeating_frame(rc, e, {1500, 49000, 2000, 6000}, 0);
+    const std::string side_by_side = msg_text(rc, 3101), one_way = msg_text(rc, 3100);
+    auto said = [&](const std::string &text) {
+        for (const std::string &m : drain_run_messages(rc))
+            if (m.find(text) != std::string::npos)
+                return true;
+        return false;
+    };
+    select_only(e, {left, right, across});
+    lay_create_matrices(ctx, e->root);
+    EXPECT_TRUE(said(side_by_side));
+    EXPECT_TRUE(matrices_of(e).empty());
+    select_only(e, {left});
+    lay_create_matrices(ctx, e->root);
+    EXPECT_TRUE(said(one_way));
+    EXPECT_TRUE(matrices_of(e).empty());
+}
+
+// A report of one query over `sales` with one group of three columns, its layout in inches
+// and empty, written as a text definition file.
+void write_sales_report(run_context *rc, const std::string &path)
+{
+    defhandle *module = defmod_new(rc, "SALES", 1, DEFUNIT_INCH);
+    auto make = [&](int32_t kind, const char *name) {
+        defhandle *h = nullptr;
+        defobj_create(rc, module, kind, &h);
+        if (name) {
+            static_cast<defobj_header *>(defmem_lock(rc, h))->name = defmem_strdup(rc, name);
+            defmem_unlock(rc, h);
+        }
+        return h;
+    };
+    defhandle *q = make(DEFK_QUERY, "Q_SALES");
+    auto *qr = static_cast<defobj_query *>(defmem_lock(rc, q));
+    qr->query_text = defmem_strdup(rc, "select ITEM, QTY, C_TOTAL from sales order by item");
+    const uint32_t query = qr->h.item_id;
+    defmem_unlock(rc, q);
+    defhandle *g = make(DEFK_GROUP, "G_SALES");
+    auto *gr = static_cast<defobj_group *>(defmem_lock(rc, g));
+    gr->query_id = query;
+    gr->dflt_dir = 0x8001;
+    const uint32_t group = gr->h.item_id;
+    defmem_unlock(rc, g);
+    struct column {
+        const char *name, *label;
+        uint8_t type;
+        uint32_t width, dflt_wid;
+    };
+    uint16_t order = 1;
+    for (const column &c : {column{"ITEM", "Item", 0, 12, 120000}, column{"QTY", "Quantity", 1, 6, 60000},
+                            column{"C_TOTAL", "Total", 1, 9, 90000}}) {
+        defhandle *e = make(DEFK_ELEMENT, nullptr);
+        auto *el = static_cast<defobj_element *>(defmem_lock(rc, e));
+        el->expr = defmem_strdup(rc, c.name);
+        el->sel_order = order++;
+        el->query_id = query;
+        const uint32_t element = el->h.item_id;
+        defmem_unlock(rc, e);
+        defhandle *h = make(DEFK_COLUMN, c.name);
+        auto *co = static_cast<defobj_column *>(defmem_lock(rc, h));
+        co->group_id = group;
+        co->data_type = c.type;
+        co->width = c.width;
+        co->dflt_lbl = defmem_strdup(rc, c.label);
+        co->h.disp_order = static_cast<uint16_t>(co->h.item_id);
+        for (auto [name, value] : std::initializer_list<std::pair<const char *, uint32_t>>{
+                 {"SOURCE_ID", element}, {"FILE_TYPE", 1}, {"DFLT_WID", c.dflt_wid}, {"DFLT_HGT", 10000},
+                 {"PRECISION", c.type == 1 ? 7u : 0u}, {"SCALE", c.type == 1 ? 2u : 0u}})
+            defobj_stored_int_set(rc, &co->h, name, value);
+        defmem_unlock(rc, h);
+    }
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    auto *l = static_cast<defobj_layout *>(defmem_lock(rc, m->layout));
+    l->units = DEFUNIT_INCH;
+    l->page_wid = 8192 * 17 / 2;
+    l->page_hgt = 8192 * 11;
+    l->body_wid = 8192 * 15 / 2;
+    l->body_hgt = 8192 * 10;
+    l->x_panels = l->y_panels = 1;
+    defobj_stored_int_set(rc, &l->h, "CHAR_WID", 80);
+    defobj_stored_int_set(rc, &l->h, "CHAR_HGT", 66);
+    defmem_unlock(rc, m->layout);
+    defmem_unlock(rc, module);
+    defmod_save(rc, module, DEFDB_TEXT_FILE, path.c_str());
+    defmod_free(rc, module);
+}
+
+// The alerts a run shows, answered with a chosen button.
+struct AlertAnswers {
+    static inline int32_t count = 0, answer = 1;
+    static int32_t alert(run_context *, int32_t, const char *, const int32_t *, int32_t)
+    {
+        ++count;
+        return answer;
+    }
+};
+
+// The default layout from the editor, in the body of the sales report.
+struct DefaultLayoutInTheEditor : ::testing::Test {
+    run_context *rc = nullptr;
+    ut_context *tk = nullptr;
+    TemporaryFolder folder{"layout-default"};
+    defhandle *module = nullptr;
+    shell_document_record *document = nullptr;
+    run_dialog_services services{};
+    run_dialog_services *saved = nullptr;
+    lay_editor *e = nullptr;
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(start_shell_run({"brisolt", "batch=no", "paramform=no"}, rc, tk));
+        const std::string path = folder.str() + "/sales.rex";
+        write_sales_report(rc, path);
+        module = defmod_read_text_file(rc, tk, path.c_str(), folder.str().c_str());
+        ASSERT_NE(module, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+        rc->current_module = module;
+        document = shell_document_create(rc, module, "sales");
+        ASSERT_NE(document, nullptr);
+        shell_set_current_document(rc, document);
+        rc->ui_shell->editor_opener = lay_editor_opener;
+        saved = rc->dialogs;
+        if (saved)
+            services = *saved;
+        services.alert = AlertAnswers::alert;
+        rc->dialogs = &services;
+        AlertAnswers::count = 0;
+        AlertAnswers::answer = 1;
+        menu_toggle_editor_window(rc, 307, 0);
+        e = static_cast<lay_editor *>(document->editor_words[1]);
+        ASSERT_NE(e, nullptr);
+    }
+    void TearDown() override
+    {
+        if (rc)
+            rc->dialogs = saved;
+        if (document)
+            shell_document_close(rc, document);
+        if (rc)
+            rc->current_module = nullptr;
+        if (module)
+            defmod_free(rc, module);
+        stop_shell_run(rc, tk);
+    }
+    std::vector<vg_object *> body()
+    {
+        std::vector<vg_object *> out;
+        auto *g = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+        for (int32_t i = 0; i < g->count; ++i)
+            out.push_back(g->members[i]);
+        return out;
+    }
+    std::string name_of(vg_object *o)
+    {
+        defhandle *d = lay_definition_of(e, o);
+        auto *h = d ? static_cast<defobj_header *>(defmem_lock(rc, d)) : nullptr;
+        const std::string name = h ? defmem_text(rc, h->name) : std::string();
+        if (h)
+            defmem_unlock(rc, d);
+        return name;
+    }
+    defobj_layout *layout()
+    {
+        auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+        defhandle *l = m->layout;
+        defmem_unlock(rc, module);
+        auto *r = static_cast<defobj_layout *>(defmem_lock(rc, l));
+        defmem_unlock(rc, l);
+        return r;
+    }
+};
+
+TEST_F(DefaultLayoutInTheEditor, TabularOkMakesFramesLabelsAndFieldsWithoutEdgeOrFill)
+{
+    ASSERT_TRUE(body().empty());
+    const dflt_dialog_settings tabular{0, 0, 0, {0, 0, DFLT_OPEN, DFLT_OPEN}};
+    ASSERT_EQ(dflt_dialog_apply(rc, &tabular), 1) << ::testing::PrintToString(drain_run_messages(rc));
+    EXPECT_EQ(AlertAnswers::count, 0);
+    int32_t repeating = 0, fields = 0, labels = 0, frames = 0;
+    std::set<std::string> names;
+    for (vg_object *o : body()) {
+        names.insert(name_of(o));
+        frames += o->cls == LAY_CLASS_FRAME;
+        defhandle *d = lay_definition_of(e, o);
+        ASSERT_NE(d, nullptr);
+        repeating += o->cls == LAY_CLASS_REPEATING_FRAME;
+        labels += o->cls == VG_CLASS_TEXT;
+        if (o->cls != LAY_CLASS_FIELD)
+            continue;
+        ++fields;
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, d));
+        auto *tag = h && h->display_tag ? static_cast<defobj_display_tag *>(defmem_lock(rc, h->display_tag)) : nullptr;
+        ASSERT_NE(tag, nullptr);
+        EXPECT_EQ(tag->attributes[3], 255) << "line pattern of " << name_of(o);
+        EXPECT_EQ(tag->attributes[19], 32) << "join style of " << name_of(o);
+        defmem_unlock(rc, h->display_tag);
+        defmem_unlock(rc, d);
+    }
+    EXPECT_EQ(repeating, 1);
+    EXPECT_GE(frames, 2) << "the header and the group frame";
+    EXPECT_EQ(fields, 3);
+    EXPECT_EQ(labels, 3);
+    // Fields are named after their columns, a column's "C_" prefix left out.
+    for (const char *field : {"F_ITEM", "F_QTY", "F_TOTAL"})
+        EXPECT_EQ(names.count(field), 1u) << field << ::testing::PrintToString(names);
+    uint32_t type = 0;
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    auto *model = static_cast<defobj_header *>(defmem_lock(rc, m->data_model));
+    defobj_stored_int_get(rc, model, "DFLT_TYPE", &type);
+    defmem_unlock(rc, m->data_model);
+    defmem_unlock(rc, module);
+    EXPECT_EQ(type, uint32_t(DFLT_TABULAR));
+
+    // Saved and run by the batch runner: the labels on one line above each row.
+    EXPECT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    const std::string dir = folder.str();
+    ASSERT_EQ(defmod_write_text_file(rc, tk, module, (dir + "/made.rex").c_str(), dir.c_str()), 1);
+    int status = 0;
+    run_command("sqlite3 '" + dir + "/sales.db' \"create table sales (item varchar(12), qty numeric(6), "
+                "c_total numeric(9,2)); insert into sales values ('apples', 12, 30.5); insert into sales values "
+                "('pears', 7, 14); insert into sales values ('plums', 30, 42.25);\"",
+                &status);
+    ASSERT_EQ(status, 0);
+    const std::string ran = run_command("cd '" + dir + "' && '" BRISOLT "' report=made.rex userid=scott@sales.db "
+                                        "destype=file desformat=PDF desname=made.pdf batch=yes 2>&1",
+                                        &status);
+    ASSERT_EQ(status, 0) << ran;
+    const std::string text = run_command("pdftotext -layout '" + dir + "/made.pdf' - 2>&1", &status);
+    ASSERT_EQ(status, 0) << text;
+    EXPECT_TRUE(std::regex_search(text, std::regex("Item\\s+Quantity\\s+Total"))) << text;
+    size_t at = text.find("Item");
+    ASSERT_NE(at, std::string::npos) << text;
+    for (const char *row : {"apples\\s+12", "pears\\s+7", "plums\\s+30"}) {
+        std::smatch m;
+        const std::string rest = text.substr(at);
+        ASSERT_TRUE(std::regex_search(rest, m, std::regex(row))) << row << "\n" << text;
+        at += size_t(m.position(0));
+    }
+}
+
+TEST_F(DefaultLayoutInTheEditor, AnAreaTooSmallAsksOnceAndEnlargingRegenerates)
+{
+    const dflt_dialog_settings small{0, 0, 0, {0, 0, 200, 200}};
+    ASSERT_EQ(dflt_dialog_apply(rc, &small), 1) << ::testing::PrintToString(drain_run_messages(rc));
+    EXPECT_EQ(AlertAnswers::count, 1);
+    EXPECT_FALSE(body().empty());
+}
+
+TEST_F(DefaultLayoutInTheEditor, DecliningToEnlargeMakesNothing)
+{
+    AlertAnswers::answer = 2;
+    const dflt_dialog_settings small{0, 0, 0, {0, 0, 200, 200}};
+    EXPECT_EQ(dflt_dialog_apply(rc, &small), 0);
+    EXPECT_EQ(AlertAnswers::count, 1);
+    EXPECT_TRUE(body().empty());
+}
+
+TEST_F(DefaultLayoutInTheEditor, ARegionThatCannotHoldItSays1108)
+{
+    auto *l = layout();
+    l->body_wid = 300;
+    l->body_hgt = 300;
+    drain_run_messages(rc);
+    const dflt_dialog_settings small{0, 0, 0, {0, 0, 100, 100}};
+    EXPECT_EQ(dflt_dialog_apply(rc, &small), 0);
+    EXPECT_EQ(AlertAnswers::count, 1);
+    bool said = false;
+    for (const std::string &m : drain_run_messages(rc))
+        said |= m.find(msg_text(rc, 1108)) != std::string::npos;
+    EXPECT_TRUE(said);
+    EXPECT_TRUE(body().empty());
+}
+
+TEST_F(LayoutShell, AnAnchorsEndsKeepTheirEdgesAndPercentagesWhenItsObjectsMove)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *pay = field(e, "F_PAY"), *bonus = field(e, "F_BONUS");
+    ASSERT_TRUE(pay && bonus);
+    // From the pay field's left edge, half way down, to the bonus field's right edge.
+    const vg_rect hb = pay->geometric, tb = bonus->geometric;
+    std::vector<vg_point> points{{hb.x, hb.y + hb.height / 2}, {hb.x - 200, hb.y - 600},
+                                 {tb.x + tb.width, tb.y + tb.height / 2}};
+    vgop_record r{};
+    r.header.base.mask = 0x80;
+    r.header.base.cls = LAY_CLASS_ANCHOR;
+    r.mask = 0x1 | 0x2;
+    r.points = points.data();
+    r.count = uint32_t(points.size());
+    ASSERT_EQ(lh_anchor_validate(rc, nullptr, pay, bonus), 1);
+    lay_run_command(e, LAY_CMD_CREATE, 0, &r);
+    auto *body = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+    vg_object *anchor = body->members[body->count - 1];
+    ASSERT_EQ(anchor->cls, LAY_CLASS_ANCHOR);
+    defhandle *d = lay_definition_of(e, anchor);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(lh_anchor_attach(e, anchor, pay, bonus), 0u);
+    auto *a = static_cast<defobj_anchor *>(defmem_lock(rc, d));
+    uint32_t head_edge = 0, head_pct = 0, tail_edge = 0;
+    defobj_stored_int_get(rc, &a->h, "HEAD_EDGE", &head_edge);
+    defobj_stored_int_get(rc, &a->h, "HEAD_PCT", &head_pct);
+    defobj_stored_int_get(rc, &a->h, "TAIL_EDGE", &tail_edge);
+    defmem_unlock(rc, d);
+    EXPECT_EQ(head_edge, 1u);
+    EXPECT_EQ(head_pct, 50u);
+    EXPECT_EQ(tail_edge, 2u);
+    // The tail is now the end of an anchor: a second one to it is refused.
+    drain_run_messages(rc);
+    EXPECT_EQ(lh_anchor_validate(rc, nullptr, field(e, "F_SALARY"), bonus), 0);
+    EXPECT_EQ(drain_run_messages(rc).size(), 1u);
+    // Moving the head moves the first point only.
+    select_only(e, {pay});
+    vg_point down{0, 410};
+    lay_run_command(e, LAY_CMD_MOVE, 0, &down);
+    auto *poly = reinterpret_cast<vg_polygon_object *>(anchor);
+    ASSERT_EQ(poly->count, 3u);
+    EXPECT_EQ(poly->points[0].x, hb.x);
+    EXPECT_EQ(poly->points[0].y, hb.y + 410 + hb.height / 2);
+    EXPECT_EQ(poly->points[1].x, hb.x - 200);
+    EXPECT_EQ(poly->points[1].y, hb.y - 600);
+    // Clearing the tail clears the anchor in the same command.
+    select_only(e, {bonus});
+    lay_run_command(e, LAY_CMD_CLEAR, 0, nullptr);
+    EXPECT_NE(state_of(rc, d) & DEFS_DETACHED, 0);
+    lay_undo(e);
+    EXPECT_EQ(state_of(rc, d) & DEFS_DETACHED, 0);
+}
+
+TEST_F(LayoutShell, AnAnchorRefusesItsOwnStartOtherAnchorsPageOutlinesAndMatrices)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *pay = field(e, "F_PAY");
+    vg_object *outline = reinterpret_cast<vg_group *>(reinterpret_cast<vg_group *>(e->panel_group)->members[0])->members[0];
+    ASSERT_EQ(outline->cls, LAY_CLASS_PAGE_OUTLINE);
+    vg_object anchor{}, matrix{};
+    anchor.cls = LAY_CLASS_ANCHOR;
+    matrix.cls = LAY_CLASS_MATRIX;
+    const struct {
+        vg_object *head;
+        int32_t message;
+    } cases[] = {{pay, 744}, {&anchor, 740}, {outline, 742}, {&matrix, 741}};
+    for (const auto &c : cases) {
+        drain_run_messages(rc);
+        EXPECT_EQ(lh_anchor_validate(rc, nullptr, c.head, pay), 0) << c.message;
+        const std::vector<std::string> said = drain_run_messages(rc);
+        ASSERT_EQ(said.size(), 1u) << c.message;
+        EXPECT_NE(said[0].find(msg_text(rc, c.message)), std::string::npos) << said[0];
+    }
+}
+
+TEST(LayoutAnchors, EdgesAndPercentagesOfPoints)
+{
+    vg_object o{};
+    o.geometric = {1000, 100, 600, 300};
+    const struct {
+        vg_point p;
+        uint8_t edge;
+        int32_t percent;
+    } cases[] = {{{1000, 200}, 1, 33}, {{1000, 250}, 1, 50}, {{1600, 137}, 2, 12}, {{1075, 100}, 3, 13},
+                 {{1600, 400}, 2, 100}, {{1300, 400}, 4, 50}};
+    for (const auto &c : cases) {
+        uint8_t edge = 0;
+        int32_t percent = -1;
+        lh_anchor_edge_percent(nullptr, &o, &c.p, &edge, &percent);
+        EXPECT_EQ(edge, c.edge) << c.p.x << "," << c.p.y;
+        EXPECT_EQ(percent, c.percent) << c.p.x << "," << c.p.y;
+    }
+    vg_object flat{};
+    flat.geometric = {0, 0, 0, 0};
+    uint8_t edge = 0;
+    int32_t percent = 0;
+    const vg_point corner{0, 0};
+    lh_anchor_edge_percent(nullptr, &flat, &corner, &edge, &percent);
+    EXPECT_EQ(percent, 50);
+    vg_point back{};
+    lh_anchor_edge_point(nullptr, &o, 1, 33, &back);
+    EXPECT_EQ(back.x, 1000);
+    EXPECT_EQ(back.y, 100 + 99);
+    lh_anchor_edge_point(nullptr, &o, 4, 50, &back);
+    EXPECT_EQ(back.x, 1300);
+    EXPECT_EQ(back.y, 400);
+    const int32_t quarters[][2] = {{11, 0}, {12, 25}, {36, 25}, {37, 50}, {61, 50}, {62, 75}, {86, 75}, {87, 100}};
+    for (const auto &q : quarters)
+        EXPECT_EQ(lh_anchor_round_to_quarter(q[0]), q[1]) << q[0];
+}
+
+// A create whose definition cannot be made (the layout's frame list refuses it) is taken back:
+// the drawing and the stored layout stay as they were.
+TEST_F(LayoutShell, ACreateWhoseDefinitionFailsLeavesTheDrawingAsItWas)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    auto visible = [&] {
+        int32_t n = 0;
+        auto *body = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+        for (int32_t i = 0; i < body->count; ++i)
+            n += !(body->members[i]->flags & VG_FLAG_HIDDEN);
+        return n;
+    };
+    const int32_t before = visible();
+    const int32_t listed = calpnitems(rc->ca, layout()->lists[DEFLAYOUT_ALL]);
+    ca_list *frames = layout()->lists[DEFLAYOUT_FRAMES];
+    calplock(rc->ca, frames);
+    drain_run_messages(rc);
+    vgor_record r{};
+    r.header.base.mask = 0x80;
+    r.header.base.cls = LAY_CLASS_REPEATING_FRAME;
+    r.mask = 0x1;
+    r.box = {8192, 40000, 0, 0};
+    lay_run_command(e, LAY_CMD_CREATE, 0, &r);
+    calpunlock(rc->ca, frames);
+    EXPECT_EQ(visible(), before);
+    EXPECT_EQ(e->display->graphics.pending_command, nullptr) << "nothing left to redo";
+    EXPECT_FALSE(drain_run_messages(rc).empty()) << "the failure is shown";
+    e->display->graphics.changed = 1;
+    EXPECT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    EXPECT_EQ(calpnitems(rc->ca, layout()->lists[DEFLAYOUT_ALL]), listed);
+}
+
+TEST(LayoutPush, ADragPushesFrom300UnitsAndTheBottomMiddleHandlePushesDown)
+{
+    const struct {
+        int32_t tool, handle, dx, dy, direction;
+    } cases[] = {{14, 0, 299, 299, 0},   {14, 0, 300, 0, LAY_PUSH_HORIZONTAL}, {14, 0, 0, -300, LAY_PUSH_VERTICAL},
+                 {14, 0, 400, 100, LAY_PUSH_HORIZONTAL}, {14, 0, 300, 300, LAY_PUSH_VERTICAL},
+                 {15, 6, 0, 0, LAY_PUSH_VERTICAL}, {15, 8, 0, 0, LAY_PUSH_HORIZONTAL}, {15, 3, 500, 500, 0},
+                 {15, 1, 0, 0, 0}};
+    for (const auto &c : cases)
+        EXPECT_EQ(lay_cmd_push_direction(c.tool, c.handle, c.dx, c.dy), c.direction)
+            << c.tool << " " << c.handle << " " << c.dx << "," << c.dy;
+}
+
+TEST(LayoutPush, APushAcrossTakesWhatMeetsTheGrowingSpan)
+{
+    // 0 the edited object; 1 beyond it in its rows; 2 beyond but below, met only through 3,
+    // which 1 brings into the span; 4 above and beyond, out of reach; 5 to the left.
+    const std::vector<vg_rect> objects = {{0, 100, 100, 50},  {200, 120, 50, 80}, {500, 260, 40, 40},
+                                          {300, 190, 40, 100}, {250, 0, 40, 40},   {-200, 100, 50, 50}};
+    std::vector<size_t> moved = lay_cmd_push_collect(objects, 0, LAY_PUSH_HORIZONTAL);
+    std::sort(moved.begin(), moved.end());
+    EXPECT_EQ(moved, (std::vector<size_t>{1, 2, 3}));
+    const std::vector<size_t> down = lay_cmd_push_collect(objects, 0, LAY_PUSH_VERTICAL);
+    EXPECT_TRUE(down.empty()) << "nothing lies below it across its width";
+}
+
+// A move that takes an across frame off its down frame asks once: Cancel moves it back, Yes
+// deletes the matrix.
+TEST_F(LayoutShell, AMoveThatBreaksAMatrixAsksOnce)
+{
+    run_dialog_services services{};
+    run_dialog_services *saved = rc->dialogs;
+    if (saved)
+        services = *saved;
+    services.alert = AlertAnswers::alert;
+    rc->dialogs = &services;
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_context *ctx = &e->display->graphics;
+    vg_object *down = repeating_frame(rc, e, {1000, 50000, 20000, 3000}, 2);
+    vg_object *across = repeating_frame(rc, e, {2000, 49000, 5000, 6000}, 0);
+    select_only(e, {down, across});
+    lay_create_matrices(ctx, e->root);
+    ASSERT_EQ(matrices_of(e).size(), 1u);
+    defhandle *matrix = lay_definition_of(e, matrices_of(e)[0]);
+    const int32_t x = reinterpret_cast<vg_rectangle_object *>(across)->box.x;
+    vg_point away{30000, 0};
+    for (int32_t answer : {2, 1}) {
+        SCOPED_TRACE(answer);
+        AlertAnswers::count = 0;
+        AlertAnswers::answer = answer;
+        select_only(e, {across});
+        lay_run_command(e, LAY_CMD_MOVE, 0, &away);
+        EXPECT_EQ(AlertAnswers::count, 1);
+        if (answer == 2) {
+            EXPECT_EQ(reinterpret_cast<vg_rectangle_object *>(across)->box.x, x) << "moved back";
+            EXPECT_EQ(matrices_of(e).size(), 1u);
+        } else {
+            EXPECT_EQ(reinterpret_cast<vg_rectangle_object *>(across)->box.x, x + 30000);
+            EXPECT_TRUE(matrices_of(e).empty());
+            EXPECT_NE(state_of(rc, matrix) & DEFS_DETACHED, 0);
+        }
+    }
+    rc->dialogs = saved;
+}
+
+TEST(LayoutClassTable, HoldsTheReportsClassesOnTheLibrarys)
+{
+    uint8_t count = 0;
+    const vg_class *t = lay_class_table(&count);
+    ASSERT_EQ(count, 21);
+    EXPECT_STREQ(t[LAY_CLASS_FRAME].name, "ymblm");
+    EXPECT_STREQ(t[LAY_CLASS_FIELD].name, "ymblf");
+    EXPECT_STREQ(t[LAY_CLASS_OLE].name, "ymbll");
+    EXPECT_EQ(t[LAY_CLASS_FIELD].parent_and_id & 0xFF, uint32_t(VG_CLASS_TEXT));
+    EXPECT_EQ(t[LAY_CLASS_ANCHOR].parent_and_id & 0xFF, uint32_t(VG_CLASS_POLYGON));
+    // A symbol is drawn, moved and bounded by the library alone.
+    EXPECT_EQ(t[VG_CLASS_SYMBOL].mv, hfkast[VG_CLASS_SYMBOL].mv);
+    EXPECT_EQ(t[VG_CLASS_SYMBOL].bb, hfkast[VG_CLASS_SYMBOL].bb);
+    EXPECT_EQ(t[VG_CLASS_RECTANGLE].dr, &lh_layout_draw);
+    EXPECT_EQ(t[LAY_CLASS_PAGE_OUTLINE].cr, hfkast[VG_CLASS_RECTANGLE].cr);
+}
+
+TEST(LayoutFrameRules, GridRoundingGoesToTheNearerLineAndHalvesTowardZero)
+{
+    const struct {
+        int32_t value, step, rounded;
+    } cases[] = {{15, 10, 10}, {16, 10, 20}, {-15, 10, -10}, {-16, 10, -20}, {0, 10, 0},
+                 {7, 1, 7},    {4, 8, 0},   {5, 8, 8},      {-5, 8, -8}};
+    for (const auto &c : cases)
+        EXPECT_EQ(lay_grid_round(c.value, c.step), c.rounded) << c.value << " on " << c.step;
+}
+
+TEST(LayoutFrameRules, LineWidthMarginsSplitOddWidthsUpward)
+{
+    int32_t down = 0, up = 0;
+    lay_line_width_margins(3, &down, &up);
+    EXPECT_EQ(down, 1);
+    EXPECT_EQ(up, 2);
+    lay_line_width_margins(0, &down, &up);
+    EXPECT_EQ(down + up, 0);
+}
+
+TEST(LayoutStreams, SixteenBitValuesAreSignAndMagnitude)
+{
+    const struct {
+        int16_t value;
+        uint8_t high, low;
+    } cases[] = {{-5, 0x80, 0x05}, {5, 0x00, 0x05}, {0, 0, 0}, {32767, 0x7F, 0xFF}, {-32767, 0xFF, 0xFF}};
+    for (const auto &c : cases) {
+        std::vector<uint8_t> s;
+        lay_stream_put16(s, c.value);
+        ASSERT_EQ(s.size(), 2u);
+        EXPECT_EQ(s[0], c.high) << c.value;
+        EXPECT_EQ(s[1], c.low) << c.value;
+        size_t at = 0;
+        int16_t back = 0;
+        ASSERT_EQ(lay_stream_get16(s.data(), s.size(), &at, &back), 1);
+        EXPECT_EQ(back, c.value);
+        EXPECT_EQ(at, 2u);
+        EXPECT_EQ(lay_stream_get16(s.data(), s.size(), &at, &back), 0);
+    }
+}
+
+TEST(LayoutPanels, PanelsRunInRowOrder)
+{
+    const int32_t body[2] = {100, 200};
+    const std::vector<vg_point> starts = lay_panel_start_table(2, 3, 1000, 2000, body);
+    ASSERT_EQ(starts.size(), 6u);
+    // Panel 4 of 2 x 3: column 0, row 2.
+    EXPECT_EQ(starts[4].x, 100);
+    EXPECT_EQ(starts[4].y, 2 * 2000 + 200);
+    EXPECT_EQ(starts[1].x, 1000 + 100);
+    EXPECT_EQ(starts[1].y, 200);
+}
+
+}  // namespace
