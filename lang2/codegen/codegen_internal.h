@@ -185,6 +185,8 @@ struct pdt_generation_state {
     bool in_handler = false;
     uint32_t current = 0;         // the frame being generated
     std::vector<uint32_t> loop_exits;   // the exit block of each enclosing loop
+    // The cursors of the enclosing cursor FOR loops of the frame: a RETURN closes them.
+    std::vector<pdt::explicit_cursor *> loop_cursors;
     std::map<std::string, uint32_t> label_blocks;   // a frame's label and the block it starts
     int16_t depth = 0;
     // The debug information tree of a unit compiled in debug-information mode, and the
@@ -246,6 +248,13 @@ enum { ARGUMENT_BASE = 68, FRAME_FIRST_SLOT = 68 };
 uint32_t cell_size(ty type, uint32_t max_length);
 
 } // namespace pdt
+
+// The set-up and loop head of a cursor FOR loop over a query (`scheme` the loop's D_FOR): the
+// loop's cursor made and opened, its index record declared, and the head block that fetches a
+// row into the record, going on at `exit` when none is left. The cursor and the head block
+// are handed out.
+void pdt_gen_cursor_loop(pdt_generation_state *gen, uint32_t scheme, pdt::explicit_cursor **cursor, uint32_t *head,
+                         uint32_t exit);
 
 // ---- Debug objects (debug_objects.cpp). Outside debug-information mode they make no nodes.
 // A data item's HI_OBJ, made on first use; outside debug-information mode the item is only

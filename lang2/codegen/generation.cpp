@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace pdt {
 
@@ -618,6 +619,12 @@ void gen_close(gen_t *g, uint32_t statement);
 uint32_t label_block(gen_t *g, uint32_t label);
 void gen_case(gen_t *g, uint32_t s);
 void declare_cursor(gen_t *g, uint32_t d);
+explicit_cursor *cursor_named(gen_t *g, uint32_t name);
+void open_cursor(gen_t *g, explicit_cursor *x);
+operand cursor_record_word(explicit_cursor *x);
+void fetch_row(gen_t *g, const operand &record, explicit_cursor *x, const std::vector<item *> &targets, uint32_t none);
+record_value *new_record(gen_t *g, const std::string &name, const record_type *type, home where);
+record_value *loop_record(gen_t *g, uint32_t index);
 
 void start(gen_t *g, uint32_t block);
 uint32_t new_block(gen_t *g);
@@ -932,6 +939,41 @@ record_value *new_record(gen_t *g, const std::string &name, const record_type *t
     return r;
 }
 
+// A cursor FOR loop's index: a record of the row, a field per select-list item named and typed
+// by the item. A text column has no maximum of its own: its field holds up to 2000 bytes.
+record_value *loop_record(gen_t *g, uint32_t index)
+{
+    const uint32_t row = at(g, index, S_OBJ_TY);
+    if (kind(g, row) != D_RECORD)
+        fail(g, TYPE_KIND, index);
+    g->record_types.push_back(std::make_unique<record_type>());
+    record_type *type = g->record_types.back().get();
+    type->name = "<row>";
+    for (uint32_t declaration : elements(g, row, AS_LIST))
+        for (uint32_t field : elements(g, at(g, declaration, AS_ID), AS_LIST)) {
+            record_field f;
+            f.name = key(g, field);
+            switch (kind(g, at(g, field, S_OBJ_TY))) {
+            case Q_NUMBER:
+                f.type = ty::number;
+                break;
+            case Q_CHAR:
+            case Q_VARCHA:
+                f.type = ty::character;
+                f.max_length = 2000;
+                break;
+            default:
+                fail(g, TYPE_KIND, field);
+            }
+            type->fields.push_back(f);
+        }
+    record_value *r = new_record(g, key(g, index), type, home::local);
+    binding b;
+    b.rec = r;
+    declare(g, key(g, index), b);
+    return r;
+}
+
 // A whole record assigned to another of its type, field by field.
 void assign_record(gen_t *g, uint32_t source, record_value *target)
 {
@@ -1214,6 +1256,8 @@ void gen_subprogram(gen_t *g, uint32_t body)
     binding *b = lookup(g, key(g, at(g, body, A_D_)));
     subprogram *sub = b->sub;
     const uint32_t outer = g->current;
+    // The loops around the declaration are not the subprogram's.
+    const std::vector<explicit_cursor *> loop_cursors = std::exchange(g->loop_cursors, {});
     const int16_t depth = ++g->depth;
     frame &f = new_frame(g, text(g, at(g, body, A_D_)), depth);
     sub->frame = f.number;
@@ -1279,6 +1323,7 @@ void gen_subprogram(gen_t *g, uint32_t body)
     g->scopes.pop_back();
     --g->depth;
     g->current = outer;
+    g->loop_cursors = loop_cursors;
 }
 
 // A host bind as an assignment's target.
@@ -1366,6 +1411,8 @@ void gen_statement(gen_t *g, uint32_t s)
                 fail(g, STATEMENT_KIND, s);
             move(g, gen_expr(g, value, r->type), r);
         }
+        for (size_t i = g->loop_cursors.size(); i-- > 0;)
+            emit(g, PMC_CLOSC, {cursor_record_word(g->loop_cursors[i]), num(1)});
         emit(g, PMC_RET, {});
         return;
     case D_RAISE: {
@@ -1896,6 +1943,49 @@ void pdt_gen_loop(pdt_generation_state *g, uint32_t loop)
     const uint32_t top = new_block(g), exit = new_block(g);
     g->loop_exits.push_back(exit);
     const uint32_t k = kind(g, scheme);
+    const uint32_t range_kind = k == D_FOR ? kind(g, at(g, scheme, A_D_R_)) : 0;
+    if (range_kind == Q_C_CALL || range_kind == Q_SELECT) {
+        // A cursor FOR loop: the cursor is closed when the loop ends, however it ends; an
+        // exception leaving the loop's blocks closes it and is raised again.
+        g->scopes.emplace_back();
+        explicit_cursor *x = nullptr;
+        uint32_t head = 0;
+        if (range_kind == Q_C_CALL) {
+            const uint32_t call = at(g, scheme, A_D_R_);
+            if (!elements(g, call, AS_P_ASS).empty())
+                fail(g, STATEMENT_KIND, call);
+            x = cursor_named(g, at(g, call, A_NAME));
+            open_cursor(g, x);
+            record_value *r = loop_record(g, at(g, scheme, A_ID));
+            head = top;
+            start(g, head);
+            fetch_row(g, val(x->record), x, r->fields, exit);
+        } else {
+            pdt_gen_cursor_loop(g, scheme, &x, &head, exit);
+        }
+        const uint32_t body = new_block(g), end = new_block(g), closing = new_block(g);
+        start(g, body);
+        g->loop_cursors.push_back(x);
+        pdt_gen_statements(g, loop);
+        g->loop_cursors.pop_back();
+        start(g, end);
+        emit(g, PMC_BRNCH, {to(head)});
+        handler h;
+        h.exception = 2;
+        h.first = head;
+        h.end = end;
+        h.code = closing;
+        cur(g).handlers.push_back(h);
+        start(g, closing);
+        emit(g, PMC_CLOSC, {cursor_record_word(x), num(1)});
+        emit(g, PMC_RASRX, {});
+        start(g, exit);
+        emit(g, PMC_MOVI, {val(int_constant(g, 0)), val(x->found)});
+        emit(g, PMC_CLOSC, {cursor_record_word(x), num(1)});
+        g->loop_exits.pop_back();
+        g->scopes.pop_back();
+        return;
+    }
     if (k == D_FOR || k == D_REVERS) {
         // The bounds are taken once; the index and "<final index>" are the loop's own.
         const uint32_t range = at(g, scheme, A_D_R_);
@@ -1995,18 +2085,21 @@ uint32_t sql_type_code(const item *it)
     return it->type == ty::number ? 2 : it->type == ty::character ? 1 : 3;
 }
 
-// An explicit cursor's declaration: its text is made once, its record marked closed.
-void declare_cursor(gen_t *g, uint32_t d)
+// The word of an explicit cursor's record that holds the record's address while it is open.
+operand cursor_record_word(explicit_cursor *x)
 {
-    const std::vector<uint32_t> parameters = elements(g, at(g, d, A_HEADER), AS_P_);
-    const std::vector<uint32_t> statements = elements(g, at(g, d, A_BLOCK_), AS_STM);
-    if (!parameters.empty() || statements.size() != 1)
-        fail(g, STATEMENT_KIND, d);
-    const uint32_t query = at(g, statements[0], A_STM);
+    operand word = val(x->record);
+    word.plus = PMC_CURSOR_RECORD;
+    return word;
+}
+
+// An explicit cursor over a query: its text is made once, its record marked closed.
+explicit_cursor *new_cursor(gen_t *g, uint32_t node, uint32_t query, const std::string &name)
+{
     if (kind(g, query) != Q_SELECT || !elements(g, query, AS_INTO_).empty())
-        fail(g, SQL_SHAPE, d);
+        fail(g, SQL_SHAPE, node);
     std::vector<uint32_t> binds, into;
-    cursor_text c = sql_text_of(g, d, query, &binds, &into);
+    cursor_text c = sql_text_of(g, node, query, &binds, &into);
     g->explicit_cursors.push_back(std::make_unique<explicit_cursor>());
     explicit_cursor *x = g->explicit_cursors.back().get();
     for (uint32_t b : binds)
@@ -2016,20 +2109,41 @@ void declare_cursor(gen_t *g, uint32_t d)
     x->text = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
     x->text->cursor = static_cast<uint32_t>(g->cursors.size());
     g->constants.push_back(x->text);
-    x->record = new_item(g, key(g, at(g, d, A_D_)), ty::none, home::cursor);
+    x->record = new_item(g, name, ty::none, home::cursor);
     x->record->cursor = x->text->cursor;
     x->found = temp(g, ty::boolean);
-    operand word = val(x->record);
-    word.plus = PMC_CURSOR_RECORD;
     // A frame's slots are not cleared when it is entered: the record is marked closed, and
     // the word an open cursor's record address goes to is cleared, so that closing a cursor
     // never opened is 1001.
     emit(g, PMC_CLRC, {val(x->record)});
-    emit(g, PMC_CLRC, {word});
+    emit(g, PMC_CLRC, {cursor_record_word(x)});
     emit(g, PMC_MOVI, {val(null_constant(g, ty::integer)), val(x->found)});
+    return x;
+}
+
+void declare_cursor(gen_t *g, uint32_t d)
+{
+    const std::vector<uint32_t> parameters = elements(g, at(g, d, A_HEADER), AS_P_);
+    const std::vector<uint32_t> statements = elements(g, at(g, d, A_BLOCK_), AS_STM);
+    if (!parameters.empty() || statements.size() != 1)
+        fail(g, STATEMENT_KIND, d);
+    explicit_cursor *x = new_cursor(g, d, at(g, statements[0], A_STM), key(g, at(g, d, A_D_)));
     binding b;
     b.cursor = x;
     declare(g, key(g, at(g, d, A_D_)), b);
+}
+
+// OPEN of an explicit cursor: its program values bound as they stand now; an open cursor
+// opened again is 6511, by the machine.
+void open_cursor(gen_t *g, explicit_cursor *x)
+{
+    operand words[2] = {cursor_record_word(x), cursor_record_word(x)};
+    words[1].plus += 4;
+    emit(g, PMC_INSTC3, {val(x->record), val(x->text), words[0], words[1]});
+    for (uint32_t i = 0; i < x->binds.size(); ++i)
+        emit(g, PMC_BINDC, {val(x->record), num(i), num(sql_type_code(x->binds[i])), val(x->binds[i])});
+    emit(g, PMC_EXECC, {val(x->record), num(0)});
+    emit(g, PMC_MOVI, {val(null_constant(g, ty::integer)), val(x->found)});
 }
 
 // A cursor variable's cell: its indicator, then the address of the cursor record it holds
@@ -2107,33 +2221,13 @@ void gen_open(gen_t *g, uint32_t statement)
         fail(g, STATEMENT_KIND, statement);
     if (!elements(g, statement, AS_P_ASS).empty())
         fail(g, STATEMENT_KIND, statement);
-    explicit_cursor *x = cursor_named(g, at(g, statement, A_NAME));
-    operand words[2] = {val(x->record), val(x->record)};
-    words[0].plus = PMC_CURSOR_RECORD;
-    words[1].plus = PMC_CURSOR_RECORD + 4;
-    // An open cursor is opened again with 6511, by the machine.
-    emit(g, PMC_INSTC3, {val(x->record), val(x->text), words[0], words[1]});
-    for (uint32_t i = 0; i < x->binds.size(); ++i)
-        emit(g, PMC_BINDC, {val(x->record), num(i), num(sql_type_code(x->binds[i])), val(x->binds[i])});
-    emit(g, PMC_EXECC, {val(x->record), num(0)});
-    emit(g, PMC_MOVI, {val(null_constant(g, ty::integer)), val(x->found)});
+    open_cursor(g, cursor_named(g, at(g, statement, A_NAME)));
 }
 
-// FETCH: each target (a record's fields, in order) defined, the row fetched; no row leaves
-// the targets as they were and the cursor not found.
-void gen_fetch(gen_t *g, uint32_t statement)
+// A row fetched into the targets, in order; with no row left the targets stay as they were and
+// the code goes on at block `none`.
+void fetch_row(gen_t *g, const operand &record, explicit_cursor *x, const std::vector<item *> &targets, uint32_t none)
 {
-    item *v = cursor_variable_named(g, at(g, statement, A_ID));
-    explicit_cursor *x = v ? nullptr : cursor_named(g, at(g, statement, A_ID));
-    std::vector<item *> targets;
-    for (uint32_t name : elements(g, statement, AS_INTO_)) {
-        if (record_value *r = record_named(g, name))
-            targets.insert(targets.end(), r->fields.begin(), r->fields.end());
-        else
-            targets.push_back(variable(g, name));
-    }
-    // A cursor variable's row was fixed when it was opened: the machine refuses a column past it.
-    const operand record = v ? cursor_record(v) : val(x->record);
     if (x) {
         cursor_text &c = g->cursors[x->index];
         c.defines = std::max(c.defines, static_cast<uint32_t>(targets.size()));
@@ -2151,12 +2245,30 @@ void gen_fetch(gen_t *g, uint32_t statement)
         emit(g, PMC_DEFNC, {record, num(i), num(sql_type_code(target)), val(target),
                             val(int_constant(g, static_cast<int32_t>(target->max_length)))});
     }
-    const uint32_t none = new_block(g), join = new_block(g);
     emit(g, PMC_FTCHC, {record, to(none)});
     if (x)
         emit(g, PMC_MOVI, {val(int_constant(g, 1)), val(x->found)});
     for (auto &f : fetched)
         move(g, f.first, f.second);
+}
+
+// FETCH: each target (a record's fields, in order) defined, the row fetched; no row leaves
+// the targets as they were and the cursor not found.
+void gen_fetch(gen_t *g, uint32_t statement)
+{
+    item *v = cursor_variable_named(g, at(g, statement, A_ID));
+    explicit_cursor *x = v ? nullptr : cursor_named(g, at(g, statement, A_ID));
+    std::vector<item *> targets;
+    for (uint32_t name : elements(g, statement, AS_INTO_)) {
+        if (record_value *r = record_named(g, name))
+            targets.insert(targets.end(), r->fields.begin(), r->fields.end());
+        else
+            targets.push_back(variable(g, name));
+    }
+    // A cursor variable's row was fixed when it was opened: the machine refuses a column past it.
+    const operand record = v ? cursor_record(v) : val(x->record);
+    const uint32_t none = new_block(g), join = new_block(g);
+    fetch_row(g, record, x, targets, none);
     emit(g, PMC_BRNCH, {to(join)});
     start(g, none);
     if (x)
@@ -2170,10 +2282,7 @@ void gen_close(gen_t *g, uint32_t statement)
         emit(g, PMC_CLOSC, {cursor_word(v), num(0)});
         return;
     }
-    explicit_cursor *x = cursor_named(g, at(g, statement, A_ID));
-    operand word = val(x->record);
-    word.plus = PMC_CURSOR_RECORD;
-    emit(g, PMC_CLOSC, {word, num(0)});
+    emit(g, PMC_CLOSC, {cursor_record_word(cursor_named(g, at(g, statement, A_ID))), num(0)});
 }
 
 // A cursor variable's attributes, which the machine answers from its record: %ISOPEN, %FOUND
@@ -2221,10 +2330,21 @@ item *cursor_attribute(gen_t *g, uint32_t node)
     explicit_cursor *x = cursor_named(g, at(g, node, A_NAME));
     if (k == "ROWCOUNT") {
         // The rows fetched so far; a cursor not open is 1001.
-        operand word = val(x->record);
-        word.plus = PMC_CURSOR_RECORD;
         item *t = temp(g, ty::integer);
-        emit(g, PMC_CRWC, {word, val(t)});
+        emit(g, PMC_CRWC, {cursor_record_word(x), val(t)});
+        return t;
+    }
+    if (k == "ISOPEN") {
+        // Never null: the machine answers from the record whether the cursor is open.
+        item *t = temp(g, ty::boolean);
+        const uint32_t no = new_block(g), join = new_block(g);
+        emit(g, PMC_COPN, {cursor_record_word(x)});
+        emit(g, PMC_BRZER, {to(no)});
+        emit(g, PMC_MOVI, {val(int_constant(g, 1)), val(t)});
+        emit(g, PMC_BRNCH, {to(join)});
+        start(g, no);
+        emit(g, PMC_MOVI, {val(int_constant(g, 0)), val(t)});
+        start(g, join);
         return t;
     }
     if (k == "FOUND")
@@ -2343,6 +2463,21 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
     for (auto &f : fetched)
         move(g, f.first, f.second);
 }
+
+} // extern "C"
+
+void pdt_gen_cursor_loop(pdt_generation_state *g, uint32_t scheme, explicit_cursor **cursor, uint32_t *head, uint32_t exit)
+{
+    const uint32_t query = at(g, scheme, A_D_R_);
+    explicit_cursor *x = *cursor = new_cursor(g, query, query, "FOR LOOP cursor");
+    open_cursor(g, x);
+    record_value *r = loop_record(g, at(g, scheme, A_ID));
+    *head = new_block(g);
+    start(g, *head);
+    fetch_row(g, val(x->record), x, r->fields, exit);
+}
+
+extern "C" {
 
 pdt_generation_state *pdt_gen_comp_unit(psi_engine_context *ectx, uint32_t comp_unit, pdt_generation_state **out)
 {

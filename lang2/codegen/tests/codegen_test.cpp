@@ -324,6 +324,82 @@ TEST_F(Codegen, AnExplicitCursorIsOpenedFetchedAndClosed)
     h->run("drop table " + table);
 }
 
+TEST_F(Codegen, ACursorForLoopFetchesEachRowAndClosesItsCursorHoweverItEnds)
+{
+    for (const std::string kind : {"sqlite", "postgres"}) {
+        auto h = host_for(kind);
+        ASSERT_NE(h, nullptr) << kind << ": QUENDAL_PG names the test server";
+        const std::string cursor = "cursor c is select a, a * 2 b, 'x' || a s from " + table + " where a >= lo order by a; ";
+        struct Case {
+            std::string declarations, body, want;
+        } cases[] = {
+            // An explicit cursor and a query, each row's columns fields of the index record;
+            // the cursor takes its program values when the loop opens it.
+            {"lo number := 2; t number := 0; w varchar2(20) := ''; " + cursor,
+             "lo := 1; for r in c loop t := t * 10 + r.a; w := w || r.s || r.b; end loop; "
+             "for q in (select a from " + table + " where a > lo) loop t := t + q.a * 1000; end loop; "
+             ":r := w || t;",
+             "'x12x24x365123'"},
+            // EXIT leaves the loop with its cursor closed, so that it opens again.
+            {"lo number := 0; t number := 0; " + cursor,
+             "for r in c loop exit when r.a = 2; t := t + r.a; end loop; if not c%isopen then t := t + 10; end if; "
+             "open c; if c%isopen then t := t + 100; end if; close c; :r := t;",
+             "111"},
+            // An exception leaving the loop closes the cursor and goes on to the handler.
+            {"lo number := 0; t number := 0; " + cursor,
+             "begin for r in c loop t := t + r.a; if r.a = 2 then raise zero_divide; end if; end loop; "
+             "exception when zero_divide then if c%isopen then t := -1; else t := t * 10; end if; end; :r := t;",
+             "30"},
+            {"lo number := 0; " + cursor + "function f return number is begin "
+             "for r in c loop if r.a = 2 then return r.b * 10; end if; end loop; return 0; end;",
+             ":r := f + f;", "80"},
+            // An exception handled inside the body keeps the loop going.
+            {"lo number := 0; t number := 0; " + cursor,
+             "for r in c loop begin if r.a = 2 then raise no_data_found; end if; t := t + r.a; "
+             "exception when no_data_found then t := t + 100; end; end loop; :r := t;",
+             "104"},
+            {"lo number := 0; t number := 0; " + cursor, "for r in c loop null; end loop; for r in c loop t := t + 1; end loop; :r := t;", "3"},
+        };
+        for (const Case &c : cases) {
+            const std::string source = "declare " + c.declarations + " begin " + c.body + " end;";
+            EXPECT_EQ(result_of(source), c.want) << kind << ": " << source << "\n" << messages();
+            EXPECT_TRUE(h->cursors.empty()) << kind << ": " << source;
+        }
+        if (kind == "postgres") {
+            // The same loops in PL/pgSQL.
+            TestPgConnection pg = connect_test_postgres();
+            ASSERT_NE(pg, nullptr);
+            const std::string body =
+                "declare t numeric := 0; w varchar := ''; r record; q record; lo numeric := 1; begin "
+                "for r in select a, a * 2 b, 'x' || a s from " + table + " where a >= lo order by a loop "
+                "t := t * 10 + r.a; w := w || r.s || r.b; end loop; "
+                "for q in select a from " + table + " where a > lo loop t := t + q.a * 1000; end loop; "
+                "return w || t; end";
+            PGresult *r = PQexec(pg.get(), ("create or replace function pg_temp.cg_loop() returns text language plpgsql as $f$ " + body + " $f$").c_str());
+            EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(pg.get());
+            PQclear(r);
+            r = PQexec(pg.get(), "select pg_temp.cg_loop()");
+            ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQerrorMessage(pg.get());
+            EXPECT_EQ("'" + std::string(PQgetvalue(r, 0, 0)) + "'", cases[0].want);
+            PQclear(r);
+        }
+        h->run("drop table " + table);
+    }
+    // The loop's handler takes every exception over the loop's blocks: it closes the cursor
+    // and raises the exception again; the loop's exit closes it too.
+    auto h = host_for("sqlite");
+    ASSERT_NE(h, nullptr);
+    const std::string list = listing(compile("declare cursor c is select a from " + table + "; t number := 0; begin "
+                                             "for r in c loop t := t + r.a; end loop; :r := t; end;"));
+    const size_t handler = list.find("RASRX");
+    ASSERT_NE(handler, std::string::npos) << list;
+    const size_t close = list.rfind("CLOSC", handler);
+    ASSERT_NE(close, std::string::npos) << list;
+    EXPECT_EQ(list.find("CLOSC", close + 1), list.find("CLOSC", handler)) << list;
+    EXPECT_NE(list.find("CLOSC", handler), std::string::npos) << list;
+    h->run("drop table " + table);
+}
+
 // What PL/pgSQL answers for the same body: a function returning its result.
 std::string plpgsql(PGconn *pg, const std::string &declarations, const std::string &body)
 {
