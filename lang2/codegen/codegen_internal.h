@@ -143,6 +143,8 @@ struct explicit_cursor {
     item *record = nullptr;
     item *found = nullptr;
     std::vector<item *> binds;
+    std::vector<item *> parameters;   // its parameters' values, set by each OPEN
+    std::vector<uint32_t> defaults;   // each parameter's default expression, or 0
     uint32_t index = 0;           // its descriptor's position in the generation state, from 0
 };
 

@@ -621,6 +621,7 @@ void gen_case(gen_t *g, uint32_t s);
 void declare_cursor(gen_t *g, uint32_t d);
 explicit_cursor *cursor_named(gen_t *g, uint32_t name);
 void open_cursor(gen_t *g, explicit_cursor *x);
+void cursor_arguments(gen_t *g, explicit_cursor *x, uint32_t call);
 operand cursor_record_word(explicit_cursor *x);
 void fetch_row(gen_t *g, const operand &record, explicit_cursor *x, const std::vector<item *> &targets, uint32_t none);
 record_value *new_record(gen_t *g, const std::string &name, const record_type *type, home where);
@@ -1943,7 +1944,14 @@ void pdt_gen_loop(pdt_generation_state *g, uint32_t loop)
     const uint32_t top = new_block(g), exit = new_block(g);
     g->loop_exits.push_back(exit);
     const uint32_t k = kind(g, scheme);
-    const uint32_t range_kind = k == D_FOR ? kind(g, at(g, scheme, A_D_R_)) : 0;
+    uint32_t range_kind = k == D_FOR ? kind(g, at(g, scheme, A_D_R_)) : 0;
+    // A cursor with parameters is named by a call with its actuals.
+    if (range_kind == D_APPLY || range_kind == D_F_CALL) {
+        const uint32_t name = at(g, at(g, scheme, A_D_R_), A_NAME);
+        const binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
+        if (b && b->cursor)
+            range_kind = Q_C_CALL;
+    }
     if (range_kind == Q_C_CALL || range_kind == Q_SELECT) {
         // A cursor FOR loop: the cursor is closed when the loop ends, however it ends; an
         // exception leaving the loop's blocks closes it and is raised again.
@@ -1952,9 +1960,8 @@ void pdt_gen_loop(pdt_generation_state *g, uint32_t loop)
         uint32_t head = 0;
         if (range_kind == Q_C_CALL) {
             const uint32_t call = at(g, scheme, A_D_R_);
-            if (!elements(g, call, AS_P_ASS).empty())
-                fail(g, STATEMENT_KIND, call);
             x = cursor_named(g, at(g, call, A_NAME));
+            cursor_arguments(g, x, call);
             open_cursor(g, x);
             record_value *r = loop_record(g, at(g, scheme, A_ID));
             head = top;
@@ -2055,27 +2062,32 @@ namespace {
 cursor_text sql_text_of(gen_t *g, uint32_t statement, uint32_t query, std::vector<uint32_t> *bind_names,
                         std::vector<uint32_t> *into_names)
 {
-    std::unique_ptr<pdt_sqltext, void (*)(pdt_sqltext *)> builder(pdt_sqltext_init(g->ectx), pdt_sqltext_free);
-    auto is_variable = [](void *data, uint32_t name) {
-        gen_t *gen = static_cast<gen_t *>(data);
-        binding *b = lookup(gen, key(gen, name));
-        return b && b->it ? 1 : 0;
-    };
-    pdt_sqltext_build(builder.get(), query, is_variable, g);
-    if (pdt_sqltext_table_binds(builder.get())) {
+    lis_cell_store cells;
+    lis_init_free_cells(g->ectx, &cells, LIS_CALL_HEAP);
+    pun_text_builder builder;
+    PUNALC(g->ectx, &cells, &builder);
+    // The builder's text is freed however the generation ends.
+    struct release {
+        pun_text_builder *b;
+        ~release() { PUNFRE(b); }
+    } owner{&builder};
+    pun_init(&builder);
+    pun_sql_text(&builder, query);
+    if (pun_table_bind_check(g->ectx, query, &builder) != 1) {
         pcm_error_at_node(g->ectx, 950, 2, statement, nullptr, nullptr, nullptr, nullptr);
         fail(g, SQL_SHAPE, statement);
     }
     cursor_text c;
-    c.text.resize(pdt_sqltext_copy(builder.get(), nullptr, 0));
-    std::vector<char> copy(c.text.size() + 1);
-    pdt_sqltext_copy(builder.get(), copy.data(), static_cast<uint32_t>(copy.size()));
-    c.text.assign(copy.data(), c.text.size());
-    const uint32_t *binds = nullptr, *into = nullptr;
-    c.binds = pdt_sqltext_binds(builder.get(), &binds);
-    c.defines = pdt_sqltext_into(builder.get(), &into);
-    bind_names->assign(binds, binds + c.binds);
-    into_names->assign(into, into + c.defines);
+    std::vector<char> copy(static_cast<size_t>(builder.length) + 1);
+    pun_copy_text(&builder, copy.data());
+    c.text = copy.data();
+    // The lists are newest first; the statement wants them in the order they were met.
+    for (lis_cell *cell = builder.bound; cell; cell = cell->next)
+        bind_names->insert(bind_names->begin(), static_cast<uint32_t>(cell->value));
+    for (lis_cell *cell = builder.into; cell; cell = cell->next)
+        into_names->insert(into_names->begin(), static_cast<uint32_t>(cell->value));
+    c.binds = static_cast<uint32_t>(bind_names->size());
+    c.defines = static_cast<uint32_t>(into_names->size());
     return c;
 }
 
@@ -2123,14 +2135,72 @@ explicit_cursor *new_cursor(gen_t *g, uint32_t node, uint32_t query, const std::
 
 void declare_cursor(gen_t *g, uint32_t d)
 {
-    const std::vector<uint32_t> parameters = elements(g, at(g, d, A_HEADER), AS_P_);
     const std::vector<uint32_t> statements = elements(g, at(g, d, A_BLOCK_), AS_STM);
-    if (!parameters.empty() || statements.size() != 1)
+    if (statements.size() != 1)
         fail(g, STATEMENT_KIND, d);
+    // The parameters are values of the cursor's frame that only its query sees: the query binds
+    // them, and each OPEN sets them before the statement runs.
+    g->scopes.emplace_back();
+    std::vector<item *> parameters;
+    std::vector<uint32_t> defaults;
+    for (uint32_t p : elements(g, at(g, d, A_HEADER), AS_P_)) {
+        const type_info t = type_of_mark(g, at(g, p, A_NAME));
+        if (kind(g, p) != D_IN || t.record || t.table || t.type == ty::cursor)
+            fail(g, STATEMENT_KIND, p);
+        for (uint32_t id : elements(g, p, AS_ID)) {
+            item *it = new_item(g, key(g, id), t.type, home::local, t.max_length);
+            it->precision = t.precision;
+            it->scale = t.scale;
+            it->padded = t.padded;
+            parameters.push_back(it);
+            defaults.push_back(at(g, p, A_EXP_VO));
+            binding b;
+            b.it = it;
+            declare(g, it->name, b);
+        }
+    }
     explicit_cursor *x = new_cursor(g, d, at(g, statements[0], A_STM), key(g, at(g, d, A_D_)));
+    x->parameters = parameters;
+    x->defaults = defaults;
+    g->scopes.pop_back();
     binding b;
     b.cursor = x;
     declare(g, key(g, at(g, d, A_D_)), b);
+}
+
+// The actuals of an OPEN or of a cursor FOR loop's cursor (in the order of the parameters, a
+// parameter left out taking its default) become the parameters' values.
+void cursor_arguments(gen_t *g, explicit_cursor *x, uint32_t call)
+{
+    std::vector<uint32_t> actuals(x->parameters.size());
+    {
+        // Positional actuals first, then named ones; a parameter given none takes its default.
+        size_t position = 0;
+        for (uint32_t a : elements(g, call, AS_P_ASS)) {
+            size_t i = position++;
+            if (kind(g, a) == D_ASSOC) {
+                const std::string name = key(g, at(g, a, A_D_));
+                i = x->parameters.size();
+                for (size_t j = 0; j < x->parameters.size(); ++j)
+                    if (x->parameters[j]->name == name)
+                        i = j;
+                a = at(g, a, A_ACTUAL);
+            }
+            if (i >= actuals.size() || actuals[i])
+                fail(g, CALL_SHAPE, call);
+            actuals[i] = a;
+        }
+        for (size_t i = 0; i < actuals.size(); ++i)
+            if (!actuals[i])
+                actuals[i] = x->defaults[i];
+    }
+    if (actuals.size() != x->parameters.size())
+        fail(g, CALL_SHAPE, call);
+    for (size_t i = 0; i < actuals.size(); ++i) {
+        if (!actuals[i] || kind(g, actuals[i]) == D_ASSOC)
+            fail(g, CALL_SHAPE, call);
+        move(g, gen_expr(g, actuals[i], x->parameters[i]->type), x->parameters[i]);
+    }
 }
 
 // OPEN of an explicit cursor: its program values bound as they stand now; an open cursor
@@ -2219,9 +2289,9 @@ void gen_open(gen_t *g, uint32_t statement)
     }
     if (actuals && kind(g, actuals) == Q_SQL_ST)
         fail(g, STATEMENT_KIND, statement);
-    if (!elements(g, statement, AS_P_ASS).empty())
-        fail(g, STATEMENT_KIND, statement);
-    open_cursor(g, cursor_named(g, at(g, statement, A_NAME)));
+    explicit_cursor *x = cursor_named(g, at(g, statement, A_NAME));
+    cursor_arguments(g, x, statement);
+    open_cursor(g, x);
 }
 
 // A row fetched into the targets, in order; with no row left the targets stay as they were and
@@ -2373,9 +2443,11 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
 {
     const uint32_t query = at(g, statement, A_STM);
     const uint32_t k = kind(g, query);
-    if (k == Q_INSERT || k == Q_UPDATE || k == Q_DELETE) {
+    if (k == Q_INSERT || k == Q_UPDATE || k == Q_DELETE || k == Q_LOCK_T || k == Q_COMMIT || k == Q_RLLBCK ||
+        k == Q_ROLLBA || k == Q_SAVEPO || k == Q_GENSQL) {
         // Run once: its program values bound, executed, closed; the rows it touched stay
-        // behind for SQL%ROWCOUNT.
+        // behind for SQL%ROWCOUNT. A transaction's statements (COMMIT, ROLLBACK, SAVEPOINT,
+        // SET TRANSACTION, LOCK TABLE) go to the database the same way.
         std::vector<uint32_t> binds, into;
         cursor_text c = sql_text_of(g, statement, query, &binds, &into);
         std::vector<item *> values;

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -195,6 +196,26 @@ struct Codegen : EngineFixture {
     }
 };
 
+// The unit's SQL texts, in the order its statements hold them.
+std::vector<std::string> sql_texts(psi_engine_context *ectx, pl_library_unit *unit)
+{
+    std::vector<std::string> out;
+    const char *text = nullptr;
+    uint32_t length = 0;
+    uint8_t allocated = 1;
+    for (uint32_t n = 1; pkgsql(ectx, unit, n, &text, &length, &allocated); ++n) {
+        EXPECT_EQ(allocated, 0);
+        // Read with every run of blanks as one blank.
+        std::string one;
+        for (uint32_t i = 0; i < length; ++i)
+            if (text[i] != ' ' || (!one.empty() && one.back() != ' '))
+                one += text[i];
+        out.push_back(one);
+    }
+    EXPECT_EQ(text, nullptr);
+    return out;
+}
+
 TEST_F(Codegen, AProcedureWithALoopACallAndAQueryRunsToItsResult)
 {
     for (const std::string kind : {"sqlite", "postgres"}) {
@@ -269,13 +290,31 @@ TEST_F(Codegen, InsertUpdateAndDeleteRunWithTheirValuesBoundAndCountTheirRows)
     pl_library_unit *unit = compile("declare n number := 4; begin update " + table + " set a = n where a = n - 1; "
                                     "delete from " + table + " where a = n; insert into " + table + " values (n); end;");
     EXPECT_NE(listing(unit).find("INSTC2"), std::string::npos);
-    const pl_part_ref *part = pmc_part(&ectx, unit, PMC_PART_SQL);
-    ASSERT_NE(part, nullptr);
-    const std::string texts(static_cast<const char *>(part->data), part->size);
-    for (const std::string &want : {"UPDATE " + table + " SET a = :b1 WHERE a = :b1 - 1", "DELETE FROM " + table + " WHERE a = :b1",
-                                    "INSERT INTO " + table + " VALUES (:b1)"})
-        EXPECT_NE(texts.find(want), std::string::npos) << want << " in " << texts;
+    EXPECT_EQ(sql_texts(&ectx, unit), (std::vector<std::string>{"UPDATE " + table + " SET a=:b1 WHERE a = :b1 - 1",
+                                                                "DELETE FROM " + table + " WHERE a = :b1",
+                                                                "INSERT INTO " + table + " VALUES (:b1)"}));
     h->run("drop table " + table);
+}
+
+TEST_F(Codegen, ATransactionsStatementsReachTheDatabase)
+{
+    for (const std::string kind : {"sqlite", "postgres"}) {
+        auto h = host_for(kind);
+        ASSERT_NE(h, nullptr) << kind << ": QUENDAL_PG names the test server";
+        // What was committed stays, what was rolled back is gone: 1 + 2 + 3 + 7.
+        EXPECT_EQ(result_of("declare n number; begin insert into " + table + " values (7); savepoint s; commit; "
+                            "lock table " + table + " in share mode; insert into " + table + " values (9); rollback; "
+                            "select sum(a) into n from " + table + "; :r := n; end;"),
+                  "13")
+            << kind << "\n" << messages();
+        // An INSERT of a query's rows: 13 + 12 + 13.
+        EXPECT_EQ(result_of("declare n number; begin insert into " + table + " select a + 10 from " + table +
+                            " where a > 1 and a < 4; select sum(a) into n from " + table + "; :r := n; end;"),
+                  "38")
+            << kind << "\n" << messages();
+        EXPECT_TRUE(h->cursors.empty()) << kind;
+        h->run("drop table " + table);
+    }
 }
 
 TEST_F(Codegen, AnExplicitCursorIsOpenedFetchedAndClosed)
@@ -359,6 +398,13 @@ TEST_F(Codegen, ACursorForLoopFetchesEachRowAndClosesItsCursorHoweverItEnds)
              "exception when no_data_found then t := t + 100; end; end loop; :r := t;",
              "104"},
             {"lo number := 0; t number := 0; " + cursor, "for r in c loop null; end loop; for r in c loop t := t + 1; end loop; :r := t;", "3"},
+            // A cursor's parameters take the actuals of each OPEN, by position or name, a
+            // parameter left out its default; the query binds them.
+            {"t number := 0; x number; cursor p(lo number := 1, hi number := 9) is select a from " + table +
+                 " where a between lo and hi order by a;",
+             "open p(hi => 2, lo => 2); fetch p into x; close p; for r in p loop t := t * 10 + r.a; end loop; "
+             "for r in p(3) loop t := t * 10 + r.a; end loop; :r := t * 10 + x;",
+             "12332"},
         };
         for (const Case &c : cases) {
             const std::string source = "declare " + c.declarations + " begin " + c.body + " end;";
@@ -643,21 +689,6 @@ TEST_F(Codegen, StandardFunctionsRunThroughTheirHandlersAsPostgresComputesThem)
     EXPECT_NE(listing(unit).find("ICAL"), std::string::npos) << listing(unit);
 }
 
-// The unit's SQL texts, in the order its statements hold them.
-std::vector<std::string> sql_texts(psi_engine_context *ectx, pl_library_unit *unit)
-{
-    std::vector<std::string> out;
-    const char *text = nullptr;
-    uint32_t length = 0;
-    uint8_t allocated = 1;
-    for (uint32_t n = 1; pkgsql(ectx, unit, n, &text, &length, &allocated); ++n) {
-        EXPECT_EQ(allocated, 0);
-        out.emplace_back(text, length);
-    }
-    EXPECT_EQ(text, nullptr);
-    return out;
-}
-
 TEST_F(Codegen, EachQueryIsRebuiltWithItsValuesAsBinds)
 {
     struct Case {
@@ -669,7 +700,19 @@ TEST_F(Codegen, EachQueryIsRebuiltWithItsValuesAsBinds)
         {"select a into x from t where c = y and d = y and e = z", "SELECT a FROM t WHERE c = :b1 AND d = :b1 AND e = :b3"},
         {"select a into x from t where q = 'it''s'", "SELECT a FROM t WHERE q = 'it''s'"},
         {"select max(a mod 3), count(*) into x, z from t where c is not null and (d > 1.5 or e <= -y)",
-         "SELECT MAX(MOD(a, 3)), COUNT(*) FROM t WHERE c IS NOT NULL AND (d > 1.5 OR e <= -:b1)"},
+         "SELECT max(MOD(a,3)),count(*) FROM t WHERE c IS NOT NULL AND (d > 1.5 OR e <= - :b1 )"},
+        // Ranges, lists and subqueries; a column named through its table's alias; a program
+        // value in a subquery a bind like any other.
+        {"select count(*) into x from t r where r.a between y and 3 and c not between 5 and 6 and d in (1, y, z)",
+         "SELECT count(*) FROM t r WHERE r.a BETWEEN :b1 AND 3 AND c NOT BETWEEN 5 AND 6 AND d IN (1,:b1,:b3)"},
+        {"select a into x from t where a in (select c from t where d = y) and exists (select 1 from t where e = z)",
+         "SELECT a FROM t WHERE a IN (SELECT c FROM t WHERE d = :b1 ) AND EXISTS (SELECT 1 FROM t WHERE e = :b2 )"},
+        // A column wins over a program variable of its name, as the database sees it.
+        {"select count(*) into x from t where a = e", "SELECT count(*) FROM t WHERE a = e"},
+        {"select a into x from t for update", "SELECT a FROM t FOR UPDATE"},
+        {"lock table t in share mode nowait", "LOCK TABLE t IN SHARE MODE NOWAIT"},
+        {"update t set a = y, c = c + 1 where d = y", "UPDATE t SET a=:b1,c=c + 1 WHERE d = :b1"},
+        {"insert into t (a, q) values (y, 'x')", "INSERT INTO t( a,q ) VALUES (:b1,'x')"},
         {"select \"Mixed Case\" into x from t where c = y", "SELECT \"Mixed Case\" FROM t WHERE c = :b1"},
     };
     sqlite3 *db = nullptr;
@@ -685,7 +728,7 @@ TEST_F(Codegen, EachQueryIsRebuiltWithItsValuesAsBinds)
     PQclear(made);
     int statement = 0;
     for (const Case &c : cases) {
-        const std::string source = std::string("declare x number; y number; z number; begin ") + c.query + "; end;";
+        const std::string source = std::string("declare x number; y number; z number; e number; begin ") + c.query + "; end;";
         pl_library_unit *unit = compile(source);
         const std::vector<std::string> texts = sql_texts(&ectx, unit);
         ASSERT_EQ(texts.size(), 1u) << source << "\n" << messages();
@@ -693,8 +736,11 @@ TEST_F(Codegen, EachQueryIsRebuiltWithItsValuesAsBinds)
         // The database's own parsers take each text: SQLite with the binds as they stand,
         // PostgreSQL with :bN written $N.
         sqlite3_stmt *st = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(db, texts[0].c_str(), -1, &st, nullptr), SQLITE_OK) << texts[0] << " "
-                                                                                          << sqlite3_errmsg(db);
+        // SQLite locks no tables or rows: those statements are PostgreSQL's alone.
+        if (texts[0].rfind("LOCK", 0) != 0 && texts[0].find("FOR UPDATE") == std::string::npos) {
+            EXPECT_EQ(sqlite3_prepare_v2(db, texts[0].c_str(), -1, &st, nullptr), SQLITE_OK) << texts[0] << " "
+                                                                                              << sqlite3_errmsg(db);
+        }
         sqlite3_finalize(st);
         // Every bind is a number (type 1700), the one that a gap in the numbers leaves too.
         std::string numbered = texts[0];
@@ -783,13 +829,66 @@ TEST_F(Codegen, ALikeWithAnEscapeCharacterFetchesTheRowsTheDatabaseGives)
 
 TEST_F(Codegen, AProgramValueNeverNamesATable)
 {
-    pl_library_unit *unit = new_unit("U", 0);
-    const std::string source = "declare x number; t number; begin select a into x from t; end;";
-    seen.clear();
-    EXPECT_EQ(pcicmp(&ectx, unit, source.data(), static_cast<uint32_t>(source.size())), 1);
-    ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.back().number, 950) << messages();
-    EXPECT_EQ(pmc_part(&ectx, unit, PMC_PART_CODE), nullptr);
+    // A name of the FROM list is the table's, even beside a variable of its name.
+    pl_library_unit *unit = compile("declare x number; t number; begin select a into x from t; end;");
+    EXPECT_EQ(sql_texts(&ectx, unit), std::vector<std::string>{"SELECT a FROM t"});
+    // A program variable where only a table may stand is refused by the analysis, before any
+    // text is built.
+    for (const std::string source : {"declare x number; v number; begin select a into x from v; end;",
+                                     "declare x number; t number; begin select a into x from t where c = t; end;"}) {
+        pl_library_unit *u = new_unit("U", 0);
+        seen.clear();
+        EXPECT_EQ(pcicmp(&ectx, u, source.data(), static_cast<uint32_t>(source.size())), 1) << source;
+        EXPECT_EQ(pmc_part(&ectx, u, PMC_PART_CODE), nullptr) << source;
+    }
+}
+
+// Texts past 2048 bytes are written in chunks and copied out whole, also one that ends on a
+// chunk's last byte, by a plain append and by one doubling quotes.
+TEST_F(Codegen, ALongTextIsCopiedExactly)
+{
+    for (const int length : {10, 511, 2047, 2048, 2049, 4095, 4096, 6000}) {
+        lis_cell_store cells;
+        lis_init_free_cells(&ectx, &cells, LIS_CALL_HEAP);
+        pun_text_builder b;
+        PUNALC(&ectx, &cells, &b);
+        pun_init(&b);
+        std::string want;
+        for (int i = 0; static_cast<int>(want.size()) < length; ++i) {
+            if (i % 3 == 0) {
+                pun_append_quoted(&b, "ab'c");
+                want += "ab''c";
+            } else {
+                const std::string piece(1 + i % 37, static_cast<char>('a' + i % 26));
+                pun_append(&b, piece.c_str());
+                want += piece;
+            }
+        }
+        EXPECT_EQ(b.length, static_cast<int32_t>(want.size()));
+        std::vector<char> copy(want.size() + 1);
+        pun_copy_text(&b, copy.data());
+        EXPECT_EQ(std::string(copy.data()), want) << length;
+        PUNFRE(&b);
+    }
+    for (const bool quoted : {false, true}) {
+        lis_cell_store cells;
+        lis_init_free_cells(&ectx, &cells, LIS_CALL_HEAP);
+        pun_text_builder b;
+        PUNALC(&ectx, &cells, &b);
+        pun_init(&b);
+        const std::string first(2040, 'x');
+        pun_append(&b, first.c_str());
+        if (quoted)
+            pun_append_quoted(&b, "''''");
+        else
+            pun_append(&b, "12345678");
+        ASSERT_EQ(b.length, 2048);
+        pun_append(&b, "z");
+        std::vector<char> copy(2050);
+        pun_copy_text(&b, copy.data());
+        EXPECT_EQ(std::string(copy.data()), first + (quoted ? std::string(8, '\'') : std::string("12345678")) + "z");
+        PUNFRE(&b);
+    }
 }
 
 TEST_F(Codegen, AUnitTheGeneratorDoesNotTranslateFailsItsCompileAndGetsNoCode)
