@@ -298,9 +298,84 @@ bool whole_literal(const std::string &s, int32_t *v)
     return true;
 }
 
+type_info type_of_mark(gen_t *g, uint32_t spec, bool formal = false);
+item *variable(gen_t *g, uint32_t name);
+const record_type *row_type(gen_t *g, uint32_t row, uint32_t node);
+
+// A declared column's type: the one its table's declaration gives it.
+type_info column_type(gen_t *g, uint32_t column, uint32_t node)
+{
+    const uint32_t ids = at(g, column, A_UP), declaration = at(g, ids, A_UP);
+    if (kind(g, column) != DI_VAR || kind(g, declaration) != D_VAR)
+        fail(g, TYPE_KIND, node);
+    type_info t = type_of_mark(g, at(g, declaration, A_TYPE_S));
+    // A column's NOT NULL is the table's rule, not the variable's.
+    t.not_null = false;
+    return t;
+}
+
+// X%TYPE takes the type of the variable, field or column X; T%ROWTYPE and C%ROWTYPE make a
+// record of the table's columns or of the cursor's row.
+type_info attribute_type(gen_t *g, uint32_t attribute, bool not_null)
+{
+    type_info t;
+    const std::string which = key(g, at(g, attribute, A_ID));
+    const uint32_t prefix = at(g, attribute, A_NAME);
+    if (which == "TYPE") {
+        const uint32_t selector = kind(g, prefix) == D_S_ED ? at(g, prefix, A_D_CHAR) : prefix;
+        const uint32_t definition = at(g, selector, S_DEFN);
+        const bool column = kind(g, definition) == DI_VAR && ptg_s4(g->ectx, &pl_diana, definition, S_ADDRES) == -1;
+        if (column) {
+            t = column_type(g, definition, attribute);
+        } else {
+            const binding *b = kind(g, prefix) == DI_U_NAM ? lookup(g, key(g, prefix)) : nullptr;
+            if (b && b->rec) {
+                t.record = b->rec->type;
+            } else {
+                const item *it = variable(g, prefix);
+                t.type = it->type;
+                t.max_length = it->indirect ? 2000 : it->max_length;
+                t.precision = it->precision;
+                t.scale = it->scale;
+                t.padded = it->padded;
+                t.table = it->table;
+            }
+        }
+        t.not_null = not_null;
+        return t;
+    }
+    if (which != "ROWTYPE")
+        fail(g, TYPE_KIND, attribute);
+    const uint32_t definition = at(g, prefix, S_DEFN);
+    if (kind(g, definition) == Q_TABLE) {
+        g->record_types.push_back(std::make_unique<record_type>());
+        record_type *r = g->record_types.back().get();
+        r->name = key(g, prefix) + "%ROWTYPE";
+        for (uint32_t column : elements(g, definition, AS_LIST))
+            for (uint32_t id : elements(g, column, AS_ID)) {
+                const type_info c = column_type(g, id, attribute);
+                record_field f;
+                f.name = key(g, id);
+                f.type = c.type;
+                f.max_length = c.max_length;
+                f.precision = c.precision;
+                f.scale = c.scale;
+                f.padded = c.padded;
+                r->fields.push_back(f);
+            }
+        t.record = r;
+        return t;
+    }
+    const uint32_t row = at(g, attribute, S_EXP_TY);
+    if (kind(g, row) != D_RECORD)
+        fail(g, TYPE_KIND, attribute);
+    t.record = row_type(g, row, attribute);
+    return t;
+}
+
 // A formal (and a function's result) of an unconstrained character type gets no length; a
 // variable of one gets the default maximum 2000.
-type_info type_of_mark(gen_t *g, uint32_t spec, bool formal = false)
+type_info type_of_mark(gen_t *g, uint32_t spec, bool formal)
 {
     type_info t;
     uint32_t name = spec;
@@ -319,6 +394,8 @@ type_info type_of_mark(gen_t *g, uint32_t spec, bool formal = false)
             fail(g, TYPE_KIND, constraint);
         }
     }
+    if (kind(g, name) == D_ATTRIB)
+        return attribute_type(g, name, t.not_null);
     const std::string k = key(g, name);
     if (kind(g, name) == DI_U_NAM) {
         if (binding *b = lookup(g, k); b && b->type) {
@@ -626,6 +703,7 @@ operand cursor_record_word(explicit_cursor *x);
 void fetch_row(gen_t *g, const operand &record, explicit_cursor *x, const std::vector<item *> &targets, uint32_t none);
 record_value *new_record(gen_t *g, const std::string &name, const record_type *type, home where);
 record_value *loop_record(gen_t *g, uint32_t index);
+const record_type *row_type(gen_t *g, uint32_t row, uint32_t node);
 
 void start(gen_t *g, uint32_t block);
 uint32_t new_block(gen_t *g);
@@ -942,11 +1020,10 @@ record_value *new_record(gen_t *g, const std::string &name, const record_type *t
 
 // A cursor FOR loop's index: a record of the row, a field per select-list item named and typed
 // by the item. A text column has no maximum of its own: its field holds up to 2000 bytes.
-record_value *loop_record(gen_t *g, uint32_t index)
+const record_type *row_type(gen_t *g, uint32_t row, uint32_t node)
 {
-    const uint32_t row = at(g, index, S_OBJ_TY);
     if (kind(g, row) != D_RECORD)
-        fail(g, TYPE_KIND, index);
+        fail(g, TYPE_KIND, node);
     g->record_types.push_back(std::make_unique<record_type>());
     record_type *type = g->record_types.back().get();
     type->name = "<row>";
@@ -963,11 +1040,29 @@ record_value *loop_record(gen_t *g, uint32_t index)
                 f.type = ty::character;
                 f.max_length = 2000;
                 break;
+            case D_CONSTR: {
+                // A column's own type, as its table declares it.
+                const type_info t = type_of_mark(g, at(g, field, S_OBJ_TY));
+                if (t.record || t.table || t.type == ty::cursor)
+                    fail(g, TYPE_KIND, field);
+                f.type = t.type;
+                f.max_length = t.max_length;
+                f.precision = t.precision;
+                f.scale = t.scale;
+                f.padded = t.padded;
+                break;
+            }
             default:
                 fail(g, TYPE_KIND, field);
             }
             type->fields.push_back(f);
         }
+    return type;
+}
+
+record_value *loop_record(gen_t *g, uint32_t index)
+{
+    const record_type *type = row_type(g, at(g, index, S_OBJ_TY), index);
     record_value *r = new_record(g, key(g, index), type, home::local);
     binding b;
     b.rec = r;
@@ -2495,8 +2590,10 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
     }
     c.defines = static_cast<uint32_t>(named.size());
     for (item *target : named) {
-        if (target->indirect) {
-            item *define = temp(g, ty::character, 2000);
+        // As a fetch's: a target under a constraint the row's value must pass (NOT NULL, a
+        // CHAR's padding) takes the value through a cell of its own.
+        if (target->indirect || target->not_null || target->padded) {
+            item *define = temp(g, target->type, target->indirect ? 2000 : target->max_length);
             fetched.push_back({define, target});
             target = define;
         }

@@ -352,6 +352,12 @@ TEST_F(Codegen, AnExplicitCursorIsOpenedFetchedAndClosed)
     EXPECT_EQ(result_of(cursor + "close c; end;"), "error 1001");
     EXPECT_EQ(result_of(cursor + "open c; open c; end;"), "error 6511");
     EXPECT_EQ(result_of(cursor + "open c; close c; fetch c into x; end;"), "error 1001");
+    // A NOT NULL target takes no null from a query, as from an assignment; a CHAR target is
+    // padded whatever the database returns.
+    EXPECT_EQ(result_of("declare x number not null := 1; begin select null into x from " + table + " where a = 1; end;"),
+              "error 6502");
+    EXPECT_EQ(result_of("declare x char(4); begin select 'ab' into x from " + table + " where a = 1; :r := x || '|'; end;"),
+              "'ab  |'");
     // A record takes a row's columns field by field, from a query and from a cursor.
     EXPECT_EQ(result_of("declare type pair is record (a number, b number); p pair; q pair; cursor c is select a, a * 3 "
                         "from " + table + " where a = 2; begin select a, a * 2 into p from " + table +
@@ -444,6 +450,43 @@ TEST_F(Codegen, ACursorForLoopFetchesEachRowAndClosesItsCursorHoweverItEnds)
     EXPECT_EQ(list.find("CLOSC", close + 1), list.find("CLOSC", handler)) << list;
     EXPECT_NE(list.find("CLOSC", handler), std::string::npos) << list;
     h->run("drop table " + table);
+}
+
+TEST_F(Codegen, TypeAndRowtypeTakeTheTypesOfWhatTheyName)
+{
+    const std::string pairs = "cg_pairs_" + std::to_string(getpid());
+    load_table(upper(pairs), "create table " + pairs + " (k number(4), name varchar2(8), note char(3));");
+    for (const std::string kind : {"sqlite", "postgres"}) {
+        auto h = host_for(kind);
+        ASSERT_NE(h, nullptr) << kind << ": QUENDAL_PG names the test server";
+        ASSERT_EQ(h->run("create table " + pairs + " (k integer, name varchar(8), note char(3))"), 0);
+        ASSERT_EQ(h->run("insert into " + pairs + " values (1, 'one', 'a')"), 0);
+        ASSERT_EQ(h->run("insert into " + pairs + " values (2, 'two', 'b')"), 0);
+        h->run("commit");
+        struct Case {
+            std::string declarations, body, want;
+        } cases[] = {
+            // A whole row into a %ROWTYPE record, its fields the table's columns in order.
+            {"r " + pairs + "%rowtype;", "select * into r from " + pairs + " where k = 2; :r := r.name || r.k || r.note || '|';",
+             "'two2b  |'"},
+            // %TYPE of a column, of a variable and of a record's field, constraints and all.
+            {"n " + pairs + ".name%type; m n%type; r " + pairs + "%rowtype; f r.k%type;",
+             "n := 'abc'; m := n || n; f := 12.6; :r := m || f;", "'abcabc13'"},
+            {"n " + pairs + ".name%type;", "n := 'ninechars';", "error 6502"},
+            // A cursor's row as a record type, and a whole table fetched row by row.
+            {"cursor c is select k, name from " + pairs + " order by k; r c%rowtype; s varchar2(40) := '';",
+             "open c; loop fetch c into r; exit when c%notfound; s := s || r.name || r.k; end loop; close c; :r := s;",
+             "'one1two2'"},
+            {"s varchar2(40) := '';", "for p in (select * from " + pairs + ") loop s := s || p.k || p.name; end loop; :r := s;",
+             "'1one2two'"},
+        };
+        for (const Case &c : cases) {
+            const std::string source = "declare " + c.declarations + " begin " + c.body + " end;";
+            EXPECT_EQ(result_of(source), c.want) << kind << ": " << source << "\n" << messages();
+        }
+        h->run("drop table " + pairs);
+        h->run("drop table " + table);
+    }
 }
 
 // What PL/pgSQL answers for the same body: a function returning its result.
