@@ -54,6 +54,7 @@ struct item {
     const table_type *table = nullptr;   // an index table's type
     bool element = false;         // its slot holds the address of an index-table element block,
                                   // whose cell starts 8 bytes in
+    bool external = false;        // a date in the database's seven bytes, as a fetch leaves it
 };
 
 // An operand of a generated statement.

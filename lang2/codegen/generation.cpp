@@ -701,6 +701,8 @@ void open_cursor(gen_t *g, explicit_cursor *x);
 void cursor_arguments(gen_t *g, explicit_cursor *x, uint32_t call);
 operand cursor_record_word(explicit_cursor *x);
 void fetch_row(gen_t *g, const operand &record, explicit_cursor *x, const std::vector<item *> &targets, uint32_t none);
+item *define_for(gen_t *g, item *target, std::vector<std::pair<item *, item *>> &fetched);
+void take_fetched(gen_t *g, const std::vector<std::pair<item *, item *>> &fetched);
 record_value *new_record(gen_t *g, const std::string &name, const record_type *type, home where);
 record_value *loop_record(gen_t *g, uint32_t index);
 const record_type *row_type(gen_t *g, uint32_t row, uint32_t node);
@@ -1034,6 +1036,9 @@ const record_type *row_type(gen_t *g, uint32_t row, uint32_t node)
             switch (kind(g, at(g, field, S_OBJ_TY))) {
             case Q_NUMBER:
                 f.type = ty::number;
+                break;
+            case Q_DATE:
+                f.type = ty::date;
                 break;
             case Q_CHAR:
             case Q_VARCHA:
@@ -2189,7 +2194,16 @@ cursor_text sql_text_of(gen_t *g, uint32_t statement, uint32_t query, std::vecto
 // The value-type code a bind or define of the item names.
 uint32_t sql_type_code(const item *it)
 {
-    return it->type == ty::number ? 2 : it->type == ty::character ? 1 : 3;
+    return it->type == ty::number ? 2 : it->type == ty::character ? 1 : it->type == ty::date ? 12 : 3;
+}
+
+// The value-type code of a bind: the machine hands a bind's value to the database from the
+// cell's value bytes, which a date's cell does not hold in that place.
+uint32_t bind_type_code(gen_t *g, const item *it)
+{
+    if (it->type == ty::date)
+        fail(g, SQL_SHAPE, 0);
+    return sql_type_code(it);
 }
 
 // The word of an explicit cursor's record that holds the record's address while it is open.
@@ -2306,7 +2320,7 @@ void open_cursor(gen_t *g, explicit_cursor *x)
     words[1].plus += 4;
     emit(g, PMC_INSTC3, {val(x->record), val(x->text), words[0], words[1]});
     for (uint32_t i = 0; i < x->binds.size(); ++i)
-        emit(g, PMC_BINDC, {val(x->record), num(i), num(sql_type_code(x->binds[i])), val(x->binds[i])});
+        emit(g, PMC_BINDC, {val(x->record), num(i), num(bind_type_code(g, x->binds[i])), val(x->binds[i])});
     emit(g, PMC_EXECC, {val(x->record), num(0)});
     emit(g, PMC_MOVI, {val(null_constant(g, ty::integer)), val(x->found)});
 }
@@ -2361,7 +2375,7 @@ void gen_open_for(gen_t *g, uint32_t statement, item *v)
     // The cell now holds a cursor: its indicator says present.
     emit(g, PMC_MOVM, {val(int_constant(g, 0)), val(int_constant(g, 2)), val(v)});
     for (uint32_t i = 0; i < values.size(); ++i)
-        emit(g, PMC_BINDC, {cursor_record(v), num(i), num(sql_type_code(values[i])), val(values[i])});
+        emit(g, PMC_BINDC, {cursor_record(v), num(i), num(bind_type_code(g, values[i])), val(values[i])});
     emit(g, PMC_EXECC, {cursor_record(v), num(0)});
 }
 
@@ -2389,6 +2403,32 @@ void gen_open(gen_t *g, uint32_t statement)
     open_cursor(g, x);
 }
 
+// The cell a column is fetched into: the target itself, or a value of its own first for a
+// target without a maximum, one under a constraint the row's value must pass, and a date,
+// which the database gives in its seven bytes.
+item *define_for(gen_t *g, item *target, std::vector<std::pair<item *, item *>> &fetched)
+{
+    if (!target->indirect && !target->not_null && !target->padded && target->type != ty::date)
+        return target;
+    item *define = temp(g, target->type, target->indirect ? 2000 : target->max_length);
+    define->external = target->type == ty::date;
+    fetched.push_back({define, target});
+    return define;
+}
+
+// The fetched values moved to their targets once the row is there.
+void take_fetched(gen_t *g, const std::vector<std::pair<item *, item *>> &fetched)
+{
+    for (const auto &[define, target] : fetched) {
+        item *value = define;
+        if (define->external) {
+            value = temp(g, ty::date);
+            emit(g, PMC_CVTEI, {val(define), val(value)});
+        }
+        move(g, value, target);
+    }
+}
+
 // A row fetched into the targets, in order; with no row left the targets stay as they were and
 // the code goes on at block `none`.
 void fetch_row(gen_t *g, const operand &record, explicit_cursor *x, const std::vector<item *> &targets, uint32_t none)
@@ -2399,22 +2439,14 @@ void fetch_row(gen_t *g, const operand &record, explicit_cursor *x, const std::v
     }
     std::vector<std::pair<item *, item *>> fetched;
     for (uint32_t i = 0; i < targets.size(); ++i) {
-        item *target = targets[i];
-        // Fetched into a value of its own first: a target without a maximum, or one under a
-        // constraint the row's value must pass.
-        if (target->indirect || target->not_null || target->padded) {
-            item *define = temp(g, target->type, target->indirect ? 2000 : target->max_length);
-            fetched.push_back({define, target});
-            target = define;
-        }
+        item *target = define_for(g, targets[i], fetched);
         emit(g, PMC_DEFNC, {record, num(i), num(sql_type_code(target)), val(target),
                             val(int_constant(g, static_cast<int32_t>(target->max_length)))});
     }
     emit(g, PMC_FTCHC, {record, to(none)});
     if (x)
         emit(g, PMC_MOVI, {val(int_constant(g, 1)), val(x->found)});
-    for (auto &f : fetched)
-        move(g, f.first, f.second);
+    take_fetched(g, fetched);
 }
 
 // FETCH: each target (a record's fields, in order) defined, the row fetched; no row leaves
@@ -2565,7 +2597,7 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
         emit(g, PMC_MOVM, {val(int_constant(g, 0)), val(int_constant(g, 4)), flags});
         emit(g, PMC_INSTC2, {val(record), val(text), words[0], words[1]});
         for (uint32_t i = 0; i < c.binds; ++i)
-            emit(g, PMC_BINDC, {val(record), num(i), num(sql_type_code(values[i])), val(values[i])});
+            emit(g, PMC_BINDC, {val(record), num(i), num(bind_type_code(g, values[i])), val(values[i])});
         emit(g, PMC_EXECC, {val(record), num(0)});
         emit(g, PMC_CLOSC, {words[0], num(1)});
         return;
@@ -2592,12 +2624,7 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
     for (item *target : named) {
         // As a fetch's: a target under a constraint the row's value must pass (NOT NULL, a
         // CHAR's padding) takes the value through a cell of its own.
-        if (target->indirect || target->not_null || target->padded) {
-            item *define = temp(g, target->type, target->indirect ? 2000 : target->max_length);
-            fetched.push_back({define, target});
-            target = define;
-        }
-        targets.push_back(target);
+        targets.push_back(define_for(g, target, fetched));
     }
     g->cursors.push_back(c);
     item *text = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
@@ -2605,7 +2632,6 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
     g->constants.push_back(text);
     item *record = new_item(g, "<cursor record>", ty::none, home::cursor);
     record->cursor = text->cursor;   // the debugger shows the statement a record runs
-    auto type_code = [](const item *it) { return it->type == ty::number ? 2 : it->type == ty::character ? 1 : 3; };
     operand words[2] = {val(record), val(record)};
     words[0].plus = PMC_CURSOR_RECORD;
     words[1].plus = PMC_CURSOR_RECORD + 4;
@@ -2613,10 +2639,10 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
     emit(g, PMC_CLRC, {val(record)});
     emit(g, PMC_INSTC3, {val(record), val(text), words[0], words[1]});
     for (uint32_t i = 0; i < c.binds; ++i)
-        emit(g, PMC_BINDC, {val(record), num(i), num(type_code(bind_values[i])), val(bind_values[i])});
+        emit(g, PMC_BINDC, {val(record), num(i), num(bind_type_code(g, bind_values[i])), val(bind_values[i])});
     emit(g, PMC_EXECC, {val(record), num(0)});
     for (uint32_t i = 0; i < c.defines; ++i)
-        emit(g, PMC_DEFNC, {val(record), num(i), num(type_code(targets[i])), val(targets[i]),
+        emit(g, PMC_DEFNC, {val(record), num(i), num(sql_type_code(targets[i])), val(targets[i]),
                             val(int_constant(g, static_cast<int32_t>(targets[i]->max_length)))});
     // One row and no more: none is 1403, a second one 1422; the cursor is closed either way.
     const uint32_t none = new_block(g), one = new_block(g);
@@ -2629,8 +2655,7 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
     emit(g, PMC_RASIX, {num(1403)});
     start(g, one);
     emit(g, PMC_CLOSC, {words[0], num(1)});
-    for (auto &f : fetched)
-        move(g, f.first, f.second);
+    take_fetched(g, fetched);
 }
 
 } // extern "C"

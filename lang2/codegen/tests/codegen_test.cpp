@@ -404,6 +404,12 @@ TEST_F(Codegen, ACursorForLoopFetchesEachRowAndClosesItsCursorHoweverItEnds)
              "exception when no_data_found then t := t + 100; end; end loop; :r := t;",
              "104"},
             {"lo number := 0; t number := 0; " + cursor, "for r in c loop null; end loop; for r in c loop t := t + 1; end loop; :r := t;", "3"},
+            // Dates come from the database in its seven bytes and are kept as the machine's.
+            {"d date; e date; n number;",
+             "select to_date('2024-03-05', 'YYYY-MM-DD') into d from " + table + " where a = 1; e := d + 1; "
+             "for r in (select to_date('2024-01-01', 'YYYY-MM-DD') x from " + table + " where a = 2) loop "
+             "n := e - r.x; end loop; :r := n;",
+             "65"},
             // A cursor's parameters take the actuals of each OPEN, by position or name, a
             // parameter left out its default; the query binds them.
             {"t number := 0; x number; cursor p(lo number := 1, hi number := 9) is select a from " + table +
@@ -953,6 +959,16 @@ TEST_F(Codegen, AUnitTheGeneratorDoesNotTranslateFailsItsCompileAndGetsNoCode)
     ectx.internal_error = 0;
     ectx.pending_error = 0;
     kgeres(&host.ctx);
+    // A date as a bind: the machine takes a bind's value from where a date's cell keeps none,
+    // so the statement is refused rather than given another value.
+    pl_library_unit *dated = new_unit("U", 0);
+    const std::string bound = "declare d date := sysdate; n number; begin select count(*) into n from " + table +
+                              " where sysdate >= d; end;";
+    seen.clear();
+    EXPECT_EQ(pcicmp(&ectx, dated, bound.data(), static_cast<uint32_t>(bound.size())), 1);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().number, 707) << messages();
+    EXPECT_EQ(pmc_part(&ectx, dated, PMC_PART_CODE), nullptr);
 }
 
 TEST_F(Codegen, AUnitCompiledAgainKeepsNoCodeOfItsEarlierText)
