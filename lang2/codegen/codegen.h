@@ -37,8 +37,8 @@ void pdt_produce_unit_mcode(psi_engine_context *ectx, pl_library_unit *unit, pdt
 
 // The generation of one statement list, one condition (jumps to the true, false and null
 // blocks), one loop, one call and one embedded SQL statement, on the generation state.
-void pdt_gen_statements(pdt_generation_state *gen, uint32_t statement_list);
-void pdt_gen_condition(pdt_generation_state *gen, uint32_t condition, uint32_t true_block, uint32_t false_block,
+void pdt_gen_stmts(pdt_generation_state *gen, uint32_t statement_list);
+void pdt_gen_cond(pdt_generation_state *gen, uint32_t condition, uint32_t true_block, uint32_t false_block,
                        uint32_t null_block);
 void pdt_gen_loop(pdt_generation_state *gen, uint32_t loop);
 // A GOTO: the branch to its label's block, made at the first of the label and its GOTOs.
@@ -46,7 +46,7 @@ void pdt_gen_goto(pdt_generation_state *gen, uint32_t goto_statement);
 void pdt_gen_call(pdt_generation_state *gen, uint32_t call);
 void pdt_gen_sql_statement(pdt_generation_state *gen, uint32_t statement);
 // Lowers statement `index` of frame `frame` into instruction nodes.
-void pdt_lower_statement(pdt_emission_state *emit, uint32_t frame, uint32_t index);
+void pdt_emit_stmt(pdt_emission_state *emit, uint32_t frame, uint32_t index);
 
 // The SQL text builder: the statement's text rebuilt from its tree, each program value a bind
 // ":bN" (N the bind's position, a repeated value keeping its first number), character

@@ -152,7 +152,7 @@ opnd_t address(emit_t *e, const frame &f, const operand &o)
 
 extern "C" {
 
-void pdt_lower_statement(pdt_emission_state *e, uint32_t frame_index, uint32_t index)
+void pdt_emit_stmt(pdt_emission_state *e, uint32_t frame_index, uint32_t index)
 {
     frame &f = *e->gen->frames[frame_index];
     const statement &s = f.statements[index];
@@ -224,7 +224,7 @@ pdt_emission_state *pdt_gen_block(psi_engine_context *ectx, pdt_generation_state
     }
     for (uint32_t i = 0; i < g->frames.size(); ++i)
         for (uint32_t s = 0; s < g->frames[i]->statements.size(); ++s)
-            pdt_lower_statement(e, i, s);
+            pdt_emit_stmt(e, i, s);
     return e;
 }
 

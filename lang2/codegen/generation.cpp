@@ -248,12 +248,12 @@ void emit(gen_t *g, uint8_t opcode, std::vector<operand> ops)
     cur(g).statements.push_back(std::move(s));
 }
 
-uint32_t new_block(gen_t *g)
+uint32_t pdt_new_block(gen_t *g)
 {
     return g->next_block++;
 }
 
-void start(gen_t *g, uint32_t block)
+void pdt_start_block(gen_t *g, uint32_t block)
 {
     statement s;
     s.kind = statement::block_start;
@@ -688,7 +688,7 @@ ty expr_type(gen_t *g, uint32_t node)
     }
 }
 
-item *gen_expr(gen_t *g, uint32_t node, ty want);
+item *pdt_gen_expr(gen_t *g, uint32_t node, ty want);
 item *cursor_attribute(gen_t *g, uint32_t node);
 void gen_open(gen_t *g, uint32_t statement);
 void gen_fetch(gen_t *g, uint32_t statement);
@@ -699,6 +699,9 @@ void declare_cursor(gen_t *g, uint32_t d);
 explicit_cursor *cursor_named(gen_t *g, uint32_t name);
 void open_cursor(gen_t *g, explicit_cursor *x);
 void cursor_arguments(gen_t *g, explicit_cursor *x, uint32_t call);
+void pdt_gen_binds(gen_t *g, const operand &cursor, const std::vector<item *> &values);
+void pdt_gen_defines(gen_t *g, const operand &cursor, const std::vector<item *> &targets);
+uint32_t sql_type_code(const item *it);
 operand cursor_record_word(explicit_cursor *x);
 void fetch_row(gen_t *g, const operand &record, explicit_cursor *x, const std::vector<item *> &targets, uint32_t none);
 item *define_for(gen_t *g, item *target, std::vector<std::pair<item *, item *>> &fetched);
@@ -707,18 +710,18 @@ record_value *new_record(gen_t *g, const std::string &name, const record_type *t
 record_value *loop_record(gen_t *g, uint32_t index);
 const record_type *row_type(gen_t *g, uint32_t row, uint32_t node);
 
-void start(gen_t *g, uint32_t block);
-uint32_t new_block(gen_t *g);
+void pdt_start_block(gen_t *g, uint32_t block);
+uint32_t pdt_new_block(gen_t *g);
 
 // Moves a value into a target of its type, under the target's constraint; a NOT NULL target
 // refuses a null with 6502 before anything is moved.
 void move(gen_t *g, item *source, item *target)
 {
     if (target->not_null) {
-        const uint32_t present = new_block(g);
+        const uint32_t present = pdt_new_block(g);
         emit(g, PMC_TSTN, {val(source), num(1), to(present)});   // flag 1: jump when present
         emit(g, PMC_RASIX, {num(6502)});
-        start(g, present);
+        pdt_start_block(g, present);
     }
     switch (target->type) {
     case ty::integer:
@@ -795,17 +798,17 @@ item *convert(gen_t *g, item *v, ty want, uint32_t node)
 item *gen_bool(gen_t *g, uint32_t node)
 {
     item *t = temp(g, ty::boolean);
-    const uint32_t yes = new_block(g), no = new_block(g), null = new_block(g), join = new_block(g);
-    pdt_gen_condition(g, node, yes, no, null);
-    start(g, yes);
+    const uint32_t yes = pdt_new_block(g), no = pdt_new_block(g), null = pdt_new_block(g), join = pdt_new_block(g);
+    pdt_gen_cond(g, node, yes, no, null);
+    pdt_start_block(g, yes);
     emit(g, PMC_MOVI, {val(int_constant(g, 1)), val(t)});
     emit(g, PMC_BRNCH, {to(join)});
-    start(g, no);
+    pdt_start_block(g, no);
     emit(g, PMC_MOVI, {val(int_constant(g, 0)), val(t)});
     emit(g, PMC_BRNCH, {to(join)});
-    start(g, null);
+    pdt_start_block(g, null);
     emit(g, PMC_MOVI, {val(null_constant(g, ty::integer)), val(t)});
-    start(g, join);
+    pdt_start_block(g, join);
     return t;
 }
 
@@ -814,13 +817,13 @@ item *gen_arith(gen_t *g, uint32_t node, const std::string &op)
     const std::vector<uint32_t> args = elements(g, node, AS_P_ASS);
     const ty t = expr_type(g, node);
     if (op == "||") {
-        item *a = gen_expr(g, args.at(0), ty::character), *b = gen_expr(g, args.at(1), ty::character);
+        item *a = pdt_gen_expr(g, args.at(0), ty::character), *b = pdt_gen_expr(g, args.at(1), ty::character);
         item *r = text_result(g, a->max_length + b->max_length);
         emit(g, PMC_CONC3, {val(a), val(b), slot_of(r)});
         return r;
     }
     if (args.size() == 1) {
-        item *a = gen_expr(g, args[0], t);
+        item *a = pdt_gen_expr(g, args[0], t);
         if (op == "+")
             return a;
         if (op != "-")
@@ -837,25 +840,25 @@ item *gen_arith(gen_t *g, uint32_t node, const std::string &op)
         if (at0 == ty::date && at1 == ty::date) {
             if (op != "-")
                 fail(g, EXPRESSION_KIND, node);
-            emit(g, PMC_SUBDD, {val(gen_expr(g, args[0], ty::date)), val(gen_expr(g, args[1], ty::date)), val(r)});
+            emit(g, PMC_SUBDD, {val(pdt_gen_expr(g, args[0], ty::date)), val(pdt_gen_expr(g, args[1], ty::date)), val(r)});
         } else if (at0 == ty::date) {
             emit(g, op == "+" ? PMC_ADDDN : PMC_SUBDN,
-                 {val(gen_expr(g, args[0], ty::date)), val(gen_expr(g, args[1], ty::number)), val(r)});
+                 {val(pdt_gen_expr(g, args[0], ty::date)), val(pdt_gen_expr(g, args[1], ty::number)), val(r)});
         } else {
             // Days plus a date: the date first.
             if (op != "+")
                 fail(g, EXPRESSION_KIND, node);
-            emit(g, PMC_ADDDN, {val(gen_expr(g, args[1], ty::date)), val(gen_expr(g, args[0], ty::number)), val(r)});
+            emit(g, PMC_ADDDN, {val(pdt_gen_expr(g, args[1], ty::date)), val(pdt_gen_expr(g, args[0], ty::number)), val(r)});
         }
         return r;
     }
     if (op == "MOD") {
-        item *a = gen_expr(g, args[0], ty::integer), *b = gen_expr(g, args[1], ty::integer);
+        item *a = pdt_gen_expr(g, args[0], ty::integer), *b = pdt_gen_expr(g, args[1], ty::integer);
         item *r = temp(g, ty::integer);
         emit(g, PMC_REMI, {val(a), val(b), val(r)});
         return convert(g, r, t, node);
     }
-    item *a = gen_expr(g, args[0], t), *b = gen_expr(g, args[1], t);
+    item *a = pdt_gen_expr(g, args[0], t), *b = pdt_gen_expr(g, args[1], t);
     item *r = temp(g, t);
     uint8_t opcode;
     if (op == "+")
@@ -872,7 +875,7 @@ item *gen_arith(gen_t *g, uint32_t node, const std::string &op)
     return r;
 }
 
-item *gen_expr(gen_t *g, uint32_t node, ty want)
+item *pdt_gen_expr(gen_t *g, uint32_t node, ty want)
 {
     item *v = nullptr;
     switch (kind(g, node)) {
@@ -912,7 +915,7 @@ item *gen_expr(gen_t *g, uint32_t node, ty want)
         v = cursor_attribute(g, node);
         break;
     case D_PARENT:
-        return gen_expr(g, at(g, node, A_EXP), want);
+        return pdt_gen_expr(g, at(g, node, A_EXP), want);
     case DI_U_NAM: {
         const std::string k = key(g, node);
         if (k == "TRUE" || k == "FALSE")
@@ -1229,7 +1232,7 @@ void gen_declarations(gen_t *g, const std::vector<uint32_t> &decls)
                         assign_record(g, value, r);
                     for (size_t i = 0; !value && i < r->fields.size(); ++i) {
                         if (const uint32_t dflt = t.record->fields[i].default_value)
-                            move(g, gen_expr(g, dflt, r->fields[i]->type), r->fields[i]);
+                            move(g, pdt_gen_expr(g, dflt, r->fields[i]->type), r->fields[i]);
                         else
                             initialise(g, r->fields[i]);
                     }
@@ -1250,7 +1253,7 @@ void gen_declarations(gen_t *g, const std::vector<uint32_t> &decls)
                 if (value && t.table)
                     initialise(g, it);
                 if (value)
-                    move(g, gen_expr(g, value, t.type), it);
+                    move(g, pdt_gen_expr(g, value, t.type), it);
                 else
                     initialise(g, it);
                 // Set after its value, which the analysis made sure of.
@@ -1291,7 +1294,7 @@ void gen_declarations(gen_t *g, const std::vector<uint32_t> &decls)
         gen_subprogram(g, body);
 }
 
-frame &new_frame(gen_t *g, const std::string &name, int16_t depth)
+frame &pdt_new_frame(gen_t *g, const std::string &name, int16_t depth)
 {
     if (g->frames.size() >= 65535)
         fail(g, TOO_MANY_FRAMES, 0);
@@ -1300,7 +1303,7 @@ frame &new_frame(gen_t *g, const std::string &name, int16_t depth)
     f.name = name;
     f.depth = depth;
     f.number = static_cast<uint32_t>(g->frames.size() - 1);
-    f.entry_block = new_block(g);
+    f.entry_block = pdt_new_block(g);
     return f;
 }
 
@@ -1311,44 +1314,50 @@ void open_frame(gen_t *g, uint32_t index)
     g->current = index;
     frame &f = cur(g);
     f.has_code = true;
-    start(g, f.entry_block);
+    pdt_start_block(g, f.entry_block);
 }
 
 // A block: its declarations, then its statements under its handlers, each handler's code
 // behind the statements and joining after them.
-void gen_block_body(gen_t *g, uint32_t block)
+// One handler of a block: an exception-table entry per choice over the block's statements
+// (from block `first` to block `end`), then its statements, which go on at `join`.
+void pdt_gen_handler(gen_t *g, uint32_t h, uint32_t first, uint32_t end, uint32_t join)
+{
+    const bool outer = g->in_handler;
+    const uint32_t code = pdt_new_block(g);
+    for (uint32_t choice : elements(g, h, AS_CHOIC)) {
+        handler entry;
+        if (kind(g, choice) == D_OTHERS)
+            entry.exception = 1;
+        else
+            entry = exception_choice(g, choice);
+        entry.first = first;
+        entry.end = end;
+        entry.code = code;
+        cur(g).handlers.push_back(entry);
+    }
+    pdt_start_block(g, code);
+    g->in_handler = true;
+    pdt_gen_stmts(g, h);
+    g->in_handler = outer;
+    emit(g, PMC_BRNCH, {to(join)});
+}
+
+void pdt_gen_block_body(gen_t *g, uint32_t block)
 {
     g->scopes.emplace_back();
     gen_declarations(g, elements(g, block, AS_ITEM));
     const std::vector<uint32_t> handlers = elements(g, block, AS_ALTER);
-    const uint32_t first = new_block(g), end = new_block(g), join = new_block(g);
-    start(g, first);
-    pdt_gen_statements(g, block);
-    start(g, end);
+    const uint32_t first = pdt_new_block(g), end = pdt_new_block(g), join = pdt_new_block(g);
+    pdt_start_block(g, first);
+    pdt_gen_stmts(g, block);
+    pdt_start_block(g, end);
     if (!handlers.empty()) {
         emit(g, PMC_BRNCH, {to(join)});
-        const bool outer = g->in_handler;
-        for (uint32_t h : handlers) {
-            const uint32_t code = new_block(g);
-            for (uint32_t choice : elements(g, h, AS_CHOIC)) {
-                handler entry;
-                if (kind(g, choice) == D_OTHERS)
-                    entry.exception = 1;
-                else
-                    entry = exception_choice(g, choice);
-                entry.first = first;
-                entry.end = end;
-                entry.code = code;
-                cur(g).handlers.push_back(entry);
-            }
-            start(g, code);
-            g->in_handler = true;
-            pdt_gen_statements(g, h);
-            g->in_handler = outer;
-            emit(g, PMC_BRNCH, {to(join)});
-        }
+        for (uint32_t h : handlers)
+            pdt_gen_handler(g, h, first, end, join);
     }
-    start(g, join);
+    pdt_start_block(g, join);
     g->scopes.pop_back();
 }
 
@@ -1360,7 +1369,7 @@ void gen_subprogram(gen_t *g, uint32_t body)
     // The loops around the declaration are not the subprogram's.
     const std::vector<explicit_cursor *> loop_cursors = std::exchange(g->loop_cursors, {});
     const int16_t depth = ++g->depth;
-    frame &f = new_frame(g, text(g, at(g, body, A_D_)), depth);
+    frame &f = pdt_new_frame(g, text(g, at(g, body, A_D_)), depth);
     sub->frame = f.number;
     open_frame(g, f.number);
     g->scopes.emplace_back();
@@ -1416,7 +1425,7 @@ void gen_subprogram(gen_t *g, uint32_t body)
         r->offset = static_cast<int32_t>(offset);
         f.result = sub->result = r;
     }
-    gen_block_body(g, at(g, body, A_BLOCK_));
+    pdt_gen_block_body(g, at(g, body, A_BLOCK_));
     if (f.result)
         emit(g, PMC_RASIX, {num(6503)});   // the end of a function reached without RETURN
     else
@@ -1432,9 +1441,57 @@ void store_bind(gen_t *g, uint32_t bind, uint32_t value)
 {
     // A bind takes numbers and texts; integers go to it as numbers.
     const ty t = expr_type(g, value);
-    item *v = gen_expr(g, value, t == ty::character ? ty::character : ty::number);
+    item *v = pdt_gen_expr(g, value, t == ty::character ? ty::character : ty::number);
     emit(g, v->type == ty::character ? PMC_SBAC : PMC_SBAN, {val(v)});
     emit(g, PMC_SBAS, {num(bind_number(g, bind))});
+}
+
+// EXIT [WHEN condition]: a branch to the innermost loop's exit block, taken when the
+// condition is true.
+void pdt_gen_exit(gen_t *g, uint32_t s)
+{
+    if (g->loop_exits.empty())
+        fail(g, STATEMENT_KIND, s);
+    const uint32_t exit = g->loop_exits.back();
+    const uint32_t condition = at(g, s, A_EXP_VO);
+    if (!condition) {
+        emit(g, PMC_BRNCH, {to(exit)});
+        return;
+    }
+    const uint32_t stay = pdt_new_block(g);
+    pdt_gen_cond(g, condition, exit, stay, stay);
+    pdt_start_block(g, stay);
+}
+
+// RETURN [value]: a function's value moved to its result; the cursors of the cursor FOR
+// loops it leaves are closed on the way out.
+void pdt_gen_return(gen_t *g, uint32_t s)
+{
+    if (const uint32_t value = at(g, s, A_EXP_VO)) {
+        item *r = cur(g).result;
+        if (!r)
+            fail(g, STATEMENT_KIND, s);
+        move(g, pdt_gen_expr(g, value, r->type), r);
+    }
+    for (size_t i = g->loop_cursors.size(); i-- > 0;)
+        emit(g, PMC_CLOSC, {cursor_record_word(g->loop_cursors[i]), num(1)});
+    emit(g, PMC_RET, {});
+}
+
+// RAISE: an error number (a predefined or initialised exception), a user exception of the
+// unit, or, without a name in a handler, the exception being handled again.
+void pdt_gen_raise(gen_t *g, uint32_t s)
+{
+    const uint32_t name = at(g, s, A_NAME_V);
+    if (!name) {
+        emit(g, PMC_RASRX, {});
+        return;
+    }
+    const handler h = exception_choice(g, name);
+    if (h.number)
+        emit(g, PMC_RASIX, {num(h.number)});
+    else
+        emit(g, PMC_RASUX, {num(0), num(h.exception)});
 }
 
 void gen_statement(gen_t *g, uint32_t s)
@@ -1458,79 +1515,50 @@ void gen_statement(gen_t *g, uint32_t s)
             item *table = table_named(g, at(g, target, A_NAME));
             if (!table)
                 fail(g, STATEMENT_KIND, s);
-            item *value = gen_expr(g, at(g, s, A_EXP), table->table->type);
+            item *value = pdt_gen_expr(g, at(g, s, A_EXP), table->table->type);
             move(g, value, table_element(g, target, true));
             return;
         }
         item *t = variable(g, target);
-        move(g, gen_expr(g, at(g, s, A_EXP), t->type), t);
+        move(g, pdt_gen_expr(g, at(g, s, A_EXP), t->type), t);
         return;
     }
     case D_IF: {
-        const uint32_t end = new_block(g);
+        const uint32_t end = pdt_new_block(g);
         for (uint32_t arm : elements(g, s, AS_LIST)) {
             const uint32_t condition = at(g, arm, A_EXP_VO);
             uint32_t next = 0;
             if (condition) {
-                const uint32_t then = new_block(g);
-                next = new_block(g);
-                pdt_gen_condition(g, condition, then, next, next);
-                start(g, then);
+                const uint32_t then = pdt_new_block(g);
+                next = pdt_new_block(g);
+                pdt_gen_cond(g, condition, then, next, next);
+                pdt_start_block(g, then);
             }
-            pdt_gen_statements(g, arm);
+            pdt_gen_stmts(g, arm);
             emit(g, PMC_BRNCH, {to(end)});
             if (next)
-                start(g, next);
+                pdt_start_block(g, next);
         }
-        start(g, end);
+        pdt_start_block(g, end);
         return;
     }
     case D_LOOP:
         pdt_gen_loop(g, s);
         return;
-    case D_EXIT: {
-        if (g->loop_exits.empty())
-            fail(g, STATEMENT_KIND, s);
-        const uint32_t exit = g->loop_exits.back();
-        const uint32_t condition = at(g, s, A_EXP_VO);
-        if (!condition) {
-            emit(g, PMC_BRNCH, {to(exit)});
-            return;
-        }
-        const uint32_t stay = new_block(g);
-        pdt_gen_condition(g, condition, exit, stay, stay);
-        start(g, stay);
+    case D_EXIT:
+        pdt_gen_exit(g, s);
         return;
-    }
     case D_P_CALL:
         pdt_gen_call(g, s);
         return;
     case D_RETURN:
-        if (const uint32_t value = at(g, s, A_EXP_VO)) {
-            item *r = cur(g).result;
-            if (!r)
-                fail(g, STATEMENT_KIND, s);
-            move(g, gen_expr(g, value, r->type), r);
-        }
-        for (size_t i = g->loop_cursors.size(); i-- > 0;)
-            emit(g, PMC_CLOSC, {cursor_record_word(g->loop_cursors[i]), num(1)});
-        emit(g, PMC_RET, {});
+        pdt_gen_return(g, s);
         return;
-    case D_RAISE: {
-        const uint32_t name = at(g, s, A_NAME_V);
-        if (!name) {
-            emit(g, PMC_RASRX, {});
-            return;
-        }
-        const handler h = exception_choice(g, name);
-        if (h.number)
-            emit(g, PMC_RASIX, {num(h.number)});
-        else
-            emit(g, PMC_RASUX, {num(0), num(h.exception)});
+    case D_RAISE:
+        pdt_gen_raise(g, s);
         return;
-    }
     case D_BLOCK:
-        gen_block_body(g, s);
+        pdt_gen_block_body(g, s);
         return;
     case Q_OPEN_S:
         gen_open(g, s);
@@ -1548,7 +1576,7 @@ void gen_statement(gen_t *g, uint32_t s)
         if (k == D_LOOP || k == D_BLOCK)
             fail(g, STATEMENT_KIND, s);
         for (uint32_t label : elements(g, s, AS_ID))
-            start(g, label_block(g, label));
+            pdt_start_block(g, label_block(g, label));
         gen_statement(g, labelled);
         return;
     }
@@ -1623,7 +1651,7 @@ item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vecto
         item *formal = sub->formals[i];
         item *slot = slot_for(formal);
         if (formal->mode & 1)
-            move(g, gen_expr(g, actual, formal->type), slot);
+            move(g, pdt_gen_expr(g, actual, formal->type), slot);
         else
             initialise(g, slot);
         if (formal->mode & 2) {
@@ -1677,7 +1705,7 @@ item *call_standard(gen_t *g, uint32_t call, uint32_t name)
             if (kind(g, actuals[a]) == D_ASSOC)
                 fail(g, CALL_SHAPE, actuals[a]);
             if (!taken[a])
-                taken[a] = gen_expr(g, actuals[a], type);
+                taken[a] = pdt_gen_expr(g, actuals[a], type);
             values.push_back(taken[a]);
         } else {
             values.push_back(null_constant(g, type));
@@ -1705,7 +1733,7 @@ item *table_element(gen_t *g, uint32_t indexed, bool write)
     const std::vector<uint32_t> keys = elements(g, indexed, AS_EXP);
     if (!table || keys.size() != 1)
         fail(g, EXPRESSION_KIND, indexed);
-    item *index = gen_expr(g, keys[0], ty::integer);
+    item *index = pdt_gen_expr(g, keys[0], ty::integer);
     const table_type *tt = table->table;
     item *e = new_item(g, "<element>", tt->type, home::local, tt->max_length);
     e->indirect = false;
@@ -1741,7 +1769,7 @@ item *table_method(gen_t *g, uint32_t call, uint32_t selected, bool procedure)
     for (uint32_t k : keys) {
         if (kind(g, k) == D_ASSOC)
             fail(g, CALL_SHAPE, k);
-        values.push_back(gen_expr(g, k, ty::integer));
+        values.push_back(pdt_gen_expr(g, k, ty::integer));
     }
     emit(g, PMC_MOVA, {val(table), val(vector_word(g, 0, ty::integer))});
     for (size_t i = 0; i < values.size(); ++i)
@@ -1795,6 +1823,38 @@ ty inline_builtin_type(gen_t *g, uint32_t call, uint32_t name)
 
 // SQLCODE and SQLERRM from the error being handled (EXCOD, EXMSG); GREATEST and LEAST as a
 // run of compares over the actuals in order, null as soon as one of them is.
+// GREATEST or LEAST: the actuals compared in order into the result; a null actual makes the
+// result null.
+item *pdt_gen_greatest_least(gen_t *g, uint32_t call, item *r)
+{
+    const std::string k = key(g, at(g, call, A_NAME));
+    if (k != "GREATEST" && k != "LEAST")
+        fail(g, CALL_SHAPE, call);
+    const std::vector<uint32_t> args = elements(g, call, AS_P_ASS);
+    const ty t = r->type;
+    const bool greatest = k == "GREATEST";
+    const uint32_t null = pdt_new_block(g), done = pdt_new_block(g);
+    move(g, pdt_gen_expr(g, args[0], t), r);
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (kind(g, args[i]) == D_ASSOC)
+            fail(g, CALL_SHAPE, args[i]);
+        const uint32_t kept = pdt_new_block(g);
+        item *w = pdt_gen_expr(g, args[i], t);
+        if (t == ty::character)
+            emit(g, PMC_CMP4C, {val(w), val(r), num(0), to(null)});
+        else
+            emit(g, t == ty::date ? PMC_CMP3D : t == ty::number ? PMC_CMP3N : PMC_CMP3I, {val(w), val(r), to(null)});
+        emit(g, greatest ? PMC_BRLE : PMC_BRGE, {to(kept)});
+        move(g, w, r);
+        pdt_start_block(g, kept);
+    }
+    emit(g, PMC_BRNCH, {to(done)});
+    pdt_start_block(g, null);
+    move(g, null_constant(g, t), r);
+    pdt_start_block(g, done);
+    return r;
+}
+
 item *gen_inline_builtin(gen_t *g, uint32_t call, uint32_t name)
 {
     const std::string k = key(g, name);
@@ -1814,39 +1874,17 @@ item *gen_inline_builtin(gen_t *g, uint32_t call, uint32_t name)
         const size_t n = k == "LAST_DAY" ? 1 : 2;
         if (actuals.size() != n || !actuals[0] || (n == 2 && !actuals[1]))
             fail(g, CALL_SHAPE, call);
-        item *d = gen_expr(g, actuals[0], ty::date);
+        item *d = pdt_gen_expr(g, actuals[0], ty::date);
         item *r = temp(g, inline_builtin_type(g, call, name));
         if (k == "LAST_DAY")
             emit(g, PMC_LSTD, {val(d), val(r)});
         else if (k == "ADD_MONTHS")
-            emit(g, PMC_ADDMDN, {val(d), val(gen_expr(g, actuals[1], ty::number)), val(r)});
+            emit(g, PMC_ADDMDN, {val(d), val(pdt_gen_expr(g, actuals[1], ty::number)), val(r)});
         else
-            emit(g, PMC_MBTD, {val(d), val(gen_expr(g, actuals[1], ty::date)), val(r)});
+            emit(g, PMC_MBTD, {val(d), val(pdt_gen_expr(g, actuals[1], ty::date)), val(r)});
         return r;
     }
-    const ty t = inline_builtin_type(g, call, name);
-    const bool greatest = k == "GREATEST";
-    item *r = temp(g, t);
-    const uint32_t null = new_block(g), done = new_block(g);
-    move(g, gen_expr(g, args[0], t), r);
-    for (size_t i = 1; i < args.size(); ++i) {
-        if (kind(g, args[i]) == D_ASSOC)
-            fail(g, CALL_SHAPE, args[i]);
-        const uint32_t kept = new_block(g);
-        item *w = gen_expr(g, args[i], t);
-        if (t == ty::character)
-            emit(g, PMC_CMP4C, {val(w), val(r), num(0), to(null)});
-        else
-            emit(g, t == ty::date ? PMC_CMP3D : t == ty::number ? PMC_CMP3N : PMC_CMP3I, {val(w), val(r), to(null)});
-        emit(g, greatest ? PMC_BRLE : PMC_BRGE, {to(kept)});
-        move(g, w, r);
-        start(g, kept);
-    }
-    emit(g, PMC_BRNCH, {to(done)});
-    start(g, null);
-    move(g, null_constant(g, t), r);
-    start(g, done);
-    return r;
+    return pdt_gen_greatest_least(g, call, temp(g, inline_builtin_type(g, call, name)));
 }
 
 // A unit that uses host binds is entered through "<host variable frame>", frame 1 (the frames
@@ -1858,7 +1896,7 @@ void add_host_variable_frame(gen_t *g)
     auto made = std::make_unique<frame>();
     made->name = "<host variable frame>";
     made->depth = -1;
-    made->entry_block = new_block(g);
+    made->entry_block = pdt_new_block(g);
     g->frames.insert(g->frames.begin() + 1, std::move(made));
     for (uint32_t i = 0; i < g->frames.size(); ++i)
         g->frames[i]->number = i;
@@ -1893,7 +1931,7 @@ uint32_t label_block(gen_t *g, uint32_t label)
     auto found = g->label_blocks.find(k);
     if (found != g->label_blocks.end())
         return found->second;
-    return g->label_blocks[k] = new_block(g);
+    return g->label_blocks[k] = pdt_new_block(g);
 }
 
 // CASE: the selector taken once, the choices tried in order; with no choice taken and no
@@ -1907,48 +1945,48 @@ void gen_case(gen_t *g, uint32_t s)
         st = expr_type(g, selector);
         if (st == ty::none || st == ty::boolean)
             st = ty::integer;
-        item *v = gen_expr(g, selector, st);
+        item *v = pdt_gen_expr(g, selector, st);
         sel = temp(g, st, st == ty::character ? v->max_length : 0);
         sel->padded = v->padded;
         move(g, v, sel);
     }
-    const uint32_t end = new_block(g);
+    const uint32_t end = pdt_new_block(g);
     bool others = false;
     for (uint32_t alternative : elements(g, s, AS_ALTER)) {
-        const uint32_t yes = new_block(g), next = new_block(g);
+        const uint32_t yes = pdt_new_block(g), next = pdt_new_block(g);
         for (uint32_t choice : elements(g, alternative, AS_CHOIC)) {
             if (kind(g, choice) == D_OTHERS) {
                 others = true;
                 emit(g, PMC_BRNCH, {to(yes)});
             } else if (!sel) {
-                const uint32_t other = new_block(g);
-                pdt_gen_condition(g, choice, yes, other, other);
-                start(g, other);
+                const uint32_t other = pdt_new_block(g);
+                pdt_gen_cond(g, choice, yes, other, other);
+                pdt_start_block(g, other);
             } else {
                 const ty ct = expr_type(g, choice);
                 if (ct == ty::none)
                     continue;   // a NULL choice matches nothing
                 const ty t = st == ty::number || ct == ty::number ? ty::number : st;
-                item *x = convert(g, sel, t, choice), *y = gen_expr(g, choice, t);
-                const uint32_t other = new_block(g);
+                item *x = convert(g, sel, t, choice), *y = pdt_gen_expr(g, choice, t);
+                const uint32_t other = pdt_new_block(g);
                 auto varying = [](const item *it) { return it->where != home::constant && !it->padded; };
                 if (t == ty::character)
                     emit(g, PMC_CMP4C, {val(x), val(y), num(varying(x) || varying(y) ? 0 : ' '), to(other)});
                 else
                     emit(g, t == ty::number ? PMC_CMP3N : PMC_CMP3I, {val(x), val(y), to(other)});
                 emit(g, PMC_BRZER, {to(yes)});
-                start(g, other);
+                pdt_start_block(g, other);
             }
         }
         emit(g, PMC_BRNCH, {to(next)});
-        start(g, yes);
-        pdt_gen_statements(g, alternative);
+        pdt_start_block(g, yes);
+        pdt_gen_stmts(g, alternative);
         emit(g, PMC_BRNCH, {to(end)});
-        start(g, next);
+        pdt_start_block(g, next);
     }
     if (!others)
         emit(g, PMC_RASIX, {num(6592)});
-    start(g, end);
+    pdt_start_block(g, end);
 }
 
 } // namespace
@@ -1960,47 +1998,47 @@ void pdt_gen_goto(pdt_generation_state *g, uint32_t goto_statement)
     emit(g, PMC_BRNCH, {to(label_block(g, at(g, goto_statement, A_NAME)))});
 }
 
-void pdt_gen_statements(pdt_generation_state *g, uint32_t list_owner)
+void pdt_gen_stmts(pdt_generation_state *g, uint32_t list_owner)
 {
     for (uint32_t s : elements(g, list_owner, AS_STM))
         gen_statement(g, s);
 }
 
-void pdt_gen_condition(pdt_generation_state *g, uint32_t c, uint32_t yes, uint32_t no, uint32_t null)
+void pdt_gen_cond(pdt_generation_state *g, uint32_t c, uint32_t yes, uint32_t no, uint32_t null)
 {
     switch (kind(g, c)) {
     case D_PARENT:
-        pdt_gen_condition(g, at(g, c, A_EXP), yes, no, null);
+        pdt_gen_cond(g, at(g, c, A_EXP), yes, no, null);
         return;
     case D_BINARY: {
         const bool conjunction = kind(g, at(g, c, A_BINARY)) == D_AND_TH;
-        const uint32_t second = new_block(g);
+        const uint32_t second = pdt_new_block(g);
         // AND: a false or null first operand decides; OR: a true one does. A null first
         // operand still needs the second to tell false from null.
-        const uint32_t first_null = new_block(g);
+        const uint32_t first_null = pdt_new_block(g);
         if (conjunction)
-            pdt_gen_condition(g, at(g, c, A_EXP1), second, no, first_null);
+            pdt_gen_cond(g, at(g, c, A_EXP1), second, no, first_null);
         else
-            pdt_gen_condition(g, at(g, c, A_EXP1), yes, second, first_null);
-        start(g, second);
-        pdt_gen_condition(g, at(g, c, A_EXP2), yes, no, null);
-        start(g, first_null);
+            pdt_gen_cond(g, at(g, c, A_EXP1), yes, second, first_null);
+        pdt_start_block(g, second);
+        pdt_gen_cond(g, at(g, c, A_EXP2), yes, no, null);
+        pdt_start_block(g, first_null);
         if (conjunction)
-            pdt_gen_condition(g, at(g, c, A_EXP2), null, no, null);
+            pdt_gen_cond(g, at(g, c, A_EXP2), null, no, null);
         else
-            pdt_gen_condition(g, at(g, c, A_EXP2), yes, null, null);
+            pdt_gen_cond(g, at(g, c, A_EXP2), yes, null, null);
         return;
     }
     case D_F_CALL: {
         const std::string op = operator_name(g, c);
         const std::vector<uint32_t> args = elements(g, c, AS_P_ASS);
         if (op == "NOT") {
-            pdt_gen_condition(g, args.at(0), no, yes, null);
+            pdt_gen_cond(g, args.at(0), no, yes, null);
             return;
         }
         if (op == "IS NULL" || op == "IS NOT NULL") {
             const ty t = expr_type(g, args.at(0));
-            item *v = gen_expr(g, args[0], t == ty::none ? ty::integer : t);
+            item *v = pdt_gen_expr(g, args[0], t == ty::none ? ty::integer : t);
             emit(g, PMC_TSTN, {val(v), num(0), to(op == "IS NULL" ? yes : no)});   // flag 0: jump when null
             emit(g, PMC_BRNCH, {to(op == "IS NULL" ? no : yes)});
             return;
@@ -2017,7 +2055,7 @@ void pdt_gen_condition(pdt_generation_state *g, uint32_t c, uint32_t yes, uint32
                : a == ty::number || b == ty::number   ? ty::number
                : a == ty::character                   ? ty::character
                                                       : ty::integer;
-        item *x = gen_expr(g, args[0], t), *y = gen_expr(g, args[1], t);
+        item *x = pdt_gen_expr(g, args[0], t), *y = pdt_gen_expr(g, args[1], t);
         // Texts compare blank-padded when neither is a VARCHAR2 variable, else as they stand.
         auto varying = [](const item *it) { return it->where != home::constant && !it->padded; };
         if (t == ty::character)
@@ -2032,7 +2070,7 @@ void pdt_gen_condition(pdt_generation_state *g, uint32_t c, uint32_t yes, uint32
         break;
     }
     // A BOOLEAN value: 1 true, 0 false.
-    item *v = gen_expr(g, c, ty::integer);
+    item *v = pdt_gen_expr(g, c, ty::integer);
     emit(g, PMC_CMP3I, {val(v), val(int_constant(g, 1)), to(null)});
     emit(g, PMC_BRZER, {to(yes)});
     emit(g, PMC_BRNCH, {to(no)});
@@ -2041,7 +2079,7 @@ void pdt_gen_condition(pdt_generation_state *g, uint32_t c, uint32_t yes, uint32
 void pdt_gen_loop(pdt_generation_state *g, uint32_t loop)
 {
     const uint32_t scheme = at(g, loop, A_ITERAT);
-    const uint32_t top = new_block(g), exit = new_block(g);
+    const uint32_t top = pdt_new_block(g), exit = pdt_new_block(g);
     g->loop_exits.push_back(exit);
     const uint32_t k = kind(g, scheme);
     uint32_t range_kind = k == D_FOR ? kind(g, at(g, scheme, A_D_R_)) : 0;
@@ -2065,17 +2103,17 @@ void pdt_gen_loop(pdt_generation_state *g, uint32_t loop)
             open_cursor(g, x);
             record_value *r = loop_record(g, at(g, scheme, A_ID));
             head = top;
-            start(g, head);
+            pdt_start_block(g, head);
             fetch_row(g, val(x->record), x, r->fields, exit);
         } else {
             pdt_gen_cursor_loop(g, scheme, &x, &head, exit);
         }
-        const uint32_t body = new_block(g), end = new_block(g), closing = new_block(g);
-        start(g, body);
+        const uint32_t body = pdt_new_block(g), end = pdt_new_block(g), closing = pdt_new_block(g);
+        pdt_start_block(g, body);
         g->loop_cursors.push_back(x);
-        pdt_gen_statements(g, loop);
+        pdt_gen_stmts(g, loop);
         g->loop_cursors.pop_back();
-        start(g, end);
+        pdt_start_block(g, end);
         emit(g, PMC_BRNCH, {to(head)});
         handler h;
         h.exception = 2;
@@ -2083,10 +2121,10 @@ void pdt_gen_loop(pdt_generation_state *g, uint32_t loop)
         h.end = end;
         h.code = closing;
         cur(g).handlers.push_back(h);
-        start(g, closing);
+        pdt_start_block(g, closing);
         emit(g, PMC_CLOSC, {cursor_record_word(x), num(1)});
         emit(g, PMC_RASRX, {});
-        start(g, exit);
+        pdt_start_block(g, exit);
         emit(g, PMC_MOVI, {val(int_constant(g, 0)), val(x->found)});
         emit(g, PMC_CLOSC, {cursor_record_word(x), num(1)});
         g->loop_exits.pop_back();
@@ -2102,23 +2140,23 @@ void pdt_gen_loop(pdt_generation_state *g, uint32_t loop)
         g->scopes.emplace_back();
         item *index = new_item(g, key(g, at(g, scheme, A_ID)), ty::integer, home::local);
         item *final = new_item(g, "<final index>", ty::integer, home::local);
-        move(g, gen_expr(g, at(g, range, reverse ? A_EXP2 : A_EXP1), ty::integer), index);
-        move(g, gen_expr(g, at(g, range, reverse ? A_EXP1 : A_EXP2), ty::integer), final);
+        move(g, pdt_gen_expr(g, at(g, range, reverse ? A_EXP2 : A_EXP1), ty::integer), index);
+        move(g, pdt_gen_expr(g, at(g, range, reverse ? A_EXP1 : A_EXP2), ty::integer), final);
         binding b;
         b.it = index;
         declare(g, index->name, b);
-        const uint32_t null_bound = new_block(g), body = new_block(g);
+        const uint32_t null_bound = pdt_new_block(g), body = pdt_new_block(g);
         // A null bound is found by the first test, before the index could have been stepped.
         emit(g, PMC_CMP3I, {val(index), val(final), to(null_bound)});
         emit(g, reverse ? PMC_BRNEG : PMC_BRGT, {to(exit)});
         emit(g, PMC_BRNCH, {to(body)});
-        start(g, null_bound);
+        pdt_start_block(g, null_bound);
         emit(g, PMC_RASIX, {num(6502)});
-        start(g, top);
+        pdt_start_block(g, top);
         emit(g, PMC_CMP3I, {val(index), val(final), to(exit)});
         emit(g, reverse ? PMC_BRNEG : PMC_BRGT, {to(exit)});
-        start(g, body);
-        pdt_gen_statements(g, loop);
+        pdt_start_block(g, body);
+        pdt_gen_stmts(g, loop);
         // The last round ends the loop without stepping past the final index.
         emit(g, PMC_CMP3I, {val(index), val(final), to(exit)});
         emit(g, PMC_BRZER, {to(exit)});
@@ -2126,18 +2164,18 @@ void pdt_gen_loop(pdt_generation_state *g, uint32_t loop)
         emit(g, PMC_BRNCH, {to(top)});
         g->scopes.pop_back();
     } else {
-        start(g, top);
+        pdt_start_block(g, top);
         if (k == D_WHILE) {
-            const uint32_t body = new_block(g);
-            pdt_gen_condition(g, at(g, scheme, A_EXP), body, exit, exit);
-            start(g, body);
+            const uint32_t body = pdt_new_block(g);
+            pdt_gen_cond(g, at(g, scheme, A_EXP), body, exit, exit);
+            pdt_start_block(g, body);
         } else if (scheme) {
             fail(g, STATEMENT_KIND, scheme);
         }
-        pdt_gen_statements(g, loop);
+        pdt_gen_stmts(g, loop);
         emit(g, PMC_BRNCH, {to(top)});
     }
-    start(g, exit);
+    pdt_start_block(g, exit);
     g->loop_exits.pop_back();
 }
 
@@ -2277,6 +2315,14 @@ void declare_cursor(gen_t *g, uint32_t d)
     declare(g, key(g, at(g, d, A_D_)), b);
 }
 
+// A bind per bound value, in placeholder order: the cursor reads each value from its cell when
+// the statement runs.
+void pdt_gen_binds(gen_t *g, const operand &cursor, const std::vector<item *> &values)
+{
+    for (uint32_t i = 0; i < values.size(); ++i)
+        emit(g, PMC_BINDC, {cursor, num(i), num(bind_type_code(g, values[i])), val(values[i])});
+}
+
 // The actuals of an OPEN or of a cursor FOR loop's cursor (in the order of the parameters, a
 // parameter left out taking its default) become the parameters' values.
 void cursor_arguments(gen_t *g, explicit_cursor *x, uint32_t call)
@@ -2308,7 +2354,7 @@ void cursor_arguments(gen_t *g, explicit_cursor *x, uint32_t call)
     for (size_t i = 0; i < actuals.size(); ++i) {
         if (!actuals[i] || kind(g, actuals[i]) == D_ASSOC)
             fail(g, CALL_SHAPE, call);
-        move(g, gen_expr(g, actuals[i], x->parameters[i]->type), x->parameters[i]);
+        move(g, pdt_gen_expr(g, actuals[i], x->parameters[i]->type), x->parameters[i]);
     }
 }
 
@@ -2319,8 +2365,7 @@ void open_cursor(gen_t *g, explicit_cursor *x)
     operand words[2] = {cursor_record_word(x), cursor_record_word(x)};
     words[1].plus += 4;
     emit(g, PMC_INSTC3, {val(x->record), val(x->text), words[0], words[1]});
-    for (uint32_t i = 0; i < x->binds.size(); ++i)
-        emit(g, PMC_BINDC, {val(x->record), num(i), num(bind_type_code(g, x->binds[i])), val(x->binds[i])});
+    pdt_gen_binds(g, val(x->record), x->binds);
     emit(g, PMC_EXECC, {val(x->record), num(0)});
     emit(g, PMC_MOVI, {val(null_constant(g, ty::integer)), val(x->found)});
 }
@@ -2374,8 +2419,7 @@ void gen_open_for(gen_t *g, uint32_t statement, item *v)
     emit(g, PMC_INSTC2, {cursor_record(v), val(text), cursor_word(v), cursor_word(buffers)});
     // The cell now holds a cursor: its indicator says present.
     emit(g, PMC_MOVM, {val(int_constant(g, 0)), val(int_constant(g, 2)), val(v)});
-    for (uint32_t i = 0; i < values.size(); ++i)
-        emit(g, PMC_BINDC, {cursor_record(v), num(i), num(bind_type_code(g, values[i])), val(values[i])});
+    pdt_gen_binds(g, cursor_record(v), values);
     emit(g, PMC_EXECC, {cursor_record(v), num(0)});
 }
 
@@ -2401,6 +2445,14 @@ void gen_open(gen_t *g, uint32_t statement)
     explicit_cursor *x = cursor_named(g, at(g, statement, A_NAME));
     cursor_arguments(g, x, statement);
     open_cursor(g, x);
+}
+
+// A define per column into its cell, in select-list order; a text's cell by its maximum.
+void pdt_gen_defines(gen_t *g, const operand &cursor, const std::vector<item *> &targets)
+{
+    for (uint32_t i = 0; i < targets.size(); ++i)
+        emit(g, PMC_DEFNC, {cursor, num(i), num(sql_type_code(targets[i])), val(targets[i]),
+                            val(int_constant(g, static_cast<int32_t>(targets[i]->max_length)))});
 }
 
 // The cell a column is fetched into: the target itself, or a value of its own first for a
@@ -2438,11 +2490,10 @@ void fetch_row(gen_t *g, const operand &record, explicit_cursor *x, const std::v
         c.defines = std::max(c.defines, static_cast<uint32_t>(targets.size()));
     }
     std::vector<std::pair<item *, item *>> fetched;
-    for (uint32_t i = 0; i < targets.size(); ++i) {
-        item *target = define_for(g, targets[i], fetched);
-        emit(g, PMC_DEFNC, {record, num(i), num(sql_type_code(target)), val(target),
-                            val(int_constant(g, static_cast<int32_t>(target->max_length)))});
-    }
+    std::vector<item *> defines;
+    for (item *target : targets)
+        defines.push_back(define_for(g, target, fetched));
+    pdt_gen_defines(g, record, defines);
     emit(g, PMC_FTCHC, {record, to(none)});
     if (x)
         emit(g, PMC_MOVI, {val(int_constant(g, 1)), val(x->found)});
@@ -2464,13 +2515,13 @@ void gen_fetch(gen_t *g, uint32_t statement)
     }
     // A cursor variable's row was fixed when it was opened: the machine refuses a column past it.
     const operand record = v ? cursor_record(v) : val(x->record);
-    const uint32_t none = new_block(g), join = new_block(g);
+    const uint32_t none = pdt_new_block(g), join = pdt_new_block(g);
     fetch_row(g, record, x, targets, none);
     emit(g, PMC_BRNCH, {to(join)});
-    start(g, none);
+    pdt_start_block(g, none);
     if (x)
         emit(g, PMC_MOVI, {val(int_constant(g, 0)), val(x->found)});
-    start(g, join);
+    pdt_start_block(g, join);
 }
 
 void gen_close(gen_t *g, uint32_t statement)
@@ -2494,7 +2545,7 @@ item *cursor_variable_attribute(gen_t *g, item *v, const std::string &k, uint32_
     if (k != "ISOPEN" && k != "FOUND" && k != "NOTFOUND")
         fail(g, EXPRESSION_KIND, node);
     item *t = temp(g, ty::boolean);
-    const uint32_t no = new_block(g), join = new_block(g);
+    const uint32_t no = pdt_new_block(g), join = pdt_new_block(g);
     emit(g, PMC_MOVI, {val(null_constant(g, ty::integer)), val(t)});
     if (k == "ISOPEN")
         emit(g, PMC_COPN, {cursor_word(v)});
@@ -2504,9 +2555,9 @@ item *cursor_variable_attribute(gen_t *g, item *v, const std::string &k, uint32_
     emit(g, PMC_BRZER, {to(no)});
     emit(g, PMC_MOVI, {val(int_constant(g, k == "NOTFOUND" ? 0 : 1)), val(t)});
     emit(g, PMC_BRNCH, {to(join)});
-    start(g, no);
+    pdt_start_block(g, no);
     emit(g, PMC_MOVI, {val(int_constant(g, k == "NOTFOUND" ? 1 : 0)), val(t)});
-    start(g, join);
+    pdt_start_block(g, join);
     return t;
 }
 
@@ -2534,14 +2585,14 @@ item *cursor_attribute(gen_t *g, uint32_t node)
     if (k == "ISOPEN") {
         // Never null: the machine answers from the record whether the cursor is open.
         item *t = temp(g, ty::boolean);
-        const uint32_t no = new_block(g), join = new_block(g);
+        const uint32_t no = pdt_new_block(g), join = pdt_new_block(g);
         emit(g, PMC_COPN, {cursor_record_word(x)});
         emit(g, PMC_BRZER, {to(no)});
         emit(g, PMC_MOVI, {val(int_constant(g, 1)), val(t)});
         emit(g, PMC_BRNCH, {to(join)});
-        start(g, no);
+        pdt_start_block(g, no);
         emit(g, PMC_MOVI, {val(int_constant(g, 0)), val(t)});
-        start(g, join);
+        pdt_start_block(g, join);
         return t;
     }
     if (k == "FOUND")
@@ -2549,16 +2600,16 @@ item *cursor_attribute(gen_t *g, uint32_t node)
     if (k != "NOTFOUND")
         fail(g, EXPRESSION_KIND, node);
     item *t = temp(g, ty::boolean);
-    const uint32_t yes = new_block(g), no = new_block(g), join = new_block(g);
+    const uint32_t yes = pdt_new_block(g), no = pdt_new_block(g), join = pdt_new_block(g);
     emit(g, PMC_MOVI, {val(null_constant(g, ty::integer)), val(t)});
     emit(g, PMC_TSTB, {val(x->found), to(join)});
     emit(g, PMC_BRZER, {to(yes)});
-    start(g, no);
+    pdt_start_block(g, no);
     emit(g, PMC_MOVI, {val(int_constant(g, 0)), val(t)});
     emit(g, PMC_BRNCH, {to(join)});
-    start(g, yes);
+    pdt_start_block(g, yes);
     emit(g, PMC_MOVI, {val(int_constant(g, 1)), val(t)});
-    start(g, join);
+    pdt_start_block(g, join);
     return t;
 }
 
@@ -2596,8 +2647,7 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
         flags.plus = PMC_CURSOR_STATE;
         emit(g, PMC_MOVM, {val(int_constant(g, 0)), val(int_constant(g, 4)), flags});
         emit(g, PMC_INSTC2, {val(record), val(text), words[0], words[1]});
-        for (uint32_t i = 0; i < c.binds; ++i)
-            emit(g, PMC_BINDC, {val(record), num(i), num(bind_type_code(g, values[i])), val(values[i])});
+        pdt_gen_binds(g, val(record), values);
         emit(g, PMC_EXECC, {val(record), num(0)});
         emit(g, PMC_CLOSC, {words[0], num(1)});
         return;
@@ -2638,22 +2688,19 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
     // A frame's slots are not cleared when it is entered: the record is marked closed first.
     emit(g, PMC_CLRC, {val(record)});
     emit(g, PMC_INSTC3, {val(record), val(text), words[0], words[1]});
-    for (uint32_t i = 0; i < c.binds; ++i)
-        emit(g, PMC_BINDC, {val(record), num(i), num(bind_type_code(g, bind_values[i])), val(bind_values[i])});
+    pdt_gen_binds(g, val(record), bind_values);
     emit(g, PMC_EXECC, {val(record), num(0)});
-    for (uint32_t i = 0; i < c.defines; ++i)
-        emit(g, PMC_DEFNC, {val(record), num(i), num(sql_type_code(targets[i])), val(targets[i]),
-                            val(int_constant(g, static_cast<int32_t>(targets[i]->max_length)))});
+    pdt_gen_defines(g, val(record), targets);
     // One row and no more: none is 1403, a second one 1422; the cursor is closed either way.
-    const uint32_t none = new_block(g), one = new_block(g);
+    const uint32_t none = pdt_new_block(g), one = pdt_new_block(g);
     emit(g, PMC_FTCHC, {val(record), to(none)});
     emit(g, PMC_FTCHC, {val(record), to(one)});
     emit(g, PMC_CLOSC, {words[0], num(1)});
     emit(g, PMC_RASIX, {num(1422)});
-    start(g, none);
+    pdt_start_block(g, none);
     emit(g, PMC_CLOSC, {words[0], num(1)});
     emit(g, PMC_RASIX, {num(1403)});
-    start(g, one);
+    pdt_start_block(g, one);
     emit(g, PMC_CLOSC, {words[0], num(1)});
     take_fetched(g, fetched);
 }
@@ -2666,8 +2713,8 @@ void pdt_gen_cursor_loop(pdt_generation_state *g, uint32_t scheme, explicit_curs
     explicit_cursor *x = *cursor = new_cursor(g, query, query, "FOR LOOP cursor");
     open_cursor(g, x);
     record_value *r = loop_record(g, at(g, scheme, A_ID));
-    *head = new_block(g);
-    start(g, *head);
+    *head = pdt_new_block(g);
+    pdt_start_block(g, *head);
     fetch_row(g, val(x->record), x, r->fields, exit);
 }
 
@@ -2682,7 +2729,7 @@ pdt_generation_state *pdt_gen_comp_unit(psi_engine_context *ectx, uint32_t comp_
     g->unit_slot = static_cast<uint16_t>(comp_unit >> 16);
     g->debug_mode = ectx->session && (ectx->session->debug_flags & 1);
     g->scopes.emplace_back();
-    new_frame(g, "PKG INIT", 0);
+    pdt_new_frame(g, "PKG INIT", 0);
     uint32_t body = at(g, comp_unit, A_UNIT_B);
     uint32_t k = kind(g, body);
     if (k == D_LABELE) {
@@ -2690,10 +2737,10 @@ pdt_generation_state *pdt_gen_comp_unit(psi_engine_context *ectx, uint32_t comp_
         k = kind(g, body);
     }
     if (k == D_BLOCK) {
-        frame &f = new_frame(g, "<anonymous>", 0);
+        frame &f = pdt_new_frame(g, "<anonymous>", 0);
         f.main = true;
         open_frame(g, f.number);
-        gen_block_body(g, body);
+        pdt_gen_block_body(g, body);
         emit(g, PMC_RET, {});
     } else if (k == D_S_BODY) {
         // A stand-alone procedure or function: the host enters it with the arguments its
