@@ -553,7 +553,7 @@ bool inline_builtin(gen_t *g, uint32_t name)
         return false;
     const std::string k = key(g, name);
     return k == "SQLCODE" || k == "SQLERRM" || k == "GREATEST" || k == "LEAST" || k == "ADD_MONTHS" ||
-           k == "LAST_DAY" || k == "MONTHS_BETWEEN";
+           k == "LAST_DAY" || k == "MONTHS_BETWEEN" || k == "NEXT_DAY" || k == "CONCAT";
 }
 
 // A call's actuals by formal, as the analysis normalised them (named actuals in their formal's
@@ -1805,8 +1805,10 @@ ty inline_builtin_type(gen_t *g, uint32_t call, uint32_t name)
         return ty::number;
     if (k == "SQLERRM")
         return ty::character;
-    if (k == "ADD_MONTHS" || k == "LAST_DAY")
+    if (k == "ADD_MONTHS" || k == "LAST_DAY" || k == "NEXT_DAY")
         return ty::date;
+    if (k == "CONCAT")
+        return ty::character;
     if (k == "MONTHS_BETWEEN")
         return ty::number;
     const std::vector<uint32_t> args = elements(g, call, AS_P_ASS);
@@ -1868,8 +1870,18 @@ item *gen_inline_builtin(gen_t *g, uint32_t call, uint32_t name)
         emit(g, PMC_EXMSG, {val(code), slot_of(text)});
         return text;
     }
+    // CONCAT is the operator ||.
+    if (k == "CONCAT") {
+        const std::vector<uint32_t> actuals = normal_arguments(g, call);
+        if (actuals.size() != 2 || !actuals[0] || !actuals[1])
+            fail(g, CALL_SHAPE, call);
+        item *a = pdt_gen_expr(g, actuals[0], ty::character), *b = pdt_gen_expr(g, actuals[1], ty::character);
+        item *r = text_result(g, a->max_length + b->max_length);
+        emit(g, PMC_CONC3, {val(a), val(b), slot_of(r)});
+        return r;
+    }
     // The date functions are instructions of their own.
-    if (k == "ADD_MONTHS" || k == "LAST_DAY" || k == "MONTHS_BETWEEN") {
+    if (k == "ADD_MONTHS" || k == "LAST_DAY" || k == "MONTHS_BETWEEN" || k == "NEXT_DAY") {
         const std::vector<uint32_t> actuals = normal_arguments(g, call);
         const size_t n = k == "LAST_DAY" ? 1 : 2;
         if (actuals.size() != n || !actuals[0] || (n == 2 && !actuals[1]))
@@ -1880,6 +1892,8 @@ item *gen_inline_builtin(gen_t *g, uint32_t call, uint32_t name)
             emit(g, PMC_LSTD, {val(d), val(r)});
         else if (k == "ADD_MONTHS")
             emit(g, PMC_ADDMDN, {val(d), val(pdt_gen_expr(g, actuals[1], ty::number)), val(r)});
+        else if (k == "NEXT_DAY")
+            emit(g, PMC_NXTD, {val(d), val(pdt_gen_expr(g, actuals[1], ty::character)), val(r)});
         else
             emit(g, PMC_MBTD, {val(d), val(pdt_gen_expr(g, actuals[1], ty::date)), val(r)});
         return r;

@@ -664,6 +664,11 @@ TEST_F(Codegen, EachBlockRunsToTheResultPostgresGives)
          "return greatest(1, a, 2) * 10 + least(5, a, 4.5);"},
         {"b number;", "if greatest(1, b) is null and least(b, 2) is null then :r := 1; end if;", "1", nullptr},
         {"", ":r := greatest('apple', 'pear', 'fig') || least('b', 'a');", "'peara'", nullptr},
+        // CONCAT is ||; NEXT_DAY the first such weekday after the date.
+        {"n number := 4;", ":r := length(concat('a', 'bc') || concat(n, 'xy'));", "6",
+         "return length(concat('a', 'bc') || concat(n, 'xy'));"},
+        {"d date := to_date('2024-03-05', 'YYYY-MM-DD');", ":r := next_day(d, 'MONDAY') - d + (next_day(d, 'TUESDAY') - d) * 10;",
+         "76", nullptr},
         // SQLCODE and SQLERRM of the error being handled.
         {"t number;", "begin raise no_data_found; exception when others then t := sqlcode; end; "
                       "begin raise zero_divide; exception when others then t := t * 10000 + sqlcode; end; :r := t;",
