@@ -589,6 +589,55 @@ item *table_method(gen_t *g, uint32_t call, uint32_t selected, bool procedure);
 item *table_element(gen_t *g, uint32_t indexed, bool write);
 item *call_standard(gen_t *g, uint32_t call, uint32_t name);
 item *gen_inline_builtin(gen_t *g, uint32_t call, uint32_t name);
+ty expr_type(gen_t *g, uint32_t node);
+item *pdt_gen_expr(gen_t *g, uint32_t node, ty want);
+item *text_result(gen_t *g, uint32_t max_length);
+operand slot_of(item *it);
+
+// TO_CHAR, TRUNC and ROUND of a date, and TO_CHAR of a number without a format, are
+// instructions of the machine rather than STANDARD's routines: the result's type.
+ty date_builtin_type(gen_t *g, uint32_t call)
+{
+    const uint32_t name = at(g, call, A_NAME);
+    if (!standard_builtin(g, name))
+        return ty::none;
+    const std::string k = key(g, name);
+    const std::vector<uint32_t> args = elements(g, call, AS_P_ASS);
+    if (args.empty() || args.size() > 2 || kind(g, args[0]) == D_ASSOC || (args.size() == 2 && kind(g, args[1]) == D_ASSOC))
+        return ty::none;
+    const ty first = expr_type(g, args[0]);
+    if (k == "TO_CHAR" && (first == ty::date || (args.size() == 1 && (first == ty::number || first == ty::integer))))
+        return ty::character;
+    if ((k == "TRUNC" || k == "ROUND") && first == ty::date)
+        return ty::date;
+    return ty::none;
+}
+
+item *gen_date_builtin(gen_t *g, uint32_t call)
+{
+    const std::string k = key(g, at(g, call, A_NAME));
+    const std::vector<uint32_t> args = elements(g, call, AS_P_ASS);
+    const ty first = expr_type(g, args[0]);
+    item *a = pdt_gen_expr(g, args[0], first == ty::integer ? ty::number : first);
+    item *format = args.size() == 2 ? pdt_gen_expr(g, args[1], ty::character) : nullptr;
+    if (k == "TO_CHAR") {
+        item *t = text_result(g, 255);
+        if (first != ty::date)
+            emit(g, PMC_CVTNFC, {val(a), val(null_constant(g, ty::character)), slot_of(t)});
+        else if (format)
+            emit(g, PMC_CVTDFC, {val(a), val(format), slot_of(t)});
+        else
+            emit(g, PMC_CVTDC, {val(a), slot_of(t)});
+        return t;
+    }
+    item *r = temp(g, ty::date);
+    const bool round = k == "ROUND";
+    if (format)
+        emit(g, round ? PMC_RNDDC : PMC_TRNDC, {val(a), val(format), val(r)});
+    else
+        emit(g, round ? PMC_RNDD : PMC_TRND, {val(a), val(r)});
+    return r;
+}
 ty inline_builtin_type(gen_t *g, uint32_t call, uint32_t name);
 
 // A built-in named without actuals (SQLCODE).
@@ -633,6 +682,8 @@ ty expr_type(gen_t *g, uint32_t node)
             return table_method_type(g, m);
         if (subprogram *f = function_named(g, at(g, node, A_NAME)))
             return f->result->type;
+        if (const ty d = date_builtin_type(g, node); d != ty::none)
+            return d;
         if (const pes_standard_routine *r = standard_routine(g, at(g, node, A_NAME), nullptr))
             return kind_type(r->result);
         if (inline_builtin(g, at(g, node, A_NAME)))
@@ -657,6 +708,8 @@ ty expr_type(gen_t *g, uint32_t node)
             return table_method_type(g, m);
         if (subprogram *f = function_named(g, at(g, node, A_NAME)))
             return f->result->type;
+        if (const ty d = date_builtin_type(g, node); d != ty::none)
+            return d;
         if (const pes_standard_routine *r = standard_routine(g, at(g, node, A_NAME), nullptr))
             return kind_type(r->result);
         if (inline_builtin(g, at(g, node, A_NAME)))
@@ -790,6 +843,18 @@ item *convert(gen_t *g, item *v, ty want, uint32_t node)
     if (v->type == ty::number && want == ty::character) {
         item *t = text_result(g, 64);
         emit(g, PMC_CVTNFC, {val(v), val(null_constant(g, ty::character)), slot_of(t)});
+        return t;
+    }
+    // A date as text in the default format; a text read as a number, an integer or a date (a
+    // text that is none raises 6502).
+    if (v->type == ty::date && want == ty::character) {
+        item *t = text_result(g, 255);
+        emit(g, PMC_CVTDC, {val(v), slot_of(t)});
+        return t;
+    }
+    if (v->type == ty::character && (want == ty::number || want == ty::integer || want == ty::date)) {
+        item *t = temp(g, want);
+        emit(g, want == ty::number ? PMC_CVTCN : want == ty::integer ? PMC_CVTCI : PMC_CVTCD, {val(v), val(t)});
         return t;
     }
     fail(g, TYPE_KIND, node);
@@ -936,6 +1001,8 @@ item *pdt_gen_expr(gen_t *g, uint32_t node, ty want)
             v = table_method(g, node, m, false);
         else if (f)
             v = call_subprogram(g, node, f, normal_arguments(g, node));
+        else if (date_builtin_type(g, node) != ty::none)
+            v = gen_date_builtin(g, node);
         else if (standard_routine(g, at(g, node, A_NAME), nullptr))
             v = call_standard(g, node, at(g, node, A_NAME));
         else if (inline_builtin(g, at(g, node, A_NAME)))
@@ -969,6 +1036,10 @@ item *pdt_gen_expr(gen_t *g, uint32_t node, ty want)
         }
         if (subprogram *f = function_named(g, at(g, node, A_NAME))) {
             v = call_subprogram(g, node, f, normal_arguments(g, node));
+            break;
+        }
+        if (date_builtin_type(g, node) != ty::none) {
+            v = gen_date_builtin(g, node);
             break;
         }
         if (standard_routine(g, at(g, node, A_NAME), nullptr)) {

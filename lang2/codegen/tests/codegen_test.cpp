@@ -669,6 +669,16 @@ TEST_F(Codegen, EachBlockRunsToTheResultPostgresGives)
          "return length(concat('a', 'bc') || concat(n, 'xy'));"},
         {"d date := to_date('2024-03-05', 'YYYY-MM-DD');", ":r := next_day(d, 'MONDAY') - d + (next_day(d, 'TUESDAY') - d) * 10;",
          "76", nullptr},
+        // A date as text, in a format or the default one; a date truncated and rounded; a
+        // number as text without a format; texts read as numbers and dates where they are
+        // wanted.
+        {"d date := to_date('2024-03-05', 'YYYY-MM-DD'); t number := 0;",
+         "if to_char(d, 'YYYY/MM/DD HH24:MI') = '2024/03/05 00:00' then t := 1; end if; "
+         "if to_char(d) = '05-MAR-24' and 'd=' || d = 'd=05-MAR-24' then t := t + 10; end if; "
+         ":r := t + (trunc(d, 'MM') - to_date('2024-02-01', 'YYYY-MM-DD')) * 100 + (round(d + 0.6) - d) * 10000 "
+         "+ length(to_char(4200)) * 100000;",
+         "412911", nullptr},
+        {"n number := 4; k binary_integer := 1;", ":r := n * '2.5' + k + '3';", "14", nullptr},
         // SQLCODE and SQLERRM of the error being handled.
         {"t number;", "begin raise no_data_found; exception when others then t := sqlcode; end; "
                       "begin raise zero_divide; exception when others then t := t * 10000 + sqlcode; end; :r := t;",
