@@ -553,7 +553,7 @@ bool inline_builtin(gen_t *g, uint32_t name)
         return false;
     const std::string k = key(g, name);
     return k == "SQLCODE" || k == "SQLERRM" || k == "GREATEST" || k == "LEAST" || k == "ADD_MONTHS" ||
-           k == "LAST_DAY" || k == "MONTHS_BETWEEN" || k == "NEXT_DAY" || k == "CONCAT";
+           k == "LAST_DAY" || k == "MONTHS_BETWEEN" || k == "NEXT_DAY" || k == "CONCAT" || k == "NVL" || k == "ABS";
 }
 
 // A call's actuals by formal, as the analysis normalised them (named actuals in their formal's
@@ -1880,6 +1880,17 @@ ty inline_builtin_type(gen_t *g, uint32_t call, uint32_t name)
         return ty::date;
     if (k == "CONCAT")
         return ty::character;
+    if (k == "ABS")
+        return ty::number;
+    if (k == "NVL") {
+        const std::vector<uint32_t> actuals = normal_arguments(g, call);
+        if (actuals.size() != 2 || !actuals[0] || !actuals[1])
+            fail(g, CALL_SHAPE, call);
+        const ty a = expr_type(g, actuals[0]), b = expr_type(g, actuals[1]);
+        if (a == ty::integer && b == ty::integer)
+            return ty::integer;
+        return a == ty::integer ? ty::number : a;
+    }
     if (k == "MONTHS_BETWEEN")
         return ty::number;
     const std::vector<uint32_t> args = elements(g, call, AS_P_ASS);
@@ -1940,6 +1951,35 @@ item *gen_inline_builtin(gen_t *g, uint32_t call, uint32_t name)
         item *text = text_result(g, 512);
         emit(g, PMC_EXMSG, {val(code), slot_of(text)});
         return text;
+    }
+    // NVL: its first actual unless that is null, then its second (both are evaluated, as any
+    // function's actuals are).
+    if (k == "NVL") {
+        const std::vector<uint32_t> actuals = normal_arguments(g, call);
+        const ty t = inline_builtin_type(g, call, name);
+        item *a = pdt_gen_expr(g, actuals[0], t), *b = pdt_gen_expr(g, actuals[1], t);
+        item *r = t == ty::character ? text_result(g, std::max(a->max_length, b->max_length)) : temp(g, t);
+        r->precision = 0;
+        const uint32_t done = pdt_new_block(g);
+        move(g, a, r);
+        emit(g, PMC_TSTN, {val(r), num(1), to(done)});   // flag 1: jump when present
+        move(g, b, r);
+        pdt_start_block(g, done);
+        return r;
+    }
+    // ABS: the number, negated when it is below zero; null stays null.
+    if (k == "ABS") {
+        const std::vector<uint32_t> actuals = normal_arguments(g, call);
+        if (actuals.size() != 1 || !actuals[0])
+            fail(g, CALL_SHAPE, call);
+        item *r = temp(g, ty::number);
+        move(g, pdt_gen_expr(g, actuals[0], ty::number), r);
+        const uint32_t done = pdt_new_block(g);
+        emit(g, PMC_CMP3N, {val(r), val(number_constant(g, "0", call)), to(done)});
+        emit(g, PMC_BRGE, {to(done)});
+        emit(g, PMC_NEGN, {val(r), val(r)});
+        pdt_start_block(g, done);
+        return r;
     }
     // CONCAT is the operator ||.
     if (k == "CONCAT") {

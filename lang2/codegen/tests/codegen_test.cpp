@@ -679,6 +679,17 @@ TEST_F(Codegen, EachBlockRunsToTheResultPostgresGives)
          "+ length(to_char(4200)) * 100000;",
          "412911", nullptr},
         {"n number := 4; k binary_integer := 1;", ":r := n * '2.5' + k + '3';", "14", nullptr},
+        // NVL of each type and ABS (PostgreSQL's COALESCE and ABS).
+        {"n number; m number := 1; s varchar2(10); k binary_integer; d date; t number := 0;",
+         "if nvl(s, 'dflt') || nvl('u', 'x') = 'dfltu' then t := 1000; end if; "
+         "t := t + nvl(n, 5) + nvl(m, 5) * 10 + nvl(k, 7) * 100 + abs(-3.5) * 2 + abs(m) + "
+         "(nvl(d, to_date('2024-01-01', 'YYYY-MM-DD')) - to_date('2023-12-31', 'YYYY-MM-DD')) * 10000; :r := t;",
+         "11723",
+         "if coalesce(s, 'dflt') || coalesce('u', 'x') = 'dfltu' then t := 1000; end if; "
+         "t := t + coalesce(n, 5) + coalesce(m, 5) * 10 + coalesce(k, 7) * 100 + abs(-3.5) * 2 + abs(m) + "
+         "(coalesce(d, to_date('2024-01-01', 'YYYY-MM-DD')) - to_date('2023-12-31', 'YYYY-MM-DD')) * 10000; return t;"},
+        {"b boolean; c boolean := false; t number := 0;",
+         "if nvl(b, true) then t := 1; end if; if not nvl(c, true) then t := t + 10; end if; :r := t;", "11", nullptr},
         // SQLCODE and SQLERRM of the error being handled.
         {"t number;", "begin raise no_data_found; exception when others then t := sqlcode; end; "
                       "begin raise zero_divide; exception when others then t := t * 10000 + sqlcode; end; :r := t;",
