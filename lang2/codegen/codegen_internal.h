@@ -188,8 +188,11 @@ struct pdt_generation_state {
     bool in_handler = false;
     uint32_t current = 0;         // the frame being generated
     std::vector<uint32_t> loop_exits;   // the exit block of each enclosing loop
-    // The cursors of the enclosing cursor FOR loops of the frame: a RETURN closes them.
-    std::vector<pdt::explicit_cursor *> loop_cursors;
+    // The cursors of the enclosing cursor FOR loops of the frame, each with its loop's place in
+    // loop_exits: a RETURN closes them all, an EXIT those of the loops it leaves.
+    std::vector<std::pair<pdt::explicit_cursor *, size_t>> loop_cursors;
+    // The labels of the enclosing loops, each with its loop's place in loop_exits.
+    std::vector<std::pair<std::string, size_t>> loop_labels;
     std::map<std::string, uint32_t> label_blocks;   // a frame's label and the block it starts
     int16_t depth = 0;
     // The debug information tree of a unit compiled in debug-information mode, and the

@@ -1438,7 +1438,8 @@ void gen_subprogram(gen_t *g, uint32_t body)
     subprogram *sub = b->sub;
     const uint32_t outer = g->current;
     // The loops around the declaration are not the subprogram's.
-    const std::vector<explicit_cursor *> loop_cursors = std::exchange(g->loop_cursors, {});
+    const auto loop_cursors = std::exchange(g->loop_cursors, {});
+    const auto loop_labels = std::exchange(g->loop_labels, {});
     const int16_t depth = ++g->depth;
     frame &f = pdt_new_frame(g, text(g, at(g, body, A_D_)), depth);
     sub->frame = f.number;
@@ -1505,6 +1506,7 @@ void gen_subprogram(gen_t *g, uint32_t body)
     --g->depth;
     g->current = outer;
     g->loop_cursors = loop_cursors;
+    g->loop_labels = loop_labels;
 }
 
 // A host bind as an assignment's target.
@@ -1523,15 +1525,45 @@ void pdt_gen_exit(gen_t *g, uint32_t s)
 {
     if (g->loop_exits.empty())
         fail(g, STATEMENT_KIND, s);
-    const uint32_t exit = g->loop_exits.back();
+    // EXIT label leaves the loop of that label and every loop inside it.
+    size_t loop = g->loop_exits.size() - 1;
+    if (const uint32_t label = at(g, s, A_NAME_V)) {
+        const std::string k = key(g, label);
+        auto found = std::find_if(g->loop_labels.rbegin(), g->loop_labels.rend(),
+                                  [&](const auto &l) { return l.first == k; });
+        if (found == g->loop_labels.rend())
+            fail(g, STATEMENT_KIND, s);
+        loop = found->second;
+    }
+    // The cursors of the cursor FOR loops left on the way are closed before the branch; the
+    // exit block of the loop left closes its own.
+    std::vector<explicit_cursor *> left;
+    for (const auto &[cursor, at_loop] : g->loop_cursors)
+        if (at_loop > loop)
+            left.push_back(cursor);
+    uint32_t exit = g->loop_exits[loop];
     const uint32_t condition = at(g, s, A_EXP_VO);
+    const uint32_t leave = left.empty() ? exit : pdt_new_block(g);
     if (!condition) {
-        emit(g, PMC_BRNCH, {to(exit)});
+        emit(g, PMC_BRNCH, {to(leave)});
+    } else {
+        const uint32_t stay = pdt_new_block(g);
+        pdt_gen_cond(g, condition, leave, stay, stay);
+        if (!left.empty()) {
+            pdt_start_block(g, leave);
+            for (size_t i = left.size(); i-- > 0;)
+                emit(g, PMC_CLOSC, {cursor_record_word(left[i]), num(1)});
+            emit(g, PMC_BRNCH, {to(exit)});
+        }
+        pdt_start_block(g, stay);
         return;
     }
-    const uint32_t stay = pdt_new_block(g);
-    pdt_gen_cond(g, condition, exit, stay, stay);
-    pdt_start_block(g, stay);
+    if (!left.empty()) {
+        pdt_start_block(g, leave);
+        for (size_t i = left.size(); i-- > 0;)
+            emit(g, PMC_CLOSC, {cursor_record_word(left[i]), num(1)});
+        emit(g, PMC_BRNCH, {to(exit)});
+    }
 }
 
 // RETURN [value]: a function's value moved to its result; the cursors of the cursor FOR
@@ -1545,7 +1577,7 @@ void pdt_gen_return(gen_t *g, uint32_t s)
         move(g, pdt_gen_expr(g, value, r->type), r);
     }
     for (size_t i = g->loop_cursors.size(); i-- > 0;)
-        emit(g, PMC_CLOSC, {cursor_record_word(g->loop_cursors[i]), num(1)});
+        emit(g, PMC_CLOSC, {cursor_record_word(g->loop_cursors[i].first), num(1)});
     emit(g, PMC_RET, {});
 }
 
@@ -1643,12 +1675,15 @@ void gen_statement(gen_t *g, uint32_t s)
     case D_LABELE: {
         const uint32_t labelled = at(g, s, A_STM);
         const uint32_t k = kind(g, labelled);
-        // A labelled loop or block keeps its own meaning of the label (EXIT by name).
-        if (k == D_LOOP || k == D_BLOCK)
-            fail(g, STATEMENT_KIND, s);
         for (uint32_t label : elements(g, s, AS_ID))
             pdt_start_block(g, label_block(g, label));
+        // A loop's label names it for EXIT: the loop's exit goes at the next place in loop_exits.
+        if (k == D_LOOP)
+            for (uint32_t label : elements(g, s, AS_ID))
+                g->loop_labels.push_back({key(g, label), g->loop_exits.size()});
         gen_statement(g, labelled);
+        if (k == D_LOOP)
+            g->loop_labels.resize(g->loop_labels.size() - elements(g, s, AS_ID).size());
         return;
     }
     case Q_FETCH_:
@@ -2235,7 +2270,7 @@ void pdt_gen_loop(pdt_generation_state *g, uint32_t loop)
         }
         const uint32_t body = pdt_new_block(g), end = pdt_new_block(g), closing = pdt_new_block(g);
         pdt_start_block(g, body);
-        g->loop_cursors.push_back(x);
+        g->loop_cursors.push_back({x, g->loop_exits.size() - 1});
         pdt_gen_stmts(g, loop);
         g->loop_cursors.pop_back();
         pdt_start_block(g, end);

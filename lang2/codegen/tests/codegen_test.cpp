@@ -404,6 +404,11 @@ TEST_F(Codegen, ACursorForLoopFetchesEachRowAndClosesItsCursorHoweverItEnds)
              "exception when no_data_found then t := t + 100; end; end loop; :r := t;",
              "104"},
             {"lo number := 0; t number := 0; " + cursor, "for r in c loop null; end loop; for r in c loop t := t + 1; end loop; :r := t;", "3"},
+            // EXIT by the label of an outer loop closes the cursor of the loop it leaves.
+            {"lo number := 0; t number := 0; " + cursor,
+             "<<outer>> for i in 1..2 loop for r in c loop t := t * 10 + r.a; exit outer when r.a = 2; end loop; end loop; "
+             "if not c%isopen then open c; close c; :r := t; end if;",
+             "12"},
             // Dates come from the database in its seven bytes and are kept as the machine's.
             {"d date; e date; n number;",
              "select to_date('2024-03-05', 'YYYY-MM-DD') into d from " + table + " where a = 1; e := d + 1; "
@@ -690,6 +695,9 @@ TEST_F(Codegen, EachBlockRunsToTheResultPostgresGives)
          "(coalesce(d, to_date('2024-01-01', 'YYYY-MM-DD')) - to_date('2023-12-31', 'YYYY-MM-DD')) * 10000; return t;"},
         {"b boolean; c boolean := false; t number := 0;",
          "if nvl(b, true) then t := 1; end if; if not nvl(c, true) then t := t + 10; end if; :r := t;", "11", nullptr},
+        // EXIT by a loop's label leaves the loops inside it too; a labelled block.
+        {"t number := 0;", "<<outer>> for i in 1..3 loop <<inner>> for j in 1..3 loop exit outer when i * j = 4; exit when j > i; t := t + 1; end loop inner; end loop outer; <<b>> declare x number := 2; begin t := t * 10 + x; end b; :r := t;", "22",
+         "<<outer>> for i in 1..3 loop <<inner>> for j in 1..3 loop exit outer when i * j = 4; exit when j > i; t := t + 1; end loop inner; end loop outer; <<b>> declare x numeric := 2; begin t := t * 10 + x; end b; return t;"},
         // SQLCODE and SQLERRM of the error being handled.
         {"t number;", "begin raise no_data_found; exception when others then t := sqlcode; end; "
                       "begin raise zero_divide; exception when others then t := t * 10000 + sqlcode; end; :r := t;",
