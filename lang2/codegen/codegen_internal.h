@@ -158,6 +158,7 @@ struct binding {
     const record_type *type = nullptr;   // a declared record type
     const table_type *table = nullptr;   // a declared index table type
     bool is_cursor_type = false;  // a declared REF CURSOR type
+    uint32_t subtype = 0;         // a declared subtype: the type and constraint it names
     uint32_t bind = 0;            // a host bind's number
     int32_t error = 0;            // an exception's error number (EXCEPTION_INIT)
     uint16_t exception = 0;       // a user exception's number, from 3

@@ -411,6 +411,13 @@ type_info type_of_mark(gen_t *g, uint32_t spec, bool formal)
             t.type = ty::cursor;
             return t;
         }
+        if (binding *b = lookup(g, k); b && b->subtype) {
+            // A subtype is the type it names under its constraint; NOT NULL of either holds.
+            const bool not_null = t.not_null;
+            t = type_of_mark(g, b->subtype, formal);
+            t.not_null = t.not_null || not_null;
+            return t;
+        }
     }
     auto bound = [&](size_t i, int32_t dflt) {
         int32_t v = dflt;
@@ -1265,6 +1272,14 @@ void gen_declarations(gen_t *g, const std::vector<uint32_t> &decls)
             binding b;
             b.type = r;
             declare(g, r->name, b);
+            continue;
+        }
+        if (k == D_SUBTYP) {
+            binding b;
+            b.subtype = at(g, d, A_CONSTD);
+            if (!b.subtype)
+                fail(g, TYPE_KIND, d);
+            declare(g, key(g, at(g, d, A_ID)), b);
             continue;
         }
         if (k == D_TYPE && kind(g, at(g, d, A_TYPE_S)) == Q_CURSOR) {

@@ -698,6 +698,13 @@ TEST_F(Codegen, EachBlockRunsToTheResultPostgresGives)
         // EXIT by a loop's label leaves the loops inside it too; a labelled block.
         {"t number := 0;", "<<outer>> for i in 1..3 loop <<inner>> for j in 1..3 loop exit outer when i * j = 4; exit when j > i; t := t + 1; end loop inner; end loop outer; <<b>> declare x number := 2; begin t := t * 10 + x; end b; :r := t;", "22",
          "<<outer>> for i in 1..3 loop <<inner>> for j in 1..3 loop exit outer when i * j = 4; exit when j > i; t := t + 1; end loop inner; end loop outer; <<b>> declare x numeric := 2; begin t := t * 10 + x; end b; return t;"},
+        // A subtype is its type under its constraint, for variables and formals alike.
+        {"subtype small is number(3); subtype name_t is varchar2(5) not null; subtype int_t is binary_integer; "
+         "s small := 5; n name_t := 'ab'; i int_t := 7; m name_t := 'x'; "
+         "procedure p(x small, y out name_t) is begin y := 'q' || x; end;",
+         "p(s, m); :r := s * 100 + i || n || m;", "'507abq5'", nullptr},
+        {"subtype small is number(3); s small;", "s := 1234;", "error 6502", nullptr},
+        {"subtype nn is number not null; s nn := 1; u number;", "s := u;", "error 6502", nullptr},
         // SQLCODE and SQLERRM of the error being handled.
         {"t number;", "begin raise no_data_found; exception when others then t := sqlcode; end; "
                       "begin raise zero_divide; exception when others then t := t * 10000 + sqlcode; end; :r := t;",
