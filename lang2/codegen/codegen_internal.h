@@ -98,6 +98,7 @@ struct frame {
     uint32_t outgoing = 0;        // bytes of the largest argument block its calls fill
     std::vector<handler> handlers;   // innermost first
     item *result = nullptr;       // a function's result, in the caller's argument block
+    struct record_value *result_record = nullptr;   // a function's record result, field by field there
     bool has_code = false;
     bool main = false;
     uint32_t debug_entry = 0;     // its entry in the debug information tree
@@ -128,6 +129,7 @@ struct subprogram {
     std::vector<item *> formals;  // null where the formal is a record
     std::vector<record_value *> records;   // by formal: the record formal's fields, else null
     item *result = nullptr;       // a function's
+    record_value *result_record = nullptr;   // a function's record result
 };
 
 // A cursor descriptor of the code descriptor: the statement's text and its column counts.

@@ -527,7 +527,8 @@ subprogram *function_named(gen_t *g, uint32_t name)
     return b && b->sub && b->sub->result ? b->sub : nullptr;
 }
 
-item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vector<uint32_t> &actuals);
+item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vector<uint32_t> &actuals,
+                      record_value **record_result = nullptr);
 
 ty kind_type(char k)
 {
@@ -1160,6 +1161,13 @@ record_value *loop_record(gen_t *g, uint32_t index)
 void assign_record(gen_t *g, uint32_t source, record_value *target)
 {
     record_value *from = record_named(g, source);
+    // A call of the unit's function that returns a record.
+    if (!from && (kind(g, source) == D_F_CALL || kind(g, source) == D_APPLY || kind(g, source) == DI_U_NAM)) {
+        const uint32_t name = kind(g, source) == DI_U_NAM ? source : at(g, source, A_NAME);
+        const binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
+        if (b && b->sub && b->sub->result_record)
+            call_subprogram(g, source, b->sub, source == name ? std::vector<uint32_t>{} : normal_arguments(g, source), &from);
+    }
     if (!from || from->fields.size() != target->fields.size())
         fail(g, TYPE_KIND, source);
     for (size_t i = 0; i < from->fields.size(); ++i)
@@ -1503,8 +1511,21 @@ void gen_subprogram(gen_t *g, uint32_t body)
     if (kind(g, header) == D_F_) {
         // A function's result goes behind its parameters in the caller's argument block.
         const type_info t = type_of_mark(g, at(g, header, A_NAME_V), true);
-        if (t.record || t.table)
+        if (t.table)
             fail(g, TYPE_KIND, header);
+        if (t.record) {
+            // A record result is a field per cell behind the parameters, each in its place.
+            record_value *r = new_record(g, "<result>", t.record, home::parameter);
+            for (item *it : r->fields) {
+                it->mode = 2;
+                it->offset = static_cast<int32_t>(offset);
+                offset += (it->size + 3) & ~3u;
+            }
+            f.result_record = sub->result_record = r;
+        }
+    }
+    if (kind(g, header) == D_F_ && !f.result_record) {
+        const type_info t = type_of_mark(g, at(g, header, A_NAME_V), true);
         item *r = new_item(g, "<result>", t.type, home::parameter, t.max_length);
         r->precision = t.precision;
         r->scale = t.scale;
@@ -1513,7 +1534,7 @@ void gen_subprogram(gen_t *g, uint32_t body)
         f.result = sub->result = r;
     }
     pdt_gen_block_body(g, at(g, body, A_BLOCK_));
-    if (f.result)
+    if (f.result || f.result_record)
         emit(g, PMC_RASIX, {num(6503)});   // the end of a function reached without RETURN
     else
         emit(g, PMC_RET, {});
@@ -1586,10 +1607,14 @@ void pdt_gen_exit(gen_t *g, uint32_t s)
 void pdt_gen_return(gen_t *g, uint32_t s)
 {
     if (const uint32_t value = at(g, s, A_EXP_VO)) {
-        item *r = cur(g).result;
-        if (!r)
-            fail(g, STATEMENT_KIND, s);
-        move(g, pdt_gen_expr(g, value, r->type), r);
+        if (record_value *rr = cur(g).result_record) {
+            assign_record(g, value, rr);
+        } else {
+            item *r = cur(g).result;
+            if (!r)
+                fail(g, STATEMENT_KIND, s);
+            move(g, pdt_gen_expr(g, value, r->type), r);
+        }
     }
     for (size_t i = g->loop_cursors.size(); i-- > 0;)
         emit(g, PMC_CLOSC, {cursor_record_word(g->loop_cursors[i].first), num(1)});
@@ -1734,7 +1759,8 @@ uint8_t branch_of(const std::string &op)
 // A call of the unit's own subprogram. Each actual goes to the formal's place in this frame's
 // argument block, where the callee finds it through AP; OUT values come back from there after
 // the CALL, and so does a function's result, which is answered.
-item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vector<uint32_t> &actuals)
+item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vector<uint32_t> &actuals,
+                      record_value **record_result)
 {
     if (actuals.size() != sub->formals.size())
         fail(g, CALL_SHAPE, call);
@@ -1782,10 +1808,24 @@ item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vecto
         }
     }
     item *result = sub->result ? slot_for(sub->result) : nullptr;
+    std::vector<item *> result_fields;
+    if (sub->result_record)
+        for (item *field : sub->result_record->fields)
+            result_fields.push_back(slot_for(field));
+    if (sub->result_record && !record_result)
+        fail(g, CALL_SHAPE, call);
     cur(g).outgoing = std::max(cur(g).outgoing, block_size);
     emit(g, PMC_CALL, {to(g->frames[sub->frame]->entry_block)});
     for (auto &c : copy_back)
         move(g, convert(g, c.first, c.second->type, call), c.second);
+    if (sub->result_record) {
+        // Taken out field by field before another call can fill the argument block again.
+        record_value *value = new_record(g, "<temporary>", sub->result_record->type, home::local);
+        for (size_t i = 0; i < result_fields.size(); ++i)
+            move(g, result_fields[i], value->fields[i]);
+        *record_result = value;
+        return nullptr;
+    }
     if (!result)
         return nullptr;
     // The result is taken out before another call can fill the argument block again.
@@ -2933,6 +2973,9 @@ pdt_generation_state *pdt_gen_comp_unit(psi_engine_context *ectx, uint32_t comp_
         // The host variable frame calls the unit's frame without arguments.
         const frame &f = *g->frames[g->subprograms.front()->frame];
         if (!g->bind_names.empty() && (!f.parameters.empty() || f.result))
+            fail(g, UNIT_KIND, body);
+        // A host takes a unit's result from one cell: a record result is the unit's functions' only.
+        if (f.result_record)
             fail(g, UNIT_KIND, body);
     } else {
         fail(g, UNIT_KIND, body);

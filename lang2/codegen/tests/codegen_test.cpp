@@ -611,6 +611,13 @@ TEST_F(Codegen, EachBlockRunsToTheResultPostgresGives)
          "procedure f(x out pair) is begin null; end;", "p.a := 1; f(p); if p.a is null and p.b is null then "
          ":r := 1; end if;", "1", nullptr},
         {"type flags is record (n number not null := 0); f flags; v number;", "f.n := v;", "error 6502", nullptr},
+        // A function of the unit returns a record, field by field; reaching its end is 6503.
+        {"type pt is record (a number, b varchar2(10)); p pt; q pt; "
+         "function mk(n number) return pt is r pt; begin r.a := n; r.b := 'v' || n; return r; end; "
+         "function twice(x pt) return pt is y pt; begin y := mk(x.a * 2); return y; end;",
+         "p := mk(3); q := twice(p); :r := p.a || p.b || q.a || q.b;", "'3v36v6'", nullptr},
+        {"type pt is record (a number); p pt; function none return pt is begin null; end;", "p := none;",
+         "error 6503", nullptr},
         // CASE with a selector taken once, searched CASE, and no choice taken without ELSE.
         {"t number := 0; k binary_integer := 2;",
          "for i in 1..4 loop case i when 1 then t := t + 1; when k then t := t + 10; k := 3; "
