@@ -2412,6 +2412,16 @@ void pdt_gen_call(pdt_generation_state *g, uint32_t call)
 namespace {
 
 // The statement's text, rebuilt with its program values as binds; the bind and INTO names.
+// Whether two selected components name the same field of the same record.
+bool same_path(gen_t *g, uint32_t a, uint32_t b)
+{
+    if (kind(g, a) != kind(g, b))
+        return false;
+    if (kind(g, a) == D_S_ED)
+        return same_path(g, at(g, a, A_NAME), at(g, b, A_NAME)) && key(g, at(g, a, A_D_CHAR)) == key(g, at(g, b, A_D_CHAR));
+    return key(g, a) == key(g, b);
+}
+
 cursor_text sql_text_of(gen_t *g, uint32_t statement, uint32_t query, std::vector<uint32_t> *bind_names,
                         std::vector<uint32_t> *into_names)
 {
@@ -2439,6 +2449,22 @@ cursor_text sql_text_of(gen_t *g, uint32_t statement, uint32_t query, std::vecto
         bind_names->insert(bind_names->begin(), static_cast<uint32_t>(cell->value));
     for (lis_cell *cell = builder.into; cell; cell = cell->next)
         into_names->insert(into_names->begin(), static_cast<uint32_t>(cell->value));
+    // A repeated value reuses its first placeholder: its own position's number is in no text and
+    // gets no bind (the database knows no such placeholder).
+    auto same = [&](uint32_t a, uint32_t b) {
+        if (kind(g, a) != kind(g, b))
+            return false;
+        if (kind(g, a) == D_S_ED)
+            return same_path(g, a, b);
+        const uint32_t da = at(g, a, S_DEFN), db = at(g, b, S_DEFN);
+        return da && kind(g, a) != Q_BIND ? da == db : key(g, a) == key(g, b);
+    };
+    for (size_t i = 0; i < bind_names->size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if ((*bind_names)[j] && same((*bind_names)[i], (*bind_names)[j])) {
+                (*bind_names)[i] = 0;
+                break;
+            }
     c.binds = static_cast<uint32_t>(bind_names->size());
     c.defines = static_cast<uint32_t>(into_names->size());
     return c;
@@ -2477,7 +2503,7 @@ explicit_cursor *new_cursor(gen_t *g, uint32_t node, uint32_t query, const std::
     g->explicit_cursors.push_back(std::make_unique<explicit_cursor>());
     explicit_cursor *x = g->explicit_cursors.back().get();
     for (uint32_t b : binds)
-        x->binds.push_back(variable(g, b));
+        x->binds.push_back(b ? variable(g, b) : nullptr);
     g->cursors.push_back(c);
     x->index = static_cast<uint32_t>(g->cursors.size() - 1);
     x->text = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
@@ -2535,7 +2561,8 @@ void declare_cursor(gen_t *g, uint32_t d)
 void pdt_gen_binds(gen_t *g, const operand &cursor, const std::vector<item *> &values)
 {
     for (uint32_t i = 0; i < values.size(); ++i)
-        emit(g, PMC_BINDC, {cursor, num(i), num(bind_type_code(g, values[i])), val(values[i])});
+        if (values[i])
+            emit(g, PMC_BINDC, {cursor, num(i), num(bind_type_code(g, values[i])), val(values[i])});
 }
 
 // The actuals of an OPEN or of a cursor FOR loop's cursor (in the order of the parameters, a
@@ -2625,7 +2652,7 @@ void gen_open_for(gen_t *g, uint32_t statement, item *v)
     c.defines = static_cast<uint32_t>(items.size());
     std::vector<item *> values;
     for (uint32_t b : binds)
-        values.push_back(variable(g, b));
+        values.push_back(b ? variable(g, b) : nullptr);
     g->cursors.push_back(c);
     item *text = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
     text->cursor = static_cast<uint32_t>(g->cursors.size());
@@ -2845,7 +2872,7 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
         cursor_text c = sql_text_of(g, statement, query, &binds, &into);
         std::vector<item *> values;
         for (uint32_t i = 0; i < c.binds; ++i)
-            values.push_back(variable(g, binds[i]));
+            values.push_back(binds[i] ? variable(g, binds[i]) : nullptr);
         g->cursors.push_back(c);
         item *text = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
         text->cursor = static_cast<uint32_t>(g->cursors.size());
@@ -2873,7 +2900,7 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
     cursor_text c = sql_text_of(g, statement, query, &binds, &into);
     std::vector<item *> bind_values, targets;
     for (uint32_t i = 0; i < c.binds; ++i)
-        bind_values.push_back(variable(g, binds[i]));
+        bind_values.push_back(binds[i] ? variable(g, binds[i]) : nullptr);
     // A character target without a maximum is fetched into a text of the default length 2000
     // and copied to it once the row is there.
     std::vector<std::pair<item *, item *>> fetched;

@@ -140,6 +140,18 @@ bool program_value(pun_text_builder *b, uint32_t d)
     return ptg_s4(b->ectx, &pl_diana, d, S_ADDRES) != -1 && kind(b, at(b, d, S_OBJ_DE)) != Q_ALIAS_;
 }
 
+// A name or a selected component as the source wrote it, for telling one record's field from
+// another record's of the same type.
+std::string path_text(pun_text_builder *b, uint32_t node)
+{
+    if (kind(b, node) == D_S_ED)
+        return path_text(b, at(b, node, A_NAME)) + "." + path_text(b, at(b, node, A_D_CHAR));
+    std::string t = symbol(b, node);
+    for (char &c : t)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return t;
+}
+
 // A used name: a program value is a bind; a column, a table, a function or an alias is
 // written as the source named it, a quoted name in its quotes, a link's name after its "@".
 void used_name(pun_text_builder *b, uint32_t x)
@@ -196,8 +208,10 @@ void selected(pun_text_builder *b, uint32_t x)
         const uint32_t pd = at(b, prefix, S_DEFN);
         column = pd && !tre_is_object_kind(ectx, pd) && ph2_selected_position(ectx, s);
     }
+    // A field of one of the unit's records (a variable, a parameter, a loop's row) is a
+    // program value like the record itself.
     if (!all && b->state != TABLE && b->state != NAME && d && kind(b, d) != DI_FUNCT && !column &&
-        !ph2_selected_position(ectx, x) && program_value(b, d)) {
+        !ph2_selected_position(ectx, x) && (program_value(b, d) || kind(b, d) == DI_COMP_)) {
         pun_bind(b, x);
         return;
     }
@@ -495,8 +509,10 @@ void pun_bind(pun_text_builder *b, uint32_t x)
         uint32_t i = 0;
         for (lis_cell *c = b->bound; c; c = c->next, ++i) {
             const auto other = static_cast<uint32_t>(c->value);
-            const bool same = kind(b, x) == Q_BIND || !d
-                                  ? kind(b, other) == kind(b, x) && strcasecmp(symbol(b, other), symbol(b, x)) == 0
+            // A record's field is known by its whole name: fields of two records of one type
+            // share their definition.
+            const bool same = kind(b, x) == Q_BIND || kind(b, x) == D_S_ED || !d
+                                  ? kind(b, other) == kind(b, x) && path_text(b, other) == path_text(b, x)
                                   : pun_bind_definition(b, other) == d;
             if (same)
                 number = k - i;

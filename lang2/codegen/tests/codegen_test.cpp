@@ -352,6 +352,15 @@ TEST_F(Codegen, AnExplicitCursorIsOpenedFetchedAndClosed)
     EXPECT_EQ(result_of(cursor + "close c; end;"), "error 1001");
     EXPECT_EQ(result_of(cursor + "open c; open c; end;"), "error 6511");
     EXPECT_EQ(result_of(cursor + "open c; close c; fetch c into x; end;"), "error 1001");
+    // A value used twice keeps its first placeholder; the next value's number follows the
+    // placeholders made, and only the numbers in the text are bound. Record fields are values
+    // like any other, two records of one type told apart.
+    EXPECT_EQ(result_of("declare y number := 2; z number := 1; n number; begin select count(*) into n from " + table +
+                        " where a <= y and a >= y - 1 and a > z; :r := n; end;"),
+              "1");
+    EXPECT_EQ(result_of("declare type pt is record (a number); p pt; q pt; n number; begin p.a := 2; q.a := 3; "
+                        "select count(*) into n from " + table + " where a <= p.a and a < q.a and p.a > 0; :r := n; end;"),
+              "2");
     // A NOT NULL target takes no null from a query, as from an assignment; a CHAR target is
     // padded whatever the database returns.
     EXPECT_EQ(result_of("declare x number not null := 1; begin select null into x from " + table + " where a = 1; end;"),
