@@ -115,7 +115,15 @@ struct record_field {
 };
 struct record_type {
     std::string name;
-    std::vector<record_field> fields;
+    std::vector<record_field> fields;   // a field of a record type stands as its own fields,
+                                        // named "X.A"
+    // The record fields, each over its own fields' range [begin, end).
+    struct part {
+        std::string name;
+        size_t begin = 0, end = 0;
+        const record_type *type = nullptr;
+    };
+    std::vector<part> parts;
 };
 
 // A record variable or parameter: one item per field.

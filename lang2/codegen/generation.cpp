@@ -473,6 +473,23 @@ binding *lookup(gen_t *g, const std::string &name)
 
 record_value *record_named(gen_t *g, uint32_t name)
 {
+    if (kind(g, name) == D_S_ED) {
+        // A record field of a record: the slice of the outer record's cells that holds it.
+        record_value *outer = record_named(g, at(g, name, A_NAME));
+        if (!outer)
+            return nullptr;
+        const std::string field = key(g, at(g, name, A_D_CHAR));
+        for (const record_type::part &p : outer->type->parts)
+            if (p.name == field) {
+                g->records.push_back(std::make_unique<record_value>());
+                record_value *view = g->records.back().get();
+                view->type = p.type;
+                view->fields.assign(outer->fields.begin() + static_cast<std::ptrdiff_t>(p.begin),
+                                    outer->fields.begin() + static_cast<std::ptrdiff_t>(p.end));
+                return view;
+            }
+        return nullptr;
+    }
     binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
     return b ? b->rec : nullptr;
 }
@@ -1262,8 +1279,24 @@ void gen_declarations(gen_t *g, const std::vector<uint32_t> &decls)
             r->name = key(g, at(g, d, A_ID));
             for (uint32_t component : elements(g, at(g, d, A_TYPE_S), AS_LIST)) {
                 const type_info t = type_of_mark(g, at(g, component, A_TYPE_S));
-                if (t.record || t.type == ty::cursor)
+                if (t.type == ty::cursor || t.table)
                     fail(g, TYPE_KIND, component);
+                if (t.record) {
+                    // A record field is its record's fields, in order, under its name.
+                    for (uint32_t id : elements(g, component, AS_ID)) {
+                        const std::string name = key(g, id);
+                        const size_t begin = r->fields.size();
+                        for (const record_field &inner : t.record->fields) {
+                            record_field f = inner;
+                            f.name = name + "." + inner.name;
+                            r->fields.push_back(f);
+                        }
+                        for (const record_type::part &inner : t.record->parts)
+                            r->parts.push_back({name + "." + inner.name, begin + inner.begin, begin + inner.end, inner.type});
+                        r->parts.push_back({name, begin, r->fields.size(), t.record});
+                    }
+                    continue;
+                }
                 for (uint32_t id : elements(g, component, AS_ID)) {
                     record_field f;
                     f.name = key(g, id);

@@ -352,6 +352,11 @@ TEST_F(Codegen, AnExplicitCursorIsOpenedFetchedAndClosed)
     EXPECT_EQ(result_of(cursor + "close c; end;"), "error 1001");
     EXPECT_EQ(result_of(cursor + "open c; open c; end;"), "error 6511");
     EXPECT_EQ(result_of(cursor + "open c; close c; fetch c into x; end;"), "error 1001");
+    // A field of a record of records is bound like any other.
+    EXPECT_EQ(result_of("declare type r1 is record (a number); type r2 is record (x r1, y r1); v r2; n number; begin "
+                        "v.x.a := 1; v.y.a := 3; select count(*) into n from " + table +
+                        " where a > v.x.a and a <= v.y.a; :r := n; end;"),
+              "2");
     // A value used twice keeps its first placeholder; the next value's number follows the
     // placeholders made, and only the numbers in the text are bound. Record fields are values
     // like any other, two records of one type told apart.
@@ -620,6 +625,13 @@ TEST_F(Codegen, EachBlockRunsToTheResultPostgresGives)
          "procedure f(x out pair) is begin null; end;", "p.a := 1; f(p); if p.a is null and p.b is null then "
          ":r := 1; end if;", "1", nullptr},
         {"type flags is record (n number not null := 0); f flags; v number;", "f.n := v;", "error 6502", nullptr},
+        // A record of records: fields at any depth, defaults and all, a record field copied out
+        // whole and passed, a field of one bound in SQL.
+        {"type r1 is record (a number := 1, s varchar2(5)); type r2 is record (x r1, b number, y r1); v r2; w r1; "
+         "function f(z r1) return number is begin return z.a * 100; end;",
+         "v.x.a := 5; v.y.s := 'q'; w := v.x; w.s := 'w'; "
+         ":r := v.x.a || v.x.s || v.y.a || v.y.s || nvl(v.b, 0) || w.a || w.s || f(v.y);",
+         "'51q05w100'", nullptr},
         // A function of the unit returns a record, field by field; reaching its end is 6503.
         {"type pt is record (a number, b varchar2(10)); p pt; q pt; "
          "function mk(n number) return pt is r pt; begin r.a := n; r.b := 'v' || n; return r; end; "
@@ -999,11 +1011,11 @@ TEST_F(Codegen, ALongTextIsCopiedExactly)
 
 TEST_F(Codegen, AUnitTheGeneratorDoesNotTranslateFailsItsCompileAndGetsNoCode)
 {
-    // A record of records is not translated: the compile fails with 707 naming the
+    // LIKE in a program's expression is not translated: the compile fails with 707 naming the
     // construct at its line, the unit gets no m-code, and the machine refuses it.
     seen.clear();
     pl_library_unit *unit = new_unit("U", 0);
-    const std::string source = "declare\n  type pair is record (a number);\n  type outer is record (p pair);\n"
+    const std::string source = "declare\n  s varchar2(5) := 'a';\n  b boolean := s like 'a%';\n"
                                "begin null; end;";
     EXPECT_EQ(pcicmp(&ectx, unit, source.data(), static_cast<uint32_t>(source.size())), 1);
     ASSERT_EQ(seen.size(), 1u) << messages();
@@ -1031,7 +1043,7 @@ TEST_F(Codegen, AUnitTheGeneratorDoesNotTranslateFailsItsCompileAndGetsNoCode)
 TEST_F(Codegen, AUnitCompiledAgainKeepsNoCodeOfItsEarlierText)
 {
     pl_library_unit *unit = new_unit("U", 0);
-    const std::string first = "begin :x := 1; end;", second = "declare type pair is record (a number); type outer is record (p pair); begin null; end;";
+    const std::string first = "begin :x := 1; end;", second = "declare s varchar2(5) := 'a'; b boolean := s like 'a%'; begin null; end;";
     ASSERT_EQ(pcicmp(&ectx, unit, first.data(), static_cast<uint32_t>(first.size())), 0) << messages();
     ASSERT_NE(pmc_part(&ectx, unit, PMC_PART_CODE), nullptr);
     ASSERT_EQ(pcicmp(&ectx, unit, second.data(), static_cast<uint32_t>(second.size())), 1) << messages();
