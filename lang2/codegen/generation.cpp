@@ -2842,10 +2842,32 @@ item *cursor_attribute(gen_t *g, uint32_t node)
     const std::string k = key(g, at(g, node, A_ID));
     // The implicit cursor's: the rows the last statement run once touched (null before one).
     if (key(g, at(g, node, A_NAME)) == "SQL" && !lookup(g, "SQL")) {
-        if (k != "ROWCOUNT")
+        if (k == "ROWCOUNT") {
+            item *t = temp(g, ty::integer);
+            emit(g, PMC_CSRWC, {val(t)});
+            return t;
+        }
+        item *t = temp(g, ty::boolean);
+        // The implicit cursor is closed once its statement has run.
+        if (k == "ISOPEN") {
+            emit(g, PMC_MOVI, {val(int_constant(g, 0)), val(t)});
+            return t;
+        }
+        if (k != "FOUND" && k != "NOTFOUND")
             fail(g, EXPRESSION_KIND, node);
-        item *t = temp(g, ty::integer);
-        emit(g, PMC_CSRWC, {val(t)});
+        // Whether the last statement run once touched a row, told by its row count (null before
+        // one): the statement's cursor is closed by then, which clears its flags.
+        const uint32_t no = pdt_new_block(g), join = pdt_new_block(g);
+        item *rows = temp(g, ty::integer);
+        emit(g, PMC_CSRWC, {val(rows)});
+        emit(g, PMC_MOVI, {val(null_constant(g, ty::integer)), val(t)});
+        emit(g, PMC_CMP3I, {val(rows), val(int_constant(g, 0)), to(join)});
+        emit(g, PMC_BRZER, {to(no)});
+        emit(g, PMC_MOVI, {val(int_constant(g, k == "NOTFOUND" ? 0 : 1)), val(t)});
+        emit(g, PMC_BRNCH, {to(join)});
+        pdt_start_block(g, no);
+        emit(g, PMC_MOVI, {val(int_constant(g, k == "NOTFOUND" ? 1 : 0)), val(t)});
+        pdt_start_block(g, join);
         return t;
     }
     if (item *v = cursor_variable_named(g, at(g, node, A_NAME)))

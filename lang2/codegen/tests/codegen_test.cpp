@@ -307,6 +307,14 @@ TEST_F(Codegen, ATransactionsStatementsReachTheDatabase)
                             "select sum(a) into n from " + table + "; :r := n; end;"),
                   "13")
             << kind << "\n" << messages();
+        // SQL%FOUND and SQL%NOTFOUND: null before a statement, then whether the last one run
+        // touched a row; SQL%ISOPEN is never true.
+        EXPECT_EQ(result_of("declare t number := 0; begin if sql%found or sql%notfound then t := 5; else t := 1; end if; "
+                            "update " + table + " set a = a where a = 99; if sql%notfound and not sql%found then t := t + 10; "
+                            "end if; update " + table + " set a = a where a = 7; if sql%found and not sql%isopen then "
+                            "t := t + 100; end if; :r := t; end;"),
+                  "111")
+            << kind << "\n" << messages();
         // An INSERT of a query's rows: 13 + 12 + 13.
         EXPECT_EQ(result_of("declare n number; begin insert into " + table + " select a + 10 from " + table +
                             " where a > 1 and a < 4; select sum(a) into n from " + table + "; :r := n; end;"),
