@@ -1886,6 +1886,9 @@ item *call_standard(gen_t *g, uint32_t call, uint32_t name)
     uint16_t number = 0;
     const pes_standard_routine *r = standard_routine(g, name, &number);
     const std::vector<uint32_t> actuals = call == name ? std::vector<uint32_t>{} : normal_arguments(g, call);
+    // LIKE with its escape character is a routine of its own.
+    if (key(g, name) == "LIKE" && actuals.size() == 3)
+        r = pes_standard_routine_named("LIKE ESCAPE", &number);
     const uint32_t n = static_cast<uint32_t>(std::strlen(r->arguments));
     if (actuals.size() > n)
         fail(g, CALL_SHAPE, call);

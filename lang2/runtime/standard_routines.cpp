@@ -17,6 +17,8 @@ const pes_standard_routine routines[] = {
     {"SQRT", pessqt, "n", 'n', nullptr},        {"BITAND", pesbtd, "ii", 'i', nullptr},     {"TO_CHAR", pesn2c, "nc", 'c', nullptr},
     {"TO_NUMBER", pesc2n, "cc", 'n', nullptr}, {"TO_DATE", pesc2d, "cc", 'd', nullptr},
     {"SYSDATE", pessdt, "", 'd', nullptr},
+    // LIKE's result is a BOOLEAN's integer cell; with an escape character it is a routine of its own.
+    {"LIKE", peslik, "cc", 'i', nullptr},       {"LIKE ESCAPE", pesli2, "ccc", 'i', nullptr},
 };
 constexpr uint16_t count = sizeof routines / sizeof routines[0];
 

@@ -741,6 +741,17 @@ TEST_F(Codegen, EachBlockRunsToTheResultPostgresGives)
          "p(s, m); :r := s * 100 + i || n || m;", "'507abq5'", nullptr},
         {"subtype small is number(3); s small;", "s := 1234;", "error 6502", nullptr},
         {"subtype nn is number not null; s nn := 1; u number;", "s := u;", "error 6502", nullptr},
+        // LIKE in a program, with and without its escape character; a null operand makes it null.
+        {"s varchar2(20) := 'abc'; u varchar2(5); t number := 0; b boolean;",
+         "if s like 'a%' then t := 1; end if; if s like 'x!%' escape '!' then t := t + 10; end if; "
+         "if not (s like '_b_') then t := t + 100; else t := t + 1000; end if; "
+         "if u like '%' or not (u like '%') then t := t + 10000; end if; b := s like 'A%'; "
+         "if not b then t := t + 100000; end if; :r := t;",
+         "101001",
+         "if s like 'a%' then t := 1; end if; if s like 'x!%' escape '!' then t := t + 10; end if; "
+         "if not (s like '_b_') then t := t + 100; else t := t + 1000; end if; "
+         "if u like '%' or not (u like '%') then t := t + 10000; end if; b := s like 'A%'; "
+         "if not b then t := t + 100000; end if; return t;"},
         // SQLCODE and SQLERRM of the error being handled.
         {"t number;", "begin raise no_data_found; exception when others then t := sqlcode; end; "
                       "begin raise zero_divide; exception when others then t := t * 10000 + sqlcode; end; :r := t;",
@@ -1019,11 +1030,11 @@ TEST_F(Codegen, ALongTextIsCopiedExactly)
 
 TEST_F(Codegen, AUnitTheGeneratorDoesNotTranslateFailsItsCompileAndGetsNoCode)
 {
-    // LIKE in a program's expression is not translated: the compile fails with 707 naming the
+    // An index table of records is not translated: the compile fails with 707 naming the
     // construct at its line, the unit gets no m-code, and the machine refuses it.
     seen.clear();
     pl_library_unit *unit = new_unit("U", 0);
-    const std::string source = "declare\n  s varchar2(5) := 'a';\n  b boolean := s like 'a%';\n"
+    const std::string source = "declare\n  type pt is record (a number);\n  type tab is table of pt index by binary_integer;\n"
                                "begin null; end;";
     EXPECT_EQ(pcicmp(&ectx, unit, source.data(), static_cast<uint32_t>(source.size())), 1);
     ASSERT_EQ(seen.size(), 1u) << messages();
@@ -1051,7 +1062,7 @@ TEST_F(Codegen, AUnitTheGeneratorDoesNotTranslateFailsItsCompileAndGetsNoCode)
 TEST_F(Codegen, AUnitCompiledAgainKeepsNoCodeOfItsEarlierText)
 {
     pl_library_unit *unit = new_unit("U", 0);
-    const std::string first = "begin :x := 1; end;", second = "declare s varchar2(5) := 'a'; b boolean := s like 'a%'; begin null; end;";
+    const std::string first = "begin :x := 1; end;", second = "declare type pt is record (a number); type tab is table of pt index by binary_integer; begin null; end;";
     ASSERT_EQ(pcicmp(&ectx, unit, first.data(), static_cast<uint32_t>(first.size())), 0) << messages();
     ASSERT_NE(pmc_part(&ectx, unit, PMC_PART_CODE), nullptr);
     ASSERT_EQ(pcicmp(&ectx, unit, second.data(), static_cast<uint32_t>(second.size())), 1) << messages();
