@@ -795,6 +795,14 @@ TEST_F(Codegen, StandardFunctionsRunThroughTheirHandlersAsPostgresComputesThem)
         bool text;
     } cases[] = {
         {"upper('aBc1') || lower('XyZ')", "upper('aBc1') || lower('XyZ')", true},
+        // The hyperbolic and inverse functions; ROUND and TRUNC to a whole number by default.
+        {"round(cosh(1) * 1000) + round(sinh(1) * 1000) * 10000", "round(cosh(1) * 1000) + round(sinh(1) * 1000) * 10000", false},
+        {"round(tanh(0.5) * 1000) + round(acos(0.5) * 1000) * 10000", "round(tanh(0.5) * 1000) + round(acos(0.5) * 1000) * 10000", false},
+        {"round(asin(0.5) * 1000) + round(atan(1) * 1000) * 10000", "round(asin(0.5) * 1000) + round(atan(1) * 1000) * 10000", false},
+        {"round(atan2(1, 2) * 1000)", "round(atan2(1, 2) * 1000)", false},
+        {"trunc(2.7) * 10 + round(2.5) + round(-2.5) * 100", "trunc(2.7) * 10 + round(2.5) + round(-2.5) * 100", false},
+        {"lengthb('abc') * 100 + instrb('abcabc', 'c', 1, 2) * 10 + length(substrb('abcdef', 2, 3))",
+         "octet_length('abc') * 100 + 6 * 10 + length(substr('abcdef', 2, 3))", false},
         {"initcap('hello wORLD')", "initcap('hello wORLD')", true},
         {"length('hello') * 10 + length(upper(substr('abcdef', 2, 9)))", "length('hello') * 10 + length(upper(substr('abcdef', 2, 9)))", false},
         {"substr('abcdef', 2, 3) || substr('abcdef', 5, 1)", "substr('abcdef', 2, 3) || substr('abcdef', 5, 1)", true},
