@@ -25,6 +25,9 @@ const pes_standard_routine routines[] = {
     {"INSTRB", pesxis, "ccii", 'i', nullptr},   {"NLS_UPPER", pesxup, "cc", 'c', nullptr},  {"NLS_LOWER", pesxlo, "cc", 'c', nullptr},
     {"NLS_INITCAP", pesxcp, "cc", 'c', nullptr}, {"TO_SINGLE_BYTE", pesxsi, "c", 'c', nullptr},
     {"TO_MULTI_BYTE", pesxmu, "c", 'c', nullptr},
+    {"CHR", peschr, "i", 'c', nullptr},         {"EXP", pesexp, "n", 'n', nullptr},         {"LN", pesln, "n", 'n', nullptr},
+    {"LOG", peslog, "nn", 'n', nullptr},        {"COS", pescos, "n", 'n', nullptr},         {"SIN", pessin, "n", 'n', nullptr},
+    {"TAN", pestan, "n", 'n', nullptr},
 };
 constexpr uint16_t count = sizeof routines / sizeof routines[0];
 
