@@ -55,6 +55,8 @@ struct item {
     bool element = false;         // its slot holds the address of an index-table element block,
                                   // whose cell starts 8 bytes in
     bool external = false;        // a date in the database's seven bytes, as a fetch leaves it
+    bool ranged = false;          // an integer under a range: every store checks it
+    int32_t low = 0, high = 0;
 };
 
 // An operand of a generated statement.

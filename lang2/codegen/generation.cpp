@@ -279,6 +279,8 @@ struct type_info {
     bool padded = false;
     const record_type *record = nullptr;   // a declared record type's
     const table_type *table = nullptr;     // a declared index table type's
+    bool ranged = false;                   // an integer subtype's range
+    int32_t low = 0, high = 0;
 };
 
 binding *lookup(gen_t *g, const std::string &name);
@@ -373,6 +375,33 @@ type_info attribute_type(gen_t *g, uint32_t attribute, bool not_null)
     return t;
 }
 
+// A bound written as a whole number, with or without its sign.
+bool integer_literal(gen_t *g, uint32_t node, int32_t *v)
+{
+    bool negative = false;
+    if (kind(g, node) == D_F_CALL || kind(g, node) == D_APPLY) {
+        const std::vector<uint32_t> args = elements(g, node, AS_P_ASS);
+        const std::string op = text(g, at(g, node, A_NAME));
+        if (args.size() != 1 || (op != "-" && op != "+"))
+            return false;
+        negative = op == "-";
+        node = args[0];
+    }
+    if (kind(g, node) != D_NUMERI)
+        return false;
+    // The parser keeps a negative literal's sign in its text.
+    std::string digits = numeral(g, node);
+    if (!digits.empty() && digits[0] == '-') {
+        negative = !negative;
+        digits.erase(0, 1);
+    }
+    if (!whole_literal(digits, v))
+        return false;
+    if (negative)
+        *v = -*v;
+    return true;
+}
+
 // A formal (and a function's result) of an unconstrained character type gets no length; a
 // variable of one gets the default maximum 2000.
 type_info type_of_mark(gen_t *g, uint32_t spec, bool formal)
@@ -430,8 +459,22 @@ type_info type_of_mark(gen_t *g, uint32_t spec, bool formal)
         }
         return v;
     };
-    if (k == "BINARY_INTEGER" || k == "PLS_INTEGER" || k == "NATURAL" || k == "POSITIVE") {
+    if (k == "BINARY_INTEGER" || k == "PLS_INTEGER" || k == "NATURAL" || k == "POSITIVE" || k == "SIGNTYPE") {
         t.type = ty::integer;
+        // STANDARD's integer subtypes are ranges; RANGE low .. high makes one of any.
+        if (k == "NATURAL" || k == "POSITIVE" || k == "SIGNTYPE") {
+            t.ranged = true;
+            t.low = k == "NATURAL" ? 0 : k == "POSITIVE" ? 1 : -1;
+            t.high = k == "SIGNTYPE" ? 1 : 2147483647;
+        }
+        int32_t lo = 0, hi = 0;
+        if (bounds.size() == 2 && integer_literal(g, bounds[0], &lo) && integer_literal(g, bounds[1], &hi)) {
+            t.ranged = true;
+            t.low = lo;
+            t.high = hi;
+        } else if (!bounds.empty()) {
+            fail(g, TYPE_KIND, spec);
+        }
     } else if (k == "NUMBER" || k == "NUMERIC" || k == "DECIMAL" || k == "DEC" || k == "FLOAT" || k == "REAL" ||
                k == "INTEGER" || k == "INT" || k == "SMALLINT") {
         t.type = ty::number;
@@ -804,6 +847,18 @@ void move(gen_t *g, item *source, item *target)
     switch (target->type) {
     case ty::integer:
     case ty::boolean:
+        if (target->ranged) {
+            // The value within the range, or 6502; a null value moves without a check.
+            const uint32_t upper = pdt_new_block(g), store = pdt_new_block(g);
+            emit(g, PMC_CMP3I, {val(source), val(int_constant(g, target->low)), to(store)});
+            emit(g, PMC_BRGE, {to(upper)});
+            emit(g, PMC_RASIX, {num(6502)});
+            pdt_start_block(g, upper);
+            emit(g, PMC_CMP3I, {val(source), val(int_constant(g, target->high)), to(store)});
+            emit(g, PMC_BRLE, {to(store)});
+            emit(g, PMC_RASIX, {num(6502)});
+            pdt_start_block(g, store);
+        }
         emit(g, PMC_MOVI, {val(source), val(target)});
         return;
     case ty::cursor: {
@@ -1376,6 +1431,9 @@ void gen_declarations(gen_t *g, const std::vector<uint32_t> &decls)
                 it->precision = t.precision;
                 it->scale = t.scale;
                 it->table = t.table;
+                it->ranged = t.ranged;
+                it->low = t.low;
+                it->high = t.high;
                 const uint32_t value = at(g, d, A_OBJECT);
                 if (value && t.table)
                     initialise(g, it);

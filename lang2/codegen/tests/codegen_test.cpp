@@ -734,6 +734,13 @@ TEST_F(Codegen, EachBlockRunsToTheResultPostgresGives)
         // EXIT by a loop's label leaves the loops inside it too; a labelled block.
         {"t number := 0;", "<<outer>> for i in 1..3 loop <<inner>> for j in 1..3 loop exit outer when i * j = 4; exit when j > i; t := t + 1; end loop inner; end loop outer; <<b>> declare x number := 2; begin t := t * 10 + x; end b; :r := t;", "22",
          "<<outer>> for i in 1..3 loop <<inner>> for j in 1..3 loop exit outer when i * j = 4; exit when j > i; t := t + 1; end loop inner; end loop outer; <<b>> declare x numeric := 2; begin t := t * 10 + x; end b; return t;"},
+        // Integer ranges: STANDARD's NATURAL, POSITIVE and SIGNTYPE, and a subtype's own.
+        {"n natural := 0; p positive := 1; s signtype := -1;", "n := n + 5; :r := n * 100 + p * 10 + s;", "509", nullptr},
+        {"n natural;", "n := -1;", "error 6502", nullptr},
+        {"p positive;", "p := 0;", "error 6502", nullptr},
+        {"subtype small is binary_integer range -2 .. 3; x small := -2;", "x := x + 5; :r := x;", "3", nullptr},
+        {"subtype small is binary_integer range -2 .. 3; x small := -2;", "x := x - 1;", "error 6502", nullptr},
+        {"subtype small is binary_integer range 1 .. 10; y small;", "y := null; y := 10; :r := y;", "10", nullptr},
         // A subtype is its type under its constraint, for variables and formals alike.
         {"subtype small is number(3); subtype name_t is varchar2(5) not null; subtype int_t is binary_integer; "
          "s small := 5; n name_t := 'ab'; i int_t := 7; m name_t := 'x'; "
@@ -1223,6 +1230,14 @@ TEST_F(Codegen, TheListingShowsTheShapeOfEachConstruct)
          {"RASUX    0, 3", "BRNCH    PC+15 =00027:=", "RASRX  ", "BRNCH    PC+7 =00027:=", "RASIX    6502", "RET    "}},
         // Exceptions are numbered from 3, in the order they are declared.
         {"declare a exception; b exception; begin raise b; end;", {"RASUX    0, 4", "RET    "}},
+        // A store into an integer subtype 1 .. 10 is the seven-instruction range check and its
+        // MOVI (the declaration's null moves through it too).
+        {"declare subtype small is binary_integer range 1 .. 10; y small; begin y := 5; end;",
+         {"CMP3I    DS+32 =NULL=, DS+40 =1=, PC+58 =00065:=", "BRGE     PC+10 =00036:=", "RASIX    6502",
+          "CMP3I    DS+32 =NULL=, DS+48 =10=, PC+29 =00065:=", "BRLE     PC+10 =00065:=", "RASIX    6502",
+          "MOVI     DS+32 =NULL=, FP+68", "CMP3I    DS+56 =5=, DS+40 =1=, PC+58 =00136:=", "BRGE     PC+10 =00107:=",
+          "RASIX    6502", "CMP3I    DS+56 =5=, DS+48 =10=, PC+29 =00136:=", "BRLE     PC+10 =00136:=", "RASIX    6502",
+          "MOVI     DS+56 =5=, FP+68", "RET    "}},
     };
     for (const Case &c : cases) {
         pl_library_unit *unit = compile(c.source);
