@@ -301,7 +301,7 @@ bool whole_literal(const std::string &s, int32_t *v)
 }
 
 type_info type_of_mark(gen_t *g, uint32_t spec, bool formal = false);
-item *variable(gen_t *g, uint32_t name);
+item *pdt_gen_target(gen_t *g, uint32_t name);
 const record_type *row_type(gen_t *g, uint32_t row, uint32_t node);
 
 // A declared column's type: the one its table's declaration gives it.
@@ -334,7 +334,7 @@ type_info attribute_type(gen_t *g, uint32_t attribute, bool not_null)
             if (b && b->rec) {
                 t.record = b->rec->type;
             } else {
-                const item *it = variable(g, prefix);
+                const item *it = pdt_gen_target(g, prefix);
                 t.type = it->type;
                 t.max_length = it->indirect ? 2000 : it->max_length;
                 t.precision = it->precision;
@@ -537,7 +537,7 @@ record_value *record_named(gen_t *g, uint32_t name)
     return b ? b->rec : nullptr;
 }
 
-item *variable(gen_t *g, uint32_t name)
+item *pdt_gen_target(gen_t *g, uint32_t name)
 {
     if (kind(g, name) == D_S_ED) {
         // A record's field.
@@ -737,7 +737,7 @@ ty expr_type(gen_t *g, uint32_t node)
             return f->result->type;
         if (!lookup(g, k) && (inline_builtin(g, node) || standard_routine(g, node, nullptr)))
             return expr_type_of_builtin(g, node);
-        return variable(g, node)->type;
+        return pdt_gen_target(g, node)->type;
     }
     case D_INDEXE: {
         item *t = table_named(g, at(g, node, A_NAME));
@@ -764,7 +764,7 @@ ty expr_type(gen_t *g, uint32_t node)
     case D_S_ED:
         if (const uint32_t m = table_method_of(g, node))
             return table_method_type(g, m);
-        return variable(g, node)->type;
+        return pdt_gen_target(g, node)->type;
     case D_ATTRIB:
         return key(g, at(g, node, A_ID)) == "ROWCOUNT" ? ty::integer : ty::boolean;
     case D_PARENT:
@@ -1044,7 +1044,7 @@ item *pdt_gen_expr(gen_t *g, uint32_t node, ty want)
         if (const uint32_t m = table_method_of(g, node))
             v = table_method(g, node, m, false);
         else
-            v = variable(g, node);
+            v = pdt_gen_target(g, node);
         break;
     case D_INDEXE: {
         // The element's value, taken out of the table.
@@ -1072,7 +1072,7 @@ item *pdt_gen_expr(gen_t *g, uint32_t node, ty want)
         else if (!lookup(g, k) && standard_routine(g, node, nullptr))
             v = call_standard(g, node, node);
         else
-            v = variable(g, node);
+            v = pdt_gen_target(g, node);
         break;
     }
     case D_APPLY: {
@@ -1728,6 +1728,27 @@ void pdt_gen_raise(gen_t *g, uint32_t s)
         emit(g, PMC_RASUX, {num(0), num(h.exception)});
 }
 
+// IF: each arm's condition tried in order, the first true one's statements run, then the end.
+void pdt_gen_if(gen_t *g, uint32_t s)
+{
+    const uint32_t end = pdt_new_block(g);
+    for (uint32_t arm : elements(g, s, AS_LIST)) {
+        const uint32_t condition = at(g, arm, A_EXP_VO);
+        uint32_t next = 0;
+        if (condition) {
+            const uint32_t then = pdt_new_block(g);
+            next = pdt_new_block(g);
+            pdt_gen_cond(g, condition, then, next, next);
+            pdt_start_block(g, then);
+        }
+        pdt_gen_stmts(g, arm);
+        emit(g, PMC_BRNCH, {to(end)});
+        if (next)
+            pdt_start_block(g, next);
+    }
+    pdt_start_block(g, end);
+}
+
 void gen_statement(gen_t *g, uint32_t s)
 {
     line_marker(g, s);
@@ -1753,29 +1774,13 @@ void gen_statement(gen_t *g, uint32_t s)
             move(g, value, table_element(g, target, true));
             return;
         }
-        item *t = variable(g, target);
+        item *t = pdt_gen_target(g, target);
         move(g, pdt_gen_expr(g, at(g, s, A_EXP), t->type), t);
         return;
     }
-    case D_IF: {
-        const uint32_t end = pdt_new_block(g);
-        for (uint32_t arm : elements(g, s, AS_LIST)) {
-            const uint32_t condition = at(g, arm, A_EXP_VO);
-            uint32_t next = 0;
-            if (condition) {
-                const uint32_t then = pdt_new_block(g);
-                next = pdt_new_block(g);
-                pdt_gen_cond(g, condition, then, next, next);
-                pdt_start_block(g, then);
-            }
-            pdt_gen_stmts(g, arm);
-            emit(g, PMC_BRNCH, {to(end)});
-            if (next)
-                pdt_start_block(g, next);
-        }
-        pdt_start_block(g, end);
+    case D_IF:
+        pdt_gen_if(g, s);
         return;
-    }
     case D_LOOP:
         pdt_gen_loop(g, s);
         return;
@@ -1895,7 +1900,7 @@ item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vecto
         if (formal->mode & 2) {
             if (kind(g, actual) != DI_U_NAM)
                 fail(g, CALL_SHAPE, actual);
-            copy_back.push_back({slot, variable(g, actual)});
+            copy_back.push_back({slot, pdt_gen_target(g, actual)});
         }
     }
     item *result = sub->result ? slot_for(sub->result) : nullptr;
@@ -2597,7 +2602,7 @@ explicit_cursor *new_cursor(gen_t *g, uint32_t node, uint32_t query, const std::
     g->explicit_cursors.push_back(std::make_unique<explicit_cursor>());
     explicit_cursor *x = g->explicit_cursors.back().get();
     for (uint32_t b : binds)
-        x->binds.push_back(b ? variable(g, b) : nullptr);
+        x->binds.push_back(b ? pdt_gen_target(g, b) : nullptr);
     g->cursors.push_back(c);
     x->index = static_cast<uint32_t>(g->cursors.size() - 1);
     x->text = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
@@ -2746,7 +2751,7 @@ void gen_open_for(gen_t *g, uint32_t statement, item *v)
     c.defines = static_cast<uint32_t>(items.size());
     std::vector<item *> values;
     for (uint32_t b : binds)
-        values.push_back(b ? variable(g, b) : nullptr);
+        values.push_back(b ? pdt_gen_target(g, b) : nullptr);
     g->cursors.push_back(c);
     item *text = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
     text->cursor = static_cast<uint32_t>(g->cursors.size());
@@ -2847,7 +2852,7 @@ void gen_fetch(gen_t *g, uint32_t statement)
         if (record_value *r = record_named(g, name))
             targets.insert(targets.end(), r->fields.begin(), r->fields.end());
         else
-            targets.push_back(variable(g, name));
+            targets.push_back(pdt_gen_target(g, name));
     }
     // A cursor variable's row was fixed when it was opened: the machine refuses a column past it.
     const operand record = v ? cursor_record(v) : val(x->record);
@@ -2988,7 +2993,7 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
         cursor_text c = sql_text_of(g, statement, query, &binds, &into);
         std::vector<item *> values;
         for (uint32_t i = 0; i < c.binds; ++i)
-            values.push_back(binds[i] ? variable(g, binds[i]) : nullptr);
+            values.push_back(binds[i] ? pdt_gen_target(g, binds[i]) : nullptr);
         g->cursors.push_back(c);
         item *text = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
         text->cursor = static_cast<uint32_t>(g->cursors.size());
@@ -3016,7 +3021,7 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
     cursor_text c = sql_text_of(g, statement, query, &binds, &into);
     std::vector<item *> bind_values, targets;
     for (uint32_t i = 0; i < c.binds; ++i)
-        bind_values.push_back(binds[i] ? variable(g, binds[i]) : nullptr);
+        bind_values.push_back(binds[i] ? pdt_gen_target(g, binds[i]) : nullptr);
     // A character target without a maximum is fetched into a text of the default length 2000
     // and copied to it once the row is there.
     std::vector<std::pair<item *, item *>> fetched;
@@ -3026,7 +3031,7 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
         if (record_value *r = record_named(g, into[i]))
             named.insert(named.end(), r->fields.begin(), r->fields.end());
         else
-            named.push_back(variable(g, into[i]));
+            named.push_back(pdt_gen_target(g, into[i]));
     }
     c.defines = static_cast<uint32_t>(named.size());
     for (item *target : named) {
