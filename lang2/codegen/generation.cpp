@@ -2575,12 +2575,10 @@ uint32_t sql_type_code(const item *it)
     return it->type == ty::number ? 2 : it->type == ty::character ? 1 : it->type == ty::date ? 12 : 3;
 }
 
-// The value-type code of a bind: the machine hands a bind's value to the database from the
-// cell's value bytes, which a date's cell does not hold in that place.
-uint32_t bind_type_code(gen_t *g, const item *it)
+// The value-type code of a bind; a date is bound from its external form (an item marked
+// external), which pdt_gen_binds makes just before the statement runs.
+uint32_t bind_type_code(gen_t *, const item *it)
 {
-    if (it->type == ty::date)
-        fail(g, SQL_SHAPE, 0);
     return sql_type_code(it);
 }
 
@@ -2659,9 +2657,19 @@ void declare_cursor(gen_t *g, uint32_t d)
 // the statement runs.
 void pdt_gen_binds(gen_t *g, const operand &cursor, const std::vector<item *> &values)
 {
-    for (uint32_t i = 0; i < values.size(); ++i)
-        if (values[i])
-            emit(g, PMC_BINDC, {cursor, num(i), num(bind_type_code(g, values[i])), val(values[i])});
+    for (uint32_t i = 0; i < values.size(); ++i) {
+        item *v = values[i];
+        if (!v)
+            continue;
+        // A date goes to the database in its seven bytes, taken from the value as it stands now.
+        if (v->type == ty::date) {
+            item *x = temp(g, ty::date);
+            x->external = true;
+            emit(g, PMC_CVTIE, {val(v), val(x)});
+            v = x;
+        }
+        emit(g, PMC_BINDC, {cursor, num(i), num(bind_type_code(g, v)), val(v)});
+    }
 }
 
 // The actuals of an OPEN or of a cursor FOR loop's cursor (in the order of the parameters, a

@@ -488,13 +488,13 @@ TEST_F(Codegen, ACursorForLoopFetchesEachRowAndClosesItsCursorHoweverItEnds)
 TEST_F(Codegen, TypeAndRowtypeTakeTheTypesOfWhatTheyName)
 {
     const std::string pairs = "cg_pairs_" + std::to_string(getpid());
-    load_table(upper(pairs), "create table " + pairs + " (k number(4), name varchar2(8), note char(3));");
+    load_table(upper(pairs), "create table " + pairs + " (k number(4), name varchar2(8), note char(3), born date);");
     for (const std::string kind : {"sqlite", "postgres"}) {
         auto h = host_for(kind);
         ASSERT_NE(h, nullptr) << kind << ": QUENDAL_PG names the test server";
-        ASSERT_EQ(h->run("create table " + pairs + " (k integer, name varchar(8), note char(3))"), 0);
-        ASSERT_EQ(h->run("insert into " + pairs + " values (1, 'one', 'a')"), 0);
-        ASSERT_EQ(h->run("insert into " + pairs + " values (2, 'two', 'b')"), 0);
+        ASSERT_EQ(h->run("create table " + pairs + " (k integer, name varchar(8), note char(3), born date)"), 0);
+        ASSERT_EQ(h->run("insert into " + pairs + " (k, name, note) values (1, 'one', 'a')"), 0);
+        ASSERT_EQ(h->run("insert into " + pairs + " (k, name, note) values (2, 'two', 'b')"), 0);
         h->run("commit");
         struct Case {
             std::string declarations, body, want;
@@ -512,6 +512,12 @@ TEST_F(Codegen, TypeAndRowtypeTakeTheTypesOfWhatTheyName)
              "'one1two2'"},
             {"s varchar2(40) := '';", "for p in (select * from " + pairs + ") loop s := s || p.k || p.name; end loop; :r := s;",
              "'1one2two'"},
+            // A date goes to the database as a bind and comes back as a column.
+            {"d date := to_date('2024-03-05', 'YYYY-MM-DD'); e date; n number;",
+             "insert into " + pairs + " values (3, 'three', 'c', d); select born into e from " + pairs + " where k = 3; "
+             "select count(*) into n from " + pairs + " where born = d; "
+             "delete from " + pairs + " where k = 3; :r := (e - d) * 10 + n;",
+             "1"},
         };
         for (const Case &c : cases) {
             const std::string source = "declare " + c.declarations + " begin " + c.body + " end;";
@@ -1066,16 +1072,6 @@ TEST_F(Codegen, AUnitTheGeneratorDoesNotTranslateFailsItsCompileAndGetsNoCode)
     ectx.internal_error = 0;
     ectx.pending_error = 0;
     kgeres(&host.ctx);
-    // A date as a bind: the machine takes a bind's value from where a date's cell keeps none,
-    // so the statement is refused rather than given another value.
-    pl_library_unit *dated = new_unit("U", 0);
-    const std::string bound = "declare d date := sysdate; n number; begin select count(*) into n from " + table +
-                              " where sysdate >= d; end;";
-    seen.clear();
-    EXPECT_EQ(pcicmp(&ectx, dated, bound.data(), static_cast<uint32_t>(bound.size())), 1);
-    ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.back().number, 707) << messages();
-    EXPECT_EQ(pmc_part(&ectx, dated, PMC_PART_CODE), nullptr);
 }
 
 TEST_F(Codegen, AUnitCompiledAgainKeepsNoCodeOfItsEarlierText)
