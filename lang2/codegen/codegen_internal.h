@@ -23,9 +23,11 @@ namespace pdt {
 enum class ty { none, integer, number, character, boolean, table, date, cursor };
 
 // An index table type: its elements' type, each element a cell of that type.
+struct record_type;
 struct table_type {
     std::string name;
-    ty type = ty::none;
+    ty type = ty::none;           // none for an element that is a record
+    const record_type *record = nullptr;   // a record element's type
     uint32_t max_length = 0;
     int32_t precision = 0, scale = -127;
     bool padded = false;
@@ -55,6 +57,8 @@ struct item {
     bool element = false;         // its slot holds the address of an index-table element block,
                                   // whose cell starts 8 bytes in
     bool external = false;        // a date in the database's seven bytes, as a fetch leaves it
+    const item *element_slot = nullptr;   // a record element's field: the slot holding the block
+    uint32_t element_offset = 0;  // the field's cell within the element
     bool ranged = false;          // an integer under a range: every store checks it
     int32_t low = 0, high = 0;
 };
@@ -204,6 +208,9 @@ struct pdt_generation_state {
     // The cursors of the enclosing cursor FOR loops of the frame, each with its loop's place in
     // loop_exits: a RETURN closes them all, an EXIT those of the loops it leaves.
     std::vector<std::pair<pdt::explicit_cursor *, size_t>> loop_cursors;
+    // Set while an assignment's target is found: an index table's record element is then made
+    // when it is missing instead of raising 1403.
+    bool write_target = false;
     // The labels of the enclosing loops, each with its loop's place in loop_exits.
     std::vector<std::pair<std::string, size_t>> loop_labels;
     std::map<std::string, uint32_t> label_blocks;   // a frame's label and the block it starts

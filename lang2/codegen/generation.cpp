@@ -514,8 +514,17 @@ binding *lookup(gen_t *g, const std::string &name)
     return nullptr;
 }
 
+record_value *element_record(gen_t *g, uint32_t indexed);
+item *table_named(gen_t *g, uint32_t name);
+ty element_field_type(gen_t *g, uint32_t selected);
+
 record_value *record_named(gen_t *g, uint32_t name)
 {
+    // An element of an index table of records, written t(i) (the analysis may leave it a call).
+    if (kind(g, name) == D_INDEXE || kind(g, name) == D_APPLY) {
+        item *table = table_named(g, at(g, name, A_NAME));
+        return table && table->table->record ? element_record(g, name) : nullptr;
+    }
     if (kind(g, name) == D_S_ED) {
         // A record field of a record: the slice of the outer record's cells that holds it.
         record_value *outer = record_named(g, at(g, name, A_NAME));
@@ -764,6 +773,8 @@ ty expr_type(gen_t *g, uint32_t node)
     case D_S_ED:
         if (const uint32_t m = table_method_of(g, node))
             return table_method_type(g, m);
+        if (const ty t = element_field_type(g, node); t != ty::none)
+            return t;
         return pdt_gen_target(g, node)->type;
     case D_ATTRIB:
         return key(g, at(g, node, A_ID)) == "ROWCOUNT" ? ty::integer : ty::boolean;
@@ -1147,11 +1158,22 @@ void declare(gen_t *g, const std::string &name, binding b)
     g->scopes.back()[name] = b;
 }
 
+// The bytes of an index table's element: its cell, or a record's cells one after another.
+uint32_t element_size(const table_type *tt)
+{
+    if (!tt->record)
+        return cell_size(tt->type, tt->max_length);
+    uint32_t size = 0;
+    for (const record_field &f : tt->record->fields)
+        size += (cell_size(f.type, f.max_length) + 3) & ~3u;
+    return size;
+}
+
 void initialise(gen_t *g, item *it)
 {
     if (it->type == ty::table) {
         // An empty table of elements of its type; no signature (the same address twice).
-        const uint32_t size = cell_size(it->table->type, it->table->max_length);
+        const uint32_t size = element_size(it->table);
         emit(g, PMC_CRTX, {val(it), val(int_constant(g, static_cast<int32_t>(size))), val(it), val(it)});
         return;
     }
@@ -1387,13 +1409,14 @@ void gen_declarations(gen_t *g, const std::vector<uint32_t> &decls)
         }
         if (k == D_TYPE && kind(g, at(g, d, A_TYPE_S)) == D_ARRAY) {
             const type_info e = type_of_mark(g, at(g, at(g, d, A_TYPE_S), A_NAME));
-            if (e.record || e.table || e.type == ty::none || e.type == ty::cursor ||
-                (e.type == ty::character && !e.max_length))
+            if (!e.record && (e.table || e.type == ty::none || e.type == ty::cursor ||
+                              (e.type == ty::character && !e.max_length)))
                 fail(g, TYPE_KIND, d);
             g->table_types.push_back(std::make_unique<table_type>());
             table_type *tt = g->table_types.back().get();
             tt->name = key(g, at(g, d, A_ID));
-            tt->type = e.type;
+            tt->type = e.record ? ty::none : e.type;
+            tt->record = e.record;
             tt->max_length = e.max_length;
             tt->precision = e.precision;
             tt->scale = e.scale;
@@ -1563,6 +1586,9 @@ void gen_subprogram(gen_t *g, uint32_t body)
     for (uint32_t p : elements(g, at(g, body, A_HEADER), AS_P_)) {
         const uint32_t k = kind(g, p);
         const type_info t = type_of_mark(g, at(g, p, A_NAME), true);
+        // A formal's signature word has no form for an index table of records.
+        if (t.table && t.table->record)
+            fail(g, TYPE_KIND, p);
         const uint8_t mode = k == D_IN ? 1 : k == D_OUT ? 2 : 3;
         if (t.record) {
             // A record formal is one parameter per field, each in its place of the argument block.
@@ -1761,8 +1787,26 @@ void gen_statement(gen_t *g, uint32_t s)
             store_bind(g, target, at(g, s, A_EXP));
             return;
         }
-        if (record_value *r = record_named(g, target)) {
-            assign_record(g, at(g, s, A_EXP), r);
+        // An index table's record element, or one of its fields: the value first (it may read
+        // the table itself), then the element, made when it is missing.
+        uint32_t root = target;
+        while (kind(g, root) == D_S_ED)
+            root = at(g, root, A_NAME);
+        const bool into_element = (kind(g, root) == D_INDEXE || kind(g, root) == D_APPLY) && table_named(g, at(g, root, A_NAME)) &&
+                                  table_named(g, at(g, root, A_NAME))->table->record;
+        if (into_element && kind(g, target) == D_S_ED) {
+            item *value = pdt_gen_expr(g, at(g, s, A_EXP), element_field_type(g, target));
+            g->write_target = true;
+            item *t = pdt_gen_target(g, target);
+            g->write_target = false;
+            move(g, value, t);
+            return;
+        }
+        g->write_target = into_element;
+        record_value *whole = record_named(g, target);
+        g->write_target = false;
+        if (whole) {
+            assign_record(g, at(g, s, A_EXP), whole);
             return;
         }
         if (kind(g, target) == D_INDEXE) {
@@ -1987,6 +2031,83 @@ item *call_standard(gen_t *g, uint32_t call, uint32_t name)
 // An element of an index table, found (GETX: 1403 when the table has none at the index) or
 // made (PUTX) at a null-checked integer index: a temporary whose slot holds the element's
 // block, the cell behind its header.
+// The type of a field of an index table's record element, found without making any code.
+ty element_field_type(gen_t *g, uint32_t selected)
+{
+    std::string path = key(g, at(g, selected, A_D_CHAR));
+    uint32_t prefix = at(g, selected, A_NAME);
+    while (kind(g, prefix) == D_S_ED) {
+        path = key(g, at(g, prefix, A_D_CHAR)) + "." + path;
+        prefix = at(g, prefix, A_NAME);
+    }
+    item *table = kind(g, prefix) == D_INDEXE || kind(g, prefix) == D_APPLY ? table_named(g, at(g, prefix, A_NAME)) : nullptr;
+    if (!table || !table->table->record)
+        return ty::none;
+    for (const record_field &f : table->table->record->fields)
+        if (f.name == path)
+            return f.type;
+    fail(g, UNKNOWN_NAME, selected);
+}
+
+// An index table's record element: its fields as cells of the element block whose address one
+// slot holds. Read, a missing element raises 1403; as an assignment's target, a missing one is
+// made with its fields null (a handler over the GETX takes the 1403 to make it).
+record_value *element_record(gen_t *g, uint32_t indexed)
+{
+    item *table = table_named(g, at(g, indexed, A_NAME));
+    const std::vector<uint32_t> keys = elements(g, indexed, kind(g, indexed) == D_APPLY ? AS_P_ASS : AS_EXP);
+    if (!table || keys.size() != 1 || kind(g, keys[0]) == D_ASSOC)
+        fail(g, EXPRESSION_KIND, indexed);
+    const table_type *tt = table->table;
+    item *index = pdt_gen_expr(g, keys[0], ty::integer);
+    item *e = new_item(g, "<element>", ty::none, home::local);
+    e->element = true;
+    e->size = 4;
+    g->records.push_back(std::make_unique<record_value>());
+    record_value *r = g->records.back().get();
+    r->type = tt->record;
+    uint32_t offset = 0;
+    for (const record_field &f : tt->record->fields) {
+        item *it = new_item(g, "<element>." + f.name, f.type, home::local, f.max_length);
+        it->indirect = false;
+        it->element = true;
+        it->element_slot = e;
+        it->element_offset = offset;
+        it->size = 4;
+        it->precision = f.precision;
+        it->scale = f.scale;
+        it->padded = f.padded;
+        offset += (cell_size(f.type, f.max_length) + 3) & ~3u;
+        r->fields.push_back(it);
+    }
+    if (!g->write_target) {
+        emit(g, PMC_GETX, {val(table), val(index), slot_of(e)});
+    } else {
+        const uint32_t probe = pdt_new_block(g), end = pdt_new_block(g), make = pdt_new_block(g), have = pdt_new_block(g);
+        pdt_start_block(g, probe);
+        emit(g, PMC_GETX, {val(table), val(index), slot_of(e)});
+        pdt_start_block(g, end);
+        emit(g, PMC_BRNCH, {to(have)});
+        handler missing;
+        missing.number = 1403;
+        missing.error = 1403;
+        missing.first = probe;
+        missing.end = end;
+        missing.code = make;
+        cur(g).handlers.push_back(missing);
+        pdt_start_block(g, make);
+        emit(g, PMC_PUTX, {val(table), val(index), slot_of(e)});
+        for (size_t i = 0; i < r->fields.size(); ++i) {
+            const bool not_null = r->fields[i]->not_null;
+            r->fields[i]->not_null = false;
+            initialise(g, r->fields[i]);
+            r->fields[i]->not_null = not_null;
+        }
+        pdt_start_block(g, have);
+    }
+    return r;
+}
+
 item *table_element(gen_t *g, uint32_t indexed, bool write)
 {
     item *table = table_named(g, at(g, indexed, A_NAME));

@@ -690,6 +690,17 @@ TEST_F(Codegen, EachBlockRunsToTheResultPostgresGives)
          "function total(x list) return number is s number := 0; k binary_integer; begin k := x.first; "
          "while k is not null loop s := s + x(k); k := x.next(k); end loop; return s; end;",
          "a(1) := 1; b := a; fill(b, 3); fill(b, 2); a(1) := 100; :r := total(b) * 1000 + total(a);", "14100", nullptr},
+        // Index tables of records: a field written makes a missing element (its other fields
+        // null), a whole element written and read, whole tables copied; a missing element read
+        // raises 1403.
+        {"type pt is record (a number, s varchar2(5) := 'z'); type tab is table of pt index by binary_integer; "
+         "t tab; u tab; p pt; r varchar2(60) := ''; k binary_integer;",
+         "t(1).a := 5; t(1).s := 'one'; t(3).a := 7; p.a := 9; p.s := 'p'; t(2) := p; u := t; t(2).a := 0; "
+         "k := u.first; while k is not null loop p := u(k); r := r || k || ':' || p.a || nvl(p.s, '-') || ';'; "
+         "k := u.next(k); end loop; :r := r || u.count;",
+         "'1:5one;2:9p;3:7-;3'", nullptr},
+        {"type pt is record (a number); type tab is table of pt index by binary_integer; t tab; p pt;",
+         "t(1).a := 1; p := t(2);", "error 1403", nullptr},
         // Dates: days added and taken, the days between two dates, compares, the month
         // functions, and a null date making its sum null.
         {"a date := to_date('2024-01-01', 'YYYY-MM-DD'); b date;",
@@ -1055,16 +1066,16 @@ TEST_F(Codegen, ALongTextIsCopiedExactly)
 
 TEST_F(Codegen, AUnitTheGeneratorDoesNotTranslateFailsItsCompileAndGetsNoCode)
 {
-    // An index table of records is not translated: the compile fails with 707 naming the
+    // An index table of records as a parameter is not translated: the compile fails with 707 naming the
     // construct at its line, the unit gets no m-code, and the machine refuses it.
     seen.clear();
     pl_library_unit *unit = new_unit("U", 0);
     const std::string source = "declare\n  type pt is record (a number);\n  type tab is table of pt index by binary_integer;\n"
-                               "begin null; end;";
+                               "  procedure f(x tab) is begin null; end;\nbegin null; end;";
     EXPECT_EQ(pcicmp(&ectx, unit, source.data(), static_cast<uint32_t>(source.size())), 1);
     ASSERT_EQ(seen.size(), 1u) << messages();
     EXPECT_EQ(seen[0].number, 707);
-    EXPECT_EQ(seen[0].line, 3);
+    EXPECT_EQ(seen[0].line, 4);
     EXPECT_NE(seen[0].text.find("Unsupported construct"), std::string::npos) << seen[0].text;
     EXPECT_EQ(pmc_part(&ectx, unit, PMC_PART_CODE), nullptr);
     EXPECT_EQ(peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0), nullptr);
@@ -1077,7 +1088,8 @@ TEST_F(Codegen, AUnitTheGeneratorDoesNotTranslateFailsItsCompileAndGetsNoCode)
 TEST_F(Codegen, AUnitCompiledAgainKeepsNoCodeOfItsEarlierText)
 {
     pl_library_unit *unit = new_unit("U", 0);
-    const std::string first = "begin :x := 1; end;", second = "declare type pt is record (a number); type tab is table of pt index by binary_integer; begin null; end;";
+    const std::string first = "begin :x := 1; end;", second = "declare type pt is record (a number); type tab is table of pt index by binary_integer; "
+                                                       "procedure f(x tab) is begin null; end; begin null; end;";
     ASSERT_EQ(pcicmp(&ectx, unit, first.data(), static_cast<uint32_t>(first.size())), 0) << messages();
     ASSERT_NE(pmc_part(&ectx, unit, PMC_PART_CODE), nullptr);
     ASSERT_EQ(pcicmp(&ectx, unit, second.data(), static_cast<uint32_t>(second.size())), 1) << messages();
