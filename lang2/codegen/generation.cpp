@@ -1341,163 +1341,169 @@ handler exception_choice(gen_t *g, uint32_t name)
     return h;
 }
 
-void gen_declarations(gen_t *g, const std::vector<uint32_t> &decls)
+// One declaration of a declarative part; a subprogram body is declared now and generated with
+// the others once the whole part is declared.
+void pdt_gen_declaration(gen_t *g, uint32_t d, std::vector<uint32_t> &bodies)
 {
-    std::vector<uint32_t> bodies;
-    for (uint32_t d : decls) {
-        const uint32_t k = kind(g, d);
-        if (k == Q_C_BODY) {
-            declare_cursor(g, d);
-            continue;
-        }
-        if (k == D_TYPE && kind(g, at(g, d, A_TYPE_S)) == D_RECORD) {
-            g->record_types.push_back(std::make_unique<record_type>());
-            record_type *r = g->record_types.back().get();
-            r->name = key(g, at(g, d, A_ID));
-            for (uint32_t component : elements(g, at(g, d, A_TYPE_S), AS_LIST)) {
-                const type_info t = type_of_mark(g, at(g, component, A_TYPE_S));
-                if (t.type == ty::cursor || t.table)
-                    fail(g, TYPE_KIND, component);
-                if (t.record) {
-                    // A record field is its record's fields, in order, under its name.
-                    for (uint32_t id : elements(g, component, AS_ID)) {
-                        const std::string name = key(g, id);
-                        const size_t begin = r->fields.size();
-                        for (const record_field &inner : t.record->fields) {
-                            record_field f = inner;
-                            f.name = name + "." + inner.name;
-                            r->fields.push_back(f);
-                        }
-                        for (const record_type::part &inner : t.record->parts)
-                            r->parts.push_back({name + "." + inner.name, begin + inner.begin, begin + inner.end, inner.type});
-                        r->parts.push_back({name, begin, r->fields.size(), t.record});
-                    }
-                    continue;
-                }
-                for (uint32_t id : elements(g, component, AS_ID)) {
-                    record_field f;
-                    f.name = key(g, id);
-                    f.type = t.type;
-                    f.max_length = t.max_length;
-                    f.precision = t.precision;
-                    f.scale = t.scale;
-                    f.not_null = t.not_null;
-                    f.padded = t.padded;
-                    f.default_value = at(g, component, A_OBJECT);
-                    r->fields.push_back(f);
-                }
-            }
-            binding b;
-            b.type = r;
-            declare(g, r->name, b);
-            continue;
-        }
-        if (k == D_SUBTYP) {
-            binding b;
-            b.subtype = at(g, d, A_CONSTD);
-            if (!b.subtype)
-                fail(g, TYPE_KIND, d);
-            declare(g, key(g, at(g, d, A_ID)), b);
-            continue;
-        }
-        if (k == D_TYPE && kind(g, at(g, d, A_TYPE_S)) == Q_CURSOR) {
-            // A REF CURSOR type makes no code: its variables and parameters are cursor cells.
-            binding b;
-            b.is_cursor_type = true;
-            declare(g, key(g, at(g, d, A_ID)), b);
-            continue;
-        }
-        if (k == D_TYPE && kind(g, at(g, d, A_TYPE_S)) == D_ARRAY) {
-            const type_info e = type_of_mark(g, at(g, at(g, d, A_TYPE_S), A_NAME));
-            if (!e.record && (e.table || e.type == ty::none || e.type == ty::cursor ||
-                              (e.type == ty::character && !e.max_length)))
-                fail(g, TYPE_KIND, d);
-            g->table_types.push_back(std::make_unique<table_type>());
-            table_type *tt = g->table_types.back().get();
-            tt->name = key(g, at(g, d, A_ID));
-            tt->type = e.record ? ty::none : e.type;
-            tt->record = e.record;
-            tt->max_length = e.max_length;
-            tt->precision = e.precision;
-            tt->scale = e.scale;
-            tt->padded = e.padded;
-            binding b;
-            b.table = tt;
-            declare(g, tt->name, b);
-            continue;
-        }
-        if (k == D_VAR || k == D_CONSTA) {
-            const type_info t = type_of_mark(g, at(g, d, A_TYPE_S));
+    const uint32_t k = kind(g, d);
+    if (k == Q_C_BODY) {
+        declare_cursor(g, d);
+        return;
+    }
+    if (k == D_TYPE && kind(g, at(g, d, A_TYPE_S)) == D_RECORD) {
+        g->record_types.push_back(std::make_unique<record_type>());
+        record_type *r = g->record_types.back().get();
+        r->name = key(g, at(g, d, A_ID));
+        for (uint32_t component : elements(g, at(g, d, A_TYPE_S), AS_LIST)) {
+            const type_info t = type_of_mark(g, at(g, component, A_TYPE_S));
+            if (t.type == ty::cursor || t.table)
+                fail(g, TYPE_KIND, component);
             if (t.record) {
-                // A record is initialised field by field: each to its default, else to null.
-                for (uint32_t id : elements(g, d, AS_ID)) {
-                    record_value *r = new_record(g, key(g, id), t.record, home::local);
-                    const uint32_t value = at(g, d, A_OBJECT);
-                    if (value)
-                        assign_record(g, value, r);
-                    for (size_t i = 0; !value && i < r->fields.size(); ++i) {
-                        if (const uint32_t dflt = t.record->fields[i].default_value)
-                            move(g, pdt_gen_expr(g, dflt, r->fields[i]->type), r->fields[i]);
-                        else
-                            initialise(g, r->fields[i]);
+                // A record field is its record's fields, in order, under its name.
+                for (uint32_t id : elements(g, component, AS_ID)) {
+                    const std::string name = key(g, id);
+                    const size_t begin = r->fields.size();
+                    for (const record_field &inner : t.record->fields) {
+                        record_field f = inner;
+                        f.name = name + "." + inner.name;
+                        r->fields.push_back(f);
                     }
-                    for (size_t i = 0; i < r->fields.size(); ++i)
-                        r->fields[i]->not_null = t.record->fields[i].not_null;
-                    binding b;
-                    b.rec = r;
-                    declare(g, key(g, id), b);
+                    for (const record_type::part &inner : t.record->parts)
+                        r->parts.push_back({name + "." + inner.name, begin + inner.begin, begin + inner.end, inner.type});
+                    r->parts.push_back({name, begin, r->fields.size(), t.record});
                 }
                 continue;
             }
-            for (uint32_t id : elements(g, d, AS_ID)) {
-                item *it = new_item(g, key(g, id), t.type, home::local, t.max_length);
-                it->precision = t.precision;
-                it->scale = t.scale;
-                it->table = t.table;
-                it->ranged = t.ranged;
-                it->low = t.low;
-                it->high = t.high;
-                const uint32_t value = at(g, d, A_OBJECT);
-                if (value && t.table)
-                    initialise(g, it);
-                if (value)
-                    move(g, pdt_gen_expr(g, value, t.type), it);
-                else
-                    initialise(g, it);
-                // Set after its value, which the analysis made sure of.
-                it->not_null = t.not_null;
-                it->padded = t.padded;
-                binding b;
-                b.it = it;
-                declare(g, it->name, b);
+            for (uint32_t id : elements(g, component, AS_ID)) {
+                record_field f;
+                f.name = key(g, id);
+                f.type = t.type;
+                f.max_length = t.max_length;
+                f.precision = t.precision;
+                f.scale = t.scale;
+                f.not_null = t.not_null;
+                f.padded = t.padded;
+                f.default_value = at(g, component, A_OBJECT);
+                r->fields.push_back(f);
             }
-        } else if (k == D_EXCEPT) {
+        }
+        binding b;
+        b.type = r;
+        declare(g, r->name, b);
+        return;
+    }
+    if (k == D_SUBTYP) {
+        binding b;
+        b.subtype = at(g, d, A_CONSTD);
+        if (!b.subtype)
+            fail(g, TYPE_KIND, d);
+        declare(g, key(g, at(g, d, A_ID)), b);
+        return;
+    }
+    if (k == D_TYPE && kind(g, at(g, d, A_TYPE_S)) == Q_CURSOR) {
+        // A REF CURSOR type makes no code: its variables and parameters are cursor cells.
+        binding b;
+        b.is_cursor_type = true;
+        declare(g, key(g, at(g, d, A_ID)), b);
+        return;
+    }
+    if (k == D_TYPE && kind(g, at(g, d, A_TYPE_S)) == D_ARRAY) {
+        const type_info e = type_of_mark(g, at(g, at(g, d, A_TYPE_S), A_NAME));
+        if (!e.record && (e.table || e.type == ty::none || e.type == ty::cursor ||
+                          (e.type == ty::character && !e.max_length)))
+            fail(g, TYPE_KIND, d);
+        g->table_types.push_back(std::make_unique<table_type>());
+        table_type *tt = g->table_types.back().get();
+        tt->name = key(g, at(g, d, A_ID));
+        tt->type = e.record ? ty::none : e.type;
+        tt->record = e.record;
+        tt->max_length = e.max_length;
+        tt->precision = e.precision;
+        tt->scale = e.scale;
+        tt->padded = e.padded;
+        binding b;
+        b.table = tt;
+        declare(g, tt->name, b);
+        return;
+    }
+    if (k == D_VAR || k == D_CONSTA) {
+        const type_info t = type_of_mark(g, at(g, d, A_TYPE_S));
+        if (t.record) {
+            // A record is initialised field by field: each to its default, else to null.
             for (uint32_t id : elements(g, d, AS_ID)) {
+                record_value *r = new_record(g, key(g, id), t.record, home::local);
+                const uint32_t value = at(g, d, A_OBJECT);
+                if (value)
+                    assign_record(g, value, r);
+                for (size_t i = 0; !value && i < r->fields.size(); ++i) {
+                    if (const uint32_t dflt = t.record->fields[i].default_value)
+                        move(g, pdt_gen_expr(g, dflt, r->fields[i]->type), r->fields[i]);
+                    else
+                        initialise(g, r->fields[i]);
+                }
+                for (size_t i = 0; i < r->fields.size(); ++i)
+                    r->fields[i]->not_null = t.record->fields[i].not_null;
                 binding b;
-                b.is_exception = true;
-                b.exception = g->next_exception++;
+                b.rec = r;
                 declare(g, key(g, id), b);
             }
-        } else if (k == D_PRAGMA) {
-            exception_init(g, d, [&](const std::string &name, int32_t error) {
-                binding *b = lookup(g, name);
-                if (!b || !b->is_exception)
-                    fail(g, STATEMENT_KIND, d);
-                b->error = error;
-            });
-        } else if (k == D_S_BODY) {
-            bodies.push_back(d);
-            // Declared before the bodies are generated, so that they may call each other.
-            g->subprograms.push_back(std::make_unique<subprogram>());
-            binding b;
-            b.sub = g->subprograms.back().get();
-            declare(g, key(g, at(g, d, A_D_)), b);
-        } else if (k == D_S_DECL) {
-            continue;
-        } else {
-            fail(g, STATEMENT_KIND, d);
+            return;
         }
+        for (uint32_t id : elements(g, d, AS_ID)) {
+            item *it = new_item(g, key(g, id), t.type, home::local, t.max_length);
+            it->precision = t.precision;
+            it->scale = t.scale;
+            it->table = t.table;
+            it->ranged = t.ranged;
+            it->low = t.low;
+            it->high = t.high;
+            const uint32_t value = at(g, d, A_OBJECT);
+            if (value && t.table)
+                initialise(g, it);
+            if (value)
+                move(g, pdt_gen_expr(g, value, t.type), it);
+            else
+                initialise(g, it);
+            // Set after its value, which the analysis made sure of.
+            it->not_null = t.not_null;
+            it->padded = t.padded;
+            binding b;
+            b.it = it;
+            declare(g, it->name, b);
+        }
+    } else if (k == D_EXCEPT) {
+        for (uint32_t id : elements(g, d, AS_ID)) {
+            binding b;
+            b.is_exception = true;
+            b.exception = g->next_exception++;
+            declare(g, key(g, id), b);
+        }
+    } else if (k == D_PRAGMA) {
+        exception_init(g, d, [&](const std::string &name, int32_t error) {
+            binding *b = lookup(g, name);
+            if (!b || !b->is_exception)
+                fail(g, STATEMENT_KIND, d);
+            b->error = error;
+        });
+    } else if (k == D_S_BODY) {
+        bodies.push_back(d);
+        // Declared before the bodies are generated, so that they may call each other.
+        g->subprograms.push_back(std::make_unique<subprogram>());
+        binding b;
+        b.sub = g->subprograms.back().get();
+        declare(g, key(g, at(g, d, A_D_)), b);
+    } else if (k == D_S_DECL) {
+        return;
+    } else {
+        fail(g, STATEMENT_KIND, d);
     }
+}
+
+void gen_declarations(gen_t *g, const std::vector<uint32_t> &decls)
+{
+    std::vector<uint32_t> bodies;
+    for (uint32_t d : decls)
+        pdt_gen_declaration(g, d, bodies);
     for (uint32_t body : bodies)
         gen_subprogram(g, body);
 }
