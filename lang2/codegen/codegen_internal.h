@@ -207,7 +207,12 @@ struct pdt_generation_state {
     std::vector<uint32_t> loop_exits;   // the exit block of each enclosing loop
     // The cursors of the enclosing cursor FOR loops of the frame, each with its loop's place in
     // loop_exits: a RETURN closes them all, an EXIT those of the loops it leaves.
-    std::vector<std::pair<pdt::explicit_cursor *, size_t>> loop_cursors;
+    struct loop_cursor {
+        pdt::explicit_cursor *cursor;
+        size_t loop;              // the loop's place in loop_exits
+        uint32_t node;            // the loop's D_LOOP
+    };
+    std::vector<loop_cursor> loop_cursors;
     // Set while an assignment's target is found: an index table's record element is then made
     // when it is missing instead of raising 1403.
     bool write_target = false;

@@ -1697,9 +1697,9 @@ void pdt_gen_exit(gen_t *g, uint32_t s)
     // The cursors of the cursor FOR loops left on the way are closed before the branch; the
     // exit block of the loop left closes its own.
     std::vector<explicit_cursor *> left;
-    for (const auto &[cursor, at_loop] : g->loop_cursors)
-        if (at_loop > loop)
-            left.push_back(cursor);
+    for (const auto &c : g->loop_cursors)
+        if (c.loop > loop)
+            left.push_back(c.cursor);
     uint32_t exit = g->loop_exits[loop];
     const uint32_t condition = at(g, s, A_EXP_VO);
     const uint32_t leave = left.empty() ? exit : pdt_new_block(g);
@@ -1740,7 +1740,7 @@ void pdt_gen_return(gen_t *g, uint32_t s)
         }
     }
     for (size_t i = g->loop_cursors.size(); i-- > 0;)
-        emit(g, PMC_CLOSC, {cursor_record_word(g->loop_cursors[i].first), num(1)});
+        emit(g, PMC_CLOSC, {cursor_record_word(g->loop_cursors[i].cursor), num(1)});
     emit(g, PMC_RET, {});
 }
 
@@ -2436,7 +2436,30 @@ extern "C" {
 
 void pdt_gen_goto(pdt_generation_state *g, uint32_t goto_statement)
 {
-    emit(g, PMC_BRNCH, {to(label_block(g, at(g, goto_statement, A_NAME)))});
+    const uint32_t name = at(g, goto_statement, A_NAME);
+    // A GOTO out of a cursor FOR loop closes the loop's cursor first. The label is in the
+    // first statement list around the GOTO that holds it; the loops passed on the way up to
+    // that list are the ones the GOTO leaves.
+    const std::string label = key(g, name);
+    auto holds_label = [&](uint32_t list) {
+        for (uint32_t st : elements(g, list, AS_LIST))
+            if (kind(g, st) == D_LABELE)
+                for (uint32_t id : elements(g, st, AS_ID))
+                    if (key(g, id) == label)
+                        return true;
+        return false;
+    };
+    std::vector<uint32_t> left;
+    for (uint32_t up = at(g, goto_statement, A_UP); up; up = at(g, up, A_UP)) {
+        if (kind(g, up) == DS_STM ? holds_label(up) : holds(g, up, AS_STM) && holds_label(at(g, up, AS_STM)))
+            break;
+        if (kind(g, up) == D_LOOP)
+            left.push_back(up);
+    }
+    for (size_t i = g->loop_cursors.size(); i-- > 0;)
+        if (std::find(left.begin(), left.end(), g->loop_cursors[i].node) != left.end())
+            emit(g, PMC_CLOSC, {cursor_record_word(g->loop_cursors[i].cursor), num(1)});
+    emit(g, PMC_BRNCH, {to(label_block(g, name))});
 }
 
 void pdt_gen_stmts(pdt_generation_state *g, uint32_t list_owner)
@@ -2551,7 +2574,7 @@ void pdt_gen_loop(pdt_generation_state *g, uint32_t loop)
         }
         const uint32_t body = pdt_new_block(g), end = pdt_new_block(g), closing = pdt_new_block(g);
         pdt_start_block(g, body);
-        g->loop_cursors.push_back({x, g->loop_exits.size() - 1});
+        g->loop_cursors.push_back({x, g->loop_exits.size() - 1, loop});
         pdt_gen_stmts(g, loop);
         g->loop_cursors.pop_back();
         pdt_start_block(g, end);

@@ -426,6 +426,13 @@ TEST_F(Codegen, ACursorForLoopFetchesEachRowAndClosesItsCursorHoweverItEnds)
              "exception when no_data_found then t := t + 100; end; end loop; :r := t;",
              "104"},
             {"lo number := 0; t number := 0; " + cursor, "for r in c loop null; end loop; for r in c loop t := t + 1; end loop; :r := t;", "3"},
+            // A GOTO out of a cursor FOR loop closes its cursor; one inside the loop leaves it open.
+            {"lo number := 0; t number := 0; " + cursor,
+             "for r in c loop t := t * 10 + r.a; if r.a = 2 then goto done; end if; end loop; <<done>> "
+             "if not c%isopen then open c; close c; t := t + 1000; end if; for r in c loop for i in 1..2 loop "
+             "if i = 2 then goto next; end if; t := t + 1; <<next>> null; end loop; end loop; "
+             "if not c%isopen then :r := t; end if;",
+             "1015"},
             // EXIT by the label of an outer loop closes the cursor of the loop it leaves.
             {"lo number := 0; t number := 0; " + cursor,
              "<<outer>> for i in 1..2 loop for r in c loop t := t * 10 + r.a; exit outer when r.a = 2; end loop; end loop; "
