@@ -426,6 +426,11 @@ TEST_F(Codegen, ACursorForLoopFetchesEachRowAndClosesItsCursorHoweverItEnds)
              "exception when no_data_found then t := t + 100; end; end loop; :r := t;",
              "104"},
             {"lo number := 0; t number := 0; " + cursor, "for r in c loop null; end loop; for r in c loop t := t + 1; end loop; :r := t;", "3"},
+            // Set operations: UNION ALL, MINUS (the database's EXCEPT where it has no MINUS).
+            {"lo number := 0; t number := 0; " + cursor,
+             "for r in (select a from " + table + " union all select a from " + table + " where a > 1 minus select a from " +
+             table + " where a = 3) loop t := t + r.a * r.a; end loop; :r := t;",
+             "5"},
             // A GOTO out of a cursor FOR loop closes its cursor; one inside the loop leaves it open.
             {"lo number := 0; t number := 0; " + cursor,
              "for r in c loop t := t * 10 + r.a; if r.a = 2 then goto done; end if; end loop; <<done>> "
@@ -890,6 +895,8 @@ TEST_F(Codegen, EachQueryIsRebuiltWithItsValuesAsBinds)
         // A column wins over a program variable of its name, as the database sees it.
         {"select count(*) into x from t where a = e", "SELECT count(*) FROM t WHERE a = e"},
         {"select a into x from t for update", "SELECT a FROM t FOR UPDATE"},
+        {"select a into x from t where c = y union all select c from t intersect select d from t",
+         "SELECT a FROM t WHERE c = :b1 UNION ALL SELECT c FROM t INTERSECT SELECT d FROM t"},
         {"lock table t in share mode nowait", "LOCK TABLE t IN SHARE MODE NOWAIT"},
         {"update t set a = y, c = c + 1 where d = y", "UPDATE t SET a=:b1,c=c + 1 WHERE d = :b1"},
         {"insert into t (a, q) values (y, 'x')", "INSERT INTO t( a,q ) VALUES (:b1,'x')"},
