@@ -13,7 +13,6 @@ extern "C" {
 
 typedef struct pdt_generation_state pdt_generation_state;
 typedef struct pdt_emission_state pdt_emission_state;
-typedef struct pdt_sqltext pdt_sqltext;
 
 // Generates the unit's m-code part set from its analysed tree: 0 done (also for a unit that
 // has no code, such as a CREATE TABLE), 1 when the unit holds a construct the generator does
@@ -38,8 +37,8 @@ void pdt_produce_unit_mcode(psi_engine_context *ectx, pl_library_unit *unit, pdt
 
 // The generation of one statement list, one condition (jumps to the true, false and null
 // blocks), one loop, one call and one embedded SQL statement, on the generation state.
-void pdt_gen_statements(pdt_generation_state *gen, uint32_t statement_list);
-void pdt_gen_condition(pdt_generation_state *gen, uint32_t condition, uint32_t true_block, uint32_t false_block,
+void pdt_gen_stmts(pdt_generation_state *gen, uint32_t statement_list);
+void pdt_gen_cond(pdt_generation_state *gen, uint32_t condition, uint32_t true_block, uint32_t false_block,
                        uint32_t null_block);
 void pdt_gen_loop(pdt_generation_state *gen, uint32_t loop);
 // A GOTO: the branch to its label's block, made at the first of the label and its GOTOs.
@@ -47,24 +46,54 @@ void pdt_gen_goto(pdt_generation_state *gen, uint32_t goto_statement);
 void pdt_gen_call(pdt_generation_state *gen, uint32_t call);
 void pdt_gen_sql_statement(pdt_generation_state *gen, uint32_t statement);
 // Lowers statement `index` of frame `frame` into instruction nodes.
-void pdt_lower_statement(pdt_emission_state *emit, uint32_t frame, uint32_t index);
+void pdt_emit_stmt(pdt_emission_state *emit, uint32_t frame, uint32_t index);
 
 // The SQL text builder: the statement's text rebuilt from its tree, each program value a bind
-// ":bN" (N the bind's position, a repeated variable keeping its first number), character
-// literals quoted with their quotes doubled.
-pdt_sqltext *pdt_sqltext_init(psi_engine_context *ectx);
-// Rebuilds the text of a query or DML statement; `is_variable` tells a program variable's
-// name from a column's.
-void pdt_sqltext_build(pdt_sqltext *builder, uint32_t statement, int (*is_variable)(void *, uint32_t), void *data);
-// The text's length; copies it into `buffer` (room bytes, terminated) when given.
-uint32_t pdt_sqltext_copy(pdt_sqltext *builder, char *buffer, uint32_t room);
-// The bind expressions (tree nodes) in bind order and the INTO targets.
-uint32_t pdt_sqltext_binds(pdt_sqltext *builder, const uint32_t **nodes);
-uint32_t pdt_sqltext_into(pdt_sqltext *builder, const uint32_t **nodes);
-// How many program values stood where a table's name belongs: such a statement is refused
-// (950), since a value must never choose what a statement works on.
-uint32_t pdt_sqltext_table_binds(pdt_sqltext *builder);
-void pdt_sqltext_free(pdt_sqltext *builder);
+// ":bN" (N the bind's position, a repeated value keeping its first number), character
+// literals quoted with their quotes doubled. The caller owns the builder; its lists' cells
+// come from the caller's cell store and outlive it. Calling order: PUNALC, pun_init,
+// pun_sql_text, pun_table_bind_check, pun_copy_text (into length + 1 bytes), PUNFRE.
+typedef struct pun_text_builder {
+    psi_engine_context *ectx;
+    lis_cell_store *cells;
+    char *text;               // the buffer while the capacity is at most 2048 bytes
+    lis_cell *chunks;         // past that, the 2048-byte chunks in text order
+    int32_t capacity;
+    int32_t length;
+    const char *separator;    // "," between the elements of every list
+    uint32_t state;           // 1 value, 2 INTO, 3 condition, 4 table, 5 name
+    uint32_t into_count;
+    uint32_t placeholder_count;
+    uint32_t table_count;     // program values where a table's name belongs
+    lis_cell *bound;          // the nodes behind the placeholders, newest first
+    lis_cell *into;           // the INTO targets, newest first
+    lis_cell *table_names;    // the values in table position, newest first
+    uint32_t subquery;        // 2 while a subquery is written
+} pun_text_builder;
+
+void PUNALC(psi_engine_context *ectx, lis_cell_store *cells, pun_text_builder *builder);
+void pun_init(pun_text_builder *builder);
+// Writes the whole statement; pun_node one node and its subtree. A shape the builder does
+// not write ends the unit's generation (707 at the construct).
+void pun_sql_text(pun_text_builder *builder, uint32_t statement);
+void pun_node(pun_text_builder *builder, uint32_t node);
+void pun_append(pun_text_builder *builder, const char *text);
+// Appends a text with every single quote doubled, without a terminator.
+void pun_append_quoted(pun_text_builder *builder, const char *text);
+// Makes room for `extra` more characters and the terminator.
+void PUNRLC(pun_text_builder *builder, int32_t extra);
+// The address of character `offset`; in chunk mode also its chunk's cell.
+char *pun_text_position(pun_text_builder *builder, int32_t offset, lis_cell **cell);
+// The placeholder of a node that refers to a program value, or an INTO target recorded.
+void pun_bind(pun_text_builder *builder, uint32_t node);
+uint32_t pun_bind_definition(pun_text_builder *builder, uint32_t node);
+// 1 when no program value stood where a table's name belongs; else 2 for a DELETE without
+// WHERE, 3 for any other statement: such a statement is refused (950), since a value must
+// never choose what a statement works on.
+uint32_t pun_table_bind_check(psi_engine_context *ectx, uint32_t statement, pun_text_builder *builder);
+// Copies the text without its trailing blanks, terminated.
+void pun_copy_text(pun_text_builder *builder, char *destination);
+void PUNFRE(pun_text_builder *builder);
 
 #ifdef __cplusplus
 }

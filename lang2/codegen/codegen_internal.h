@@ -23,9 +23,11 @@ namespace pdt {
 enum class ty { none, integer, number, character, boolean, table, date, cursor };
 
 // An index table type: its elements' type, each element a cell of that type.
+struct record_type;
 struct table_type {
     std::string name;
-    ty type = ty::none;
+    ty type = ty::none;           // none for an element that is a record
+    const record_type *record = nullptr;   // a record element's type
     uint32_t max_length = 0;
     int32_t precision = 0, scale = -127;
     bool padded = false;
@@ -54,6 +56,11 @@ struct item {
     const table_type *table = nullptr;   // an index table's type
     bool element = false;         // its slot holds the address of an index-table element block,
                                   // whose cell starts 8 bytes in
+    bool external = false;        // a date in the database's seven bytes, as a fetch leaves it
+    const item *element_slot = nullptr;   // a record element's field: the slot holding the block
+    uint32_t element_offset = 0;  // the field's cell within the element
+    bool ranged = false;          // an integer under a range: every store checks it
+    int32_t low = 0, high = 0;
 };
 
 // An operand of a generated statement.
@@ -97,6 +104,7 @@ struct frame {
     uint32_t outgoing = 0;        // bytes of the largest argument block its calls fill
     std::vector<handler> handlers;   // innermost first
     item *result = nullptr;       // a function's result, in the caller's argument block
+    struct record_value *result_record = nullptr;   // a function's record result, field by field there
     bool has_code = false;
     bool main = false;
     uint32_t debug_entry = 0;     // its entry in the debug information tree
@@ -113,7 +121,15 @@ struct record_field {
 };
 struct record_type {
     std::string name;
-    std::vector<record_field> fields;
+    std::vector<record_field> fields;   // a field of a record type stands as its own fields,
+                                        // named "X.A"
+    // The record fields, each over its own fields' range [begin, end).
+    struct part {
+        std::string name;
+        size_t begin = 0, end = 0;
+        const record_type *type = nullptr;
+    };
+    std::vector<part> parts;
 };
 
 // A record variable or parameter: one item per field.
@@ -127,6 +143,7 @@ struct subprogram {
     std::vector<item *> formals;  // null where the formal is a record
     std::vector<record_value *> records;   // by formal: the record formal's fields, else null
     item *result = nullptr;       // a function's
+    record_value *result_record = nullptr;   // a function's record result
 };
 
 // A cursor descriptor of the code descriptor: the statement's text and its column counts.
@@ -143,6 +160,8 @@ struct explicit_cursor {
     item *record = nullptr;
     item *found = nullptr;
     std::vector<item *> binds;
+    std::vector<item *> parameters;   // its parameters' values, set by each OPEN
+    std::vector<uint32_t> defaults;   // each parameter's default expression, or 0
     uint32_t index = 0;           // its descriptor's position in the generation state, from 0
 };
 
@@ -155,6 +174,7 @@ struct binding {
     const record_type *type = nullptr;   // a declared record type
     const table_type *table = nullptr;   // a declared index table type
     bool is_cursor_type = false;  // a declared REF CURSOR type
+    uint32_t subtype = 0;         // a declared subtype: the type and constraint it names
     uint32_t bind = 0;            // a host bind's number
     int32_t error = 0;            // an exception's error number (EXCEPTION_INIT)
     uint16_t exception = 0;       // a user exception's number, from 3
@@ -185,6 +205,19 @@ struct pdt_generation_state {
     bool in_handler = false;
     uint32_t current = 0;         // the frame being generated
     std::vector<uint32_t> loop_exits;   // the exit block of each enclosing loop
+    // The cursors of the enclosing cursor FOR loops of the frame, each with its loop's place in
+    // loop_exits: a RETURN closes them all, an EXIT those of the loops it leaves.
+    struct loop_cursor {
+        pdt::explicit_cursor *cursor;
+        size_t loop;              // the loop's place in loop_exits
+        uint32_t node;            // the loop's D_LOOP
+    };
+    std::vector<loop_cursor> loop_cursors;
+    // Set while an assignment's target is found: an index table's record element is then made
+    // when it is missing instead of raising 1403.
+    bool write_target = false;
+    // The labels of the enclosing loops, each with its loop's place in loop_exits.
+    std::vector<std::pair<std::string, size_t>> loop_labels;
     std::map<std::string, uint32_t> label_blocks;   // a frame's label and the block it starts
     int16_t depth = 0;
     // The debug information tree of a unit compiled in debug-information mode, and the
@@ -246,6 +279,13 @@ enum { ARGUMENT_BASE = 68, FRAME_FIRST_SLOT = 68 };
 uint32_t cell_size(ty type, uint32_t max_length);
 
 } // namespace pdt
+
+// The set-up and loop head of a cursor FOR loop over a query (`scheme` the loop's D_FOR): the
+// loop's cursor made and opened, its index record declared, and the head block that fetches a
+// row into the record, going on at `exit` when none is left. The cursor and the head block
+// are handed out.
+void pdt_gen_cursor_loop(pdt_generation_state *gen, uint32_t scheme, pdt::explicit_cursor **cursor, uint32_t *head,
+                         uint32_t exit);
 
 // ---- Debug objects (debug_objects.cpp). Outside debug-information mode they make no nodes.
 // A data item's HI_OBJ, made on first use; outside debug-information mode the item is only

@@ -118,10 +118,13 @@ opnd_t address(emit_t *e, const frame &f, const operand &o)
     case home::cursor:
         // An element's slot holds its block's address; the cell follows the block's header.
         if (it->element && !o.slot) {
-            if (it->frame != f.number)
+            // A record element's field lies past the element's start; its block's address is
+            // in the slot of the element it belongs to.
+            const item *base = it->element_slot ? it->element_slot : it;
+            if (it->frame != f.number || base->frame != f.number)
                 fail(e, NOT_AN_ADDRESS);
             a.reg = PMC_FP;
-            a.links = {{it->offset, 3}, {8 + plus, 0}};
+            a.links = {{base->offset, 3}, {8 + static_cast<int32_t>(it->element_offset) + plus, 0}};
             break;
         }
         // A text result's slot holds its cell's address (so does a text without a maximum's).
@@ -152,7 +155,7 @@ opnd_t address(emit_t *e, const frame &f, const operand &o)
 
 extern "C" {
 
-void pdt_lower_statement(pdt_emission_state *e, uint32_t frame_index, uint32_t index)
+void pdt_emit_stmt(pdt_emission_state *e, uint32_t frame_index, uint32_t index)
 {
     frame &f = *e->gen->frames[frame_index];
     const statement &s = f.statements[index];
@@ -224,7 +227,7 @@ pdt_emission_state *pdt_gen_block(psi_engine_context *ectx, pdt_generation_state
     }
     for (uint32_t i = 0; i < g->frames.size(); ++i)
         for (uint32_t s = 0; s < g->frames[i]->statements.size(); ++s)
-            pdt_lower_statement(e, i, s);
+            pdt_emit_stmt(e, i, s);
     return e;
 }
 

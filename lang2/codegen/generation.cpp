@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace pdt {
 
@@ -247,12 +248,12 @@ void emit(gen_t *g, uint8_t opcode, std::vector<operand> ops)
     cur(g).statements.push_back(std::move(s));
 }
 
-uint32_t new_block(gen_t *g)
+uint32_t pdt_new_block(gen_t *g)
 {
     return g->next_block++;
 }
 
-void start(gen_t *g, uint32_t block)
+void pdt_start_block(gen_t *g, uint32_t block)
 {
     statement s;
     s.kind = statement::block_start;
@@ -278,6 +279,8 @@ struct type_info {
     bool padded = false;
     const record_type *record = nullptr;   // a declared record type's
     const table_type *table = nullptr;     // a declared index table type's
+    bool ranged = false;                   // an integer subtype's range
+    int32_t low = 0, high = 0;
 };
 
 binding *lookup(gen_t *g, const std::string &name);
@@ -297,9 +300,111 @@ bool whole_literal(const std::string &s, int32_t *v)
     return true;
 }
 
+type_info type_of_mark(gen_t *g, uint32_t spec, bool formal = false);
+item *pdt_gen_target(gen_t *g, uint32_t name);
+const record_type *row_type(gen_t *g, uint32_t row, uint32_t node);
+
+// A declared column's type: the one its table's declaration gives it.
+type_info column_type(gen_t *g, uint32_t column, uint32_t node)
+{
+    const uint32_t ids = at(g, column, A_UP), declaration = at(g, ids, A_UP);
+    if (kind(g, column) != DI_VAR || kind(g, declaration) != D_VAR)
+        fail(g, TYPE_KIND, node);
+    type_info t = type_of_mark(g, at(g, declaration, A_TYPE_S));
+    // A column's NOT NULL is the table's rule, not the variable's.
+    t.not_null = false;
+    return t;
+}
+
+// X%TYPE takes the type of the variable, field or column X; T%ROWTYPE and C%ROWTYPE make a
+// record of the table's columns or of the cursor's row.
+type_info attribute_type(gen_t *g, uint32_t attribute, bool not_null)
+{
+    type_info t;
+    const std::string which = key(g, at(g, attribute, A_ID));
+    const uint32_t prefix = at(g, attribute, A_NAME);
+    if (which == "TYPE") {
+        const uint32_t selector = kind(g, prefix) == D_S_ED ? at(g, prefix, A_D_CHAR) : prefix;
+        const uint32_t definition = at(g, selector, S_DEFN);
+        const bool column = kind(g, definition) == DI_VAR && ptg_s4(g->ectx, &pl_diana, definition, S_ADDRES) == -1;
+        if (column) {
+            t = column_type(g, definition, attribute);
+        } else {
+            const binding *b = kind(g, prefix) == DI_U_NAM ? lookup(g, key(g, prefix)) : nullptr;
+            if (b && b->rec) {
+                t.record = b->rec->type;
+            } else {
+                const item *it = pdt_gen_target(g, prefix);
+                t.type = it->type;
+                t.max_length = it->indirect ? 2000 : it->max_length;
+                t.precision = it->precision;
+                t.scale = it->scale;
+                t.padded = it->padded;
+                t.table = it->table;
+            }
+        }
+        t.not_null = not_null;
+        return t;
+    }
+    if (which != "ROWTYPE")
+        fail(g, TYPE_KIND, attribute);
+    const uint32_t definition = at(g, prefix, S_DEFN);
+    if (kind(g, definition) == Q_TABLE) {
+        g->record_types.push_back(std::make_unique<record_type>());
+        record_type *r = g->record_types.back().get();
+        r->name = key(g, prefix) + "%ROWTYPE";
+        for (uint32_t column : elements(g, definition, AS_LIST))
+            for (uint32_t id : elements(g, column, AS_ID)) {
+                const type_info c = column_type(g, id, attribute);
+                record_field f;
+                f.name = key(g, id);
+                f.type = c.type;
+                f.max_length = c.max_length;
+                f.precision = c.precision;
+                f.scale = c.scale;
+                f.padded = c.padded;
+                r->fields.push_back(f);
+            }
+        t.record = r;
+        return t;
+    }
+    const uint32_t row = at(g, attribute, S_EXP_TY);
+    if (kind(g, row) != D_RECORD)
+        fail(g, TYPE_KIND, attribute);
+    t.record = row_type(g, row, attribute);
+    return t;
+}
+
+// A bound written as a whole number, with or without its sign.
+bool integer_literal(gen_t *g, uint32_t node, int32_t *v)
+{
+    bool negative = false;
+    if (kind(g, node) == D_F_CALL || kind(g, node) == D_APPLY) {
+        const std::vector<uint32_t> args = elements(g, node, AS_P_ASS);
+        const std::string op = text(g, at(g, node, A_NAME));
+        if (args.size() != 1 || (op != "-" && op != "+"))
+            return false;
+        negative = op == "-";
+        node = args[0];
+    }
+    if (kind(g, node) != D_NUMERI)
+        return false;
+    // The parser keeps a negative literal's sign in its text.
+    std::string digits = numeral(g, node);
+    if (!digits.empty() && digits[0] == '-') {
+        negative = !negative;
+        digits.erase(0, 1);
+    }
+    if (!whole_literal(digits, v))
+        return false;
+    if (negative)
+        *v = -*v;
+    return true;
+}
+
 // A formal (and a function's result) of an unconstrained character type gets no length; a
 // variable of one gets the default maximum 2000.
-type_info type_of_mark(gen_t *g, uint32_t spec, bool formal = false)
+type_info type_of_mark(gen_t *g, uint32_t spec, bool formal)
 {
     type_info t;
     uint32_t name = spec;
@@ -318,6 +423,8 @@ type_info type_of_mark(gen_t *g, uint32_t spec, bool formal = false)
             fail(g, TYPE_KIND, constraint);
         }
     }
+    if (kind(g, name) == D_ATTRIB)
+        return attribute_type(g, name, t.not_null);
     const std::string k = key(g, name);
     if (kind(g, name) == DI_U_NAM) {
         if (binding *b = lookup(g, k); b && b->type) {
@@ -333,6 +440,13 @@ type_info type_of_mark(gen_t *g, uint32_t spec, bool formal = false)
             t.type = ty::cursor;
             return t;
         }
+        if (binding *b = lookup(g, k); b && b->subtype) {
+            // A subtype is the type it names under its constraint; NOT NULL of either holds.
+            const bool not_null = t.not_null;
+            t = type_of_mark(g, b->subtype, formal);
+            t.not_null = t.not_null || not_null;
+            return t;
+        }
     }
     auto bound = [&](size_t i, int32_t dflt) {
         int32_t v = dflt;
@@ -345,8 +459,22 @@ type_info type_of_mark(gen_t *g, uint32_t spec, bool formal = false)
         }
         return v;
     };
-    if (k == "BINARY_INTEGER" || k == "PLS_INTEGER" || k == "NATURAL" || k == "POSITIVE") {
+    if (k == "BINARY_INTEGER" || k == "PLS_INTEGER" || k == "NATURAL" || k == "POSITIVE" || k == "SIGNTYPE") {
         t.type = ty::integer;
+        // STANDARD's integer subtypes are ranges; RANGE low .. high makes one of any.
+        if (k == "NATURAL" || k == "POSITIVE" || k == "SIGNTYPE") {
+            t.ranged = true;
+            t.low = k == "NATURAL" ? 0 : k == "POSITIVE" ? 1 : -1;
+            t.high = k == "SIGNTYPE" ? 1 : 2147483647;
+        }
+        int32_t lo = 0, hi = 0;
+        if (bounds.size() == 2 && integer_literal(g, bounds[0], &lo) && integer_literal(g, bounds[1], &hi)) {
+            t.ranged = true;
+            t.low = lo;
+            t.high = hi;
+        } else if (!bounds.empty()) {
+            fail(g, TYPE_KIND, spec);
+        }
     } else if (k == "NUMBER" || k == "NUMERIC" || k == "DECIMAL" || k == "DEC" || k == "FLOAT" || k == "REAL" ||
                k == "INTEGER" || k == "INT" || k == "SMALLINT") {
         t.type = ty::number;
@@ -386,13 +514,39 @@ binding *lookup(gen_t *g, const std::string &name)
     return nullptr;
 }
 
+record_value *element_record(gen_t *g, uint32_t indexed);
+item *table_named(gen_t *g, uint32_t name);
+ty element_field_type(gen_t *g, uint32_t selected);
+
 record_value *record_named(gen_t *g, uint32_t name)
 {
+    // An element of an index table of records, written t(i) (the analysis may leave it a call).
+    if (kind(g, name) == D_INDEXE || kind(g, name) == D_APPLY) {
+        item *table = table_named(g, at(g, name, A_NAME));
+        return table && table->table->record ? element_record(g, name) : nullptr;
+    }
+    if (kind(g, name) == D_S_ED) {
+        // A record field of a record: the slice of the outer record's cells that holds it.
+        record_value *outer = record_named(g, at(g, name, A_NAME));
+        if (!outer)
+            return nullptr;
+        const std::string field = key(g, at(g, name, A_D_CHAR));
+        for (const record_type::part &p : outer->type->parts)
+            if (p.name == field) {
+                g->records.push_back(std::make_unique<record_value>());
+                record_value *view = g->records.back().get();
+                view->type = p.type;
+                view->fields.assign(outer->fields.begin() + static_cast<std::ptrdiff_t>(p.begin),
+                                    outer->fields.begin() + static_cast<std::ptrdiff_t>(p.end));
+                return view;
+            }
+        return nullptr;
+    }
     binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
     return b ? b->rec : nullptr;
 }
 
-item *variable(gen_t *g, uint32_t name)
+item *pdt_gen_target(gen_t *g, uint32_t name)
 {
     if (kind(g, name) == D_S_ED) {
         // A record's field.
@@ -442,7 +596,8 @@ subprogram *function_named(gen_t *g, uint32_t name)
     return b && b->sub && b->sub->result ? b->sub : nullptr;
 }
 
-item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vector<uint32_t> &actuals);
+item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vector<uint32_t> &actuals,
+                      record_value **record_result = nullptr);
 
 ty kind_type(char k)
 {
@@ -475,7 +630,7 @@ bool inline_builtin(gen_t *g, uint32_t name)
         return false;
     const std::string k = key(g, name);
     return k == "SQLCODE" || k == "SQLERRM" || k == "GREATEST" || k == "LEAST" || k == "ADD_MONTHS" ||
-           k == "LAST_DAY" || k == "MONTHS_BETWEEN";
+           k == "LAST_DAY" || k == "MONTHS_BETWEEN" || k == "NEXT_DAY" || k == "CONCAT" || k == "NVL" || k == "ABS";
 }
 
 // A call's actuals by formal, as the analysis normalised them (named actuals in their formal's
@@ -511,6 +666,55 @@ item *table_method(gen_t *g, uint32_t call, uint32_t selected, bool procedure);
 item *table_element(gen_t *g, uint32_t indexed, bool write);
 item *call_standard(gen_t *g, uint32_t call, uint32_t name);
 item *gen_inline_builtin(gen_t *g, uint32_t call, uint32_t name);
+ty expr_type(gen_t *g, uint32_t node);
+item *pdt_gen_expr(gen_t *g, uint32_t node, ty want);
+item *text_result(gen_t *g, uint32_t max_length);
+operand slot_of(item *it);
+
+// TO_CHAR, TRUNC and ROUND of a date, and TO_CHAR of a number without a format, are
+// instructions of the machine rather than STANDARD's routines: the result's type.
+ty date_builtin_type(gen_t *g, uint32_t call)
+{
+    const uint32_t name = at(g, call, A_NAME);
+    if (!standard_builtin(g, name))
+        return ty::none;
+    const std::string k = key(g, name);
+    const std::vector<uint32_t> args = elements(g, call, AS_P_ASS);
+    if (args.empty() || args.size() > 2 || kind(g, args[0]) == D_ASSOC || (args.size() == 2 && kind(g, args[1]) == D_ASSOC))
+        return ty::none;
+    const ty first = expr_type(g, args[0]);
+    if (k == "TO_CHAR" && (first == ty::date || (args.size() == 1 && (first == ty::number || first == ty::integer))))
+        return ty::character;
+    if ((k == "TRUNC" || k == "ROUND") && first == ty::date)
+        return ty::date;
+    return ty::none;
+}
+
+item *gen_date_builtin(gen_t *g, uint32_t call)
+{
+    const std::string k = key(g, at(g, call, A_NAME));
+    const std::vector<uint32_t> args = elements(g, call, AS_P_ASS);
+    const ty first = expr_type(g, args[0]);
+    item *a = pdt_gen_expr(g, args[0], first == ty::integer ? ty::number : first);
+    item *format = args.size() == 2 ? pdt_gen_expr(g, args[1], ty::character) : nullptr;
+    if (k == "TO_CHAR") {
+        item *t = text_result(g, 255);
+        if (first != ty::date)
+            emit(g, PMC_CVTNFC, {val(a), val(null_constant(g, ty::character)), slot_of(t)});
+        else if (format)
+            emit(g, PMC_CVTDFC, {val(a), val(format), slot_of(t)});
+        else
+            emit(g, PMC_CVTDC, {val(a), slot_of(t)});
+        return t;
+    }
+    item *r = temp(g, ty::date);
+    const bool round = k == "ROUND";
+    if (format)
+        emit(g, round ? PMC_RNDDC : PMC_TRNDC, {val(a), val(format), val(r)});
+    else
+        emit(g, round ? PMC_RNDD : PMC_TRND, {val(a), val(r)});
+    return r;
+}
 ty inline_builtin_type(gen_t *g, uint32_t call, uint32_t name);
 
 // A built-in named without actuals (SQLCODE).
@@ -542,7 +746,7 @@ ty expr_type(gen_t *g, uint32_t node)
             return f->result->type;
         if (!lookup(g, k) && (inline_builtin(g, node) || standard_routine(g, node, nullptr)))
             return expr_type_of_builtin(g, node);
-        return variable(g, node)->type;
+        return pdt_gen_target(g, node)->type;
     }
     case D_INDEXE: {
         item *t = table_named(g, at(g, node, A_NAME));
@@ -555,6 +759,8 @@ ty expr_type(gen_t *g, uint32_t node)
             return table_method_type(g, m);
         if (subprogram *f = function_named(g, at(g, node, A_NAME)))
             return f->result->type;
+        if (const ty d = date_builtin_type(g, node); d != ty::none)
+            return d;
         if (const pes_standard_routine *r = standard_routine(g, at(g, node, A_NAME), nullptr))
             return kind_type(r->result);
         if (inline_builtin(g, at(g, node, A_NAME)))
@@ -567,7 +773,9 @@ ty expr_type(gen_t *g, uint32_t node)
     case D_S_ED:
         if (const uint32_t m = table_method_of(g, node))
             return table_method_type(g, m);
-        return variable(g, node)->type;
+        if (const ty t = element_field_type(g, node); t != ty::none)
+            return t;
+        return pdt_gen_target(g, node)->type;
     case D_ATTRIB:
         return key(g, at(g, node, A_ID)) == "ROWCOUNT" ? ty::integer : ty::boolean;
     case D_PARENT:
@@ -579,6 +787,8 @@ ty expr_type(gen_t *g, uint32_t node)
             return table_method_type(g, m);
         if (subprogram *f = function_named(g, at(g, node, A_NAME)))
             return f->result->type;
+        if (const ty d = date_builtin_type(g, node); d != ty::none)
+            return d;
         if (const pes_standard_routine *r = standard_routine(g, at(g, node, A_NAME), nullptr))
             return kind_type(r->result);
         if (inline_builtin(g, at(g, node, A_NAME)))
@@ -610,7 +820,7 @@ ty expr_type(gen_t *g, uint32_t node)
     }
 }
 
-item *gen_expr(gen_t *g, uint32_t node, ty want);
+item *pdt_gen_expr(gen_t *g, uint32_t node, ty want);
 item *cursor_attribute(gen_t *g, uint32_t node);
 void gen_open(gen_t *g, uint32_t statement);
 void gen_fetch(gen_t *g, uint32_t statement);
@@ -618,23 +828,48 @@ void gen_close(gen_t *g, uint32_t statement);
 uint32_t label_block(gen_t *g, uint32_t label);
 void gen_case(gen_t *g, uint32_t s);
 void declare_cursor(gen_t *g, uint32_t d);
+explicit_cursor *cursor_named(gen_t *g, uint32_t name);
+void open_cursor(gen_t *g, explicit_cursor *x);
+void cursor_arguments(gen_t *g, explicit_cursor *x, uint32_t call);
+void pdt_gen_binds(gen_t *g, const operand &cursor, const std::vector<item *> &values);
+void pdt_gen_defines(gen_t *g, const operand &cursor, const std::vector<item *> &targets);
+uint32_t sql_type_code(const item *it);
+operand cursor_record_word(explicit_cursor *x);
+void fetch_row(gen_t *g, const operand &record, explicit_cursor *x, const std::vector<item *> &targets, uint32_t none);
+item *define_for(gen_t *g, item *target, std::vector<std::pair<item *, item *>> &fetched);
+void take_fetched(gen_t *g, const std::vector<std::pair<item *, item *>> &fetched);
+record_value *new_record(gen_t *g, const std::string &name, const record_type *type, home where);
+record_value *loop_record(gen_t *g, uint32_t index);
+const record_type *row_type(gen_t *g, uint32_t row, uint32_t node);
 
-void start(gen_t *g, uint32_t block);
-uint32_t new_block(gen_t *g);
+void pdt_start_block(gen_t *g, uint32_t block);
+uint32_t pdt_new_block(gen_t *g);
 
 // Moves a value into a target of its type, under the target's constraint; a NOT NULL target
 // refuses a null with 6502 before anything is moved.
 void move(gen_t *g, item *source, item *target)
 {
     if (target->not_null) {
-        const uint32_t present = new_block(g);
+        const uint32_t present = pdt_new_block(g);
         emit(g, PMC_TSTN, {val(source), num(1), to(present)});   // flag 1: jump when present
         emit(g, PMC_RASIX, {num(6502)});
-        start(g, present);
+        pdt_start_block(g, present);
     }
     switch (target->type) {
     case ty::integer:
     case ty::boolean:
+        if (target->ranged) {
+            // The value within the range, or 6502; a null value moves without a check.
+            const uint32_t upper = pdt_new_block(g), store = pdt_new_block(g);
+            emit(g, PMC_CMP3I, {val(source), val(int_constant(g, target->low)), to(store)});
+            emit(g, PMC_BRGE, {to(upper)});
+            emit(g, PMC_RASIX, {num(6502)});
+            pdt_start_block(g, upper);
+            emit(g, PMC_CMP3I, {val(source), val(int_constant(g, target->high)), to(store)});
+            emit(g, PMC_BRLE, {to(store)});
+            emit(g, PMC_RASIX, {num(6502)});
+            pdt_start_block(g, store);
+        }
         emit(g, PMC_MOVI, {val(source), val(target)});
         return;
     case ty::cursor: {
@@ -701,23 +936,35 @@ item *convert(gen_t *g, item *v, ty want, uint32_t node)
         emit(g, PMC_CVTNFC, {val(v), val(null_constant(g, ty::character)), slot_of(t)});
         return t;
     }
+    // A date as text in the default format; a text read as a number, an integer or a date (a
+    // text that is none raises 6502).
+    if (v->type == ty::date && want == ty::character) {
+        item *t = text_result(g, 255);
+        emit(g, PMC_CVTDC, {val(v), slot_of(t)});
+        return t;
+    }
+    if (v->type == ty::character && (want == ty::number || want == ty::integer || want == ty::date)) {
+        item *t = temp(g, want);
+        emit(g, want == ty::number ? PMC_CVTCN : want == ty::integer ? PMC_CVTCI : PMC_CVTCD, {val(v), val(t)});
+        return t;
+    }
     fail(g, TYPE_KIND, node);
 }
 
 item *gen_bool(gen_t *g, uint32_t node)
 {
     item *t = temp(g, ty::boolean);
-    const uint32_t yes = new_block(g), no = new_block(g), null = new_block(g), join = new_block(g);
-    pdt_gen_condition(g, node, yes, no, null);
-    start(g, yes);
+    const uint32_t yes = pdt_new_block(g), no = pdt_new_block(g), null = pdt_new_block(g), join = pdt_new_block(g);
+    pdt_gen_cond(g, node, yes, no, null);
+    pdt_start_block(g, yes);
     emit(g, PMC_MOVI, {val(int_constant(g, 1)), val(t)});
     emit(g, PMC_BRNCH, {to(join)});
-    start(g, no);
+    pdt_start_block(g, no);
     emit(g, PMC_MOVI, {val(int_constant(g, 0)), val(t)});
     emit(g, PMC_BRNCH, {to(join)});
-    start(g, null);
+    pdt_start_block(g, null);
     emit(g, PMC_MOVI, {val(null_constant(g, ty::integer)), val(t)});
-    start(g, join);
+    pdt_start_block(g, join);
     return t;
 }
 
@@ -726,13 +973,13 @@ item *gen_arith(gen_t *g, uint32_t node, const std::string &op)
     const std::vector<uint32_t> args = elements(g, node, AS_P_ASS);
     const ty t = expr_type(g, node);
     if (op == "||") {
-        item *a = gen_expr(g, args.at(0), ty::character), *b = gen_expr(g, args.at(1), ty::character);
+        item *a = pdt_gen_expr(g, args.at(0), ty::character), *b = pdt_gen_expr(g, args.at(1), ty::character);
         item *r = text_result(g, a->max_length + b->max_length);
         emit(g, PMC_CONC3, {val(a), val(b), slot_of(r)});
         return r;
     }
     if (args.size() == 1) {
-        item *a = gen_expr(g, args[0], t);
+        item *a = pdt_gen_expr(g, args[0], t);
         if (op == "+")
             return a;
         if (op != "-")
@@ -749,25 +996,25 @@ item *gen_arith(gen_t *g, uint32_t node, const std::string &op)
         if (at0 == ty::date && at1 == ty::date) {
             if (op != "-")
                 fail(g, EXPRESSION_KIND, node);
-            emit(g, PMC_SUBDD, {val(gen_expr(g, args[0], ty::date)), val(gen_expr(g, args[1], ty::date)), val(r)});
+            emit(g, PMC_SUBDD, {val(pdt_gen_expr(g, args[0], ty::date)), val(pdt_gen_expr(g, args[1], ty::date)), val(r)});
         } else if (at0 == ty::date) {
             emit(g, op == "+" ? PMC_ADDDN : PMC_SUBDN,
-                 {val(gen_expr(g, args[0], ty::date)), val(gen_expr(g, args[1], ty::number)), val(r)});
+                 {val(pdt_gen_expr(g, args[0], ty::date)), val(pdt_gen_expr(g, args[1], ty::number)), val(r)});
         } else {
             // Days plus a date: the date first.
             if (op != "+")
                 fail(g, EXPRESSION_KIND, node);
-            emit(g, PMC_ADDDN, {val(gen_expr(g, args[1], ty::date)), val(gen_expr(g, args[0], ty::number)), val(r)});
+            emit(g, PMC_ADDDN, {val(pdt_gen_expr(g, args[1], ty::date)), val(pdt_gen_expr(g, args[0], ty::number)), val(r)});
         }
         return r;
     }
     if (op == "MOD") {
-        item *a = gen_expr(g, args[0], ty::integer), *b = gen_expr(g, args[1], ty::integer);
+        item *a = pdt_gen_expr(g, args[0], ty::integer), *b = pdt_gen_expr(g, args[1], ty::integer);
         item *r = temp(g, ty::integer);
         emit(g, PMC_REMI, {val(a), val(b), val(r)});
         return convert(g, r, t, node);
     }
-    item *a = gen_expr(g, args[0], t), *b = gen_expr(g, args[1], t);
+    item *a = pdt_gen_expr(g, args[0], t), *b = pdt_gen_expr(g, args[1], t);
     item *r = temp(g, t);
     uint8_t opcode;
     if (op == "+")
@@ -784,7 +1031,7 @@ item *gen_arith(gen_t *g, uint32_t node, const std::string &op)
     return r;
 }
 
-item *gen_expr(gen_t *g, uint32_t node, ty want)
+item *pdt_gen_expr(gen_t *g, uint32_t node, ty want)
 {
     item *v = nullptr;
     switch (kind(g, node)) {
@@ -808,7 +1055,7 @@ item *gen_expr(gen_t *g, uint32_t node, ty want)
         if (const uint32_t m = table_method_of(g, node))
             v = table_method(g, node, m, false);
         else
-            v = variable(g, node);
+            v = pdt_gen_target(g, node);
         break;
     case D_INDEXE: {
         // The element's value, taken out of the table.
@@ -824,7 +1071,7 @@ item *gen_expr(gen_t *g, uint32_t node, ty want)
         v = cursor_attribute(g, node);
         break;
     case D_PARENT:
-        return gen_expr(g, at(g, node, A_EXP), want);
+        return pdt_gen_expr(g, at(g, node, A_EXP), want);
     case DI_U_NAM: {
         const std::string k = key(g, node);
         if (k == "TRUE" || k == "FALSE")
@@ -836,7 +1083,7 @@ item *gen_expr(gen_t *g, uint32_t node, ty want)
         else if (!lookup(g, k) && standard_routine(g, node, nullptr))
             v = call_standard(g, node, node);
         else
-            v = variable(g, node);
+            v = pdt_gen_target(g, node);
         break;
     }
     case D_APPLY: {
@@ -845,6 +1092,8 @@ item *gen_expr(gen_t *g, uint32_t node, ty want)
             v = table_method(g, node, m, false);
         else if (f)
             v = call_subprogram(g, node, f, normal_arguments(g, node));
+        else if (date_builtin_type(g, node) != ty::none)
+            v = gen_date_builtin(g, node);
         else if (standard_routine(g, at(g, node, A_NAME), nullptr))
             v = call_standard(g, node, at(g, node, A_NAME));
         else if (inline_builtin(g, at(g, node, A_NAME)))
@@ -880,6 +1129,10 @@ item *gen_expr(gen_t *g, uint32_t node, ty want)
             v = call_subprogram(g, node, f, normal_arguments(g, node));
             break;
         }
+        if (date_builtin_type(g, node) != ty::none) {
+            v = gen_date_builtin(g, node);
+            break;
+        }
         if (standard_routine(g, at(g, node, A_NAME), nullptr)) {
             v = call_standard(g, node, at(g, node, A_NAME));
             break;
@@ -905,11 +1158,22 @@ void declare(gen_t *g, const std::string &name, binding b)
     g->scopes.back()[name] = b;
 }
 
+// The bytes of an index table's element: its cell, or a record's cells one after another.
+uint32_t element_size(const table_type *tt)
+{
+    if (!tt->record)
+        return cell_size(tt->type, tt->max_length);
+    uint32_t size = 0;
+    for (const record_field &f : tt->record->fields)
+        size += (cell_size(f.type, f.max_length) + 3) & ~3u;
+    return size;
+}
+
 void initialise(gen_t *g, item *it)
 {
     if (it->type == ty::table) {
         // An empty table of elements of its type; no signature (the same address twice).
-        const uint32_t size = cell_size(it->table->type, it->table->max_length);
+        const uint32_t size = element_size(it->table);
         emit(g, PMC_CRTX, {val(it), val(int_constant(g, static_cast<int32_t>(size))), val(it), val(it)});
         return;
     }
@@ -932,10 +1196,72 @@ record_value *new_record(gen_t *g, const std::string &name, const record_type *t
     return r;
 }
 
+// A cursor FOR loop's index: a record of the row, a field per select-list item named and typed
+// by the item. A text column has no maximum of its own: its field holds up to 2000 bytes.
+const record_type *row_type(gen_t *g, uint32_t row, uint32_t node)
+{
+    if (kind(g, row) != D_RECORD)
+        fail(g, TYPE_KIND, node);
+    g->record_types.push_back(std::make_unique<record_type>());
+    record_type *type = g->record_types.back().get();
+    type->name = "<row>";
+    for (uint32_t declaration : elements(g, row, AS_LIST))
+        for (uint32_t field : elements(g, at(g, declaration, AS_ID), AS_LIST)) {
+            record_field f;
+            f.name = key(g, field);
+            switch (kind(g, at(g, field, S_OBJ_TY))) {
+            case Q_NUMBER:
+                f.type = ty::number;
+                break;
+            case Q_DATE:
+                f.type = ty::date;
+                break;
+            case Q_CHAR:
+            case Q_VARCHA:
+                f.type = ty::character;
+                f.max_length = 2000;
+                break;
+            case D_CONSTR: {
+                // A column's own type, as its table declares it.
+                const type_info t = type_of_mark(g, at(g, field, S_OBJ_TY));
+                if (t.record || t.table || t.type == ty::cursor)
+                    fail(g, TYPE_KIND, field);
+                f.type = t.type;
+                f.max_length = t.max_length;
+                f.precision = t.precision;
+                f.scale = t.scale;
+                f.padded = t.padded;
+                break;
+            }
+            default:
+                fail(g, TYPE_KIND, field);
+            }
+            type->fields.push_back(f);
+        }
+    return type;
+}
+
+record_value *loop_record(gen_t *g, uint32_t index)
+{
+    const record_type *type = row_type(g, at(g, index, S_OBJ_TY), index);
+    record_value *r = new_record(g, key(g, index), type, home::local);
+    binding b;
+    b.rec = r;
+    declare(g, key(g, index), b);
+    return r;
+}
+
 // A whole record assigned to another of its type, field by field.
 void assign_record(gen_t *g, uint32_t source, record_value *target)
 {
     record_value *from = record_named(g, source);
+    // A call of the unit's function that returns a record.
+    if (!from && (kind(g, source) == D_F_CALL || kind(g, source) == D_APPLY || kind(g, source) == DI_U_NAM)) {
+        const uint32_t name = kind(g, source) == DI_U_NAM ? source : at(g, source, A_NAME);
+        const binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
+        if (b && b->sub && b->sub->result_record)
+            call_subprogram(g, source, b->sub, source == name ? std::vector<uint32_t>{} : normal_arguments(g, source), &from);
+    }
     if (!from || from->fields.size() != target->fields.size())
         fail(g, TYPE_KIND, source);
     for (size_t i = 0; i < from->fields.size(); ++i)
@@ -1015,140 +1341,174 @@ handler exception_choice(gen_t *g, uint32_t name)
     return h;
 }
 
-void gen_declarations(gen_t *g, const std::vector<uint32_t> &decls)
+// One declaration of a declarative part; a subprogram body is declared now and generated with
+// the others once the whole part is declared.
+void pdt_gen_declaration(gen_t *g, uint32_t d, std::vector<uint32_t> &bodies)
 {
-    std::vector<uint32_t> bodies;
-    for (uint32_t d : decls) {
-        const uint32_t k = kind(g, d);
-        if (k == Q_C_BODY) {
-            declare_cursor(g, d);
-            continue;
-        }
-        if (k == D_TYPE && kind(g, at(g, d, A_TYPE_S)) == D_RECORD) {
-            g->record_types.push_back(std::make_unique<record_type>());
-            record_type *r = g->record_types.back().get();
-            r->name = key(g, at(g, d, A_ID));
-            for (uint32_t component : elements(g, at(g, d, A_TYPE_S), AS_LIST)) {
-                const type_info t = type_of_mark(g, at(g, component, A_TYPE_S));
-                if (t.record || t.type == ty::cursor)
-                    fail(g, TYPE_KIND, component);
-                for (uint32_t id : elements(g, component, AS_ID)) {
-                    record_field f;
-                    f.name = key(g, id);
-                    f.type = t.type;
-                    f.max_length = t.max_length;
-                    f.precision = t.precision;
-                    f.scale = t.scale;
-                    f.not_null = t.not_null;
-                    f.padded = t.padded;
-                    f.default_value = at(g, component, A_OBJECT);
-                    r->fields.push_back(f);
-                }
-            }
-            binding b;
-            b.type = r;
-            declare(g, r->name, b);
-            continue;
-        }
-        if (k == D_TYPE && kind(g, at(g, d, A_TYPE_S)) == Q_CURSOR) {
-            // A REF CURSOR type makes no code: its variables and parameters are cursor cells.
-            binding b;
-            b.is_cursor_type = true;
-            declare(g, key(g, at(g, d, A_ID)), b);
-            continue;
-        }
-        if (k == D_TYPE && kind(g, at(g, d, A_TYPE_S)) == D_ARRAY) {
-            const type_info e = type_of_mark(g, at(g, at(g, d, A_TYPE_S), A_NAME));
-            if (e.record || e.table || e.type == ty::none || e.type == ty::cursor ||
-                (e.type == ty::character && !e.max_length))
-                fail(g, TYPE_KIND, d);
-            g->table_types.push_back(std::make_unique<table_type>());
-            table_type *tt = g->table_types.back().get();
-            tt->name = key(g, at(g, d, A_ID));
-            tt->type = e.type;
-            tt->max_length = e.max_length;
-            tt->precision = e.precision;
-            tt->scale = e.scale;
-            tt->padded = e.padded;
-            binding b;
-            b.table = tt;
-            declare(g, tt->name, b);
-            continue;
-        }
-        if (k == D_VAR || k == D_CONSTA) {
-            const type_info t = type_of_mark(g, at(g, d, A_TYPE_S));
+    const uint32_t k = kind(g, d);
+    if (k == Q_C_BODY) {
+        declare_cursor(g, d);
+        return;
+    }
+    if (k == D_TYPE && kind(g, at(g, d, A_TYPE_S)) == D_RECORD) {
+        g->record_types.push_back(std::make_unique<record_type>());
+        record_type *r = g->record_types.back().get();
+        r->name = key(g, at(g, d, A_ID));
+        for (uint32_t component : elements(g, at(g, d, A_TYPE_S), AS_LIST)) {
+            const type_info t = type_of_mark(g, at(g, component, A_TYPE_S));
+            if (t.type == ty::cursor || t.table)
+                fail(g, TYPE_KIND, component);
             if (t.record) {
-                // A record is initialised field by field: each to its default, else to null.
-                for (uint32_t id : elements(g, d, AS_ID)) {
-                    record_value *r = new_record(g, key(g, id), t.record, home::local);
-                    const uint32_t value = at(g, d, A_OBJECT);
-                    if (value)
-                        assign_record(g, value, r);
-                    for (size_t i = 0; !value && i < r->fields.size(); ++i) {
-                        if (const uint32_t dflt = t.record->fields[i].default_value)
-                            move(g, gen_expr(g, dflt, r->fields[i]->type), r->fields[i]);
-                        else
-                            initialise(g, r->fields[i]);
+                // A record field is its record's fields, in order, under its name.
+                for (uint32_t id : elements(g, component, AS_ID)) {
+                    const std::string name = key(g, id);
+                    const size_t begin = r->fields.size();
+                    for (const record_field &inner : t.record->fields) {
+                        record_field f = inner;
+                        f.name = name + "." + inner.name;
+                        r->fields.push_back(f);
                     }
-                    for (size_t i = 0; i < r->fields.size(); ++i)
-                        r->fields[i]->not_null = t.record->fields[i].not_null;
-                    binding b;
-                    b.rec = r;
-                    declare(g, key(g, id), b);
+                    for (const record_type::part &inner : t.record->parts)
+                        r->parts.push_back({name + "." + inner.name, begin + inner.begin, begin + inner.end, inner.type});
+                    r->parts.push_back({name, begin, r->fields.size(), t.record});
                 }
                 continue;
             }
-            for (uint32_t id : elements(g, d, AS_ID)) {
-                item *it = new_item(g, key(g, id), t.type, home::local, t.max_length);
-                it->precision = t.precision;
-                it->scale = t.scale;
-                it->table = t.table;
-                const uint32_t value = at(g, d, A_OBJECT);
-                if (value && t.table)
-                    initialise(g, it);
-                if (value)
-                    move(g, gen_expr(g, value, t.type), it);
-                else
-                    initialise(g, it);
-                // Set after its value, which the analysis made sure of.
-                it->not_null = t.not_null;
-                it->padded = t.padded;
-                binding b;
-                b.it = it;
-                declare(g, it->name, b);
+            for (uint32_t id : elements(g, component, AS_ID)) {
+                record_field f;
+                f.name = key(g, id);
+                f.type = t.type;
+                f.max_length = t.max_length;
+                f.precision = t.precision;
+                f.scale = t.scale;
+                f.not_null = t.not_null;
+                f.padded = t.padded;
+                f.default_value = at(g, component, A_OBJECT);
+                r->fields.push_back(f);
             }
-        } else if (k == D_EXCEPT) {
+        }
+        binding b;
+        b.type = r;
+        declare(g, r->name, b);
+        return;
+    }
+    if (k == D_SUBTYP) {
+        binding b;
+        b.subtype = at(g, d, A_CONSTD);
+        if (!b.subtype)
+            fail(g, TYPE_KIND, d);
+        declare(g, key(g, at(g, d, A_ID)), b);
+        return;
+    }
+    if (k == D_TYPE && kind(g, at(g, d, A_TYPE_S)) == Q_CURSOR) {
+        // A REF CURSOR type makes no code: its variables and parameters are cursor cells.
+        binding b;
+        b.is_cursor_type = true;
+        declare(g, key(g, at(g, d, A_ID)), b);
+        return;
+    }
+    if (k == D_TYPE && kind(g, at(g, d, A_TYPE_S)) == D_ARRAY) {
+        const type_info e = type_of_mark(g, at(g, at(g, d, A_TYPE_S), A_NAME));
+        if (!e.record && (e.table || e.type == ty::none || e.type == ty::cursor ||
+                          (e.type == ty::character && !e.max_length)))
+            fail(g, TYPE_KIND, d);
+        g->table_types.push_back(std::make_unique<table_type>());
+        table_type *tt = g->table_types.back().get();
+        tt->name = key(g, at(g, d, A_ID));
+        tt->type = e.record ? ty::none : e.type;
+        tt->record = e.record;
+        tt->max_length = e.max_length;
+        tt->precision = e.precision;
+        tt->scale = e.scale;
+        tt->padded = e.padded;
+        binding b;
+        b.table = tt;
+        declare(g, tt->name, b);
+        return;
+    }
+    if (k == D_VAR || k == D_CONSTA) {
+        const type_info t = type_of_mark(g, at(g, d, A_TYPE_S));
+        if (t.record) {
+            // A record is initialised field by field: each to its default, else to null.
             for (uint32_t id : elements(g, d, AS_ID)) {
+                record_value *r = new_record(g, key(g, id), t.record, home::local);
+                const uint32_t value = at(g, d, A_OBJECT);
+                if (value)
+                    assign_record(g, value, r);
+                for (size_t i = 0; !value && i < r->fields.size(); ++i) {
+                    if (const uint32_t dflt = t.record->fields[i].default_value)
+                        move(g, pdt_gen_expr(g, dflt, r->fields[i]->type), r->fields[i]);
+                    else
+                        initialise(g, r->fields[i]);
+                }
+                for (size_t i = 0; i < r->fields.size(); ++i)
+                    r->fields[i]->not_null = t.record->fields[i].not_null;
                 binding b;
-                b.is_exception = true;
-                b.exception = g->next_exception++;
+                b.rec = r;
                 declare(g, key(g, id), b);
             }
-        } else if (k == D_PRAGMA) {
-            exception_init(g, d, [&](const std::string &name, int32_t error) {
-                binding *b = lookup(g, name);
-                if (!b || !b->is_exception)
-                    fail(g, STATEMENT_KIND, d);
-                b->error = error;
-            });
-        } else if (k == D_S_BODY) {
-            bodies.push_back(d);
-            // Declared before the bodies are generated, so that they may call each other.
-            g->subprograms.push_back(std::make_unique<subprogram>());
-            binding b;
-            b.sub = g->subprograms.back().get();
-            declare(g, key(g, at(g, d, A_D_)), b);
-        } else if (k == D_S_DECL) {
-            continue;
-        } else {
-            fail(g, STATEMENT_KIND, d);
+            return;
         }
+        for (uint32_t id : elements(g, d, AS_ID)) {
+            item *it = new_item(g, key(g, id), t.type, home::local, t.max_length);
+            it->precision = t.precision;
+            it->scale = t.scale;
+            it->table = t.table;
+            it->ranged = t.ranged;
+            it->low = t.low;
+            it->high = t.high;
+            const uint32_t value = at(g, d, A_OBJECT);
+            if (value && t.table)
+                initialise(g, it);
+            if (value)
+                move(g, pdt_gen_expr(g, value, t.type), it);
+            else
+                initialise(g, it);
+            // Set after its value, which the analysis made sure of.
+            it->not_null = t.not_null;
+            it->padded = t.padded;
+            binding b;
+            b.it = it;
+            declare(g, it->name, b);
+        }
+    } else if (k == D_EXCEPT) {
+        for (uint32_t id : elements(g, d, AS_ID)) {
+            binding b;
+            b.is_exception = true;
+            b.exception = g->next_exception++;
+            declare(g, key(g, id), b);
+        }
+    } else if (k == D_PRAGMA) {
+        exception_init(g, d, [&](const std::string &name, int32_t error) {
+            binding *b = lookup(g, name);
+            if (!b || !b->is_exception)
+                fail(g, STATEMENT_KIND, d);
+            b->error = error;
+        });
+    } else if (k == D_S_BODY) {
+        bodies.push_back(d);
+        // Declared before the bodies are generated, so that they may call each other.
+        g->subprograms.push_back(std::make_unique<subprogram>());
+        binding b;
+        b.sub = g->subprograms.back().get();
+        declare(g, key(g, at(g, d, A_D_)), b);
+    } else if (k == D_S_DECL) {
+        return;
+    } else {
+        fail(g, STATEMENT_KIND, d);
     }
+}
+
+void gen_declarations(gen_t *g, const std::vector<uint32_t> &decls)
+{
+    std::vector<uint32_t> bodies;
+    for (uint32_t d : decls)
+        pdt_gen_declaration(g, d, bodies);
     for (uint32_t body : bodies)
         gen_subprogram(g, body);
 }
 
-frame &new_frame(gen_t *g, const std::string &name, int16_t depth)
+frame &pdt_new_frame(gen_t *g, const std::string &name, int16_t depth)
 {
     if (g->frames.size() >= 65535)
         fail(g, TOO_MANY_FRAMES, 0);
@@ -1157,7 +1517,7 @@ frame &new_frame(gen_t *g, const std::string &name, int16_t depth)
     f.name = name;
     f.depth = depth;
     f.number = static_cast<uint32_t>(g->frames.size() - 1);
-    f.entry_block = new_block(g);
+    f.entry_block = pdt_new_block(g);
     return f;
 }
 
@@ -1168,44 +1528,50 @@ void open_frame(gen_t *g, uint32_t index)
     g->current = index;
     frame &f = cur(g);
     f.has_code = true;
-    start(g, f.entry_block);
+    pdt_start_block(g, f.entry_block);
 }
 
 // A block: its declarations, then its statements under its handlers, each handler's code
 // behind the statements and joining after them.
-void gen_block_body(gen_t *g, uint32_t block)
+// One handler of a block: an exception-table entry per choice over the block's statements
+// (from block `first` to block `end`), then its statements, which go on at `join`.
+void pdt_gen_handler(gen_t *g, uint32_t h, uint32_t first, uint32_t end, uint32_t join)
+{
+    const bool outer = g->in_handler;
+    const uint32_t code = pdt_new_block(g);
+    for (uint32_t choice : elements(g, h, AS_CHOIC)) {
+        handler entry;
+        if (kind(g, choice) == D_OTHERS)
+            entry.exception = 1;
+        else
+            entry = exception_choice(g, choice);
+        entry.first = first;
+        entry.end = end;
+        entry.code = code;
+        cur(g).handlers.push_back(entry);
+    }
+    pdt_start_block(g, code);
+    g->in_handler = true;
+    pdt_gen_stmts(g, h);
+    g->in_handler = outer;
+    emit(g, PMC_BRNCH, {to(join)});
+}
+
+void pdt_gen_block_body(gen_t *g, uint32_t block)
 {
     g->scopes.emplace_back();
     gen_declarations(g, elements(g, block, AS_ITEM));
     const std::vector<uint32_t> handlers = elements(g, block, AS_ALTER);
-    const uint32_t first = new_block(g), end = new_block(g), join = new_block(g);
-    start(g, first);
-    pdt_gen_statements(g, block);
-    start(g, end);
+    const uint32_t first = pdt_new_block(g), end = pdt_new_block(g), join = pdt_new_block(g);
+    pdt_start_block(g, first);
+    pdt_gen_stmts(g, block);
+    pdt_start_block(g, end);
     if (!handlers.empty()) {
         emit(g, PMC_BRNCH, {to(join)});
-        const bool outer = g->in_handler;
-        for (uint32_t h : handlers) {
-            const uint32_t code = new_block(g);
-            for (uint32_t choice : elements(g, h, AS_CHOIC)) {
-                handler entry;
-                if (kind(g, choice) == D_OTHERS)
-                    entry.exception = 1;
-                else
-                    entry = exception_choice(g, choice);
-                entry.first = first;
-                entry.end = end;
-                entry.code = code;
-                cur(g).handlers.push_back(entry);
-            }
-            start(g, code);
-            g->in_handler = true;
-            pdt_gen_statements(g, h);
-            g->in_handler = outer;
-            emit(g, PMC_BRNCH, {to(join)});
-        }
+        for (uint32_t h : handlers)
+            pdt_gen_handler(g, h, first, end, join);
     }
-    start(g, join);
+    pdt_start_block(g, join);
     g->scopes.pop_back();
 }
 
@@ -1214,8 +1580,11 @@ void gen_subprogram(gen_t *g, uint32_t body)
     binding *b = lookup(g, key(g, at(g, body, A_D_)));
     subprogram *sub = b->sub;
     const uint32_t outer = g->current;
+    // The loops around the declaration are not the subprogram's.
+    const auto loop_cursors = std::exchange(g->loop_cursors, {});
+    const auto loop_labels = std::exchange(g->loop_labels, {});
     const int16_t depth = ++g->depth;
-    frame &f = new_frame(g, text(g, at(g, body, A_D_)), depth);
+    frame &f = pdt_new_frame(g, text(g, at(g, body, A_D_)), depth);
     sub->frame = f.number;
     open_frame(g, f.number);
     g->scopes.emplace_back();
@@ -1223,6 +1592,9 @@ void gen_subprogram(gen_t *g, uint32_t body)
     for (uint32_t p : elements(g, at(g, body, A_HEADER), AS_P_)) {
         const uint32_t k = kind(g, p);
         const type_info t = type_of_mark(g, at(g, p, A_NAME), true);
+        // A formal's signature word has no form for an index table of records.
+        if (t.table && t.table->record)
+            fail(g, TYPE_KIND, p);
         const uint8_t mode = k == D_IN ? 1 : k == D_OUT ? 2 : 3;
         if (t.record) {
             // A record formal is one parameter per field, each in its place of the argument block.
@@ -1262,8 +1634,21 @@ void gen_subprogram(gen_t *g, uint32_t body)
     if (kind(g, header) == D_F_) {
         // A function's result goes behind its parameters in the caller's argument block.
         const type_info t = type_of_mark(g, at(g, header, A_NAME_V), true);
-        if (t.record || t.table)
+        if (t.table)
             fail(g, TYPE_KIND, header);
+        if (t.record) {
+            // A record result is a field per cell behind the parameters, each in its place.
+            record_value *r = new_record(g, "<result>", t.record, home::parameter);
+            for (item *it : r->fields) {
+                it->mode = 2;
+                it->offset = static_cast<int32_t>(offset);
+                offset += (it->size + 3) & ~3u;
+            }
+            f.result_record = sub->result_record = r;
+        }
+    }
+    if (kind(g, header) == D_F_ && !f.result_record) {
+        const type_info t = type_of_mark(g, at(g, header, A_NAME_V), true);
         item *r = new_item(g, "<result>", t.type, home::parameter, t.max_length);
         r->precision = t.precision;
         r->scale = t.scale;
@@ -1271,14 +1656,16 @@ void gen_subprogram(gen_t *g, uint32_t body)
         r->offset = static_cast<int32_t>(offset);
         f.result = sub->result = r;
     }
-    gen_block_body(g, at(g, body, A_BLOCK_));
-    if (f.result)
+    pdt_gen_block_body(g, at(g, body, A_BLOCK_));
+    if (f.result || f.result_record)
         emit(g, PMC_RASIX, {num(6503)});   // the end of a function reached without RETURN
     else
         emit(g, PMC_RET, {});
     g->scopes.pop_back();
     --g->depth;
     g->current = outer;
+    g->loop_cursors = loop_cursors;
+    g->loop_labels = loop_labels;
 }
 
 // A host bind as an assignment's target.
@@ -1286,9 +1673,112 @@ void store_bind(gen_t *g, uint32_t bind, uint32_t value)
 {
     // A bind takes numbers and texts; integers go to it as numbers.
     const ty t = expr_type(g, value);
-    item *v = gen_expr(g, value, t == ty::character ? ty::character : ty::number);
+    item *v = pdt_gen_expr(g, value, t == ty::character ? ty::character : ty::number);
     emit(g, v->type == ty::character ? PMC_SBAC : PMC_SBAN, {val(v)});
     emit(g, PMC_SBAS, {num(bind_number(g, bind))});
+}
+
+// EXIT [WHEN condition]: a branch to the innermost loop's exit block, taken when the
+// condition is true.
+void pdt_gen_exit(gen_t *g, uint32_t s)
+{
+    if (g->loop_exits.empty())
+        fail(g, STATEMENT_KIND, s);
+    // EXIT label leaves the loop of that label and every loop inside it.
+    size_t loop = g->loop_exits.size() - 1;
+    if (const uint32_t label = at(g, s, A_NAME_V)) {
+        const std::string k = key(g, label);
+        auto found = std::find_if(g->loop_labels.rbegin(), g->loop_labels.rend(),
+                                  [&](const auto &l) { return l.first == k; });
+        if (found == g->loop_labels.rend())
+            fail(g, STATEMENT_KIND, s);
+        loop = found->second;
+    }
+    // The cursors of the cursor FOR loops left on the way are closed before the branch; the
+    // exit block of the loop left closes its own.
+    std::vector<explicit_cursor *> left;
+    for (const auto &c : g->loop_cursors)
+        if (c.loop > loop)
+            left.push_back(c.cursor);
+    uint32_t exit = g->loop_exits[loop];
+    const uint32_t condition = at(g, s, A_EXP_VO);
+    const uint32_t leave = left.empty() ? exit : pdt_new_block(g);
+    if (!condition) {
+        emit(g, PMC_BRNCH, {to(leave)});
+    } else {
+        const uint32_t stay = pdt_new_block(g);
+        pdt_gen_cond(g, condition, leave, stay, stay);
+        if (!left.empty()) {
+            pdt_start_block(g, leave);
+            for (size_t i = left.size(); i-- > 0;)
+                emit(g, PMC_CLOSC, {cursor_record_word(left[i]), num(1)});
+            emit(g, PMC_BRNCH, {to(exit)});
+        }
+        pdt_start_block(g, stay);
+        return;
+    }
+    if (!left.empty()) {
+        pdt_start_block(g, leave);
+        for (size_t i = left.size(); i-- > 0;)
+            emit(g, PMC_CLOSC, {cursor_record_word(left[i]), num(1)});
+        emit(g, PMC_BRNCH, {to(exit)});
+    }
+}
+
+// RETURN [value]: a function's value moved to its result; the cursors of the cursor FOR
+// loops it leaves are closed on the way out.
+void pdt_gen_return(gen_t *g, uint32_t s)
+{
+    if (const uint32_t value = at(g, s, A_EXP_VO)) {
+        if (record_value *rr = cur(g).result_record) {
+            assign_record(g, value, rr);
+        } else {
+            item *r = cur(g).result;
+            if (!r)
+                fail(g, STATEMENT_KIND, s);
+            move(g, pdt_gen_expr(g, value, r->type), r);
+        }
+    }
+    for (size_t i = g->loop_cursors.size(); i-- > 0;)
+        emit(g, PMC_CLOSC, {cursor_record_word(g->loop_cursors[i].cursor), num(1)});
+    emit(g, PMC_RET, {});
+}
+
+// RAISE: an error number (a predefined or initialised exception), a user exception of the
+// unit, or, without a name in a handler, the exception being handled again.
+void pdt_gen_raise(gen_t *g, uint32_t s)
+{
+    const uint32_t name = at(g, s, A_NAME_V);
+    if (!name) {
+        emit(g, PMC_RASRX, {});
+        return;
+    }
+    const handler h = exception_choice(g, name);
+    if (h.number)
+        emit(g, PMC_RASIX, {num(h.number)});
+    else
+        emit(g, PMC_RASUX, {num(0), num(h.exception)});
+}
+
+// IF: each arm's condition tried in order, the first true one's statements run, then the end.
+void pdt_gen_if(gen_t *g, uint32_t s)
+{
+    const uint32_t end = pdt_new_block(g);
+    for (uint32_t arm : elements(g, s, AS_LIST)) {
+        const uint32_t condition = at(g, arm, A_EXP_VO);
+        uint32_t next = 0;
+        if (condition) {
+            const uint32_t then = pdt_new_block(g);
+            next = pdt_new_block(g);
+            pdt_gen_cond(g, condition, then, next, next);
+            pdt_start_block(g, then);
+        }
+        pdt_gen_stmts(g, arm);
+        emit(g, PMC_BRNCH, {to(end)});
+        if (next)
+            pdt_start_block(g, next);
+    }
+    pdt_start_block(g, end);
 }
 
 void gen_statement(gen_t *g, uint32_t s)
@@ -1303,8 +1793,26 @@ void gen_statement(gen_t *g, uint32_t s)
             store_bind(g, target, at(g, s, A_EXP));
             return;
         }
-        if (record_value *r = record_named(g, target)) {
-            assign_record(g, at(g, s, A_EXP), r);
+        // An index table's record element, or one of its fields: the value first (it may read
+        // the table itself), then the element, made when it is missing.
+        uint32_t root = target;
+        while (kind(g, root) == D_S_ED)
+            root = at(g, root, A_NAME);
+        const bool into_element = (kind(g, root) == D_INDEXE || kind(g, root) == D_APPLY) && table_named(g, at(g, root, A_NAME)) &&
+                                  table_named(g, at(g, root, A_NAME))->table->record;
+        if (into_element && kind(g, target) == D_S_ED) {
+            item *value = pdt_gen_expr(g, at(g, s, A_EXP), element_field_type(g, target));
+            g->write_target = true;
+            item *t = pdt_gen_target(g, target);
+            g->write_target = false;
+            move(g, value, t);
+            return;
+        }
+        g->write_target = into_element;
+        record_value *whole = record_named(g, target);
+        g->write_target = false;
+        if (whole) {
+            assign_record(g, at(g, s, A_EXP), whole);
             return;
         }
         if (kind(g, target) == D_INDEXE) {
@@ -1312,77 +1820,34 @@ void gen_statement(gen_t *g, uint32_t s)
             item *table = table_named(g, at(g, target, A_NAME));
             if (!table)
                 fail(g, STATEMENT_KIND, s);
-            item *value = gen_expr(g, at(g, s, A_EXP), table->table->type);
+            item *value = pdt_gen_expr(g, at(g, s, A_EXP), table->table->type);
             move(g, value, table_element(g, target, true));
             return;
         }
-        item *t = variable(g, target);
-        move(g, gen_expr(g, at(g, s, A_EXP), t->type), t);
+        item *t = pdt_gen_target(g, target);
+        move(g, pdt_gen_expr(g, at(g, s, A_EXP), t->type), t);
         return;
     }
-    case D_IF: {
-        const uint32_t end = new_block(g);
-        for (uint32_t arm : elements(g, s, AS_LIST)) {
-            const uint32_t condition = at(g, arm, A_EXP_VO);
-            uint32_t next = 0;
-            if (condition) {
-                const uint32_t then = new_block(g);
-                next = new_block(g);
-                pdt_gen_condition(g, condition, then, next, next);
-                start(g, then);
-            }
-            pdt_gen_statements(g, arm);
-            emit(g, PMC_BRNCH, {to(end)});
-            if (next)
-                start(g, next);
-        }
-        start(g, end);
+    case D_IF:
+        pdt_gen_if(g, s);
         return;
-    }
     case D_LOOP:
         pdt_gen_loop(g, s);
         return;
-    case D_EXIT: {
-        if (g->loop_exits.empty())
-            fail(g, STATEMENT_KIND, s);
-        const uint32_t exit = g->loop_exits.back();
-        const uint32_t condition = at(g, s, A_EXP_VO);
-        if (!condition) {
-            emit(g, PMC_BRNCH, {to(exit)});
-            return;
-        }
-        const uint32_t stay = new_block(g);
-        pdt_gen_condition(g, condition, exit, stay, stay);
-        start(g, stay);
+    case D_EXIT:
+        pdt_gen_exit(g, s);
         return;
-    }
     case D_P_CALL:
         pdt_gen_call(g, s);
         return;
     case D_RETURN:
-        if (const uint32_t value = at(g, s, A_EXP_VO)) {
-            item *r = cur(g).result;
-            if (!r)
-                fail(g, STATEMENT_KIND, s);
-            move(g, gen_expr(g, value, r->type), r);
-        }
-        emit(g, PMC_RET, {});
+        pdt_gen_return(g, s);
         return;
-    case D_RAISE: {
-        const uint32_t name = at(g, s, A_NAME_V);
-        if (!name) {
-            emit(g, PMC_RASRX, {});
-            return;
-        }
-        const handler h = exception_choice(g, name);
-        if (h.number)
-            emit(g, PMC_RASIX, {num(h.number)});
-        else
-            emit(g, PMC_RASUX, {num(0), num(h.exception)});
+    case D_RAISE:
+        pdt_gen_raise(g, s);
         return;
-    }
     case D_BLOCK:
-        gen_block_body(g, s);
+        pdt_gen_block_body(g, s);
         return;
     case Q_OPEN_S:
         gen_open(g, s);
@@ -1396,12 +1861,15 @@ void gen_statement(gen_t *g, uint32_t s)
     case D_LABELE: {
         const uint32_t labelled = at(g, s, A_STM);
         const uint32_t k = kind(g, labelled);
-        // A labelled loop or block keeps its own meaning of the label (EXIT by name).
-        if (k == D_LOOP || k == D_BLOCK)
-            fail(g, STATEMENT_KIND, s);
         for (uint32_t label : elements(g, s, AS_ID))
-            start(g, label_block(g, label));
+            pdt_start_block(g, label_block(g, label));
+        // A loop's label names it for EXIT: the loop's exit goes at the next place in loop_exits.
+        if (k == D_LOOP)
+            for (uint32_t label : elements(g, s, AS_ID))
+                g->loop_labels.push_back({key(g, label), g->loop_exits.size()});
         gen_statement(g, labelled);
+        if (k == D_LOOP)
+            g->loop_labels.resize(g->loop_labels.size() - elements(g, s, AS_ID).size());
         return;
     }
     case Q_FETCH_:
@@ -1437,7 +1905,8 @@ uint8_t branch_of(const std::string &op)
 // A call of the unit's own subprogram. Each actual goes to the formal's place in this frame's
 // argument block, where the callee finds it through AP; OUT values come back from there after
 // the CALL, and so does a function's result, which is answered.
-item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vector<uint32_t> &actuals)
+item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vector<uint32_t> &actuals,
+                      record_value **record_result)
 {
     if (actuals.size() != sub->formals.size())
         fail(g, CALL_SHAPE, call);
@@ -1475,20 +1944,34 @@ item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vecto
         item *formal = sub->formals[i];
         item *slot = slot_for(formal);
         if (formal->mode & 1)
-            move(g, gen_expr(g, actual, formal->type), slot);
+            move(g, pdt_gen_expr(g, actual, formal->type), slot);
         else
             initialise(g, slot);
         if (formal->mode & 2) {
             if (kind(g, actual) != DI_U_NAM)
                 fail(g, CALL_SHAPE, actual);
-            copy_back.push_back({slot, variable(g, actual)});
+            copy_back.push_back({slot, pdt_gen_target(g, actual)});
         }
     }
     item *result = sub->result ? slot_for(sub->result) : nullptr;
+    std::vector<item *> result_fields;
+    if (sub->result_record)
+        for (item *field : sub->result_record->fields)
+            result_fields.push_back(slot_for(field));
+    if (sub->result_record && !record_result)
+        fail(g, CALL_SHAPE, call);
     cur(g).outgoing = std::max(cur(g).outgoing, block_size);
     emit(g, PMC_CALL, {to(g->frames[sub->frame]->entry_block)});
     for (auto &c : copy_back)
         move(g, convert(g, c.first, c.second->type, call), c.second);
+    if (sub->result_record) {
+        // Taken out field by field before another call can fill the argument block again.
+        record_value *value = new_record(g, "<temporary>", sub->result_record->type, home::local);
+        for (size_t i = 0; i < result_fields.size(); ++i)
+            move(g, result_fields[i], value->fields[i]);
+        *record_result = value;
+        return nullptr;
+    }
     if (!result)
         return nullptr;
     // The result is taken out before another call can fill the argument block again.
@@ -1516,6 +1999,9 @@ item *call_standard(gen_t *g, uint32_t call, uint32_t name)
     uint16_t number = 0;
     const pes_standard_routine *r = standard_routine(g, name, &number);
     const std::vector<uint32_t> actuals = call == name ? std::vector<uint32_t>{} : normal_arguments(g, call);
+    // LIKE with its escape character is a routine of its own.
+    if (key(g, name) == "LIKE" && actuals.size() == 3)
+        r = pes_standard_routine_named("LIKE ESCAPE", &number);
     const uint32_t n = static_cast<uint32_t>(std::strlen(r->arguments));
     if (actuals.size() > n)
         fail(g, CALL_SHAPE, call);
@@ -1529,7 +2015,7 @@ item *call_standard(gen_t *g, uint32_t call, uint32_t name)
             if (kind(g, actuals[a]) == D_ASSOC)
                 fail(g, CALL_SHAPE, actuals[a]);
             if (!taken[a])
-                taken[a] = gen_expr(g, actuals[a], type);
+                taken[a] = pdt_gen_expr(g, actuals[a], type);
             values.push_back(taken[a]);
         } else {
             values.push_back(null_constant(g, type));
@@ -1551,13 +2037,90 @@ item *call_standard(gen_t *g, uint32_t call, uint32_t name)
 // An element of an index table, found (GETX: 1403 when the table has none at the index) or
 // made (PUTX) at a null-checked integer index: a temporary whose slot holds the element's
 // block, the cell behind its header.
+// The type of a field of an index table's record element, found without making any code.
+ty element_field_type(gen_t *g, uint32_t selected)
+{
+    std::string path = key(g, at(g, selected, A_D_CHAR));
+    uint32_t prefix = at(g, selected, A_NAME);
+    while (kind(g, prefix) == D_S_ED) {
+        path = key(g, at(g, prefix, A_D_CHAR)) + "." + path;
+        prefix = at(g, prefix, A_NAME);
+    }
+    item *table = kind(g, prefix) == D_INDEXE || kind(g, prefix) == D_APPLY ? table_named(g, at(g, prefix, A_NAME)) : nullptr;
+    if (!table || !table->table->record)
+        return ty::none;
+    for (const record_field &f : table->table->record->fields)
+        if (f.name == path)
+            return f.type;
+    fail(g, UNKNOWN_NAME, selected);
+}
+
+// An index table's record element: its fields as cells of the element block whose address one
+// slot holds. Read, a missing element raises 1403; as an assignment's target, a missing one is
+// made with its fields null (a handler over the GETX takes the 1403 to make it).
+record_value *element_record(gen_t *g, uint32_t indexed)
+{
+    item *table = table_named(g, at(g, indexed, A_NAME));
+    const std::vector<uint32_t> keys = elements(g, indexed, kind(g, indexed) == D_APPLY ? AS_P_ASS : AS_EXP);
+    if (!table || keys.size() != 1 || kind(g, keys[0]) == D_ASSOC)
+        fail(g, EXPRESSION_KIND, indexed);
+    const table_type *tt = table->table;
+    item *index = pdt_gen_expr(g, keys[0], ty::integer);
+    item *e = new_item(g, "<element>", ty::none, home::local);
+    e->element = true;
+    e->size = 4;
+    g->records.push_back(std::make_unique<record_value>());
+    record_value *r = g->records.back().get();
+    r->type = tt->record;
+    uint32_t offset = 0;
+    for (const record_field &f : tt->record->fields) {
+        item *it = new_item(g, "<element>." + f.name, f.type, home::local, f.max_length);
+        it->indirect = false;
+        it->element = true;
+        it->element_slot = e;
+        it->element_offset = offset;
+        it->size = 4;
+        it->precision = f.precision;
+        it->scale = f.scale;
+        it->padded = f.padded;
+        offset += (cell_size(f.type, f.max_length) + 3) & ~3u;
+        r->fields.push_back(it);
+    }
+    if (!g->write_target) {
+        emit(g, PMC_GETX, {val(table), val(index), slot_of(e)});
+    } else {
+        const uint32_t probe = pdt_new_block(g), end = pdt_new_block(g), make = pdt_new_block(g), have = pdt_new_block(g);
+        pdt_start_block(g, probe);
+        emit(g, PMC_GETX, {val(table), val(index), slot_of(e)});
+        pdt_start_block(g, end);
+        emit(g, PMC_BRNCH, {to(have)});
+        handler missing;
+        missing.number = 1403;
+        missing.error = 1403;
+        missing.first = probe;
+        missing.end = end;
+        missing.code = make;
+        cur(g).handlers.push_back(missing);
+        pdt_start_block(g, make);
+        emit(g, PMC_PUTX, {val(table), val(index), slot_of(e)});
+        for (size_t i = 0; i < r->fields.size(); ++i) {
+            const bool not_null = r->fields[i]->not_null;
+            r->fields[i]->not_null = false;
+            initialise(g, r->fields[i]);
+            r->fields[i]->not_null = not_null;
+        }
+        pdt_start_block(g, have);
+    }
+    return r;
+}
+
 item *table_element(gen_t *g, uint32_t indexed, bool write)
 {
     item *table = table_named(g, at(g, indexed, A_NAME));
     const std::vector<uint32_t> keys = elements(g, indexed, AS_EXP);
     if (!table || keys.size() != 1)
         fail(g, EXPRESSION_KIND, indexed);
-    item *index = gen_expr(g, keys[0], ty::integer);
+    item *index = pdt_gen_expr(g, keys[0], ty::integer);
     const table_type *tt = table->table;
     item *e = new_item(g, "<element>", tt->type, home::local, tt->max_length);
     e->indirect = false;
@@ -1593,7 +2156,7 @@ item *table_method(gen_t *g, uint32_t call, uint32_t selected, bool procedure)
     for (uint32_t k : keys) {
         if (kind(g, k) == D_ASSOC)
             fail(g, CALL_SHAPE, k);
-        values.push_back(gen_expr(g, k, ty::integer));
+        values.push_back(pdt_gen_expr(g, k, ty::integer));
     }
     emit(g, PMC_MOVA, {val(table), val(vector_word(g, 0, ty::integer))});
     for (size_t i = 0; i < values.size(); ++i)
@@ -1629,8 +2192,21 @@ ty inline_builtin_type(gen_t *g, uint32_t call, uint32_t name)
         return ty::number;
     if (k == "SQLERRM")
         return ty::character;
-    if (k == "ADD_MONTHS" || k == "LAST_DAY")
+    if (k == "ADD_MONTHS" || k == "LAST_DAY" || k == "NEXT_DAY")
         return ty::date;
+    if (k == "CONCAT")
+        return ty::character;
+    if (k == "ABS")
+        return ty::number;
+    if (k == "NVL") {
+        const std::vector<uint32_t> actuals = normal_arguments(g, call);
+        if (actuals.size() != 2 || !actuals[0] || !actuals[1])
+            fail(g, CALL_SHAPE, call);
+        const ty a = expr_type(g, actuals[0]), b = expr_type(g, actuals[1]);
+        if (a == ty::integer && b == ty::integer)
+            return ty::integer;
+        return a == ty::integer ? ty::number : a;
+    }
     if (k == "MONTHS_BETWEEN")
         return ty::number;
     const std::vector<uint32_t> args = elements(g, call, AS_P_ASS);
@@ -1647,6 +2223,38 @@ ty inline_builtin_type(gen_t *g, uint32_t call, uint32_t name)
 
 // SQLCODE and SQLERRM from the error being handled (EXCOD, EXMSG); GREATEST and LEAST as a
 // run of compares over the actuals in order, null as soon as one of them is.
+// GREATEST or LEAST: the actuals compared in order into the result; a null actual makes the
+// result null.
+item *pdt_gen_greatest_least(gen_t *g, uint32_t call, item *r)
+{
+    const std::string k = key(g, at(g, call, A_NAME));
+    if (k != "GREATEST" && k != "LEAST")
+        fail(g, CALL_SHAPE, call);
+    const std::vector<uint32_t> args = elements(g, call, AS_P_ASS);
+    const ty t = r->type;
+    const bool greatest = k == "GREATEST";
+    const uint32_t null = pdt_new_block(g), done = pdt_new_block(g);
+    move(g, pdt_gen_expr(g, args[0], t), r);
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (kind(g, args[i]) == D_ASSOC)
+            fail(g, CALL_SHAPE, args[i]);
+        const uint32_t kept = pdt_new_block(g);
+        item *w = pdt_gen_expr(g, args[i], t);
+        if (t == ty::character)
+            emit(g, PMC_CMP4C, {val(w), val(r), num(0), to(null)});
+        else
+            emit(g, t == ty::date ? PMC_CMP3D : t == ty::number ? PMC_CMP3N : PMC_CMP3I, {val(w), val(r), to(null)});
+        emit(g, greatest ? PMC_BRLE : PMC_BRGE, {to(kept)});
+        move(g, w, r);
+        pdt_start_block(g, kept);
+    }
+    emit(g, PMC_BRNCH, {to(done)});
+    pdt_start_block(g, null);
+    move(g, null_constant(g, t), r);
+    pdt_start_block(g, done);
+    return r;
+}
+
 item *gen_inline_builtin(gen_t *g, uint32_t call, uint32_t name)
 {
     const std::string k = key(g, name);
@@ -1660,45 +2268,64 @@ item *gen_inline_builtin(gen_t *g, uint32_t call, uint32_t name)
         emit(g, PMC_EXMSG, {val(code), slot_of(text)});
         return text;
     }
+    // NVL: its first actual unless that is null, then its second (both are evaluated, as any
+    // function's actuals are).
+    if (k == "NVL") {
+        const std::vector<uint32_t> actuals = normal_arguments(g, call);
+        const ty t = inline_builtin_type(g, call, name);
+        item *a = pdt_gen_expr(g, actuals[0], t), *b = pdt_gen_expr(g, actuals[1], t);
+        item *r = t == ty::character ? text_result(g, std::max(a->max_length, b->max_length)) : temp(g, t);
+        r->precision = 0;
+        const uint32_t done = pdt_new_block(g);
+        move(g, a, r);
+        emit(g, PMC_TSTN, {val(r), num(1), to(done)});   // flag 1: jump when present
+        move(g, b, r);
+        pdt_start_block(g, done);
+        return r;
+    }
+    // ABS: the number, negated when it is below zero; null stays null.
+    if (k == "ABS") {
+        const std::vector<uint32_t> actuals = normal_arguments(g, call);
+        if (actuals.size() != 1 || !actuals[0])
+            fail(g, CALL_SHAPE, call);
+        item *r = temp(g, ty::number);
+        move(g, pdt_gen_expr(g, actuals[0], ty::number), r);
+        const uint32_t done = pdt_new_block(g);
+        emit(g, PMC_CMP3N, {val(r), val(number_constant(g, "0", call)), to(done)});
+        emit(g, PMC_BRGE, {to(done)});
+        emit(g, PMC_NEGN, {val(r), val(r)});
+        pdt_start_block(g, done);
+        return r;
+    }
+    // CONCAT is the operator ||.
+    if (k == "CONCAT") {
+        const std::vector<uint32_t> actuals = normal_arguments(g, call);
+        if (actuals.size() != 2 || !actuals[0] || !actuals[1])
+            fail(g, CALL_SHAPE, call);
+        item *a = pdt_gen_expr(g, actuals[0], ty::character), *b = pdt_gen_expr(g, actuals[1], ty::character);
+        item *r = text_result(g, a->max_length + b->max_length);
+        emit(g, PMC_CONC3, {val(a), val(b), slot_of(r)});
+        return r;
+    }
     // The date functions are instructions of their own.
-    if (k == "ADD_MONTHS" || k == "LAST_DAY" || k == "MONTHS_BETWEEN") {
+    if (k == "ADD_MONTHS" || k == "LAST_DAY" || k == "MONTHS_BETWEEN" || k == "NEXT_DAY") {
         const std::vector<uint32_t> actuals = normal_arguments(g, call);
         const size_t n = k == "LAST_DAY" ? 1 : 2;
         if (actuals.size() != n || !actuals[0] || (n == 2 && !actuals[1]))
             fail(g, CALL_SHAPE, call);
-        item *d = gen_expr(g, actuals[0], ty::date);
+        item *d = pdt_gen_expr(g, actuals[0], ty::date);
         item *r = temp(g, inline_builtin_type(g, call, name));
         if (k == "LAST_DAY")
             emit(g, PMC_LSTD, {val(d), val(r)});
         else if (k == "ADD_MONTHS")
-            emit(g, PMC_ADDMDN, {val(d), val(gen_expr(g, actuals[1], ty::number)), val(r)});
+            emit(g, PMC_ADDMDN, {val(d), val(pdt_gen_expr(g, actuals[1], ty::number)), val(r)});
+        else if (k == "NEXT_DAY")
+            emit(g, PMC_NXTD, {val(d), val(pdt_gen_expr(g, actuals[1], ty::character)), val(r)});
         else
-            emit(g, PMC_MBTD, {val(d), val(gen_expr(g, actuals[1], ty::date)), val(r)});
+            emit(g, PMC_MBTD, {val(d), val(pdt_gen_expr(g, actuals[1], ty::date)), val(r)});
         return r;
     }
-    const ty t = inline_builtin_type(g, call, name);
-    const bool greatest = k == "GREATEST";
-    item *r = temp(g, t);
-    const uint32_t null = new_block(g), done = new_block(g);
-    move(g, gen_expr(g, args[0], t), r);
-    for (size_t i = 1; i < args.size(); ++i) {
-        if (kind(g, args[i]) == D_ASSOC)
-            fail(g, CALL_SHAPE, args[i]);
-        const uint32_t kept = new_block(g);
-        item *w = gen_expr(g, args[i], t);
-        if (t == ty::character)
-            emit(g, PMC_CMP4C, {val(w), val(r), num(0), to(null)});
-        else
-            emit(g, t == ty::date ? PMC_CMP3D : t == ty::number ? PMC_CMP3N : PMC_CMP3I, {val(w), val(r), to(null)});
-        emit(g, greatest ? PMC_BRLE : PMC_BRGE, {to(kept)});
-        move(g, w, r);
-        start(g, kept);
-    }
-    emit(g, PMC_BRNCH, {to(done)});
-    start(g, null);
-    move(g, null_constant(g, t), r);
-    start(g, done);
-    return r;
+    return pdt_gen_greatest_least(g, call, temp(g, inline_builtin_type(g, call, name)));
 }
 
 // A unit that uses host binds is entered through "<host variable frame>", frame 1 (the frames
@@ -1710,7 +2337,7 @@ void add_host_variable_frame(gen_t *g)
     auto made = std::make_unique<frame>();
     made->name = "<host variable frame>";
     made->depth = -1;
-    made->entry_block = new_block(g);
+    made->entry_block = pdt_new_block(g);
     g->frames.insert(g->frames.begin() + 1, std::move(made));
     for (uint32_t i = 0; i < g->frames.size(); ++i)
         g->frames[i]->number = i;
@@ -1745,7 +2372,7 @@ uint32_t label_block(gen_t *g, uint32_t label)
     auto found = g->label_blocks.find(k);
     if (found != g->label_blocks.end())
         return found->second;
-    return g->label_blocks[k] = new_block(g);
+    return g->label_blocks[k] = pdt_new_block(g);
 }
 
 // CASE: the selector taken once, the choices tried in order; with no choice taken and no
@@ -1759,48 +2386,48 @@ void gen_case(gen_t *g, uint32_t s)
         st = expr_type(g, selector);
         if (st == ty::none || st == ty::boolean)
             st = ty::integer;
-        item *v = gen_expr(g, selector, st);
+        item *v = pdt_gen_expr(g, selector, st);
         sel = temp(g, st, st == ty::character ? v->max_length : 0);
         sel->padded = v->padded;
         move(g, v, sel);
     }
-    const uint32_t end = new_block(g);
+    const uint32_t end = pdt_new_block(g);
     bool others = false;
     for (uint32_t alternative : elements(g, s, AS_ALTER)) {
-        const uint32_t yes = new_block(g), next = new_block(g);
+        const uint32_t yes = pdt_new_block(g), next = pdt_new_block(g);
         for (uint32_t choice : elements(g, alternative, AS_CHOIC)) {
             if (kind(g, choice) == D_OTHERS) {
                 others = true;
                 emit(g, PMC_BRNCH, {to(yes)});
             } else if (!sel) {
-                const uint32_t other = new_block(g);
-                pdt_gen_condition(g, choice, yes, other, other);
-                start(g, other);
+                const uint32_t other = pdt_new_block(g);
+                pdt_gen_cond(g, choice, yes, other, other);
+                pdt_start_block(g, other);
             } else {
                 const ty ct = expr_type(g, choice);
                 if (ct == ty::none)
                     continue;   // a NULL choice matches nothing
                 const ty t = st == ty::number || ct == ty::number ? ty::number : st;
-                item *x = convert(g, sel, t, choice), *y = gen_expr(g, choice, t);
-                const uint32_t other = new_block(g);
+                item *x = convert(g, sel, t, choice), *y = pdt_gen_expr(g, choice, t);
+                const uint32_t other = pdt_new_block(g);
                 auto varying = [](const item *it) { return it->where != home::constant && !it->padded; };
                 if (t == ty::character)
                     emit(g, PMC_CMP4C, {val(x), val(y), num(varying(x) || varying(y) ? 0 : ' '), to(other)});
                 else
                     emit(g, t == ty::number ? PMC_CMP3N : PMC_CMP3I, {val(x), val(y), to(other)});
                 emit(g, PMC_BRZER, {to(yes)});
-                start(g, other);
+                pdt_start_block(g, other);
             }
         }
         emit(g, PMC_BRNCH, {to(next)});
-        start(g, yes);
-        pdt_gen_statements(g, alternative);
+        pdt_start_block(g, yes);
+        pdt_gen_stmts(g, alternative);
         emit(g, PMC_BRNCH, {to(end)});
-        start(g, next);
+        pdt_start_block(g, next);
     }
     if (!others)
         emit(g, PMC_RASIX, {num(6592)});
-    start(g, end);
+    pdt_start_block(g, end);
 }
 
 } // namespace
@@ -1809,50 +2436,73 @@ extern "C" {
 
 void pdt_gen_goto(pdt_generation_state *g, uint32_t goto_statement)
 {
-    emit(g, PMC_BRNCH, {to(label_block(g, at(g, goto_statement, A_NAME)))});
+    const uint32_t name = at(g, goto_statement, A_NAME);
+    // A GOTO out of a cursor FOR loop closes the loop's cursor first. The label is in the
+    // first statement list around the GOTO that holds it; the loops passed on the way up to
+    // that list are the ones the GOTO leaves.
+    const std::string label = key(g, name);
+    auto holds_label = [&](uint32_t list) {
+        for (uint32_t st : elements(g, list, AS_LIST))
+            if (kind(g, st) == D_LABELE)
+                for (uint32_t id : elements(g, st, AS_ID))
+                    if (key(g, id) == label)
+                        return true;
+        return false;
+    };
+    std::vector<uint32_t> left;
+    for (uint32_t up = at(g, goto_statement, A_UP); up; up = at(g, up, A_UP)) {
+        if (kind(g, up) == DS_STM ? holds_label(up) : holds(g, up, AS_STM) && holds_label(at(g, up, AS_STM)))
+            break;
+        if (kind(g, up) == D_LOOP)
+            left.push_back(up);
+    }
+    for (size_t i = g->loop_cursors.size(); i-- > 0;)
+        if (std::find(left.begin(), left.end(), g->loop_cursors[i].node) != left.end())
+            emit(g, PMC_CLOSC, {cursor_record_word(g->loop_cursors[i].cursor), num(1)});
+    emit(g, PMC_BRNCH, {to(label_block(g, name))});
 }
 
-void pdt_gen_statements(pdt_generation_state *g, uint32_t list_owner)
+void pdt_gen_stmts(pdt_generation_state *g, uint32_t list_owner)
 {
     for (uint32_t s : elements(g, list_owner, AS_STM))
         gen_statement(g, s);
 }
 
-void pdt_gen_condition(pdt_generation_state *g, uint32_t c, uint32_t yes, uint32_t no, uint32_t null)
+void pdt_gen_cond(pdt_generation_state *g, uint32_t c, uint32_t yes, uint32_t no, uint32_t null)
 {
     switch (kind(g, c)) {
     case D_PARENT:
-        pdt_gen_condition(g, at(g, c, A_EXP), yes, no, null);
+        pdt_gen_cond(g, at(g, c, A_EXP), yes, no, null);
         return;
     case D_BINARY: {
         const bool conjunction = kind(g, at(g, c, A_BINARY)) == D_AND_TH;
-        const uint32_t second = new_block(g);
+        const uint32_t second = pdt_new_block(g);
         // AND: a false or null first operand decides; OR: a true one does. A null first
         // operand still needs the second to tell false from null.
-        const uint32_t first_null = new_block(g);
+        const uint32_t first_null = pdt_new_block(g);
         if (conjunction)
-            pdt_gen_condition(g, at(g, c, A_EXP1), second, no, first_null);
+            pdt_gen_cond(g, at(g, c, A_EXP1), second, no, first_null);
         else
-            pdt_gen_condition(g, at(g, c, A_EXP1), yes, second, first_null);
-        start(g, second);
-        pdt_gen_condition(g, at(g, c, A_EXP2), yes, no, null);
-        start(g, first_null);
+            pdt_gen_cond(g, at(g, c, A_EXP1), yes, second, first_null);
+        pdt_start_block(g, second);
+        pdt_gen_cond(g, at(g, c, A_EXP2), yes, no, null);
+        pdt_start_block(g, first_null);
         if (conjunction)
-            pdt_gen_condition(g, at(g, c, A_EXP2), null, no, null);
+            pdt_gen_cond(g, at(g, c, A_EXP2), null, no, null);
         else
-            pdt_gen_condition(g, at(g, c, A_EXP2), yes, null, null);
+            pdt_gen_cond(g, at(g, c, A_EXP2), yes, null, null);
         return;
     }
     case D_F_CALL: {
         const std::string op = operator_name(g, c);
         const std::vector<uint32_t> args = elements(g, c, AS_P_ASS);
         if (op == "NOT") {
-            pdt_gen_condition(g, args.at(0), no, yes, null);
+            pdt_gen_cond(g, args.at(0), no, yes, null);
             return;
         }
         if (op == "IS NULL" || op == "IS NOT NULL") {
             const ty t = expr_type(g, args.at(0));
-            item *v = gen_expr(g, args[0], t == ty::none ? ty::integer : t);
+            item *v = pdt_gen_expr(g, args[0], t == ty::none ? ty::integer : t);
             emit(g, PMC_TSTN, {val(v), num(0), to(op == "IS NULL" ? yes : no)});   // flag 0: jump when null
             emit(g, PMC_BRNCH, {to(op == "IS NULL" ? no : yes)});
             return;
@@ -1869,7 +2519,7 @@ void pdt_gen_condition(pdt_generation_state *g, uint32_t c, uint32_t yes, uint32
                : a == ty::number || b == ty::number   ? ty::number
                : a == ty::character                   ? ty::character
                                                       : ty::integer;
-        item *x = gen_expr(g, args[0], t), *y = gen_expr(g, args[1], t);
+        item *x = pdt_gen_expr(g, args[0], t), *y = pdt_gen_expr(g, args[1], t);
         // Texts compare blank-padded when neither is a VARCHAR2 variable, else as they stand.
         auto varying = [](const item *it) { return it->where != home::constant && !it->padded; };
         if (t == ty::character)
@@ -1884,7 +2534,7 @@ void pdt_gen_condition(pdt_generation_state *g, uint32_t c, uint32_t yes, uint32
         break;
     }
     // A BOOLEAN value: 1 true, 0 false.
-    item *v = gen_expr(g, c, ty::integer);
+    item *v = pdt_gen_expr(g, c, ty::integer);
     emit(g, PMC_CMP3I, {val(v), val(int_constant(g, 1)), to(null)});
     emit(g, PMC_BRZER, {to(yes)});
     emit(g, PMC_BRNCH, {to(no)});
@@ -1893,9 +2543,58 @@ void pdt_gen_condition(pdt_generation_state *g, uint32_t c, uint32_t yes, uint32
 void pdt_gen_loop(pdt_generation_state *g, uint32_t loop)
 {
     const uint32_t scheme = at(g, loop, A_ITERAT);
-    const uint32_t top = new_block(g), exit = new_block(g);
+    const uint32_t top = pdt_new_block(g), exit = pdt_new_block(g);
     g->loop_exits.push_back(exit);
     const uint32_t k = kind(g, scheme);
+    uint32_t range_kind = k == D_FOR ? kind(g, at(g, scheme, A_D_R_)) : 0;
+    // A cursor with parameters is named by a call with its actuals.
+    if (range_kind == D_APPLY || range_kind == D_F_CALL) {
+        const uint32_t name = at(g, at(g, scheme, A_D_R_), A_NAME);
+        const binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
+        if (b && b->cursor)
+            range_kind = Q_C_CALL;
+    }
+    if (range_kind == Q_C_CALL || range_kind == Q_SELECT) {
+        // A cursor FOR loop: the cursor is closed when the loop ends, however it ends; an
+        // exception leaving the loop's blocks closes it and is raised again.
+        g->scopes.emplace_back();
+        explicit_cursor *x = nullptr;
+        uint32_t head = 0;
+        if (range_kind == Q_C_CALL) {
+            const uint32_t call = at(g, scheme, A_D_R_);
+            x = cursor_named(g, at(g, call, A_NAME));
+            cursor_arguments(g, x, call);
+            open_cursor(g, x);
+            record_value *r = loop_record(g, at(g, scheme, A_ID));
+            head = top;
+            pdt_start_block(g, head);
+            fetch_row(g, val(x->record), x, r->fields, exit);
+        } else {
+            pdt_gen_cursor_loop(g, scheme, &x, &head, exit);
+        }
+        const uint32_t body = pdt_new_block(g), end = pdt_new_block(g), closing = pdt_new_block(g);
+        pdt_start_block(g, body);
+        g->loop_cursors.push_back({x, g->loop_exits.size() - 1, loop});
+        pdt_gen_stmts(g, loop);
+        g->loop_cursors.pop_back();
+        pdt_start_block(g, end);
+        emit(g, PMC_BRNCH, {to(head)});
+        handler h;
+        h.exception = 2;
+        h.first = head;
+        h.end = end;
+        h.code = closing;
+        cur(g).handlers.push_back(h);
+        pdt_start_block(g, closing);
+        emit(g, PMC_CLOSC, {cursor_record_word(x), num(1)});
+        emit(g, PMC_RASRX, {});
+        pdt_start_block(g, exit);
+        emit(g, PMC_MOVI, {val(int_constant(g, 0)), val(x->found)});
+        emit(g, PMC_CLOSC, {cursor_record_word(x), num(1)});
+        g->loop_exits.pop_back();
+        g->scopes.pop_back();
+        return;
+    }
     if (k == D_FOR || k == D_REVERS) {
         // The bounds are taken once; the index and "<final index>" are the loop's own.
         const uint32_t range = at(g, scheme, A_D_R_);
@@ -1905,23 +2604,23 @@ void pdt_gen_loop(pdt_generation_state *g, uint32_t loop)
         g->scopes.emplace_back();
         item *index = new_item(g, key(g, at(g, scheme, A_ID)), ty::integer, home::local);
         item *final = new_item(g, "<final index>", ty::integer, home::local);
-        move(g, gen_expr(g, at(g, range, reverse ? A_EXP2 : A_EXP1), ty::integer), index);
-        move(g, gen_expr(g, at(g, range, reverse ? A_EXP1 : A_EXP2), ty::integer), final);
+        move(g, pdt_gen_expr(g, at(g, range, reverse ? A_EXP2 : A_EXP1), ty::integer), index);
+        move(g, pdt_gen_expr(g, at(g, range, reverse ? A_EXP1 : A_EXP2), ty::integer), final);
         binding b;
         b.it = index;
         declare(g, index->name, b);
-        const uint32_t null_bound = new_block(g), body = new_block(g);
+        const uint32_t null_bound = pdt_new_block(g), body = pdt_new_block(g);
         // A null bound is found by the first test, before the index could have been stepped.
         emit(g, PMC_CMP3I, {val(index), val(final), to(null_bound)});
         emit(g, reverse ? PMC_BRNEG : PMC_BRGT, {to(exit)});
         emit(g, PMC_BRNCH, {to(body)});
-        start(g, null_bound);
+        pdt_start_block(g, null_bound);
         emit(g, PMC_RASIX, {num(6502)});
-        start(g, top);
+        pdt_start_block(g, top);
         emit(g, PMC_CMP3I, {val(index), val(final), to(exit)});
         emit(g, reverse ? PMC_BRNEG : PMC_BRGT, {to(exit)});
-        start(g, body);
-        pdt_gen_statements(g, loop);
+        pdt_start_block(g, body);
+        pdt_gen_stmts(g, loop);
         // The last round ends the loop without stepping past the final index.
         emit(g, PMC_CMP3I, {val(index), val(final), to(exit)});
         emit(g, PMC_BRZER, {to(exit)});
@@ -1929,18 +2628,18 @@ void pdt_gen_loop(pdt_generation_state *g, uint32_t loop)
         emit(g, PMC_BRNCH, {to(top)});
         g->scopes.pop_back();
     } else {
-        start(g, top);
+        pdt_start_block(g, top);
         if (k == D_WHILE) {
-            const uint32_t body = new_block(g);
-            pdt_gen_condition(g, at(g, scheme, A_EXP), body, exit, exit);
-            start(g, body);
+            const uint32_t body = pdt_new_block(g);
+            pdt_gen_cond(g, at(g, scheme, A_EXP), body, exit, exit);
+            pdt_start_block(g, body);
         } else if (scheme) {
             fail(g, STATEMENT_KIND, scheme);
         }
-        pdt_gen_statements(g, loop);
+        pdt_gen_stmts(g, loop);
         emit(g, PMC_BRNCH, {to(top)});
     }
-    start(g, exit);
+    pdt_start_block(g, exit);
     g->loop_exits.pop_back();
 }
 
@@ -1962,74 +2661,212 @@ void pdt_gen_call(pdt_generation_state *g, uint32_t call)
 namespace {
 
 // The statement's text, rebuilt with its program values as binds; the bind and INTO names.
+// Whether two selected components name the same field of the same record.
+bool same_path(gen_t *g, uint32_t a, uint32_t b)
+{
+    if (kind(g, a) != kind(g, b))
+        return false;
+    if (kind(g, a) == D_S_ED)
+        return same_path(g, at(g, a, A_NAME), at(g, b, A_NAME)) && key(g, at(g, a, A_D_CHAR)) == key(g, at(g, b, A_D_CHAR));
+    return key(g, a) == key(g, b);
+}
+
 cursor_text sql_text_of(gen_t *g, uint32_t statement, uint32_t query, std::vector<uint32_t> *bind_names,
                         std::vector<uint32_t> *into_names)
 {
-    std::unique_ptr<pdt_sqltext, void (*)(pdt_sqltext *)> builder(pdt_sqltext_init(g->ectx), pdt_sqltext_free);
-    auto is_variable = [](void *data, uint32_t name) {
-        gen_t *gen = static_cast<gen_t *>(data);
-        binding *b = lookup(gen, key(gen, name));
-        return b && b->it ? 1 : 0;
-    };
-    pdt_sqltext_build(builder.get(), query, is_variable, g);
-    if (pdt_sqltext_table_binds(builder.get())) {
+    lis_cell_store cells;
+    lis_init_free_cells(g->ectx, &cells, LIS_CALL_HEAP);
+    pun_text_builder builder;
+    PUNALC(g->ectx, &cells, &builder);
+    // The builder's text is freed however the generation ends.
+    struct release {
+        pun_text_builder *b;
+        ~release() { PUNFRE(b); }
+    } owner{&builder};
+    pun_init(&builder);
+    pun_sql_text(&builder, query);
+    if (pun_table_bind_check(g->ectx, query, &builder) != 1) {
         pcm_error_at_node(g->ectx, 950, 2, statement, nullptr, nullptr, nullptr, nullptr);
         fail(g, SQL_SHAPE, statement);
     }
     cursor_text c;
-    c.text.resize(pdt_sqltext_copy(builder.get(), nullptr, 0));
-    std::vector<char> copy(c.text.size() + 1);
-    pdt_sqltext_copy(builder.get(), copy.data(), static_cast<uint32_t>(copy.size()));
-    c.text.assign(copy.data(), c.text.size());
-    const uint32_t *binds = nullptr, *into = nullptr;
-    c.binds = pdt_sqltext_binds(builder.get(), &binds);
-    c.defines = pdt_sqltext_into(builder.get(), &into);
-    bind_names->assign(binds, binds + c.binds);
-    into_names->assign(into, into + c.defines);
+    std::vector<char> copy(static_cast<size_t>(builder.length) + 1);
+    pun_copy_text(&builder, copy.data());
+    c.text = copy.data();
+    // The lists are newest first; the statement wants them in the order they were met.
+    for (lis_cell *cell = builder.bound; cell; cell = cell->next)
+        bind_names->insert(bind_names->begin(), static_cast<uint32_t>(cell->value));
+    for (lis_cell *cell = builder.into; cell; cell = cell->next)
+        into_names->insert(into_names->begin(), static_cast<uint32_t>(cell->value));
+    // A repeated value reuses its first placeholder: its own position's number is in no text and
+    // gets no bind (the database knows no such placeholder).
+    auto same = [&](uint32_t a, uint32_t b) {
+        if (kind(g, a) != kind(g, b))
+            return false;
+        if (kind(g, a) == D_S_ED)
+            return same_path(g, a, b);
+        const uint32_t da = at(g, a, S_DEFN), db = at(g, b, S_DEFN);
+        return da && kind(g, a) != Q_BIND ? da == db : key(g, a) == key(g, b);
+    };
+    for (size_t i = 0; i < bind_names->size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if ((*bind_names)[j] && same((*bind_names)[i], (*bind_names)[j])) {
+                (*bind_names)[i] = 0;
+                break;
+            }
+    c.binds = static_cast<uint32_t>(bind_names->size());
+    c.defines = static_cast<uint32_t>(into_names->size());
     return c;
 }
 
 // The value-type code a bind or define of the item names.
 uint32_t sql_type_code(const item *it)
 {
-    return it->type == ty::number ? 2 : it->type == ty::character ? 1 : 3;
+    return it->type == ty::number ? 2 : it->type == ty::character ? 1 : it->type == ty::date ? 12 : 3;
 }
 
-// An explicit cursor's declaration: its text is made once, its record marked closed.
-void declare_cursor(gen_t *g, uint32_t d)
+// The value-type code of a bind; a date is bound from its external form (an item marked
+// external), which pdt_gen_binds makes just before the statement runs.
+uint32_t bind_type_code(gen_t *, const item *it)
 {
-    const std::vector<uint32_t> parameters = elements(g, at(g, d, A_HEADER), AS_P_);
-    const std::vector<uint32_t> statements = elements(g, at(g, d, A_BLOCK_), AS_STM);
-    if (!parameters.empty() || statements.size() != 1)
-        fail(g, STATEMENT_KIND, d);
-    const uint32_t query = at(g, statements[0], A_STM);
+    return sql_type_code(it);
+}
+
+// The word of an explicit cursor's record that holds the record's address while it is open.
+operand cursor_record_word(explicit_cursor *x)
+{
+    operand word = val(x->record);
+    word.plus = PMC_CURSOR_RECORD;
+    return word;
+}
+
+// An explicit cursor over a query: its text is made once, its record marked closed.
+explicit_cursor *new_cursor(gen_t *g, uint32_t node, uint32_t query, const std::string &name)
+{
     if (kind(g, query) != Q_SELECT || !elements(g, query, AS_INTO_).empty())
-        fail(g, SQL_SHAPE, d);
+        fail(g, SQL_SHAPE, node);
     std::vector<uint32_t> binds, into;
-    cursor_text c = sql_text_of(g, d, query, &binds, &into);
+    cursor_text c = sql_text_of(g, node, query, &binds, &into);
     g->explicit_cursors.push_back(std::make_unique<explicit_cursor>());
     explicit_cursor *x = g->explicit_cursors.back().get();
     for (uint32_t b : binds)
-        x->binds.push_back(variable(g, b));
+        x->binds.push_back(b ? pdt_gen_target(g, b) : nullptr);
     g->cursors.push_back(c);
     x->index = static_cast<uint32_t>(g->cursors.size() - 1);
     x->text = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
     x->text->cursor = static_cast<uint32_t>(g->cursors.size());
     g->constants.push_back(x->text);
-    x->record = new_item(g, key(g, at(g, d, A_D_)), ty::none, home::cursor);
+    x->record = new_item(g, name, ty::none, home::cursor);
     x->record->cursor = x->text->cursor;
     x->found = temp(g, ty::boolean);
-    operand word = val(x->record);
-    word.plus = PMC_CURSOR_RECORD;
     // A frame's slots are not cleared when it is entered: the record is marked closed, and
     // the word an open cursor's record address goes to is cleared, so that closing a cursor
     // never opened is 1001.
     emit(g, PMC_CLRC, {val(x->record)});
-    emit(g, PMC_CLRC, {word});
+    emit(g, PMC_CLRC, {cursor_record_word(x)});
     emit(g, PMC_MOVI, {val(null_constant(g, ty::integer)), val(x->found)});
+    return x;
+}
+
+void declare_cursor(gen_t *g, uint32_t d)
+{
+    const std::vector<uint32_t> statements = elements(g, at(g, d, A_BLOCK_), AS_STM);
+    if (statements.size() != 1)
+        fail(g, STATEMENT_KIND, d);
+    // The parameters are values of the cursor's frame that only its query sees: the query binds
+    // them, and each OPEN sets them before the statement runs.
+    g->scopes.emplace_back();
+    std::vector<item *> parameters;
+    std::vector<uint32_t> defaults;
+    for (uint32_t p : elements(g, at(g, d, A_HEADER), AS_P_)) {
+        const type_info t = type_of_mark(g, at(g, p, A_NAME));
+        if (kind(g, p) != D_IN || t.record || t.table || t.type == ty::cursor)
+            fail(g, STATEMENT_KIND, p);
+        for (uint32_t id : elements(g, p, AS_ID)) {
+            item *it = new_item(g, key(g, id), t.type, home::local, t.max_length);
+            it->precision = t.precision;
+            it->scale = t.scale;
+            it->padded = t.padded;
+            parameters.push_back(it);
+            defaults.push_back(at(g, p, A_EXP_VO));
+            binding b;
+            b.it = it;
+            declare(g, it->name, b);
+        }
+    }
+    explicit_cursor *x = new_cursor(g, d, at(g, statements[0], A_STM), key(g, at(g, d, A_D_)));
+    x->parameters = parameters;
+    x->defaults = defaults;
+    g->scopes.pop_back();
     binding b;
     b.cursor = x;
     declare(g, key(g, at(g, d, A_D_)), b);
+}
+
+// A bind per bound value, in placeholder order: the cursor reads each value from its cell when
+// the statement runs.
+void pdt_gen_binds(gen_t *g, const operand &cursor, const std::vector<item *> &values)
+{
+    for (uint32_t i = 0; i < values.size(); ++i) {
+        item *v = values[i];
+        if (!v)
+            continue;
+        // A date goes to the database in its seven bytes, taken from the value as it stands now.
+        if (v->type == ty::date) {
+            item *x = temp(g, ty::date);
+            x->external = true;
+            emit(g, PMC_CVTIE, {val(v), val(x)});
+            v = x;
+        }
+        emit(g, PMC_BINDC, {cursor, num(i), num(bind_type_code(g, v)), val(v)});
+    }
+}
+
+// The actuals of an OPEN or of a cursor FOR loop's cursor (in the order of the parameters, a
+// parameter left out taking its default) become the parameters' values.
+void cursor_arguments(gen_t *g, explicit_cursor *x, uint32_t call)
+{
+    std::vector<uint32_t> actuals(x->parameters.size());
+    {
+        // Positional actuals first, then named ones; a parameter given none takes its default.
+        size_t position = 0;
+        for (uint32_t a : elements(g, call, AS_P_ASS)) {
+            size_t i = position++;
+            if (kind(g, a) == D_ASSOC) {
+                const std::string name = key(g, at(g, a, A_D_));
+                i = x->parameters.size();
+                for (size_t j = 0; j < x->parameters.size(); ++j)
+                    if (x->parameters[j]->name == name)
+                        i = j;
+                a = at(g, a, A_ACTUAL);
+            }
+            if (i >= actuals.size() || actuals[i])
+                fail(g, CALL_SHAPE, call);
+            actuals[i] = a;
+        }
+        for (size_t i = 0; i < actuals.size(); ++i)
+            if (!actuals[i])
+                actuals[i] = x->defaults[i];
+    }
+    if (actuals.size() != x->parameters.size())
+        fail(g, CALL_SHAPE, call);
+    for (size_t i = 0; i < actuals.size(); ++i) {
+        if (!actuals[i] || kind(g, actuals[i]) == D_ASSOC)
+            fail(g, CALL_SHAPE, call);
+        move(g, pdt_gen_expr(g, actuals[i], x->parameters[i]->type), x->parameters[i]);
+    }
+}
+
+// OPEN of an explicit cursor: its program values bound as they stand now; an open cursor
+// opened again is 6511, by the machine.
+void open_cursor(gen_t *g, explicit_cursor *x)
+{
+    operand words[2] = {cursor_record_word(x), cursor_record_word(x)};
+    words[1].plus += 4;
+    emit(g, PMC_INSTC3, {val(x->record), val(x->text), words[0], words[1]});
+    pdt_gen_binds(g, val(x->record), x->binds);
+    emit(g, PMC_EXECC, {val(x->record), num(0)});
+    emit(g, PMC_MOVI, {val(null_constant(g, ty::integer)), val(x->found)});
 }
 
 // A cursor variable's cell: its indicator, then the address of the cursor record it holds
@@ -2072,7 +2909,7 @@ void gen_open_for(gen_t *g, uint32_t statement, item *v)
     c.defines = static_cast<uint32_t>(items.size());
     std::vector<item *> values;
     for (uint32_t b : binds)
-        values.push_back(variable(g, b));
+        values.push_back(b ? pdt_gen_target(g, b) : nullptr);
     g->cursors.push_back(c);
     item *text = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
     text->cursor = static_cast<uint32_t>(g->cursors.size());
@@ -2081,8 +2918,7 @@ void gen_open_for(gen_t *g, uint32_t statement, item *v)
     emit(g, PMC_INSTC2, {cursor_record(v), val(text), cursor_word(v), cursor_word(buffers)});
     // The cell now holds a cursor: its indicator says present.
     emit(g, PMC_MOVM, {val(int_constant(g, 0)), val(int_constant(g, 2)), val(v)});
-    for (uint32_t i = 0; i < values.size(); ++i)
-        emit(g, PMC_BINDC, {cursor_record(v), num(i), num(sql_type_code(values[i])), val(values[i])});
+    pdt_gen_binds(g, cursor_record(v), values);
     emit(g, PMC_EXECC, {cursor_record(v), num(0)});
 }
 
@@ -2105,18 +2941,62 @@ void gen_open(gen_t *g, uint32_t statement)
     }
     if (actuals && kind(g, actuals) == Q_SQL_ST)
         fail(g, STATEMENT_KIND, statement);
-    if (!elements(g, statement, AS_P_ASS).empty())
-        fail(g, STATEMENT_KIND, statement);
     explicit_cursor *x = cursor_named(g, at(g, statement, A_NAME));
-    operand words[2] = {val(x->record), val(x->record)};
-    words[0].plus = PMC_CURSOR_RECORD;
-    words[1].plus = PMC_CURSOR_RECORD + 4;
-    // An open cursor is opened again with 6511, by the machine.
-    emit(g, PMC_INSTC3, {val(x->record), val(x->text), words[0], words[1]});
-    for (uint32_t i = 0; i < x->binds.size(); ++i)
-        emit(g, PMC_BINDC, {val(x->record), num(i), num(sql_type_code(x->binds[i])), val(x->binds[i])});
-    emit(g, PMC_EXECC, {val(x->record), num(0)});
-    emit(g, PMC_MOVI, {val(null_constant(g, ty::integer)), val(x->found)});
+    cursor_arguments(g, x, statement);
+    open_cursor(g, x);
+}
+
+// A define per column into its cell, in select-list order; a text's cell by its maximum.
+void pdt_gen_defines(gen_t *g, const operand &cursor, const std::vector<item *> &targets)
+{
+    for (uint32_t i = 0; i < targets.size(); ++i)
+        emit(g, PMC_DEFNC, {cursor, num(i), num(sql_type_code(targets[i])), val(targets[i]),
+                            val(int_constant(g, static_cast<int32_t>(targets[i]->max_length)))});
+}
+
+// The cell a column is fetched into: the target itself, or a value of its own first for a
+// target without a maximum, one under a constraint the row's value must pass, and a date,
+// which the database gives in its seven bytes.
+item *define_for(gen_t *g, item *target, std::vector<std::pair<item *, item *>> &fetched)
+{
+    if (!target->indirect && !target->not_null && !target->padded && target->type != ty::date)
+        return target;
+    item *define = temp(g, target->type, target->indirect ? 2000 : target->max_length);
+    define->external = target->type == ty::date;
+    fetched.push_back({define, target});
+    return define;
+}
+
+// The fetched values moved to their targets once the row is there.
+void take_fetched(gen_t *g, const std::vector<std::pair<item *, item *>> &fetched)
+{
+    for (const auto &[define, target] : fetched) {
+        item *value = define;
+        if (define->external) {
+            value = temp(g, ty::date);
+            emit(g, PMC_CVTEI, {val(define), val(value)});
+        }
+        move(g, value, target);
+    }
+}
+
+// A row fetched into the targets, in order; with no row left the targets stay as they were and
+// the code goes on at block `none`.
+void fetch_row(gen_t *g, const operand &record, explicit_cursor *x, const std::vector<item *> &targets, uint32_t none)
+{
+    if (x) {
+        cursor_text &c = g->cursors[x->index];
+        c.defines = std::max(c.defines, static_cast<uint32_t>(targets.size()));
+    }
+    std::vector<std::pair<item *, item *>> fetched;
+    std::vector<item *> defines;
+    for (item *target : targets)
+        defines.push_back(define_for(g, target, fetched));
+    pdt_gen_defines(g, record, defines);
+    emit(g, PMC_FTCHC, {record, to(none)});
+    if (x)
+        emit(g, PMC_MOVI, {val(int_constant(g, 1)), val(x->found)});
+    take_fetched(g, fetched);
 }
 
 // FETCH: each target (a record's fields, in order) defined, the row fetched; no row leaves
@@ -2130,38 +3010,17 @@ void gen_fetch(gen_t *g, uint32_t statement)
         if (record_value *r = record_named(g, name))
             targets.insert(targets.end(), r->fields.begin(), r->fields.end());
         else
-            targets.push_back(variable(g, name));
+            targets.push_back(pdt_gen_target(g, name));
     }
     // A cursor variable's row was fixed when it was opened: the machine refuses a column past it.
     const operand record = v ? cursor_record(v) : val(x->record);
-    if (x) {
-        cursor_text &c = g->cursors[x->index];
-        c.defines = std::max(c.defines, static_cast<uint32_t>(targets.size()));
-    }
-    std::vector<std::pair<item *, item *>> fetched;
-    for (uint32_t i = 0; i < targets.size(); ++i) {
-        item *target = targets[i];
-        // Fetched into a value of its own first: a target without a maximum, or one under a
-        // constraint the row's value must pass.
-        if (target->indirect || target->not_null || target->padded) {
-            item *define = temp(g, target->type, target->indirect ? 2000 : target->max_length);
-            fetched.push_back({define, target});
-            target = define;
-        }
-        emit(g, PMC_DEFNC, {record, num(i), num(sql_type_code(target)), val(target),
-                            val(int_constant(g, static_cast<int32_t>(target->max_length)))});
-    }
-    const uint32_t none = new_block(g), join = new_block(g);
-    emit(g, PMC_FTCHC, {record, to(none)});
-    if (x)
-        emit(g, PMC_MOVI, {val(int_constant(g, 1)), val(x->found)});
-    for (auto &f : fetched)
-        move(g, f.first, f.second);
+    const uint32_t none = pdt_new_block(g), join = pdt_new_block(g);
+    fetch_row(g, record, x, targets, none);
     emit(g, PMC_BRNCH, {to(join)});
-    start(g, none);
+    pdt_start_block(g, none);
     if (x)
         emit(g, PMC_MOVI, {val(int_constant(g, 0)), val(x->found)});
-    start(g, join);
+    pdt_start_block(g, join);
 }
 
 void gen_close(gen_t *g, uint32_t statement)
@@ -2170,10 +3029,7 @@ void gen_close(gen_t *g, uint32_t statement)
         emit(g, PMC_CLOSC, {cursor_word(v), num(0)});
         return;
     }
-    explicit_cursor *x = cursor_named(g, at(g, statement, A_ID));
-    operand word = val(x->record);
-    word.plus = PMC_CURSOR_RECORD;
-    emit(g, PMC_CLOSC, {word, num(0)});
+    emit(g, PMC_CLOSC, {cursor_record_word(cursor_named(g, at(g, statement, A_ID))), num(0)});
 }
 
 // A cursor variable's attributes, which the machine answers from its record: %ISOPEN, %FOUND
@@ -2188,7 +3044,7 @@ item *cursor_variable_attribute(gen_t *g, item *v, const std::string &k, uint32_
     if (k != "ISOPEN" && k != "FOUND" && k != "NOTFOUND")
         fail(g, EXPRESSION_KIND, node);
     item *t = temp(g, ty::boolean);
-    const uint32_t no = new_block(g), join = new_block(g);
+    const uint32_t no = pdt_new_block(g), join = pdt_new_block(g);
     emit(g, PMC_MOVI, {val(null_constant(g, ty::integer)), val(t)});
     if (k == "ISOPEN")
         emit(g, PMC_COPN, {cursor_word(v)});
@@ -2198,9 +3054,9 @@ item *cursor_variable_attribute(gen_t *g, item *v, const std::string &k, uint32_
     emit(g, PMC_BRZER, {to(no)});
     emit(g, PMC_MOVI, {val(int_constant(g, k == "NOTFOUND" ? 0 : 1)), val(t)});
     emit(g, PMC_BRNCH, {to(join)});
-    start(g, no);
+    pdt_start_block(g, no);
     emit(g, PMC_MOVI, {val(int_constant(g, k == "NOTFOUND" ? 1 : 0)), val(t)});
-    start(g, join);
+    pdt_start_block(g, join);
     return t;
 }
 
@@ -2210,10 +3066,32 @@ item *cursor_attribute(gen_t *g, uint32_t node)
     const std::string k = key(g, at(g, node, A_ID));
     // The implicit cursor's: the rows the last statement run once touched (null before one).
     if (key(g, at(g, node, A_NAME)) == "SQL" && !lookup(g, "SQL")) {
-        if (k != "ROWCOUNT")
+        if (k == "ROWCOUNT") {
+            item *t = temp(g, ty::integer);
+            emit(g, PMC_CSRWC, {val(t)});
+            return t;
+        }
+        item *t = temp(g, ty::boolean);
+        // The implicit cursor is closed once its statement has run.
+        if (k == "ISOPEN") {
+            emit(g, PMC_MOVI, {val(int_constant(g, 0)), val(t)});
+            return t;
+        }
+        if (k != "FOUND" && k != "NOTFOUND")
             fail(g, EXPRESSION_KIND, node);
-        item *t = temp(g, ty::integer);
-        emit(g, PMC_CSRWC, {val(t)});
+        // Whether the last statement run once touched a row, told by its row count (null before
+        // one): the statement's cursor is closed by then, which clears its flags.
+        const uint32_t no = pdt_new_block(g), join = pdt_new_block(g);
+        item *rows = temp(g, ty::integer);
+        emit(g, PMC_CSRWC, {val(rows)});
+        emit(g, PMC_MOVI, {val(null_constant(g, ty::integer)), val(t)});
+        emit(g, PMC_CMP3I, {val(rows), val(int_constant(g, 0)), to(join)});
+        emit(g, PMC_BRZER, {to(no)});
+        emit(g, PMC_MOVI, {val(int_constant(g, k == "NOTFOUND" ? 0 : 1)), val(t)});
+        emit(g, PMC_BRNCH, {to(join)});
+        pdt_start_block(g, no);
+        emit(g, PMC_MOVI, {val(int_constant(g, k == "NOTFOUND" ? 1 : 0)), val(t)});
+        pdt_start_block(g, join);
         return t;
     }
     if (item *v = cursor_variable_named(g, at(g, node, A_NAME)))
@@ -2221,10 +3099,21 @@ item *cursor_attribute(gen_t *g, uint32_t node)
     explicit_cursor *x = cursor_named(g, at(g, node, A_NAME));
     if (k == "ROWCOUNT") {
         // The rows fetched so far; a cursor not open is 1001.
-        operand word = val(x->record);
-        word.plus = PMC_CURSOR_RECORD;
         item *t = temp(g, ty::integer);
-        emit(g, PMC_CRWC, {word, val(t)});
+        emit(g, PMC_CRWC, {cursor_record_word(x), val(t)});
+        return t;
+    }
+    if (k == "ISOPEN") {
+        // Never null: the machine answers from the record whether the cursor is open.
+        item *t = temp(g, ty::boolean);
+        const uint32_t no = pdt_new_block(g), join = pdt_new_block(g);
+        emit(g, PMC_COPN, {cursor_record_word(x)});
+        emit(g, PMC_BRZER, {to(no)});
+        emit(g, PMC_MOVI, {val(int_constant(g, 1)), val(t)});
+        emit(g, PMC_BRNCH, {to(join)});
+        pdt_start_block(g, no);
+        emit(g, PMC_MOVI, {val(int_constant(g, 0)), val(t)});
+        pdt_start_block(g, join);
         return t;
     }
     if (k == "FOUND")
@@ -2232,16 +3121,16 @@ item *cursor_attribute(gen_t *g, uint32_t node)
     if (k != "NOTFOUND")
         fail(g, EXPRESSION_KIND, node);
     item *t = temp(g, ty::boolean);
-    const uint32_t yes = new_block(g), no = new_block(g), join = new_block(g);
+    const uint32_t yes = pdt_new_block(g), no = pdt_new_block(g), join = pdt_new_block(g);
     emit(g, PMC_MOVI, {val(null_constant(g, ty::integer)), val(t)});
     emit(g, PMC_TSTB, {val(x->found), to(join)});
     emit(g, PMC_BRZER, {to(yes)});
-    start(g, no);
+    pdt_start_block(g, no);
     emit(g, PMC_MOVI, {val(int_constant(g, 0)), val(t)});
     emit(g, PMC_BRNCH, {to(join)});
-    start(g, yes);
+    pdt_start_block(g, yes);
     emit(g, PMC_MOVI, {val(int_constant(g, 1)), val(t)});
-    start(g, join);
+    pdt_start_block(g, join);
     return t;
 }
 
@@ -2253,14 +3142,16 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
 {
     const uint32_t query = at(g, statement, A_STM);
     const uint32_t k = kind(g, query);
-    if (k == Q_INSERT || k == Q_UPDATE || k == Q_DELETE) {
+    if (k == Q_INSERT || k == Q_UPDATE || k == Q_DELETE || k == Q_LOCK_T || k == Q_COMMIT || k == Q_RLLBCK ||
+        k == Q_ROLLBA || k == Q_SAVEPO || k == Q_GENSQL) {
         // Run once: its program values bound, executed, closed; the rows it touched stay
-        // behind for SQL%ROWCOUNT.
+        // behind for SQL%ROWCOUNT. A transaction's statements (COMMIT, ROLLBACK, SAVEPOINT,
+        // SET TRANSACTION, LOCK TABLE) go to the database the same way.
         std::vector<uint32_t> binds, into;
         cursor_text c = sql_text_of(g, statement, query, &binds, &into);
         std::vector<item *> values;
         for (uint32_t i = 0; i < c.binds; ++i)
-            values.push_back(variable(g, binds[i]));
+            values.push_back(binds[i] ? pdt_gen_target(g, binds[i]) : nullptr);
         g->cursors.push_back(c);
         item *text = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
         text->cursor = static_cast<uint32_t>(g->cursors.size());
@@ -2277,8 +3168,7 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
         flags.plus = PMC_CURSOR_STATE;
         emit(g, PMC_MOVM, {val(int_constant(g, 0)), val(int_constant(g, 4)), flags});
         emit(g, PMC_INSTC2, {val(record), val(text), words[0], words[1]});
-        for (uint32_t i = 0; i < c.binds; ++i)
-            emit(g, PMC_BINDC, {val(record), num(i), num(sql_type_code(values[i])), val(values[i])});
+        pdt_gen_binds(g, val(record), values);
         emit(g, PMC_EXECC, {val(record), num(0)});
         emit(g, PMC_CLOSC, {words[0], num(1)});
         return;
@@ -2289,7 +3179,7 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
     cursor_text c = sql_text_of(g, statement, query, &binds, &into);
     std::vector<item *> bind_values, targets;
     for (uint32_t i = 0; i < c.binds; ++i)
-        bind_values.push_back(variable(g, binds[i]));
+        bind_values.push_back(binds[i] ? pdt_gen_target(g, binds[i]) : nullptr);
     // A character target without a maximum is fetched into a text of the default length 2000
     // and copied to it once the row is there.
     std::vector<std::pair<item *, item *>> fetched;
@@ -2299,16 +3189,13 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
         if (record_value *r = record_named(g, into[i]))
             named.insert(named.end(), r->fields.begin(), r->fields.end());
         else
-            named.push_back(variable(g, into[i]));
+            named.push_back(pdt_gen_target(g, into[i]));
     }
     c.defines = static_cast<uint32_t>(named.size());
     for (item *target : named) {
-        if (target->indirect) {
-            item *define = temp(g, ty::character, 2000);
-            fetched.push_back({define, target});
-            target = define;
-        }
-        targets.push_back(target);
+        // As a fetch's: a target under a constraint the row's value must pass (NOT NULL, a
+        // CHAR's padding) takes the value through a cell of its own.
+        targets.push_back(define_for(g, target, fetched));
     }
     g->cursors.push_back(c);
     item *text = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
@@ -2316,33 +3203,43 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
     g->constants.push_back(text);
     item *record = new_item(g, "<cursor record>", ty::none, home::cursor);
     record->cursor = text->cursor;   // the debugger shows the statement a record runs
-    auto type_code = [](const item *it) { return it->type == ty::number ? 2 : it->type == ty::character ? 1 : 3; };
     operand words[2] = {val(record), val(record)};
     words[0].plus = PMC_CURSOR_RECORD;
     words[1].plus = PMC_CURSOR_RECORD + 4;
     // A frame's slots are not cleared when it is entered: the record is marked closed first.
     emit(g, PMC_CLRC, {val(record)});
     emit(g, PMC_INSTC3, {val(record), val(text), words[0], words[1]});
-    for (uint32_t i = 0; i < c.binds; ++i)
-        emit(g, PMC_BINDC, {val(record), num(i), num(type_code(bind_values[i])), val(bind_values[i])});
+    pdt_gen_binds(g, val(record), bind_values);
     emit(g, PMC_EXECC, {val(record), num(0)});
-    for (uint32_t i = 0; i < c.defines; ++i)
-        emit(g, PMC_DEFNC, {val(record), num(i), num(type_code(targets[i])), val(targets[i]),
-                            val(int_constant(g, static_cast<int32_t>(targets[i]->max_length)))});
+    pdt_gen_defines(g, val(record), targets);
     // One row and no more: none is 1403, a second one 1422; the cursor is closed either way.
-    const uint32_t none = new_block(g), one = new_block(g);
+    const uint32_t none = pdt_new_block(g), one = pdt_new_block(g);
     emit(g, PMC_FTCHC, {val(record), to(none)});
     emit(g, PMC_FTCHC, {val(record), to(one)});
     emit(g, PMC_CLOSC, {words[0], num(1)});
     emit(g, PMC_RASIX, {num(1422)});
-    start(g, none);
+    pdt_start_block(g, none);
     emit(g, PMC_CLOSC, {words[0], num(1)});
     emit(g, PMC_RASIX, {num(1403)});
-    start(g, one);
+    pdt_start_block(g, one);
     emit(g, PMC_CLOSC, {words[0], num(1)});
-    for (auto &f : fetched)
-        move(g, f.first, f.second);
+    take_fetched(g, fetched);
 }
+
+} // extern "C"
+
+void pdt_gen_cursor_loop(pdt_generation_state *g, uint32_t scheme, explicit_cursor **cursor, uint32_t *head, uint32_t exit)
+{
+    const uint32_t query = at(g, scheme, A_D_R_);
+    explicit_cursor *x = *cursor = new_cursor(g, query, query, "FOR LOOP cursor");
+    open_cursor(g, x);
+    record_value *r = loop_record(g, at(g, scheme, A_ID));
+    *head = pdt_new_block(g);
+    pdt_start_block(g, *head);
+    fetch_row(g, val(x->record), x, r->fields, exit);
+}
+
+extern "C" {
 
 pdt_generation_state *pdt_gen_comp_unit(psi_engine_context *ectx, uint32_t comp_unit, pdt_generation_state **out)
 {
@@ -2353,7 +3250,7 @@ pdt_generation_state *pdt_gen_comp_unit(psi_engine_context *ectx, uint32_t comp_
     g->unit_slot = static_cast<uint16_t>(comp_unit >> 16);
     g->debug_mode = ectx->session && (ectx->session->debug_flags & 1);
     g->scopes.emplace_back();
-    new_frame(g, "PKG INIT", 0);
+    pdt_new_frame(g, "PKG INIT", 0);
     uint32_t body = at(g, comp_unit, A_UNIT_B);
     uint32_t k = kind(g, body);
     if (k == D_LABELE) {
@@ -2361,10 +3258,10 @@ pdt_generation_state *pdt_gen_comp_unit(psi_engine_context *ectx, uint32_t comp_
         k = kind(g, body);
     }
     if (k == D_BLOCK) {
-        frame &f = new_frame(g, "<anonymous>", 0);
+        frame &f = pdt_new_frame(g, "<anonymous>", 0);
         f.main = true;
         open_frame(g, f.number);
-        gen_block_body(g, body);
+        pdt_gen_block_body(g, body);
         emit(g, PMC_RET, {});
     } else if (k == D_S_BODY) {
         // A stand-alone procedure or function: the host enters it with the arguments its
@@ -2382,6 +3279,9 @@ pdt_generation_state *pdt_gen_comp_unit(psi_engine_context *ectx, uint32_t comp_
         // The host variable frame calls the unit's frame without arguments.
         const frame &f = *g->frames[g->subprograms.front()->frame];
         if (!g->bind_names.empty() && (!f.parameters.empty() || f.result))
+            fail(g, UNIT_KIND, body);
+        // A host takes a unit's result from one cell: a record result is the unit's functions' only.
+        if (f.result_record)
             fail(g, UNIT_KIND, body);
     } else {
         fail(g, UNIT_KIND, body);

@@ -1,56 +1,71 @@
 // The SQL text builder: an embedded statement's text rebuilt from its tree for the database,
 // every program value in it a bind ":bN" and never text of its own, so that no value a
 // program holds can change what the statement does.
+//
+// Entry points: PUNALC, pun_init, pun_sql_text (pun_node, pun_bind), pun_table_bind_check,
+// pun_copy_text, PUNFRE; the text grows through PUNRLC, pun_append and pun_append_quoted.
+//
+// Invariants:
+//  1. While the capacity is at most 2048 the text is one buffer; past that it is a list of
+//     2048-byte chunks, character p in chunk p / 2048 at p % 2048.
+//  2. Room is made before anything is written, the terminator included, so that a write never
+//     crosses the end of the last chunk.
+//  3. The state says what a program value becomes where it stands: a bind (value, condition),
+//     an INTO target, a bind counted in table position, or a name (aliases). A rule that sets
+//     the state for a part puts it back, so the clause after it starts where it should.
 #include "codegen_internal.h"
+#include "front.h"
 
 #include <cctype>
-
-struct pdt_sqltext {
-    psi_engine_context *ectx = nullptr;
-    std::string text;
-    std::vector<uint32_t> binds, into;
-    std::vector<std::string> bind_keys;
-    std::vector<uint32_t> bind_numbers;   // the :bN of each bind position
-    uint32_t table_binds = 0;     // program values met where a table's name belongs
-    int (*is_variable)(void *, uint32_t) = nullptr;
-    void *data = nullptr;
-};
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
 
 namespace {
 
-enum { SQL_SHAPE = 25201 };
+enum { CHUNK = 2048 };
+enum state_t : uint32_t { VALUE = 1, INTO = 2, CONDITION = 3, TABLE = 4, NAME = 5 };
+enum {
+    DALL_OUTSIDE_VALUE = 25200, BAD_STATE = 25201, BAD_BINARY = 25203, OPERAND_MISSING = 25205,
+    TOO_MANY_OPERANDS = 25206, SEVERAL_IDS = 25207, EMPTY_ORDER = 25208, SET_OPERATOR = 25209,
+    TOO_MANY_BINDS = 25210, NOT_SQL = 25212, BAD_GENSQL = 25213, BAD_GROUP = 25214, TABLE_STATE = 25299
+};
 
-uint32_t kind(pdt_sqltext *b, uint32_t node)
+// A shape the builder does not write ends only the generation of the unit (707 at the
+// construct); a statement the tree cannot hold is an internal error of the compile.
+[[noreturn]] void fail(pun_text_builder *, int32_t number, uint32_t node)
+{
+    throw pdt::untranslated{number, node};
+}
+
+uint32_t kind(pun_text_builder *b, uint32_t node)
 {
     return node ? trekin(b->ectx, node) : 0;
 }
 
-// Whether the node's kind has the attribute: the generator reads only what a node holds, so
-// that a shape it does not know is a construct it does not translate, not a tree error.
-bool holds(pdt_sqltext *b, uint32_t node, uint32_t attribute)
+// Whether the node's kind has the attribute: the builder reads only what a node holds.
+bool holds(pun_text_builder *b, uint32_t node, uint32_t attribute)
 {
     return node && (pid_attr_slot(b->ectx, &pl_diana, node, attribute) & 0xFF) == 1;
 }
 
-uint32_t at(pdt_sqltext *b, uint32_t node, uint32_t attribute)
+uint32_t at(pun_text_builder *b, uint32_t node, uint32_t attribute)
 {
     return holds(b, node, attribute) ? ptg_nd(b->ectx, &pl_diana, node, attribute) : 0;
 }
 
-std::string text(pdt_sqltext *b, uint32_t node, uint32_t attribute = L_SYMREP)
+const char *symbol(pun_text_builder *b, uint32_t node, uint32_t attribute = L_SYMREP)
 {
     const char *t = holds(b, node, attribute) ? ptg_tx(b->ectx, &pl_diana, node, attribute) : nullptr;
     return t ? t : "";
 }
 
-std::string upper(std::string s)
+uint32_t value_of(pun_text_builder *b, uint32_t node, uint32_t attribute)
 {
-    for (char &c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
+    return holds(b, node, attribute) ? ptg_u4(b->ectx, &pl_diana, node, attribute) : 0;
 }
 
-std::vector<uint32_t> elements(pdt_sqltext *b, uint32_t node, uint32_t attribute)
+std::vector<uint32_t> elements(pun_text_builder *b, uint32_t node, uint32_t attribute = AS_LIST)
 {
     std::vector<uint32_t> out;
     for (lis_cell *c = holds(b, node, attribute) ? ptglnd(b->ectx, &pl_diana, node, attribute) : nullptr; c; c = c->next)
@@ -58,149 +73,293 @@ std::vector<uint32_t> elements(pdt_sqltext *b, uint32_t node, uint32_t attribute
     return out;
 }
 
-[[noreturn]] void fail(pdt_sqltext *, uint32_t node)
+// The unit's heap of the part set in use: the text lives as long as the compile step needs it.
+kg_heap *text_heap(pun_text_builder *b)
 {
-    throw pdt::untranslated{SQL_SHAPE, node};
+    pl_library_unit *unit = b->ectx->unit;
+    kg_heap *heap = unit ? unit->sets[b->ectx->part_set_selector ? PK_SET_PPCODE : PK_SET_DIANA].heap : nullptr;
+    return heap ? heap : b->ectx->call_heap;
 }
 
-// A name as the source wrote it; a quoted identifier keeps its quotes.
-std::string name_text(pdt_sqltext *b, uint32_t node)
+char *new_chunk(pun_text_builder *b, uint32_t size)
 {
-    const std::string t = text(b, node);
-    for (char c : t)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#'))
-            return "\"" + t + "\"";
-    return t;
+    return static_cast<char *>(kghalf(b->ectx->kctx, text_heap(b), size, 1, nullptr, "PUNDEF:PUNALC"));
 }
 
-void bind(pdt_sqltext *b, uint32_t node)
+// The buffer grown to `size` bytes, its contents kept.
+void grow_buffer(pun_text_builder *b, uint32_t size)
 {
-    const std::string key = upper(text(b, node));
-    uint32_t number = static_cast<uint32_t>(b->binds.size()) + 1;
-    for (size_t i = 0; i < b->bind_keys.size(); ++i)
-        if (b->bind_keys[i] == key)
-            number = b->bind_numbers[i];
-    b->binds.push_back(node);
-    b->bind_keys.push_back(key);
-    b->bind_numbers.push_back(number);
-    b->text += ":b" + std::to_string(number);
+    char *grown = static_cast<char *>(kghalf(b->ectx->kctx, text_heap(b), size, 1, nullptr, "PUNDEF:PUNRLC"));
+    std::memcpy(grown, b->text, static_cast<size_t>(b->capacity));
+    kghfrf(b->ectx->kctx, text_heap(b), b->text, "PUNDEF:PUNRLC");
+    b->text = grown;
+    b->capacity = static_cast<int32_t>(size);
 }
 
-void expr(pdt_sqltext *b, uint32_t node);
+bool chunked(const pun_text_builder *b)
+{
+    return b->capacity > CHUNK;
+}
 
-void list(pdt_sqltext *b, const std::vector<uint32_t> &nodes)
+void append_list(pun_text_builder *b, const std::vector<uint32_t> &nodes, const char *after = nullptr)
 {
     for (size_t i = 0; i < nodes.size(); ++i) {
         if (i)
-            b->text += ", ";
-        expr(b, nodes[i]);
+            pun_append(b, b->separator);
+        pun_node(b, nodes[i]);
     }
+    if (after && !nodes.empty())
+        pun_append(b, after);
 }
 
-void expr(pdt_sqltext *b, uint32_t node)
+// A node written in a state, the state put back afterwards.
+void node_in(pun_text_builder *b, uint32_t node, uint32_t state)
 {
-    switch (kind(b, node)) {
-    case DI_U_NAM:
-        if (b->is_variable && b->is_variable(b->data, node))
-            bind(b, node);
-        else
-            b->text += name_text(b, node);
+    const uint32_t saved = b->state;
+    b->state = state;
+    pun_node(b, node);
+    b->state = saved;
+}
+
+void list_in(pun_text_builder *b, const std::vector<uint32_t> &nodes, uint32_t state, const char *after = nullptr)
+{
+    const uint32_t saved = b->state;
+    b->state = state;
+    append_list(b, nodes, after);
+    b->state = saved;
+}
+
+// Whether a definition is one of the unit's values: an object of the unit, not a table's
+// column (a variable without an address of its own) nor a select item's alias.
+bool program_value(pun_text_builder *b, uint32_t d)
+{
+    if (!d || !tre_is_object_kind(b->ectx, d))
+        return false;
+    if (kind(b, d) != DI_VAR)
+        return true;
+    return ptg_s4(b->ectx, &pl_diana, d, S_ADDRES) != -1 && kind(b, at(b, d, S_OBJ_DE)) != Q_ALIAS_;
+}
+
+// A name or a selected component as the source wrote it, for telling one record's field from
+// another record's of the same type.
+std::string path_text(pun_text_builder *b, uint32_t node)
+{
+    if (kind(b, node) == D_S_ED)
+        return path_text(b, at(b, node, A_NAME)) + "." + path_text(b, at(b, node, A_D_CHAR));
+    std::string t = symbol(b, node);
+    for (char &c : t)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return t;
+}
+
+// A used name: a program value is a bind; a column, a table, a function or an alias is
+// written as the source named it, a quoted name in its quotes, a link's name after its "@".
+void used_name(pun_text_builder *b, uint32_t x)
+{
+    psi_engine_context *ectx = b->ectx;
+    const uint32_t d = at(b, x, S_DEFN);
+    const uint32_t dk = kind(b, d);
+    // The unit's own objects are its values; whatever else a name stands for (a table, a
+    // column, a sequence, a select item's alias) the database names itself.
+    if (b->state != NAME && d && dk != DI_FUNCT && program_value(b, d)) {
+        pun_bind(b, x);
         return;
-    case D_S_ED:
-        expr(b, at(b, node, A_NAME));
-        b->text += ".";
-        b->text += name_text(b, at(b, node, A_D_CHAR));
+    }
+    const uint32_t flags = value_of(b, x, L_DEFAUL);
+    const char *t = symbol(b, x);
+    bool quoted = flags & 1;
+    // A name the source quoted keeps its quotes, also where the tree does not mark it.
+    for (const char *c = t; *c && !quoted; ++c)
+        quoted = !(std::isalnum(static_cast<unsigned char>(*c)) || *c == '_' || *c == '$' || *c == '#');
+    if (quoted)
+        pun_append(b, "\"");
+    if (flags & 2)
+        pun_append(b, "@");
+    if (b->state != NAME && dk == DI_FUNCT && d) {
+        // A function of the stored package the unit is named for is named through the unit;
+        // STANDARD's own body names its functions bare.
+        pl_library_unit *unit = pk_unit_of_node(ectx, d), *current = ectx->unit;
+        const uint32_t root = current ? pl_udp(ectx, current) : 0;
+        const bool standard_body = root && ph2_unit_body_kind(ectx, root) == 8 && current->name &&
+                                   std::strcmp(current->name, "STANDARD") == 0;
+        if (!standard_body && unit && current && unit != current && unit->kind == 9 && unit->name && current->name &&
+            std::strcmp(unit->name, current->name) == 0) {
+            pun_append(b, current->name);
+            pun_append(b, ".");
+        }
+    }
+    pun_append(b, t);
+    if (quoted)
+        pun_append(b, "\"");
+}
+
+// A selected component: a program value (a record's field, a package's variable) is a bind;
+// a column named through its table or alias, or a package's function, is written.
+void selected(pun_text_builder *b, uint32_t x)
+{
+    psi_engine_context *ectx = b->ectx;
+    const uint32_t prefix = at(b, x, A_NAME), s = at(b, x, A_D_CHAR);
+    const bool all = kind(b, s) == D_ALL;
+    if (all && b->state != VALUE)
+        fail(b, DALL_OUTSIDE_VALUE, x);
+    const uint32_t d = all ? 0 : at(b, s, S_DEFN);
+    bool column = false;
+    if (!all && kind(b, prefix) == DI_U_NAM) {
+        const uint32_t pd = at(b, prefix, S_DEFN);
+        column = pd && !tre_is_object_kind(ectx, pd) && ph2_selected_position(ectx, s);
+    }
+    // A field of one of the unit's records (a variable, a parameter, a loop's row) is a
+    // program value like the record itself.
+    if (!all && b->state != TABLE && b->state != NAME && d && kind(b, d) != DI_FUNCT && !column &&
+        !ph2_selected_position(ectx, x) && (program_value(b, d) || kind(b, d) == DI_COMP_)) {
+        pun_bind(b, x);
         return;
-    case Q_ALIAS_:
-        // A select-list item under its alias.
-        expr(b, at(b, node, A_NAME));
-        b->text += " " + text(b, node);
-        return;
-    case D_NUMERI:
-        b->text += text(b, node, L_NUMREP);
-        return;
-    case D_STRING:
-        // The tree keeps the literal's quotes doubled, as SQL wants them.
-        b->text += "'" + text(b, node) + "'";
-        return;
-    case D_NULL_A:
-        b->text += "NULL";
-        return;
-    case D_ALL:
-        b->text += "*";
-        return;
-    case D_PARENT:
-        b->text += "(";
-        expr(b, at(b, node, A_EXP));
-        b->text += ")";
-        return;
-    case D_BINARY:
-        expr(b, at(b, node, A_EXP1));
-        b->text += kind(b, at(b, node, A_BINARY)) == D_AND_TH ? " AND " : " OR ";
-        expr(b, at(b, node, A_EXP2));
-        return;
-    case D_APPLY:
-    case D_F_CALL: {
-        const uint32_t name = at(b, node, A_NAME);
-        const std::vector<uint32_t> args = elements(b, node, AS_P_ASS);
-        // An operator the analysis resolved to a built-in of STANDARD is a used built-in.
-        if (kind(b, name) == D_USED_O || kind(b, name) == D_USED_B) {
-            const std::string op = upper(text(b, name));
-            if (op == "IS NULL" || op == "IS NOT NULL") {
-                expr(b, args.at(0));
-                b->text += " " + op;
-                return;
+    }
+    const uint32_t saved = b->state;
+    const bool package_function = kind(b, d) == DI_FUNCT;
+    b->state = package_function || column || saved == NAME ? NAME : TABLE;
+    if (kind(b, prefix) == DI_U_NAM || kind(b, prefix) == D_S_ED)
+        pun_node(b, prefix);
+    else
+        fail(b, NOT_SQL, prefix);
+    if (!(kind(b, s) == DI_U_NAM && (value_of(b, s, L_DEFAUL) & 2)))
+        pun_append(b, ".");
+    if (all)
+        pun_append(b, "* ");
+    else
+        pun_node(b, s);
+    b->state = saved;
+}
+
+// A call of a function or of an operator the analysis resolved to one of STANDARD's.
+void call(pun_text_builder *b, uint32_t x)
+{
+    const uint32_t f = at(b, x, A_NAME);
+    const std::vector<uint32_t> p = elements(b, x, AS_P_ASS);
+    const uint32_t fk = kind(b, f);
+    std::string op = symbol(b, f);
+    for (char &c : op)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if ((fk == D_USED_O || fk == D_USED_B) && op != "MOD") {
+        if (p.size() == 1) {
+            if (op == "(+)" || op == "IS NOT NULL" || op == "IS NULL") {
+                pun_node(b, p[0]);
+                pun_append(b, " ");
+                pun_node(b, f);
+            } else {
+                pun_node(b, f);
+                pun_append(b, " ");
+                pun_node(b, p[0]);
             }
-            if (args.size() == 1) {
-                b->text += op == "NOT" ? "NOT " : op;
-                expr(b, args[0]);
-                return;
-            }
-            if (args.size() == 2 && op != "MOD") {
-                expr(b, args[0]);
-                b->text += " " + op + " ";
-                expr(b, args[1]);
-                return;
-            }
-            // LIKE's third operand is its escape character, which SQL writes after the pattern.
-            if (args.size() == 3 && op == "LIKE") {
-                expr(b, args[0]);
-                b->text += " LIKE ";
-                expr(b, args[1]);
-                b->text += " ESCAPE ";
-                expr(b, args[2]);
-                return;
-            }
-            b->text += op + "(";
-            list(b, args);
-            b->text += ")";
+            pun_append(b, " ");
             return;
         }
-        b->text += upper(text(b, name)) + "(";
-        list(b, args);
-        b->text += ")";
+        if (p.size() < 2)
+            fail(b, OPERAND_MISSING, x);
+        pun_node(b, p[0]);
+        pun_append(b, " ");
+        pun_node(b, f);
+        pun_append(b, " ");
+        pun_node(b, p[1]);
+        size_t written = 2;
+        if (p.size() > 2 && op == "LIKE") {
+            pun_append(b, " ESCAPE ");
+            pun_node(b, p[2]);
+            written = 3;
+        }
+        if (written < p.size())
+            fail(b, TOO_MANY_OPERANDS, x);
+        pun_append(b, " ");
         return;
     }
-    default:
-        fail(b, node);
+    if (fk == D_USED_O || fk == D_USED_B)
+        pun_append(b, symbol(b, f));
+    else
+        node_in(b, f, b->state == NAME ? NAME : b->state);
+    if (!p.empty()) {
+        pun_append(b, "(");
+        append_list(b, p);
+        pun_append(b, ")");
     }
 }
 
-// The FROM list: tables by name, never a program value.
-void from(pdt_sqltext *b, const std::vector<uint32_t> &tables)
+// The FROM and the clauses after it, in the state of the statement around it.
+void table_expression(pun_text_builder *b, uint32_t x)
 {
-    for (size_t i = 0; i < tables.size(); ++i) {
-        if (i)
-            b->text += ", ";
-        const uint32_t t = tables[i];
-        if (kind(b, t) == DI_U_NAM && b->is_variable && b->is_variable(b->data, t))
-            ++b->table_binds;
-        if (kind(b, t) == DI_U_NAM)
-            b->text += name_text(b, t);
-        else if (kind(b, t) == D_S_ED)
-            expr(b, t);
-        else
-            fail(b, t);
+    const uint32_t s = b->state;
+    if (!(s == VALUE || (b->subquery == 2 && (s == CONDITION || s == TABLE))))
+        fail(b, TABLE_STATE, x);
+    pun_append(b, " FROM ");
+    list_in(b, elements(b, x, AS_FROM), TABLE);
+    if (const uint32_t where = at(b, x, A_WHERE)) {
+        pun_append(b, " WHERE ");
+        node_in(b, where, CONDITION);
+    }
+    if (const uint32_t connect = at(b, x, A_CONNEC))
+        node_in(b, connect, CONDITION);
+    if (const uint32_t group = at(b, x, AS_GROUP)) {
+        if (kind(b, group) != DS_EXP)
+            fail(b, BAD_GROUP, group);
+        if (const std::vector<uint32_t> groups = elements(b, group); !groups.empty()) {
+            pun_append(b, " GROUP BY ");
+            list_in(b, groups, CONDITION);
+        }
+    }
+    if (const uint32_t having = at(b, x, A_HAVING)) {
+        pun_append(b, " HAVING ");
+        node_in(b, having, CONDITION);
+    }
+    b->state = s;
+}
+
+void select_statement(pun_text_builder *b, uint32_t x)
+{
+    pun_node(b, at(b, x, A_EXP));
+    if (holds(b, x, AS_INTO_)) {
+        b->state = INTO;
+        for (uint32_t target : elements(b, x, AS_INTO_)) {
+            pun_node(b, target);
+            pun_append(b, " ");
+        }
+        b->state = VALUE;
+    }
+    if (const uint32_t order = at(b, x, AS_ORDER)) {
+        const std::vector<uint32_t> items = elements(b, order);
+        if (items.empty())
+            fail(b, EMPTY_ORDER, order);
+        pun_append(b, " ORDER BY ");
+        b->state = VALUE;
+        append_list(b, items, " ");
+        b->state = VALUE;
+    }
+    const uint32_t u = at(b, x, AS_NAME);
+    if (!u)
+        return;
+    if (kind(b, u) == DS_FORUP) {
+        pun_append(b, " FOR UPDATE");
+    } else if (kind(b, u) == DS_UPDNW && elements(b, u).empty()) {
+        pun_append(b, " FOR UPDATE NOWAIT");
+    } else {
+        pun_append(b, " FOR UPDATE OF ");
+        node_in(b, u, TABLE);
+    }
+}
+
+void where_part(pun_text_builder *b, uint32_t x)
+{
+    if (const uint32_t where = at(b, x, A_EXP_VO)) {
+        pun_append(b, " WHERE ");
+        b->state = CONDITION;
+        pun_node(b, where);
+    }
+}
+
+void hint(pun_text_builder *b, uint32_t x)
+{
+    if (holds(b, x, L_Q_HINT) && *symbol(b, x, L_Q_HINT)) {
+        pun_append(b, "/*+ ");
+        pun_append(b, symbol(b, x, L_Q_HINT));
+        pun_append(b, " */ ");
     }
 }
 
@@ -208,146 +367,592 @@ void from(pdt_sqltext *b, const std::vector<uint32_t> &tables)
 
 extern "C" {
 
-pdt_sqltext *pdt_sqltext_init(psi_engine_context *ectx)
+void PUNALC(psi_engine_context *ectx, lis_cell_store *cells, pun_text_builder *b)
 {
-    pdt_sqltext *b = new pdt_sqltext();
+    std::memset(b, 0, sizeof *b);
     b->ectx = ectx;
-    return b;
+    b->cells = cells;
+    b->text = new_chunk(b, 10);
+    b->capacity = 10;
+    b->subquery = 1;
 }
 
-void pdt_sqltext_build(pdt_sqltext *b, uint32_t statement, int (*is_variable)(void *, uint32_t), void *data)
+void pun_init(pun_text_builder *b)
 {
-    b->text.clear();
-    b->binds.clear();
-    b->bind_keys.clear();
-    b->bind_numbers.clear();
-    b->into.clear();
-    b->table_binds = 0;
-    b->is_variable = is_variable;
-    b->data = data;
-    switch (kind(b, statement)) {
-    case Q_INSERT: {
-        // INSERT INTO t [(columns)] VALUES (values).
-        b->text = "INSERT INTO ";
-        from(b, {at(b, statement, A_NAME)});
-        const std::vector<uint32_t> columns = elements(b, statement, AS_NAME), values = elements(b, statement, AS_EXP);
-        if (values.empty())
-            fail(b, statement);
-        if (!columns.empty()) {
-            b->text += " (";
-            list(b, columns);
-            b->text += ")";
-        }
-        b->text += " VALUES (";
-        list(b, values);
-        b->text += ")";
+    b->length = 0;
+    b->separator = ",";
+    b->state = VALUE;
+    b->into_count = b->placeholder_count = b->table_count = 0;
+    b->bound = b->into = b->table_names = nullptr;
+}
+
+void PUNRLC(pun_text_builder *b, int32_t extra)
+{
+    const int64_t l = b->length, c = b->capacity;
+    if (extra + l < c)
+        return;
+    const int64_t n = l + extra + 1;
+    if (n <= 512) {
+        grow_buffer(b, static_cast<uint32_t>(std::max<int64_t>(2 * c + 1, n)));
         return;
     }
-    case Q_UPDATE: {
-        // UPDATE t SET column = value, ... [WHERE condition].
-        b->text = "UPDATE ";
-        from(b, {at(b, statement, A_NAME)});
-        b->text += " SET ";
-        const std::vector<uint32_t> sets = elements(b, statement, AS_SET_C);
-        if (sets.empty())
-            fail(b, statement);
-        for (size_t i = 0; i < sets.size(); ++i) {
-            if (kind(b, sets[i]) != Q_SET_CL)
-                fail(b, sets[i]);
-            b->text += i ? ", " : "";
-            b->text += name_text(b, at(b, sets[i], A_NAME));
-            b->text += " = ";
-            expr(b, at(b, sets[i], A_EXP));
+    if (n <= CHUNK) {
+        grow_buffer(b, CHUNK);
+        return;
+    }
+    if (!chunked(b)) {
+        if (b->capacity < CHUNK)
+            grow_buffer(b, CHUNK);
+        b->chunks = lis_new_ptr_cell(b->ectx, b->cells, b->text, nullptr);
+        b->text = nullptr;
+        b->capacity = CHUNK;
+    }
+    lis_cell *last = b->chunks;
+    while (last->next)
+        last = last->next;
+    while (b->capacity < n) {
+        last->next = lis_new_ptr_cell(b->ectx, b->cells, new_chunk(b, CHUNK), nullptr);
+        last = last->next;
+        b->capacity += CHUNK;
+    }
+}
+
+char *pun_text_position(pun_text_builder *b, int32_t offset, lis_cell **cell)
+{
+    if (!chunked(b)) {
+        if (cell)
+            *cell = nullptr;
+        return b->text + offset;
+    }
+    lis_cell *c = b->chunks;
+    for (int32_t i = offset / CHUNK; i > 0; --i)
+        c = c->next;
+    if (cell)
+        *cell = c;
+    return reinterpret_cast<char *>(c->value) + offset % CHUNK;
+}
+
+void pun_append(pun_text_builder *b, const char *text)
+{
+    const auto n = static_cast<int32_t>(std::strlen(text));
+    if (b->capacity < b->length + n + 1)
+        PUNRLC(b, n);
+    lis_cell *cell = nullptr;
+    char *to = pun_text_position(b, b->length, &cell);
+    const int32_t start = b->length;
+    b->length += n;
+    if (!cell) {
+        std::memcpy(to, text, static_cast<size_t>(n) + 1);
+        return;
+    }
+    int32_t room = CHUNK - start % CHUNK, left = n;
+    // A text ending exactly at a chunk's end puts its terminator at the next chunk's start.
+    while (left >= room) {
+        std::memcpy(to, text, static_cast<size_t>(room));
+        text += room;
+        left -= room;
+        cell = cell->next;
+        to = reinterpret_cast<char *>(cell->value);
+        room = CHUNK;
+    }
+    std::memcpy(to, text, static_cast<size_t>(left) + 1);
+}
+
+void pun_append_quoted(pun_text_builder *b, const char *text)
+{
+    const auto n = static_cast<int32_t>(std::strlen(text));
+    if (b->capacity < b->length + 2 * n + 1)
+        PUNRLC(b, 2 * n);
+    for (const char *c = text; *c; ++c) {
+        for (int k = *c == '\'' ? 2 : 1; k > 0; --k) {
+            *pun_text_position(b, b->length, nullptr) = *c;
+            ++b->length;
         }
-        if (const uint32_t where = at(b, statement, A_EXP_VO)) {
-            b->text += " WHERE ";
-            expr(b, where);
+    }
+}
+
+uint32_t pun_bind_definition(pun_text_builder *b, uint32_t x)
+{
+    switch (kind(b, x)) {
+    case D_S_ED:
+        return at(b, at(b, x, A_D_CHAR), S_DEFN);
+    case D_INDEXE:
+        return x;
+    default:
+        return at(b, x, S_DEFN);
+    }
+}
+
+void pun_bind(pun_text_builder *b, uint32_t x)
+{
+    psi_engine_context *ectx = b->ectx;
+    if (b->state == INTO) {
+        b->into = lis_new_value_cell(ectx, b->cells, x, b->into);
+        ++b->into_count;
+        return;
+    }
+    if (b->state != VALUE && b->state != CONDITION && b->state != TABLE)
+        fail(b, BAD_STATE, x);
+    const uint32_t d = pun_bind_definition(b, x);
+    if (d && (ph2_builtin_name_code(ectx, d) || kind(b, d) == Q_ALIAS_)) {
+        pun_append(b, symbol(b, x));
+        return;
+    }
+    uint32_t number = 0;
+    if (b->state == TABLE) {
+        number = ++b->table_count;
+        b->table_names = lis_new_value_cell(ectx, b->cells, x, b->table_names);
+    } else {
+        // A repeated value keeps the number of its first placeholder; a host bind is known
+        // by its name.
+        const uint32_t k = b->placeholder_count;
+        uint32_t i = 0;
+        for (lis_cell *c = b->bound; c; c = c->next, ++i) {
+            const auto other = static_cast<uint32_t>(c->value);
+            // A record's field is known by its whole name: fields of two records of one type
+            // share their definition.
+            const bool same = kind(b, x) == Q_BIND || kind(b, x) == D_S_ED || !d
+                                  ? kind(b, other) == kind(b, x) && path_text(b, other) == path_text(b, x)
+                                  : pun_bind_definition(b, other) == d;
+            if (same)
+                number = k - i;
         }
+        ++b->placeholder_count;
+        b->bound = lis_new_value_cell(ectx, b->cells, x, b->bound);
+        if (!number)
+            number = b->placeholder_count;
+    }
+    char placeholder[16];
+    std::snprintf(placeholder, sizeof placeholder, ":b%u", number);
+    pun_append(b, placeholder);
+}
+
+void pun_node(pun_text_builder *b, uint32_t x)
+{
+    const uint32_t k = kind(b, x);
+    if (k < 1 || k > 249)
+        fail(b, NOT_SQL, x);
+    switch (k) {
+    case D_AGGREG:
+        pun_append(b, "( ");
+        append_list(b, elements(b, x), " ");
+        pun_append(b, " )");
+        return;
+    case D_BINARY: {
+        const uint32_t op = kind(b, at(b, x, A_BINARY));
+        if (op != D_AND_TH && op != D_OR_ELS)
+            fail(b, BAD_BINARY, x);
+        pun_node(b, at(b, x, A_EXP1));
+        pun_append(b, op == D_AND_TH ? " AND " : " OR ");
+        pun_node(b, at(b, x, A_EXP2));
+        return;
+    }
+    case D_F_CALL:
+    case D_APPLY:
+        call(b, x);
+        return;
+    case D_IN_OP:
+        pun_append(b, " IN ");
+        return;
+    case D_NOT_IN:
+        pun_append(b, " NOT IN ");
+        return;
+    case D_INDEXE:
+    case Q_BIND:
+        pun_bind(b, x);
+        return;
+    case D_MEMBER: {
+        pun_node(b, at(b, x, A_EXP));
+        const uint32_t range = at(b, x, A_TYPE_R);
+        if (kind(b, range) == D_RANGE) {
+            if (kind(b, at(b, x, A_MEMBER)) == D_NOT_IN)
+                pun_append(b, " NOT");
+            pun_append(b, " BETWEEN ");
+            pun_node(b, at(b, range, A_EXP1));
+            pun_append(b, " AND ");
+            pun_node(b, at(b, range, A_EXP2));
+            pun_append(b, " ");
+            return;
+        }
+        pun_node(b, at(b, x, A_MEMBER));
+        if (kind(b, range) == DS_EXP) {
+            // A list of values is written in its parentheses.
+            pun_append(b, "(");
+            append_list(b, elements(b, range));
+            pun_append(b, ")");
+            return;
+        }
+        pun_node(b, range);
+        return;
+    }
+    case D_NULL_A:
+        pun_append(b, " NULL ");
+        return;
+    case D_ALL:
+        pun_append(b, "*");
+        return;
+    case D_NUMERI:
+        pun_append(b, symbol(b, x, L_NUMREP));
+        return;
+    case D_PARENT:
+        pun_append(b, "(");
+        pun_node(b, at(b, x, A_EXP));
+        pun_append(b, ")");
+        return;
+    case D_PARM_C: {
+        const std::vector<uint32_t> normal = elements(b, at(b, x, S_NORMARGLIST));
+        if (normal.empty())
+            fail(b, NOT_SQL, x);
+        pun_node(b, normal[0]);
+        return;
+    }
+    case D_RANGE: {
+        const uint32_t first = at(b, x, A_EXP1), second = at(b, x, A_EXP2);
+        pun_append(b, "(");
+        if (first)
+            pun_node(b, first);
+        if (first && second)
+            pun_append(b, b->separator);
+        if (second)
+            pun_node(b, second);
+        pun_append(b, ")");
+        return;
+    }
+    case D_S_ED:
+        selected(b, x);
+        return;
+    case D_STRING: {
+        // The tree keeps a literal as the source wrote it, its quotes doubled: the value is
+        // written with its quotes doubled again for the database.
+        std::string value;
+        for (const char *c = symbol(b, x); *c; ++c) {
+            value += *c;
+            if (*c == '\'' && c[1] == '\'')
+                ++c;
+        }
+        pun_append(b, "'");
+        pun_append_quoted(b, value.c_str());
+        pun_append(b, "'");
+        return;
+    }
+    case D_USED_B:
+    case DI_U_BLT:
+        pun_append(b, symbol(b, x));
+        return;
+    case D_USED_O:
+        pun_append(b, std::strcmp(symbol(b, x), "NOT_LIKE") == 0 ? "NOT LIKE" : symbol(b, x));
+        return;
+    case DI_U_NAM:
+        used_name(b, x);
+        return;
+    case DS_EXP:
+    case DS_NAME:
+        append_list(b, elements(b, x), " ");
+        return;
+    case DS_UPDNW:
+        append_list(b, elements(b, x), " ");
+        pun_append(b, "NOWAIT ");
+        return;
+    case Q_ALIAS_: {
+        const uint32_t saved = b->state;
+        if (saved != TABLE)
+            b->state = VALUE;
+        pun_node(b, at(b, x, A_NAME));
+        pun_append(b, " ");
+        b->state = NAME;
+        if (const uint32_t alias = at(b, x, A_NAME_V))
+            pun_node(b, alias);
+        else
+            pun_append(b, symbol(b, x));
+        b->state = saved;
+        return;
+    }
+    case Q_BINARY: {
+        pun_node(b, at(b, x, A_EXP1));
+        static const char *const ops[] = {" UNION ", " INTERSECT ", " MINUS ", " UNION ALL "};
+        const uint32_t op = value_of(b, x, L_DEFAUL);
+        if (op < 1 || op > 4)
+            fail(b, SET_OPERATOR, x);
+        pun_append(b, ops[op - 1]);
+        pun_node(b, at(b, x, A_EXP2));
+        return;
+    }
+    case Q_COMMIT:
+        pun_append(b, "COMMIT");
+        if (const uint32_t t = at(b, x, A_TRANS))
+            pun_node(b, t);
+        return;
+    case Q_RLLBCK:
+        pun_append(b, "ROLLBACK ");
+        if (const uint32_t t = at(b, x, A_TRANS))
+            pun_node(b, t);
+        return;
+    case Q_COMMNT:
+        pun_append(b, " COMMENT ");
+        pun_node(b, at(b, x, A_NAME));
+        return;
+    case Q_CONNEC:
+        pun_append(b, "CONNECT BY ");
+        pun_node(b, at(b, x, A_EXP1));
+        if (const uint32_t start = at(b, x, A_EXP2)) {
+            pun_append(b, " START WITH ");
+            pun_node(b, start);
+        }
+        pun_append(b, " ");
+        return;
+    case Q_CURREN: {
+        if (b->placeholder_count >= 999)
+            fail(b, TOO_MANY_BINDS, x);
+        char text[32];
+        std::snprintf(text, sizeof text, "ROWID = :b%u", ++b->placeholder_count);
+        pun_append(b, text);
+        b->bound = lis_new_value_cell(b->ectx, b->cells, at(b, x, A_NAME), b->bound);
         return;
     }
     case Q_DELETE:
-        // DELETE FROM t [WHERE condition].
-        b->text = "DELETE FROM ";
-        from(b, {at(b, statement, A_NAME)});
-        if (const uint32_t where = at(b, statement, A_EXP_VO)) {
-            b->text += " WHERE ";
-            expr(b, where);
+        pun_append(b, "DELETE ");
+        hint(b, x);
+        pun_append(b, "FROM ");
+        node_in(b, at(b, x, A_NAME), TABLE);
+        where_part(b, x);
+        return;
+    case Q_DROP_S:
+        pun_append(b, "DROP TABLE ");
+        pun_node(b, at(b, x, A_NAME));
+        return;
+    case Q_EXP:
+    case Q_EXPR_S: {
+        pun_append(b, "SELECT ");
+        hint(b, x);
+        static const char *const quantifiers[] = {"", "ALL ", "DISTINCT "};
+        const uint32_t q = value_of(b, x, L_DEFAUL);
+        pun_append(b, q < 3 ? quantifiers[q] : "UNIQUE ");
+        const std::vector<uint32_t> items = elements(b, at(b, x, AS_EXP));
+        if (items.empty())
+            pun_append(b, "* ");
+        append_list(b, items, " ");
+        pun_append(b, " ");
+        const uint32_t table = at(b, x, A_EXP);
+        if (kind(b, table) != Q_TBL_EX)
+            fail(b, NOT_SQL, table);
+        table_expression(b, table);
+        return;
+    }
+    case Q_F_CALL: {
+        pun_node(b, at(b, x, A_NAME));
+        pun_append(b, "(");
+        if (const uint32_t arg = at(b, x, A_EXP_VO)) {
+            static const char *const quantifiers[] = {"", "ALL ", "DISTINCT ", "UNIQUE "};
+            const uint32_t q = value_of(b, x, L_DEFAUL);
+            pun_append(b, q < 4 ? quantifiers[q] : "");
+            pun_node(b, arg);
+        } else {
+            pun_append(b, "*");
+        }
+        pun_append(b, ")");
+        return;
+    }
+    case Q_FRCTRN:
+        pun_append(b, " FORCE TRANSACTION ");
+        append_list(b, elements(b, x));
+        return;
+    case Q_GENSQL:
+        switch (value_of(b, x, L_DEFAUL)) {
+        case 2:
+            pun_append(b, "SET TRANSACTION READ ONLY");
+            return;
+        case 3:
+            pun_append(b, "SET TRANSACTION READ WRITE");
+            return;
+        case 4:
+            pun_append(b, "SET TRANSACTION ISOLATION LEVEL SERIALIZABLE");
+            return;
+        case 5:
+            pun_append(b, "SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
+            return;
+        case 195:
+            pun_append(b, "COMMIT");
+            return;
+        default:
+            fail(b, BAD_GENSQL, x);
+        }
+    case Q_INSERT: {
+        pun_append(b, "INSERT INTO ");
+        const uint32_t saved = b->state;
+        b->state = TABLE;
+        pun_node(b, at(b, x, A_NAME));
+        if (const std::vector<uint32_t> columns = elements(b, at(b, x, AS_NAME)); !columns.empty()) {
+            pun_append(b, "( ");
+            append_list(b, columns, " ");
+            pun_append(b, ") ");
+        }
+        b->state = saved;
+        if (holds(b, x, AS_EXP) && at(b, x, AS_EXP)) {
+            // The values as a list of their own.
+            pun_append(b, " VALUES (");
+            b->state = CONDITION;
+            append_list(b, elements(b, x, AS_EXP));
+            pun_append(b, ")");
+            return;
+        }
+        const uint32_t values = at(b, x, A_EXP);
+        if (kind(b, values) == D_AGGREG) {
+            pun_append(b, " VALUES ");
+            b->state = CONDITION;
+        } else {
+            pun_append(b, " ");
+        }
+        pun_node(b, values);
+        return;
+    }
+    case Q_LINK:
+        pun_node(b, at(b, x, A_NAME));
+        pun_append(b, "@");
+        if (!at(b, x, A_ID))
+            fail(b, BAD_GENSQL, x);
+        node_in(b, at(b, x, A_ID), NAME);
+        return;
+    case Q_LOCK_T: {
+        pun_append(b, "LOCK TABLE ");
+        list_in(b, elements(b, at(b, x, AS_NAME)), TABLE, " ");
+        pun_append(b, "IN ");
+        if (const uint32_t m = value_of(b, x, L_DEFAUL)) {
+            static const char *const modes[] = {"ROW SHARE ", "ROW EXCLUSIVE ", "SHARE UPDATE ", "SHARE ",
+                                                "SHARE ROW EXCLUSIVE ", "EXCLUSIVE "};
+            pun_append(b, modes[(m - 1) % 6]);
+            pun_append(b, "MODE ");
+            if (m - 1 >= 6)
+                pun_append(b, "NOWAIT ");
+            return;
+        }
+        // The mode as the source wrote it, each word checked to be one of a mode's words.
+        std::string mode;
+        for (const char *c = symbol(b, x); *c; ++c) {
+            if (!std::isalpha(static_cast<unsigned char>(*c)) && *c != ' ')
+                fail(b, NOT_SQL, x);
+            mode += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+        }
+        pun_append(b, mode.c_str());
+        pun_append(b, " ");
+        return;
+    }
+    case Q_ORDER_:
+        pun_node(b, at(b, x, A_EXP));
+        if (value_of(b, x, L_DEFAUL) == 2 || value_of(b, x, L_DEFAUL) == 1)
+            pun_append(b, " DESC");
+        return;
+    case Q_ROLLBA:
+        pun_append(b, "ROLLBACK ");
+        if (const uint32_t id = at(b, x, A_ID)) {
+            pun_append(b, "TO ");
+            pun_append(b, symbol(b, id));
         }
         return;
+    case Q_SAVEPO:
+        pun_append(b, "SAVEPOINT ");
+        if (const uint32_t id = at(b, x, A_ID))
+            node_in(b, id, NAME);
+        return;
     case Q_SELECT:
-        break;
+        select_statement(b, x);
+        return;
+    case Q_SUBQUE: {
+        pun_append(b, "(");
+        const uint32_t saved = b->subquery;
+        b->subquery = 2;
+        pun_node(b, at(b, x, A_EXP));
+        b->subquery = saved;
+        pun_append(b, ")");
+        return;
+    }
+    case Q_UPDATE: {
+        pun_append(b, "UPDATE ");
+        hint(b, x);
+        node_in(b, at(b, x, A_NAME), TABLE);
+        pun_append(b, " SET ");
+        const std::vector<uint32_t> sets = elements(b, at(b, x, AS_SET_C));
+        if (sets.empty())
+            fail(b, NOT_SQL, x);
+        for (size_t i = 0; i < sets.size(); ++i) {
+            if (kind(b, sets[i]) != Q_SET_CL)
+                fail(b, NOT_SQL, sets[i]);
+            node_in(b, at(b, sets[i], A_NAME), TABLE);
+            pun_append(b, "=");
+            pun_node(b, at(b, sets[i], A_EXP));
+            if (i + 1 < sets.size())
+                pun_append(b, b->separator);
+        }
+        where_part(b, x);
+        return;
+    }
+    case D_CONSTR:
+    case D_VAR:
+    case DI_VAR:
+    case Q_CREATE:
+    case Q_TBL_EX:
+    case D_DECL: case D_ERROR: case D_PARM_F: case DI_USER: case DS_FORUP: case Q_AT_STM: case Q_DATE:
+    case Q_DB_COM: case Q_DECIMA: case Q_FLOAT: case Q_LEVEL: case Q_LONG_V: case Q_ROWNUM: case Q_S_TYPE:
+    case Q_SEQUE: case Q_SMALLI: case Q_STATEM: case Q_SYNON: case Q_VAR: case Q_VARCHA: case Q_VIEW:
+    case QI_BIND_: case QS_AGGR:
+        // A table's definition has no code to run here, and the rest may not stand in SQL.
+        fail(b, NOT_SQL, x);
     default:
-        fail(b, statement);
+        fail(b, NOT_SQL, x);
     }
-    b->into = elements(b, statement, AS_INTO_);
-    const uint32_t select = at(b, statement, A_EXP);
-    if (kind(b, select) != Q_EXPR_S)
-        fail(b, select);
-    b->text = "SELECT ";
-    list(b, elements(b, select, AS_EXP));
-    const uint32_t table = at(b, select, A_EXP);
-    if (kind(b, table) != Q_TBL_EX)
-        fail(b, table);
-    b->text += " FROM ";
-    from(b, elements(b, table, AS_FROM));
-    if (const uint32_t where = at(b, table, A_WHERE)) {
-        b->text += " WHERE ";
-        expr(b, where);
-    }
-    // The clauses after WHERE go to the database as written: without them the rows would come
-    // back in another order, or ungrouped.
-    if (const std::vector<uint32_t> groups = elements(b, table, AS_GROUP); !groups.empty()) {
-        b->text += " GROUP BY ";
-        list(b, groups);
-        if (const uint32_t having = at(b, table, A_HAVING)) {
-            b->text += " HAVING ";
-            expr(b, having);
+}
+
+void pun_sql_text(pun_text_builder *b, uint32_t statement)
+{
+    pun_node(b, statement);
+}
+
+uint32_t pun_table_bind_check(psi_engine_context *ectx, uint32_t statement, pun_text_builder *b)
+{
+    if (b->table_count == 0)
+        return 1;
+    const bool delete_all = trekin(ectx, statement) == Q_DELETE &&
+                            !((pid_attr_slot(ectx, &pl_diana, statement, A_EXP_VO) & 0xFF) == 1 &&
+                              ptg_nd(ectx, &pl_diana, statement, A_EXP_VO));
+    return delete_all ? 2 : 3;
+}
+
+void pun_copy_text(pun_text_builder *b, char *destination)
+{
+    int32_t n = 0;
+    if (!chunked(b)) {
+        std::memcpy(destination, b->text, static_cast<size_t>(b->length));
+        n = b->length;
+    } else {
+        for (lis_cell *c = b->chunks; c && n < b->length; c = c->next) {
+            const int32_t piece = std::min<int32_t>(CHUNK, b->length - n);
+            std::memcpy(destination + n, reinterpret_cast<const char *>(c->value), static_cast<size_t>(piece));
+            n += piece;
         }
     }
-    const std::vector<uint32_t> order = elements(b, statement, AS_ORDER);
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (kind(b, order[i]) != Q_ORDER_)
-            fail(b, order[i]);
-        b->text += i ? ", " : " ORDER BY ";
-        expr(b, at(b, order[i], A_EXP));
-        if (holds(b, order[i], L_DEFAUL) && ptg_u4(b->ectx, &pl_diana, order[i], L_DEFAUL) == 1)
-            b->text += " DESC";
-    }
-}
-
-uint32_t pdt_sqltext_copy(pdt_sqltext *b, char *buffer, uint32_t room)
-{
-    size_t n = b->text.size();
-    while (n && b->text[n - 1] == ' ')
+    while (n > 0 && destination[n - 1] == ' ')
         --n;
-    if (buffer && room) {
-        const size_t m = n < room - 1 ? n : room - 1;
-        b->text.copy(buffer, m);
-        buffer[m] = 0;
+    destination[n] = 0;
+}
+
+void PUNFRE(pun_text_builder *b)
+{
+    psi_engine_context *ectx = b->ectx;
+    if (!chunked(b)) {
+        if (b->text)
+            kghfrf(ectx->kctx, text_heap(b), b->text, "PUNDEF:PUNFRE");
+        b->text = nullptr;
+        return;
     }
-    return static_cast<uint32_t>(n);
-}
-
-uint32_t pdt_sqltext_binds(pdt_sqltext *b, const uint32_t **nodes)
-{
-    *nodes = b->binds.data();
-    return static_cast<uint32_t>(b->binds.size());
-}
-
-uint32_t pdt_sqltext_into(pdt_sqltext *b, const uint32_t **nodes)
-{
-    *nodes = b->into.data();
-    return static_cast<uint32_t>(b->into.size());
-}
-
-uint32_t pdt_sqltext_table_binds(pdt_sqltext *b)
-{
-    return b->table_binds;
-}
-
-void pdt_sqltext_free(pdt_sqltext *b)
-{
-    delete b;
+    lis_cell *last = nullptr;
+    for (lis_cell *c = b->chunks; c; c = c->next) {
+        kghfrf(ectx->kctx, text_heap(b), reinterpret_cast<void *>(c->value), "PUNDEF:PUNFRE");
+        last = c;
+    }
+    if (last) {
+        last->next = b->cells->free;
+        b->cells->free = b->chunks;
+    }
+    b->chunks = nullptr;
 }
 
 } // extern "C"

@@ -809,10 +809,11 @@ const action actions[] = {
             pip_store_u4(x.e(), &pl_diana, n, L_DEFAUL, V(1));
             return n;
         }())),
+    // The codes the SQL text builder reads back: UNION 1, INTERSECT 2, MINUS 3, UNION ALL 4.
     ACT("set_operator: K_UNION", 1u),
-    ACT("set_operator: K_UNION K_ALL", 2u),
-    ACT("set_operator: K_INTERSECT", 3u),
-    ACT("set_operator: K_MINUS", 4u),
+    ACT("set_operator: K_UNION K_ALL", 4u),
+    ACT("set_operator: K_INTERSECT", 2u),
+    ACT("set_operator: K_MINUS", 3u),
     ACT("select_core: K_SELECT opt_distinct select_list opt_into K_FROM from_items opt_where opt_group", ([&] {
             const uint32_t select = x.at_token(Q_EXPR_S, V(0));
             x.set(select, AS_EXP, x.sequence(DS_EXP, V(2)));

@@ -1405,8 +1405,9 @@ int32_t machine::host_cursor_call(uint32_t record)
         const bool null = b.slot && ind(b.slot) == -1;
         binds[i].type = b.type;
         binds[i].indicator = b.slot ? reinterpret_cast<int16_t *>(rd(b.slot, 2)) : nullptr;
-        binds[i].length = !b.slot || null ? 0 : b.type == 3 ? 4 : len(b.slot);
-        binds[i].value = b.slot ? rd(b.slot + 4, binds[i].length) : nullptr;
+        // A date (type 12) is bound from an external slot: its seven bytes follow the indicator.
+        binds[i].length = !b.slot || null ? 0 : b.type == 3 ? 4 : b.type == 12 ? 7 : len(b.slot);
+        binds[i].value = b.slot ? rd(b.slot + (b.type == 12 ? 2 : 4), binds[i].length) : nullptr;
         binds[i].returned_length = nullptr;
     }
     for (uint16_t i = 0; i < e.defines; ++i) {

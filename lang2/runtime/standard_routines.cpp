@@ -17,6 +17,17 @@ const pes_standard_routine routines[] = {
     {"SQRT", pessqt, "n", 'n', nullptr},        {"BITAND", pesbtd, "ii", 'i', nullptr},     {"TO_CHAR", pesn2c, "nc", 'c', nullptr},
     {"TO_NUMBER", pesc2n, "cc", 'n', nullptr}, {"TO_DATE", pesc2d, "cc", 'd', nullptr},
     {"SYSDATE", pessdt, "", 'd', nullptr},
+    // LIKE's result is a BOOLEAN's integer cell; with an escape character it is a routine of its own.
+    {"LIKE", peslik, "cc", 'i', nullptr},       {"LIKE ESCAPE", pesli2, "ccc", 'i', nullptr},
+    {"COSH", pescsh, "n", 'n', nullptr},        {"SINH", pessnh, "n", 'n', nullptr},        {"TANH", pestnh, "n", 'n', nullptr},
+    {"ACOS", pesacos, "n", 'n', nullptr},       {"ASIN", pesasin, "n", 'n', nullptr},       {"ATAN", pesatan, "n", 'n', nullptr},
+    {"ATAN2", pesatn2, "nn", 'n', nullptr},     {"LENGTHB", pesxln, "c", 'i', nullptr},     {"SUBSTRB", pesxsu, "cii", 'c', nullptr},
+    {"INSTRB", pesxis, "ccii", 'i', nullptr},   {"NLS_UPPER", pesxup, "cc", 'c', nullptr},  {"NLS_LOWER", pesxlo, "cc", 'c', nullptr},
+    {"NLS_INITCAP", pesxcp, "cc", 'c', nullptr}, {"TO_SINGLE_BYTE", pesxsi, "c", 'c', nullptr},
+    {"TO_MULTI_BYTE", pesxmu, "c", 'c', nullptr},
+    {"CHR", peschr, "i", 'c', nullptr},         {"EXP", pesexp, "n", 'n', nullptr},         {"LN", pesln, "n", 'n', nullptr},
+    {"LOG", peslog, "nn", 'n', nullptr},        {"COS", pescos, "n", 'n', nullptr},         {"SIN", pessin, "n", 'n', nullptr},
+    {"TAN", pestan, "n", 'n', nullptr},
 };
 constexpr uint16_t count = sizeof routines / sizeof routines[0];
 

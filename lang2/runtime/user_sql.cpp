@@ -7,9 +7,25 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 
 namespace {
+
+// Whether the statement's text holds the placeholder (":b3", not the start of ":b31"), its
+// letters in either case.
+bool has_placeholder(const char *text, uint32_t length, const char *name)
+{
+    const size_t n = std::strlen(name);
+    for (size_t at = 0; at + n <= length; ++at) {
+        size_t k = 0;
+        while (k < n && std::tolower(static_cast<unsigned char>(text[at + k])) == name[k])
+            ++k;
+        if (k == n && (at + n == length || !std::isalnum(static_cast<unsigned char>(text[at + n]))))
+            return true;
+    }
+    return false;
+}
 
 enum { LOGONS = 8, CURSORS = 64, OPENED_KEYS = 0x10000 };
 
@@ -203,8 +219,17 @@ intptr_t psunal(psi_engine_context *ectx, uint32_t, uint32_t lda, const pmc_host
         c->defined = 0;
         for (uint32_t i = 0; r == 0 && i < s->bind_count; ++i) {
             const pmc_host_column &b = s->binds[i];
-            r = upibnd(e->lda, c->cursor, static_cast<int>(i + 1), b.value, static_cast<int>(b.length), b.type,
-                       b.indicator);
+            // The generator's placeholders are ":bN", N the bind's position; a value used again
+            // keeps its first number, so a position the machine was given nothing for has no
+            // placeholder, and the others are bound by their names.
+            if (!b.value && !b.indicator)
+                continue;
+            char name[16];
+            std::snprintf(name, sizeof name, ":b%u", i + 1);
+            r = has_placeholder(s->text, s->text_length, name)
+                    ? upibrv(e->lda, c->cursor, name, -1, b.value, static_cast<int>(b.length), b.type, b.indicator)
+                    : upibnd(e->lda, c->cursor, static_cast<int>(i + 1), b.value, static_cast<int>(b.length), b.type,
+                             b.indicator);
         }
         if (r == 0)
             r = upiexe(e->lda, c->cursor);

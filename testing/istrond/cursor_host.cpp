@@ -2,10 +2,27 @@
 // by position and executes; a fetch defines the machine's slots once and fetches one row.
 #include "cursor_host.h"
 
+#include <cstdio>
+#include <cctype>
 #include <cstring>
 
 namespace mcasm {
 namespace {
+
+// Whether the statement's text holds the placeholder (":b3", not the start of ":b31"), its
+// letters in either case.
+bool has_placeholder(const char *text, uint32_t length, const char *name)
+{
+    const size_t n = std::strlen(name);
+    for (size_t at = 0; at + n <= length; ++at) {
+        size_t k = 0;
+        while (k < n && std::tolower(static_cast<unsigned char>(text[at + k])) == name[k])
+            ++k;
+        if (k == n && (at + n == length || !std::isalnum(static_cast<unsigned char>(text[at + n]))))
+            return true;
+    }
+    return false;
+}
 
 CursorHost *current;
 
@@ -35,8 +52,17 @@ intptr_t execute_or_fetch(psi_engine_context *, uint32_t, uint32_t, const pmc_ho
         r = upiosq(&h.lda, cursor, c->text, static_cast<int>(c->text_length));
         for (uint32_t i = 0; r == 0 && i < c->bind_count; ++i) {
             const pmc_host_column &b = c->binds[i];
-            r = upibnd(&h.lda, cursor, static_cast<int>(i + 1), b.value, static_cast<int>(b.length), b.type,
-                       b.indicator);
+            // The generator's placeholders are ":bN", N the bind's position; a value used again
+            // keeps its first number, so a position the machine was given nothing for has no
+            // placeholder, and the others are bound by their names.
+            if (!b.value && !b.indicator)
+                continue;
+            char name[16];
+            std::snprintf(name, sizeof name, ":b%u", i + 1);
+            r = has_placeholder(c->text, c->text_length, name)
+                    ? upibrv(&h.lda, cursor, name, -1, b.value, static_cast<int>(b.length), b.type, b.indicator)
+                    : upibnd(&h.lda, cursor, static_cast<int>(i + 1), b.value, static_cast<int>(b.length), b.type,
+                             b.indicator);
         }
         if (r == 0)
             r = upiexe(&h.lda, cursor);

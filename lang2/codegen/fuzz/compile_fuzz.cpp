@@ -28,6 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string &standard = fuzz_source_file(std::string(PH2_STDPKG_DIR) + "/standard.qro");
     if (pcicmp(&ectx, fuzz_new_unit(ectx, "STANDARD"), standard.data(), static_cast<uint32_t>(standard.size())) != 0)
         std::abort();
+    // A stored table, so that embedded SQL over it gets through the analysis to the generator.
+    static const std::string table = "create table t (a number, c number, q varchar2(30), d date);";
+    pl_library_unit *t = fuzz_new_unit(ectx, "T");
+    t->kind = 9;
+    if (pcicmp(&ectx, t, table.data(), static_cast<uint32_t>(table.size())) != 0)
+        std::abort();
     pl_library_unit *unit = fuzz_new_unit(ectx, nullptr);
     const int32_t compiled = pcicmp(&ectx, unit, reinterpret_cast<const char *>(data), static_cast<uint32_t>(size));
     if (ectx.call_heap)

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -195,6 +196,26 @@ struct Codegen : EngineFixture {
     }
 };
 
+// The unit's SQL texts, in the order its statements hold them.
+std::vector<std::string> sql_texts(psi_engine_context *ectx, pl_library_unit *unit)
+{
+    std::vector<std::string> out;
+    const char *text = nullptr;
+    uint32_t length = 0;
+    uint8_t allocated = 1;
+    for (uint32_t n = 1; pkgsql(ectx, unit, n, &text, &length, &allocated); ++n) {
+        EXPECT_EQ(allocated, 0);
+        // Read with every run of blanks as one blank.
+        std::string one;
+        for (uint32_t i = 0; i < length; ++i)
+            if (text[i] != ' ' || (!one.empty() && one.back() != ' '))
+                one += text[i];
+        out.push_back(one);
+    }
+    EXPECT_EQ(text, nullptr);
+    return out;
+}
+
 TEST_F(Codegen, AProcedureWithALoopACallAndAQueryRunsToItsResult)
 {
     for (const std::string kind : {"sqlite", "postgres"}) {
@@ -269,13 +290,39 @@ TEST_F(Codegen, InsertUpdateAndDeleteRunWithTheirValuesBoundAndCountTheirRows)
     pl_library_unit *unit = compile("declare n number := 4; begin update " + table + " set a = n where a = n - 1; "
                                     "delete from " + table + " where a = n; insert into " + table + " values (n); end;");
     EXPECT_NE(listing(unit).find("INSTC2"), std::string::npos);
-    const pl_part_ref *part = pmc_part(&ectx, unit, PMC_PART_SQL);
-    ASSERT_NE(part, nullptr);
-    const std::string texts(static_cast<const char *>(part->data), part->size);
-    for (const std::string &want : {"UPDATE " + table + " SET a = :b1 WHERE a = :b1 - 1", "DELETE FROM " + table + " WHERE a = :b1",
-                                    "INSERT INTO " + table + " VALUES (:b1)"})
-        EXPECT_NE(texts.find(want), std::string::npos) << want << " in " << texts;
+    EXPECT_EQ(sql_texts(&ectx, unit), (std::vector<std::string>{"UPDATE " + table + " SET a=:b1 WHERE a = :b1 - 1",
+                                                                "DELETE FROM " + table + " WHERE a = :b1",
+                                                                "INSERT INTO " + table + " VALUES (:b1)"}));
     h->run("drop table " + table);
+}
+
+TEST_F(Codegen, ATransactionsStatementsReachTheDatabase)
+{
+    for (const std::string kind : {"sqlite", "postgres"}) {
+        auto h = host_for(kind);
+        ASSERT_NE(h, nullptr) << kind << ": QUENDAL_PG names the test server";
+        // What was committed stays, what was rolled back is gone: 1 + 2 + 3 + 7.
+        EXPECT_EQ(result_of("declare n number; begin insert into " + table + " values (7); savepoint s; commit; "
+                            "lock table " + table + " in share mode; insert into " + table + " values (9); rollback; "
+                            "select sum(a) into n from " + table + "; :r := n; end;"),
+                  "13")
+            << kind << "\n" << messages();
+        // SQL%FOUND and SQL%NOTFOUND: null before a statement, then whether the last one run
+        // touched a row; SQL%ISOPEN is never true.
+        EXPECT_EQ(result_of("declare t number := 0; begin if sql%found or sql%notfound then t := 5; else t := 1; end if; "
+                            "update " + table + " set a = a where a = 99; if sql%notfound and not sql%found then t := t + 10; "
+                            "end if; update " + table + " set a = a where a = 7; if sql%found and not sql%isopen then "
+                            "t := t + 100; end if; :r := t; end;"),
+                  "111")
+            << kind << "\n" << messages();
+        // An INSERT of a query's rows: 13 + 12 + 13.
+        EXPECT_EQ(result_of("declare n number; begin insert into " + table + " select a + 10 from " + table +
+                            " where a > 1 and a < 4; select sum(a) into n from " + table + "; :r := n; end;"),
+                  "38")
+            << kind << "\n" << messages();
+        EXPECT_TRUE(h->cursors.empty()) << kind;
+        h->run("drop table " + table);
+    }
 }
 
 TEST_F(Codegen, AnExplicitCursorIsOpenedFetchedAndClosed)
@@ -313,6 +360,26 @@ TEST_F(Codegen, AnExplicitCursorIsOpenedFetchedAndClosed)
     EXPECT_EQ(result_of(cursor + "close c; end;"), "error 1001");
     EXPECT_EQ(result_of(cursor + "open c; open c; end;"), "error 6511");
     EXPECT_EQ(result_of(cursor + "open c; close c; fetch c into x; end;"), "error 1001");
+    // A field of a record of records is bound like any other.
+    EXPECT_EQ(result_of("declare type r1 is record (a number); type r2 is record (x r1, y r1); v r2; n number; begin "
+                        "v.x.a := 1; v.y.a := 3; select count(*) into n from " + table +
+                        " where a > v.x.a and a <= v.y.a; :r := n; end;"),
+              "2");
+    // A value used twice keeps its first placeholder; the next value's number follows the
+    // placeholders made, and only the numbers in the text are bound. Record fields are values
+    // like any other, two records of one type told apart.
+    EXPECT_EQ(result_of("declare y number := 2; z number := 1; n number; begin select count(*) into n from " + table +
+                        " where a <= y and a >= y - 1 and a > z; :r := n; end;"),
+              "1");
+    EXPECT_EQ(result_of("declare type pt is record (a number); p pt; q pt; n number; begin p.a := 2; q.a := 3; "
+                        "select count(*) into n from " + table + " where a <= p.a and a < q.a and p.a > 0; :r := n; end;"),
+              "2");
+    // A NOT NULL target takes no null from a query, as from an assignment; a CHAR target is
+    // padded whatever the database returns.
+    EXPECT_EQ(result_of("declare x number not null := 1; begin select null into x from " + table + " where a = 1; end;"),
+              "error 6502");
+    EXPECT_EQ(result_of("declare x char(4); begin select 'ab' into x from " + table + " where a = 1; :r := x || '|'; end;"),
+              "'ab  |'");
     // A record takes a row's columns field by field, from a query and from a cursor.
     EXPECT_EQ(result_of("declare type pair is record (a number, b number); p pair; q pair; cursor c is select a, a * 3 "
                         "from " + table + " where a = 2; begin select a, a * 2 into p from " + table +
@@ -322,6 +389,155 @@ TEST_F(Codegen, AnExplicitCursorIsOpenedFetchedAndClosed)
     EXPECT_EQ(result_of("declare cursor c is select a + 1 total from " + table + " order by a; x number; "
                         "begin open c; fetch c into x; close c; :r := x; end;"), "2");
     h->run("drop table " + table);
+}
+
+TEST_F(Codegen, ACursorForLoopFetchesEachRowAndClosesItsCursorHoweverItEnds)
+{
+    for (const std::string kind : {"sqlite", "postgres"}) {
+        auto h = host_for(kind);
+        ASSERT_NE(h, nullptr) << kind << ": QUENDAL_PG names the test server";
+        const std::string cursor = "cursor c is select a, a * 2 b, 'x' || a s from " + table + " where a >= lo order by a; ";
+        struct Case {
+            std::string declarations, body, want;
+        } cases[] = {
+            // An explicit cursor and a query, each row's columns fields of the index record;
+            // the cursor takes its program values when the loop opens it.
+            {"lo number := 2; t number := 0; w varchar2(20) := ''; " + cursor,
+             "lo := 1; for r in c loop t := t * 10 + r.a; w := w || r.s || r.b; end loop; "
+             "for q in (select a from " + table + " where a > lo) loop t := t + q.a * 1000; end loop; "
+             ":r := w || t;",
+             "'x12x24x365123'"},
+            // EXIT leaves the loop with its cursor closed, so that it opens again.
+            {"lo number := 0; t number := 0; " + cursor,
+             "for r in c loop exit when r.a = 2; t := t + r.a; end loop; if not c%isopen then t := t + 10; end if; "
+             "open c; if c%isopen then t := t + 100; end if; close c; :r := t;",
+             "111"},
+            // An exception leaving the loop closes the cursor and goes on to the handler.
+            {"lo number := 0; t number := 0; " + cursor,
+             "begin for r in c loop t := t + r.a; if r.a = 2 then raise zero_divide; end if; end loop; "
+             "exception when zero_divide then if c%isopen then t := -1; else t := t * 10; end if; end; :r := t;",
+             "30"},
+            {"lo number := 0; " + cursor + "function f return number is begin "
+             "for r in c loop if r.a = 2 then return r.b * 10; end if; end loop; return 0; end;",
+             ":r := f + f;", "80"},
+            // An exception handled inside the body keeps the loop going.
+            {"lo number := 0; t number := 0; " + cursor,
+             "for r in c loop begin if r.a = 2 then raise no_data_found; end if; t := t + r.a; "
+             "exception when no_data_found then t := t + 100; end; end loop; :r := t;",
+             "104"},
+            {"lo number := 0; t number := 0; " + cursor, "for r in c loop null; end loop; for r in c loop t := t + 1; end loop; :r := t;", "3"},
+            // Set operations: UNION ALL, MINUS (the database's EXCEPT where it has no MINUS).
+            {"lo number := 0; t number := 0; " + cursor,
+             "for r in (select a from " + table + " union all select a from " + table + " where a > 1 minus select a from " +
+             table + " where a = 3) loop t := t + r.a * r.a; end loop; :r := t;",
+             "5"},
+            // A GOTO out of a cursor FOR loop closes its cursor; one inside the loop leaves it open.
+            {"lo number := 0; t number := 0; " + cursor,
+             "for r in c loop t := t * 10 + r.a; if r.a = 2 then goto done; end if; end loop; <<done>> "
+             "if not c%isopen then open c; close c; t := t + 1000; end if; for r in c loop for i in 1..2 loop "
+             "if i = 2 then goto next; end if; t := t + 1; <<next>> null; end loop; end loop; "
+             "if not c%isopen then :r := t; end if;",
+             "1015"},
+            // EXIT by the label of an outer loop closes the cursor of the loop it leaves.
+            {"lo number := 0; t number := 0; " + cursor,
+             "<<outer>> for i in 1..2 loop for r in c loop t := t * 10 + r.a; exit outer when r.a = 2; end loop; end loop; "
+             "if not c%isopen then open c; close c; :r := t; end if;",
+             "12"},
+            // Dates come from the database in its seven bytes and are kept as the machine's.
+            {"d date; e date; n number;",
+             "select to_date('2024-03-05', 'YYYY-MM-DD') into d from " + table + " where a = 1; e := d + 1; "
+             "for r in (select to_date('2024-01-01', 'YYYY-MM-DD') x from " + table + " where a = 2) loop "
+             "n := e - r.x; end loop; :r := n;",
+             "65"},
+            // A cursor's parameters take the actuals of each OPEN, by position or name, a
+            // parameter left out its default; the query binds them.
+            {"t number := 0; x number; cursor p(lo number := 1, hi number := 9) is select a from " + table +
+                 " where a between lo and hi order by a;",
+             "open p(hi => 2, lo => 2); fetch p into x; close p; for r in p loop t := t * 10 + r.a; end loop; "
+             "for r in p(3) loop t := t * 10 + r.a; end loop; :r := t * 10 + x;",
+             "12332"},
+        };
+        for (const Case &c : cases) {
+            const std::string source = "declare " + c.declarations + " begin " + c.body + " end;";
+            EXPECT_EQ(result_of(source), c.want) << kind << ": " << source << "\n" << messages();
+            EXPECT_TRUE(h->cursors.empty()) << kind << ": " << source;
+        }
+        if (kind == "postgres") {
+            // The same loops in PL/pgSQL.
+            TestPgConnection pg = connect_test_postgres();
+            ASSERT_NE(pg, nullptr);
+            const std::string body =
+                "declare t numeric := 0; w varchar := ''; r record; q record; lo numeric := 1; begin "
+                "for r in select a, a * 2 b, 'x' || a s from " + table + " where a >= lo order by a loop "
+                "t := t * 10 + r.a; w := w || r.s || r.b; end loop; "
+                "for q in select a from " + table + " where a > lo loop t := t + q.a * 1000; end loop; "
+                "return w || t; end";
+            PGresult *r = PQexec(pg.get(), ("create or replace function pg_temp.cg_loop() returns text language plpgsql as $f$ " + body + " $f$").c_str());
+            EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(pg.get());
+            PQclear(r);
+            r = PQexec(pg.get(), "select pg_temp.cg_loop()");
+            ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQerrorMessage(pg.get());
+            EXPECT_EQ("'" + std::string(PQgetvalue(r, 0, 0)) + "'", cases[0].want);
+            PQclear(r);
+        }
+        h->run("drop table " + table);
+    }
+    // The loop's handler takes every exception over the loop's blocks: it closes the cursor
+    // and raises the exception again; the loop's exit closes it too.
+    auto h = host_for("sqlite");
+    ASSERT_NE(h, nullptr);
+    const std::string list = listing(compile("declare cursor c is select a from " + table + "; t number := 0; begin "
+                                             "for r in c loop t := t + r.a; end loop; :r := t; end;"));
+    const size_t handler = list.find("RASRX");
+    ASSERT_NE(handler, std::string::npos) << list;
+    const size_t close = list.rfind("CLOSC", handler);
+    ASSERT_NE(close, std::string::npos) << list;
+    EXPECT_EQ(list.find("CLOSC", close + 1), list.find("CLOSC", handler)) << list;
+    EXPECT_NE(list.find("CLOSC", handler), std::string::npos) << list;
+    h->run("drop table " + table);
+}
+
+TEST_F(Codegen, TypeAndRowtypeTakeTheTypesOfWhatTheyName)
+{
+    const std::string pairs = "cg_pairs_" + std::to_string(getpid());
+    load_table(upper(pairs), "create table " + pairs + " (k number(4), name varchar2(8), note char(3), born date);");
+    for (const std::string kind : {"sqlite", "postgres"}) {
+        auto h = host_for(kind);
+        ASSERT_NE(h, nullptr) << kind << ": QUENDAL_PG names the test server";
+        ASSERT_EQ(h->run("create table " + pairs + " (k integer, name varchar(8), note char(3), born date)"), 0);
+        ASSERT_EQ(h->run("insert into " + pairs + " (k, name, note) values (1, 'one', 'a')"), 0);
+        ASSERT_EQ(h->run("insert into " + pairs + " (k, name, note) values (2, 'two', 'b')"), 0);
+        h->run("commit");
+        struct Case {
+            std::string declarations, body, want;
+        } cases[] = {
+            // A whole row into a %ROWTYPE record, its fields the table's columns in order.
+            {"r " + pairs + "%rowtype;", "select * into r from " + pairs + " where k = 2; :r := r.name || r.k || r.note || '|';",
+             "'two2b  |'"},
+            // %TYPE of a column, of a variable and of a record's field, constraints and all.
+            {"n " + pairs + ".name%type; m n%type; r " + pairs + "%rowtype; f r.k%type;",
+             "n := 'abc'; m := n || n; f := 12.6; :r := m || f;", "'abcabc13'"},
+            {"n " + pairs + ".name%type;", "n := 'ninechars';", "error 6502"},
+            // A cursor's row as a record type, and a whole table fetched row by row.
+            {"cursor c is select k, name from " + pairs + " order by k; r c%rowtype; s varchar2(40) := '';",
+             "open c; loop fetch c into r; exit when c%notfound; s := s || r.name || r.k; end loop; close c; :r := s;",
+             "'one1two2'"},
+            {"s varchar2(40) := '';", "for p in (select * from " + pairs + ") loop s := s || p.k || p.name; end loop; :r := s;",
+             "'1one2two'"},
+            // A date goes to the database as a bind and comes back as a column.
+            {"d date := to_date('2024-03-05', 'YYYY-MM-DD'); e date; n number;",
+             "insert into " + pairs + " values (3, 'three', 'c', d); select born into e from " + pairs + " where k = 3; "
+             "select count(*) into n from " + pairs + " where born = d; "
+             "delete from " + pairs + " where k = 3; :r := (e - d) * 10 + n;",
+             "1"},
+        };
+        for (const Case &c : cases) {
+            const std::string source = "declare " + c.declarations + " begin " + c.body + " end;";
+            EXPECT_EQ(result_of(source), c.want) << kind << ": " << source << "\n" << messages();
+        }
+        h->run("drop table " + pairs);
+        h->run("drop table " + table);
+    }
 }
 
 // What PL/pgSQL answers for the same body: a function returning its result.
@@ -435,6 +651,20 @@ TEST_F(Codegen, EachBlockRunsToTheResultPostgresGives)
          "procedure f(x out pair) is begin null; end;", "p.a := 1; f(p); if p.a is null and p.b is null then "
          ":r := 1; end if;", "1", nullptr},
         {"type flags is record (n number not null := 0); f flags; v number;", "f.n := v;", "error 6502", nullptr},
+        // A record of records: fields at any depth, defaults and all, a record field copied out
+        // whole and passed, a field of one bound in SQL.
+        {"type r1 is record (a number := 1, s varchar2(5)); type r2 is record (x r1, b number, y r1); v r2; w r1; "
+         "function f(z r1) return number is begin return z.a * 100; end;",
+         "v.x.a := 5; v.y.s := 'q'; w := v.x; w.s := 'w'; "
+         ":r := v.x.a || v.x.s || v.y.a || v.y.s || nvl(v.b, 0) || w.a || w.s || f(v.y);",
+         "'51q05w100'", nullptr},
+        // A function of the unit returns a record, field by field; reaching its end is 6503.
+        {"type pt is record (a number, b varchar2(10)); p pt; q pt; "
+         "function mk(n number) return pt is r pt; begin r.a := n; r.b := 'v' || n; return r; end; "
+         "function twice(x pt) return pt is y pt; begin y := mk(x.a * 2); return y; end;",
+         "p := mk(3); q := twice(p); :r := p.a || p.b || q.a || q.b;", "'3v36v6'", nullptr},
+        {"type pt is record (a number); p pt; function none return pt is begin null; end;", "p := none;",
+         "error 6503", nullptr},
         // CASE with a selector taken once, searched CASE, and no choice taken without ELSE.
         {"t number := 0; k binary_integer := 2;",
          "for i in 1..4 loop case i when 1 then t := t + 1; when k then t := t + 10; k := 3; "
@@ -472,6 +702,17 @@ TEST_F(Codegen, EachBlockRunsToTheResultPostgresGives)
          "function total(x list) return number is s number := 0; k binary_integer; begin k := x.first; "
          "while k is not null loop s := s + x(k); k := x.next(k); end loop; return s; end;",
          "a(1) := 1; b := a; fill(b, 3); fill(b, 2); a(1) := 100; :r := total(b) * 1000 + total(a);", "14100", nullptr},
+        // Index tables of records: a field written makes a missing element (its other fields
+        // null), a whole element written and read, whole tables copied; a missing element read
+        // raises 1403.
+        {"type pt is record (a number, s varchar2(5) := 'z'); type tab is table of pt index by binary_integer; "
+         "t tab; u tab; p pt; r varchar2(60) := ''; k binary_integer;",
+         "t(1).a := 5; t(1).s := 'one'; t(3).a := 7; p.a := 9; p.s := 'p'; t(2) := p; u := t; t(2).a := 0; "
+         "k := u.first; while k is not null loop p := u(k); r := r || k || ':' || p.a || nvl(p.s, '-') || ';'; "
+         "k := u.next(k); end loop; :r := r || u.count;",
+         "'1:5one;2:9p;3:7-;3'", nullptr},
+        {"type pt is record (a number); type tab is table of pt index by binary_integer; t tab; p pt;",
+         "t(1).a := 1; p := t(2);", "error 1403", nullptr},
         // Dates: days added and taken, the days between two dates, compares, the month
         // functions, and a null date making its sum null.
         {"a date := to_date('2024-01-01', 'YYYY-MM-DD'); b date;",
@@ -493,6 +734,60 @@ TEST_F(Codegen, EachBlockRunsToTheResultPostgresGives)
          "return greatest(1, a, 2) * 10 + least(5, a, 4.5);"},
         {"b number;", "if greatest(1, b) is null and least(b, 2) is null then :r := 1; end if;", "1", nullptr},
         {"", ":r := greatest('apple', 'pear', 'fig') || least('b', 'a');", "'peara'", nullptr},
+        // CONCAT is ||; NEXT_DAY the first such weekday after the date.
+        {"n number := 4;", ":r := length(concat('a', 'bc') || concat(n, 'xy'));", "6",
+         "return length(concat('a', 'bc') || concat(n, 'xy'));"},
+        {"d date := to_date('2024-03-05', 'YYYY-MM-DD');", ":r := next_day(d, 'MONDAY') - d + (next_day(d, 'TUESDAY') - d) * 10;",
+         "76", nullptr},
+        // A date as text, in a format or the default one; a date truncated and rounded; a
+        // number as text without a format; texts read as numbers and dates where they are
+        // wanted.
+        {"d date := to_date('2024-03-05', 'YYYY-MM-DD'); t number := 0;",
+         "if to_char(d, 'YYYY/MM/DD HH24:MI') = '2024/03/05 00:00' then t := 1; end if; "
+         "if to_char(d) = '05-MAR-24' and 'd=' || d = 'd=05-MAR-24' then t := t + 10; end if; "
+         ":r := t + (trunc(d, 'MM') - to_date('2024-02-01', 'YYYY-MM-DD')) * 100 + (round(d + 0.6) - d) * 10000 "
+         "+ length(to_char(4200)) * 100000;",
+         "412911", nullptr},
+        {"n number := 4; k binary_integer := 1;", ":r := n * '2.5' + k + '3';", "14", nullptr},
+        // NVL of each type and ABS (PostgreSQL's COALESCE and ABS).
+        {"n number; m number := 1; s varchar2(10); k binary_integer; d date; t number := 0;",
+         "if nvl(s, 'dflt') || nvl('u', 'x') = 'dfltu' then t := 1000; end if; "
+         "t := t + nvl(n, 5) + nvl(m, 5) * 10 + nvl(k, 7) * 100 + abs(-3.5) * 2 + abs(m) + "
+         "(nvl(d, to_date('2024-01-01', 'YYYY-MM-DD')) - to_date('2023-12-31', 'YYYY-MM-DD')) * 10000; :r := t;",
+         "11723",
+         "if coalesce(s, 'dflt') || coalesce('u', 'x') = 'dfltu' then t := 1000; end if; "
+         "t := t + coalesce(n, 5) + coalesce(m, 5) * 10 + coalesce(k, 7) * 100 + abs(-3.5) * 2 + abs(m) + "
+         "(coalesce(d, to_date('2024-01-01', 'YYYY-MM-DD')) - to_date('2023-12-31', 'YYYY-MM-DD')) * 10000; return t;"},
+        {"b boolean; c boolean := false; t number := 0;",
+         "if nvl(b, true) then t := 1; end if; if not nvl(c, true) then t := t + 10; end if; :r := t;", "11", nullptr},
+        // EXIT by a loop's label leaves the loops inside it too; a labelled block.
+        {"t number := 0;", "<<outer>> for i in 1..3 loop <<inner>> for j in 1..3 loop exit outer when i * j = 4; exit when j > i; t := t + 1; end loop inner; end loop outer; <<b>> declare x number := 2; begin t := t * 10 + x; end b; :r := t;", "22",
+         "<<outer>> for i in 1..3 loop <<inner>> for j in 1..3 loop exit outer when i * j = 4; exit when j > i; t := t + 1; end loop inner; end loop outer; <<b>> declare x numeric := 2; begin t := t * 10 + x; end b; return t;"},
+        // Integer ranges: STANDARD's NATURAL, POSITIVE and SIGNTYPE, and a subtype's own.
+        {"n natural := 0; p positive := 1; s signtype := -1;", "n := n + 5; :r := n * 100 + p * 10 + s;", "509", nullptr},
+        {"n natural;", "n := -1;", "error 6502", nullptr},
+        {"p positive;", "p := 0;", "error 6502", nullptr},
+        {"subtype small is binary_integer range -2 .. 3; x small := -2;", "x := x + 5; :r := x;", "3", nullptr},
+        {"subtype small is binary_integer range -2 .. 3; x small := -2;", "x := x - 1;", "error 6502", nullptr},
+        {"subtype small is binary_integer range 1 .. 10; y small;", "y := null; y := 10; :r := y;", "10", nullptr},
+        // A subtype is its type under its constraint, for variables and formals alike.
+        {"subtype small is number(3); subtype name_t is varchar2(5) not null; subtype int_t is binary_integer; "
+         "s small := 5; n name_t := 'ab'; i int_t := 7; m name_t := 'x'; "
+         "procedure p(x small, y out name_t) is begin y := 'q' || x; end;",
+         "p(s, m); :r := s * 100 + i || n || m;", "'507abq5'", nullptr},
+        {"subtype small is number(3); s small;", "s := 1234;", "error 6502", nullptr},
+        {"subtype nn is number not null; s nn := 1; u number;", "s := u;", "error 6502", nullptr},
+        // LIKE in a program, with and without its escape character; a null operand makes it null.
+        {"s varchar2(20) := 'abc'; u varchar2(5); t number := 0; b boolean;",
+         "if s like 'a%' then t := 1; end if; if s like 'x!%' escape '!' then t := t + 10; end if; "
+         "if not (s like '_b_') then t := t + 100; else t := t + 1000; end if; "
+         "if u like '%' or not (u like '%') then t := t + 10000; end if; b := s like 'A%'; "
+         "if not b then t := t + 100000; end if; :r := t;",
+         "101001",
+         "if s like 'a%' then t := 1; end if; if s like 'x!%' escape '!' then t := t + 10; end if; "
+         "if not (s like '_b_') then t := t + 100; else t := t + 1000; end if; "
+         "if u like '%' or not (u like '%') then t := t + 10000; end if; b := s like 'A%'; "
+         "if not b then t := t + 100000; end if; return t;"},
         // SQLCODE and SQLERRM of the error being handled.
         {"t number;", "begin raise no_data_found; exception when others then t := sqlcode; end; "
                       "begin raise zero_divide; exception when others then t := t * 10000 + sqlcode; end; :r := t;",
@@ -536,6 +831,18 @@ TEST_F(Codegen, StandardFunctionsRunThroughTheirHandlersAsPostgresComputesThem)
         bool text;
     } cases[] = {
         {"upper('aBc1') || lower('XyZ')", "upper('aBc1') || lower('XyZ')", true},
+        // The hyperbolic and inverse functions; ROUND and TRUNC to a whole number by default.
+        {"round(cosh(1) * 1000) + round(sinh(1) * 1000) * 10000", "round(cosh(1) * 1000) + round(sinh(1) * 1000) * 10000", false},
+        {"round(tanh(0.5) * 1000) + round(acos(0.5) * 1000) * 10000", "round(tanh(0.5) * 1000) + round(acos(0.5) * 1000) * 10000", false},
+        {"round(asin(0.5) * 1000) + round(atan(1) * 1000) * 10000", "round(asin(0.5) * 1000) + round(atan(1) * 1000) * 10000", false},
+        {"round(atan2(1, 2) * 1000)", "round(atan2(1, 2) * 1000)", false},
+        {"ascii(chr(65)) + length(chr(66) || chr(67)) * 1000", "ascii(chr(65)) + length(chr(66) || chr(67)) * 1000", false},
+        {"round(exp(1) * 1000) + round(ln(10) * 1000) * 10000", "round(exp(1) * 1000) + round(ln(10) * 1000) * 10000", false},
+        {"round(log(10, 1000) * 1000) + round(tan(0.5) * 1000) * 10000", "round(log(10, 1000) * 1000) + round(tan(0.5) * 1000) * 10000", false},
+        {"round(cos(0.5) * 1000) + round(sin(0.5) * 1000) * 10000", "round(cos(0.5) * 1000) + round(sin(0.5) * 1000) * 10000", false},
+        {"trunc(2.7) * 10 + round(2.5) + round(-2.5) * 100", "trunc(2.7) * 10 + round(2.5) + round(-2.5) * 100", false},
+        {"lengthb('abc') * 100 + instrb('abcabc', 'c', 1, 2) * 10 + length(substrb('abcdef', 2, 3))",
+         "octet_length('abc') * 100 + 6 * 10 + length(substr('abcdef', 2, 3))", false},
         {"initcap('hello wORLD')", "initcap('hello wORLD')", true},
         {"length('hello') * 10 + length(upper(substr('abcdef', 2, 9)))", "length('hello') * 10 + length(upper(substr('abcdef', 2, 9)))", false},
         {"substr('abcdef', 2, 3) || substr('abcdef', 5, 1)", "substr('abcdef', 2, 3) || substr('abcdef', 5, 1)", true},
@@ -567,21 +874,6 @@ TEST_F(Codegen, StandardFunctionsRunThroughTheirHandlersAsPostgresComputesThem)
     EXPECT_NE(listing(unit).find("ICAL"), std::string::npos) << listing(unit);
 }
 
-// The unit's SQL texts, in the order its statements hold them.
-std::vector<std::string> sql_texts(psi_engine_context *ectx, pl_library_unit *unit)
-{
-    std::vector<std::string> out;
-    const char *text = nullptr;
-    uint32_t length = 0;
-    uint8_t allocated = 1;
-    for (uint32_t n = 1; pkgsql(ectx, unit, n, &text, &length, &allocated); ++n) {
-        EXPECT_EQ(allocated, 0);
-        out.emplace_back(text, length);
-    }
-    EXPECT_EQ(text, nullptr);
-    return out;
-}
-
 TEST_F(Codegen, EachQueryIsRebuiltWithItsValuesAsBinds)
 {
     struct Case {
@@ -593,7 +885,21 @@ TEST_F(Codegen, EachQueryIsRebuiltWithItsValuesAsBinds)
         {"select a into x from t where c = y and d = y and e = z", "SELECT a FROM t WHERE c = :b1 AND d = :b1 AND e = :b3"},
         {"select a into x from t where q = 'it''s'", "SELECT a FROM t WHERE q = 'it''s'"},
         {"select max(a mod 3), count(*) into x, z from t where c is not null and (d > 1.5 or e <= -y)",
-         "SELECT MAX(MOD(a, 3)), COUNT(*) FROM t WHERE c IS NOT NULL AND (d > 1.5 OR e <= -:b1)"},
+         "SELECT max(MOD(a,3)),count(*) FROM t WHERE c IS NOT NULL AND (d > 1.5 OR e <= - :b1 )"},
+        // Ranges, lists and subqueries; a column named through its table's alias; a program
+        // value in a subquery a bind like any other.
+        {"select count(*) into x from t r where r.a between y and 3 and c not between 5 and 6 and d in (1, y, z)",
+         "SELECT count(*) FROM t r WHERE r.a BETWEEN :b1 AND 3 AND c NOT BETWEEN 5 AND 6 AND d IN (1,:b1,:b3)"},
+        {"select a into x from t where a in (select c from t where d = y) and exists (select 1 from t where e = z)",
+         "SELECT a FROM t WHERE a IN (SELECT c FROM t WHERE d = :b1 ) AND EXISTS (SELECT 1 FROM t WHERE e = :b2 )"},
+        // A column wins over a program variable of its name, as the database sees it.
+        {"select count(*) into x from t where a = e", "SELECT count(*) FROM t WHERE a = e"},
+        {"select a into x from t for update", "SELECT a FROM t FOR UPDATE"},
+        {"select a into x from t where c = y union all select c from t intersect select d from t",
+         "SELECT a FROM t WHERE c = :b1 UNION ALL SELECT c FROM t INTERSECT SELECT d FROM t"},
+        {"lock table t in share mode nowait", "LOCK TABLE t IN SHARE MODE NOWAIT"},
+        {"update t set a = y, c = c + 1 where d = y", "UPDATE t SET a=:b1,c=c + 1 WHERE d = :b1"},
+        {"insert into t (a, q) values (y, 'x')", "INSERT INTO t( a,q ) VALUES (:b1,'x')"},
         {"select \"Mixed Case\" into x from t where c = y", "SELECT \"Mixed Case\" FROM t WHERE c = :b1"},
     };
     sqlite3 *db = nullptr;
@@ -609,7 +915,7 @@ TEST_F(Codegen, EachQueryIsRebuiltWithItsValuesAsBinds)
     PQclear(made);
     int statement = 0;
     for (const Case &c : cases) {
-        const std::string source = std::string("declare x number; y number; z number; begin ") + c.query + "; end;";
+        const std::string source = std::string("declare x number; y number; z number; e number; begin ") + c.query + "; end;";
         pl_library_unit *unit = compile(source);
         const std::vector<std::string> texts = sql_texts(&ectx, unit);
         ASSERT_EQ(texts.size(), 1u) << source << "\n" << messages();
@@ -617,8 +923,11 @@ TEST_F(Codegen, EachQueryIsRebuiltWithItsValuesAsBinds)
         // The database's own parsers take each text: SQLite with the binds as they stand,
         // PostgreSQL with :bN written $N.
         sqlite3_stmt *st = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(db, texts[0].c_str(), -1, &st, nullptr), SQLITE_OK) << texts[0] << " "
-                                                                                          << sqlite3_errmsg(db);
+        // SQLite locks no tables or rows: those statements are PostgreSQL's alone.
+        if (texts[0].rfind("LOCK", 0) != 0 && texts[0].find("FOR UPDATE") == std::string::npos) {
+            EXPECT_EQ(sqlite3_prepare_v2(db, texts[0].c_str(), -1, &st, nullptr), SQLITE_OK) << texts[0] << " "
+                                                                                              << sqlite3_errmsg(db);
+        }
         sqlite3_finalize(st);
         // Every bind is a number (type 1700), the one that a gap in the numbers leaves too.
         std::string numbered = texts[0];
@@ -707,27 +1016,80 @@ TEST_F(Codegen, ALikeWithAnEscapeCharacterFetchesTheRowsTheDatabaseGives)
 
 TEST_F(Codegen, AProgramValueNeverNamesATable)
 {
-    pl_library_unit *unit = new_unit("U", 0);
-    const std::string source = "declare x number; t number; begin select a into x from t; end;";
-    seen.clear();
-    EXPECT_EQ(pcicmp(&ectx, unit, source.data(), static_cast<uint32_t>(source.size())), 1);
-    ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.back().number, 950) << messages();
-    EXPECT_EQ(pmc_part(&ectx, unit, PMC_PART_CODE), nullptr);
+    // A name of the FROM list is the table's, even beside a variable of its name.
+    pl_library_unit *unit = compile("declare x number; t number; begin select a into x from t; end;");
+    EXPECT_EQ(sql_texts(&ectx, unit), std::vector<std::string>{"SELECT a FROM t"});
+    // A program variable where only a table may stand is refused by the analysis, before any
+    // text is built.
+    for (const std::string source : {"declare x number; v number; begin select a into x from v; end;",
+                                     "declare x number; t number; begin select a into x from t where c = t; end;"}) {
+        pl_library_unit *u = new_unit("U", 0);
+        seen.clear();
+        EXPECT_EQ(pcicmp(&ectx, u, source.data(), static_cast<uint32_t>(source.size())), 1) << source;
+        EXPECT_EQ(pmc_part(&ectx, u, PMC_PART_CODE), nullptr) << source;
+    }
+}
+
+// Texts past 2048 bytes are written in chunks and copied out whole, also one that ends on a
+// chunk's last byte, by a plain append and by one doubling quotes.
+TEST_F(Codegen, ALongTextIsCopiedExactly)
+{
+    for (const int length : {10, 511, 2047, 2048, 2049, 4095, 4096, 6000}) {
+        lis_cell_store cells;
+        lis_init_free_cells(&ectx, &cells, LIS_CALL_HEAP);
+        pun_text_builder b;
+        PUNALC(&ectx, &cells, &b);
+        pun_init(&b);
+        std::string want;
+        for (int i = 0; static_cast<int>(want.size()) < length; ++i) {
+            if (i % 3 == 0) {
+                pun_append_quoted(&b, "ab'c");
+                want += "ab''c";
+            } else {
+                const std::string piece(1 + i % 37, static_cast<char>('a' + i % 26));
+                pun_append(&b, piece.c_str());
+                want += piece;
+            }
+        }
+        EXPECT_EQ(b.length, static_cast<int32_t>(want.size()));
+        std::vector<char> copy(want.size() + 1);
+        pun_copy_text(&b, copy.data());
+        EXPECT_EQ(std::string(copy.data()), want) << length;
+        PUNFRE(&b);
+    }
+    for (const bool quoted : {false, true}) {
+        lis_cell_store cells;
+        lis_init_free_cells(&ectx, &cells, LIS_CALL_HEAP);
+        pun_text_builder b;
+        PUNALC(&ectx, &cells, &b);
+        pun_init(&b);
+        const std::string first(2040, 'x');
+        pun_append(&b, first.c_str());
+        if (quoted)
+            pun_append_quoted(&b, "''''");
+        else
+            pun_append(&b, "12345678");
+        ASSERT_EQ(b.length, 2048);
+        pun_append(&b, "z");
+        std::vector<char> copy(2050);
+        pun_copy_text(&b, copy.data());
+        EXPECT_EQ(std::string(copy.data()), first + (quoted ? std::string(8, '\'') : std::string("12345678")) + "z");
+        PUNFRE(&b);
+    }
 }
 
 TEST_F(Codegen, AUnitTheGeneratorDoesNotTranslateFailsItsCompileAndGetsNoCode)
 {
-    // A record of records is not translated: the compile fails with 707 naming the
+    // An index table of records as a parameter is not translated: the compile fails with 707 naming the
     // construct at its line, the unit gets no m-code, and the machine refuses it.
     seen.clear();
     pl_library_unit *unit = new_unit("U", 0);
-    const std::string source = "declare\n  type pair is record (a number);\n  type outer is record (p pair);\n"
-                               "begin null; end;";
+    const std::string source = "declare\n  type pt is record (a number);\n  type tab is table of pt index by binary_integer;\n"
+                               "  procedure f(x tab) is begin null; end;\nbegin null; end;";
     EXPECT_EQ(pcicmp(&ectx, unit, source.data(), static_cast<uint32_t>(source.size())), 1);
     ASSERT_EQ(seen.size(), 1u) << messages();
     EXPECT_EQ(seen[0].number, 707);
-    EXPECT_EQ(seen[0].line, 3);
+    EXPECT_EQ(seen[0].line, 4);
     EXPECT_NE(seen[0].text.find("Unsupported construct"), std::string::npos) << seen[0].text;
     EXPECT_EQ(pmc_part(&ectx, unit, PMC_PART_CODE), nullptr);
     EXPECT_EQ(peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0), nullptr);
@@ -740,7 +1102,8 @@ TEST_F(Codegen, AUnitTheGeneratorDoesNotTranslateFailsItsCompileAndGetsNoCode)
 TEST_F(Codegen, AUnitCompiledAgainKeepsNoCodeOfItsEarlierText)
 {
     pl_library_unit *unit = new_unit("U", 0);
-    const std::string first = "begin :x := 1; end;", second = "declare type pair is record (a number); type outer is record (p pair); begin null; end;";
+    const std::string first = "begin :x := 1; end;", second = "declare type pt is record (a number); type tab is table of pt index by binary_integer; "
+                                                       "procedure f(x tab) is begin null; end; begin null; end;";
     ASSERT_EQ(pcicmp(&ectx, unit, first.data(), static_cast<uint32_t>(first.size())), 0) << messages();
     ASSERT_NE(pmc_part(&ectx, unit, PMC_PART_CODE), nullptr);
     ASSERT_EQ(pcicmp(&ectx, unit, second.data(), static_cast<uint32_t>(second.size())), 1) << messages();
@@ -889,6 +1252,14 @@ TEST_F(Codegen, TheListingShowsTheShapeOfEachConstruct)
          {"RASUX    0, 3", "BRNCH    PC+15 =00027:=", "RASRX  ", "BRNCH    PC+7 =00027:=", "RASIX    6502", "RET    "}},
         // Exceptions are numbered from 3, in the order they are declared.
         {"declare a exception; b exception; begin raise b; end;", {"RASUX    0, 4", "RET    "}},
+        // A store into an integer subtype 1 .. 10 is the seven-instruction range check and its
+        // MOVI (the declaration's null moves through it too).
+        {"declare subtype small is binary_integer range 1 .. 10; y small; begin y := 5; end;",
+         {"CMP3I    DS+32 =NULL=, DS+40 =1=, PC+58 =00065:=", "BRGE     PC+10 =00036:=", "RASIX    6502",
+          "CMP3I    DS+32 =NULL=, DS+48 =10=, PC+29 =00065:=", "BRLE     PC+10 =00065:=", "RASIX    6502",
+          "MOVI     DS+32 =NULL=, FP+68", "CMP3I    DS+56 =5=, DS+40 =1=, PC+58 =00136:=", "BRGE     PC+10 =00107:=",
+          "RASIX    6502", "CMP3I    DS+56 =5=, DS+48 =10=, PC+29 =00136:=", "BRLE     PC+10 =00136:=", "RASIX    6502",
+          "MOVI     DS+56 =5=, FP+68", "RET    "}},
     };
     for (const Case &c : cases) {
         pl_library_unit *unit = compile(c.source);
