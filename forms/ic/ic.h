@@ -160,6 +160,8 @@ struct icgc {
     void *resource_file;
     char *terminal_name;
     struct icvbaf_graphics *graphics;
+    // The runtime user interface's key maps of the eight binding groups (it/it.h).
+    struct ittb_keymaps *keymaps;
 };
 using icgch = icgc;
 using hicgc = icgc *;

@@ -17,6 +17,7 @@
 #include "rem_ui.h"
 #include "sif.h"
 #include "utt.h"
+#include "it.h"
 #include "win.h"
 
 namespace {
@@ -76,6 +77,7 @@ void release_started(hicgc c)
     }
     if (c->display_flags & ICVBAF_MEDIA_WIDGETS) c->display_flags &= ~ICVBAF_MEDIA_WIDGETS;
     if (c->ui_started & ICVBAF_IMAGES) mmoisd(tk);
+    if (c->keymaps) ittb_free_keymaps(c);
     if (c->resource_file) {
         if (c->ui_started & ICVBAF_TERMINAL) uttsd(tk);
         remfcl(tk, static_cast<rem_resource_file *>(c->resource_file));
@@ -221,6 +223,12 @@ int32_t icvbaf_start_ui(hicgc c, int32_t options, int32_t count, char **vector, 
             c->resource_file = remfop(tk, &request);
             if (!c->resource_file) return fail(c, 34);
         }
+        // The key maps of the eight binding groups; the normal group loads now, the others
+        // when first used. A terminal without bind tables leaves the keys to the engine's own.
+        static const char *const kGroups[ITTB_GROUPS] = {"help",     "editor",  "listvalues", "logon",
+                                                         "normal",   "debugger", "dedarad",   "databaseerror"};
+        if (ittb_alloc_keymaps(c, "merrow", kGroups) != 0) return fail(c, 34);
+        ittb_load_keymap(c, 4);
     }
     // 7: the image library, with the resource manager it reads through.
     if (options & 0x100) {

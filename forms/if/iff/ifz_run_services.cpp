@@ -58,9 +58,9 @@ void ifmc_show_hint(pifgc c, int32_t kind)
         set_hint(c->common, nullptr);
         return;
     }
-    const char *first = itbt_key_binding_text(c, row->first);
-    if (!first) first = itbt_key_binding_text(c, row->fallback);
-    const char *second = itbt_key_binding_text(c, row->second);
+    const char *first = ifrg_key_text(c, row->first);
+    if (!first) first = ifrg_key_text(c, row->fallback);
+    const char *second = ifrg_key_text(c, row->second);
     char format[256], text[256];
     const char *message = ifgc_message_text(c, row->message, format, sizeof format, nullptr);
     std::snprintf(text, sizeof text, message && *message ? message : "%s %s", first ? first : "", second ? second : "");
