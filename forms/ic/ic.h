@@ -162,6 +162,7 @@ struct icgc {
     struct icvbaf_graphics *graphics;
     // The runtime user interface's key maps of the eight binding groups (it/it.h).
     struct ittb_keymaps *keymaps;
+    struct itcnh *shared_console;  // the main window's console, shared by its levels
 };
 using icgch = icgc;
 using hicgc = icgc *;

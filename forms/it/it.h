@@ -38,3 +38,83 @@ int32_t itbt_key_binding_text(hicgc context, int32_t group, int32_t code, char *
 int32_t ittb_key_list_group(hicgc context, int32_t group, icrg_group **out);
 // A toolkit key event (words 3 virtual key, 4 character, 5 modifiers) as a binding key.
 ut_key ittb_event_key(const uintptr_t *words);
+
+// ---- the console status line (it/console.cpp)
+
+struct ui_view;
+struct ui_window;
+struct ui_font;
+struct ui_alert;
+inline constexpr int32_t ITCN_TEXT_MAX = 255;
+
+// A field of the indicator line: its column, its width in characters, a word kept for the caller.
+struct itcn_field {
+    int32_t column, width, unused;
+};
+struct itcnpch;
+// The console of one status view, shared by the levels drawn in it.
+struct itcnh {
+    hicgc context;
+    ui_view *status_view;
+    itcnpch *current;
+    int16_t baseline1, baseline2, line1_bottom, total_height;
+    int32_t text_colour, fill_colour;
+    ui_font *font;
+    int32_t itcn_nlc;  // levels created and not yet dropped
+    int32_t own_view;  // the status view is the console's own, not the window's status bar
+};
+// A console level, one per running form or menu.
+struct itcnpch {
+    itcnh *console;
+    uint32_t itcn_flg;
+    int32_t field_count;
+    const itcn_field *fields;
+    int32_t pending_message_length, pending_hint_length, shown_message_length, shown_hint_length, busy_length;
+    char pending_message[ITCN_TEXT_MAX], pending_hint[ITCN_TEXT_MAX], shown_message[ITCN_TEXT_MAX],
+        shown_hint[ITCN_TEXT_MAX], busy_text[ITCN_TEXT_MAX];
+    char working[80], displayed[80];
+};
+
+int32_t iwvc_push_console_level(hicgc context, ui_window *window, int32_t count, const itcn_field *fields);
+int32_t itcn_pop_console(hicgc context);
+int32_t itcn_set_console(hicgc context, itcnpch *level);
+int32_t itcn_show_busy(hicgc context, int32_t draw_now);
+int32_t itcn_set_busy_text(hicgc context, const char *text, int32_t length);
+void itcn_clear_busy(hicgc context);
+void itcn_set_message_text(hicgc context, const char *text, size_t length, int32_t acknowledge);
+void itcn_clear_message(hicgc context);
+int32_t itcn_set_hint(hicgc context, const char *text, int32_t length);
+int32_t itcn_clear_hint(hicgc context);
+int32_t itcn_acknowledge_message(hicgc context);
+int32_t itcn_refresh(hicgc context);
+int32_t itcn_set_field_text(hicgc context, int32_t index, const char *text, int32_t length);
+int32_t itcn_set_record_field(hicgc context, int32_t index, const char *text, int32_t length);
+int32_t itcn_clear_field(hicgc context, int32_t index);
+int32_t itcn_field_width(hicgc context, int32_t index);
+int32_t itcn_busy_requested(hicgc context);
+int32_t itcn_message_requested(hicgc context);
+int32_t itcn_hint_requested(hicgc context);
+int32_t itcn_message_needs_ack(hicgc context);
+int32_t itcn_clear_ack(hicgc context);
+// The message the line shows next (the pending one while one waits): its length copied.
+size_t itcn_message_text(hicgc context, char *buffer, size_t size);
+int32_t itcn_hint_text(hicgc context, const char **text, int32_t *length);
+int32_t itcn_request_full_redraw(hicgc context);
+int32_t itcn_request_item_redraw(hicgc context);
+int32_t itcn_commit_console(hicgc context);
+int32_t itcn_repaint_console(hicgc context);
+int16_t itcn_console_height(hicgc context);
+int16_t itcn_console_width(hicgc context);
+int16_t itcn_console_bottom(hicgc context);
+int32_t itcn_noop(hicgc context, int32_t index, const char *text);
+
+// Text at x, y in the display character set (terminated: a length of 0 or -1 is the text's).
+int32_t itbt_draw_text(hicgc context, const char *text, int32_t length, int16_t x, int16_t y, int32_t terminated);
+
+// ---- alerts (it/alerts.cpp)
+
+// A modal alert with the text and one button (message 100); 0.
+int32_t ittb_show_alert(hicgc context, const char *text, int32_t length, uint32_t flags);
+// Runs an existing alert: 9001 for button 1, 9002 for button 2, 9003 otherwise; 1 when the
+// toolkit cannot run it.
+int32_t ittb_wait_answer(hicgc context, ui_alert *alert);

@@ -36,6 +36,9 @@ void set_hint(hicgc common, const char *text)
 {
     // The hint line holds 78 characters.
     std::snprintf(common->console.hint, 79, "%.78s", text ? text : "");
+    if (common->console.hint[0]) itcn_set_hint(common, common->console.hint, int32_t(std::strlen(common->console.hint)));
+    else itcn_clear_hint(common);
+    itcn_refresh(common);
 }
 
 }  // namespace
