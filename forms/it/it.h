@@ -118,3 +118,49 @@ int32_t ittb_show_alert(hicgc context, const char *text, int32_t length, uint32_
 // Runs an existing alert: 9001 for button 1, 9002 for button 2, 9003 otherwise; 1 when the
 // toolkit cannot run it.
 int32_t ittb_wait_answer(hicgc context, ui_alert *alert);
+
+// ---- window geometry and display services (it/geometry.cpp)
+
+struct ui_rect;
+// Context flags of the services: the window system's loop runs, a flush inside a flush.
+inline constexpr uint32_t ITTL_LOOP_RUNNING = 0x200, ITTL_NESTED_FLUSH = 0x40000;
+
+int32_t ittl_fit_to_screen(hicgc context, ui_rect *rectangle);
+int32_t ittl_window_bounds(hicgc context, ui_rect *rectangle);
+int32_t itlm_place_list_window(hicgc context, const ui_rect *anchor, int32_t width, int32_t height, int32_t gap_x,
+                               int32_t gap_y, int32_t margin, int32_t *x, int32_t *y);
+int32_t itlm_rect_not_inside(hicgc context, const ui_rect *region, int32_t x, int32_t y, int32_t width,
+                             int32_t height);
+int32_t itlm_scroll_into_view(hicgc context, ui_view *view, int32_t keep_edges, int32_t content_width,
+                              int32_t direction, const ui_rect *rectangle);
+int32_t ittl_run_event_loop(hicgc context);
+int32_t ittl_flush_events(hicgc context);
+
+// ---- the bar menu (it/bar_menu.cpp)
+
+// An item as the owner's item callback fills it.
+struct itlm_bar_item {
+    uint8_t enabled;
+    uint8_t kind;       // 4 a separator (never enabled, never shown)
+    int32_t mnemonic;   // 0-based position of the mnemonic letter, 0 .. length
+    int32_t length;
+    int32_t hint_length;
+    const char *text;
+    const char *hint;   // none when the item has a submenu instead
+};
+struct ui_event;
+struct itlm_bar_menu;
+// With no array: the number of items of a level (0 the first line, n the submenu of item n);
+// with one: fills it and, for level 0, gives the current item.
+using itlm_item_callback = int32_t (*)(void *owner, itlm_bar_item *items, int32_t level);
+// -1 continue; 0 or -7 continue with the items fetched again; any other value ends the menu.
+using itlm_choice_callback = int32_t (*)(void *owner, int32_t item);
+// The function code of a key.
+using itlm_key_callback = int32_t (*)(void *owner, const ui_event *key);
+
+int32_t itlm_run_bar_menu(hicgc context, const char *title, int32_t title_length, itlm_item_callback items,
+                          itlm_choice_callback choice, itlm_key_callback keys, void *owner, int16_t x, int16_t y,
+                          int16_t width);
+int itlm_bar_menu_proc(ut_context *toolkit, ui_event *event, void *menu);
+void itlm_bar_menu_select(itlm_bar_menu *menu, int32_t item);
+void itlm_bar_menu_mnemonic(itlm_bar_menu *menu, uint32_t character);
