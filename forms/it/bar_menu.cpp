@@ -46,12 +46,18 @@ struct itlm_bar_menu {
     ifkr_pattern *pattern = nullptr;
     int32_t typed = -1;
     int32_t tracking = 0, on_item = 0;
+    int32_t events = 0;  // input events handled: headless, the menu is left once none come
     bool built = false;
 };
 
 namespace {
 
 bool character_mode(hicgc c) { return c->platform_kind == 5 || c->platform_kind == 6; }
+
+bool next_candidate(void *list, const char **text, size_t *length, const uint32_t *pattern, int32_t position,
+                    int32_t whole);
+void reset_list(void *list);
+void drop_candidate(void *list);
 
 void finish(itlm_bar_menu *m, int32_t result)
 {
@@ -212,9 +218,12 @@ int32_t build(itlm_bar_menu *m, bool fetch_level1)
         if (current < 1 || current > int32_t(m->items.size()) || !m->items[size_t(current - 1)].enabled) return -3;
         m->current = current;
         m->typed = -1;
-        const int32_t status = ifkr_list_search_step(m->pattern, 0, &m->typed, nullptr, nullptr, nullptr, nullptr);
+        // A fresh start of the type-ahead: every enabled item is a candidate again.
+        const int32_t status =
+            ifkr_list_search_step(m->pattern, 0, &m->typed, next_candidate, reset_list, drop_candidate, m);
         if (status == 3) return -14;
         if (status == 7) return -6;
+        reset_candidates(m);
         m->typed = -1;
     }
     m->submenu.clear();
@@ -342,7 +351,9 @@ void itlm_bar_menu_mnemonic(itlm_bar_menu *m, uint32_t character)
 int itlm_bar_menu_proc(ut_context *tk, ui_event *event, void *data)
 {
     auto *m = static_cast<itlm_bar_menu *>(data);
-    switch (int32_t(event->word[0])) {
+    const int32_t code = int32_t(event->word[0]);
+    if (code == UIEV_KEY || code == UIEV_KEY + 1 || (code >= UIEV_BUTTON_DOWN && code <= UIEV_MOTION)) ++m->events;
+    switch (code) {
     case UIEV_EXPOSE:
         draw(m);
         return 1;
@@ -471,14 +482,20 @@ int32_t itlm_run_bar_menu(hicgc c, const char *title, int32_t title_length, itlm
             // On a display the loop waits for the person there; headless it hands on what is
             // queued, and when that runs out the menu is left.
             while (!m->result) {
-                int quit = 0;
-                const int status = win_on_display() ? uiwsru(tk) : uiwsrnb(tk, &quit);
+                const int32_t seen = m->events;
+                const int status = win_on_display() ? uiwsru(tk) : ittl_flush_events(c);
                 if (status != 0) finish(m, -12);
-                else if (!m->result && !win_on_display()) finish(m, -8);
+                else if (!m->result && !win_on_display() && m->events == seen) finish(m, -8);
             }
             if (!was_up) c->icgc_flg &= ~ICGC_MODAL_UP;
             result = m->result;
         }
+    }
+    // Events still queued for the window reach nobody once it goes.
+    if (m->content) {
+        ui_view_attrs a{};
+        a.mask = 0x1;
+        uivws(tk, m->content, &a);
     }
     if (m->window) uiwnd(tk, m->window);
     ifkr_free_pattern(m->pattern);
