@@ -164,3 +164,78 @@ int32_t itlm_run_bar_menu(hicgc context, const char *title, int32_t title_length
 int itlm_bar_menu_proc(ut_context *toolkit, ui_event *event, void *menu);
 void itlm_bar_menu_select(itlm_bar_menu *menu, int32_t item);
 void itlm_bar_menu_mnemonic(itlm_bar_menu *menu, uint32_t character);
+
+// ---- the list-of-values window (it/list_window.cpp)
+
+// A column of a list: its width in window units (0 hides it), its title, the owner's column.
+struct itbt_list_column {
+    int32_t width;
+    const char *title;
+    int32_t column;
+};
+// What the window does to its rows, on the owner's data source (a record group by default).
+struct itbt_list_ops {
+    int32_t (*selected_count)(hicgc context, void *source, int32_t *count);
+    int32_t (*total_count)(hicgc context, void *source, int32_t *count);
+    int32_t (*selected_row)(hicgc context, void *source, int32_t index, int32_t *row);
+    int32_t (*select_all)(hicgc context, void *source);
+    int32_t (*cell_text)(hicgc context, void *source, int32_t column, int32_t row, char *buffer, size_t size);
+    int32_t (*keep_row)(hicgc context, void *source, int32_t row);
+    int32_t (*drop_row)(hicgc context, void *source, int32_t row);
+    int32_t (*select_none)(hicgc context, void *source);
+};
+// Flags of a request: 0x1 auto-select one remaining row, 0x2 title row, 0x4 validate the
+// initial text, 0x8 no auto-select at start, 0x20 at start only an exact key, 0x40 columns
+// that are not record-group columns.
+struct itbt_list_request {
+    int16_t x, y, width, height;
+    void *group;
+    const char *title;
+    int32_t owner1;
+    int32_t column_count;
+    const itbt_list_column *columns;
+    int32_t owner2;
+    int32_t foreground, background, pattern;
+    uint16_t flags;
+    const char *initial;
+    ui_font *font;
+    int32_t width_unit;
+    const char *mask;
+    int32_t datatype;
+    int32_t direction;
+};
+struct itbt_list_window;
+
+int32_t itbt_run_list_window(hicgc context, const itbt_list_request *request, itbt_list_window **out,
+                             const itbt_list_ops *ops);
+ui_window *itbt_list_window_shown(hicgc context, const itbt_list_window *list);
+int32_t itbt_list_window_row(hicgc context, const itbt_list_window *list);
+int32_t itbt_set_list_row(hicgc context, itbt_list_window *list, int32_t row);
+int32_t itbt_list_window_row_count(hicgc context, itbt_list_window *list);
+int32_t itbt_list_window_refill(hicgc context, itbt_list_window *list);
+int32_t itbt_list_window_set_filter(hicgc context, itbt_list_window *list, const char *text);
+int32_t itbt_list_window_set_current(hicgc context, itbt_list_window *list, int32_t row);
+int32_t itbt_list_window_free(hicgc context, itbt_list_window *list);
+int32_t itbt_list_window_reduce(hicgc context, itbt_list_window *list, int32_t apply);
+int32_t itbt_list_window_type_char(hicgc context, itbt_list_window *list, uint32_t character);
+int32_t itbt_list_window_backspace(hicgc context, itbt_list_window *list);
+int32_t itbt_list_window_accept(hicgc context, itbt_list_window *list);
+int32_t itbt_list_window_cancel(hicgc context, itbt_list_window *list);
+int itbt_list_window_proc(ut_context *toolkit, ui_event *event, void *list);
+// Runs a shown list window until it closes: 0, or 1 without a window.
+int32_t itbt_run_list_window_modally(hicgc context, itbt_list_window *list);
+
+// A segment of a loaded module image, and a list definition whose five stored references
+// (its 1st, 2nd, 3rd, 4th and 8th words; the 2nd the next of a chain) are resolved.
+struct itlm_segment {
+    const unsigned char *address;  // none for an empty segment
+    uint32_t size;
+};
+struct itlm_list_def {
+    const unsigned char *references[5];
+};
+// Resolves the chain's and then the array's definitions (72 bytes each) into out: 0, or 1 for
+// a reference outside its segment, a definition outside every segment or a chain that loops.
+int32_t itlm_relocate_list_defs(hicgc context, const itlm_segment *segments, int32_t segment_count,
+                                const unsigned char *array, uint8_t count, const unsigned char *chain,
+                                itlm_list_def *out, int32_t out_size, int32_t *made);
