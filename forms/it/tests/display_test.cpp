@@ -1,6 +1,6 @@
 // The runtime user interface on a private X server, as a person sees and uses it: the status
 // line of the main window shows on the screen what the headless raster holds, and its strip
-// is the reviewed picture; the bar menu takes the keys xdotool types into it.
+// is the reviewed picture; the list of values takes the keys xdotool types into it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,11 +10,14 @@
 #include <thread>
 
 #include "forms/test_host.h"
+#include "icrg.h"
 #include "icvbaf.h"
 #include "it.h"
 #include "kolvane.h"
+#include "rem.h"
 #include "run_command.h"
 #include "temporary_folder.h"
+#include "utt.h"
 #include "win.h"
 #include "win_dc.h"
 #include "xvfb_server.h"
@@ -86,49 +89,61 @@ TEST_F(OnADisplay, TheStatusLineShowsWhatTheHeadlessRasterHolds)
     EXPECT_EQ(run_command("compare -metric AE " + strip + " " REFERENCES "/status_line.png null: 2>&1"), "0");
 }
 
-struct menu_owner {
-    const char *labels[3] = {"Save", "Print", "Quit"};
-};
-
-int32_t items(void *data, itlm_bar_item *out, int32_t level)
+TEST_F(OnADisplay, TheListOfValuesReducesAsAPersonTypesAndReturnChoosesTheRow)
 {
-    auto *o = static_cast<menu_owner *>(data);
-    if (level != 0) return 0;
-    if (!out) return 3;
-    for (int i = 0; i < 3; ++i) {
-        out[i].enabled = 1;
-        out[i].text = o->labels[i];
-        out[i].length = int32_t(std::strlen(o->labels[i]));
-        out[i].hint = "";
-    }
-    return 1;
-}
+    // The list group's keys in the terminal's resource file.
+    ut_context *tk = c->application;
+    forms_scratch scratch;
+    const std::string path = scratch.path("terminal.res");
+    rem_file_request file_request{0x11, path.c_str(), 0, nullptr, nullptr, 1};
+    auto *file = remfcr(tk, &file_request);
+    ASSERT_NE(file, nullptr);
+    c->resource_file = file;
+    char terminal[64];
+    ASSERT_EQ(utttdng(tk, terminal), 0);
+    const std::string name = (std::string(terminal) + "-sqlmerrow-listvalues").substr(0, 31);
+    rem_node *root = remncr(tk);
+    rem_node *list = remncl(tk, root, "entries");
+    rem_node *item = remnct(tk, list, "@tail");
+    remnsu2(tk, item, "action", 1000);
+    remnss(tk, item, "binding", "RETURN", -1, 1);
+    remnss(tk, item, "description", "Accept", -1, 1);
+    ASSERT_EQ(remrcr(tk, file, name.c_str(), "bindtable"), 0);
+    ASSERT_EQ(remrsc(tk, file, name.c_str(), "bindtable", root, "entries"), 0);
+    remndy(tk, root, nullptr);
 
-int32_t choice(void *, int32_t item) { return item + 100; }
-
-int32_t key(void *, const ui_event *event)
-{
-    switch (event->word[3]) {
-    case 0x0D: return 1000;
-    case 0x1B: return 1001;
-    case 0x25: return 1403;
-    case 0x27: return 1404;
-    default: return event->word[4] ? 1402 : 1400;
-    }
-}
-
-TEST_F(OnADisplay, TheBarMenuTakesTheKeysAPersonTypes)
-{
-    menu_owner o;
+    icrg_group *g = nullptr;
+    ASSERT_EQ(icrg_create(c, "KEYS", 4, &g), 0);
+    ASSERT_EQ(icrg_add_column(c, g, ICRG_CHAR, "K", 1, 10, 0), 0);
+    const char *keys[] = {"B77", "ABC1", "ABD2", "CQ"};
+    for (int32_t i = 0; i < 4; ++i) ASSERT_EQ(icrg_add_row_values(c, g, i + 1, 1, &keys[i]), 0);
+    const itbt_list_column columns[1] = {{10, "Key", 1}};
+    itbt_list_request r{};
+    r.x = 60, r.y = 60, r.width = 300, r.height = 200;
+    r.group = g;
+    r.title = "Keys";
+    r.column_count = 1;
+    r.columns = columns;
+    itbt_list_window *w = nullptr;
+    ASSERT_EQ(itbt_run_list_window(c, &r, &w, nullptr), 0);
+    ASSERT_NE(itbt_list_window_shown(c, w), nullptr);
     std::thread person([] {
         const std::string id =
-            run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Actions$' | head -1 | tr -d '\\n'");
+            run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Keys$' | head -1 | tr -d '\\n'");
         if (id.empty()) return;
-        run_command("sleep 0.3; xdotool key --window " + id + " Right Return");
+        // The window takes the server's focus first: a window gone before leaves it on the root.
+        run_command("sleep 0.3; timeout 10 xdotool windowfocus --sync " + id + " key --window " + id +
+                    " A; sleep 0.3; timeout 10 xdotool key --window " + id + " Return");
     });
-    const int32_t result = itlm_run_bar_menu(c, "Actions", 7, items, choice, key, &o, 40, 40, 400);
+    ASSERT_EQ(itbt_run_list_window_modally(c, w), 0);
     person.join();
-    EXPECT_EQ(result, 102);  // Right from Save to Print, Return confirms it
+    char key[16] = "";
+    ASSERT_GT(itbt_list_window_row(c, w), 0);
+    icrg_get_cell(c, g, 1, itbt_list_window_row(c, w), key, sizeof key);
+    EXPECT_STREQ(key, "ABC1");  // "A" left ABC1 and ABD2; Return chose the first
+    EXPECT_EQ(icrgl_count(c, g), 4);  // every row selected again
+    itbt_list_window_free(c, w);
+    icrg_delete(c, g);
 }
 
 }  // namespace
