@@ -78,6 +78,7 @@ void release_started(hicgc c)
     if (c->display_flags & ICVBAF_MEDIA_WIDGETS) c->display_flags &= ~ICVBAF_MEDIA_WIDGETS;
     if (c->ui_started & ICVBAF_IMAGES) mmoisd(tk);
     if (c->keymaps) ittb_free_keymaps(c);
+    ittb_free_attr_tables(c);
     if (c->resource_file) {
         if (c->ui_started & ICVBAF_TERMINAL) uttsd(tk);
         remfcl(tk, static_cast<rem_resource_file *>(c->resource_file));
@@ -229,6 +230,8 @@ int32_t icvbaf_start_ui(hicgc c, int32_t options, int32_t count, char **vector, 
                                                          "normal",   "debugger", "dedarad",   "databaseerror"};
         if (ittb_alloc_keymaps(c, "merrow", kGroups) != 0) return fail(c, 34);
         ittb_load_keymap(c, 4);
+        // The logical attributes; a terminal without them leaves the toolkit's colours.
+        ittb_load_logical_attrs(c);
     }
     // 7: the image library, with the resource manager it reads through.
     if (options & 0x100) {

@@ -27,6 +27,7 @@
 #include "kolvane.h"
 #include "langsupport.h"
 #include "sif.h"
+#include "utt.h"
 
 namespace {
 
@@ -86,20 +87,36 @@ int16_t view_height(hicgc c, ui_view *view)
     return a.height;
 }
 
-void fill(hicgc c, const itcnh *h, int16_t x, int16_t y, int16_t width, int16_t height)
+// The line's attribute over the console's own colours.
+void apply(hicgc c, const itcnh *h, int32_t which)
+{
+    if (which >= 0 && h->attributes[which]) ittb_apply_attr_to_graphics(c, ittb_attr_at(c, h->attributes[which]));
+}
+
+// Which attribute line 1 takes: busy, message, hint or the empty line.
+int32_t line1_attribute(const itcnpch *l)
+{
+    return (l->itcn_flg & BUSY) ? 0 : (l->itcn_flg & MESSAGE) ? 1 : (l->itcn_flg & HINT) ? 2 : 3;
+}
+
+void fill(hicgc c, const itcnh *h, int16_t x, int16_t y, int16_t width, int16_t height, int32_t which)
 {
     if (width <= 0 || height <= 0) return;
     ut_context *tk = c->application;
-    uigrsf(tk, h->fill_colour);
+    apply(c, h, which);
+    // The fill is the attribute's background where it gives one, else the console's grey.
+    const utt_logical_attr *a = which >= 0 && h->attributes[which] ? ittb_attr_at(c, h->attributes[which]) : nullptr;
+    uigrsf(tk, a && (a->mask & 0x8) ? a->background : h->fill_colour);
     const ui_rect rect{x, y, width, height};
     uiofrt(tk, &rect);
 }
 
 void draw_line_text(hicgc c, const itcnh *h, const char *text, int32_t length, int16_t baseline, int16_t width,
-                    bool converted)
+                    bool converted, int32_t which)
 {
     ut_context *tk = c->application;
     uigrsf(tk, h->text_colour);
+    apply(c, h, which);
     uigrsn(tk, h->font);
     (void)width;
     const int16_t x = 2;
@@ -112,20 +129,21 @@ void draw_line_text(hicgc c, const itcnh *h, const char *text, int32_t length, i
 // Line 1's text: busy, message, hint or nothing, by priority.
 void draw_message_line(hicgc c, const itcnh *h, const itcnpch *l, int16_t width)
 {
-    fill(c, h, 0, 2, width, int16_t(h->line1_bottom - 2));
+    const int32_t which = line1_attribute(l);
+    fill(c, h, 0, 2, width, int16_t(h->line1_bottom - 2), which);
     if (l->itcn_flg & BUSY) {
         if (l->busy_length) {
-            draw_line_text(c, h, l->busy_text, l->busy_length, h->baseline1, width, true);
+            draw_line_text(c, h, l->busy_text, l->busy_length, h->baseline1, width, true, which);
         } else {
             char text[256];
             size_t n = 0;
             icgc_message_text(c, 71, text, sizeof text, &n);
-            draw_line_text(c, h, text, int32_t(std::strlen(text)), h->baseline1, width, false);
+            draw_line_text(c, h, text, int32_t(std::strlen(text)), h->baseline1, width, false, which);
         }
     } else if (l->itcn_flg & MESSAGE) {
-        draw_line_text(c, h, l->shown_message, l->shown_message_length, h->baseline1, width, true);
+        draw_line_text(c, h, l->shown_message, l->shown_message_length, h->baseline1, width, true, which);
     } else if (l->itcn_flg & HINT) {
-        draw_line_text(c, h, l->shown_hint, l->shown_hint_length, h->baseline1, width, true);
+        draw_line_text(c, h, l->shown_hint, l->shown_hint_length, h->baseline1, width, true, which);
     }
 }
 
@@ -142,8 +160,8 @@ void draw(hicgc c, itcnh *h, itcnpch *l, bool message, bool status)
     const int16_t width = view_width(c, h->status_view);
     if (message) draw_message_line(c, h, l, width);
     if (status) {
-        fill(c, h, 0, h->line1_bottom, width, int16_t(h->total_height - h->line1_bottom - 2));
-        draw_line_text(c, h, l->displayed, 80, h->baseline2, width, true);
+        fill(c, h, 0, h->line1_bottom, width, int16_t(h->total_height - h->line1_bottom - 2), 4);
+        draw_line_text(c, h, l->displayed, 80, h->baseline2, width, true, 4);
     }
     draw_frame(c, h, width);
 }
@@ -281,6 +299,9 @@ itcnh *create_console(hicgc c, ui_window *window)
     h->status_view = view;
     h->text_colour = uiwnfc(tk, window, 0, 0, 0);
     h->fill_colour = uiwnfc(tk, window, 0xC000, 0xC000, 0xC000);
+    static const char *const kNames[5] = {"Status-Work", "Status-Message", "Status-Hint", "Status-Empty",
+                                          "Status-Items"};
+    for (int i = 0; i < 5; ++i) h->attributes[i] = int16_t(ittb_find_attr_by_name(c, kNames[i]));
     return h;
 }
 
@@ -379,7 +400,7 @@ int32_t itcn_show_busy(hicgc c, int32_t now)
         l->itcn_flg &= ~T_BUSY;
         if (!h->status_view || uivwdb(c->application, h->status_view) != 0) return 1;
         const int16_t width = view_width(c, h->status_view);
-        fill(c, h, 2, 2, int16_t(width - 4), int16_t(h->line1_bottom - 2));
+        fill(c, h, 2, 2, int16_t(width - 4), int16_t(h->line1_bottom - 2), 0);
         draw_message_line(c, h, l, width);
         draw_frame(c, h, width);
         uivwde(c->application);

@@ -62,6 +62,9 @@ struct itcnh {
     ui_font *font;
     int32_t itcn_nlc;  // levels created and not yet dropped
     int32_t own_view;  // the status view is the console's own, not the window's status bar
+    // List positions of "Status-Work", "Status-Message", "Status-Hint", "Status-Empty" and
+    // "Status-Items"; 0 when not found.
+    int16_t attributes[5];
 };
 // A console level, one per running form or menu.
 struct itcnpch {
@@ -239,3 +242,20 @@ struct itlm_list_def {
 int32_t itlm_relocate_list_defs(hicgc context, const itlm_segment *segments, int32_t segment_count,
                                 const unsigned char *array, uint8_t count, const unsigned char *chain,
                                 itlm_list_def *out, int32_t out_size, int32_t *made);
+
+// ---- logical attributes (it/visual_attributes.cpp)
+
+struct utt_logical_attr;
+struct ittb_attrs;
+// 0; 7 out of memory; 14 when either table cannot be loaded (then neither stays loaded).
+int32_t ittb_load_logical_attrs(hicgc context);
+int32_t ittb_free_attr_tables(hicgc context);
+// "merrow_logicals" first, "cm_logicals" second: 0; 1 not loaded or no name; 14 in neither.
+int32_t ittb_lookup_logical_attr(hicgc context, const char *name, utt_logical_attr *out);
+// The 1-based list position of a name, appended on its first lookup; 0 when not found.
+int32_t ittb_find_attr_by_name(hicgc context, const char *name);
+const utt_logical_attr *ittb_attr_at(hicgc context, int32_t position);
+// Kinds 0 "Default", 1 "TextControlFailValidation", 2 "PushButtonNonCurrent",
+// 3 "Field-Queryable", 4 "ItemQueryDisabled", 5 "NormalAttribute".
+const utt_logical_attr *ittb_builtin_attr(hicgc context, int32_t kind);
+int32_t ittb_apply_attr_to_graphics(hicgc context, const utt_logical_attr *attribute);
