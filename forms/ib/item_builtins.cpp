@@ -193,38 +193,63 @@ int32_t ibm_set_radio_property(ipgch c, int32_t id, const char *button, size_t b
     return ifzmsg_issue(e, 339), 1;
 }
 
-int32_t ibm_list_add_element(ipgch c, int32_t id, int32_t, const char *, size_t, const char *, size_t)
+// Indexes are 1-based here and 0-based for the list item's operations.
+int32_t ibm_list_add_element(ipgch c, int32_t id, int32_t index, const char *label, size_t label_length,
+                             const char *value, size_t value_length)
 {
-    return item_of_kind(c, id, 9, 383) ? item_operation(c) : 1;
+    iffi_item *item = item_of_kind(c, id, 9, 383);
+    if (!item) return 1;
+    return iwls_add_list_element(static_cast<pifgc>(c->form), item, index - 1,
+                                 std::string(label ? label : "", label ? label_length : 0),
+                                 std::string(value ? value : "", value ? value_length : 0)) ? 1 : 0;
 }
-int32_t ibm_list_element_label(ipgch c, int32_t id, int32_t, std::string *)
+int32_t ibm_list_element_label(ipgch c, int32_t id, int32_t index, std::string *out)
 {
-    return item_of_kind(c, id, 9, 383) ? item_operation(c) : 1;
+    iffi_item *item = item_of_kind(c, id, 9, 383);
+    return item ? (iwls_list_element_label(static_cast<pifgc>(c->form), item, index - 1, out) ? 1 : 0) : 1;
 }
-int32_t ibm_list_element_value(ipgch c, int32_t id, int32_t, std::string *)
+int32_t ibm_list_element_value(ipgch c, int32_t id, int32_t index, std::string *out)
 {
-    return item_of_kind(c, id, 9, 383) ? item_operation(c) : 1;
+    iffi_item *item = item_of_kind(c, id, 9, 383);
+    return item ? (iwls_list_element_value(static_cast<pifgc>(c->form), item, index - 1, out) ? 1 : 0) : 1;
 }
-int32_t ibm_list_element_count(ipgch c, int32_t id, std::string *)
+int32_t ibm_list_element_count(ipgch c, int32_t id, std::string *out)
 {
-    return item_of_kind(c, id, 9, 383) ? item_operation(c) : 1;
+    iffi_item *item = item_of_kind(c, id, 9, 383);
+    if (!item) return 1;
+    int32_t count = 0;
+    iwls_list_element_count(static_cast<pifgc>(c->form), item, &count);
+    *out = std::to_string(count);
+    return 0;
 }
-int32_t ibm_list_delete_element(ipgch c, int32_t id, int32_t)
+int32_t ibm_list_delete_element(ipgch c, int32_t id, int32_t index)
 {
-    return item_of_kind(c, id, 9, 383) ? item_operation(c) : 1;
+    iffi_item *item = item_of_kind(c, id, 9, 383);
+    return item ? (iwls_delete_list_element(static_cast<pifgc>(c->form), item, index - 1) ? 1 : 0) : 1;
 }
-int32_t ibm_list_clear(ipgch c, int32_t id) { return item_of_kind(c, id, 9, 383) ? item_operation(c) : 1; }
+int32_t ibm_list_clear(ipgch c, int32_t id)
+{
+    iffi_item *item = item_of_kind(c, id, 9, 383);
+    return item ? (iwls_clear_list(static_cast<pifgc>(c->form), item) ? 1 : 0) : 1;
+}
 
-int32_t ibm_list_populate(ipgch c, int32_t id, int32_t group)
+namespace {
+
+int32_t with_group(ipgch c, int32_t id, int32_t group, int32_t (*operation)(pifgc, iffi_item *, icrg_group *))
 {
     auto *e = static_cast<pifgc>(c->form);
-    if (!item_of_kind(c, id, 9, 383)) return 1;
+    iffi_item *item = item_of_kind(c, id, 9, 383);
+    if (!item) return 1;
     icrg_group *g = nullptr;
-    if (!e->ifgc_cfm || ic_find_group_by_id(e->common, group, e->ifgc_cfm->groups, &g) != 0) return 1;
-    return item_operation(c);
+    if (!e->ifgc_cfm) return 1;
+    if (const int32_t status = ic_find_group_by_id(e->common, group, e->ifgc_cfm->groups, &g)) return status;
+    return operation(e, item, g) ? 1 : 0;
 }
 
-int32_t ibm_list_retrieve(ipgch c, int32_t id, int32_t group) { return ibm_list_populate(c, id, group); }
+}  // namespace
+
+int32_t ibm_list_populate(ipgch c, int32_t id, int32_t group) { return with_group(c, id, group, iwls_populate_list); }
+int32_t ibm_list_retrieve(ipgch c, int32_t id, int32_t group) { return with_group(c, id, group, iwls_retrieve_list); }
 
 int32_t ibm_ole_find_verb(ipgch c, int32_t id, const char *, size_t, std::string *)
 {

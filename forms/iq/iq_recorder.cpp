@@ -26,6 +26,8 @@
 #include "ifzmac.h"
 #include "ifzsys.h"
 #include "iq.h"
+#include "item_events.h"
+#include "item_types.h"
 #include "kolvane.h"
 
 namespace {
@@ -730,9 +732,34 @@ void nothing_to_hand_on(pifgc c)
     c->pending_code = -3;
 }
 
+// A press of a push button or a toggle of a check box is replayed through the item's own view,
+// as the operator's press or toggle was (its triggers fire, its value changes): true when it
+// was delivered. Without a view on the screen the event only moves the cursor.
+bool replay_through_view(pifgc c, ifbk *block, iffi_item *item, int32_t record, const char *text)
+{
+    uint32_t code = 0;
+    if (item->kind_word == IFFI_BUTTON) code = IW_REPLAY_VALUE;
+    if (item->kind_word == IFFI_CHECKBOX) code = IW_REPLAY_ACTIVATE;
+    ut_context *tk = c->common->application;
+    const iffix_item_type *type = iffix_item_type_of(c, item);
+    if (!code || !tk || !type || !type->row_widget || !block->runtime || record < 1 ||
+        size_t(record) > block->runtime->records.size())
+        return false;
+    ifrc_record *node = block->runtime->records[size_t(record - 1)];
+    const int32_t row = iwit_record_row(c, item, node);
+    ui_view *view = row >= 0 ? type->row_widget(c, node, item, row) : nullptr;
+    if (!view) return false;
+    ui_event e{};
+    e.word[0] = code;
+    e.word[1] = reinterpret_cast<uintptr_t>(view);
+    e.word[2] = reinterpret_cast<uintptr_t>(text ? text : "MOUSE");
+    uiedvw(tk, view, &e);
+    return true;
+}
+
 }  // namespace
 
-int32_t iqfint_replay_value(pifgc c, const char *form, const char *block_name, const char *item_name, int32_t,
+int32_t iqfint_replay_value(pifgc c, const char *form, const char *block_name, const char *item_name, int32_t number,
                             const char *value, int32_t auto_skip)
 {
     ifxc *run = nullptr;
@@ -740,6 +767,7 @@ int32_t iqfint_replay_value(pifgc c, const char *form, const char *block_name, c
     iffi_item *item = nullptr;
     if (const int32_t status = find_item(c, form, block_name, item_name, &run, &block, &item); status != IQ_OK)
         return status;
+    if (replay_through_view(c, block, item, number, value)) return IQ_OK;
     ifrc_record *record = block->runtime ? block->runtime->current : nullptr;
     // A masked value was never recorded: there is nothing to type.
     if (record && std::strcmp(value, IQ_SECURE_MASK) != 0 && iffix_item_changeable(c, record, item) &&
@@ -755,13 +783,14 @@ int32_t iqfint_replay_value(pifgc c, const char *form, const char *block_name, c
     return IQ_OK;
 }
 
-int32_t iqfint_replay_click(pifgc c, const char *form, const char *block_name, const char *item_name, int32_t)
+int32_t iqfint_replay_click(pifgc c, const char *form, const char *block_name, const char *item_name, int32_t number)
 {
     ifxc *run = nullptr;
     ifbk *block = nullptr;
     iffi_item *item = nullptr;
     if (const int32_t status = find_item(c, form, block_name, item_name, &run, &block, &item); status != IQ_OK)
         return status;
+    if (replay_through_view(c, block, item, number, nullptr)) return IQ_OK;
     // A click moves the cursor to the item.
     run->target_block = block;
     run->target_item = item;

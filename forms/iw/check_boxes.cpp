@@ -5,6 +5,8 @@
 // that a state that stands for other values also finds them.
 #include <strings.h>
 
+#include "ifzmac.h"
+
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -15,6 +17,7 @@
 #include "ifkzqn.h"
 #include "ifz.h"
 #include "ifzsys.h"
+#include "item_events.h"
 #include "item_types.h"
 #include "iw.h"
 #include "kolvane.h"
@@ -33,11 +36,17 @@ enum : uint16_t {
     ROW_STATUS = 0x020, ROW_LOGICAL = 0x040, ROW_QUERY_DISABLED = 0x080, ROW_QUERY_STATE = 0x100,
 };
 
+// Event state of a row: pressed, a follow-up posted after the release, and whether the press
+// or release was a single click.
+enum : uint16_t { SLOT_PRESSED = 0x200, SLOT_FOLLOW_UP = 0x400, SLOT_SINGLE = 0x800 };
+
 struct iwcbrw {
     uint16_t flags = ROW_SENSITIVE, applied = ROW_SENSITIVE;
     uint8_t status = 0;
     iffi_item *item = nullptr;
     ui_view *view = nullptr;
+    uint16_t state = 0;
+    iw_slot slot;
 };
 
 struct iwcb_data {
@@ -199,11 +208,19 @@ int32_t iwcb_create_widgets(pifgc c, iffih item)
         iwcbrw &r = d->rows[size_t(row)];
         if (r.view) continue;
         ui_view_attrs v{};
-        v.mask = 0x400 | 0x1000 | 0x2000 | 0x100;
+        v.mask = 0x1 | 0x400 | 0x1000 | 0x2000 | 0x100;
+        r.slot = iw_slot{c, item, nullptr, row};
+        v.callback = iw_check_box_event;
+        // Pointer, enter and leave, and key events reach the item's procedure.
+        v.mask |= 0x40000000;
+        v.event_mask = 0xF;
+        v.user_data = &r;
         v.tab_stop = 0;
         v.enabled = (item->iffi_flg & IFFI_ENABLED) ? 1 : 0;
         v.mode = 2;
         v.mnemonic = d->mnemonic;
+        // The class's default look, unless the canvas has a visual attribute of its own.
+        iweigv_item_visual_attrs(c, iwwn_item_canvas(c, item), IFFI_CHECKBOX, 0, &v);
         iwit_place_row(c, item, row, &v);
         ui_checkbox_attrs a{};
         a.mask = 0x1 | 0x2;
@@ -211,6 +228,7 @@ int32_t iwcb_create_widgets(pifgc c, iffih item)
         a.value = (d->flags & DEFAULT_CHECKED) ? 1 : 0;
         r.view = uicbc(tk, parent, &v, &a);
         if (!r.view) return 1;
+        r.slot.view = r.view;
         if (item->iffi_flg & IFFI_DISPLAYED) {
             uivwmp(tk, r.view);
             item->iffi_flg |= IFFI_REFRESHED;
@@ -615,4 +633,151 @@ int32_t iwcb_row_checked(pifgc c, iffi_item *item, int32_t row)
     a.mask = 0x2;
     uicbg(toolkit(c), r->view, &a);
     return a.value;
+}
+
+// ---- the check box's events
+
+namespace {
+
+void show_state(pifgc c, const iwcbrw &r, bool checked)
+{
+    if (!r.view || !toolkit(c)) return;
+    ui_checkbox_attrs a{};
+    a.mask = 0x2;
+    a.value = checked ? 1 : 0;
+    uicbs(toolkit(c), r.view, &a);
+}
+
+bool widget_checked(pifgc c, const iwcbrw &r)
+{
+    if (!r.view || !toolkit(c)) return false;
+    ui_checkbox_attrs a{};
+    a.mask = 0x2;
+    uicbg(toolkit(c), r.view, &a);
+    return a.value == 1;
+}
+
+iwcbrw *row_of_slot(iw_slot *slot) { return row_of(slot->item, slot->row); }
+
+}  // namespace
+
+int32_t iwcb_check_box_changed(pifgc c, iw_slot *slot, int32_t checked)
+{
+    iffi_item *item = slot->item;
+    iwcbrw *r = row_of_slot(slot);
+    ifrc_record *record = iwit_row_record(c, item, slot->row);
+    const bool was = r && (r->flags & ROW_CHECKED);
+    const bool replay = (c->ifgc_flg & IFGC_PLAYING) != 0;
+    const auto undo = [&] {
+        if (r) show_state(c, *r, was);
+        if (iw_view_focused(c, *slot) || replay) iw_focus_current_item(c);
+        return 0;
+    };
+    if (!record || !r) return undo();
+    const ifzmac_trigger_entry *trigger = iw_item_trigger(c, item, 91);
+    if (iw_item_mouse_navigates(item) && !iw_is_current(c, item, record)) {
+        ifmc *frame = trigger ? iw_fire_item_trigger(c, item, trigger, IFMC_INTERACTIVE, 0) : nullptr;
+        if (trigger && !frame) ifzmsg_issue(c, 61);
+        // The box shows its old state until the engine has moved and applied the change.
+        show_state(c, *r, was);
+        if (iw_queue_item_action(c, item, iw_slot_record_number(c, *slot), checked, 0, nullptr) != 0) {
+            if (frame) frame->flags |= IFMC_ABANDON;
+        } else if (iw_mouse_navigate(c, item, iw_slot_record_number(c, *slot), slot, 0) && frame) {
+            frame->flags |= IFMC_ABANDON;
+        }
+        iw_leave_loop(c);
+        return 1;
+    }
+    if (!iffix_item_changeable(c, record, item)) {
+        ifzmsg_issue(c, 1);
+        return undo();
+    }
+    if (iw_begin_change(c, item, record)) return undo();
+    if (trigger && !iw_fire_item_trigger(c, item, trigger, IFMC_INTERACTIVE, 0)) ifzmsg_issue(c, 61);
+    change_state(c, record, item, slot->row, checked != 0);
+    if (!iw_is_current(c, item, record) && (iw_view_focused(c, *slot) || iw_windowless(c, item) || replay))
+        iw_focus_current_item(c);
+    iw_leave_loop(c);
+    return 1;
+}
+
+int iw_check_box_event(ut_context *, ui_event *event, void *data)
+{
+    auto *r = static_cast<iwcbrw *>(data);
+    if (!r || !r->slot.engine || !r->slot.item) return 0;
+    pifgc c = r->slot.engine;
+    iw_slot &slot = r->slot;
+    const uint32_t code = uint32_t(event->word[0]);
+    // A view destroyed with its form: the item and its triggers may already be gone.
+    if (code == UIEV_DESTROY) return 0;
+    const auto interest = [&] { return iw_mouse_interest(c, slot.item); };
+    switch (code) {
+    case UIEV_FOCUS_PATH_IN:
+        if (iw_operator_focus(c, slot)) iw_keep_focus(c, true);
+        ifzsys_hint_invalidate(c, nullptr);
+        ifzsys_show_item_hint(c, slot.item);
+        return 1;
+    case UIEV_FOCUS_PATH_OUT: iw_keep_focus(c, false); return 1;
+    case UIEV_KEY: iw_key_event(c, event, slot.item, 0); return 0;
+    case 4117: iw_character_event(c, event, slot.item, 1, 0); return 1;
+    case UIEV_BUTTON_DOWN:
+        r->state |= SLOT_PRESSED;
+        r->state = uint16_t(event->word[5] == 1 ? (r->state | SLOT_SINGLE) : (r->state & ~SLOT_SINGLE));
+        if (interest() & IW_MOUSE_BUTTONS) iw_item_mouse(c, slot, event);
+        return 0;
+    case UIEV_FOCUS_IN:
+    case UIEV_FOCUS_OUT:
+    case UIEV_MOTION: iw_item_mouse(c, slot, event); return 0;
+    case UIEV_BUTTON_UP:
+    case UIEV_CAPTURE_END:
+        if (r->state & SLOT_PRESSED) {
+            r->state = uint16_t((r->state & ~SLOT_PRESSED) | SLOT_FOLLOW_UP);
+            if (code == UIEV_BUTTON_UP)
+                r->state = uint16_t(event->word[5] == 1 ? (r->state | SLOT_SINGLE) : (r->state & ~SLOT_SINGLE));
+            iw_keep_focus(c, false);
+            iw_post_follow_up(c, slot);
+        }
+        if (code == UIEV_BUTTON_UP && (interest() & IW_MOUSE_BUTTONS) && iwit_row_record(c, slot.item, slot.row))
+            iw_item_mouse(c, slot, event);
+        if (code == UIEV_CAPTURE_END) c->ifgc_flg &= ~IW_MOUSE_HELD;
+        return 0;
+    case UIEV_CHECKBOX_CHANGED:
+    case IW_REPLAY_ACTIVATE: {
+        if (code == IW_REPLAY_ACTIVATE) iw_assert_replay(c, "forms/iw/iwcbeh");
+        iw_keep_focus(c, false);
+        iwcb_data *d = data_of(slot.item);
+        if (d && iwit_query_mode(c, slot.item)) {
+            if ((d->flags & IN_QUERY) && (r->state & SLOT_SINGLE)) {
+                // A second single click clears the criterion: the box goes back and no value changes.
+                d->flags &= uint8_t(~IN_QUERY);
+                if (ifrc_record *query = iwit_row_record(c, slot.item, slot.row)) iffrf_clear_value(c, query, 0, slot.item, 0);
+                show_state(c, *r, !widget_checked(c, *r));
+                r->flags |= ROW_RELOAD;
+                iwwn_mark_item_refresh(c, slot.item);
+                r->state &= uint16_t(~(SLOT_PRESSED | SLOT_FOLLOW_UP | SLOT_SINGLE));
+                return 1;
+            }
+            d->flags |= IN_QUERY;
+        }
+        r->state &= uint16_t(~(SLOT_PRESSED | SLOT_FOLLOW_UP | SLOT_SINGLE));
+        itcn_clear_message(c->common);
+        bool checked = event->word[2] == 1;
+        if (code == IW_REPLAY_ACTIVATE) {
+            checked = !widget_checked(c, *r);
+            show_state(c, *r, checked);
+        }
+        iw_record_click(c, slot, nullptr);
+        if (!iwcb_check_box_changed(c, &slot, checked ? 1 : 0) && c->common->platform_kind == 6)
+            iwcb_commit_edit(c, iwit_row_record(c, slot.item, slot.row), slot.item, slot.row);
+        return 1;
+    }
+    case IW_FOLLOW_UP:
+        r->state &= uint16_t(~SLOT_SINGLE);
+        if (r->state & SLOT_FOLLOW_UP) {
+            r->state &= uint16_t(~SLOT_FOLLOW_UP);
+            iw_follow_up(c, slot);
+        }
+        return 1;
+    default: return 0;
+    }
 }

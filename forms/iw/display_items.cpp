@@ -12,6 +12,7 @@
 #include "ifkzqn.h"
 #include "ifz.h"
 #include "ifzsys.h"
+#include "item_events.h"
 #include "item_types.h"
 #include "iw.h"
 #include "kolvane.h"
@@ -24,6 +25,7 @@ enum : uint8_t { ROW_RELOAD = 0x01, ROW_ATTRIBUTES = 0x02, ROW_STATUS = 0x04, RO
 struct iwdi_row {
     uint8_t flags = 0, applied = 0, status = 0;
     ui_view *view = nullptr;
+    iw_slot slot;
 };
 struct iwdi_data {
     std::vector<iwdi_row> rows;
@@ -93,6 +95,7 @@ int32_t iwdisw_recreate_widget(pifgc c, iffi_item *item, iwdi_row &r, bool edit)
     ui_view *made = iwtx_recreate(toolkit(c), r.view, r.flags & ROW_EDIT, settings_of(item, edit));
     if (made == r.view) return 14;
     r.view = made;
+    r.slot.view = made;
     r.flags = uint8_t(edit ? (r.flags | ROW_EDIT) : (r.flags & ~ROW_EDIT));
     return 0;
 }
@@ -137,10 +140,18 @@ int32_t iwdi_create_widgets(pifgc c, iffih item)
         iwdi_row &r = d->rows[size_t(row)];
         if (r.view) continue;
         ui_view_attrs v{};
-        v.mask = 0x400;
+        v.mask = 0x1 | 0x400 | 0x2000;
+        v.mode = 2;
+        r.slot = iw_slot{c, item, nullptr, row};
+        v.callback = iw_display_item_event;
+        // Pointer, enter and leave, and key events reach the item's procedure.
+        v.mask |= 0x40000000;
+        v.event_mask = 0xF;
+        v.user_data = &r.slot;
         iwit_place_row(c, item, row, &v);
         r.view = iwtx_create(tk, parent, v, settings_of(item, r.applied & ROW_EDIT), "");
         if (!r.view) return 1;
+        r.slot.view = r.view;
         r.flags = uint8_t(r.applied & ROW_EDIT) | ROW_RELOAD;
         if (item->iffi_flg & IFFI_DISPLAYED) {
             uivwmp(tk, r.view);

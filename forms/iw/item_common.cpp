@@ -17,6 +17,7 @@
 #include "item_types.h"
 #include "iw.h"
 #include "kolvane.h"
+#include "media_items.h"
 
 namespace {
 constexpr int32_t kPostChange = 63, kWhenValidateItem = 110;
@@ -142,7 +143,12 @@ int32_t iweigv_take_focus(pifgc c, ui_view *view)
 {
     ut_context *tk = c->common->application;
     if (!view || !tk) return 1;
-    return uifst(tk, view);
+    // The view's focus event then knows the engine moved the focus, not the operator.
+    ui_window *w = uivwgw(tk, view);
+    if (!w || uifso(tk, w) != view) c->pending_focus_view = view;
+    const int32_t status = uifst(tk, view);
+    if (status) c->pending_focus_view = nullptr;
+    return status;
 }
 
 int32_t iwit_do_function(pifgc c, iffi_item *item, int32_t code, const char *const *arguments, int32_t count)
@@ -194,6 +200,7 @@ void iw_register_item_types(pifgc c, int32_t text_items)
     for (int32_t type : {IFFI_CHECKBOX, IFFI_DISPLAY_ITEM, IFFI_BUTTON, IFFI_RADIO_GROUP, IFFI_LIST})
         iffix_register_item_type(c, type, iw_item_type_row(type));
     if (text_items) iffix_register_item_type(c, IFFI_TEXT_ITEM, iw_item_type_row(IFFI_TEXT_ITEM));
+    iw_register_media_item_types(c);
 }
 
 size_t iwit_value_length(const iffi_item *item)

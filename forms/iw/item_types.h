@@ -147,5 +147,19 @@ int32_t iwls_row_selection(pifgc c, iffi_item *item, int32_t row);
 int32_t iwls_create_widgets(pifgc c, iffih item);
 void iwlssw_set_widget(pifgc c, iffih item);
 int32_t iwlssf_commit_edit(pifgc c, ifrc_record *record, iffih item, int32_t position);
+// The list elements behind the list-element built-ins (index from 0): 0, or the engine message
+// issued (386 index out of range, 387 value not evaluated, 384 and 385 cannot add or delete,
+// 388 to 390 the group's columns, 391 not replaced, 392 a row not added).
+struct icrg_group;
+int32_t iwls_list_element_count(pifgc c, iffi_item *item, int32_t *out);
+int32_t iwls_list_element_label(pifgc c, iffi_item *item, int32_t index, std::string *out);
+int32_t iwls_list_element_value(pifgc c, iffi_item *item, int32_t index, std::string *out);
+int32_t iwls_add_list_element(pifgc c, iffi_item *item, int32_t index, const std::string &label, const std::string &value);
+int32_t iwls_delete_list_element(pifgc c, iffi_item *item, int32_t index);
+int32_t iwls_populate_list(pifgc c, iffi_item *item, icrg_group *group);
+int32_t iwls_retrieve_list(pifgc c, iffi_item *item, icrg_group *group);
+int32_t iwls_clear_list(pifgc c, iffi_item *item);
+// Whether the element holding the item's initial value was deleted and is missing.
+bool iwls_default_missing(const iffi_item *item);
 // The operator's choice of an element in a row, as the list event procedure hands it on.
 int32_t iwls_choose(pifgc c, iffi_item *item, int32_t row, int32_t index);

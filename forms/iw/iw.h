@@ -90,6 +90,15 @@ struct iw_mouse {
     int16_t move_x = -1, move_y = -1;
 };
 
+// The default look of one widget class as a throw-away widget of it showed it: colours, fill
+// pattern and font (foreground -1: not loaded yet).
+struct iw_class_default {
+    int32_t foreground = -1, background = 0;
+    std::string pattern, font_name;
+    int32_t font_size = 0;
+    void *font = nullptr;
+};
+
 // What a form shows: its windows and canvases in definition order, the display queue, the
 // toolkit views the engine's window lookups read (form->window_views), the window last
 // activated, the mouse context and the engine whose events they are.
@@ -100,6 +109,11 @@ struct iw_screen {
     std::vector<void *> window_views;
     iwwn *current_window = nullptr;
     iw_mouse mouse;
+    // Set while the toolkit focus stays where the operator put it (the next screen
+    // synchronisation leaves it there).
+    bool keep_focus = false;
+    // The default look of each widget class (15 classes), loaded when first needed.
+    iw_class_default class_defaults[15];
     pifgc engine = nullptr;
     bool built = false;
 };

@@ -16,7 +16,11 @@
 #include "ifkzqn.h"
 #include "ifz.h"
 #include "ifzsys.h"
+#include "item_events.h"
 #include "item_types.h"
+#include "ifzmac.h"
+#include "icrg.h"
+#include "iq.h"
 #include "iw.h"
 #include "kolvane.h"
 #include "kolvane_controls.h"
@@ -39,13 +43,21 @@ struct iwls_element {
     std::string label;
     ifdff_default value{};
 };
+// Event state of a row: a follow-up posted after the pop list closed.
+enum : uint16_t { SLOT_FOLLOW_UP = 0x1000 };
+
 struct iwlsrw {
     uint16_t flags = 0, applied = ROW_ENABLED;
     uint8_t status = 0;
     int32_t selected = -1;
     ui_view *view = nullptr;
+    uint16_t state = 0;
+    iw_slot slot;
 };
 struct iwls_data {
+    // The element holding the item's initial value was deleted at run time (adding its value
+    // again brings it back).
+    bool default_missing = false;
     uint8_t style = POP_LIST;
     uint8_t wanted = 0, applied = 0;
     int32_t other = -1;
@@ -69,7 +81,7 @@ bool maps_others(const iwls_data *d)
 }
 bool required(const iffi_item *item) { return item->iffi_flg & IFFI_REQUIRED; }
 
-void add_blank(iwls_data *d)
+void iwls_add_blank_element(iwls_data *d)
 {
     if (d->wanted & SET_BLANK) return;
     d->elements.push_back({" ", {}});
@@ -102,7 +114,7 @@ int32_t iwls_load(pifgc c, iffih item)
     }
     if (item->canvas) d->rows.resize(size_t(iwit_row_count(c, item)));
     // A pop list that may stay empty offers a blank element after its last one.
-    if ((d->style & POP_LIST) && !combo(d) && !required(item)) add_blank(d);
+    if ((d->style & POP_LIST) && !combo(d) && !required(item)) iwls_add_blank_element(d);
     d->applied = d->wanted;
     item->type_data = d;
     return status;
@@ -148,7 +160,7 @@ void iwls_set_query_mode(pifgc c, iffih item)
     if (!d) return;
     if ((d->style & POP_LIST) && !combo(d) && required(item)) {
         // A required pop list offers the blank only while criteria are entered.
-        if (iwit_query_mode(c, item)) add_blank(d);
+        if (iwit_query_mode(c, item)) iwls_add_blank_element(d);
         else remove_blank(d);
     } else if (!d->rows.empty()) {
         d->rows[0].flags &= uint16_t(~ROW_SELECTED);
@@ -392,7 +404,14 @@ int32_t iwls_create_widgets(pifgc c, iffih item)
         iwlsrw &r = d->rows[size_t(row)];
         if (r.view) continue;
         ui_view_attrs v{};
-        v.mask = 0x400 | 0x1000;
+        v.mask = 0x1 | 0x400 | 0x1000 | 0x2000;
+        v.mode = 2;
+        r.slot = iw_slot{c, item, nullptr, row};
+        v.callback = iwlseh_list_event;
+        // Pointer, enter and leave, and key events reach the item's procedure.
+        v.mask |= 0x40000000;
+        v.event_mask = 0xF;
+        v.user_data = &r;
         v.enabled = (item->iffi_flg & IFFI_ENABLED) ? 1 : 0;
         iwit_place_row(c, item, row, &v);
         r.flags = ROW_SENSITIVE | ROW_REDISPLAY;
@@ -414,6 +433,7 @@ int32_t iwls_create_widgets(pifgc c, iffih item)
             a.items = items;
             r.view = uitlc(tk, parent, &v, &a);
         }
+        r.slot.view = r.view;
         if (!r.view) status = 1;
         else if (item->iffi_flg & IFFI_DISPLAYED) {
             uivwmp(tk, r.view);
@@ -489,7 +509,7 @@ int32_t iwls_set_property(pifgc c, iffih item, int32_t code, int32_t flag, const
         if (g != code) continue;
         const int32_t status = iffix_set_item_property(c, item, code, flag, text, length, first, second);
         if (status == 0 && code == 15 && d && (d->style & POP_LIST) && !combo(d)) {
-            if (!required(item) || iwit_query_mode(c, item)) add_blank(d);
+            if (!required(item) || iwit_query_mode(c, item)) iwls_add_blank_element(d);
             else remove_blank(d);
             return iwwn_mark_item_refresh(c, item);
         }
@@ -743,4 +763,419 @@ int32_t iwls_choose(pifgc c, iffi_item *item, int32_t row, int32_t index)
         return status;
     }
     return iwlssf_commit_edit(c, iwit_row_record(c, item, row), item, row);
+}
+
+// ---- the list item's events
+
+namespace {
+
+// The control shows the row's choice again (its last read selection, or the record's).
+void iwls_show_selection(pifgc c, iffi_item *item, iwlsrw &r)
+{
+    r.flags |= ROW_REDISPLAY;
+    r.flags &= uint16_t(~(ROW_CHOSEN | ROW_READ));
+    iffix_mark_item_pending(c, item);
+    iwlssw_set_widget(c, item);
+}
+
+void select_in_control(pifgc c, const iwls_data *d, iwlsrw &r, int32_t index)
+{
+    ut_context *tk = toolkit(c);
+    if (!r.view || !tk) return;
+    if (pop_style(d)) {
+        ui_poplist_attrs a{};
+        a.mask = 0x2;
+        a.valueindex = index;
+        uipls(tk, r.view, &a);
+    } else {
+        ui_tlist_attrs a{};
+        a.mask = 0x4;
+        a.selectioncnt = index >= 0 ? 1 : 0;
+        a.selections = &index;
+        uitls(tk, r.view, &a);
+    }
+}
+
+}  // namespace
+
+int32_t iwls_list_changed(pifgc c, iw_slot *slot, int32_t index, int32_t activated)
+{
+    iffi_item *item = slot->item;
+    iwls_data *d = data_of(item);
+    iwlsrw *r = row_of(item, slot->row);
+    ifrc_record *record = iwit_row_record(c, item, slot->row);
+    if (!d || !r) return 0;
+    const int32_t kind = activated ? 95 : 98;
+    const auto undo = [&] {
+        iwls_show_selection(c, item, *r);
+        if (!iw_is_current(c, item, record)) iw_focus_current_item(c);
+        return 0;
+    };
+    if (!record) return undo();
+    const ifzmac_trigger_entry *trigger = iw_item_trigger(c, item, kind);
+    if (iw_item_mouse_navigates(item) && !iw_is_current(c, item, record)) {
+        ifmc *frame = trigger ? iw_fire_item_trigger(c, item, trigger, IFMC_INTERACTIVE, 0) : nullptr;
+        if (trigger && !frame) ifzmsg_issue(c, 61);
+        std::string typed;
+        if (combo(d) && index == -1 && r->view && toolkit(c)) {
+            ui_poplist_attrs a{};
+            a.mask = 0x10;
+            uiplg(toolkit(c), r->view, &a);
+            if (a.useritem.text)
+                typed.assign(a.useritem.text, a.useritem.length < 0 ? std::strlen(a.useritem.text) : size_t(a.useritem.length));
+            uiplf(toolkit(c), &a);
+        }
+        // The control shows its old choice until the engine has moved and applied the change.
+        iwls_show_selection(c, item, *r);
+        if (iw_queue_item_action(c, item, iw_slot_record_number(c, *slot), index, combo(d) && index == -1,
+                                 typed.c_str()) != 0) {
+            if (frame) frame->flags |= IFMC_ABANDON;
+        } else if (iw_mouse_navigate(c, item, iw_slot_record_number(c, *slot), slot, 0) && frame) {
+            frame->flags |= IFMC_ABANDON;
+        }
+        iw_leave_loop(c);
+        return 1;
+    }
+    if (!activated) {
+        if (!iffix_item_changeable(c, record, item)) {
+            ifzmsg_issue(c, 1);
+            return undo();
+        }
+        if (iw_begin_change(c, item, record)) return undo();
+    }
+    if (trigger && !iw_fire_item_trigger(c, item, trigger, IFMC_INTERACTIVE, 0)) ifzmsg_issue(c, 61);
+    if (!activated && index == -1 && !combo(d)) {
+        // A deselected element leaves the item without a value.
+        iffrf_clear_value(c, record, 0, item, 0);
+        ifkupd_mark_changed(c, iffix_item_block(c, item), record, item);
+        r->selected = -1;
+        r->flags = uint16_t((r->flags | ROW_REDISPLAY) & ~(ROW_CHOSEN | ROW_READ));
+        iffix_mark_item_pending(c, item);
+    } else if (!activated) {
+        r->selected = index;
+        r->flags = uint16_t((r->flags | ROW_CHOSEN) & ~ROW_READ);
+        iwlssf_commit_edit(c, record, item, slot->row);
+    }
+    iw_leave_loop(c);
+    return 1;
+}
+
+int iwlseh_list_event(ut_context *, ui_event *event, void *data)
+{
+    auto *r = static_cast<iwlsrw *>(data);
+    if (!r || !r->slot.engine || !r->slot.item) return 0;
+    pifgc c = r->slot.engine;
+    iw_slot &slot = r->slot;
+    iffi_item *item = slot.item;
+    iwls_data *d = data_of(item);
+    uint32_t code = uint32_t(event->word[0]);
+    // A view destroyed with its form: the item and its triggers may already be gone.
+    if (code == UIEV_DESTROY || !d) return 0;
+    const auto interest = [&] { return iw_mouse_interest(c, item); };
+    int32_t index = -1;
+    switch (code) {
+    case UIEV_FOCUS_PATH_IN:
+    case IW_REPLAY_ACTIVATE: {
+        const bool replay = code == IW_REPLAY_ACTIVATE;
+        if (replay) iw_assert_replay(c, "forms/iw/iwlseh");
+        if (!replay && !iw_operator_focus(c, slot)) return 1;
+        if (replay) iw_engine_caused_focus(c, slot.view);
+        iw_keep_focus(c, true);
+        if (replay && pop_style(d) && !(c->common->icgc_flg & IW_KEEP_LOOP)) {
+            r->state &= uint16_t(~SLOT_FOLLOW_UP);
+            iw_mouse_navigate(c, item, iw_slot_record_number(c, slot), &slot, 1);
+            iw_record_click(c, slot, nullptr);
+        }
+        ifzsys_hint_invalidate(c, nullptr);
+        ifzsys_show_item_hint(c, item);
+        return 1;
+    }
+    case UIEV_FOCUS_PATH_OUT:
+        iw_keep_focus(c, false);
+        r->state &= uint16_t(~SLOT_FOLLOW_UP);
+        return 1;
+    case UIEV_KEY: iw_key_event(c, event, item, 0); return 0;
+    case UIEV_FOCUS_IN:
+    case UIEV_FOCUS_OUT:
+    case UIEV_MOTION: iw_item_mouse(c, slot, event); return 0;
+    case UIEV_BUTTON_DOWN:
+    case UIEV_BUTTON_UP:
+        if (interest() & IW_MOUSE_BUTTONS) iw_item_mouse(c, slot, event);
+        return 0;
+    case UIEV_POPLIST_ACTIVATED:
+        iw_keep_focus(c, false);
+        r->state |= SLOT_FOLLOW_UP;
+        iw_post_follow_up(c, slot);
+        return 0;
+    case UIEV_CAPTURE_END:
+        c->ifgc_flg &= ~IW_MOUSE_HELD;
+        r->state &= uint16_t(~SLOT_FOLLOW_UP);
+        return 0;
+    case IW_REPLAY_VALUE:
+    case IW_REPLAY_SECOND: {
+        // The recorded value text (word 2) names the element by its value.
+        iw_assert_replay(c, "forms/iw/iwlseh");
+        const char *text = reinterpret_cast<const char *>(event->word[2]);
+        const int32_t found = iwls_find_element(c, item, text ? text : "", &index);
+        if (code == IW_REPLAY_SECOND) {
+            if (found != 0 || pop_style(d)) return 1;
+            code = UIEV_TLIST_ACTIVATED;
+            break;
+        }
+        if (found != 0) {
+            if (!combo(d) || !r->view || !toolkit(c)) return 1;
+            ui_poplist_attrs a{};
+            a.mask = 0x10;
+            a.useritem = ui_string{const_cast<char *>(text ? text : ""), -1, 0};
+            uipls(toolkit(c), r->view, &a);
+            index = -1;
+            code = UIEV_POPLIST_USER_ITEM;
+            break;
+        }
+        select_in_control(c, d, *r, index);
+        code = pop_style(d) ? UIEV_POPLIST_VALUE : UIEV_TLIST_SELECTION;
+        break;
+    }
+    case UIEV_POPLIST_VALUE: index = int32_t(intptr_t(event->word[2])); break;
+    case UIEV_TLIST_ACTIVATED: index = int32_t(intptr_t(event->word[2])); break;
+    case UIEV_TLIST_SELECTION:
+    case UIEV_POPLIST_USER_ITEM: break;
+    case IW_FOLLOW_UP:
+        if (r->state & SLOT_FOLLOW_UP) {
+            r->state &= uint16_t(~SLOT_FOLLOW_UP);
+            iw_follow_up(c, slot);
+            iw_record_click(c, slot, nullptr);
+        }
+        return 1;
+    default: return 0;
+    }
+    // A choice, a typed text or an activation of the list.
+    iw_keep_focus(c, false);
+    r->state &= uint16_t(~SLOT_FOLLOW_UP);
+    if (code == UIEV_POPLIST_VALUE && index == -1 && !combo(d)) return 1;
+    ifrc_record *record = iwit_row_record(c, item, slot.row);
+    itcn_clear_message(c->common);
+    const bool activated = code == UIEV_TLIST_ACTIVATED;
+    if (code == UIEV_TLIST_SELECTION && r->view && toolkit(c)) {
+        ui_tlist_attrs a{};
+        a.mask = 0x4;
+        uitlg(toolkit(c), r->view, &a);
+        index = a.selectioncnt > 0 && a.selections ? a.selections[0] : -1;
+        uitlf(toolkit(c), &a);
+        // The chosen element chosen again in an item that needs no value is deselected.
+        if (index >= 0 && record && !required(item)) {
+            int32_t shown = -1;
+            if (iwls_find_element(c, item, iwit_value_text(record, item), &shown) == 0 && shown == index) {
+                select_in_control(c, d, *r, -1);
+                index = -1;
+            }
+        }
+    } else if (code == UIEV_POPLIST_USER_ITEM) {
+        index = -1;
+    }
+    if ((c->ifgc_flg & IFGC_RECORDING) && c->ifgc_cfm) {
+        std::string value;
+        if (index >= 0 && size_t(index) < d->elements.size()) iwit_evaluate(c, item, d->elements[size_t(index)].value, &value);
+        if (activated)
+            iqfint_record_event2(c, c->ifgc_cfm, iffix_item_block(c, item), item, iw_slot_record_number(c, slot),
+                                 value.c_str());
+        else
+            iw_record_click(c, slot, value.c_str());
+    }
+    if (!iwls_list_changed(c, &slot, index, activated ? 1 : 0) && c->common->platform_kind == 6 && record)
+        iwlssf_commit_edit(c, record, item, slot.row);
+    return 1;
+}
+
+// ---- the list elements behind the list-element built-ins
+
+namespace {
+
+bool keeps_blank(const iwls_data *d, const iffi_item *item) { return pop_style(d) && !combo(d) && !required(item); }
+size_t real_count(const iwls_data *d) { return d->elements.size() - ((d->wanted & SET_BLANK) ? 1 : 0); }
+
+// The list's look and every row's choice are made again from the elements.
+void elements_changed(pifgc c, iffi_item *item, iwls_data *d)
+{
+    d->wanted |= SET_REFILL;
+    for (iwlsrw &r : d->rows) r.flags |= ROW_REDISPLAY;
+    iffix_mark_item_pending(c, item);
+}
+
+std::string initial_text(pifgc c, iffi_item *item, const iwls_data *d)
+{
+    std::string v;
+    iwit_evaluate(c, item, d->initial, &v);
+    return v;
+}
+
+int32_t iwls_set_element(pifgc c, iffi_item *item, const std::string &label, const std::string &value, iwls_element *out)
+{
+    out->label = label;
+    return iwit_parse_value(c, item, value.c_str(), &out->value);
+}
+
+void iwls_free_element(iwls_element &e)
+{
+    ifdff_free_default(&e.value);
+    e.label.clear();
+}
+
+void iwls_free_elements(std::vector<iwls_element> &elements)
+{
+    for (iwls_element &e : elements) iwls_free_element(e);
+    elements.clear();
+}
+
+// The group's first two columns must be character columns.
+int32_t check_group_columns(pifgc c, icrg_group *g)
+{
+    if (!g || g->icrg_col < 2) return ifzmsg_issue(c, 388), 388;
+    if (icrg_column_at(c->common, g, 1)->datatype != ICRG_CHAR) return ifzmsg_issue(c, 389), 389;
+    if (icrg_column_at(c->common, g, 2)->datatype != ICRG_CHAR) return ifzmsg_issue(c, 390), 390;
+    return 0;
+}
+
+}  // namespace
+
+int32_t iwls_list_element_count(pifgc, iffi_item *item, int32_t *out)
+{
+    const iwls_data *d = data_of(item);
+    *out = d ? int32_t(d->elements.size()) : 0;
+    return 0;
+}
+
+int32_t iwls_list_element_label(pifgc c, iffi_item *item, int32_t index, std::string *out)
+{
+    const iwls_data *d = data_of(item);
+    if (!d || index < 0 || size_t(index) >= d->elements.size()) return ifzmsg_issue(c, 386), 386;
+    *out = d->elements[size_t(index)].label;
+    return 0;
+}
+
+int32_t iwls_list_element_value(pifgc c, iffi_item *item, int32_t index, std::string *out)
+{
+    const iwls_data *d = data_of(item);
+    if (!d || index < 0 || size_t(index) >= d->elements.size()) return ifzmsg_issue(c, 386), 386;
+    if (iwit_evaluate(c, item, d->elements[size_t(index)].value, out) != 0) return ifzmsg_issue(c, 387), 387;
+    return 0;
+}
+
+int32_t iwls_add_list_element(pifgc c, iffi_item *item, int32_t index, const std::string &label, const std::string &value)
+{
+    iwls_data *d = data_of(item);
+    if (index < 0) return ifzmsg_issue(c, 386), 386;
+    if (!d) return ifzmsg_issue(c, 384, item->name), 384;
+    iwls_element e;
+    if (iwls_set_element(c, item, label, value, &e) != 0) {
+        iwls_free_element(e);
+        return ifzmsg_issue(c, 384, item->name), 384;
+    }
+    // A blank element that ends the list stays at its end.
+    const size_t at = size_t(index) > real_count(d) ? real_count(d) : size_t(index);
+    d->elements.insert(d->elements.begin() + std::ptrdiff_t(at), std::move(e));
+    if (d->other >= int32_t(at)) ++d->other;
+    if (!value.empty() && iwit_same_value(c, item, value, initial_text(c, item, d))) d->default_missing = false;
+    elements_changed(c, item, d);
+    return 0;
+}
+
+int32_t iwls_delete_list_element(pifgc c, iffi_item *item, int32_t index)
+{
+    iwls_data *d = data_of(item);
+    if (!d || index < 0 || size_t(index) >= d->elements.size()) return ifzmsg_issue(c, 385, item->name), 385;
+    std::string value;
+    iwit_evaluate(c, item, d->elements[size_t(index)].value, &value);
+    const std::string initial = initial_text(c, item, d);
+    if (!initial.empty() && iwit_same_value(c, item, value, initial)) d->default_missing = true;
+    if ((d->wanted & SET_BLANK) && size_t(index) == d->elements.size() - 1) d->wanted &= uint8_t(~SET_BLANK);
+    iwls_free_element(d->elements[size_t(index)]);
+    d->elements.erase(d->elements.begin() + index);
+    if (d->other == index) d->other = -1, d->wanted |= SET_OTHER_DELETED;
+    else if (d->other > index) --d->other;
+    elements_changed(c, item, d);
+    return 0;
+}
+
+bool iwls_default_missing(const iffi_item *item)
+{
+    const iwls_data *d = data_of(item);
+    return d && d->default_missing;
+}
+
+int32_t iwls_populate_list(pifgc c, iffi_item *item, icrg_group *g)
+{
+    iwls_data *d = data_of(item);
+    if (!d) return ifzmsg_issue(c, 391), 391;
+    if (const int32_t bad = check_group_columns(c, g)) return bad;
+    const int32_t rows = icrg_row_count(c->common, g);
+    const uint16_t label_width = icrg_column_at(c->common, g, 1)->width, value_width = icrg_column_at(c->common, g, 2)->width;
+    std::vector<iwls_element> made;
+    std::vector<std::string> values;
+    bool ok = true;
+    for (int32_t row = 1; row <= rows && ok; ++row) {
+        std::vector<char> label(size_t(label_width) + 1), value(size_t(value_width) + 1);
+        ok = icrg_get_cell(c->common, g, 1, row, label.data(), label.size()) == 0 &&
+             icrg_get_cell(c->common, g, 2, row, value.data(), value.size()) == 0;
+        if (!ok) break;
+        iwls_element e;
+        ok = iwls_set_element(c, item, label.data(), value.data(), &e) == 0;
+        made.push_back(std::move(e));
+        values.push_back(value.data());
+    }
+    // The item's initial value must be among the rows, unless the list takes typed values.
+    const std::string initial = initial_text(c, item, d);
+    bool found = initial.empty() || combo(d) || rows == 0;
+    for (const std::string &v : values) found = found || iwit_same_value(c, item, v, initial);
+    if (!ok || !found) {
+        iwls_free_elements(made);
+        return ifzmsg_issue(c, 391), 391;
+    }
+    iwls_free_elements(d->elements);
+    d->elements = std::move(made);
+    d->wanted &= uint8_t(~SET_BLANK);
+    d->other = -1;
+    if (keeps_blank(d, item)) iwls_add_blank_element(d);
+    d->default_missing = !initial.empty() && rows > 0 && !combo(d) ? false : d->default_missing;
+    elements_changed(c, item, d);
+    return 0;
+}
+
+int32_t iwls_retrieve_list(pifgc c, iffi_item *item, icrg_group *g)
+{
+    iwls_data *d = data_of(item);
+    if (const int32_t bad = check_group_columns(c, g)) return bad;
+    icrg_delete_rows(c->common, g);
+    for (size_t k = 0; d && k < d->elements.size(); ++k) {
+        std::string value;
+        iwit_evaluate(c, item, d->elements[k].value, &value);
+        const char *texts[2] = {d->elements[k].label.c_str(), value.c_str()};
+        if (icrg_add_row_values(c->common, g, 0, 2, texts) != 0) return ifzmsg_issue(c, 392), 392;
+    }
+    return 0;
+}
+
+int32_t iwls_clear_list(pifgc c, iffi_item *item)
+{
+    iwls_data *d = data_of(item);
+    if (!d) return ifzmsg_issue(c, 385, item->name), 385;
+    // The element holding the item's initial value stays, and the blank one is added.
+    const std::string initial = initial_text(c, item, d);
+    std::vector<iwls_element> kept;
+    for (iwls_element &e : d->elements) {
+        std::string value;
+        if (kept.empty() && !initial.empty() && iwit_evaluate(c, item, e.value, &value) == 0 &&
+            iwit_same_value(c, item, value, initial)) {
+            iwls_element copy;
+            if (iwls_set_element(c, item, e.label, value, &copy) == 0) kept.push_back(std::move(copy));
+        }
+    }
+    iwls_free_elements(d->elements);
+    d->elements = std::move(kept);
+    d->wanted &= uint8_t(~SET_BLANK);
+    d->other = -1;
+    iwls_add_blank_element(d);
+    if (d->elements.size() == 1 && !initial.empty()) d->default_missing = true;
+    elements_changed(c, item, d);
+    return 0;
 }

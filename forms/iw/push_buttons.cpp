@@ -1,14 +1,19 @@
 // Push button items (row 5 of the item-type method table): a button per displayed row with its
 // label (an iconic button shows its icon name where the toolkit has no icon box). A push button
 // holds no value and answers no runtime function.
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "ic_check.h"
 #include "ifzsys.h"
+#include "ifzmac.h"
+#include "iq.h"
 #include "ifz.h"
 #include "icvbaf.h"
+#include "item_events.h"
 #include "item_types.h"
 #include "iw.h"
 #include "kolvane.h"
@@ -20,9 +25,14 @@ enum : uint8_t { DEFAULT_BUTTON = 0x01, LABEL_CHANGED = 0x02, ICON_CHANGED = 0x0
                  DIRECTION_CHANGED = 0x10, ICONIC = 0x80 };
 enum : uint8_t { ROW_SENSITIVE = 0x01, ROW_UPDATE = 0x02 };
 
+// Event state of a row: pressed, and a follow-up posted after the release.
+enum : uint8_t { SLOT_PRESSED = 0x10, SLOT_FOLLOW_UP = 0x20 };
+
 struct iwpbrw {
     uint8_t flags = 0, applied = 0, status = 0;
     ui_view *view = nullptr;
+    uint8_t state = 0;
+    iw_slot slot;
 };
 struct iwpb_data {
     uint8_t flags = 0;
@@ -134,9 +144,19 @@ int32_t iwpb_create_widgets(pifgc c, iffih item)
         iwpbrw &r = d->rows[size_t(row)];
         if (r.view) continue;
         ui_view_attrs v{};
-        v.mask = 0x100 | 0x1000;
+        // Event mode 2: the button's presses and pointer events reach the item's procedure.
+        v.mask = 0x1 | 0x100 | 0x1000 | 0x2000;
+        v.mode = 2;
+        r.slot = iw_slot{c, item, nullptr, row};
+        v.callback = iwpbeh_button_event;
+        // Pointer, enter and leave, and key events reach the item's procedure.
+        v.mask |= 0x40000000;
+        v.event_mask = 0xF;
+        v.user_data = &r;
         v.mnemonic = d->mnemonic;
         v.enabled = (item->iffi_flg & IFFI_ENABLED) ? 1 : 0;
+        // The class's default look, unless the canvas has a visual attribute of its own.
+        iweigv_item_visual_attrs(c, iwwn_item_canvas(c, item), IFFI_BUTTON, 0, &v);
         iwit_place_row(c, item, row, &v);
         ui_pushb_attrs a{};
         a.mask = 0x1 | 0x2;
@@ -144,6 +164,7 @@ int32_t iwpb_create_widgets(pifgc c, iffih item)
         a.isdefault = (d->flags & DEFAULT_BUTTON) ? 1 : 0;
         r.view = uipbc(tk, parent, &v, &a);
         if (!r.view) return 1;
+        r.slot.view = r.view;
         r.flags = r.applied = v.enabled ? ROW_SENSITIVE : 0;
         if (item->iffi_flg & IFFI_DISPLAYED) {
             uivwmp(tk, r.view);
@@ -328,3 +349,109 @@ const iffix_item_type kPushButton = [] {
 } // namespace
 
 const iffix_item_type *iwpb_methods() { return &kPushButton; }
+
+// ---- the push button's events
+
+int32_t iwpb_button_pressed(pifgc c, iw_slot *slot, int32_t by_mouse)
+{
+    iffi_item *item = slot->item;
+    ifrc_record *record = iwit_row_record(c, item, slot->row);
+    if (!record) return 0;
+    ifmc *frame = nullptr;
+    if (const ifzmac_trigger_entry *t = iw_item_trigger(c, item, 90)) {
+        frame = iw_fire_item_trigger(c, item, t, IFMC_INTERACTIVE, 0);
+        if (!frame) return ifzmsg_issue(c, 61), 0;
+    }
+    ut_context *tk = toolkit(c);
+    iwvch *canvas = iwwn_item_canvas(c, item);
+    const bool windowless = canvas && (canvas->flags & IWVC_IN_ROOT);
+    ui_window *w = tk && slot->view ? uivwgw(tk, slot->view) : nullptr;
+    const bool focused = w && uifso(tk, w) == slot->view;
+    const bool replayed = (c->ifgc_flg & IFGC_PLAYING) && by_mouse;
+    iffi_item *current = nullptr;
+    const void *current_record = nullptr;
+    const bool have_current = iw_current_place(c, &current, &current_record);
+    const bool elsewhere = !have_current || current != item || current_record != record;
+    const bool moves = iw_item_mouse_navigates(item) && (focused || windowless || replayed);
+    if (moves && elsewhere) {
+        if (iw_mouse_navigate(c, item, iw_slot_record_number(c, *slot), slot, 0) && frame)
+            frame->flags |= IFMC_ABANDON;
+    } else if (!moves && elsewhere && have_current && (focused || windowless || replayed)) {
+        iw_focus_current_item(c);
+    }
+    iw_leave_loop(c);
+    return 1;
+}
+
+int iwpbeh_button_event(ut_context *, ui_event *event, void *data)
+{
+    auto *r = static_cast<iwpbrw *>(data);
+    if (!r || !r->slot.engine || !r->slot.item) return 0;
+    pifgc c = r->slot.engine;
+    iw_slot &slot = r->slot;
+    const uint32_t code = uint32_t(event->word[0]);
+    // A view destroyed with its form: the item and its triggers may already be gone.
+    if (code == UIEV_DESTROY) return 0;
+    const auto interest = [&] { return iw_mouse_interest(c, slot.item); };
+    switch (code) {
+    case UIEV_FOCUS_PATH_IN:
+        if (iw_operator_focus(c, slot)) iw_keep_focus(c, true);
+        ifzsys_hint_invalidate(c, nullptr);
+        ifzsys_show_item_hint(c, slot.item);
+        return 1;
+    case UIEV_FOCUS_PATH_OUT: iw_keep_focus(c, false); return 1;
+    case UIEV_KEY: iw_key_event(c, event, slot.item, 0); return 0;
+    case 4117: iw_character_event(c, event, slot.item, 1, 0); return 1;
+    case UIEV_BUTTON_DOWN:
+        r->state |= SLOT_PRESSED;
+        if (interest() & IW_MOUSE_BUTTONS) iw_item_mouse(c, slot, event);
+        return 0;
+    case UIEV_FOCUS_IN:
+    case UIEV_FOCUS_OUT:
+    case UIEV_MOTION: iw_item_mouse(c, slot, event); return 0;
+    case UIEV_BUTTON_UP:
+    case UIEV_CAPTURE_END:
+        if (r->state & SLOT_PRESSED) {
+            iw_keep_focus(c, false);
+            r->state = uint8_t((r->state & ~SLOT_PRESSED) | SLOT_FOLLOW_UP);
+            iw_post_follow_up(c, slot);
+        }
+        if (code == UIEV_BUTTON_UP && (interest() & IW_MOUSE_BUTTONS)) iw_item_mouse(c, slot, event);
+        if (code == UIEV_CAPTURE_END) c->ifgc_flg &= ~IW_MOUSE_HELD;
+        return 0;
+    case UIEV_BUTTON_PRESSED:
+    case IW_REPLAY_ACTIVATE:
+    case IW_ICON_BUTTON_PRESSED:
+    case IW_REPLAY_VALUE: {
+        // A replayed press carries its recorded value text in word 2: "KEY" was a keyboard press.
+        int32_t by_mouse = 1;
+        if (code == IW_REPLAY_VALUE || code == IW_REPLAY_ACTIVATE) iw_assert_replay(c, "forms/iw/iwpbeh");
+        if (code == IW_REPLAY_VALUE) {
+            const char *text = reinterpret_cast<const char *>(event->word[2]);
+            by_mouse = !(text && strcasecmp(text, "KEY") == 0);
+        }
+        iw_keep_focus(c, false);
+        r->state &= uint8_t(~(SLOT_PRESSED | SLOT_FOLLOW_UP));
+        itcn_clear_message(c->common);
+        ut_context *tk = toolkit(c);
+        if ((c->ifgc_flg & IFGC_RECORDING) && !(c->ifgc_flg & IFGC_PLAYING)) {
+            iwvch *canvas = iwwn_item_canvas(c, slot.item);
+            ui_window *w = tk && slot.view ? uivwgw(tk, slot.view) : nullptr;
+            by_mouse = (w && uifso(tk, w) == slot.view) || (canvas && (canvas->flags & IWVC_IN_ROOT));
+        }
+        const int32_t record = iw_slot_record_number(c, slot);
+        iwpb_button_pressed(c, &slot, by_mouse);
+        if (c->ifgc_flg & IFGC_RECORDING)
+            if (iffm *form = c->ifgc_cfm; form)
+                iqfint_record_event(c, form, iffix_item_block(c, slot.item), slot.item, record, by_mouse ? "MOUSE" : "KEY");
+        return 1;
+    }
+    case IW_FOLLOW_UP:
+        if (r->state & SLOT_FOLLOW_UP) {
+            r->state &= uint8_t(~SLOT_FOLLOW_UP);
+            iw_follow_up(c, slot);
+        }
+        return 1;
+    default: return 0;
+    }
+}

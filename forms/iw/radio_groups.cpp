@@ -17,7 +17,9 @@
 #include "ifkzqn.h"
 #include "ifz.h"
 #include "ifzsys.h"
+#include "item_events.h"
 #include "item_types.h"
+#include "ifzmac.h"
 #include "iw.h"
 #include "kolvane.h"
 #include "kolvane_controls.h"
@@ -47,9 +49,15 @@ struct iwrdbt {
     iwrdbp properties;
     ifdff_default value{};
 };
+// Event state of a button: pressed, and a follow-up posted after the release.
+enum : uint8_t { SLOT_PRESSED = 0x20, SLOT_FOLLOW_UP = 0x40 };
+
 struct iwrdbc {
     uint8_t applied = 0, flags = CELL_ENABLED;
     ui_view *view = nullptr;
+    uint8_t state = 0;
+    int32_t button = 0;
+    iw_slot slot;
 };
 struct iwrdrw {
     uint8_t applied = 0, flags = 0, status = 0;
@@ -317,7 +325,15 @@ int32_t iwrd_create_widgets(pifgc c, iffih item)
             iwrdbt &b = d->buttons[k];
             if (cell.view) continue;
             ui_view_attrs v{};
-            v.mask = 0x400 | 0x1000 | 0x100 | 0x800;
+            v.mask = 0x1 | 0x400 | 0x1000 | 0x100 | 0x800 | 0x2000;
+            v.mode = 2;
+            cell.slot = iw_slot{c, item, nullptr, row};
+            cell.button = int32_t(k);
+            v.callback = iwrdeh_radio_event;
+            // Pointer, enter and leave, and key events reach the item's procedure.
+            v.mask |= 0x40000000;
+            v.event_mask = 0xF;
+            v.user_data = &cell;
             place_button(c, item, b, row, &v);
             v.enabled = (item->iffi_flg & IFFI_ENABLED) && (b.properties.flags & BUTTON_ENABLED) ? 1 : 0;
             v.mnemonic = b.properties.mnemonic;
@@ -330,6 +346,7 @@ int32_t iwrd_create_widgets(pifgc c, iffih item)
             a.label = ui_string{const_cast<char *>(label.c_str()), int32_t(label.size()), 0};
             cell.view = uirdc(tk, parent, &v, &a);
             if (!cell.view) return 1;
+            cell.slot.view = cell.view;
             cell.applied = cell.flags = v.enabled ? CELL_ENABLED : 0;
             if ((item->iffi_flg & IFFI_DISPLAYED) && (b.properties.flags & BUTTON_DISPLAYED)) {
                 uivwmp(tk, cell.view);
@@ -451,7 +468,7 @@ void iwrd_disable_widgets(pifgc c, iffih item)
 }
 
 // The button ring of the module: every button's name and value definition must read.
-int32_t iwrdeh_relocate_buttons(pifgc c, iffi_item *item, const iffi_type_element *first, int32_t count)
+int32_t iwrd_relocate_buttons(pifgc c, iffi_item *item, const iffi_type_element *first, int32_t count)
 {
     for (int32_t k = 0; k < count; ++k) {
         if (!first[k].name) return SIF_WRONG_FILE;
@@ -463,7 +480,7 @@ int32_t iwrdeh_relocate_buttons(pifgc c, iffi_item *item, const iffi_type_elemen
 int32_t iwrd_relocate(pifgc c, iffih item)
 {
     const iffi_type_definition *t = item->type_definition;
-    return t ? iwrdeh_relocate_buttons(c, item, t->elements, t->element_count) : 0;
+    return t ? iwrd_relocate_buttons(c, item, t->elements, t->element_count) : 0;
 }
 
 int32_t iwrd_value_length(pifgc, iffih item, size_t *length)
@@ -756,5 +773,152 @@ void iwrd_place_row_buttons(pifgc c, iffi_item *item, int32_t row)
         ui_view_attrs v{};
         place_button(c, item, d->buttons[k], row, &v);
         if (v.mask) uivws(tk, r.cells[k].view, &v);
+    }
+}
+
+// ---- the radio group's events
+
+void iwrd_sync_buttons(pifgc c, iffi_item *item, int32_t row)
+{
+    iwrdrw *r = row_of(item, row);
+    if (!r) return;
+    const int32_t chosen = iwrd_chosen_button(c, item, row);
+    for (iwrdbc &cell : r->cells) {
+        if (!cell.view || !toolkit(c)) continue;
+        ui_radio_attrs a{};
+        a.mask = 0x2;
+        a.value = (cell.flags & CELL_CHOSEN) ? 1 : 0;
+        uirds(toolkit(c), cell.view, &a);
+        cell.applied = cell.flags;
+    }
+    if (chosen >= 0 && r->cells[size_t(chosen)].view && toolkit(c)) {
+        c->pending_focus_view = r->cells[size_t(chosen)].view;
+        if (uifst(toolkit(c), r->cells[size_t(chosen)].view)) c->pending_focus_view = nullptr;
+    }
+}
+
+int32_t iwrd_radio_changed(pifgc c, iw_slot *slot, int32_t button)
+{
+    iffi_item *item = slot->item;
+    iwrdrw *r = row_of(item, slot->row);
+    ifrc_record *record = iwit_row_record(c, item, slot->row);
+    const bool replay = (c->ifgc_flg & IFGC_PLAYING) != 0;
+    const auto undo = [&] {
+        // The clicked button goes back off and the group shows its record's value again.
+        if (r) {
+            iwrdbc &cell = r->cells[size_t(button)];
+            if (cell.view && toolkit(c)) {
+                ui_radio_attrs a{};
+                a.mask = 0x2;
+                a.value = (cell.flags & CELL_CHOSEN) ? 1 : 0;
+                uirds(toolkit(c), cell.view, &a);
+            }
+            r->flags |= ROW_CHECK;
+            iffix_mark_item_pending(c, item);
+        }
+        iw_focus_current_item(c);
+        return 0;
+    };
+    if (!r || button < 0 || size_t(button) >= r->cells.size() || !record) return undo();
+    const ifzmac_trigger_entry *trigger = iw_item_trigger(c, item, 104);
+    if (iw_item_mouse_navigates(item) && !iw_is_current(c, item, record)) {
+        ifmc *frame = trigger ? iw_fire_item_trigger(c, item, trigger, IFMC_INTERACTIVE, 0) : nullptr;
+        if (trigger && !frame) ifzmsg_issue(c, 61);
+        iwrd_sync_buttons(c, item, slot->row);
+        if (iw_queue_item_action(c, item, iw_slot_record_number(c, *slot), button, 0, nullptr) != 0) {
+            if (frame) frame->flags |= IFMC_ABANDON;
+        } else if (iw_mouse_navigate(c, item, iw_slot_record_number(c, *slot), slot, 0) && frame) {
+            frame->flags |= IFMC_ABANDON;
+        }
+        iw_leave_loop(c);
+        return 1;
+    }
+    if (!iffix_item_changeable(c, record, item)) {
+        ifzmsg_issue(c, 1);
+        return undo();
+    }
+    if (iw_begin_change(c, item, record)) return undo();
+    if (trigger && !iw_fire_item_trigger(c, item, trigger, IFMC_INTERACTIVE, 0)) ifzmsg_issue(c, 61);
+    choose(c, *r, button);
+    r->flags |= ROW_EDITED;
+    iwrd_commit_edit(c, record, item, slot->row);
+    const iwrdbc &cell = r->cells[size_t(button)];
+    iw_slot own = *slot;
+    own.view = cell.view;
+    if (!iw_is_current(c, item, record) ? !iw_item_mouse_navigates(item)
+                                        : (!iw_view_focused(c, own) || iw_windowless(c, item) || replay))
+        iw_focus_current_item(c);
+    iw_leave_loop(c);
+    return 1;
+}
+
+int iwrdeh_radio_event(ut_context *, ui_event *event, void *data)
+{
+    auto *cell = static_cast<iwrdbc *>(data);
+    if (!cell || !cell->slot.engine || !cell->slot.item) return 0;
+    pifgc c = cell->slot.engine;
+    iw_slot &slot = cell->slot;
+    iffi_item *item = slot.item;
+    const uint32_t code = uint32_t(event->word[0]);
+    // A view destroyed with its form: the item and its triggers may already be gone.
+    if (code == UIEV_DESTROY) return 0;
+    const auto interest = [&] { return iw_mouse_interest(c, item); };
+    switch (code) {
+    case UIEV_FOCUS_PATH_IN:
+        if (c->pending_focus_view && c->pending_focus_view != slot.view) return 1;
+        if (iw_operator_focus(c, slot)) iw_keep_focus(c, true);
+        ifzsys_hint_invalidate(c, nullptr);
+        ifzsys_show_item_hint(c, item);
+        return 1;
+    case UIEV_FOCUS_PATH_OUT: iw_keep_focus(c, false); return 1;
+    case UIEV_KEY: iw_key_event(c, event, item, 0); return 0;
+    case 4117: iw_character_event(c, event, item, 1, 0); return 1;
+    case UIEV_BUTTON_DOWN:
+        cell->state |= SLOT_PRESSED;
+        if (interest() & IW_MOUSE_BUTTONS) iw_item_mouse(c, slot, event);
+        return 0;
+    case UIEV_FOCUS_IN:
+    case UIEV_FOCUS_OUT:
+    case UIEV_MOTION: iw_item_mouse(c, slot, event); return 0;
+    case UIEV_BUTTON_UP:
+    case UIEV_CAPTURE_END:
+        if (cell->state & SLOT_PRESSED) {
+            iw_keep_focus(c, false);
+            cell->state = uint8_t((cell->state & ~SLOT_PRESSED) | SLOT_FOLLOW_UP);
+            iw_post_follow_up(c, slot);
+        }
+        if (code == UIEV_BUTTON_UP && (interest() & IW_MOUSE_BUTTONS)) iw_item_mouse(c, slot, event);
+        if (code == UIEV_CAPTURE_END) c->ifgc_flg &= ~IW_MOUSE_HELD;
+        return 0;
+    case IW_REPLAY_VALUE:
+    case UIEV_RADIO_CHECKED: {
+        int32_t button = cell->button;
+        iw_keep_focus(c, false);
+        cell->state &= uint8_t(~(SLOT_PRESSED | SLOT_FOLLOW_UP));
+        if (code == IW_REPLAY_VALUE) {
+            // The recorded value text (word 2) names the button by its value.
+            iw_assert_replay(c, "forms/iw/iwrdeh");
+            const char *text = reinterpret_cast<const char *>(event->word[2]);
+            button = matching_button(c, item, text ? text : "");
+            if (button < 0) return 1;
+        }
+        itcn_clear_message(c->common);
+        iwrd_data *d = data_of(item);
+        if ((c->ifgc_flg & IFGC_RECORDING) && d) {
+            std::string value;
+            iwit_evaluate(c, item, d->buttons[size_t(button)].value, &value);
+            iw_record_click(c, slot, value.c_str());
+        }
+        if (!iwrd_radio_changed(c, &slot, button) && c->common->platform_kind == 6)
+            iwrd_commit_edit(c, iwit_row_record(c, item, slot.row), item, slot.row);
+        return 1;
+    }
+    case IW_FOLLOW_UP:
+        if (cell->state & SLOT_FOLLOW_UP) {
+            cell->state &= uint8_t(~SLOT_FOLLOW_UP);
+            iw_follow_up(c, slot);
+        }
+        return 1;
+    default: return 0;
     }
 }

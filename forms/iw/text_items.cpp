@@ -26,6 +26,9 @@
 #include "kolvane_controls.h"
 #include "kolvane_drawing.h"
 #include "text_items.h"
+#include "iftbf_status.h"
+#include "ifzmac.h"
+#include "iq.h"
 #include "text_widgets.h"
 
 namespace {
@@ -322,12 +325,19 @@ int32_t iwei_create_widgets(pifgc c, iffih item)
         ifrc_record *record = iwit_row_record(c, item, row);
         const bool editable = editable_row(c, item, record);
         ui_view_attrs v{};
-        v.mask = 0x400 | 0x1000 | 0x2000;
+        v.mask = 0x1 | 0x400 | 0x1000 | 0x2000;
+        r.slot = iw_slot{c, item, nullptr, row};
+        v.callback = iweieh_text_event;
+        // Pointer, enter and leave, and key events reach the item's procedure.
+        v.mask |= 0x40000000;
+        v.event_mask = 0xF;
+        v.user_data = &r;
         v.enabled = (item->iffi_flg & IFFI_ENABLED) ? 1 : 0;
         v.mode = 2;
         iwit_place_row(c, item, row, &v);
         r.view = iwtx_create(tk, parent, v, settings_of(c, item, d, editable), "");
         if (!r.view) return 1;
+        r.slot.view = r.view;
         if (item->iffi_flg & IFFI_DISPLAYED) {
             uivwmp(tk, r.view);
             item->iffi_flg |= IFFI_REFRESHED;
@@ -641,6 +651,7 @@ int32_t iweisw_recreate_widget(pifgc c, iffi_item *item, iweirw &r, bool editabl
     ui_view *made = iwtx_recreate(tk, r.view, multi_line(d), settings_of(c, item, d, editable));
     if (made == r.view) return 14;
     r.view = made;
+    r.slot.view = made;
     return 0;
 }
 
@@ -1044,5 +1055,143 @@ int32_t iweipc_do_function(pifgc c, ifrc_record *record, iffih item, int32_t pos
     case 60:
     case -24: return 0;
     default: return 1;
+    }
+}
+
+// ---- the text item's events
+
+int32_t iweigv_field_text(pifgc c, iweirw *r, std::string *text)
+{
+    const iwei_data *d = r->slot.item ? data_of(r->slot.item) : nullptr;
+    if (!(r->flags & IWEI_ROW_COPY) && r->view && toolkit(c) && d) {
+        r->copy = iwtx_text(toolkit(c), r->view, multi_line(d));
+        r->flags |= IWEI_ROW_COPY;
+    }
+    *text = r->copy;
+    return 0;
+}
+
+int32_t iweieh_text_changed(pifgc c, iweirw *r)
+{
+    iffi_item *item = r->slot.item;
+    const iwei_data *d = data_of(item);
+    ut_context *tk = toolkit(c);
+    if (!d || !r->view || !tk) return 0;
+    const std::string typed = iwtx_text(tk, r->view, multi_line(d));
+    const int32_t maximum = int32_t(limit_of(c, item));
+    int32_t answer = 0;
+    if (maximum > 0 && char_count(typed) > maximum) {
+        // Beyond the maximum the previous text goes back into the field.
+        iwtx_set_text(tk, r->view, multi_line(d), r->copy);
+        return 9010;
+    }
+    r->copy = typed;
+    r->flags = uint16_t((r->flags | IWEI_ROW_EDITED | IWEI_ROW_COPY) & ~IWEI_ROW_RELOAD);
+    if (maximum > 0 && char_count(typed) == maximum) answer = 9010;
+    if (r->state & IWEI_SLOT_NOTED) return answer;
+    ifrc_record *record = iwit_row_record(c, item, r->slot.row);
+    if (!record) return answer;
+    if (const int32_t refused = iw_begin_change(c, item, record)) {
+        r->state |= IWEI_SLOT_REFUSED;
+        r->flags = uint16_t((r->flags | IWEI_ROW_RELOAD) & ~(IWEI_ROW_EDITED | IWEI_ROW_COPY));
+        iffix_mark_item_pending(c, item);
+        return refused;
+    }
+    r->state |= IWEI_SLOT_NOTED;
+    return answer;
+}
+
+int iweieh_text_event(ut_context *, ui_event *event, void *data)
+{
+    auto *r = static_cast<iweirw *>(data);
+    if (!r || !r->slot.engine || !r->slot.item) return 0;
+    pifgc c = r->slot.engine;
+    iw_slot &slot = r->slot;
+    iffi_item *item = slot.item;
+    const uint32_t code = uint32_t(event->word[0]);
+    // A view destroyed with its form: the item and its triggers may already be gone.
+    if (code == UIEV_DESTROY) return 0;
+    switch (code) {
+    case UIEV_FOCUS_PATH_IN:
+    case IW_REPLAY_ACTIVATE: {
+        const bool replay = code == IW_REPLAY_ACTIVATE;
+        if (replay) iw_assert_replay(c, "forms/iw/iweieh");
+        if (!replay && !iw_operator_focus(c, slot)) return 1;
+        if (replay) iw_engine_caused_focus(c, slot.view);
+        if (!(c->common->icgc_flg & IW_KEEP_LOOP)) {
+            iw_mouse_navigate(c, item, iw_slot_record_number(c, slot), &slot, replay ? 0 : 1);
+            if ((c->ifgc_flg & IFGC_RECORDING) && (!(c->ifgc_flg & IFGC_PLAYING) || replay))
+                iw_record_click(c, slot, nullptr);
+        }
+        return 1;
+    }
+    case UIEV_FOCUS_PATH_OUT: r->state2 &= uint8_t(~IWEI_SLOT_SKIPPED); return 1;
+    case UIEV_KEY: {
+        iw_key_event(c, event, item, 0);
+        // A plain character in a record that may not change is refused as the engine's
+        // function 60 would.
+        ifrc_record *record = iwit_row_record(c, item, slot.row);
+        if (c->common && (c->common->platform_kind == 5 || c->common->platform_kind == 6) && !event->word[7] &&
+            c->pending_code == -2 && event->word[5] && record && !iffix_item_changeable(c, record, item)) {
+            c->pending_code = 60;
+            event->word[7] = 1;
+        }
+        return 0;
+    }
+    case 4117: iw_character_event(c, event, item, 1, 0); return 1;
+    case UIEV_FOCUS_IN:
+    case UIEV_FOCUS_OUT:
+    case UIEV_BUTTON_DOWN:
+    case UIEV_BUTTON_UP:
+    case UIEV_MOTION: iw_item_mouse(c, slot, event); return 0;
+    case UIEV_CAPTURE_END: c->ifgc_flg &= ~IW_MOUSE_HELD; return 0;
+    case IW_REPLAY_VALUE:
+    case IW_REPLAY_AUTOSKIP:
+    case UIEV_FIELD_CHANGED:
+    case UIEV_TEDIT_CHANGED: {
+        const iwei_data *d = data_of(item);
+        if (!d) return 0;
+        if (code == IW_REPLAY_VALUE || code == IW_REPLAY_AUTOSKIP) {
+            // The recorded text (word 2) goes into the field as the operator typed it.
+            iw_assert_replay(c, "forms/iw/iweieh");
+            const char *text = reinterpret_cast<const char *>(event->word[2]);
+            if (slot.view && toolkit(c)) iwtx_set_text(toolkit(c), slot.view, multi_line(d), text ? text : "");
+            r->state &= uint8_t(~IWEI_SLOT_NOTED);
+        }
+        itcn_clear_message(c->common);
+        int32_t answer = iweieh_text_changed(c, r);
+        ifrc_record *record = iwit_row_record(c, item, slot.row);
+        const int32_t number = iw_slot_record_number(c, slot);
+        if ((c->ifgc_flg & IFGC_RECORDING) && c->ifgc_cfm) {
+            std::string text;
+            iweigv_field_text(c, r, &text);
+            iq_post_item_event(c, c->ifgc_cfm, iffix_item_block(c, item), item, number, text.c_str());
+        }
+        if ((d->applied & IWEI_AUTO_SKIP) && !multi_line(d)) {
+            if (answer != 9010 && slot.view && toolkit(c)) {
+                const int32_t length = char_count(iwtx_text(toolkit(c), slot.view, false));
+                if (length >= int32_t(limit_of(c, item))) answer = 9010;
+            }
+            if (code == IW_REPLAY_AUTOSKIP) answer = 9010;
+            if (answer == 9010 && !(r->state2 & IWEI_SLOT_SKIPPED)) {
+                // The last allowed character moves the cursor on, once.
+                ifmc *frame = ifdff_new_code_frame(c, nullptr, 1);
+                if (frame) {
+                    ifmi *cursor = frame->hifmi_head;
+                    const char *step = "nxtfld;";
+                    ifkint_parse_steps(c, &cursor, &step);
+                    frame->position = frame->hifmi_head;
+                }
+                r->state2 |= IWEI_SLOT_SKIPPED;
+                iw_leave_loop(c);
+                if (c->ifgc_flg & IFGC_RECORDING) iqfint_record_item_event(c, 1);
+            }
+        }
+        if (c->common->platform_kind == 6 && record) iwei_commit_edit(c, record, item, slot.row);
+        if (!iw_is_current(c, item, record)) iw_mouse_navigate(c, item, number, &slot, 1);
+        iftbf_update_status_line(c);
+        return 1;
+    }
+    default: return 0;
     }
 }

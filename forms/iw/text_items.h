@@ -8,6 +8,7 @@
 
 #include "ifdff.h"
 #include "iffix.h"
+#include "item_events.h"
 
 struct ui_view;
 struct ut_context;
@@ -25,11 +26,18 @@ enum : uint16_t {
     IWEI_ROW_ENABLED = 0x0200, IWEI_ROW_EVENT = 0x0400,
 };
 
+// Event state of a row: the typed text noted as a change, the change refused; and an
+// auto-skip already asked of the engine.
+enum : uint8_t { IWEI_SLOT_NOTED = 0x1, IWEI_SLOT_REFUSED = 0x2 };
+enum : uint8_t { IWEI_SLOT_SKIPPED = 0x4 };
+
 struct iweirw {
     uint16_t flags = 0, applied = 0;
     uint8_t status = 0;
     ui_view *view = nullptr;
     std::string copy;  // the text last put into or read from the widget (iwei_rwv)
+    uint8_t state = 0, state2 = 0;
+    iw_slot slot;
 };
 
 struct iwei_data {
@@ -48,6 +56,14 @@ int32_t iwei_commit_edit(pifgc c, ifrc_record *record, iffih item, int32_t posit
 // The operator's typing into a row's widget (what the item's event procedure records).
 int32_t iwei_type_text(pifgc c, iffi_item *item, int32_t row, const std::string &text);
 void iwei_apply_look(pifgc c, iffi_item *item, iweirw &row);
+
+// The text item's event procedure (user datum: the row) and what it does with typed text:
+// 0, 9010 when the maximum length is reached (the previous text put back when passed), or the
+// engine's refusal of the change.
+int iweieh_text_event(ut_context *toolkit, ui_event *event, void *row);
+int32_t iweieh_text_changed(pifgc c, iweirw *row);
+// The row's current text as the engine reads it (the cached copy while it is valid): 0.
+int32_t iweigv_field_text(pifgc c, iweirw *row, std::string *text);
 
 int32_t iweisw_set_text_item(pifgc c, iffih item);
 int32_t iweisw_set_field_text(pifgc c, iweirw &row, bool edit, const std::string &text);

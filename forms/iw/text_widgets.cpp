@@ -74,7 +74,7 @@ ui_view *iwtx_recreate(ut_context *tk, ui_view *old, bool old_edit, const iwtx_s
 {
     if (!old) return nullptr;
     ui_view_attrs v{};
-    v.mask = 0x2 | 0x4 | 0x10 | 0x1000 | 0x800000;
+    v.mask = 0x1 | 0x2 | 0x4 | 0x10 | 0x1000 | 0x800000;
     uivwg(tk, old, &v);
     ui_view *parent = v.parent;
     const bool mapped = v.shown;
@@ -83,6 +83,8 @@ ui_view *iwtx_recreate(ut_context *tk, ui_view *old, bool old_edit, const iwtx_s
     place.mask = 0x4 | 0x10 | 0x1000;
     place.x = v.x, place.y = v.y, place.width = v.width, place.height = v.height;
     place.enabled = v.enabled;
+    // The row's event procedure and its slot go with it.
+    if (v.callback) place.mask |= 0x1, place.callback = v.callback, place.user_data = v.user_data;
     uivwf(tk, &v);
     ui_view *made = iwtx_create(tk, parent, place, s, text);
     // The old widget stays when the new one cannot be made.

@@ -21,6 +21,8 @@
 #include "ifkprg_scroll.h"
 #include "ifkupd_records.h"
 #include "ifkzqn.h"
+#include "ifdff.h"
+#include "item_events.h"
 #include "ifzmac.h"
 #include "postgres_hba.h"
 #include "irm.h"
@@ -1443,3 +1445,42 @@ TEST_F(Server, LogonRetriesThroughTheDialog)
 }
 
 }  // namespace
+
+// A click that an item view hands the engine as a "mouse" step, while the engine waits for the
+// operator, moves the cursor to that item and record once the toolkit's loop hands back.
+TEST_F(Walks, AQueuedMouseStepMovesTheCursorToTheClickedItem)
+{
+    walk w;
+    host h(c);
+    w.bodies(h, c);
+    toolkit t(c);
+    ASSERT_NE(t.view, nullptr);
+    itbt_bind_key(c, 0x79, 0, ITBT_FUNCTION, 1002, "F10");  // Exit
+    f.run.form = &w.form;
+    f.run.validation_unit = 1;
+    c->ifgc_cfm = &w.form;
+    ASSERT_EQ(ifzmac_init_frames(c), 0);
+    // The view stands for an item's view: its click asks for EMP.B in record 1.
+    static walk *clicked;
+    clicked = &w;
+    ui_view_attrs a{};
+    a.mask = 0x1;
+    a.user_data = c;
+    a.callback = [](ut_context *tk, ui_event *e, void *data) {
+        auto *engine = static_cast<pifgc>(data);
+        if (e->word[0] == 32800) return int(iw_mouse_navigate(engine, &clicked->b, 1, nullptr, 1)), 1;
+        return ifrg_view_event_callback(tk, e, data);
+    };
+    ASSERT_EQ(uivws(t.context, t.view, &a), 0);
+    ui_event click{};
+    click.word[0] = 32800;
+    click.word[1] = reinterpret_cast<uintptr_t>(t.view);
+    ASSERT_EQ(uieqvwd(t.context, t.view, &click, 2 * sizeof(uintptr_t)), 0);
+    toolkit::key(0x79);
+    EXPECT_EQ(ifzent_run_form(c, 1, 1, nullptr), 0);
+    c->common->application = nullptr;
+    const auto at = [&](const std::string &line) { return std::find(h.log.begin(), h.log.end(), line) != h.log.end(); };
+    EXPECT_TRUE(at("PRE-TEXT-ITEM EMP.B")) << ::testing::PrintToString(h.log);
+    EXPECT_TRUE(at("WHEN-NEW-ITEM-INSTANCE EMP.B")) << ::testing::PrintToString(h.log);
+    EXPECT_FALSE(at("step -55")) << "the engine carries the step out itself";
+}

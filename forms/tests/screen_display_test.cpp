@@ -76,8 +76,9 @@ TEST(ScreenDisplay, TheFormsWindowsComeOnTheServer)
 }
 
 // The sample form on the server after a query by keys: its text items show the customer and
-// five orders, the amounts and dates through their masks and the status in pop lists, as the
-// reviewed reference shows them.
+// five orders, the amounts and dates through their masks and the status in pop lists, and the
+// keyboard is in the current item (the first order's id, its text selected), as the reviewed
+// reference shows them.
 TEST(ScreenDisplay, TheSampleFormShowsItsItems)
 {
     ASSERT_EQ(test_display().error, "");
@@ -210,4 +211,111 @@ TEST(ScreenDisplay, CheckBoxesAndRadioGroupsShowTheirStates)
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
+}
+
+// A person types into the form on the server with the recording on: the last allowed character
+// of the auto-skip item CODE moves the cursor to NEXT once, where the rest of the typing goes,
+// and a click back on CODE is an event of its own; the event file keeps all three in order and
+// replays headless to the same values.
+TEST(ScreenDisplay, TypingIntoAnAutoSkipItemIsRecordedAsTyped)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    form_spec spec;
+    spec.name = "TYPED";
+    spec.windows = {{"ROOT_WINDOW", "Typed", 0x800 | 0x2000, 0, 0, 300, 120}};
+    spec.canvases = {{"MAIN", 0x2 | 0x4, 300, 120, 1}};
+    form_block_spec b;
+    b.name = "B";
+    form_item_spec code;
+    code.name = "CODE", code.width = 3, code.canvas = "MAIN", code.type_flags = 0x2;  // auto-skip
+    code.x = 10, code.y = 10, code.display_width = 100, code.display_height = 24;
+    form_item_spec next = code;
+    next.name = "NEXT", next.width = 10, next.type_flags = 0, next.x = 150;
+    b.items = {code, next};
+    spec.blocks = {b};
+    const std::string module = module_writer().form(spec).write(scratch.path("typed.fmx"));
+    const std::string recorded = scratch.path("typed.play");
+    std::string program = AMBERVIK_PATH;
+    const std::string record = "RECORD=" + recorded;
+    char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(record.c_str()), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    const std::string typed = window_named("Typed");
+    ASSERT_FALSE(typed.empty());
+    forms_shell("sleep 0.5; xdotool mousemove --sync --window " + typed + " 40 20 click 1; sleep 0.3; "
+                "xdotool type --delay 80 abcxy; sleep 0.3; xdotool click 1; sleep 0.5");
+    std::string text;
+    for (int tries = 0; tries < 30 && text.find("CLICK") == std::string::npos; ++tries) {
+        forms_shell("sleep 0.2");
+        text = forms_shell("grep -v '^#' " + recorded + " | grep -v '^$'");
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(text, "VALUE TYPED B CODE 1 abc AUTO-SKIP\nVALUE TYPED B NEXT 1 xy\nCLICK TYPED B CODE 1") << text;
+    // The event file replays headless: the values are those typed.
+    const std::string log = scratch.path("typed.log");
+    FILE *out = std::fopen(recorded.c_str(), "a");
+    std::fputs("KEY Exit\n", out);
+    std::fclose(out);
+    EXPECT_EQ(forms_shell("WIN_DISPLAY=headless " + program + " " + module + " PLAY=" + recorded + " LOG=" + log +
+                          " >/dev/null 2>&1; echo $?"),
+              "0");
+    const std::string state = forms_shell("cat " + log);
+    EXPECT_NE(state.find("abc"), std::string::npos) << state;
+    EXPECT_NE(state.find("xy"), std::string::npos) << state;
+}
+
+// A person clicks the check box while the cursor is in the text item: the box shows its old
+// state until the engine has moved the cursor there and applied the toggle, the event file
+// keeps the click, and its replay headless toggles the box again through the box's own view.
+TEST(ScreenDisplay, AClickedCheckBoxIsChangedOnceTheCursorIsThere)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    form_spec spec;
+    spec.name = "CLICKED";
+    spec.windows = {{"ROOT_WINDOW", "Clicked", 0x800 | 0x2000, 0, 0, 300, 120}};
+    spec.canvases = {{"MAIN", 0x2 | 0x4, 300, 120, 1}};
+    form_block_spec b;
+    b.name = "B";
+    form_item_spec code;
+    code.name = "CODE", code.width = 5, code.canvas = "MAIN";
+    code.x = 10, code.y = 10, code.display_width = 100, code.display_height = 24;
+    form_item_spec paid;
+    paid.name = "PAID", paid.kind = 0, paid.width = 1, paid.canvas = "MAIN", paid.label = "Paid";
+    paid.x = 150, paid.y = 10, paid.display_width = 90, paid.display_height = 28;
+    paid.elements = {{"", "", "Y"}, {"", "", "N"}};
+    b.items = {code, paid};
+    spec.blocks = {b};
+    const std::string module = module_writer().form(spec).write(scratch.path("clicked.fmx"));
+    const std::string recorded = scratch.path("clicked.play");
+    std::string program = AMBERVIK_PATH;
+    const std::string record = "RECORD=" + recorded;
+    char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(record.c_str()), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    const std::string clicked = window_named("Clicked");
+    ASSERT_FALSE(clicked.empty());
+    forms_shell("sleep 0.5; xdotool mousemove --sync --window " + clicked + " 160 24 click 1; sleep 0.5");
+    std::string text;
+    for (int tries = 0; tries < 30 && text.find("PAID") == std::string::npos; ++tries) {
+        forms_shell("sleep 0.2");
+        text = forms_shell("grep -v '^#' " + recorded + " | grep -v '^$'");
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(text, "CLICK CLICKED B PAID 1") << text;
+    const std::string log = scratch.path("clicked.log");
+    FILE *out = std::fopen(recorded.c_str(), "a");
+    std::fputs("KEY Exit\n", out);
+    std::fclose(out);
+    EXPECT_EQ(forms_shell("WIN_DISPLAY=headless " + program + " " + module + " PLAY=" + recorded + " LOG=" + log +
+                          " >/dev/null 2>&1; echo $?"),
+              "0");
+    const std::string state = forms_shell("cat " + log);
+    EXPECT_NE(state.find("CURFIELD   PAID"), std::string::npos) << state;
+    EXPECT_NE(state.find("VALUE      Y"), std::string::npos) << state;
 }

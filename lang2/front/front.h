@@ -106,6 +106,9 @@ uint16_t ph1_kind_code(psi_engine_context *ectx, uint32_t body);
 // declaration, 10 subprogram body, 11 any other declaration.
 uint8_t ph2_unit_body_kind(psi_engine_context *ectx, uint32_t root);
 uint32_t ph2_decl_id(psi_engine_context *ectx, uint32_t node);
+// Whether the node is an operator definition that SQL text prints by its name: GREATEST,
+// LEAST, DECODE, "=", GLB, LUB or "!=".
+uint8_t ph2_is_builtin_name(psi_engine_context *ectx, uint32_t node);
 uint8_t ph2_selected_position(psi_engine_context *ectx, uint32_t node);
 uint8_t ph2_builtin_name_code(psi_engine_context *ectx, uint32_t node);
 uint8_t tre_is_expr_kind(uint32_t kind);

@@ -119,6 +119,19 @@ uint8_t ph2_unit_body_kind(psi_engine_context *ectx, uint32_t root)
     }
 }
 
+uint8_t ph2_is_builtin_name(psi_engine_context *ectx, uint32_t node)
+{
+    if (!node || trekin(ectx, node) != D_DEF_OP)
+        return 0;
+    const char *text = ptg_tx(ectx, &pl_diana, node, L_SYMREP);
+    if (!text)
+        return 0;
+    for (const char *name : {"GREATEST", "LEAST", "DECODE", "=", "GLB", "LUB", "!="})
+        if (std::strcmp(text, name) == 0)
+            return 1;
+    return 0;
+}
+
 uint32_t ph2_decl_id(psi_engine_context *ectx, uint32_t node)
 {
     uint32_t kind = trekin(ectx, node);

@@ -66,13 +66,9 @@ uint32_t load_package(dep_session *session, const char *name, uint32_t bit)
     return 0;
 }
 
-// Registers a package's interface table; its source is compiled when code first names it.
 int32_t register_package(dep_session *session, uint32_t bit, int32_t index, const depcd_row *table, int32_t rows)
 {
-    dep_session_context *cx = dep_cx(session);
-    if (!(cx->packages & bit))
-        cx->waiting_packages |= bit;
-    return static_cast<int32_t>(depcxregistericds(session, index, table, rows));
+    return dep_register_package(session, bit, index, table, rows);
 }
 
 ca_context *common_area(void *call)
@@ -131,6 +127,14 @@ uint32_t encoded(const std::string &prefix, int32_t offset)
 }
 
 } // namespace
+
+int32_t dep_register_package(dep_session *session, uint32_t bit, int32_t index, const depcd_row *table, int32_t rows)
+{
+    dep_session_context *cx = dep_cx(session);
+    if (!(cx->packages & bit))
+        cx->waiting_packages |= bit;
+    return static_cast<int32_t>(depcxregistericds(session, index, table, rows));
+}
 
 // ---- A host's own packages
 //
@@ -1099,7 +1103,7 @@ struct package_name {
 constexpr package_name kPackages[] = {
     {"TOOL_ENV", PACKAGE_TOOL_ENV}, {"TOOL_ERR", PACKAGE_TOOL_ERR}, {"TEXT_IO", PACKAGE_TEXT_IO}, {"LIST", PACKAGE_LIST},
     {"ZQN_NLS", PACKAGE_ZQN_NLS}, {"ZQN_FFI", DEP_PACKAGE_ZQN_FFI}, {"DDE", DEP_PACKAGE_DDE}, {"TOOL_SQL", DEP_PACKAGE_TOOL_SQL}, {"TOOL_RES", DEP_PACKAGE_TOOL_RES}, {"ZQN_PROF", DEP_PACKAGE_ZQN_PROF},
-    {"DEBUG", DEP_PACKAGE_DEBUG}};
+    {"DEBUG", DEP_PACKAGE_DEBUG}, {"STPROC", DEP_PACKAGE_STPROC}};
 
 // Whether the source names the package: its name as a whole word, in any case. A name in a
 // comment or a string also counts, which costs only a compile the unit did not need.

@@ -1303,6 +1303,36 @@ void dedffunloadlibrary(void *call, uint32_t arguments);
 // TOOL_SQL (interface index 13, 1 row): DO_SQL runs one statement on the session's connection;
 // no host registers it of itself.
 int32_t dedtsregistericds(dep_session *);
+// STPROC: its interface table (index 16), the host's notice of a connection switched (kind 0:
+// the keys become the current connection's), ended (1: its statements go) or of the session's
+// end (2: everything goes), and one cursor closed to make room (the flag says whether one was).
+int32_t dedstregistericds(dep_session *);
+int32_t dedstsnotify(ca_context *, dep_session *, const uint32_t *keys, int32_t kind);
+int32_t dedstcclose(ca_context *, dep_session *, int32_t *closed);
+void dedst1init(void *call, uint32_t arguments);
+void dedst2execute(void *call, uint32_t arguments);
+void dedst3cbi(void *call, uint32_t arguments);
+void dedst4cbo(void *call, uint32_t arguments);
+void dedst5cbio(void *call, uint32_t arguments);
+void dedst6cr(void *call, uint32_t arguments);
+void dedst7nbi(void *call, uint32_t arguments);
+void dedst8nbo(void *call, uint32_t arguments);
+void dedst9nbio(void *call, uint32_t arguments);
+void dedst10nr(void *call, uint32_t arguments);
+void dedst11dbi(void *call, uint32_t arguments);
+void dedst12dbo(void *call, uint32_t arguments);
+void dedst13dbio(void *call, uint32_t arguments);
+void dedst14dr(void *call, uint32_t arguments);
+void dedst15bbi(void *call, uint32_t arguments);
+void dedst16bbo(void *call, uint32_t arguments);
+void dedst17bbio(void *call, uint32_t arguments);
+void dedst18br(void *call, uint32_t arguments);
+void dedst20reset(void *call, uint32_t arguments);
+void dedst21arrsize(void *call, uint32_t arguments);
+void dedst22totrows(void *call, uint32_t arguments);
+void dedst23arrcbi(void *call, uint32_t arguments);
+void dedst24arrnbi(void *call, uint32_t arguments);
+void dedst25arrdbi(void *call, uint32_t arguments);
 void dedtsdosql(void *call, uint32_t arguments);
 // TOOL_RES (interface index 7, 3 rows): string resources of the resource manager's files,
 // through the common area's resource-manager context; open files are handle numbers of the

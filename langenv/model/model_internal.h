@@ -72,6 +72,9 @@ struct dep_session_context {
     uint32_t open_connection_word;
     bool starting;  // inside the runtime's start-up
     depbu_entry *builtins;
+    // STPROC's statements and cursors, and the keys of the connection they run on.
+    void *stproc_state;
+    uint32_t stproc_keys[2];
     int32_t builtin_count, builtin_capacity;
     // The compile under way: the unit, its full source and the reader's place in it, and the
     // compiler's host record for the length of the compile.
@@ -298,6 +301,11 @@ library_unit *dep_compile_text(dep_session_context *cx, dep_progunit *u, const s
 library_unit *dep_compile_library(dep_session_context *cx, library_unit *runtime_library, int8_t flags);
 // The Quarro source of a built-in package's specification or body; null for none.
 const char *dep_package_source(const char *name, bool body);
+// Registers a built-in package's interface table under its index; the package's source is
+// compiled when code first names it.
+int32_t dep_register_package(dep_session *session, uint32_t bit, int32_t index, const depcd_row *table, int32_t rows);
+// Closes STPROC's cursors and frees its statements with the session.
+void dep_stproc_free(dep_session_context *cx);
 // Compiles into the session each waiting built-in or host package that the source names (for a
 // compile without a source, every waiting host package), so that a unit is compiled against
 // the packages the runtime will run: 0 or the error code.
@@ -317,7 +325,7 @@ int32_t dep_host_handle_find(dep_session_context *cx, int32_t kind, const void *
 // A built-in package's interface table, its source compiled when code first names it.
 enum : uint32_t { DEP_PACKAGE_ZQN_FFI = 0x20, DEP_PACKAGE_DDE = 0x40, DEP_PACKAGE_TOOL_SQL = 0x80,
                  DEP_PACKAGE_TOOL_RES = 0x100, DEP_PACKAGE_ZQN_PROF = 0x200,
-                 DEP_PACKAGE_DEBUG = 0x400 };
+                 DEP_PACKAGE_DEBUG = 0x400, DEP_PACKAGE_STPROC = 0x800 };
 int32_t dep_register_builtin_package(dep_session *session, uint32_t bit, int32_t index, const depcd_row *table,
                                      int32_t rows);
 // The session's foreign libraries and their functions, destroyed with it.

@@ -735,6 +735,7 @@ void depcxfree(dep_session_context *cx)
     ca_context *c = cx->context;
     if (cx->connection)
         depcxnotify(c, cx->handle, reinterpret_cast<uintptr_t>(cx->handle), 0x400);
+    dep_stproc_free(cx);
     if (cx->loading_names) {
         for (int32_t i = 0; i < calpnitems(c, cx->loading_names); ++i)
             dep_free(c, reinterpret_cast<void *>(calpitem(c, cx->loading_names, i)));

@@ -9,6 +9,7 @@
 #include "navigator_internal.h"
 
 #include "dea.h"
+#include "deud.h"
 #include "dei.h"
 
 #include <string>
@@ -139,6 +140,16 @@ int action_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *e
     case VUSK_SENSITIVITY:
         if (d)
             e->param[0] |= d->action->enabled ? 0x2000000 : 0x4000000;
+        break;
+    case 0x8047:
+        // The action's icon item opens the action's own dialog.
+        if (d) {
+            deubk_request r{};
+            r.mask = 0x1;
+            r.action = d->action;
+            if ((d->action->kind == 0 ? deubkopen(ui, &r) : deutropen(ui, &r)) != nullptr)
+                e->flags |= 0x1;
+        }
         break;
     case 0x8082:
     case 0x8084:

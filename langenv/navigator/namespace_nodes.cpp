@@ -5,6 +5,7 @@
 //
 // Entry points: deonscreate, deonacreate, deonsdelete, deoolfind, deooldelete, deoolcompile,
 // deopustore.
+#include "deud.h"
 #include "navigator_internal.h"
 
 #include <string>
@@ -236,13 +237,35 @@ uint32_t deooldelete(ca_context *c, deu_context *ui, ui_view *outliner, vusk_nod
 
 uint32_t deoolcompile(ca_context *c, deu_context *ui, ui_view *outliner, vusk_node *node, int32_t changed_only)
 {
-    // The compile window of the editors shows a library's compile; it is not there yet.
-    (void)ui;
-    (void)outliner;
-    (void)node;
-    (void)changed_only;
-    caxer0push(c, deoid("ol", 3));
-    return caxercode(c);
+    // The library's units compiled one at a time in the compile progress window, all of them
+    // anew or only those without code.
+    auto *library = reinterpret_cast<dep_open_library *>(object_of(deucxtoolkit(ui), outliner, node));
+    if (!library || !library->ns) {
+        caxer0push(c, deoid("ol", 2));
+        return caxercode(c);
+    }
+    deucx_request u{};
+    u.mask = 0x1;
+    if (deucxget(ui, &u) != 0 || !u.session)
+        return caxercode(c);
+    deplc_request j{};
+    j.mask = 0x1 | 0x40;
+    j.library = library;
+    j.compile_only = changed_only ? 1 : 0;
+    dep_compile_cursor *job = deplccreate(c, u.session, &j);
+    if (!job)
+        return caxercode(c);
+    std::string name = library->ns->name ? library->ns->name : "";
+    deuic_request r{};
+    r.mask = 0x10 | 0x400;
+    r.job = job;
+    r.title_object = name.data();
+    r.title_object_length = uint32_t(name.size());
+    if (!deuicopen(ui, &r)) {
+        deplcdestroy(c, job);
+        return caxercode(c);
+    }
+    return 0;
 }
 
 uint32_t deopustore(deu_context *ui, ui_view *outliner, vusk_node *node, dep_owner *owner)

@@ -4,13 +4,16 @@
 //
 // Entry points: deuowload, deuowfind, deuowinstantiate, deuowopen, deuowshow, deuowhide,
 // deuowset, deuowget, deuowoutliner, deuowselectedunit.
+#include "deud.h"
 #include "navigator_internal.h"
+#include "rem_ui.h"
 
 namespace {
 
 constexpr uint32_t kModule = 0x1928EB00u;  // "deuow" 0
 constexpr uint32_t kNoMemory = 0x1928EB01u;
 constexpr int16_t kWidth = 360, kHeight = 480;
+constexpr uint32_t kMenuCommand = 8205;  // a command of the window's menu, its number in word 2
 
 struct ow_descriptor {
     deuwn_descriptor common;
@@ -58,6 +61,11 @@ int window_events(ut_context *t, ui_event *event, void *data)
     case DEU_EV_CLOSE:
         if (d->common.flags & DEUWN_SHOWN)
             deuowhide(t, window);
+        break;
+    case kMenuCommand:
+        // The navigator handles none of its menu's commands itself: all are the environment's.
+        deumneventproc(deucxsyscontext(ui), ui, static_cast<uint16_t>(event->word[2]), window,
+                       static_cast<int32_t>(event->word[3]));
         break;
     case UIEV_WIN_DESTROY:
     case DEU_EV_DESTROY: {
@@ -149,6 +157,17 @@ ui_window *deuowload(deu_context *ui, const deuow_request *request)
     }
     vuskuss(t, d->outliner, 0x2000, 1);
     uivwmp(t, d->outliner);
+    // A host without the environment's resource file has a navigator without a menu.
+    ui_menu_description bar{};
+    const int32_t depth = caxernerrors(c);
+    if (deucxmload(ui, "deuow_menu", &bar) == 0) {
+        if (int status = uiwnsm(t, window, &bar))
+            deucxepush(c, DEUCX_ERR_TOOLKIT, status);
+        remumfr(t, &bar);
+    } else {
+        while (caxernerrors(c) > depth)
+            caxerpop(c);
+    }
     apply(d, request);
     deucxwinit(ui, window, kModule, 1);
     deucxwappend(ui, "deuow", window);

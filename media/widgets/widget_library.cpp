@@ -120,8 +120,8 @@ extern "C" int32_t mmmwst(ut_context *ctx)
         ++s->use_count;
         return 0;
     }
-    // The image viewer's view class would be registered here; it is not part of this library
-    // yet, so there is nothing to register.
+    // The image viewer is a drawn view of the toolkit's (image_viewer.cpp): it has no view
+    // class of its own to register.
     if (remusu(ctx) != 0 || remucsi(ctx) != 0 || ucbxsu(ctx) != 0 || ucbxreg(ctx) != 0)
         return 1;
     auto *s = static_cast<State *>(allocate(ctx, sizeof(State)));

@@ -27,3 +27,13 @@ int32_t core_fatal(core_context *context, int32_t error_number);
 #ifdef __cplusplus
 }
 #endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+// Ends the process's use of the core library: its standard streams are flushed. 0, or -1
+// when what was written could not be.
+int lpmterm(int flags);
+#ifdef __cplusplus
+}
+#endif

@@ -32,6 +32,5 @@ QRO_IMAGE(sdebols, "OLE2 specification")
 #define QRO_ICDS(name) \
     int32_t name(dep_session *) { return 0; }
 
-QRO_ICDS(dedstregistericds)
 QRO_ICDS(dedderegistericds)
 QRO_ICDS(sdeoleregistericds)

@@ -441,6 +441,9 @@ struct ifgc {
     struct iq_recorder *recorder;  // event recording, play and the state log (none: all off)
     int32_t (*user_exit_execute)(uintptr_t exit, const char *command, size_t length, const char *error,
                                  size_t error_length, int32_t query);
+    // The view the engine itself last gave the toolkit focus, until that view's focus event
+    // arrives (the item views then know the focus change was not the operator's).
+    void *pending_focus_view;
 };
 
 // An entry of the engine's list of open forms: the form, the form that opened it and the

@@ -425,7 +425,10 @@ int32_t ifkzqn_bind_selector(pifgc c, ifkzqn_node *node, ifkr *s)
         }
         size_t n = text.size();
         const char *kept = ifkzqn_cursor_keep_text(c, node, text.data(), &n);
-        values.push_back({kept, n, true, UPI_VARCHAR2});
+        // Pictures, drawings and embedded objects are bytes: bound as text they would lose
+        // every byte from the first zero on, and a server refuses them in a binary column.
+        const bool binary = datatype == ICT_IMAGE || datatype == ICT_GRAPHICS || datatype == ICT_OLE;
+        values.push_back({kept, n, true, static_cast<int16_t>(binary ? UPI_LONG_RAW : UPI_VARCHAR2)});
     };
     if (s->ifkr_flg & IFKR_QUERY_BINDS) {
         // The DEFAULT_WHERE's references first, then the criteria in the order of their

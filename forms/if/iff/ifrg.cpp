@@ -20,6 +20,7 @@
 #include "iftmnu_menus.h"
 #include "ifzmac.h"
 #include "icvbaf.h"
+#include "item_events.h"
 #include "iw.h"
 #include "irm.h"
 #include "it.h"
@@ -234,6 +235,8 @@ static void ifrg_sync_widgets(pifgc c)
     if (!form || !form->screen || !c->current_run) return;
     c->current_run->flags |= 0x0002;
     ifzexe_sync_form(c, form);
+    // The keyboard goes where the cursor is.
+    iw_sync_focus(c);
 }
 
 void iftbf_refresh_and_poll(pifgc c, void *)

@@ -16,6 +16,7 @@
 #include "iftbf.h"
 #include "ifz.h"
 #include "ifzmac.h"
+#include "item_events.h"
 
 namespace {
 
@@ -373,6 +374,43 @@ int32_t ifzent_item_commands(pifgc c)
             run->target_record = nullptr;
             run->target_item = nullptr;
             return 0;
+        }
+        case -55: {
+            // The operator's click on an item of a record, queued by the item's view: the
+            // cursor goes to that item and record.
+            const char *name = text_arg(step);
+            const ifma *second = step->ifmi_arg ? step->ifmi_arg->ifma_nxt : nullptr;
+            const int32_t number = second && second->ifma_typ == IFMA_NUMBER ? second->number : 0;
+            iffih item = nullptr;
+            if (!name || iffi_find_item(c, run->form, name, std::strlen(name), &item, nullptr, 0) != 0 || !item) continue;
+            ifbk *b = iffix_item_block(c, item);
+            if (!b || !b->runtime || !(item->iffi_flg & IFFI_DISPLAYED) || number < 1 ||
+                size_t(number) > b->runtime->records.size())
+                continue;
+            ifrc_record *node = b->runtime->records[size_t(number - 1)];
+            if (item == run->item && node == run->record) continue;
+            if (b != block) run->target_block = b;
+            run->target_record = node;
+            run->target_item = item;
+            return 0;
+        }
+        case -81: {
+            // A change an item's view queued while the cursor was elsewhere: once the cursor
+            // has reached the item and record it is carried out there.
+            const char *name = text_arg(step);
+            const ifma *record_arg = step->ifmi_arg ? step->ifmi_arg->ifma_nxt : nullptr;
+            const ifma *number_node = record_arg ? record_arg->ifma_nxt : nullptr;
+            const ifma *text_node = number_node ? number_node->ifma_nxt : nullptr;
+            iffih item = nullptr;
+            if (!name || !record_arg || !number_node ||
+                iffi_find_item(c, run->form, name, std::strlen(name), &item, nullptr, 0) != 0 || !item)
+                continue;
+            ifbk *b = iffix_item_block(c, item);
+            const int32_t number = record_arg->number;
+            if (!b || !b->runtime || number < 1 || size_t(number) > b->runtime->records.size()) continue;
+            iw_apply_item_action(c, item, b->runtime->records[size_t(number - 1)], number_node->number,
+                                 text_node && text_node->ifma_typ == IFMA_TEXT ? text_node->text : nullptr);
+            continue;
         }
         case -6: {
             const char *name = text_arg(step);

@@ -109,6 +109,26 @@ TEST_F(Phase1Services, ADeclarationOfATableRowIsATableUnit)
     EXPECT_EQ(body_class, 1);
 }
 
+TEST_F(Phase1Services, OnlyTheOperatorsSqlPrintsByNameAreBuiltInNames)
+{
+    const struct {
+        uint32_t kind;
+        const char *text;
+        int32_t expected;
+    } cases[] = {
+        {D_DEF_OP, "GREATEST", 1}, {D_DEF_OP, "LEAST", 1}, {D_DEF_OP, "DECODE", 1}, {D_DEF_OP, "=", 1},
+        {D_DEF_OP, "GLB", 1},      {D_DEF_OP, "LUB", 1},   {D_DEF_OP, "!=", 1},     {D_DEF_OP, "+", 0},
+        {D_DEF_OP, "decode", 0},   {D_DEF_OP, "DECODE ", 0}, {DI_FUNCT, "DECODE", 0},
+    };
+    for (const auto &c : cases) {
+        const uint32_t n = make(c.kind);
+        pip_store_tx(&ectx, &pl_diana, n, L_SYMREP, c.text);
+        int32_t got = -1;
+        EXPECT_EQ(value([&] { return static_cast<int32_t>(ph2_is_builtin_name(&ectx, n)); }, &got), 0) << c.text;
+        EXPECT_EQ(got, c.expected) << c.text << " of kind " << c.kind;
+    }
+}
+
 TEST_F(Phase1Services, DeclarationIdentifiersAndTheirFaults)
 {
     const uint32_t id = make(DI_VAR);

@@ -963,6 +963,104 @@ TEST_P(Hosting, ToolSqlRunsOneStatementOnTheSessionsConnection)
     EXPECT_EQ(noted_run(alone, "", " TOOL_SQL.DO_SQL('create table nowhere (id integer)');\n"), " exception 302000");
 }
 
+// STPROC sends a statement with values bound by position: each type in each direction, read
+// back by position (an OUT placeholder the statement does not write stays null; NUMBER 0 is
+// FALSE as a BOOLEAN); the rows reach the database as its own tool shows them.
+TEST_P(Hosting, StprocBindsEachTypeByPositionAndReadsTheSlotsBack)
+{
+    db.exec("CREATE TABLE stp (n NUMERIC(10,2), t VARCHAR(20), d DATE, b INTEGER)");
+    ASSERT_EQ(upicom(&db.lda), 0);
+    HostSession h(&db.lda);
+    ASSERT_EQ(dedstregistericds(h.session), 0);
+    const std::string got = noted_run(
+        h, " t VARCHAR2(20) := 'kept'; n NUMBER := 7; b BOOLEAN; d DATE; o VARCHAR2(20) := 'x';\n",
+        " STPROC.INIT('insert into stp values (:1, :2, :3, :4)');\n"
+        " STPROC.BIND_I(42.5);\n STPROC.BIND_IO(t);\n STPROC.BIND_I(TO_DATE('31-12-2026', 'DD-MM-YYYY'));\n"
+        " STPROC.BIND_I(FALSE);\n STPROC.EXECUTE;\n COMMIT;\n"
+        " STPROC.RETRIEVE(1, n);\n noten(n);\n STPROC.RETRIEVE(2, t);\n note(t);\n"
+        " STPROC.RETRIEVE(3, d);\n note(TO_CHAR(d, 'YYYY-MM-DD'));\n"
+        " STPROC.RETRIEVE(4, b);\n IF NOT b THEN note('false'); END IF;\n"
+        " STPROC.INIT('select count(*) from stp where t = :1');\n STPROC.BIND_O(o);\n"
+        " STPROC.RETRIEVE(1, o);\n IF o IS NULL THEN note('null'); END IF;\n"
+        " BEGIN STPROC.RETRIEVE(9, n); EXCEPTION WHEN VALUE_ERROR THEN note('no slot'); END;\n");
+    EXPECT_EQ(got, "42.5 kept 2026-12-31 false null no slot");
+    EXPECT_EQ(tool("SELECT n, t, b FROM stp"), GetParam() == Kind::sqlite ? "42.5|kept|0\n" : "42.50|kept|0\n");
+}
+
+// A statement run in a loop keeps its cursor: binds are made again each round into the same
+// slots, and the rows arrive one by one; a text that is a prefix of another has its own
+// cursor. Batches: array size 3 with 5 records executes at rows 3 and 5 (ARRAY_RESET starts the
+// count again, as the statement's earlier rows count too).
+TEST_P(Hosting, StprocKeepsOneCursorPerTextAndRunsBatches)
+{
+    db.exec("CREATE TABLE stb (k INTEGER, v VARCHAR(20))");
+    ASSERT_EQ(upicom(&db.lda), 0);
+    HostSession h(&db.lda);
+    ASSERT_EQ(dedstregistericds(h.session), 0);
+    EXPECT_EQ(noted_run(h, "",
+                        " FOR i IN 1 .. 4 LOOP\n  STPROC.INIT('insert into stb values (:1, :2)');\n"
+                        "  STPROC.BIND_I(i);\n  STPROC.BIND_I('row' || TO_CHAR(i));\n  STPROC.EXECUTE;\n END LOOP;\n"
+                        " STPROC.INIT('insert into stb values (:1, :2) ');\n STPROC.BIND_I(9);\n STPROC.BIND_I('own');\n"
+                        " STPROC.EXECUTE;\n COMMIT;\n"
+                        " STPROC.ARRAY_SIZE(3);\n STPROC.ARRAY_TOTAL_RECORDS(5);\n STPROC.ARRAY_RESET;\n"
+                        " FOR i IN 1 .. 5 LOOP\n  STPROC.INIT('insert into stb values (:1, :2)');\n"
+                        "  STPROC.ARRAY_BIND_I(100 + i);\n  STPROC.ARRAY_BIND_I('batch' || TO_CHAR(i));\n  STPROC.EXECUTE;\n"
+                        " END LOOP;\n COMMIT;\n"),
+              "");
+    EXPECT_EQ(tool("SELECT count(*) FROM stb WHERE k < 10"), "5\n");
+    EXPECT_EQ(tool("SELECT k || v FROM stb WHERE k > 100 ORDER BY k"), "101batch1\n102batch2\n103batch3\n104batch4\n105batch5\n");
+}
+
+// The host closes the least recently used cursor of the current connection to make room, and
+// drops the statements of a connection it ends; the next INIT of a text opens its cursor again.
+TEST_P(Hosting, StprocCursorsAreClosedForRoomAndForgottenWithTheirConnection)
+{
+    HostSession h(&db.lda);
+    ASSERT_EQ(dedstregistericds(h.session), 0);
+    const std::string two = " STPROC.INIT('insert into dst values (1, 1)');\n STPROC.INIT('insert into dst values (2, 2)');\n";
+    EXPECT_EQ(noted_run(h, "", two), "");
+    int32_t closed = -1;
+    for (int expected : {1, 1, 0}) {
+        EXPECT_EQ(dedstcclose(h.context, h.session, &closed), 0);
+        EXPECT_EQ(closed, expected);
+    }
+    // Reopened, executed: the rows arrive.
+    EXPECT_EQ(noted_run(h, "", two + " STPROC.EXECUTE;\n COMMIT;\n"), "");
+    EXPECT_EQ(tool("SELECT id FROM dst"), "2\n");
+    // Another connection's keys leave them; the session's end drops everything.
+    const uint32_t other[2] = {7, 0x10000};
+    EXPECT_EQ(dedstsnotify(h.context, h.session, other, 1), 0);
+    EXPECT_EQ(dedstcclose(h.context, h.session, &closed), 0);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(dedstsnotify(h.context, h.session, nullptr, 2), 0);
+    EXPECT_EQ(noted_run(h, " n NUMBER;\n", " STPROC.RETRIEVE(1, n);\n"), " exception 600");
+}
+
+// The 257th bind of a statement is refused; without a connection INIT raises 3114; an array
+// bind without a batch size raises instead of losing its value.
+TEST_P(Hosting, StprocRefusesWhatItCannotBind)
+{
+    HostSession h(&db.lda);
+    ASSERT_EQ(dedstregistericds(h.session), 0);
+    std::string text = "select 1 from src where id in (";
+    for (int i = 1; i <= 257; ++i)
+        text += (i > 1 ? ", :" : ":") + std::to_string(i);
+    text += ")";
+    EXPECT_EQ(noted_run(h, "",
+                        " STPROC.INIT('" + text + "');\n FOR i IN 1 .. 256 LOOP STPROC.BIND_I(i); END LOOP;\n note('256 bound');\n"
+                        " STPROC.BIND_I(257);\n"),
+              "256 bound exception 600");
+    bool pushed = false;
+    for (int32_t i = 0; i < caxernerrors(h.context); ++i)
+        pushed = pushed || caxerget(h.context, i)->code == 0x19072981u;
+    EXPECT_TRUE(pushed) << h.stack();
+    EXPECT_EQ(noted_run(h, "", " STPROC.INIT('insert into dst values (:1, 1)');\n STPROC.ARRAY_BIND_I(5);\n"),
+              " exception 600");
+    HostSession alone(nullptr);
+    ASSERT_EQ(dedstregistericds(alone.session), 0);
+    EXPECT_EQ(noted_run(alone, "", " STPROC.INIT('select 1 from dual');\n"), " exception 3114");
+}
+
 // GETVAR reads a variable of the process environment; an undefined one leaves a null variable
 // null, and a value longer than the variable raises VALUE_ERROR.
 TEST(BuiltinPackages, ToolEnvReadsTheProcessEnvironment)

@@ -1,0 +1,160 @@
+// The media items on a private X server: a form with an image item at CROP, one at ADJUST, a
+// chart item and an OLE container item whose object caches a bitmap presentation shows on the
+// screen what its headless raster holds, and that is the reviewed picture.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "forms/module_writer.h"
+#include "forms/test_host.h"
+#include "compound_file.h"
+#include "hfk_objects.h"
+#include "ict.h"
+#include "iffix.h"
+#include "iffrf_values.h"
+#include "iftbf.h"
+#include "ifzmac.h"
+#include "item_types.h"
+#include "iw.h"
+#include "kolvane.h"
+#include "media_items.h"
+#include "mm_widgets.h"
+#include "run_command.h"
+#include "temporary_folder.h"
+#include "win.h"
+#include "win_dc.h"
+#include "xvfb_server.h"
+
+namespace {
+
+form_item_spec media(const char *name, uint32_t kind, uint32_t datatype, uint32_t sizing, uint32_t x)
+{
+    form_item_spec i;
+    i.name = name, i.kind = kind, i.datatype = datatype, i.width = 1, i.canvas = "MAIN";
+    i.x = x, i.y = 10, i.display_width = 96, i.display_height = 72, i.type_flags = sizing;
+    return i;
+}
+
+TEST(MediaOnADisplay, ImagesAChartAndAnEmbeddedObjectShowTheirRasterAndTheReviewedPicture)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_contexts f;
+    forms_scratch scratch;
+    ASSERT_TRUE(f.ready());
+    pifgc c = f.engine;
+    ASSERT_EQ(icvbaf_start_ui(f.common, 0x36F, 0, nullptr, "Media", nullptr, nullptr, 1), 0);
+    iw_register_item_types(c, 1);
+    ifxc run{};
+    c->current_run = &run;
+    form_spec spec;
+    spec.windows = {{"ROOT_WINDOW", "Media Items", 0x800 | 0x2000, 0, 0, 436, 100}};
+    spec.canvases = {{"MAIN", 0x2 | 0x4, 436, 100, 1}};
+    form_block_spec b;
+    b.name = "B";
+    b.items = {media("CROPPED", IFFI_IMAGE, ICT_IMAGE, 0, 10), media("FITTED", IFFI_IMAGE, ICT_IMAGE, 1, 116),
+               media("CHART", IFFI_CHART_ITEM, ICT_GRAPHICS, 0, 222),
+               media("DOC", IFFI_OLE_CONTAINER, ICT_OLE, 0, 328)};
+    spec.blocks = {b};
+    const std::string path = module_writer().form(spec).write(scratch.path("media.fmx"));
+    iffm *form = nullptr;
+    sif_image *image = nullptr;
+    ASSERT_EQ(iffix_load_form(c, &form, &image, path.c_str(), &run), 0) << c->last_message;
+    c->ifgc_cfm = form;
+    ifrc_record *record = iftbf_create_record(c, form->blocks, nullptr, 1);
+    ASSERT_NE(record, nullptr);
+    form->blocks->runtime->current = record;
+    iffi_item *cropped = form->blocks->items, *fitted = cropped->next, *chart = fitted->next, *doc = chart->next;
+    // Pictures made by ImageMagick: a plasma larger than the viewer, cut at CROP and fitted at
+    // ADJUST.
+    const std::string file = scratch.path("plasma.tif");
+    ASSERT_EQ(run_command("convert -size 200x150 -seed 5 plasma:fractal -depth 8 -type TrueColor " + file +
+                          " && echo ok"),
+              "ok\n");
+    std::string bytes = run_command("cat " + file);
+    for (iffi_item *i : {cropped, fitted}) iffrf_assign_value(c, record, 0, i, bytes.data(), bytes.size(), 4);
+    // An embedded object whose storage caches ImageMagick's bitmap as its presentation.
+    const std::string bmp = scratch.path("mark.bmp");
+    ASSERT_EQ(run_command("convert -size 60x40 gradient:gold-navy -type TrueColor BMP3:" + bmp + " && echo ok"), "ok\n");
+    const std::string dib = run_command("cat " + bmp).substr(14);
+    std::string pres;
+    auto word = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) pres += char(v >> (8 * i));
+    };
+    word(0xFFFFFFFFu), word(8), word(4), word(1), word(0xFFFFFFFFu), word(2), word(0), word(1588), word(1058);
+    word(uint32_t(dib.size()));
+    pres += dib;
+    cf_storage *stg = cf_create_memory();
+    const uint8_t dib_class[16] = {0x16, 0x03, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
+    cf_set_class(stg, dib_class);
+    cf_stream *presentation = cf_stream_create(stg, "\x02OlePres000");
+    cf_stream_write(presentation, 0, pres.data(), pres.size());
+    cf_stream_release(presentation);
+    void *object = nullptr;
+    size_t object_size = 0;
+    ASSERT_EQ(cf_image(stg, &object, &object_size), 0);
+    iffrf_assign_value(c, record, 0, doc, static_cast<const char *>(object), object_size, 4);
+    std::free(object);
+    cf_release(stg);
+    vg_context *g = iwca_graphics(c, chart);
+    ASSERT_NE(g, nullptr);
+    vgog_record gr{};
+    gr.base.mask = 0x80;
+    gr.base.cls = VG_CLASS_GROUP;
+    vg_object *group = nullptr;
+    ASSERT_EQ(vg_create(g, &group, &gr) & 0xC0000000u, 0u);
+    std::vector<vg_object *> members;
+    for (int k = 0; k < 4; ++k) {
+        vgor_record r{};
+        r.header.base.mask = 0x80;
+        r.header.base.cls = VG_CLASS_RECTANGLE;
+        r.mask = 0x1;
+        r.box = vg_rect{1024 + k * 1536, 1024 + k * 1024, 4096, 2048};
+        vg_object *o = nullptr;
+        ASSERT_EQ(vg_create(g, &o, &r) & 0xC0000000u, 0u);
+        members.push_back(o);
+    }
+    ASSERT_EQ(vgogsa(g, group, members.data(), int32_t(members.size()), 0), 0u);
+    iwca_value drawing{group};
+    ASSERT_EQ(iwca_store_drawing(c, chart, record, &drawing), 0);
+    for (iwvch &v : form->screen->canvases) iwwn_create_item_widgets(c, &v);
+    form->blocks->pending_state |= 0x8000;
+    ifxc_sync_blocks(c, form->blocks, 1);
+    iwwnx_show_window(c, &form->screen->windows[0], 1);
+    iwwnx_show_pending_windows(c);
+    for (iwvch &v : form->screen->canvases) iwwn_show_view(c, &v, 1);
+    ut_context *tk = f.common->application;
+    auto pump = [&] {
+        win_msg m{};
+        for (int i = 0; i < 20; ++i) {
+            for (int k = 0; k < 1000 && win_peek(&m, 0, 0, 1); ++k) win_dispatch(&m);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    const std::string id =
+        run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Media Items$' | head -1 | tr -d '\\n'");
+    ASSERT_FALSE(id.empty()) << "no window appeared";
+    pump();
+    TemporaryFolder folder("fmedia-display");
+    const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");
+    auto *system = static_cast<win_window *>(ui0mgwh(tk, form->screen->windows[0].window));
+    ASSERT_NE(system, nullptr);
+    ASSERT_EQ(win_dc_write_png(win_window_raster(system), raster.c_str()), 0);
+    int status = 0;
+    run_command("import -window " + id + " png:" + shot, &status);
+    ASSERT_EQ(status, 0);
+    const std::string size = run_command("identify -format '%wx%h' " + raster);
+    EXPECT_EQ(run_command("convert " + shot + " -crop " + size + "+0+0 +repage png:- | compare -metric AE " + raster +
+                          " - null: 2>&1"),
+              "0");
+    EXPECT_EQ(run_command("compare -metric AE " + raster + " " REFERENCES "/media_items.png null: 2>&1"), "0");
+    iwca_value_free(g, nullptr, &drawing);
+    iffix_close_form(c, form);
+    if (mmmw_direction(tk) != 0) mmmwsd(tk);
+    icvbaf_shutdown_ui(f.common);
+}
+
+} // namespace

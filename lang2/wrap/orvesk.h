@@ -1,0 +1,162 @@
+// orvesk, the source wrapper: its program-wide state and the pieces its main loop ties
+// together (the line scanner, the wrapped-text writer, the kernel host and its callbacks).
+#pragma once
+
+#include "istrond.h"
+#include "front.h"
+
+#include "db.h"
+#include "kg_service_vector.h"
+#include "langsupport.h"
+#include "narbolt.h"
+#include "instantiation.h"
+#include "state_objects.h"
+#include "user_sql.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+extern "C" {
+
+// ---- Source scanning: every entry takes the engine context and the unit text buffer.
+uint8_t swrrdl(psi_engine_context *ectx, bam_buffer *buffer);
+void swrcpl(psi_engine_context *ectx, bam_buffer *buffer);
+void swrskb(psi_engine_context *ectx, bam_buffer *buffer);
+uint8_t swrbeg(psi_engine_context *ectx, bam_buffer *buffer, const char *text, uint32_t n);
+uint8_t swrbgw(psi_engine_context *ectx, bam_buffer *buffer, const char *text, uint32_t n);
+uint8_t swrcmt(psi_engine_context *ectx, bam_buffer *buffer);
+uint32_t swrhdr(psi_engine_context *ectx, bam_buffer *buffer, uint32_t *name, uint32_t *dot);
+uint8_t swrgap(psi_engine_context *ectx, bam_buffer *buffer);
+void swrnam(psi_engine_context *ectx, bam_buffer *buffer, uint32_t *dot);
+uint8_t swrsls(psi_engine_context *ectx, bam_buffer *buffer);
+
+// ---- The wrapped text of a compiled unit.
+void swrprp(psi_engine_context *ectx, pl_library_unit *unit);
+void swrwru(psi_engine_context *ectx, uint16_t unit_index, bam_buffer *out);
+
+// ---- The kernel host. The operation record's version must be 1; its callbacks are those
+// a host of the kernel's library cache answers, which this engine, finding every unit among
+// the session's own, never asks for.
+typedef struct swr_host_operations {
+    uint32_t version;
+    void (*callbacks[5])(void);
+} swr_host_operations;
+
+typedef void *(*swr_allocate_fn)(void *context, size_t size);
+typedef void (*swr_free_fn)(void *context, void *block);
+
+kg_service_vector *swrsfb(void *allocation_context, swr_allocate_fn allocate, swr_free_fn release,
+                          const swr_host_operations *operations);
+uint8_t swrkin(char *error_text, size_t room, const char *language, kg_service_vector *block);
+void swrkend(void);
+
+} // extern "C"
+
+// The state objects the kernel keeps its per-process, session, call and transaction
+// resources under: one of each, made at start-up.
+struct swr_session {
+    kgss_object state;
+    uint32_t id;
+    char user_name[30];
+    uint8_t user_name_length;
+    kgi_session_list instantiations;
+    void *library_cache_area;
+    uint32_t flags;             // 1 top session, 2 additional session
+};
+struct swr_call {
+    kgss_object state;
+    kg_heap *heap;
+    alignas(kg_heap) unsigned char heap_storage[KGH_HEAP_SIZE(8)];
+    swr_call *previous;
+};
+struct swr_transaction {
+    kgss_object state;
+    swr_transaction *previous;
+};
+
+// Everything of the program: one kernel context, one engine context, one logon, one session.
+struct swr_program {
+    // The kernel: its context first, so a callback finds the program from it.
+    kg_context kctx{};
+    kg_service_vector *block = nullptr;
+    kg_global_area global{};
+    kg_message_facility *errors = nullptr;
+    alignas(kg_heap) unsigned char process_heap[KGH_HEAP_SIZE(16)];
+    alignas(kg_heap) unsigned char shared_heap[KGH_HEAP_SIZE(16)];
+    alignas(kg_heap) unsigned char user_heap[KGH_HEAP_SIZE(16)];
+    int32_t quota = 2147483647;     // bytes the shared heap may still take
+    int32_t event_word = 0, latching_enabled = 0;
+    uint32_t clock = 0;
+
+    // State objects and the variables the kernel reaches them through.
+    kgss_object process{};
+    swr_session session{};
+    swr_call call{};
+    swr_transaction transaction{};
+    void *current_process = nullptr, *top_session = nullptr, *current_call = nullptr, *current_transaction = nullptr;
+    uint32_t session_count = 0;
+    kgi_process_state instantiation{};
+
+    // The engine.
+    psi_kernel_instance kinst{};
+    psi_kernel_session ksess{};
+    psi_registration registration{};
+    psi_host_callback sql_interface[PSI_HOST_SLOTS] = {};
+    psi_engine_context ectx{};
+    ls_env *env = nullptr;
+
+    // Options of the command line.
+    std::string iname, oname;
+    bool have_iname = false, have_oname = false;
+    bool aoe = false, keep_comments = false;
+    std::vector<std::pair<std::string, bool>> unit_files;   // value, body flag
+    std::string debug_value = "T";  // the engine's debug letters, taken whole
+    std::string input_name, output_name;
+
+    // The logon.
+    upi_logon_area lda{};
+    bool logged_on = false;
+
+    FILE *input = nullptr;
+    FILE *output = nullptr;
+};
+
+swr_program &swr_the_program();
+
+// The command line: 0 when it was taken, else the message number it failed with (29, 31,
+// 32, 33, 36); the file names are derived when it was. Reports through the engine's message
+// slot. `argv` words that hold a password are blanked in place.
+int32_t swr_parse_arguments(swr_program &p, int argc, char **argv);
+// The names an input and output name give, by the program's rules.
+std::string swr_input_file_name(const std::string &name);
+std::string swr_output_file_name(const std::string &input, const std::string *oname);
+// Quota extents of the shared heap, as the kernel calls them.
+void swr_quota_allocate(kg_context *ctx, kg_heap *parent, uint32_t wanted, uint32_t minimum, uint32_t *size_out,
+                        void **extent_out, uint32_t kind, void *hint, const char *name);
+void swr_quota_free(kg_context *ctx, kg_heap *heap, void *extent, uint32_t size);
+// The built-in units the program carries: name, kind, image.
+struct swr_builtin {
+    const char *name;
+    uint8_t kind;
+    const char *source_name;
+    const pk_builtin_image *image;
+};
+const swr_builtin *swr_builtins(size_t *count);
+
+// Starts the kernel and the engine on it, with the SQL-interface table's slots 0, 3 and 14
+// the program's own and the built-in units as the engine's package table (none: no table).
+// 0 when started; else the exit code (1 the service block, 3 the kernel), the reason written.
+int swr_start(swr_program &p, const swr_builtin *builtins, size_t count);
+// Compiles SYS.DUAL, the one table the STANDARD body's queries read, into the session, as the
+// built-in packages are compiled against it.
+bool swr_compile_dictionary(swr_program &p);
+// Loads the built-in units into the session from their images; false when one fails.
+bool swr_load_builtins(swr_program &p, const swr_builtin *builtins, size_t count);
+// Wraps the program's input file into its output file: 0 at the end of the input, 3 when a
+// unit failed to compile with "aoe" set or the buffers could not be made.
+int swr_wrap_file(swr_program &p);
+// The kernel's error text, and its error stack emptied.
+std::string swr_kernel_text(swr_program &p);
+void swr_close_down(swr_program &p);

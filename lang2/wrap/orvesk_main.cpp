@@ -1,0 +1,90 @@
+// orvesk: reads a script of Quarro CREATE statements and writes it again with every stored
+// unit that compiles in wrapped form; everything else is copied through. Exit codes: 0 the
+// whole input was processed, 1 the kernel's service block could not be built, 2 no
+// argument, 3 any other failure.
+#include "orvesk.h"
+
+#include <cctype>
+#include <cstring>
+#include <deque>
+#include <ctime>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+[[noreturn]] void finish(swr_program &p, int code)
+{
+    if (p.output)
+        std::fclose(p.output);
+    if (p.input)
+        std::fclose(p.input);
+    p.output = p.input = nullptr;
+    swr_close_down(p);
+    std::fflush(nullptr);
+    std::exit(code);
+}
+
+[[noreturn]] void fatal(swr_program &p)
+{
+    std::fprintf(stderr, "%s\nQuarro Wrapper error: Compilation error(s). Terminated.\n", swr_kernel_text(p).c_str());
+    finish(p, 3);
+}
+
+void banner()
+{
+    char when[64];
+    const std::time_t now = std::time(nullptr);
+    std::strftime(when, sizeof when, "%a %b %d %H:%M:%S %Y", std::localtime(&now));
+    std::printf("\nQuarro Wrapper: Release 2.0.0.0.0 - Production on %s\n\n", when);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    swr_program &p = swr_the_program();
+    size_t builtin_count = 0;
+    const swr_builtin *builtins = swr_builtins(&builtin_count);
+    if (const int code = swr_start(p, builtins, builtin_count))
+        return code;
+    psi_engine_context *ectx = &p.ectx;
+    if (argc < 2)
+        finish(p, 2);
+    if (swr_parse_arguments(p, argc, argv) != 0) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "Quarro Wrapper error: Couldn't process command line arguments.\n");
+        finish(p, 3);
+    }
+    ectx->session->option_p = p.debug_value.find('P') != std::string::npos ? 1 : 0;
+    // For the tests that look at the process list of a running wrapper: it waits here, once
+    // the command line is read, while the named file exists (ten seconds at most).
+    if (const char *hold = std::getenv("ORVESK_TEST_HOLD")) {
+        if (FILE *f = std::fopen(hold, "w")) {
+            std::fclose(f);
+            for (int i = 0; i < 500 && access(hold, F_OK) == 0; ++i)
+                usleep(20000);
+        }
+    }
+    banner();
+    p.input = std::fopen(p.input_name.c_str(), "r");
+    if (!p.input) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "Quarro Wrapper error: Couldn't open input file %s\n", p.input_name.c_str());
+        finish(p, 3);
+    }
+    p.output = std::fopen(p.output_name.c_str(), "w");
+    if (!p.output) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "Quarro Wrapper error: Couldn't open output file %s\n", p.output_name.c_str());
+        finish(p, 3);
+    }
+    p.debug_value += "!}!{";
+    std::printf("Processing %s to %s\n", p.input_name.c_str(), p.output_name.c_str());
+    if (!swr_load_builtins(p, builtins, builtin_count))
+        fatal(p);
+
+    if (swr_wrap_file(p) != 0)
+        fatal(p);
+    finish(p, 0);
+}

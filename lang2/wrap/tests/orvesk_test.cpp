@@ -1,0 +1,694 @@
+// The wrapper as a user runs it (its command line, files, output and exit codes), its wrapped
+// text read back by an independent decoder, and its kernel host.
+#include "orvesk.h"
+
+#include "temporary_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const std::string &path, const std::string &text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string quoted(const std::string &word)
+{
+    std::string q = "'";
+    for (char c : word)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+struct Outcome {
+    int code = -1;
+    std::string out, err;
+};
+
+// Runs the program in `dir` with the arguments; what it wrote and its exit code.
+Outcome run(const std::string &dir, const std::vector<std::string> &args, const std::string &env = "")
+{
+    std::string command = "cd " + quoted(dir) + " && " + env + " " + ORVESK_PROGRAM;
+    for (const std::string &a : args)
+        command += " " + quoted(a);
+    command += " >" + quoted(dir + "/.stdout") + " 2>" + quoted(dir + "/.stderr");
+    const int status = std::system(command.c_str());
+    Outcome r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = read_file(dir + "/.stdout");
+    r.err = read_file(dir + "/.stderr");
+    return r;
+}
+
+const char *const kBadLine = "Quarro Wrapper error: Couldn't process command line arguments.\n";
+
+TEST(CommandLine, NoArgumentWritesNothingAndExitsTwo)
+{
+    TemporaryFolder dir("orvesk_cli");
+    const Outcome r = run(dir.path().string(), {});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(CommandLine, BadArgumentsGiveTheirNumberAndExitThree)
+{
+    TemporaryFolder dir("orvesk_cli");
+    write_file((dir.path() / "x.sql").string(), "select 1 from dual;\n");
+    const struct {
+        std::vector<std::string> args;
+        int number;
+    } cases[] = {
+        {{"i=x"}, 29},                        // iname, irecfm, ireclen
+        {{"inamex=x"}, 32},
+        {{"iname"}, 33},
+        {{"iname=x", "ireclen=1a"}, 31},
+        {{"iname=x", "keep_comments=maybe"}, 31},
+        {{"oname=y"}, 36},
+        {{"w=1"}, 29},                         // window, with
+    };
+    for (const auto &c : cases) {
+        const Outcome r = run(dir.path().string(), c.args);
+        EXPECT_EQ(r.code, 3) << c.args[0];
+        EXPECT_EQ(r.out, "PSU(" + std::to_string(c.number) + ",1,0,0): Invalid command line arguments\n") << c.args[0];
+        EXPECT_EQ(r.err, kBadLine) << c.args[0];
+    }
+    // Accepted: a prefix, any case, a number with leading blanks, the empty yes/no.
+    for (const std::vector<std::string> &good :
+         {std::vector<std::string>{"in=x"}, {"INAME=x"}, {"iname=x", "ireclen=  12", "keep_comments="},
+          {"spec=x"}, {"iname=x", "maxliteral=13", "xref=YE"}}) {
+        const Outcome r = run(dir.path().string(), good);
+        EXPECT_EQ(r.code, 0) << good[0] << r.out << r.err;
+        EXPECT_NE(r.out.find("Processing x.sql to x.plb\n"), std::string::npos) << good[0];
+        EXPECT_EQ(read_file((dir.path() / "x.plb").string()), "select 1 from dual;\n");
+    }
+}
+
+TEST(CommandLine, FileNamesFollowTheInputAndOutputRules)
+{
+    const struct {
+        const char *iname, *oname, *input, *output;
+    } cases[] = {
+        {"c:\\src\\pkg", nullptr, "c:\\src\\pkg.sql", "pkg.plb"},
+        {"c:/src/pkg", nullptr, "c:/src/pkg.sql", "pkg.plb"},
+        {"a.b.c", nullptr, "a.b.c", "a.plb"},
+        {"  lead", nullptr, "lead.sql", "lead.plb"},
+        {"p", "out", "p.sql", "out.plb"},
+        {"p", "out.txt", "p.sql", "out.txt"},
+        {"p", "dir/o", "p.sql", "dir/o.plb"},
+    };
+    for (const auto &c : cases) {
+        const std::string oname = c.oname ? c.oname : "";
+        EXPECT_EQ(swr_input_file_name(c.iname), c.input);
+        EXPECT_EQ(swr_output_file_name(c.iname, c.oname ? &oname : nullptr), c.output);
+    }
+    // The program itself, with a folder: the output lands in the current directory.
+    TemporaryFolder dir("orvesk_names");
+    std::filesystem::create_directories(dir.path() / "src");
+    write_file((dir.path() / "src/pkg.sql").string(), "exit\n");
+    const Outcome r = run(dir.path().string(), {"iname=src/pkg"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(read_file((dir.path() / "pkg.plb").string()), "exit\n");
+    const Outcome missing = run(dir.path().string(), {"iname=nothere"});
+    EXPECT_EQ(missing.code, 3);
+    EXPECT_EQ(missing.err, "Quarro Wrapper error: Couldn't open input file nothere.sql\n");
+    const Outcome unwritable = run(dir.path().string(), {"iname=src/pkg", "oname=no/such/dir/out"});
+    EXPECT_EQ(unwritable.code, 3);
+    EXPECT_EQ(unwritable.err, "Quarro Wrapper error: Couldn't open output file no/such/dir/out.plb\n");
+}
+
+TEST(CommandLine, LongValuesOverrunNothing)
+{
+    TemporaryFolder dir("orvesk_long");
+    write_file((dir.path() / "x.sql").string(), "exit\n");
+    const Outcome debug = run(dir.path().string(), {"iname=x", "debug=" + std::string(10000, 'd')});
+    EXPECT_EQ(debug.code, 0) << debug.err;
+    const std::string name(5000, 'n');
+    const Outcome r = run(dir.path().string(), {"iname=" + name});
+    EXPECT_EQ(r.code, 3);
+    EXPECT_EQ(r.err, "Quarro Wrapper error: Couldn't open input file " + name + ".sql\n");
+}
+
+// The lines outside wrapped units, as the output holds them.
+std::string outside_units(const std::string &plb)
+{
+    std::istringstream in(plb);
+    std::string line, kept;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (!inside && line.size() > 9 && line.compare(line.size() - 9, 9, " wrapped ") == 0) {
+            inside = true;
+            continue;
+        }
+        if (inside) {
+            if (line == "/")
+                inside = false;
+            continue;
+        }
+        kept += line + "\n";
+    }
+    return kept;
+}
+
+TEST(Scanning, UnitsAreFoundByTheirOpeningWordsAndEverythingElseIsCopied)
+{
+    TemporaryFolder dir("orvesk_scan");
+    const std::string script =
+        "rem dropped\n"
+        "-- dropped too\n"
+        "remark kept\n"
+        "--+ kept as well\n"
+        "\n"
+        "createprocedure x is copied\n"
+        "create table t (a number);\n"
+        "CrEaTe Or RePlAcE pRoCeDuRe one is begin null; end;\n"
+        "/\n"
+        "create function own.three return number is\n"
+        "begin\n"
+        "  return 3 /* a line that is no end:\n"
+        "/ x\n"
+        "  */;\n"
+        "end;\n"
+        "   /   \n"
+        "select 1 from dual;\n"
+        "create procedure last is begin null; end;\n";
+    write_file((dir.path() / "s.sql").string(), script);
+    const Outcome r = run(dir.path().string(), {"iname=s"});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    const std::string plb = read_file((dir.path() / "s.plb").string());
+    EXPECT_NE(plb.find("CrEaTe Or RePlAcE pRoCeDuRe one wrapped \n"), std::string::npos) << plb;
+    // "/ x" does not end the unit: the function compiles whole, its header keeping the owner.
+    EXPECT_NE(plb.find("create function own.three wrapped \n"), std::string::npos);
+    EXPECT_NE(plb.find("create procedure last wrapped \n"), std::string::npos);
+    EXPECT_EQ(outside_units(plb), "remark kept\n--+ kept as well\ncreateprocedure x is copied\n"
+                                  "create table t (a number);\nselect 1 from dual;\n");
+    // With keep_comments the blank, rem and -- lines stay too, byte for byte.
+    const Outcome kept = run(dir.path().string(), {"iname=s", "keep_comments=y"});
+    ASSERT_EQ(kept.code, 0);
+    EXPECT_EQ(outside_units(read_file((dir.path() / "s.plb").string())),
+              "rem dropped\n-- dropped too\nremark kept\n--+ kept as well\n\ncreateprocedure x is copied\n"
+              "create table t (a number);\nselect 1 from dual;\n");
+}
+
+TEST(Scanning, AHeaderMaySpanLinesAndComments)
+{
+    TemporaryFolder dir("orvesk_span");
+    write_file((dir.path() / "m.sql").string(), "create or replace /* a comment\n   over lines */ procedure\n"
+                                               "  two(a number) is begin null; end;\n/\n");
+    const Outcome r = run(dir.path().string(), {"iname=m"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(read_file((dir.path() / "m.plb").string()).rfind("create or replace /* a comment\n   over lines */ procedure\n"
+                                                               "  two wrapped \n0\nabcd\n", 0),
+              0u);
+}
+
+TEST(Scanning, AHeaderCutByTheEndOfTheInputIsCopied)
+{
+    TemporaryFolder dir("orvesk_cut");
+    write_file((dir.path() / "c.sql").string(), "create or replace\nprocedure");
+    const Outcome r = run(dir.path().string(), {"iname=c"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(read_file((dir.path() / "c.plb").string()), "create or replace\nprocedure\n");
+}
+
+TEST(Compiles, AUnitThatDoesNotCompileIsCopiedAsSource)
+{
+    TemporaryFolder dir("orvesk_fail");
+    const std::string unit = "create procedure own.p is\nbegin\n  other.pkg.call;\nend;";
+    write_file((dir.path() / "f.sql").string(), unit + "\n/\ncreate procedure ok is begin null; end;\n/\n");
+    const Outcome r = run(dir.path().string(), {"iname=f"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.err.find("Quarro Wrapper error: Compilation error(s) for:\ncreate procedure own.p\n"
+                         "Outputting source and continuing.\n"),
+              std::string::npos)
+        << r.err;
+    const std::string plb = read_file((dir.path() / "f.plb").string());
+    EXPECT_EQ(plb.rfind(unit + "\n/\ncreate procedure ok wrapped \n", 0), 0u) << plb;
+    // With aoe the first failure ends the run; what was written before stays.
+    write_file((dir.path() / "g.sql").string(),
+               "create procedure ok is begin null; end;\n/\n" + unit + "\n/\ncreate procedure never is begin null; end;\n/\n");
+    const Outcome stop = run(dir.path().string(), {"iname=g", "aoe=yes"});
+    EXPECT_EQ(stop.code, 3);
+    EXPECT_NE(stop.err.find("Quarro Wrapper error: Compilation error(s). Terminated.\n"), std::string::npos);
+    const std::string partial = read_file((dir.path() / "g.plb").string());
+    EXPECT_NE(partial.find("create procedure ok wrapped"), std::string::npos);
+    EXPECT_EQ(partial.find("never"), std::string::npos);
+}
+
+TEST(Compiles, UnitsUsingOnlyTheBuiltInPackagesWrapWithoutADatabase)
+{
+    TemporaryFolder dir("orvesk_builtin");
+    write_file((dir.path() / "b.sql").string(),
+               "create procedure writes is\n  f text_io.file_type;\n  k plitblm.key_type := 1;\nbegin\n"
+               "  f := text_io.fopen('/tmp/x', 'w');\n  text_io.put_line(f, upper('hello'));\n  text_io.fclose(f);\n"
+               "end;\n/\n");
+    const Outcome r = run(dir.path().string(), {"iname=b"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(read_file((dir.path() / "b.plb").string()).find("create procedure writes wrapped \n"), std::string::npos)
+        << r.out;
+}
+
+TEST(Compiles, ALogonTheServerRefusesIsWarnedAndTheRunGoesOn)
+{
+    const char *pg = std::getenv("QUENDAL_PG");
+    if (!pg)
+        GTEST_SKIP() << "QUENDAL_PG is not set";
+    TemporaryFolder dir("orvesk_logon");
+    write_file((dir.path() / "l.sql").string(), "create procedure p is begin null; end;\n/\n");
+    const Outcome r = run(dir.path().string(), {"iname=l", std::string("userid=nosuchuser/secret@pg:") + pg});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("WARNING: connect failed with code "), std::string::npos) << r.out;
+    EXPECT_NE(read_file((dir.path() / "l.plb").string()).find("create procedure p wrapped"), std::string::npos);
+    EXPECT_EQ((r.out + r.err).find("secret"), std::string::npos);
+}
+
+TEST(Compiles, ThePasswordLeavesTheProcessListAtOnce)
+{
+    TemporaryFolder dir("orvesk_ps");
+    write_file((dir.path() / "p.sql").string(), "exit\n");
+    const std::string hold = (dir.path() / "hold").string();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("ORVESK_TEST_HOLD", hold.c_str(), 1);
+        if (chdir(dir.path().c_str()) != 0)
+            _exit(9);
+        execl(ORVESK_PROGRAM, "orvesk", "iname=p", "userid=scott/tiger", static_cast<char *>(nullptr));
+        _exit(9);
+    }
+    for (int i = 0; i < 500 && !std::filesystem::exists(hold); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(std::filesystem::exists(hold)) << "the program never reached its hold";
+    const std::string args_file = (dir.path() / "args").string();
+    const std::string ps = "ps -o args= -p " + std::to_string(child) + " >" + quoted(args_file);
+    ASSERT_EQ(std::system(ps.c_str()), 0);
+    std::filesystem::remove(hold);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const std::string args = read_file(args_file);
+    EXPECT_NE(args.find("userid=scott/"), std::string::npos) << args;
+    EXPECT_EQ(args.find("tiger"), std::string::npos) << args;
+}
+
+// ---- In the test's own process: the engine the program runs, with its built-in units.
+struct Engine : ::testing::Test {
+    static inline bool started = false;
+    static void SetUpTestSuite()
+    {
+        if (started)
+            return;
+        started = true;
+        swr_program &p = swr_the_program();
+        size_t count = 0;
+        const swr_builtin *b = swr_builtins(&count);
+        ASSERT_EQ(swr_start(p, b, count), 0);
+        ASSERT_TRUE(swr_load_builtins(p, b, count));
+    }
+    psi_engine_context *ectx = &swr_the_program().ectx;
+};
+
+// The parts of a unit read straight from the engine, in the decoder's line format.
+std::string engine_parts(psi_engine_context *ectx, pl_library_unit *unit, const std::string &header)
+{
+    pl_part_ref *parts = unit->sets[PK_SET_DIANA].parts;
+    auto array = [&](int n) { return static_cast<par_array *>(parts[n].data); };
+    auto count = [&](int n) { return array(n)->next_free; };
+    auto value = [&](int n, uint32_t i) {
+        uint32_t v = 0;
+        std::memcpy(&v, bam_get_ptr(ectx, array(n), i), parts[n].element_size);
+        return v;
+    };
+    auto pointer = [&](int n, uint32_t i) {
+        const unsigned char *v = nullptr;
+        std::memcpy(&v, bam_get_ptr(ectx, array(n), i), sizeof v);
+        return v;
+    };
+    std::ostringstream o;
+    o << "unit " << header << "\nkind " << static_cast<int>(static_cast<int8_t>(unit->kind)) << "\nversion " << pvsndw
+      << "\n";
+    auto numbers = [&](const char *name, int n) {
+        o << name;
+        for (uint32_t i = 0; i < count(n); ++i)
+            o << (i ? " " : " ") << value(n, i);
+        if (!count(n))
+            o << " ";
+        o << "\n";
+    };
+    auto hex = [&](const unsigned char *bytes, size_t n) {
+        std::string h;
+        char two[3];
+        for (size_t i = 0; i < n; ++i) {
+            std::snprintf(two, sizeof two, "%02x", bytes[i]);
+            h += two;
+        }
+        return h.empty() ? std::string("-") : h;
+    };
+    auto texts = [&](const char *name, int n) {
+        o << name;
+        for (uint32_t i = 1; i < count(n); ++i) {
+            const unsigned char *t = pointer(n, i);
+            o << " " << hex(t, t ? std::strlen(reinterpret_cast<const char *>(t)) : 0);
+        }
+        o << (count(n) > 1 ? "" : " ") << "\n";
+    };
+    numbers("DKP", PL_DKP);
+    texts("STR", PL_STR);
+    o << "NUM";
+    for (uint32_t i = 1; i < count(PL_NUM); ++i) {
+        const unsigned char *num = pointer(PL_NUM, i);
+        o << " " << hex(num + 1, num && num[0] != 0xFF ? num[0] : 0);
+    }
+    o << (count(PL_NUM) > 1 ? "" : " ") << "\n";
+    texts("RAW", PL_RAW);
+    texts("CHR", PL_CHR);
+    numbers("AT1", PL_AT1);
+    for (auto [name, n] : {std::pair{"SCO", PL_SCO}, {"SLN", PL_SLN}, {"ATT", PL_ATT}, {"SEQ", PL_SEQ}, {"XAT", PL_XAT}})
+        numbers(name, n);
+    uint32_t root = 0;
+    std::memcpy(&root, parts[PL_UDP].data, 4);
+    o << "UDP " << (root & 0xFFFF) << "\nRDID " << (*static_cast<uint8_t *>(parts[PL_RDID].data) == 0 ? 1 : 0) << "\n";
+    const hsh_table *t = nullptr;
+    std::memcpy(&t, parts[PL_SHSH].data, sizeof t);
+    if (!t) {
+        o << "HASH none\n";
+        return o.str();
+    }
+    o << "HASH " << t->region_count << " " << t->region_capacity << " |";
+    for (int i = 0; i < t->region_count; ++i)
+        o << " " << t->parents[i];
+    o << (t->region_count ? "" : " ") << " |";
+    uint32_t nodes = 0;
+    for (uint32_t b = 0; b < t->bucket_count; ++b)
+        for (const hsh_entry *e = t->buckets[b]; e; e = e->next, ++nodes)
+            o << " " << e->name << "," << e->region << "," << e->node;
+    o << (nodes ? "" : " ") << " | " << (t->owner ? (t->owner == t ? 2 : 1) : 0) << " |";
+    for (int i = 0; t->owner && i < t->region_count; ++i)
+        o << " " << t->spec_regions[i];
+    o << (t->owner && t->region_count ? "" : " ") << "\n";
+    return o.str();
+}
+
+// A corpus of 100 units: procedures, functions and packages with numbers, long and odd texts.
+std::vector<std::pair<std::string, std::string>> corpus()
+{
+    std::vector<std::pair<std::string, std::string>> units;   // header, text
+    for (int i = 0; i < 100; ++i) {
+        const std::string n = std::to_string(i);
+        std::string header, body;
+        switch (i % 5) {
+        case 0:
+            header = "create procedure p" + n;
+            body = " (a number, b varchar2) is\n  x number := " + std::to_string(i * 7919) + ";\n  s varchar2(300) := '" +
+                   std::string(80 + i, 'x') + "';\nbegin\n  x := x + a * 3;\n  s := b || 'a:b';\nend;";
+            break;
+        case 1:
+            header = "create or replace function f" + n;
+            body = " return number is\nbegin\n  return " + std::to_string(i) + "1234567890123 / 7;\nend;";
+            break;
+        case 2:
+            header = "create package k" + n;
+            body = " is\n  c constant number := " + n + ";\n  procedure q(a in out number);\n  function g return varchar2;\nend;";
+            break;
+        case 3:
+            header = "create package body k" + std::to_string(i - 1);
+            body = " is\n  procedure q(a in out number) is begin a := a + c; end;\n  function g return varchar2 is\n"
+                   "  begin\n    return 'line one\nline two';\n  end;\nend;";
+            break;
+        default:
+            header = "create procedure loops" + n;
+            body = " is\n  t number := 0;\nbegin\n  for i in 1 .. " + n + " loop\n    if i > 3 then t := t + i; "
+                   "elsif i = 2 then null; else t := -1; end if;\n  end loop;\nend;";
+        }
+        units.push_back({header, header + body});
+    }
+    return units;
+}
+
+TEST_F(Engine, TheDecodedPartsOfEveryUnitEqualTheEnginesOwn)
+{
+    TemporaryFolder dir("orvesk_parts");
+    std::string script, expected;
+    std::deque<std::string> names;
+    for (const auto &[header, text] : corpus()) {
+        script += text + "\n/\n";
+        pl_library_unit *unit = nullptr;
+        ASSERT_EQ(kge_protected(ectx->kctx, [&] {
+                      unit = pkalu(ectx, nullptr);
+                      names.push_back(header.substr(header.find_last_of(' ') + 1));
+                      for (char &c : names.back())
+                          c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                      unit->name = names.back().data();
+                      swrprp(ectx, unit);
+                  }, [](int) {}), 0);
+        ASSERT_EQ(pci_analyse(ectx, unit, text.data(), static_cast<uint32_t>(text.size())), 0) << text;
+        expected += engine_parts(ectx, unit, header);
+    }
+    write_file((dir.path() / "corpus.sql").string(), script);
+    const Outcome r = run(dir.path().string(), {"iname=corpus"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string decoded_file = (dir.path() / "decoded").string();
+    const std::string decode = std::string("python3 ") + ORVESK_DECODER + " " + quoted((dir.path() / "corpus.plb").string()) +
+                               " >" + quoted(decoded_file);
+    ASSERT_EQ(std::system(decode.c_str()), 0);
+    const std::string decoded = read_file(decoded_file);
+    EXPECT_EQ(std::count(decoded.begin(), decoded.end(), '\n') > 0, true);
+    EXPECT_EQ(decoded, expected);
+}
+
+// A unit of the engine's session with chosen part contents, written as the program writes one.
+struct Crafted : Engine {
+    pl_library_unit *unit = nullptr;
+    std::deque<std::string> texts;
+    std::vector<std::vector<unsigned char>> nums;
+    void SetUp() override
+    {
+        ASSERT_EQ(kge_protected(ectx->kctx, [&] {
+                      unit = pkalu(ectx, nullptr);
+                      unit->kind = 7;
+                      swrprp(ectx, unit);
+                  }, [](int) {}), 0);
+    }
+    par_array *array(int n) { return static_cast<par_array *>(unit->sets[PK_SET_DIANA].parts[n].data); }
+    template <class T>
+    void append(int n, T value)
+    {
+        kge_protected(ectx->kctx, [&] {
+            par_array *a = array(n);
+            ectx->unit = unit;
+            parchk(ectx, a, a->next_free + 1);
+            std::memcpy(bam_get_ptr(ectx, a, a->next_free), &value, sizeof value);
+            ++a->next_free;
+        }, [](int) {});
+    }
+    std::string written()
+    {
+        std::string text;
+        kge_protected(ectx->kctx, [&] {
+            bam_buffer out{};
+            bamini(ectx, LIS_SESSION_HEAP, &out);
+            swrwru(ectx, pkl2d(ectx, unit), &out);
+            text.assign(reinterpret_cast<const char *>(out.start), out.filled);
+        }, [](int) {});
+        return text;
+    }
+    // The section that starts after `after` in the written text, up to the next `lines` lines.
+};
+
+std::string start_of_unit(int kind)
+{
+    std::string text = "0\n";
+    for (int i = 0; i < 16; ++i)
+        text += "abcd\n";
+    char version[16];
+    std::snprintf(version, sizeof version, "%x", pvsndw);
+    return text + std::to_string(kind) + "\n" + version + "\n";
+}
+
+bool ends_with(const std::string &text, const std::string &end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+TEST_F(Crafted, AnEmptyUnitWritesOnlyCountsAndTheReservedElements)
+{
+    // DKP with its reserved element alone, then STR, NUM (with its closing line feed), RAW, CHR.
+    const std::string expected = start_of_unit(7) + "1\n4\n0 \n" + "0\n0\n\n0\n0\n";
+    EXPECT_EQ(written().substr(0, expected.size()), expected);
+}
+
+TEST_F(Crafted, RunsTextsAndNumbersAreWrittenAsTheFormSays)
+{
+    for (uint32_t v : {5u, 5u, 5u, 7u})
+        append<uint32_t>(PL_DKP, v);
+    texts.push_back(std::string(200, 'y'));
+    texts.push_back("a:b\n");
+    texts.push_back("");
+    for (const std::string &t : texts)
+        append<const char *>(PL_STR, t.c_str());
+    nums.push_back({3, 0xC1, 0x02, 0x03});
+    append<const unsigned char *>(PL_NUM, nums.back().data());
+    const std::string y80(80, 'y'), y40(40, 'y');
+    // The reserved 0 leads the run list; the empty last text has no piece, so the number
+    // section's count follows on its line.
+    const std::string expected = start_of_unit(7) + "5\n4\n0 :3 5 7 \n" + "3\nc8 " + y80 + ":\n" + y80 + ":\n" + y40 +
+                                 ":\n4 a::b:n:\n0 1\n3\nc1 2 3 \n\n";
+    EXPECT_EQ(written().substr(0, expected.size()), expected);
+}
+
+TEST_F(Crafted, TwoEqualValuesAtTheEndAreWrittenOnce)
+{
+    for (uint32_t v : {7u, 7u})
+        append<uint32_t>(PL_DKP, v);
+    const std::string expected = start_of_unit(7) + "3\n4\n0 7 \n";
+    EXPECT_EQ(written().substr(0, expected.size()), expected);
+}
+
+TEST_F(Crafted, AHashRecordIsWrittenWithItsChainsAndASignedArray)
+{
+    int16_t parents[2] = {-1, 0}, spec[2] = {1, 2};
+    hsh_entry second{9, -2, nullptr, 4};
+    hsh_entry first{3, 1, &second, 5};
+    hsh_entry *buckets[2] = {&first, nullptr};
+    hsh_table table{};
+    table.region_count = 2;
+    table.region_capacity = 16;
+    table.parents = parents;
+    table.spec_regions = spec;
+    table.owner = &table;
+    table.bucket_count = 2;
+    table.buckets = buckets;
+    hsh_table *pointer = &table;
+    void *slot = unit->sets[PK_SET_DIANA].parts[PL_SHSH].data;
+    std::memcpy(slot, &pointer, sizeof pointer);
+    const std::string common = "1\n2\n10\n2\nffffffff 0 \n3 1 5\n9 fffffffe 4\n";
+    EXPECT_TRUE(ends_with(written(), common + "2\n1\n2\n")) << written();
+    hsh_table other{};
+    table.owner = &other;
+    EXPECT_TRUE(ends_with(written(), common + "1\n1\n2\n"));
+    table.owner = nullptr;
+    EXPECT_TRUE(ends_with(written(), common + "0\n"));
+    std::memset(slot, 0, sizeof pointer);
+    EXPECT_TRUE(ends_with(written(), "\n0\n"));
+}
+
+TEST_F(Crafted, AnOwnedHashRecordWithoutItsSecondArrayEndsTheRunKeepingWhatWasWritten)
+{
+    TemporaryFolder dir("orvesk_assert");
+    const std::string path = (dir.path() / "out.plb").string();
+    EXPECT_EXIT(
+        {
+            swr_program &p = swr_the_program();
+            p.output = std::fopen(path.c_str(), "w");
+            std::fputs("create procedure before wrapped \n0\n\n/\n", p.output);
+            hsh_table table{};
+            table.owner = &table;
+            hsh_table *pointer = &table;
+            std::memcpy(unit->sets[PK_SET_DIANA].parts[PL_SHSH].data, &pointer, sizeof pointer);
+            written();
+        },
+        ::testing::ExitedWithCode(3), "");
+    EXPECT_EQ(read_file(path), "create procedure before wrapped \n0\n\n/\n");
+}
+
+TEST_F(Engine, TheQuotaServesTheMinimumWhenTheWantedSizeDoesNotFit)
+{
+    swr_program &p = swr_the_program();
+    const int32_t saved = p.quota;
+    p.quota = 100;
+    uint32_t size = 0;
+    void *extent = nullptr;
+    swr_quota_allocate(&p.kctx, nullptr, 200, 80, &size, &extent, 0, nullptr, "test");
+    EXPECT_EQ(size, 80u);
+    EXPECT_EQ(p.quota, 16);
+    ASSERT_NE(extent, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(extent) % 16, 0u);
+    void *none = nullptr;
+    swr_quota_allocate(&p.kctx, nullptr, 200, 80, &size, &none, 0, nullptr, "test");
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(size, 1u);
+    swr_quota_free(&p.kctx, nullptr, extent, 80);
+    EXPECT_EQ(p.quota, 100);
+    p.quota = saved;
+    // The service block is built only for an operation record of version 1.
+    auto alloc = [](void *, size_t n) { return std::malloc(n); };
+    auto release = [](void *, void *b) { std::free(b); };
+    for (uint32_t version : {0u, 2u}) {
+        const swr_host_operations ops{version, {}};
+        EXPECT_EQ(swrsfb(nullptr, alloc, release, &ops), nullptr) << version;
+    }
+    const swr_host_operations one{1, {}};
+    kg_service_vector *block = swrsfb(nullptr, alloc, release, &one);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->default_fatal_code, 603);
+    std::free(block);
+}
+
+// The images the program carries are what compiling their sources here gives, and hold the
+// names their packages declare.
+TEST(Images, TheBuiltImagesEqualACompileOfTheirSources)
+{
+    if (Engine::started)
+        GTEST_SKIP() << "needs a process without the built-in units loaded (ctest runs it in one)";
+    swr_program &p = swr_the_program();
+    ASSERT_EQ(swr_start(p, nullptr, 0), 0);
+    ASSERT_TRUE(swr_compile_dictionary(p));
+    size_t count = 0;
+    const swr_builtin *b = swr_builtins(&count);
+    ASSERT_EQ(count, 5u);
+    const char *files[5] = {"standard.qro", "standard_body.qro", "plitblm.qro", "text_io.qro", "text_io_body.qro"};
+    const std::vector<std::vector<std::string>> names = {
+        {"BINARY_INTEGER", "NATURALN", "ZERO_DIVIDE", "FIPSFLAG", "NEWPRAGMA"},
+        {"CURSOR_HANDLE", "PESLEN", "PESATN2", "PLZOPN", "CNUM", "NBNDS", "SQL_DDL", "DDL_ERROR", "ROLLBACK TO "},
+        {"KEY_TYPE", "TABLE_OF_ANY"},
+        {"FILE_TYPE", "PRIVATE_INT", "END_ERROR", "OPEN_ERROR", "GET_LINE", "END_OF_FILE", "SPACING", "WIDTH"},
+        {"STDIN", "STDOUT", "PTR_T", "TIOFOP", "TIOPNV", "sys$input", "sys$output"},
+    };
+    for (size_t i = 0; i < count; ++i) {
+        ASSERT_NE(b[i].image, nullptr) << b[i].name;
+        const std::string text = read_file(std::string(QUENDAL_SOURCE_DIR) + "/lang2/stdpkg/" + files[i]);
+        pl_library_unit *unit = nullptr;
+        kge_protected(&p.kctx, [&] {
+            unit = pkalu(&p.ectx, nullptr);
+            unit->name = const_cast<char *>(b[i].name);
+            unit->owner = const_cast<char *>("SYS");
+        }, [](int) {});
+        ASSERT_EQ(pci_analyse(&p.ectx, unit, text.data(), static_cast<uint32_t>(text.size())), 0) << files[i];
+        std::string bytes;
+        kge_protected(&p.kctx, [&] {
+            bam_buffer out{};
+            bamini(&p.ectx, LIS_SESSION_HEAP, &out);
+            pkwbf(&p.ectx, &out, unit, 1u << PK_SET_DIANA);
+            bytes.assign(reinterpret_cast<const char *>(out.start), out.cursor - out.start);
+        }, [](int) {});
+        const std::string image(reinterpret_cast<const char *>(b[i].image->bytes), b[i].image->length);
+        EXPECT_EQ(bytes, image) << files[i];
+        for (const std::string &name : names[i])
+            EXPECT_NE(image.find(name), std::string::npos) << files[i] << ": " << name;
+    }
+}
+
+} // namespace

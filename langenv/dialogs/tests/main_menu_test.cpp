@@ -1,0 +1,63 @@
+// The navigator's menu as a person uses it: its File menu holds the environment's commands, and
+// choosing one opens that dialog (connect, include, load, log, attach) or runs its command
+// (disconnect); a command nobody owns does nothing.
+#include "deo.h"
+#include "dialog_host.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MainMenu : public DialogHost, public testing::Test {
+protected:
+    ui_window *navigator = nullptr;
+    void SetUp() override
+    {
+        navigator = deuowload(ui, nullptr);
+        ASSERT_NE(navigator, nullptr) << std::hex << caxercode(c);
+    }
+    void TearDown() override { deucxwremove(ui, navigator); }
+    std::vector<uint16_t> commands()
+    {
+        ui_menu_description bar{};
+        std::vector<uint16_t> out;
+        if (uiwngm(t, navigator, &bar) != 0)
+            return out;
+        for (int32_t i = 0; i < (bar.nitems & 0xFFFF); ++i) {
+            const ui_menu_description &sub = bar.items[i]->submenu;
+            for (int32_t k = 0; k < (sub.nitems & 0xFFFF); ++k)
+                if (sub.items[k]->type == 0)
+                    out.push_back(sub.items[k]->id);
+        }
+        uimnf(t, &bar);
+        return out;
+    }
+    // The window's menu command event, as the toolkit delivers a choice from the window's menu.
+    void choose(uint16_t command)
+    {
+        ui_event e{};
+        e.word[0] = 8205;
+        e.word[1] = reinterpret_cast<uintptr_t>(navigator);
+        e.word[2] = command;
+        uiedwn(t, navigator, &e);
+        pump();
+    }
+};
+
+TEST_F(MainMenu, TheFileMenuOpensTheDialogs)
+{
+    EXPECT_EQ(commands(), (std::vector<uint16_t>{24577, 24661, 24662, 24598, 24597, 24596, 24601, 24608}));
+    struct {
+        uint16_t command;
+        ui_window *(*find)(deu_context *);
+    } rows[] = {{24661, deucnfind}, {24597, deuinfind}, {24596, deuldfind}, {24601, deulgfind}};
+    for (const auto &r : rows) {
+        choose(r.command);
+        ui_window *w = r.find(ui);
+        ASSERT_NE(w, nullptr) << r.command << " " << error_texts;
+        EXPECT_TRUE(shown(w)) << r.command;
+    }
+    EXPECT_EQ(deumneventproc(c, ui, 30000, navigator, 0), 0u) << "a command nobody owns";
+}
+
+}  // namespace

@@ -1,0 +1,433 @@
+// The image viewer: a drawn view that keeps its picture decoded as 24-bit rows, shows it at a
+// zoom from its top left corner (the part beyond the view is cut off), and keeps beside it the
+// picture scaled to the zoom, made again only when the picture or the zoom changes, so that an
+// expose only copies rows.
+//
+// Invariants:
+// 1. The viewer's state hangs on the view as its user data; the owner's callback and data are
+//    kept in the state and receive every event after the viewer has drawn.
+// 2. The picture is the viewer's own copy: the owner's source and sink are never read or
+//    written outside mmivs (source) and mmivkn (sink), and never destroyed here.
+// 3. The selection lies inside the picture; a picture of another size drops it.
+#include "mm_image_viewer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "kolvane_controls.h"
+#include "kolvane_drawing.h"
+
+namespace {
+
+// A picture as rows of 3 bytes a pixel.
+struct raster {
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    uint8_t *row(int32_t y) { return rgb.data() + size_t(y) * size_t(width) * 3; }
+    const uint8_t *row(int32_t y) const { return rgb.data() + size_t(y) * size_t(width) * 3; }
+};
+
+struct viewer_state {
+    ut_context *ctx = nullptr;
+    ui_view *view = nullptr;
+    ui_event_callback owner_callback = nullptr;
+    void *owner_data = nullptr;
+    mmiv_attributes a{};
+    raster picture;
+    raster scaled;  // the picture at the zoom; empty when it must be made again
+    bool scaled_valid = false;
+};
+
+// ---- a source over a raster (the whole raster or the region asked for)
+struct raster_reader {
+    const raster *r;
+    ui_image_rect region{};
+    int32_t next = 0;
+};
+
+int reader_start(void *client, ui_image_format *f)
+{
+    auto *s = static_cast<raster_reader *>(client);
+    f->width = int16_t(s->r->width);
+    f->height = int16_t(s->r->height);
+    f->kind = UI_IM_RGB;
+    f->red_bits = f->green_bits = f->blue_bits = 8;
+    f->pixel_bits = 0;
+    f->colour_table = nullptr;
+    f->mask = (f->mask & (UI_IMF_SIZE | UI_IMF_KIND | UI_IMF_DEPTHS)) | UI_IMF_SIZE | UI_IMF_KIND | UI_IMF_DEPTHS;
+    return 0;
+}
+int reader_keep(void *, ui_image_format *) { return 0; }
+int reader_region(const ui_image_rect *rect, void *client)
+{
+    auto *s = static_cast<raster_reader *>(client);
+    s->region = *rect;
+    s->next = rect->y;
+    return 0;
+}
+int reader_row(uint8_t *row, void *client)
+{
+    auto *s = static_cast<raster_reader *>(client);
+    if (s->next >= s->r->height || s->next >= s->region.y + s->region.height) return UI_IM_FAILURE;
+    std::memcpy(row, s->r->row(s->next++) + size_t(s->region.x) * 3, size_t(s->region.width) * 3);
+    return 0;
+}
+int reader_end(void *) { return 0; }
+
+ui_image_source *make_reader(ut_context *ctx, raster_reader *reader)
+{
+    ui_image_source_desc d{};
+    d.mask = UI_IMS_START | UI_IMS_BEGIN_REGION | UI_IMS_READ_ROW | UI_IMS_END | UI_IMS_CLIENT | UI_IMS_RESTRICT;
+    d.start = reader_start;
+    d.begin_region = reader_region;
+    d.read_row = reader_row;
+    d.end = reader_end;
+    d.client_data = reader;
+    d.restrict_request = reader_keep;
+    // The size is answered by the describe callback, which the drawing asks before it reads.
+    d.mask |= UI_IMS_DESCRIBE;
+    d.describe = reader_start;
+    return uiimsc(ctx, &d);
+}
+
+// ---- a sink that fills a raster with 24-bit rows
+struct raster_writer {
+    raster *r;
+    int32_t next = 0;
+    bool failed = false;
+};
+
+int writer_start(const ui_image_point *, ui_image_format *f, void *client)
+{
+    auto *k = static_cast<raster_writer *>(client);
+    f->kind = UI_IM_RGB;
+    f->red_bits = f->green_bits = f->blue_bits = 8;
+    f->pixel_bits = 0;
+    f->colour_table = nullptr;
+    f->colour_count = 0;
+    f->mask &= ~uint32_t(UI_IMF_TABLE);
+    k->r->width = f->width;
+    k->r->height = f->height;
+    k->next = 0;
+    try {
+        k->r->rgb.assign(size_t(f->width) * size_t(f->height) * 3, 0xFF);
+    } catch (const std::bad_alloc &) {
+        k->failed = true;
+        return UI_IM_NO_MEMORY;
+    }
+    return 0;
+}
+int writer_keep(void *, ui_image_format *) { return 0; }
+int writer_negotiate(const ui_image_format *, void *, ui_image_format *) { return 0; }
+int writer_row(uint8_t *row, void *client)
+{
+    auto *k = static_cast<raster_writer *>(client);
+    if (k->next >= k->r->height) return UI_IM_FAILURE;
+    std::memcpy(k->r->row(k->next++), row, size_t(k->r->width) * 3);
+    return 0;
+}
+int writer_end(void *) { return 0; }
+
+ui_image_sink *make_writer(ut_context *ctx, raster_writer *writer)
+{
+    ui_image_sink_desc d{};
+    d.mask = UI_IMK_START | UI_IMK_WRITE_ROW | UI_IMK_END | UI_IMK_CLIENT | UI_IMK_RESTRICT | UI_IMK_NEGOTIATE;
+    d.start = writer_start;
+    d.write_row = writer_row;
+    d.end = writer_end;
+    d.client_data = writer;
+    d.restrict_request = writer_keep;
+    d.negotiate = writer_negotiate;
+    return uiimkc(ctx, &d);
+}
+
+// Reads a source into a raster, scaled to a width and height when they are given (0: its own).
+int32_t read_into(ut_context *ctx, ui_image_source *source, raster *out, int32_t width = 0, int32_t height = 0)
+{
+    raster_writer w{out};
+    ui_image_sink *sink = make_writer(ctx, &w);
+    if (!sink) return 1;
+    const ui_image_rect to{0, 0, int16_t(width), int16_t(height)};
+    const int st = uiimcp(ctx, sink, source, nullptr, nullptr, width > 0 && height > 0 ? &to : nullptr);
+    uiimkd(ctx, sink);
+    return st != 0 || w.failed ? 1 : 0;
+}
+
+viewer_state *state_of(ut_context *ctx, ui_view *viewer)
+{
+    if (!viewer) return nullptr;
+    ui_view_attrs v{};
+    v.mask = 0x1;
+    if (uivwg(ctx, viewer, &v) != 0) return nullptr;
+    auto *s = static_cast<viewer_state *>(v.user_data);
+    return s && s->view == viewer ? s : nullptr;
+}
+
+int32_t clamp_zoom(int32_t zoom) { return std::clamp(zoom, 12, 800); }
+
+void make_scaled(viewer_state *s)
+{
+    if (s->scaled_valid) return;
+    s->scaled = raster{};
+    s->scaled_valid = true;
+    if (s->picture.width <= 0 || s->picture.height <= 0) return;
+    const int32_t zoom = s->a.zoom;
+    if (zoom == 100) {
+        s->scaled = s->picture;
+        return;
+    }
+    const int64_t w = std::max<int64_t>(1, int64_t(s->picture.width) * zoom / 100);
+    const int64_t h = std::max<int64_t>(1, int64_t(s->picture.height) * zoom / 100);
+    raster_reader reader{&s->picture};
+    ui_image_source *source = make_reader(s->ctx, &reader);
+    if (!source) return;
+    if (w <= INT16_MAX && h <= INT16_MAX && read_into(s->ctx, source, &s->scaled, int32_t(w), int32_t(h)) != 0)
+        s->scaled = raster{};
+    uiimsd(s->ctx, source);
+}
+
+// Draws the scaled picture from the view's top left corner, cut at the view's size.
+void draw(viewer_state *s)
+{
+    make_scaled(s);
+    if (s->scaled.width <= 0 || s->scaled.height <= 0) return;
+    ui_view_attrs v{};
+    v.mask = 0x10;
+    uivwg(s->ctx, s->view, &v);
+    const int32_t w = std::min<int32_t>(s->scaled.width, v.width), h = std::min<int32_t>(s->scaled.height, v.height);
+    if (w <= 0 || h <= 0) return;
+    raster_reader reader{&s->scaled};
+    ui_image_source *source = make_reader(s->ctx, &reader);
+    if (!source) return;
+    const ui_image_rect part{0, 0, int16_t(w), int16_t(h)};
+    uioim(s->ctx, source, nullptr, &part, &part);
+    uiimsd(s->ctx, source);
+}
+
+void redraw(viewer_state *s)
+{
+    s->scaled_valid = false;
+    uivwad(s->ctx, s->view, nullptr);
+}
+
+int viewer_event(ut_context *ctx, ui_event *event, void *data)
+{
+    auto *s = static_cast<viewer_state *>(data);
+    if (!s) return 0;
+    if (event->word[0] == UIEV_EXPOSE) draw(s);
+    const ui_event_callback owner = s->owner_callback;
+    void *owner_data = s->owner_data;
+    if (event->word[0] == UIEV_DESTROY) {
+        ui_view_attrs v{};
+        v.mask = 0x1;
+        v.callback = viewer_event;
+        v.user_data = nullptr;
+        uivws(ctx, s->view, &v);
+        delete s;
+    }
+    return owner ? owner(ctx, event, owner_data) : 0;
+}
+
+bool has_selection(const viewer_state *s) { return s->a.selection.width > 0 && s->a.selection.height > 0; }
+
+// The selection cut to the picture.
+ui_image_rect selection_in_picture(const viewer_state *s)
+{
+    ui_image_rect r = s->a.selection;
+    const int32_t x = std::clamp<int32_t>(r.x, 0, s->picture.width), y = std::clamp<int32_t>(r.y, 0, s->picture.height);
+    const int32_t right = std::clamp<int32_t>(int32_t(r.x) + r.width, x, s->picture.width);
+    const int32_t bottom = std::clamp<int32_t>(int32_t(r.y) + r.height, y, s->picture.height);
+    return ui_image_rect{int16_t(x), int16_t(y), int16_t(right - x), int16_t(bottom - y)};
+}
+
+int32_t copy_selection(viewer_state *s)
+{
+    const ui_image_rect part = selection_in_picture(s);
+    if (part.width <= 0 || part.height <= 0) return 1;
+    raster_reader reader{&s->picture};
+    ui_image_source *source = make_reader(s->ctx, &reader);
+    if (!source) return 1;
+    int32_t status = 1;
+    if (uiclop(s->ctx, nullptr) == 0) {
+        uiclcr(s->ctx);
+        if (ui_image_sink *clip = uiimckc(s->ctx)) {
+            status = uiimcp(s->ctx, clip, source, nullptr, &part, nullptr) != 0 ? 1 : 0;
+            uiimkd(s->ctx, clip);
+        }
+        uiclcl(s->ctx);
+    }
+    uiimsd(s->ctx, source);
+    return status;
+}
+
+} // namespace
+
+extern "C" {
+
+ui_view *mmivc(ut_context *ctx, ui_view *parent, const ui_view_attrs *view_attrs, const mmiv_attributes *attributes)
+{
+    if (!ctx || !parent) return nullptr;
+    auto *s = new (std::nothrow) viewer_state;
+    if (!s) return nullptr;
+    s->ctx = ctx;
+    s->a.zoom = 100;
+    ui_view_attrs v{};
+    if (view_attrs) v = *view_attrs;
+    if (v.mask & 0x1) {
+        s->owner_callback = v.callback;
+        s->owner_data = v.user_data;
+    }
+    v.mask |= 0x1;
+    v.callback = viewer_event;
+    v.user_data = s;
+    ui_drawn_attrs d{};
+    s->view = uidnc(ctx, parent, &v, &d);
+    if (!s->view) {
+        delete s;
+        return nullptr;
+    }
+    if (attributes && mmivs(ctx, s->view, attributes) == 2) {
+        mmivd(ctx, s->view);
+        return nullptr;
+    }
+    return s->view;
+}
+
+void mmivd(ut_context *ctx, ui_view *viewer)
+{
+    // The destroyed event frees the state.
+    if (state_of(ctx, viewer)) uivwd(ctx, viewer);
+}
+
+int32_t mmivs(ut_context *ctx, ui_view *viewer, const mmiv_attributes *attributes)
+{
+    viewer_state *s = state_of(ctx, viewer);
+    if (!s || !attributes) return 1;
+    const mmiv_attributes &in = *attributes;
+    int32_t status = 0;
+    bool changed = false;
+    if (in.mask & MMIV_QUALITY) s->a.quality = in.quality;
+    if (in.mask & MMIV_HIGH_QUALITY) s->a.high_quality = in.high_quality;
+    if (in.mask & MMIV_SECOND_SETTING) s->a.second_setting = in.second_setting;
+    if (in.mask & MMIV_FIXED_A) s->a.fixed_a = in.fixed_a;
+    if (in.mask & MMIV_FIXED_B) s->a.fixed_b = in.fixed_b;
+    if (in.mask & MMIV_SINK) s->a.sink = in.sink;
+    if (in.mask & MMIV_SOURCE) {
+        s->a.source = in.source;
+        s->a.changed = 0;
+        const int32_t width = s->picture.width, height = s->picture.height;
+        s->picture = raster{};
+        if (in.source && read_into(ctx, in.source, &s->picture) != 0) {
+            s->picture = raster{};
+            status = 2;
+        }
+        if (s->picture.width != width || s->picture.height != height) s->a.selection = ui_image_rect{};
+        changed = true;
+    }
+    if ((in.mask & MMIV_ZOOM) && clamp_zoom(in.zoom) != s->a.zoom) {
+        s->a.zoom = clamp_zoom(in.zoom);
+        changed = true;
+    }
+    if (in.mask & MMIV_SELECTION) {
+        s->a.selection = in.selection;
+        s->a.selection = selection_in_picture(s);
+    }
+    if (changed) redraw(s);
+    return status;
+}
+
+int32_t mmivg(ut_context *ctx, ui_view *viewer, mmiv_attributes *attributes)
+{
+    viewer_state *s = state_of(ctx, viewer);
+    if (!s || !attributes) return 1;
+    const uint32_t mask = attributes->mask;
+    *attributes = s->a;
+    attributes->mask = mask;
+    attributes->picture_width = int16_t(s->picture.width);
+    attributes->picture_height = int16_t(s->picture.height);
+    return 0;
+}
+
+int32_t mmivkn(ut_context *ctx, ui_view *viewer)
+{
+    viewer_state *s = state_of(ctx, viewer);
+    if (!s || !s->a.sink || s->picture.width <= 0 || s->picture.height <= 0) return 1;
+    raster_reader reader{&s->picture};
+    ui_image_source *source = make_reader(ctx, &reader);
+    if (!source) return 1;
+    const int st = uiimcp(ctx, s->a.sink, source, nullptr, nullptr, nullptr);
+    uiimsd(ctx, source);
+    return st != 0 ? 1 : 0;
+}
+
+int32_t mmivsa(ut_context *ctx, ui_view *viewer)
+{
+    viewer_state *s = state_of(ctx, viewer);
+    if (!s || s->picture.width <= 0) return 1;
+    s->a.selection = ui_image_rect{0, 0, int16_t(s->picture.width), int16_t(s->picture.height)};
+    return 0;
+}
+
+int32_t mmivcp(ut_context *ctx, ui_view *viewer)
+{
+    viewer_state *s = state_of(ctx, viewer);
+    if (!s || !has_selection(s)) return 1;
+    return copy_selection(s);
+}
+
+int32_t mmivct(ut_context *ctx, ui_view *viewer)
+{
+    viewer_state *s = state_of(ctx, viewer);
+    if (!s || !has_selection(s) || copy_selection(s) != 0) return 1;
+    // What was cut leaves white behind.
+    const ui_image_rect part = selection_in_picture(s);
+    for (int32_t y = part.y; y < part.y + part.height; ++y)
+        std::memset(s->picture.row(y) + size_t(part.x) * 3, 0xFF, size_t(part.width) * 3);
+    s->a.changed = 1;
+    redraw(s);
+    return 0;
+}
+
+int32_t mmivps(ut_context *ctx, ui_view *viewer)
+{
+    viewer_state *s = state_of(ctx, viewer);
+    if (!s) return 1;
+    raster pasted;
+    int32_t status = 1;
+    if (uiclop(ctx, nullptr) == 0) {
+        if (uiimcla(ctx) == 1) {
+            if (ui_image_source *clip = uiimcsc(ctx)) {
+                status = read_into(ctx, clip, &pasted);
+                uiimsd(ctx, clip);
+            }
+        }
+        uiclcl(ctx);
+    }
+    if (status != 0 || pasted.width <= 0 || pasted.height <= 0) return 1;
+    if (s->picture.width <= 0 || s->picture.height <= 0) {
+        // An empty viewer takes the pasted picture as it is.
+        s->picture = std::move(pasted);
+    } else {
+        // The pasted picture goes to the selection's corner, cut at the picture's edges.
+        const ui_image_rect at = has_selection(s) ? selection_in_picture(s) : ui_image_rect{0, 0, 0, 0};
+        const int32_t w = std::min(pasted.width, s->picture.width - at.x);
+        const int32_t h = std::min(pasted.height, s->picture.height - at.y);
+        for (int32_t y = 0; y < h; ++y)
+            std::memcpy(s->picture.row(at.y + y) + size_t(at.x) * 3, pasted.row(y), size_t(std::max(w, 0)) * 3);
+    }
+    s->a.changed = 1;
+    redraw(s);
+    return 0;
+}
+
+int32_t mmiv_pixel(ut_context *ctx, ui_view *viewer, int32_t x, int32_t y)
+{
+    viewer_state *s = state_of(ctx, viewer);
+    if (!s || x < 0 || y < 0 || x >= s->picture.width || y >= s->picture.height) return -1;
+    const uint8_t *p = s->picture.row(y) + size_t(x) * 3;
+    return int32_t(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+}
+
+} // extern "C"

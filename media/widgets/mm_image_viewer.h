@@ -1,0 +1,69 @@
+// The image viewer of the media widget library: a drawn view that shows a picture from an
+// image source at a zoom, keeps a selection, cuts, copies and pastes through the window
+// system's clipboard, and writes its current picture through an image sink.
+//
+// Entry points: mmivc (create), mmivd (destroy), mmivs / mmivg (attributes by mask), mmivkn
+// (write through the sink), mmivct / mmivcp / mmivps / mmivsa (cut, copy, paste, select all),
+// mmiv_pixel (what a shown pixel holds, for the viewer's owner and tests).
+#pragma once
+
+#include <stdint.h>
+
+#include "kolvane.h"
+#include "ui_image.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Parts of the viewer attribute record.
+enum {
+    MMIV_QUALITY = 0x1,          // display quality
+    MMIV_ZOOM = 0x2,             // percentage, kept between 12 and 800
+    MMIV_SELECTION = 0x4,        // the selection rectangle in picture pixels (0 x 0: none)
+    MMIV_PICTURE_SIZE = 0x8,     // read only: the picture's width and height
+    MMIV_FIXED_A = 0x10,         // a fixed setting the owner passes, kept as given
+    MMIV_SOURCE = 0x40,          // the image source shown (null: no picture)
+    MMIV_HIGH_QUALITY = 0x80,    // the high-quality switch
+    MMIV_SECOND_SETTING = 0x200, // a second display setting, kept as given
+    MMIV_FIXED_B = 0x10000,      // a second fixed setting, kept as given
+    MMIV_SINK = 0x40000,         // the image sink mmivkn writes through
+    MMIV_CHANGED = 0x80000,      // the picture was changed by a cut or a paste since set
+};
+
+typedef struct mmiv_attributes {
+    uint32_t mask;
+    int32_t quality;
+    int32_t zoom;
+    ui_image_rect selection;
+    int16_t picture_width, picture_height;
+    int32_t fixed_a;
+    ui_image_source *source;
+    int32_t high_quality;
+    int32_t second_setting;
+    int32_t fixed_b;
+    ui_image_sink *sink;
+    int32_t changed;
+} mmiv_attributes;
+
+// The viewer is a drawn view inside the parent; the view attributes' callback receives every
+// event of the view after the viewer drew what an expose asks for. Null on failure. The
+// source and sink stay the caller's: the viewer keeps a decoded copy of the picture.
+ui_view *mmivc(ut_context *ctx, ui_view *parent, const ui_view_attrs *view_attrs, const mmiv_attributes *attributes);
+void mmivd(ut_context *ctx, ui_view *viewer);
+// 0, 1 for a view that is no viewer, 2 when a new source cannot be read.
+int32_t mmivs(ut_context *ctx, ui_view *viewer, const mmiv_attributes *attributes);
+int32_t mmivg(ut_context *ctx, ui_view *viewer, mmiv_attributes *attributes);
+// 0, or nonzero when there is no sink or no picture, or the copy fails.
+int32_t mmivkn(ut_context *ctx, ui_view *viewer);
+// 0, or nonzero: no selection (cut, copy), nothing to paste, a clipboard failure.
+int32_t mmivct(ut_context *ctx, ui_view *viewer);
+int32_t mmivcp(ut_context *ctx, ui_view *viewer);
+int32_t mmivps(ut_context *ctx, ui_view *viewer);
+int32_t mmivsa(ut_context *ctx, ui_view *viewer);
+// The picture's pixel at (x, y) as 0xRRGGBB, -1 outside it or without a picture.
+int32_t mmiv_pixel(ut_context *ctx, ui_view *viewer, int32_t x, int32_t y);
+
+#ifdef __cplusplus
+}
+#endif
