@@ -259,3 +259,33 @@ const utt_logical_attr *ittb_attr_at(hicgc context, int32_t position);
 // 3 "Field-Queryable", 4 "ItemQueryDisabled", 5 "NormalAttribute".
 const utt_logical_attr *ittb_builtin_attr(hicgc context, int32_t kind);
 int32_t ittb_apply_attr_to_graphics(hicgc context, const utt_logical_attr *attribute);
+
+// ---- the record-group list window (it/group_list.cpp)
+
+struct itlm_list;
+using itlm_close_callback = void (*)(itlm_list *list, void *data, int32_t reason);
+struct itlm_list_request {
+    int16_t x, y, width, height;  // x = y = 0 lets the toolkit place it (bit-mapped)
+    icrg_group *group;
+    const char *title;
+    int32_t column_count;
+    const itbt_list_column *columns;
+    int32_t owner;
+    int32_t start;
+    itlm_close_callback close;
+    void *data;
+    int32_t binding_group;
+    int32_t flags;
+    int32_t titles;  // non-zero: a title row above the rows
+};
+// 0 and the list; 7 out of memory or no window; 1 when the key bindings cannot be loaded.
+int32_t itlm_create_list(hicgc context, const itlm_list_request *request, itlm_list **out);
+// Runs the list modally until it closes (0 at once while recorded events are replayed).
+int32_t itlm_run_list(hicgc context, itlm_list *list);
+int32_t itlm_hide_list(hicgc context, itlm_list *list);
+int32_t itlm_free_list(hicgc context, itlm_list *list);
+// The group's key list in a list window: 0, 1 when the group's table is not loaded, 7 out of
+// memory. The callback, when given, hears of the key list record group first.
+using ittb_key_list_callback = void (*)(void *data, icrg_group *group);
+int32_t ittb_key_list_window(hicgc context, int32_t group, int32_t modal, ittb_key_list_callback callback, void *data,
+                             int32_t flags);

@@ -171,4 +171,18 @@ TEST_F(KeyMaps, TheKeyListIsARecordGroupSortedByAction)
     EXPECT_EQ(again, g);  // built once and kept
 }
 
+TEST_F(KeyMaps, TheKeyListWindowShowsTheGroupsKeyList)
+{
+    icrg_group *seen = nullptr;
+    const auto note = [](void *data, icrg_group *g) { *static_cast<icrg_group **>(data) = g; };
+    EXPECT_EQ(ittb_key_list_window(c, 1, 1, note, &seen, 0), 1);  // the editor group is not loaded yet
+    EXPECT_EQ(seen, nullptr);
+    ASSERT_EQ(ittb_load_keymap(c, 1), 0);
+    // Headless the window shows and, with no key typed, closes again.
+    EXPECT_EQ(ittb_key_list_window(c, 1, 1, note, &seen, 0), 0);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_STREQ(seen->name, "Showkeys1");
+    EXPECT_EQ(icrg_row_count(c, seen), 3);
+}
+
 }  // namespace
