@@ -160,6 +160,10 @@ struct icgc {
     void *resource_file;
     char *terminal_name;
     struct icvbaf_graphics *graphics;
+    // The runtime user interface's key maps of the eight binding groups (it/it.h).
+    struct ittb_keymaps *keymaps;
+    struct itcnh *shared_console;  // the main window's console, shared by its levels
+    struct ittb_attrs *attributes;  // the logical attribute tables and the named list (it/it.h)
 };
 using icgch = icgc;
 using hicgc = icgc *;

@@ -17,6 +17,7 @@
 #include "rem_ui.h"
 #include "sif.h"
 #include "utt.h"
+#include "it.h"
 #include "win.h"
 
 namespace {
@@ -76,6 +77,8 @@ void release_started(hicgc c)
     }
     if (c->display_flags & ICVBAF_MEDIA_WIDGETS) c->display_flags &= ~ICVBAF_MEDIA_WIDGETS;
     if (c->ui_started & ICVBAF_IMAGES) mmoisd(tk);
+    if (c->keymaps) ittb_free_keymaps(c);
+    ittb_free_attr_tables(c);
     if (c->resource_file) {
         if (c->ui_started & ICVBAF_TERMINAL) uttsd(tk);
         remfcl(tk, static_cast<rem_resource_file *>(c->resource_file));
@@ -221,6 +224,14 @@ int32_t icvbaf_start_ui(hicgc c, int32_t options, int32_t count, char **vector, 
             c->resource_file = remfop(tk, &request);
             if (!c->resource_file) return fail(c, 34);
         }
+        // The key maps of the eight binding groups; the normal group loads now, the others
+        // when first used. A terminal without bind tables leaves the keys to the engine's own.
+        static const char *const kGroups[ITTB_GROUPS] = {"help",     "editor",  "listvalues", "logon",
+                                                         "normal",   "debugger", "dedarad",   "databaseerror"};
+        if (ittb_alloc_keymaps(c, "merrow", kGroups) != 0) return fail(c, 34);
+        ittb_load_keymap(c, 4);
+        // The logical attributes; a terminal without them leaves the toolkit's colours.
+        ittb_load_logical_attrs(c);
     }
     // 7: the image library, with the resource manager it reads through.
     if (options & 0x100) {
@@ -270,7 +281,10 @@ int32_t icvbaf_start_ui(hicgc c, int32_t options, int32_t count, char **vector, 
         if (uiwsgr(tk, &main) != 0) return fail(c, 1118);
         if (!main) {
             ui_window_attrs w{};
-            w.mask = 0x20 | 0x200;
+            // The console's status line is the window's status bar.
+            w.mask = 0x20 | 0x200 | 0x80000000u;
+            w.mask2 = 0x10;
+            w.status_bar_kind = 2;
             w.width = int16_t(80 * c->cell_width);
             w.height = int16_t(24 * c->cell_height);
             w.title = ui_string{const_cast<char *>(product_title.c_str()), -1, 0};

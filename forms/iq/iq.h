@@ -104,8 +104,7 @@ int32_t iqfint_record_event(pifgc context, iffm *form, ifbk *block, iffi_item *i
 int32_t iqfint_record_event2(pifgc context, iffm *form, ifbk *block, iffi_item *item, int32_t record, const char *text);
 int32_t iqfint_record_event3(pifgc context, iffm *form, int32_t window, int32_t action, int32_t width, int32_t height);
 int32_t iqfint_record_scroll(pifgc context, int32_t direction, int32_t unit);
-struct ittl_timer;
-int32_t iqfint_record_timer(pifgc context, ittl_timer *timer);
+int32_t iqfint_record_timer(pifgc context, int32_t owner, const char *name);
 int32_t iqmint_record_menu_event(pifgc context, int32_t code);
 int32_t ifkint_record_key(pifgc context, const char *name);
 

@@ -669,12 +669,12 @@ int32_t iqfint_record_scroll(pifgc c, int32_t direction, int32_t unit)
     return iqffi_write_event(c, IQ_SCROLL, 5, a);
 }
 
-int32_t iqfint_record_timer(pifgc c, ittl_timer *timer)
+int32_t iqfint_record_timer(pifgc c, int32_t owner, const char *name)
 {
-    IFZ_CHECK(ittlft(ittl_list_of(c), timer->form, timer->name) == 0, kSource);
-    ifpfd *node = ifpfu_find_by_key(c, c->ifgc_open_forms, timer->form);
+    IFZ_CHECK(ittlft(iftm_timer_list(c), owner, name) == 0, kSource);
+    ifpfd *node = ifpfu_find_by_key(c, c->ifgc_open_forms, owner);
     const iffm *form = node && node->form ? node->form->form : c->ifgc_cfm;
-    const intptr_t a[2] = {intptr_t(form && form->name ? form->name : ""), intptr_t(timer->name)};
+    const intptr_t a[2] = {intptr_t(form && form->name ? form->name : ""), intptr_t(name)};
     return iqffi_write_event(c, IQ_TIMER, 2, a);
 }
 
@@ -829,7 +829,7 @@ int32_t iqfint_replay_timer(pifgc c, const char *form, const char *timer)
 {
     ifxc *run = iq_find_form(c, form);
     if (!run) return IQ_LOCATION;
-    return ittl_replay_timer_event(ittl_list_of(c), run->form_identifier, timer) == 0 ? IQ_OK : IQ_LOCATION;
+    return ittl_replay_timer_event(iftm_timer_list(c), run->form_identifier, timer) == 0 ? IQ_OK : IQ_LOCATION;
 }
 
 int32_t iqmint_replay_menu_event(pifgc c, const char *kind, const char *menu, const char *entry)
@@ -939,7 +939,7 @@ void iqffi_stop_play(pifgc c)
 {
     if ((c->ifgc_flg & IFGC_STATE_LOG) && !(c->ifgc_flg & IFGC_RECORDING)) iq_close_recorder(c);
     c->ifgc_flg &= ~IFGC_PLAYING;
-    ittl_restart_timers(ittl_list_of(c));
+    if (ittl_list *list = iftm_timer_list(c)) ittl_restart_timers(list, list->first);
     c->ifgc_flg |= 0x40000000;
     if (c->common->application) uiwsqu(c->common->application);
     c->ifgc_flg &= ~0x40000000u;

@@ -60,7 +60,7 @@ void ifgc_destroy(pifgc c)
     ifksql_free_statements(c);
     ifkdb_free_state(c);
     iq_close_recorder(c);
-    ittl_free_list(c);
+    iftm_free_timers(c);
     iftmnu_free_default_menu(c);
     ipgc_destroy(c->language);
     if (c->parameters) nnpmlde(c->common->common_area, c->parameters);

@@ -197,6 +197,8 @@ struct iffm {
     uint32_t user_trigger_count;
     const char *charset_setting;
     iffm_runtime *runtime;
+    // The console level the form pushed on a screen, and the level in force before it.
+    struct itcnpch *console_level = nullptr, *console_caller = nullptr;
     ifpm *parameters;           // the form's parameters as loaded
     ifbk *blocks;               // the block ring, none until the block layer builds it
     ifbk *first_navigation;     // the block the instance record names first, or none

@@ -14,6 +14,7 @@
 #include "iw.h"
 #include "iftbf.h"
 #include "ifz.h"
+#include "iftbf_status.h"
 #include "ifzmac.h"
 
 namespace {
@@ -278,6 +279,7 @@ int32_t iffix_close_form(pifgc c, iffm *form)
     form->parameter_lists = nullptr;
     ifzmac_release_trigger_lists(c, form);
     iwvc_free_alert_data(form->alerts);
+    iftbf_detach_console(c, form);
     iw_free_form_screen(c, form);
     free_item_types(c, form);
     ifkupd_free_definitions(c, form);

@@ -23,6 +23,7 @@
 #include "item_events.h"
 #include "iw.h"
 #include "irm.h"
+#include "it.h"
 #include "kolvane.h"
 #include "win.h"
 
@@ -54,8 +55,17 @@ const itbt_binding *itbt_find_binding(pifgc c, uint32_t virtual_key, uint32_t mo
     return nullptr;
 }
 
-const char *itbt_key_binding_text(pifgc c, int32_t code)
+const char *ifrg_key_text(pifgc c, int32_t code)
 {
+    // The terminal definition's binding of group 4 first.
+    if (ittb_keymaps *maps = c->common->keymaps) {
+        char *buffer = maps->text;
+        int32_t length = int32_t(sizeof maps->text);
+        if (itbt_key_binding_text(c->common, 4, code, &buffer, &length) == 0) {
+            while (length > 0 && maps->text[length - 1] == ' ') maps->text[--length] = '\0';
+            return maps->text;
+        }
+    }
     // Engine functions are bound under their binding codes.
     static const int32_t kBindingCode[] = {36, 1000, 33, 1001, 32, 1002, 35, 1003, 30, 1004, 31, 1005};
     int32_t bound = code;
@@ -82,7 +92,18 @@ int32_t ifrg_translate_key(pifgc c, ui_event *event, int32_t from_item)
         if (c->common->platform_kind == 5 || c->common->platform_kind == 6) c->pending_code = 0;
         return 0;
     }
-    const itbt_binding *b = itbt_find_binding(c, uint32_t(event->word[3]), uint32_t(event->word[5]));
+    // The terminal definition's bindings of group 4 match key sequences: a key that starts
+    // one waits for the next; a completed one is a function.
+    int32_t bound = 0;
+    const ut_key key = ittb_event_key(event->word);
+    const int32_t match = ittb_keymap_search(c->common, 4) ? ittb_keymap_lookup(c->common, 4, &key, &bound) : ITTB_KEY_UNBOUND;
+    if (match == ITTB_KEY_PREFIX) {
+        if (from_item) event->word[7] = 1;
+        return 0;
+    }
+    const itbt_binding found = match == ITTB_KEY_BOUND ? itbt_binding{0, 0, ITBT_FUNCTION, bound, nullptr} : itbt_binding{};
+    const itbt_binding *b = match == ITTB_KEY_BOUND ? &found
+                                                    : itbt_find_binding(c, uint32_t(event->word[3]), uint32_t(event->word[5]));
     int32_t code = -2, result = 1, consumed = 0;
     if (b && b->kind == ITBT_FUNCTION) {
         switch (b->code) {

@@ -1,5 +1,5 @@
 // The status line and block scroll bars. Entry points: iftbf_request_status_update,
-// iftbf_update_status_line, iftbf_attach_console, iftbf_show_console_window,
+// iftbf_update_status_line, iftbf_attach_console, iftbf_detach_console, iftbf_show_console_window,
 // iftbf_update_scroll_bars, iftbf_scroll_bar_off, iftbf_scroll_bar_on, iftbf_relocate_ring.
 //
 // Indicators are recomputed only for the bits asked for since the last update. Headless the
@@ -33,6 +33,7 @@ void set_field(pifgc c, int32_t field, const char *text)
     char *line = c->status_line;
     const size_t n = std::strlen(text);
     for (int32_t i = 0; i < f.width && f.column + i < 80; ++i) line[f.column + i] = size_t(i) < n ? text[i] : ' ';
+    itcn_set_record_field(c->common, field, text, int32_t(n));
 }
 
 // A message's format cut to 30 characters.
@@ -103,6 +104,7 @@ void iftbf_update_status_line(pifgc c)
         }
     }
     c->pending_display = 0;
+    itcn_refresh(c->common);
 }
 
 int32_t iftbf_attach_console(pifgc c, iffm *form)
@@ -111,8 +113,23 @@ int32_t iftbf_attach_console(pifgc c, iffm *form)
     std::memset(c->status_line, ' ', 80);
     c->status_line[80] = '\0';
     c->console_attached = 1;
+    // On a screen the form's level of the main window's console shows the line.
+    if (c->common->application && c->common->main_window && !form->console_level) {
+        form->console_caller = static_cast<itcnpch *>(c->common->console_record);
+        if (iwvc_push_console_level(c->common, nullptr, 8, layout(c)) == 0)
+            form->console_level = static_cast<itcnpch *>(c->common->console_record);
+    }
     iftbf_request_status_update(c, IFTBF_ALL);
     return 0;
+}
+
+void iftbf_detach_console(pifgc c, iffm *form)
+{
+    if (!form->console_level) return;
+    itcn_set_console(c->common, form->console_level);
+    itcn_pop_console(c->common);
+    itcn_set_console(c->common, form->console_caller);
+    form->console_level = form->console_caller = nullptr;
 }
 
 int32_t iftbf_show_console_window(pifgc c, iffm *form, int32_t show)

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "ifgc.h"
+#include "it.h"
 
 // Bits of the pending-display word.
 enum : uint32_t {
@@ -12,15 +13,15 @@ enum : uint32_t {
     IFTBF_MENU = 0x40, IFTBF_ALL = 0x7fff,
 };
 // A console field: its column, width and the drawing's third value.
-struct iftbf_field {
-    int32_t column, width, third;
-};
+using iftbf_field = itcn_field;
 extern const iftbf_field iftbf_bitmapped_layout[8];
 extern const iftbf_field iftbf_character_layout[8];
 
 int32_t iftbf_request_status_update(pifgc context, uint32_t mask);
 void iftbf_update_status_line(pifgc context);
 int32_t iftbf_attach_console(pifgc context, iffm *form);
+// Drops the console level the form pushed and makes the one before it current again.
+void iftbf_detach_console(pifgc context, iffm *form);
 int32_t iftbf_show_console_window(pifgc context, iffm *form, int32_t show);
 void iftbf_update_scroll_bars(pifgc context, ifbk *block);
 int32_t iftbf_scroll_bar_off(pifgc context, ifbk *block);

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "ifgc.h"
+#include "it.h"
 #include "sif.h"
 
 extern "C" {
@@ -194,7 +195,6 @@ int32_t ifdb_debug_hook_true();
 int32_t iwwn_relocate_chain(pifgc context, iffm *form, const unsigned char *first);
 // An attribute of an item's view (11: its display attribute); 0 while items have no views.
 int32_t iwvc_view_attribute(pifgc context, const iffi_item *item, int32_t attribute);
-void itcn_set_message_text(hicgc context, const char *text, size_t length, int32_t redraw);
 int32_t itcn_insert_mode(hicgc context, int32_t *mode);
 int32_t itcn_create_console(hicgc context);
 const char *ict_default_mask(hicgc context, int32_t datatype, int32_t which);
@@ -230,10 +230,6 @@ int32_t iflv_set_form_option(pifgc context, int32_t code);
 // clearing then answers 1, else 0.
 void ifmc_show_working(pifgc context, const char *text);
 int32_t ifmc_clear_busy(pifgc context);
-void itcn_show_busy(hicgc context, int32_t on);
-void itcn_clear_message(hicgc context);
-size_t itcn_message_text(hicgc context, char *buffer, size_t size);
-void itcn_clear_busy(hicgc context);
 // The menu a form run shows: its module, starting menu and group texts (none: empty) and its
 // type, 1 for no module or the default menu, 2 for type 53. 0, or 7 with nothing kept.
 int32_t ifz_set_form_menu_texts(pifgc context, iffm *form, const char *module, const char *menu, const char *group,

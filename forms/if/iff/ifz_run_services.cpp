@@ -36,6 +36,9 @@ void set_hint(hicgc common, const char *text)
 {
     // The hint line holds 78 characters.
     std::snprintf(common->console.hint, 79, "%.78s", text ? text : "");
+    if (common->console.hint[0]) itcn_set_hint(common, common->console.hint, int32_t(std::strlen(common->console.hint)));
+    else itcn_clear_hint(common);
+    itcn_refresh(common);
 }
 
 }  // namespace
@@ -58,9 +61,9 @@ void ifmc_show_hint(pifgc c, int32_t kind)
         set_hint(c->common, nullptr);
         return;
     }
-    const char *first = itbt_key_binding_text(c, row->first);
-    if (!first) first = itbt_key_binding_text(c, row->fallback);
-    const char *second = itbt_key_binding_text(c, row->second);
+    const char *first = ifrg_key_text(c, row->first);
+    if (!first) first = ifrg_key_text(c, row->fallback);
+    const char *second = ifrg_key_text(c, row->second);
     char format[256], text[256];
     const char *message = ifgc_message_text(c, row->message, format, sizeof format, nullptr);
     std::snprintf(text, sizeof text, message && *message ? message : "%s %s", first ? first : "", second ? second : "");

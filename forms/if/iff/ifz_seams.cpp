@@ -1,6 +1,6 @@
 // Where later parts of the forms runtime join the engine spine. Each function answers what a
 // caller sees while its part is absent: the language binding has nothing to bind or end, item
-// widgets relocate nothing and the console is the common context's console line.
+// widgets relocate nothing.
 #include <cstdio>
 #include <cstring>
 
@@ -12,38 +12,6 @@
 int32_t iwwn_relocate_chain(pifgc, iffm *, const unsigned char *) { return 0; }
 
 int32_t iwvc_view_attribute(pifgc, const iffi_item *, int32_t) { return 0; }
-
-void itcn_set_message_text(hicgc context, const char *text, size_t length, int32_t)
-{
-    const size_t n = length < sizeof context->console.message - 1 ? length : sizeof context->console.message - 1;
-    std::memcpy(context->console.message, text, n);
-    context->console.message[n] = '\0';
-    ++context->console.shown;
-    // The headless console's message line is standard error.
-    std::fprintf(stderr, "%s\n", context->console.message);
-}
-
-void itcn_clear_message(hicgc context)
-{
-    context->console.message[0] = '\0';
-}
-
-// The message line's text: its length, 0 when there is none.
-size_t itcn_message_text(hicgc context, char *buffer, size_t size)
-{
-    const size_t n = std::strlen(context->console.message);
-    const size_t copied = n < size ? n : size;
-    std::memcpy(buffer, context->console.message, copied);
-    return copied;
-}
-
-// The busy indication is the window system's busy state (its wait cursor).
-void itcn_show_busy(hicgc context, int32_t on)
-{
-    if (context->application) uiwsbs(context->application, on);
-}
-
-void itcn_clear_busy(hicgc context) { itcn_show_busy(context, 0); }
 
 void ifz_ring_bell(hicgc context)
 {

@@ -257,7 +257,7 @@ int32_t ifzent_run_steps(pifgc c)
         ifmi *step = step_in_hand(c->current_run);
         if (step->ifmi_ccd != -31) return 0;
         // A key that is no function here: the operator is shown the key that lists the keys.
-        if (const char *key = itbt_key_binding_text(c, 35))
+        if (const char *key = ifrg_key_text(c, 35))
             ifzmsg_issue(c, 18, key);
         else
             ifzmsg_issue(c, 29);

@@ -628,7 +628,7 @@ void pop_frame(pifgc c)
 
 int32_t show_keys_message(pifgc c, int32_t with_key, int32_t without_key)
 {
-    if (const char *key = itbt_key_binding_text(c, 35)) return ifzmsg_issue(c, with_key, key);
+    if (const char *key = ifrg_key_text(c, 35)) return ifzmsg_issue(c, with_key, key);
     return ifzmsg_issue(c, without_key);
 }
 

@@ -228,7 +228,7 @@ struct itbt_binding {
 int32_t itbt_bind_key(pifgc context, uint32_t virtual_key, uint32_t modifiers, int32_t kind, int32_t code,
                       const char *text);
 const itbt_binding *itbt_find_binding(pifgc context, uint32_t virtual_key, uint32_t modifiers);
-const char *itbt_key_binding_text(pifgc context, int32_t code);
+const char *ifrg_key_text(pifgc context, int32_t code);
 void itbt_free_bindings(pifgc context);
 
 // ---- run-service dialogs (the operator's answers headless: ifz_operator_answers.ask)

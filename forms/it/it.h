@@ -1,0 +1,291 @@
+// The runtime user interface of the forms runtime: the key maps of the eight binding groups
+// with multi-key matching, key texts and the key list, and the console status line. Callers
+// include only this header (and ittl.h for the named timers).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ic.h"
+#include "ut_keybind.h"
+
+struct icrg_group;
+
+// ---- key bindings (it/key_maps.cpp)
+
+enum : int32_t { ITTB_KEY_BOUND = 8000, ITTB_KEY_PREFIX = 8001, ITTB_KEY_UNBOUND = 8002 };
+inline constexpr int32_t ITTB_GROUPS = 8;
+
+// Per context, one slot per binding group: the loaded table, the group's name, the search
+// state that matches keys and the key list record group (built on first display).
+struct ittb_keymaps {
+    ut_binding_table *tables[ITTB_GROUPS];
+    char *names[ITTB_GROUPS];
+    ut_binding_state *states[ITTB_GROUPS];
+    icrg_group *lists[ITTB_GROUPS];
+    char text[64];  // the engine's prompts quote a key text from here
+};
+
+int32_t ittb_alloc_keymaps(hicgc context, const char *program, const char *const names[ITTB_GROUPS]);
+int32_t ittb_free_keymaps(hicgc context);
+int32_t ittb_load_keymap(hicgc context, int32_t group);
+int32_t ittb_keymap_lookup(hicgc context, int32_t group, const ut_key *key, int32_t *code);
+ut_binding_state *ittb_keymap_search(hicgc context, int32_t group);
+int32_t itbt_binding_keys(hicgc context, int32_t group, const char *action, ut_key *key);
+int32_t itbt_key_binding_text(hicgc context, int32_t group, int32_t code, char **buffer, int32_t *length);
+// The group's key list record group "Showkeys<group>" (built on first use); 1 when the table
+// is not loaded or cannot be read, 7 when out of memory.
+int32_t ittb_key_list_group(hicgc context, int32_t group, icrg_group **out);
+// A toolkit key event (words 3 virtual key, 4 character, 5 modifiers) as a binding key.
+ut_key ittb_event_key(const uintptr_t *words);
+
+// ---- the console status line (it/console.cpp)
+
+struct ui_view;
+struct ui_window;
+struct ui_font;
+struct ui_alert;
+inline constexpr int32_t ITCN_TEXT_MAX = 255;
+
+// A field of the indicator line: its column, its width in characters, a word kept for the caller.
+struct itcn_field {
+    int32_t column, width, unused;
+};
+struct itcnpch;
+// The console of one status view, shared by the levels drawn in it.
+struct itcnh {
+    hicgc context;
+    ui_view *status_view;
+    itcnpch *current;
+    int16_t baseline1, baseline2, line1_bottom, total_height;
+    int32_t text_colour, fill_colour;
+    ui_font *font;
+    int32_t itcn_nlc;  // levels created and not yet dropped
+    int32_t own_view;  // the status view is the console's own, not the window's status bar
+    // List positions of "Status-Work", "Status-Message", "Status-Hint", "Status-Empty" and
+    // "Status-Items"; 0 when not found.
+    int16_t attributes[5];
+};
+// A console level, one per running form or menu.
+struct itcnpch {
+    itcnh *console;
+    uint32_t itcn_flg;
+    int32_t field_count;
+    const itcn_field *fields;
+    int32_t pending_message_length, pending_hint_length, shown_message_length, shown_hint_length, busy_length;
+    char pending_message[ITCN_TEXT_MAX], pending_hint[ITCN_TEXT_MAX], shown_message[ITCN_TEXT_MAX],
+        shown_hint[ITCN_TEXT_MAX], busy_text[ITCN_TEXT_MAX];
+    char working[80], displayed[80];
+};
+
+int32_t iwvc_push_console_level(hicgc context, ui_window *window, int32_t count, const itcn_field *fields);
+int32_t itcn_pop_console(hicgc context);
+int32_t itcn_set_console(hicgc context, itcnpch *level);
+int32_t itcn_show_busy(hicgc context, int32_t draw_now);
+int32_t itcn_set_busy_text(hicgc context, const char *text, int32_t length);
+void itcn_clear_busy(hicgc context);
+void itcn_set_message_text(hicgc context, const char *text, size_t length, int32_t acknowledge);
+void itcn_clear_message(hicgc context);
+int32_t itcn_set_hint(hicgc context, const char *text, int32_t length);
+int32_t itcn_clear_hint(hicgc context);
+int32_t itcn_acknowledge_message(hicgc context);
+int32_t itcn_refresh(hicgc context);
+int32_t itcn_set_field_text(hicgc context, int32_t index, const char *text, int32_t length);
+int32_t itcn_set_record_field(hicgc context, int32_t index, const char *text, int32_t length);
+int32_t itcn_clear_field(hicgc context, int32_t index);
+int32_t itcn_field_width(hicgc context, int32_t index);
+int32_t itcn_busy_requested(hicgc context);
+int32_t itcn_message_requested(hicgc context);
+int32_t itcn_hint_requested(hicgc context);
+int32_t itcn_message_needs_ack(hicgc context);
+int32_t itcn_clear_ack(hicgc context);
+// The message the line shows next (the pending one while one waits): its length copied.
+size_t itcn_message_text(hicgc context, char *buffer, size_t size);
+int32_t itcn_hint_text(hicgc context, const char **text, int32_t *length);
+int32_t itcn_request_full_redraw(hicgc context);
+int32_t itcn_request_item_redraw(hicgc context);
+int32_t itcn_commit_console(hicgc context);
+int32_t itcn_repaint_console(hicgc context);
+int16_t itcn_console_height(hicgc context);
+int16_t itcn_console_width(hicgc context);
+int16_t itcn_console_bottom(hicgc context);
+int32_t itcn_noop(hicgc context, int32_t index, const char *text);
+
+// Text at x, y in the display character set (terminated: a length of 0 or -1 is the text's).
+int32_t itbt_draw_text(hicgc context, const char *text, int32_t length, int16_t x, int16_t y, int32_t terminated);
+
+// ---- alerts (it/alerts.cpp)
+
+// A modal alert with the text and one button (message 100); 0.
+int32_t ittb_show_alert(hicgc context, const char *text, int32_t length, uint32_t flags);
+// Runs an existing alert: 9001 for button 1, 9002 for button 2, 9003 otherwise; 1 when the
+// toolkit cannot run it.
+int32_t ittb_wait_answer(hicgc context, ui_alert *alert);
+
+// ---- window geometry and display services (it/geometry.cpp)
+
+struct ui_rect;
+// Context flags of the services: the window system's loop runs, a flush inside a flush.
+inline constexpr uint32_t ITTL_LOOP_RUNNING = 0x200, ITTL_NESTED_FLUSH = 0x40000;
+
+int32_t ittl_fit_to_screen(hicgc context, ui_rect *rectangle);
+int32_t ittl_window_bounds(hicgc context, ui_rect *rectangle);
+int32_t itlm_place_list_window(hicgc context, const ui_rect *anchor, int32_t width, int32_t height, int32_t gap_x,
+                               int32_t gap_y, int32_t margin, int32_t *x, int32_t *y);
+int32_t itlm_rect_not_inside(hicgc context, const ui_rect *region, int32_t x, int32_t y, int32_t width,
+                             int32_t height);
+int32_t itlm_scroll_into_view(hicgc context, ui_view *view, int32_t keep_edges, int32_t content_width,
+                              int32_t direction, const ui_rect *rectangle);
+int32_t ittl_run_event_loop(hicgc context);
+int32_t ittl_flush_events(hicgc context);
+
+// ---- the bar menu (it/bar_menu.cpp)
+
+// An item as the owner's item callback fills it.
+struct itlm_bar_item {
+    uint8_t enabled;
+    uint8_t kind;       // 4 a separator (never enabled, never shown)
+    int32_t mnemonic;   // 0-based position of the mnemonic letter, 0 .. length
+    int32_t length;
+    int32_t hint_length;
+    const char *text;
+    const char *hint;   // none when the item has a submenu instead
+};
+struct ui_event;
+struct itlm_bar_menu;
+// With no array: the number of items of a level (0 the first line, n the submenu of item n);
+// with one: fills it and, for level 0, gives the current item.
+using itlm_item_callback = int32_t (*)(void *owner, itlm_bar_item *items, int32_t level);
+// -1 continue; 0 or -7 continue with the items fetched again; any other value ends the menu.
+using itlm_choice_callback = int32_t (*)(void *owner, int32_t item);
+// The function code of a key.
+using itlm_key_callback = int32_t (*)(void *owner, const ui_event *key);
+
+int32_t itlm_run_bar_menu(hicgc context, const char *title, int32_t title_length, itlm_item_callback items,
+                          itlm_choice_callback choice, itlm_key_callback keys, void *owner, int16_t x, int16_t y,
+                          int16_t width);
+int itlm_bar_menu_proc(ut_context *toolkit, ui_event *event, void *menu);
+void itlm_bar_menu_select(itlm_bar_menu *menu, int32_t item);
+void itlm_bar_menu_mnemonic(itlm_bar_menu *menu, uint32_t character);
+
+// ---- the list-of-values window (it/list_window.cpp)
+
+// A column of a list: its width in window units (0 hides it), its title, the owner's column.
+struct itbt_list_column {
+    int32_t width;
+    const char *title;
+    int32_t column;
+};
+// What the window does to its rows, on the owner's data source (a record group by default).
+struct itbt_list_ops {
+    int32_t (*selected_count)(hicgc context, void *source, int32_t *count);
+    int32_t (*total_count)(hicgc context, void *source, int32_t *count);
+    int32_t (*selected_row)(hicgc context, void *source, int32_t index, int32_t *row);
+    int32_t (*select_all)(hicgc context, void *source);
+    int32_t (*cell_text)(hicgc context, void *source, int32_t column, int32_t row, char *buffer, size_t size);
+    int32_t (*keep_row)(hicgc context, void *source, int32_t row);
+    int32_t (*drop_row)(hicgc context, void *source, int32_t row);
+    int32_t (*select_none)(hicgc context, void *source);
+};
+// Flags of a request: 0x1 auto-select one remaining row, 0x2 title row, 0x4 validate the
+// initial text, 0x8 no auto-select at start, 0x20 at start only an exact key, 0x40 columns
+// that are not record-group columns.
+struct itbt_list_request {
+    int16_t x, y, width, height;
+    void *group;
+    const char *title;
+    int32_t owner1;
+    int32_t column_count;
+    const itbt_list_column *columns;
+    int32_t owner2;
+    int32_t foreground, background, pattern;
+    uint16_t flags;
+    const char *initial;
+    ui_font *font;
+    int32_t width_unit;
+    const char *mask;
+    int32_t datatype;
+    int32_t direction;
+};
+struct itbt_list_window;
+
+int32_t itbt_run_list_window(hicgc context, const itbt_list_request *request, itbt_list_window **out,
+                             const itbt_list_ops *ops);
+ui_window *itbt_list_window_shown(hicgc context, const itbt_list_window *list);
+int32_t itbt_list_window_row(hicgc context, const itbt_list_window *list);
+int32_t itbt_set_list_row(hicgc context, itbt_list_window *list, int32_t row);
+int32_t itbt_list_window_row_count(hicgc context, itbt_list_window *list);
+int32_t itbt_list_window_refill(hicgc context, itbt_list_window *list);
+int32_t itbt_list_window_set_filter(hicgc context, itbt_list_window *list, const char *text);
+int32_t itbt_list_window_set_current(hicgc context, itbt_list_window *list, int32_t row);
+int32_t itbt_list_window_free(hicgc context, itbt_list_window *list);
+int32_t itbt_list_window_reduce(hicgc context, itbt_list_window *list, int32_t apply);
+int32_t itbt_list_window_type_char(hicgc context, itbt_list_window *list, uint32_t character);
+int32_t itbt_list_window_backspace(hicgc context, itbt_list_window *list);
+int32_t itbt_list_window_accept(hicgc context, itbt_list_window *list);
+int32_t itbt_list_window_cancel(hicgc context, itbt_list_window *list);
+int itbt_list_window_proc(ut_context *toolkit, ui_event *event, void *list);
+// Runs a shown list window until it closes: 0, or 1 without a window.
+int32_t itbt_run_list_window_modally(hicgc context, itbt_list_window *list);
+
+// A segment of a loaded module image, and a list definition whose five stored references
+// (its 1st, 2nd, 3rd, 4th and 8th words; the 2nd the next of a chain) are resolved.
+struct itlm_segment {
+    const unsigned char *address;  // none for an empty segment
+    uint32_t size;
+};
+struct itlm_list_def {
+    const unsigned char *references[5];
+};
+// Resolves the chain's and then the array's definitions (72 bytes each) into out: 0, or 1 for
+// a reference outside its segment, a definition outside every segment or a chain that loops.
+int32_t itlm_relocate_list_defs(hicgc context, const itlm_segment *segments, int32_t segment_count,
+                                const unsigned char *array, uint8_t count, const unsigned char *chain,
+                                itlm_list_def *out, int32_t out_size, int32_t *made);
+
+// ---- logical attributes (it/visual_attributes.cpp)
+
+struct utt_logical_attr;
+struct ittb_attrs;
+// 0; 7 out of memory; 14 when either table cannot be loaded (then neither stays loaded).
+int32_t ittb_load_logical_attrs(hicgc context);
+int32_t ittb_free_attr_tables(hicgc context);
+// "merrow_logicals" first, "cm_logicals" second: 0; 1 not loaded or no name; 14 in neither.
+int32_t ittb_lookup_logical_attr(hicgc context, const char *name, utt_logical_attr *out);
+// The 1-based list position of a name, appended on its first lookup; 0 when not found.
+int32_t ittb_find_attr_by_name(hicgc context, const char *name);
+const utt_logical_attr *ittb_attr_at(hicgc context, int32_t position);
+// Kinds 0 "Default", 1 "TextControlFailValidation", 2 "PushButtonNonCurrent",
+// 3 "Field-Queryable", 4 "ItemQueryDisabled", 5 "NormalAttribute".
+const utt_logical_attr *ittb_builtin_attr(hicgc context, int32_t kind);
+int32_t ittb_apply_attr_to_graphics(hicgc context, const utt_logical_attr *attribute);
+
+// ---- the record-group list window (it/group_list.cpp)
+
+struct itlm_list;
+using itlm_close_callback = void (*)(itlm_list *list, void *data, int32_t reason);
+struct itlm_list_request {
+    int16_t x, y, width, height;  // x = y = 0 lets the toolkit place it (bit-mapped)
+    icrg_group *group;
+    const char *title;
+    int32_t column_count;
+    const itbt_list_column *columns;
+    int32_t owner;
+    int32_t start;
+    itlm_close_callback close;
+    void *data;
+    int32_t binding_group;
+    int32_t flags;
+    int32_t titles;  // non-zero: a title row above the rows
+};
+// 0 and the list; 7 out of memory or no window; 1 when the key bindings cannot be loaded.
+int32_t itlm_create_list(hicgc context, const itlm_list_request *request, itlm_list **out);
+// Runs the list modally until it closes (0 at once while recorded events are replayed).
+int32_t itlm_run_list(hicgc context, itlm_list *list);
+int32_t itlm_hide_list(hicgc context, itlm_list *list);
+int32_t itlm_free_list(hicgc context, itlm_list *list);
+// The group's key list in a list window: 0, 1 when the group's table is not loaded, 7 out of
+// memory. The callback, when given, hears of the key list record group first.
+using ittb_key_list_callback = void (*)(void *data, icrg_group *group);
+int32_t ittb_key_list_window(hicgc context, int32_t group, int32_t modal, ittb_key_list_callback callback, void *data,
+                             int32_t flags);

@@ -1,0 +1,597 @@
+// The list-of-values window: the rows of a record group with a search text the user types.
+// Every typed character reduces the rows to those whose key column begins with the search
+// text (which may hold "%" and "_") and completes the text with what the remaining rows share;
+// the chosen row (or -1) goes back to the owner. Before a window is shown, the owner's value
+// can be validated against the rows: a single matching row is chosen without a window.
+// Entry points: itbt_run_list_window, itbt_list_window_shown, itbt_list_window_row,
+// itbt_set_list_row, itbt_list_window_row_count, itbt_list_window_refill,
+// itbt_list_window_set_filter, itbt_list_window_set_current, itbt_list_window_free,
+// itbt_list_window_reduce, itbt_list_window_type_char, itbt_list_window_backspace,
+// itbt_list_window_accept, itbt_list_window_cancel, itbt_list_window_proc,
+// itlm_relocate_list_defs.
+//
+// Invariants:
+//  1. The search text is what every selected row's key text begins with (like-matched).
+//  2. The length stack holds the search length after each typed character; its first entry
+//     is the length the window started with.
+//  3. The record goes once both the owner's free and the window's end have come (flag 0x80).
+#include "it.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "icrg.h"
+#include "ifz.h"
+#include "kolvane.h"
+#include "win.h"
+
+namespace {
+
+constexpr uint16_t AUTO_SELECT = 0x0001, VALIDATE = 0x0004, NO_START_SELECT = 0x0008, EXACT_START = 0x0020,
+                   PLAIN_COLUMNS = 0x0040, RELEASE_PENDING = 0x0080;
+
+int32_t default_selected_count(hicgc c, void *g, int32_t *n)
+{
+    *n = icrgl_count(c, static_cast<icrg_group *>(g));
+    return 0;
+}
+int32_t default_total_count(hicgc c, void *g, int32_t *n)
+{
+    *n = icrg_row_count(c, static_cast<icrg_group *>(g));
+    return 0;
+}
+int32_t default_selected_row(hicgc c, void *g, int32_t index, int32_t *row)
+{
+    return icrgl_selected_row(c, static_cast<icrg_group *>(g), index, row);
+}
+int32_t default_select_all(hicgc c, void *g) { return icrgl_reset(c, static_cast<icrg_group *>(g)); }
+int32_t default_cell_text(hicgc c, void *g, int32_t column, int32_t row, char *buffer, size_t size)
+{
+    return icrg_get_cell(c, static_cast<icrg_group *>(g), column, row, buffer, size);
+}
+int32_t default_keep_row(hicgc c, void *g, int32_t row) { return icrgl_select_row(c, static_cast<icrg_group *>(g), row); }
+int32_t default_drop_row(hicgc c, void *g, int32_t row)
+{
+    return icrgl_unselect_row(c, static_cast<icrg_group *>(g), row);
+}
+int32_t default_select_none(hicgc c, void *g) { return icrgl_empty(c, static_cast<icrg_group *>(g)); }
+
+constexpr itbt_list_ops kDefaultOps{default_selected_count, default_total_count, default_selected_row,
+                                    default_select_all,     default_cell_text,   default_keep_row,
+                                    default_drop_row,       default_select_none};
+
+int fold(int ch) { return ch < 0x80 ? std::toupper(ch) : ch; }
+
+std::string stripped(const char *text)
+{
+    while (*text == ' ') ++text;
+    return text;
+}
+
+// Whether the text begins with what the pattern describes ("%" any run, "_" one character).
+bool like_prefix(const char *text, const char *pattern)
+{
+    if (!*pattern) return true;
+    if (*pattern == '%') {
+        for (const char *t = text;; ++t) {
+            if (like_prefix(t, pattern + 1)) return true;
+            if (!*t) return false;
+        }
+    }
+    if (!*text) return false;
+    if (*pattern != '_' && fold(static_cast<unsigned char>(*pattern)) != fold(static_cast<unsigned char>(*text)))
+        return false;
+    return like_prefix(text + 1, pattern + 1);
+}
+
+size_t common_prefix(const std::string &a, const std::string &b)
+{
+    size_t n = 0;
+    while (n < a.size() && n < b.size() && fold(static_cast<unsigned char>(a[n])) == fold(static_cast<unsigned char>(b[n])))
+        ++n;
+    return n;
+}
+
+}  // namespace
+
+struct itbt_list_window {
+    hicgc context;
+    void *group;
+    int32_t owner1, owner2;
+    ui_window *window = nullptr;
+    ui_view *content = nullptr;
+    const itbt_list_column *columns;
+    int32_t column_count;
+    int32_t key_column = -1;  // index into columns
+    int32_t initial_rows = 0;
+    uint16_t flags;
+    int32_t chosen = -1;
+    int32_t current = 1;  // the list's current index into the selection
+    std::string typed, search, criteria = "%";
+    std::vector<int32_t> stack{0};
+    itbt_list_ops ops;
+    int32_t width_unit;
+    int32_t events = 0;
+    bool closed = false;
+};
+
+// ---- reduction
+
+namespace {
+
+int32_t column_chars(const itbt_list_window *w, const itbt_list_column &col)
+{
+    const int32_t cw = w->context->cell_width > 0 ? w->context->cell_width : 1;
+    return w->width_unit ? col.width / cw : col.width;
+}
+
+int32_t key_text(itbt_list_window *w, int32_t row, std::string *out)
+{
+    char buffer[512];
+    const itbt_list_column &col = w->columns[w->key_column];
+    if (w->ops.cell_text(w->context, w->group, col.column, row, buffer, sizeof buffer) != 0) return 1;
+    *out = stripped(buffer);
+    return 0;
+}
+
+void show_count(itbt_list_window *w)
+{
+    int32_t n = 0, t = 0;
+    w->ops.selected_count(w->context, w->group, &n);
+    w->ops.total_count(w->context, w->group, &t);
+    char format[128], text[160];
+    if (n == t) {
+        icgc_message_text(w->context, 800, format, sizeof format, nullptr);
+        std::snprintf(text, sizeof text, *format ? format : "%d", int(t));
+    } else {
+        icgc_message_text(w->context, 801, format, sizeof format, nullptr);
+        std::snprintf(text, sizeof text, *format ? format : "%d/%d", int(n), int(t));
+    }
+    itcn_set_hint(w->context, text, int32_t(std::strlen(text)));
+    itcn_refresh(w->context);
+}
+
+void redraw(itbt_list_window *w)
+{
+    if (w->content) uivwad(w->context->application, w->content, nullptr);
+}
+
+void close_window(itbt_list_window *w)
+{
+    w->closed = true;
+    itcn_clear_hint(w->context);
+    if (w->window) uiwnhi(w->context->application, w->window);
+    if (w->context->application) uiwsqu(w->context->application);
+}
+
+}  // namespace
+
+int32_t itbt_list_window_reduce(hicgc c, itbt_list_window *w, int32_t apply)
+{
+    int32_t n = 0, t = 0;
+    if (w->ops.selected_count(c, w->group, &n) || w->ops.total_count(c, w->group, &t)) return 1;
+    const bool by_number = n == t && !(w->flags & PLAIN_COLUMNS);
+    std::vector<int32_t> matching;
+    std::string candidate;
+    bool first = true;
+    for (int32_t index = 1; index <= n; ++index) {
+        int32_t row = index;
+        if (!by_number && w->ops.selected_row(c, w->group, index, &row)) return 1;
+        std::string key;
+        if (key_text(w, row, &key)) return 1;
+        if (!like_prefix(key.c_str(), w->search.c_str())) continue;
+        matching.push_back(row);
+        if (first) candidate = key, first = false;
+        else candidate.resize(common_prefix(candidate, key));
+    }
+    if (apply) {
+        if (matching.empty()) {
+            if (w->ops.select_none(c, w->group)) return 1;
+        } else if (int32_t(matching.size()) == n && n == t) {
+            if (w->ops.select_all(c, w->group)) return 1;
+        } else {
+            // Back to every row, then a selection of just the matching ones.
+            if (w->ops.select_all(c, w->group)) return 1;
+            for (int32_t row : matching)
+                if (w->ops.keep_row(c, w->group, row)) return 1;
+        }
+    }
+    if (!matching.empty()) {
+        // The search text becomes what the matching rows share: typed text is completed and
+        // wildcards collapse.
+        if (w->search.find_first_of("%_") != std::string::npos || candidate.size() >= w->search.size())
+            w->search = candidate;
+        w->chosen = matching.front();
+    }
+    show_count(w);
+    return 0;
+}
+
+int32_t itbt_list_window_type_char(hicgc c, itbt_list_window *w, uint32_t character)
+{
+    const char ch = char(std::toupper(int(character & 0xFF)));
+    const std::string typed = w->typed, search = w->search;
+    w->typed += ch;
+    w->search += ch;
+    if (itbt_list_window_reduce(c, w, 1)) return 1;
+    int32_t n = 0;
+    w->ops.selected_count(c, w->group, &n);
+    if (n == 0) {
+        // Nothing begins so: the character goes again and the rows come back.
+        ifz_ring_bell(c);
+        w->typed = typed;
+        w->search = search;
+        if (w->ops.select_all(c, w->group)) return 1;
+        return itbt_list_window_reduce(c, w, 1);
+    }
+    w->stack.push_back(int32_t(w->search.size()));
+    w->current = 1;
+    redraw(w);
+    if ((w->flags & AUTO_SELECT) && n == 1) {
+        w->ops.select_all(c, w->group);
+        close_window(w);
+    }
+    return 0;
+}
+
+int32_t itbt_list_window_backspace(hicgc c, itbt_list_window *w)
+{
+    if (w->typed.empty() || w->stack.empty()) return 0;
+    w->typed.pop_back();
+    w->stack.pop_back();
+    if (w->stack.empty()) w->search.clear();
+    else w->search.resize(size_t(std::min<int32_t>(w->stack.back(), int32_t(w->search.size()))));
+    return itbt_list_window_refill(c, w);
+}
+
+int32_t itbt_list_window_accept(hicgc c, itbt_list_window *w)
+{
+    int32_t n = 0, row = -1;
+    w->ops.selected_count(c, w->group, &n);
+    if (n > 0) {
+        if (w->ops.selected_row(c, w->group, w->current, &row)) {
+            char text[128];
+            icgc_message_text(c, 802, text, sizeof text, nullptr);
+            itcn_set_message_text(c, text, std::strlen(text), 0);
+            return 1;
+        }
+    }
+    w->chosen = n > 0 ? row : -1;
+    w->ops.select_all(c, w->group);
+    close_window(w);
+    return 0;
+}
+
+int32_t itbt_list_window_cancel(hicgc c, itbt_list_window *w)
+{
+    w->ops.select_all(c, w->group);
+    w->chosen = -1;
+    close_window(w);
+    return 0;
+}
+
+// ---- the window
+
+namespace {
+
+void draw(itbt_list_window *w)
+{
+    hicgc c = w->context;
+    ut_context *tk = c->application;
+    ui_view_attrs a{};
+    a.mask = 0x10;
+    uivwg(tk, w->content, &a);
+    uigrsf(tk, uigrgb(tk));
+    const ui_rect all{0, 0, a.width, a.height};
+    uiofrt(tk, &all);
+    uigrsf(tk, 0);
+    if (c->fonts[0]) uigrsn(tk, static_cast<ui_font *>(c->fonts[0]));
+    const int16_t ch = c->cell_height > 0 ? c->cell_height : 16, cw = c->cell_width > 0 ? c->cell_width : 8;
+    const std::string shown = w->search.empty() ? "%" : w->search + "%";
+    uiotxs(tk, shown.data(), int32_t(shown.size()), cw, int16_t(ch - ch / 4));
+    int32_t n = 0;
+    w->ops.selected_count(c, w->group, &n);
+    const int32_t visible = std::max(0, a.height / ch - 2);
+    for (int32_t index = 1; index <= n && index <= visible; ++index) {
+        int32_t row = 0;
+        if (w->ops.selected_row(c, w->group, index, &row)) break;
+        const int16_t y = int16_t((index + 1) * ch + ch / 2);
+        int16_t x = cw;
+        for (int32_t k = 0; k < w->column_count; ++k) {
+            const itbt_list_column &col = w->columns[k];
+            if (col.width <= 0) continue;
+            char cell[256] = "";
+            w->ops.cell_text(c, w->group, col.column, row, cell, sizeof cell);
+            uiotxs(tk, cell, int32_t(std::strlen(cell)), x, int16_t(y - ch / 4));
+            x = int16_t(x + column_chars(w, col) * cw + cw);
+        }
+        if (index == w->current) {
+            uigrst(tk, 64);
+            const ui_rect box{0, int16_t(y - ch + ch / 4), a.width, ch};
+            uiofrt(tk, &box);
+            uigrst(tk, 1);
+        }
+    }
+}
+
+void release(itbt_list_window *w) { delete w; }
+
+}  // namespace
+
+int itbt_list_window_proc(ut_context *, ui_event *event, void *data)
+{
+    auto *w = static_cast<itbt_list_window *>(data);
+    hicgc c = w->context;
+    const int32_t code = int32_t(event->word[0]);
+    switch (code) {
+    case UIEV_EXPOSE:
+        draw(w);
+        return 1;
+    case UIEV_KEY:
+    case UIEV_KEY + 1: {
+        ++w->events;
+        itcn_clear_message(c);
+        const ut_key key = ittb_event_key(event->word);
+        int32_t function = 0;
+        const int32_t match = ittb_keymap_lookup(c, 2, &key, &function);
+        if (match == ITTB_KEY_PREFIX) return 1;
+        if (match == ITTB_KEY_BOUND) {
+            switch (function) {
+            case 29:
+            case 1001:
+            case 1002: itbt_list_window_cancel(c, w); break;
+            case 1000: itbt_list_window_accept(c, w); break;
+            case 1300: itbt_list_window_backspace(c, w); break;
+            default: break;
+            }
+            return 1;
+        }
+        if (event->word[4] >= 0x20) itbt_list_window_type_char(c, w, uint32_t(event->word[4]));
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+// ---- the owner's interface
+
+int32_t itbt_run_list_window(hicgc c, const itbt_list_request *r, itbt_list_window **out, const itbt_list_ops *ops)
+{
+    *out = nullptr;
+    int32_t key = -1;
+    for (int32_t i = 0; i < r->column_count; ++i)
+        if (r->columns[i].width > 0) {
+            key = i;
+            break;
+        }
+    if (key < 0) return 1;
+    auto *w = new (std::nothrow) itbt_list_window{};
+    if (!w) return 7;
+    w->context = c;
+    w->group = r->group;
+    w->owner1 = r->owner1;
+    w->owner2 = r->owner2;
+    w->columns = r->columns;
+    w->column_count = r->column_count;
+    w->key_column = key;
+    w->flags = r->flags;
+    w->width_unit = r->width_unit;
+    w->ops = ops ? *ops : kDefaultOps;
+    if (r->initial && *r->initial) {
+        w->typed = w->search = w->criteria = r->initial;
+        w->stack.push_back(int32_t(w->search.size()));
+    }
+    const auto fail = [&] {
+        release(w);
+        return 1;
+    };
+    if (w->ops.select_all(c, w->group) || w->ops.selected_count(c, w->group, &w->initial_rows)) return fail();
+    if (itbt_list_window_reduce(c, w, 1)) return fail();
+    int32_t n = 0;
+    w->ops.selected_count(c, w->group, &n);
+    if (n == 0) {
+        w->search.clear();
+        w->criteria.clear();
+        w->typed.clear();
+        w->stack.assign(1, 0);
+        w->chosen = -1;
+    }
+    if ((w->flags & VALIDATE) && n > 0) {
+        const std::string value = r->initial ? stripped(r->initial) : "";
+        int32_t equal = 0, equal_row = -1;
+        for (int32_t index = 1; index <= n && equal < 2; ++index) {
+            int32_t row = 0;
+            std::string text;
+            if (w->ops.selected_row(c, w->group, index, &row) || key_text(w, row, &text)) return fail();
+            if (text.size() == value.size() && common_prefix(text, value) == value.size()) {
+                ++equal;
+                equal_row = row;
+            }
+        }
+        if (equal == 1 || n == 1) {
+            if (n == 1 && equal != 1) w->ops.selected_row(c, w->group, 1, &equal_row);
+            w->chosen = equal_row;
+            itcn_clear_hint(c);
+            *out = w;
+            return 0;
+        }
+    } else if (w->flags & VALIDATE) {
+        int32_t t = 0;
+        w->ops.total_count(c, w->group, &t);
+        if (t == 0) return fail();
+    } else if (n == 1 && (w->flags & AUTO_SELECT)) {
+        if (w->flags & NO_START_SELECT) {
+            w->flags &= uint16_t(~AUTO_SELECT);
+        } else {
+            int32_t row = 0;
+            std::string text;
+            if (w->ops.selected_row(c, w->group, 1, &row) || key_text(w, row, &text)) return fail();
+            if (!(w->flags & EXACT_START) || text == w->search) {
+                w->chosen = row;
+                *out = w;
+                return 0;
+            }
+        }
+    }
+    if (w->criteria.find('%') == std::string::npos) w->criteria += '%';
+    if (ittb_load_keymap(c, 2) != 0) return fail();
+    ut_context *tk = c->application;
+    if (tk) {
+        ui_window_attrs wa{};
+        wa.mask = 0x10 | 0x20 | (r->title && *r->title ? 0x200 : 0);
+        wa.x = r->x, wa.y = r->y, wa.width = r->width, wa.height = r->height;
+        if (r->title && *r->title) wa.title = ui_string{const_cast<char *>(r->title), -1, 0};
+        w->window = uiwnc(tk, &wa);
+        if (w->window) {
+            ui_view_attrs a{};
+            a.mask = 0x1 | 0x4 | 0x10 | 0x200 | 0x80000000u;
+            a.callback = itbt_list_window_proc;
+            a.user_data = w;
+            a.width = r->width, a.height = r->height;
+            a.focusable = 1;
+            a.mask2 = 0x1;
+            a.mapped = 1;
+            w->content = uivwc(tk, uidnvc(), uiwnzTopView(w->window), &a, nullptr);
+            uiwnsh(tk, w->window);
+            if (w->content) uifst(tk, w->content);
+        }
+    }
+    *out = w;
+    return 0;
+}
+
+ui_window *itbt_list_window_shown(hicgc, const itbt_list_window *w) { return w && !w->closed ? w->window : nullptr; }
+
+int32_t itbt_list_window_row(hicgc, const itbt_list_window *w) { return w->chosen; }
+
+int32_t itbt_set_list_row(hicgc, itbt_list_window *w, int32_t row)
+{
+    w->chosen = row;
+    return 0;
+}
+
+int32_t itbt_list_window_row_count(hicgc c, itbt_list_window *w)
+{
+    int32_t n = 0;
+    w->ops.selected_count(c, w->group, &n);
+    return n;
+}
+
+int32_t itbt_list_window_refill(hicgc c, itbt_list_window *w)
+{
+    if (w->ops.select_all(c, w->group) || itbt_list_window_reduce(c, w, 1)) return 1;
+    w->current = 1;
+    redraw(w);
+    return 0;
+}
+
+int32_t itbt_list_window_set_filter(hicgc, itbt_list_window *w, const char *text)
+{
+    w->typed.clear();
+    w->search.clear();
+    w->stack.clear();
+    if (text) {
+        w->typed = w->search = text;
+        w->stack.push_back(int32_t(w->search.size()));
+    }
+    return 0;
+}
+
+int32_t itbt_list_window_set_current(hicgc c, itbt_list_window *w, int32_t row)
+{
+    int32_t n = 0;
+    w->ops.selected_count(c, w->group, &n);
+    for (int32_t index = 1; index <= n; ++index) {
+        int32_t at = 0;
+        if (w->ops.selected_row(c, w->group, index, &at) == 0 && at == row) {
+            w->current = index;
+            redraw(w);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int32_t itbt_run_list_window_modally(hicgc c, itbt_list_window *w)
+{
+    ut_context *tk = c->application;
+    if (!tk || !w->window) return 1;
+    while (!w->closed) {
+        const int32_t seen = w->events;
+        const int status = win_on_display() ? uiwsru(tk) : ittl_flush_events(c);
+        if (status != 0) return 1;
+        // Headless, scripted input that runs out cancels the list.
+        if (!w->closed && !win_on_display() && w->events == seen) itbt_list_window_cancel(c, w);
+    }
+    return 0;
+}
+
+int32_t itbt_list_window_free(hicgc c, itbt_list_window *w)
+{
+    if (!w) return 1;
+    if (w->window) {
+        // Events still queued for the window reach nobody once it goes.
+        if (w->content) {
+            ui_view_attrs a{};
+            a.mask = 0x1;
+            uivws(c->application, w->content, &a);
+        }
+        uiwnd(c->application, w->window);
+        w->window = nullptr;
+    }
+    release(w);
+    return 0;
+}
+
+// ---- stored list definitions
+
+namespace {
+
+uint32_t word_at(const unsigned char *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+}  // namespace
+
+int32_t itlm_relocate_list_defs(hicgc, const itlm_segment *segments, int32_t segment_count, const unsigned char *array,
+                                uint8_t count, const unsigned char *chain, itlm_list_def *out, int32_t out_size,
+                                int32_t *made)
+{
+    *made = 0;
+    const auto resolve = [&](uint32_t ref, const unsigned char **to) {
+        *to = nullptr;
+        if (ref == 0) return true;
+        const uint32_t segment = ref & 0xFF, offset = ref >> 8;
+        if (int32_t(segment) >= segment_count || !segments[segment].address) return false;
+        if (offset >= segments[segment].size) return false;
+        *to = segments[segment].address + offset;
+        return true;
+    };
+    const auto inside = [&](const unsigned char *p) {
+        for (int32_t s = 0; s < segment_count; ++s)
+            if (segments[s].address && p >= segments[s].address &&
+                p + 72 <= segments[s].address + segments[s].size)
+                return true;
+        return false;
+    };
+    const auto relocate = [&](const unsigned char *def) {
+        if (*made >= out_size || !inside(def)) return false;
+        itlm_list_def &d = out[(*made)++];
+        static const int kWords[5] = {0, 1, 2, 3, 7};
+        for (int k = 0; k < 5; ++k)
+            if (!resolve(word_at(def + 4 * kWords[k]), &d.references[k])) return false;
+        return true;
+    };
+    int32_t walked = 0;
+    for (const unsigned char *def = chain; def; def = out[*made - 1].references[1]) {
+        // A chain that loops never ends: it is at most as long as the room for it.
+        if (++walked > out_size || !relocate(def)) return 1;
+    }
+    for (int32_t i = 0; i < count; ++i)
+        if (!array || !relocate(array + 72 * i)) return 1;
+    return 0;
+}

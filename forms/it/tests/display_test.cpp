@@ -1,0 +1,149 @@
+// The runtime user interface on a private X server, as a person sees and uses it: the status
+// line of the main window shows on the screen what the headless raster holds, and its strip
+// is the reviewed picture; the list of values takes the keys xdotool types into it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "forms/test_host.h"
+#include "icrg.h"
+#include "icvbaf.h"
+#include "it.h"
+#include "kolvane.h"
+#include "rem.h"
+#include "run_command.h"
+#include "temporary_folder.h"
+#include "utt.h"
+#include "win.h"
+#include "win_dc.h"
+#include "xvfb_server.h"
+
+namespace {
+
+const itcn_field kFields[] = {{0, 19, 0}, {20, 3, 0}, {24, 11, 0}};
+
+struct OnADisplay : ::testing::Test {
+    forms_contexts f;
+    hicgc c = nullptr;
+    void SetUp() override
+    {
+        ASSERT_EQ(test_display().error, "");
+        ASSERT_TRUE(f.ready());
+        c = f.common;
+        ASSERT_EQ(icvbaf_start_ui(c, 0x36F, 0, nullptr, "Orders", nullptr, nullptr, 1), 0);
+        ASSERT_TRUE(win_on_display());
+    }
+    void TearDown() override
+    {
+        while (c->console_record) itcn_pop_console(c);
+        icvbaf_shutdown_ui(c);
+    }
+    void pump()
+    {
+        for (int i = 0; i < 20; ++i) {
+            ittl_flush_events(c);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+};
+
+TEST_F(OnADisplay, TheStatusLineShowsWhatTheHeadlessRasterHolds)
+{
+    ui_window *root = static_cast<ui_window *>(c->main_window);
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(uiwnsh(c->application, root), 0);
+    ASSERT_EQ(iwvc_push_console_level(c, nullptr, 3, kFields), 0);
+    const char message[] = "Transaction complete: 2 records applied and saved.";
+    itcn_set_message_text(c, message, sizeof message - 1, 0);
+    itcn_set_record_field(c, 0, "Record: 1/2", 11);
+    itcn_set_record_field(c, 2, "Enter Query", 11);
+    ASSERT_EQ(itcn_repaint_console(c), 0);
+    const std::string id =
+        run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Orders$' | head -1 | tr -d '\\n'");
+    ASSERT_FALSE(id.empty()) << "no window appeared";
+    pump();
+    ASSERT_EQ(itcn_repaint_console(c), 0);
+    pump();
+
+    TemporaryFolder folder("frtui-display");
+    const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png"),
+                      strip = folder.file("strip.png");
+    auto *system = static_cast<win_window *>(ui0mgwh(c->application, root));
+    ASSERT_EQ(win_dc_write_png(win_window_raster(system), raster.c_str()), 0);
+    int status = 0;
+    run_command("import -window " + id + " png:" + shot, &status);
+    ASSERT_EQ(status, 0);
+    // The window's whole raster, its menu bar's strip included, is what the screen shows.
+    const std::string expected = run_command("identify -format '%wx%h' " + raster);
+    EXPECT_EQ(run_command("identify -format '%wx%h' " + shot), expected);
+    EXPECT_EQ(run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0");
+    const int16_t height = itcn_console_height(c);
+    ASSERT_GT(height, 0);
+    const int shot_height = std::stoi(run_command("identify -format '%h' " + shot));
+    run_command("convert " + shot + " -crop 400x" + std::to_string(height) + "+0+" +
+                std::to_string(shot_height - height) + " +repage " + strip);
+    EXPECT_EQ(run_command("compare -metric AE " + strip + " " REFERENCES "/status_line.png null: 2>&1"), "0");
+}
+
+TEST_F(OnADisplay, TheListOfValuesReducesAsAPersonTypesAndReturnChoosesTheRow)
+{
+    // The list group's keys in the terminal's resource file.
+    ut_context *tk = c->application;
+    forms_scratch scratch;
+    const std::string path = scratch.path("terminal.res");
+    rem_file_request file_request{0x11, path.c_str(), 0, nullptr, nullptr, 1};
+    auto *file = remfcr(tk, &file_request);
+    ASSERT_NE(file, nullptr);
+    c->resource_file = file;
+    char terminal[64];
+    ASSERT_EQ(utttdng(tk, terminal), 0);
+    const std::string name = (std::string(terminal) + "-sqlmerrow-listvalues").substr(0, 31);
+    rem_node *root = remncr(tk);
+    rem_node *list = remncl(tk, root, "entries");
+    rem_node *item = remnct(tk, list, "@tail");
+    remnsu2(tk, item, "action", 1000);
+    remnss(tk, item, "binding", "RETURN", -1, 1);
+    remnss(tk, item, "description", "Accept", -1, 1);
+    ASSERT_EQ(remrcr(tk, file, name.c_str(), "bindtable"), 0);
+    ASSERT_EQ(remrsc(tk, file, name.c_str(), "bindtable", root, "entries"), 0);
+    remndy(tk, root, nullptr);
+
+    icrg_group *g = nullptr;
+    ASSERT_EQ(icrg_create(c, "KEYS", 4, &g), 0);
+    ASSERT_EQ(icrg_add_column(c, g, ICRG_CHAR, "K", 1, 10, 0), 0);
+    const char *keys[] = {"B77", "ABC1", "ABD2", "CQ"};
+    for (int32_t i = 0; i < 4; ++i) ASSERT_EQ(icrg_add_row_values(c, g, i + 1, 1, &keys[i]), 0);
+    const itbt_list_column columns[1] = {{10, "Key", 1}};
+    itbt_list_request r{};
+    r.x = 60, r.y = 60, r.width = 300, r.height = 200;
+    r.group = g;
+    r.title = "Keys";
+    r.column_count = 1;
+    r.columns = columns;
+    itbt_list_window *w = nullptr;
+    ASSERT_EQ(itbt_run_list_window(c, &r, &w, nullptr), 0);
+    ASSERT_NE(itbt_list_window_shown(c, w), nullptr);
+    std::thread person([] {
+        const std::string id =
+            run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Keys$' | head -1 | tr -d '\\n'");
+        if (id.empty()) return;
+        // The window takes the server's focus first: a window gone before leaves it on the root.
+        run_command("sleep 0.3; timeout 10 xdotool windowfocus --sync " + id + " key --window " + id +
+                    " A; sleep 0.3; timeout 10 xdotool key --window " + id + " Return");
+    });
+    ASSERT_EQ(itbt_run_list_window_modally(c, w), 0);
+    person.join();
+    char key[16] = "";
+    ASSERT_GT(itbt_list_window_row(c, w), 0);
+    icrg_get_cell(c, g, 1, itbt_list_window_row(c, w), key, sizeof key);
+    EXPECT_STREQ(key, "ABC1");  // "A" left ABC1 and ABD2; Return chose the first
+    EXPECT_EQ(icrgl_count(c, g), 4);  // every row selected again
+    itbt_list_window_free(c, w);
+    icrg_delete(c, g);
+}
+
+}  // namespace

@@ -1,0 +1,276 @@
+// The list-of-values window over record groups filled from SQLite and PostgreSQL: typed
+// characters reduce the rows to those whose key begins with the search text, which is
+// completed to what they share; the rows left are the ones the database's own tool prints for
+// the same LIKE condition. Validation, cancel, auto-select, refusals and the stored list
+// definitions' references are checked as well.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "forms/test_host.h"
+#include "icrg.h"
+#include "icvbaf.h"
+#include "ifksql.h"
+#include "ifpfu_groups.h"
+#include "it.h"
+#include "kolvane.h"
+#include "postgres_server.h"
+#include "rem.h"
+#include "utt.h"
+
+namespace {
+
+struct binding_text {
+    const char *keys;
+    uint16_t action;
+    const char *name;
+};
+
+struct Lov : ::testing::TestWithParam<std::string> {
+    forms_contexts f;
+    forms_scratch scratch;
+    pifgc c = nullptr;
+    hicgc common = nullptr;
+    iffm form{};
+    upi_logon_area lda{};
+    std::string check, table;
+    icrg_group *g = nullptr;
+    const itbt_list_column columns[2] = {{10, "Key", 1}, {20, "Name", 2}};
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(f.ready());
+        c = f.engine;
+        common = f.common;
+        std::string database;
+        if (GetParam() == "sqlite") {
+            const std::string file = scratch.path("lov.db");
+            database = "sqlite:" + file;
+            check = "sqlite3 " + file + " ";
+        } else {
+            const char *pg = test_postgres();
+            ASSERT_NE(pg, nullptr);
+            database = std::string("pg:") + pg;
+            check = std::string("psql \"") + pg + "\" -qAt -c ";
+        }
+        table = "lov_t" + std::to_string(getpid());
+        sql("drop table if exists " + table);
+        sql("create table " + table + " (k varchar(10), name varchar(20))");
+        sql("insert into " + table +
+            " values ('ABC1', 'first'), ('ABD2', 'second'), ('B77', 'third'), ('BZ1', 'fourth'), ('CQ', 'fifth'),"
+            " ('DUP', 'one'), ('DUP', 'two')");
+        const std::string user = "quendal@" + database;
+        ASSERT_EQ(upilon(&lda, user.c_str(), -1, "", 0, 0), 0);
+        common->connection = &lda;
+        icgc_set_flags(common, ICGC_CONNECTED);
+        common->connection_identity = 1;
+        char banner[256];
+        upivsn(&lda, banner, sizeof banner);
+        ickds_detect_db_kind(common, banner, nullptr);
+        c->ifgc_cfm = &form;
+        const std::string query = "select k, name from " + table + " order by k, name";
+        ASSERT_EQ(ifpfu_create_query_group(c, "G", 1, &g, query.c_str(), query.size()), 0);
+        g->next = form.groups, form.groups = g;
+        int32_t error = 0;
+        ASSERT_EQ(ifpfu_populate_group(c, g, &error), 0);
+        ASSERT_EQ(icrg_row_count(common, g), 7);
+    }
+    void TearDown() override
+    {
+        if (!c) return;
+        ifpfu_delete_groups(c, form.groups);
+        form.groups = nullptr;
+        ifkdb_free_state(c);
+        if (lda.connection) {
+            upirol(&lda);
+            upilof(&lda);
+        }
+        common->connection = nullptr;
+        sql("drop table if exists " + table);
+        if (common->application) icvbaf_shutdown_ui(common);
+    }
+    std::string sql(const std::string &text) { return forms_shell(check + "\"" + text + "\""); }
+    itbt_list_request request(uint16_t flags = 0, const char *initial = nullptr)
+    {
+        itbt_list_request r{};
+        r.x = 20, r.y = 20, r.width = 300, r.height = 200;
+        r.group = g;
+        r.title = "Keys";
+        r.column_count = 2;
+        r.columns = columns;
+        r.flags = flags;
+        r.initial = initial;
+        return r;
+    }
+    // The keys of the rows the list shows, one a line, as the database tool prints them.
+    std::string shown(itbt_list_window *w)
+    {
+        std::string out;
+        for (int32_t i = 1; i <= itbt_list_window_row_count(common, w); ++i) {
+            int32_t row = 0;
+            EXPECT_EQ(icrgl_selected_row(common, g, i, &row), 0);
+            char key[32], name[32];
+            icrg_get_cell(common, g, 1, row, key, sizeof key);
+            icrg_get_cell(common, g, 2, row, name, sizeof name);
+            out += (out.empty() ? "" : "\n") + std::string(key) + "|" + name;
+        }
+        return out;
+    }
+    std::string expected(const std::string &like)
+    {
+        return sql("select k || '|' || name from " + table + " where k like '" + like + "' order by k, name");
+    }
+    // Starts the user interface with the list group's key bindings in the terminal's file.
+    void screen()
+    {
+        ASSERT_EQ(icvbaf_start_ui(common, 0x36F, 0, nullptr, "Lists", nullptr, nullptr, 1), 0);
+        ut_context *tk = common->application;
+        const std::string path = scratch.path("terminal.res");
+        rem_file_request file_request{0x11, path.c_str(), 0, nullptr, nullptr, 1};
+        auto *file = remfcr(tk, &file_request);
+        ASSERT_NE(file, nullptr);
+        common->resource_file = file;
+        char terminal[64];
+        ASSERT_EQ(utttdng(tk, terminal), 0);
+        const std::string name = (std::string(terminal) + "-sqlmerrow-listvalues").substr(0, 31);
+        rem_node *root = remncr(tk);
+        rem_node *list = remncl(tk, root, "entries");
+        for (const binding_text &b : {binding_text{"RETURN", 1000, "Accept"}, binding_text{"ESCAPE", 1001, "Cancel"},
+                                      binding_text{"BACKSPACE", 1300, "Backspace"}}) {
+            rem_node *item = remnct(tk, list, "@tail");
+            remnsu2(tk, item, "action", b.action);
+            remnss(tk, item, "binding", b.keys, -1, 1);
+            remnss(tk, item, "description", b.name, -1, 1);
+        }
+        ASSERT_EQ(remrcr(tk, file, name.c_str(), "bindtable"), 0);
+        ASSERT_EQ(remrsc(tk, file, name.c_str(), "bindtable", root, "entries"), 0);
+        remndy(tk, root, nullptr);
+    }
+};
+
+TEST_P(Lov, TypingACompletesToWhatTheRowsShareAndTheRowsAreTheDatabasesOwn)
+{
+    itbt_list_window *w = nullptr;
+    const itbt_list_request r = request();
+    ASSERT_EQ(itbt_run_list_window(common, &r, &w, nullptr), 0);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(itbt_list_window_row_count(common, w), 7);
+    ASSERT_EQ(itbt_list_window_type_char(common, w, 'a'), 0);
+    EXPECT_EQ(shown(w), expected("AB%"));
+    EXPECT_EQ(itbt_list_window_row_count(common, w), 2);
+    // The search text now reads AB: the next character extends it.
+    ASSERT_EQ(itbt_list_window_type_char(common, w, 'D'), 0);
+    EXPECT_EQ(shown(w), expected("ABD%"));
+    // A character that matches nothing rings the bell and changes nothing.
+    const uint32_t bells = common->console.bells;
+    ASSERT_EQ(itbt_list_window_type_char(common, w, 'Q'), 0);
+    EXPECT_EQ(common->console.bells, bells + 1);
+    EXPECT_EQ(shown(w), expected("ABD%"));
+    // Back one character: the rows of AB again.
+    ASSERT_EQ(itbt_list_window_backspace(common, w), 0);
+    EXPECT_EQ(shown(w), expected("AB%"));
+    // Cancel gives -1 after a reduction too, and every row is selected again.
+    ASSERT_EQ(itbt_list_window_cancel(common, w), 0);
+    EXPECT_EQ(itbt_list_window_row(common, w), -1);
+    EXPECT_EQ(icrgl_count(common, g), 7);
+    EXPECT_EQ(itbt_list_window_free(common, w), 0);
+}
+
+TEST_P(Lov, AWildcardSearchCollapsesToTheRowsCommonPrefix)
+{
+    itbt_list_window *w = nullptr;
+    const itbt_list_request r = request();
+    ASSERT_EQ(itbt_run_list_window(common, &r, &w, nullptr), 0);
+    ASSERT_EQ(itbt_list_window_set_filter(common, w, "_B%"), 0);
+    ASSERT_EQ(itbt_list_window_refill(common, w), 0);
+    EXPECT_EQ(shown(w), expected("_B%"));
+    // The rows share "AB": the next character narrows from there.
+    ASSERT_EQ(itbt_list_window_type_char(common, w, 'C'), 0);
+    EXPECT_EQ(shown(w), expected("ABC%"));
+    itbt_list_window_free(common, w);
+}
+
+TEST_P(Lov, ValidationChoosesASingleEqualRowWithoutAWindow)
+{
+    screen();
+    itbt_list_window *w = nullptr;
+    const itbt_list_request one = request(0x4, "bz1");
+    ASSERT_EQ(itbt_run_list_window(common, &one, &w, nullptr), 0);
+    EXPECT_EQ(itbt_list_window_shown(common, w), nullptr);
+    char key[16];
+    icrg_get_cell(common, g, 1, itbt_list_window_row(common, w), key, sizeof key);
+    EXPECT_STREQ(key, "BZ1");
+    itbt_list_window_free(common, w);
+    // Two equal rows: the window is shown for the person to choose.
+    const itbt_list_request two = request(0x4, "DUP");
+    ASSERT_EQ(itbt_run_list_window(common, &two, &w, nullptr), 0);
+    EXPECT_NE(itbt_list_window_shown(common, w), nullptr);
+    EXPECT_EQ(shown(w), expected("DUP%"));
+    itbt_list_window_free(common, w);
+}
+
+TEST_P(Lov, AutoSelectChoosesTheLastRowAndRefusalsComeFirst)
+{
+    screen();
+    itbt_list_window *w = nullptr;
+    const itbt_list_request r = request(0x1);
+    ASSERT_EQ(itbt_run_list_window(common, &r, &w, nullptr), 0);
+    ASSERT_NE(itbt_list_window_shown(common, w), nullptr);
+    ASSERT_EQ(itbt_list_window_type_char(common, w, 'c'), 0);  // CQ alone
+    EXPECT_EQ(itbt_list_window_shown(common, w), nullptr);
+    char key[16];
+    icrg_get_cell(common, g, 1, itbt_list_window_row(common, w), key, sizeof key);
+    EXPECT_STREQ(key, "CQ");
+    itbt_list_window_free(common, w);
+    const itbt_list_column hidden[2] = {{0, "Key", 1}, {0, "Name", 2}};
+    itbt_list_request none = request();
+    none.columns = hidden;
+    EXPECT_EQ(itbt_run_list_window(common, &none, &w, nullptr), 1);
+    EXPECT_EQ(w, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, Lov, ::testing::Values("sqlite", "postgresql"));
+
+void put_word(std::vector<unsigned char> &image, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i) image[at + size_t(i)] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+TEST(ListDefinitions, ReferencesResolveIntoTheirSegmentsAndDamageIsRefused)
+{
+    // Segment 0 holds two definitions of a chain; segment 1 the texts they name.
+    std::vector<unsigned char> defs(144), texts(64);
+    const itlm_segment segments[2] = {{defs.data(), uint32_t(defs.size())}, {texts.data(), uint32_t(texts.size())}};
+    put_word(defs, 0, (5u << 8) | 1);        // 1st word: a text at offset 5 of segment 1
+    put_word(defs, 4, (72u << 8) | 0);       // next: the second definition
+    put_word(defs, 72 + 0, (9u << 8) | 1);
+    itlm_list_def out[4];
+    int32_t made = 0;
+    ASSERT_EQ(itlm_relocate_list_defs(nullptr, segments, 2, nullptr, 0, defs.data(), out, 4, &made), 0);
+    ASSERT_EQ(made, 2);
+    EXPECT_EQ(out[0].references[0], texts.data() + 5);
+    EXPECT_EQ(out[0].references[1], defs.data() + 72);
+    EXPECT_EQ(out[1].references[0], texts.data() + 9);
+    EXPECT_EQ(out[1].references[1], nullptr);
+    // A reference past its segment, to a segment that is not there, or a chain that loops.
+    put_word(defs, 72 + 28, (64u << 8) | 1);
+    EXPECT_EQ(itlm_relocate_list_defs(nullptr, segments, 2, nullptr, 0, defs.data(), out, 4, &made), 1);
+    put_word(defs, 72 + 28, (1u << 8) | 7);
+    EXPECT_EQ(itlm_relocate_list_defs(nullptr, segments, 2, nullptr, 0, defs.data(), out, 4, &made), 1);
+    put_word(defs, 72 + 28, 0);
+    put_word(defs, 72 + 4, (0u << 8) | 0);  // offset 0 of segment 0: back to the first
+    put_word(defs, 72 + 4, 0);
+    put_word(defs, 4, (72u << 8) | 0);
+    put_word(defs, 72 + 4, (72u << 8) | 0);  // the second names itself
+    EXPECT_EQ(itlm_relocate_list_defs(nullptr, segments, 2, nullptr, 0, defs.data(), out, 4, &made), 1);
+    // The array of two definitions.
+    put_word(defs, 72 + 4, 0);
+    ASSERT_EQ(itlm_relocate_list_defs(nullptr, segments, 2, defs.data(), 2, nullptr, out, 4, &made), 0);
+    EXPECT_EQ(made, 2);
+}
+
+}  // namespace
