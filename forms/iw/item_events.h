@@ -171,3 +171,12 @@ const char *iwed_list_value_text(const iwed_value_text *entry);
 const char *iwed_item_default_text(const iwed_value_text *value);
 // The built-in editor's size in characters for an item's maximum length.
 void iweieh_editor_size(int32_t maximum, int32_t *columns, int32_t *rows);
+
+// ---- the media and embedded item types' procedures (the user datum: the row's slot)
+int iw_chart_event(ut_context *toolkit, ui_event *event, void *row);
+int iw_user_area_event(ut_context *toolkit, ui_event *event, void *row);
+int iwimeh_image_event(ut_context *toolkit, ui_event *event, void *row);
+int iw_custom_control_event(ut_context *toolkit, ui_event *event, void *row);
+int iw_ole_item_event(ut_context *toolkit, ui_event *event, void *row);
+// A custom control's value changed by the operator: 1 handled, 0 undone (the old value shown).
+int32_t iw_custom_control_changed(pifgc c, iw_slot *slot, const char *text);

@@ -70,6 +70,11 @@ int32_t iwim_zoom_for(int32_t sizing, int32_t image_width, int32_t image_height,
 // written (PCX, Photo CD and those the image library cannot write) become TIFF; 0 or 1.
 int32_t iwimeh_convert_image(pifgc c, iffi_item *item, const char *code, mmmm_segment **segment,
                              ui_image_sink **sink);
+// The viewer's report that the operator changed the picture, and the row's answer to it: 0 the
+// row holds the edit to commit, 1 the viewer drops it (no record, message 1 when the item may
+// not change, or a change that could not begin).
+inline constexpr uint32_t IWIM_IMAGE_CHANGED = 32779;
+int32_t iwim_image_changed(pifgc c, iffi_item *item, int32_t row);
 
 // ---- user areas (row 10)
 // The value events a user area's handler receives: the record's value pushed to it, and the
@@ -138,6 +143,17 @@ int32_t ifdb_stub_put_prop(ut_context *toolkit, ui_view *view, int32_t count, co
 // A property's value as a row's control holds it, and the value-property index in use.
 std::string iwvb_control_property(pifgc c, iffi_item *item, int32_t row, int32_t index);
 int32_t iwvb_value_index(const iffi_item *item);
+// The control's reports to its view: a property changed (word 4 the property number, 1 for the
+// value property) and a named event of the control.
+inline constexpr uint32_t IWVB_PROPERTY_CHANGED = 4207, IWVB_NAMED_EVENT = 4208;
+// A row's state as its event procedure reads it: the value last given to or taken from the
+// control, whether the engine is giving the control its value now, and a change in progress.
+std::string iwvb_row_last_value(iffi_item *item, int32_t row);
+bool iwvb_row_engine_sets(iffi_item *item, int32_t row);
+bool iwvb_row_busy(iffi_item *item, int32_t row);
+void iwvb_set_row_busy(iffi_item *item, int32_t row, bool on);
+// Shows a text in the row's control as its value (the engine giving it).
+void iwvb_show_row_value(pifgc c, iffi_item *item, int32_t row, const std::string &text);
 
 // ---- OLE container items (row 12)
 struct IStorage;
@@ -158,3 +174,7 @@ int32_t iwol_compare_long_values(pifgc c, iffi_item *item, const iffr_value *a, 
 // committed storage into the record.
 IStorage *iwol_row_storage(pifgc c, iffi_item *item, int32_t row);
 int32_t iwol_object_changed(pifgc c, iffi_item *item, int32_t row);
+// The container's reports to its view: the tenant changed, was saved, asks whether it may
+// change (the answer into word 6); and the follow-up the item posts itself after a change.
+inline constexpr uint32_t IWOL_TENANT_CHANGED = 4211, IWOL_TENANT_SAVED = 4212, IWOL_MAY_CHANGE = 4213,
+                          IWOL_DEFERRED = 36866;

@@ -29,6 +29,7 @@
 #include "kolvane_controls.h"
 #include "kolvane_drawing.h"
 #include "mm_image.h"
+#include "item_events.h"
 #include "media_items.h"
 #include "mm_segment.h"
 #include "ole_storage.h"
@@ -66,6 +67,7 @@ struct iwolrw {
     // The object's cached presentation as a picture, and the bitmap file it is read from.
     ui_image_source *picture = nullptr;
     mmmm_segment *picture_file = nullptr;
+    iw_slot slot;
 };
 struct iwol_data {
     iwol_settings settings;
@@ -432,7 +434,9 @@ void iwol_disable_widgets(pifgc c, iffih item)
 int iwol_event_proc(ut_context *tk, ui_event *event, void *data)
 {
     auto *r = static_cast<iwolrw *>(data);
-    if (r && r->picture && event->word[0] == UIEV_EXPOSE) uioim(tk, r->picture, nullptr, nullptr, nullptr);
+    if (!r) return 0;
+    if (event->word[0] != UIEV_EXPOSE) return iw_ole_item_event(tk, event, &r->slot);
+    if (r->picture) uioim(tk, r->picture, nullptr, nullptr, nullptr);
     return 0;
 }
 
@@ -449,12 +453,16 @@ int32_t iwol_create_widgets(pifgc c, iffih item)
         v.mask = 0x1;
         v.callback = iwol_event_proc;
         v.user_data = &r;
+        // Pointer, enter and leave, and key events reach the item's procedure.
+        v.mask |= 0x40000000;
+        v.event_mask = 0xF;
         iwit_place_row(c, item, row, &v);
         r.flags = 0, r.status = 0;
         r.applied = 0x20 | ROW_SENSITIVE;
         ui_drawn_attrs a{};
         r.view = uidnc(tk, parent, &v, &a);
         if (!r.view) return 1;
+        r.slot = iw_slot{c, item, r.view, row};
         if (item->iffi_flg & IFFI_DISPLAYED) {
             uivwmp(tk, r.view);
             item->iffi_flg |= IFFI_REFRESHED;
