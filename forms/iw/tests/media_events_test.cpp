@@ -5,6 +5,7 @@
 // chart, user-area and OLE views turn pointer, focus and tenant reports into queued work.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,8 +22,11 @@
 #include "item_types.h"
 #include "iw.h"
 #include "kolvane.h"
+#include "hfk_objects.h"
 #include "media_items.h"
 #include "mm_widgets.h"
+#include "win.h"
+#include "win_dc.h"
 
 namespace {
 
@@ -300,6 +304,50 @@ TEST_F(MediaEvents, AnOleTenantMayChangeOnlyAChangeableRecord)
     deliver("OBJ", 0, ask);
     EXPECT_EQ(ask.word[6], 0u);
     EXPECT_EQ(c->last_issued, 1);
+}
+
+TEST_F(MediaEvents, ACanvasDrawsItsGraphicsLayerWhereItIsExposed)
+{
+    load({});
+    iwvch &canvas = form->screen->canvases.front();
+    ASSERT_NE(canvas.view, nullptr);
+    vg_context g{};
+    vg_context_over_toolkit(&g, f.common->application);
+    vgor_record r{};
+    r.header.base.mask = 0x80;
+    reinterpret_cast<vgob_record *>(&r)->cls = VG_CLASS_RECTANGLE;
+    r.mask = 0x1;
+    // 60 by 40 pixels at (450, 420), in 8192 units an inch on a screen of 96 pixels an inch.
+    r.box = vg_rect{450 * 8192 / 96, 420 * 8192 / 96, 60 * 8192 / 96, 40 * 8192 / 96};
+    vg_object *rectangle = nullptr;
+    ASSERT_EQ(vg_create(&g, &rectangle, &r) & 0xC0000000u, 0u);
+    // A pixel of the canvas view in the window's raster.
+    const auto pixel = [&](int32_t x, int32_t y) {
+        ui_point origin{0, 0}, at{}, window_at{};
+        uivwtd(f.common->application, canvas.view, &origin, &at);
+        uivwtd(f.common->application, uiwngc(f.common->application, form->screen->windows[0].window), &origin,
+               &window_at);
+        win_window *w = static_cast<win_window *>(ui0mgvh(f.common->application, canvas.view));
+        return win_dc_get_pixel(win_window_raster(w), at.x - window_at.x + x, at.y - window_at.y + y) & 0xFFFFFFu;
+    };
+    canvas.graphics_context = &g;
+    canvas.graphics_layer = rectangle;
+    iwwnx_show_window(c, &form->screen->windows[0], 1);
+    iwwnx_show_pending_windows(c);
+    iwwn_show_view(c, &canvas, 1);
+    win_msg m{};
+    for (int k = 0; k < 1000 && win_peek(&m, 0, 0, 1); ++k) win_dispatch(&m);
+    if (const char *dump = std::getenv("MEDIA_EVENTS_DUMP"))
+        win_dc_write_png(win_window_raster(static_cast<win_window *>(ui0mgvh(f.common->application, canvas.view))), dump);
+    // The rectangle is drawn on the canvas at its place, and nothing beside it.
+    EXPECT_EQ(pixel(450, 420), 0u);
+    EXPECT_EQ(pixel(480, 420), 0u);
+    EXPECT_EQ(pixel(450, 440), 0u);
+    EXPECT_NE(pixel(440, 410), 0u);
+    EXPECT_NE(pixel(515, 465), 0u);
+    canvas.graphics_layer = nullptr;
+    canvas.graphics_context = nullptr;
+    vg_destroy(&g, rectangle);
 }
 
 }  // namespace
