@@ -221,9 +221,19 @@ int iw_custom_control_event(ut_context *, ui_event *event, void *data)
     case IWVB_NAMED_EVENT: {
         if (!c->common || (c->common->icgc_flg & kCustomEventInProgress)) return 1;
         c->common->icgc_flg |= kCustomEventInProgress;
-        if (const ifzmac_trigger_entry *t = iw_item_trigger(c, slot->item, kWhenCustomItemEvent)) {
-            if (!iw_fire_item_trigger(c, slot->item, t, 0, 0)) ifzmsg_issue(c, 61);
-            else iw_leave_loop(c);
+        // The event waits at the head of the form's pending events, where the engine fires
+        // WHEN-CUSTOM-ITEM-EVENT at the item for it.
+        if (ifxc *run = c->current_run) {
+            auto *pending = static_cast<ifztma_event *>(ifzmsg_calloc(c, sizeof(ifztma_event)));
+            if (!pending) {
+                ifzmsg_issue(c, 61);
+            } else {
+                pending->code = IWVB_NAMED_EVENT;
+                pending->item = slot->item;
+                pending->next = run->pending_events;
+                run->pending_events = pending;
+                if (iw_item_trigger(c, slot->item, kWhenCustomItemEvent)) iw_leave_loop(c);
+            }
         }
         c->common->icgc_flg &= ~kCustomEventInProgress;
         return 1;

@@ -252,10 +252,17 @@ TEST_F(MediaEvents, ACustomControlChangedInAnotherRecordWaitsForTheCursor)
 TEST_F(MediaEvents, ANamedControlEventFiresWhenCustomItemEvent)
 {
     load({{"B", "CTL", {{kWhenCustomItemEvent, 0, "log"}}}});
-    ifmc *top = run.frames;
+    c->pending_code = 0;
     deliver("CTL", 0, IWVB_NAMED_EVENT);
-    EXPECT_EQ(queued_triggers(top), std::vector<int32_t>{kWhenCustomItemEvent});
+    // The event waits at the head of the pending events; the engine fires the item's trigger.
+    ASSERT_NE(run.pending_events, nullptr);
+    EXPECT_EQ(run.pending_events->code, int32_t(IWVB_NAMED_EVENT));
+    EXPECT_EQ(run.pending_events->item, item("CTL"));
+    EXPECT_EQ(c->pending_code, -3);
     EXPECT_FALSE(c->common->icgc_flg & 0x80000u);
+    ifmc *top = run.frames;
+    ifztma_run_pending_events(c, &run.pending_events);
+    EXPECT_EQ(queued_triggers(top), std::vector<int32_t>{kWhenCustomItemEvent});
 }
 
 TEST_F(MediaEvents, ChartAndUserAreaPressesReachTheMouseTriggers)
