@@ -176,5 +176,12 @@ IStorage *iwol_row_storage(pifgc c, iffi_item *item, int32_t row);
 int32_t iwol_object_changed(pifgc c, iffi_item *item, int32_t row);
 // The container's reports to its view: the tenant changed, was saved, asks whether it may
 // change (the answer into word 6); and the follow-up the item posts itself after a change.
+// The record's compound-file image as a storage: a segment (none, or a null one: a new compound
+// file is made and written on a fresh segment) wrapped in lock bytes and opened: 0, or 1 with
+// nothing kept. Released as a pair; the segment under a storage's lock bytes.
+struct ILockBytes;
+int32_t iw_ole_open_storage(hicgc services, mmmm_segment **segment, IStorage **storage, ILockBytes **bytes);
+void iw_ole_release_storage(IStorage *storage, ILockBytes *bytes);
+mmmm_segment *iw_ole_storage_segment(hicgc services, ILockBytes *bytes);
 inline constexpr uint32_t IWOL_TENANT_CHANGED = 4211, IWOL_TENANT_SAVED = 4212, IWOL_MAY_CHANGE = 4213,
                           IWOL_DEFERRED = 36866;

@@ -165,8 +165,7 @@ void release_object(iwolrw &r)
         r.tenant->Close(0);
         r.tenant->Release();
     }
-    if (r.storage) r.storage->Release();
-    if (r.bytes) r.bytes->Release();
+    iw_ole_release_storage(r.storage, r.bytes);
     r.tenant = nullptr, r.storage = nullptr, r.bytes = nullptr;
     r.shown.clear();
     r.showing = false;
@@ -174,7 +173,7 @@ void release_object(iwolrw &r)
 
 std::string segment_bytes(pifgc c, const iwolrw &r)
 {
-    mmmm_segment *s = r.bytes ? iwed_lockbytes_owner(c->common, r.bytes) : nullptr;
+    mmmm_segment *s = iw_ole_storage_segment(c->common, r.bytes);
     std::string out;
     if (!s) return out;
     out.resize(mmmmgs(toolkit(c), s));
@@ -196,16 +195,11 @@ int32_t open_object(pifgc c, iffi_item *item, iwolrw &r, ifrc_record *record)
         if (!segment) return 1;
         mmmmss(toolkit(c), segment, v->text.data(), 0, uint32_t(v->text.size()));
     }
-    if (iwed_segment_lockbytes(c->common, &r.bytes, &segment) != 0) {
-        if (segment) mmmmsf(toolkit(c), segment);
+    if (iw_ole_open_storage(c->common, &segment, &r.storage, &r.bytes) != 0) {
+        if (segment && !r.bytes) mmmmsf(toolkit(c), segment);
         return 1;
     }
-    const uint32_t mode = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
     if (holds) {
-        if (StgOpenStorageOnILockBytes(r.bytes, nullptr, mode, nullptr, 0, &r.storage) != 0) {
-            release_object(r);
-            return 1;
-        }
         r.flags |= ROW_REPLACING;
         void *object = nullptr;
         if (OleLoad(r.storage, OLE_IID_OLEOBJECT, nullptr, &object) == 0) r.tenant = static_cast<IOleObject *>(object);
@@ -213,10 +207,6 @@ int32_t open_object(pifgc c, iffi_item *item, iwolrw &r, ifrc_record *record)
         read_presentation(c, r);
         r.shown = v->text;
     } else {
-        if (StgCreateDocfileOnILockBytes(r.bytes, mode | STGM_CREATE, 0, &r.storage) != 0 || r.storage->Commit(0) != 0) {
-            release_object(r);
-            return 1;
-        }
         // The record's value stays empty until an object is put into the storage and
         // committed: the empty storage is the row's, ready for an insertion.
     }

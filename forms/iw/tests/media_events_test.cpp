@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,10 @@
 #include "kolvane.h"
 #include "hfk_objects.h"
 #include "media_items.h"
+#include "mm_segment.h"
 #include "mm_widgets.h"
+#include "ole_storage.h"
+#include "run_command.h"
 #include "win.h"
 #include "win_dc.h"
 
@@ -355,6 +359,48 @@ TEST_F(MediaEvents, ACanvasDrawsItsGraphicsLayerWhereItIsExposed)
     canvas.graphics_layer = nullptr;
     canvas.graphics_context = nullptr;
     vg_destroy(&g, rectangle);
+}
+
+TEST(OleStorage, ANewStoragesSegmentIsACompoundFileOthersRead)
+{
+    forms_contexts f;
+    forms_scratch scratch;
+    ASSERT_TRUE(f.ready());
+    ASSERT_EQ(icvbaf_start_ui(f.common, 0x36F, 0, nullptr, "Storage", nullptr, nullptr, 1), 0);
+    mmmm_segment *segment = nullptr;
+    IStorage *storage = nullptr;
+    ILockBytes *bytes = nullptr;
+    ASSERT_EQ(iw_ole_open_storage(f.common, &segment, &storage, &bytes), 0);
+    ASSERT_NE(segment, nullptr);
+    EXPECT_EQ(iw_ole_storage_segment(f.common, bytes), segment);
+    IStream *stream = nullptr;
+    ASSERT_EQ(storage->CreateStream("Contents", STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_CREATE, &stream), 0);
+    const char text[] = "forty-two";
+    uint32_t written = 0;
+    ASSERT_EQ(stream->Write(text, sizeof text - 1, &written), 0);
+    stream->Release();
+    ASSERT_EQ(storage->Commit(0), 0);
+    std::string image(mmmmgs(f.common->application, segment), '\0');
+    image.resize(mmmmsg(f.common->application, segment, image.data(), 0, uint32_t(image.size())));
+    const std::string path = scratch.path("object.ole");
+    std::ofstream(path, std::ios::binary) << image;
+    int status = 0;
+    const std::string listed = run_command("gsf list " + path + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << listed;
+    EXPECT_NE(listed.find("Contents"), std::string::npos) << listed;
+    const std::string read = run_command("/usr/bin/python3 -c \"import olefile,sys; print(olefile.OleFileIO(sys.argv[1])"
+                                         ".openstream('Contents').read().decode())\" " + path + " 2>&1");
+    EXPECT_EQ(read, "forty-two\n");
+    // Reopened from the same bytes, the storage holds the stream.
+    iw_ole_release_storage(storage, bytes);
+    mmmm_segment *again = mmmmsa(f.common->application, uint32_t(image.size()), nullptr);
+    ASSERT_NE(again, nullptr);
+    mmmmss(f.common->application, again, image.data(), 0, uint32_t(image.size()));
+    ASSERT_EQ(iw_ole_open_storage(f.common, &again, &storage, &bytes), 0);
+    ASSERT_EQ(storage->OpenStream("Contents", STGM_READ | STGM_SHARE_EXCLUSIVE, &stream), 0);
+    stream->Release();
+    iw_ole_release_storage(storage, bytes);
+    icvbaf_shutdown_ui(f.common);
 }
 
 }  // namespace
