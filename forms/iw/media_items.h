@@ -70,6 +70,14 @@ int32_t iwim_zoom_for(int32_t sizing, int32_t image_width, int32_t image_height,
 // written (PCX, Photo CD and those the image library cannot write) become TIFF; 0 or 1.
 int32_t iwimeh_convert_image(pifgc c, iffi_item *item, const char *code, mmmm_segment **segment,
                              ui_image_sink **sink);
+// An image file read into the current record's picture, and the picture written into a file,
+// in the named format (a four-character code; any other text: the library finds the file's, and
+// TIFF is written): 0 (also for a record without a picture to write), or 1 after message 272
+// (no name), 273 (no format), 293 (not an image item), 335 (no such file), 267 (unreadable),
+// 268 (unwritable) or 1 (the record may not change). The compression a format is written with.
+int32_t iwimeh_read_image(pifgc c, iffi_item *item, const char *name, const char *format);
+int32_t iwimeh_write_image(pifgc c, iffi_item *item, const char *name, const char *format);
+int32_t iwimeh_compression(pifgc c, const char *code);
 // The viewer's report that the operator changed the picture, and the row's answer to it: 0 the
 // row holds the edit to commit, 1 the viewer drops it (no record, message 1 when the item may
 // not change, or a change that could not begin).

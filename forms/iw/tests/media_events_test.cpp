@@ -361,6 +361,44 @@ TEST_F(MediaEvents, ACanvasDrawsItsGraphicsLayerWhereItIsExposed)
     vg_destroy(&g, rectangle);
 }
 
+TEST_F(MediaEvents, AnImageFileIsReadIntoTheRecordAndWrittenInAnotherFormat)
+{
+    load({});
+    run.item = item("IMG");
+    const std::string tiff = scratch.path("in.tif"), pcx = scratch.path("in.pcx"), jpeg = scratch.path("out.jpg");
+    int status = 0;
+    run_command("convert -size 40x30 gradient:red-blue -depth 8 " + tiff + " 2>&1", &status);
+    ASSERT_EQ(status, 0);
+    run_command("convert -size 24x16 xc:green -depth 8 " + pcx + " 2>&1", &status);
+    ASSERT_EQ(status, 0);
+    // An empty item writes nothing and reports nothing.
+    c->last_issued = 0;
+    EXPECT_EQ(iwimeh_write_image(c, item("IMG"), jpeg.c_str(), "JFIF"), 0);
+    EXPECT_EQ(c->last_issued, 0);
+    EXPECT_EQ(run_command("test -e " + jpeg + " && echo there"), "");
+    ASSERT_EQ(iwimeh_read_image(c, item("IMG"), tiff.c_str(), "TIFF"), 0) << c->last_issued << " " << c->last_message;
+    EXPECT_TRUE(record(0)->flags & IFRC_CHANGED);
+    ASSERT_EQ(iwimeh_write_image(c, item("IMG"), jpeg.c_str(), "JFIF"), 0) << c->last_message;
+    EXPECT_EQ(run_command("identify -format '%m %w %h' " + jpeg + " 2>&1"), "JPEG 40 30");
+    // A PCX file is stored as TIFF, the library finding its format itself.
+    ASSERT_EQ(iwimeh_read_image(c, item("IMG"), pcx.c_str(), "pcx"), 0) << c->last_message;
+    const std::string stored = scratch.path("stored.tif");
+    std::ofstream(stored, std::ios::binary) << value("IMG", 0);
+    EXPECT_EQ(run_command("tiffinfo " + stored + " >/dev/null 2>&1 && echo tiff"), "tiff\n");
+    EXPECT_EQ(run_command("identify -format '%w %h' " + stored + " 2>/dev/null"), "24 16");
+    // The refusals, by their messages.
+    const struct {
+        const char *item, *name, *format;
+        int32_t message;
+    } refusals[] = {{"IMG", "", "TIFF", 272}, {"IMG", "x.tif", "", 273}, {"TEXT", "x.tif", "TIFF", 293},
+                    {"IMG", "no-such-file.tif", "TIFF", 335}};
+    for (const auto &k : refusals) {
+        c->last_issued = 0;
+        EXPECT_EQ(iwimeh_read_image(c, item(k.item), k.name, k.format), 1) << k.message;
+        EXPECT_EQ(c->last_issued, k.message);
+    }
+}
+
 TEST(OleStorage, ANewStoragesSegmentIsACompoundFileOthersRead)
 {
     forms_contexts f;
