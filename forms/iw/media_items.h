@@ -181,6 +181,19 @@ int32_t iwol_compare_long_values(pifgc c, iffi_item *item, const iffr_value *a, 
 // container's report that the object changed, kept in the row until commit_edit takes the
 // committed storage into the record.
 IStorage *iwol_row_storage(pifgc c, iffi_item *item, int32_t row);
+struct IOleObject;
+IOleObject *iwol_row_tenant(pifgc c, iffi_item *item, int32_t row);
+// The built-in services on the object of the current record (0, or 1 after the message: 399
+// no object, 400 no such verb, 402 a verb outside the object's, 404 the verb failed, 405 no
+// container view). The interface text is a handle number, never an address.
+int32_t iweigv_ole_verb_count(pifgc c, iffi_item *item, int32_t *count);
+int32_t iweigv_ole_find_verb(pifgc c, iffi_item *item, const char *name, size_t length, int32_t *number);
+int32_t iweigv_ole_verb_name(pifgc c, iffi_item *item, int32_t index, std::string *name);
+int32_t iweigv_ole_do_verb(pifgc c, iffi_item *item, int32_t verb);
+int32_t iweigv_ole_object_state(pifgc c, iffi_item *item, int32_t *state);
+int32_t iweigv_ole_close_server(pifgc c, iffi_item *item);
+int32_t iweigv_ole_interface_text(pifgc c, iffi_item *item, std::string *text);
+int32_t iweigv_ole_create_object(pifgc c, iffi_item *item, const char *class_name, size_t length);
 int32_t iwol_object_changed(pifgc c, iffi_item *item, int32_t row);
 // The container's reports to its view: the tenant changed, was saved, asks whether it may
 // change (the answer into word 6); and the follow-up the item posts itself after a change.

@@ -641,6 +641,12 @@ IStorage *iwol_row_storage(pifgc, iffi_item *item, int32_t row)
     return r ? r->storage : nullptr;
 }
 
+IOleObject *iwol_row_tenant(pifgc, iffi_item *item, int32_t row)
+{
+    const iwolrw *r = row_of(item, row);
+    return r ? r->tenant : nullptr;
+}
+
 int32_t iwol_object_changed(pifgc c, iffi_item *item, int32_t row)
 {
     iwolrw *r = row_of(item, row);

@@ -399,6 +399,55 @@ TEST_F(MediaEvents, AnImageFileIsReadIntoTheRecordAndWrittenInAnotherFormat)
     }
 }
 
+TEST_F(MediaEvents, AnOleObjectsVerbsAreCheckedAgainstTheStandardRange)
+{
+    load({});
+    int32_t count = -1;
+    c->last_issued = 0;
+    EXPECT_EQ(iweigv_ole_verb_count(c, item("OBJ"), &count), 1) << "no object yet";
+    EXPECT_EQ(c->last_issued, 399);
+    // A compound file holding an object of some class, as the record's value.
+    mmmm_segment *segment = nullptr;
+    IStorage *storage = nullptr;
+    ILockBytes *bytes = nullptr;
+    ASSERT_EQ(iw_ole_open_storage(f.common, &segment, &storage, &bytes), 0);
+    ASSERT_EQ(WriteClassStg(storage, ole_guid{0x12345678, 1, 2, {1, 2, 3, 4, 5, 6, 7, 8}}), 0);
+    ASSERT_EQ(storage->Commit(0), 0);
+    std::string image(mmmmgs(f.common->application, segment), '\0');
+    image.resize(mmmmsg(f.common->application, segment, image.data(), 0, uint32_t(image.size())));
+    iw_ole_release_storage(storage, bytes);
+    const iwim_piece pieces[] = {{image.data(), uint32_t(image.size())}, {nullptr, 0}};
+    ASSERT_EQ(iwol_put_long_value(c, item("OBJ"), record(0), 0, pieces), 0);
+    iffix_item_type_of(c, item("OBJ"))->invalidate_row(c, record(0), item("OBJ"), 0);
+    iwwn_set_widget(c, item("OBJ"));
+    ASSERT_NE(iwol_row_tenant(c, item("OBJ"), 0), nullptr);
+    EXPECT_EQ(iweigv_ole_verb_count(c, item("OBJ"), &count), 0);
+    EXPECT_EQ(count, 0);
+    const struct {
+        int32_t verb, message;
+    } verbs[] = {{0, 404}, {-1, 404}, {-6, 404}, {-7, 402}, {1, 402}};
+    for (const auto &k : verbs) {
+        // The standard verbs reach the object, which is static here and refuses them.
+        c->last_issued = 0;
+        EXPECT_EQ(iweigv_ole_do_verb(c, item("OBJ"), k.verb), 1) << k.verb;
+        EXPECT_EQ(c->last_issued, k.message) << k.verb;
+    }
+    int32_t number = 0;
+    EXPECT_EQ(iweigv_ole_find_verb(c, item("OBJ"), "Edit", 4, &number), 1);
+    EXPECT_EQ(c->last_issued, 400);
+    int32_t state = -1;
+    EXPECT_EQ(iweigv_ole_object_state(c, item("OBJ"), &state), 0);
+    EXPECT_EQ(state, 0);
+    EXPECT_EQ(iweigv_ole_close_server(c, item("OBJ")), 0);
+    // The interface as text is a small handle number, the same each time, never an address.
+    std::string first, second;
+    ASSERT_EQ(iweigv_ole_interface_text(c, item("OBJ"), &first), 0);
+    ASSERT_EQ(iweigv_ole_interface_text(c, item("OBJ"), &second), 0);
+    EXPECT_EQ(first, second);
+    EXPECT_LT(std::stol(first), 1000);
+    EXPECT_EQ(iweigv_ole_create_object(c, item("OBJ"), "Paint", 5), 1) << "no server makes objects here";
+}
+
 TEST(OleStorage, ANewStoragesSegmentIsACompoundFileOthersRead)
 {
     forms_contexts f;
