@@ -192,6 +192,10 @@ int32_t ibact_run_builtin(ipgch c, pifgc e, int32_t code, ibfrun_value *in, ibfr
         out[0].null = length == 0;
         return 0;
     }
+    case 188: {  // IMAGE_ZOOM (item, zoom kind, factor)
+        iffi_item *item = ibm_item_from_id(c, in[0].integer);
+        return !item || iwimeh_image_property(e, item, in[1].integer, in[2].integer) ? 1 : 0;
+    }
     case 195: case 216: {  // READ_IMAGE_FILE, WRITE_IMAGE_FILE (file name, file type, item)
         iffi_item *item = ibm_item_from_id(c, in[2].integer);
         if (!item) return 1;

@@ -3,7 +3,10 @@
 // and stored as the current record's picture, in the same format where the library can write
 // it, else as TIFF; the record's picture is written into a file in the named format (TIFF when
 // none is named), JFIF always compressed.
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <new>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -17,6 +20,7 @@
 #include "kolvane.h"
 #include "media_items.h"
 #include "mm_image.h"
+#include "mm_image_viewer.h"
 #include "mm_segment.h"
 #include "sif.h"
 
@@ -65,6 +69,98 @@ bool copy_picture(ut_context *tk, ui_image_sink *sink, ui_image_source *source)
 
 }  // namespace
 
+int32_t iw_message_with_text(pifgc c, int32_t message, const char *text, size_t length)
+{
+    std::string copy;
+    try {
+        copy.assign(text ? text : "", text ? length : 0);
+    } catch (const std::bad_alloc &) {
+        return 7;
+    }
+    return ifzmsg_issue(c, message, copy.c_str());
+}
+
+int32_t iwimeh_store_image(pifgc c, iffi_item *item, ui_image_source *source, const char *code, std::string *bytes)
+{
+    ut_context *tk = toolkit(c);
+    mmmm_segment *segment = nullptr;
+    ui_image_sink *sink = nullptr;
+    bool ok = tk && iwimeh_convert_image(c, item, code, &segment, &sink) == 0 && copy_picture(tk, sink, source);
+    if (ok) {
+        bytes->resize(mmmmgs(tk, segment));
+        bytes->resize(mmmmsg(tk, segment, bytes->data(), 0, uint32_t(bytes->size())));
+        ok = !bytes->empty();
+    }
+    if (segment) mmmmsf(tk, segment);
+    return ok ? 0 : 1;
+}
+
+int32_t iwimeh_write_image_file(pifgc c, ui_image_source *source, const char *name, const char *code)
+{
+    ut_context *tk = toolkit(c);
+    if (!tk) return 1;
+    std::string target(name);
+    mmoi_write_request w{};
+    w.mask = MMOI_RQ_VALID | MMOI_RQ_CODE;
+    w.storage.kind = MMRP_FILE;
+    w.storage.u.path = mm_toolkit_string{target.data(), int32_t(target.size()), 0};
+    std::memcpy(w.code, code, 4);
+    // The compression is handed to the writer where the format takes it; the writer picks its
+    // own otherwise.
+    if (const int32_t compression = iwimeh_compression(c, code);
+        compression && mmoikck(tk, code, 0xFFFFFFFFu, uint16_t(compression))) {
+        w.mask |= MMOI_WQ_CODEC;
+        w.codec = uint16_t(compression);
+    }
+    ui_image_sink *sink = mmoikc(tk, &w);
+    return sink && copy_picture(tk, sink, source) ? 0 : 1;
+}
+
+int32_t iwimeh_image_property(pifgc c, iffi_item *item, int32_t kind, int32_t factor)
+{
+    char number[16];
+    if (kind < -5 || kind > -1) {
+        std::snprintf(number, sizeof number, "%d", int(kind));
+        return ifzmsg_issue(c, 200, number), 1;
+    }
+    if (!item || item->kind_word != IFFI_IMAGE) return ifzmsg_issue(c, 293, item ? item->name : ""), 1;
+    ifrc_record *record = current_record(c, item);
+    const int32_t row = record ? iwit_record_row(c, item, record) : -1;
+    ui_view *viewer = row >= 0 ? iwim_row_viewer(c, item, row) : nullptr;
+    ut_context *tk = toolkit(c);
+    if (!viewer || !tk) return 0;
+    if ((kind == -5 || kind == -2 || kind == -1) && factor <= 0) {
+        std::snprintf(number, sizeof number, "%d", int(factor));
+        return ifzmsg_issue(c, 200, number), 1;
+    }
+    mmiv_attributes a{};
+    a.mask = MMIV_ZOOM | MMIV_PICTURE_SIZE | MMIV_SELECTION;
+    ui_view_attrs v{};
+    v.mask = 0x10;
+    if (mmivg(tk, viewer, &a) != 0 || uivwg(tk, viewer, &v) != 0) return ifzmsg_issue(c, 270, item->name), 1;
+    const auto ratio = [](int32_t view, int32_t size) { return size > 0 ? view * 100 / size : 100; };
+    int32_t zoom = a.zoom;
+    switch (kind) {
+    case -5: zoom = factor; break;
+    case -4:
+        zoom = a.picture_width > 0 && a.picture_height > 0
+                   ? std::min(ratio(v.width, a.picture_width), ratio(v.height, a.picture_height))
+                   : 100;
+        break;
+    case -3:
+        if (a.selection.width <= 0 || a.selection.height <= 0) return ifzmsg_issue(c, 336, item->name), 1;
+        zoom = std::min(ratio(v.width, a.selection.width), ratio(v.height, a.selection.height)) * a.zoom / 100;
+        break;
+    case -2: zoom = a.zoom / factor; break;
+    default: zoom = a.zoom * factor; break;
+    }
+    mmiv_attributes z{};
+    z.mask = MMIV_ZOOM;
+    z.zoom = zoom;
+    if (mmivs(tk, viewer, &z) != 0) return ifzmsg_issue(c, 270, item->name), 1;
+    return 0;
+}
+
 int32_t iwimeh_compression(pifgc, const char *code)
 {
     // JPEG files are compressed whether or not the item asks for it.
@@ -111,19 +207,11 @@ int32_t iwimeh_read_image(pifgc c, iffi_item *item, const char *name, const char
         return ifzmsg_issue(c, 267, given), 1;
     }
     // The stored picture: the file's format where the library writes it, else TIFF.
-    mmmm_segment *segment = nullptr;
-    ui_image_sink *sink = nullptr;
     std::string bytes;
-    bool ok = iwimeh_convert_image(c, item, code, &segment, &sink) == 0 && copy_picture(tk, sink, source);
-    if (ok) {
-        bytes.resize(mmmmgs(tk, segment));
-        bytes.resize(mmmmsg(tk, segment, bytes.data(), 0, uint32_t(bytes.size())));
-        ok = !bytes.empty();
-    }
-    if (segment) mmmmsf(tk, segment);
+    const bool ok = iwimeh_store_image(c, item, source, code, &bytes) == 0;
     uiimsd(tk, source);
     mmmmsf(tk, input);
-    if (!ok) return ifzmsg_issue(c, 267, given), 1;
+    if (!ok) return iw_message_with_text(c, 267, given, std::strlen(given)), 1;
     if (!iffix_item_changeable(c, record, item)) return ifzmsg_issue(c, 1), 1;
     ifbk *block = iffix_item_block(c, item);
     if ((record->flags & IFRC_FROM_DATABASE) && !(record->flags & IFRC_LOCKED) &&
@@ -166,21 +254,7 @@ int32_t iwimeh_write_image(pifgc c, iffi_item *item, const char *name, const cha
     }
     char code[5];
     if (!format_code(format, code)) std::memcpy(code, "TIFF", 5);
-    std::string target(name);
-    mmoi_write_request w{};
-    w.mask = MMOI_RQ_VALID | MMOI_RQ_CODE;
-    w.storage.kind = MMRP_FILE;
-    w.storage.u.path = mm_toolkit_string{target.data(), int32_t(target.size()), 0};
-    std::memcpy(w.code, code, 5);
-    // The compression is handed to the writer where the format takes it; the writer picks its
-    // own otherwise.
-    if (const int32_t compression = iwimeh_compression(c, code);
-        compression && mmoikck(tk, code, 0xFFFFFFFFu, uint16_t(compression))) {
-        w.mask |= MMOI_WQ_CODEC;
-        w.codec = uint16_t(compression);
-    }
-    ui_image_sink *sink = mmoikc(tk, &w);
-    const bool ok = sink && copy_picture(tk, sink, source);
+    const bool ok = iwimeh_write_image_file(c, source, name, code) == 0;
     uiimsd(tk, source);
     mmmmsf(tk, stored);
     if (!ok) return ifzmsg_issue(c, 268, name), 1;

@@ -78,6 +78,16 @@ int32_t iwimeh_convert_image(pifgc c, iffi_item *item, const char *code, mmmm_se
 int32_t iwimeh_read_image(pifgc c, iffi_item *item, const char *name, const char *format);
 int32_t iwimeh_write_image(pifgc c, iffi_item *item, const char *name, const char *format);
 int32_t iwimeh_compression(pifgc c, const char *code);
+// A picture converted into the bytes it is stored as (0, or 1); a picture written into a file
+// in a format (0, or 1).
+int32_t iwimeh_store_image(pifgc c, iffi_item *item, ui_image_source *source, const char *code, std::string *bytes);
+int32_t iwimeh_write_image_file(pifgc c, ui_image_source *source, const char *name, const char *code);
+// IMAGE_ZOOM on the current record's viewer: -5 the factor as the zoom percent, -4 the picture
+// fitted, -3 the selection fitted, -2 the zoom divided by the factor, -1 multiplied: 0, or 1
+// after message 200 (kind or factor), 293 (not an image item), 336 (no selection) or 270.
+int32_t iwimeh_image_property(pifgc c, iffi_item *item, int32_t kind, int32_t factor);
+// A message whose argument is a counted text: its status, or 7 without memory for the copy.
+int32_t iw_message_with_text(pifgc c, int32_t message, const char *text, size_t length);
 // The viewer's report that the operator changed the picture, and the row's answer to it: 0 the
 // row holds the edit to commit, 1 the viewer drops it (no record, message 1 when the item may
 // not change, or a change that could not begin).

@@ -26,6 +26,7 @@
 #include "hfk_objects.h"
 #include "media_items.h"
 #include "mm_segment.h"
+#include "mm_image_viewer.h"
 #include "mm_widgets.h"
 #include "ole_storage.h"
 #include "run_command.h"
@@ -380,6 +381,27 @@ TEST_F(MediaEvents, AnImageFileIsReadIntoTheRecordAndWrittenInAnotherFormat)
     EXPECT_TRUE(record(0)->flags & IFRC_CHANGED);
     ASSERT_EQ(iwimeh_write_image(c, item("IMG"), jpeg.c_str(), "JFIF"), 0) << c->last_message;
     EXPECT_EQ(run_command("identify -format '%m %w %h' " + jpeg + " 2>&1"), "JPEG 40 30");
+    // IMAGE_ZOOM on the viewer showing the picture (40 by 30 in a view of 100 by 40).
+    iwwn_set_widget(c, item("IMG"));
+    const auto zoom = [&] {
+        mmiv_attributes z{};
+        z.mask = MMIV_ZOOM;
+        mmivg(f.common->application, iwim_row_viewer(c, item("IMG"), 0), &z);
+        return z.zoom;
+    };
+    const struct {
+        int32_t kind, factor, zoom;
+    } zooms[] = {{-5, 50, 50}, {-1, 2, 100}, {-2, 4, 25}, {-4, 0, 133}};
+    for (const auto &k : zooms) {
+        ASSERT_EQ(iwimeh_image_property(c, item("IMG"), k.kind, k.factor), 0) << k.kind;
+        EXPECT_EQ(zoom(), k.zoom) << k.kind;
+    }
+    c->last_issued = 0;
+    EXPECT_EQ(iwimeh_image_property(c, item("IMG"), -6, 1), 1);
+    EXPECT_EQ(c->last_issued, 200);
+    c->last_issued = 0;
+    EXPECT_EQ(iwimeh_image_property(c, item("IMG"), -5, 0), 1);
+    EXPECT_EQ(c->last_issued, 200);
     // A PCX file is stored as TIFF, the library finding its format itself.
     ASSERT_EQ(iwimeh_read_image(c, item("IMG"), pcx.c_str(), "pcx"), 0) << c->last_message;
     const std::string stored = scratch.path("stored.tif");
