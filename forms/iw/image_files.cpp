@@ -95,6 +95,47 @@ int32_t iwimeh_store_image(pifgc c, iffi_item *item, ui_image_source *source, co
     return ok ? 0 : 1;
 }
 
+int32_t iwimeh_pick_depth(pifgc c, ui_image_source *source, const char *code, mmoi_write_request *request)
+{
+    ut_context *tk = toolkit(c);
+    if (!tk || !request) return 1;
+    if (request->mask & MMOI_WQ_KIND) return 0;
+    mmoi_format_descriptor d{};
+    if (mmoiffg(tk, code, &d) != 0) return 1;
+    const uint32_t kinds = d.pixel_kinds;
+    mmoifff(tk, &d);
+    ui_image_source_desc s{};
+    s.mask = UI_IMS_KIND;
+    int32_t depth = 0;
+    if (source && uiimsg(tk, source, &s) == 0) {
+        switch (s.kind) {
+        case 3: depth = 2; break;
+        case 1: depth = 4; break;
+        case 4: depth = 128; break;
+        case 2: depth = 512; break;
+        default: break;
+        }
+    }
+    // Without a depth of the picture's own the format writes its own.
+    if (!depth) return 0;
+    // The nearest depth the format writes, in the order that keeps most of the picture.
+    static const struct {
+        int32_t depth, order[4];
+    } fallbacks[] = {{2, {2, 4, 128, 512}}, {4, {4, 128, 512, 2}}, {128, {128, 512, 4, 2}}, {512, {512, 128, 4, 2}},
+                     {1024, {1024, 128, 4, 2}}};
+    for (const auto &f : fallbacks) {
+        if (f.depth != depth) continue;
+        for (int32_t candidate : f.order)
+            if (kinds & uint32_t(candidate)) {
+                request->mask |= MMOI_WQ_KIND;
+                request->kind = candidate;
+                return 0;
+            }
+        return 1;
+    }
+    return 0;
+}
+
 int32_t iwimeh_write_image_file(pifgc c, ui_image_source *source, const char *name, const char *code)
 {
     ut_context *tk = toolkit(c);
@@ -112,6 +153,7 @@ int32_t iwimeh_write_image_file(pifgc c, ui_image_source *source, const char *na
         w.mask |= MMOI_WQ_CODEC;
         w.codec = uint16_t(compression);
     }
+    if (iwimeh_pick_depth(c, source, code, &w) != 0) return 1;
     ui_image_sink *sink = mmoikc(tk, &w);
     return sink && copy_picture(tk, sink, source) ? 0 : 1;
 }

@@ -82,6 +82,10 @@ int32_t iwimeh_compression(pifgc c, const char *code);
 // in a format (0, or 1).
 int32_t iwimeh_store_image(pifgc c, iffi_item *item, ui_image_source *source, const char *code, std::string *bytes);
 int32_t iwimeh_write_image_file(pifgc c, ui_image_source *source, const char *name, const char *code);
+// The colour depth a picture is written with in a format: the picture's own where the format
+// writes it, else the nearest the format writes (0; 1 when it writes none near).
+struct mmoi_write_request;
+int32_t iwimeh_pick_depth(pifgc c, ui_image_source *source, const char *code, mmoi_write_request *request);
 // IMAGE_ZOOM on the current record's viewer: -5 the factor as the zoom percent, -4 the picture
 // fitted, -3 the selection fitted, -2 the zoom divided by the factor, -1 multiplied: 0, or 1
 // after message 200 (kind or factor), 293 (not an image item), 336 (no selection) or 270.

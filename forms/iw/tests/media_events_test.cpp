@@ -381,6 +381,10 @@ TEST_F(MediaEvents, AnImageFileIsReadIntoTheRecordAndWrittenInAnotherFormat)
     EXPECT_TRUE(record(0)->flags & IFRC_CHANGED);
     ASSERT_EQ(iwimeh_write_image(c, item("IMG"), jpeg.c_str(), "JFIF"), 0) << c->last_message;
     EXPECT_EQ(run_command("identify -format '%m %w %h' " + jpeg + " 2>&1"), "JPEG 40 30");
+    // A format that holds fewer colours than the picture takes the nearest depth it writes.
+    const std::string gif = scratch.path("out.gif");
+    ASSERT_EQ(iwimeh_write_image(c, item("IMG"), gif.c_str(), "GIFF"), 0) << c->last_message;
+    EXPECT_EQ(run_command("identify -format '%m %w %h' " + gif + " 2>/dev/null"), "GIF 40 30");
     // IMAGE_ZOOM on the viewer showing the picture (40 by 30 in a view of 100 by 40).
     iwwn_set_widget(c, item("IMG"));
     const auto zoom = [&] {
