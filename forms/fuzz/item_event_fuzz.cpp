@@ -1,6 +1,7 @@
 // Fuzz target: event sequences into the event procedure of every item type. Each eight bytes
 // are one event: the item (text item, auto-skip text item, push button, display item, check
-// box, radio group, text list, pop list), the row, the event code (focus, keys, characters,
+// box, radio group, text list, pop list, image, custom control, chart, user area, OLE
+// container), the row, the event code (focus, keys, characters,
 // mouse, capture end, the controls' own events, the replay codes, the deferred follow-up), a
 // position, a value word and the flags (replay on, the toolkit's loop kept, enter-query mode,
 // recording); what follows the last whole event is the replayed value text. The queued work
@@ -22,6 +23,7 @@
 #include "iw.h"
 #include "kolvane.h"
 #include "kolvane_controls.h"
+#include "media_items.h"
 
 namespace {
 
@@ -31,8 +33,12 @@ const uint32_t kCodes[] = {
     UIEV_CHECKBOX_CHANGED, UIEV_RADIO_CHECKED, UIEV_FIELD_CHANGED, UIEV_TEDIT_CHANGED, UIEV_TLIST_SELECTION,
     UIEV_TLIST_ACTIVATED, UIEV_POPLIST_VALUE, UIEV_POPLIST_USER_ITEM, UIEV_POPLIST_ACTIVATED, IW_REPLAY_VALUE,
     IW_REPLAY_ACTIVATE, IW_REPLAY_SECOND, IW_REPLAY_AUTOSKIP, IW_ICON_BUTTON_PRESSED, IW_FOLLOW_UP,
+    IWIM_IMAGE_CHANGED, IWVB_PROPERTY_CHANGED, IWVB_NAMED_EVENT, IWOL_TENANT_CHANGED, IWOL_TENANT_SAVED,
+    IWOL_MAY_CHANGE, IWOL_DEFERRED,
 };
-const char *const kItems[] = {"NAME", "CODE", "PRESS", "SHOW", "FLAG", "ANSWER", "KIND", "STATUS"};
+const char *const kItems[] = {"NAME", "CODE", "PRESS", "SHOW", "FLAG", "ANSWER", "KIND", "STATUS",
+                              "IMG", "CTL", "CHART", "AREA", "OBJ"};
+constexpr size_t kItemCount = sizeof kItems / sizeof kItems[0];
 
 struct fixture {
     forms_contexts f;
@@ -75,8 +81,17 @@ struct fixture {
         form_block_spec b;
         b.name = "B";
         b.records_displayed = 2;
+        form_item_spec picture = item("IMG", IFFI_IMAGE, 0, 120);
+        picture.datatype = ICT_IMAGE, picture.width = 1;
+        form_item_spec control = item("CTL", IFFI_CUSTOM_CONTROL, 120, 120);
+        control.elements = {element{"Caption", "", "Name"}, element{"Text", "", ""}};
+        control.label = "Text";
+        form_item_spec chart = item("CHART", IFFI_CHART_ITEM, 240, 120);
+        chart.datatype = ICT_GRAPHICS, chart.width = 1;
+        form_item_spec object = item("OBJ", IFFI_OLE_CONTAINER, 480, 120);
+        object.datatype = ICT_OLE, object.width = 1;
         b.items = {item("NAME", IFFI_TEXT_ITEM, 0, 0), code, press, item("SHOW", IFFI_DISPLAY_ITEM, 480, 0),
-                   flag, answer, kind, status};
+                   flag, answer, kind, status, picture, control, chart, item("AREA", IFFI_USER_AREA, 360, 120), object};
         spec.blocks = {b};
         const std::string path = module_writer().form(spec).write(scratch.path("events.fmx"));
         if (iffix_load_form(c, &form, &image, path.c_str(), &run) != 0) return;
@@ -116,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string text(reinterpret_cast<const char *>(data + events * 8), size - events * 8);
     for (size_t k = 0; k < events; ++k) {
         const uint8_t *e = data + k * 8;
-        iffi_item *item = x->item(kItems[e[0] % 8]);
+        iffi_item *item = x->item(kItems[e[0] % kItemCount]);
         const int32_t row = e[1] % 2;
         const uint32_t code = kCodes[e[2] % (sizeof kCodes / sizeof kCodes[0])];
         const uint8_t flags = e[7];

@@ -11,6 +11,7 @@
 #include "iftbf_exits.h"
 #include "iftm.h"
 #include "iffix.h"
+#include "media_items.h"
 #include "ifzgch_properties.h"
 #include "sif.h"
 
@@ -190,6 +191,16 @@ int32_t ibact_run_builtin(ipgch c, pifgc e, int32_t code, ibfrun_value *in, ibfr
         out[0].text.assign(text, length);
         out[0].null = length == 0;
         return 0;
+    }
+    case 188: {  // IMAGE_ZOOM (item, zoom kind, factor)
+        iffi_item *item = ibm_item_from_id(c, in[0].integer);
+        return !item || iwimeh_image_property(e, item, in[1].integer, in[2].integer) ? 1 : 0;
+    }
+    case 195: case 216: {  // READ_IMAGE_FILE, WRITE_IMAGE_FILE (file name, file type, item)
+        iffi_item *item = ibm_item_from_id(c, in[2].integer);
+        if (!item) return 1;
+        const char *name = in[0].null ? "" : in[0].text.c_str(), *type = in[1].null ? "" : in[1].text.c_str();
+        return (code == 195 ? iwimeh_read_image(e, item, name, type) : iwimeh_write_image(e, item, name, type)) ? 1 : 0;
     }
     case 108: {  // FIND_ITEM (block.item)
         iffih item = nullptr;

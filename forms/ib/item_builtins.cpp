@@ -8,6 +8,7 @@
 #include "builtin_values.h"
 #include "icrg.h"
 #include "iffix.h"
+#include "media_items.h"
 #include "item_types.h"
 #include "ifz.h"
 
@@ -251,21 +252,43 @@ int32_t with_group(ipgch c, int32_t id, int32_t group, int32_t (*operation)(pifg
 int32_t ibm_list_populate(ipgch c, int32_t id, int32_t group) { return with_group(c, id, group, iwls_populate_list); }
 int32_t ibm_list_retrieve(ipgch c, int32_t id, int32_t group) { return with_group(c, id, group, iwls_retrieve_list); }
 
-int32_t ibm_ole_find_verb(ipgch c, int32_t id, const char *, size_t, std::string *)
+// The OLE container's services on the object of the current record.
+int32_t ibm_ole_find_verb(ipgch c, int32_t id, const char *name, size_t length, std::string *out)
 {
-    return item_of_kind(c, id, 12, 398) ? item_operation(c) : 1;
+    iffi_item *item = item_of_kind(c, id, 12, 398);
+    int32_t number = 0;
+    if (!item || iweigv_ole_find_verb(static_cast<pifgc>(c->form), item, name, length, &number)) return 1;
+    *out = std::to_string(number);
+    return 0;
 }
-int32_t ibm_ole_verb_count(ipgch c, int32_t id, std::string *)
+int32_t ibm_ole_verb_count(ipgch c, int32_t id, std::string *out)
 {
-    return item_of_kind(c, id, 12, 398) ? item_operation(c) : 1;
+    iffi_item *item = item_of_kind(c, id, 12, 398);
+    int32_t count = 0;
+    if (!item || iweigv_ole_verb_count(static_cast<pifgc>(c->form), item, &count)) return 1;
+    *out = std::to_string(count);
+    return 0;
 }
-int32_t ibm_ole_verb_name(ipgch c, int32_t id, int32_t, std::string *)
+int32_t ibm_ole_verb_name(ipgch c, int32_t id, int32_t verb, std::string *out)
 {
-    return item_of_kind(c, id, 12, 398) ? item_operation(c) : 1;
+    iffi_item *item = item_of_kind(c, id, 12, 398);
+    return !item || iweigv_ole_verb_name(static_cast<pifgc>(c->form), item, verb - 1, out) ? 1 : 0;
 }
-int32_t ibm_ole_exec_verb(ipgch c, int32_t id, int32_t) { return item_of_kind(c, id, 12, 398) ? item_operation(c) : 1; }
-int32_t ibm_ole_server_active(ipgch c, int32_t id, int32_t *)
+int32_t ibm_ole_exec_verb(ipgch c, int32_t id, int32_t verb)
 {
-    return item_of_kind(c, id, 12, 398) ? item_operation(c) : 1;
+    iffi_item *item = item_of_kind(c, id, 12, 398);
+    return !item || iweigv_ole_do_verb(static_cast<pifgc>(c->form), item, verb) ? 1 : 0;
 }
-int32_t ibm_ole_close_server(ipgch c, int32_t id) { return item_of_kind(c, id, 12, 398) ? item_operation(c) : 1; }
+int32_t ibm_ole_server_active(ipgch c, int32_t id, int32_t *active)
+{
+    iffi_item *item = item_of_kind(c, id, 12, 398);
+    int32_t state = 0;
+    if (!item || iweigv_ole_object_state(static_cast<pifgc>(c->form), item, &state)) return 1;
+    *active = state != 0;
+    return 0;
+}
+int32_t ibm_ole_close_server(ipgch c, int32_t id)
+{
+    iffi_item *item = item_of_kind(c, id, 12, 398);
+    return !item || iweigv_ole_close_server(static_cast<pifgc>(c->form), item) ? 1 : 0;
+}

@@ -24,6 +24,7 @@
 #include "iw.h"
 #include "kolvane.h"
 #include "kolvane_controls.h"
+#include "item_events.h"
 #include "media_items.h"
 
 // A pool of the graphics system and the context drawing from it. The pool's first bytes are
@@ -48,6 +49,7 @@ struct iwcarw {
     // The drawing read from the shown record's bytes, and those bytes.
     iwca_value drawing;
     std::string shown;
+    iw_slot slot;
 };
 struct iwca_data {
     vg_context graphics{};
@@ -94,10 +96,12 @@ void show_drawing(pifgc c, iffi_item *item, iwcarw &r, const std::string *bytes)
 }
 
 // The chart event procedure: an expose draws the row's drawing at the screen's resolution.
-int iwca_event_proc(ut_context *, ui_event *event, void *data)
+int iwca_event_proc(ut_context *tk, ui_event *event, void *data)
 {
     auto *r = static_cast<iwcarw *>(data);
-    if (!r || event->word[0] != UIEV_EXPOSE || !r->drawing.drawing) return 0;
+    if (!r) return 0;
+    if (event->word[0] != UIEV_EXPOSE) return iw_chart_event(tk, event, &r->slot);
+    if (!r->drawing.drawing) return 0;
     iwca_data *d = data_of(r->item);
     if (!d || !d->graphics_ready) return 0;
     // Drawings are kept in 8192 units an inch; the screen has 96 pixels an inch.
@@ -270,10 +274,14 @@ int32_t iwca_create_widgets(pifgc c, iffih item)
         v.mask = 0x1;
         v.callback = iwca_event_proc;
         v.user_data = &r;
+        // Pointer, enter and leave, and key events reach the item's procedure.
+        v.mask |= 0x40000000;
+        v.event_mask = 0xF;
         iwit_place_row(c, item, row, &v);
         ui_drawn_attrs a{};
         r.view = uidnc(tk, parent, &v, &a);
         if (!r.view) return 1;
+        r.slot = iw_slot{c, item, r.view, row};
         if (item->iffi_flg & IFFI_DISPLAYED) {
             uivwmp(tk, r.view);
             item->iffi_flg |= IFFI_REFRESHED;

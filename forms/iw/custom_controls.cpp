@@ -29,13 +29,14 @@
 #include "kolvane.h"
 #include "kolvane_controls.h"
 #include "kolvane_drawing.h"
+#include "item_events.h"
 #include "media_items.h"
 
 namespace {
 
 enum : uint16_t {
     ROW_EDITED = 0x0001, ROW_SENSITIVE = 0x0002, ROW_VALUE = 0x0004, ROW_UPDATE = 0x0008, ROW_STATUS = 0x0010,
-    ROW_LOGICAL = 0x0020, ROW_OUT_OF_QUERY = 0x0040, ROW_GIVING = 0x0080,
+    ROW_LOGICAL = 0x0020, ROW_OUT_OF_QUERY = 0x0040, ROW_GIVING = 0x0080, ROW_BUSY = 0x0100,
 };
 constexpr uint8_t kQueryFlag = 0x01, kLogicalAttribute = 0x20;
 constexpr int32_t kNoSuchProperty = 4176;
@@ -52,6 +53,7 @@ struct iwvbrw {
     // The control behind the view: its properties' values, by index.
     std::vector<std::string> properties;
     std::string set_value;
+    iw_slot slot;
 };
 struct iwvb_data {
     uint8_t definition_flags = 0;
@@ -99,7 +101,8 @@ iwvbrw *row_of_view(ut_context *tk, ui_view *view)
 int iwvb_event_proc(ut_context *tk, ui_event *event, void *data)
 {
     auto *r = static_cast<iwvbrw *>(data);
-    if (!r || !r->item || event->word[0] != UIEV_EXPOSE) return 0;
+    if (!r || !r->item) return 0;
+    if (event->word[0] != UIEV_EXPOSE) return iw_custom_control_event(tk, event, &r->slot);
     const iwvb_data *d = data_of(r->item);
     const int32_t index = d ? index_in_use(d) : -1;
     if (index < 0 || size_t(index) >= r->properties.size()) return 0;
@@ -193,12 +196,16 @@ int32_t make_views(pifgc c, iffi_item *item)
         v.mask = 0x1 | 0x1000 | 0x2000;
         v.callback = iwvb_event_proc;
         v.user_data = &r;
+        // Pointer, enter and leave, and key events reach the item's procedure.
+        v.mask |= 0x40000000;
+        v.event_mask = 0xF;
         v.enabled = (item->iffi_flg & IFFI_ENABLED) ? 1 : 0;
         v.mode = 2;
         iwit_place_row(c, item, row, &v);
         ui_drawn_attrs a{};
         r.view = uidnc(tk, parent, &v, &a);
         if (!r.view) return 1;
+        r.slot = iw_slot{c, item, r.view, row};
         if (t && t->range_low && ifdb_stub_set_value(tk, r.view, t->range_low, 0) != 0) return 1;
         if (!names.empty()) {
             struct {
@@ -639,11 +646,24 @@ int32_t ifdb_stub_put_prop(ut_context *tk, ui_view *view, int32_t count, const i
 {
     iwvbrw *r = row_of_view(tk, view);
     if (!r) return 1;
+    const iwvb_data *d = r->item ? data_of(r->item) : nullptr;
+    bool value_changed = false;
     for (int32_t k = 0; k < count; ++k)
-        if (indexes[k] >= 0 && size_t(indexes[k]) < r->properties.size() && values[k].text)
-            r->properties[size_t(indexes[k])].assign(values[k].text,
-                                                     values[k].length >= 0 ? size_t(values[k].length)
-                                                                           : std::strlen(values[k].text));
+        if (indexes[k] >= 0 && size_t(indexes[k]) < r->properties.size() && values[k].text) {
+            std::string &property = r->properties[size_t(indexes[k])];
+            const std::string before = property;
+            property.assign(values[k].text,
+                            values[k].length >= 0 ? size_t(values[k].length) : std::strlen(values[k].text));
+            value_changed |= d && indexes[k] == index_in_use(d) && property != before;
+        }
+    // The control reports a change of its value property to its view, as a control does.
+    if (value_changed) {
+        ui_event e{};
+        e.word[0] = IWVB_PROPERTY_CHANGED;
+        e.word[1] = reinterpret_cast<uintptr_t>(view);
+        e.word[4] = 1;
+        uiedvw(tk, view, &e);
+    }
     return 0;
 }
 
@@ -658,4 +678,35 @@ int32_t iwvb_value_index(const iffi_item *item)
 {
     const iwvb_data *d = data_of(item);
     return d ? index_in_use(d) : -1;
+}
+
+std::string iwvb_row_last_value(iffi_item *item, int32_t row)
+{
+    const iwvbrw *r = row_of(item, row);
+    return r ? r->text : std::string();
+}
+
+bool iwvb_row_engine_sets(iffi_item *item, int32_t row)
+{
+    const iwvbrw *r = row_of(item, row);
+    return r && (r->flags & ROW_GIVING);
+}
+
+bool iwvb_row_busy(iffi_item *item, int32_t row)
+{
+    const iwvbrw *r = row_of(item, row);
+    return r && (r->flags & ROW_BUSY);
+}
+
+void iwvb_set_row_busy(iffi_item *item, int32_t row, bool on)
+{
+    if (iwvbrw *r = row_of(item, row)) r->flags = uint16_t(on ? r->flags | ROW_BUSY : r->flags & ~ROW_BUSY);
+}
+
+void iwvb_show_row_value(pifgc c, iffi_item *item, int32_t row, const std::string &text)
+{
+    iwvbrw *r = row_of(item, row);
+    const iwvb_data *d = data_of(item);
+    if (!r || !d || !r->view || index_in_use(d) < 0) return;
+    give_value(c, *r, index_in_use(d), text);
 }

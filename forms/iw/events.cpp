@@ -11,6 +11,7 @@
 #include "iffix.h"
 #include "ifz.h"
 #include "ifzmac.h"
+#include "item_events.h"
 #include "iw.h"
 #include "kolvane.h"
 
@@ -214,6 +215,9 @@ int iwvceh_canvas_event(ut_context *toolkit, ui_event *event, void *data)
     case UIEV_MOTION:
         iwutme_mouse_event(c, nullptr, canvas, event, 0);
         return 0;
+    case UIEV_EXPOSE:
+        iw_draw_canvas_graphics(c, canvas, event);
+        return ifrg_view_event_callback(toolkit, event, c);
     default:
         // Keys and commands go the engine's way.
         return ifrg_view_event_callback(toolkit, event, c);

@@ -25,6 +25,7 @@
 #include "item_types.h"
 #include "iw.h"
 #include "kolvane.h"
+#include "item_events.h"
 #include "media_items.h"
 #include "mm_image.h"
 #include "mm_image_viewer.h"
@@ -52,6 +53,7 @@ struct iwimrw {
     const iffr_value *stored = nullptr; // the record value last shown in, or stored from, the row
     std::string stored_bytes;           // its bytes then
     iffm *module = nullptr;
+    iw_slot slot;
 };
 struct iwim_data {
     iwim_image_part part;
@@ -262,6 +264,25 @@ int32_t iwim_commit_edit(pifgc c, ifrc_record *record, iffih item, int32_t posit
 // The picture was changed by the operator in the viewer: the row holds an edit to commit.
 void note_edit(iwimrw &r) { r.flags |= ROW_EDITED; }
 
+}  // namespace
+
+int32_t iwim_image_changed(pifgc c, iffi_item *item, int32_t row)
+{
+    iwimrw *r = row_of(item, row);
+    ifrc_record *record = r ? iwit_row_record(c, item, row) : nullptr;
+    if (!record) return 1;
+    if (!iffix_item_changeable(c, record, item)) {
+        ifzmsg_issue(c, 1);
+        return 1;
+    }
+    if (!(record->flags & IFRC_LOCKED) && ifkupd_begin_change(c, iffix_item_block(c, item), record, item, 1, 1, 1))
+        return 1;
+    note_edit(*r);
+    return 0;
+}
+
+namespace {
+
 int32_t iwim_do_function(pifgc c, ifrc_record *record, iffih item, int32_t position, int32_t code,
                          const char *const *, int32_t)
 {
@@ -406,9 +427,12 @@ void iwim_disable_widgets(pifgc c, iffih item)
         for (iwimrw &r : d->rows) iwit_set_sensitive(c, r.viewer, false);
 }
 
-// The viewer's events go to the owner through the row; the item-event procedures take them
-// further, so the row answers nothing itself.
-int iwimeh_image_event(ut_context *, ui_event *, void *) { return 0; }
+// The viewer's events go to the item's event procedure with the row's slot.
+int iwim_row_event(ut_context *tk, ui_event *event, void *data)
+{
+    auto *r = static_cast<iwimrw *>(data);
+    return r ? iwimeh_image_event(tk, event, &r->slot) : 0;
+}
 
 void iwimsw_set_widget(pifgc c, iffih item);
 
@@ -433,12 +457,16 @@ int32_t iwim_create_widgets(pifgc c, iffih item)
         if (r.viewer) continue;
         ui_view_attrs v{};
         v.mask = 0x1 | 0x1000;
-        v.callback = iwimeh_image_event;
+        v.callback = iwim_row_event;
         v.user_data = &r;
+        // Pointer, enter and leave, and key events reach the item's procedure.
+        v.mask |= 0x40000000;
+        v.event_mask = 0xF;
         v.enabled = (item->iffi_flg & IFFI_ENABLED) ? 1 : 0;
         iwit_place_row(c, item, row, &v);
         r.viewer = mmivc(tk, parent, &v, &a);
         if (!r.viewer) return 1;
+        r.slot = iw_slot{c, item, r.viewer, row};
         r.applied = v.enabled ? ROW_SENSITIVE : 0;
         if (item->iffi_flg & IFFI_DISPLAYED) {
             uivwmp(tk, r.viewer);

@@ -144,6 +144,9 @@ int32_t iweigv_class_defaults(pifgc c, iwvch *canvas, int32_t item_type, int32_t
 // without a visual attribute; with one the attribute's look is the item's own (0, or 1 for
 // another type or kind).
 int32_t iweigv_item_visual_attrs(pifgc c, iwvch *canvas, int32_t item_type, int32_t kind, ui_view_attrs *attrs);
+// Draws the canvas's graphics layer where an expose event of its view asks: 1 drawn, 0 for a
+// canvas without a layer or a rectangle that does not convert.
+int32_t iw_draw_canvas_graphics(pifgc c, iwvch *canvas, const ui_event *event);
 // Queues a window trigger (112 closed, 113 activated, 114 deactivated, 115 resized): 1 queued.
 int32_t iwwnxo_queue_window_trigger(pifgc c, int32_t kind, int32_t window);
 // An item's editor record: a 16-bit flag word and its parts by kind (1-3 sub-records, 4 name,
@@ -171,3 +174,12 @@ const char *iwed_list_value_text(const iwed_value_text *entry);
 const char *iwed_item_default_text(const iwed_value_text *value);
 // The built-in editor's size in characters for an item's maximum length.
 void iweieh_editor_size(int32_t maximum, int32_t *columns, int32_t *rows);
+
+// ---- the media and embedded item types' procedures (the user datum: the row's slot)
+int iw_chart_event(ut_context *toolkit, ui_event *event, void *row);
+int iw_user_area_event(ut_context *toolkit, ui_event *event, void *row);
+int iwimeh_image_event(ut_context *toolkit, ui_event *event, void *row);
+int iw_custom_control_event(ut_context *toolkit, ui_event *event, void *row);
+int iw_ole_item_event(ut_context *toolkit, ui_event *event, void *row);
+// A custom control's value changed by the operator: 1 handled, 0 undone (the old value shown).
+int32_t iw_custom_control_changed(pifgc c, iw_slot *slot, const char *text);

@@ -24,6 +24,8 @@ struct ui_window;
 struct ui_view;
 struct iwvch;
 struct ut_context;
+struct vg_context;
+struct vg_object;
 struct ui_event;
 
 // Window flags of the definition (iwwn_flg).
@@ -77,6 +79,10 @@ struct iwvch {
     ui_view *view;
     iwvch *next_stacked;
     int16_t last_width;
+    // The canvas's graphics layer, drawn under its items (in stored units), and the graphics
+    // context it is drawn through; none for a canvas without one.
+    vg_context *graphics_context = nullptr;
+    vg_object *graphics_layer = nullptr;
 };
 
 // The mouse context the MOUSE_ system values read (item or canvas, button, shift state, place,

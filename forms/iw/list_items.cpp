@@ -1027,6 +1027,77 @@ void iwls_free_elements(std::vector<iwls_element> &elements)
     elements.clear();
 }
 
+// Whether a value is the value of the element that holds the item's initial value (the list's
+// default element): that element's index, the end of the list while the element is missing,
+// or -1 for another value.
+int32_t iwls_default_position(pifgc c, iffi_item *item, const iwls_data *d, const std::string &value)
+{
+    const std::string initial = initial_text(c, item, d);
+    if (initial.empty() || value.empty() || !iwit_same_value(c, item, value, initial)) return -1;
+    for (size_t k = 0; k < real_count(d); ++k) {
+        std::string v;
+        if (iwit_evaluate(c, item, d->elements[k].value, &v) == 0 && iwit_same_value(c, item, v, initial))
+            return int32_t(k);
+    }
+    return int32_t(real_count(d));
+}
+
+// Whether an element (-1: the default element) must stay: one past the list is always in use;
+// a combo box keeps no element for its records, nor does enter-query mode or a block holding
+// only a new record; otherwise, with the value check, the element holding the item's initial
+// value is in use, since records may show it.
+bool iwls_element_in_use(pifgc c, iffi_item *item, const iwls_data *d, int32_t index, bool check_value)
+{
+    if (index == -1) {
+        if (d->default_missing) return false;
+        index = iwls_default_position(c, item, d, initial_text(c, item, d));
+        if (index < 0 || size_t(index) >= real_count(d)) return false;
+    }
+    if (index < 0 || size_t(index) >= d->elements.size()) return true;
+    if (combo(d) || iwit_query_mode(c, item)) return false;
+    ifbk *block = iffix_item_block(c, item);
+    const char *status = block ? ifzsys_record_status(c, block) : "";
+    if (!status || std::strcmp(status, "NEW") == 0 || !*status) return false;
+    if (!check_value) return false;
+    std::string value;
+    if (iwit_evaluate(c, item, d->elements[size_t(index)].value, &value) != 0) return false;
+    return iwls_default_position(c, item, d, value) == index;
+}
+
+// The list made again with one element inserted at the index (clamped to the list, before a
+// blank element that ends it) or the element at the index left out; each kept element is made
+// anew from its label and its value as text. A failure leaves the old list as it was: 0, or 1.
+int32_t iwls_rebuild_elements(pifgc c, iffi_item *item, iwls_data *d, int32_t index, const std::string &label,
+                              const std::string &value, bool remove)
+{
+    const size_t count = remove ? d->elements.size() : real_count(d);
+    if (remove && (index < 0 || size_t(index) >= count)) return 1;
+    const size_t at = index < 0 ? 0 : size_t(index) > count ? count : size_t(index);
+    std::vector<iwls_element> made;
+    made.reserve(d->elements.size() + 1);
+    bool ok = true;
+    for (size_t k = 0; k <= d->elements.size() && ok; ++k) {
+        if (!remove && k == at) {
+            iwls_element e;
+            ok = iwls_set_element(c, item, label, value, &e) == 0;
+            made.push_back(std::move(e));
+        }
+        if (k == d->elements.size() || (remove && k == at)) continue;
+        std::string text;
+        const iwls_element &old = d->elements[k];
+        iwls_element e;
+        ok = iwit_evaluate(c, item, old.value, &text) == 0 && iwls_set_element(c, item, old.label, text, &e) == 0;
+        made.push_back(std::move(e));
+    }
+    if (!ok) {
+        iwls_free_elements(made);
+        return 1;
+    }
+    iwls_free_elements(d->elements);
+    d->elements = std::move(made);
+    return 0;
+}
+
 // The group's first two columns must be character columns.
 int32_t check_group_columns(pifgc c, icrg_group *g)
 {
@@ -1066,16 +1137,12 @@ int32_t iwls_add_list_element(pifgc c, iffi_item *item, int32_t index, const std
     iwls_data *d = data_of(item);
     if (index < 0) return ifzmsg_issue(c, 386), 386;
     if (!d) return ifzmsg_issue(c, 384, item->name), 384;
-    iwls_element e;
-    if (iwls_set_element(c, item, label, value, &e) != 0) {
-        iwls_free_element(e);
-        return ifzmsg_issue(c, 384, item->name), 384;
-    }
     // A blank element that ends the list stays at its end.
     const size_t at = size_t(index) > real_count(d) ? real_count(d) : size_t(index);
-    d->elements.insert(d->elements.begin() + std::ptrdiff_t(at), std::move(e));
+    const bool default_value = iwls_default_position(c, item, d, value) >= 0;
+    if (iwls_rebuild_elements(c, item, d, index, label, value, false) != 0) return ifzmsg_issue(c, 384, item->name), 384;
     if (d->other >= int32_t(at)) ++d->other;
-    if (!value.empty() && iwit_same_value(c, item, value, initial_text(c, item, d))) d->default_missing = false;
+    if (default_value) d->default_missing = false;
     elements_changed(c, item, d);
     return 0;
 }
@@ -1084,13 +1151,15 @@ int32_t iwls_delete_list_element(pifgc c, iffi_item *item, int32_t index)
 {
     iwls_data *d = data_of(item);
     if (!d || index < 0 || size_t(index) >= d->elements.size()) return ifzmsg_issue(c, 385, item->name), 385;
+    // The element records may be showing stays.
+    if (iwls_element_in_use(c, item, d, index, true)) return ifzmsg_issue(c, 385, item->name), 385;
     std::string value;
     iwit_evaluate(c, item, d->elements[size_t(index)].value, &value);
-    const std::string initial = initial_text(c, item, d);
-    if (!initial.empty() && iwit_same_value(c, item, value, initial)) d->default_missing = true;
-    if ((d->wanted & SET_BLANK) && size_t(index) == d->elements.size() - 1) d->wanted &= uint8_t(~SET_BLANK);
-    iwls_free_element(d->elements[size_t(index)]);
-    d->elements.erase(d->elements.begin() + index);
+    const bool was_default = iwls_default_position(c, item, d, value) == index;
+    if (iwls_rebuild_elements(c, item, d, index, std::string(), std::string(), true) != 0)
+        return ifzmsg_issue(c, 385, item->name), 385;
+    if (was_default) d->default_missing = true;
+    if ((d->wanted & SET_BLANK) && size_t(index) == d->elements.size()) d->wanted &= uint8_t(~SET_BLANK);
     if (d->other == index) d->other = -1, d->wanted |= SET_OTHER_DELETED;
     else if (d->other > index) --d->other;
     elements_changed(c, item, d);

@@ -70,6 +70,33 @@ int32_t iwim_zoom_for(int32_t sizing, int32_t image_width, int32_t image_height,
 // written (PCX, Photo CD and those the image library cannot write) become TIFF; 0 or 1.
 int32_t iwimeh_convert_image(pifgc c, iffi_item *item, const char *code, mmmm_segment **segment,
                              ui_image_sink **sink);
+// An image file read into the current record's picture, and the picture written into a file,
+// in the named format (a four-character code; any other text: the library finds the file's, and
+// TIFF is written): 0 (also for a record without a picture to write), or 1 after message 272
+// (no name), 273 (no format), 293 (not an image item), 335 (no such file), 267 (unreadable),
+// 268 (unwritable) or 1 (the record may not change). The compression a format is written with.
+int32_t iwimeh_read_image(pifgc c, iffi_item *item, const char *name, const char *format);
+int32_t iwimeh_write_image(pifgc c, iffi_item *item, const char *name, const char *format);
+int32_t iwimeh_compression(pifgc c, const char *code);
+// A picture converted into the bytes it is stored as (0, or 1); a picture written into a file
+// in a format (0, or 1).
+int32_t iwimeh_store_image(pifgc c, iffi_item *item, ui_image_source *source, const char *code, std::string *bytes);
+int32_t iwimeh_write_image_file(pifgc c, ui_image_source *source, const char *name, const char *code);
+// The colour depth a picture is written with in a format: the picture's own where the format
+// writes it, else the nearest the format writes (0; 1 when it writes none near).
+struct mmoi_write_request;
+int32_t iwimeh_pick_depth(pifgc c, ui_image_source *source, const char *code, mmoi_write_request *request);
+// IMAGE_ZOOM on the current record's viewer: -5 the factor as the zoom percent, -4 the picture
+// fitted, -3 the selection fitted, -2 the zoom divided by the factor, -1 multiplied: 0, or 1
+// after message 200 (kind or factor), 293 (not an image item), 336 (no selection) or 270.
+int32_t iwimeh_image_property(pifgc c, iffi_item *item, int32_t kind, int32_t factor);
+// A message whose argument is a counted text: its status, or 7 without memory for the copy.
+int32_t iw_message_with_text(pifgc c, int32_t message, const char *text, size_t length);
+// The viewer's report that the operator changed the picture, and the row's answer to it: 0 the
+// row holds the edit to commit, 1 the viewer drops it (no record, message 1 when the item may
+// not change, or a change that could not begin).
+inline constexpr uint32_t IWIM_IMAGE_CHANGED = 32779;
+int32_t iwim_image_changed(pifgc c, iffi_item *item, int32_t row);
 
 // ---- user areas (row 10)
 // The value events a user area's handler receives: the record's value pushed to it, and the
@@ -138,6 +165,17 @@ int32_t ifdb_stub_put_prop(ut_context *toolkit, ui_view *view, int32_t count, co
 // A property's value as a row's control holds it, and the value-property index in use.
 std::string iwvb_control_property(pifgc c, iffi_item *item, int32_t row, int32_t index);
 int32_t iwvb_value_index(const iffi_item *item);
+// The control's reports to its view: a property changed (word 4 the property number, 1 for the
+// value property) and a named event of the control.
+inline constexpr uint32_t IWVB_PROPERTY_CHANGED = 4207, IWVB_NAMED_EVENT = 4208;
+// A row's state as its event procedure reads it: the value last given to or taken from the
+// control, whether the engine is giving the control its value now, and a change in progress.
+std::string iwvb_row_last_value(iffi_item *item, int32_t row);
+bool iwvb_row_engine_sets(iffi_item *item, int32_t row);
+bool iwvb_row_busy(iffi_item *item, int32_t row);
+void iwvb_set_row_busy(iffi_item *item, int32_t row, bool on);
+// Shows a text in the row's control as its value (the engine giving it).
+void iwvb_show_row_value(pifgc c, iffi_item *item, int32_t row, const std::string &text);
 
 // ---- OLE container items (row 12)
 struct IStorage;
@@ -157,4 +195,28 @@ int32_t iwol_compare_long_values(pifgc c, iffi_item *item, const iffr_value *a, 
 // container's report that the object changed, kept in the row until commit_edit takes the
 // committed storage into the record.
 IStorage *iwol_row_storage(pifgc c, iffi_item *item, int32_t row);
+struct IOleObject;
+IOleObject *iwol_row_tenant(pifgc c, iffi_item *item, int32_t row);
+// The built-in services on the object of the current record (0, or 1 after the message: 399
+// no object, 400 no such verb, 402 a verb outside the object's, 404 the verb failed, 405 no
+// container view). The interface text is a handle number, never an address.
+int32_t iweigv_ole_verb_count(pifgc c, iffi_item *item, int32_t *count);
+int32_t iweigv_ole_find_verb(pifgc c, iffi_item *item, const char *name, size_t length, int32_t *number);
+int32_t iweigv_ole_verb_name(pifgc c, iffi_item *item, int32_t index, std::string *name);
+int32_t iweigv_ole_do_verb(pifgc c, iffi_item *item, int32_t verb);
+int32_t iweigv_ole_object_state(pifgc c, iffi_item *item, int32_t *state);
+int32_t iweigv_ole_close_server(pifgc c, iffi_item *item);
+int32_t iweigv_ole_interface_text(pifgc c, iffi_item *item, std::string *text);
+int32_t iweigv_ole_create_object(pifgc c, iffi_item *item, const char *class_name, size_t length);
 int32_t iwol_object_changed(pifgc c, iffi_item *item, int32_t row);
+// The container's reports to its view: the tenant changed, was saved, asks whether it may
+// change (the answer into word 6); and the follow-up the item posts itself after a change.
+// The record's compound-file image as a storage: a segment (none, or a null one: a new compound
+// file is made and written on a fresh segment) wrapped in lock bytes and opened: 0, or 1 with
+// nothing kept. Released as a pair; the segment under a storage's lock bytes.
+struct ILockBytes;
+int32_t iw_ole_open_storage(hicgc services, mmmm_segment **segment, IStorage **storage, ILockBytes **bytes);
+void iw_ole_release_storage(IStorage *storage, ILockBytes *bytes);
+mmmm_segment *iw_ole_storage_segment(hicgc services, ILockBytes *bytes);
+inline constexpr uint32_t IWOL_TENANT_CHANGED = 4211, IWOL_TENANT_SAVED = 4212, IWOL_MAY_CHANGE = 4213,
+                          IWOL_DEFERRED = 36866;

@@ -29,6 +29,7 @@
 #include "kolvane_controls.h"
 #include "kolvane_drawing.h"
 #include "mm_image.h"
+#include "item_events.h"
 #include "media_items.h"
 #include "mm_segment.h"
 #include "ole_storage.h"
@@ -66,6 +67,7 @@ struct iwolrw {
     // The object's cached presentation as a picture, and the bitmap file it is read from.
     ui_image_source *picture = nullptr;
     mmmm_segment *picture_file = nullptr;
+    iw_slot slot;
 };
 struct iwol_data {
     iwol_settings settings;
@@ -163,8 +165,7 @@ void release_object(iwolrw &r)
         r.tenant->Close(0);
         r.tenant->Release();
     }
-    if (r.storage) r.storage->Release();
-    if (r.bytes) r.bytes->Release();
+    iw_ole_release_storage(r.storage, r.bytes);
     r.tenant = nullptr, r.storage = nullptr, r.bytes = nullptr;
     r.shown.clear();
     r.showing = false;
@@ -172,7 +173,7 @@ void release_object(iwolrw &r)
 
 std::string segment_bytes(pifgc c, const iwolrw &r)
 {
-    mmmm_segment *s = r.bytes ? iwed_lockbytes_owner(c->common, r.bytes) : nullptr;
+    mmmm_segment *s = iw_ole_storage_segment(c->common, r.bytes);
     std::string out;
     if (!s) return out;
     out.resize(mmmmgs(toolkit(c), s));
@@ -194,16 +195,11 @@ int32_t open_object(pifgc c, iffi_item *item, iwolrw &r, ifrc_record *record)
         if (!segment) return 1;
         mmmmss(toolkit(c), segment, v->text.data(), 0, uint32_t(v->text.size()));
     }
-    if (iwed_segment_lockbytes(c->common, &r.bytes, &segment) != 0) {
-        if (segment) mmmmsf(toolkit(c), segment);
+    if (iw_ole_open_storage(c->common, &segment, &r.storage, &r.bytes) != 0) {
+        if (segment && !r.bytes) mmmmsf(toolkit(c), segment);
         return 1;
     }
-    const uint32_t mode = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
     if (holds) {
-        if (StgOpenStorageOnILockBytes(r.bytes, nullptr, mode, nullptr, 0, &r.storage) != 0) {
-            release_object(r);
-            return 1;
-        }
         r.flags |= ROW_REPLACING;
         void *object = nullptr;
         if (OleLoad(r.storage, OLE_IID_OLEOBJECT, nullptr, &object) == 0) r.tenant = static_cast<IOleObject *>(object);
@@ -211,10 +207,6 @@ int32_t open_object(pifgc c, iffi_item *item, iwolrw &r, ifrc_record *record)
         read_presentation(c, r);
         r.shown = v->text;
     } else {
-        if (StgCreateDocfileOnILockBytes(r.bytes, mode | STGM_CREATE, 0, &r.storage) != 0 || r.storage->Commit(0) != 0) {
-            release_object(r);
-            return 1;
-        }
         // The record's value stays empty until an object is put into the storage and
         // committed: the empty storage is the row's, ready for an insertion.
     }
@@ -432,7 +424,9 @@ void iwol_disable_widgets(pifgc c, iffih item)
 int iwol_event_proc(ut_context *tk, ui_event *event, void *data)
 {
     auto *r = static_cast<iwolrw *>(data);
-    if (r && r->picture && event->word[0] == UIEV_EXPOSE) uioim(tk, r->picture, nullptr, nullptr, nullptr);
+    if (!r) return 0;
+    if (event->word[0] != UIEV_EXPOSE) return iw_ole_item_event(tk, event, &r->slot);
+    if (r->picture) uioim(tk, r->picture, nullptr, nullptr, nullptr);
     return 0;
 }
 
@@ -449,12 +443,16 @@ int32_t iwol_create_widgets(pifgc c, iffih item)
         v.mask = 0x1;
         v.callback = iwol_event_proc;
         v.user_data = &r;
+        // Pointer, enter and leave, and key events reach the item's procedure.
+        v.mask |= 0x40000000;
+        v.event_mask = 0xF;
         iwit_place_row(c, item, row, &v);
         r.flags = 0, r.status = 0;
         r.applied = 0x20 | ROW_SENSITIVE;
         ui_drawn_attrs a{};
         r.view = uidnc(tk, parent, &v, &a);
         if (!r.view) return 1;
+        r.slot = iw_slot{c, item, r.view, row};
         if (item->iffi_flg & IFFI_DISPLAYED) {
             uivwmp(tk, r.view);
             item->iffi_flg |= IFFI_REFRESHED;
@@ -641,6 +639,12 @@ IStorage *iwol_row_storage(pifgc, iffi_item *item, int32_t row)
 {
     const iwolrw *r = row_of(item, row);
     return r ? r->storage : nullptr;
+}
+
+IOleObject *iwol_row_tenant(pifgc, iffi_item *item, int32_t row)
+{
+    const iwolrw *r = row_of(item, row);
+    return r ? r->tenant : nullptr;
 }
 
 int32_t iwol_object_changed(pifgc c, iffi_item *item, int32_t row)

@@ -19,6 +19,7 @@
 #include "iw.h"
 #include "kolvane.h"
 #include "kolvane_controls.h"
+#include "item_events.h"
 #include "media_items.h"
 
 namespace {
@@ -36,6 +37,7 @@ struct iwuarw {
     ui_view *view = nullptr;
     uint32_t row_handle = 0;
     pifgc engine = nullptr;
+    iw_slot slot;
 };
 struct iwua_data {
     uint32_t flags = 0;
@@ -70,7 +72,9 @@ int iwua_event_proc(ut_context *tk, ui_event *event, void *data)
     auto *r = static_cast<iwuarw *>(data);
     if (!r || !r->item) return 0;
     iwua_data *d = data_of(r->item);
-    return d && d->handler ? d->handler(tk, event, r->row_handle) : 0;
+    // The area's own handler sees each event first; what it leaves goes to the item procedure.
+    if (d && d->handler && d->handler(tk, event, r->row_handle)) return 1;
+    return iw_user_area_event(tk, event, &r->slot);
 }
 
 int32_t iwua_load(pifgc c, iffih item)
@@ -291,11 +295,15 @@ int32_t iwua_create_widgets(pifgc c, iffih item)
         v.mask = 0x1 | 0x1000;
         v.callback = iwua_event_proc;
         v.user_data = &r;
+        // Pointer, enter and leave, and key events reach the item's procedure.
+        v.mask |= 0x40000000;
+        v.event_mask = 0xF;
         v.enabled = enabled ? 1 : 0;
         iwit_place_row(c, item, row, &v);
         ui_drawn_attrs a{};
         r.view = uidnc(tk, parent, &v, &a);
         if (!r.view) return 1;
+        r.slot = iw_slot{c, item, r.view, row};
         r.flags = uint8_t(enabled ? r.flags | ROW_SENSITIVE : r.flags & ~ROW_SENSITIVE);
         r.applied = uint8_t(enabled ? r.applied | ROW_SENSITIVE : r.applied & ~ROW_SENSITIVE);
         if (item->iffi_flg & IFFI_DISPLAYED) {

@@ -544,6 +544,26 @@ TEST_F(ListElements, DeletingTheDefaultElementMarksItMissingAndItsValueBringsItB
     EXPECT_EQ(iwls_delete_list_element(c, item("STATUS"), 9), 385);
 }
 
+TEST_F(ListElements, TheDefaultElementOfQueriedRecordsStaysAndOthersGo)
+{
+    load({});
+    // The current record came from the database: records may show the initial value's element.
+    block->runtime->current->flags |= IFRC_FROM_DATABASE;
+    EXPECT_EQ(iwls_delete_list_element(c, item("STATUS"), 0), 385);
+    EXPECT_FALSE(iwls_default_missing(item("STATUS")));
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Open", "Closed", " "}));
+    ASSERT_EQ(iwls_delete_list_element(c, item("STATUS"), 1), 0) << "another element may go";
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Open", " "}));
+    // An element put in at the front moves the others down, and every value stays its own.
+    ASSERT_EQ(iwls_add_list_element(c, item("STATUS"), 0, "Late", "L"), 0);
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Late", "Open", " "}));
+    std::string value;
+    ASSERT_EQ(iwls_list_element_value(c, item("STATUS"), 1, &value), 0);
+    EXPECT_EQ(value, "O");
+    EXPECT_EQ(iwls_delete_list_element(c, item("STATUS"), 1), 385);
+    block->runtime->current->flags &= ~IFRC_FROM_DATABASE;
+}
+
 TEST_F(ListElements, RetrieveWritesEveryElementTheBlankOneTooAsARow)
 {
     load({});
