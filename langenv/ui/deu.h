@@ -399,3 +399,61 @@ uint32_t deumgmovecursor(ut_context *t, ui_view *view, int32_t row);
 // characters (a line keeps the space it breaks after, and ends at the first line feed).
 int32_t deumpformatmsg(const char *text, int32_t width);
 int32_t deumgformatmsg(const char *text, int32_t width);
+
+// ---- The interpreter's source pane
+
+typedef struct deuis_request {
+    uint32_t mask;
+    dep_progunit *unit;                               // 0x1
+    ui_event_callback chained; uintptr_t chained_data;  // 0x2
+    uintptr_t client;                                 // 0x4
+    dep_session *session;                             // 0x8 (get)
+    deu_context *ui;                                  // 0x10 (get)
+    int32_t line, column;                             // 0x20: set puts the caret there
+} deuis_request;
+
+ui_view *deuiscreate(deu_context *ui, ui_view *parent, const ui_view_attrs *view_attrs,
+                     const struct ui_tedit_attrs *attrs, deuis_request *request);
+uint32_t deuisinit(deu_context *ui, ui_view *view, deuis_request *request);
+ca_context *deuissyscontext(ut_context *t, ui_view *view);
+uint32_t deuisset(ut_context *t, ui_view *view, const deuis_request *request);
+uint32_t deuisget(ut_context *t, ui_view *view, deuis_request *request);
+uint32_t deuisdestroy(ut_context *t, ui_view *view);
+uint32_t deuisrefresh(ut_context *t, ui_view *view);
+uint32_t deuiscurlineupdate(ut_context *t, ui_view *view);
+
+// ---- The interpreter window
+
+typedef struct deuiw_request {
+    uint32_t mask;
+    ui_view *command_pane;                            // 0x1 (get)
+    ui_view *v9;                                      // 0x2 (get): the console's scroller
+    ui_view *source_pane;                             // 0x4 (get)
+    ui_view *v5;                                      // 0x8 (get): the source pane's scroller
+    ui_view *v6;                                      // 0x10 (get): the split bar under it
+    ui_view *outline;                                 // 0x20 (get): null without navigator
+    dep_progunit *unit;                               // 0x10000: shown in the source pane
+    uintptr_t client;                                 // 0x20000
+    ui_event_callback chained; uintptr_t chained_data;  // 0x40000
+    deu_context *ui;                                  // 0x80000 (get)
+    int32_t modal;                                    // 0x100000: load and instantiate choose "deuiw_modal"
+    int32_t shown;                                    // 0x200000 (get)
+    int32_t running;                                  // 0x400000: set marks it running
+    int32_t active;                                   // 0x800000: set marks it active
+} deuiw_request;
+
+ui_window *deuiwload(deu_context *ui, deuiw_request *request);
+ui_window *deuiwinstantiate(deu_context *ui, deuiw_request *request);
+ui_window *deuiwopen(deu_context *ui, deuiw_request *request);
+ca_context *deuiwsyscontext(ut_context *t, ui_window *window);
+uint32_t deuiwset(ut_context *t, ui_window *window, const deuiw_request *request);
+uint32_t deuiwget(ut_context *t, ui_window *window, deuiw_request *request);
+uint32_t deuiwdestroy(ut_context *t, ui_window *window);
+uint32_t deuiwshow(ut_context *t, ui_window *window);
+uint32_t deuiwhide(ut_context *t, ui_window *window);
+// Runs the execution context under the debugger: 0, or the error code of a failed run.
+uint32_t deuiwrun(ut_context *t, ui_window *window, dep_execution *exec);
+ui_window *deuiwfactive(deu_context *ui);
+uint32_t deuiwmessage(ut_context *t, ui_window *window, const char *text);
+uint32_t deuiwiopen(ut_context *t, ui_window *window);
+uint32_t deuiwiclose(ut_context *t, ui_window *window);
