@@ -467,8 +467,12 @@ uint32_t deuisinit(deu_context *ui, ui_view *view, deuis_request *request)
         p->chained = a.callback;
         p->chained_data = reinterpret_cast<uintptr_t>(a.user_data);
     }
+    // The pane hears the pointer's presses: a double click sets or deletes a breakpoint.
     ui_view_attrs handler{};
-    handler.mask = 0x1;
+    handler.mask = 0x40000000;
+    uivwg(t, view, &handler);
+    handler.mask = 0x1 | 0x40000000;
+    handler.event_mask |= 0x1;
     handler.callback = deuiseventproc;
     handler.user_data = p;
     if (int status = uivws(t, view, &handler)) {
