@@ -203,3 +203,16 @@ TEST_F(InterpreterWindow, DebuggingAUnitMarksItsBreakpointAndTheStopLine)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InterpreterWindow, QuitTypedIntoTheConsoleRemovesEveryWindow)
+{
+    ui_window *w = deuiwopen(ui, nullptr);
+    ASSERT_NE(w, nullptr) << std::hex << caxercode(c);
+    // Outside an event loop the end of the loop cannot be asked for: only that is refused.
+    deucxinterpret(ui, ".quit");
+    EXPECT_EQ(deucxwfind(ui, "deuiw", nullptr, 0), nullptr);
+}
+
+}  // namespace
