@@ -664,7 +664,6 @@ uint32_t deuiwrun(ut_context *t, ui_window *window, dep_execution *exec)
             if (!(w->common.flags & SHOWN))
                 deuiwshow(t, window);
             deuiscurlineupdate(t, w->source);
-            deuipnewprompt(t, w->command);
             if (int status = uiwnru(t, window)) {
                 toolkit_failed(c, status);
                 failed = true;

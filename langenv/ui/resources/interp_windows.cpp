@@ -37,10 +37,12 @@ ui_view_attrs place(const std::string &name, int16_t x, int16_t y, int16_t w, in
     return a;
 }
 
-bool add_window(ut_context *t, rem_resource_file *f, const char *name)
+bool add_window(ut_context *t, rem_resource_file *f, const char *name, bool modal)
 {
     ui_window_attrs w{};
-    w.mask = 0x1 | 0x20 | 0x200 | 0x400 | 0x80000000u;
+    w.mask = 0x1 | 0x4 | 0x20 | 0x200 | 0x400 | 0x80000000u;
+    // The modal variant is run modally by its hosts while a program stands at a debug stop.
+    w.modality = modal ? 2 : 0;
     // A document window, which carries a menu of its own.
     w.kind = 2;
     w.width = kWidth;
@@ -93,7 +95,7 @@ int main(int argc, char **argv)
     const rem_file_request open{0x1 | 0x2, argv[1], 1, nullptr, nullptr, 0};
     rem_resource_file *f = remfop(t, &open);
     int status = 0;
-    if (!f || !add_window(t, f, "deuiw") || !add_window(t, f, "deuiw_modal") || remfco(t, f) != 0) {
+    if (!f || !add_window(t, f, "deuiw", false) || !add_window(t, f, "deuiw_modal", true) || remfco(t, f) != 0) {
         std::fprintf(stderr, "deures_interp: cannot add the interpreter windows to %s\n", argv[1]);
         status = 1;
     }

@@ -216,3 +216,77 @@ TEST_F(InterpreterWindow, QuitTypedIntoTheConsoleRemovesEveryWindow)
 }
 
 }  // namespace
+
+namespace {
+
+// The host's debugging mode: each run goes through deuiwrun with the modal window, which stands
+// at the breakpoint in its own modal loop until go is chosen from its menu.
+TEST_F(InterpreterWindow, ARunUnderTheModalWindowStopsAtTheBreakpointAndGoFinishesIt)
+{
+    ASSERT_EQ(deucxinterpret(ui, kSumTo), 0u) << std::hex << caxercode(c);
+    ASSERT_EQ(deucxinterpret(ui, "PROCEDURE four IS\nBEGIN\n  sum_to(4);\nEND;"), 0u) << std::hex << caxercode(c);
+    deuiw_request modal{};
+    modal.mask = 0x100000;
+    modal.modal = 1;
+    ui_window *w = deuiwinstantiate(ui, &modal);
+    ASSERT_NE(w, nullptr) << std::hex << caxercode(c);
+    dep_progunit *four = deppufind(host.model->session, "FOUR", 0xFFFFFFFFu);
+    ASSERT_NE(four, nullptr);
+    // Without a stop the run finishes at once and the window never runs modally.
+    dep_execution *exec = depxccreate(c, host.model->session, nullptr);
+    ASSERT_NE(exec, nullptr);
+    ASSERT_EQ(depxcinit(c, exec, four), 0u);
+    EXPECT_EQ(deuiwrun(t, w, exec), 0u);
+    deuiw_request state{};
+    state.mask = 0x200000 | 0x400000;
+    ASSERT_EQ(deuiwget(t, w, &state), 0u);
+    EXPECT_EQ(state.shown, 0);
+    EXPECT_EQ(state.running, 0);
+    depxcdestroy(c, exec);
+
+    ASSERT_EQ(deucxinterpret(ui, ".break procedure sum_to line 9"), 0u) << std::hex << caxercode(c);
+    exec = depxccreate(c, host.model->session, nullptr);
+    ASSERT_NE(exec, nullptr);
+    ASSERT_EQ(depxcinit(c, exec, four), 0u);
+    // The developer's choice of go: a client event waiting in the queue reaches the host's
+    // handler chained into the window during its modal loop, which chooses go from the menu.
+    struct chooser {
+        static int on_event(ut_context *t, ui_event *event, void *data)
+        {
+            if (event->word[0] == 0x8100) {
+                ui_event go{};
+                go.word[0] = 8205;
+                go.word[1] = reinterpret_cast<uintptr_t>(data);
+                go.word[2] = 24625;
+                uiedwn(t, static_cast<ui_window *>(data), &go);
+            }
+            return 0;
+        }
+    };
+    deuiw_request chain{};
+    chain.mask = 0x40000;
+    chain.chained = chooser::on_event;
+    chain.chained_data = reinterpret_cast<uintptr_t>(w);
+    ASSERT_EQ(deuiwset(t, w, &chain), 0u);
+    ui_event later{};
+    later.word[0] = 0x8100;
+    later.word[1] = reinterpret_cast<uintptr_t>(w);
+    ASSERT_EQ(uieqwn(t, w, &later, sizeof later), 0);
+    EXPECT_EQ(deuiwrun(t, w, exec), 0u) << std::hex << caxercode(c);
+    deuiw_request panes{};
+    panes.mask = 0x1 | 0x4;
+    ASSERT_EQ(deuiwget(t, w, &panes), 0u);
+    const std::string console = text_of(t, panes.command_pane);
+    EXPECT_NE(console.find("Breakpoint 1: line 9 of SUM_TO\n(debug 1)Quarro> .go\n"), std::string::npos) << console;
+    depxc_request ran{};
+    ran.mask = 0x200;
+    ASSERT_EQ(depxcget(c, exec, &ran), 0u);
+    EXPECT_EQ(ran.state, uint32_t(DEPXC_COMPLETED));
+    EXPECT_EQ(text_of(t, panes.source_pane).find("=>"), std::string::npos);
+    ASSERT_EQ(deuiwget(t, w, &state), 0u);
+    EXPECT_EQ(state.running, 0);
+    depxcdestroy(c, exec);
+    EXPECT_EQ(deuiwdestroy(t, w), 0u);
+}
+
+}  // namespace
