@@ -457,3 +457,41 @@ ui_window *deuiwfactive(deu_context *ui);
 uint32_t deuiwmessage(ut_context *t, ui_window *window, const char *text);
 uint32_t deuiwiopen(ut_context *t, ui_window *window);
 uint32_t deuiwiclose(ut_context *t, ui_window *window);
+
+// ---- The message window
+
+typedef struct deubw_request {
+    uint32_t mask;
+    ui_view *pane;                                    // 0x1 (get)
+    ui_view *scroller;                                // 0x2 (get): subview v2
+    ui_view *hide_button;                             // 0x4 (get): subview v0
+    ca_list *units;                                   // 0x8
+    ui_event_callback chained; uintptr_t chained_data;  // 0x10
+    uintptr_t client;                                 // 0x20
+    dep_session *session;                             // 0x40 (get)
+    deu_context *ui;                                  // 0x80 (get)
+    uint32_t shown;                                   // 0x100 (get)
+    uint32_t modal;                                   // 0x200: load, find and instantiate choose "deubw_modal"
+    uint32_t highlight;                               // 0x400
+    char *empty_text; uint32_t empty_length;          // 0x800, 0x1000 bounds the copy
+    char *title; uint32_t title_length;               // 0x2000, 0x4000 bounds the copy
+    char *second_title; uint32_t second_length;       // 0x8000, 0x10000 bounds the copy
+} deubw_request;
+
+ui_window *deubwload(deu_context *ui, deubw_request *request);
+ui_window *deubwfind(deu_context *ui, int32_t modal);
+ui_window *deubwinstantiate(deu_context *ui, deubw_request *request);
+ui_window *deubwopen(deu_context *ui, deubw_request *request);
+ca_context *deubwsyscontext(ut_context *t, ui_window *window);
+uint32_t deubwset(ut_context *t, ui_window *window, deubw_request *request);
+uint32_t deubwget(ut_context *t, ui_window *window, deubw_request *request);
+uint32_t deubwdestroy(ut_context *t, ui_window *window);
+uint32_t deubwshow(ut_context *t, ui_window *window);
+uint32_t deubwhide(ut_context *t, ui_window *window);
+uint32_t deubwnextmsg(ut_context *t, ui_window *window);
+uint32_t deubwprevmsg(ut_context *t, ui_window *window);
+uint32_t deubwcurrentmsg(ut_context *t, ui_window *window);
+uint32_t deubwup(ut_context *t, ui_window *window);
+uint32_t deubwdown(ut_context *t, ui_window *window);
+uint32_t deubwrefresh(ut_context *t, ui_window *window);
+uint32_t deubwmsgselect(ut_context *t, ui_window *window, dep_progunit *unit, dep_message *message);

@@ -1,5 +1,6 @@
 // deures_interp FILE: adds the interpreter window's two resource windows, "deuiw" and
-// "deuiw_modal", to the environment's resource file FILE. Each holds, top to bottom, the
+// "deuiw_modal", and the message window's, "deubw" and "deubw_modal", to the environment's
+// resource file FILE. Each holds, top to bottom, the
 // source pane (deuiwv5), the split bar under it (deuiwv6) and the console (deuiwv9); the
 // window loads them by name. The windows carry no navigator area (deuiwv7, deuiwv8) and no
 // toolbar: the debugger's commands are in the window's menu.
@@ -76,6 +77,44 @@ bool add_window(ut_context *t, rem_resource_file *f, const char *name, bool moda
     return ok;
 }
 
+// The message window "deubw": the compile message pane (deubwv2) over the Hide and Help
+// buttons (deubwv0, deubwv1).
+bool add_messages(ut_context *t, rem_resource_file *f, const char *name)
+{
+    ui_window_attrs w{};
+    w.mask = 0x1 | 0x20 | 0x200 | 0x400 | 0x80000000u;
+    w.kind = 3;
+    w.width = 480;
+    w.height = 300;
+    w.title = text("Compilation Messages");
+    w.resizable = 1;
+    ui_window *window = uiwnc(t, &w);
+    if (!window)
+        return false;
+    ui_view *content = uiwngc(t, window);
+    bool ok = true;
+    ui_drawn_attrs d{};
+    ui_view_attrs pane = place("deubwv2", 0, 0, 480, 258);
+    ok &= uidnc(t, content, &pane, &d) != nullptr;
+    const char *labels[] = {"Hide", "Help"};
+    for (int i = 0; i < 2; ++i) {
+        ui_view_attrs b = place("deubwv" + std::to_string(i), int16_t(8 + 84 * i), 266, 76, 28);
+        ui_pushb_attrs pa{};
+        pa.mask = 0x1;
+        pa.label = text(labels[i]);
+        ok &= uipbc(t, content, &b, &pa) != nullptr;
+    }
+    rem_node *root = ok ? remncr(t) : nullptr;
+    ok = root && remuwsv(t, window, root, "w") == 0 && remrcr(t, f, name, "window") == 0 &&
+         remrsc(t, f, name, "window", root, "w") == 0;
+    if (root)
+        remndy(t, root, nullptr);
+    uiwnd(t, window);
+    if (!ok)
+        std::fprintf(stderr, "deures_interp: %s cannot be made\n", name);
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -95,7 +134,8 @@ int main(int argc, char **argv)
     const rem_file_request open{0x1 | 0x2, argv[1], 1, nullptr, nullptr, 0};
     rem_resource_file *f = remfop(t, &open);
     int status = 0;
-    if (!f || !add_window(t, f, "deuiw", false) || !add_window(t, f, "deuiw_modal", true) || remfco(t, f) != 0) {
+    if (!f || !add_window(t, f, "deuiw", false) || !add_window(t, f, "deuiw_modal", true) ||
+        !add_messages(t, f, "deubw") || !add_messages(t, f, "deubw_modal") || remfco(t, f) != 0) {
         std::fprintf(stderr, "deures_interp: cannot add the interpreter windows to %s\n", argv[1]);
         status = 1;
     }
