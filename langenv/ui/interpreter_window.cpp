@@ -260,6 +260,26 @@ int32_t height_of(ut_context *t, ui_view *v)
     return v && uivwg(t, v, &a) == 0 ? a.height : 0;
 }
 
+// A drag of a split bar ended: the panes take the new shares. The navigator closes when its
+// share goes to nothing, and the View menu's checks follow what is shown.
+void deuiwslidenotify(ca_context *c, uintptr_t data, ui_view *grip, int16_t first, int16_t second)
+{
+    auto *w = reinterpret_cast<iw *>(data);
+    ut_context *t = w->common.ui->toolkit;
+    if (deuslslide(c, t, grip, uint32_t(first > 0 ? first : 0), uint32_t(second > 0 ? second : 0)) != 0)
+        return;
+    const bool navigator = (w->common.flags & NAVIGATOR) != 0;
+    const bool v6 = grip == sub(w, V_SPLIT);
+    if (navigator && ((v6 && second == 0) || (!v6 && first == 0)))
+        deuiwiclose(t, w->window);
+    if (!v6)
+        return;
+    check(t, w->window, SOURCE_ITEM, first != 0);
+    if (navigator)
+        return;
+    check(t, w->window, CONSOLE_ITEM, second != 0);
+}
+
 }  // namespace
 
 ui_window *deuiwload(deu_context *ui, deuiw_request *r)
@@ -325,11 +345,13 @@ ui_window *deuiwload(deu_context *ui, deuiw_request *r)
         return fail();
     if (ui_view *bar = sub(w, V_SPLIT)) {
         deusl_request s{};
-        s.mask = 0x2 | 0x4 | 0x8;
+        s.mask = 0x2 | 0x4 | 0x8 | 0x10 | 0x20;
         s.first = sub(w, V_SOURCE);
         s.second = sub(w, V_NAVIGATOR) ? sub(w, V_NAVIGATOR) : sub(w, V_CONSOLE);
         s.first_extent = 50;
         s.second_extent = 50;
+        s.resize = deuiwslidenotify;
+        s.resize_data = reinterpret_cast<uintptr_t>(w);
         if (deuslinit(ui, bar, &s) != 0)
             return fail();
     }

@@ -290,3 +290,38 @@ TEST_F(InterpreterWindow, ARunUnderTheModalWindowStopsAtTheBreakpointAndGoFinish
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InterpreterWindow, TheViewMenuHidesAndShowsTheSourcePane)
+{
+    ui_window *w = deuiwopen(ui, nullptr);
+    ASSERT_NE(w, nullptr) << std::hex << caxercode(c);
+    deuiw_request r{};
+    r.mask = 0x2 | 0x8;
+    ASSERT_EQ(deuiwget(t, w, &r), 0u);
+    auto height = [&](ui_view *v) {
+        ui_view_attrs a{};
+        a.mask = 0x10;
+        uivwg(t, v, &a);
+        return int(a.height);
+    };
+    const int total = height(r.v5) + height(r.v9);
+    auto view_item = [&](uint16_t id, int checked) {
+        ui_event e{};
+        e.word[0] = 8205;
+        e.word[1] = reinterpret_cast<uintptr_t>(w);
+        e.word[2] = id;
+        e.word[3] = uintptr_t(checked);
+        uiedwn(t, w, &e);
+    };
+    view_item(24673, 0);
+    EXPECT_EQ(height(r.v5), 0);
+    EXPECT_EQ(height(r.v9), total);
+    view_item(24673, 1);
+    EXPECT_EQ(height(r.v5), total / 2);
+    EXPECT_EQ(height(r.v9), total - total / 2);
+    EXPECT_EQ(deuiwdestroy(t, w), 0u);
+}
+
+}  // namespace
