@@ -325,3 +325,33 @@ TEST_F(InterpreterWindow, TheViewMenuHidesAndShowsTheSourcePane)
 }
 
 }  // namespace
+
+namespace {
+
+// A host marks the modal window active around each run: hidden, it is still the window the
+// interpreter's output goes to, and a modal one is found before a modeless one.
+TEST_F(InterpreterWindow, AWindowAHostMadeActiveIsFoundEvenHidden)
+{
+    ui_window *plain = deuiwopen(ui, nullptr);
+    ASSERT_NE(plain, nullptr) << std::hex << caxercode(c);
+    deuiw_request modal{};
+    modal.mask = 0x100000;
+    modal.modal = 1;
+    ui_window *m = deuiwinstantiate(ui, &modal);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(deuiwfactive(ui), plain);
+    deuiw_request active{};
+    active.mask = 0x800000;
+    active.active = 0;  // the word is not read: the bit alone makes the window active
+    ASSERT_EQ(deuiwset(t, m, &active), 0u);
+    EXPECT_EQ(deuiwfactive(ui), m);
+    ASSERT_EQ(deucxmessage(ui, "to the modal console"), 0u);
+    deuiw_request panes{};
+    panes.mask = 0x1;
+    ASSERT_EQ(deuiwget(t, m, &panes), 0u);
+    EXPECT_EQ(text_of(t, panes.command_pane), "to the modal console");
+    EXPECT_EQ(deuiwdestroy(t, m), 0u);
+    EXPECT_EQ(deuiwdestroy(t, plain), 0u);
+}
+
+}  // namespace
