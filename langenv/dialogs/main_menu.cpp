@@ -13,7 +13,7 @@ namespace {
 enum : uint16_t {
     NEW_UNIT = 24577, CREATE = 24578, LOAD = 24596, INCLUDE = 24597, ATTACH = 24598, LOG = 24601, QUIT = 24608,
     NAMESPACE_EDITOR = 24632, HELP = 24640, CUE_CARDS = 24645, PLAYER = 24646, SEARCH = 24658, SEARCH_ALL = 24659,
-    CONNECT = 24661, DISCONNECT = 24662,
+    INTERPRETER = 24660, CONNECT = 24661, DISCONNECT = 24662,
 };
 constexpr uint32_t kCreateCommand = 0x19042881u;
 
@@ -94,6 +94,18 @@ uint32_t deumneventproc(ca_context *c, deu_context *ui, uint16_t command, ui_win
         return 0;
     case QUIT:
         return deucxquit(ui);
+    case INTERPRETER: {
+        // One modeless interpreter window: a shown one is raised, a hidden one shown again.
+        int32_t position = 0;
+        if (ui_window *w = deucxwtraverse(ui, "deuiw", 0, &position)) {
+            deuiw_request g{};
+            g.mask = 0x200000;
+            if (deuiwget(t, w, &g) == 0 && g.shown)
+                return deuiwshow(t, w);
+        }
+        deuiwopen(ui, nullptr);
+        return caxercode(c);
+    }
     case NAMESPACE_EDITOR: {
         dep_namespace *ns = nullptr;
         if (uint32_t s = current_namespace(ui, nullptr, &ns))

@@ -273,8 +273,12 @@ struct program {
             deuow_request w{};
             w.mask = 0x1;
             w.chained = main_window_events;
-            if (deuowopen(ui, &w))
+            // The interpreter window beside it: its console is where the developer types.
+            if (deuowopen(ui, &w)) {
+                deuiwopen(ui, nullptr);
+                deucxperrors(ui, 1);
                 uiwsru(toolkit);
+            }
             else
                 result = 3;
             deucxperrors(ui, 1);

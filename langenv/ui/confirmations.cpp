@@ -177,6 +177,9 @@ uint32_t deucxealert(deu_context *ui, int32_t clear)
 
 uint32_t deucxmessage(deu_context *ui, const char *text)
 {
+    // The interpreter's output goes to the console of the active interpreter window.
+    if (ui_window *window = ui->toolkit ? deuiwfactive(ui) : nullptr)
+        return deuiwmessage(ui->toolkit, window, text);
     if (ui->message)
         return ui->message(ui->context, ui, ui->message_data, text);
     return caxiomessage(ui->context, text);

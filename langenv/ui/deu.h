@@ -399,3 +399,99 @@ uint32_t deumgmovecursor(ut_context *t, ui_view *view, int32_t row);
 // characters (a line keeps the space it breaks after, and ends at the first line feed).
 int32_t deumpformatmsg(const char *text, int32_t width);
 int32_t deumgformatmsg(const char *text, int32_t width);
+
+// ---- The interpreter's source pane
+
+typedef struct deuis_request {
+    uint32_t mask;
+    dep_progunit *unit;                               // 0x1
+    ui_event_callback chained; uintptr_t chained_data;  // 0x2
+    uintptr_t client;                                 // 0x4
+    dep_session *session;                             // 0x8 (get)
+    deu_context *ui;                                  // 0x10 (get)
+    int32_t line, column;                             // 0x20: set puts the caret there
+} deuis_request;
+
+ui_view *deuiscreate(deu_context *ui, ui_view *parent, const ui_view_attrs *view_attrs,
+                     const struct ui_tedit_attrs *attrs, deuis_request *request);
+uint32_t deuisinit(deu_context *ui, ui_view *view, deuis_request *request);
+ca_context *deuissyscontext(ut_context *t, ui_view *view);
+uint32_t deuisset(ut_context *t, ui_view *view, const deuis_request *request);
+uint32_t deuisget(ut_context *t, ui_view *view, deuis_request *request);
+uint32_t deuisdestroy(ut_context *t, ui_view *view);
+uint32_t deuisrefresh(ut_context *t, ui_view *view);
+uint32_t deuiscurlineupdate(ut_context *t, ui_view *view);
+
+// ---- The interpreter window
+
+typedef struct deuiw_request {
+    uint32_t mask;
+    ui_view *command_pane;                            // 0x1 (get)
+    ui_view *v9;                                      // 0x2 (get): the console's scroller
+    ui_view *source_pane;                             // 0x4 (get)
+    ui_view *v5;                                      // 0x8 (get): the source pane's scroller
+    ui_view *v6;                                      // 0x10 (get): the split bar under it
+    ui_view *outline;                                 // 0x20 (get): null without navigator
+    dep_progunit *unit;                               // 0x10000: shown in the source pane
+    uintptr_t client;                                 // 0x20000
+    ui_event_callback chained; uintptr_t chained_data;  // 0x40000
+    deu_context *ui;                                  // 0x80000 (get)
+    int32_t modal;                                    // 0x100000: load and instantiate choose "deuiw_modal"
+    int32_t shown;                                    // 0x200000 (get)
+    int32_t running;                                  // 0x400000: set marks it running
+    int32_t active;                                   // 0x800000: set marks it active
+} deuiw_request;
+
+ui_window *deuiwload(deu_context *ui, deuiw_request *request);
+ui_window *deuiwinstantiate(deu_context *ui, deuiw_request *request);
+ui_window *deuiwopen(deu_context *ui, deuiw_request *request);
+ca_context *deuiwsyscontext(ut_context *t, ui_window *window);
+uint32_t deuiwset(ut_context *t, ui_window *window, const deuiw_request *request);
+uint32_t deuiwget(ut_context *t, ui_window *window, deuiw_request *request);
+uint32_t deuiwdestroy(ut_context *t, ui_window *window);
+uint32_t deuiwshow(ut_context *t, ui_window *window);
+uint32_t deuiwhide(ut_context *t, ui_window *window);
+// Runs the execution context under the debugger: 0, or the error code of a failed run.
+uint32_t deuiwrun(ut_context *t, ui_window *window, dep_execution *exec);
+ui_window *deuiwfactive(deu_context *ui);
+uint32_t deuiwmessage(ut_context *t, ui_window *window, const char *text);
+uint32_t deuiwiopen(ut_context *t, ui_window *window);
+uint32_t deuiwiclose(ut_context *t, ui_window *window);
+
+// ---- The message window
+
+typedef struct deubw_request {
+    uint32_t mask;
+    ui_view *pane;                                    // 0x1 (get)
+    ui_view *scroller;                                // 0x2 (get): subview v2
+    ui_view *hide_button;                             // 0x4 (get): subview v0
+    ca_list *units;                                   // 0x8
+    ui_event_callback chained; uintptr_t chained_data;  // 0x10
+    uintptr_t client;                                 // 0x20
+    dep_session *session;                             // 0x40 (get)
+    deu_context *ui;                                  // 0x80 (get)
+    uint32_t shown;                                   // 0x100 (get)
+    uint32_t modal;                                   // 0x200: load, find and instantiate choose "deubw_modal"
+    uint32_t highlight;                               // 0x400
+    char *empty_text; uint32_t empty_length;          // 0x800, 0x1000 bounds the copy
+    char *title; uint32_t title_length;               // 0x2000, 0x4000 bounds the copy
+    char *second_title; uint32_t second_length;       // 0x8000, 0x10000 bounds the copy
+} deubw_request;
+
+ui_window *deubwload(deu_context *ui, deubw_request *request);
+ui_window *deubwfind(deu_context *ui, int32_t modal);
+ui_window *deubwinstantiate(deu_context *ui, deubw_request *request);
+ui_window *deubwopen(deu_context *ui, deubw_request *request);
+ca_context *deubwsyscontext(ut_context *t, ui_window *window);
+uint32_t deubwset(ut_context *t, ui_window *window, deubw_request *request);
+uint32_t deubwget(ut_context *t, ui_window *window, deubw_request *request);
+uint32_t deubwdestroy(ut_context *t, ui_window *window);
+uint32_t deubwshow(ut_context *t, ui_window *window);
+uint32_t deubwhide(ut_context *t, ui_window *window);
+uint32_t deubwnextmsg(ut_context *t, ui_window *window);
+uint32_t deubwprevmsg(ut_context *t, ui_window *window);
+uint32_t deubwcurrentmsg(ut_context *t, ui_window *window);
+uint32_t deubwup(ut_context *t, ui_window *window);
+uint32_t deubwdown(ut_context *t, ui_window *window);
+uint32_t deubwrefresh(ut_context *t, ui_window *window);
+uint32_t deubwmsgselect(ut_context *t, ui_window *window, dep_progunit *unit, dep_message *message);

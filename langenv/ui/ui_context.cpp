@@ -6,6 +6,7 @@
 // deucxaload, deucxmload, deucxsload, deucxcload, deucxinterpret, deucxquit, deucxolninit.
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "dei.h"
 #include "quorvel_controls.h"
@@ -510,6 +511,26 @@ uint32_t deucxcload(deu_context *ui, ui_view *parent, const char *name)
 uint32_t deucxinterpret(deu_context *ui, const char *line)
 {
     ca_context *c = ui->context;
+    // With an interpreter window active the line is typed into its console, where it shows,
+    // goes to the interpreter's log and runs as the user's own lines do; a line asked for
+    // while the console runs one runs directly.
+    if (ui_window *window = ui->toolkit ? deuiwfactive(ui) : nullptr) {
+        deuiw_request w{};
+        w.mask = 0x1;
+        deuip_request busy{};
+        busy.mask = 0x400;
+        if (deuiwget(ui->toolkit, window, &w) == 0 && deuipget(ui->toolkit, w.command_pane, &busy) == 0 &&
+            !busy.flag) {
+            const size_t n = std::strlen(line);
+            std::string typed(line);
+            if (!n || line[n - 1] != '\n')
+                typed += '\n';
+            deuip_request submit{};
+            submit.mask = 0x4;
+            submit.command = const_cast<char *>(typed.c_str());
+            return deuipset(ui->toolkit, w.command_pane, &submit);
+        }
+    }
     depcx_request session{};
     session.mask0 = 1u << 12;
     depcxget(ui->session, &session);

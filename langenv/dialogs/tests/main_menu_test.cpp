@@ -46,7 +46,7 @@ protected:
 
 TEST_F(MainMenu, TheFileMenuOpensTheDialogs)
 {
-    EXPECT_EQ(commands(), (std::vector<uint16_t>{24577, 24661, 24662, 24598, 24597, 24596, 24601, 24608}));
+    EXPECT_EQ(commands(), (std::vector<uint16_t>{24577, 24661, 24662, 24598, 24597, 24596, 24601, 24660, 24608}));
     struct {
         uint16_t command;
         ui_window *(*find)(deu_context *);

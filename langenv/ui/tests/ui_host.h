@@ -15,12 +15,18 @@ struct UiHost {
     deu_context *ui = nullptr;
 
     // `extra` goes into the UI context's create record after the session.
-    explicit UiHost(depcx_request *session_request = nullptr, const deucx_request *extra = nullptr)
+    // `single_document`: each document window is a top-level window of its own, as the
+    // stand-alone program shows them.
+    explicit UiHost(depcx_request *session_request = nullptr, const deucx_request *extra = nullptr,
+                    bool single_document = false)
     {
         toolkit = utcnc();
         ssuiapst(0x400000, 0, 1);
         uiapst(toolkit, nullptr);
-        uiwsst(toolkit, nullptr);
+        ui_ws_attrs ws{};
+        ws.mask = single_document ? 0x10 : 0;
+        ws.single_document = 1;
+        uiwsst(toolkit, single_document ? &ws : nullptr);
         model = new ModelSession(session_request, true);
         c = model->context;
         // The session was made without the toolkit, so its texts come from the message files;

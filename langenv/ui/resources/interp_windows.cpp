@@ -1,0 +1,150 @@
+// deures_interp FILE: adds the interpreter window's two resource windows, "deuiw" and
+// "deuiw_modal", and the message window's, "deubw" and "deubw_modal", to the environment's
+// resource file FILE. Each holds, top to bottom, the
+// source pane (deuiwv5), the split bar under it (deuiwv6) and the console (deuiwv9); the
+// window loads them by name. The windows carry no navigator area (deuiwv7, deuiwv8) and no
+// toolbar: the debugger's commands are in the window's menu.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "kolvane.h"
+#include "kolvane_controls.h"
+#include "rem.h"
+#include "rem_ui.h"
+#include "ut_context.h"
+#include "ut_quark.h"
+
+namespace {
+
+constexpr int16_t kWidth = 640, kHeight = 480, kGrip = 6;
+
+ui_string text(const char *s) { return ui_string{const_cast<char *>(s), -1, 0}; }
+
+ui_view_attrs place(const std::string &name, int16_t x, int16_t y, int16_t w, int16_t h)
+{
+    static std::string names[16];
+    static int next = 0;
+    std::string &kept = names[next++ % 16];
+    kept = name;
+    ui_view_attrs a{};
+    a.mask = 0x4 | 0x10 | 0x80000000u;
+    a.mask2 = 0x40;
+    a.name = text(kept.c_str());
+    a.x = x;
+    a.y = y;
+    a.width = w;
+    a.height = h;
+    return a;
+}
+
+bool add_window(ut_context *t, rem_resource_file *f, const char *name, bool modal)
+{
+    ui_window_attrs w{};
+    w.mask = 0x1 | 0x4 | 0x20 | 0x200 | 0x400 | 0x80000000u;
+    // The modal variant is run modally by its hosts while a program stands at a debug stop.
+    w.modality = modal ? 2 : 0;
+    // A document window, which carries a menu of its own.
+    w.kind = 2;
+    w.width = kWidth;
+    w.height = kHeight;
+    w.title = text("Interpreter");
+    w.resizable = 1;
+    ui_window *window = uiwnc(t, &w);
+    if (!window)
+        return false;
+    ui_view *content = uiwngc(t, window);
+    const int16_t source = kHeight / 2;
+    bool ok = true;
+    ui_tedit_attrs e{};
+    e.mask = 0x200;
+    e.wrapstyle = 1;
+    ui_view_attrs sv = place("deuiwv5", 0, 0, kWidth, source);
+    ok &= uitec(t, content, &sv, &e) != nullptr;
+    ui_drawn_attrs d{};
+    ui_view_attrs bar = place("deuiwv6", 0, source, kWidth, kGrip);
+    ok &= uidnc(t, content, &bar, &d) != nullptr;
+    ui_view_attrs cv = place("deuiwv9", 0, int16_t(source + kGrip), kWidth, int16_t(kHeight - source - kGrip));
+    ok &= uitec(t, content, &cv, &e) != nullptr;
+    rem_node *root = ok ? remncr(t) : nullptr;
+    ok = root && remuwsv(t, window, root, "w") == 0 && remrcr(t, f, name, "window") == 0 &&
+         remrsc(t, f, name, "window", root, "w") == 0;
+    if (root)
+        remndy(t, root, nullptr);
+    uiwnd(t, window);
+    if (!ok)
+        std::fprintf(stderr, "deures_interp: %s cannot be made\n", name);
+    return ok;
+}
+
+// The message window "deubw": the compile message pane (deubwv2) over the Hide and Help
+// buttons (deubwv0, deubwv1).
+bool add_messages(ut_context *t, rem_resource_file *f, const char *name)
+{
+    ui_window_attrs w{};
+    w.mask = 0x1 | 0x20 | 0x200 | 0x400 | 0x80000000u;
+    w.kind = 3;
+    w.width = 480;
+    w.height = 300;
+    w.title = text("Compilation Messages");
+    w.resizable = 1;
+    ui_window *window = uiwnc(t, &w);
+    if (!window)
+        return false;
+    ui_view *content = uiwngc(t, window);
+    bool ok = true;
+    ui_drawn_attrs d{};
+    ui_view_attrs pane = place("deubwv2", 0, 0, 480, 258);
+    ok &= uidnc(t, content, &pane, &d) != nullptr;
+    const char *labels[] = {"Hide", "Help"};
+    for (int i = 0; i < 2; ++i) {
+        ui_view_attrs b = place("deubwv" + std::to_string(i), int16_t(8 + 84 * i), 266, 76, 28);
+        ui_pushb_attrs pa{};
+        pa.mask = 0x1;
+        pa.label = text(labels[i]);
+        ok &= uipbc(t, content, &b, &pa) != nullptr;
+    }
+    rem_node *root = ok ? remncr(t) : nullptr;
+    ok = root && remuwsv(t, window, root, "w") == 0 && remrcr(t, f, name, "window") == 0 &&
+         remrsc(t, f, name, "window", root, "w") == 0;
+    if (root)
+        remndy(t, root, nullptr);
+    uiwnd(t, window);
+    if (!ok)
+        std::fprintf(stderr, "deures_interp: %s cannot be made\n", name);
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: deures_interp FILE\n");
+        return 2;
+    }
+    setenv("WIN_DISPLAY", "headless", 1);
+    ut_context *t = utcnc();
+    rem_startup start{};
+    if (!t || ssuiapst(0x400000, 0, 1) != 0 || uiapst(t, nullptr) != 0 || uiwsst(t, nullptr) != 0 ||
+        utqkst(t, nullptr) != 0 || remsu(t, &start) != 0 || remusu(t) != 0 || remucsi(t) != 0) {
+        std::fprintf(stderr, "deures_interp: the toolkit cannot start\n");
+        return 1;
+    }
+    const rem_file_request open{0x1 | 0x2, argv[1], 1, nullptr, nullptr, 0};
+    rem_resource_file *f = remfop(t, &open);
+    int status = 0;
+    if (!f || !add_window(t, f, "deuiw", false) || !add_window(t, f, "deuiw_modal", true) ||
+        !add_messages(t, f, "deubw") || !add_messages(t, f, "deubw_modal") || remfco(t, f) != 0) {
+        std::fprintf(stderr, "deures_interp: cannot add the interpreter windows to %s\n", argv[1]);
+        status = 1;
+    }
+    if (f)
+        remfcl(t, f);
+    remusd(t);
+    remsd(t);
+    uiwssh(t);
+    uiapsh(t);
+    utcnd(t);
+    return status;
+}

@@ -1,0 +1,190 @@
+// The interpreter window as a developer uses it, on a private X server: a double click on a
+// line of the source pane sets a breakpoint there through the interpreter, a line typed into
+// the console (xdotool) runs the unit, which stops at the breakpoint with the "=>" marker and
+// the debug prompt, and the screen shows exactly what the window's raster holds.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "deu.h"
+#include "kolvane_controls.h"
+#include "run_command.h"
+#include "temporary_folder.h"
+#include "win.h"
+#include "win_dc.h"
+#include "xvfb_server.h"
+#include "ui_host.h"
+
+namespace {
+
+const char *kSumTo = "PROCEDURE sum_to(n NUMBER) IS\n"
+                     "  total NUMBER := 0;\n"
+                     "  i NUMBER := 1;\n"
+                     "BEGIN\n"
+                     "  WHILE i <= n LOOP\n"
+                     "    total := total + i;\n"
+                     "    i := i + 1;\n"
+                     "  END LOOP;\n"
+                     "  TEXT_IO.PUT_LINE('total ' || TO_CHAR(total));\n"
+                     "END;\n";
+
+depcx_request *stand_alone()
+{
+    static depcx_request r;
+    r = depcx_request{};
+    r.mask0 = 1u << 26;
+    r.host_lookup = 1;
+    return &r;
+}
+
+struct debugger_program {
+    bool directory_set = (setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1), true);
+    UiHost host{stand_alone(), nullptr, true};
+    ut_context *t = host.toolkit;
+    ui_window *window = nullptr;
+    ui_view *console = nullptr, *source = nullptr;
+
+    debugger_program()
+    {
+        if (!host.ui)
+            return;
+        dedioregistericds(host.model->session);
+        window = deuiwopen(host.ui, nullptr);
+        if (!window)
+            return;
+        deuiw_request r{};
+        r.mask = 0x1 | 0x4;
+        deuiwget(t, window, &r);
+        console = r.command_pane;
+        source = r.source_pane;
+    }
+    ~debugger_program()
+    {
+        if (window)
+            deuiwdestroy(t, window);
+        pump();
+    }
+    void pump()
+    {
+        int quit = 0;
+        uiwsrnb(t, &quit);
+    }
+    std::string text(ui_view *v)
+    {
+        ui_tedit_attrs a{};
+        a.mask = 0x20;
+        uiteg(t, v, &a);
+        std::string s(a.value.text ? a.value.text : "", a.value.text ? size_t(a.value.length) : 0);
+        uitef(t, &a);
+        return s;
+    }
+    static std::string line_of(const std::string &text, int n)
+    {
+        size_t at = 0;
+        for (int i = 1; i < n; ++i) {
+            at = text.find('\n', at);
+            if (at == std::string::npos)
+                return "";
+            ++at;
+        }
+        return text.substr(at, text.find('\n', at) - at);
+    }
+    int caret_line()
+    {
+        deuis_request r{};
+        r.mask = 0x20;
+        deuisget(t, source, &r);
+        return r.line;
+    }
+    template <typename F> bool until(F done, int seconds = 10)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return done();
+    }
+};
+
+bool ends_with(const std::string &s, const std::string &end)
+{
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+TEST(InterpreterWindowOnADisplay, ADoubleClickSetsABreakpointAndTheTypedRunStopsThere)
+{
+    ASSERT_EQ(test_display().error, "");
+    debugger_program p;
+    ASSERT_NE(p.window, nullptr);
+    ASSERT_EQ(deucxinterpret(p.host.ui, kSumTo), 0u);
+    deuiw_request show{};
+    show.mask = 0x10000;
+    show.unit = deppufind(p.host.model->session, "SUM_TO", 0xFFFFFFFFu);
+    ASSERT_NE(show.unit, nullptr);
+    ASSERT_EQ(deuiwset(p.t, p.window, &show), 0u);
+    const std::string id =
+        run_command("timeout 10 xdotool search --sync --name 'Interpreter' | head -1 | tr -d '\\n'");
+    ASSERT_FALSE(id.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    p.pump();
+    auto person = [&](const std::string &commands) { return std::thread([commands] { run_command(commands); }); };
+    // The double click on line 6, as the pane hears it (the toolkit's text edit keeps a real
+    // double click to itself, as a word selection).
+    deuis_request caret{};
+    caret.mask = 0x20;
+    caret.line = 6;
+    caret.column = 3;
+    ASSERT_EQ(deuisset(p.t, p.source, &caret), 0u);
+    ui_event e{};
+    e.word[0] = UIEV_BUTTON_DOWN;
+    e.word[1] = reinterpret_cast<uintptr_t>(p.source);
+    e.word[4] = 1;
+    e.word[5] = 2;
+    deuvwedeliver(p.t, p.source, &e);
+    EXPECT_EQ(p.line_of(p.text(p.source), 6), "B( 1)      total := total + i;");
+    EXPECT_NE(p.text(p.console).find("Breakpoint 1 is set at line 6 of SUM_TO"), std::string::npos)
+        << p.text(p.console);
+    // The developer clicks into the console and types the run after the prompt (the caret is
+    // put back at the end, where the stand-in edit control's click does not take it).
+    std::thread click = person("xdotool mousemove --window " + id + " 300 460 click 1");
+    click.join();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    p.pump();
+    ui_tedit_attrs end{};
+    end.mask = 0x4;
+    end.cursorpos = int32_t(p.text(p.console).size());
+    ASSERT_EQ(uites(p.t, p.console, &end), 0);
+    std::thread typing = person("xdotool type --delay 15 'BEGIN sum_to(4); END;'; xdotool key Return");
+    EXPECT_TRUE(p.until([&] { return ends_with(p.text(p.console), "(debug 1)Quarro> "); }, 20)) << p.text(p.console);
+    typing.join();
+    EXPECT_EQ(p.line_of(p.text(p.source), 6), "B( 1)=>    total := total + i;");
+
+    TemporaryFolder folder("debugshot");
+    const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");
+    auto *system = static_cast<win_window *>(ui0mgwh(p.t, p.window));
+    p.pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    p.pump();
+    ASSERT_EQ(win_dc_write_png(win_window_raster(system), raster.c_str()), 0);
+    int status = 0;
+    run_command("import -window " + id + " png:" + shot, &status);
+    ASSERT_EQ(status, 0);
+    if (const char *keep = std::getenv("QUENDAL_KEEP_SHOT"))
+        run_command(std::string("cp ") + shot + " " + keep);
+    EXPECT_EQ(run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0");
+    // Without the breakpoint, go ends the run: the marker goes and the plain prompt is back.
+    typing = person("xdotool type --delay 15 '.delete breakpoint 1'; xdotool key Return; sleep 0.8; "
+                    "xdotool type --delay 15 '.go'; xdotool key Return");
+    EXPECT_TRUE(p.until([&] { return p.text(p.console).find("total 10") != std::string::npos &&
+                                     ends_with(p.text(p.console), "\nQuarro> "); }, 20))
+        << p.text(p.console);
+    typing.join();
+    EXPECT_EQ(p.line_of(p.text(p.source), 6), "    6      total := total + i;");
+}
+
+}  // namespace

@@ -1,0 +1,357 @@
+// The interpreter window on a headless toolkit, loaded from the environment's resource file
+// with a stand-alone session: lines typed into its console run in the interpreter and their
+// output shows there, the source pane shows a unit behind its gutter, a double click on a line
+// sets or deletes a breakpoint through the interpreter, and a run stopped at it shows the
+// "=>" marker and the debug prompt, with the debugger's menu items enabled only then.
+#include "deu.h"
+#include "dea.h"
+#include "dei.h"
+#include "deud.h"
+#include "kolvane_controls.h"
+#include "ui_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+const char *kSumTo = "PROCEDURE sum_to(n NUMBER) IS\n"
+                     "  total NUMBER := 0;\n"
+                     "  i NUMBER := 1;\n"
+                     "BEGIN\n"
+                     "  WHILE i <= n LOOP\n"
+                     "    total := total + i;\n"
+                     "    i := i + 1;\n"
+                     "  END LOOP;\n"
+                     "  TEXT_IO.PUT_LINE('total ' || TO_CHAR(total));\n"
+                     "END;\n";
+
+depcx_request *stand_alone()
+{
+    static depcx_request r;
+    r = depcx_request{};
+    r.mask0 = 1u << 26;
+    r.host_lookup = 1;
+    return &r;
+}
+
+class InterpreterWindow : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(ui, nullptr);
+        dedioregistericds(host.model->session);
+    }
+    bool directory_set = (setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1), true);
+    UiHost host{stand_alone()};
+    ut_context *t = host.toolkit;
+    ca_context *c = host.c;
+    deu_context *ui = host.ui;
+
+    static std::string text_of(ut_context *t, ui_view *v)
+    {
+        ui_tedit_attrs a{};
+        a.mask = 0x20;
+        uiteg(t, v, &a);
+        std::string s(a.value.text ? a.value.text : "", a.value.text ? size_t(a.value.length) : 0);
+        uitef(t, &a);
+        return s;
+    }
+    ui_view *pane(ui_window *w, uint32_t bit)
+    {
+        deuiw_request r{};
+        r.mask = bit;
+        EXPECT_EQ(deuiwget(t, w, &r), 0u);
+        return bit == 0x1 ? r.command_pane : r.source_pane;
+    }
+    std::string line_of(const std::string &text, int n)
+    {
+        size_t at = 0;
+        for (int i = 1; i < n && at != std::string::npos; ++i)
+            at = text.find('\n', at) == std::string::npos ? std::string::npos : text.find('\n', at) + 1;
+        return at == std::string::npos ? "" : text.substr(at, text.find('\n', at) - at);
+    }
+    void double_click(ui_view *source, int line)
+    {
+        deuis_request caret{};
+        caret.mask = 0x20;
+        caret.line = line;
+        caret.column = 3;
+        ASSERT_EQ(deuisset(t, source, &caret), 0u);
+        ui_event e{};
+        e.word[0] = UIEV_BUTTON_DOWN;
+        e.word[1] = reinterpret_cast<uintptr_t>(source);
+        e.word[4] = 1;
+        e.word[5] = 2;
+        deuvwedeliver(t, source, &e);
+    }
+    // A menu item chosen as a user chooses it: a greyed one refuses (18), an enabled one
+    // sends the window its menu command event.
+    int choose(ui_window *w, uint16_t id)
+    {
+        ui_menu_item_record r{};
+        r.mask = 0x100;
+        if (uiwngi(t, w, id, &r) != 0)
+            return 17;
+        if (!r.enabled)
+            return 18;
+        ui_event e{};
+        e.word[0] = 8205;
+        e.word[1] = reinterpret_cast<uintptr_t>(w);
+        e.word[2] = id;
+        uiedwn(t, w, &e);
+        int quit = 0;
+        uiwsrnb(t, &quit);
+        return 0;
+    }
+    bool ends_with(const std::string &s, const std::string &end)
+    {
+        return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+    }
+};
+
+TEST_F(InterpreterWindow, TheConsoleRunsLinesAndASecondOpenShowsTheSameWindow)
+{
+    ui_window *w = deuiwopen(ui, nullptr);
+    ASSERT_NE(w, nullptr) << std::hex << caxercode(c);
+    ui_view *console = pane(w, 0x1);
+    EXPECT_EQ(text_of(t, console), "Quarro> ");
+    EXPECT_EQ(deuiwfactive(ui), w);
+    // A line run from a menu or a dialog is typed into the console and runs there.
+    ASSERT_EQ(deucxinterpret(ui, "BEGIN TEXT_IO.PUT_LINE('hello'); END;"), 0u) << std::hex << caxercode(c);
+    EXPECT_EQ(text_of(t, console), "Quarro> BEGIN TEXT_IO.PUT_LINE('hello'); END;\nhello\nQuarro> ");
+    // The debugger's items are greyed outside a debug stop: the menu refuses them.
+    EXPECT_EQ(choose(w, 24625), 18);
+    EXPECT_EQ(choose(w, 24694), 18);
+    // Hidden and asked for again, the same window comes back; shown, it is not duplicated.
+    ASSERT_EQ(deuiwhide(t, w), 0u);
+    EXPECT_EQ(deuiwfactive(ui), nullptr);
+    EXPECT_EQ(deuiwopen(ui, nullptr), w);
+    int32_t position = 0, count = 0;
+    for (ui_window *x = deucxwtraverse(ui, "deuiw", 0, &position); x; x = deucxwtraverse(ui, "deuiw", 1, &position))
+        ++count;
+    EXPECT_EQ(count, 1);
+    // The main menu's interpreter command, chosen twice, shows that one window.
+    EXPECT_EQ(deumneventproc(c, ui, 24660, nullptr, 0), 0u);
+    EXPECT_EQ(deumneventproc(c, ui, 24660, nullptr, 0), 0u);
+    position = count = 0;
+    for (ui_window *x = deucxwtraverse(ui, "deuiw", 0, &position); x; x = deucxwtraverse(ui, "deuiw", 1, &position))
+        ++count;
+    EXPECT_EQ(count, 1);
+    deuiw_request shown{};
+    shown.mask = 0x200000;
+    ASSERT_EQ(deuiwget(t, w, &shown), 0u);
+    EXPECT_EQ(shown.shown, 1);
+    EXPECT_EQ(deuiwdestroy(t, w), 0u);
+    EXPECT_EQ(deucxwfind(ui, "deuiw", nullptr, 0), nullptr);
+}
+
+TEST_F(InterpreterWindow, DebuggingAUnitMarksItsBreakpointAndTheStopLine)
+{
+    ui_window *w = deuiwopen(ui, nullptr);
+    ASSERT_NE(w, nullptr) << std::hex << caxercode(c);
+    ui_view *console = pane(w, 0x1), *source = pane(w, 0x4);
+    ASSERT_EQ(deucxinterpret(ui, kSumTo), 0u) << std::hex << caxercode(c);
+    dep_progunit *unit = deppufind(host.model->session, "SUM_TO", 0xFFFFFFFFu);
+    ASSERT_NE(unit, nullptr);
+    deuiw_request show{};
+    show.mask = 0x10000;
+    show.unit = unit;
+    ASSERT_EQ(deuiwset(t, w, &show), 0u);
+    std::string text = text_of(t, source);
+    EXPECT_EQ(line_of(text, 1), "    1  PROCEDURE sum_to(n NUMBER) IS");
+    EXPECT_EQ(line_of(text, 10), "   10  END;");
+    // A caret inside the gutter is column 0, right behind it column 1.
+    deuis_request caret{};
+    caret.mask = 0x20;
+    caret.line = 6;
+    caret.column = 0;
+    ASSERT_EQ(deuisset(t, source, &caret), 0u);
+    deuis_request got{};
+    got.mask = 0x20;
+    ASSERT_EQ(deuisget(t, source, &got), 0u);
+    EXPECT_EQ(got.line, 6);
+    EXPECT_EQ(got.column, 1);
+
+    double_click(source, 6);
+    text = text_of(t, source);
+    EXPECT_EQ(line_of(text, 6), "B( 1)      total := total + i;");
+    EXPECT_NE(text_of(t, console).find("Breakpoint 1 is set at line 6 of SUM_TO"), std::string::npos)
+        << text_of(t, console);
+
+    ASSERT_EQ(deucxinterpret(ui, "BEGIN sum_to(4); END;"), 0u) << std::hex << caxercode(c);
+    EXPECT_TRUE(ends_with(text_of(t, console), "(debug 1)Quarro> ")) << text_of(t, console);
+    text = text_of(t, source);
+    EXPECT_EQ(line_of(text, 6), "B( 1)=>    total := total + i;");
+    EXPECT_EQ(choose(w, 24694), 0) << "a step is offered at a stop";
+    // The step moved the marker one line on.
+    text = text_of(t, source);
+    EXPECT_EQ(line_of(text, 6), "B( 1)      total := total + i;");
+    EXPECT_EQ(line_of(text, 7), "    7=>    i := i + 1;") << text_of(t, console);
+
+    // A second double click deletes the breakpoint, and go runs the unit to its end.
+    double_click(source, 6);
+    EXPECT_EQ(line_of(text_of(t, source), 6), "    6      total := total + i;");
+    EXPECT_EQ(choose(w, 24625), 0);
+    EXPECT_NE(text_of(t, console).find("total 10"), std::string::npos) << text_of(t, console);
+    EXPECT_TRUE(ends_with(text_of(t, console), "\nQuarro> ")) << text_of(t, console);
+    EXPECT_EQ(line_of(text_of(t, source), 7), "    7      i := i + 1;");
+    EXPECT_EQ(choose(w, 24625), 18);
+    EXPECT_EQ(deuiwdestroy(t, w), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InterpreterWindow, QuitTypedIntoTheConsoleRemovesEveryWindow)
+{
+    ui_window *w = deuiwopen(ui, nullptr);
+    ASSERT_NE(w, nullptr) << std::hex << caxercode(c);
+    // Outside an event loop the end of the loop cannot be asked for: only that is refused.
+    deucxinterpret(ui, ".quit");
+    EXPECT_EQ(deucxwfind(ui, "deuiw", nullptr, 0), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The host's debugging mode: each run goes through deuiwrun with the modal window, which stands
+// at the breakpoint in its own modal loop until go is chosen from its menu.
+TEST_F(InterpreterWindow, ARunUnderTheModalWindowStopsAtTheBreakpointAndGoFinishesIt)
+{
+    ASSERT_EQ(deucxinterpret(ui, kSumTo), 0u) << std::hex << caxercode(c);
+    ASSERT_EQ(deucxinterpret(ui, "PROCEDURE four IS\nBEGIN\n  sum_to(4);\nEND;"), 0u) << std::hex << caxercode(c);
+    deuiw_request modal{};
+    modal.mask = 0x100000;
+    modal.modal = 1;
+    ui_window *w = deuiwinstantiate(ui, &modal);
+    ASSERT_NE(w, nullptr) << std::hex << caxercode(c);
+    dep_progunit *four = deppufind(host.model->session, "FOUR", 0xFFFFFFFFu);
+    ASSERT_NE(four, nullptr);
+    // Without a stop the run finishes at once and the window never runs modally.
+    dep_execution *exec = depxccreate(c, host.model->session, nullptr);
+    ASSERT_NE(exec, nullptr);
+    ASSERT_EQ(depxcinit(c, exec, four), 0u);
+    EXPECT_EQ(deuiwrun(t, w, exec), 0u);
+    deuiw_request state{};
+    state.mask = 0x200000 | 0x400000;
+    ASSERT_EQ(deuiwget(t, w, &state), 0u);
+    EXPECT_EQ(state.shown, 0);
+    EXPECT_EQ(state.running, 0);
+    depxcdestroy(c, exec);
+
+    ASSERT_EQ(deucxinterpret(ui, ".break procedure sum_to line 9"), 0u) << std::hex << caxercode(c);
+    exec = depxccreate(c, host.model->session, nullptr);
+    ASSERT_NE(exec, nullptr);
+    ASSERT_EQ(depxcinit(c, exec, four), 0u);
+    // The developer's choice of go: a client event waiting in the queue reaches the host's
+    // handler chained into the window during its modal loop, which chooses go from the menu.
+    struct chooser {
+        static int on_event(ut_context *t, ui_event *event, void *data)
+        {
+            if (event->word[0] == 0x8100) {
+                ui_event go{};
+                go.word[0] = 8205;
+                go.word[1] = reinterpret_cast<uintptr_t>(data);
+                go.word[2] = 24625;
+                uiedwn(t, static_cast<ui_window *>(data), &go);
+            }
+            return 0;
+        }
+    };
+    deuiw_request chain{};
+    chain.mask = 0x40000;
+    chain.chained = chooser::on_event;
+    chain.chained_data = reinterpret_cast<uintptr_t>(w);
+    ASSERT_EQ(deuiwset(t, w, &chain), 0u);
+    ui_event later{};
+    later.word[0] = 0x8100;
+    later.word[1] = reinterpret_cast<uintptr_t>(w);
+    ASSERT_EQ(uieqwn(t, w, &later, sizeof later), 0);
+    EXPECT_EQ(deuiwrun(t, w, exec), 0u) << std::hex << caxercode(c);
+    deuiw_request panes{};
+    panes.mask = 0x1 | 0x4;
+    ASSERT_EQ(deuiwget(t, w, &panes), 0u);
+    const std::string console = text_of(t, panes.command_pane);
+    EXPECT_NE(console.find("Breakpoint 1: line 9 of SUM_TO\n(debug 1)Quarro> .go\n"), std::string::npos) << console;
+    depxc_request ran{};
+    ran.mask = 0x200;
+    ASSERT_EQ(depxcget(c, exec, &ran), 0u);
+    EXPECT_EQ(ran.state, uint32_t(DEPXC_COMPLETED));
+    EXPECT_EQ(text_of(t, panes.source_pane).find("=>"), std::string::npos);
+    ASSERT_EQ(deuiwget(t, w, &state), 0u);
+    EXPECT_EQ(state.running, 0);
+    depxcdestroy(c, exec);
+    EXPECT_EQ(deuiwdestroy(t, w), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InterpreterWindow, TheViewMenuHidesAndShowsTheSourcePane)
+{
+    ui_window *w = deuiwopen(ui, nullptr);
+    ASSERT_NE(w, nullptr) << std::hex << caxercode(c);
+    deuiw_request r{};
+    r.mask = 0x2 | 0x8;
+    ASSERT_EQ(deuiwget(t, w, &r), 0u);
+    auto height = [&](ui_view *v) {
+        ui_view_attrs a{};
+        a.mask = 0x10;
+        uivwg(t, v, &a);
+        return int(a.height);
+    };
+    const int total = height(r.v5) + height(r.v9);
+    auto view_item = [&](uint16_t id, int checked) {
+        ui_event e{};
+        e.word[0] = 8205;
+        e.word[1] = reinterpret_cast<uintptr_t>(w);
+        e.word[2] = id;
+        e.word[3] = uintptr_t(checked);
+        uiedwn(t, w, &e);
+    };
+    view_item(24673, 0);
+    EXPECT_EQ(height(r.v5), 0);
+    EXPECT_EQ(height(r.v9), total);
+    view_item(24673, 1);
+    EXPECT_EQ(height(r.v5), total / 2);
+    EXPECT_EQ(height(r.v9), total - total / 2);
+    EXPECT_EQ(deuiwdestroy(t, w), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A host marks the modal window active around each run: hidden, it is still the window the
+// interpreter's output goes to, and a modal one is found before a modeless one.
+TEST_F(InterpreterWindow, AWindowAHostMadeActiveIsFoundEvenHidden)
+{
+    ui_window *plain = deuiwopen(ui, nullptr);
+    ASSERT_NE(plain, nullptr) << std::hex << caxercode(c);
+    deuiw_request modal{};
+    modal.mask = 0x100000;
+    modal.modal = 1;
+    ui_window *m = deuiwinstantiate(ui, &modal);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(deuiwfactive(ui), plain);
+    deuiw_request active{};
+    active.mask = 0x800000;
+    active.active = 0;  // the word is not read: the bit alone makes the window active
+    ASSERT_EQ(deuiwset(t, m, &active), 0u);
+    EXPECT_EQ(deuiwfactive(ui), m);
+    ASSERT_EQ(deucxmessage(ui, "to the modal console"), 0u);
+    deuiw_request panes{};
+    panes.mask = 0x1;
+    ASSERT_EQ(deuiwget(t, m, &panes), 0u);
+    EXPECT_EQ(text_of(t, panes.command_pane), "to the modal console");
+    EXPECT_EQ(deuiwdestroy(t, m), 0u);
+    EXPECT_EQ(deuiwdestroy(t, plain), 0u);
+}
+
+}  // namespace
