@@ -110,6 +110,7 @@ uint32_t ph2_decl_id(psi_engine_context *ectx, uint32_t node);
 // LEAST, DECODE, "=", GLB, LUB or "!=".
 uint8_t ph2_is_builtin_name(psi_engine_context *ectx, uint32_t node);
 uint8_t ph2_selected_position(psi_engine_context *ectx, uint32_t node);
+// The same question, by the name the SQL text builder uses.
 uint8_t ph2_builtin_name_code(psi_engine_context *ectx, uint32_t node);
 uint8_t tre_is_expr_kind(uint32_t kind);
 uint8_t tre_is_object_kind(psi_engine_context *ectx, uint32_t node);

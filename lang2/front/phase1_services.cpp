@@ -183,17 +183,10 @@ uint8_t ph2_selected_position(psi_engine_context *ectx, uint32_t node)
     return subject && trekin(ectx, subject) == DI_VAR && ptg_s4(ectx, &pl_diana, subject, S_ADDRES) == -1;
 }
 
+// The name the SQL text builder asks by.
 uint8_t ph2_builtin_name_code(psi_engine_context *ectx, uint32_t node)
 {
-    if (!node || trekin(ectx, node) != D_DEF_OP)
-        return 0;
-    const char *text = ptg_tx(ectx, &pl_diana, node, L_SYMREP);
-    if (!text)
-        return 0;
-    for (const char *name : {"GREATEST", "LEAST", "DECODE", "=", "GLB", "LUB", "!="})
-        if (std::strcmp(text, name) == 0)
-            return 1;
-    return 0;
+    return ph2_is_builtin_name(ectx, node);
 }
 
 uint8_t tre_is_expr_kind(uint32_t kind)
