@@ -158,11 +158,7 @@ enum : uint8_t { TYPE_SESSION = 0, TYPE_PROCESS = 1, TYPE_CALL = 2, TYPE_TRANSAC
 kg_heap_callback heap_table[12];
 kg_heap_callback_record heap_record{heap_table, 28, 36};
 
-const uint32_t extent_sizes[16] = {256,    512,    1024,   2048,    4096,    8192,    16384,   32768,
-                                   65536,  131072, 262144, 524288, 1048576, 2097152, 4194304, 8388608};
-
-// The kernel's own heap calls want bucket sizes that rise from 0; the powers of two above
-// are the extents it may ask for, these the free lists it keeps.
+// The free lists the program's heaps keep, by chunk size.
 const uint32_t bucket_sizes[16] = {0, 16, 32, 48, 64, 96, 128, 192, 256, 512, 1024, 2048, 4096, 8192, 16384, 65536};
 
 void make_heap(kg_context *ctx, kg_heap *heap, uint32_t extent, kg_heap *parent, int16_t routine, uint32_t buckets,

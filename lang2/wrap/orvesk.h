@@ -62,7 +62,6 @@ struct swr_session {
     char user_name[30];
     uint8_t user_name_length;
     kgi_session_list instantiations;
-    void *library_cache_area;
     uint32_t flags;             // 1 top session, 2 additional session
 };
 struct swr_call {
