@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "collection_file.h"
 #include "epcfc.h"
@@ -114,8 +116,32 @@ protected:
         return all + std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 
+    // From here on the server logs every statement of this test's database.
+    void log_statements()
+    {
+        run_command(pg_admin_ + "-c \"ALTER DATABASE " + pg_name_ + " SET log_statement = 'all'\" 2>&1");
+        std::string dir = run_command(pg_admin_ + "-c \"select setting from pg_settings where name = 'data_directory'\"");
+        log_file_ = dir.substr(0, dir.find('\n')) + "/../server.log";
+        log_mark_ = server_log().size();
+    }
+    std::string server_log() { return run_command(pg_admin_ + "-c \"select pg_read_file('" + log_file_ + "')\""); }
+    // The statements this test's database logged since log_statements().
+    std::vector<std::string> logged_statements()
+    {
+        const std::string all = server_log();
+        std::vector<std::string> statements;
+        std::istringstream in(all.substr(std::min(log_mark_, all.size())));
+        for (std::string line; std::getline(in, line);) {
+            const size_t at = line.find("statement: ");
+            if (line.find(" " + pg_name_ + " [") != std::string::npos && at != std::string::npos)
+                statements.push_back(line.substr(at + 11));
+        }
+        return statements;
+    }
+
     Database db_;
-    std::string pg_name_, pg_admin_;
+    std::string pg_name_, pg_admin_, log_file_;
+    size_t log_mark_ = 0;
 };
 
 const std::vector<Item> kItems = {
@@ -211,6 +237,12 @@ TEST_P(Format, WideEventTableContinuesInAlterStatements)
                                         : "select count(*) from information_schema.columns where table_name = 'wide_7_3'";
     EXPECT_EQ(db_.query(columns_sql), "26\n");
     EXPECT_EQ(db_.query("select COLUMN_NUMBER19, length(MID), length(BIG) from WIDE_7_3"), "133|2000|2001\n");
+    const std::string types_sql = GetParam() == "sqlite"
+                                      ? "select lower(type) from pragma_table_info('WIDE_7_3') where name in ('MID', 'BIG') order by cid"
+                                      : "select data_type || coalesce(' ' || character_maximum_length, '') from "
+                                        "information_schema.columns where table_name = 'wide_7_3' and column_name in "
+                                        "('mid', 'big') order by ordinal_position";
+    EXPECT_EQ(db_.query(types_sql), GetParam() == "sqlite" ? "varchar2 (2000)\nlong\n" : "character varying 2000\ntext\n");
 }
 
 // Names from the definition file that would reach a statement are refused unless they are
@@ -219,7 +251,15 @@ TEST_P(Format, CraftedTableNameIsRefusedAndRunsNoStatement)
 {
     const std::string path = make_collection(kItems, {{1, FDF_EVE_POINT, "x; drop table vur_event --", {{13, 1}}}});
     append(path + ".dat", {record(30, 1, 10, 1, 0, num(5))});
+    if (GetParam() == "pg")
+        log_statements();
     EXPECT_EQ(format(path), 309);
+    if (GetParam() == "pg") {
+        const std::vector<std::string> statements = logged_statements();
+        EXPECT_FALSE(statements.empty());
+        for (const std::string &s : statements)
+            EXPECT_EQ(s.find("drop table"), std::string::npos) << s;
+    }
     EXPECT_NE(said().find("statement: Create table"), std::string::npos) << said();
     EXPECT_EQ(db_.query("select count(*) from vur_event"), "0\n");
 }
@@ -355,6 +395,108 @@ TEST_P(Format, KilledAfterCommitsAndRunAgainLeavesEveryRowOnce)
     EXPECT_EQ(db_.query("select count(*) from vur_process"), "1\n");
     EXPECT_EQ(db_.query("select ANAME_start, ANAME_end from STMTS_7_3 order by ANAME_start"), "early|late\nnever|\n");
     EXPECT_EQ(format(path), 344);
+}
+
+// Rows the runtime itself wrote: each event table holds as many rows as a reader of the data
+// file written from the record layout alone counts for its event. On PostgreSQL, with every
+// statement logged, the default commit interval commits once after each full batch.
+TEST_P(Format, EachEventTableHoldsWhatAnIndependentReaderCounts)
+{
+    const std::string fdf = home_.file("fmt.fdf");
+    // Number items alone: 2709 rows to a batch.
+    ASSERT_EQ(write_definition(fdf, kItems, {{1, FDF_EVE_POINT, "", {{13, 1}, {13, 2}}}, {3, FDF_EVE_POINT, "THIRD", {{13, 1}}}}),
+              0);
+    ASSERT_EQ(vur_init(0, kBigVendor, kFac, "7.3", nullptr, nullptr, nullptr, 16, 0), 0);
+    const std::string path = collection("c1");
+    ASSERT_EQ(vur_collect(0, kBigVendor, kFac, "7.3", nullptr, path.c_str(), fdf.c_str(), nullptr, 0), 0);
+    const int32_t full_batches = 2, first_rows = 2709 * full_batches + 17, third_rows = 40;
+    for (int32_t i = 0; i < first_rows; ++i) {
+        std::vector<uint8_t> items = cat({num(i), num(2 * i)});
+        ASSERT_EQ(vur_event(0, kBigVendor, kFac, 1, 0, items.data(), int32_t(items.size()), 0, nullptr, nullptr), 0);
+        if (i < third_rows) {
+            std::vector<uint8_t> one = num(i);
+            ASSERT_EQ(vur_event(0, kBigVendor, kFac, 3, 0, one.data(), 4, 0, nullptr, nullptr), 0);
+        }
+    }
+    ASSERT_EQ(vur_cancel(0, kBigVendor, kFac, "7.3", path.c_str(), nullptr), 0);
+    vur_exit_handler();
+
+    const std::string script = home_.file("count_events.py");
+    std::ofstream(script) << R"PY(
+import struct, sys
+dat = open(sys.argv[1] + '.dat', 'rb').read()
+at, counts = 35, {}
+while at < len(dat):
+    (n,) = struct.unpack('<I', dat[at:at+4])
+    kind, eve = struct.unpack('<i', dat[at+4:at+8])[0], struct.unpack('<i', dat[at+28:at+32])[0]
+    if kind == 30:
+        counts[eve] = counts.get(eve, 0) + 1
+    at += 4 + n
+assert at == len(dat)
+print(' '.join('%d:%d' % kv for kv in sorted(counts.items())))
+)PY";
+    int status = -1;
+    const std::string counted = run_command("python3 " + script + " " + path, &status);
+    ASSERT_EQ(status, 0) << counted;
+    ASSERT_EQ(counted, "1:" + std::to_string(first_rows) + " 3:" + std::to_string(third_rows) + "\n");
+
+    const bool pg = GetParam() == "pg";
+    if (pg)
+        log_statements();
+    ASSERT_EQ(format(path), 0) << said();
+    EXPECT_EQ(db_.query("select count(*) from V_192216243_F_5_E_1_7_3"), std::to_string(first_rows) + "\n");
+    EXPECT_EQ(db_.query("select count(*) from THIRD_7_3"), std::to_string(third_rows) + "\n");
+    EXPECT_EQ(db_.query("select max(NUM2) from V_192216243_F_5_E_1_7_3"), std::to_string(2 * (first_rows - 1)) + "\n");
+    if (!pg)
+        return;
+    // Every full batch is followed by a commit before the next batch is sent.
+    const std::vector<std::string> statements = logged_statements();
+    int batches = 0, commits_after_batches = 0;
+    bool uncommitted = false;
+    for (const std::string &s : statements) {
+        std::string head = s.substr(0, 40);
+        std::transform(head.begin(), head.end(), head.begin(), ::toupper);
+        if (head.find("V_192216243_F_5_E_1_7_3") != std::string::npos &&
+            (head.rfind("COPY", 0) == 0 || head.rfind("INSERT", 0) == 0)) {
+            EXPECT_FALSE(uncommitted) << "two batches without a commit between them";
+            ++batches;
+            uncommitted = true;
+        } else if (head.rfind("COMMIT", 0) == 0 && uncommitted) {
+            ++commits_after_batches;
+            uncommitted = false;
+        }
+    }
+    EXPECT_EQ(batches, full_batches + 1);
+    EXPECT_EQ(commits_after_batches, full_batches + 1);
+}
+
+// The formatter program blanks a password of its connect string in its own arguments before
+// it reads anything: while it waits on its table file, its command line holds no password.
+TEST(FormatProgram, APasswordInTheConnectStringLeavesTheCommandLineAtOnce)
+{
+    TemporaryFolder folder("dwyrfmt");
+    const std::string fifo = folder.file("tables.sql");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string connect = "scott/s3cret-Pw@sqlite:" + folder.file("t.db");
+    const pid_t child = fork();
+    if (child == 0) {
+        execl(DWYRFMT, DWYRFMT, "-tables", fifo.c_str(), connect.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    // Opening the fifo for writing waits until the program opens it for reading.
+    const int fd = open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    std::ifstream in("/proc/" + std::to_string(child) + "/cmdline", std::ios::binary);
+    std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(cmdline.find("scott/"), std::string::npos) << cmdline;
+    EXPECT_EQ(cmdline.find("s3cret"), std::string::npos) << cmdline;
+    const std::string sql = "create table t (a number);\n";
+    EXPECT_EQ(write(fd, sql.data(), sql.size()), ssize_t(sql.size()));
+    close(fd);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(run_command("sqlite3 " + folder.file("t.db") + " .tables"), "t\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, Format, ::testing::Values("sqlite", "pg"),
