@@ -7,6 +7,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "ic.h"
 #include "im.h"
 #include "kolvane.h"
 #include "sif.h"
@@ -294,11 +295,50 @@ int32_t open_application(pimgc c, imapl_entry *e)
     for (uint32_t i = 0; i < 3; ++i)
         if (app->privilege[i]) c->imgc_flg |= 1u << i;
     c->imgc_prm[IMPRM_AD]->value = app->directory;
-    if (!(c->imgc_flg & IMGC_HANDED_OVER) || !c->imgc_mdi) {
-        const char *file = app->file[0] ? app->file : app->name;
-        if (imlc_open_module(c, file, app->directory[0] ? app->directory : nullptr) != 0) return 0;
+    imin *previous = nullptr;
+    imad_shared_module *shared = nullptr;
+    bool candidate = false;
+    const char *file = app->file[0] ? app->file : app->name;
+    const bool opened = !(c->imgc_flg & IMGC_HANDED_OVER) || !c->imgc_mdi;
+    if (opened) {
+        if (imlc_open_module_keeping(c, file, app->directory[0] ? app->directory : nullptr, &previous) != 0) return 0;
+        const hicgc services = c->imgc_icc;
+        if ((c->imgc_flg & IMGC_PULLDOWN) && (!services || services->platform_kind != 1)) {
+            shared = imad_find_shared_by_name(c, file);
+            // Only an image of the same shape can show another's menus.
+            if (shared && (shared->owner->menu_count != c->imgc_mdi->menu_count ||
+                           shared->owner->node_count != c->imgc_mdi->node_count))
+                shared = nullptr;
+            candidate = !shared;
+        }
     }
-    if (!imad_build_menus(c)) return 0;
+    imin *m = c->imgc_mdi;
+    if (shared) {
+        if (!imad_new_menu_view(c, shared)) {
+            imad_release_instance(c, previous);
+            return 0;
+        }
+        m->sharing = IMIN_BORROWS;
+        m->module->menus = shared->owner->module->menus;
+        m->module->nodes = shared->owner->module->nodes;
+        imme *start = c->imgc_smn[0] ? imad_find_menu_by_name(c, nullptr, c->imgc_smn, 0) : nullptr;
+        if (!start) start = imad_find_menu_by_name(c, nullptr, m->name.c_str(), 0);
+        c->imgc_tmu = start ? start : m->module->menus;
+        c->imgc_bgm = imad_find_menu_by_name(c, nullptr, "BGM", 0);
+    } else if (!imad_build_menus(c)) {
+        imad_release_instance(c, previous);
+        return 0;
+    }
+    if (candidate && m->sharing == IMIN_SHAREABLE) {
+        imad_shared_module *record = imad_all_menus_built(c, m) ? imad_new_shared_module(c, m) : nullptr;
+        if (record)
+            std::snprintf(record->name, sizeof record->name, "%.512s", file);
+        else
+            m->sharing &= ~IMIN_SHAREABLE;
+    } else if (!candidate && !shared && opened) {
+        m->sharing &= ~IMIN_SHAREABLE;
+    }
+    imad_release_instance(c, previous);
     // The roles that allowed entries granted their privileges to the application.
     for (uint32_t i = 0; i < 3; ++i)
         if (app->privilege[i]) c->imgc_flg |= 1u << i;
@@ -386,20 +426,32 @@ void imad_dispatch_code(pimgc c, int32_t code)
         std::snprintf(c->imgc_so, sizeof c->imgc_so, "%d", index + 1);
     } else {
         if (!c->imgc_mdi || index >= c->imgc_mdi->node_count) return;
-        imen *node = &c->imgc_mdi->node_store[size_t(index)];
-        // Check and radio entries change their marks in the bar's items too.
+        imen *nodes = c->imgc_mdi->module->nodes;
+        imen *node = &nodes[index];
+        imad_menu_view *view = imad_find_menu_view(c, c->imgc_mdi);
+        // Check and radio entries change their marks in the bar's items too; an instance
+        // that shows shared menus keeps the change as its view's own.
         auto redraw = [&](imen &n) {
             if (!n.state.item) return;
             n.state.item->state = n.checked;
             imad_set_menu_item(c, n.state.item->id, n.state.item);
+            if (!view) return;
+            imsm_override *o = imsm_get_override(c, view, n.state.item->id);
+            if (!o) return;
+            if (o->flags & IMSM_CHECKED) {
+                o->flags &= uint16_t(~(IMSM_CHECKED | IMSM_CHECKED_ON));
+                if (!(o->flags & 0xF)) imsm_remove_override(c, view, o);
+            } else {
+                o->flags |= uint16_t(IMSM_CHECKED | (n.checked ? IMSM_CHECKED_ON : 0));
+            }
         };
         if (node->kind() == 1 && !(c->imgc_flg & IMGC_FULLSCREEN)) {
             node->checked = !node->checked;
             redraw(*node);
         }
         if (node->kind() == 2 && !(c->imgc_flg & IMGC_FULLSCREEN) && !node->checked) {
-            for (imen &other : c->imgc_mdi->node_store)
-                if (other.menu == node->menu && other.kind() == 2 && other.group == node->group && other.checked) {
+            for (int32_t i = 0; i < c->imgc_mdi->node_count; ++i)
+                if (imen &other = nodes[i]; other.menu == node->menu && other.kind() == 2 && other.group == node->group && other.checked) {
                     other.checked = 0;
                     redraw(other);
                 }

@@ -197,6 +197,42 @@ struct imsc_stack {
     imsc_stack *next;
 };
 
+// ---- shared modules and menu views ------------------------------------------------------
+
+// An item-state override of a menu view: what the view shows of one item differently from
+// the module's own state, kept in ascending id order.
+struct imsm_override {
+    uint16_t id;
+    uint16_t flags;  // carried: 0x1 checked, 0x2 visible, 0x4 enabled, 0x8 label; values 0x10, 0x20, 0x40
+    char label[52];
+    int32_t key;
+    imen *node;
+    imsm_override *next, *prev;
+};
+enum : uint16_t {
+    IMSM_CHECKED = 0x1, IMSM_VISIBLE = 0x2, IMSM_ENABLED = 0x4, IMSM_LABEL = 0x8,
+    IMSM_CHECKED_ON = 0x10, IMSM_VISIBLE_ON = 0x20, IMSM_ENABLED_ON = 0x40,
+};
+struct imad_shared_module;
+// A module instance's view of the menus of a shared instance.
+struct imad_menu_view {
+    imin *module;
+    imad_shared_module *shared;
+    imsm_override *overrides;
+    imad_menu_view *next, *prev;
+};
+// The menus of a shareable instance, kept while some instance's view still refers to them.
+struct imad_shared_module {
+    imin *owner;
+    imad_menu_view *shown;
+    imsm_override *handed_over;
+    int32_t refs;
+    char name[520];
+    int32_t dirty;
+    imad_shared_module *next, *prev;
+};
+inline constexpr uint32_t IMIN_SHAREABLE = 0x80808, IMIN_BORROWS = 0x808080;
+
 // ---- full-screen menu -----------------------------------------------------------------
 
 struct imfs_entry {
@@ -295,8 +331,8 @@ struct imgc {
     imin *imgc_kfm;
     int32_t imgc_ow1, imgc_ow2;
     int32_t imgc_r18;
-    void *imgc_shr;
-    void *imgc_mvl;
+    struct imad_shared_module *imgc_shr;
+    struct imad_menu_view *imgc_mvl;
     const ui_menu_description *imgc_lmb;
     // Beside the record: the host form's services, the toolkit and the bar handed to it.
     imad_host host;
@@ -374,6 +410,9 @@ const unsigned char *imzlts_relocate_word(const sif_image *image, uint32_t word,
 int32_t imzlts_relocate_image(pimgc context, const sif_image *image, uint32_t version, imin **out);
 int32_t imzlts_load_module_image(pimgc context, imin **out, const char *name, const char *directory);
 int32_t imlc_open_module(pimgc context, const char *name, const char *directory);
+// Opens like imlc_open_module but hands the instance it replaced to the caller, who decides
+// whether its menus go on being shown (imad_release_instance).
+int32_t imlc_open_module_keeping(pimgc context, const char *name, const char *directory, imin **previous);
 void imzlts_free_module(imin *module);
 imce *imlc_entry_at(pimgc context, imcm *menu, int32_t n);
 imme *imad_find_menu_by_name(pimgc context, imme *first, const char *name, int32_t built_only);
@@ -527,6 +566,30 @@ void imad_free_item_tree(pimgc context, imme_display *display);
 void *imad_close_menus(pimgc context);
 void *imad_close_menus2(pimgc context);
 imme *imad_enter_menu_by_name(pimgc context, const char *name);
+// Menu views and shared modules (shared_menus.cpp). A view that is unlinked is not freed:
+// the caller deletes it.
+imad_menu_view *imad_new_menu_view(pimgc context, imad_shared_module *shared);
+int32_t imad_unlink_menu_view(pimgc context, imad_menu_view *view);
+void imad_free_menu_views(pimgc context);
+imad_menu_view *imad_find_menu_view(pimgc context, imin *module);
+imad_shared_module *imad_new_shared_module(pimgc context, imin *module);
+void imad_free_shared_module(pimgc context, imad_shared_module *shared);
+void imad_free_shared_modules(pimgc context);
+imad_shared_module *imad_find_shared_module(pimgc context, imin *module);
+imad_shared_module *imad_find_shared_by_name(pimgc context, const char *name);
+// Lets go of a module instance that is no longer the context's: its view is unlinked, and
+// its menus are freed unless another instance still shows them.
+void imad_release_instance(pimgc context, imin *module);
+// Item-state overrides of a view.
+imsm_override *imsm_add_override(pimgc context, imad_menu_view *view, uint16_t id, imsm_override *hint);
+imsm_override *imsm_get_override(pimgc context, imad_menu_view *view, uint16_t id);
+void imsm_remove_override(pimgc context, imad_menu_view *view, imsm_override *record);
+void imsm_free_overrides(pimgc context, imsm_override **list);
+void imsm_apply_override(pimgc context, imsm_override *record, int32_t apply);
+void imsm_apply_override_diff(pimgc context, imsm_override *old_record, imsm_override *new_record);
+void imsm_switch_overrides(pimgc context, imsm_override *old_list, imsm_override *new_list);
+// Frees the item records and display data of an instance's menus.
+void imad_free_module_display(pimgc context, imin *module);
 // Full-screen records.
 void *imtofs_get_pointer(pimgc context, imfs *record, int32_t code);
 int32_t imtofs_get_int(pimgc context, imfs *record, int32_t code);

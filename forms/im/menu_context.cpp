@@ -68,6 +68,8 @@ int32_t imad_destroy_context(pimgc c, int32_t)
     }
     imad_free_role_list(c);
     imad_free_application_list(c);
+    imad_free_menu_views(c);
+    imad_free_shared_modules(c);
     imad_free_display(c);
     if (c->imgc_mdi) imzlts_free_module(c->imgc_mdi);
     if (c->imgc_hp) {
@@ -281,8 +283,8 @@ void imme_put_flag(imme *e, uint16_t bits, int32_t on) { on ? imme_set_flag(e, b
 
 int32_t imme_element_index(pimgc c, imme *e)
 {
-    if (!c->imgc_mdi || c->imgc_mdi->element_store.empty()) return -1;
-    return int32_t(e - c->imgc_mdi->element_store.data());
+    if (!c->imgc_mdi || !c->imgc_mdi->module || !c->imgc_mdi->module->menus) return -1;
+    return int32_t(e - c->imgc_mdi->module->menus);
 }
 
 const char *imad_role_name(pimgc, imin *m, uint8_t index)

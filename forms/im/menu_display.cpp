@@ -291,12 +291,42 @@ int32_t imad_show_menu(pimgc c, imme *menu, int32_t set_title)
     return 1;
 }
 
+namespace {
+int32_t install_bar(pimgc c, imme *bar_menu);
+}  // namespace
+
 int32_t imad_set_menu_bar(pimgc c, imme *menu)
 {
     if (c->imgc_flg & IMGC_NO_UPDATE) return 0;
     if (!menu || !menu->idy) return 0;
     // The bar of the pull-down style is the starting menu, whatever level is current.
     imme *bar_menu = (c->imgc_flg & IMGC_PULLDOWN) && c->imgc_tmu ? c->imgc_tmu : menu;
+    imad_menu_view *view = imad_find_menu_view(c, c->imgc_mdi);
+    if (view && view->shared) {
+        // Instances of a shared module show one bar: it is installed again only when it is
+        // not the one shown, and the marks of the view shown before give way to this view's.
+        imad_shared_module *shared = view->shared;
+        const std::vector<ui_menu_item_record *> &items = bar_menu->idy->items;
+        const bool same = c->bar && c->imgc_lmb == c->bar && c->bar->nitems == int32_t(items.size()) &&
+                          std::equal(items.begin(), items.end(), c->bar->items);
+        const int32_t result = same ? 0 : install_bar(c, bar_menu);
+        if (shared->dirty) {
+            imsm_switch_overrides(c, shared->handed_over, view->overrides);
+            imsm_free_overrides(c, &shared->handed_over);
+            shared->dirty = 0;
+        } else if (shared->shown != view) {
+            imsm_switch_overrides(c, shared->shown ? shared->shown->overrides : nullptr, view->overrides);
+        }
+        shared->shown = view;
+        return result;
+    }
+    return install_bar(c, bar_menu);
+}
+
+namespace {
+
+int32_t install_bar(pimgc c, imme *bar_menu)
+{
     if (!c->bar) c->bar = new (std::nothrow) ui_menu_description{};
     if (!c->bar) return 7;
     delete[] c->bar->items;
@@ -309,6 +339,8 @@ int32_t imad_set_menu_bar(pimgc c, imme *menu)
     if (!c->toolkit) return 0;
     return c->bar_window ? uiwnsm(c->toolkit, c->bar_window, c->bar) : uiwssm(c->toolkit, c->bar);
 }
+
+}  // namespace
 
 int32_t imad_attach_menu_bar(pimgc c, ut_context *toolkit, ui_window *window)
 {
@@ -339,12 +371,47 @@ void imad_free_display(pimgc c)
         c->bar = nullptr;
         c->imgc_lmb = nullptr;
     }
-    if (!c->imgc_mdi) return;
-    for (imen &n : c->imgc_mdi->node_store) {
+    // The menus of a shared instance stay with the instances that show them.
+    if (c->imgc_mdi && !imad_find_shared_module(c, c->imgc_mdi)) imad_free_module_display(c, c->imgc_mdi);
+}
+
+void imad_release_instance(pimgc c, imin *m)
+{
+    if (!m) return;
+    imad_shared_module *shared = imad_find_shared_module(c, m);
+    if (imad_menu_view *view = imad_find_menu_view(c, m)) {
+        imad_unlink_menu_view(c, view);
+        delete view;
+    }
+    if (shared && shared->refs > 0) {
+        // Another instance still shows these menus and their bar: only a borrower's own
+        // records go; the owner stays with the shared record.
+        if (m != shared->owner) imzlts_free_module(m);
+        return;
+    }
+    imin *owner = shared ? shared->owner : nullptr;
+    imad_free_shared_module(c, shared);
+    imin *current = c->imgc_mdi;
+    c->imgc_mdi = nullptr;
+    imad_free_display(c);
+    c->imgc_mdi = current;
+    if (owner && owner != m && owner != current) {
+        imad_free_module_display(c, owner);
+        imzlts_free_module(owner);
+    }
+    imad_free_module_display(c, m);
+    imzlts_free_module(m);
+}
+
+void imad_free_module_display(pimgc c, imin *m)
+{
+    // A borrower's menus are another instance's; a stored 0x808080 alone borrows nothing.
+    if (!m || (m->module && m->module->nodes != m->node_store.data())) return;
+    for (imen &n : m->node_store) {
         free_item(n.state.item);
         n.state.item = nullptr;
     }
-    for (imme &e : c->imgc_mdi->element_store)
+    for (imme &e : m->element_store)
         if (e.idy) {
             e.idy->items.clear();
             e.idy->flags &= uint16_t(~1u);
@@ -410,7 +477,7 @@ imfs *imtofs_build_record(pimgc c, imme *menu)
         if (n->kind() == 2) group = n->group;
         const int32_t enabled = (n->state.word & 0x2) && n->kind() != 3 && n->enabled ? 1 : 0;
         const char *text = n->long_label[0] ? n->long_label : n->label;
-        const int32_t position = int32_t(n - c->imgc_mdi->node_store.data());
+        const int32_t position = int32_t(n - c->imgc_mdi->module->nodes);
         imtofs_make_entry(c, text, IMAD_ENTRY_BASE + position, enabled, int32_t(i), n->number, r->imfs_ent, n->kind(),
                           marks ? 0 : 1, starts, count);
         if (n->kind() == 3)
@@ -606,8 +673,9 @@ void imad_free_item_tree(pimgc, imme_display *display)
 
 void *imad_close_menus(pimgc c)
 {
+    imad_shared_module *shared = imad_find_shared_module(c, c->imgc_mdi);
     imad_free_display(c);
-    return nullptr;
+    return shared && shared->refs > 0 ? shared : nullptr;
 }
 
 void *imad_close_menus2(pimgc c) { return imad_close_menus(c); }

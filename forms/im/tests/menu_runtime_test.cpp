@@ -758,3 +758,126 @@ TEST_F(MenuTest, TheUsersRolesGrantTheChosenApplicationsPrivileges)
 }
 
 }  // namespace
+
+namespace {
+
+// Two instances of one shareable module in one menu runtime (a form that calls another with
+// the same menu module): the second shows the first one's menus and bar, each instance keeps
+// its own check marks, and the menus stay while an instance still shows them.
+TEST_F(MenuTest, InstancesOfAShareableModuleShareOneBar)
+{
+    forms_toolkit tk(f.engine);
+    ASSERT_NE(tk.context, nullptr);
+    menu_module_spec s = orders();
+    s.sharing = IMIN_SHAREABLE;
+    s.menus[1].entries[1] = entry("LIST", "List", "WHERE;", 6);
+    s.menus[1].entries[1].kind = 1;
+    menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
+    auto *app = new imapp{};
+    std::snprintf(app->name, sizeof app->name, "%s", "ORDERS");
+    std::snprintf(app->file, sizeof app->file, "%s", "orders");
+    std::snprintf(app->directory, sizeof app->directory, "%s", scratch.folder.c_str());
+    auto *e = new imapl_entry{};
+    e->kind = 1;
+    e->label = "Orders";
+    e->module = app;
+    c->imgc_apr->first = e;
+    c->imgc_apr->count = 1;
+    c->imgc_flg |= IMGC_PULLDOWN;
+    ASSERT_EQ(imad_attach_menu_bar(c, tk.context, nullptr), 0);
+    auto choose = [&] {
+        c->imgc_state = 2;
+        std::snprintf(c->imgc_mod, sizeof c->imgc_mod, "%s", "orders");
+        return imad_choose_application(c);
+    };
+    // The marks of LIST (the fourth entry) in the bar the toolkit holds.
+    auto toolkit_mark = [&] {
+        ui_menu_item_record item{};
+        item.mask = 0x200;
+        return uiwsgi(tk.context, IMAD_ENTRY_BASE + 3, &item) == 0 ? item.state : -1;
+    };
+    constexpr int32_t kList = IMAD_ENTRY_BASE + 3;
+
+    ASSERT_EQ(choose(), 1) << last();
+    imin *first = c->imgc_mdi;
+    EXPECT_EQ(first->sharing, IMIN_SHAREABLE);
+    ASSERT_NE(c->imgc_shr, nullptr);
+    EXPECT_EQ(c->imgc_shr->refs, 1);
+    ui_menu_item_record *list = first->node_store[3].state.item;
+    ASSERT_NE(list, nullptr);
+    imad_dispatch_code(c, kList);
+    EXPECT_EQ(list->state, 1);
+    EXPECT_EQ(toolkit_mark(), 1);
+    const ui_menu_description *bar = c->bar;
+
+    // The second instance borrows the first one's menus; the first goes, its menus stay.
+    ASSERT_EQ(choose(), 1) << last();
+    imin *second = c->imgc_mdi;
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->sharing, IMIN_BORROWS);
+    EXPECT_EQ(c->imgc_shr->owner, first);
+    EXPECT_EQ(c->imgc_shr->refs, 1);
+    EXPECT_EQ(second->module->nodes[3].state.item, list);
+    EXPECT_EQ(c->bar, bar);
+    ui_menu_description shown{};
+    ASSERT_EQ(uiwsgm(tk.context, &shown), 0);
+    ASSERT_EQ(shown.nitems & 0xFFFF, 2);
+    EXPECT_STREQ(shown.items[0]->label.text, "Query");
+    uimnf(tk.context, &shown);
+    // The first instance's tick was its own.
+    EXPECT_EQ(list->state, 0);
+    EXPECT_EQ(toolkit_mark(), 0);
+    imad_dispatch_code(c, kList);
+    EXPECT_EQ(list->state, 1);
+    ASSERT_NE(c->imgc_mvl, nullptr);
+    ASSERT_NE(c->imgc_mvl->overrides, nullptr);
+    EXPECT_EQ(c->imgc_mvl->overrides->id, kList);
+    EXPECT_EQ(c->imgc_mvl->overrides->flags, IMSM_CHECKED | IMSM_CHECKED_ON);
+
+    // A third instance sees the menus unticked again; ticking twice leaves no override.
+    ASSERT_EQ(choose(), 1) << last();
+    EXPECT_EQ(c->imgc_mdi->sharing, IMIN_BORROWS);
+    EXPECT_EQ(list->state, 0);
+    EXPECT_EQ(toolkit_mark(), 0);
+    imad_dispatch_code(c, kList);
+    imad_dispatch_code(c, kList);
+    EXPECT_EQ(list->state, 0);
+    EXPECT_EQ(c->imgc_mvl->overrides, nullptr);
+    EXPECT_EQ(imad_close_menus(c), c->imgc_shr);
+}
+
+TEST_F(MenuTest, OverridesKeepTheirOrderAndTakeBackWhatTheyChanged)
+{
+    c->imgc_flg |= IMGC_PULLDOWN;
+    ASSERT_EQ(load(orders()), 0);
+    ASSERT_EQ(imad_build_menus(c), 1);
+    imad_menu_view view{};
+    for (uint16_t id : {11053, 11051, 11052, 11051}) ASSERT_NE(imsm_add_override(c, &view, id, nullptr), nullptr);
+    std::vector<uint16_t> ids;
+    for (imsm_override *o = view.overrides; o; o = o->next) ids.push_back(o->id);
+    EXPECT_EQ(ids, (std::vector<uint16_t>{11051, 11051, 11052, 11053}));
+    EXPECT_EQ(imsm_get_override(c, &view, 11052), view.overrides->next->next);
+    imsm_free_overrides(c, &view.overrides);
+
+    // RUN (the third entry) disabled and relabelled in one view, hidden in the other.
+    imen &run = c->imgc_mdi->node_store[2];
+    imad_menu_view a{}, b{};
+    imsm_override *in_a = imsm_get_override(c, &a, IMAD_ENTRY_BASE + 2);
+    ASSERT_EQ(in_a->node, &run);
+    in_a->flags = IMSM_ENABLED | IMSM_LABEL;
+    std::snprintf(in_a->label, sizeof in_a->label, "%s", "Run it");
+    imsm_get_override(c, &b, IMAD_ENTRY_BASE + 2)->flags = IMSM_VISIBLE;
+    imsm_switch_overrides(c, nullptr, a.overrides);
+    EXPECT_EQ(run.state.item->enabled, 0);
+    EXPECT_STREQ(run.state.item->label.text, "Run it");
+    imsm_switch_overrides(c, a.overrides, b.overrides);
+    EXPECT_EQ(run.state.item->enabled, 1);
+    EXPECT_STREQ(run.state.item->label.text, "Run query");
+    EXPECT_EQ(run.state.item->hidden, 1);
+    imsm_switch_overrides(c, b.overrides, nullptr);
+    EXPECT_EQ(run.state.item->hidden, 0);
+    imsm_free_overrides(c, &a.overrides);
+    imsm_free_overrides(c, &b.overrides);
+}
+
+}  // namespace
