@@ -19,6 +19,8 @@
 //   menu_start.cpp      imad_start_menu_runtime, imad_load_menu_module, imad_form_event
 //   menu_display.cpp    imad_build_menus, imad_show_menu, imad_set_menu_bar,
 //                       imtofs_make_entry and the full-screen list, imad_attach_menu_bar
+//   menu_entries.cpp    imzlts_find_entry_node and the entries' states for the built-ins
+//   shared_menus.cpp    shared modules, menu views and their item-state overrides
 #pragma once
 
 #include <cstddef>
@@ -566,6 +568,28 @@ void imad_free_item_tree(pimgc context, imme_display *display);
 void *imad_close_menus(pimgc context);
 void *imad_close_menus2(pimgc context);
 imme *imad_enter_menu_by_name(pimgc context, const char *name);
+// Entries by name and their states (menu_entries.cpp): 1 found or done, 0 not.
+int32_t imzlts_find_entry_node(pimgc context, const char *menu, const char *entry, imen **node, imme **element);
+int32_t imzlts_find_menu_entry(pimgc context, const char *menu, const char *entry);
+int32_t imzlts_menu_entry_at(pimgc context, int32_t position, imen **node, imme **element);
+int32_t imzlts_entry_enabled(pimgc context, imen *node);
+int32_t imzlts_entry_visible(pimgc context, imen *node);
+int32_t imzlts_entry_check_state(pimgc context, imen *node);
+const char *imzlts_entry_label(pimgc context, imen *node);
+int32_t imzlts_set_entry_enabled(pimgc context, imen *node, int32_t value);
+int32_t imzlts_set_entry_visible(pimgc context, imen *node, int32_t value);
+int32_t imzlts_set_entry_checked(pimgc context, imen *node, int32_t value);
+int32_t imzlts_set_entry_label(pimgc context, imen *node, const char *text, int32_t length);
+const char *imzlts_entry_radio_value(pimgc context, imen *node, const char *menu);
+int32_t imzlts_menu_entry_off(pimgc context, const char *menu, const char *entry);
+int32_t imzlts_menu_entry_on(pimgc context, const char *menu, const char *entry);
+int32_t imzlts_set_entry_enabled_by_name(pimgc context, const char *menu, const char *entry, int32_t value);
+int32_t imzlts_entry_enabled_by_name(pimgc context, const char *menu, const char *entry);
+int32_t imzlts_entry_checked_by_name(pimgc context, const char *menu, const char *entry);
+int32_t imzlts_set_entry_checked_by_name(pimgc context, const char *menu, const char *entry, int32_t value);
+int32_t imzlts_entry_flags_at(pimgc context, int32_t n);
+int32_t imzlts_context_flag22(pimgc context);
+int32_t imzlts_always_true();
 // Menu views and shared modules (shared_menus.cpp). A view that is unlinked is not freed:
 // the caller deletes it.
 imad_menu_view *imad_new_menu_view(pimgc context, imad_shared_module *shared);

@@ -47,32 +47,14 @@ void show(void *menu, const char *text)
     if (menu) imad_show_message(static_cast<pimgc>(menu), text);
 }
 
-imen *find_entry(pimgc c, const char *menu_name, const char *entry)
+int32_t entry_on(void *menu, const char *m, const char *e) { return imzlts_menu_entry_on(static_cast<pimgc>(menu), m, e); }
+int32_t entry_off(void *menu, const char *m, const char *e)
 {
-    imme *menu = imad_find_menu_by_name(c, nullptr, menu_name, 0);
-    for (imen *n = menu ? menu->first : nullptr; n && n->menu == menu && n->name[0]; n = n->next)
-        if (strcasecmp(n->name, entry) == 0) return n;
-    return nullptr;
+    return imzlts_menu_entry_off(static_cast<pimgc>(menu), m, e);
 }
-
-int32_t entry_state(void *menu, const char *menu_name, const char *entry, int32_t on)
-{
-    auto *c = static_cast<pimgc>(menu);
-    imen *n = c ? find_entry(c, menu_name, entry) : nullptr;
-    if (!n) return 0;
-    n->enabled = on;
-    if (n->state.item) n->state.item->enabled = on && (n->state.word & 0x2);
-    if (c->toolkit && c->imgc_tmu) imad_set_menu_bar(c, c->imgc_tmu);
-    return 1;
-}
-
-int32_t entry_on(void *menu, const char *m, const char *e) { return entry_state(menu, m, e, 1); }
-int32_t entry_off(void *menu, const char *m, const char *e) { return entry_state(menu, m, e, 0); }
 int32_t entry_enabled(void *menu, const char *m, const char *e)
 {
-    auto *c = static_cast<pimgc>(menu);
-    imen *n = c ? find_entry(c, m, e) : nullptr;
-    return n && n->enabled && (n->state.word & 0x2) ? 1 : 0;
+    return imzlts_entry_enabled_by_name(static_cast<pimgc>(menu), m, e);
 }
 
 uint32_t mode(const void *menu) { return menu ? static_cast<const imgc *>(menu)->imgc_flg : 0; }

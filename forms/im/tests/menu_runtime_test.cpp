@@ -881,3 +881,69 @@ TEST_F(MenuTest, OverridesKeepTheirOrderAndTakeBackWhatTheyChanged)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MenuTest, BuiltinsFindEntriesAndChangeTheirStates)
+{
+    forms_toolkit tk(f.engine);
+    ASSERT_NE(tk.context, nullptr);
+    menu_module_spec s = orders();
+    s.menus[2].entries[1].kind = 2;
+    s.menus[2].entries[2].kind = 2;
+    s.menus[2].entries[1].group = s.menus[2].entries[2].group = "G";
+    c->imgc_flg |= IMGC_PULLDOWN;
+    ASSERT_EQ(load(s), 0);
+    ASSERT_EQ(imad_build_menus(c), 1);
+    ASSERT_EQ(imad_attach_menu_bar(c, tk.context, nullptr), 0);
+    EXPECT_EQ(imzlts_find_menu_entry(c, "querym", "list"), 4);
+    EXPECT_EQ(imzlts_find_menu_entry(c, "STOCKM", nullptr), 5);
+    imen *two = nullptr, *three = nullptr;
+    imme *element = nullptr;
+    ASSERT_EQ(imzlts_find_entry_node(c, "STOCKM", "TWO", &two, &element), 1);
+    ASSERT_EQ(imzlts_find_entry_node(c, "STOCKM", "THREE", &three, nullptr), 1);
+    EXPECT_STREQ(element->name, "STOCKM");
+
+    // The radio pair: the group's first is chosen; a zero changes nothing.
+    EXPECT_EQ(imzlts_entry_checked_by_name(c, "STOCKM", "TWO"), 1);
+    EXPECT_EQ(imzlts_set_entry_checked(c, two, 0), 1);
+    EXPECT_EQ(imzlts_entry_check_state(c, two), 1);
+    EXPECT_EQ(imzlts_set_entry_checked_by_name(c, "STOCKM", "THREE", 1), 1);
+    EXPECT_EQ(imzlts_entry_check_state(c, two), 0);
+    EXPECT_EQ(imzlts_entry_check_state(c, three), 1);
+    EXPECT_STREQ(imzlts_entry_radio_value(c, three, "STOCKM"), "THREE");
+    EXPECT_EQ(imzlts_entry_radio_value(c, two, "STOCKM"), nullptr);
+
+    // Labels lose their single "&" to the access key; "&&" keeps one "&".
+    struct {
+        const char *given, *label;
+        int32_t key;
+    } const labels[] = {{"&File", "File", 'F'}, {"Fish && Chips", "Fish & Chips", 0}, {"Save &as", "Save as", 'a'}};
+    for (const auto &l : labels) {
+        ASSERT_EQ(imzlts_set_entry_label(c, two, l.given, int32_t(std::strlen(l.given))), 1);
+        EXPECT_STREQ(imzlts_entry_label(c, two), l.label) << l.given;
+        EXPECT_EQ(two->access_key, l.key) << l.given;
+    }
+    ui_menu_item_record item{};
+    item.mask = 0x8 | 0x200;
+    ASSERT_EQ(uiwsgi(tk.context, two->state.item->id, &item), 0);
+    EXPECT_STREQ(item.label.text, "Save as");
+    EXPECT_EQ(item.state, 0);
+    uimniu(tk.context, &item);
+
+    EXPECT_EQ(imzlts_set_entry_visible(c, three, 0), 1);
+    EXPECT_EQ(imzlts_entry_visible(c, three), 0);
+    EXPECT_EQ(imzlts_menu_entry_off(c, "STOCKM", "NOSUCH"), 0);
+    EXPECT_EQ(last(), "The menu STOCKM has no entry NOSUCH.");
+
+    // A menu that was not built hides its entries once a built menu came before it.
+    c->imgc_mdi->module->menus[2].idy->flags &= uint16_t(~1u);
+    EXPECT_EQ(imzlts_find_entry_node(c, "STOCKM", "TWO", nullptr, nullptr), 0);
+    EXPECT_EQ(imzlts_find_menu_entry(c, "QUERYM", "RUN"), 3);
+    EXPECT_EQ(imzlts_entry_flags_at(c, 2), IMAD_ENTRY_BASE + 1);
+    EXPECT_EQ(imzlts_entry_flags_at(c, 3), 1);
+    EXPECT_EQ(imzlts_context_flag22(c), 1);
+    imad_free_display(c);
+}
+
+}  // namespace
