@@ -354,6 +354,18 @@ int32_t open_application(pimgc c, imapl_entry *e)
 
 int32_t imma_accept(pimgc c)
 {
+    // The parameter dialog answered: the menu goes on from its choice state.
+    if (c->imgc_state == 7) {
+        c->imgc_state = 3;
+        return 1;
+    }
+    if (c->imgc_state == 4 || c->imgc_state == 5) {
+        c->imgc_pr1 = 1;
+        c->imgc_state = 3;
+        c->imgc_cif = c->imgc_prm[IMPRM_SO];
+        imad_thaw_queue(c);
+        return 1;
+    }
     const std::string choice(c->imgc_so);
     const size_t first = choice.find_first_not_of(' ');
     const std::string text = first == std::string::npos ? "" : choice.substr(first, choice.find_last_not_of(' ') - first + 1);
@@ -420,6 +432,8 @@ void imad_dispatch_code(pimgc c, int32_t code)
         imsm_call_function(c, imsm_find_function(c, c->imgc_state, code));
         return;
     }
+    // A menu choice ends the parameter dialog still open beside the menu.
+    if (c->imgc_vst == 2) imlc_cancel_param_dialog(c);
     c->imgc_cif = c->imgc_prm[IMPRM_SO];
     const int32_t index = code - IMAD_ENTRY_BASE;
     if (c->imgc_state == 2) {

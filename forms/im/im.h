@@ -63,8 +63,10 @@ struct imcm {
     uint32_t flags;
 };
 // A parameter record (32 bytes stored); the fixed ones keep their value in the context.
+struct ui_view;
 struct impr {
     char *value;      // cell word 0: value text
+    ui_view *field;   // cell word 1: its text field while the parameter dialog is open
     int32_t allocated;  // cell word 2
     impr *next;
     std::string name, hint, prompt;
@@ -343,6 +345,8 @@ struct imgc {
     ui_menu_description *bar;
     struct ui_view *choice_field;  // the full-screen window's choice field
     char ln_value[41];
+    ui_view *dialog_ok, *dialog_cancel;  // the parameter dialog's buttons
+    int32_t dialog_answer;               // 1 accepted, 2 cancelled, 0 still open
 };
 
 // Flag bits of imgc_flg.
@@ -482,6 +486,16 @@ int32_t imsm_newapl_argument(pimgc context, const char *text, int32_t length);
 int32_t imlc_ask_queued_params(pimgc context);
 int32_t imlc_ask_menu_params(pimgc context);
 int32_t imlc_ask_application_params(pimgc context);
+// The parameter dialog (param_dialog.cpp) over the field list imgc_lpa: 0 when it opened
+// (modal: and was answered), 1 without a toolkit or when it could not be made.
+int32_t imlc_build_param_dialog(pimgc context, int32_t modal);
+int32_t imlc_check_dialog_field(pimgc context, ui_view *field, int32_t required, int32_t full_length);
+void imlc_cancel_param_dialog(pimgc context);
+int32_t imlc_accept_param_dialog(pimgc context);
+struct ui_event;
+int imma_param_ok_button(ut_context *toolkit, ui_event *event, void *context);
+int imma_param_cancel_button(ut_context *toolkit, ui_event *event, void *context);
+int imma_param_field_event(ut_context *toolkit, ui_event *event, void *context);
 // The value a parameter's dialog field shows: asterisks for a value that is not echoed.
 std::string imlc_param_display(pimgc context, impr *parameter);
 

@@ -277,10 +277,12 @@ int32_t imsm_newapl_argument(pimgc c, const char *text, int32_t length)
 
 namespace {
 
-// The dialog over the field list: headless (no dialog on this system) it ends accepted with
+// The dialog over the field list. With a toolkit it opens (modal: and is answered before
+// this returns; modeless: 1 while it waits for its answer); headless it ends accepted with
 // the values as they stand, each checked.
-int32_t run_dialog(pimgc c)
+int32_t run_dialog(pimgc c, int32_t modal)
 {
+    if (imlc_build_param_dialog(c, modal) == 0) return !modal || c->dialog_answer == 1 ? 1 : 0;
     for (int32_t i = 0; i < c->imgc_pr1; ++i)
         if (c->imgc_lpa[i] && !imlc_check_param(c, c->imgc_lpa[i])) {
             imad_show_message(c, c->imgc_msg);
@@ -307,7 +309,7 @@ int32_t imlc_ask_queued_params(pimgc c)
     if (count == 0) return 0;
     set_fields(c, c->imgc_spa, count);
     c->imgc_state = 7;
-    const int32_t accepted = run_dialog(c);
+    const int32_t accepted = run_dialog(c, 1);
     c->imgc_state = 3;
     return accepted;
 }
@@ -340,9 +342,10 @@ int32_t imlc_ask_menu_params(pimgc c)
         if (count < 63) fields[count++] = found;
     }
     set_fields(c, fields, count);
-    if (c->imgc_state != 7) c->imgc_state = 4;
-    const int32_t accepted = run_dialog(c);
-    c->imgc_state = 3;
+    const int32_t modal = c->imgc_state == 7 ? 1 : 0;
+    if (!modal) c->imgc_state = 4;
+    const int32_t accepted = run_dialog(c, modal);
+    if (!c->imgc_vst) c->imgc_state = 3;
     return accepted;
 }
 
@@ -358,8 +361,8 @@ int32_t imlc_ask_application_params(pimgc c)
     }
     set_fields(c, fields, count);
     c->imgc_state = 5;
-    const int32_t accepted = run_dialog(c);
-    c->imgc_state = 3;
+    const int32_t accepted = run_dialog(c, 0);
+    if (!c->imgc_vst) c->imgc_state = 3;
     return accepted;
 }
 

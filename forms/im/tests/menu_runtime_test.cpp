@@ -22,6 +22,7 @@
 #include "kolvane.h"
 #include "precomp.h"
 #include "sif.h"
+#include "win.h"
 
 namespace {
 
@@ -943,6 +944,121 @@ TEST_F(MenuTest, BuiltinsFindEntriesAndChangeTheirStates)
     EXPECT_EQ(imzlts_entry_flags_at(c, 2), IMAD_ENTRY_BASE + 1);
     EXPECT_EQ(imzlts_entry_flags_at(c, 3), 1);
     EXPECT_EQ(imzlts_context_flag22(c), 1);
+    imad_free_display(c);
+}
+
+}  // namespace
+
+namespace {
+
+// APLPARM's dialog on the toolkit: a prompt and a field per parameter, the hidden one's
+// characters not shown; OK checks every field before anything is stored, Cancel keeps the
+// old values, and ASK's modal dialog that nobody answers takes the values as they stand.
+// A toolkit whose window system's events belong to no form (the dialog's modal run
+// dispatches them).
+struct bare_toolkit {
+    bare_toolkit()
+    {
+        win_use_manual_clock();
+        context = utcnc();
+        ui_application_attrs app{};
+        ui_ws_attrs ws{};
+        ws.mask = 0x1;
+        ws.callback = [](ut_context *, ui_event *, void *) { return 0; };
+        if (ssuiapst(0x400000, 0, 1) != 0 || uiapst(context, &app) != 0 || uiwsst(context, &ws) != 0) context = nullptr;
+    }
+    ~bare_toolkit()
+    {
+        if (!context) return;
+        uiwssh(context);
+        uiapsh(context);
+        utcnd(context);
+    }
+    ut_context *context = nullptr;
+};
+
+TEST_F(MenuTest, ParameterDialogStoresCheckedValues)
+{
+    bare_toolkit tk;
+    ASSERT_NE(tk.context, nullptr);
+    menu_module_spec s = orders();
+    s.params.push_back({"AA", "Account:", "The account to show", "  one ", "YNNNN", 10});
+    s.params.push_back({"BB", "Branch:", "", "", "YYNNN", 10});
+    s.params.push_back({"CC", "Code:", "", "k", "NNNNN", 4});
+    ASSERT_EQ(load(s), 0);
+    ASSERT_EQ(imad_build_menus(c), 1);
+    ASSERT_EQ(imad_attach_menu_bar(c, tk.context, nullptr), 0);
+    ASSERT_EQ(imad_enter_menu(c, c->imgc_tmu), 1);
+    ASSERT_EQ(imad_parse_macro_text(c, "APLPARM;"), 1);
+    EXPECT_EQ(imlc_run_command(c), 1);
+    ASSERT_NE(c->imgc_vw2, nullptr);
+    EXPECT_EQ(c->imgc_vst, 2);
+    EXPECT_EQ(c->imgc_state, 5);
+    ASSERT_EQ(c->imgc_pr1, 3);
+    impr *aa = c->imgc_lpa[0], *bb = c->imgc_lpa[1], *cc = c->imgc_lpa[2];
+    auto field = [&](impr *p, int32_t *secure = nullptr) {
+        ui_field_attrs a{};
+        a.mask = 0x20 | 0x100;
+        EXPECT_EQ(uifig(tk.context, p->field, &a), 0);
+        std::string text = a.value.text ? a.value.text : "";
+        if (secure) *secure = a.secure;
+        uifif(tk.context, &a);
+        return text;
+    };
+    auto type = [&](impr *p, const char *text) {
+        ui_field_attrs a{};
+        a.mask = 0x20;
+        a.value = ui_string{const_cast<char *>(text), -1, 0};
+        ASSERT_EQ(uifis(tk.context, p->field, &a), 0);
+    };
+    int32_t secure = -1;
+    EXPECT_EQ(field(aa, &secure), "one");
+    EXPECT_EQ(secure, 0);
+    EXPECT_EQ(field(cc, &secure), "k");
+    EXPECT_NE(secure, 0);
+    // The required branch is empty: nothing is stored and the dialog stays.
+    type(aa, "two");
+    ui_event pressed{};
+    pressed.word[0] = UIEV_BUTTON_PRESSED;
+    pressed.word[1] = reinterpret_cast<uintptr_t>(c->dialog_ok);
+    EXPECT_EQ(imma_param_ok_button(tk.context, &pressed, c), 1);
+    char expected[80];
+    EXPECT_EQ(last(), imad_format_message(c, 210, expected, sizeof expected, "BB"));
+    EXPECT_EQ(c->imgc_cif, bb);
+    EXPECT_EQ(c->imgc_vst, 2);
+    EXPECT_STREQ(aa->value, "one");
+    type(bb, "north");
+    type(cc, "zz");
+    EXPECT_EQ(imma_param_ok_button(tk.context, &pressed, c), 1);
+    EXPECT_EQ(c->imgc_vst, 0);
+    EXPECT_EQ(c->imgc_vw2, nullptr);
+    EXPECT_EQ(c->imgc_state, 3);
+    EXPECT_STREQ(aa->value, "two");
+    EXPECT_STREQ(bb->value, "north");
+    EXPECT_STREQ(cc->value, "zz");
+    EXPECT_EQ(aa->field, nullptr);
+
+    // Cancel keeps what was there.
+    ASSERT_EQ(imad_parse_macro_text(c, "APLPARM;"), 1);
+    EXPECT_EQ(imlc_run_command(c), 1);
+    type(aa, "three");
+    EXPECT_EQ(imma_param_cancel_button(tk.context, &pressed, c), 1);
+    EXPECT_EQ(c->imgc_vst, 0);
+    EXPECT_EQ(c->imgc_state, 3);
+    EXPECT_STREQ(aa->value, "two");
+
+    // A menu choice ends a dialog left open.
+    ASSERT_EQ(imad_parse_macro_text(c, "APLPARM;"), 1);
+    EXPECT_EQ(imlc_run_command(c), 1);
+    imad_dispatch_code(c, IMAD_ENTRY_BASE + 1);
+    EXPECT_EQ(c->imgc_vst, 0);
+
+    // ASK runs modally; headless its values are taken as they stand.
+    ASSERT_EQ(imad_parse_macro_text(c, "ASK &AA;"), 1);
+    EXPECT_EQ(imlc_run_command(c), 1);
+    EXPECT_EQ(c->imgc_vst, 0);
+    EXPECT_EQ(c->imgc_state, 3);
+    EXPECT_STREQ(aa->value, "two");
     imad_free_display(c);
 }
 
