@@ -107,6 +107,8 @@ int32_t background_menu(pimgc c)
 
 int32_t nothing(pimgc) { return 1; }
 
+int32_t show_keys(pimgc c) { return imad_show_keys(c) == 0 ? 1 : 0; }
+
 int32_t move_item(pimgc c)
 {
     if (!(c->imgc_flg & IMGC_FULLSCREEN)) return refuse(c, 233);
@@ -124,7 +126,7 @@ const imsm_function kMenuTable[] = {
     {-6, nothing},           {27, imlc_ask_queued_params}, {11021, imlc_ask_menu_params},
     {11020, imlc_ask_application_params}, {16, nothing},  {25, nothing},
     {26, nothing},           {-4, nothing},          {-9, nothing},           {11001, nothing},
-    {-8, nothing},           {18, exit_menu},        {-99, nullptr},
+    {-8, nothing},           {18, exit_menu},        {14, show_keys},         {-99, nullptr},
 };
 
 }  // namespace
@@ -198,6 +200,18 @@ int32_t imlc_run_command(pimgc c)
     }
 }
 
+int32_t imlc_run_menu_with_params(pimgc c, const char *text, imce *)
+{
+    if (!imad_parse_macro_text(c, text)) return 0;
+    // The macro's commands run as a loop of their own inside the one that chose the entry.
+    const uint32_t looping = c->imgc_flg & IMGC_LOOP;
+    c->imgc_flg &= ~IMGC_LOOP;
+    const int32_t ok = imlc_run_command(c);
+    c->imgc_flg |= looping;
+    if (!ok) imad_free_command_lists(c, &c->imgc_que);
+    return ok;
+}
+
 int32_t imsm_run_menu_loop(pimgc c)
 {
     c->imgc_flg |= IMGC_LOOP;
@@ -253,8 +267,7 @@ int32_t imma_execute_entry(pimgc c, imce *entry)
         return imad_enter_menu(c, menu);
     }
     case IMCK_MACRO:
-        if (!imad_parse_macro_text(c, entry->command.c_str())) return 0;
-        return imlc_run_command(c);
+        return imlc_run_menu_with_params(c, entry->command.c_str(), entry);
     case IMCK_CODE:
         imlc_substitute_params(c, entry->command.c_str(), text, sizeof text);
         return c->host.run_code && c->host.run_code(c->host.data, text) == 0 ? 1 : 0;

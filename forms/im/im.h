@@ -522,6 +522,9 @@ int32_t imsm_run_menu_loop(pimgc context);
 // Starts the application list screen (state 2, depth 0).
 int32_t imsl_start_session(pimgc context);
 int32_t imma_execute_entry(pimgc context, imce *entry);
+// An entry's macro text parsed and run through the command loop: 1 when every command ran;
+// 0 with the queue emptied.
+int32_t imlc_run_menu_with_params(pimgc context, const char *text, imce *entry);
 int32_t imma_accept(pimgc context);
 void imad_dispatch_code(pimgc context, int32_t code);
 int32_t imad_enter_menu(pimgc context, imme *menu);
@@ -546,6 +549,10 @@ int32_t imad_load_menu_module2(pimgc context, const char *module, const char *st
 void imad_menu_help_key(pimgc context);
 int32_t imad_menu_state_flags(pimgc context, int32_t *has_parameters, int32_t *entries, int32_t *full_screen,
                               int32_t *at_base, int32_t *host_commands);
+// The key list of the menu's windows (binding group 4): 0, or the key list window's failure.
+struct icrg_group;
+void imad_filter_key_list(void *context, icrg_group *group);
+int32_t imad_show_keys(pimgc context);
 // What the menu built-ins call: macro commands run now or queued, messages, entry states.
 const ibm_menu_runtime *imad_builtin_services();
 

@@ -9,6 +9,7 @@
 #include <new>
 #include <strings.h>
 
+#include "ickds.h"
 #include "im.h"
 
 namespace {
@@ -187,8 +188,16 @@ int32_t imsm_assign_argument(pimgc c, const char *text, int32_t length)
         while (std::isalnum(static_cast<unsigned char>(*p)) || *p == ':' || *p == '.') name += *p++;
         while (*p == ' ') ++p;
         if (*p != '=' || name.empty()) return 0;
-        // Globals of the form are not reached from the menu.
-        if (name[0] == ':') return 0;
+        // ":GLOBAL.name" is a global variable of the form the menu runs in.
+        if (name[0] == ':') {
+            std::string upper = name;
+            for (char &ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+            auto *form = static_cast<pifgc>(c->imgc_ifc);
+            if (upper.compare(0, 8, ":GLOBAL.") != 0 || upper.size() <= 8 || !(c->imgc_flg & IMGC_EMBEDDED) || !form)
+                return 0;
+            const std::string v = trimmed(p + 1);
+            return ickds_set_global(form, upper.c_str() + 8, upper.size() - 8, v.c_str(), v.size()) == 0 ? 1 : 0;
+        }
         if (name.size() != 2) return 0;
         int32_t fixed = -1;
         target = find_reference(c, name.c_str(), &fixed);

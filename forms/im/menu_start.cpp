@@ -11,6 +11,7 @@
 #include "ifz.h"
 #include "im.h"
 #include "ip.h"
+#include "it.h"
 #include "kolvane.h"
 
 namespace {
@@ -232,4 +233,15 @@ int32_t imad_menu_state_flags(pimgc c, int32_t *has_parameters, int32_t *entries
     *at_base = c->imgc_cmu && c->imgc_cmu == c->imgc_pmu ? 1 : 0;
     *host_commands = (c->imgc_flg & IMGC_OSCMD) ? 1 : 0;
     return 0;
+}
+
+void imad_filter_key_list(void *, icrg_group *)
+{
+    // The key list window shows the group as it is: the menu adds no keys of its own.
+}
+
+int32_t imad_show_keys(pimgc c)
+{
+    if (!c || !c->imgc_icc) return 1;
+    return ittb_key_list_window(c->imgc_icc, 4, 0, imad_filter_key_list, c, c->imgc_vst ? 1 : 0);
 }

@@ -1063,3 +1063,27 @@ TEST_F(MenuTest, ParameterDialogStoresCheckedValues)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MenuTest, AssignReachesTheFormsGlobalsOnlyInsideAForm)
+{
+    ASSERT_EQ(imad_parse_macro_text(c, "ASSIGN :GLOBAL.CUST=42;"), 1);
+    EXPECT_EQ(imlc_run_command(c), 0);
+    EXPECT_EQ(forms_global(f.engine, "CUST"), "<none>");
+    char login[] = "scott/tiger";
+    ASSERT_EQ(imad_start_menu_runtime(f.engine, nullptr, nullptr, login, "ORDERS"), 1);
+    auto *menu = static_cast<pimgc>(f.engine->menu);
+    struct {
+        const char *macro;
+        int32_t ok;
+    } const cases[] = {{"ASSIGN :global.cust = 42 ;", 1}, {"ASSIGN :GLOBAL.=1;", 0}, {"ASSIGN :SYSTEM.X=1;", 0}};
+    for (const auto &k : cases) {
+        ASSERT_EQ(imad_parse_macro_text(menu, k.macro), 1) << k.macro;
+        EXPECT_EQ(imlc_run_command(menu), k.ok) << k.macro;
+    }
+    EXPECT_EQ(forms_global(f.engine, "CUST"), "42");
+    EXPECT_EQ(imad_stop_menu_runtime(menu), 1);
+}
+
+}  // namespace
