@@ -5,6 +5,7 @@
 // like those typed at the prompt, and the values substituted into them go in quoted.
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "ic.h"
@@ -109,6 +110,53 @@ int32_t nothing(pimgc) { return 1; }
 
 int32_t show_keys(pimgc c) { return imad_show_keys(c) == 0 ? 1 : 0; }
 
+// The entry a shown number names in a menu (hidden entries and separators not counted), as
+// the number of its command entry in the menu's command list; 0 when there is none.
+int32_t command_number(imme *menu, long shown)
+{
+    int32_t k = 0;
+    for (imen *node = menu ? menu->first : nullptr; node && node->menu == menu && node->name[0]; node = node->next) {
+        if (node->hidden || node->kind() == 3 || ++k != shown) continue;
+        int32_t i = 1;
+        for (imce *e = menu->commands ? menu->commands->first : nullptr; e; e = e->next, ++i)
+            if (e == node->command) return i;
+        return 0;
+    }
+    return 0;
+}
+
+// HELP: the hint of the current field in the dialog states, an entry's help in a menu.
+int32_t help(pimgc c)
+{
+    if (c->imgc_state == 2) return refuse(c, 215);
+    if (c->imgc_state != 3) {
+        if (!c->imgc_cif || c->imgc_cif->hint.empty()) return refuse(c, 215);
+        imad_show_hint(c, 0, c->imgc_cif->hint.c_str());
+        return 1;
+    }
+    c->imgc_cif = c->imgc_prm[IMPRM_SO];
+    imme *menu = c->imgc_cmu;
+    long shown = 0;
+    if ((c->imgc_flg & IMGC_FULLSCREEN) && menu && menu->idy && menu->idy->mnu) {
+        shown = imtofs_current_number(c, menu->idy->mnu);
+    } else {
+        // "n" or "menu-n" as the choice field holds it.
+        std::string text(c->imgc_so);
+        text.erase(0, text.find_first_not_of(' '));
+        text.erase(text.find_last_not_of(' ') + 1);
+        const size_t dash = text.rfind('-');
+        if (dash != std::string::npos) {
+            menu = imad_find_menu_by_name(c, nullptr, text.substr(0, dash).c_str(), 0);
+            text = text.substr(dash + 1);
+        }
+        char *end = nullptr;
+        shown = std::strtol(text.c_str(), &end, 10);
+        if (text.empty() || *end) shown = 0;
+    }
+    if (!menu || !menu->commands) return refuse(c, 220);
+    return imlc_show_entry_help(c, menu->commands, command_number(menu, shown));
+}
+
 int32_t move_item(pimgc c)
 {
     if (!(c->imgc_flg & IMGC_FULLSCREEN)) return refuse(c, 233);
@@ -126,7 +174,8 @@ const imsm_function kMenuTable[] = {
     {-6, nothing},           {27, imlc_ask_queued_params}, {11021, imlc_ask_menu_params},
     {11020, imlc_ask_application_params}, {16, nothing},  {25, nothing},
     {26, nothing},           {-4, nothing},          {-9, nothing},           {11001, nothing},
-    {-8, nothing},           {18, exit_menu},        {14, show_keys},         {-99, nullptr},
+    {-8, nothing},           {18, exit_menu},        {14, show_keys},         {30, help},
+    {-99, nullptr},
 };
 
 }  // namespace
@@ -162,20 +211,6 @@ int32_t imte_run_window_code(pimgc c, int32_t code, ui_event *)
         return 0;
     }
     return imsm_call_function(c, f);
-}
-
-int32_t imlc_show_entry_help(pimgc c, imcm *menu, int32_t n)
-{
-    const imce *entry = imlc_entry_at(c, menu, n);
-    if (!entry || !entry->has_help || entry->help.empty()) {
-        imad_set_message(c, entry ? 215 : 220);
-        imad_show_message(c, c->imgc_msg);
-        c->imgc_flg |= IMGC_NO_COMMAND;
-        return 0;
-    }
-    imad_show_message(c, entry->help.c_str());
-    c->imgc_vst = 3;
-    return 1;
 }
 
 int32_t imlc_run_command(pimgc c)

@@ -347,6 +347,8 @@ struct imgc {
     char ln_value[41];
     ui_view *dialog_ok, *dialog_cancel;  // the parameter dialog's buttons
     int32_t dialog_answer;               // 1 accepted, 2 cancelled, 0 still open
+    ui_window *help_window;              // an entry's help window while it runs
+    ui_view *help_ok;
 };
 
 // Flag bits of imgc_flg.
@@ -514,9 +516,11 @@ struct ui_event;
 // A function code from a key in a menu window: 1000 Enter, 1002 Exit and 1004 Help become the
 // menu's 36, 24 and 30, other engine codes are ignored; 1 when a routine ran and did its work.
 int32_t imte_run_window_code(pimgc context, int32_t code, ui_event *event);
-// The help of the n-th entry of a menu on the message line: 0 with message 215 (no help) or
-// 220 (no such entry).
+// The help of the n-th entry of a menu in its help window, run modally (without a toolkit on
+// the message line): 0 with message 215 (no help) or 220 (no such entry).
 int32_t imlc_show_entry_help(pimgc context, imcm *menu, int32_t n);
+int imma_help_window_event(ut_context *toolkit, ui_event *event, void *context);
+int imma_help_ok_button(ut_context *toolkit, ui_event *event, void *context);
 // Runs the command loop while commands are queued and the loop is not to be left.
 int32_t imsm_run_menu_loop(pimgc context);
 // Starts the application list screen (state 2, depth 0).

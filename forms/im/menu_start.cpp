@@ -210,14 +210,13 @@ int32_t imad_load_menu_module2(pimgc c, const char *module, const char *start, c
 
 void imad_menu_help_key(pimgc c)
 {
-    const imce *entry = c->imgc_cmu && c->imgc_cmu->commands ? imlc_entry_at(c, c->imgc_cmu->commands, c->imgc_chn)
-                                                            : nullptr;
-    if (entry && entry->has_help && !entry->help.empty()) {
-        imad_show_message(c, entry->help.c_str());
-        return;
+    // The help of the entry last chosen in the current menu.
+    if (c->imgc_cmu && c->imgc_cmu->commands && c->imgc_chn > 0)
+        imlc_show_entry_help(c, c->imgc_cmu->commands, c->imgc_chn);
+    else {
+        imad_set_message(c, 215);
+        imad_show_message(c, c->imgc_msg);
     }
-    imad_set_message(c, 215);
-    imad_show_message(c, c->imgc_msg);
 }
 
 int32_t imad_menu_state_flags(pimgc c, int32_t *has_parameters, int32_t *entries, int32_t *full_screen,

@@ -300,3 +300,49 @@ TEST_F(MenuOnADisplay, ParameterDialogTakesWhatIsTyped)
 }
 
 }  // namespace
+
+namespace {
+
+// HELP on a chosen entry opens its help window over the menu, titled with the entry's label
+// and holding its help text; Return closes it.
+TEST_F(MenuOnADisplay, HelpWindowShowsTheEntrysHelp)
+{
+    menu_module_spec s;
+    menu_spec stock;
+    stock.name = "STOCK";
+    stock.entries = {entry("ONE", "Count stock", "1013", 1), entry("TWO", "Query stock", "1012", 1)};
+    stock.entries[1].help = "Shows the stock of the chosen warehouse.";
+    s.menus = {stock};
+    const std::string path = scratch.path("stock.mmx");
+    menu_module(s).write(path, SIF_MENU);
+    p.menu = imad_create_context(nullptr, f.common, 0);
+    ASSERT_NE(p.menu, nullptr);
+    p.menu->host.data = &p;
+    p.menu->host.engine_command = engine_command;
+    p.menu->imgc_flg |= IMGC_PULLDOWN;
+    p.menu->toolkit = tk;
+    ASSERT_EQ(imlc_open_module(p.menu, path.c_str(), nullptr), 0);
+    ASSERT_EQ(imad_build_menus(p.menu), 1);
+    ASSERT_EQ(imad_enter_menu(p.menu, p.menu->imgc_tmu), 1);
+    std::snprintf(p.menu->imgc_so, sizeof p.menu->imgc_so, "%s", "1");
+    ASSERT_EQ(imad_parse_macro_text(p.menu, "HELP;"), 1);
+    EXPECT_EQ(imlc_run_command(p.menu), 0);  // the first entry has no help
+    std::snprintf(p.menu->imgc_so, sizeof p.menu->imgc_so, "%s", "STOCK-2");
+    std::string shown;
+    std::thread person([&shown] {
+        const std::string id = run_command(
+            "timeout 20 xdotool search --sync --onlyvisible --name '^Query stock$' | head -1 | tr -d '\\n'");
+        if (id.empty()) return;
+        shown = id;
+        if (const char *keep = std::getenv("FMENU_KEEP_HELP")) run_command("sleep 0.3; import -window " + id + " " + keep);
+        run_command("sleep 0.3; xdotool windowactivate --sync " + id + " 2>/dev/null; sleep 0.2; xdotool key Return");
+    });
+    ASSERT_EQ(imad_parse_macro_text(p.menu, "HELP;"), 1);
+    EXPECT_EQ(imlc_run_command(p.menu), 1);  // runs until the window is closed
+    person.join();
+    EXPECT_FALSE(shown.empty()) << "no help window appeared";
+    EXPECT_EQ(p.menu->imgc_vst, 0);
+    EXPECT_EQ(p.menu->help_window, nullptr);
+}
+
+}  // namespace
