@@ -175,6 +175,7 @@ const imsm_function kMenuTable[] = {
     {11020, imlc_ask_application_params}, {16, nothing},  {25, nothing},
     {26, nothing},           {-4, nothing},          {-9, nothing},           {11001, nothing},
     {-8, nothing},           {18, exit_menu},        {14, show_keys},         {30, help},
+    {11009, imlc_show_background_menu},
     {-99, nullptr},
 };
 

@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct icgc;
@@ -347,7 +348,7 @@ struct imgc {
     char ln_value[41];
     ui_view *dialog_ok, *dialog_cancel;  // the parameter dialog's buttons
     int32_t dialog_answer;               // 1 accepted, 2 cancelled, 0 still open
-    ui_window *help_window;              // an entry's help window while it runs
+    ui_window *help_window;              // the help or background-menu window while it runs
     ui_view *help_ok;
 };
 
@@ -519,6 +520,13 @@ int32_t imte_run_window_code(pimgc context, int32_t code, ui_event *event);
 // The help of the n-th entry of a menu in its help window, run modally (without a toolkit on
 // the message line): 0 with message 215 (no help) or 220 (no such entry).
 int32_t imlc_show_entry_help(pimgc context, imcm *menu, int32_t n);
+// SHOWBGM: the background-menu window (privilege 0x4, or a queued command), run modally.
+int32_t imlc_show_background_menu(pimgc context);
+void imzlts_background_menu_window(pimgc context);
+// The window's lines: "  n. label" and the key bound to BGMn, for at most ten entries.
+std::vector<std::pair<std::string, std::string>> imzlts_background_menu_lines(pimgc context);
+int imma_background_window_event(ut_context *toolkit, ui_event *event, void *context);
+int imma_background_ok_button(ut_context *toolkit, ui_event *event, void *context);
 int imma_help_window_event(ut_context *toolkit, ui_event *event, void *context);
 int imma_help_ok_button(ut_context *toolkit, ui_event *event, void *context);
 // Runs the command loop while commands are queued and the loop is not to be left.

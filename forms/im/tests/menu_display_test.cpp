@@ -346,3 +346,41 @@ TEST_F(MenuOnADisplay, HelpWindowShowsTheEntrysHelp)
 }
 
 }  // namespace
+
+namespace {
+
+// SHOWBGM opens the background-menu window with its numbered entries; Return closes it.
+TEST_F(MenuOnADisplay, BackgroundMenuWindowShowsItsEntries)
+{
+    menu_module_spec s;
+    menu_spec stock, bgm;
+    stock.name = "STOCK";
+    stock.entries = {entry("ONE", "Count stock", "1013", 1)};
+    bgm.name = "BGM";
+    bgm.entries = {entry("B1", "Print the day's orders", "1013", 1), entry("B2", "Call the warehouse", "1012", 1)};
+    s.menus = {stock, bgm};
+    const std::string path = scratch.path("stock.mmx");
+    menu_module(s).write(path, SIF_MENU);
+    p.menu = imad_create_context(nullptr, f.common, 0);
+    ASSERT_NE(p.menu, nullptr);
+    p.menu->imgc_flg |= IMGC_PULLDOWN | IMGC_BGM;
+    p.menu->toolkit = tk;
+    ASSERT_EQ(imlc_open_module(p.menu, path.c_str(), nullptr), 0);
+    ASSERT_EQ(imad_build_menus(p.menu), 1);
+    p.menu->imgc_bgm = imad_find_menu_by_name(p.menu, nullptr, "BGM", 0);
+    std::string shown;
+    std::thread person([&shown] {
+        const std::string id = run_command(
+            "timeout 20 xdotool search --sync --onlyvisible --name '^Background Menu$' | head -1 | tr -d '\\n'");
+        if (id.empty()) return;
+        shown = id;
+        if (const char *keep = std::getenv("FMENU_KEEP_BGM")) run_command("sleep 0.3; import -window " + id + " " + keep);
+        run_command("sleep 0.3; xdotool windowactivate --sync " + id + " 2>/dev/null; sleep 0.2; xdotool key Return");
+    });
+    EXPECT_EQ(imlc_show_background_menu(p.menu), 1);
+    person.join();
+    EXPECT_FALSE(shown.empty()) << "no background-menu window appeared";
+    EXPECT_EQ(p.menu->imgc_vst, 0);
+}
+
+}  // namespace

@@ -1087,3 +1087,42 @@ TEST_F(MenuTest, AssignReachesTheFormsGlobalsOnlyInsideAForm)
 }
 
 }  // namespace
+
+namespace {
+
+// SHOWBGM lists at most ten of the background entries the user may reach, numbered as the
+// BGM commands choose them.
+TEST_F(MenuTest, BackgroundMenuWindowListsTenReachableEntries)
+{
+    ASSERT_EQ(imad_parse_macro_text(c, "SHOWBGM;"), 1);
+    EXPECT_EQ(imlc_run_command(c), 0);
+    EXPECT_EQ(last(), text(207));
+    menu_module_spec s = orders();
+    std::vector<menu_entry_spec> entries;
+    for (int i = 1; i <= 12; ++i) {
+        const std::string name = "B" + std::to_string(i);
+        entries.push_back(entry(name.c_str(), ("Task " + std::to_string(i)).c_str(), "WHERE;", 6));
+    }
+    entries[0].roles = {1};  // CLERK only
+    s.roles = {"CLERK"};
+    s.role_security = 1;
+    for (menu_spec &m : s.menus)
+        for (menu_entry_spec &e : m.entries) e.roles = {1};
+    s.menus.push_back(menu("BGM", entries));
+    for (size_t i = 1; i < s.menus.back().entries.size(); ++i) s.menus.back().entries[i].shown_without_privilege = true;
+    auto *clerk = new imrole{};
+    std::snprintf(clerk->name, sizeof clerk->name, "%s", "MANAGER");
+    c->imgc_rol = clerk;
+    ASSERT_EQ(load(s), 0);
+    imad_build_menus(c);
+    c->imgc_bgm = imad_find_menu_by_name(c, nullptr, "BGM", 0);
+    ASSERT_NE(c->imgc_bgm, nullptr);
+    const auto lines = imzlts_background_menu_lines(c);
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines[0].first, "   1. Task 2");  // Task 1 is the clerk's alone
+    EXPECT_EQ(lines[9].first, "  10. Task 11");
+    ASSERT_EQ(imad_parse_macro_text(c, "SHOWBGM;"), 1);
+    EXPECT_EQ(imlc_run_command(c), 1);
+}
+
+}  // namespace
