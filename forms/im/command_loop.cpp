@@ -53,6 +53,7 @@ int32_t application_menu(pimgc c) { return imad_back_to_application_list(c); }
 int32_t toggle_where(pimgc c)
 {
     c->imgc_flg ^= IMGC_WHERE;
+    imma_where_line(c);
     return 1;
 }
 

@@ -348,6 +348,7 @@ struct imgc {
     char ln_value[41];
     ui_view *dialog_ok, *dialog_cancel;  // the parameter dialog's buttons
     int32_t dialog_answer;               // 1 accepted, 2 cancelled, 0 still open
+    ui_view *where_view;                 // the full-screen window's where line
     ui_window *help_window;              // the help or background-menu window while it runs
     ui_view *help_ok;
 };
@@ -381,6 +382,14 @@ int32_t imad_all_menus_built(pimgc context, imin *module);
 void imad_show_message(pimgc context, const char *text);
 void imad_show_hint(pimgc context, int32_t number, const char *text);
 void imad_update_display(pimgc context);
+// The privileges to the host's state callback: (1, background menu), (2, host commands),
+// (3, debug echo); 0.
+int32_t imma_status_line(pimgc context);
+// The where line: three blanks (or "<- " seven levels down) and the names of the last seven
+// menus of the stack, six characters each, one per column of nine; shown under the
+// full-screen list while WHERE is on.
+std::string imma_where_text(pimgc context);
+void imma_where_line(pimgc context);
 void imad_show_busy(pimgc context);
 void imad_clear_busy(pimgc context);
 int32_t imad_open_message_file(pimgc context);

@@ -118,13 +118,20 @@ void imad_show_hint(pimgc c, int32_t number, const char *text)
     if (text && *text && c->host.message) c->host.message(c->host.data, text);
 }
 
-void imad_update_display(pimgc c)
+int32_t imma_status_line(pimgc c)
 {
     if (c->host.state) {
         c->host.state(c->host.data, 1, (c->imgc_flg & IMGC_BGM) ? 1 : 0);
         c->host.state(c->host.data, 2, (c->imgc_flg & IMGC_OSCMD) ? 1 : 0);
         c->host.state(c->host.data, 3, (c->imgc_flg & IMGC_DEBUG) ? 1 : 0);
     }
+    return 0;
+}
+
+void imad_update_display(pimgc c)
+{
+    imma_status_line(c);
+    imma_where_line(c);
 }
 
 void imad_show_busy(pimgc) {}

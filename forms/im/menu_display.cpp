@@ -818,6 +818,7 @@ void imtofs_destroy_window(pimgc c)
     if (c->toolkit && c->imgc_win) uiwnd(c->toolkit, c->imgc_win);
     c->imgc_win = nullptr;
     c->choice_field = nullptr;
+    c->where_view = nullptr;
     c->imgc_flg &= ~IMGC_OWN_WINDOW;
 }
 
@@ -833,7 +834,7 @@ int32_t imtofs_build_window(pimgc c, imfs *r, const char *title, const char *sub
     a.mask = 0x1 | 0x20 | 0x200;
     a.kind = 5;
     a.width = 480;
-    a.height = int16_t(24 * (int(lines.size()) + 5));
+    a.height = int16_t(24 * (int(lines.size()) + 6));
     const std::string window_title = title ? title : "";
     a.title = ui_string{const_cast<char *>(window_title.c_str()), -1, 0};
     ui_window *w = uiwnc(c->toolkit, &a);
@@ -866,10 +867,45 @@ int32_t imtofs_build_window(pimgc c, imfs *r, const char *title, const char *sub
     f.maxlen = 40;
     f.value = ui_string{number, -1, 0};
     c->choice_field = uific(c->toolkit, content, &v, &f);
+    // The where line under the prompt, shown while WHERE is on.
+    c->where_view = label_at(c->toolkit, content, imma_where_text(c), 40, int16_t(y + 30), 420);
     uiwnzSetCallback(w, fullscreen_event, c);
     c->imgc_win = w;
     c->imgc_flg |= IMGC_OWN_WINDOW;
+    imma_where_line(c);
     uiwnsh(c->toolkit, w);
     if (c->choice_field) uifst(c->toolkit, c->choice_field);
     return 0;
+}
+
+// ---- the where line
+
+std::string imma_where_text(pimgc c)
+{
+    std::string text = c->imgc_dep >= 7 ? "<- " : "   ";
+    text += "|        |        |        |        |        |        |        |";
+    // The menus of the stack, the last seven at most, one per column of nine.
+    size_t column = 4;
+    for (int32_t slot = std::max(c->imgc_dep, 6) - 6; slot <= c->imgc_dep && slot <= IMAD_MAX_DEPTH + 1;
+         ++slot, column += 9) {
+        const imme *menu = slot >= 0 ? c->imgc_stk[slot] : nullptr;
+        const char *name = menu ? menu->name : slot == 0 ? "apl$" : "";
+        for (size_t k = 0; k < 6 && name[k] && column + k < text.size(); ++k) text[column + k] = name[k];
+    }
+    return text;
+}
+
+void imma_where_line(pimgc c)
+{
+    if (!c->toolkit || !c->where_view || !(c->imgc_flg & IMGC_FULLSCREEN)) return;
+    if (!(c->imgc_flg & IMGC_WHERE)) {
+        uivwun(c->toolkit, c->where_view);
+        return;
+    }
+    const std::string text = imma_where_text(c);
+    ui_label_attrs a{};
+    a.mask = 0x2;
+    a.label = ui_string{const_cast<char *>(text.c_str()), -1, 0};
+    uilbs(c->toolkit, c->where_view, &a);
+    uivwmp(c->toolkit, c->where_view);
 }

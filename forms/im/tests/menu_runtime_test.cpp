@@ -1126,3 +1126,22 @@ TEST_F(MenuTest, BackgroundMenuWindowListsTenReachableEntries)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MenuTest, WhereLineNamesTheLastSevenMenus)
+{
+    ASSERT_EQ(load(orders()), 0);
+    imme *menus = c->imgc_mdi->module->menus;
+    c->imgc_dep = 2;
+    c->imgc_stk[1] = &menus[0];
+    c->imgc_stk[2] = &menus[1];
+    EXPECT_EQ(imma_where_text(c), "   |apl$    |ORDERS  |QUERYM  |        |        |        |        |");
+    for (int32_t i = 3; i <= 8; ++i) c->imgc_stk[i] = &menus[2];
+    c->imgc_dep = 8;
+    const std::string deep = imma_where_text(c);
+    EXPECT_EQ(deep, "<- |QUERYM  |STOCKM  |STOCKM  |STOCKM  |STOCKM  |STOCKM  |STOCKM  |");
+    EXPECT_EQ(deep.size(), 67u);
+}
+
+}  // namespace
