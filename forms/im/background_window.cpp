@@ -21,13 +21,11 @@ void close_background(pimgc c)
 {
     if (!c->help_window) return;
     ui_window *w = c->help_window;
+    ui_view *ok = c->help_ok;
     c->help_window = nullptr;
     c->help_ok = nullptr;
     c->imgc_vst = 0;
-    if (c->toolkit) {
-        uiwnzEndModal(c->toolkit, w);
-        uiwnd(c->toolkit, w);
-    }
+    imad_drop_window(c, w, &ok, 1);
 }
 
 ui_view *label(ut_context *tk, ui_view *content, const std::string &text, int16_t x, int16_t y, int16_t width,

@@ -10,6 +10,7 @@
 
 #include "ic.h"
 #include "im.h"
+#include "it.h"
 #include "kolvane.h"
 #include "sif.h"
 
@@ -126,6 +127,15 @@ int32_t command_number(imme *menu, long shown)
     return 0;
 }
 
+// ACCEPT: the full-screen choice field's text is the choice; elsewhere the choice as it stands.
+int32_t accept(pimgc c)
+{
+    imme *menu = c->imgc_cmu;
+    if ((c->imgc_flg & IMGC_FULLSCREEN) && c->choice_field && menu && menu->idy && menu->idy->mnu)
+        return imtofs_accept_choice(c, menu->idy->mnu, c->choice_field, nullptr);
+    return imma_accept(c);
+}
+
 // HELP: the hint of the current field in the dialog states, an entry's help in a menu.
 int32_t help(pimgc c)
 {
@@ -175,7 +185,7 @@ const imsm_function kMenuTable[] = {
     {-6, nothing},           {27, imlc_ask_queued_params}, {11021, imlc_ask_menu_params},
     {11020, imlc_ask_application_params}, {16, nothing},  {25, nothing},
     {26, nothing},           {-4, nothing},          {-9, nothing},           {11001, nothing},
-    {-8, nothing},           {18, exit_menu},        {14, show_keys},         {30, help},
+    {-8, nothing},           {18, exit_menu},        {14, show_keys},         {30, help},              {36, accept},
     {11009, imlc_show_background_menu},
     {-99, nullptr},
 };
@@ -191,6 +201,28 @@ const imsm_function *imsm_find_function(pimgc, int32_t, int32_t code)
 
 int32_t imsm_call_function(pimgc c, const imsm_function *f) { return f && f->routine ? f->routine(c) : 0; }
 
+int32_t imma_dialog_key_event(pimgc c, const ui_event *event, int32_t *code, int32_t group, int32_t *used)
+{
+    *code = 0;
+    *used = 0;
+    const hicgc services = c->imgc_icc;
+    if (!services || !event || !ittb_keymap_search(services, group)) return 0;
+    const ut_key key = ittb_event_key(event->word);
+    int32_t bound = 0;
+    switch (ittb_keymap_lookup(services, group, &key, &bound)) {
+    case ITTB_KEY_BOUND: break;
+    case ITTB_KEY_PREFIX: *used = 1; return 0;  // the key starts a sequence: the next one ends it
+    default: return 0;
+    }
+    if (bound == 1003) {
+        ittb_key_list_window(services, group, 0, imad_filter_key_list, c, c->imgc_vst ? 1 : 0);
+        *used = 1;
+        return 0;
+    }
+    *code = bound;
+    return bound;
+}
+
 int32_t imte_run_window_code(pimgc c, int32_t code, ui_event *)
 {
     // Engine key functions typed in a menu window stand for the menu's own commands.
@@ -200,8 +232,17 @@ int32_t imte_run_window_code(pimgc c, int32_t code, ui_event *)
         else if (code == 1004) code = 30;
         else return 0;
     }
+    // EXIT and ACCEPT end the menu's own window first: the dialog is cancelled or accepted,
+    // the help and background windows close.
     if (c->imgc_vst && (code == 24 || code == 36)) {
-        imad_hide_window(c, c->imgc_win);
+        if (c->imgc_vst == 2) {
+            code == 24 ? imlc_cancel_param_dialog(c) : (void)imlc_accept_param_dialog(c);
+        } else if (c->help_window) {
+            ui_view *ok = c->help_ok;
+            imad_drop_window(c, c->help_window, &ok, 1);
+            c->help_window = nullptr;
+            c->help_ok = nullptr;
+        }
         c->imgc_vst = 0;
         return 1;
     }

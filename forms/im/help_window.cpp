@@ -16,13 +16,11 @@ void close_help(pimgc c)
 {
     if (!c->help_window) return;
     ui_window *w = c->help_window;
+    ui_view *ok = c->help_ok;
     c->help_window = nullptr;
     c->help_ok = nullptr;
     c->imgc_vst = 0;
-    if (c->toolkit) {
-        uiwnzEndModal(c->toolkit, w);
-        uiwnd(c->toolkit, w);
-    }
+    imad_drop_window(c, w, &ok, 1);
 }
 
 }  // namespace
@@ -86,6 +84,7 @@ int32_t imlc_show_entry_help(pimgc c, imcm *menu, int32_t n)
     v.height = int16_t(height - 3 * ch);
     v.mask2 = 0x1;
     v.mapped = 1;
+    v.mask &= ~0x1u;
     ui_tedit_attrs t{};
     t.mask = 0x8 | 0x20 | 0x200;
     t.editable = 0;
@@ -94,6 +93,7 @@ int32_t imlc_show_entry_help(pimgc c, imcm *menu, int32_t n)
     ui_view *text = uitec(tk, content, &v, &t);
     char ok[32];
     ui_view_attrs b = v;
+    b.mask |= 0x1;
     b.x = int16_t(width - 12 * cw);
     b.y = int16_t(height - 2 * ch);
     b.width = int16_t(10 * cw);

@@ -526,6 +526,10 @@ struct ui_event;
 // A function code from a key in a menu window: 1000 Enter, 1002 Exit and 1004 Help become the
 // menu's 36, 24 and 30, other engine codes are ignored; 1 when a routine ran and did its work.
 int32_t imte_run_window_code(pimgc context, int32_t code, ui_event *event);
+// A key of a menu window looked up in a key-binding group (4 the menu's windows): the bound
+// function code, or 0 (used: the key was taken, as the start of a sequence or by the key
+// list it opened).
+int32_t imma_dialog_key_event(pimgc context, const ui_event *event, int32_t *code, int32_t group, int32_t *used);
 // The help of the n-th entry of a menu in its help window, run modally (without a toolkit on
 // the message line): 0 with message 215 (no help) or 220 (no such entry).
 int32_t imlc_show_entry_help(pimgc context, imcm *menu, int32_t n);
@@ -591,6 +595,9 @@ void imad_free_display(pimgc context);
 // (null: the application's bar) of the toolkit context; 0, or the toolkit's result.
 int32_t imad_attach_menu_bar(pimgc context, ut_context *toolkit, ui_window *window);
 ui_window *imad_main_window(pimgc context);
+// Asks for the destruction of one of the menu's own windows, its events and those of the
+// views given no longer reaching the context.
+void imad_drop_window(pimgc context, ui_window *window, ui_view *const *views, size_t count);
 void imad_show_window(pimgc context, ui_window *window);
 void imad_hide_window(pimgc context, ui_window *window);
 // A window's title: the text with a blank before and after it.

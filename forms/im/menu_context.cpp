@@ -68,6 +68,13 @@ int32_t imad_destroy_context(pimgc c, int32_t)
     }
     imad_free_role_list(c);
     imad_free_application_list(c);
+    // Windows of the menu still open go with it.
+    if (c->imgc_vw2) imlc_cancel_param_dialog(c);
+    if (c->help_window) {
+        ui_view *ok = c->help_ok;
+        imad_drop_window(c, c->help_window, &ok, 1);
+        c->help_window = nullptr;
+    }
     imad_free_menu_views(c);
     imad_free_shared_modules(c);
     imad_free_display(c);

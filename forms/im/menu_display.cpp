@@ -775,10 +775,17 @@ namespace {
 int fullscreen_event(ut_context *, ui_event *event, void *user)
 {
     auto *c = static_cast<pimgc>(user);
-    if (event->word[0] != 8203 || event->word[2] != 13 || !c->choice_field) return 0;
-    imme *menu = c->imgc_cmu;
-    imtofs_accept_choice(c, menu && menu->idy ? menu->idy->mnu : nullptr, c->choice_field, nullptr);
-    return 1;
+    if (event->word[0] != 8203) return 0;
+    if (event->word[2] == 13 && c->choice_field) {
+        imme *menu = c->imgc_cmu;
+        imtofs_accept_choice(c, menu && menu->idy ? menu->idy->mnu : nullptr, c->choice_field, nullptr);
+        return 1;
+    }
+    // Other keys are the menu's functions as the key bindings of its windows name them.
+    int32_t code = 0, used = 0;
+    imma_dialog_key_event(c, event, &code, 4, &used);
+    if (code && imte_run_window_code(c, code, event)) return 1;
+    return used;
 }
 
 ui_view *label_at(ut_context *tk, ui_view *content, const std::string &text, int16_t x, int16_t y, int16_t width)
@@ -813,9 +820,25 @@ int32_t imtofs_accept_choice(pimgc c, imfs *r, ui_view *choice, ui_view *)
     return imtofs_accept_text(c, r, typed.c_str());
 }
 
+void imad_drop_window(pimgc c, ui_window *window, ui_view *const *views, size_t count)
+{
+    if (!c->toolkit || !window) return;
+    // The window is destroyed when its destroy event comes, perhaps after the context is
+    // gone: from here on its events do not reach the context.
+    for (size_t i = 0; i < count; ++i) {
+        if (!views[i]) continue;
+        ui_view_attrs a{};
+        a.mask = 0x1;
+        uivws(c->toolkit, views[i], &a);
+    }
+    uiwnzSetCallback(window, nullptr, nullptr);
+    uiwnzEndModal(c->toolkit, window);
+    uiwnd(c->toolkit, window);
+}
+
 void imtofs_destroy_window(pimgc c)
 {
-    if (c->toolkit && c->imgc_win) uiwnd(c->toolkit, c->imgc_win);
+    imad_drop_window(c, c->imgc_win, nullptr, 0);
     c->imgc_win = nullptr;
     c->choice_field = nullptr;
     c->where_view = nullptr;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ic.h"
 #include "im.h"
@@ -47,17 +48,18 @@ int32_t field_index(pimgc c, const ui_view *view)
 
 void close_dialog(pimgc c, int32_t answer)
 {
+    std::vector<ui_view *> views{c->dialog_ok, c->dialog_cancel};
     for (int32_t i = 0; i < c->imgc_pr1; ++i)
-        if (c->imgc_lpa[i]) c->imgc_lpa[i]->field = nullptr;
+        if (c->imgc_lpa[i]) {
+            views.push_back(c->imgc_lpa[i]->field);
+            c->imgc_lpa[i]->field = nullptr;
+        }
     ui_window *w = static_cast<ui_window *>(c->imgc_vw2);
     c->imgc_vw2 = nullptr;
     c->dialog_ok = c->dialog_cancel = nullptr;
     c->imgc_vst = 0;
     c->dialog_answer = answer;
-    if (w && c->toolkit) {
-        uiwnzEndModal(c->toolkit, w);
-        uiwnd(c->toolkit, w);
-    }
+    imad_drop_window(c, w, views.data(), views.size());
 }
 
 // The window's own events: its buttons, Return and Escape in a field, the close request.
@@ -83,7 +85,12 @@ int dialog_event(ut_context *tk, ui_event *event, void *data)
             imlc_cancel_param_dialog(c);
             return 1;
         }
-        return 0;
+        {
+            // Other keys as the menu's key bindings name them (Exit cancels, Accept accepts).
+            int32_t code = 0, used = 0;
+            imma_dialog_key_event(c, event, &code, 4, &used);
+            return code && imte_run_window_code(c, code, event) ? 1 : used;
+        }
     default:
         return imma_param_field_event(tk, event, c);
     }

@@ -19,6 +19,10 @@
 #include "ifz.h"
 #include "ifzmac.h"
 #include "im.h"
+#include "utt.h"
+#include "rem.h"
+#include "it.h"
+#include "icvbaf.h"
 #include "kolvane.h"
 #include "precomp.h"
 #include "sif.h"
@@ -1142,6 +1146,90 @@ TEST_F(MenuTest, WhereLineNamesTheLastSevenMenus)
     const std::string deep = imma_where_text(c);
     EXPECT_EQ(deep, "<- |QUERYM  |STOCKM  |STOCKM  |STOCKM  |STOCKM  |STOCKM  |STOCKM  |");
     EXPECT_EQ(deep.size(), 67u);
+}
+
+}  // namespace
+
+namespace {
+
+// The keys of the menu's windows through the terminal definition's bindings of group 4:
+// Exit leaves the menu, and with the parameter dialog open it cancels the dialog instead;
+// Accept accepts the dialog; a key bound to nothing is left to the toolkit.
+struct MenuKeys : MenuTest {
+    hicgc services = nullptr;
+    ut_context *tk = nullptr;
+    void SetUp() override
+    {
+        MenuTest::SetUp();
+        services = f.common;
+        ASSERT_EQ(icvbaf_start_ui(services, 0x36F, 0, nullptr, "Keys", nullptr, nullptr, 1), 0);
+        tk = services->application;
+        const std::string path = scratch.path("terminal.res");
+        rem_file_request request{0x11, path.c_str(), 0, nullptr, nullptr, 1};
+        auto *file = remfcr(tk, &request);
+        ASSERT_NE(file, nullptr);
+        services->resource_file = file;
+        char terminal[64];
+        ASSERT_EQ(utttdng(tk, terminal), 0);
+        const std::string name = (std::string(terminal) + "-sqlmerrow-normal").substr(0, 31);
+        rem_node *root = remncr(tk);
+        rem_node *list = remncl(tk, root, "entries");
+        struct {
+            const char *keys;
+            uint16_t action;
+            const char *name;
+        } const bindings[] = {{"CONTROL+Q", 1002, "Exit"}, {"F10", 1000, "Accept"}};
+        for (const auto &b : bindings) {
+            rem_node *item = remnct(tk, list, "@tail");
+            remnsu2(tk, item, "action", b.action);
+            remnss(tk, item, "binding", b.keys, -1, 1);
+            remnss(tk, item, "description", b.name, -1, 1);
+        }
+        ASSERT_EQ(remrcr(tk, file, name.c_str(), "bindtable"), 0);
+        ASSERT_EQ(remrsc(tk, file, name.c_str(), "bindtable", root, "entries"), 0);
+        remndy(tk, root, nullptr);
+        ASSERT_EQ(ittb_load_keymap(services, 4), 0);
+        c->toolkit = tk;
+    }
+    void TearDown() override
+    {
+        imad_free_display(c);
+        imad_destroy_context(c, 1);
+        c = nullptr;
+        icvbaf_shutdown_ui(services);
+    }
+    // A window's key event: virtual key, character and modifiers (4 control) in words 3 to 5.
+    int32_t press(uint32_t character, uint32_t modifiers, uint32_t virtual_key = 0)
+    {
+        ui_event key{};
+        key.word[0] = 8203;
+        key.word[3] = virtual_key;
+        key.word[4] = character;
+        key.word[5] = modifiers;
+        int32_t code = 0, used = 0;
+        imma_dialog_key_event(c, &key, &code, 4, &used);
+        return code && imte_run_window_code(c, code, &key) ? code : -used;
+    }
+};
+
+TEST_F(MenuKeys, WindowKeysRunTheMenusFunctions)
+{
+    menu_module_spec s = orders();
+    s.params.push_back({"AA", "Account:", "", "one", "YNNNN", 10});
+    ASSERT_EQ(load(s), 0);
+    ASSERT_EQ(imad_build_menus(c), 1);
+    ASSERT_EQ(imad_enter_menu(c, c->imgc_tmu), 1);
+    EXPECT_EQ(press('A', 0), 0);  // bound to nothing
+    ASSERT_EQ(imad_parse_macro_text(c, "APLPARM;"), 1);
+    ASSERT_EQ(imlc_run_command(c), 1);
+    ASSERT_EQ(c->imgc_vst, 2);
+    EXPECT_EQ(press('Q', 4), 1002);
+    EXPECT_EQ(c->imgc_vst, 0);
+    EXPECT_EQ(c->imgc_state, 3);
+    EXPECT_FALSE(c->imgc_flg & IMGC_LEAVE);
+    EXPECT_STREQ(imsc_find_param_record(c, "AA")->value, "one");
+    EXPECT_EQ(press('Q', 4), 1002);
+    EXPECT_TRUE(c->imgc_flg & IMGC_LEAVE);
 }
 
 }  // namespace
