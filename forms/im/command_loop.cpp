@@ -207,7 +207,10 @@ int32_t imma_dialog_key_event(pimgc c, const ui_event *event, int32_t *code, int
     *used = 0;
     const hicgc services = c->imgc_icc;
     if (!services || !event || !ittb_keymap_search(services, group)) return 0;
-    const ut_key key = ittb_event_key(event->word);
+    // A window's key event carries the key's values one word earlier than a view's.
+    const ut_key key = event->word[0] == 8203
+                           ? ut_key{{uint32_t(event->word[2]), uint32_t(event->word[3]), uint32_t(event->word[4]), 0}}
+                           : ittb_event_key(event->word);
     int32_t bound = 0;
     switch (ittb_keymap_lookup(services, group, &key, &bound)) {
     case ITTB_KEY_BOUND: break;

@@ -1198,14 +1198,14 @@ struct MenuKeys : MenuTest {
         c = nullptr;
         icvbaf_shutdown_ui(services);
     }
-    // A window's key event: virtual key, character and modifiers (4 control) in words 3 to 5.
+    // A window's key event: virtual key, character and modifiers (4 control) in words 2 to 4.
     int32_t press(uint32_t character, uint32_t modifiers, uint32_t virtual_key = 0)
     {
         ui_event key{};
         key.word[0] = 8203;
-        key.word[3] = virtual_key;
-        key.word[4] = character;
-        key.word[5] = modifiers;
+        key.word[2] = virtual_key;
+        key.word[3] = character;
+        key.word[4] = modifiers;
         int32_t code = 0, used = 0;
         imma_dialog_key_event(c, &key, &code, 4, &used);
         return code && imte_run_window_code(c, code, &key) ? code : -used;
