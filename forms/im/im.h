@@ -697,6 +697,9 @@ int32_t imtofs_accept_text(pimgc context, imfs *record, const char *text);
 // field; Return in the field takes the choice. 0, or 1 when there is no record.
 int32_t imtofs_build_window(pimgc context, imfs *record, const char *title, const char *subtitle, const char *bottom);
 void imtofs_destroy_window(pimgc context);
+// The events of the menu's own window: its close request is EXIT, a menu command is
+// dispatched, keys go through the menu's key bindings (Return takes the choice).
+int imma_window_event(ut_context *toolkit, ui_event *event, void *context);
 // The choice field's text taken as the choice (trailing blanks dropped).
 int32_t imtofs_accept_choice(pimgc context, imfs *record, struct ui_view *choice, struct ui_view *list);
 // The full-screen lines: title, numbered entries and the prompt, as the window shows them.

@@ -771,23 +771,6 @@ int32_t imtofs_item_value(hicgc, imfs *r, int32_t n)
 
 namespace {
 
-// The window's keys that no view took: Return takes the choice field's text as the choice.
-int fullscreen_event(ut_context *, ui_event *event, void *user)
-{
-    auto *c = static_cast<pimgc>(user);
-    if (event->word[0] != 8203) return 0;
-    if (event->word[2] == 13 && c->choice_field) {
-        imme *menu = c->imgc_cmu;
-        imtofs_accept_choice(c, menu && menu->idy ? menu->idy->mnu : nullptr, c->choice_field, nullptr);
-        return 1;
-    }
-    // Other keys are the menu's functions as the key bindings of its windows name them.
-    int32_t code = 0, used = 0;
-    imma_dialog_key_event(c, event, &code, 4, &used);
-    if (code && imte_run_window_code(c, code, event)) return 1;
-    return used;
-}
-
 ui_view *label_at(ut_context *tk, ui_view *content, const std::string &text, int16_t x, int16_t y, int16_t width)
 {
     ui_view_attrs v{};
@@ -892,7 +875,7 @@ int32_t imtofs_build_window(pimgc c, imfs *r, const char *title, const char *sub
     c->choice_field = uific(c->toolkit, content, &v, &f);
     // The where line under the prompt, shown while WHERE is on.
     c->where_view = label_at(c->toolkit, content, imma_where_text(c), 40, int16_t(y + 30), 420);
-    uiwnzSetCallback(w, fullscreen_event, c);
+    uiwnzSetCallback(w, imma_window_event, c);
     c->imgc_win = w;
     c->imgc_flg |= IMGC_OWN_WINDOW;
     imma_where_line(c);
@@ -931,4 +914,35 @@ void imma_where_line(pimgc c)
     a.label = ui_string{const_cast<char *>(text.c_str()), -1, 0};
     uilbs(c->toolkit, c->where_view, &a);
     uivwmp(c->toolkit, c->where_view);
+}
+
+// ---- the menu window's events
+
+int imma_window_event(ut_context *, ui_event *event, void *user)
+{
+    auto *c = static_cast<pimgc>(user);
+    if (!c) return 0;
+    switch (event->word[0]) {
+    case UIEV_WIN_CLOSED:
+        // Closing the menu's window leaves the menu, as EXIT does.
+        return imte_run_window_code(c, 1002, event);
+    case UIEV_WIN_MENU_ITEM:
+        imad_dispatch_code(c, int32_t(event->word[2] & 0xFFFF));
+        return 1;
+    case UIEV_WIN_KEY: {
+        // Return takes the choice field's text as the choice.
+        if (event->word[2] == 13 && c->choice_field) {
+            imme *menu = c->imgc_cmu;
+            imtofs_accept_choice(c, menu && menu->idy ? menu->idy->mnu : nullptr, c->choice_field, nullptr);
+            return 1;
+        }
+        // Other keys are the menu's functions as the key bindings of its windows name them.
+        int32_t code = 0, used = 0;
+        imma_dialog_key_event(c, event, &code, 4, &used);
+        if (code && imte_run_window_code(c, code, event)) return 1;
+        return used;
+    }
+    default:
+        return 0;
+    }
 }

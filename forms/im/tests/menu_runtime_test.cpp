@@ -1233,3 +1233,26 @@ TEST_F(MenuKeys, WindowKeysRunTheMenusFunctions)
 }
 
 }  // namespace
+
+namespace {
+
+// The menu's own window: a menu command is carried out, and closing the window leaves the
+// menu as EXIT does.
+TEST_F(MenuTest, MenuWindowEventsRunTheMenu)
+{
+    ASSERT_EQ(load(orders()), 0);
+    ASSERT_EQ(imad_build_menus(c), 1);
+    ASSERT_EQ(imad_enter_menu(c, &c->imgc_mdi->element_store[1]), 1);
+    ui_event command{};
+    command.word[0] = UIEV_WIN_MENU_ITEM;
+    command.word[2] = IMAD_ENTRY_BASE + 3;  // LIST: "echo list", a host command without the privilege
+    EXPECT_EQ(imma_window_event(nullptr, &command, c), 1);
+    EXPECT_STREQ(c->imgc_so, "QUERYM-2");
+    EXPECT_FALSE(c->imgc_flg & IMGC_LEAVE);
+    ui_event closed{};
+    closed.word[0] = UIEV_WIN_CLOSED;
+    EXPECT_EQ(imma_window_event(nullptr, &closed, c), 1);
+    EXPECT_TRUE(c->imgc_flg & IMGC_LEAVE);
+}
+
+}  // namespace
