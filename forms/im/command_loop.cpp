@@ -5,9 +5,12 @@
 // like those typed at the prompt, and the values substituted into them go in quoted.
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
+#include "ic.h"
 #include "im.h"
+#include "it.h"
 #include "kolvane.h"
 #include "sif.h"
 
@@ -51,6 +54,7 @@ int32_t application_menu(pimgc c) { return imad_back_to_application_list(c); }
 int32_t toggle_where(pimgc c)
 {
     c->imgc_flg ^= IMGC_WHERE;
+    imma_where_line(c);
     return 1;
 }
 
@@ -106,6 +110,64 @@ int32_t background_menu(pimgc c)
 
 int32_t nothing(pimgc) { return 1; }
 
+int32_t show_keys(pimgc c) { return imad_show_keys(c) == 0 ? 1 : 0; }
+
+// The entry a shown number names in a menu (hidden entries and separators not counted), as
+// the number of its command entry in the menu's command list; 0 when there is none.
+int32_t command_number(imme *menu, long shown)
+{
+    int32_t k = 0;
+    for (imen *node = menu ? menu->first : nullptr; node && node->menu == menu && node->name[0]; node = node->next) {
+        if (node->hidden || node->kind() == 3 || ++k != shown) continue;
+        int32_t i = 1;
+        for (imce *e = menu->commands ? menu->commands->first : nullptr; e; e = e->next, ++i)
+            if (e == node->command) return i;
+        return 0;
+    }
+    return 0;
+}
+
+// ACCEPT: the full-screen choice field's text is the choice; elsewhere the choice as it stands.
+int32_t accept(pimgc c)
+{
+    imme *menu = c->imgc_cmu;
+    if ((c->imgc_flg & IMGC_FULLSCREEN) && c->choice_field && menu && menu->idy && menu->idy->mnu)
+        return imtofs_accept_choice(c, menu->idy->mnu, c->choice_field, nullptr);
+    return imma_accept(c);
+}
+
+// HELP: the hint of the current field in the dialog states, an entry's help in a menu.
+int32_t help(pimgc c)
+{
+    if (c->imgc_state == 2) return refuse(c, 215);
+    if (c->imgc_state != 3) {
+        if (!c->imgc_cif || c->imgc_cif->hint.empty()) return refuse(c, 215);
+        imad_show_hint(c, 0, c->imgc_cif->hint.c_str());
+        return 1;
+    }
+    c->imgc_cif = c->imgc_prm[IMPRM_SO];
+    imme *menu = c->imgc_cmu;
+    long shown = 0;
+    if ((c->imgc_flg & IMGC_FULLSCREEN) && menu && menu->idy && menu->idy->mnu) {
+        shown = imtofs_current_number(c, menu->idy->mnu);
+    } else {
+        // "n" or "menu-n" as the choice field holds it.
+        std::string text(c->imgc_so);
+        text.erase(0, text.find_first_not_of(' '));
+        text.erase(text.find_last_not_of(' ') + 1);
+        const size_t dash = text.rfind('-');
+        if (dash != std::string::npos) {
+            menu = imad_find_menu_by_name(c, nullptr, text.substr(0, dash).c_str(), 0);
+            text = text.substr(dash + 1);
+        }
+        char *end = nullptr;
+        shown = std::strtol(text.c_str(), &end, 10);
+        if (text.empty() || *end) shown = 0;
+    }
+    if (!menu || !menu->commands) return refuse(c, 220);
+    return imlc_show_entry_help(c, menu->commands, command_number(menu, shown));
+}
+
 int32_t move_item(pimgc c)
 {
     if (!(c->imgc_flg & IMGC_FULLSCREEN)) return refuse(c, 233);
@@ -123,7 +185,9 @@ const imsm_function kMenuTable[] = {
     {-6, nothing},           {27, imlc_ask_queued_params}, {11021, imlc_ask_menu_params},
     {11020, imlc_ask_application_params}, {16, nothing},  {25, nothing},
     {26, nothing},           {-4, nothing},          {-9, nothing},           {11001, nothing},
-    {-8, nothing},           {18, exit_menu},        {-99, nullptr},
+    {-8, nothing},           {18, exit_menu},        {14, show_keys},         {30, help},              {36, accept},
+    {11009, imlc_show_background_menu},
+    {-99, nullptr},
 };
 
 }  // namespace
@@ -137,6 +201,31 @@ const imsm_function *imsm_find_function(pimgc, int32_t, int32_t code)
 
 int32_t imsm_call_function(pimgc c, const imsm_function *f) { return f && f->routine ? f->routine(c) : 0; }
 
+int32_t imma_dialog_key_event(pimgc c, const ui_event *event, int32_t *code, int32_t group, int32_t *used)
+{
+    *code = 0;
+    *used = 0;
+    const hicgc services = c->imgc_icc;
+    if (!services || !event || !ittb_keymap_search(services, group)) return 0;
+    // A window's key event carries the key's values one word earlier than a view's.
+    const ut_key key = event->word[0] == 8203
+                           ? ut_key{{uint32_t(event->word[2]), uint32_t(event->word[3]), uint32_t(event->word[4]), 0}}
+                           : ittb_event_key(event->word);
+    int32_t bound = 0;
+    switch (ittb_keymap_lookup(services, group, &key, &bound)) {
+    case ITTB_KEY_BOUND: break;
+    case ITTB_KEY_PREFIX: *used = 1; return 0;  // the key starts a sequence: the next one ends it
+    default: return 0;
+    }
+    if (bound == 1003) {
+        ittb_key_list_window(services, group, 0, imad_filter_key_list, c, c->imgc_vst ? 1 : 0);
+        *used = 1;
+        return 0;
+    }
+    *code = bound;
+    return bound;
+}
+
 int32_t imte_run_window_code(pimgc c, int32_t code, ui_event *)
 {
     // Engine key functions typed in a menu window stand for the menu's own commands.
@@ -146,8 +235,17 @@ int32_t imte_run_window_code(pimgc c, int32_t code, ui_event *)
         else if (code == 1004) code = 30;
         else return 0;
     }
+    // EXIT and ACCEPT end the menu's own window first: the dialog is cancelled or accepted,
+    // the help and background windows close.
     if (c->imgc_vst && (code == 24 || code == 36)) {
-        imad_hide_window(c, c->imgc_win);
+        if (c->imgc_vst == 2) {
+            code == 24 ? imlc_cancel_param_dialog(c) : (void)imlc_accept_param_dialog(c);
+        } else if (c->help_window) {
+            ui_view *ok = c->help_ok;
+            imad_drop_window(c, c->help_window, &ok, 1);
+            c->help_window = nullptr;
+            c->help_ok = nullptr;
+        }
         c->imgc_vst = 0;
         return 1;
     }
@@ -159,20 +257,6 @@ int32_t imte_run_window_code(pimgc c, int32_t code, ui_event *)
         return 0;
     }
     return imsm_call_function(c, f);
-}
-
-int32_t imlc_show_entry_help(pimgc c, imcm *menu, int32_t n)
-{
-    const imce *entry = imlc_entry_at(c, menu, n);
-    if (!entry || !entry->has_help || entry->help.empty()) {
-        imad_set_message(c, entry ? 215 : 220);
-        imad_show_message(c, c->imgc_msg);
-        c->imgc_flg |= IMGC_NO_COMMAND;
-        return 0;
-    }
-    imad_show_message(c, entry->help.c_str());
-    c->imgc_vst = 3;
-    return 1;
 }
 
 int32_t imlc_run_command(pimgc c)
@@ -195,6 +279,18 @@ int32_t imlc_run_command(pimgc c)
         }
         if (c->imgc_flg & IMGC_LEAVE) return 1;
     }
+}
+
+int32_t imlc_run_menu_with_params(pimgc c, const char *text, imce *)
+{
+    if (!imad_parse_macro_text(c, text)) return 0;
+    // The macro's commands run as a loop of their own inside the one that chose the entry.
+    const uint32_t looping = c->imgc_flg & IMGC_LOOP;
+    c->imgc_flg &= ~IMGC_LOOP;
+    const int32_t ok = imlc_run_command(c);
+    c->imgc_flg |= looping;
+    if (!ok) imad_free_command_lists(c, &c->imgc_que);
+    return ok;
 }
 
 int32_t imsm_run_menu_loop(pimgc c)
@@ -252,8 +348,7 @@ int32_t imma_execute_entry(pimgc c, imce *entry)
         return imad_enter_menu(c, menu);
     }
     case IMCK_MACRO:
-        if (!imad_parse_macro_text(c, entry->command.c_str())) return 0;
-        return imlc_run_command(c);
+        return imlc_run_menu_with_params(c, entry->command.c_str(), entry);
     case IMCK_CODE:
         imlc_substitute_params(c, entry->command.c_str(), text, sizeof text);
         return c->host.run_code && c->host.run_code(c->host.data, text) == 0 ? 1 : 0;
@@ -294,11 +389,50 @@ int32_t open_application(pimgc c, imapl_entry *e)
     for (uint32_t i = 0; i < 3; ++i)
         if (app->privilege[i]) c->imgc_flg |= 1u << i;
     c->imgc_prm[IMPRM_AD]->value = app->directory;
-    if (!(c->imgc_flg & IMGC_HANDED_OVER) || !c->imgc_mdi) {
-        const char *file = app->file[0] ? app->file : app->name;
-        if (imlc_open_module(c, file, app->directory[0] ? app->directory : nullptr) != 0) return 0;
+    imin *previous = nullptr;
+    imad_shared_module *shared = nullptr;
+    bool candidate = false;
+    const char *file = app->file[0] ? app->file : app->name;
+    const bool opened = !(c->imgc_flg & IMGC_HANDED_OVER) || !c->imgc_mdi;
+    if (opened) {
+        if (imlc_open_module_keeping(c, file, app->directory[0] ? app->directory : nullptr, &previous) != 0) return 0;
+        const hicgc services = c->imgc_icc;
+        if ((c->imgc_flg & IMGC_PULLDOWN) && (!services || services->platform_kind != 1)) {
+            shared = imad_find_shared_by_name(c, file);
+            // Only an image of the same shape can show another's menus.
+            if (shared && (shared->owner->menu_count != c->imgc_mdi->menu_count ||
+                           shared->owner->node_count != c->imgc_mdi->node_count))
+                shared = nullptr;
+            candidate = !shared;
+        }
     }
-    if (!imad_build_menus(c)) return 0;
+    imin *m = c->imgc_mdi;
+    if (shared) {
+        if (!imad_new_menu_view(c, shared)) {
+            imad_release_instance(c, previous);
+            return 0;
+        }
+        m->sharing = IMIN_BORROWS;
+        m->module->menus = shared->owner->module->menus;
+        m->module->nodes = shared->owner->module->nodes;
+        imme *start = c->imgc_smn[0] ? imad_find_menu_by_name(c, nullptr, c->imgc_smn, 0) : nullptr;
+        if (!start) start = imad_find_menu_by_name(c, nullptr, m->name.c_str(), 0);
+        c->imgc_tmu = start ? start : m->module->menus;
+        c->imgc_bgm = imad_find_menu_by_name(c, nullptr, "BGM", 0);
+    } else if (!imad_build_menus(c)) {
+        imad_release_instance(c, previous);
+        return 0;
+    }
+    if (candidate && m->sharing == IMIN_SHAREABLE) {
+        imad_shared_module *record = imad_all_menus_built(c, m) ? imad_new_shared_module(c, m) : nullptr;
+        if (record)
+            std::snprintf(record->name, sizeof record->name, "%.512s", file);
+        else
+            m->sharing &= ~IMIN_SHAREABLE;
+    } else if (!candidate && !shared && opened) {
+        m->sharing &= ~IMIN_SHAREABLE;
+    }
+    imad_release_instance(c, previous);
     // The roles that allowed entries granted their privileges to the application.
     for (uint32_t i = 0; i < 3; ++i)
         if (app->privilege[i]) c->imgc_flg |= 1u << i;
@@ -314,6 +448,18 @@ int32_t open_application(pimgc c, imapl_entry *e)
 
 int32_t imma_accept(pimgc c)
 {
+    // The parameter dialog answered: the menu goes on from its choice state.
+    if (c->imgc_state == 7) {
+        c->imgc_state = 3;
+        return 1;
+    }
+    if (c->imgc_state == 4 || c->imgc_state == 5) {
+        c->imgc_pr1 = 1;
+        c->imgc_state = 3;
+        c->imgc_cif = c->imgc_prm[IMPRM_SO];
+        imad_thaw_queue(c);
+        return 1;
+    }
     const std::string choice(c->imgc_so);
     const size_t first = choice.find_first_not_of(' ');
     const std::string text = first == std::string::npos ? "" : choice.substr(first, choice.find_last_not_of(' ') - first + 1);
@@ -380,26 +526,40 @@ void imad_dispatch_code(pimgc c, int32_t code)
         imsm_call_function(c, imsm_find_function(c, c->imgc_state, code));
         return;
     }
+    // A menu choice ends the parameter dialog still open beside the menu.
+    if (c->imgc_vst == 2) imlc_cancel_param_dialog(c);
     c->imgc_cif = c->imgc_prm[IMPRM_SO];
     const int32_t index = code - IMAD_ENTRY_BASE;
     if (c->imgc_state == 2) {
         std::snprintf(c->imgc_so, sizeof c->imgc_so, "%d", index + 1);
     } else {
         if (!c->imgc_mdi || index >= c->imgc_mdi->node_count) return;
-        imen *node = &c->imgc_mdi->node_store[size_t(index)];
-        // Check and radio entries change their marks in the bar's items too.
+        imen *nodes = c->imgc_mdi->module->nodes;
+        imen *node = &nodes[index];
+        imad_menu_view *view = imad_find_menu_view(c, c->imgc_mdi);
+        // Check and radio entries change their marks in the bar's items too; an instance
+        // that shows shared menus keeps the change as its view's own.
         auto redraw = [&](imen &n) {
             if (!n.state.item) return;
             n.state.item->state = n.checked;
             imad_set_menu_item(c, n.state.item->id, n.state.item);
+            if (!view) return;
+            imsm_override *o = imsm_get_override(c, view, n.state.item->id);
+            if (!o) return;
+            if (o->flags & IMSM_CHECKED) {
+                o->flags &= uint16_t(~(IMSM_CHECKED | IMSM_CHECKED_ON));
+                if (!(o->flags & 0xF)) imsm_remove_override(c, view, o);
+            } else {
+                o->flags |= uint16_t(IMSM_CHECKED | (n.checked ? IMSM_CHECKED_ON : 0));
+            }
         };
         if (node->kind() == 1 && !(c->imgc_flg & IMGC_FULLSCREEN)) {
             node->checked = !node->checked;
             redraw(*node);
         }
         if (node->kind() == 2 && !(c->imgc_flg & IMGC_FULLSCREEN) && !node->checked) {
-            for (imen &other : c->imgc_mdi->node_store)
-                if (other.menu == node->menu && other.kind() == 2 && other.group == node->group && other.checked) {
+            for (int32_t i = 0; i < c->imgc_mdi->node_count; ++i)
+                if (imen &other = nodes[i]; other.menu == node->menu && other.kind() == 2 && other.group == node->group && other.checked) {
                     other.checked = 0;
                     redraw(other);
                 }

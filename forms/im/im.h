@@ -19,11 +19,14 @@
 //   menu_start.cpp      imad_start_menu_runtime, imad_load_menu_module, imad_form_event
 //   menu_display.cpp    imad_build_menus, imad_show_menu, imad_set_menu_bar,
 //                       imtofs_make_entry and the full-screen list, imad_attach_menu_bar
+//   menu_entries.cpp    imzlts_find_entry_node and the entries' states for the built-ins
+//   shared_menus.cpp    shared modules, menu views and their item-state overrides
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct icgc;
@@ -61,8 +64,10 @@ struct imcm {
     uint32_t flags;
 };
 // A parameter record (32 bytes stored); the fixed ones keep their value in the context.
+struct ui_view;
 struct impr {
     char *value;      // cell word 0: value text
+    ui_view *field;   // cell word 1: its text field while the parameter dialog is open
     int32_t allocated;  // cell word 2
     impr *next;
     std::string name, hint, prompt;
@@ -197,6 +202,42 @@ struct imsc_stack {
     imsc_stack *next;
 };
 
+// ---- shared modules and menu views ------------------------------------------------------
+
+// An item-state override of a menu view: what the view shows of one item differently from
+// the module's own state, kept in ascending id order.
+struct imsm_override {
+    uint16_t id;
+    uint16_t flags;  // carried: 0x1 checked, 0x2 visible, 0x4 enabled, 0x8 label; values 0x10, 0x20, 0x40
+    char label[52];
+    int32_t key;
+    imen *node;
+    imsm_override *next, *prev;
+};
+enum : uint16_t {
+    IMSM_CHECKED = 0x1, IMSM_VISIBLE = 0x2, IMSM_ENABLED = 0x4, IMSM_LABEL = 0x8,
+    IMSM_CHECKED_ON = 0x10, IMSM_VISIBLE_ON = 0x20, IMSM_ENABLED_ON = 0x40,
+};
+struct imad_shared_module;
+// A module instance's view of the menus of a shared instance.
+struct imad_menu_view {
+    imin *module;
+    imad_shared_module *shared;
+    imsm_override *overrides;
+    imad_menu_view *next, *prev;
+};
+// The menus of a shareable instance, kept while some instance's view still refers to them.
+struct imad_shared_module {
+    imin *owner;
+    imad_menu_view *shown;
+    imsm_override *handed_over;
+    int32_t refs;
+    char name[520];
+    int32_t dirty;
+    imad_shared_module *next, *prev;
+};
+inline constexpr uint32_t IMIN_SHAREABLE = 0x80808, IMIN_BORROWS = 0x808080;
+
 // ---- full-screen menu -----------------------------------------------------------------
 
 struct imfs_entry {
@@ -295,8 +336,8 @@ struct imgc {
     imin *imgc_kfm;
     int32_t imgc_ow1, imgc_ow2;
     int32_t imgc_r18;
-    void *imgc_shr;
-    void *imgc_mvl;
+    struct imad_shared_module *imgc_shr;
+    struct imad_menu_view *imgc_mvl;
     const ui_menu_description *imgc_lmb;
     // Beside the record: the host form's services, the toolkit and the bar handed to it.
     imad_host host;
@@ -305,6 +346,11 @@ struct imgc {
     ui_menu_description *bar;
     struct ui_view *choice_field;  // the full-screen window's choice field
     char ln_value[41];
+    ui_view *dialog_ok, *dialog_cancel;  // the parameter dialog's buttons
+    int32_t dialog_answer;               // 1 accepted, 2 cancelled, 0 still open
+    ui_view *where_view;                 // the full-screen window's where line
+    ui_window *help_window;              // the help or background-menu window while it runs
+    ui_view *help_ok;
 };
 
 // Flag bits of imgc_flg.
@@ -336,6 +382,14 @@ int32_t imad_all_menus_built(pimgc context, imin *module);
 void imad_show_message(pimgc context, const char *text);
 void imad_show_hint(pimgc context, int32_t number, const char *text);
 void imad_update_display(pimgc context);
+// The privileges to the host's state callback: (1, background menu), (2, host commands),
+// (3, debug echo); 0.
+int32_t imma_status_line(pimgc context);
+// The where line: three blanks (or "<- " seven levels down) and the names of the last seven
+// menus of the stack, six characters each, one per column of nine; shown under the
+// full-screen list while WHERE is on.
+std::string imma_where_text(pimgc context);
+void imma_where_line(pimgc context);
 void imad_show_busy(pimgc context);
 void imad_clear_busy(pimgc context);
 int32_t imad_open_message_file(pimgc context);
@@ -374,6 +428,9 @@ const unsigned char *imzlts_relocate_word(const sif_image *image, uint32_t word,
 int32_t imzlts_relocate_image(pimgc context, const sif_image *image, uint32_t version, imin **out);
 int32_t imzlts_load_module_image(pimgc context, imin **out, const char *name, const char *directory);
 int32_t imlc_open_module(pimgc context, const char *name, const char *directory);
+// Opens like imlc_open_module but hands the instance it replaced to the caller, who decides
+// whether its menus go on being shown (imad_release_instance).
+int32_t imlc_open_module_keeping(pimgc context, const char *name, const char *directory, imin **previous);
 void imzlts_free_module(imin *module);
 imce *imlc_entry_at(pimgc context, imcm *menu, int32_t n);
 imme *imad_find_menu_by_name(pimgc context, imme *first, const char *name, int32_t built_only);
@@ -441,6 +498,16 @@ int32_t imsm_newapl_argument(pimgc context, const char *text, int32_t length);
 int32_t imlc_ask_queued_params(pimgc context);
 int32_t imlc_ask_menu_params(pimgc context);
 int32_t imlc_ask_application_params(pimgc context);
+// The parameter dialog (param_dialog.cpp) over the field list imgc_lpa: 0 when it opened
+// (modal: and was answered), 1 without a toolkit or when it could not be made.
+int32_t imlc_build_param_dialog(pimgc context, int32_t modal);
+int32_t imlc_check_dialog_field(pimgc context, ui_view *field, int32_t required, int32_t full_length);
+void imlc_cancel_param_dialog(pimgc context);
+int32_t imlc_accept_param_dialog(pimgc context);
+struct ui_event;
+int imma_param_ok_button(ut_context *toolkit, ui_event *event, void *context);
+int imma_param_cancel_button(ut_context *toolkit, ui_event *event, void *context);
+int imma_param_field_event(ut_context *toolkit, ui_event *event, void *context);
 // The value a parameter's dialog field shows: asterisks for a value that is not echoed.
 std::string imlc_param_display(pimgc context, impr *parameter);
 
@@ -459,14 +526,30 @@ struct ui_event;
 // A function code from a key in a menu window: 1000 Enter, 1002 Exit and 1004 Help become the
 // menu's 36, 24 and 30, other engine codes are ignored; 1 when a routine ran and did its work.
 int32_t imte_run_window_code(pimgc context, int32_t code, ui_event *event);
-// The help of the n-th entry of a menu on the message line: 0 with message 215 (no help) or
-// 220 (no such entry).
+// A key of a menu window looked up in a key-binding group (4 the menu's windows): the bound
+// function code, or 0 (used: the key was taken, as the start of a sequence or by the key
+// list it opened).
+int32_t imma_dialog_key_event(pimgc context, const ui_event *event, int32_t *code, int32_t group, int32_t *used);
+// The help of the n-th entry of a menu in its help window, run modally (without a toolkit on
+// the message line): 0 with message 215 (no help) or 220 (no such entry).
 int32_t imlc_show_entry_help(pimgc context, imcm *menu, int32_t n);
+// SHOWBGM: the background-menu window (privilege 0x4, or a queued command), run modally.
+int32_t imlc_show_background_menu(pimgc context);
+void imzlts_background_menu_window(pimgc context);
+// The window's lines: "  n. label" and the key bound to BGMn, for at most ten entries.
+std::vector<std::pair<std::string, std::string>> imzlts_background_menu_lines(pimgc context);
+int imma_background_window_event(ut_context *toolkit, ui_event *event, void *context);
+int imma_background_ok_button(ut_context *toolkit, ui_event *event, void *context);
+int imma_help_window_event(ut_context *toolkit, ui_event *event, void *context);
+int imma_help_ok_button(ut_context *toolkit, ui_event *event, void *context);
 // Runs the command loop while commands are queued and the loop is not to be left.
 int32_t imsm_run_menu_loop(pimgc context);
 // Starts the application list screen (state 2, depth 0).
 int32_t imsl_start_session(pimgc context);
 int32_t imma_execute_entry(pimgc context, imce *entry);
+// An entry's macro text parsed and run through the command loop: 1 when every command ran;
+// 0 with the queue emptied.
+int32_t imlc_run_menu_with_params(pimgc context, const char *text, imce *entry);
 int32_t imma_accept(pimgc context);
 void imad_dispatch_code(pimgc context, int32_t code);
 int32_t imad_enter_menu(pimgc context, imme *menu);
@@ -491,6 +574,10 @@ int32_t imad_load_menu_module2(pimgc context, const char *module, const char *st
 void imad_menu_help_key(pimgc context);
 int32_t imad_menu_state_flags(pimgc context, int32_t *has_parameters, int32_t *entries, int32_t *full_screen,
                               int32_t *at_base, int32_t *host_commands);
+// The key list of the menu's windows (binding group 4): 0, or the key list window's failure.
+struct icrg_group;
+void imad_filter_key_list(void *context, icrg_group *group);
+int32_t imad_show_keys(pimgc context);
 // What the menu built-ins call: macro commands run now or queued, messages, entry states.
 const ibm_menu_runtime *imad_builtin_services();
 
@@ -508,6 +595,9 @@ void imad_free_display(pimgc context);
 // (null: the application's bar) of the toolkit context; 0, or the toolkit's result.
 int32_t imad_attach_menu_bar(pimgc context, ut_context *toolkit, ui_window *window);
 ui_window *imad_main_window(pimgc context);
+// Asks for the destruction of one of the menu's own windows, its events and those of the
+// views given no longer reaching the context.
+void imad_drop_window(pimgc context, ui_window *window, ui_view *const *views, size_t count);
 void imad_show_window(pimgc context, ui_window *window);
 void imad_hide_window(pimgc context, ui_window *window);
 // A window's title: the text with a blank before and after it.
@@ -527,6 +617,52 @@ void imad_free_item_tree(pimgc context, imme_display *display);
 void *imad_close_menus(pimgc context);
 void *imad_close_menus2(pimgc context);
 imme *imad_enter_menu_by_name(pimgc context, const char *name);
+// Entries by name and their states (menu_entries.cpp): 1 found or done, 0 not.
+int32_t imzlts_find_entry_node(pimgc context, const char *menu, const char *entry, imen **node, imme **element);
+int32_t imzlts_find_menu_entry(pimgc context, const char *menu, const char *entry);
+int32_t imzlts_menu_entry_at(pimgc context, int32_t position, imen **node, imme **element);
+int32_t imzlts_entry_enabled(pimgc context, imen *node);
+int32_t imzlts_entry_visible(pimgc context, imen *node);
+int32_t imzlts_entry_check_state(pimgc context, imen *node);
+const char *imzlts_entry_label(pimgc context, imen *node);
+int32_t imzlts_set_entry_enabled(pimgc context, imen *node, int32_t value);
+int32_t imzlts_set_entry_visible(pimgc context, imen *node, int32_t value);
+int32_t imzlts_set_entry_checked(pimgc context, imen *node, int32_t value);
+int32_t imzlts_set_entry_label(pimgc context, imen *node, const char *text, int32_t length);
+const char *imzlts_entry_radio_value(pimgc context, imen *node, const char *menu);
+int32_t imzlts_menu_entry_off(pimgc context, const char *menu, const char *entry);
+int32_t imzlts_menu_entry_on(pimgc context, const char *menu, const char *entry);
+int32_t imzlts_set_entry_enabled_by_name(pimgc context, const char *menu, const char *entry, int32_t value);
+int32_t imzlts_entry_enabled_by_name(pimgc context, const char *menu, const char *entry);
+int32_t imzlts_entry_checked_by_name(pimgc context, const char *menu, const char *entry);
+int32_t imzlts_set_entry_checked_by_name(pimgc context, const char *menu, const char *entry, int32_t value);
+int32_t imzlts_entry_flags_at(pimgc context, int32_t n);
+int32_t imzlts_context_flag22(pimgc context);
+int32_t imzlts_always_true();
+// Menu views and shared modules (shared_menus.cpp). A view that is unlinked is not freed:
+// the caller deletes it.
+imad_menu_view *imad_new_menu_view(pimgc context, imad_shared_module *shared);
+int32_t imad_unlink_menu_view(pimgc context, imad_menu_view *view);
+void imad_free_menu_views(pimgc context);
+imad_menu_view *imad_find_menu_view(pimgc context, imin *module);
+imad_shared_module *imad_new_shared_module(pimgc context, imin *module);
+void imad_free_shared_module(pimgc context, imad_shared_module *shared);
+void imad_free_shared_modules(pimgc context);
+imad_shared_module *imad_find_shared_module(pimgc context, imin *module);
+imad_shared_module *imad_find_shared_by_name(pimgc context, const char *name);
+// Lets go of a module instance that is no longer the context's: its view is unlinked, and
+// its menus are freed unless another instance still shows them.
+void imad_release_instance(pimgc context, imin *module);
+// Item-state overrides of a view.
+imsm_override *imsm_add_override(pimgc context, imad_menu_view *view, uint16_t id, imsm_override *hint);
+imsm_override *imsm_get_override(pimgc context, imad_menu_view *view, uint16_t id);
+void imsm_remove_override(pimgc context, imad_menu_view *view, imsm_override *record);
+void imsm_free_overrides(pimgc context, imsm_override **list);
+void imsm_apply_override(pimgc context, imsm_override *record, int32_t apply);
+void imsm_apply_override_diff(pimgc context, imsm_override *old_record, imsm_override *new_record);
+void imsm_switch_overrides(pimgc context, imsm_override *old_list, imsm_override *new_list);
+// Frees the item records and display data of an instance's menus.
+void imad_free_module_display(pimgc context, imin *module);
 // Full-screen records.
 void *imtofs_get_pointer(pimgc context, imfs *record, int32_t code);
 int32_t imtofs_get_int(pimgc context, imfs *record, int32_t code);
@@ -561,6 +697,9 @@ int32_t imtofs_accept_text(pimgc context, imfs *record, const char *text);
 // field; Return in the field takes the choice. 0, or 1 when there is no record.
 int32_t imtofs_build_window(pimgc context, imfs *record, const char *title, const char *subtitle, const char *bottom);
 void imtofs_destroy_window(pimgc context);
+// The events of the menu's own window: its close request is EXIT, a menu command is
+// dispatched, keys go through the menu's key bindings (Return takes the choice).
+int imma_window_event(ut_context *toolkit, ui_event *event, void *context);
 // The choice field's text taken as the choice (trailing blanks dropped).
 int32_t imtofs_accept_choice(pimgc context, imfs *record, struct ui_view *choice, struct ui_view *list);
 // The full-screen lines: title, numbered entries and the prompt, as the window shows them.

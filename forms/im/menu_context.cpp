@@ -68,6 +68,15 @@ int32_t imad_destroy_context(pimgc c, int32_t)
     }
     imad_free_role_list(c);
     imad_free_application_list(c);
+    // Windows of the menu still open go with it.
+    if (c->imgc_vw2) imlc_cancel_param_dialog(c);
+    if (c->help_window) {
+        ui_view *ok = c->help_ok;
+        imad_drop_window(c, c->help_window, &ok, 1);
+        c->help_window = nullptr;
+    }
+    imad_free_menu_views(c);
+    imad_free_shared_modules(c);
     imad_free_display(c);
     if (c->imgc_mdi) imzlts_free_module(c->imgc_mdi);
     if (c->imgc_hp) {
@@ -116,13 +125,20 @@ void imad_show_hint(pimgc c, int32_t number, const char *text)
     if (text && *text && c->host.message) c->host.message(c->host.data, text);
 }
 
-void imad_update_display(pimgc c)
+int32_t imma_status_line(pimgc c)
 {
     if (c->host.state) {
         c->host.state(c->host.data, 1, (c->imgc_flg & IMGC_BGM) ? 1 : 0);
         c->host.state(c->host.data, 2, (c->imgc_flg & IMGC_OSCMD) ? 1 : 0);
         c->host.state(c->host.data, 3, (c->imgc_flg & IMGC_DEBUG) ? 1 : 0);
     }
+    return 0;
+}
+
+void imad_update_display(pimgc c)
+{
+    imma_status_line(c);
+    imma_where_line(c);
 }
 
 void imad_show_busy(pimgc) {}
@@ -281,8 +297,8 @@ void imme_put_flag(imme *e, uint16_t bits, int32_t on) { on ? imme_set_flag(e, b
 
 int32_t imme_element_index(pimgc c, imme *e)
 {
-    if (!c->imgc_mdi || c->imgc_mdi->element_store.empty()) return -1;
-    return int32_t(e - c->imgc_mdi->element_store.data());
+    if (!c->imgc_mdi || !c->imgc_mdi->module || !c->imgc_mdi->module->menus) return -1;
+    return int32_t(e - c->imgc_mdi->module->menus);
 }
 
 const char *imad_role_name(pimgc, imin *m, uint8_t index)

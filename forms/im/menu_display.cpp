@@ -291,12 +291,42 @@ int32_t imad_show_menu(pimgc c, imme *menu, int32_t set_title)
     return 1;
 }
 
+namespace {
+int32_t install_bar(pimgc c, imme *bar_menu);
+}  // namespace
+
 int32_t imad_set_menu_bar(pimgc c, imme *menu)
 {
     if (c->imgc_flg & IMGC_NO_UPDATE) return 0;
     if (!menu || !menu->idy) return 0;
     // The bar of the pull-down style is the starting menu, whatever level is current.
     imme *bar_menu = (c->imgc_flg & IMGC_PULLDOWN) && c->imgc_tmu ? c->imgc_tmu : menu;
+    imad_menu_view *view = imad_find_menu_view(c, c->imgc_mdi);
+    if (view && view->shared) {
+        // Instances of a shared module show one bar: it is installed again only when it is
+        // not the one shown, and the marks of the view shown before give way to this view's.
+        imad_shared_module *shared = view->shared;
+        const std::vector<ui_menu_item_record *> &items = bar_menu->idy->items;
+        const bool same = c->bar && c->imgc_lmb == c->bar && c->bar->nitems == int32_t(items.size()) &&
+                          std::equal(items.begin(), items.end(), c->bar->items);
+        const int32_t result = same ? 0 : install_bar(c, bar_menu);
+        if (shared->dirty) {
+            imsm_switch_overrides(c, shared->handed_over, view->overrides);
+            imsm_free_overrides(c, &shared->handed_over);
+            shared->dirty = 0;
+        } else if (shared->shown != view) {
+            imsm_switch_overrides(c, shared->shown ? shared->shown->overrides : nullptr, view->overrides);
+        }
+        shared->shown = view;
+        return result;
+    }
+    return install_bar(c, bar_menu);
+}
+
+namespace {
+
+int32_t install_bar(pimgc c, imme *bar_menu)
+{
     if (!c->bar) c->bar = new (std::nothrow) ui_menu_description{};
     if (!c->bar) return 7;
     delete[] c->bar->items;
@@ -309,6 +339,8 @@ int32_t imad_set_menu_bar(pimgc c, imme *menu)
     if (!c->toolkit) return 0;
     return c->bar_window ? uiwnsm(c->toolkit, c->bar_window, c->bar) : uiwssm(c->toolkit, c->bar);
 }
+
+}  // namespace
 
 int32_t imad_attach_menu_bar(pimgc c, ut_context *toolkit, ui_window *window)
 {
@@ -339,12 +371,47 @@ void imad_free_display(pimgc c)
         c->bar = nullptr;
         c->imgc_lmb = nullptr;
     }
-    if (!c->imgc_mdi) return;
-    for (imen &n : c->imgc_mdi->node_store) {
+    // The menus of a shared instance stay with the instances that show them.
+    if (c->imgc_mdi && !imad_find_shared_module(c, c->imgc_mdi)) imad_free_module_display(c, c->imgc_mdi);
+}
+
+void imad_release_instance(pimgc c, imin *m)
+{
+    if (!m) return;
+    imad_shared_module *shared = imad_find_shared_module(c, m);
+    if (imad_menu_view *view = imad_find_menu_view(c, m)) {
+        imad_unlink_menu_view(c, view);
+        delete view;
+    }
+    if (shared && shared->refs > 0) {
+        // Another instance still shows these menus and their bar: only a borrower's own
+        // records go; the owner stays with the shared record.
+        if (m != shared->owner) imzlts_free_module(m);
+        return;
+    }
+    imin *owner = shared ? shared->owner : nullptr;
+    imad_free_shared_module(c, shared);
+    imin *current = c->imgc_mdi;
+    c->imgc_mdi = nullptr;
+    imad_free_display(c);
+    c->imgc_mdi = current;
+    if (owner && owner != m && owner != current) {
+        imad_free_module_display(c, owner);
+        imzlts_free_module(owner);
+    }
+    imad_free_module_display(c, m);
+    imzlts_free_module(m);
+}
+
+void imad_free_module_display(pimgc c, imin *m)
+{
+    // A borrower's menus are another instance's; a stored 0x808080 alone borrows nothing.
+    if (!m || (m->module && m->module->nodes != m->node_store.data())) return;
+    for (imen &n : m->node_store) {
         free_item(n.state.item);
         n.state.item = nullptr;
     }
-    for (imme &e : c->imgc_mdi->element_store)
+    for (imme &e : m->element_store)
         if (e.idy) {
             e.idy->items.clear();
             e.idy->flags &= uint16_t(~1u);
@@ -410,7 +477,7 @@ imfs *imtofs_build_record(pimgc c, imme *menu)
         if (n->kind() == 2) group = n->group;
         const int32_t enabled = (n->state.word & 0x2) && n->kind() != 3 && n->enabled ? 1 : 0;
         const char *text = n->long_label[0] ? n->long_label : n->label;
-        const int32_t position = int32_t(n - c->imgc_mdi->node_store.data());
+        const int32_t position = int32_t(n - c->imgc_mdi->module->nodes);
         imtofs_make_entry(c, text, IMAD_ENTRY_BASE + position, enabled, int32_t(i), n->number, r->imfs_ent, n->kind(),
                           marks ? 0 : 1, starts, count);
         if (n->kind() == 3)
@@ -606,8 +673,9 @@ void imad_free_item_tree(pimgc, imme_display *display)
 
 void *imad_close_menus(pimgc c)
 {
+    imad_shared_module *shared = imad_find_shared_module(c, c->imgc_mdi);
     imad_free_display(c);
-    return nullptr;
+    return shared && shared->refs > 0 ? shared : nullptr;
 }
 
 void *imad_close_menus2(pimgc c) { return imad_close_menus(c); }
@@ -703,16 +771,6 @@ int32_t imtofs_item_value(hicgc, imfs *r, int32_t n)
 
 namespace {
 
-// The window's keys that no view took: Return takes the choice field's text as the choice.
-int fullscreen_event(ut_context *, ui_event *event, void *user)
-{
-    auto *c = static_cast<pimgc>(user);
-    if (event->word[0] != 8203 || event->word[2] != 13 || !c->choice_field) return 0;
-    imme *menu = c->imgc_cmu;
-    imtofs_accept_choice(c, menu && menu->idy ? menu->idy->mnu : nullptr, c->choice_field, nullptr);
-    return 1;
-}
-
 ui_view *label_at(ut_context *tk, ui_view *content, const std::string &text, int16_t x, int16_t y, int16_t width)
 {
     ui_view_attrs v{};
@@ -745,11 +803,28 @@ int32_t imtofs_accept_choice(pimgc c, imfs *r, ui_view *choice, ui_view *)
     return imtofs_accept_text(c, r, typed.c_str());
 }
 
+void imad_drop_window(pimgc c, ui_window *window, ui_view *const *views, size_t count)
+{
+    if (!c->toolkit || !window) return;
+    // The window is destroyed when its destroy event comes, perhaps after the context is
+    // gone: from here on its events do not reach the context.
+    for (size_t i = 0; i < count; ++i) {
+        if (!views[i]) continue;
+        ui_view_attrs a{};
+        a.mask = 0x1;
+        uivws(c->toolkit, views[i], &a);
+    }
+    uiwnzSetCallback(window, nullptr, nullptr);
+    uiwnzEndModal(c->toolkit, window);
+    uiwnd(c->toolkit, window);
+}
+
 void imtofs_destroy_window(pimgc c)
 {
-    if (c->toolkit && c->imgc_win) uiwnd(c->toolkit, c->imgc_win);
+    imad_drop_window(c, c->imgc_win, nullptr, 0);
     c->imgc_win = nullptr;
     c->choice_field = nullptr;
+    c->where_view = nullptr;
     c->imgc_flg &= ~IMGC_OWN_WINDOW;
 }
 
@@ -765,7 +840,7 @@ int32_t imtofs_build_window(pimgc c, imfs *r, const char *title, const char *sub
     a.mask = 0x1 | 0x20 | 0x200;
     a.kind = 5;
     a.width = 480;
-    a.height = int16_t(24 * (int(lines.size()) + 5));
+    a.height = int16_t(24 * (int(lines.size()) + 6));
     const std::string window_title = title ? title : "";
     a.title = ui_string{const_cast<char *>(window_title.c_str()), -1, 0};
     ui_window *w = uiwnc(c->toolkit, &a);
@@ -798,10 +873,76 @@ int32_t imtofs_build_window(pimgc c, imfs *r, const char *title, const char *sub
     f.maxlen = 40;
     f.value = ui_string{number, -1, 0};
     c->choice_field = uific(c->toolkit, content, &v, &f);
-    uiwnzSetCallback(w, fullscreen_event, c);
+    // The where line under the prompt, shown while WHERE is on.
+    c->where_view = label_at(c->toolkit, content, imma_where_text(c), 40, int16_t(y + 30), 420);
+    uiwnzSetCallback(w, imma_window_event, c);
     c->imgc_win = w;
     c->imgc_flg |= IMGC_OWN_WINDOW;
+    imma_where_line(c);
     uiwnsh(c->toolkit, w);
     if (c->choice_field) uifst(c->toolkit, c->choice_field);
     return 0;
+}
+
+// ---- the where line
+
+std::string imma_where_text(pimgc c)
+{
+    std::string text = c->imgc_dep >= 7 ? "<- " : "   ";
+    text += "|        |        |        |        |        |        |        |";
+    // The menus of the stack, the last seven at most, one per column of nine.
+    size_t column = 4;
+    for (int32_t slot = std::max(c->imgc_dep, 6) - 6; slot <= c->imgc_dep && slot <= IMAD_MAX_DEPTH + 1;
+         ++slot, column += 9) {
+        const imme *menu = slot >= 0 ? c->imgc_stk[slot] : nullptr;
+        const char *name = menu ? menu->name : slot == 0 ? "apl$" : "";
+        for (size_t k = 0; k < 6 && name[k] && column + k < text.size(); ++k) text[column + k] = name[k];
+    }
+    return text;
+}
+
+void imma_where_line(pimgc c)
+{
+    if (!c->toolkit || !c->where_view || !(c->imgc_flg & IMGC_FULLSCREEN)) return;
+    if (!(c->imgc_flg & IMGC_WHERE)) {
+        uivwun(c->toolkit, c->where_view);
+        return;
+    }
+    const std::string text = imma_where_text(c);
+    ui_label_attrs a{};
+    a.mask = 0x2;
+    a.label = ui_string{const_cast<char *>(text.c_str()), -1, 0};
+    uilbs(c->toolkit, c->where_view, &a);
+    uivwmp(c->toolkit, c->where_view);
+}
+
+// ---- the menu window's events
+
+int imma_window_event(ut_context *, ui_event *event, void *user)
+{
+    auto *c = static_cast<pimgc>(user);
+    if (!c) return 0;
+    switch (event->word[0]) {
+    case UIEV_WIN_CLOSED:
+        // Closing the menu's window leaves the menu, as EXIT does.
+        return imte_run_window_code(c, 1002, event);
+    case UIEV_WIN_MENU_ITEM:
+        imad_dispatch_code(c, int32_t(event->word[2] & 0xFFFF));
+        return 1;
+    case UIEV_WIN_KEY: {
+        // Return takes the choice field's text as the choice.
+        if (event->word[2] == 13 && c->choice_field) {
+            imme *menu = c->imgc_cmu;
+            imtofs_accept_choice(c, menu && menu->idy ? menu->idy->mnu : nullptr, c->choice_field, nullptr);
+            return 1;
+        }
+        // Other keys are the menu's functions as the key bindings of its windows name them.
+        int32_t code = 0, used = 0;
+        imma_dialog_key_event(c, event, &code, 4, &used);
+        if (code && imte_run_window_code(c, code, event)) return 1;
+        return used;
+    }
+    default:
+        return 0;
+    }
 }

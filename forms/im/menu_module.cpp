@@ -336,14 +336,20 @@ int32_t imzlts_load_module_image(pimgc c, imin **out, const char *name, const ch
 
 int32_t imlc_open_module(pimgc c, const char *name, const char *directory)
 {
+    imin *previous = nullptr;
+    const int32_t status = imlc_open_module_keeping(c, name, directory, &previous);
+    imad_release_instance(c, previous);
+    return status;
+}
+
+int32_t imlc_open_module_keeping(pimgc c, const char *name, const char *directory, imin **previous)
+{
+    *previous = nullptr;
     imin *m = nullptr;
     const int32_t status = imzlts_load_module_image(c, &m, name, directory);
     switch (status) {
     case 0:
-        if (c->imgc_mdi) {
-            imad_free_display(c);
-            imzlts_free_module(c->imgc_mdi);
-        }
+        *previous = c->imgc_mdi;
         c->imgc_mdi = m;
         c->imgc_flg |= IMGC_LOADED;
         return 0;

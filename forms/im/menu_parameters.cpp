@@ -9,6 +9,7 @@
 #include <new>
 #include <strings.h>
 
+#include "ickds.h"
 #include "im.h"
 
 namespace {
@@ -187,8 +188,16 @@ int32_t imsm_assign_argument(pimgc c, const char *text, int32_t length)
         while (std::isalnum(static_cast<unsigned char>(*p)) || *p == ':' || *p == '.') name += *p++;
         while (*p == ' ') ++p;
         if (*p != '=' || name.empty()) return 0;
-        // Globals of the form are not reached from the menu.
-        if (name[0] == ':') return 0;
+        // ":GLOBAL.name" is a global variable of the form the menu runs in.
+        if (name[0] == ':') {
+            std::string upper = name;
+            for (char &ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+            auto *form = static_cast<pifgc>(c->imgc_ifc);
+            if (upper.compare(0, 8, ":GLOBAL.") != 0 || upper.size() <= 8 || !(c->imgc_flg & IMGC_EMBEDDED) || !form)
+                return 0;
+            const std::string v = trimmed(p + 1);
+            return ickds_set_global(form, upper.c_str() + 8, upper.size() - 8, v.c_str(), v.size()) == 0 ? 1 : 0;
+        }
         if (name.size() != 2) return 0;
         int32_t fixed = -1;
         target = find_reference(c, name.c_str(), &fixed);
@@ -277,10 +286,12 @@ int32_t imsm_newapl_argument(pimgc c, const char *text, int32_t length)
 
 namespace {
 
-// The dialog over the field list: headless (no dialog on this system) it ends accepted with
+// The dialog over the field list. With a toolkit it opens (modal: and is answered before
+// this returns; modeless: 1 while it waits for its answer); headless it ends accepted with
 // the values as they stand, each checked.
-int32_t run_dialog(pimgc c)
+int32_t run_dialog(pimgc c, int32_t modal)
 {
+    if (imlc_build_param_dialog(c, modal) == 0) return !modal || c->dialog_answer == 1 ? 1 : 0;
     for (int32_t i = 0; i < c->imgc_pr1; ++i)
         if (c->imgc_lpa[i] && !imlc_check_param(c, c->imgc_lpa[i])) {
             imad_show_message(c, c->imgc_msg);
@@ -307,7 +318,7 @@ int32_t imlc_ask_queued_params(pimgc c)
     if (count == 0) return 0;
     set_fields(c, c->imgc_spa, count);
     c->imgc_state = 7;
-    const int32_t accepted = run_dialog(c);
+    const int32_t accepted = run_dialog(c, 1);
     c->imgc_state = 3;
     return accepted;
 }
@@ -340,9 +351,10 @@ int32_t imlc_ask_menu_params(pimgc c)
         if (count < 63) fields[count++] = found;
     }
     set_fields(c, fields, count);
-    if (c->imgc_state != 7) c->imgc_state = 4;
-    const int32_t accepted = run_dialog(c);
-    c->imgc_state = 3;
+    const int32_t modal = c->imgc_state == 7 ? 1 : 0;
+    if (!modal) c->imgc_state = 4;
+    const int32_t accepted = run_dialog(c, modal);
+    if (!c->imgc_vst) c->imgc_state = 3;
     return accepted;
 }
 
@@ -358,8 +370,8 @@ int32_t imlc_ask_application_params(pimgc c)
     }
     set_fields(c, fields, count);
     c->imgc_state = 5;
-    const int32_t accepted = run_dialog(c);
-    c->imgc_state = 3;
+    const int32_t accepted = run_dialog(c, 0);
+    if (!c->imgc_vst) c->imgc_state = 3;
     return accepted;
 }
 

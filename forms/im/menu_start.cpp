@@ -11,6 +11,7 @@
 #include "ifz.h"
 #include "im.h"
 #include "ip.h"
+#include "it.h"
 #include "kolvane.h"
 
 namespace {
@@ -47,32 +48,14 @@ void show(void *menu, const char *text)
     if (menu) imad_show_message(static_cast<pimgc>(menu), text);
 }
 
-imen *find_entry(pimgc c, const char *menu_name, const char *entry)
+int32_t entry_on(void *menu, const char *m, const char *e) { return imzlts_menu_entry_on(static_cast<pimgc>(menu), m, e); }
+int32_t entry_off(void *menu, const char *m, const char *e)
 {
-    imme *menu = imad_find_menu_by_name(c, nullptr, menu_name, 0);
-    for (imen *n = menu ? menu->first : nullptr; n && n->menu == menu && n->name[0]; n = n->next)
-        if (strcasecmp(n->name, entry) == 0) return n;
-    return nullptr;
+    return imzlts_menu_entry_off(static_cast<pimgc>(menu), m, e);
 }
-
-int32_t entry_state(void *menu, const char *menu_name, const char *entry, int32_t on)
-{
-    auto *c = static_cast<pimgc>(menu);
-    imen *n = c ? find_entry(c, menu_name, entry) : nullptr;
-    if (!n) return 0;
-    n->enabled = on;
-    if (n->state.item) n->state.item->enabled = on && (n->state.word & 0x2);
-    if (c->toolkit && c->imgc_tmu) imad_set_menu_bar(c, c->imgc_tmu);
-    return 1;
-}
-
-int32_t entry_on(void *menu, const char *m, const char *e) { return entry_state(menu, m, e, 1); }
-int32_t entry_off(void *menu, const char *m, const char *e) { return entry_state(menu, m, e, 0); }
 int32_t entry_enabled(void *menu, const char *m, const char *e)
 {
-    auto *c = static_cast<pimgc>(menu);
-    imen *n = c ? find_entry(c, m, e) : nullptr;
-    return n && n->enabled && (n->state.word & 0x2) ? 1 : 0;
+    return imzlts_entry_enabled_by_name(static_cast<pimgc>(menu), m, e);
 }
 
 uint32_t mode(const void *menu) { return menu ? static_cast<const imgc *>(menu)->imgc_flg : 0; }
@@ -227,14 +210,13 @@ int32_t imad_load_menu_module2(pimgc c, const char *module, const char *start, c
 
 void imad_menu_help_key(pimgc c)
 {
-    const imce *entry = c->imgc_cmu && c->imgc_cmu->commands ? imlc_entry_at(c, c->imgc_cmu->commands, c->imgc_chn)
-                                                            : nullptr;
-    if (entry && entry->has_help && !entry->help.empty()) {
-        imad_show_message(c, entry->help.c_str());
-        return;
+    // The help of the entry last chosen in the current menu.
+    if (c->imgc_cmu && c->imgc_cmu->commands && c->imgc_chn > 0)
+        imlc_show_entry_help(c, c->imgc_cmu->commands, c->imgc_chn);
+    else {
+        imad_set_message(c, 215);
+        imad_show_message(c, c->imgc_msg);
     }
-    imad_set_message(c, 215);
-    imad_show_message(c, c->imgc_msg);
 }
 
 int32_t imad_menu_state_flags(pimgc c, int32_t *has_parameters, int32_t *entries, int32_t *full_screen,
@@ -250,4 +232,15 @@ int32_t imad_menu_state_flags(pimgc c, int32_t *has_parameters, int32_t *entries
     *at_base = c->imgc_cmu && c->imgc_cmu == c->imgc_pmu ? 1 : 0;
     *host_commands = (c->imgc_flg & IMGC_OSCMD) ? 1 : 0;
     return 0;
+}
+
+void imad_filter_key_list(void *, icrg_group *)
+{
+    // The key list window shows the group as it is: the menu adds no keys of its own.
+}
+
+int32_t imad_show_keys(pimgc c)
+{
+    if (!c || !c->imgc_icc) return 1;
+    return ittb_key_list_window(c->imgc_icc, 4, 0, imad_filter_key_list, c, c->imgc_vst ? 1 : 0);
 }

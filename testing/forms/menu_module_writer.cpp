@@ -58,6 +58,10 @@ module_writer menu_module(const menu_module_spec &spec)
             w.put_word(rec, ce + 8, text(s.label));
             w.put_word(rec, ce + 12, text(s.command));
             w.put_word(rec, ce + 36, uint32_t(s.command_kind));
+            if (!s.help.empty()) {
+                w.put_word(rec, ce + 16, text(s.help));
+                w.put_word(rec, ce + 40, 1);
+            }
             const uint32_t n = node_base + node * 236;
             if (s.shown_without_privilege) {
                 const uint32_t cell = w.append_zeros(rec, 8);

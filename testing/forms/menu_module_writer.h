@@ -19,6 +19,7 @@ struct menu_entry_spec {
     std::vector<uint8_t> roles;  // 1-based indexes into the module's role names
     bool shown_without_privilege = false;
     uint32_t access_key = 0;  // the label's access-key character
+    std::string help;         // the entry's help text (none: the entry has no help)
 };
 struct menu_spec {
     std::string name, title, params;

@@ -233,3 +233,154 @@ TEST_F(MenuOnADisplay, FullScreenListTakesTheTypedNumber)
 }
 
 }  // namespace
+
+namespace {
+
+// APLPARM's dialog as a person fills it in: the window shows its headless raster, the typed
+// account and (hidden) pass code go into the parameters when Return accepts, the account as
+// typed and the code in upper case, as the parameters' case flags say.
+TEST_F(MenuOnADisplay, ParameterDialogTakesWhatIsTyped)
+{
+    menu_module_spec s;
+    menu_spec stock;
+    stock.name = "STOCK";
+    stock.entries = {entry("ONE", "Count stock", "1013", 1)};
+    s.menus = {stock};
+    s.params.push_back({"AA", "Account:", "", "", "YNNYN", 10});  // kept as typed
+    s.params.push_back({"PC", "Pass code:", "", "", "NNNNN", 8});
+    const std::string path = scratch.path("stock.mmx");
+    menu_module(s).write(path, SIF_MENU);
+    p.menu = imad_create_context(nullptr, f.common, 0);
+    ASSERT_NE(p.menu, nullptr);
+    p.menu->host.data = &p;
+    p.menu->host.engine_command = engine_command;
+    p.menu->imgc_flg |= IMGC_PULLDOWN;
+    p.menu->toolkit = tk;
+    ASSERT_EQ(imlc_open_module(p.menu, path.c_str(), nullptr), 0);
+    ASSERT_EQ(imad_build_menus(p.menu), 1);
+    ASSERT_EQ(imad_enter_menu(p.menu, p.menu->imgc_tmu), 1);
+    ASSERT_EQ(imad_parse_macro_text(p.menu, "APLPARM;"), 1);
+    ASSERT_EQ(imlc_run_command(p.menu), 1);
+    ASSERT_EQ(p.menu->imgc_vst, 2);
+    int quit = 0;
+    const std::string id = run_command(
+        "timeout 20 xdotool search --sync --onlyvisible --name '^Menu Parameters$' | head -1 | tr -d '\\n'");
+    ASSERT_FALSE(id.empty()) << "no dialog appeared";
+    for (int i = 0; i < 20; ++i) {
+        uiwsrnb(tk, &quit);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    TemporaryFolder folder("fmenu-dialog");
+    const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");
+    auto *window = static_cast<ui_window *>(p.menu->imgc_vw2);
+    ASSERT_EQ(win_dc_write_png(win_window_raster(static_cast<win_window *>(ui0mgwh(tk, window))), raster.c_str()), 0);
+    int status = 0;
+    run_command("import -window " + id + " png:" + shot, &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0");
+    if (const char *keep = std::getenv("FMENU_KEEP_SHOT")) run_command("cp " + shot + " " + keep);
+    std::thread person([id] {
+        run_command("xdotool windowactivate --sync " + id +
+                    " 2>/dev/null; sleep 0.3; xdotool type north; xdotool key Tab; xdotool type s3cret; sleep 0.2;"
+                    " xdotool key Return");
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+    while (p.menu->imgc_vst && std::chrono::steady_clock::now() < until) {
+        uiwsrnb(tk, &quit);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    person.join();
+    EXPECT_EQ(p.menu->imgc_vst, 0);
+    impr *account = imsc_find_param_record(p.menu, "AA"), *code = imsc_find_param_record(p.menu, "PC");
+    ASSERT_NE(account, nullptr);
+    ASSERT_NE(code, nullptr);
+    EXPECT_STREQ(account->value, "north");
+    EXPECT_STREQ(code->value, "S3CRET");  // upper case, as ASSIGN would store it
+    EXPECT_EQ(p.menu->imgc_state, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// HELP on a chosen entry opens its help window over the menu, titled with the entry's label
+// and holding its help text; Return closes it.
+TEST_F(MenuOnADisplay, HelpWindowShowsTheEntrysHelp)
+{
+    menu_module_spec s;
+    menu_spec stock;
+    stock.name = "STOCK";
+    stock.entries = {entry("ONE", "Count stock", "1013", 1), entry("TWO", "Query stock", "1012", 1)};
+    stock.entries[1].help = "Shows the stock of the chosen warehouse.";
+    s.menus = {stock};
+    const std::string path = scratch.path("stock.mmx");
+    menu_module(s).write(path, SIF_MENU);
+    p.menu = imad_create_context(nullptr, f.common, 0);
+    ASSERT_NE(p.menu, nullptr);
+    p.menu->host.data = &p;
+    p.menu->host.engine_command = engine_command;
+    p.menu->imgc_flg |= IMGC_PULLDOWN;
+    p.menu->toolkit = tk;
+    ASSERT_EQ(imlc_open_module(p.menu, path.c_str(), nullptr), 0);
+    ASSERT_EQ(imad_build_menus(p.menu), 1);
+    ASSERT_EQ(imad_enter_menu(p.menu, p.menu->imgc_tmu), 1);
+    std::snprintf(p.menu->imgc_so, sizeof p.menu->imgc_so, "%s", "1");
+    ASSERT_EQ(imad_parse_macro_text(p.menu, "HELP;"), 1);
+    EXPECT_EQ(imlc_run_command(p.menu), 0);  // the first entry has no help
+    std::snprintf(p.menu->imgc_so, sizeof p.menu->imgc_so, "%s", "STOCK-2");
+    std::string shown;
+    std::thread person([&shown] {
+        const std::string id = run_command(
+            "timeout 20 xdotool search --sync --onlyvisible --name '^Query stock$' | head -1 | tr -d '\\n'");
+        if (id.empty()) return;
+        shown = id;
+        if (const char *keep = std::getenv("FMENU_KEEP_HELP")) run_command("sleep 0.3; import -window " + id + " " + keep);
+        run_command("sleep 0.3; xdotool windowactivate --sync " + id + " 2>/dev/null; sleep 0.2; xdotool key Return");
+    });
+    ASSERT_EQ(imad_parse_macro_text(p.menu, "HELP;"), 1);
+    EXPECT_EQ(imlc_run_command(p.menu), 1);  // runs until the window is closed
+    person.join();
+    EXPECT_FALSE(shown.empty()) << "no help window appeared";
+    EXPECT_EQ(p.menu->imgc_vst, 0);
+    EXPECT_EQ(p.menu->help_window, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// SHOWBGM opens the background-menu window with its numbered entries; Return closes it.
+TEST_F(MenuOnADisplay, BackgroundMenuWindowShowsItsEntries)
+{
+    menu_module_spec s;
+    menu_spec stock, bgm;
+    stock.name = "STOCK";
+    stock.entries = {entry("ONE", "Count stock", "1013", 1)};
+    bgm.name = "BGM";
+    bgm.entries = {entry("B1", "Print the day's orders", "1013", 1), entry("B2", "Call the warehouse", "1012", 1)};
+    s.menus = {stock, bgm};
+    const std::string path = scratch.path("stock.mmx");
+    menu_module(s).write(path, SIF_MENU);
+    p.menu = imad_create_context(nullptr, f.common, 0);
+    ASSERT_NE(p.menu, nullptr);
+    p.menu->imgc_flg |= IMGC_PULLDOWN | IMGC_BGM;
+    p.menu->toolkit = tk;
+    ASSERT_EQ(imlc_open_module(p.menu, path.c_str(), nullptr), 0);
+    ASSERT_EQ(imad_build_menus(p.menu), 1);
+    p.menu->imgc_bgm = imad_find_menu_by_name(p.menu, nullptr, "BGM", 0);
+    std::string shown;
+    std::thread person([&shown] {
+        const std::string id = run_command(
+            "timeout 20 xdotool search --sync --onlyvisible --name '^Background Menu$' | head -1 | tr -d '\\n'");
+        if (id.empty()) return;
+        shown = id;
+        if (const char *keep = std::getenv("FMENU_KEEP_BGM")) run_command("sleep 0.3; import -window " + id + " " + keep);
+        run_command("sleep 0.3; xdotool windowactivate --sync " + id + " 2>/dev/null; sleep 0.2; xdotool key Return");
+    });
+    EXPECT_EQ(imlc_show_background_menu(p.menu), 1);
+    person.join();
+    EXPECT_FALSE(shown.empty()) << "no background-menu window appeared";
+    EXPECT_EQ(p.menu->imgc_vst, 0);
+}
+
+}  // namespace

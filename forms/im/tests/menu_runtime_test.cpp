@@ -19,9 +19,14 @@
 #include "ifz.h"
 #include "ifzmac.h"
 #include "im.h"
+#include "utt.h"
+#include "rem.h"
+#include "it.h"
+#include "icvbaf.h"
 #include "kolvane.h"
 #include "precomp.h"
 #include "sif.h"
+#include "win.h"
 
 namespace {
 
@@ -755,6 +760,499 @@ TEST_F(MenuTest, TheUsersRolesGrantTheChosenApplicationsPrivileges)
     query.kind_word = 1;
     imad_dispatch_code(c, IMAD_ENTRY_BASE + 0);
     EXPECT_EQ(query.checked, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Two instances of one shareable module in one menu runtime (a form that calls another with
+// the same menu module): the second shows the first one's menus and bar, each instance keeps
+// its own check marks, and the menus stay while an instance still shows them.
+TEST_F(MenuTest, InstancesOfAShareableModuleShareOneBar)
+{
+    forms_toolkit tk(f.engine);
+    ASSERT_NE(tk.context, nullptr);
+    menu_module_spec s = orders();
+    s.sharing = IMIN_SHAREABLE;
+    s.menus[1].entries[1] = entry("LIST", "List", "WHERE;", 6);
+    s.menus[1].entries[1].kind = 1;
+    menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
+    auto *app = new imapp{};
+    std::snprintf(app->name, sizeof app->name, "%s", "ORDERS");
+    std::snprintf(app->file, sizeof app->file, "%s", "orders");
+    std::snprintf(app->directory, sizeof app->directory, "%s", scratch.folder.c_str());
+    auto *e = new imapl_entry{};
+    e->kind = 1;
+    e->label = "Orders";
+    e->module = app;
+    c->imgc_apr->first = e;
+    c->imgc_apr->count = 1;
+    c->imgc_flg |= IMGC_PULLDOWN;
+    ASSERT_EQ(imad_attach_menu_bar(c, tk.context, nullptr), 0);
+    auto choose = [&] {
+        c->imgc_state = 2;
+        std::snprintf(c->imgc_mod, sizeof c->imgc_mod, "%s", "orders");
+        return imad_choose_application(c);
+    };
+    // The marks of LIST (the fourth entry) in the bar the toolkit holds.
+    auto toolkit_mark = [&] {
+        ui_menu_item_record item{};
+        item.mask = 0x200;
+        return uiwsgi(tk.context, IMAD_ENTRY_BASE + 3, &item) == 0 ? item.state : -1;
+    };
+    constexpr int32_t kList = IMAD_ENTRY_BASE + 3;
+
+    ASSERT_EQ(choose(), 1) << last();
+    imin *first = c->imgc_mdi;
+    EXPECT_EQ(first->sharing, IMIN_SHAREABLE);
+    ASSERT_NE(c->imgc_shr, nullptr);
+    EXPECT_EQ(c->imgc_shr->refs, 1);
+    ui_menu_item_record *list = first->node_store[3].state.item;
+    ASSERT_NE(list, nullptr);
+    imad_dispatch_code(c, kList);
+    EXPECT_EQ(list->state, 1);
+    EXPECT_EQ(toolkit_mark(), 1);
+    const ui_menu_description *bar = c->bar;
+
+    // The second instance borrows the first one's menus; the first goes, its menus stay.
+    ASSERT_EQ(choose(), 1) << last();
+    imin *second = c->imgc_mdi;
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->sharing, IMIN_BORROWS);
+    EXPECT_EQ(c->imgc_shr->owner, first);
+    EXPECT_EQ(c->imgc_shr->refs, 1);
+    EXPECT_EQ(second->module->nodes[3].state.item, list);
+    EXPECT_EQ(c->bar, bar);
+    ui_menu_description shown{};
+    ASSERT_EQ(uiwsgm(tk.context, &shown), 0);
+    ASSERT_EQ(shown.nitems & 0xFFFF, 2);
+    EXPECT_STREQ(shown.items[0]->label.text, "Query");
+    uimnf(tk.context, &shown);
+    // The first instance's tick was its own.
+    EXPECT_EQ(list->state, 0);
+    EXPECT_EQ(toolkit_mark(), 0);
+    imad_dispatch_code(c, kList);
+    EXPECT_EQ(list->state, 1);
+    ASSERT_NE(c->imgc_mvl, nullptr);
+    ASSERT_NE(c->imgc_mvl->overrides, nullptr);
+    EXPECT_EQ(c->imgc_mvl->overrides->id, kList);
+    EXPECT_EQ(c->imgc_mvl->overrides->flags, IMSM_CHECKED | IMSM_CHECKED_ON);
+
+    // A third instance sees the menus unticked again; ticking twice leaves no override.
+    ASSERT_EQ(choose(), 1) << last();
+    EXPECT_EQ(c->imgc_mdi->sharing, IMIN_BORROWS);
+    EXPECT_EQ(list->state, 0);
+    EXPECT_EQ(toolkit_mark(), 0);
+    imad_dispatch_code(c, kList);
+    imad_dispatch_code(c, kList);
+    EXPECT_EQ(list->state, 0);
+    EXPECT_EQ(c->imgc_mvl->overrides, nullptr);
+    EXPECT_EQ(imad_close_menus(c), c->imgc_shr);
+}
+
+TEST_F(MenuTest, OverridesKeepTheirOrderAndTakeBackWhatTheyChanged)
+{
+    c->imgc_flg |= IMGC_PULLDOWN;
+    ASSERT_EQ(load(orders()), 0);
+    ASSERT_EQ(imad_build_menus(c), 1);
+    imad_menu_view view{};
+    for (uint16_t id : {11053, 11051, 11052, 11051}) ASSERT_NE(imsm_add_override(c, &view, id, nullptr), nullptr);
+    std::vector<uint16_t> ids;
+    for (imsm_override *o = view.overrides; o; o = o->next) ids.push_back(o->id);
+    EXPECT_EQ(ids, (std::vector<uint16_t>{11051, 11051, 11052, 11053}));
+    EXPECT_EQ(imsm_get_override(c, &view, 11052), view.overrides->next->next);
+    imsm_free_overrides(c, &view.overrides);
+
+    // RUN (the third entry) disabled and relabelled in one view, hidden in the other.
+    imen &run = c->imgc_mdi->node_store[2];
+    imad_menu_view a{}, b{};
+    imsm_override *in_a = imsm_get_override(c, &a, IMAD_ENTRY_BASE + 2);
+    ASSERT_EQ(in_a->node, &run);
+    in_a->flags = IMSM_ENABLED | IMSM_LABEL;
+    std::snprintf(in_a->label, sizeof in_a->label, "%s", "Run it");
+    imsm_get_override(c, &b, IMAD_ENTRY_BASE + 2)->flags = IMSM_VISIBLE;
+    imsm_switch_overrides(c, nullptr, a.overrides);
+    EXPECT_EQ(run.state.item->enabled, 0);
+    EXPECT_STREQ(run.state.item->label.text, "Run it");
+    imsm_switch_overrides(c, a.overrides, b.overrides);
+    EXPECT_EQ(run.state.item->enabled, 1);
+    EXPECT_STREQ(run.state.item->label.text, "Run query");
+    EXPECT_EQ(run.state.item->hidden, 1);
+    imsm_switch_overrides(c, b.overrides, nullptr);
+    EXPECT_EQ(run.state.item->hidden, 0);
+    imsm_free_overrides(c, &a.overrides);
+    imsm_free_overrides(c, &b.overrides);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuTest, BuiltinsFindEntriesAndChangeTheirStates)
+{
+    forms_toolkit tk(f.engine);
+    ASSERT_NE(tk.context, nullptr);
+    menu_module_spec s = orders();
+    s.menus[2].entries[1].kind = 2;
+    s.menus[2].entries[2].kind = 2;
+    s.menus[2].entries[1].group = s.menus[2].entries[2].group = "G";
+    c->imgc_flg |= IMGC_PULLDOWN;
+    ASSERT_EQ(load(s), 0);
+    ASSERT_EQ(imad_build_menus(c), 1);
+    ASSERT_EQ(imad_attach_menu_bar(c, tk.context, nullptr), 0);
+    EXPECT_EQ(imzlts_find_menu_entry(c, "querym", "list"), 4);
+    EXPECT_EQ(imzlts_find_menu_entry(c, "STOCKM", nullptr), 5);
+    imen *two = nullptr, *three = nullptr;
+    imme *element = nullptr;
+    ASSERT_EQ(imzlts_find_entry_node(c, "STOCKM", "TWO", &two, &element), 1);
+    ASSERT_EQ(imzlts_find_entry_node(c, "STOCKM", "THREE", &three, nullptr), 1);
+    EXPECT_STREQ(element->name, "STOCKM");
+
+    // The radio pair: the group's first is chosen; a zero changes nothing.
+    EXPECT_EQ(imzlts_entry_checked_by_name(c, "STOCKM", "TWO"), 1);
+    EXPECT_EQ(imzlts_set_entry_checked(c, two, 0), 1);
+    EXPECT_EQ(imzlts_entry_check_state(c, two), 1);
+    EXPECT_EQ(imzlts_set_entry_checked_by_name(c, "STOCKM", "THREE", 1), 1);
+    EXPECT_EQ(imzlts_entry_check_state(c, two), 0);
+    EXPECT_EQ(imzlts_entry_check_state(c, three), 1);
+    EXPECT_STREQ(imzlts_entry_radio_value(c, three, "STOCKM"), "THREE");
+    EXPECT_EQ(imzlts_entry_radio_value(c, two, "STOCKM"), nullptr);
+
+    // Labels lose their single "&" to the access key; "&&" keeps one "&".
+    struct {
+        const char *given, *label;
+        int32_t key;
+    } const labels[] = {{"&File", "File", 'F'}, {"Fish && Chips", "Fish & Chips", 0}, {"Save &as", "Save as", 'a'}};
+    for (const auto &l : labels) {
+        ASSERT_EQ(imzlts_set_entry_label(c, two, l.given, int32_t(std::strlen(l.given))), 1);
+        EXPECT_STREQ(imzlts_entry_label(c, two), l.label) << l.given;
+        EXPECT_EQ(two->access_key, l.key) << l.given;
+    }
+    ui_menu_item_record item{};
+    item.mask = 0x8 | 0x200;
+    ASSERT_EQ(uiwsgi(tk.context, two->state.item->id, &item), 0);
+    EXPECT_STREQ(item.label.text, "Save as");
+    EXPECT_EQ(item.state, 0);
+    uimniu(tk.context, &item);
+
+    EXPECT_EQ(imzlts_set_entry_visible(c, three, 0), 1);
+    EXPECT_EQ(imzlts_entry_visible(c, three), 0);
+    EXPECT_EQ(imzlts_menu_entry_off(c, "STOCKM", "NOSUCH"), 0);
+    EXPECT_EQ(last(), "The menu STOCKM has no entry NOSUCH.");
+
+    // A menu that was not built hides its entries once a built menu came before it.
+    c->imgc_mdi->module->menus[2].idy->flags &= uint16_t(~1u);
+    EXPECT_EQ(imzlts_find_entry_node(c, "STOCKM", "TWO", nullptr, nullptr), 0);
+    EXPECT_EQ(imzlts_find_menu_entry(c, "QUERYM", "RUN"), 3);
+    EXPECT_EQ(imzlts_entry_flags_at(c, 2), IMAD_ENTRY_BASE + 1);
+    EXPECT_EQ(imzlts_entry_flags_at(c, 3), 1);
+    EXPECT_EQ(imzlts_context_flag22(c), 1);
+    imad_free_display(c);
+}
+
+}  // namespace
+
+namespace {
+
+// APLPARM's dialog on the toolkit: a prompt and a field per parameter, the hidden one's
+// characters not shown; OK checks every field before anything is stored, Cancel keeps the
+// old values, and ASK's modal dialog that nobody answers takes the values as they stand.
+// A toolkit whose window system's events belong to no form (the dialog's modal run
+// dispatches them).
+struct bare_toolkit {
+    bare_toolkit()
+    {
+        win_use_manual_clock();
+        context = utcnc();
+        ui_application_attrs app{};
+        ui_ws_attrs ws{};
+        ws.mask = 0x1;
+        ws.callback = [](ut_context *, ui_event *, void *) { return 0; };
+        if (ssuiapst(0x400000, 0, 1) != 0 || uiapst(context, &app) != 0 || uiwsst(context, &ws) != 0) context = nullptr;
+    }
+    ~bare_toolkit()
+    {
+        if (!context) return;
+        uiwssh(context);
+        uiapsh(context);
+        utcnd(context);
+    }
+    ut_context *context = nullptr;
+};
+
+TEST_F(MenuTest, ParameterDialogStoresCheckedValues)
+{
+    bare_toolkit tk;
+    ASSERT_NE(tk.context, nullptr);
+    menu_module_spec s = orders();
+    s.params.push_back({"AA", "Account:", "The account to show", "  one ", "YNNNN", 10});
+    s.params.push_back({"BB", "Branch:", "", "", "YYNNN", 10});
+    s.params.push_back({"CC", "Code:", "", "k", "NNNNN", 4});
+    ASSERT_EQ(load(s), 0);
+    ASSERT_EQ(imad_build_menus(c), 1);
+    ASSERT_EQ(imad_attach_menu_bar(c, tk.context, nullptr), 0);
+    ASSERT_EQ(imad_enter_menu(c, c->imgc_tmu), 1);
+    ASSERT_EQ(imad_parse_macro_text(c, "APLPARM;"), 1);
+    EXPECT_EQ(imlc_run_command(c), 1);
+    ASSERT_NE(c->imgc_vw2, nullptr);
+    EXPECT_EQ(c->imgc_vst, 2);
+    EXPECT_EQ(c->imgc_state, 5);
+    ASSERT_EQ(c->imgc_pr1, 3);
+    impr *aa = c->imgc_lpa[0], *bb = c->imgc_lpa[1], *cc = c->imgc_lpa[2];
+    auto field = [&](impr *p, int32_t *secure = nullptr) {
+        ui_field_attrs a{};
+        a.mask = 0x20 | 0x100;
+        EXPECT_EQ(uifig(tk.context, p->field, &a), 0);
+        std::string text = a.value.text ? a.value.text : "";
+        if (secure) *secure = a.secure;
+        uifif(tk.context, &a);
+        return text;
+    };
+    auto type = [&](impr *p, const char *text) {
+        ui_field_attrs a{};
+        a.mask = 0x20;
+        a.value = ui_string{const_cast<char *>(text), -1, 0};
+        ASSERT_EQ(uifis(tk.context, p->field, &a), 0);
+    };
+    int32_t secure = -1;
+    EXPECT_EQ(field(aa, &secure), "one");
+    EXPECT_EQ(secure, 0);
+    EXPECT_EQ(field(cc, &secure), "k");
+    EXPECT_NE(secure, 0);
+    // The required branch is empty: nothing is stored and the dialog stays.
+    type(aa, "two");
+    ui_event pressed{};
+    pressed.word[0] = UIEV_BUTTON_PRESSED;
+    pressed.word[1] = reinterpret_cast<uintptr_t>(c->dialog_ok);
+    EXPECT_EQ(imma_param_ok_button(tk.context, &pressed, c), 1);
+    char expected[80];
+    EXPECT_EQ(last(), imad_format_message(c, 210, expected, sizeof expected, "BB"));
+    EXPECT_EQ(c->imgc_cif, bb);
+    EXPECT_EQ(c->imgc_vst, 2);
+    EXPECT_STREQ(aa->value, "one");
+    type(bb, "north");
+    type(cc, "zz");
+    EXPECT_EQ(imma_param_ok_button(tk.context, &pressed, c), 1);
+    EXPECT_EQ(c->imgc_vst, 0);
+    EXPECT_EQ(c->imgc_vw2, nullptr);
+    EXPECT_EQ(c->imgc_state, 3);
+    EXPECT_STREQ(aa->value, "two");
+    EXPECT_STREQ(bb->value, "north");
+    EXPECT_STREQ(cc->value, "zz");
+    EXPECT_EQ(aa->field, nullptr);
+
+    // Cancel keeps what was there.
+    ASSERT_EQ(imad_parse_macro_text(c, "APLPARM;"), 1);
+    EXPECT_EQ(imlc_run_command(c), 1);
+    type(aa, "three");
+    EXPECT_EQ(imma_param_cancel_button(tk.context, &pressed, c), 1);
+    EXPECT_EQ(c->imgc_vst, 0);
+    EXPECT_EQ(c->imgc_state, 3);
+    EXPECT_STREQ(aa->value, "two");
+
+    // A menu choice ends a dialog left open.
+    ASSERT_EQ(imad_parse_macro_text(c, "APLPARM;"), 1);
+    EXPECT_EQ(imlc_run_command(c), 1);
+    imad_dispatch_code(c, IMAD_ENTRY_BASE + 1);
+    EXPECT_EQ(c->imgc_vst, 0);
+
+    // ASK runs modally; headless its values are taken as they stand.
+    ASSERT_EQ(imad_parse_macro_text(c, "ASK &AA;"), 1);
+    EXPECT_EQ(imlc_run_command(c), 1);
+    EXPECT_EQ(c->imgc_vst, 0);
+    EXPECT_EQ(c->imgc_state, 3);
+    EXPECT_STREQ(aa->value, "two");
+    imad_free_display(c);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuTest, AssignReachesTheFormsGlobalsOnlyInsideAForm)
+{
+    ASSERT_EQ(imad_parse_macro_text(c, "ASSIGN :GLOBAL.CUST=42;"), 1);
+    EXPECT_EQ(imlc_run_command(c), 0);
+    EXPECT_EQ(forms_global(f.engine, "CUST"), "<none>");
+    char login[] = "scott/tiger";
+    ASSERT_EQ(imad_start_menu_runtime(f.engine, nullptr, nullptr, login, "ORDERS"), 1);
+    auto *menu = static_cast<pimgc>(f.engine->menu);
+    struct {
+        const char *macro;
+        int32_t ok;
+    } const cases[] = {{"ASSIGN :global.cust = 42 ;", 1}, {"ASSIGN :GLOBAL.=1;", 0}, {"ASSIGN :SYSTEM.X=1;", 0}};
+    for (const auto &k : cases) {
+        ASSERT_EQ(imad_parse_macro_text(menu, k.macro), 1) << k.macro;
+        EXPECT_EQ(imlc_run_command(menu), k.ok) << k.macro;
+    }
+    EXPECT_EQ(forms_global(f.engine, "CUST"), "42");
+    EXPECT_EQ(imad_stop_menu_runtime(menu), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// SHOWBGM lists at most ten of the background entries the user may reach, numbered as the
+// BGM commands choose them.
+TEST_F(MenuTest, BackgroundMenuWindowListsTenReachableEntries)
+{
+    ASSERT_EQ(imad_parse_macro_text(c, "SHOWBGM;"), 1);
+    EXPECT_EQ(imlc_run_command(c), 0);
+    EXPECT_EQ(last(), text(207));
+    menu_module_spec s = orders();
+    std::vector<menu_entry_spec> entries;
+    for (int i = 1; i <= 12; ++i) {
+        const std::string name = "B" + std::to_string(i);
+        entries.push_back(entry(name.c_str(), ("Task " + std::to_string(i)).c_str(), "WHERE;", 6));
+    }
+    entries[0].roles = {1};  // CLERK only
+    s.roles = {"CLERK"};
+    s.role_security = 1;
+    for (menu_spec &m : s.menus)
+        for (menu_entry_spec &e : m.entries) e.roles = {1};
+    s.menus.push_back(menu("BGM", entries));
+    for (size_t i = 1; i < s.menus.back().entries.size(); ++i) s.menus.back().entries[i].shown_without_privilege = true;
+    auto *clerk = new imrole{};
+    std::snprintf(clerk->name, sizeof clerk->name, "%s", "MANAGER");
+    c->imgc_rol = clerk;
+    ASSERT_EQ(load(s), 0);
+    imad_build_menus(c);
+    c->imgc_bgm = imad_find_menu_by_name(c, nullptr, "BGM", 0);
+    ASSERT_NE(c->imgc_bgm, nullptr);
+    const auto lines = imzlts_background_menu_lines(c);
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines[0].first, "   1. Task 2");  // Task 1 is the clerk's alone
+    EXPECT_EQ(lines[9].first, "  10. Task 11");
+    ASSERT_EQ(imad_parse_macro_text(c, "SHOWBGM;"), 1);
+    EXPECT_EQ(imlc_run_command(c), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuTest, WhereLineNamesTheLastSevenMenus)
+{
+    ASSERT_EQ(load(orders()), 0);
+    imme *menus = c->imgc_mdi->module->menus;
+    c->imgc_dep = 2;
+    c->imgc_stk[1] = &menus[0];
+    c->imgc_stk[2] = &menus[1];
+    EXPECT_EQ(imma_where_text(c), "   |apl$    |ORDERS  |QUERYM  |        |        |        |        |");
+    for (int32_t i = 3; i <= 8; ++i) c->imgc_stk[i] = &menus[2];
+    c->imgc_dep = 8;
+    const std::string deep = imma_where_text(c);
+    EXPECT_EQ(deep, "<- |QUERYM  |STOCKM  |STOCKM  |STOCKM  |STOCKM  |STOCKM  |STOCKM  |");
+    EXPECT_EQ(deep.size(), 67u);
+}
+
+}  // namespace
+
+namespace {
+
+// The keys of the menu's windows through the terminal definition's bindings of group 4:
+// Exit leaves the menu, and with the parameter dialog open it cancels the dialog instead;
+// Accept accepts the dialog; a key bound to nothing is left to the toolkit.
+struct MenuKeys : MenuTest {
+    hicgc services = nullptr;
+    ut_context *tk = nullptr;
+    void SetUp() override
+    {
+        MenuTest::SetUp();
+        services = f.common;
+        ASSERT_EQ(icvbaf_start_ui(services, 0x36F, 0, nullptr, "Keys", nullptr, nullptr, 1), 0);
+        tk = services->application;
+        const std::string path = scratch.path("terminal.res");
+        rem_file_request request{0x11, path.c_str(), 0, nullptr, nullptr, 1};
+        auto *file = remfcr(tk, &request);
+        ASSERT_NE(file, nullptr);
+        services->resource_file = file;
+        char terminal[64];
+        ASSERT_EQ(utttdng(tk, terminal), 0);
+        const std::string name = (std::string(terminal) + "-sqlmerrow-normal").substr(0, 31);
+        rem_node *root = remncr(tk);
+        rem_node *list = remncl(tk, root, "entries");
+        struct {
+            const char *keys;
+            uint16_t action;
+            const char *name;
+        } const bindings[] = {{"CONTROL+Q", 1002, "Exit"}, {"F10", 1000, "Accept"}};
+        for (const auto &b : bindings) {
+            rem_node *item = remnct(tk, list, "@tail");
+            remnsu2(tk, item, "action", b.action);
+            remnss(tk, item, "binding", b.keys, -1, 1);
+            remnss(tk, item, "description", b.name, -1, 1);
+        }
+        ASSERT_EQ(remrcr(tk, file, name.c_str(), "bindtable"), 0);
+        ASSERT_EQ(remrsc(tk, file, name.c_str(), "bindtable", root, "entries"), 0);
+        remndy(tk, root, nullptr);
+        ASSERT_EQ(ittb_load_keymap(services, 4), 0);
+        c->toolkit = tk;
+    }
+    void TearDown() override
+    {
+        imad_free_display(c);
+        imad_destroy_context(c, 1);
+        c = nullptr;
+        icvbaf_shutdown_ui(services);
+    }
+    // A window's key event: virtual key, character and modifiers (4 control) in words 2 to 4.
+    int32_t press(uint32_t character, uint32_t modifiers, uint32_t virtual_key = 0)
+    {
+        ui_event key{};
+        key.word[0] = 8203;
+        key.word[2] = virtual_key;
+        key.word[3] = character;
+        key.word[4] = modifiers;
+        int32_t code = 0, used = 0;
+        imma_dialog_key_event(c, &key, &code, 4, &used);
+        return code && imte_run_window_code(c, code, &key) ? code : -used;
+    }
+};
+
+TEST_F(MenuKeys, WindowKeysRunTheMenusFunctions)
+{
+    menu_module_spec s = orders();
+    s.params.push_back({"AA", "Account:", "", "one", "YNNNN", 10});
+    ASSERT_EQ(load(s), 0);
+    ASSERT_EQ(imad_build_menus(c), 1);
+    ASSERT_EQ(imad_enter_menu(c, c->imgc_tmu), 1);
+    EXPECT_EQ(press('A', 0), 0);  // bound to nothing
+    ASSERT_EQ(imad_parse_macro_text(c, "APLPARM;"), 1);
+    ASSERT_EQ(imlc_run_command(c), 1);
+    ASSERT_EQ(c->imgc_vst, 2);
+    EXPECT_EQ(press('Q', 4), 1002);
+    EXPECT_EQ(c->imgc_vst, 0);
+    EXPECT_EQ(c->imgc_state, 3);
+    EXPECT_FALSE(c->imgc_flg & IMGC_LEAVE);
+    EXPECT_STREQ(imsc_find_param_record(c, "AA")->value, "one");
+    EXPECT_EQ(press('Q', 4), 1002);
+    EXPECT_TRUE(c->imgc_flg & IMGC_LEAVE);
+}
+
+}  // namespace
+
+namespace {
+
+// The menu's own window: a menu command is carried out, and closing the window leaves the
+// menu as EXIT does.
+TEST_F(MenuTest, MenuWindowEventsRunTheMenu)
+{
+    ASSERT_EQ(load(orders()), 0);
+    ASSERT_EQ(imad_build_menus(c), 1);
+    ASSERT_EQ(imad_enter_menu(c, &c->imgc_mdi->element_store[1]), 1);
+    ui_event command{};
+    command.word[0] = UIEV_WIN_MENU_ITEM;
+    command.word[2] = IMAD_ENTRY_BASE + 3;  // LIST: "echo list", a host command without the privilege
+    EXPECT_EQ(imma_window_event(nullptr, &command, c), 1);
+    EXPECT_STREQ(c->imgc_so, "QUERYM-2");
+    EXPECT_FALSE(c->imgc_flg & IMGC_LEAVE);
+    ui_event closed{};
+    closed.word[0] = UIEV_WIN_CLOSED;
+    EXPECT_EQ(imma_window_event(nullptr, &closed, c), 1);
+    EXPECT_TRUE(c->imgc_flg & IMGC_LEAVE);
 }
 
 }  // namespace

@@ -1,0 +1,118 @@
+// The help window of a menu entry: the entry's label as its title, its help text in a
+// read-only text area and an OK button, run modally until OK, Return, Escape or closing the
+// window ends it. Without a toolkit the help text goes to the message line.
+//
+// Entry points: imlc_show_entry_help, imma_help_window_event, imma_help_ok_button.
+#include <string>
+
+#include "ic.h"
+#include "im.h"
+#include "kolvane.h"
+#include "kolvane_controls.h"
+
+namespace {
+
+void close_help(pimgc c)
+{
+    if (!c->help_window) return;
+    ui_window *w = c->help_window;
+    ui_view *ok = c->help_ok;
+    c->help_window = nullptr;
+    c->help_ok = nullptr;
+    c->imgc_vst = 0;
+    imad_drop_window(c, w, &ok, 1);
+}
+
+}  // namespace
+
+int imma_help_ok_button(ut_context *, ui_event *, void *data)
+{
+    close_help(static_cast<pimgc>(data));
+    return 1;
+}
+
+int imma_help_window_event(ut_context *tk, ui_event *event, void *data)
+{
+    auto *c = static_cast<pimgc>(data);
+    if (!c || !c->help_window) return 0;
+    switch (event->word[0]) {
+    case UIEV_BUTTON_PRESSED:
+        return reinterpret_cast<ui_view *>(event->word[1]) == c->help_ok ? imma_help_ok_button(tk, event, c) : 0;
+    case UIEV_WIN_CLOSED:
+        close_help(c);
+        return 1;
+    case 8203:
+        if (event->word[2] != 13 && event->word[2] != 27) return 0;
+        close_help(c);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+int32_t imlc_show_entry_help(pimgc c, imcm *menu, int32_t n)
+{
+    const imce *entry = imlc_entry_at(c, menu, n);
+    if (!entry || !entry->has_help || entry->help.empty()) {
+        imad_set_message(c, entry ? 215 : 220);
+        imad_show_message(c, c->imgc_msg);
+        c->imgc_flg |= IMGC_NO_COMMAND;
+        return 0;
+    }
+    ut_context *tk = c->toolkit;
+    if (!tk) {
+        imad_show_message(c, entry->help.c_str());
+        return 1;
+    }
+    const hicgc services = c->imgc_icc;
+    const int16_t cw = services && services->cell_width > 0 ? services->cell_width : 8;
+    const int16_t ch = services && services->cell_height > 0 ? services->cell_height : 16;
+    const int width = 78 * cw, height = 18 * ch;
+    if (c->help_window) close_help(c);
+    ui_window *w = uiwnzCreateDialog(tk, entry->label.c_str(), width, height);
+    if (!w) return 0;
+    c->help_window = w;
+    uiwnzSetCallback(w, imma_help_window_event, c);
+    ui_view *content = uiwnzContentView(w);
+    ui_view_attrs v{};
+    v.mask = 0x1 | 0x4 | 0x10 | 0x80000000u;
+    v.callback = imma_help_window_event;
+    v.user_data = c;
+    v.x = int16_t(cw);
+    v.y = int16_t(ch / 2);
+    v.width = int16_t(width - 2 * cw);
+    v.height = int16_t(height - 3 * ch);
+    v.mask2 = 0x1;
+    v.mapped = 1;
+    v.mask &= ~0x1u;
+    ui_tedit_attrs t{};
+    t.mask = 0x8 | 0x20 | 0x200;
+    t.editable = 0;
+    t.wrapstyle = 3;
+    t.value = ui_string{const_cast<char *>(entry->help.c_str()), -1, 0};
+    ui_view *text = uitec(tk, content, &v, &t);
+    char ok[32];
+    ui_view_attrs b = v;
+    b.mask |= 0x1;
+    b.x = int16_t(width - 12 * cw);
+    b.y = int16_t(height - 2 * ch);
+    b.width = int16_t(10 * cw);
+    b.height = int16_t(ch * 3 / 2);
+    ui_pushb_attrs pb{};
+    pb.mask = 0x1 | 0x2;
+    pb.isdefault = 1;
+    pb.label = ui_string{const_cast<char *>(services ? icgc_message_text(services, 100, ok, sizeof ok, nullptr) : "OK"),
+                         -1, 0};
+    c->help_ok = uipbc(tk, content, &b, &pb);
+    if (!text || !c->help_ok) {
+        close_help(c);
+        return 0;
+    }
+    c->imgc_vst = 3;
+    uiwnsh(tk, w);
+    uifst(tk, c->help_ok);
+    uiwnru(tk, w);
+    // Headless nobody reads it: the window goes when its run ends, answered or not.
+    close_help(c);
+    return 1;
+}
