@@ -238,7 +238,10 @@ int32_t ifkupd_relocate_block_records(pifgc c, iffm *form, const sif_image *imag
 
     // Relations: each master's chain, and for each detail the array of its masters' relations.
     std::vector<std::pair<ifbk *, ifrl *>> details;
-    for (auto [master, chain] : relation_chains) {
+    for (const auto &entry : relation_chains) {
+        // A plain variable: the lambda below captures it, which a structured binding may not be.
+        ifbk *const master = entry.first;
+        const auto chain = entry.second;
         ifrl **link = &master->relations;
         const bool ok = walk_chain(image, chain, IFKUPD_RELATION_RECORD, 0, [&](const unsigned char *record) {
             auto relation = std::unique_ptr<ifrl>(new (std::nothrow) ifrl);
