@@ -5,6 +5,7 @@
 //   dialog_fields.cpp  dmd_parse_width, dmd_parse_group_count, dmd_parse_max_rows
 //   group_dialog.cpp   the group dialog's fields, check and apply
 //   query_dialog.cpp   the query dialog's fields, check and apply
+//   column_dialog.cpp  the column dialog's fields, choice lists, check and apply
 #pragma once
 
 #include <stdint.h>
@@ -64,3 +65,46 @@ void dmd_query_dialog_open(run_context *rc, defhandle *query, dmd_query_fields *
 // describes. The apply stores them and brings the query's columns in line (with the diagram when
 // given). 1 acceptable, 0 with the message pending.
 int32_t dmd_query_apply(run_context *rc, defhandle *query, dmd_query_fields *fields, dme_state *diagram, int32_t check);
+
+// The column dialog's varieties and items. A database column shows the first eight items, a
+// formula or placeholder nine (the product order), a summary all (function, source, levels).
+enum { DMD_COL_SUMMARY = 0, DMD_COL_FORMULA = 1, DMD_COL_PLACEHOLDER = 2, DMD_COL_DATABASE = 3 };
+struct dmd_column_fields {
+    int32_t variety = DMD_COL_DATABASE;
+    std::string name;
+    int32_t datatype = 0;        // position in the datatype list (0 Char, 1 Date, 2 Number, 3 Long ...)
+    std::string width, value;    // "n" or "precision,scale"; the null value
+    bool use_cb = false;
+    int32_t use_pl = 0;
+    bool read_cb = false;
+    int32_t read_pl = 0;
+    bool reference = false;      // a reference column (FLAGS bit 8) when the dialog opened
+    std::string product;         // the chosen product order: group names one blank apart
+    int32_t function = 0;        // position in the summary function list (0 Total ... 9 Std. error)
+    std::string source;          // the chosen source column's name
+    int32_t reset = 0, compute = 0;   // positions in the level choices (0 report, 1 page, then groups)
+    std::vector<std::string> reset_choices, compute_choices;
+};
+// The fields as the dialog opens on the column in the given variety.
+void dmd_column_dialog_open(run_context *rc, defhandle *column, int32_t variety, dmd_column_fields *fields);
+// Check (1) or apply (0) the fields to the column: the width through dmd_parse_width for a
+// computed, Long or Long Raw column (an empty width of a Long stores 0); a database column's
+// null value in its datatype (568); a valid name unique among the columns; a summary's source
+// found and, for the functions that add or average, a Number (567); a formula with a program
+// unit (588). Applying stores the flags, file format, width, kind, function, source, reset and
+// compute levels, product order and datatype (Number for a count). 1 acceptable, 0 with the
+// message pending and the column unchanged.
+int32_t dmd_col_apply(run_context *rc, defhandle *column, const dmd_column_fields *fields, int32_t check);
+// A summary's possible sources: every column of the groups its group may be reset at, but
+// itself, sorted by name; the one whose item id is `current` is selected (found 1).
+std::vector<std::string> dmd_col_source_choices(run_context *rc, defhandle *column, uint32_t current,
+                                                int32_t *selected, int32_t *count, int32_t *found);
+// The reset or compute levels: report, page, then the groups of the column's group for
+// matrices; level 2 selects the page, a group's item id that group.
+std::vector<std::string> dmd_col_level_choices(run_context *rc, defhandle *column, uint32_t level, int32_t *count,
+                                               int32_t *selected);
+// The product orders of a cross-product group: every ordering of every non-empty set of its
+// member groups, where groups of several queries keep each query's groups together in their
+// query's order, sorted by their names; `order` (item ids one blank apart) selects one.
+std::vector<std::string> dmd_col_product_choices(run_context *rc, uint32_t group_id, const char *order,
+                                                 int32_t *count, int32_t *selected);
