@@ -15,6 +15,7 @@
 #include "db.h"
 #include "db_fixture.h"
 #include "query_description.h"
+#include "dmd_dialogs.h"
 
 namespace {
 
@@ -211,6 +212,7 @@ TEST_P(NewReportRun, AQueryFromSelectTextRunsFromItsSavedFile)
 {
     db.exec("insert into dept values (10, 'SALES')");
     db.exec("insert into dept values (20, 'RESEARCH')");
+    db.exec("insert into dept values (30, 'LOGISTICS')");
     db.exec("insert into emp values (1, 'ADAMS', 'CLERK', 1100.5, 20, null)");
     db.exec("insert into emp values (2, 'BLAKE', 'MANAGER', 2850, 10, null)");
     db.exec("insert into emp values (3, 'CLARK', 'CLERK', 1300.25, 10, null)");
@@ -234,10 +236,44 @@ TEST_P(NewReportRun, AQueryFromSelectTextRunsFromItsSavedFile)
         EXPECT_EQ(names(columns(groups(q1)[0])), (std::vector<std::string>{"DNAME"}));
         EXPECT_EQ(names(columns(groups(q1)[1])), (std::vector<std::string>{"JOB", "ENAME", "SALARY"}));
     }
-    // The default-layout dialog's choice: the group, down the page, with all its columns under
-    // their names as labels, each as wide as its values.
     defhandle *query = defobj_find_by_name(run.rc, module, DEFK_QUERY, "Q_1");
     ASSERT_NE(query, nullptr);
+    // The summary tool in the department group and the column dialog: the sum of SALARY reset
+    // at that group; and a report-level sum of SALARY.
+    {
+        defhandle *departments = groups(query)[0];
+        dme_new_column_record record;
+        ASSERT_EQ(dme_new_group_column(state, 32, dme_find_box_by_item_id(state, dme_item_id(run.rc, departments)),
+                                       &record),
+                  0)
+            << run.all();
+        defhandle *report_sum = nullptr;
+        ASSERT_EQ(dme_new_report_column(run.rc, module, 38, &report_sum), 0) << run.all();
+        for (defhandle *summary : {record.column, report_sum}) {
+            dmd_column_fields fields;
+            dmd_column_dialog_open(run.rc, summary, DMD_COL_SUMMARY, &fields);
+            fields.source = "SALARY";
+            fields.width = "10,2";
+            fields.name = summary == report_sum ? "CS_TOTAL" : "CS_DEPT";
+            if (summary != report_sum) {
+                const auto at = std::find(fields.reset_choices.begin(), fields.reset_choices.end(), name(departments));
+                ASSERT_NE(at, fields.reset_choices.end());
+                fields.reset = static_cast<int32_t>(at - fields.reset_choices.begin());
+            }
+            ASSERT_EQ(dmd_col_apply(run.rc, summary, &fields, 1), 1) << run.all();
+            ASSERT_EQ(dmd_col_apply(run.rc, summary, &fields, 0), 1) << run.all();
+        }
+        EXPECT_EQ(dme_stored(run.rc, record.column, "RESET_ID"), dme_item_id(run.rc, departments));
+        EXPECT_EQ(dme_stored(run.rc, report_sum, "RESET_ID"), 1u);
+        auto *co = static_cast<defobj_column *>(defmem_lock(run.rc, report_sum));
+        co->flags |= 0x20;
+        co->dflt_lbl = defmem_strdup(run.rc, "Total");
+        defobj_stored_int_set(run.rc, &co->h, "DFLT_WID", 120000);
+        defobj_stored_int_set(run.rc, &co->h, "DFLT_HGT", 10000);
+        defmem_unlock(run.rc, report_sum);
+    }
+    // The default-layout dialog's choice: the group, down the page, with all its columns under
+    // their names as labels, each as wide as its values.
     for (defhandle *g : groups(query)) {
         static_cast<defobj_group *>(defmem_lock(run.rc, g))->dflt_dir = 0x8001;
         defmem_unlock(run.rc, g);
@@ -289,6 +325,25 @@ TEST_P(NewReportRun, AQueryFromSelectTextRunsFromItsSavedFile)
         ASSERT_TRUE(std::regex_search(after, m, std::regex(row[1] + "\\s+" + row[2]))) << text;
         at += static_cast<size_t>(m.position(0)) + 1;
     }
+    // Each department's sum, in the order it is printed, and the grand total, against the
+    // database's own sums; a department without employees is not printed.
+    auto two_places = [](const std::string &number) {
+        char out[64];
+        std::snprintf(out, sizeof out, "%.2f", std::stod(number));
+        return std::string(out);
+    };
+    std::vector<std::string> printed;
+    const std::regex sum_line("(Cs_dept|Total)\\s+(-?[0-9.]+)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), sum_line); it != std::sregex_iterator(); ++it)
+        printed.push_back(two_places((*it)[2]));
+    const std::string sum = GetParam() == Kind::sqlite ? "printf('%.2f', sum(e.salary))" : "to_char(sum(e.salary), 'FM999990.00')";
+    std::vector<std::string> expected;
+    for (auto &row : db.rows("select " + sum + " from dept d, emp e where e.dept_id = d.dept_id group by d.name "
+                             "order by min(e.name)"))
+        expected.push_back(row[0]);
+    expected.push_back(db.rows("select " + sum + " from emp e")[0][0]);
+    EXPECT_EQ(printed, expected) << text;
+    EXPECT_EQ(text.find("LOGISTICS"), std::string::npos) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, NewReportRun, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
