@@ -6,6 +6,7 @@
 //   group_dialog.cpp   the group dialog's fields, check and apply
 //   query_dialog.cpp   the query dialog's fields, check and apply
 //   column_dialog.cpp  the column dialog's fields, choice lists, check and apply
+//   query_builder.cpp  the query builder's lists and the texts it puts into a query's SELECT
 #pragma once
 
 #include <stdint.h>
@@ -57,6 +58,10 @@ struct dmd_query_fields {
     bool select_changed = false;
     std::unique_ptr<qexec_description> description;
     std::vector<std::string> references;
+    // The SELECT item's caret and selection, and whether it takes text (an external query's
+    // text is read-only).
+    size_t caret = 0, selection_start = 0, selection_end = 0;
+    bool select_editable = true;
     ~dmd_query_fields();
 };
 void dmd_query_dialog_open(run_context *rc, defhandle *query, dmd_query_fields *fields);
@@ -108,3 +113,55 @@ std::vector<std::string> dmd_col_level_choices(run_context *rc, defhandle *colum
 // query's order, sorted by their names; `order` (item ids one blank apart) selects one.
 std::vector<std::string> dmd_col_product_choices(run_context *rc, uint32_t group_id, const char *order,
                                                  int32_t *count, int32_t *selected);
+
+// ---- The query builder (query_builder.cpp) -----------------------------------------------------
+// Filter flags, one per check box: object kinds, then owner classes. The builder opens on
+// tables and views of the user's own.
+enum : uint32_t { QB_TABLES = 1, QB_VIEWS = 2, QB_SYNONYMS = 4, QB_OWN = 8, QB_OTHERS = 0x10, QB_SYSTEM = 0x20,
+                  QB_OPEN_FILTER = 11 };
+// The chooser asked when several query dialogs are open: their names and the text waiting.
+struct qb_chooser {
+    std::vector<dmd_query_fields *> targets;
+    std::vector<std::string> names;
+    std::string text;
+};
+struct qb_builder {
+    uint32_t filter = QB_OPEN_FILTER;
+    std::vector<std::string> objects;   // the table list
+    int32_t table = -1;                 // its selected entry
+    std::vector<std::string> columns;   // "*", then the selected table's columns
+    std::vector<int32_t> selected_columns;
+    bool select_from_enabled = false, columns_enabled = false, table_enabled = false;
+    std::vector<dmd_query_fields *> open_queries;   // the query dialogs open, which receive texts
+    qb_chooser *chooser = nullptr;
+};
+// The builder over the run's store connection with the query dialogs open; none after message
+// 824 when the run is not logged on, or with the dictionary's error pending.
+qb_builder *qb_open(run_context *rc, std::vector<dmd_query_fields *> open_queries);
+void qb_close_dialog(run_context *rc, qb_builder *builder);
+// The check boxes changed to `flags`: with no object kind left, tables; with no owner class
+// left, the user's own; then the lists again. 0 or the pending error's code.
+int32_t qb_filter_changed(run_context *rc, qb_builder *builder, uint32_t flags);
+int32_t qb_build_lists(run_context *rc, qb_builder *builder, uint32_t flags);
+// A table chosen: its columns after "*" (the name a bound value of the dictionary query).
+int32_t qb_table_selected(run_context *rc, qb_builder *builder, int32_t entry);
+// Columns chosen: "*" with others is "*" alone.
+void qb_column_selected(run_context *rc, qb_builder *builder, std::vector<int32_t> entries);
+// The selected table's name, and the selected columns' names joined with ", ".
+std::string qb_table_text(const qb_builder *builder);
+std::string qb_column_text(const qb_builder *builder);
+// The insert buttons are enabled only with a query dialog open and what they insert chosen.
+void qb_update_buttons(run_context *rc, qb_builder *builder);
+// "select COLUMNS from TABLE", the columns or the table into the one query dialog open, or
+// through the chooser when several are; 1 when a text went in or waits in the chooser.
+int32_t qb_insert_select(run_context *rc, qb_builder *builder);
+int32_t qb_insert_columns(run_context *rc, qb_builder *builder);
+int32_t qb_insert_table(run_context *rc, qb_builder *builder);
+// The text at the caret, or over the selection, of a query's SELECT item, which counts as
+// changed; 0 after message 616 when the item takes no text.
+int32_t qb_insert_text(run_context *rc, dmd_query_fields *query, const char *text);
+qb_chooser *qb_choose_query(run_context *rc, qb_builder *builder, const char *text);
+// The chooser's Insert (stays open without a choice), Cancel and dismissal.
+int32_t qb_choose_insert(run_context *rc, qb_builder *builder, int32_t entry);
+int32_t qb_choose_cancel(run_context *rc, qb_builder *builder);
+int32_t qb_dismiss_dialog(run_context *rc, qb_builder *builder);

@@ -530,3 +530,96 @@ TEST_P(SelectList, TheQueryDialogChecksRowsAndDescribesAChangedSelect)
 }
 
 }  // namespace
+
+namespace {
+
+// The query builder over the store connection: its table list is the database tool's, a table's
+// columns come after "*", and the chosen names go into the SELECT text of the query dialog open.
+TEST_P(Dictionary, TheQueryBuilderPutsASelectOfTheChosenColumnsIntoTheOpenQuery)
+{
+    db.exec("CREATE TABLE t (a integer, b integer, c integer)");
+    ASSERT_EQ(upicom(&db.lda), 0);
+    // Not logged on: 824 and no builder.
+    run.rc->store = nullptr;
+    EXPECT_EQ(qb_open(run.rc, {}), nullptr);
+    EXPECT_EQ(run.rc->pending_code, 824u);
+    run.rc->pending_flags = 0;
+    run.rc->store = st;
+
+    dmd_query_fields first, second;
+    first.name = "Q_1";
+    second.name = "Q_2";
+    qb_builder *builder = qb_open(run.rc, {&first});
+    ASSERT_NE(builder, nullptr) << run.all();
+    std::vector<std::string> objects = builder->objects;
+    for (std::string &o : objects)
+        o = upper_of(o);
+    std::sort(objects.begin(), objects.end());
+    EXPECT_EQ(objects, tool_objects());
+    EXPECT_FALSE(builder->select_from_enabled || builder->table_enabled || builder->columns_enabled);
+    const auto t = std::find_if(builder->objects.begin(), builder->objects.end(),
+                                [](const std::string &o) { return upper_of(o) == "T"; });
+    ASSERT_NE(t, builder->objects.end());
+    ASSERT_EQ(qb_table_selected(run.rc, builder, static_cast<int32_t>(t - builder->objects.begin())), 1) << run.all();
+    ASSERT_EQ(builder->columns.size(), 4u);
+    EXPECT_EQ(builder->columns[0], "*");
+    EXPECT_TRUE(builder->table_enabled);
+    EXPECT_FALSE(builder->select_from_enabled);
+
+    // A and B of T into the empty text.
+    qb_column_selected(run.rc, builder, {1, 2});
+    EXPECT_TRUE(builder->select_from_enabled);
+    ASSERT_EQ(qb_insert_select(run.rc, builder), 1);
+    EXPECT_EQ(upper_of(first.select), "SELECT A, B FROM T");
+    EXPECT_TRUE(first.select_changed);
+    // "*" with two columns is "*" alone; over a selection the text replaces it.
+    qb_column_selected(run.rc, builder, {2, 0, 3});
+    EXPECT_EQ(builder->selected_columns, (std::vector<int32_t>{0}));
+    first.selection_start = 7;
+    first.selection_end = 11;
+    ASSERT_EQ(qb_insert_columns(run.rc, builder), 1);
+    EXPECT_EQ(upper_of(first.select), "SELECT * FROM T");
+    // At the caret with no selection.
+    first.caret = first.select.size();
+    qb_column_selected(run.rc, builder, {3});
+    ASSERT_EQ(qb_insert_columns(run.rc, builder), 1);
+    EXPECT_EQ(upper_of(first.select), "SELECT * FROM TC");
+    // A text that takes nothing: 616.
+    first.select_editable = false;
+    EXPECT_EQ(qb_insert_table(run.rc, builder), 0);
+    EXPECT_EQ(run.rc->pending_code, 616u);
+    run.rc->pending_flags = 0;
+    qb_close_dialog(run.rc, builder);
+
+    // Two query dialogs open: the chooser asks, stays without a choice, inserts into the one chosen.
+    builder = qb_open(run.rc, {&first, &second});
+    ASSERT_NE(builder, nullptr);
+    ASSERT_EQ(qb_table_selected(run.rc, builder, static_cast<int32_t>(
+                                                     std::find_if(builder->objects.begin(), builder->objects.end(),
+                                                                  [](const std::string &o) { return upper_of(o) == "T"; }) -
+                                                     builder->objects.begin())),
+              1);
+    ASSERT_EQ(qb_insert_table(run.rc, builder), 1);
+    ASSERT_NE(builder->chooser, nullptr);
+    EXPECT_EQ(builder->chooser->names, (std::vector<std::string>{"Q_1", "Q_2"}));
+    EXPECT_EQ(qb_choose_insert(run.rc, builder, -1), 0);
+    ASSERT_NE(builder->chooser, nullptr);
+    ASSERT_EQ(qb_choose_insert(run.rc, builder, 1), 1);
+    EXPECT_EQ(builder->chooser, nullptr);
+    EXPECT_EQ(upper_of(second.select), "T");
+    // Unchecking every kind and every owner class keeps tables of the user's own.
+    EXPECT_EQ(qb_filter_changed(run.rc, builder, 0), 0) << run.all();
+    EXPECT_EQ(builder->filter, QB_TABLES | QB_OWN);
+    EXPECT_EQ(builder->table, -1);
+    qb_close_dialog(run.rc, builder);
+    // No query dialog open: nothing to insert into.
+    builder = qb_open(run.rc, {});
+    ASSERT_NE(builder, nullptr);
+    qb_table_selected(run.rc, builder, 0);
+    qb_column_selected(run.rc, builder, {0});
+    EXPECT_FALSE(builder->select_from_enabled || builder->table_enabled || builder->columns_enabled);
+    EXPECT_EQ(qb_insert_select(run.rc, builder), 0);
+    qb_close_dialog(run.rc, builder);
+}
+
+}  // namespace
