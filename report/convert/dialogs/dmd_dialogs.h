@@ -7,6 +7,7 @@
 //   query_dialog.cpp   the query dialog's fields, check and apply
 //   column_dialog.cpp  the column dialog's fields, choice lists, check and apply
 //   query_builder.cpp  the query builder's lists and the texts it puts into a query's SELECT
+//   layout_properties.cpp  a layout object's property page: its items read and, checked, written
 #pragma once
 
 #include <stdint.h>
@@ -165,3 +166,34 @@ qb_chooser *qb_choose_query(run_context *rc, qb_builder *builder, const char *te
 int32_t qb_choose_insert(run_context *rc, qb_builder *builder, int32_t entry);
 int32_t qb_choose_cancel(run_context *rc, qb_builder *builder);
 int32_t qb_dismiss_dialog(run_context *rc, qb_builder *builder);
+
+// ---- A layout object's property page (layout_properties.cpp) ------------------------------------
+// One item of the page: its property number (-1 pruned), its text (names, numbers, files) and
+// its value (pop-list entry, check box, radio button, or the item id a list chose).
+struct lh_property_item {
+    int32_t property = -1;
+    std::string text;
+    int32_t value = 0;
+};
+struct lh_object_dialog_data {
+    defhandle *definition = nullptr;
+    int32_t layout_class = 0;      // the layout class of its graphic object (11 frame, 12 repeating frame ...)
+    const char *resource = nullptr;
+    int32_t title = 0;
+    int32_t units = 1, decimals = 4;   // the layout's UNITS; 0 decimals in character cells
+    std::vector<lh_property_item> items;
+    bool print_on_changed = false;     // the print-on item was changed since the page opened
+    bool layout_affected = false;      // the last apply changed what moves other objects
+    int32_t focus_item = -1;           // the item a refused apply points at
+};
+// The page of the class with each item's property read; 0 for a class without a page. A
+// widow count of 1 and a records-per-page limit of -1 show as empty items; spacings as
+// decimals of the layout's unit.
+int32_t lh_object_dialog_open(run_context *rc, defhandle *definition, int32_t layout_class, lh_object_dialog_data *data);
+// OK and Apply: every item checked (a valid, unique name; widows empty or 1 to 32767; spacing
+// from 0 to 512 inches or its like in the layout's unit, only 0 in character cells; records per
+// page empty or 1 to 32767; a chosen group, source or column that still exists, else 650, 640 or
+// 660; a file for a button that plays one, else 661), then every property written in page
+// order and the listeners told (the whole layout when a sizing change or direction moves
+// other objects). 1 written; 0 with the refusal told, focus_item set and nothing written.
+int32_t lh_object_dialog_apply(run_context *rc, lh_object_dialog_data *data);
