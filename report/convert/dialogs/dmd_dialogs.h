@@ -8,6 +8,7 @@
 //   column_dialog.cpp  the column dialog's fields, choice lists, check and apply
 //   query_builder.cpp  the query builder's lists and the texts it puts into a query's SELECT
 //   layout_properties.cpp  a layout object's property page: its items read and, checked, written
+//   frame_link_dialogs.cpp a field's page-numbering settings; a data link's clause and condition
 #pragma once
 
 #include <stdint.h>
@@ -197,3 +198,32 @@ int32_t lh_object_dialog_open(run_context *rc, defhandle *definition, int32_t la
 // order and the listeners told (the whole layout when a sizing change or direction moves
 // other objects). 1 written; 0 with the refusal told, focus_item set and nothing written.
 int32_t lh_object_dialog_apply(run_context *rc, lh_object_dialog_data *data);
+
+// ---- Page-numbering settings and the data link dialog (frame_link_dialogs.cpp) ------------------
+// A field's page numbering: three flags, the start and increment as typed, and the frame whose
+// instances restart it: the frames that print in a direction by name, then the report (id 1).
+struct lh_frame_settings {
+    defhandle *object = nullptr;
+    bool flags[3] = {false, false, false};
+    std::string start, increment;
+    int32_t reset = 1;
+    std::vector<std::string> frames;
+    std::vector<uint32_t> frame_ids;
+    int32_t selected = 0;
+    int32_t focus_item = -1;    // the number item a refused apply points at (3 or 4)
+};
+int32_t lh_dialog_frame_settings(run_context *rc, defhandle *field, lh_frame_settings *settings);
+// The frame list again (a frame changed), keeping the chosen frame.
+void lh_frame_settings_refresh(run_context *rc, lh_frame_settings *settings);
+// Start and increment from 1 to 32767 (the range message otherwise, nothing written); then
+// the six properties. 1 written, 0 refused.
+int32_t lh_frame_settings_apply(run_context *rc, lh_frame_settings *settings);
+// A data link's items: the clause entry (0 code 2, 1 code 8, 2 code 1 and any other) and the
+// condition entry (codes 2, 4, 6, 3, 8, 10, 16, 17; another code shows the first), and the
+// names of its parent and child groups and columns (empty for what no longer exists).
+struct dmd_link_fields {
+    int32_t clause = 0, condition = 0;
+    std::string parent, child, parent_column, child_column;
+};
+int32_t dmd_dialog_link(run_context *rc, defhandle *link, dmd_link_fields *fields);
+int32_t dmd_link_apply(run_context *rc, defhandle *link, const dmd_link_fields *fields);

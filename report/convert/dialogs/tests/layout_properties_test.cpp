@@ -184,3 +184,79 @@ TEST_F(LayoutProperties, AFieldWhoseSourceWentAwayIsRefusedWith640)
 }
 
 }  // namespace
+
+namespace {
+
+// A field's page numbering: start and increment from 1 to 32767; the frames that print in a
+// direction, then the report, restart it.
+TEST_F(LayoutProperties, PageNumberingTakesStartAndIncrementFrom1To32767)
+{
+    defhandle *field = of_kind(DEFK_FIELD).front();
+    lh_frame_settings settings;
+    ASSERT_EQ(lh_dialog_frame_settings(run.rc, field, &settings), 1) << run.all();
+    ASSERT_FALSE(settings.frames.empty());
+    EXPECT_EQ(settings.frames.back(), "Report");
+    EXPECT_EQ(settings.frame_ids.back(), 1u);
+    size_t directed = 0;
+    for (defhandle *f : of_kind(DEFK_FRAME)) {
+        directed += static_cast<defobj_frame *>(defmem_lock(run.rc, f))->direction != 0;
+        defmem_unlock(run.rc, f);
+    }
+    EXPECT_EQ(settings.frames.size(), directed + 1);
+    for (const char *bad : {"0", "40000", "", "x"}) {
+        lh_frame_settings copy = settings;
+        copy.start = bad;
+        EXPECT_EQ(lh_frame_settings_apply(run.rc, &copy), 0) << bad;
+        EXPECT_EQ(copy.focus_item, 3) << bad;
+        run.rc->pending_flags = 0;
+        run.clear_messages();
+    }
+    settings.start = "32767";
+    settings.increment = "1";
+    settings.flags[1] = true;
+    settings.selected = 0;
+    ASSERT_EQ(lh_frame_settings_apply(run.rc, &settings), 1) << run.all();
+    EXPECT_EQ(static_cast<uint16_t>(property16(field, 407)), 32767u);
+    EXPECT_EQ(property16(field, 408), 1);
+    EXPECT_EQ(property32(field, 405), 1);
+    EXPECT_EQ(static_cast<uint32_t>(property32(field, 409)), settings.frame_ids[0]);
+}
+
+// The sample's data link: a clause code 1 shows the third entry and the first stores 2; the
+// parent's name goes empty once the parent group is gone.
+TEST_F(LayoutProperties, TheLinkDialogStoresClauseAndConditionCodes)
+{
+    defhandle *link = of_kind(DEFK_LINK).front();
+    auto *h = static_cast<defobj_header *>(defmem_lock(run.rc, link));
+    defobj_stored_int_set(run.rc, h, "CLAUSE", 1);
+    defobj_stored_int_set(run.rc, h, "OPERATOR", 99);
+    defmem_unlock(run.rc, link);
+    dmd_link_fields fields;
+    ASSERT_EQ(dmd_dialog_link(run.rc, link, &fields), 1);
+    EXPECT_EQ(fields.clause, 2);
+    EXPECT_EQ(fields.condition, 0);
+    EXPECT_FALSE(fields.parent.empty());
+    EXPECT_FALSE(fields.child.empty());
+    EXPECT_FALSE(fields.parent_column.empty());
+    fields.clause = 0;
+    fields.condition = 6;
+    ASSERT_EQ(dmd_link_apply(run.rc, link, &fields), 1);
+    uint32_t clause = 0, condition = 0;
+    h = static_cast<defobj_header *>(defmem_lock(run.rc, link));
+    defobj_stored_int_get(run.rc, h, "CLAUSE", &clause);
+    defobj_stored_int_get(run.rc, h, "OPERATOR", &condition);
+    uint32_t parent = 0;
+    defobj_stored_int_get(run.rc, h, "PARENT_ID", &parent);
+    defmem_unlock(run.rc, link);
+    EXPECT_EQ(clause, 2u);
+    EXPECT_EQ(condition, 16u);
+    defhandle *group = defobj_find_by_id(run.rc, module, parent);
+    ASSERT_NE(group, nullptr);
+    defobj_attach(run.rc, module, group, 1);
+    ASSERT_EQ(dmd_dialog_link(run.rc, link, &fields), 1);
+    EXPECT_EQ(fields.parent, "");
+    EXPECT_EQ(fields.condition, 6);
+    defobj_attach(run.rc, module, group, 0);
+}
+
+}  // namespace
