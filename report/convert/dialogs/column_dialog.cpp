@@ -261,6 +261,10 @@ int32_t dmd_col_apply(run_context *rc, defhandle *column, const dmd_column_field
         c = lock<defobj_column>(rc, column);
         set_text(rc, &c->null_value, trimmed(fields->value));
         defmem_unlock(rc, column);
+        // A database column keeps the name and datatype its query gives it.
+        if (rc->ui_shell && rc->ui_shell->listeners)
+            shell_listeners_fire(rc, rc->ui_shell->listeners, 7, column);
+        return failed(rc) ? 0 : 1;
     } else {
         // 6. The kind of computed column.
         const uint16_t new_source = variety == DMD_COL_PLACEHOLDER ? 4 : 1;
