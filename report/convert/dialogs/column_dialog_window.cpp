@@ -209,6 +209,7 @@ dlg_state *dmd_dialog_column(run_context *rc, defhandle *column, dme_state *edit
     dlg_track_item_changes(tk, state->content, item_find_by_number(rc, state->content, ITEM_OK),
                            item_find_by_number(rc, state->content, ITEM_APPLY),
                            item_find_by_number(rc, state->content, ITEM_CANCEL));
+    uivwmt(tk, state->content);
     if (ui_view *name = named(tk, state->content, "name"))
         uiezFocusView(tk, name);
     if (shell_open_window(rc, state->window, 4, nullptr, column, 0, dlg_detach_item_listeners, state, nullptr,
