@@ -9,7 +9,7 @@
 //   query_builder.cpp  the query builder's lists and the texts it puts into a query's SELECT
 //   layout_properties.cpp  a layout object's property page: its items read and, checked, written
 //   frame_link_dialogs.cpp a field's page-numbering settings; a data link's clause and condition
-//   column_dialog_window.cpp  the column dialog's windows; dmd_open_object_dialog
+//   object_dialogs.cpp the column, query and group dialogs' windows; dmd_open_object_dialog
 #pragma once
 
 #include <stdint.h>
@@ -231,13 +231,18 @@ struct dmd_link_fields {
 int32_t dmd_dialog_link(run_context *rc, defhandle *link, dmd_link_fields *fields);
 int32_t dmd_link_apply(run_context *rc, defhandle *link, const dmd_link_fields *fields);
 
-// ---- The column dialog's windows (column_dialog_window.cpp) ------------------------------------
+// ---- The column dialog's windows (object_dialogs.cpp) -------------------------------------------
 // The column dialog of the variety (0 summary "ymbdcs", 1 formula and 2 placeholder "ymbdcfp",
 // 3 database column "ymbdcd") as an object window of the column, its items filled from the
 // column; OK and Apply check, then apply (a refusal is shown and the window stays), Close
 // closes. None when the column's dialog is already open (it is raised) or the window cannot be
 // made (pending).
 dlg_state *dmd_dialog_column(run_context *rc, defhandle *column, dme_state *editor, int32_t variety);
+// The query dialog "ymbdq" (name, maximum rows, external query, SELECT text: a changed text is
+// described and the query's columns follow it in the diagram) and the group dialog "ymbdg"
+// (name and filter), in the same way.
+dlg_state *dmd_dialog_query(run_context *rc, defhandle *query, dme_state *editor);
+dlg_state *dmd_dialog_group(run_context *rc, defhandle *group, dme_state *editor);
 // The property dialog of a diagram object, or of the column given: the column's variety is
 // taken from its kind. A failure is shown and leaves no error behind.
 void dmd_open_object_dialog(dme_state *editor, dme_object *object, defhandle *column);

@@ -190,4 +190,87 @@ TEST(DataModelEditor, ADoubleClickedColumnRowOpensItsDialogWhoseOkStoresTheNullV
     stop_shell_run(rc, tk);
 }
 
+// Double clicks on a query box and on a group box's name open their dialogs: the query's
+// maximum rows and the group's filter count are checked before anything changes.
+TEST(DataModelEditor, DoubleClickedQueryAndGroupBoxesOpenTheirDialogs)
+{
+    run_context *rc = nullptr;
+    ut_context *tk = nullptr;
+    ASSERT_NO_FATAL_FAILURE(start_shell_run({"brisolt", "batch=no", "paramform=no"}, rc, tk));
+    TemporaryFolder folder("dme-object-dialogs");
+    defhandle *module = defmod_read_text_file(rc, tk, QUENDAL_SAMPLES "/demo.rex", folder.str().c_str());
+    ASSERT_NE(module, nullptr);
+    rc->current_module = module;
+    shell_document_record *document = shell_document_create(rc, module, "demo");
+    ASSERT_NE(document, nullptr);
+    shell_set_current_document(rc, document);
+    rc->ui_shell->editor_opener = dme_editor_opener;
+    menu_toggle_editor_window(rc, 306, 0);
+    pump(tk);
+    auto *state = static_cast<dme_state *>(document->editor_words[0]);
+    ASSERT_NE(state, nullptr);
+    auto *view_window = static_cast<win_window *>(ui0mgvh(tk, state->view));
+    auto double_click = [&](defhandle *object, int32_t dy) {
+        dme_object *box = dme_find_box_by_item_id(state, dme_item_id(rc, object));
+        ASSERT_NE(box, nullptr);
+        const dme_view &v = state->transform;
+        const int x = int((int64_t(box->rect.x + box->rect.w / 2) - v.origin_x) * v.num / v.den);
+        const int y = int((int64_t(box->rect.y) - v.origin_y) * v.num / v.den) + dy;
+        for (uint32_t message : {WIN_LBUTTONDOWN, WIN_LBUTTONUP, WIN_LBUTTONDBLCLK, WIN_LBUTTONUP})
+            win_mouse_input(view_window, message, x, y);
+        pump(tk);
+    };
+    auto state_of = [&](ui_window *dialog) {
+        ui_window_attrs attrs{};
+        attrs.mask = 0x2;
+        EXPECT_EQ(uiwng(tk, dialog, &attrs), 0);
+        return static_cast<dlg_state *>(static_cast<shell_window_event_record *>(attrs.user_data)->close_data);
+    };
+
+    defhandle *query = defobj_find_by_name(rc, module, DEFK_QUERY, "Q_DEPT");
+    ASSERT_NE(query, nullptr);
+    double_click(query, 6);
+    ui_window *dialog = shell_find_window(rc, 4, query);
+    ASSERT_NE(dialog, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    dlg_state *d = state_of(dialog);
+    char *select = item_text_get(rc, named(tk, d->content, "select"));
+    EXPECT_NE(std::string(select ? select : "").find("select"), std::string::npos);
+    fe_free_string(rc, &select);
+    item_field_set_text(rc, named(tk, d->content, "max_rows"), "0");
+    press(tk, d, 104);
+    pump(tk);
+    ASSERT_NE(shell_find_window(rc, 4, query), nullptr) << "0 rows is refused";
+    EXPECT_EQ(dme_stored(rc, query, "MAX_ROWS"), 0u);
+    item_field_set_text(rc, named(tk, d->content, "max_rows"), "25");
+    press(tk, d, 104);
+    pump(tk);
+    EXPECT_EQ(shell_find_window(rc, 4, query), nullptr);
+    EXPECT_EQ(dme_stored(rc, query, "MAX_ROWS"), 25u);
+
+    defhandle *group = defobj_find_by_name(rc, module, DEFK_GROUP, "G_DEPT");
+    ASSERT_NE(group, nullptr);
+    double_click(group, 6);
+    dialog = shell_find_window(rc, 4, group);
+    ASSERT_NE(dialog, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    d = state_of(dialog);
+    item_poplist_set_index(rc, named(tk, d->content, "filter"), 1);
+    item_field_set_text(rc, named(tk, d->content, "first"), "65536");
+    press(tk, d, 104);
+    pump(tk);
+    ASSERT_NE(shell_find_window(rc, 4, group), nullptr) << "65536 is refused";
+    EXPECT_EQ(dme_stored(rc, group, "GLF_TYPE"), 0u);
+    item_field_set_text(rc, named(tk, d->content, "first"), "3");
+    press(tk, d, 104);
+    pump(tk);
+    EXPECT_EQ(shell_find_window(rc, 4, group), nullptr);
+    EXPECT_EQ(dme_stored(rc, group, "GLF_TYPE"), 2u);
+    EXPECT_EQ(dme_stored(rc, group, "GLF_ARG"), 3u);
+    drain_run_messages(rc);
+
+    shell_document_close(rc, document);
+    rc->current_module = nullptr;
+    defmod_free(rc, module);
+    stop_shell_run(rc, tk);
+}
+
 }  // namespace

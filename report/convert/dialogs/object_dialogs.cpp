@@ -1,10 +1,11 @@
-// The column dialog's windows: "ymbdcs" for a summary, "ymbdcfp" for a formula or
-// placeholder, "ymbdcd" for a database column, each an object window of the column (one per
-// column: asking again raises it). OK and Apply read the items into the dialog's fields and
-// run the check, then the apply, of column_dialog.cpp; a refusal shows its message and keeps
-// the window open.
+// The data-model objects' dialog windows: "ymbdcs" for a summary column, "ymbdcfp" for a
+// formula or placeholder, "ymbdcd" for a database column, "ymbdq" for a query and "ymbdg" for a
+// group, each an object window of its object (one per object: asking again raises it). OK and
+// Apply read the items into the dialog's fields and run the check, then the apply, of
+// column_dialog.cpp, query_dialog.cpp or group_dialog.cpp; a refusal shows its message and
+// keeps the window open.
 //
-// Entry points: dmd_dialog_column, dmd_open_object_dialog.
+// Entry points: dmd_dialog_column, dmd_dialog_query, dmd_dialog_group, dmd_open_object_dialog.
 #include <cstring>
 #include <new>
 #include <string>
@@ -16,6 +17,7 @@
 #include "definition.h"
 #include "dialog_items.h"
 #include "kolvane.h"
+#include "query_description.h"
 #include "run_context.h"
 #include "ymbdlg.h"
 #include "ymbsh.h"
@@ -153,8 +155,8 @@ int32_t accept(dlg_state *state)
 
 void release(dlg_state *state)
 {
-    delete static_cast<column_dialog *>(state->data);
-    state->data = nullptr;
+    if (state)
+        delete static_cast<column_dialog *>(state->data);
 }
 
 int32_t variety_of(run_context *rc, defhandle *column)
@@ -168,43 +170,36 @@ int32_t variety_of(run_context *rc, defhandle *column)
     return variety;
 }
 
-}  // namespace
-
-dlg_state *dmd_dialog_column(run_context *rc, defhandle *column, dme_state *editor, int32_t variety)
+// The object's dialog in the resource window, with its record and handlers; none when the
+// object's dialog is open already (it is raised) or the window cannot be made (pending).
+dlg_state *open_dialog(run_context *rc, const char *resource, defhandle *object, void *data,
+                       dlg_accept_handler_fn accept_fn, dlg_release_handler_fn release_fn,
+                       void (*fill_fn)(run_context *, dlg_state *))
 {
-    static const char *const windows[] = {"ymbdcs", "ymbdcfp", "ymbdcfp", "ymbdcd"};
-    if (!column || variety < 0 || variety > 3 || !toolkit(rc))
-        return nullptr;
-    // One dialog per column: asking again brings the open one to the front.
-    if (ui_window *open = shell_find_window(rc, 4, column)) {
-        uiwnra(toolkit(rc), open);
+    ut_context *tk = toolkit(rc);
+    dlg_state *state = dlg_state_create(rc);
+    if (!state) {
+        release_fn(nullptr);
         return nullptr;
     }
-    dlg_state *state = dlg_state_create(rc);
-    if (!state)
-        return nullptr;
-    state->window = shell_load_resource_window(rc, windows[variety]);
+    state->data = data;
+    state->window = shell_load_resource_window(rc, resource);
     state->content = state->window ? uiwnzContentView(state->window) : nullptr;
-    auto *d = state->content ? new (std::nothrow) column_dialog : nullptr;
-    if (!d) {
+    if (!state->content) {
         if (state->window)
-            uiwnd(toolkit(rc), state->window);
+            uiwnd(tk, state->window);
+        release_fn(state);
         rmem_free(rc, state);
         if (!(rc->pending_flags & ERR_PENDING_SET))
             err_set_pending(rc, ERR_KIND_RESOURCE, 1);
         return nullptr;
     }
-    d->column = column;
-    d->editor = editor;
-    dmd_column_dialog_open(rc, column, variety, &d->fields);
-    state->data = d;
-    state->accept_handler = accept;
-    state->release_handler = release;
+    state->accept_handler = accept_fn;
+    state->release_handler = release_fn;
     state->ok_item = ITEM_OK;
     state->apply_item = ITEM_APPLY;
     state->cancel_item = ITEM_CANCEL;
-    fill(rc, state, d);
-    ut_context *tk = toolkit(rc);
+    fill_fn(rc, state);
     item_view_set_callback(rc, state->content, dlg_item_callback, state);
     dlg_track_item_changes(tk, state->content, item_find_by_number(rc, state->content, ITEM_OK),
                            item_find_by_number(rc, state->content, ITEM_APPLY),
@@ -212,15 +207,168 @@ dlg_state *dmd_dialog_column(run_context *rc, defhandle *column, dme_state *edit
     uivwmt(tk, state->content);
     if (ui_view *name = named(tk, state->content, "name"))
         uiezFocusView(tk, name);
-    if (shell_open_window(rc, state->window, 4, nullptr, column, 0, dlg_detach_item_listeners, state, nullptr,
+    if (shell_open_window(rc, state->window, 4, nullptr, object, 0, dlg_detach_item_listeners, state, nullptr,
                           nullptr) != 0) {
         uiwnd(tk, state->window);
-        release(state);
+        release_fn(state);
         rmem_free(rc, state);
         return nullptr;
     }
     uiwnsh(tk, state->window);
     return state;
+}
+
+bool raised(run_context *rc, defhandle *object)
+{
+    // One dialog per object: asking again brings the open one to the front.
+    if (ui_window *open = shell_find_window(rc, 4, object)) {
+        uiwnra(toolkit(rc), open);
+        return true;
+    }
+    return false;
+}
+
+void repaint(run_context *rc, dme_state *editor)
+{
+    if (editor && editor->view)
+        uivwad(toolkit(rc), editor->view, nullptr);
+}
+
+// ---- The query dialog ----------------------------------------------------------------------
+struct query_dialog {
+    defhandle *query = nullptr;
+    dme_state *editor = nullptr;
+    dmd_query_fields fields;
+    std::string opened_select;
+};
+
+void query_fill(run_context *rc, dlg_state *state)
+{
+    ut_context *tk = toolkit(rc);
+    auto *d = static_cast<query_dialog *>(state->data);
+    item_field_set_text(rc, named(tk, state->content, "name"), d->fields.name.c_str());
+    item_field_set_text(rc, named(tk, state->content, "max_rows"), d->fields.max_rows.c_str());
+    item_field_set_text(rc, named(tk, state->content, "ext_query"), d->fields.ext_query.c_str());
+    item_text_set(rc, named(tk, state->content, "select"), d->fields.select.c_str());
+}
+
+int32_t query_accept(dlg_state *state)
+{
+    run_context *rc = state->rc;
+    ut_context *tk = toolkit(rc);
+    auto *d = static_cast<query_dialog *>(state->data);
+    d->fields.name = field_text(rc, named(tk, state->content, "name"));
+    d->fields.max_rows = field_text(rc, named(tk, state->content, "max_rows"));
+    d->fields.ext_query = field_text(rc, named(tk, state->content, "ext_query"));
+    char *select = item_text_get(rc, named(tk, state->content, "select"));
+    d->fields.select = select ? select : "";
+    fe_free_string(rc, &select);
+    d->fields.select_changed = d->fields.select_changed || d->fields.select != d->opened_select;
+    if (!dmd_query_apply(rc, d->query, &d->fields, d->editor, 1) || !dmd_query_apply(rc, d->query, &d->fields, d->editor, 0)) {
+        if ((rc->pending_flags & ERR_PENDING_SET) && !(rc->pending_flags & ERR_PENDING_SHOWN))
+            err_report_pending(rc);
+        rc->pending_flags = 0;
+        return 0;
+    }
+    d->opened_select = d->fields.select;
+    d->fields.select_changed = false;
+    repaint(rc, d->editor);
+    return 1;
+}
+
+void query_release(dlg_state *state)
+{
+    if (state)
+        delete static_cast<query_dialog *>(state->data);
+}
+
+// ---- The group dialog ----------------------------------------------------------------------
+struct group_dialog {
+    defhandle *group = nullptr;
+    dme_state *editor = nullptr;
+    dmd_group_fields fields;
+};
+
+void group_fill(run_context *rc, dlg_state *state)
+{
+    ut_context *tk = toolkit(rc);
+    auto *d = static_cast<group_dialog *>(state->data);
+    item_field_set_text(rc, named(tk, state->content, "name"), d->fields.name.c_str());
+    if (d->fields.choice >= 0)
+        item_poplist_set_index(rc, named(tk, state->content, "filter"), d->fields.choice);
+    item_field_set_text(rc, named(tk, state->content, "first"), d->fields.first.c_str());
+    item_field_set_text(rc, named(tk, state->content, "last"), d->fields.last.c_str());
+}
+
+int32_t group_accept(dlg_state *state)
+{
+    run_context *rc = state->rc;
+    ut_context *tk = toolkit(rc);
+    auto *d = static_cast<group_dialog *>(state->data);
+    d->fields.name = field_text(rc, named(tk, state->content, "name"));
+    d->fields.choice = list_index(rc, named(tk, state->content, "filter"), d->fields.choice);
+    d->fields.first = field_text(rc, named(tk, state->content, "first"));
+    d->fields.last = field_text(rc, named(tk, state->content, "last"));
+    if (!dmd_group_apply(rc, d->group, &d->fields, nullptr, 1) || !dmd_group_apply(rc, d->group, &d->fields, nullptr, 0)) {
+        if ((rc->pending_flags & ERR_PENDING_SET) && !(rc->pending_flags & ERR_PENDING_SHOWN))
+            err_report_pending(rc);
+        rc->pending_flags = 0;
+        return 0;
+    }
+    repaint(rc, d->editor);
+    return 1;
+}
+
+void group_release(dlg_state *state)
+{
+    if (state)
+        delete static_cast<group_dialog *>(state->data);
+}
+
+// ---- The column dialog ---------------------------------------------------------------------
+void column_fill(run_context *rc, dlg_state *state) { fill(rc, state, static_cast<column_dialog *>(state->data)); }
+
+}  // namespace
+
+dlg_state *dmd_dialog_column(run_context *rc, defhandle *column, dme_state *editor, int32_t variety)
+{
+    static const char *const windows[] = {"ymbdcs", "ymbdcfp", "ymbdcfp", "ymbdcd"};
+    if (!column || variety < 0 || variety > 3 || !toolkit(rc) || raised(rc, column))
+        return nullptr;
+    auto *d = new (std::nothrow) column_dialog;
+    if (!d)
+        return nullptr;
+    d->column = column;
+    d->editor = editor;
+    dmd_column_dialog_open(rc, column, variety, &d->fields);
+    return open_dialog(rc, windows[variety], column, d, accept, release, column_fill);
+}
+
+dlg_state *dmd_dialog_query(run_context *rc, defhandle *query, dme_state *editor)
+{
+    if (!query || !toolkit(rc) || raised(rc, query))
+        return nullptr;
+    auto *d = new (std::nothrow) query_dialog;
+    if (!d)
+        return nullptr;
+    d->query = query;
+    d->editor = editor;
+    dmd_query_dialog_open(rc, query, &d->fields);
+    d->opened_select = d->fields.select;
+    return open_dialog(rc, "ymbdq", query, d, query_accept, query_release, query_fill);
+}
+
+dlg_state *dmd_dialog_group(run_context *rc, defhandle *group, dme_state *editor)
+{
+    if (!group || !toolkit(rc) || raised(rc, group))
+        return nullptr;
+    auto *d = new (std::nothrow) group_dialog;
+    if (!d)
+        return nullptr;
+    d->group = group;
+    d->editor = editor;
+    dmd_group_filter_open(rc, group, &d->fields);
+    return open_dialog(rc, "ymbdg", group, d, group_accept, group_release, group_fill);
 }
 
 void dmd_open_object_dialog(dme_state *editor, dme_object *object, defhandle *column)
@@ -230,6 +378,10 @@ void dmd_open_object_dialog(dme_state *editor, dme_object *object, defhandle *co
         column = static_cast<dme_column_record *>(object->record)->definition;
     if (column)
         dmd_dialog_column(rc, column, editor, variety_of(rc, column));
+    else if (object && object->cls == DME_QUERY)
+        dmd_dialog_query(rc, static_cast<dme_query_record *>(object->record)->definition, editor);
+    else if (object && object->cls == DME_GROUP)
+        dmd_dialog_group(rc, static_cast<dme_group_record *>(object->record)->definition, editor);
     // Opening a dialog never leaves an error behind.
     if ((rc->pending_flags & ERR_PENDING_SET) && !(rc->pending_flags & ERR_PENDING_SHOWN))
         err_report_pending(rc);
