@@ -406,7 +406,9 @@ std::vector<std::string> dmd_col_level_choices(run_context *rc, defhandle *colum
     auto *c = lock<defobj_column>(rc, column);
     const uint32_t group_id = c ? c->group_id : 1;
     defmem_unlock(rc, column);
-    std::vector<std::string> out{msg_text(rc, 10380), msg_text(rc, 10381)};
+    // Messages 10380 and 10381 are the reserved names SYSDATE and USER in this system: the
+    // report and page levels take the texts "Report" and "Page" instead.
+    std::vector<std::string> out{msg_text(rc, 22181), msg_text(rc, 22182)};
     if (level == 2)
         *selected = 1;
     ca_list *groups = dflt_matrix_group_list(rc, rc->current_module, group_id);

@@ -127,6 +127,8 @@ TEST_P(ColumnDialog, ASummaryOffersEveryOtherColumnByNameAndSumsSalaryPerDepartm
     EXPECT_EQ(fields.function, 0);
     EXPECT_EQ(fields.reset, 0);
     ASSERT_GE(fields.reset_choices.size(), 3u);
+    EXPECT_EQ(fields.reset_choices[0], "Report");
+    EXPECT_EQ(fields.reset_choices[1], "Page");
     const std::string department_group = name(groups(query)[0]);
     const auto at = std::find(fields.reset_choices.begin(), fields.reset_choices.end(), department_group);
     ASSERT_NE(at, fields.reset_choices.end());
