@@ -238,6 +238,11 @@ int32_t dmd_link_apply(run_context *rc, defhandle *link, const dmd_link_fields *
 // closes. None when the column's dialog is already open (it is raised) or the window cannot be
 // made (pending).
 dlg_state *dmd_dialog_column(run_context *rc, defhandle *column, dme_state *editor, int32_t variety);
+// The items a column dialog enables as it opens: a database column's null value (and a Long's
+// width), a formula's or placeholder's datatype, a summary's function, source and reset (and
+// its compute level for the standard deviation only).
+void dmd_col_initial_enable(run_context *rc, dlg_state *state, defhandle *column);
+void dmd_col_enable_items(run_context *rc, dlg_state *state, int32_t variety);
 // The query dialog "ymbdq" (name, maximum rows, external query, SELECT text: a changed text is
 // described and the query's columns follow it in the diagram) and the group dialog "ymbdg"
 // (name and filter), in the same way.

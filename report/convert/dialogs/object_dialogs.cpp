@@ -94,14 +94,6 @@ void fill(run_context *rc, dlg_state *state, column_dialog *d)
     set_list(rc, named(tk, state->content, "datatype"), types, f.datatype);
     item_field_set_text(rc, named(tk, state->content, "width"), f.width.c_str());
     item_field_set_text(rc, named(tk, state->content, "value"), f.value.c_str());
-    // A database column's name and datatype are its query's; its width only a Long's to give.
-    if (f.variety == DMD_COL_DATABASE) {
-        item_set_enabled(tk, named(tk, state->content, "name"), 0);
-        item_set_enabled(tk, named(tk, state->content, "datatype"), 0);
-        item_set_enabled(tk, named(tk, state->content, "width"), f.datatype == 3 || f.datatype == 4);
-    }
-    if (f.variety == DMD_COL_SUMMARY)
-        item_set_enabled(tk, named(tk, state->content, "datatype"), 0);
     if (f.variety != DMD_COL_SUMMARY)
         return;
     std::vector<std::string> functions;
@@ -326,7 +318,12 @@ void group_release(dlg_state *state)
 }
 
 // ---- The column dialog ---------------------------------------------------------------------
-void column_fill(run_context *rc, dlg_state *state) { fill(rc, state, static_cast<column_dialog *>(state->data)); }
+void column_fill(run_context *rc, dlg_state *state)
+{
+    auto *d = static_cast<column_dialog *>(state->data);
+    fill(rc, state, d);
+    dmd_col_initial_enable(rc, state, d->column);
+}
 
 }  // namespace
 
@@ -369,6 +366,36 @@ dlg_state *dmd_dialog_group(run_context *rc, defhandle *group, dme_state *editor
     d->editor = editor;
     dmd_group_filter_open(rc, group, &d->fields);
     return open_dialog(rc, "ymbdg", group, d, group_accept, group_release, group_fill);
+}
+
+void dmd_col_initial_enable(run_context *rc, dlg_state *state, defhandle *column)
+{
+    ut_context *tk = toolkit(rc);
+    auto *c = static_cast<defobj_column *>(defmem_lock(rc, column));
+    const uint16_t source = c->source, flags = c->flags;
+    const uint8_t type = c->data_type;
+    defmem_unlock(rc, column);
+    if (source != 0) {
+        dmd_col_enable_items(rc, state, source == 4 ? DMD_COL_PLACEHOLDER : (flags & 0x10) ? DMD_COL_FORMULA : DMD_COL_SUMMARY);
+        return;
+    }
+    // A database column's name and datatype are its query's; its width only a Long's to give.
+    item_set_enabled(tk, named(tk, state->content, "name"), 0);
+    item_set_enabled(tk, named(tk, state->content, "datatype"), 0);
+    item_set_enabled(tk, named(tk, state->content, "width"), type == 4 || type == 6);
+}
+
+void dmd_col_enable_items(run_context *rc, dlg_state *state, int32_t variety)
+{
+    ut_context *tk = toolkit(rc);
+    item_set_enabled(tk, named(tk, state->content, "datatype"), variety == DMD_COL_FORMULA || variety == DMD_COL_PLACEHOLDER);
+    if (variety != DMD_COL_SUMMARY)
+        return;
+    for (const char *item : {"function", "source", "reset"})
+        item_set_enabled(tk, named(tk, state->content, item), 1);
+    // Only the standard deviation is computed at a level of its own.
+    const int32_t function = list_index(rc, named(tk, state->content, "function"), 0);
+    item_set_enabled(tk, named(tk, state->content, "compute"), function == 7);
 }
 
 void dmd_open_object_dialog(dme_state *editor, dme_object *object, defhandle *column)

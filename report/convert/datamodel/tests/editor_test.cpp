@@ -164,6 +164,8 @@ TEST(DataModelEditor, ADoubleClickedColumnRowOpensItsDialogWhoseOkStoresTheNullV
     dlg_state *d = dmd_dialog_column(rc, number, state, DMD_COL_DATABASE);
     ASSERT_NE(d, nullptr);
     EXPECT_FALSE(item_is_enabled(tk, named(tk, d->content, "name")));
+    EXPECT_FALSE(item_is_enabled(tk, named(tk, d->content, "width"))) << "only a Long's width is given here";
+    EXPECT_TRUE(item_is_enabled(tk, named(tk, d->content, "value")));
     ui_view *value = named(tk, d->content, "value");
     ASSERT_NE(value, nullptr);
     item_field_set_text(rc, value, "none");
@@ -183,6 +185,20 @@ TEST(DataModelEditor, ADoubleClickedColumnRowOpensItsDialogWhoseOkStoresTheNullV
     EXPECT_EQ(shell_find_window(rc, 4, number), nullptr);
     EXPECT_EQ(null_value(), "0");
     drain_run_messages(rc);
+
+    // A summary's dialog offers its function, source and reset level; the compute level only
+    // for the standard deviation.
+    defhandle *summary = defobj_find_by_name(rc, module, DEFK_COLUMN, "CS_DEPT_PAY");
+    ASSERT_NE(summary, nullptr);
+    d = dmd_dialog_column(rc, summary, state, DMD_COL_SUMMARY);
+    ASSERT_NE(d, nullptr);
+    for (const char *item : {"function", "source", "reset"})
+        EXPECT_TRUE(item_is_enabled(tk, named(tk, d->content, item))) << item;
+    EXPECT_FALSE(item_is_enabled(tk, named(tk, d->content, "compute")));
+    EXPECT_FALSE(item_is_enabled(tk, named(tk, d->content, "datatype")));
+    press(tk, d, 103);
+    pump(tk);
+    EXPECT_EQ(shell_find_window(rc, 4, summary), nullptr);
 
     shell_document_close(rc, document);
     rc->current_module = nullptr;
