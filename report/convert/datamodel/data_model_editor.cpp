@@ -6,6 +6,7 @@
 #include <new>
 
 #include "datamodel.h"
+#include "dmd_dialogs.h"
 
 #include "definition.h"
 #include "kolvane.h"
@@ -90,9 +91,27 @@ int pointer_event(dme_state *state, ui_event *event)
         return 1;
     }
     dme_object *hit = dme_object_at(state, p);
+    // A double click on a query box opens its dialog.
+    if (hit && hit->cls == DME_QUERY && event->word[5] == 2) {
+        dmd_open_object_dialog(state, hit, nullptr);
+        return 1;
+    }
     if (hit && hit->cls == DME_GROUP) {
         auto *g = static_cast<dme_group_record *>(hit->record);
         const int32_t row = dme_group_hit_column(state, hit, p, 1, 0);
+        // A double click on a column row opens the column's dialog.
+        if (row >= 0 && event->word[5] == 2) {
+            ca_list *columns = static_cast<defobj_group *>(defmem_lock(state->rc, g->definition))->columns;
+            defmem_unlock(state->rc, g->definition);
+            if (columns && row < calpnitems(state->rc->ca, columns))
+                dmd_open_object_dialog(state, nullptr, reinterpret_cast<defhandle *>(calpitem(state->rc->ca, columns, row)));
+            return 1;
+        }
+        // Elsewhere in the group box, the group's dialog.
+        if (row == -1 && event->word[5] == 2) {
+            dmd_open_object_dialog(state, hit, nullptr);
+            return 1;
+        }
         if (row >= 0 && modes && row < static_cast<int32_t>(g->selection.size()) && g->selection[row]) {
             dme_colmove_init(state, p, 0, &modes->colmove);
             return 1;

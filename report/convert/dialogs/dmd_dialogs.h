@@ -5,6 +5,11 @@
 //   dialog_fields.cpp  dmd_parse_width, dmd_parse_group_count, dmd_parse_max_rows
 //   group_dialog.cpp   the group dialog's fields, check and apply
 //   query_dialog.cpp   the query dialog's fields, check and apply
+//   column_dialog.cpp  the column dialog's fields, choice lists, check and apply
+//   query_builder.cpp  the query builder's lists and the texts it puts into a query's SELECT
+//   layout_properties.cpp  a layout object's property page: its items read and, checked, written
+//   frame_link_dialogs.cpp a field's page-numbering settings; a data link's clause and condition
+//   object_dialogs.cpp the column, query and group dialogs' windows; dmd_open_object_dialog
 #pragma once
 
 #include <stdint.h>
@@ -17,6 +22,8 @@ struct run_context;
 struct defhandle;
 struct dme_state;
 struct qexec_description;
+struct dlg_state;
+struct dme_object;
 
 // Datatype codes of a column as the dialogs give them.
 enum { DMD_TYPE_CHAR = 0, DMD_TYPE_NUMBER = 1, DMD_TYPE_DATE = 2, DMD_TYPE_LONG = 4, DMD_TYPE_LONG_RAW = 6 };
@@ -56,6 +63,10 @@ struct dmd_query_fields {
     bool select_changed = false;
     std::unique_ptr<qexec_description> description;
     std::vector<std::string> references;
+    // The SELECT item's caret and selection, and whether it takes text (an external query's
+    // text is read-only).
+    size_t caret = 0, selection_start = 0, selection_end = 0;
+    bool select_editable = true;
     ~dmd_query_fields();
 };
 void dmd_query_dialog_open(run_context *rc, defhandle *query, dmd_query_fields *fields);
@@ -64,3 +75,179 @@ void dmd_query_dialog_open(run_context *rc, defhandle *query, dmd_query_fields *
 // describes. The apply stores them and brings the query's columns in line (with the diagram when
 // given). 1 acceptable, 0 with the message pending.
 int32_t dmd_query_apply(run_context *rc, defhandle *query, dmd_query_fields *fields, dme_state *diagram, int32_t check);
+
+// The column dialog's varieties and items. A database column shows the first eight items, a
+// formula or placeholder nine (the product order), a summary all (function, source, levels).
+enum { DMD_COL_SUMMARY = 0, DMD_COL_FORMULA = 1, DMD_COL_PLACEHOLDER = 2, DMD_COL_DATABASE = 3 };
+struct dmd_column_fields {
+    int32_t variety = DMD_COL_DATABASE;
+    std::string name;
+    int32_t datatype = 0;        // position in the datatype list (0 Char, 1 Date, 2 Number, 3 Long ...)
+    std::string width, value;    // "n" or "precision,scale"; the null value
+    bool use_cb = false;
+    int32_t use_pl = 0;
+    bool read_cb = false;
+    int32_t read_pl = 0;
+    bool reference = false;      // a reference column (FLAGS bit 8) when the dialog opened
+    std::string product;         // the chosen product order: group names one blank apart
+    int32_t function = 0;        // position in the summary function list (0 Total ... 9 Std. error)
+    std::string source;          // the chosen source column's name
+    int32_t reset = 0, compute = 0;   // positions in the level choices (0 report, 1 page, then groups)
+    std::vector<std::string> reset_choices, compute_choices;
+};
+// The fields as the dialog opens on the column in the given variety.
+void dmd_column_dialog_open(run_context *rc, defhandle *column, int32_t variety, dmd_column_fields *fields);
+// Check (1) or apply (0) the fields to the column: the width through dmd_parse_width for a
+// computed, Long or Long Raw column (an empty width of a Long stores 0); a database column's
+// null value in its datatype (568); a valid name unique among the columns; a summary's source
+// found and, for the functions that add or average, a Number (567); a formula with a program
+// unit (588). Applying stores the flags, file format, width, kind, function, source, reset and
+// compute levels, product order and datatype (Number for a count). 1 acceptable, 0 with the
+// message pending and the column unchanged.
+int32_t dmd_col_apply(run_context *rc, defhandle *column, const dmd_column_fields *fields, int32_t check);
+// A summary's possible sources: every column of the groups its group may be reset at, but
+// itself, sorted by name; the one whose item id is `current` is selected (found 1).
+std::vector<std::string> dmd_col_source_choices(run_context *rc, defhandle *column, uint32_t current,
+                                                int32_t *selected, int32_t *count, int32_t *found);
+// The reset or compute levels: report, page, then the groups of the column's group for
+// matrices; level 2 selects the page, a group's item id that group.
+std::vector<std::string> dmd_col_level_choices(run_context *rc, defhandle *column, uint32_t level, int32_t *count,
+                                               int32_t *selected);
+// The product orders of a cross-product group: every ordering of every non-empty set of its
+// member groups, where groups of several queries keep each query's groups together in their
+// query's order, sorted by their names; `order` (item ids one blank apart) selects one.
+std::vector<std::string> dmd_col_product_choices(run_context *rc, uint32_t group_id, const char *order,
+                                                 int32_t *count, int32_t *selected);
+
+// ---- The query builder (query_builder.cpp) -----------------------------------------------------
+// Filter flags, one per check box: object kinds, then owner classes. The builder opens on
+// tables and views of the user's own.
+enum : uint32_t { QB_TABLES = 1, QB_VIEWS = 2, QB_SYNONYMS = 4, QB_OWN = 8, QB_OTHERS = 0x10, QB_SYSTEM = 0x20,
+                  QB_OPEN_FILTER = 11 };
+// The chooser asked when several query dialogs are open: their names and the text waiting.
+struct qb_chooser {
+    std::vector<dmd_query_fields *> targets;
+    std::vector<std::string> names;
+    std::string text;
+};
+struct qb_builder {
+    uint32_t filter = QB_OPEN_FILTER;
+    std::vector<std::string> objects;   // the table list
+    int32_t table = -1;                 // its selected entry
+    std::vector<std::string> columns;   // "*", then the selected table's columns
+    std::vector<int32_t> selected_columns;
+    bool select_from_enabled = false, columns_enabled = false, table_enabled = false;
+    std::vector<dmd_query_fields *> open_queries;   // the query dialogs open, which receive texts
+    qb_chooser *chooser = nullptr;
+};
+// The builder over the run's store connection with the query dialogs open; none after message
+// 824 when the run is not logged on, or with the dictionary's error pending.
+qb_builder *qb_open(run_context *rc, std::vector<dmd_query_fields *> open_queries);
+void qb_close_dialog(run_context *rc, qb_builder *builder);
+// The check boxes changed to `flags`: with no object kind left, tables; with no owner class
+// left, the user's own; then the lists again. 0 or the pending error's code.
+int32_t qb_filter_changed(run_context *rc, qb_builder *builder, uint32_t flags);
+int32_t qb_build_lists(run_context *rc, qb_builder *builder, uint32_t flags);
+// A table chosen: its columns after "*" (the name a bound value of the dictionary query).
+int32_t qb_table_selected(run_context *rc, qb_builder *builder, int32_t entry);
+// Columns chosen: "*" with others is "*" alone.
+void qb_column_selected(run_context *rc, qb_builder *builder, std::vector<int32_t> entries);
+// The selected table's name, and the selected columns' names joined with ", ".
+std::string qb_table_text(const qb_builder *builder);
+std::string qb_column_text(const qb_builder *builder);
+// The insert buttons are enabled only with a query dialog open and what they insert chosen.
+void qb_update_buttons(run_context *rc, qb_builder *builder);
+// "select COLUMNS from TABLE", the columns or the table into the one query dialog open, or
+// through the chooser when several are; 1 when a text went in or waits in the chooser.
+int32_t qb_insert_select(run_context *rc, qb_builder *builder);
+int32_t qb_insert_columns(run_context *rc, qb_builder *builder);
+int32_t qb_insert_table(run_context *rc, qb_builder *builder);
+// The text at the caret, or over the selection, of a query's SELECT item, which counts as
+// changed; 0 after message 616 when the item takes no text.
+int32_t qb_insert_text(run_context *rc, dmd_query_fields *query, const char *text);
+qb_chooser *qb_choose_query(run_context *rc, qb_builder *builder, const char *text);
+// The chooser's Insert (stays open without a choice), Cancel and dismissal.
+int32_t qb_choose_insert(run_context *rc, qb_builder *builder, int32_t entry);
+int32_t qb_choose_cancel(run_context *rc, qb_builder *builder);
+int32_t qb_dismiss_dialog(run_context *rc, qb_builder *builder);
+
+// ---- A layout object's property page (layout_properties.cpp) ------------------------------------
+// One item of the page: its property number (-1 pruned), its text (names, numbers, files) and
+// its value (pop-list entry, check box, radio button, or the item id a list chose).
+struct lh_property_item {
+    int32_t property = -1;
+    std::string text;
+    int32_t value = 0;
+};
+struct lh_object_dialog_data {
+    defhandle *definition = nullptr;
+    int32_t layout_class = 0;      // the layout class of its graphic object (11 frame, 12 repeating frame ...)
+    const char *resource = nullptr;
+    int32_t title = 0;
+    int32_t units = 1, decimals = 4;   // the layout's UNITS; 0 decimals in character cells
+    std::vector<lh_property_item> items;
+    bool print_on_changed = false;     // the print-on item was changed since the page opened
+    bool layout_affected = false;      // the last apply changed what moves other objects
+    int32_t focus_item = -1;           // the item a refused apply points at
+};
+// The page of the class with each item's property read; 0 for a class without a page. A
+// widow count of 1 and a records-per-page limit of -1 show as empty items; spacings as
+// decimals of the layout's unit.
+int32_t lh_object_dialog_open(run_context *rc, defhandle *definition, int32_t layout_class, lh_object_dialog_data *data);
+// OK and Apply: every item checked (a valid, unique name; widows empty or 1 to 32767; spacing
+// from 0 to 512 inches or its like in the layout's unit, only 0 in character cells; records per
+// page empty or 1 to 32767; a chosen group, source or column that still exists, else 650, 640 or
+// 660; a file for a button that plays one, else 661), then every property written in page
+// order and the listeners told (the whole layout when a sizing change or direction moves
+// other objects). 1 written; 0 with the refusal told, focus_item set and nothing written.
+int32_t lh_object_dialog_apply(run_context *rc, lh_object_dialog_data *data);
+
+// ---- Page-numbering settings and the data link dialog (frame_link_dialogs.cpp) ------------------
+// A field's page numbering: three flags, the start and increment as typed, and the frame whose
+// instances restart it: the frames that print in a direction by name, then the report (id 1).
+struct lh_frame_settings {
+    defhandle *object = nullptr;
+    bool flags[3] = {false, false, false};
+    std::string start, increment;
+    int32_t reset = 1;
+    std::vector<std::string> frames;
+    std::vector<uint32_t> frame_ids;
+    int32_t selected = 0;
+    int32_t focus_item = -1;    // the number item a refused apply points at (3 or 4)
+};
+int32_t lh_dialog_frame_settings(run_context *rc, defhandle *field, lh_frame_settings *settings);
+// The frame list again (a frame changed), keeping the chosen frame.
+void lh_frame_settings_refresh(run_context *rc, lh_frame_settings *settings);
+// Start and increment from 1 to 32767 (the range message otherwise, nothing written); then
+// the six properties. 1 written, 0 refused.
+int32_t lh_frame_settings_apply(run_context *rc, lh_frame_settings *settings);
+// A data link's items: the clause entry (0 code 2, 1 code 8, 2 code 1 and any other) and the
+// condition entry (codes 2, 4, 6, 3, 8, 10, 16, 17; another code shows the first), and the
+// names of its parent and child groups and columns (empty for what no longer exists).
+struct dmd_link_fields {
+    int32_t clause = 0, condition = 0;
+    std::string parent, child, parent_column, child_column;
+};
+int32_t dmd_dialog_link(run_context *rc, defhandle *link, dmd_link_fields *fields);
+int32_t dmd_link_apply(run_context *rc, defhandle *link, const dmd_link_fields *fields);
+
+// ---- The column dialog's windows (object_dialogs.cpp) -------------------------------------------
+// The column dialog of the variety (0 summary "ymbdcs", 1 formula and 2 placeholder "ymbdcfp",
+// 3 database column "ymbdcd") as an object window of the column, its items filled from the
+// column; OK and Apply check, then apply (a refusal is shown and the window stays), Close
+// closes. None when the column's dialog is already open (it is raised) or the window cannot be
+// made (pending).
+dlg_state *dmd_dialog_column(run_context *rc, defhandle *column, dme_state *editor, int32_t variety);
+// The items a column dialog enables as it opens: a database column's null value (and a Long's
+// width), a formula's or placeholder's datatype, a summary's function, source and reset (and
+// its compute level for the standard deviation only).
+void dmd_col_initial_enable(run_context *rc, dlg_state *state, defhandle *column);
+void dmd_col_enable_items(run_context *rc, dlg_state *state, int32_t variety);
+// The query dialog "ymbdq" (name, maximum rows, external query, SELECT text: a changed text is
+// described and the query's columns follow it in the diagram) and the group dialog "ymbdg"
+// (name and filter), in the same way.
+dlg_state *dmd_dialog_query(run_context *rc, defhandle *query, dme_state *editor);
+dlg_state *dmd_dialog_group(run_context *rc, defhandle *group, dme_state *editor);
+// The property dialog of a diagram object, or of the column given: the column's variety is
+// taken from its kind. A failure is shown and leaves no error behind.
+void dmd_open_object_dialog(dme_state *editor, dme_object *object, defhandle *column);

@@ -117,6 +117,29 @@ TEST(DataModelOnADisplay, Command306DrawsTheSampleReportsDiagram)
         EXPECT_GT(row_darkness(clicked), before + 200);
         if (const char *keep = std::getenv("DME_SHOTS"))
             run_command("cp " + clicked + " " + keep + ".clicked.png");
+        // A double click on the row opens the database column's dialog, drawn with its items.
+        run_command("xdotool mousemove --window " + id + " 60 148 click --repeat 2 --delay 80 1");
+        const std::string dialog = run_command("timeout 10 xdotool search --sync --onlyvisible --name "
+                                               "'^Database Column' 2>/dev/null | head -1 | tr -d '\\n'");
+        EXPECT_FALSE(dialog.empty()) << "the column dialog did not appear";
+        if (!dialog.empty()) {
+            usleep(400000);
+            const std::string form = dir.str() + "/column_dialog.png";
+            run_command("import -window " + dialog + " " + form, &status);
+            EXPECT_EQ(status, 0);
+            if (const char *keep = std::getenv("DME_SHOTS"))
+                run_command("cp " + form + " " + keep + ".column_dialog.png");
+            int text_pixels = 0;
+            for (const auto &[at, rgb] : read_png(form))
+                text_pixels += (rgb & 0xFF) < 64;
+            EXPECT_GT(text_pixels, 300) << "labels, items and buttons are drawn";
+            // Close closes it.
+            run_command("xdotool mousemove --window " + dialog + " 300 159 click 1");
+            usleep(400000);
+            EXPECT_EQ(run_command("xdotool search --onlyvisible --name '^Database Column' 2>/dev/null | wc -l | "
+                                  "tr -d ' \\n'"),
+                      "0");
+        }
         // The selected row dragged up into empty space becomes a new group box there.
         auto box_darkness = [&](const std::string &png) {
             int n = 0;
@@ -132,6 +155,24 @@ TEST(DataModelOnADisplay, Command306DrawsTheSampleReportsDiagram)
         EXPECT_GT(box_darkness(dragged), box_darkness(clicked) + 300);
         if (const char *keep = std::getenv("DME_SHOTS"))
             run_command("cp " + dragged + " " + keep + ".dragged.png");
+        // A double click on the query box Q_DEPT opens the query dialog with its SELECT text.
+        run_command("xdotool mousemove --window " + id + " 67 72 click --repeat 2 --delay 80 1");
+        const std::string query = run_command("timeout 10 xdotool search --sync --onlyvisible --name '^Query$' "
+                                              "2>/dev/null | head -1 | tr -d '\\n'");
+        EXPECT_FALSE(query.empty()) << "the query dialog did not appear";
+        if (!query.empty()) {
+            usleep(400000);
+            const std::string form = dir.str() + "/query_dialog.png";
+            run_command("import -window " + query + " " + form, &status);
+            if (const char *keep = std::getenv("DME_SHOTS"))
+                run_command("cp " + form + " " + keep + ".query_dialog.png");
+            int text_pixels = 0;
+            for (const auto &[at, rgb] : read_png(form))
+                text_pixels += (rgb & 0xFF) < 64;
+            EXPECT_GT(text_pixels, 300);
+            run_command("xdotool mousemove --window " + query + " 460 305 click 1");
+            usleep(400000);
+        }
     }
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);

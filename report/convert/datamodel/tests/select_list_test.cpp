@@ -15,6 +15,7 @@
 #include "db.h"
 #include "db_fixture.h"
 #include "query_description.h"
+#include "dmd_dialogs.h"
 
 namespace {
 
@@ -211,6 +212,7 @@ TEST_P(NewReportRun, AQueryFromSelectTextRunsFromItsSavedFile)
 {
     db.exec("insert into dept values (10, 'SALES')");
     db.exec("insert into dept values (20, 'RESEARCH')");
+    db.exec("insert into dept values (30, 'LOGISTICS')");
     db.exec("insert into emp values (1, 'ADAMS', 'CLERK', 1100.5, 20, null)");
     db.exec("insert into emp values (2, 'BLAKE', 'MANAGER', 2850, 10, null)");
     db.exec("insert into emp values (3, 'CLARK', 'CLERK', 1300.25, 10, null)");
@@ -234,10 +236,44 @@ TEST_P(NewReportRun, AQueryFromSelectTextRunsFromItsSavedFile)
         EXPECT_EQ(names(columns(groups(q1)[0])), (std::vector<std::string>{"DNAME"}));
         EXPECT_EQ(names(columns(groups(q1)[1])), (std::vector<std::string>{"JOB", "ENAME", "SALARY"}));
     }
-    // The default-layout dialog's choice: the group, down the page, with all its columns under
-    // their names as labels, each as wide as its values.
     defhandle *query = defobj_find_by_name(run.rc, module, DEFK_QUERY, "Q_1");
     ASSERT_NE(query, nullptr);
+    // The summary tool in the department group and the column dialog: the sum of SALARY reset
+    // at that group; and a report-level sum of SALARY.
+    {
+        defhandle *departments = groups(query)[0];
+        dme_new_column_record record;
+        ASSERT_EQ(dme_new_group_column(state, 32, dme_find_box_by_item_id(state, dme_item_id(run.rc, departments)),
+                                       &record),
+                  0)
+            << run.all();
+        defhandle *report_sum = nullptr;
+        ASSERT_EQ(dme_new_report_column(run.rc, module, 38, &report_sum), 0) << run.all();
+        for (defhandle *summary : {record.column, report_sum}) {
+            dmd_column_fields fields;
+            dmd_column_dialog_open(run.rc, summary, DMD_COL_SUMMARY, &fields);
+            fields.source = "SALARY";
+            fields.width = "10,2";
+            fields.name = summary == report_sum ? "CS_TOTAL" : "CS_DEPT";
+            if (summary != report_sum) {
+                const auto at = std::find(fields.reset_choices.begin(), fields.reset_choices.end(), name(departments));
+                ASSERT_NE(at, fields.reset_choices.end());
+                fields.reset = static_cast<int32_t>(at - fields.reset_choices.begin());
+            }
+            ASSERT_EQ(dmd_col_apply(run.rc, summary, &fields, 1), 1) << run.all();
+            ASSERT_EQ(dmd_col_apply(run.rc, summary, &fields, 0), 1) << run.all();
+        }
+        EXPECT_EQ(dme_stored(run.rc, record.column, "RESET_ID"), dme_item_id(run.rc, departments));
+        EXPECT_EQ(dme_stored(run.rc, report_sum, "RESET_ID"), 1u);
+        auto *co = static_cast<defobj_column *>(defmem_lock(run.rc, report_sum));
+        co->flags |= 0x20;
+        co->dflt_lbl = defmem_strdup(run.rc, "Total");
+        defobj_stored_int_set(run.rc, &co->h, "DFLT_WID", 120000);
+        defobj_stored_int_set(run.rc, &co->h, "DFLT_HGT", 10000);
+        defmem_unlock(run.rc, report_sum);
+    }
+    // The default-layout dialog's choice: the group, down the page, with all its columns under
+    // their names as labels, each as wide as its values.
     for (defhandle *g : groups(query)) {
         static_cast<defobj_group *>(defmem_lock(run.rc, g))->dflt_dir = 0x8001;
         defmem_unlock(run.rc, g);
@@ -289,6 +325,25 @@ TEST_P(NewReportRun, AQueryFromSelectTextRunsFromItsSavedFile)
         ASSERT_TRUE(std::regex_search(after, m, std::regex(row[1] + "\\s+" + row[2]))) << text;
         at += static_cast<size_t>(m.position(0)) + 1;
     }
+    // Each department's sum, in the order it is printed, and the grand total, against the
+    // database's own sums; a department without employees is not printed.
+    auto two_places = [](const std::string &number) {
+        char out[64];
+        std::snprintf(out, sizeof out, "%.2f", std::stod(number));
+        return std::string(out);
+    };
+    std::vector<std::string> printed;
+    const std::regex sum_line("(Cs_dept|Total)\\s+(-?[0-9.]+)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), sum_line); it != std::sregex_iterator(); ++it)
+        printed.push_back(two_places((*it)[2]));
+    const std::string sum = GetParam() == Kind::sqlite ? "printf('%.2f', sum(e.salary))" : "to_char(sum(e.salary), 'FM999990.00')";
+    std::vector<std::string> expected;
+    for (auto &row : db.rows("select " + sum + " from dept d, emp e where e.dept_id = d.dept_id group by d.name "
+                             "order by min(e.name)"))
+        expected.push_back(row[0]);
+    expected.push_back(db.rows("select " + sum + " from emp e")[0][0]);
+    EXPECT_EQ(printed, expected) << text;
+    EXPECT_EQ(text.find("LOGISTICS"), std::string::npos) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, NewReportRun, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
@@ -472,6 +527,99 @@ TEST_P(SelectList, TheQueryDialogChecksRowsAndDescribesAChangedSelect)
     fields.select_changed = false;
     ASSERT_EQ(dmd_query_apply(run.rc, query, &fields, state, 0), 1) << run.all();
     EXPECT_EQ(dme_stored(run.rc, query, "MAX_ROWS"), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The query builder over the store connection: its table list is the database tool's, a table's
+// columns come after "*", and the chosen names go into the SELECT text of the query dialog open.
+TEST_P(Dictionary, TheQueryBuilderPutsASelectOfTheChosenColumnsIntoTheOpenQuery)
+{
+    db.exec("CREATE TABLE t (a integer, b integer, c integer)");
+    ASSERT_EQ(upicom(&db.lda), 0);
+    // Not logged on: 824 and no builder.
+    run.rc->store = nullptr;
+    EXPECT_EQ(qb_open(run.rc, {}), nullptr);
+    EXPECT_EQ(run.rc->pending_code, 824u);
+    run.rc->pending_flags = 0;
+    run.rc->store = st;
+
+    dmd_query_fields first, second;
+    first.name = "Q_1";
+    second.name = "Q_2";
+    qb_builder *builder = qb_open(run.rc, {&first});
+    ASSERT_NE(builder, nullptr) << run.all();
+    std::vector<std::string> objects = builder->objects;
+    for (std::string &o : objects)
+        o = upper_of(o);
+    std::sort(objects.begin(), objects.end());
+    EXPECT_EQ(objects, tool_objects());
+    EXPECT_FALSE(builder->select_from_enabled || builder->table_enabled || builder->columns_enabled);
+    const auto t = std::find_if(builder->objects.begin(), builder->objects.end(),
+                                [](const std::string &o) { return upper_of(o) == "T"; });
+    ASSERT_NE(t, builder->objects.end());
+    ASSERT_EQ(qb_table_selected(run.rc, builder, static_cast<int32_t>(t - builder->objects.begin())), 1) << run.all();
+    ASSERT_EQ(builder->columns.size(), 4u);
+    EXPECT_EQ(builder->columns[0], "*");
+    EXPECT_TRUE(builder->table_enabled);
+    EXPECT_FALSE(builder->select_from_enabled);
+
+    // A and B of T into the empty text.
+    qb_column_selected(run.rc, builder, {1, 2});
+    EXPECT_TRUE(builder->select_from_enabled);
+    ASSERT_EQ(qb_insert_select(run.rc, builder), 1);
+    EXPECT_EQ(upper_of(first.select), "SELECT A, B FROM T");
+    EXPECT_TRUE(first.select_changed);
+    // "*" with two columns is "*" alone; over a selection the text replaces it.
+    qb_column_selected(run.rc, builder, {2, 0, 3});
+    EXPECT_EQ(builder->selected_columns, (std::vector<int32_t>{0}));
+    first.selection_start = 7;
+    first.selection_end = 11;
+    ASSERT_EQ(qb_insert_columns(run.rc, builder), 1);
+    EXPECT_EQ(upper_of(first.select), "SELECT * FROM T");
+    // At the caret with no selection.
+    first.caret = first.select.size();
+    qb_column_selected(run.rc, builder, {3});
+    ASSERT_EQ(qb_insert_columns(run.rc, builder), 1);
+    EXPECT_EQ(upper_of(first.select), "SELECT * FROM TC");
+    // A text that takes nothing: 616.
+    first.select_editable = false;
+    EXPECT_EQ(qb_insert_table(run.rc, builder), 0);
+    EXPECT_EQ(run.rc->pending_code, 616u);
+    run.rc->pending_flags = 0;
+    qb_close_dialog(run.rc, builder);
+
+    // Two query dialogs open: the chooser asks, stays without a choice, inserts into the one chosen.
+    builder = qb_open(run.rc, {&first, &second});
+    ASSERT_NE(builder, nullptr);
+    ASSERT_EQ(qb_table_selected(run.rc, builder, static_cast<int32_t>(
+                                                     std::find_if(builder->objects.begin(), builder->objects.end(),
+                                                                  [](const std::string &o) { return upper_of(o) == "T"; }) -
+                                                     builder->objects.begin())),
+              1);
+    ASSERT_EQ(qb_insert_table(run.rc, builder), 1);
+    ASSERT_NE(builder->chooser, nullptr);
+    EXPECT_EQ(builder->chooser->names, (std::vector<std::string>{"Q_1", "Q_2"}));
+    EXPECT_EQ(qb_choose_insert(run.rc, builder, -1), 0);
+    ASSERT_NE(builder->chooser, nullptr);
+    ASSERT_EQ(qb_choose_insert(run.rc, builder, 1), 1);
+    EXPECT_EQ(builder->chooser, nullptr);
+    EXPECT_EQ(upper_of(second.select), "T");
+    // Unchecking every kind and every owner class keeps tables of the user's own.
+    EXPECT_EQ(qb_filter_changed(run.rc, builder, 0), 0) << run.all();
+    EXPECT_EQ(builder->filter, QB_TABLES | QB_OWN);
+    EXPECT_EQ(builder->table, -1);
+    qb_close_dialog(run.rc, builder);
+    // No query dialog open: nothing to insert into.
+    builder = qb_open(run.rc, {});
+    ASSERT_NE(builder, nullptr);
+    qb_table_selected(run.rc, builder, 0);
+    qb_column_selected(run.rc, builder, {0});
+    EXPECT_FALSE(builder->select_from_enabled || builder->table_enabled || builder->columns_enabled);
+    EXPECT_EQ(qb_insert_select(run.rc, builder), 0);
+    qb_close_dialog(run.rc, builder);
 }
 
 }  // namespace

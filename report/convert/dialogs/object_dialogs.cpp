@@ -1,0 +1,416 @@
+// The data-model objects' dialog windows: "ymbdcs" for a summary column, "ymbdcfp" for a
+// formula or placeholder, "ymbdcd" for a database column, "ymbdq" for a query and "ymbdg" for a
+// group, each an object window of its object (one per object: asking again raises it). OK and
+// Apply read the items into the dialog's fields and run the check, then the apply, of
+// column_dialog.cpp, query_dialog.cpp or group_dialog.cpp; a refusal shows its message and
+// keeps the window open.
+//
+// Entry points: dmd_dialog_column, dmd_dialog_query, dmd_dialog_group, dmd_open_object_dialog.
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "dmd_dialogs.h"
+
+#include "datamodel.h"
+#include "definition.h"
+#include "dialog_items.h"
+#include "kolvane.h"
+#include "query_description.h"
+#include "run_context.h"
+#include "ymbdlg.h"
+#include "ymbsh.h"
+
+namespace {
+
+ut_context *toolkit(run_context *rc) { return static_cast<ut_context *>(rc->store_context); }
+
+enum { ITEM_CANCEL = 103, ITEM_OK = 104, ITEM_APPLY = 105 };
+
+struct column_dialog {
+    defhandle *column = nullptr;
+    dme_state *editor = nullptr;
+    dmd_column_fields fields;
+    std::vector<std::string> sources;
+};
+
+// The item of the window whose resource name is `name`, depth first.
+ui_view *named(ut_context *tk, ui_view *root, const char *name)
+{
+    for (ui_view *child = root ? uivwgz(tk, root) : nullptr; child; child = uivwga(tk, child)) {
+        ui_view_attrs attrs{};
+        attrs.mask = 0x80000000u;
+        attrs.mask2 = 0x40;
+        if (uivwg(tk, child, &attrs) == 0) {
+            const bool same = attrs.name.text && std::strcmp(attrs.name.text, name) == 0;
+            uivwf(tk, &attrs);
+            if (same)
+                return child;
+        }
+        if (ui_view *below = named(tk, child, name))
+            return below;
+    }
+    return nullptr;
+}
+
+std::string field_text(run_context *rc, ui_view *view)
+{
+    char *text = view ? item_field_get_text(rc, view) : nullptr;
+    std::string out = text ? text : "";
+    fe_free_string(rc, &text);
+    return out;
+}
+
+void set_list(run_context *rc, ui_view *view, const std::vector<std::string> &texts, int32_t selected)
+{
+    if (!view)
+        return;
+    std::vector<const char *> pointers;
+    for (const std::string &t : texts)
+        pointers.push_back(t.c_str());
+    item_poplist_set_list(rc, view, pointers.data(), static_cast<int32_t>(pointers.size()));
+    if (selected >= 0 && selected < static_cast<int32_t>(texts.size()))
+        item_poplist_set_index(rc, view, selected);
+}
+
+int32_t list_index(run_context *rc, ui_view *view, int32_t otherwise)
+{
+    return view ? item_poplist_get_index(rc, view) : otherwise;
+}
+
+// Datatype names in list order; a formula or placeholder offers the first three only.
+const char *const kDatatypes[] = {"Char", "Date", "Number", "Long", "Long Raw", "Label", "Raw", "Rowid",
+                                  "Varchar", "Varchar2", "Reference"};
+
+void fill(run_context *rc, dlg_state *state, column_dialog *d)
+{
+    ut_context *tk = toolkit(rc);
+    const dmd_column_fields &f = d->fields;
+    item_field_set_text(rc, named(tk, state->content, "name"), f.name.c_str());
+    std::vector<std::string> types(std::begin(kDatatypes), std::end(kDatatypes));
+    if (f.variety == DMD_COL_FORMULA || f.variety == DMD_COL_PLACEHOLDER)
+        types.resize(3);
+    set_list(rc, named(tk, state->content, "datatype"), types, f.datatype);
+    item_field_set_text(rc, named(tk, state->content, "width"), f.width.c_str());
+    item_field_set_text(rc, named(tk, state->content, "value"), f.value.c_str());
+    if (f.variety != DMD_COL_SUMMARY)
+        return;
+    std::vector<std::string> functions;
+    for (int32_t code : {1, 2, 4, 5, 6, 7, 8, 9, 11, 12})
+        functions.push_back(msg_text(rc, 10500 + code));
+    set_list(rc, named(tk, state->content, "function"), functions, f.function);
+    int32_t selected = 0, count = 0, found = 0;
+    d->sources = dmd_col_source_choices(rc, d->column, dme_stored(rc, d->column, "SOURCE_ID"), &selected, &count, &found);
+    set_list(rc, named(tk, state->content, "source"), d->sources, found ? selected : -1);
+    set_list(rc, named(tk, state->content, "reset"), f.reset_choices, f.reset);
+    set_list(rc, named(tk, state->content, "compute"), f.compute_choices, f.compute);
+}
+
+// The items as the fields of the check and apply.
+void read_items(run_context *rc, dlg_state *state, column_dialog *d)
+{
+    ut_context *tk = toolkit(rc);
+    dmd_column_fields &f = d->fields;
+    f.name = field_text(rc, named(tk, state->content, "name"));
+    f.datatype = list_index(rc, named(tk, state->content, "datatype"), f.datatype);
+    f.width = field_text(rc, named(tk, state->content, "width"));
+    f.value = field_text(rc, named(tk, state->content, "value"));
+    if (f.variety != DMD_COL_SUMMARY)
+        return;
+    f.function = list_index(rc, named(tk, state->content, "function"), f.function);
+    const int32_t source = list_index(rc, named(tk, state->content, "source"), -1);
+    f.source = source >= 0 && source < static_cast<int32_t>(d->sources.size()) ? d->sources[static_cast<size_t>(source)]
+                                                                               : std::string();
+    f.reset = list_index(rc, named(tk, state->content, "reset"), f.reset);
+    f.compute = list_index(rc, named(tk, state->content, "compute"), f.compute);
+}
+
+int32_t accept(dlg_state *state)
+{
+    run_context *rc = state->rc;
+    auto *d = static_cast<column_dialog *>(state->data);
+    read_items(rc, state, d);
+    if (!dmd_col_apply(rc, d->column, &d->fields, 1) || !dmd_col_apply(rc, d->column, &d->fields, 0)) {
+        if ((rc->pending_flags & ERR_PENDING_SET) && !(rc->pending_flags & ERR_PENDING_SHOWN))
+            err_report_pending(rc);
+        rc->pending_flags = 0;
+        return 0;
+    }
+    if (d->editor) {
+        dme_repaint_box_of_item(d->editor, dme_stored(rc, d->column, "GROUP_ID"));
+        if (d->editor->view)
+            uivwad(toolkit(rc), d->editor->view, nullptr);
+    }
+    return 1;
+}
+
+void release(dlg_state *state)
+{
+    if (state)
+        delete static_cast<column_dialog *>(state->data);
+}
+
+int32_t variety_of(run_context *rc, defhandle *column)
+{
+    auto *c = static_cast<defobj_column *>(defmem_lock(rc, column));
+    const int32_t variety = c->source == 4 ? DMD_COL_PLACEHOLDER
+                          : (c->flags & 0x10) ? DMD_COL_FORMULA
+                          : c->source != 0 ? DMD_COL_SUMMARY
+                                           : DMD_COL_DATABASE;
+    defmem_unlock(rc, column);
+    return variety;
+}
+
+// The object's dialog in the resource window, with its record and handlers; none when the
+// object's dialog is open already (it is raised) or the window cannot be made (pending).
+dlg_state *open_dialog(run_context *rc, const char *resource, defhandle *object, void *data,
+                       dlg_accept_handler_fn accept_fn, dlg_release_handler_fn release_fn,
+                       void (*fill_fn)(run_context *, dlg_state *))
+{
+    ut_context *tk = toolkit(rc);
+    dlg_state *state = dlg_state_create(rc);
+    if (!state) {
+        release_fn(nullptr);
+        return nullptr;
+    }
+    state->data = data;
+    state->window = shell_load_resource_window(rc, resource);
+    state->content = state->window ? uiwnzContentView(state->window) : nullptr;
+    if (!state->content) {
+        if (state->window)
+            uiwnd(tk, state->window);
+        release_fn(state);
+        rmem_free(rc, state);
+        if (!(rc->pending_flags & ERR_PENDING_SET))
+            err_set_pending(rc, ERR_KIND_RESOURCE, 1);
+        return nullptr;
+    }
+    state->accept_handler = accept_fn;
+    state->release_handler = release_fn;
+    state->ok_item = ITEM_OK;
+    state->apply_item = ITEM_APPLY;
+    state->cancel_item = ITEM_CANCEL;
+    fill_fn(rc, state);
+    item_view_set_callback(rc, state->content, dlg_item_callback, state);
+    dlg_track_item_changes(tk, state->content, item_find_by_number(rc, state->content, ITEM_OK),
+                           item_find_by_number(rc, state->content, ITEM_APPLY),
+                           item_find_by_number(rc, state->content, ITEM_CANCEL));
+    uivwmt(tk, state->content);
+    if (ui_view *name = named(tk, state->content, "name"))
+        uiezFocusView(tk, name);
+    if (shell_open_window(rc, state->window, 4, nullptr, object, 0, dlg_detach_item_listeners, state, nullptr,
+                          nullptr) != 0) {
+        uiwnd(tk, state->window);
+        release_fn(state);
+        rmem_free(rc, state);
+        return nullptr;
+    }
+    uiwnsh(tk, state->window);
+    return state;
+}
+
+bool raised(run_context *rc, defhandle *object)
+{
+    // One dialog per object: asking again brings the open one to the front.
+    if (ui_window *open = shell_find_window(rc, 4, object)) {
+        uiwnra(toolkit(rc), open);
+        return true;
+    }
+    return false;
+}
+
+void repaint(run_context *rc, dme_state *editor)
+{
+    if (editor && editor->view)
+        uivwad(toolkit(rc), editor->view, nullptr);
+}
+
+// ---- The query dialog ----------------------------------------------------------------------
+struct query_dialog {
+    defhandle *query = nullptr;
+    dme_state *editor = nullptr;
+    dmd_query_fields fields;
+    std::string opened_select;
+};
+
+void query_fill(run_context *rc, dlg_state *state)
+{
+    ut_context *tk = toolkit(rc);
+    auto *d = static_cast<query_dialog *>(state->data);
+    item_field_set_text(rc, named(tk, state->content, "name"), d->fields.name.c_str());
+    item_field_set_text(rc, named(tk, state->content, "max_rows"), d->fields.max_rows.c_str());
+    item_field_set_text(rc, named(tk, state->content, "ext_query"), d->fields.ext_query.c_str());
+    item_text_set(rc, named(tk, state->content, "select"), d->fields.select.c_str());
+}
+
+int32_t query_accept(dlg_state *state)
+{
+    run_context *rc = state->rc;
+    ut_context *tk = toolkit(rc);
+    auto *d = static_cast<query_dialog *>(state->data);
+    d->fields.name = field_text(rc, named(tk, state->content, "name"));
+    d->fields.max_rows = field_text(rc, named(tk, state->content, "max_rows"));
+    d->fields.ext_query = field_text(rc, named(tk, state->content, "ext_query"));
+    char *select = item_text_get(rc, named(tk, state->content, "select"));
+    d->fields.select = select ? select : "";
+    fe_free_string(rc, &select);
+    d->fields.select_changed = d->fields.select_changed || d->fields.select != d->opened_select;
+    if (!dmd_query_apply(rc, d->query, &d->fields, d->editor, 1) || !dmd_query_apply(rc, d->query, &d->fields, d->editor, 0)) {
+        if ((rc->pending_flags & ERR_PENDING_SET) && !(rc->pending_flags & ERR_PENDING_SHOWN))
+            err_report_pending(rc);
+        rc->pending_flags = 0;
+        return 0;
+    }
+    d->opened_select = d->fields.select;
+    d->fields.select_changed = false;
+    repaint(rc, d->editor);
+    return 1;
+}
+
+void query_release(dlg_state *state)
+{
+    if (state)
+        delete static_cast<query_dialog *>(state->data);
+}
+
+// ---- The group dialog ----------------------------------------------------------------------
+struct group_dialog {
+    defhandle *group = nullptr;
+    dme_state *editor = nullptr;
+    dmd_group_fields fields;
+};
+
+void group_fill(run_context *rc, dlg_state *state)
+{
+    ut_context *tk = toolkit(rc);
+    auto *d = static_cast<group_dialog *>(state->data);
+    item_field_set_text(rc, named(tk, state->content, "name"), d->fields.name.c_str());
+    if (d->fields.choice >= 0)
+        item_poplist_set_index(rc, named(tk, state->content, "filter"), d->fields.choice);
+    item_field_set_text(rc, named(tk, state->content, "first"), d->fields.first.c_str());
+    item_field_set_text(rc, named(tk, state->content, "last"), d->fields.last.c_str());
+}
+
+int32_t group_accept(dlg_state *state)
+{
+    run_context *rc = state->rc;
+    ut_context *tk = toolkit(rc);
+    auto *d = static_cast<group_dialog *>(state->data);
+    d->fields.name = field_text(rc, named(tk, state->content, "name"));
+    d->fields.choice = list_index(rc, named(tk, state->content, "filter"), d->fields.choice);
+    d->fields.first = field_text(rc, named(tk, state->content, "first"));
+    d->fields.last = field_text(rc, named(tk, state->content, "last"));
+    if (!dmd_group_apply(rc, d->group, &d->fields, nullptr, 1) || !dmd_group_apply(rc, d->group, &d->fields, nullptr, 0)) {
+        if ((rc->pending_flags & ERR_PENDING_SET) && !(rc->pending_flags & ERR_PENDING_SHOWN))
+            err_report_pending(rc);
+        rc->pending_flags = 0;
+        return 0;
+    }
+    repaint(rc, d->editor);
+    return 1;
+}
+
+void group_release(dlg_state *state)
+{
+    if (state)
+        delete static_cast<group_dialog *>(state->data);
+}
+
+// ---- The column dialog ---------------------------------------------------------------------
+void column_fill(run_context *rc, dlg_state *state)
+{
+    auto *d = static_cast<column_dialog *>(state->data);
+    fill(rc, state, d);
+    dmd_col_initial_enable(rc, state, d->column);
+}
+
+}  // namespace
+
+dlg_state *dmd_dialog_column(run_context *rc, defhandle *column, dme_state *editor, int32_t variety)
+{
+    static const char *const windows[] = {"ymbdcs", "ymbdcfp", "ymbdcfp", "ymbdcd"};
+    if (!column || variety < 0 || variety > 3 || !toolkit(rc) || raised(rc, column))
+        return nullptr;
+    auto *d = new (std::nothrow) column_dialog;
+    if (!d)
+        return nullptr;
+    d->column = column;
+    d->editor = editor;
+    dmd_column_dialog_open(rc, column, variety, &d->fields);
+    return open_dialog(rc, windows[variety], column, d, accept, release, column_fill);
+}
+
+dlg_state *dmd_dialog_query(run_context *rc, defhandle *query, dme_state *editor)
+{
+    if (!query || !toolkit(rc) || raised(rc, query))
+        return nullptr;
+    auto *d = new (std::nothrow) query_dialog;
+    if (!d)
+        return nullptr;
+    d->query = query;
+    d->editor = editor;
+    dmd_query_dialog_open(rc, query, &d->fields);
+    d->opened_select = d->fields.select;
+    return open_dialog(rc, "ymbdq", query, d, query_accept, query_release, query_fill);
+}
+
+dlg_state *dmd_dialog_group(run_context *rc, defhandle *group, dme_state *editor)
+{
+    if (!group || !toolkit(rc) || raised(rc, group))
+        return nullptr;
+    auto *d = new (std::nothrow) group_dialog;
+    if (!d)
+        return nullptr;
+    d->group = group;
+    d->editor = editor;
+    dmd_group_filter_open(rc, group, &d->fields);
+    return open_dialog(rc, "ymbdg", group, d, group_accept, group_release, group_fill);
+}
+
+void dmd_col_initial_enable(run_context *rc, dlg_state *state, defhandle *column)
+{
+    ut_context *tk = toolkit(rc);
+    auto *c = static_cast<defobj_column *>(defmem_lock(rc, column));
+    const uint16_t source = c->source, flags = c->flags;
+    const uint8_t type = c->data_type;
+    defmem_unlock(rc, column);
+    if (source != 0) {
+        dmd_col_enable_items(rc, state, source == 4 ? DMD_COL_PLACEHOLDER : (flags & 0x10) ? DMD_COL_FORMULA : DMD_COL_SUMMARY);
+        return;
+    }
+    // A database column's name and datatype are its query's; its width only a Long's to give.
+    item_set_enabled(tk, named(tk, state->content, "name"), 0);
+    item_set_enabled(tk, named(tk, state->content, "datatype"), 0);
+    item_set_enabled(tk, named(tk, state->content, "width"), type == 4 || type == 6);
+}
+
+void dmd_col_enable_items(run_context *rc, dlg_state *state, int32_t variety)
+{
+    ut_context *tk = toolkit(rc);
+    item_set_enabled(tk, named(tk, state->content, "datatype"), variety == DMD_COL_FORMULA || variety == DMD_COL_PLACEHOLDER);
+    if (variety != DMD_COL_SUMMARY)
+        return;
+    for (const char *item : {"function", "source", "reset"})
+        item_set_enabled(tk, named(tk, state->content, item), 1);
+    // Only the standard deviation is computed at a level of its own.
+    const int32_t function = list_index(rc, named(tk, state->content, "function"), 0);
+    item_set_enabled(tk, named(tk, state->content, "compute"), function == 7);
+}
+
+void dmd_open_object_dialog(dme_state *editor, dme_object *object, defhandle *column)
+{
+    run_context *rc = editor->rc;
+    if (!column && object && object->cls == DME_COLUMN)
+        column = static_cast<dme_column_record *>(object->record)->definition;
+    if (column)
+        dmd_dialog_column(rc, column, editor, variety_of(rc, column));
+    else if (object && object->cls == DME_QUERY)
+        dmd_dialog_query(rc, static_cast<dme_query_record *>(object->record)->definition, editor);
+    else if (object && object->cls == DME_GROUP)
+        dmd_dialog_group(rc, static_cast<dme_group_record *>(object->record)->definition, editor);
+    // Opening a dialog never leaves an error behind.
+    if ((rc->pending_flags & ERR_PENDING_SET) && !(rc->pending_flags & ERR_PENDING_SHOWN))
+        err_report_pending(rc);
+    rc->pending_flags = 0;
+}
