@@ -7,6 +7,7 @@
 #include "run_command.h"
 #include "shell_fixture.h"
 #include "kolvane_drawing.h"
+#include "vgi_document.h"
 
 namespace {
 
@@ -247,6 +248,74 @@ TEST_F(Displays, WindowColoursAreTheMainWindowsInTheDocumentsPalette)
     disp_window_colors(rc, &untouched, nullptr);
     EXPECT_EQ(untouched.foreground, question.foreground);
     EXPECT_EQ(untouched.colour_map, question.colour_map);
+    disp_destroy(rc, d);
+    shell_set_current_document(rc, nullptr);
+}
+
+// The toolbar a display window asked its shell for, by kind.
+int32_t toolbar_kind = 0;
+ui_view *record_toolbar(run_context *, ui_view *, void *, int32_t kind)
+{
+    toolbar_kind = kind;
+    return nullptr;
+}
+
+TEST_F(Displays, AGraphicsWindowShowsTheDrawingsRootGroupInAGraphicsViewAtTheFirstGeometry)
+{
+    shell_document_record *doc = shell_document_create(rc, nullptr, "demo");
+    shell_set_current_document(rc, doc);
+    const vg_class *classes = nullptr;
+    const int32_t count = disp_get_method_table_b(&classes);
+    disp_context *d = disp_create(rc, tk, nullptr, nullptr, nullptr, 0, 0, nullptr, 0, classes,
+                                  static_cast<uint8_t>(count), nullptr);
+    ASSERT_NE(d, nullptr);
+    rc->ui_shell->toolbar = record_toolbar;
+    toolbar_kind = 0;
+    ui_window *window = nullptr;
+    vg_object *root = nullptr, *layer = nullptr;
+    ASSERT_EQ(disp_setup_graphics_window(rc, d, nullptr, nullptr, 102, &window, &root, &layer, nullptr), 0);
+    EXPECT_FALSE(pending());
+    ASSERT_TRUE(window && root && layer);
+    EXPECT_EQ(toolbar_kind, 102);
+    // The layer is the root's only member.
+    const auto *group = reinterpret_cast<const vg_group *>(root);
+    ASSERT_EQ(group->count, 1);
+    EXPECT_EQ(group->members[0], layer);
+    // The graphics view draws the root group, 45 by 60 inches of the display's units.
+    ui_view *view = vgidgev(tk, window);
+    ASSERT_NE(view, nullptr);
+    const auto *document = static_cast<const vgi_document *>(uivrgi(view));
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->drawing, root);
+    EXPECT_EQ(document->ctx, &d->graphics);
+    EXPECT_EQ(uint64_t(document->drawing_width) / std::max(1u, document->drawing_width_divisor), 45u * 8192);
+    EXPECT_EQ(uint64_t(document->drawing_height) / std::max(1u, document->drawing_height_divisor), 60u * 8192);
+    // The window is where the first-geometry rule puts a layout, and never below 200 x 200.
+    ui_window_attrs expected{};
+    disp_initial_geometry(rc, &expected, nullptr);
+    ui_window_attrs got{};
+    got.mask = 0x10 | 0x20 | 0x40;
+    ASSERT_EQ(uiwng(tk, window, &got), 0);
+    EXPECT_EQ(got.width, expected.width);
+    EXPECT_EQ(got.height, expected.height);
+    EXPECT_EQ(got.min_width, 200);
+    EXPECT_EQ(got.min_height, 200);
+    // The window goes first, once its destroy is dispatched: its view frees through the display.
+    uiwnd(tk, window);
+    for (bool any = true; any;) {
+        any = false;
+        for (int list = 0; list < UIEQ_LISTS; ++list)
+            while (uiezDispatchFirst(tk, list))
+                any = true;
+    }
+    vg_destroy(&d->graphics, root);
+    // Without a display no window is made: 3379, and nothing is handed back.
+    window = reinterpret_cast<ui_window *>(1);
+    EXPECT_EQ(disp_setup_graphics_window(rc, nullptr, nullptr, nullptr, 102, &window, &root, &layer, nullptr), 3379);
+    EXPECT_EQ(rc->pending_code, 3379u);
+    EXPECT_TRUE(window == nullptr && root == nullptr && layer == nullptr);
+    clear_pending();
+    rc->ui_shell->toolbar = nullptr;
     disp_destroy(rc, d);
     shell_set_current_document(rc, nullptr);
 }
