@@ -528,3 +528,17 @@ int32_t disp_setup_graphics_window(run_context *rc, disp_context *display, ui_ev
     *layer_out = layer;
     return 0;
 }
+
+int32_t disp_image_reload_view(disp_context *display, void *, const char *)
+{
+    auto *rc = display ? static_cast<run_context *>(display->graphics.util.user_data) : nullptr;
+    if (!rc)
+        return 821;
+    // Said at once and cleared, as every failure of the display's commands.
+    err_report_message(rc, 821, nullptr);
+    rc->pending_flags = 0;
+    rc->pending_kind = 0;
+    rc->pending_code = 0;
+    err_free_saved_stack(rc, &rc->saved_error);
+    return 821;
+}

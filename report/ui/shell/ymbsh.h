@@ -294,6 +294,10 @@ int32_t disp_load_palette(run_context *rc, disp_context *display);
 int32_t disp_setup_graphics_window(run_context *rc, disp_context *display, ui_event_callback callback,
                                    void *callback_data, int32_t kind, ui_window **window, struct vg_object **root,
                                    struct vg_object **layer, defhandle *object);
+// Command 29190 on a display's image view. Exporting the view's image is not offered by this
+// program: the command says 821 at once and leaves nothing pending, so that the window stays
+// usable. Returns 821.
+int32_t disp_image_reload_view(disp_context *display, void *ignored, const char *file_name);
 // Window geometry rules; attributes take position and size (mask 0x30).
 void disp_default_geometry(run_context *rc, ui_window_attrs *attrs);
 void disp_initial_geometry(run_context *rc, ui_window_attrs *attrs, defhandle *object);

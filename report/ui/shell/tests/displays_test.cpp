@@ -321,3 +321,23 @@ TEST_F(Displays, AGraphicsWindowShowsTheDrawingsRootGroupInAGraphicsViewAtTheFir
 }
 
 }  // namespace
+
+namespace {
+
+// Exporting an image view's image is not offered: the command says so and the window goes on.
+TEST_F(Displays, TheImageViewExportCommandSays821AndLeavesNothingPending)
+{
+    disp_context *d = make();
+    ASSERT_NE(d, nullptr);
+    drain();
+    err_set_pending(rc, 8, 0xC0000001u);
+    EXPECT_EQ(disp_image_reload_view(d, nullptr, "photo.tif"), 821);
+    const std::vector<std::string> said = drain();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("821"), std::string::npos) << said[0];
+    EXPECT_NE(said[0].find("The image of this view cannot be exported."), std::string::npos) << said[0];
+    EXPECT_FALSE(pending());
+    disp_destroy(rc, d);
+}
+
+}  // namespace
