@@ -245,8 +245,13 @@ void disp_default_geometry(run_context *rc, ui_window_attrs *attrs)
 void disp_initial_geometry(run_context *rc, ui_window_attrs *attrs, defhandle *object)
 {
     int32_t kind = DEFK_LAYOUT;
+    // The place the user last gave the window, kept in the definition.
+    uint32_t stored[4] = {0, 0, 0, 0};
     if (auto *header = object ? static_cast<defobj_header *>(defmem_lock(rc, object)) : nullptr) {
         kind = header->kind;
+        const char *const columns[4] = {"WINDOW_X", "WINDOW_Y", "WINDOW_WD", "WINDOW_HT"};
+        for (int i = 0; i < 4; ++i)
+            defobj_stored_int_get(rc, header, columns[i], &stored[i]);
         defmem_unlock(rc, object);
     }
     ui_window_attrs nav{};
@@ -293,6 +298,12 @@ void disp_initial_geometry(run_context *rc, ui_window_attrs *attrs, defhandle *o
             width = static_cast<int16_t>(std::min(rw - x, 700));
             height = nh;
         }
+    }
+    if (stored[2] != 0 && stored[3] != 0) {
+        x = static_cast<int16_t>(static_cast<int32_t>(stored[0]));
+        y = static_cast<int16_t>(static_cast<int32_t>(stored[1]));
+        width = static_cast<int16_t>(static_cast<int32_t>(stored[2]));
+        height = static_cast<int16_t>(static_cast<int32_t>(stored[3]));
     }
     attrs->mask |= 0x10 | 0x20;
     attrs->x = x;

@@ -2,6 +2,7 @@
 // by the document's displays, the geometry rules, and the font chosen for a zoom.
 #include <string>
 
+#include "definition.h"
 #include "graphics_context.h"
 #include "hfk_commands.h"
 #include "run_command.h"
@@ -338,6 +339,51 @@ TEST_F(Displays, TheImageViewExportCommandSays821AndLeavesNothingPending)
     EXPECT_NE(said[0].find("The image of this view cannot be exported."), std::string::npos) << said[0];
     EXPECT_FALSE(pending());
     disp_destroy(rc, d);
+}
+
+}  // namespace
+
+namespace {
+
+// A parameter form's window opens where the user last left it, when the definition keeps a
+// size; a kept position without a size leaves the computed place.
+TEST_F(Displays, AStoredWindowRectangleReplacesTheFirstGeometryOnlyWithASize)
+{
+    defhandle *module = defmod_new(rc, "demo", 1);
+    ASSERT_NE(module, nullptr);
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    defhandle *form = m->param_form;
+    defmem_unlock(rc, module);
+    ASSERT_NE(form, nullptr);
+    ui_window_attrs computed{};
+    disp_initial_geometry(rc, &computed, form);
+    const struct {
+        uint32_t x, y, width, height;
+        bool kept;
+    } cases[] = {{40, 30, 420, 310, true}, {40, 30, 0, 310, false}, {40, 30, 420, 0, false}};
+    for (const auto &c : cases) {
+        auto *header = static_cast<defobj_header *>(defmem_lock(rc, form));
+        ASSERT_NE(header, nullptr);
+        const char *const columns[4] = {"WINDOW_X", "WINDOW_Y", "WINDOW_WD", "WINDOW_HT"};
+        const uint32_t values[4] = {c.x, c.y, c.width, c.height};
+        for (int i = 0; i < 4; ++i)
+            ASSERT_EQ(defobj_stored_int_set(rc, header, columns[i], values[i]), 1);
+        defmem_unlock(rc, form);
+        ui_window_attrs attrs{};
+        disp_initial_geometry(rc, &attrs, form);
+        if (c.kept) {
+            EXPECT_EQ(attrs.x, 40);
+            EXPECT_EQ(attrs.y, 30);
+            EXPECT_EQ(attrs.width, 420);
+            EXPECT_EQ(attrs.height, 310);
+        } else {
+            EXPECT_EQ(attrs.x, computed.x) << c.width << " x " << c.height;
+            EXPECT_EQ(attrs.width, computed.width);
+            EXPECT_EQ(attrs.height, computed.height);
+        }
+    }
+    EXPECT_FALSE(pending());
+    defmod_free(rc, module);
 }
 
 }  // namespace
