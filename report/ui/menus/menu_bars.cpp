@@ -138,6 +138,8 @@ void menu_load(run_context *rc)
     }
     *t = menu_tables{};
     shell->menu_table = t;
+    // The editor windows' toolbars come from the same resource file as the menus.
+    shell->toolbar = menu_load_toolbar;
     const bool designer = rc->program_type == 1;
     t->main_count = designer ? 12 : 4;
     const char *const *names = designer ? (qa_nv(rc) ? kDesignerNvMenus : kDesignerMenus) : kRuntimeMenus;
@@ -165,6 +167,7 @@ void menu_free(run_context *rc)
     menu_tables *t = tables(rc);
     if (!t)
         return;
+    rc->ui_shell->toolbar = nullptr;
     ut_context *tk = toolkit(rc);
     for (int32_t i = 0; i < t->main_count; ++i)
         remumfr(tk, &t->main[i]);

@@ -12,6 +12,7 @@
 #include "hfk_commands.h"
 #include "hfk_objects.h"
 #include "shell_internal.h"
+#include "vgi_document.h"
 
 using namespace shell;
 
@@ -244,8 +245,13 @@ void disp_default_geometry(run_context *rc, ui_window_attrs *attrs)
 void disp_initial_geometry(run_context *rc, ui_window_attrs *attrs, defhandle *object)
 {
     int32_t kind = DEFK_LAYOUT;
+    // The place the user last gave the window, kept in the definition.
+    uint32_t stored[4] = {0, 0, 0, 0};
     if (auto *header = object ? static_cast<defobj_header *>(defmem_lock(rc, object)) : nullptr) {
         kind = header->kind;
+        const char *const columns[4] = {"WINDOW_X", "WINDOW_Y", "WINDOW_WD", "WINDOW_HT"};
+        for (int i = 0; i < 4; ++i)
+            defobj_stored_int_get(rc, header, columns[i], &stored[i]);
         defmem_unlock(rc, object);
     }
     ui_window_attrs nav{};
@@ -292,6 +298,12 @@ void disp_initial_geometry(run_context *rc, ui_window_attrs *attrs, defhandle *o
             width = static_cast<int16_t>(std::min(rw - x, 700));
             height = nh;
         }
+    }
+    if (stored[2] != 0 && stored[3] != 0) {
+        x = static_cast<int16_t>(static_cast<int32_t>(stored[0]));
+        y = static_cast<int16_t>(static_cast<int32_t>(stored[1]));
+        width = static_cast<int16_t>(static_cast<int32_t>(stored[2]));
+        height = static_cast<int16_t>(static_cast<int32_t>(stored[3]));
     }
     attrs->mask |= 0x10 | 0x20;
     attrs->x = x;
@@ -440,4 +452,104 @@ void disp_window_colors(run_context *rc, ui_window_attrs *attrs, disp_surface *p
         uiwnd(tk, temporary);
     attrs->colour_map = palette->colour_list;
     attrs->mask |= 0x100000;
+}
+
+int32_t disp_setup_graphics_window(run_context *rc, disp_context *display, ui_event_callback callback,
+                                   void *callback_data, int32_t kind, ui_window **window_out, vg_object **root_out,
+                                   vg_object **layer_out, defhandle *object)
+{
+    *window_out = nullptr;
+    *root_out = *layer_out = nullptr;
+    ut_context *tk = toolkit(rc);
+    vg_context *g = display ? &display->graphics : nullptr;
+    if (!tk || !g) {
+        err_set_pending(rc, 4, 3379);
+        return 3379;
+    }
+    ui_view_class *view_class = vgidt(tk);
+    if (!view_class) {
+        err_set_pending(rc, 4, 3379);
+        return 3379;
+    }
+    // The drawing: a root group with the layer the editor draws into.
+    vgog_record group{};
+    group.base.mask = 0x80;
+    group.base.cls = VG_CLASS_GROUP;
+    vg_object *root = nullptr, *layer = nullptr;
+    if (graphics_failed(rc, vg_create(g, &root, &group)))
+        return 8;
+    if (graphics_failed(rc, vg_create(g, &layer, &group)) || graphics_failed(rc, vgogsa(g, root, &layer, 1, 0))) {
+        if (layer)
+            vg_destroy(g, layer);
+        vg_destroy(g, root);
+        return 8;
+    }
+    ui_window_attrs attrs{};
+    shell_document_record *doc = current_document(rc);
+    if (doc && doc->palette)
+        disp_window_colors(rc, &attrs, doc->palette);
+    attrs.mask |= 0x2 | 0x40;
+    attrs.callback = callback;
+    attrs.user_data = callback_data;
+    attrs.min_width = attrs.min_height = 200;
+    disp_initial_geometry(rc, &attrs, object);
+    ui_window *window = pending(rc) ? nullptr : uiwnc(tk, &attrs);
+    ui_view *content = window ? uiwnzContentView(window) : nullptr;
+    ui_view *view = nullptr;
+    if (content) {
+        // The window kind's toolbar, then the graphics view of the whole drawing: 45 by 60
+        // inches of the display's units.
+        if (rc->ui_shell && rc->ui_shell->toolbar)
+            rc->ui_shell->toolbar(rc, content, nullptr, kind);
+        if (pending(rc) && !(rc->pending_flags & ERR_PENDING_SHOWN))
+            err_report_pending(rc);
+        ui_view_attrs va{};
+        va.mask = 0x10;
+        va.width = attrs.width;
+        va.height = attrs.height;
+        vgi_document_attrs da{};
+        da.mask = VGI_DA_CONTEXT | VGI_DA_DRAWING | VGI_DA_DRAWING_SIZE;
+        da.ctx = g;
+        da.drawing = root;
+        const uint32_t per_inch = g->util.units_per_inch_x > 0 ? uint32_t(g->util.units_per_inch_x) : 8192u;
+        da.drawing_size[0] = 45 * per_inch;
+        da.drawing_size[2] = 60 * per_inch;
+        da.drawing_size[1] = da.drawing_size[3] = 1;
+        view = vgidc(tk, view_class, content, &va, &da);
+    }
+    if (!view) {
+        if (window)
+            uiwnd(tk, window);
+        vg_destroy(g, root);
+        if (!pending(rc) || (rc->pending_flags & ERR_PENDING_SHOWN))
+            err_set_pending(rc, 4, 3379);
+        return 3379;
+    }
+    // The drawing area in black on the grey of a page's surround.
+    if (auto *doc_view = static_cast<vgi_document *>(uivrgi(view)); doc_view && doc_view->drawing_area) {
+        ui_view_attrs colours{};
+        colours.mask = 0x4000 | 0x8000;
+        colours.foreground = uiwnfc(tk, window, 0, 0, 0);
+        colours.background = uiwnfc(tk, window, 49152, 49152, 49152);
+        uivws(tk, doc_view->drawing_area, &colours);
+    }
+    uivwmp(tk, content);
+    *window_out = window;
+    *root_out = root;
+    *layer_out = layer;
+    return 0;
+}
+
+int32_t disp_image_reload_view(disp_context *display, void *, const char *)
+{
+    auto *rc = display ? static_cast<run_context *>(display->graphics.util.user_data) : nullptr;
+    if (!rc)
+        return 821;
+    // Said at once and cleared, as every failure of the display's commands.
+    err_report_message(rc, 821, nullptr);
+    rc->pending_flags = 0;
+    rc->pending_kind = 0;
+    rc->pending_code = 0;
+    err_free_saved_stack(rc, &rc->saved_error);
+    return 821;
 }

@@ -134,7 +134,9 @@ struct shell_record {
     void (*document_start)(run_context *rc, shell_document_record *document);
     void (*document_close)(run_context *rc, shell_document_record *document);
     shell_window_title_fn window_title;
-    void *(*toolbar)(run_context *rc, int32_t kind);
+    // The toolbar of a display window of the kind (100 to 102) loaded into the view; set by
+    // the menus when they load, null in a program without them.
+    ui_view *(*toolbar)(run_context *rc, ui_view *view, void *ignored, int32_t kind);
     uint32_t state_words[15];          // bit 0 of the ninth: busy
     // The window-system screen resolution read at start.
     int32_t screen_resolution[2];
@@ -282,6 +284,20 @@ disp_context *disp_create(run_context *rc, ut_context *toolkit, ui_event_callbac
                           uint8_t class_count, ui_surface *surface);
 void disp_destroy(run_context *rc, disp_context *display);
 int32_t disp_load_palette(run_context *rc, disp_context *display);
+// Opens the toolkit window of a display for a definition of kind 17 to 19 (the object; null:
+// a layout): root and layer groups in the display, the layer inside the root, a window of at
+// least 200 x 200 at the display's first geometry in the main window's colours, the
+// window kind's toolbar and a graphics view ("vgid") of the root group 45 by 60 inches
+// large. 0 with the three results, else the status with the error pending (3379: no window)
+// and nothing left behind. The caller destroys the window, then the root group, both before
+// the display, through which the window's view frees its record.
+int32_t disp_setup_graphics_window(run_context *rc, disp_context *display, ui_event_callback callback,
+                                   void *callback_data, int32_t kind, ui_window **window, struct vg_object **root,
+                                   struct vg_object **layer, defhandle *object);
+// Command 29190 on a display's image view. Exporting the view's image is not offered by this
+// program: the command says 821 at once and leaves nothing pending, so that the window stays
+// usable. Returns 821.
+int32_t disp_image_reload_view(disp_context *display, void *ignored, const char *file_name);
 // Window geometry rules; attributes take position and size (mask 0x30).
 void disp_default_geometry(run_context *rc, ui_window_attrs *attrs);
 void disp_initial_geometry(run_context *rc, ui_window_attrs *attrs, defhandle *object);

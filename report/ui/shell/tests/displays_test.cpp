@@ -2,11 +2,13 @@
 // by the document's displays, the geometry rules, and the font chosen for a zoom.
 #include <string>
 
+#include "definition.h"
 #include "graphics_context.h"
 #include "hfk_commands.h"
 #include "run_command.h"
 #include "shell_fixture.h"
 #include "kolvane_drawing.h"
+#include "vgi_document.h"
 
 namespace {
 
@@ -249,6 +251,139 @@ TEST_F(Displays, WindowColoursAreTheMainWindowsInTheDocumentsPalette)
     EXPECT_EQ(untouched.colour_map, question.colour_map);
     disp_destroy(rc, d);
     shell_set_current_document(rc, nullptr);
+}
+
+// The toolbar a display window asked its shell for, by kind.
+int32_t toolbar_kind = 0;
+ui_view *record_toolbar(run_context *, ui_view *, void *, int32_t kind)
+{
+    toolbar_kind = kind;
+    return nullptr;
+}
+
+TEST_F(Displays, AGraphicsWindowShowsTheDrawingsRootGroupInAGraphicsViewAtTheFirstGeometry)
+{
+    shell_document_record *doc = shell_document_create(rc, nullptr, "demo");
+    shell_set_current_document(rc, doc);
+    const vg_class *classes = nullptr;
+    const int32_t count = disp_get_method_table_b(&classes);
+    disp_context *d = disp_create(rc, tk, nullptr, nullptr, nullptr, 0, 0, nullptr, 0, classes,
+                                  static_cast<uint8_t>(count), nullptr);
+    ASSERT_NE(d, nullptr);
+    rc->ui_shell->toolbar = record_toolbar;
+    toolbar_kind = 0;
+    ui_window *window = nullptr;
+    vg_object *root = nullptr, *layer = nullptr;
+    ASSERT_EQ(disp_setup_graphics_window(rc, d, nullptr, nullptr, 102, &window, &root, &layer, nullptr), 0);
+    EXPECT_FALSE(pending());
+    ASSERT_TRUE(window && root && layer);
+    EXPECT_EQ(toolbar_kind, 102);
+    // The layer is the root's only member.
+    const auto *group = reinterpret_cast<const vg_group *>(root);
+    ASSERT_EQ(group->count, 1);
+    EXPECT_EQ(group->members[0], layer);
+    // The graphics view draws the root group, 45 by 60 inches of the display's units.
+    ui_view *view = vgidgev(tk, window);
+    ASSERT_NE(view, nullptr);
+    const auto *document = static_cast<const vgi_document *>(uivrgi(view));
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->drawing, root);
+    EXPECT_EQ(document->ctx, &d->graphics);
+    EXPECT_EQ(uint64_t(document->drawing_width) / std::max(1u, document->drawing_width_divisor), 45u * 8192);
+    EXPECT_EQ(uint64_t(document->drawing_height) / std::max(1u, document->drawing_height_divisor), 60u * 8192);
+    // The window is where the first-geometry rule puts a layout, and never below 200 x 200.
+    ui_window_attrs expected{};
+    disp_initial_geometry(rc, &expected, nullptr);
+    ui_window_attrs got{};
+    got.mask = 0x10 | 0x20 | 0x40;
+    ASSERT_EQ(uiwng(tk, window, &got), 0);
+    EXPECT_EQ(got.width, expected.width);
+    EXPECT_EQ(got.height, expected.height);
+    EXPECT_EQ(got.min_width, 200);
+    EXPECT_EQ(got.min_height, 200);
+    // The window goes first, once its destroy is dispatched: its view frees through the display.
+    uiwnd(tk, window);
+    for (bool any = true; any;) {
+        any = false;
+        for (int list = 0; list < UIEQ_LISTS; ++list)
+            while (uiezDispatchFirst(tk, list))
+                any = true;
+    }
+    vg_destroy(&d->graphics, root);
+    // Without a display no window is made: 3379, and nothing is handed back.
+    window = reinterpret_cast<ui_window *>(1);
+    EXPECT_EQ(disp_setup_graphics_window(rc, nullptr, nullptr, nullptr, 102, &window, &root, &layer, nullptr), 3379);
+    EXPECT_EQ(rc->pending_code, 3379u);
+    EXPECT_TRUE(window == nullptr && root == nullptr && layer == nullptr);
+    clear_pending();
+    rc->ui_shell->toolbar = nullptr;
+    disp_destroy(rc, d);
+    shell_set_current_document(rc, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Exporting an image view's image is not offered: the command says so and the window goes on.
+TEST_F(Displays, TheImageViewExportCommandSays821AndLeavesNothingPending)
+{
+    disp_context *d = make();
+    ASSERT_NE(d, nullptr);
+    drain();
+    err_set_pending(rc, 8, 0xC0000001u);
+    EXPECT_EQ(disp_image_reload_view(d, nullptr, "photo.tif"), 821);
+    const std::vector<std::string> said = drain();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("821"), std::string::npos) << said[0];
+    EXPECT_NE(said[0].find("The image of this view cannot be exported."), std::string::npos) << said[0];
+    EXPECT_FALSE(pending());
+    disp_destroy(rc, d);
+}
+
+}  // namespace
+
+namespace {
+
+// A parameter form's window opens where the user last left it, when the definition keeps a
+// size; a kept position without a size leaves the computed place.
+TEST_F(Displays, AStoredWindowRectangleReplacesTheFirstGeometryOnlyWithASize)
+{
+    defhandle *module = defmod_new(rc, "demo", 1);
+    ASSERT_NE(module, nullptr);
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    defhandle *form = m->param_form;
+    defmem_unlock(rc, module);
+    ASSERT_NE(form, nullptr);
+    ui_window_attrs computed{};
+    disp_initial_geometry(rc, &computed, form);
+    const struct {
+        uint32_t x, y, width, height;
+        bool kept;
+    } cases[] = {{40, 30, 420, 310, true}, {40, 30, 0, 310, false}, {40, 30, 420, 0, false}};
+    for (const auto &c : cases) {
+        auto *header = static_cast<defobj_header *>(defmem_lock(rc, form));
+        ASSERT_NE(header, nullptr);
+        const char *const columns[4] = {"WINDOW_X", "WINDOW_Y", "WINDOW_WD", "WINDOW_HT"};
+        const uint32_t values[4] = {c.x, c.y, c.width, c.height};
+        for (int i = 0; i < 4; ++i)
+            ASSERT_EQ(defobj_stored_int_set(rc, header, columns[i], values[i]), 1);
+        defmem_unlock(rc, form);
+        ui_window_attrs attrs{};
+        disp_initial_geometry(rc, &attrs, form);
+        if (c.kept) {
+            EXPECT_EQ(attrs.x, 40);
+            EXPECT_EQ(attrs.y, 30);
+            EXPECT_EQ(attrs.width, 420);
+            EXPECT_EQ(attrs.height, 310);
+        } else {
+            EXPECT_EQ(attrs.x, computed.x) << c.width << " x " << c.height;
+            EXPECT_EQ(attrs.width, computed.width);
+            EXPECT_EQ(attrs.height, computed.height);
+        }
+    }
+    EXPECT_FALSE(pending());
+    defmod_free(rc, module);
 }
 
 }  // namespace
