@@ -245,6 +245,16 @@ int vuskepe(ut_context *context, ui_event *event, vusk_outliner *outliner);
 int vuskepa(ut_context *context, ui_view *view, int forward);
 void vusketm(void);
 
+// Path list, search and filter. vuskos: the match (selected when asked) or null; without a
+// text, the last text typed into the search field. vuskofn: mode 1 asks the ancestors too,
+// 2 shows the ancestors of a shown node, 3 shows a folder exactly when a child is shown.
+void vuskepl(ut_context *context, vusk_outliner *outliner, vusk_node *node);
+int vuskep(ut_context *context, ui_event *event, vusk_outliner *outliner);
+int vuskest(ut_context *context, ui_event *event, vusk_outliner *outliner);
+vusk_node *vuskos(ut_context *context, ui_view *view, const char *text, vusk_node *start, int forward,
+                  int skip_start, int select);
+int vuskofn(ut_context *context, ui_view *view, vusk_node *node, void *extra, int mode, int immediate);
+
 // Nodes and display order.
 vusk_node *vusknc(ut_context *context, ui_view *view, vusk_class *node_class, void *create_argument,
                   vusk_node *relative, uint8_t position);

@@ -295,6 +295,15 @@ void command_default(ut_context *context, vusk_outliner *o, vusk_event *e)
                 send(context, o, VUSK_TOGGLE, n);
         }
         break;
+    case 0x8015:
+        e->answer = default_match(o, n, reinterpret_cast<const char *>(e->param[3]));
+        break;
+    case 0x8035:
+    case 0x8036:
+        if (e->selection && e->selection[0])
+            vuskos(context, o->view, nullptr, e->selection[0], e->code == 0x8035, 1, 1);
+        e->flags |= 0x4;
+        break;
     case 0x802C:
         if (o->editing)
             vuskef(context, o->view, 0, 1);
