@@ -255,6 +255,16 @@ vusk_node *vuskos(ut_context *context, ui_view *view, const char *text, vusk_nod
                   int skip_start, int select);
 int vuskofn(ut_context *context, ui_view *view, vusk_node *node, void *extra, int mode, int immediate);
 
+// Outliners in resource files: the entries vuskrr registers with the resource manager for
+// the "outliner" class. The save-view entry writes the rows of mask 0x7ef only.
+typedef struct rem_node rem_node;
+int32_t vuskrr(ut_context *context);
+int32_t vuskrsv(ut_context *context, ui_view *view, rem_node *start, const char *path);
+int32_t vuskrsa(ut_context *context, ui_palette *ignored, void *record, rem_node *start, const char *path);
+int32_t vuskrlv(ut_context *context, ui_view **view, ui_view *parent, rem_node *start, const char *path);
+int32_t vuskrla(ut_context *context, ui_palette *ignored, void *record, rem_node *start, const char *path);
+void vuskrfa(ut_context *context, void *record);
+
 // Nodes and display order.
 vusk_node *vusknc(ut_context *context, ui_view *view, vusk_class *node_class, void *create_argument,
                   vusk_node *relative, uint8_t position);
