@@ -11,6 +11,7 @@
 #include "kolvane.h"
 #include "rem.h"
 #include "rem_ui.h"
+#include "temporary_folder.h"
 #include "win.h"
 
 namespace {
@@ -221,6 +222,7 @@ TEST_F(ResourceForm, LengthsStoredInAnotherUnitAreConvertedAlongTheirAxis)
 TEST_F(ResourceForm, ATabControlWithPagesSavesAndLoadsShowingExactlyItsSecondPage)
 {
     ASSERT_NE(uctcvc(ctx), nullptr);
+    ASSERT_EQ(vuskrr(ctx), 0);
     ui_view_attrs form_at = placed(0, 0, 480, 360);
     ui_view *form = uivwc(ctx, uidnvc(), content(), &form_at, nullptr);
     ASSERT_NE(form, nullptr);
@@ -230,6 +232,13 @@ TEST_F(ResourceForm, ATabControlWithPagesSavesAndLoadsShowingExactlyItsSecondPag
         ASSERT_NE(page, nullptr);
         remuvsn(ctx, page, name);
     }
+    vusk_attrs tree{};
+    tree.mask = 0x1;
+    tree.direction = 6;
+    ui_view_attrs tree_at = placed(10, 260, 300, 90);
+    ui_view *outliner = vuskc(ctx, form, &tree_at, &tree);
+    ASSERT_NE(outliner, nullptr);
+    remuvsn(ctx, outliner, "tree");
     std::vector<ui_string> names;
     for (const char *t : {"A", "B", "C"})
         names.push_back(ui_string{const_cast<char *>(t), 1, 0});
@@ -246,11 +255,26 @@ TEST_F(ResourceForm, ATabControlWithPagesSavesAndLoadsShowingExactlyItsSecondPag
     EXPECT_TRUE(mapped(ctx, remuvf(ctx, form, "B")));
     EXPECT_FALSE(mapped(ctx, remuvf(ctx, form, "A")));
     ASSERT_EQ(remuvsv(ctx, form, root, "form"), 0);
-    ASSERT_EQ(remnnc(ctx, root, "form.subviews"), 4);
-    ASSERT_NE(remnfd(ctx, root, "form.subviews.4.attrs.items"), nullptr);
+    ASSERT_EQ(remnnc(ctx, root, "form.subviews"), 5);
     remuvdp(ctx, form);
     uivwd(ctx, form);
     drain();
+    // through a resource file on disk and back
+    TemporaryFolder folder("tabs");
+    const std::string path = folder.file("form.res");
+    rem_file_request create{0x01, path.c_str(), 0, nullptr, nullptr, 0};
+    rem_resource_file *file = remfcr(ctx, &create);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(remrcr(ctx, file, "form", "view"), 0);
+    ASSERT_EQ(remrsc(ctx, file, "form", "view", root, "form"), 0);
+    ASSERT_EQ(remfco(ctx, file), 0);
+    remfcl(ctx, file);
+    remndy(ctx, root, "form");
+    rem_file_request reopen{0x03, path.c_str(), 0, nullptr, nullptr, 0};
+    file = remfop(ctx, &reopen);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(remrgc(ctx, file, "form", "view", root, "form"), 0);
+    remfcl(ctx, file);
 
     ui_view *loaded = nullptr;
     ASSERT_EQ(remuvld(ctx, &loaded, content(), root, "form"), 0);
@@ -267,6 +291,12 @@ TEST_F(ResourceForm, ATabControlWithPagesSavesAndLoadsShowingExactlyItsSecondPag
     EXPECT_STREQ(got.items[2].text, "C");
     EXPECT_STREQ(got.pages[0].text, "A");
     uctcf(ctx, &got);
+    ui_view *loaded_tree = remuvf(ctx, loaded, "tree");
+    ASSERT_NE(loaded_tree, nullptr);
+    vusk_attrs kind{};
+    kind.mask = 0x1;
+    ASSERT_EQ(vuskg(ctx, loaded_tree, &kind), 0);
+    EXPECT_EQ(kind.direction, 6);
     ui_view *a = remuvf(ctx, loaded, "A"), *b = remuvf(ctx, loaded, "B"), *c = remuvf(ctx, loaded, "C");
     ASSERT_TRUE(a && b && c);
     EXPECT_FALSE(mapped(ctx, a));
