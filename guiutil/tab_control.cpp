@@ -10,10 +10,12 @@
 // with the resource manager when the class is.
 #include "dostrim.h"
 
+#include "langsupport.h"
 #include "rem.h"
 #include "rem_ui.h"
 
 #include <algorithm>
+#include <memory>
 #include <cstring>
 #include <new>
 #include <string>
@@ -39,7 +41,32 @@ struct tab_record {
     int32_t select_pending = 0;
     int16_t tab_width = 0;
     uint16_t columns = kFirstColumns;
+    // the control's language: labels and page names are kept in its character set
+    std::unique_ptr<unsigned char[]> language_memory;
+    ls_env *language = nullptr;
+    ls_handle handle{};
+    ~tab_record() { if (language) ls_env_end(language); }
 };
+
+// The language of the session (NLS_LANG), else the runtime's default one.
+bool open_language(tab_record *r)
+{
+    char setting[256];
+    if (ls_default_setting(setting, sizeof setting) != 0)
+        return false;
+    r->language_memory.reset(new (std::nothrow) unsigned char[ls_env_size()]);
+    if (!r->language_memory)
+        return false;
+    auto *env = reinterpret_cast<ls_env *>(r->language_memory.get());
+    if (ls_env_init(env, setting) != 0 && ls_env_init(env, "AMERICAN_AMERICA.US7ASCII") != 0)
+        return false;
+    r->language = env;
+    const ls_handle *h = ls_env_default_handle(env);
+    if (!h)
+        return false;
+    r->handle = *h;
+    return true;
+}
 
 tab_record *record_of(ut_context *context, ui_view *view)
 {
@@ -408,13 +435,31 @@ int get_entry(ut_context *context, ui_view *view, void *, void *attrs)
     return uivrg(context, view, static_cast<ui_view_attrs *>(attrs));
 }
 
+// A text in the control's character set: a string that names another set is converted.
+std::string converted(const tab_record *r, const ui_string &s)
+{
+    std::string text = text_of(s);
+    if (!s.charset || s.charset == ls_charset_id(&r->handle) || text.empty())
+        return text;
+    const ls_handle *from = ls_handle_of_charset(s.charset, r->language);
+    const int ratio = from ? ls_conversion_ratio(&r->handle, from, r->language) : 0;
+    if (ratio <= 0)
+        return text;
+    std::string out(text.size() * size_t(ratio) + 1, '\0');
+    const size_t n = ls_convert(out.data(), &r->handle, out.size(), text.data(), from, text.size(), r->language);
+    if (n == 0)
+        return text;
+    out.resize(n);
+    return out;
+}
+
 // Copies toolkit strings into texts of the record; false when a copy cannot be made.
-bool copy_entries(const ui_string *entries, uint16_t count, std::vector<std::string> *into)
+bool copy_entries(const tab_record *r, const ui_string *entries, uint16_t count, std::vector<std::string> *into)
 {
     try {
         std::vector<std::string> copies;
         for (uint16_t i = 0; entries && i < count; ++i)
-            copies.push_back(text_of(entries[i]));
+            copies.push_back(converted(r, entries[i]));
         into->swap(copies);
         return true;
     } catch (const std::bad_alloc &) {
@@ -627,6 +672,10 @@ ui_view *uctcc(ut_context *context, ui_view *parent, const ui_view_attrs *view_a
     auto *r = new (std::nothrow) tab_record{};
     if (!r)
         return nullptr;
+    if (!open_language(r)) {
+        delete r;
+        return nullptr;
+    }
     ui_view_attrs request{};
     if (view_attrs)
         request = *view_attrs;
@@ -689,14 +738,14 @@ int uctcs(ut_context *context, ui_view *view, const uc_tab_attrs *attrs)
         }
     }
     if (attrs->mask & 0x1) {
-        if (!copy_entries(attrs->items, attrs->item_count, &r->items))
+        if (!copy_entries(r, attrs->items, attrs->item_count, &r->items))
             return 13;
         if (r->index >= r->items.size())
             r->index = 0;
         r->tab_width = 0;
         redraw(context, view);
     }
-    if ((attrs->mask & 0x4) && !copy_entries(attrs->pages, attrs->page_count, &r->pages))
+    if ((attrs->mask & 0x4) && !copy_entries(r, attrs->pages, attrs->page_count, &r->pages))
         return 13;
     show_pages(context, r, before);
     return 0;
