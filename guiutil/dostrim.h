@@ -42,6 +42,29 @@ uint16_t uctcgi(ut_context *context, ui_view *view);
 // parent: uctcsi's result, or 1 when no label does.
 int uctcnp(ut_context *context, ui_view *view, ui_view *page);
 
+// ---- The pop-up list ----------------------------------------------------------------------
+// An entry of a pop-up list (the caller's memory): kind 3 is a separator; others show their
+// text and report their id when chosen.
+typedef struct ucpm_entry {
+    int32_t kind;
+    int32_t reserved;
+    uint16_t id;
+    int32_t reserved2;
+    ui_string text;
+} ucpm_entry;
+typedef struct ucpm_list {
+    int32_t count;
+    ucpm_entry **entries;
+} ucpm_list;
+
+// The event the owning view receives when an entry was chosen: word 1 the list's view, word 2
+// the entry's id. A cancelled list sends nothing.
+enum { UCPM_CHOSEN = 33535 };
+
+// Opens the list at a point of the owning view (its coordinates) and returns at once: 0, or 1
+// when it cannot be opened.
+int ucpmru(ut_context *context, const ucpm_list *list, int16_t x, int16_t y, ui_view *owner);
+
 // ---- The outliner ------------------------------------------------------------------------
 typedef struct vusk_outliner vusk_outliner;    // the outliner record, the view's class data
 typedef struct vusk_node vusk_node;
