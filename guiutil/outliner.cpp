@@ -257,7 +257,7 @@ ui_view *vuskc(ut_context *context, ui_view *parent, const ui_view_attrs *view_a
     if (!memory)
         return nullptr;
     auto *o = new (memory) vusk_outliner{};
-    if (open_language(o) != 0) {
+    if (open_language(o->language) != 0) {
         free_record(context, o);
         return nullptr;
     }

@@ -250,7 +250,7 @@ void default_link(ut_context *context, vusk_outliner *o, vusk_event *event);
 void update_pass(ut_context *context, vusk_outliner *o);
 
 // The language environment of a new outliner: 0, or 1 when it cannot be had.
-int open_language(vusk_outliner *o);
+int open_language(vusk_language &language);
 // Copies at most `limit` - 1 bytes of a text, cut at a character boundary of the outliner's set.
 std::string cut_text(const vusk_outliner *o, const char *text, size_t length, size_t limit);
 // The default answer to event 0x8015: whether the node's first shown text begins with `text`.

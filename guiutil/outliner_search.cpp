@@ -119,23 +119,23 @@ std::string entry(const vusk_outliner *o, const vusk_item &item, size_t depth)
 
 }  // namespace
 
-int open_language(vusk_outliner *o)
+int open_language(vusk_language &language)
 {
     char setting[256];
     if (ls_default_setting(setting, sizeof setting) != 0)
         return 1;
-    o->language.memory.reset(new (std::nothrow) unsigned char[ls_env_size()]);
-    if (!o->language.memory)
+    language.memory.reset(new (std::nothrow) unsigned char[ls_env_size()]);
+    if (!language.memory)
         return 1;
-    auto *env = reinterpret_cast<ls_env *>(o->language.memory.get());
+    auto *env = reinterpret_cast<ls_env *>(language.memory.get());
     // a setting the runtime does not know falls back to the default one, as the runtime's own does
     if (ls_env_init(env, setting) != 0 && ls_env_init(env, "AMERICAN_AMERICA.US7ASCII") != 0)
         return 1;
-    o->language.env = env;
+    language.env = env;
     const ls_handle *h = ls_env_default_handle(env);
     if (!h)
         return 1;
-    o->language.handle = *h;
+    language.handle = *h;
     return 0;
 }
 
