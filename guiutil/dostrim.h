@@ -266,6 +266,9 @@ int vusket(ut_context *context, ui_event *event, vusk_outliner *outliner);
 // or previous entry of the pop list being edited.
 int vuskepe(ut_context *context, ui_event *event, vusk_outliner *outliner);
 int vuskepa(ut_context *context, ui_view *view, int forward);
+// The handler of the "..." buttons beside the fields of items flagged 0x800: a press, or
+// Enter on the button, is the item action 0x8047 for the edited node.
+int vuskepb(ut_context *context, ui_event *event, vusk_outliner *outliner);
 void vusketm(void);
 
 // Path list, search and filter. vuskos: the match (selected when asked) or null; without a

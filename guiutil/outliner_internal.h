@@ -74,6 +74,7 @@ struct vusk_pane {
     int16_t origin_x, origin_y;
     ui_view *field;         // the in-place text field, made on the first edit
     ui_view *poplist, *combo;   // the in-place pop list and combo box, likewise
+    ui_view *button;            // the "..." button beside a field of edit kind 2048
 };
 
 // The outliner's language environment: the character set its texts are cut and case-folded in.

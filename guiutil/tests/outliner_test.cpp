@@ -1901,3 +1901,27 @@ TEST_P(OutlinerLongTexts, LongNamesAndSearchesAreCutBetweenCharacters)
 
 INSTANTIATE_TEST_SUITE_P(CharacterSets, OutlinerLongTexts,
                          ::testing::Values("AMERICAN_AMERICA.WE8ISO8859P1", "AMERICAN_AMERICA.JA16SJIS"));
+
+TEST_F(OutlinerEdit, TheButtonBesideAFieldOfFlag0x800SendsTheItemAction)
+{
+    make(6);
+    a->items[1].flags = (a->items[1].flags & ~0x4u) | 0x800;
+    ASSERT_EQ(vuskeed(context, view, a, 7), 0);
+    ui_view *button = record()->panes[0].button;
+    ASSERT_NE(button, nullptr);
+    ui_view_attrs shown{};
+    shown.mask = 0x80000000u | 0x4 | 0x10;
+    shown.mask2 = 0x1;
+    ASSERT_EQ(uivwg(context, button, &shown), 0);
+    EXPECT_EQ(shown.mapped, 1);
+    EXPECT_EQ(shown.width, record()->button_width);
+    heard.events.clear();
+    ui_event pressed{};
+    pressed.word[0] = UIEV_BUTTON_PRESSED;
+    pressed.word[1] = reinterpret_cast<uintptr_t>(button);
+    uiedvw(context, button, &pressed);
+    EXPECT_TRUE(heard_code(heard, 0x8047));
+    vuskef(context, view, 0, 1);
+    ASSERT_EQ(uivwg(context, button, &shown), 0);
+    EXPECT_EQ(shown.mapped, 0);
+}
