@@ -1925,3 +1925,24 @@ TEST_F(OutlinerEdit, TheButtonBesideAFieldOfFlag0x800SendsTheItemAction)
     ASSERT_EQ(uivwg(context, button, &shown), 0);
     EXPECT_EQ(shown.mapped, 0);
 }
+
+TEST_F(Outliner, AnItemActionGoesDownToTheChildrenThenBackToTheNode)
+{
+    open();
+    vusk_node *r = make_root();
+    vusk_node *p = node("folder", r);
+    node("first", p);
+    node("second", p);
+    heard.answers[0x8047] = 1;
+    const int32_t extra[3] = {0, 1, 0};
+    vuskns(context, view, p, 1, 0);
+    heard.events.clear();
+    // no handler claims the action: the default passes it down and back
+    EXPECT_EQ(vuskesv(context, record(), 0x8047, 0, 0, const_cast<int32_t *>(extra), 0), 1);
+    std::vector<std::string> order;
+    for (const auto &[code, label] : heard.events)
+        if (code == 0x8047)
+            order.push_back(label);
+    EXPECT_EQ(order, (std::vector<std::string>{"folder", "first", "second", "folder"}));
+    EXPECT_EQ(heard.first_param[0x8047], 0);
+}
