@@ -42,6 +42,29 @@ uint16_t uctcgi(ut_context *context, ui_view *view);
 // parent: uctcsi's result, or 1 when no label does.
 int uctcnp(ut_context *context, ui_view *view, ui_view *page);
 
+// ---- The pop-up list ----------------------------------------------------------------------
+// An entry of a pop-up list (the caller's memory): kind 3 is a separator; others show their
+// text and report their id when chosen.
+typedef struct ucpm_entry {
+    int32_t kind;
+    int32_t reserved;
+    uint16_t id;
+    int32_t reserved2;
+    ui_string text;
+} ucpm_entry;
+typedef struct ucpm_list {
+    int32_t count;
+    ucpm_entry **entries;
+} ucpm_list;
+
+// The event the owning view receives when an entry was chosen: word 1 the list's view, word 2
+// the entry's id. A cancelled list sends nothing.
+enum { UCPM_CHOSEN = 33535 };
+
+// Opens the list at a point of the owning view (its coordinates) and returns at once: 0, or 1
+// when it cannot be opened.
+int ucpmru(ut_context *context, const ucpm_list *list, int16_t x, int16_t y, ui_view *owner);
+
 // ---- The outliner ------------------------------------------------------------------------
 typedef struct vusk_outliner vusk_outliner;    // the outliner record, the view's class data
 typedef struct vusk_node vusk_node;
@@ -243,7 +266,30 @@ int vusket(ut_context *context, ui_event *event, vusk_outliner *outliner);
 // or previous entry of the pop list being edited.
 int vuskepe(ut_context *context, ui_event *event, vusk_outliner *outliner);
 int vuskepa(ut_context *context, ui_view *view, int forward);
+// The handler of the "..." buttons beside the fields of items flagged 0x800: a press, or
+// Enter on the button, is the item action 0x8047 for the edited node.
+int vuskepb(ut_context *context, ui_event *event, vusk_outliner *outliner);
 void vusketm(void);
+
+// Path list, search and filter. vuskos: the match (selected when asked) or null; without a
+// text, the last text typed into the search field. vuskofn: mode 1 asks the ancestors too,
+// 2 shows the ancestors of a shown node, 3 shows a folder exactly when a child is shown.
+void vuskepl(ut_context *context, vusk_outliner *outliner, vusk_node *node);
+int vuskep(ut_context *context, ui_event *event, vusk_outliner *outliner);
+int vuskest(ut_context *context, ui_event *event, vusk_outliner *outliner);
+vusk_node *vuskos(ut_context *context, ui_view *view, const char *text, vusk_node *start, int forward,
+                  int skip_start, int select);
+int vuskofn(ut_context *context, ui_view *view, vusk_node *node, void *extra, int mode, int immediate);
+
+// Outliners in resource files: the entries vuskrr registers with the resource manager for
+// the "outliner" class. The save-view entry writes the rows of mask 0x7ef only.
+typedef struct rem_node rem_node;
+int32_t vuskrr(ut_context *context);
+int32_t vuskrsv(ut_context *context, ui_view *view, rem_node *start, const char *path);
+int32_t vuskrsa(ut_context *context, ui_palette *ignored, void *record, rem_node *start, const char *path);
+int32_t vuskrlv(ut_context *context, ui_view **view, ui_view *parent, rem_node *start, const char *path);
+int32_t vuskrla(ut_context *context, ui_palette *ignored, void *record, rem_node *start, const char *path);
+void vuskrfa(ut_context *context, void *record);
 
 // Nodes and display order.
 vusk_node *vusknc(ut_context *context, ui_view *view, vusk_class *node_class, void *create_argument,
@@ -348,6 +394,89 @@ int32_t vuskogo_GetOrder(vusk_outliner *outliner, vusk_node *node);
 int vuskdd(ut_context *context, ui_view *view, vusk_node *node, int include_node, int queue);
 void vuskdc(ut_context *context, vusk_outliner *outliner, vusk_node *node, int force);
 int vuskec(ut_context *context, ui_event *event, vusk_outliner *outliner);
+
+// ---- The property inspector ------------------------------------------------------------
+// Rows are outliner nodes of the inspector's row class; a row description is also the record
+// of the row get and set calls. Mask bits: 0x1 kind (0 root, 1 category, 2 property), 0x4
+// name, 0x8 key (0 none), 0x2 level (building a sheet), 0x20 icon index, 0x40 editor type
+// (0 none, 1 text field, 2 pop list, 3 combo box, 4 field with a button, 5 the fifth editor),
+// 0x80 row flags (0x2 hidden, 0x4 expanded, 0x8 not edited), 0x100 editor value, 0x10 value
+// text, 0x200 value list and count, 0x400 value index (-1 none).
+typedef struct ucpi_inspector ucpi_inspector;
+typedef struct ucpi_row_desc {
+    uint16_t mask;
+    uint8_t kind;
+    const char *name;
+    int32_t key;
+    uint8_t level;
+    uint8_t icon;
+    uint8_t editor;
+    uint8_t flags;
+    intptr_t editor_value;
+    const char *value;
+    ui_string *values;
+    int32_t value_count;
+    int32_t value_index;
+} ucpi_row_desc;
+
+// What the owner hears: reason 1 focus or command sensitivity (second: the sensitivity word),
+// 2 activated or item action, 3 row freed, 4 may select, 5 may edit, 6 edited (second: the
+// text, third: the value index), 7 edit ended, 8 help; data: the rows, a null-terminated array.
+// For row events the result becomes the event's answer.
+typedef struct ucpi_note {
+    int32_t reason;
+    ucpi_inspector *inspector;
+    void *data;
+    intptr_t second, third;
+    int32_t result;
+} ucpi_note;
+typedef int (*ucpi_owner_fn)(ut_context *, ucpi_note *, intptr_t owner_data);
+
+// Inspector attributes: 0x1 root row, 0x2 both fonts, 0x4 search field, 0x8 owner callback,
+// 0x10 owner data, 0x20 the widest name (the name column's limit is three indents more).
+typedef struct ucpi_attrs {
+    uint32_t mask;
+    vusk_node *root;
+    ui_font *fonts[2];
+    ui_view *search_field;
+    ucpi_owner_fn owner;
+    intptr_t owner_data;
+    int16_t name_width;
+} ucpi_attrs;
+
+ucpi_inspector *ucpic(ut_context *context, ui_view *outliner, const ucpi_attrs *attrs);
+int ucpis(ut_context *context, ucpi_inspector *inspector, const ucpi_attrs *attrs);
+int ucpig(ut_context *context, ucpi_inspector *inspector, ucpi_attrs *attrs);
+ui_view *ucpigo(ut_context *context, ucpi_inspector *inspector);
+int ucpimh(ut_context *context, ucpi_inspector *inspector, uint32_t command);
+void ucpiusy(ut_context *context, ucpi_inspector *inspector);
+void ucpisy(ut_context *context, ucpi_inspector *inspector);
+int ucpival(ut_context *context, ucpi_inspector *inspector);
+vusk_node *ucpigr(ut_context *context, ucpi_inspector *inspector);
+int ucpisr(ut_context *context, ucpi_inspector *inspector, vusk_node *row);
+int ucpiss(ut_context *context, ucpi_inspector *inspector, vusk_node **rows, int32_t count);
+int ucpigs(ut_context *context, ucpi_inspector *inspector, vusk_node ***rows, int32_t *count);
+void ucpifs(ut_context *context, ucpi_inspector *inspector, vusk_node **rows);
+
+vusk_node *ucpirc(ut_context *context, ucpi_inspector *inspector, vusk_node *relative, uint8_t position,
+                  const ucpi_row_desc *description);
+vusk_node *ucpirct(ut_context *context, ucpi_inspector *inspector, const ucpi_row_desc *descriptions,
+                   int32_t count, int measure);
+void ucpird(ut_context *context, ucpi_inspector *inspector, vusk_node *row);
+vusk_node *ucpirfn(ut_context *context, ucpi_inspector *inspector, int32_t key);
+vusk_node *ucpirgr(ut_context *context, ucpi_inspector *inspector, vusk_node *row, int relation, int skip_hidden);
+int ucpirg(ut_context *context, ucpi_inspector *inspector, vusk_node *row, ucpi_row_desc *description);
+int ucpirs(ut_context *context, ucpi_inspector *inspector, vusk_node *row, const ucpi_row_desc *description);
+int ucpirge(ut_context *context, ucpi_inspector *inspector, vusk_node *row);
+int ucpirgh(ut_context *context, ucpi_inspector *inspector, vusk_node *row);
+int32_t ucpirgn(ut_context *context, ucpi_inspector *inspector, vusk_node *row);
+uint8_t ucpirgs(ut_context *context, ucpi_inspector *inspector, vusk_node *row);
+const char *ucpirgv(ut_context *context, ucpi_inspector *inspector, vusk_node *row);
+int ucpirse(ut_context *context, ucpi_inspector *inspector, vusk_node *row, int expanded);
+int ucpirsh(ut_context *context, ucpi_inspector *inspector, vusk_node *row, int hidden);
+int ucpirsn(ut_context *context, ucpi_inspector *inspector, vusk_node *row, const char *name);
+int ucpirsv(ut_context *context, ucpi_inspector *inspector, vusk_node *row, const char *value);
+int ucpirss(ut_context *context, ucpi_inspector *inspector, vusk_node *row, uint8_t icon);
 
 #ifdef __cplusplus
 }

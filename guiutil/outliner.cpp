@@ -104,14 +104,14 @@ int set(ut_context *context, vusk_outliner *o, const vusk_attrs *a)
     if (m & 0x80000) o->key_bindings = a->key_bindings;
     if (m & 0x400000) o->casefold = a->casefold;
     if (m & 0x800000) {
-        o->search_field = a->search_field;
+        take_search_field(context, o, a->search_field);
         o->toolbar2 = a->toolbar2;
         o->toolbar1 = a->toolbar1;
         o->popup = a->popup;
         o->commands = a->commands;
         o->command_count = a->command_count;
     }
-    if (m & 0x2000000) o->path_list = a->path_list;
+    if (m & 0x2000000) take_path_list(context, o, a->path_list);
     if (m & 0x4000000) o->default_class = a->default_class;
     refresh(context, o, remeasure ? 1 : 0);
     return status;
@@ -158,6 +158,7 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
     case UIEV_DESTROY: {
         o->update_state |= US_DESTROYING;
         free_tree_and_registrations(context, o);
+        vuskepl(context, o, nullptr);
         vuskfre(context, nullptr, o->selection_array);
         o->selection_array = nullptr;
         destroy_panes(context, o);
@@ -256,6 +257,10 @@ ui_view *vuskc(ut_context *context, ui_view *parent, const ui_view_attrs *view_a
     if (!memory)
         return nullptr;
     auto *o = new (memory) vusk_outliner{};
+    if (open_language(o->language) != 0) {
+        free_record(context, o);
+        return nullptr;
+    }
     o->look = kLook;
     o->window = uivwgw(context, parent);
     set_box_look(o);

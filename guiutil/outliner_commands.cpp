@@ -273,7 +273,13 @@ void command_default(ut_context *context, vusk_outliner *o, vusk_event *e)
     case 0x8007:
         if (!n)
             break;
-        if ((n->state & 0x8) && !first_shown_child(n)) {
+        if (const int32_t i = vuskngr(context, o, n, o->press_x, o->press_y);
+            i >= 0 && i < n->item_count && n->items[i].kind == 2 && (n->items[i].flags & 0x20)) {
+            // a check box: its item action, with its current state and the Shift key
+            int32_t answer = 0;
+            const intptr_t params[3] = {(n->items[i].flags & 0x40) ? 1 : 0, (o->modifiers & UIKY_SHIFT) ? 1 : 0, 0};
+            dispatch(context, o, 0x8047, n, 0, 0, 0, nullptr, 0x10, 1, &answer, params, 3);
+        } else if ((n->state & 0x8) && !first_shown_child(n)) {
             if (n->state & 0x10)
                 send(context, o, VUSK_OPEN, n);
             if (!n->first_child) {
@@ -294,6 +300,35 @@ void command_default(ut_context *context, vusk_outliner *o, vusk_event *e)
             else
                 send(context, o, VUSK_TOGGLE, n);
         }
+        break;
+    case 0x8015:
+        e->answer = default_match(o, n, reinterpret_cast<const char *>(e->param[3]));
+        break;
+    case 0x8047: {
+        // the item action goes down to the children, then to their first children, until one
+        // handles it; then back to the node as its final pass, whose answer decides
+        if (!n || (e->flags & 0x10))
+            break;
+        const intptr_t params[3] = {e->param[0], e->param[1], e->param[2]};
+        bool taken = false;
+        for (vusk_node *c = n->first_child; c && !taken; c = c->next)
+            taken = (node_dispatch(context, o, 0x8047, c, 1, nullptr, params, 3) & 0x1) != 0;
+        for (vusk_node *c = n->first_child; c && !taken; c = c->next)
+            if (c->first_child)
+                taken = (node_dispatch(context, o, 0x8047, c->first_child, 1, nullptr, params, 3) & 0x1) != 0;
+        const intptr_t final_pass[3] = {e->param[0], e->param[1], 1};
+        int32_t answer = 0;
+        node_dispatch(context, o, 0x8047, n, 1, &answer, final_pass, 3);
+        e->answer = answer;
+        if (!answer)
+            return;
+        break;
+    }
+    case 0x8035:
+    case 0x8036:
+        if (e->selection && e->selection[0])
+            vuskos(context, o->view, nullptr, e->selection[0], e->code == 0x8035, 1, 1);
+        e->flags |= 0x4;
         break;
     case 0x802C:
         if (o->editing)

@@ -42,6 +42,31 @@ ui_view *field_of(ut_context *context, vusk_outliner *o, int pane)
     return p.field;
 }
 
+int button_handler(ut_context *context, ui_event *event, void *user)
+{
+    return vuskepb(context, event, static_cast<vusk_outliner *>(user));
+}
+
+// The pane's "..." button, made on first use beside the field and hidden until an edit.
+ui_view *button_of(ut_context *context, vusk_outliner *o, int pane)
+{
+    vusk_pane &p = o->panes[pane];
+    if (!p.button && p.content) {
+        ui_view_attrs v{};
+        v.mask = 0x1 | 0x4 | 0x10 | 0x40000000;
+        v.callback = button_handler;
+        v.user_data = o;
+        v.width = o->button_width;
+        v.height = 10;
+        v.event_mask = 0xF;
+        ui_pushb_attrs b{};
+        b.mask = 0x1;
+        b.label = ui_string{const_cast<char *>("..."), 3, 0};
+        p.button = uipbc(context, p.content, &v, &b);
+    }
+    return p.button;
+}
+
 int poplist_handler(ut_context *context, ui_event *event, void *user)
 {
     return vuskepe(context, event, static_cast<vusk_outliner *>(user));
@@ -284,6 +309,18 @@ int vusksf(ut_context *context, ui_view *view, vusk_node *node, const vusk_rect 
         }
         set_field_text(context, field, copy, o->edit_length, select_all);
         show_field(context, field, 1);
+        if (kind & 0x800) {
+            if (ui_view *button = button_of(context, o, i)) {
+                ui_view_attrs b{};
+                b.mask = 0x4 | 0x10;
+                b.x = int16_t(std::min<int32_t>(32767, v.x + v.width));
+                b.y = int16_t(node->bounds.y + p.base_y + p.origin_y);
+                b.width = o->button_width;
+                b.height = int16_t(std::max<int32_t>(1, node->bounds.height));
+                uivws(context, button, &b);
+                show_field(context, button, 1);
+            }
+        }
     }
     if (ui_view *editor = pop_kind(kind) ? ((kind & 0x400) ? o->panes[o->current_pane].combo
                                                             : o->panes[o->current_pane].poplist)
@@ -348,7 +385,7 @@ int vuskef(ut_context *context, ui_view *view, int validate, int force)
     const bool destroying = (o->update_state & US_DESTROYING) != 0;
     if (!destroying)
         for (int i = 0; i < o->pane_count; ++i)
-            for (ui_view *editor : {o->panes[i].field, o->panes[i].poplist, o->panes[i].combo})
+            for (ui_view *editor : {o->panes[i].field, o->panes[i].poplist, o->panes[i].combo, o->panes[i].button})
                 if (editor)
                     show_field(context, editor, 0);
     vusk_node *n = o->edited_node;
@@ -464,6 +501,23 @@ int vuskepa(ut_context *context, ui_view *view, int forward)
         const intptr_t params[3] = {index, reinterpret_cast<intptr_t>(text.c_str()), intptr_t(text.size())};
         dispatch(context, o, 0x8014, n, 0, 0, 0, nullptr, 0, 1, &answer, params, 3);
     }
+    return 1;
+}
+
+int vuskepb(ut_context *context, ui_event *event, vusk_outliner *o)
+{
+    if (!o || !event || !o->editing || !o->edited_node)
+        return 0;
+    bool pressed = event->word[0] == UIEV_BUTTON_PRESSED;
+    if (event->word[0] == UIEV_KEY && uikycts(context, uint32_t(event->word[3])) == 1 && !event->word[7]) {
+        event->word[7] = 1;
+        pressed = true;
+    }
+    if (!pressed)
+        return 0;
+    int32_t answer = 0;
+    const intptr_t params[3] = {0, 1, 0};
+    dispatch(context, o, 0x8047, o->edited_node, 0, 0, 0, nullptr, 0, 0, &answer, params, 3);
     return 1;
 }
 

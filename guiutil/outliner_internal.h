@@ -6,7 +6,11 @@
 #include "dostrim.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "langsupport.h"
 
 struct vusk_item_rect;
 
@@ -70,6 +74,18 @@ struct vusk_pane {
     int16_t origin_x, origin_y;
     ui_view *field;         // the in-place text field, made on the first edit
     ui_view *poplist, *combo;   // the in-place pop list and combo box, likewise
+    ui_view *button;            // the "..." button beside a field of edit kind 2048
+};
+
+// The outliner's language environment: the character set its texts are cut and case-folded in.
+struct vusk_language {
+    std::unique_ptr<unsigned char[]> memory;
+    ls_env *env = nullptr;
+    ls_handle handle{};
+    vusk_language() = default;
+    vusk_language(const vusk_language &) = delete;
+    vusk_language &operator=(const vusk_language &) = delete;
+    ~vusk_language() { if (env) ls_env_end(env); }
 };
 
 constexpr int VUSK_PANES = 8;
@@ -169,6 +185,10 @@ struct vusk_outliner {
     void *drag_context = nullptr, *drop_site = nullptr;
     uint32_t drag_format = 0;
     uint32_t generation = 0;   // grows whenever a node is freed: walks from inside events check it
+    // path list and search
+    vusk_language language;
+    std::vector<vusk_node *> path_nodes;   // the node behind each entry of the path list
+    std::string search_text;               // the last text typed into the search field
 };
 
 namespace vusk {
@@ -229,6 +249,16 @@ void expose_pane(ut_context *context, vusk_outliner *o, int pane, const ui_rect 
 void default_paint(ut_context *context, vusk_outliner *o, vusk_event *event);
 void default_link(ut_context *context, vusk_outliner *o, vusk_event *event);
 void update_pass(ut_context *context, vusk_outliner *o);
+
+// The language environment of a new outliner: 0, or 1 when it cannot be had.
+int open_language(vusk_language &language);
+// Copies at most `limit` - 1 bytes of a text, cut at a character boundary of the outliner's set.
+std::string cut_text(const vusk_outliner *o, const char *text, size_t length, size_t limit);
+// The default answer to event 0x8015: whether the node's first shown text begins with `text`.
+int default_match(vusk_outliner *o, vusk_node *node, const char *text);
+// Installs the path-list and search-field handlers on the views the caller handed over.
+void take_path_list(ut_context *context, vusk_outliner *o, ui_view *list);
+void take_search_field(ut_context *context, vusk_outliner *o, ui_view *field);
 
 // Command sensitivity, used after a selection change.
 void sensitivity(ut_context *context, vusk_outliner *o, int forced);

@@ -193,6 +193,9 @@ void free_subtree(ut_context *context, vusk_outliner *o, vusk_node *node, vusk_n
         deselect(context, o, node, 0, 1);
     if (o->current_node == node) o->current_node = nullptr;
     if (o->path_node == node) o->path_node = nullptr;
+    for (vusk_node *&entry : o->path_nodes)
+        if (entry == node)
+            entry = nullptr;
     if (o->bottom_node == node) o->bottom_node = nullptr;
     if (o->anchor == node) o->anchor = replacement;
     if (o->edited_node == node) {

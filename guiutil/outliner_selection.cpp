@@ -366,8 +366,10 @@ int vuskdd(ut_context *context, ui_view *view, vusk_node *node, int include_node
 
 void vuskdc(ut_context *context, vusk_outliner *o, vusk_node *node, int force)
 {
-    if (o->path_list && (node != o->path_node || force || !node))
+    if (o->path_list && (node != o->path_node || force || !node)) {
+        vuskepl(context, o, node);
         o->path_node = node;
+    }
     if (uiwsga(context) != 0 && o->context && (node != o->path_node || force)) {
         int32_t answer = 0;
         dispatch(context, o, VUSK_FOCUS_SHOWN, node, 0, 0, 0, nullptr, 0, 1, &answer);

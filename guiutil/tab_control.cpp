@@ -5,10 +5,17 @@
 // keys. The control stands in front of its parent's event handler to draw the frame round
 // the pages.
 //
-// Entry points: uctcvc, uctcsu, uctcc, uctcs, uctcg, uctcf, uctcu, uctcsi, uctcgi, uctcnp.
+// Entry points: uctcvc, uctcsu, uctcc, uctcs, uctcg, uctcf, uctcu, uctcsi, uctcgi, uctcnp; the
+// class's resource entries (save and load of the view and of its attributes) are registered
+// with the resource manager when the class is.
 #include "dostrim.h"
 
+#include "langsupport.h"
+#include "rem.h"
+#include "rem_ui.h"
+
 #include <algorithm>
+#include <memory>
 #include <cstring>
 #include <new>
 #include <string>
@@ -34,7 +41,32 @@ struct tab_record {
     int32_t select_pending = 0;
     int16_t tab_width = 0;
     uint16_t columns = kFirstColumns;
+    // the control's language: labels and page names are kept in its character set
+    std::unique_ptr<unsigned char[]> language_memory;
+    ls_env *language = nullptr;
+    ls_handle handle{};
+    ~tab_record() { if (language) ls_env_end(language); }
 };
+
+// The language of the session (NLS_LANG), else the runtime's default one.
+bool open_language(tab_record *r)
+{
+    char setting[256];
+    if (ls_default_setting(setting, sizeof setting) != 0)
+        return false;
+    r->language_memory.reset(new (std::nothrow) unsigned char[ls_env_size()]);
+    if (!r->language_memory)
+        return false;
+    auto *env = reinterpret_cast<ls_env *>(r->language_memory.get());
+    if (ls_env_init(env, setting) != 0 && ls_env_init(env, "AMERICAN_AMERICA.US7ASCII") != 0)
+        return false;
+    r->language = env;
+    const ls_handle *h = ls_env_default_handle(env);
+    if (!h)
+        return false;
+    r->handle = *h;
+    return true;
+}
 
 tab_record *record_of(ut_context *context, ui_view *view)
 {
@@ -86,8 +118,13 @@ void show_pages(ut_context *context, tab_record *r, const std::string &before)
 {
     ui_view *scope = parent_of(context, r);
     auto find = [&](const std::string &name) -> ui_view * {
+        if (name.empty())
+            return nullptr;
+        if (ui_view *known = remuvf(context, scope, name.c_str()))
+            return known;
+        // views the resource manager never loaded are found by their toolkit names
         ui_string wanted{const_cast<char *>(name.c_str()), int32_t(name.size()), 0};
-        return name.empty() ? nullptr : uivwfn(context, scope, &wanted);
+        return uivwfn(context, scope, &wanted);
     };
     auto shown = [&](ui_view *v) {
         ui_view_attrs a{};
@@ -187,6 +224,34 @@ void draw_tabs(ut_context *context, tab_record *r)
     uigrsf(context, foreground);
 }
 
+// The tabs are drawn into a pixmap of the view's size and copied onto the view in one piece,
+// so that the row never flickers through its background while the tabs are redrawn.
+void paint(ut_context *context, tab_record *r)
+{
+    const int16_t width = std::max<int16_t>(1, width_of(context, r->view));
+    const int16_t height = std::max<int16_t>(1, r->height);
+    const int32_t foreground = uigrgf(context), background = uigrgb(context);
+    ui_pixmap_request made{0x1, width, height, nullptr, nullptr};
+    ui_surface *pixmap = uipmc(context, &made);
+    // the view's own drawing, begun for the expose, gives way to the pixmap's
+    if (!pixmap || uivwde(context) != 0 || uisfdb(context, pixmap) != 0) {
+        draw_tabs(context, r);
+        if (pixmap)
+            uipmd(context, pixmap);
+        return;
+    }
+    uigrsf(context, foreground);
+    uigrsb(context, background);
+    draw_tabs(context, r);
+    uisfde(context);
+    if (uivwdb(context, r->view) == 0) {
+        const ui_rect all{0, 0, width, height};
+        const ui_point at{0, 0};
+        uiopm(context, pixmap, &all, &at);
+    }
+    uipmd(context, pixmap);
+}
+
 // The frame round the pages, drawn over the parent: from the control's margin to the end of
 // the last tab column, and from below the tabs to the bottom of the control's area.
 void draw_page_frame(ut_context *context, tab_record *r)
@@ -230,8 +295,17 @@ void take_over_parent(ut_context *context, tab_record *r)
     ui_view_attrs handler{};
     handler.mask = 0x1;
     uivwg(context, parent, &handler);
-    if (handler.callback == parent_handler && handler.user_data == r)
-        return;
+    // Controls on one parent chain their handlers; a control already in the chain (in front
+    // or behind another one) stays where it is, so that the chain never closes into a cycle.
+    ui_event_callback callback = handler.callback;
+    void *data = handler.user_data;
+    for (int guard = 0; callback == parent_handler && guard < 1000; ++guard) {
+        auto *link = static_cast<tab_record *>(data);
+        if (link == r)
+            return;
+        callback = link->parent_handler;
+        data = link->parent_data;
+    }
     r->parent_handler = handler.callback;
     r->parent_data = handler.user_data;
     handler.callback = parent_handler;
@@ -248,8 +322,21 @@ void give_parent_back(ut_context *context, tab_record *r)
     ui_view_attrs handler{};
     handler.mask = 0x1;
     uivwg(context, parent, &handler);
-    if (handler.callback != parent_handler || handler.user_data != r)
+    if (handler.callback != parent_handler || handler.user_data != r) {
+        // behind another control: that one's saved pair skips this record from now on
+        void *data = handler.user_data;
+        for (ui_event_callback callback = handler.callback; callback == parent_handler;) {
+            auto *link = static_cast<tab_record *>(data);
+            if (link->parent_handler == parent_handler && link->parent_data == r) {
+                link->parent_handler = r->parent_handler;
+                link->parent_data = r->parent_data;
+                return;
+            }
+            callback = link->parent_handler;
+            data = link->parent_data;
+        }
         return;
+    }
     handler.callback = r->parent_handler;
     handler.user_data = r->parent_data;
     uivws(context, parent, &handler);
@@ -330,7 +417,7 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
         return uiezCallVWInstance(context, &clicked, view);
     }
     case UIEV_EXPOSE:
-        draw_tabs(context, r);
+        paint(context, r);
         return 1;
     default:
         return (code & 0x8000) ? uiezCallVWInstance(context, event, view) : 0;
@@ -348,13 +435,31 @@ int get_entry(ut_context *context, ui_view *view, void *, void *attrs)
     return uivrg(context, view, static_cast<ui_view_attrs *>(attrs));
 }
 
+// A text in the control's character set: a string that names another set is converted.
+std::string converted(const tab_record *r, const ui_string &s)
+{
+    std::string text = text_of(s);
+    if (!s.charset || s.charset == ls_charset_id(&r->handle) || text.empty())
+        return text;
+    const ls_handle *from = ls_handle_of_charset(s.charset, r->language);
+    const int ratio = from ? ls_conversion_ratio(&r->handle, from, r->language) : 0;
+    if (ratio <= 0)
+        return text;
+    std::string out(text.size() * size_t(ratio) + 1, '\0');
+    const size_t n = ls_convert(out.data(), &r->handle, out.size(), text.data(), from, text.size(), r->language);
+    if (n == 0)
+        return text;
+    out.resize(n);
+    return out;
+}
+
 // Copies toolkit strings into texts of the record; false when a copy cannot be made.
-bool copy_entries(const ui_string *entries, uint16_t count, std::vector<std::string> *into)
+bool copy_entries(const tab_record *r, const ui_string *entries, uint16_t count, std::vector<std::string> *into)
 {
     try {
         std::vector<std::string> copies;
         for (uint16_t i = 0; entries && i < count; ++i)
-            copies.push_back(text_of(entries[i]));
+            copies.push_back(converted(r, entries[i]));
         into->swap(copies);
         return true;
     } catch (const std::bad_alloc &) {
@@ -393,6 +498,146 @@ void free_entries(ut_context *context, uint16_t count, ui_string **entries)
     *entries = nullptr;
 }
 
+// ---- Resource form ------------------------------------------------------------------------
+// Under the view's node, "attrs" holds "valueindex" and the lists "items" and "pages", one
+// child per entry with its text as "str".
+
+rem_node *find_or_create(ut_context *context, rem_node *start, const char *path)
+{
+    rem_node *n = remnfd(context, start, path);
+    return n ? n : remnct(context, start, path);
+}
+
+bool save_list(ut_context *context, rem_node *attrs, const char *key, const ui_string *entries, uint16_t count)
+{
+    // the list is cleared and written again, each entry appended as the new last child
+    if (!remncl(context, attrs, key))
+        return false;
+    const std::string tail = std::string(key) + ".@tail";
+    for (uint16_t i = 0; i < count; ++i) {
+        rem_node *entry = remnct(context, attrs, tail.c_str());
+        const ui_string &s = entries[i];
+        const int32_t length = !s.text ? 0 : s.length < 0 ? int32_t(std::strlen(s.text)) : s.length;
+        if (!entry || !remnss(context, entry, "str", s.text ? s.text : "", length, s.charset))
+            return false;
+    }
+    return true;
+}
+
+int32_t save_attrs(ut_context *context, ui_palette *, void *record, rem_node *start, const char *path)
+{
+    const auto *a = static_cast<const uc_tab_attrs *>(record);
+    rem_node *object = find_or_create(context, start, path);
+    rem_node *attrs = object ? find_or_create(context, object, "attrs") : nullptr;
+    if (!a || !attrs)
+        return 1;
+    if ((a->mask & 0x2) && !remnsu2(context, attrs, "valueindex", a->value_index))
+        return 1;
+    if ((a->mask & 0x1) && !save_list(context, attrs, "items", a->items, a->item_count))
+        return 1;
+    if ((a->mask & 0x4) && !save_list(context, attrs, "pages", a->pages, a->page_count))
+        return 1;
+    return 0;
+}
+
+int32_t save_view(ut_context *context, ui_view *view, rem_node *start, const char *path)
+{
+    if (int32_t status = remugsv(context, view, start, path))
+        return status;
+    uc_tab_attrs a{};
+    a.mask = 0x7;
+    if (uctcg(context, view, &a) != 0)
+        return 1;
+    const int32_t status = save_attrs(context, nullptr, &a, start, path);
+    uctcf(context, &a);
+    return status;
+}
+
+// Reads the entries of a list in order; an entry without a readable text stays empty.
+bool load_list(ut_context *context, rem_node *attrs, const char *key, uint16_t *count, ui_string **out)
+{
+    *count = 0;
+    *out = nullptr;
+    rem_node *list = remnfd(context, attrs, key);
+    const int16_t children = list ? remnnc(context, list, "") : 0;
+    if (children <= 0)
+        return false;
+    auto *array = static_cast<ui_string *>(uiapcal(context, size_t(children) * sizeof(ui_string)));
+    if (!array)
+        return false;
+    std::memset(array, 0, size_t(children) * sizeof(ui_string));
+    uint16_t n = 0;
+    for (rem_node *entry = remnfd(context, list, "@first"); entry && n < uint16_t(children);
+         entry = remnfd(context, entry, "@next")) {
+        ut_tkstring text{};
+        if (remngsg(context, entry, "str", &text) == 0 && text.text) {
+            uizutStringExportText(context, &array[n], text.text);
+            remcfr(context, text.text);
+        } else {
+            uizutStringExportText(context, &array[n], "");
+        }
+        ++n;
+    }
+    *count = n;
+    *out = array;
+    return n > 0;
+}
+
+int32_t load_attrs(ut_context *context, ui_palette *, void *record, rem_node *start, const char *path)
+{
+    auto *a = static_cast<uc_tab_attrs *>(record);
+    rem_node *object = remnfd(context, start, path);
+    rem_node *attrs = object ? remnfd(context, object, "attrs") : nullptr;
+    if (!a || !attrs)
+        return 1;
+    *a = uc_tab_attrs{};
+    if (remngu2(context, attrs, "valueindex", &a->value_index) == 0)
+        a->mask |= 0x2;
+    if (load_list(context, attrs, "items", &a->item_count, &a->items))
+        a->mask |= 0x1;
+    else
+        uiapcfr(context, a->items), a->items = nullptr;
+    if (load_list(context, attrs, "pages", &a->page_count, &a->pages))
+        a->mask |= 0x4;
+    else
+        uiapcfr(context, a->pages), a->pages = nullptr;
+    return 0;
+}
+
+int32_t load_view(ut_context *context, ui_view **view, ui_view *parent, rem_node *start, const char *path)
+{
+    if (!view)
+        return 1;
+    *view = nullptr;
+    ui_palette *palette = uiwngp(context, parent ? uivwgw(context, parent) : nullptr);
+    rem_generic_attrs generic{};
+    if (int32_t status = remugla(context, palette, &generic, start, path))
+        return status;
+    uc_tab_attrs a{};
+    const int32_t status = load_attrs(context, palette, &a, start, path);
+    if (status == 0) {
+        *view = uctcc(context, parent, &generic.view, &a);
+        if (*view && generic.mapped == 1)
+            uivwmp(context, *view);
+    }
+    remugfr(context, &generic.view);
+    uctcf(context, &a);
+    return status ? status : (*view ? 0 : 1);
+}
+
+void register_resource_entries(ut_context *context, ui_string *name)
+{
+    rem_class_registration r{};
+    r.mask = 0x37;
+    r.save_view = save_view;
+    r.save_attrs = save_attrs;
+    r.load_view = load_view;
+    r.load_attrs = load_attrs;
+    r.size = int32_t(sizeof(uc_tab_attrs));
+    // without a running resource manager the class simply has no resource form
+    remucss(context, name, &r);
+}
+
 }  // namespace
 
 extern "C" {
@@ -408,7 +653,10 @@ ui_view_class *uctcvc(ut_context *context)
     attrs.set = set_entry;
     attrs.get = get_entry;
     attrs.event = event_entry;
-    return uivcc(context, &attrs);
+    ui_view_class *made = uivcc(context, &attrs);
+    if (made)
+        register_resource_entries(context, &name);
+    return made;
 }
 
 int uctcsu(ut_context *context)
@@ -424,6 +672,10 @@ ui_view *uctcc(ut_context *context, ui_view *parent, const ui_view_attrs *view_a
     auto *r = new (std::nothrow) tab_record{};
     if (!r)
         return nullptr;
+    if (!open_language(r)) {
+        delete r;
+        return nullptr;
+    }
     ui_view_attrs request{};
     if (view_attrs)
         request = *view_attrs;
@@ -486,14 +738,14 @@ int uctcs(ut_context *context, ui_view *view, const uc_tab_attrs *attrs)
         }
     }
     if (attrs->mask & 0x1) {
-        if (!copy_entries(attrs->items, attrs->item_count, &r->items))
+        if (!copy_entries(r, attrs->items, attrs->item_count, &r->items))
             return 13;
         if (r->index >= r->items.size())
             r->index = 0;
         r->tab_width = 0;
         redraw(context, view);
     }
-    if ((attrs->mask & 0x4) && !copy_entries(attrs->pages, attrs->page_count, &r->pages))
+    if ((attrs->mask & 0x4) && !copy_entries(r, attrs->pages, attrs->page_count, &r->pages))
         return 13;
     show_pages(context, r, before);
     return 0;
@@ -547,13 +799,22 @@ int uctcnp(ut_context *context, ui_view *view, ui_view *page)
     tab_record *r = record_of(context, view);
     if (!r || !page)
         return 17;
-    // The page's name is whichever label names it among the views below the parent.
-    ui_view *scope = parent_of(context, r);
-    for (size_t i = 0; i < r->items.size(); ++i) {
-        ui_string name{const_cast<char *>(r->items[i].c_str()), int32_t(r->items[i].size()), 0};
-        if (!r->items[i].empty() && uivwfn(context, scope, &name) == page)
-            return uctcsi(context, view, uint16_t(i));
+    // The page is named as the resource manager knows it, else by its toolkit name.
+    char known[64] = {0};
+    remuvgn(context, page, known);
+    std::string name = known;
+    if (name.empty()) {
+        ui_view_attrs a{};
+        a.mask = 0x80000000u;
+        a.mask2 = 0x40;
+        if (uivwg(context, page, &a) == 0) {
+            name = text_of(a.name);
+            uivwf(context, &a);
+        }
     }
+    for (size_t i = 0; i < r->items.size(); ++i)
+        if (!name.empty() && r->items[i] == name)
+            return uctcsi(context, view, uint16_t(i));
     return 1;
 }
 

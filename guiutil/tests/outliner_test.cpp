@@ -1602,3 +1602,347 @@ TEST_F(OutlinerEdit, EnterInThePopListStepsToTheNextEntryAndWrapsToTheFirst)
     EXPECT_EQ(a->value_index, 1);
     vuskef(context, view, 0, 1);
 }
+
+// ---- Path list, search and filter ---------------------------------------------------------
+
+namespace {
+
+// A filter class: a node passes when its text holds the extra text.
+int filter_node(ut_context *, ui_view *, vusk_class *, vusk_event *e, intptr_t)
+{
+    if (e->code == 0x8016 && e->param[3]) {
+        e->answer = std::strstr(label_of(e->node), reinterpret_cast<const char *>(e->param[3])) ? 1 : 0;
+        e->flags |= 0x1;
+    }
+    return 0;
+}
+
+std::string run(const std::string &command)
+{
+    std::string out;
+    if (FILE *p = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, p))
+            out += buffer;
+        pclose(p);
+    }
+    return out;
+}
+
+}  // namespace
+
+class OutlinerSearch : public Outliner {
+protected:
+    ui_view *field = nullptr;
+    vusk_node *root_node = nullptr;
+    void make()
+    {
+        open();
+        root_node = make_root();
+        ui_view_attrs v = shown_at(0, 250, 200, 24);
+        ui_field_attrs f{};
+        f.mask = 0x8;
+        f.editable = 1;
+        field = uific(context, panel, &v, &f);
+        ASSERT_NE(field, nullptr);
+        vusk_attrs a{};
+        a.mask = 0x800000;
+        a.search_field = field;
+        ASSERT_EQ(vusks(context, view, &a), 0);
+    }
+    void TearDown() override
+    {
+        if (view)
+            close();
+        if (field)
+            uivwd(context, field);
+        Outliner::TearDown();
+    }
+    std::string selected() { return label_of(vuskgs(context, view, nullptr)); }
+    void clear_selection() { vuskdd(context, view, root_node, 1, 0); }
+    // Types a text letter by letter, as a user does.
+    void type_letters(const std::string &text)
+    {
+        for (size_t i = 1; i <= text.size(); ++i)
+            type_into(context, field, text.substr(0, i));
+    }
+};
+
+TEST_F(OutlinerSearch, EachTypedPrefixSelectsTheLineGrepFindsFirst)
+{
+    make();
+    // a generated word list of 10,000 words in both cases, one a line
+    std::string path = ::testing::TempDir() + "outliner_words.txt";
+    FILE *out = std::fopen(path.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    uint32_t seed = 12345;
+    auto next = [&] { seed = seed * 1103515245u + 12345u; return (seed >> 16) & 0x7fff; };
+    std::vector<std::string> words;
+    for (int i = 0; i < 10000; ++i) {
+        std::string w;
+        const int length = 3 + int(next() % 7);
+        for (int k = 0; k < length; ++k)
+            w += char((next() % 2 ? 'a' : 'A') + next() % 6);
+        words.push_back(w);
+        std::fprintf(out, "%s\n", w.c_str());
+    }
+    std::fclose(out);
+    for (const std::string &w : words)
+        node(w, root_node);
+    vuskrf(context, view, 1);
+    std::vector<std::string> prefixes{"a", "Ab", "bca", "FED", "eeee", "cAfE"};
+    for (int i : {17, 4321, 9999})
+        prefixes.push_back(words[size_t(i)].substr(0, 4));
+    for (const std::string &prefix : prefixes) {
+        clear_selection();
+        type_letters(prefix);
+        const std::string line = run("grep -n -m1 -i '^" + prefix + "' " + path);
+        ASSERT_FALSE(line.empty()) << prefix;
+        const size_t colon = line.find(':');
+        EXPECT_EQ(selected(), line.substr(colon + 1, line.size() - colon - 2)) << prefix;
+        long line_number = 1;
+        for (vusk_node *c = root_node->first_child; c && c != vuskgs(context, view, nullptr); c = c->next)
+            ++line_number;
+        EXPECT_EQ(line_number, std::stol(line.substr(0, colon))) << prefix;
+    }
+    std::remove(path.c_str());
+}
+
+TEST_F(OutlinerSearch, AFurtherLetterMovesOnlyWhenTheSelectedNodeNoLongerMatches)
+{
+    make();
+    node("alpha", root_node);
+    node("alpine", root_node);
+    node("Alps", root_node);
+    vuskrf(context, view, 1);
+    type_into(context, field, "al");
+    EXPECT_EQ(selected(), "alpha");
+    type_into(context, field, "alp");
+    EXPECT_EQ(selected(), "alpha");
+    type_into(context, field, "alpi");
+    EXPECT_EQ(selected(), "alpine");
+    type_into(context, field, "alps");
+    EXPECT_EQ(selected(), "Alps");
+    EXPECT_EQ(record()->search_text, "alps");
+    type_into(context, field, "");
+    EXPECT_EQ(record()->search_text, "");
+}
+
+TEST_F(OutlinerSearch, ASearchFromTheLastMatchWrapsToTheFirstFromTheRoot)
+{
+    make();
+    node("ant", root_node);
+    node("bee", root_node);
+    vusk_node *last = node("anteater", root_node);
+    vuskrf(context, view, 1);
+    EXPECT_EQ(label_of(vuskos(context, view, "an", last, 1, 1, 1)), std::string("ant"));
+    EXPECT_EQ(selected(), "ant");
+    // find next repeats the last typed text from the first selected node
+    type_into(context, field, "an");
+    ASSERT_EQ(selected(), "ant");
+    vuskesv(context, record(), 0x8035, 0, 0, nullptr, 0);
+    EXPECT_EQ(selected(), "anteater");
+    vuskesv(context, record(), 0x8036, 0, 0, nullptr, 0);
+    EXPECT_EQ(selected(), "ant");
+    EXPECT_EQ(vuskos(context, view, "zebra", nullptr, 1, 0, 1), nullptr);
+}
+
+TEST_F(OutlinerSearch, FilterMode3HidesAFolderWhoseChildrenAreAllHidden)
+{
+    make();
+    vusk_class_attrs c{};
+    c.mask = 0x1 | 0x10 | 0x20;
+    c.name = "filt";
+    c.init = init_node;
+    c.handler = filter_node;
+    vusk_class *filter = vuskcc(context, view, &c);
+    ASSERT_NE(filter, nullptr);
+    auto make_node = [&](const char *label, vusk_node *parent) {
+        labels.push_back(label);
+        return vusknc(context, view, filter, const_cast<char *>(labels.back().c_str()), parent, 1);
+    };
+    vusk_node *dfolder = make_node("d-folder", root_node);
+    vusk_node *cat = make_node("cat", dfolder);
+    vusk_node *cow = make_node("cow", dfolder);
+    vusk_node *gfolder = make_node("gbox", root_node);
+    vusk_node *dog = make_node("dog", gfolder);
+    char d[] = "d";
+    EXPECT_EQ(vuskofn(context, view, nullptr, d, 3, 1), 0);
+    EXPECT_TRUE(dfolder->state & 0x2);
+    EXPECT_TRUE(cat->state & 0x2);
+    EXPECT_TRUE(cow->state & 0x2);
+    EXPECT_FALSE(gfolder->state & 0x2);
+    EXPECT_FALSE(dog->state & 0x2);
+    // mode 0 takes each node's own answer
+    EXPECT_EQ(vuskofn(context, view, nullptr, d, 0, 1), 0);
+    EXPECT_FALSE(dfolder->state & 0x2);
+    EXPECT_TRUE(gfolder->state & 0x2);
+    EXPECT_FALSE(dog->state & 0x2);
+    // mode 2 shows the ancestors of a shown node
+    EXPECT_EQ(vuskofn(context, view, nullptr, d, 2, 1), 0);
+    EXPECT_FALSE(gfolder->state & 0x2);
+}
+
+class OutlinerPathList : public Outliner {
+protected:
+    ui_view *list = nullptr;
+    void make()
+    {
+        open();
+        ui_view_attrs v = shown_at(0, 250, 200, 24);
+        ui_poplist_attrs p{};
+        list = uiplc(context, panel, &v, &p);
+        ASSERT_NE(list, nullptr);
+        vusk_attrs a{};
+        a.mask = 0x2000000;
+        a.path_list = list;
+        ASSERT_EQ(vusks(context, view, &a), 0);
+    }
+    void TearDown() override
+    {
+        // the list is the caller's: it outlives the outliner that shows paths in it
+        if (view)
+            close();
+        if (list)
+            uivwd(context, list);
+        Outliner::TearDown();
+    }
+    vusk_node *titled(const std::string &label, vusk_node *parent, uint32_t state = 0)
+    {
+        vusk_node *n = node(label, parent);
+        n->items[1].flags |= 0x2;
+        n->state |= state;
+        return n;
+    }
+    std::vector<std::string> entries(int32_t *selected)
+    {
+        ui_poplist_attrs p{};
+        p.mask = 0x1 | 0x2;
+        EXPECT_EQ(uiplg(context, list, &p), 0);
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < p.itemcnt; ++i)
+            out.emplace_back(p.items[i].text, size_t(p.items[i].length));
+        *selected = p.valueindex;
+        uiplf(context, &p);
+        return out;
+    }
+};
+
+TEST_F(OutlinerPathList, ANodeBelowAPlaceIsListedUnderItsOwnPlaceAmongAllPlaces)
+{
+    make();
+    vusk_node *r = make_root();
+    vusk_node *top = titled("Top", r);
+    titled("Places one", top, 0x20);
+    vusk_node *second = titled("Places two", top, 0x20);
+    titled("Hidden place", top, 0x20 | 0x2);
+    vusk_node *sub = titled("sub", second);
+    vusk_node *leaf = node("leaf", sub);
+    vuskepl(context, record(), leaf);
+    int32_t selected = -1;
+    EXPECT_EQ(entries(&selected), (std::vector<std::string>{"Places one", "Places two", "  sub", "    leaf"}));
+    EXPECT_EQ(selected, 3);
+    // a node on no place: its own chain first, then the places
+    vuskepl(context, record(), top);
+    EXPECT_EQ(entries(&selected), (std::vector<std::string>{"Top", "Places one", "Places two"}));
+    EXPECT_EQ(selected, 0);
+    // choosing an entry selects its node
+    vuskepl(context, record(), leaf);
+    ui_poplist_attrs p{};
+    p.mask = 0x2;
+    p.valueindex = 2;
+    ASSERT_EQ(uipls(context, list, &p), 0);
+    ui_event chosen{};
+    chosen.word[0] = UIEV_POPLIST_VALUE;
+    chosen.word[1] = reinterpret_cast<uintptr_t>(list);
+    chosen.word[2] = 2;
+    uiedvw(context, list, &chosen);
+    EXPECT_EQ(vuskgs(context, view, nullptr), sub);
+    // a freed node leaves no entry behind
+    vusknd(context, view, sub);
+    for (vusk_node *n : record()->path_nodes)
+        EXPECT_TRUE(n != sub && n != leaf);
+}
+
+// Texts beyond the path list's 2000-byte entries and the 44-byte folding buffers are cut
+// between characters (a Shift JIS character is two bytes), never written past.
+class OutlinerLongTexts : public OutlinerPathList, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(OutlinerLongTexts, LongNamesAndSearchesAreCutBetweenCharacters)
+{
+    const char *saved = std::getenv("NLS_LANG");
+    const std::string old = saved ? saved : "";
+    setenv("NLS_LANG", GetParam(), 1);
+    make();
+    if (saved)
+        setenv("NLS_LANG", old.c_str(), 1);
+    else
+        unsetenv("NLS_LANG");
+    const bool sjis = std::strstr(GetParam(), "SJIS") != nullptr;
+    const std::string unit = sjis ? "\x82\xa0" : "x";
+    std::string name = "ab";
+    while (name.size() < 5000)
+        name += unit;
+    vusk_node *r = make_root();
+    vusk_node *place_holder = titled("Top", r);
+    vusk_node *n = node(name, place_holder);
+    vuskepl(context, record(), n);
+    int32_t selected = -1;
+    const std::vector<std::string> got = entries(&selected);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1].size(), sjis ? 1998u : 1999u);
+    EXPECT_EQ(got[1].substr(0, 4), "  ab");
+    EXPECT_EQ(got[1].substr(got[1].size() - unit.size()), unit);
+    // a 100-byte typed search against 5000-byte names
+    const std::string typed = name.substr(0, 100);
+    EXPECT_EQ(vuskos(context, view, typed.c_str(), nullptr, 1, 0, 1), n);
+    EXPECT_EQ(vusk::default_match(record(), n, ("AB" + unit).c_str()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(CharacterSets, OutlinerLongTexts,
+                         ::testing::Values("AMERICAN_AMERICA.WE8ISO8859P1", "AMERICAN_AMERICA.JA16SJIS"));
+
+TEST_F(OutlinerEdit, TheButtonBesideAFieldOfFlag0x800SendsTheItemAction)
+{
+    make(6);
+    a->items[1].flags = (a->items[1].flags & ~0x4u) | 0x800;
+    ASSERT_EQ(vuskeed(context, view, a, 7), 0);
+    ui_view *button = record()->panes[0].button;
+    ASSERT_NE(button, nullptr);
+    ui_view_attrs shown{};
+    shown.mask = 0x80000000u | 0x4 | 0x10;
+    shown.mask2 = 0x1;
+    ASSERT_EQ(uivwg(context, button, &shown), 0);
+    EXPECT_EQ(shown.mapped, 1);
+    EXPECT_EQ(shown.width, record()->button_width);
+    heard.events.clear();
+    ui_event pressed{};
+    pressed.word[0] = UIEV_BUTTON_PRESSED;
+    pressed.word[1] = reinterpret_cast<uintptr_t>(button);
+    uiedvw(context, button, &pressed);
+    EXPECT_TRUE(heard_code(heard, 0x8047));
+    vuskef(context, view, 0, 1);
+    ASSERT_EQ(uivwg(context, button, &shown), 0);
+    EXPECT_EQ(shown.mapped, 0);
+}
+
+TEST_F(Outliner, AnItemActionGoesDownToTheChildrenThenBackToTheNode)
+{
+    open();
+    vusk_node *r = make_root();
+    vusk_node *p = node("folder", r);
+    node("first", p);
+    node("second", p);
+    heard.answers[0x8047] = 1;
+    const int32_t extra[3] = {0, 1, 0};
+    vuskns(context, view, p, 1, 0);
+    heard.events.clear();
+    // no handler claims the action: the default passes it down and back
+    EXPECT_EQ(vuskesv(context, record(), 0x8047, 0, 0, const_cast<int32_t *>(extra), 0), 1);
+    std::vector<std::string> order;
+    for (const auto &[code, label] : heard.events)
+        if (code == 0x8047)
+            order.push_back(label);
+    EXPECT_EQ(order, (std::vector<std::string>{"folder", "first", "second", "folder"}));
+    EXPECT_EQ(heard.first_param[0x8047], 0);
+}

@@ -315,3 +315,35 @@ TEST_F(TabControl, AControlLeftInAClosingWindowGoesWithIt)
 }
 
 }  // namespace
+
+namespace {
+
+// Labels given in another character set are kept in the control's own, the session's.
+TEST_F(TabControl, LabelsAreKeptInTheControlsCharacterSet)
+{
+    const char *saved = std::getenv("NLS_LANG");
+    const std::string old = saved ? saved : "";
+    setenv("NLS_LANG", "AMERICAN_AMERICA.WE8ISO8859P1", 1);
+    std::vector<ui_string> items{ui_string{const_cast<char *>("Gr\xc3\xb6\xc3\x9f" "e"), 7, 871},
+                                 ui_string{const_cast<char *>("plain"), 5, 0}};
+    uc_tab_attrs attrs{};
+    attrs.mask = 0x1;
+    attrs.item_count = 2;
+    attrs.items = items.data();
+    ui_view_attrs view = shown_at(0, 0, 400, 40);
+    ui_view *made = uctcc(context, panel, &view, &attrs);
+    if (saved)
+        setenv("NLS_LANG", old.c_str(), 1);
+    else
+        unsetenv("NLS_LANG");
+    ASSERT_NE(made, nullptr);
+    uc_tab_attrs got{};
+    got.mask = 0x1;
+    ASSERT_EQ(uctcg(context, made, &got), 0);
+    EXPECT_EQ(texts(got.items, got.item_count), (std::vector<std::string>{"Gr\xf6\xdf" "e", "plain"}));
+    uctcf(context, &got);
+    uivwd(context, made);
+    drain();
+}
+
+}  // namespace

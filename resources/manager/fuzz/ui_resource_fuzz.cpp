@@ -1,12 +1,13 @@
 // Opens an arbitrary file as a resource file and loads every resource in it through the
 // UI-object serializers, as a program would: as a window, as a menu and as a view tree under
-// a dialog's content (the hierarchical tree, the table and the tree diagram among the classes it
-// knows), then as the application root and as an alert and a file dialog.
+// a dialog's content (the hierarchical tree, the table, the tree diagram, the outliner and the
+// tab control among the classes it knows), then as the application root and as an alert and a file dialog.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "dostrim.h"
 #include "fuzz_scratch.h"
 #include "quorvel_controls.h"
 #include "rem_ui.h"
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     s.name_mode = 0;
     if (uiapst(ctx, nullptr) != 0 || uiwsst(ctx, &ws) != 0 || remsu(ctx, &s) != 0 || remusu(ctx) != 0 ||
         remucsi(ctx) != 0 || uchtsu(ctx) != 0 || uchtreg(ctx) != 0 || uctbsu(ctx) != 0 || uctbreg(ctx) != 0 ||
-        uctrsu(ctx) != 0 || uctrrr(ctx) != 0)
+        uctrsu(ctx) != 0 || uctrrr(ctx) != 0 || vuskrr(ctx) != 0 || !uctcvc(ctx))
         return 0;
     ui_window *dialog = uiwnzCreateDialog(ctx, "fuzz", 200, 200);
 
