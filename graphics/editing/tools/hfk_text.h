@@ -141,6 +141,54 @@ void vgttdc(vg_context *ctx, vg_text_run_list *runs);
 vg_status vgttwh(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *buffer, int32_t *width,
                  int32_t *height);
 
+// ---- Drawing the edit view -------------------------------------------------------------------------
+typedef struct ui_rect ui_rect;
+void vgttld(vg_text_edit_state *state, vg_text_buffer *buffer);
+void vgttsd(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *buffer);
+void vgttwt(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *buffer, const ui_rect *damage);
+void vgttrc(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *buffer);
+void vgttsh(vg_context *ctx, const vg_text_edit_state *old, vg_text_edit_state *now, vg_text_buffer *buffer);
+void vgtthx(vg_context *ctx, const vg_text_edit_state *old, vg_text_edit_state *now, vg_text_buffer *buffer,
+            const ui_rect *rect);
+void vgttdh(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *buffer, const ui_rect *rect, uint32_t from,
+            uint32_t to);
+void vgttlh(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *buffer, uint32_t from, uint32_t to);
+vg_status vgttsi(vg_context *ctx);
+
+// ---- Editing ---------------------------------------------------------------------------------------
+// The edit view's event handler: keys, button 1, dragging and damage; failures go to the
+// context's error hook.
+int vgttht(ut_context *toolkit, ui_event *event, void *state);
+vg_status vgttcl(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *buffer);
+void vgttuf(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *buffer);
+void vgttum(vg_context *ctx, vg_text_edit_state *state, int starting, int ending);
+vg_status vgttcy(vg_context *ctx, vg_text_edit_state *state);
+vg_status vgttps(vg_context *ctx, vg_text_edit_state *state);
+// One typed character (10 for Enter) in place of the selection or at the caret.
+vg_status vgtt_type(vg_context *ctx, vg_text_edit_state *state, uint32_t character);
+// A caret key: 8 Left, 9 Right, 10 Up, 11 Down, 12 Home, 13 End.
+void vgtt_move(vg_context *ctx, vg_text_edit_state *state, uint32_t key);
+void vgtt_press(vg_context *ctx, vg_text_edit_state *state, int16_t x, int16_t y, int clicks, int shift_only);
+void vgtt_drag(vg_context *ctx, vg_text_edit_state *state, int16_t x, int16_t y);
+void vgtt_select_all(vg_context *ctx, vg_text_edit_state *state);
+
+// ---- The text tool ---------------------------------------------------------------------------------
+// The mode state record while a text is edited: row 36 and the edit.
+typedef struct vg_text_mode_state {
+    uint8_t mode, state_byte;
+    vg_text_edit_state *state;
+} vg_text_mode_state;
+vg_status vgttdf(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *scratch, vg_readout *readout,
+                 uint8_t *command, void **argument);
+vg_status vgttei(vg_context *ctx, vg_object *layer, vg_tool_event *te, vg_object *object, const vg_rect *box,
+                 uint8_t *command, void **argument);
+vg_status vgttef(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *scratch, vg_readout *readout,
+                 uint8_t *command, void **argument);
+vg_status vgttcv(vg_context *ctx, vg_text_edit_state *state, void *record);
+vg_status vgttsv(vg_context *ctx, vg_text_edit_state *state, void *record);
+vg_status vgtthv(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, uint8_t mode,
+                 vg_object *pressed, vg_readout *readout);
+
 // ---- Text files --------------------------------------------------------------------------------
 // Reads a text file of at most 512000 characters; a longer one is cut there with the warning
 // 0x9FFF0324 sent to the context's error hook. The text is the context's allocation.
