@@ -32,7 +32,7 @@ bool bidi(vg_context *ctx) { return ctx->direction && (ctx->direction->flags & 1
 bool right_to_left(vg_context *ctx, const vg_text_buffer *b) {
     if (!bidi(ctx))
         return false;
-    return b->direction == 8 || (b->direction == 0 && (ctx->direction->flags & 0x10));
+    return b->direction == 8 || (b->direction == 0 && ctx->direction->reading_order != 1);
 }
 
 void mark_line(vg_text_buffer *b, uint32_t position) {

@@ -23,7 +23,7 @@ bool right_to_left(vg_context *ctx, const vg_text_buffer *b) {
         return true;
     if (b->direction == 4)
         return false;
-    return (ctx->direction->flags & 0x10) != 0;
+    return ctx->direction->reading_order != 1;
 }
 
 // The encoding buffer of the state grown to `size` bytes.

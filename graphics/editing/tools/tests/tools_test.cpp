@@ -996,3 +996,18 @@ TEST_F(TextTool, BackspaceAndDeleteAtTheEndsDoNothingAndLeftRightMove) {
     ASSERT_EQ(click(350, 250), 0u);
     EXPECT_EQ(text_of(only()), "a");
 }
+
+TEST_F(TextTool, InARightToLeftTextTheLeftKeyMovesForward) {
+    vg_reading_direction direction{1, 0, 1, 2}; // bidirectional support on, right to left
+    ctx.direction = &direction;
+    ASSERT_EQ(click(60, 60), 0u);
+    edit()->buffer.direction = 8;
+    type("שלום");
+    key(36); // Home
+    key(37); // Left
+    EXPECT_EQ(edit()->caret, 1u);
+    key(39); // Right
+    EXPECT_EQ(edit()->caret, 0u);
+    ASSERT_EQ(click(350, 250), 0u);
+    ctx.direction = nullptr;
+}
