@@ -89,6 +89,7 @@ typedef struct vg_text_edit_state {
     uint8_t wide;
     uint8_t *encoding;
     uint32_t encoding_size;
+    int32_t page_width, page_height; // the page in drawing units, which the text box keeps inside
 } vg_text_edit_state;
 
 // Characters to insert, in the buffer's mode, with indexes into the record's own entries.
@@ -140,6 +141,12 @@ int32_t vgttcb(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *buffe
 void vgttdc(vg_context *ctx, vg_text_run_list *runs);
 vg_status vgttwh(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *buffer, int32_t *width,
                  int32_t *height);
+// Reorders the characters of every line between logical and visual order (narrow texts; a wide
+// text keeps its order).
+void vgttlv(vg_context *ctx, vg_text_edit_state *state);
+// Moves a text record's reference point so that its box (wrap width and height about the
+// point by the record's anchors) lies on the state's page.
+void vgttoc(vg_context *ctx, vg_text_edit_state *state, vgot_record *record);
 
 // ---- Drawing the edit view -------------------------------------------------------------------------
 typedef struct ui_rect ui_rect;

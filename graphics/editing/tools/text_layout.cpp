@@ -406,3 +406,57 @@ vg_status vgttwh(vg_context *, vg_text_edit_state *state, vg_text_buffer *b, int
     merge(acc, vgunsc(b->box_height, t.y_denominator, t.y_numerator, n, height));
     return acc;
 }
+
+void vgttlv(vg_context *ctx, vg_text_edit_state *state) {
+    vg_text_buffer *b = &state->buffer;
+    if (wide(state))
+        return;
+    std::vector<int16_t> offsets;
+    std::vector<uint16_t> visual, logical;
+    std::vector<uint8_t> chars, indexes;
+    for (uint32_t i = 0; i < b->line_count; ++i) {
+        const vg_text_layout_line &l = b->lines[i];
+        if (l.first >= b->count)
+            continue;
+        uint32_t last = std::min(l.last, b->count - 1);
+        if (vgtt_char(state, b, last) == '\n') {
+            if (last == l.first)
+                continue;
+            --last;
+        }
+        const uint32_t n = last - l.first + 1;
+        vg_text_run_list runs{};
+        const int32_t count = vgtttc(ctx, state, b, l.first, last, &runs);
+        offsets.assign(n + 2, 0);
+        visual.assign(n + 2, 0);
+        logical.assign(n + 2, 0);
+        const int32_t direction = (b->direction == 8) ? 2 : 1;
+        const int status = count > 0 ? uitxcpc(ctx->util.toolkit, runs.texts, runs.lengths, runs.fonts, count, 0,
+                                               direction, 0, offsets.data(), visual.data(), logical.data(), nullptr)
+                                     : 1;
+        vgttdc(ctx, &runs);
+        if (status != 0)
+            continue;
+        auto *c = static_cast<uint8_t *>(b->characters) + l.first;
+        uint8_t *f = b->font_indexes + l.first;
+        chars.assign(c, c + n);
+        indexes.assign(f, f + n);
+        for (uint32_t v = 0; v < n; ++v) {
+            const uint16_t from = logical[v] < n ? logical[v] : uint16_t(v);
+            c[v] = chars[from];
+            f[v] = indexes[from];
+        }
+    }
+}
+
+void vgttoc(vg_context *ctx, vg_text_edit_state *state, vgot_record *r) {
+    if (state->page_width <= 0 || state->page_height <= 0)
+        return;
+    const int32_t w = r->wrap_width, h = r->wrap_height;
+    const int32_t dx = ctx->default_halign == 1 ? w / 2 : ctx->default_halign == 2 ? w : 0;
+    const int32_t dy = ctx->default_valign == 4 ? h / 2 : ctx->default_valign == 8 ? 0 : h;
+    int32_t x = r->anchor.x - dx, y = r->anchor.y - dy;
+    x = std::max(0, std::min(x, state->page_width - w));
+    y = std::max(0, std::min(y, state->page_height - h));
+    r->anchor = vg_point{x + dx, y + dy};
+}

@@ -96,6 +96,7 @@ vg_status vgttcv(vg_context *ctx, vg_text_edit_state *state, void *record) {
     r->scale_wrap = ctx->default_scale_wrap;
     r->scale_fonts = ctx->default_scale_fonts;
     r->text_hidden = int32_t(b->drawing_suppressed != 0);
+    vgttoc(ctx, state, r);
     return acc;
 }
 
@@ -127,6 +128,7 @@ vg_status vgttsv(vg_context *ctx, vg_text_edit_state *state, void *record) {
         r->anchor = now.anchor;
         r->wrap_width = width;
         r->wrap_height = height;
+        vgttoc(ctx, state, r);
     }
     return acc;
 }
@@ -162,6 +164,8 @@ vg_status vgttei(vg_context *ctx, vg_object *layer, vg_tool_event *te, vg_object
     state->box_y = box.y;
     state->edited_object = object;
     state->transform = transform;
+    state->page_width = te->page_width;
+    state->page_height = te->page_height;
     state->window = te->content_view ? uivwgw(tk, te->content_view) : nullptr;
     vg_text_buffer *b = &state->buffer;
     const int16_t exponent = int16_t(transform.scale_exponent & 0xFFFF);

@@ -1011,3 +1011,15 @@ TEST_F(TextTool, InARightToLeftTextTheLeftKeyMovesForward) {
     ASSERT_EQ(click(350, 250), 0u);
     ctx.direction = nullptr;
 }
+
+TEST_F(TextTool, ATextTypedPastThePageEdgeIsKeptOnThePage) {
+    ASSERT_EQ(click(740, 60), 0u); // the page is 8 inches (768 pixels) wide
+    ASSERT_NE(edit(), nullptr);
+    type("a rather long line of text");
+    ASSERT_EQ(click(100, 250), 0u);
+    vg_object *o = only();
+    ASSERT_NE(o, nullptr);
+    vg_boxes(&ctx, o, 1);
+    EXPECT_LE(o->geometric.x + o->geometric.width, te.page_width + 2) << o->geometric.x << " " << o->geometric.width;
+    EXPECT_GE(o->geometric.x, 0);
+}
