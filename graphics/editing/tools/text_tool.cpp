@@ -56,6 +56,47 @@ void free_state(vg_context *ctx, vg_text_edit_state *state) {
     vg_free(ctx, state);
 }
 
+// Every line drawn again after a change of the whole text's settings.
+void relaid(vg_context *ctx, vg_text_edit_state *state, bool layout) {
+    if (layout)
+        vgttpt(ctx, state, 0, 0);
+    for (uint32_t i = 0; i < state->buffer.line_count; ++i)
+        state->buffer.lines[i].changed = 1;
+    state->full_redraw = 1;
+    vgttsd(ctx, state, &state->buffer);
+    ctx->changed = 1;
+}
+
+// The context's current font and text colour given to the selected characters and to what is
+// typed next.
+vg_status apply_current_font(vg_context *ctx, vg_text_edit_state *state) {
+    vg_status acc = 0;
+    vg_text_font_entry current{};
+    const int16_t exponent = int16_t(state->transform.scale_exponent & 0xFFFF);
+    if (merge(acc, vgttnf(ctx, static_cast<ui_font *>(ctx->default_font), ctx->default_text_colour, exponent, &current)))
+        return acc;
+    vg_text_buffer *b = &state->buffer;
+    if (state->selection) {
+        for (uint32_t i = state->selection_first; i <= state->selection_last && i < b->count; ++i) {
+            const vg_text_font_entry &own = b->fonts[b->font_indexes[i]];
+            vg_text_font_entry e{};
+            // The character keeps its own character set.
+            if (merge(acc, vgttfc(ctx, &current, own.charset, &e)))
+                return acc;
+            e.use_count = 1;
+            uint8_t index = 0;
+            if (merge(acc, vgttif(ctx, b, &e, &index)))
+                return acc;
+            --b->fonts[b->font_indexes[i]].use_count;
+            b->font_indexes[i] = index;
+        }
+        relaid(ctx, state, true);
+    }
+    state->insertion_font = current;
+    state->insertion_font.info = &state->insertion_font.info_block;
+    return acc;
+}
+
 } // namespace
 
 vg_status vgttcv(vg_context *ctx, vg_text_edit_state *state, void *record) {
@@ -339,6 +380,33 @@ vg_status vgtthv(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event 
         vg_status acc = 0;
         switch (uint32_t(event->word[2])) {
         case 28682: vgtt_select_all(ctx, state); break;
+        case 28718: merge(acc, apply_current_font(ctx, state)); break;
+        case 28928: case 28929: case 28930: case 28961:
+            if (ctx->default_spacing_mode != state->buffer.spacing_kind ||
+                ctx->default_custom_spacing != state->buffer.custom_spacing) {
+                state->buffer.spacing_kind = ctx->default_spacing_mode;
+                state->buffer.custom_spacing = ctx->default_custom_spacing;
+                vgttls(state, &state->buffer);
+                vgtthj(ctx, &state->buffer);
+                relaid(ctx, state, false);
+            }
+            break;
+        case 28931: case 28932: case 28933: case 28969: case 28970:
+            if (ctx->default_justification != state->buffer.justification) {
+                state->buffer.justification = ctx->default_justification;
+                vgtthj(ctx, &state->buffer);
+                relaid(ctx, state, false);
+            }
+            break;
+        case 28971: case 28972: case 28973: {
+            state->buffer.direction = ctx->text_direction_bits & 0x0C;
+            const uint32_t caret = state->caret;
+            state->caret = 0;
+            vgttpt(ctx, state, 0, 0);
+            state->caret = caret;
+            relaid(ctx, state, false);
+            break;
+        }
         case 32771:
             if (state->selection) {
                 merge(acc, vgttcy(ctx, state));

@@ -1023,3 +1023,42 @@ TEST_F(TextTool, ATextTypedPastThePageEdgeIsKeptOnThePage) {
     EXPECT_LE(o->geometric.x + o->geometric.width, te.page_width + 2) << o->geometric.x << " " << o->geometric.width;
     EXPECT_GE(o->geometric.x, 0);
 }
+
+TEST_F(TextTool, MenuCommandsChangeTheEditsSpacingJustificationAndFont) {
+    ASSERT_EQ(drag(40, 40, 240, 160), 0u);
+    ASSERT_NE(edit(), nullptr);
+    type("one\ntwo");
+    auto menu = [&](uint32_t id) {
+        ui_event e{};
+        e.word[0] = 32786;
+        e.word[2] = id;
+        return hfkmls[mode].handler(&ctx, root, &te, &e, mode, nullptr, &readout);
+    };
+    const int16_t h = edit()->buffer.lines[0].height;
+    ctx.default_spacing_mode = 2;
+    ASSERT_EQ(menu(28930), 0u);
+    EXPECT_EQ(edit()->buffer.lines[0].bottom - edit()->buffer.lines[0].top, 2 * h);
+    ctx.default_justification = 32;
+    ASSERT_EQ(menu(28933), 0u);
+    const vg_text_layout_line &l = edit()->buffer.lines[1];
+    EXPECT_EQ(l.x, edit()->buffer.box_x + edit()->buffer.box_width - l.width - 1);
+    ui_font_request r{};
+    r.mask = 0x2 | 0x4;
+    r.face = {const_cast<char *>("Courier New"), -1, 0};
+    r.size = 1800;
+    void *bigger = uifnlk(toolkit, &r);
+    ctx.default_font = bigger;
+    vgtt_press(&ctx, edit(), 1, 2, 2, 0); // the first word
+    ASSERT_EQ(menu(28718), 0u);
+    EXPECT_EQ(edit()->buffer.fonts[edit()->buffer.font_indexes[0]].font, bigger);
+    EXPECT_GT(edit()->buffer.lines[0].height, h);
+    ASSERT_EQ(click(450, 300), 0u);
+    vg_object *o = only();
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(text_of(o), "one\ntwo");
+    vgot_record back{};
+    back.mask = 0x44;
+    ASSERT_EQ(vg_get(&ctx, o, &back, VG_CLASS_TEXT) & 0xC0000000u, 0u);
+    EXPECT_EQ(back.spacing_mode, 2);
+    EXPECT_EQ(back.justification, 32);
+}
