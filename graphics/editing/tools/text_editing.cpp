@@ -529,8 +529,11 @@ vg_status vgttcy(vg_context *ctx, vg_text_edit_state *state) {
         return acc;
     const int32_t charset = state->wide ? state->buffer.fonts[state->buffer.font_indexes[state->selection_first]].charset
                                         : state->insertion_font.charset;
-    if (uitxclw(tk(ctx), text, charset, length) != 0)
-        vgetk(tk(ctx), &acc);
+    // The clipboard is opened, emptied so that this program holds it, written and closed.
+    ut_context *t = tk(ctx);
+    if (uiclop(t, nullptr) != 0 || uiclcr(t) != 0 || uitxclw(t, text, charset, length) != 0)
+        vgetk(t, &acc);
+    uiclcl(t);
     vg_free(ctx, text);
     return acc;
 }
@@ -538,7 +541,10 @@ vg_status vgttcy(vg_context *ctx, vg_text_edit_state *state) {
 vg_status vgttps(vg_context *ctx, vg_text_edit_state *state) {
     std::vector<char> text(VG_TEXT_MAX_CHARACTERS + 1);
     int32_t charset = 0, length = 0;
-    if (uitxclr(tk(ctx), text.data(), &charset, int32_t(text.size()), &length) != 0 || length <= 0)
+    ut_context *t = tk(ctx);
+    const bool read = uiclop(t, nullptr) == 0 && uitxclr(t, text.data(), &charset, int32_t(text.size()), &length) == 0;
+    uiclcl(t);
+    if (!read || length <= 0)
         return 0;
     const vg_status acc = vgtt_import_text(ctx, state, text.data(), std::min<int32_t>(length, VG_TEXT_MAX_CHARACTERS));
     vgttsd(ctx, state, &state->buffer);

@@ -1062,3 +1062,23 @@ TEST_F(TextTool, MenuCommandsChangeTheEditsSpacingJustificationAndFont) {
     EXPECT_EQ(back.spacing_mode, 2);
     EXPECT_EQ(back.justification, 32);
 }
+
+TEST_F(TextTool, CopyAndPasteCarryTheSelectedTextThroughTheClipboard) {
+    ASSERT_EQ(click(60, 60), 0u);
+    type("Grüße ");
+    auto menu = [&](uint32_t id) {
+        ui_event e{};
+        e.word[0] = 32786;
+        e.word[2] = id;
+        return hfkmls[mode].handler(&ctx, root, &te, &e, mode, nullptr, &readout);
+    };
+    ASSERT_EQ(menu(28682), 0u); // select all
+    ASSERT_EQ(menu(32772), 0u); // copy
+    key(35);                     // End
+    ASSERT_EQ(menu(32773), 0u); // paste
+    EXPECT_EQ(edit()->selection, 1) << "the pasted text is selected";
+    ASSERT_EQ(menu(32771), 0u); // cut it again
+    ASSERT_EQ(menu(32773), 0u);
+    ASSERT_EQ(click(350, 250), 0u);
+    EXPECT_EQ(text_of(only()), "Grüße Grüße ");
+}
