@@ -254,7 +254,7 @@ void vgttwt(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *b, const
                 if (colour >= 0)
                     uigrsf(t, colour);
                 const int16_t x = vgttcc(ctx, b, first, nullptr, nullptr);
-                uiotxc(t, runs.texts, runs.lengths, runs.fonts, n, x, l.baseline, 0);
+                uiotxc(t, runs.texts, runs.lengths, runs.fonts, n, x, l.baseline, -1); // -1: not justified
             }
             vgttdc(ctx, &runs);
         }

@@ -167,3 +167,25 @@ TEST_F(DrawWindowTest, TypedTextBecomesTheTextObject) {
     ASSERT_TRUE(w.wait_for("command 19")) << w.output();
     EXPECT_NE(w.output().find("text: Grüße – שלום\\nzwei\n"), std::string::npos) << w.output();
 }
+
+// Blanks typed between two letters keep their width on the screen: the second letter is drawn
+// where the layout put it, not pulled up against the first.
+TEST_F(DrawWindowTest, TypedBlanksKeepTheirWidth) {
+    DrawWindow w("text");
+    ASSERT_FALSE(w.window.empty());
+    w.xdotool(w.at(50, 50) + " click 1");
+    ASSERT_TRUE(w.wait_for("command 11")) << w.output();
+    // Home takes the caret away from the second letter.
+    w.xdotool("windowfocus --sync " + w.window + " type --delay 30 'x            x'");
+    w.xdotool("key Home");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    auto darkest = [&](int x, int width) {
+        return run_command("import -window " + w.window + " -crop " + std::to_string(width) + "x24+" +
+                           std::to_string(x) + "+46 -format '%[fx:int(255*minima.r)]' info: 2>/dev/null");
+    };
+    EXPECT_NE(darkest(50, 12), "255") << "the first letter";
+    EXPECT_EQ(darkest(66, 20), "255") << "the blanks";
+    EXPECT_NE(darkest(95, 30), "255") << "the second letter after the blanks";
+    w.xdotool(w.at(500, 400) + " click 1");
+    ASSERT_TRUE(w.wait_for("command 19")) << w.output();
+}
