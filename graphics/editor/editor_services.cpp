@@ -2,6 +2,7 @@
 // serves itself: a new object made as an undoable create in the window's document, a loaded
 // palette's colours, a document's page size and zoom, a switch of its panes' layout direction,
 // and the editor's state given back when the host is done with the context.
+#include "hfk_text.h"
 #include "kolvane.h"
 #include "vgi_editor.h"
 
@@ -59,4 +60,7 @@ extern "C" void vgi_serve_editor_calls(vg_context *ctx) {
     ctx->editor.release = release;
     ctx->editor.view_size = view_size;
     ctx->editor.switch_views = switch_views;
+    // Re-wrapping, and the text files of the text object's import and export, are the text
+    // tool's; the host names the files through the editor's file choice.
+    vgtt_install(ctx, ctx->editor.choose_text_file, ctx->editor.choose_text_file_data);
 }

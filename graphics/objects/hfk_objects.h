@@ -164,6 +164,10 @@ typedef struct vg_editor_calls {
     // its palette and `a` is remapped into it.
     vg_status (*map_colours)(vg_context *ctx, ui_colour *values, uint16_t count, vg_object *a, vg_object *b,
                              int install);
+    // The name of the text file to read (saving 0) or write (saving 1) that the host's file
+    // choice gives, null when the user cancelled; its data word comes back with each call.
+    const char *(*choose_text_file)(vg_context *ctx, void *window, int saving, void *data);
+    void *choose_text_file_data;
 } vg_editor_calls;
 
 // The editor's colour table: the toolkit colour map it is realised in, its name, a name per

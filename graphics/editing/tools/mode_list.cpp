@@ -12,6 +12,7 @@
 // them; a row without a handler ignores every event.
 #include <initializer_list>
 
+#include "hfk_text.h"
 #include "hfk_tools.h"
 
 #include "kolvane.h"
@@ -110,7 +111,18 @@ vg_mode_row reshape_polygon() {
 // apart; its handler and finish come with the text tool.
 vg_mode_row text_editing() {
     vg_mode_row r = empty(no_slot | palette_input, "crosshair");
+    r.handler = vgtthv;
+    r.finish = vgttef;
     r.release = vgmhdf;
+    return r;
+}
+
+// The text tool: the rectangle tool's drag, ending in the start of an edit.
+vg_mode_row text_tool() {
+    vg_mode_row r = drag(vgtrit, vgtrcg, vgttdf, vgtrto, vgtrcn, nullptr, "<hasquel>vgmitx", slot(14) | constrain_press,
+                         "crosshair");
+    r.handler = vgtthv;
+    r.hide_all = nullptr;
     return r;
 }
 
@@ -152,7 +164,7 @@ extern "C" const vg_mode_row hfkmls[VG_MODE_ROWS] = {
     drag(vgtrit, vgtrcg, vgtufn, vgtrto, vgtrcn, vgmcdf, "<hasquel>vgmior", slot(12) | constrain_press, "crosshair"),
     freehand_row(),                                   // 31 freehand
     empty(no_slot | constrain_press),                 // 32 free row
-    palette_only("<hasquel>vgmitx", 14, 0, "crosshair", constrain_press), // 33 text
+    text_tool(),                                      // 33 text
     palette_only("<hasquel>vgmisy", 15, 0, "crosshair", constrain_press), // 34 symbol
     empty(no_slot),                                   // 35 selection press hook
     text_editing(),                                   // 36 text editing

@@ -3,14 +3,17 @@
 //   hasquel_draw [MODE [lock]]
 //
 // MODE is a tool: rectangle, line, ellipse, arc, polygon, polyline, oval, freehand or marquee
-// (default rectangle), or select or rotate. Without "lock" a drawing tool draws one object and
+// (default rectangle), text, or select or rotate. Without "lock" a drawing tool draws one object and
 // the window returns to the object selection mode (as the palette does after a one-shot tool);
 // with it the tool stays. In the selection mode a press on an object selects it, a drag moves
 // the selection (with Shift along 8 directions), a handle scales it and a press on empty space
 // starts the marquee; in the rotation mode a handle of a selected object turns it (with Shift
 // by multiples of 45 degrees); in the edit mode a handle of the selected object reshapes it. Every command the tools run is printed on
 // standard output as one line "command ROW" followed by a line per object of the drawing:
-// "CLASS x y width height [selected]" (its geometric extent in drawing units, 8192 an inch).
+// "CLASS x y width height [selected]" (its geometric extent in drawing units, 8192 an inch),
+// and for a text a line "text: TEXT" with its newlines written as \n. In the text tool a drag
+// spans a text box and a click starts a text or edits the text under it; the keys type into
+// it (UTF-8), and a click beside it ends the edit.
 // The program runs until it is interrupted.
 //
 // The window is one pane: a layout view holding the content view, beside the document view
@@ -20,8 +23,12 @@
 #include <cstring>
 #include <string>
 
+#include "hfk_text.h"
 #include "kolvane.h"
+#include "langsupport.h"
 #include "vgi_editor.h"
+#include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -56,6 +63,16 @@ void print_drawing(uint32_t row) {
             continue;
         std::printf("%s %d %d %d %d%s\n", class_name(o->cls), o->geometric.x, o->geometric.y, o->geometric.width,
                     o->geometric.height, (o->flags & VG_FLAG_SELECTED) ? " selected" : "");
+        char *text = nullptr;
+        int32_t length = 0;
+        uint32_t charset = 0;
+        if (o->cls == VG_CLASS_TEXT && !vg_is_fatal(vgotet(&g.ctx, o, &text, &length, &charset)) && text) {
+            std::string shown;
+            for (int32_t k = 0; k < length; ++k)
+                shown += text[k] == '\n' ? std::string("\\n") : std::string(1, text[k]);
+            std::printf("text: %s\n", shown.c_str());
+        }
+        vg_free(&g.ctx, text);
     }
     std::fflush(stdout);
 }
@@ -137,7 +154,7 @@ ui_view_class *view_class(ut_context *toolkit, const char *name, ui_class_event_
 
 uint8_t mode_named(const char *name) {
     struct entry { const char *name; uint8_t mode; };
-    static const entry modes[] = {{"rectangle", VG_MODE_RECTANGLE}, {"line", VG_MODE_LINE},
+    static const entry modes[] = {{"rectangle", VG_MODE_RECTANGLE}, {"line", VG_MODE_LINE}, {"text", VG_MODE_TEXT},
                                   {"ellipse", VG_MODE_ELLIPSE},     {"arc", VG_MODE_ARC},
                                   {"polygon", VG_MODE_POLYGON},     {"polyline", VG_MODE_POLYLINE},
                                   {"oval", VG_MODE_OVAL},           {"freehand", VG_MODE_FREEHAND},
@@ -158,6 +175,8 @@ int main(int argc, char **argv) {
         return 2;
     }
     g.lock = argc > 2 && std::strcmp(argv[2], "lock") == 0;
+    // Texts are typed and kept in UTF-8 unless the user's setting names another set.
+    setenv("NLS_LANG", "AMERICAN_AMERICA.UTF8", 0);
     ut_context *toolkit = g.toolkit = utcnc();
     if (!toolkit || ssuiapst(0x400000, 0, 1) != 0 || uiapst(toolkit, nullptr) != 0 || uiwsst(toolkit, nullptr) != 0) {
         std::fprintf(stderr, "hasquel_draw: the window system did not start\n");
@@ -170,6 +189,21 @@ int main(int argc, char **argv) {
     g.ctx.mode_count = VG_MODE_ROWS;
     g.ctx.palette_slot_count = VG_PALETTE_SLOTS;
     g.ctx.extend_mask = 1; // shift
+    std::vector<unsigned char> language(ls_env_size());
+    auto *env = reinterpret_cast<ls_env *>(language.data());
+    char setting[512];
+    if (ls_default_setting(setting, sizeof setting) != 0 || ls_env_init(env, setting) != 0) {
+        std::fprintf(stderr, "hasquel_draw: the language setting is not known\n");
+        return 1;
+    }
+    g.ctx.util.language_env = env;
+    g.ctx.charset = uint32_t(ls_charset_id(ls_env_default_handle(env)));
+    ui_font_request font{};
+    font.mask = 0x2 | 0x4;
+    font.face = {const_cast<char *>("Arial"), -1, 0};
+    font.size = 1200;
+    g.ctx.default_font = uifnlk(toolkit, &font);
+    vgi_serve_editor_calls(&g.ctx);
     vgog_record group{};
     group.base.mask = 0x80;
     group.base.cls = VG_CLASS_GROUP;
@@ -220,5 +254,6 @@ int main(int argc, char **argv) {
     uiwssh(toolkit);
     uiapsh(toolkit);
     utcnd(toolkit);
+    ls_env_end(env);
     return 0;
 }

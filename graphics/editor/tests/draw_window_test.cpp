@@ -145,3 +145,47 @@ TEST_F(DrawWindowTest, TheSelectionIsMovedAndScaledByThePointer) {
     ASSERT_TRUE(w.wait_for("command 25")) << w.output();
     EXPECT_NE(w.output().find("rectangle 16384 8192 16384 16384 selected"), std::string::npos) << w.output();
 }
+
+// Text typed with xdotool into a new text box becomes the text object's text, shown while it is
+// typed; a click beside the box commits it.
+TEST_F(DrawWindowTest, TypedTextBecomesTheTextObject) {
+    DrawWindow w("text");
+    ASSERT_FALSE(w.window.empty());
+    const std::string white = w.pixel(60, 60);
+    w.xdotool(w.at(50, 50) + " mousedown 1 " + w.at(150, 80) + " sleep 0.1 " + w.at(250, 120) +
+              " sleep 0.1 mouseup 1");
+    ASSERT_TRUE(w.wait_for("command 11")) << w.output();
+    w.xdotool("windowfocus --sync " + w.window + " type --delay 40 'Grüße – שלום'");
+    w.xdotool("key Return type --delay 40 zwei");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    bool inked = false;
+    for (int x = 52; x < 80 && !inked; x += 2)
+        inked = w.pixel(x, 58) != white;
+    EXPECT_TRUE(inked) << "the typed text is shown in the box";
+    EXPECT_EQ(w.output().find("command 19"), std::string::npos) << "nothing is committed while typing";
+    w.xdotool(w.at(500, 400) + " click 1");
+    ASSERT_TRUE(w.wait_for("command 19")) << w.output();
+    EXPECT_NE(w.output().find("text: Grüße – שלום\\nzwei\n"), std::string::npos) << w.output();
+}
+
+// Blanks typed between two letters keep their width on the screen: the second letter is drawn
+// where the layout put it, not pulled up against the first.
+TEST_F(DrawWindowTest, TypedBlanksKeepTheirWidth) {
+    DrawWindow w("text");
+    ASSERT_FALSE(w.window.empty());
+    w.xdotool(w.at(50, 50) + " click 1");
+    ASSERT_TRUE(w.wait_for("command 11")) << w.output();
+    // Home takes the caret away from the second letter.
+    w.xdotool("windowfocus --sync " + w.window + " type --delay 30 'x            x'");
+    w.xdotool("key Home");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    auto darkest = [&](int x, int width) {
+        return run_command("import -window " + w.window + " -crop " + std::to_string(width) + "x24+" +
+                           std::to_string(x) + "+46 -format '%[fx:int(255*minima.r)]' info: 2>/dev/null");
+    };
+    EXPECT_NE(darkest(50, 12), "255") << "the first letter";
+    EXPECT_EQ(darkest(66, 20), "255") << "the blanks";
+    EXPECT_NE(darkest(95, 30), "255") << "the second letter after the blanks";
+    w.xdotool(w.at(500, 400) + " click 1");
+    ASSERT_TRUE(w.wait_for("command 19")) << w.output();
+}

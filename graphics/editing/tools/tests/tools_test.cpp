@@ -830,3 +830,255 @@ TEST_F(Reshape, WholeEllipseByACornerKeepsItsRotation) {
     EXPECT_NEAR(arc->rect.x + arc->rect.width / 2, (int64_t(fixed.x) + to.x) / 2, 3);
     EXPECT_NEAR(arc->rect.y + arc->rect.height / 2, (int64_t(fixed.y) + to.y) / 2, 3);
 }
+
+// ---- The text tool ---------------------------------------------------------------------------------
+#include "hfk_text.h"
+#include "langsupport.h"
+
+namespace {
+
+// A text tool host: UTF-8 texts in a 12-point font, keys sent to the edit view as the toolkit
+// delivers them (the virtual key in word 3, the character in word 4).
+struct TextTool : Tools {
+    std::vector<unsigned char> env_memory;
+    void SetUp() override {
+        Tools::SetUp();
+        if (HasFatalFailure())
+            return;
+        env_memory.resize(ls_env_size() + 64);
+        auto *env = reinterpret_cast<ls_env *>(env_memory.data());
+        ASSERT_EQ(ls_env_init(env, "AMERICAN_AMERICA.UTF8"), 0);
+        ctx.util.language_env = env;
+        ctx.charset = 871;
+        ui_font_request r{};
+        r.mask = 0x2 | 0x4;
+        r.face = {const_cast<char *>("Arial"), -1, 0};
+        r.size = 1200;
+        ctx.default_font = uifnlk(toolkit, &r);
+        ASSERT_NE(ctx.default_font, nullptr);
+        mode = VG_MODE_TEXT;
+    }
+    void TearDown() override {
+        Tools::TearDown();
+        ls_env_end(reinterpret_cast<ls_env *>(env_memory.data()));
+    }
+    vg_text_edit_state *edit() {
+        auto *m = static_cast<vg_text_mode_state *>(ctx.active_tool);
+        return m && m->mode == 36 ? m->state : nullptr;
+    }
+    void key(uint32_t virtual_key, uint32_t character = 0) {
+        ASSERT_NE(edit(), nullptr);
+        ui_event e{};
+        e.word[0] = UIEV_KEY;
+        e.word[1] = reinterpret_cast<uintptr_t>(edit()->edit_view);
+        e.word[3] = virtual_key;
+        e.word[4] = character;
+        vgttht(toolkit, &e, edit());
+    }
+    // Characters of a UTF-8 text typed one by one (each as its packed bytes).
+    void type(const std::string &s) {
+        for (size_t i = 0; i < s.size();) {
+            size_t n = (uint8_t(s[i]) < 0x80) ? 1 : (uint8_t(s[i]) < 0xE0) ? 2 : (uint8_t(s[i]) < 0xF0) ? 3 : 4;
+            uint32_t code = 0;
+            for (size_t k = 0; k < n; ++k)
+                code = (code << 8) | uint8_t(s[i + k]);
+            if (code == '\n')
+                key(13);
+            else
+                key(0, code);
+            i += n;
+        }
+    }
+    std::string text_of(vg_object *o) {
+        char *t = nullptr;
+        int32_t n = 0;
+        uint32_t charset = 0;
+        EXPECT_EQ(vgotet(&ctx, o, &t, &n, &charset) & 0xC0000000u, 0u);
+        std::string s(t ? t : "", size_t(n));
+        vg_free(&ctx, t);
+        return s;
+    }
+    vg_status undo(uint8_t row) { return vgichd(&ctx, root, row, VGI_UNDO, nullptr, document); }
+};
+
+} // namespace
+
+TEST_F(TextTool, TypedTextBecomesOneTextObjectAndOneUndoRemovesIt) {
+    ASSERT_EQ(drag(40, 40, 240, 120), 0u);
+    ASSERT_NE(edit(), nullptr);
+    EXPECT_EQ(layout_record.text_edit_view, edit()->edit_view);
+    EXPECT_EQ(edit()->buffer.wrap, uint32_t(ctx.default_wrap != 0));
+    type("Grüße – שלום\nzwei");
+    EXPECT_EQ(edit()->buffer.count, 17u);
+    EXPECT_TRUE(members().empty()) << "nothing reaches the drawing before the commit";
+    // A release in the editor view outside the edit view commits.
+    ASSERT_EQ(click(350, 250), 0u);
+    EXPECT_EQ(edit(), nullptr);
+    vg_object *o = only();
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->cls, VG_CLASS_TEXT);
+    EXPECT_EQ(text_of(o), "Grüße – שלום\nzwei");
+    ASSERT_NE(ctx.pending_command, nullptr);
+    EXPECT_EQ(ctx.pending_command->row, 19);
+    ASSERT_EQ(undo(19) & 0xC0000000u, 0u);
+    EXPECT_TRUE(members().empty());
+}
+
+TEST_F(TextTool, EditingAnExistingTextCommitsOneSetAndUndoRestoresIt) {
+    ASSERT_EQ(click(60, 60), 0u);
+    ASSERT_NE(edit(), nullptr);
+    EXPECT_EQ(edit()->buffer.wrap, 0u) << "a click starts an unwrapped text";
+    type("one two");
+    ASSERT_EQ(click(350, 250), 0u);
+    vg_object *o = only();
+    ASSERT_NE(o, nullptr);
+    commit();
+    // A click on it edits it: Home and End reach the ends of the whole text.
+    ASSERT_EQ(click(60 + 3, 60 + 3), 0u);
+    ASSERT_NE(edit(), nullptr);
+    EXPECT_EQ(edit()->edited_object, o);
+    EXPECT_TRUE(o->flags & VG_FLAG_HIDDEN) << "the edited object is not drawn";
+    key(36); // Home
+    EXPECT_EQ(edit()->caret, 0u);
+    type("[");
+    key(35); // End
+    EXPECT_EQ(edit()->caret, edit()->buffer.count);
+    type("]");
+    // A selection typed over is replaced.
+    vgtt_press(&ctx, edit(), 0, 5, 2, 0); // double click on the first word
+    EXPECT_EQ(edit()->selection, 1);
+    type("X");
+    ASSERT_EQ(click(350, 250), 0u);
+    EXPECT_EQ(ctx.pending_command->row, 13);
+    EXPECT_EQ(text_of(o), "X two]");
+    EXPECT_FALSE(o->flags & VG_FLAG_HIDDEN);
+    ASSERT_EQ(undo(13) & 0xC0000000u, 0u);
+    EXPECT_EQ(text_of(o), "one two");
+}
+
+TEST_F(TextTool, AnEmptiedUnwrappedTextIsDeletedAndAnEmptyNewOneMakesNothing) {
+    ASSERT_EQ(click(60, 60), 0u);
+    type("gone");
+    ASSERT_EQ(click(350, 250), 0u);
+    ASSERT_NE(only(), nullptr);
+    commit();
+    ASSERT_EQ(click(63, 63), 0u);
+    ASSERT_NE(edit(), nullptr);
+    vgtt_select_all(&ctx, edit());
+    key(46); // Delete
+    EXPECT_EQ(edit()->buffer.count, 0u);
+    ASSERT_EQ(click(350, 250), 0u);
+    EXPECT_EQ(ctx.pending_command->row, 8);
+    EXPECT_TRUE(members().empty());
+    commit();
+    ASSERT_EQ(click(100, 100), 0u);
+    ASSERT_NE(edit(), nullptr);
+    ASSERT_EQ(click(350, 250), 0u);
+    EXPECT_EQ(edit(), nullptr);
+    EXPECT_TRUE(members().empty());
+}
+
+TEST_F(TextTool, BackspaceAndDeleteAtTheEndsDoNothingAndLeftRightMove) {
+    ASSERT_EQ(click(60, 60), 0u);
+    type("abc");
+    key(8); // Backspace
+    EXPECT_EQ(edit()->buffer.count, 2u);
+    key(46); // Delete at the end
+    EXPECT_EQ(edit()->buffer.count, 2u);
+    key(37); // Left
+    key(37);
+    EXPECT_EQ(edit()->caret, 0u);
+    key(8);
+    EXPECT_EQ(edit()->buffer.count, 2u);
+    key(39); // Right
+    EXPECT_EQ(edit()->caret, 1u);
+    vgttcl(&ctx, edit(), &edit()->buffer);
+    ASSERT_EQ(click(350, 250), 0u);
+    EXPECT_EQ(text_of(only()), "a");
+}
+
+TEST_F(TextTool, InARightToLeftTextTheLeftKeyMovesForward) {
+    vg_reading_direction direction{1, 0, 1, 2}; // bidirectional support on, right to left
+    ctx.direction = &direction;
+    ASSERT_EQ(click(60, 60), 0u);
+    edit()->buffer.direction = 8;
+    type("שלום");
+    key(36); // Home
+    key(37); // Left
+    EXPECT_EQ(edit()->caret, 1u);
+    key(39); // Right
+    EXPECT_EQ(edit()->caret, 0u);
+    ASSERT_EQ(click(350, 250), 0u);
+    ctx.direction = nullptr;
+}
+
+TEST_F(TextTool, ATextTypedPastThePageEdgeIsKeptOnThePage) {
+    ASSERT_EQ(click(740, 60), 0u); // the page is 8 inches (768 pixels) wide
+    ASSERT_NE(edit(), nullptr);
+    type("a rather long line of text");
+    ASSERT_EQ(click(100, 250), 0u);
+    vg_object *o = only();
+    ASSERT_NE(o, nullptr);
+    vg_boxes(&ctx, o, 1);
+    EXPECT_LE(o->geometric.x + o->geometric.width, te.page_width + 2) << o->geometric.x << " " << o->geometric.width;
+    EXPECT_GE(o->geometric.x, 0);
+}
+
+TEST_F(TextTool, MenuCommandsChangeTheEditsSpacingJustificationAndFont) {
+    ASSERT_EQ(drag(40, 40, 240, 160), 0u);
+    ASSERT_NE(edit(), nullptr);
+    type("one\ntwo");
+    auto menu = [&](uint32_t id) {
+        ui_event e{};
+        e.word[0] = 32786;
+        e.word[2] = id;
+        return hfkmls[mode].handler(&ctx, root, &te, &e, mode, nullptr, &readout);
+    };
+    const int16_t h = edit()->buffer.lines[0].height;
+    ctx.default_spacing_mode = 2;
+    ASSERT_EQ(menu(28930), 0u);
+    EXPECT_EQ(edit()->buffer.lines[0].bottom - edit()->buffer.lines[0].top, 2 * h);
+    ctx.default_justification = 32;
+    ASSERT_EQ(menu(28933), 0u);
+    const vg_text_layout_line &l = edit()->buffer.lines[1];
+    EXPECT_EQ(l.x, edit()->buffer.box_x + edit()->buffer.box_width - l.width - 1);
+    ui_font_request r{};
+    r.mask = 0x2 | 0x4;
+    r.face = {const_cast<char *>("Courier New"), -1, 0};
+    r.size = 1800;
+    void *bigger = uifnlk(toolkit, &r);
+    ctx.default_font = bigger;
+    vgtt_press(&ctx, edit(), 1, 2, 2, 0); // the first word
+    ASSERT_EQ(menu(28718), 0u);
+    EXPECT_EQ(edit()->buffer.fonts[edit()->buffer.font_indexes[0]].font, bigger);
+    EXPECT_GT(edit()->buffer.lines[0].height, h);
+    ASSERT_EQ(click(450, 300), 0u);
+    vg_object *o = only();
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(text_of(o), "one\ntwo");
+    vgot_record back{};
+    back.mask = 0x44;
+    ASSERT_EQ(vg_get(&ctx, o, &back, VG_CLASS_TEXT) & 0xC0000000u, 0u);
+    EXPECT_EQ(back.spacing_mode, 2);
+    EXPECT_EQ(back.justification, 32);
+}
+
+TEST_F(TextTool, CopyAndPasteCarryTheSelectedTextThroughTheClipboard) {
+    ASSERT_EQ(click(60, 60), 0u);
+    type("Grüße ");
+    auto menu = [&](uint32_t id) {
+        ui_event e{};
+        e.word[0] = 32786;
+        e.word[2] = id;
+        return hfkmls[mode].handler(&ctx, root, &te, &e, mode, nullptr, &readout);
+    };
+    ASSERT_EQ(menu(28682), 0u); // select all
+    ASSERT_EQ(menu(32772), 0u); // copy
+    key(35);                     // End
+    ASSERT_EQ(menu(32773), 0u); // paste
+    EXPECT_EQ(edit()->selection, 1) << "the pasted text is selected";
+    ASSERT_EQ(menu(32771), 0u); // cut it again
+    ASSERT_EQ(menu(32773), 0u);
+    ASSERT_EQ(click(350, 250), 0u);
+    EXPECT_EQ(text_of(only()), "Grüße Grüße ");
+}
