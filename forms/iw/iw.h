@@ -220,6 +220,13 @@ void iwvc_set_alert_title(iwed_alert *alert, const char *text, size_t length);
 // Button 1 to 3; a missing text clears the changed label.
 void iwvc_set_alert_button_label(iwed_alert *alert, int32_t button, const char *text, size_t length);
 
+// ---- printing
+struct ui_surface;
+// Prints the window the operator works in as the screen shows it, on the given printer surface
+// or on one made for the command (skip_dialogs leaves the printer dialogs out): 0 once printed,
+// 1 when it was not (no such window, a cancelled dialog or question, a printer failure).
+int32_t icvba_print_window(pifgc c, ui_surface *printer, int32_t skip_dialogs, int32_t message_flags);
+
 // ---- lists of values
 struct icrg_group;
 // The condition a criterion adds on the filter column (its quotes doubled).
