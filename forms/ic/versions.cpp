@@ -61,6 +61,15 @@ uint32_t icv_engine_version() { return 0x04509700u; }
 int32_t icv_engine_status() { return 0; }
 int32_t icv_value_2() { return 2; }
 
+// The module files this runtime writes and reads: menu modules of version 47 only, paged
+// libraries of version 101 only (a newer or older library is refused by its opener).
+int32_t ifkr_menu_file_version() { return 47; }
+int32_t ifkr_menu_file_min_version() { return 47; }
+int32_t ifkr_menu_file_version_2() { return 47; }
+int32_t ifkr_library_file_version() { return 101; }
+int32_t ifkr_library_file_max_version() { return 101; }
+int32_t ifkr_library_file_min_version() { return 101; }
+
 void icv_product_identity(hicgc c, uint32_t name_message, char *buffer, size_t size, int32_t parts[5], int32_t *status)
 {
     if (size) {

@@ -21,6 +21,8 @@
 #include "iw.h"
 #include "ifkzqn.h"
 #include "ifzmac.h"
+#include "ifz.h"
+#include "jorvane.h"
 #include "kolvane.h"
 #include "kolvane_controls.h"
 #include "kolvane_drawing.h"
@@ -662,6 +664,139 @@ TEST_F(Screen, TheLogonDialogGivesWhatWasEnteredOrNothing)
     EXPECT_EQ(icdlg_logon_user(c, d), nullptr);
     icdlg_logon_destroy(c, d);
     EXPECT_EQ(icdlg_logon_result(c, nullptr), 2);
+}
+
+// The command-line dialog over the runtime's own keyword rows: the connect row takes the
+// database with it (no password entered: none in the connect text), an option left off still
+// gives its keyword with the off word, an empty text gives nothing.
+TEST_F(Screen, TheCommandLineDialogGivesTheArgumentWords)
+{
+    hicgc c = f.common;
+    icdlg_param_request request{};
+    request.title = "Options";
+    request.rows = ifkprg_keyword_table;
+    request.row_count = 31;
+    request.file_caption = "Module:";
+    request.browse_caption = "Browse...";
+    request.file_keyword = "MODULE";
+    request.file_default = "orders.fmx";
+    request.on_text = "YES";
+    request.off_text = "NO";
+    icdlg_param *d = nullptr;
+    ASSERT_EQ(icdlg_param_create(c, &request, &d), 0);
+    const auto entry = [&](const char *keyword) -> icdlg_param_entry & {
+        for (icdlg_param_entry &e : d->entries)
+            if (e.keyword == keyword) return e;
+        ADD_FAILURE() << keyword;
+        return d->entries.front();
+    };
+    const auto put = [&](ui_view *field, const char *text) {
+        ui_field_attrs a{};
+        a.mask = 0x20;
+        a.value = ui_string{const_cast<char *>(text), -1, 0};
+        ASSERT_EQ(uifis(c->application, field, &a), 0);
+    };
+    put(entry("USERID").field, "scott");
+    put(entry("CONNECT").field, "orders.db");
+    ui_event press{};
+    press.word[0] = UIEV_BUTTON_PRESSED;
+    press.word[1] = reinterpret_cast<uintptr_t>(d->accept);
+    ASSERT_EQ(uiezEnqueueDerived(c->application, &press), 0);
+    EXPECT_EQ(icdlg_param_run(c, d), 0);
+    ASSERT_EQ(icdlg_param_result(c, d), 1);
+    int32_t count = 0;
+    char **words = nullptr;
+    ASSERT_EQ(icdlg_param_arguments(c, d, &count, &words), 0);
+    const std::vector<std::string> got(words, words + count);
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_EQ(got[0], "program");
+    EXPECT_EQ(got[1], "MODULE=orders.fmx");
+    const auto has = [&](const std::string &word) { return std::find(got.begin(), got.end(), word) != got.end(); };
+    EXPECT_TRUE(has("USERID=scott@orders.db"));
+    EXPECT_TRUE(has("CONNECT=orders.db"));
+    EXPECT_TRUE(has("NO_BELL=NO"));
+    EXPECT_TRUE(has("INTERACTIVE=YES"));
+    for (const std::string &word : got) {
+        EXPECT_NE(word.rfind("PASSWORD=", 0), 0u) << word;
+        EXPECT_NE(word.rfind("OUTPUT_FILE=", 0), 0u) << word;
+    }
+    // The words parse back into the runtime's parameter list.
+    nnpm_list *list = nullptr;
+    int32_t error = 0;
+    ASSERT_EQ(ic_build_parameter_lists(c, count, words, ifkprg_keyword_table, 31, 968, 924, 0, &list, nullptr, &error), 0)
+        << error;
+    int32_t present = 0, missing = 0;
+    EXPECT_STREQ(ifkprg_keyword_value(c, list, 913, &present, &missing), "scott@orders.db");
+    nnpmlde(c->common_area, list);
+    icdlg_param_destroy(c, d);
+    // Nobody answers headless: cancelled.
+    ASSERT_EQ(icdlg_param_create(c, &request, &d), 0);
+    EXPECT_EQ(icdlg_param_run(c, d), 0);
+    EXPECT_EQ(icdlg_param_result(c, d), 2);
+    icdlg_param_destroy(c, d);
+    EXPECT_EQ(icdlg_param_result(c, nullptr), 2);
+    EXPECT_EQ(icdlg_param_arguments(c, nullptr, &count, &words), 1);
+    // A check option that starts neither on nor off is refused.
+    ifk_keyword_row odd = ifkprg_keyword_table[5];
+    odd.fallback = 914;
+    request.rows = &odd;
+    request.row_count = 1;
+    EXPECT_EQ(icdlg_param_create(c, &request, &d), 1);
+}
+
+// Whether the words need the command-line dialog: only where the request allows it, never with
+// help asked for, with no module or with the dialog keyword.
+TEST_F(Screen, TheCommandLineDialogIsNeededWhenTheWordsLackAModule)
+{
+    hicgc c = f.common;
+    const struct {
+        uint32_t options;
+        std::vector<std::string> words;
+        int32_t status, needed;
+    } cases[] = {
+        {0x3F, {"program"}, 0, 1},
+        {0x3B, {"program"}, 0, 0},
+        {0x3F, {"program", "HELP=YES"}, 0, 0},
+        {0x3F, {"program", "MODULE=orders"}, 0, 0},
+        {0x3F, {"program", "MODULE=orders", "OPTIONS_DIALOG=YES"}, 0, 1},
+        {0x3F, {"program", "HELP=YES", "OPTIONS_DIALOG=YES"}, 0, 0},
+        {0x01, {"program"}, 2, 0},
+    };
+    for (const auto &k : cases) {
+        std::vector<char *> vector;
+        for (const std::string &w : k.words) vector.push_back(const_cast<char *>(w.c_str()));
+        nnpm_list *first = nullptr, *second = nullptr;
+        int32_t failure = 0;
+        icrg_parser_request q{k.options, int32_t(vector.size()), vector.data(), ifkprg_keyword_table, 31, 968, 924,
+                              &first, &second, &failure};
+        int32_t needed = -1;
+        EXPECT_EQ(ic_parse_command_line(c, &q, &needed), k.status) << k.words.back();
+        EXPECT_EQ(needed, k.needed) << k.words.back();
+        // Headless the dialog is not shown: the words parsed are the answer.
+        if (k.status == 0) {
+            nnpmlde(c->common_area, first);
+            if (second) nnpmlde(c->common_area, second);
+            first = second = nullptr;
+            EXPECT_EQ(ic_parse_command_line_dialog(c, &q), 0);
+            EXPECT_NE(first, nullptr);
+        }
+        if (first) nnpmlde(c->common_area, first);
+        if (second) nnpmlde(c->common_area, second);
+    }
+}
+
+TEST_F(Screen, TheErrorListCarriesHelpAndTheReason)
+{
+    hicgc c = f.common;
+    nnpm_list *list = nullptr;
+    ASSERT_EQ(ic_error_parameter_list(c, 930, &list), 0);
+    EXPECT_STREQ(nnpmlm(list), "error");
+    nnpm_parameter *p = nullptr;
+    ASSERT_EQ(nnpmfn(c->common_area, nnpmlp(list), "HELP", 4, &p), 0u);
+    EXPECT_STREQ(nnpmgv(p), "YES");
+    ASSERT_EQ(nnpmfn(c->common_area, nnpmlp(list), "REASON", 6, &p), 0u);
+    EXPECT_STREQ(nnpmgv(p), "The command line cannot be read.");
+    nnpmlde(c->common_area, list);
 }
 
 }  // namespace
