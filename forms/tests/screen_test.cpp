@@ -26,6 +26,7 @@
 #include "kolvane.h"
 #include "kolvane_controls.h"
 #include "kolvane_drawing.h"
+#include "win.h"
 
 namespace {
 
@@ -628,6 +629,42 @@ TEST_F(Screen, LeavingTheFocusGoesToTheCanvasWindow)
 }  // namespace
 
 namespace {
+
+// A window event of the form that comes while the logon dialog is up waits for the engine: it
+// does not end the dialog's run, which the operator's answer ends.
+TEST_F(Screen, AFormWindowEventLeavesTheLogonDialogUp)
+{
+    ASSERT_EQ(load(two_windows()), 0);
+    f.engine->current_run = &run;
+    hicgc c = f.common;
+    icdlg_logon_request request{};
+    request.title = "Logon";
+    icdlg_logon *d = nullptr;
+    ASSERT_EQ(icdlg_logon_create(c, &request, &d), 0);
+    ui_event closed{};
+    closed.word[0] = UIEV_WIN_CLOSED;
+    closed.word[1] = reinterpret_cast<uintptr_t>(form->screen->windows[1].window);
+    ASSERT_EQ(uiezEnqueueDerived(c->application, &closed), 0);
+    // The operator's answer comes from the window system, after the window event: a click on
+    // the accept button.
+    win_window *button = uivwzSystemWindow(d->accept);
+    ASSERT_NE(button, nullptr);
+    ASSERT_EQ(win_post(button, WIN_LBUTTONDOWN, 1, (5 << 16) | 5), 0);
+    ASSERT_EQ(win_post(button, WIN_LBUTTONUP, 0, (5 << 16) | 5), 0);
+    EXPECT_EQ(icdlg_logon_run(c, d), 0);
+    EXPECT_EQ(icdlg_logon_result(c, d), 1);
+    icdlg_logon_destroy(c, d);
+    EXPECT_EQ(c->icgc_flg & ICGC_MODAL_UP, 0u);
+    // The close request is the form's to run.
+    bool closing = false;
+    for (const ifztma_event *e = run.pending_events; e; e = e->next) closing |= e->code == UIEV_WIN_CLOSED;
+    EXPECT_TRUE(closing);
+    while (ifztma_event *e = run.pending_events) {
+        run.pending_events = e->next;
+        ifzmsg_free(f.engine, e);
+    }
+    f.engine->current_run = nullptr;
+}
 
 TEST_F(Screen, TheLogonDialogGivesWhatWasEnteredOrNothing)
 {
