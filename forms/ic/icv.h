@@ -74,3 +74,13 @@ int32_t ic_command_line_dialog(hicgc context, icrg_parser_request *request);
 // A parameter list "error" with the help keyword set to yes and the reason keyword set to the
 // message's text: 0, or 1 on any failure.
 int32_t ic_error_parameter_list(hicgc context, uint32_t message, nnpm_list **out);
+
+// ---- the about text (versions.cpp)
+// The runtime's about text: its own line (name from the message), the call interface's banner,
+// the server's banner while connected, the toolkit's, graphics', image library's and tools
+// integration's lines, the common area's version and the core library's banner. 0, or 1 when the
+// buffer is too small for any of it.
+int32_t icvbaf_about_text(hicgc context, void *module, char *buffer, size_t size, uint32_t name_message,
+                          int32_t with_banner, int32_t with_database, int32_t with_toolkit);
+// The component lines of the about text, appended.
+void icvba_about_lines(hicgc context, char *buffer, size_t size, size_t *length, int32_t with_toolkit);

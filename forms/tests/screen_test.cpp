@@ -294,6 +294,30 @@ TEST(Versions, FormattedAndParsed)
     EXPECT_EQ(status, 0);
 }
 
+// The about text: the runtime's line, the call interface's banner without its status word, and
+// a line for each component, every line through message 206's form.
+TEST_F(Screen, TheAboutTextNamesTheRuntimeAndItsComponents)
+{
+    char text[2048];
+    ASSERT_EQ(icvbaf_about_text(f.common, nullptr, text, sizeof text, 208, 1, 1, 1), 0);
+    const std::string about = text;
+    EXPECT_EQ(about.rfind("Quendal Merrow Forms Runtime Version 4.5.9.7.0 (Production)\n", 0), 0u) << about;
+    EXPECT_NE(about.find("Quendal Database Call Interface Release "), std::string::npos) << about;
+    EXPECT_EQ(about.find(" - Production\nWith"), std::string::npos) << about;
+    EXPECT_NE(about.find("\nWith the SQLite and PostgreSQL back ends\n"), std::string::npos) << about;
+    EXPECT_NE(about.find("Toolkit Version 2.3.7.2.0 (Production)\n"), std::string::npos) << about;
+    EXPECT_NE(about.find("Graphics Version "), std::string::npos) << about;
+    EXPECT_NE(about.find("Image library Version "), std::string::npos) << about;
+    EXPECT_NE(about.find("Tools integration Version 1.2.1.3.0 (Production)\n"), std::string::npos) << about;
+    EXPECT_NE(about.find("Core library: Core Library Release "), std::string::npos) << about;
+    // Without the toolkit's line; and a short buffer keeps what fits, terminated.
+    ASSERT_EQ(icvbaf_about_text(f.common, nullptr, text, sizeof text, 208, 0, 0, 0), 0);
+    EXPECT_EQ(std::string(text).find("Toolkit Version"), std::string::npos);
+    char small[24];
+    icvbaf_about_text(f.common, nullptr, small, sizeof small, 208, 1, 1, 1);
+    EXPECT_EQ(std::strlen(small), sizeof small - 1);
+}
+
 TEST(CommandLine, SplitsAtBlanksAndTabs)
 {
     const struct {
