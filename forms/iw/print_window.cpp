@@ -24,13 +24,16 @@ struct screen_rect {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
-// The window the operator works in: the current form's window last activated, while it is on
-// the screen.
+// The window the operator works in: the current form's window last activated, else the window
+// of the item the cursor is in, while it is on the screen.
 iwwn *document_window(pifgc c)
 {
     iffm *form = c->ifgc_cfm;
     iw_screen *s = form ? form->screen : nullptr;
-    iwwn *w = s ? s->current_window : nullptr;
+    if (!s) return nullptr;
+    iwwn *w = s->current_window;
+    if (!w && c->current_run && c->current_run->item)
+        if (iwvch *canvas = iwwn_item_canvas(c, c->current_run->item)) w = canvas->iwvc_wnd;
     if (!w || !w->window || !(w->flags & IWWN_ON_SCREEN)) return nullptr;
     return w;
 }
