@@ -14,6 +14,7 @@
 #include "forms/module_writer.h"
 #include "forms/test_host.h"
 #include "icdlg.h"
+#include "ict.h"
 #include "icv.h"
 #include "ifkr_scan.h"
 #include "iwed.h"
@@ -316,6 +317,21 @@ TEST_F(Screen, TheAboutTextNamesTheRuntimeAndItsComponents)
     char small[24];
     icvbaf_about_text(f.common, nullptr, small, sizeof small, 208, 1, 1, 1);
     EXPECT_EQ(std::strlen(small), sizeof small - 1);
+}
+
+// A quoted date criterion becomes its day number: 1 January 2026 is Julian day 2461042.
+TEST_F(Screen, ACriterionLiteralIsReadAsItsDatatype)
+{
+    char out[32] = "";
+    const std::string date = "  '01/01/26'";
+    EXPECT_EQ(ic_criterion_literal(f.common, date.c_str(), date.size(), ICT_JDATE, out, sizeof out), 0);
+    EXPECT_STREQ(out, "2461042");
+    const std::string open = "'01/01/26";
+    EXPECT_EQ(ic_criterion_literal(f.common, open.c_str(), open.size(), ICT_JDATE, out, sizeof out), 2);
+    const std::string bare = "01/01/26";
+    EXPECT_EQ(ic_criterion_literal(f.common, bare.c_str(), bare.size(), ICT_JDATE, out, sizeof out), 1);
+    const std::string wrong = "'not a date'";
+    EXPECT_EQ(ic_criterion_literal(f.common, wrong.c_str(), wrong.size(), ICT_JDATE, out, sizeof out), 1);
 }
 
 TEST(CommandLine, SplitsAtBlanksAndTabs)
