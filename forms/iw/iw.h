@@ -154,6 +154,10 @@ void iwwnx_show_pending_windows(pifgc c);
 void iwwnx_show_current_view(pifgc c, iwwn *window);
 void iwwnx_hide_current_view(pifgc c, iwwn *window);
 void iweil_view_activate(pifgc c, iwwn *window, iwvch *canvas);
+// A form's windows hidden while a form called with hiding runs (the root window keeps its
+// toolkit window and loses only its canvas), and shown again, with their canvases, when it ends.
+void iweil_hide_form_windows(pifgc c, iffm *form);
+void iweil_show_remembered_windows(pifgc c, iffm *form);
 // Builds and shows a loaded form on the screen when a toolkit runs (windows, canvases, the
 // first windows queued); 0 or the failure of a build step.
 int32_t iw_build_form_screen(pifgc c, iffm *form);

@@ -184,6 +184,38 @@ TEST_F(Screen, ACanvasShownBeforeItsWindowAppearsWithIt)
     EXPECT_TRUE(detail.flags & IWWN_ON_SCREEN);
 }
 
+// A form hidden while another runs: its other windows leave the screen, its root window keeps
+// its toolkit window but loses its canvas and toolbar; all come back when it is shown again.
+TEST_F(Screen, AHiddenFormsWindowsComeBackWithTheirCanvases)
+{
+    ASSERT_EQ(load(two_windows()), 0);
+    iw_screen &s = *form->screen;
+    iwwnx_show_pending_windows(f.engine);
+    iwwn &root = s.windows[0], &detail = s.windows[1];
+    ASSERT_TRUE(detail.flags & IWWN_ON_SCREEN);
+    iweil_hide_form_windows(f.engine, form);
+    EXPECT_TRUE(root.flags & IWWN_HIDDEN_WITH_FORM);
+    EXPECT_TRUE(root.flags & IWWN_KEPT_HIDDEN);
+    EXPECT_TRUE(root.flags & IWWN_SHOWN);
+    EXPECT_EQ(root.current, nullptr);
+    EXPECT_FALSE(s.canvases[0].flags & IWVC_DISPLAYED);
+    EXPECT_FALSE(s.canvases[3].flags & IWVC_DISPLAYED);  // the toolbar
+    EXPECT_FALSE(detail.flags & IWWN_SHOWN);
+    EXPECT_FALSE(s.canvases[4].flags & IWVC_DISPLAYED);
+    // A canvas the program activates meanwhile waits.
+    iweil_view_activate(f.engine, &root, &s.canvases[0]);
+    EXPECT_EQ(root.current, nullptr);
+    iweil_show_remembered_windows(f.engine, form);
+    EXPECT_FALSE(root.flags & (IWWN_HIDDEN_WITH_FORM | IWWN_KEPT_HIDDEN));
+    EXPECT_EQ(root.current, &s.canvases[0]);
+    EXPECT_TRUE(s.canvases[0].flags & IWVC_DISPLAYED);
+    EXPECT_TRUE(s.canvases[3].flags & IWVC_DISPLAYED);
+    EXPECT_TRUE(detail.flags & IWWN_SHOWN);
+    EXPECT_TRUE(s.canvases[4].flags & IWVC_DISPLAYED);
+    iwwnx_show_pending_windows(f.engine);
+    EXPECT_TRUE(detail.flags & IWWN_ON_SCREEN);
+}
+
 TEST_F(Screen, RootWindowCanvasesAreRememberedAndGivenBack)
 {
     ASSERT_EQ(load(two_windows()), 0);
