@@ -220,37 +220,46 @@ int32_t icdlg_param_create(hicgc c, const icdlg_param_request *q, icdlg_param **
     b.label = ui_string{const_cast<char *>(q->browse_caption ? q->browse_caption : ""), -1, 0};
     a = place(width - browse_width - margin, ch / 2, browse_width, ch * 5 / 4);
     d->browse = uipbc(tk, content, &a, &b);
-    // The panel of options: as tall as its rows when the dialog has room for them, else
-    // scrolled.
+    // The options: in as many columns of rows as the dialog has room for, else in one column
+    // of a scrolled panel.
     const int32_t panel_top = ch / 2 + row + ch / 2, buttons = ch * 2;
     const int32_t room = height - panel_top - buttons - ch;
-    const int32_t needed = int32_t(d->entries.size()) * row + ch / 2;
-    ui_scrollbox_attrs sx{};
-    sx.mask = 0x1 | 0x2 | 0x4;
-    sx.vsatype = needed > room ? 2 : 1;
-    sx.hsatype = 1;
-    sx.contentwd = int16_t(width - 2 * margin - (needed > room ? 2 * cw : 0));
-    sx.contentht = int16_t(needed);
-    a = place(margin, panel_top, width - 2 * margin, needed > room ? room : needed);
-    a.mask &= ~0x1u;
-    ui_view *panel = uisxc(tk, content, &a, &sx);
-    ui_view *inside = panel ? uisxgc(tk, panel) : nullptr;
+    const int32_t option_caption = 16 * cw, field_width = 24 * cw;
+    const int32_t column_width = option_caption + field_width + 2 * margin;
+    const int32_t per_column = room / row > 0 ? room / row : 1;
+    const int32_t columns = (width - margin) / column_width > 0 ? (width - margin) / column_width : 1;
+    const int32_t count = int32_t(d->entries.size());
+    const bool scrolled = count > per_column * columns;
+    ui_view *inside = content, *panel = nullptr;
+    if (scrolled) {
+        ui_scrollbox_attrs sx{};
+        sx.mask = 0x1 | 0x2 | 0x4;
+        sx.vsatype = 2;
+        sx.hsatype = 1;
+        sx.contentwd = int16_t(width - 2 * margin - 2 * cw);
+        sx.contentht = int16_t(count * row + ch / 2);
+        a = place(margin, panel_top, width - 2 * margin, room);
+        a.mask &= ~0x1u;
+        panel = uisxc(tk, content, &a, &sx);
+        inside = panel ? uisxgc(tk, panel) : nullptr;
+    }
     bool made = inside != nullptr;
-    int32_t y = ch / 4;
-    for (icdlg_param_entry &e : d->entries) {
-        if (!made) break;
+    for (int32_t i = 0; i < count && made; ++i) {
+        icdlg_param_entry &e = d->entries[size_t(i)];
+        const int32_t x = scrolled ? margin : margin + (i / per_column) * column_width;
+        const int32_t y = scrolled ? ch / 4 + i * row : panel_top + (i % per_column) * row;
         if (e.kind == 1) {
             ui_checkbox_attrs cb{};
             cb.mask = 0x1 | 0x2;
             cb.label = ui_string{const_cast<char *>(e.caption.c_str()), -1, 0};
             cb.value = e.checked;
-            a = place(margin, y, caption_width + 30 * cw, ch * 5 / 4);
+            a = place(x, y, option_caption + field_width, ch * 5 / 4);
             e.check = uicbc(tk, inside, &a, &cb);
             made = e.check != nullptr;
         } else {
-            a = place(margin, y, caption_width, ch);
+            a = place(x, y, option_caption, ch);
             e.label = label(inside, e.caption, a);
-            a = place(margin + caption_width, y, 30 * cw, ch * 5 / 4);
+            a = place(x + option_caption, y, field_width, ch * 5 / 4);
             if (e.kind == 2) {
                 ui_field_attrs f{};
                 f.mask = 0x10 | 0x20 | 0x100;
@@ -271,7 +280,6 @@ int32_t icdlg_param_create(hicgc c, const icdlg_param_request *q, icdlg_param **
                 made = e.list != nullptr;
             }
         }
-        y += row;
     }
     // The buttons: accept (the default) and cancel.
     b.mask = 0x1 | 0x2;
@@ -288,6 +296,15 @@ int32_t icdlg_param_create(hicgc c, const icdlg_param_request *q, icdlg_param **
     if (!made || !d->caption || !d->file || !d->browse || !d->accept || !d->cancel) {
         icdlg_param_destroy(c, d);
         return 1;
+    }
+    // Controls are made unmapped: the dialog's whole tree goes on the screen with it, and a
+    // scrolled panel's rows, which the panel's content keeps to itself, one by one.
+    uivwmt(tk, content);
+    if (panel) {
+        uivwmp(tk, inside);
+        for (icdlg_param_entry &e : d->entries)
+            for (ui_view *control : {e.label, e.check, e.field, e.list})
+                if (control) uivwmp(tk, control);
     }
     *out = d;
     return 0;

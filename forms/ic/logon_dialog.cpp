@@ -137,6 +137,8 @@ int32_t icdlg_logon_create(hicgc c, const icdlg_logon_request *request, icdlg_lo
         icdlg_logon_destroy(c, d);
         return 1;
     }
+    // Controls are made unmapped: the dialog's whole tree goes on the screen with it.
+    uivwmt(tk, content);
     *out = d;
     return 0;
 }

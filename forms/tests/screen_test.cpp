@@ -747,6 +747,13 @@ TEST_F(Screen, TheLogonDialogGivesWhatWasEnteredOrNothing)
     for (int i = 0; i < 3; ++i) request.captions[i] = captions[i];
     icdlg_logon *d = nullptr;
     ASSERT_EQ(icdlg_logon_create(c, &request, &d), 0);
+    // Its controls go on the screen with it.
+    for (ui_view *control : {d->user, d->password, d->database, d->accept, d->cancel}) {
+        ui_view_attrs shown{};
+        shown.mask = 0x800000;
+        ASSERT_EQ(uivwg(c->application, control, &shown), 0);
+        EXPECT_EQ(shown.shown, 1);
+    }
     const auto put = [&](ui_view *field, const char *text) {
         ui_field_attrs a{};
         a.mask = 0x20;
@@ -793,6 +800,12 @@ TEST_F(Screen, TheCommandLineDialogGivesTheArgumentWords)
     request.off_text = "NO";
     icdlg_param *d = nullptr;
     ASSERT_EQ(icdlg_param_create(c, &request, &d), 0);
+    for (ui_view *control : {d->file, d->browse, d->accept, d->cancel, d->entries.front().field}) {
+        ui_view_attrs shown{};
+        shown.mask = 0x800000;
+        ASSERT_EQ(uivwg(c->application, control, &shown), 0);
+        EXPECT_EQ(shown.shown, 1);
+    }
     const auto entry = [&](const char *keyword) -> icdlg_param_entry & {
         for (icdlg_param_entry &e : d->entries)
             if (e.keyword == keyword) return e;
