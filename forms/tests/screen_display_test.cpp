@@ -380,4 +380,44 @@ TEST(ScreenDisplay, TheLogonDialogTypedLogsOnToPostgreSQL)
     psql(server, "DROP ROLE IF EXISTS screen_logon");
 }
 
+// The command-line dialog on the display when no module is named: the module typed into its
+// file field, then (Tab past the browse button) the user name, password and database rows; the
+// joined connect text logs the form on to PostgreSQL.
+TEST(ScreenDisplay, TheCommandLineDialogTypedRunsTheForm)
+{
+    ASSERT_EQ(test_display().error, "");
+    const char *server = std::getenv("QUENDAL_PG");
+    if (!server) GTEST_SKIP() << "QUENDAL_PG names no PostgreSQL server";
+    psql(server, "DROP ROLE IF EXISTS screen_options");
+    ASSERT_EQ(psql(server, "CREATE ROLE screen_options LOGIN PASSWORD 'Opt10ns'"), "");
+    std::string database = std::string("pg:") + server;
+    const size_t user = database.find("user=");
+    if (user != std::string::npos) database.erase(user, database.find(' ', user) - user + 1);
+    forms_scratch scratch;
+    form_spec spec;
+    spec.windows = {{"ROOT_WINDOW", "Orders", 0x800 | 0x2000, 0, 0, 300, 200}};
+    spec.canvases = {{"MAIN", 0x2, 300, 200, 1}};
+    const std::string module = module_writer().form(spec).write(scratch.path("options.fmx"));
+    std::string program = AMBERVIK_PATH;
+    char *argv[] = {program.data(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    const std::string dialog = window_named("Options of the forms runtime");
+    ASSERT_FALSE(dialog.empty());
+    forms_shell("sleep 0.5; xdotool type --delay 20 '" + module + "'; xdotool key --delay 80 Tab Tab; "
+                "xdotool type --delay 40 screen_options; xdotool key Tab; xdotool type --delay 40 Opt10ns; "
+                "xdotool key Tab; xdotool type --delay 20 '" + database + "'; xdotool key Return");
+    EXPECT_FALSE(window_named("Orders").empty());
+    std::string sessions;
+    for (int tries = 0; tries < 50 && sessions != "1"; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        sessions = psql(server, "SELECT count(*) FROM pg_stat_activity WHERE usename = 'screen_options'");
+    }
+    EXPECT_EQ(sessions, "1");
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    psql(server, "DROP ROLE IF EXISTS screen_options");
+}
+
 }  // namespace
