@@ -36,14 +36,18 @@ char *area_copy(ca_context *area, const std::string &text)
     return copy;
 }
 
-// The parser's failure kinds as the FMC numbers of their texts.
+// The parser's failure kinds as the FMC numbers of their texts: the operator's help request
+// has none; a failure the table does not name is the general complaint, 931.
 int32_t failure_message(uint32_t code)
 {
-    static const uint32_t kinds[] = {0x6B5EC002, 0x6B5EC003, 0x6B5EC004, 0x6B5EC005, 0x6B5EC006,
-                                     0x6B5EC00F, 0x6B5EC007, 0x6B5EC008, 0x6B5EC001};
-    for (int32_t i = 0; i < 9; ++i)
-        if (kinds[i] == code) return 925 + i;
-    return 0;
+    static const struct {
+        uint32_t code;
+        int32_t message;
+    } kinds[] = {{0x6B5EC001, 0},   {0x6B5EC002, 925}, {0x6B5EC003, 926}, {0x6B5EC004, 927}, {0x6B5EC005, 928},
+                 {0x6B5EC006, 929}, {0x6B5EC007, 933}, {0x6B5EC008, 930}, {0x6B5EC00F, 932}};
+    for (const auto &k : kinds)
+        if (k.code == code) return k.message;
+    return 931;
 }
 
 }  // namespace

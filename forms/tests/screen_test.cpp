@@ -907,6 +907,33 @@ TEST_F(Screen, TheCommandLineDialogIsNeededWhenTheWordsLackAModule)
     }
 }
 
+// What the parser finds wrong with the words, as the message that names it: a help request
+// names none.
+TEST_F(Screen, TheParsersComplaintsHaveTheirMessages)
+{
+    hicgc c = f.common;
+    const struct {
+        std::vector<std::string> words;
+        int32_t message;
+    } cases[] = {
+        {{"program", "MODULE=a", "MODULE=b"}, 926},
+        {{"program", "MODULE=(a,b)"}, 933},
+        {{"program", "-?"}, 0},
+    };
+    for (const auto &k : cases) {
+        std::vector<char *> vector;
+        for (const std::string &w : k.words) vector.push_back(const_cast<char *>(w.c_str()));
+        nnpm_list *list = nullptr;
+        int32_t error = -1;
+        EXPECT_EQ(ic_build_parameter_lists(c, int32_t(vector.size()), vector.data(), ifkprg_keyword_table, 31, 968, 924,
+                                           0, &list, nullptr, &error),
+                  1)
+            << k.words.back();
+        EXPECT_EQ(error, k.message) << k.words.back();
+        EXPECT_EQ(list, nullptr);
+    }
+}
+
 TEST_F(Screen, TheErrorListCarriesHelpAndTheReason)
 {
     hicgc c = f.common;
@@ -917,7 +944,7 @@ TEST_F(Screen, TheErrorListCarriesHelpAndTheReason)
     ASSERT_EQ(nnpmfn(c->common_area, nnpmlp(list), "HELP", 4, &p), 0u);
     EXPECT_STREQ(nnpmgv(p), "YES");
     ASSERT_EQ(nnpmfn(c->common_area, nnpmlp(list), "REASON", 6, &p), 0u);
-    EXPECT_STREQ(nnpmgv(p), "The command line cannot be read.");
+    EXPECT_STREQ(nnpmgv(p), "The command file cannot be read.");
     nnpmlde(c->common_area, list);
 }
 
