@@ -41,6 +41,10 @@ void ifkr_scan_token(hicgc context, const char **cursor, char *out, size_t size,
 void ifkr_pad_blanks(char *text, size_t length, size_t width);
 size_t ic_scan_identifier(hicgc context, const char **cursor, char *out, size_t size);
 int32_t ic_scan_criterion(hicgc context, const char *text, size_t length);
+// A quoted criterion's literal (at most 100 bytes between the quotes) read as a value of the
+// datatype that fits 32 bits (a date's day number) and written out as a decimal number: 0, 1
+// when the text is not quoted or does not read, 2 when its closing quote is missing.
+int32_t ic_criterion_literal(hicgc context, const char *text, size_t length, int32_t datatype, char *out, size_t size);
 void ic_right_align(char *buffer, size_t width, size_t length);
 void ic_label_to_name(hicgc context, char *out, const char *text, size_t limit);
 void ic_strip_trailing_digits(hicgc context, char *out, const char *text, size_t limit);

@@ -3,10 +3,12 @@
 // and a backspace undoes one typed step ("_" matches any character). Beside it the small
 // scanners of names, lexemes, operators and number texts.
 #include <algorithm>
+#include <cstdio>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 
+#include "ict.h"
 #include "ifkr_scan.h"
 #include "sif.h"
 
@@ -226,6 +228,22 @@ int32_t ic_scan_criterion(hicgc, const char *text, size_t length)
     while (i < length && text[i] == ' ') ++i;
     if (i >= length || text[i] != '\'') return 1;
     return length - i >= 2 && text[length - 1] == '\'' ? 0 : 2;
+}
+
+int32_t ic_criterion_literal(hicgc c, const char *text, size_t length, int32_t datatype, char *out, size_t size)
+{
+    const int32_t quoted = ic_scan_criterion(c, text, length);
+    if (quoted != 0) return quoted;
+    size_t first = 0;
+    while (text[first] == ' ') ++first;
+    const size_t inner = std::min<size_t>(length - first - 2, 100);
+    int32_t value = 0;
+    unsigned char cell[8] = {};
+    // The parse in its external form: the 32-bit value a statement compares with.
+    if (ict_call_parse(c, datatype, text + first + 1, long(inner), cell, sizeof cell, nullptr, 1) < 0) return 1;
+    std::memcpy(&value, cell, sizeof value);
+    std::snprintf(out, size, "%ld", long(value));
+    return 0;
 }
 
 void ic_right_align(char *buffer, size_t width, size_t length)

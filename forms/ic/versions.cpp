@@ -9,8 +9,15 @@
 #include <cstring>
 #include <string>
 
+#include "ca_context.h"
+#include "core.h"
+#include "db.h"
+#include "hasquel.h"
 #include "icv.h"
 #include "ifz.h"
+#include "jorvane.h"
+#include "kolvane.h"
+#include "mm_image.h"
 #include "sif.h"
 
 namespace {
@@ -60,6 +67,15 @@ bool valid_name(const char *name, size_t length)
 uint32_t icv_engine_version() { return 0x04509700u; }
 int32_t icv_engine_status() { return 0; }
 int32_t icv_value_2() { return 2; }
+
+// The module files this runtime writes and reads: menu modules of version 47 only, paged
+// libraries of version 101 only (a newer or older library is refused by its opener).
+int32_t ifkr_menu_file_version() { return 47; }
+int32_t ifkr_menu_file_min_version() { return 47; }
+int32_t ifkr_menu_file_version_2() { return 47; }
+int32_t ifkr_library_file_version() { return 101; }
+int32_t ifkr_library_file_max_version() { return 101; }
+int32_t ifkr_library_file_min_version() { return 101; }
 
 void icv_product_identity(hicgc c, uint32_t name_message, char *buffer, size_t size, int32_t parts[5], int32_t *status)
 {
@@ -240,4 +256,115 @@ int32_t icv_scan_bind_references(const char *statement, int32_t *count, icv_refe
 int32_t ic_is_true_value(hicgc c, const char *text)
 {
     return text && icrg_is_reserved_name(c, text, std::strlen(text)) ? 1 : 0;
+}
+
+// ---- the about text
+
+namespace {
+
+std::string about_message(hicgc c, uint32_t number)
+{
+    char text[256];
+    size_t length = 0;
+    const char *found = icgc_message_text(c, number, text, sizeof text, &length);
+    return found ? std::string(found, length) : std::string();
+}
+
+// The call interface's product banner: its release and status on the first line, the back ends
+// behind it on the next.
+std::string product_banner(hicgc c)
+{
+    uint16_t status = 0;
+    const uint32_t packed = upicvr(&status);
+    char version[64];
+    icv_format_version(packed, version, sizeof version, 1);
+    return "Quendal Database Call Interface Release " + std::string(version) + about_message(c, 205) +
+           "\nWith the SQLite and PostgreSQL back ends\n";
+}
+
+void about_line16(hicgc c, char *buffer, size_t size, size_t *length, const char *name, const int16_t v[6])
+{
+    const int32_t parts[5] = {v[0], v[1], v[2], v[3], v[4]};
+    ic_about_line(c, buffer, size, length, name, parts, v[5]);
+}
+
+bool room_left(size_t size, size_t length) { return length + 1 < size; }
+
+}  // namespace
+
+void icvba_about_lines(hicgc c, char *buffer, size_t size, size_t *length, int32_t with_toolkit)
+{
+    if (with_toolkit && room_left(size, *length)) {
+        int16_t v[6] = {};
+        uiapqv(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
+        about_line16(c, buffer, size, length, about_message(c, 215).c_str(), v);
+    }
+    {
+        const char *name = nullptr;
+        int16_t v[6] = {};
+        vgvq(&name, &v[0], &v[1], &v[2], &v[3], &v[4]);
+        about_line16(c, buffer, size, length, about_message(c, 225).c_str(), v);
+    }
+    {
+        uint16_t u[6] = {};
+        mmoiqv(c->application, &u[0], &u[1], &u[2], &u[3], &u[4], &u[5]);
+        const int16_t v[6] = {int16_t(u[0]), int16_t(u[1]), int16_t(u[2]), int16_t(u[3]), int16_t(u[4]), int16_t(u[5])};
+        about_line16(c, buffer, size, length, about_message(c, 217).c_str(), v);
+    }
+    {
+        const char *name = nullptr;
+        int16_t v[6] = {};
+        nnvq(&name, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
+        about_line16(c, buffer, size, length, about_message(c, 224).c_str(), v);
+    }
+    const std::string end = about_message(c, 221);
+    if (c->common_area) {
+        ca_context_attributes a{};
+        a.mask = CAX_ATTR_VERSION;
+        if (caxget(c->common_area, &a) == 0 && a.version) {
+            ic_append_text(buffer, size, length, about_message(c, 220).c_str());
+            ic_append_text(buffer, size, length, a.version);
+            ic_append_text(buffer, size, length, end.c_str());
+        }
+    }
+    char core[81];
+    core_version_text(core, sizeof core);
+    ic_append_text(buffer, size, length, about_message(c, 219).c_str());
+    ic_append_text(buffer, size, length, core);
+    ic_append_text(buffer, size, length, end.c_str());
+}
+
+int32_t icvbaf_about_text(hicgc c, void *, char *buffer, size_t size, uint32_t name_message, int32_t with_banner,
+                          int32_t with_database, int32_t with_toolkit)
+{
+    if (!buffer || size == 0) return 1;
+    buffer[0] = '\0';
+    size_t length = 0;
+    const int32_t parts[5] = {4, 5, 9, 7, 0};
+    ic_about_line(c, buffer, size, &length, about_message(c, name_message).c_str(), parts, icv_engine_status());
+    if (with_banner) {
+        // The banner loses its status word; what follows its first line break comes again.
+        std::string banner = product_banner(c);
+        const std::string status = about_message(c, 205);
+        const size_t at = status.empty() ? std::string::npos : banner.find(status);
+        if (at != std::string::npos) {
+            const size_t line = banner.find('\n', 2);
+            const std::string rest = line == std::string::npos ? std::string() : banner.substr(line);
+            banner = banner.substr(0, at) + rest;
+        }
+        ic_append_text(buffer, size, &length, banner.c_str());
+    }
+    if (with_database && (c->icgc_flg & ICGC_CONNECTED) && c->connection) {
+        char server[257] = {};
+        upivsn(c->connection, server, 256);
+        const std::string from = about_message(c, 221), to = about_message(c, 222);
+        std::string text = server;
+        if (!from.empty())
+            for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+                text.replace(at, from.size(), to);
+        ic_append_text(buffer, size, &length, text.c_str());
+        ic_append_text(buffer, size, &length, from.c_str());
+    }
+    icvba_about_lines(c, buffer, size, &length, with_toolkit);
+    return length < size ? 0 : 1;
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "ic_check.h"
+#include "icv.h"
 #include "ip.h"
 
 namespace {
@@ -175,8 +176,8 @@ int32_t ipdl_open_library(ipgch, uint32_t key, const char *file_name, ipdl_libra
         e.name = at;
         at += e.name_length;
     }
-    if (version > IPDL_VERSION) return IPDL_NEWER;
-    if (version < IPDL_VERSION) return IPDL_OLDER;
+    if (version > uint32_t(ifkr_library_file_max_version())) return IPDL_NEWER;
+    if (version < uint32_t(ifkr_library_file_min_version())) return IPDL_OLDER;
     l->buckets.resize(count);
     for (size_t i = 0; i < l->entries.size(); ++i) {
         const entry &e = l->entries[i];
@@ -276,7 +277,7 @@ unsigned char *ipdl_new_header(ipgch context, ipdl_cache *cache, uint16_t count)
     unsigned char *h = ipdl_reserve(context, cache, size, &page, &offset);
     if (!h) return nullptr;
     put32(h, size);
-    put32(h + 4, IPDL_VERSION);
+    put32(h + 4, uint32_t(ifkr_library_file_version()));
     put16(h + 8, count);
     return h;
 }

@@ -250,7 +250,11 @@ int32_t iwwn_raise_view(pifgc c, iwvch *v, iwvch *above, int32_t to_top)
     if (to_top || !above) {
         v->next_stacked = w->stack_head;
         w->stack_head = v;
-        if (v->view) uivwia(c->common->application, v->view, nullptr);
+        if (v->view) {
+            uivwia(c->common->application, v->view, nullptr);
+            // The new order shows once the raised canvas is drawn again over the others.
+            uivwzInvalidate(c->common->application, v->view, nullptr);
+        }
         return 0;
     }
     // Just above the other canvas: before it in the list.
@@ -260,7 +264,10 @@ int32_t iwwn_raise_view(pifgc c, iwvch *v, iwvch *above, int32_t to_top)
             *at = v;
             break;
         }
-    if (v->view && above->view) uivwib(c->common->application, v->view, above->view);
+    if (v->view && above->view) {
+        uivwib(c->common->application, v->view, above->view);
+        uivwzInvalidate(c->common->application, v->view, nullptr);
+    }
     return 0;
 }
 

@@ -17,6 +17,14 @@
 
 namespace {
 
+// The queued work runs once the toolkit's loop hands back to the engine. While one of the
+// runtime's modal windows (an alert, the logon dialog) is up the loop is that window's own, and
+// ending it would take the window down unanswered: the work waits for the engine's next turn.
+void hand_back(pifgc c, ut_context *toolkit)
+{
+    if (toolkit && !(c->common->icgc_flg & ICGC_MODAL_UP)) uiwsqu(toolkit);
+}
+
 // Trigger kinds of the mouse.
 enum : int32_t {
     WHEN_MOUSE_DOWN = 80, WHEN_MOUSE_UP = 93, WHEN_MOUSE_CLICK = 106, WHEN_MOUSE_DOUBLECLICK = 107,
@@ -198,7 +206,7 @@ int32_t iwutme_mouse_event(pifgc c, iffi_item *item, iwvch *canvas, const ui_eve
     }
     if (!queued) return 0;
     // The engine runs the queued triggers once the toolkit's loop hands back.
-    if (c->common->application) uiwsqu(c->common->application);
+    hand_back(c, c->common->application);
     return 1;
 }
 
@@ -233,7 +241,7 @@ int iwwneh_window_event(ut_context *toolkit, ui_event *event, void *data)
     const int32_t number = window_number(w);
     const auto note = [&](int32_t code) {
         ifztma_note_window_event(c, code, number);
-        if (toolkit) uiwsqu(toolkit);
+        hand_back(c, toolkit);
     };
     switch (event->word[0]) {
     case UIEV_WIN_MINIMISED: w->flags |= IWWN_MINIMISED; return 1;
@@ -272,7 +280,7 @@ int iwwneh_content_event(ut_context *toolkit, ui_event *event, void *data)
         // A real resize fires nothing while a play file is read; the play file's does.
         if ((c->ifgc_flg & IFGC_PLAYING) && event->word[0] != 33172) return 1;
         ifztma_note_window_event(c, UIEV_RESIZE, window_number(w));
-        if (toolkit) uiwsqu(toolkit);
+        hand_back(c, toolkit);
         return 1;
     }
     return ifrg_view_event_callback(toolkit, event, c);

@@ -154,6 +154,10 @@ void iwwnx_show_pending_windows(pifgc c);
 void iwwnx_show_current_view(pifgc c, iwwn *window);
 void iwwnx_hide_current_view(pifgc c, iwwn *window);
 void iweil_view_activate(pifgc c, iwwn *window, iwvch *canvas);
+// A form's windows hidden while a form called with hiding runs (the root window keeps its
+// toolkit window and loses only its canvas), and shown again, with their canvases, when it ends.
+void iweil_hide_form_windows(pifgc c, iffm *form);
+void iweil_show_remembered_windows(pifgc c, iffm *form);
 // Builds and shows a loaded form on the screen when a toolkit runs (windows, canvases, the
 // first windows queued); 0 or the failure of a build step.
 int32_t iw_build_form_screen(pifgc c, iffm *form);
@@ -219,6 +223,13 @@ int32_t iwvc_set_alert_message(hicgc c, iwed_alert *alert, const char *text, siz
 void iwvc_set_alert_title(iwed_alert *alert, const char *text, size_t length);
 // Button 1 to 3; a missing text clears the changed label.
 void iwvc_set_alert_button_label(iwed_alert *alert, int32_t button, const char *text, size_t length);
+
+// ---- printing
+struct ui_surface;
+// Prints the window the operator works in as the screen shows it, on the given printer surface
+// or on one made for the command (skip_dialogs leaves the printer dialogs out): 0 once printed,
+// 1 when it was not (no such window, a cancelled dialog or question, a printer failure).
+int32_t icvba_print_window(pifgc c, ui_surface *printer, int32_t skip_dialogs, int32_t message_flags);
 
 // ---- lists of values
 struct icrg_group;

@@ -293,6 +293,47 @@ void iweil_view_activate(pifgc c, iwwn *w, iwvch *canvas)
     w->primary = canvas;
 }
 
+// ---- a form hidden while another runs over it
+
+void iweil_hide_form_windows(pifgc c, iffm *form)
+{
+    iw_screen *s = screen_of(form);
+    if (!s) return;
+    for (iwwn &w : s->windows) {
+        if (!(w.flags & IWWN_SHOWN)) continue;
+        w.flags |= IWWN_HIDDEN_WITH_FORM;
+        if (w.iwwn_flg & IWWN_ROOT) {
+            // The root window keeps its toolkit window for the form that follows: it only loses
+            // its canvas, and remembers whether it was maximised.
+            if (w.window && win_is_maximised(uiwnzSystemWindow(w.window))) w.flags |= IWWN_MAXIMISED;
+            w.flags |= IWWN_KEPT_HIDDEN;
+            iwwnx_hide_current_view(c, &w);
+        } else {
+            iwwnx_hide_window(c, &w);
+        }
+    }
+    iwwn_hide_form_views(c, form);
+}
+
+void iweil_show_remembered_windows(pifgc c, iffm *form)
+{
+    iw_screen *s = screen_of(form);
+    if (!s) return;
+    for (iwwn &w : s->windows) {
+        if (!(w.flags & IWWN_HIDDEN_WITH_FORM)) continue;
+        w.flags &= uint16_t(~IWWN_HIDDEN_WITH_FORM);
+        if (w.iwwn_flg & IWWN_ROOT) {
+            w.flags &= uint16_t(~IWWN_KEPT_HIDDEN);
+            iwwnx_mark_window_changed(&w);
+            s->display_queue.push_back(&w);
+            iwwnx_show_current_view(c, &w);
+        } else {
+            iwwnx_show_window(c, &w, 0);
+        }
+    }
+    iwwn_show_form_views(c, form);
+}
+
 // ---- the form's screen as a whole
 
 int32_t iw_build_form_screen(pifgc c, iffm *form)

@@ -44,6 +44,27 @@ TEST(Launcher, RunsTheRuntimeFromAShell)
     EXPECT_EQ(ran.status, 0) << ran.output;
 }
 
+// The Print key of a played run prints the sample form's window: one page of PDF from the default
+// printer into the spool folder, and the runtime's note that it went.
+TEST(Launcher, ThePrintKeyPrintsTheFormsWindow)
+{
+    forms_scratch scratch;
+    const std::string module = std::string(QUENDAL_SOURCE_DIR) + "/samples/forms/orders.fmx";
+    const std::string play = scratch.path("print.play");
+    FILE *out = std::fopen(play.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    std::fputs("KEY Print\nKEY Exit\n", out);
+    std::fclose(out);
+    const std::string spool = scratch.path("spool");
+    ASSERT_EQ(shell("mkdir -p " + spool).status, 0);
+    const shell_result ran = shell("WIN_DISPLAY=headless WIN_SPOOL_DIR=" + spool + " " + AMBERVIK_PATH + " " + module +
+                                   " PLAY=" + play);
+    EXPECT_EQ(ran.status, 0) << ran.output;
+    EXPECT_NE(ran.output.find("The window has been sent to the printer."), std::string::npos) << ran.output;
+    const shell_result pages = shell("pdfinfo " + spool + "/job-* | grep '^Pages:'");
+    EXPECT_NE(pages.output.find(" 1\n"), std::string::npos) << pages.output;
+}
+
 TEST(Launcher, ServiceTableAnswersByFirstMatch)
 {
     snnl_os_record os;

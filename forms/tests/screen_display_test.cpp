@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -319,3 +320,104 @@ TEST(ScreenDisplay, AClickedCheckBoxIsChangedOnceTheCursorIsThere)
     EXPECT_NE(state.find("CURFIELD   PAID"), std::string::npos) << state;
     EXPECT_NE(state.find("VALUE      Y"), std::string::npos) << state;
 }
+
+namespace {
+
+// The PostgreSQL server of the test run, as psql reaches it.
+std::string psql(const std::string &server, const std::string &sql)
+{
+    return forms_shell("psql '" + server + "' -Atqc \"" + sql + "\" 2>&1");
+}
+
+// The logon dialog on the display, filled by the keyboard: a first logon whose password the
+// server refuses brings it up; once Tab has gone round the dialog, the user name, Tab, a
+// mixed-case password, Tab, the database and Return log on to PostgreSQL, whose server checks
+// the password.
+TEST(ScreenDisplay, TheLogonDialogTypedLogsOnToPostgreSQL)
+{
+    ASSERT_EQ(test_display().error, "");
+    const char *server = std::getenv("QUENDAL_PG");
+    if (!server) GTEST_SKIP() << "QUENDAL_PG names no PostgreSQL server";
+    // A user whose password the server checks (the cluster trusts its own user only).
+    psql(server, "DROP ROLE IF EXISTS screen_logon");
+    ASSERT_EQ(psql(server, "CREATE ROLE screen_logon LOGIN PASSWORD 'TiGer9x'"), "");
+    const std::string hba = psql(server, "SHOW hba_file");
+    ASSERT_EQ(forms_shell("grep -q screen_logon '" + hba + "' || sed -i '1i host all screen_logon 127.0.0.1/32 "
+                          "scram-sha-256\\nlocal all screen_logon scram-sha-256' '" + hba + "'; echo ok"),
+              "ok");
+    ASSERT_EQ(psql(server, "SELECT pg_reload_conf()"), "t");
+    // The database as the call interface names it: the server's connection without its user.
+    std::string database = std::string("pg:") + server;
+    const size_t user = database.find("user=");
+    if (user != std::string::npos) database.erase(user, database.find(' ', user) - user + 1);
+
+    forms_scratch scratch;
+    form_spec spec;
+    spec.windows = {{"ROOT_WINDOW", "Orders", 0x800 | 0x2000, 0, 0, 300, 200}};
+    spec.canvases = {{"MAIN", 0x2, 300, 200, 1}};
+    const std::string module = module_writer().form(spec).write(scratch.path("logon.fmx"));
+    std::string program = AMBERVIK_PATH;
+    const std::string userid = "USERID=screen_logon/wrong@" + database;
+    char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(userid.c_str()), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    const std::string logon = window_named("Logon");
+    ASSERT_FALSE(logon.empty());
+    // Tab runs the ring user name, password, database, OK, Cancel and back to the user name.
+    forms_shell("sleep 0.5; xdotool mousemove --sync --window " + logon + " 150 15 click 1; sleep 0.3; "
+                "xdotool key --delay 80 Tab Tab Tab Tab Tab; sleep 0.2; "
+                "xdotool type --delay 40 screen_logon; xdotool key Tab; xdotool type --delay 40 TiGer9x; "
+                "xdotool key Tab; xdotool type --delay 20 '" + database + "'; xdotool key Return");
+    std::string sessions;
+    for (int tries = 0; tries < 50 && sessions != "1"; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        sessions = psql(server, "SELECT count(*) FROM pg_stat_activity WHERE usename = 'screen_logon'");
+    }
+    EXPECT_EQ(sessions, "1");
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    psql(server, "DROP ROLE IF EXISTS screen_logon");
+}
+
+// The command-line dialog on the display when no module is named: the module typed into its
+// file field, then (Tab past the browse button) the user name, password and database rows; the
+// joined connect text logs the form on to PostgreSQL.
+TEST(ScreenDisplay, TheCommandLineDialogTypedRunsTheForm)
+{
+    ASSERT_EQ(test_display().error, "");
+    const char *server = std::getenv("QUENDAL_PG");
+    if (!server) GTEST_SKIP() << "QUENDAL_PG names no PostgreSQL server";
+    psql(server, "DROP ROLE IF EXISTS screen_options");
+    ASSERT_EQ(psql(server, "CREATE ROLE screen_options LOGIN PASSWORD 'Opt10ns'"), "");
+    std::string database = std::string("pg:") + server;
+    const size_t user = database.find("user=");
+    if (user != std::string::npos) database.erase(user, database.find(' ', user) - user + 1);
+    forms_scratch scratch;
+    form_spec spec;
+    spec.windows = {{"ROOT_WINDOW", "Orders", 0x800 | 0x2000, 0, 0, 300, 200}};
+    spec.canvases = {{"MAIN", 0x2, 300, 200, 1}};
+    const std::string module = module_writer().form(spec).write(scratch.path("options.fmx"));
+    std::string program = AMBERVIK_PATH;
+    char *argv[] = {program.data(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    const std::string dialog = window_named("Options of the forms runtime");
+    ASSERT_FALSE(dialog.empty());
+    forms_shell("sleep 0.5; xdotool type --delay 20 '" + module + "'; xdotool key --delay 80 Tab Tab; "
+                "xdotool type --delay 40 screen_options; xdotool key Tab; xdotool type --delay 40 Opt10ns; "
+                "xdotool key Tab; xdotool type --delay 20 '" + database + "'; xdotool key Return");
+    EXPECT_FALSE(window_named("Orders").empty());
+    std::string sessions;
+    for (int tries = 0; tries < 50 && sessions != "1"; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        sessions = psql(server, "SELECT count(*) FROM pg_stat_activity WHERE usename = 'screen_options'");
+    }
+    EXPECT_EQ(sessions, "1");
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    psql(server, "DROP ROLE IF EXISTS screen_options");
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include "forms/module_writer.h"
 #include "forms/test_host.h"
 #include "icdlg.h"
+#include "ict.h"
 #include "icv.h"
 #include "ifkr_scan.h"
 #include "iwed.h"
@@ -21,9 +22,12 @@
 #include "iw.h"
 #include "ifkzqn.h"
 #include "ifzmac.h"
+#include "ifz.h"
+#include "jorvane.h"
 #include "kolvane.h"
 #include "kolvane_controls.h"
 #include "kolvane_drawing.h"
+#include "win.h"
 
 namespace {
 
@@ -180,6 +184,38 @@ TEST_F(Screen, ACanvasShownBeforeItsWindowAppearsWithIt)
     EXPECT_TRUE(detail.flags & IWWN_ON_SCREEN);
 }
 
+// A form hidden while another runs: its other windows leave the screen, its root window keeps
+// its toolkit window but loses its canvas and toolbar; all come back when it is shown again.
+TEST_F(Screen, AHiddenFormsWindowsComeBackWithTheirCanvases)
+{
+    ASSERT_EQ(load(two_windows()), 0);
+    iw_screen &s = *form->screen;
+    iwwnx_show_pending_windows(f.engine);
+    iwwn &root = s.windows[0], &detail = s.windows[1];
+    ASSERT_TRUE(detail.flags & IWWN_ON_SCREEN);
+    iweil_hide_form_windows(f.engine, form);
+    EXPECT_TRUE(root.flags & IWWN_HIDDEN_WITH_FORM);
+    EXPECT_TRUE(root.flags & IWWN_KEPT_HIDDEN);
+    EXPECT_TRUE(root.flags & IWWN_SHOWN);
+    EXPECT_EQ(root.current, nullptr);
+    EXPECT_FALSE(s.canvases[0].flags & IWVC_DISPLAYED);
+    EXPECT_FALSE(s.canvases[3].flags & IWVC_DISPLAYED);  // the toolbar
+    EXPECT_FALSE(detail.flags & IWWN_SHOWN);
+    EXPECT_FALSE(s.canvases[4].flags & IWVC_DISPLAYED);
+    // A canvas the program activates meanwhile waits.
+    iweil_view_activate(f.engine, &root, &s.canvases[0]);
+    EXPECT_EQ(root.current, nullptr);
+    iweil_show_remembered_windows(f.engine, form);
+    EXPECT_FALSE(root.flags & (IWWN_HIDDEN_WITH_FORM | IWWN_KEPT_HIDDEN));
+    EXPECT_EQ(root.current, &s.canvases[0]);
+    EXPECT_TRUE(s.canvases[0].flags & IWVC_DISPLAYED);
+    EXPECT_TRUE(s.canvases[3].flags & IWVC_DISPLAYED);
+    EXPECT_TRUE(detail.flags & IWWN_SHOWN);
+    EXPECT_TRUE(s.canvases[4].flags & IWVC_DISPLAYED);
+    iwwnx_show_pending_windows(f.engine);
+    EXPECT_TRUE(detail.flags & IWWN_ON_SCREEN);
+}
+
 TEST_F(Screen, RootWindowCanvasesAreRememberedAndGivenBack)
 {
     ASSERT_EQ(load(two_windows()), 0);
@@ -289,6 +325,45 @@ TEST(Versions, FormattedAndParsed)
     EXPECT_EQ(parts[0] * 10 + parts[1], 45);
     EXPECT_EQ(parts[2], 0);
     EXPECT_EQ(status, 0);
+}
+
+// The about text: the runtime's line, the call interface's banner without its status word, and
+// a line for each component, every line through message 206's form.
+TEST_F(Screen, TheAboutTextNamesTheRuntimeAndItsComponents)
+{
+    char text[2048];
+    ASSERT_EQ(icvbaf_about_text(f.common, nullptr, text, sizeof text, 208, 1, 1, 1), 0);
+    const std::string about = text;
+    EXPECT_EQ(about.rfind("Quendal Merrow Forms Runtime Version 4.5.9.7.0 (Production)\n", 0), 0u) << about;
+    EXPECT_NE(about.find("Quendal Database Call Interface Release "), std::string::npos) << about;
+    EXPECT_EQ(about.find(" - Production\nWith"), std::string::npos) << about;
+    EXPECT_NE(about.find("\nWith the SQLite and PostgreSQL back ends\n"), std::string::npos) << about;
+    EXPECT_NE(about.find("Toolkit Version 2.3.7.2.0 (Production)\n"), std::string::npos) << about;
+    EXPECT_NE(about.find("Graphics Version "), std::string::npos) << about;
+    EXPECT_NE(about.find("Image library Version "), std::string::npos) << about;
+    EXPECT_NE(about.find("Tools integration Version 1.2.1.3.0 (Production)\n"), std::string::npos) << about;
+    EXPECT_NE(about.find("Core library: Core Library Release "), std::string::npos) << about;
+    // Without the toolkit's line; and a short buffer keeps what fits, terminated.
+    ASSERT_EQ(icvbaf_about_text(f.common, nullptr, text, sizeof text, 208, 0, 0, 0), 0);
+    EXPECT_EQ(std::string(text).find("Toolkit Version"), std::string::npos);
+    char small[24];
+    icvbaf_about_text(f.common, nullptr, small, sizeof small, 208, 1, 1, 1);
+    EXPECT_EQ(std::strlen(small), sizeof small - 1);
+}
+
+// A quoted date criterion becomes its day number: 1 January 2026 is Julian day 2461042.
+TEST_F(Screen, ACriterionLiteralIsReadAsItsDatatype)
+{
+    char out[32] = "";
+    const std::string date = "  '01/01/26'";
+    EXPECT_EQ(ic_criterion_literal(f.common, date.c_str(), date.size(), ICT_JDATE, out, sizeof out), 0);
+    EXPECT_STREQ(out, "2461042");
+    const std::string open = "'01/01/26";
+    EXPECT_EQ(ic_criterion_literal(f.common, open.c_str(), open.size(), ICT_JDATE, out, sizeof out), 2);
+    const std::string bare = "01/01/26";
+    EXPECT_EQ(ic_criterion_literal(f.common, bare.c_str(), bare.size(), ICT_JDATE, out, sizeof out), 1);
+    const std::string wrong = "'not a date'";
+    EXPECT_EQ(ic_criterion_literal(f.common, wrong.c_str(), wrong.size(), ICT_JDATE, out, sizeof out), 1);
 }
 
 TEST(CommandLine, SplitsAtBlanksAndTabs)
@@ -627,6 +702,42 @@ TEST_F(Screen, LeavingTheFocusGoesToTheCanvasWindow)
 
 namespace {
 
+// A window event of the form that comes while the logon dialog is up waits for the engine: it
+// does not end the dialog's run, which the operator's answer ends.
+TEST_F(Screen, AFormWindowEventLeavesTheLogonDialogUp)
+{
+    ASSERT_EQ(load(two_windows()), 0);
+    f.engine->current_run = &run;
+    hicgc c = f.common;
+    icdlg_logon_request request{};
+    request.title = "Logon";
+    icdlg_logon *d = nullptr;
+    ASSERT_EQ(icdlg_logon_create(c, &request, &d), 0);
+    ui_event closed{};
+    closed.word[0] = UIEV_WIN_CLOSED;
+    closed.word[1] = reinterpret_cast<uintptr_t>(form->screen->windows[1].window);
+    ASSERT_EQ(uiezEnqueueDerived(c->application, &closed), 0);
+    // The operator's answer comes from the window system, after the window event: a click on
+    // the accept button.
+    win_window *button = uivwzSystemWindow(d->accept);
+    ASSERT_NE(button, nullptr);
+    ASSERT_EQ(win_post(button, WIN_LBUTTONDOWN, 1, (5 << 16) | 5), 0);
+    ASSERT_EQ(win_post(button, WIN_LBUTTONUP, 0, (5 << 16) | 5), 0);
+    EXPECT_EQ(icdlg_logon_run(c, d), 0);
+    EXPECT_EQ(icdlg_logon_result(c, d), 1);
+    icdlg_logon_destroy(c, d);
+    EXPECT_EQ(c->icgc_flg & ICGC_MODAL_UP, 0u);
+    // The close request is the form's to run.
+    bool closing = false;
+    for (const ifztma_event *e = run.pending_events; e; e = e->next) closing |= e->code == UIEV_WIN_CLOSED;
+    EXPECT_TRUE(closing);
+    while (ifztma_event *e = run.pending_events) {
+        run.pending_events = e->next;
+        ifzmsg_free(f.engine, e);
+    }
+    f.engine->current_run = nullptr;
+}
+
 TEST_F(Screen, TheLogonDialogGivesWhatWasEnteredOrNothing)
 {
     hicgc c = f.common;
@@ -636,6 +747,13 @@ TEST_F(Screen, TheLogonDialogGivesWhatWasEnteredOrNothing)
     for (int i = 0; i < 3; ++i) request.captions[i] = captions[i];
     icdlg_logon *d = nullptr;
     ASSERT_EQ(icdlg_logon_create(c, &request, &d), 0);
+    // Its controls go on the screen with it.
+    for (ui_view *control : {d->user, d->password, d->database, d->accept, d->cancel}) {
+        ui_view_attrs shown{};
+        shown.mask = 0x800000;
+        ASSERT_EQ(uivwg(c->application, control, &shown), 0);
+        EXPECT_EQ(shown.shown, 1);
+    }
     const auto put = [&](ui_view *field, const char *text) {
         ui_field_attrs a{};
         a.mask = 0x20;
@@ -662,6 +780,172 @@ TEST_F(Screen, TheLogonDialogGivesWhatWasEnteredOrNothing)
     EXPECT_EQ(icdlg_logon_user(c, d), nullptr);
     icdlg_logon_destroy(c, d);
     EXPECT_EQ(icdlg_logon_result(c, nullptr), 2);
+}
+
+// The command-line dialog over the runtime's own keyword rows: the connect row takes the
+// database with it (no password entered: none in the connect text), an option left off still
+// gives its keyword with the off word, an empty text gives nothing.
+TEST_F(Screen, TheCommandLineDialogGivesTheArgumentWords)
+{
+    hicgc c = f.common;
+    icdlg_param_request request{};
+    request.title = "Options";
+    request.rows = ifkprg_keyword_table;
+    request.row_count = 31;
+    request.file_caption = "Module:";
+    request.browse_caption = "Browse...";
+    request.file_keyword = "MODULE";
+    request.file_default = "orders.fmx";
+    request.on_text = "YES";
+    request.off_text = "NO";
+    icdlg_param *d = nullptr;
+    ASSERT_EQ(icdlg_param_create(c, &request, &d), 0);
+    for (ui_view *control : {d->file, d->browse, d->accept, d->cancel, d->entries.front().field}) {
+        ui_view_attrs shown{};
+        shown.mask = 0x800000;
+        ASSERT_EQ(uivwg(c->application, control, &shown), 0);
+        EXPECT_EQ(shown.shown, 1);
+    }
+    const auto entry = [&](const char *keyword) -> icdlg_param_entry & {
+        for (icdlg_param_entry &e : d->entries)
+            if (e.keyword == keyword) return e;
+        ADD_FAILURE() << keyword;
+        return d->entries.front();
+    };
+    const auto put = [&](ui_view *field, const char *text) {
+        ui_field_attrs a{};
+        a.mask = 0x20;
+        a.value = ui_string{const_cast<char *>(text), -1, 0};
+        ASSERT_EQ(uifis(c->application, field, &a), 0);
+    };
+    put(entry("USERID").field, "scott");
+    put(entry("CONNECT").field, "orders.db");
+    ui_event press{};
+    press.word[0] = UIEV_BUTTON_PRESSED;
+    press.word[1] = reinterpret_cast<uintptr_t>(d->accept);
+    ASSERT_EQ(uiezEnqueueDerived(c->application, &press), 0);
+    EXPECT_EQ(icdlg_param_run(c, d), 0);
+    ASSERT_EQ(icdlg_param_result(c, d), 1);
+    int32_t count = 0;
+    char **words = nullptr;
+    ASSERT_EQ(icdlg_param_arguments(c, d, &count, &words), 0);
+    const std::vector<std::string> got(words, words + count);
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_EQ(got[0], "program");
+    EXPECT_EQ(got[1], "MODULE=orders.fmx");
+    const auto has = [&](const std::string &word) { return std::find(got.begin(), got.end(), word) != got.end(); };
+    EXPECT_TRUE(has("USERID=scott@orders.db"));
+    EXPECT_TRUE(has("CONNECT=orders.db"));
+    EXPECT_TRUE(has("NO_BELL=NO"));
+    EXPECT_TRUE(has("INTERACTIVE=YES"));
+    for (const std::string &word : got) {
+        EXPECT_NE(word.rfind("PASSWORD=", 0), 0u) << word;
+        EXPECT_NE(word.rfind("OUTPUT_FILE=", 0), 0u) << word;
+    }
+    // The words parse back into the runtime's parameter list.
+    nnpm_list *list = nullptr;
+    int32_t error = 0;
+    ASSERT_EQ(ic_build_parameter_lists(c, count, words, ifkprg_keyword_table, 31, 968, 924, 0, &list, nullptr, &error), 0)
+        << error;
+    int32_t present = 0, missing = 0;
+    EXPECT_STREQ(ifkprg_keyword_value(c, list, 913, &present, &missing), "scott@orders.db");
+    nnpmlde(c->common_area, list);
+    icdlg_param_destroy(c, d);
+    // Nobody answers headless: cancelled.
+    ASSERT_EQ(icdlg_param_create(c, &request, &d), 0);
+    EXPECT_EQ(icdlg_param_run(c, d), 0);
+    EXPECT_EQ(icdlg_param_result(c, d), 2);
+    icdlg_param_destroy(c, d);
+    EXPECT_EQ(icdlg_param_result(c, nullptr), 2);
+    EXPECT_EQ(icdlg_param_arguments(c, nullptr, &count, &words), 1);
+    // A check option that starts neither on nor off is refused.
+    ifk_keyword_row odd = ifkprg_keyword_table[5];
+    odd.fallback = 914;
+    request.rows = &odd;
+    request.row_count = 1;
+    EXPECT_EQ(icdlg_param_create(c, &request, &d), 1);
+}
+
+// Whether the words need the command-line dialog: only where the request allows it, never with
+// help asked for, with no module or with the dialog keyword.
+TEST_F(Screen, TheCommandLineDialogIsNeededWhenTheWordsLackAModule)
+{
+    hicgc c = f.common;
+    const struct {
+        uint32_t options;
+        std::vector<std::string> words;
+        int32_t status, needed;
+    } cases[] = {
+        {0x3F, {"program"}, 0, 1},
+        {0x3B, {"program"}, 0, 0},
+        {0x3F, {"program", "HELP=YES"}, 0, 0},
+        {0x3F, {"program", "MODULE=orders"}, 0, 0},
+        {0x3F, {"program", "MODULE=orders", "OPTIONS_DIALOG=YES"}, 0, 1},
+        {0x3F, {"program", "HELP=YES", "OPTIONS_DIALOG=YES"}, 0, 0},
+        {0x01, {"program"}, 2, 0},
+    };
+    for (const auto &k : cases) {
+        std::vector<char *> vector;
+        for (const std::string &w : k.words) vector.push_back(const_cast<char *>(w.c_str()));
+        nnpm_list *first = nullptr, *second = nullptr;
+        int32_t failure = 0;
+        icrg_parser_request q{k.options, int32_t(vector.size()), vector.data(), ifkprg_keyword_table, 31, 968, 924,
+                              &first, &second, &failure};
+        int32_t needed = -1;
+        EXPECT_EQ(ic_parse_command_line(c, &q, &needed), k.status) << k.words.back();
+        EXPECT_EQ(needed, k.needed) << k.words.back();
+        // Headless the dialog is not shown: the words parsed are the answer.
+        if (k.status == 0) {
+            nnpmlde(c->common_area, first);
+            if (second) nnpmlde(c->common_area, second);
+            first = second = nullptr;
+            EXPECT_EQ(ic_parse_command_line_dialog(c, &q), 0);
+            EXPECT_NE(first, nullptr);
+        }
+        if (first) nnpmlde(c->common_area, first);
+        if (second) nnpmlde(c->common_area, second);
+    }
+}
+
+// What the parser finds wrong with the words, as the message that names it: a help request
+// names none.
+TEST_F(Screen, TheParsersComplaintsHaveTheirMessages)
+{
+    hicgc c = f.common;
+    const struct {
+        std::vector<std::string> words;
+        int32_t message;
+    } cases[] = {
+        {{"program", "MODULE=a", "MODULE=b"}, 926},
+        {{"program", "MODULE=(a,b)"}, 933},
+        {{"program", "-?"}, 0},
+    };
+    for (const auto &k : cases) {
+        std::vector<char *> vector;
+        for (const std::string &w : k.words) vector.push_back(const_cast<char *>(w.c_str()));
+        nnpm_list *list = nullptr;
+        int32_t error = -1;
+        EXPECT_EQ(ic_build_parameter_lists(c, int32_t(vector.size()), vector.data(), ifkprg_keyword_table, 31, 968, 924,
+                                           0, &list, nullptr, &error),
+                  1)
+            << k.words.back();
+        EXPECT_EQ(error, k.message) << k.words.back();
+        EXPECT_EQ(list, nullptr);
+    }
+}
+
+TEST_F(Screen, TheErrorListCarriesHelpAndTheReason)
+{
+    hicgc c = f.common;
+    nnpm_list *list = nullptr;
+    ASSERT_EQ(ic_error_parameter_list(c, 930, &list), 0);
+    EXPECT_STREQ(nnpmlm(list), "error");
+    nnpm_parameter *p = nullptr;
+    ASSERT_EQ(nnpmfn(c->common_area, nnpmlp(list), "HELP", 4, &p), 0u);
+    EXPECT_STREQ(nnpmgv(p), "YES");
+    ASSERT_EQ(nnpmfn(c->common_area, nnpmlp(list), "REASON", 6, &p), 0u);
+    EXPECT_STREQ(nnpmgv(p), "The command file cannot be read.");
+    nnpmlde(c->common_area, list);
 }
 
 }  // namespace

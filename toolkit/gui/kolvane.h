@@ -278,6 +278,8 @@ int ui0wahi(ut_context *context, win_window *bar);
 
 // The window's own view (the root of its view tree) and its content view.
 ui_view *uiwnzTopView(ui_window *window);
+// The platform window that holds the window (its frame, caption and views).
+win_window *uiwnzSystemWindow(ui_window *window);
 // Window attributes used by the core: event callback (uiwnzSetCallback) and focus traversal.
 void uiwnzSetCallback(ui_window *window, ui_event_callback callback, void *user_data);
 

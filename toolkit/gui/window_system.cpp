@@ -961,6 +961,11 @@ ui_view *uiwnzTopView(ui_window *window)
     return window ? window->content : nullptr;
 }
 
+win_window *uiwnzSystemWindow(ui_window *window)
+{
+    return window ? window->system : nullptr;
+}
+
 void uiwnzSetCallback(ui_window *window, ui_event_callback callback, void *user_data)
 {
     if (!window)

@@ -17,6 +17,7 @@
 #include "ifz.h"
 #include "ifzmac.h"
 #include "item_events.h"
+#include "iw.h"
 
 namespace {
 
@@ -482,6 +483,10 @@ int32_t ifzent_item_commands(pifgc c)
             continue;
         case 77:
             return 0;
+        case 79:
+            // Print: the window the operator works in goes to the printer.
+            icvba_print_window(c, nullptr, 0, 0);
+            continue;
         default:
             if (c->navigation_step) c->navigation_step(c, step, c->navigation_data);
             continue;

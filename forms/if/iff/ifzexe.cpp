@@ -275,10 +275,14 @@ int32_t ifzexe_call_form(pifgc c, const char *name, uint32_t call_mode, int32_t 
         savepoint = 1;
     }
     if (caller) caller->flags |= 0x00400000;
-    // The caller's widgets take no input while the called form runs over it.
+    // The caller's widgets take no input while the called form runs over it; a caller called
+    // with hiding leaves the screen until the called form ends.
     iffm *calling = caller && display ? caller->form : nullptr;
+    iffm *hidden = caller && !display ? caller->form : nullptr;
     iffix_disable_form_widgets(c, calling);
+    if (hidden) iweil_hide_form_windows(c, hidden);
     const int32_t result = ifzexe_run_form(c, name, call_mode | 0x00200000 | 0x00800000, menu_switch, caller, list);
+    if (hidden) iweil_show_remembered_windows(c, hidden);
     iffix_enable_form_widgets(c, calling);
     if (caller) caller->flags &= ~0x00400000u;
     if (savepoint) ifzenq_leave_savepoint(c);
