@@ -1,6 +1,5 @@
 // A group copy onto a home: 20,000 components (1 GB, mostly small files and twenty large ones)
-// of a plain distribution copied by the model's `yvsicp` with the installation log open (in a
-// process of its own: the program run again with --copy-group FOLDER), against
+// of a plain distribution copied by the model's `yvsicp` with the installation log open, against
 // `cp -r` and `rsync -a` of the same tree onto the same file system in the same run.
 #include "bench_ratio.h"
 #include "pendrax_model.h"
@@ -45,74 +44,40 @@ uint64_t bytes_under(const std::string &folder)
     return total;
 }
 
-// The group copy itself, as the installer runs it: every component copied onto the home.
-bool copy_group(const std::string &home, const std::string &dist)
-{
-    yvinsession session{};
-    session.context = yvmmst();
-    yvmmctx *context = session.context;
-    if (yvininit(&session, nullptr) != 0)
-        return false;
-    yvnsspace *scope = yvingp(context, session.record);
-    yvinssv(context, session.record, scope, "QUENDAL_HOME", home.c_str());
-    yvflow(&session.record->log, "", g_folder.c_str(), "install", "log");
-    session.logging = 1;
-    void *drive = yvsgmk(context, "");
-    void *directory = yvsgmk(context, dist.c_str());
-    int32_t failed = 0;
-    for (const Entry &entry : g_entries) {
-        void *component = yvcmmd(context, yvsgmk(context, ""), yvsgmk(context, entry.source.c_str()),
-                                 yvsgmk(context, entry.destination.c_str()), yvnmmk(context, entry.size));
-        failed |= yvsicp(context, &session, scope, component, drive, directory, nullptr, 1, 0, 0, 0, 1, 1);
-        yvcmds(context, component);
-    }
-    yvsgds(context, drive);
-    yvsgds(context, directory);
-    yvinds(context, session.record);
-    yvmmds(context);
-    return failed == 0;
-}
-
-// The distribution's components, and with `write` their files.
-void list_entries(bool write)
-{
-    // 50 folders of 20 folders of 20 files: 19,980 small files of 0 to 52 KB and twenty of 24 MB.
-    std::string block;
-    if (write) {
-        block.assign((24u << 20) + 4096, '\0');
-        for (size_t i = 0; i < block.size(); ++i)
-            block[i] = char('a' + (i * 7 + i / 4096) % 26);
-    }
-    int n = 0;
-    for (int a = 0; a < 50; ++a)
-        for (int b = 0; b < 20; ++b) {
-            std::string folder = "d" + std::to_string(a) + "\\e" + std::to_string(b);
-            std::string local = g_folder + "/dist/d" + std::to_string(a) + "/e" + std::to_string(b);
-            if (write)
-                fs::create_directories(local);
-            for (int c = 0; c < 20; ++c, ++n) {
-                uint32_t size = n % 1000 == 999 ? uint32_t(24u << 20) : uint32_t(n * 2654435761u % 53248u);
-                std::string name = "f" + std::to_string(c) + (c % 3 ? ".dll" : ".txt");
-                if (write)
-                    std::ofstream(local + "/" + name, std::ios::binary).write(block.data() + n % 4096, size);
-                g_entries.push_back({folder + "\\" + name, "%QUENDAL_HOME%\\" + folder + "\\", size});
-                g_bytes += size;
-            }
-        }
-}
-
-std::string g_self;
-
-// The copy runs in a process of its own, started afresh as each peer is, rather than in the
-// process that has just written the gigabyte of fixtures.
 void Ours(benchmark::State &state)
 {
     std::string home = g_folder + "/home";
+    std::string dist = g_folder + "/dist";
     fresh(home);
     fs::create_directories(home);
-    for (auto _ : state)
-        if (std::system(("'" + g_self + "' --copy-group '" + g_folder + "'").c_str()) != 0)
+    for (auto _ : state) {
+        yvinsession session{};
+        session.context = yvmmst();
+        yvmmctx *context = session.context;
+        if (yvininit(&session, nullptr) != 0) {
+            state.SkipWithError("no interpreter record");
+            break;
+        }
+        yvnsspace *scope = yvingp(context, session.record);
+        yvinssv(context, session.record, scope, "QUENDAL_HOME", home.c_str());
+        yvflow(&session.record->log, "", g_folder.c_str(), "install", "log");
+        session.logging = 1;
+        void *drive = yvsgmk(context, "");
+        void *directory = yvsgmk(context, dist.c_str());
+        int32_t failed = 0;
+        for (const Entry &entry : g_entries) {
+            void *component = yvcmmd(context, yvsgmk(context, ""), yvsgmk(context, entry.source.c_str()),
+                                     yvsgmk(context, entry.destination.c_str()), yvnmmk(context, entry.size));
+            failed |= yvsicp(context, &session, scope, component, drive, directory, nullptr, 1, 0, 0, 0, 1, 1);
+            yvcmds(context, component);
+        }
+        yvsgds(context, drive);
+        yvsgds(context, directory);
+        yvinds(context, session.record);
+        yvmmds(context);
+        if (failed)
             state.SkipWithError("a component was not copied");
+    }
     if (bytes_under(home) != g_bytes)
         state.SkipWithError("the home does not hold every byte");
 }
@@ -142,11 +107,6 @@ BENCHMARK(Rsync)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
-    if (argc == 3 && std::string(argv[1]) == "--copy-group") {
-        g_folder = argv[2];
-        list_entries(false);
-        return copy_group(g_folder + "/home", g_folder + "/dist") ? 0 : 1;
-    }
     const char *base = std::getenv("QUENDAL_BENCH_DIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/bench-groupcopy.XXXXXX";
     std::vector<char> dir(pattern.begin(), pattern.end());
@@ -154,8 +114,24 @@ int main(int argc, char **argv)
     if (!mkdtemp(dir.data()))
         return 1;
     g_folder = dir.data();
-    g_self = fs::canonical("/proc/self/exe").string();
-    list_entries(true);
+    // 50 folders of 20 folders of 20 files: 19,980 small files of 0 to 52 KB and twenty of 24 MB.
+    std::string block((24u << 20) + 4096, '\0');
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = char('a' + (i * 7 + i / 4096) % 26);
+    int n = 0;
+    for (int a = 0; a < 50; ++a)
+        for (int b = 0; b < 20; ++b) {
+            std::string folder = "d" + std::to_string(a) + "\\e" + std::to_string(b);
+            std::string local = g_folder + "/dist/d" + std::to_string(a) + "/e" + std::to_string(b);
+            fs::create_directories(local);
+            for (int c = 0; c < 20; ++c, ++n) {
+                uint32_t size = n % 1000 == 999 ? uint32_t(24u << 20) : uint32_t(n * 2654435761u % 53248u);
+                std::string name = "f" + std::to_string(c) + (c % 3 ? ".dll" : ".txt");
+                std::ofstream(local + "/" + name, std::ios::binary).write(block.data() + n % 4096, size);
+                g_entries.push_back({folder + "\\" + name, "%QUENDAL_HOME%\\" + folder + "\\", size});
+                g_bytes += size;
+            }
+        }
     std::printf("%zu files, %llu bytes\n", g_entries.size(), static_cast<unsigned long long>(g_bytes));
     // The three copies take turns, so that a load on the machine meets each of them alike.
     std::vector<char *> args(argv, argv + argc);
