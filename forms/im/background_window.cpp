@@ -15,38 +15,6 @@
 #include "kolvane.h"
 #include "kolvane_controls.h"
 
-namespace {
-
-void close_background(pimgc c)
-{
-    if (!c->help_window) return;
-    ui_window *w = c->help_window;
-    ui_view *ok = c->help_ok;
-    c->help_window = nullptr;
-    c->help_ok = nullptr;
-    c->imgc_vst = 0;
-    imad_drop_window(c, w, &ok, 1);
-}
-
-ui_view *label(ut_context *tk, ui_view *content, const std::string &text, int16_t x, int16_t y, int16_t width,
-               int16_t height)
-{
-    ui_view_attrs v{};
-    v.mask = 0x4 | 0x10 | 0x80000000u;
-    v.x = x;
-    v.y = y;
-    v.width = width;
-    v.height = height;
-    v.mask2 = 0x1;
-    v.mapped = 1;
-    ui_label_attrs a{};
-    a.mask = 0x1 | 0x2;
-    a.alignment = 1;
-    a.label = ui_string{const_cast<char *>(text.c_str()), -1, 0};
-    return uilbc(tk, content, &v, &a);
-}
-
-}  // namespace
 
 std::vector<std::pair<std::string, std::string>> imzlts_background_menu_lines(pimgc c)
 {
@@ -70,36 +38,22 @@ std::vector<std::pair<std::string, std::string>> imzlts_background_menu_lines(pi
     return lines;
 }
 
-int imma_background_ok_button(ut_context *, ui_event *, void *data)
+// The window is the help window's: the same fields, closed the same way.
+int imma_background_ok_button(ut_context *tk, ui_event *event, void *data)
 {
-    close_background(static_cast<pimgc>(data));
-    return 1;
+    return imma_help_ok_button(tk, event, data);
 }
 
 int imma_background_window_event(ut_context *tk, ui_event *event, void *data)
 {
-    auto *c = static_cast<pimgc>(data);
-    if (!c || !c->help_window) return 0;
-    switch (event->word[0]) {
-    case UIEV_BUTTON_PRESSED:
-        return reinterpret_cast<ui_view *>(event->word[1]) == c->help_ok ? imma_background_ok_button(tk, event, c) : 0;
-    case UIEV_WIN_CLOSED:
-        close_background(c);
-        return 1;
-    case 8203:
-        if (event->word[2] != 13 && event->word[2] != 27) return 0;
-        close_background(c);
-        return 1;
-    default:
-        return 0;
-    }
+    return imma_help_window_event(tk, event, data);
 }
 
 void imzlts_background_menu_window(pimgc c)
 {
     ut_context *tk = c->toolkit;
     if (!tk) return;
-    if (c->help_window) close_background(c);
+    if (c->help_window) imma_close_help_window(c);
     const hicgc services = c->imgc_icc;
     const int16_t cw = services && services->cell_width > 0 ? services->cell_width : 8;
     const int16_t ch = services && services->cell_height > 0 ? services->cell_height : 16;
@@ -111,8 +65,8 @@ void imzlts_background_menu_window(pimgc c)
     ui_view *content = uiwnzContentView(w);
     int16_t y = int16_t(ch / 2);
     for (const auto &line : imzlts_background_menu_lines(c)) {
-        label(tk, content, line.first, int16_t(cw), y, int16_t(38 * cw), int16_t(ch + 2));
-        if (!line.second.empty()) label(tk, content, line.second, int16_t(41 * cw), y, int16_t(30 * cw), int16_t(ch + 2));
+        imma_window_label(tk, content, line.first, int16_t(cw), y, int16_t(38 * cw), int16_t(ch + 2));
+        if (!line.second.empty()) imma_window_label(tk, content, line.second, int16_t(41 * cw), y, int16_t(30 * cw), int16_t(ch + 2));
         y = int16_t(y + ch + ch / 4);
     }
     char ok[32];
@@ -133,7 +87,7 @@ void imzlts_background_menu_window(pimgc c)
                          -1, 0};
     c->help_ok = uipbc(tk, content, &b, &pb);
     if (!c->help_ok) {
-        close_background(c);
+        imma_close_help_window(c);
         return;
     }
     c->imgc_vst = 1;
@@ -141,7 +95,7 @@ void imzlts_background_menu_window(pimgc c)
     uifst(tk, c->help_ok);
     uiwnru(tk, w);
     // Headless nobody reads it: the window goes when its run ends, answered or not.
-    close_background(c);
+    imma_close_help_window(c);
 }
 
 int32_t imlc_show_background_menu(pimgc c)

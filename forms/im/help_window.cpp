@@ -10,9 +10,8 @@
 #include "kolvane.h"
 #include "kolvane_controls.h"
 
-namespace {
-
-void close_help(pimgc c)
+// Closes the help window, or the background-menu window that shares its fields.
+void imma_close_help_window(pimgc c)
 {
     if (!c->help_window) return;
     ui_window *w = c->help_window;
@@ -23,11 +22,28 @@ void close_help(pimgc c)
     imad_drop_window(c, w, &ok, 1);
 }
 
-}  // namespace
+// A one-line label of the menu windows.
+ui_view *imma_window_label(ut_context *tk, ui_view *content, const std::string &text, int16_t x, int16_t y,
+                           int16_t width, int16_t height)
+{
+    ui_view_attrs v{};
+    v.mask = 0x4 | 0x10 | 0x80000000u;
+    v.x = x;
+    v.y = y;
+    v.width = width;
+    v.height = height;
+    v.mask2 = 0x1;
+    v.mapped = 1;
+    ui_label_attrs a{};
+    a.mask = 0x1 | 0x2;
+    a.alignment = 1;
+    a.label = ui_string{const_cast<char *>(text.c_str()), -1, 0};
+    return uilbc(tk, content, &v, &a);
+}
 
 int imma_help_ok_button(ut_context *, ui_event *, void *data)
 {
-    close_help(static_cast<pimgc>(data));
+    imma_close_help_window(static_cast<pimgc>(data));
     return 1;
 }
 
@@ -39,11 +55,11 @@ int imma_help_window_event(ut_context *tk, ui_event *event, void *data)
     case UIEV_BUTTON_PRESSED:
         return reinterpret_cast<ui_view *>(event->word[1]) == c->help_ok ? imma_help_ok_button(tk, event, c) : 0;
     case UIEV_WIN_CLOSED:
-        close_help(c);
+        imma_close_help_window(c);
         return 1;
     case 8203:
         if (event->word[2] != 13 && event->word[2] != 27) return 0;
-        close_help(c);
+        imma_close_help_window(c);
         return 1;
     default:
         return 0;
@@ -68,7 +84,7 @@ int32_t imlc_show_entry_help(pimgc c, imcm *menu, int32_t n)
     const int16_t cw = services && services->cell_width > 0 ? services->cell_width : 8;
     const int16_t ch = services && services->cell_height > 0 ? services->cell_height : 16;
     const int width = 78 * cw, height = 18 * ch;
-    if (c->help_window) close_help(c);
+    if (c->help_window) imma_close_help_window(c);
     ui_window *w = uiwnzCreateDialog(tk, entry->label.c_str(), width, height);
     if (!w) return 0;
     c->help_window = w;
@@ -105,7 +121,7 @@ int32_t imlc_show_entry_help(pimgc c, imcm *menu, int32_t n)
                          -1, 0};
     c->help_ok = uipbc(tk, content, &b, &pb);
     if (!text || !c->help_ok) {
-        close_help(c);
+        imma_close_help_window(c);
         return 0;
     }
     c->imgc_vst = 3;
@@ -113,6 +129,6 @@ int32_t imlc_show_entry_help(pimgc c, imcm *menu, int32_t n)
     uifst(tk, c->help_ok);
     uiwnru(tk, w);
     // Headless nobody reads it: the window goes when its run ends, answered or not.
-    close_help(c);
+    imma_close_help_window(c);
     return 1;
 }

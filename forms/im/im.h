@@ -542,6 +542,10 @@ int imma_background_window_event(ut_context *toolkit, ui_event *event, void *con
 int imma_background_ok_button(ut_context *toolkit, ui_event *event, void *context);
 int imma_help_window_event(ut_context *toolkit, ui_event *event, void *context);
 int imma_help_ok_button(ut_context *toolkit, ui_event *event, void *context);
+// Shared by the menu windows: closing the help (or background-menu) window, a one-line label.
+void imma_close_help_window(pimgc context);
+ui_view *imma_window_label(ut_context *toolkit, ui_view *content, const std::string &text, int16_t x, int16_t y,
+                           int16_t width, int16_t height);
 // Runs the command loop while commands are queued and the loop is not to be left.
 int32_t imsm_run_menu_loop(pimgc context);
 // Starts the application list screen (state 2, depth 0).

@@ -96,24 +96,6 @@ int dialog_event(ut_context *tk, ui_event *event, void *data)
     }
 }
 
-ui_view *label(ut_context *tk, ui_view *content, const std::string &text, int16_t x, int16_t y, int16_t width,
-               int16_t height)
-{
-    ui_view_attrs v{};
-    v.mask = 0x4 | 0x10 | 0x80000000u;
-    v.x = x;
-    v.y = y;
-    v.width = width;
-    v.height = height;
-    v.mask2 = 0x1;
-    v.mapped = 1;
-    ui_label_attrs a{};
-    a.mask = 0x1 | 0x2;
-    a.alignment = 1;
-    a.label = ui_string{const_cast<char *>(text.c_str()), -1, 0};
-    return uilbc(tk, content, &v, &a);
-}
-
 }  // namespace
 
 int32_t imlc_build_param_dialog(pimgc c, int32_t modal)
@@ -142,7 +124,7 @@ int32_t imlc_build_param_dialog(pimgc c, int32_t modal)
     for (int32_t i = 0; i < c->imgc_pr1; ++i) {
         impr *p = c->imgc_lpa[i];
         const int16_t y = int16_t(ch / 2 + 2 * i * ch);
-        label(tk, content, p->prompt.empty() ? p->name : p->prompt, left, y, int16_t(prompt_cells * cw + cw),
+        imma_window_label(tk, content, p->prompt.empty() ? p->name : p->prompt, left, y, int16_t(prompt_cells * cw + cw),
               int16_t(ch + 2));
         // The value starts trimmed, in its own buffer, as the dialog shows it.
         std::string value = trim(p->value ? p->value : "");
