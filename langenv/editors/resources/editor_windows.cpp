@@ -209,8 +209,9 @@ bool add_unit_dialog(ut_context *t, rem_resource_file *f, const char *name)
         ok &= uific(t, content, &fv, &fa) != nullptr;
     }
     const char *boxes[] = {"Read-only", "Statements only"};
+    const int16_t box_x[] = {95, 210}, box_w[] = {110, 155};
     for (int i = 0; i < 2; ++i) {
-        ui_view_attrs b = place(name_of(8 + i), int16_t(95 + 130 * i), 130, 125, 22);
+        ui_view_attrs b = place(name_of(8 + i), box_x[i], 130, box_w[i], 22);
         ui_checkbox_attrs ca{};
         ca.mask = 0x1;
         ca.label = text(boxes[i]);
@@ -218,14 +219,14 @@ bool add_unit_dialog(ut_context *t, rem_resource_file *f, const char *name)
     }
     ui_string kinds[] = {text("Any"), text("Procedure"), text("Function"), text("Package Specification"),
                          text("Package Body"), text("Anonymous Block")};
-    ui_view_attrs pv = place(name_of(10), 390, 130, 120, 24);
+    ui_view_attrs pv = place(name_of(10), 412, 129, 98, 24);
     ui_poplist_attrs pa{};
     pa.mask = 0x1 | 0x2;
     pa.itemcnt = 6;
     pa.items = kinds;
     pa.valueindex = 0;
     ok &= uiplc(t, content, &pv, &pa) != nullptr;
-    ui_view_attrs tl = place(name_of(11), 350, 132, 38, 22);
+    ui_view_attrs tl = place(name_of(11), 372, 130, 38, 22);
     ui_label_attrs tla{};
     tla.mask = 0x1 | 0x2;
     tla.alignment = 1;

@@ -136,11 +136,14 @@ TEST(EditorOnADisplay, TheUnitDialogStoresATypedNameAndTheScreenShowsIt)
     ASSERT_FALSE(id.empty());
     p.settle(300);
     ui_view *name = p.V(1);
-    ui_field_attrs at_end{};
-    at_end.mask = 0x04;
-    at_end.cursorpos = 5;
-    ASSERT_EQ(uifis(p.t, name, &at_end), 0);
+    // Focus selects the field's text; the caret then goes after it, where the typing goes.
     ASSERT_EQ(uifst(p.t, name), 0);
+    p.pump();
+    ui_field_attrs at_end{};
+    at_end.mask = 0x04 | 0x40;
+    at_end.cursorpos = 5;
+    at_end.fselect = at_end.lselect = 5;
+    ASSERT_EQ(uifis(p.t, name, &at_end), 0);
     p.pump();
     std::thread typing([] { run_command("xdotool type --delay 30 '2'"); });
     auto field = [&] {

@@ -205,6 +205,28 @@ TEST_F(UnitDialog, PrefixEditsAreStoredOnlyWithoutTheWrapper)
     caxerclear(c);
 }
 
+// The navigator opens the dialog on a new empty unit when none is selected: cancelling it takes
+// the unit with its copy, and nothing reads the unit afterwards.
+TEST_F(UnitDialog, CancelOnANewEmptyUnitDropsTheUnitWithItsCopy)
+{
+    auto count = [&] {
+        depcx_request all{};
+        all.mask0 = 0x10;
+        return depcxget(host.model->session, &all) == 0 ? calpnitems(c, all.units) : -1;
+    };
+    const int32_t before = count();
+    deppu_request empty{};
+    dep_progunit *u = deppucreate(c, host.model->session, &empty);
+    ASSERT_NE(u, nullptr);
+    ui_window *w = show(u);
+    ASSERT_NE(w, nullptr) << std::hex << caxercode(c);
+    EXPECT_GT(count(), before);
+    press(w, 16);
+    EXPECT_EQ(shown_flag(w), 0);
+    EXPECT_EQ(count(), before) << "the unit went with its copy";
+    caxerclear(c);
+}
+
 TEST_F(UnitDialog, OneDialogPerUnitAndCancelUnbindsItForTheNext)
 {
     dep_progunit *a = unit("PROCEDURE A IS BEGIN NULL; END;");

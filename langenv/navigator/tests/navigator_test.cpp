@@ -342,7 +342,7 @@ TEST_F(Navigator, TheUnitDialogCommandOpensTheDialogOnTheSelectedUnitOrANewOne)
     command();
     ui_window *dialog = deupufind(host.ui, unit);
     ASSERT_NE(dialog, nullptr) << std::hex << caxercode(c);
-    vuskns(t, outliner, child(t, outliner, units(), "PICKED"), 0, 1);
+    vuskns(t, outliner, units(), 1, 1);  // a heading: no unit is selected
     command();
     deupu_request g{};
     g.mask = 0x01;
