@@ -44,45 +44,26 @@ int32_t char_of(ut_context *context, const std::string &text, size_t offset)
     return char_count(context, text.substr(0, std::min(offset, text.size())));
 }
 
-namespace {
-
-// The control's byte offset of a character position counted as the toolkit counts (a CR LF
-// one character), line by line; positions past the end give the end.
-size_t control_offset(ut_context *context, const std::string &raw, int32_t position)
-{
-    size_t offset = 0;
-    for (int32_t left = position;;) {
-        const size_t feed = raw.find('\n', offset);
-        size_t stop = feed == std::string::npos ? raw.size() : feed;
-        if (feed != std::string::npos && stop > offset && raw[stop - 1] == '\r')
-            --stop;
-        const std::string line = raw.substr(offset, stop - offset);
-        const int32_t n = char_count(context, line);
-        if (left <= n)
-            return offset + byte_of(context, line, left);
-        if (feed == std::string::npos)
-            return raw.size();
-        left -= n + 1;
-        offset = feed + 1;
-    }
-}
-
-}  // namespace
-
 bool select_in_control(ut_context *context, ui_view *view, int32_t start, int32_t end)
 {
-    uint32_t packed = uitezGetText(context, view->system, start, end);
-    if (packed == 0xFFFFFFFFu)
-        return false;
-    intptr_t from = packed & 0xFFFF, to = packed >> 16;
-    if (to == 0xFFFF) {
-        to = -1;
-    } else if (const char *raw = win_get_text(view->system); raw && std::strlen(raw) > 0xFFFF) {
+    intptr_t from = 0, to = -1;
+    const char *raw = win_get_text(view->system);
+    if (!(start == 0 && end == -1) && raw && std::strlen(raw) > 0xFFFF) {
         // The packed offsets keep 16 bits each: in a longer text they are found in full, so
         // that a range beyond the first 64 KiB is selected where it is, not at a cut offset.
-        const std::string text(raw);
-        from = intptr_t(control_offset(context, text, start));
-        to = end == 0 ? from : intptr_t(control_offset(context, text, end));
+        size_t first = 0, last = 0;
+        if (!gui::edit_offsets(context, view->system, start, end < 0 ? 0 : end, &first, &last))
+            return false;
+        from = intptr_t(first);
+        to = end < 0 ? -1 : intptr_t(last);
+    } else {
+        uint32_t packed = uitezGetText(context, view->system, start, end);
+        if (packed == 0xFFFFFFFFu)
+            return false;
+        from = packed & 0xFFFF;
+        to = packed >> 16;
+        if (to == 0xFFFF)
+            to = -1;
     }
     view->saved_proc(view->system, WIN_EM_SETSEL, from, to);
     view->saved_proc(view->system, WIN_EM_SCROLLCARET, 0, 0);
