@@ -347,10 +347,10 @@ namespace gui {
 
 namespace {
 
-// The byte offset of a toolkit character position in an edit control's text, where a line
-// break (CR LF) is one character. Whole blocks of lines are skipped by counting them at once;
+// The byte offset of a toolkit character position in an edit control's text, counted from the
+// character at byte `offset`, where a line break (CR LF) is one character. Whole blocks of lines are skipped by counting them at once;
 // a block ends at a line feed, which is never part of a longer character.
-size_t edit_offset(const char *text, size_t n, int32_t position, const ls_handle *handle, ls_env *env)
+size_t edit_offset(const char *text, size_t n, size_t offset, int32_t position, const ls_handle *handle, ls_env *env)
 {
     auto count = [&](size_t from, size_t to) {
         return handle ? ls_char_count(text + from, to - from, handle, env) : to - from;
@@ -362,7 +362,7 @@ size_t edit_offset(const char *text, size_t n, int32_t position, const ls_handle
             k += p > text + from && p[-1] == '\r';
         return k;
     };
-    size_t offset = 0, left = position < 0 ? 0 : size_t(position);
+    size_t left = position < 0 ? 0 : size_t(position);
     constexpr size_t kBlock = 1 << 16;
     while (n - offset > kBlock) {
         const char *feed = static_cast<const char *>(std::memchr(text + offset + kBlock, '\n', n - offset - kBlock));
@@ -400,8 +400,8 @@ bool edit_offsets(ut_context *context, win_window *edit, int32_t start, int32_t 
         return false;
     const size_t n = std::strlen(text);
     const ls_handle *own = app->language ? ls_handle_of_charset(app->toolkit_charset, app->language) : nullptr;
-    *from = edit_offset(text, n, start, own, app->language);
-    *to = end == 0 ? *from : edit_offset(text, n, end, own, app->language);
+    *from = edit_offset(text, n, 0, start, own, app->language);
+    *to = end == 0 || end <= start ? *from : edit_offset(text, n, *from, end - start, own, app->language);
     return true;
 }
 
