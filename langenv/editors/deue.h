@@ -1,7 +1,7 @@
 // The language environment's editors as hosts and the other windows see them: text list
 // updates (deutl*), the source pane and the unit list pane (deupf*, deupl*), the program-unit
 // editor window and its operations (deupw*), and text import and export (deute*) with the
-// source-control put and get callbacks (deucvp*).
+// source-control put and get callbacks (deucvp*), and the program unit dialog (deupu*).
 //
 // Every operation returns the code on top of the common area's error stack, 0 for success,
 // unless its comment says otherwise.
@@ -31,6 +31,8 @@ enum : uint32_t {
     DEUTE_ERR_DIALOG = 0x19293202u,
     DEUTE_ERR_OPEN = 0x19293203u,
     DEUOB_TEXT_NONE = 0x1928E081u,  // the label of the unit list's null entry
+    DEUPU_MODULE = 0x1928FA00u,      // also the dialog's title text
+    DEUPU_ERR_NOMEM = 0x1928FA01u,
     DEUSR_MODULE = 0x19292880u,
     DEUSR_ERR_NOMEM = 0x19292881u,     // also the title text of the current-unit scope
     DEUSR_ERR_NO_FIELD = 0x19292882u,  // also the title text of the all-units scope
@@ -181,6 +183,33 @@ uint32_t deupwhstore(ut_context *t, ui_window *window);
 uint32_t deupwhrestore(ut_context *t, ui_window *window);
 uint32_t deupwnw(ut_context *t, ui_window *window);
 uint32_t deupwdlete(ut_context *t, ui_window *window);
+
+// ---- The program unit dialog: one unit's attributes and source, one modeless window per unit
+typedef struct deupu_request {
+    uint32_t mask;
+    dep_progunit *unit;                                // 0x01 set: load the unit; get: the unit shown
+    ui_event_callback chained; uintptr_t chained_data;  // 0x02
+    uintptr_t client;                                  // 0x04
+    deu_context *ui;                                   // 0x08 (get)
+    int32_t shown;                                     // 0x10 (get)
+} deupu_request;
+
+ui_window *deupuload(deu_context *ui, deupu_request *request);
+ui_window *deupufind(deu_context *ui, dep_progunit *unit);
+ui_window *deupuinstantiate(deu_context *ui, deupu_request *request);
+ui_window *deupuopen(deu_context *ui, deupu_request *request);
+uint32_t deupuset(ut_context *t, ui_window *window, const deupu_request *request);
+uint32_t deupuget(ut_context *t, ui_window *window, deupu_request *request);
+uint32_t deupudestroy(ut_context *t, ui_window *window);
+uint32_t deupusave(ut_context *t, ui_window *window);
+uint32_t deupuaccept(ut_context *t, ui_window *window);
+uint32_t deupucancel(ut_context *t, ui_window *window);
+// The compile's result: non-zero when the unit did not compile or the call failed.
+uint32_t deupucompile(ut_context *t, ui_window *window);
+uint32_t deupuedit(ut_context *t, ui_window *window);
+// The source callback that the wrapper check box installs: a bare statement list or an
+// anonymous block is assembled as a function named after the unit that returns CHAR.
+uint32_t deupusource(ca_context *c, dep_progunit *unit, const char *source, char **prefix, char **suffix);
 
 // ---- Search and replace
 typedef struct deusr_descriptor deusr_descriptor;

@@ -362,6 +362,10 @@ uint32_t deppumcancel(ca_context *c, dep_progunit *unit, int32_t level)
             return 0;
         if (uint32_t status = deppucancel(c, last))
             return status;
+        // Cancelling the unit's only copy may take a new unit that never had text with it:
+        // the unit is not to be read again, and it has no copy left to cancel anyway.
+        if (count == 1)
+            return 0;
     }
 }
 

@@ -369,6 +369,9 @@ uint32_t deppuset(ca_context *c, dep_progunit *u, deppu_request *r)
     }
     if (m2 & 0x800)
         f.keep = r->keep;
+    if ((m2 & 0x20) &&
+        !take_text(c, f.default_name, f.default_name_length, r->default_name, r->default_name_length, (m2 & 0x40) != 0))
+        return 2;
     if (m2 & 0x80000)
         f.host_flag2 = r->host_flag2;
     if (m2 & 0x4000000) {
@@ -377,7 +380,7 @@ uint32_t deppuset(ca_context *c, dep_progunit *u, deppu_request *r)
     }
     if (m2 & 0x2000000)
         f.host_user_data = r->host_user_data;
-    f.mask2 |= m2 & (0x400 | 0x800 | 0x80000 | 0x4000000 | 0x2000000);
+    f.mask2 |= m2 & (0x20 | 0x400 | 0x800 | 0x80000 | 0x4000000 | 0x2000000);
     if (f.mask2)
         f.mask1 |= 0x80000000u;
     return result;

@@ -5,6 +5,7 @@
 // Entry points: deuowload, deuowfind, deuowinstantiate, deuowopen, deuowshow, deuowhide,
 // deuowset, deuowget, deuowoutliner, deuowselectedunit.
 #include "deud.h"
+#include "deue.h"
 #include "navigator_internal.h"
 #include "rem_ui.h"
 
@@ -14,6 +15,7 @@ constexpr uint32_t kModule = 0x1928EB00u;  // "deuow" 0
 constexpr uint32_t kNoMemory = 0x1928EB01u;
 constexpr int16_t kWidth = 360, kHeight = 480;
 constexpr uint32_t kMenuCommand = 8205;  // a command of the window's menu, its number in word 2
+constexpr uint16_t kUnitDialog = 28754;   // the program unit dialog on the selected unit
 
 struct ow_descriptor {
     deuwn_descriptor common;
@@ -26,6 +28,28 @@ ow_descriptor *descriptor_of(ut_context *t, ui_window *window)
 }
 
 ui_view *content_of(ut_context *t, ui_window *window) { return uiwngc(t, window); }
+
+// The program unit dialog on the selected unit, or on a new empty unit of the session when no
+// unit is selected (a new unit that is cancelled unstored goes with its copy).
+void open_unit_dialog(deu_context *ui, ow_descriptor *d)
+{
+    ca_context *c = deucxsyscontext(ui);
+    dep_progunit *unit = d->outliner ? deuowselectedunit(ui, d->outliner) : nullptr;
+    if (!unit) {
+        deucx_request s{};
+        s.mask = 0x1;
+        if (deucxget(ui, &s) != 0 || !s.session)
+            return;
+        deppu_request empty{};
+        unit = deppucreate(c, s.session, &empty);
+        if (!unit)
+            return;
+    }
+    deupu_request r{};
+    r.mask = 0x01;
+    r.unit = unit;
+    deupuopen(ui, &r);
+}
 
 int window_events(ut_context *t, ui_event *event, void *data)
 {
@@ -63,7 +87,11 @@ int window_events(ut_context *t, ui_event *event, void *data)
             deuowhide(t, window);
         break;
     case kMenuCommand:
-        // The navigator handles none of its menu's commands itself: all are the environment's.
+        if (static_cast<uint16_t>(event->word[2]) == kUnitDialog) {
+            open_unit_dialog(ui, d);
+            break;
+        }
+        // The navigator's other commands are the environment's.
         deumneventproc(deucxsyscontext(ui), ui, static_cast<uint16_t>(event->word[2]), window,
                        static_cast<int32_t>(event->word[3]));
         break;

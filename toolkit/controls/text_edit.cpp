@@ -49,13 +49,20 @@ constexpr ui_class_normalise_fn mask_entry = ctl::mask_entry<kDropped, kDroppedS
 
 // ---- Line breaks ------------------------------------------------------------------------
 
+// Both copy the runs between line ends whole: a text of megabytes is converted at copying speed.
 std::string with_crlf(const std::string &text)
 {
     std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
+    out.reserve(text.size() + text.size() / 16);
+    for (size_t at = 0; at < text.size();) {
+        const size_t feed = text.find('\n', at);
+        if (feed == std::string::npos) {
+            out.append(text, at, std::string::npos);
+            break;
+        }
+        out.append(text, at, feed - at);
+        out += "\r\n";
+        at = feed + 1;
     }
     return out;
 }
@@ -63,9 +70,16 @@ std::string with_crlf(const std::string &text)
 std::string without_cr(const std::string &text)
 {
     std::string out;
-    for (char c : text)
-        if (c != '\r')
-            out += c;
+    out.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        const size_t cr = text.find('\r', at);
+        if (cr == std::string::npos) {
+            out.append(text, at, std::string::npos);
+            break;
+        }
+        out.append(text, at, cr - at);
+        at = cr + 1;
+    }
     return out;
 }
 

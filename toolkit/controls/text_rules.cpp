@@ -46,11 +46,26 @@ int32_t char_of(ut_context *context, const std::string &text, size_t offset)
 
 bool select_in_control(ut_context *context, ui_view *view, int32_t start, int32_t end)
 {
-    uint32_t packed = uitezGetText(context, view->system, start, end);
-    if (packed == 0xFFFFFFFFu)
-        return false;
-    uint32_t from = packed & 0xFFFF, to = packed >> 16;
-    view->saved_proc(view->system, WIN_EM_SETSEL, from, to == 0xFFFF ? -1 : intptr_t(to));
+    intptr_t from = 0, to = -1;
+    const char *raw = win_get_text(view->system);
+    if (!(start == 0 && end == -1) && raw && std::strlen(raw) > 0xFFFF) {
+        // The packed offsets keep 16 bits each: in a longer text they are found in full, so
+        // that a range beyond the first 64 KiB is selected where it is, not at a cut offset.
+        size_t first = 0, last = 0;
+        if (!gui::edit_offsets(context, view->system, start, end < 0 ? 0 : end, &first, &last))
+            return false;
+        from = intptr_t(first);
+        to = end < 0 ? -1 : intptr_t(last);
+    } else {
+        uint32_t packed = uitezGetText(context, view->system, start, end);
+        if (packed == 0xFFFFFFFFu)
+            return false;
+        from = packed & 0xFFFF;
+        to = packed >> 16;
+        if (to == 0xFFFF)
+            to = -1;
+    }
+    view->saved_proc(view->system, WIN_EM_SETSEL, from, to);
     view->saved_proc(view->system, WIN_EM_SCROLLCARET, 0, 0);
     return true;
 }

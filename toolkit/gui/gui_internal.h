@@ -124,6 +124,11 @@ inline int replace_string(ut_context *context, ui_string *slot, const std::strin
     return replace_string(context, slot, &source);
 }
 
+// The byte offsets of characters start and end of an edit control's text, as uitezGetText
+// finds them but at full width; false when the text cannot be read.
+bool edit_offsets(ut_context *context, struct win_window *edit, int32_t start, int32_t end, size_t *from,
+                  size_t *to);
+
 }  // namespace gui
 
 // Window flags used by the core.

@@ -335,41 +335,74 @@ uint32_t uitezGetText(ut_context *context, win_window *edit, int32_t start, int3
 {
     if (start == 0 && end == -1)
         return 0xFFFFu << 16;
-    ui_application *app = gui::application(context);
-    const char *text = edit ? win_get_text(edit) : nullptr;
-    if (!app || !text)
+    size_t start_offset = 0, end_offset = 0;
+    if (!gui::edit_offsets(context, edit, start, end, &start_offset, &end_offset))
         return 0xFFFFFFFFu;
-    size_t n = std::strlen(text);
-    const ls_handle *own = app->language ? ls_handle_of_charset(app->toolkit_charset, app->language) : nullptr;
-    ls_handle handle{};
-    ls_scan scan;
-    bool scanning = own && (handle = *own, ls_scan_read(&scan, text, n, &handle, app->language) >= 0);
-    // the control keeps carriage return and line feed where the toolkit counts one character,
-    // so each line feed passed moves the wanted position one further
-    size_t offset = 0;
-    int32_t position = 0, feeds = 0;
-    auto walk_to = [&](int32_t wanted) {
-        while (offset < n) {
-            if (text[offset] == '\n') {
-                ++wanted;
-                ++feeds;
-            }
-            if (position == wanted)
-                break;
-            size_t step = scanning ? ls_scan_step(&scan) : 1;
-            if (step == 0)
-                break;
-            offset += step;
-            ++position;
-        }
-    };
-    walk_to(start);
-    size_t start_offset = offset, end_offset = offset;
-    if (end != 0) {
-        walk_to(start + (end - start) + feeds);
-        end_offset = offset;
-    }
     return uint32_t(end_offset & 0xFFFF) << 16 | uint32_t(start_offset & 0xFFFF);
 }
 
 }  // extern "C"
+
+namespace gui {
+
+namespace {
+
+// The byte offset of a toolkit character position in an edit control's text, counted from the
+// character at byte `offset`, where a line break (CR LF) is one character. Whole blocks of lines are skipped by counting them at once;
+// a block ends at a line feed, which is never part of a longer character.
+size_t edit_offset(const char *text, size_t n, size_t offset, int32_t position, const ls_handle *handle, ls_env *env)
+{
+    auto count = [&](size_t from, size_t to) {
+        return handle ? ls_char_count(text + from, to - from, handle, env) : to - from;
+    };
+    auto breaks = [&](size_t from, size_t to) {
+        size_t k = 0;
+        for (const char *p = text + from; (p = static_cast<const char *>(std::memchr(p, '\n', size_t(text + to - p))));
+             ++p)
+            k += p > text + from && p[-1] == '\r';
+        return k;
+    };
+    size_t left = position < 0 ? 0 : size_t(position);
+    constexpr size_t kBlock = 1 << 16;
+    while (n - offset > kBlock) {
+        const char *feed = static_cast<const char *>(std::memchr(text + offset + kBlock, '\n', n - offset - kBlock));
+        if (!feed)
+            break;
+        const size_t end = size_t(feed - text) + 1;
+        const size_t chars = count(offset, end) - breaks(offset, end);
+        if (chars > left)
+            break;
+        left -= chars;
+        offset = end;
+    }
+    for (;;) {
+        const char *feed = static_cast<const char *>(std::memchr(text + offset, '\n', n - offset));
+        size_t stop = feed ? size_t(feed - text) : n;
+        if (feed && stop > offset && text[stop - 1] == '\r')
+            --stop;
+        const size_t chars = count(offset, stop);
+        if (left <= chars)
+            return offset + (handle ? ls_bytes_of_chars(text + offset, stop - offset, left, handle, env) : left);
+        if (!feed)
+            return n;
+        left -= chars + 1;
+        offset = size_t(feed - text) + 1;
+    }
+}
+
+}  // namespace
+
+bool edit_offsets(ut_context *context, win_window *edit, int32_t start, int32_t end, size_t *from, size_t *to)
+{
+    ui_application *app = gui::application(context);
+    const char *text = edit ? win_get_text(edit) : nullptr;
+    if (!app || !text)
+        return false;
+    const size_t n = std::strlen(text);
+    const ls_handle *own = app->language ? ls_handle_of_charset(app->toolkit_charset, app->language) : nullptr;
+    *from = edit_offset(text, n, 0, start, own, app->language);
+    *to = end == 0 || end <= start ? *from : edit_offset(text, n, *from, end - start, own, app->language);
+    return true;
+}
+
+}  // namespace gui

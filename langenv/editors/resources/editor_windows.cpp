@@ -1,5 +1,6 @@
-// deures_windows FILE: adds the program-unit editor's windows "deupw" and "deupw_modal" and
-// the search dialog's "deusr" and "deusr_modal" to the environment's resource file FILE (made
+// deures_windows FILE: adds the program-unit editor's windows "deupw" and "deupw_modal", the
+// search dialog's "deusr" and "deusr_modal" and the program unit dialog "deupu" to the
+// environment's resource file FILE (made
 // before from its text form). The windows are laid out
 // with the toolkit and saved as the resource manager saves any window, so that loading one
 // gives the views the editor finds by name: the buttons and the unit list in the toolbar,
@@ -177,6 +178,84 @@ bool add_search(ut_context *t, rem_resource_file *f, const char *name)
     return ok;
 }
 
+// The program unit dialog "deupu": the name, second text, prefix and suffix fields (v1, v3, v5,
+// v7) with their labels (v0, v2, v4, v6), the unit flag and wrapper check boxes (v8, v9), the
+// type pop-up (v10, its label v11; item 0 any type), the source pane (v12) and the buttons
+// Compile, Edit, OK and Cancel (v13 to v16).
+bool add_unit_dialog(ut_context *t, rem_resource_file *f, const char *name)
+{
+    ui_window_attrs w{};
+    w.mask = 0x1 | 0x20 | 0x200;
+    w.kind = 3;
+    w.width = 520;
+    w.height = 400;
+    w.title = text("Program Unit");
+    ui_window *window = uiwnc(t, &w);
+    if (!window)
+        return false;
+    ui_view *content = uiwngc(t, window);
+    auto name_of = [](int i) { return "deupuv" + std::to_string(i); };
+    bool ok = true;
+    const char *labels[] = {"Name:", "Comment:", "Prefix:", "Suffix:"};
+    for (int i = 0; i < 4; ++i) {
+        ui_view_attrs l = place(name_of(2 * i), 10, int16_t(12 + 30 * i), 80, 22);
+        ui_label_attrs la{};
+        la.mask = 0x1 | 0x2;
+        la.alignment = 1;
+        la.label = text(labels[i]);
+        ok &= uilbc(t, content, &l, &la) != nullptr;
+        ui_view_attrs fv = place(name_of(2 * i + 1), 95, int16_t(10 + 30 * i), 415, 24);
+        ui_field_attrs fa{};
+        ok &= uific(t, content, &fv, &fa) != nullptr;
+    }
+    const char *boxes[] = {"Read-only", "Statements only"};
+    const int16_t box_x[] = {95, 210}, box_w[] = {110, 155};
+    for (int i = 0; i < 2; ++i) {
+        ui_view_attrs b = place(name_of(8 + i), box_x[i], 130, box_w[i], 22);
+        ui_checkbox_attrs ca{};
+        ca.mask = 0x1;
+        ca.label = text(boxes[i]);
+        ok &= uicbc(t, content, &b, &ca) != nullptr;
+    }
+    ui_string kinds[] = {text("Any"), text("Procedure"), text("Function"), text("Package Specification"),
+                         text("Package Body"), text("Anonymous Block")};
+    ui_view_attrs pv = place(name_of(10), 412, 129, 98, 24);
+    ui_poplist_attrs pa{};
+    pa.mask = 0x1 | 0x2;
+    pa.itemcnt = 6;
+    pa.items = kinds;
+    pa.valueindex = 0;
+    ok &= uiplc(t, content, &pv, &pa) != nullptr;
+    ui_view_attrs tl = place(name_of(11), 372, 130, 38, 22);
+    ui_label_attrs tla{};
+    tla.mask = 0x1 | 0x2;
+    tla.alignment = 1;
+    tla.label = text("Type:");
+    ok &= uilbc(t, content, &tl, &tla) != nullptr;
+    ui_view_attrs te = place(name_of(12), 10, 162, 500, 186);
+    ui_tedit_attrs e{};
+    e.mask = 0x200;
+    e.wrapstyle = 1;
+    ok &= uitec(t, content, &te, &e) != nullptr;
+    const char *buttons[] = {"Compile", "Edit", "OK", "Cancel"};
+    for (int i = 0; i < 4; ++i) {
+        ui_view_attrs b = place(name_of(13 + i), int16_t(10 + 84 * i), 360, 78, 28);
+        ui_pushb_attrs ba{};
+        ba.mask = 0x1;
+        ba.label = text(buttons[i]);
+        ok &= uipbc(t, content, &b, &ba) != nullptr;
+    }
+    rem_node *root = ok ? remncr(t) : nullptr;
+    ok = root && remuwsv(t, window, root, "w") == 0 && remrcr(t, f, name, "window") == 0 &&
+         remrsc(t, f, name, "window", root, "w") == 0;
+    if (root)
+        remndy(t, root, nullptr);
+    uiwnd(t, window);
+    if (!ok)
+        std::fprintf(stderr, "deures_windows: %s cannot be made\n", name);
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -198,7 +277,7 @@ int main(int argc, char **argv)
     rem_resource_file *f = remfop(t, &open);
     int status = 0;
     if (!f || !add_window(t, f, "deupw", 3) || !add_window(t, f, "deupw_modal", 3) || !add_search(t, f, "deusr") ||
-        !add_search(t, f, "deusr_modal") || remfco(t, f) != 0) {
+        !add_search(t, f, "deusr_modal") || !add_unit_dialog(t, f, "deupu") || remfco(t, f) != 0) {
         std::fprintf(stderr, "deures_windows: cannot add the editor's windows to %s\n", argv[1]);
         status = 1;
     }

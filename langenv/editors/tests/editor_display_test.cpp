@@ -1,7 +1,8 @@
 // The program-unit editor as a person uses it, on a private X server: text typed by xdotool
 // reaches the edit copy, Compile sees it, the status texts follow, and the screen shows
 // exactly the window's raster (ImageMagick's import and compare). The text already holds
-// characters of more than one byte, so the caret the typing moves counts characters.
+// characters of more than one byte, so the caret the typing moves counts characters. The
+// program unit dialog on the same display: a name typed into its field is what saving stores.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -108,6 +109,74 @@ TEST(EditorOnADisplay, TypedTextCompilesAndTheScreenShowsTheWindow)
     p.pump();
     EXPECT_EQ(p.source(u), wanted);
     EXPECT_EQ(deupwclose(p.t, w), 0u);
+}
+
+TEST(EditorOnADisplay, TheUnitDialogStoresATypedNameAndTheScreenShowsIt)
+{
+    DisplayedEditor p;
+    ASSERT_EQ(p.error, "");
+    deppu_request make{};
+    make.mask1 = 0x1 | 0x80000000u;
+    make.main_text = const_cast<char *>("RETURN 'hi';");
+    make.main_length = 12;
+    make.mask2 = 0x20;
+    make.default_name = const_cast<char *>("GREET");
+    make.default_name_length = 5;
+    dep_progunit *u = deppucreate(p.c, p.host.model->session, &make);
+    ASSERT_NE(u, nullptr);
+    deupu_request r{};
+    r.mask = 0x01;
+    r.unit = u;
+    ui_window *w = deupuopen(p.ui, &r);
+    ASSERT_NE(w, nullptr) << std::hex << caxercode(p.c);
+    p.last = w;
+    p.pump();
+    const std::string id =
+        run_command("timeout 10 xdotool search --sync --name '^Program Unit' | head -1 | tr -d '\\n'");
+    ASSERT_FALSE(id.empty());
+    p.settle(300);
+    ui_view *name = p.V(1);
+    // Focus selects the field's text; the caret then goes after it, where the typing goes.
+    ASSERT_EQ(uifst(p.t, name), 0);
+    p.pump();
+    ui_field_attrs at_end{};
+    at_end.mask = 0x04 | 0x40;
+    at_end.cursorpos = 5;
+    at_end.fselect = at_end.lselect = 5;
+    ASSERT_EQ(uifis(p.t, name, &at_end), 0);
+    p.pump();
+    std::thread typing([] { run_command("xdotool type --delay 30 '2'"); });
+    auto field = [&] {
+        ui_field_attrs a{};
+        a.mask = 0x20;
+        uifig(p.t, name, &a);
+        std::string s(a.value.text ? a.value.text : "", a.value.text && a.value.length > 0 ? size_t(a.value.length) : 0);
+        uifif(p.t, &a);
+        return s;
+    };
+    EXPECT_TRUE(p.until([&] { return field() == "GREET2"; })) << field();
+    typing.join();
+    ASSERT_EQ(deupusave(p.t, w), 0u) << std::hex << caxercode(p.c);
+    deppu_request n{};
+    n.mask1 = 0x80000000u;
+    n.mask2 = 0x20;
+    deppuget(p.c, u, &n);
+    EXPECT_STREQ(n.default_name, "GREET2") << "the field's change event marked the name for saving";
+    deppufreerequest(p.c, &n);
+
+    TemporaryFolder folder("unitdialogshot");
+    const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");
+    auto *system = static_cast<win_window *>(ui0mgwh(p.t, w));
+    p.settle(200);
+    ASSERT_EQ(win_dc_write_png(win_window_raster(system), raster.c_str()), 0);
+    int status = 0;
+    run_command("import -window " + id + " png:" + shot, &status);
+    ASSERT_EQ(status, 0);
+    if (const char *keep = std::getenv("QUENDAL_KEEP_DIALOG_SHOT"))
+        run_command(std::string("cp ") + shot + " " + keep);
+    EXPECT_EQ(run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0");
+    EXPECT_EQ(deupucancel(p.t, w), 0u);
+    p.pump();
 }
 
 }  // namespace

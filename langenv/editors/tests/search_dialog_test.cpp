@@ -135,7 +135,8 @@ TEST_F(SearchDialog, HitsAreGrepsInCharacters)
     std::string body;
     const char *words[] = {"alpha ", "Gr\xC3\xBC\xC3\x9F" "e ", "\xE2\x82\xAC ", "needle ", "NeEdLe ", "neeedle ",
                            "x12y ", "\n"};
-    while (body.size() < 30000) {
+    // Past the 16 bits of the edit control's packed offsets, twice over.
+    while (body.size() < 100000) {
         const unsigned pick = random() % 400;
         body += pick < 1 ? words[3] : pick < 2 ? words[4] : pick < 3 ? words[5] : pick < 4 ? words[6]
               : words[(pick % 3 == 0) ? 7 : pick % 3];

@@ -321,6 +321,50 @@ TEST_F(Navigator, AUnitOpenedFromItsNodeShowsInTheProgramUnitEditor)
     unsetenv("ZQNDERESDIR");
 }
 
+// The window's command 28754 opens the program unit dialog on the selected unit, and without
+// a selection on a new empty unit.
+TEST_F(Navigator, TheUnitDialogCommandOpensTheDialogOnTheSelectedUnitOrANewOne)
+{
+    setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
+    run("PROCEDURE PICKED IS BEGIN NULL; END;\n");
+    dep_progunit *unit = deppufind(host.model->session, "PICKED", DEP_KIND_ANY);
+    ASSERT_NE(unit, nullptr);
+    auto command = [&] {
+        ui_event e{};
+        e.word[0] = 8205;
+        e.word[1] = reinterpret_cast<uintptr_t>(window);
+        e.word[2] = 28754;
+        uiedwn(t, window, &e);
+        int quit = 0;
+        uiwsrnb(t, &quit);
+    };
+    vuskns(t, outliner, child(t, outliner, units(), "PICKED"), 1, 1);
+    command();
+    ui_window *dialog = deupufind(host.ui, unit);
+    ASSERT_NE(dialog, nullptr) << std::hex << caxercode(c);
+    vuskns(t, outliner, units(), 1, 1);  // a heading: no unit is selected
+    command();
+    deupu_request g{};
+    g.mask = 0x01;
+    ui_window *fresh = nullptr;
+    for (int32_t pos = -1;;) {
+        ui_window *w = deucxwtraverse(host.ui, "deupu", pos < 0 ? 0 : 1, &pos);
+        if (!w)
+            break;
+        if (w != dialog)
+            fresh = w;
+    }
+    ASSERT_NE(fresh, nullptr) << "no selection: a dialog of its own on a new unit";
+    ASSERT_EQ(deupuget(t, fresh, &g), 0u);
+    EXPECT_NE(g.unit, nullptr);
+    EXPECT_NE(deppuzero(c, g.unit), unit);
+    deupucancel(t, fresh);
+    deupucancel(t, dialog);
+    int quit = 0;
+    uiwsrnb(t, &quit);
+    unsetenv("ZQNDERESDIR");
+}
+
 TEST_F(Navigator, ACompiledUnitOffersItsReferencesAndUsers)
 {
     run("PROCEDURE LEAF IS BEGIN NULL; END;\n");

@@ -2015,6 +2015,27 @@ TEST_F(TextEdits, LinesAreLfOutsideAndCrLfInside)
     EXPECT_EQ(uites(context, made, &limit), 0);
 }
 
+// Past the first 64 KiB of a text, a replaced range is replaced where it is: the 16-bit offsets
+// of the edit-control positions are not what selects it.
+TEST_F(TextEdits, ARangeBeyondTheFirst64KiBIsReplacedWhereItIs)
+{
+    std::string big;
+    for (int i = 0; i < 7000; ++i)
+        big += "line " + std::to_string(100000 + i) + "\n";
+    big += "TAIL";
+    ASSERT_GT(big.size(), 0x10000u);
+    ui_view *made = edit(big.c_str(), 60);
+    const int32_t tail = int32_t(big.size()) - 4;
+    ui_string head = text("HEAD");
+    ASSERT_EQ(uitere(context, made, tail, tail + 4, &head), 0);
+    std::string wanted = big.substr(0, big.size() - 4) + "HEAD";
+    EXPECT_EQ(value_of(made), wanted);
+    ui_string none = text("");
+    ASSERT_EQ(uitere(context, made, 70000, 70012, &none), 0);
+    wanted.erase(70000, 12);
+    EXPECT_EQ(value_of(made), wanted) << "line breaks before the range count one character each";
+}
+
 // A replaced range with a line break grows the line count the attached bar shows, queueing no
 // change event; typing does queue it.
 TEST_F(TextEdits, AnAttachedBarFollowsTheLines)
