@@ -203,45 +203,6 @@ std::string report_file(const char *name)
     return file;
 }
 
-std::string lower(std::string s)
-{
-    for (char &c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// ---- Formulas ---------------------------------------------------------------------------
-// The columns each formula, group filter and format trigger reads, by their reference ids: the
-// language environment does not report a unit's bind usage yet, so the unit's source names them
-// (":name").
-void prepare_formulas(rtm_definition &def)
-{
-    std::map<std::string, int32_t> references;
-    for (auto &[id, o] : def.objects)
-        if (o.kind == DEFK_COLUMN && o.n("DEREF_ID"))
-            references[lower(o.name)] = static_cast<int32_t>(o.n("DEREF_ID"));
-    for (auto &[id, o] : def.objects) {
-        const uint32_t unit_id = o.kind == DEFK_COLUMN ? o.formula_unit
-                                 : o.filter_unit       ? o.filter_unit
-                                                       : o.format_trigger;
-        if (!unit_id)
-            continue;
-        rtm_defobj *unit = def.find(unit_id);
-        if (!unit || !unit->t("QROLFID_ST"))
-            continue;
-        const std::string source = unit->t("QROLFID_ST");
-        unit->reads.clear();
-        for (size_t p = source.find(':'); p != std::string::npos; p = source.find(':', p + 1)) {
-            size_t end = p + 1;
-            while (end < source.size() && (std::isalnum(static_cast<unsigned char>(source[end])) || source[end] == '_'))
-                ++end;
-            auto ref = references.find(lower(source.substr(p + 1, end - p - 1)));
-            if (ref != references.end())
-                unit->reads.push_back(ref->second);
-        }
-    }
-}
-
 // ---- Records ----------------------------------------------------------------------------
 // A group's summaries complete only once its record's children are drained, after the
 // formatter would have placed the record's own fields; and a record that moves to the next
@@ -1024,6 +985,20 @@ struct Layout {
         qro_bridge *b = rc->bridge;
         if (!unit || !unit->t("QROLFID_ST") || !b || !b->session)
             return true;
+        // The unit the model compiled for the object.
+        const rtm_model *m = report->model;
+        auto ref = std::find_if(m->unit_refs.begin(), m->unit_refs.end(), [&](const auto &r) {
+            return r->kind == 5 && r->code && r->unit == unit->item_id;
+        });
+        if (ref != m->unit_refs.end()) {
+            triggers.push_back(std::make_unique<Trigger>(Trigger{static_cast<dep_progunit *>((*ref)->code), unit->name}));
+            o->format_trigger = Trigger::run;
+            o->trigger_user = triggers.back().get();
+            o->has_format_trigger = 1;
+            o->trigger_columns = (*ref)->reads.data();
+            o->trigger_column_count = static_cast<uint16_t>(std::min<size_t>((*ref)->reads.size(), UINT16_MAX));
+            return true;
+        }
         const std::string body = unit->t("QROLFID_ST");
         dep_progunit *compiled = qrounit_compile_trigger(rc, 5, o->name, body, nullptr);
         if (!compiled) {
@@ -2325,7 +2300,6 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
                                                    request->definition_cache, def)
                         : rtm_definition_read_text(rc, report_file(rc->options->report), folder->path, def))
         return fail(rc, e);
-    prepare_formulas(def);
 
     // The model's queries run on the run's own logon, which the run logs off itself.
     rtm_query_session queries;
@@ -2339,6 +2313,12 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
         // their graphic objects in it; it goes after the model.
         Pages pages{rc};
         Prototypes prototypes{rc, request->mode != kCharacterMode ? &pages.page.graphics : nullptr, &def};
+        // The model compiles the report's units in the run's language environment, which
+        // starts for it.
+        qro_model_units units;
+        const rtm_unit_compiler compiler = qroenv_model_unit_compiler(&units);
+        rtm_build_settings settings = queries.build_settings();
+        settings.units = &compiler;
         std::unique_ptr<rtm_model> model;
         std::unique_ptr<rge_report> report;
         KeptValues kept;
@@ -2349,7 +2329,7 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
         if (bitmap && !pages.start_graphics()) {
             err_report_message(rc, 3000, nullptr);
             result = 3000;
-        } else if ((result = rtm_build_runtime_model(rc, def, queries.build_settings(), model)) != 0)
+        } else if ((result = rtm_build_runtime_model(rc, def, settings, model)) != 0)
             result = fail(rc, result, queries.c);
         else if ((result = rge_report_create(rc, model.get(), cache_files.data.c_str(), cache_files.index.c_str(),
                                                  report)) != 0)
