@@ -965,8 +965,6 @@ struct Layout {
         }
     };
     std::vector<std::unique_ptr<Trigger>> triggers;
-    std::vector<std::unique_ptr<std::vector<rtm_column *>>> trigger_columns;
-    int32_t failed_trigger = 0;  // the message of a trigger that did not compile
 
     ~Layout()
     {
@@ -978,58 +976,36 @@ struct Layout {
             text_free_segments(rc, segments, count);
     }
 
-    // Compiles a format trigger's unit against the report's fields, in design mode as the
-    // session compiles every unit; false (733 reported) when it does not compile.
-    bool add_trigger(fmt_lobj *o, const rtm_defobj *unit)
+    // Takes the unit the model compiled for an object's format trigger, with the columns its
+    // code reads, which the layout preparation binds for the object's group.
+    void add_trigger(fmt_lobj *o, const rtm_defobj *unit)
     {
-        qro_bridge *b = rc->bridge;
-        if (!unit || !unit->t("QROLFID_ST") || !b || !b->session)
-            return true;
-        // The unit the model compiled for the object.
-        const rtm_model *m = report->model;
-        auto ref = std::find_if(m->unit_refs.begin(), m->unit_refs.end(), [&](const auto &r) {
-            return r->kind == 5 && r->code && r->unit == unit->item_id;
-        });
-        if (ref != m->unit_refs.end()) {
-            triggers.push_back(std::make_unique<Trigger>(Trigger{static_cast<dep_progunit *>((*ref)->code), unit->name}));
-            o->format_trigger = Trigger::run;
-            o->trigger_user = triggers.back().get();
-            o->has_format_trigger = 1;
-            o->trigger_columns = (*ref)->reads.data();
-            o->trigger_column_count = static_cast<uint16_t>(std::min<size_t>((*ref)->reads.size(), UINT16_MAX));
-            return true;
-        }
-        const std::string body = unit->t("QROLFID_ST");
-        dep_progunit *compiled = qrounit_compile_trigger(rc, 5, o->name, body, nullptr);
-        if (!compiled) {
-            err_set_message_arg(rc, 0, unit->name.c_str(), 1);
-            err_report_message(rc, 733, nullptr);
-            failed_trigger = 733;
-            return false;
-        }
-        triggers.push_back(std::make_unique<Trigger>(Trigger{compiled, unit->name}));
+        const rtm_unit_ref *ref = unit ? model_unit(5, unit->item_id) : nullptr;
+        if (!ref)
+            return;
+        triggers.push_back(std::make_unique<Trigger>(Trigger{static_cast<dep_progunit *>(ref->code), unit->name}));
         o->format_trigger = Trigger::run;
         o->trigger_user = triggers.back().get();
         o->has_format_trigger = 1;
-        // The columns it reads, which the layout preparation binds for the object's group.
-        o->trigger_column_count = unit_reads(*unit, &o->trigger_columns);
-        return true;
+        o->trigger_column_count = unit_reads(*ref, &o->trigger_columns);
     }
 
-    // The run-time columns a program unit reads, kept for the run; their count.
-    uint16_t unit_reads(const rtm_defobj &unit, rtm_column *const **out)
+    // The model's compiled unit of that kind and id, or none.
+    const rtm_unit_ref *model_unit(int32_t kind, uint32_t unit) const
     {
-        auto reads = std::make_unique<std::vector<rtm_column *>>();
-        for (int32_t id : unit.reads)
-            for (rtm_column *c : report->model->columns)
-                if (c->deref_id == id) {
-                    reads->push_back(c);
-                    break;
-                }
-        *out = reads->data();
-        trigger_columns.push_back(std::move(reads));
-        return static_cast<uint16_t>(std::min<size_t>(trigger_columns.back()->size(), UINT16_MAX));
+        for (const auto &r : report->model->unit_refs)
+            if (r->kind == kind && r->code && r->unit == unit)
+                return r.get();
+        return nullptr;
     }
+
+    // The run-time columns a compiled unit reads; their count.
+    static uint16_t unit_reads(const rtm_unit_ref &ref, rtm_column *const **out)
+    {
+        *out = ref.reads.data();
+        return static_cast<uint16_t>(std::min<size_t>(ref.reads.size(), UINT16_MAX));
+    }
+
     std::vector<std::unique_ptr<std::vector<rtm_column *>>> display_columns;
     std::vector<std::unique_ptr<std::vector<fmt_display_pass>>> display_passes;
 
@@ -1257,8 +1233,8 @@ struct Layout {
         o->text_direction = i.text_direction;
         o->group = i.type == RTI_REPEATING_FRAME ? i.group : group;
         const rtm_defobj *d = def->find(i.item_id);
-        if (d && d->format_trigger && !add_trigger(o, def->find(d->format_trigger)))
-            return nullptr;
+        if (d && d->format_trigger)
+            add_trigger(o, def->find(d->format_trigger));
         Source *inner = enclosing;
         switch (i.type) {
         case RTI_REPEATING_FRAME: {
@@ -1358,8 +1334,8 @@ struct Layout {
                 o->source_kind = BUTTON_SOURCE_COLUMN;
                 o->source = i.source;
             }
-            if (const rtm_defobj *unit = d && i.action == BUTTON_ACTION_UNIT ? def->find(d->action_unit) : nullptr)
-                o->action_column_count = unit_reads(*unit, &o->action_columns);
+            if (const rtm_unit_ref *ref = d && i.action == BUTTON_ACTION_UNIT ? model_unit(13, d->action_unit) : nullptr)
+                o->action_column_count = unit_reads(*ref, &o->action_columns);
             o->graphic = i.graphic;
             o->graphic_x = cells_x(i.x);
             o->graphic_y = cells_y(i.y);
@@ -2377,13 +2353,13 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
             if ((result = sums.start(rc, report.get())) != 0)
                 result = fail(rc, result);
             Layout layout{rc, report.get(), &def, records, &kept, model->layout.page_numbers, &sums, {}, {}, {}, {}, {}, {}, {},
-                          {}, {}, 0, {}, {}};
+                          {}, {}, {}};
             layout.graphics = bitmap ? &pages.page.graphics : nullptr;
             fmt_report fr{};
             fmt_lobj *regions[4] = {};
             for (int k = 0; k < 4 && !result; ++k)
                 if (model->layout.regions[k] && !(regions[k] = layout.convert(*model->layout.regions[k], nullptr, nullptr, nullptr)))
-                    result = layout.failed_trigger ? layout.failed_trigger : fail(rc, 1814);
+                    result = fail(rc, 1814);
             if (!result) {
                 fr.body = regions[0];
                 fr.margin = regions[1];

@@ -628,7 +628,7 @@ int32_t rtm_release_unit_ref(run_context *rc, rtm_unit_ref &ref, const rtm_unit_
 {
     if (ref.code && compiler && compiler->release)
         compiler->release(compiler->data, rc, ref);
-    ref.code = ref.context = nullptr;
+    ref.code = nullptr;
     ref.reads.clear();
     ref.assigns.clear();
     ref.definition = nullptr;
@@ -685,8 +685,7 @@ int32_t rtm_check_trigger_columns(Build &b, int32_t number, const rtm_unit_ref &
     return 0;
 }
 
-// Each reference, from the last to the first, compiled into an execution context of the run's
-// language environment: a unit without compiled code is 1247; its name enters the model's
+// Each reference, from the last to the first, compiled in the run's language environment: a unit without compiled code is 1247; its name enters the model's
 // unit table; its columns are collected from what the compile reports.
 int32_t rtm_compile_references(Build &b, const rtm_unit_compiler &compiler)
 {

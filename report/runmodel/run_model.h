@@ -134,9 +134,9 @@ struct rtm_key_set {
 
 // A program unit of the report as the model refers to it: the unit, its definition and the
 // columns its code reads and assigns. Compiled by the run's language environment, it also
-// holds the compiled unit and its execution context (the language environment's, opaque
-// here), the object it serves and its unit kind (2 a group filter, 4 a formula, 5 a format
-// trigger, 7 to 9 the report triggers, 13 a button action).
+// holds the compiled unit (the language environment's, opaque here), the object it serves
+// and its unit kind (2 a group filter, 4 a formula, 5 a format trigger, 7 to 9 the report
+// triggers, 13 a button action).
 struct rtm_unit_ref {
     uint32_t unit = 0;
     const rtm_defobj *definition = nullptr;  // cleared at the end of the build
@@ -145,7 +145,6 @@ struct rtm_unit_ref {
     std::string owner;                     // the name of the object the unit serves
     const rtm_column *column = nullptr;    // a formula's column
     void *code = nullptr;                  // the compiled unit
-    void *context = nullptr;               // its execution context
     std::string name;                      // the compiled unit's name
 };
 
@@ -163,8 +162,8 @@ struct rtm_compiled_unit {
 // The run's language environment as the model compiles the report's units through it (the
 // bridge installs it; without one the units' references are those their definitions keep).
 // `bind` attaches the model to the module's language context and switches the callbacks to
-// the run's mode, giving the mode that was set; `compile` compiles one reference's unit into
-// an execution context and reports it; `restore` switches back to a kept mode; `release`
+// the run's mode, giving the mode that was set; `compile` compiles one reference's unit and
+// reports it; `restore` switches back to a kept mode; `release`
 // frees what `compile` made for a reference. Each returns 0 or an error code.
 struct rtm_unit_compiler {
     void *data = nullptr;
