@@ -68,17 +68,12 @@ void restore(void *, run_context *rc, int32_t previous)
     qro_bridge *b = rc->bridge;
     if (!b || !b->session)
         return;
-    // The failure that stopped the compile stays on the error stack across the switch.
-    std::vector<uint32_t> kept;
-    while (caxernerrors(rc->ca) > 0) {
-        kept.push_back(caxercode(rc->ca));
-        caxerpop(rc->ca);
-    }
+    // The failure that stopped the compile stays on top of the error stack across the switch.
+    const int32_t kept = caxernerrors(rc->ca);
     int32_t ignored;
     qroenv_switch_callbacks(rc, b->session, previous, &ignored);
-    caxerclear(rc->ca);
-    for (auto at = kept.rbegin(); at != kept.rend(); ++at)
-        caxer0push(rc->ca, *at);
+    while (caxernerrors(rc->ca) > kept)
+        caxerpop(rc->ca);
 }
 
 // The unit's bind references as {reference id, access}: each number's name, the model's
