@@ -42,6 +42,8 @@ struct rge_report;
 struct rge_cache_field;
 struct rge_group;
 struct rge_instance;
+struct rtm_model;
+struct rtm_unit_compiler;
 
 // ---- Keyword tables: every key holds a stack of 32-bit values -------------------------
 
@@ -599,11 +601,35 @@ uint32_t qroenv_bind_report_fields(run_context *rc, rge_report *report, qro_repo
 uint32_t qroenv_add_formula(run_context *rc, qro_report_formulas *formulas, rge_cache_field *field,
                             const char *unit_name, const char *body, const std::vector<uint8_t> *code = nullptr,
                             const qrounit_code_origin &origin = {});
-// Binds the report's fields, compiles its formula columns' units in design mode and leaves
-// the session in run mode.
+// A formula column's unit compiled already (by the run's model, which keeps it).
+uint32_t qroenv_add_compiled_formula(run_context *rc, qro_report_formulas *formulas, rge_cache_field *field,
+                                     const char *unit_name, dep_progunit *compiled);
+// Binds the report's fields, takes each formula column's unit that the run's model compiled,
+// compiles the others in design mode, and leaves the session in run mode.
 uint32_t qroenv_attach_formulas(run_context *rc, rge_report *report, qro_report_formulas *formulas);
 // The engine's formula entry (rge_formula_fn): runs the field's unit, stores its result.
 int32_t qroenv_engine_formula(run_context *rc, rge_report *report, rge_cache_field *field, void *data);
+
+// ---- The report's units compiled with its run-time model ---------------------------------
+
+// The model's language side for one run (rtm_build_settings::units): the model binding its
+// units compile against and the parameters behind it. Kept by the run for as long as its
+// model.
+struct qro_model_units {
+    rtm_model *model = nullptr;
+    qro_binding parameters{};
+    qro_binding binding{};
+};
+rtm_unit_compiler qroenv_model_unit_compiler(qro_model_units *units);
+// Compiles the unit of an object (unit kind 2 a group filter, 4 a formula of type
+// `type_name`, 5 a format trigger, 7 to 9 a report trigger, 13 a button action) from its
+// stored code when there is some (qrounit_unit_for_session; compiled here when it comes back
+// as texts), else from its body wrapped for the kind; one that does not compile is reported
+// (733), a filter, formula or report trigger whose own header does not suit it too (734, 737,
+// 738). 0 with *out the unit, or an error code.
+uint32_t qrounit_compile_object_unit(run_context *rc, int32_t kind, const char *owner, const char *type_name,
+                                     const char *unit_name, const char *body, const std::vector<uint8_t> *code,
+                                     const qrounit_code_origin &origin, dep_progunit **out);
 
 // ---- Group filters of the engine ----------------------------------------------------------
 
@@ -616,6 +642,7 @@ struct qro_report_filters {
         std::string name;
         std::vector<rge_cache_field *> columns;  // the columns the unit reads
         qro_formula_run run;
+        bool owned = true;  // compiled here, not by the run's model
     };
     run_context *rc = nullptr;
     std::map<rge_group *, unit> units;

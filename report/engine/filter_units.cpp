@@ -9,6 +9,7 @@
 
 #include "run_model.h"
 
+#include <algorithm>
 #include <memory>
 
 qro_report_filters::~qro_report_filters()
@@ -17,7 +18,8 @@ qro_report_filters::~qro_report_filters()
     for (auto &[group, u] : units)
         if (rc && rc->bridge && rc->bridge->session) {
             qexec_free_trigger_record(rc, &u.run);
-            deppudestroy(rc->ca, u.unit);
+            if (u.owned)
+                deppudestroy(rc->ca, u.unit);
         }
 }
 
@@ -35,49 +37,40 @@ uint32_t qroenv_attach_filters(run_context *rc, rge_report *report, qro_report_f
         const rtm_defobj *source = group && group->filter_unit ? def->find(group->filter_unit) : nullptr;
         if (!source)
             continue;
-        // Stored code comes back compiled when it is current and reads no bind variable of
-        // another session, else as its texts, compiled here; without it the source is.
-        dep_progunit *unit = nullptr;
-        bool rebuilt = false;
-        uint32_t e = 0;
-        if (!source->code.empty()) {
+        // The unit the model compiled for the group, else one compiled here.
+        const rtm_model *m = report->model;
+        auto ref = std::find_if(m->unit_refs.begin(), m->unit_refs.end(), [&](const auto &r) {
+            return r->kind == 2 && r->code && r->unit == group->filter_unit && r->owner == g->model->name;
+        });
+        dep_progunit *unit = ref != m->unit_refs.end() ? static_cast<dep_progunit *>((*ref)->code) : nullptr;
+        const bool owned = !unit;
+        if (owned) {
             const qrounit_code_origin origin = qrounit_own_code_origin(def->definition_version, 1);
-            e = qrounit_unit_for_session(rc, source->code.data(), source->code.size(), origin, &unit, &rebuilt);
-            deppu_request state{};
-            state.mask1 = 0x10;
-            if (!e && unit && (rebuilt || deppuget(rc->ca, unit, &state) != 0 || !state.compiled)) {
-                int32_t previous = QRO_MODE_DESIGN, ignored = 0;
-                if (!(e = qroenv_switch_callbacks(rc, b->session, QRO_MODE_DESIGN, &previous))) {
-                    e = deppucompile(rc->ca, unit);
-                    qroenv_switch_callbacks(rc, b->session, previous, &ignored);
-                }
-            }
-        } else {
-            const char *text = source->t("QROLFID_ST");
-            if (!(unit = qrounit_compile_trigger(rc, 2, g->model->name.c_str(), text ? text : "", nullptr)))
-                e = 1;
-        }
-        if (e || !unit) {
-            if (unit)
-                deppudestroy(rc->ca, unit);
-            err_set_message_arg(rc, 0, source->name.c_str(), 1);
-            err_report_message(rc, 733, nullptr);
-            return e ? e : 1;
-        }
-        std::string refused;
-        if (!qrounit_signature_suits_object(rc, unit, 2, nullptr, &refused, 0)) {
-            deppudestroy(rc->ca, unit);
-            return 1;
+            if (uint32_t e = qrounit_compile_object_unit(rc, 2, g->model->name.c_str(), nullptr, source->name.c_str(),
+                                                         source->t("QROLFID_ST"), &source->code, origin, &unit))
+                return e == 734 ? 1 : e;
         }
         qro_report_filters::unit &u = filters->units[g];
         u.unit = unit;
+        u.owned = owned;
         u.name = source->name;
-        for (int32_t id : source->reads)
-            for (auto &f : report->fields)
-                if (f->column && f->column->deref_id == id) {
-                    u.columns.push_back(f.get());
-                    break;
-                }
+        // The columns it reads: those its compiled code refers to, else those its definition
+        // keeps.
+        if (!owned) {
+            for (const rtm_column *c : (*ref)->reads)
+                for (auto &f : report->fields)
+                    if (f->column == c) {
+                        u.columns.push_back(f.get());
+                        break;
+                    }
+        } else {
+            for (int32_t id : source->reads)
+                for (auto &f : report->fields)
+                    if (f->column && f->column->deref_id == id) {
+                        u.columns.push_back(f.get());
+                        break;
+                    }
+        }
         if (uint32_t opened = qroenv_trigger_open(rc, &u.run))
             return opened;
     }

@@ -294,37 +294,17 @@ uint32_t qroenv_add_formula(run_context *rc, qro_report_formulas *formulas, rge_
                             const char *unit_name, const char *body, const std::vector<uint8_t> *code,
                             const qrounit_code_origin &origin)
 {
-    // Stored code comes back compiled when it is current and reads no bind variable of
-    // another session, else as its texts, compiled here; without it the body is wrapped.
     dep_progunit *compiled = nullptr;
-    bool rebuilt = false;
-    uint32_t e = code && !code->empty()
-                     ? qrounit_unit_for_session(rc, code->data(), code->size(), origin, &compiled, &rebuilt)
-                     : 0;
-    deppu_request state{};
-    state.mask1 = 0x10;
-    if (!e && compiled && (rebuilt || deppuget(rc->ca, compiled, &state) != 0 || !state.compiled))
-        e = deppucompile(rc->ca, compiled);
-    else if (!e && !compiled) {
-        compiled = qrounit_compile_trigger(rc, 4, field->column->name.c_str(), body ? body : "", nullptr,
-                                           type_name(value_kind(field->column)));
-        if (!compiled)
-            e = caxercode(rc->ca) ? caxercode(rc->ca) : 733;
-    }
-    if (e) {
-        if (compiled)
-            deppudestroy(rc->ca, compiled);
-        err_set_message_arg(rc, 0, unit_name, 1);
-        err_report_message(rc, 733, nullptr);
-        return e;
-    }
-    // A body that declares its own function is taken as it stands: it must still give the
-    // column's kind and take no parameters (734, 737, 738 reported).
-    std::string refused;
-    if (!qrounit_signature_suits_object(rc, compiled, 4, type_name(value_kind(field->column)), &refused, 0)) {
-        deppudestroy(rc->ca, compiled);
-        return 1;
-    }
+    if (uint32_t e = qrounit_compile_object_unit(rc, 4, field->column->name.c_str(),
+                                                 type_name(value_kind(field->column)), unit_name, body, code, origin,
+                                                 &compiled))
+        return e == 734 ? 1 : e;
+    return qroenv_add_compiled_formula(rc, formulas, field, unit_name, compiled);
+}
+
+uint32_t qroenv_add_compiled_formula(run_context *rc, qro_report_formulas *formulas, rge_cache_field *field,
+                                     const char *unit_name, dep_progunit *compiled)
+{
     formulas->rc = rc;
     qro_report_formulas::unit &u = formulas->units[field];
     u.unit = compiled;
@@ -344,6 +324,18 @@ uint32_t qroenv_attach_formulas(run_context *rc, rge_report *report, qro_report_
         const rtm_defobj *unit = column && column->formula_unit ? def->find(column->formula_unit) : nullptr;
         if (!unit)
             continue;
+        // The unit the model compiled for the column, when the run's model compiled its units.
+        const rtm_model *m = report->model;
+        const int32_t at = f->column->computation;
+        const rtm_unit_ref *ref =
+            at >= 0 && static_cast<size_t>(at) < m->computations.size() ? m->computations[static_cast<size_t>(at)].unit_ref
+                                                                        : nullptr;
+        if (ref && ref->code) {
+            if (uint32_t e = qroenv_add_compiled_formula(rc, formulas, f.get(), unit->name.c_str(),
+                                                         static_cast<dep_progunit *>(ref->code)))
+                return e;
+            continue;
+        }
         const qrounit_code_origin origin = qrounit_own_code_origin(def->definition_version, 1);
         if (uint32_t e = qroenv_add_formula(rc, formulas, f.get(), unit->name.c_str(), unit->t("QROLFID_ST"),
                                             &unit->code, origin))

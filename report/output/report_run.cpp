@@ -203,45 +203,6 @@ std::string report_file(const char *name)
     return file;
 }
 
-std::string lower(std::string s)
-{
-    for (char &c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// ---- Formulas ---------------------------------------------------------------------------
-// The columns each formula, group filter and format trigger reads, by their reference ids: the
-// language environment does not report a unit's bind usage yet, so the unit's source names them
-// (":name").
-void prepare_formulas(rtm_definition &def)
-{
-    std::map<std::string, int32_t> references;
-    for (auto &[id, o] : def.objects)
-        if (o.kind == DEFK_COLUMN && o.n("DEREF_ID"))
-            references[lower(o.name)] = static_cast<int32_t>(o.n("DEREF_ID"));
-    for (auto &[id, o] : def.objects) {
-        const uint32_t unit_id = o.kind == DEFK_COLUMN ? o.formula_unit
-                                 : o.filter_unit       ? o.filter_unit
-                                                       : o.format_trigger;
-        if (!unit_id)
-            continue;
-        rtm_defobj *unit = def.find(unit_id);
-        if (!unit || !unit->t("QROLFID_ST"))
-            continue;
-        const std::string source = unit->t("QROLFID_ST");
-        unit->reads.clear();
-        for (size_t p = source.find(':'); p != std::string::npos; p = source.find(':', p + 1)) {
-            size_t end = p + 1;
-            while (end < source.size() && (std::isalnum(static_cast<unsigned char>(source[end])) || source[end] == '_'))
-                ++end;
-            auto ref = references.find(lower(source.substr(p + 1, end - p - 1)));
-            if (ref != references.end())
-                unit->reads.push_back(ref->second);
-        }
-    }
-}
-
 // ---- Records ----------------------------------------------------------------------------
 // A group's summaries complete only once its record's children are drained, after the
 // formatter would have placed the record's own fields; and a record that moves to the next
@@ -1004,8 +965,6 @@ struct Layout {
         }
     };
     std::vector<std::unique_ptr<Trigger>> triggers;
-    std::vector<std::unique_ptr<std::vector<rtm_column *>>> trigger_columns;
-    int32_t failed_trigger = 0;  // the message of a trigger that did not compile
 
     ~Layout()
     {
@@ -1017,44 +976,36 @@ struct Layout {
             text_free_segments(rc, segments, count);
     }
 
-    // Compiles a format trigger's unit against the report's fields, in design mode as the
-    // session compiles every unit; false (733 reported) when it does not compile.
-    bool add_trigger(fmt_lobj *o, const rtm_defobj *unit)
+    // Takes the unit the model compiled for an object's format trigger, with the columns its
+    // code reads, which the layout preparation binds for the object's group.
+    void add_trigger(fmt_lobj *o, const rtm_defobj *unit)
     {
-        qro_bridge *b = rc->bridge;
-        if (!unit || !unit->t("QROLFID_ST") || !b || !b->session)
-            return true;
-        const std::string body = unit->t("QROLFID_ST");
-        dep_progunit *compiled = qrounit_compile_trigger(rc, 5, o->name, body, nullptr);
-        if (!compiled) {
-            err_set_message_arg(rc, 0, unit->name.c_str(), 1);
-            err_report_message(rc, 733, nullptr);
-            failed_trigger = 733;
-            return false;
-        }
-        triggers.push_back(std::make_unique<Trigger>(Trigger{compiled, unit->name}));
+        const rtm_unit_ref *ref = unit ? model_unit(5, unit->item_id) : nullptr;
+        if (!ref)
+            return;
+        triggers.push_back(std::make_unique<Trigger>(Trigger{static_cast<dep_progunit *>(ref->code), unit->name}));
         o->format_trigger = Trigger::run;
         o->trigger_user = triggers.back().get();
         o->has_format_trigger = 1;
-        // The columns it reads, which the layout preparation binds for the object's group.
-        o->trigger_column_count = unit_reads(*unit, &o->trigger_columns);
-        return true;
+        o->trigger_column_count = unit_reads(*ref, &o->trigger_columns);
     }
 
-    // The run-time columns a program unit reads, kept for the run; their count.
-    uint16_t unit_reads(const rtm_defobj &unit, rtm_column *const **out)
+    // The model's compiled unit of that kind and id, or none.
+    const rtm_unit_ref *model_unit(int32_t kind, uint32_t unit) const
     {
-        auto reads = std::make_unique<std::vector<rtm_column *>>();
-        for (int32_t id : unit.reads)
-            for (rtm_column *c : report->model->columns)
-                if (c->deref_id == id) {
-                    reads->push_back(c);
-                    break;
-                }
-        *out = reads->data();
-        trigger_columns.push_back(std::move(reads));
-        return static_cast<uint16_t>(std::min<size_t>(trigger_columns.back()->size(), UINT16_MAX));
+        for (const auto &r : report->model->unit_refs)
+            if (r->kind == kind && r->code && r->unit == unit)
+                return r.get();
+        return nullptr;
     }
+
+    // The run-time columns a compiled unit reads; their count.
+    static uint16_t unit_reads(const rtm_unit_ref &ref, rtm_column *const **out)
+    {
+        *out = ref.reads.data();
+        return static_cast<uint16_t>(std::min<size_t>(ref.reads.size(), UINT16_MAX));
+    }
+
     std::vector<std::unique_ptr<std::vector<rtm_column *>>> display_columns;
     std::vector<std::unique_ptr<std::vector<fmt_display_pass>>> display_passes;
 
@@ -1282,8 +1233,8 @@ struct Layout {
         o->text_direction = i.text_direction;
         o->group = i.type == RTI_REPEATING_FRAME ? i.group : group;
         const rtm_defobj *d = def->find(i.item_id);
-        if (d && d->format_trigger && !add_trigger(o, def->find(d->format_trigger)))
-            return nullptr;
+        if (d && d->format_trigger)
+            add_trigger(o, def->find(d->format_trigger));
         Source *inner = enclosing;
         switch (i.type) {
         case RTI_REPEATING_FRAME: {
@@ -1383,8 +1334,8 @@ struct Layout {
                 o->source_kind = BUTTON_SOURCE_COLUMN;
                 o->source = i.source;
             }
-            if (const rtm_defobj *unit = d && i.action == BUTTON_ACTION_UNIT ? def->find(d->action_unit) : nullptr)
-                o->action_column_count = unit_reads(*unit, &o->action_columns);
+            if (const rtm_unit_ref *ref = d && i.action == BUTTON_ACTION_UNIT ? model_unit(13, d->action_unit) : nullptr)
+                o->action_column_count = unit_reads(*ref, &o->action_columns);
             o->graphic = i.graphic;
             o->graphic_x = cells_x(i.x);
             o->graphic_y = cells_y(i.y);
@@ -2325,7 +2276,6 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
                                                    request->definition_cache, def)
                         : rtm_definition_read_text(rc, report_file(rc->options->report), folder->path, def))
         return fail(rc, e);
-    prepare_formulas(def);
 
     // The model's queries run on the run's own logon, which the run logs off itself.
     rtm_query_session queries;
@@ -2339,6 +2289,12 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
         // their graphic objects in it; it goes after the model.
         Pages pages{rc};
         Prototypes prototypes{rc, request->mode != kCharacterMode ? &pages.page.graphics : nullptr, &def};
+        // The model compiles the report's units in the run's language environment, which
+        // starts for it.
+        qro_model_units units;
+        const rtm_unit_compiler compiler = qroenv_model_unit_compiler(&units);
+        rtm_build_settings settings = queries.build_settings();
+        settings.units = &compiler;
         std::unique_ptr<rtm_model> model;
         std::unique_ptr<rge_report> report;
         KeptValues kept;
@@ -2349,7 +2305,7 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
         if (bitmap && !pages.start_graphics()) {
             err_report_message(rc, 3000, nullptr);
             result = 3000;
-        } else if ((result = rtm_build_runtime_model(rc, def, queries.build_settings(), model)) != 0)
+        } else if ((result = rtm_build_runtime_model(rc, def, settings, model)) != 0)
             result = fail(rc, result, queries.c);
         else if ((result = rge_report_create(rc, model.get(), cache_files.data.c_str(), cache_files.index.c_str(),
                                                  report)) != 0)
@@ -2397,13 +2353,13 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
             if ((result = sums.start(rc, report.get())) != 0)
                 result = fail(rc, result);
             Layout layout{rc, report.get(), &def, records, &kept, model->layout.page_numbers, &sums, {}, {}, {}, {}, {}, {}, {},
-                          {}, {}, 0, {}, {}};
+                          {}, {}, {}};
             layout.graphics = bitmap ? &pages.page.graphics : nullptr;
             fmt_report fr{};
             fmt_lobj *regions[4] = {};
             for (int k = 0; k < 4 && !result; ++k)
                 if (model->layout.regions[k] && !(regions[k] = layout.convert(*model->layout.regions[k], nullptr, nullptr, nullptr)))
-                    result = layout.failed_trigger ? layout.failed_trigger : fail(rc, 1814);
+                    result = fail(rc, 1814);
             if (!result) {
                 fr.body = regions[0];
                 fr.margin = regions[1];

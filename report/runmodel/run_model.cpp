@@ -624,8 +624,11 @@ rtm_unit_ref *rtm_add_program_unit_ref(rtm_model &model, uint32_t unit)
     return model.unit_refs.back().get();
 }
 
-int32_t rtm_release_unit_ref(run_context *, rtm_unit_ref &ref)
+int32_t rtm_release_unit_ref(run_context *rc, rtm_unit_ref &ref, const rtm_unit_compiler *compiler)
 {
+    if (ref.code && compiler && compiler->release)
+        compiler->release(compiler->data, rc, ref);
+    ref.code = nullptr;
     ref.reads.clear();
     ref.assigns.clear();
     ref.definition = nullptr;
@@ -634,9 +637,9 @@ int32_t rtm_release_unit_ref(run_context *, rtm_unit_ref &ref)
 
 namespace {
 
-// The columns a program unit reads and assigns, from the reference ids its compiled code
-// lists.
-int32_t rtm_collect_unit_references(Build &b, rtm_unit_ref &ref)
+// The columns a program unit reads and assigns: the references its compiled code lists, with
+// those of the units it calls, or without a compiled unit the ones its definition keeps.
+int32_t rtm_collect_unit_references(Build &b, rtm_unit_ref &ref, const rtm_compiled_unit *compiled = nullptr)
 {
     if (int32_t r = rtm_run_poll(b.rc))
         return r;
@@ -644,10 +647,20 @@ int32_t rtm_collect_unit_references(Build &b, rtm_unit_ref &ref)
     if (!unit)
         return 0;
     std::vector<int32_t> unknown;
-    for (int32_t id : unit->reads)
-        rtm_add_referenced_column(b.m, id, unknown, ref.reads);
-    for (int32_t id : unit->assigns)
-        rtm_add_referenced_column(b.m, id, unknown, ref.assigns);
+    if (compiled) {
+        for (const auto *list : {&compiled->references, &compiled->called_references})
+            for (auto [id, access] : *list) {
+                if (access == 0 || access == 2)
+                    rtm_add_referenced_column(b.m, id, unknown, ref.reads);
+                if (access == 1 || access == 2)
+                    rtm_add_referenced_column(b.m, id, unknown, ref.assigns);
+            }
+    } else {
+        for (int32_t id : unit->reads)
+            rtm_add_referenced_column(b.m, id, unknown, ref.reads);
+        for (int32_t id : unit->assigns)
+            rtm_add_referenced_column(b.m, id, unknown, ref.assigns);
+    }
     for (size_t i = 0; i < unknown.size(); ++i)
         if (int32_t r = rtm_report_unknown_reference(b.rc, *unit, unknown[i], i + 1 == unknown.size()))
             return r;
@@ -657,11 +670,8 @@ int32_t rtm_collect_unit_references(Build &b, rtm_unit_ref &ref)
 // A report trigger (named by message text `number`) reads only report-level columns that are
 // neither page-level nor cross summaries; the one after the report sets none, the other two
 // only report-level ones.
-int32_t rtm_check_trigger_columns(Build &b, int32_t number, uint32_t unit)
+int32_t rtm_check_trigger_columns(Build &b, int32_t number, const rtm_unit_ref &ref)
 {
-    rtm_unit_ref &ref = *rtm_add_program_unit_ref(b.m, unit);
-    if (int32_t r = rtm_collect_unit_references(b, ref))
-        return r;
     const std::vector<rtm_column *> &reads = ref.reads, &assigns = ref.assigns;
     const char *trigger = msg_text(b.rc, number);
     for (const rtm_column *c : reads)
@@ -675,30 +685,86 @@ int32_t rtm_check_trigger_columns(Build &b, int32_t number, uint32_t unit)
     return 0;
 }
 
-int32_t rtm_compile_report_units(Build &b)
+// Each reference, from the last to the first, compiled in the run's language environment: a unit without compiled code is 1247; its name enters the model's
+// unit table; its columns are collected from what the compile reports.
+int32_t rtm_compile_references(Build &b, const rtm_unit_compiler &compiler)
 {
-    for (rtm_computation &c : b.m.computations) {
-        if (!c.unit) {
-            if (int32_t r = rtm_run_poll(b.rc))
-                return r;
+    for (size_t i = b.m.unit_refs.size(); i-- > 0;) {
+        rtm_unit_ref &ref = *b.m.unit_refs[i];
+        if (!ref.definition)
             continue;
-        }
-        c.unit_ref = rtm_add_program_unit_ref(b.m, c.unit);
-        if (int32_t r = rtm_collect_unit_references(b, *c.unit_ref))
+        rtm_compiled_unit compiled;
+        if (int32_t r = compiler.compile(compiler.data, b.rc, b.m, ref, compiled))
+            return r;
+        if (!compiled.compiled)
+            return rtm_fail(b.rc, 1247);
+        ref.name = compiled.name;
+        b.m.units_by_name[rtm_upper_name(compiled.name)] = &ref;
+        if (int32_t r = rtm_collect_unit_references(b, ref, &compiled))
+            return r;
+        if (int32_t r = rtm_run_poll(b.rc))
             return r;
     }
-    for (int i = 0; i < 3; ++i)
-        if (b.def.triggers[i])
-            if (int32_t r = rtm_check_trigger_columns(b, 10040 + i, b.def.triggers[i]))
-                return r;
     return 0;
+}
+
+int32_t rtm_compile_report_units(Build &b)
+{
+    for (int i = 0; i < 3; ++i)
+        if (b.def.triggers[i]) {
+            rtm_unit_ref *ref = rtm_add_program_unit_ref(b.m, b.def.triggers[i]);
+            ref->kind = 7 + i;
+            b.m.trigger_refs[i] = ref;
+        }
+    if (int32_t r = rtm_run_poll(b.rc))
+        return r;
+    for (rtm_computation &c : b.m.computations)
+        if (c.unit) {
+            c.unit_ref = rtm_add_program_unit_ref(b.m, c.unit);
+            c.unit_ref->kind = 4;
+            c.unit_ref->column = c.column;
+            c.unit_ref->owner = c.column ? c.column->name : std::string();
+        }
+    for (auto &g : b.m.groups)
+        if (g->definition && g->definition->n("GLF_TYPE") == 1 && g->definition->filter_unit) {
+            rtm_unit_ref *ref = rtm_add_program_unit_ref(b.m, g->definition->filter_unit);
+            ref->kind = 2;
+            ref->owner = g->name;
+        }
+    const rtm_unit_compiler *compiler = b.m.compiler;
+    const bool compiles = compiler && compiler->bind && compiler->compile && !b.m.unit_refs.empty();
+    int32_t previous = 1;
+    bool switched = false;
+    int32_t r = 0;
+    if (compiles) {
+        b.m.unit_tables = true;
+        b.m.units_by_name.reserve(2 * b.m.unit_refs.size());
+        if ((r = compiler->bind(compiler->data, b.rc, b.m, &previous)) == 0) {
+            switched = true;
+            r = rtm_compile_references(b, *compiler);
+        }
+    } else {
+        for (auto &ref : b.m.unit_refs)
+            if ((r = rtm_collect_unit_references(b, *ref)) != 0)
+                break;
+    }
+    for (int i = 0; i < 3 && !r; ++i)
+        if (b.m.trigger_refs[i])
+            r = rtm_check_trigger_columns(b, 10040 + i, *b.m.trigger_refs[i]);
+    // A failed compile leaves the callbacks as they were, and the error stack with them.
+    if (r && compiles && compiler->restore)
+        compiler->restore(compiler->data, b.rc, switched ? previous : 1);
+    return r;
 }
 
 void rtm_register_format_trigger(Build &b, const rtm_defobj &o)
 {
     char key[24];
     snprintf(key, sizeof key, "%ld", static_cast<long>(o.item_id));
-    b.m.layout_units[key] = rtm_add_program_unit_ref(b.m, o.format_trigger)->unit;
+    rtm_unit_ref *ref = rtm_add_program_unit_ref(b.m, o.format_trigger);
+    ref->kind = 5;
+    ref->owner = o.name;
+    b.m.layout_units[key] = ref->unit;
 }
 
 // A button that runs a program unit needs one.
@@ -710,7 +776,10 @@ int32_t rtm_register_button_action(Build &b, const rtm_defobj &button)
         return rtm_fail(b.rc, 1349);
     char key[24];
     snprintf(key, sizeof key, "B%ld", static_cast<long>(button.item_id));
-    b.m.layout_units[key] = rtm_add_program_unit_ref(b.m, button.action_unit)->unit;
+    rtm_unit_ref *ref = rtm_add_program_unit_ref(b.m, button.action_unit);
+    ref->kind = 13;
+    ref->owner = button.name;
+    b.m.layout_units[key] = ref->unit;
     return 0;
 }
 
@@ -1302,10 +1371,12 @@ int32_t rtm_visit_filter_columns(Build &b, rtm_group &g)
 {
     if (!g.definition || g.definition->n("GLF_TYPE") != 1 || !g.definition->filter_unit || !g.query)
         return 0;
-    rtm_unit_ref &ref = *rtm_add_program_unit_ref(b.m, g.definition->filter_unit);
-    if (int32_t r = rtm_collect_unit_references(b, ref))
-        return r;
-    for (rtm_column *c : ref.reads)
+    auto ref = std::find_if(b.m.unit_refs.begin(), b.m.unit_refs.end(), [&](const auto &r) {
+        return r->kind == 2 && r->unit == g.definition->filter_unit && r->owner == g.name;
+    });
+    if (ref == b.m.unit_refs.end())
+        return 0;
+    for (rtm_column *c : (*ref)->reads)
         if (std::find(g.query->computed.begin(), g.query->computed.end(), c) == g.query->computed.end())
             rtq_add_computed_column(c, *g.query);
     return 0;
@@ -1869,7 +1940,7 @@ void rtm_release_runtime_model(rtm_model &model)
     for (auto &q : model.queries)
         rtm_release_lists(model, *q);
     for (auto &ref : model.unit_refs)
-        rtm_release_unit_ref(model.rc, *ref);
+        rtm_release_unit_ref(model.rc, *ref, model.compiler);
     model.unit_refs.clear();
     for (rtm_computation &c : model.computations)
         rtformula_free(model.rc, c.formula);
@@ -1898,6 +1969,7 @@ std::unique_ptr<rtm_model> rtm_create_model(run_context *rc, rtm_definition &def
     m->server_kind = settings.server_kind;
     m->data_source = settings.data_source;
     m->data_caller = settings.data_caller;
+    m->compiler = settings.units;
     m->bitmap = settings.bitmap;
     m->run_flags = settings.run_flags;
     return m;

@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "definition_view.h"
@@ -132,11 +133,45 @@ struct rtm_key_set {
 };
 
 // A program unit of the report as the model refers to it: the unit, its definition and the
-// columns its code reads and assigns.
+// columns its code reads and assigns. Compiled by the run's language environment, it also
+// holds the compiled unit (the language environment's, opaque here), the object it serves
+// and its unit kind (2 a group filter, 4 a formula, 5 a format trigger, 7 to 9 the report
+// triggers, 13 a button action).
 struct rtm_unit_ref {
     uint32_t unit = 0;
     const rtm_defobj *definition = nullptr;  // cleared at the end of the build
     std::vector<rtm_column *> reads, assigns;
+    int32_t kind = 0;
+    std::string owner;                     // the name of the object the unit serves
+    const rtm_column *column = nullptr;    // a formula's column
+    void *code = nullptr;                  // the compiled unit
+    std::string name;                      // the compiled unit's name
+};
+
+struct rtm_model;
+
+// What the language environment reports of a compiled unit: whether it has compiled code,
+// its name, and its references as {reference id, access} (0 read, 1 assign, 2 both), its own
+// first and then those of the units it calls.
+struct rtm_compiled_unit {
+    bool compiled = false;
+    std::string name;
+    std::vector<std::pair<int32_t, int32_t>> references, called_references;
+};
+
+// The run's language environment as the model compiles the report's units through it (the
+// bridge installs it; without one the units' references are those their definitions keep).
+// `bind` attaches the model to the module's language context and switches the callbacks to
+// the run's mode, giving the mode that was set; `compile` compiles one reference's unit and
+// reports it; `restore` switches back to a kept mode; `release`
+// frees what `compile` made for a reference. Each returns 0 or an error code.
+struct rtm_unit_compiler {
+    void *data = nullptr;
+    int32_t (*bind)(void *data, run_context *rc, rtm_model &model, int32_t *previous) = nullptr;
+    int32_t (*compile)(void *data, run_context *rc, rtm_model &model, rtm_unit_ref &ref,
+                       rtm_compiled_unit &out) = nullptr;
+    void (*restore)(void *data, run_context *rc, int32_t previous) = nullptr;
+    void (*release)(void *data, run_context *rc, rtm_unit_ref &ref) = nullptr;
 };
 
 // A formula value handle: what a program unit's result is handed back through (flags 98,
@@ -515,6 +550,13 @@ struct rtm_model {
     // Every program unit the model refers to: computations', report triggers', format
     // triggers' and button actions'.
     std::vector<std::unique_ptr<rtm_unit_ref>> unit_refs;
+    // The references of the report triggers before the report, after it and between pages
+    // (none for a trigger not set), and the compiled units by name (made when the model
+    // refers to any unit and the run compiles them).
+    rtm_unit_ref *trigger_refs[3] = {};
+    std::unordered_map<std::string, rtm_unit_ref *> units_by_name;
+    bool unit_tables = false;
+    const rtm_unit_compiler *compiler = nullptr;
 
     ~rtm_model();
 };
@@ -527,7 +569,7 @@ void rtm_release_runtime_model(rtm_model &model);
 void rtm_release_lists(rtm_model &model, rtm_query &query);
 void rtm_release_page_layout(rtm_model &model);
 void rtq_free_bind_names(rtm_query &query);
-int32_t rtm_release_unit_ref(run_context *rc, rtm_unit_ref &ref);
+int32_t rtm_release_unit_ref(run_context *rc, rtm_unit_ref &ref, const rtm_unit_compiler *compiler = nullptr);
 
 // A new reference to the unit appended to the model's reference array.
 rtm_unit_ref *rtm_add_program_unit_ref(rtm_model &model, uint32_t unit);
@@ -559,6 +601,7 @@ struct rtm_build_settings {
     int32_t server_kind = 0;  // the run's server kind; 0 until the session has classified it
     const nnip_provider *data_source = nullptr;
     uintptr_t data_caller = 0;
+    const rtm_unit_compiler *units = nullptr;  // the run's language environment, when it compiles
 };
 
 int32_t rtm_build_runtime_model(run_context *rc, rtm_definition &def, const rtm_build_settings &settings,

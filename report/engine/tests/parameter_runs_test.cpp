@@ -244,4 +244,25 @@ TEST(ParameterRuns, AFormulasSqlRunsOnTheRunsConnection)
     }
 }
 
+// A formula that does not compile stops the run while its model is built: the run ends with
+// 733, before any output.
+TEST(ParameterRuns, AFormulaThatDoesNotCompileStopsTheRunBeforeItsOutput)
+{
+    TemporaryFolder dir;
+    const std::string folder = dir.path().string();
+    ASSERT_EQ(std::system(("'" + kSource + "/scripts/demo-db' '" + folder + "/demo.db' >/dev/null").c_str()), 0);
+    std::string text = slurp(kSource + "/samples/demo.rex");
+    replace_once(text, "  return :salary + nvl(:bonus, 0);", "  return :salary +;");
+    std::ofstream(folder + "/broken.rex") << text;
+    int status = -1;
+    const std::string shown =
+        run_command("cd '" + folder + "' && '" BRISOLT "' report=broken.rex userid=scott@demo.db destype=file "
+                    "desformat=PDF desname=broken.pdf paramform=no batch=yes 2>&1",
+                    &status);
+    EXPECT_NE(status, 0) << shown;
+    const std::string log = slurp(folder + "/tarvex.log");
+    EXPECT_NE(log.find("KVX-0733"), std::string::npos) << log;
+    EXPECT_FALSE(std::ifstream(folder + "/broken.pdf").good());
+}
+
 } // namespace

@@ -1213,22 +1213,25 @@ TEST_P(SampleReport, AFormatTriggersColourReachesTheDrawnBox)
 
 // A format trigger reads what its object's record level supplies: on the department's name,
 // the department's own column runs; an employee's column stops the run with 1314 before any
-// page, naming the field and the column.
+// page, naming the field and the column. What it reads is what its compiled code reads: a
+// name in a comment or a text reads nothing.
 TEST_P(SampleReport, AFormatTriggerReadsOnlyColumnsItsRecordLevelSupplies)
 {
     const std::string definition = slurp(kSource + "/samples/demo.rex");
     const size_t at = definition.find("DEFINE  TOOL_QUARRO");
     ASSERT_NE(at, std::string::npos);
     struct Case {
-        const char *column, *message;
-    } cases[] = {{"dept_name", nullptr}, {"salary", "KVX-1314"}};
+        const char *column, *body, *message;
+    } cases[] = {{"dept_name", "return (:dept_name is not null);", nullptr},
+                 {"salary", "return (:salary is not null);", "KVX-1314"},
+                 {"note", "-- not :salary, which the employees give\n  return (:dept_name <> ':salary');", nullptr}};
     for (const Case &c : cases) {
         const std::string trigger = "DEFINE  TOOL_QUARRO\nBEGIN\n   ITEMID           = 161\n"
                                     "   NAME             = <<\"F_DEPT_NAMEFORMATTRIGGER\">>\n"
                                     "   QROLFID_EP       = (BLONG) NULLP\n   OBJECT_ID        = 131\n"
                                     "   TYPE             = 5\n   QROLFID_ST       = (TLONG)\n"
-                                    "<<\"function F_DEPT_NAMEFormatTrigger return boolean is\nbegin\n"
-                                    "  return (:" + std::string(c.column) + " is not null);\nend;\">>\nEND\n\n";
+                                    "<<\"function F_DEPT_NAMEFormatTrigger return boolean is\nbegin\n  " +
+                                    std::string(c.body) + "\nend;\">>\nEND\n\n";
         const std::string report = folder + "/levels.rex";
         std::ofstream(report, std::ios::trunc) << definition.substr(0, at) << trigger << definition.substr(at);
         const std::string pdf = std::string("levels_") + c.column + ".pdf";

@@ -1212,3 +1212,116 @@ TEST(RunModel, PageLayoutOfARun)
 }
 
 }  // namespace
+
+namespace {
+
+// A language side that reports for each unit, by the unit's name, what a compile would: the
+// references of its code and of the units it calls, or no compiled code at all.
+struct ScriptedCompiler {
+    struct Unit {
+        bool compiled = true;
+        std::vector<std::pair<int32_t, int32_t>> references, called;
+    };
+    std::map<std::string, Unit> units;
+    std::vector<std::string> compiled;  // in the order asked
+    int binds = 0, restored_to = 0, released = 0;
+    rtm_unit_compiler hooks()
+    {
+        rtm_unit_compiler c;
+        c.data = this;
+        c.bind = [](void *data, run_context *, rtm_model &, int32_t *previous) {
+            ++static_cast<ScriptedCompiler *>(data)->binds;
+            *previous = 3;
+            return 0;
+        };
+        c.compile = [](void *data, run_context *, rtm_model &, rtm_unit_ref &ref, rtm_compiled_unit &out) {
+            auto *self = static_cast<ScriptedCompiler *>(data);
+            const Unit &u = self->units[ref.definition->name];
+            self->compiled.push_back(ref.definition->name);
+            out.compiled = u.compiled;
+            out.name = ref.definition->name;
+            out.references = u.references;
+            out.called_references = u.called;
+            ref.code = self;
+            return 0;
+        };
+        c.restore = [](void *data, run_context *, int32_t previous) {
+            static_cast<ScriptedCompiler *>(data)->restored_to = previous;
+        };
+        c.release = [](void *data, run_context *, rtm_unit_ref &) { ++static_cast<ScriptedCompiler *>(data)->released; };
+        return c;
+    }
+};
+
+// The model compiles each unit it refers to, the last reference first, and takes the columns
+// a unit reads and assigns from what its compiled code and the units it calls refer to (0
+// read, 1 assign, 2 both), not from what the definition kept; the units are entered by name.
+TEST(RunModel, UnitsAreCompiledAndTheirColumnsComeFromTheirCompiledReferences)
+{
+    ModelRun run;
+    DefBuilder d;
+    d.emp_report();
+    rtm_defobj &g = *d.def.find(d.def.find(d.def.queries[0])->groups[0]);
+    d.def.find(g.parts[2])->num["DEREF_ID"] = 3;
+    // By the definition CF_A and CF_B read each other (1241); compiled, CF_A reads sal and
+    // calls a unit that reads and sets it, and only CF_B reads CF_A.
+    d.formula(&g, "CF_A", d.unit("CF_A_UNIT", 4, {2}).item_id, 1);
+    d.formula(&g, "CF_B", d.unit("CF_B_UNIT", 4, {1}).item_id, 2);
+    ScriptedCompiler script;
+    script.units["CF_A_UNIT"] = {true, {{3, 0}}, {{3, 2}}};
+    script.units["CF_B_UNIT"] = {true, {{1, 0}}, {}};
+    const rtm_unit_compiler hooks = script.hooks();
+    rtm_build_settings settings;
+    settings.units = &hooks;
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(build(run, d, model, settings), 0) << run.shown();
+    EXPECT_EQ(script.binds, 1);
+    EXPECT_EQ(script.compiled, (std::vector<std::string>{"CF_B_UNIT", "CF_A_UNIT"}));
+    EXPECT_EQ(script.restored_to, 0) << "a compile that succeeds leaves the run's mode";
+    ASSERT_TRUE(model->unit_tables);
+    ASSERT_EQ(model->units_by_name.count("CF_A_UNIT"), 1u);
+    const rtm_unit_ref *a = model->units_by_name["CF_A_UNIT"];
+    EXPECT_EQ(names(a->reads), (std::vector<std::string>{"sal"}));
+    EXPECT_EQ(names(a->assigns), (std::vector<std::string>{"sal"}));
+    EXPECT_EQ(names(model->units_by_name["CF_B_UNIT"]->reads), (std::vector<std::string>{"CF_A"}));
+    model.reset();
+    EXPECT_EQ(script.released, 2);
+}
+
+// A unit that comes back without compiled code stops the build (1247), and the callbacks go
+// back to the mode the run had; a report without units never binds nor makes unit tables.
+TEST(RunModel, AUnitWithoutCompiledCodeStopsTheBuildAndTheModeIsRestored)
+{
+    {
+        ModelRun run;
+        DefBuilder d;
+        d.emp_report();
+        rtm_defobj &g = *d.def.find(d.def.find(d.def.queries[0])->groups[0]);
+        d.formula(&g, "CF_A", d.unit("CF_A_UNIT", 4).item_id, 1);
+        ScriptedCompiler script;
+        script.units["CF_A_UNIT"].compiled = false;
+        const rtm_unit_compiler hooks = script.hooks();
+        rtm_build_settings settings;
+        settings.units = &hooks;
+        std::unique_ptr<rtm_model> model;
+        EXPECT_EQ(build(run, d, model, settings), 1247);
+        EXPECT_EQ(run.shown(), "KVX-1247: A program unit of the report has no compiled code.");
+        EXPECT_EQ(script.restored_to, 3);
+        EXPECT_EQ(model, nullptr);
+    }
+    {
+        ModelRun run;
+        DefBuilder d;
+        d.emp_report();
+        ScriptedCompiler script;
+        const rtm_unit_compiler hooks = script.hooks();
+        rtm_build_settings settings;
+        settings.units = &hooks;
+        std::unique_ptr<rtm_model> model;
+        ASSERT_EQ(build(run, d, model, settings), 0) << run.shown();
+        EXPECT_EQ(script.binds, 0);
+        EXPECT_FALSE(model->unit_tables);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+// The report's program units compiled once, while the run-time model is built: the model's
+// language side (rtm_unit_compiler) attaches the model to the module's language context,
+// switches the callbacks to run mode and compiles every unit the model refers to, from its
+// stored code or from its source; the columns each unit reads and assigns are its compiled
+// bind references, with those of the units it calls. The engine's formulas and filters and
+// the layout's format triggers then run the units compiled here.
+//
+// Entry points: qroenv_model_unit_compiler, qrounit_compile_object_unit.
+#include "bridge.h"
+#include "run_model.h"
+
+#include <strings.h>
+
+namespace {
+
+int32_t value_kind(const rtm_column *column)
+{
+    return column->value_type == 2 || column->value_type == 12 ? column->value_type : 1;
+}
+
+const char *type_name(int32_t kind) { return kind == 2 ? "number" : kind == 12 ? "date" : "char"; }
+
+const rtm_column *model_column(const rtm_model *m, const char *name)
+{
+    for (const rtm_column *c : m->columns)
+        if (strcasecmp(c->display_name.c_str(), name) == 0)
+            return c;
+    return nullptr;
+}
+
+// While the model compiles, a unit's bind variables are the model's columns by the names the
+// report gives them, then the module's parameters; nothing is read or written before the run.
+qro_model_units *units_of(void *data) { return static_cast<qro_model_units *>(data); }
+
+int32_t compile_kind(void *data, const char *name)
+{
+    qro_model_units *u = units_of(data);
+    if (const rtm_column *c = model_column(u->model, name))
+        return value_kind(c);
+    return u->parameters.kind ? u->parameters.kind(u->parameters.data, name) : 0;
+}
+
+int32_t compile_get(void *, const char *, qro_value *value)
+{
+    value->null = true;
+    value->bytes.clear();
+    return 0;
+}
+
+int32_t compile_set(void *, const char *, const qro_value &) { return 0; }
+
+int32_t bind(void *data, run_context *rc, rtm_model &model, int32_t *previous)
+{
+    qro_model_units *u = units_of(data);
+    qro_bridge *b = qro_bridge_of(rc);
+    if (!b || (!b->session && qroenv_init_runtime(rc) != 0) || !b->session)
+        return 1;
+    u->model = &model;
+    u->parameters = qroenv_parameter_binding(rc);
+    u->binding = qro_binding{u, compile_get, compile_set, compile_kind};
+    if (uint32_t e = qroenv_bind_module(rc, b->session, nullptr, &u->binding, nullptr))
+        return static_cast<int32_t>(e);
+    return static_cast<int32_t>(qroenv_switch_callbacks(rc, b->session, QRO_MODE_RUN, previous));
+}
+
+void restore(void *, run_context *rc, int32_t previous)
+{
+    qro_bridge *b = rc->bridge;
+    if (!b || !b->session)
+        return;
+    // The failure that stopped the compile stays on top of the error stack across the switch.
+    const int32_t kept = caxernerrors(rc->ca);
+    int32_t ignored;
+    qroenv_switch_callbacks(rc, b->session, previous, &ignored);
+    while (caxernerrors(rc->ca) > kept)
+        caxerpop(rc->ca);
+}
+
+// The unit's bind references as {reference id, access}: each number's name, the model's
+// column of that name and its reference id; names of no column (the run's parameters that
+// are not columns) are no column references.
+void references_of(run_context *rc, const rtm_model &model, dep_progunit *unit,
+                   std::vector<std::pair<int32_t, int32_t>> &out)
+{
+    qro_bridge *b = rc->bridge;
+    deppu_request r{};
+    r.mask1 = 0x80000000u;
+    r.mask2 = 0x2;
+    if (deppuget(rc->ca, unit, &r) != 0 || !r.bind_refs)
+        return;
+    for (int32_t i = 0; i < calpnitems(rc->ca, r.bind_refs); ++i) {
+        auto *ref = reinterpret_cast<dep_bindref *>(calpitem(rc->ca, r.bind_refs, i));
+        depbr_request q{};
+        q.mask = 0x3;
+        if (depbrget(rc->ca, ref, &q) != 0 || q.number < 1 || q.number > b->bind_names.size())
+            continue;
+        const rtm_column *c = model_column(&model, b->bind_names[q.number - 1].c_str());
+        if (c && c->deref_id > 0)
+            out.emplace_back(c->deref_id, static_cast<int32_t>(q.word));
+    }
+}
+
+int32_t compile(void *, run_context *rc, rtm_model &model, rtm_unit_ref &ref, rtm_compiled_unit &out)
+{
+    const rtm_defobj *source = ref.definition;
+    const int32_t kind = ref.column ? value_kind(ref.column) : 1;
+    const qrounit_code_origin origin =
+        qrounit_own_code_origin(model.def ? model.def->definition_version : 0, 1);
+    dep_progunit *unit = nullptr;
+    if (uint32_t e = qrounit_compile_object_unit(rc, ref.kind, ref.owner.c_str(), ref.column ? type_name(kind) : nullptr,
+                                                 source->name.c_str(), source->t("QROLFID_ST"), &source->code,
+                                                 origin, &unit))
+        return static_cast<int32_t>(e);
+    ref.code = unit;
+    deppu_request state{};
+    state.mask1 = 0x10 | 0x4000 | 0x8000 | 0x400000;
+    char name[64] = "";
+    state.name = name;
+    state.name_length = sizeof name - 1;
+    if (deppuget(rc->ca, unit, &state) != 0)
+        return static_cast<int32_t>(caxercode(rc->ca) ? caxercode(rc->ca) : 1);
+    out.compiled = state.compiled != nullptr;
+    out.name = state.name_length < sizeof name ? std::string(name, state.name_length) : source->name;
+    if (out.name.empty())
+        out.name = source->name;
+    references_of(rc, model, unit, out.references);
+    for (int32_t i = 0; state.depends_on && i < calpnitems(rc->ca, state.depends_on); ++i)
+        references_of(rc, model, reinterpret_cast<dep_progunit *>(calpitem(rc->ca, state.depends_on, i)),
+                      out.called_references);
+    return 0;
+}
+
+void release(void *, run_context *rc, rtm_unit_ref &ref)
+{
+    // The units go while their session lives; after it ended they went with it.
+    if (rc && rc->bridge && rc->bridge->session)
+        deppudestroy(rc->ca, static_cast<dep_progunit *>(ref.code));
+}
+
+}  // namespace
+
+uint32_t qrounit_compile_object_unit(run_context *rc, int32_t kind, const char *owner, const char *type_name,
+                                     const char *unit_name, const char *body, const std::vector<uint8_t> *code,
+                                     const qrounit_code_origin &origin, dep_progunit **out)
+{
+    *out = nullptr;
+    qro_bridge *b = qro_bridge_of(rc);
+    if (!b || !b->session)
+        return 1;
+    // Stored code comes back compiled when it is current and reads no bind variable of
+    // another session, else as its texts, compiled here; without it the body is wrapped.
+    dep_progunit *unit = nullptr;
+    bool rebuilt = false;
+    uint32_t e = 0;
+    if (code && !code->empty()) {
+        e = qrounit_unit_for_session(rc, code->data(), code->size(), origin, &unit, &rebuilt);
+        deppu_request state{};
+        state.mask1 = 0x10;
+        if (!e && unit && (rebuilt || deppuget(rc->ca, unit, &state) != 0 || !state.compiled)) {
+            int32_t previous = QRO_MODE_DESIGN, ignored = 0;
+            if (!(e = qroenv_switch_callbacks(rc, b->session, QRO_MODE_DESIGN, &previous))) {
+                e = deppucompile(rc->ca, unit);
+                qroenv_switch_callbacks(rc, b->session, previous, &ignored);
+            }
+        }
+    } else if (!(unit = qrounit_compile_trigger(rc, kind, owner ? owner : "", body ? body : "", nullptr, type_name))) {
+        e = caxercode(rc->ca) ? caxercode(rc->ca) : 733;
+    }
+    if (e || !unit) {
+        if (unit)
+            deppudestroy(rc->ca, unit);
+        err_set_message_arg(rc, 0, unit_name ? unit_name : "", 1);
+        err_report_message(rc, 733, nullptr);
+        return e ? e : 733;
+    }
+    // A body that declares its own function is taken as it stands: it must still suit the
+    // object (734, 737, 738 reported). Format triggers and button actions are taken as they
+    // compile.
+    std::string refused;
+    if ((kind == 2 || kind == 4 || (kind >= 7 && kind <= 9)) &&
+        !qrounit_signature_suits_object(rc, unit, kind, type_name, &refused, 0)) {
+        deppudestroy(rc->ca, unit);
+        return 734;
+    }
+    *out = unit;
+    return 0;
+}
+
+rtm_unit_compiler qroenv_model_unit_compiler(qro_model_units *units)
+{
+    rtm_unit_compiler c;
+    c.data = units;
+    c.bind = bind;
+    c.compile = compile;
+    c.restore = restore;
+    c.release = release;
+    return c;
+}
