@@ -47,6 +47,13 @@ struct card_view {
     ui_timer *timer = nullptr;
     bool hover_sent = false;
     int16_t scroll = 0;
+    // The off-screen copy: the visible area (pixmap y = content y + scroll), the size it was
+    // made with, and the part of the content it holds (empty width: nothing).
+    bool offscreen = false;
+    ui_surface *pixmap = nullptr;
+    int16_t pixmap_width = 0, pixmap_height = 0;
+    ui_rect held{0, 0, 0, 0};
+    std::string pattern;
     int32_t text_size = 1;
     image_loader_fn loader = nullptr;
     void *loader_data = nullptr;
@@ -822,6 +829,7 @@ void relayout(ut_context *context, card_view *v)
     run_layout(context, v, v->width, &v->items, &v->content_height, &v->content_width);
     build_lines(v->items, v->lines);
     set_scroll_range(context, v);
+    v->held = ui_rect{0, 0, 0, 0};
     v->pressed = -1;
     v->region = nullptr;
     v->region_item = -1;
@@ -928,6 +936,105 @@ void draw_exposed(ut_context *context, card_view *v, int16_t top, int16_t bottom
     const size_t end = last < v->lines.size() ? v->lines[last].first : v->items.size();
     for (size_t i = v->lines[first].first; i < end; ++i)
         draw_item(context, v, i);
+}
+
+// The pixmap kept at least as large as the view and not more than 100 pixels larger.
+void fit_pixmap(ut_context *context, card_view *v)
+{
+    v->held = ui_rect{0, 0, 0, 0};
+    if (!v->offscreen)
+        return;
+    if (v->pixmap && v->pixmap_width >= v->width && v->pixmap_height >= v->height &&
+        v->pixmap_width - v->width <= 100 && v->pixmap_height - v->height <= 100)
+        return;
+    if (v->pixmap)
+        uipmd(context, v->pixmap);
+    v->pixmap = nullptr;
+    if (v->width <= 0 || v->height <= 0)
+        return;
+    ui_pixmap_request made{};
+    made.mask = 0x1 | 0x2;
+    made.width = v->width;
+    made.height = v->height;
+    made.palette = uiwngp(context, v->window);
+    v->pixmap = uipmc(context, &made);
+    if (v->pixmap) {
+        v->pixmap_width = v->width;
+        v->pixmap_height = v->height;
+    }
+}
+
+bool holds(const ui_rect &outer, const ui_rect &r)
+{
+    return outer.width > 0 && outer.height > 0 && r.x >= outer.x && r.y >= outer.y &&
+           r.x + r.width <= outer.x + outer.width && r.y + r.height <= outer.y + outer.height;
+}
+
+// One expose; the rectangle is in content coordinates, the view's own drawing is begun.
+void expose(ut_context *context, card_view *v, const ui_rect &r)
+{
+    const int16_t bottom = int16_t(r.y + r.height);
+    if (!v->pixmap) {
+        draw_exposed(context, v, r.y, bottom);
+        return;
+    }
+    const ui_rect source{r.x, int16_t(r.y + v->scroll), r.width, r.height};
+    const ui_point at{r.x, r.y};
+    if (holds(v->held, r)) {
+        uiopm(context, v->pixmap, &source, &at);
+        return;
+    }
+    // The view's drawing gives way to the pixmap's, and comes back for the copy.
+    uivwde(context);
+    // The pixmap's colours are the window's: its device context takes the window's palette
+    // before the drawing's colours are set on it.
+    ui_palette *palette = uiwngp(context, v->window);
+    uicpzSelectPalette(context, palette, uipmzDeviceContext(v->pixmap));
+    if (uisfdb(context, v->pixmap) != 0) {
+        uicpzRestorePalette(context, palette);
+        if (uivwdb(context, v->view) == 0)
+            draw_exposed(context, v, r.y, bottom);
+        return;
+    }
+    uigrso(context, 0, v->scroll);
+    ui_view_attrs colours{};
+    colours.mask = 0x4000 | 0x8000;
+    if (uivwg(context, v->view, &colours) == 0) {
+        uigrsb(context, colours.background);
+        if (!v->pattern.empty()) {
+            uigrsf(context, colours.foreground);
+            const ui_string name{const_cast<char *>(v->pattern.c_str()), int32_t(v->pattern.size()), 0};
+            uigrsp(context, &name);
+            // The pattern keeps the phase the window gives the view's own background: the
+            // pixmap's corner is the view's place in its window.
+            int x = 0, y = 0;
+            for (ui_view *u = v->view, *up = uivwgp(context, u); up && uivwgw(context, up) == v->window;
+                 u = up, up = uivwgp(context, up)) {
+                ui_view_attrs place{};
+                place.mask = 0x4;
+                uivwg(context, u, &place);
+                x += place.x;
+                y += place.y;
+            }
+            uigrsx(context, int16_t(((-x) % 8 + 8) % 8), int16_t(((-y) % 8 + 8) % 8));
+        } else {
+            uigrsf(context, colours.background);
+        }
+    } else {
+        uigrsf(context, v->white);
+    }
+    const ui_rect fill{r.x, r.y, int16_t(r.width - 1), int16_t(r.height - 1)};
+    uiofrt(context, &fill);
+    const ui_string none{nullptr, 0, 0};
+    uigrsp(context, &none);
+    uigrsf(context, v->text_colour);
+    draw_exposed(context, v, r.y, bottom);
+    uisfde(context);
+    uicpzRestorePalette(context, palette);
+    if (uivwdb(context, v->view) != 0)
+        return;
+    uiopm(context, v->pixmap, &source, &at);
+    v->held = r;
 }
 
 // Draws a link's runs (every adjacent run with the same target) in a colour, outside an
@@ -1290,8 +1397,14 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
     if (!v)
         return nullptr;
     ui_view_attrs generic = view_attrs ? *static_cast<ui_view_attrs *>(view_attrs) : ui_view_attrs{};
-    generic.mask |= 0x20;
+    if ((generic.mask & 0x10000) && generic.pattern.text)
+        v->pattern = generic.pattern.length < 0 ? std::string(generic.pattern.text)
+                                                : std::string(generic.pattern.text, size_t(generic.pattern.length));
+    // Scrollable, so that the toolkit moves the view's origin and hands exposes and pointer
+    // positions over in content coordinates.
+    generic.mask |= 0x20 | 0x40;
     generic.flag_a = 1;
+    generic.scrollable = 1;
     ui_view *view = uivrc(context, view_class, v, parent, &generic);
     if (!view) {
         delete v;
@@ -1318,6 +1431,8 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
         v->mode = a->mode;
     if (m & 0x4)
         v->text_size = a->text_size == 2 ? 2 : 1;
+    if (m & 0x8)
+        v->offscreen = a->offscreen != 0;
     if (m & 0x10) {
         v->margin_x = a->margin_x;
         v->margin_y = a->margin_y;
@@ -1345,6 +1460,7 @@ ui_view *create_entry(ut_context *context, ui_view_class *view_class, ui_view *p
         apply_content(context, v, a->content);
         relayout(context, v);
     }
+    fit_pixmap(context, v);
     return view;
 }
 
@@ -1363,6 +1479,8 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
         }
         free_items(context, v);
         free_nodes(v->content);
+        if (v->pixmap)
+            uipmd(context, v->pixmap);
         if (v->env) {
             ls_env_end(v->env);
             std::free(v->env);
@@ -1381,6 +1499,7 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
         uivrs(context, view, &origin);
         v->scroll = 0;
         relayout(context, v);
+        fit_pixmap(context, v);
         uivwad(context, view, nullptr);
         return uivrce(context, view, event);
     }
@@ -1423,11 +1542,14 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
         origin.scroll_y = int16_t(-position);
         uivrs(context, view, &origin);
         v->scroll = int16_t(-position);
+        // The pixmap holds the view's visible area: scrolled, it holds other content.
+        v->held = ui_rect{0, 0, 0, 0};
         return 0;
     }
     case UIEV_EXPOSE: {
-        const int16_t top = int16_t(event->word[2] >> 16), height = int16_t(event->word[3] >> 16);
-        draw_exposed(context, v, int16_t(top - v->scroll), int16_t(top - v->scroll + height));
+        const ui_rect r{int16_t(event->word[2] & 0xFFFF), int16_t(event->word[2] >> 16),
+                         int16_t(event->word[3] & 0xFFFF), int16_t(event->word[3] >> 16)};
+        expose(context, v, r);
         return 0;
     }
     case UIEV_BUTTON_DOWN: {
@@ -1528,8 +1650,10 @@ int card_view_set(ut_context *context, ui_view *view, const card_view_attrs *att
         v->hover_sent = false;
         relayout(context, v);
     }
-    if (again || changed)
+    if (again || changed) {
+        v->held = ui_rect{0, 0, 0, 0};
         uivwad(context, view, nullptr);
+    }
     return 0;
 }
 

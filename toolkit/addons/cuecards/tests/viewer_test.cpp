@@ -562,3 +562,44 @@ TEST_F(Viewer, AMoviePlaysInThePlayerTheFramesFfmpegTakesOutOfItsFileUnderItsCap
 }
 
 } // namespace
+
+TEST_F(Viewer, ACardTallerThanItsViewScrollsItsContentUpByTheBarsPosition)
+{
+    std::string body;
+    for (int i = 0; i < 40; ++i)
+        body += std::string(i ? ", " : "") + R"({"text": "Paragraph )" + std::to_string(i) +
+                R"( of a card that is longer than its window."}, {"tag": 513}, {"end": 513})";
+    ASSERT_EQ(uiccvst(cx, nullptr), 0);
+    uicc_card *card = card_for(make(R"({"entries": [{"kind": "card", "name": "long", "body": [)" + body + "]}]}"));
+    ASSERT_EQ(uiccvdi(cx, card), 0);
+    pump();
+    ui_view *view = v()->main_card;
+    ui_view_attrs size{};
+    size.mask = 0x10;
+    uivwg(cx, view, &size);
+    ASSERT_GT(card_view_content_height(card_view_of(cx, view)), size.height + 64);
+    auto *system = static_cast<win_window *>(ui0mgwh(cx, v()->main));
+    auto rows = [&](int from, int count) {
+        std::vector<uint32_t> pixels;
+        const win_dc *raster = win_window_raster(system);
+        for (int y = from; y < from + count; ++y)
+            for (int x = 3; x < 3 + size.width; ++x)
+                pixels.push_back(win_dc_get_pixel(raster, x, y));
+        return pixels;
+    };
+    const int shift = 64, kept = size.height - shift;
+    const std::vector<uint32_t> before = rows(3 + shift, kept);
+    ui_event e{};
+    e.word[0] = UIEV_SCROLL;
+    e.word[1] = reinterpret_cast<uintptr_t>(view);
+    e.word[5] = shift;
+    e.word[7] = UISB_RELEASED;
+    uiedvw(cx, view, &e);
+    pump();
+    EXPECT_EQ(rows(3, kept), before);
+    // exposed again, the view shows the same content
+    uivwad(cx, view, nullptr);
+    pump();
+    EXPECT_EQ(rows(3, kept), before);
+    EXPECT_EQ(uiccd(cx, card), 0);
+}
