@@ -274,6 +274,8 @@ struct untranslated {
 // The argument block a frame's calls fill starts behind the saved AP and the built-in call
 // vector at FP[4].
 enum { ARGUMENT_BASE = 68, FRAME_FIRST_SLOT = 68 };
+// The first word of an index table's entry type signature, by which the machine knows one.
+enum : uint32_t { PDT_ENTRY_SIGNATURE_MAGIC = 0x6f0ee685u };
 
 // The byte size of a value cell of the type.
 uint32_t cell_size(ty type, uint32_t max_length);

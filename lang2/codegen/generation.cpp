@@ -1169,12 +1169,60 @@ uint32_t element_size(const table_type *tt)
     return size;
 }
 
+// A scalar's external type code and its extra word, as an entry type signature holds them.
+std::pair<uint32_t, uint32_t> signature_type(ty type, uint32_t max_length, bool padded)
+{
+    switch (type) {
+    case ty::integer: case ty::boolean: return {3, 0};
+    case ty::number: return {2, 0};
+    case ty::date: return {12, 0};
+    case ty::character: return {padded ? 96u : 1u, max_length};
+    default: return {0, 0};
+    }
+}
+
+// An index table's entry type signature: the magic, the check word over what follows, the
+// record's field count, the element's type code and extra, then per record field its type
+// code, extra and offset in the element. Tables of one element type share one constant.
+item *entry_type_signature(gen_t *g, const table_type *tt)
+{
+    std::vector<uint8_t> body;
+    const uint32_t fields = tt->record ? static_cast<uint32_t>(tt->record->fields.size()) : 0;
+    const auto element = tt->record ? std::make_pair(250u, element_size(tt))
+                                    : signature_type(tt->type, tt->max_length, tt->padded);
+    put_le(body, fields, 4);
+    put_le(body, element.first, 4);
+    put_le(body, element.second, 4);
+    put_le(body, 0, 4);
+    uint32_t offset = 0;
+    for (uint32_t i = 0; i < fields; ++i) {
+        const record_field &f = tt->record->fields[i];
+        const auto code = signature_type(f.type, f.max_length, f.padded);
+        put_le(body, code.first, 4);
+        put_le(body, code.second, 4);
+        put_le(body, offset, 4);
+        offset += (cell_size(f.type, f.max_length) + 3) & ~3u;
+    }
+    uint32_t check = 97169;
+    for (uint8_t b : body)
+        check = (check ^ static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(b)))) * 17u;
+    std::vector<uint8_t> bytes;
+    put_le(bytes, PDT_ENTRY_SIGNATURE_MAGIC, 4);
+    put_le(bytes, check, 4);
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    std::string key = "sig";
+    for (uint8_t b : bytes)
+        key += static_cast<char>(b);
+    return constant(g, key, ty::none, bytes);
+}
+
 void initialise(gen_t *g, item *it)
 {
     if (it->type == ty::table) {
-        // An empty table of elements of its type; no signature (the same address twice).
+        // An empty table of elements of its type, described by its entry type signature.
         const uint32_t size = element_size(it->table);
-        emit(g, PMC_CRTX, {val(it), val(int_constant(g, static_cast<int32_t>(size))), val(it), val(it)});
+        emit(g, PMC_CRTX, {val(it), val(int_constant(g, static_cast<int32_t>(size))),
+                           val(entry_type_signature(g, it->table)), val(it)});
         return;
     }
     move(g, null_constant(g, it->type == ty::boolean || it->type == ty::cursor ? ty::integer : it->type), it);

@@ -1260,6 +1260,23 @@ TEST_F(Codegen, TheListingShowsTheShapeOfEachConstruct)
           "MOVI     DS+32 =NULL=, FP+68", "CMP3I    DS+56 =5=, DS+40 =1=, PC+58 =00136:=", "BRGE     PC+10 =00107:=",
           "RASIX    6502", "CMP3I    DS+56 =5=, DS+48 =10=, PC+29 =00136:=", "BRLE     PC+10 =00136:=", "RASIX    6502",
           "MOVI     DS+56 =5=, FP+68", "RET    "}},
+        // A store into a NOT NULL target tests the value, raises 6502 when it is null, then moves.
+        {"declare a binary_integer not null := 1; b binary_integer; begin a := b; end;",
+         {"MOVI     DS+32 =1=, FP+68", "MOVI     DS+40 =NULL=, FP+76", "TSTN     FP+76, TRUE, PC+17 =00050:=",
+          "RASIX    6502", "MOVI     FP+76, FP+68", "RET    "}},
+        // Two CHAR operands compare blank-padded (flags 32); two VARCHAR2 ones do not.
+        {"declare a char(5); b char(5); begin if a = b then null; end if; end;",
+         {"MOVC     DS+32 =NULL=, DS+40 =5=, FALSE, FP+68", "MOVC     DS+32 =NULL=, DS+40 =5=, FALSE, FP+80",
+          "CMP4C    FP+68, FP+80, 32 ='\\020'=, PC+41 =00088:=", "BRZER    PC+14 =00081:=", "BRNCH    PC+14 =00088:=",
+          "BRNCH    PC+7 =00088:=", "RET    "}},
+        {"declare a varchar2(5); b varchar2(5); begin if a = b then null; end if; end;",
+         {"MOVC     DS+32 =NULL=, DS+40 =5=, FALSE, FP+68", "MOVC     DS+32 =NULL=, DS+40 =5=, FALSE, FP+80",
+          "CMP4C    FP+68, FP+80, 0 ='\\000'=, PC+41 =00088:=", "BRZER    PC+14 =00081:=", "BRNCH    PC+14 =00088:=",
+          "BRNCH    PC+7 =00088:=", "RET    "}},
+        {"declare type t is table of number index by binary_integer; type u is table of number index by binary_integer;\n"
+         "  type v is table of varchar2(10) index by binary_integer; a t; b u; c v; begin null; end;",
+         {"CRTX     FP+68, DS+32 =26=, DS+40 =NULL=, FP+68", "CRTX     FP+96, DS+32 =26=, DS+40 =NULL=, FP+96",
+          "CRTX     FP+124, DS+64 =14=, DS+72 =NULL=, FP+124", "RET    "}},
     };
     for (const Case &c : cases) {
         pl_library_unit *unit = compile(c.source);
@@ -1275,7 +1292,74 @@ TEST_F(Codegen, TheListingShowsTheShapeOfEachConstruct)
     }
 }
 
+// The 32-bit word of the unit's code descriptor at a byte offset.
+uint32_t descriptor_word(psi_engine_context *ectx, pl_library_unit *unit, uint32_t at)
+{
+    const pl_part_ref *d = pmc_part(ectx, unit, PMC_PART_DESCRIPTOR);
+    uint32_t w = 0;
+    if (d && at + 4 <= d->size)
+        std::memcpy(&w, static_cast<const uint8_t *>(d->data) + at, 4);
+    return w;
+}
+
 } // namespace
+
+TEST_F(Codegen, AnIndexTableIsCreatedWithTheEntryTypeSignatureOfItsElement)
+{
+    // The signature CRTX names (the listing's DS+40 and DS+72 above): magic, check word, field
+    // count, element code and extra; a record's fields follow with their offsets.
+    struct Case {
+        const char *element;
+        std::vector<uint32_t> words;   // from word 2 on
+    } cases[] = {
+        {"number", {0, 2, 0, 0}},
+        {"varchar2(10)", {0, 1, 10, 0}},
+        {"char(4)", {0, 96, 4, 0}},
+        {"date", {0, 12, 0, 0}},
+        {"binary_integer", {0, 3, 0, 0}},
+        {"r", {2, 250, 32, 0, 3, 0, 0, 1, 20, 8}},
+    };
+    for (const Case &c : cases) {
+        pl_library_unit *unit = compile(std::string("declare type r is record (n binary_integer, s varchar2(20));\n"
+                                                    "  type t is table of ") + c.element +
+                                        " index by binary_integer; a t; begin null; end;");
+        std::vector<std::string> got = lines_of(listing(unit));
+        ASSERT_GE(got.size(), 3u) << c.element;
+        const size_t ds = got[2].find("DS+", got[2].find("DS+") + 3);
+        ASSERT_NE(ds, std::string::npos) << got[2];
+        const uint32_t at = static_cast<uint32_t>(std::stoul(got[2].substr(ds + 3)));
+        EXPECT_EQ(descriptor_word(&ectx, unit, at), 0x6f0ee685u) << c.element;
+        std::vector<uint32_t> words;
+        uint32_t check = 97169;
+        for (size_t i = 0; i < c.words.size(); ++i) {
+            const uint32_t w = descriptor_word(&ectx, unit, at + 8 + 4 * static_cast<uint32_t>(i));
+            words.push_back(w);
+            for (int b = 0; b < 4; ++b)
+                check = (check ^ static_cast<uint32_t>(static_cast<int8_t>(w >> (8 * b)))) * 17u;
+        }
+        EXPECT_EQ(words, c.words) << c.element;
+        EXPECT_EQ(descriptor_word(&ectx, unit, at + 4), check) << c.element;
+    }
+    // With its signature the table still runs as before.
+    EXPECT_EQ(result_of("declare type r is record (n binary_integer, s varchar2(20));\n"
+                        "  type t is table of r index by binary_integer; a t; b t;\n"
+                        "  x r; begin a(3).n := 4; a(3).s := 'x'; b := a; x := b(3); :r := x.n || x.s || b.count; end;"),
+              "'4x1'") << messages();
+}
+
+TEST_F(Codegen, AHandlerOfAnErrorPast65534IsWrittenAs665)
+{
+    // The exception table's entry: 665, the number's high half as the unit, the whole number
+    // as the exception number; the machine still takes the error there.
+    const std::string source = "declare e exception; pragma exception_init(e, -100000);\n"
+                               "  t number := 1; begin begin raise e; exception when e then t := 2; end; :r := t; end;";
+    pl_library_unit *unit = compile(source);
+    const uint32_t count = descriptor_word(&ectx, unit, 12), at = descriptor_word(&ectx, unit, 16);
+    ASSERT_GE(count, 1u);
+    EXPECT_EQ(descriptor_word(&ectx, unit, at), 665u | (100000u >> 16) << 16);
+    EXPECT_EQ(descriptor_word(&ectx, unit, at + 4), 100000u);
+    EXPECT_EQ(result_of(source), "2") << messages() << listing(unit);
+}
 
 TEST_F(Codegen, ACursorVariableIsOpenedForAQueryFetchedThroughACopyAndClosed)
 {
