@@ -1667,6 +1667,7 @@ void gen_subprogram(gen_t *g, uint32_t body)
             it->precision = t.precision;
             it->scale = t.scale;
             it->table = t.table;
+            it->padded = t.padded;
             it->mode = k == D_IN ? 1 : k == D_OUT ? 2 : 3;
             it->offset = static_cast<int32_t>(offset);
             offset += (it->size + 3) & ~3u;
@@ -1700,6 +1701,7 @@ void gen_subprogram(gen_t *g, uint32_t body)
         item *r = new_item(g, "<result>", t.type, home::parameter, t.max_length);
         r->precision = t.precision;
         r->scale = t.scale;
+        r->padded = t.padded;
         r->mode = 2;
         r->offset = static_cast<int32_t>(offset);
         f.result = sub->result = r;
@@ -3009,7 +3011,9 @@ item *define_for(gen_t *g, item *target, std::vector<std::pair<item *, item *>> 
 {
     if (!target->indirect && !target->not_null && !target->padded && target->type != ty::date)
         return target;
-    item *define = temp(g, target->type, target->indirect ? 2000 : target->max_length);
+    // A text without a length of its own is fetched as long as the database's longest CHAR
+    // (255) or VARCHAR2 (2000) column.
+    item *define = temp(g, target->type, target->indirect ? (target->padded ? 255 : 2000) : target->max_length);
     define->external = target->type == ty::date;
     fetched.push_back({define, target});
     return define;

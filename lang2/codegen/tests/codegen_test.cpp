@@ -634,6 +634,9 @@ TEST_F(Codegen, EachBlockRunsToTheResultPostgresGives)
          "f(c); if c is null then :r := 1; else :r := 2; end if;", "1", nullptr},
         {"a char(4) := 'ab'; t number := 0; procedure f(s in char) is begin if s = 'ab' then t := 1; end if; "
          "end;", "f(a); :r := t;", "1", nullptr},
+        // CHAR formals without a length compare blank-padded with each other too.
+        {"a char(4) := 'ab'; b char(2) := 'ab'; t number := 0; procedure f(s in char, u in char) is begin "
+         "if s = u then t := 1; end if; end;", "f(a, b); :r := t;", "1", nullptr},
         {"c varchar2(5) := 'abc'; procedure f(s in out varchar2) is "
          "procedure g(u in out varchar2) is begin u := u || '!'; end; begin g(s); end;",
          "f(c); f(c); :r := c;", "'abc!!'", nullptr},
@@ -1345,6 +1348,20 @@ TEST_F(Codegen, AnIndexTableIsCreatedWithTheEntryTypeSignatureOfItsElement)
                         "  type t is table of r index by binary_integer; a t; b t;\n"
                         "  x r; begin a(3).n := 4; a(3).s := 'x'; b := a; x := b(3); :r := x.n || x.s || b.count; end;"),
               "'4x1'") << messages();
+}
+
+TEST_F(Codegen, ATextTargetWithoutALengthIsFetchedAtTheLongestColumnOfItsType)
+{
+    // A parameter without a length: 255 bytes for a CHAR, 2000 for a VARCHAR2.
+    for (const auto &c : {std::make_pair("char", "=255="), std::make_pair("varchar2", "=2000=")}) {
+        pl_library_unit *unit = compile(std::string("declare procedure p (s out ") + c.first +
+                                        ") is begin select q into s from t where a = 1; end; begin null; end;");
+        std::string defines;
+        for (const std::string &line : lines_of(listing(unit)))
+            if (line.find("DEFNC") != std::string::npos)
+                defines += line.substr(7) + "\n";
+        EXPECT_NE(defines.find(c.second), std::string::npos) << c.first << "\n" << defines;
+    }
 }
 
 TEST_F(Codegen, AHandlerOfAnErrorPast65534IsWrittenAs665)
