@@ -1280,6 +1280,9 @@ TEST_F(Codegen, TheListingShowsTheShapeOfEachConstruct)
          "  type v is table of varchar2(10) index by binary_integer; a t; b u; c v; begin null; end;",
          {"CRTX     FP+68, DS+32 =26=, DS+40 =NULL=, FP+68", "CRTX     FP+96, DS+32 =26=, DS+40 =NULL=, FP+96",
           "CRTX     FP+124, DS+64 =14=, DS+72 =NULL=, FP+124", "RET    "}},
+        // A call of the unit's own procedure is a CALL to its frame's ENTER.
+        {"declare procedure p is begin null; end; begin p; end;",
+         {"CALL     PC+8 =00015:=", "RET    ", "ENTER    68, 1", "RET    "}},
     };
     for (const Case &c : cases) {
         pl_library_unit *unit = compile(c.source);
