@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace pdt {
@@ -184,6 +185,7 @@ struct binding {
 } // namespace pdt
 
 struct pdt_generation_state {
+    std::unordered_map<uint32_t, pdt::ty> expression_types;   // by tree node, once worked out
     psi_engine_context *ectx = nullptr;
     uint16_t unit_slot = 0;
     uint16_t next_exception = 3;

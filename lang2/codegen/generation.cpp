@@ -727,7 +727,20 @@ ty expr_type_of_builtin(gen_t *g, uint32_t name)
     fail(g, EXPRESSION_KIND, name);
 }
 
+ty expr_type_of(gen_t *g, uint32_t node);
+
+// A node's type is asked for by each expression above it: it is worked out once.
 ty expr_type(gen_t *g, uint32_t node)
+{
+    const auto known = g->expression_types.find(node);
+    if (known != g->expression_types.end())
+        return known->second;
+    const ty t = expr_type_of(g, node);
+    g->expression_types.emplace(node, t);
+    return t;
+}
+
+ty expr_type_of(gen_t *g, uint32_t node)
 {
     switch (kind(g, node)) {
     case D_NUMERI: {
@@ -801,18 +814,18 @@ ty expr_type(gen_t *g, uint32_t node)
         const std::vector<uint32_t> args = elements(g, node, AS_P_ASS);
         if (op == "/")
             return ty::number;
+        // Each operand's type is asked for once: a chain of operators is a left-deep tree, and
+        // asking twice per level would take time doubling with every operator.
+        std::vector<ty> types;
+        for (uint32_t a : args)
+            types.push_back(expr_type(g, a));
         // A date plus or minus days is a date; the days between two dates a number.
-        if ((op == "+" || op == "-") && args.size() == 2) {
-            const ty a = expr_type(g, args[0]), b = expr_type(g, args[1]);
-            if (a == ty::date || b == ty::date)
-                return a == ty::date && b == ty::date ? ty::number : ty::date;
-        }
+        if ((op == "+" || op == "-") && types.size() == 2 && (types[0] == ty::date || types[1] == ty::date))
+            return types[0] == ty::date && types[1] == ty::date ? ty::number : ty::date;
         ty t = ty::integer;
-        for (uint32_t a : args) {
-            const ty at_ = expr_type(g, a);
+        for (const ty at_ : types)
             if (at_ == ty::number || at_ == ty::none)
                 t = ty::number;
-        }
         return t;
     }
     default:

@@ -57,8 +57,11 @@ intptr_t store_bind(psi_engine_context *, uint32_t, uint32_t w, const uint8_t *d
     if (*indicator == 0 && text) {
         v = "'" + std::string(reinterpret_cast<const char *>(data), length) + "'";
     } else if (*indicator == 0) {
+        // A whole number as its digits, any other in the number's default text form.
         int32_t n = 0;
-        v = core_number_to_int(data, length, &n, 4, 1) == 0 ? std::to_string(n) : std::string("?");
+        char buffer[100];
+        const int k = core_number_to_int(data, length, &n, 4, 1) == 0 ? 0 : core_number_to_text(data, length, buffer);
+        v = k == 0 ? std::to_string(n) : std::string(buffer + 100 - k, static_cast<size_t>(k));
     }
     stored->push_back({w, v});
     return 0;
@@ -813,6 +816,126 @@ TEST_F(Codegen, EachBlockRunsToTheResultPostgresGives)
     }
 }
 
+// The value a PL/pgSQL function gives, run once in PostgreSQL after its set-up statements; the
+// function's text is "declare ... begin ... end" and it returns text.
+std::string plpgsql_text(PGconn *pg, const std::vector<std::string> &setup, const std::string &function)
+{
+    for (const std::string &statement : setup) {
+        PGresult *r = PQexec(pg, statement.c_str());
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        if (!ok)
+            return std::string("error ") + PQerrorMessage(pg);
+    }
+    const std::string make = "create or replace function pg_temp.cg_unit() returns text language plpgsql as $f$ " +
+                             function + " $f$";
+    PGresult *r = PQexec(pg, make.c_str());
+    std::string out = PQresultStatus(r) == PGRES_COMMAND_OK ? "" : std::string("error ") + PQerrorMessage(pg);
+    PQclear(r);
+    if (!out.empty())
+        return out;
+    r = PQexec(pg, "select pg_temp.cg_unit()");
+    out = PQresultStatus(r) != PGRES_TUPLES_OK ? std::string("error ") + PQerrorMessage(pg)
+          : PQgetisnull(r, 0, 0)               ? "null"
+                                               : PQgetvalue(r, 0, 0);
+    PQclear(r);
+    return out;
+}
+
+TEST_F(Codegen, EachUnitGivesWhatItsTwinInPlpgsqlGives)
+{
+    // Whole units, each beside the same computation written for PostgreSQL 15. A text result
+    // shows quoted, as the host gives a text bind.
+    struct Case {
+        const char *unit;
+        std::vector<std::string> setup;
+        const char *twin;
+        bool text;
+    } cases[] = {
+        // Recursion through a function of the unit.
+        {"declare function fib(n binary_integer) return binary_integer is begin if n < 2 then return n; end if;\n"
+         "  return fib(n - 1) + fib(n - 2); end; begin :r := fib(10); end;",
+         {}, "declare a int := 0; b int := 1; c int; begin for i in 1..10 loop c := a + b; a := b; b := c; end loop;\n"
+             "  return a; end", false},
+        // Predefined exceptions caught in inner blocks, the outer one going on.
+        {"declare t number := 0; begin begin t := 1 / 0; exception when zero_divide then t := t + 5; end;\n"
+         "  begin raise no_data_found; exception when no_data_found then t := t * 10; end; :r := t; end;",
+         {}, "declare t numeric := 0; begin begin t := 1 / 0; exception when division_by_zero then t := t + 5; end;\n"
+             "  begin raise no_data_found; exception when no_data_found then t := t * 10; end; return t; end", false},
+        // An exception raised in a procedure and handled by its caller, round after round.
+        {"declare t number := 0; procedure p(n number) is begin if n > 2 then raise value_error; end if; t := t + n; end;\n"
+         "begin for i in 1..5 loop begin p(i); exception when value_error then t := t + 100; end; end loop; :r := t; end;",
+         {}, "declare t numeric := 0; begin for i in 1..5 loop begin if i > 2 then raise exception using errcode = '22000';\n"
+             "  end if; t := t + i; exception when data_exception then t := t + 100; end; end loop; return t; end", false},
+        // Text functions.
+        {"begin :r := upper('abc') || lower('DE') || substr('hello', 2, 3) || instr('hello', 'l') || lpad('7', 3, '0')\n"
+         "  || rpad('x', 3, '-') || length('abcd') || initcap('foo bar') || translate('abc', 'ab', 'xy') || ltrim('  q', ' ')\n"
+         "  || rtrim('w  ', ' ') || ascii('A') || chr(66); end;",
+         {}, "begin return upper('abc') || lower('DE') || substr('hello', 2, 3) || strpos('hello', 'l') || lpad('7', 3, '0')\n"
+             "  || rpad('x', 3, '-') || length('abcd') || initcap('foo bar') || translate('abc', 'ab', 'xy') || ltrim('  q', ' ')\n"
+             "  || rtrim('w  ', ' ') || ascii('A') || chr(66); end", true},
+        // Number functions.
+        {"begin :r := round(2.567, 2) + trunc(2.567, 1) + 17 mod 5 + power(2, 10) + ceil(2.1) + floor(-2.1) + abs(-4)\n"
+         "  + sign(-3) + sqrt(16) + round(-2.5) + trunc(-2.7); end;",
+         {}, "begin return trim_scale(round(2.567, 2) + trunc(2.567, 1) + mod(17, 5) + power(2::numeric, 10) + ceil(2.1)\n"
+             "  + floor(-2.1) + abs(-4) + sign(-3::numeric) + sqrt(16::numeric) + round(-2.5) + trunc(-2.7)); end", false},
+        // Dates: months added, the month's last day, days between.
+        {"begin :r := to_char(add_months(to_date('2024-01-31', 'YYYY-MM-DD'), 1), 'YYYY-MM-DD') || ' ' ||\n"
+         "  to_char(last_day(to_date('2023-02-10', 'YYYY-MM-DD')), 'YYYY-MM-DD') || ' ' ||\n"
+         "  (to_date('2024-03-01', 'YYYY-MM-DD') - to_date('2024-02-01', 'YYYY-MM-DD')); end;",
+         {}, "begin return to_char((date '2024-01-31' + interval '1 month')::date, 'YYYY-MM-DD') || ' ' ||\n"
+             "  to_char((date_trunc('month', date '2023-02-10') + interval '1 month - 1 day')::date, 'YYYY-MM-DD') || ' ' ||\n"
+             "  (date '2024-03-01' - date '2024-02-01'); end", true},
+        // Records copied whole and changed apart.
+        {"declare type pair is record (a number, b varchar2(10)); p pair; q pair;\n"
+         "begin p.a := 3; p.b := 'x'; q := p; q.a := q.a + 1; q.b := q.b || 'y'; :r := p.a || p.b || q.a || q.b; end;",
+         {"set client_min_messages = warning", "drop type if exists pg_temp.pair cascade", "create type pg_temp.pair as (a numeric, b varchar(10))"},
+         "declare p pg_temp.pair; q pg_temp.pair;\n"
+         "begin p.a := 3; p.b := 'x'; q := p; q.a := q.a + 1; q.b := q.b || 'y'; return p.a || p.b || q.a || q.b; end", true},
+        // An index table walked by FIRST and NEXT past a deleted element.
+        {"declare type t is table of number index by binary_integer; a t; s number := 0; i binary_integer;\n"
+         "begin for k in 1..5 loop a(k) := k * k; end loop; a.delete(2); i := a.first;\n"
+         "  while i is not null loop s := s + a(i); i := a.next(i); end loop; :r := s * 10 + a.count; end;",
+         {}, "declare a numeric[]; s numeric := 0; n int := 0;\n"
+             "begin for k in 1..5 loop a[k] := k * k; end loop; a[2] := null;\n"
+             "  for k in 1..5 loop if a[k] is not null then s := s + a[k]; n := n + 1; end if; end loop;\n"
+             "  return s * 10 + n; end", false},
+        // OUT parameters of a procedure of the unit.
+        {"declare q number; m number; procedure divide(a number, b number, quo out number, re out number) is\n"
+         "  begin quo := trunc(a / b); re := a - trunc(a / b) * b; end;\n"
+         "begin divide(47, 5, q, m); :r := q * 100 + m; end;",
+         {}, "declare q numeric; m numeric; begin q := trunc(47 / 5::numeric); m := 47 - q * 5; return q * 100 + m; end",
+         false},
+        // CASE over the rounds of a loop.
+        {"declare t number := 0; begin for i in 1..10 loop case when i mod 3 = 0 then t := t + 100;\n"
+         "  when i mod 2 = 0 then t := t + 10; else t := t + 1; end case; end loop; :r := t; end;",
+         {}, "declare t numeric := 0; begin for i in 1..10 loop case when mod(i, 3) = 0 then t := t + 100;\n"
+             "  when mod(i, 2) = 0 then t := t + 10; else t := t + 1; end case; end loop; return t; end", false},
+        // A text built round by round.
+        {"declare s varchar2(100); begin for i in 1..5 loop s := s || chr(64 + i); end loop; :r := s || length(s); end;",
+         {}, "declare s varchar(100) := ''; begin for i in 1..5 loop s := s || chr(64 + i); end loop;\n"
+             "  return s || length(s); end", true},
+        // A constrained number rounds every store.
+        {"declare t number(6,2); begin t := 10 / 3; :r := t * 3; end;",
+         {}, "declare t numeric(6,2); begin t := 10 / 3::numeric; return t * 3; end", false},
+        // An inner block's variable hides the outer one only inside it.
+        {"declare x number := 1; begin declare x number := 2; begin x := x + 10; end; :r := x; end;",
+         {}, "declare x numeric := 1; begin declare x numeric := 2; begin x := x + 10; end; return x; end", false},
+        // GREATEST and LEAST over their actuals; a WHILE loop left by EXIT WHEN.
+        {"declare k binary_integer := 0; begin while true loop k := k + 1; exit when k >= 4; end loop;\n"
+         "  :r := greatest(3, k + 3, 5) * 100 + least(3, k, 5) * 10 + k; end;",
+         {}, "declare k int := 0; begin while true loop k := k + 1; exit when k >= 4; end loop;\n"
+             "  return greatest(3, k + 3, 5) * 100 + least(3, k, 5) * 10 + k; end", false},
+    };
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    for (const Case &c : cases) {
+        const std::string twin = plpgsql_text(pg.get(), c.setup, c.twin);
+        ASSERT_EQ(twin.rfind("error", 0), std::string::npos) << c.twin << "\n" << twin;
+        EXPECT_EQ(result_of(c.unit), c.text ? "'" + twin + "'" : twin) << c.unit << "\n" << messages();
+    }
+}
+
 // A SQL expression's value in PostgreSQL, as the host shows a bind: a text quoted, a number
 // as its whole value.
 std::string pg_value(PGconn *pg, const std::string &expression, bool text)
@@ -1365,6 +1488,16 @@ TEST_F(Codegen, ATextTargetWithoutALengthIsFetchedAtTheLongestColumnOfItsType)
                 defines += line.substr(7) + "\n";
         EXPECT_NE(defines.find(c.second), std::string::npos) << c.first << "\n" << defines;
     }
+}
+
+TEST_F(Codegen, ALongChainOfOperatorsCompilesInTimeAlongItsLength)
+{
+    // Each operator's operands are typed once: forty of them compile at once (asking twice
+    // per operator would take 2 to the 40th steps), and the sum comes out.
+    std::string sum = "0.5";
+    for (int i = 1; i <= 40; ++i)
+        sum += " + " + std::to_string(i);
+    EXPECT_EQ(result_of("begin :r := " + sum + "; end;"), "820.5") << messages();
 }
 
 TEST_F(Codegen, AHandlerOfAnErrorPast65534IsWrittenAs665)
