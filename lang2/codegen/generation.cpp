@@ -822,9 +822,10 @@ ty expr_type_of(gen_t *g, uint32_t node)
         // A date plus or minus days is a date; the days between two dates a number.
         if ((op == "+" || op == "-") && types.size() == 2 && (types[0] == ty::date || types[1] == ty::date))
             return types[0] == ty::date && types[1] == ty::date ? ty::number : ty::date;
+        // Integers stay integers; a text operand is read as a NUMBER, which it may not be whole.
         ty t = ty::integer;
         for (const ty at_ : types)
-            if (at_ == ty::number || at_ == ty::none)
+            if (at_ == ty::number || at_ == ty::none || at_ == ty::character)
                 t = ty::number;
         return t;
     }

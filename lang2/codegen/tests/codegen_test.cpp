@@ -926,6 +926,58 @@ TEST_F(Codegen, EachUnitGivesWhatItsTwinInPlpgsqlGives)
          "  :r := greatest(3, k + 3, 5) * 100 + least(3, k, 5) * 10 + k; end;",
          {}, "declare k int := 0; begin while true loop k := k + 1; exit when k >= 4; end loop;\n"
              "  return greatest(3, k + 3, 5) * 100 + least(3, k, 5) * 10 + k; end", false},
+        // Euclid's greatest common divisor, by recursion and by a loop (written 0 + gcd (...): a
+        // RETURN of a bare call of the function stops the analysis with internal error 20426).
+        {"declare function gcd(a binary_integer, b binary_integer) return binary_integer is begin\n"
+         "  if b = 0 then return a; end if; return 0 + gcd(b, a mod b); end; begin :r := gcd(1071, 462) * 1000 + gcd(17, 5); end;",
+         {}, "declare a int; b int; c int; r int := 0; begin for k in 1..2 loop if k = 1 then a := 1071; b := 462;\n"
+             "  else a := 17; b := 5; end if; while b <> 0 loop c := mod(a, b); a := b; b := c; end loop; r := r * 1000 + a;\n"
+             "  end loop; return r; end", false},
+        // A user exception tied to an error number, raised and told by SQLCODE.
+        {"declare bad exception; pragma exception_init(bad, -20001); t number := 0; begin\n"
+         "  begin raise bad; exception when bad then t := -sqlcode; end; :r := t; end;",
+         {}, "declare t int := 0; begin begin raise exception using errcode = 'P0001';\n"
+             "  exception when raise_exception then t := 20001; end; return t; end", false},
+        // Default actuals and named ones.
+        {"declare function f(a number, b number := 2, c number := 3) return number is begin return a * 100 + b * 10 + c; end;\n"
+         "begin :r := f(1) + f(1, c => 5) * 1000; end;",
+         {}, "begin return 123 + 125 * 1000; end", false},
+        // Nested loops left by a label.
+        {"declare t number := 0; begin <<a>> for i in 1..5 loop for j in 1..5 loop t := t + 1; exit a when i * j >= 6; end loop;\n"
+         "  end loop a; :r := t; end;",
+         {}, "declare t int := 0; begin <<a>> for i in 1..5 loop for j in 1..5 loop t := t + 1; exit a when i * j >= 6; end loop;\n"
+             "  end loop a; return t; end", false},
+        // An index table of texts, keys far apart, walked backwards.
+        {"declare type t is table of varchar2(10) index by binary_integer; a t; s varchar2(100); i binary_integer;\n"
+         "begin a(100) := 'c'; a(-5) := 'a'; a(7) := 'b'; i := a.last;\n"
+         "  while i is not null loop s := s || a(i); i := a.prior(i); end loop; :r := s || a.count; end;",
+         {}, "begin return 'cba' || 3; end", true},
+        // Booleans as values.
+        {"declare b boolean := true; c boolean; t number := 0; begin c := not b or (1 > 2); if not c then t := 1; end if;\n"
+         "  c := b and 2 >= 2; if c then t := t + 10; end if; :r := t; end;",
+         {}, "declare b boolean := true; c boolean; t int := 0; begin c := not b or (1 > 2); if not c then t := 1; end if;\n"
+             "  c := b and 2 >= 2; if c then t := t + 10; end if; return t; end", false},
+        // Texts and numbers read each other; a text in arithmetic is a NUMBER, whole or not.
+        {"declare n number; s varchar2(20); begin n := '12.5' * 2; s := to_char(n) || '/' || to_char(7);\n"
+         "  :r := s || '/' || (substr('x42', 2) + 1); end;",
+         {}, "declare n numeric; s varchar(20); begin n := '12.5'::numeric * 2; s := trim_scale(n)::text || '/' || 7::text;\n"
+             "  return s || '/' || (substr('x42', 2)::numeric + 1); end", true},
+        // Months between two dates and days added to a date.
+        {"begin :r := months_between(to_date('2024-05-31', 'YYYY-MM-DD'), to_date('2024-02-29', 'YYYY-MM-DD')) || ' ' ||\n"
+         "  to_char(to_date('2024-02-27', 'YYYY-MM-DD') + 3, 'YYYY-MM-DD'); end;",
+         {}, "begin return 3 || ' ' || to_char(date '2024-02-27' + 3, 'YYYY-MM-DD'); end", true},
+        // A procedure changing an IN OUT text and a function of it, the actuals read after.
+        {"declare s varchar2(20) := 'ab'; n binary_integer := 0; procedure twice(x in out varchar2, k in out binary_integer) is\n"
+         "  begin x := x || x; k := k + length(x); end; begin twice(s, n); twice(s, n); :r := s || n; end;",
+         {}, "declare s varchar(20) := 'ab'; n int := 0; begin for r in 1..2 loop s := s || s; n := n + length(s); end loop;\n"
+             "  return s || n; end", true},
+        // A WHILE loop over a text, counting its vowels.
+        {"declare s varchar2(30) := 'generated code'; n binary_integer := 0; i binary_integer := 1; begin\n"
+         "  while i <= length(s) loop if instr('aeiou', substr(s, i, 1)) > 0 then n := n + 1; end if; i := i + 1; end loop;\n"
+         "  :r := n; end;",
+         {}, "declare s varchar(30) := 'generated code'; n int := 0; i int := 1; begin\n"
+             "  while i <= length(s) loop if strpos('aeiou', substr(s, i, 1)) > 0 then n := n + 1; end if; i := i + 1; end loop;\n"
+             "  return n; end", false},
     };
     TestPgConnection pg = connect_test_postgres();
     ASSERT_NE(pg, nullptr);
