@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace pdt {
@@ -184,6 +185,7 @@ struct binding {
 } // namespace pdt
 
 struct pdt_generation_state {
+    std::unordered_map<uint32_t, pdt::ty> expression_types;   // by tree node, once worked out
     psi_engine_context *ectx = nullptr;
     uint16_t unit_slot = 0;
     uint16_t next_exception = 3;
@@ -274,6 +276,8 @@ struct untranslated {
 // The argument block a frame's calls fill starts behind the saved AP and the built-in call
 // vector at FP[4].
 enum { ARGUMENT_BASE = 68, FRAME_FIRST_SLOT = 68 };
+// The first word of an index table's entry type signature, by which the machine knows one.
+enum : uint32_t { PDT_ENTRY_SIGNATURE_MAGIC = 0x6f0ee685u };
 
 // The byte size of a value cell of the type.
 uint32_t cell_size(ty type, uint32_t max_length);

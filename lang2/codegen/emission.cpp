@@ -337,8 +337,8 @@ void pdt_produce_unit_mcode(psi_engine_context *ectx, pl_library_unit *unit, pdt
                 continue;   // statements that made no code protect nothing
             put_le(d, h.error, 2);
             put_le(d, h.unit, 2);
-            put_le(d, h.exception, 2);
-            put_le(d, 0, 2);
+            // An error number past 16 bits is kept whole in the exception number.
+            put_le(d, h.number > 65534 ? h.number : h.exception, 4);
             put_le(d, first, 4);
             put_le(d, end - 1, 4);
             put_le(d, block_offset(e, h.code), 4);

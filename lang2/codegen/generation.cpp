@@ -727,7 +727,20 @@ ty expr_type_of_builtin(gen_t *g, uint32_t name)
     fail(g, EXPRESSION_KIND, name);
 }
 
+ty expr_type_of(gen_t *g, uint32_t node);
+
+// A node's type is asked for by each expression above it: it is worked out once.
 ty expr_type(gen_t *g, uint32_t node)
+{
+    const auto known = g->expression_types.find(node);
+    if (known != g->expression_types.end())
+        return known->second;
+    const ty t = expr_type_of(g, node);
+    g->expression_types.emplace(node, t);
+    return t;
+}
+
+ty expr_type_of(gen_t *g, uint32_t node)
 {
     switch (kind(g, node)) {
     case D_NUMERI: {
@@ -801,18 +814,19 @@ ty expr_type(gen_t *g, uint32_t node)
         const std::vector<uint32_t> args = elements(g, node, AS_P_ASS);
         if (op == "/")
             return ty::number;
+        // Each operand's type is asked for once: a chain of operators is a left-deep tree, and
+        // asking twice per level would take time doubling with every operator.
+        std::vector<ty> types;
+        for (uint32_t a : args)
+            types.push_back(expr_type(g, a));
         // A date plus or minus days is a date; the days between two dates a number.
-        if ((op == "+" || op == "-") && args.size() == 2) {
-            const ty a = expr_type(g, args[0]), b = expr_type(g, args[1]);
-            if (a == ty::date || b == ty::date)
-                return a == ty::date && b == ty::date ? ty::number : ty::date;
-        }
+        if ((op == "+" || op == "-") && types.size() == 2 && (types[0] == ty::date || types[1] == ty::date))
+            return types[0] == ty::date && types[1] == ty::date ? ty::number : ty::date;
+        // Integers stay integers; a text operand is read as a NUMBER, which it may not be whole.
         ty t = ty::integer;
-        for (uint32_t a : args) {
-            const ty at_ = expr_type(g, a);
-            if (at_ == ty::number || at_ == ty::none)
+        for (const ty at_ : types)
+            if (at_ == ty::number || at_ == ty::none || at_ == ty::character)
                 t = ty::number;
-        }
         return t;
     }
     default:
@@ -1169,12 +1183,60 @@ uint32_t element_size(const table_type *tt)
     return size;
 }
 
+// A scalar's external type code and its extra word, as an entry type signature holds them.
+std::pair<uint32_t, uint32_t> signature_type(ty type, uint32_t max_length, bool padded)
+{
+    switch (type) {
+    case ty::integer: case ty::boolean: return {3, 0};
+    case ty::number: return {2, 0};
+    case ty::date: return {12, 0};
+    case ty::character: return {padded ? 96u : 1u, max_length};
+    default: return {0, 0};
+    }
+}
+
+// An index table's entry type signature: the magic, the check word over what follows, the
+// record's field count, the element's type code and extra, then per record field its type
+// code, extra and offset in the element. Tables of one element type share one constant.
+item *entry_type_signature(gen_t *g, const table_type *tt)
+{
+    std::vector<uint8_t> body;
+    const uint32_t fields = tt->record ? static_cast<uint32_t>(tt->record->fields.size()) : 0;
+    const auto element = tt->record ? std::make_pair(250u, element_size(tt))
+                                    : signature_type(tt->type, tt->max_length, tt->padded);
+    put_le(body, fields, 4);
+    put_le(body, element.first, 4);
+    put_le(body, element.second, 4);
+    put_le(body, 0, 4);
+    uint32_t offset = 0;
+    for (uint32_t i = 0; i < fields; ++i) {
+        const record_field &f = tt->record->fields[i];
+        const auto code = signature_type(f.type, f.max_length, f.padded);
+        put_le(body, code.first, 4);
+        put_le(body, code.second, 4);
+        put_le(body, offset, 4);
+        offset += (cell_size(f.type, f.max_length) + 3) & ~3u;
+    }
+    uint32_t check = 97169;
+    for (uint8_t b : body)
+        check = (check ^ static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(b)))) * 17u;
+    std::vector<uint8_t> bytes;
+    put_le(bytes, PDT_ENTRY_SIGNATURE_MAGIC, 4);
+    put_le(bytes, check, 4);
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    std::string key = "sig";
+    for (uint8_t b : bytes)
+        key += static_cast<char>(b);
+    return constant(g, key, ty::none, bytes);
+}
+
 void initialise(gen_t *g, item *it)
 {
     if (it->type == ty::table) {
-        // An empty table of elements of its type; no signature (the same address twice).
+        // An empty table of elements of its type, described by its entry type signature.
         const uint32_t size = element_size(it->table);
-        emit(g, PMC_CRTX, {val(it), val(int_constant(g, static_cast<int32_t>(size))), val(it), val(it)});
+        emit(g, PMC_CRTX, {val(it), val(int_constant(g, static_cast<int32_t>(size))),
+                           val(entry_type_signature(g, it->table)), val(it)});
         return;
     }
     move(g, null_constant(g, it->type == ty::boolean || it->type == ty::cursor ? ty::integer : it->type), it);
@@ -1619,6 +1681,7 @@ void gen_subprogram(gen_t *g, uint32_t body)
             it->precision = t.precision;
             it->scale = t.scale;
             it->table = t.table;
+            it->padded = t.padded;
             it->mode = k == D_IN ? 1 : k == D_OUT ? 2 : 3;
             it->offset = static_cast<int32_t>(offset);
             offset += (it->size + 3) & ~3u;
@@ -1652,6 +1715,7 @@ void gen_subprogram(gen_t *g, uint32_t body)
         item *r = new_item(g, "<result>", t.type, home::parameter, t.max_length);
         r->precision = t.precision;
         r->scale = t.scale;
+        r->padded = t.padded;
         r->mode = 2;
         r->offset = static_cast<int32_t>(offset);
         f.result = sub->result = r;
@@ -2961,7 +3025,9 @@ item *define_for(gen_t *g, item *target, std::vector<std::pair<item *, item *>> 
 {
     if (!target->indirect && !target->not_null && !target->padded && target->type != ty::date)
         return target;
-    item *define = temp(g, target->type, target->indirect ? 2000 : target->max_length);
+    // A text without a length of its own is fetched as long as the database's longest CHAR
+    // (255) or VARCHAR2 (2000) column.
+    item *define = temp(g, target->type, target->indirect ? (target->padded ? 255 : 2000) : target->max_length);
     define->external = target->type == ty::date;
     fetched.push_back({define, target});
     return define;

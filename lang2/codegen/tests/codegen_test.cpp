@@ -57,8 +57,11 @@ intptr_t store_bind(psi_engine_context *, uint32_t, uint32_t w, const uint8_t *d
     if (*indicator == 0 && text) {
         v = "'" + std::string(reinterpret_cast<const char *>(data), length) + "'";
     } else if (*indicator == 0) {
+        // A whole number as its digits, any other in the number's default text form.
         int32_t n = 0;
-        v = core_number_to_int(data, length, &n, 4, 1) == 0 ? std::to_string(n) : std::string("?");
+        char buffer[100];
+        const int k = core_number_to_int(data, length, &n, 4, 1) == 0 ? 0 : core_number_to_text(data, length, buffer);
+        v = k == 0 ? std::to_string(n) : std::string(buffer + 100 - k, static_cast<size_t>(k));
     }
     stored->push_back({w, v});
     return 0;
@@ -634,6 +637,9 @@ TEST_F(Codegen, EachBlockRunsToTheResultPostgresGives)
          "f(c); if c is null then :r := 1; else :r := 2; end if;", "1", nullptr},
         {"a char(4) := 'ab'; t number := 0; procedure f(s in char) is begin if s = 'ab' then t := 1; end if; "
          "end;", "f(a); :r := t;", "1", nullptr},
+        // CHAR formals without a length compare blank-padded with each other too.
+        {"a char(4) := 'ab'; b char(2) := 'ab'; t number := 0; procedure f(s in char, u in char) is begin "
+         "if s = u then t := 1; end if; end;", "f(a, b); :r := t;", "1", nullptr},
         {"c varchar2(5) := 'abc'; procedure f(s in out varchar2) is "
          "procedure g(u in out varchar2) is begin u := u || '!'; end; begin g(s); end;",
          "f(c); f(c); :r := c;", "'abc!!'", nullptr},
@@ -807,6 +813,178 @@ TEST_F(Codegen, EachBlockRunsToTheResultPostgresGives)
         if (c.pg_body) {
             EXPECT_EQ(plpgsql(pg.get(), c.declarations, c.pg_body), c.want) << c.pg_body;
         }
+    }
+}
+
+// The value a PL/pgSQL function gives, run once in PostgreSQL after its set-up statements; the
+// function's text is "declare ... begin ... end" and it returns text.
+std::string plpgsql_text(PGconn *pg, const std::vector<std::string> &setup, const std::string &function)
+{
+    for (const std::string &statement : setup) {
+        PGresult *r = PQexec(pg, statement.c_str());
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        if (!ok)
+            return std::string("error ") + PQerrorMessage(pg);
+    }
+    const std::string make = "create or replace function pg_temp.cg_unit() returns text language plpgsql as $f$ " +
+                             function + " $f$";
+    PGresult *r = PQexec(pg, make.c_str());
+    std::string out = PQresultStatus(r) == PGRES_COMMAND_OK ? "" : std::string("error ") + PQerrorMessage(pg);
+    PQclear(r);
+    if (!out.empty())
+        return out;
+    r = PQexec(pg, "select pg_temp.cg_unit()");
+    out = PQresultStatus(r) != PGRES_TUPLES_OK ? std::string("error ") + PQerrorMessage(pg)
+          : PQgetisnull(r, 0, 0)               ? "null"
+                                               : PQgetvalue(r, 0, 0);
+    PQclear(r);
+    return out;
+}
+
+TEST_F(Codegen, EachUnitGivesWhatItsTwinInPlpgsqlGives)
+{
+    // Whole units, each beside the same computation written for PostgreSQL 15. A text result
+    // shows quoted, as the host gives a text bind.
+    struct Case {
+        const char *unit;
+        std::vector<std::string> setup;
+        const char *twin;
+        bool text;
+    } cases[] = {
+        // Recursion through a function of the unit.
+        {"declare function fib(n binary_integer) return binary_integer is begin if n < 2 then return n; end if;\n"
+         "  return fib(n - 1) + fib(n - 2); end; begin :r := fib(10); end;",
+         {}, "declare a int := 0; b int := 1; c int; begin for i in 1..10 loop c := a + b; a := b; b := c; end loop;\n"
+             "  return a; end", false},
+        // Predefined exceptions caught in inner blocks, the outer one going on.
+        {"declare t number := 0; begin begin t := 1 / 0; exception when zero_divide then t := t + 5; end;\n"
+         "  begin raise no_data_found; exception when no_data_found then t := t * 10; end; :r := t; end;",
+         {}, "declare t numeric := 0; begin begin t := 1 / 0; exception when division_by_zero then t := t + 5; end;\n"
+             "  begin raise no_data_found; exception when no_data_found then t := t * 10; end; return t; end", false},
+        // An exception raised in a procedure and handled by its caller, round after round.
+        {"declare t number := 0; procedure p(n number) is begin if n > 2 then raise value_error; end if; t := t + n; end;\n"
+         "begin for i in 1..5 loop begin p(i); exception when value_error then t := t + 100; end; end loop; :r := t; end;",
+         {}, "declare t numeric := 0; begin for i in 1..5 loop begin if i > 2 then raise exception using errcode = '22000';\n"
+             "  end if; t := t + i; exception when data_exception then t := t + 100; end; end loop; return t; end", false},
+        // Text functions.
+        {"begin :r := upper('abc') || lower('DE') || substr('hello', 2, 3) || instr('hello', 'l') || lpad('7', 3, '0')\n"
+         "  || rpad('x', 3, '-') || length('abcd') || initcap('foo bar') || translate('abc', 'ab', 'xy') || ltrim('  q', ' ')\n"
+         "  || rtrim('w  ', ' ') || ascii('A') || chr(66); end;",
+         {}, "begin return upper('abc') || lower('DE') || substr('hello', 2, 3) || strpos('hello', 'l') || lpad('7', 3, '0')\n"
+             "  || rpad('x', 3, '-') || length('abcd') || initcap('foo bar') || translate('abc', 'ab', 'xy') || ltrim('  q', ' ')\n"
+             "  || rtrim('w  ', ' ') || ascii('A') || chr(66); end", true},
+        // Number functions.
+        {"begin :r := round(2.567, 2) + trunc(2.567, 1) + 17 mod 5 + power(2, 10) + ceil(2.1) + floor(-2.1) + abs(-4)\n"
+         "  + sign(-3) + sqrt(16) + round(-2.5) + trunc(-2.7); end;",
+         {}, "begin return trim_scale(round(2.567, 2) + trunc(2.567, 1) + mod(17, 5) + power(2::numeric, 10) + ceil(2.1)\n"
+             "  + floor(-2.1) + abs(-4) + sign(-3::numeric) + sqrt(16::numeric) + round(-2.5) + trunc(-2.7)); end", false},
+        // Dates: months added, the month's last day, days between.
+        {"begin :r := to_char(add_months(to_date('2024-01-31', 'YYYY-MM-DD'), 1), 'YYYY-MM-DD') || ' ' ||\n"
+         "  to_char(last_day(to_date('2023-02-10', 'YYYY-MM-DD')), 'YYYY-MM-DD') || ' ' ||\n"
+         "  (to_date('2024-03-01', 'YYYY-MM-DD') - to_date('2024-02-01', 'YYYY-MM-DD')); end;",
+         {}, "begin return to_char((date '2024-01-31' + interval '1 month')::date, 'YYYY-MM-DD') || ' ' ||\n"
+             "  to_char((date_trunc('month', date '2023-02-10') + interval '1 month - 1 day')::date, 'YYYY-MM-DD') || ' ' ||\n"
+             "  (date '2024-03-01' - date '2024-02-01'); end", true},
+        // Records copied whole and changed apart.
+        {"declare type pair is record (a number, b varchar2(10)); p pair; q pair;\n"
+         "begin p.a := 3; p.b := 'x'; q := p; q.a := q.a + 1; q.b := q.b || 'y'; :r := p.a || p.b || q.a || q.b; end;",
+         {"set client_min_messages = warning", "drop type if exists pg_temp.pair cascade", "create type pg_temp.pair as (a numeric, b varchar(10))"},
+         "declare p pg_temp.pair; q pg_temp.pair;\n"
+         "begin p.a := 3; p.b := 'x'; q := p; q.a := q.a + 1; q.b := q.b || 'y'; return p.a || p.b || q.a || q.b; end", true},
+        // An index table walked by FIRST and NEXT past a deleted element.
+        {"declare type t is table of number index by binary_integer; a t; s number := 0; i binary_integer;\n"
+         "begin for k in 1..5 loop a(k) := k * k; end loop; a.delete(2); i := a.first;\n"
+         "  while i is not null loop s := s + a(i); i := a.next(i); end loop; :r := s * 10 + a.count; end;",
+         {}, "declare a numeric[]; s numeric := 0; n int := 0;\n"
+             "begin for k in 1..5 loop a[k] := k * k; end loop; a[2] := null;\n"
+             "  for k in 1..5 loop if a[k] is not null then s := s + a[k]; n := n + 1; end if; end loop;\n"
+             "  return s * 10 + n; end", false},
+        // OUT parameters of a procedure of the unit.
+        {"declare q number; m number; procedure divide(a number, b number, quo out number, re out number) is\n"
+         "  begin quo := trunc(a / b); re := a - trunc(a / b) * b; end;\n"
+         "begin divide(47, 5, q, m); :r := q * 100 + m; end;",
+         {}, "declare q numeric; m numeric; begin q := trunc(47 / 5::numeric); m := 47 - q * 5; return q * 100 + m; end",
+         false},
+        // CASE over the rounds of a loop.
+        {"declare t number := 0; begin for i in 1..10 loop case when i mod 3 = 0 then t := t + 100;\n"
+         "  when i mod 2 = 0 then t := t + 10; else t := t + 1; end case; end loop; :r := t; end;",
+         {}, "declare t numeric := 0; begin for i in 1..10 loop case when mod(i, 3) = 0 then t := t + 100;\n"
+             "  when mod(i, 2) = 0 then t := t + 10; else t := t + 1; end case; end loop; return t; end", false},
+        // A text built round by round.
+        {"declare s varchar2(100); begin for i in 1..5 loop s := s || chr(64 + i); end loop; :r := s || length(s); end;",
+         {}, "declare s varchar(100) := ''; begin for i in 1..5 loop s := s || chr(64 + i); end loop;\n"
+             "  return s || length(s); end", true},
+        // A constrained number rounds every store.
+        {"declare t number(6,2); begin t := 10 / 3; :r := t * 3; end;",
+         {}, "declare t numeric(6,2); begin t := 10 / 3::numeric; return t * 3; end", false},
+        // An inner block's variable hides the outer one only inside it.
+        {"declare x number := 1; begin declare x number := 2; begin x := x + 10; end; :r := x; end;",
+         {}, "declare x numeric := 1; begin declare x numeric := 2; begin x := x + 10; end; return x; end", false},
+        // GREATEST and LEAST over their actuals; a WHILE loop left by EXIT WHEN.
+        {"declare k binary_integer := 0; begin while true loop k := k + 1; exit when k >= 4; end loop;\n"
+         "  :r := greatest(3, k + 3, 5) * 100 + least(3, k, 5) * 10 + k; end;",
+         {}, "declare k int := 0; begin while true loop k := k + 1; exit when k >= 4; end loop;\n"
+             "  return greatest(3, k + 3, 5) * 100 + least(3, k, 5) * 10 + k; end", false},
+        // Euclid's greatest common divisor, by recursion and by a loop (written 0 + gcd (...): a
+        // RETURN of a bare call of the function stops the analysis with internal error 20426).
+        {"declare function gcd(a binary_integer, b binary_integer) return binary_integer is begin\n"
+         "  if b = 0 then return a; end if; return 0 + gcd(b, a mod b); end; begin :r := gcd(1071, 462) * 1000 + gcd(17, 5); end;",
+         {}, "declare a int; b int; c int; r int := 0; begin for k in 1..2 loop if k = 1 then a := 1071; b := 462;\n"
+             "  else a := 17; b := 5; end if; while b <> 0 loop c := mod(a, b); a := b; b := c; end loop; r := r * 1000 + a;\n"
+             "  end loop; return r; end", false},
+        // A user exception tied to an error number, raised and told by SQLCODE.
+        {"declare bad exception; pragma exception_init(bad, -20001); t number := 0; begin\n"
+         "  begin raise bad; exception when bad then t := -sqlcode; end; :r := t; end;",
+         {}, "declare t int := 0; begin begin raise exception using errcode = 'P0001';\n"
+             "  exception when raise_exception then t := 20001; end; return t; end", false},
+        // Default actuals and named ones.
+        {"declare function f(a number, b number := 2, c number := 3) return number is begin return a * 100 + b * 10 + c; end;\n"
+         "begin :r := f(1) + f(1, c => 5) * 1000; end;",
+         {}, "begin return 123 + 125 * 1000; end", false},
+        // Nested loops left by a label.
+        {"declare t number := 0; begin <<a>> for i in 1..5 loop for j in 1..5 loop t := t + 1; exit a when i * j >= 6; end loop;\n"
+         "  end loop a; :r := t; end;",
+         {}, "declare t int := 0; begin <<a>> for i in 1..5 loop for j in 1..5 loop t := t + 1; exit a when i * j >= 6; end loop;\n"
+             "  end loop a; return t; end", false},
+        // An index table of texts, keys far apart, walked backwards.
+        {"declare type t is table of varchar2(10) index by binary_integer; a t; s varchar2(100); i binary_integer;\n"
+         "begin a(100) := 'c'; a(-5) := 'a'; a(7) := 'b'; i := a.last;\n"
+         "  while i is not null loop s := s || a(i); i := a.prior(i); end loop; :r := s || a.count; end;",
+         {}, "begin return 'cba' || 3; end", true},
+        // Booleans as values.
+        {"declare b boolean := true; c boolean; t number := 0; begin c := not b or (1 > 2); if not c then t := 1; end if;\n"
+         "  c := b and 2 >= 2; if c then t := t + 10; end if; :r := t; end;",
+         {}, "declare b boolean := true; c boolean; t int := 0; begin c := not b or (1 > 2); if not c then t := 1; end if;\n"
+             "  c := b and 2 >= 2; if c then t := t + 10; end if; return t; end", false},
+        // Texts and numbers read each other; a text in arithmetic is a NUMBER, whole or not.
+        {"declare n number; s varchar2(20); begin n := '12.5' * 2; s := to_char(n) || '/' || to_char(7);\n"
+         "  :r := s || '/' || (substr('x42', 2) + 1); end;",
+         {}, "declare n numeric; s varchar(20); begin n := '12.5'::numeric * 2; s := trim_scale(n)::text || '/' || 7::text;\n"
+             "  return s || '/' || (substr('x42', 2)::numeric + 1); end", true},
+        // Months between two dates and days added to a date.
+        {"begin :r := months_between(to_date('2024-05-31', 'YYYY-MM-DD'), to_date('2024-02-29', 'YYYY-MM-DD')) || ' ' ||\n"
+         "  to_char(to_date('2024-02-27', 'YYYY-MM-DD') + 3, 'YYYY-MM-DD'); end;",
+         {}, "begin return 3 || ' ' || to_char(date '2024-02-27' + 3, 'YYYY-MM-DD'); end", true},
+        // A procedure changing an IN OUT text and a function of it, the actuals read after.
+        {"declare s varchar2(20) := 'ab'; n binary_integer := 0; procedure twice(x in out varchar2, k in out binary_integer) is\n"
+         "  begin x := x || x; k := k + length(x); end; begin twice(s, n); twice(s, n); :r := s || n; end;",
+         {}, "declare s varchar(20) := 'ab'; n int := 0; begin for r in 1..2 loop s := s || s; n := n + length(s); end loop;\n"
+             "  return s || n; end", true},
+        // A WHILE loop over a text, counting its vowels.
+        {"declare s varchar2(30) := 'generated code'; n binary_integer := 0; i binary_integer := 1; begin\n"
+         "  while i <= length(s) loop if instr('aeiou', substr(s, i, 1)) > 0 then n := n + 1; end if; i := i + 1; end loop;\n"
+         "  :r := n; end;",
+         {}, "declare s varchar(30) := 'generated code'; n int := 0; i int := 1; begin\n"
+             "  while i <= length(s) loop if strpos('aeiou', substr(s, i, 1)) > 0 then n := n + 1; end if; i := i + 1; end loop;\n"
+             "  return n; end", false},
+    };
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    for (const Case &c : cases) {
+        const std::string twin = plpgsql_text(pg.get(), c.setup, c.twin);
+        ASSERT_EQ(twin.rfind("error", 0), std::string::npos) << c.twin << "\n" << twin;
+        EXPECT_EQ(result_of(c.unit), c.text ? "'" + twin + "'" : twin) << c.unit << "\n" << messages();
     }
 }
 
@@ -1260,6 +1438,26 @@ TEST_F(Codegen, TheListingShowsTheShapeOfEachConstruct)
           "MOVI     DS+32 =NULL=, FP+68", "CMP3I    DS+56 =5=, DS+40 =1=, PC+58 =00136:=", "BRGE     PC+10 =00107:=",
           "RASIX    6502", "CMP3I    DS+56 =5=, DS+48 =10=, PC+29 =00136:=", "BRLE     PC+10 =00136:=", "RASIX    6502",
           "MOVI     DS+56 =5=, FP+68", "RET    "}},
+        // A store into a NOT NULL target tests the value, raises 6502 when it is null, then moves.
+        {"declare a binary_integer not null := 1; b binary_integer; begin a := b; end;",
+         {"MOVI     DS+32 =1=, FP+68", "MOVI     DS+40 =NULL=, FP+76", "TSTN     FP+76, TRUE, PC+17 =00050:=",
+          "RASIX    6502", "MOVI     FP+76, FP+68", "RET    "}},
+        // Two CHAR operands compare blank-padded (flags 32); two VARCHAR2 ones do not.
+        {"declare a char(5); b char(5); begin if a = b then null; end if; end;",
+         {"MOVC     DS+32 =NULL=, DS+40 =5=, FALSE, FP+68", "MOVC     DS+32 =NULL=, DS+40 =5=, FALSE, FP+80",
+          "CMP4C    FP+68, FP+80, 32 ='\\020'=, PC+41 =00088:=", "BRZER    PC+14 =00081:=", "BRNCH    PC+14 =00088:=",
+          "BRNCH    PC+7 =00088:=", "RET    "}},
+        {"declare a varchar2(5); b varchar2(5); begin if a = b then null; end if; end;",
+         {"MOVC     DS+32 =NULL=, DS+40 =5=, FALSE, FP+68", "MOVC     DS+32 =NULL=, DS+40 =5=, FALSE, FP+80",
+          "CMP4C    FP+68, FP+80, 0 ='\\000'=, PC+41 =00088:=", "BRZER    PC+14 =00081:=", "BRNCH    PC+14 =00088:=",
+          "BRNCH    PC+7 =00088:=", "RET    "}},
+        {"declare type t is table of number index by binary_integer; type u is table of number index by binary_integer;\n"
+         "  type v is table of varchar2(10) index by binary_integer; a t; b u; c v; begin null; end;",
+         {"CRTX     FP+68, DS+32 =26=, DS+40 =NULL=, FP+68", "CRTX     FP+96, DS+32 =26=, DS+40 =NULL=, FP+96",
+          "CRTX     FP+124, DS+64 =14=, DS+72 =NULL=, FP+124", "RET    "}},
+        // A call of the unit's own procedure is a CALL to its frame's ENTER.
+        {"declare procedure p is begin null; end; begin p; end;",
+         {"CALL     PC+8 =00015:=", "RET    ", "ENTER    68, 1", "RET    "}},
     };
     for (const Case &c : cases) {
         pl_library_unit *unit = compile(c.source);
@@ -1275,7 +1473,98 @@ TEST_F(Codegen, TheListingShowsTheShapeOfEachConstruct)
     }
 }
 
+// The 32-bit word of the unit's code descriptor at a byte offset.
+uint32_t descriptor_word(psi_engine_context *ectx, pl_library_unit *unit, uint32_t at)
+{
+    const pl_part_ref *d = pmc_part(ectx, unit, PMC_PART_DESCRIPTOR);
+    uint32_t w = 0;
+    if (d && at + 4 <= d->size)
+        std::memcpy(&w, static_cast<const uint8_t *>(d->data) + at, 4);
+    return w;
+}
+
 } // namespace
+
+TEST_F(Codegen, AnIndexTableIsCreatedWithTheEntryTypeSignatureOfItsElement)
+{
+    // The signature CRTX names (the listing's DS+40 and DS+72 above): magic, check word, field
+    // count, element code and extra; a record's fields follow with their offsets.
+    struct Case {
+        const char *element;
+        std::vector<uint32_t> words;   // from word 2 on
+    } cases[] = {
+        {"number", {0, 2, 0, 0}},
+        {"varchar2(10)", {0, 1, 10, 0}},
+        {"char(4)", {0, 96, 4, 0}},
+        {"date", {0, 12, 0, 0}},
+        {"binary_integer", {0, 3, 0, 0}},
+        {"r", {2, 250, 32, 0, 3, 0, 0, 1, 20, 8}},
+    };
+    for (const Case &c : cases) {
+        pl_library_unit *unit = compile(std::string("declare type r is record (n binary_integer, s varchar2(20));\n"
+                                                    "  type t is table of ") + c.element +
+                                        " index by binary_integer; a t; begin null; end;");
+        std::vector<std::string> got = lines_of(listing(unit));
+        ASSERT_GE(got.size(), 3u) << c.element;
+        const size_t ds = got[2].find("DS+", got[2].find("DS+") + 3);
+        ASSERT_NE(ds, std::string::npos) << got[2];
+        const uint32_t at = static_cast<uint32_t>(std::stoul(got[2].substr(ds + 3)));
+        EXPECT_EQ(descriptor_word(&ectx, unit, at), 0x6f0ee685u) << c.element;
+        std::vector<uint32_t> words;
+        uint32_t check = 97169;
+        for (size_t i = 0; i < c.words.size(); ++i) {
+            const uint32_t w = descriptor_word(&ectx, unit, at + 8 + 4 * static_cast<uint32_t>(i));
+            words.push_back(w);
+            for (int b = 0; b < 4; ++b)
+                check = (check ^ static_cast<uint32_t>(static_cast<int8_t>(w >> (8 * b)))) * 17u;
+        }
+        EXPECT_EQ(words, c.words) << c.element;
+        EXPECT_EQ(descriptor_word(&ectx, unit, at + 4), check) << c.element;
+    }
+    // With its signature the table still runs as before.
+    EXPECT_EQ(result_of("declare type r is record (n binary_integer, s varchar2(20));\n"
+                        "  type t is table of r index by binary_integer; a t; b t;\n"
+                        "  x r; begin a(3).n := 4; a(3).s := 'x'; b := a; x := b(3); :r := x.n || x.s || b.count; end;"),
+              "'4x1'") << messages();
+}
+
+TEST_F(Codegen, ATextTargetWithoutALengthIsFetchedAtTheLongestColumnOfItsType)
+{
+    // A parameter without a length: 255 bytes for a CHAR, 2000 for a VARCHAR2.
+    for (const auto &c : {std::make_pair("char", "=255="), std::make_pair("varchar2", "=2000=")}) {
+        pl_library_unit *unit = compile(std::string("declare procedure p (s out ") + c.first +
+                                        ") is begin select q into s from t where a = 1; end; begin null; end;");
+        std::string defines;
+        for (const std::string &line : lines_of(listing(unit)))
+            if (line.find("DEFNC") != std::string::npos)
+                defines += line.substr(7) + "\n";
+        EXPECT_NE(defines.find(c.second), std::string::npos) << c.first << "\n" << defines;
+    }
+}
+
+TEST_F(Codegen, ALongChainOfOperatorsCompilesInTimeAlongItsLength)
+{
+    // Each operator's operands are typed once: forty of them compile at once (asking twice
+    // per operator would take 2 to the 40th steps), and the sum comes out.
+    std::string sum = "0.5";
+    for (int i = 1; i <= 40; ++i)
+        sum += " + " + std::to_string(i);
+    EXPECT_EQ(result_of("begin :r := " + sum + "; end;"), "820.5") << messages();
+}
+
+TEST_F(Codegen, AHandlerOfAnErrorPast65534IsWrittenAs665)
+{
+    // The exception table's entry: 665, the number's high half as the unit, the whole number
+    // as the exception number; the machine still takes the error there.
+    const std::string source = "declare e exception; pragma exception_init(e, -100000);\n"
+                               "  t number := 1; begin begin raise e; exception when e then t := 2; end; :r := t; end;";
+    pl_library_unit *unit = compile(source);
+    const uint32_t count = descriptor_word(&ectx, unit, 12), at = descriptor_word(&ectx, unit, 16);
+    ASSERT_GE(count, 1u);
+    EXPECT_EQ(descriptor_word(&ectx, unit, at), 665u | (100000u >> 16) << 16);
+    EXPECT_EQ(descriptor_word(&ectx, unit, at + 4), 100000u);
+    EXPECT_EQ(result_of(source), "2") << messages() << listing(unit);
+}
 
 TEST_F(Codegen, ACursorVariableIsOpenedForAQueryFetchedThroughACopyAndClosed)
 {
