@@ -12,6 +12,7 @@
 #include "ic.h"
 #include "ickds.h"
 #include "ifdb.h"
+#include "iffix.h"
 #include "ifz.h"
 #include "ip.h"
 #include "kolvane.h"
@@ -228,6 +229,65 @@ TEST_F(Binding, TheNavigatorHandsEditsToTheReferenceResolver)
 
     ifdb_forget_navigator(&record);
     EXPECT_EQ(ifdb_debugger_active(engine), 0);
+}
+
+// The current form's displayed items get nodes named block.item whose edits store into the
+// current record; a hidden item has none, and leaving the form takes its nodes away.
+TEST_F(Binding, TheCurrentFormsItemsAreNodesTheUserMayChange)
+{
+    iffi_item items[2] = {{"ID", 0, nullptr}, {"SECRET", 0, nullptr}};
+    ifbk block{"ORDERS", 0, 0x100, &items[0], nullptr};
+    ifbk_runtime rt;
+    ifrc_record current;
+    iffm form{};
+    items[0].next = &items[1];
+    items[1].next = &items[0];
+    items[1].slot = 1;
+    items[1].iffi_flg &= ~IFFI_DISPLAYED;
+    for (iffi_item &i : items) i.iffi_own = &block;
+    block.next = &block;
+    block.runtime = &rt;
+    rt.item_count = 2;
+    current.values.resize(2);
+    rt.records.push_back(&current);
+    rt.current = &current;
+    rt.current_number = 1;
+    form.name = "SALES";
+    form.blocks = &block;
+    engine->ifgc_cfm = &form;
+    run.form = &form;
+    run.block = &block;
+    run.item = &items[0];
+
+    ifdb_debugger_record record{};
+    record.engine = engine;
+    lang->debugger = &record;
+    struct forget {
+        ipgch language;
+        ifdb_debugger_record &record;
+        ~forget()
+        {
+            ifdb_forget_navigator(&record);
+            language->debugger = nullptr;
+        }
+    } guard{lang, record};
+    ASSERT_EQ(ifdb_build_navigator(&record, nullptr), 0);
+    ifdb_node *id = node_named(record, "ORDERS.ID");
+    ASSERT_NE(id, nullptr);
+    EXPECT_EQ(id->kind, IFDB_NODE_ITEM);
+    EXPECT_EQ(id->modifiable, 1);
+    EXPECT_EQ(node_named(record, "ORDERS.SECRET"), nullptr);
+    EXPECT_NE(node_named(record, "SALES"), nullptr);
+    EXPECT_EQ(ifdb_navigator_changed(&record, id, 5, nullptr, "42"), 0);
+    EXPECT_STREQ(id->value, "42");
+    char *value = nullptr;
+    size_t length = 0;
+    ASSERT_EQ(ifzprs_resolve_reference(engine, "ORDERS.ID", 9, &value, &length), 0);
+    EXPECT_EQ(std::string(value, length), "42");
+    ifdb_remove_form_node(engine, &form);
+    EXPECT_EQ(node_named(record, "ORDERS.ID"), nullptr);
+    EXPECT_EQ(node_named(record, "SALES"), nullptr);
+    engine->ifgc_cfm = nullptr;
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "deu.h"
 #include "ic.h"
 #include "ic_check.h"
+#include "iffix.h"
 #include "ip.h"
 #include "kolvane_dialogs.h"
 #include "sif.h"
@@ -409,13 +410,41 @@ int32_t ifdb_build_navigator(ifdb_debugger_record *record, void *)
     return 0;
 }
 
-int32_t ifdb_build_form_navigator(pifgc, iffm *) { return 0; }
+int32_t ifdb_build_form_navigator(pifgc engine, iffm *form)
+{
+    ifdb_debugger_record *record = record_of_engine(engine);
+    if (!record || !record->navigator || !form) return 1;
+    ifdb_navigator *n = record->navigator;
+    for (const ifdb_node *node = n->nodes; node; node = node->next)
+        if (node->kind == IFDB_NODE_FORM && node->object == form) return 0;
+    const char *form_name = form->name ? form->name : "";
+    if (!new_node(n, IFDB_NODE_FORM, form_name, std::strlen(form_name), form_name, 0, form)) return IPGC_NO_MEMORY;
+    const bool current = engine->ifgc_cfm == form;
+    const ifbk *first = form->blocks;
+    for (const ifbk *b = first; b; b = b->next == first ? nullptr : b->next) {
+        const iffi_item *start = b->items;
+        for (const iffi_item *i = start; i; i = i->next == start ? nullptr : i->next) {
+            if (!(i->iffi_flg & IFFI_DISPLAYED) || !i->name) continue;
+            char full[72];
+            std::snprintf(full, sizeof full, "%.30s.%.30s", b->name ? b->name : "", i->name);
+            // Only the current form's values may be changed, and only where the operator could.
+            const int32_t modifiable = current && (i->iffi_flg & IFFI_UPDATEABLE) ? 1 : 0;
+            ifdb_node *node = new_node(n, IFDB_NODE_ITEM, i->name, std::strlen(i->name), full, modifiable,
+                                       const_cast<iffi_item *>(i));
+            if (!node) return IPGC_NO_MEMORY;
+            node->object = form;  // the form the item belongs to: its node goes with the form's
+            read_value(engine, node);
+        }
+    }
+    return 0;
+}
 
 int32_t ifdb_refresh_navigator(ifdb_debugger_record *record)
 {
     if (!record || !record->navigator) return 0;
     for (ifdb_node *node = record->navigator->nodes; node; node = node->next)
-        if (node->kind == IFDB_NODE_SYSTEM || node->kind == IFDB_NODE_GLOBAL) read_value(record->engine, node);
+        if (node->kind == IFDB_NODE_SYSTEM || node->kind == IFDB_NODE_GLOBAL || node->kind == IFDB_NODE_ITEM)
+            read_value(record->engine, node);
     ++record->navigator->refreshes;
     return 0;
 }
@@ -461,7 +490,20 @@ int32_t ifdb_debugger_active(pifgc engine)
     return record && record->navigator && record->navigator->nodes ? 1 : 0;
 }
 
-void ifdb_remove_form_node(pifgc, iffm *) {}
+void ifdb_remove_form_node(pifgc engine, iffm *form)
+{
+    ifdb_debugger_record *record = record_of_engine(engine);
+    if (!record || !record->navigator) return;
+    for (ifdb_node **p = &record->navigator->nodes; *p;) {
+        ifdb_node *node = *p;
+        if ((node->kind == IFDB_NODE_FORM || node->kind == IFDB_NODE_ITEM) && node->object == form) {
+            *p = node->next;
+            sif_free(node);
+        } else {
+            p = &node->next;
+        }
+    }
+}
 
 int32_t ifdb_navigator_changed(void *callback_data, ifdb_node *node, int32_t kind, void *, const char *value)
 {

@@ -41,7 +41,7 @@ struct ifdb_node {
     char value[256];
     char full_name[72];
     int32_t modifiable;
-    void *object;        // the engine object the node stands for
+    void *object;        // the engine object the node stands for (an item node: its form)
     ifdb_node *next;
 };
 struct ifdb_navigator {
