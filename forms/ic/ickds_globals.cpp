@@ -12,6 +12,7 @@
 #include <strings.h>
 
 #include "ic_check.h"
+#include "ifdb.h"
 #include "ifz.h"
 #include "sif.h"
 
@@ -33,6 +34,8 @@ void note_failure(pifgc c)
 
 void unlink_and_free(pifgc c, ickds_global *g)
 {
+    // The debugger's navigator shows no global that is gone.
+    ifdb_remove_global_node(c, g);
     if (g->previous) g->previous->next = g->next;
     else c->globals = g->next;
     if (g->next) g->next->previous = g->previous;
@@ -100,6 +103,7 @@ int32_t ickds_set_global(pifgc c, const char *name, size_t length, const char *v
     copy[value_length] = '\0';
     sif_free(g->value);
     g->value = copy;
+    if (created && ifdb_debugger_active(c)) ifdb_navigator_globals(c, g);
     return 0;
 }
 

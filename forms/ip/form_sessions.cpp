@@ -16,6 +16,7 @@
 #include "ca_context.h"
 #include "dep.h"
 #include "ib.h"
+#include "ifdb.h"
 #include "ifgc.h"
 #include "ifz.h"
 #include "ifzgch.h"
@@ -56,44 +57,14 @@ dep_namespace *new_namespace(ipgch c, const char *name, dep_namespace *parent)
     return ns;
 }
 
-// The language context: the common area and the session, with the integration context as the
-// session's host data.
+// The language context (with the debugger when the run asked for debug mode).
 int32_t create_language_context(ipgch c)
 {
-    ca_context *ca = caxcreate(nullptr);
-    if (!ca) return 1;
-    // Library files are stores: the session reads them through a store context of its own.
-    ca->rem_context = utcnc();
-    static const uint8_t no_image[4] = {};
-    const depbu_descriptor standard = {0x1 | 0x4 | 0x8, "STANDARD", 0, DEP_KIND_PACKAGE_SPEC, no_image, 0, 0, 0};
-    depcx_request create{};
-    create.mask0 = 0x1 | 0x4;
-    create.host_data = reinterpret_cast<uintptr_t>(c);
-    create.builtins = &standard;
-    create.builtin_count = 1;
-    dep_session *s = depcccreate(ca, &create);
-    if (!s || caxernerrors(ca) > 0) {
-        if (s) depcxdestroy(s);
-        if (ca->rem_context) utcnd(static_cast<ut_context *>(ca->rem_context));
-        caxdestroy(ca);
-        return 1;
-    }
-    c->common_area = ca;
-    c->session_context = s;
-    return 0;
+    const auto *engine = static_cast<pifgc>(c->form);
+    return ifdb_create_language_context(c, engine && (engine->ifgc_flg & IFGC_DEBUG) ? 1 : 0);
 }
 
-void destroy_language_context(ipgch c)
-{
-    if (c->session_context) depcxdestroy(session_of(c));
-    if (c->common_area) {
-        auto *store = static_cast<ut_context *>(area(c)->rem_context);
-        caxdestroy(area(c));
-        if (store) utcnd(store);
-    }
-    c->session_context = nullptr;
-    c->common_area = nullptr;
-}
+void destroy_language_context(ipgch c) { ifdb_destroy_language_context(c); }
 
 void destroy_execution(ipgch c, dep_execution *e)
 {
@@ -313,7 +284,7 @@ int32_t ipfbv_run_trigger_code(ipgch c, dep_execution *resume, ipfbv_trigger *t)
         }
     }
     follow_engine_connection(c);
-    const uint32_t answer = depxcrun(area(c), e);
+    const uint32_t answer = uint32_t(ifdb_run_with_debugger(c, e, resume ? 1 : 0));
     if (answer == 0) {
         pop_errors(c);
         t->last_exception = 0;

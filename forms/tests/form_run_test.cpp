@@ -21,6 +21,7 @@
 #include "ifkprg_scroll.h"
 #include "ifkupd_records.h"
 #include "ifkzqn.h"
+#include "ickds.h"
 #include "ifdff.h"
 #include "item_events.h"
 #include "ifzmac.h"
@@ -1217,6 +1218,47 @@ TEST_F(Modules, LeavingAndQueryOnlyPassBetweenCallerAndCalled)
         ifzexe_free_context(c, nullptr, &child);
         EXPECT_EQ(child, &parent);
     }
+}
+
+// The "call" and "callqry" commands of a trigger: the called form runs query-only only from
+// "callqry", and a form name given by reference is the reference's value.
+TEST_F(Modules, CallqryAlwaysCallsQueryOnlyAndCallNever)
+{
+    host h(c);
+    const std::string a = module("A"), b = module("B");
+    triggers["A"] = {{100, 0, "a start"}};
+    triggers["B"] = {{100, 0, "b start"}};
+    int32_t code = -21;
+    std::string name = b;
+    h.body("a start", [&](ifmc *frame) {
+        if (frame->resume++) return 0;
+        host::queue(c, frame, code, name.c_str(), {1, 1});
+        return IFZMAC_SUSPENDED;
+    });
+    h.body("b start", [&](ifmc *frame) {
+        if (frame->resume++) return 0;
+        h.log.push_back((c->current_run->flags & 0x1000) ? "query only" : "may change");
+        host::queue(c, frame, 32);
+        return IFZMAC_SUSPENDED;
+    });
+    struct row {
+        int32_t code;
+        const char *log;
+    } rows[] = {{-21, "query only"}, {-9, "may change"}, {-74, "may change"}};
+    for (const row &r : rows) {
+        h.log.clear();
+        code = r.code;
+        c->current_run = nullptr;
+        EXPECT_EQ(ifzexe_run_form(c, a.c_str(), 0, 1, nullptr, nullptr), 0) << c->display;
+        EXPECT_EQ(h.log, (std::vector<std::string>{r.log})) << r.code;
+    }
+    ickds_set_global(c, "NEXT", 4, b.c_str(), b.size());
+    name = ":GLOBAL.NEXT";
+    code = -9;
+    h.log.clear();
+    c->current_run = nullptr;
+    EXPECT_EQ(ifzexe_run_form(c, a.c_str(), 0, 1, nullptr, nullptr), 0) << c->display;
+    EXPECT_EQ(h.log, (std::vector<std::string>{"may change"}));
 }
 
 TEST_F(Modules, OpenFormsShareCursorsAndTakeOver)

@@ -126,6 +126,7 @@ TEST(Runtime, InvocationStatuses)
         const char *shown;
     } cases[] = {
         {{module}, 0, nullptr},
+        {{module, "DEBUG=YES"}, 0, nullptr},
         {{"MODULE=" + module, "USERID=scott/tiger@orders.db"}, 0, nullptr},
         {{scratch.path("absent")}, 2, "cannot be run"},
         {{}, 3, "No module is given."},

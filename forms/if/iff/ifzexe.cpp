@@ -8,6 +8,7 @@
 #include "ic_check.h"
 #include "ifkupd_records.h"
 #include "ifkzqn.h"
+#include "ifdb.h"
 #include "ifz.h"
 #include "iffix.h"
 #include "iw.h"
@@ -68,6 +69,7 @@ void ifzexe_free_context(pifgc c, int32_t *leave, ifxc **reference)
     ifxc *run = *reference;
     if (!run) return;
     if (c->current_run == run) c->current_run = run->parent;
+    if (run->form) ifdb_remove_form_node(c, run->form);
     ifzmsg_free(c, run->pending_name);
     iftmnu_release_menu_state(c, run);
     ifxc_reset_cursor_lists(c, run);
@@ -398,6 +400,8 @@ int32_t ifzent_run_form(pifgc c, int32_t fresh, int32_t, int32_t *query_only)
 {
     ifxc *own = c->current_run;
     const bool logged_on = log_on_for_run(c, own, fresh != 0);
+    // An open debugger navigator shows the form from its start.
+    if (fresh && own && own->form && ifdb_debugger_active(c)) ifdb_build_form_navigator(c, own->form);
     const int32_t status = run_current_form(c, query_only);
     if (logged_on && ifkzqn_connected(c)) {
         ifxc *const current = c->current_run;

@@ -171,6 +171,39 @@ int32_t ifzmac_builtin_command(pifgc c, ifmc *f, ifmi *step)
         ifzmsg_issue(c, 87, "SELECT_RECORDS", "SELECT");
         f->status = 1;
         return 1;
+    case -74: case -21: case -9: {
+        // Calling a form: "callqry" always runs the called form query-only, "call" never.
+        const ifma *a = step->ifmi_arg;
+        std::string name = a && a->ifma_typ == IFMA_TEXT && a->text ? a->text : "";
+        if (!name.empty() && (name[0] == ':' || name[0] == '&')) {
+            char *value = nullptr;
+            size_t length = 0;
+            const size_t skip = name[0] == ':' ? 1 : 0;
+            if (ifzprs_resolve_reference(c, name.c_str() + skip, name.size() - skip, &value, &length) != 0) {
+                run->failure_code = 828;
+                f->status = c->result = 1;
+                return 1;
+            }
+            name.assign(value, length);
+        }
+        int32_t numbers[3] = {1, 1, 0};
+        int32_t given = 0;
+        for (a = a ? a->ifma_nxt : nullptr; a && given < 3; a = a->ifma_nxt)
+            if (a->ifma_typ == IFMA_NUMBER) numbers[given++] = a->number;
+        uint32_t mode = 0;
+        if (step->ifmi_ccd == -21 || (step->ifmi_ccd == -74 && numbers[2])) mode |= 0x1000;
+        if (step->ifmi_ccd != -21) mode |= 0x0800;
+        run->flags |= 0x00400000;
+        const int32_t result = ifzexe_call_form(c, name.c_str(), mode, numbers[0], numbers[1], nullptr);
+        run = c->current_run;
+        if (run) {
+            run->flags &= ~0x00400000u;
+            run->flags2 |= 0x0002;
+        }
+        f->status = c->result = result;
+        if (result) ifzmac_run_failure_message(c, result, name.c_str());
+        return 1;
+    }
     case -69:
         if (inside(c, kPreLogon, true) || inside(c, kPostLogon, true)) {
             ifzmsg_issue(c, 220, "Logon", running_trigger_name(c));

@@ -1,0 +1,555 @@
+// The binding of a form or menu session to the language environment and the debugger hookup.
+// One language context serves the runtime: a common area with the engine's allocator, the
+// program model with the compiler attached (trigger code arrives as source or encoded units),
+// and in debug mode the debugger's UI context and its built-in DEBUG package. The release
+// library has no debugger: there debug mode is refused by the command line (message 1838) and
+// every debugger entry answers that none is present.
+#include "ifdb.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "ca_context.h"
+#include "dep.h"
+#include "deu.h"
+#include "ic.h"
+#include "ic_check.h"
+#include "iffix.h"
+#include "ip.h"
+#include "kolvane_dialogs.h"
+#include "sif.h"
+#include "ut_context.h"
+
+extern const int ifz_checks_on;
+
+namespace {
+
+ca_context *area_of(ipgch c) { return static_cast<ca_context *>(c->common_area); }
+dep_session *session_of(ipgch c) { return static_cast<dep_session *>(c->session_context); }
+
+// The built-in packages the engine registers beyond STANDARD: the debugger's own only when a
+// debugger is attached, so that code calling it fails to compile in a normal run.
+struct builtin_package {
+    const char *name;
+    int32_t (*register_package)(dep_session *);
+    bool debugger_only;
+};
+constexpr builtin_package kPackages[] = {{"DEBUG", deddbregistericds, true}};
+
+// The debugger exists only in the debug library and only when asked for.
+bool debugger_wanted(int32_t debug) { return debug && ifz_checks_on; }
+
+std::string engine_message(pifgc engine, uint32_t number)
+{
+    if (!engine) return std::string();
+    char buffer[1024];
+    size_t length = 0;
+    const char *text = ifgc_message_text(engine, number, buffer, sizeof buffer, &length);
+    return text ? std::string(text, length) : std::string();
+}
+
+void copy_text(char *out, size_t size, const char *text, size_t length)
+{
+    const size_t n = length < size - 1 ? length : size - 1;
+    if (n) std::memcpy(out, text, n);
+    out[n] = '\0';
+}
+
+ifdb_debugger_record *record_of_engine(pifgc engine)
+{
+    if (!engine || !engine->language) return nullptr;
+    return ifdb_debugger_of(static_cast<ipgch>(engine->language));
+}
+
+ifdb_node *new_node(ifdb_navigator *n, int32_t kind, const char *name, size_t name_length, const char *full_name,
+                    int32_t modifiable, void *object)
+{
+    auto *node = static_cast<ifdb_node *>(sif_alloc(sizeof(ifdb_node)));
+    if (!node) return nullptr;
+    std::memset(static_cast<void *>(node), 0, sizeof *node);
+    node->kind = kind;
+    copy_text(node->name, sizeof node->name, name, name_length);
+    copy_text(node->full_name, sizeof node->full_name, full_name, std::strlen(full_name));
+    node->modifiable = modifiable;
+    node->object = object;
+    node->next = n->nodes;
+    n->nodes = node;
+    return node;
+}
+
+void unlink_node(ifdb_navigator *n, ifdb_node *node)
+{
+    for (ifdb_node **p = &n->nodes; *p; p = &(*p)->next)
+        if (*p == node) {
+            *p = node->next;
+            sif_free(node);
+            return;
+        }
+}
+
+// A node's value as the engine resolves its full name now (empty when it does not resolve).
+void read_value(pifgc engine, ifdb_node *node)
+{
+    char *value = nullptr;
+    size_t length = 0;
+    node->value[0] = '\0';
+    if (node->kind == IFDB_NODE_GLOBAL) {
+        const auto *g = static_cast<const ickds_global *>(node->object);
+        if (g && g->value) copy_text(node->value, sizeof node->value, g->value, std::strlen(g->value));
+        return;
+    }
+    if (ifzprs_resolve_reference(engine, node->full_name, std::strlen(node->full_name), &value, &length) == 0 && value)
+        copy_text(node->value, sizeof node->value, value, length);
+}
+
+// The session's error display, with the integration context as its data.
+uint32_t show_errors(ca_context *ca, dep_session *, uintptr_t data, int clear)
+{
+    return ifdb_show_language_errors(ca, 0, reinterpret_cast<ipgch>(data), clear);
+}
+
+} // namespace
+
+ifdb_debugger_record *ifdb_debugger_of(ipgch c) { return c ? static_cast<ifdb_debugger_record *>(c->debugger) : nullptr; }
+
+int32_t ifdb_create_language_context(ipgch c, int32_t debug)
+{
+    ca_context *ca = caxcreate(nullptr);
+    if (!ca) return 1;
+    // Library files are stores: the session reads them through a store context of its own.
+    ca->rem_context = utcnc();
+    static const uint8_t no_image[4] = {};
+    const depbu_descriptor standard = {0x1 | 0x4 | 0x8, "STANDARD", 0, DEP_KIND_PACKAGE_SPEC, no_image, 0, 0, 0};
+    depcx_request create{};
+    create.mask0 = 0x1 | 0x4;
+    create.host_data = reinterpret_cast<uintptr_t>(c);
+    create.builtins = &standard;
+    create.builtin_count = 1;
+    dep_session *s = depcccreate(ca, &create);
+    const bool attach = debugger_wanted(debug);
+    bool failed = !s || caxernerrors(ca) > 0;
+    for (const builtin_package &p : kPackages)
+        if (!failed && (attach || !p.debugger_only) && p.register_package(s)) failed = true;
+    ifdb_debugger_record *record = nullptr;
+    if (!failed && attach) {
+        record = static_cast<ifdb_debugger_record *>(sif_alloc(sizeof(ifdb_debugger_record)));
+        ut_context *toolkit = c->services ? c->services->application : nullptr;
+        if (!record || !toolkit) {
+            failed = true;
+        } else {
+            std::memset(static_cast<void *>(record), 0, sizeof *record);
+            deucx_request r{};
+            r.mask = 0x1 | 0x2 | 0x4 | 0x8000 | 0x10000;
+            r.session = s;
+            r.toolkit = toolkit;
+            r.host_data = reinterpret_cast<uintptr_t>(c);
+            r.product = const_cast<char *>("MERROW");
+            r.product_length = 6;
+            // The debugger's resources come through the application's resource manager; the
+            // session keeps its own store context for library files.
+            void *store = ca->rem_context;
+            ca->rem_context = toolkit;
+            if (!(record->ui = deucxcreate(ca, &r))) failed = true;
+            ca->rem_context = store;
+            record->model = s;
+            record->flags = IFDB_ATTACHED;
+            record->engine = static_cast<pifgc>(c->form);
+        }
+    }
+    if (failed) {
+        if (record && record->ui) deucxdestroy(record->ui);
+        sif_free(record);
+        if (s) depcxdestroy(s);
+        if (ca->rem_context) utcnd(static_cast<ut_context *>(ca->rem_context));
+        caxdestroy(ca);
+        return 1;
+    }
+    depcx_request display{};
+    display.mask0 = 1u << 24;
+    display.perrors = show_errors;
+    display.perrors_data = reinterpret_cast<uintptr_t>(c);
+    depcxset(s, &display);
+    c->common_area = ca;
+    c->session_context = s;
+    c->debugger = record;
+    if (record) c->flags |= IPGC_DEBUG;
+    return 0;
+}
+
+int32_t ifdb_destroy_language_context(ipgch c)
+{
+    if (ifdb_debugger_record *record = ifdb_debugger_of(c)) {
+        ifdb_close_debugger_window(c);
+        ifdb_forget_navigator(record);
+        if (record->ui) deucxdestroy(record->ui);
+        sif_free(record);
+        c->debugger = nullptr;
+        c->flags &= ~IPGC_DEBUG;
+    }
+    if (c->session_context) depcxdestroy(session_of(c));
+    if (c->common_area) {
+        auto *store = static_cast<ut_context *>(area_of(c)->rem_context);
+        caxdestroy(area_of(c));
+        if (store) utcnd(store);
+    }
+    c->session_context = nullptr;
+    c->common_area = nullptr;
+    return 0;
+}
+
+int32_t ifdb_open_debugger_window(ipgch c)
+{
+    ifdb_debugger_record *record = ifdb_debugger_of(c);
+    if (!record || !record->ui) return 1;
+    if (record->window) return 0;
+    deuiw_request r{};
+    r.mask = 0x100000;
+    r.modal = 1;
+    record->window = deuiwinstantiate(record->ui, &r);
+    return record->window ? 0 : 1;
+}
+
+void ifdb_close_debugger_window(ipgch c)
+{
+    ifdb_debugger_record *record = ifdb_debugger_of(c);
+    if (!record || !record->window) return;
+    deuiwdestroy(deucxtoolkit(record->ui), record->window);
+    record->window = nullptr;
+    if (record->close_callback) record->close_callback(record);
+}
+
+void ifdb_set_form_session(pifgc, ifdb_debugger_record *) {}
+
+int32_t ifdb_show_debugger(ipgch c)
+{
+    ifdb_debugger_record *record = ifdb_debugger_of(c);
+    if (!record || !record->window) return 1;
+    ut_context *toolkit = deucxtoolkit(record->ui);
+    record->flags &= ~IFDB_GO_ON;
+    deuiwshow(toolkit, record->window);
+    if (record->flags & IFDB_NEW_PROMPT) {
+        deuiw_request got{};
+        got.mask = 0x1;
+        if (deuiwget(toolkit, record->window, &got) == 0 && got.command_pane) deuipnewprompt(toolkit, got.command_pane);
+        record->flags &= ~IFDB_NEW_PROMPT;
+    }
+    if (record->show_callback) record->show_callback(record, 1);
+    int32_t result = 0;
+    if (record->flags & IFDB_GO_ON) {
+        record->flags |= IFDB_NEW_PROMPT;
+        result = IFDB_STOPPED_BY_USER;
+    }
+    return result;
+}
+
+int32_t ifdb_debugger_go(ipgch c)
+{
+    ifdb_debugger_record *record = ifdb_debugger_of(c);
+    if (!record) return 0;
+    record->flags &= ~IFDB_GO_ON;
+    ifdb_interpret(c, ".GO");
+    return (record->flags & IFDB_GO_ON) ? IFDB_STOPPED_BY_USER : 0;
+}
+
+int32_t ifdb_interpret(ipgch c, const char *command)
+{
+    if (!ifdb_debugger_of(c) || !session_of(c)) return 0;
+    depcx_request r{};
+    r.mask0 = 1u << 12;
+    if (depcxget(session_of(c), &r) == 0 && r.interpreter) deiininterpret(area_of(c), r.interpreter, command, 1);
+    return 0;
+}
+
+int32_t ifdb_run_with_debugger(ipgch c, dep_execution *exec, int32_t resume)
+{
+    ca_context *ca = area_of(c);
+    ifdb_debugger_record *record = ifdb_debugger_of(c);
+    if (!record || !(record->flags & IFDB_ATTACHED)) {
+        const int32_t result = int32_t(depxcrun(ca, exec));
+        caxerclear(ca);
+        return result;
+    }
+    if (!record->window) return 2;
+    ut_context *toolkit = deucxtoolkit(record->ui);
+    auto busy = [&](int32_t on) {
+        deuiw_request r{};
+        r.mask = 0x800000;
+        r.active = on;
+        deuiwset(toolkit, record->window, &r);
+    };
+    auto state_of = [&]() {
+        depxc_request got{};
+        got.mask = 0x200;
+        return depxcget(ca, exec, &got) == 0 ? got.state : DEPXC_FAILED;
+    };
+    int32_t result;
+    busy(1);
+    if (resume) {
+        if (depcxrsume(session_of(c)) == 1) {
+            result = 1;
+        } else {
+            const uint32_t state = state_of();
+            result = state == DEPXC_SUSPENDED ? 1 : state == DEPXC_COMPLETED ? 0 : 2;
+        }
+    } else {
+        result = int32_t(depxcrun(ca, exec));
+    }
+    busy(0);
+    if (result == 1 && (!(record->flags & IFDB_GO_ON) || (record->flags & IFDB_STEP))) {
+        while (result == 1 && (!(record->flags & IFDB_GO_ON) || (record->flags & IFDB_STEP))) {
+            record->flags &= ~(IFDB_GO_ON | IFDB_STEP);
+            if (ifdb_show_debugger(c) == IFDB_STOPPED_BY_USER) break;
+            if (state_of() != DEPXC_SUSPENDED) {
+                result = 2;
+                break;
+            }
+            busy(1);
+            if (depcxrsume(session_of(c)) == 1 || state_of() == DEPXC_SUSPENDED) {
+                result = 1;
+                record->flags |= IFDB_NEW_PROMPT;
+            } else {
+                result = state_of() == DEPXC_COMPLETED ? 0 : 2;
+            }
+            busy(0);
+            // Headless nobody answers the window: a run that stopped again goes on only when
+            // the user said so.
+            if (result == 1 && !(record->flags & (IFDB_GO_ON | IFDB_STEP))) break;
+        }
+    } else if (result == 1) {
+        record->flags &= ~IFDB_GO_ON;
+    }
+    record->flags &= ~IFDB_GO_ON;
+    caxerclear(ca);
+    return result;
+}
+
+int32_t ifdb_suspend(ipgch c, dep_execution *exec)
+{
+    ifdb_debugger_record *record = ifdb_debugger_of(c);
+    if (!record) return int32_t(depxcsuspend(area_of(c), exec, 1));
+    record->flags |= IFDB_GO_ON;
+    const int32_t status = int32_t(depcxsuspend(session_of(c), 0));
+    if (record->window) deuiwhide(deucxtoolkit(record->ui), record->window);
+    return status;
+}
+
+uint32_t ifdb_show_language_errors(ca_context *ca, uintptr_t, ipgch c, int32_t clear)
+{
+    if (!ca) return 0;
+    std::string text;
+    for (int32_t i = caxernerrors(ca) - 1; i >= 0; --i) {
+        const ca_error_entry *entry = caxerget(ca, i);
+        if (!entry) continue;
+        char buffer[511];
+        int32_t length = 510, truncated = 0;
+        if (deperformat(ca, c ? session_of(c) : nullptr, entry, buffer, &length, &truncated) != 0) continue;
+        if (!text.empty()) text += '\n';
+        text.append(buffer, size_t(length > 0 ? length : 0));
+    }
+    if (!text.empty()) {
+        auto *engine = c ? static_cast<pifgc>(c->form) : nullptr;
+        ut_context *toolkit = c && c->services ? c->services->application : nullptr;
+        if (toolkit) {
+            const std::string button = engine_message(engine, 100);
+            ui_alert_attrs a{};
+            a.mask = 0x4 | 0x10 | 0x80;
+            a.buttons = 1;
+            const char *caption = button.empty() ? "OK" : button.c_str();
+            a.yes_label = ui_string{const_cast<char *>(caption), int32_t(std::strlen(caption)), 0};
+            a.message = ui_string{const_cast<char *>(text.c_str()), int32_t(text.size()), 0};
+            if (ui_alert *alert = uialc(toolkit, &a)) {
+                if (c->services) c->services->icgc_flg |= 0x20;
+                int32_t answer = 0;
+                uialru(toolkit, alert, &answer);
+                if (c->services) c->services->icgc_flg &= ~0x20u;
+                uiald(toolkit, alert);
+            }
+        } else {
+            sif_message_box(text.c_str());
+        }
+    }
+    if (clear) caxerclear(ca);
+    return 0;
+}
+
+int32_t ifdb_track_namespace(ipgch, dep_namespace *) { return 0; }
+
+// ---- the navigator
+
+int32_t ifdb_build_navigator(ifdb_debugger_record *record, void *)
+{
+    if (!record) return 1;
+    if (!record->navigator) {
+        record->navigator = static_cast<ifdb_navigator *>(sif_alloc(sizeof(ifdb_navigator)));
+        if (!record->navigator) return IPGC_NO_MEMORY;
+        std::memset(static_cast<void *>(record->navigator), 0, sizeof *record->navigator);
+    }
+    pifgc engine = record->engine;
+    if (!engine) return 0;
+    if (engine->ifgc_cfm) ifdb_build_form_navigator(engine, engine->ifgc_cfm);
+    ifdb_navigator *n = record->navigator;
+    hicgc common = engine->common;
+    if (!n->system_built && common) {
+        for (int32_t row = 0; row < icgc_system_var_count(common); ++row) {
+            const char *name = icgc_system_var_sorted_name(common, row);
+            if (!name || !*name) continue;
+            const int32_t number = icgc_system_var_sorted_number(common, row);
+            char full[72];
+            std::snprintf(full, sizeof full, "System.%.30s", name);
+            ifdb_node *node = new_node(n, IFDB_NODE_SYSTEM, name, std::strlen(name), full,
+                                       icgc_system_var_settable(common, number), nullptr);
+            if (!node) return IPGC_NO_MEMORY;
+            read_value(engine, node);
+        }
+        n->system_built = 1;
+    }
+    for (ickds_global *g = engine->globals; g; g = g->next)
+        if (!g->navigator_node)
+            if (const int32_t status = ifdb_navigator_globals(engine, g)) return status;
+    return 0;
+}
+
+int32_t ifdb_build_form_navigator(pifgc engine, iffm *form)
+{
+    ifdb_debugger_record *record = record_of_engine(engine);
+    if (!record || !record->navigator || !form) return 1;
+    ifdb_navigator *n = record->navigator;
+    for (const ifdb_node *node = n->nodes; node; node = node->next)
+        if (node->kind == IFDB_NODE_FORM && node->object == form) return 0;
+    const char *form_name = form->name ? form->name : "";
+    if (!new_node(n, IFDB_NODE_FORM, form_name, std::strlen(form_name), form_name, 0, form)) return IPGC_NO_MEMORY;
+    const bool current = engine->ifgc_cfm == form;
+    const ifbk *first = form->blocks;
+    for (const ifbk *b = first; b; b = b->next == first ? nullptr : b->next) {
+        const iffi_item *start = b->items;
+        for (const iffi_item *i = start; i; i = i->next == start ? nullptr : i->next) {
+            if (!(i->iffi_flg & IFFI_DISPLAYED) || !i->name) continue;
+            char full[72];
+            std::snprintf(full, sizeof full, "%.30s.%.30s", b->name ? b->name : "", i->name);
+            // Only the current form's values may be changed, and only where the operator could.
+            const int32_t modifiable = current && (i->iffi_flg & IFFI_UPDATEABLE) ? 1 : 0;
+            ifdb_node *node = new_node(n, IFDB_NODE_ITEM, i->name, std::strlen(i->name), full, modifiable,
+                                       const_cast<iffi_item *>(i));
+            if (!node) return IPGC_NO_MEMORY;
+            node->object = form;  // the form the item belongs to: its node goes with the form's
+            read_value(engine, node);
+        }
+    }
+    return 0;
+}
+
+int32_t ifdb_refresh_navigator(ifdb_debugger_record *record)
+{
+    if (!record || !record->navigator) return 0;
+    for (ifdb_node *node = record->navigator->nodes; node; node = node->next)
+        if (node->kind == IFDB_NODE_SYSTEM || node->kind == IFDB_NODE_GLOBAL || node->kind == IFDB_NODE_ITEM)
+            read_value(record->engine, node);
+    ++record->navigator->refreshes;
+    return 0;
+}
+
+int32_t ifdb_navigator_globals(pifgc engine, ickds_global *g)
+{
+    ifdb_debugger_record *record = record_of_engine(engine);
+    if (!record || !record->navigator || !g) return 1;
+    char full[72];
+    std::snprintf(full, sizeof full, "Global.%.30s", std::string(g->name, g->length).c_str());
+    ifdb_node *node = new_node(record->navigator, IFDB_NODE_GLOBAL, g->name, g->length, full, 1, g);
+    if (!node) return IPGC_NO_MEMORY;
+    read_value(engine, node);
+    g->navigator_node = node;
+    return 0;
+}
+
+void ifdb_remove_global_node(pifgc engine, ickds_global *g)
+{
+    ifdb_debugger_record *record = record_of_engine(engine);
+    if (!g || !g->navigator_node) return;
+    if (record && record->navigator) unlink_node(record->navigator, static_cast<ifdb_node *>(g->navigator_node));
+    g->navigator_node = nullptr;
+}
+
+int32_t ifdb_add_parameter_list_node(pifgc, void *) { return 0; }
+void ifdb_remove_parameter_list_node(pifgc, void *) {}
+int32_t ifdb_add_parameter_node(pifgc, void *, void *) { return 0; }
+void ifdb_remove_parameter_node(pifgc, void *) {}
+int32_t ifdb_parameter_list_added(pifgc, void *) { return 0; }
+int32_t ifdb_parameter_added(pifgc, void *, void *) { return 0; }
+
+int32_t ifdb_refresh_parameters(pifgc engine, ifdb_node *nodes)
+{
+    for (ifdb_node *node = nodes; node; node = node->next)
+        if (node->kind == IFDB_NODE_PARAMETER) read_value(engine, node);
+    return 0;
+}
+
+int32_t ifdb_debugger_active(pifgc engine)
+{
+    ifdb_debugger_record *record = record_of_engine(engine);
+    return record && record->navigator && record->navigator->nodes ? 1 : 0;
+}
+
+void ifdb_remove_form_node(pifgc engine, iffm *form)
+{
+    ifdb_debugger_record *record = record_of_engine(engine);
+    if (!record || !record->navigator) return;
+    for (ifdb_node **p = &record->navigator->nodes; *p;) {
+        ifdb_node *node = *p;
+        if ((node->kind == IFDB_NODE_FORM || node->kind == IFDB_NODE_ITEM) && node->object == form) {
+            *p = node->next;
+            sif_free(node);
+        } else {
+            p = &node->next;
+        }
+    }
+}
+
+int32_t ifdb_navigator_changed(void *callback_data, ifdb_node *node, int32_t kind, void *, const char *value)
+{
+    auto *record = static_cast<ifdb_debugger_record *>(callback_data);
+    if (!record || !node) return 1;
+    if (kind >= 5 && kind <= 8) {
+        const char *text = value ? value : "";
+        if (ifzprs_assign_reference(record->engine, node->full_name, std::strlen(node->full_name), text,
+                                    std::strlen(text), 0) != 0)
+            return 1;
+        ifdb_refresh_navigator(record);
+        return 0;
+    }
+    if (kind >= 9 && kind <= 12) {
+        if (kind == 10 && node->object) static_cast<ickds_global *>(node->object)->navigator_node = nullptr;
+        node->object = nullptr;
+        return 0;
+    }
+    IFZ_CHECK(false, "if/iff/ifdb");
+    return 1;
+}
+
+int32_t ifdb_forget_navigator(ifdb_debugger_record *record)
+{
+    if (!record || !record->navigator) return 0;
+    while (ifdb_node *node = record->navigator->nodes) {
+        if (node->kind == IFDB_NODE_GLOBAL && node->object)
+            static_cast<ickds_global *>(node->object)->navigator_node = nullptr;
+        record->navigator->nodes = node->next;
+        sif_free(node);
+    }
+    sif_free(record->navigator);
+    record->navigator = nullptr;
+    return 0;
+}
+
+int32_t ifdb_watch_program_unit(ipgch, dep_progunit *, void **) { return 0; }
+
+void ifdb_stub_event_value() {}
+void ifdb_stub_event_release() {}
+void ifdb_stub_free_prop() {}
+void ifdb_stub_get_prop() {}
+void ifdb_stub_free_list() {}
+void ifdb_stub_get_list() {}
+void ifdb_stub_find_entry() {}
+void ifdb_stub_read_entry() {}
+void ifdb_stub_write_entry() {}
+void ifdb_stub_get_text() {}
+void ifdb_stub_free_text() {}

@@ -1,0 +1,293 @@
+// The binding of a form session to the language environment: the session's built-in packages
+// with and without the debugger, runs of execution contexts, the one alert that shows the
+// language errors, and the debugger navigator's edits going back through the reference
+// resolver. Built into both runtime libraries: the release one never attaches a debugger.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "ca_context.h"
+#include "dep.h"
+#include "ic.h"
+#include "ickds.h"
+#include "ifdb.h"
+#include "iffix.h"
+#include "ifz.h"
+#include "ip.h"
+#include "kolvane.h"
+#include "ut_context.h"
+
+extern const int ifz_checks_on;
+
+namespace {
+
+struct Binding : ::testing::Test {
+    hicgc common = nullptr;
+    pifgc engine = nullptr;
+    ifxc run{};
+    ipgch lang = nullptr;  // the engine's own integration context
+    void SetUp() override
+    {
+        ASSERT_EQ(icgc_create(nullptr, &common, 1), IC_OK);
+        ASSERT_EQ(ifgc_create(&engine, common), 0);
+        ASSERT_EQ(ifz_open_message_file(engine), 0);
+        engine->current_run = &run;
+        lang = static_cast<ipgch>(engine->language);
+        lang->form = engine;
+    }
+    void TearDown() override
+    {
+        if (lang) ifdb_destroy_language_context(lang);
+        if (engine) {
+            ifz_close_message_file(engine);
+            ifgc_destroy(engine);
+        }
+        icgc_destroy(common);
+    }
+    ca_context *area() { return static_cast<ca_context *>(lang->common_area); }
+    dep_session *session() { return static_cast<dep_session *>(lang->session_context); }
+    // 0 when the source compiles in the language context.
+    uint32_t compile(const std::string &source, dep_progunit **out = nullptr)
+    {
+        deppu_request r{};
+        r.mask1 = 0x1;
+        r.main_text = const_cast<char *>(source.c_str());
+        r.main_length = uint32_t(source.size());
+        dep_progunit *unit = deppucreate(area(), session(), &r);
+        if (!unit) return 1;
+        if (out) *out = unit;
+        const uint32_t status = deppucompile(area(), unit);
+        caxerclear(area());
+        return status;
+    }
+};
+
+const char kUsesDebugger[] = "PROCEDURE main IS BEGIN DEBUG.SUSPEND; END;";
+const char kCounts[] = "PROCEDURE main IS n QRO_INTEGER := 7;\nBEGIN n := n + 1; END;";
+
+// Without a debugger the DEBUG package is unknown and a run is just the context's run, with
+// the error stack left empty; the release library refuses a debugger even when asked for one.
+TEST_F(Binding, WithoutADebuggerTheDebugPackageIsMissingAndRunsGoStraight)
+{
+    for (int32_t debug : {0, 1}) {
+        if (debug && ifz_checks_on) continue;  // the debugger needs a toolkit: the next test
+        ASSERT_EQ(ifdb_create_language_context(lang, debug), 0) << debug;
+        EXPECT_EQ(ifdb_debugger_of(lang), nullptr);
+        EXPECT_EQ(lang->flags & IPGC_DEBUG, 0u);
+        dep_progunit *debugging = nullptr;
+        EXPECT_EQ(compile(kUsesDebugger, &debugging), 0u);
+        {
+            dep_execution *e = depxccreate(area(), session(), nullptr);
+            ASSERT_EQ(depxcinit(area(), e, debugging), 0u);
+            // Its interface is not there: the call fails.
+            EXPECT_EQ(depxcrun(area(), e), 2u);
+            depxcdestroy(area(), e);
+        }
+        dep_progunit *unit = nullptr;
+        ASSERT_EQ(compile(kCounts, &unit), 0u);
+        dep_execution *e = depxccreate(area(), session(), nullptr);
+        ASSERT_EQ(depxcinit(area(), e, unit), 0u);
+        EXPECT_EQ(ifdb_run_with_debugger(lang, e, 0), 0);
+        depxc_request got{};
+        got.mask = 0x200;
+        depxcget(area(), e, &got);
+        EXPECT_EQ(got.state, uint32_t(DEPXC_COMPLETED));
+        EXPECT_EQ(caxernerrors(area()), 0);
+        depxcdestroy(area(), e);
+        EXPECT_EQ(ifdb_debugger_go(lang), 0);
+        EXPECT_EQ(ifdb_destroy_language_context(lang), 0);
+        EXPECT_EQ(lang->common_area, nullptr);
+    }
+}
+
+// In debug mode the debug library attaches the debugger and its package; the release library
+// runs as without debug mode.
+TEST_F(Binding, DebugModeAttachesTheDebuggerOnlyInTheDebugLibrary)
+{
+    ut_context *toolkit = utcnc();
+    ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+    ui_application_attrs app{};
+    ASSERT_EQ(uiapst(toolkit, &app), 0);
+    common->application = toolkit;
+    ASSERT_EQ(ifdb_create_language_context(lang, 1), 0);
+    ifdb_debugger_record *record = ifdb_debugger_of(lang);
+    dep_progunit *debugging = nullptr;
+    ASSERT_EQ(compile(kUsesDebugger, &debugging), 0u);
+    dep_execution *e = depxccreate(area(), session(), nullptr);
+    ASSERT_EQ(depxcinit(area(), e, debugging), 0u);
+    if (ifz_checks_on) {
+        ASSERT_NE(record, nullptr);
+        EXPECT_NE(record->ui, nullptr);
+        EXPECT_TRUE(record->flags & IFDB_ATTACHED);
+        EXPECT_NE(lang->flags & IPGC_DEBUG, 0u);
+        EXPECT_EQ(depxcrun(area(), e), 1u);  // DEBUG.SUSPEND stops the run
+        depxcreset(area(), e);
+        caxerclear(area());
+        // No debugger window: a run under the attached debugger ends at once.
+        dep_progunit *unit = nullptr;
+        ASSERT_EQ(compile(kCounts, &unit), 0u);
+        dep_execution *other = depxccreate(area(), session(), nullptr);
+        ASSERT_EQ(depxcinit(area(), other, unit), 0u);
+        EXPECT_EQ(ifdb_run_with_debugger(lang, other, 0), 2);
+        depxcdestroy(area(), other);
+    } else {
+        EXPECT_EQ(record, nullptr);
+        EXPECT_EQ(lang->flags & IPGC_DEBUG, 0u);
+        EXPECT_EQ(ifdb_run_with_debugger(lang, e, 0), 2);  // DEBUG is not there
+    }
+    depxcdestroy(area(), e);
+    ifdb_destroy_language_context(lang);
+    common->application = nullptr;
+    uiwssh(toolkit);
+    uiapsh(toolkit);
+    utcnd(toolkit);
+}
+
+// The language environment's error display shows its whole stack in one alert, the last error
+// first, and clears the stack when asked.
+TEST_F(Binding, ThreeLanguageErrorsShowAsOneAlertLastFirst)
+{
+    ASSERT_EQ(ifdb_create_language_context(lang, 0), 0);
+    const uint32_t codes[] = {DEPCX_ERR_LIST, DEPCX_ERR_NO_STANDARD, DEPCX_ERR_NO_BUILTINS};
+    std::string texts[3];
+    for (int k = 0; k < 3; ++k) {
+        caxer0push(area(), codes[k]);
+        char buffer[511];
+        int32_t length = 510, truncated = 0;
+        ASSERT_EQ(deperformat(area(), session(), caxerget(area(), k), buffer, &length, &truncated), 0u);
+        texts[k].assign(buffer, size_t(length));
+        ASSERT_FALSE(texts[k].empty());
+    }
+    ASSERT_NE(texts[0], texts[2]);
+    ::testing::internal::CaptureStderr();
+    depcxperrors(area(), session(), 1);
+    const std::string shown = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(shown, "Quendal Merrow 4.5: " + texts[2] + "\n" + texts[1] + "\n" + texts[0] + "\n");
+    EXPECT_EQ(caxernerrors(area()), 0);
+}
+
+ifdb_node *node_named(ifdb_debugger_record &record, const char *full_name)
+{
+    for (ifdb_node *n = record.navigator ? record.navigator->nodes : nullptr; n; n = n->next)
+        if (std::strcmp(n->full_name, full_name) == 0) return n;
+    return nullptr;
+}
+
+// The navigator lists the system variables and globals; the engine refuses a value for a
+// variable that cannot be set (and the tree stays as it was), takes one for a global, and a
+// global erased while the navigator is open loses its node at once.
+TEST_F(Binding, TheNavigatorHandsEditsToTheReferenceResolver)
+{
+    ifdb_debugger_record record{};
+    record.engine = engine;
+    lang->debugger = &record;
+    struct forget {
+        ipgch language;
+        ifdb_debugger_record &record;
+        ~forget()
+        {
+            ifdb_forget_navigator(&record);
+            language->debugger = nullptr;
+        }
+    } guard{lang, record};
+    ASSERT_EQ(ickds_set_global(engine, "COLOUR", 6, "red", 3), 0);
+    ASSERT_EQ(ifdb_build_navigator(&record, nullptr), 0);
+    EXPECT_EQ(ifdb_debugger_active(engine), 1);
+
+    ifdb_node *mode = node_named(record, "System.MODE");
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->kind, IFDB_NODE_SYSTEM);
+    EXPECT_EQ(mode->modifiable, 0);
+    EXPECT_STREQ(mode->value, "NORMAL");
+    EXPECT_EQ(ifdb_navigator_changed(&record, mode, 7, nullptr, "QUERY"), 1);
+    EXPECT_EQ(record.navigator->refreshes, 0);
+    EXPECT_STREQ(mode->value, "NORMAL");
+    ifdb_node *level = node_named(record, "System.MESSAGE_LEVEL");
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->modifiable, 1);
+
+    ifdb_node *colour = node_named(record, "Global.COLOUR");
+    if (!colour) colour = node_named(record, "Global.colour");
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(colour->kind, IFDB_NODE_GLOBAL);
+    EXPECT_STREQ(colour->value, "red");
+    EXPECT_EQ(ifdb_navigator_changed(&record, colour, 6, nullptr, "blue"), 0);
+    EXPECT_EQ(record.navigator->refreshes, 1);
+    EXPECT_STREQ(colour->value, "blue");
+    char *value = nullptr;
+    size_t length = 0;
+    ASSERT_EQ(ifzprs_resolve_reference(engine, "GLOBAL.COLOUR", 13, &value, &length), 0);
+    EXPECT_EQ(std::string(value, length), "blue");
+
+    // A global made while the navigator is open gets its node; one erased loses it.
+    ASSERT_EQ(ickds_set_global(engine, "SIZE", 4, "9", 1), 0);
+    EXPECT_TRUE(node_named(record, "Global.SIZE") || node_named(record, "Global.size"));
+    ickds_erase_global(engine, "global.colour", 13);
+    EXPECT_EQ(node_named(record, "Global.COLOUR"), nullptr);
+    EXPECT_EQ(node_named(record, "Global.colour"), nullptr);
+
+    ifdb_forget_navigator(&record);
+    EXPECT_EQ(ifdb_debugger_active(engine), 0);
+}
+
+// The current form's displayed items get nodes named block.item whose edits store into the
+// current record; a hidden item has none, and leaving the form takes its nodes away.
+TEST_F(Binding, TheCurrentFormsItemsAreNodesTheUserMayChange)
+{
+    iffi_item items[2] = {{"ID", 0, nullptr}, {"SECRET", 0, nullptr}};
+    ifbk block{"ORDERS", 0, 0x100, &items[0], nullptr};
+    ifbk_runtime rt;
+    ifrc_record current;
+    iffm form{};
+    items[0].next = &items[1];
+    items[1].next = &items[0];
+    items[1].slot = 1;
+    items[1].iffi_flg &= ~IFFI_DISPLAYED;
+    for (iffi_item &i : items) i.iffi_own = &block;
+    block.next = &block;
+    block.runtime = &rt;
+    rt.item_count = 2;
+    current.values.resize(2);
+    rt.records.push_back(&current);
+    rt.current = &current;
+    rt.current_number = 1;
+    form.name = "SALES";
+    form.blocks = &block;
+    engine->ifgc_cfm = &form;
+    run.form = &form;
+    run.block = &block;
+    run.item = &items[0];
+
+    ifdb_debugger_record record{};
+    record.engine = engine;
+    lang->debugger = &record;
+    struct forget {
+        ipgch language;
+        ifdb_debugger_record &record;
+        ~forget()
+        {
+            ifdb_forget_navigator(&record);
+            language->debugger = nullptr;
+        }
+    } guard{lang, record};
+    ASSERT_EQ(ifdb_build_navigator(&record, nullptr), 0);
+    ifdb_node *id = node_named(record, "ORDERS.ID");
+    ASSERT_NE(id, nullptr);
+    EXPECT_EQ(id->kind, IFDB_NODE_ITEM);
+    EXPECT_EQ(id->modifiable, 1);
+    EXPECT_EQ(node_named(record, "ORDERS.SECRET"), nullptr);
+    EXPECT_NE(node_named(record, "SALES"), nullptr);
+    EXPECT_EQ(ifdb_navigator_changed(&record, id, 5, nullptr, "42"), 0);
+    EXPECT_STREQ(id->value, "42");
+    char *value = nullptr;
+    size_t length = 0;
+    ASSERT_EQ(ifzprs_resolve_reference(engine, "ORDERS.ID", 9, &value, &length), 0);
+    EXPECT_EQ(std::string(value, length), "42");
+    ifdb_remove_form_node(engine, &form);
+    EXPECT_EQ(node_named(record, "ORDERS.ID"), nullptr);
+    EXPECT_EQ(node_named(record, "SALES"), nullptr);
+    engine->ifgc_cfm = nullptr;
+}
+
+} // namespace
