@@ -32,6 +32,7 @@
 //   frame_rules.cpp        lay_grid_round, lay_line_width_margins, lay_object_selected,
 //                          lay_enclosing_frame, lay_compute_constraint_boxes, lay_move_limit,
 //                          lay_scale_limit
+//   file_links.cpp         lh_file_link_find, lh_file_link_load, lh_file_link_reload
 //   definition_streams.cpp lay_stream_put16, lay_stream_get16, lay_stream_user_key,
 //                          lay_stream_write, lay_stream_parse, lay_stream_make_definition,
 //                          lay_stream_user_data
@@ -44,6 +45,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -124,6 +126,9 @@ struct lay_editor {
     std::vector<defhandle *> new_objects;
     std::vector<std::pair<uint32_t, uint32_t>> copies;  // {source item id, new item id} of a paste
     uint8_t code_dropped;             // a paste left out code texts of a block this user did not write
+    // The contents of the linked files shown, by boilerplate definition: the text of a text
+    // file, empty for a picture; a boilerplate whose file was not found has none.
+    std::map<defhandle *, std::string> link_texts;
     uint8_t layout_stored;
     uint32_t last_stored[2];
     uint8_t changed;
@@ -372,6 +377,21 @@ vg_status lay_move_limit(vg_context *ctx, vg_object *o, const vg_point *proposed
                          int32_t content_flag);
 // A frame's new box widened so that it still covers the content box it had before the change.
 vg_rect lay_scale_limit(vg_context *ctx, vg_object *o, const vg_rect &proposed, const lay_constraint_boxes &boxes);
+
+// ---- Linked files (file_links.cpp) -----------------------------------------------------------
+
+// The full name of a boilerplate's linked file, found beside the report or along the reports'
+// search path: 1, or 0 when there is none there or it lies outside the report's folder and the
+// search path's folders.
+int32_t lh_file_link_find(run_context *rc, defhandle *module, const char *name, uint32_t graph_type,
+                          std::string *full);
+// Loads the file of a boilerplate: 0, with a text file's contents in *text (picture kinds give
+// none), or 0x80000000 when it is not found (message 119 when `report_missing` is set) or cannot
+// be read (606).
+uint32_t lh_file_link_load(run_context *rc, defhandle *module, defhandle *definition, const char *name,
+                           uint32_t graph_type, int32_t report_missing, defhandle **text);
+// Loads the boilerplate's contents again from its LINKEDFILE into the editor's link_texts.
+vg_status lh_file_link_reload(vg_context *ctx, vg_object *o, int32_t report_missing);
 
 // ---- Definition streams (definition_streams.cpp) ---------------------------------------------
 

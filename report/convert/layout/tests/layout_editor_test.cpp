@@ -1564,6 +1564,107 @@ TEST_F(LayoutStreamsInTheShell, TheReaderRefusesEveryCutShortLyingOrOverlongBloc
     EXPECT_EQ(lay_stream_parse(longer.data(), longer.size(), key, &r), 0);
 }
 
+// The demo report as if kept in folder/report, with a file beside it, one below it and one
+// outside it.
+struct LinkedFiles : LayoutShell {
+    std::string report_dir, outside;
+    void SetUp() override
+    {
+        LayoutShell::SetUp();
+        report_dir = folder.str() + "/report";
+        ASSERT_EQ(system(("mkdir -p " + report_dir + "/sub").c_str()), 0);
+        std::ofstream(report_dir + "/note.txt") << "Linked note";
+        std::ofstream(report_dir + "/sub/inner.txt") << "Inner note";
+        outside = folder.str() + "/secret.txt";
+        std::ofstream(outside) << "not the report's";
+        auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+        if (!m->store_descriptor)
+            m->store_descriptor = defmem_alloc(rc, sizeof(defstore_descriptor));
+        auto *d = static_cast<defstore_descriptor *>(defmem_lock(rc, m->store_descriptor));
+        defmem_free(rc, d->directory);
+        d->directory = defmem_strdup(rc, report_dir.c_str());
+        defmem_unlock(rc, m->store_descriptor);
+        defmem_unlock(rc, module);
+    }
+    // The first boilerplate of the layout made a linked file of that name.
+    defhandle *link(const std::string &name)
+    {
+        auto *l = layout();
+        defhandle *b = reinterpret_cast<defhandle *>(calpitem(rc->ca, l->lists[DEFLAYOUT_BOILERPLATE], 0));
+        dlg_set_object_property(rc, b, 1, LAY_CLASS_FILE_LINK);
+        auto *h = static_cast<defobj_boilerplate *>(defmem_lock(rc, b));
+        defmem_free(rc, h->linkedfile);
+        h->linkedfile = defmem_strdup(rc, name.c_str());
+        defobj_stored_int_set(rc, &h->h, "GRAPH_TYPE", 1);
+        defmem_unlock(rc, b);
+        return b;
+    }
+    bool said_119()
+    {
+        bool said = false;
+        for (const std::string &m : drain_run_messages(rc))
+            said |= m.find("cannot find its linked file") != std::string::npos;
+        return said;
+    }
+};
+
+TEST_F(LinkedFiles, OnlyFilesUnderTheReportsFolderOrSearchPathAreRead)
+{
+    const struct {
+        std::string name;
+        const char *contents;  // null: refused with 119
+    } cases[] = {
+        {"note.txt", "Linked note"},
+        {"sub/inner.txt", "Inner note"},
+        {"sub/../note.txt", "Linked note"},
+        {report_dir + "/note.txt", "Linked note"},
+        {"../secret.txt", nullptr},
+        {outside, nullptr},
+        {"sub/../../secret.txt", nullptr},
+        {"/etc/passwd", nullptr},
+        {"missing.txt", nullptr},
+    };
+    defhandle *b = link("note.txt");
+    for (const auto &c : cases) {
+        drain_run_messages(rc);
+        defhandle *text = nullptr;
+        const uint32_t status = lh_file_link_load(rc, module, b, c.name.c_str(), 1, 1, &text);
+        if (c.contents) {
+            EXPECT_EQ(status, 0u) << c.name;
+            ASSERT_NE(text, nullptr) << c.name;
+            EXPECT_EQ(defmem_text(rc, text), c.contents);
+            EXPECT_FALSE(said_119()) << c.name;
+        } else {
+            EXPECT_EQ(status, 0x80000000u) << c.name;
+            EXPECT_EQ(text, nullptr) << c.name;
+            EXPECT_TRUE(said_119()) << c.name;
+        }
+        defmem_free(rc, text);
+    }
+}
+
+TEST_F(LinkedFiles, TheEditorShowsALinkedFileBesideTheReportAndRefusesOneOutsideIt)
+{
+    defhandle *b = link("note.txt");
+    drain_run_messages(rc);
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->link_texts.count(b), 1u);
+    EXPECT_EQ(e->link_texts[b], "Linked note");
+    EXPECT_FALSE(said_119());
+    menu_toggle_editor_window(rc, 307, 0);
+    pump(tk);
+    shell_document_close(rc, document);
+    document = shell_document_create(rc, module, "demo");
+    shell_set_current_document(rc, document);
+    link("../secret.txt");
+    drain_run_messages(rc);
+    e = open();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->link_texts.count(b), 0u);
+    EXPECT_TRUE(said_119());
+}
+
 TEST(LayoutPanels, PanelsRunInRowOrder)
 {
     const int32_t body[2] = {100, 200};
