@@ -1453,6 +1453,36 @@ TEST_F(LayoutStreamsInTheShell, AFieldPastedIntoAnotherReportTakesTheColumnOfThe
     defmem_unlock(rc, theirs);
 }
 
+// The road a cut and paste takes: the graphics library writes the object into a stream and
+// reads it back, and the editor's hook carries the definition along as a new one.
+TEST_F(LayoutStreamsInTheShell, AFieldWrittenIntoAStreamAndReadBackGetsADefinitionOfItsOwn)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *o = field(e, "F_EMP_NAME");
+    ASSERT_NE(o, nullptr);
+    defhandle *d = lay_definition_of(e, o);
+    vg_context *ctx = &e->display->graphics;
+    vgu_pool pool{};
+    vg_context stored{};
+    ASSERT_EQ(vg_pool_context(ctx, &stored, &pool, 8192), 0u);
+    uint8_t *form = nullptr;
+    ASSERT_EQ(vg_store(ctx, o, &stored, &form, 4) & 0xC0000000u, 0u);
+    vg_object *back = nullptr;
+    ASSERT_EQ(vg_load(&stored, form, ctx, &back, 5) & 0xC0000000u, 0u);
+    vg_pool_release(&stored);
+    ASSERT_NE(back, nullptr);
+    defhandle *pasted = lay_definition_of(e, back);
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_NE(pasted, d);
+    EXPECT_EQ(name_of(pasted).rfind("F_EMP_NAME", 0), 0u) << name_of(pasted);
+    EXPECT_NE(name_of(pasted), "F_EMP_NAME");
+    EXPECT_EQ(stored_int(pasted, "SOURCE_ID"), stored_int(d, "SOURCE_ID"));
+    ASSERT_FALSE(e->new_objects.empty());
+    EXPECT_EQ(e->new_objects.back(), pasted);
+    vg_destroy(ctx, back);
+}
+
 TEST_F(LayoutStreamsInTheShell, ANegativeMinimumWidowCountComesBackNegative)
 {
     defhandle *d = definition("F_EMP_NAME");
