@@ -43,6 +43,18 @@ void lay_stream_put16(std::vector<uint8_t> &stream, int16_t value)
     stream.push_back(uint8_t(word & 0xFF));
 }
 
+int32_t lay_stream_get_text(const uint8_t *stream, size_t length, size_t *offset, std::string *text)
+{
+    if (!stream || *offset > length || length - *offset < 2)
+        return 0;
+    const size_t n = size_t(stream[*offset]) << 8 | stream[*offset + 1];
+    if (length - *offset - 2 < n)
+        return 0;
+    text->assign(reinterpret_cast<const char *>(stream + *offset + 2), n);
+    *offset += 2 + n;
+    return 1;
+}
+
 int32_t lay_stream_get16(const uint8_t *stream, size_t length, size_t *offset, int16_t *value)
 {
     if (!stream || *offset > length || length - *offset < 2)
@@ -75,13 +87,17 @@ void put_signed32(std::vector<uint8_t> &s, int32_t v)
     const uint32_t magnitude = uint32_t(w < 0 ? (-w > 0x7FFFFFFF ? 0x7FFFFFFF : -w) : w);
     put32(s, (w < 0 ? 0x80000000u : 0) | magnitude);
 }
-void put_text(std::vector<uint8_t> &s, const std::string &text)
+}  // namespace
+
+void lay_stream_put_text(std::vector<uint8_t> &s, const std::string &text)
 {
     // A text longer than a length can say is cut: no definition text comes near it.
     const size_t n = text.size() > 0xFFFF ? 0xFFFF : text.size();
     put16(s, uint32_t(n));
     s.insert(s.end(), text.begin(), text.begin() + long(n));
 }
+
+namespace {
 
 // The reader: every value checked against what is left.
 struct reader {
@@ -127,11 +143,9 @@ struct reader {
     }
     std::string text()
     {
-        const uint32_t n = u16();
-        if (!need(n))
-            return std::string();
-        std::string t(reinterpret_cast<const char *>(p + at), n);
-        at += n;
+        std::string t;
+        if (ok && !lay_stream_get_text(p, length, &at, &t))
+            ok = false;
         return t;
     }
 };
@@ -150,6 +164,15 @@ std::string name_of_id(run_context *rc, defhandle *module, uint32_t id)
         defmem_unlock(rc, object);
     return name;
 }
+
+}  // namespace
+
+void lay_stream_put_name_of_id(run_context *rc, defhandle *module, std::vector<uint8_t> &out, uint32_t id)
+{
+    lay_stream_put_text(out, name_of_id(rc, module, id));
+}
+
+namespace {
 
 uint32_t stored(run_context *rc, defobj_header *h, const char *column)
 {
@@ -258,7 +281,7 @@ int32_t lay_stream_write(run_context *rc, defhandle *module, defhandle *definiti
     put8(out, kind);
     put32(out, h->item_id);
     if (defkind_has_name(kind))
-        put_text(out, text_of(rc, h->name));
+        lay_stream_put_text(out, text_of(rc, h->name));
     if (defkind_is_model_or_layout(kind)) {
         std::string comment;
         if (h->comment) {
@@ -266,13 +289,13 @@ int32_t lay_stream_write(run_context *rc, defhandle *module, defhandle *definiti
             comment = c ? text_of(rc, c->text) : std::string();
             defmem_unlock(rc, h->comment);
         }
-        put_text(out, comment);
+        lay_stream_put_text(out, comment);
     }
     if (defkind_has_format_code(kind)) {
         put32(out, h->format_flags);
-        put_text(out, unit_text(rc, h->format_trigger));
-        put_text(out, text_of(rc, h->pre_code));
-        put_text(out, text_of(rc, h->post_code));
+        lay_stream_put_text(out, unit_text(rc, h->format_trigger));
+        lay_stream_put_text(out, text_of(rc, h->pre_code));
+        lay_stream_put_text(out, text_of(rc, h->post_code));
     }
     switch (kind) {
     case DEFK_BOILERPLATE: {
@@ -281,23 +304,23 @@ int32_t lay_stream_write(run_context *rc, defhandle *module, defhandle *definiti
         put16(out, stored(rc, h, "GRAPH_TYPE"));
         lay_stream_put16(out, int16_t(b->min_widows));
         lay_stream_put16(out, int16_t(b->max_lines));
-        put_text(out, text_of(rc, b->linkedfile));
+        lay_stream_put_text(out, text_of(rc, b->linkedfile));
         break;
     }
     case DEFK_GRAPHICS: {
         auto *g = reinterpret_cast<defobj_graphics *>(h);
         put16(out, g->zb_sloc);
-        put_text(out, text_of(rc, g->zb_dname));
-        put_text(out, text_of(rc, g->zb_qname));
-        put_text(out, name_of_id(rc, module, stored(rc, h, "GROUP_ID")));
+        lay_stream_put_text(out, text_of(rc, g->zb_dname));
+        lay_stream_put_text(out, text_of(rc, g->zb_qname));
+        lay_stream_put_name_of_id(rc, module, out, stored(rc, h, "GROUP_ID"));
         const int32_t maps = g->maps ? calpnitems(rc->ca, g->maps) : 0;
         put32(out, uint32_t(maps));
         for (int32_t i = 0; i < maps; ++i) {
             auto *m = reinterpret_cast<defhandle *>(calpitem(rc->ca, g->maps, i));
             auto *t = static_cast<defobj_text *>(defmem_lock(rc, m));
-            put_text(out, t ? name_of_id(rc, module, stored(rc, &t->h, "GUQ_COLID")) : std::string());
+            lay_stream_put_text(out, t ? name_of_id(rc, module, stored(rc, &t->h, "GUQ_COLID")) : std::string());
             put16(out, t ? stored(rc, &t->h, "ZB_COLTYPE") : 0);
-            put_text(out, t ? text_of(rc, t->text) : std::string());
+            lay_stream_put_text(out, t ? text_of(rc, t->text) : std::string());
             defmem_unlock(rc, m);
         }
         break;
@@ -309,21 +332,21 @@ int32_t lay_stream_write(run_context *rc, defhandle *module, defhandle *definiti
         lay_stream_put16(out, int16_t(f->max_lines));
         put32(out, stored(rc, h, "BETWEEN_X"));
         put32(out, stored(rc, h, "BETWEEN_Y"));
-        put_text(out, name_of_id(rc, module, stored(rc, h, "GROUP_ID")));
+        lay_stream_put_name_of_id(rc, module, out, stored(rc, h, "GROUP_ID"));
         break;
     }
     case DEFK_MATRIX: {
         auto *m = reinterpret_cast<defobj_matrix *>(h);
         put32(out, m->down_id);
         put32(out, m->across_id);
-        put_text(out, name_of_id(rc, module, stored(rc, h, "GROUP_ID")));
+        lay_stream_put_name_of_id(rc, module, out, stored(rc, h, "GROUP_ID"));
         break;
     }
     case DEFK_FIELD: {
         auto *f = reinterpret_cast<defobj_field *>(h);
         const uint32_t source = stored(rc, h, "SOURCE_ID");
         put32(out, source);
-        put_text(out, name_of_id(rc, module, source));
+        lay_stream_put_name_of_id(rc, module, out, source);
         put32(out, uint32_t(f->pgn_reset));
         put8(out, f->pgn_flags);
         put16(out, uint32_t(f->pgn_start));
@@ -333,8 +356,8 @@ int32_t lay_stream_write(run_context *rc, defhandle *module, defhandle *definiti
         lay_stream_put16(out, int16_t(f->min_widows));
         lay_stream_put16(out, int16_t(f->max_lines));
         put_signed32(out, int32_t(stored(rc, h, "SPACING")));
-        put_text(out, name_of_id(rc, module, uint32_t(f->pgn_reset)));
-        put_text(out, text_of(rc, f->mask));
+        lay_stream_put_name_of_id(rc, module, out, uint32_t(f->pgn_reset));
+        lay_stream_put_text(out, text_of(rc, f->mask));
         break;
     }
     case DEFK_ANCHOR: {
@@ -351,11 +374,11 @@ int32_t lay_stream_write(run_context *rc, defhandle *module, defhandle *definiti
     case DEFK_BUTTON: {
         auto *b = reinterpret_cast<defobj_button *>(h);
         put8(out, b->type);
-        put_text(out, name_of_id(rc, module, stored(rc, h, "SOURCE")));
-        put_text(out, text_of(rc, b->srcfile));
-        put_text(out, unit_text(rc, b->action));
+        lay_stream_put_name_of_id(rc, module, out, stored(rc, h, "SOURCE"));
+        lay_stream_put_text(out, text_of(rc, b->srcfile));
+        lay_stream_put_text(out, unit_text(rc, b->action));
         put8(out, stored(rc, h, "ICONIC"));
-        put_text(out, text_of(rc, b->lookstr));
+        lay_stream_put_text(out, text_of(rc, b->lookstr));
         break;
     }
     default:
@@ -535,8 +558,9 @@ struct made_objects {
     }
 };
 
-// The item id of the object of `kind` with that name in the report; 0 for none.
-uint32_t id_by_name(run_context *rc, defhandle *module, int32_t kind, const std::string &name)
+}  // namespace
+
+uint32_t lay_stream_get_id_by_name(run_context *rc, defhandle *module, int32_t kind, const std::string &name)
 {
     defhandle *object = name.empty() ? nullptr : defobj_find_by_name(rc, module, kind, name.c_str());
     auto *h = object ? static_cast<defobj_header *>(defmem_lock(rc, object)) : nullptr;
@@ -545,6 +569,8 @@ uint32_t id_by_name(run_context *rc, defhandle *module, int32_t kind, const std:
         defmem_unlock(rc, object);
     return id;
 }
+
+namespace {
 
 // The name a unit's source gives itself: the word after its first one.
 std::string declared_name(const std::string &source)
@@ -663,10 +689,10 @@ defhandle *lay_stream_make_definition(lay_editor *e, const lay_stream_record &d)
             g->zb_sloc = uint8_t(d.zb_sloc);
             g->zb_dname = text_or_null(rc, d.zb_dname, &ok);
             g->zb_qname = text_or_null(rc, d.zb_qname, &ok);
-            ok = ok && defobj_stored_int_set(rc, h, "GROUP_ID", id_by_name(rc, e->module, DEFK_GROUP, d.group_name));
+            ok = ok && defobj_stored_int_set(rc, h, "GROUP_ID", lay_stream_get_id_by_name(rc, e->module, DEFK_GROUP, d.group_name));
             for (const auto &m : d.maps) {
                 // A map whose column this report does not hold is left out.
-                const uint32_t column = id_by_name(rc, e->module, DEFK_COLUMN, m.column_name);
+                const uint32_t column = lay_stream_get_id_by_name(rc, e->module, DEFK_COLUMN, m.column_name);
                 if (!ok || !column)
                     continue;
                 defhandle *map = made.create(DEFK_COLUMN_MAP);
@@ -692,7 +718,7 @@ defhandle *lay_stream_make_definition(lay_editor *e, const lay_stream_record &d)
             f->max_lines = d.max_lines;
             ok = ok && defobj_stored_int_set(rc, h, "BETWEEN_X", d.between_x) &&
                  defobj_stored_int_set(rc, h, "BETWEEN_Y", d.between_y) &&
-                 defobj_stored_int_set(rc, h, "GROUP_ID", id_by_name(rc, e->module, DEFK_GROUP, d.group_name));
+                 defobj_stored_int_set(rc, h, "GROUP_ID", lay_stream_get_id_by_name(rc, e->module, DEFK_GROUP, d.group_name));
             break;
         }
         case DEFK_MATRIX: {
@@ -700,15 +726,15 @@ defhandle *lay_stream_make_definition(lay_editor *e, const lay_stream_record &d)
             // The frames' ids stay as they were: the paste's fix-up maps them to the copies.
             m->down_id = d.down_id;
             m->across_id = d.across_id;
-            ok = ok && defobj_stored_int_set(rc, h, "GROUP_ID", id_by_name(rc, e->module, DEFK_GROUP, d.group_name));
+            ok = ok && defobj_stored_int_set(rc, h, "GROUP_ID", lay_stream_get_id_by_name(rc, e->module, DEFK_GROUP, d.group_name));
             break;
         }
         case DEFK_FIELD: {
             auto *f = reinterpret_cast<defobj_field *>(h);
             // Ids below 100 are the report's own system objects, the same in every report.
-            const uint32_t source = d.source_raw >= 100 ? id_by_name(rc, e->module, DEFK_COLUMN, d.source_name)
+            const uint32_t source = d.source_raw >= 100 ? lay_stream_get_id_by_name(rc, e->module, DEFK_COLUMN, d.source_name)
                                                         : d.source_raw;
-            f->pgn_reset = int32_t(d.pgn_reset >= 100 ? id_by_name(rc, e->module, DEFK_FRAME, d.pgn_reset_name)
+            f->pgn_reset = int32_t(d.pgn_reset >= 100 ? lay_stream_get_id_by_name(rc, e->module, DEFK_FRAME, d.pgn_reset_name)
                                                       : d.pgn_reset);
             f->pgn_flags = d.pgn_flags;
             f->pgn_start = d.pgn_start;
@@ -742,7 +768,7 @@ defhandle *lay_stream_make_definition(lay_editor *e, const lay_stream_record &d)
                 b->action = make_unit(made, object, id, own_name, DEFPU_BUTTON_ACTION, d.action);
                 ok = b->action != nullptr;
             }
-            ok = ok && defobj_stored_int_set(rc, h, "SOURCE", id_by_name(rc, e->module, DEFK_COLUMN, d.source_name)) &&
+            ok = ok && defobj_stored_int_set(rc, h, "SOURCE", lay_stream_get_id_by_name(rc, e->module, DEFK_COLUMN, d.source_name)) &&
                  defobj_stored_int_set(rc, h, "ICONIC", d.iconic);
             break;
         }

@@ -149,3 +149,24 @@ vg_status lh_file_link_reload(vg_context *ctx, vg_object *o, int32_t report_miss
     }
     return 0;
 }
+
+vg_status lh_file_link_draw(vg_context *ctx, vg_object *o, const vg_rect *, const vg_view_transform *t)
+{
+    if (o->flags & VG_FLAG_HIDDEN)
+        return LAY_HIDDEN;
+    lay_editor *e = lay_editor_of(ctx);
+    defhandle *d = e ? lay_definition_of(e, o) : nullptr;
+    if (!d)
+        return 0;
+    // A linked file shows its text; one whose file is not there a cross over its box.
+    const auto shown = e->link_texts.find(d);
+    if (shown == e->link_texts.end()) {
+        const vg_rect b = o->geometric;
+        vguiln(&ctx->util, b.x, b.y, b.x + b.width, b.y + b.height, t);
+        vguiln(&ctx->util, b.x + b.width, b.y, b.x, b.y + b.height, t);
+        return 0;
+    }
+    if (shown->second.empty())
+        return 0;
+    return lh_draw_text(e->rc, ctx, o, &o->geometric, shown->second.c_str(), 0, 1, e->name_font, 0, t);
+}

@@ -32,8 +32,11 @@
 //   frame_rules.cpp        lay_grid_round, lay_line_width_margins, lay_object_selected,
 //                          lay_enclosing_frame, lay_compute_constraint_boxes, lay_move_limit,
 //                          lay_scale_limit
-//   file_links.cpp         lh_file_link_find, lh_file_link_load, lh_file_link_reload
-//   definition_streams.cpp lay_stream_put16, lay_stream_get16, lay_stream_user_key,
+//   file_links.cpp         lh_file_link_find, lh_file_link_load, lh_file_link_reload,
+//                          lh_file_link_draw
+//   definition_streams.cpp lay_stream_put16, lay_stream_get16, lay_stream_put_text,
+//                          lay_stream_put_name_of_id, lay_stream_get_text,
+//                          lay_stream_get_id_by_name, lay_stream_user_key,
 //                          lay_stream_write, lay_stream_parse, lay_stream_make_definition,
 //                          lay_stream_user_data
 //
@@ -392,6 +395,8 @@ uint32_t lh_file_link_load(run_context *rc, defhandle *module, defhandle *defini
                            uint32_t graph_type, int32_t report_missing, defhandle **text);
 // Loads the boilerplate's contents again from its LINKEDFILE into the editor's link_texts.
 vg_status lh_file_link_reload(vg_context *ctx, vg_object *o, int32_t report_missing);
+// Draws a linked-file boilerplate's text in its box, or a cross when its file was not found.
+vg_status lh_file_link_draw(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *t);
 
 // ---- Definition streams (definition_streams.cpp) ---------------------------------------------
 
@@ -399,6 +404,15 @@ vg_status lh_file_link_reload(vg_context *ctx, vg_object *o, int32_t report_miss
 void lay_stream_put16(std::vector<uint8_t> &stream, int16_t value);
 // Reads one at *offset; 0 when the stream is too short (the offset stays), else 1.
 int32_t lay_stream_get16(const uint8_t *stream, size_t length, size_t *offset, int16_t *value);
+
+// A text as the blocks carry it: 2-byte length, characters (a text beyond 65535 bytes is cut).
+void lay_stream_put_text(std::vector<uint8_t> &stream, const std::string &text);
+// The name of the object with that item id in the module as a text (empty for none).
+void lay_stream_put_name_of_id(run_context *rc, defhandle *module, std::vector<uint8_t> &stream, uint32_t id);
+// Reads a text at *offset: 1, or 0 when its length runs past the stream (the offset stays).
+int32_t lay_stream_get_text(const uint8_t *stream, size_t length, size_t *offset, std::string *text);
+// The item id of the module's object of that kind and name; 0 when it has none.
+uint32_t lay_stream_get_id_by_name(run_context *rc, defhandle *module, int32_t kind, const std::string &name);
 
 // A definition block as read, every value checked; references to other objects by name.
 struct lay_stream_record {

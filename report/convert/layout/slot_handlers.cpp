@@ -298,17 +298,8 @@ vg_status lh_layout_draw(vg_context *ctx, vg_object *o, const vg_rect *area, con
     lh_draw_object(rc, ctx, o, &o->geometric, t, e->view);
     if (o->cls == LAY_CLASS_FIELD)
         lh_field_draw(ctx, o, area, t);
-    if (o->cls == LAY_CLASS_FILE_LINK) {
-        // A linked file shows its text; one whose file is not there a cross over its box.
-        const auto shown = e->link_texts.find(d);
-        if (shown == e->link_texts.end()) {
-            const vg_rect b = o->geometric;
-            vguiln(&ctx->util, b.x, b.y, b.x + b.width, b.y + b.height, t);
-            vguiln(&ctx->util, b.x + b.width, b.y, b.x, b.y + b.height, t);
-        } else if (!shown->second.empty()) {
-            lh_draw_text(rc, ctx, o, &o->geometric, shown->second.c_str(), 0, 1, e->name_font, 0, t);
-        }
-    }
+    if (o->cls == LAY_CLASS_FILE_LINK)
+        lh_file_link_draw(ctx, o, area, t);
     const bool framed = o->cls == LAY_CLASS_FRAME || o->cls == LAY_CLASS_REPEATING_FRAME || o->cls == LAY_CLASS_MATRIX;
     bool outlined = false;
     if ((framed && (st & 0x800)) || (o->cls == LAY_CLASS_FIELD && (st & 0x200)) ||
