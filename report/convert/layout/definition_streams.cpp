@@ -833,10 +833,19 @@ vg_status lay_stream_user_data(vg_context *source, uint32_t value, vg_context *t
             // Not a block of ours: the object comes without a definition.
             return 0;
         }
-        if (defhandle *made = lay_stream_make_definition(e, record))
+        if (defhandle *made = lay_stream_make_definition(e, record)) {
             *result = lay_user_word(e, made);
-        else
+            // The user learns that the object came without the code it was copied with.
+            if (record.code_dropped) {
+                auto *h = static_cast<defobj_header *>(defmem_lock(rc, made));
+                const std::string name = h ? text_of(rc, h->name) : std::string();
+                defmem_unlock(rc, made);
+                err_set_message_arg(rc, 0, name.c_str(), 1);
+                err_report_message(rc, 746, nullptr);
+            }
+        } else {
             status = LAY_REFUSED;
+        }
     }
     if (failed(rc)) {
         err_report_pending(rc);

@@ -1483,6 +1483,37 @@ TEST_F(LayoutStreamsInTheShell, AFieldWrittenIntoAStreamAndReadBackGetsADefiniti
     vg_destroy(ctx, back);
 }
 
+TEST_F(LayoutStreamsInTheShell, APasteOfAnotherUsersCopyComesWithoutItsTriggerAndSaysSo)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *o = field(e, "F_EMP_NAME");
+    ASSERT_NE(o, nullptr);
+    ASSERT_NO_FATAL_FAILURE(give_trigger(lay_definition_of(e, o)));
+    vg_context *ctx = &e->display->graphics;
+    vgu_pool pool{};
+    vg_context stored{};
+    ASSERT_EQ(vg_pool_context(ctx, &stored, &pool, 8192), 0u);
+    uint8_t *form = nullptr;
+    ASSERT_EQ(vg_store(ctx, o, &stored, &form, 4) & 0xC0000000u, 0u);
+    // Another user's designer reads it: its key is another one.
+    setenv("QUENDAL_LAYOUT_KEY", (folder.str() + "/other.key").c_str(), 1);
+    drain_run_messages(rc);
+    vg_object *back = nullptr;
+    ASSERT_EQ(vg_load(&stored, form, ctx, &back, 5) & 0xC0000000u, 0u);
+    vg_pool_release(&stored);
+    ASSERT_NE(back, nullptr);
+    defhandle *pasted = lay_definition_of(e, back);
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(static_cast<defobj_header *>(defmem_lock(rc, pasted))->format_trigger, nullptr);
+    defmem_unlock(rc, pasted);
+    bool said = false;
+    for (const std::string &m : drain_run_messages(rc))
+        said |= m.find("was pasted without its format trigger") != std::string::npos;
+    EXPECT_TRUE(said);
+    vg_destroy(ctx, back);
+}
+
 TEST_F(LayoutStreamsInTheShell, ANegativeMinimumWidowCountComesBackNegative)
 {
     defhandle *d = definition("F_EMP_NAME");
