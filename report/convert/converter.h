@@ -17,7 +17,8 @@
 //   text_services.cpp      conv_text_* (copy, append, compare, upper-case copy, number scan,
 //                          character stepping and classes)
 //   lexical_expansion.cpp  dflt_expand_lexical_references, dflt_parameter_value
-//   copy_objects.cpp       dflt_copy_definition_object
+//   copy_objects.cpp       dflt_copy_definition_object, dflt_unique_unit_name,
+//                          dflt_unit_source_renamed
 //   group_lists.cpp        dflt_group_list, dflt_matrix_group_list, dflt_attach_frame_node
 //   default_layout.cpp     dflt_generate, dflt_unit_mode
 #pragma once
@@ -26,6 +27,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <string>
 #include <vector>
 
 #include "ca_list.h"
@@ -159,6 +161,12 @@ defhandle *dflt_parameter_value(run_context *rc, defhandle *module, const char *
 // with the copy in *out, or 0 with the pending error set and nothing of the copy left.
 uint32_t dflt_copy_definition_object(run_context *rc, defhandle *module, int32_t list_kind, defhandle *source,
                                      defhandle **out);
+// The name of a new unit of `type` (a format trigger's 5, a button action's 13) for an object
+// named `owner`: unique among the module's units.
+std::string dflt_unique_unit_name(run_context *rc, defhandle *module, const std::string &owner, uint8_t type);
+// A unit's source with its own name (its first whole word equal to it, in any case) replaced.
+std::string dflt_unit_source_renamed(const std::string &source, const std::string &old_name,
+                                     const std::string &new_name);
 
 // ---- Group lists (group_lists.cpp) -----------------------------------------------------------
 

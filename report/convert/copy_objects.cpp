@@ -340,6 +340,17 @@ bool copyable(int32_t kind)
 
 } // namespace
 
+std::string dflt_unique_unit_name(run_context *rc, defhandle *module, const std::string &owner, uint8_t type)
+{
+    return unit_name(rc, module, owner, type);
+}
+
+std::string dflt_unit_source_renamed(const std::string &source, const std::string &old_name,
+                                     const std::string &new_name)
+{
+    return renamed_source(source, old_name, new_name);
+}
+
 uint32_t dflt_copy_definition_object(run_context *rc, defhandle *module, int32_t list_kind, defhandle *source,
                                      defhandle **out)
 {

@@ -232,6 +232,10 @@ vg_status lay_build_region_objects(vg_context *ctx, ca_list *objects, int32_t re
     }
     if (!built.empty())
         status = graphics_failure(rc, vgogsa(ctx, e->groups[region], built.data(), int32_t(built.size()), -1));
+    // A linked-file boilerplate shows its file's contents, and says when the file is not there.
+    for (vg_object *o : built)
+        if (!failed(status) && o->cls == LAY_CLASS_FILE_LINK)
+            lh_file_link_reload(ctx, o, 1);
     return status;
 }
 

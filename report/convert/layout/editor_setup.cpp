@@ -463,6 +463,8 @@ int32_t lay_open_layout_editor(run_context *rc, shell_document_record *document,
     ctx->class_count = count;
     ctx->commands = lay_command_table(&count);
     ctx->command_count = count;
+    // A layout object carries its definition into the clipboard and out of it.
+    ctx->convert_hook = lay_stream_user_data;
     if (auto *m = static_cast<defobj_module *>(defmem_lock(rc, e->module))) {
         e->layout = m->layout;
         defmem_unlock(rc, e->module);

@@ -32,7 +32,13 @@
 //   frame_rules.cpp        lay_grid_round, lay_line_width_margins, lay_object_selected,
 //                          lay_enclosing_frame, lay_compute_constraint_boxes, lay_move_limit,
 //                          lay_scale_limit
-//   definition_streams.cpp lay_stream_put16, lay_stream_get16
+//   file_links.cpp         lh_file_link_find, lh_file_link_load, lh_file_link_reload,
+//                          lh_file_link_draw
+//   definition_streams.cpp lay_stream_put16, lay_stream_get16, lay_stream_put_text,
+//                          lay_stream_put_name_of_id, lay_stream_get_text,
+//                          lay_stream_get_id_by_name, lay_stream_user_key,
+//                          lay_stream_write, lay_stream_parse, lay_stream_make_definition,
+//                          lay_stream_user_data
 //
 // Failures follow the run context's pending-error protocol: kind 1 common area, 2 toolkit,
 // 8 graphics status. Class slots record a failure, show it, clear it and answer so that the
@@ -42,6 +48,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "hfk_objects.h"
@@ -118,6 +127,11 @@ struct lay_editor {
     int16_t name_font_zoom;
     uint8_t suppress;                 // set while objects are built from the definition
     std::vector<defhandle *> new_objects;
+    std::vector<std::pair<uint32_t, uint32_t>> copies;  // {source item id, new item id} of a paste
+    uint8_t code_dropped;             // a paste left out code texts of a block this user did not write
+    // The contents of the linked files shown, by boilerplate definition: the text of a text
+    // file, empty for a picture; a boilerplate whose file was not found has none.
+    std::map<defhandle *, std::string> link_texts;
     uint8_t layout_stored;
     uint32_t last_stored[2];
     uint8_t changed;
@@ -367,9 +381,80 @@ vg_status lay_move_limit(vg_context *ctx, vg_object *o, const vg_point *proposed
 // A frame's new box widened so that it still covers the content box it had before the change.
 vg_rect lay_scale_limit(vg_context *ctx, vg_object *o, const vg_rect &proposed, const lay_constraint_boxes &boxes);
 
+// ---- Linked files (file_links.cpp) -----------------------------------------------------------
+
+// The full name of a boilerplate's linked file, found beside the report or along the reports'
+// search path: 1, or 0 when there is none there or it lies outside the report's folder and the
+// search path's folders.
+int32_t lh_file_link_find(run_context *rc, defhandle *module, const char *name, uint32_t graph_type,
+                          std::string *full);
+// Loads the file of a boilerplate: 0, with a text file's contents in *text (picture kinds give
+// none), or 0x80000000 when it is not found (message 119 when `report_missing` is set) or cannot
+// be read (606).
+uint32_t lh_file_link_load(run_context *rc, defhandle *module, defhandle *definition, const char *name,
+                           uint32_t graph_type, int32_t report_missing, defhandle **text);
+// Loads the boilerplate's contents again from its LINKEDFILE into the editor's link_texts.
+vg_status lh_file_link_reload(vg_context *ctx, vg_object *o, int32_t report_missing);
+// Draws a linked-file boilerplate's text in its box, or a cross when its file was not found.
+vg_status lh_file_link_draw(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *t);
+
 // ---- Definition streams (definition_streams.cpp) ---------------------------------------------
 
 // A 16-bit signed value as the streams keep it: sign bit and magnitude, big-endian.
 void lay_stream_put16(std::vector<uint8_t> &stream, int16_t value);
 // Reads one at *offset; 0 when the stream is too short (the offset stays), else 1.
 int32_t lay_stream_get16(const uint8_t *stream, size_t length, size_t *offset, int16_t *value);
+
+// A text as the blocks carry it: 2-byte length, characters (a text beyond 65535 bytes is cut).
+void lay_stream_put_text(std::vector<uint8_t> &stream, const std::string &text);
+// The name of the object with that item id in the module as a text (empty for none).
+void lay_stream_put_name_of_id(run_context *rc, defhandle *module, std::vector<uint8_t> &stream, uint32_t id);
+// Reads a text at *offset: 1, or 0 when its length runs past the stream (the offset stays).
+int32_t lay_stream_get_text(const uint8_t *stream, size_t length, size_t *offset, std::string *text);
+// The item id of the module's object of that kind and name; 0 when it has none.
+uint32_t lay_stream_get_id_by_name(run_context *rc, defhandle *module, int32_t kind, const std::string &name);
+
+// A definition block as read, every value checked; references to other objects by name.
+struct lay_stream_record {
+    struct column_map {
+        std::string column_name, map_name;
+        uint16_t column_type = 0;
+    };
+    uint8_t kind = 0;
+    uint32_t source_id = 0;
+    std::string name, comment;
+    uint32_t format_flags = 0;
+    std::string trigger, pre_code, post_code;  // code texts: empty unless the block is trusted
+    uint8_t type = 0;
+    uint16_t graph_type = 0, direction = 0, zb_sloc = 0, pgn_start = 0, pgn_incr = 0, collapse = 0;
+    int16_t min_widows = 0, max_lines = 0;
+    std::string linkedfile, zb_dname, zb_qname, group_name;
+    std::vector<column_map> maps;
+    uint32_t between_x = 0, between_y = 0, down_id = 0, across_id = 0;
+    uint32_t source_raw = 0, pgn_reset = 0;
+    std::string source_name, pgn_reset_name, mask;
+    uint8_t pgn_flags = 0, alignment = 0, text_wrap = 0, iconic = 0;
+    int32_t spacing = 0;
+    uint32_t head_id = 0, tail_id = 0, head_pct = 0, tail_pct = 0;
+    uint8_t head_edge = 0, tail_edge = 0;
+    std::string srcfile, action, lookstr;
+    bool trusted = false;       // sealed with this user's key
+    bool code_dropped = false;  // an unsealed block carried code texts that were left out
+};
+// This user's stream key (made on first use, readable by the user alone): 1, or 0 without one.
+int32_t lay_stream_user_key(uint8_t key[32]);
+// The block of a definition object: 1, or 0 without one. Sealed with `key` when given.
+int32_t lay_stream_write(run_context *rc, defhandle *module, defhandle *definition, const uint8_t *key,
+                         std::vector<uint8_t> &out);
+// Reads a block: 1 when every length, count and the format number hold, else 0. Code texts
+// are kept only when the seal matches `key`.
+int32_t lay_stream_parse(const uint8_t *block, size_t length, const uint8_t *key, lay_stream_record *record);
+// A new definition object of the editor's report made from a block as read, in its kind's
+// layout list and the editor's region, names of ids resolved in this report; null (with the
+// pending error) when it could not be made, and then nothing of it is left.
+defhandle *lay_stream_make_definition(lay_editor *editor, const lay_stream_record &record);
+// The editor's user-data conversion: a definition written into a block of the target (1, 4),
+// read back into a new definition (2, 5); a duplicate (3) gets its definition from the
+// duplicate command.
+vg_status lay_stream_user_data(vg_context *source, uint32_t value, vg_context *target, uint32_t *result,
+                               int32_t operation);

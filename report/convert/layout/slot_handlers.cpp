@@ -298,6 +298,8 @@ vg_status lh_layout_draw(vg_context *ctx, vg_object *o, const vg_rect *area, con
     lh_draw_object(rc, ctx, o, &o->geometric, t, e->view);
     if (o->cls == LAY_CLASS_FIELD)
         lh_field_draw(ctx, o, area, t);
+    if (o->cls == LAY_CLASS_FILE_LINK)
+        lh_file_link_draw(ctx, o, area, t);
     const bool framed = o->cls == LAY_CLASS_FRAME || o->cls == LAY_CLASS_REPEATING_FRAME || o->cls == LAY_CLASS_MATRIX;
     bool outlined = false;
     if ((framed && (st & 0x800)) || (o->cls == LAY_CLASS_FIELD && (st & 0x200)) ||

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -1322,6 +1323,407 @@ TEST(LayoutStreams, SixteenBitValuesAreSignAndMagnitude)
         EXPECT_EQ(at, 2u);
         EXPECT_EQ(lay_stream_get16(s.data(), s.size(), &at, &back), 0);
     }
+}
+
+// A second report made from the demo for pastes to land in, with an editor record of its own.
+struct PasteTarget {
+    run_context *rc;
+    TemporaryFolder folder{"layout-paste"};
+    defhandle *module = nullptr;
+    lay_editor editor{};
+
+    PasteTarget(run_context *r, ut_context *tk) : rc(r)
+    {
+        module = defmod_read_text_file(rc, tk, QUENDAL_SAMPLES "/demo.rex", folder.str().c_str());
+        auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+        editor.rc = rc;
+        editor.module = module;
+        editor.layout = m->layout;
+        defmem_unlock(rc, module);
+    }
+    ~PasteTarget()
+    {
+        if (module)
+            defmod_free(rc, module);
+    }
+    defhandle *paste(const std::vector<uint8_t> &block, const uint8_t *key)
+    {
+        lay_stream_record record;
+        if (!lay_stream_parse(block.data(), block.size(), key, &record))
+            return nullptr;
+        return lay_stream_make_definition(&editor, record);
+    }
+};
+
+struct LayoutStreamsInTheShell : LayoutShell {
+    uint8_t key[32] = {};
+    void SetUp() override
+    {
+        LayoutShell::SetUp();
+        setenv("QUENDAL_LAYOUT_KEY", (folder.str() + "/layout.key").c_str(), 1);
+        ASSERT_EQ(lay_stream_user_key(key), 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("QUENDAL_LAYOUT_KEY");
+        LayoutShell::TearDown();
+    }
+    defhandle *definition(const char *name)
+    {
+        lay_editor *e = static_cast<lay_editor *>(document->editor_words[1]);
+        if (!e)
+            e = open();
+        vg_object *o = field(e, name);
+        return o ? lay_definition_of(e, o) : nullptr;
+    }
+    uint32_t stored_int(defhandle *d, const char *column)
+    {
+        uint32_t v = 0;
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, d));
+        defobj_stored_int_get(rc, h, column, &v);
+        defmem_unlock(rc, d);
+        return v;
+    }
+    std::string name_of(defhandle *d)
+    {
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, d));
+        std::string n = defmem_text(rc, h->name);
+        defmem_unlock(rc, d);
+        return n;
+    }
+    // Gives the object a format trigger of its own name.
+    void give_trigger(defhandle *d)
+    {
+        const std::string unit = name_of(d) + "FormatTrigger";
+        defhandle *u = nullptr;
+        defobj_create(rc, module, DEFK_PROGRAM_UNIT, &u);
+        ASSERT_NE(u, nullptr);
+        auto *t = static_cast<defobj_text *>(defmem_lock(rc, u));
+        t->type = DEFPU_FORMAT_TRIGGER;
+        t->h.name = defmem_strdup(rc, unit.c_str());
+        t->text = defmem_strdup(rc, ("function " + unit + " return boolean is begin return true; end;").c_str());
+        defmem_unlock(rc, u);
+        static_cast<defobj_header *>(defmem_lock(rc, d))->format_trigger = u;
+        defmem_unlock(rc, d);
+    }
+};
+
+TEST_F(LayoutStreamsInTheShell, AFieldPastedIntoAnotherReportTakesTheColumnOfTheSameName)
+{
+    defhandle *d = definition("F_EMP_NAME");
+    ASSERT_NE(d, nullptr);
+    defhandle *column = defobj_find_by_id(rc, module, stored_int(d, "SOURCE_ID"));
+    ASSERT_NE(column, nullptr);
+    const std::string column_name = name_of(column);
+    std::vector<uint8_t> block;
+    ASSERT_EQ(lay_stream_write(rc, module, d, key, block), 1);
+
+    PasteTarget other(rc, tk);
+    // The other report holds a column of that name under an id of its own.
+    defhandle *theirs = defobj_find_by_name(rc, other.module, DEFK_COLUMN, column_name.c_str());
+    ASSERT_NE(theirs, nullptr);
+    auto *their_column = static_cast<defobj_header *>(defmem_lock(rc, theirs));
+    const uint32_t their_id = their_column->item_id;
+    their_column->item_id = 7000;
+    defmem_unlock(rc, theirs);
+    defhandle *pasted = other.paste(block, key);
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(stored_int(pasted, "SOURCE_ID"), 7000u);
+    // Its name is unique in the other report, which holds a field of that name already.
+    EXPECT_NE(name_of(pasted), "F_EMP_NAME");
+    EXPECT_EQ(name_of(pasted).rfind("F_EMP_NAME", 0), 0u) << name_of(pasted);
+    auto *l = static_cast<defobj_layout *>(defmem_lock(rc, other.editor.layout));
+    EXPECT_GE(calpfind(rc->ca, l->lists[DEFLAYOUT_FIELDS], uintptr_t(pasted)), 0);
+    defmem_unlock(rc, other.editor.layout);
+    ASSERT_EQ(other.editor.copies.size(), 1u);
+    auto *h = static_cast<defobj_header *>(defmem_lock(rc, d));
+    EXPECT_EQ(other.editor.copies[0].first, h->item_id);
+    defmem_unlock(rc, d);
+
+    // A report without that column: the field keeps no source.
+    auto *renamed = static_cast<defobj_header *>(defmem_lock(rc, theirs));
+    defmem_free(rc, renamed->name);
+    renamed->name = defmem_strdup(rc, "SOMETHING_ELSE");
+    defmem_unlock(rc, theirs);
+    defhandle *orphan = other.paste(block, key);
+    ASSERT_NE(orphan, nullptr);
+    EXPECT_EQ(stored_int(orphan, "SOURCE_ID"), 0u);
+    renamed = static_cast<defobj_header *>(defmem_lock(rc, theirs));
+    renamed->item_id = their_id;
+    defmem_unlock(rc, theirs);
+}
+
+// The road a cut and paste takes: the graphics library writes the object into a stream and
+// reads it back, and the editor's hook carries the definition along as a new one.
+TEST_F(LayoutStreamsInTheShell, AFieldWrittenIntoAStreamAndReadBackGetsADefinitionOfItsOwn)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *o = field(e, "F_EMP_NAME");
+    ASSERT_NE(o, nullptr);
+    defhandle *d = lay_definition_of(e, o);
+    vg_context *ctx = &e->display->graphics;
+    vgu_pool pool{};
+    vg_context stored{};
+    ASSERT_EQ(vg_pool_context(ctx, &stored, &pool, 8192), 0u);
+    uint8_t *form = nullptr;
+    ASSERT_EQ(vg_store(ctx, o, &stored, &form, 4) & 0xC0000000u, 0u);
+    vg_object *back = nullptr;
+    ASSERT_EQ(vg_load(&stored, form, ctx, &back, 5) & 0xC0000000u, 0u);
+    vg_pool_release(&stored);
+    ASSERT_NE(back, nullptr);
+    defhandle *pasted = lay_definition_of(e, back);
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_NE(pasted, d);
+    EXPECT_EQ(name_of(pasted).rfind("F_EMP_NAME", 0), 0u) << name_of(pasted);
+    EXPECT_NE(name_of(pasted), "F_EMP_NAME");
+    EXPECT_EQ(stored_int(pasted, "SOURCE_ID"), stored_int(d, "SOURCE_ID"));
+    ASSERT_FALSE(e->new_objects.empty());
+    EXPECT_EQ(e->new_objects.back(), pasted);
+    vg_destroy(ctx, back);
+}
+
+TEST_F(LayoutStreamsInTheShell, APasteOfAnotherUsersCopyComesWithoutItsTriggerAndSaysSo)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *o = field(e, "F_EMP_NAME");
+    ASSERT_NE(o, nullptr);
+    ASSERT_NO_FATAL_FAILURE(give_trigger(lay_definition_of(e, o)));
+    vg_context *ctx = &e->display->graphics;
+    vgu_pool pool{};
+    vg_context stored{};
+    ASSERT_EQ(vg_pool_context(ctx, &stored, &pool, 8192), 0u);
+    uint8_t *form = nullptr;
+    ASSERT_EQ(vg_store(ctx, o, &stored, &form, 4) & 0xC0000000u, 0u);
+    // Another user's designer reads it: its key is another one.
+    setenv("QUENDAL_LAYOUT_KEY", (folder.str() + "/other.key").c_str(), 1);
+    drain_run_messages(rc);
+    vg_object *back = nullptr;
+    ASSERT_EQ(vg_load(&stored, form, ctx, &back, 5) & 0xC0000000u, 0u);
+    vg_pool_release(&stored);
+    ASSERT_NE(back, nullptr);
+    defhandle *pasted = lay_definition_of(e, back);
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(static_cast<defobj_header *>(defmem_lock(rc, pasted))->format_trigger, nullptr);
+    defmem_unlock(rc, pasted);
+    bool said = false;
+    for (const std::string &m : drain_run_messages(rc))
+        said |= m.find("was pasted without its format trigger") != std::string::npos;
+    EXPECT_TRUE(said);
+    vg_destroy(ctx, back);
+}
+
+TEST_F(LayoutStreamsInTheShell, ANegativeMinimumWidowCountComesBackNegative)
+{
+    defhandle *d = definition("F_EMP_NAME");
+    ASSERT_NE(d, nullptr);
+    reinterpret_cast<defobj_field *>(defmem_lock(rc, d))->min_widows = uint16_t(int16_t(-5));
+    defmem_unlock(rc, d);
+    std::vector<uint8_t> block;
+    ASSERT_EQ(lay_stream_write(rc, module, d, key, block), 1);
+    lay_stream_record r;
+    ASSERT_EQ(lay_stream_parse(block.data(), block.size(), key, &r), 1);
+    EXPECT_EQ(r.min_widows, -5);
+    PasteTarget other(rc, tk);
+    defhandle *pasted = other.paste(block, key);
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(int16_t(reinterpret_cast<defobj_field *>(defmem_lock(rc, pasted))->min_widows), -5);
+    defmem_unlock(rc, pasted);
+}
+
+TEST_F(LayoutStreamsInTheShell, TwoPastedObjectsWithEqualTriggerNamesGetUniqueUnitNames)
+{
+    defhandle *d = definition("F_EMP_NAME");
+    ASSERT_NE(d, nullptr);
+    ASSERT_NO_FATAL_FAILURE(give_trigger(d));
+    std::vector<uint8_t> block;
+    ASSERT_EQ(lay_stream_write(rc, module, d, key, block), 1);
+    PasteTarget other(rc, tk);
+    defhandle *first = other.paste(block, key), *second = other.paste(block, key);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    std::string names[2], texts[2];
+    int i = 0;
+    for (defhandle *p : {first, second}) {
+        defhandle *unit = static_cast<defobj_header *>(defmem_lock(rc, p))->format_trigger;
+        defmem_unlock(rc, p);
+        ASSERT_NE(unit, nullptr);
+        auto *u = static_cast<defobj_text *>(defmem_lock(rc, unit));
+        names[i] = defmem_text(rc, u->h.name);
+        texts[i] = defmem_text(rc, u->text);
+        EXPECT_EQ(u->type, DEFPU_FORMAT_TRIGGER);
+        defmem_unlock(rc, unit);
+        // The unit's source declares the unit by its new name.
+        EXPECT_NE(texts[i].find(names[i]), std::string::npos) << texts[i];
+        ++i;
+    }
+    EXPECT_NE(names[0], names[1]);
+}
+
+TEST_F(LayoutStreamsInTheShell, ABlockThisUserDidNotWritePastesWithoutItsCode)
+{
+    defhandle *d = definition("F_EMP_NAME");
+    ASSERT_NE(d, nullptr);
+    ASSERT_NO_FATAL_FAILURE(give_trigger(d));
+    auto *h = static_cast<defobj_header *>(defmem_lock(rc, d));
+    h->pre_code = defmem_strdup(rc, "&ESC;E");
+    defmem_unlock(rc, d);
+    uint8_t stranger[32];
+    std::memset(stranger, 0x5A, sizeof stranger);
+    for (const uint8_t *writer : {static_cast<const uint8_t *>(stranger), static_cast<const uint8_t *>(nullptr)}) {
+        std::vector<uint8_t> block;
+        ASSERT_EQ(lay_stream_write(rc, module, d, writer, block), 1);
+        lay_stream_record r;
+        ASSERT_EQ(lay_stream_parse(block.data(), block.size(), key, &r), 1);
+        EXPECT_FALSE(r.trusted);
+        EXPECT_TRUE(r.code_dropped);
+        EXPECT_TRUE(r.trigger.empty());
+        EXPECT_TRUE(r.pre_code.empty());
+        PasteTarget other(rc, tk);
+        defhandle *pasted = other.paste(block, key);
+        ASSERT_NE(pasted, nullptr);
+        auto *p = static_cast<defobj_header *>(defmem_lock(rc, pasted));
+        EXPECT_EQ(p->format_trigger, nullptr);
+        EXPECT_EQ(p->pre_code, nullptr);
+        defmem_unlock(rc, pasted);
+        EXPECT_EQ(other.editor.code_dropped, 1);
+    }
+    // This user's own block keeps them.
+    std::vector<uint8_t> own;
+    ASSERT_EQ(lay_stream_write(rc, module, d, key, own), 1);
+    lay_stream_record r;
+    ASSERT_EQ(lay_stream_parse(own.data(), own.size(), key, &r), 1);
+    EXPECT_TRUE(r.trusted);
+    EXPECT_EQ(r.pre_code, "&ESC;E");
+    EXPECT_FALSE(r.trigger.empty());
+}
+
+TEST_F(LayoutStreamsInTheShell, TheReaderRefusesEveryCutShortLyingOrOverlongBlock)
+{
+    defhandle *d = definition("F_EMP_NAME");
+    ASSERT_NE(d, nullptr);
+    std::vector<uint8_t> block;
+    ASSERT_EQ(lay_stream_write(rc, module, d, key, block), 1);
+    lay_stream_record r;
+    ASSERT_EQ(lay_stream_parse(block.data(), block.size(), key, &r), 1);
+    for (size_t n = 0; n < block.size(); ++n)
+        EXPECT_EQ(lay_stream_parse(block.data(), n, key, &r), 0) << "cut to " << n;
+    const struct {
+        const char *what;
+        size_t at;
+        uint8_t value;
+    } lies[] = {{"format number 2", 1, 2}, {"name longer than the block", 7, 0x7F}, {"kind 6 (a group)", 2, 6},
+                {"kind 0", 2, 0}};
+    for (const auto &c : lies) {
+        std::vector<uint8_t> bad = block;
+        bad[c.at] = c.value;
+        EXPECT_EQ(lay_stream_parse(bad.data(), bad.size(), key, &r), 0) << c.what;
+    }
+    std::vector<uint8_t> longer = block;
+    longer.insert(longer.end() - 16, 0);
+    EXPECT_EQ(lay_stream_parse(longer.data(), longer.size(), key, &r), 0);
+}
+
+// The demo report as if kept in folder/report, with a file beside it, one below it and one
+// outside it.
+struct LinkedFiles : LayoutShell {
+    std::string report_dir, outside;
+    void SetUp() override
+    {
+        LayoutShell::SetUp();
+        report_dir = folder.str() + "/report";
+        ASSERT_EQ(system(("mkdir -p " + report_dir + "/sub").c_str()), 0);
+        std::ofstream(report_dir + "/note.txt") << "Linked note";
+        std::ofstream(report_dir + "/sub/inner.txt") << "Inner note";
+        outside = folder.str() + "/secret.txt";
+        std::ofstream(outside) << "not the report's";
+        auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+        if (!m->store_descriptor)
+            m->store_descriptor = defmem_alloc(rc, sizeof(defstore_descriptor));
+        auto *d = static_cast<defstore_descriptor *>(defmem_lock(rc, m->store_descriptor));
+        defmem_free(rc, d->directory);
+        d->directory = defmem_strdup(rc, report_dir.c_str());
+        defmem_unlock(rc, m->store_descriptor);
+        defmem_unlock(rc, module);
+    }
+    // The first boilerplate of the layout made a linked file of that name.
+    defhandle *link(const std::string &name)
+    {
+        auto *l = layout();
+        defhandle *b = reinterpret_cast<defhandle *>(calpitem(rc->ca, l->lists[DEFLAYOUT_BOILERPLATE], 0));
+        dlg_set_object_property(rc, b, 1, LAY_CLASS_FILE_LINK);
+        auto *h = static_cast<defobj_boilerplate *>(defmem_lock(rc, b));
+        defmem_free(rc, h->linkedfile);
+        h->linkedfile = defmem_strdup(rc, name.c_str());
+        defobj_stored_int_set(rc, &h->h, "GRAPH_TYPE", 1);
+        defmem_unlock(rc, b);
+        return b;
+    }
+    bool said_119()
+    {
+        bool said = false;
+        for (const std::string &m : drain_run_messages(rc))
+            said |= m.find("cannot find its linked file") != std::string::npos;
+        return said;
+    }
+};
+
+TEST_F(LinkedFiles, OnlyFilesUnderTheReportsFolderOrSearchPathAreRead)
+{
+    const struct {
+        std::string name;
+        const char *contents;  // null: refused with 119
+    } cases[] = {
+        {"note.txt", "Linked note"},
+        {"sub/inner.txt", "Inner note"},
+        {"sub/../note.txt", "Linked note"},
+        {report_dir + "/note.txt", "Linked note"},
+        {"../secret.txt", nullptr},
+        {outside, nullptr},
+        {"sub/../../secret.txt", nullptr},
+        {"/etc/passwd", nullptr},
+        {"missing.txt", nullptr},
+    };
+    defhandle *b = link("note.txt");
+    for (const auto &c : cases) {
+        drain_run_messages(rc);
+        defhandle *text = nullptr;
+        const uint32_t status = lh_file_link_load(rc, module, b, c.name.c_str(), 1, 1, &text);
+        if (c.contents) {
+            EXPECT_EQ(status, 0u) << c.name;
+            ASSERT_NE(text, nullptr) << c.name;
+            EXPECT_EQ(defmem_text(rc, text), c.contents);
+            EXPECT_FALSE(said_119()) << c.name;
+        } else {
+            EXPECT_EQ(status, 0x80000000u) << c.name;
+            EXPECT_EQ(text, nullptr) << c.name;
+            EXPECT_TRUE(said_119()) << c.name;
+        }
+        defmem_free(rc, text);
+    }
+}
+
+TEST_F(LinkedFiles, TheEditorShowsALinkedFileBesideTheReportAndRefusesOneOutsideIt)
+{
+    defhandle *b = link("note.txt");
+    drain_run_messages(rc);
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->link_texts.count(b), 1u);
+    EXPECT_EQ(e->link_texts[b], "Linked note");
+    EXPECT_FALSE(said_119());
+    menu_toggle_editor_window(rc, 307, 0);
+    pump(tk);
+    shell_document_close(rc, document);
+    document = shell_document_create(rc, module, "demo");
+    shell_set_current_document(rc, document);
+    link("../secret.txt");
+    drain_run_messages(rc);
+    e = open();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->link_texts.count(b), 0u);
+    EXPECT_TRUE(said_119());
 }
 
 TEST(LayoutPanels, PanelsRunInRowOrder)
