@@ -1,0 +1,427 @@
+// The editor's alerts and dialog framework, headless: messages and labels from the library's
+// resource file written here with the resource manager, the cursor kept across an alert,
+// dialog windows loaded by name, run modally before any loop runs, given fresh records, and
+// their standard buttons, keys and named controls.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "kolvane.h"
+#include "object_fixture.h"
+#include "rem.h"
+#include "rem_ui.h"
+#include "temporary_folder.h"
+#include "vgi_dialogs.h"
+#include "win.h"
+#include "win_dc.h"
+
+namespace {
+
+ui_string text(const char *t) { return ui_string{const_cast<char *>(t), int32_t(std::strlen(t)), 0}; }
+
+// The alert's window when its key arrives: its title, every child's text and its picture.
+struct shown_alert {
+    std::string title;
+    std::vector<std::string> texts;
+    std::string picture;
+    bool has(const std::string &t) const {
+        for (const auto &s : texts)
+            if (s == t)
+                return true;
+        return false;
+    }
+};
+
+class Dialogs : public ObjectModel {
+protected:
+    TemporaryFolder folder{"hasquel_dialogs"};
+    std::string old_directory;
+    graphics_context *g = nullptr;
+    void *hook = nullptr;
+    shown_alert shown;
+
+    void SetUp() override {
+        ObjectModel::SetUp();
+        if (HasFatalFailure())
+            return;
+        g = vgu_graphics_context(&ctx);
+        char cwd[4096];
+        old_directory = getcwd(cwd, sizeof cwd);
+        ASSERT_EQ(chdir(folder.path().c_str()), 0);
+        std::filesystem::create_directories("lib");
+        ui_ws_attrs ws{};
+        ASSERT_EQ(uiwsst(toolkit, &ws), 0);
+        rem_startup start{};
+        start.mask = 0x08;
+        ASSERT_EQ(remsu(toolkit, &start), 0);
+        ASSERT_EQ(remusu(toolkit), 0);
+        ASSERT_EQ(remucsi(toolkit), 0);
+        setenv("QDL_HFK2", (std::filesystem::current_path() / "lib").c_str(), 1);
+        ui_hook_range keys{WIN_KEYDOWN, WIN_KEYDOWN};
+        hook = ui0mcbr(
+            toolkit,
+            [](ut_context *, const void *message, void *user) {
+                auto *s = static_cast<shown_alert *>(user);
+                win_window *top = static_cast<const win_msg *>(message)->window;
+                while (top && win_parent(top))
+                    top = win_parent(top);
+                s->title = top ? win_get_text(top) : "";
+                s->texts.clear();
+                std::vector<win_window *> todo{top};
+                while (!todo.empty()) {
+                    win_window *w = todo.back();
+                    todo.pop_back();
+                    for (win_window *c = w ? win_first_child(w) : nullptr; c; c = win_next_sibling(c)) {
+                        s->texts.push_back(win_get_text(c));
+                        todo.push_back(c);
+                    }
+                }
+                if (top) {
+                    win_dc_write_png(win_window_raster(top), "alert.png");
+                    std::ifstream in("alert.png", std::ios::binary);
+                    s->picture.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                }
+                return 0;
+            },
+            &shown, &keys);
+    }
+    void TearDown() override {
+        if (hook)
+            ui0mcbu(toolkit, hook);
+        unsetenv("QDL_HFK2");
+        while (uiezDispatchFirst(toolkit, UIEQ_DESTROY)) {
+        }
+        remusd(toolkit);
+        remsd(toolkit);
+        uiwssh(toolkit);
+        EXPECT_EQ(chdir(old_directory.c_str()), 0);
+        ObjectModel::TearDown();
+    }
+
+    // The picture of a toolkit alert with this message and first-button label, shown as the
+    // editor's alerts are (a question with buttons 1 and 3, the third the default).
+    std::string reference(int32_t kind, int32_t buttons, int32_t default_button, const char *label,
+                          const char *message) {
+        ui_alert_attrs a{};
+        a.mask = 0x1 | 0x4 | 0x8 | 0x80;
+        a.icon = kind;
+        a.buttons = buttons;
+        a.default_button = default_button;
+        a.message = text(message);
+        if (label) {
+            a.mask |= 0x10;
+            a.yes_label = text(label);
+        }
+        ui_alert *alert = uialc(toolkit, &a);
+        EXPECT_NE(alert, nullptr);
+        int32_t answer = 0;
+        EXPECT_EQ(uialru(toolkit, alert, &answer), 0);
+        uiald(toolkit, alert);
+        return shown.picture;
+    }
+
+    // The library's resource file with these strings and, when given, one dialog window.
+    void write_file(std::initializer_list<std::pair<const char *, const char *>> strings, const char *dialog = nullptr,
+                    ui_window *window = nullptr) {
+        const rem_file_request create{0x11, "lib/vgi.res", 0, nullptr, nullptr, 1};
+        rem_resource_file *f = remfcr(toolkit, &create);
+        ASSERT_NE(f, nullptr);
+        for (const auto &[name, t] : strings) {
+            rem_node *node = remncr(toolkit);
+            remnss(toolkit, node, "string", t, -1, 0);
+            ASSERT_EQ(remrcr(toolkit, f, name, "string"), 0);
+            ASSERT_EQ(remrsc(toolkit, f, name, "string", node, nullptr), 0);
+            remndy(toolkit, node, nullptr);
+        }
+        if (dialog) {
+            rem_node *node = remncr(toolkit);
+            ASSERT_EQ(remuwsv(toolkit, window, node, "box"), 0);
+            ASSERT_EQ(remrcr(toolkit, f, dialog, "window"), 0);
+            ASSERT_EQ(remrsc(toolkit, f, dialog, "window", node, "box"), 0);
+            remndy(toolkit, node, nullptr);
+        }
+        ASSERT_EQ(remfco(toolkit, f), 0);
+        ASSERT_EQ(remfcl(toolkit, f), 0);
+    }
+
+    // A dialog window of an "ok" and a "help" button, a check box "cb", a text field "tf" and a
+    // list "ls", saved as the resource "vgibqa".
+    void write_dialog() {
+        ui_window_attrs wa{};
+        wa.mask = 0x1 | 0x4 | 0x20;
+        wa.kind = 3;
+        wa.modality = 2;
+        wa.width = 300;
+        wa.height = 200;
+        ui_window *w = uiwnc(toolkit, &wa);
+        ASSERT_NE(w, nullptr);
+        ui_view *content = uiwngc(toolkit, w);
+        auto place = [&](int16_t x, int16_t y) {
+            ui_view_attrs va{};
+            va.mask = 0x4 | 0x10;
+            va.x = x, va.y = y, va.width = 80, va.height = 24;
+            return va;
+        };
+        ui_pushb_attrs pa{};
+        pa.mask = 0x1;
+        pa.label = text("OK");
+        ui_view_attrs va = place(10, 150);
+        remuvsn(toolkit, uipbc(toolkit, content, &va, &pa), "ok");
+        pa.label = text("Help");
+        va = place(100, 150);
+        remuvsn(toolkit, uipbc(toolkit, content, &va, &pa), "help");
+        ui_checkbox_attrs ca{};
+        ca.mask = 0x1;
+        ca.label = text("Check");
+        va = place(10, 10);
+        remuvsn(toolkit, uicbc(toolkit, content, &va, &ca), "cb");
+        ui_field_attrs fa{};
+        va = place(10, 40);
+        remuvsn(toolkit, uific(toolkit, content, &va, &fa), "tf");
+        va = place(10, 70);
+        remuvsn(toolkit, uitlc(toolkit, content, &va, nullptr), "ls");
+        write_file({{"ok", "OK"}}, "vgibqa", w);
+        uiwnd(toolkit, w);
+        while (uiezDispatchFirst(toolkit, UIEQ_DESTROY)) {
+        }
+    }
+};
+
+TEST_F(Dialogs, AMissingMessageShowsNotFoundAndStillAnswers) {
+    write_file({{"ok", "Fine"}});
+    int32_t answer = -1;
+    const vg_status status = vgiash(g, 2, 5, 4, "ok", "vgianone", &answer);
+    EXPECT_NE(status, 0u);
+    EXPECT_EQ(status & 0xFFFFu, VG_NO_STRING_RESOURCE & 0xFFFFu);
+    EXPECT_EQ(answer, 4) << "the default button, pressed by the Return key";
+    EXPECT_TRUE(shown.has("Fine")) << "the first button's label from its resource";
+    const std::string ours = shown.picture;
+    EXPECT_FALSE(ours.empty());
+    EXPECT_EQ(ours, reference(2, 5, 4, "Fine", VGI_MESSAGE_NOT_FOUND));
+}
+
+TEST_F(Dialogs, TheMessageComesFromItsResourceAfterTheLeadingText) {
+    write_file({{"vgiazero", "A width of 0 is not allowed."}, {"ok", "OK"}});
+    EXPECT_EQ(vgiash(g, 1, 1, 1, "ok", "vgiazero", nullptr), 0u) << "the answer may be null";
+    std::string ours = shown.picture;
+    EXPECT_EQ(ours, reference(1, 1, 1, "OK", "A width of 0 is not allowed."));
+    EXPECT_EQ(vgiaer(g, "vgi", 0, 3, 1, 1, "ok", nullptr, "Disk full. ", "vgiazero", vgvq, nullptr), 0u);
+    ours = shown.picture;
+    EXPECT_EQ(ours, reference(3, 1, 1, "OK", "Disk full. A width of 0 is not allowed."));
+    EXPECT_EQ(vgiaer(g, "vgi", 0, 3, 1, 1, "ok", nullptr, "Store error 12", nullptr, vgvq, nullptr), 0u);
+    ours = shown.picture;
+    EXPECT_EQ(ours, reference(3, 1, 1, "OK", "Store error 12")) << "a leading text alone";
+}
+
+TEST_F(Dialogs, TheAlertCarriesTheRootWindowsTitle) {
+    write_file({{"vgiazero", "Zero"}});
+    ui_window *root = nullptr;
+    ASSERT_EQ(uiwsgr(toolkit, &root), 0);
+    ASSERT_NE(root, nullptr);
+    ui_window_attrs t{};
+    t.mask = 0x200;
+    t.title = text("HFK Testing");
+    ASSERT_EQ(uiwns(toolkit, root, &t), 0);
+    EXPECT_EQ(vgiash(g, 1, 1, 1, nullptr, "vgiazero", nullptr), 0u);
+    EXPECT_EQ(shown.title, "HFK Testing");
+}
+
+TEST_F(Dialogs, TheCursorBeforeTheAlertIsInEffectAfterIt) {
+    write_file({{"vgiazero", "Zero"}});
+    ui_ws_attrs busy{};
+    busy.mask = 0x2;
+    busy.cursor = text("busy");
+    ASSERT_EQ(uiwss(toolkit, &busy), 0);
+    vgiash(g, 1, 1, 1, nullptr, "vgiazero", nullptr);
+    ui_ws_attrs now{};
+    now.mask = 0x2;
+    ASSERT_EQ(uiwsg(toolkit, &now), 0);
+    EXPECT_EQ(std::string(now.cursor.text, size_t(now.cursor.length < 0 ? std::strlen(now.cursor.text) : now.cursor.length)),
+              "busy");
+    uiwsf(toolkit, &now);
+}
+
+TEST_F(Dialogs, WithoutTheResourceFileTheAlertStillShowsAndReportsIt) {
+    unsetenv("QDL_HFK2");
+    int32_t answer = 0;
+    const vg_status status = vgiash(g, 1, 1, 1, "ok", "vgiazero", &answer);
+    EXPECT_EQ(status & 0xFFFFu, VG_NO_RESOURCE_FILE & 0xFFFFu);
+    EXPECT_EQ(answer, 1);
+    const std::string ours = shown.picture;
+    EXPECT_EQ(ours, reference(1, 1, 1, nullptr, VGI_MESSAGE_NOT_FOUND)) << "the toolkit's own label on the button";
+}
+
+TEST_F(Dialogs, TheObjectModelsAlertsAreServed) {
+    write_file({{"vgiaexty", "Past the limits: keep it?"}, {"ok", "OK"}});
+    vgi_serve_alert_calls(&ctx);
+    int32_t answer = 0;
+    EXPECT_EQ(ctx.editor.alert_with_answer(&ctx, 3, nullptr, "ok", "vgiaexty", &answer), 0u);
+    EXPECT_EQ(answer, 4) << "the question's default is its third button";
+    std::string ours = shown.picture;
+    EXPECT_EQ(ours, reference(3, 5, 4, "OK", "Past the limits: keep it?"));
+    EXPECT_EQ(ctx.editor.alert_text(&ctx, "Module not found"), 0u);
+    ours = shown.picture;
+    EXPECT_EQ(ours, reference(3, 1, 1, "OK", "Module not found"));
+}
+
+struct run_log {
+    std::vector<vgi_dialog> records;
+    std::vector<uintptr_t> events;
+    int accepted = 0, helped = 0;
+};
+
+// Records each run's dialog record and hides the window when it is shown, as an accepting
+// button would.
+int hide_when_shown(ut_context *tk, ui_event *event, void *record) {
+    auto *d = static_cast<vgi_dialog *>(record);
+    auto *log = static_cast<run_log *>(d->caller_data);
+    log->events.push_back(event->word[0]);
+    if (event->word[0] == UIEV_WIN_SHOWN) {
+        log->records.push_back(*d);
+        uiwnhi(tk, d->window);
+    }
+    return 0;
+}
+
+TEST_F(Dialogs, AModalDialogOpenedBeforeTheLoopRunsGetsALoopAndAFreshRecordEachTime) {
+    write_dialog();
+    run_log log;
+    int view_object = 0;
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(vgibsh(g, "vgi", "vgibqa", &view_object, hide_when_shown, sizeof(vgi_dialog) + 16, &log, 1, vgvq),
+                  0u);
+    ASSERT_EQ(log.records.size(), 2u);
+    for (const vgi_dialog &d : log.records) {
+        EXPECT_EQ(d.ctx, g);
+        EXPECT_EQ(d.view_object, &view_object);
+        EXPECT_NE(d.window, nullptr);
+    }
+    EXPECT_EQ(remuwfd(toolkit, "vgibqa"), nullptr) << "a modal dialog's window goes at its end";
+    EXPECT_EQ(uiwsga(toolkit) & 0x8u, 0u) << "the loop started for it has ended";
+}
+
+TEST_F(Dialogs, AMissingDialogOrFileShowsNothing) {
+    run_log log;
+    EXPECT_EQ(vgibsh(g, "vgi", "vgibqa", nullptr, hide_when_shown, sizeof(vgi_dialog), &log, 1, vgvq),
+              VG_NO_RESOURCE_FILE);
+    write_file({{"ok", "OK"}});
+    EXPECT_EQ(vgibsh(g, "vgi", "vgibqa", nullptr, hide_when_shown, sizeof(vgi_dialog), &log, 1, vgvq),
+              0x9FFF05DEu);
+    EXPECT_TRUE(log.events.empty());
+}
+
+class LoadedDialog : public Dialogs {
+protected:
+    ui_window *window = nullptr;
+    run_log log;
+    void SetUp() override {
+        Dialogs::SetUp();
+        if (HasFatalFailure())
+            return;
+        write_dialog();
+        ASSERT_EQ(vgibld(g, "vgi", "vgibqa", nullptr, hide_when_shown, sizeof(vgi_dialog), &log, nullptr, vgvq, &window),
+                  0u);
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override {
+        if (window) {
+            ui_window_attrs bound{};
+            bound.mask = 0x2;
+            uiwng(toolkit, window, &bound);
+            remuwse(toolkit, window, 1, nullptr, nullptr);
+            g->release(g->user_data, bound.user_data);
+            remuwdp(toolkit, window);
+            uiwnd(toolkit, window);
+        }
+        Dialogs::TearDown();
+    }
+    ui_view *named(const char *name) { return remuvf(toolkit, uiwngc(toolkit, window), name); }
+    ui_event press(const char *name) {
+        ui_event e{};
+        e.word[0] = UIEV_BUTTON_PRESSED;
+        e.word[1] = reinterpret_cast<uintptr_t>(named(name));
+        return e;
+    }
+    ui_event key(uint32_t code) {
+        ui_event e{};
+        e.word[0] = UIEV_WIN_KEY;
+        e.word[1] = reinterpret_cast<uintptr_t>(window);
+        e.word[2] = code;
+        return e;
+    }
+};
+
+int count_help(ut_context *, ui_event *event, void *data) {
+    if (event->word[0] == UIEV_WS_HELP)
+        ++*static_cast<int *>(data);
+    return 0;
+}
+
+TEST_F(LoadedDialog, StandardButtonsAndKeys) {
+    int helps = 0;
+    ui_ws_attrs ws{};
+    ws.mask = 0x1;
+    ws.callback = count_help;
+    ws.user_data = &helps;
+    ASSERT_EQ(uiwss(toolkit, &ws), 0);
+    ui_event ok = press("ok"), help = press("help"), enter = key(13), esc = key(27), close{};
+    close.word[0] = UIEV_WIN_CLOSED;
+    close.word[1] = reinterpret_cast<uintptr_t>(window);
+    EXPECT_EQ(vgibok(toolkit, &ok), 1);
+    EXPECT_EQ(vgibok(toolkit, &enter), 1);
+    EXPECT_EQ(vgibok(toolkit, &esc), 0);
+    EXPECT_EQ(vgibok(toolkit, &help), 0) << "help keeps the dialog open";
+    EXPECT_EQ(helps, 1) << "after forwarding the help request";
+    EXPECT_EQ(vgibhlp(toolkit, &help), 1);
+    EXPECT_EQ(vgibhlp(toolkit, &ok), 0);
+    EXPECT_EQ(helps, 2);
+    ASSERT_EQ(uiwnsh(toolkit, window), 0);
+    EXPECT_EQ(vgibesc(toolkit, &enter), 0);
+    EXPECT_EQ(vgibesc(toolkit, &esc), 1);
+    EXPECT_EQ(vgibesc(toolkit, &close), 1);
+}
+
+TEST_F(LoadedDialog, NamedControlsReadAndSetAndAListStaysEnabled) {
+    EXPECT_EQ(vgibgc(toolkit, window, "cb"), 0);
+    vgibsc(toolkit, window, "cb", 1);
+    EXPECT_EQ(vgibgc(toolkit, window, "cb"), 1);
+    EXPECT_EQ(vgibgc(toolkit, window, "none"), 0) << "a missing control reads off";
+    EXPECT_EQ(vgibtv(g, window, "tf"), 0);
+    vg_string t{const_cast<char *>("layer3"), -1, 0};
+    vgibsf(toolkit, window, "tf", &t);
+    EXPECT_EQ(vgibtv(g, window, "tf"), 1);
+    vgibsf(toolkit, window, "tf", nullptr);
+    EXPECT_EQ(vgibtv(g, window, "tf"), 0);
+    vgibevt(toolkit, uiwngc(toolkit, window), 0);
+    auto enabled = [&](const char *name) {
+        ui_view_attrs a{};
+        a.mask = 0x1000;
+        uivwg(toolkit, named(name), &a);
+        return a.enabled;
+    };
+    EXPECT_EQ(enabled("cb"), 0);
+    EXPECT_EQ(enabled("ls"), 1) << "a list box is never disabled";
+    vgibet(g, window, "cb", 1);
+    EXPECT_EQ(enabled("cb"), 1);
+    vgibev(g, window, "ls", 0);
+    EXPECT_EQ(enabled("ls"), 1);
+}
+
+TEST(RadioTables, NameTheirChoicesInOrder) {
+    EXPECT_STREQ(vgibahz[2], "hc");
+    EXPECT_STREQ(vgibaty[1], "ag");
+    EXPECT_STREQ(vgibfmt[0], "fd");
+    EXPECT_STREQ(vgibcge[1], "c32");
+    EXPECT_STREQ(vgibicm[11], "cbc");
+    EXPECT_STREQ(vgibrun[3], "uc");
+    EXPECT_STREQ(vgibshm[4], "hc");
+}
+
+} // namespace
