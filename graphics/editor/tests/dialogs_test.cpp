@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "kolvane.h"
+#include "langsupport.h"
 #include "object_fixture.h"
 #include "rem.h"
 #include "rem_ui.h"
 #include "temporary_folder.h"
 #include "vgi_dialogs.h"
+#include "vgi_import_export.h"
 #include "win.h"
 #include "win_dc.h"
 
@@ -412,6 +414,291 @@ TEST_F(LoadedDialog, NamedControlsReadAndSetAndAListStaysEnabled) {
     EXPECT_EQ(enabled("cb"), 1);
     vgibev(g, window, "ls", 0);
     EXPECT_EQ(enabled("ls"), 1);
+}
+
+// The import and export dialogs' controls in one window saved under the given name.
+class ImportExport : public Dialogs {
+protected:
+    ui_window *window = nullptr;
+    vgi_import_export_request request{};
+    vg_object *root = nullptr;
+    std::vector<unsigned char> env_memory = std::vector<unsigned char>(ls_env_size() + 64);
+    ls_env *env = nullptr;
+    ui_palette *palette = nullptr;
+    vg_palette palette_record{};
+    int32_t colour_indexes[8] = {};
+
+    // The store reads owner and name in the context's character set.
+    void SetUp() override {
+        Dialogs::SetUp();
+        if (HasFatalFailure())
+            return;
+        env = reinterpret_cast<ls_env *>(env_memory.data());
+        ASSERT_EQ(ls_env_init(env, "AMERICAN_AMERICA.WE8ISO8859P1"), 0);
+        ctx.util.language = ls_env_default_handle(env);
+        ctx.util.language_env = env;
+        ctx.util.charset = static_cast<uint16_t>(ls_charset_id(ctx.util.language));
+        // The metafile writer asks the toolkit palette for each colour the drawing uses.
+        std::vector<ui_colour> table(8);
+        std::vector<ui_colour *> pointers;
+        for (int i = 0; i < 8; ++i) {
+            table[size_t(i)].mask = 2;
+            table[size_t(i)].red = table[size_t(i)].green = table[size_t(i)].blue = uint16_t(i * 8191);
+            pointers.push_back(&table[size_t(i)]);
+            colour_indexes[size_t(i)] = i;
+        }
+        ui_palette_request palette_request{1, pointers.data(), 8};
+        palette = uicpc(toolkit, &palette_request);
+        ASSERT_NE(palette, nullptr);
+        palette_record.colour_map = palette;
+        ctx.palette = &palette_record;
+        ctx.util.colour_values = colour_indexes;
+        ctx.util.colour_count = 8;
+    }
+
+    void write_window(const char *name) {
+        ui_window_attrs wa{};
+        wa.mask = 0x1 | 0x4 | 0x20;
+        wa.kind = 3;
+        wa.modality = 2;
+        wa.width = 400;
+        wa.height = 300;
+        ui_window *w = uiwnc(toolkit, &wa);
+        ASSERT_NE(w, nullptr);
+        ui_view *content = uiwngc(toolkit, w);
+        int16_t y = 0;
+        auto va = [&]() {
+            ui_view_attrs a{};
+            a.mask = 0x4 | 0x10;
+            a.x = 10, a.y = y, a.width = 80, a.height = 20;
+            y = int16_t(y + 22);
+            return a;
+        };
+        for (const char *n : {"dd", "df", "c16", "c32"}) {
+            ui_radio_attrs ra{};
+            ra.mask = 0x1;
+            ra.label = text(n);
+            ui_view_attrs a = va();
+            remuvsn(toolkit, uirdc(toolkit, content, &a, &ra), n);
+        }
+        ui_string formats[2] = {text("Drawing"), text("Metafile")};
+        ui_poplist_attrs pa{};
+        pa.mask = 0x1;
+        pa.itemcnt = 2;
+        pa.items = formats;
+        ui_view_attrs a = va();
+        remuvsn(toolkit, uiplc(toolkit, content, &a, &pa), "fd");
+        for (const char *n : {"nf", "nd"}) {
+            ui_field_attrs fa{};
+            a = va();
+            remuvsn(toolkit, uific(toolkit, content, &a, &fa), n);
+        }
+        for (const char *n : {"ok", "cancel", "bf", "bd"}) {
+            ui_pushb_attrs ba{};
+            ba.mask = 0x1;
+            ba.label = text(n);
+            a = va();
+            remuvsn(toolkit, uipbc(toolkit, content, &a, &ba), n);
+        }
+        for (const char *n : {"ial", "ncp", "fen", "clb"}) {
+            ui_checkbox_attrs ca{};
+            ca.mask = 0x1;
+            ca.label = text(n);
+            a = va();
+            remuvsn(toolkit, uicbc(toolkit, content, &a, &ca), n);
+        }
+        write_file({{"ok", "OK"}, {"vgianofl", "Type a file name."}}, name, w);
+        uiwnd(toolkit, w);
+        while (uiezDispatchFirst(toolkit, UIEQ_DESTROY)) {
+        }
+    }
+    void open(const char *name, vgi_dialog_callback callback) {
+        ASSERT_EQ(vgibld(g, "vgi", name, nullptr, callback, sizeof(vgi_import_export_dialog), &request, nullptr, vgvq,
+                         &window),
+                  0u);
+        send(UIEV_WIN_SHOWN, nullptr);
+    }
+    void close() {
+        if (!window)
+            return;
+        ui_window_attrs bound{};
+        bound.mask = 0x2;
+        uiwng(toolkit, window, &bound);
+        remuwse(toolkit, window, 1, nullptr, nullptr);
+        g->release(g->user_data, bound.user_data);
+        remuwdp(toolkit, window);
+        uiwnd(toolkit, window);
+        window = nullptr;
+    }
+    void TearDown() override {
+        close();
+        if (root)
+            vg_destroy(&ctx, root);
+        if (palette)
+            uicpd(toolkit, palette);
+        ctx.palette = nullptr;
+        Dialogs::TearDown();
+        if (env)
+            ls_env_end(env);
+    }
+    ui_view *named(const char *name) { return remuvf(toolkit, uiwngc(toolkit, window), name); }
+    vgi_import_export_dialog *record() {
+        ui_window_attrs bound{};
+        bound.mask = 0x2;
+        uiwng(toolkit, window, &bound);
+        return static_cast<vgi_import_export_dialog *>(bound.user_data);
+    }
+    void send(uintptr_t code, ui_view *view) {
+        ui_event e{};
+        e.word[0] = code;
+        e.word[1] = view ? reinterpret_cast<uintptr_t>(view) : reinterpret_cast<uintptr_t>(window);
+        ui_window_attrs bound{};
+        bound.mask = 0x2;
+        uiwng(toolkit, window, &bound);
+        bound.callback(toolkit, &e, bound.user_data);
+    }
+    void type(const char *field, const char *t) {
+        vg_string s{const_cast<char *>(t), -1, 0};
+        vgibsf(toolkit, window, field, &s);
+        send(4201, named(field));
+    }
+    void choose_format(int32_t index) {
+        ui_poplist_attrs pa{};
+        pa.mask = 0x2;
+        pa.valueindex = index;
+        uipls(toolkit, named("fd"), &pa);
+        send(4205, named("fd"));
+    }
+    void radio(const char *n) {
+        ui_radio_attrs ra{};
+        ra.mask = 0x2;
+        ra.value = 1;
+        uirds(toolkit, named(n), &ra);
+        send(4200, named(n));
+    }
+    int enabled(const char *n) {
+        ui_view_attrs a{};
+        a.mask = 0x1000;
+        uivwg(toolkit, named(n), &a);
+        return a.enabled;
+    }
+    // A drawing of one layer holding a rectangle and a group of two rectangles.
+    void make_drawing() {
+        auto gr = record_of<vgog_record>(VG_CLASS_GROUP);
+        root = make(&gr);
+        vg_object *layer = make(&gr);
+        vg_object *group = make(&gr);
+        auto r = record_of<vgor_record>(VG_CLASS_RECTANGLE);
+        r.mask = 1;
+        r.box = {8192, 8192, 8192, 4096};
+        vg_object *a = make(&r);
+        r.box = {16384, 16384, 4096, 4096};
+        vg_object *b = make(&r);
+        vg_object *c = make(&r);
+        vg_object *pair[2] = {b, c};
+        ASSERT_EQ(vgogsa(&ctx, group, pair, 2, 0), 0u);
+        vg_object *members[2] = {a, group};
+        ASSERT_EQ(vgogsa(&ctx, layer, members, 2, 0), 0u);
+        ASSERT_EQ(vgogsa(&ctx, root, &layer, 1, 0), 0u);
+        vg_boxes(&ctx, root, 3);
+    }
+    static int32_t count(vg_object *o) { return reinterpret_cast<vg_group *>(o)->count; }
+};
+
+TEST_F(ImportExport, WithoutAConnectionTheFileDestinationIsChosen) {
+    write_window("vgibex");
+    make_drawing();
+    request = {root, 0, 0};
+    open("vgibex", vgibex);
+    EXPECT_EQ(enabled("dd"), 0);
+    ui_radio_attrs ra{};
+    ra.mask = 0x2;
+    ASSERT_EQ(uirdg(toolkit, named("df"), &ra), 0);
+    EXPECT_EQ(ra.value, 1);
+    EXPECT_EQ(enabled("ok"), 0) << "no name yet";
+    EXPECT_EQ(enabled("c32"), 0) << "the precision belongs to the metafile format";
+    type("nf", "x.vgs");
+    EXPECT_EQ(enabled("ok"), 1);
+}
+
+TEST_F(ImportExport, AnEmptyNameIsRefusedAndTheDialogStays) {
+    write_window("vgibex");
+    make_drawing();
+    request = {root, 0, 0};
+    open("vgibex", vgibex);
+    ASSERT_EQ(uiwnsh(toolkit, window), 0);
+    send(UIEV_BUTTON_PRESSED, named("ok"));
+    const std::string ours = shown.picture;
+    EXPECT_EQ(ours, reference(1, 1, 1, "OK", "Type a file name."));
+}
+
+TEST_F(ImportExport, ADrawingGoesToTheStoredFormatAndBackIntoNewLayers) {
+    write_window("vgibex");
+    make_drawing();
+    request = {root, 0, 0};
+    open("vgibex", vgibex);
+    type("nf", "out.vgs");
+    send(UIEV_BUTTON_PRESSED, named("ok"));
+    close();
+    ASSERT_TRUE(std::filesystem::exists("out.vgs"));
+
+    write_window("vgibim");
+    auto gr = record_of<vgog_record>(VG_CLASS_GROUP);
+    vg_object *into = make(&gr);
+    request = {into, 0, 0};
+    open("vgibim", vgibim);
+    type("nf", "out.vgs");
+    send(UIEV_BUTTON_PRESSED, named("ok"));
+    ASSERT_EQ(count(into), 1) << "the stored drawing's one layer";
+    vg_object *layer = reinterpret_cast<vg_group *>(into)->members[0];
+    EXPECT_EQ(count(layer), 2);
+    vg_destroy(&ctx, into);
+}
+
+TEST_F(ImportExport, AMetafileExportWithThirtyTwoBitPrecisionReadsBackAsALayer) {
+    write_window("vgibex");
+    make_drawing();
+    request = {root, 0, 0};
+    open("vgibex", vgibex);
+    choose_format(1);
+    EXPECT_EQ(enabled("c32"), 1);
+    EXPECT_EQ(enabled("clb"), 0);
+    radio("c32");
+    type("nf", "out.cgm");
+    send(UIEV_BUTTON_PRESSED, named("ok"));
+    close();
+    ASSERT_TRUE(std::filesystem::exists("out.cgm"));
+    std::ifstream in("out.cgm", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // The VDC integer precision element (class 3, id 1, two bytes) carries 32.
+    EXPECT_NE(bytes.find(std::string("\x30\x22\x00\x20", 4)), std::string::npos) << "32-bit VDC";
+
+    write_window("vgibim");
+    auto gr = record_of<vgog_record>(VG_CLASS_GROUP);
+    vg_object *into = make(&gr);
+    request = {into, 0, 0};
+    open("vgibim", vgibim);
+    choose_format(1);
+    type("nf", "out.cgm");
+    send(UIEV_BUTTON_PRESSED, named("ok"));
+    ASSERT_EQ(count(into), 1) << "one picture, one layer";
+    vg_object *layer = reinterpret_cast<vg_group *>(into)->members[0];
+    EXPECT_GE(count(layer), 2);
+    vg_destroy(&ctx, into);
+}
+
+TEST_F(ImportExport, AnOwnerlessDatabaseNameTakesTheSessionsUser) {
+    vg_string user{const_cast<char *>("scott"), 5, 0};
+    g->connected_user = &user;
+    struct { const char *typed, *stored; } cases[] = {{"emp", "scott.emp"}, {"hr.emp", "hr.emp"}};
+    for (const auto &c : cases) {
+        char *name = static_cast<char *>(uiapcal(toolkit, std::strlen(c.typed) + 1));
+        std::strcpy(name, c.typed);
+        ASSERT_EQ(vgibieo(g, &name), 0u);
+        EXPECT_STREQ(name, c.stored);
+        uiapcfr(toolkit, name);
+    }
+    g->connected_user = nullptr;
 }
 
 TEST(RadioTables, NameTheirChoicesInOrder) {
