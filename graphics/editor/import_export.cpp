@@ -215,7 +215,7 @@ vg_status place(vgi_import_export_dialog *d, vgi_document *doc, std::vector<vg_o
         vgehfk(&status, vgogsa(vc, request->group, objects.data(), int32_t(objects.size()), 0));
         if (doc && doc->current_pane)
             for (vg_object *o : objects)
-                vgilla(d->common.ctx->toolkit, doc->current_pane, o);
+                vgilli(d->common.ctx->toolkit, doc->current_pane, o);
     }
     if (doc)
         for (ui_view *pane : doc->panes)

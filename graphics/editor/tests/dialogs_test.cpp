@@ -20,6 +20,7 @@
 #include "rem_ui.h"
 #include "temporary_folder.h"
 #include "vgi_dialogs.h"
+#include "vgi_image_commands.h"
 #include "vgi_import_export.h"
 #include "win.h"
 #include "win_dc.h"
@@ -685,6 +686,29 @@ TEST_F(ImportExport, AMetafileExportWithThirtyTwoBitPrecisionReadsBackAsALayer) 
     vg_object *layer = reinterpret_cast<vg_group *>(into)->members[0];
     EXPECT_GE(count(layer), 2);
     vg_destroy(&ctx, into);
+}
+
+TEST_F(ImportExport, TheImportCommandRunsTheDialogModallyAndLeavesNothingBehind) {
+    write_window("vgibim");
+    auto gr = record_of<vgog_record>(VG_CLASS_GROUP);
+    root = make(&gr);
+    vgi_import_export_request r{root, 7, 0};
+    vgimim(g, nullptr, nullptr, VGI_IMPORT_COLOURS, &r);
+    EXPECT_EQ(r.kind, 3);
+    EXPECT_EQ(remuwfd(toolkit, "vgibim"), nullptr);
+    EXPECT_EQ(count(root), 0) << "nothing accepted, nothing imported";
+}
+
+TEST_F(ImportExport, TheTemporaryExportGroupNamesTheLayersWithoutOwningThem) {
+    make_drawing();
+    vg_object *group = nullptr, **members = nullptr;
+    int32_t n = 0;
+    ASSERT_EQ(vgimext(g, root, nullptr, &group, &members, &n), 0u);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(members[0], reinterpret_cast<vg_group *>(root)->members[0]);
+    EXPECT_EQ(vgimexr(g, root, group, members, n), 0u);
+    ASSERT_EQ(count(root), 1);
+    EXPECT_EQ(count(reinterpret_cast<vg_group *>(root)->members[0]), 2) << "the layer outlives the group";
 }
 
 TEST_F(ImportExport, AnOwnerlessDatabaseNameTakesTheSessionsUser) {
