@@ -711,6 +711,25 @@ TEST_F(ImportExport, TheTemporaryExportGroupNamesTheLayersWithoutOwningThem) {
     EXPECT_EQ(count(reinterpret_cast<vg_group *>(root)->members[0]), 2) << "the layer outlives the group";
 }
 
+// The dialog windows the library installs: the export dialog loads from them by name and starts
+// on the file destination without a connection.
+TEST_F(ImportExport, TheInstalledExportDialogLoadsAndOffersTheFileDestination) {
+    const std::string command = std::string("WIN_DISPLAY=headless ") + HASQUEL_RESOURCES + " lib/vgi.res";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    make_drawing();
+    request = {root, 0, 0};
+    open("vgibex", vgibex);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(enabled("dd"), 0);
+    ui_radio_attrs ra{};
+    ra.mask = 0x2;
+    ASSERT_EQ(uirdg(toolkit, named("df"), &ra), 0);
+    EXPECT_EQ(ra.value, 1);
+    type("nf", "installed.vgs");
+    send(UIEV_BUTTON_PRESSED, named("ok"));
+    EXPECT_TRUE(std::filesystem::exists("installed.vgs"));
+}
+
 TEST_F(ImportExport, AnOwnerlessDatabaseNameTakesTheSessionsUser) {
     vg_string user{const_cast<char *>("scott"), 5, 0};
     g->connected_user = &user;
