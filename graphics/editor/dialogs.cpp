@@ -495,3 +495,48 @@ extern "C" void vgibdi(graphics_context *ctx, ui_window *window, const char *nam
     svgicdr(ctx, names, "<hasquel>", x, y);
     uivwde(tk);
 }
+
+extern "C" vg_status vgirin(graphics_context *ctx, ui_view *dialog, const char *const *names, int32_t count,
+                            ui_view **current) {
+    ut_context *tk = ctx->toolkit;
+    *current = nullptr;
+    vg_status status = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        ui_view *button = dialog ? remuvf(tk, dialog, names[i]) : nullptr;
+        if (!button) {
+            vgehfk(&status, VGI_NO_RADIO_BUTTON);
+            continue;
+        }
+        ui_radio_attrs a{};
+        a.mask = 0x2;
+        int failed = uirdg(tk, button, &a);
+        if (!failed && a.value) {
+            if (!*current) {
+                *current = button;
+            } else {
+                // At most one button of a group stays selected: the first.
+                ui_radio_attrs off{};
+                off.mask = 0x2;
+                failed = uirds(tk, button, &off);
+            }
+        }
+        if (failed && vgetk(tk, &status))
+            break;
+    }
+    return status;
+}
+
+extern "C" vg_status vgirst(ut_context *tk, ui_view **current, ui_view *button) {
+    if (button == *current)
+        return 0;
+    vg_status status = 0;
+    ui_radio_attrs a{};
+    a.mask = 0x2;
+    if (*current && uirds(tk, *current, &a) != 0 && vgetk(tk, &status))
+        return status;
+    a.value = 1;
+    if (button && uirds(tk, button, &a) != 0 && vgetk(tk, &status))
+        return status;
+    *current = button;
+    return status;
+}

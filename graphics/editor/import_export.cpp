@@ -45,42 +45,16 @@ std::string name_of(ut_context *tk, ui_view *view) {
     return buffer;
 }
 
-bool radio_on(ut_context *tk, ui_view *v) {
-    ui_radio_attrs a{};
-    a.mask = 0x2;
-    return v && uirdg(tk, v, &a) == 0 && a.value;
+// The group's first selected button, or none.
+ui_view *radio_init(graphics_context *ctx, ui_window *window, const char *const *names, int n) {
+    ui_view *current = nullptr;
+    vgirin(ctx, uiwngc(ctx->toolkit, window), names, n, &current);
+    return current;
 }
 
-// The group's first selected button (any further selected one cleared), or none.
-ui_view *radio_init(ut_context *tk, ui_window *window, const char *const *names, int n) {
-    ui_view *first = nullptr;
-    for (int i = 0; i < n; ++i) {
-        ui_view *v = control(tk, window, names[i]);
-        if (!radio_on(tk, v))
-            continue;
-        if (!first) {
-            first = v;
-        } else {
-            ui_radio_attrs off{};
-            off.mask = 0x2;
-            uirds(tk, v, &off);
-        }
-    }
-    return first;
-}
-
-ui_view *radio_select(ut_context *tk, ui_window *window, const char *const *names, int n, const char *name) {
-    ui_view *chosen = nullptr;
-    for (int i = 0; i < n; ++i)
-        if (ui_view *v = control(tk, window, names[i])) {
-            ui_radio_attrs a{};
-            a.mask = 0x2;
-            a.value = std::strcmp(names[i], name) == 0;
-            uirds(tk, v, &a);
-            if (a.value)
-                chosen = v;
-        }
-    return chosen;
+ui_view *radio_select(ut_context *tk, ui_window *window, ui_view *current, const char *name) {
+    vgirst(tk, &current, control(tk, window, name));
+    return current;
 }
 
 int32_t pop_selection(ut_context *tk, ui_window *window, const char *name) {
@@ -282,18 +256,17 @@ extern "C" vg_status vgibie(ut_context *tk, ui_event *event, vgi_import_export_d
     const bool connected = ctx->connected_user != nullptr;
     switch (event->word[0]) {
     case UIEV_WIN_SHOWN: {
-        d->destination = radio_init(tk, w, vgibied, 2);
+        d->destination = radio_init(ctx, w, vgibied, 2);
         d->file_typed = d->database_typed = 0;
         if (exporting) {
-            radio_init(tk, w, vgibcge, 2);
-            d->precision = radio_select(tk, w, vgibcge, 2, "c16");
+            d->precision = radio_select(tk, w, radio_init(ctx, w, vgibcge, 2), "c16");
             for (const char *n : {"c16", "c32", "fen", "clb"})
                 vgibev(ctx, w, n, 0);
             vgibmp(ctx, w, kColourButtons, 13, 0);
         }
         vgibev(ctx, w, "dd", connected);
         if (!connected || !d->destination)
-            d->destination = radio_select(tk, w, vgibied, 2, "df");
+            d->destination = radio_select(tk, w, d->destination, "df");
         const bool db = database_chosen(d, tk);
         d->database = db;
         enable_destination(ctx, w, db);
@@ -326,12 +299,12 @@ extern "C" vg_status vgibie(ut_context *tk, ui_event *event, vgi_import_export_d
         auto *button = reinterpret_cast<ui_view *>(event->word[1]);
         const std::string n = name_of(tk, button);
         if (n == "dd" || n == "df") {
-            d->destination = radio_select(tk, w, vgibied, 2, n.c_str());
+            d->destination = radio_select(tk, w, d->destination, n.c_str());
             d->database = n[1] != 'f';
             enable_destination(ctx, w, d->database);
             name_changed(d, d->database ? "nd" : "nf");
         } else if (n == "c16" || n == "c32") {
-            d->precision = radio_select(tk, w, vgibcge, 2, n.c_str());
+            d->precision = radio_select(tk, w, d->precision, n.c_str());
         }
         break;
     }

@@ -47,7 +47,13 @@ typedef int (*vgi_dialog_callback)(ut_context *toolkit, ui_event *event, void *r
 
 enum {
     VGI_DIALOG_BINDING_FAILED = 0x5FFF0134u, // warning 308
+    VGI_NO_RADIO_BUTTON = 0x9FFF0385u,       // error 901: a group names a button the dialog lacks
 };
+
+// A radio group by its names: vgirin finds its first selected button (clearing any further
+// one); vgirst moves the selection to a button (none: only the current one is cleared).
+vg_status vgirin(graphics_context *ctx, ui_view *dialog, const char *const *names, int32_t count, ui_view **current);
+vg_status vgirst(ut_context *toolkit, ui_view **current, ui_view *button);
 
 vg_status vgibsh(graphics_context *ctx, const char *file, const char *name, void *view_object,
                  vgi_dialog_callback callback, size_t record_size, void *caller_data, int32_t modal,
