@@ -730,6 +730,35 @@ TEST_F(ImportExport, TheInstalledExportDialogLoadsAndOffersTheFileDestination) {
     EXPECT_TRUE(std::filesystem::exists("installed.vgs"));
 }
 
+TEST_F(ImportExport, ARadioGroupKeepsItsFirstSelectedButtonAndReportsAMissingOne) {
+    write_window("vgibex");
+    ASSERT_EQ(vgibld(g, "vgi", "vgibex", nullptr, vgibex, sizeof(vgi_import_export_dialog), &request, nullptr, vgvq,
+                     &window),
+              0u);
+    ui_view *content = uiwngc(toolkit, window);
+    ui_view *current = reinterpret_cast<ui_view *>(1);
+    const char *const group[] = {"c16", "c32"};
+    EXPECT_EQ(vgirin(g, content, group, 2, &current), 0u);
+    EXPECT_EQ(current, nullptr) << "none selected";
+    for (const char *n : {"c16", "c32"}) {
+        ui_radio_attrs on{};
+        on.mask = 0x2;
+        on.value = 1;
+        uirds(toolkit, named(n), &on);
+    }
+    const char *const with_missing[] = {"cx", "c16", "c32"};
+    EXPECT_EQ(vgirin(g, content, with_missing, 3, &current), VGI_NO_RADIO_BUTTON);
+    EXPECT_EQ(current, named("c16"));
+    ui_radio_attrs a{};
+    a.mask = 0x2;
+    uirdg(toolkit, named("c32"), &a);
+    EXPECT_EQ(a.value, 0) << "the second selected button is cleared";
+    EXPECT_EQ(vgirst(toolkit, &current, named("c32")), 0u);
+    EXPECT_EQ(current, named("c32"));
+    uirdg(toolkit, named("c16"), &a);
+    EXPECT_EQ(a.value, 0);
+}
+
 TEST_F(ImportExport, AnOwnerlessDatabaseNameTakesTheSessionsUser) {
     vg_string user{const_cast<char *>("scott"), 5, 0};
     g->connected_user = &user;
