@@ -20,6 +20,7 @@
 #include "rem_ui.h"
 #include "temporary_folder.h"
 #include "vgi_dialogs.h"
+#include "vgi_editor.h"
 #include "vgi_image_commands.h"
 #include "vgi_import_export.h"
 #include "win.h"
@@ -728,6 +729,75 @@ TEST_F(ImportExport, TheInstalledExportDialogLoadsAndOffersTheFileDestination) {
     type("nf", "installed.vgs");
     send(UIEV_BUTTON_PRESSED, named("ok"));
     EXPECT_TRUE(std::filesystem::exists("installed.vgs"));
+}
+
+// Into the active layer ("ial"): a drawing of one top-level group gives its members, selected,
+// to the document's active layer, and the group itself is gone.
+TEST_F(ImportExport, IntoTheActiveLayerAGroupsMembersArriveSelected) {
+    write_window("vgibex");
+    make_drawing();
+    request = {root, 0, 0};
+    open("vgibex", vgibex);
+    type("nf", "group.vgs");
+    send(UIEV_BUTTON_PRESSED, named("ok"));
+    close();
+
+    ctx.commands = hfkcst;
+    ctx.command_count = VG_COMMAND_ROWS;
+    ctx.modes = hfkmls;
+    ctx.mode_count = VG_MODE_ROWS;
+    ctx.palette_slot_count = VG_PALETTE_SLOTS;
+    auto gr = record_of<vgog_record>(VG_CLASS_GROUP);
+    vg_object *drawing = make(&gr);
+    vg_object *layer = make(&gr);
+    auto r = record_of<vgor_record>(VG_CLASS_RECTANGLE);
+    r.mask = 1;
+    r.box = {0, 0, 100, 100};
+    vg_object *old = make(&r);
+    old->flags |= VG_FLAG_SELECTED;
+    ASSERT_EQ(vgogsa(&ctx, layer, &old, 1, 0), 0u);
+    ASSERT_EQ(vgogsa(&ctx, drawing, &layer, 1, 0), 0u);
+    ui_window *doc_window = uiwnc(toolkit, nullptr);
+    ASSERT_NE(doc_window, nullptr);
+    ui_view_attrs va{};
+    va.mask = 0x10;
+    va.width = 800;
+    va.height = 600;
+    vgi_document_attrs da{};
+    da.mask = VGI_DA_CONTEXT | VGI_DA_DRAWING | VGI_DA_OWN_PANES | VGI_DA_DRAWING_SIZE;
+    da.ctx = &ctx;
+    da.drawing = drawing;
+    da.own_panes = 1;
+    da.drawing_size[0] = 2000u * 8192;
+    da.drawing_size[1] = 96;
+    da.drawing_size[2] = 2000u * 8192;
+    da.drawing_size[3] = 96;
+    ui_view *doc_view = vgidc(toolkit, nullptr, uiwngc(toolkit, doc_window), &va, &da);
+    ASSERT_NE(doc_view, nullptr);
+
+    // The stored drawing's one layer holds a rectangle and a group of two: in a drawing of one
+    // top-level group that layer is the group, dissolved into the active layer.
+    write_window("vgibim");
+    request = {drawing, 0, 0};
+    ASSERT_EQ(vgibld(g, "vgi", "vgibim", doc_view, vgibim, sizeof(vgi_import_export_dialog), &request, nullptr, vgvq,
+                     &window),
+              0u);
+    send(UIEV_WIN_SHOWN, nullptr);
+    vgibsc(toolkit, window, "ial", 1);
+    type("nf", "group.vgs");
+    send(UIEV_BUTTON_PRESSED, named("ok"));
+    EXPECT_EQ(count(drawing), 1) << "no new layer";
+    ASSERT_EQ(count(layer), 3) << "the old rectangle and the imported layer's two members";
+    auto *members = reinterpret_cast<vg_group *>(layer)->members;
+    EXPECT_FALSE(members[0]->flags & VG_FLAG_SELECTED) << "what was selected is deselected";
+    EXPECT_TRUE(members[1]->flags & VG_FLAG_SELECTED);
+    EXPECT_TRUE(members[2]->flags & VG_FLAG_SELECTED);
+    close();
+    vgcfoh(&ctx);
+    uiwnd(toolkit, doc_window);
+    while (uiezDispatchFirst(toolkit, UIEQ_DESTROY)) {
+    }
+    vg_destroy(&ctx, drawing);
 }
 
 TEST_F(ImportExport, ARadioGroupKeepsItsFirstSelectedButtonAndReportsAMissingOne) {
