@@ -17,6 +17,8 @@ typedef struct ui_view ui_view;
 typedef struct ui_window ui_window;
 typedef struct ui_event ui_event;
 typedef struct ui_palette ui_palette;
+typedef struct ut_tkstring ut_tkstring;
+typedef struct ui_tlist_attrs ui_tlist_attrs;
 
 // The text shown when a message resource cannot be found.
 #define VGI_MESSAGE_NOT_FOUND "<Message not found>"
@@ -87,6 +89,19 @@ void vgibevt(ut_context *toolkit, ui_view *view, int enabled);
 void vgibet(graphics_context *ctx, ui_window *window, const char *name, int enabled);
 void vgibdi(graphics_context *ctx, ui_window *window, const char *control, const char *icon, int16_t x, int16_t y,
             const char *prefix);
+
+// The list selection: the texts shown in the list "t" of the dialog "vgibsl", the index picked
+// through index (unchanged, and cancelled 1, when the user escapes, closes or cancels).
+vg_status vgibsl(graphics_context *ctx, void *view_object, const ut_tkstring *items, int32_t count, int32_t *index,
+                 int32_t *cancelled);
+int vgibsl_dialog(ut_context *toolkit, ui_event *event, void *record);
+// Its caller data: the list's items (a text-list record of mask 6), whether the user accepted,
+// and where the picked index goes.
+typedef struct vgi_list_request {
+    struct ui_tlist_attrs items;
+    int32_t accepted;
+    int32_t *index;
+} vgi_list_request;
 
 // The radio groups' button names: a name's position is the value it stands for.
 extern const char *const vgibaty[2], *const vgibahz[6], *const vgibavr[6], *const vgibdcp[3], *const vgibdjn[3],

@@ -32,9 +32,10 @@ const message kMessages[] = {
     {"vgianonu", "Type a number."},
     {"vgiadaly", "The active layer cannot be deleted."},
     {"vgiadsly", "The only layer cannot be deleted."},
+    {"vgianobj", "No object of that name is in the active layer."},
 };
 
-enum kind { LABEL, RADIO, POP, FIELD, BUTTON, CHECK };
+enum kind { LABEL, RADIO, POP, FIELD, BUTTON, CHECK, LIST };
 
 struct control {
     kind k;
@@ -57,6 +58,13 @@ const control kImportExport[] = {
     {BUTTON, "ok", "OK", 170, 280, 90},       {BUTTON, "cancel", "Cancel", 265, 280, 90},
 };
 
+const control kListSelection[] = {
+    {LIST, "t", nullptr, 10, 10, 250},
+    {BUTTON, "ok", "OK", 270, 10, 90},
+    {BUTTON, "cancel", "Cancel", 270, 40, 90},
+    {BUTTON, "help", "Help", 270, 70, 90},
+};
+
 ui_string text(const char *t) { return ui_string{const_cast<char *>(t), int32_t(std::strlen(t)), 0}; }
 
 ui_window *dialog(ut_context *tk, const char *title, const control *controls, size_t n) {
@@ -75,7 +83,7 @@ ui_window *dialog(ut_context *tk, const char *title, const control *controls, si
         const control &c = controls[i];
         ui_view_attrs va{};
         va.mask = 0x4 | 0x10;
-        va.x = c.x, va.y = c.y, va.width = c.w, va.height = 24;
+        va.x = c.x, va.y = c.y, va.width = c.w, va.height = c.k == LIST ? 200 : 24;
         ui_view *v = nullptr;
         switch (c.k) {
         case LABEL: {
@@ -121,6 +129,13 @@ ui_window *dialog(ut_context *tk, const char *title, const control *controls, si
             a.mask = 0x1;
             a.label = text(c.text);
             v = uipbc(tk, content, &va, &a);
+            break;
+        }
+        case LIST: {
+            ui_tlist_attrs a{};
+            a.mask = 0x1;
+            a.selectstyle = 1;
+            v = uitlc(tk, content, &va, &a);
             break;
         }
         case CHECK: {
@@ -196,6 +211,10 @@ int main(int argc, char **argv) {
         if (w)
             uiwnd(tk, w);
     }
+    ui_window *list = ok ? dialog(tk, "Select", kListSelection, sizeof kListSelection / sizeof kListSelection[0]) : nullptr;
+    ok = ok && put_window(tk, f, "vgibsl", list);
+    if (list)
+        uiwnd(tk, list);
     if (f) {
         ok = remfco(tk, f) == 0 && ok;
         remfcl(tk, f);

@@ -829,6 +829,41 @@ TEST_F(ImportExport, ARadioGroupKeepsItsFirstSelectedButtonAndReportsAMissingOne
     EXPECT_EQ(a.value, 0);
 }
 
+// The list selection from the installed dialog: nobody answering it, or Escape, answers
+// cancelled and keeps the index; OK answers the selected item.
+TEST_F(ImportExport, EscapeInAListSelectionAnswersCancelledAndKeepsTheIndex) {
+    const std::string command = std::string("WIN_DISPLAY=headless ") + HASQUEL_RESOURCES + " lib/vgi.res";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ui_string items[3] = {text("layer0"), text("layer1"), text("layer2")};
+    int32_t index = 1, cancelled = 0;
+    vgibsl(g, nullptr, items, 3, &index, &cancelled);
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(index, 1);
+
+    ui_tlist_attrs shown_items{};
+    shown_items.mask = 0x2;
+    shown_items.itemcnt = 3;
+    shown_items.items = items;
+    vgi_list_request r{shown_items, 0, &index};
+    ASSERT_EQ(vgibld(g, "vgi", "vgibsl", nullptr, vgibsl_dialog, sizeof(vgi_dialog), &r, nullptr, vgvq, &window),
+              0u);
+    send(UIEV_WIN_SHOWN, nullptr);
+    ui_event esc{};
+    esc.word[0] = UIEV_WIN_KEY;
+    esc.word[1] = reinterpret_cast<uintptr_t>(window);
+    esc.word[2] = 27;
+    ui_window_attrs bound{};
+    bound.mask = 0x2;
+    uiwng(toolkit, window, &bound);
+    bound.callback(toolkit, &esc, bound.user_data);
+    EXPECT_EQ(r.accepted, 0);
+    EXPECT_EQ(index, 1);
+    ASSERT_EQ(uitlse(toolkit, named("t"), 2), 0);
+    send(UIEV_BUTTON_PRESSED, named("ok"));
+    EXPECT_EQ(r.accepted, 1);
+    EXPECT_EQ(index, 2);
+}
+
 TEST_F(ImportExport, AnOwnerlessDatabaseNameTakesTheSessionsUser) {
     vg_string user{const_cast<char *>("scott"), 5, 0};
     g->connected_user = &user;
