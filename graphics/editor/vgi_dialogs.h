@@ -90,6 +90,10 @@ void vgibet(graphics_context *ctx, ui_window *window, const char *name, int enab
 void vgibdi(graphics_context *ctx, ui_window *window, const char *control, const char *icon, int16_t x, int16_t y,
             const char *prefix);
 
+// The object name query's callback (the dialog "vgibqa", opened modally with vgibsh on the
+// document view).
+int vgibqa(ut_context *toolkit, ui_event *event, void *record);
+
 // The list selection: the texts shown in the list "t" of the dialog "vgibsl", the index picked
 // through index (unchanged, and cancelled 1, when the user escapes, closes or cancels).
 vg_status vgibsl(graphics_context *ctx, void *view_object, const ut_tkstring *items, int32_t count, int32_t *index,

@@ -65,6 +65,14 @@ const control kListSelection[] = {
     {BUTTON, "help", "Help", 270, 70, 90},
 };
 
+const control kNameQuery[] = {
+    {LABEL, "nlb", "Name:", 10, 12, 50},
+    {FIELD, "name", nullptr, 65, 10, 200},
+    {BUTTON, "select", "Select", 275, 10, 90},
+    {BUTTON, "deselect", "Deselect", 275, 40, 90},
+    {BUTTON, "help", "Help", 275, 70, 90},
+};
+
 ui_string text(const char *t) { return ui_string{const_cast<char *>(t), int32_t(std::strlen(t)), 0}; }
 
 ui_window *dialog(ut_context *tk, const char *title, const control *controls, size_t n) {
@@ -211,6 +219,10 @@ int main(int argc, char **argv) {
         if (w)
             uiwnd(tk, w);
     }
+    ui_window *names = ok ? dialog(tk, "Select by Name", kNameQuery, sizeof kNameQuery / sizeof kNameQuery[0]) : nullptr;
+    ok = ok && put_window(tk, f, "vgibqa", names);
+    if (names)
+        uiwnd(tk, names);
     ui_window *list = ok ? dialog(tk, "Select", kListSelection, sizeof kListSelection / sizeof kListSelection[0]) : nullptr;
     ok = ok && put_window(tk, f, "vgibsl", list);
     if (list)

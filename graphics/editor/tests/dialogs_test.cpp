@@ -864,6 +864,71 @@ TEST_F(ImportExport, EscapeInAListSelectionAnswersCancelledAndKeepsTheIndex) {
     EXPECT_EQ(index, 2);
 }
 
+// The name query on the installed dialog: a name two objects of the active layer carry selects
+// both; deselecting a name whose only object is not selected finds nothing.
+TEST_F(ImportExport, ANameMatchingTwoObjectsSelectsBoth) {
+    const std::string command = std::string("WIN_DISPLAY=headless ") + HASQUEL_RESOURCES + " lib/vgi.res";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ctx.commands = hfkcst;
+    ctx.command_count = VG_COMMAND_ROWS;
+    ctx.modes = hfkmls;
+    ctx.mode_count = VG_MODE_ROWS;
+    ctx.palette_slot_count = VG_PALETTE_SLOTS;
+    auto gr = record_of<vgog_record>(VG_CLASS_GROUP);
+    vg_object *drawing = make(&gr);
+    vg_object *layer = make(&gr);
+    vg_object *objects[3];
+    const char *names[3] = {"box", "other", "box"};
+    for (int i = 0; i < 3; ++i) {
+        auto r = record_of<vgor_record>(VG_CLASS_RECTANGLE);
+        r.header.base.mask |= 0x1;
+        r.header.base.name = vg_string{const_cast<char *>(names[i]), -1, 0};
+        r.mask = 1;
+        r.box = {i * 200, 0, 100, 100};
+        objects[i] = make(&r);
+    }
+    ASSERT_EQ(vgogsa(&ctx, layer, objects, 3, 0), 0u);
+    ASSERT_EQ(vgogsa(&ctx, drawing, &layer, 1, 0), 0u);
+    vg_boxes(&ctx, drawing, 3);
+    ui_window *doc_window = uiwnc(toolkit, nullptr);
+    ASSERT_NE(doc_window, nullptr);
+    ui_view_attrs va{};
+    va.mask = 0x10;
+    va.width = 800;
+    va.height = 600;
+    vgi_document_attrs da{};
+    da.mask = VGI_DA_CONTEXT | VGI_DA_DRAWING | VGI_DA_OWN_PANES | VGI_DA_DRAWING_SIZE;
+    da.ctx = &ctx;
+    da.drawing = drawing;
+    da.own_panes = 1;
+    da.drawing_size[0] = 2000u * 8192;
+    da.drawing_size[1] = 96;
+    da.drawing_size[2] = 2000u * 8192;
+    da.drawing_size[3] = 96;
+    ui_view *doc_view = vgidc(toolkit, nullptr, uiwngc(toolkit, doc_window), &va, &da);
+    ASSERT_NE(doc_view, nullptr);
+    ASSERT_EQ(vgibld(g, "vgi", "vgibqa", doc_view, vgibqa, sizeof(vgi_dialog), nullptr, nullptr, vgvq, &window), 0u);
+    send(UIEV_WIN_SHOWN, nullptr);
+    vg_string typed{const_cast<char *>("box"), -1, 0};
+    vgibsf(toolkit, window, "name", &typed);
+    send(UIEV_BUTTON_PRESSED, named("select"));
+    EXPECT_TRUE(objects[0]->flags & VG_FLAG_SELECTED);
+    EXPECT_FALSE(objects[1]->flags & VG_FLAG_SELECTED);
+    EXPECT_TRUE(objects[2]->flags & VG_FLAG_SELECTED);
+    shown.picture.clear();
+    typed.text = const_cast<char *>("other");
+    vgibsf(toolkit, window, "name", &typed);
+    send(UIEV_BUTTON_PRESSED, named("deselect"));
+    const std::string ours = shown.picture;
+    EXPECT_EQ(ours, reference(1, 1, 1, "OK", "No object of that name is in the active layer."));
+    close();
+    vgcfoh(&ctx);
+    uiwnd(toolkit, doc_window);
+    while (uiezDispatchFirst(toolkit, UIEQ_DESTROY)) {
+    }
+    vg_destroy(&ctx, drawing);
+}
+
 TEST_F(ImportExport, AnOwnerlessDatabaseNameTakesTheSessionsUser) {
     vg_string user{const_cast<char *>("scott"), 5, 0};
     g->connected_user = &user;
