@@ -4,6 +4,7 @@
 // and the editor's state given back when the host is done with the context.
 #include "hfk_text.h"
 #include "kolvane.h"
+#include "vgi_dialogs.h"
 #include "vgi_editor.h"
 
 namespace {
@@ -60,6 +61,7 @@ extern "C" void vgi_serve_editor_calls(vg_context *ctx) {
     ctx->editor.release = release;
     ctx->editor.view_size = view_size;
     ctx->editor.switch_views = switch_views;
+    vgi_serve_alert_calls(ctx);
     // Re-wrapping, and the text files of the text object's import and export, are the text
     // tool's; the host names the files through the editor's file choice.
     vgtt_install(ctx, ctx->editor.choose_text_file, ctx->editor.choose_text_file_data);

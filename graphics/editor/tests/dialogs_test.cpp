@@ -1,0 +1,956 @@
+// The editor's alerts and dialog framework, headless: messages and labels from the library's
+// resource file written here with the resource manager, the cursor kept across an alert,
+// dialog windows loaded by name, run modally before any loop runs, given fresh records, and
+// their standard buttons, keys and named controls.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "kolvane.h"
+#include "langsupport.h"
+#include "object_fixture.h"
+#include "rem.h"
+#include "rem_ui.h"
+#include "temporary_folder.h"
+#include "vgi_dialogs.h"
+#include "vgi_editor.h"
+#include "vgi_image_commands.h"
+#include "vgi_import_export.h"
+#include "win.h"
+#include "win_dc.h"
+
+namespace {
+
+ui_string text(const char *t) { return ui_string{const_cast<char *>(t), int32_t(std::strlen(t)), 0}; }
+
+// The alert's window when its key arrives: its title, every child's text and its picture.
+struct shown_alert {
+    std::string title;
+    std::vector<std::string> texts;
+    std::string picture;
+    bool has(const std::string &t) const {
+        for (const auto &s : texts)
+            if (s == t)
+                return true;
+        return false;
+    }
+};
+
+class Dialogs : public ObjectModel {
+protected:
+    TemporaryFolder folder{"hasquel_dialogs"};
+    std::string old_directory;
+    graphics_context *g = nullptr;
+    void *hook = nullptr;
+    shown_alert shown;
+
+    void SetUp() override {
+        ObjectModel::SetUp();
+        if (HasFatalFailure())
+            return;
+        g = vgu_graphics_context(&ctx);
+        char cwd[4096];
+        old_directory = getcwd(cwd, sizeof cwd);
+        ASSERT_EQ(chdir(folder.path().c_str()), 0);
+        std::filesystem::create_directories("lib");
+        ui_ws_attrs ws{};
+        ASSERT_EQ(uiwsst(toolkit, &ws), 0);
+        rem_startup start{};
+        start.mask = 0x08;
+        ASSERT_EQ(remsu(toolkit, &start), 0);
+        ASSERT_EQ(remusu(toolkit), 0);
+        ASSERT_EQ(remucsi(toolkit), 0);
+        setenv("QDL_HFK2", (std::filesystem::current_path() / "lib").c_str(), 1);
+        ui_hook_range keys{WIN_KEYDOWN, WIN_KEYDOWN};
+        hook = ui0mcbr(
+            toolkit,
+            [](ut_context *, const void *message, void *user) {
+                auto *s = static_cast<shown_alert *>(user);
+                win_window *top = static_cast<const win_msg *>(message)->window;
+                while (top && win_parent(top))
+                    top = win_parent(top);
+                s->title = top ? win_get_text(top) : "";
+                s->texts.clear();
+                std::vector<win_window *> todo{top};
+                while (!todo.empty()) {
+                    win_window *w = todo.back();
+                    todo.pop_back();
+                    for (win_window *c = w ? win_first_child(w) : nullptr; c; c = win_next_sibling(c)) {
+                        s->texts.push_back(win_get_text(c));
+                        todo.push_back(c);
+                    }
+                }
+                if (top) {
+                    win_dc_write_png(win_window_raster(top), "alert.png");
+                    std::ifstream in("alert.png", std::ios::binary);
+                    s->picture.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                }
+                return 0;
+            },
+            &shown, &keys);
+    }
+    void TearDown() override {
+        if (hook)
+            ui0mcbu(toolkit, hook);
+        unsetenv("QDL_HFK2");
+        while (uiezDispatchFirst(toolkit, UIEQ_DESTROY)) {
+        }
+        remusd(toolkit);
+        remsd(toolkit);
+        uiwssh(toolkit);
+        EXPECT_EQ(chdir(old_directory.c_str()), 0);
+        ObjectModel::TearDown();
+    }
+
+    // The picture of a toolkit alert with this message and first-button label, shown as the
+    // editor's alerts are (a question with buttons 1 and 3, the third the default).
+    std::string reference(int32_t kind, int32_t buttons, int32_t default_button, const char *label,
+                          const char *message) {
+        ui_alert_attrs a{};
+        a.mask = 0x1 | 0x4 | 0x8 | 0x80;
+        a.icon = kind;
+        a.buttons = buttons;
+        a.default_button = default_button;
+        a.message = text(message);
+        if (label) {
+            a.mask |= 0x10;
+            a.yes_label = text(label);
+        }
+        ui_alert *alert = uialc(toolkit, &a);
+        EXPECT_NE(alert, nullptr);
+        int32_t answer = 0;
+        EXPECT_EQ(uialru(toolkit, alert, &answer), 0);
+        uiald(toolkit, alert);
+        return shown.picture;
+    }
+
+    // The library's resource file with these strings and, when given, one dialog window.
+    void write_file(std::initializer_list<std::pair<const char *, const char *>> strings, const char *dialog = nullptr,
+                    ui_window *window = nullptr) {
+        const rem_file_request create{0x11, "lib/vgi.res", 0, nullptr, nullptr, 1};
+        rem_resource_file *f = remfcr(toolkit, &create);
+        ASSERT_NE(f, nullptr);
+        for (const auto &[name, t] : strings) {
+            rem_node *node = remncr(toolkit);
+            remnss(toolkit, node, "string", t, -1, 0);
+            ASSERT_EQ(remrcr(toolkit, f, name, "string"), 0);
+            ASSERT_EQ(remrsc(toolkit, f, name, "string", node, nullptr), 0);
+            remndy(toolkit, node, nullptr);
+        }
+        if (dialog) {
+            rem_node *node = remncr(toolkit);
+            ASSERT_EQ(remuwsv(toolkit, window, node, "box"), 0);
+            ASSERT_EQ(remrcr(toolkit, f, dialog, "window"), 0);
+            ASSERT_EQ(remrsc(toolkit, f, dialog, "window", node, "box"), 0);
+            remndy(toolkit, node, nullptr);
+        }
+        ASSERT_EQ(remfco(toolkit, f), 0);
+        ASSERT_EQ(remfcl(toolkit, f), 0);
+    }
+
+    // A dialog window of an "ok" and a "help" button, a check box "cb", a text field "tf" and a
+    // list "ls", saved as the resource "vgibqa".
+    void write_dialog() {
+        ui_window_attrs wa{};
+        wa.mask = 0x1 | 0x4 | 0x20;
+        wa.kind = 3;
+        wa.modality = 2;
+        wa.width = 300;
+        wa.height = 200;
+        ui_window *w = uiwnc(toolkit, &wa);
+        ASSERT_NE(w, nullptr);
+        ui_view *content = uiwngc(toolkit, w);
+        auto place = [&](int16_t x, int16_t y) {
+            ui_view_attrs va{};
+            va.mask = 0x4 | 0x10;
+            va.x = x, va.y = y, va.width = 80, va.height = 24;
+            return va;
+        };
+        ui_pushb_attrs pa{};
+        pa.mask = 0x1;
+        pa.label = text("OK");
+        ui_view_attrs va = place(10, 150);
+        remuvsn(toolkit, uipbc(toolkit, content, &va, &pa), "ok");
+        pa.label = text("Help");
+        va = place(100, 150);
+        remuvsn(toolkit, uipbc(toolkit, content, &va, &pa), "help");
+        ui_checkbox_attrs ca{};
+        ca.mask = 0x1;
+        ca.label = text("Check");
+        va = place(10, 10);
+        remuvsn(toolkit, uicbc(toolkit, content, &va, &ca), "cb");
+        ui_field_attrs fa{};
+        va = place(10, 40);
+        remuvsn(toolkit, uific(toolkit, content, &va, &fa), "tf");
+        va = place(10, 70);
+        remuvsn(toolkit, uitlc(toolkit, content, &va, nullptr), "ls");
+        write_file({{"ok", "OK"}}, "vgibqa", w);
+        uiwnd(toolkit, w);
+        while (uiezDispatchFirst(toolkit, UIEQ_DESTROY)) {
+        }
+    }
+};
+
+TEST_F(Dialogs, AMissingMessageShowsNotFoundAndStillAnswers) {
+    write_file({{"ok", "Fine"}});
+    int32_t answer = -1;
+    const vg_status status = vgiash(g, 2, 5, 4, "ok", "vgianone", &answer);
+    EXPECT_NE(status, 0u);
+    EXPECT_EQ(status & 0xFFFFu, VG_NO_STRING_RESOURCE & 0xFFFFu);
+    EXPECT_EQ(answer, 4) << "the default button, pressed by the Return key";
+    EXPECT_TRUE(shown.has("Fine")) << "the first button's label from its resource";
+    const std::string ours = shown.picture;
+    EXPECT_FALSE(ours.empty());
+    EXPECT_EQ(ours, reference(2, 5, 4, "Fine", VGI_MESSAGE_NOT_FOUND));
+}
+
+TEST_F(Dialogs, TheMessageComesFromItsResourceAfterTheLeadingText) {
+    write_file({{"vgiazero", "A width of 0 is not allowed."}, {"ok", "OK"}});
+    EXPECT_EQ(vgiash(g, 1, 1, 1, "ok", "vgiazero", nullptr), 0u) << "the answer may be null";
+    std::string ours = shown.picture;
+    EXPECT_EQ(ours, reference(1, 1, 1, "OK", "A width of 0 is not allowed."));
+    EXPECT_EQ(vgiaer(g, "vgi", 0, 3, 1, 1, "ok", nullptr, "Disk full. ", "vgiazero", vgvq, nullptr), 0u);
+    ours = shown.picture;
+    EXPECT_EQ(ours, reference(3, 1, 1, "OK", "Disk full. A width of 0 is not allowed."));
+    EXPECT_EQ(vgiaer(g, "vgi", 0, 3, 1, 1, "ok", nullptr, "Store error 12", nullptr, vgvq, nullptr), 0u);
+    ours = shown.picture;
+    EXPECT_EQ(ours, reference(3, 1, 1, "OK", "Store error 12")) << "a leading text alone";
+}
+
+TEST_F(Dialogs, TheAlertCarriesTheRootWindowsTitle) {
+    write_file({{"vgiazero", "Zero"}});
+    ui_window *root = nullptr;
+    ASSERT_EQ(uiwsgr(toolkit, &root), 0);
+    ASSERT_NE(root, nullptr);
+    ui_window_attrs t{};
+    t.mask = 0x200;
+    t.title = text("HFK Testing");
+    ASSERT_EQ(uiwns(toolkit, root, &t), 0);
+    EXPECT_EQ(vgiash(g, 1, 1, 1, nullptr, "vgiazero", nullptr), 0u);
+    EXPECT_EQ(shown.title, "HFK Testing");
+}
+
+TEST_F(Dialogs, TheCursorBeforeTheAlertIsInEffectAfterIt) {
+    write_file({{"vgiazero", "Zero"}});
+    ui_ws_attrs busy{};
+    busy.mask = 0x2;
+    busy.cursor = text("busy");
+    ASSERT_EQ(uiwss(toolkit, &busy), 0);
+    vgiash(g, 1, 1, 1, nullptr, "vgiazero", nullptr);
+    ui_ws_attrs now{};
+    now.mask = 0x2;
+    ASSERT_EQ(uiwsg(toolkit, &now), 0);
+    EXPECT_EQ(std::string(now.cursor.text, size_t(now.cursor.length < 0 ? std::strlen(now.cursor.text) : now.cursor.length)),
+              "busy");
+    uiwsf(toolkit, &now);
+}
+
+TEST_F(Dialogs, WithoutTheResourceFileTheAlertStillShowsAndReportsIt) {
+    unsetenv("QDL_HFK2");
+    int32_t answer = 0;
+    const vg_status status = vgiash(g, 1, 1, 1, "ok", "vgiazero", &answer);
+    EXPECT_EQ(status & 0xFFFFu, VG_NO_RESOURCE_FILE & 0xFFFFu);
+    EXPECT_EQ(answer, 1);
+    const std::string ours = shown.picture;
+    EXPECT_EQ(ours, reference(1, 1, 1, nullptr, VGI_MESSAGE_NOT_FOUND)) << "the toolkit's own label on the button";
+}
+
+TEST_F(Dialogs, TheObjectModelsAlertsAreServed) {
+    write_file({{"vgiaexty", "Past the limits: keep it?"}, {"ok", "OK"}});
+    vgi_serve_alert_calls(&ctx);
+    int32_t answer = 0;
+    EXPECT_EQ(ctx.editor.alert_with_answer(&ctx, 3, nullptr, "ok", "vgiaexty", &answer), 0u);
+    EXPECT_EQ(answer, 4) << "the question's default is its third button";
+    std::string ours = shown.picture;
+    EXPECT_EQ(ours, reference(3, 5, 4, "OK", "Past the limits: keep it?"));
+    EXPECT_EQ(ctx.editor.alert_text(&ctx, "Module not found"), 0u);
+    ours = shown.picture;
+    EXPECT_EQ(ours, reference(3, 1, 1, "OK", "Module not found"));
+}
+
+struct run_log {
+    std::vector<vgi_dialog> records;
+    std::vector<uintptr_t> events;
+    int accepted = 0, helped = 0;
+};
+
+// Records each run's dialog record and hides the window when it is shown, as an accepting
+// button would.
+int hide_when_shown(ut_context *tk, ui_event *event, void *record) {
+    auto *d = static_cast<vgi_dialog *>(record);
+    auto *log = static_cast<run_log *>(d->caller_data);
+    log->events.push_back(event->word[0]);
+    if (event->word[0] == UIEV_WIN_SHOWN) {
+        log->records.push_back(*d);
+        uiwnhi(tk, d->window);
+    }
+    return 0;
+}
+
+TEST_F(Dialogs, AModalDialogOpenedBeforeTheLoopRunsGetsALoopAndAFreshRecordEachTime) {
+    write_dialog();
+    run_log log;
+    int view_object = 0;
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(vgibsh(g, "vgi", "vgibqa", &view_object, hide_when_shown, sizeof(vgi_dialog) + 16, &log, 1, vgvq),
+                  0u);
+    ASSERT_EQ(log.records.size(), 2u);
+    for (const vgi_dialog &d : log.records) {
+        EXPECT_EQ(d.ctx, g);
+        EXPECT_EQ(d.view_object, &view_object);
+        EXPECT_NE(d.window, nullptr);
+    }
+    EXPECT_EQ(remuwfd(toolkit, "vgibqa"), nullptr) << "a modal dialog's window goes at its end";
+    EXPECT_EQ(uiwsga(toolkit) & 0x8u, 0u) << "the loop started for it has ended";
+}
+
+TEST_F(Dialogs, AMissingDialogOrFileShowsNothing) {
+    run_log log;
+    EXPECT_EQ(vgibsh(g, "vgi", "vgibqa", nullptr, hide_when_shown, sizeof(vgi_dialog), &log, 1, vgvq),
+              VG_NO_RESOURCE_FILE);
+    write_file({{"ok", "OK"}});
+    EXPECT_EQ(vgibsh(g, "vgi", "vgibqa", nullptr, hide_when_shown, sizeof(vgi_dialog), &log, 1, vgvq),
+              0x9FFF05DEu);
+    EXPECT_TRUE(log.events.empty());
+}
+
+class LoadedDialog : public Dialogs {
+protected:
+    ui_window *window = nullptr;
+    run_log log;
+    void SetUp() override {
+        Dialogs::SetUp();
+        if (HasFatalFailure())
+            return;
+        write_dialog();
+        ASSERT_EQ(vgibld(g, "vgi", "vgibqa", nullptr, hide_when_shown, sizeof(vgi_dialog), &log, nullptr, vgvq, &window),
+                  0u);
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override {
+        if (window) {
+            ui_window_attrs bound{};
+            bound.mask = 0x2;
+            uiwng(toolkit, window, &bound);
+            remuwse(toolkit, window, 1, nullptr, nullptr);
+            g->release(g->user_data, bound.user_data);
+            remuwdp(toolkit, window);
+            uiwnd(toolkit, window);
+        }
+        Dialogs::TearDown();
+    }
+    ui_view *named(const char *name) { return remuvf(toolkit, uiwngc(toolkit, window), name); }
+    ui_event press(const char *name) {
+        ui_event e{};
+        e.word[0] = UIEV_BUTTON_PRESSED;
+        e.word[1] = reinterpret_cast<uintptr_t>(named(name));
+        return e;
+    }
+    ui_event key(uint32_t code) {
+        ui_event e{};
+        e.word[0] = UIEV_WIN_KEY;
+        e.word[1] = reinterpret_cast<uintptr_t>(window);
+        e.word[2] = code;
+        return e;
+    }
+};
+
+int count_help(ut_context *, ui_event *event, void *data) {
+    if (event->word[0] == UIEV_WS_HELP)
+        ++*static_cast<int *>(data);
+    return 0;
+}
+
+TEST_F(LoadedDialog, StandardButtonsAndKeys) {
+    int helps = 0;
+    ui_ws_attrs ws{};
+    ws.mask = 0x1;
+    ws.callback = count_help;
+    ws.user_data = &helps;
+    ASSERT_EQ(uiwss(toolkit, &ws), 0);
+    ui_event ok = press("ok"), help = press("help"), enter = key(13), esc = key(27), close{};
+    close.word[0] = UIEV_WIN_CLOSED;
+    close.word[1] = reinterpret_cast<uintptr_t>(window);
+    EXPECT_EQ(vgibok(toolkit, &ok), 1);
+    EXPECT_EQ(vgibok(toolkit, &enter), 1);
+    EXPECT_EQ(vgibok(toolkit, &esc), 0);
+    EXPECT_EQ(vgibok(toolkit, &help), 0) << "help keeps the dialog open";
+    EXPECT_EQ(helps, 1) << "after forwarding the help request";
+    EXPECT_EQ(vgibhlp(toolkit, &help), 1);
+    EXPECT_EQ(vgibhlp(toolkit, &ok), 0);
+    EXPECT_EQ(helps, 2);
+    ASSERT_EQ(uiwnsh(toolkit, window), 0);
+    EXPECT_EQ(vgibesc(toolkit, &enter), 0);
+    EXPECT_EQ(vgibesc(toolkit, &esc), 1);
+    EXPECT_EQ(vgibesc(toolkit, &close), 1);
+}
+
+TEST_F(LoadedDialog, NamedControlsReadAndSetAndAListStaysEnabled) {
+    EXPECT_EQ(vgibgc(toolkit, window, "cb"), 0);
+    vgibsc(toolkit, window, "cb", 1);
+    EXPECT_EQ(vgibgc(toolkit, window, "cb"), 1);
+    EXPECT_EQ(vgibgc(toolkit, window, "none"), 0) << "a missing control reads off";
+    EXPECT_EQ(vgibtv(g, window, "tf"), 0);
+    vg_string t{const_cast<char *>("layer3"), -1, 0};
+    vgibsf(toolkit, window, "tf", &t);
+    EXPECT_EQ(vgibtv(g, window, "tf"), 1);
+    vgibsf(toolkit, window, "tf", nullptr);
+    EXPECT_EQ(vgibtv(g, window, "tf"), 0);
+    vgibevt(toolkit, uiwngc(toolkit, window), 0);
+    auto enabled = [&](const char *name) {
+        ui_view_attrs a{};
+        a.mask = 0x1000;
+        uivwg(toolkit, named(name), &a);
+        return a.enabled;
+    };
+    EXPECT_EQ(enabled("cb"), 0);
+    EXPECT_EQ(enabled("ls"), 1) << "a list box is never disabled";
+    vgibet(g, window, "cb", 1);
+    EXPECT_EQ(enabled("cb"), 1);
+    vgibev(g, window, "ls", 0);
+    EXPECT_EQ(enabled("ls"), 1);
+}
+
+// The import and export dialogs' controls in one window saved under the given name.
+class ImportExport : public Dialogs {
+protected:
+    ui_window *window = nullptr;
+    vgi_import_export_request request{};
+    vg_object *root = nullptr;
+    std::vector<unsigned char> env_memory = std::vector<unsigned char>(ls_env_size() + 64);
+    ls_env *env = nullptr;
+    ui_palette *palette = nullptr;
+    vg_palette palette_record{};
+    int32_t colour_indexes[8] = {};
+
+    // The store reads owner and name in the context's character set.
+    void SetUp() override {
+        Dialogs::SetUp();
+        if (HasFatalFailure())
+            return;
+        env = reinterpret_cast<ls_env *>(env_memory.data());
+        ASSERT_EQ(ls_env_init(env, "AMERICAN_AMERICA.WE8ISO8859P1"), 0);
+        ctx.util.language = ls_env_default_handle(env);
+        ctx.util.language_env = env;
+        ctx.util.charset = static_cast<uint16_t>(ls_charset_id(ctx.util.language));
+        // The metafile writer asks the toolkit palette for each colour the drawing uses.
+        std::vector<ui_colour> table(8);
+        std::vector<ui_colour *> pointers;
+        for (int i = 0; i < 8; ++i) {
+            table[size_t(i)].mask = 2;
+            table[size_t(i)].red = table[size_t(i)].green = table[size_t(i)].blue = uint16_t(i * 8191);
+            pointers.push_back(&table[size_t(i)]);
+            colour_indexes[size_t(i)] = i;
+        }
+        ui_palette_request palette_request{1, pointers.data(), 8};
+        palette = uicpc(toolkit, &palette_request);
+        ASSERT_NE(palette, nullptr);
+        palette_record.colour_map = palette;
+        ctx.palette = &palette_record;
+        ctx.util.colour_values = colour_indexes;
+        ctx.util.colour_count = 8;
+    }
+
+    void write_window(const char *name) {
+        ui_window_attrs wa{};
+        wa.mask = 0x1 | 0x4 | 0x20;
+        wa.kind = 3;
+        wa.modality = 2;
+        wa.width = 400;
+        wa.height = 300;
+        ui_window *w = uiwnc(toolkit, &wa);
+        ASSERT_NE(w, nullptr);
+        ui_view *content = uiwngc(toolkit, w);
+        int16_t y = 0;
+        auto va = [&]() {
+            ui_view_attrs a{};
+            a.mask = 0x4 | 0x10;
+            a.x = 10, a.y = y, a.width = 80, a.height = 20;
+            y = int16_t(y + 22);
+            return a;
+        };
+        for (const char *n : {"dd", "df", "c16", "c32"}) {
+            ui_radio_attrs ra{};
+            ra.mask = 0x1;
+            ra.label = text(n);
+            ui_view_attrs a = va();
+            remuvsn(toolkit, uirdc(toolkit, content, &a, &ra), n);
+        }
+        ui_string formats[2] = {text("Drawing"), text("Metafile")};
+        ui_poplist_attrs pa{};
+        pa.mask = 0x1;
+        pa.itemcnt = 2;
+        pa.items = formats;
+        ui_view_attrs a = va();
+        remuvsn(toolkit, uiplc(toolkit, content, &a, &pa), "fd");
+        for (const char *n : {"nf", "nd"}) {
+            ui_field_attrs fa{};
+            a = va();
+            remuvsn(toolkit, uific(toolkit, content, &a, &fa), n);
+        }
+        for (const char *n : {"ok", "cancel", "bf", "bd"}) {
+            ui_pushb_attrs ba{};
+            ba.mask = 0x1;
+            ba.label = text(n);
+            a = va();
+            remuvsn(toolkit, uipbc(toolkit, content, &a, &ba), n);
+        }
+        for (const char *n : {"ial", "ncp", "fen", "clb"}) {
+            ui_checkbox_attrs ca{};
+            ca.mask = 0x1;
+            ca.label = text(n);
+            a = va();
+            remuvsn(toolkit, uicbc(toolkit, content, &a, &ca), n);
+        }
+        write_file({{"ok", "OK"}, {"vgianofl", "Type a file name."}}, name, w);
+        uiwnd(toolkit, w);
+        while (uiezDispatchFirst(toolkit, UIEQ_DESTROY)) {
+        }
+    }
+    void open(const char *name, vgi_dialog_callback callback) {
+        ASSERT_EQ(vgibld(g, "vgi", name, nullptr, callback, sizeof(vgi_import_export_dialog), &request, nullptr, vgvq,
+                         &window),
+                  0u);
+        send(UIEV_WIN_SHOWN, nullptr);
+    }
+    void close() {
+        if (!window)
+            return;
+        ui_window_attrs bound{};
+        bound.mask = 0x2;
+        uiwng(toolkit, window, &bound);
+        remuwse(toolkit, window, 1, nullptr, nullptr);
+        g->release(g->user_data, bound.user_data);
+        remuwdp(toolkit, window);
+        uiwnd(toolkit, window);
+        window = nullptr;
+    }
+    void TearDown() override {
+        close();
+        if (root)
+            vg_destroy(&ctx, root);
+        if (palette)
+            uicpd(toolkit, palette);
+        ctx.palette = nullptr;
+        Dialogs::TearDown();
+        if (env)
+            ls_env_end(env);
+    }
+    ui_view *named(const char *name) { return remuvf(toolkit, uiwngc(toolkit, window), name); }
+    vgi_import_export_dialog *record() {
+        ui_window_attrs bound{};
+        bound.mask = 0x2;
+        uiwng(toolkit, window, &bound);
+        return static_cast<vgi_import_export_dialog *>(bound.user_data);
+    }
+    void send(uintptr_t code, ui_view *view) {
+        ui_event e{};
+        e.word[0] = code;
+        e.word[1] = view ? reinterpret_cast<uintptr_t>(view) : reinterpret_cast<uintptr_t>(window);
+        ui_window_attrs bound{};
+        bound.mask = 0x2;
+        uiwng(toolkit, window, &bound);
+        bound.callback(toolkit, &e, bound.user_data);
+    }
+    void type(const char *field, const char *t) {
+        vg_string s{const_cast<char *>(t), -1, 0};
+        vgibsf(toolkit, window, field, &s);
+        send(4201, named(field));
+    }
+    void choose_format(int32_t index) {
+        ui_poplist_attrs pa{};
+        pa.mask = 0x2;
+        pa.valueindex = index;
+        uipls(toolkit, named("fd"), &pa);
+        send(4205, named("fd"));
+    }
+    void radio(const char *n) {
+        ui_radio_attrs ra{};
+        ra.mask = 0x2;
+        ra.value = 1;
+        uirds(toolkit, named(n), &ra);
+        send(4200, named(n));
+    }
+    int enabled(const char *n) {
+        ui_view_attrs a{};
+        a.mask = 0x1000;
+        uivwg(toolkit, named(n), &a);
+        return a.enabled;
+    }
+    // A drawing of one layer holding a rectangle and a group of two rectangles.
+    void make_drawing() {
+        auto gr = record_of<vgog_record>(VG_CLASS_GROUP);
+        root = make(&gr);
+        vg_object *layer = make(&gr);
+        vg_object *group = make(&gr);
+        auto r = record_of<vgor_record>(VG_CLASS_RECTANGLE);
+        r.mask = 1;
+        r.box = {8192, 8192, 8192, 4096};
+        vg_object *a = make(&r);
+        r.box = {16384, 16384, 4096, 4096};
+        vg_object *b = make(&r);
+        vg_object *c = make(&r);
+        vg_object *pair[2] = {b, c};
+        ASSERT_EQ(vgogsa(&ctx, group, pair, 2, 0), 0u);
+        vg_object *members[2] = {a, group};
+        ASSERT_EQ(vgogsa(&ctx, layer, members, 2, 0), 0u);
+        ASSERT_EQ(vgogsa(&ctx, root, &layer, 1, 0), 0u);
+        vg_boxes(&ctx, root, 3);
+    }
+    static int32_t count(vg_object *o) { return reinterpret_cast<vg_group *>(o)->count; }
+};
+
+TEST_F(ImportExport, WithoutAConnectionTheFileDestinationIsChosen) {
+    write_window("vgibex");
+    make_drawing();
+    request = {root, 0, 0};
+    open("vgibex", vgibex);
+    EXPECT_EQ(enabled("dd"), 0);
+    ui_radio_attrs ra{};
+    ra.mask = 0x2;
+    ASSERT_EQ(uirdg(toolkit, named("df"), &ra), 0);
+    EXPECT_EQ(ra.value, 1);
+    EXPECT_EQ(enabled("ok"), 0) << "no name yet";
+    EXPECT_EQ(enabled("c32"), 0) << "the precision belongs to the metafile format";
+    type("nf", "x.vgs");
+    EXPECT_EQ(enabled("ok"), 1);
+}
+
+TEST_F(ImportExport, AnEmptyNameIsRefusedAndTheDialogStays) {
+    write_window("vgibex");
+    make_drawing();
+    request = {root, 0, 0};
+    open("vgibex", vgibex);
+    ASSERT_EQ(uiwnsh(toolkit, window), 0);
+    send(UIEV_BUTTON_PRESSED, named("ok"));
+    const std::string ours = shown.picture;
+    EXPECT_EQ(ours, reference(1, 1, 1, "OK", "Type a file name."));
+}
+
+TEST_F(ImportExport, ADrawingGoesToTheStoredFormatAndBackIntoNewLayers) {
+    write_window("vgibex");
+    make_drawing();
+    request = {root, 0, 0};
+    open("vgibex", vgibex);
+    type("nf", "out.vgs");
+    send(UIEV_BUTTON_PRESSED, named("ok"));
+    close();
+    ASSERT_TRUE(std::filesystem::exists("out.vgs"));
+
+    write_window("vgibim");
+    auto gr = record_of<vgog_record>(VG_CLASS_GROUP);
+    vg_object *into = make(&gr);
+    request = {into, 0, 0};
+    open("vgibim", vgibim);
+    type("nf", "out.vgs");
+    send(UIEV_BUTTON_PRESSED, named("ok"));
+    ASSERT_EQ(count(into), 1) << "the stored drawing's one layer";
+    vg_object *layer = reinterpret_cast<vg_group *>(into)->members[0];
+    EXPECT_EQ(count(layer), 2);
+    vg_destroy(&ctx, into);
+}
+
+TEST_F(ImportExport, AMetafileExportWithThirtyTwoBitPrecisionReadsBackAsALayer) {
+    write_window("vgibex");
+    make_drawing();
+    request = {root, 0, 0};
+    open("vgibex", vgibex);
+    choose_format(1);
+    EXPECT_EQ(enabled("c32"), 1);
+    EXPECT_EQ(enabled("clb"), 0);
+    radio("c32");
+    type("nf", "out.cgm");
+    send(UIEV_BUTTON_PRESSED, named("ok"));
+    close();
+    ASSERT_TRUE(std::filesystem::exists("out.cgm"));
+    std::ifstream in("out.cgm", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // The VDC integer precision element (class 3, id 1, two bytes) carries 32.
+    EXPECT_NE(bytes.find(std::string("\x30\x22\x00\x20", 4)), std::string::npos) << "32-bit VDC";
+
+    write_window("vgibim");
+    auto gr = record_of<vgog_record>(VG_CLASS_GROUP);
+    vg_object *into = make(&gr);
+    request = {into, 0, 0};
+    open("vgibim", vgibim);
+    choose_format(1);
+    type("nf", "out.cgm");
+    send(UIEV_BUTTON_PRESSED, named("ok"));
+    ASSERT_EQ(count(into), 1) << "one picture, one layer";
+    vg_object *layer = reinterpret_cast<vg_group *>(into)->members[0];
+    EXPECT_GE(count(layer), 2);
+    vg_destroy(&ctx, into);
+}
+
+TEST_F(ImportExport, TheImportCommandRunsTheDialogModallyAndLeavesNothingBehind) {
+    write_window("vgibim");
+    auto gr = record_of<vgog_record>(VG_CLASS_GROUP);
+    root = make(&gr);
+    vgi_import_export_request r{root, 7, 0};
+    vgimim(g, nullptr, nullptr, VGI_IMPORT_COLOURS, &r);
+    EXPECT_EQ(r.kind, 3);
+    EXPECT_EQ(remuwfd(toolkit, "vgibim"), nullptr);
+    EXPECT_EQ(count(root), 0) << "nothing accepted, nothing imported";
+}
+
+TEST_F(ImportExport, TheTemporaryExportGroupNamesTheLayersWithoutOwningThem) {
+    make_drawing();
+    vg_object *group = nullptr, **members = nullptr;
+    int32_t n = 0;
+    ASSERT_EQ(vgimext(g, root, nullptr, &group, &members, &n), 0u);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(members[0], reinterpret_cast<vg_group *>(root)->members[0]);
+    EXPECT_EQ(vgimexr(g, root, group, members, n), 0u);
+    ASSERT_EQ(count(root), 1);
+    EXPECT_EQ(count(reinterpret_cast<vg_group *>(root)->members[0]), 2) << "the layer outlives the group";
+}
+
+// The dialog windows the library installs: the export dialog loads from them by name and starts
+// on the file destination without a connection.
+TEST_F(ImportExport, TheInstalledExportDialogLoadsAndOffersTheFileDestination) {
+    const std::string command = std::string("WIN_DISPLAY=headless ") + HASQUEL_RESOURCES + " lib/vgi.res";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    make_drawing();
+    request = {root, 0, 0};
+    open("vgibex", vgibex);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(enabled("dd"), 0);
+    ui_radio_attrs ra{};
+    ra.mask = 0x2;
+    ASSERT_EQ(uirdg(toolkit, named("df"), &ra), 0);
+    EXPECT_EQ(ra.value, 1);
+    type("nf", "installed.vgs");
+    send(UIEV_BUTTON_PRESSED, named("ok"));
+    EXPECT_TRUE(std::filesystem::exists("installed.vgs"));
+}
+
+// Into the active layer ("ial"): a drawing of one top-level group gives its members, selected,
+// to the document's active layer, and the group itself is gone.
+TEST_F(ImportExport, IntoTheActiveLayerAGroupsMembersArriveSelected) {
+    write_window("vgibex");
+    make_drawing();
+    request = {root, 0, 0};
+    open("vgibex", vgibex);
+    type("nf", "group.vgs");
+    send(UIEV_BUTTON_PRESSED, named("ok"));
+    close();
+
+    ctx.commands = hfkcst;
+    ctx.command_count = VG_COMMAND_ROWS;
+    ctx.modes = hfkmls;
+    ctx.mode_count = VG_MODE_ROWS;
+    ctx.palette_slot_count = VG_PALETTE_SLOTS;
+    auto gr = record_of<vgog_record>(VG_CLASS_GROUP);
+    vg_object *drawing = make(&gr);
+    vg_object *layer = make(&gr);
+    auto r = record_of<vgor_record>(VG_CLASS_RECTANGLE);
+    r.mask = 1;
+    r.box = {0, 0, 100, 100};
+    vg_object *old = make(&r);
+    old->flags |= VG_FLAG_SELECTED;
+    ASSERT_EQ(vgogsa(&ctx, layer, &old, 1, 0), 0u);
+    ASSERT_EQ(vgogsa(&ctx, drawing, &layer, 1, 0), 0u);
+    ui_window *doc_window = uiwnc(toolkit, nullptr);
+    ASSERT_NE(doc_window, nullptr);
+    ui_view_attrs va{};
+    va.mask = 0x10;
+    va.width = 800;
+    va.height = 600;
+    vgi_document_attrs da{};
+    da.mask = VGI_DA_CONTEXT | VGI_DA_DRAWING | VGI_DA_OWN_PANES | VGI_DA_DRAWING_SIZE;
+    da.ctx = &ctx;
+    da.drawing = drawing;
+    da.own_panes = 1;
+    da.drawing_size[0] = 2000u * 8192;
+    da.drawing_size[1] = 96;
+    da.drawing_size[2] = 2000u * 8192;
+    da.drawing_size[3] = 96;
+    ui_view *doc_view = vgidc(toolkit, nullptr, uiwngc(toolkit, doc_window), &va, &da);
+    ASSERT_NE(doc_view, nullptr);
+
+    // The stored drawing's one layer holds a rectangle and a group of two: in a drawing of one
+    // top-level group that layer is the group, dissolved into the active layer.
+    write_window("vgibim");
+    request = {drawing, 0, 0};
+    ASSERT_EQ(vgibld(g, "vgi", "vgibim", doc_view, vgibim, sizeof(vgi_import_export_dialog), &request, nullptr, vgvq,
+                     &window),
+              0u);
+    send(UIEV_WIN_SHOWN, nullptr);
+    vgibsc(toolkit, window, "ial", 1);
+    type("nf", "group.vgs");
+    send(UIEV_BUTTON_PRESSED, named("ok"));
+    EXPECT_EQ(count(drawing), 1) << "no new layer";
+    ASSERT_EQ(count(layer), 3) << "the old rectangle and the imported layer's two members";
+    auto *members = reinterpret_cast<vg_group *>(layer)->members;
+    EXPECT_FALSE(members[0]->flags & VG_FLAG_SELECTED) << "what was selected is deselected";
+    EXPECT_TRUE(members[1]->flags & VG_FLAG_SELECTED);
+    EXPECT_TRUE(members[2]->flags & VG_FLAG_SELECTED);
+    close();
+    vgcfoh(&ctx);
+    uiwnd(toolkit, doc_window);
+    while (uiezDispatchFirst(toolkit, UIEQ_DESTROY)) {
+    }
+    vg_destroy(&ctx, drawing);
+}
+
+TEST_F(ImportExport, ARadioGroupKeepsItsFirstSelectedButtonAndReportsAMissingOne) {
+    write_window("vgibex");
+    ASSERT_EQ(vgibld(g, "vgi", "vgibex", nullptr, vgibex, sizeof(vgi_import_export_dialog), &request, nullptr, vgvq,
+                     &window),
+              0u);
+    ui_view *content = uiwngc(toolkit, window);
+    ui_view *current = reinterpret_cast<ui_view *>(1);
+    const char *const group[] = {"c16", "c32"};
+    EXPECT_EQ(vgirin(g, content, group, 2, &current), 0u);
+    EXPECT_EQ(current, nullptr) << "none selected";
+    for (const char *n : {"c16", "c32"}) {
+        ui_radio_attrs on{};
+        on.mask = 0x2;
+        on.value = 1;
+        uirds(toolkit, named(n), &on);
+    }
+    const char *const with_missing[] = {"cx", "c16", "c32"};
+    EXPECT_EQ(vgirin(g, content, with_missing, 3, &current), VGI_NO_RADIO_BUTTON);
+    EXPECT_EQ(current, named("c16"));
+    ui_radio_attrs a{};
+    a.mask = 0x2;
+    uirdg(toolkit, named("c32"), &a);
+    EXPECT_EQ(a.value, 0) << "the second selected button is cleared";
+    EXPECT_EQ(vgirst(toolkit, &current, named("c32")), 0u);
+    EXPECT_EQ(current, named("c32"));
+    uirdg(toolkit, named("c16"), &a);
+    EXPECT_EQ(a.value, 0);
+}
+
+// The list selection from the installed dialog: nobody answering it, or Escape, answers
+// cancelled and keeps the index; OK answers the selected item.
+TEST_F(ImportExport, EscapeInAListSelectionAnswersCancelledAndKeepsTheIndex) {
+    const std::string command = std::string("WIN_DISPLAY=headless ") + HASQUEL_RESOURCES + " lib/vgi.res";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ui_string items[3] = {text("layer0"), text("layer1"), text("layer2")};
+    int32_t index = 1, cancelled = 0;
+    vgibsl(g, nullptr, items, 3, &index, &cancelled);
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(index, 1);
+
+    ui_tlist_attrs shown_items{};
+    shown_items.mask = 0x2;
+    shown_items.itemcnt = 3;
+    shown_items.items = items;
+    vgi_list_request r{shown_items, 0, &index};
+    ASSERT_EQ(vgibld(g, "vgi", "vgibsl", nullptr, vgibsl_dialog, sizeof(vgi_dialog), &r, nullptr, vgvq, &window),
+              0u);
+    send(UIEV_WIN_SHOWN, nullptr);
+    ui_event esc{};
+    esc.word[0] = UIEV_WIN_KEY;
+    esc.word[1] = reinterpret_cast<uintptr_t>(window);
+    esc.word[2] = 27;
+    ui_window_attrs bound{};
+    bound.mask = 0x2;
+    uiwng(toolkit, window, &bound);
+    bound.callback(toolkit, &esc, bound.user_data);
+    EXPECT_EQ(r.accepted, 0);
+    EXPECT_EQ(index, 1);
+    ASSERT_EQ(uitlse(toolkit, named("t"), 2), 0);
+    send(UIEV_BUTTON_PRESSED, named("ok"));
+    EXPECT_EQ(r.accepted, 1);
+    EXPECT_EQ(index, 2);
+}
+
+// The name query on the installed dialog: a name two objects of the active layer carry selects
+// both; deselecting a name whose only object is not selected finds nothing.
+TEST_F(ImportExport, ANameMatchingTwoObjectsSelectsBoth) {
+    const std::string command = std::string("WIN_DISPLAY=headless ") + HASQUEL_RESOURCES + " lib/vgi.res";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ctx.commands = hfkcst;
+    ctx.command_count = VG_COMMAND_ROWS;
+    ctx.modes = hfkmls;
+    ctx.mode_count = VG_MODE_ROWS;
+    ctx.palette_slot_count = VG_PALETTE_SLOTS;
+    auto gr = record_of<vgog_record>(VG_CLASS_GROUP);
+    vg_object *drawing = make(&gr);
+    vg_object *layer = make(&gr);
+    vg_object *objects[3];
+    const char *names[3] = {"box", "other", "box"};
+    for (int i = 0; i < 3; ++i) {
+        auto r = record_of<vgor_record>(VG_CLASS_RECTANGLE);
+        r.header.base.mask |= 0x1;
+        r.header.base.name = vg_string{const_cast<char *>(names[i]), -1, 0};
+        r.mask = 1;
+        r.box = {i * 200, 0, 100, 100};
+        objects[i] = make(&r);
+    }
+    ASSERT_EQ(vgogsa(&ctx, layer, objects, 3, 0), 0u);
+    ASSERT_EQ(vgogsa(&ctx, drawing, &layer, 1, 0), 0u);
+    vg_boxes(&ctx, drawing, 3);
+    ui_window *doc_window = uiwnc(toolkit, nullptr);
+    ASSERT_NE(doc_window, nullptr);
+    ui_view_attrs va{};
+    va.mask = 0x10;
+    va.width = 800;
+    va.height = 600;
+    vgi_document_attrs da{};
+    da.mask = VGI_DA_CONTEXT | VGI_DA_DRAWING | VGI_DA_OWN_PANES | VGI_DA_DRAWING_SIZE;
+    da.ctx = &ctx;
+    da.drawing = drawing;
+    da.own_panes = 1;
+    da.drawing_size[0] = 2000u * 8192;
+    da.drawing_size[1] = 96;
+    da.drawing_size[2] = 2000u * 8192;
+    da.drawing_size[3] = 96;
+    ui_view *doc_view = vgidc(toolkit, nullptr, uiwngc(toolkit, doc_window), &va, &da);
+    ASSERT_NE(doc_view, nullptr);
+    ASSERT_EQ(vgibld(g, "vgi", "vgibqa", doc_view, vgibqa, sizeof(vgi_dialog), nullptr, nullptr, vgvq, &window), 0u);
+    send(UIEV_WIN_SHOWN, nullptr);
+    vg_string typed{const_cast<char *>("box"), -1, 0};
+    vgibsf(toolkit, window, "name", &typed);
+    send(UIEV_BUTTON_PRESSED, named("select"));
+    EXPECT_TRUE(objects[0]->flags & VG_FLAG_SELECTED);
+    EXPECT_FALSE(objects[1]->flags & VG_FLAG_SELECTED);
+    EXPECT_TRUE(objects[2]->flags & VG_FLAG_SELECTED);
+    shown.picture.clear();
+    typed.text = const_cast<char *>("other");
+    vgibsf(toolkit, window, "name", &typed);
+    send(UIEV_BUTTON_PRESSED, named("deselect"));
+    const std::string ours = shown.picture;
+    EXPECT_EQ(ours, reference(1, 1, 1, "OK", "No object of that name is in the active layer."));
+    close();
+    vgcfoh(&ctx);
+    uiwnd(toolkit, doc_window);
+    while (uiezDispatchFirst(toolkit, UIEQ_DESTROY)) {
+    }
+    vg_destroy(&ctx, drawing);
+}
+
+TEST_F(ImportExport, AnOwnerlessDatabaseNameTakesTheSessionsUser) {
+    vg_string user{const_cast<char *>("scott"), 5, 0};
+    g->connected_user = &user;
+    struct { const char *typed, *stored; } cases[] = {{"emp", "scott.emp"}, {"hr.emp", "hr.emp"}};
+    for (const auto &c : cases) {
+        char *name = static_cast<char *>(uiapcal(toolkit, std::strlen(c.typed) + 1));
+        std::strcpy(name, c.typed);
+        ASSERT_EQ(vgibieo(g, &name), 0u);
+        EXPECT_STREQ(name, c.stored);
+        uiapcfr(toolkit, name);
+    }
+    g->connected_user = nullptr;
+}
+
+TEST(RadioTables, NameTheirChoicesInOrder) {
+    EXPECT_STREQ(vgibahz[2], "hc");
+    EXPECT_STREQ(vgibaty[1], "ag");
+    EXPECT_STREQ(vgibfmt[0], "fd");
+    EXPECT_STREQ(vgibcge[1], "c32");
+    EXPECT_STREQ(vgibicm[11], "cbc");
+    EXPECT_STREQ(vgibrun[3], "uc");
+    EXPECT_STREQ(vgibshm[4], "hc");
+}
+
+} // namespace
