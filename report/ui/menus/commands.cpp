@@ -104,10 +104,10 @@ int32_t runtime_action(run_context *rc, int32_t command, void *argument)
 int32_t designer_action(run_context *rc, int32_t command, void *argument)
 {
     switch (command) {
-    case 102:
-        if (rc->ui_shell->current)
-            shell_document_close(rc, rc->ui_shell->current);
-        return 1;
+    case 102: shell_close_document(rc); return 1;
+    case 103: doc_save(rc); return 1;
+    case 104: doc_save_as(rc); return 1;
+    case 107: doc_revert(rc, 1); return 1;
     case 106: case 112: case 119: case 303: case 304: case 305: case 603: case 604: return 1;
     case 108: dlg_name_list(rc); return 1;
     case 109: dlg_module_info(rc); return 1;

@@ -14,6 +14,9 @@
 
 #include "ca_list.h"
 #include "definition.h"
+#include "definition_store.h"
+#include "libraries.h"
+#include "ymbdlg.h"
 #include "dialog_items.h"
 #include "rem.h"
 #include "runctl.h"
@@ -600,3 +603,176 @@ TEST_F(Dispatch, AToolbarForAnotherKindThanTheEditorsIsMessage3022)
 }
 
 }  // namespace
+
+// ---- Document commands --------------------------------------------------------------------
+
+namespace {
+
+std::vector<std::string> g_asked;
+int32_t g_answers[4] = {};
+int32_t g_answer_count = 0;
+
+int32_t scripted_alert(run_context *, int32_t, const char *text, const int32_t *, int32_t default_button)
+{
+    g_asked.push_back(text ? text : "");
+    const size_t n = g_asked.size() - 1;
+    return n < size_t(g_answer_count) ? g_answers[n] : default_button;
+}
+
+}  // namespace
+
+class Documents : public Menus {
+protected:
+    run_dialog_services services{};
+    std::string folder;
+
+    void SetUp() override
+    {
+        char name[] = "/tmp/ymbdoc-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        folder = name;
+        ASSERT_NO_FATAL_FAILURE(start(false));
+        ui_file_dialog_attrs attrs{};
+        rc->ui_shell->file_dialog = uifdc(tk, &attrs);
+        ASSERT_NE(rc->ui_shell->file_dialog, nullptr);
+        services.alert = scripted_alert;
+        rc->dialogs = &services;
+        g_asked.clear();
+        g_answer_count = 0;
+        // Modules go to files without asking where.
+        prefs_of_run(rc)->flags = 0x400;
+    }
+    void TearDown() override
+    {
+        if (rc) {
+            while (rc->ui_shell->current)
+                shell_close_document(rc);
+            uifdd(tk, static_cast<ui_file_dialog *>(rc->ui_shell->file_dialog));
+            rc->ui_shell->file_dialog = nullptr;
+            rc->dialogs = nullptr;
+            prefs_release(rc);
+        }
+        Menus::TearDown();
+        std::system(("rm -rf " + folder).c_str());
+    }
+    shell_document_record *open_document(defhandle *module, const char *name)
+    {
+        shell_document_record *doc = shell_document_create(rc, module, name);
+        EXPECT_NE(doc, nullptr);
+        shell_set_current_document(rc, doc);
+        return doc;
+    }
+    int32_t store_kind(defhandle *module)
+    {
+        const auto *m = static_cast<const defobj_module *>(defmem_lock(rc, module));
+        const int32_t kind = m->store_kind;
+        defmem_unlock(rc, module);
+        return kind;
+    }
+    void pump_for(int milliseconds)
+    {
+        for (int waited = 0; waited < milliseconds; waited += 20) {
+            int quit = 0;
+            uiwsrnb(tk, &quit);
+            usleep(20000);
+        }
+    }
+};
+
+// Save of a report that was never saved asks for a file as Save As does; the next Save
+// writes to that file without asking.
+TEST_F(Documents, SavingAReportThatWasNeverSavedTurnsIntoSaveAs)
+{
+    defhandle *module = defmod_new(rc, "SALES", 1);
+    ASSERT_NE(module, nullptr);
+    open_document(module, "SALES");
+    ASSERT_EQ(store_kind(module), 0);
+    const std::string file = folder + "/sales.rdf";
+    win_script_dialog_text(file.c_str());
+    EXPECT_EQ(doc_save(rc), 1);
+    EXPECT_EQ(store_kind(module), 2);
+    EXPECT_EQ(access(file.c_str(), R_OK), 0) << "saved as the chosen file";
+    for (const std::string &m : messages())
+        ADD_FAILURE() << m;
+
+    // Saved once, it is written where it came from: no file dialog is answered this time.
+    std::remove(file.c_str());
+    EXPECT_EQ(doc_save(rc), 1);
+    EXPECT_EQ(access(file.c_str(), R_OK), 0) << "written again in place";
+    // The file holds the report: it opens as one.
+    defhandle *copy = defmod_open(rc, 2, file.c_str(), 0, 1);
+    ASSERT_NE(copy, nullptr) << messages().size();
+    // The module is named after its file now, and so is its document.
+    EXPECT_EQ(defmod_name_text(rc, copy), "sales");
+    EXPECT_STREQ(rc->ui_shell->current->name, "sales");
+    defmod_close(rc, copy);
+
+    // Save As with the file dialog cancelled saves nothing.
+    const std::string other = folder + "/other.rdf";
+    EXPECT_EQ(doc_save_as(rc), 0);
+    EXPECT_NE(access(other.c_str(), F_OK), 0);
+}
+
+// Revert with a window of the report open other than its editors, previewers and form asks
+// 20125 first; Cancel keeps everything open, Yes and then Yes to 20107 closes the report and
+// opens it again from its file.
+TEST_F(Documents, RevertWithAnotherWindowOpenAsksFirst)
+{
+    defhandle *module = defmod_new(rc, "SALES", 1);
+    ASSERT_NE(module, nullptr);
+    shell_document_record *doc = open_document(module, "SALES");
+    const std::string file = folder + "/sales.rdf";
+    win_script_dialog_text(file.c_str());
+    ASSERT_EQ(doc_save(rc), 1);
+    // Only editor windows open: no question.
+    open(101, doc);
+    EXPECT_EQ(doc_confirm_editors_open(rc), 1);
+    EXPECT_TRUE(g_asked.empty());
+    open(13, doc);
+
+    g_answers[0] = 2;  // Cancel
+    g_answer_count = 1;
+    EXPECT_EQ(doc_revert(rc, 1), 0);
+    ASSERT_EQ(g_asked.size(), 1u);
+    EXPECT_NE(g_asked[0].find("Other windows of sales are open"), std::string::npos) << g_asked[0];
+    EXPECT_EQ(rc->ui_shell->current, doc) << "refused: the report stays open";
+
+    g_asked.clear();
+    g_answers[0] = 1;
+    g_answers[1] = 1;
+    g_answer_count = 2;
+    EXPECT_EQ(doc_revert(rc, 1), 1);
+    ASSERT_EQ(g_asked.size(), 2u);
+    EXPECT_NE(g_asked[1].find("Revert sales"), std::string::npos) << g_asked[1];
+    EXPECT_EQ(rc->ui_shell->current, nullptr);
+    EXPECT_EQ(calpnitems(rc->ca, rc->ui_shell->documents), 0);
+    // Half a second later the report is open again, read from its file.
+    pump_for(900);
+    ASSERT_NE(rc->ui_shell->current, nullptr);
+    EXPECT_STREQ(rc->ui_shell->current->name, "sales");
+    EXPECT_EQ(store_kind(rc->ui_shell->current->module), 2);
+    for (const std::string &m : messages())
+        ADD_FAILURE() << m;
+}
+
+// The unsaved-changes question: a changed report asks; No goes on, Cancel stops.
+TEST_F(Documents, TheUnsavedChangesQuestionAsksOnlyAboutAChangedModule)
+{
+    rc->program_type = 1;
+    defhandle *module = defmod_new(rc, "SALES", 1);
+    ASSERT_NE(module, nullptr);
+    open_document(module, "SALES");
+    EXPECT_EQ(shell_confirm_save_changes(rc, 20107), 1);
+    EXPECT_TRUE(g_asked.empty()) << "unchanged: nothing asked";
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    m->h.flags |= DEFF_CHANGED;
+    defmem_unlock(rc, module);
+    for (const auto &c : {std::pair{2, 1}, std::pair{4, 0}}) {
+        g_asked.clear();
+        g_answers[0] = c.first;
+        g_answer_count = 1;
+        EXPECT_EQ(shell_confirm_save_changes(rc, 20107), c.second) << c.first;
+        EXPECT_EQ(g_asked.size(), 1u);
+    }
+    rc->program_type = 2;
+}
