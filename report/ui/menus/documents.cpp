@@ -74,6 +74,35 @@ int32_t ask(run_context *rc, shell_document_record *document, int32_t message, i
     return answer;
 }
 
+int32_t open_file_chosen(run_context *rc, const dlg_chosen_name *chosen, int32_t, void *)
+{
+    if (!chosen || !chosen->name || !*chosen->name)
+        return 0;
+    defhandle *module = nullptr;
+    int32_t type = 0;
+    if (!fe_open_module(rc, 2, chosen->name, &module, &type) || !module) {
+        show_pending(rc);
+        return 1;
+    }
+    const std::string name = defmod_name_text(rc, module);
+    shell_document_record *document = type == 1 || type == 5
+                                          ? doc_create_report_document(rc, module, name.c_str(), 0)
+                                          : doc_create_module_document(rc, module, name.c_str());
+    if (!document)
+        defmod_close(rc, module);
+    show_pending(rc);
+    return 1;
+}
+
+int32_t run_only_file_chosen(run_context *rc, const dlg_chosen_name *chosen, int32_t, void *)
+{
+    if (!chosen || !chosen->name || !*chosen->name)
+        return 0;
+    const int32_t done = fe_generate_runonly_file(rc, chosen->name, nullptr, nullptr);
+    show_pending(rc);
+    return done;
+}
+
 int32_t save_as_file_chosen(run_context *rc, const dlg_chosen_name *chosen, int32_t, void *)
 {
     dlg_name_record record{chosen && chosen->name ? chosen->name : "", 2};
@@ -102,9 +131,11 @@ int revert_timer(ut_context *tk, ui_event *event, void *data)
     rc->pending_flags = 0;
     const char *where = request->store_kind == 1 ? request->name.c_str() : request->file.c_str();
     if (defhandle *module = defmod_open(rc, request->store_kind, where, request->modid, request->type)) {
-        if (shell_document_record *document = shell_document_create(rc, module, request->name.c_str()))
-            shell_set_current_document(rc, document);
-        else
+        shell_document_record *document =
+            request->type == 1 || request->type == 5
+                ? doc_create_report_document(rc, module, request->name.c_str(), 0)
+                : doc_create_module_document(rc, module, request->name.c_str());
+        if (!document)
             defmod_close(rc, module);
     }
     show_pending(rc);
@@ -305,4 +336,92 @@ int32_t doc_revert(run_context *rc, int32_t ask_first)
         show_pending(rc);
     }
     return 1;
+}
+
+shell_document_record *doc_create_report_document(run_context *rc, defhandle *module, const char *name,
+                                                  int32_t skip_start)
+{
+    if (!rc->ui_shell || !module)
+        return nullptr;
+    shell_document_record *document = shell_document_create(rc, module, name);
+    if (!document) {
+        show_pending(rc);
+        return nullptr;
+    }
+    document->skip_start = skip_start;
+    shell_set_current_document(rc, document);
+    // Units whose compiled code may be out of date are compiled now; when they fail the mark
+    // stays, so that a run-only report is not run with them.
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    const bool stale = (m->stale_state & 0x02) != 0;
+    defmem_unlock(rc, module);
+    if (stale) {
+        const bool failed = rc->dialogs && rc->dialogs->compile_units ? rc->dialogs->compile_units(rc, module) > 0
+                                                                     : false;
+        if (failed) {
+            rc->pending_flags = 0;
+            err_report_message(rc, 736, nullptr);
+        } else {
+            m = static_cast<defobj_module *>(defmem_lock(rc, module));
+            m->stale_state &= static_cast<uint8_t>(~0x02);
+            defmem_unlock(rc, module);
+        }
+    }
+    return document;
+}
+
+shell_document_record *doc_create_module_document(run_context *rc, defhandle *module, const char *name)
+{
+    if (!rc->ui_shell || !module)
+        return nullptr;
+    shell_document_record *document = shell_document_create(rc, module, name);
+    if (document)
+        shell_set_current_document(rc, document);
+    else
+        show_pending(rc);
+    return document;
+}
+
+int32_t doc_units_need_compiling(run_context *rc, shell_document_record *document)
+{
+    if (!document || !document->module)
+        return 0;
+    const auto *m = static_cast<const defobj_module *>(defmem_lock(rc, document->module));
+    const int32_t stale = (m->stale_state & 0x02) ? 1 : 0;
+    defmem_unlock(rc, document->module);
+    return stale;
+}
+
+void doc_open(run_context *rc)
+{
+    if (!rc->ui_shell)
+        return;
+    const uint32_t flags = prefs_of_run(rc)->flags;
+    int32_t location = (flags & 0x800) || (flags & 0x400) ? 1 : 0;
+    // The kinds the preferences list: all, reports, external queries.
+    int32_t mask = (flags & 0x200) ? 1 : 0;
+    mask |= (flags & 0x20) ? 2 : 0;
+    mask |= (flags & 0x40) ? 4 : 0;
+    if (!mask)
+        mask = 1;
+    if ((flags & 0x800) && !dlg_choose_module_location(rc, &location, &mask, 10310))
+        return;
+    if (!location) {
+        // Database modules are chosen in the database module dialog, which this program does
+        // not have.
+        err_report_message(rc, 825, nullptr);
+        return;
+    }
+    dlg_run_file_dialog(rc, 10310, static_cast<uint32_t>(mask), open_file_chosen, nullptr, nullptr);
+    show_pending(rc);
+}
+
+void doc_generate_run_only(run_context *rc)
+{
+    shell_document_record *document = current_document(rc);
+    if (!document || facts_of(rc, document->module).type != 1)
+        return;
+    menu_commit_editor_edits(nullptr);
+    dlg_run_file_dialog(rc, 10324, DLG_KIND_ALL, run_only_file_chosen, nullptr, nullptr);
+    show_pending(rc);
 }

@@ -13,7 +13,9 @@
 //   execute_socket.cpp app_execute_listen, app_execute_stop, app_execute_release
 //   module_names.cpp dlg_db_module_split_name
 //   documents.cpp   doc_save, doc_save_as, dlg_db_save_as, doc_save_current, doc_revert,
-//                   doc_confirm_editors_open, shell_confirm_save_changes, shell_close_document
+//                   doc_confirm_editors_open, shell_confirm_save_changes, shell_close_document,
+//                   doc_open, doc_generate_run_only, doc_create_report_document,
+//                   doc_create_module_document, doc_units_need_compiling
 //   connect.cpp     dlg_connect, dlg_connect_accept, dlg_connect_callback, shell_disconnect,
 //                   shell_connect_state_changed (and the dialog's open and close steps)
 //
@@ -167,3 +169,17 @@ void shell_close_document(run_context *rc);
 // message 20107 when asked to. 1 when it acted, 0 without a document or when the user kept
 // the other windows open.
 int32_t doc_revert(run_context *rc, int32_t ask_first);
+// Opens a module the user chooses (a file; the preferences may ask first where it is) as the
+// current document.
+void doc_open(run_context *rc);
+// Writes the current report as a run-only file the user names.
+void doc_generate_run_only(run_context *rc);
+// The document of an opened report (or run-only report), made current: units whose code may
+// be out of date are compiled first, and when they fail message 736 is reported and they stay
+// marked. Null (reported) when it cannot be made; the module stays the caller's then.
+shell_document_record *doc_create_report_document(run_context *rc, defhandle *module, const char *name,
+                                                  int32_t skip_start);
+// The document of an external query or a library, made current.
+shell_document_record *doc_create_module_document(run_context *rc, defhandle *module, const char *name);
+// 1 while the document's units are marked as needing compiling.
+int32_t doc_units_need_compiling(run_context *rc, shell_document_record *document);

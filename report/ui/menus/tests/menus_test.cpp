@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -775,4 +777,79 @@ TEST_F(Documents, TheUnsavedChangesQuestionAsksOnlyAboutAChangedModule)
         EXPECT_EQ(g_asked.size(), 1u);
     }
     rc->program_type = 2;
+}
+
+namespace {
+
+// A language environment whose every library is newer than any report, so that a report
+// attached to one has its units marked for compiling again; compiling them fails.
+struct NewerLibraries {
+    static inline std::vector<uintptr_t> held;
+    static uint32_t attach(run_context *, const char *, int32_t, uintptr_t *handle, ca_list *, uint8_t date[7])
+    {
+        *handle = 500 + held.size();
+        held.push_back(*handle);
+        const uint8_t later[7] = {121, 101, 1, 1, 1, 1, 1};
+        std::memcpy(date, later, 7);
+        return 0;
+    }
+    static int32_t holds(run_context *, uintptr_t h) { return std::find(held.begin(), held.end(), h) != held.end(); }
+    static uint32_t detach(run_context *, uintptr_t h)
+    {
+        held.erase(std::find(held.begin(), held.end(), h));
+        return 0;
+    }
+};
+const qrolib_environment kNewerLibraries = {NewerLibraries::attach, NewerLibraries::holds, NewerLibraries::detach,
+                                            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+int32_t units_fail(run_context *, defhandle *) { return 1; }
+
+}  // namespace
+
+// A run-only file whose units must be compiled again and cannot be reports 736, and nothing
+// runs or stays open.
+TEST_F(Documents, ARunOnlyFileWhoseUnitsFailReports736AndOpensNothing)
+{
+    const std::string db = folder + "/run.db";
+    std::fclose(std::fopen(db.c_str(), "w"));
+    ASSERT_EQ(fe_logon(rc, ("scott@" + db).c_str()), 1);
+    const std::string library = folder + "/paylib";
+    std::ofstream(library + ".doz") << "library";
+    const qrolib_environment *saved_libraries = rc->libraries;
+    rc->libraries = &kNewerLibraries;
+    defhandle *module = defmod_new(rc, "SALES", 1);
+    ASSERT_NE(module, nullptr);
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    calpinsert(rc->ca, m->library_names, -2, reinterpret_cast<uintptr_t>(defmem_strdup(rc, library.c_str())));
+    defmem_unlock(rc, module);
+    open_document(module, "SALES");
+    const std::string file = folder + "/sales.rep";
+    ASSERT_NE(fe_generate_runonly_file(rc, file.c_str(), nullptr, nullptr), 0);
+    ASSERT_EQ(access(file.c_str(), R_OK), 0);
+    shell_close_document(rc);
+    messages();
+
+    run_program_services program{no_output, nullptr, nullptr, nullptr};
+    program.dispatch = record_dispatch;
+    rc->program = &program;
+    services.compile_units = units_fail;
+    g_dispatched = Dispatched{};
+    EXPECT_EQ(doc_run_named_file(rc, file.c_str(), 22051), 0);
+    EXPECT_EQ(g_dispatched.calls, 0) << "nothing ran";
+    EXPECT_EQ(calpnitems(rc->ca, rc->ui_shell->documents), 0) << "nothing stays open";
+    EXPECT_EQ(rc->ui_shell->current, nullptr);
+    bool said_736 = false;
+    for (const std::string &text : messages())
+        said_736 = said_736 || text.find("0736") != std::string::npos;
+    EXPECT_TRUE(said_736);
+    EXPECT_TRUE(NewerLibraries::held.empty()) << "the library went with the module";
+
+    // Units that compile let it run.
+    services.compile_units = nullptr;
+    EXPECT_EQ(doc_run_named_file(rc, file.c_str(), 22051), 1);
+    EXPECT_EQ(g_dispatched.calls, 1);
+    rc->program = nullptr;
+    rc->libraries = saved_libraries;
+    fe_logoff(rc);
 }
