@@ -853,3 +853,36 @@ TEST_F(Documents, ARunOnlyFileWhoseUnitsFailReports736AndOpensNothing)
     rc->libraries = saved_libraries;
     fe_logoff(rc);
 }
+
+// A changed module read from the database is offered for saving before Disconnect ends its
+// connection: Cancel keeps the connection, No lets it go.
+TEST_F(Documents, DisconnectAsksAboutTheChangesOfAModuleFromTheDatabase)
+{
+    const std::string db = folder + "/run.db";
+    std::fclose(std::fopen(db.c_str(), "w"));
+    ASSERT_EQ(fe_logon(rc, ("scott@" + db).c_str()), 1);
+    rc->program_type = 1;
+    defhandle *module = defmod_new(rc, "SALES", 1);
+    ASSERT_NE(module, nullptr);
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    m->store_kind = 1;
+    m->h.flags |= DEFF_CHANGED;
+    defmem_unlock(rc, module);
+    open_document(module, "SALES");
+    g_answers[0] = 4;  // Cancel
+    g_answer_count = 1;
+    shell_disconnect(rc);
+    ASSERT_EQ(g_asked.size(), 1u);
+    EXPECT_NE(g_asked[0].find("before disconnecting"), std::string::npos) << g_asked[0];
+    EXPECT_NE(rc->database, nullptr) << "Cancel keeps the connection";
+    g_asked.clear();
+    g_answers[0] = 2;  // No
+    shell_disconnect(rc);
+    EXPECT_EQ(g_asked.size(), 1u);
+    EXPECT_EQ(rc->database, nullptr);
+    // The module is now a file's: nothing more is asked.
+    m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    m->store_kind = 0;
+    defmem_unlock(rc, module);
+    rc->program_type = 2;
+}
