@@ -27,6 +27,8 @@
 //   name_lists.cpp      namelist_fill, namelist_store, namelist_selection_changed,
 //                       namelist_field_changed, namelist_add, namelist_remove, item_disable,
 //                       item_enable_value, dlg_free_value, dlg_name_list
+//   module_location.cpp dlg_choose_module_location, dlg_choose_module_open,
+//                       dlg_choose_module_item_handler, dlg_choose_module_accept
 //   conversion.cpp      dlg_convert, dlg_convert_open, dlg_convert_item_handler, dlg_convert_accept,
 //                       dlg_convert_add_name, dlg_convert_join_names
 //
@@ -286,3 +288,24 @@ void dlg_free_value(run_context *rc, void *value);
 // The name-list dialog "ymbwgr" of the current module: its access list, names in upper case
 // and in order; OK stores them. Nothing without a current module.
 void dlg_name_list(run_context *rc);
+
+// ---- Module location and kinds (module_location.cpp) --------------------------------------
+
+// Location 1 the file system, 0 the database; mask 1 any kind, 2 reports, 4 external queries,
+// 8 libraries; whether the window offers the location.
+struct dlg_location_data {
+    int32_t location;
+    int32_t mask;
+    int32_t result;
+    int32_t has_location;
+};
+// Asks where the module of an operation (10310 open, 10311 save as, 10312 delete, ...) is and
+// which kinds are meant: 1 after OK with both written back, 0 after Cancel or a failure with
+// both as they were. Without the location for 10312 and 10313. A connection to a database
+// that keeps no modules leaves only the file system.
+int32_t dlg_choose_module_location(run_context *rc, int32_t *location, int32_t *mask, int32_t operation);
+// Its window opened and filled (window kind 29, or 30 without the location) over data, which
+// must outlive it; null with the failure shown.
+dlg_state *dlg_choose_module_open(run_context *rc, dlg_location_data *data, int32_t operation);
+int32_t dlg_choose_module_item_handler(int32_t event, dlg_state *state, int32_t item);
+int32_t dlg_choose_module_accept(dlg_state *state);

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "dialog_items.h"
+#include "definition.h"
+#include "libraries.h"
 #include "runctl.h"
 #include "ymbdlg.h"
 #include "ymbmenu.h"
@@ -104,10 +106,12 @@ int32_t runtime_action(run_context *rc, int32_t command, void *argument)
 int32_t designer_action(run_context *rc, int32_t command, void *argument)
 {
     switch (command) {
-    case 102:
-        if (rc->ui_shell->current)
-            shell_document_close(rc, rc->ui_shell->current);
-        return 1;
+    case 101: doc_open(rc); return 1;
+    case 102: shell_close_document(rc); return 1;
+    case 103: doc_save(rc); return 1;
+    case 104: doc_save_as(rc); return 1;
+    case 107: doc_revert(rc, 1); return 1;
+    case 113: doc_generate_run_only(rc); return 1;
     case 106: case 112: case 119: case 303: case 304: case 305: case 603: case 604: return 1;
     case 108: dlg_name_list(rc); return 1;
     case 109: dlg_module_info(rc); return 1;
@@ -227,6 +231,22 @@ int32_t doc_run_named_file(run_context *rc, const char *name, int32_t destinatio
         dlg_connect(rc);
     if (!rc->database)
         return 0;
+    // A run-only report whose program units cannot be compiled is not run.
+    if (fe_module_type_of_file(rc, name) == 5) {
+        defhandle *module = nullptr;
+        int32_t type = 0;
+        if (!fe_open_module(rc, 2, name, &module, &type) || !module)
+            return 0;
+        shell_document_record *const before = rc->ui_shell->current;
+        shell_document_record *document = doc_create_report_document(rc, module, "", 1);
+        const bool stale = !document || doc_units_need_compiling(rc, document);
+        if (document)
+            shell_document_close(rc, document);
+        shell_set_current_document(rc, before);
+        defmod_close(rc, module);
+        if (stale)
+            return 0;
+    }
     // The report runs as one named on the command line would, then the shell goes on with
     // what it had before.
     const std::string report = name;

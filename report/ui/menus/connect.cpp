@@ -8,6 +8,7 @@
 #include "bridge.h"
 #include "dialog_items.h"
 #include "runctl.h"
+#include "definition.h"
 #include "ymbmenu.h"
 #include "ymbsh.h"
 
@@ -127,8 +128,28 @@ void dlg_connect_close(dlg_connect_state *state)
     state->window = nullptr;
 }
 
+namespace {
+
+// A module read from the database goes with the connection it came from: its changes are
+// offered for saving before that connection ends.
+bool current_module_in_database(run_context *rc)
+{
+    shell_document_record *document = rc->ui_shell ? rc->ui_shell->current : nullptr;
+    if (!document || !document->module)
+        return false;
+    const auto *m = static_cast<const defobj_module *>(defmem_lock(rc, document->module));
+    const bool in_database = m->store_kind == 1;
+    defmem_unlock(rc, document->module);
+    return in_database;
+}
+
+}  // namespace
+
 void dlg_connect(run_context *rc)
 {
+    if (rc->program_type != 3 && rc->program_type != 4 && rc->database && current_module_in_database(rc) &&
+        !shell_confirm_save_changes(rc, 20119))
+        return;
     dlg_connect_state state;
     if (!dlg_connect_open(rc, &state))
         return;
@@ -157,6 +178,8 @@ int32_t dlg_connect_callback(void *, run_context *rc)
 
 void shell_disconnect(run_context *rc)
 {
+    if (current_module_in_database(rc) && !shell_confirm_save_changes(rc, 20091))
+        return;
     fe_logoff(rc);
     if (rc->program_type != 3 && rc->program_type != 4)
         shell_connect_state_changed(rc);

@@ -12,6 +12,10 @@
 //                   app_start_request_create
 //   execute_socket.cpp app_execute_listen, app_execute_stop, app_execute_release
 //   module_names.cpp dlg_db_module_split_name
+//   documents.cpp   doc_save, doc_save_as, dlg_db_save_as, doc_save_current, doc_revert,
+//                   doc_confirm_editors_open, shell_confirm_save_changes, shell_close_document,
+//                   doc_open, doc_generate_run_only, doc_create_report_document,
+//                   doc_create_module_document, doc_units_need_compiling
 //   connect.cpp     dlg_connect, dlg_connect_accept, dlg_connect_callback, shell_disconnect,
 //                   shell_connect_state_changed (and the dialog's open and close steps)
 //
@@ -133,3 +137,49 @@ void shell_connect_state_changed(run_context *rc);
 // a kind ("REPORT" mask 2, "QUERY" 4, "LIB" 8; none 14). 0 with the name, 531 for another
 // kind, 508 for an empty name.
 int32_t dlg_db_module_split_name(const char *text, char *name, size_t size, int32_t *mask);
+
+// ---- Document commands (documents.cpp) ------------------------------------------------------
+
+// A module named in a chooser: its name and kind mask (2 reports, 4 external queries, 8
+// libraries, 14 any of them).
+struct dlg_name_record {
+    const char *name;
+    int32_t mask;
+};
+// Writes the current document's module to its store; a module never saved is saved as. 1
+// written.
+int32_t doc_save(run_context *rc);
+// Saves the current document's module under a name the user chooses (a file; the
+// preferences may ask first where it goes). 1 saved.
+int32_t doc_save_as(run_context *rc);
+// The completion of a save-as chooser (mode 1 database, 2 file): 1 when the chooser may close
+// (saved, or the user stopped), 0 to ask again.
+int32_t dlg_db_save_as(run_context *rc, const dlg_name_record *record, int32_t mode);
+// Saves the current module under the record's name (mask 2: a file); 1 saved.
+int32_t doc_save_current(run_context *rc, const dlg_name_record *record);
+// 1 when the current report has no window open but its editors, previewers and form, or the
+// user agrees that they close (message 20125); else 0.
+int32_t doc_confirm_editors_open(run_context *rc);
+// Asks `message` about the current document's unsaved changes: 1 go on (no changes, No, or
+// saved), 0 stop.
+int32_t shell_confirm_save_changes(run_context *rc, int32_t message);
+// Closes the current document and its module.
+void shell_close_document(run_context *rc);
+// Closes the current document and opens its module again from its store 500 ms later, after
+// message 20107 when asked to. 1 when it acted, 0 without a document or when the user kept
+// the other windows open.
+int32_t doc_revert(run_context *rc, int32_t ask_first);
+// Opens a module the user chooses (a file; the preferences may ask first where it is) as the
+// current document.
+void doc_open(run_context *rc);
+// Writes the current report as a run-only file the user names.
+void doc_generate_run_only(run_context *rc);
+// The document of an opened report (or run-only report), made current: units whose code may
+// be out of date are compiled first, and when they fail message 736 is reported and they stay
+// marked. Null (reported) when it cannot be made; the module stays the caller's then.
+shell_document_record *doc_create_report_document(run_context *rc, defhandle *module, const char *name,
+                                                  int32_t skip_start);
+// The document of an external query or a library, made current.
+shell_document_record *doc_create_module_document(run_context *rc, defhandle *module, const char *name);
+// 1 while the document's units are marked as needing compiling.
+int32_t doc_units_need_compiling(run_context *rc, shell_document_record *document);

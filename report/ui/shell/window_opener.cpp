@@ -4,7 +4,7 @@
 //
 // A window resource holds "title", "width", "height", "type" (toolkit window kind, 5 when
 // absent), "placement" (1: keep the stored "x" and "y") and a list "views" whose elements have
-// "class" (label, field, pushbutton, checkbox, poplist, textedit), "name" (the item number),
+// "class" (label, field, pushbutton, checkbox, radio, poplist, textedit), "name" (the item number),
 // "x", "y", "width", "height" and "text"; a field with "secure" 1 shows what is typed as
 // asterisks; a pop list's "text" holds its entries separated by "|".
 #include <cstdio>
@@ -66,6 +66,11 @@ bool make_view(ut_context *tk, ui_view *content, rem_node *item)
         a.mask = 0x1;
         a.label = label;
         made = uicbc(tk, content, &v, &a);
+    } else if (cls == "radio") {
+        ui_radio_attrs a{};
+        a.mask = 0x1;
+        a.label = label;
+        made = uirdc(tk, content, &v, &a);
     } else if (cls == "field") {
         ui_field_attrs a{};
         a.mask = 0x20 | 0x8 | 0x100;

@@ -53,6 +53,9 @@ void open_dialog(run_context *rc)
     } else if (which == "info") {
         rc->current_module = defmod_new(rc, "SALES", 1);
         dlg_module_info(rc);
+    } else if (which == "location") {
+        static dlg_location_data data{0, 2, 0, 0};
+        dlg_choose_module_open(rc, &data, 10310);
     }
 }
 
@@ -157,7 +160,7 @@ TEST_F(DialogOnADisplay, EachDialogIsDrawnFromTheResourceFile)
         const char *dialog, *title;
     } dialogs[] = {{"settings", "Runtime Settings"}, {"preferences", "Preferences"}, {"about", "About"},
                  {"convert", "Convert"}, {"names", "Access List"},
-                 {"info", "Module Information"}};
+                 {"info", "Module Information"}, {"location", "Choose Location"}};
     for (const auto &d : dialogs) {
         const std::string id = open(d.dialog, d.title);
         ASSERT_FALSE(id.empty()) << d.title << " did not appear";
@@ -170,6 +173,11 @@ TEST_F(DialogOnADisplay, EachDialogIsDrawnFromTheResourceFile)
         if (std::string(d.dialog) == "names") {
             // The granted users are listed: dark text in the list's first two rows.
             EXPECT_LT(darkest(dir.str() + "/names.png", "150x30+15+12"), 80) << "the list shows no names";
+        }
+        if (std::string(d.dialog) == "location") {
+            // Both places are offered: the radio marks and their labels are drawn dark.
+            EXPECT_LT(darkest(dir.str() + "/location.png", "120x20+20+128"), 80) << "no Database choice";
+            EXPECT_LT(darkest(dir.str() + "/location.png", "120x20+170+128"), 80) << "no File System choice";
         }
         if (std::string(d.dialog) == "convert") {
             // Only the converter logs on from the dialog: no Connect button between OK and

@@ -22,11 +22,14 @@
 #include "ros.h"
 #include "dialog_items.h"
 #include "help.h"
+#include "odbc_sources.h"
 #include "shell_fixture.h"
 #include "rem.h"
 #include "runctl.h"
 #include "ymbdlg.h"
 #include "ymbsh.h"
+
+QUENDAL_ODBC_LEAKS_ARE_THE_DRIVERS
 
 namespace {
 
@@ -1185,4 +1188,98 @@ TEST_F(Dialogs, ModuleInformationShowsTheModulesHistoryAndOkStoresTheComment)
     EXPECT_TRUE(messages().empty());
     rc->current_module = nullptr;
     defmod_free(rc, module);
+}
+
+TEST_F(Dialogs, TheLocationChoiceFollowsTheKindsAndADatabaseWithoutModulesLeavesOnlyFiles)
+{
+    TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(start());
+    // Without a connection both places are offered; "any kind" stands alone.
+    struct Case {
+        int32_t location, mask;
+        int32_t boxes[4];
+        int32_t selected;
+    };
+    const Case cases[] = {
+        {0, 1 | 2, {1, 0, 0, 0}, 6},
+        {1, 2 | 4, {0, 1, 1, 0}, 7},
+        {0, 8, {0, 0, 0, 1}, 6},
+    };
+    for (const Case &c : cases) {
+        dlg_location_data data{c.location, c.mask, 0, 0};
+        dlg_state *state = dlg_choose_module_open(rc, &data, 10310);
+        ASSERT_NE(state, nullptr);
+        ASSERT_NE(content(29), nullptr);
+        EXPECT_EQ(data.has_location, 1);
+        for (int32_t n = 1; n <= 4; ++n)
+            EXPECT_EQ(item_checkbox_get(rc, item(29, n)), c.boxes[n - 1]) << c.mask << " box " << n;
+        EXPECT_EQ(state->radio_groups[0].selected, c.selected);
+        EXPECT_EQ(item_radio_get(rc, item(29, c.selected)), 1);
+        EXPECT_TRUE(item_is_enabled(tk, item(29, 6)));
+        char *title = item_label_get(rc, item(29, 0));
+        char *where = item_label_get(rc, item(29, 5));
+        EXPECT_STREQ(title, "Open");
+        EXPECT_STREQ(where, "Open From");
+        fe_free_string(rc, &title);
+        fe_free_string(rc, &where);
+        send(item(29, 101), UIEV_BUTTON_PRESSED);
+        EXPECT_EQ(content(29), nullptr);
+        EXPECT_EQ(data.result, 0);
+    }
+
+    // Switching a kind on switches "any kind" off, and OK gives the kinds and the place.
+    dlg_location_data data{0, 1, 0, 0};
+    ASSERT_NE(dlg_choose_module_open(rc, &data, 10311), nullptr);
+    check(item(29, 2), 1);
+    check(item(29, 4), 1);
+    EXPECT_EQ(item_checkbox_get(rc, item(29, 1)), 0);
+    item_radio_set(rc, item(29, 6), 0);
+    item_radio_set(rc, item(29, 7), 1);
+    send(item(29, 7), UIEV_RADIO_CHECKED, 1);
+    send(item(29, 100), UIEV_BUTTON_PRESSED);
+    EXPECT_EQ(content(29), nullptr);
+    EXPECT_EQ(data.result, 1);
+    EXPECT_EQ(data.mask, 2 | 8);
+    EXPECT_EQ(data.location, 1);
+
+    // Deleting asks only for the kinds.
+    dlg_location_data kinds{0, 4, 0, 0};
+    ASSERT_NE(dlg_choose_module_open(rc, &kinds, 10312), nullptr);
+    EXPECT_EQ(kinds.has_location, 0);
+    ASSERT_NE(content(30), nullptr);
+    EXPECT_EQ(item(30, 6), nullptr);
+    check(item(30, 1), 1);
+    EXPECT_EQ(item_checkbox_get(rc, item(30, 3)), 0);
+    send(item(30, 100), UIEV_BUTTON_PRESSED);
+    EXPECT_EQ(kinds.mask, 1);
+    EXPECT_EQ(kinds.location, 0);
+
+    // A direct SQLite connection keeps modules: both places stay.
+    const std::string db = dir.file("location.db");
+    run_command("sqlite3 " + db + " 'create table t(a)'");
+    ASSERT_EQ(fe_logon(rc, ("quendal@" + db).c_str()), 1);
+    dlg_location_data both{0, 2, 0, 0};
+    ASSERT_NE(dlg_choose_module_open(rc, &both, 10310), nullptr);
+    EXPECT_TRUE(item_is_enabled(tk, item(29, 6)));
+    EXPECT_EQ(item_radio_get(rc, item(29, 6)), 1);
+    send(item(29, 101), UIEV_BUTTON_PRESSED);
+    fe_logoff(rc);
+
+    // The same file through an ODBC data source is a server of kind 7, which keeps no modules:
+    // the file system is chosen and the database cannot be.
+    OdbcSources &sources = OdbcSources::shared();
+    const std::string source = sources.fresh_name("ymbwfi");
+    sources.sqlite(source, db);
+    ASSERT_EQ(fe_logon(rc, ("quendal@ODBC:" + source).c_str()), 1) << messages().size();
+    dlg_location_data files{0, 2, 0, 0};
+    dlg_state *state = dlg_choose_module_open(rc, &files, 10310);
+    ASSERT_NE(state, nullptr);
+    ASSERT_NE(content(29), nullptr);
+    EXPECT_EQ(state->radio_groups[0].selected, 7);
+    EXPECT_FALSE(item_is_enabled(tk, item(29, 6)));
+    EXPECT_EQ(item_radio_get(rc, item(29, 7)), 1);
+    send(item(29, 100), UIEV_BUTTON_PRESSED);
+    EXPECT_EQ(files.location, 1);
+    EXPECT_EQ(files.mask, 2);
+    fe_logoff(rc);
 }

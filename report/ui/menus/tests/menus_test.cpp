@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,9 @@
 
 #include "ca_list.h"
 #include "definition.h"
+#include "definition_store.h"
+#include "libraries.h"
+#include "ymbdlg.h"
 #include "dialog_items.h"
 #include "rem.h"
 #include "runctl.h"
@@ -600,3 +605,284 @@ TEST_F(Dispatch, AToolbarForAnotherKindThanTheEditorsIsMessage3022)
 }
 
 }  // namespace
+
+// ---- Document commands --------------------------------------------------------------------
+
+namespace {
+
+std::vector<std::string> g_asked;
+int32_t g_answers[4] = {};
+int32_t g_answer_count = 0;
+
+int32_t scripted_alert(run_context *, int32_t, const char *text, const int32_t *, int32_t default_button)
+{
+    g_asked.push_back(text ? text : "");
+    const size_t n = g_asked.size() - 1;
+    return n < size_t(g_answer_count) ? g_answers[n] : default_button;
+}
+
+}  // namespace
+
+class Documents : public Menus {
+protected:
+    run_dialog_services services{};
+    std::string folder;
+
+    void SetUp() override
+    {
+        char name[] = "/tmp/ymbdoc-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        folder = name;
+        ASSERT_NO_FATAL_FAILURE(start(false));
+        ui_file_dialog_attrs attrs{};
+        rc->ui_shell->file_dialog = uifdc(tk, &attrs);
+        ASSERT_NE(rc->ui_shell->file_dialog, nullptr);
+        services.alert = scripted_alert;
+        rc->dialogs = &services;
+        g_asked.clear();
+        g_answer_count = 0;
+        // Modules go to files without asking where.
+        prefs_of_run(rc)->flags = 0x400;
+    }
+    void TearDown() override
+    {
+        if (rc) {
+            while (rc->ui_shell->current)
+                shell_close_document(rc);
+            uifdd(tk, static_cast<ui_file_dialog *>(rc->ui_shell->file_dialog));
+            rc->ui_shell->file_dialog = nullptr;
+            rc->dialogs = nullptr;
+            prefs_release(rc);
+        }
+        Menus::TearDown();
+        std::system(("rm -rf " + folder).c_str());
+    }
+    shell_document_record *open_document(defhandle *module, const char *name)
+    {
+        shell_document_record *doc = shell_document_create(rc, module, name);
+        EXPECT_NE(doc, nullptr);
+        shell_set_current_document(rc, doc);
+        return doc;
+    }
+    int32_t store_kind(defhandle *module)
+    {
+        const auto *m = static_cast<const defobj_module *>(defmem_lock(rc, module));
+        const int32_t kind = m->store_kind;
+        defmem_unlock(rc, module);
+        return kind;
+    }
+    void pump_for(int milliseconds)
+    {
+        for (int waited = 0; waited < milliseconds; waited += 20) {
+            int quit = 0;
+            uiwsrnb(tk, &quit);
+            usleep(20000);
+        }
+    }
+};
+
+// Save of a report that was never saved asks for a file as Save As does; the next Save
+// writes to that file without asking.
+TEST_F(Documents, SavingAReportThatWasNeverSavedTurnsIntoSaveAs)
+{
+    defhandle *module = defmod_new(rc, "SALES", 1);
+    ASSERT_NE(module, nullptr);
+    open_document(module, "SALES");
+    ASSERT_EQ(store_kind(module), 0);
+    const std::string file = folder + "/sales.rdf";
+    win_script_dialog_text(file.c_str());
+    EXPECT_EQ(doc_save(rc), 1);
+    EXPECT_EQ(store_kind(module), 2);
+    EXPECT_EQ(access(file.c_str(), R_OK), 0) << "saved as the chosen file";
+    for (const std::string &m : messages())
+        ADD_FAILURE() << m;
+
+    // Saved once, it is written where it came from: no file dialog is answered this time.
+    std::remove(file.c_str());
+    EXPECT_EQ(doc_save(rc), 1);
+    EXPECT_EQ(access(file.c_str(), R_OK), 0) << "written again in place";
+    // The file holds the report: it opens as one.
+    defhandle *copy = defmod_open(rc, 2, file.c_str(), 0, 1);
+    ASSERT_NE(copy, nullptr) << messages().size();
+    // The module is named after its file now, and so is its document.
+    EXPECT_EQ(defmod_name_text(rc, copy), "sales");
+    EXPECT_STREQ(rc->ui_shell->current->name, "sales");
+    defmod_close(rc, copy);
+
+    // Save As with the file dialog cancelled saves nothing.
+    const std::string other = folder + "/other.rdf";
+    EXPECT_EQ(doc_save_as(rc), 0);
+    EXPECT_NE(access(other.c_str(), F_OK), 0);
+}
+
+// Revert with a window of the report open other than its editors, previewers and form asks
+// 20125 first; Cancel keeps everything open, Yes and then Yes to 20107 closes the report and
+// opens it again from its file.
+TEST_F(Documents, RevertWithAnotherWindowOpenAsksFirst)
+{
+    defhandle *module = defmod_new(rc, "SALES", 1);
+    ASSERT_NE(module, nullptr);
+    shell_document_record *doc = open_document(module, "SALES");
+    const std::string file = folder + "/sales.rdf";
+    win_script_dialog_text(file.c_str());
+    ASSERT_EQ(doc_save(rc), 1);
+    // Only editor windows open: no question.
+    open(101, doc);
+    EXPECT_EQ(doc_confirm_editors_open(rc), 1);
+    EXPECT_TRUE(g_asked.empty());
+    open(13, doc);
+
+    g_answers[0] = 2;  // Cancel
+    g_answer_count = 1;
+    EXPECT_EQ(doc_revert(rc, 1), 0);
+    ASSERT_EQ(g_asked.size(), 1u);
+    EXPECT_NE(g_asked[0].find("Other windows of sales are open"), std::string::npos) << g_asked[0];
+    EXPECT_EQ(rc->ui_shell->current, doc) << "refused: the report stays open";
+
+    g_asked.clear();
+    g_answers[0] = 1;
+    g_answers[1] = 1;
+    g_answer_count = 2;
+    EXPECT_EQ(doc_revert(rc, 1), 1);
+    ASSERT_EQ(g_asked.size(), 2u);
+    EXPECT_NE(g_asked[1].find("Revert sales"), std::string::npos) << g_asked[1];
+    EXPECT_EQ(rc->ui_shell->current, nullptr);
+    EXPECT_EQ(calpnitems(rc->ca, rc->ui_shell->documents), 0);
+    // Half a second later the report is open again, read from its file.
+    pump_for(900);
+    ASSERT_NE(rc->ui_shell->current, nullptr);
+    EXPECT_STREQ(rc->ui_shell->current->name, "sales");
+    EXPECT_EQ(store_kind(rc->ui_shell->current->module), 2);
+    for (const std::string &m : messages())
+        ADD_FAILURE() << m;
+}
+
+// The unsaved-changes question: a changed report asks; No goes on, Cancel stops.
+TEST_F(Documents, TheUnsavedChangesQuestionAsksOnlyAboutAChangedModule)
+{
+    rc->program_type = 1;
+    defhandle *module = defmod_new(rc, "SALES", 1);
+    ASSERT_NE(module, nullptr);
+    open_document(module, "SALES");
+    EXPECT_EQ(shell_confirm_save_changes(rc, 20107), 1);
+    EXPECT_TRUE(g_asked.empty()) << "unchanged: nothing asked";
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    m->h.flags |= DEFF_CHANGED;
+    defmem_unlock(rc, module);
+    for (const auto &c : {std::pair{2, 1}, std::pair{4, 0}}) {
+        g_asked.clear();
+        g_answers[0] = c.first;
+        g_answer_count = 1;
+        EXPECT_EQ(shell_confirm_save_changes(rc, 20107), c.second) << c.first;
+        EXPECT_EQ(g_asked.size(), 1u);
+    }
+    rc->program_type = 2;
+}
+
+namespace {
+
+// A language environment whose every library is newer than any report, so that a report
+// attached to one has its units marked for compiling again; compiling them fails.
+struct NewerLibraries {
+    static inline std::vector<uintptr_t> held;
+    static uint32_t attach(run_context *, const char *, int32_t, uintptr_t *handle, ca_list *, uint8_t date[7])
+    {
+        *handle = 500 + held.size();
+        held.push_back(*handle);
+        const uint8_t later[7] = {121, 101, 1, 1, 1, 1, 1};
+        std::memcpy(date, later, 7);
+        return 0;
+    }
+    static int32_t holds(run_context *, uintptr_t h) { return std::find(held.begin(), held.end(), h) != held.end(); }
+    static uint32_t detach(run_context *, uintptr_t h)
+    {
+        held.erase(std::find(held.begin(), held.end(), h));
+        return 0;
+    }
+};
+const qrolib_environment kNewerLibraries = {NewerLibraries::attach, NewerLibraries::holds, NewerLibraries::detach,
+                                            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+int32_t units_fail(run_context *, defhandle *) { return 1; }
+
+}  // namespace
+
+// A run-only file whose units must be compiled again and cannot be reports 736, and nothing
+// runs or stays open.
+TEST_F(Documents, ARunOnlyFileWhoseUnitsFailReports736AndOpensNothing)
+{
+    const std::string db = folder + "/run.db";
+    std::fclose(std::fopen(db.c_str(), "w"));
+    ASSERT_EQ(fe_logon(rc, ("scott@" + db).c_str()), 1);
+    const std::string library = folder + "/paylib";
+    std::ofstream(library + ".doz") << "library";
+    const qrolib_environment *saved_libraries = rc->libraries;
+    rc->libraries = &kNewerLibraries;
+    defhandle *module = defmod_new(rc, "SALES", 1);
+    ASSERT_NE(module, nullptr);
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    calpinsert(rc->ca, m->library_names, -2, reinterpret_cast<uintptr_t>(defmem_strdup(rc, library.c_str())));
+    defmem_unlock(rc, module);
+    open_document(module, "SALES");
+    const std::string file = folder + "/sales.rep";
+    ASSERT_NE(fe_generate_runonly_file(rc, file.c_str(), nullptr, nullptr), 0);
+    ASSERT_EQ(access(file.c_str(), R_OK), 0);
+    shell_close_document(rc);
+    messages();
+
+    run_program_services program{no_output, nullptr, nullptr, nullptr};
+    program.dispatch = record_dispatch;
+    rc->program = &program;
+    services.compile_units = units_fail;
+    g_dispatched = Dispatched{};
+    EXPECT_EQ(doc_run_named_file(rc, file.c_str(), 22051), 0);
+    EXPECT_EQ(g_dispatched.calls, 0) << "nothing ran";
+    EXPECT_EQ(calpnitems(rc->ca, rc->ui_shell->documents), 0) << "nothing stays open";
+    EXPECT_EQ(rc->ui_shell->current, nullptr);
+    bool said_736 = false;
+    for (const std::string &text : messages())
+        said_736 = said_736 || text.find("0736") != std::string::npos;
+    EXPECT_TRUE(said_736);
+    EXPECT_TRUE(NewerLibraries::held.empty()) << "the library went with the module";
+
+    // Units that compile let it run.
+    services.compile_units = nullptr;
+    EXPECT_EQ(doc_run_named_file(rc, file.c_str(), 22051), 1);
+    EXPECT_EQ(g_dispatched.calls, 1);
+    rc->program = nullptr;
+    rc->libraries = saved_libraries;
+    fe_logoff(rc);
+}
+
+// A changed module read from the database is offered for saving before Disconnect ends its
+// connection: Cancel keeps the connection, No lets it go.
+TEST_F(Documents, DisconnectAsksAboutTheChangesOfAModuleFromTheDatabase)
+{
+    const std::string db = folder + "/run.db";
+    std::fclose(std::fopen(db.c_str(), "w"));
+    ASSERT_EQ(fe_logon(rc, ("scott@" + db).c_str()), 1);
+    rc->program_type = 1;
+    defhandle *module = defmod_new(rc, "SALES", 1);
+    ASSERT_NE(module, nullptr);
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    m->store_kind = 1;
+    m->h.flags |= DEFF_CHANGED;
+    defmem_unlock(rc, module);
+    open_document(module, "SALES");
+    g_answers[0] = 4;  // Cancel
+    g_answer_count = 1;
+    shell_disconnect(rc);
+    ASSERT_EQ(g_asked.size(), 1u);
+    EXPECT_NE(g_asked[0].find("before disconnecting"), std::string::npos) << g_asked[0];
+    EXPECT_NE(rc->database, nullptr) << "Cancel keeps the connection";
+    g_asked.clear();
+    g_answers[0] = 2;  // No
+    shell_disconnect(rc);
+    EXPECT_EQ(g_asked.size(), 1u);
+    EXPECT_EQ(rc->database, nullptr);
+    // The module is now a file's: nothing more is asked.
+    m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    m->store_kind = 0;
+    defmem_unlock(rc, module);
+    rc->program_type = 2;
+}
