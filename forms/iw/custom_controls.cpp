@@ -414,16 +414,7 @@ int32_t iwvb_get_property(pifgc c, iffih item, int32_t code, char *text, size_t 
         if (label_size) *label_size = 0;
         return 1;
     }
-    if (text && length && *length) {
-        std::snprintf(text, *length, "%s", value.c_str());
-        *length = std::strlen(text);
-    }
-    if (label && label_size && *label_size) {
-        const char *n = ifz_message_text(c, uint32_t(name));
-        std::snprintf(label, *label_size, "%s", n ? n : "");
-        *label_size = std::strlen(label);
-    }
-    return 0;
+    return iwit_property_text(c, value.c_str(), name, text, length, label, label_size);
 }
 
 int32_t iwvb_set_control_property(pifgc c, iffih item, int32_t code, int32_t flag, const char *text, size_t length,

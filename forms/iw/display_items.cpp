@@ -177,16 +177,7 @@ int32_t iwdi_get_property(pifgc c, iffih item, int32_t code, char *text, size_t 
     if (code == 328)
         return iwit_window_handle_property(c, iwdi_row_view_at(c, item, INT32_MAX), text, length, label, label_size);
     if (code == 29) {
-        if (text && length && *length) {
-            std::snprintf(text, *length, "%s", "DISPLAY ITEM");
-            *length = std::strlen(text);
-        }
-        if (label && label_size && *label_size) {
-            const char *n = ifz_message_text(c, 4026);
-            std::snprintf(label, *label_size, "%s", n ? n : "");
-            *label_size = std::strlen(label);
-        }
-        return 0;
+        return iwit_property_text(c, "DISPLAY ITEM", 4026, text, length, label, label_size);
     }
     return iffix_get_item_property(c, item, code, text, length, label, label_size);
 }

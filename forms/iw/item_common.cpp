@@ -242,6 +242,21 @@ int32_t iwit_relocate_value(pifgc c, iffi_item *item, const char *text)
 
 int32_t iwit_row_status(const ifrc_record *record) { return record ? record->status : 0; }
 
+int32_t iwit_property_text(pifgc c, const char *value, int32_t name, char *text, size_t *length, char *label,
+                           size_t *label_size)
+{
+    if (text && length && *length) {
+        std::snprintf(text, *length, "%s", value);
+        *length = std::strlen(text);
+    }
+    if (label && label_size && *label_size) {
+        const char *n = name ? ifz_message_text(c, uint32_t(name)) : nullptr;
+        std::snprintf(label, *label_size, "%s", n ? n : "");
+        *label_size = std::strlen(label);
+    }
+    return 0;
+}
+
 int32_t iwit_window_handle_property(pifgc c, const ui_view *view, char *text, size_t *length, char *label,
                                     size_t *label_size)
 {

@@ -97,6 +97,11 @@ void iwit_update_row_state(pifgc c, const ifrc_record *record, iffi_item *item, 
     }
 }
 
+// A property's answer: the value as its text and the message `name` (0: none) as its label,
+// each cut to the room the caller gives; 0.
+int32_t iwit_property_text(pifgc c, const char *value, int32_t name, char *text, size_t *length, char *label,
+                           size_t *label_size);
+
 // WINDOW_HANDLE of a row view (the row of the block's current record): the view's platform
 // window as unsigned decimal text, empty without one; the name from the message file.
 int32_t iwit_window_handle_property(pifgc c, const ui_view *view, char *text, size_t *length, char *label,

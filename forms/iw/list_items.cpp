@@ -482,16 +482,7 @@ int32_t iwls_get_property(pifgc c, iffih item, int32_t code, char *text, size_t 
         if (length) *length = 0;
         return 9005;
     }
-    if (text && length && *length) {
-        std::snprintf(text, *length, "%s", "LIST");
-        *length = std::strlen(text);
-    }
-    if (label && label_size && *label_size) {
-        const char *n = ifz_message_text(c, 4026);
-        std::snprintf(label, *label_size, "%s", n ? n : "");
-        *label_size = std::strlen(label);
-    }
-    return 0;
+    return iwit_property_text(c, "LIST", 4026, text, length, label, label_size);
 }
 
 int32_t iwls_set_property(pifgc c, iffih item, int32_t code, int32_t flag, const char *text, size_t length,

@@ -322,27 +322,12 @@ ui_view *iwol_row_widget(pifgc, ifrc_record *, iffih item, int32_t position)
     return r ? r->view : nullptr;
 }
 
-int32_t fill(pifgc c, const std::string &value, int32_t name, char *text, size_t *length, char *label,
-             size_t *label_size)
-{
-    if (text && length && *length) {
-        std::snprintf(text, *length, "%s", value.c_str());
-        *length = std::strlen(text);
-    }
-    if (label && label_size && *label_size) {
-        const char *n = ifz_message_text(c, uint32_t(name));
-        std::snprintf(label, *label_size, "%s", n ? n : "");
-        *label_size = std::strlen(label);
-    }
-    return 0;
-}
-
 int32_t iwol_get_property(pifgc c, iffih item, int32_t code, char *text, size_t *length, char *label,
                           size_t *label_size)
 {
     const iwol_data *d = data_of(item);
-    if (code == 29) return fill(c, "OLE OBJECT", 4026, text, length, label, label_size);
-    if (code == 801 && d) return fill(c, (d->settings.flags & 0x1) ? "TRUE" : "FALSE", 6400, text, length, label, label_size);
+    if (code == 29) return iwit_property_text(c, "OLE OBJECT", 4026, text, length, label, label_size);
+    if (code == 801 && d) return iwit_property_text(c, (d->settings.flags & 0x1) ? "TRUE" : "FALSE", 6400, text, length, label, label_size);
     if (code >= 802 && code <= 809 && d) {
         const int32_t n = code - 802;
         std::string value = "UNSUPPORTED";
@@ -350,7 +335,7 @@ int32_t iwol_get_property(pifgc c, iffih item, int32_t code, char *text, size_t 
             const bool shown = d->settings.shown & (1u << n), enabled = d->settings.enabled & (1u << n);
             value = !shown ? "HIDDEN" : enabled ? "ENABLED" : "DISABLED";
         }
-        return fill(c, value, 6401 + n, text, length, label, label_size);
+        return iwit_property_text(c, value.c_str(), 6401 + n, text, length, label, label_size);
     }
     static const int32_t generic[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 17, 18, 19, 20,
                                       21, 22, 23, 25, 26, 27, 28, 33, 34, 35, 36, 37, 38, 39, 40, 41, 43, 50, 51,

@@ -409,16 +409,7 @@ int32_t iwei_get_property(pifgc c, iffih item, int32_t code, char *text, size_t 
         return 9005;
     }
     }
-    if (text && length && *length) {
-        std::snprintf(text, *length, "%s", value.c_str());
-        *length = std::strlen(text);
-    }
-    if (label && label_size && *label_size) {
-        const char *n = name ? ifz_message_text(c, uint32_t(name)) : nullptr;
-        std::snprintf(label, *label_size, "%s", n ? n : "");
-        *label_size = std::strlen(label);
-    }
-    return 0;
+    return iwit_property_text(c, value.c_str(), name, text, length, label, label_size);
 }
 
 void set_flag(iwei_data *d, uint16_t bit, bool on) { d->flags = uint16_t(on ? (d->flags | bit) : (d->flags & ~bit)); }
