@@ -53,23 +53,12 @@ int32_t imzlts_find_entry_node(pimgc c, const char *menu_name, const char *entry
 {
     if (out) *out = nullptr;
     if (menu) *menu = nullptr;
-    if (!menu_name || !entry) return 0;
-    bool passed_built = false;
-    for (int32_t i = 0, n = scanned(c); i < n; ++i) {
-        imen *node = node_at(c, i);
-        if (!node->name[0]) break;
-        if (!built(node->menu)) {
-            if (passed_built) break;
-            continue;
-        }
-        passed_built = true;
-        if (strcasecmp(node->menu->name, menu_name) == 0 && strcasecmp(node->name, entry) == 0) {
-            if (out) *out = node;
-            if (menu) *menu = node->menu;
-            return 1;
-        }
-    }
-    return 0;
+    const int32_t position = entry ? imzlts_find_menu_entry(c, menu_name, entry) : 0;
+    if (!position) return 0;
+    imen *node = node_at(c, position - 1);
+    if (out) *out = node;
+    if (menu) *menu = node->menu;
+    return 1;
 }
 
 int32_t imzlts_find_menu_entry(pimgc c, const char *menu_name, const char *entry)
