@@ -97,6 +97,14 @@ struct win_display {
     // The smallest and largest client sizes the window may be given (the strip comes on top),
     // for the window manager to keep a resize within.
     void (*size_limits)(void *handle, int min_width, int min_height, int max_width, int max_height);
+    // A cursor of the process's own over all its windows: `key` names it for the module to keep
+    // what it made of it; the planes are as win_register_cursor takes them. A later call with
+    // the same key and `changed` 0 reuses what was made.
+    void (*set_cursor_image)(const void *key, int changed, int width, int height, int hot_x, int hot_y,
+                             const uint8_t *and_plane, const uint8_t *xor_plane);
+    // The screen's pixels of a rectangle as the server shows them now, 0x00RRGGBB rows of
+    // `width` words: 1, or 0 when the rectangle leaves the screen or the server refused.
+    int (*read_screen)(int x, int y, int width, int height, uint32_t *pixels);
 };
 
 // The module's one entry: the display named by DISPLAY, or null with the reason in `error`.

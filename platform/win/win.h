@@ -414,9 +414,23 @@ enum { WIN_CURSOR_ARROW = 1, WIN_CURSOR_IBEAM = 2, WIN_CURSOR_CROSS = 3, WIN_CUR
 typedef struct win_cursor win_cursor;
 // The system's own cursors (never destroyed).
 win_cursor *win_system_cursor(int which);
-// A cursor resource of a module by name: headless modules carry no cursor resources, so
-// the answer is null; the call is here so that callers keep their fallback order.
+// A cursor resource of a module by name (case does not matter), as the module registered it;
+// null when it has none of that name, so that callers keep their fallback order.
 win_cursor *win_load_cursor(const char *module, const char *name);
+// A module's monochrome cursor resource: width x height with its hot spot, two planes of rows
+// (width + 15) / 16 * 2 bytes long, most significant bit first. Where the AND plane's bit is 1
+// and the XOR plane's 0 the screen shows through; 0 and 0 is black, 0 and 1 white, 1 and 1
+// (the screen inverted) is shown black. The window system keeps the cursor for the rest of
+// the run (callers cache it), so registering a name again replaces its picture in place.
+// Null for a size outside 1 to 64 or missing planes.
+win_cursor *win_register_cursor(const char *module, const char *name, int width, int height, int hot_x, int hot_y,
+                                const uint8_t *and_plane, const uint8_t *xor_plane);
+// A registered cursor's size and hot spot: 0, or 1 for a system cursor.
+int win_cursor_shape(const win_cursor *cursor, int *width, int *height, int *hot_x, int *hot_y);
+// The screen's pixels of a rectangle as the display shows them now (every window, the
+// process's and others'), 0x00RRGGBB rows of `width` words, after the process's own pending
+// drawing has been shown: 0, or 1 without a display or when the rectangle leaves the screen.
+int win_read_screen(int x, int y, int width, int height, uint32_t *pixels);
 // Sets the current cursor; the old one is given back.
 win_cursor *win_set_cursor(win_cursor *cursor);
 win_cursor *win_get_cursor(void);

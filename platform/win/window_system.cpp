@@ -1804,19 +1804,88 @@ size_t win_format_name(uint32_t format, char *buffer, size_t size)
 }
 
 struct win_cursor {
-    int which;
+    int which;                  // a system cursor, or 0 for a module's picture
+    std::string module, name;   // lower case
+    int width = 0, height = 0, hot_x = 0, hot_y = 0;
+    std::vector<uint8_t> and_plane, xor_plane;
+    bool changed = false;       // the display has not seen this picture yet
 };
+
+namespace {
+// Module cursors live as long as the process: the toolkit caches them by name.
+std::mutex g_cursor_lock;
+std::vector<std::unique_ptr<win_cursor>> g_module_cursors;
+
+std::string lower(const char *text)
+{
+    std::string s = text ? text : "";
+    for (char &c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+}  // namespace
 
 win_cursor *win_system_cursor(int which)
 {
-    static win_cursor cursors[4] = {{WIN_CURSOR_ARROW}, {WIN_CURSOR_IBEAM}, {WIN_CURSOR_CROSS},
-                                    {WIN_CURSOR_WAIT}};
+    static win_cursor cursors[4];
+    static std::once_flag numbered;
+    std::call_once(numbered, [] {
+        for (int i = 0; i < 4; ++i)
+            cursors[i].which = WIN_CURSOR_ARROW + i;
+    });
     return which >= 1 && which <= 4 ? &cursors[which - 1] : nullptr;
 }
 
-win_cursor *win_load_cursor(const char *, const char *)
+win_cursor *win_register_cursor(const char *module, const char *name, int width, int height, int hot_x, int hot_y,
+                                const uint8_t *and_plane, const uint8_t *xor_plane)
 {
+    if (!name || !*name || width < 1 || width > 64 || height < 1 || height > 64 || !and_plane || !xor_plane)
+        return nullptr;
+    const size_t bytes = size_t(width + 15) / 16 * 2 * size_t(height);
+    std::lock_guard<std::mutex> hold(g_cursor_lock);
+    const std::string m = lower(module), n = lower(name);
+    win_cursor *cursor = nullptr;
+    for (auto &c : g_module_cursors)
+        if (c->module == m && c->name == n)
+            cursor = c.get();
+    if (!cursor) {
+        g_module_cursors.push_back(std::make_unique<win_cursor>());
+        cursor = g_module_cursors.back().get();
+        cursor->which = 0;
+        cursor->module = m;
+        cursor->name = n;
+    }
+    cursor->width = width;
+    cursor->height = height;
+    cursor->hot_x = std::clamp(hot_x, 0, width - 1);
+    cursor->hot_y = std::clamp(hot_y, 0, height - 1);
+    cursor->and_plane.assign(and_plane, and_plane + bytes);
+    cursor->xor_plane.assign(xor_plane, xor_plane + bytes);
+    cursor->changed = true;
+    return cursor;
+}
+
+win_cursor *win_load_cursor(const char *module, const char *name)
+{
+    if (!name)
+        return nullptr;
+    std::lock_guard<std::mutex> hold(g_cursor_lock);
+    const std::string m = lower(module), n = lower(name);
+    for (auto &c : g_module_cursors)
+        if (c->module == m && c->name == n)
+            return c.get();
     return nullptr;
+}
+
+int win_cursor_shape(const win_cursor *cursor, int *width, int *height, int *hot_x, int *hot_y)
+{
+    if (!cursor || cursor->which != 0)
+        return 1;
+    *width = cursor->width;
+    *height = cursor->height;
+    *hot_x = cursor->hot_x;
+    *hot_y = cursor->hot_y;
+    return 0;
 }
 
 win_cursor *win_set_cursor(win_cursor *cursor)
@@ -1824,9 +1893,25 @@ win_cursor *win_set_cursor(win_cursor *cursor)
     thread_queue *queue = current_queue();
     win_cursor *old = queue->cursor;
     queue->cursor = cursor;
-    if (cursor && display())
-        display()->set_cursor(cursor->which);
+    const win_display *shown = cursor ? display() : nullptr;
+    if (shown && cursor->which)
+        shown->set_cursor(cursor->which);
+    else if (shown) {
+        std::lock_guard<std::mutex> hold(g_cursor_lock);
+        shown->set_cursor_image(cursor, std::exchange(cursor->changed, false), cursor->width, cursor->height,
+                                cursor->hot_x, cursor->hot_y, cursor->and_plane.data(), cursor->xor_plane.data());
+    }
     return old;
+}
+
+int win_read_screen(int x, int y, int width, int height, uint32_t *pixels)
+{
+    const win_display *shown = display();
+    if (!shown || !pixels || width <= 0 || height <= 0)
+        return 1;
+    present_windows(current_queue());
+    shown->sync();
+    return shown->read_screen(x, y, width, height, pixels) ? 0 : 1;
 }
 
 win_cursor *win_get_cursor(void)

@@ -3,6 +3,7 @@
 // bilevel rows) and of the screen; and the surface sink that collects an image as a
 // device-independent bitmap (a 40-byte header, then bottom-up rows of blue, green, red padded
 // to 4 bytes) for drawing on a surface.
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -24,6 +25,7 @@ struct pixel_source {
     // an indexed source (the screen of a palette display): its colours, owned or the palette's
     ui_colour_table *table;
     bool owns_table;
+    gui::region_refresher before_region;
 };
 
 // The entry of an indexed source's colours nearest a pixel (0x00BBGGRR).
@@ -70,6 +72,8 @@ int describe(void *client, ui_image_format *format)
 int begin_region(const ui_image_rect *rect, void *client)
 {
     auto *c = static_cast<pixel_source *>(client);
+    if (c->before_region && c->before_region(c->pixels, rect) != 0)
+        return 12;
     c->rect = *rect;
     c->row = 0;
     return 0;
@@ -114,7 +118,8 @@ namespace gui {
 int no_image_step(void *) { return 0; }
 
 ui_image_source *pixel_source_new(ut_context *context, const void *pixels, pixel_reader read, int16_t width,
-                                  int16_t height, bool bilevel, ui_colour_table *table, bool owns_table)
+                                  int16_t height, bool bilevel, ui_colour_table *table, bool owns_table,
+                                  region_refresher before_region)
 {
     auto *client = static_cast<pixel_source *>(allocate(context, sizeof(pixel_source)));
     if (!client)
@@ -128,6 +133,7 @@ ui_image_source *pixel_source_new(ut_context *context, const void *pixels, pixel
     client->bilevel = bilevel;
     client->table = table;
     client->owns_table = owns_table;
+    client->before_region = before_region;
     ui_image_source_desc desc{};
     desc.mask = UI_IMS_START | UI_IMS_BEGIN_REGION | UI_IMS_READ_ROW | UI_IMS_END | UI_IMS_DESCRIBE |
                 UI_IMS_DESTROY | UI_IMS_CLIENT;
@@ -710,6 +716,33 @@ ui_image_source *uiimbsc(ut_context *context, ui_surface *bitmap)
     return dc_source_new(context, bitmap->dc, bitmap->width, bitmap->height, true);
 }
 
+namespace {
+
+// On a display the screen surface takes in what the display shows of the region before it is
+// read, windows of other programs included; without one it is the screen there is.
+int take_in_screen(const void *pixels, const ui_image_rect *rect)
+{
+    if (!win_on_display())
+        return 0;
+    auto *dc = static_cast<win_dc *>(const_cast<void *>(pixels));
+    const int x = std::max(0, int(rect->x)), y = std::max(0, int(rect->y));
+    const int width = std::min(int(rect->x) + int(rect->width), win_dc_width(dc)) - x;
+    const int height = std::min(int(rect->y) + int(rect->height), win_dc_height(dc)) - y;
+    if (width <= 0 || height <= 0)
+        return 0;
+    std::vector<uint32_t> shown(size_t(width) * size_t(height));
+    if (win_read_screen(x, y, width, height, shown.data()) != 0)
+        return 1;
+    for (int row = 0; row < height; ++row)
+        for (int i = 0; i < width; ++i) {
+            const uint32_t p = shown[size_t(row) * size_t(width) + size_t(i)];
+            win_dc_set_pixel(dc, x + i, y + row, (p >> 16 & 0xFF) | (p & 0xFF00) | (p & 0xFF) << 16);
+        }
+    return 0;
+}
+
+}  // namespace
+
 // The screen's pixels: colour rows on a true-colour display; on a palette display indexes into
 // the palette's colours, or without one the system palette's.
 ui_image_source *uiimdsc(ut_context *context, ui_palette *palette)
@@ -720,13 +753,15 @@ ui_image_source *uiimdsc(ut_context *context, ui_palette *palette)
     int16_t width = app->screen->width, height = app->screen->height;
     int cells = win_system_palette_size();
     if (cells == 0)
-        return dc_source_new(context, app->display_dc, width, height, false);
+        return gui::pixel_source_new(context, app->display_dc, dc_pixel, width, height, false, nullptr, false,
+                                     take_in_screen);
     ui_colour_table *table = nullptr;
     if (palette) {
         int32_t count = 0;
         if (uicpzColorTable(context, palette, &table, &count) != 0)
             return nullptr;
-        return gui::pixel_source_new(context, app->display_dc, dc_pixel, width, height, false, table, false);
+        return gui::pixel_source_new(context, app->display_dc, dc_pixel, width, height, false, table, false,
+                                     take_in_screen);
     }
     std::vector<win_palette_entry> entries(static_cast<size_t>(cells));
     win_system_palette_entries(0, cells, entries.data());
@@ -737,7 +772,8 @@ ui_image_source *uiimdsc(ut_context *context, ui_palette *palette)
     table = uictc(context, &colour);
     if (!table)
         return nullptr;
-    return gui::pixel_source_new(context, app->display_dc, dc_pixel, width, height, false, table, true);
+    return gui::pixel_source_new(context, app->display_dc, dc_pixel, width, height, false, table, true,
+                                 take_in_screen);
 }
 
 ui_image_sink *uiimzSurfaceSink(ut_context *context, ui_surface *surface, win_dc *dc, ui_palette *palette,

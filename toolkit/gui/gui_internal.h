@@ -902,8 +902,12 @@ using pixel_reader = uint32_t (*)(const void *pixels, int32_t x, int32_t y);
 // for a bilevel source rows packed most significant bit first (a 1 bit for a pixel that is
 // not black), or with a colour table rows of the indexes of its nearest entries (the table
 // destroyed with the source when it owns it). Null when it could not be made.
+// `before_region`, when given, is asked before each region is read (a screen taking in what
+// the display shows there); a non-zero answer fails the reading.
+using region_refresher = int (*)(const void *pixels, const ui_image_rect *rect);
 ui_image_source *pixel_source_new(ut_context *context, const void *pixels, pixel_reader read, int16_t width,
-                                  int16_t height, bool bilevel, ui_colour_table *table = nullptr, bool owns_table = false);
+                                  int16_t height, bool bilevel, ui_colour_table *table = nullptr, bool owns_table = false,
+                                  region_refresher before_region = nullptr);
 // An image sink over a client of the toolkit's memory with these steps and nothing to do at
 // the end; the client is released when no sink could be made.
 ui_image_sink *row_sink_new(ut_context *context, void *client, decltype(ui_image_sink_desc::start) start,

@@ -7,6 +7,7 @@
 // uiwnght, uiwngst, uiwngp, uiwnfc, uiwnid, uiwngcn, uiwnqv, uiwnqh, uiwnqcg.
 #include "gui_internal.h"
 
+#include <cstring>
 #include <string>
 
 #include "win_menu.h"
@@ -114,6 +115,21 @@ int export_strings(ut_context *context, const ui_window *window, uint32_t mask, 
 
 namespace gui {
 
+// A window's cursor name takes effect at once: its views set it as the pointer moves over
+// them, so the pointer is there. The application's own cursor (busy, help, its set cursor)
+// still wins; "default" or a name no module holds is the arrow.
+static void show_window_cursor(ut_context *context, ui_window *window)
+{
+    ui_application *app = application(context);
+    if (!app || uizutSetHelpCursor(app, window))
+        return;
+    win_cursor *cursor = nullptr;
+    const char *text = uizutStringText(context, &window->cursor_name);
+    if (text && *text && std::strcmp(text, "default") != 0)
+        uizutCachedCursor(context, &window->cursor_name, &cursor);
+    win_set_cursor(cursor ? cursor : win_system_cursor(WIN_CURSOR_ARROW));
+}
+
 // A set call's move and resize of the system window.
 static int uiwnzApplySystemAttrs(ui_window *window, uint32_t mask)
 {
@@ -191,6 +207,8 @@ int uiwnzApplyAttrs(ut_context *context, ui_window *window, const ui_window_attr
     if (mask & 0x80000) {
         uizutStringFreeInternal(context, &window->cursor_name);
         window->cursor_name = cursor;
+        if (!creating)
+            show_window_cursor(context, window);
     }
     if (mask & 0x2) {
         window->callback = attrs->callback;

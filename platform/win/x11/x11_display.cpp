@@ -35,6 +35,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -97,6 +98,10 @@ struct state {
     xcb_font_t cursor_font = 0;
     xcb_cursor_t cursors[5] = {};
     int cursor = 0;
+    // the process's own cursor pictures by the window system's key, and the one shown (none
+    // while a system cursor is)
+    std::map<const void *, xcb_cursor_t> pictures;
+    xcb_cursor_t picture = 0;
     bool lost = false;
     // the clipboard: the unseen window that owns and asks for it, what it offers, the INCR
     // transfers under way to other clients
@@ -550,10 +555,11 @@ void *display_create(win_window *window, const char *program, const char *class_
                             XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
                             XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
                             XCB_EVENT_MASK_FOCUS_CHANGE;
-    const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, events, g.cursors[g.cursor]};
+    const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, events, g.picture ? g.picture : g.cursors[g.cursor]};
     xcb_create_window(g.connection, XCB_COPY_FROM_PARENT, w->id, g.screen->root, int16_t(x), int16_t(y),
                       uint16_t(w->width), uint16_t(w->height + strip), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      g.screen->root_visual, XCB_CW_BACK_PIXMAP | XCB_CW_EVENT_MASK | (g.cursor ? XCB_CW_CURSOR : 0),
+                      g.screen->root_visual,
+                      XCB_CW_BACK_PIXMAP | XCB_CW_EVENT_MASK | (g.cursor || g.picture ? XCB_CW_CURSOR : 0),
                       values);
     std::string wm_class = std::string(program ? program : "") + '\0' + (class_name ? class_name : "") + '\0';
     xcb_change_property(g.connection, XCB_PROP_MODE_REPLACE, w->id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
@@ -1109,8 +1115,9 @@ void display_grab(void *handle, int grab)
 void display_set_cursor(int which)
 {
     std::lock_guard<std::mutex> hold(g_lock);
-    if (which < 1 || which > 4 || which == g.cursor)
+    if (which < 1 || which > 4 || (which == g.cursor && !g.picture))
         return;
+    g.picture = 0;
     // The glyphs of the server's cursor font: arrow, text bar, cross, watch.
     static const uint16_t glyphs[5] = {0, 68, 152, 34, 150};
     if (!g.cursors[which]) {
@@ -1126,6 +1133,139 @@ void display_set_cursor(int which)
     for (auto &w : g.windows)
         xcb_change_window_attributes(g.connection, w->id, XCB_CW_CURSOR, &g.cursors[which]);
     xcb_flush(g.connection);
+}
+
+// A one-bit pixmap of the cursor's size from rows of `bit(x, y)`, in the server's bitmap order.
+xcb_pixmap_t cursor_plane(int width, int height, const std::function<bool(int, int)> &bit)
+{
+    const xcb_setup_t *setup = xcb_get_setup(g.connection);
+    const int pad = std::max<int>(setup->bitmap_format_scanline_pad, 8);
+    const size_t stride = size_t((width + pad - 1) / pad * pad / 8);
+    const bool lsb = setup->bitmap_format_bit_order == XCB_IMAGE_ORDER_LSB_FIRST;
+    std::vector<uint8_t> rows(stride * size_t(height), 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (bit(x, y))
+                rows[size_t(y) * stride + size_t(x / 8)] |= uint8_t(lsb ? 1 << (x % 8) : 0x80 >> (x % 8));
+    xcb_pixmap_t pixmap = xcb_generate_id(g.connection);
+    xcb_create_pixmap(g.connection, 1, pixmap, g.screen->root, uint16_t(width), uint16_t(height));
+    xcb_gcontext_t gc = xcb_generate_id(g.connection);
+    // a bitmap's set bits take the foreground, which a fresh context has as 0
+    const uint32_t ones[] = {1, 0};
+    xcb_create_gc(g.connection, gc, pixmap, XCB_GC_FOREGROUND | XCB_GC_BACKGROUND, ones);
+    xcb_put_image(g.connection, XCB_IMAGE_FORMAT_XY_BITMAP, pixmap, gc, uint16_t(width), uint16_t(height), 0, 0, 0, 1,
+                  uint32_t(rows.size()), rows.data());
+    xcb_free_gc(g.connection, gc);
+    return pixmap;
+}
+
+void display_set_cursor_image(const void *key, int changed, int width, int height, int hot_x, int hot_y,
+                              const uint8_t *and_plane, const uint8_t *xor_plane)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (!key || width < 1 || height < 1)
+        return;
+    auto found = g.pictures.find(key);
+    if (found != g.pictures.end() && changed) {
+        xcb_free_cursor(g.connection, found->second);
+        g.pictures.erase(found);
+        found = g.pictures.end();
+    }
+    if (found == g.pictures.end()) {
+        const size_t stride = size_t(width + 15) / 16 * 2;
+        auto plane_bit = [stride](const uint8_t *plane, int x, int y) {
+            return (plane[size_t(y) * stride + size_t(x / 8)] & (0x80 >> (x % 8))) != 0;
+        };
+        // Shown where the AND plane keeps the screen out or the XOR plane inverts it; white
+        // where only the XOR plane is set.
+        xcb_pixmap_t source = cursor_plane(width, height, [&](int x, int y) {
+            return plane_bit(xor_plane, x, y) && !plane_bit(and_plane, x, y);
+        });
+        xcb_pixmap_t mask = cursor_plane(width, height, [&](int x, int y) {
+            return !plane_bit(and_plane, x, y) || plane_bit(xor_plane, x, y);
+        });
+        xcb_cursor_t cursor = xcb_generate_id(g.connection);
+        xcb_create_cursor(g.connection, cursor, source, mask, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0, uint16_t(hot_x),
+                          uint16_t(hot_y));
+        xcb_free_pixmap(g.connection, source);
+        xcb_free_pixmap(g.connection, mask);
+        found = g.pictures.emplace(key, cursor).first;
+    } else if (g.picture == found->second) {
+        return;
+    }
+    g.picture = found->second;
+    for (auto &w : g.windows)
+        xcb_change_window_attributes(g.connection, w->id, XCB_CW_CURSOR, &g.picture);
+    xcb_flush(g.connection);
+}
+
+int display_read_screen(int x, int y, int width, int height, uint32_t *pixels)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > g.screen->width_in_pixels ||
+        y + height > g.screen->height_in_pixels)
+        return 0;
+    // What was uncovered (a window just hidden) is repainted from the windows' kept pictures
+    // before the screen is read, so the reading shows what a person sees once it settles.
+    std::free(xcb_get_input_focus_reply(g.connection, xcb_get_input_focus(g.connection), nullptr));
+    while (xcb_generic_event_t *next = xcb_poll_for_event(g.connection)) {
+        if (next->response_type != 0)
+            read_event(next);
+        std::free(next);
+    }
+    std::free(xcb_get_input_focus_reply(g.connection, xcb_get_input_focus(g.connection), nullptr));
+    // In bands, so that no reply passes the server's request size.
+    const int band = std::max(1, int(std::min<size_t>(size_t(1) << 20, size_t(g.max_request_bytes ? g.max_request_bytes : 1 << 18)) /
+                                     (size_t(width) * 4)));
+    for (int top = 0; top < height; top += band) {
+        const int rows = std::min(band, height - top);
+        xcb_get_image_reply_t *reply = xcb_get_image_reply(
+            g.connection,
+            xcb_get_image(g.connection, XCB_IMAGE_FORMAT_Z_PIXMAP, g.screen->root, int16_t(x), int16_t(y + top),
+                          uint16_t(width), uint16_t(rows), ~0u),
+            nullptr);
+        if (!reply)
+            return 0;
+        const uint8_t *data = xcb_get_image_data(reply);
+        const int length = xcb_get_image_data_length(reply);
+        const int bpp = g.bits_per_pixel / 8;
+        const xcb_setup_t *setup = xcb_get_setup(g.connection);
+        int pad = 32;
+        for (xcb_format_iterator_t f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+            if (f.data->depth == reply->depth)
+                pad = f.data->scanline_pad;
+        const size_t stride = (size_t(width) * size_t(g.bits_per_pixel) + size_t(pad) - 1) / size_t(pad) * size_t(pad) / 8;
+        if (size_t(length) < stride * size_t(rows)) {
+            std::free(reply);
+            return 0;
+        }
+        auto channel = [](uint32_t value, uint32_t mask) {
+            const int bits = mask_bits(mask);
+            uint32_t v = (value & mask) >> mask_shift(mask);
+            if (bits >= 8)
+                return v >> (bits - 8);
+            const uint32_t most = (1u << bits) - 1;
+            return most ? (v * 255 + most / 2) / most : 0;
+        };
+        for (int row = 0; row < rows; ++row) {
+            const uint8_t *in = data + size_t(row) * stride;
+            uint32_t *out = pixels + size_t(top + row) * size_t(width);
+            for (int i = 0; i < width; ++i) {
+                uint32_t value = 0;
+                if (bpp == 4)
+                    std::memcpy(&value, in + 4 * i, 4);
+                else {
+                    uint16_t v16;
+                    std::memcpy(&v16, in + 2 * i, 2);
+                    value = v16;
+                }
+                out[i] = channel(value, g.red_mask) << 16 | channel(value, g.green_mask) << 8 |
+                         channel(value, g.blue_mask);
+            }
+        }
+        std::free(reply);
+    }
+    return 1;
 }
 
 void display_screen(int *width, int *height, int *depth, int *dpi)
@@ -1202,7 +1342,7 @@ const win_display g_display = {
     display_fd, display_create, display_destroy, display_show, display_move, display_set_title, display_present,
     display_next_event, display_focus, display_grab, display_set_cursor, display_screen, display_sync,
     display_own_clipboard, display_owns_clipboard, display_fetch_clipboard, display_alloc_pixels, display_free_pixels,
-    display_size_limits,
+    display_size_limits, display_set_cursor_image, display_read_screen,
 };
 
 bool find_visual()

@@ -5,6 +5,7 @@
 // the sixteen standard colours.
 #include "viewer_internal.h"
 
+#include "win.h"
 #include "win_dc.h"
 #include "win_icon.h"
 
@@ -116,6 +117,35 @@ uint32_t colour_of(char c)
     }
 }
 
+// The hand over active items: 32 x 32 monochrome, its hot spot at (1, 3) in the fingertip;
+// 'k' black, 'w' white, '.' the screen.
+const char *const kHand[32] = {
+    "................................", "................................", ".kk.............................",
+    "kwwk............................", "kwwk............................", "kwwk............................",
+    "kwwk............................", "kwwkkkk.........................", "kwwkwwkkkk......................",
+    "kwwkwwkwwkkk....................", "kwwkwwkwwkwwk...................", "kwwwwwwwwkwwk...................",
+    "kwwwwwwwwwwwk...................", "kwwwwwwwwwwwk...................", "kwwwwwwwwwwwk...................",
+    ".kwwwwwwwwwwk...................", ".kwwwwwwwwwk....................", "..kwwwwwwwwk....................",
+    "..kwwwwwwwk.....................", "...kwwwwwwk.....................", "...kkkkkkkk.....................",
+    "................................", "................................", "................................",
+    "................................", "................................", "................................",
+    "................................", "................................", "................................",
+    "................................", "................................"};
+
+bool register_hand_cursor()
+{
+    uint8_t and_plane[32 * 4] = {}, xor_plane[32 * 4] = {};
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const uint8_t bit = uint8_t(0x80 >> (x % 8));
+            if (kHand[y][x] == '.')
+                and_plane[y * 4 + x / 8] |= bit;
+            else if (kHand[y][x] == 'w')
+                xor_plane[y * 4 + x / 8] |= bit;
+        }
+    return win_register_cursor("lumbrisk", "uiccwha", 32, 32, 1, 3, and_plane, xor_plane) != nullptr;
+}
+
 } // namespace
 
 void unregister_icons()
@@ -127,6 +157,8 @@ void unregister_icons()
 
 int register_icons(ut_context *)
 {
+    if (!register_hand_cursor())
+        return 1;
     const uint32_t module = ssuiaphi();
     for (const icon_art &art : kIcons) {
         const std::string name = std::string("<lumbrisk>") + art.name;

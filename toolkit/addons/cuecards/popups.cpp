@@ -132,9 +132,9 @@ int show_popup(viewer *v, const char *name, int mode, const ui_rect &anchor, ui_
     card_view_set(v->context, v->popup_card, &a);
     ui_size_request q{};
     uivwgr(v->context, v->popup_card, &q);
-    // The drop shadow needs a capture of the screen under the pop-up, which this window
-    // system's screen source does not give: the pop-up goes without it, as after a failed
-    // capture.
+    // The drop shadow would be drawn over a capture of the screen in the content view's
+    // exposure, but the pop-up's content is a drawn view without a window of its own and is
+    // never exposed: the pop-up goes without it, as after a failed capture.
     const int16_t w = int16_t(q.answer[0] + 4), h = int16_t(q.answer[1] + 4);
     const int16_t sw = screen_width(v->context), sh = screen_height(v->context);
     const ui_point corner{anchor.x, anchor.y};

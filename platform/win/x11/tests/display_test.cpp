@@ -25,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -1206,4 +1207,90 @@ TEST_F(Display, ACaptionStripMovesTheWindowByTheDragAndTheClientBelowGetsItsClic
     std::vector<seen> clicks = taken(WIN_LBUTTONDOWN, WIN_LBUTTONDOWN);
     ASSERT_EQ(clicks.size(), 1u);
     EXPECT_EQ(clicks[0].lparam, intptr_t((20 << 16) | 30));
+}
+
+// A module's cursor picture: the server shows it at its size and hot spot, black where both
+// planes are clear, white where only the XOR plane is set, and the screen through it where the
+// AND plane is set.
+TEST_F(Display, AModulesCursorPictureIsShownWithItsPlanesAndHotSpot)
+{
+    std::vector<uint8_t> and_plane(4 * 32, 0xFF), xor_plane(4 * 32, 0);
+    for (int y = 4; y < 20; ++y) {
+        and_plane[size_t(y) * 4] = 0x00;           // columns 0-7 black
+        and_plane[size_t(y) * 4 + 1] = 0x00;       // columns 8-15 white
+        xor_plane[size_t(y) * 4 + 1] = 0xFF;
+    }
+    win_cursor *own = win_register_cursor("display_test", "Square", 32, 32, 1, 3, and_plane.data(), xor_plane.data());
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(win_load_cursor("DISPLAY_TEST", "square"), own);
+    EXPECT_EQ(win_load_cursor("display_test", "other"), nullptr);
+    int width = 0, height = 0, hot_x = 0, hot_y = 0;
+    EXPECT_EQ(win_cursor_shape(own, &width, &height, &hot_x, &hot_y), 0);
+    EXPECT_EQ(std::make_tuple(width, height, hot_x, hot_y), std::make_tuple(32, 32, 1, 3));
+    EXPECT_EQ(win_register_cursor("display_test", "bad", 65, 32, 0, 0, and_plane.data(), xor_plane.data()), nullptr);
+
+    win_window *w = make("picture cursor", 0, 0, 300, 200);
+    activate(w, "picture cursor");
+    xdotool("mousemove --sync 100 100");
+    win_set_cursor(own);
+    settle();
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(c), 0);
+    std::free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr));
+    xcb_xfixes_get_cursor_image_reply_t *image = nullptr;
+    ASSERT_TRUE(run_until([&] {
+        std::free(image);
+        image = xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr);
+        return image && image->width == 32 && image->height == 32;
+    }));
+    EXPECT_EQ(image->xhot, 1);
+    EXPECT_EQ(image->yhot, 3);
+    const uint32_t *argb = xcb_xfixes_get_cursor_image_cursor_image(image);
+    EXPECT_EQ(argb[10 * 32 + 3], 0xFF000000u);
+    EXPECT_EQ(argb[10 * 32 + 12], 0xFFFFFFFFu);
+    EXPECT_EQ(argb[10 * 32 + 20] >> 24, 0u);
+    EXPECT_EQ(argb[1 * 32 + 3] >> 24, 0u);
+    std::free(image);
+    // back to a system cursor: the server's shape changes again
+    win_set_cursor(win_system_cursor(WIN_CURSOR_ARROW));
+    settle();
+    image = xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr);
+    ASSERT_NE(image, nullptr);
+    EXPECT_FALSE(image->xhot == 1 && image->yhot == 3 && image->width == 32);
+    std::free(image);
+    xcb_disconnect(c);
+}
+
+// The screen read back is what ImageMagick's import of the root window gives for the same
+// rectangle, taken after the window's drawing has been shown.
+TEST_F(Display, TheScreenReadBackEqualsTheRootWindowsPixels)
+{
+    win_window *w = make("screen read", 40, 50, 120, 80);
+    activate(w, "screen read");
+    settle();
+    const auto [x0, y0] = screen_place(x_id("screen read"));
+    std::vector<uint32_t> pixels(size_t(160) * 120);
+    ASSERT_EQ(win_read_screen(x0 - 20, y0 - 20, 160, 120, pixels.data()), 0);
+    const std::string shot = (folder.path() / "root.txt").string();
+    run_command("import -window root -crop 160x120+" + std::to_string(x0 - 20) + "+" + std::to_string(y0 - 20) +
+                " -depth 8 txt:" + shot);
+    std::ifstream text(shot);
+    long compared = 0, differing = 0;
+    for (std::string line; std::getline(text, line);) {
+        int x, y;
+        unsigned colour;
+        const size_t hash = line.find('#');
+        if (line[0] == '#' || hash == std::string::npos || std::sscanf(line.c_str(), "%d,%d:", &x, &y) != 2 ||
+            std::sscanf(line.c_str() + hash + 1, "%6x", &colour) != 1)
+            continue;
+        ++compared;
+        differing += pixels[size_t(y) * 160 + size_t(x)] != colour;
+    }
+    EXPECT_EQ(compared, 160 * 120);
+    EXPECT_EQ(differing, 0);
+    // the window's own picture is in it, at its place
+    win_dc *raster = win_window_raster(w);
+    const uint32_t bgr = win_dc_get_pixel(raster, 10, 10);
+    EXPECT_EQ(pixels[size_t(20 + 10) * 160 + 20 + 10], (bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF));
+    EXPECT_EQ(win_read_screen(-1, 0, 10, 10, pixels.data()), 1);
 }

@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <tuple>
 #include <fstream>
 #include <sstream>
 
@@ -97,7 +98,7 @@ std::pair<int, int> shown_window_of_size(int width, int height)
     return {-1, -1};
 }
 
-TEST_F(CueCardsOnADisplay, ALinkInTheLowerHalfOfTheScreenOpensItsPopUpFourPixelsAboveIt)
+TEST_F(CueCardsOnADisplay, ALinkInTheLowerHalfOfTheScreenShowsTheHandAndOpensItsPopUpFourPixelsAboveIt)
 {
     // the main window kept from an earlier run at (100, 640) on the 1280 x 1024 screen
     auto word = [](int16_t n) { return std::vector<uint8_t>{uint8_t(uint16_t(n) >> 8), uint8_t(n)}; };
@@ -136,8 +137,13 @@ TEST_F(CueCardsOnADisplay, ALinkInTheLowerHalfOfTheScreenOpensItsPopUpFourPixels
     uivwtd(cx, v->main_card, &corner, &top);
     uivwtd(cx, v->main_card, &middle, &at);
     ASSERT_GT(top.y, 512);
-    run_command("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) +
-                " sleep 0.1 mousedown 1 sleep 0.1 mouseup 1");
+    // over the link the pointer is the library's hand, its hot spot in the fingertip
+    run_command("xdotool mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y));
+    int width = 0, height = 0, hot_x = 0, hot_y = 0;
+    EXPECT_TRUE(until([&] { return win_cursor_shape(win_get_cursor(), &width, &height, &hot_x, &hot_y) == 0; }));
+    EXPECT_EQ(std::make_tuple(width, height, hot_x, hot_y), std::make_tuple(32, 32, 1, 3));
+    EXPECT_EQ(win_get_cursor(), win_load_cursor("lumbrisk", "UICCWHA"));
+    run_command("xdotool sleep 0.1 mousedown 1 sleep 0.1 mouseup 1");
     ASSERT_TRUE(until([&] { return (v->flags & VF_POPUP_SHOWN) != 0; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     pump();
@@ -146,6 +152,9 @@ TEST_F(CueCardsOnADisplay, ALinkInTheLowerHalfOfTheScreenOpensItsPopUpFourPixels
     EXPECT_EQ(popup.second + v->popup_height, top.y - 4);
     // centred on the link
     EXPECT_LE(std::abs(popup.first + v->popup_width / 2 - (top.x + link->width / 2)), 1);
+    // away from the link the pointer is the default one again
+    run_command("xdotool mousemove --sync 5 5");
+    EXPECT_TRUE(until([&] { return win_cursor_shape(win_get_cursor(), &width, &height, &hot_x, &hot_y) != 0; }));
     EXPECT_EQ(uiccd(cx, card), 0);
 }
 
