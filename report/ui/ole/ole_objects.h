@@ -93,6 +93,39 @@ void tenant_set_show_objects(ole_tenant *tenant, int32_t show);
 int32_t tenant_get_storage(ole_tenant *tenant, IStorage **out);
 void tenant_make_static(ole_tenant *tenant);
 void tenant_set_root_storage(ole_tenant *tenant, IStorage *storage);
+// The object's link with a reference taken; none when the object is no link.
+IOleLink *tenant_link(ole_tenant *tenant);
+// A new object of creation type (2 of a class, 3 from a file, 6 linked to a file; 1, 4 and 7
+// from data objects, which this layer has none of) in the tenant's sub-storage of storage.
+// No server makes objects here: the failure of the object layer, and the sub-storage is gone.
+HRESULT tenant_create(ole_tenant *tenant, int32_t type, const void *source, const ole_format *format,
+                      int32_t *position, int32_t size[2], IStorage *storage, const ole_placement *placement,
+                      void *icon, int32_t *placement_kind);
+// Binds the tenant to a graphic object (unbinding, with none, is refused: E_UNEXPECTED).
+HRESULT tenant_bind(ole_tenant *tenant, void *graphic_object, void *display_window, ole_container *container);
+void tenant_set_open(ole_tenant *tenant, int32_t open);
+// Whether the object is open in its server's window (brought forward in list mode).
+int32_t tenant_show_if_open(ole_tenant *tenant);
+int32_t tenant_get_object(ole_tenant *tenant, IOleObject **out);
+// The object's user type name (which 1: full) cut to capacity - 1 characters: its length, 0
+// when the object gives none.
+uint32_t ole_tenant_copy_wide_name(ole_tenant *tenant, uint32_t which, char *buffer, uint32_t capacity);
+// What the convert dialog is given: class, clipboard format, user type (a new[] copy the
+// caller deletes) and icon picture (none here).
+HRESULT tenant_get_convert_info(ole_tenant *tenant, ole_guid *clsid, uint16_t *format, char **user_type, void **icon);
+// Switches between content and icon display; a static object is always shown as content.
+HRESULT tenant_set_aspect(ole_tenant *tenant, void *icon, int32_t keep_old);
+// The format record; with force_picture or without a clipboard format, as a metafile picture.
+void tenant_get_format(ole_tenant *tenant, ole_format *out, int32_t force_picture);
+// Takes the object's natural size (HIMETRIC, flag 8) from its view of the display aspect,
+// or, when that fails and fallback is set, from the object's own extent.
+HRESULT tenant_refresh_natural_size(ole_tenant *tenant, int32_t fallback);
+// Whether the tenant's graphic object is selected in its container's display; 0 unbound.
+int32_t tenant_is_selected(ole_tenant *tenant);
+// The natural size in layout units for the formatter's sizing: 0, or 4001 without the run's
+// formatter state, holder, container, display or a natural size. A size of 32767 screen
+// pixels or more either way gives (0, 0).
+int32_t ole_tenant_get_size(run_context *rc, ole_tenant *tenant, int32_t *width, int32_t *height);
 // The display aspect kept in a tenant info stream (the content aspect when it is missing,
 // short or holds no known aspect).
 uint32_t ole_tenant_info_aspect(const uint8_t *bytes, uint32_t size);
@@ -112,6 +145,12 @@ struct ole_container {
     int32_t holder_references;
     int32_t opens;
     ole_tenant *current;
+    ole_tenant *menu_tenant;    // the tenant the Object item was last built for
+    void *verb_window;          // the window named in the message passed with a verb
+    // Every tenant made in the container: a display's objects are found among them by the
+    // graphic object they are bound to.
+    ole_tenant **members;
+    int32_t member_count, member_capacity;
     // The view transform of the display last drawn into (layout units to device pixels):
     // y numerator and denominator, x numerator and denominator, rounding, x and y origin.
     int32_t transform[7];
@@ -130,6 +169,69 @@ int32_t container_next_tenant(ole_container *container, void **cursor, ole_tenan
 ole_tenant *container_current_tenant(ole_container *container);
 int32_t container_show_objects(ole_container *container, int32_t get, int32_t value);
 int32_t container_has_links(ole_container *container);
+// The tenant bound to a graphic object; none when it has none.
+ole_tenant *ole_tenant_of_object(ole_container *container, void *graphic_object);
+HRESULT container_do_verb(ole_container *container, int32_t verb, const void *message);
+int32_t container_module_changed(ole_container *container);
+void container_mark_changed(ole_container *container, int32_t flag);
+void container_select_object(ole_container *container, void *display, void *graphic_object, void *window,
+                             const int32_t transform[7]);
+// The eight fields the creation of a tenant takes.
+struct ole_creation_record {
+    void *graphic_object;
+    uint32_t number;
+    int32_t type;
+    void *icon;
+    const void *source;
+    void *placement_kind;
+    ole_format format;
+    ole_placement placement;
+};
+HRESULT ole_tenant_create_in_storage(ole_container *container, const ole_creation_record *record, ole_tenant **out);
+
+// Commands on a holder's objects: each does nothing without a holder or container.
+struct ole_object_holder;
+struct ui_view;
+struct ui_window;
+struct ui_popup;
+int32_t ole_attach_display(run_context *rc, void *display, ole_object_holder *holder, ui_view *view);
+int32_t ole_detach_display(run_context *rc, ole_object_holder *holder);
+int32_t ole_deactivate_display(run_context *rc, ole_object_holder *holder);
+// Runs the primary verb of the object under a double click: 0, or the message of the failure
+// (4009, after the mapped one).
+int32_t ole_activate_object(void *display, ole_object_holder *holder, const int32_t transform[7], void *graphic_object);
+int32_t ole_edit_links(ole_object_holder *holder);
+void ole_toggle_show_objects(ole_object_holder *holder);
+// Command 32767 converts the current object, 32667 to 32766 run its verbs; others nothing.
+void ole_object_command(ole_object_holder *holder, int32_t command);
+// Items 211, 208 and 209 of the application's menu bar, for the current module's container.
+void ole_update_object_menu(run_context *rc);
+void ole_enable_links_item(run_context *rc, ole_container *container);
+// Item 209 of a window's menu bar (none: the application's) from the object's verbs; 1 when
+// the object has no tenant.
+int32_t ole_build_verb_menu(void *graphic_object, ole_container *container, ui_window *window);
+void ole_update_popup_menu(run_context *rc, void *display, ui_view *view, void *graphic_object,
+                           const int32_t transform[7], ui_popup *popup);
+// The Object item of a tenant as the menus take it: the item and its entries (at most 20).
+struct ole_verb_menu;
+ole_verb_menu *ole_verb_menu_new(ole_tenant *tenant);
+void ole_verb_menu_free(ole_verb_menu *menu);
+const struct ui_menu_item_record *ole_verb_menu_item(const ole_verb_menu *menu);
+
+// ---- Links and conversion ---------------------------------------------------------------------
+struct ole_link_container;
+// Whether some tenant is linked: with list, a new list of the link tenants (none without
+// links); the count of links and of automatic ones (update option 1).
+int32_t container_collect_links(ole_container *container, ca_list **list, int32_t *links, int32_t *automatic);
+HRESULT link_container_new(ole_container *container, ca_list *links, ole_link_container **out);
+// Updates the automatic links: silently (without dialogs) or through the progress dialog,
+// then, when not all were updated and prompt is set, the prompt and the links dialog.
+HRESULT container_update_links(ole_container *container, const char *title_word, int32_t prompt, int32_t silent);
+HRESULT container_edit_links(ole_container *container, void *owner);
+HRESULT container_convert(ole_container *container, void *owner, void *reserved);
+// Before a page's objects are formatted: the links of list (or, in display mode, of the
+// display's objects), unless OLE is off or OleDoNotUpdateLinks is set. 0.
+int32_t ole_update_links(ole_object_holder *holder, ca_list *list, const char *title_word, int32_t silent);
 
 // ---- Object holders and the report's storage ------------------------------------------------
 struct ole_object_holder {

@@ -4,10 +4,16 @@
 #include <cstdint>
 #include <cstring>
 
+#include "format.h"
 #include "hasquel.h"
+#include "hfk_objects.h"
 #include "ole_objects.h"
+#include "run_context.h"
 
 namespace {
+
+// The screen of this system, as the window system reports it.
+constexpr int32_t kScreenPixelsPerInch = 96;
 
 vg_view_transform transform_of(const ole_tenant *t)
 {
@@ -107,4 +113,60 @@ void tenant_draw_bounds(ole_tenant *t, int32_t mirror_width, int32_t bounds[4])
         bounds[2] = x + pw;
         bounds[3] = y + ph;
     }
+}
+
+HRESULT tenant_refresh_natural_size(ole_tenant *t, int32_t fallback)
+{
+    t->placement.natural[0] = t->placement.natural[1] = 0;
+    t->placement.flags &= ~8u;
+    if (!t->object || (t->format.aspect != 1 && t->format.aspect != 4))
+        return HRESULT(OLE_E_FAIL);
+    int32_t size[2] = {0, 0};
+    // A running object's view would be asked first; no object runs here, so its cached view
+    // answers, and the object itself only as the fallback.
+    HRESULT r = OleIsRunning(t->object) ? HRESULT(OLE_E_FAIL) : t->object->GetExtent(t->format.aspect, size);
+    if (r < 0 && fallback)
+        r = t->object->GetExtent(1, size);
+    if (r < 0)
+        return r;
+    t->placement.natural[0] = size[0];
+    t->placement.natural[1] = size[1] < 0 ? -size[1] : size[1];
+    t->placement.flags |= 8;
+    return 0;
+}
+
+int32_t tenant_is_selected(ole_tenant *t)
+{
+    if (!t->graphic_object || !t->container || !t->container->display)
+        return 0;
+    auto *display = static_cast<vg_context *>(t->container->display);
+    int accept = 0;
+    return vgutsl(&display->util, t->graphic_object, nullptr, &accept) == 0 && accept ? 1 : 0;
+}
+
+int32_t ole_tenant_get_size(run_context *rc, ole_tenant *t, int32_t *width, int32_t *height)
+{
+    *width = *height = 0;
+    auto *state = rc ? static_cast<fmt_state *>(rc->formatter_state) : nullptr;
+    ole_object_holder *holder = state ? state->ole_holder : nullptr;
+    if (!t || !holder || !holder->container || !holder->container->display || tenant_refresh_natural_size(t, 0) < 0)
+        return 4001;
+    const auto *display = static_cast<const vg_context *>(holder->container->display);
+    const vg_view_transform v{display->dpi_y, display->util.units_per_inch_y, display->dpi_x,
+                              display->util.units_per_inch_x, 0, 0, 0};
+    // The screen's pixels of the natural size: the toolkit's point holds 16 bits, so a size
+    // of 32767 pixels or more has no layout size.
+    int32_t pixels[2] = {0, 0};
+    if (vgunsc(kScreenPixelsPerInch, t->placement.natural[0], 2540, 0, &pixels[0]) ||
+        vgunsc(kScreenPixelsPerInch, t->placement.natural[1], 2540, 0, &pixels[1]))
+        return 4001;
+    if (pixels[0] >= 0x7fff || pixels[1] >= 0x7fff)
+        return 0;
+    const vg_view_point point{int16_t(pixels[0]), int16_t(pixels[1])};
+    vg_point layout{};
+    if (!v.x_numerator || !v.y_numerator || vgucpf(&v, &layout, &point, 1) != 0)
+        return 4001;
+    *width = layout.x;
+    *height = layout.y;
+    return 0;
 }
