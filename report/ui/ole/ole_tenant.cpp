@@ -308,7 +308,7 @@ HRESULT tenant_load(ole_tenant *t, IStorage *storage, const ole_format *, const 
     }
     read_info(t);
     t->state |= kept;
-    t->placement = *placement;
+    tenant_set_placement(t, placement, nullptr);
     return 0;
 }
 
@@ -449,8 +449,10 @@ HRESULT tenant_create(ole_tenant *t, int32_t type, const void *source, const ole
 {
     if (!source || t->initialised || !storage)
         return hr(OLE_E_UNEXPECTED);
+    // The opening attempt's result tells a sub-storage that had to be made: that is the rule
+    // for a new object.
     HRESULT r = tenant_open(t, storage, nullptr);
-    if (r < 0)
+    if (!t->storage)
         return r;
     if (position)
         *position = 0;
