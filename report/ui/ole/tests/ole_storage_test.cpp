@@ -20,6 +20,24 @@
 #include "store_fixture.h"
 #include "temporary_folder.h"
 
+// The store's long-value transfers the object code makes, counted while `counting` is set.
+bool counting = false;
+int pieces_written = 0, pieces_read = 0;
+extern "C" int32_t __real_roslwr(ut_context *, ros_store *, const char *, int, int32_t, long, long, const void *, void *);
+extern "C" int32_t __real_roslrd(ut_context *, ros_store *, const char *, int, int32_t, long, long, void *, void *);
+extern "C" int32_t __wrap_roslwr(ut_context *ctx, ros_store *st, const char *table, int module, int32_t number,
+                                 long offset, long count, const void *buffer, void *unused)
+{
+    pieces_written += counting ? 1 : 0;
+    return __real_roslwr(ctx, st, table, module, number, offset, count, buffer, unused);
+}
+extern "C" int32_t __wrap_roslrd(ut_context *ctx, ros_store *st, const char *table, int module, int32_t number,
+                                 long offset, long count, void *buffer, void *unused)
+{
+    pieces_read += counting ? 1 : 0;
+    return __real_roslrd(ctx, st, table, module, number, offset, count, buffer, unused);
+}
+
 namespace {
 
 const ole_guid kStaticDib{0x00000316, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
@@ -150,6 +168,67 @@ TEST_P(OleObjectStore, WithoutOleThereIsNoHolderAndStoredObjectsDoNotLoad)
     record.tenant = &dummy;
     EXPECT_EQ(ole_write_storage_to_store(run.rc, &store, &record), 4005);
     ole_start(run.rc);
+}
+
+// The size of the compound file a tenant holding a presentation of `size` bytes is written as:
+// its class, the presentation and the tenant info stream.
+size_t written_size(size_t size)
+{
+    IStorage *stg = nullptr;
+    ILockBytes *bytes = nullptr;
+    EXPECT_EQ(ole_storage_on_global(nullptr, 1, 0x1012, &stg, &bytes), 0);
+    WriteClassStg(stg, kStaticDib);
+    for (auto [name, length] : {std::pair<const char *, size_t>{"\x02OlePres000", size}, {"\x03Tenant Info", 56}}) {
+        IStream *s = nullptr;
+        stg->CreateStream(name, 0x12, &s);
+        std::vector<uint8_t> data(length);
+        uint32_t written = 0;
+        s->Write(data.data(), uint32_t(length), &written);
+        s->Release();
+    }
+    stg->Commit(0);
+    HGLOBAL memory = nullptr;
+    GetHGlobalFromILockBytes(bytes, &memory);
+    const size_t out = GlobalSize(memory);
+    stg->Release();
+    bytes->Release();
+    return out;
+}
+
+// An object goes to and from the long column in pieces of at most 64 KB: a compound file of
+// exactly 65,536 bytes in one piece each way, the next size up (a compound file grows by
+// 512-byte sectors, so 66,048 bytes) in two.
+TEST_P(OleObjectStore, AnObjectOf64KiloBytesTakesOnePieceEachWay)
+{
+    defobj_module module{};
+    ASSERT_EQ(ole_open_object_storage(run.rc, &module), 0);
+    ole_store_context store{ctx, st, 1, 7, module.ole_holder};
+    struct Case {
+        size_t file;
+        int pieces;
+    } cases[] = {{65536, 1}, {66048, 2}};
+    uint32_t item = 10;
+    for (const Case &c : cases) {
+        size_t presentation = 60000;
+        while (presentation < 70000 && written_size(presentation) < c.file) presentation += 16;
+        while (written_size(presentation) > c.file) --presentation;
+        ASSERT_EQ(written_size(presentation), c.file);
+        ole_boilerplate_record record{item, nullptr, store_value(picture_object(presentation))};
+        ASSERT_EQ(ole_read_storage_from_store(run.rc, &store, &record), 0);
+        ASSERT_EQ(ole_tenant_load(module.ole_holder, item, &record.tenant), 0);
+        pieces_written = pieces_read = 0;
+        counting = true;
+        EXPECT_EQ(ole_write_storage_to_store(run.rc, &store, &record), 0);
+        EXPECT_EQ(pieces_written, c.pieces) << c.file;
+        ole_boilerplate_record back{item + 1, nullptr, record.long_id};
+        EXPECT_EQ(ole_read_storage_from_store(run.rc, &store, &back), 0);
+        EXPECT_EQ(pieces_read, c.pieces) << c.file;
+        counting = false;
+        EXPECT_EQ(blob(record.long_id).size(), c.file);
+        ole_tenant_release_ref(&record.tenant, 0, nullptr);
+        item += 2;
+    }
+    EXPECT_EQ(ole_release_object_storage(run.rc, &module), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, OleObjectStore, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
