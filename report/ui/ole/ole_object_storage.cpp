@@ -132,6 +132,18 @@ int32_t push(run_context *rc, uint32_t message)
     return int32_t(message);
 }
 
+// A whole compound file in memory copied into the holder's storage as "Tenant <item>".
+int32_t object_into_storage(run_context *rc, ole_object_holder *holder, uint32_t item, HGLOBAL memory)
+{
+    IStorage *file = nullptr;
+    HRESULT r = ole_storage_on_global(memory, 0, 0x10012, &file, nullptr);
+    if (r >= 0) {
+        r = ole_copy_storage_stream(item, file, holder->storage);
+        file->Release();
+    }
+    return r < 0 ? ole_map_hresult(rc, r, 4004) : 0;
+}
+
 }  // namespace
 
 // ---- Lists ------------------------------------------------------------------------------------
@@ -388,16 +400,32 @@ int32_t ole_read_storage_from_store(run_context *rc, const ole_store_context *st
         }
     }
     GlobalUnlock(memory);
-    if (result == 0) {
-        IStorage *file = nullptr;
-        r = ole_storage_on_global(memory, 0, 0x10012, &file, nullptr);
-        if (r >= 0) {
-            r = ole_copy_storage_stream(record->item, file, holder->storage);
-            file->Release();
-        }
-        if (r < 0)
-            result = ole_map_hresult(rc, r, 4004);
+    if (result == 0)
+        result = object_into_storage(rc, holder, record->item, memory);
+    GlobalFree(memory);
+    return result;
+}
+
+int32_t ole_object_bytes_to_storage(run_context *rc, defobj_module *module, uint32_t item, const void *bytes,
+                                    size_t size)
+{
+    ole_object_holder *holder = module ? module->ole_holder : nullptr;
+    if (!rc->ole || !holder)
+        return ole_map_hresult(rc, int32_t(OLE_E_UNEXPECTED), 4004);
+    HRESULT r = ole_storage_ensure(rc->ole, holder);
+    if (r < 0 || !holder->storage)
+        return ole_map_hresult(rc, r < 0 ? r : int32_t(OLE_E_FAIL), 4004);
+    if (!bytes || size == 0)
+        return push(rc, 4004);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, size);
+    auto *data = static_cast<uint8_t *>(GlobalLock(memory));
+    if (!data) {
+        GlobalFree(memory);
+        return push(rc, 4004);
     }
+    std::memcpy(data, bytes, size);
+    GlobalUnlock(memory);
+    const int32_t result = object_into_storage(rc, holder, item, memory);
     GlobalFree(memory);
     return result;
 }
@@ -519,4 +547,10 @@ int32_t ole_tenant_create(run_context *rc, const void *source, int32_t kind, ole
     tenant_set_show_objects(tenant, holder->container->show_objects);
     *out = tenant;
     return 0;
+}
+
+const run_ole_calls *ole_run_calls(void)
+{
+    static const run_ole_calls calls{ole_open_object_storage, ole_release_object_storage, ole_object_bytes_to_storage};
+    return &calls;
 }

@@ -268,6 +268,13 @@ HRESULT ole_storage_on_global(HGLOBAL memory, int32_t delete_on_release, uint32_
                               ILockBytes **bytes);
 int32_t ole_write_storage_to_store(run_context *rc, const ole_store_context *store, ole_boilerplate_record *record);
 int32_t ole_read_storage_from_store(run_context *rc, const ole_store_context *store, ole_boilerplate_record *record);
+// The stored bytes of a boilerplate object, already read by the definition store, into the
+// module's storage as "Tenant <item>": 0, or 4004 (OLE off, no holder, no storage, no bytes,
+// or no compound file).
+int32_t ole_object_bytes_to_storage(run_context *rc, defobj_module *module, uint32_t item, const void *bytes,
+                                    size_t size);
+// The entries the definition store calls through the run context.
+const struct run_ole_calls *ole_run_calls(void);
 int32_t ole_tenant_load(ole_object_holder *holder, uint32_t item, ole_tenant **out);
 int32_t ole_tenant_copy(ole_object_holder *module, ole_tenant *tenant, ole_object_holder *run, ole_tenant **out);
 // kind 1: source is a value record whose descriptor (cadc_value_descriptor) starts at its

@@ -231,6 +231,64 @@ TEST_P(OleObjectStore, AnObjectOf64KiloBytesTakesOnePieceEachWay)
     EXPECT_EQ(ole_release_object_storage(run.rc, &module), 0);
 }
 
+// A report saved with an embedded object and loaded again through the definition store: with
+// OLE the object lands in the module's object storage as "Tenant <item>", where it loads as a
+// tenant; with OLE off the load stops with 4004.
+TEST_P(OleObjectStore, ALoadedModulesObjectsGoIntoItsObjectStorage)
+{
+    Session connection;
+    ASSERT_EQ(connection.logon(logon), 0);
+    run.rc->database = &connection.lda;
+    auto *m = run.at<defobj_module>(run.module);
+    m->modid = 42;
+    m->owner = defmem_strdup(run.rc, user().c_str());
+    defmem_unlock(run.rc, run.module);
+    defhandle *object = run.create(DEFK_BOILERPLATE, "B_MARK");
+    auto *b = run.at<defobj_boilerplate>(object);
+    const uint32_t item = b->h.item_id;
+    b->type = 53;
+    const std::vector<uint8_t> bytes = picture_object(3000);
+    b->embedded = defmem_alloc(run.rc, bytes.size() + 1);
+    std::memcpy(defmem_lock(run.rc, b->embedded), bytes.data(), bytes.size());
+    defmem_unlock(run.rc, b->embedded);
+    b->embedded_len = uint32_t(bytes.size());
+    defmem_unlock(run.rc, object);
+    defdb_load_context lc;
+    lc.ctx = ctx;
+    lc.st = st;
+    lc.owner = user();
+    lc.modid = 42;
+    ASSERT_EQ(defdb_save_module(run.rc, &lc, run.module), 1) << testing::PrintToString(run.messages());
+    ASSERT_EQ(roscmt(ctx, st), 1);
+
+    run.rc->ole_calls = ole_run_calls();
+    defdb_load_context in = lc;
+    defhandle *back = defdb_load_module(run.rc, &in, nullptr);
+    ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages()) << run.rc->pending_code;
+    auto *loaded = run.at<defobj_module>(back);
+    ASSERT_NE(loaded->ole_holder, nullptr);
+    ole_tenant *tenant = nullptr;
+    ASSERT_EQ(ole_tenant_load(loaded->ole_holder, item, &tenant), 0);
+    ASSERT_NE(tenant, nullptr);
+    uint32_t size = 0;
+    EXPECT_NE(tenant->object->Presentation(&size), nullptr);
+    EXPECT_EQ(size, 3000u);
+    ole_tenant_release_ref(&tenant, 0, nullptr);
+    defmem_unlock(run.rc, back);
+    defmod_free(run.rc, back);
+    EXPECT_EQ(ole_standin_live_objects(), 0);  // the holder went with the module
+
+    ole_shutdown(run.rc);
+    defdb_load_context off = lc;
+    EXPECT_EQ(defdb_load_module(run.rc, &off, nullptr), nullptr);
+    EXPECT_EQ(run.rc->pending_code, 4004u);
+    run.rc->pending_code = 0;
+    run.rc->pending_kind = 0;
+    run.rc->ole_calls = nullptr;
+    run.rc->database = nullptr;
+    ole_start(run.rc);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, OleObjectStore, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 // The info stream's aspect: only content, thumbnail, icon and print are taken; an older stream
