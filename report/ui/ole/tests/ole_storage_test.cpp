@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "datacache/cadc.h"
 #include "definition.h"
+#include "mm_segment.h"
+#include "sosd/sca_env.h"
 #include "format.h"
 #include "ole.h"
 #include "ole_container.h"
@@ -287,6 +290,114 @@ TEST_P(OleObjectStore, ALoadedModulesObjectsGoIntoItsObjectStorage)
     run.rc->ole_calls = nullptr;
     run.rc->database = nullptr;
     ole_start(run.rc);
+}
+
+// An OLE field: the value of a BLOB or bytea column, fetched back by the database's own tool,
+// is a compound file that gsf createole made; held in the run's data cache it becomes a field
+// tenant, loaded from its root as it has no "Tenant Object". A plain text value is refused:
+// the mapped failure of the open, then 4004.
+TEST_P(OleObjectStore, AFieldValueMadeByGsfBecomesAFieldTenant)
+{
+    const std::string made = folder.file("field.cf");
+    const std::string stream = folder.file("Contents");
+    std::ofstream(stream, std::ios::binary) << "a field's object";
+    int status = -1;
+    run_command("gsf createole '" + made + "' '" + stream + "' >/dev/null", &status);
+    ASSERT_EQ(status, 0);
+    const bool lite = GetParam() == Kind::sqlite;
+    tool(std::string("create table FIELDS (ID integer, V ") + (lite ? "blob)" : "bytea)"));
+    std::string hex;
+    for (unsigned char c : run_command("cat '" + made + "'")) {
+        char h[3];
+        std::snprintf(h, sizeof h, "%02x", c);
+        hex += h;
+    }
+    const std::string text_hex = "706c61696e2074657874";  // "plain text"
+    for (auto [id, value] : {std::pair<int, std::string>{1, hex}, {2, text_hex}})
+        tool("insert into FIELDS values (" + std::to_string(id) + ", " +
+             (lite ? "x'" + value + "'" : "decode('" + value + "', 'hex')") + ")");
+
+    fmt_state state{};
+    fmt_state_init(&state);
+    run.rc->formatter_state = &state;
+    state.ole_copier = run.rc->ole->copier;
+    ASSERT_EQ(ole_report_storage_open(run.rc, &state), 0);
+    ASSERT_NE(state.ole_holder, nullptr);
+
+    ca_context *c = run.rc->ca;
+    ut_context *ut = utcnc();
+    ca_context_attributes attributes{};
+    attributes.mask = CAX_ATTR_REM_CONTEXT;
+    attributes.rem_context = ut;
+    caxset(c, &attributes);
+    ca_page_pool *pool = scafcreate(c, 15);
+    struct Case {
+        int id;
+        int32_t result;
+    } cases[] = {{1, 0}, {2, 4004}};
+    for (const Case &k : cases) {
+        const std::string column = lite ? "hex(V)" : "upper(encode(V, 'hex'))";
+        const std::string fetched = tool("select " + column + " from FIELDS where ID = " + std::to_string(k.id))[0];
+        std::vector<uint8_t> bytes;
+        for (size_t i = 0; i + 1 < fetched.size(); i += 2) bytes.push_back(uint8_t(std::stoul(fetched.substr(i, 2), nullptr, 16)));
+        ASSERT_FALSE(bytes.empty());
+
+        // The value in a data cache record, as the formatter has it.
+        cadc_column value{};
+        value.type = CADC_LONG_CHAR;
+        value.name = "V";
+        value.max_length = 100000;
+        value.is_long = 1;
+        const uint32_t length = uint32_t(bytes.size());
+        mmmm_segment *segment = mmmmsa(ut, length, nullptr);
+        mmmmss(ut, segment, bytes.data(), 0, length);
+        value.value = segment;
+        value.value_length = length;
+        cadc_column *columns[] = {&value};
+        cadc_index_descriptor none{CADC_RANDOM, 0, 0, nullptr, 0};
+        cadc_thread_descriptor threads[] = {{1, 1, columns, &none}};
+        cadc_file *cache = nullptr;
+        const std::string prefix = folder.file("cache" + std::to_string(k.id));
+        ASSERT_EQ(cadcftcreate(c, c, pool, (prefix + "d").c_str(), (prefix + "i").c_str(), 1, threads, &cache), 0u);
+        uint16_t words[] = {1};
+        ASSERT_EQ(cadcmrstr(cache, 0, words, 1, nullptr), 0u);
+        const uint32_t start = uint32_t(cache->data_end) - length;
+        uintptr_t record[1 + (sizeof(cadc_value_descriptor) + sizeof(uintptr_t) - 1) / sizeof(uintptr_t)] = {};
+        const cadc_value_descriptor descriptor{cache, &value, 0, start, length, 0};
+        std::memcpy(&record[1], &descriptor, sizeof descriptor);
+
+        ole_tenant *tenant = nullptr;
+        EXPECT_EQ(ole_tenant_create(run.rc, record, 1, &tenant), k.result) << k.id;
+        if (k.result == 0) {
+            ASSERT_NE(tenant, nullptr);
+            EXPECT_EQ(tenant->field, 1);
+            EXPECT_EQ(tenant->root_storage, nullptr);  // loaded from the value's root
+            IStream *s = nullptr;
+            ASSERT_EQ(tenant->storage->OpenStream("Contents", 0x10, &s), 0);
+            char back[32] = {};
+            uint32_t read = 0;
+            s->Read(back, sizeof back, &read);
+            s->Release();
+            EXPECT_EQ(std::string(back, read), "a field's object");
+            EXPECT_EQ(uint32_t(tenant_do_verb(tenant, 0, nullptr)), OLE_E_STATIC);  // never activated
+            ole_tenant_release_ref(&tenant, 0, nullptr);
+        } else {
+            EXPECT_EQ(tenant, nullptr);
+            const int32_t n = caxernerrors(c);
+            ASSERT_GE(n, 2);
+            EXPECT_EQ(caxerget(c, n - 1)->code, 4004u);
+            EXPECT_EQ(caxerget(c, n - 2)->code, 4040u);  // no compound file's header
+        }
+        cadcfdestroy(cache);
+        mmmmsf(ut, segment);
+    }
+    attributes.rem_context = nullptr;
+    caxset(c, &attributes);
+    scafdestroy(c, pool);
+    utcnd(ut);
+    ole_report_storage_release(run.rc, &state);
+    run.rc->formatter_state = nullptr;
+    fmt_state_free(run.rc, &state);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, OleObjectStore, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
