@@ -1048,7 +1048,10 @@ TEST_P(SampleReport, AnEmbeddedObjectIsDrawnFromItsCachedBitmap)
     std::ofstream(report, std::ios::trunc)
         << with_layout(definition, object(true) + object(true, 922, "B_LINK", 40960, true), tag);
     const std::string trace = folder + "/exec.txt";
-    ASSERT_EQ(run("traced.pdf", connect(), "destype=file desformat=PDF", " strace -f -qq -o '" + trace + "' -e trace=execve",
+    // The leak check cannot run under a tracer; the untraced runs above keep it.
+    ASSERT_EQ(run("traced.pdf", connect(), "destype=file desformat=PDF",
+                  " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq -o '" + trace +
+                      "' -e trace=execve",
                   report),
               0)
         << slurp(folder + "/tarvex.log");
