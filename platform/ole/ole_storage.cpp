@@ -4,6 +4,7 @@
 // released); a storage on a file commits to the file.
 #include "ole_storage.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "compound_file.h"
+#include "win_dc.h"
 
 namespace {
 
@@ -811,6 +813,111 @@ HRESULT OleLoad(IStorage *storage, const ole_guid &iid, void *, void **out)
 
 int32_t OleIsRunning(IOleObject *)
 {
+    return 0;
+}
+
+namespace {
+
+// The bitmap a presentation stream holds: its header, palette and rows, each checked against
+// the stream's size.
+struct Dib {
+    int32_t width = 0, height = 0;  // height below 0: rows top down
+    uint32_t bits = 0, stride = 0;
+    const uint8_t *palette = nullptr;
+    uint32_t colours = 0;
+    const uint8_t *rows = nullptr;
+};
+
+bool presentation_dib(const uint8_t *p, uint32_t size, uint32_t aspect, Dib *out)
+{
+    uint64_t at = 0;
+    auto word = [&](uint32_t *v) {
+        if (at + 4 > size)
+            return false;
+        *v = word_at(p + at);
+        at += 4;
+        return true;
+    };
+    uint32_t marker = 0, format = 0, device = 0, cached = 0, skip = 0, length = 0;
+    if (!p || !word(&marker) || marker != 0xFFFFFFFFu || !word(&format) || format != 8)
+        return false;
+    if (!word(&device) || device < 4 || device - 4 > size - at)
+        return false;
+    at += device - 4;
+    if (!word(&cached) || cached != aspect)
+        return false;
+    for (int i = 0; i < 5; i++)  // index, advise flags, reserved, width, height
+        if (!word(&skip))
+            return false;
+    if (!word(&length) || length < 40 || length > size - at)
+        return false;
+    const uint8_t *dib = p + at;
+    const uint32_t header = word_at(dib);
+    const int32_t w = int32_t(word_at(dib + 4)), h = int32_t(word_at(dib + 8));
+    const uint32_t bits = uint32_t(dib[14] | dib[15] << 8), compression = word_at(dib + 16);
+    uint32_t colours = word_at(dib + 32);
+    if (header < 40 || header > length || w <= 0 || h == 0 || w > 0x8000 || h > 0x8000 || h < -0x8000)
+        return false;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
+        return false;
+    if (compression != 0 && !(compression == 3 && bits == 32))
+        return false;
+    if (bits <= 8 && (colours == 0 || colours > (1u << bits)))
+        colours = 1u << bits;
+    if (bits > 8)
+        colours = 0;
+    const uint64_t palette = uint64_t(header) + (compression == 3 && header == 40 ? 12 : 0);
+    const uint64_t stride = (uint64_t(w) * bits + 31) / 32 * 4;
+    const uint64_t rows = palette + 4ull * colours;
+    if (rows + stride * uint64_t(h < 0 ? -int64_t(h) : h) > length)
+        return false;
+    *out = Dib{w, h, bits, uint32_t(stride), dib + palette, colours, dib + rows};
+    return true;
+}
+
+uint32_t dib_pixel(const Dib &d, int32_t x, int32_t y)
+{
+    const int32_t rows = d.height < 0 ? -d.height : d.height;
+    const uint8_t *row = d.rows + uint64_t(d.height < 0 ? y : rows - 1 - y) * d.stride;
+    uint32_t index = 0;
+    switch (d.bits) {
+    case 1: index = (row[x / 8] >> (7 - x % 8)) & 1; break;
+    case 4: index = (row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF; break;
+    case 8: index = row[x]; break;
+    // Pixels and palette entries are blue, green, red; a colour reference is 0x00BBGGRR.
+    case 24: return uint32_t(row[3 * x]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x + 2];
+    default: return uint32_t(row[4 * x]) << 16 | uint32_t(row[4 * x + 1]) << 8 | row[4 * x + 2];
+    }
+    if (index >= d.colours)
+        return 0;
+    const uint8_t *c = d.palette + 4 * index;
+    return uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
+}
+
+}  // namespace
+
+HRESULT OleDraw(IOleObject *object, uint32_t aspect, win_dc *dc, const int32_t bounds[4])
+{
+    if (!object || !dc || !bounds)
+        return hr(OLE_E_INVALIDARG);
+    uint32_t size = 0;
+    const uint8_t *presentation = object->Presentation(&size);
+    Dib d;
+    if (!presentation_dib(presentation, size, aspect, &d))
+        return hr(OLE_E_BLANK);
+    const int32_t left = bounds[0], top = bounds[1], width = bounds[2] - bounds[0], height = bounds[3] - bounds[1];
+    if (width <= 0 || height <= 0)
+        return 0;
+    const int32_t rows = d.height < 0 ? -d.height : d.height;
+    // Only the pixels the context holds are drawn, whatever the bounds claim.
+    const int32_t x0 = std::max(left, 0), y0 = std::max(top, 0);
+    const int32_t x1 = int32_t(std::min<int64_t>(int64_t(left) + width, win_dc_width(dc)));
+    const int32_t y1 = int32_t(std::min<int64_t>(int64_t(top) + height, win_dc_height(dc)));
+    for (int32_t y = y0; y < y1; ++y) {
+        const int32_t sy = int32_t(int64_t(y - top) * rows / height);
+        for (int32_t x = x0; x < x1; ++x)
+            win_dc_set_pixel(dc, x, y, dib_pixel(d, int32_t(int64_t(x - left) * d.width / width), sy));
+    }
     return 0;
 }
 

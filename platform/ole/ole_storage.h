@@ -174,6 +174,12 @@ HRESULT OleLoad(IStorage *storage, const ole_guid &iid, void *site, void **out);
 HRESULT OleSave(IOleObject *object, IStorage *storage, int32_t same_as_load);
 // No object runs in a server here: always 0.
 int32_t OleIsRunning(IOleObject *object);
+// Draws the aspect of the object into bounds {left, top, right, bottom} of a device context
+// of the window system (win_dc): the device-independent bitmap its presentation caches
+// (uncompressed, 1, 4, 8, 24 or 32 bits a pixel), stretched to the bounds. OLE_E_BLANK when
+// it caches no such bitmap of that aspect; nothing is drawn then.
+struct win_dc;
+HRESULT OleDraw(IOleObject *object, uint32_t aspect, struct win_dc *dc, const int32_t bounds[4]);
 // New objects of a class, from a file or as a link to one need a server: none answers here.
 HRESULT OleCreate(const ole_guid &clsid, IStorage *storage, void **out);
 HRESULT OleCreateFromFile(const char *file, IStorage *storage, void **out);

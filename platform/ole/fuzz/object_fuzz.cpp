@@ -1,11 +1,13 @@
 // Fuzz target: arbitrary bytes as an object the report takes from a database value or a
 // report file: opened as a compound file over lock bytes, loaded as an object (its
-// presentation's extent and its link stream read), and, alone, read as a link stream. Nothing
+// presentation's extent read and its cached bitmap drawn into a small context, its link
+// stream read), and, alone, read as a link stream. Nothing
 // may crash, hang or leak, whatever sizes the streams claim.
 #include <cstdint>
 #include <cstring>
 
 #include "ole_storage.h"
+#include "win_dc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -31,6 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             auto *o = static_cast<IOleObject *>(object);
             int32_t extent[2];
             o->GetExtent(1, extent);
+            if (win_dc *dc = win_dc_create(16, 16)) {
+                const int32_t bounds[4] = {-3, 2, 40, 9};
+                OleDraw(o, 1, dc, bounds);
+                win_dc_destroy(dc);
+            }
             IOleLink *link = nullptr;
             if (o->QueryInterface(OLE_IID_OLELINK, reinterpret_cast<void **>(&link)) >= 0) {
                 char name[64];

@@ -2457,6 +2457,18 @@ TEST_P(SampleReport, AGraphicsDisplaysBarsFollowTheSumsOfTheRowsItReads)
     }
     for (size_t i = 0; i < sums.size(); ++i)
         EXPECT_NEAR(heights[i] / tallest, std::stod(sums[i][1]) / highest, 0.04) << sums[i][0];
+
+    // A drawing the service hands back with a warning: a batch run says 75 with the service's
+    // text and goes on to its report.
+    std::string warned = document;
+    warned.replace(warned.find("chart.ogd"), 9, "warn");
+    std::ofstream(report, std::ios::trunc) << with_layout(slurp(kSource + "/samples/demo.rex"), warned + maps,
+                                                          display_tag(904, 0, 255, 0, 255, 0));
+    ASSERT_EQ(run("warned.pdf", connect(), "destype=file desformat=PDF", kGraphicsBatch, report), 0)
+        << slurp(folder + "/tarvex.log");
+    const std::string log = slurp(folder + "/tarvex.log");
+    EXPECT_NE(log.find("KVX-0075: The graphics batch service warns: some rows were left out"), std::string::npos) << log;
+    EXPECT_GT(slurp(folder + "/warned.pdf").size(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, SampleReport, testing::Values(Kind::sqlite, Kind::postgres), kind_name);

@@ -120,6 +120,16 @@ void tenant_get_format(ole_tenant *tenant, ole_format *out, int32_t force_pictur
 // Takes the object's natural size (HIMETRIC, flag 8) from its view of the display aspect,
 // or, when that fails and fallback is set, from the object's own extent.
 HRESULT tenant_refresh_natural_size(ole_tenant *tenant, int32_t fallback);
+// Draws the object into its device bounds on a context of the window system: its cached
+// bitmap, then, unless plain, the shading of an object open in its server and its outline.
+struct win_dc;
+HRESULT tenant_draw(ole_tenant *tenant, struct win_dc *dc, int32_t plain);
+// The tenant of a graphic object of the current module placed at the object's inner rectangle.
+void ole_tenant_place_at_object(void *display, void *graphic_object, void *ignored);
+// Draws the tenant of a graphic object of a display (a graphics context) on the surface being
+// drawn: placed at the object's inner rectangle through the view transform given.
+void ole_tenant_draw(void *display, void *graphic_object, void *ignored, const int32_t transform[7],
+                     struct ole_object_holder *holder);
 // Whether the tenant's graphic object is selected in its container's display; 0 unbound.
 int32_t tenant_is_selected(ole_tenant *tenant);
 // The natural size in layout units for the formatter's sizing: 0, or 4001 without the run's

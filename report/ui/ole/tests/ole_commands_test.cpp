@@ -18,6 +18,7 @@
 #include "ole_objects.h"
 #include "run_context.h"
 #include "win.h"
+#include "win_dc.h"
 
 namespace {
 
@@ -68,6 +69,22 @@ std::vector<uint8_t> link_stream(uint32_t option, uint32_t source)
     return p;
 }
 
+// A presentation caching a 2 x 2 bitmap of 24 bits: red and green on top, blue and white below
+// (rows bottom up, each pixel blue, green, red).
+std::vector<uint8_t> bitmap_presentation()
+{
+    std::vector<uint8_t> dib;
+    for (uint32_t v : {40u, 2u, 2u}) put32(dib, v);
+    dib.push_back(1), dib.push_back(0), dib.push_back(24), dib.push_back(0);
+    for (int i = 0; i < 6; i++) put32(dib, 0);
+    const uint8_t rows[16] = {255, 0, 0, 255, 255, 255, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0};
+    dib.insert(dib.end(), rows, rows + 16);
+    std::vector<uint8_t> p;
+    for (uint32_t v : {0xFFFFFFFFu, 8u, 4u, 1u, 0xFFFFFFFFu, 0u, 0u, 2540u, 2540u, uint32_t(dib.size())}) put32(p, v);
+    p.insert(p.end(), dib.begin(), dib.end());
+    return p;
+}
+
 // A report's object storage in memory with boilerplate objects in it, and a container over it.
 struct Objects {
     run_context *rc = run_context_create(2);
@@ -94,14 +111,16 @@ struct Objects {
         ole_shutdown(rc);
         run_context_destroy(rc);
     }
-    // Object `number` with a presentation of the given extent; a link when option is not 0.
-    ole_tenant *add(uint32_t number, int32_t width, int32_t height, uint32_t option = 0, uint32_t source = 0)
+    // Object `number` with a presentation of the given extent (or the bytes given); a link
+    // when option is not 0.
+    ole_tenant *add(uint32_t number, int32_t width, int32_t height, uint32_t option = 0, uint32_t source = 0,
+                    const std::vector<uint8_t> *cached = nullptr)
     {
         IStorage *sub = nullptr;
         const std::string name = "Tenant " + std::to_string(number);
         EXPECT_EQ(pool->CreateStorage(name.c_str(), 0x12, &sub), 0);
         WriteClassStg(sub, option ? kSheet : kStaticDib);
-        write_stream(sub, "\x02OlePres000", presentation(width, height));
+        write_stream(sub, "\x02OlePres000", cached ? *cached : presentation(width, height));
         if (option)
             write_stream(sub, "\x01Ole", link_stream(option, source));
         sub->Commit(0);
@@ -182,6 +201,75 @@ TEST(TenantSize, ALoadedObjectIsDrawnWithItsPresentationsProportions)
                                                         : std::vector<int32_t>{0, 0, 100, 50};
         EXPECT_EQ(std::vector<int32_t>(b, b + 4), expected);
     }
+}
+
+// An object is drawn from its cached bitmap, stretched to its device rectangle: in a display
+// right to left within a width of 200, an object at x 10 and 30 wide lands at 160. An open
+// object is shaded and an outlined one outlined, except on a plain surface (printing). One
+// caching no bitmap draws nothing.
+TEST(TenantDrawing, TheCachedBitmapFillsTheDeviceRectangle)
+{
+    Objects o(1);
+    const std::vector<uint8_t> picture = bitmap_presentation();
+    ole_tenant *t = o.add(1, 0, 0, 0, 0, &picture);
+    vg_context display{};
+    vg_reading_direction direction{1, 200, 1, 1};
+    display.direction = &direction;
+    o.container->display = &display;
+    ole_placement p{};
+    const int32_t layout[4] = {10, 4, 19, 9};  // 20 x 10 pixels
+    std::memcpy(p.layout, layout, sizeof layout);
+    p.flags = 1;
+    tenant_set_placement(t, &p, nullptr);
+    win_dc *dc = win_dc_create(220, 40);
+    const uint32_t white = 0xFFFFFF, red = 0x0000FF, green = 0x00FF00, blue = 0xFF0000;
+    struct Probe {
+        int x, y;
+        uint32_t colour;
+    };
+    for (int32_t layout_direction : {1, 2}) {
+        direction.layout = layout_direction;
+        win_dc_set_brush_solid(dc, 0x808080);
+        win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
+        win_dc_rectangle(dc, 0, 0, 221, 41);
+        EXPECT_EQ(tenant_draw(t, dc, 1), 0);
+        const int x = layout_direction == 2 ? 200 - 20 - 10 : 10;
+        for (const Probe &k : {Probe{x, 4, red}, Probe{x + 19, 4, green}, Probe{x, 13, blue}, Probe{x + 19, 13, white},
+                               Probe{x - 1, 4, 0x808080}, Probe{x + 20, 13, 0x808080}})
+            EXPECT_EQ(win_dc_get_pixel(dc, k.x, k.y), k.colour) << layout_direction << " at " << k.x << "," << k.y;
+    }
+    // The example of a mirrored display: x 10, 30 wide, in a width of 200.
+    ole_placement narrow{};
+    const int32_t at10[4] = {10, 0, 29, 9};
+    std::memcpy(narrow.layout, at10, sizeof at10);
+    narrow.flags = 1;
+    tenant_set_placement(t, &narrow, nullptr);
+    int32_t b[4];
+    tenant_draw_bounds(t, 200, b);
+    EXPECT_EQ(b[0], 160);
+
+    int32_t shaded[4], outlined[4], shadings = 0, outlines = 0, before_shadings = 0, before_outlines = 0;
+    ole_standin_ui_drawn(shaded, outlined, &before_shadings, &before_outlines);
+    tenant_set_open(t, 1);
+    tenant_set_show_objects(t, 1);
+    tenant_draw(t, dc, 1);
+    ole_standin_ui_drawn(shaded, outlined, &shadings, &outlines);
+    EXPECT_EQ(shadings, before_shadings);  // printing: neither
+    EXPECT_EQ(outlines, before_outlines);
+    tenant_draw(t, dc, 0);
+    ole_standin_ui_drawn(shaded, outlined, &shadings, &outlines);
+    EXPECT_EQ(shadings, before_shadings + 1);
+    EXPECT_EQ(outlines, before_outlines + 1);
+    EXPECT_EQ(outlined[0], shaded[0] + 2);  // the outline 2 pixels inside the bounds
+    EXPECT_EQ(outlined[3], shaded[3] - 2);
+
+    ole_tenant *blank = o.add(2, 100, 100);
+    tenant_set_placement(blank, &p, nullptr);
+    win_dc_rectangle(dc, 0, 0, 221, 41);
+    EXPECT_EQ(uint32_t(tenant_draw(blank, dc, 1)), OLE_E_BLANK);
+    EXPECT_EQ(win_dc_get_pixel(dc, 10, 4), 0x808080u);
+    win_dc_destroy(dc);
+    o.container->display = nullptr;
 }
 
 // The verb commands: 32667 and up run verb n - 32667 on the current object, 32767 is Convert,
