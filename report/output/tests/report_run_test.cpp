@@ -2462,6 +2462,7 @@ TEST_P(SampleReport, AGraphicsDisplaysBarsFollowTheSumsOfTheRowsItReads)
     // text and goes on to its report.
     std::string warned = document;
     warned.replace(warned.find("chart.ogd"), 9, "warn");
+    std::ofstream(folder + "/warn") << "chart";
     std::ofstream(report, std::ios::trunc) << with_layout(slurp(kSource + "/samples/demo.rex"), warned + maps,
                                                           display_tag(904, 0, 255, 0, 255, 0));
     ASSERT_EQ(run("warned.pdf", connect(), "destype=file desformat=PDF", kGraphicsBatch, report), 0)
