@@ -135,6 +135,11 @@ TEST_P(OleObjectStore, AStoredObjectBecomesATenantAndIsWrittenBackAsACompoundFil
     EXPECT_EQ(run_command("/usr/bin/python3 -c \"import olefile,sys;o=olefile.OleFileIO(sys.argv[1]);"
                           "print(sorted('/'.join(e) for e in o.listdir()), o.get_size('\\x02OlePres000'))\" " + path),
               "['\\x02OlePres000', '\\x03Tenant Info'] 70000\n");
+    // libgsf reads it too: the presentation and the tenant info stream at its root.
+    EXPECT_EQ(run_command("gsf list " + path + " | tail -n +2 | sed -E 's/^[fd] +([0-9-]+ [0-9:]+ +)?//' | "
+                          "tr '\\001-\\011\\013-\\037' '#'"),
+              "0 *root*\n70000 #OlePres000\n56 #Tenant Info\n")
+        << run_command("gsf list " + path);
 
     // Read back as another object and saved again: the same bytes.
     ole_boilerplate_record again{6, nullptr, first_id};
@@ -265,11 +270,23 @@ TEST_P(OleObjectStore, ALoadedModulesObjectsGoIntoItsObjectStorage)
     ASSERT_EQ(roscmt(ctx, st), 1);
 
     run.rc->ole_calls = ole_run_calls();
+    TemporaryFolder pool{"ole-module-pool"};
+    setenv("TMPDIR", pool.str().c_str(), 1);
     defdb_load_context in = lc;
     defhandle *back = defdb_load_module(run.rc, &in, nullptr);
+    unsetenv("TMPDIR");
     ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages()) << run.rc->pending_code;
     auto *loaded = run.at<defobj_module>(back);
     ASSERT_NE(loaded->ole_holder, nullptr);
+    // The module's object storage, a temporary compound file, holds the object as its own
+    // sub-storage, as libgsf lists it.
+    ASSERT_NE(loaded->ole_holder->storage, nullptr);
+    loaded->ole_holder->storage->Commit(0);
+    const std::string file = run_command("ls " + pool.str() + " | head -n 1");
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(run_command("gsf list '" + pool.str() + "/" + file.substr(0, file.size() - 1) +
+                          "' | tail -n +2 | sed -E 's/^[fd] +([0-9-]+ [0-9:]+ +)?//' | tr '\\001-\\011\\013-\\037' '#'"),
+              "0 *root*\n0 Tenant " + std::to_string(item) + "\n3000 Tenant " + std::to_string(item) + "/#OlePres000\n");
     ole_tenant *tenant = nullptr;
     ASSERT_EQ(ole_tenant_load(loaded->ole_holder, item, &tenant), 0);
     ASSERT_NE(tenant, nullptr);
