@@ -323,6 +323,7 @@ struct uexit_entry {
 // the definition code, so run control hands these entries over when the run is made; a run
 // without them keeps a module's objects as their stored bytes alone.
 struct defobj_module;
+struct fmt_state;
 struct run_ole_calls {
     // The module's object holder, made when a module is made or loaded, released with it.
     int32_t (*open_object_storage)(run_context *rc, struct defobj_module *module);
@@ -331,6 +332,10 @@ struct run_ole_calls {
     // storage as the object of `item`: 0, or the message that stops the load (4004).
     int32_t (*object_from_store)(run_context *rc, struct defobj_module *module, uint32_t item, const void *bytes,
                                  size_t size);
+    // The formatting run's objects (its holder, and the copier its OLE fields are read with),
+    // made when the run starts and released with its formatter state.
+    int32_t (*open_run_objects)(run_context *rc, struct fmt_state *state);
+    int32_t (*release_run_objects)(run_context *rc, struct fmt_state *state);
 };
 
 struct run_context {

@@ -549,8 +549,30 @@ int32_t ole_tenant_create(run_context *rc, const void *source, int32_t kind, ole
     return 0;
 }
 
+namespace {
+
+// A formatting run reads its OLE fields through the cache copier of the run's OLE state.
+int32_t open_run_objects(run_context *rc, fmt_state *state)
+{
+    state->ole_copier = rc->ole ? rc->ole->copier : nullptr;
+    // A run of a module that keeps no objects (OLE was off when it was made) has none either.
+    const auto *module = static_cast<const defobj_module *>(rc->current_module_record);
+    if (rc->program_type != 1 && !(module && module->ole_holder))
+        return 0;
+    return ole_report_storage_open(rc, state);
+}
+
+int32_t release_run_objects(run_context *rc, fmt_state *state)
+{
+    state->ole_copier = nullptr;
+    return ole_report_storage_release(rc, state);
+}
+
+}  // namespace
+
 const run_ole_calls *ole_run_calls(void)
 {
-    static const run_ole_calls calls{ole_open_object_storage, ole_release_object_storage, ole_object_bytes_to_storage};
+    static const run_ole_calls calls{ole_open_object_storage, ole_release_object_storage, ole_object_bytes_to_storage,
+                                     open_run_objects, release_run_objects};
     return &calls;
 }

@@ -287,6 +287,25 @@ TEST_P(OleObjectStore, ALoadedModulesObjectsGoIntoItsObjectStorage)
     EXPECT_EQ(run_command("gsf list '" + pool.str() + "/" + file.substr(0, file.size() - 1) +
                           "' | tail -n +2 | sed -E 's/^[fd] +([0-9-]+ [0-9:]+ +)?//' | tr '\\001-\\011\\013-\\037' '#'"),
               "0 *root*\n0 Tenant " + std::to_string(item) + "\n3000 Tenant " + std::to_string(item) + "/#OlePres000\n");
+    // A formatting run of the module shares its objects (the designer's run has a container
+    // of its own), and gives them back with its state.
+    run.rc->current_module_record = loaded;
+    const int32_t type = run.rc->program_type;
+    for (int32_t program_type : {2, 1}) {
+        run.rc->program_type = program_type;
+        fmt_state state{};
+        fmt_state_init(&state);
+        ASSERT_EQ(run.rc->ole_calls->open_run_objects(run.rc, &state), 0);
+        ASSERT_NE(state.ole_holder, nullptr);
+        EXPECT_EQ(state.ole_holder->container == loaded->ole_holder->container, program_type != 1);
+        EXPECT_EQ(state.ole_holder->storage == loaded->ole_holder->storage, program_type != 1);
+        EXPECT_EQ(state.ole_copier, run.rc->ole->copier);
+        fmt_state_free(run.rc, &state);
+        EXPECT_EQ(state.ole_holder, nullptr);
+    }
+    run.rc->program_type = type;
+    run.rc->current_module_record = nullptr;
+
     ole_tenant *tenant = nullptr;
     ASSERT_EQ(ole_tenant_load(loaded->ole_holder, item, &tenant), 0);
     ASSERT_NE(tenant, nullptr);
