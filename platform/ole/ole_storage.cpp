@@ -577,6 +577,7 @@ const ole_guid OLE_IID_OLELINK{0x0000011D, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}}
 namespace {
 
 int32_t link_updates = 0;
+std::string last_file;
 
 uint32_t word_at(const uint8_t *p)
 {
@@ -927,16 +928,23 @@ HRESULT OleCreate(const ole_guid &, IStorage *, void **out)
     return hr(OLE_REGDB_E_CLASSNOTREG);
 }
 
-HRESULT OleCreateFromFile(const char *, IStorage *, void **out)
+HRESULT OleCreateFromFile(const char *file, IStorage *, void **out)
 {
     *out = nullptr;
+    last_file = file ? file : "";
     return hr(OLE_CO_E_APPNOTFOUND);
 }
 
-HRESULT OleCreateLinkToFile(const char *, IStorage *, void **out)
+HRESULT OleCreateLinkToFile(const char *file, IStorage *, void **out)
 {
     *out = nullptr;
+    last_file = file ? file : "";
     return hr(OLE_CO_E_APPNOTFOUND);
+}
+
+const char *ole_standin_last_file(void)
+{
+    return last_file.c_str();
 }
 
 HRESULT OleSave(IOleObject *object, IStorage *storage, int32_t same_as_load)

@@ -184,8 +184,10 @@ HRESULT OleDraw(IOleObject *object, uint32_t aspect, struct win_dc *dc, const in
 HRESULT OleCreate(const ole_guid &clsid, IStorage *storage, void **out);
 HRESULT OleCreateFromFile(const char *file, IStorage *storage, void **out);
 HRESULT OleCreateLinkToFile(const char *file, IStorage *storage, void **out);
-// For tests: how many link updates were asked for.
+// For tests: how many link updates were asked for, and the file an object was last to be
+// made from (OleCreateFromFile, OleCreateLinkToFile).
 int32_t ole_standin_link_updates(void);
+const char *ole_standin_last_file(void);
 // The update option and source of a link stream "\x01Ole" (version, flags with bit 0 for a
 // link, update option, reserved word, then three counted monikers: reserved, relative and
 // absolute source): 0, or 1 when the bytes are no link's. has_source is 1 when the absolute

@@ -3,9 +3,13 @@
 // store's long column (64 KB per call), and OLE field values opened in place from the data
 // cache through a read-only byte source. Content from the store or the database is only
 // loaded and drawn here, never run.
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
+
+#include <unistd.h>
 
 #include "ca_context.h"
 #include "ca_list.h"
@@ -500,6 +504,33 @@ void field_bytes_release(ILockBytes **bytes)
     }
 }
 
+std::string ole_complete_file_name(const char *name)
+{
+    if (!name)
+        return "";
+    const std::string given = name;
+    if (given.find_first_of("\\/") != std::string::npos)
+        return given;
+    std::string rest = given, directory;
+    char here[4096];
+    if (given.size() >= 2 && given[1] == ':' && std::isalpha(static_cast<unsigned char>(given[0]))) {
+        // Drive numbers count from the lower-case a; this system has one drive, whose current
+        // directory is the process's. Any other number has no directory.
+        const int drive = static_cast<unsigned char>(given[0]) - 96;
+        if (drive < 1 || drive > 26 || !::getcwd(here, sizeof here))
+            return given;
+        directory = here;
+        rest = given.substr(2);
+    } else {
+        if (!::getcwd(here, sizeof here))
+            return given;
+        directory = here;
+    }
+    if (!directory.empty() && directory.back() != '/' && directory.back() != '\\')
+        directory += '/';
+    return directory + rest;
+}
+
 int32_t ole_tenant_create(run_context *rc, const void *source, int32_t kind, ole_tenant **out)
 {
     *out = nullptr;
@@ -510,9 +541,23 @@ int32_t ole_tenant_create(run_context *rc, const void *source, int32_t kind, ole
     HRESULT r = ole_storage_ensure(rc->ole, holder);
     if (r < 0)
         return ole_map_hresult(rc, r, 4003);
+    if (kind == 2) {
+        // The object is made from the file as an embedded object; only its server makes one,
+        // and this system has none, so the creation fails as the object layer says.
+        ole_creation_record record{};
+        record.type = 3;
+        const std::string name = ole_complete_file_name(static_cast<const char *>(source));
+        record.source = name.c_str();
+        record.format = ole_format{0, nullptr, 1, -1, 0};
+        ole_tenant *tenant = nullptr;
+        r = ole_tenant_create_in_storage(holder->container, &record, &tenant);
+        if (r < 0)
+            return ole_map_hresult(rc, r, 4004);
+        *out = tenant;
+        return 0;
+    }
     if (kind != 1)
-        // Objects are made from files only by their servers, which this system has none of.
-        return ole_map_hresult(rc, int32_t(kind == 2 ? 0x800401F5u : OLE_E_UNEXPECTED), 4004);
+        return ole_map_hresult(rc, int32_t(OLE_E_UNEXPECTED), 4004);
     ILockBytes *bytes = nullptr;
     r = field_bytes_new(rc, source, &bytes);
     IStorage *root = nullptr;

@@ -7,6 +7,8 @@
 
 #include <stdint.h>
 
+#include <string>
+
 #include "ole_storage.h"
 
 struct run_context;
@@ -46,6 +48,7 @@ struct ole_tenant {
     int32_t initialised;
     int32_t field;            // 1 for a field tenant (number 0)
     uint32_t number;
+    uint32_t field_number;    // k of a field tenant's sub-storage "Tenant Field <k>", 0 before
     int32_t type;
     int32_t references;       // COM references (m_cRef)
     uint32_t report_references;  // report objects using the tenant (m_cGUQRef)
@@ -288,8 +291,13 @@ const struct run_ole_calls *ole_run_calls(void);
 int32_t ole_tenant_load(ole_object_holder *holder, uint32_t item, ole_tenant **out);
 int32_t ole_tenant_copy(ole_object_holder *module, ole_tenant *tenant, ole_object_holder *run, ole_tenant **out);
 // kind 1: source is a value record whose descriptor (cadc_value_descriptor) starts at its
-// second word; kind 2: source is a file name.
+// second word; kind 2: source is a file name, made whole (ole_complete_file_name) and made an
+// embedded object from, which needs the file's server: 4031, then 4004.
 int32_t ole_tenant_create(run_context *rc, const void *source, int32_t kind, ole_tenant **out);
+// The name an OLE field's file is made from: a name with a separator as it is; "c:name" (a
+// lower-case drive letter: this system's one drive) and a bare name after the current
+// directory; any other drive's as it is.
+std::string ole_complete_file_name(const char *name);
 HRESULT ole_copy_storage_stream(uint32_t tenant, IStorage *source, IStorage *destination);
 HRESULT ole_tenant_save_substorage(ole_tenant *tenant, void *ignored, IStorage *destination);
 HRESULT field_bytes_new(run_context *rc, const void *value, ILockBytes **out);

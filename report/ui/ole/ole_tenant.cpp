@@ -167,9 +167,14 @@ void free_tenant(ole_tenant *t)
     delete t;
 }
 
+// The tenant's sub-storage: a field tenant's own "Tenant Field <k>" once it made one, so that
+// destroying it removes that one and not a boilerplate object's.
 void name_of(const ole_tenant *t, char *name, size_t size)
 {
-    std::snprintf(name, size, "Tenant %lu", static_cast<unsigned long>(t->number));
+    if (t->field && t->field_number)
+        std::snprintf(name, size, "Tenant Field %lu", static_cast<unsigned long>(t->field_number));
+    else
+        std::snprintf(name, size, "Tenant %lu", static_cast<unsigned long>(t->number));
 }
 
 }  // namespace
@@ -241,7 +246,8 @@ HRESULT tenant_open(ole_tenant *t, IStorage *storage, HRESULT *opened)
             return hr(OLE_E_INVALIDARG);
         char name[40];
         if (t->field) {
-            std::snprintf(name, sizeof name, "Tenant Field %lu", static_cast<unsigned long>(++field_counter));
+            t->field_number = ++field_counter;
+            name_of(t, name, sizeof name);
             r = storage->CreateStorage(name, kSubStorageMode, &t->storage);
         } else {
             name_of(t, name, sizeof name);

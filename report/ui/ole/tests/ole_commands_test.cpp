@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "ca_context.h"
 #include "format.h"
 #include "hfk_objects.h"
@@ -456,6 +458,38 @@ TEST(Links, NewObjectsNeedAServerAndLeaveNothingBehind)
         EXPECT_NE(o.pool->Element(0, name, sizeof name, nullptr), 0) << c.type << " left " << name;
     }
     EXPECT_EQ(ole_map_hresult(o.rc, int32_t(OLE_CO_E_APPNOTFOUND), 4004), 4004);
+}
+
+// An OLE field named by a file: the name is made whole, and the object made from the file as
+// an embedded object, which needs its server: 4031, then 4004, and no tenant.
+TEST(Links, AFieldFromAFileIsNamedWholeAndNeedsItsServer)
+{
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    const std::string cwd = here;
+    struct Case {
+        const char *name;
+        std::string whole;
+    } cases[] = {{"c:report.doc", cwd + "/report.doc"}, {"C:report.doc", "C:report.doc"},
+                 {"report.doc", cwd + "/report.doc"}, {"/data/report.doc", "/data/report.doc"},
+                 {"d:\\report.doc", "d:\\report.doc"}};
+    Objects o(1);
+    fmt_state state{};
+    state.ole_holder = &o.holder;
+    o.rc->formatter_state = &state;
+    for (const Case &c : cases) {
+        EXPECT_EQ(ole_complete_file_name(c.name), c.whole) << c.name;
+        ole_tenant *t = nullptr;
+        EXPECT_EQ(ole_tenant_create(o.rc, c.name, 2, &t), 4004) << c.name;
+        EXPECT_EQ(t, nullptr);
+        EXPECT_EQ(std::string(ole_standin_last_file()), c.whole) << c.name;
+        const int32_t n = caxernerrors(o.rc->ca);
+        ASSERT_GE(n, 2);
+        EXPECT_EQ(caxerget(o.rc->ca, n - 2)->code, 4031u);
+    }
+    char name[40];
+    EXPECT_NE(o.pool->Element(0, name, sizeof name, nullptr), 0) << "left " << name;
+    o.rc->formatter_state = nullptr;
 }
 
 }  // namespace
