@@ -604,7 +604,13 @@ int32_t open_run_objects(run_context *rc, fmt_state *state)
     const auto *module = static_cast<const defobj_module *>(rc->current_module_record);
     if (rc->program_type != 1 && !(module && module->ole_holder))
         return 0;
-    return ole_report_storage_open(rc, state);
+    // A run goes on without objects it could not get: what the failure pushed is taken back,
+    // as the run's later calls read the error stack, and the objects say so when needed.
+    const int32_t depth = caxernerrors(rc->ca);
+    const int32_t result = ole_report_storage_open(rc, state);
+    while (result != 0 && caxernerrors(rc->ca) > depth)
+        caxerpop(rc->ca);
+    return result;
 }
 
 int32_t release_run_objects(run_context *rc, fmt_state *state)

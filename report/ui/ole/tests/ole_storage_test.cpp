@@ -267,6 +267,19 @@ TEST_P(OleObjectStore, ALoadedModulesObjectsGoIntoItsObjectStorage)
     lc.owner = user();
     lc.modid = 42;
     ASSERT_EQ(defdb_save_module(run.rc, &lc, run.module), 1) << testing::PrintToString(run.messages());
+    // A report without objects, as module 43.
+    {
+        DefRun other;
+        other.rc->database = &connection.lda;
+        auto *o = other.at<defobj_module>(other.module);
+        o->modid = 43;
+        o->owner = defmem_strdup(other.rc, user().c_str());
+        defmem_unlock(other.rc, other.module);
+        defdb_load_context plain = lc;
+        plain.modid = 43;
+        ASSERT_EQ(defdb_save_module(other.rc, &plain, other.module), 1) << testing::PrintToString(other.messages());
+        other.rc->database = nullptr;
+    }
     ASSERT_EQ(roscmt(ctx, st), 1);
 
     run.rc->ole_calls = ole_run_calls();
@@ -321,8 +334,18 @@ TEST_P(OleObjectStore, ALoadedModulesObjectsGoIntoItsObjectStorage)
     defdb_load_context off = lc;
     EXPECT_EQ(defdb_load_module(run.rc, &off, nullptr), nullptr);
     EXPECT_EQ(run.rc->pending_code, 4004u);
-    run.rc->pending_code = 0;
-    run.rc->pending_kind = 0;
+    // Shown, the failure leaves nothing behind.
+    err_report_pending(run.rc);
+    ole_clear_error(run.rc);
+    caxerclear(run.rc->ca);
+    // A report without objects loads all the same, and keeps no objects.
+    defdb_load_context none = lc;
+    none.modid = 43;
+    defhandle *without = defdb_load_module(run.rc, &none, nullptr);
+    ASSERT_NE(without, nullptr) << testing::PrintToString(run.messages()) << run.rc->pending_code;
+    EXPECT_EQ(run.at<defobj_module>(without)->ole_holder, nullptr);
+    defmem_unlock(run.rc, without);
+    defmod_free(run.rc, without);
     run.rc->ole_calls = nullptr;
     run.rc->database = nullptr;
     ole_start(run.rc);
