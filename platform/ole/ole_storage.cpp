@@ -4,6 +4,8 @@
 // released); a storage on a file commits to the file.
 #include "ole_storage.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "compound_file.h"
+#include "win_dc.h"
 
 namespace {
 
@@ -569,13 +572,58 @@ int32_t ole_standin_live_objects(void)
 }
 
 const ole_guid OLE_IID_OLEOBJECT{0x00000112, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const ole_guid OLE_IID_OLELINK{0x0000011D, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
 namespace {
 
-class StaticObject final : public IOleObject {
+int32_t link_updates = 0;
+std::string last_file;
+
+uint32_t word_at(const uint8_t *p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// The aspect and extent a presentation stream's header gives: clipboard format (-1 and a
+// number, or a counted name), target device (its size counts itself), aspect, index, advise
+// flags, a reserved word, width and height.
+bool presentation_extent(const std::vector<uint8_t> &p, uint32_t *aspect, int32_t size[2])
+{
+    uint64_t at = 0;
+    auto word = [&](uint32_t *out) {
+        if (at + 4 > p.size())
+            return false;
+        *out = word_at(p.data() + at);
+        at += 4;
+        return true;
+    };
+    uint32_t first = 0, skip = 0, device = 0, w = 0, h = 0;
+    if (!word(&first))
+        return false;
+    if (first == 0xFFFFFFFFu || first == 0xFFFFFFFEu) {
+        if (!word(&skip))
+            return false;
+    } else if (first > p.size() - at) {
+        return false;
+    } else {
+        at += first;
+    }
+    if (!word(&device) || (device != 0 && (device < 4 || device - 4 > p.size() - at)))
+        return false;
+    at += device ? device - 4 : 0;
+    if (!word(aspect) || !word(&skip) || !word(&skip) || !word(&skip) || !word(&w) || !word(&h))
+        return false;
+    size[0] = int32_t(w);
+    size[1] = int32_t(h);
+    return true;
+}
+
+class StaticObject final : public IOleObject, public IOleLink {
 public:
-    StaticObject(IStorage *storage, const ole_guid &clsid, std::vector<uint8_t> presentation)
-        : storage_(storage), clsid_(clsid), presentation_(std::move(presentation))
+    StaticObject(IStorage *storage, const ole_guid &clsid, std::vector<uint8_t> presentation, bool link,
+                 uint32_t update_option, bool has_source)
+        : storage_(storage), clsid_(clsid), presentation_(std::move(presentation)), link_(link),
+          update_option_(update_option), has_source_(has_source)
     {
         storage_->AddRef();
         ++live;
@@ -583,10 +631,13 @@ public:
     HRESULT QueryInterface(const ole_guid &iid, void **out) override
     {
         *out = nullptr;
-        if (!(iid == OLE_IID_UNKNOWN) && !(iid == OLE_IID_OLEOBJECT))
+        if (iid == OLE_IID_UNKNOWN || iid == OLE_IID_OLEOBJECT)
+            *out = static_cast<IOleObject *>(this);
+        else if (link_ && iid == OLE_IID_OLELINK)
+            *out = static_cast<IOleLink *>(this);
+        else
             return hr(OLE_E_NOINTERFACE);
         AddRef();
-        *out = this;
         return 0;
     }
     uint32_t AddRef() override { return ++refs_; }
@@ -615,16 +666,124 @@ public:
         *size = uint32_t(presentation_.size());
         return presentation_.empty() ? nullptr : presentation_.data();
     }
+    HRESULT GetExtent(uint32_t aspect, int32_t size[2]) override
+    {
+        uint32_t cached = 0;
+        if (!presentation_extent(presentation_, &cached, size) || cached != aspect) {
+            size[0] = size[1] = 0;
+            return hr(OLE_E_BLANK);
+        }
+        return 0;
+    }
+    HRESULT GetUserType(uint32_t, char *buffer, uint32_t capacity) override
+    {
+        if (buffer && capacity)
+            buffer[0] = 0;
+        return hr(OLE_REGDB_E_CLASSNOTREG);
+    }
+    HRESULT Update() override { return 0; }
+    HRESULT GetMiscStatus(uint32_t, uint32_t *status) override
+    {
+        *status = 0;
+        return 0;
+    }
+    // The link.
+    HRESULT SetUpdateOptions(uint32_t options) override
+    {
+        if (options != 1 && options != 2)
+            return hr(OLE_E_INVALIDARG);
+        update_option_ = options;
+        return 0;
+    }
+    HRESULT GetUpdateOptions(uint32_t *options) override
+    {
+        *options = update_option_;
+        return 0;
+    }
+    HRESULT SetSourceDisplayName(const char *name, const ole_guid &) override
+    {
+        source_ = name ? name : "";
+        has_source_ = name != nullptr;
+        return 0;
+    }
+    HRESULT GetSourceDisplayName(char *buffer, uint32_t capacity) override
+    {
+        if (!has_source_)
+            return hr(OLE_E_FAIL);
+        if (buffer && capacity)
+            std::snprintf(buffer, capacity, "%s", source_.c_str());
+        return 0;
+    }
+    HRESULT IsUpToDate() override { return 1; }
+    HRESULT Update(void *) override
+    {
+        ++link_updates;
+        return 0;
+    }
     IStorage *storage() const { return storage_; }
 
 private:
     IStorage *storage_;
     ole_guid clsid_;
     std::vector<uint8_t> presentation_;
+    bool link_;
+    uint32_t update_option_;
+    bool has_source_;
+    std::string source_;
     uint32_t refs_ = 1;
 };
 
+bool read_stream(IStorage *storage, const char *name, std::vector<uint8_t> *out, HRESULT *failure)
+{
+    IStream *s = nullptr;
+    if (storage->OpenStream(name, 0x10, &s) < 0)
+        return false;
+    ole_statstg st{};
+    s->Stat(&st, 1);
+    try {
+        out->resize(st.size);
+    } catch (const std::bad_alloc &) {
+        s->Release();
+        *failure = hr(OLE_E_OUTOFMEMORY);
+        return false;
+    }
+    uint32_t read = 0;
+    if (!out->empty())
+        s->Read(out->data(), uint32_t(out->size()), &read);
+    out->resize(read);
+    s->Release();
+    return true;
+}
+
 }  // namespace
+
+int32_t ole_link_stream_read(const uint8_t *bytes, uint32_t size, uint32_t *update_option, int32_t *has_source)
+{
+    *update_option = 0;
+    *has_source = 0;
+    if (!bytes || size < 20 || !(word_at(bytes + 4) & 1))
+        return 1;
+    *update_option = word_at(bytes + 8);
+    uint64_t at = 16;
+    uint32_t absolute = 0;
+    for (int moniker = 0; moniker < 3; moniker++) {
+        if (at + 4 > size)
+            return moniker == 0 ? 1 : 0;  // later monikers may be left off
+        const uint32_t length = word_at(bytes + at);
+        at += 4;
+        if (length > size - at)
+            return 1;
+        at += length;
+        absolute = length;
+    }
+    *has_source = absolute > 0 ? 1 : 0;
+    return 0;
+}
+
+int32_t ole_standin_link_updates(void)
+{
+    return link_updates;
+}
 
 HRESULT OleLoad(IStorage *storage, const ole_guid &iid, void *, void **out)
 {
@@ -635,29 +794,157 @@ HRESULT OleLoad(IStorage *storage, const ole_guid &iid, void *, void **out)
     HRESULT r = ReadClassStg(storage, &clsid);
     if (r < 0)
         return r;
-    std::vector<uint8_t> presentation;
-    IStream *pres = nullptr;
-    if (storage->OpenStream("\x02OlePres000", 0x10, &pres) >= 0) {
-        ole_statstg st{};
-        pres->Stat(&st, 1);
-        try {
-            presentation.resize(st.size);
-        } catch (const std::bad_alloc &) {
-            pres->Release();
-            return hr(OLE_E_OUTOFMEMORY);
-        }
-        uint32_t read = 0;
-        if (!presentation.empty())
-            pres->Read(presentation.data(), uint32_t(presentation.size()), &read);
-        presentation.resize(read);
-        pres->Release();
-    }
-    auto *object = new (std::nothrow) StaticObject(storage, clsid, std::move(presentation));
+    HRESULT failure = 0;
+    std::vector<uint8_t> presentation, link;
+    read_stream(storage, "\x02OlePres000", &presentation, &failure);
+    read_stream(storage, "\x01Ole", &link, &failure);
+    if (failure < 0)
+        return failure;
+    uint32_t option = 0;
+    int32_t has_source = 0;
+    const bool linked = ole_link_stream_read(link.data(), uint32_t(link.size()), &option, &has_source) == 0;
+    auto *object = new (std::nothrow)
+        StaticObject(storage, clsid, std::move(presentation), linked, option, has_source != 0);
     if (!object)
         return hr(OLE_E_OUTOFMEMORY);
     r = object->QueryInterface(iid, out);
-    object->Release();
+    static_cast<IOleObject *>(object)->Release();
     return r;
+}
+
+int32_t OleIsRunning(IOleObject *)
+{
+    return 0;
+}
+
+namespace {
+
+// The bitmap a presentation stream holds: its header, palette and rows, each checked against
+// the stream's size.
+struct Dib {
+    int32_t width = 0, height = 0;  // height below 0: rows top down
+    uint32_t bits = 0, stride = 0;
+    const uint8_t *palette = nullptr;
+    uint32_t colours = 0;
+    const uint8_t *rows = nullptr;
+};
+
+bool presentation_dib(const uint8_t *p, uint32_t size, uint32_t aspect, Dib *out)
+{
+    uint64_t at = 0;
+    auto word = [&](uint32_t *v) {
+        if (at + 4 > size)
+            return false;
+        *v = word_at(p + at);
+        at += 4;
+        return true;
+    };
+    uint32_t marker = 0, format = 0, device = 0, cached = 0, skip = 0, length = 0;
+    if (!p || !word(&marker) || marker != 0xFFFFFFFFu || !word(&format) || format != 8)
+        return false;
+    if (!word(&device) || device < 4 || device - 4 > size - at)
+        return false;
+    at += device - 4;
+    if (!word(&cached) || cached != aspect)
+        return false;
+    for (int i = 0; i < 5; i++)  // index, advise flags, reserved, width, height
+        if (!word(&skip))
+            return false;
+    if (!word(&length) || length < 40 || length > size - at)
+        return false;
+    const uint8_t *dib = p + at;
+    const uint32_t header = word_at(dib);
+    const int32_t w = int32_t(word_at(dib + 4)), h = int32_t(word_at(dib + 8));
+    const uint32_t bits = uint32_t(dib[14] | dib[15] << 8), compression = word_at(dib + 16);
+    uint32_t colours = word_at(dib + 32);
+    if (header < 40 || header > length || w <= 0 || h == 0 || w > 0x8000 || h > 0x8000 || h < -0x8000)
+        return false;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
+        return false;
+    if (compression != 0 && !(compression == 3 && bits == 32))
+        return false;
+    if (bits <= 8 && (colours == 0 || colours > (1u << bits)))
+        colours = 1u << bits;
+    if (bits > 8)
+        colours = 0;
+    const uint64_t palette = uint64_t(header) + (compression == 3 && header == 40 ? 12 : 0);
+    const uint64_t stride = (uint64_t(w) * bits + 31) / 32 * 4;
+    const uint64_t rows = palette + 4ull * colours;
+    if (rows + stride * uint64_t(h < 0 ? -int64_t(h) : h) > length)
+        return false;
+    *out = Dib{w, h, bits, uint32_t(stride), dib + palette, colours, dib + rows};
+    return true;
+}
+
+uint32_t dib_pixel(const Dib &d, int32_t x, int32_t y)
+{
+    const int32_t rows = d.height < 0 ? -d.height : d.height;
+    const uint8_t *row = d.rows + uint64_t(d.height < 0 ? y : rows - 1 - y) * d.stride;
+    uint32_t index = 0;
+    switch (d.bits) {
+    case 1: index = (row[x / 8] >> (7 - x % 8)) & 1; break;
+    case 4: index = (row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF; break;
+    case 8: index = row[x]; break;
+    // Pixels and palette entries are blue, green, red; a colour reference is 0x00BBGGRR.
+    case 24: return uint32_t(row[3 * x]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x + 2];
+    default: return uint32_t(row[4 * x]) << 16 | uint32_t(row[4 * x + 1]) << 8 | row[4 * x + 2];
+    }
+    if (index >= d.colours)
+        return 0;
+    const uint8_t *c = d.palette + 4 * index;
+    return uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
+}
+
+}  // namespace
+
+HRESULT OleDraw(IOleObject *object, uint32_t aspect, win_dc *dc, const int32_t bounds[4])
+{
+    if (!object || !dc || !bounds)
+        return hr(OLE_E_INVALIDARG);
+    uint32_t size = 0;
+    const uint8_t *presentation = object->Presentation(&size);
+    Dib d;
+    if (!presentation_dib(presentation, size, aspect, &d))
+        return hr(OLE_E_BLANK);
+    const int32_t left = bounds[0], top = bounds[1], width = bounds[2] - bounds[0], height = bounds[3] - bounds[1];
+    if (width <= 0 || height <= 0)
+        return 0;
+    const int32_t rows = d.height < 0 ? -d.height : d.height;
+    // Only the pixels the context holds are drawn, whatever the bounds claim.
+    const int32_t x0 = std::max(left, 0), y0 = std::max(top, 0);
+    const int32_t x1 = int32_t(std::min<int64_t>(int64_t(left) + width, win_dc_width(dc)));
+    const int32_t y1 = int32_t(std::min<int64_t>(int64_t(top) + height, win_dc_height(dc)));
+    for (int32_t y = y0; y < y1; ++y) {
+        const int32_t sy = int32_t(int64_t(y - top) * rows / height);
+        for (int32_t x = x0; x < x1; ++x)
+            win_dc_set_pixel(dc, x, y, dib_pixel(d, int32_t(int64_t(x - left) * d.width / width), sy));
+    }
+    return 0;
+}
+
+HRESULT OleCreate(const ole_guid &, IStorage *, void **out)
+{
+    *out = nullptr;
+    return hr(OLE_REGDB_E_CLASSNOTREG);
+}
+
+HRESULT OleCreateFromFile(const char *file, IStorage *, void **out)
+{
+    *out = nullptr;
+    last_file = file ? file : "";
+    return hr(OLE_CO_E_APPNOTFOUND);
+}
+
+HRESULT OleCreateLinkToFile(const char *file, IStorage *, void **out)
+{
+    *out = nullptr;
+    last_file = file ? file : "";
+    return hr(OLE_CO_E_APPNOTFOUND);
+}
+
+const char *ole_standin_last_file(void)
+{
+    return last_file.c_str();
 }
 
 HRESULT OleSave(IOleObject *object, IStorage *storage, int32_t same_as_load)

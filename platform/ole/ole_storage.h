@@ -125,8 +125,12 @@ int32_t ole_standin_live_objects(void);
 
 // Objects. No object server runs here: every object loaded is static, drawn from the
 // presentation cached in its storage (stream "\x02OlePres000") and refusing verbs with
-// OLE_E_STATIC.
-enum : uint32_t { OLE_E_STATIC = 0x8004000B };
+// OLE_E_STATIC. A linked object (its stream "\x01Ole" says so) also answers IOleLink; as no
+// server can be bound, updating a link does nothing and starts nothing.
+enum : uint32_t {
+    OLE_E_STATIC = 0x8004000B, OLE_E_BLANK = 0x80040007, OLE_E_CANTCONVERT = 0x80040011,
+    OLE_REGDB_E_CLASSNOTREG = 0x80040154, OLE_CO_E_APPNOTFOUND = 0x800401F5,
+};
 struct IOleObject : IUnknown {
     virtual HRESULT DoVerb(int32_t verb, const void *message, void *site, int32_t index, void *window,
                            const int32_t *rectangle) = 0;
@@ -134,12 +138,58 @@ struct IOleObject : IUnknown {
     virtual HRESULT Close(uint32_t save_option) = 0;
     // The cached presentation's bytes (none: no presentation).
     virtual const uint8_t *Presentation(uint32_t *size) = 0;
+    // The extent, in HIMETRIC, that the presentation caches for the aspect; OLE_E_BLANK
+    // without a presentation of that aspect.
+    virtual HRESULT GetExtent(uint32_t aspect, int32_t size[2]) = 0;
+    // The user type name (which: 1 full, 2 short), copied into buffer; no class is registered
+    // here, so a failure.
+    virtual HRESULT GetUserType(uint32_t which, char *buffer, uint32_t capacity) = 0;
+    // Brings the object up to date with its source: nothing to do for a static object.
+    virtual HRESULT Update() = 0;
+    // The object's miscellaneous status for the aspect (OLEMISC bits): 0 here.
+    virtual HRESULT GetMiscStatus(uint32_t aspect, uint32_t *status) = 0;
 protected:
     ~IOleObject() = default;
 };
-extern const ole_guid OLE_IID_OLEOBJECT;
+// The link of a linked object. Update options: 1 automatic, 2 manual.
+struct IOleLink : IUnknown {
+    virtual HRESULT SetUpdateOptions(uint32_t options) = 0;
+    virtual HRESULT GetUpdateOptions(uint32_t *options) = 0;
+    // Points the link at a source named by display name (none: the link is cut).
+    virtual HRESULT SetSourceDisplayName(const char *name, const ole_guid &clsid) = 0;
+    // The source's display name; a failure when the link has no source.
+    virtual HRESULT GetSourceDisplayName(char *buffer, uint32_t capacity) = 0;
+    // S_OK when the object is up to date with its source, S_FALSE when not.
+    virtual HRESULT IsUpToDate() = 0;
+    // Updating reads no source here: it is counted and answers S_OK.
+    virtual HRESULT Update(void *bind_context) = 0;
+protected:
+    ~IOleLink() = default;
+};
+extern const ole_guid OLE_IID_OLEOBJECT, OLE_IID_OLELINK;
 // Loads the object whose streams lie in storage (its class from the storage).
 HRESULT OleLoad(IStorage *storage, const ole_guid &iid, void *site, void **out);
 // The object's streams stay where they were loaded from: saving into that storage (same
 // as load) does nothing; saving into another copies them there.
 HRESULT OleSave(IOleObject *object, IStorage *storage, int32_t same_as_load);
+// No object runs in a server here: always 0.
+int32_t OleIsRunning(IOleObject *object);
+// Draws the aspect of the object into bounds {left, top, right, bottom} of a device context
+// of the window system (win_dc): the device-independent bitmap its presentation caches
+// (uncompressed, 1, 4, 8, 24 or 32 bits a pixel), stretched to the bounds. OLE_E_BLANK when
+// it caches no such bitmap of that aspect; nothing is drawn then.
+struct win_dc;
+HRESULT OleDraw(IOleObject *object, uint32_t aspect, struct win_dc *dc, const int32_t bounds[4]);
+// New objects of a class, from a file or as a link to one need a server: none answers here.
+HRESULT OleCreate(const ole_guid &clsid, IStorage *storage, void **out);
+HRESULT OleCreateFromFile(const char *file, IStorage *storage, void **out);
+HRESULT OleCreateLinkToFile(const char *file, IStorage *storage, void **out);
+// For tests: how many link updates were asked for, and the file an object was last to be
+// made from (OleCreateFromFile, OleCreateLinkToFile).
+int32_t ole_standin_link_updates(void);
+const char *ole_standin_last_file(void);
+// The update option and source of a link stream "\x01Ole" (version, flags with bit 0 for a
+// link, update option, reserved word, then three counted monikers: reserved, relative and
+// absolute source): 0, or 1 when the bytes are no link's. has_source is 1 when the absolute
+// source moniker is not empty.
+int32_t ole_link_stream_read(const uint8_t *bytes, uint32_t size, uint32_t *update_option, int32_t *has_source);

@@ -1806,6 +1806,23 @@ defhandle *defdb_load_module(run_context *rc, defdb_load_context *lc, const char
             ok = rd.read_strings(m->kind_lists[kind]);
     }
     if (ok && (module_type == 1 || module_type == 5)) ok = rd.read_lists(m, m->mod_ver);
+    // Each embedded object goes into the module's object storage; one that cannot (OLE is
+    // off, or its bytes are no compound file) stops the load.
+    if (ok && rc->ole_calls && m->kind_lists[DEFK_BOILERPLATE])
+        for (int32_t i = 0; ok && i < calpnitems(rc->ca, m->kind_lists[DEFK_BOILERPLATE]); ++i) {
+            auto *object = reinterpret_cast<defhandle *>(calpitem(rc->ca, m->kind_lists[DEFK_BOILERPLATE], i));
+            auto *b = lock<defobj_boilerplate>(rc, object);
+            if (b && b->ole_lfid && b->embedded) {
+                const void *bytes = defmem_lock(rc, b->embedded);
+                const int32_t message = rc->ole_calls->object_from_store(rc, m, b->h.item_id, bytes, b->embedded_len);
+                defmem_unlock(rc, b->embedded);
+                if (message) {
+                    err_set_pending(rc, ERR_KIND_COMMON, uint32_t(message));
+                    ok = false;
+                }
+            }
+            defmem_unlock(rc, object);
+        }
     defmem_unlock(rc, module);
     if (!ok) {
         defmod_free(rc, module);

@@ -337,6 +337,10 @@ defhandle *defmod_new_record(run_context *rc, const char *name, int32_t module_t
     for (int k = 1; k < DEFK_COUNT; ++k)
         if (k != 22 && (k < DEFK_LAYOUT || k > DEFK_MODULE))
             m->kind_lists[k] = new_list(rc);
+    // The module's OLE objects get their holder (none while OLE is off, or when it cannot be
+    // made: its objects then do not load).
+    if (rc->ole_calls)
+        rc->ole_calls->open_object_storage(rc, m);
     defmem_unlock(rc, module);
     // Only a report has a data model, a layout and a parameter form of its own; a query or
     // library module gets one from the store only when a row of it was stored.
@@ -609,6 +613,8 @@ void defmod_free(run_context *rc, defhandle *module)
     m->store_descriptor = nullptr;
     dmpal_release(rc, m->palette);
     m->palette = nullptr;
+    if (m->ole_holder && rc->ole_calls)
+        rc->ole_calls->release_object_storage(rc, m);
     defmem_free(rc, module);
 }
 

@@ -77,6 +77,8 @@ void fmt_state_init(fmt_state *state)
 
 void fmt_state_free(run_context *rc, fmt_state *state)
 {
+    if (state->ole_holder && rc->ole_calls)
+        rc->ole_calls->release_run_objects(rc, state);
     fmt_free(rc, state->run_texts);
     fmt_free(rc, state->run_lengths);
     fmt_free(rc, state->run_fonts);

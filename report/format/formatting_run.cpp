@@ -2811,6 +2811,10 @@ uint32_t fmt_start_run(run_context *rc, int32_t bitmap, const fmt_report *report
     run->bitmap = bitmap;
     run->destination = destination;
     rc->formatter_state = state;
+    // The run's OLE objects share the module's; a run whose holder cannot be made goes on, and
+    // its objects say so when they are needed.
+    if (rc->ole_calls)
+        rc->ole_calls->open_run_objects(rc, state);
     // Values typed against number masks are read back with the formatter's own mask parser.
     rc->parse_number_mask = fmask_parse_number_callback;
     rc->release_number_mask = fmask_release_number_callback;

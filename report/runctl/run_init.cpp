@@ -25,6 +25,7 @@
 #include "rem.h"
 #include "ros.h"
 #include "ole_container.h"
+#include "ole_objects.h"
 #include "runctl.h"
 #include "ut_context.h"
 
@@ -224,7 +225,9 @@ int32_t run_init(void *host, void *service_block, int32_t program_type, int32_t 
     if (host && svc_register_services(rc, static_cast<snnl_manager_vector *>(host),
                                       static_cast<svc_service_block *>(service_block)) != 0)
         return 0;
-    // OLE: a run whose object layer does not start goes on without it.
+    // OLE: a run whose object layer does not start goes on without it, and its modules'
+    // objects then do not load.
+    rc->ole_calls = ole_run_calls();
     ole_start(rc);
     rc->design_flag = program_type == RUN_TYPE_DESIGN ? 1 : 0;
     rc->qa_flags = quality_flags();

@@ -319,6 +319,25 @@ struct uexit_entry {
     int32_t language;
 };
 
+// The OLE objects of a report as the definition store reaches them. The container sits above
+// the definition code, so run control hands these entries over when the run is made; a run
+// without them keeps a module's objects as their stored bytes alone.
+struct defobj_module;
+struct fmt_state;
+struct run_ole_calls {
+    // The module's object holder, made when a module is made or loaded, released with it.
+    int32_t (*open_object_storage)(run_context *rc, struct defobj_module *module);
+    int32_t (*release_object_storage)(run_context *rc, struct defobj_module *module);
+    // A boilerplate object's stored bytes (a whole compound file) into the module's object
+    // storage as the object of `item`: 0, or the message that stops the load (4004).
+    int32_t (*object_from_store)(run_context *rc, struct defobj_module *module, uint32_t item, const void *bytes,
+                                 size_t size);
+    // The formatting run's objects (its holder, and the copier its OLE fields are read with),
+    // made when the run starts and released with its formatter state.
+    int32_t (*open_run_objects)(run_context *rc, struct fmt_state *state);
+    int32_t (*release_run_objects)(run_context *rc, struct fmt_state *state);
+};
+
 struct run_context {
     int32_t program_type;   // 1 to 7
     int32_t mode_value;
@@ -436,6 +455,7 @@ struct run_context {
     struct conv_request *conversion;
     struct svc_service_block *services;  // the run's tools-integration registration, or null
     struct ole_container_state *ole;      // the run's OLE container once started, or null
+    const struct run_ole_calls *ole_calls; // how the definition store reaches it, or null
     void *formatter_state;   // the current formatting run's state (report/format), or null
     // The converter's request beyond the run options: the mirror keyword (1 mirror the
     // layout left to right), and the dialog services of the run (null: none).

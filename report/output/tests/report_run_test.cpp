@@ -972,7 +972,7 @@ TEST_P(SampleReport, AnEmbeddedObjectIsDrawnFromItsCachedBitmap)
     ASSERT_EQ(status, 0);
     const std::string file = slurp(bmp);
     ASSERT_GT(file.size(), 54u);
-    auto object = [&](bool cached) {
+    auto object = [&](bool cached, int id = 921, const char *name = "B_MARK", int x = 49152, bool linked = false) {
         cf_storage *stg = cf_create_memory();
         const uint8_t dib_class[16] = {0x16, 0x03, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
         cf_set_class(stg, dib_class);
@@ -987,6 +987,17 @@ TEST_P(SampleReport, AnEmbeddedObjectIsDrawnFromItsCachedBitmap)
             cf_stream_write(s, 0, pres.data(), pres.size());
             cf_stream_release(s);
         }
+        if (linked) {
+            // A link, updated automatically, whose source names a program's file.
+            std::string ole;
+            auto word = [&](uint32_t v) { for (int i = 0; i < 4; i++) ole += char(v >> (8 * i)); };
+            const std::string source = "/usr/bin/xterm";
+            word(0x02000001u), word(1), word(1), word(0), word(0), word(0), word(uint32_t(source.size()));
+            ole += source;
+            cf_stream *s = cf_stream_create(stg, "\x01Ole");
+            cf_stream_write(s, 0, ole.data(), ole.size());
+            cf_stream_release(s);
+        }
         void *bytes = nullptr;
         size_t size = 0;
         cf_image(stg, &bytes, &size);
@@ -999,7 +1010,7 @@ TEST_P(SampleReport, AnEmbeddedObjectIsDrawnFromItsCachedBitmap)
             if ((i + 1) % 32 == 0) hex += "\n";
         }
         std::free(bytes);
-        std::string b = boilerplate(921, "B_MARK", 904, 53, 49152, 10923, 3276, 1000, {});
+        std::string b = boilerplate(id, name, 904, 53, x, 10923, 3276, 1000, {});
         const std::string none = "OLE_LFID = (BLONG) NULLP\n   OLE_LEN = 0";
         return b.replace(b.find(none), none.size(),
                          "OLE_LFID = (BLONG) <<\"\n" + hex + "\n\">>\n   OLE_LEN = " + std::to_string(size));
@@ -1031,6 +1042,26 @@ TEST_P(SampleReport, AnEmbeddedObjectIsDrawnFromItsCachedBitmap)
         EXPECT_GT(middle, rows[i].first - 4) << i;
         EXPECT_LT(middle, rows[i].second + 4) << i;
     }
+
+    // A batch run with an embedded and a linked object starts no program: the link is not
+    // bound, and nothing of either object is run.
+    std::ofstream(report, std::ios::trunc)
+        << with_layout(definition, object(true) + object(true, 922, "B_LINK", 40960, true), tag);
+    const std::string trace = folder + "/exec.txt";
+    // The leak check cannot run under a tracer; the untraced runs above keep it.
+    ASSERT_EQ(run("traced.pdf", connect(), "destype=file desformat=PDF",
+                  " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq -o '" + trace +
+                      "' -e trace=execve",
+                  report),
+              0)
+        << slurp(folder + "/tarvex.log");
+    std::istringstream calls(slurp(trace));
+    std::vector<std::string> started;
+    for (std::string line; std::getline(calls, line);)
+        if (line.find("execve(") != std::string::npos)
+            started.push_back(line);
+    ASSERT_EQ(started.size(), 1u) << slurp(trace);
+    EXPECT_NE(started[0].find(BRISOLT), std::string::npos) << started[0];
 
     // Without a cached picture: no image, the object's box in its place, edged as its
     // display tag says.
@@ -2426,6 +2457,19 @@ TEST_P(SampleReport, AGraphicsDisplaysBarsFollowTheSumsOfTheRowsItReads)
     }
     for (size_t i = 0; i < sums.size(); ++i)
         EXPECT_NEAR(heights[i] / tallest, std::stod(sums[i][1]) / highest, 0.04) << sums[i][0];
+
+    // A drawing the service hands back with a warning: a batch run says 75 with the service's
+    // text and goes on to its report.
+    std::string warned = document;
+    warned.replace(warned.find("chart.ogd"), 9, "warn");
+    std::ofstream(folder + "/warn") << "chart";
+    std::ofstream(report, std::ios::trunc) << with_layout(slurp(kSource + "/samples/demo.rex"), warned + maps,
+                                                          display_tag(904, 0, 255, 0, 255, 0));
+    ASSERT_EQ(run("warned.pdf", connect(), "destype=file desformat=PDF", kGraphicsBatch, report), 0)
+        << slurp(folder + "/tarvex.log");
+    const std::string log = slurp(folder + "/tarvex.log");
+    EXPECT_NE(log.find("KVX-0075: The graphics batch service warns: some rows were left out"), std::string::npos) << log;
+    EXPECT_GT(slurp(folder + "/warned.pdf").size(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, SampleReport, testing::Values(Kind::sqlite, Kind::postgres), kind_name);

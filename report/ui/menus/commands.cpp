@@ -9,6 +9,7 @@
 #include "dialog_items.h"
 #include "definition.h"
 #include "libraries.h"
+#include "ole_objects.h"
 #include "runctl.h"
 #include "ymbdlg.h"
 #include "ymbmenu.h"
@@ -101,8 +102,19 @@ int32_t runtime_action(run_context *rc, int32_t command, void *argument)
     }
 }
 
-// The designer type's own commands. The designer's editors, its dialogs and its OLE
-// container are not part of this program, so their commands are taken and do nothing.
+// The OLE objects of the current module, none without OLE.
+ole_object_holder *module_objects(run_context *rc)
+{
+    auto *module = rc->current_module ? static_cast<defobj_module *>(defmem_lock(rc, rc->current_module)) : nullptr;
+    ole_object_holder *holder = module ? module->ole_holder : nullptr;
+    if (module)
+        defmem_unlock(rc, rc->current_module);
+    return holder;
+}
+
+// The designer type's own commands. The designer's editors and its dialogs are not part of
+// this program, so their commands are taken and do nothing; the OLE objects' verbs, Links
+// and Show Objects go to the current module's object container.
 int32_t designer_action(run_context *rc, int32_t command, void *argument)
 {
     switch (command) {
@@ -125,9 +137,14 @@ int32_t designer_action(run_context *rc, int32_t command, void *argument)
         rc->program_type = type;
         return 1;
     }
+    case 208: ole_edit_links(module_objects(rc)); return 1;
+    case 212: ole_toggle_show_objects(module_objects(rc)); return 1;
     default:
         // Verbs of the layout editor's OLE objects (32767: Convert) go to its container.
-        return command >= 32667 && command <= 32767 ? 1 : 0;
+        if (command < 32667 || command > 32767)
+            return 0;
+        ole_object_command(module_objects(rc), command);
+        return 1;
     }
 }
 

@@ -3,9 +3,13 @@
 // store's long column (64 KB per call), and OLE field values opened in place from the data
 // cache through a read-only byte source. Content from the store or the database is only
 // loaded and drawn here, never run.
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
+
+#include <unistd.h>
 
 #include "ca_context.h"
 #include "ca_list.h"
@@ -130,6 +134,18 @@ int32_t push(run_context *rc, uint32_t message)
 {
     caxer0push(rc->ca, message);
     return int32_t(message);
+}
+
+// A whole compound file in memory copied into the holder's storage as "Tenant <item>".
+int32_t object_into_storage(run_context *rc, ole_object_holder *holder, uint32_t item, HGLOBAL memory)
+{
+    IStorage *file = nullptr;
+    HRESULT r = ole_storage_on_global(memory, 0, 0x10012, &file, nullptr);
+    if (r >= 0) {
+        r = ole_copy_storage_stream(item, file, holder->storage);
+        file->Release();
+    }
+    return r < 0 ? ole_map_hresult(rc, r, 4004) : 0;
 }
 
 }  // namespace
@@ -388,16 +404,32 @@ int32_t ole_read_storage_from_store(run_context *rc, const ole_store_context *st
         }
     }
     GlobalUnlock(memory);
-    if (result == 0) {
-        IStorage *file = nullptr;
-        r = ole_storage_on_global(memory, 0, 0x10012, &file, nullptr);
-        if (r >= 0) {
-            r = ole_copy_storage_stream(record->item, file, holder->storage);
-            file->Release();
-        }
-        if (r < 0)
-            result = ole_map_hresult(rc, r, 4004);
+    if (result == 0)
+        result = object_into_storage(rc, holder, record->item, memory);
+    GlobalFree(memory);
+    return result;
+}
+
+int32_t ole_object_bytes_to_storage(run_context *rc, defobj_module *module, uint32_t item, const void *bytes,
+                                    size_t size)
+{
+    ole_object_holder *holder = module ? module->ole_holder : nullptr;
+    if (!rc->ole || !holder)
+        return ole_map_hresult(rc, int32_t(OLE_E_UNEXPECTED), 4004);
+    HRESULT r = ole_storage_ensure(rc->ole, holder);
+    if (r < 0 || !holder->storage)
+        return ole_map_hresult(rc, r < 0 ? r : int32_t(OLE_E_FAIL), 4004);
+    if (!bytes || size == 0)
+        return push(rc, 4004);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, size);
+    auto *data = static_cast<uint8_t *>(GlobalLock(memory));
+    if (!data) {
+        GlobalFree(memory);
+        return push(rc, 4004);
     }
+    std::memcpy(data, bytes, size);
+    GlobalUnlock(memory);
+    const int32_t result = object_into_storage(rc, holder, item, memory);
     GlobalFree(memory);
     return result;
 }
@@ -472,6 +504,33 @@ void field_bytes_release(ILockBytes **bytes)
     }
 }
 
+std::string ole_complete_file_name(const char *name)
+{
+    if (!name)
+        return "";
+    const std::string given = name;
+    if (given.find_first_of("\\/") != std::string::npos)
+        return given;
+    std::string rest = given, directory;
+    char here[4096];
+    if (given.size() >= 2 && given[1] == ':' && std::isalpha(static_cast<unsigned char>(given[0]))) {
+        // Drive numbers count from the lower-case a; this system has one drive, whose current
+        // directory is the process's. Any other number has no directory.
+        const int drive = static_cast<unsigned char>(given[0]) - 96;
+        if (drive < 1 || drive > 26 || !::getcwd(here, sizeof here))
+            return given;
+        directory = here;
+        rest = given.substr(2);
+    } else {
+        if (!::getcwd(here, sizeof here))
+            return given;
+        directory = here;
+    }
+    if (!directory.empty() && directory.back() != '/' && directory.back() != '\\')
+        directory += '/';
+    return directory + rest;
+}
+
 int32_t ole_tenant_create(run_context *rc, const void *source, int32_t kind, ole_tenant **out)
 {
     *out = nullptr;
@@ -482,9 +541,23 @@ int32_t ole_tenant_create(run_context *rc, const void *source, int32_t kind, ole
     HRESULT r = ole_storage_ensure(rc->ole, holder);
     if (r < 0)
         return ole_map_hresult(rc, r, 4003);
+    if (kind == 2) {
+        // The object is made from the file as an embedded object; only its server makes one,
+        // and this system has none, so the creation fails as the object layer says.
+        ole_creation_record record{};
+        record.type = 3;
+        const std::string name = ole_complete_file_name(static_cast<const char *>(source));
+        record.source = name.c_str();
+        record.format = ole_format{0, nullptr, 1, -1, 0};
+        ole_tenant *tenant = nullptr;
+        r = ole_tenant_create_in_storage(holder->container, &record, &tenant);
+        if (r < 0)
+            return ole_map_hresult(rc, r, 4004);
+        *out = tenant;
+        return 0;
+    }
     if (kind != 1)
-        // Objects are made from files only by their servers, which this system has none of.
-        return ole_map_hresult(rc, int32_t(kind == 2 ? 0x800401F5u : OLE_E_UNEXPECTED), 4004);
+        return ole_map_hresult(rc, int32_t(OLE_E_UNEXPECTED), 4004);
     ILockBytes *bytes = nullptr;
     r = field_bytes_new(rc, source, &bytes);
     IStorage *root = nullptr;
@@ -519,4 +592,38 @@ int32_t ole_tenant_create(run_context *rc, const void *source, int32_t kind, ole
     tenant_set_show_objects(tenant, holder->container->show_objects);
     *out = tenant;
     return 0;
+}
+
+namespace {
+
+// A formatting run reads its OLE fields through the cache copier of the run's OLE state.
+int32_t open_run_objects(run_context *rc, fmt_state *state)
+{
+    state->ole_copier = rc->ole ? rc->ole->copier : nullptr;
+    // A run of a module that keeps no objects (OLE was off when it was made) has none either.
+    const auto *module = static_cast<const defobj_module *>(rc->current_module_record);
+    if (rc->program_type != 1 && !(module && module->ole_holder))
+        return 0;
+    // A run goes on without objects it could not get: what the failure pushed is taken back,
+    // as the run's later calls read the error stack, and the objects say so when needed.
+    const int32_t depth = caxernerrors(rc->ca);
+    const int32_t result = ole_report_storage_open(rc, state);
+    while (result != 0 && caxernerrors(rc->ca) > depth)
+        caxerpop(rc->ca);
+    return result;
+}
+
+int32_t release_run_objects(run_context *rc, fmt_state *state)
+{
+    state->ole_copier = nullptr;
+    return ole_report_storage_release(rc, state);
+}
+
+}  // namespace
+
+const run_ole_calls *ole_run_calls(void)
+{
+    static const run_ole_calls calls{ole_open_object_storage, ole_release_object_storage, ole_object_bytes_to_storage,
+                                     open_run_objects, release_run_objects};
+    return &calls;
 }

@@ -4,10 +4,20 @@
 #include <cstdint>
 #include <cstring>
 
+#include "definition.h"
+#include "format.h"
 #include "hasquel.h"
+#include "hfk_objects.h"
 #include "ole_objects.h"
+#include "ole_container.h"
+#include "ole_dialogs.h"
+#include "run_context.h"
+#include "win_dc.h"
 
 namespace {
+
+// The screen of this system, as the window system reports it.
+constexpr int32_t kScreenPixelsPerInch = 96;
 
 vg_view_transform transform_of(const ole_tenant *t)
 {
@@ -107,4 +117,150 @@ void tenant_draw_bounds(ole_tenant *t, int32_t mirror_width, int32_t bounds[4])
         bounds[2] = x + pw;
         bounds[3] = y + ph;
     }
+}
+
+HRESULT tenant_refresh_natural_size(ole_tenant *t, int32_t fallback)
+{
+    t->placement.natural[0] = t->placement.natural[1] = 0;
+    t->placement.flags &= ~8u;
+    if (!t->object || (t->format.aspect != 1 && t->format.aspect != 4))
+        return HRESULT(OLE_E_FAIL);
+    int32_t size[2] = {0, 0};
+    // A running object's view would be asked first; no object runs here, so its cached view
+    // answers, and the object itself only as the fallback.
+    HRESULT r = OleIsRunning(t->object) ? HRESULT(OLE_E_FAIL) : t->object->GetExtent(t->format.aspect, size);
+    if (r < 0 && fallback)
+        r = t->object->GetExtent(1, size);
+    if (r < 0)
+        return r;
+    t->placement.natural[0] = size[0];
+    t->placement.natural[1] = size[1] < 0 ? -size[1] : size[1];
+    t->placement.flags |= 8;
+    return 0;
+}
+
+int32_t tenant_is_selected(ole_tenant *t)
+{
+    if (!t->graphic_object || !t->container || !t->container->display)
+        return 0;
+    auto *display = static_cast<vg_context *>(t->container->display);
+    int accept = 0;
+    return vgutsl(&display->util, t->graphic_object, nullptr, &accept) == 0 && accept ? 1 : 0;
+}
+
+int32_t ole_tenant_get_size(run_context *rc, ole_tenant *t, int32_t *width, int32_t *height)
+{
+    *width = *height = 0;
+    auto *state = rc ? static_cast<fmt_state *>(rc->formatter_state) : nullptr;
+    ole_object_holder *holder = state ? state->ole_holder : nullptr;
+    if (!t || !holder || !holder->container || !holder->container->display || tenant_refresh_natural_size(t, 0) < 0)
+        return 4001;
+    const auto *display = static_cast<const vg_context *>(holder->container->display);
+    const vg_view_transform v{display->dpi_y, display->util.units_per_inch_y, display->dpi_x,
+                              display->util.units_per_inch_x, 0, 0, 0};
+    // The screen's pixels of the natural size: the toolkit's point holds 16 bits, so a size
+    // of 32767 pixels or more has no layout size.
+    int32_t pixels[2] = {0, 0};
+    if (vgunsc(kScreenPixelsPerInch, t->placement.natural[0], 2540, 0, &pixels[0]) ||
+        vgunsc(kScreenPixelsPerInch, t->placement.natural[1], 2540, 0, &pixels[1]))
+        return 4001;
+    if (pixels[0] >= 0x7fff || pixels[1] >= 0x7fff)
+        return 0;
+    const vg_view_point point{int16_t(pixels[0]), int16_t(pixels[1])};
+    vg_point layout{};
+    if (!v.x_numerator || !v.y_numerator || vgucpf(&v, &layout, &point, 1) != 0)
+        return 4001;
+    *width = layout.x;
+    *height = layout.y;
+    return 0;
+}
+
+namespace {
+
+// The width a right-to-left display mirrors within; 0 for a display drawn left to right.
+int32_t mirror_width_of(const ole_tenant *t)
+{
+    const auto *display = t->container ? static_cast<const vg_context *>(t->container->display) : nullptr;
+    const vg_reading_direction *d = display ? display->direction : nullptr;
+    return d && d->layout == 2 && (d->flags & 1) ? d->view_width : 0;
+}
+
+// The rectangle inside a graphic object's edge: its bounds less half its line width (and one
+// more) on each side.
+bool inner_rectangle(vg_context *display, vg_object *object, int32_t out[4])
+{
+    vgoh_record look{};
+    look.mask = 0x1;
+    if (vg_is_fatal(vgohgt(display, object, &look, VG_CLASS_HEADER)))
+        return false;
+    vgob_record box{};
+    box.mask = 0x10;
+    if (vg_is_fatal(vgobgt(display, object, &box, VG_CLASS_BASE)))
+        return false;
+    const int32_t a = look.line_width + 1;
+    out[0] = box.geometric.x + a / 2;
+    out[1] = box.geometric.y + a / 2;
+    out[2] = box.geometric.width - a;
+    out[3] = box.geometric.height - a;
+    return true;
+}
+
+void place_at(vg_context *display, ole_tenant *t, vg_object *object)
+{
+    int32_t inner[4];
+    if (!inner_rectangle(display, object, inner))
+        return;
+    ole_placement p{};
+    std::memcpy(p.layout, inner, sizeof p.layout);
+    p.flags = 1;
+    tenant_set_placement(t, &p, nullptr);
+}
+
+}  // namespace
+
+HRESULT tenant_draw(ole_tenant *t, win_dc *dc, int32_t plain)
+{
+    if (!dc || !t->object)
+        return 0;
+    int32_t bounds[4];
+    tenant_draw_bounds(t, mirror_width_of(t), bounds);
+    // The window system's contexts draw in device pixels alone (the text map mode).
+    const HRESULT r = OleDraw(t->object, t->format.aspect, dc, bounds);
+    if (!plain) {
+        if (t->state & TENANT_OPEN_IN_SERVER)
+            OleUIDrawShading(bounds, dc, 1, 0);
+        if (t->state & TENANT_SHOW_OUTLINE) {
+            const int32_t inside[4] = {bounds[0] + 2, bounds[1] + 2, bounds[2] - 2, bounds[3] - 2};
+            OleUIShowObject(inside, dc, t->type == TENANT_LINKED);
+        }
+    }
+    return r;
+}
+
+void ole_tenant_place_at_object(void *display, void *graphic_object, void *)
+{
+    run_context *rc = run_current();
+    auto *module = rc ? static_cast<defobj_module *>(rc->current_module_record) : nullptr;
+    ole_container *c = module && module->ole_holder ? module->ole_holder->container : nullptr;
+    ole_tenant *t = c ? ole_tenant_of_object(c, graphic_object) : nullptr;
+    if (t && display)
+        place_at(static_cast<vg_context *>(display), t, static_cast<vg_object *>(graphic_object));
+}
+
+void ole_tenant_draw(void *display, void *graphic_object, void *, const int32_t transform[7], ole_object_holder *holder)
+{
+    void *window = nullptr, *dc = nullptr;
+    shell_get_view_surface(nullptr, &window, &dc);
+    ole_container *c = holder ? holder->container : nullptr;
+    ole_tenant *t = c ? ole_tenant_of_object(c, graphic_object) : nullptr;
+    if (!graphic_object || !dc || !t || !display)
+        return;
+    c->display = display;
+    if (transform)
+        std::memcpy(c->transform, transform, sizeof c->transform);
+    c->display_window = window;
+    t->graphic_object = graphic_object;
+    place_at(static_cast<vg_context *>(display), t, static_cast<vg_object *>(graphic_object));
+    // Printing or drawing into a picture has no window: no shading and no outline there.
+    tenant_draw(t, static_cast<win_dc *>(dc), window ? 0 : 1);
 }

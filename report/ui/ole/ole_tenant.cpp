@@ -9,6 +9,7 @@
 #include "ole_container.h"
 #include "ole_objects.h"
 #include "run_context.h"
+#include "win.h"
 
 namespace {
 
@@ -92,6 +93,9 @@ HRESULT write_info(ole_tenant *t)
     return r;
 }
 
+const ole_guid kStaticMetafile{0x00000315, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const ole_guid kStaticDib{0x00000316, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+
 // The object's class decides whether it is a picture only: a static metafile or bitmap.
 void initialise(ole_tenant *t, IOleObject *object, const ole_format *format)
 {
@@ -102,12 +106,17 @@ void initialise(ole_tenant *t, IOleObject *object, const ole_format *format)
     t->type = TENANT_EMBEDDED;
     ole_guid clsid{};
     object->GetUserClassID(&clsid);
-    const ole_guid static_metafile{0x00000315, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-    const ole_guid static_dib{0x00000316, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-    if (clsid == static_metafile || clsid == static_dib)
+    if (clsid == kStaticMetafile || clsid == kStaticDib)
         t->type = TENANT_STATIC;
+    // A link is linked while it has a source; one whose source is gone is a picture only.
+    if (IOleLink *link = tenant_link(t)) {
+        char name[8];
+        t->type = link->GetSourceDisplayName(name, sizeof name) >= 0 ? TENANT_LINKED : TENANT_STATIC;
+        link->Release();
+    }
     if (format)
         write_info(t);
+    tenant_refresh_natural_size(t, t->field ? 0 : 1);
     t->initialised = 1;
 }
 
@@ -121,16 +130,51 @@ HRESULT load_object(ole_tenant *t, IStorage *storage)
     return 0;
 }
 
+void enter(ole_container *c, ole_tenant *t)
+{
+    if (c->member_count == c->member_capacity) {
+        const int32_t capacity = c->member_capacity ? c->member_capacity * 2 : 8;
+        auto **grown = new (std::nothrow) ole_tenant *[capacity];
+        if (!grown)
+            return;
+        for (int32_t i = 0; i < c->member_count; ++i) grown[i] = c->members[i];
+        delete[] c->members;
+        c->members = grown;
+        c->member_capacity = capacity;
+    }
+    c->members[c->member_count++] = t;
+}
+
+void leave(ole_container *c, ole_tenant *t)
+{
+    for (int32_t i = 0; i < c->member_count; ++i)
+        if (c->members[i] == t) {
+            c->members[i] = c->members[--c->member_count];
+            break;
+        }
+    if (c->current == t)
+        c->current = nullptr;
+    if (c->menu_tenant == t)
+        c->menu_tenant = nullptr;
+}
+
 void free_tenant(ole_tenant *t)
 {
+    if (t->container)
+        leave(t->container, t);
     if (t->object)
         t->object->Release();
     delete t;
 }
 
+// The tenant's sub-storage: a field tenant's own "Tenant Field <k>" once it made one, so that
+// destroying it removes that one and not a boilerplate object's.
 void name_of(const ole_tenant *t, char *name, size_t size)
 {
-    std::snprintf(name, size, "Tenant %lu", static_cast<unsigned long>(t->number));
+    if (t->field && t->field_number)
+        std::snprintf(name, size, "Tenant Field %lu", static_cast<unsigned long>(t->field_number));
+    else
+        std::snprintf(name, size, "Tenant %lu", static_cast<unsigned long>(t->number));
 }
 
 }  // namespace
@@ -161,6 +205,8 @@ HRESULT tenant_new(ole_container *container, uint32_t number, ole_tenant **out)
     t->report_references = 1;
     t->references = 1;
     t->link_source_available = 1;
+    if (container)
+        enter(container, t);
     *out = t;
     return 0;
 }
@@ -200,7 +246,8 @@ HRESULT tenant_open(ole_tenant *t, IStorage *storage, HRESULT *opened)
             return hr(OLE_E_INVALIDARG);
         char name[40];
         if (t->field) {
-            std::snprintf(name, sizeof name, "Tenant Field %lu", static_cast<unsigned long>(++field_counter));
+            t->field_number = ++field_counter;
+            name_of(t, name, sizeof name);
             r = storage->CreateStorage(name, kSubStorageMode, &t->storage);
         } else {
             name_of(t, name, sizeof name);
@@ -267,7 +314,7 @@ HRESULT tenant_load(ole_tenant *t, IStorage *storage, const ole_format *, const 
     }
     read_info(t);
     t->state |= kept;
-    t->placement = *placement;
+    tenant_set_placement(t, placement, nullptr);
     return 0;
 }
 
@@ -395,6 +442,134 @@ void tenant_set_root_storage(ole_tenant *t, IStorage *storage)
     t->root_storage = storage;
 }
 
+IOleLink *tenant_link(ole_tenant *t)
+{
+    IOleLink *link = nullptr;
+    if (!t->object || t->object->QueryInterface(OLE_IID_OLELINK, reinterpret_cast<void **>(&link)) < 0)
+        return nullptr;
+    return link;
+}
+
+HRESULT tenant_create(ole_tenant *t, int32_t type, const void *source, const ole_format *format, int32_t *position,
+                      int32_t size[2], IStorage *storage, const ole_placement *, void *, int32_t *placement_kind)
+{
+    if (!source || t->initialised || !storage)
+        return hr(OLE_E_UNEXPECTED);
+    // The opening attempt's result tells a sub-storage that had to be made: that is the rule
+    // for a new object.
+    HRESULT r = tenant_open(t, storage, nullptr);
+    if (!t->storage)
+        return r;
+    if (position)
+        *position = 0;
+    if (size)
+        size[0] = size[1] = 0;
+    if (placement_kind)
+        *placement_kind = 1;
+    void *object = nullptr;
+    // Objects of a class, from a file or linked to one need their server, and this layer
+    // holds no data objects to make pictures from: nothing is made here.
+    switch (type) {
+    case 2: r = OleCreate(*static_cast<const ole_guid *>(source), t->storage, &object); break;
+    case 3: r = OleCreateFromFile(static_cast<const char *>(source), t->storage, &object); break;
+    case 6: r = OleCreateLinkToFile(static_cast<const char *>(source), t->storage, &object); break;
+    default: r = hr(OLE_E_FAIL); break;
+    }
+    if (r >= 0 && object) {
+        initialise(t, static_cast<IOleObject *>(object), format);
+        return 0;
+    }
+    tenant_destroy(t, storage);
+    return r < 0 ? r : hr(OLE_E_FAIL);
+}
+
+HRESULT tenant_bind(ole_tenant *t, void *graphic_object, void *display_window, ole_container *)
+{
+    if (!graphic_object)
+        return hr(OLE_E_UNEXPECTED);  // no in-place object to deactivate
+    t->graphic_object = graphic_object;
+    if (display_window && display_window != t->display_window && win_is_window(static_cast<win_window *>(display_window)))
+        t->display_window = display_window;
+    return 0;
+}
+
+void tenant_set_open(ole_tenant *t, int32_t open)
+{
+    if (open)
+        t->state |= TENANT_OPEN_IN_SERVER;
+    else
+        t->state &= ~TENANT_OPEN_IN_SERVER;
+}
+
+int32_t tenant_show_if_open(ole_tenant *t)
+{
+    if (!(t->state & TENANT_OPEN_IN_SERVER))
+        return 0;
+    if (t->container && t->container->list_mode)
+        tenant_do_verb(t, -1, nullptr);
+    return 1;
+}
+
+int32_t tenant_get_object(ole_tenant *t, IOleObject **out)
+{
+    *out = t->object;
+    if (!t->object)
+        return 0;
+    t->object->AddRef();
+    return 1;
+}
+
+uint32_t ole_tenant_copy_wide_name(ole_tenant *t, uint32_t which, char *buffer, uint32_t capacity)
+{
+    if (!buffer || capacity == 0)
+        return 0;
+    buffer[0] = 0;
+    if (!t->object || t->object->GetUserType(which, buffer, capacity) < 0) {
+        buffer[0] = 0;
+        return 0;
+    }
+    buffer[capacity - 1] = 0;
+    return uint32_t(std::strlen(buffer));
+}
+
+HRESULT tenant_get_convert_info(ole_tenant *t, ole_guid *clsid, uint16_t *format, char **user_type, void **icon)
+{
+    *clsid = ole_guid{};
+    *format = 0;
+    *user_type = nullptr;
+    *icon = nullptr;
+    if (!(t->storage && ReadClassStg(t->storage, clsid) >= 0) && t->object)
+        t->object->GetUserClassID(clsid);
+    char name[512];
+    if (ole_tenant_copy_wide_name(t, 1, name, sizeof name) == 0)
+        std::snprintf(name, sizeof name, "%s", "Object");  // no class is registered to name it
+    const size_t length = std::strlen(name) + 1;
+    *user_type = new (std::nothrow) char[length];
+    if (!*user_type)
+        return hr(OLE_E_OUTOFMEMORY);
+    std::memcpy(*user_type, name, length);
+    return 0;
+}
+
+HRESULT tenant_set_aspect(ole_tenant *t, void *icon, int32_t)
+{
+    if (!icon && t->format.aspect == 1)
+        return 0;
+    // No icon can be cached for a static object: the content is shown, at its own size.
+    t->format.aspect = 1;
+    tenant_refresh_natural_size(t, 1);
+    return 0;
+}
+
+void tenant_get_format(ole_tenant *t, ole_format *out, int32_t force_picture)
+{
+    *out = t->format;
+    if (force_picture || out->format == 0) {
+        out->format = 3;
+        out->medium = 32;
+    }
+}
+
 // ---- Container ------------------------------------------------------------------------------
 
 HRESULT container_new(void *container_window, void *frame, run_context *rc, int32_t list_mode, ole_container **out)
@@ -430,6 +605,9 @@ int32_t container_release_holder_ref(ole_container *c)
         // The container goes with its last holder, whoever still counts on it.
         if (c->storage)
             c->storage->Release();
+        for (int32_t i = 0; i < c->member_count; ++i)
+            c->members[i]->container = nullptr;
+        delete[] c->members;
         delete c;
         return 0;
     }
@@ -464,6 +642,17 @@ void container_set_tenant_list(ole_container *c, ca_list *list)
 int32_t container_next_tenant(ole_container *c, void **cursor, ole_tenant **out)
 {
     *out = nullptr;
+    // A display's tenants are those bound to its objects.
+    if (!c->list_mode) {
+        for (uintptr_t i = reinterpret_cast<uintptr_t>(*cursor); i < uintptr_t(c->member_count); ++i)
+            if (c->members[i]->graphic_object) {
+                *cursor = reinterpret_cast<void *>(i + 1);
+                *out = c->members[i];
+                return 1;
+            }
+        *cursor = nullptr;
+        return 0;
+    }
     if (!c->tenants || !c->rc)
         return 0;
     uintptr_t item = *cursor ? calpnext(c->rc->ca, c->tenants) : calpfirst(c->rc->ca, c->tenants);

@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "ole_objects.h"
 #include "ca_list.h"
 #include "definition.h"
 #include "definition_store.h"
@@ -462,7 +463,8 @@ namespace {
 class Dispatch : public Menus {};
 
 // Command 306 given twice hides the current document's shown data-model editor, then shows it
-// again; the designer dispatcher takes the OLE verbs, which the runtime handler leaves alone.
+// again; the designer dispatcher hands the OLE verbs, Links and Show Objects to the current
+// module's object container, which the runtime handler leaves alone.
 TEST_F(Dispatch, ADataModelToggleHidesThenShowsAndOnlyTheDesignerTakesOleVerbs)
 {
     ASSERT_NO_FATAL_FAILURE(start(false));
@@ -488,6 +490,26 @@ TEST_F(Dispatch, ADataModelToggleHidesThenShowsAndOnlyTheDesignerTakesOleVerbs)
     }
     for (const int32_t other : {32666, 32768, 0})
         EXPECT_EQ(menu_dispatch(rc, other, nullptr), 0) << other;
+    // No object is selected: each verb says that it failed, Convert (32767) returns quietly.
+    const std::vector<std::string> verbs_said = messages();
+    ASSERT_EQ(verbs_said.size(), 2u) << testing::PrintToString(verbs_said);
+    for (const std::string &m : verbs_said)
+        EXPECT_EQ(m.substr(0, 9), "KVX-4008:") << m;
+    // Show Objects (212) flips the outlines of the current module's objects; Links (208) over
+    // a module without links opens nothing and says nothing.
+    ASSERT_EQ(rc->current_module, module);
+    auto *record = static_cast<defobj_module *>(defmem_lock(rc, module));
+    ASSERT_NE(record->ole_holder, nullptr);
+    ole_container *objects = record->ole_holder->container;
+    defmem_unlock(rc, module);
+    EXPECT_EQ(container_show_objects(objects, 1, 0), 0);
+    EXPECT_EQ(menu_dispatch(rc, 212, nullptr), 1);
+    EXPECT_EQ(container_show_objects(objects, 1, 0), 1);
+    EXPECT_EQ(menu_dispatch(rc, 212, nullptr), 1);
+    EXPECT_EQ(container_show_objects(objects, 1, 0), 0);
+    EXPECT_EQ(menu_dispatch(rc, 208, nullptr), 1);
+    const std::vector<std::string> said = messages();
+    EXPECT_TRUE(said.empty()) << testing::PrintToString(said);
     // The conversion dialog: headless, its modal run ends idle and the dialog goes with it.
     const int32_t type = rc->program_type;
     EXPECT_EQ(menu_dispatch(rc, 115, nullptr), 1);

@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "datacache/cadc.h"
 #include "definition.h"
+#include "mm_segment.h"
+#include "sosd/sca_env.h"
 #include "format.h"
 #include "ole.h"
 #include "ole_container.h"
@@ -19,6 +22,24 @@
 #include "ros.h"
 #include "store_fixture.h"
 #include "temporary_folder.h"
+
+// The store's long-value transfers the object code makes, counted while `counting` is set.
+bool counting = false;
+int pieces_written = 0, pieces_read = 0;
+extern "C" int32_t __real_roslwr(ut_context *, ros_store *, const char *, int, int32_t, long, long, const void *, void *);
+extern "C" int32_t __real_roslrd(ut_context *, ros_store *, const char *, int, int32_t, long, long, void *, void *);
+extern "C" int32_t __wrap_roslwr(ut_context *ctx, ros_store *st, const char *table, int module, int32_t number,
+                                 long offset, long count, const void *buffer, void *unused)
+{
+    pieces_written += counting ? 1 : 0;
+    return __real_roslwr(ctx, st, table, module, number, offset, count, buffer, unused);
+}
+extern "C" int32_t __wrap_roslrd(ut_context *ctx, ros_store *st, const char *table, int module, int32_t number,
+                                 long offset, long count, void *buffer, void *unused)
+{
+    pieces_read += counting ? 1 : 0;
+    return __real_roslrd(ctx, st, table, module, number, offset, count, buffer, unused);
+}
 
 namespace {
 
@@ -114,6 +135,11 @@ TEST_P(OleObjectStore, AStoredObjectBecomesATenantAndIsWrittenBackAsACompoundFil
     EXPECT_EQ(run_command("/usr/bin/python3 -c \"import olefile,sys;o=olefile.OleFileIO(sys.argv[1]);"
                           "print(sorted('/'.join(e) for e in o.listdir()), o.get_size('\\x02OlePres000'))\" " + path),
               "['\\x02OlePres000', '\\x03Tenant Info'] 70000\n");
+    // libgsf reads it too: the presentation and the tenant info stream at its root.
+    EXPECT_EQ(run_command("gsf list " + path + " | tail -n +2 | sed -E 's/^[fd] +([0-9-]+ [0-9:]+ +)?//' | "
+                          "tr '\\001-\\011\\013-\\037' '#'"),
+              "0 *root*\n70000 #OlePres000\n56 #Tenant Info\n")
+        << run_command("gsf list " + path);
 
     // Read back as another object and saved again: the same bytes.
     ole_boilerplate_record again{6, nullptr, first_id};
@@ -150,6 +176,287 @@ TEST_P(OleObjectStore, WithoutOleThereIsNoHolderAndStoredObjectsDoNotLoad)
     record.tenant = &dummy;
     EXPECT_EQ(ole_write_storage_to_store(run.rc, &store, &record), 4005);
     ole_start(run.rc);
+}
+
+// The size of the compound file a tenant holding a presentation of `size` bytes is written as:
+// its class, the presentation and the tenant info stream.
+size_t written_size(size_t size)
+{
+    IStorage *stg = nullptr;
+    ILockBytes *bytes = nullptr;
+    EXPECT_EQ(ole_storage_on_global(nullptr, 1, 0x1012, &stg, &bytes), 0);
+    WriteClassStg(stg, kStaticDib);
+    for (auto [name, length] : {std::pair<const char *, size_t>{"\x02OlePres000", size}, {"\x03Tenant Info", 56}}) {
+        IStream *s = nullptr;
+        stg->CreateStream(name, 0x12, &s);
+        std::vector<uint8_t> data(length);
+        uint32_t written = 0;
+        s->Write(data.data(), uint32_t(length), &written);
+        s->Release();
+    }
+    stg->Commit(0);
+    HGLOBAL memory = nullptr;
+    GetHGlobalFromILockBytes(bytes, &memory);
+    const size_t out = GlobalSize(memory);
+    stg->Release();
+    bytes->Release();
+    return out;
+}
+
+// An object goes to and from the long column in pieces of at most 64 KB: a compound file of
+// exactly 65,536 bytes in one piece each way, the next size up (a compound file grows by
+// 512-byte sectors, so 66,048 bytes) in two.
+TEST_P(OleObjectStore, AnObjectOf64KiloBytesTakesOnePieceEachWay)
+{
+    defobj_module module{};
+    ASSERT_EQ(ole_open_object_storage(run.rc, &module), 0);
+    ole_store_context store{ctx, st, 1, 7, module.ole_holder};
+    struct Case {
+        size_t file;
+        int pieces;
+    } cases[] = {{65536, 1}, {66048, 2}};
+    uint32_t item = 10;
+    for (const Case &c : cases) {
+        size_t presentation = 60000;
+        while (presentation < 70000 && written_size(presentation) < c.file) presentation += 16;
+        while (written_size(presentation) > c.file) --presentation;
+        ASSERT_EQ(written_size(presentation), c.file);
+        ole_boilerplate_record record{item, nullptr, store_value(picture_object(presentation))};
+        ASSERT_EQ(ole_read_storage_from_store(run.rc, &store, &record), 0);
+        ASSERT_EQ(ole_tenant_load(module.ole_holder, item, &record.tenant), 0);
+        pieces_written = pieces_read = 0;
+        counting = true;
+        EXPECT_EQ(ole_write_storage_to_store(run.rc, &store, &record), 0);
+        EXPECT_EQ(pieces_written, c.pieces) << c.file;
+        ole_boilerplate_record back{item + 1, nullptr, record.long_id};
+        EXPECT_EQ(ole_read_storage_from_store(run.rc, &store, &back), 0);
+        EXPECT_EQ(pieces_read, c.pieces) << c.file;
+        counting = false;
+        EXPECT_EQ(blob(record.long_id).size(), c.file);
+        ole_tenant_release_ref(&record.tenant, 0, nullptr);
+        item += 2;
+    }
+    EXPECT_EQ(ole_release_object_storage(run.rc, &module), 0);
+}
+
+// A report saved with an embedded object and loaded again through the definition store: with
+// OLE the object lands in the module's object storage as "Tenant <item>", where it loads as a
+// tenant; with OLE off the load stops with 4004.
+TEST_P(OleObjectStore, ALoadedModulesObjectsGoIntoItsObjectStorage)
+{
+    Session connection;
+    ASSERT_EQ(connection.logon(logon), 0);
+    run.rc->database = &connection.lda;
+    auto *m = run.at<defobj_module>(run.module);
+    m->modid = 42;
+    m->owner = defmem_strdup(run.rc, user().c_str());
+    defmem_unlock(run.rc, run.module);
+    defhandle *object = run.create(DEFK_BOILERPLATE, "B_MARK");
+    auto *b = run.at<defobj_boilerplate>(object);
+    const uint32_t item = b->h.item_id;
+    b->type = 53;
+    const std::vector<uint8_t> bytes = picture_object(3000);
+    b->embedded = defmem_alloc(run.rc, bytes.size() + 1);
+    std::memcpy(defmem_lock(run.rc, b->embedded), bytes.data(), bytes.size());
+    defmem_unlock(run.rc, b->embedded);
+    b->embedded_len = uint32_t(bytes.size());
+    defmem_unlock(run.rc, object);
+    defdb_load_context lc;
+    lc.ctx = ctx;
+    lc.st = st;
+    lc.owner = user();
+    lc.modid = 42;
+    ASSERT_EQ(defdb_save_module(run.rc, &lc, run.module), 1) << testing::PrintToString(run.messages());
+    // A report without objects, as module 43.
+    {
+        DefRun other;
+        other.rc->database = &connection.lda;
+        auto *o = other.at<defobj_module>(other.module);
+        o->modid = 43;
+        o->owner = defmem_strdup(other.rc, user().c_str());
+        defmem_unlock(other.rc, other.module);
+        defdb_load_context plain = lc;
+        plain.modid = 43;
+        ASSERT_EQ(defdb_save_module(other.rc, &plain, other.module), 1) << testing::PrintToString(other.messages());
+        other.rc->database = nullptr;
+    }
+    ASSERT_EQ(roscmt(ctx, st), 1);
+
+    run.rc->ole_calls = ole_run_calls();
+    TemporaryFolder pool{"ole-module-pool"};
+    setenv("TMPDIR", pool.str().c_str(), 1);
+    defdb_load_context in = lc;
+    defhandle *back = defdb_load_module(run.rc, &in, nullptr);
+    unsetenv("TMPDIR");
+    ASSERT_NE(back, nullptr) << testing::PrintToString(run.messages()) << run.rc->pending_code;
+    auto *loaded = run.at<defobj_module>(back);
+    ASSERT_NE(loaded->ole_holder, nullptr);
+    // The module's object storage, a temporary compound file, holds the object as its own
+    // sub-storage, as libgsf lists it.
+    ASSERT_NE(loaded->ole_holder->storage, nullptr);
+    loaded->ole_holder->storage->Commit(0);
+    const std::string file = run_command("ls " + pool.str() + " | head -n 1");
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(run_command("gsf list '" + pool.str() + "/" + file.substr(0, file.size() - 1) +
+                          "' | tail -n +2 | sed -E 's/^[fd] +([0-9-]+ [0-9:]+ +)?//' | tr '\\001-\\011\\013-\\037' '#'"),
+              "0 *root*\n0 Tenant " + std::to_string(item) + "\n3000 Tenant " + std::to_string(item) + "/#OlePres000\n");
+    // A formatting run of the module shares its objects (the designer's run has a container
+    // of its own), and gives them back with its state.
+    run.rc->current_module_record = loaded;
+    const int32_t type = run.rc->program_type;
+    for (int32_t program_type : {2, 1}) {
+        run.rc->program_type = program_type;
+        fmt_state state{};
+        fmt_state_init(&state);
+        ASSERT_EQ(run.rc->ole_calls->open_run_objects(run.rc, &state), 0);
+        ASSERT_NE(state.ole_holder, nullptr);
+        EXPECT_EQ(state.ole_holder->container == loaded->ole_holder->container, program_type != 1);
+        EXPECT_EQ(state.ole_holder->storage == loaded->ole_holder->storage, program_type != 1);
+        EXPECT_EQ(state.ole_copier, run.rc->ole->copier);
+        fmt_state_free(run.rc, &state);
+        EXPECT_EQ(state.ole_holder, nullptr);
+    }
+    run.rc->program_type = type;
+    run.rc->current_module_record = nullptr;
+
+    ole_tenant *tenant = nullptr;
+    ASSERT_EQ(ole_tenant_load(loaded->ole_holder, item, &tenant), 0);
+    ASSERT_NE(tenant, nullptr);
+    uint32_t size = 0;
+    EXPECT_NE(tenant->object->Presentation(&size), nullptr);
+    EXPECT_EQ(size, 3000u);
+    ole_tenant_release_ref(&tenant, 0, nullptr);
+    defmem_unlock(run.rc, back);
+    defmod_free(run.rc, back);
+    EXPECT_EQ(ole_standin_live_objects(), 0);  // the holder went with the module
+
+    ole_shutdown(run.rc);
+    defdb_load_context off = lc;
+    EXPECT_EQ(defdb_load_module(run.rc, &off, nullptr), nullptr);
+    EXPECT_EQ(run.rc->pending_code, 4004u);
+    // Shown, the failure leaves nothing behind.
+    err_report_pending(run.rc);
+    ole_clear_error(run.rc);
+    caxerclear(run.rc->ca);
+    // A report without objects loads all the same, and keeps no objects.
+    defdb_load_context none = lc;
+    none.modid = 43;
+    defhandle *without = defdb_load_module(run.rc, &none, nullptr);
+    ASSERT_NE(without, nullptr) << testing::PrintToString(run.messages()) << run.rc->pending_code;
+    EXPECT_EQ(run.at<defobj_module>(without)->ole_holder, nullptr);
+    defmem_unlock(run.rc, without);
+    defmod_free(run.rc, without);
+    run.rc->ole_calls = nullptr;
+    run.rc->database = nullptr;
+    ole_start(run.rc);
+}
+
+// An OLE field: the value of a BLOB or bytea column, fetched back by the database's own tool,
+// is a compound file that gsf createole made; held in the run's data cache it becomes a field
+// tenant, loaded from its root as it has no "Tenant Object". A plain text value is refused:
+// the mapped failure of the open, then 4004.
+TEST_P(OleObjectStore, AFieldValueMadeByGsfBecomesAFieldTenant)
+{
+    const std::string made = folder.file("field.cf");
+    const std::string stream = folder.file("Contents");
+    std::ofstream(stream, std::ios::binary) << "a field's object";
+    int status = -1;
+    run_command("gsf createole '" + made + "' '" + stream + "' >/dev/null", &status);
+    ASSERT_EQ(status, 0);
+    const bool lite = GetParam() == Kind::sqlite;
+    tool(std::string("create table FIELDS (ID integer, V ") + (lite ? "blob)" : "bytea)"));
+    std::string hex;
+    for (unsigned char c : run_command("cat '" + made + "'")) {
+        char h[3];
+        std::snprintf(h, sizeof h, "%02x", c);
+        hex += h;
+    }
+    const std::string text_hex = "706c61696e2074657874";  // "plain text"
+    for (auto [id, value] : {std::pair<int, std::string>{1, hex}, {2, text_hex}})
+        tool("insert into FIELDS values (" + std::to_string(id) + ", " +
+             (lite ? "x'" + value + "'" : "decode('" + value + "', 'hex')") + ")");
+
+    fmt_state state{};
+    fmt_state_init(&state);
+    run.rc->formatter_state = &state;
+    state.ole_copier = run.rc->ole->copier;
+    ASSERT_EQ(ole_report_storage_open(run.rc, &state), 0);
+    ASSERT_NE(state.ole_holder, nullptr);
+
+    ca_context *c = run.rc->ca;
+    ut_context *ut = utcnc();
+    ca_context_attributes attributes{};
+    attributes.mask = CAX_ATTR_REM_CONTEXT;
+    attributes.rem_context = ut;
+    caxset(c, &attributes);
+    ca_page_pool *pool = scafcreate(c, 15);
+    struct Case {
+        int id;
+        int32_t result;
+    } cases[] = {{1, 0}, {2, 4004}};
+    for (const Case &k : cases) {
+        const std::string column = lite ? "hex(V)" : "upper(encode(V, 'hex'))";
+        const std::string fetched = tool("select " + column + " from FIELDS where ID = " + std::to_string(k.id))[0];
+        std::vector<uint8_t> bytes;
+        for (size_t i = 0; i + 1 < fetched.size(); i += 2) bytes.push_back(uint8_t(std::stoul(fetched.substr(i, 2), nullptr, 16)));
+        ASSERT_FALSE(bytes.empty());
+
+        // The value in a data cache record, as the formatter has it.
+        cadc_column value{};
+        value.type = CADC_LONG_CHAR;
+        value.name = "V";
+        value.max_length = 100000;
+        value.is_long = 1;
+        const uint32_t length = uint32_t(bytes.size());
+        mmmm_segment *segment = mmmmsa(ut, length, nullptr);
+        mmmmss(ut, segment, bytes.data(), 0, length);
+        value.value = segment;
+        value.value_length = length;
+        cadc_column *columns[] = {&value};
+        cadc_index_descriptor none{CADC_RANDOM, 0, 0, nullptr, 0};
+        cadc_thread_descriptor threads[] = {{1, 1, columns, &none}};
+        cadc_file *cache = nullptr;
+        const std::string prefix = folder.file("cache" + std::to_string(k.id));
+        ASSERT_EQ(cadcftcreate(c, c, pool, (prefix + "d").c_str(), (prefix + "i").c_str(), 1, threads, &cache), 0u);
+        uint16_t words[] = {1};
+        ASSERT_EQ(cadcmrstr(cache, 0, words, 1, nullptr), 0u);
+        const uint32_t start = uint32_t(cache->data_end) - length;
+        uintptr_t record[1 + (sizeof(cadc_value_descriptor) + sizeof(uintptr_t) - 1) / sizeof(uintptr_t)] = {};
+        const cadc_value_descriptor descriptor{cache, &value, 0, start, length, 0};
+        std::memcpy(&record[1], &descriptor, sizeof descriptor);
+
+        ole_tenant *tenant = nullptr;
+        EXPECT_EQ(ole_tenant_create(run.rc, record, 1, &tenant), k.result) << k.id;
+        if (k.result == 0) {
+            ASSERT_NE(tenant, nullptr);
+            EXPECT_EQ(tenant->field, 1);
+            EXPECT_EQ(tenant->root_storage, nullptr);  // loaded from the value's root
+            IStream *s = nullptr;
+            ASSERT_EQ(tenant->storage->OpenStream("Contents", 0x10, &s), 0);
+            char back[32] = {};
+            uint32_t read = 0;
+            s->Read(back, sizeof back, &read);
+            s->Release();
+            EXPECT_EQ(std::string(back, read), "a field's object");
+            EXPECT_EQ(uint32_t(tenant_do_verb(tenant, 0, nullptr)), OLE_E_STATIC);  // never activated
+            ole_tenant_release_ref(&tenant, 0, nullptr);
+        } else {
+            EXPECT_EQ(tenant, nullptr);
+            const int32_t n = caxernerrors(c);
+            ASSERT_GE(n, 2);
+            EXPECT_EQ(caxerget(c, n - 1)->code, 4004u);
+            EXPECT_EQ(caxerget(c, n - 2)->code, 4040u);  // no compound file's header
+        }
+        cadcfdestroy(cache);
+        mmmmsf(ut, segment);
+    }
+    attributes.rem_context = nullptr;
+    caxset(c, &attributes);
+    scafdestroy(c, pool);
+    utcnd(ut);
+    ole_report_storage_release(run.rc, &state);
+    run.rc->formatter_state = nullptr;
+    fmt_state_free(run.rc, &state);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, OleObjectStore, testing::Values(Kind::sqlite, Kind::postgres), kind_name);

@@ -1,0 +1,79 @@
+// The OLE user-interface library of a machine that shows no OLE dialogs: the links, prompt
+// and convert dialogs answer as a user who cancels them, the verb menu of an object that has
+// no verbs is the plain disabled "Object" item, and shading and outlines are drawn by the
+// caller's own drawing (the calls only report the rectangle they were given).
+#pragma once
+
+#include <stdint.h>
+
+#include "ole_storage.h"
+
+enum : int32_t { OLEUI_OK = 1, OLEUI_CANCEL = 2, OLEUI_PROMPT_LINKS = 900 };
+
+// What the links dialogs talk to. A link is named by an opaque pointer the container gives.
+struct IOleUILinkContainer : IUnknown {
+    virtual void *GetNextLink(void *link) = 0;
+    virtual HRESULT SetLinkUpdateOptions(void *link, uint32_t options) = 0;
+    virtual HRESULT GetLinkUpdateOptions(void *link, uint32_t *options) = 0;
+    virtual HRESULT SetLinkSource(void *link, const char *name, uint32_t file_part, uint32_t *eaten,
+                                  int32_t validate) = 0;
+    virtual HRESULT GetLinkSource(void *link, char *name, uint32_t capacity, uint32_t *file_part,
+                                  int32_t *available, int32_t *selected) = 0;
+    virtual HRESULT OpenLinkSource(void *link) = 0;
+    virtual HRESULT UpdateLink(void *link, int32_t error_message, int32_t reserved) = 0;
+    virtual HRESULT CancelLink(void *link) = 0;
+protected:
+    ~IOleUILinkContainer() = default;
+};
+extern const ole_guid OLE_IID_OLEUILINKCONTAINER;
+
+// The progress dialog of the automatic links, cancelled before it updates any: 0 (not all
+// updated) when there are links to update, 1 when there are none.
+int32_t OleUIUpdateLinks(IOleUILinkContainer *links, void *owner, const char *caption, int32_t count);
+// Answers cancel (2), never 900.
+int32_t OleUIPromptUser(int32_t dialog_template, void *owner, const char *caption);
+// The links dialog record (size 40): cancelled, 2.
+struct ole_ui_edit_links {
+    uint32_t size, flags;
+    void *owner;
+    IOleUILinkContainer *links;
+};
+int32_t OleUIEditLinks(ole_ui_edit_links *record);
+// The convert dialog record (its stored size is 136): cancelled, 2, nothing filled.
+struct ole_ui_convert {
+    uint32_t size, flags;
+    void *owner;
+    int32_t is_link;
+    uint32_t aspect;
+    ole_guid clsid, new_clsid;
+    uint16_t format;
+    char *user_type;
+    void *icon;
+};
+int32_t OleUIConvert(ole_ui_convert *record);
+
+// A pop-up menu as the library fills it: items with text, command id and a disabled flag, and
+// the cascade of the object's verbs (none for an object without verbs).
+struct ole_ui_menu_item {
+    char text[80];
+    uint32_t id;
+    int32_t disabled;
+    int32_t separator;
+};
+struct ole_ui_menu {
+    ole_ui_menu_item items[32];
+    int32_t count;
+    ole_ui_menu *cascade;
+};
+// Fills the item at position with the object's verbs. An object without verbs (every object
+// here) gets the disabled item "&Object" with the Convert id and no cascade; 0.
+int32_t OleUIAddVerbMenu(IOleObject *object, const char *short_type, ole_ui_menu *menu, int32_t position,
+                         uint32_t first_id, uint32_t last_id, int32_t add_convert, uint32_t convert_id,
+                         ole_ui_menu **cascade);
+// Shading of an object open in its server and an object's outline: the rectangle drawn last
+// ({left, top, right, bottom}) for tests; 1.
+int32_t OleUIDrawShading(const int32_t rectangle[4], void *dc, uint32_t mode, uint32_t width);
+int32_t OleUIShowObject(const int32_t rectangle[4], void *dc, int32_t link);
+void OleUIMetafilePictIconFree(void *icon);
+// For tests: the last rectangles shaded and outlined, and how often each call was made.
+void ole_standin_ui_drawn(int32_t shaded[4], int32_t outlined[4], int32_t *shadings, int32_t *outlines);
