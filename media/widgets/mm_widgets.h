@@ -40,6 +40,8 @@ typedef int32_t (*mmmw_callback)(ut_context *ctx, mmmw_event *event, void *user_
 enum {
     MMMW_CALLBACK = 0x1, MMMW_POSITION = 0x2, MMMW_SIZE = 0x4, MMMW_TITLE = 0x8, MMMW_TEXTS = 0x10,
     MMMW_KIND = 0x80, MMMW_MODALITY = 0x100, MMMW_FLAG = 0x200,
+    // The sound dialog's own two words after the common record.
+    MMSD_RECORD_ALLOWED = 0x20, MMSD_CANCEL_SHOWN = 0x40,
 };
 
 typedef struct mmmw_attributes {
@@ -109,6 +111,49 @@ typedef struct mmvp_view {
     uint32_t alias;
 } mmvp_view;
 int32_t mmvp_describe(const mmvp_player *player, mmvp_view *view);
+
+// The sound dialog ("MMSD"): a tape-recorder panel for one sound object of the sound library.
+// Its creation record is the common record, whose mask-0x100 word chooses the window (1: the
+// non-modal one), then two words of its own under masks 0x20 and 0x40.
+struct mmos_sound;
+enum { MMSD_SOUND = 0x1 };
+typedef struct mmsd_creation {
+    mmmw_attributes common;
+    int32_t record_allowed;   // 0x20: 1 enables the record button
+    int32_t cancel_shown;     // 0x40: 1 shows "cancelb"
+} mmsd_creation;
+
+typedef struct mmsd_sound_record {
+    uint32_t mask;
+    struct mmos_sound *sound; // 0x1
+} mmsd_sound_record;
+
+typedef struct mmsd_dialog mmsd_dialog;
+
+mmsd_dialog *mmsdc(ut_context *ctx, const mmsd_creation *creation, const mmsd_sound_record *sound);
+void mmsdd(ut_context *ctx, mmsd_dialog *dialog);
+int32_t mmsdsh(ut_context *ctx, mmsd_dialog *dialog);
+int32_t mmsdhi(ut_context *ctx, mmsd_dialog *dialog);
+int32_t mmsdg(ut_context *ctx, mmsd_dialog *dialog, mmsd_sound_record *sound);
+int32_t mmsds(ut_context *ctx, mmsd_dialog *dialog, const mmsd_sound_record *sound);
+void mmsdf(ut_context *ctx, mmsd_sound_record *sound);
+void mmsdu(ut_context *ctx, mmsd_sound_record *sound);
+
+// What a sound dialog shows, for its owner and tests: its window and views, the button
+// states (play, stop, rewind, fast forward, record: 0 up, 1 disabled, 2 down) and their icon
+// rectangles in the panel, the state (0 idle, 1 playing, 2 recording), position and length in
+// frames, the scroll value and the two second texts.
+typedef struct mmsd_view {
+    ui_window *window;
+    ui_view *panel, *bar, *ok, *cancel, *control;
+    uint8_t buttons[5];
+    ui_rect icons[5];
+    int32_t state;
+    int32_t position, length, rate;
+    int32_t scroll;
+    char position_text[32], length_text[32];
+} mmsd_view;
+int32_t mmsd_describe(const mmsd_dialog *dialog, mmsd_view *view);
 
 // The toolkit utility layer: 0 success, 1 failure, unless said otherwise.
 typedef struct rem_resource_file rem_resource_file;

@@ -178,7 +178,7 @@ namespace {
 // have been handed out, so their tags are answered as unsupported.
 bool unbuilt_kind(const char *tag)
 {
-    static const char *const tags[] = {"MMII", "MMIE", "MMSI", "MMSE", "MMVI", "MMSD"};
+    static const char *const tags[] = {"MMII", "MMIE", "MMSI", "MMSE", "MMVI"};
     for (const char *t : tags)
         if (std::memcmp(tag, t, 5) == 0)
             return true;
@@ -194,6 +194,8 @@ extern "C" int32_t mmmws(ut_context *ctx, void *item, const mmmw_attributes *att
     const char *tag = static_cast<const char *>(item);
     if (std::memcmp(tag, "MMVP", 5) == 0)
         return player_set(ctx, static_cast<mmvp_player *>(item), attributes);
+    if (std::memcmp(tag, "MMSD", 5) == 0)
+        return sound_dialog_set(ctx, static_cast<mmsd_dialog *>(item), attributes);
     return unbuilt_kind(tag) ? 14 : 4117;
 }
 
@@ -204,6 +206,8 @@ extern "C" int32_t mmmwg(ut_context *ctx, void *item, mmmw_attributes *attribute
     const char *tag = static_cast<const char *>(item);
     if (std::memcmp(tag, "MMVP", 5) == 0)
         return player_get(ctx, static_cast<mmvp_player *>(item), attributes);
+    if (std::memcmp(tag, "MMSD", 5) == 0)
+        return sound_dialog_get(ctx, static_cast<mmsd_dialog *>(item), attributes);
     return unbuilt_kind(tag) ? 14 : 4117;
 }
 

@@ -22,7 +22,15 @@ State *state(ut_context *ctx);
 void *allocate(ut_context *ctx, size_t size);
 void release(ut_context *ctx, void *block);
 
+// The window attribute record of the common attributes' window groups; the window groups of
+// the common attributes read from a window, the texts copied for mmmwf.
+ui_window_attrs window_attributes(const mmmw_attributes &common);
+int32_t window_get(ut_context *ctx, ui_window *window, mmmw_attributes *attributes);
+
 int32_t player_set(ut_context *ctx, mmvp_player *player, const mmmw_attributes *attributes);
 int32_t player_get(ut_context *ctx, mmvp_player *player, mmmw_attributes *attributes);
+
+int32_t sound_dialog_set(ut_context *ctx, mmsd_dialog *dialog, const mmmw_attributes *attributes);
+int32_t sound_dialog_get(ut_context *ctx, mmsd_dialog *dialog, mmmw_attributes *attributes);
 
 } // namespace mmmw
