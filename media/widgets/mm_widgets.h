@@ -11,6 +11,8 @@
 
 #include "kolvane.h"
 #include "kolvane_dialogs.h"
+#include "mm_image.h"
+#include "mm_sound.h"
 #include "mm_video.h"
 #include "win.h"
 
@@ -154,6 +156,65 @@ typedef struct mmsd_view {
     char position_text[32], length_text[32];
 } mmsd_view;
 int32_t mmsd_describe(const mmsd_dialog *dialog, mmsd_view *view);
+
+// The import and export dialogs: image import ("MMII"), image export ("MMIE"), sound import
+// ("MMSI"), sound export ("MMSE") and video import ("MMVI"). Each takes a kind record whose
+// mask says which groups it holds: 0x1 the initial file name, 0x2 the open request the dialog
+// made (get only), 0x4 a client source (its label, fetch and release functions and their
+// data), 0x8 whether the client source is enabled. The open request is the library's own:
+// image read and write requests, sound object attributes (the export's with mode 1, the
+// create access) and video attributes. A run answers 0 with the cancelled flag, the client
+// fetch function's code, or 12.
+enum { MMIO_FILE_NAME = 0x1, MMIO_REQUEST = 0x2, MMIO_CLIENT = 0x4, MMIO_CLIENT_ENABLED = 0x8 };
+// The client fetch fills the descriptor and sets *abandoned to 1 when the user gave up; the
+// release takes a descriptor back.
+typedef int32_t (*mmio_fetch_fn)(void *user, mmrp_descriptor *descriptor, int32_t *abandoned);
+typedef void (*mmio_release_fn)(void *user, mmrp_descriptor *descriptor);
+
+#define MMIO_KIND_RECORD(request_type, further)                                                   \
+    uint32_t mask;                                                                             \
+    ut_tkstring file_name;          /* 0x1 */                                                  \
+    request_type request;           /* 0x2 */                                                  \
+    further                                                                                    \
+    ut_tkstring client_label;       /* 0x4 */                                                  \
+    mmio_fetch_fn fetch;            /* 0x4 */                                                  \
+    mmio_release_fn release;        /* 0x4 */                                                  \
+    void *user;                     /* 0x4 */                                                  \
+    int32_t client_enabled;         /* 0x8 */
+
+// The image import's quality goes beside the read request, which has no field of its own for it.
+typedef struct mmii_kind { MMIO_KIND_RECORD(mmoi_read_request, uint8_t quality;) } mmii_kind;
+typedef struct mmie_kind { MMIO_KIND_RECORD(mmoi_write_request, ) } mmie_kind;
+typedef struct mmsi_kind { MMIO_KIND_RECORD(mmos_sound_attributes, ) } mmsi_kind;
+typedef struct mmse_kind { MMIO_KIND_RECORD(mmos_sound_attributes, ) } mmse_kind;
+typedef struct mmvi_kind { MMIO_KIND_RECORD(mmov_attributes, ) } mmvi_kind;
+
+typedef struct mmio_dialog mmio_dialog;
+
+#define MMIO_MEMBER(p, kind)                                                                       \
+    mmio_dialog *p##c(ut_context *ctx, const mmmw_attributes *common, const kind *record);       \
+    void p##d(ut_context *ctx, mmio_dialog *dialog);                                              \
+    int32_t p##s(ut_context *ctx, mmio_dialog *dialog, const kind *record);                      \
+    int32_t p##g(ut_context *ctx, mmio_dialog *dialog, kind *record);                            \
+    void p##f(ut_context *ctx, kind *record);                                                     \
+    void p##u(void);                                                                              \
+    int32_t p##ru(ut_context *ctx, mmio_dialog *dialog, int32_t *cancelled);
+MMIO_MEMBER(mmii, mmii_kind)
+MMIO_MEMBER(mmie, mmie_kind)
+MMIO_MEMBER(mmsi, mmsi_kind)
+MMIO_MEMBER(mmse, mmse_kind)
+MMIO_MEMBER(mmvi, mmvi_kind)
+#undef MMIO_MEMBER
+
+// What a dialog shows, for its owner and tests: its window, the file field, the OK, Cancel,
+// Browse and client buttons and radios, and its pop lists (format, quality, data type,
+// compression, rate, encoding; null where the member has none).
+typedef struct mmio_view {
+    ui_window *window;
+    ui_view *file_field, *ok, *cancel, *browse, *file_radio, *client_radio, *client_button;
+    ui_view *format, *quality, *datatype, *codec, *rate, *encoding;
+} mmio_view;
+int32_t mmio_describe(const mmio_dialog *dialog, mmio_view *view);
 
 // The toolkit utility layer: 0 success, 1 failure, unless said otherwise.
 typedef struct rem_resource_file rem_resource_file;

@@ -511,7 +511,8 @@ int dialog_event(ut_context *ctx, ui_event *event, void *user)
         return 0;
     case UIEV_WIN_CLOSED:
     case UIEV_WIN_KEY:
-        if (code == UIEV_WIN_CLOSED || event->word[3] == 27)
+        // A window key event carries the key's code in word 2.
+        if (code == UIEV_WIN_CLOSED || event->word[2] == 27)
             close_requested(d);
         return 0;
     case UIEV_WIN_CREATED:

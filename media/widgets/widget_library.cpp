@@ -174,9 +174,8 @@ extern "C" void mmmwsd(ut_context *ctx)
 
 namespace {
 
-// The kinds whose dialogs and views are not part of this library: no item of theirs can
-// have been handed out, so their tags are answered as unsupported.
-bool unbuilt_kind(const char *tag)
+// The import and export dialogs' tags.
+bool import_export_kind(const char *tag)
 {
     static const char *const tags[] = {"MMII", "MMIE", "MMSI", "MMSE", "MMVI"};
     for (const char *t : tags)
@@ -196,7 +195,9 @@ extern "C" int32_t mmmws(ut_context *ctx, void *item, const mmmw_attributes *att
         return player_set(ctx, static_cast<mmvp_player *>(item), attributes);
     if (std::memcmp(tag, "MMSD", 5) == 0)
         return sound_dialog_set(ctx, static_cast<mmsd_dialog *>(item), attributes);
-    return unbuilt_kind(tag) ? 14 : 4117;
+    if (import_export_kind(tag))
+        return import_export_set(ctx, static_cast<mmio_dialog *>(item), attributes);
+    return 4117;
 }
 
 extern "C" int32_t mmmwg(ut_context *ctx, void *item, mmmw_attributes *attributes)
@@ -208,7 +209,9 @@ extern "C" int32_t mmmwg(ut_context *ctx, void *item, mmmw_attributes *attribute
         return player_get(ctx, static_cast<mmvp_player *>(item), attributes);
     if (std::memcmp(tag, "MMSD", 5) == 0)
         return sound_dialog_get(ctx, static_cast<mmsd_dialog *>(item), attributes);
-    return unbuilt_kind(tag) ? 14 : 4117;
+    if (import_export_kind(tag))
+        return import_export_get(ctx, static_cast<mmio_dialog *>(item), attributes);
+    return 4117;
 }
 
 extern "C" void mmmwf(ut_context *ctx, mmmw_attributes *attributes)

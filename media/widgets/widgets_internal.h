@@ -33,4 +33,7 @@ int32_t player_get(ut_context *ctx, mmvp_player *player, mmmw_attributes *attrib
 int32_t sound_dialog_set(ut_context *ctx, mmsd_dialog *dialog, const mmmw_attributes *attributes);
 int32_t sound_dialog_get(ut_context *ctx, mmsd_dialog *dialog, mmmw_attributes *attributes);
 
+int32_t import_export_set(ut_context *ctx, mmio_dialog *dialog, const mmmw_attributes *attributes);
+int32_t import_export_get(ut_context *ctx, mmio_dialog *dialog, mmmw_attributes *attributes);
+
 } // namespace mmmw
