@@ -23,10 +23,10 @@ enum Button { kPlay, kStop, kRewind, kForward, kRecord, kButtons };
 enum ButtonState : uint8_t { kUp = 0, kDisabled = 1, kDown = 2 };
 enum State { kIdle = 0, kPlaying = 1, kRecording = 2 };
 
-constexpr int16_t kWidth = 300, kHeight = 158;
-constexpr int16_t kLabelTop = 50, kLabelWidth = 52, kLabelLeft = 12, kLabelStep = 56;
+constexpr int16_t kWidth = 320, kHeight = 158;
+constexpr int16_t kLabelTop = 50, kLabelWidth = 58, kLabelLeft = 12, kLabelStep = 60;
 constexpr uint32_t kTick = 500;
-constexpr const char *kLabels[kButtons] = {"Play", "Stop", "Rewind", "Fast Fwd", "Record"};
+constexpr const char *kLabels[kButtons] = {"Play", "Stop", "Rewind", "Forward", "Record"};
 
 } // namespace
 
@@ -613,8 +613,8 @@ bool make_views(mmsd_dialog *d)
     label(d, content, 160, 96, 60, "Length:");
     d->length_label = label(d, content, 220, 96, 60, "0.00");
     d->ok = push(d, content, 10, "OK");
-    d->cancel = push(d, content, 108, "Cancel");
-    d->control = push(d, content, 206, "Settings...");
+    d->cancel = push(d, content, 118, "Cancel");
+    d->control = push(d, content, 226, "Settings...");
     if (!d->panel || !d->bar || !d->position_label || !d->length_label || !d->ok || !d->cancel || !d->control)
         return false;
     for (ui_view *l : d->labels)
