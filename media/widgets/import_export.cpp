@@ -9,8 +9,8 @@
 // compression and rate, each depending on the choices before it. An entry whose message text
 // is missing is left out, except formats and codecs, which fall back to their descriptions.
 //
-// Entry points: mmiic … mmiiru, mmiec … mmieru, mmsic … mmsiru, mmsec … mmseru, mmvic …
-// mmviru; mmio_describe.
+// Entry points, by the members' prefixes mmii, mmie, mmsi, mmse and mmvi: create (c), destroy
+// (d), set (s), get (g), free (f), no-op (u) and run (ru), as mmiic … mmiiru; mmio_describe.
 #include "widgets_internal.h"
 
 #include "kolvane_controls.h"
@@ -980,36 +980,125 @@ int32_t mmmw::import_export_get(ut_context *ctx, mmio_dialog *d, mmmw_attributes
     return window_get(ctx, d->window, c);
 }
 
-#define MEMBER_EXPORTS(p, kind, member)                                                                   \
-    extern "C" mmio_dialog *p##c(ut_context *ctx, const mmmw_attributes *common, const kind *record)      \
-    {                                                                                                     \
-        return create(ctx, member, common, record);                                                       \
-    }                                                                                                     \
-    extern "C" void p##d(ut_context *ctx, mmio_dialog *dialog)                                            \
-    {                                                                                                     \
-        if (dialog)                                                                                       \
-            destroy(ctx, dialog);                                                                         \
-    }                                                                                                     \
-    extern "C" int32_t p##s(ut_context *ctx, mmio_dialog *dialog, const kind *record)                     \
-    {                                                                                                     \
-        return set_kind(ctx, dialog, record);                                                             \
-    }                                                                                                     \
-    extern "C" int32_t p##g(ut_context *ctx, mmio_dialog *dialog, kind *record)                           \
-    {                                                                                                     \
-        return get_kind(ctx, dialog, record);                                                             \
-    }                                                                                                     \
-    extern "C" void p##f(ut_context *ctx, kind *record) { free_kind(ctx, record); }                       \
-    extern "C" void p##u(void) {}                                                                         \
-    extern "C" int32_t p##ru(ut_context *ctx, mmio_dialog *dialog, int32_t *cancelled)                    \
-    {                                                                                                     \
-        return run(ctx, dialog, cancelled);                                                               \
-    }
+extern "C" mmio_dialog *mmiic(ut_context *ctx, const mmmw_attributes *common, const mmii_kind *record)
+{
+    return create(ctx, kImageImport, common, record);
+}
+extern "C" void mmiid(ut_context *ctx, mmio_dialog *dialog)
+{
+    if (dialog)
+        destroy(ctx, dialog);
+}
+extern "C" int32_t mmiis(ut_context *ctx, mmio_dialog *dialog, const mmii_kind *record)
+{
+    return set_kind(ctx, dialog, record);
+}
+extern "C" int32_t mmiig(ut_context *ctx, mmio_dialog *dialog, mmii_kind *record)
+{
+    return get_kind(ctx, dialog, record);
+}
+extern "C" void mmiif(ut_context *ctx, mmii_kind *record) { free_kind(ctx, record); }
+extern "C" void mmiiu(void) {}
+extern "C" int32_t mmiiru(ut_context *ctx, mmio_dialog *dialog, int32_t *cancelled)
+{
+    return run(ctx, dialog, cancelled);
+}
 
-MEMBER_EXPORTS(mmii, mmii_kind, kImageImport)
-MEMBER_EXPORTS(mmie, mmie_kind, kImageExport)
-MEMBER_EXPORTS(mmsi, mmsi_kind, kSoundImport)
-MEMBER_EXPORTS(mmse, mmse_kind, kSoundExport)
-MEMBER_EXPORTS(mmvi, mmvi_kind, kVideoImport)
+extern "C" mmio_dialog *mmiec(ut_context *ctx, const mmmw_attributes *common, const mmie_kind *record)
+{
+    return create(ctx, kImageExport, common, record);
+}
+extern "C" void mmied(ut_context *ctx, mmio_dialog *dialog)
+{
+    if (dialog)
+        destroy(ctx, dialog);
+}
+extern "C" int32_t mmies(ut_context *ctx, mmio_dialog *dialog, const mmie_kind *record)
+{
+    return set_kind(ctx, dialog, record);
+}
+extern "C" int32_t mmieg(ut_context *ctx, mmio_dialog *dialog, mmie_kind *record)
+{
+    return get_kind(ctx, dialog, record);
+}
+extern "C" void mmief(ut_context *ctx, mmie_kind *record) { free_kind(ctx, record); }
+extern "C" void mmieu(void) {}
+extern "C" int32_t mmieru(ut_context *ctx, mmio_dialog *dialog, int32_t *cancelled)
+{
+    return run(ctx, dialog, cancelled);
+}
+
+extern "C" mmio_dialog *mmsic(ut_context *ctx, const mmmw_attributes *common, const mmsi_kind *record)
+{
+    return create(ctx, kSoundImport, common, record);
+}
+extern "C" void mmsid(ut_context *ctx, mmio_dialog *dialog)
+{
+    if (dialog)
+        destroy(ctx, dialog);
+}
+extern "C" int32_t mmsis(ut_context *ctx, mmio_dialog *dialog, const mmsi_kind *record)
+{
+    return set_kind(ctx, dialog, record);
+}
+extern "C" int32_t mmsig(ut_context *ctx, mmio_dialog *dialog, mmsi_kind *record)
+{
+    return get_kind(ctx, dialog, record);
+}
+extern "C" void mmsif(ut_context *ctx, mmsi_kind *record) { free_kind(ctx, record); }
+extern "C" void mmsiu(void) {}
+extern "C" int32_t mmsiru(ut_context *ctx, mmio_dialog *dialog, int32_t *cancelled)
+{
+    return run(ctx, dialog, cancelled);
+}
+
+extern "C" mmio_dialog *mmsec(ut_context *ctx, const mmmw_attributes *common, const mmse_kind *record)
+{
+    return create(ctx, kSoundExport, common, record);
+}
+extern "C" void mmsed(ut_context *ctx, mmio_dialog *dialog)
+{
+    if (dialog)
+        destroy(ctx, dialog);
+}
+extern "C" int32_t mmses(ut_context *ctx, mmio_dialog *dialog, const mmse_kind *record)
+{
+    return set_kind(ctx, dialog, record);
+}
+extern "C" int32_t mmseg(ut_context *ctx, mmio_dialog *dialog, mmse_kind *record)
+{
+    return get_kind(ctx, dialog, record);
+}
+extern "C" void mmsef(ut_context *ctx, mmse_kind *record) { free_kind(ctx, record); }
+extern "C" void mmseu(void) {}
+extern "C" int32_t mmseru(ut_context *ctx, mmio_dialog *dialog, int32_t *cancelled)
+{
+    return run(ctx, dialog, cancelled);
+}
+
+extern "C" mmio_dialog *mmvic(ut_context *ctx, const mmmw_attributes *common, const mmvi_kind *record)
+{
+    return create(ctx, kVideoImport, common, record);
+}
+extern "C" void mmvid(ut_context *ctx, mmio_dialog *dialog)
+{
+    if (dialog)
+        destroy(ctx, dialog);
+}
+extern "C" int32_t mmvis(ut_context *ctx, mmio_dialog *dialog, const mmvi_kind *record)
+{
+    return set_kind(ctx, dialog, record);
+}
+extern "C" int32_t mmvig(ut_context *ctx, mmio_dialog *dialog, mmvi_kind *record)
+{
+    return get_kind(ctx, dialog, record);
+}
+extern "C" void mmvif(ut_context *ctx, mmvi_kind *record) { free_kind(ctx, record); }
+extern "C" void mmviu(void) {}
+extern "C" int32_t mmviru(ut_context *ctx, mmio_dialog *dialog, int32_t *cancelled)
+{
+    return run(ctx, dialog, cancelled);
+}
 
 extern "C" int32_t mmio_describe(const mmio_dialog *d, mmio_view *view)
 {

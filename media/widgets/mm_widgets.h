@@ -191,20 +191,42 @@ typedef struct mmvi_kind { MMIO_KIND_RECORD(mmov_attributes, ) } mmvi_kind;
 
 typedef struct mmio_dialog mmio_dialog;
 
-#define MMIO_MEMBER(p, kind)                                                                       \
-    mmio_dialog *p##c(ut_context *ctx, const mmmw_attributes *common, const kind *record);       \
-    void p##d(ut_context *ctx, mmio_dialog *dialog);                                              \
-    int32_t p##s(ut_context *ctx, mmio_dialog *dialog, const kind *record);                      \
-    int32_t p##g(ut_context *ctx, mmio_dialog *dialog, kind *record);                            \
-    void p##f(ut_context *ctx, kind *record);                                                     \
-    void p##u(void);                                                                              \
-    int32_t p##ru(ut_context *ctx, mmio_dialog *dialog, int32_t *cancelled);
-MMIO_MEMBER(mmii, mmii_kind)
-MMIO_MEMBER(mmie, mmie_kind)
-MMIO_MEMBER(mmsi, mmsi_kind)
-MMIO_MEMBER(mmse, mmse_kind)
-MMIO_MEMBER(mmvi, mmvi_kind)
-#undef MMIO_MEMBER
+// Per member: create, destroy, set, get, free, no-op, run.
+mmio_dialog *mmiic(ut_context *ctx, const mmmw_attributes *common, const mmii_kind *record);
+void mmiid(ut_context *ctx, mmio_dialog *dialog);
+int32_t mmiis(ut_context *ctx, mmio_dialog *dialog, const mmii_kind *record);
+int32_t mmiig(ut_context *ctx, mmio_dialog *dialog, mmii_kind *record);
+void mmiif(ut_context *ctx, mmii_kind *record);
+void mmiiu(void);
+int32_t mmiiru(ut_context *ctx, mmio_dialog *dialog, int32_t *cancelled);
+mmio_dialog *mmiec(ut_context *ctx, const mmmw_attributes *common, const mmie_kind *record);
+void mmied(ut_context *ctx, mmio_dialog *dialog);
+int32_t mmies(ut_context *ctx, mmio_dialog *dialog, const mmie_kind *record);
+int32_t mmieg(ut_context *ctx, mmio_dialog *dialog, mmie_kind *record);
+void mmief(ut_context *ctx, mmie_kind *record);
+void mmieu(void);
+int32_t mmieru(ut_context *ctx, mmio_dialog *dialog, int32_t *cancelled);
+mmio_dialog *mmsic(ut_context *ctx, const mmmw_attributes *common, const mmsi_kind *record);
+void mmsid(ut_context *ctx, mmio_dialog *dialog);
+int32_t mmsis(ut_context *ctx, mmio_dialog *dialog, const mmsi_kind *record);
+int32_t mmsig(ut_context *ctx, mmio_dialog *dialog, mmsi_kind *record);
+void mmsif(ut_context *ctx, mmsi_kind *record);
+void mmsiu(void);
+int32_t mmsiru(ut_context *ctx, mmio_dialog *dialog, int32_t *cancelled);
+mmio_dialog *mmsec(ut_context *ctx, const mmmw_attributes *common, const mmse_kind *record);
+void mmsed(ut_context *ctx, mmio_dialog *dialog);
+int32_t mmses(ut_context *ctx, mmio_dialog *dialog, const mmse_kind *record);
+int32_t mmseg(ut_context *ctx, mmio_dialog *dialog, mmse_kind *record);
+void mmsef(ut_context *ctx, mmse_kind *record);
+void mmseu(void);
+int32_t mmseru(ut_context *ctx, mmio_dialog *dialog, int32_t *cancelled);
+mmio_dialog *mmvic(ut_context *ctx, const mmmw_attributes *common, const mmvi_kind *record);
+void mmvid(ut_context *ctx, mmio_dialog *dialog);
+int32_t mmvis(ut_context *ctx, mmio_dialog *dialog, const mmvi_kind *record);
+int32_t mmvig(ut_context *ctx, mmio_dialog *dialog, mmvi_kind *record);
+void mmvif(ut_context *ctx, mmvi_kind *record);
+void mmviu(void);
+int32_t mmviru(ut_context *ctx, mmio_dialog *dialog, int32_t *cancelled);
 
 // What a dialog shows, for its owner and tests: its window, the file field, the OK, Cancel,
 // Browse and client buttons and radios, and its pop lists (format, quality, data type,
