@@ -5,17 +5,24 @@
 // runs the object's own notification function is set aside for the dialog's, and a 500 ms
 // timer follows the position.
 //
+// Settings opens a modal window of the playback and recording devices, their volumes and the
+// recording format.
+//
 // Entry points: mmsdc, mmsdd, mmsdsh, mmsdhi, mmsdg, mmsds, mmsdf, mmsdu; mmsd_describe.
 #include "widgets_internal.h"
 
 #include "kolvane_controls.h"
 #include "kolvane_drawing.h"
+#include "mm_codec.h"
 #include "mm_sound.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -477,6 +484,353 @@ void close_requested(mmsd_dialog *d)
         send_event(d, MMMW_EV_CANCELLED);
 }
 
+// ---- the settings dialog: devices, volumes and the recording format
+
+struct Named {
+    const char *name;
+    int32_t value;
+};
+constexpr Named kRates[] = {{"RATE_4KHZ", 1},   {"RATE_5KHZ", 2},   {"RATE_7KHZ", 4},   {"RATE_8KHZ", 8},
+                            {"RATE_11KHZ", 16}, {"RATE_16KHZ", 32}, {"RATE_22KHZ", 64}, {"RATE_32KHZ", 128},
+                            {"RATE_44KHZ", 256}, {"RATE_48KHZ", 512}};
+constexpr Named kTypes[] = {{"DATATYPE_8BITMONOAUDIO", 0x800}, {"DATATYPE_8BITSTEREOAUDIO", 0x1000},
+                            {"DATATYPE_16BITMONOAUDIO", 0x2000}, {"DATATYPE_16BITSTEREOAUDIO", 0x4000}};
+constexpr Named kEncodings[] = {{"ENCODING_TWOS", 2}, {"ENCODING_ULAW", 1}};
+
+struct Choice {
+    ui_view *view = nullptr;
+    std::vector<int32_t> values;
+    std::vector<std::string> texts;
+    int32_t index = 0;
+    int32_t value() const { return index >= 0 && size_t(index) < values.size() ? values[size_t(index)] : -1; }
+};
+
+struct Settings {
+    mmsd_dialog *d = nullptr;
+    ui_window *window = nullptr;
+    Choice output, input, play_volume, record_volume, rate, type, encoding;
+    std::vector<ui_view *> views;
+    ui_view *ok = nullptr, *cancel = nullptr;
+    uint32_t rates = 0, types = 0, encodings = 0;
+    bool accepted = false;
+};
+
+std::string message_or(ut_context *ctx, const char *name, const std::string &otherwise)
+{
+    mmmw_text *t = mmmw_message_text(ctx, name);
+    std::string text = otherwise;
+    if (t) {
+        text = t->text.text ? (t->text.length < 0 ? std::string(t->text.text)
+                                                  : std::string(t->text.text, size_t(t->text.length)))
+                            : std::string();
+        mmmw_text_free(ctx, t);
+    }
+    return text;
+}
+
+void show_choice(ut_context *ctx, Choice &c, int32_t selected_value)
+{
+    c.index = 0;
+    for (size_t i = 0; i < c.values.size(); ++i)
+        if (c.values[i] == selected_value)
+            c.index = int32_t(i);
+    if (!c.view)
+        return;
+    std::vector<ut_tkstring> items;
+    for (const std::string &t : c.texts)
+        items.push_back(ut_tkstring{const_cast<char *>(t.c_str()), -1, 0});
+    if (items.empty()) {
+        ui_poplist_attrs empty{};
+        empty.mask = 0x1;
+        uipls(ctx, c.view, &empty);
+        return;
+    }
+    mmtups_poplistset(ctx, c.view, int32_t(items.size()), items.data(), c.index);
+}
+
+void named(ut_context *ctx, Choice &c, const Named *names, size_t count, uint32_t allowed)
+{
+    c.values.clear();
+    c.texts.clear();
+    for (size_t i = 0; i < count; ++i)
+        if (uint32_t(names[i].value) & allowed) {
+            c.values.push_back(names[i].value);
+            c.texts.push_back(message_or(ctx, names[i].name, std::string()));
+        }
+}
+
+// Mu-law samples are 8-bit: a 16-bit type leaves only two's complement, mu-law only the 8-bit
+// types.
+void type_chosen(Settings &s)
+{
+    if (!(s.encodings & MMOS_MULAW))
+        return;
+    const int32_t keep = s.encoding.value();
+    const bool wide = s.type.value() == MMOS_MONO16 || s.type.value() == MMOS_STEREO16;
+    named(s.d->ctx, s.encoding, kEncodings, std::size(kEncodings), wide ? uint32_t(MMOS_LINEAR) : s.encodings);
+    show_choice(s.d->ctx, s.encoding, wide ? MMOS_LINEAR : keep);
+}
+
+void encoding_chosen(Settings &s)
+{
+    if (!(s.encodings & MMOS_MULAW))
+        return;
+    const int32_t keep = s.type.value();
+    const bool mulaw = s.encoding.value() == MMOS_MULAW;
+    named(s.d->ctx, s.type, kTypes, std::size(kTypes), mulaw ? (s.types & 0x1800u) : s.types);
+    show_choice(s.d->ctx, s.type, keep);
+}
+
+int32_t volume_step(int32_t volume)
+{
+    return (volume * 9 + 254) / 255;
+}
+
+bool object_empty(mmsd_dialog *d)
+{
+    return data_size(d) == 0;
+}
+
+// OK: the format first (a sound holding data is emptied once the user agrees), then the
+// devices and volumes.
+void apply_settings(Settings &s)
+{
+    mmsd_dialog *d = s.d;
+    ut_context *ctx = d->ctx;
+    int32_t status = 0;
+    if (d->sound) {
+        mmos_sound_attributes now{};
+        now.mask = MMOS_ATTR_RATE | MMOS_ATTR_FORMAT | MMOS_ATTR_ENCODING;
+        status = mmosog(ctx, d->sound, &now);
+        mmosof(ctx, &now);
+        const int32_t rate = s.rate.value(), type = s.type.value(), encoding = s.encoding.value();
+        const bool differs = !status && ((rate != -1 && rate != now.rate) || (type != -1 && type != now.format) ||
+                                         (encoding != -1 && encoding != now.encoding));
+        bool apply = differs && object_empty(d);
+        if (differs && !apply) {
+            mmmw_text *text = mmmw_message_text(ctx, "SOUNDDIALOG_ALERT");
+            ui_alert_attrs a{};
+            a.mask = 0x4 | 0x80;
+            a.buttons = 5;
+            a.message = ut_tkstring{text && text->text.text ? text->text.text : const_cast<char *>(""), -1, 0};
+            ui_alert *alert = uialc(ctx, &a);
+            int32_t answer = 0;
+            if (alert) {
+                uialru(ctx, alert, &answer);
+                uiald(ctx, alert);
+            }
+            mmmw_text_free(ctx, text);
+            if (answer == 1) {
+                mmos_format_record format{};
+                status = mmosost(ctx, d->sound, &format, 0, MMOS_CREATE);
+                if (!status)
+                    status = mmosofs(ctx, d->sound);
+                apply = !status;
+            }
+        }
+        if (apply) {
+            mmos_sound_attributes next{};
+            next.mask = (rate != -1 ? MMOS_ATTR_RATE : 0) | (type != -1 ? MMOS_ATTR_FORMAT : 0) |
+                        (encoding != -1 ? MMOS_ATTR_ENCODING : 0);
+            next.rate = rate;
+            next.format = type;
+            next.encoding = encoding;
+            status = mmosos(ctx, d->sound, &next);
+            read_object(d);
+            refresh_display(d);
+            refresh_buttons(d);
+        }
+    }
+    mmos_settings devices{};
+    devices.mask = MMOS_SET_VOLUME | MMOS_SET_EXTRA;
+    devices.volume = uint8_t(s.play_volume.value() * 255 / 9);
+    devices.extra = uint8_t(s.record_volume.value() * 255 / 9);
+    if (s.output.value() >= 0) {
+        devices.mask |= MMOS_SET_OUTPUT;
+        devices.output_device = uint8_t(s.output.value());
+    }
+    if (s.input.value() >= 0) {
+        devices.mask |= MMOS_SET_INPUT;
+        devices.input_device = uint8_t(s.input.value());
+    }
+    if (!status)
+        status = mmoss(ctx, &devices);
+    fail(d, status);
+}
+
+int settings_event(ut_context *ctx, ui_event *event, void *user)
+{
+    auto *s = static_cast<Settings *>(user);
+    if (!s || !s->window)
+        return 0;
+    const uint32_t code = uint32_t(event->word[0]);
+    auto *view = reinterpret_cast<ui_view *>(event->word[1]);
+    switch (code) {
+    case UIEV_BUTTON_PRESSED:
+        if (view == s->ok || view == s->cancel) {
+            s->accepted = view == s->ok;
+            uiwnhi(ctx, s->window);
+        }
+        return 0;
+    case UIEV_POPLIST_VALUE:
+        for (Choice *c : {&s->output, &s->input, &s->play_volume, &s->record_volume, &s->rate, &s->type, &s->encoding})
+            if (c->view == view) {
+                c->index = int32_t(event->word[2]);
+                if (c == &s->type)
+                    type_chosen(*s);
+                else if (c == &s->encoding)
+                    encoding_chosen(*s);
+            }
+        return 0;
+    case UIEV_WIN_CLOSED:
+        uiwnhi(ctx, s->window);
+        return 1;
+    case UIEV_WIN_KEY:
+        if (event->word[2] == 27)
+            uiwnhi(ctx, s->window);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void open_settings(mmsd_dialog *d)
+{
+    ut_context *ctx = d->ctx;
+    Settings s;
+    s.d = d;
+    mmos_device_lists devices{};
+    if (mmosig(ctx, &devices) != 0)
+        return fail(d, 1);
+    mmos_settings now{};
+    now.mask = MMOS_SET_OUTPUT | MMOS_SET_INPUT | MMOS_SET_VOLUME | MMOS_SET_EXTRA | MMOS_SET_RATE |
+               MMOS_SET_FORMAT | MMOS_SET_ENCODING;
+    mmosg(ctx, &now);
+    ui_window_attrs w{};
+    w.mask = 0x1 | 0x2 | 0x4 | 0x20 | 0x200 | 0x800 | 0x1000;
+    w.kind = 3;
+    w.modality = 2;
+    w.callback = settings_event;
+    w.user_data = &s;
+    w.width = 330;
+    w.height = 290;
+    w.title = ut_tkstring{const_cast<char *>("Sound Settings"), -1, 0};
+    w.closable = w.movable = 1;
+    s.window = uiwnc(ctx, &w);
+    ui_view *content = s.window ? uiwnzContentView(s.window) : nullptr;
+    if (!content) {
+        if (s.window)
+            uiwnzSetCallback(s.window, nullptr, nullptr), uiwnd(ctx, s.window);
+        mmosif(ctx, &devices);
+        return fail(d, 12);
+    }
+    auto place = [&](int16_t y, const char *text, Choice *c) {
+        ui_view_attrs v{};
+        v.mask = 0x1 | 0x4 | 0x10;
+        v.callback = settings_event;
+        v.user_data = &s;
+        v.x = 10;
+        v.y = int16_t(y + 2);
+        v.width = 110;
+        v.height = 20;
+        ui_label_attrs l{};
+        l.mask = 0x1 | 0x2;
+        l.alignment = 1;
+        l.label = ut_tkstring{const_cast<char *>(text), -1, 0};
+        if (ui_view *made = uilbc(ctx, content, &v, &l))
+            s.views.push_back(made);
+        v.x = 124;
+        v.y = y;
+        v.width = 196;
+        v.height = 24;
+        ui_poplist_attrs p{};
+        c->view = uiplc(ctx, content, &v, &p);
+        if (c->view)
+            s.views.push_back(c->view);
+    };
+    place(10, "Playback device:", &s.output);
+    place(40, "Recording device:", &s.input);
+    place(70, "Playback volume:", &s.play_volume);
+    place(100, "Recording volume:", &s.record_volume);
+    place(130, "Recording rate:", &s.rate);
+    place(160, "Data type:", &s.type);
+    place(190, "Encoding:", &s.encoding);
+    auto button = [&](int16_t x, const char *text) {
+        ui_view_attrs v{};
+        v.mask = 0x1 | 0x4 | 0x10;
+        v.callback = settings_event;
+        v.user_data = &s;
+        v.x = x;
+        v.y = 250;
+        v.width = 95;
+        v.height = 25;
+        ui_pushb_attrs b{};
+        b.mask = 0x1;
+        b.label = ut_tkstring{const_cast<char *>(text), -1, 0};
+        ui_view *made = uipbc(ctx, content, &v, &b);
+        if (made)
+            s.views.push_back(made);
+        return made;
+    };
+    s.ok = button(120, "OK");
+    s.cancel = button(225, "Cancel");
+    uivwmt(ctx, content);
+
+    for (uint8_t i = 0; i < devices.output_count; ++i) {
+        s.output.values.push_back(i);
+        s.output.texts.push_back(message_or(ctx, devices.outputs[i].name, devices.outputs[i].name));
+    }
+    for (uint8_t i = 0; i < devices.input_count; ++i) {
+        s.input.values.push_back(i);
+        s.input.texts.push_back(message_or(ctx, devices.inputs[i].name, devices.inputs[i].name));
+    }
+    mmosif(ctx, &devices);
+    show_choice(ctx, s.output, now.output_device);
+    show_choice(ctx, s.input, now.input_device);
+    for (Choice *c : {&s.play_volume, &s.record_volume})
+        for (int32_t step = 0; step <= 9; ++step) {
+            c->values.push_back(step);
+            c->texts.push_back(std::to_string(step));
+        }
+    show_choice(ctx, s.play_volume, volume_step(now.volume));
+    show_choice(ctx, s.record_volume, volume_step(now.extra));
+    if (d->sound) {
+        mmos_sound_attributes a{};
+        a.mask = MMOS_ATTR_RATE | MMOS_ATTR_FORMAT | MMOS_ATTR_ENCODING | MMOS_ATTR_COMPRESSION;
+        mmosog(ctx, d->sound, &a);
+        mmosof(ctx, &a);
+        s.rates = d->sound->format.rates;
+        s.encodings = d->sound->format.encodings;
+        s.types = d->sound->format.formats;
+        mmcm_codec_attributes codec{};
+        codec.mask = MMCM_ATTR_KINDS;
+        if (mmcmcag(ctx, a.compression, &codec) == 0) {
+            s.types &= codec.kinds;
+            mmcmcaf(ctx, &codec);
+        }
+        named(ctx, s.rate, kRates, std::size(kRates), s.rates);
+        named(ctx, s.type, kTypes, std::size(kTypes), s.types);
+        named(ctx, s.encoding, kEncodings, std::size(kEncodings), s.encodings);
+        show_choice(ctx, s.rate, a.rate != -1 ? a.rate : now.rate);
+        show_choice(ctx, s.type, a.format != -1 ? a.format : now.format);
+        show_choice(ctx, s.encoding, a.encoding != -1 ? a.encoding : now.encoding);
+    }
+    for (ui_view *v : {s.input.view, s.record_volume.view, s.rate.view, s.type.view, s.encoding.view})
+        enable(d, v, d->creation.record_allowed == 1);
+    uiwnsh(ctx, s.window);
+    uiwnru(ctx, s.window);
+    ui_view_attrs none{};
+    none.mask = 0x1;
+    for (ui_view *v : s.views)
+        uivws(ctx, v, &none);
+    uivws(ctx, content, &none);
+    uiwnzSetCallback(s.window, nullptr, nullptr);
+    uiwnd(ctx, s.window);
+    s.window = nullptr;
+    if (s.accepted)
+        apply_settings(s);
+}
+
 int dialog_event(ut_context *ctx, ui_event *event, void *user)
 {
     auto *d = static_cast<mmsd_dialog *>(user);
@@ -506,8 +860,13 @@ int dialog_event(ut_context *ctx, ui_event *event, void *user)
             send_event(d, MMMW_EV_DONE);
         else if (view == d->cancel)
             send_event(d, MMMW_EV_CANCELLED);
-        else if (view == d->control && busy(d))
-            fail(d, 1);
+        else if (view == d->control) {
+            // The devices cannot change under a transfer.
+            if (busy(d))
+                fail(d, 1);
+            else
+                open_settings(d);
+        }
         return 0;
     case UIEV_WIN_CLOSED:
     case UIEV_WIN_KEY:

@@ -89,6 +89,32 @@ TEST_F(DialogsOnADisplay, PlayClickedInTheSoundDialogReachesTheDevice)
                       v.position == v.length; });
     EXPECT_EQ(v.scroll, 100);
     EXPECT_EQ(run_command("sox " + log + "/play-1.wav -t raw - | md5sum"), run_command("sox '" + wav + "' -t raw - | md5sum"));
+
+    // Settings: the playback volume's list opened with a click, its first step (0) chosen, OK.
+    std::ofstream(path("person.sh")) << "w=$(timeout 20 xdotool search --sync --onlyvisible --name '^Sound Settings$' | head -1)\n"
+                                     << "sleep 0.5\n"
+                                     << (std::getenv("ABRENTH_SHOT") ? std::string("import -window root png:") +
+                                                                           std::getenv("ABRENTH_SHOT") + "/settings.png\n"
+                                                                     : std::string())
+                                     << "xdotool mousemove --window $w 220 82 click 1 sleep 0.5\n"
+                                     << (std::getenv("ABRENTH_SHOT") ? std::string("import -window root png:") +
+                                                                           std::getenv("ABRENTH_SHOT") + "/dropped.png\n"
+                                                                     : std::string())
+                                     << "xdotool key Home Return sleep 0.3\n"
+                                     << "xdotool mousemove --window $w 167 262 click 1\n";
+    run_command("sh '" + path("person.sh") + "' > /dev/null 2>&1 &");
+    mmos_settings louder{};
+    louder.mask = MMOS_SET_VOLUME;
+    louder.volume = 200;
+    ASSERT_EQ(mmoss(cx, &louder), 0);
+    ui_event press{};
+    press.word[0] = UIEV_BUTTON_PRESSED;
+    press.word[1] = reinterpret_cast<uintptr_t>(v.control);
+    uiedvw(cx, v.control, &press);
+    mmos_settings now{};
+    now.mask = MMOS_SET_VOLUME;
+    ASSERT_EQ(mmosg(cx, &now), 0);
+    EXPECT_EQ(now.volume, 0) << "step 0 of the list";
     mmsdd(cx, d);
     mmosod(cx, s);
     pump([] { return false; }, 50);

@@ -286,6 +286,43 @@ TEST_F(SoundDialog, TheCallbackCanRefuseARecording)
     mmosod(cx, s);
 }
 
+TEST_F(SoundDialog, SettingsAreRefusedWhileADeviceIsBusy)
+{
+    const std::string f = sox("-r 11025 -c 1 -b 8|synth 2 sine 300", "busy.wav");
+    mmos_sound *s = open(f);
+    ASSERT_NE(s, nullptr);
+    mmsd_dialog *d = dialog(s);
+    ASSERT_NE(d, nullptr);
+    mmsd_view v = describe(d);
+    // Idle: the settings window opens and, with nobody to answer it here, closes unchanged.
+    mmos_settings before{};
+    before.mask = MMOS_SET_VOLUME | MMOS_SET_OUTPUT;
+    ASSERT_EQ(mmosg(cx, &before), 0);
+    push(v.control);
+    EXPECT_TRUE(heard.empty());
+    mmos_settings after{};
+    after.mask = MMOS_SET_VOLUME | MMOS_SET_OUTPUT;
+    ASSERT_EQ(mmosg(cx, &after), 0);
+    EXPECT_EQ(after.volume, before.volume);
+    // Playing on a device in real time: Settings is refused with code 1.
+    wv_sim_config c{};
+    c.output_count = 1;
+    c.outputs[0].formats = 0xFFF;
+    c.input_count = 1;
+    c.inputs[0].formats = 0xFFF;
+    c.speed = 1;
+    c.log_folder = log_dir.c_str();
+    wvsimset(&c);
+    ASSERT_EQ(mmllpl(cx, s, 0, 0, -1), 0);
+    push(v.control);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back().code, uint32_t(MMMW_EV_FAILED));
+    EXPECT_EQ(heard.back().value, 1);
+    mmllst(cx, s);
+    mmsdd(cx, d);
+    mmosod(cx, s);
+}
+
 TEST_F(SoundDialog, CommonAttributesByTag)
 {
     const std::string f = sox("-r 11025 -c 1 -b 8|synth 100s sine 300", "c.wav");
