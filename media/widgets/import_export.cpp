@@ -31,10 +31,12 @@ struct MemberInfo {
     const char *tag;
     const char *title;
     bool import;
+    const char *file_types;  // the message text of the file dialog's filter
 };
 constexpr MemberInfo kMembers[] = {
-    {"MMII", "Import Image", true}, {"MMIE", "Export Image", false}, {"MMSI", "Import Sound", true},
-    {"MMSE", "Export Sound", false}, {"MMVI", "Import Video", true},
+    {"MMII", "Import Image", true, "MSWINIIFILETYPE"}, {"MMIE", "Export Image", false, "MSWINIEFILETYPE"},
+    {"MMSI", "Import Sound", true, "MSWINSIFILETYPE"}, {"MMSE", "Export Sound", false, "MSWINSEFILETYPE"},
+    {"MMVI", "Import Video", true, "MSWINVIFILETYPE"},
 };
 
 struct Format {
@@ -78,6 +80,7 @@ struct mmio_dialog {
     Member member;
     mmmw_attributes common;
     ui_window *window = nullptr;
+    ui_file_dialog *files = nullptr;
     // The kind record kept by the item: what its mask bits say it holds.
     uint32_t held = 0;
     std::string file_name;
@@ -459,11 +462,20 @@ void end_run(mmio_dialog *d)
 
 void browse(mmio_dialog *d)
 {
-    ut_tkstring chosen{};
-    const char *start = (d->held & MMIO_FILE_NAME) ? d->file_name.c_str() : "";
-    if (mmtugf_getfile(d->ctx, info(d).import ? 1 : 2, 0, nullptr, start, &chosen) == 0) {
-        mmtufs_fieldset(d->ctx, d->file_field, &chosen);
-        uiapcfr(d->ctx, chosen.text);
+    ui_file_dialog_attrs start{};
+    if (d->held & MMIO_FILE_NAME) {
+        start.mask = 0x10;
+        start.file_name = ut_tkstring{const_cast<char *>(d->file_name.c_str()), -1, 0};
+        uifds(d->ctx, d->files, &start);
+    }
+    int32_t cancelled = 1;
+    if (uifdru(d->ctx, d->files, &cancelled) == 0 && !cancelled) {
+        ui_file_dialog_attrs chosen{};
+        chosen.mask = 0x20;
+        if (uifdg(d->ctx, d->files, &chosen) == 0) {
+            mmtufs_fieldset(d->ctx, d->file_field, &chosen.path);
+            uifdf(d->ctx, &chosen);
+        }
     }
     update_ok(d);
 }
@@ -730,6 +742,8 @@ bool make_window(mmio_dialog *d)
 
 void destroy(ut_context *ctx, mmio_dialog *d)
 {
+    if (d->files)
+        uifdd(ctx, d->files);
     ui_view_attrs none{};
     none.mask = 0x1;
     for (ui_view *v : d->views)
@@ -895,6 +909,32 @@ mmio_dialog *create(ut_context *ctx, Member member, const mmmw_attributes *commo
         d->common.user_data = common->user_data;
     }
     if (!make_window(d)) {
+        destroy(ctx, d);
+        return nullptr;
+    }
+    // The file dialog, with the member's file types on this platform; a filter text missing
+    // from the resource file makes no dialog.
+    ui_file_dialog_attrs f{};
+    f.mask = 0x1 | 0x800;
+    f.type = 1;
+    f.selectfile = 1;
+    std::string types;
+    if (uiapqp() == 3) {
+        mmmw_text *t = mmmw_message_text(ctx, kMembers[member].file_types);
+        if (!t) {
+            destroy(ctx, d);
+            return nullptr;
+        }
+        types = text_of(t->text);
+        mmmw_text_free(ctx, t);
+        f.mask |= 0x80;
+        f.filetype = ut_tkstring{const_cast<char *>(types.c_str()), -1, 0};
+    } else if (uiapqp() == 2 && member == kVideoImport) {
+        f.mask |= 0x80;
+        f.filetype = ut_tkstring{const_cast<char *>("MooV"), -1, 0};
+    }
+    d->files = uifdc(ctx, &f);
+    if (!d->files) {
         destroy(ctx, d);
         return nullptr;
     }

@@ -309,6 +309,19 @@ TEST_F(Dialogs, EnterWithoutAFileNameDoesNotAccept)
     mmsid(cx, d);
 }
 
+TEST_F(Dialogs, AResourceFileWithoutTheFileTypesMakesNoDialog)
+{
+    mmmwsd(cx);
+    use_messages("DIRECTION to_right\nMSWINSIFILETYPE Sounds!*.wav!\n");
+    ASSERT_EQ(mmmwst(cx), 0);
+    mmii_kind image{};
+    EXPECT_EQ(mmiic(cx, nullptr, &image), nullptr) << "no MSWINIIFILETYPE";
+    mmsi_kind sound{};
+    mmio_dialog *d = mmsic(cx, nullptr, &sound);
+    EXPECT_NE(d, nullptr);
+    mmsid(cx, d);
+}
+
 struct Client {
     int fetches = 0, releases = 0;
     int32_t abandon = 0;
