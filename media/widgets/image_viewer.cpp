@@ -32,8 +32,6 @@ struct raster {
 struct viewer_state {
     ut_context *ctx = nullptr;
     ui_view *view = nullptr;
-    ui_event_callback owner_callback = nullptr;
-    void *owner_data = nullptr;
     mmiv_attributes a{};
     raster picture;
     raster scaled;  // the picture at the zoom; empty when it must be made again
@@ -158,13 +156,20 @@ int32_t read_into(ut_context *ctx, ui_image_source *source, raster *out, int32_t
     return st != 0 || w.failed ? 1 : 0;
 }
 
+constexpr const char *kClassName = "ImageView";
+
+ui_view_class *viewer_class(ut_context *ctx)
+{
+    const ui_string name{const_cast<char *>(kClassName), -1, 0};
+    return uivcfd(ctx, &name);
+}
+
 viewer_state *state_of(ut_context *ctx, ui_view *viewer)
 {
     if (!viewer) return nullptr;
-    ui_view_attrs v{};
-    v.mask = 0x1;
-    if (uivwg(ctx, viewer, &v) != 0) return nullptr;
-    auto *s = static_cast<viewer_state *>(v.user_data);
+    ui_view_class *c = viewer_class(ctx);
+    if (!c || uivwgc(ctx, viewer) != c) return nullptr;
+    auto *s = static_cast<viewer_state *>(uivrgi(viewer));
     return s && s->view == viewer ? s : nullptr;
 }
 
@@ -224,10 +229,12 @@ void redraw(viewer_state *s)
     uivwad(s->ctx, s->view, nullptr);
 }
 
-int viewer_event(ut_context *ctx, ui_event *event, void *data)
+// The class's event entry: the viewer draws and zooms, then every event goes on to the
+// callback of the view's attributes (the owner's).
+int event_entry(ut_context *ctx, ui_view *view, void *instance, ui_event *event)
 {
-    auto *s = static_cast<viewer_state *>(data);
-    if (!s) return 0;
+    auto *s = static_cast<viewer_state *>(instance);
+    if (!s) return uivrce(ctx, view, event);
     if (event->word[0] == UIEV_EXPOSE) draw(s);
     if (event->word[0] == UIEV_KEY && (event->word[4] == '+' || event->word[4] == '-')) {
         mmiv_attributes z{};
@@ -235,17 +242,39 @@ int viewer_event(ut_context *ctx, ui_event *event, void *data)
         z.zoom = zoom_step(s->a.zoom, event->word[4] == '+');
         mmivs(ctx, s->view, &z);
     }
-    const ui_event_callback owner = s->owner_callback;
-    void *owner_data = s->owner_data;
-    if (event->word[0] == UIEV_DESTROY) {
-        ui_view_attrs v{};
-        v.mask = 0x1;
-        v.callback = viewer_event;
-        v.user_data = nullptr;
-        uivws(ctx, s->view, &v);
+    const int status = uivrce(ctx, view, event);
+    if (event->word[0] == UIEV_DESTROY) delete s;
+    return status;
+}
+
+int set_entry(ut_context *ctx, ui_view *view, void *, void *attrs)
+{
+    return uivrs(ctx, view, static_cast<ui_view_attrs *>(attrs));
+}
+
+int get_entry(ut_context *ctx, ui_view *view, void *, void *attrs)
+{
+    return uivrg(ctx, view, static_cast<ui_view_attrs *>(attrs));
+}
+
+// The create entry: the instance, the generic view, then the image attributes given.
+ui_view *create_entry(ut_context *ctx, ui_view_class *view_class, ui_view *parent, void *view_attrs, void *data, int)
+{
+    auto *s = new (std::nothrow) viewer_state;
+    if (!s) return nullptr;
+    s->ctx = ctx;
+    s->a.zoom = 100;
+    const ui_view_attrs generic = view_attrs ? *static_cast<ui_view_attrs *>(view_attrs) : ui_view_attrs{};
+    s->view = uivrc(ctx, view_class, s, parent, &generic);
+    if (!s->view) {
         delete s;
+        return nullptr;
     }
-    return owner ? owner(ctx, event, owner_data) : 0;
+    if (data && mmivs(ctx, s->view, static_cast<const mmiv_attributes *>(data)) == 2) {
+        uivwd(ctx, s->view);
+        return nullptr;
+    }
+    return s->view;
 }
 
 bool has_selection(const viewer_state *s) { return s->a.selection.width > 0 && s->a.selection.height > 0; }
@@ -292,38 +321,34 @@ int32_t copy_selection(viewer_state *s)
 
 extern "C" {
 
+int32_t mmivst(ut_context *ctx)
+{
+    if (!ctx) return 1;
+    if (viewer_class(ctx)) return 0;
+    ui_class_attrs attrs{};
+    attrs.mask = 0x1 | 0x4 | 0x8 | 0x10 | 0x40;
+    attrs.name = ui_string{const_cast<char *>(kClassName), -1, 0};
+    attrs.create = create_entry;
+    attrs.set = set_entry;
+    attrs.get = get_entry;
+    attrs.event = event_entry;
+    return uivcc(ctx, &attrs) ? 0 : 1;
+}
+
+void mmivsd(ut_context *ctx)
+{
+    if (ui_view_class *c = ctx ? viewer_class(ctx) : nullptr) uivcd(ctx, c);
+}
+
 ui_view *mmivc(ut_context *ctx, ui_view *parent, const ui_view_attrs *view_attrs, const mmiv_attributes *attributes)
 {
-    if (!ctx || !parent) return nullptr;
-    auto *s = new (std::nothrow) viewer_state;
-    if (!s) return nullptr;
-    s->ctx = ctx;
-    s->a.zoom = 100;
-    ui_view_attrs v{};
-    if (view_attrs) v = *view_attrs;
-    if (v.mask & 0x1) {
-        s->owner_callback = v.callback;
-        s->owner_data = v.user_data;
-    }
-    v.mask |= 0x1;
-    v.callback = viewer_event;
-    v.user_data = s;
-    ui_drawn_attrs d{};
-    s->view = uidnc(ctx, parent, &v, &d);
-    if (!s->view) {
-        delete s;
-        return nullptr;
-    }
-    if (attributes && mmivs(ctx, s->view, attributes) == 2) {
-        mmivd(ctx, s->view);
-        return nullptr;
-    }
-    return s->view;
+    if (!ctx || !parent || mmivst(ctx) != 0) return nullptr;
+    return uivwc(ctx, viewer_class(ctx), parent, view_attrs, const_cast<mmiv_attributes *>(attributes));
 }
 
 void mmivd(ut_context *ctx, ui_view *viewer)
 {
-    // The destroyed event frees the state.
+    // The destroy event frees the state.
     if (state_of(ctx, viewer)) uivwd(ctx, viewer);
 }
 

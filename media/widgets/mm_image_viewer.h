@@ -1,8 +1,8 @@
-// The image viewer of the media widget library: a drawn view that shows a picture from an
+// The image viewer of the media widget library: a view that shows a picture from an
 // image source at a zoom, keeps a selection, cuts, copies and pastes through the window
 // system's clipboard, and writes its current picture through an image sink.
 //
-// Entry points: mmivc (create), mmivd (destroy), mmivs / mmivg / mmivf (attributes by mask),
+// Entry points: mmivst / mmivsd (the view class "ImageView"), mmivc (create), mmivd (destroy), mmivs / mmivg / mmivf (attributes by mask),
 // mmivkn (write through the sink), mmivct / mmivcp / mmivcl / mmivps / mmivsa / mmivun (cut,
 // copy, clear, paste, select all, undo), the keys '+' and '-' a zoom step in and out;
 // mmiv_pixel (what a shown pixel holds, for the viewer's owner and tests).
@@ -49,9 +49,14 @@ typedef struct mmiv_attributes {
     int32_t changed;
 } mmiv_attributes;
 
-// The viewer is a drawn view inside the parent; the view attributes' callback receives every
-// event of the view after the viewer drew what an expose asks for. Null on failure. The
-// source and sink stay the caller's: the viewer keeps a decoded copy of the picture.
+// Registers the view class "ImageView" (nothing when it is there): 0, or 1 when it cannot be.
+int32_t mmivst(ut_context *ctx);
+// Unregisters the class.
+void mmivsd(ut_context *ctx);
+// The viewer is a view of the class "ImageView" inside the parent (registered first when
+// needed); the view attributes' callback receives every event of the view after the viewer
+// drew what an expose asks for. Null on failure. The source and sink stay the caller's: the
+// viewer keeps a decoded copy of the picture.
 ui_view *mmivc(ut_context *ctx, ui_view *parent, const ui_view_attrs *view_attrs, const mmiv_attributes *attributes);
 void mmivd(ut_context *ctx, ui_view *viewer);
 // 0, 1 for a view that is no viewer, 2 when a new source cannot be read.

@@ -2,6 +2,8 @@
 // message texts, the layout direction, and the common item attributes dispatched by tag.
 #include "widgets_internal.h"
 
+#include "mm_image_viewer.h"
+
 #include "kolvane_search.h"
 #include "mm_codec.h"
 #include "mm_segment.h"
@@ -120,8 +122,10 @@ extern "C" int32_t mmmwst(ut_context *ctx)
         ++s->use_count;
         return 0;
     }
-    // The image viewer is a drawn view of the toolkit's (image_viewer.cpp): it has no view
-    // class of its own to register.
+    // The image viewer's class goes in while the image library runs; otherwise the first
+    // viewer registers it.
+    if (media_word(ctx, 0) && *media_word(ctx, 0) && mmivst(ctx) != 0)
+        return 1;
     if (remusu(ctx) != 0 || remucsi(ctx) != 0 || ucbxsu(ctx) != 0 || ucbxreg(ctx) != 0)
         return 1;
     auto *s = static_cast<State *>(allocate(ctx, sizeof(State)));

@@ -29,6 +29,24 @@ TEST_F(ImageViewer, PlusAndMinusStepTheZoomWithinItsLimits)
     }
 }
 
+TEST_F(ImageViewer, TheViewerIsAViewOfTheImageViewClass)
+{
+    // The widget library registered it at start-up, with the image library running.
+    const ui_string name{const_cast<char *>("ImageView"), -1, 0};
+    ui_view_class *registered = uivcfd(cx, &name);
+    ASSERT_NE(registered, nullptr);
+    EXPECT_EQ(mmivst(cx), 0) << "a second registration does nothing";
+    EXPECT_EQ(uivcfd(cx, &name), registered);
+    ui_view *view = viewer(100, 80);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(uivwgc(cx, view), registered);
+    // Another view is no viewer.
+    EXPECT_EQ(mmivs(cx, uiwnzContentView(window), nullptr), 1);
+    mmiv_attributes a{};
+    a.mask = MMIV_ZOOM;
+    EXPECT_EQ(mmivg(cx, uiwnzContentView(window), &a), 1);
+}
+
 TEST_F(ImageViewer, EditingWithoutASelectionIsRefusedAndUndoTakesBackAClear)
 {
     ui_view *view = viewer(100, 80, MMIV_UNDO);
