@@ -1082,7 +1082,9 @@ extern "C" mmsd_dialog *mmsdc(ut_context *ctx, const mmsd_creation *creation, co
     d->creation.common.flag = creation->common.flag;
     d->creation.record_allowed = has_input ? 1 : 0;
     ui_window_attrs w{};
-    w.mask = 0x2 | 0x20 | 0x200 | 0x400 | 0x800 | 0x1000 | 0x2000 | 0x4000 | 0x80000000u;
+    w.mask = 0x2 | 0x4 | 0x20 | 0x200 | 0x400 | 0x800 | 0x1000 | 0x2000 | 0x4000 | 0x80000000u;
+    // Any window type but 1 asks for the modal window; 1, or none, the non-modal one.
+    w.modality = (creation->common.mask & MMMW_MODALITY) && creation->common.modality != 1 ? 2 : 1;
     w.callback = dialog_event;
     w.user_data = d;
     w.width = kWidth;
