@@ -53,10 +53,7 @@ struct PopList {
     int32_t value() const { return index >= 0 && size_t(index) < values.size() ? values[size_t(index)] : -1; }
 };
 
-struct Named {
-    const char *name;
-    int32_t value;
-};
+using mmmw::Named;
 
 constexpr Named kQualities[] = {{"QUALITY_EXCELLENT", 255}, {"QUALITY_VERYGOOD", 191}, {"QUALITY_GOOD", 127},
                                 {"QUALITY_FAIR", 63},       {"QUALITY_POOR", 0}};
@@ -65,12 +62,7 @@ constexpr Named kImageTypes[] = {
     {"DATATYPE_8BITGRAYSCALE", 4}, {"DATATYPE_2BITLUT", 32},  {"DATATYPE_4BITLUT", 64},
     {"DATATYPE_8BITLUT", 128},   {"DATATYPE_16BITRGB", 256},  {"DATATYPE_24BITRGB", 512},
     {"DATATYPE_24BITPLANAR", 1024}};
-constexpr Named kSoundTypes[] = {{"DATATYPE_8BITMONOAUDIO", 0x800}, {"DATATYPE_8BITSTEREOAUDIO", 0x1000},
-                                 {"DATATYPE_16BITMONOAUDIO", 0x2000}, {"DATATYPE_16BITSTEREOAUDIO", 0x4000}};
 constexpr Named kEncodings[] = {{"ENCODING_ULAW", 1}, {"ENCODING_TWOS", 2}};
-constexpr Named kRates[] = {{"RATE_4KHZ", 1},   {"RATE_5KHZ", 2},   {"RATE_7KHZ", 4},   {"RATE_8KHZ", 8},
-                            {"RATE_11KHZ", 16}, {"RATE_16KHZ", 32}, {"RATE_22KHZ", 64}, {"RATE_32KHZ", 128},
-                            {"RATE_44KHZ", 256}, {"RATE_48KHZ", 512}};
 
 } // namespace
 
@@ -361,7 +353,7 @@ int32_t sound_datatypes(mmio_dialog *d)
     add_automatic(d, d->datatypes, "DATATYPE_AUTOMATIC");
     // Mu-law samples are 8-bit.
     const uint32_t allowed = (f ? f->formats : 0) & (d->encodings.value() == MMOS_MULAW ? 0x1800u : 0x7800u);
-    add_named(d, d->datatypes, kSoundTypes, std::size(kSoundTypes), allowed);
+    add_named(d, d->datatypes, kSoundTypeNames, std::size(kSoundTypeNames), allowed);
     if (int32_t status = fill(d, d->datatypes))
         return status;
     return sound_compressions(d);
@@ -381,7 +373,7 @@ int32_t sound_format_changed(mmio_dialog *d)
     }
     clear_list(d->rates);
     add_automatic(d, d->rates, "RATE_AUTOMATIC");
-    add_named(d, d->rates, kRates, std::size(kRates), f ? f->rates : 0);
+    add_named(d, d->rates, kRateNames, std::size(kRateNames), f ? f->rates : 0);
     return status ? status : fill(d, d->rates);
 }
 

@@ -486,15 +486,6 @@ void close_requested(mmsd_dialog *d)
 
 // ---- the settings dialog: devices, volumes and the recording format
 
-struct Named {
-    const char *name;
-    int32_t value;
-};
-constexpr Named kRates[] = {{"RATE_4KHZ", 1},   {"RATE_5KHZ", 2},   {"RATE_7KHZ", 4},   {"RATE_8KHZ", 8},
-                            {"RATE_11KHZ", 16}, {"RATE_16KHZ", 32}, {"RATE_22KHZ", 64}, {"RATE_32KHZ", 128},
-                            {"RATE_44KHZ", 256}, {"RATE_48KHZ", 512}};
-constexpr Named kTypes[] = {{"DATATYPE_8BITMONOAUDIO", 0x800}, {"DATATYPE_8BITSTEREOAUDIO", 0x1000},
-                            {"DATATYPE_16BITMONOAUDIO", 0x2000}, {"DATATYPE_16BITSTEREOAUDIO", 0x4000}};
 constexpr Named kEncodings[] = {{"ENCODING_TWOS", 2}, {"ENCODING_ULAW", 1}};
 
 struct Choice {
@@ -577,7 +568,7 @@ void encoding_chosen(Settings &s)
         return;
     const int32_t keep = s.type.value();
     const bool mulaw = s.encoding.value() == MMOS_MULAW;
-    named(s.d->ctx, s.type, kTypes, std::size(kTypes), mulaw ? (s.types & 0x1800u) : s.types);
+    named(s.d->ctx, s.type, kSoundTypeNames, std::size(kSoundTypeNames), mulaw ? (s.types & 0x1800u) : s.types);
     show_choice(s.d->ctx, s.type, keep);
 }
 
@@ -808,8 +799,8 @@ void open_settings(mmsd_dialog *d)
             s.types &= codec.kinds;
             mmcmcaf(ctx, &codec);
         }
-        named(ctx, s.rate, kRates, std::size(kRates), s.rates);
-        named(ctx, s.type, kTypes, std::size(kTypes), s.types);
+        named(ctx, s.rate, kRateNames, std::size(kRateNames), s.rates);
+        named(ctx, s.type, kSoundTypeNames, std::size(kSoundTypeNames), s.types);
         named(ctx, s.encoding, kEncodings, std::size(kEncodings), s.encodings);
         show_choice(ctx, s.rate, a.rate != -1 ? a.rate : now.rate);
         show_choice(ctx, s.type, a.format != -1 ? a.format : now.format);

@@ -17,6 +17,20 @@ struct State {
     int32_t spare[2];
 };
 
+// A list entry of the dialogs: the message text's name and the value it stands for.
+struct Named {
+    const char *name;
+    int32_t value;
+};
+// The rate codes and the sound data types as the sound dialogs offer them, in this order.
+inline constexpr Named kRateNames[] = {
+    {"RATE_4KHZ", 1},   {"RATE_5KHZ", 2},   {"RATE_7KHZ", 4},    {"RATE_8KHZ", 8},    {"RATE_11KHZ", 16},
+    {"RATE_16KHZ", 32}, {"RATE_22KHZ", 64}, {"RATE_32KHZ", 128}, {"RATE_44KHZ", 256}, {"RATE_48KHZ", 512}};
+inline constexpr Named kSoundTypeNames[] = {{"DATATYPE_8BITMONOAUDIO", 0x800},
+                                            {"DATATYPE_8BITSTEREOAUDIO", 0x1000},
+                                            {"DATATYPE_16BITMONOAUDIO", 0x2000},
+                                            {"DATATYPE_16BITSTEREOAUDIO", 0x4000}};
+
 void **media_word(ut_context *ctx, int word);
 State *state(ut_context *ctx);
 void *allocate(ut_context *ctx, size_t size);
