@@ -234,8 +234,15 @@ TEST_F(ButtonMedia, WidgetsThatCannotStartRefuseEveryKindOnce)
         EXPECT_NE(g_heard.find(t.message), std::string::npos) << g_heard;
         EXPECT_EQ(rc->media_started & MEDIA_WIDGETS_FAILED, MEDIA_WIDGETS_FAILED);
     }
-    // Started once: the sound and video libraries stay up from the first press.
+    // Started once: the sound and video libraries stay up from the first press, and a resource
+    // file that has come since is not looked for again.
     EXPECT_EQ(rc->media_started, MEDIA_WIDGETS_FAILED | MEDIA_SOUND_STARTED | MEDIA_VIDEO_STARTED);
+    setenv("mm20", MMMW_SHARE, 1);
+    g_heard.clear();
+    const media_object image = object(MEDIA_IMAGE, "i.bmp");
+    EXPECT_FALSE(media_play_object(rc, &image, 0));
+    EXPECT_NE(g_heard.find("KVX-3087"), std::string::npos) << g_heard;
+    EXPECT_EQ(rc->media_playing_kind, MEDIA_NONE);
     if (saved_mm)
         setenv("mm", saved_mm, 1);
 }
