@@ -21,6 +21,7 @@
 #include "kolvane_controls.h"
 #include "kolvane_drawing.h"
 #include "page_preview.h"
+#include "paramform.h"
 #include "run_context.h"
 #include "runctl.h"
 #include "win.h"
@@ -679,32 +680,24 @@ void prev_build_live_buttons(run_context *rc, prev_record *p, page_record *page)
         if (!p->live_buttons[v])
             break;
         for (int32_t i = 0; i < n; ++i) {
-            const auto *y = reinterpret_cast<const ymbly_object *>(calpitem(rc->ca, list, i));
-            const vg_text_object &t = y->text;
-            const std::string label = button_label(y);
-            ui_view_attrs a{};
-            a.mask = 0x1 | 0x4 | 0x10;
-            a.callback = prev_view_event;
-            a.user_data = p;
-            a.x = int16_t(to_pixels(p, t.anchor.x) - p->scroll_x[v]);
-            a.y = int16_t(to_pixels(p, t.anchor.y) - p->scroll_y[v]);
-            a.width = int16_t(std::max(1, to_pixels(p, t.wrap_width)));
-            a.height = int16_t(std::max(1, to_pixels(p, t.wrap_height)));
-            ui_pushb_attrs b{};
-            b.mask = 0x1;
-            b.label = ui_string{const_cast<char *>(label.c_str()), -1, 0};
+            const auto *button = reinterpret_cast<const ymbly_object *>(calpitem(rc->ca, list, i));
+            const vg_text_object &t = button->text;
+            const std::string label = button_label(button);
+            const int32_t x = to_pixels(p, t.anchor.x) - p->scroll_x[v], y = to_pixels(p, t.anchor.y) - p->scroll_y[v];
+            const int32_t w = std::max(1, to_pixels(p, t.wrap_width)), h = std::max(1, to_pixels(p, t.wrap_height));
             auto *live = new (std::nothrow) prev_live_button{};
             if (!live)
                 break;
-            std::memcpy(live->action, y->block, sizeof live->action);
-            live->view = uipbc(tk, p->page_views[v], &a, &b);
+            std::memcpy(live->action, button->block, sizeof live->action);
+            // An iconic button is an image button, any other a push button with its label.
+            live->view = button->flag ? pform_image_button(rc, p->page_views[v], x, y, w, h, label.c_str(), prev_view_event, p)
+                                 : pform_push_button(rc, p->page_views[v], x, y, w, h, label.c_str(), prev_view_event, p);
             if (!live->view || calpinsert(rc->ca, p->live_buttons[v], -2, reinterpret_cast<uintptr_t>(live)) != 0) {
                 if (live->view)
                     uivwd(tk, live->view);
                 delete live;
                 break;
             }
-            uivwmp(tk, live->view);
         }
     }
     calpdestroy(rc->ca, list);
