@@ -32,12 +32,13 @@ struct raster {
 struct viewer_state {
     ut_context *ctx = nullptr;
     ui_view *view = nullptr;
-    ui_event_callback owner_callback = nullptr;
-    void *owner_data = nullptr;
     mmiv_attributes a{};
     raster picture;
     raster scaled;  // the picture at the zoom; empty when it must be made again
     bool scaled_valid = false;
+    // The picture before the last cut, clear or paste, while undo is enabled.
+    raster undo;
+    bool undo_available = false;
 };
 
 // ---- a source over a raster (the whole raster or the region asked for)
@@ -155,17 +156,33 @@ int32_t read_into(ut_context *ctx, ui_image_source *source, raster *out, int32_t
     return st != 0 || w.failed ? 1 : 0;
 }
 
+constexpr const char *kClassName = "ImageView";
+
+ui_view_class *viewer_class(ut_context *ctx)
+{
+    const ui_string name{const_cast<char *>(kClassName), -1, 0};
+    return uivcfd(ctx, &name);
+}
+
 viewer_state *state_of(ut_context *ctx, ui_view *viewer)
 {
     if (!viewer) return nullptr;
-    ui_view_attrs v{};
-    v.mask = 0x1;
-    if (uivwg(ctx, viewer, &v) != 0) return nullptr;
-    auto *s = static_cast<viewer_state *>(v.user_data);
+    ui_view_class *c = viewer_class(ctx);
+    if (!c || uivwgc(ctx, viewer) != c) return nullptr;
+    auto *s = static_cast<viewer_state *>(uivrgi(viewer));
     return s && s->view == viewer ? s : nullptr;
 }
 
 int32_t clamp_zoom(int32_t zoom) { return std::clamp(zoom, 12, 800); }
+
+// One step of the zoom: in, 12 goes to 25 and anything else doubles, up to 800; out, values
+// above 25 halve and the rest go to 12.
+int32_t zoom_step(int32_t zoom, bool in)
+{
+    if (in)
+        return zoom == 12 ? 25 : std::min(zoom * 2, 800);
+    return zoom > 25 ? zoom / 2 : 12;
+}
 
 void make_scaled(viewer_state *s)
 {
@@ -212,22 +229,52 @@ void redraw(viewer_state *s)
     uivwad(s->ctx, s->view, nullptr);
 }
 
-int viewer_event(ut_context *ctx, ui_event *event, void *data)
+// The class's event entry: the viewer draws and zooms, then every event goes on to the
+// callback of the view's attributes (the owner's).
+int event_entry(ut_context *ctx, ui_view *view, void *instance, ui_event *event)
 {
-    auto *s = static_cast<viewer_state *>(data);
-    if (!s) return 0;
+    auto *s = static_cast<viewer_state *>(instance);
+    if (!s) return uivrce(ctx, view, event);
     if (event->word[0] == UIEV_EXPOSE) draw(s);
-    const ui_event_callback owner = s->owner_callback;
-    void *owner_data = s->owner_data;
-    if (event->word[0] == UIEV_DESTROY) {
-        ui_view_attrs v{};
-        v.mask = 0x1;
-        v.callback = viewer_event;
-        v.user_data = nullptr;
-        uivws(ctx, s->view, &v);
-        delete s;
+    if (event->word[0] == UIEV_KEY && (event->word[4] == '+' || event->word[4] == '-')) {
+        mmiv_attributes z{};
+        z.mask = MMIV_ZOOM;
+        z.zoom = zoom_step(s->a.zoom, event->word[4] == '+');
+        mmivs(ctx, s->view, &z);
     }
-    return owner ? owner(ctx, event, owner_data) : 0;
+    const int status = uivrce(ctx, view, event);
+    if (event->word[0] == UIEV_DESTROY) delete s;
+    return status;
+}
+
+int set_entry(ut_context *ctx, ui_view *view, void *, void *attrs)
+{
+    return uivrs(ctx, view, static_cast<ui_view_attrs *>(attrs));
+}
+
+int get_entry(ut_context *ctx, ui_view *view, void *, void *attrs)
+{
+    return uivrg(ctx, view, static_cast<ui_view_attrs *>(attrs));
+}
+
+// The create entry: the instance, the generic view, then the image attributes given.
+ui_view *create_entry(ut_context *ctx, ui_view_class *view_class, ui_view *parent, void *view_attrs, void *data, int)
+{
+    auto *s = new (std::nothrow) viewer_state;
+    if (!s) return nullptr;
+    s->ctx = ctx;
+    s->a.zoom = 100;
+    const ui_view_attrs generic = view_attrs ? *static_cast<ui_view_attrs *>(view_attrs) : ui_view_attrs{};
+    s->view = uivrc(ctx, view_class, s, parent, &generic);
+    if (!s->view) {
+        delete s;
+        return nullptr;
+    }
+    if (data && mmivs(ctx, s->view, static_cast<const mmiv_attributes *>(data)) == 2) {
+        uivwd(ctx, s->view);
+        return nullptr;
+    }
+    return s->view;
 }
 
 bool has_selection(const viewer_state *s) { return s->a.selection.width > 0 && s->a.selection.height > 0; }
@@ -240,6 +287,14 @@ ui_image_rect selection_in_picture(const viewer_state *s)
     const int32_t right = std::clamp<int32_t>(int32_t(r.x) + r.width, x, s->picture.width);
     const int32_t bottom = std::clamp<int32_t>(int32_t(r.y) + r.height, y, s->picture.height);
     return ui_image_rect{int16_t(x), int16_t(y), int16_t(right - x), int16_t(bottom - y)};
+}
+
+// The picture as it is before a change, while undo is enabled: one level.
+void keep_for_undo(viewer_state *s)
+{
+    if (!s->a.undo) return;
+    s->undo = s->picture;
+    s->undo_available = true;
 }
 
 int32_t copy_selection(viewer_state *s)
@@ -266,38 +321,34 @@ int32_t copy_selection(viewer_state *s)
 
 extern "C" {
 
+int32_t mmivst(ut_context *ctx)
+{
+    if (!ctx) return 1;
+    if (viewer_class(ctx)) return 0;
+    ui_class_attrs attrs{};
+    attrs.mask = 0x1 | 0x4 | 0x8 | 0x10 | 0x40;
+    attrs.name = ui_string{const_cast<char *>(kClassName), -1, 0};
+    attrs.create = create_entry;
+    attrs.set = set_entry;
+    attrs.get = get_entry;
+    attrs.event = event_entry;
+    return uivcc(ctx, &attrs) ? 0 : 1;
+}
+
+void mmivsd(ut_context *ctx)
+{
+    if (ui_view_class *c = ctx ? viewer_class(ctx) : nullptr) uivcd(ctx, c);
+}
+
 ui_view *mmivc(ut_context *ctx, ui_view *parent, const ui_view_attrs *view_attrs, const mmiv_attributes *attributes)
 {
-    if (!ctx || !parent) return nullptr;
-    auto *s = new (std::nothrow) viewer_state;
-    if (!s) return nullptr;
-    s->ctx = ctx;
-    s->a.zoom = 100;
-    ui_view_attrs v{};
-    if (view_attrs) v = *view_attrs;
-    if (v.mask & 0x1) {
-        s->owner_callback = v.callback;
-        s->owner_data = v.user_data;
-    }
-    v.mask |= 0x1;
-    v.callback = viewer_event;
-    v.user_data = s;
-    ui_drawn_attrs d{};
-    s->view = uidnc(ctx, parent, &v, &d);
-    if (!s->view) {
-        delete s;
-        return nullptr;
-    }
-    if (attributes && mmivs(ctx, s->view, attributes) == 2) {
-        mmivd(ctx, s->view);
-        return nullptr;
-    }
-    return s->view;
+    if (!ctx || !parent || mmivst(ctx) != 0) return nullptr;
+    return uivwc(ctx, viewer_class(ctx), parent, view_attrs, const_cast<mmiv_attributes *>(attributes));
 }
 
 void mmivd(ut_context *ctx, ui_view *viewer)
 {
-    // The destroyed event frees the state.
+    // The destroy event frees the state.
     if (state_of(ctx, viewer)) uivwd(ctx, viewer);
 }
 
@@ -314,11 +365,17 @@ int32_t mmivs(ut_context *ctx, ui_view *viewer, const mmiv_attributes *attribute
     if (in.mask & MMIV_FIXED_A) s->a.fixed_a = in.fixed_a;
     if (in.mask & MMIV_FIXED_B) s->a.fixed_b = in.fixed_b;
     if (in.mask & MMIV_SINK) s->a.sink = in.sink;
+    if (in.mask & MMIV_UNDO) {
+        s->a.undo = in.undo;
+        if (!in.undo) s->undo = raster{}, s->undo_available = false;
+    }
     if (in.mask & MMIV_SOURCE) {
         s->a.source = in.source;
         s->a.changed = 0;
         const int32_t width = s->picture.width, height = s->picture.height;
         s->picture = raster{};
+        s->undo = raster{};
+        s->undo_available = false;
         if (in.source && read_into(ctx, in.source, &s->picture) != 0) {
             s->picture = raster{};
             status = 2;
@@ -373,15 +430,18 @@ int32_t mmivsa(ut_context *ctx, ui_view *viewer)
 int32_t mmivcp(ut_context *ctx, ui_view *viewer)
 {
     viewer_state *s = state_of(ctx, viewer);
-    if (!s || !has_selection(s)) return 1;
+    if (!s) return 1;
+    if (!has_selection(s)) return 103;
     return copy_selection(s);
 }
 
-int32_t mmivct(ut_context *ctx, ui_view *viewer)
+int32_t mmivcl(ut_context *ctx, ui_view *viewer)
 {
     viewer_state *s = state_of(ctx, viewer);
-    if (!s || !has_selection(s) || copy_selection(s) != 0) return 1;
-    // What was cut leaves white behind.
+    if (!s) return 1;
+    if (!has_selection(s)) return 103;
+    keep_for_undo(s);
+    // What was cleared is white.
     const ui_image_rect part = selection_in_picture(s);
     for (int32_t y = part.y; y < part.y + part.height; ++y)
         std::memset(s->picture.row(y) + size_t(part.x) * 3, 0xFF, size_t(part.width) * 3);
@@ -390,10 +450,22 @@ int32_t mmivct(ut_context *ctx, ui_view *viewer)
     return 0;
 }
 
+int32_t mmivct(ut_context *ctx, ui_view *viewer)
+{
+    viewer_state *s = state_of(ctx, viewer);
+    if (!s) return 1;
+    if (!has_selection(s)) return 103;
+    if (copy_selection(s) != 0) return 1;
+    return mmivcl(ctx, viewer);
+}
+
 int32_t mmivps(ut_context *ctx, ui_view *viewer)
 {
     viewer_state *s = state_of(ctx, viewer);
     if (!s) return 1;
+    const bool shows_picture = s->picture.width > 0 && s->picture.height > 0;
+    // A picture takes the clipboard's at its selection's corner: without one there is no place.
+    if (shows_picture && !has_selection(s)) return 103;
     raster pasted;
     int32_t status = 1;
     if (uiclop(ctx, nullptr) == 0) {
@@ -406,12 +478,13 @@ int32_t mmivps(ut_context *ctx, ui_view *viewer)
         uiclcl(ctx);
     }
     if (status != 0 || pasted.width <= 0 || pasted.height <= 0) return 1;
-    if (s->picture.width <= 0 || s->picture.height <= 0) {
+    if (!shows_picture) {
         // An empty viewer takes the pasted picture as it is.
         s->picture = std::move(pasted);
     } else {
+        keep_for_undo(s);
         // The pasted picture goes to the selection's corner, cut at the picture's edges.
-        const ui_image_rect at = has_selection(s) ? selection_in_picture(s) : ui_image_rect{0, 0, 0, 0};
+        const ui_image_rect at = selection_in_picture(s);
         const int32_t w = std::min(pasted.width, s->picture.width - at.x);
         const int32_t h = std::min(pasted.height, s->picture.height - at.y);
         for (int32_t y = 0; y < h; ++y)
@@ -421,6 +494,21 @@ int32_t mmivps(ut_context *ctx, ui_view *viewer)
     redraw(s);
     return 0;
 }
+
+int32_t mmivun(ut_context *ctx, ui_view *viewer)
+{
+    viewer_state *s = state_of(ctx, viewer);
+    if (!s) return 1;
+    if (!s->a.undo) return 103;
+    if (!s->undo_available) return 0;
+    std::swap(s->picture, s->undo);
+    s->undo = raster{};
+    s->undo_available = false;
+    redraw(s);
+    return 0;
+}
+
+void mmivf(ut_context *, mmiv_attributes *) {}
 
 int32_t mmiv_pixel(ut_context *ctx, ui_view *viewer, int32_t x, int32_t y)
 {

@@ -1,9 +1,10 @@
-// The image viewer of the media widget library: a drawn view that shows a picture from an
+// The image viewer of the media widget library: a view that shows a picture from an
 // image source at a zoom, keeps a selection, cuts, copies and pastes through the window
 // system's clipboard, and writes its current picture through an image sink.
 //
-// Entry points: mmivc (create), mmivd (destroy), mmivs / mmivg (attributes by mask), mmivkn
-// (write through the sink), mmivct / mmivcp / mmivps / mmivsa (cut, copy, paste, select all),
+// Entry points: mmivst / mmivsd (the view class "ImageView"), mmivc (create), mmivd (destroy), mmivs / mmivg / mmivf (attributes by mask),
+// mmivkn (write through the sink), mmivct / mmivcp / mmivcl / mmivps / mmivsa / mmivun (cut,
+// copy, clear, paste, select all, undo), the keys '+' and '-' a zoom step in and out;
 // mmiv_pixel (what a shown pixel holds, for the viewer's owner and tests).
 #pragma once
 
@@ -26,6 +27,7 @@ enum {
     MMIV_SOURCE = 0x40,          // the image source shown (null: no picture)
     MMIV_HIGH_QUALITY = 0x80,    // the high-quality switch
     MMIV_SECOND_SETTING = 0x200, // a second display setting, kept as given
+    MMIV_UNDO = 0x8000,          // 1 keeps the picture before each cut, clear or paste for mmivun
     MMIV_FIXED_B = 0x10000,      // a second fixed setting, kept as given
     MMIV_SINK = 0x40000,         // the image sink mmivkn writes through
     MMIV_CHANGED = 0x80000,      // the picture was changed by a cut or a paste since set
@@ -42,13 +44,19 @@ typedef struct mmiv_attributes {
     int32_t high_quality;
     int32_t second_setting;
     int32_t fixed_b;
+    int32_t undo;
     ui_image_sink *sink;
     int32_t changed;
 } mmiv_attributes;
 
-// The viewer is a drawn view inside the parent; the view attributes' callback receives every
-// event of the view after the viewer drew what an expose asks for. Null on failure. The
-// source and sink stay the caller's: the viewer keeps a decoded copy of the picture.
+// Registers the view class "ImageView" (nothing when it is there): 0, or 1 when it cannot be.
+int32_t mmivst(ut_context *ctx);
+// Unregisters the class.
+void mmivsd(ut_context *ctx);
+// The viewer is a view of the class "ImageView" inside the parent (registered first when
+// needed); the view attributes' callback receives every event of the view after the viewer
+// drew what an expose asks for. Null on failure. The source and sink stay the caller's: the
+// viewer keeps a decoded copy of the picture.
 ui_view *mmivc(ut_context *ctx, ui_view *parent, const ui_view_attrs *view_attrs, const mmiv_attributes *attributes);
 void mmivd(ut_context *ctx, ui_view *viewer);
 // 0, 1 for a view that is no viewer, 2 when a new source cannot be read.
@@ -56,10 +64,17 @@ int32_t mmivs(ut_context *ctx, ui_view *viewer, const mmiv_attributes *attribute
 int32_t mmivg(ut_context *ctx, ui_view *viewer, mmiv_attributes *attributes);
 // 0, or nonzero when there is no sink or no picture, or the copy fails.
 int32_t mmivkn(ut_context *ctx, ui_view *viewer);
-// 0, or nonzero: no selection (cut, copy), nothing to paste, a clipboard failure.
+// 0; 103 without a selection (cut, copy, clear; paste into a picture); else nonzero:
+// nothing to paste, a clipboard failure. A cut or a clear leaves white.
 int32_t mmivct(ut_context *ctx, ui_view *viewer);
 int32_t mmivcp(ut_context *ctx, ui_view *viewer);
+int32_t mmivcl(ut_context *ctx, ui_view *viewer);
 int32_t mmivps(ut_context *ctx, ui_view *viewer);
+// Undoes the last cut, clear or paste: 103 while undo is not enabled, 0 (and nothing done)
+// when there is nothing to undo.
+int32_t mmivun(ut_context *ctx, ui_view *viewer);
+// Frees what mmivg filled: nothing, the record holds no copies.
+void mmivf(ut_context *ctx, mmiv_attributes *attributes);
 int32_t mmivsa(ut_context *ctx, ui_view *viewer);
 // The picture's pixel at (x, y) as 0xRRGGBB, -1 outside it or without a picture.
 int32_t mmiv_pixel(ut_context *ctx, ui_view *viewer, int32_t x, int32_t y);

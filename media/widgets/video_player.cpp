@@ -382,43 +382,6 @@ int player_event(ut_context *ctx, ui_event *event, void *user_data)
     }
 }
 
-ui_window_attrs window_attributes(const mmmw_attributes &c)
-{
-    ui_window_attrs w{};
-    if (c.mask & MMMW_KIND) {
-        w.mask |= 0x1;
-        w.kind = c.kind;
-    }
-    if (c.mask & MMMW_MODALITY) {
-        w.mask |= 0x4;
-        w.modality = c.modality;
-    }
-    if (c.mask & MMMW_FLAG) {
-        w.mask |= 0x20000;
-        w.menu_bar = c.flag;
-    }
-    if (c.mask & MMMW_POSITION) {
-        w.mask |= 0x10;
-        w.x = c.x;
-        w.y = c.y;
-    }
-    if (c.mask & MMMW_SIZE) {
-        w.mask |= 0x20;
-        w.width = c.width;
-        w.height = c.height;
-    }
-    if (c.mask & MMMW_TITLE) {
-        w.mask |= 0x200;
-        w.title = ut_tkstring{c.title.text, -1, c.title.charset};
-    }
-    if (c.mask & MMMW_TEXTS) {
-        w.mask |= 0x10000;
-        w.icon_title = c.text1;
-        w.icon_name = c.text2;
-    }
-    return w;
-}
-
 bool make_views(mmvp_player *p)
 {
     ut_context *ctx = p->ctx;
@@ -473,6 +436,43 @@ bool make_views(mmvp_player *p)
 
 } // namespace
 
+ui_window_attrs mmmw::window_attributes(const mmmw_attributes &c)
+{
+    ui_window_attrs w{};
+    if (c.mask & MMMW_KIND) {
+        w.mask |= 0x1;
+        w.kind = c.kind;
+    }
+    if (c.mask & MMMW_MODALITY) {
+        w.mask |= 0x4;
+        w.modality = c.modality;
+    }
+    if (c.mask & MMMW_FLAG) {
+        w.mask |= 0x20000;
+        w.menu_bar = c.flag;
+    }
+    if (c.mask & MMMW_POSITION) {
+        w.mask |= 0x10;
+        w.x = c.x;
+        w.y = c.y;
+    }
+    if (c.mask & MMMW_SIZE) {
+        w.mask |= 0x20;
+        w.width = c.width;
+        w.height = c.height;
+    }
+    if (c.mask & MMMW_TITLE) {
+        w.mask |= 0x200;
+        w.title = ut_tkstring{c.title.text, -1, c.title.charset};
+    }
+    if (c.mask & MMMW_TEXTS) {
+        w.mask |= 0x10000;
+        w.icon_title = c.text1;
+        w.icon_name = c.text2;
+    }
+    return w;
+}
+
 int32_t mmmw::player_set(ut_context *ctx, mmvp_player *p, const mmmw_attributes *c)
 {
     if (c->mask & MMMW_CALLBACK) {
@@ -513,6 +513,11 @@ int32_t mmmw::player_get(ut_context *ctx, mmvp_player *p, mmmw_attributes *c)
         c->callback = p->creation.common.callback;
         c->user_data = p->creation.common.user_data;
     }
+    return window_get(ctx, p->window, c);
+}
+
+int32_t mmmw::window_get(ut_context *ctx, ui_window *window, mmmw_attributes *c)
+{
     ui_window_attrs w{};
     if (c->mask & MMMW_POSITION)
         w.mask |= 0x10;
@@ -528,9 +533,9 @@ int32_t mmmw::player_get(ut_context *ctx, mmvp_player *p, mmmw_attributes *c)
         w.mask |= 0x4;
     if (c->mask & MMMW_FLAG)
         w.mask |= 0x20000;
-    if (!w.mask || !p->window)
+    if (!w.mask || !window)
         return 0;
-    if (int status = uiwng(ctx, p->window, &w))
+    if (int status = uiwng(ctx, window, &w))
         return status;
     int32_t status = 0;
     c->x = w.x;

@@ -2,6 +2,8 @@
 // message texts, the layout direction, and the common item attributes dispatched by tag.
 #include "widgets_internal.h"
 
+#include "mm_image_viewer.h"
+
 #include "kolvane_search.h"
 #include "mm_codec.h"
 #include "mm_segment.h"
@@ -120,8 +122,10 @@ extern "C" int32_t mmmwst(ut_context *ctx)
         ++s->use_count;
         return 0;
     }
-    // The image viewer is a drawn view of the toolkit's (image_viewer.cpp): it has no view
-    // class of its own to register.
+    // The image viewer's class goes in while the image library runs; otherwise the first
+    // viewer registers it.
+    if (media_word(ctx, 0) && *media_word(ctx, 0) && mmivst(ctx) != 0)
+        return 1;
     if (remusu(ctx) != 0 || remucsi(ctx) != 0 || ucbxsu(ctx) != 0 || ucbxreg(ctx) != 0)
         return 1;
     auto *s = static_cast<State *>(allocate(ctx, sizeof(State)));
@@ -174,11 +178,10 @@ extern "C" void mmmwsd(ut_context *ctx)
 
 namespace {
 
-// The kinds whose dialogs and views are not part of this library: no item of theirs can
-// have been handed out, so their tags are answered as unsupported.
-bool unbuilt_kind(const char *tag)
+// The import and export dialogs' tags.
+bool import_export_kind(const char *tag)
 {
-    static const char *const tags[] = {"MMII", "MMIE", "MMSI", "MMSE", "MMVI", "MMSD"};
+    static const char *const tags[] = {"MMII", "MMIE", "MMSI", "MMSE", "MMVI"};
     for (const char *t : tags)
         if (std::memcmp(tag, t, 5) == 0)
             return true;
@@ -194,7 +197,11 @@ extern "C" int32_t mmmws(ut_context *ctx, void *item, const mmmw_attributes *att
     const char *tag = static_cast<const char *>(item);
     if (std::memcmp(tag, "MMVP", 5) == 0)
         return player_set(ctx, static_cast<mmvp_player *>(item), attributes);
-    return unbuilt_kind(tag) ? 14 : 4117;
+    if (std::memcmp(tag, "MMSD", 5) == 0)
+        return sound_dialog_set(ctx, static_cast<mmsd_dialog *>(item), attributes);
+    if (import_export_kind(tag))
+        return import_export_set(ctx, static_cast<mmio_dialog *>(item), attributes);
+    return 4117;
 }
 
 extern "C" int32_t mmmwg(ut_context *ctx, void *item, mmmw_attributes *attributes)
@@ -204,7 +211,11 @@ extern "C" int32_t mmmwg(ut_context *ctx, void *item, mmmw_attributes *attribute
     const char *tag = static_cast<const char *>(item);
     if (std::memcmp(tag, "MMVP", 5) == 0)
         return player_get(ctx, static_cast<mmvp_player *>(item), attributes);
-    return unbuilt_kind(tag) ? 14 : 4117;
+    if (std::memcmp(tag, "MMSD", 5) == 0)
+        return sound_dialog_get(ctx, static_cast<mmsd_dialog *>(item), attributes);
+    if (import_export_kind(tag))
+        return import_export_get(ctx, static_cast<mmio_dialog *>(item), attributes);
+    return 4117;
 }
 
 extern "C" void mmmwf(ut_context *ctx, mmmw_attributes *attributes)

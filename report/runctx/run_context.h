@@ -456,6 +456,11 @@ struct run_context {
     struct svc_service_block *services;  // the run's tools-integration registration, or null
     struct ole_container_state *ole;      // the run's OLE container once started, or null
     const struct run_ole_calls *ole_calls; // how the definition store reaches it, or null
+    // The media libraries of the report's buttons: the started and failed bits (both 0: not
+    // started yet), and what plays now (kind 0 none) with its window, dialog or player.
+    uint8_t media_started, media_failed;
+    int32_t media_playing_kind;
+    void *media_playing;
     void *formatter_state;   // the current formatting run's state (report/format), or null
     // The converter's request beyond the run options: the mirror keyword (1 mirror the
     // layout left to right), and the dialog services of the run (null: none).

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "media_playback.h"
 #include "preview_internal.h"
 
 #include "format.h"
@@ -281,6 +282,10 @@ void prev_close(run_context *rc, prev_record *p)
         s->owner = s->open.front();
     if (s->open.empty()) {
         s->owner = nullptr;
+        // What a live button started goes with the last previewer, and the media libraries
+        // with it.
+        media_stop(rc);
+        media_stop_libraries(rc);
         if (s->started) {
             s->pages->finish(rc, s->pages->user);
             s->started = false;

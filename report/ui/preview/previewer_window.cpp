@@ -7,16 +7,21 @@
 // prev_end_drag, prev_draw_page, prev_build_live_buttons, prev_destroy_window.
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
+#include <vector>
 
+#include "media_playback.h"
 #include "preview_internal.h"
 
 #include "ca_list.h"
 #include "format.h"
+#include "graphics_classes.h"
 #include "kolvane.h"
 #include "kolvane_controls.h"
 #include "kolvane_drawing.h"
 #include "page_preview.h"
+#include "paramform.h"
 #include "run_context.h"
 #include "runctl.h"
 #include "win.h"
@@ -25,6 +30,8 @@
 namespace {
 
 constexpr int64_t kUnitsPerInch = 8192;
+// Takes the live buttons of both page views away (defined with their building below).
+void destroy_live_buttons(run_context *rc, prev_record *p);
 // Labels of controls 1 to 5 and 7 to 10; control 8 is the mail destination's word.
 constexpr int32_t kLabels[PREV_CONTROLS] = {10335, 10300, 10302, 10303, 10305, 0, 10332, 22055, 10333, 10334};
 enum : uint32_t { VK_RETURN = 0x0D, VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24 };
@@ -353,6 +360,7 @@ void prev_destroy_window(run_context *rc, prev_record *p)
     if (!p->window)
         return;
     ut_context *tk = prev_toolkit(rc);
+    destroy_live_buttons(rc, p);
     uiwnzSetCallback(p->window, nullptr, nullptr);
     uiwnzCloseWindow(tk, p->window);
     p->window = nullptr;
@@ -598,17 +606,101 @@ int32_t prev_draw_page(run_context *rc, prev_record *p, int32_t v, int32_t x, in
     return prev_fatal_result(int32_t(result));
 }
 
+namespace {
+
+void destroy_live_buttons(run_context *rc, prev_record *p)
+{
+    ut_context *tk = prev_toolkit(rc);
+    for (ca_list *&list : p->live_buttons) {
+        if (!list)
+            continue;
+        const int32_t n = calpnitems(rc->ca, list);
+        for (int32_t i = 0; i < n; ++i) {
+            auto *b = reinterpret_cast<prev_live_button *>(calpitem(rc->ca, list, i));
+            if (b && b->view) {
+                ui_view_attrs none{};
+                none.mask = 0x1;
+                uivws(tk, b->view, &none);
+                uivwd(tk, b->view);
+            }
+            delete b;
+        }
+        calpdestroy(rc->ca, list);
+        list = nullptr;
+    }
+}
+
+// The label a button shows: its text's first run.
+std::string button_label(const ymbly_object *y)
+{
+    const vg_text_object &t = y->text;
+    if (!t.lines || !t.line_count || !t.lines[0].runs || !t.lines[0].count || !t.lines[0].runs[0].text)
+        return std::string();
+    const vg_text_run &run = t.lines[0].runs[0];
+    return std::string(run.text, run.length);
+}
+
+// Page units to view pixels at the previewer's zoom.
+int32_t to_pixels(const prev_record *p, int64_t units)
+{
+    const int64_t at = units * p->shared->resolution / kUnitsPerInch;
+    return int32_t(p->zoom >= 0 ? at << p->zoom : at >> -p->zoom);
+}
+
+// A live button's press plays the button's action; an action that ends with 1419 closes the
+// run's previewers, the newest first.
+void live_button_pressed(run_context *rc, prev_record *p, const prev_live_button *b)
+{
+    media_object object{};
+    media_object_from_action(b->action, sizeof b->action, &object);
+    if (!media_play_object(rc, &object, p->modal))
+        return;
+    std::vector<prev_record *> open = p->shared->open;
+    for (auto at = open.rbegin(); at != open.rend(); ++at)
+        prev_close(rc, *at);
+}
+
+} // namespace
+
 void prev_build_live_buttons(run_context *rc, prev_record *p, page_record *page)
 {
-    // The report's buttons become push buttons over the page; the sample layouts have none,
-    // and their actions are played by the media playback, which this program does not have:
-    // the list is made so that a page with buttons is known.
+    destroy_live_buttons(rc, p);
     prev_shared *s = p->shared;
     if (!page || !s->pages || !s->pages->page || p->mode != PREV_MODE_BITMAP)
         return;
+    ut_context *tk = prev_toolkit(rc);
     ca_list *list = nullptr;
-    if (page_collect_objects(rc, &s->pages->page->graphics, s->pages->cache, page, &list) == 0 && list)
-        calpdestroy(rc->ca, list);
+    if (page_collect_objects(rc, &s->pages->page->graphics, s->pages->cache, page, &list) != 0 || !list)
+        return;
+    const int32_t n = calpnitems(rc->ca, list);
+    for (int32_t v = 0; v < 2 && n > 0; ++v) {
+        if (!p->page_views[v])
+            continue;
+        p->live_buttons[v] = calpcreate(rc->ca, 0, nullptr);
+        if (!p->live_buttons[v])
+            break;
+        for (int32_t i = 0; i < n; ++i) {
+            const auto *button = reinterpret_cast<const ymbly_object *>(calpitem(rc->ca, list, i));
+            const vg_text_object &t = button->text;
+            const std::string label = button_label(button);
+            const int32_t x = to_pixels(p, t.anchor.x) - p->scroll_x[v], y = to_pixels(p, t.anchor.y) - p->scroll_y[v];
+            const int32_t w = std::max(1, to_pixels(p, t.wrap_width)), h = std::max(1, to_pixels(p, t.wrap_height));
+            auto *live = new (std::nothrow) prev_live_button{};
+            if (!live)
+                break;
+            std::memcpy(live->action, button->block, sizeof live->action);
+            // An iconic button is an image button, any other a push button with its label.
+            live->view = button->flag ? pform_image_button(rc, p->page_views[v], x, y, w, h, label.c_str(), prev_view_event, p)
+                                 : pform_push_button(rc, p->page_views[v], x, y, w, h, label.c_str(), prev_view_event, p);
+            if (!live->view || calpinsert(rc->ca, p->live_buttons[v], -2, reinterpret_cast<uintptr_t>(live)) != 0) {
+                if (live->view)
+                    uivwd(tk, live->view);
+                delete live;
+                break;
+            }
+        }
+    }
+    calpdestroy(rc->ca, list);
 }
 
 int prev_view_event(ut_context *tk, ui_event *event, void *data)
@@ -624,6 +716,16 @@ int prev_view_event(ut_context *tk, ui_event *event, void *data)
     }
     auto *view = reinterpret_cast<ui_view *>(event->word[1]);
     if (code == UIEV_BUTTON_PRESSED) {
+        for (ca_list *list : p->live_buttons)
+            for (int32_t i = 0, n = list ? calpnitems(rc->ca, list) : 0; i < n; ++i)
+                if (auto *b = reinterpret_cast<prev_live_button *>(calpitem(rc->ca, list, i)); b->view == view) {
+                    const prev_live_button pressed = *b;
+                    live_button_pressed(rc, p, &pressed);
+                    if ((rc->pending_flags & ERR_PENDING_SET) && !(rc->pending_flags & ERR_PENDING_SHOWN))
+                        err_report_pending(rc);
+                    rc->pending_flags = 0;
+                    return 1;
+                }
         for (int32_t n = 1; n <= PREV_CONTROLS; ++n)
             if (view == p->controls[n - 1] && n != 6) {
                 const int handled = control_event(p, n);
@@ -663,6 +765,7 @@ int prev_view_event(ut_context *tk, ui_event *event, void *data)
                 if (p->split_state == 2 && v == 0 && p->page_views[1])
                     p->scroll_x[1] = value, repaint(tk, p->page_views[1]);
                 repaint(tk, p->page_views[v]);
+                prev_build_live_buttons(rc, p, p->current_page);
                 return 1;
             }
             if (view == p->vertical_bars[v] && p->page_views[v]) {
@@ -670,6 +773,7 @@ int prev_view_event(ut_context *tk, ui_event *event, void *data)
                 if (p->split_state == 1 && v == 0 && p->page_views[1])
                     p->scroll_y[1] = value, repaint(tk, p->page_views[1]);
                 repaint(tk, p->page_views[v]);
+                prev_build_live_buttons(rc, p, p->current_page);
                 return 1;
             }
         }

@@ -14,6 +14,7 @@ struct run_context;
 struct run_output_request;
 struct out_formatter;
 struct page_record;
+struct ca_list;
 typedef struct ui_window ui_window;
 typedef struct ui_view ui_view;
 typedef struct ui_surface ui_surface;
@@ -96,6 +97,15 @@ struct prev_record {
     int32_t enabled[PREV_CONTROLS]; // what prev_show_page left each control (1 live)
     int32_t scroll_x[2], scroll_y[2];  // each page view's scroll position
     shell_document_record *document;   // whose window list holds the window (null without a shell)
+    // The report's buttons on the page shown, as push buttons over each page view, each with
+    // the action its button carries (prev_live_button *).
+    ca_list *live_buttons[2];
+};
+
+// A live button: its view and a copy of its button's 528 bytes of action data.
+struct prev_live_button {
+    ui_view *view;
+    uint8_t action[528];
 };
 
 prev_record *prev_create(run_context *rc, const char *destination_name, const char *destination_format,

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <utility>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,6 +22,7 @@
 #include "postgres_server.h"
 #include "run_command.h"
 #include "temporary_folder.h"
+#include "window_manager.h"
 #include "xvfb_server.h"
 
 namespace {
@@ -835,3 +837,93 @@ TEST_F(ScreenRun, BackgroundRunsOfTheScreenAreRefused)
 }
 
 }  // namespace
+
+// The report's buttons in the real previewer, as a person presses them: the picture button
+// opens the image window centred at three quarters of the screen showing the picture's top
+// left corner at its own size; the sound button opens the sound dialog, whose Play gives the
+// simulated wave device exactly the frames sox reads from the file.
+TEST_F(ScreenRun, TheReportsButtonsShowTheirPictureAndPlayTheirSound)
+{
+    const TestDisplay &display = test_display();
+    ASSERT_TRUE(display.error.empty()) << display.error;
+    int status = 0;
+    run_command("cd " + dir + " && sox -r 22050 -n -c 1 -b 16 s.wav synth 0.5 sine 440 2>/dev/null && "
+                "convert -size 2000x1500 gradient:red-blue BMP3:i.bmp && mkdir -p log", &status);
+    ASSERT_EQ(status, 0);
+    auto button = [](int id, const char *name, int type, int x, const char *file, const char *label) {
+        std::ostringstream b;
+        b << "DEFINE  GUQ2_BUTTON\nBEGIN\n   ITEMID = " << id << "\n   NAME = <<\"" << name
+          << "\">>\n   TAG = 905\n   DISP_ORDER = " << id << "\n   FORMATFLAG = 0\n   PRE_CODE = NULLP\n"
+          << "   POST_CODE = NULLP\n   X = " << x << "\n   Y = 4915\n   WD = 8192\n   HT = 1638\n   PAGE = 0\n"
+          << "   TYPE = " << type << "\n   SOURCE = 0\n   SRCFILE = <<\"" << file << "\">>\n   ICONIC = 0\n"
+          << "   LOOKSTR = <<\"" << label << "\">>\n   BIDI_DIR = 0\nEND\n\n";
+        return b.str();
+    };
+    const std::string tag = "DEFINE  GUQ2_DISPLAY_TAG\nBEGIN\n   ITEMID = 905\n   CM_TEXT = NULLP\n   CM_FILL = NULLP\n"
+                            "   CM_BORD = NULLP\n   PENWID = 0\n   ADD_FLAGS = 0\n   TEXTPAT = 0\n   TEXTFORE = 0\n"
+                            "   TEXTBACK = 0\n   LINEPAT = 255\n   LINEFORE = 0\n   LINEBACK = 1\n   FILLPAT = 255\n"
+                            "   FILLFORE = 1\n   FILLBACK = 1\n   FONTFACE = 0\n   FONTSIZE = 0\n   FONTSTYLE = 0\n"
+                            "   FONTWEIGHT = 0\n   CHARSET = 0\n   CHARWIDTH = 0\n   BASELINE = 0\n   KERNING = 0\n"
+                            "   DASHSTYLE = 0\n   CAPSTYLE = 0\n   JOINSTYLE = 0\nEND\n\n";
+    std::string report = slurp(QUENDAL_SOURCE_DIR "/samples/demo.rex");
+    report.insert(report.find("DEFINE  GUQ2_BOILERPLATE"),
+                  button(931, "U_SOUND", 2, 24576, "s.wav", "Sound") + button(932, "U_PICTURE", 1, 40960, "i.bmp", "Picture"));
+    report.insert(report.find("DEFINE  GUQ2_DISPLAY_TAG"), tag);
+    std::ofstream(dir + "/button.rex") << report;
+    std::string command = runner("destype=screen batch=no");
+    command.replace(command.find(QUENDAL_SOURCE_DIR "/samples/demo.rex"),
+                    std::strlen(QUENDAL_SOURCE_DIR "/samples/demo.rex"), dir + "/button.rex");
+    command.replace(command.find("QUENDAL_HOME="), 0,
+                    "mm20=" MMMW_SHARE " QUENDAL_PATH=" + dir + " QUENDAL_WAVE_LOG=" + dir +
+                        "/log QUENDAL_WAVE_SPEED=0 ");
+    LiveRun run(dir, command);
+    const std::string w = run.window("Previewer");
+    ASSERT_FALSE(w.empty()) << run.said();
+    drawn_previewer(run, w, "page");
+
+    // The first department's picture button: 3.5 inches and a half-inch margin across at 96
+    // pixels to the inch, and the department's row below the bar.
+    run.click(w, 575, 162);
+    const std::string image = run.window("Image", 20);
+    ASSERT_FALSE(image.empty()) << run.said();
+    std::istringstream screen(run_command("xdotool getdisplaygeometry"));
+    int sw = 0, sh = 0;
+    screen >> sw >> sh;
+    std::istringstream geometry(run_command("xdotool getwindowgeometry --shell " + image +
+                                            " | sed -n 's/^[XYWIDTHEG]*=//p' | tr '\\n' ' '"));
+    int x = 0, y = 0, width = 0, height = 0;
+    geometry >> x >> y >> width >> height;
+    EXPECT_EQ(width, sw * 3 / 4);
+    EXPECT_EQ(height, sh * 3 / 4);
+    EXPECT_EQ(x, (sw - width) / 2);
+    EXPECT_EQ(y, (sh - height) / 2);
+    run_command("convert " + dir + "/i.bmp -crop " + std::to_string(width) + "x" + std::to_string(height) +
+                "+0+0 +repage " + dir + "/corner.png");
+    // The window is mapped before its picture is drawn into it.
+    std::string differ;
+    for (int i = 0; i < 100 && differ != "0"; ++i) {
+        const std::string shot = run.capture(image, "image");
+        differ = run_command("compare -metric AE " + shot + " " + dir + "/corner.png null: 2>&1");
+        if (differ != "0")
+            run_command("sleep 0.1");
+    }
+    EXPECT_EQ(differ, "0");
+    ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(image))));
+    EXPECT_TRUE(run.gone("Image"));
+
+    run.click(w, 384, 162);
+    const std::string sound = run.window("Sound", 20);
+    ASSERT_FALSE(sound.empty()) << run.said();
+    // Play, the first icon of the dialog's panel.
+    run.click(sound, 38, 26);
+    for (int i = 0; i < 200 && !std::filesystem::exists(dir + "/log/play-1.wav"); ++i)
+        run_command("sleep 0.05");
+    run_command("sleep 0.5");
+    EXPECT_EQ(run_command("sox " + dir + "/log/play-1.wav -t raw - | md5sum"),
+              run_command("sox " + dir + "/s.wav -t raw - | md5sum"));
+    // OK closes the dialog; Close ends the run.
+    run.click(sound, 52, 136);
+    EXPECT_TRUE(run.gone("Sound"));
+    run.click(w, 385, 36);
+    EXPECT_EQ(run.status(), 0) << run.said();
+}
