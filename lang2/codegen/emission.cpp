@@ -49,7 +49,18 @@ void align(std::vector<uint8_t> &out)
 void write_constants(emit_t *e)
 {
     pdt_generation_state *g = e->gen;
+    // The header ends with the package variables' count and each one's size.
     e->descriptor.assign(PMC_DESCRIPTOR_HEADER, 0);
+    if (g->package_items.size() > 1) {
+        e->descriptor.resize(30 + 2 * g->package_items.size(), 0);
+        align(e->descriptor);
+    }
+    set_le(e->descriptor, 28, g->package_items.size(), 2);
+    for (size_t k = 0; k < g->package_items.size(); ++k) {
+        if (g->package_items[k]->size > 65535)
+            fail(e, ITEM_TOO_LARGE);
+        set_le(e->descriptor, 30 + 2 * k, g->package_items[k]->size, 2);
+    }
     for (item *c : g->constants) {
         align(e->descriptor);
         const uint32_t at = static_cast<uint32_t>(e->descriptor.size());
@@ -109,6 +120,11 @@ opnd_t address(emit_t *e, const frame &f, const operand &o)
     case home::constant:
         a.reg = PMC_DS;
         a.links = {{it->offset + plus, 0}};
+        break;
+    case home::package:
+        // DL0's word 0 is the unit's variable table; its word k the variable's address.
+        a.reg = PMC_DL0;
+        a.links = {{0, 3}, {4 * static_cast<int32_t>(it->package_index), 3}, {plus, through}};
         break;
     case home::outgoing:
         a.reg = PMC_FP;
@@ -349,7 +365,11 @@ void pdt_produce_unit_mcode(psi_engine_context *ectx, pl_library_unit *unit, pdt
     // argument words (word 1 their number, word 2 the parameter count, then per argument
     // its type code, its cell's size and its mode).
     std::vector<uint32_t> signatures;
+    // STANDARD's entries are its built-ins': they get no signature records.
+    const bool standard = unit->name && std::strcmp(unit->name, "STANDARD") == 0;
     for (const auto &f : e->gen->frames) {
+        if (standard)
+            break;
         align(d);
         std::vector<item *> arguments = f->parameters;
         if (f->result)
@@ -400,7 +420,6 @@ void pdt_produce_unit_mcode(psi_engine_context *ectx, pl_library_unit *unit, pdt
     set_le(d, 16, handlers_at, 4);
     set_le(d, 20, e->lines.size(), 4);
     set_le(d, 24, lines_at, 4);
-    set_le(d, 28, 0, 2);
     if (!unit->sets[PK_SET_MPCODE].parts)
         pkamh2(ectx, unit, 1u << PK_SET_MPCODE, 0, 0);
     auto part = [&](uint32_t number, const void *data, size_t n) {

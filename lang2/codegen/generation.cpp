@@ -128,6 +128,10 @@ item *new_item(gen_t *g, const std::string &name, ty type, home where, uint32_t 
     }
     if (where == home::local || where == home::cursor)
         cur(g).items.push_back(it);
+    if (where == home::package) {
+        it->package_index = static_cast<uint32_t>(g->package_items.size());
+        g->package_items.push_back(it);
+    }
     return it;
 }
 
@@ -590,8 +594,14 @@ bool relational(const std::string &op)
 }
 
 // The unit's own function a name calls, or null.
+subprogram *external_subprogram(gen_t *g, uint32_t name);
+
 subprogram *function_named(gen_t *g, uint32_t name)
 {
+    if (kind(g, name) == D_S_ED) {
+        subprogram *f = external_subprogram(g, name);
+        return f && f->result ? f : nullptr;
+    }
     binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
     return b && b->sub && b->sub->result ? b->sub : nullptr;
 }
@@ -1068,6 +1078,8 @@ item *pdt_gen_expr(gen_t *g, uint32_t node, ty want)
     case D_S_ED:
         if (const uint32_t m = table_method_of(g, node))
             v = table_method(g, node, m, false);
+        else if (subprogram *f = function_named(g, node))
+            v = call_subprogram(g, node, f, {});
         else
             v = pdt_gen_target(g, node);
         break;
@@ -1409,6 +1421,9 @@ void pdt_gen_declaration(gen_t *g, uint32_t d, std::vector<uint32_t> &bodies)
 {
     const uint32_t k = kind(g, d);
     if (k == Q_C_BODY) {
+        // A package's cursor would be a package variable of its own kind.
+        if (g->package_level)
+            fail(g, STATEMENT_KIND, d);
         declare_cursor(g, d);
         return;
     }
@@ -1490,10 +1505,15 @@ void pdt_gen_declaration(gen_t *g, uint32_t d, std::vector<uint32_t> &bodies)
     }
     if (k == D_VAR || k == D_CONSTA) {
         const type_info t = type_of_mark(g, at(g, d, A_TYPE_S));
+        // A package's own variables keep their values from call to call: they live in the
+        // instantiation, not in a frame.
+        const home where = g->package_level ? home::package : home::local;
+        if (g->package_level && (t.type == ty::cursor || t.table))
+            fail(g, TYPE_KIND, d);
         if (t.record) {
             // A record is initialised field by field: each to its default, else to null.
             for (uint32_t id : elements(g, d, AS_ID)) {
-                record_value *r = new_record(g, key(g, id), t.record, home::local);
+                record_value *r = new_record(g, key(g, id), t.record, where);
                 const uint32_t value = at(g, d, A_OBJECT);
                 if (value)
                     assign_record(g, value, r);
@@ -1512,7 +1532,7 @@ void pdt_gen_declaration(gen_t *g, uint32_t d, std::vector<uint32_t> &bodies)
             return;
         }
         for (uint32_t id : elements(g, d, AS_ID)) {
-            item *it = new_item(g, key(g, id), t.type, home::local, t.max_length);
+            item *it = new_item(g, key(g, id), t.type, where, t.max_length);
             it->precision = t.precision;
             it->scale = t.scale;
             it->table = t.table;
@@ -1646,7 +1666,17 @@ void gen_subprogram(gen_t *g, uint32_t body)
     const auto loop_cursors = std::exchange(g->loop_cursors, {});
     const auto loop_labels = std::exchange(g->loop_labels, {});
     const int16_t depth = ++g->depth;
-    frame &f = pdt_new_frame(g, text(g, at(g, body, A_D_)), depth);
+    // A package's subprogram that its specification declares has the frame kept for it: the
+    // first free one of its name and parameter count (the analysis matched the two).
+    uint32_t reserved = 0;
+    if (depth == 0)
+        for (const auto &[designator, number] : g->spec_frames)
+            if (!reserved && !g->frames[number]->has_code && key(g, designator) == key(g, at(g, body, A_D_)) &&
+                elements(g, g->spec_headers[designator], AS_P_).size() ==
+                    elements(g, at(g, body, A_HEADER), AS_P_).size())
+                reserved = number;
+    frame &f = reserved ? *g->frames[reserved] : pdt_new_frame(g, text(g, at(g, body, A_D_)), depth);
+    f.depth = depth;
     sub->frame = f.number;
     open_frame(g, f.number);
     g->scopes.emplace_back();
@@ -1730,6 +1760,160 @@ void gen_subprogram(gen_t *g, uint32_t body)
     g->current = outer;
     g->loop_cursors = loop_cursors;
     g->loop_labels = loop_labels;
+}
+
+// The declarations of a package specification that have frames of their own in the
+// package: its subprograms and cursors, in order.
+std::vector<uint32_t> spec_entries(gen_t *g, uint32_t package_spec)
+{
+    std::vector<uint32_t> out;
+    for (uint32_t d : elements(g, at(g, package_spec, AS_DECL1), AS_LIST)) {
+        const uint32_t k = kind(g, d);
+        if (k == D_S_DECL || k == Q_C_DECL || k == Q_C_BODY)
+            out.push_back(d);
+    }
+    return out;
+}
+
+// A package's specification (its D_PACKAG_) from its unit.
+uint32_t package_spec_of(gen_t *g, pl_library_unit *unit)
+{
+    const uint32_t root = unit ? pl_udp(g->ectx, unit) : 0;
+    const uint32_t body = root ? at(g, root, A_UNIT_B) : 0;
+    return kind(g, body) == D_P_DECL ? at(g, body, A_PACKAG) : 0;
+}
+
+// The subprogram a selected name `package.name` calls, when the analysis resolved it to a
+// subprogram that a package specification declares: the unit's own package's (called by
+// CALL), or another unit's, entered through its instantiation (its entry the frame the
+// specification's order gives it, plus one). Null for anything else.
+subprogram *external_subprogram(gen_t *g, uint32_t name)
+{
+    const uint32_t designator = at(g, name, A_D_CHAR);
+    const uint32_t defn = at(g, designator, S_DEFN);
+    const uint32_t dk = kind(g, defn);
+    if (dk != DI_PROC && dk != DI_FUNCT)
+        return nullptr;
+    if (g->spec_frames.count(defn)) {
+        binding *b = lookup(g, key(g, designator));
+        return b ? b->sub : nullptr;
+    }
+    if (auto known = g->externals.find(defn); known != g->externals.end())
+        return known->second.get();
+    pl_library_unit *spec_unit = pk_unit_of_node(g->ectx, defn);
+    const uint32_t package_spec = package_spec_of(g, spec_unit);
+    // Built-in routines (an INTERFACE pragma's entries) are not package code.
+    if (!package_spec || (holds(g, defn, S_LOCATI) && ptg_u4(g->ectx, &pl_diana, defn, S_LOCATI) != 0))
+        return nullptr;
+    const std::vector<uint32_t> entries = spec_entries(g, package_spec);
+    uint32_t frame_number = 0;
+    for (size_t i = 0; i < entries.size() && !frame_number; ++i)
+        if (at(g, entries[i], A_D_) == defn)
+            frame_number = static_cast<uint32_t>(i + 1);
+    const int32_t dependency = pk_dep_index(g->ectx, g->ectx->unit, static_cast<uint16_t>(defn >> 16)) + 1;
+    if (!frame_number || dependency >= PMC_DEPENDENCY_WORDS)
+        fail(g, CALL_SHAPE, name);
+    auto made = std::make_unique<subprogram>();
+    made->dependency = static_cast<uint16_t>(dependency);
+    made->entry = static_cast<uint16_t>(frame_number + 1);
+    // The formals as the package's body lays them out: each in its place of the argument block.
+    const uint32_t header = at(g, entries[frame_number - 1], A_HEADER);
+    uint32_t offset = 0;
+    for (uint32_t p : elements(g, header, AS_P_)) {
+        const type_info t = type_of_mark(g, at(g, p, A_NAME), true);
+        if (t.record || t.table)
+            fail(g, CALL_SHAPE, name);
+        for (uint32_t id : elements(g, p, AS_ID)) {
+            item *it = new_item(g, key(g, id), t.type, home::parameter, t.max_length);
+            it->precision = t.precision;
+            it->scale = t.scale;
+            it->padded = t.padded;
+            it->mode = kind(g, p) == D_IN ? 1 : kind(g, p) == D_OUT ? 2 : 3;
+            it->offset = static_cast<int32_t>(offset);
+            offset += (it->size + 3) & ~3u;
+            made->formals.push_back(it);
+            made->records.push_back(nullptr);
+        }
+    }
+    if (kind(g, header) == D_F_) {
+        const type_info t = type_of_mark(g, at(g, header, A_NAME_V), true);
+        if (t.record || t.table)
+            fail(g, CALL_SHAPE, name);
+        item *r = new_item(g, "<result>", t.type, home::parameter, t.max_length);
+        r->precision = t.precision;
+        r->scale = t.scale;
+        r->padded = t.padded;
+        r->mode = 2;
+        r->offset = static_cast<int32_t>(offset);
+        made->result = r;
+    }
+    return (g->externals[defn] = std::move(made)).get();
+}
+
+// A package specification or body: frame 0, named by the package, initialises its variables
+// (and runs a body's statements) when the package is first bound in a run; frames 1 to n are
+// kept for the specification's subprograms and cursors in their order, so that other units
+// know their entries from the specification alone; a body's own subprograms follow.
+void gen_package(gen_t *g, uint32_t unit_body)
+{
+    const bool is_body = kind(g, unit_body) == D_P_BODY;
+    const uint32_t id = at(g, unit_body, A_ID);
+    const uint32_t spec_id = is_body ? at(g, id, S_FIRST) : id;
+    const uint32_t package_spec = is_body ? at(g, at(g, spec_id, A_UP), A_PACKAG) : at(g, unit_body, A_PACKAG);
+    if (!package_spec)
+        fail(g, UNIT_KIND, unit_body);
+    g->frames[0]->name = text(g, id);
+    for (uint32_t d : spec_entries(g, package_spec)) {
+        const uint32_t designator = kind(g, d) == D_S_DECL ? at(g, d, A_D_) : at(g, d, A_ID);
+        frame &f = pdt_new_frame(g, text(g, designator), 0);
+        g->spec_frames[designator] = f.number;
+        g->spec_headers[designator] = at(g, d, A_HEADER);
+    }
+    open_frame(g, 0);
+    g->current = 0;
+    g->depth = -1;
+    std::vector<uint32_t> bodies;
+    for (uint32_t d : elements(g, at(g, package_spec, AS_DECL1), AS_LIST)) {
+        const uint32_t k = kind(g, d);
+        // The specification's variables are its own unit's; a body reads none of them yet.
+        if (k == D_VAR || k == D_CONSTA) {
+            if (is_body)
+                fail(g, STATEMENT_KIND, d);
+            g->package_level = true;
+            pdt_gen_declaration(g, d, bodies);
+            g->package_level = false;
+        } else if (k == D_TYPE || k == D_SUBTYP) {
+            // Only what a body's code may name: STANDARD's own types are not generated.
+            if (is_body)
+                pdt_gen_declaration(g, d, bodies);
+        } else if (k == D_EXCEPT && is_body) {
+            fail(g, STATEMENT_KIND, d);
+        }
+    }
+    if (is_body) {
+        const uint32_t block = at(g, unit_body, A_BLOCK_);
+        g->scopes.emplace_back();
+        g->package_level = true;
+        for (uint32_t d : elements(g, block, AS_ITEM))
+            pdt_gen_declaration(g, d, bodies);
+        g->package_level = false;
+        for (uint32_t body : bodies)
+            gen_subprogram(g, body);
+        g->current = 0;
+        const std::vector<uint32_t> handlers = elements(g, block, AS_ALTER);
+        const uint32_t first = pdt_new_block(g), end = pdt_new_block(g), join = pdt_new_block(g);
+        pdt_start_block(g, first);
+        pdt_gen_stmts(g, block);
+        pdt_start_block(g, end);
+        if (!handlers.empty()) {
+            emit(g, PMC_BRNCH, {to(join)});
+            for (uint32_t h : handlers)
+                pdt_gen_handler(g, h, first, end, join);
+        }
+        pdt_start_block(g, join);
+        g->scopes.pop_back();
+    }
+    emit(g, PMC_RET, {});
 }
 
 // A host bind as an assignment's target.
@@ -2025,7 +2209,14 @@ item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vecto
     if (sub->result_record && !record_result)
         fail(g, CALL_SHAPE, call);
     cur(g).outgoing = std::max(cur(g).outgoing, block_size);
-    emit(g, PMC_CALL, {to(g->frames[sub->frame]->entry_block)});
+    if (sub->dependency) {
+        // Another unit's package: its instantiation bound (and initialised at the first
+        // binding), then its entry called there.
+        emit(g, PMC_INSTB, {num(sub->dependency), num(0)});
+        emit(g, PMC_XCAL, {num(sub->dependency), num(sub->entry)});
+    } else {
+        emit(g, PMC_CALL, {to(g->frames[sub->frame]->entry_block)});
+    }
     for (auto &c : copy_back)
         move(g, convert(g, c.first, c.second->type, call), c.second);
     if (sub->result_record) {
@@ -2714,6 +2905,13 @@ void pdt_gen_call(pdt_generation_state *g, uint32_t call)
         return;
     }
     const uint32_t name = at(g, call, A_NAME);
+    if (kind(g, name) == D_S_ED) {
+        subprogram *p = external_subprogram(g, name);
+        if (!p || p->result)
+            fail(g, CALL_SHAPE, call);
+        call_subprogram(g, call, p, normal_arguments(g, call));
+        return;
+    }
     binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
     if (!b || !b->sub || b->sub->result)
         fail(g, CALL_SHAPE, call);
@@ -3349,6 +3547,11 @@ pdt_generation_state *pdt_gen_comp_unit(psi_engine_context *ectx, uint32_t comp_
         // A host takes a unit's result from one cell: a record result is the unit's functions' only.
         if (f.result_record)
             fail(g, UNIT_KIND, body);
+    } else if (k == D_P_DECL || k == D_P_BODY) {
+        gen_package(g, body);
+        if (!g->bind_names.empty())
+            fail(g, UNIT_KIND, body);
+        return g;
     } else {
         fail(g, UNIT_KIND, body);
     }

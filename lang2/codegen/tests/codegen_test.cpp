@@ -143,6 +143,14 @@ struct Codegen : EngineFixture {
         EXPECT_EQ(pcicmp(&ectx, unit, source.data(), static_cast<uint32_t>(source.size())), 0) << messages();
         return unit;
     }
+    // A unit of its own name (a package's specification or body), compiled into the session.
+    pl_library_unit *compile_unit(const char *name, const std::string &source)
+    {
+        seen.clear();
+        pl_library_unit *unit = new_unit(name, 0);
+        EXPECT_EQ(pcicmp(&ectx, unit, source.data(), static_cast<uint32_t>(source.size())), 0) << source << "\n" << messages();
+        return unit;
+    }
     // Runs entry `entry` of the unit: the binds it stored.
     std::vector<std::pair<uint32_t, std::string>> run(pl_library_unit *unit, uint16_t entry)
     {
@@ -1680,4 +1688,14 @@ TEST_F(Codegen, ACursorVariableIsDeclaredAssignedAndPassedWithoutACursor)
         ectx.pending_error = 0;
         kgeres(&host.ctx);
     }
+}
+
+TEST_F(Codegen, APackageKeepsItsStateFromCallToCallOfARun)
+{
+    compile_unit("COUNTER", "create package counter is procedure bump(n number); function total return number; end;");
+    compile_unit("COUNTER", "create package body counter is t number := 0; calls binary_integer := 0;\n"
+                            "  procedure bump(n number) is begin t := t + n; calls := calls + 1; end;\n"
+                            "  function total return number is begin return t * 100 + calls; end;\n"
+                            "begin t := 10; end;");
+    EXPECT_EQ(result_of("begin counter.bump(5); counter.bump(7); :r := counter.total; end;"), "2202") << messages();
 }
