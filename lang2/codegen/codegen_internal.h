@@ -36,8 +36,9 @@ struct table_type {
 
 // Where an item lives: a slot of its frame, a parameter in the caller's argument block, a
 // constant of the code descriptor, a slot of the argument block a call fills, a cursor record,
-// a package variable of the unit's instantiation (reached through DL0's table).
-enum class home { local, parameter, constant, outgoing, cursor, package };
+// a package variable of the unit's instantiation (reached through DL0's table), or of another
+// unit's package specification (through that dependency's table in DL0).
+enum class home { local, parameter, constant, outgoing, cursor, package, external };
 
 struct item {
     std::string name;
@@ -63,7 +64,8 @@ struct item {
     uint32_t element_offset = 0;  // the field's cell within the element
     bool ranged = false;          // an integer under a range: every store checks it
     int32_t low = 0, high = 0;
-    uint32_t package_index = 0;   // a package variable's place in the unit's variable table
+    uint32_t package_index = 0;   // a package variable's place in its unit's variable table
+    uint16_t dependency = 0;      // an external one's unit, as the dependency DL0 is bound for
 };
 
 // An operand of a generated statement.
@@ -214,6 +216,7 @@ struct pdt_generation_state {
     std::map<uint32_t, uint32_t> spec_frames, spec_headers;   // and their headers
     // Subprograms of other units' packages, by their declaration's node.
     std::map<uint32_t, std::unique_ptr<pdt::subprogram>> externals;
+    std::map<uint32_t, pdt::item *> external_items;   // other units' package variables
     std::vector<uint32_t> binds;  // host bind names by number - 1 (their L_SYMREP keys)
     std::vector<std::string> bind_names;
     uint32_t next_block = 1;

@@ -126,6 +126,12 @@ opnd_t address(emit_t *e, const frame &f, const operand &o)
         a.reg = PMC_DL0;
         a.links = {{0, 3}, {4 * static_cast<int32_t>(it->package_index), 3}, {plus, through}};
         break;
+    case home::external:
+        // DL0's word w is dependency w's variable table once INSTS has bound it.
+        a.reg = PMC_DL0;
+        a.links = {{4 * static_cast<int32_t>(it->dependency), 3}, {4 * static_cast<int32_t>(it->package_index), 3},
+                   {plus, through}};
+        break;
     case home::outgoing:
         a.reg = PMC_FP;
         a.links = {{ARGUMENT_BASE + it->offset + plus, through}};

@@ -550,8 +550,16 @@ record_value *record_named(gen_t *g, uint32_t name)
     return b ? b->rec : nullptr;
 }
 
+item *external_variable(gen_t *g, uint32_t name);
+
 item *pdt_gen_target(gen_t *g, uint32_t name)
 {
+    // Another unit's package variable: that package's state is bound (and initialised at its
+    // first binding) before it is used.
+    if (item *x = external_variable(g, name)) {
+        emit(g, PMC_INSTS, {num(x->dependency)});
+        return x;
+    }
     if (kind(g, name) == D_S_ED) {
         // A record's field.
         if (record_value *r = record_named(g, at(g, name, A_NAME))) {
@@ -1850,6 +1858,53 @@ subprogram *external_subprogram(gen_t *g, uint32_t name)
     return (g->externals[defn] = std::move(made)).get();
 }
 
+// A variable or constant that a name denotes when the analysis resolved it to a declaration
+// of another unit's package specification: its item in that package's variable table, whose
+// place is its order among the specification's variables. Null for anything else.
+item *external_variable(gen_t *g, uint32_t name)
+{
+    const uint32_t used = kind(g, name) == D_S_ED ? at(g, name, A_D_CHAR) : kind(g, name) == DI_U_NAM ? name : 0;
+    const uint32_t defn = at(g, used, S_DEFN);
+    const uint32_t dk = kind(g, defn);
+    if ((dk != DI_VAR && dk != DI_CONST) || (defn >> 16) == g->unit_slot)
+        return nullptr;
+    if (auto known = g->external_items.find(defn); known != g->external_items.end())
+        return known->second;
+    const uint32_t package_spec = package_spec_of(g, pk_unit_of_node(g->ectx, defn));
+    if (!package_spec)
+        return nullptr;
+    uint32_t index = 0;
+    for (uint32_t d : elements(g, at(g, package_spec, AS_DECL1), AS_LIST)) {
+        if (kind(g, d) != D_VAR && kind(g, d) != D_CONSTA)
+            continue;
+        const type_info t = type_of_mark(g, at(g, d, A_TYPE_S));
+        // A record takes a place per field, which the specification's own record types decide.
+        if (t.record || t.table || t.type == ty::cursor || t.type == ty::none)
+            fail(g, TYPE_KIND, name);
+        for (uint32_t id : elements(g, d, AS_ID)) {
+            if (id != defn) {
+                ++index;
+                continue;
+            }
+            const int32_t dependency = pk_dep_index(g->ectx, g->ectx->unit, static_cast<uint16_t>(defn >> 16)) + 1;
+            if (dependency >= PMC_DEPENDENCY_WORDS)
+                fail(g, TYPE_KIND, name);
+            item *it = new_item(g, key(g, id), t.type, home::external, t.max_length);
+            it->precision = t.precision;
+            it->scale = t.scale;
+            it->padded = t.padded;
+            it->not_null = t.not_null;
+            it->ranged = t.ranged;
+            it->low = t.low;
+            it->high = t.high;
+            it->package_index = index;
+            it->dependency = static_cast<uint16_t>(dependency);
+            return g->external_items[defn] = it;
+        }
+    }
+    return nullptr;
+}
+
 // A package specification or body: frame 0, named by the package, initialises its variables
 // (and runs a body's statements) when the package is first bound in a run; frames 1 to n are
 // kept for the specification's subprograms and cursors in their order, so that other units
@@ -1875,10 +1930,11 @@ void gen_package(gen_t *g, uint32_t unit_body)
     std::vector<uint32_t> bodies;
     for (uint32_t d : elements(g, at(g, package_spec, AS_DECL1), AS_LIST)) {
         const uint32_t k = kind(g, d);
-        // The specification's variables are its own unit's; a body reads none of them yet.
+        // The specification's variables are its own unit's, which a body reaches as any other
+        // unit does.
         if (k == D_VAR || k == D_CONSTA) {
             if (is_body)
-                fail(g, STATEMENT_KIND, d);
+                continue;
             g->package_level = true;
             pdt_gen_declaration(g, d, bodies);
             g->package_level = false;

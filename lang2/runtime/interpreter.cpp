@@ -147,6 +147,7 @@ struct machine {
     void follow_dl1();
     void call_entry(uint32_t handle, uint16_t entry);
     void bind_package(uint16_t w, uint8_t b);
+    void bind_specification(uint16_t w);
     int16_t scope(uint32_t record) { return static_cast<int16_t>(ld(record + 8) & 0xffff); }
     // The descriptor's table `which` (0 exceptions, 1 lines): its count, and its address.
     uint32_t table(int which, uint32_t &at)
@@ -1201,6 +1202,33 @@ void machine::call_entry(uint32_t handle, uint16_t entry)
     if (page >= ictx->memory.page_count)
         fault();
     pos = page_entry(page, 0) + (offset - page_entry(page, 2));
+}
+
+// INSTS w: DL0 word w gets the package-variable table of dependency w's specification, whose
+// initialisation runs at its first binding and returns after the INSTS.
+void machine::bind_specification(uint16_t w)
+{
+    if (w == 0 || w >= PMC_DEPENDENCY_WORDS)
+        fault();
+    const uint32_t word = reg[PMC_DL0] + 4u * w;
+    if (ld(word))
+        return;
+    pl_library_unit *spec = dependency(w);
+    const pmc_memory &m = ictx->memory;
+    uint32_t handle = 0;
+    for (uint32_t i = 0; spec && i < m.instantiation_count && !handle; ++i)
+        if (m.instantiations[i].unit == spec)
+            handle = i + 1;
+    if (!handle) {
+        raise(6508);
+        return;
+    }
+    pmc_instantiation &n = ictx->memory.instantiations[handle - 1];
+    st(word, ld(n.dl0));
+    if (n.initialised)
+        return;
+    n.initialised = 1;
+    call_entry(handle, 1);
 }
 
 // INSTB w, b: DL1 word w gets the instantiation of dependency w's package body (of the
@@ -2687,6 +2715,12 @@ void machine::step(uint32_t at, int opcode)
             return;
         }
         call_entry(handle, w2);
+        return;
+    }
+    case PMC_INSTS: {
+        const uint16_t w = half();
+        reg[PMC_PC] = pos;
+        bind_specification(w);
         return;
     }
     case PMC_INSTB: {

@@ -1699,3 +1699,16 @@ TEST_F(Codegen, APackageKeepsItsStateFromCallToCallOfARun)
                             "begin t := 10; end;");
     EXPECT_EQ(result_of("begin counter.bump(5); counter.bump(7); :r := counter.total; end;"), "2202") << messages();
 }
+
+TEST_F(Codegen, ASpecificationsVariablesAreReadAndWrittenByItsBodyAndByOtherUnits)
+{
+    compile_unit("ACCOUNT", "create package account is balance number := 100; owner varchar2(20) := 'nobody';\n"
+                            "  procedure deposit(amount number); end;");
+    compile_unit("ACCOUNT", "create package body account is deposits binary_integer := 0;\n"
+                            "  procedure deposit(amount number) is begin balance := balance + amount; deposits := deposits + 1;\n"
+                            "    owner := 'deposits ' || deposits; end;\n"
+                            "end;");
+    EXPECT_EQ(result_of("begin account.deposit(5); account.balance := account.balance * 2; account.deposit(1);\n"
+                        "  :r := account.owner || ' ' || account.balance; end;"),
+              "'deposits 2 211'") << messages();
+}
