@@ -1698,6 +1698,37 @@ TEST_F(Codegen, APackageKeepsItsStateFromCallToCallOfARun)
                             "  function total return number is begin return t * 100 + calls; end;\n"
                             "begin t := 10; end;");
     EXPECT_EQ(result_of("begin counter.bump(5); counter.bump(7); :r := counter.total; end;"), "2202") << messages();
+    // Another unit's subprogram is entered through its package's instantiation, bound first;
+    // the unit's own through CALL.
+    const std::string code = listing(compile("declare procedure own is begin null; end; begin own; counter.bump(1); end;"));
+    EXPECT_NE(code.find("INSTB    2, 0\nU: 00"), std::string::npos) << code;
+    EXPECT_NE(code.find("XCAL     2, 2\n"), std::string::npos) << code;
+    EXPECT_NE(code.find("CALL     PC+"), std::string::npos) << code;
+}
+
+TEST_F(Codegen, StandardAndPlitblmCompileWithNoSignaturesForStandardsEntries)
+{
+    // One entry for the package's own frame and one per subprogram its specification declares:
+    // STANDARD's built-ins have no code and no signature records; PLITBLM's have records.
+    auto records = [&](pl_library_unit *unit) {
+        const pl_part_ref *entries = pmc_part(&ectx, unit, PMC_PART_ENTRIES);
+        std::vector<std::pair<uint32_t, uint32_t>> out;
+        for (uint32_t at = 0; entries && at + 12 <= entries->size; at += 12) {
+            uint32_t offset, signature;
+            std::memcpy(&offset, static_cast<const uint8_t *>(entries->data) + at, 4);
+            std::memcpy(&signature, static_cast<const uint8_t *>(entries->data) + at + 8, 4);
+            out.push_back({offset, signature});
+        }
+        return out;
+    };
+    const auto standard_entries = records(standard);
+    ASSERT_GT(standard_entries.size(), 150u);
+    for (size_t i = 1; i < standard_entries.size(); ++i)
+        EXPECT_EQ(standard_entries[i], std::make_pair(0u, 0u)) << i;
+    const auto methods = records(plitblm);
+    ASSERT_EQ(methods.size(), 10u);
+    for (size_t i = 0; i < methods.size(); ++i)
+        EXPECT_NE(methods[i].second, 0u) << i;
 }
 
 TEST_F(Codegen, ASpecificationsVariablesAreReadAndWrittenByItsBodyAndByOtherUnits)
