@@ -44,13 +44,13 @@ namespace {
 // Internal errors of the generation pass.
 enum {
     NOT_A_UNIT = 74101, UNIT_KIND = 74102, STATEMENT_KIND = 74104, EXPRESSION_KIND = 74105, UNKNOWN_NAME = 74106,
-    TYPE_KIND = 74107, CALL_SHAPE = 74108, SQL_SHAPE = 74109, TOO_MANY_FRAMES = 76121
+    TYPE_KIND = 74107, CALL_SHAPE = 74108, SQL_SHAPE = 74109, PACKAGE_CURSOR = 74405, TOO_MANY_FRAMES = 76121
 };
 
 // An impossible state ends the compile; a construct not translated ends only the generation.
 [[noreturn]] void fail(gen_t *g, int32_t number, uint32_t node)
 {
-    if (number == NOT_A_UNIT || number == TOO_MANY_FRAMES) {
+    if (number == NOT_A_UNIT || number == TOO_MANY_FRAMES || number == PACKAGE_CURSOR) {
         pppjmp(g->ectx, number, node, 0);
         std::abort();
     }
@@ -1516,7 +1516,10 @@ void pdt_gen_declaration(gen_t *g, uint32_t d, std::vector<uint32_t> &bodies)
         // A package's own variables keep their values from call to call: they live in the
         // instantiation, not in a frame.
         const home where = g->package_level ? home::package : home::local;
-        if (g->package_level && (t.type == ty::cursor || t.table))
+        // A cursor variable's host cursor belongs to a frame; a package has none to give it.
+        if (g->package_level && t.type == ty::cursor)
+            fail(g, PACKAGE_CURSOR, d);
+        if (g->package_level && t.table)
             fail(g, TYPE_KIND, d);
         if (t.record) {
             // A record is initialised field by field: each to its default, else to null.

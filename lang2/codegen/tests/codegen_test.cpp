@@ -1989,3 +1989,15 @@ TEST_F(Codegen, EachCorpusUnitGivesWhatItsTwinInPlpgsqlGivesOverBothDatabases)
         }
     }
 }
+
+TEST_F(Codegen, APackageLevelCursorVariableIsRefusedAndGetsNoCode)
+{
+    // The analysis refuses it before the generator, whose internal error 74405 stays unreached.
+    seen.clear();
+    pl_library_unit *unit = new_unit("CURS1", 0);
+    const std::string source = "create package curs1 is type c is ref cursor; v c; end;";
+    EXPECT_NE(pcicmp(&ectx, unit, source.data(), static_cast<uint32_t>(source.size())), 0);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].number, 994) << messages();
+    EXPECT_EQ(pmc_part(&ectx, unit, PMC_PART_CODE), nullptr);
+}
