@@ -1519,8 +1519,6 @@ void pdt_gen_declaration(gen_t *g, uint32_t d, std::vector<uint32_t> &bodies)
         // A cursor variable's host cursor belongs to a frame; a package has none to give it.
         if (g->package_level && t.type == ty::cursor)
             fail(g, PACKAGE_CURSOR, d);
-        if (g->package_level && t.table)
-            fail(g, TYPE_KIND, d);
         if (t.record) {
             // A record is initialised field by field: each to its default, else to null.
             for (uint32_t id : elements(g, d, AS_ID)) {
@@ -1941,10 +1939,12 @@ void gen_package(gen_t *g, uint32_t unit_body)
             g->package_level = true;
             pdt_gen_declaration(g, d, bodies);
             g->package_level = false;
-        } else if (k == D_TYPE || k == D_SUBTYP) {
-            // Only what a body's code may name: STANDARD's own types are not generated.
-            if (is_body)
-                pdt_gen_declaration(g, d, bodies);
+        } else if (k == D_SUBTYP ||
+                   (k == D_TYPE && (kind(g, at(g, d, A_TYPE_S)) == D_RECORD || kind(g, at(g, d, A_TYPE_S)) == D_ARRAY ||
+                                    kind(g, at(g, d, A_TYPE_S)) == Q_CURSOR))) {
+            // The record, table and cursor types the package's code may name; the types that
+            // define STANDARD's own are no code's.
+            pdt_gen_declaration(g, d, bodies);
         } else if (k == D_EXCEPT && is_body) {
             fail(g, STATEMENT_KIND, d);
         }

@@ -3239,8 +3239,22 @@ pl_library_unit *pfrgnc(pei_context *ictx, int32_t n)
     }
     if (n < 0)
         n += static_cast<int32_t>(frames) + 1;
-    // Every frame of a context runs its one unit.
-    return n > 0 && static_cast<uint32_t>(n) <= frames ? ictx->unit : nullptr;
+    if (n <= 0 || static_cast<uint32_t>(n) > frames)
+        return nullptr;
+    // Frame 1 runs in the running instantiation; frame k in the one its caller's record saved.
+    uint32_t dl1 = regs[PMC_DL1];
+    uint32_t record = regs[PMC_ST];
+    for (int32_t k = 1; k < n && record; ++k) {
+        const uint8_t *p = pmc_at(ictx, record + 4, 4);
+        if (!p)
+            return nullptr;
+        std::memcpy(&record, p, 4);
+        const uint8_t *saved = record ? pmc_at(ictx, record + (3 + PMC_DL1) * 4, 4) : nullptr;
+        if (saved)
+            std::memcpy(&dl1, saved, 4);
+    }
+    const uint32_t handle = pmc_instantiation_of(ictx, dl1);
+    return handle ? ictx->memory.instantiations[handle - 1].unit : ictx->unit;
 }
 
 uint32_t pmc_reserve(pei_context *ictx, uint32_t n)

@@ -1824,6 +1824,18 @@ TEST_F(Codegen, EachCorpusUnitGivesWhatItsTwinInPlpgsqlGivesOverBothDatabases)
            "  function today return varchar2 is begin return to_char(d, 'YYYY-MM-DD'); end; end;"}},
          "begin cal1.advance(1); cal1.advance(2); :r := cal1.today; end;",
          "declare d date := date '2024-02-27'; begin d := d + 1; d := d + 2; return to_char(d, 'YYYY-MM-DD'); end", true},
+        // A package's index table and the record of a type its specification declares.
+        {{{"STACK1", "create package stack1 is type entry is record (v number, tag varchar2(10));\n"
+                     "  procedure push(v number); function pop return number; function depth return binary_integer; end;",
+           "create package body stack1 is type t is table of number index by binary_integer; items t; top binary_integer := 0;\n"
+           "  last_entry entry;\n"
+           "  procedure push(v number) is begin top := top + 1; items(top) := v; last_entry.v := v; last_entry.tag := 'n' || top; end;\n"
+           "  function pop return number is v number; begin v := items(top); items.delete(top); top := top - 1; return v; end;\n"
+           "  function depth return binary_integer is begin return items.count; end; end;"}},
+         "declare a number; b number; begin for i in 1..5 loop stack1.push(i * 11); end loop; a := stack1.pop; b := stack1.pop;\n"
+         "  :r := a * 1000 + b + stack1.depth * 1000000; end;",
+         "declare s int[] := '{}'; a int; b int; begin for i in 1..5 loop s := s || (i * 11); end loop;\n"
+         "  a := s[5]; b := s[4]; return a * 1000 + b + (array_length(s, 1) - 2) * 1000000; end"},
         // A package whose function queries a table.
         {{{"ROWS1", "create package rows1 is function total(lo number) return number; asked number := 0; end;",
            "create package body rows1 is function total(lo number) return number is s number;\n"
