@@ -1350,7 +1350,7 @@ void assign_record(gen_t *g, uint32_t source, record_value *target)
         move(g, convert(g, from->fields[i], target->fields[i]->type, source), target->fields[i]);
 }
 
-void gen_subprogram(gen_t *g, uint32_t body);
+void pdt_gen_subprogram(gen_t *g, uint32_t body);
 
 // PRAGMA EXCEPTION_INIT (name, number): the exception's name and error number, an error of
 // 100 being the machine's 1403.
@@ -1596,7 +1596,7 @@ void gen_declarations(gen_t *g, const std::vector<uint32_t> &decls)
     for (uint32_t d : decls)
         pdt_gen_declaration(g, d, bodies);
     for (uint32_t body : bodies)
-        gen_subprogram(g, body);
+        pdt_gen_subprogram(g, body);
 }
 
 frame &pdt_new_frame(gen_t *g, const std::string &name, int16_t depth)
@@ -1666,31 +1666,13 @@ void pdt_gen_block_body(gen_t *g, uint32_t block)
     g->scopes.pop_back();
 }
 
-void gen_subprogram(gen_t *g, uint32_t body)
+// The formals of a subprogram's header as its parameters, each in its place of the argument
+// block (a record formal a parameter per field) and declared in the current scope: the bytes
+// they take, where a function's result follows.
+uint32_t pdt_gen_parameters(gen_t *g, uint32_t header, subprogram *sub, frame &f)
 {
-    binding *b = lookup(g, key(g, at(g, body, A_D_)));
-    subprogram *sub = b->sub;
-    const uint32_t outer = g->current;
-    // The loops around the declaration are not the subprogram's.
-    const auto loop_cursors = std::exchange(g->loop_cursors, {});
-    const auto loop_labels = std::exchange(g->loop_labels, {});
-    const int16_t depth = ++g->depth;
-    // A package's subprogram that its specification declares has the frame kept for it: the
-    // first free one of its name and parameter count (the analysis matched the two).
-    uint32_t reserved = 0;
-    if (depth == 0)
-        for (const auto &[designator, number] : g->spec_frames)
-            if (!reserved && !g->frames[number]->has_code && key(g, designator) == key(g, at(g, body, A_D_)) &&
-                elements(g, g->spec_headers[designator], AS_P_).size() ==
-                    elements(g, at(g, body, A_HEADER), AS_P_).size())
-                reserved = number;
-    frame &f = reserved ? *g->frames[reserved] : pdt_new_frame(g, text(g, at(g, body, A_D_)), depth);
-    f.depth = depth;
-    sub->frame = f.number;
-    open_frame(g, f.number);
-    g->scopes.emplace_back();
     uint32_t offset = 0;
-    for (uint32_t p : elements(g, at(g, body, A_HEADER), AS_P_)) {
+    for (uint32_t p : elements(g, header, AS_P_)) {
         const uint32_t k = kind(g, p);
         const type_info t = type_of_mark(g, at(g, p, A_NAME), true);
         // A formal's signature word has no form for an index table of records.
@@ -1732,6 +1714,33 @@ void gen_subprogram(gen_t *g, uint32_t body)
             declare(g, it->name, b);
         }
     }
+    return offset;
+}
+
+void pdt_gen_subprogram(gen_t *g, uint32_t body)
+{
+    binding *b = lookup(g, key(g, at(g, body, A_D_)));
+    subprogram *sub = b->sub;
+    const uint32_t outer = g->current;
+    // The loops around the declaration are not the subprogram's.
+    const auto loop_cursors = std::exchange(g->loop_cursors, {});
+    const auto loop_labels = std::exchange(g->loop_labels, {});
+    const int16_t depth = ++g->depth;
+    // A package's subprogram that its specification declares has the frame kept for it: the
+    // first free one of its name and parameter count (the analysis matched the two).
+    uint32_t reserved = 0;
+    if (depth == 0)
+        for (const auto &[designator, number] : g->spec_frames)
+            if (!reserved && !g->frames[number]->has_code && key(g, designator) == key(g, at(g, body, A_D_)) &&
+                elements(g, g->spec_headers[designator], AS_P_).size() ==
+                    elements(g, at(g, body, A_HEADER), AS_P_).size())
+                reserved = number;
+    frame &f = reserved ? *g->frames[reserved] : pdt_new_frame(g, text(g, at(g, body, A_D_)), depth);
+    f.depth = depth;
+    sub->frame = f.number;
+    open_frame(g, f.number);
+    g->scopes.emplace_back();
+    uint32_t offset = pdt_gen_parameters(g, at(g, body, A_HEADER), sub, f);
     const uint32_t header = at(g, body, A_HEADER);
     if (kind(g, header) == D_F_) {
         // A function's result goes behind its parameters in the caller's argument block.
@@ -1957,7 +1966,7 @@ void gen_package(gen_t *g, uint32_t unit_body)
             pdt_gen_declaration(g, d, bodies);
         g->package_level = false;
         for (uint32_t body : bodies)
-            gen_subprogram(g, body);
+            pdt_gen_subprogram(g, body);
         g->current = 0;
         const std::vector<uint32_t> handlers = elements(g, block, AS_ALTER);
         const uint32_t first = pdt_new_block(g), end = pdt_new_block(g), join = pdt_new_block(g);
@@ -3597,7 +3606,7 @@ pdt_generation_state *pdt_gen_comp_unit(psi_engine_context *ectx, uint32_t comp_
         b.sub = g->subprograms.back().get();
         declare(g, key(g, at(g, body, A_D_)), b);
         g->depth = -1;
-        gen_subprogram(g, body);
+        pdt_gen_subprogram(g, body);
         g->frames[g->subprograms.front()->frame]->main = true;
         // The host variable frame calls the unit's frame without arguments.
         const frame &f = *g->frames[g->subprograms.front()->frame];
