@@ -498,6 +498,10 @@ type_info type_of_mark(gen_t *g, uint32_t spec, bool formal)
             t.max_length = t.padded ? 1 : 2000;
         if (t.max_length == 0 && (constrained || !formal))
             fail(g, TYPE_KIND, spec);
+    } else if (k == "MLSLABEL") {
+        // A label in its text form, as the analysis constrains it.
+        t.type = ty::character;
+        t.max_length = 255;
     } else if (k == "BOOLEAN") {
         t.type = ty::boolean;
     } else if (k == "DATE") {
@@ -758,8 +762,12 @@ ty expr_type(gen_t *g, uint32_t node)
     return t;
 }
 
+bool label_builtin(gen_t *g, uint32_t name);
+
 ty expr_type_of(gen_t *g, uint32_t node)
 {
+    if ((kind(g, node) == D_APPLY || kind(g, node) == D_F_CALL) && label_builtin(g, at(g, node, A_NAME)))
+        return ty::character;
     switch (kind(g, node)) {
     case D_NUMERI: {
         int32_t v;
@@ -1063,9 +1071,13 @@ item *gen_arith(gen_t *g, uint32_t node, const std::string &op)
     return r;
 }
 
+item *gen_label_bound(gen_t *g, uint32_t call, uint32_t name);
+
 item *pdt_gen_expr(gen_t *g, uint32_t node, ty want)
 {
     item *v = nullptr;
+    if ((kind(g, node) == D_APPLY || kind(g, node) == D_F_CALL) && label_builtin(g, at(g, node, A_NAME)))
+        return gen_label_bound(g, node, at(g, node, A_NAME));
     switch (kind(g, node)) {
     case D_NUMERI: {
         const std::string t = numeral(g, node);
@@ -2300,6 +2312,42 @@ item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vecto
     // The result is taken out before another call can fill the argument block again.
     item *value = temp(g, result->type, result->max_length);
     move(g, result, value);
+    return value;
+}
+
+item *vector_word(gen_t *g, uint32_t k, ty type);
+
+// GREATEST_LB and LEAST_UB of STANDARD, called by name.
+bool label_builtin(gen_t *g, uint32_t name)
+{
+    if (!standard_builtin(g, name))
+        return false;
+    const std::string k = key(g, name);
+    return k == "GREATEST_LB" || k == "LEAST_UB";
+}
+
+// GREATEST_LB and LEAST_UB: the labels' addresses in the built-in call vector, the slot of the
+// result behind them, and VCAL with the selector (1 GREATEST_LB, 0 LEAST_UB) and the labels'
+// count.
+item *gen_label_bound(gen_t *g, uint32_t call, uint32_t name)
+{
+    const std::vector<uint32_t> actuals = elements(g, call, AS_P_ASS);
+    // The vector holds 16 words, the result's among them.
+    if (actuals.empty() || actuals.size() > 15)
+        fail(g, CALL_SHAPE, call);
+    std::vector<item *> values;
+    for (uint32_t a : actuals) {
+        if (kind(g, a) == D_ASSOC)
+            fail(g, CALL_SHAPE, a);
+        values.push_back(pdt_gen_expr(g, a, ty::character));
+    }
+    for (size_t i = 0; i < values.size(); ++i)
+        emit(g, PMC_MOVA, {val(values[i]), val(vector_word(g, static_cast<uint32_t>(i), ty::integer))});
+    emit(g, PMC_VCAL, {num(key(g, name) == "GREATEST_LB" ? 1 : 0), num(static_cast<int64_t>(values.size()))});
+    item *cell = vector_word(g, static_cast<uint32_t>(values.size()), ty::character);
+    cell->indirect = true;
+    item *value = temp(g, ty::character);
+    move(g, cell, value);
     return value;
 }
 

@@ -3,6 +3,7 @@
 // run ends, fails or is aborted. Every address m-code holds is an offset into the context's
 // memory, and every access is checked against it, so crafted m-code cannot reach host memory.
 #include "mcode.h"
+#include "builtins.h"
 
 #include "debugger.h"
 #include "remote.h"
@@ -2701,6 +2702,28 @@ void machine::step(uint32_t at, int opcode)
         reg[PMC_AP] = reg[PMC_FP];
         ictx->state |= CALL_PENDING;
         jump(at, d);
+        return;
+    }
+    case PMC_VCAL: {
+        // The label built-ins: b2 labels in the vector at FP + 4, the result's slot behind them.
+        const uint8_t selector = byte(), count = byte();
+        uint8_t *args = rd(reg[PMC_FP] + 4, 4u * (count + 1u));
+        if (selector > 1) {
+            raise(6508);
+            return;
+        }
+        ictx->registers[PMC_TP] = reg[PMC_TP];
+        ictx->page = page;
+        (selector ? pesglb : peslub)(ictx, static_cast<uint16_t>(count + 1), reinterpret_cast<uint32_t *>(args));
+        reg[PMC_TP] = ictx->registers[PMC_TP];
+        if (ictx->pending_error) {
+            ictx->resume_skip = 0;
+            ictx->state = PEI_READY;
+            raise_reported(ictx->pending_error);
+            return;
+        }
+        if ((ictx->state & ~CALL_PENDING) != PEI_READY)
+            way = UNWIND;
         return;
     }
     case PMC_XCAL: {

@@ -2013,3 +2013,18 @@ TEST_F(Codegen, APackageLevelCursorVariableIsRefusedAndGetsNoCode)
     EXPECT_EQ(seen[0].number, 994) << messages();
     EXPECT_EQ(pmc_part(&ectx, unit, PMC_PART_CODE), nullptr);
 }
+
+TEST_F(Codegen, GreatestLowerAndLeastUpperBoundsOfLabelsAreCalledByName)
+{
+    // Three labels: VCAL with selector 1 and count 3, the labels' addresses in the built-in
+    // call vector and the result's slot behind them; LEAST_UB is selector 0.
+    const std::string code = listing(compile("declare a mlslabel := 'x'; begin :r := greatest_lb(a, 'y', 'z'); :s := least_ub(a); end;"));
+    EXPECT_NE(code.find("VCAL     1, 3\n"), std::string::npos) << code;
+    EXPECT_NE(code.find("VCAL     0, 1\n"), std::string::npos) << code;
+    // A null label makes the bound null; the system keeps no labels, so bounds of labels
+    // that are there run without an error.
+    EXPECT_EQ(result_of("declare a mlslabel; begin :r := greatest_lb('y', a); end;"), "null");
+    EXPECT_EQ(result_of("declare a mlslabel; begin :r := least_ub(a, 'y', 'z'); end;"), "null");
+    result_of("declare a mlslabel := 'x'; begin :r := greatest_lb(a, 'y', 'z'); end;");
+    EXPECT_EQ(status, PEI_FINISHED) << pending;
+}
