@@ -1836,6 +1836,38 @@ TEST_F(Codegen, EachCorpusUnitGivesWhatItsTwinInPlpgsqlGivesOverBothDatabases)
          "  :r := a * 1000 + b + stack1.depth * 1000000; end;",
          "declare s int[] := '{}'; a int; b int; begin for i in 1..5 loop s := s || (i * 11); end loop;\n"
          "  a := s[5]; b := s[4]; return a * 1000 + b + (array_length(s, 1) - 2) * 1000000; end"},
+        // A package's initialisation that calls into another package, which is bound and
+        // initialised first.
+        {{{"BASE2", "create package base2 is function seed return number; end;",
+           "create package body base2 is s number; function seed return number is begin return s; end; begin s := 7; end;"},
+          {"DERIV2", "create package deriv2 is function value return number; end;",
+           "create package body deriv2 is v number; function value return number is begin return v; end;\n"
+           "begin v := base2.seed * 6; end;"}},
+         "begin :r := deriv2.value * 10 + base2.seed; end;",
+         "declare s int := 7; v int; begin v := s * 6; return v * 10 + s; end"},
+        // An OUT text parameter and a CASE over a package's state.
+        {{{"GRADE2", "create package grade2 is procedure grade(score number, letter out varchar2); graded binary_integer := 0; end;",
+           "create package body grade2 is procedure grade(score number, letter out varchar2) is begin graded := graded + 1;\n"
+           "  case when score >= 90 then letter := 'A'; when score >= 75 then letter := 'B'; else letter := 'C'; end case; end; end;"}},
+         "declare l varchar2(5); s varchar2(20); begin grade2.grade(95, l); s := l; grade2.grade(80, l); s := s || l;\n"
+         "  grade2.grade(10, l); :r := s || l || grade2.graded; end;",
+         "begin return 'ABC' || 3; end", true},
+        // An exception of the body's own, raised and handled inside the package.
+        {{{"CHECK2", "create package check2 is function checked(n number) return number; end;",
+           "create package body check2 is too_big exception; failures number := 0;\n"
+           "  function checked(n number) return number is begin if n > 100 then raise too_big; end if; return n;\n"
+           "  exception when too_big then failures := failures + 1; return -failures; end; end;"}},
+         // (The test host shows a negative number as text: the result is kept positive.)
+         "begin :r := 1000 + check2.checked(5) + check2.checked(500) * 10 + check2.checked(700) * 100; end;",
+         "declare f int := 0; a int; b int; c int; begin a := 5; f := f + 1; b := -f; f := f + 1; c := -f;\n"
+         "  return 1000 + a + b * 10 + c * 100; end"},
+        // A package's running text.
+        {{{"LOG2", "create package log2 is procedure add(w varchar2); function joined return varchar2; end;",
+           "create package body log2 is s varchar2(200); n binary_integer := 0;\n"
+           "  procedure add(w varchar2) is begin n := n + 1; if n > 1 then s := s || ','; end if; s := s || upper(w); end;\n"
+           "  function joined return varchar2 is begin return s || '(' || n || ')'; end; end;"}},
+         "begin log2.add('ab'); log2.add('cd'); log2.add('e'); :r := log2.joined; end;",
+         "begin return upper('ab') || ',' || upper('cd') || ',' || upper('e') || '(3)'; end", true},
         // A package whose function queries a table.
         {{{"ROWS1", "create package rows1 is function total(lo number) return number; asked number := 0; end;",
            "create package body rows1 is function total(lo number) return number is s number;\n"
