@@ -1409,12 +1409,56 @@ void load_standard_exceptions(gen_t *g)
 }
 
 // The choice an exception name stands for: an error number, or this unit's exception.
+uint32_t package_spec_of(gen_t *g, pl_library_unit *unit);
+
+// An exception that a name denotes when the analysis resolved it to a declaration of another
+// unit's package specification (not STANDARD's): that unit as the dependency to match or raise
+// it by, its number there (the specification's exceptions numbered from 3 in order) and the
+// error number the specification's EXCEPTION_INIT gives it. False for anything else.
+bool external_exception(gen_t *g, uint32_t name, uint16_t *unit, uint16_t *id, int32_t *error)
+{
+    const uint32_t used = kind(g, name) == D_S_ED ? at(g, name, A_D_CHAR) : kind(g, name) == DI_U_NAM ? name : 0;
+    const uint32_t defn = at(g, used, S_DEFN);
+    if (kind(g, defn) != DI_EXCEP || (defn >> 16) == g->unit_slot || (defn >> 16) == g->ectx->base_unit_slot)
+        return false;
+    const uint32_t package_spec = package_spec_of(g, pk_unit_of_node(g->ectx, defn));
+    if (!package_spec)
+        return false;
+    uint16_t number = 3;
+    bool found = false;
+    *error = 0;
+    for (uint32_t d : elements(g, at(g, package_spec, AS_DECL1), AS_LIST)) {
+        if (kind(g, d) == D_EXCEPT)
+            for (uint32_t e : elements(g, d, AS_ID)) {
+                if (e == defn) {
+                    found = true;
+                    *id = number;
+                }
+                ++number;
+            }
+        if (kind(g, d) == D_PRAGMA)
+            exception_init(g, d, [&](const std::string &bound, int32_t n) {
+                if (bound == key(g, defn))
+                    *error = n;
+            });
+    }
+    const int32_t dependency = pk_dep_index(g->ectx, g->ectx->unit, static_cast<uint16_t>(defn >> 16)) + 1;
+    if (!found || dependency >= PMC_DEPENDENCY_WORDS)
+        fail(g, UNKNOWN_NAME, name);
+    *unit = static_cast<uint16_t>(dependency);
+    return true;
+}
+
 handler exception_choice(gen_t *g, uint32_t name)
 {
     handler h;
     int32_t error = 0;
     binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
-    if (b && b->is_exception) {
+    uint16_t unit = 0, id = 0;
+    if (external_exception(g, name, &unit, &id, &error)) {
+        h.unit = unit;
+        h.exception = id;
+    } else if (b && b->is_exception) {
         error = b->error;
         h.exception = b->exception;
     } else {
@@ -1966,8 +2010,6 @@ void gen_package(gen_t *g, uint32_t unit_body)
             // The record, table and cursor types the package's code may name; the types that
             // define STANDARD's own are no code's.
             pdt_gen_declaration(g, d, bodies);
-        } else if (k == D_EXCEPT && is_body) {
-            fail(g, STATEMENT_KIND, d);
         }
     }
     if (is_body) {
@@ -2085,7 +2127,7 @@ void pdt_gen_raise(gen_t *g, uint32_t s)
     if (h.number)
         emit(g, PMC_RASIX, {num(h.number)});
     else
-        emit(g, PMC_RASUX, {num(0), num(h.exception)});
+        emit(g, PMC_RASUX, {num(h.unit), num(h.exception)});
 }
 
 // IF: each arm's condition tried in order, the first true one's statements run, then the end.

@@ -298,6 +298,9 @@ extern "C" void ph2_analyse_stmt(ph2_context *ctx, uint32_t stmt)
     case D_RAISE:
         if (!ptg_nd(ectx, &pl_diana, stmt, A_NAME_V) && !ctx->in_handler)
             ph2_error(ctx, 367, 3, stmt, 52);
+        // The exception raised, so that its declaration (in another unit too) is known.
+        if (const uint32_t name = ptg_nd(ectx, &pl_diana, stmt, A_NAME_V))
+            ph2_resolve_name(ctx, name);
         break;
     default:
         break;

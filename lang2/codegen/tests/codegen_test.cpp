@@ -2060,3 +2060,21 @@ TEST_F(Codegen, GreatestLowerAndLeastUpperBoundsOfLabelsAreCalledByName)
     result_of("declare a mlslabel := 'x'; begin :r := greatest_lb(a, 'y', 'z'); end;");
     EXPECT_EQ(status, PEI_FINISHED) << pending;
 }
+
+TEST_F(Codegen, ASpecificationsExceptionsAreRaisedInItsBodyAndHandledByOtherUnits)
+{
+    compile_unit("ERR3", "create package err3 is bad_input exception; coded exception; pragma exception_init(coded, -20002);\n"
+                         "  procedure check(n number); end;");
+    compile_unit("ERR3", "create package body err3 is procedure check(n number) is begin\n"
+                         "  if n < 0 then raise bad_input; end if; if n > 100 then raise coded; end if; end; end;");
+    // Matched by the specification's unit and number, or by the error number bound to it; a
+    // unit's own exception of the same name is another one.
+    EXPECT_EQ(result_of("declare t number := 0; bad_input exception; begin\n"
+                        "  begin err3.check(-1); exception when bad_input then t := t + 1000; when err3.bad_input then t := t + 1; end;\n"
+                        "  begin err3.check(500); exception when err3.coded then t := t + 10 - sqlcode; end;\n"
+                        "  begin raise err3.bad_input; exception when err3.bad_input then t := t + 100; end;\n"
+                        "  err3.check(50); :r := t; end;"),
+              "20113") << messages();
+    // Unhandled, it ends the run as a user exception.
+    EXPECT_EQ(result_of("begin err3.check(-5); end;"), "error 0");
+}
