@@ -1485,9 +1485,6 @@ void pdt_gen_declaration(gen_t *g, uint32_t d, std::vector<uint32_t> &bodies)
 {
     const uint32_t k = kind(g, d);
     if (k == Q_C_BODY) {
-        // A package's cursor would be a package variable of its own kind.
-        if (g->package_level)
-            fail(g, STATEMENT_KIND, d);
         declare_cursor(g, d);
         return;
     }
@@ -3176,9 +3173,16 @@ explicit_cursor *new_cursor(gen_t *g, uint32_t node, uint32_t query, const std::
     x->text = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
     x->text->cursor = static_cast<uint32_t>(g->cursors.size());
     g->constants.push_back(x->text);
-    x->record = new_item(g, name, ty::none, home::cursor);
+    // A package's cursor keeps its record, and so its state, in the package's variables.
+    if (g->package_level) {
+        x->record = new_item(g, name, ty::none, home::package);
+        x->record->size = PMC_CURSOR_RECORD + 8;
+        x->found = new_item(g, name + "%FOUND", ty::boolean, home::package);
+    } else {
+        x->record = new_item(g, name, ty::none, home::cursor);
+        x->found = temp(g, ty::boolean);
+    }
     x->record->cursor = x->text->cursor;
-    x->found = temp(g, ty::boolean);
     // A frame's slots are not cleared when it is entered: the record is marked closed, and
     // the word an open cursor's record address goes to is cleared, so that closing a cursor
     // never opened is 1001.
@@ -3203,7 +3207,7 @@ void declare_cursor(gen_t *g, uint32_t d)
         if (kind(g, p) != D_IN || t.record || t.table || t.type == ty::cursor)
             fail(g, STATEMENT_KIND, p);
         for (uint32_t id : elements(g, p, AS_ID)) {
-            item *it = new_item(g, key(g, id), t.type, home::local, t.max_length);
+            item *it = new_item(g, key(g, id), t.type, g->package_level ? home::package : home::local, t.max_length);
             it->precision = t.precision;
             it->scale = t.scale;
             it->padded = t.padded;

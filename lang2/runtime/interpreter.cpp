@@ -1455,9 +1455,12 @@ void machine::open_cursor(uint32_t record, uint32_t q, bool single)
     }
     auto &e = ictx->cursors->entries[n - 1];
     e.open = 1;
-    e.frame = reg[PMC_ST];
+    // A cursor whose record is a package's variable, in no frame's storage, is no frame's: it
+    // stays open from call to call until it is closed or the run ends.
+    e.frame = owning_frame(record) ? reg[PMC_ST] : 0;
     e.binds = e.defines = 0;
-    st(reg[PMC_ST] + 12 * 4, 1);
+    if (e.frame)
+        st(reg[PMC_ST] + 12 * 4, 1);
     const uint32_t binds = ld(q), defines = ld(q + 4);
     std::memset(wr(record, PMC_CURSOR_RECORD), 0, PMC_CURSOR_RECORD);
     st(record + PMC_CURSOR_INSTANTIATION, q);

@@ -1868,6 +1868,15 @@ TEST_F(Codegen, EachCorpusUnitGivesWhatItsTwinInPlpgsqlGivesOverBothDatabases)
            "  function joined return varchar2 is begin return s || '(' || n || ')'; end; end;"}},
          "begin log2.add('ab'); log2.add('cd'); log2.add('e'); :r := log2.joined; end;",
          "begin return upper('ab') || ',' || upper('cd') || ',' || upper('e') || '(3)'; end", true},
+        // A package's cursor stays open from call to call, each call fetching the next row.
+        {{{"READER2", "create package reader2 is function next_a return number; end;",
+           "create package body reader2 is cursor c is select a from {T} where a >= 2 order by a;\n"
+           "  function next_a return number is x number; begin if not c%isopen then open c; end if;\n"
+           "    fetch c into x; if c%notfound then close c; return 0; end if; return x; end; end;"}},
+         "declare t number := 0; begin for i in 1..4 loop t := t * 10 + reader2.next_a; end loop; :r := t; end;",
+         // Two rows, none left (the cursor closed), then the first row again.
+         "declare t int := 0; x record; m int; begin for x in select a from {T} where a >= 2 order by a loop t := t * 10 + x.a;\n"
+         "  end loop; select min(a) into m from {T} where a >= 2; return t * 100 + m; end", false, true},
         // A package whose function queries a table.
         {{{"ROWS1", "create package rows1 is function total(lo number) return number; asked number := 0; end;",
            "create package body rows1 is function total(lo number) return number is s number;\n"
