@@ -1870,8 +1870,8 @@ TEST_F(Codegen, EachCorpusUnitGivesWhatItsTwinInPlpgsqlGivesOverBothDatabases)
          "begin return upper('ab') || ',' || upper('cd') || ',' || upper('e') || '(3)'; end", true},
         // A package's cursor stays open from call to call, each call fetching the next row.
         {{{"READER2", "create package reader2 is function next_a return number; end;",
-           "create package body reader2 is cursor c is select a from {T} where a >= 2 order by a;\n"
-           "  function next_a return number is x number; begin if not c%isopen then open c; end if;\n"
+           "create package body reader2 is cursor c(lo number) is select a from {T} where a >= lo order by a;\n"
+           "  function next_a return number is x number; begin if not c%isopen then open c(2); end if;\n"
            "    fetch c into x; if c%notfound then close c; return 0; end if; return x; end; end;"}},
          "declare t number := 0; begin for i in 1..4 loop t := t * 10 + reader2.next_a; end loop; :r := t; end;",
          // Two rows, none left (the cursor closed), then the first row again.
