@@ -35,8 +35,10 @@ struct table_type {
 };
 
 // Where an item lives: a slot of its frame, a parameter in the caller's argument block, a
-// constant of the code descriptor, a slot of the argument block a call fills, a cursor record.
-enum class home { local, parameter, constant, outgoing, cursor };
+// constant of the code descriptor, a slot of the argument block a call fills, a cursor record,
+// a package variable of the unit's instantiation (reached through DL0's table), or of another
+// unit's package specification (through that dependency's table in DL0).
+enum class home { local, parameter, constant, outgoing, cursor, package, external };
 
 struct item {
     std::string name;
@@ -62,6 +64,8 @@ struct item {
     uint32_t element_offset = 0;  // the field's cell within the element
     bool ranged = false;          // an integer under a range: every store checks it
     int32_t low = 0, high = 0;
+    uint32_t package_index = 0;   // a package variable's place in its unit's variable table
+    uint16_t dependency = 0;      // an external one's unit, as the dependency DL0 is bound for
 };
 
 // An operand of a generated statement.
@@ -145,6 +149,9 @@ struct subprogram {
     std::vector<record_value *> records;   // by formal: the record formal's fields, else null
     item *result = nullptr;       // a function's
     record_value *result_record = nullptr;   // a function's record result
+    // A subprogram of another unit's package: the dependency its instantiation is bound to
+    // (INSTB) and its entry there (XCAL); 0 for the unit's own.
+    uint16_t dependency = 0, entry = 0;
 };
 
 // A cursor descriptor of the code descriptor: the statement's text and its column counts.
@@ -200,6 +207,16 @@ struct pdt_generation_state {
     std::vector<pdt::cursor_text> cursors;
     std::map<std::string, pdt::item *> shared_constants;   // equal literals share one
     std::vector<std::map<std::string, pdt::binding>> scopes;
+    // A package's variables, by their place in the unit's package-variable table; set while a
+    // package's own declarations are generated, so that its variables go there.
+    std::vector<pdt::item *> package_items;
+    bool package_level = false;
+    // A package's frames reserved for its specification's subprograms, by their DI_PROC or
+    // DI_FUNCT in the specification.
+    std::map<uint32_t, uint32_t> spec_frames, spec_headers;   // and their headers
+    // Subprograms of other units' packages, by their declaration's node.
+    std::map<uint32_t, std::unique_ptr<pdt::subprogram>> externals;
+    std::map<uint32_t, pdt::item *> external_items;   // other units' package variables
     std::vector<uint32_t> binds;  // host bind names by number - 1 (their L_SYMREP keys)
     std::vector<std::string> bind_names;
     uint32_t next_block = 1;

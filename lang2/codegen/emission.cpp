@@ -45,45 +45,72 @@ void align(std::vector<uint8_t> &out)
         out.push_back(0);
 }
 
-// The constants and cursor descriptors, each on a 4-byte boundary behind the header.
+// One entry of the descriptor table, written at the descriptor's end: a constant's cell, or a
+// cursor descriptor with its header and statement text. The bytes written.
+int32_t pdt_write_descriptor(emit_t *e, item *c)
+{
+    pdt_generation_state *g = e->gen;
+    const uint32_t at = static_cast<uint32_t>(e->descriptor.size());
+    if (c->cursor) {
+        // A cursor descriptor: bind and define counts, its 20-byte header behind the seven
+        // words, the statement's text behind the header.
+        cursor_text &t = g->cursors[c->cursor - 1];
+        put_le(e->descriptor, t.binds, 4);
+        put_le(e->descriptor, t.defines, 4);
+        e->descriptor.insert(e->descriptor.end(), 16, 0);
+        put_le(e->descriptor, at + 28, 4);
+        e->descriptor.insert(e->descriptor.end(), 12, 0);
+        put_le(e->descriptor, t.text.size(), 4);
+        put_le(e->descriptor, at + 48, 4);
+        e->descriptor.insert(e->descriptor.end(), t.text.begin(), t.text.end());
+        t.offset = static_cast<int32_t>(at);
+    } else {
+        e->descriptor.insert(e->descriptor.end(), c->bytes.begin(), c->bytes.end());
+    }
+    c->offset = static_cast<int32_t>(at);
+    return static_cast<int32_t>(e->descriptor.size() - at);
+}
+
+// The descriptor's header, then the constants and cursor descriptors, each on a 4-byte
+// boundary behind it.
 void write_constants(emit_t *e)
 {
     pdt_generation_state *g = e->gen;
+    // The header ends with the package variables' count and each one's size.
     e->descriptor.assign(PMC_DESCRIPTOR_HEADER, 0);
+    if (g->package_items.size() > 1) {
+        e->descriptor.resize(30 + 2 * g->package_items.size(), 0);
+        align(e->descriptor);
+    }
+    set_le(e->descriptor, 28, g->package_items.size(), 2);
+    for (size_t k = 0; k < g->package_items.size(); ++k) {
+        if (g->package_items[k]->size > 65535)
+            fail(e, ITEM_TOO_LARGE);
+        set_le(e->descriptor, 30 + 2 * k, g->package_items[k]->size, 2);
+    }
     for (item *c : g->constants) {
         align(e->descriptor);
-        const uint32_t at = static_cast<uint32_t>(e->descriptor.size());
-        if (c->cursor) {
-            // A cursor descriptor: bind and define counts, its 20-byte header behind the seven
-            // words, the statement's text behind the header.
-            cursor_text &t = g->cursors[c->cursor - 1];
-            put_le(e->descriptor, t.binds, 4);
-            put_le(e->descriptor, t.defines, 4);
-            e->descriptor.insert(e->descriptor.end(), 16, 0);
-            put_le(e->descriptor, at + 28, 4);
-            e->descriptor.insert(e->descriptor.end(), 12, 0);
-            put_le(e->descriptor, t.text.size(), 4);
-            put_le(e->descriptor, at + 48, 4);
-            e->descriptor.insert(e->descriptor.end(), t.text.begin(), t.text.end());
-            t.offset = static_cast<int32_t>(at);
-        } else {
-            e->descriptor.insert(e->descriptor.end(), c->bytes.begin(), c->bytes.end());
-        }
-        c->offset = static_cast<int32_t>(at);
+        pdt_write_descriptor(e, c);
     }
     align(e->descriptor);
 }
 
-uint32_t layout_frame(emit_t *e, frame &f)
+// Each item's slot from `offset` on, on 4-byte boundaries: the aligned end.
+uint32_t pdt_layout_items(emit_t *e, const std::vector<item *> &items, uint32_t offset)
 {
-    uint32_t offset = FRAME_FIRST_SLOT + ((f.outgoing + 3) & ~3u);
-    for (item *it : f.items) {
+    for (item *it : items) {
         if (it->size > 65535)
             fail(e, ITEM_TOO_LARGE);
         it->offset = static_cast<int32_t>(offset);
         offset += (it->size + 3) & ~3u;
     }
     return offset;
+}
+
+// A frame's slots behind its argument block: the frame's size.
+uint32_t layout_frame(emit_t *e, frame &f)
+{
+    return pdt_layout_items(e, f.items, FRAME_FIRST_SLOT + ((f.outgoing + 3) & ~3u));
 }
 
 uint32_t block_offset(emit_t *e, uint32_t block)
@@ -109,6 +136,17 @@ opnd_t address(emit_t *e, const frame &f, const operand &o)
     case home::constant:
         a.reg = PMC_DS;
         a.links = {{it->offset + plus, 0}};
+        break;
+    case home::package:
+        // DL0's word 0 is the unit's variable table; its word k the variable's address.
+        a.reg = PMC_DL0;
+        a.links = {{0, 3}, {4 * static_cast<int32_t>(it->package_index), 3}, {plus, through}};
+        break;
+    case home::external:
+        // DL0's word w is dependency w's variable table once INSTS has bound it.
+        a.reg = PMC_DL0;
+        a.links = {{4 * static_cast<int32_t>(it->dependency), 3}, {4 * static_cast<int32_t>(it->package_index), 3},
+                   {plus, through}};
         break;
     case home::outgoing:
         a.reg = PMC_FP;
@@ -151,9 +189,88 @@ opnd_t address(emit_t *e, const frame &f, const operand &o)
     return a;
 }
 
+struct fixup {
+    uint32_t instruction, displacement, block;
+};
+
+// The instruction nodes of frame `fi` appended to the code, each page closed by a BRNCH to the
+// next when an instruction and 7 bytes do not fit; its jumps wait in `fixups`, and the blocks and
+// lines that start at its next instruction in the pending lists. The code's length after it.
+uint32_t pdt_emit_frame_code(emit_t *e, size_t fi, std::vector<fixup> &fixups, std::vector<uint32_t> &pending_blocks,
+                             std::vector<uint32_t> &pending_lines)
+{
+    std::vector<uint8_t> &code = e->code;
+    bool first = true;
+    for (const node_t &n : e->frames[fi]) {
+        if (n.block) {
+            pending_blocks.push_back(n.block_number);
+            continue;
+        }
+        if (n.line) {
+            pending_lines.push_back(n.line_number);
+            continue;
+        }
+        const char *kinds = pmc_opcode_table[n.opcode].kinds;
+        std::vector<uint8_t> bytes;
+        std::vector<std::pair<uint32_t, uint32_t>> targets;   // displacement position, block
+        bytes.push_back(n.opcode);
+        for (size_t i = 0; kinds[i]; ++i) {
+            const opnd_t &o = n.ops[i];
+            const char k = kinds[i];
+            if (o.kind == opnd_t::target) {
+                bytes.push_back(PMC_PC);
+                targets.push_back({static_cast<uint32_t>(bytes.size()), o.block});
+                put_le(bytes, 0, 4);
+                bytes.push_back(0);
+            } else if (o.kind == opnd_t::address) {
+                bytes.push_back(o.reg);
+                for (const auto &l : o.links) {
+                    put_le(bytes, static_cast<uint32_t>(l.displacement), 4);
+                    bytes.push_back(l.flag);
+                }
+            } else if (n.opcode == PMC_RASIX && (o.n > 0xfffe || o.n <= 0)) {
+                // A number beyond 16 bits follows a 16-bit 0 in full.
+                put_le(bytes, 0, 2);
+                put_le(bytes, static_cast<uint32_t>(o.n), 4);
+            } else {
+                put_le(bytes, static_cast<uint64_t>(o.n), k == 'l' ? 4 : k == 'w' || k == 'x' ? 2 : 1);
+            }
+        }
+        if (bytes.size() + 7 > PMC_PAGE_SIZE)
+            fail(e, INSTRUCTION_TOO_LONG);
+        const size_t in_page = code.size() % PMC_PAGE_SIZE;
+        if (in_page + bytes.size() + 7 > PMC_PAGE_SIZE) {
+            // The page ends in a BRNCH to the next page's first byte.
+            const size_t next_page = code.size() - in_page + PMC_PAGE_SIZE;
+            const uint32_t d = static_cast<uint32_t>(next_page - code.size());
+            code.push_back(PMC_BRNCH);
+            code.push_back(PMC_PC);
+            put_le(code, d, 4);
+            code.push_back(0);
+            code.resize(next_page, 0);
+        }
+        const uint32_t at = static_cast<uint32_t>(code.size());
+        if (first) {
+            e->entry_offsets[fi] = at;
+            first = false;
+        }
+        for (uint32_t b : pending_blocks)
+            e->block_offsets[b] = at;
+        pending_blocks.clear();
+        for (uint32_t l : pending_lines)
+            e->lines.push_back({at, static_cast<uint16_t>(l)});
+        pending_lines.clear();
+        for (const auto &t : targets)
+            fixups.push_back({at, at + t.first, t.second});
+        code.insert(code.end(), bytes.begin(), bytes.end());
+    }
+    return static_cast<uint32_t>(code.size());
+}
+
 } // namespace
 
 extern "C" {
+
 
 void pdt_emit_stmt(pdt_emission_state *e, uint32_t frame_index, uint32_t index)
 {
@@ -233,9 +350,6 @@ pdt_emission_state *pdt_gen_block(psi_engine_context *ectx, pdt_generation_state
 
 uint32_t pdt_encode_instructions(psi_engine_context *, pdt_emission_state *e)
 {
-    struct fixup {
-        uint32_t instruction, displacement, block;
-    };
     std::vector<fixup> fixups;
     std::vector<uint32_t> pending_blocks;
     std::vector<uint32_t> pending_lines;
@@ -243,72 +357,8 @@ uint32_t pdt_encode_instructions(psi_engine_context *, pdt_emission_state *e)
     // Byte 0 is a BREAK, so that no entry or return lands on offset 0 by accident.
     code.assign(1, PMC_BREAK);
     e->entry_offsets.assign(e->frames.size(), 0);
-    for (size_t fi = 0; fi < e->frames.size(); ++fi) {
-        bool first = true;
-        for (const node_t &n : e->frames[fi]) {
-            if (n.block) {
-                pending_blocks.push_back(n.block_number);
-                continue;
-            }
-            if (n.line) {
-                pending_lines.push_back(n.line_number);
-                continue;
-            }
-            const char *kinds = pmc_opcode_table[n.opcode].kinds;
-            std::vector<uint8_t> bytes;
-            std::vector<std::pair<uint32_t, uint32_t>> targets;   // displacement position, block
-            bytes.push_back(n.opcode);
-            for (size_t i = 0; kinds[i]; ++i) {
-                const opnd_t &o = n.ops[i];
-                const char k = kinds[i];
-                if (o.kind == opnd_t::target) {
-                    bytes.push_back(PMC_PC);
-                    targets.push_back({static_cast<uint32_t>(bytes.size()), o.block});
-                    put_le(bytes, 0, 4);
-                    bytes.push_back(0);
-                } else if (o.kind == opnd_t::address) {
-                    bytes.push_back(o.reg);
-                    for (const auto &l : o.links) {
-                        put_le(bytes, static_cast<uint32_t>(l.displacement), 4);
-                        bytes.push_back(l.flag);
-                    }
-                } else if (n.opcode == PMC_RASIX && (o.n > 0xfffe || o.n <= 0)) {
-                    // A number beyond 16 bits follows a 16-bit 0 in full.
-                    put_le(bytes, 0, 2);
-                    put_le(bytes, static_cast<uint32_t>(o.n), 4);
-                } else {
-                    put_le(bytes, static_cast<uint64_t>(o.n), k == 'l' ? 4 : k == 'w' || k == 'x' ? 2 : 1);
-                }
-            }
-            if (bytes.size() + 7 > PMC_PAGE_SIZE)
-                fail(e, INSTRUCTION_TOO_LONG);
-            const size_t in_page = code.size() % PMC_PAGE_SIZE;
-            if (in_page + bytes.size() + 7 > PMC_PAGE_SIZE) {
-                // The page ends in a BRNCH to the next page's first byte.
-                const size_t next_page = code.size() - in_page + PMC_PAGE_SIZE;
-                const uint32_t d = static_cast<uint32_t>(next_page - code.size());
-                code.push_back(PMC_BRNCH);
-                code.push_back(PMC_PC);
-                put_le(code, d, 4);
-                code.push_back(0);
-                code.resize(next_page, 0);
-            }
-            const uint32_t at = static_cast<uint32_t>(code.size());
-            if (first) {
-                e->entry_offsets[fi] = at;
-                first = false;
-            }
-            for (uint32_t b : pending_blocks)
-                e->block_offsets[b] = at;
-            pending_blocks.clear();
-            for (uint32_t l : pending_lines)
-                e->lines.push_back({at, static_cast<uint16_t>(l)});
-            pending_lines.clear();
-            for (const auto &t : targets)
-                fixups.push_back({at, at + t.first, t.second});
-            code.insert(code.end(), bytes.begin(), bytes.end());
-        }
-    }
+    for (size_t fi = 0; fi < e->frames.size(); ++fi)
+        pdt_emit_frame_code(e, fi, fixups, pending_blocks, pending_lines);
     for (const fixup &f : fixups) {
         const uint32_t d = block_offset(e, f.block) - f.instruction;
         for (int i = 0; i < 4; ++i)
@@ -349,7 +399,11 @@ void pdt_produce_unit_mcode(psi_engine_context *ectx, pl_library_unit *unit, pdt
     // argument words (word 1 their number, word 2 the parameter count, then per argument
     // its type code, its cell's size and its mode).
     std::vector<uint32_t> signatures;
+    // STANDARD's entries are its built-ins': they get no signature records.
+    const bool standard = unit->name && std::strcmp(unit->name, "STANDARD") == 0;
     for (const auto &f : e->gen->frames) {
+        if (standard)
+            break;
         align(d);
         std::vector<item *> arguments = f->parameters;
         if (f->result)
@@ -400,7 +454,6 @@ void pdt_produce_unit_mcode(psi_engine_context *ectx, pl_library_unit *unit, pdt
     set_le(d, 16, handlers_at, 4);
     set_le(d, 20, e->lines.size(), 4);
     set_le(d, 24, lines_at, 4);
-    set_le(d, 28, 0, 2);
     if (!unit->sets[PK_SET_MPCODE].parts)
         pkamh2(ectx, unit, 1u << PK_SET_MPCODE, 0, 0);
     auto part = [&](uint32_t number, const void *data, size_t n) {

@@ -44,13 +44,13 @@ namespace {
 // Internal errors of the generation pass.
 enum {
     NOT_A_UNIT = 74101, UNIT_KIND = 74102, STATEMENT_KIND = 74104, EXPRESSION_KIND = 74105, UNKNOWN_NAME = 74106,
-    TYPE_KIND = 74107, CALL_SHAPE = 74108, SQL_SHAPE = 74109, TOO_MANY_FRAMES = 76121
+    TYPE_KIND = 74107, CALL_SHAPE = 74108, SQL_SHAPE = 74109, PACKAGE_CURSOR = 74405, TOO_MANY_FRAMES = 76121
 };
 
 // An impossible state ends the compile; a construct not translated ends only the generation.
 [[noreturn]] void fail(gen_t *g, int32_t number, uint32_t node)
 {
-    if (number == NOT_A_UNIT || number == TOO_MANY_FRAMES) {
+    if (number == NOT_A_UNIT || number == TOO_MANY_FRAMES || number == PACKAGE_CURSOR) {
         pppjmp(g->ectx, number, node, 0);
         std::abort();
     }
@@ -128,6 +128,10 @@ item *new_item(gen_t *g, const std::string &name, ty type, home where, uint32_t 
     }
     if (where == home::local || where == home::cursor)
         cur(g).items.push_back(it);
+    if (where == home::package) {
+        it->package_index = static_cast<uint32_t>(g->package_items.size());
+        g->package_items.push_back(it);
+    }
     return it;
 }
 
@@ -494,6 +498,10 @@ type_info type_of_mark(gen_t *g, uint32_t spec, bool formal)
             t.max_length = t.padded ? 1 : 2000;
         if (t.max_length == 0 && (constrained || !formal))
             fail(g, TYPE_KIND, spec);
+    } else if (k == "MLSLABEL") {
+        // A label in its text form, as the analysis constrains it.
+        t.type = ty::character;
+        t.max_length = 255;
     } else if (k == "BOOLEAN") {
         t.type = ty::boolean;
     } else if (k == "DATE") {
@@ -546,8 +554,16 @@ record_value *record_named(gen_t *g, uint32_t name)
     return b ? b->rec : nullptr;
 }
 
+item *external_variable(gen_t *g, uint32_t name);
+
 item *pdt_gen_target(gen_t *g, uint32_t name)
 {
+    // Another unit's package variable: that package's state is bound (and initialised at its
+    // first binding) before it is used.
+    if (item *x = external_variable(g, name)) {
+        emit(g, PMC_INSTS, {num(x->dependency)});
+        return x;
+    }
     if (kind(g, name) == D_S_ED) {
         // A record's field.
         if (record_value *r = record_named(g, at(g, name, A_NAME))) {
@@ -590,8 +606,14 @@ bool relational(const std::string &op)
 }
 
 // The unit's own function a name calls, or null.
+subprogram *external_subprogram(gen_t *g, uint32_t name);
+
 subprogram *function_named(gen_t *g, uint32_t name)
 {
+    if (kind(g, name) == D_S_ED) {
+        subprogram *f = external_subprogram(g, name);
+        return f && f->result ? f : nullptr;
+    }
     binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
     return b && b->sub && b->sub->result ? b->sub : nullptr;
 }
@@ -740,8 +762,12 @@ ty expr_type(gen_t *g, uint32_t node)
     return t;
 }
 
+bool label_builtin(gen_t *g, uint32_t name);
+
 ty expr_type_of(gen_t *g, uint32_t node)
 {
+    if ((kind(g, node) == D_APPLY || kind(g, node) == D_F_CALL) && label_builtin(g, at(g, node, A_NAME)))
+        return ty::character;
     switch (kind(g, node)) {
     case D_NUMERI: {
         int32_t v;
@@ -1045,9 +1071,13 @@ item *gen_arith(gen_t *g, uint32_t node, const std::string &op)
     return r;
 }
 
+item *gen_label_bound(gen_t *g, uint32_t call, uint32_t name);
+
 item *pdt_gen_expr(gen_t *g, uint32_t node, ty want)
 {
     item *v = nullptr;
+    if ((kind(g, node) == D_APPLY || kind(g, node) == D_F_CALL) && label_builtin(g, at(g, node, A_NAME)))
+        return gen_label_bound(g, node, at(g, node, A_NAME));
     switch (kind(g, node)) {
     case D_NUMERI: {
         const std::string t = numeral(g, node);
@@ -1068,6 +1098,8 @@ item *pdt_gen_expr(gen_t *g, uint32_t node, ty want)
     case D_S_ED:
         if (const uint32_t m = table_method_of(g, node))
             v = table_method(g, node, m, false);
+        else if (subprogram *f = function_named(g, node))
+            v = call_subprogram(g, node, f, {});
         else
             v = pdt_gen_target(g, node);
         break;
@@ -1330,7 +1362,7 @@ void assign_record(gen_t *g, uint32_t source, record_value *target)
         move(g, convert(g, from->fields[i], target->fields[i]->type, source), target->fields[i]);
 }
 
-void gen_subprogram(gen_t *g, uint32_t body);
+void pdt_gen_subprogram(gen_t *g, uint32_t body);
 
 // PRAGMA EXCEPTION_INIT (name, number): the exception's name and error number, an error of
 // 100 being the machine's 1403.
@@ -1377,12 +1409,56 @@ void load_standard_exceptions(gen_t *g)
 }
 
 // The choice an exception name stands for: an error number, or this unit's exception.
+uint32_t package_spec_of(gen_t *g, pl_library_unit *unit);
+
+// An exception that a name denotes when the analysis resolved it to a declaration of another
+// unit's package specification (not STANDARD's): that unit as the dependency to match or raise
+// it by, its number there (the specification's exceptions numbered from 3 in order) and the
+// error number the specification's EXCEPTION_INIT gives it. False for anything else.
+bool external_exception(gen_t *g, uint32_t name, uint16_t *unit, uint16_t *id, int32_t *error)
+{
+    const uint32_t used = kind(g, name) == D_S_ED ? at(g, name, A_D_CHAR) : kind(g, name) == DI_U_NAM ? name : 0;
+    const uint32_t defn = at(g, used, S_DEFN);
+    if (kind(g, defn) != DI_EXCEP || (defn >> 16) == g->unit_slot || (defn >> 16) == g->ectx->base_unit_slot)
+        return false;
+    const uint32_t package_spec = package_spec_of(g, pk_unit_of_node(g->ectx, defn));
+    if (!package_spec)
+        return false;
+    uint16_t number = 3;
+    bool found = false;
+    *error = 0;
+    for (uint32_t d : elements(g, at(g, package_spec, AS_DECL1), AS_LIST)) {
+        if (kind(g, d) == D_EXCEPT)
+            for (uint32_t e : elements(g, d, AS_ID)) {
+                if (e == defn) {
+                    found = true;
+                    *id = number;
+                }
+                ++number;
+            }
+        if (kind(g, d) == D_PRAGMA)
+            exception_init(g, d, [&](const std::string &bound, int32_t n) {
+                if (bound == key(g, defn))
+                    *error = n;
+            });
+    }
+    const int32_t dependency = pk_dep_index(g->ectx, g->ectx->unit, static_cast<uint16_t>(defn >> 16)) + 1;
+    if (!found || dependency >= PMC_DEPENDENCY_WORDS)
+        fail(g, UNKNOWN_NAME, name);
+    *unit = static_cast<uint16_t>(dependency);
+    return true;
+}
+
 handler exception_choice(gen_t *g, uint32_t name)
 {
     handler h;
     int32_t error = 0;
     binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
-    if (b && b->is_exception) {
+    uint16_t unit = 0, id = 0;
+    if (external_exception(g, name, &unit, &id, &error)) {
+        h.unit = unit;
+        h.exception = id;
+    } else if (b && b->is_exception) {
         error = b->error;
         h.exception = b->exception;
     } else {
@@ -1490,10 +1566,16 @@ void pdt_gen_declaration(gen_t *g, uint32_t d, std::vector<uint32_t> &bodies)
     }
     if (k == D_VAR || k == D_CONSTA) {
         const type_info t = type_of_mark(g, at(g, d, A_TYPE_S));
+        // A package's own variables keep their values from call to call: they live in the
+        // instantiation, not in a frame.
+        const home where = g->package_level ? home::package : home::local;
+        // A cursor variable's host cursor belongs to a frame; a package has none to give it.
+        if (g->package_level && t.type == ty::cursor)
+            fail(g, PACKAGE_CURSOR, d);
         if (t.record) {
             // A record is initialised field by field: each to its default, else to null.
             for (uint32_t id : elements(g, d, AS_ID)) {
-                record_value *r = new_record(g, key(g, id), t.record, home::local);
+                record_value *r = new_record(g, key(g, id), t.record, where);
                 const uint32_t value = at(g, d, A_OBJECT);
                 if (value)
                     assign_record(g, value, r);
@@ -1512,7 +1594,7 @@ void pdt_gen_declaration(gen_t *g, uint32_t d, std::vector<uint32_t> &bodies)
             return;
         }
         for (uint32_t id : elements(g, d, AS_ID)) {
-            item *it = new_item(g, key(g, id), t.type, home::local, t.max_length);
+            item *it = new_item(g, key(g, id), t.type, where, t.max_length);
             it->precision = t.precision;
             it->scale = t.scale;
             it->table = t.table;
@@ -1567,7 +1649,7 @@ void gen_declarations(gen_t *g, const std::vector<uint32_t> &decls)
     for (uint32_t d : decls)
         pdt_gen_declaration(g, d, bodies);
     for (uint32_t body : bodies)
-        gen_subprogram(g, body);
+        pdt_gen_subprogram(g, body);
 }
 
 frame &pdt_new_frame(gen_t *g, const std::string &name, int16_t depth)
@@ -1637,21 +1719,13 @@ void pdt_gen_block_body(gen_t *g, uint32_t block)
     g->scopes.pop_back();
 }
 
-void gen_subprogram(gen_t *g, uint32_t body)
+// The formals of a subprogram's header as its parameters, each in its place of the argument
+// block (a record formal a parameter per field) and declared in the current scope: the bytes
+// they take, where a function's result follows.
+uint32_t pdt_gen_parameters(gen_t *g, uint32_t header, subprogram *sub, frame &f)
 {
-    binding *b = lookup(g, key(g, at(g, body, A_D_)));
-    subprogram *sub = b->sub;
-    const uint32_t outer = g->current;
-    // The loops around the declaration are not the subprogram's.
-    const auto loop_cursors = std::exchange(g->loop_cursors, {});
-    const auto loop_labels = std::exchange(g->loop_labels, {});
-    const int16_t depth = ++g->depth;
-    frame &f = pdt_new_frame(g, text(g, at(g, body, A_D_)), depth);
-    sub->frame = f.number;
-    open_frame(g, f.number);
-    g->scopes.emplace_back();
     uint32_t offset = 0;
-    for (uint32_t p : elements(g, at(g, body, A_HEADER), AS_P_)) {
+    for (uint32_t p : elements(g, header, AS_P_)) {
         const uint32_t k = kind(g, p);
         const type_info t = type_of_mark(g, at(g, p, A_NAME), true);
         // A formal's signature word has no form for an index table of records.
@@ -1693,6 +1767,33 @@ void gen_subprogram(gen_t *g, uint32_t body)
             declare(g, it->name, b);
         }
     }
+    return offset;
+}
+
+void pdt_gen_subprogram(gen_t *g, uint32_t body)
+{
+    binding *b = lookup(g, key(g, at(g, body, A_D_)));
+    subprogram *sub = b->sub;
+    const uint32_t outer = g->current;
+    // The loops around the declaration are not the subprogram's.
+    const auto loop_cursors = std::exchange(g->loop_cursors, {});
+    const auto loop_labels = std::exchange(g->loop_labels, {});
+    const int16_t depth = ++g->depth;
+    // A package's subprogram that its specification declares has the frame kept for it: the
+    // first free one of its name and parameter count (the analysis matched the two).
+    uint32_t reserved = 0;
+    if (depth == 0)
+        for (const auto &[designator, number] : g->spec_frames)
+            if (!reserved && !g->frames[number]->has_code && key(g, designator) == key(g, at(g, body, A_D_)) &&
+                elements(g, g->spec_headers[designator], AS_P_).size() ==
+                    elements(g, at(g, body, A_HEADER), AS_P_).size())
+                reserved = number;
+    frame &f = reserved ? *g->frames[reserved] : pdt_new_frame(g, text(g, at(g, body, A_D_)), depth);
+    f.depth = depth;
+    sub->frame = f.number;
+    open_frame(g, f.number);
+    g->scopes.emplace_back();
+    uint32_t offset = pdt_gen_parameters(g, at(g, body, A_HEADER), sub, f);
     const uint32_t header = at(g, body, A_HEADER);
     if (kind(g, header) == D_F_) {
         // A function's result goes behind its parameters in the caller's argument block.
@@ -1730,6 +1831,208 @@ void gen_subprogram(gen_t *g, uint32_t body)
     g->current = outer;
     g->loop_cursors = loop_cursors;
     g->loop_labels = loop_labels;
+}
+
+// The declarations of a package specification that have frames of their own in the
+// package: its subprograms and cursors, in order.
+std::vector<uint32_t> spec_entries(gen_t *g, uint32_t package_spec)
+{
+    std::vector<uint32_t> out;
+    for (uint32_t d : elements(g, at(g, package_spec, AS_DECL1), AS_LIST)) {
+        const uint32_t k = kind(g, d);
+        if (k == D_S_DECL || k == Q_C_DECL || k == Q_C_BODY)
+            out.push_back(d);
+    }
+    return out;
+}
+
+// A package's specification (its D_PACKAG_) from its unit.
+uint32_t package_spec_of(gen_t *g, pl_library_unit *unit)
+{
+    const uint32_t root = unit ? pl_udp(g->ectx, unit) : 0;
+    const uint32_t body = root ? at(g, root, A_UNIT_B) : 0;
+    return kind(g, body) == D_P_DECL ? at(g, body, A_PACKAG) : 0;
+}
+
+// The subprogram a selected name `package.name` calls, when the analysis resolved it to a
+// subprogram that a package specification declares: the unit's own package's (called by
+// CALL), or another unit's, entered through its instantiation (its entry the frame the
+// specification's order gives it, plus one). Null for anything else.
+subprogram *external_subprogram(gen_t *g, uint32_t name)
+{
+    const uint32_t designator = at(g, name, A_D_CHAR);
+    const uint32_t defn = at(g, designator, S_DEFN);
+    const uint32_t dk = kind(g, defn);
+    if (dk != DI_PROC && dk != DI_FUNCT)
+        return nullptr;
+    if (g->spec_frames.count(defn)) {
+        binding *b = lookup(g, key(g, designator));
+        return b ? b->sub : nullptr;
+    }
+    if (auto known = g->externals.find(defn); known != g->externals.end())
+        return known->second.get();
+    pl_library_unit *spec_unit = pk_unit_of_node(g->ectx, defn);
+    const uint32_t package_spec = package_spec_of(g, spec_unit);
+    // Built-in routines (an INTERFACE pragma's entries) are not package code.
+    if (!package_spec || (holds(g, defn, S_LOCATI) && ptg_u4(g->ectx, &pl_diana, defn, S_LOCATI) != 0))
+        return nullptr;
+    const std::vector<uint32_t> entries = spec_entries(g, package_spec);
+    uint32_t frame_number = 0;
+    for (size_t i = 0; i < entries.size() && !frame_number; ++i)
+        if (at(g, entries[i], A_D_) == defn)
+            frame_number = static_cast<uint32_t>(i + 1);
+    const int32_t dependency = pk_dep_index(g->ectx, g->ectx->unit, static_cast<uint16_t>(defn >> 16)) + 1;
+    if (!frame_number || dependency >= PMC_DEPENDENCY_WORDS)
+        fail(g, CALL_SHAPE, name);
+    auto made = std::make_unique<subprogram>();
+    made->dependency = static_cast<uint16_t>(dependency);
+    made->entry = static_cast<uint16_t>(frame_number + 1);
+    // The formals as the package's body lays them out: each in its place of the argument block.
+    const uint32_t header = at(g, entries[frame_number - 1], A_HEADER);
+    uint32_t offset = 0;
+    for (uint32_t p : elements(g, header, AS_P_)) {
+        const type_info t = type_of_mark(g, at(g, p, A_NAME), true);
+        if (t.record || t.table)
+            fail(g, CALL_SHAPE, name);
+        for (uint32_t id : elements(g, p, AS_ID)) {
+            item *it = new_item(g, key(g, id), t.type, home::parameter, t.max_length);
+            it->precision = t.precision;
+            it->scale = t.scale;
+            it->padded = t.padded;
+            it->mode = kind(g, p) == D_IN ? 1 : kind(g, p) == D_OUT ? 2 : 3;
+            it->offset = static_cast<int32_t>(offset);
+            offset += (it->size + 3) & ~3u;
+            made->formals.push_back(it);
+            made->records.push_back(nullptr);
+        }
+    }
+    if (kind(g, header) == D_F_) {
+        const type_info t = type_of_mark(g, at(g, header, A_NAME_V), true);
+        if (t.record || t.table)
+            fail(g, CALL_SHAPE, name);
+        item *r = new_item(g, "<result>", t.type, home::parameter, t.max_length);
+        r->precision = t.precision;
+        r->scale = t.scale;
+        r->padded = t.padded;
+        r->mode = 2;
+        r->offset = static_cast<int32_t>(offset);
+        made->result = r;
+    }
+    return (g->externals[defn] = std::move(made)).get();
+}
+
+// A variable or constant that a name denotes when the analysis resolved it to a declaration
+// of another unit's package specification: its item in that package's variable table, whose
+// place is its order among the specification's variables. Null for anything else.
+item *external_variable(gen_t *g, uint32_t name)
+{
+    const uint32_t used = kind(g, name) == D_S_ED ? at(g, name, A_D_CHAR) : kind(g, name) == DI_U_NAM ? name : 0;
+    const uint32_t defn = at(g, used, S_DEFN);
+    const uint32_t dk = kind(g, defn);
+    if ((dk != DI_VAR && dk != DI_CONST) || (defn >> 16) == g->unit_slot)
+        return nullptr;
+    if (auto known = g->external_items.find(defn); known != g->external_items.end())
+        return known->second;
+    const uint32_t package_spec = package_spec_of(g, pk_unit_of_node(g->ectx, defn));
+    if (!package_spec)
+        return nullptr;
+    uint32_t index = 0;
+    for (uint32_t d : elements(g, at(g, package_spec, AS_DECL1), AS_LIST)) {
+        if (kind(g, d) != D_VAR && kind(g, d) != D_CONSTA)
+            continue;
+        const type_info t = type_of_mark(g, at(g, d, A_TYPE_S));
+        // A record takes a place per field, which the specification's own record types decide.
+        if (t.record || t.table || t.type == ty::cursor || t.type == ty::none)
+            fail(g, TYPE_KIND, name);
+        for (uint32_t id : elements(g, d, AS_ID)) {
+            if (id != defn) {
+                ++index;
+                continue;
+            }
+            const int32_t dependency = pk_dep_index(g->ectx, g->ectx->unit, static_cast<uint16_t>(defn >> 16)) + 1;
+            if (dependency >= PMC_DEPENDENCY_WORDS)
+                fail(g, TYPE_KIND, name);
+            item *it = new_item(g, key(g, id), t.type, home::external, t.max_length);
+            it->precision = t.precision;
+            it->scale = t.scale;
+            it->padded = t.padded;
+            it->not_null = t.not_null;
+            it->ranged = t.ranged;
+            it->low = t.low;
+            it->high = t.high;
+            it->package_index = index;
+            it->dependency = static_cast<uint16_t>(dependency);
+            return g->external_items[defn] = it;
+        }
+    }
+    return nullptr;
+}
+
+// A package specification or body: frame 0, named by the package, initialises its variables
+// (and runs a body's statements) when the package is first bound in a run; frames 1 to n are
+// kept for the specification's subprograms and cursors in their order, so that other units
+// know their entries from the specification alone; a body's own subprograms follow.
+void gen_package(gen_t *g, uint32_t unit_body)
+{
+    const bool is_body = kind(g, unit_body) == D_P_BODY;
+    const uint32_t id = at(g, unit_body, A_ID);
+    const uint32_t spec_id = is_body ? at(g, id, S_FIRST) : id;
+    const uint32_t package_spec = is_body ? at(g, at(g, spec_id, A_UP), A_PACKAG) : at(g, unit_body, A_PACKAG);
+    if (!package_spec)
+        fail(g, UNIT_KIND, unit_body);
+    g->frames[0]->name = text(g, id);
+    for (uint32_t d : spec_entries(g, package_spec)) {
+        const uint32_t designator = kind(g, d) == D_S_DECL ? at(g, d, A_D_) : at(g, d, A_ID);
+        frame &f = pdt_new_frame(g, text(g, designator), 0);
+        g->spec_frames[designator] = f.number;
+        g->spec_headers[designator] = at(g, d, A_HEADER);
+    }
+    open_frame(g, 0);
+    g->current = 0;
+    g->depth = -1;
+    std::vector<uint32_t> bodies;
+    for (uint32_t d : elements(g, at(g, package_spec, AS_DECL1), AS_LIST)) {
+        const uint32_t k = kind(g, d);
+        // The specification's variables are its own unit's, which a body reaches as any other
+        // unit does.
+        if (k == D_VAR || k == D_CONSTA) {
+            if (is_body)
+                continue;
+            g->package_level = true;
+            pdt_gen_declaration(g, d, bodies);
+            g->package_level = false;
+        } else if (k == D_SUBTYP ||
+                   (k == D_TYPE && (kind(g, at(g, d, A_TYPE_S)) == D_RECORD || kind(g, at(g, d, A_TYPE_S)) == D_ARRAY ||
+                                    kind(g, at(g, d, A_TYPE_S)) == Q_CURSOR))) {
+            // The record, table and cursor types the package's code may name; the types that
+            // define STANDARD's own are no code's.
+            pdt_gen_declaration(g, d, bodies);
+        }
+    }
+    if (is_body) {
+        const uint32_t block = at(g, unit_body, A_BLOCK_);
+        g->scopes.emplace_back();
+        g->package_level = true;
+        for (uint32_t d : elements(g, block, AS_ITEM))
+            pdt_gen_declaration(g, d, bodies);
+        g->package_level = false;
+        for (uint32_t body : bodies)
+            pdt_gen_subprogram(g, body);
+        g->current = 0;
+        const std::vector<uint32_t> handlers = elements(g, block, AS_ALTER);
+        const uint32_t first = pdt_new_block(g), end = pdt_new_block(g), join = pdt_new_block(g);
+        pdt_start_block(g, first);
+        pdt_gen_stmts(g, block);
+        pdt_start_block(g, end);
+        if (!handlers.empty()) {
+            emit(g, PMC_BRNCH, {to(join)});
+            for (uint32_t h : handlers)
+                pdt_gen_handler(g, h, first, end, join);
+        }
+        pdt_start_block(g, join);
+        g->scopes.pop_back();
+    }
+    emit(g, PMC_RET, {});
 }
 
 // A host bind as an assignment's target.
@@ -1821,7 +2124,7 @@ void pdt_gen_raise(gen_t *g, uint32_t s)
     if (h.number)
         emit(g, PMC_RASIX, {num(h.number)});
     else
-        emit(g, PMC_RASUX, {num(0), num(h.exception)});
+        emit(g, PMC_RASUX, {num(h.unit), num(h.exception)});
 }
 
 // IF: each arm's condition tried in order, the first true one's statements run, then the end.
@@ -2025,7 +2328,14 @@ item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vecto
     if (sub->result_record && !record_result)
         fail(g, CALL_SHAPE, call);
     cur(g).outgoing = std::max(cur(g).outgoing, block_size);
-    emit(g, PMC_CALL, {to(g->frames[sub->frame]->entry_block)});
+    if (sub->dependency) {
+        // Another unit's package: its instantiation bound (and initialised at the first
+        // binding), then its entry called there.
+        emit(g, PMC_INSTB, {num(sub->dependency), num(0)});
+        emit(g, PMC_XCAL, {num(sub->dependency), num(sub->entry)});
+    } else {
+        emit(g, PMC_CALL, {to(g->frames[sub->frame]->entry_block)});
+    }
     for (auto &c : copy_back)
         move(g, convert(g, c.first, c.second->type, call), c.second);
     if (sub->result_record) {
@@ -2041,6 +2351,42 @@ item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vecto
     // The result is taken out before another call can fill the argument block again.
     item *value = temp(g, result->type, result->max_length);
     move(g, result, value);
+    return value;
+}
+
+item *vector_word(gen_t *g, uint32_t k, ty type);
+
+// GREATEST_LB and LEAST_UB of STANDARD, called by name.
+bool label_builtin(gen_t *g, uint32_t name)
+{
+    if (!standard_builtin(g, name))
+        return false;
+    const std::string k = key(g, name);
+    return k == "GREATEST_LB" || k == "LEAST_UB";
+}
+
+// GREATEST_LB and LEAST_UB: the labels' addresses in the built-in call vector, the slot of the
+// result behind them, and VCAL with the selector (1 GREATEST_LB, 0 LEAST_UB) and the labels'
+// count.
+item *gen_label_bound(gen_t *g, uint32_t call, uint32_t name)
+{
+    const std::vector<uint32_t> actuals = elements(g, call, AS_P_ASS);
+    // The vector holds 16 words, the result's among them.
+    if (actuals.empty() || actuals.size() > 15)
+        fail(g, CALL_SHAPE, call);
+    std::vector<item *> values;
+    for (uint32_t a : actuals) {
+        if (kind(g, a) == D_ASSOC)
+            fail(g, CALL_SHAPE, a);
+        values.push_back(pdt_gen_expr(g, a, ty::character));
+    }
+    for (size_t i = 0; i < values.size(); ++i)
+        emit(g, PMC_MOVA, {val(values[i]), val(vector_word(g, static_cast<uint32_t>(i), ty::integer))});
+    emit(g, PMC_VCAL, {num(key(g, name) == "GREATEST_LB" ? 1 : 0), num(static_cast<int64_t>(values.size()))});
+    item *cell = vector_word(g, static_cast<uint32_t>(values.size()), ty::character);
+    cell->indirect = true;
+    item *value = temp(g, ty::character);
+    move(g, cell, value);
     return value;
 }
 
@@ -2714,6 +3060,13 @@ void pdt_gen_call(pdt_generation_state *g, uint32_t call)
         return;
     }
     const uint32_t name = at(g, call, A_NAME);
+    if (kind(g, name) == D_S_ED) {
+        subprogram *p = external_subprogram(g, name);
+        if (!p || p->result)
+            fail(g, CALL_SHAPE, call);
+        call_subprogram(g, call, p, normal_arguments(g, call));
+        return;
+    }
     binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
     if (!b || !b->sub || b->sub->result)
         fail(g, CALL_SHAPE, call);
@@ -2820,9 +3173,16 @@ explicit_cursor *new_cursor(gen_t *g, uint32_t node, uint32_t query, const std::
     x->text = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
     x->text->cursor = static_cast<uint32_t>(g->cursors.size());
     g->constants.push_back(x->text);
-    x->record = new_item(g, name, ty::none, home::cursor);
+    // A package's cursor keeps its record, and so its state, in the package's variables.
+    if (g->package_level) {
+        x->record = new_item(g, name, ty::none, home::package);
+        x->record->size = PMC_CURSOR_RECORD + 8;
+        x->found = new_item(g, name + "%FOUND", ty::boolean, home::package);
+    } else {
+        x->record = new_item(g, name, ty::none, home::cursor);
+        x->found = temp(g, ty::boolean);
+    }
     x->record->cursor = x->text->cursor;
-    x->found = temp(g, ty::boolean);
     // A frame's slots are not cleared when it is entered: the record is marked closed, and
     // the word an open cursor's record address goes to is cleared, so that closing a cursor
     // never opened is 1001.
@@ -2847,7 +3207,7 @@ void declare_cursor(gen_t *g, uint32_t d)
         if (kind(g, p) != D_IN || t.record || t.table || t.type == ty::cursor)
             fail(g, STATEMENT_KIND, p);
         for (uint32_t id : elements(g, p, AS_ID)) {
-            item *it = new_item(g, key(g, id), t.type, home::local, t.max_length);
+            item *it = new_item(g, key(g, id), t.type, g->package_level ? home::package : home::local, t.max_length);
             it->precision = t.precision;
             it->scale = t.scale;
             it->padded = t.padded;
@@ -3340,7 +3700,7 @@ pdt_generation_state *pdt_gen_comp_unit(psi_engine_context *ectx, uint32_t comp_
         b.sub = g->subprograms.back().get();
         declare(g, key(g, at(g, body, A_D_)), b);
         g->depth = -1;
-        gen_subprogram(g, body);
+        pdt_gen_subprogram(g, body);
         g->frames[g->subprograms.front()->frame]->main = true;
         // The host variable frame calls the unit's frame without arguments.
         const frame &f = *g->frames[g->subprograms.front()->frame];
@@ -3349,6 +3709,11 @@ pdt_generation_state *pdt_gen_comp_unit(psi_engine_context *ectx, uint32_t comp_
         // A host takes a unit's result from one cell: a record result is the unit's functions' only.
         if (f.result_record)
             fail(g, UNIT_KIND, body);
+    } else if (k == D_P_DECL || k == D_P_BODY) {
+        gen_package(g, body);
+        if (!g->bind_names.empty())
+            fail(g, UNIT_KIND, body);
+        return g;
     } else {
         fail(g, UNIT_KIND, body);
     }

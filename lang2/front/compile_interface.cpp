@@ -29,13 +29,13 @@ int in_compile_step(psi_engine_context *ectx, pl_library_unit *unit, Work &&work
     return code;
 }
 
-// The units whose m-code the generator makes: anonymous blocks and stand-alone subprograms,
-// in a session that holds STANDARD; the others keep their analysed trees only.
+// The units whose m-code the generator makes: anonymous blocks, stand-alone subprograms and
+// packages, in a session that holds STANDARD; the others keep their analysed trees only.
 bool generates_code(psi_engine_context *ectx, pl_library_unit *unit)
 {
     const uint32_t root = pl_udp(ectx, unit);
     const uint32_t kind = root ? trekin(ectx, ptg_nd(ectx, &pl_diana, root, A_UNIT_B)) : 0;
-    return kind == D_BLOCK || kind == D_LABELE || kind == D_S_BODY;
+    return kind == D_BLOCK || kind == D_LABELE || kind == D_S_BODY || kind == D_P_DECL || kind == D_P_BODY;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // run ends, fails or is aborted. Every address m-code holds is an offset into the context's
 // memory, and every access is checked against it, so crafted m-code cannot reach host memory.
 #include "mcode.h"
+#include "builtins.h"
 
 #include "debugger.h"
 #include "remote.h"
@@ -141,6 +142,13 @@ struct machine {
     std::string unit_name() const;
     uint32_t source_line(uint32_t at);
     pl_library_unit *dependency(uint16_t k);
+    pl_library_unit *running_unit() const { return ictx->memory.running_unit ? ictx->memory.running_unit : ictx->unit; }
+    // Another instantiation's view after registers were reloaded from a frame record.
+    uint32_t view = 0;
+    void follow_dl1();
+    void call_entry(uint32_t handle, uint16_t entry);
+    void bind_package(uint16_t w, uint8_t b);
+    void bind_specification(uint16_t w);
     int16_t scope(uint32_t record) { return static_cast<int16_t>(ld(record + 8) & 0xffff); }
     // The descriptor's table `which` (0 exceptions, 1 lines): its count, and its address.
     uint32_t table(int which, uint32_t &at)
@@ -994,6 +1002,7 @@ void machine::ret()
     cut_back(PMC_SP, reg[PMC_FP]);
     for (int r = 0; r < 8; ++r)
         reg[r] = ld(previous + (3 + r) * 4);
+    follow_dl1();
     page = ld(previous + 11 * 4);
     ictx->version = ld(previous + 18 * 4);
     pos = reg[PMC_PC];
@@ -1144,7 +1153,7 @@ void machine::illegal()
 
 std::string machine::unit_name() const
 {
-    const pl_library_unit *u = ictx->unit;
+    const pl_library_unit *u = running_unit();
     std::string text;
     if (!u)
         return text;
@@ -1160,7 +1169,106 @@ std::string machine::unit_name() const
 pl_library_unit *machine::dependency(uint16_t k)
 {
     // Dependency 0 is the unit itself.
-    return k == 0 ? ictx->unit : pl_don(ectx, ictx->unit, k, 5);
+    return k == 0 ? running_unit() : pl_don(ectx, running_unit(), k, 5);
+}
+
+void machine::follow_dl1()
+{
+    if (reg[PMC_DL1] == ictx->memory.dl1)
+        return;
+    const uint32_t handle = pmc_instantiation_of(ictx, reg[PMC_DL1]);
+    if (!handle)
+        fault();
+    pmc_switch_instantiation(ictx, handle);
+    ++view;
+}
+
+// A call of entry `entry` of instantiation `handle`, PC already past the calling instruction:
+// the registers go into the current frame record and the target's tables into the
+// registers; an entry the target does not have leaves everything as it was.
+void machine::call_entry(uint32_t handle, uint16_t entry)
+{
+    if (!reg[PMC_ST])
+        fault();
+    const uint32_t before = ictx->memory.running;
+    pmc_switch_instantiation(ictx, handle);
+    const uint32_t offset = pfrxca(ictx, ictx->memory.running_unit, reg, page, entry);
+    ictx->state |= CALL_PENDING;
+    if (!offset) {
+        pmc_switch_instantiation(ictx, before);
+        return;
+    }
+    ++view;
+    page = offset / PMC_PAGE_SIZE;
+    if (page >= ictx->memory.page_count)
+        fault();
+    pos = page_entry(page, 0) + (offset - page_entry(page, 2));
+}
+
+// INSTS w: DL0 word w gets the package-variable table of dependency w's specification, whose
+// initialisation runs at its first binding and returns after the INSTS.
+void machine::bind_specification(uint16_t w)
+{
+    if (w == 0 || w >= PMC_DEPENDENCY_WORDS)
+        fault();
+    const uint32_t word = reg[PMC_DL0] + 4u * w;
+    if (ld(word))
+        return;
+    pl_library_unit *spec = dependency(w);
+    const pmc_memory &m = ictx->memory;
+    uint32_t handle = 0;
+    for (uint32_t i = 0; spec && i < m.instantiation_count && !handle; ++i)
+        if (m.instantiations[i].unit == spec)
+            handle = i + 1;
+    if (!handle) {
+        raise(6508);
+        return;
+    }
+    pmc_instantiation &n = ictx->memory.instantiations[handle - 1];
+    st(word, ld(n.dl0));
+    if (n.initialised)
+        return;
+    n.initialised = 1;
+    call_entry(handle, 1);
+}
+
+// INSTB w, b: DL1 word w gets the instantiation of dependency w's package body (of the
+// specification itself with b = 2, or when the package has no body), whose initialisation
+// runs at its first binding and returns after the INSTB.
+void machine::bind_package(uint16_t w, uint8_t b)
+{
+    if (w == 0 || w >= PMC_DEPENDENCY_WORDS)
+        fault();
+    const uint32_t word = reg[PMC_DL1] + 4u * w;
+    if (ld(word) && b == 0)
+        return;
+    pl_library_unit *spec = dependency(w);
+    if (!spec) {
+        raise(6508);
+        return;
+    }
+    const pmc_memory &m = ictx->memory;
+    uint32_t body = 0, own = 0;
+    for (uint32_t i = 0; i < m.instantiation_count; ++i) {
+        if (m.instantiations[i].unit->specification == spec && !body)
+            body = i + 1;
+        if (m.instantiations[i].unit == spec && !own)
+            own = i + 1;
+    }
+    const uint32_t handle = b == 2 || !body ? own : body;
+    if (!handle) {
+        // A package without a body and without state of its own has nothing to bind.
+        if (b == 0 && !body)
+            return;
+        raise(6508);
+        return;
+    }
+    st(word, handle);
+    pmc_instantiation &n = ictx->memory.instantiations[handle - 1];
+    if (n.initialised || b == 2)
+        return;
+    n.initialised = 1;
+    call_entry(handle, 1);
 }
 
 uint32_t machine::source_line(uint32_t at)
@@ -1255,6 +1363,7 @@ int machine::frame_step()
     cut_back(PMC_SP, reg[PMC_FP]);
     for (int r = 0; r < 8; ++r)
         reg[r] = ld(previous + (3 + r) * 4);
+    follow_dl1();
     page = ld(previous + 11 * 4);
     if (page >= ictx->memory.page_count)
         fault();
@@ -1346,9 +1455,12 @@ void machine::open_cursor(uint32_t record, uint32_t q, bool single)
     }
     auto &e = ictx->cursors->entries[n - 1];
     e.open = 1;
-    e.frame = reg[PMC_ST];
+    // A cursor whose record is a package's variable, in no frame's storage, is no frame's: it
+    // stays open from call to call until it is closed or the run ends.
+    e.frame = owning_frame(record) ? reg[PMC_ST] : 0;
     e.binds = e.defines = 0;
-    st(reg[PMC_ST] + 12 * 4, 1);
+    if (e.frame)
+        st(reg[PMC_ST] + 12 * 4, 1);
     const uint32_t binds = ld(q), defines = ld(q + 4);
     std::memset(wr(record, PMC_CURSOR_RECORD), 0, PMC_CURSOR_RECORD);
     st(record + PMC_CURSOR_INSTANTIATION, q);
@@ -2595,6 +2707,55 @@ void machine::step(uint32_t at, int opcode)
         jump(at, d);
         return;
     }
+    case PMC_VCAL: {
+        // The label built-ins: b2 labels in the vector at FP + 4, the result's slot behind them.
+        const uint8_t selector = byte(), count = byte();
+        uint8_t *args = rd(reg[PMC_FP] + 4, 4u * (count + 1u));
+        if (selector > 1) {
+            raise(6508);
+            return;
+        }
+        ictx->registers[PMC_TP] = reg[PMC_TP];
+        ictx->page = page;
+        (selector ? pesglb : peslub)(ictx, static_cast<uint16_t>(count + 1), reinterpret_cast<uint32_t *>(args));
+        reg[PMC_TP] = ictx->registers[PMC_TP];
+        if (ictx->pending_error) {
+            ictx->resume_skip = 0;
+            ictx->state = PEI_READY;
+            raise_reported(ictx->pending_error);
+            return;
+        }
+        if ((ictx->state & ~CALL_PENDING) != PEI_READY)
+            way = UNWIND;
+        return;
+    }
+    case PMC_XCAL: {
+        const uint16_t w1 = half(), w2 = half();
+        reg[PMC_PC] = pos;
+        if (w1 == 0 || w1 >= PMC_DEPENDENCY_WORDS)
+            fault();
+        const uint32_t handle = ld(reg[PMC_DL1] + 4u * w1);
+        if (!handle) {
+            ictx->state |= CALL_PENDING;
+            raise(6508);
+            return;
+        }
+        call_entry(handle, w2);
+        return;
+    }
+    case PMC_INSTS: {
+        const uint16_t w = half();
+        reg[PMC_PC] = pos;
+        bind_specification(w);
+        return;
+    }
+    case PMC_INSTB: {
+        const uint16_t w = half();
+        const uint8_t b = byte();
+        reg[PMC_PC] = pos;
+        bind_package(w, b);
+        return;
+    }
     case PMC_ICAL: {
         const uint16_t w1 = half(), w2 = half(), w3 = half(), w4 = half();
         const uint32_t argv = reg[PMC_FP] + 4;
@@ -2858,6 +3019,7 @@ struct fast_path {
     uint32_t size, writable;
     uint32_t *reg;
     uint32_t page = 0xffffffff, page_base = 0, page_start = 0, page_length = 0;
+    uint32_t view = 0;   // the machine's view the cached page belongs to
 
     static uint32_t word(const uint8_t *p) { uint32_t v; std::memcpy(&v, p, 4); return v; }
     static int16_t indicator(const uint8_t *p) { int16_t v; std::memcpy(&v, p, 2); return v; }
@@ -2949,7 +3111,8 @@ struct fast_path {
             const uint8_t *p = mem + at;
             if (!m.branch_taken(opcode))
                 return at + 7;
-            if (m.page != page) {
+            if (m.page != page || m.view != view) {
+                view = m.view;
                 if (m.page >= m.ictx->memory.page_count)
                     return 0;
                 const uint8_t *e = mem + m.ictx->memory.page_table + 24 * m.page;
@@ -3013,6 +3176,7 @@ void release_frames(machine &m)
         if (previous) {
             for (int r = 0; r < 8; ++r)
                 m.reg[r] = m.ld(previous + (3 + r) * 4);
+            m.follow_dl1();
         } else {
             m.reg[PMC_ST] = 0;
         }
@@ -3101,8 +3265,22 @@ pl_library_unit *pfrgnc(pei_context *ictx, int32_t n)
     }
     if (n < 0)
         n += static_cast<int32_t>(frames) + 1;
-    // Every frame of a context runs its one unit.
-    return n > 0 && static_cast<uint32_t>(n) <= frames ? ictx->unit : nullptr;
+    if (n <= 0 || static_cast<uint32_t>(n) > frames)
+        return nullptr;
+    // Frame 1 runs in the running instantiation; frame k in the one its caller's record saved.
+    uint32_t dl1 = regs[PMC_DL1];
+    uint32_t record = regs[PMC_ST];
+    for (int32_t k = 1; k < n && record; ++k) {
+        const uint8_t *p = pmc_at(ictx, record + 4, 4);
+        if (!p)
+            return nullptr;
+        std::memcpy(&record, p, 4);
+        const uint8_t *saved = record ? pmc_at(ictx, record + (3 + PMC_DL1) * 4, 4) : nullptr;
+        if (saved)
+            std::memcpy(&dl1, saved, 4);
+    }
+    const uint32_t handle = pmc_instantiation_of(ictx, dl1);
+    return handle ? ictx->memory.instantiations[handle - 1].unit : ictx->unit;
 }
 
 uint32_t pmc_reserve(pei_context *ictx, uint32_t n)

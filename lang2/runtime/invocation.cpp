@@ -5,11 +5,13 @@
 #include "mcode.h"
 
 #include <cstring>
+#include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
-enum { NULL_GUARD = 16, STACK_BYTES = 256 * 1024, ELEMENT_BYTES = 1024 * 1024, DISPLAY_WORDS = 256, DEPENDENCY_WORDS = 64 };
+enum { NULL_GUARD = 16, STACK_BYTES = 256 * 1024, ELEMENT_BYTES = 1024 * 1024, DISPLAY_WORDS = 256 };
 
 uint32_t word_at(const void *p)
 {
@@ -21,42 +23,113 @@ void put_word(uint8_t *p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 uint32_t align4(uint32_t n) { return (n + 3) & ~3u; }
 
-// Lays the unit's code and descriptor into a new machine memory with its two stacks.
+// The package variables' count and sizes in a code descriptor of the current version.
+uint32_t package_variables(const pl_part_ref *desc, uint32_t k = 0xffffffff)
+{
+    const uint8_t *d = desc && desc->size ? static_cast<const uint8_t *>(desc->data) : nullptr;
+    if (!d || desc->size < PMC_DESCRIPTOR_HEADER || word_at(d) != PMC_DESCRIPTOR_VERSION)
+        return 0;
+    if (k == 0xffffffff)
+        return static_cast<uint32_t>(d[28] | d[29] << 8);
+    return static_cast<uint32_t>(d[30 + 2 * k] | d[31 + 2 * k] << 8);
+}
+
+bool has_code(psi_engine_context *ectx, pl_library_unit *unit)
+{
+    const pl_part_ref *code = unit ? pmc_part(ectx, unit, PMC_PART_CODE) : nullptr;
+    return code && code->size;
+}
+
+// The body of a package specification among the session's units, or null.
+pl_library_unit *body_of(psi_engine_context *ectx, pl_library_unit *spec)
+{
+    const psi_session_record *s = ectx->session;
+    for (uint32_t i = 0; s && i < s->unit_count; ++i)
+        if (s->units[i] && s->units[i] != spec && s->units[i]->specification == spec)
+            return s->units[i];
+    return nullptr;
+}
+
+// The units a run of `unit` may instantiate: the unit itself, then, through the dependencies
+// of each unit taken, each package body with code (after it its specification when that
+// holds package variables). All are laid out when the memory is made, so that the memory
+// never moves under a running instruction; INSTB and INSTS only bind and initialise them.
+std::vector<pl_library_unit *> units_of_run(psi_engine_context *ectx, pl_library_unit *unit)
+{
+    std::vector<pl_library_unit *> units{unit};
+    auto take = [&](pl_library_unit *u) {
+        if (u && has_code(ectx, u) && units.size() < PMC_INSTANTIATIONS &&
+            std::find(units.begin(), units.end(), u) == units.end())
+            units.push_back(u);
+    };
+    for (size_t i = 0; i < units.size(); ++i)
+        for (uint16_t k = 0; k < units[i]->dependency_count; ++k) {
+            pl_library_unit *d = units[i]->dependencies[k];
+            if (!d || d->kind != 9)
+                continue;
+            take(body_of(ectx, d));
+            if (package_variables(pmc_part(ectx, d, PMC_PART_DESCRIPTOR)))
+                take(d);
+        }
+    return units;
+}
+
+// Lays the units' code and descriptors into a new machine memory with its two stacks: first,
+// read-only, each unit's page table, code, descriptor and instruction starts; then, writable,
+// each unit's dependency tables, display and package variables; then the stacks.
 void build_memory(pei_context *ictx, pl_library_unit *unit)
 {
     psi_engine_context *ectx = ictx->ectx;
-    const pl_part_ref *code = pmc_part(ectx, unit, PMC_PART_CODE);
-    const pl_part_ref *desc = pmc_part(ectx, unit, PMC_PART_DESCRIPTOR);
-    const uint32_t code_size = code->size;
-    const uint32_t pages = (code_size + PMC_PAGE_SIZE - 1) / PMC_PAGE_SIZE;
-    const uint32_t desc_size = desc ? desc->size : 0;
+    const std::vector<pl_library_unit *> units = units_of_run(ectx, unit);
     pmc_memory &m = ictx->memory;
     uint64_t at = NULL_GUARD;
-    m.page_table = static_cast<uint32_t>(at);
-    m.page_count = pages;
-    at += 24ull * pages;
-    const uint64_t code_at = at;
-    at = align4(static_cast<uint32_t>(at + code_size));
-    m.descriptor = static_cast<uint32_t>(at);
-    at = align4(static_cast<uint32_t>(at + desc_size));
-    m.starts = static_cast<uint32_t>(at);
-    at = align4(static_cast<uint32_t>(at + code_size));
+    struct placed {
+        uint64_t code_at;
+        const pl_part_ref *code, *desc;
+    };
+    std::vector<placed> where(units.size());
+    m.instantiation_count = static_cast<uint32_t>(units.size());
+    for (size_t i = 0; i < units.size(); ++i) {
+        pmc_instantiation &n = m.instantiations[i];
+        n = {};
+        n.unit = units[i];
+        const pl_part_ref *code = pmc_part(ectx, units[i], PMC_PART_CODE);
+        const pl_part_ref *desc = pmc_part(ectx, units[i], PMC_PART_DESCRIPTOR);
+        const uint32_t code_size = code ? code->size : 0;
+        where[i] = {0, code, desc};
+        n.page_table = static_cast<uint32_t>(at);
+        n.page_count = (code_size + PMC_PAGE_SIZE - 1) / PMC_PAGE_SIZE;
+        at += 24ull * n.page_count;
+        where[i].code_at = at;
+        at = align4(static_cast<uint32_t>(at + code_size));
+        n.descriptor = static_cast<uint32_t>(at);
+        at = align4(static_cast<uint32_t>(at + (desc ? desc->size : 0)));
+        n.starts = static_cast<uint32_t>(at);
+        at = align4(static_cast<uint32_t>(at + code_size));
+        if (at > 0x7fffffff)
+            pppjmp(ectx, 77111, 0, 0);
+    }
     m.writable = static_cast<uint32_t>(at);
-    const uint64_t display_at = at;
-    at += 4ull * (DISPLAY_WORDS + 1);
-    const uint64_t dependencies_at = at;
-    at += 8ull * DEPENDENCY_WORDS;
-    // The unit's package variables: their address table, which DL0's word 0 names, then each
-    // variable on a 4-byte boundary with the size the code descriptor gives it (the check made
-    // sure the sizes lie inside the descriptor).
-    const uint8_t *d = desc_size ? static_cast<const uint8_t *>(desc->data) : nullptr;
-    const uint32_t packages = d && desc_size >= PMC_DESCRIPTOR_HEADER && word_at(d) == PMC_DESCRIPTOR_VERSION
-                                  ? static_cast<uint32_t>(d[28] | d[29] << 8) : 0;
-    const uint64_t packages_at = at;
-    at += 4ull * packages;
-    const uint64_t variables_at = at;
-    for (uint32_t k = 0; k < packages; ++k)
-        at += align4(static_cast<uint32_t>(d[30 + 2 * k] | d[31 + 2 * k] << 8));
+    // Each unit's DL0 and DL1 tables, the display (the word before it is level -1's), then its
+    // package variables' address table, which DL0's word 0 names, and each variable on a
+    // 4-byte boundary with the size the code descriptor gives it (the check made sure the
+    // sizes lie inside the descriptor).
+    std::vector<uint64_t> variables_at(units.size());
+    for (size_t i = 0; i < units.size(); ++i) {
+        pmc_instantiation &n = m.instantiations[i];
+        n.dl0 = static_cast<uint32_t>(at);
+        n.dl1 = static_cast<uint32_t>(at) + 4 * PMC_DEPENDENCY_WORDS;
+        at += 8ull * PMC_DEPENDENCY_WORDS;
+        n.dpf = static_cast<uint32_t>(at) + 4;
+        at += 4ull * (DISPLAY_WORDS + 1);
+        variables_at[i] = at;
+        const uint32_t packages = package_variables(where[i].desc);
+        at += 4ull * packages;
+        for (uint32_t k = 0; k < packages; ++k)
+            at += align4(package_variables(where[i].desc, k));
+        if (at > 0x7fffffff)
+            pppjmp(ectx, 77111, 0, 0);
+    }
     m.segments = m.segments_top = static_cast<uint32_t>(at);
     m.segments_end = static_cast<uint32_t>(at + 2 * STACK_BYTES);
     m.segment_count = 0;
@@ -68,36 +141,49 @@ void build_memory(pei_context *ictx, pl_library_unit *unit)
         pppjmp(ectx, 77111, 0, 0);
     m.size = static_cast<uint32_t>(at);
     m.bytes = static_cast<uint8_t *>(kghalf(ectx->kctx, ectx->session_heap, m.size, 1, nullptr, "m-code memory"));
-    std::memcpy(m.bytes + code_at, code->data, code_size);
-    if (desc_size)
-        std::memcpy(m.bytes + m.descriptor, desc->data, desc_size);
-    pmc_check(ectx, unit, m.bytes + m.starts);
+    for (size_t i = 0; i < units.size(); ++i) {
+        pmc_instantiation &n = m.instantiations[i];
+        const uint32_t code_size = where[i].code ? where[i].code->size : 0;
+        if (code_size)
+            std::memcpy(m.bytes + where[i].code_at, where[i].code->data, code_size);
+        if (where[i].desc && where[i].desc->size)
+            std::memcpy(m.bytes + n.descriptor, where[i].desc->data, where[i].desc->size);
+        if (i > 0 && pmc_check(ectx, units[i], nullptr) != 0)
+            pppjmp(ectx, 77113, 0, 0);
+        pmc_check(ectx, units[i], m.bytes + n.starts);
+        for (uint32_t p = 0; p < n.page_count; ++p) {
+            uint8_t *entry = m.bytes + n.page_table + 24 * p;
+            const uint32_t first = p * PMC_PAGE_SIZE;
+            put_word(entry, static_cast<uint32_t>(where[i].code_at) + first);
+            put_word(entry + 8, first);
+            put_word(entry + 12, code_size - first < uint32_t{PMC_PAGE_SIZE} ? code_size - first : uint32_t{PMC_PAGE_SIZE});
+        }
+        const uint32_t packages = package_variables(where[i].desc);
+        const uint64_t table_at = variables_at[i];
+        uint64_t variable = table_at + 4ull * packages;
+        put_word(m.bytes + n.dl0, static_cast<uint32_t>(table_at));
+        put_word(m.bytes + n.dl1, static_cast<uint32_t>(i + 1));
+        for (uint32_t k = 0; k < packages; ++k) {
+            put_word(m.bytes + table_at + 4 * k, static_cast<uint32_t>(variable));
+            variable += align4(package_variables(where[i].desc, k));
+        }
+        // The running unit's package body has no initialisation of its own to run.
+        n.initialised = i == 0;
+    }
+    // A body's specification link: the specification's instantiation when it has one.
+    for (size_t i = 0; i < units.size(); ++i)
+        for (size_t j = 0; j < units.size(); ++j)
+            if (units[i]->specification && units[j] == units[i]->specification)
+                m.instantiations[i].specification = static_cast<uint32_t>(j + 1);
     m.frame_stack = pfrsin(ictx, nullptr);
     m.temp_stack = pfrsin(ictx, nullptr);
-    for (uint32_t p = 0; p < pages; ++p) {
-        uint8_t *entry = m.bytes + m.page_table + 24 * p;
-        const uint32_t first = p * PMC_PAGE_SIZE;
-        put_word(entry, static_cast<uint32_t>(code_at) + first);
-        put_word(entry + 8, first);
-        put_word(entry + 12, code_size - first < uint32_t{PMC_PAGE_SIZE} ? code_size - first : uint32_t{PMC_PAGE_SIZE});
-    }
     uint32_t *r = ictx->registers;
     std::memset(r, 0, sizeof ictx->registers);
-    r[PMC_DPF] = static_cast<uint32_t>(display_at) + 4;   // the word before it is level -1's
-    r[PMC_DL0] = static_cast<uint32_t>(dependencies_at);
-    if (packages) {
-        put_word(m.bytes + dependencies_at, static_cast<uint32_t>(packages_at));
-        uint64_t variable = variables_at;
-        for (uint32_t k = 0; k < packages; ++k) {
-            put_word(m.bytes + packages_at + 4 * k, static_cast<uint32_t>(variable));
-            variable += align4(static_cast<uint32_t>(d[30 + 2 * k] | d[31 + 2 * k] << 8));
-        }
-    }
-    r[PMC_DL1] = static_cast<uint32_t>(dependencies_at) + 4 * DEPENDENCY_WORDS;
+    pmc_switch_instantiation(ictx, 1);
+    r[PMC_DPF] = m.dpf;
+    r[PMC_DL0] = m.dl0;
+    r[PMC_DL1] = m.dl1;
     r[PMC_DS] = m.descriptor;
-    m.dl0 = r[PMC_DL0];
-    m.dl1 = r[PMC_DL1];
-    m.dpf = r[PMC_DPF];
     r[PMC_SP] = m.frame_stack;
     r[PMC_TP] = m.temp_stack;
 }
@@ -156,6 +242,33 @@ int guarded(psi_engine_context *ectx, Body body)
 
 extern "C" {
 
+int pmc_switch_instantiation(pei_context *ictx, uint32_t handle)
+{
+    pmc_memory &m = ictx->memory;
+    if (handle == 0 || handle > m.instantiation_count)
+        return 0;
+    const pmc_instantiation &n = m.instantiations[handle - 1];
+    m.page_table = n.page_table;
+    m.page_count = n.page_count;
+    m.descriptor = n.descriptor;
+    m.starts = n.starts;
+    m.dl0 = n.dl0;
+    m.dl1 = n.dl1;
+    m.dpf = n.dpf;
+    m.running = handle;
+    m.running_unit = n.unit;
+    return 1;
+}
+
+uint32_t pmc_instantiation_of(pei_context *ictx, uint32_t dl1)
+{
+    const pmc_memory &m = ictx->memory;
+    for (uint32_t i = 0; i < m.instantiation_count; ++i)
+        if (m.instantiations[i].dl1 == dl1)
+            return i + 1;
+    return 0;
+}
+
 uint32_t pfrins(pei_context *ictx, pl_library_unit *unit)
 {
     free_memory(ictx);
@@ -181,7 +294,14 @@ uint32_t pfrxca(pei_context *ictx, pl_library_unit *unit, uint32_t *regs, uint32
         std::memcpy(saved, regs, 8 * 4);
         std::memcpy(saved + 8 * 4, &page, 4);
     }
+    // The target's instantiation becomes the running view (the unit's first one).
     const pmc_memory &m = ictx->memory;
+    if (m.running_unit != unit)
+        for (uint32_t i = 0; i < m.instantiation_count; ++i)
+            if (m.instantiations[i].unit == unit) {
+                pmc_switch_instantiation(ictx, i + 1);
+                break;
+            }
     regs[PMC_AP] = regs[PMC_FP];
     regs[PMC_DL0] = m.dl0;
     regs[PMC_DL1] = m.dl1;

@@ -31,7 +31,7 @@ enum {
     PMC_SUBDN, PMC_SUBDD, PMC_ADDMDN, PMC_MBTD, PMC_NXTD, PMC_RASIX = 104, PMC_RASUX, PMC_RASRX, PMC_CLREX, PMC_EXCOD, PMC_EXMSG,
     PMC_CLRC = 112, PMC_INSTC2, PMC_INSTC3, PMC_CLOSC, PMC_EXECC, PMC_FTCHC, PMC_BINDC,
     PMC_DEFNC = 119, PMC_COPN, PMC_CFND, PMC_CSFND, PMC_CRWC, PMC_CSRWC, PMC_GBAC = 128, PMC_GBAN, PMC_GBAI, PMC_GBAD, PMC_SBAC, PMC_SBAN, PMC_SBAI, PMC_SBAD,
-    PMC_GBAS, PMC_SBAS, PMC_GBAX, PMC_SBAX, PMC_GETFX, PMC_SETFX, PMC_CRTX = 144, PMC_DRPX, PMC_GETX, PMC_PUTX, PMC_MOVX, PMC_GBAO = 166, PMC_SBAO, PMC_ENTHF, PMC_GBAL, PMC_GBCR, PMC_SBCR, PMC_MOVCR, PMC_MOVRAW, PMC_PRFTC
+    PMC_GBAS, PMC_SBAS, PMC_GBAX, PMC_SBAX, PMC_GETFX, PMC_SETFX, PMC_CRTX = 144, PMC_DRPX, PMC_GETX, PMC_PUTX, PMC_MOVX, PMC_VCAL = 165, PMC_GBAO = 166, PMC_SBAO, PMC_ENTHF, PMC_GBAL, PMC_GBCR, PMC_SBCR, PMC_MOVCR, PMC_MOVRAW, PMC_PRFTC
 };
 
 // Registers by number.
@@ -151,6 +151,19 @@ enum { PEI_KIND_RUN = 0, PEI_KIND_REMOTE = 1, PEI_KIND_INDEPENDENT = 2 };
 enum { PMC_SEGMENT_BYTES = 8192, PMC_SEGMENT_HEADER = 20, PMC_SEGMENT_LIMIT = 128 };
 enum { PMC_SEGMENT_END, PMC_SEGMENT_PREVIOUS, PMC_SEGMENT_NEXT, PMC_SEGMENT_TOP, PMC_SEGMENT_SELF };
 
+// A unit instantiated in the machine's memory: the running unit's and each package's the
+// running units depend on. Its DL1 table's word 0 holds its handle (index + 1); XCAL, RET and
+// the exception dispatch switch the memory's running view (page table, descriptor, the three
+// tables) to the instantiation the registers' DL1 names.
+enum { PMC_INSTANTIATIONS = 16, PMC_DEPENDENCY_WORDS = 64 };
+typedef struct pmc_instantiation {
+    pl_library_unit *unit;
+    uint32_t page_table, page_count, descriptor, starts;
+    uint32_t dl0, dl1, dpf;
+    uint32_t specification;  // the handle of its specification's instantiation, 0 for none
+    uint8_t initialised;     // its initialisation entry has been run (or it has none)
+} pmc_instantiation;
+
 // The machine's memory: every address m-code holds is a 32-bit offset into it. It holds the
 // page table and pages, the code descriptor, and the segments of the frame and temporary stacks.
 typedef struct pmc_memory {
@@ -172,7 +185,12 @@ typedef struct pmc_memory {
     } segment_table[PMC_SEGMENT_LIMIT];
     uint32_t elements, elements_top, elements_end;   // the index tables' element blocks
     uint32_t dl0, dl1, dpf;     // the instantiation's three tables, as an entry's set-up loads them
+    pmc_instantiation instantiations[PMC_INSTANTIATIONS];
+    uint32_t instantiation_count;
+    uint32_t running;           // the handle of the instantiation the view above shows
+    pl_library_unit *running_unit;
 } pmc_memory;
+
 
 // The context's index tables: a variable's word 0 is the handle (1 to PMC_TABLES) of its
 // entry here, whose B-tree maps each key to the machine address of the element's block (8
@@ -251,6 +269,11 @@ typedef struct pei_context {
         uint8_t known;
     } builtin_language;
 } pei_context;
+
+// Makes instantiation `handle` the memory's running view; 0 when there is no such one.
+int pmc_switch_instantiation(pei_context *ictx, uint32_t handle);
+// The handle of the instantiation that a DL1 table names (its word 0), or 0.
+uint32_t pmc_instantiation_of(pei_context *ictx, uint32_t dl1);
 
 // ---- The run interface. Statuses are the invocation states above.
 pei_context *peicrc(psi_engine_context *ectx, pl_library_unit *unit, void *handle, pei_context *reuse,

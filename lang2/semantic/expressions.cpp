@@ -192,7 +192,8 @@ void name_analysis(ph2_context *ctx, uint32_t node, uint32_t parent, uint32_t at
     case DI_IN: {
         const uint32_t frame = ph2_held_nd(ectx, h, S_FRAME);
         const uint32_t body = ph2_held_nd(ectx, frame, S_BODY);
-        if (frame && (!body || (ph2_held_nd(ectx, body, S_BLOCK) &&
+        // A formal whose frame is a package is a package cursor's, which its query reads.
+        if (frame && trekin(ectx, frame) != DI_PACKA && (!body || (ph2_held_nd(ectx, body, S_BLOCK) &&
                                 ph2_held_nd(ectx, body, S_BLOCK) == ctx->innermost_block)))
             ph2_error(ctx, 227, 3, node, 0);
         break;

@@ -20,6 +20,9 @@ std::string key_of(psi_engine_context *ectx, uint32_t node)
     const char *text = node ? ptg_tx(ectx, &pl_diana, node, L_SYMREP) : nullptr;
     std::string key(text ? std::strlen(text) + 1 : 1, '\0');
     key.resize(pk_convert_name(ectx, key.data(), static_cast<uint32_t>(key.size()), node));
+    // Every spelling of "not equal" names STANDARD's one operator "!=".
+    if (key == "<>" || key == "~=" || key == "^=")
+        key = "!=";
     return key;
 }
 

@@ -214,14 +214,17 @@ void ph2_sort_handlers(ph2_context *ctx, uint32_t block, kg_heap *)
         if (c && trekin(ectx, static_cast<uint32_t>(c->value)) == D_OTHERS)
             continue;
         for (; c; c = c->next) {
-            uint32_t choice = static_cast<uint32_t>(c->value);
+            const uint32_t named = static_cast<uint32_t>(c->value);
+            uint32_t choice = named;
             while (trekin(ectx, choice) == D_S_ED)
                 choice = ptg_nd(ectx, &pl_diana, choice, A_D_CHAR);
             if (trekin(ectx, choice) == D_F_CALL)
                 ph2_error(ctx, 233, 3, block, 0);
             if (trekin(ectx, choice) == D_OTHERS)
                 continue;
-            const uint32_t exception = ph2_resolve_name(ctx, choice);
+            // A selected name (package.exception) is resolved whole: its selector is the
+            // package's exception, not a name of this unit.
+            const uint32_t exception = ph2_resolve_name(ctx, trekin(ectx, named) == D_S_ED ? named : choice);
             // A name the unit does not declare (STANDARD's exceptions) is not ordered here.
             if (!exception)
                 continue;

@@ -155,7 +155,9 @@ void return_stmt(ph2_context *ctx, uint32_t stmt)
     const uint32_t value = ptg_nd(ectx, &pl_diana, stmt, A_EXP_VO);
     if (value && !ctx->function_result_type)
         ph2_error(ctx, 372, 3, stmt, 56);
-    if (value && !tre_is_expr_kind(trekin(ectx, value)))
+    // A bare call `f(x)` is still the parser's D_APPLY here: the expression analysis makes it a
+    // function call or an element.
+    if (value && !tre_is_expr_kind(trekin(ectx, value)) && trekin(ectx, value) != D_APPLY)
         pppjmp(ectx, 20426, stmt, 0);
     if (!value && ctx->function_result_type)
         ph2_error(ctx, 503, 2, stmt, 0);
@@ -231,10 +233,17 @@ extern "C" void ph2_analyse_stmt(ph2_context *ctx, uint32_t stmt)
             const uint32_t range = ptg_nd(ectx, &pl_diana, head, A_D_R_);
             const uint32_t range_kind = range ? trekin(ectx, range) : 0;
             uint32_t range_type = 0;
-            if (range_kind == Q_SELECT || range_kind == Q_BINARY)
+            if (range_kind == Q_SELECT || range_kind == Q_BINARY) {
                 range_type = ph2_analyse_loop_query(ctx, range);
-            else
+            } else {
+                // The bounds are expressions like any other: their calls and names resolved.
+                if (range_kind == D_RANGE)
+                    for (const uint32_t attribute : {A_EXP1, A_EXP2})
+                        if (ptg_nd(ectx, &pl_diana, range, attribute))
+                            ph2_analyse_expr(ctx, ptg_nd(ectx, &pl_diana, range, attribute), range, attribute, false,
+                                             nullptr, nullptr);
                 range_type = ph2_analyse_discrete(ctx, range, head, A_D_R_);
+            }
             ph2_enter_region(ctx);
             // The index takes the family of its range's bounds, or a cursor's row.
             const uint32_t index = ptg_nd(ectx, &pl_diana, head, A_ID);
@@ -289,6 +298,9 @@ extern "C" void ph2_analyse_stmt(ph2_context *ctx, uint32_t stmt)
     case D_RAISE:
         if (!ptg_nd(ectx, &pl_diana, stmt, A_NAME_V) && !ctx->in_handler)
             ph2_error(ctx, 367, 3, stmt, 52);
+        // The exception raised, so that its declaration (in another unit too) is known.
+        if (const uint32_t name = ptg_nd(ectx, &pl_diana, stmt, A_NAME_V))
+            ph2_resolve_name(ctx, name);
         break;
     default:
         break;

@@ -122,6 +122,9 @@ uint32_t ph2_find_spec(ph2_context *ctx, uint32_t id)
     if (trekin(ectx, spec) != trekin(ectx, id))
         ph2_error_image(ctx, 305, 3, id, 26, id);
     ph2_note_dependency(ctx, ectx->unit, pk_unit_of_node(ectx, spec));
+    // The body's instantiation is found from its specification's when the package is run.
+    if (ectx->unit && !ectx->unit->specification)
+        ectx->unit->specification = pk_unit_of_node(ectx, spec);
     const pl_part_ref *ref = pkdlrf(ectx, pk_unit_of_node(ectx, spec), PK_SET_DIANA, PL_SHSH);
     ctx->symbols->specification = ref && ref->data ? *static_cast<hsh_table *const *>(ref->data) : nullptr;
     pip_store_nd(ectx, &pl_diana, id, S_FIRST, spec);

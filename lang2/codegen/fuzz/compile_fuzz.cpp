@@ -41,7 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (compiled == 0 && pmc_part(&ectx, unit, PMC_PART_CODE)) {
         if (pmc_check(&ectx, unit, nullptr) != 0)
             std::abort();
-        pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 2, PEI_KIND_INDEPENDENT, 0);
+        // A block's or subprogram's entry is 2; a package specification may have only its own.
+        const pl_part_ref *count = pmc_part(&ectx, unit, PMC_PART_ENTRY_COUNT);
+        const uint16_t entry = count && count->size >= 4 && static_cast<const uint8_t *>(count->data)[0] >= 2 ? 2 : 1;
+        pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, entry, PEI_KIND_INDEPENDENT, 0);
         if (!ictx)
             std::abort();
         peidcs(&ectx, ictx);

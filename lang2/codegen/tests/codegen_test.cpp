@@ -143,6 +143,14 @@ struct Codegen : EngineFixture {
         EXPECT_EQ(pcicmp(&ectx, unit, source.data(), static_cast<uint32_t>(source.size())), 0) << messages();
         return unit;
     }
+    // A unit of its own name (a package's specification or body), compiled into the session.
+    pl_library_unit *compile_unit(const char *name, const std::string &source)
+    {
+        seen.clear();
+        pl_library_unit *unit = new_unit(name, 0);
+        EXPECT_EQ(pcicmp(&ectx, unit, source.data(), static_cast<uint32_t>(source.size())), 0) << source << "\n" << messages();
+        return unit;
+    }
     // Runs entry `entry` of the unit: the binds it stored.
     std::vector<std::pair<uint32_t, std::string>> run(pl_library_unit *unit, uint16_t entry)
     {
@@ -1680,4 +1688,402 @@ TEST_F(Codegen, ACursorVariableIsDeclaredAssignedAndPassedWithoutACursor)
         ectx.pending_error = 0;
         kgeres(&host.ctx);
     }
+}
+
+TEST_F(Codegen, APackageKeepsItsStateFromCallToCallOfARun)
+{
+    compile_unit("COUNTER", "create package counter is procedure bump(n number); function total return number; end;");
+    compile_unit("COUNTER", "create package body counter is t number := 0; calls binary_integer := 0;\n"
+                            "  procedure bump(n number) is begin t := t + n; calls := calls + 1; end;\n"
+                            "  function total return number is begin return t * 100 + calls; end;\n"
+                            "begin t := 10; end;");
+    EXPECT_EQ(result_of("begin counter.bump(5); counter.bump(7); :r := counter.total; end;"), "2202") << messages();
+    // Another unit's subprogram is entered through its package's instantiation, bound first;
+    // the unit's own through CALL.
+    const std::string code = listing(compile("declare procedure own is begin null; end; begin own; counter.bump(1); end;"));
+    EXPECT_NE(code.find("INSTB    2, 0\nU: 00"), std::string::npos) << code;
+    EXPECT_NE(code.find("XCAL     2, 2\n"), std::string::npos) << code;
+    EXPECT_NE(code.find("CALL     PC+"), std::string::npos) << code;
+}
+
+TEST_F(Codegen, StandardAndPlitblmCompileWithNoSignaturesForStandardsEntries)
+{
+    // One entry for the package's own frame and one per subprogram its specification declares:
+    // STANDARD's built-ins have no code and no signature records; PLITBLM's have records.
+    auto records = [&](pl_library_unit *unit) {
+        const pl_part_ref *entries = pmc_part(&ectx, unit, PMC_PART_ENTRIES);
+        std::vector<std::pair<uint32_t, uint32_t>> out;
+        for (uint32_t at = 0; entries && at + 12 <= entries->size; at += 12) {
+            uint32_t offset, signature;
+            std::memcpy(&offset, static_cast<const uint8_t *>(entries->data) + at, 4);
+            std::memcpy(&signature, static_cast<const uint8_t *>(entries->data) + at + 8, 4);
+            out.push_back({offset, signature});
+        }
+        return out;
+    };
+    const auto standard_entries = records(standard);
+    ASSERT_GT(standard_entries.size(), 150u);
+    for (size_t i = 1; i < standard_entries.size(); ++i)
+        EXPECT_EQ(standard_entries[i], std::make_pair(0u, 0u)) << i;
+    const auto methods = records(plitblm);
+    ASSERT_EQ(methods.size(), 10u);
+    for (size_t i = 0; i < methods.size(); ++i)
+        EXPECT_NE(methods[i].second, 0u) << i;
+}
+
+TEST_F(Codegen, ASpecificationsVariablesAreReadAndWrittenByItsBodyAndByOtherUnits)
+{
+    compile_unit("ACCOUNT", "create package account is balance number := 100; owner varchar2(20) := 'nobody';\n"
+                            "  procedure deposit(amount number); end;");
+    compile_unit("ACCOUNT", "create package body account is deposits binary_integer := 0;\n"
+                            "  procedure deposit(amount number) is begin balance := balance + amount; deposits := deposits + 1;\n"
+                            "    owner := 'deposits ' || deposits; end;\n"
+                            "end;");
+    EXPECT_EQ(result_of("begin account.deposit(5); account.balance := account.balance * 2; account.deposit(1);\n"
+                        "  :r := account.owner || ' ' || account.balance; end;"),
+              "'deposits 2 211'") << messages();
+}
+
+// The corpus of whole units: packages with state, OUT parameters, loops, exceptions, records,
+// index tables, text, number and date functions, queries. Each unit's result is compared with
+// the same computation in PL/pgSQL; a unit with SQL (its table written {T}, holding the rows
+// 1, 2 and 3) runs over SQLite and over PostgreSQL.
+TEST_F(Codegen, EachCorpusUnitGivesWhatItsTwinInPlpgsqlGivesOverBothDatabases)
+{
+    struct Package {
+        const char *name, *spec, *body;
+    };
+    struct Case {
+        std::vector<Package> packages;
+        std::string unit, twin;
+        bool text = false, sql = false;
+    } cases[] = {
+        // A package's running statistics, kept from call to call.
+        {{{"STAT1", "create package stat1 is procedure add(v number); function mean return number;\n"
+                    "  function count_of return binary_integer; end;",
+           "create package body stat1 is s number := 0; n binary_integer := 0;\n"
+           "  procedure add(v number) is begin s := s + v; n := n + 1; end;\n"
+           "  function mean return number is begin return s / n; end;\n"
+           "  function count_of return binary_integer is begin return n; end; end;"}},
+         "begin for i in 1..10 loop stat1.add(i * i); end loop; :r := stat1.mean * 100 + stat1.count_of; end;",
+         "declare s numeric := 0; n int := 0; begin for i in 1..10 loop s := s + i * i; n := n + 1; end loop;\n"
+         "  return trim_scale(s / n * 100 + n); end"},
+        // A public variable that the body's initialisation sets, read between calls.
+        {{{"SEQ1", "create package seq1 is next_value number := 0; function nextval return number; end;",
+           "create package body seq1 is function nextval return number is begin next_value := next_value + 1;\n"
+           "  return next_value; end; begin next_value := 100; end;"}},
+         "declare a number; b number; begin a := seq1.nextval; b := seq1.nextval; :r := a + b * 10 + seq1.next_value * 100; end;",
+         "declare nv int := 100; a int; b int; begin nv := nv + 1; a := nv; nv := nv + 1; b := nv;\n"
+         "  return a + b * 10 + nv * 100; end"},
+        // OUT and IN OUT parameters of a package's procedures.
+        {{{"ARITH1", "create package arith1 is procedure divmod(a number, b number, q out number, r out number);\n"
+                     "  procedure twice(x in out number); end;",
+           "create package body arith1 is procedure divmod(a number, b number, q out number, r out number) is\n"
+           "  begin q := trunc(a / b); r := a - trunc(a / b) * b; end;\n"
+           "  procedure twice(x in out number) is begin x := x * 2; end; end;"}},
+         "declare q number; m number; begin arith1.divmod(47, 5, q, m); arith1.twice(q); arith1.twice(q); :r := q * 100 + m; end;",
+         "declare q int; m int; begin q := 47 / 5; m := 47 % 5; q := q * 4; return q * 100 + m; end"},
+        // Texts in and out of a package.
+        {{{"TEXT1", "create package text1 is function greet(n varchar2) return varchar2; last_name varchar2(30); end;",
+           "create package body text1 is greeted binary_integer := 0;\n"
+           "  function greet(n varchar2) return varchar2 is begin greeted := greeted + 1; last_name := n;\n"
+           "    return 'hello ' || n || ' #' || greeted; end; end;"}},
+         "declare s varchar2(100); begin s := text1.greet('ann'); s := s || ', ' || text1.greet('bob'); :r := s || ' ' || text1.last_name; end;",
+         "begin return 'hello ann #1' || ', ' || 'hello bob #2' || ' ' || 'bob'; end", true},
+        // An exception raised inside a package reaches its caller's handler, the package's
+        // state as it was when it was raised.
+        {{{"SAFE1", "create package safe1 is function ratio(a number, b number) return number; calls number := 0; end;",
+           "create package body safe1 is function ratio(a number, b number) return number is\n"
+           "  begin calls := calls + 1; return a / b; end; end;"}},
+         "declare t number := 0; begin for i in -2..2 loop begin t := t + safe1.ratio(12, i);\n"
+         "  exception when zero_divide then t := t + 1000; end; end loop; :r := t + safe1.calls * 10000; end;",
+         "declare t numeric := 0; c int := 0; begin for i in -2..2 loop begin c := c + 1; t := t + 12 / i;\n"
+         "  exception when division_by_zero then t := t + 1000; end; end loop; return trim_scale(t + c * 10000); end"},
+        // A package that calls another package.
+        {{{"INNER1", "create package inner1 is function sq(n number) return number; used number := 0; end;",
+           "create package body inner1 is function sq(n number) return number is begin used := used + 1; return n * n; end; end;"},
+          {"OUTER1", "create package outer1 is function sum_sq(n binary_integer) return number; end;",
+           "create package body outer1 is function sum_sq(n binary_integer) return number is s number := 0;\n"
+           "  begin for i in 1..n loop s := s + inner1.sq(i); end loop; return s; end; end;"}},
+         "begin :r := outer1.sum_sq(4) * 100 + inner1.used; end;",
+         "declare s int := 0; u int := 0; begin for i in 1..4 loop s := s + i * i; u := u + 1; end loop; return s * 100 + u; end"},
+        // A body's private function and its initialisation's loop.
+        {{{"FACT1", "create package fact1 is function f(n binary_integer) return number; end;",
+           "create package body fact1 is f5 number; function mult(a number, b number) return number is begin return a * b; end;\n"
+           "  function f(n binary_integer) return number is r number := 1; begin for i in 1..n loop r := mult(r, i); end loop;\n"
+           "    return r + f5; end;\n"
+           "begin f5 := 1; for i in 1..5 loop f5 := f5 * i; end loop; end;"}},
+         "begin :r := fact1.f(6) * 1000 + fact1.f(3); end;",
+         "declare f5 int := 1; a int := 1; b int := 1; begin for i in 1..5 loop f5 := f5 * i; end loop;\n"
+         "  for i in 1..6 loop a := a * i; end loop; for i in 1..3 loop b := b * i; end loop;\n"
+         "  return (a + f5) * 1000 + b + f5; end"},
+        // A package's date state.
+        {{{"CAL1", "create package cal1 is procedure advance(days number); function today return varchar2; end;",
+           "create package body cal1 is d date := to_date('2024-02-27', 'YYYY-MM-DD');\n"
+           "  procedure advance(days number) is begin d := d + days; end;\n"
+           "  function today return varchar2 is begin return to_char(d, 'YYYY-MM-DD'); end; end;"}},
+         "begin cal1.advance(1); cal1.advance(2); :r := cal1.today; end;",
+         "declare d date := date '2024-02-27'; begin d := d + 1; d := d + 2; return to_char(d, 'YYYY-MM-DD'); end", true},
+        // A package's index table and the record of a type its specification declares.
+        {{{"STACK1", "create package stack1 is type entry is record (v number, tag varchar2(10));\n"
+                     "  procedure push(v number); function pop return number; function depth return binary_integer; end;",
+           "create package body stack1 is type t is table of number index by binary_integer; items t; top binary_integer := 0;\n"
+           "  last_entry entry;\n"
+           "  procedure push(v number) is begin top := top + 1; items(top) := v; last_entry.v := v; last_entry.tag := 'n' || top; end;\n"
+           "  function pop return number is v number; begin v := items(top); items.delete(top); top := top - 1; return v; end;\n"
+           "  function depth return binary_integer is begin return items.count; end; end;"}},
+         "declare a number; b number; begin for i in 1..5 loop stack1.push(i * 11); end loop; a := stack1.pop; b := stack1.pop;\n"
+         "  :r := a * 1000 + b + stack1.depth * 1000000; end;",
+         "declare s int[] := '{}'; a int; b int; begin for i in 1..5 loop s := s || (i * 11); end loop;\n"
+         "  a := s[5]; b := s[4]; return a * 1000 + b + (array_length(s, 1) - 2) * 1000000; end"},
+        // A package's initialisation that calls into another package, which is bound and
+        // initialised first.
+        {{{"BASE2", "create package base2 is function seed return number; end;",
+           "create package body base2 is s number; function seed return number is begin return s; end; begin s := 7; end;"},
+          {"DERIV2", "create package deriv2 is function value return number; end;",
+           "create package body deriv2 is v number; function value return number is begin return v; end;\n"
+           "begin v := base2.seed * 6; end;"}},
+         "begin :r := deriv2.value * 10 + base2.seed; end;",
+         "declare s int := 7; v int; begin v := s * 6; return v * 10 + s; end"},
+        // An OUT text parameter and a CASE over a package's state.
+        {{{"GRADE2", "create package grade2 is procedure grade(score number, letter out varchar2); graded binary_integer := 0; end;",
+           "create package body grade2 is procedure grade(score number, letter out varchar2) is begin graded := graded + 1;\n"
+           "  case when score >= 90 then letter := 'A'; when score >= 75 then letter := 'B'; else letter := 'C'; end case; end; end;"}},
+         "declare l varchar2(5); s varchar2(20); begin grade2.grade(95, l); s := l; grade2.grade(80, l); s := s || l;\n"
+         "  grade2.grade(10, l); :r := s || l || grade2.graded; end;",
+         "begin return 'ABC' || 3; end", true},
+        // An exception of the body's own, raised and handled inside the package.
+        {{{"CHECK2", "create package check2 is function checked(n number) return number; end;",
+           "create package body check2 is too_big exception; failures number := 0;\n"
+           "  function checked(n number) return number is begin if n > 100 then raise too_big; end if; return n;\n"
+           "  exception when too_big then failures := failures + 1; return -failures; end; end;"}},
+         // (The test host shows a negative number as text: the result is kept positive.)
+         "begin :r := 1000 + check2.checked(5) + check2.checked(500) * 10 + check2.checked(700) * 100; end;",
+         "declare f int := 0; a int; b int; c int; begin a := 5; f := f + 1; b := -f; f := f + 1; c := -f;\n"
+         "  return 1000 + a + b * 10 + c * 100; end"},
+        // A package's running text.
+        {{{"LOG2", "create package log2 is procedure add(w varchar2); function joined return varchar2; end;",
+           "create package body log2 is s varchar2(200); n binary_integer := 0;\n"
+           "  procedure add(w varchar2) is begin n := n + 1; if n > 1 then s := s || ','; end if; s := s || upper(w); end;\n"
+           "  function joined return varchar2 is begin return s || '(' || n || ')'; end; end;"}},
+         "begin log2.add('ab'); log2.add('cd'); log2.add('e'); :r := log2.joined; end;",
+         "begin return upper('ab') || ',' || upper('cd') || ',' || upper('e') || '(3)'; end", true},
+        // A package's cursor stays open from call to call, each call fetching the next row.
+        {{{"READER2", "create package reader2 is function next_a return number; end;",
+           "create package body reader2 is cursor c(lo number) is select a from {T} where a >= lo order by a;\n"
+           "  function next_a return number is x number; begin if not c%isopen then open c(2); end if;\n"
+           "    fetch c into x; if c%notfound then close c; return 0; end if; return x; end; end;"}},
+         "declare t number := 0; begin for i in 1..4 loop t := t * 10 + reader2.next_a; end loop; :r := t; end;",
+         // Two rows, none left (the cursor closed), then the first row again.
+         "declare t int := 0; x record; m int; begin for x in select a from {T} where a >= 2 order by a loop t := t * 10 + x.a;\n"
+         "  end loop; select min(a) into m from {T} where a >= 2; return t * 100 + m; end", false, true},
+        // A package whose function queries a table.
+        {{{"ROWS1", "create package rows1 is function total(lo number) return number; asked number := 0; end;",
+           "create package body rows1 is function total(lo number) return number is s number;\n"
+           "  begin asked := asked + 1; select sum(a) into s from {T} where a >= lo; return s; end; end;"}},
+         "begin :r := rows1.total(2) * 100 + rows1.total(1) * 10 + rows1.asked; end;",
+         "declare s int; t int; begin select sum(a) into s from {T} where a >= 2; select sum(a) into t from {T} where a >= 1;\n"
+         "  return s * 100 + t * 10 + 2; end", false, true},
+        // Loops.
+        {{}, "declare t number := 0; begin for i in 1..6 loop for j in i..6 loop t := t + i * j; end loop; end loop; :r := t; end;",
+         "declare t int := 0; begin for i in 1..6 loop for j in i..6 loop t := t + i * j; end loop; end loop; return t; end"},
+        {{}, "declare n number := 27; s binary_integer := 0; begin while n <> 1 loop if n mod 2 = 0 then n := n / 2;\n"
+             "  else n := 3 * n + 1; end if; s := s + 1; end loop; :r := s; end;",
+         "declare n int := 27; s int := 0; begin while n <> 1 loop if n % 2 = 0 then n := n / 2;\n"
+         "  else n := 3 * n + 1; end if; s := s + 1; end loop; return s; end"},
+        {{}, "declare c binary_integer := 0; k binary_integer; p boolean; begin for n in 2..100 loop p := true; k := 2;\n"
+             "  loop exit when k * k > n or not p; if n mod k = 0 then p := false; end if; k := k + 1; end loop;\n"
+             "  if p then c := c + 1; end if; end loop; :r := c; end;",
+         "declare c int := 0; k int; p boolean; begin for n in 2..100 loop p := true; k := 2;\n"
+         "  loop exit when k * k > n or not p; if n % k = 0 then p := false; end if; k := k + 1; end loop;\n"
+         "  if p then c := c + 1; end if; end loop; return c; end"},
+        {{}, "declare s varchar2(20); begin for i in reverse 1..5 loop s := s || i; end loop; :r := s; end;",
+         "declare s varchar(20) := ''; begin for i in reverse 5..1 loop s := s || i; end loop; return s; end", true},
+        {{}, "declare n binary_integer := 3; t binary_integer := 0; begin for i in 1..n loop n := n + 1; t := t + i; end loop;\n"
+             "  :r := t * 10 + n; end;",
+         "declare n int := 3; t int := 0; begin for i in 1..n loop n := n + 1; t := t + i; end loop; return t * 10 + n; end"},
+        // Exceptions.
+        {{}, "declare t number := 0; begin begin begin raise value_error; exception when value_error then t := t + 1; raise; end;\n"
+             "  exception when value_error then t := t + 10; end; :r := t; end;",
+         "declare t int := 0; begin begin begin raise exception using errcode = '22000'; exception when data_exception then\n"
+         "  t := t + 1; raise; end; exception when data_exception then t := t + 10; end; return t; end"},
+        {{}, "declare bad exception; t number := 0; begin for i in 1..6 loop begin if i mod 3 = 0 then raise bad; end if;\n"
+             "  t := t + i; exception when bad then t := t + 100; end; end loop; :r := t; end;",
+         "declare t int := 0; begin for i in 1..6 loop begin if i % 3 = 0 then raise exception 'bad'; end if;\n"
+         "  t := t + i; exception when raise_exception then t := t + 100; end; end loop; return t; end"},
+        {{}, "declare type t is table of number index by binary_integer; a t; s number := 0; begin a(1) := 5; a(3) := 7;\n"
+             "  for i in 1..4 loop begin s := s + a(i); exception when no_data_found then s := s + 1000; end; end loop; :r := s; end;",
+         "declare a numeric[]; s int := 0; begin a[1] := 5; a[3] := 7; for i in 1..4 loop if a[i] is null then s := s + 1000;\n"
+         "  else s := s + a[i]; end if; end loop; return s; end"},
+        {{}, "declare t number := 0; function inv(n number) return number is begin return 1 / n; end;\n"
+             "begin for i in 0..2 loop begin t := t + inv(i) * 6; exception when others then t := t + 100; end; end loop; :r := t; end;",
+         "declare t numeric := 0; begin for i in 0..2 loop begin t := t + 1 / i::numeric * 6; exception when others then\n"
+         "  t := t + 100; end; end loop; return trim_scale(t); end"},
+        // Records.
+        {{}, "declare type pt is record (x number, y number, tag varchar2(5)); a pt; b pt;\n"
+             "  function dist2(p pt, q pt) return number is begin return (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y); end;\n"
+             "begin a.x := 1; a.y := 2; a.tag := 'a'; b := a; b.x := 4; b.y := 6; :r := dist2(a, b) || a.tag || b.tag; end;",
+         "begin return ((1 - 4) * (1 - 4) + (2 - 6) * (2 - 6))::text || 'a' || 'a'; end", true},
+        {{}, "declare type acc is record (n binary_integer := 0, s number := 0); r acc;\n"
+             "  procedure feed(x in out acc, v number) is begin x.n := x.n + 1; x.s := x.s + v; end;\n"
+             "begin for i in 1..4 loop feed(r, i * 10); end loop; :r := r.s * 10 + r.n; end;",
+         "declare n int := 0; s int := 0; begin for i in 1..4 loop n := n + 1; s := s + i * 10; end loop; return s * 10 + n; end"},
+        // Index tables.
+        {{}, "declare type t is table of number index by binary_integer; a t; i binary_integer; s number := 0;\n"
+             "begin for k in 1..6 loop a(k * 3) := k * k; end loop; i := a.first; while i is not null loop s := s + a(i) * i;\n"
+             "  i := a.next(i); end loop; :r := s; end;",
+         "declare s int := 0; begin for k in 1..6 loop s := s + k * k * k * 3; end loop; return s; end"},
+        {{}, "declare type t is table of varchar2(1) index by binary_integer; a t; w varchar2(20) := 'generator'; s varchar2(20);\n"
+             "  n binary_integer := length(w); begin for i in 1..n loop a(i) := substr(w, i, 1); end loop; for i in reverse 1..a.count loop s := s || a(i);\n"
+             "  end loop; :r := s; end;",
+         "begin return reverse('generator'); end", true},
+        {{}, "declare type t is table of number index by binary_integer; a t; s number := 0;\n"
+             "  procedure dbl(x in out t) is begin for i in 1..x.count loop x(i) := x(i) * 2; end loop; end;\n"
+             "begin for i in 1..5 loop a(i) := i; end loop; dbl(a); dbl(a); for i in 1..5 loop s := s + a(i); end loop; :r := s; end;",
+         "declare s int := 0; begin for i in 1..5 loop s := s + i * 4; end loop; return s; end"},
+        {{}, "declare type t is table of number index by binary_integer; a t; x number; s varchar2(60);\n"
+             "begin a(1) := 5; a(2) := 3; a(3) := 8; a(4) := 1; a(5) := 9; a(6) := 2;\n"
+             "  for i in 1..6 loop for j in 1..6 - i loop if a(j) > a(j + 1) then x := a(j); a(j) := a(j + 1); a(j + 1) := x; end if;\n"
+             "  end loop; end loop; for i in 1..6 loop s := s || a(i) || ','; end loop; :r := s; end;",
+         "declare a int[] := array[5, 3, 8, 1, 9, 2]; s varchar := ''; begin select string_agg(v::text || ',', '' order by v)\n"
+         "  into s from unnest(a) v; return s; end", true},
+        // Text functions.
+        {{}, "declare w varchar2(30) := 'racecar'; ok boolean := true; begin for i in 1..trunc(length(w) / 2) loop\n"
+             "  if substr(w, i, 1) <> substr(w, length(w) - i + 1, 1) then ok := false; end if; end loop;\n"
+             "  if ok then :r := upper(w) || ' yes'; else :r := w; end if; end;",
+         "begin if 'racecar' = reverse('racecar') then return upper('racecar') || ' yes'; end if; return 'no'; end", true},
+        {{}, "declare s varchar2(30) := 'banana bandana'; n binary_integer := 0; p binary_integer := 1; begin\n"
+             "  loop p := instr(s, 'an', p); exit when p = 0; n := n + 1; p := p + 1; end loop; :r := n; end;",
+         "begin return (length('banana bandana') - length(replace('banana bandana', 'an', ''))) / 2; end"},
+        {{}, "begin :r := rpad(upper('ab'), 5, '.') || '|' || lpad(lower('CD'), 5, '*') || '|' || initcap('mIXED case'); end;",
+         "begin return rpad(upper('ab'), 5, '.') || '|' || lpad(lower('CD'), 5, '*') || '|' || initcap('mIXED case'); end", true},
+        {{}, "declare s varchar2(60) := 'the quick brown fox jumps'; n binary_integer := 1; p binary_integer; begin\n"
+             "  p := instr(s, ' '); while p > 0 loop n := n + 1; p := instr(s, ' ', p + 1); end loop; :r := n || ':' || substr(s, instr(s, ' ', 1, 2) + 1, 5); end;",
+         "begin return array_length(string_to_array('the quick brown fox jumps', ' '), 1) || ':' ||\n"
+         "  split_part('the quick brown fox jumps', ' ', 3); end", true},
+        // Number functions.
+        {{}, "declare a binary_integer := 84; b binary_integer := 36; x binary_integer; g binary_integer; begin\n"
+             "  while b <> 0 loop x := a mod b; a := b; b := x; end loop; g := a; :r := g * 1000 + (84 * 36) / g; end;",
+         "begin return gcd(84, 36) * 1000 + lcm(84, 36); end"},
+        {{}, "declare n number := power(2, 20); s binary_integer := 0; begin while n > 0 loop s := s + n mod 10; n := trunc(n / 10);\n"
+             "  end loop; :r := s; end;",
+         "declare n int := 2 ^ 20; s int := 0; begin while n > 0 loop s := s + n % 10; n := n / 10; end loop; return s; end"},
+        {{}, "begin :r := ltrim(rtrim('  padded  ', ' '), ' ') || translate('hello', 'lo', 'LO'); end;",
+         "begin return ltrim(rtrim('  padded  ', ' '), ' ') || translate('hello', 'lo', 'LO'); end", true},
+        {{}, "begin :r := sqrt(3 * 3 + 4 * 4) * 10000 + round(sqrt(2), 4) * 10000 + power(3, 4) + 17 mod 5; end;",
+         "begin return trim_scale(sqrt(3 * 3 + 4 * 4::numeric) * 10000 + round(sqrt(2::numeric), 4) * 10000 + power(3::numeric, 4) + 17 % 5); end"},
+        {{}, "begin :r := round(123.456, 1) + trunc(-7.89) + ceil(-0.5) + floor(7.99) + abs(-2.25) + sign(0); end;",
+         "begin return trim_scale(round(123.456, 1) + trunc(-7.89) + ceil(-0.5) + floor(7.99) + abs(-2.25) + sign(0::numeric)); end"},
+        // Date functions.
+        {{}, "declare d date := to_date('2023-11-30', 'YYYY-MM-DD'); begin :r := to_char(add_months(d, 3), 'YYYY-MM-DD') || ' ' ||\n"
+             "  to_char(last_day(add_months(d, 3)), 'DD') || ' ' || months_between(add_months(d, 14), d); end;",
+         "begin return to_char(date '2024-02-29', 'YYYY-MM-DD') || ' ' || '29' || ' ' || 14; end", true},
+        {{}, "declare d date := to_date('2024-12-25', 'YYYY-MM-DD'); begin :r := to_char(d + 10, 'DD.MM.YYYY') || ' ' ||\n"
+             "  (to_date('2025-03-01', 'YYYY-MM-DD') - d); end;",
+         "declare d date := date '2024-12-25'; begin return to_char(d + 10, 'DD.MM.YYYY') || ' ' || (date '2025-03-01' - d); end", true},
+        // Queries over both databases.
+        {{}, "declare s number; c number; begin select sum(a), count(*) into s, c from {T} where a > 1; :r := s * 10 + c; end;",
+         "declare s int; c int; begin select sum(a), count(*) into s, c from {T} where a > 1; return s * 10 + c; end", false, true},
+        {{}, "declare w varchar2(40); begin for r in (select a, a * a sq from {T} where a > 0) loop w := w || r.a || '=' || r.sq || ';';\n"
+             "  end loop; :r := w; end;",
+         "declare w varchar := ''; r record; begin for r in select a, a * a sq from {T} where a > 0 order by a loop\n"
+         "  w := w || r.a || '=' || r.sq || ';'; end loop; return w; end", true, true},
+        {{}, "declare n number; k number; begin insert into {T} values (10); k := sql%rowcount; update {T} set a = a + 1 where a < 3;\n"
+             "  k := k * 10 + sql%rowcount; delete from {T} where a = 10; k := k * 10 + sql%rowcount;\n"
+             "  select sum(a) into n from {T}; :r := k * 100 + n; end;",
+         "declare n int; k int; c int; begin insert into {T} values (10); k := 1; update {T} set a = a + 1 where a < 3;\n"
+         "  get diagnostics c = row_count; k := k * 10 + c; delete from {T} where a = 10; get diagnostics c = row_count;\n"
+         "  k := k * 10 + c; select sum(a) into n from {T}; return k * 100 + n; end", false, true},
+        {{}, "declare cursor c(lo number) is select a from {T} where a >= lo order by a; x number; t number := 0; begin\n"
+             "  open c(2); loop fetch c into x; exit when c%notfound; t := t * 10 + x; end loop; t := t * 10 + c%rowcount; close c;\n"
+             "  :r := t; end;",
+         "declare t int := 0; n int := 0; x int; begin for x in select a from {T} where a >= 2 order by a loop t := t * 10 + x;\n"
+         "  n := n + 1; end loop; return t * 10 + n; end", false, true},
+        {{}, "declare x number; t number := 1; begin begin select a into x from {T} where a > 5; exception when no_data_found then\n"
+             "  t := t + 10; end; begin select a into x from {T}; exception when too_many_rows then t := t + 100; end; :r := t; end;",
+         "declare x int; t int := 1; begin begin select a into strict x from {T} where a > 5; exception when no_data_found then\n"
+         "  t := t + 10; end; begin select a into strict x from {T}; exception when too_many_rows then t := t + 100; end;\n"
+         "  return t; end", false, true},
+    };
+    TestPgConnection pg = connect_test_postgres();
+    ASSERT_NE(pg, nullptr);
+    auto with_table = [&](std::string text) {
+        for (size_t at = text.find("{T}"); at != std::string::npos; at = text.find("{T}"))
+            text.replace(at, 3, table);
+        return text;
+    };
+    for (const Case &c : cases) {
+        for (const Package &p : c.packages) {
+            compile_unit(p.name, with_table(p.spec));
+            compile_unit(p.name, with_table(p.body));
+        }
+        for (const std::string &kind : c.sql ? std::vector<std::string>{"postgres", "sqlite"} : std::vector<std::string>{""}) {
+            std::unique_ptr<mcasm::CursorHost> h;
+            if (!kind.empty()) {
+                h = host_for(kind);
+                ASSERT_NE(h, nullptr) << kind;
+            }
+            // The twin runs while PostgreSQL's table holds its first rows.
+            static std::string twin;
+            if (kind != "sqlite") {
+                // Inside a transaction rolled back after it: the unit finds the rows the twin found.
+                PQclear(PQexec(pg.get(), "begin"));
+                twin = plpgsql_text(pg.get(), {}, with_table(c.twin));
+                PQclear(PQexec(pg.get(), "rollback"));
+                ASSERT_EQ(twin.rfind("error", 0), std::string::npos) << c.twin << "\n" << twin;
+            }
+            EXPECT_EQ(result_of(with_table(c.unit)), c.text ? "'" + twin + "'" : twin) << kind << ": " << c.unit << "\n" << messages();
+            if (h) {
+                h->run("drop table " + table);
+                // The next unit runs without a host's cursors.
+                for (int slot : {2, 20, 28, 29, 30})
+                    callbacks[slot] = nullptr;
+            }
+        }
+    }
+}
+
+TEST_F(Codegen, APackageLevelCursorVariableIsRefusedAndGetsNoCode)
+{
+    // The analysis refuses it before the generator, whose internal error 74405 stays unreached.
+    seen.clear();
+    pl_library_unit *unit = new_unit("CURS1", 0);
+    const std::string source = "create package curs1 is type c is ref cursor; v c; end;";
+    EXPECT_NE(pcicmp(&ectx, unit, source.data(), static_cast<uint32_t>(source.size())), 0);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].number, 994) << messages();
+    EXPECT_EQ(pmc_part(&ectx, unit, PMC_PART_CODE), nullptr);
+}
+
+TEST_F(Codegen, GreatestLowerAndLeastUpperBoundsOfLabelsAreCalledByName)
+{
+    // Three labels: VCAL with selector 1 and count 3, the labels' addresses in the built-in
+    // call vector and the result's slot behind them; LEAST_UB is selector 0.
+    const std::string code = listing(compile("declare a mlslabel := 'x'; begin :r := greatest_lb(a, 'y', 'z'); :s := least_ub(a); end;"));
+    EXPECT_NE(code.find("VCAL     1, 3\n"), std::string::npos) << code;
+    EXPECT_NE(code.find("VCAL     0, 1\n"), std::string::npos) << code;
+    // A null label makes the bound null; the system keeps no labels, so bounds of labels
+    // that are there run without an error.
+    EXPECT_EQ(result_of("declare a mlslabel; begin :r := greatest_lb('y', a); end;"), "null");
+    EXPECT_EQ(result_of("declare a mlslabel; begin :r := least_ub(a, 'y', 'z'); end;"), "null");
+    result_of("declare a mlslabel := 'x'; begin :r := greatest_lb(a, 'y', 'z'); end;");
+    EXPECT_EQ(status, PEI_FINISHED) << pending;
+}
+
+TEST_F(Codegen, ASpecificationsExceptionsAreRaisedInItsBodyAndHandledByOtherUnits)
+{
+    compile_unit("ERR3", "create package err3 is bad_input exception; coded exception; pragma exception_init(coded, -20002);\n"
+                         "  procedure check(n number); end;");
+    compile_unit("ERR3", "create package body err3 is procedure check(n number) is begin\n"
+                         "  if n < 0 then raise bad_input; end if; if n > 100 then raise coded; end if; end; end;");
+    // Matched by the specification's unit and number, or by the error number bound to it; a
+    // unit's own exception of the same name is another one.
+    EXPECT_EQ(result_of("declare t number := 0; bad_input exception; begin\n"
+                        "  begin err3.check(-1); exception when bad_input then t := t + 1000; when err3.bad_input then t := t + 1; end;\n"
+                        "  begin err3.check(500); exception when err3.coded then t := t + 10 - sqlcode; end;\n"
+                        "  begin raise err3.bad_input; exception when err3.bad_input then t := t + 100; end;\n"
+                        "  err3.check(50); :r := t; end;"),
+              "20113") << messages();
+    // Unhandled, it ends the run as a user exception.
+    EXPECT_EQ(result_of("begin err3.check(-5); end;"), "error 0");
 }
