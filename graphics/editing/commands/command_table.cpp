@@ -185,10 +185,10 @@ const vg_command_row hfkcst[VG_COMMAND_ROWS] = {
     {vgdrdo, vgdrud, vgdrrd, vgdrcm, 257},
     {vgdsdo, vgdsud, vgdsrd, vgdscm, 257},
     {vgdudo, vgduud, vgdurd, vgducm, 257},
-    {},
-    {},
-    {},
-    {},
+    {vgdido, vgdiud, vgdird, vgdicm, 0},
+    {vgdodo, vgdoud, vgdord, vgdocm, 0},
+    {vgdndo, vgdnud, vgdnrd, vgdncm, 0},
+    {vgdtdo, vgdtud, vgdtrd, vgdtcm, 0},
     {},
 };
 

@@ -64,6 +64,7 @@ typedef struct vg_command_record {
     vg_object *object;
     int16_t angle;
     vg_point points[3];
+    void *view; // the zoom rows' layout view
 } vg_command_record;
 
 typedef vg_status (*vg_command_do)(vg_context *ctx, vg_object *root, vg_update_record *update, void *argument);
@@ -266,6 +267,35 @@ vg_status vgdedo(vg_context *ctx, vg_object *root, vg_update_record *u, void *ar
 vg_status vgdeud(vg_context *ctx, vg_object *root, vg_update_record *u);
 vg_status vgderd(vg_context *ctx, vg_object *root, vg_update_record *u);
 vg_status vgdecm(vg_context *ctx, vg_object *root);
+
+// ---- Zoom ---------------------------------------------------------------------------------------
+// Rows 27 to 30's argument: the layout view, the focus point and the current centre in page
+// pixels at the current zoom, and the current zoom exponent. The rows record the focus (27,
+// 28), the exponent before (29, 30) and the centre before, so undo can take the view back.
+typedef struct ui_view ui_view;
+typedef struct vg_zoom_argument {
+    ui_view *view;
+    int32_t focus_x, focus_y;
+    int16_t zoom;
+    int32_t centre_x, centre_y;
+} vg_zoom_argument;
+
+vg_status vgdido(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument);
+vg_status vgdiud(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgdird(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgdicm(vg_context *ctx, vg_object *root);
+vg_status vgdodo(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument);
+vg_status vgdoud(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgdord(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgdocm(vg_context *ctx, vg_object *root);
+vg_status vgdndo(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument);
+vg_status vgdnud(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgdnrd(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgdncm(vg_context *ctx, vg_object *root);
+vg_status vgdtdo(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument);
+vg_status vgdtud(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgdtrd(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgdtcm(vg_context *ctx, vg_object *root);
 
 #ifdef __cplusplus
 }
