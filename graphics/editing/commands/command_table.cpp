@@ -172,7 +172,7 @@ const vg_command_row hfkcst[VG_COMMAND_ROWS] = {
     {vgcpdo, vgcpud, vgcprd, vgcpcm, 1},
     {vgcrdo, vgcrud, vgcrrd, vgcrcm, 1},
     {vgcsdo, vgcsud, vgcsrd, vgcscm, 257},
-    {},
+    {vgctdo, vgctud, vgctrd, vgctcm, 257},
     {vgcudo, vgcuud, vgcurd, vgcucm, 1},
     {vgczdo, vgczud, vgczrd, vgczcm, 257},
     {vgdado, vgdaud, vgdard, vgdacm, 257},
@@ -181,7 +181,7 @@ const vg_command_row hfkcst[VG_COMMAND_ROWS] = {
     {vgdddo, vgddud, vgddrd, vgddcm, 257},
     {vgdedo, vgdeud, vgderd, vgdecm, 257},
     {vgdfdo, vgdfud, vgdfrd, vgdfcm, 257},
-    {},
+    {vgdpdo, vgdpud, vgdprd, vgdpcm, 257},
     {vgdrdo, vgdrud, vgdrrd, vgdrcm, 257},
     {vgdsdo, vgdsud, vgdsrd, vgdscm, 257},
     {vgdudo, vgduud, vgdurd, vgducm, 257},
@@ -189,7 +189,7 @@ const vg_command_row hfkcst[VG_COMMAND_ROWS] = {
     {vgdodo, vgdoud, vgdord, vgdocm, 0},
     {vgdndo, vgdnud, vgdnrd, vgdncm, 0},
     {vgdtdo, vgdtud, vgdtrd, vgdtcm, 0},
-    {},
+    {vgcydo, vgcyud, vgcyrd, vgcycm, 1},
 };
 
 } // extern "C"

@@ -226,6 +226,54 @@ vg_status vgclud(vg_context *ctx, vg_object *root, vg_update_record *u);
 vg_status vgclrd(vg_context *ctx, vg_object *root, vg_update_record *u);
 vg_status vgclcm(vg_context *ctx, vg_object *root);
 
+// ---- Cut, copy and paste --------------------------------------------------------------------------
+// Paste's argument, when given: the limits the pasted objects must stay inside (the editor
+// passes the origin and the current pane's page in drawing units), then the visible centre,
+// which paste does not read.
+typedef struct vg_paste_argument {
+    vg_rect limits;
+    vg_point centre;
+} vg_paste_argument;
+
+vg_status vgctdo(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument);
+vg_status vgctud(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgctrd(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgctcm(vg_context *ctx, vg_object *root);
+vg_status vgcydo(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument);
+vg_status vgcyud(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgcyrd(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgcycm(vg_context *ctx, vg_object *root);
+// Paste with the limits alert's confirm form (vgdpdo: "vgiaexty", given up on answer 4) or its
+// plain form (confirm 0: "vgiaextn", given up on answer 1).
+vg_status vgdpdu(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument, int confirm);
+vg_status vgdpdo(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument);
+vg_status vgdpud(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgdprd(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgdpcm(vg_context *ctx, vg_object *root);
+
+// ---- Clipboard formats --------------------------------------------------------------------------
+// Copy-out of the objects (each keeps its own parent) into "hfk_object", "hfk_color",
+// "hfk_font" and "hfk_image", and a single text also as plain text.
+vg_status vgcytc(vg_context *ctx, vg_object *const *objects, uint32_t count);
+// Paste-in: a new group, not yet inserted anywhere, with what the clipboard holds; null when
+// it holds nothing usable. What another client wrote is read through the stored form's bounded
+// reader, and anything it cannot read whole refuses the paste.
+vg_status vgdpfc(vg_context *ctx, vg_object **group);
+// The context's colour table as "hfk_color" bytes (6 a colour, little-endian components),
+// from the context's memory.
+vg_status vgcitc(vg_context *ctx, uint8_t **bytes, uint16_t count);
+// Pasted colours mapped onto the context's table and the tree's colour indices renumbered.
+vg_status vgcipc(vg_context *ctx, const uint8_t *bytes, uint16_t count, vg_object *tree);
+// The font pool image of the context's font table, from the context's memory (freed with
+// vg_free); a table whose image would not fit one 64000-byte block is refused.
+vg_status vgcitf(vg_context *ctx, uint8_t **image, uint32_t *length);
+// A font pool image read into a new font list (freed with vgc_font_list_free).
+vg_status vgcipf(vg_context *ctx, const uint8_t *image, uint32_t length, uint32_t count, vg_font_table **list);
+void vgc_font_list_free(vg_context *ctx, vg_font_table *list);
+// Another source's colours, fonts and images mapped onto a tree.
+vg_status vgcimv(vg_context *ctx, uint32_t unused, vg_object *tree, const ui_colour *colours,
+                 const uint16_t *colour_count, const vg_font_table *fonts, const vg_image_table *images);
+
 // ---- Rotate and scale ----------------------------------------------------------------------------
 // Row 24's argument: the centre, the angle (1/64 degree) and the drawing's limits; row 25's: the
 // fixed point, and the reference point before and after (the factors are after - fixed over
