@@ -47,20 +47,8 @@ vg_status toolkit_status(vg_context *ctx, int result) {
 }
 
 // The four formats are known to the toolkit before they are written or read: the editor
-// document registers them, and a host without one gets them here.
-vg_status register_formats(vg_context *ctx) {
-    static const char *const names[][2] = {
-        {object_format, "HFKO"}, {colour_format, "HFKC"}, {font_format, "HFKF"}, {image_format, "HFKI"}};
-    for (const auto &n : names) {
-        ui_string name = format_name(n[0]);
-        if (uiclzFindFormat(toolkit(ctx), &name, nullptr))
-            continue;
-        ui_string tag{const_cast<char *>(n[1]), 4, 31};
-        if (const vg_status s = toolkit_status(ctx, uiclrg(toolkit(ctx), &name, &tag, 1)))
-            return s;
-    }
-    return 0;
-}
+// document's class registers them, and a host without one gets them here.
+vg_status register_formats(vg_context *ctx) { return vgc_register_clipboard_formats(toolkit(ctx)); }
 
 void put16le(uint8_t *p, uint16_t v) {
     p[0] = uint8_t(v);
@@ -282,6 +270,26 @@ bool write_images(writer &w, const packed_images &packed) {
 } // namespace
 
 extern "C" {
+
+vg_status vgc_register_clipboard_formats(ut_context *tk) {
+    static const struct {
+        const char *name, *code;
+        int32_t kind;
+    } formats[] = {{object_format, "VGOB", 8}, {colour_format, "VGCO", 16}, {font_format, "VGFO", 8},
+                   {image_format, "VGIM", 8}};
+    for (const auto &f : formats) {
+        ui_string name = format_name(f.name);
+        if (uiclzFindFormat(tk, &name, nullptr))
+            continue;
+        ui_string code{const_cast<char *>(f.code), 4, 31};
+        if (uiclrg(tk, &name, &code, f.kind) != 0) {
+            vg_status s = 0;
+            vgetk(tk, &s);
+            return s;
+        }
+    }
+    return 0;
+}
 
 vg_status vgcitc(vg_context *ctx, uint8_t **out, uint16_t count) {
     *out = nullptr;

@@ -252,6 +252,9 @@ vg_status vgdprd(vg_context *ctx, vg_object *root, vg_update_record *u);
 vg_status vgdpcm(vg_context *ctx, vg_object *root);
 
 // ---- Clipboard formats --------------------------------------------------------------------------
+// Registers "hfk_object", "hfk_color", "hfk_font" and "hfk_image" with the toolkit (once).
+typedef struct ut_context ut_context;
+vg_status vgc_register_clipboard_formats(ut_context *tk);
 // Copy-out of the objects (each keeps its own parent) into "hfk_object", "hfk_color",
 // "hfk_font" and "hfk_image", and a single text also as plain text.
 vg_status vgcytc(vg_context *ctx, vg_object *const *objects, uint32_t count);
