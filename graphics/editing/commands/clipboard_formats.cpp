@@ -210,8 +210,12 @@ vg_status pack_images(vg_context *ctx, vg_object *group, packed_images &packed) 
     const uint16_t count = ctx->images ? ctx->images->count : 0;
     if (count == 0)
         return 0;
-    packed.forward.assign(count, 0);
-    packed.inverse.assign(count, 0);
+    // Image indices are 16-bit and the map slot reads whatever an object holds, so the maps
+    // cover every value; an index with no image keeps its number.
+    packed.forward.resize(0x10000);
+    packed.inverse.resize(0x10000);
+    for (uint32_t i = 0; i < 0x10000; ++i)
+        packed.forward[i] = packed.inverse[i] = uint16_t(i);
     std::vector<bool> done(count, false);
     for (vg_object *o : all_objects(ctx, group, &status)) {
         if (!is_image(ctx, o))
@@ -482,7 +486,8 @@ vg_status vgcimv(vg_context *ctx, uint32_t, vg_object *tree, const ui_colour *co
             return status;
     }
     if (images && images->count) {
-        std::vector<uint16_t> map(images->count, 0);
+        // Every 16-bit index an object may hold is covered; those without an image go to 0.
+        std::vector<uint16_t> map(0x10000, 0);
         for (uint16_t i = 0; i < images->count; ++i) {
             if (!images->entries[i] || !images->entries[i]->image)
                 continue;
