@@ -245,8 +245,11 @@ struct vg_context {
     // or cyclic references in an outside record can cause.
     uint32_t stored_budget;
     uint32_t stored_depth; // groups entered by the load under way
-    // The block pool behind a context derived by vg_pool_context; null otherwise.
+    // The block pool behind a context derived by vg_pool_context; null otherwise. Its records
+    // are big-endian (the drawing store's) unless the byte is set: the clipboard's object image
+    // is little-endian, signed fields as two's complement.
     vgu_pool *pool;
+    uint8_t little_endian_records;
     // The editor's undoable commands: the host's command table and its row count, the command
     // last done (kept until the next do commits it), the observer node the dispatcher notifies
     // per row, the tool in use (null: none), and whether the drawing changed since it was

@@ -82,6 +82,8 @@ struct object_pool {
             s = vg_alloc(&derived, &pad, 4);
         derived.util.program_id = ctx->util.program_id;
         derived.stored_version = vgitgver();
+        // The clipboard keeps its records little-endian, whatever the drawing store does.
+        derived.little_endian_records = 1;
         return s;
     }
     ~object_pool() {

@@ -9,6 +9,7 @@
 #include "hfk_commands.h"
 #include "kolvane.h"
 #include "kolvane_drawing.h"
+#include "vgit.h"
 #include "object_fixture.h"
 
 namespace {
@@ -867,17 +868,21 @@ TEST_F(Commands, AnObjectImageThatDoesNotReadWholeRefusesThePaste) {
             vg_destroy(&ctx, g);
         return std::make_pair(s, g != nullptr);
     };
+    // The version is big-endian; the records little-endian: the root group counts two members.
+    ASSERT_GT(good.size(), 4u + 8 + 24);
+    EXPECT_EQ(uint32_t(uint8_t(good[2])) << 8 | uint8_t(good[3]), uint32_t(vgitgver()) & 0xFFFF);
+    EXPECT_EQ(good.substr(4 + 8 + 20, 4), std::string("\x02\0\0\0", 4));
     EXPECT_EQ(with(good), std::make_pair(vg_status(0), true));
     std::string cut = good.substr(0, good.size() / 2);
     std::string old_version = good;
     old_version[2] = '\0';
     std::string far_handle = good;
-    // The root group's member array handle, pointed into a block that does not exist.
-    for (size_t i = 12; i + 4 <= far_handle.size(); i += 4)
-        if (far_handle[i] == 0 && far_handle[i + 1] == 0 && uint8_t(far_handle[i + 2]) < 2 && far_handle[i + 3] != 0) {
-            far_handle[i] = 0x40;
-            break;
-        }
+    // The root group's member array handle (little-endian, 16 bytes into the root's record at
+    // byte 8 of the pool), pointed into block 64, which the image does not hold.
+    far_handle[4 + 8 + 16] = 0x10;
+    far_handle[4 + 8 + 17] = 0;
+    far_handle[4 + 8 + 18] = 0x40;
+    far_handle[4 + 8 + 19] = 0;
     std::string wrong_class = good;
     wrong_class[4 + 8] = 0x7F;
     int which = 0;
