@@ -260,6 +260,13 @@ struct vg_context {
     struct vg_command_record *pending_command;
     void **command_observers;
     void *active_tool;
+    // The host's hooks around the copies the commands make (each may be null): after the
+    // duplicate command copied an object; after copy-out flattened the copied objects' group
+    // into the clipboard's pool (the derived context and the group's record there); after
+    // paste-in built the new group from that pool.
+    vg_status (*duplicate_hook)(vg_context *ctx, vg_object *source, vg_context *destination, vg_object *copy);
+    vg_status (*copy_out_hook)(vg_context *ctx, vg_object *group, vg_context *derived, uint8_t *record);
+    vg_status (*paste_in_hook)(vg_context *derived, const uint8_t *record, vg_context *ctx, vg_object *group);
     uint8_t changed;
     uint8_t align_modes[2]; // horizontal and vertical, as the align dialog sets them
     // The tool modes: the host's mode list with its row and palette-slot counts (the gesture in

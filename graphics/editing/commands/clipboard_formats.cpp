@@ -551,6 +551,8 @@ vg_status vgcytc(vg_context *ctx, vg_object *const *objects, uint32_t count) {
             vgehfk(&status, remap(ctx, group, packed.forward.data(), 3));
         uint8_t *root = nullptr;
         vgehfk(&status, vg_store(ctx, group, &pool.derived, &root, 4));
+        if (!vg_is_fatal(status) && root && ctx->copy_out_hook)
+            vgehfk(&status, ctx->copy_out_hook(ctx, group, &pool.derived, root));
         if (!packed.inverse.empty())
             vgehfk(&status, remap(ctx, group, packed.inverse.data(), 3));
     }
@@ -804,6 +806,8 @@ extern "C" vg_status vgdpfc(vg_context *ctx, vg_object **out) {
             uses_before.push_back(fonts->entries[i].uses);
     vg_object *group = nullptr;
     vgehfk(&status, vg_load(&pool.derived, root, ctx, &group, 5));
+    if (!vg_is_fatal(status) && group && ctx->paste_in_hook)
+        vgehfk(&status, ctx->paste_in_hook(&pool.derived, root, ctx, group));
     ctx->fonts = own_fonts;
     if (fonts)
         for (uint16_t i = 0; i < fonts->count; ++i) {

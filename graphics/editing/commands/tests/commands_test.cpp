@@ -895,6 +895,41 @@ TEST_F(Commands, AnObjectImageThatDoesNotReadWholeRefusesThePaste) {
     EXPECT_EQ(reinterpret_cast<vg_group *>(root)->count, 6);
 }
 
+
+// The host's hooks see each copy the commands make: a duplicate with its source, the group
+// flattened into the clipboard's pool, and the group built from it again.
+std::vector<std::string> g_hooks;
+TEST_F(Commands, TheHostHooksSeeDuplicateCopyOutAndPasteIn) {
+    g_hooks.clear();
+    ctx.duplicate_hook = [](vg_context *, vg_object *source, vg_context *, vg_object *copy) -> vg_status {
+        // Called before the copy is moved to its place.
+        g_hooks.push_back(source->geometric.x == copy->geometric.x ? "duplicate" : "duplicate moved");
+        return 0;
+    };
+    ctx.copy_out_hook = [](vg_context *, vg_object *group, vg_context *derived, uint8_t *record) -> vg_status {
+        g_hooks.push_back("copy-out " + std::to_string(reinterpret_cast<vg_group *>(group)->count) +
+                          (derived->little_endian_records && record ? " le" : ""));
+        return 0;
+    };
+    ctx.paste_in_hook = [](vg_context *derived, const uint8_t *record, vg_context *, vg_object *group) -> vg_status {
+        g_hooks.push_back("paste-in " + std::to_string(reinterpret_cast<vg_group *>(group)->count) +
+                          (derived->little_endian_records && record ? " le" : ""));
+        return 0;
+    };
+    select_only({1});
+    ASSERT_EQ(run(20, 0), 0u);
+    auto *g = reinterpret_cast<vg_group *>(root);
+    for (int32_t i = 0; i < g->count; ++i)
+        g->members[i]->flags &= uint8_t(~VG_FLAG_SELECTED);
+    select_only({2, 3});
+    ASSERT_EQ(run(31, 0), 0u);
+    ASSERT_EQ(run(23, 0), 0u);
+    EXPECT_EQ(g_hooks, (std::vector<std::string>{"duplicate", "copy-out 2 le", "paste-in 2 le"}));
+    ctx.duplicate_hook = nullptr;
+    ctx.copy_out_hook = nullptr;
+    ctx.paste_in_hook = nullptr;
+}
+
 // Every allocation a command makes is refused in turn: the command fails cleanly and what it
 // made is released (the fixture's counted allocator and AddressSanitizer see no leak).
 struct failing_allocator {
