@@ -106,12 +106,13 @@ vg_status stored_block(vg_context *dst, size_t size, uint8_t **block, uint32_t *
 size_t room_at(vg_context *src, const void *address) {
     if (!src->pool || !address)
         return 0;
-    // The last block holds records only up to its used part: what lies past it was never
-    // written (or never read in), so no record or reference may reach into it.
+    // A pool filled from outside bytes holds records only up to the used part of its last
+    // block: what lies past it was never read in, so no record or reference may reach into it.
     const auto *a = static_cast<const uint8_t *>(address);
     const vgu_pool *pool = src->pool;
     for (const vgu_block_node *n = pool->first; n; n = n->next) {
-        const size_t used = n == pool->current ? pool->block_size - pool->bytes_left : pool->block_size;
+        const size_t used = src->used_part_only && n == pool->current ? pool->block_size - pool->bytes_left
+                                                                       : pool->block_size;
         if (n->data && a >= n->data && a < n->data + used)
             return size_t(n->data + used - a);
     }

@@ -250,6 +250,9 @@ struct vg_context {
     // is little-endian, signed fields as two's complement.
     vgu_pool *pool;
     uint8_t little_endian_records;
+    // Set on a pool filled from outside bytes: readers take nothing past the used part of its
+    // last block.
+    uint8_t used_part_only;
     // The editor's undoable commands: the host's command table and its row count, the command
     // last done (kept until the next do commits it), the observer node the dispatcher notifies
     // per row, the tool in use (null: none), and whether the drawing changed since it was

@@ -796,6 +796,7 @@ extern "C" vg_status vgdpfc(vg_context *ctx, vg_object **out) {
     if (vg_is_fatal(status))
         return status;
     pool.derived.stored_version = version;
+    pool.derived.used_part_only = 1;
     const uint8_t *root = pool.pool.first->data + 8;
     vg_font_table *own_fonts = ctx->fonts;
     if (fonts)
