@@ -27,6 +27,7 @@ constexpr uint32_t toolkit_absent = 4114;
 // A face name is at most this long: the entry keeps its length in 16 bits and the whole image
 // must fit one block.
 constexpr uint32_t font_entry_size = 24;
+constexpr uint32_t max_font_uses = 0x3FFFFFFF;
 
 const char object_format[] = "hfk_object";
 const char colour_format[] = "hfk_color";
@@ -426,7 +427,10 @@ vg_status vgcipf(vg_context *ctx, const uint8_t *image, uint32_t length, uint32_
         const uint8_t *q = image + 8 + size_t(i) * font_entry_size;
         vg_font_entry &entry = list->entries[i];
         list->count = uint16_t(i + 1);
-        entry.uses = int32_t(get32be(q) & 0x7FFFFFFF);
+        // The count only tells a used entry from an empty one and grows by one for each run the
+        // paste reads; a count from outside is held far enough below 2^31 that it cannot wrap.
+        const uint32_t uses = get32be(q);
+        entry.uses = int32_t(uses > max_font_uses ? max_font_uses : uses);
         if (entry.uses == 0)
             continue;
         vg_font_description &d = entry.description;
