@@ -77,6 +77,8 @@ ui_view_class *vgidt(ut_context *tk) {
     ui_string name{const_cast<char *>("vgid"), -1, 0};
     if (ui_view_class *found = uivcfd(tk, &name))
         return found;
+    if (vgc_register_clipboard_formats(tk) != 0)
+        return nullptr;
     ui_class_attrs attrs{};
     attrs.mask = 0x6F & ~0x10;
     attrs.name = name;
@@ -675,6 +677,49 @@ void vgidvu(ut_context *tk, vg_context *, vgi_document *doc, const ui_event *req
     // offered here, so other requests leave the panes as they are.
 }
 
+namespace {
+
+enum { EVENT_CUT = 4111, EVENT_COPY = 4112, EVENT_PASTE = 4113, EVENT_CLEAR = 4114 };
+
+// The toolkit's cut, copy, paste and clear as commands 14, 31, 23 and 8 on the current pane's
+// active layer; paste keeps inside the pane's page and is told its visible centre, both in
+// drawing units.
+void clipboard_command(vg_context *ctx, vgi_document *doc, uint32_t code) {
+    vgi_layout_view *lv = layout_of(doc->current_pane);
+    if (!ctx || !lv || !lv->active_layer)
+        return;
+    static const uint8_t rows[] = {14, 31, 23, 8};
+    const uint8_t row = rows[code - EVENT_CUT];
+    vg_paste_argument paste{};
+    vgunsc(lv->page_width0, ctx->util.units_per_inch_x, ctx->dpi_x, 0, &paste.limits.width);
+    vgunsc(lv->page_height0, ctx->util.units_per_inch_y, ctx->dpi_y, 0, &paste.limits.height);
+    vgunsc(lv->scroll_x + lv->visible_width / 2, ctx->util.units_per_inch_x, ctx->dpi_x, int16_t(-lv->zoom),
+           &paste.centre.x);
+    vgunsc(lv->scroll_y + lv->visible_height / 2, ctx->util.units_per_inch_y, ctx->dpi_y, int16_t(-lv->zoom),
+           &paste.centre.y);
+    const vg_status status = vgichd(ctx, lv->active_layer, row, VGI_DO, row == 23 ? &paste : nullptr, doc->view);
+    if (status && ctx->error_hook)
+        ctx->error_hook(status, ctx->error_hook_data);
+}
+
+// Control and X, C or V, and the Delete key: the Edit menu's cut, copy, paste and clear.
+uint32_t clipboard_key(ut_context *tk, vg_context *ctx, const ui_event *key) {
+    const uint32_t character = uint32_t(key->word[4]), modifiers = uint32_t(key->word[5]);
+    const uint32_t virtual_key = uint32_t(key->word[3]) & 0xFF;
+    if (!(modifiers & (UIKY_CONTROL | UIKY_ALT | UIKY_SHIFT)) &&
+        uikycts(ctx && ctx->util.toolkit ? ctx->util.toolkit : tk, uint32_t(key->word[3])) == 17)
+        return EVENT_CLEAR;
+    if ((modifiers & (UIKY_CONTROL | UIKY_ALT)) != UIKY_CONTROL)
+        return 0;
+    auto is = [&](char letter) {
+        return character == uint32_t(letter) || character == uint32_t(letter - 'a' + 'A') ||
+               character == uint32_t(letter - 'a' + 1) || virtual_key == uint32_t(letter - 'a' + 'A');
+    };
+    return is('x') ? EVENT_CUT : is('c') ? EVENT_COPY : is('v') ? EVENT_PASTE : 0;
+}
+
+} // namespace
+
 int vgidie(ut_context *tk, ui_view *view, void *record, ui_event *event) {
     auto *doc = static_cast<vgi_document *>(record);
     if (!doc)
@@ -702,8 +747,19 @@ int vgidie(ut_context *tk, ui_view *view, void *record, ui_event *event) {
         if (!uivwid(view) && (doc->focus_flags & 2))
             uitgta(tk, view);
         return 0;
+    case EVENT_CUT:
+    case EVENT_COPY:
+    case EVENT_PASTE:
+    case EVENT_CLEAR:
+        clipboard_command(ctx, doc, code);
+        return 0;
     case UIEV_KEY:
         event->word[1] = reinterpret_cast<uintptr_t>(view);
+        if (const uint32_t command = clipboard_key(tk, ctx, event)) {
+            clipboard_command(ctx, doc, command);
+            event->word[7] = 1;
+            return 0;
+        }
         vgikeh(tk, event, ctx);
         return 0;
     case UIEV_RESIZE: {

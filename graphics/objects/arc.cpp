@@ -161,25 +161,25 @@ vg_status vgoacn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
     if (kind == 1 || kind == 4) {
         uint8_t *p = static_cast<uint8_t *>(*result) + 30;
         const auto *a = A(o);
-        put_sm32(p, a->rect.x);
-        put_sm32(p + 4, a->rect.y);
-        put_sm32(p + 8, a->rect.width);
-        put_sm32(p + 12, a->rect.height);
-        put_sm16(p + 16, a->start);
-        put_sm16(p + 18, a->end);
+        put_sm32(dst, p, a->rect.x);
+        put_sm32(dst, p + 4, a->rect.y);
+        put_sm32(dst, p + 8, a->rect.width);
+        put_sm32(dst, p + 12, a->rect.height);
+        put_sm16(dst, p + 16, a->start);
+        put_sm16(dst, p + 18, a->end);
         put8(p + 20, a->fill_shape);
         put8(p + 21, a->closed);
     } else if (kind == 2 || kind == 5) {
         const uint8_t *p = reinterpret_cast<const uint8_t *>(o) + header_end(src);
         auto *obj = static_cast<vg_object *>(*result);
         auto *a = A(obj);
-        a->rect = {get_sm32(p), get_sm32(p + 4), get_sm32(p + 8), get_sm32(p + 12)};
+        a->rect = {get_sm32(src, p), get_sm32(src, p + 4), get_sm32(src, p + 8), get_sm32(src, p + 12)};
         if (!coordinates_ok({a->rect.x, a->rect.y, a->rect.width, a->rect.height})) {
             merge(acc, VG_BAD_STORED_RECORD);
             return acc;
         }
-        a->start = get_sm16(p + 16);
-        a->end = get_sm16(p + 18);
+        a->start = get_sm16(src, p + 16);
+        a->end = get_sm16(src, p + 18);
         vgoaad(&a->start, &a->end);
         a->fill_shape = p[20];
         a->closed = p[21];

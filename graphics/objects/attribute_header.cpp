@@ -102,16 +102,16 @@ vg_status vgohcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
     if (kind == 1 || kind == 4) {
         const auto *s = reinterpret_cast<const vg_shape *>(o);
         uint8_t *p = static_cast<uint8_t *>(*result) + 16;
-        put_sm32(p, s->line_width);
-        put_sm16(p + 4, s->angle);
+        put_sm32(dst, p, s->line_width);
+        put_sm16(dst, p + 4, s->angle);
         const uint8_t bytes[8] = {s->edge_colour, s->edge_background, s->edge_pattern, s->fill_colour,
                                   s->fill_background, s->fill_pattern, s->line_styles, s->drawing_styles};
         std::memcpy(p + 6, bytes, 8);
     } else if (kind == 2 || kind == 5) {
         auto *s = static_cast<vg_shape *>(*result);
         const uint8_t *p = reinterpret_cast<const uint8_t *>(o) + base_end(src);
-        s->line_width = get_sm32(p);
-        s->angle = src->stored_version < 20010 ? int16_t(get16(p + 4)) : get_sm16(p + 4);
+        s->line_width = get_sm32(src, p);
+        s->angle = src->stored_version < 20010 ? int16_t(get16(src, p + 4)) : get_sm16(src, p + 4);
         const uint8_t *b = p + 6;
         s->edge_colour = b[0];
         s->edge_background = b[1];

@@ -219,11 +219,11 @@ vg_status vgobcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
         put8(rec + 1, dst->util.program_id);
         put8(rec + 2, o->portable);
         put8(rec + 3, o->flags & uint8_t(~(VG_FLAG_GEOMETRY_STALE | VG_FLAG_DRAWN_STALE)));
-        put32(rec + 4, uint32_t(o->user_number));
+        put32(dst, rec + 4, uint32_t(o->user_number));
         uint32_t app = 0;
         if (src->convert_hook && merge(acc, src->convert_hook(src, o->application_handle, dst, &app, kind)))
             return acc;
-        put32(rec + 8, app);
+        put32(dst, rec + 8, app);
         if (o->name && o->name->text) {
             const int32_t len = o->name->length == -1 ? int32_t(std::strlen(o->name->text)) : o->name->length;
             uint8_t *name = nullptr, *text = nullptr;
@@ -234,10 +234,10 @@ vg_status vgobcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
                 return acc;
             if (text)
                 std::memcpy(text, o->name->text, size_t(len));
-            put32(name, ht);
-            put16(name + 4, uint16_t(len));
-            put16(name + 6, uint16_t(o->name->charset));
-            put32(rec + 12, hn);
+            put32(dst, name, ht);
+            put16(dst, name + 4, uint16_t(len));
+            put16(dst, name + 6, uint16_t(o->name->charset));
+            put32(dst, rec + 12, hn);
         }
         *result = rec;
         return acc;
@@ -265,14 +265,14 @@ vg_status vgobcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
         obj->tag = dst->util.program_id;
         obj->portable = portable_of(*c);
         obj->flags = uint8_t(rec[3] | VG_FLAG_GEOMETRY_STALE | VG_FLAG_DRAWN_STALE);
-        obj->user_number = src->stored_version == 20006 ? -1 : int32_t(get32(rec + 4));
+        obj->user_number = src->stored_version == 20006 ? -1 : int32_t(get32(src, rec + 4));
         const uint32_t b = base_end(src);
         *result = obj;
-        uint32_t app = get32(rec + b - 8);
+        uint32_t app = get32(src, rec + b - 8);
         if (dst->convert_hook && merge(acc, dst->convert_hook(src, app, dst, &app, kind)))
             return acc;
         obj->application_handle = dst->convert_hook ? app : 0;
-        const uint32_t hn = get32(rec + b - 4);
+        const uint32_t hn = get32(src, rec + b - 4);
         if (hn) {
             const uint8_t *name = read_block(src, hn, 8);
             if (!name)
@@ -280,8 +280,8 @@ vg_status vgobcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
                 merge(acc, VG_BAD_STORED_RECORD);
                 return acc;
             }
-            const uint16_t len = get16(name + 4);
-            const uint8_t *text = len ? read_block(src, get32(name), len) : nullptr;
+            const uint16_t len = get16(src, name + 4);
+            const uint8_t *text = len ? read_block(src, get32(src, name), len) : nullptr;
             if (len && !text)
                 {
                 merge(acc, VG_BAD_STORED_RECORD);
@@ -298,7 +298,7 @@ vg_status vgobcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
                     return acc;
                 std::memcpy(t, text, len);
                 static_cast<char *>(t)[len] = 0;
-                *obj->name = {static_cast<char *>(t), len, get16(name + 6)};
+                *obj->name = {static_cast<char *>(t), len, get16(src, name + 6)};
             }
         }
         return acc;

@@ -106,10 +106,16 @@ vg_status stored_block(vg_context *dst, size_t size, uint8_t **block, uint32_t *
 size_t room_at(vg_context *src, const void *address) {
     if (!src->pool || !address)
         return 0;
+    // A pool filled from outside bytes holds records only up to the used part of its last
+    // block: what lies past it was never read in, so no record or reference may reach into it.
     const auto *a = static_cast<const uint8_t *>(address);
-    for (const vgu_block_node *n = src->pool->first; n; n = n->next)
-        if (n->data && a >= n->data && a < n->data + src->pool->block_size)
-            return size_t(n->data + src->pool->block_size - a);
+    const vgu_pool *pool = src->pool;
+    for (const vgu_block_node *n = pool->first; n; n = n->next) {
+        const size_t used = src->used_part_only && n == pool->current ? pool->block_size - pool->bytes_left
+                                                                       : pool->block_size;
+        if (n->data && a >= n->data && a < n->data + used)
+            return size_t(n->data + used - a);
+    }
     return 0;
 }
 

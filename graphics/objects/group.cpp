@@ -408,20 +408,20 @@ vg_status vgogcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
             if (merge(acc, s))
                 return acc;
             if (rec)
-                put32(array + 4 * stored++, handle_of(dst, rec));
+                put32(dst, array + 4 * stored++, handle_of(dst, rec));
         }
-        put32(p, ha);
-        put32(p + 4, stored);
+        put32(dst, p, ha);
+        put32(dst, p + 4, stored);
         put8(p + 8, g->clip);
     } else if (kind == 2 || kind == 5) {
         const uint8_t *p = reinterpret_cast<const uint8_t *>(o) + base_end(src);
         auto *obj = static_cast<vg_object *>(*result);
         auto *g = G(obj);
         g->clip = p[8];
-        const uint32_t count = get32(p + 4);
+        const uint32_t count = get32(src, p + 4);
         if (count == 0)
             return acc;
-        const uint8_t *array = count <= 0x0FFFFFFFu ? read_block(src, get32(p), size_t(count) * 4) : nullptr;
+        const uint8_t *array = count <= 0x0FFFFFFFu ? read_block(src, get32(src, p), size_t(count) * 4) : nullptr;
         // Records nested deeper than any drawing needs are refused.
         if (!array || src->stored_depth >= max_stored_depth) {
             merge(acc, VG_BAD_STORED_RECORD);
@@ -435,7 +435,7 @@ vg_status vgogcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
         int32_t filled = 0;
         ++src->stored_depth;
         for (uint32_t i = 0; i < count; ++i) {
-            const uint8_t *rec = read_block(src, get32(array + 4 * i), 3);
+            const uint8_t *rec = read_block(src, get32(src, array + 4 * i), 3);
             uint8_t index = 0;
             const vg_class *c = rec ? class_for(dst, rec[0], rec[1], rec[2], &index) : nullptr;
             void *member = nullptr;

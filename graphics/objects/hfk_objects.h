@@ -245,8 +245,14 @@ struct vg_context {
     // or cyclic references in an outside record can cause.
     uint32_t stored_budget;
     uint32_t stored_depth; // groups entered by the load under way
-    // The block pool behind a context derived by vg_pool_context; null otherwise.
+    // The block pool behind a context derived by vg_pool_context; null otherwise. Its records
+    // are big-endian (the drawing store's) unless the byte is set: the clipboard's object image
+    // is little-endian, signed fields as two's complement.
     vgu_pool *pool;
+    uint8_t little_endian_records;
+    // Set on a pool filled from outside bytes: readers take nothing past the used part of its
+    // last block.
+    uint8_t used_part_only;
     // The editor's undoable commands: the host's command table and its row count, the command
     // last done (kept until the next do commits it), the observer node the dispatcher notifies
     // per row, the tool in use (null: none), and whether the drawing changed since it was
@@ -257,6 +263,13 @@ struct vg_context {
     struct vg_command_record *pending_command;
     void **command_observers;
     void *active_tool;
+    // The host's hooks around the copies the commands make (each may be null): after the
+    // duplicate command copied an object; after copy-out flattened the copied objects' group
+    // into the clipboard's pool (the derived context and the group's record there); after
+    // paste-in built the new group from that pool.
+    vg_status (*duplicate_hook)(vg_context *ctx, vg_object *source, vg_context *destination, vg_object *copy);
+    vg_status (*copy_out_hook)(vg_context *ctx, vg_object *group, vg_context *derived, uint8_t *record);
+    vg_status (*paste_in_hook)(vg_context *derived, const uint8_t *record, vg_context *ctx, vg_object *group);
     uint8_t changed;
     uint8_t align_modes[2]; // horizontal and vertical, as the align dialog sets them
     // The tool modes: the host's mode list with its row and palette-slot counts (the gesture in

@@ -154,21 +154,21 @@ vg_status vgoicn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
     if (kind == 1 || kind == 4) {
         uint8_t *p = static_cast<uint8_t *>(*result) + 16;
         const auto *i = I(o);
-        put16(p, i->index);
+        put16(dst, p, i->index);
         const int32_t v[8] = {i->window.x, i->window.y, i->window.width, i->window.height,
                               i->origin.x, i->origin.y, i->width, i->height};
         for (int k = 0; k < 8; ++k)
-            put_sm32(p + 2 + 4 * k, v[k]);
-        put16(p + 34, i->render_mode);
+            put_sm32(dst, p + 2 + 4 * k, v[k]);
+        put16(dst, p + 34, i->render_mode);
         put8(p + 36, i->dither);
     } else if (kind == 2 || kind == 5) {
         const uint8_t *p = reinterpret_cast<const uint8_t *>(o) + base_end(src);
         auto *i = static_cast<vg_image_object *>(*result);
-        i->index = get16(p);
-        i->window = {get_sm32(p + 2), get_sm32(p + 6), get_sm32(p + 10), get_sm32(p + 14)};
-        i->origin = {get_sm32(p + 18), get_sm32(p + 22)};
-        i->width = get_sm32(p + 26);
-        i->height = get_sm32(p + 30);
+        i->index = get16(src, p);
+        i->window = {get_sm32(src, p + 2), get_sm32(src, p + 6), get_sm32(src, p + 10), get_sm32(src, p + 14)};
+        i->origin = {get_sm32(src, p + 18), get_sm32(src, p + 22)};
+        i->width = get_sm32(src, p + 26);
+        i->height = get_sm32(src, p + 30);
         if (!coordinates_ok({i->window.x, i->window.y, i->window.width, i->window.height, i->origin.x, i->origin.y,
                              i->width, i->height})) {
             merge(acc, VG_BAD_STORED_RECORD);
@@ -176,7 +176,7 @@ vg_status vgoicn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
         }
         // Older records carry no rendering mode or dither flag: the context's defaults stand.
         if (src->stored_version >= 20015) {
-            i->render_mode = get16(p + 34);
+            i->render_mode = get16(src, p + 34);
             i->dither = p[36];
         } else {
             i->render_mode = uint16_t(dst->default_render_mode);

@@ -95,17 +95,17 @@ vg_status vgolcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
     if (kind == 1 || kind == 4) {
         uint8_t *p = static_cast<uint8_t *>(*result) + 30;
         const auto *l = L(o);
-        put_sm32(p, l->p1.x);
-        put_sm32(p + 4, l->p1.y);
-        put_sm32(p + 8, l->p2.x);
-        put_sm32(p + 12, l->p2.y);
+        put_sm32(dst, p, l->p1.x);
+        put_sm32(dst, p + 4, l->p1.y);
+        put_sm32(dst, p + 8, l->p2.x);
+        put_sm32(dst, p + 12, l->p2.y);
         put8(p + 16, l->arrowheads);
     } else if (kind == 2 || kind == 5) {
         const uint8_t *p = reinterpret_cast<const uint8_t *>(o) + header_end(src);
         auto *obj = static_cast<vg_object *>(*result);
         auto *l = L(obj);
-        l->p1 = {get_sm32(p), get_sm32(p + 4)};
-        l->p2 = {get_sm32(p + 8), get_sm32(p + 12)};
+        l->p1 = {get_sm32(src, p), get_sm32(src, p + 4)};
+        l->p2 = {get_sm32(src, p + 8), get_sm32(src, p + 12)};
         if (!coordinates_ok({l->p1.x, l->p1.y, l->p2.x, l->p2.y})) {
             merge(acc, VG_BAD_STORED_RECORD);
             return acc;

@@ -71,6 +71,43 @@ inline int16_t get_sm16(const uint8_t *p) {
     return (w & 0x8000u) ? int16_t(-m) : m;
 }
 
+// The same fields in the byte order of the pool a record lies in (`little_endian_records`):
+// writers pass the destination context, readers the source.
+inline bool little(const vg_context *pool) { return pool->little_endian_records != 0; }
+inline void put16(const vg_context *c, uint8_t *p, uint16_t v) {
+    if (!little(c))
+        return put16(p, v);
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+inline void put32(const vg_context *c, uint8_t *p, uint32_t v) {
+    if (!little(c))
+        return put32(p, v);
+    p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); p[2] = uint8_t(v >> 16); p[3] = uint8_t(v >> 24);
+}
+inline uint16_t get16(const vg_context *c, const uint8_t *p) {
+    return little(c) ? uint16_t(p[0] | p[1] << 8) : get16(p);
+}
+inline uint32_t get32(const vg_context *c, const uint8_t *p) {
+    return little(c) ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24 : get32(p);
+}
+inline void put_sm32(const vg_context *c, uint8_t *p, int32_t v) {
+    if (!little(c))
+        return put_sm32(p, v);
+    put32(c, p, uint32_t(v));
+}
+inline int32_t get_sm32(const vg_context *c, const uint8_t *p) {
+    return little(c) ? int32_t(get32(c, p)) : get_sm32(p);
+}
+inline void put_sm16(const vg_context *c, uint8_t *p, int16_t v) {
+    if (!little(c))
+        return put_sm16(p, v);
+    put16(c, p, uint16_t(v));
+}
+inline int16_t get_sm16(const vg_context *c, const uint8_t *p) {
+    return little(c) ? int16_t(get16(c, p)) : get_sm16(p);
+}
+
 // Coordinates read from outside stay within 2^29 drawing units (65536 inches) and line widths
 // within 2^24, so that sums of a few of them, widened boxes and rotations cannot overflow.
 constexpr int32_t stored_coordinate_limit = 1 << 29;

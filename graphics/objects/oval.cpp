@@ -92,14 +92,14 @@ vg_status vgoocn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
         const auto *v = O(o);
         const int32_t values[6] = {v->box.x, v->box.y, v->box.width, v->box.height, v->rx, v->ry};
         for (int i = 0; i < 6; ++i)
-            put_sm32(p + 4 * i, values[i]);
+            put_sm32(dst, p + 4 * i, values[i]);
     } else if (kind == 2 || kind == 5) {
         const uint8_t *p = reinterpret_cast<const uint8_t *>(o) + header_end(src);
         auto *obj = static_cast<vg_object *>(*result);
         auto *v = O(obj);
-        v->box = {get_sm32(p), get_sm32(p + 4), get_sm32(p + 8), get_sm32(p + 12)};
-        v->rx = get_sm32(p + 16);
-        v->ry = get_sm32(p + 20);
+        v->box = {get_sm32(src, p), get_sm32(src, p + 4), get_sm32(src, p + 8), get_sm32(src, p + 12)};
+        v->rx = get_sm32(src, p + 16);
+        v->ry = get_sm32(src, p + 20);
         if (!coordinates_ok({v->box.x, v->box.y, v->box.width, v->box.height, v->rx, v->ry})) {
             merge(acc, VG_BAD_STORED_RECORD);
             return acc;

@@ -128,7 +128,7 @@ vg_status vgopcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
     if (kind == 1 || kind == 4) {
         uint8_t *rec = static_cast<uint8_t *>(*result) + 30;
         const auto *p = P(o);
-        put32(rec, p->count);
+        put32(dst, rec, p->count);
         if (p->count == 0) {
             put8(rec + 4, uint8_t(p->closed));
             return acc;
@@ -138,21 +138,21 @@ vg_status vgopcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
         if (merge(acc, stored_block(dst, size_t(p->count) * 8, &block, &h)) || !block)
             return acc;
         for (uint32_t i = 0; i < p->count; ++i) {
-            put_sm32(block + 8 * i, p->points[i].x);
-            put_sm32(block + 8 * i + 4, p->points[i].y);
+            put_sm32(dst, block + 8 * i, p->points[i].x);
+            put_sm32(dst, block + 8 * i + 4, p->points[i].y);
         }
-        put32(rec + 4, h);
+        put32(dst, rec + 4, h);
         put8(rec + 8, uint8_t(p->closed));
     } else if (kind == 2 || kind == 5) {
         const uint8_t *rec = reinterpret_cast<const uint8_t *>(o) + header_end(src);
         auto *obj = static_cast<vg_object *>(*result);
         auto *p = P(obj);
-        const uint32_t count = get32(rec);
+        const uint32_t count = get32(src, rec);
         if (count == 0) {
             p->closed = rec[4];
             return acc;
         }
-        const uint8_t *block = count <= 0x0FFFFFFFu ? read_block(src, get32(rec + 4), size_t(count) * 8) : nullptr;
+        const uint8_t *block = count <= 0x0FFFFFFFu ? read_block(src, get32(src, rec + 4), size_t(count) * 8) : nullptr;
         if (!block) {
             merge(acc, VG_BAD_STORED_RECORD);
             return acc;
@@ -163,7 +163,7 @@ vg_status vgopcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
         p->points = static_cast<vg_point *>(pts);
         p->count = count;
         for (uint32_t i = 0; i < count; ++i)
-            p->points[i] = {get_sm32(block + 8 * i), get_sm32(block + 8 * i + 4)};
+            p->points[i] = {get_sm32(src, block + 8 * i), get_sm32(src, block + 8 * i + 4)};
         for (uint32_t i = 0; i < count; ++i)
             if (!coordinates_ok({p->points[i].x, p->points[i].y})) {
                 merge(acc, VG_BAD_STORED_RECORD);

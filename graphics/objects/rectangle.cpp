@@ -86,14 +86,14 @@ vg_status vgorcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
     if (kind == 1 || kind == 4) {
         uint8_t *p = static_cast<uint8_t *>(*result) + 30;
         const vg_rect &b = R(o)->box;
-        put_sm32(p, b.x);
-        put_sm32(p + 4, b.y);
-        put_sm32(p + 8, b.width);
-        put_sm32(p + 12, b.height);
+        put_sm32(dst, p, b.x);
+        put_sm32(dst, p + 4, b.y);
+        put_sm32(dst, p + 8, b.width);
+        put_sm32(dst, p + 12, b.height);
     } else if (kind == 2 || kind == 5) {
         const uint8_t *p = reinterpret_cast<const uint8_t *>(o) + header_end(src);
         auto *r = static_cast<vg_rectangle_object *>(*result);
-        r->box = {get_sm32(p), get_sm32(p + 4), get_sm32(p + 8), get_sm32(p + 12)};
+        r->box = {get_sm32(src, p), get_sm32(src, p + 4), get_sm32(src, p + 8), get_sm32(src, p + 12)};
         if (!coordinates_ok({r->box.x, r->box.y, r->box.width, r->box.height})) {
             merge(acc, VG_BAD_STORED_RECORD);
             return acc;

@@ -83,14 +83,14 @@ vg_status vgoscn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
         return acc;
     if (kind == 1 || kind == 4) {
         uint8_t *p = static_cast<uint8_t *>(*result) + 30;
-        put_sm32(p, Y(o)->anchor.x);
-        put_sm32(p + 4, Y(o)->anchor.y);
+        put_sm32(dst, p, Y(o)->anchor.x);
+        put_sm32(dst, p + 4, Y(o)->anchor.y);
         put8(p + 8, Y(o)->index);
         put8(p + 9, Y(o)->size_code);
     } else if (kind == 2 || kind == 5) {
         const uint8_t *p = reinterpret_cast<const uint8_t *>(o) + header_end(src);
         auto *s = static_cast<vg_symbol_object *>(*result);
-        s->anchor = {get_sm32(p), get_sm32(p + 4)};
+        s->anchor = {get_sm32(src, p), get_sm32(src, p + 4)};
         if (!coordinates_ok({s->anchor.x, s->anchor.y})) {
             merge(acc, VG_BAD_STORED_RECORD);
             return acc;

@@ -545,33 +545,33 @@ vg_status vgotcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
     if (kind == 1 || kind == 4) {
         const auto *t = T(o);
         uint8_t *p = static_cast<uint8_t *>(*result) + 30;
-        put_sm32(p, t->anchor.x);
-        put_sm32(p + 4, t->anchor.y);
+        put_sm32(dst, p, t->anchor.x);
+        put_sm32(dst, p + 4, t->anchor.y);
         put8(p + 8, t->style);
-        put_sm32(p + 9, t->custom_spacing);
-        put_sm32(p + 13, t->wrap_width);
-        put_sm32(p + 17, t->wrap_height);
+        put_sm32(dst, p + 9, t->custom_spacing);
+        put_sm32(dst, p + 13, t->wrap_width);
+        put_sm32(dst, p + 17, t->wrap_height);
         put8(p + 21, t->flags);
         put8(p + 22, uint8_t(t->alignment | 0x30));
-        put32(p + 23, t->line_count);
+        put32(dst, p + 23, t->line_count);
         if (t->line_count == 0)
             return acc;
         uint8_t *lines = nullptr;
         uint32_t hl = 0;
         if (merge(acc, stored_block(dst, size_t(t->line_count) * 8, &lines, &hl)) || !lines)
             return acc;
-        put32(p + 27, hl);
+        put32(dst, p + 27, hl);
         const size_t run_size = kind == 1 ? 7 : 11;
         for (uint32_t i = 0; i < t->line_count; ++i) {
             const vg_text_line &l = t->lines[i];
-            put32(lines + 8 * i, l.count);
+            put32(dst, lines + 8 * i, l.count);
             if (!l.count)
                 continue;
             uint8_t *runs = nullptr;
             uint32_t hr = 0;
             if (merge(acc, stored_block(dst, l.count * run_size, &runs, &hr)) || !runs)
                 return acc;
-            put32(lines + 8 * i + 4, hr);
+            put32(dst, lines + 8 * i + 4, hr);
             for (uint32_t k = 0; k < l.count; ++k) {
                 const vg_text_run &r = l.runs[k];
                 uint8_t *q = runs + run_size * k;
@@ -588,7 +588,7 @@ vg_status vgotcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
                     }
                     if (merge(acc, src->text_pool.add(src->text_pool.host, r.text, int32_t(r.length), charset, &index)))
                         return acc;
-                    put32(q, uint32_t(index));
+                    put32(dst, q, uint32_t(index));
                     q += 4;
                 } else if (r.length && (dst->text_options & 0x4)) {
                     // The store keeps texts in the universal set with a 2-byte length in front.
@@ -611,9 +611,9 @@ vg_status vgotcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
                     if (s == 0)
                         s = stored_block(dst, size_t(n) + 2, &text, &ht);
                     if (s == 0 && text) {
-                        put32(q, n + 2);
-                        put32(q + 4, ht);
-                        put16(text, uint16_t(n));
+                        put32(dst, q, n + 2);
+                        put32(dst, q + 4, ht);
+                        put16(dst, text, uint16_t(n));
                         std::memcpy(text + 2, selected, n);
                     }
                     vg_free(src, converted);
@@ -622,18 +622,18 @@ vg_status vgotcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
                         return acc;
                     q += 8;
                 } else {
-                    put32(q, r.length);
+                    put32(dst, q, r.length);
                     if (r.length) {
                         uint8_t *text = nullptr;
                         uint32_t ht = 0;
                         if (merge(acc, stored_block(dst, r.length, &text, &ht)) || !text)
                             return acc;
                         std::memcpy(text, r.text, r.length);
-                        put32(q + 4, ht);
+                        put32(dst, q + 4, ht);
                     }
                     q += 8;
                 }
-                put16(q, r.font);
+                put16(dst, q, r.font);
                 put8(q + 2, r.colour);
             }
         }
@@ -643,11 +643,11 @@ vg_status vgotcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
         const uint8_t *p = reinterpret_cast<const uint8_t *>(o) + header_end(src);
         auto *obj = static_cast<vg_object *>(*result);
         auto *t = T(obj);
-        t->anchor = {get_sm32(p), get_sm32(p + 4)};
+        t->anchor = {get_sm32(src, p), get_sm32(src, p + 4)};
         t->style = p[8];
-        t->custom_spacing = get_sm32(p + 9);
-        t->wrap_width = get_sm32(p + 13);
-        t->wrap_height = get_sm32(p + 17);
+        t->custom_spacing = get_sm32(src, p + 9);
+        t->wrap_width = get_sm32(src, p + 13);
+        t->wrap_height = get_sm32(src, p + 17);
         if (!coordinates_ok({t->anchor.x, t->anchor.y, t->custom_spacing, t->wrap_width, t->wrap_height})) {
             merge(acc, VG_BAD_STORED_RECORD);
             return acc;
@@ -657,10 +657,10 @@ vg_status vgotcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
         // An older writer kept the justification in bits 4-5 of the alignment byte.
         if ((t->alignment & 0x30) != 0x30)
             t->style = uint8_t((t->style & ~0x70) | (t->alignment & 0x30));
-        const uint32_t count = get32(p + 23);
+        const uint32_t count = get32(src, p + 23);
         const size_t run_size = kind == 2 ? 7 : 11;
         if (count) {
-            const uint8_t *lines = count <= 0x0FFFFFFFu ? read_block(src, get32(p + 27), size_t(count) * 8) : nullptr;
+            const uint8_t *lines = count <= 0x0FFFFFFFu ? read_block(src, get32(src, p + 27), size_t(count) * 8) : nullptr;
             void *mem = nullptr;
             if (!lines) {
                 merge(acc, VG_BAD_STORED_RECORD);
@@ -672,11 +672,11 @@ vg_status vgotcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
             t->lines = static_cast<vg_text_line *>(mem);
             t->line_count = count;
             for (uint32_t i = 0; i < count; ++i) {
-                const uint32_t runs_n = get32(lines + 8 * i);
+                const uint32_t runs_n = get32(src, lines + 8 * i);
                 if (!runs_n)
                     continue;
                 const uint8_t *runs =
-                    runs_n <= 0x0FFFFFFFu ? read_block(src, get32(lines + 8 * i + 4), runs_n * run_size) : nullptr;
+                    runs_n <= 0x0FFFFFFFu ? read_block(src, get32(src, lines + 8 * i + 4), runs_n * run_size) : nullptr;
                 if (!runs) {
                     merge(acc, VG_BAD_STORED_RECORD);
                     return acc;
@@ -696,15 +696,15 @@ vg_status vgotcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
                             return acc;
                         }
                         int32_t length = 0;
-                        if (merge(acc, dst->text_pool.get(dst->text_pool.host, int32_t(get32(q)), &r.text, &length)))
+                        if (merge(acc, dst->text_pool.get(dst->text_pool.host, int32_t(get32(src, q)), &r.text, &length)))
                             return acc;
                         r.length = r.text ? uint32_t(length) : 0;
-                        r.charset = dst->text_pool.charset ? dst->text_pool.charset(dst->text_pool.host, int32_t(get32(q))) : 0;
+                        r.charset = dst->text_pool.charset ? dst->text_pool.charset(dst->text_pool.host, int32_t(get32(src, q))) : 0;
                         q += 4;
                     } else {
-                        const uint32_t length = get32(q);
+                        const uint32_t length = get32(src, q);
                         if (length) {
-                            const uint8_t *text = read_block(src, get32(q + 4), length);
+                            const uint8_t *text = read_block(src, get32(src, q + 4), length);
                             if (!text) {
                                 merge(acc, VG_BAD_STORED_RECORD);
                                 return acc;
@@ -716,7 +716,7 @@ vg_status vgotcn(vg_context *src, vg_object *o, vg_context *dst, void **result, 
                         q += 8;
                     }
                     // The stored font index takes a use of the reader's font table.
-                    const uint16_t font = get16(q);
+                    const uint16_t font = get16(src, q);
                     if (dst->fonts && font >= 1 && font <= dst->fonts->count && dst->fonts->entries[font - 1].uses > 0) {
                         r.font = font;
                         ++dst->fonts->entries[font - 1].uses;

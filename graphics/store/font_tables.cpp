@@ -146,8 +146,31 @@ uint32_t vgitsf(vg_context *ctx, const vgit_location *location, const uint8_t *o
     const vg_font_table *table = ctx->fonts;
     if (vg_is_fatal(status) || !table || table->count == 0)
         return status;
-    std::vector<vgit_font_row> rows(table->count);
+    vgit_font_row *rows = nullptr;
+    vgehfk(&status, vgittf(ctx, &rows, owner, modid, itemid));
+    if (!rows)
+        return status;
     std::vector<void *> addresses;
+    for (uint16_t i = 0; i < table->count; ++i)
+        addresses.push_back(&rows[i]);
+    row_list list = list_of(addresses);
+    vgehfk(&status, list ? (uint32_t)vgitins(tk, location, location->store, vgitfotb, list.get(), vgitfbd, vgitfbf)
+                         : VG_POOL_NO_MEMORY);
+    vg_free(ctx, rows);
+    return status;
+}
+
+uint32_t vgittf(vg_context *ctx, vgit_font_row **out, const uint8_t *owner, int32_t modid, int32_t itemid)
+{
+    *out = nullptr;
+    const vg_font_table *table = ctx->fonts;
+    if (!table || table->count == 0)
+        return 0;
+    void *block = nullptr;
+    const vg_status status = vg_alloc(ctx, &block, sizeof(vgit_font_row) * table->count);
+    if (!block)
+        return status;
+    auto *rows = static_cast<vgit_font_row *>(block);
     for (uint16_t i = 0; i < table->count; ++i) {
         const vg_font_entry &e = table->entries[i];
         const vg_font_description &d = e.description;
@@ -167,11 +190,8 @@ uint32_t vgitsf(vg_context *ctx, const vgit_location *location, const uint8_t *o
                    uint8_t(d.words[3]),
                    uint8_t(d.words[4]),
                    uint16_t(d.charset)};
-        addresses.push_back(&rows[i]);
     }
-    row_list list = list_of(addresses);
-    vgehfk(&status, list ? (uint32_t)vgitins(tk, location, location->store, vgitfotb, list.get(), vgitfbd, vgitfbf)
-                         : VG_POOL_NO_MEMORY);
+    *out = rows;
     return status;
 }
 

@@ -92,10 +92,36 @@ uint32_t vgitsc(vg_context *ctx, const vgit_location *location, const vgit_palet
         vgehfk(&status, vgitdc(ctx, location, owner, modid, itemid));
     if (vg_is_fatal(status) || palette->count == 0)
         return status;
-    std::vector<vgit_color_row> rows(palette->count);
+    vgit_color_row *rows = nullptr;
+    vgehfk(&status, vgittc(ctx, palette, &rows, palette->count, owner, modid, itemid));
+    if (!rows)
+        return status;
     std::vector<void *> list(size_t(palette->count) + 2);
     list[0] = nullptr;
-    for (uint16_t i = 0; i < palette->count; ++i) {
+    for (uint16_t i = 0; i < palette->count; ++i)
+        list[i + 1] = &rows[i];
+    // The store takes a record list: its count in the first word, the row addresses after it.
+    auto *records = reinterpret_cast<rosRArr *>(list.data());
+    records->count = long(palette->count);
+    vgehfk(&status, (uint32_t)vgitins(tk(ctx), location, location->store, vgitcltb, records, vgitcbd, vgitcbf));
+    vg_free(ctx, rows);
+    return status;
+}
+
+uint32_t vgittc(vg_context *ctx, const vgit_palette *palette, vgit_color_row **out, uint16_t count,
+                const uint8_t *owner, int32_t modid, int32_t itemid)
+{
+    *out = nullptr;
+    if (!palette || count == 0)
+        return 0;
+    if (count > palette->count)
+        count = palette->count;
+    void *block = nullptr;
+    const vg_status status = vg_alloc(ctx, &block, sizeof(vgit_color_row) * count);
+    if (!block)
+        return status;
+    auto *rows = static_cast<vgit_color_row *>(block);
+    for (uint16_t i = 0; i < count; ++i) {
         const vg_string &name = palette->names[i];
         const ui_colour &c = palette->values[i];
         const int32_t length = name.length == -1 && name.text ? int32_t(std::strlen(name.text)) : name.length;
@@ -109,12 +135,8 @@ uint32_t vgitsc(vg_context *ctx, const vgit_location *location, const vgit_palet
                    c.red,
                    c.green,
                    c.blue};
-        list[i + 1] = &rows[i];
     }
-    // The store takes a record list: its count in the first word, the row addresses after it.
-    auto *records = reinterpret_cast<rosRArr *>(list.data());
-    records->count = long(palette->count);
-    vgehfk(&status, (uint32_t)vgitins(tk(ctx), location, location->store, vgitcltb, records, vgitcbd, vgitcbf));
+    *out = rows;
     return status;
 }
 

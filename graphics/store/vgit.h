@@ -263,6 +263,12 @@ uint32_t vgitdf(vg_context *ctx, const vgit_location *location, const uint8_t *o
 // Merges the fonts of stored rows into the context's font table and remaps the tree's runs; the
 // rows' names are used in place.
 uint32_t vgitpf(vg_context *ctx, const vgit_font_row *rows, uint16_t count, vg_object *root);
+// The VG_COLOR rows of a palette's first `count` colours (CELLID 0 upward) and the VG_FONT rows
+// of the context's font table (FONTID 0 upward), each set in one block of the context's memory
+// (freed with vg_free); names and faces are used in place.
+uint32_t vgittc(vg_context *ctx, const vg_named_palette *palette, vgit_color_row **rows, uint16_t count,
+                const uint8_t *owner, int32_t modid, int32_t itemid);
+uint32_t vgittf(vg_context *ctx, vgit_font_row **rows, const uint8_t *owner, int32_t modid, int32_t itemid);
 // Remaps a tree whose colours index the stored rows onto the context's colour table.
 uint32_t vgitpc(vg_context *ctx, const vgit_color_row *rows, uint16_t count, vg_object *root);
 // Frees a table read by vgitlf: the face names and the entries.

@@ -64,6 +64,7 @@ typedef struct vg_command_record {
     vg_object *object;
     int16_t angle;
     vg_point points[3];
+    void *view; // the zoom rows' layout view
 } vg_command_record;
 
 typedef vg_status (*vg_command_do)(vg_context *ctx, vg_object *root, vg_update_record *update, void *argument);
@@ -225,6 +226,57 @@ vg_status vgclud(vg_context *ctx, vg_object *root, vg_update_record *u);
 vg_status vgclrd(vg_context *ctx, vg_object *root, vg_update_record *u);
 vg_status vgclcm(vg_context *ctx, vg_object *root);
 
+// ---- Cut, copy and paste --------------------------------------------------------------------------
+// Paste's argument, when given: the limits the pasted objects must stay inside (the editor
+// passes the origin and the current pane's page in drawing units), then the visible centre,
+// which paste does not read.
+typedef struct vg_paste_argument {
+    vg_rect limits;
+    vg_point centre;
+} vg_paste_argument;
+
+vg_status vgctdo(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument);
+vg_status vgctud(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgctrd(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgctcm(vg_context *ctx, vg_object *root);
+vg_status vgcydo(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument);
+vg_status vgcyud(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgcyrd(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgcycm(vg_context *ctx, vg_object *root);
+// Paste with the limits alert's confirm form (vgdpdo: "vgiaexty", given up on answer 4) or its
+// plain form (confirm 0: "vgiaextn", given up on answer 1).
+vg_status vgdpdu(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument, int confirm);
+vg_status vgdpdo(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument);
+vg_status vgdpud(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgdprd(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgdpcm(vg_context *ctx, vg_object *root);
+
+// ---- Clipboard formats --------------------------------------------------------------------------
+// Registers "hfk_object", "hfk_color", "hfk_font" and "hfk_image" with the toolkit (once).
+typedef struct ut_context ut_context;
+vg_status vgc_register_clipboard_formats(ut_context *tk);
+// Copy-out of the objects (each keeps its own parent) into "hfk_object", "hfk_color",
+// "hfk_font" and "hfk_image", and a single text also as plain text.
+vg_status vgcytc(vg_context *ctx, vg_object *const *objects, uint32_t count);
+// Paste-in: a new group, not yet inserted anywhere, with what the clipboard holds; null when
+// it holds nothing usable. What another client wrote is read through the stored form's bounded
+// reader, and anything it cannot read whole refuses the paste.
+vg_status vgdpfc(vg_context *ctx, vg_object **group);
+// The context's colour table as "hfk_color" bytes (6 a colour, little-endian components),
+// from the context's memory.
+vg_status vgcitc(vg_context *ctx, uint8_t **bytes, uint16_t count);
+// Pasted colours mapped onto the context's table and the tree's colour indices renumbered.
+vg_status vgcipc(vg_context *ctx, const uint8_t *bytes, uint16_t count, vg_object *tree);
+// The font pool image of the context's font table, from the context's memory (freed with
+// vg_free); a table whose image would not fit one 64000-byte block is refused.
+vg_status vgcitf(vg_context *ctx, uint8_t **image, uint32_t *length);
+// A font pool image read into a new font list (freed with vgc_font_list_free).
+vg_status vgcipf(vg_context *ctx, const uint8_t *image, uint32_t length, uint32_t count, vg_font_table **list);
+void vgc_font_list_free(vg_context *ctx, vg_font_table *list);
+// Another source's colours, fonts and images mapped onto a tree.
+vg_status vgcimv(vg_context *ctx, uint32_t unused, vg_object *tree, const ui_colour *colours,
+                 const uint16_t *colour_count, const vg_font_table *fonts, const vg_image_table *images);
+
 // ---- Rotate and scale ----------------------------------------------------------------------------
 // Row 24's argument: the centre, the angle (1/64 degree) and the drawing's limits; row 25's: the
 // fixed point, and the reference point before and after (the factors are after - fixed over
@@ -266,6 +318,35 @@ vg_status vgdedo(vg_context *ctx, vg_object *root, vg_update_record *u, void *ar
 vg_status vgdeud(vg_context *ctx, vg_object *root, vg_update_record *u);
 vg_status vgderd(vg_context *ctx, vg_object *root, vg_update_record *u);
 vg_status vgdecm(vg_context *ctx, vg_object *root);
+
+// ---- Zoom ---------------------------------------------------------------------------------------
+// Rows 27 to 30's argument: the layout view, the focus point and the current centre in page
+// pixels at the current zoom, and the current zoom exponent. The rows record the focus (27,
+// 28), the exponent before (29, 30) and the centre before, so undo can take the view back.
+typedef struct ui_view ui_view;
+typedef struct vg_zoom_argument {
+    ui_view *view;
+    int32_t focus_x, focus_y;
+    int16_t zoom;
+    int32_t centre_x, centre_y;
+} vg_zoom_argument;
+
+vg_status vgdido(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument);
+vg_status vgdiud(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgdird(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgdicm(vg_context *ctx, vg_object *root);
+vg_status vgdodo(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument);
+vg_status vgdoud(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgdord(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgdocm(vg_context *ctx, vg_object *root);
+vg_status vgdndo(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument);
+vg_status vgdnud(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgdnrd(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgdncm(vg_context *ctx, vg_object *root);
+vg_status vgdtdo(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument);
+vg_status vgdtud(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgdtrd(vg_context *ctx, vg_object *root, vg_update_record *u);
+vg_status vgdtcm(vg_context *ctx, vg_object *root);
 
 #ifdef __cplusplus
 }

@@ -149,6 +149,8 @@ vg_status vgdddo(vg_context *ctx, vg_object *root, vg_update_record *u, void *ar
         vgehfk(&status, vg_copy(ctx, o, ctx, &copy));
         if (!copy)
             break;
+        if (ctx->duplicate_hook)
+            vgehfk(&status, ctx->duplicate_hook(ctx, o, ctx, copy));
         deselect(o);
         select(copy);
         vgehfk(&status, vg_move(ctx, copy, &offset));

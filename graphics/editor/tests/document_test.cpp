@@ -192,6 +192,64 @@ TEST_F(Document, ZoomStepsAndTheFitToTheView) {
     EXPECT_LE(lv->page_width, lv->visible_width);
 }
 
+TEST_F(Document, ZoomRowsAreUndoneLikeEdits) {
+    open(4000, 3000);
+    auto set_zoom = [&](int16_t zoom) {
+        vgi_layout_attrs z{};
+        z.mask = VGI_LA_ZOOM;
+        z.zoom = zoom;
+        ASSERT_EQ(vgils(toolkit, pane, &z), 0u);
+    };
+    // In at the largest zoom: nothing moves, yet the command stands and its undo steps out.
+    set_zoom(4);
+    vg_zoom_argument in{pane, 100, 100, lv->zoom, 400, 300};
+    EXPECT_EQ(vgichd(&ctx, layer, 27, VGI_DO, &in, view), 0u);
+    EXPECT_EQ(lv->zoom, 4);
+    ASSERT_NE(ctx.pending_command, nullptr);
+    EXPECT_EQ(ctx.pending_command->row, 27);
+    EXPECT_EQ(vgichd(&ctx, layer, 27, VGI_UNDO, nullptr, view), 0u);
+    EXPECT_EQ(lv->zoom, 3);
+    EXPECT_EQ(vgichd(&ctx, layer, 27, VGI_REDO, nullptr, view), 0u);
+    EXPECT_EQ(lv->zoom, 4);
+    // Out, undone: back in one step.
+    vg_zoom_argument out{pane, 200, 200, lv->zoom, 400, 300};
+    EXPECT_EQ(vgichd(&ctx, layer, 28, VGI_DO, &out, view), 0u);
+    EXPECT_EQ(lv->zoom, 3);
+    EXPECT_EQ(vgichd(&ctx, layer, 28, VGI_UNDO, nullptr, view), 0u);
+    EXPECT_EQ(lv->zoom, 4);
+    // Normal size from -2 about (400, 300): the undo, run at 0, focuses (1600, 1200).
+    set_zoom(-2);
+    vg_zoom_argument normal{pane, 0, 0, lv->zoom, 400, 300};
+    EXPECT_EQ(vgichd(&ctx, layer, 29, VGI_DO, &normal, view), 0u);
+    EXPECT_EQ(lv->zoom, 0);
+    EXPECT_EQ(vgichd(&ctx, layer, 29, VGI_UNDO, nullptr, view), 0u);
+    EXPECT_EQ(lv->zoom, -2);
+    EXPECT_EQ(lv->focus_x, 1600);
+    EXPECT_EQ(lv->focus_y, 1200);
+    EXPECT_EQ(lv->focus_valid, 1);
+    // Fit, undone: the exponent and centre the argument gave.
+    set_zoom(1);
+    vg_zoom_argument fit{pane, 0, 0, lv->zoom, 900, 700};
+    EXPECT_EQ(vgichd(&ctx, layer, 30, VGI_DO, &fit, view), 0u);
+    const int16_t fitted = lv->zoom;
+    EXPECT_LT(fitted, 1);
+    EXPECT_EQ(vgichd(&ctx, layer, 30, VGI_UNDO, nullptr, view), 0u);
+    EXPECT_EQ(lv->zoom, 1);
+    // The centre, stored at exponent 1, focuses the view in the fitted exponent's pixels.
+    EXPECT_EQ(lv->focus_x, 900 >> (1 - fitted));
+    EXPECT_EQ(lv->focus_y, 700 >> (1 - fitted));
+    // A zoom never marks the drawing changed, and without a record undo and redo refuse.
+    ctx.changed = 0;
+    EXPECT_EQ(hfkcst[30].commit(&ctx, layer), 0u);
+    EXPECT_EQ(ctx.changed, 0);
+    EXPECT_EQ(ctx.pending_command, nullptr);
+    for (uint8_t row : {27, 28, 29, 30}) {
+        vg_update_record u{};
+        EXPECT_EQ(hfkcst[row].undo(&ctx, layer, &u), 0x5FFF00D1u) << int(row);
+        EXPECT_EQ(hfkcst[row].redo(&ctx, layer, &u), 0x5FFF00D1u) << int(row);
+    }
+}
+
 TEST_F(Document, ZoomingInDoublesEveryGuideAndZoomingBackRestoresIt) {
     open(2000, 2000);
     void *block = nullptr;

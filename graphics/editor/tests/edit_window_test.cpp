@@ -220,4 +220,62 @@ TEST_F(EditWindowTest, AFarCornerPastOneHundredThousandPixelsScrollsHitsAndPaint
     EXPECT_NE(w.output().find("rectangle 579413 579413 683 683 selected"), std::string::npos) << w.output();
 }
 
+// Copy in one editor process and paste in another: the clipboard of the display carries the
+// drawing between them. A single text goes out as plain text too, which xclip prints, and text
+// another client put there with xclip comes in as one selected text object.
+TEST_F(EditWindowTest, CopyInOneProcessPastesInAnother) {
+    EditWindow source("");
+    source.xdotool("mousemove " + std::to_string(source.x + 100) + " " + std::to_string(source.y + 90) + " click 1");
+    ASSERT_TRUE(source.wait_for("command 11")) << source.output();
+    const std::string original = source.last_object("rectangle");
+    ASSERT_EQ(original, "rectangle 3413 3413 13653 8533 selected");
+    source.xdotool("key ctrl+c");
+    std::string targets;
+    for (int i = 0; i < 50 && targets.find("hfk_object") == std::string::npos; ++i) {
+        targets = run_command("xclip -o -selection clipboard -t TARGETS 2>/dev/null");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_NE(targets.find("hfk_object"), std::string::npos) << targets;
+    EXPECT_NE(targets.find("hfk_color"), std::string::npos) << targets;
+    EXPECT_EQ(targets.find("UTF8_STRING"), std::string::npos) << "a rectangle is no text";
+
+    {
+        EditWindow target("--drawing empty");
+        target.xdotool("mousemove " + std::to_string(target.x + 600) + " " + std::to_string(target.y + 400) +
+                       " click 1 key ctrl+v");
+        ASSERT_TRUE(target.wait_for("command 23")) << target.output();
+        // Nothing was selected in the empty drawing, so the copy keeps its place.
+        EXPECT_EQ(target.last_object("rectangle"), original) << target.output();
+    }
+
+    // One text: plain text for any program.
+    source.xdotool("mousemove " + std::to_string(source.x + 600) + " " + std::to_string(source.y + 400) +
+                   " click 1 mousemove " + std::to_string(source.x + 90) + " " + std::to_string(source.y + 328) +
+                   " click 1 key ctrl+c");
+    std::string text;
+    for (int i = 0; i < 50 && text != "Quarterly"; ++i) {
+        text = run_command("xclip -o -selection clipboard 2>/dev/null");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(text, "Quarterly") << source.output();
+
+    // Text from another client pastes as one text object, selected.
+    const std::string xclip = run_command("printf 'From xclip' | xclip -quiet -i -selection clipboard >/dev/null 2>&1 & "
+                                          "echo $!");
+    struct stopped_at_end {
+        int pid;
+        ~stopped_at_end() {
+            if (pid > 0)
+                kill(pid, SIGTERM);
+        }
+    } xclip_process{std::stoi(xclip)};
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    source.xdotool("mousemove " + std::to_string(source.x + 600) + " " + std::to_string(source.y + 400) +
+                   " click 1 key ctrl+v");
+    ASSERT_TRUE(source.wait_for("command 23")) << source.output();
+    const std::string pasted = source.last_object("text");
+    EXPECT_NE(pasted.find(" selected"), std::string::npos) << source.output();
+    EXPECT_NE(pasted, "text 5120 26624 8448 2389 selected") << "a new text, not the sample's";
+}
+
 } // namespace

@@ -911,6 +911,12 @@ int display_fetch_clipboard(const char *target, void (*append)(void *, const uin
     xcb_atom_t type = XCB_NONE;
     if (!take_property(data, &type))
         return 0;
+    // Some owners answer every target with their text: a private format must come back under
+    // its own type to count, while the text targets take any of the text types.
+    const bool text = std::strcmp(target, "UTF8_STRING") == 0 || std::strcmp(target, "STRING") == 0 ||
+                      std::strcmp(target, "TEXT") == 0 || std::strncmp(target, "text/", 5) == 0;
+    if (!text && type != asked && type != g.incr)
+        return 0;
     if (type == g.incr) {
         // Taking the INCR property off asked for the first piece; an empty piece ends it.
         data = win_selection::collector{};

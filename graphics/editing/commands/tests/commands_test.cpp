@@ -1,10 +1,15 @@
 // The undoable commands on a small drawing: each drawing-changing row done, undone and redone
 // compared with the drawing's stored form, commits that destroy exactly what was removed, the
 // stacking orders, selection steps, and every allocation failed in turn without a leak.
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hfk_commands.h"
+#include "kolvane.h"
+#include "kolvane_drawing.h"
+#include "vgit.h"
 #include "object_fixture.h"
 
 namespace {
@@ -83,6 +88,18 @@ protected:
         }
         return bytes;
     }
+    // The stored form of one object alone, as a copy through the clipboard must keep it.
+    std::string stored_object(vg_context *c, vg_object *o) {
+        pool p(c);
+        uint8_t *record = nullptr;
+        EXPECT_EQ(vg_store(c, o, &p.ctx, &record, 1) & 0xC0000000u, 0u);
+        std::string bytes;
+        for (vgu_block_node *n = p.record.first; n; n = n->next) {
+            const size_t used = n == p.record.current ? p.record.block_size - p.record.bytes_left : p.record.block_size;
+            bytes.append(reinterpret_cast<const char *>(n->data), used);
+        }
+        return bytes;
+    }
     vg_status run(uint8_t row, int kind, void *argument = nullptr) {
         vg_update_record u{};
         const vg_command_row &r = hfkcst[row];
@@ -118,8 +135,12 @@ TEST_F(Commands, DoUndoRedoGiveTheStoredFormsBeforeAndAfter) {
     ctx.align_modes[1] = 3;
     const struct { uint8_t row; void *argument; } rows[] = {
         {2, nullptr}, {6, nullptr}, {8, nullptr}, {9, &offset}, {13, &set}, {16, &tall}, {17, &grid},
-        {18, nullptr}, {22, nullptr}, {24, &turn}, {25, &twice},
+        {18, nullptr}, {22, nullptr}, {24, &turn}, {25, &twice}, {14, nullptr}, {23, nullptr},
     };
+    // Paste takes what a copy of the first square left on the clipboard.
+    select_only({0});
+    ASSERT_EQ(run(31, 0), 0u);
+    ASSERT_EQ(ctx.pending_command, nullptr) << "copy leaves no command";
     for (const auto &c : rows) {
         select_only({2, 4});
         const std::string before = stored();
@@ -696,6 +717,219 @@ TEST_F(Commands, RectanglePointAndLevelSelection) {
     EXPECT_EQ(run(4, 0), VG_SELECTION_NOT_GROUP);
 }
 
+
+// ---- Cut, copy and paste -------------------------------------------------------------------------
+TEST_F(Commands, CopyThenPasteGivesObjectsWhoseStoredFormEqualsTheOriginals) {
+    shapes[3]->user_number = int32_t(~uint32_t(VG_ALLOW_MOVE));
+    select_only({1, 3});
+    ASSERT_EQ(run(31, 0), 0u);
+    EXPECT_EQ(ctx.pending_command, nullptr);
+    const std::string one = stored_object(&ctx, shapes[1]), three = stored_object(&ctx, shapes[3]);
+    // With nothing selected the objects keep the coordinates they were copied at.
+    select_only({});
+    ASSERT_EQ(run(23, 0), 0u);
+    auto *g = reinterpret_cast<vg_group *>(root);
+    ASSERT_EQ(g->count, 8);
+    EXPECT_EQ(order(), (std::vector<int>{0, 1, 2, 3, 4, 5})) << "the pasted objects come on top";
+    EXPECT_EQ(stored_object(&ctx, g->members[6]), one);
+    EXPECT_EQ(stored_object(&ctx, g->members[7]), three);
+    EXPECT_EQ(g->members[6]->parent, root);
+    // Undo destroys them at once; redo pastes again.
+    ASSERT_EQ(run(23, 1), 0u);
+    EXPECT_EQ(g->count, 6);
+    EXPECT_EQ(run(23, 1), VG_UNDO_REFUSED);
+    ASSERT_EQ(run(23, 2), 0u);
+    EXPECT_EQ(g->count, 8);
+    EXPECT_EQ(run(23, 2), VG_REDO_REFUSED) << "a second redo would paste another copy";
+    ctx.changed = 0;
+    EXPECT_EQ(commit(23), 0u);
+    EXPECT_EQ(ctx.changed, 1);
+}
+
+TEST_F(Commands, PasteWithASelectionOffsetsByAnEighthOfAnInch) {
+    select_only({2});
+    ASSERT_EQ(run(31, 0), 0u);
+    const vg_rect at = shapes[2]->geometric;
+    ASSERT_EQ(run(23, 0), 0u);
+    auto *g = reinterpret_cast<vg_group *>(root);
+    ASSERT_EQ(g->count, 7);
+    vg_object *copy = g->members[6];
+    EXPECT_EQ(copy->geometric.x, at.x + 1024);
+    EXPECT_EQ(copy->geometric.y, at.y + 1024);
+    EXPECT_TRUE(copy->flags & VG_FLAG_SELECTED);
+    EXPECT_FALSE(shapes[2]->flags & VG_FLAG_SELECTED) << "only the pasted objects are selected";
+    // Undo gives the selection back.
+    ASSERT_EQ(run(23, 1), 0u);
+    EXPECT_TRUE(shapes[2]->flags & VG_FLAG_SELECTED);
+    // Limits keep the copy inside the page's width and never above the origin.
+    vg_paste_argument page{{0, 0, 3000, 1500}, {0, 0}};
+    select_only({5});
+    ASSERT_EQ(run(31, 0), 0u);
+    ASSERT_EQ(run(23, 0, &page), 0u);
+    ASSERT_EQ(g->count, 7);
+    EXPECT_EQ(g->members[6]->geometric.x + g->members[6]->geometric.width, 3000);
+    EXPECT_EQ(g->members[6]->geometric.y + g->members[6]->geometric.height, 1500);
+}
+
+TEST_F(Commands, CutMarksDeletedAndOnlyACommitNotUndoneDestroys) {
+    shapes[2]->user_number = int32_t(~uint32_t(VG_ALLOW_CUT));
+    select_only({1, 2});
+    ASSERT_EQ(run(14, 0), 0u);
+    EXPECT_TRUE(shapes[1]->flags & VG_FLAG_HIDDEN);
+    EXPECT_FALSE(shapes[2]->flags & VG_FLAG_HIDDEN) << "square 2 does not allow cutting";
+    ASSERT_EQ(run(14, 1), 0u);
+    EXPECT_EQ(commit(14), 0u);
+    EXPECT_EQ(reinterpret_cast<vg_group *>(root)->count, 6);
+    // What was cut pastes back as a copy of square 1 alone.
+    select_only({});
+    ASSERT_EQ(run(23, 0), 0u);
+    ASSERT_EQ(reinterpret_cast<vg_group *>(root)->count, 7);
+    EXPECT_EQ(reinterpret_cast<vg_group *>(root)->members[6]->geometric.x, shapes[1]->geometric.x);
+    // Nothing that allows cutting: no command, no error.
+    ASSERT_EQ(commit(23), 0u);
+    reinterpret_cast<vg_group *>(root)->members[6]->flags &= uint8_t(~VG_FLAG_SELECTED);
+    select_only({2});
+    EXPECT_EQ(run(14, 0), 0u);
+    EXPECT_EQ(ctx.pending_command, nullptr);
+    // Copy of nothing selected.
+    select_only({});
+    EXPECT_EQ(run(31, 0), VG_NOTHING_SELECTED);
+}
+
+vg_object *text_object(vg_context *ctx, const char *text) {
+    std::vector<char> buffer(text, text + std::strlen(text) + 1);
+    vgot_record r{};
+    EXPECT_EQ(vgotva(ctx, buffer.data(), int32_t(std::strlen(text)), ctx->charset, &r) & 0xC0000000u, 0u);
+    vg_object *o = nullptr;
+    EXPECT_EQ(vg_create(ctx, &o, &r) & 0xC0000000u, 0u);
+    vgotcf(ctx, &r);
+    return o;
+}
+
+TEST_F(Commands, OneTextGoesOutAsPlainTextAndPlainTextComesBackAsOneText) {
+    ui_font_request request{};
+    request.mask = 0x2 | 0x4;
+    request.face = {const_cast<char *>("Arial"), -1, 0};
+    request.size = 1200;
+    ctx.default_font = uifnlk(toolkit, &request);
+    ASSERT_NE(ctx.default_font, nullptr);
+    vg_object *t = text_object(&ctx, "Quarterly totals");
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(vgcytc(&ctx, &t, 1), 0u);
+    EXPECT_EQ(t->parent, nullptr) << "the object keeps its own parent";
+    ASSERT_EQ(uiclop(toolkit, nullptr), 0);
+    char buffer[64] = {};
+    int32_t charset = 0, length = 0;
+    EXPECT_EQ(uitxclr(toolkit, buffer, &charset, sizeof buffer, &length), 0);
+    EXPECT_EQ(std::string(buffer, size_t(length)), "Quarterly totals");
+    // Plain text alone: the object formats are gone once the clipboard is cleared.
+    ASSERT_EQ(uiclcr(toolkit), 0);
+    ASSERT_EQ(uitxclw(toolkit, "From another program", int32_t(ctx.charset), -1), 0);
+    ASSERT_EQ(uiclcl(toolkit), 0);
+    vg_object *g = nullptr;
+    ASSERT_EQ(vgdpfc(&ctx, &g), 0u);
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(reinterpret_cast<vg_group *>(g)->count, 1);
+    vg_object *pasted = reinterpret_cast<vg_group *>(g)->members[0];
+    EXPECT_EQ(pasted->cls, VG_CLASS_TEXT);
+    char *got = nullptr;
+    int32_t got_length = 0;
+    uint32_t got_charset = 0;
+    ASSERT_EQ(vgotet(&ctx, pasted, &got, &got_length, &got_charset), 0u);
+    EXPECT_EQ(std::string(got, size_t(got_length)), "From another program");
+    vg_free(&ctx, got);
+    vg_destroy(&ctx, g);
+    vg_destroy(&ctx, t);
+}
+
+// What another client put under the object format is refused whole unless it reads as the
+// stored form does: a version this store knows, blocks that hold the records they name.
+TEST_F(Commands, AnObjectImageThatDoesNotReadWholeRefusesThePaste) {
+    select_only({1, 4});
+    ASSERT_EQ(run(31, 0), 0u);
+    ASSERT_EQ(uiclop(toolkit, nullptr), 0);
+    ui_string name{const_cast<char *>("hfk_object"), 10, 31};
+    int32_t size = 0;
+    ASSERT_EQ(uiclrb(toolkit, &name, &size), 0);
+    std::string good(size_t(size), '\0');
+    int32_t read = 0;
+    ASSERT_EQ(uiclrf(toolkit, good.data(), size, &read), 0);
+    uiclre(toolkit);
+    uiclcl(toolkit);
+    auto with = [&](const std::string &bytes) {
+        EXPECT_EQ(uiclop(toolkit, nullptr), 0);
+        EXPECT_EQ(uiclwb(toolkit, &name, int32_t(bytes.size())), 0);
+        EXPECT_EQ(uiclwo(toolkit, bytes.data(), int32_t(bytes.size())), 0);
+        EXPECT_EQ(uiclwe(toolkit), 0);
+        uiclcl(toolkit);
+        vg_object *g = nullptr;
+        const vg_status s = vgdpfc(&ctx, &g);
+        if (g)
+            vg_destroy(&ctx, g);
+        return std::make_pair(s, g != nullptr);
+    };
+    // The version is big-endian; the records little-endian: the root group counts two members.
+    ASSERT_GT(good.size(), 4u + 8 + 24);
+    EXPECT_EQ(uint32_t(uint8_t(good[2])) << 8 | uint8_t(good[3]), uint32_t(vgitgver()) & 0xFFFF);
+    EXPECT_EQ(good.substr(4 + 8 + 20, 4), std::string("\x02\0\0\0", 4));
+    EXPECT_EQ(with(good), std::make_pair(vg_status(0), true));
+    std::string cut = good.substr(0, good.size() / 2);
+    std::string old_version = good;
+    old_version[2] = '\0';
+    std::string far_handle = good;
+    // The root group's member array handle (little-endian, 16 bytes into the root's record at
+    // byte 8 of the pool), pointed into block 64, which the image does not hold.
+    far_handle[4 + 8 + 16] = 0x10;
+    far_handle[4 + 8 + 17] = 0;
+    far_handle[4 + 8 + 18] = 0x40;
+    far_handle[4 + 8 + 19] = 0;
+    std::string wrong_class = good;
+    wrong_class[4 + 8] = 0x7F;
+    int which = 0;
+    for (const std::string *bad : {&cut, &old_version, &far_handle, &wrong_class}) {
+        const auto r = with(*bad);
+        EXPECT_FALSE(r.second) << which;
+        EXPECT_TRUE(r.first & 0x80000000u) << which << " " << std::hex << r.first;
+        ++which;
+    }
+    EXPECT_EQ(reinterpret_cast<vg_group *>(root)->count, 6);
+}
+
+
+// The host's hooks see each copy the commands make: a duplicate with its source, the group
+// flattened into the clipboard's pool, and the group built from it again.
+std::vector<std::string> g_hooks;
+TEST_F(Commands, TheHostHooksSeeDuplicateCopyOutAndPasteIn) {
+    g_hooks.clear();
+    ctx.duplicate_hook = [](vg_context *, vg_object *source, vg_context *, vg_object *copy) -> vg_status {
+        // Called before the copy is moved to its place.
+        g_hooks.push_back(source->geometric.x == copy->geometric.x ? "duplicate" : "duplicate moved");
+        return 0;
+    };
+    ctx.copy_out_hook = [](vg_context *, vg_object *group, vg_context *derived, uint8_t *record) -> vg_status {
+        g_hooks.push_back("copy-out " + std::to_string(reinterpret_cast<vg_group *>(group)->count) +
+                          (derived->little_endian_records && record ? " le" : ""));
+        return 0;
+    };
+    ctx.paste_in_hook = [](vg_context *derived, const uint8_t *record, vg_context *, vg_object *group) -> vg_status {
+        g_hooks.push_back("paste-in " + std::to_string(reinterpret_cast<vg_group *>(group)->count) +
+                          (derived->little_endian_records && record ? " le" : ""));
+        return 0;
+    };
+    select_only({1});
+    ASSERT_EQ(run(20, 0), 0u);
+    auto *g = reinterpret_cast<vg_group *>(root);
+    for (int32_t i = 0; i < g->count; ++i)
+        g->members[i]->flags &= uint8_t(~VG_FLAG_SELECTED);
+    select_only({2, 3});
+    ASSERT_EQ(run(31, 0), 0u);
+    ASSERT_EQ(run(23, 0), 0u);
+    EXPECT_EQ(g_hooks, (std::vector<std::string>{"duplicate", "copy-out 2 le", "paste-in 2 le"}));
+    ctx.duplicate_hook = nullptr;
+    ctx.copy_out_hook = nullptr;
+    ctx.paste_in_hook = nullptr;
+}
+
 // Every allocation a command makes is refused in turn: the command fails cleanly and what it
 // made is released (the fixture's counted allocator and AddressSanitizer see no leak).
 struct failing_allocator {
@@ -737,7 +971,10 @@ TEST_F(Commands, EveryAllocationFailedInTurnLeavesNoLeak) {
         {1, nullptr}, {2, nullptr}, {6, nullptr}, {7, nullptr}, {8, nullptr}, {9, &offset}, {11, nullptr}, {13, &set},
         {18, nullptr}, {19, &created}, {20, nullptr}, {22, nullptr}, {24, &turn}, {25, &twice},
         {3, &around}, {4, nullptr}, {5, nullptr}, {10, &click}, {12, &around}, {15, nullptr}, {21, nullptr},
+        {14, nullptr}, {31, nullptr}, {23, nullptr},
     };
+    select_only({0, 5});
+    ASSERT_EQ(run(31, 0), 0u);
     failing_allocator f{&ctx, ctx.util.allocate, ctx.util.reallocate, ctx.util.user_data};
     g_failing = &f;
     ctx.util.allocate = fail_allocate;
