@@ -328,3 +328,17 @@ void lay_select_dependent_anchors(lay_editor *e)
             o->flags |= VG_FLAG_SELECTED;
     }
 }
+
+void lh_anchor_ends(lay_editor *e, vg_object *anchor, vg_object **head, vg_object **tail)
+{
+    *head = *tail = nullptr;
+    defhandle *d = lay_definition_of(e, anchor);
+    if (!d)
+        return;
+    auto *a = static_cast<defobj_anchor *>(defmem_lock(e->rc, d));
+    const uint32_t head_id = a ? a->head_id : 0;
+    if (a)
+        defmem_unlock(e->rc, d);
+    *head = object_with_id(e, head_id);
+    *tail = object_with_id(e, stored(e->rc, d, "TAIL_ID"));
+}

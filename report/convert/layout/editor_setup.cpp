@@ -1,8 +1,9 @@
 // The layout editor of a report document: its record, the display with the layout class
 // table, the four region groups and the panel group, the objects built from the layout, the
 // window "ymbl" whose drawn view paints the current region, the settings of the layout
-// applied (region, panels, body extents, page size), and the window's pointer events: a press
-// on an object selects it, a drag moves it, and the move marks the drawing changed.
+// applied (region, panels, body extents, page size), the tool palette at the window's left edge,
+// and the window's pointer events: with the selection tool a press on an object selects it (and
+// what moves along with it), a drag moves them; with a drawing tool the mode's handler draws.
 #include <algorithm>
 #include <new>
 
@@ -15,6 +16,7 @@
 #include "kolvane_controls.h"
 #include "kolvane_drawing.h"
 #include "layout_graphics.h"
+#include "hfk_tools.h"
 #include "vgi_editor.h"
 #include "run_context.h"
 #include "ymbsh.h"
@@ -66,6 +68,14 @@ drag_state &drag_of(lay_editor *e)
     return e->drag ? *static_cast<drag_state *>(e->drag) : none;
 }
 
+// An object's box as it is now: a shape's move leaves it to be worked out again.
+vg_rect box_now(vg_context *ctx, vg_object *o)
+{
+    if (o->flags & VG_FLAG_GEOMETRY_STALE)
+        vg_boxes(ctx, o, 1);
+    return o->geometric;
+}
+
 // The topmost object of the region under a point: the last in display order whose box holds it.
 vg_object *object_at(lay_editor *e, vg_point p)
 {
@@ -75,7 +85,7 @@ vg_object *object_at(lay_editor *e, vg_point p)
         if (o == e->panel_group || o->cls == VG_CLASS_GROUP || (o->flags & VG_FLAG_HIDDEN) ||
             !lay_definition_of(e, o))
             continue;
-        const vg_rect &r = o->geometric;
+        const vg_rect r = box_now(&e->display->graphics, o);
         if (p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height)
             return o;
     }
@@ -100,8 +110,64 @@ void clear_selection(lay_editor *e)
 // A press selects the object under the pointer (or nothing); a drag moves it with the
 // pointer, and the release makes the whole move one command of the editor, which undo takes
 // back.
+// A drawing tool's gesture: the mode's own handler with a tool event of the view; after the
+// release the palette goes back to the selection tool.
+int tool_event(lay_editor *e, ui_event *event)
+{
+    vg_context *ctx = &e->display->graphics;
+    const vg_mode_row *row = e->mode < ctx->mode_count ? &ctx->modes[e->mode] : nullptr;
+    if (!row || !row->handler)
+        return 0;
+    const vg_view_transform t = view_transform(e);
+    vg_tool_event te{};
+    te.transform = &t;
+    te.view = {int16_t(event->word[2]), int16_t(event->word[3])};
+    te.x_step_numerator = te.x_step_denominator = te.y_step_numerator = te.y_step_denominator = 1;
+    te.tolerance = {4 * 8192 / (e->dpi > 0 ? e->dpi : 96), 4 * 8192 / (e->dpi > 0 ? e->dpi : 96)};
+    te.page_width = te.page_height = 0x3FFFFFFF;
+    const bool release = event->word[0] == UIEV_BUTTON_UP;
+    if (event->word[0] == UIEV_BUTTON_DOWN) {
+        clear_selection(e);
+        if (e->view)
+            uifst(toolkit(e->rc), e->view);
+    }
+    const vg_status s = row->handler(ctx, e->root, &te, event, e->mode, nullptr, nullptr);
+    if (vg_is_fatal(s)) {
+        if (!(e->rc->pending_flags & ERR_PENDING_SET))
+            err_set_pending(e->rc, 8, s);
+        err_report_pending(e->rc);
+        e->rc->pending_kind = 0;
+        e->rc->pending_code = 0;
+        e->rc->pending_flags = 0;
+        if (ctx->active_tool) {
+            vg_free(ctx, ctx->active_tool);
+            ctx->active_tool = nullptr;
+        }
+    }
+    if (release && !ctx->active_tool && !row->sticky) {
+        e->mode = LAY_MODE_SELECT;
+        if (e->palette)
+            uivwad(toolkit(e->rc), e->palette, nullptr);
+    }
+    repaint(e);
+    return 1;
+}
+
+// The objects the drag moves: the pressed one and what moves along with it.
+std::vector<vg_object *> selected_members(lay_editor *e)
+{
+    std::vector<vg_object *> out;
+    auto *g = reinterpret_cast<vg_group *>(e->root);
+    for (int32_t i = 0; g && i < g->count; ++i)
+        if ((g->members[i]->flags & VG_FLAG_SELECTED) && !(g->members[i]->flags & VG_FLAG_HIDDEN))
+            out.push_back(g->members[i]);
+    return out;
+}
+
 int pointer_event(lay_editor *e, ui_event *event)
 {
+    if (e->mode != LAY_MODE_SELECT)
+        return tool_event(e, event);
     drag_state &drag = drag_of(e);
     const vg_point p = drawing_point(e, event);
     vg_context *ctx = &e->display->graphics;
@@ -112,7 +178,10 @@ int pointer_event(lay_editor *e, ui_event *event)
         drag.last = drag.start = p;
         if (drag.object) {
             drag.object->flags |= VG_FLAG_SELECTED;
-            drag.origin = {drag.object->geometric.x, drag.object->geometric.y};
+            const vg_rect at = box_now(ctx, drag.object);
+            drag.origin = {at.x, at.y};
+            // A frame takes its contents along, a matrix its frames, an anchor its ends.
+            lh_collect_moving_objects(ctx, e->root);
         }
         if (e->view)
             uifst(toolkit(e->rc), e->view);
@@ -123,18 +192,28 @@ int pointer_event(lay_editor *e, ui_event *event)
         return 0;
     if (drag.object && (p.x != drag.last.x || p.y != drag.last.y)) {
         const vg_point delta{p.x - drag.last.x, p.y - drag.last.y};
+        const vg_rect before = box_now(ctx, drag.object);
         if (!failed(vg_move(ctx, drag.object, &delta))) {
+            // What moves along follows the pressed object as far as it went.
+            const vg_rect after = box_now(ctx, drag.object);
+            const vg_point went{after.x - before.x, after.y - before.y};
+            e->move_corrections_off = 1;
+            for (vg_object *o : selected_members(e))
+                if (o != drag.object)
+                    vg_move(ctx, o, &went);
+            e->move_corrections_off = 0;
             drag.last = p;
             repaint(e);
         }
     }
     if (event->word[0] == UIEV_BUTTON_UP && drag.object) {
-        // The object goes back to where the drag started and the move runs as a command.
+        // The objects go back to where the drag started and the move runs as a command.
         const vg_point total{p.x - drag.start.x, p.y - drag.start.y};
-        const vg_rect now = drag.object->geometric;
+        const vg_rect now = box_now(ctx, drag.object);
         const vg_point back{drag.origin.x - now.x, drag.origin.y - now.y};
         e->move_corrections_off = 1;
-        vg_move(ctx, drag.object, &back);
+        for (vg_object *o : selected_members(e))
+            vg_move(ctx, o, &back);
         e->move_corrections_off = 0;
         if (total.x || total.y)
             lay_run_command(e, LAY_CMD_MOVE, VGI_DO, const_cast<vg_point *>(&total));
@@ -158,6 +237,34 @@ int key_event(lay_editor *e, ui_event *event)
         return 1;
     }
     return 0;
+}
+
+// The rubber band of a drawing tool's gesture, from the gesture's state.
+void draw_gesture(lay_editor *e, const vg_view_transform *t)
+{
+    vg_context *ctx = &e->display->graphics;
+    const auto *state = static_cast<const uint8_t *>(ctx->active_tool);
+    if (!state || state[1] < 2)
+        return;
+    ut_context *tk = toolkit(e->rc);
+    auto pixel = [&](const vg_point &p) {
+        vg_point v{};
+        vgucpt(t, &p, &v, 1);
+        return ui_point{int16_t(v.x), int16_t(v.y)};
+    };
+    uigrsf(tk, int32_t(e->pixels[0]));
+    if (state[0] == VG_MODE_LINE) {
+        const auto *line = static_cast<const vg_line_state *>(ctx->active_tool);
+        const ui_point a = pixel(line->start), b = pixel(line->end);
+        uiolin(tk, a.x, a.y, b.x, b.y);
+    } else {
+        const auto *rect = static_cast<const vg_rectangle_state *>(ctx->active_tool);
+        ui_point corners[5];
+        for (int i = 0; i < 4; ++i)
+            corners[i] = pixel(rect->corners[i]);
+        corners[4] = corners[0];
+        uiopln(tk, corners, 5);
+    }
 }
 
 // The selection frame of the selected objects.
@@ -195,6 +302,28 @@ int view_event(ut_context *tk, ui_event *event, void *data)
     if (e->root)
         vg_draw(&e->display->graphics, e->root, &area, &t);
     draw_selection(e, &t);
+    draw_gesture(e, &t);
+    return 1;
+}
+
+// The palette: a press on a cell makes its tool current.
+int palette_event(ut_context *tk, ui_event *event, void *data)
+{
+    auto *e = static_cast<lay_editor *>(data);
+    if (event->word[0] == UIEV_BUTTON_DOWN) {
+        const int32_t mode = lay_palette_mode_at(static_cast<int16_t>(event->word[3]));
+        if (mode >= 0 && !e->display->graphics.active_tool) {
+            e->mode = uint8_t(mode);
+            uivwad(tk, e->palette, nullptr);
+        }
+        return 1;
+    }
+    if (event->word[0] != UIEV_EXPOSE)
+        return 0;
+    ui_view_attrs size{};
+    size.mask = 0x10;
+    uivwg(tk, e->palette, &size);
+    lay_palette_draw(tk, e, size.width, size.height);
     return 1;
 }
 
@@ -210,9 +339,17 @@ int content_event(ut_context *tk, ui_event *event, void *data)
         return 0;
     ui_view_attrs place{};
     place.mask = 0x4 | 0x10;
-    place.width = size.width;
+    place.x = LAY_PALETTE_WIDTH;
+    place.width = int16_t(std::max(16, size.width - LAY_PALETTE_WIDTH));
     place.height = size.height;
     uivws(tk, e->view, &place);
+    if (e->palette) {
+        ui_view_attrs strip{};
+        strip.mask = 0x10;
+        strip.width = LAY_PALETTE_WIDTH;
+        strip.height = size.height;
+        uivws(tk, e->palette, &strip);
+    }
     return 1;
 }
 
@@ -463,6 +600,9 @@ int32_t lay_open_layout_editor(run_context *rc, shell_document_record *document,
     ctx->class_count = count;
     ctx->commands = lay_command_table(&count);
     ctx->command_count = count;
+    ctx->modes = lay_mode_list(&count);
+    ctx->mode_count = count;
+    e->mode = LAY_MODE_SELECT;
     // A layout object carries its definition into the clipboard and out of it.
     ctx->convert_hook = lay_stream_user_data;
     if (auto *m = static_cast<defobj_module *>(defmem_lock(rc, e->module))) {
@@ -498,16 +638,28 @@ int32_t lay_open_layout_editor(run_context *rc, shell_document_record *document,
     size.mask = 0x10;
     uivwg(tk, content, &size);
     ui_view_attrs a{};
-    a.mask = 0x1 | 0x10 | 0x8000;
+    a.mask = 0x1 | 0x4 | 0x10 | 0x8000;
     a.callback = view_event;
     a.user_data = e;
-    a.width = std::max<int16_t>(size.width, 16);
+    a.x = LAY_PALETTE_WIDTH;
+    a.width = int16_t(std::max(16, size.width - LAY_PALETTE_WIDTH));
     a.height = std::max<int16_t>(size.height, 16);
     a.background = uiwsfc(tk, 0xFFFF, 0xFFFF, 0xFFFF);
     e->view = uivwc(tk, uidnvc(), content, &a, nullptr);
     if (!e->view)
         return fail(0);
     uivwmp(tk, e->view);
+    ui_view_attrs strip{};
+    strip.mask = 0x1 | 0x10 | 0x8000;
+    strip.callback = palette_event;
+    strip.user_data = e;
+    strip.width = LAY_PALETTE_WIDTH;
+    strip.height = std::max<int16_t>(size.height, 16);
+    strip.background = a.background;
+    e->palette = uivwc(tk, uidnvc(), content, &strip, nullptr);
+    if (!e->palette)
+        return fail(0);
+    uivwmp(tk, e->palette);
     ui_view_attrs c{};
     c.mask = 0x1;
     c.callback = content_event;

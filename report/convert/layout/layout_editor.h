@@ -34,6 +34,13 @@
 //                          lay_scale_limit
 //   file_links.cpp         lh_file_link_find, lh_file_link_load, lh_file_link_reload,
 //                          lh_file_link_draw
+//   layout_tools.cpp       lay_mode_list, lh_tool_create_finish, lh_tool_default_layout_finish,
+//                          lh_object_line_box, lh_box_contains, lh_objects_inside_frame,
+//                          lh_collect_moving_objects, lh_view_drawing_info, lay_palette_cells,
+//                          lay_palette_mode_at, lay_palette_draw
+//   default_layout_dialog.cpp dflt_open_dialog, dflt_dialog_load_rows, dflt_dialog_create_rows,
+//                          dflt_dialog_layout_group_rows, dflt_dialog_layout_column_rows,
+//                          dflt_dialog_set_scrollbars, dflt_dialog_event, dflt_dialog_free
 //   definition_streams.cpp lay_stream_put16, lay_stream_get16, lay_stream_put_text,
 //                          lay_stream_put_name_of_id, lay_stream_get_text,
 //                          lay_stream_get_id_by_name, lay_stream_user_key,
@@ -153,6 +160,8 @@ struct lay_editor {
     void *drag;                       // the pointer's press-to-release state
     int32_t colours[16];              // the colour indices of the looks as window pixels
     vg_object *pending_matrix[2];     // the down and across frames of the matrix being made
+    uint8_t mode;                     // the palette's current tool (13: select and drag)
+    ui_view *palette;                 // the tool palette at the window's left edge
 };
 
 // ---- Editor set-up (editor_setup.cpp) --------------------------------------------------------
@@ -251,6 +260,58 @@ int32_t dflt_dialog_apply(run_context *rc, const dflt_dialog_settings *settings)
 defhandle *dflt_text_attributes(run_context *rc, lay_editor *editor, int32_t use_editor, int32_t *cell_width,
                                 int32_t *cell_height, ui_font **font);
 
+// ---- Tools (layout_tools.cpp) ---------------------------------------------------------------
+
+struct vg_mode_row;
+struct vg_tool_event;
+enum { LAY_MODE_COUNT = 57, LAY_MODE_SELECT = 13 };
+// The layout mode list (57 modes) and its count.
+const vg_mode_row *lay_mode_list(uint8_t *count);
+// Finish of the creation tools (modes 48 to 54): the library's rectangle finish with the class of
+// the mode; fields, linked files and buttons get
+// a text record of one blank in the context's font, boxed by the dragged rectangle.
+vg_status lh_tool_create_finish(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *scratch,
+                                vgu_measurement_table *readout, uint8_t *command, void **argument);
+// Finish of the default-layout area tool (mode 56): a click gives an open rectangle, a drag of
+// zero width or height nothing; the dialog opens for the area, and nothing stays selected.
+vg_status lh_tool_default_layout_finish(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *scratch,
+                                        vgu_measurement_table *readout, uint8_t *command, void **argument);
+struct lh_box {
+    int32_t left, top, right, bottom;
+};
+// An object's box with half its line width outside (inner 0) or inside (inner 1).
+vg_status lh_object_line_box(vg_context *ctx, vg_object *o, lh_box *box, int32_t inner);
+// 1 when the inner box lies inside the outer one, edges included (null boxes: the objects').
+int32_t lh_box_contains(vg_context *ctx, vg_object *outer, const lh_box *outer_box, vg_object *inner,
+                        const lh_box *inner_box);
+// The objects in front of a frame whose boxes lie inside it (and, for a repeating frame, the
+// matrices built on it), front-most last.
+vg_status lh_objects_inside_frame(run_context *rc, vg_context *ctx, vg_object *root, vg_object *frame,
+                                  std::vector<vg_object *> *out);
+// Selects what moves along with the selection: a frame's contents, a matrix's frames, an
+// anchor's ends; their definitions become the editor's new-objects list.
+void lh_collect_moving_objects(vg_context *ctx, vg_object *root);
+struct lh_view_scaling {
+    int32_t dots_across, units_across, dots_down, units_down;
+    int16_t zoom;
+};
+vg_status lh_view_drawing_info(vg_context *ctx, ui_view *view, lh_view_scaling *out);
+// The palette: cells LAY_PALETTE_CELL pixels high, each a position and the mode it selects.
+enum { LAY_PALETTE_CELL = 30, LAY_PALETTE_WIDTH = 32 };
+struct lay_palette_cell {
+    uint8_t position, mode;
+};
+const lay_palette_cell *lay_palette_cells(int32_t *count);
+// The mode of the cell at a height of the palette, -1 for none.
+int32_t lay_palette_mode_at(int32_t y);
+void lay_palette_draw(ut_context *toolkit, lay_editor *editor, int16_t width, int16_t height);
+
+// ---- Default-layout dialog (default_layout_dialog.cpp) ---------------------------------------
+
+// Opens the default-layout dialog for the area tool's rectangle (open width and height
+// DFLT_OPEN: up to the region's edge) and runs it modally; OK applies it (dflt_dialog_apply).
+void dflt_open_dialog(run_context *rc, const vg_rect &area);
+
 // ---- Anchors (anchors.cpp) -------------------------------------------------------------------
 
 // The edge (1 left, 2 right, 3 top, 4 bottom) of a point on an object's box and its place along
@@ -275,6 +336,8 @@ vg_status lh_anchor_attach(lay_editor *editor, vg_object *anchor, vg_object *hea
 void lay_anchors_follow_objects(lay_editor *editor);
 // Before a clear: the anchors that hang on selected objects are selected too.
 void lay_select_dependent_anchors(lay_editor *editor);
+// The objects an anchor joins (null for one that is gone).
+void lh_anchor_ends(lay_editor *editor, vg_object *anchor, vg_object **head, vg_object **tail);
 vg_status lh_anchor_draw(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *t);
 vg_status lh_anchor_bounds(vg_context *ctx, vg_object *o, int32_t flags);
 

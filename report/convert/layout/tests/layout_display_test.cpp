@@ -108,18 +108,18 @@ TEST(LayoutOnADisplay, Command307DrawsTheSampleReportsBodyAndAFieldFollowsTheMou
         }
         EXPECT_GT(dark, 1500);
         EXPECT_GT(light, 100000);
-        // The field of the employee's name (its box at 48..192 across, 126..146 down) dragged
+        // The field of the employee's name (its box at 80..224 across, 126..146 down, right of the 32-pixel tool palette) dragged
         // 96 pixels right lands in the empty stretch right of the pay field.
-        const int empty_before = dark_in(shot, 620, 127, 680, 146);
-        run_command("xdotool mousemove --window " + id + " 120 136 mousedown 1 sleep 0.2 mousemove --window " + id +
-                    " 170 136 sleep 0.2 mousemove --window " + id + " 600 136 sleep 0.2 mouseup 1");
+        const int empty_before = dark_in(shot, 652, 127, 712, 146);
+        run_command("xdotool mousemove --window " + id + " 152 136 mousedown 1 sleep 0.2 mousemove --window " + id +
+                    " 202 136 sleep 0.2 mousemove --window " + id + " 632 136 sleep 0.2 mouseup 1");
         usleep(700000);
         const std::string dragged = dir.str() + "/dragged.png";
         run_command("import -window " + id + " " + dragged, &status);
         if (const char *keep = std::getenv("LAYOUT_SHOTS"))
             run_command("cp " + dragged + " " + std::string(keep) + ".dragged.png");
-        EXPECT_GT(dark_in(dragged, 560, 127, 700, 146), empty_before + 100);
-        EXPECT_LT(dark_in(dragged, 60, 128, 110, 140), 20);
+        EXPECT_GT(dark_in(dragged, 592, 127, 732, 146), empty_before + 100);
+        EXPECT_LT(dark_in(dragged, 92, 128, 142, 140), 20);
         // Ctrl+Z takes the move back.
         run_command("xdotool key --window " + id + " ctrl+z");
         usleep(700000);
@@ -127,17 +127,17 @@ TEST(LayoutOnADisplay, Command307DrawsTheSampleReportsBodyAndAFieldFollowsTheMou
         run_command("import -window " + id + " " + undone, &status);
         if (const char *keep = std::getenv("LAYOUT_SHOTS"))
             run_command("cp " + undone + " " + std::string(keep) + ".undone.png");
-        EXPECT_LT(dark_in(undone, 620, 127, 680, 146), empty_before + 20);
-        EXPECT_GT(dark_in(undone, 48, 126, 192, 146), 100);
+        EXPECT_LT(dark_in(undone, 652, 127, 712, 146), empty_before + 20);
+        EXPECT_GT(dark_in(undone, 80, 126, 224, 146), 100);
         // A click on the bonus field and Delete clear it.
-        const int bonus_before = dark_in(undone, 330, 128, 440, 145);
-        run_command("xdotool mousemove --window " + id + " 380 136 click 1 sleep 0.3 key --window " + id + " Delete");
+        const int bonus_before = dark_in(undone, 362, 128, 472, 145);
+        run_command("xdotool mousemove --window " + id + " 412 136 click 1 sleep 0.3 key --window " + id + " Delete");
         usleep(700000);
         const std::string cleared = dir.str() + "/cleared.png";
         run_command("import -window " + id + " " + cleared, &status);
         if (const char *keep = std::getenv("LAYOUT_SHOTS"))
             run_command("cp " + cleared + " " + std::string(keep) + ".cleared.png");
-        EXPECT_LT(dark_in(cleared, 330, 128, 440, 145), bonus_before / 4);
+        EXPECT_LT(dark_in(cleared, 362, 128, 472, 145), bonus_before / 4);
     }
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);

@@ -177,7 +177,7 @@ TEST_F(LayoutShell, AFieldWithAPageFlowPropertyShowsItsMarkOnItsBottomEdge)
     ASSERT_NE(pay, nullptr);
     const vg_rect r = pay->geometric;
     // The mark of property 15 sits at a sixth of the width on the bottom edge.
-    const int32_t cx = (r.x + r.width / 6) * 96 / 8192, b = (r.y + r.height) * 96 / 8192;
+    const int32_t cx = (r.x + r.width / 6) * 96 / 8192 + LAY_PALETTE_WIDTH, b = (r.y + r.height) * 96 / 8192;
     auto dark_at_mark = [&](const std::string &name) {
         uivwad(tk, e->view, nullptr);
         pump(tk);
@@ -424,7 +424,8 @@ TEST_F(LayoutShell, TheMarginShowsEachPanelsBodyAndPage)
         std::system((std::string("cp ") + png + " " + keep + ".margin.png").c_str());
     // The first page's body rectangle is outlined down its left edge.
     const int32_t left = reinterpret_cast<vg_rectangle_object *>(
-                             reinterpret_cast<vg_group *>(panels->members[0])->members[0])->box.x * 96 / 8192;
+                             reinterpret_cast<vg_group *>(panels->members[0])->members[0])->box.x * 96 / 8192 +
+                         LAY_PALETTE_WIDTH;
     int dark = 0, inside_dark = 0, inside = 0;
     for (const auto &[at, rgb] : read_png(png)) {
         dark += std::abs(at.first - left) <= 1 && at.second > 100 && at.second < 500 && (rgb & 0xFF) < 96;
@@ -1739,3 +1740,189 @@ TEST(LayoutPanels, PanelsRunInRowOrder)
 }
 
 }  // namespace
+
+namespace {
+
+// The pointer events of a press at one view point, a motion and a release at another, handed
+// to a view's own callback as the toolkit would.
+void gesture(ut_context *tk, ui_view *view, int px, int py, int qx, int qy)
+{
+    ui_event press{}, motion{}, release{};
+    press.word[0] = UIEV_BUTTON_DOWN;
+    press.word[2] = uintptr_t(px);
+    press.word[3] = uintptr_t(py);
+    motion = press;
+    motion.word[0] = UIEV_MOTION;
+    motion.word[2] = uintptr_t((px + qx) / 2);
+    motion.word[3] = uintptr_t((py + qy) / 2);
+    motion.word[5] = 1;
+    release = press;
+    release.word[0] = UIEV_BUTTON_UP;
+    release.word[2] = uintptr_t(qx);
+    release.word[3] = uintptr_t(qy);
+    ui_view_attrs a{};
+    a.mask = 0x1;
+    ASSERT_EQ(uivwg(tk, view, &a), 0);
+    a.callback(tk, &press, a.user_data);
+    if (px != qx || py != qy)
+        a.callback(tk, &motion, a.user_data);
+    a.callback(tk, &release, a.user_data);
+}
+
+// A press on the palette's cell of a mode.
+void choose_tool(ut_context *tk, lay_editor *e, uint8_t mode)
+{
+    int32_t count = 0;
+    const lay_palette_cell *cells = lay_palette_cells(&count);
+    int32_t index = -1;
+    for (int32_t i = 0; i < count; ++i)
+        if (cells[i].mode == mode)
+            index = i;
+    ASSERT_GE(index, 0) << "mode " << int(mode) << " is not on the palette";
+    ui_event press{};
+    press.word[0] = UIEV_BUTTON_DOWN;
+    press.word[2] = 10;
+    press.word[3] = uintptr_t(index * LAY_PALETTE_CELL + LAY_PALETTE_CELL / 2);
+    ui_view_attrs a{};
+    a.mask = 0x1;
+    ASSERT_EQ(uivwg(tk, e->palette, &a), 0);
+    a.callback(tk, &press, a.user_data);
+    ASSERT_EQ(e->mode, mode);
+}
+
+vg_object *last_member(lay_editor *e)
+{
+    auto *body = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+    return body->count ? body->members[body->count - 1] : nullptr;
+}
+
+}  // namespace
+
+// Each creation tool of the palette, dragged across an empty stretch of the body, makes an
+// object of its class with a named definition of its kind, as one command that undo takes back;
+// the palette then goes back to the selection tool.
+TEST_F(LayoutShell, EachCreationToolOfThePaletteDrawsItsObjectWhereTheUserDrags)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    struct row {
+        uint8_t mode, cls;
+        int32_t kind;
+        const char *prefix;
+    };
+    const row rows[] = {
+        {48, LAY_CLASS_FRAME, DEFK_FRAME, "M_"},          {49, LAY_CLASS_REPEATING_FRAME, DEFK_FRAME, "R_"},
+        {50, LAY_CLASS_FIELD, DEFK_FIELD, "F_"},          {24, VG_CLASS_RECTANGLE, DEFK_BOILERPLATE, "B_"},
+        {52, LAY_CLASS_GRAPHICS_DOCUMENT, -1, "D_"},      {53, LAY_CLASS_BUTTON, -1, "U_"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(int(r.mode));
+        choose_tool(tk, e, r.mode);
+        vg_object *before = last_member(e);
+        // One inch across and half an inch down, from (400, 420) in the view.
+        gesture(tk, e->view, 400, 420, 496, 468);
+        vg_object *made = last_member(e);
+        ASSERT_NE(made, before);
+        EXPECT_EQ(made->cls, r.cls);
+        EXPECT_EQ(made->geometric.x, 400 * 8192 / 96);
+        EXPECT_EQ(made->geometric.y, 420 * 8192 / 96);
+        EXPECT_EQ(made->geometric.width, 8192);
+        EXPECT_EQ(made->geometric.height, 4096);
+        defhandle *d = lay_definition_of(e, made);
+        ASSERT_NE(d, nullptr);
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, d));
+        ASSERT_NE(h, nullptr);
+        if (r.kind >= 0)
+            EXPECT_EQ(h->kind, r.kind);
+        EXPECT_EQ(defmem_text(rc, h->name).rfind(r.prefix, 0), 0u) << defmem_text(rc, h->name);
+        defmem_unlock(rc, d);
+        EXPECT_EQ(e->mode, LAY_MODE_SELECT);
+        lay_undo(e);
+        EXPECT_NE(state_of(rc, d) & DEFS_DETACHED, 0);
+        lay_undo(e);
+        EXPECT_EQ(state_of(rc, d) & DEFS_DETACHED, 0) << "redone";
+        // Stored, the new object is where it was drawn.
+        ASSERT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+        h = static_cast<defobj_header *>(defmem_lock(rc, d));
+        EXPECT_EQ(h->x, 400 * 8192 / 96);
+        EXPECT_EQ(h->wd, 8192);
+        defmem_unlock(rc, d);
+    }
+}
+
+// A click with a creation tool gives the rectangle tool's figure: 1024 units square at the
+// click (a line to the click + (1024, 1024)).
+TEST_F(LayoutShell, AClickWithACreationToolGivesTheToolsFigure)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    const struct {
+        uint8_t mode;
+        int32_t width, height;
+    } rows[] = {{24, 1024, 1024}, {48, 1024, 1024}, {50, 1024, 1024}, {25, 1024, 1024}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(int(r.mode));
+        choose_tool(tk, e, r.mode);
+        vg_object *before = last_member(e);
+        gesture(tk, e->view, 300, 480, 300, 480);
+        vg_object *made = last_member(e);
+        ASSERT_NE(made, before);
+        if (r.mode == 25) {
+            auto *line = reinterpret_cast<vg_line_object *>(made);
+            EXPECT_EQ(line->p2.x - line->p1.x, r.width);
+            EXPECT_EQ(line->p2.y - line->p1.y, r.height);
+        } else {
+            EXPECT_EQ(made->geometric.width, r.width);
+            EXPECT_EQ(made->geometric.height, r.height);
+        }
+    }
+}
+
+// Dragging a repeating frame takes the objects inside it along (those in front of it whose
+// boxes lie inside its box), and the whole move is one command.
+TEST_F(LayoutShell, DraggingAFrameMovesTheObjectsInsideIt)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *name = field(e, "F_EMP_NAME");
+    ASSERT_NE(name, nullptr);
+    vg_object *frame = lay_enclosing_frame(e, name);
+    ASSERT_NE(frame, nullptr);
+    std::vector<vg_object *> inside;
+    lh_objects_inside_frame(rc, &e->display->graphics, e->root, frame, &inside);
+    EXPECT_NE(std::find(inside.begin(), inside.end(), name), inside.end());
+    EXPECT_EQ(std::find(inside.begin(), inside.end(), frame), inside.end());
+    // A press just inside the frame's top left corner, where only the frame lies.
+    const vg_rect f = frame->geometric, n = name->geometric;
+    const int px = (f.x + 100) * 96 / 8192 + 1, py = (f.y + 100) * 96 / 8192 + 1;
+    gesture(tk, e->view, px, py, px + 48, py + 24);
+    EXPECT_EQ(frame->geometric.x, f.x + 4096);
+    EXPECT_EQ(name->geometric.x, n.x + 4096);
+    EXPECT_EQ(name->geometric.y, n.y + 2048);
+    lay_undo(e);
+    EXPECT_EQ(frame->geometric.x, f.x);
+    EXPECT_EQ(name->geometric.x, n.x);
+}
+
+// The box of an object with its line width: half of it outside or inside; an object behind a
+// frame (before it in the drawing order) is not inside it, one touching its inner edge is.
+TEST(LayoutTools, LineBoxesAndContainmentKeepTheEdges)
+{
+    vg_rectangle_object frame{}, inner{};
+    frame.shape.base.cls = LAY_CLASS_FRAME;
+    frame.shape.base.geometric = {1000, 1000, 4000, 2000};
+    frame.shape.line_width = 6;
+    inner.shape.base.cls = LAY_CLASS_FIELD;
+    inner.shape.base.geometric = {1003, 1003, 1000, 500};
+    auto *fo = reinterpret_cast<vg_object *>(&frame), *io = reinterpret_cast<vg_object *>(&inner);
+    lh_box outside{}, within{};
+    lh_object_line_box(nullptr, fo, &outside, 0);
+    lh_object_line_box(nullptr, fo, &within, 1);
+    EXPECT_EQ(outside.left, 997);
+    EXPECT_EQ(outside.right, 5003);
+    EXPECT_EQ(within.left, 1003);
+    EXPECT_EQ(within.bottom, 2997);
+    EXPECT_EQ(lh_box_contains(nullptr, fo, nullptr, io, nullptr), 1) << "touching the inner edge";
+    inner.shape.base.geometric.x = 1002;
+    EXPECT_EQ(lh_box_contains(nullptr, fo, nullptr, io, nullptr), 0);
+}
