@@ -308,9 +308,65 @@ void lay_palette_draw(ut_context *toolkit, lay_editor *editor, int16_t width, in
 
 // ---- Default-layout dialog (default_layout_dialog.cpp) ---------------------------------------
 
+struct dlg_state;
+// What the dialog holds while it is open.
+struct dflt_dialog {
+    struct group_entry {
+        defhandle *group;  // null for the report level
+        int32_t include, direction;
+    };
+    struct column_entry {
+        int32_t group_entry, include;
+        defhandle *column;
+        std::string label, width, height;
+    };
+    struct row {
+        int32_t entry = -1, shown = 0;
+        ui_view *name = nullptr, *direction = nullptr, *label = nullptr, *width = nullptr, *height = nullptr;
+    };
+    // The name view's event data: the dialog and the row it belongs to.
+    struct row_ref {
+        dflt_dialog *dialog;
+        int32_t list, index;
+    };
+    run_context *rc = nullptr;
+    dlg_state *state = nullptr;
+    dflt_dialog_settings settings{};
+    ui_view *panes[2]{}, *bars[2]{};
+    int32_t colours[2]{};
+    std::vector<group_entry> groups;
+    std::vector<column_entry> columns;
+    std::vector<row> group_rows, column_rows;
+    std::vector<row_ref> refs[2];
+    row_ref bar_refs[2];
+    int16_t direction_x = 0, label_x = 0, width_x = 0, height_x = 0;
+    int16_t pane_heights[2]{}, scroll[2]{};
+    int32_t style = 0;  // the style index the dialog opened with
+    int32_t result = 0;
+};
+
 // Opens the default-layout dialog for the area tool's rectangle (open width and height
 // DFLT_OPEN: up to the region's edge) and runs it modally; OK applies it (dflt_dialog_apply).
 void dflt_open_dialog(run_context *rc, const vg_rect &area);
+// The dialog opened and shown without waiting for it: its record, or null (the data model has
+// no groups, 522; a widget could not be made, 3380).
+dflt_dialog *dflt_dialog_open(run_context *rc, const vg_rect &area);
+// The entries: the report level, then every group in tree order, with their columns (those
+// that are no parameters), include flags, directions, labels and sizes as texts.
+int32_t dflt_dialog_load_rows(run_context *rc, dflt_dialog *dialog);
+// The rows of the two panes: as many as a pane shows (its height / 30 + 1), at most one each.
+int32_t dflt_dialog_create_rows(run_context *rc, dflt_dialog *dialog);
+void dflt_dialog_layout_group_rows(dflt_dialog *dialog);
+// The columns of included groups only.
+void dflt_dialog_layout_column_rows(dflt_dialog *dialog);
+void dflt_dialog_set_scrollbars(dflt_dialog *dialog, int32_t opening);
+int32_t dflt_dialog_event(int32_t event, dlg_state *state, int32_t item);
+// OK: the sizes checked (3151 names a column whose width or height does not read), the choices
+// written into the data model, the generator run (dflt_dialog_apply); 1 closes the dialog.
+int32_t dflt_dialog_accept(dlg_state *state);
+void dflt_dialog_free(dflt_dialog *dialog);
+// The rows' widgets destroyed (after OK or Cancel).
+void lay_free_dialog_views(dflt_dialog *dialog);
 
 // ---- Anchors (anchors.cpp) -------------------------------------------------------------------
 

@@ -17,6 +17,7 @@
 #include "converter.h"
 #include "definition.h"
 #include "definition_store.h"
+#include "dialog_items.h"
 #include "kolvane.h"
 #include "layout_editor.h"
 #include "png_pixels.h"
@@ -1022,6 +1023,88 @@ TEST_F(DefaultLayoutInTheEditor, TabularOkMakesFramesLabelsAndFieldsWithoutEdgeO
     }
 }
 
+// The dialog the area tool opens: the report level and the one group, the group's three
+// columns with their labels and sizes in characters, its print direction; OK with the tabular
+// style and every column makes the header frame, the repeating frame, the group frame, three
+// labels and three fields, and closes the dialog.
+TEST_F(DefaultLayoutInTheEditor, TheDialogListsTheGroupsColumnsAndOkLaysThemOut)
+{
+    dflt_dialog *d = dflt_dialog_open(rc, vg_rect{0, 0, DFLT_OPEN, DFLT_OPEN});
+    ASSERT_NE(d, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    ASSERT_EQ(d->groups.size(), 2u);
+    EXPECT_EQ(d->groups[0].group, nullptr);
+    EXPECT_EQ(d->groups[1].include, 1);
+    EXPECT_EQ(d->groups[1].direction, 2) << "DFLT_DIR 1 is the third entry, Down";
+    ASSERT_EQ(d->columns.size(), 3u);
+    EXPECT_EQ(d->columns[0].label, "Item");
+    EXPECT_EQ(d->columns[0].width, "12.0000");
+    EXPECT_EQ(d->columns[1].label, "Quantity");
+    EXPECT_EQ(d->columns[2].width, "9.0000");
+    // One row per entry fits; the column rows show the group's columns with their texts.
+    ASSERT_EQ(d->column_rows.size(), 3u);
+    int32_t shown = 0;
+    for (const auto &r : d->column_rows)
+        if (r.shown) {
+            ++shown;
+            char *label = item_field_get_text(rc, r.label);
+            EXPECT_EQ(std::string(label ? label : ""), d->columns[size_t(r.entry)].label);
+            fe_free_string(rc, &label);
+        }
+    EXPECT_EQ(shown, 3);
+    // Leaving the group out empties the column list; taking it back shows its columns again.
+    ui_view_attrs a{};
+    a.mask = 0x1;
+    dflt_dialog::row *group_row = nullptr;
+    for (auto &r : d->group_rows)
+        if (r.entry == 1)
+            group_row = &r;
+    ASSERT_NE(group_row, nullptr);
+    ASSERT_EQ(uivwg(tk, group_row->name, &a), 0);
+    ui_event press{};
+    press.word[0] = UIEV_BUTTON_DOWN;
+    a.callback(tk, &press, a.user_data);
+    EXPECT_EQ(d->groups[1].include, 0);
+    for (const auto &r : d->column_rows)
+        EXPECT_EQ(r.shown, 0);
+    a.callback(tk, &press, a.user_data);
+    EXPECT_EQ(d->groups[1].include, 1);
+    for (const auto &r : d->column_rows)
+        EXPECT_EQ(r.shown, 1);
+    ASSERT_TRUE(body().empty());
+    dlg_state *state = d->state;
+    EXPECT_EQ(dflt_dialog_accept(state), 1) << ::testing::PrintToString(drain_run_messages(rc));
+    int32_t repeating = 0, fields = 0, labels = 0, frames = 0;
+    for (vg_object *o : body()) {
+        frames += o->cls == LAY_CLASS_FRAME;
+        repeating += o->cls == LAY_CLASS_REPEATING_FRAME;
+        labels += o->cls == VG_CLASS_TEXT;
+        fields += o->cls == LAY_CLASS_FIELD;
+    }
+    EXPECT_EQ(repeating, 1);
+    EXPECT_GE(frames, 2);
+    EXPECT_EQ(fields, 3);
+    EXPECT_EQ(labels, 3);
+    dlg_detach_item_listeners(rc, state);
+}
+
+// A width that does not read keeps the dialog open and says which column it is (3151).
+TEST_F(DefaultLayoutInTheEditor, AWidthThatIsNoNumberKeepsTheDialogOpen)
+{
+    dflt_dialog *d = dflt_dialog_open(rc, vg_rect{0, 0, DFLT_OPEN, DFLT_OPEN});
+    ASSERT_NE(d, nullptr);
+    drain_run_messages(rc);
+    for (auto &r : d->column_rows)
+        if (r.entry == 1)
+            item_field_set_text(rc, r.width, "wide");
+    EXPECT_EQ(dflt_dialog_accept(d->state), 0);
+    bool said = false;
+    for (const std::string &m : drain_run_messages(rc))
+        said |= m.find("QTY") != std::string::npos && m.find("G_SALES") != std::string::npos;
+    EXPECT_TRUE(said);
+    EXPECT_TRUE(body().empty());
+    dlg_detach_item_listeners(rc, d->state);
+}
+
 TEST_F(DefaultLayoutInTheEditor, AnAreaTooSmallAsksOnceAndEnlargingRegenerates)
 {
     const dflt_dialog_settings small{0, 0, 0, {0, 0, 200, 200}};
@@ -1832,8 +1915,9 @@ TEST_F(LayoutShell, EachCreationToolOfThePaletteDrawsItsObjectWhereTheUserDrags)
         ASSERT_NE(d, nullptr);
         auto *h = static_cast<defobj_header *>(defmem_lock(rc, d));
         ASSERT_NE(h, nullptr);
-        if (r.kind >= 0)
+        if (r.kind >= 0) {
             EXPECT_EQ(h->kind, r.kind);
+        }
         EXPECT_EQ(defmem_text(rc, h->name).rfind(r.prefix, 0), 0u) << defmem_text(rc, h->name);
         defmem_unlock(rc, d);
         EXPECT_EQ(e->mode, LAY_MODE_SELECT);
