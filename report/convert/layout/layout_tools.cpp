@@ -10,6 +10,7 @@
 //   lh_view_drawing_info           the scaling record of a view
 //   lay_palette_*                  the palette's cells, drawing and presses
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "layout_editor.h"
@@ -405,8 +406,13 @@ void draw_picture(ut_context *tk, uint8_t mode, int x, int y)
         break;
     }
     case 27: {
-        const ui_arc a{0, 5760, int16_t(x + 3), int16_t(y + 4), 32, 32};
-        uioarc(tk, &a);
+        // A quarter circle about the bottom left corner.
+        ui_point quarter[9];
+        for (int k = 0; k < 9; ++k) {
+            const double t = 3.14159265358979 / 2 * k / 8;
+            quarter[k] = {int16_t(x + 4 + std::lround(16 * std::cos(t))), int16_t(y + 20 - std::lround(16 * std::sin(t)))};
+        }
+        uiopln(tk, quarter, 9);
         break;
     }
     case 48: frame_rect(tk, x + 2, y + 4, 20, 16); frame_rect(tk, x + 5, y + 7, 8, 5); break;

@@ -19,6 +19,7 @@
 #include "png_pixels.h"
 #include "run_command.h"
 #include "runctl.h"
+#include "sales_report.h"
 #include "temporary_folder.h"
 #include "window_manager.h"
 #include "xvfb_server.h"
@@ -29,13 +30,19 @@ namespace {
 
 const int kHome = setenv("QUENDAL_HOME", QUENDAL_TEST_HOME, 0);
 
+// The report the shell opens: the sample report, or the one-group sales report written first.
+bool g_sales = false;
+
 void open_layout(run_context *rc)
 {
     char dir[] = "/tmp/layout-display-XXXXXX";
     if (!mkdtemp(dir))
         return;
+    const std::string sales = std::string(dir) + "/sales.rex";
+    if (g_sales)
+        write_sales_report(rc, sales);
     defhandle *module = defmod_read_text_file(rc, static_cast<ut_context *>(rc->store_context),
-                                              QUENDAL_SAMPLES "/demo.rex", dir);
+                                              g_sales ? sales.c_str() : QUENDAL_SAMPLES "/demo.rex", dir);
     if (!module)
         return;
     rc->current_module = module;
@@ -138,6 +145,62 @@ TEST(LayoutOnADisplay, Command307DrawsTheSampleReportsBodyAndAFieldFollowsTheMou
         if (const char *keep = std::getenv("LAYOUT_SHOTS"))
             run_command("cp " + cleared + " " + std::string(keep) + ".cleared.png");
         EXPECT_LT(dark_in(cleared, 362, 128, 472, 145), bonus_before / 4);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+}
+
+// The palette's default-layout tool dragged across the body opens the dialog; OK with the
+// tabular style lays the sales report's group out, and the layout window shows it.
+TEST(LayoutOnADisplay, TheAreaToolOpensTheDefaultLayoutDialogAndOkLaysTheReportOut)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder dir("layout-area");
+    g_sales = true;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(dir.str().c_str()) != 0)
+            _exit(126);
+        run_shell();
+    }
+    g_sales = false;
+    const std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Layout' "
+                                       "2>/dev/null | head -1 | tr -d '\\n'");
+    EXPECT_FALSE(id.empty()) << "the layout window did not appear";
+    if (!id.empty()) {
+        usleep(500000);
+        int status = 0;
+        const std::string empty = dir.str() + "/empty.png";
+        run_command("import -window " + id + " " + empty, &status);
+        const int before = dark_in(empty, LAY_PALETTE_WIDTH + 2, 0, 800, 560);
+        // The palette's last cell is the default-layout tool.
+        int32_t cells = 0;
+        lay_palette_cells(&cells);
+        const int tool_y = (cells - 1) * LAY_PALETTE_CELL + LAY_PALETTE_CELL / 2;
+        run_command("xdotool mousemove --window " + id + " 16 " + std::to_string(tool_y) + " click 1 sleep 0.3 " +
+                    "mousemove --window " + id + " 60 30 mousedown 1 sleep 0.2 mousemove --window " + id +
+                    " 300 200 sleep 0.2 mousemove --window " + id + " 700 500 sleep 0.2 mouseup 1");
+        const std::string dialog = run_command("timeout 20 xdotool search --sync --onlyvisible --name "
+                                               "'Default Layout' 2>/dev/null | head -1 | tr -d '\\n'");
+        EXPECT_FALSE(dialog.empty()) << "the default-layout dialog did not appear";
+        if (!dialog.empty()) {
+            usleep(500000);
+            const std::string shown = dir.str() + "/dialog.png";
+            run_command("import -window " + dialog + " " + shown, &status);
+            if (const char *keep = std::getenv("LAYOUT_SHOTS"))
+                run_command("cp " + shown + " " + std::string(keep) + ".dialog.png");
+            // The column rows show the three columns' names in the included (dark) colours.
+            EXPECT_GT(dark_in(shown, 170, 190, 280, 280), 1000);
+            run_command("xdotool mousemove --window " + dialog + " 440 404 click 1");
+            usleep(1500000);
+            const std::string laid = dir.str() + "/laid.png";
+            run_command("import -window " + id + " " + laid, &status);
+            if (const char *keep = std::getenv("LAYOUT_SHOTS"))
+                run_command("cp " + laid + " " + std::string(keep) + ".laid.png");
+            EXPECT_GT(dark_in(laid, LAY_PALETTE_WIDTH + 2, 0, 800, 560), before + 300)
+                << "the frames, labels and fields are drawn";
+        }
     }
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
