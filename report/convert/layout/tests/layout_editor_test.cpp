@@ -24,6 +24,8 @@
 #include "png_pixels.h"
 #include "sales_report.h"
 #include "run_command.h"
+#include "runctl.h"
+#include "ros.h"
 #include "temporary_folder.h"
 #include "win.h"
 #include "win_dc.h"
@@ -239,7 +241,7 @@ TEST_F(LayoutShell, StoringTheDemoWithoutAnEditWritesItsFileAgain)
 }
 
 // The editor opened again on the saved file paints the same picture as before the save.
-TEST_F(LayoutShell, ReopenedFromTheSavedFileTheEditorPaintsTheSamePicture)
+TEST_F(LayoutShell, ReopenedFromTheSavedFileAndFromTheDatabaseTheEditorPaintsTheSamePicture)
 {
     lay_editor *e = open();
     ASSERT_NE(e, nullptr);
@@ -276,9 +278,58 @@ TEST_F(LayoutShell, ReopenedFromTheSavedFileTheEditorPaintsTheSamePicture)
     const std::string metric = run_command("compare -metric AE '" + before + "' '" + after + "' null: 2>&1", &status);
     EXPECT_EQ(metric, "0") << metric;
     shell_document_close(rc, second);
+    defmod_free(rc, again);
+
+    // Converted into a database of definition tables and opened from it, the editor paints the
+    // same picture once more.
+    const std::string connect = "scott/tiger@" + dir + "/defs.db";
+    std::string said = run_command("cd '" + dir + "' && '" DEFINITION_TABLES "' 'USERID=" + connect + "' 2>&1", &status);
+    ASSERT_EQ(status, 0) << said;
+    said = run_command("cd '" + dir + "' && '" DUNMARR "' 'USERID=" + connect +
+                           "' STYPE=ReportFile SOURCE=saved.rex DTYPE=Database DEST=SAVED LOGFILE=conv.log BATCH=YES "
+                           "</dev/null 2>&1",
+                       &status);
+    ASSERT_EQ(status, 0) << said << read_file(dir + "/conv.log");
+    ASSERT_EQ(fe_logon(rc, connect.c_str()), 1) << ::testing::PrintToString(drain_run_messages(rc));
+    ros_options options{};
+    options.mask = rosOPT_FLAGS | rosOPT_LOGON;
+    options.flags = rosBE_DATABASE;
+    options.logon = rc->connect_string;
+    options.password = "";
+    ros_store *st = rosopn(tk, &options);
+    ASSERT_NE(st, nullptr);
+    void *kept_store = rc->store;
+    auto kept_lookup = rc->store_lookup;
+    rc->store = st;
+    rc->store_lookup = defdb_store_lookup;
+    std::string user = defdb_connect_user(rc), name = "SAVED";
+    uint32_t modid = 0, mask = 0;
+    int32_t found = 0, own = 0;
+    ASSERT_EQ(defdb_lookup_module(rc, tk, st, user, name, &modid, &found, &own, &mask), 1);
+    ASSERT_EQ(found, 1);
+    defhandle *stored = defmod_open(rc, DEFDB_DATABASE, "SAVED", modid, 1);
+    ASSERT_NE(stored, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    rc->current_module = stored;
+    shell_document_record *third = shell_document_create(rc, stored, "stored");
+    ASSERT_NE(third, nullptr);
+    shell_set_current_document(rc, third);
+    ASSERT_EQ(lay_open_layout_editor(rc, third, 1), 0);
+    pump(tk);
+    auto *from_database = static_cast<lay_editor *>(third->editor_words[1]);
+    ASSERT_NE(from_database, nullptr);
+    const std::string database_shot = shot(from_database, "database");
+    const std::string database_metric =
+        run_command("compare -metric AE '" + before + "' '" + database_shot + "' null: 2>&1", &status);
+    EXPECT_EQ(database_metric, "0") << database_metric;
+    shell_document_close(rc, third);
     shell_set_current_document(rc, document);
     rc->current_module = module;
-    defmod_free(rc, again);
+    defdb_rollback_module(rc, stored);
+    defmod_free(rc, stored);
+    rc->store = kept_store;
+    rc->store_lookup = kept_lookup;
+    roscls(tk, st);
+    fe_logoff(rc);
 }
 
 TEST_F(LayoutShell, AFieldDraggedOneInchIsStoredOneInchRight)
