@@ -192,7 +192,12 @@ vg_object *lay_find_object_of_definition(lay_editor *editor, defhandle *definiti
 // ---- Commands (commands.cpp) and new objects (new_objects.cpp) -------------------------------
 
 enum { LAY_COMMAND_COUNT = 33 };
-enum { LAY_CMD_CLEAR = 8, LAY_CMD_MOVE = 9, LAY_CMD_CREATE = 19, LAY_CMD_DUPLICATE = 20 };
+enum { LAY_CMD_CLEAR = 8, LAY_CMD_MOVE = 9, LAY_CMD_CREATE = 19, LAY_CMD_DUPLICATE = 20, LAY_CMD_FRAME_CONTENTS = 32 };
+// The record of command 32: the frame whose contents are selected, and -1.
+struct lay_frame_contents_record {
+    vg_object *frame;
+    int32_t level;
+};
 struct vg_command_row;
 // The layout command table (33 rows) and its count.
 const vg_command_row *lay_command_table(uint8_t *count);
@@ -279,6 +284,13 @@ vg_status lh_tool_default_layout_finish(vg_context *ctx, vg_object *layer, vg_to
 struct lh_box {
     int32_t left, top, right, bottom;
 };
+// The object under a tool event's point: the front-most one that picks it (inside, then near),
+// none when it is refused (its header's flag bit 2, or not selectable).
+vg_status lh_pick_object(vg_context *ctx, vg_object *root, vg_tool_event *te, vg_object **out);
+// The event handler of mode 47: a press selects the contents of the frame under the pointer,
+// or of the smallest frame around the object there (command 32).
+vg_status lh_frame_select_event(vg_context *ctx, vg_object *root, vg_tool_event *te, ui_event *event, uint8_t mode,
+                                vg_object *pressed, vgu_measurement_table *readout);
 // An object's box with half its line width outside (inner 0) or inside (inner 1).
 vg_status lh_object_line_box(vg_context *ctx, vg_object *o, lh_box *box, int32_t inner);
 // 1 when the inner box lies inside the outer one, edges included (null boxes: the objects').

@@ -89,6 +89,7 @@ struct layout_mode_list {
         rows[42].flags = rows[43].flags = no_slot | 0x10000;
         rows[42].cursor = rows[43].cursor = "default";
         rows[47] = vg_mode_row{};
+        rows[47].handler = lh_frame_select_event;
         rows[47].icon = "ymlfs";
         rows[47].flags = slot(1);
         rows[47].cursor = "default";
@@ -238,6 +239,60 @@ vg_status lh_tool_default_layout_finish(vg_context *ctx, vg_object *, vg_tool_ev
     return 0;
 }
 
+vg_status lh_pick_object(vg_context *ctx, vg_object *root, vg_tool_event *te, vg_object **out)
+{
+    *out = nullptr;
+    vg_point p{};
+    vg_status s = vg_tool_point(te, &p, 1);
+    if (failed(s))
+        return s;
+    auto *g = reinterpret_cast<vg_group *>(root);
+    for (int pass = 0; pass < 2 && !*out; ++pass)
+        for (int32_t i = g ? g->count - 1 : -1; i >= 0 && !*out; --i) {
+            vg_object *o = g->members[i];
+            if ((o->flags & VG_FLAG_HIDDEN) || o->cls == VG_CLASS_GROUP || o->cls == LAY_CLASS_PAGE_OUTLINE ||
+                o->cls >= ctx->class_count)
+                continue;
+            const vg_class &c = ctx->util.classes[o->cls];
+            const auto test = pass == 0 ? c.pi : c.pn;
+            vg_object *hit = nullptr;
+            if (test && !failed(test(ctx, o, &p, &te->tolerance, &hit)) && hit)
+                *out = o;
+        }
+    // An object the library marks (flag bit 2) is not picked.
+    if (*out && ((*out)->flags & VG_FLAG_HOST))
+        *out = nullptr;
+    return 0;
+}
+
+vg_status lh_frame_select_event(vg_context *ctx, vg_object *root, vg_tool_event *te, ui_event *event, uint8_t,
+                                vg_object *, vgu_measurement_table *)
+{
+    if (event->word[0] != UIEV_BUTTON_DOWN)
+        return 0;
+    lay_editor *e = lay_editor_of(ctx);
+    run_context *rc = run_of(ctx);
+    te->view = {int16_t(event->word[2]), int16_t(event->word[3])};
+    te->converted = 0;
+    vg_object *picked = nullptr;
+    vg_status s = lh_pick_object(ctx, root, te, &picked);
+    if (failed(s) || !picked || !e) {
+        shown(rc, 8, s);
+        return 0;
+    }
+    vg_object *target = picked->cls == LAY_CLASS_FRAME || picked->cls == LAY_CLASS_REPEATING_FRAME
+                            ? picked
+                            : lay_enclosing_frame(e, picked);
+    if (!target)
+        return 0;
+    lay_frame_contents_record record{target, -1};
+    s = vgichd(ctx, root, LAY_CMD_FRAME_CONTENTS, VGI_DO, &record, nullptr);
+    shown(rc, 8, s);
+    if (rc)
+        caxerclear(rc->ca);
+    return 0;
+}
+
 vg_status lh_object_line_box(vg_context *, vg_object *o, lh_box *box, int32_t inner)
 {
     int32_t b = 0;
@@ -367,10 +422,11 @@ vg_status lh_view_drawing_info(vg_context *ctx, ui_view *, lh_view_scaling *out)
 
 namespace {
 
-// The palette's cells in position order: the selection, the library's drawing tools and the
-// layout's own; the anchor, OLE, text and reshape tools are not offered.
+// The palette's cells in position order: the selection, the enclosing frame's contents, the
+// library's drawing tools and the layout's own; the anchor, OLE, text and reshape tools are not
+// offered.
 const lay_palette_cell kCells[] = {
-    {0, 13},  {5, 25},  {6, 30},  {7, 24},  {8, 26},  {9, 27},  {14, 48},
+    {0, 13},  {1, 47},  {5, 25},  {6, 30},  {7, 24},  {8, 26},  {9, 27},  {14, 48},
     {15, 49}, {16, 50}, {17, 51}, {18, 52}, {19, 53}, {22, 56},
 };
 
@@ -392,6 +448,14 @@ void draw_picture(ut_context *tk, uint8_t mode, int x, int y)
         uiofpg(tk, arrow, 7);
         break;
     }
+    case 47:  // a frame with the pointer inside
+        frame_rect(tk, x + 2, y + 3, 20, 18);
+        {
+            const ui_point arrow[3] = {{int16_t(x + 8), int16_t(y + 7)}, {int16_t(x + 8), int16_t(y + 18)},
+                                       {int16_t(x + 15), int16_t(y + 13)}};
+            uiofpg(tk, arrow, 3);
+        }
+        break;
     case 25: uiolin(tk, int16_t(x + 3), int16_t(y + 20), int16_t(x + 21), int16_t(y + 4)); break;
     case 30: {
         const ui_rect r{int16_t(x + 3), int16_t(y + 6), 18, 12};

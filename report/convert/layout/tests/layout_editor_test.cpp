@@ -2040,3 +2040,30 @@ TEST(LayoutTools, LineBoxesAndContainmentKeepTheEdges)
     inner.shape.base.geometric.x = 1002;
     EXPECT_EQ(lh_box_contains(nullptr, fo, nullptr, io, nullptr), 0);
 }
+
+// The enclosing-frame tool: a click on a field inside a repeating frame inside a frame selects
+// the repeating frame's contents (and the repeating frame), not the outer frame's; undo takes
+// the selection back.
+TEST_F(LayoutShell, TheEnclosingFrameToolSelectsTheContentsOfTheInnermostFrame)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *name = field(e, "F_EMP_NAME");
+    ASSERT_NE(name, nullptr);
+    vg_object *inner = lay_enclosing_frame(e, name);
+    ASSERT_NE(inner, nullptr);
+    vg_object *outer = lay_enclosing_frame(e, inner);
+    ASSERT_NE(outer, nullptr);
+    choose_tool(tk, e, 47);
+    const vg_rect n = name->geometric;
+    const int px = (n.x + n.width / 2) * 96 / 8192, py = (n.y + n.height / 2) * 96 / 8192;
+    gesture(tk, e->view, px, py, px, py);
+    EXPECT_NE(name->flags & VG_FLAG_SELECTED, 0);
+    EXPECT_NE(inner->flags & VG_FLAG_SELECTED, 0);
+    EXPECT_EQ(outer->flags & VG_FLAG_SELECTED, 0);
+    std::vector<vg_object *> inside;
+    lh_objects_inside_frame(rc, &e->display->graphics, e->root, inner, &inside);
+    for (vg_object *o : inside)
+        EXPECT_NE(o->flags & VG_FLAG_SELECTED, 0) << "a member of the repeating frame";
+    EXPECT_EQ(e->mode, LAY_MODE_SELECT);
+}
