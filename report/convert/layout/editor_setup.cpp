@@ -58,6 +58,7 @@ struct drag_state {
     vg_object *object = nullptr;
     vg_point start{}, last{};
     vg_point origin{};       // the object's corner when the drag started
+    bool stretching = false; // a handle of the selected object was pressed
 };
 
 drag_state &drag_of(lay_editor *e)
@@ -112,10 +113,18 @@ void clear_selection(lay_editor *e)
 // back.
 // A drawing tool's gesture: the mode's own handler with a tool event of the view; after the
 // release the palette goes back to the selection tool.
-int tool_event(lay_editor *e, ui_event *event)
+// Four pixels of the view, in drawing units: how near a handle a press must be.
+vg_tolerance pick_tolerance(const lay_editor *e)
+{
+    const int32_t units = 4 * 8192 / (e->dpi > 0 ? e->dpi : 96);
+    return {units, units};
+}
+
+// The gesture of a mode: the mode's own handler with a tool event of the view.
+vg_status run_mode(lay_editor *e, uint8_t mode, ui_event *event)
 {
     vg_context *ctx = &e->display->graphics;
-    const vg_mode_row *row = e->mode < ctx->mode_count ? &ctx->modes[e->mode] : nullptr;
+    const vg_mode_row *row = mode < ctx->mode_count ? &ctx->modes[mode] : nullptr;
     if (!row || !row->handler)
         return 0;
     const vg_view_transform t = view_transform(e);
@@ -123,15 +132,9 @@ int tool_event(lay_editor *e, ui_event *event)
     te.transform = &t;
     te.view = {int16_t(event->word[2]), int16_t(event->word[3])};
     te.x_step_numerator = te.x_step_denominator = te.y_step_numerator = te.y_step_denominator = 1;
-    te.tolerance = {4 * 8192 / (e->dpi > 0 ? e->dpi : 96), 4 * 8192 / (e->dpi > 0 ? e->dpi : 96)};
+    te.tolerance = pick_tolerance(e);
     te.page_width = te.page_height = 0x3FFFFFFF;
-    const bool release = event->word[0] == UIEV_BUTTON_UP;
-    if (event->word[0] == UIEV_BUTTON_DOWN) {
-        clear_selection(e);
-        if (e->view)
-            uifst(toolkit(e->rc), e->view);
-    }
-    const vg_status s = row->handler(ctx, e->root, &te, event, e->mode, nullptr, nullptr);
+    const vg_status s = row->handler(ctx, e->root, &te, event, mode, nullptr, nullptr);
     if (vg_is_fatal(s)) {
         if (!(e->rc->pending_flags & ERR_PENDING_SET))
             err_set_pending(e->rc, 8, s);
@@ -144,6 +147,22 @@ int tool_event(lay_editor *e, ui_event *event)
             ctx->active_tool = nullptr;
         }
     }
+    return s;
+}
+
+int tool_event(lay_editor *e, ui_event *event)
+{
+    vg_context *ctx = &e->display->graphics;
+    const vg_mode_row *row = e->mode < ctx->mode_count ? &ctx->modes[e->mode] : nullptr;
+    if (!row || !row->handler)
+        return 0;
+    const bool release = event->word[0] == UIEV_BUTTON_UP;
+    if (event->word[0] == UIEV_BUTTON_DOWN) {
+        clear_selection(e);
+        if (e->view)
+            uifst(toolkit(e->rc), e->view);
+    }
+    run_mode(e, e->mode, event);
     if (release && !ctx->active_tool && !row->sticky) {
         e->mode = LAY_MODE_SELECT;
         if (e->palette)
@@ -164,6 +183,13 @@ std::vector<vg_object *> selected_members(lay_editor *e)
     return out;
 }
 
+// The one selected object of the region, or none.
+vg_object *single_selected(lay_editor *e)
+{
+    const std::vector<vg_object *> selected = selected_members(e);
+    return selected.size() == 1 ? selected[0] : nullptr;
+}
+
 int pointer_event(lay_editor *e, ui_event *event)
 {
     if (e->mode != LAY_MODE_SELECT)
@@ -171,6 +197,26 @@ int pointer_event(lay_editor *e, ui_event *event)
     drag_state &drag = drag_of(e);
     const vg_point p = drawing_point(e, event);
     vg_context *ctx = &e->display->graphics;
+    // A press on a handle of the one selected object stretches it by that handle, as the
+    // library's scale tool does; the release scales it as one command.
+    if (event->word[0] == UIEV_BUTTON_DOWN && !drag.stretching)
+        if (vg_object *one = single_selected(e)) {
+            const vg_rect box = box_now(ctx, one);
+            const vg_tolerance near = pick_tolerance(e);
+            if (vgucch(&box, &p, &near)) {
+                drag = {};
+                drag.stretching = true;
+                if (e->view)
+                    uifst(toolkit(e->rc), e->view);
+            }
+        }
+    if (drag.stretching) {
+        run_mode(e, VG_MODE_SCALE, event);
+        if (event->word[0] == UIEV_BUTTON_UP || !ctx->active_tool)
+            drag.stretching = false;
+        repaint(e);
+        return 1;
+    }
     if (event->word[0] == UIEV_BUTTON_DOWN) {
         clear_selection(e);
         drag = {};
@@ -253,7 +299,16 @@ void draw_gesture(lay_editor *e, const vg_view_transform *t)
         return ui_point{int16_t(v.x), int16_t(v.y)};
     };
     uigrsf(tk, int32_t(e->pixels[0]));
-    if (state[0] == VG_MODE_LINE) {
+    if (state[0] == VG_MODE_SCALE) {
+        const auto *scale = static_cast<const vg_scale_state *>(ctx->active_tool);
+        const vg_rect &b = scale->scaled_box;
+        const vg_point corners[4] = {{b.x, b.y}, {b.x + b.width, b.y}, {b.x + b.width, b.y + b.height}, {b.x, b.y + b.height}};
+        ui_point outline[5];
+        for (int i = 0; i < 4; ++i)
+            outline[i] = pixel(corners[i]);
+        outline[4] = outline[0];
+        uiopln(tk, outline, 5);
+    } else if (state[0] == VG_MODE_LINE) {
         const auto *line = static_cast<const vg_line_state *>(ctx->active_tool);
         const ui_point a = pixel(line->start), b = pixel(line->end);
         uiolin(tk, a.x, a.y, b.x, b.y);

@@ -2067,3 +2067,31 @@ TEST_F(LayoutShell, TheEnclosingFrameToolSelectsTheContentsOfTheInnermostFrame)
         EXPECT_NE(o->flags & VG_FLAG_SELECTED, 0) << "a member of the repeating frame";
     EXPECT_EQ(e->mode, LAY_MODE_SELECT);
 }
+
+// A press on a handle of the selected object stretches it: the bottom right corner dragged by
+// half an inch across and a quarter down widens and heightens a field by that much, as one
+// command that undo takes back, and the definition stores the new size.
+TEST_F(LayoutShell, DraggingAHandleOfTheSelectedObjectStretchesIt)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *name = field(e, "F_EMP_NAME");
+    ASSERT_NE(name, nullptr);
+    const vg_rect n = name->geometric;
+    const int cx = (n.x + n.width / 2) * 96 / 8192, cy = (n.y + n.height / 2) * 96 / 8192;
+    gesture(tk, e->view, cx, cy, cx, cy);
+    ASSERT_NE(name->flags & VG_FLAG_SELECTED, 0);
+    const int hx = (n.x + n.width) * 96 / 8192, hy = (n.y + n.height) * 96 / 8192;
+    gesture(tk, e->view, hx, hy, hx + 48, hy + 24);
+    EXPECT_EQ(name->geometric.x, n.x);
+    EXPECT_EQ(name->geometric.y, n.y);
+    EXPECT_NEAR(name->geometric.width, n.width + 4096, 100);
+    EXPECT_NEAR(name->geometric.height, n.height + 2048, 100);
+    ASSERT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    auto *h = static_cast<defobj_header *>(defmem_lock(rc, lay_definition_of(e, name)));
+    EXPECT_EQ(h->wd, name->geometric.width);
+    defmem_unlock(rc, lay_definition_of(e, name));
+    lay_undo(e);
+    EXPECT_EQ(name->geometric.width, n.width);
+    EXPECT_EQ(name->geometric.height, n.height);
+}
