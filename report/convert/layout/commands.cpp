@@ -84,6 +84,11 @@ void follow(lay_editor *e, vg_context *ctx, const std::set<vg_object *> &before,
             f.created.push_back(made);
             if (o->cls == LAY_CLASS_MATRIX && e->pending_matrix[0])
                 lay_matrix_set_frames(e, o, e->pending_matrix[0], e->pending_matrix[1]);
+            // An anchor drawn with the anchor tool is tied to the objects it was drawn between.
+            if (o->cls == LAY_CLASS_ANCHOR && e->pending_anchor[0]) {
+                lh_anchor_attach(e, o, e->pending_anchor[0], e->pending_anchor[1]);
+                e->pending_anchor[0] = e->pending_anchor[1] = nullptr;
+            }
         } else {
             f.ok = false;
         }

@@ -290,7 +290,8 @@ void draw_gesture(lay_editor *e, const vg_view_transform *t)
 {
     vg_context *ctx = &e->display->graphics;
     const auto *state = static_cast<const uint8_t *>(ctx->active_tool);
-    if (!state || state[1] < 2)
+    // A gesture that has not moved yet shows nothing; the anchor tool's points show at once.
+    if (!state || (state[0] != LAY_MODE_ANCHOR && state[1] < 2))
         return;
     ut_context *tk = toolkit(e->rc);
     auto pixel = [&](const vg_point &p) {
@@ -312,6 +313,18 @@ void draw_gesture(lay_editor *e, const vg_view_transform *t)
         const auto *line = static_cast<const vg_line_state *>(ctx->active_tool);
         const ui_point a = pixel(line->start), b = pixel(line->end);
         uiolin(tk, a.x, a.y, b.x, b.y);
+    } else if (state[0] == VG_MODE_ARC) {
+        const auto *arc = static_cast<const vg_arc_state *>(ctx->active_tool);
+        const ui_point a = pixel(arc->start), b = pixel(arc->end);
+        uiolin(tk, a.x, a.y, b.x, b.y);
+    } else if (state[0] == LAY_MODE_ANCHOR) {
+        // The anchor's points so far and the segment to the pointer.
+        const auto *poly = static_cast<const vg_polygon_state *>(ctx->active_tool);
+        std::vector<ui_point> points;
+        for (const vg_vertex *v = poly->first; v; v = v->next)
+            points.push_back(pixel(vg_point{v->x, v->y}));
+        if (points.size() > 1)
+            uiopln(tk, points.data(), int32_t(points.size()));
     } else {
         const auto *rect = static_cast<const vg_rectangle_state *>(ctx->active_tool);
         ui_point corners[5];

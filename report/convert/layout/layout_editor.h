@@ -160,6 +160,8 @@ struct lay_editor {
     void *drag;                       // the pointer's press-to-release state
     int32_t colours[16];              // the colour indices of the looks as window pixels
     vg_object *pending_matrix[2];     // the down and across frames of the matrix being made
+    vg_object *anchor_ends[2];        // the anchor tool's start (tail) and end (head) objects
+    vg_object *pending_anchor[2];     // the head and tail of the anchor being made
     uint8_t mode;                     // the palette's current tool (13: select and drag)
     ui_view *palette;                 // the tool palette at the window's left edge
 };
@@ -269,7 +271,7 @@ defhandle *dflt_text_attributes(run_context *rc, lay_editor *editor, int32_t use
 
 struct vg_mode_row;
 struct vg_tool_event;
-enum { LAY_MODE_COUNT = 57, LAY_MODE_SELECT = 13 };
+enum { LAY_MODE_COUNT = 57, LAY_MODE_SELECT = 13, LAY_MODE_ANCHOR = 55 };
 // The layout mode list (57 modes) and its count.
 const vg_mode_row *lay_mode_list(uint8_t *count);
 // Finish of the creation tools (modes 48 to 54): the library's rectangle finish with the class of
@@ -404,6 +406,19 @@ vg_status lh_anchor_attach(lay_editor *editor, vg_object *anchor, vg_object *hea
 void lay_anchors_follow_objects(lay_editor *editor);
 // Before a clear: the anchors that hang on selected objects are selected too.
 void lay_select_dependent_anchors(lay_editor *editor);
+// The anchor tool (mode 55): a press on an object's edge starts an anchor there (its tail),
+// each click adds a point, and the double click on another object's edge ends it there (its
+// head); joins that may not be made are refused (740 to 745) and nothing is made.
+vg_status lh_anchor_tool_event(vg_context *ctx, vg_object *root, vg_tool_event *te, ui_event *event, uint8_t mode,
+                               vg_object *pressed, vgu_measurement_table *readout);
+vg_status lh_anchor_tool_begin(vg_context *ctx, vg_object *layer, vg_tool_event *te, uint8_t mode, vg_object *pressed,
+                               void *scratch, vgu_measurement_table *readout);
+vg_status lh_anchor_tool_change(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *scratch,
+                                vgu_measurement_table *readout);
+vg_status lh_anchor_tool_finish(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *scratch,
+                                vgu_measurement_table *readout, uint8_t *command, void **argument);
+// With the constrain key held, an end on an object's edge is held to a quarter of the edge.
+vg_status lh_anchor_constrain_point(vg_context *ctx, vg_object *root, vg_tool_event *te);
 // The objects an anchor joins (null for one that is gone).
 void lh_anchor_ends(lay_editor *editor, vg_object *anchor, vg_object **head, vg_object **tail);
 vg_status lh_anchor_draw(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *t);

@@ -98,6 +98,15 @@ struct layout_mode_list {
         for (int i = 0; i < 7; ++i)
             rows[48 + i] = rectangle_tool(lh_tool_create_finish, vgmcdf, icons[i], create_positions[i]);
         rows[55] = vg_mode_row{};
+        rows[55].handler = lh_anchor_tool_event;
+        rows[55].init = lh_anchor_tool_begin;
+        rows[55].change = lh_anchor_tool_change;
+        rows[55].finish = lh_anchor_tool_finish;
+        rows[55].show = vgtpdr;
+        rows[55].hide = vgtpuw;
+        rows[55].hide_all = rows[55].redraw = vgtprw;
+        rows[55].constrain = lh_anchor_constrain_point;
+        rows[55].release = vgmcdf;
         rows[55].icon = "ymla";
         rows[55].flags = slot(20) | constrain_press;
         rows[55].cursor = "crosshair";
@@ -423,11 +432,10 @@ vg_status lh_view_drawing_info(vg_context *ctx, ui_view *, lh_view_scaling *out)
 namespace {
 
 // The palette's cells in position order: the selection, the enclosing frame's contents, the
-// library's drawing tools and the layout's own; the anchor, OLE, text and reshape tools are not
-// offered.
+// library's drawing tools and the layout's own; the OLE, text and reshape tools are not offered.
 const lay_palette_cell kCells[] = {
     {0, 13},  {1, 47},  {5, 25},  {6, 30},  {7, 24},  {8, 26},  {9, 27},  {14, 48},
-    {15, 49}, {16, 50}, {17, 51}, {18, 52}, {19, 53}, {22, 56},
+    {15, 49}, {16, 50}, {17, 51}, {18, 52}, {19, 53}, {20, 55}, {22, 56},
 };
 
 void frame_rect(ut_context *tk, int x, int y, int w, int h)
@@ -505,6 +513,16 @@ void draw_picture(ut_context *tk, uint8_t mode, int x, int y)
         const ui_corner c{3, 3};
         uiorrt(tk, &r, &c);
         frame_rect(tk, x + 4, y + 8, 16, 8);
+        break;
+    }
+    case 55: {  // two boxes joined, the head's square at the right
+        frame_rect(tk, x + 1, y + 3, 7, 7);
+        frame_rect(tk, x + 15, y + 14, 8, 8);
+        const ui_point line[3] = {{int16_t(x + 8), int16_t(y + 6)}, {int16_t(x + 12), int16_t(y + 6)},
+                                  {int16_t(x + 12), int16_t(y + 14)}};
+        uiopln(tk, line, 3);
+        const ui_rect square{int16_t(x + 11), int16_t(y + 12), 3, 3};
+        uiofrt(tk, &square);
         break;
     }
     case 56:

@@ -150,6 +150,50 @@ TEST(LayoutOnADisplay, Command307DrawsTheSampleReportsBodyAndAFieldFollowsTheMou
     waitpid(child, nullptr, 0);
 }
 
+// The palette's anchor tool: a click on the job total field's right edge and a double click on
+// the department total's right edge draw an anchor between them.
+TEST(LayoutOnADisplay, TheAnchorToolDrawsAnAnchorBetweenTwoFields)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder dir("layout-anchor");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(dir.str().c_str()) != 0)
+            _exit(126);
+        run_shell();
+    }
+    const std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Layout' "
+                                       "2>/dev/null | head -1 | tr -d '\\n'");
+    EXPECT_FALSE(id.empty()) << "the layout window did not appear";
+    if (!id.empty()) {
+        usleep(500000);
+        int status = 0;
+        const std::string before = dir.str() + "/before.png";
+        run_command("import -window " + id + " " + before, &status);
+        // Between the two fields, along their right edges (x 579, y 185 to 198), nothing is drawn.
+        const int empty = dark_in(before, 576, 185, 583, 199);
+        int32_t cells = 0;
+        const lay_palette_cell *palette = lay_palette_cells(&cells);
+        int index = 0;
+        for (int32_t i = 0; i < cells; ++i)
+            if (palette[i].mode == LAY_MODE_ANCHOR)
+                index = i;
+        const std::string tool_y = std::to_string(index * LAY_PALETTE_CELL + LAY_PALETTE_CELL / 2);
+        run_command("xdotool mousemove --window " + id + " 16 " + tool_y + " click 1 sleep 0.3 mousemove --window " +
+                    id + " 578 173 click 1 sleep 0.3 mousemove --window " + id +
+                    " 578 221 sleep 0.3 click 1 click --repeat 2 --delay 80 1");
+        usleep(1000000);
+        const std::string drawn = dir.str() + "/anchored.png";
+        run_command("import -window " + id + " " + drawn, &status);
+        if (const char *keep = std::getenv("LAYOUT_SHOTS"))
+            run_command("cp " + drawn + " " + std::string(keep) + ".anchor.png");
+        EXPECT_GT(dark_in(drawn, 576, 185, 583, 199), empty + 8) << "the anchor's line";
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+}
+
 // The palette's default-layout tool dragged across the body opens the dialog; OK with the
 // tabular style lays the sales report's group out, and the layout window shows it.
 TEST(LayoutOnADisplay, TheAreaToolOpensTheDefaultLayoutDialogAndOkLaysTheReportOut)

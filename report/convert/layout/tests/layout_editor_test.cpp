@@ -2095,3 +2095,75 @@ TEST_F(LayoutShell, DraggingAHandleOfTheSelectedObjectStretchesIt)
     EXPECT_EQ(name->geometric.width, n.width);
     EXPECT_EQ(name->geometric.height, n.height);
 }
+
+namespace {
+
+// A press of the pointer with its click count, as the toolkit sends it.
+void press_at(ut_context *tk, ui_view *view, int x, int y, int clicks)
+{
+    ui_event press{};
+    press.word[0] = UIEV_BUTTON_DOWN;
+    press.word[2] = uintptr_t(x);
+    press.word[3] = uintptr_t(y);
+    press.word[5] = uintptr_t(clicks);
+    ui_view_attrs a{};
+    a.mask = 0x1;
+    ASSERT_EQ(uivwg(tk, view, &a), 0);
+    a.callback(tk, &press, a.user_data);
+    ui_event release = press;
+    release.word[0] = UIEV_BUTTON_UP;
+    a.callback(tk, &release, a.user_data);
+}
+
+}  // namespace
+
+// The anchor tool: a click on the pay field's left edge starts an anchor there (its tail), a
+// double click on the bonus field's right edge ends it (its head): one anchor whose first point
+// lies on the head, its definition tied to both ends at half their edges. One that ends on the
+// object it started on makes nothing.
+TEST_F(LayoutShell, TheAnchorToolJoinsTwoObjectsAtTheirEdges)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *pay = field(e, "F_PAY"), *bonus = field(e, "F_BONUS");
+    ASSERT_TRUE(pay && bonus);
+    const vg_rect p = pay->geometric, b = bonus->geometric;
+    const int px = p.x * 96 / 8192, py = (p.y + p.height / 2) * 96 / 8192;
+    const int bx = (b.x + b.width) * 96 / 8192, by = (b.y + b.height / 2) * 96 / 8192;
+    vg_object *before = last_member(e);
+    drain_run_messages(rc);
+    choose_tool(tk, e, 55);
+    press_at(tk, e->view, px, py, 1);
+    press_at(tk, e->view, px + 2, py, 1);
+    press_at(tk, e->view, px + 2, py, 2);
+    EXPECT_EQ(last_member(e), before) << "an anchor must end on another object";
+    EXPECT_EQ(e->display->graphics.active_tool, nullptr);
+    choose_tool(tk, e, 55);
+    // A click on the tail's edge, then a double click on the head's.
+    press_at(tk, e->view, px, py, 1);
+    press_at(tk, e->view, bx, by, 1);
+    press_at(tk, e->view, bx, by, 2);
+    vg_object *anchor = last_member(e);
+    ASSERT_NE(anchor, before);
+    ASSERT_EQ(anchor->cls, LAY_CLASS_ANCHOR);
+    auto *poly = reinterpret_cast<vg_polygon_object *>(anchor);
+    ASSERT_GE(poly->count, 2u);
+    EXPECT_NEAR(poly->points[0].x, b.x + b.width, 1) << "the first point lies on the head";
+    EXPECT_NEAR(poly->points[poly->count - 1].x, p.x, 1);
+    defhandle *d = lay_definition_of(e, anchor);
+    ASSERT_NE(d, nullptr);
+    auto value = [&](const char *column) {
+        uint32_t v = 0;
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, d));
+        defobj_stored_int_get(rc, h, column, &v);
+        defmem_unlock(rc, d);
+        return v;
+    };
+    EXPECT_EQ(value("HEAD_EDGE"), 2u);
+    EXPECT_EQ(value("TAIL_EDGE"), 1u);
+    EXPECT_NEAR(double(value("HEAD_PCT")), 50.0, 5.0);
+    EXPECT_NEAR(double(value("TAIL_PCT")), 50.0, 5.0);
+    EXPECT_EQ(e->mode, LAY_MODE_SELECT);
+    lay_undo(e);
+    EXPECT_NE(state_of(rc, d) & DEFS_DETACHED, 0);
+}
