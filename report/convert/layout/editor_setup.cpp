@@ -217,6 +217,13 @@ int pointer_event(lay_editor *e, ui_event *event)
         repaint(e);
         return 1;
     }
+    // A double click opens the dialog of the object under the pointer and moves nothing.
+    if (event->word[0] == UIEV_BUTTON_DOWN && event->word[5] >= 2) {
+        drag = {};
+        if (vg_object *o = object_at(e, p))
+            lay_open_editor_for_object(ctx, o);
+        return 1;
+    }
     if (event->word[0] == UIEV_BUTTON_DOWN) {
         clear_selection(e);
         drag = {};

@@ -162,6 +162,7 @@ struct lay_editor {
     vg_object *pending_matrix[2];     // the down and across frames of the matrix being made
     vg_object *anchor_ends[2];        // the anchor tool's start (tail) and end (head) objects
     vg_object *pending_anchor[2];     // the head and tail of the anchor being made
+    defhandle *property_request;      // the object whose property dialog was asked for last
     uint8_t mode;                     // the palette's current tool (13: select and drag)
     ui_view *palette;                 // the tool palette at the window's left edge
 };
@@ -381,6 +382,19 @@ int32_t dflt_dialog_accept(dlg_state *state);
 void dflt_dialog_free(dflt_dialog *dialog);
 // The rows' widgets destroyed (after OK or Cancel).
 void lay_free_dialog_views(dflt_dialog *dialog);
+
+// ---- Matrix and anchor dialogs (matrix_anchor_dialogs.cpp) ----------------------------------
+
+// The dialog of a double-clicked object: a matrix's "ymbwlx", an anchor's "ymbwla"; for the other
+// objects the request is recorded in the editor (property_request). The dialog's state, or null.
+dlg_state *lay_open_editor_for_object(vg_context *ctx, vg_object *o);
+dlg_state *lh_dialog_layout_extra(vg_context *ctx, vg_object *matrix);
+dlg_state *lh_dialog_layout_anchor(vg_context *ctx, vg_object *anchor);
+// OK and Apply: a matrix's new name checked (a valid name, unique in the layout: 10554); an
+// anchor's percentages read as whole numbers 0 to 100 (630), its edges and collapse bits
+// written and its ends moved there. 1 applied, 0 refused (the dialog stays open).
+int32_t lh_matrix_dialog_apply(dlg_state *state);
+int32_t lh_anchor_dialog_apply(dlg_state *state);
 
 // ---- Anchors (anchors.cpp) -------------------------------------------------------------------
 

@@ -2167,3 +2167,98 @@ TEST_F(LayoutShell, TheAnchorToolJoinsTwoObjectsAtTheirEdges)
     lay_undo(e);
     EXPECT_NE(state_of(rc, d) & DEFS_DETACHED, 0);
 }
+
+// A double click on a matrix opens its dialog with the names of its frames; a new name is
+// checked (a name the layout has already is refused with 10554) and written by OK.
+TEST_F(LayoutShell, ADoubleClickedMatrixOpensItsDialogAndOkRenamesIt)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *down = repeating_frame(rc, e, {1000, 50000, 20000, 3000}, 2);
+    vg_object *across = repeating_frame(rc, e, {2000, 49000, 5000, 6000}, 0);
+    select_only(e, {down, across});
+    lay_create_matrices(&e->display->graphics, e->root);
+    ASSERT_EQ(matrices_of(e).size(), 1u);
+    vg_object *matrix = matrices_of(e)[0];
+    defhandle *d = lay_definition_of(e, matrix);
+    const vg_rect m = reinterpret_cast<vg_rectangle_object *>(matrix)->box;
+    const int px = (m.x + m.width / 2) * 96 / 8192, py = (m.y + m.height / 2) * 96 / 8192;
+    auto name_of_definition = [&](defhandle *h) {
+        auto *header = static_cast<defobj_header *>(defmem_lock(rc, h));
+        const std::string text = header ? defmem_text(rc, header->name) : "";
+        if (header)
+            defmem_unlock(rc, h);
+        return text;
+    };
+    dlg_state *state = lay_open_editor_for_object(&e->display->graphics, matrix);
+    ASSERT_NE(state, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    EXPECT_NE(shell_find_window(rc, 4, d), nullptr);
+    EXPECT_EQ(lay_open_editor_for_object(&e->display->graphics, matrix), nullptr) << "one dialog per matrix";
+    ui_view *down_name = item_find_by_number(rc, state->content, 1);
+    char **texts = nullptr;
+    int32_t count = 0;
+    item_textlist_get_items(rc, down_name, &texts, &count);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(std::string(texts[0]), name_of_definition(lay_definition_of(e, down)));
+    fe_free_string(rc, &texts[0]);
+    rmem_free(rc, texts);
+    ui_view *name = item_find_by_number(rc, state->content, 0);
+    item_field_set_text(rc, name, "F_EMP_NAME");
+    drain_run_messages(rc);
+    EXPECT_EQ(lh_matrix_dialog_apply(state), 0) << "the name of a field of the layout";
+    item_field_set_text(rc, name, "X_CROSSING");
+    EXPECT_EQ(lh_matrix_dialog_apply(state), 1) << ::testing::PrintToString(drain_run_messages(rc));
+    EXPECT_EQ(name_of_definition(d), "X_CROSSING");
+    dlg_detach_item_listeners(rc, state);
+    EXPECT_EQ(shell_find_window(rc, 4, d), nullptr);
+    // A double click on the matrix opens it again.
+    press_at(tk, e->view, px, py, 1);
+    press_at(tk, e->view, px, py, 2);
+    EXPECT_NE(shell_find_window(rc, 4, d), nullptr);
+}
+
+// The anchor dialog shows the tail and head with their edges and percentages; OK writes a new
+// percentage and edge and moves the anchor's end there; a percentage past 100 is refused (630).
+TEST_F(LayoutShell, TheAnchorDialogMovesAnEndToTheEdgeAndPercentageTyped)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *pay = field(e, "F_PAY"), *bonus = field(e, "F_BONUS");
+    ASSERT_TRUE(pay && bonus);
+    const vg_rect p = pay->geometric, b = bonus->geometric;
+    choose_tool(tk, e, LAY_MODE_ANCHOR);
+    press_at(tk, e->view, p.x * 96 / 8192, (p.y + p.height / 2) * 96 / 8192, 1);
+    press_at(tk, e->view, (b.x + b.width) * 96 / 8192, (b.y + b.height / 2) * 96 / 8192, 1);
+    press_at(tk, e->view, (b.x + b.width) * 96 / 8192, (b.y + b.height / 2) * 96 / 8192, 2);
+    vg_object *anchor = last_member(e);
+    ASSERT_EQ(anchor->cls, LAY_CLASS_ANCHOR);
+    dlg_state *state = lay_open_editor_for_object(&e->display->graphics, anchor);
+    ASSERT_NE(state, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    auto item = [&](int32_t n) { return item_find_by_number(rc, state->content, n); };
+    EXPECT_EQ(item_poplist_get_index(rc, item(1)), 1) << "the tail on the pay field's left edge";
+    EXPECT_EQ(item_poplist_get_index(rc, item(4)), 2) << "the head on the bonus field's right edge";
+    // The tail a quarter down the pay field's top edge.
+    item_poplist_set_index(rc, item(1), 3);
+    item_field_set_text(rc, item(2), "25");
+    item_field_set_text(rc, item(5), "150");
+    drain_run_messages(rc);
+    EXPECT_EQ(lh_anchor_dialog_apply(state), 0);
+    bool refused = false;
+    for (const std::string &m : drain_run_messages(rc))
+        refused |= m.find("100") != std::string::npos;
+    EXPECT_TRUE(refused);
+    item_field_set_text(rc, item(5), "50");
+    ASSERT_EQ(lh_anchor_dialog_apply(state), 1) << ::testing::PrintToString(drain_run_messages(rc));
+    defhandle *d = lay_definition_of(e, anchor);
+    uint32_t edge = 0, percent = 0;
+    auto *h = static_cast<defobj_header *>(defmem_lock(rc, d));
+    defobj_stored_int_get(rc, h, "TAIL_EDGE", &edge);
+    defobj_stored_int_get(rc, h, "TAIL_PCT", &percent);
+    defmem_unlock(rc, d);
+    EXPECT_EQ(edge, 3u);
+    EXPECT_EQ(percent, 25u);
+    auto *poly = reinterpret_cast<vg_polygon_object *>(anchor);
+    EXPECT_EQ(poly->points[poly->count - 1].y, p.y);
+    EXPECT_EQ(poly->points[poly->count - 1].x, p.x + p.width / 4);
+    dlg_detach_item_listeners(rc, state);
+}
