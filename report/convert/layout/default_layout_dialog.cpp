@@ -531,6 +531,84 @@ int name_view_event(ut_context *tk, ui_event *event, void *data)
     return 1;
 }
 
+// The sample pictures of the six styles, drawn in a 66 x 52 box at (2, 2) of their views.
+void draw_style_picture(ut_context *tk, int32_t style)
+{
+    auto box = [&](int x, int y, int w, int h) {
+        const ui_rect r{int16_t(x), int16_t(y), int16_t(w), int16_t(h)};
+        uiort(tk, &r);
+    };
+    auto line = [&](int x1, int y1, int x2, int y2) { uiolin(tk, int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2)); };
+    switch (style) {
+    case 0:  // tabular: labels over columns of rows
+        for (int c = 0; c < 3; ++c) {
+            box(6 + 20 * c, 6, 16, 6);
+            for (int r = 0; r < 4; ++r)
+                line(6 + 20 * c, 20 + 8 * r, 22 + 20 * c, 20 + 8 * r);
+        }
+        break;
+    case 1:  // master/detail: a master's fields, then its details as a table
+        box(6, 6, 26, 6);
+        box(36, 6, 26, 6);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                line(10 + 18 * c, 24 + 8 * r, 24 + 18 * c, 24 + 8 * r);
+        break;
+    case 2:  // form: labels beside their fields, one field a line
+        for (int r = 0; r < 4; ++r) {
+            line(6, 10 + 10 * r, 22, 10 + 10 * r);
+            box(28, 6 + 10 * r, 32, 7);
+        }
+        break;
+    case 3:  // form letter: lines of text with fields in them
+        for (int r = 0; r < 5; ++r)
+            line(6, 8 + 8 * r, r == 4 ? 36 : 60, 8 + 8 * r);
+        box(30, 13, 16, 5);
+        break;
+    case 4:  // mailing labels side by side
+        for (int c = 0; c < 2; ++c)
+            for (int r = 0; r < 2; ++r) {
+                box(6 + 30 * c, 6 + 22 * r, 26, 18);
+                line(10 + 30 * c, 12 + 22 * r, 26 + 30 * c, 12 + 22 * r);
+            }
+        break;
+    default:  // matrix: a grid of cells
+        for (int k = 0; k <= 4; ++k) {
+            line(6 + 14 * k, 6, 6 + 14 * k, 46);
+            line(6, 6 + 10 * k, 62, 6 + 10 * k);
+        }
+        break;
+    }
+}
+
+// A style's picture: drawn on exposure; a press makes its style the current one.
+int picture_event(ut_context *tk, ui_event *event, void *data)
+{
+    auto *ref = static_cast<dflt_dialog::row_ref *>(data);
+    dflt_dialog *d = ref->dialog;
+    const int32_t style = ref->index;
+    if (event->word[0] == UIEV_EXPOSE) {
+        const ui_string solid{const_cast<char *>("solid"), -1, 0};
+        uigrsp(tk, &solid);
+        uigrst(tk, 1);
+        uigrsf(tk, d->colours[1]);
+        const ui_rect all{0, 0, 70, 56};
+        uiofrt(tk, &all);
+        uigrsf(tk, d->colours[0]);
+        uigrsb(tk, d->colours[1]);
+        draw_style_picture(tk, style);
+        return 1;
+    }
+    if (event->word[0] != UIEV_BUTTON_DOWN)
+        return 0;
+    if (d->state->radio_groups)
+        d->state->radio_groups[0].selected = style;
+    for (int32_t i = 0; i < 6; ++i)
+        if (ui_view *radio = item_find_by_number(d->rc, d->state->content, i))
+            item_radio_set(d->rc, radio, i == style ? 1 : 0);
+    return 1;
+}
+
 int scroll_event(ut_context *tk, ui_event *event, void *data)
 {
     auto *ref = static_cast<dflt_dialog::row_ref *>(data);
@@ -777,7 +855,16 @@ dflt_dialog *dflt_dialog_open(run_context *rc, const vg_rect &area)
     dflt_dialog_layout_group_rows(d);
     dflt_dialog_layout_column_rows(d);
     item_view_set_callback(rc, state->content, dlg_item_callback, state);
-    // The rows and scroll bars keep their own handlers.
+    // The style pictures, the rows and the scroll bars keep their own handlers.
+    for (int32_t i = 0; i < 6; ++i)
+        if (ui_view *picture = item_find_by_number(rc, state->content, 200 + i)) {
+            d->picture_refs[i] = {d, 2, i};
+            ui_view_attrs own{};
+            own.mask = 0x1;
+            own.callback = picture_event;
+            own.user_data = &d->picture_refs[i];
+            uivws(tk, picture, &own);
+        }
     for (int list = 0; list < 2; ++list) {
         std::vector<dflt_dialog::row> &rows = list == 0 ? d->group_rows : d->column_rows;
         for (size_t i = 0; i < rows.size(); ++i) {

@@ -354,6 +354,7 @@ struct dflt_dialog {
     std::vector<row> group_rows, column_rows;
     std::vector<row_ref> refs[2];
     row_ref bar_refs[2];
+    row_ref picture_refs[6];          // the style pictures, items 200 to 205
     int16_t direction_x = 0, label_x = 0, width_x = 0, height_x = 0;
     int16_t pane_heights[2]{}, scroll[2]{};
     int32_t style = 0;  // the style index the dialog opened with

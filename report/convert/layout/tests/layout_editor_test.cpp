@@ -1054,8 +1054,17 @@ TEST_F(DefaultLayoutInTheEditor, TheDialogListsTheGroupsColumnsAndOkLaysThemOut)
     EXPECT_EQ(d->groups[1].include, 1);
     for (const auto &r : d->column_rows)
         EXPECT_EQ(r.shown, 1);
-    ASSERT_TRUE(body().empty());
+    // A press on a style's picture chooses that style.
     dlg_state *state = d->state;
+    for (int32_t style : {3, 0}) {
+        ui_view_attrs picture{};
+        picture.mask = 0x1;
+        ASSERT_EQ(uivwg(tk, item_find_by_number(rc, state->content, 200 + style), &picture), 0);
+        picture.callback(tk, &press, picture.user_data);
+        EXPECT_EQ(state->radio_groups[0].selected, style);
+        EXPECT_EQ(item_radio_get(rc, item_find_by_number(rc, state->content, style)), 1);
+    }
+    ASSERT_TRUE(body().empty());
     EXPECT_EQ(dflt_dialog_accept(state), 1) << ::testing::PrintToString(drain_run_messages(rc));
     int32_t repeating = 0, fields = 0, labels = 0, frames = 0;
     for (vg_object *o : body()) {
