@@ -41,6 +41,12 @@
 //   default_layout_dialog.cpp dflt_open_dialog, dflt_dialog_load_rows, dflt_dialog_create_rows,
 //                          dflt_dialog_layout_group_rows, dflt_dialog_layout_column_rows,
 //                          dflt_dialog_set_scrollbars, dflt_dialog_event, dflt_dialog_free
+//   form_shapes.cpp        lay_form_class_table, lh_form_shape_create, lh_form_shape_convert,
+//                          lh_form_shape_destroy, lh_form_shape_move, lh_form_shape_scale,
+//                          lh_form_shape_rotate, lh_form_shape_set, lh_form_shape_draw,
+//                          lh_form_shape_bounds
+//   matrix_anchor_dialogs.cpp lay_open_editor_for_object, lh_dialog_layout_extra,
+//                          lh_dialog_layout_anchor, lh_matrix_dialog_apply, lh_anchor_dialog_apply
 //   definition_streams.cpp lay_stream_put16, lay_stream_get16, lay_stream_put_text,
 //                          lay_stream_put_name_of_id, lay_stream_get_text,
 //                          lay_stream_get_id_by_name, lay_stream_user_key,
@@ -383,6 +389,51 @@ int32_t dflt_dialog_accept(dlg_state *state);
 void dflt_dialog_free(dflt_dialog *dialog);
 // The rows' widgets destroyed (after OK or Cancel).
 void lay_free_dialog_views(dflt_dialog *dialog);
+
+// ---- Parameter-form shape wrappers (form_shapes.cpp) --------------------------------------
+
+// The form of an editor that uses the form class table: the report module and its parameter
+// form, the definitions copied in (new objects) and the settings word of the decorations (0x80
+// comment marker, 0x100 name, 0x400 outline).
+struct lh_form_record {
+    defhandle *module;
+    defhandle *param_form;
+    std::vector<defhandle *> new_objects;
+    uint32_t settings;
+};
+// The host of such an editor: its run, its window, the callback told of creations (0), copies
+// (1), destructions (2) and moves (3), the form, the name font, and the definitions its graphic
+// objects stand for (an object's user word n is definition n - 1).
+struct lh_form_host {
+    run_context *rc;
+    ui_view *window;
+    void (*event)(run_context *rc, int32_t code, defhandle *definition, int32_t cls, lh_form_record *form);
+    lh_form_record *form;
+    int16_t zoom;
+    ui_font *name_font;
+    std::vector<defhandle *> definitions;
+};
+// Its graphics context: the context first, then no layout editor, then the host.
+struct lh_form_display {
+    vg_context graphics;
+    lay_editor *editor;
+    lh_form_host *host;
+};
+// The form and data-model class table's standard classes (0 to 10), the shape rows with the
+// wrappers below.
+const vg_class *lay_form_class_table(uint8_t *count);
+// Each calls the graphics library's method of the class; after it the definition follows the
+// object. A create whose library create fails leaves no definition behind.
+vg_status lh_form_shape_create(vg_context *ctx, vg_object **out, void *record);
+vg_status lh_form_shape_convert(vg_context *source, vg_object *o, vg_context *target, void **result, int32_t kind);
+vg_status lh_form_shape_destroy(vg_context *ctx, vg_object *o);
+vg_status lh_form_shape_move(vg_context *ctx, vg_object *o, const vg_point *delta);
+vg_status lh_form_shape_scale(vg_context *ctx, vg_object *o, const vg_point *fixed, const vg_point *from,
+                              const vg_point *to);
+vg_status lh_form_shape_rotate(vg_context *ctx, vg_object *o, const vg_point *centre, int32_t angle);
+vg_status lh_form_shape_set(vg_context *ctx, vg_object *o, void *record, uint8_t level);
+vg_status lh_form_shape_draw(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *t);
+vg_status lh_form_shape_bounds(vg_context *ctx, vg_object *o, int32_t flags);
 
 // ---- Matrix and anchor dialogs (matrix_anchor_dialogs.cpp) ----------------------------------
 

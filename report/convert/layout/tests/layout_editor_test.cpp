@@ -2271,3 +2271,101 @@ TEST_F(LayoutShell, TheAnchorDialogMovesAnEndToTheEdgeAndPercentageTyped)
     EXPECT_EQ(poly->points[poly->count - 1].x, p.x + p.width / 4);
     dlg_detach_item_listeners(rc, state);
 }
+
+namespace {
+
+std::vector<int32_t> g_form_events;
+
+void record_form_event(run_context *, int32_t code, defhandle *, int32_t, lh_form_record *)
+{
+    g_form_events.push_back(code);
+}
+
+}  // namespace
+
+// The form class table's shapes are boilerplate of the parameter form: a rectangle made through
+// its create slot gets a "PB_" definition of TYPE 3 in the form's list at the rectangle's place,
+// a whole ellipse TYPE 6 and an arc TYPE 5; a move follows into the definition and tells the
+// host; a create the library refuses leaves no definition behind; a destroyed shape's definition
+// leaves the form.
+TEST_F(LayoutShell, FormShapesAreBoilerplateOfTheParameterFormAndARefusedCreateLeavesNone)
+{
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    defhandle *param_form = m->param_form;
+    defmem_unlock(rc, module);
+    ASSERT_NE(param_form, nullptr);
+    auto listed = [&] {
+        auto *f = static_cast<defobj_param_form *>(defmem_lock(rc, param_form));
+        const int32_t n = calpnitems(rc->ca, f->lists[DEFFORM_BOILERPLATE]);
+        defmem_unlock(rc, param_form);
+        return n;
+    };
+    const int32_t before = listed();
+    lh_form_record form{module, param_form, {}, 0};
+    lh_form_host host{rc, nullptr, record_form_event, &form, 0, nullptr, {}};
+    lh_form_display display{};
+    display.host = &host;
+    vg_context *ctx = &display.graphics;
+    vg_context_over_toolkit(ctx, tk);
+    uint8_t count = 0;
+    ctx->util.classes = lay_form_class_table(&count);
+    ctx->class_count = count;
+    g_form_events.clear();
+    auto field = [&](defhandle *d, auto member) {
+        auto *b = static_cast<defobj_boilerplate *>(defmem_lock(rc, d));
+        const auto v = b->*member;
+        defmem_unlock(rc, d);
+        return v;
+    };
+    vgor_record r{};
+    r.header.base.mask = 0x80;
+    r.header.base.cls = VG_CLASS_RECTANGLE;
+    r.mask = 0x1;
+    r.box = {1000, 2000, 3000, 4000};
+    vg_object *box = nullptr;
+    EXPECT_EQ(ctx->util.classes[VG_CLASS_RECTANGLE].cr(ctx, &box, &r), 0u);
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(host.definitions.size(), 1u);
+    defhandle *d = host.definitions[0];
+    EXPECT_EQ(field(d, &defobj_boilerplate::type), 3);
+    auto *h = static_cast<defobj_header *>(defmem_lock(rc, d));
+    EXPECT_EQ(defmem_text(rc, h->name).rfind("PB_", 0), 0u) << defmem_text(rc, h->name);
+    EXPECT_EQ(h->x, 1000);
+    EXPECT_EQ(h->wd, 3000);
+    defmem_unlock(rc, d);
+    EXPECT_EQ(listed(), before + 1);
+    const vg_point delta{500, 0};
+    ctx->util.classes[VG_CLASS_RECTANGLE].mv(ctx, box, &delta);
+    h = static_cast<defobj_header *>(defmem_lock(rc, d));
+    EXPECT_EQ(h->x, 1500);
+    defmem_unlock(rc, d);
+    for (int16_t end : {int16_t(0), int16_t(5760)}) {
+        vgoa_record a{};
+        a.header.base.mask = 0x80;
+        a.header.base.cls = VG_CLASS_ARC;
+        a.mask = 0x1;
+        a.rect = {0, 0, 4000, 4000};
+        a.start = 0;
+        a.end = end;
+        vg_object *arc = nullptr;
+        ctx->util.classes[VG_CLASS_ARC].cr(ctx, &arc, &a);
+        ASSERT_NE(arc, nullptr);
+        EXPECT_EQ(field(host.definitions.back(), &defobj_boilerplate::type), end == 0 ? 6 : 5);
+        vg_destroy(ctx, arc);
+    }
+    EXPECT_EQ(listed(), before + 1) << "the arcs' definitions left with them";
+    // The library refuses a record that names no class: nothing is left of the shape.
+    drain_run_messages(rc);
+    vgor_record refused = r;
+    refused.header.base.mask = 0;
+    vg_object *none = nullptr;
+    EXPECT_EQ(ctx->util.classes[VG_CLASS_RECTANGLE].cr(ctx, &none, &refused), 0u);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(listed(), before + 1);
+    EXPECT_NE(state_of(rc, host.definitions.back()) & DEFS_DETACHED, 0);
+    EXPECT_FALSE(drain_run_messages(rc).empty()) << "the refusal is shown";
+    vg_destroy(ctx, box);
+    EXPECT_EQ(listed(), before);
+    EXPECT_EQ(g_form_events, (std::vector<int32_t>{0, 3, 0, 2, 0, 2, 2}));
+    vgulvg(ctx);
+}
