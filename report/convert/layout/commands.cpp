@@ -238,6 +238,12 @@ struct layout_command_table {
         rows[24] = own_row<24>();
         rows[25] = own_row<25>();
         rows[32] = {frame_contents_do, vgcrud, vgcrrd, vgcrcm, 0x101};
+        // Cut and paste carry the definitions along once the library has them; a copy changes
+        // nothing of the report.
+        if (hfkcst[14].do_entry)
+            rows[14] = own_row<14>();
+        if (hfkcst[23].do_entry)
+            rows[23] = own_row<23>();
         // The view's zoom commands bracket the view's update events here.
         for (int i = 27; i <= 30; ++i)
             if (rows[i].do_entry)

@@ -289,6 +289,23 @@ int key_event(lay_editor *e, ui_event *event)
         lay_undo(e);
         return 1;
     }
+    // Ctrl+X, Ctrl+C and Ctrl+V cut, copy and paste through the layout command table, whose rows
+    // carry the definitions along, when the graphics library has those commands.
+    static const struct {
+        char letter;
+        uint32_t command;
+    } clipboard[3] = {{'X', 14}, {'C', 31}, {'V', 23}};
+    for (const auto &c : clipboard) {
+        const bool control_character = character == uintptr_t(c.letter - 'A' + 1);
+        const bool letter = (character == uintptr_t(c.letter) || character == uintptr_t(c.letter - 'A' + 'a') ||
+                             code == uintptr_t(c.letter)) && (modifiers & 4);
+        if (!control_character && !letter)
+            continue;
+        vg_context *ctx = &e->display->graphics;
+        if (c.command < ctx->command_count && ctx->commands[c.command].do_entry)
+            lay_run_command(e, c.command, VGI_DO, nullptr);
+        return 1;
+    }
     return 0;
 }
 
