@@ -77,17 +77,22 @@ vg_rect box_now(vg_context *ctx, vg_object *o)
     return o->geometric;
 }
 
-// The topmost object of the region under a point: the last in display order whose box holds it.
+// The topmost object of the region under a point: the last in display order whose box holds it;
+// a line, polyline or anchor, hardly wider than its pen, within four pixels of its box.
 vg_object *object_at(lay_editor *e, vg_point p)
 {
     auto *g = reinterpret_cast<vg_group *>(e->root);
+    const int32_t near = 4 * 8192 / (e->dpi > 0 ? e->dpi : 96);
     for (int32_t i = g ? g->count - 1 : -1; i >= 0; --i) {
         vg_object *o = g->members[i];
         if (o == e->panel_group || o->cls == VG_CLASS_GROUP || (o->flags & VG_FLAG_HIDDEN) ||
             !lay_definition_of(e, o))
             continue;
+        const int32_t margin =
+            o->cls == VG_CLASS_LINE || o->cls == VG_CLASS_POLYGON || o->cls == LAY_CLASS_ANCHOR ? near : 0;
         const vg_rect r = box_now(&e->display->graphics, o);
-        if (p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height)
+        if (p.x >= r.x - margin && p.x <= r.x + r.width + margin && p.y >= r.y - margin &&
+            p.y <= r.y + r.height + margin)
             return o;
     }
     return nullptr;

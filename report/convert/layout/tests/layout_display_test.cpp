@@ -151,7 +151,8 @@ TEST(LayoutOnADisplay, Command307DrawsTheSampleReportsBodyAndAFieldFollowsTheMou
 }
 
 // The palette's anchor tool: a click on the job total field's right edge and a double click on
-// the department total's right edge draw an anchor between them.
+// the department total's right edge draw an anchor between them; a double click on the anchor
+// opens its dialog.
 TEST(LayoutOnADisplay, TheAnchorToolDrawsAnAnchorBetweenTwoFields)
 {
     ASSERT_EQ(test_display().error, "");
@@ -189,6 +190,18 @@ TEST(LayoutOnADisplay, TheAnchorToolDrawsAnAnchorBetweenTwoFields)
         if (const char *keep = std::getenv("LAYOUT_SHOTS"))
             run_command("cp " + drawn + " " + std::string(keep) + ".anchor.png");
         EXPECT_GT(dark_in(drawn, 576, 185, 583, 199), empty + 8) << "the anchor's line";
+        // A double click on the anchor opens its dialog.
+        run_command("xdotool mousemove --window " + id + " 578 192 click --repeat 2 --delay 80 1");
+        const std::string dialog = run_command("timeout 20 xdotool search --sync --onlyvisible --name "
+                                               "'Anchor' 2>/dev/null | head -1 | tr -d '\\n'");
+        EXPECT_FALSE(dialog.empty()) << "the anchor dialog did not appear";
+        if (!dialog.empty()) {
+            usleep(500000);
+            const std::string shown = dir.str() + "/anchor-dialog.png";
+            run_command("import -window " + dialog + " " + shown, &status);
+            if (const char *keep = std::getenv("LAYOUT_SHOTS"))
+                run_command("cp " + shown + " " + std::string(keep) + ".anchor-dialog.png");
+        }
     }
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
