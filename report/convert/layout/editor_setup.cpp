@@ -188,6 +188,30 @@ std::vector<vg_object *> selected_members(lay_editor *e)
     return out;
 }
 
+}  // namespace
+
+vg_status lh_view_double_click(vg_context *ctx, vg_object *, ui_event *, ui_event *event)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    if (!e || event->word[0] != UIEV_BUTTON_DOWN)
+        return 0;
+    e->double_click = event->word[5] >= 2 ? 1 : 0;
+    if (e->double_click)
+        if (vg_object *o = object_at(e, drawing_point(e, event)))
+            lay_open_editor_for_object(ctx, o);
+    if (e->rc->pending_flags & ERR_PENDING_SET) {
+        const uint32_t code = e->rc->pending_code;
+        err_report_pending(e->rc);
+        e->rc->pending_kind = 0;
+        e->rc->pending_code = 0;
+        e->rc->pending_flags = 0;
+        return code;
+    }
+    return 0;
+}
+
+namespace {
+
 // The one selected object of the region, or none.
 vg_object *single_selected(lay_editor *e)
 {
@@ -225,8 +249,7 @@ int pointer_event(lay_editor *e, ui_event *event)
     // A double click opens the dialog of the object under the pointer and moves nothing.
     if (event->word[0] == UIEV_BUTTON_DOWN && event->word[5] >= 2) {
         drag = {};
-        if (vg_object *o = object_at(e, p))
-            lay_open_editor_for_object(ctx, o);
+        lh_view_double_click(ctx, e->root, nullptr, event);
         return 1;
     }
     if (event->word[0] == UIEV_BUTTON_DOWN) {

@@ -169,6 +169,7 @@ struct lay_editor {
     vg_object *anchor_ends[2];        // the anchor tool's start (tail) and end (head) objects
     vg_object *pending_anchor[2];     // the head and tail of the anchor being made
     defhandle *property_request;      // the object whose property dialog was asked for last
+    uint8_t double_click;             // the last press was a double click
     uint8_t mode;                     // the palette's current tool (13: select and drag)
     ui_view *palette;                 // the tool palette at the window's left edge
 };
@@ -185,6 +186,9 @@ int32_t lay_open_layout_editor(run_context *rc, shell_document_record *document,
 // (0 kept as 10, in the layout too), page size. Null, or the failure's status.
 void *lay_apply_layout_settings(vg_context *ctx, int32_t first_time);
 int lay_editor_window_handler(ut_context *toolkit, ui_event *event, void *document);
+// A press in the view (mode 35): a double click opens the dialog of
+// the object under the pointer (lay_open_editor_for_object). 0, or the code of the error shown.
+vg_status lh_view_double_click(vg_context *ctx, vg_object *root, ui_event *window_event, ui_event *event);
 // The object's rectangle from the definition's X, Y, WD, HT.
 vg_status lay_set_object_rect(run_context *rc, vg_context *ctx, vg_object *o, defobj_header *d);
 void lay_close_editor(run_context *rc, lay_editor *editor);
