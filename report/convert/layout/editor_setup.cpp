@@ -342,8 +342,11 @@ void draw_gesture(lay_editor *e, const vg_view_transform *t)
 {
     vg_context *ctx = &e->display->graphics;
     const auto *state = static_cast<const uint8_t *>(ctx->active_tool);
-    // A gesture that has not moved yet shows nothing; the anchor tool's points show at once.
-    if (!state || (state[0] != LAY_MODE_ANCHOR && state[1] < 2))
+    // A gesture that has not moved yet shows nothing; the points of the click-by-click tools show
+    // at once.
+    const bool click_by_click = state && (state[0] == LAY_MODE_ANCHOR || state[0] == VG_MODE_POLYGON ||
+                                          state[0] == VG_MODE_POLYLINE);
+    if (!state || (!click_by_click && state[1] < 2))
         return;
     ut_context *tk = toolkit(e->rc);
     auto pixel = [&](const vg_point &p) {
@@ -369,8 +372,8 @@ void draw_gesture(lay_editor *e, const vg_view_transform *t)
         const auto *arc = static_cast<const vg_arc_state *>(ctx->active_tool);
         const ui_point a = pixel(arc->start), b = pixel(arc->end);
         uiolin(tk, a.x, a.y, b.x, b.y);
-    } else if (state[0] == LAY_MODE_ANCHOR) {
-        // The anchor's points so far and the segment to the pointer.
+    } else if (state[0] == LAY_MODE_ANCHOR || state[0] == VG_MODE_POLYGON || state[0] == VG_MODE_POLYLINE) {
+        // The points so far and the segment to the pointer.
         const auto *poly = static_cast<const vg_polygon_state *>(ctx->active_tool);
         std::vector<ui_point> points;
         for (const vg_vertex *v = poly->first; v; v = v->next)

@@ -432,9 +432,10 @@ vg_status lh_view_drawing_info(vg_context *ctx, ui_view *, lh_view_scaling *out)
 namespace {
 
 // The palette's cells in position order: the selection, the enclosing frame's contents, the
-// library's drawing tools and the layout's own; the OLE, text and reshape tools are not offered.
+// library's drawing tools and the layout's own; the OLE, text, freehand and reshape tools are not
+// offered.
 const lay_palette_cell kCells[] = {
-    {0, 13},  {1, 47},  {5, 25},  {6, 30},  {7, 24},  {8, 26},  {9, 27},  {14, 48},
+    {0, 13},  {1, 47},  {5, 25},  {6, 30},  {7, 24},  {8, 26},  {9, 27},  {10, 28}, {11, 29}, {14, 48},
     {15, 49}, {16, 50}, {17, 51}, {18, 52}, {19, 53}, {20, 55}, {22, 56},
 };
 
@@ -464,6 +465,19 @@ void draw_picture(ut_context *tk, uint8_t mode, int x, int y)
             uiofpg(tk, arrow, 3);
         }
         break;
+    case 28: {  // a closed polygon
+        const ui_point shape[6] = {{int16_t(x + 3), int16_t(y + 18)}, {int16_t(x + 8), int16_t(y + 5)},
+                                   {int16_t(x + 20), int16_t(y + 8)}, {int16_t(x + 16), int16_t(y + 20)},
+                                   {int16_t(x + 9), int16_t(y + 15)}, {int16_t(x + 3), int16_t(y + 18)}};
+        uiopln(tk, shape, 6);
+        break;
+    }
+    case 29: {  // an open polyline
+        const ui_point shape[4] = {{int16_t(x + 3), int16_t(y + 19)}, {int16_t(x + 9), int16_t(y + 6)},
+                                   {int16_t(x + 15), int16_t(y + 17)}, {int16_t(x + 21), int16_t(y + 5)}};
+        uiopln(tk, shape, 4);
+        break;
+    }
     case 25: uiolin(tk, int16_t(x + 3), int16_t(y + 20), int16_t(x + 21), int16_t(y + 4)); break;
     case 30: {
         const ui_rect r{int16_t(x + 3), int16_t(y + 6), 18, 12};

@@ -2369,3 +2369,32 @@ TEST_F(LayoutShell, FormShapesAreBoilerplateOfTheParameterFormAndARefusedCreateL
     EXPECT_EQ(g_form_events, (std::vector<int32_t>{0, 3, 0, 2, 0, 2, 2}));
     vgulvg(ctx);
 }
+
+// The polygon and polyline tools of the palette: a vertex a click, the double click ends; the
+// shape is boilerplate of the layout, closed or open.
+TEST_F(LayoutShell, ThePolygonToolsDrawClickByClick)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    for (uint8_t mode : {uint8_t(VG_MODE_POLYGON), uint8_t(VG_MODE_POLYLINE)}) {
+        SCOPED_TRACE(int(mode));
+        choose_tool(tk, e, mode);
+        vg_object *before = last_member(e);
+        press_at(tk, e->view, 300, 420, 1);
+        press_at(tk, e->view, 380, 440, 1);
+        press_at(tk, e->view, 340, 500, 1);
+        press_at(tk, e->view, 340, 500, 2);
+        vg_object *made = last_member(e);
+        ASSERT_NE(made, before);
+        ASSERT_EQ(made->cls, VG_CLASS_POLYGON);
+        auto *poly = reinterpret_cast<vg_polygon_object *>(made);
+        EXPECT_EQ(poly->count, 3u);
+        EXPECT_EQ(poly->closed != 0, mode == VG_MODE_POLYGON);
+        defhandle *d = lay_definition_of(e, made);
+        ASSERT_NE(d, nullptr);
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, d));
+        EXPECT_EQ(h->kind, DEFK_BOILERPLATE);
+        defmem_unlock(rc, d);
+        EXPECT_EQ(e->mode, LAY_MODE_SELECT);
+    }
+}
