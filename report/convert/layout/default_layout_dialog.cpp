@@ -13,6 +13,7 @@
 //   dflt_dialog_accept             OK: the choices written, the layout generated
 //   dflt_dialog_free               what the dialog holds, freed when it closes
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -82,7 +83,8 @@ std::string label_of_name(const std::string &name)
             start = true;
             continue;
         }
-        out += start ? char(std::toupper(static_cast<unsigned char>(c))) : char(std::tolower(static_cast<unsigned char>(c)));
+        const auto u = static_cast<unsigned char>(c);
+        out += start ? char(std::toupper(u)) : char(std::tolower(u));
         start = false;
     }
     return out;

@@ -358,7 +358,8 @@ void draw_gesture(lay_editor *e, const vg_view_transform *t)
     if (state[0] == VG_MODE_SCALE) {
         const auto *scale = static_cast<const vg_scale_state *>(ctx->active_tool);
         const vg_rect &b = scale->scaled_box;
-        const vg_point corners[4] = {{b.x, b.y}, {b.x + b.width, b.y}, {b.x + b.width, b.y + b.height}, {b.x, b.y + b.height}};
+        const vg_point corners[4] = {
+            {b.x, b.y}, {b.x + b.width, b.y}, {b.x + b.width, b.y + b.height}, {b.x, b.y + b.height}};
         ui_point outline[5];
         for (int i = 0; i < 4; ++i)
             outline[i] = pixel(corners[i]);

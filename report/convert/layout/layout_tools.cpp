@@ -496,7 +496,8 @@ void draw_picture(ut_context *tk, uint8_t mode, int x, int y)
         ui_point quarter[9];
         for (int k = 0; k < 9; ++k) {
             const double t = 3.14159265358979 / 2 * k / 8;
-            quarter[k] = {int16_t(x + 4 + std::lround(16 * std::cos(t))), int16_t(y + 20 - std::lround(16 * std::sin(t)))};
+            quarter[k] = {int16_t(x + 4 + std::lround(16 * std::cos(t))),
+                          int16_t(y + 20 - std::lround(16 * std::sin(t)))};
         }
         uiopln(tk, quarter, 9);
         break;
