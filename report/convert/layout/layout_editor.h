@@ -6,7 +6,7 @@
 // Entry points by file:
 //   editor_setup.cpp       lay_get_editor, lay_open_layout_editor, lay_apply_layout_settings,
 //                          lay_editor_window_handler, lay_set_object_rect, lay_close_editor,
-//                          lay_editor_opener, lay_selection_changed
+//                          lay_editor_opener, lh_view_double_click
 //   class_tables.cpp       lay_class_table, lay_class_of_kind
 //   commands.cpp           lay_command_table, lay_run_command, lay_undo, lay_detach_definitions,
 //                          lay_attach_definitions
