@@ -2,7 +2,8 @@
 // the edge of another, the tail, each end kept as an edge (1 left, 2 right, 3 top, 4 bottom)
 // and a percentage along it. The points of edges, the rules that decide whether two objects
 // may be joined (messages 740 to 745), the drawing with the head's square, and the end points
-// that follow their objects after a command moved or scaled them.
+// that follow their objects after a command moved or scaled them; the anchor tool (mode 55),
+// which draws a new anchor click by click from the tail's edge to the head's.
 #include <algorithm>
 #include <cmath>
 
@@ -10,7 +11,10 @@
 
 #include "class_slots.h"
 #include "definition.h"
+#include "hfk_tools.h"
+#include "kolvane.h"
 #include "run_context.h"
+#include "vgi_editor.h"
 
 namespace {
 
@@ -327,4 +331,143 @@ void lay_select_dependent_anchors(lay_editor *e)
         if ((head && lay_object_selected(ctx, head)) || (tail && lay_object_selected(ctx, tail)))
             o->flags |= VG_FLAG_SELECTED;
     }
+}
+
+void lh_anchor_ends(lay_editor *e, vg_object *anchor, vg_object **head, vg_object **tail)
+{
+    *head = *tail = nullptr;
+    defhandle *d = lay_definition_of(e, anchor);
+    if (!d)
+        return;
+    auto *a = static_cast<defobj_anchor *>(defmem_lock(e->rc, d));
+    const uint32_t head_id = a ? a->head_id : 0;
+    if (a)
+        defmem_unlock(e->rc, d);
+    *head = object_with_id(e, head_id);
+    *tail = object_with_id(e, stored(e->rc, d, "TAIL_ID"));
+}
+
+// ---- The anchor tool (mode 55) ----------------------------------------------------------------
+
+namespace {
+
+// The anchorable object under the tool's point and the point on its edge.
+vg_object *edge_hit(vg_context *ctx, vg_object *root, vg_tool_event *te, vg_point *point)
+{
+    vg_point p{};
+    if (vg_is_fatal(vg_tool_point(te, &p, 1)))
+        return nullptr;
+    vg_object *o = nullptr;
+    *point = p;
+    lh_anchor_edge_hit(ctx, root, &p, &te->tolerance, &o, point);
+    return o;
+}
+
+}  // namespace
+
+vg_status lh_anchor_constrain_point(vg_context *ctx, vg_object *root, vg_tool_event *te)
+{
+    vg_point p{};
+    vg_tool_point(te, &p, 1);
+    if (!ctx->active_tool || !te->constrained)
+        return 0;
+    vg_point on{};
+    vg_object *o = edge_hit(ctx, root, te, &on);
+    if (!o)
+        return 0;
+    uint8_t edge = 0;
+    int32_t percent = 0;
+    lh_anchor_edge_percent(ctx, o, &on, &edge, &percent);
+    lh_anchor_edge_point(ctx, o, edge, lh_anchor_round_to_quarter(percent), &te->drawing);
+    te->converted = 1;
+    return 0;
+}
+
+vg_status lh_anchor_tool_event(vg_context *ctx, vg_object *root, vg_tool_event *te, ui_event *event, uint8_t mode,
+                               vg_object *pressed, vgu_measurement_table *readout)
+{
+    // An anchor starts only on an object.
+    if (event->word[0] == UIEV_BUTTON_DOWN && !ctx->active_tool) {
+        te->view = {int16_t(event->word[2]), int16_t(event->word[3])};
+        te->converted = 0;
+        te->constrained = (uint32_t(event->word[6]) & ctx->extend_mask) != 0;
+        vg_point on{};
+        if (!edge_hit(ctx, root, te, &on))
+            return 0;
+        te->converted = 0;
+    }
+    return vgieph(ctx, root, te, event, mode, pressed, readout);
+}
+
+vg_status lh_anchor_tool_begin(vg_context *ctx, vg_object *layer, vg_tool_event *te, uint8_t mode, vg_object *pressed,
+                               void *scratch, vgu_measurement_table *readout)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    if (ctx->active_tool || !e)
+        return 0;
+    vg_point on{};
+    vg_object *start = edge_hit(ctx, layer, te, &on);
+    e->anchor_ends[0] = e->anchor_ends[1] = nullptr;
+    if (!start)
+        return 0;
+    te->drawing = on;
+    te->converted = 1;
+    const vg_status s = vgtpit(ctx, layer, te, mode, pressed, scratch, readout);
+    e->anchor_ends[0] = start;
+    return s;
+}
+
+vg_status lh_anchor_tool_change(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *scratch,
+                                vgu_measurement_table *readout)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    auto *state = static_cast<vg_polygon_state *>(ctx->active_tool);
+    if (!state || !e)
+        return LAY_NO_TRACKING;
+    if (!e->anchor_ends[0]) {
+        state->closing = 1;
+        state->point_added = 0;
+        return 0;
+    }
+    vg_point on{};
+    vg_object *o = edge_hit(ctx, layer, te, &on);
+    if (o && o != e->anchor_ends[0]) {
+        te->drawing = on;
+        te->converted = 1;
+        e->anchor_ends[1] = o;
+    } else {
+        e->anchor_ends[1] = nullptr;
+    }
+    return vgtpcg(ctx, layer, te, scratch, readout);
+}
+
+vg_status lh_anchor_tool_finish(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *scratch,
+                                vgu_measurement_table *readout, uint8_t *command, void **argument)
+{
+    *command = 0;
+    *argument = nullptr;
+    lay_editor *e = lay_editor_of(ctx);
+    auto *state = static_cast<vg_polygon_state *>(ctx->active_tool);
+    if (!state || !e)
+        return LAY_NO_TRACKING;
+    vg_object *head = e->anchor_ends[1], *tail = e->anchor_ends[0];
+    if (!lh_anchor_validate(e->rc, nullptr, head, tail)) {
+        vgtpcl(ctx, state);
+        e->anchor_ends[0] = e->anchor_ends[1] = nullptr;
+        return 0;
+    }
+    const vg_status s = vgtpfn(ctx, layer, te, scratch, readout, command, argument);
+    auto *r = static_cast<vgop_record *>(*argument);
+    if (vg_is_fatal(s) || !r)
+        return s;
+    // The first point lies on the head.
+    std::reverse(r->points, r->points + r->count);
+    r->header.base.mask |= 0x80;
+    r->header.base.cls = LAY_CLASS_ANCHOR;
+    r->header.mask = 0;
+    r->closed = 0;
+    e->pending_anchor[0] = head;
+    e->pending_anchor[1] = tail;
+    e->anchor_ends[0] = e->anchor_ends[1] = nullptr;
+    return s;
 }

@@ -84,6 +84,11 @@ void follow(lay_editor *e, vg_context *ctx, const std::set<vg_object *> &before,
             f.created.push_back(made);
             if (o->cls == LAY_CLASS_MATRIX && e->pending_matrix[0])
                 lay_matrix_set_frames(e, o, e->pending_matrix[0], e->pending_matrix[1]);
+            // An anchor drawn with the anchor tool is tied to the objects it was drawn between.
+            if (o->cls == LAY_CLASS_ANCHOR && e->pending_anchor[0]) {
+                lh_anchor_attach(e, o, e->pending_anchor[0], e->pending_anchor[1]);
+                e->pending_anchor[0] = e->pending_anchor[1] = nullptr;
+            }
         } else {
             f.ok = false;
         }
@@ -192,6 +197,26 @@ vg_command_row own_row()
     return {own_do<Row>, own_undo<Row>, own_redo<Row>, hfkcst[Row].commit, 0x101};
 }
 
+// Command 32: the objects in front of a frame and inside its bounds selected, by command 12 on
+// the frame's box; the members of its group that lie behind it are left out again.
+vg_status frame_contents_do(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument)
+{
+    const auto *record = static_cast<const lay_frame_contents_record *>(argument);
+    if (!record || !record->frame)
+        return VG_ARGUMENT_MISSING;
+    vg_object *frame = record->frame;
+    if (frame->flags & VG_FLAG_GEOMETRY_STALE)
+        vg_boxes(ctx, frame, 1);
+    vg_rect_argument inside{frame->geometric, -1};
+    const vg_status s = vgcrdo(ctx, root, u, &inside);
+    if (vg_is_fatal(s))
+        return s;
+    if (auto *parent = reinterpret_cast<vg_group *>(frame->parent))
+        for (int32_t i = 0; i < parent->count && parent->members[i] != frame; ++i)
+            parent->members[i]->flags &= uint8_t(~VG_FLAG_SELECTED);
+    return s;
+}
+
 struct layout_command_table {
     vg_command_row rows[LAY_COMMAND_COUNT];
     layout_command_table()
@@ -212,6 +237,13 @@ struct layout_command_table {
         rows[22] = own_row<22>();
         rows[24] = own_row<24>();
         rows[25] = own_row<25>();
+        rows[32] = {frame_contents_do, vgcrud, vgcrrd, vgcrcm, 0x101};
+        // Cut and paste carry the definitions along once the library has them; a copy changes
+        // nothing of the report.
+        if (hfkcst[14].do_entry)
+            rows[14] = own_row<14>();
+        if (hfkcst[23].do_entry)
+            rows[23] = own_row<23>();
         // The view's zoom commands bracket the view's update events here.
         for (int i = 27; i <= 30; ++i)
             if (rows[i].do_entry)

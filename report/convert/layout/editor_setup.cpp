@@ -1,8 +1,9 @@
 // The layout editor of a report document: its record, the display with the layout class
 // table, the four region groups and the panel group, the objects built from the layout, the
 // window "ymbl" whose drawn view paints the current region, the settings of the layout
-// applied (region, panels, body extents, page size), and the window's pointer events: a press
-// on an object selects it, a drag moves it, and the move marks the drawing changed.
+// applied (region, panels, body extents, page size), the tool palette at the window's left edge,
+// and the window's pointer events: with the selection tool a press on an object selects it (and
+// what moves along with it), a drag moves them; with a drawing tool the mode's handler draws.
 #include <algorithm>
 #include <new>
 
@@ -15,6 +16,7 @@
 #include "kolvane_controls.h"
 #include "kolvane_drawing.h"
 #include "layout_graphics.h"
+#include "hfk_tools.h"
 #include "vgi_editor.h"
 #include "run_context.h"
 #include "ymbsh.h"
@@ -56,6 +58,7 @@ struct drag_state {
     vg_object *object = nullptr;
     vg_point start{}, last{};
     vg_point origin{};       // the object's corner when the drag started
+    bool stretching = false; // a handle of the selected object was pressed
 };
 
 drag_state &drag_of(lay_editor *e)
@@ -66,17 +69,30 @@ drag_state &drag_of(lay_editor *e)
     return e->drag ? *static_cast<drag_state *>(e->drag) : none;
 }
 
-// The topmost object of the region under a point: the last in display order whose box holds it.
+// An object's box as it is now: a shape's move leaves it to be worked out again.
+vg_rect box_now(vg_context *ctx, vg_object *o)
+{
+    if (o->flags & VG_FLAG_GEOMETRY_STALE)
+        vg_boxes(ctx, o, 1);
+    return o->geometric;
+}
+
+// The topmost object of the region under a point: the last in display order whose box holds it;
+// a line, polyline or anchor, hardly wider than its pen, within four pixels of its box.
 vg_object *object_at(lay_editor *e, vg_point p)
 {
     auto *g = reinterpret_cast<vg_group *>(e->root);
+    const int32_t near = 4 * 8192 / (e->dpi > 0 ? e->dpi : 96);
     for (int32_t i = g ? g->count - 1 : -1; i >= 0; --i) {
         vg_object *o = g->members[i];
         if (o == e->panel_group || o->cls == VG_CLASS_GROUP || (o->flags & VG_FLAG_HIDDEN) ||
             !lay_definition_of(e, o))
             continue;
-        const vg_rect &r = o->geometric;
-        if (p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height)
+        const int32_t margin =
+            o->cls == VG_CLASS_LINE || o->cls == VG_CLASS_POLYGON || o->cls == LAY_CLASS_ANCHOR ? near : 0;
+        const vg_rect r = box_now(&e->display->graphics, o);
+        if (p.x >= r.x - margin && p.x <= r.x + r.width + margin && p.y >= r.y - margin &&
+            p.y <= r.y + r.height + margin)
             return o;
     }
     return nullptr;
@@ -100,11 +116,142 @@ void clear_selection(lay_editor *e)
 // A press selects the object under the pointer (or nothing); a drag moves it with the
 // pointer, and the release makes the whole move one command of the editor, which undo takes
 // back.
+// A drawing tool's gesture: the mode's own handler with a tool event of the view; after the
+// release the palette goes back to the selection tool.
+// Four pixels of the view, in drawing units: how near a handle a press must be.
+vg_tolerance pick_tolerance(const lay_editor *e)
+{
+    const int32_t units = 4 * 8192 / (e->dpi > 0 ? e->dpi : 96);
+    return {units, units};
+}
+
+// The gesture of a mode: the mode's own handler with a tool event of the view.
+vg_status run_mode(lay_editor *e, uint8_t mode, ui_event *event)
+{
+    vg_context *ctx = &e->display->graphics;
+    const vg_mode_row *row = mode < ctx->mode_count ? &ctx->modes[mode] : nullptr;
+    if (!row || !row->handler)
+        return 0;
+    const vg_view_transform t = view_transform(e);
+    vg_tool_event te{};
+    te.transform = &t;
+    te.view = {int16_t(event->word[2]), int16_t(event->word[3])};
+    te.x_step_numerator = te.x_step_denominator = te.y_step_numerator = te.y_step_denominator = 1;
+    te.tolerance = pick_tolerance(e);
+    te.page_width = te.page_height = 0x3FFFFFFF;
+    const vg_status s = row->handler(ctx, e->root, &te, event, mode, nullptr, nullptr);
+    if (vg_is_fatal(s)) {
+        if (!(e->rc->pending_flags & ERR_PENDING_SET))
+            err_set_pending(e->rc, 8, s);
+        err_report_pending(e->rc);
+        e->rc->pending_kind = 0;
+        e->rc->pending_code = 0;
+        e->rc->pending_flags = 0;
+        if (ctx->active_tool) {
+            vg_free(ctx, ctx->active_tool);
+            ctx->active_tool = nullptr;
+        }
+    }
+    return s;
+}
+
+int tool_event(lay_editor *e, ui_event *event)
+{
+    vg_context *ctx = &e->display->graphics;
+    const vg_mode_row *row = e->mode < ctx->mode_count ? &ctx->modes[e->mode] : nullptr;
+    if (!row || !row->handler)
+        return 0;
+    const bool release = event->word[0] == UIEV_BUTTON_UP;
+    if (event->word[0] == UIEV_BUTTON_DOWN) {
+        clear_selection(e);
+        if (e->view)
+            uifst(toolkit(e->rc), e->view);
+    }
+    run_mode(e, e->mode, event);
+    if (release && !ctx->active_tool && !row->sticky) {
+        e->mode = LAY_MODE_SELECT;
+        if (e->palette)
+            uivwad(toolkit(e->rc), e->palette, nullptr);
+    }
+    repaint(e);
+    return 1;
+}
+
+// The objects the drag moves: the pressed one and what moves along with it.
+std::vector<vg_object *> selected_members(lay_editor *e)
+{
+    std::vector<vg_object *> out;
+    auto *g = reinterpret_cast<vg_group *>(e->root);
+    for (int32_t i = 0; g && i < g->count; ++i)
+        if ((g->members[i]->flags & VG_FLAG_SELECTED) && !(g->members[i]->flags & VG_FLAG_HIDDEN))
+            out.push_back(g->members[i]);
+    return out;
+}
+
+}  // namespace
+
+vg_status lh_view_double_click(vg_context *ctx, vg_object *, ui_event *, ui_event *event)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    if (!e || event->word[0] != UIEV_BUTTON_DOWN)
+        return 0;
+    e->double_click = event->word[5] >= 2 ? 1 : 0;
+    if (e->double_click)
+        if (vg_object *o = object_at(e, drawing_point(e, event)))
+            lay_open_editor_for_object(ctx, o);
+    if (e->rc->pending_flags & ERR_PENDING_SET) {
+        const uint32_t code = e->rc->pending_code;
+        err_report_pending(e->rc);
+        e->rc->pending_kind = 0;
+        e->rc->pending_code = 0;
+        e->rc->pending_flags = 0;
+        return code;
+    }
+    return 0;
+}
+
+namespace {
+
+// The one selected object of the region, or none.
+vg_object *single_selected(lay_editor *e)
+{
+    const std::vector<vg_object *> selected = selected_members(e);
+    return selected.size() == 1 ? selected[0] : nullptr;
+}
+
 int pointer_event(lay_editor *e, ui_event *event)
 {
+    if (e->mode != LAY_MODE_SELECT)
+        return tool_event(e, event);
     drag_state &drag = drag_of(e);
     const vg_point p = drawing_point(e, event);
     vg_context *ctx = &e->display->graphics;
+    // A press on a handle of the one selected object stretches it by that handle, as the
+    // library's scale tool does; the release scales it as one command.
+    if (event->word[0] == UIEV_BUTTON_DOWN && !drag.stretching)
+        if (vg_object *one = single_selected(e)) {
+            const vg_rect box = box_now(ctx, one);
+            const vg_tolerance near = pick_tolerance(e);
+            if (vgucch(&box, &p, &near)) {
+                drag = {};
+                drag.stretching = true;
+                if (e->view)
+                    uifst(toolkit(e->rc), e->view);
+            }
+        }
+    if (drag.stretching) {
+        run_mode(e, VG_MODE_SCALE, event);
+        if (event->word[0] == UIEV_BUTTON_UP || !ctx->active_tool)
+            drag.stretching = false;
+        repaint(e);
+        return 1;
+    }
+    // A double click opens the dialog of the object under the pointer and moves nothing.
+    if (event->word[0] == UIEV_BUTTON_DOWN && event->word[5] >= 2) {
+        drag = {};
+        lh_view_double_click(ctx, e->root, nullptr, event);
+        return 1;
+    }
     if (event->word[0] == UIEV_BUTTON_DOWN) {
         clear_selection(e);
         drag = {};
@@ -112,7 +259,10 @@ int pointer_event(lay_editor *e, ui_event *event)
         drag.last = drag.start = p;
         if (drag.object) {
             drag.object->flags |= VG_FLAG_SELECTED;
-            drag.origin = {drag.object->geometric.x, drag.object->geometric.y};
+            const vg_rect at = box_now(ctx, drag.object);
+            drag.origin = {at.x, at.y};
+            // A frame takes its contents along, a matrix its frames, an anchor its ends.
+            lh_collect_moving_objects(ctx, e->root);
         }
         if (e->view)
             uifst(toolkit(e->rc), e->view);
@@ -123,18 +273,28 @@ int pointer_event(lay_editor *e, ui_event *event)
         return 0;
     if (drag.object && (p.x != drag.last.x || p.y != drag.last.y)) {
         const vg_point delta{p.x - drag.last.x, p.y - drag.last.y};
+        const vg_rect before = box_now(ctx, drag.object);
         if (!failed(vg_move(ctx, drag.object, &delta))) {
+            // What moves along follows the pressed object as far as it went.
+            const vg_rect after = box_now(ctx, drag.object);
+            const vg_point went{after.x - before.x, after.y - before.y};
+            e->move_corrections_off = 1;
+            for (vg_object *o : selected_members(e))
+                if (o != drag.object)
+                    vg_move(ctx, o, &went);
+            e->move_corrections_off = 0;
             drag.last = p;
             repaint(e);
         }
     }
     if (event->word[0] == UIEV_BUTTON_UP && drag.object) {
-        // The object goes back to where the drag started and the move runs as a command.
+        // The objects go back to where the drag started and the move runs as a command.
         const vg_point total{p.x - drag.start.x, p.y - drag.start.y};
-        const vg_rect now = drag.object->geometric;
+        const vg_rect now = box_now(ctx, drag.object);
         const vg_point back{drag.origin.x - now.x, drag.origin.y - now.y};
         e->move_corrections_off = 1;
-        vg_move(ctx, drag.object, &back);
+        for (vg_object *o : selected_members(e))
+            vg_move(ctx, o, &back);
         e->move_corrections_off = 0;
         if (total.x || total.y)
             lay_run_command(e, LAY_CMD_MOVE, VGI_DO, const_cast<vg_point *>(&total));
@@ -157,7 +317,78 @@ int key_event(lay_editor *e, ui_event *event)
         lay_undo(e);
         return 1;
     }
+    // Ctrl+X, Ctrl+C and Ctrl+V cut, copy and paste through the layout command table, whose rows
+    // carry the definitions along, when the graphics library has those commands.
+    static const struct {
+        char letter;
+        uint32_t command;
+    } clipboard[3] = {{'X', 14}, {'C', 31}, {'V', 23}};
+    for (const auto &c : clipboard) {
+        const bool control_character = character == uintptr_t(c.letter - 'A' + 1);
+        const bool letter = (character == uintptr_t(c.letter) || character == uintptr_t(c.letter - 'A' + 'a') ||
+                             code == uintptr_t(c.letter)) && (modifiers & 4);
+        if (!control_character && !letter)
+            continue;
+        vg_context *ctx = &e->display->graphics;
+        if (c.command < ctx->command_count && ctx->commands[c.command].do_entry)
+            lay_run_command(e, c.command, VGI_DO, nullptr);
+        return 1;
+    }
     return 0;
+}
+
+// The rubber band of a drawing tool's gesture, from the gesture's state.
+void draw_gesture(lay_editor *e, const vg_view_transform *t)
+{
+    vg_context *ctx = &e->display->graphics;
+    const auto *state = static_cast<const uint8_t *>(ctx->active_tool);
+    // A gesture that has not moved yet shows nothing; the points of the click-by-click tools show
+    // at once.
+    const bool click_by_click = state && (state[0] == LAY_MODE_ANCHOR || state[0] == VG_MODE_POLYGON ||
+                                          state[0] == VG_MODE_POLYLINE);
+    if (!state || (!click_by_click && state[1] < 2))
+        return;
+    ut_context *tk = toolkit(e->rc);
+    auto pixel = [&](const vg_point &p) {
+        vg_point v{};
+        vgucpt(t, &p, &v, 1);
+        return ui_point{int16_t(v.x), int16_t(v.y)};
+    };
+    uigrsf(tk, int32_t(e->pixels[0]));
+    if (state[0] == VG_MODE_SCALE) {
+        const auto *scale = static_cast<const vg_scale_state *>(ctx->active_tool);
+        const vg_rect &b = scale->scaled_box;
+        const vg_point corners[4] = {
+            {b.x, b.y}, {b.x + b.width, b.y}, {b.x + b.width, b.y + b.height}, {b.x, b.y + b.height}};
+        ui_point outline[5];
+        for (int i = 0; i < 4; ++i)
+            outline[i] = pixel(corners[i]);
+        outline[4] = outline[0];
+        uiopln(tk, outline, 5);
+    } else if (state[0] == VG_MODE_LINE) {
+        const auto *line = static_cast<const vg_line_state *>(ctx->active_tool);
+        const ui_point a = pixel(line->start), b = pixel(line->end);
+        uiolin(tk, a.x, a.y, b.x, b.y);
+    } else if (state[0] == VG_MODE_ARC) {
+        const auto *arc = static_cast<const vg_arc_state *>(ctx->active_tool);
+        const ui_point a = pixel(arc->start), b = pixel(arc->end);
+        uiolin(tk, a.x, a.y, b.x, b.y);
+    } else if (state[0] == LAY_MODE_ANCHOR || state[0] == VG_MODE_POLYGON || state[0] == VG_MODE_POLYLINE) {
+        // The points so far and the segment to the pointer.
+        const auto *poly = static_cast<const vg_polygon_state *>(ctx->active_tool);
+        std::vector<ui_point> points;
+        for (const vg_vertex *v = poly->first; v; v = v->next)
+            points.push_back(pixel(vg_point{v->x, v->y}));
+        if (points.size() > 1)
+            uiopln(tk, points.data(), int32_t(points.size()));
+    } else {
+        const auto *rect = static_cast<const vg_rectangle_state *>(ctx->active_tool);
+        ui_point corners[5];
+        for (int i = 0; i < 4; ++i)
+            corners[i] = pixel(rect->corners[i]);
+        corners[4] = corners[0];
+        uiopln(tk, corners, 5);
+    }
 }
 
 // The selection frame of the selected objects.
@@ -195,6 +426,28 @@ int view_event(ut_context *tk, ui_event *event, void *data)
     if (e->root)
         vg_draw(&e->display->graphics, e->root, &area, &t);
     draw_selection(e, &t);
+    draw_gesture(e, &t);
+    return 1;
+}
+
+// The palette: a press on a cell makes its tool current.
+int palette_event(ut_context *tk, ui_event *event, void *data)
+{
+    auto *e = static_cast<lay_editor *>(data);
+    if (event->word[0] == UIEV_BUTTON_DOWN) {
+        const int32_t mode = lay_palette_mode_at(static_cast<int16_t>(event->word[3]));
+        if (mode >= 0 && !e->display->graphics.active_tool) {
+            e->mode = uint8_t(mode);
+            uivwad(tk, e->palette, nullptr);
+        }
+        return 1;
+    }
+    if (event->word[0] != UIEV_EXPOSE)
+        return 0;
+    ui_view_attrs size{};
+    size.mask = 0x10;
+    uivwg(tk, e->palette, &size);
+    lay_palette_draw(tk, e, size.width, size.height);
     return 1;
 }
 
@@ -210,9 +463,17 @@ int content_event(ut_context *tk, ui_event *event, void *data)
         return 0;
     ui_view_attrs place{};
     place.mask = 0x4 | 0x10;
-    place.width = size.width;
+    place.x = LAY_PALETTE_WIDTH;
+    place.width = int16_t(std::max(16, size.width - LAY_PALETTE_WIDTH));
     place.height = size.height;
     uivws(tk, e->view, &place);
+    if (e->palette) {
+        ui_view_attrs strip{};
+        strip.mask = 0x10;
+        strip.width = LAY_PALETTE_WIDTH;
+        strip.height = size.height;
+        uivws(tk, e->palette, &strip);
+    }
     return 1;
 }
 
@@ -463,6 +724,9 @@ int32_t lay_open_layout_editor(run_context *rc, shell_document_record *document,
     ctx->class_count = count;
     ctx->commands = lay_command_table(&count);
     ctx->command_count = count;
+    ctx->modes = lay_mode_list(&count);
+    ctx->mode_count = count;
+    e->mode = LAY_MODE_SELECT;
     // A layout object carries its definition into the clipboard and out of it.
     ctx->convert_hook = lay_stream_user_data;
     if (auto *m = static_cast<defobj_module *>(defmem_lock(rc, e->module))) {
@@ -498,16 +762,28 @@ int32_t lay_open_layout_editor(run_context *rc, shell_document_record *document,
     size.mask = 0x10;
     uivwg(tk, content, &size);
     ui_view_attrs a{};
-    a.mask = 0x1 | 0x10 | 0x8000;
+    a.mask = 0x1 | 0x4 | 0x10 | 0x8000;
     a.callback = view_event;
     a.user_data = e;
-    a.width = std::max<int16_t>(size.width, 16);
+    a.x = LAY_PALETTE_WIDTH;
+    a.width = int16_t(std::max(16, size.width - LAY_PALETTE_WIDTH));
     a.height = std::max<int16_t>(size.height, 16);
     a.background = uiwsfc(tk, 0xFFFF, 0xFFFF, 0xFFFF);
     e->view = uivwc(tk, uidnvc(), content, &a, nullptr);
     if (!e->view)
         return fail(0);
     uivwmp(tk, e->view);
+    ui_view_attrs strip{};
+    strip.mask = 0x1 | 0x10 | 0x8000;
+    strip.callback = palette_event;
+    strip.user_data = e;
+    strip.width = LAY_PALETTE_WIDTH;
+    strip.height = std::max<int16_t>(size.height, 16);
+    strip.background = a.background;
+    e->palette = uivwc(tk, uidnvc(), content, &strip, nullptr);
+    if (!e->palette)
+        return fail(0);
+    uivwmp(tk, e->palette);
     ui_view_attrs c{};
     c.mask = 0x1;
     c.callback = content_event;

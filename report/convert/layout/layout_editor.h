@@ -6,7 +6,7 @@
 // Entry points by file:
 //   editor_setup.cpp       lay_get_editor, lay_open_layout_editor, lay_apply_layout_settings,
 //                          lay_editor_window_handler, lay_set_object_rect, lay_close_editor,
-//                          lay_editor_opener, lay_selection_changed
+//                          lay_editor_opener, lh_view_double_click
 //   class_tables.cpp       lay_class_table, lay_class_of_kind
 //   commands.cpp           lay_command_table, lay_run_command, lay_undo, lay_detach_definitions,
 //                          lay_attach_definitions
@@ -34,6 +34,19 @@
 //                          lay_scale_limit
 //   file_links.cpp         lh_file_link_find, lh_file_link_load, lh_file_link_reload,
 //                          lh_file_link_draw
+//   layout_tools.cpp       lay_mode_list, lh_tool_create_finish, lh_tool_default_layout_finish,
+//                          lh_object_line_box, lh_box_contains, lh_objects_inside_frame,
+//                          lh_collect_moving_objects, lh_view_drawing_info, lay_palette_cells,
+//                          lay_palette_mode_at, lay_palette_draw
+//   default_layout_dialog.cpp dflt_open_dialog, dflt_dialog_load_rows, dflt_dialog_create_rows,
+//                          dflt_dialog_layout_group_rows, dflt_dialog_layout_column_rows,
+//                          dflt_dialog_set_scrollbars, dflt_dialog_event, dflt_dialog_free
+//   form_shapes.cpp        lay_form_class_table, lh_form_shape_create, lh_form_shape_convert,
+//                          lh_form_shape_destroy, lh_form_shape_move, lh_form_shape_scale,
+//                          lh_form_shape_rotate, lh_form_shape_set, lh_form_shape_draw,
+//                          lh_form_shape_bounds
+//   matrix_anchor_dialogs.cpp lay_open_editor_for_object, lh_dialog_layout_extra,
+//                          lh_dialog_layout_anchor, lh_matrix_dialog_apply, lh_anchor_dialog_apply
 //   definition_streams.cpp lay_stream_put16, lay_stream_get16, lay_stream_put_text,
 //                          lay_stream_put_name_of_id, lay_stream_get_text,
 //                          lay_stream_get_id_by_name, lay_stream_user_key,
@@ -153,6 +166,12 @@ struct lay_editor {
     void *drag;                       // the pointer's press-to-release state
     int32_t colours[16];              // the colour indices of the looks as window pixels
     vg_object *pending_matrix[2];     // the down and across frames of the matrix being made
+    vg_object *anchor_ends[2];        // the anchor tool's start (tail) and end (head) objects
+    vg_object *pending_anchor[2];     // the head and tail of the anchor being made
+    defhandle *property_request;      // the object whose property dialog was asked for last
+    uint8_t double_click;             // the last press was a double click
+    uint8_t mode;                     // the palette's current tool (13: select and drag)
+    ui_view *palette;                 // the tool palette at the window's left edge
 };
 
 // ---- Editor set-up (editor_setup.cpp) --------------------------------------------------------
@@ -167,6 +186,9 @@ int32_t lay_open_layout_editor(run_context *rc, shell_document_record *document,
 // (0 kept as 10, in the layout too), page size. Null, or the failure's status.
 void *lay_apply_layout_settings(vg_context *ctx, int32_t first_time);
 int lay_editor_window_handler(ut_context *toolkit, ui_event *event, void *document);
+// A press in the view (mode 35): a double click opens the dialog of
+// the object under the pointer (lay_open_editor_for_object). 0, or the code of the error shown.
+vg_status lh_view_double_click(vg_context *ctx, vg_object *root, ui_event *window_event, ui_event *event);
 // The object's rectangle from the definition's X, Y, WD, HT.
 vg_status lay_set_object_rect(run_context *rc, vg_context *ctx, vg_object *o, defobj_header *d);
 void lay_close_editor(run_context *rc, lay_editor *editor);
@@ -183,7 +205,12 @@ vg_object *lay_find_object_of_definition(lay_editor *editor, defhandle *definiti
 // ---- Commands (commands.cpp) and new objects (new_objects.cpp) -------------------------------
 
 enum { LAY_COMMAND_COUNT = 33 };
-enum { LAY_CMD_CLEAR = 8, LAY_CMD_MOVE = 9, LAY_CMD_CREATE = 19, LAY_CMD_DUPLICATE = 20 };
+enum { LAY_CMD_CLEAR = 8, LAY_CMD_MOVE = 9, LAY_CMD_CREATE = 19, LAY_CMD_DUPLICATE = 20, LAY_CMD_FRAME_CONTENTS = 32 };
+// The record of command 32: the frame whose contents are selected, and -1.
+struct lay_frame_contents_record {
+    vg_object *frame;
+    int32_t level;
+};
 struct vg_command_row;
 // The layout command table (33 rows) and its count.
 const vg_command_row *lay_command_table(uint8_t *count);
@@ -251,6 +278,180 @@ int32_t dflt_dialog_apply(run_context *rc, const dflt_dialog_settings *settings)
 defhandle *dflt_text_attributes(run_context *rc, lay_editor *editor, int32_t use_editor, int32_t *cell_width,
                                 int32_t *cell_height, ui_font **font);
 
+// ---- Tools (layout_tools.cpp) ---------------------------------------------------------------
+
+struct vg_mode_row;
+struct vg_tool_event;
+enum { LAY_MODE_COUNT = 57, LAY_MODE_SELECT = 13, LAY_MODE_ANCHOR = 55 };
+// The layout mode list (57 modes) and its count.
+const vg_mode_row *lay_mode_list(uint8_t *count);
+// Finish of the creation tools (modes 48 to 54): the library's rectangle finish with the class of
+// the mode; fields, linked files and buttons get
+// a text record of one blank in the context's font, boxed by the dragged rectangle.
+vg_status lh_tool_create_finish(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *scratch,
+                                vgu_measurement_table *readout, uint8_t *command, void **argument);
+// Finish of the default-layout area tool (mode 56): a click gives an open rectangle, a drag of
+// zero width or height nothing; the dialog opens for the area, and nothing stays selected.
+vg_status lh_tool_default_layout_finish(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *scratch,
+                                        vgu_measurement_table *readout, uint8_t *command, void **argument);
+struct lh_box {
+    int32_t left, top, right, bottom;
+};
+// The object under a tool event's point: the front-most one that picks it (inside, then near),
+// none when it is refused (its header's flag bit 2, or not selectable).
+vg_status lh_pick_object(vg_context *ctx, vg_object *root, vg_tool_event *te, vg_object **out);
+// The event handler of mode 47: a press selects the contents of the frame under the pointer,
+// or of the smallest frame around the object there (command 32).
+vg_status lh_frame_select_event(vg_context *ctx, vg_object *root, vg_tool_event *te, ui_event *event, uint8_t mode,
+                                vg_object *pressed, vgu_measurement_table *readout);
+// An object's box with half its line width outside (inner 0) or inside (inner 1).
+vg_status lh_object_line_box(vg_context *ctx, vg_object *o, lh_box *box, int32_t inner);
+// 1 when the inner box lies inside the outer one, edges included (null boxes: the objects').
+int32_t lh_box_contains(vg_context *ctx, vg_object *outer, const lh_box *outer_box, vg_object *inner,
+                        const lh_box *inner_box);
+// The objects in front of a frame whose boxes lie inside it (and, for a repeating frame, the
+// matrices built on it), front-most last.
+vg_status lh_objects_inside_frame(run_context *rc, vg_context *ctx, vg_object *root, vg_object *frame,
+                                  std::vector<vg_object *> *out);
+// Selects what moves along with the selection: a frame's contents, a matrix's frames, an
+// anchor's ends; their definitions become the editor's new-objects list.
+void lh_collect_moving_objects(vg_context *ctx, vg_object *root);
+struct lh_view_scaling {
+    int32_t dots_across, units_across, dots_down, units_down;
+    int16_t zoom;
+};
+vg_status lh_view_drawing_info(vg_context *ctx, ui_view *view, lh_view_scaling *out);
+// The palette: cells LAY_PALETTE_CELL pixels high, each a position and the mode it selects.
+enum { LAY_PALETTE_CELL = 30, LAY_PALETTE_WIDTH = 32 };
+struct lay_palette_cell {
+    uint8_t position, mode;
+};
+const lay_palette_cell *lay_palette_cells(int32_t *count);
+// The mode of the cell at a height of the palette, -1 for none.
+int32_t lay_palette_mode_at(int32_t y);
+void lay_palette_draw(ut_context *toolkit, lay_editor *editor, int16_t width, int16_t height);
+
+// ---- Default-layout dialog (default_layout_dialog.cpp) ---------------------------------------
+
+struct dlg_state;
+// What the dialog holds while it is open.
+struct dflt_dialog {
+    struct group_entry {
+        defhandle *group;  // null for the report level
+        int32_t include, direction;
+    };
+    struct column_entry {
+        int32_t group_entry, include;
+        defhandle *column;
+        std::string label, width, height;
+    };
+    struct row {
+        int32_t entry = -1, shown = 0;
+        ui_view *name = nullptr, *direction = nullptr, *label = nullptr, *width = nullptr, *height = nullptr;
+    };
+    // The name view's event data: the dialog and the row it belongs to.
+    struct row_ref {
+        dflt_dialog *dialog;
+        int32_t list, index;
+    };
+    run_context *rc = nullptr;
+    dlg_state *state = nullptr;
+    dflt_dialog_settings settings{};
+    ui_view *panes[2]{}, *bars[2]{};
+    int32_t colours[2]{};
+    std::vector<group_entry> groups;
+    std::vector<column_entry> columns;
+    std::vector<row> group_rows, column_rows;
+    std::vector<row_ref> refs[2];
+    row_ref bar_refs[2];
+    row_ref picture_refs[6];          // the style pictures, items 200 to 205
+    int16_t direction_x = 0, label_x = 0, width_x = 0, height_x = 0;
+    int16_t pane_heights[2]{}, scroll[2]{};
+    int32_t style = 0;  // the style index the dialog opened with
+    int32_t result = 0;
+};
+
+// Opens the default-layout dialog for the area tool's rectangle (open width and height
+// DFLT_OPEN: up to the region's edge) and runs it modally; OK applies it (dflt_dialog_apply).
+void dflt_open_dialog(run_context *rc, const vg_rect &area);
+// The dialog opened and shown without waiting for it: its record, or null (the data model has
+// no groups, 522; a widget could not be made, 3380).
+dflt_dialog *dflt_dialog_open(run_context *rc, const vg_rect &area);
+// The entries: the report level, then every group in tree order, with their columns (those
+// that are no parameters), include flags, directions, labels and sizes as texts.
+int32_t dflt_dialog_load_rows(run_context *rc, dflt_dialog *dialog);
+// The rows of the two panes: as many as a pane shows (its height / 30 + 1), at most one each.
+int32_t dflt_dialog_create_rows(run_context *rc, dflt_dialog *dialog);
+void dflt_dialog_layout_group_rows(dflt_dialog *dialog);
+// The columns of included groups only.
+void dflt_dialog_layout_column_rows(dflt_dialog *dialog);
+void dflt_dialog_set_scrollbars(dflt_dialog *dialog, int32_t opening);
+int32_t dflt_dialog_event(int32_t event, dlg_state *state, int32_t item);
+// OK: the sizes checked (3151 names a column whose width or height does not read), the choices
+// written into the data model, the generator run (dflt_dialog_apply); 1 closes the dialog.
+int32_t dflt_dialog_accept(dlg_state *state);
+void dflt_dialog_free(dflt_dialog *dialog);
+// The rows' widgets destroyed (after OK or Cancel).
+void lay_free_dialog_views(dflt_dialog *dialog);
+
+// ---- Parameter-form shape wrappers (form_shapes.cpp) --------------------------------------
+
+// The form of an editor that uses the form class table: the report module and its parameter
+// form, the definitions copied in (new objects) and the settings word of the decorations (0x80
+// comment marker, 0x100 name, 0x400 outline).
+struct lh_form_record {
+    defhandle *module;
+    defhandle *param_form;
+    std::vector<defhandle *> new_objects;
+    uint32_t settings;
+};
+// The host of such an editor: its run, its window, the callback told of creations (0), copies
+// (1), destructions (2) and moves (3), the form, the name font, and the definitions its graphic
+// objects stand for (an object's user word n is definition n - 1).
+struct lh_form_host {
+    run_context *rc;
+    ui_view *window;
+    void (*event)(run_context *rc, int32_t code, defhandle *definition, int32_t cls, lh_form_record *form);
+    lh_form_record *form;
+    int16_t zoom;
+    ui_font *name_font;
+    std::vector<defhandle *> definitions;
+};
+// Its graphics context: the context first, then no layout editor, then the host.
+struct lh_form_display {
+    vg_context graphics;
+    lay_editor *editor;
+    lh_form_host *host;
+};
+// The form and data-model class table's standard classes (0 to 10), the shape rows with the
+// wrappers below.
+const vg_class *lay_form_class_table(uint8_t *count);
+// Each calls the graphics library's method of the class; after it the definition follows the
+// object. A create whose library create fails leaves no definition behind.
+vg_status lh_form_shape_create(vg_context *ctx, vg_object **out, void *record);
+vg_status lh_form_shape_convert(vg_context *source, vg_object *o, vg_context *target, void **result, int32_t kind);
+vg_status lh_form_shape_destroy(vg_context *ctx, vg_object *o);
+vg_status lh_form_shape_move(vg_context *ctx, vg_object *o, const vg_point *delta);
+vg_status lh_form_shape_scale(vg_context *ctx, vg_object *o, const vg_point *fixed, const vg_point *from,
+                              const vg_point *to);
+vg_status lh_form_shape_rotate(vg_context *ctx, vg_object *o, const vg_point *centre, int32_t angle);
+vg_status lh_form_shape_set(vg_context *ctx, vg_object *o, void *record, uint8_t level);
+vg_status lh_form_shape_draw(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *t);
+vg_status lh_form_shape_bounds(vg_context *ctx, vg_object *o, int32_t flags);
+
+// ---- Matrix and anchor dialogs (matrix_anchor_dialogs.cpp) ----------------------------------
+
+// The dialog of a double-clicked object: a matrix's "ymbwlx", an anchor's "ymbwla"; for the other
+// objects the request is recorded in the editor (property_request). The dialog's state, or null.
+dlg_state *lay_open_editor_for_object(vg_context *ctx, vg_object *o);
+dlg_state *lh_dialog_layout_extra(vg_context *ctx, vg_object *matrix);
+dlg_state *lh_dialog_layout_anchor(vg_context *ctx, vg_object *anchor);
+// OK and Apply: a matrix's new name checked (a valid name, unique in the layout: 10554); an
+// anchor's percentages read as whole numbers 0 to 100 (630), its edges and collapse bits
+// written and its ends moved there. 1 applied, 0 refused (the dialog stays open).
+int32_t lh_matrix_dialog_apply(dlg_state *state);
+int32_t lh_anchor_dialog_apply(dlg_state *state);
+
 // ---- Anchors (anchors.cpp) -------------------------------------------------------------------
 
 // The edge (1 left, 2 right, 3 top, 4 bottom) of a point on an object's box and its place along
@@ -275,6 +476,21 @@ vg_status lh_anchor_attach(lay_editor *editor, vg_object *anchor, vg_object *hea
 void lay_anchors_follow_objects(lay_editor *editor);
 // Before a clear: the anchors that hang on selected objects are selected too.
 void lay_select_dependent_anchors(lay_editor *editor);
+// The anchor tool (mode 55): a press on an object's edge starts an anchor there (its tail),
+// each click adds a point, and the double click on another object's edge ends it there (its
+// head); joins that may not be made are refused (740 to 745) and nothing is made.
+vg_status lh_anchor_tool_event(vg_context *ctx, vg_object *root, vg_tool_event *te, ui_event *event, uint8_t mode,
+                               vg_object *pressed, vgu_measurement_table *readout);
+vg_status lh_anchor_tool_begin(vg_context *ctx, vg_object *layer, vg_tool_event *te, uint8_t mode, vg_object *pressed,
+                               void *scratch, vgu_measurement_table *readout);
+vg_status lh_anchor_tool_change(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *scratch,
+                                vgu_measurement_table *readout);
+vg_status lh_anchor_tool_finish(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *scratch,
+                                vgu_measurement_table *readout, uint8_t *command, void **argument);
+// With the constrain key held, an end on an object's edge is held to a quarter of the edge.
+vg_status lh_anchor_constrain_point(vg_context *ctx, vg_object *root, vg_tool_event *te);
+// The objects an anchor joins (null for one that is gone).
+void lh_anchor_ends(lay_editor *editor, vg_object *anchor, vg_object **head, vg_object **tail);
 vg_status lh_anchor_draw(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *t);
 vg_status lh_anchor_bounds(vg_context *ctx, vg_object *o, int32_t flags);
 

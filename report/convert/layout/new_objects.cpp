@@ -93,7 +93,10 @@ defhandle *lay_object_created(vg_context *ctx, vg_object *o)
         dlg_set_object_property(rc, object, 301, 2);
     if (o->cls != LAY_CLASS_ANCHOR && o->cls != LAY_CLASS_MATRIX)
         dlg_set_object_property(rc, object, 10, e->region);
-    // The geometry is the drawing's: it goes into the definition when the layout is stored.
+    // The geometry is the drawing's: it goes into the definition when the layout is stored. A
+    // new object's box may still wait to be worked out.
+    if (o->flags & VG_FLAG_GEOMETRY_STALE)
+        vg_boxes(ctx, o, 1);
     if (auto *h = static_cast<defobj_header *>(defmem_lock(rc, object))) {
         h->x = o->geometric.x;
         h->y = o->geometric.y;

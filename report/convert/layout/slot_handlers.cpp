@@ -237,6 +237,15 @@ vg_status lh_layout_create(vg_context *ctx, vg_object **out, void *record)
         swallow(run_of(e), failed(s) ? s : LAY_REFUSED);
         return LAY_REFUSED;
     }
+    // The text classes of the layout keep their box as the object's extent.
+    if (cls == LAY_CLASS_FIELD || cls == LAY_CLASS_FILE_LINK || cls == LAY_CLASS_BUTTON) {
+        const auto *r = static_cast<const vgot_record *>(record);
+        if (r->mask & 0x200) {
+            (*out)->geometric = {r->anchor.x, r->anchor.y, r->wrap_width, r->wrap_height};
+            (*out)->drawn = (*out)->geometric;
+            (*out)->flags &= uint8_t(~(VG_FLAG_GEOMETRY_STALE | VG_FLAG_DRAWN_STALE));
+        }
+    }
     // Objects built from the definition have theirs already.
     if (!e || e->suppress)
         return 0;

@@ -19,6 +19,7 @@
 #include "png_pixels.h"
 #include "run_command.h"
 #include "runctl.h"
+#include "sales_report.h"
 #include "temporary_folder.h"
 #include "window_manager.h"
 #include "xvfb_server.h"
@@ -29,13 +30,19 @@ namespace {
 
 const int kHome = setenv("QUENDAL_HOME", QUENDAL_TEST_HOME, 0);
 
+// The report the shell opens: the sample report, or the one-group sales report written first.
+bool g_sales = false;
+
 void open_layout(run_context *rc)
 {
     char dir[] = "/tmp/layout-display-XXXXXX";
     if (!mkdtemp(dir))
         return;
+    const std::string sales = std::string(dir) + "/sales.rex";
+    if (g_sales)
+        write_sales_report(rc, sales);
     defhandle *module = defmod_read_text_file(rc, static_cast<ut_context *>(rc->store_context),
-                                              QUENDAL_SAMPLES "/demo.rex", dir);
+                                              g_sales ? sales.c_str() : QUENDAL_SAMPLES "/demo.rex", dir);
     if (!module)
         return;
     rc->current_module = module;
@@ -108,18 +115,18 @@ TEST(LayoutOnADisplay, Command307DrawsTheSampleReportsBodyAndAFieldFollowsTheMou
         }
         EXPECT_GT(dark, 1500);
         EXPECT_GT(light, 100000);
-        // The field of the employee's name (its box at 48..192 across, 126..146 down) dragged
+        // The field of the employee's name (its box at 80..224 across, 126..146 down, right of the 32-pixel tool palette) dragged
         // 96 pixels right lands in the empty stretch right of the pay field.
-        const int empty_before = dark_in(shot, 620, 127, 680, 146);
-        run_command("xdotool mousemove --window " + id + " 120 136 mousedown 1 sleep 0.2 mousemove --window " + id +
-                    " 170 136 sleep 0.2 mousemove --window " + id + " 600 136 sleep 0.2 mouseup 1");
+        const int empty_before = dark_in(shot, 652, 127, 712, 146);
+        run_command("xdotool mousemove --window " + id + " 152 136 mousedown 1 sleep 0.2 mousemove --window " + id +
+                    " 202 136 sleep 0.2 mousemove --window " + id + " 632 136 sleep 0.2 mouseup 1");
         usleep(700000);
         const std::string dragged = dir.str() + "/dragged.png";
         run_command("import -window " + id + " " + dragged, &status);
         if (const char *keep = std::getenv("LAYOUT_SHOTS"))
             run_command("cp " + dragged + " " + std::string(keep) + ".dragged.png");
-        EXPECT_GT(dark_in(dragged, 560, 127, 700, 146), empty_before + 100);
-        EXPECT_LT(dark_in(dragged, 60, 128, 110, 140), 20);
+        EXPECT_GT(dark_in(dragged, 592, 127, 732, 146), empty_before + 100);
+        EXPECT_LT(dark_in(dragged, 92, 128, 142, 140), 20);
         // Ctrl+Z takes the move back.
         run_command("xdotool key --window " + id + " ctrl+z");
         usleep(700000);
@@ -127,17 +134,130 @@ TEST(LayoutOnADisplay, Command307DrawsTheSampleReportsBodyAndAFieldFollowsTheMou
         run_command("import -window " + id + " " + undone, &status);
         if (const char *keep = std::getenv("LAYOUT_SHOTS"))
             run_command("cp " + undone + " " + std::string(keep) + ".undone.png");
-        EXPECT_LT(dark_in(undone, 620, 127, 680, 146), empty_before + 20);
-        EXPECT_GT(dark_in(undone, 48, 126, 192, 146), 100);
+        EXPECT_LT(dark_in(undone, 652, 127, 712, 146), empty_before + 20);
+        EXPECT_GT(dark_in(undone, 80, 126, 224, 146), 100);
         // A click on the bonus field and Delete clear it.
-        const int bonus_before = dark_in(undone, 330, 128, 440, 145);
-        run_command("xdotool mousemove --window " + id + " 380 136 click 1 sleep 0.3 key --window " + id + " Delete");
+        const int bonus_before = dark_in(undone, 362, 128, 472, 145);
+        run_command("xdotool mousemove --window " + id + " 412 136 click 1 sleep 0.3 key --window " + id + " Delete");
         usleep(700000);
         const std::string cleared = dir.str() + "/cleared.png";
         run_command("import -window " + id + " " + cleared, &status);
         if (const char *keep = std::getenv("LAYOUT_SHOTS"))
             run_command("cp " + cleared + " " + std::string(keep) + ".cleared.png");
-        EXPECT_LT(dark_in(cleared, 330, 128, 440, 145), bonus_before / 4);
+        EXPECT_LT(dark_in(cleared, 362, 128, 472, 145), bonus_before / 4);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+}
+
+// The palette's anchor tool: a click on the job total field's right edge and a double click on
+// the department total's right edge draw an anchor between them; a double click on the anchor
+// opens its dialog.
+TEST(LayoutOnADisplay, TheAnchorToolDrawsAnAnchorBetweenTwoFields)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder dir("layout-anchor");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(dir.str().c_str()) != 0)
+            _exit(126);
+        run_shell();
+    }
+    const std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Layout' "
+                                       "2>/dev/null | head -1 | tr -d '\\n'");
+    EXPECT_FALSE(id.empty()) << "the layout window did not appear";
+    if (!id.empty()) {
+        usleep(500000);
+        int status = 0;
+        const std::string before = dir.str() + "/before.png";
+        run_command("import -window " + id + " " + before, &status);
+        // Between the two fields, along their right edges (x 579, y 185 to 198), nothing is drawn.
+        const int empty = dark_in(before, 576, 185, 583, 199);
+        int32_t cells = 0;
+        const lay_palette_cell *palette = lay_palette_cells(&cells);
+        int index = 0;
+        for (int32_t i = 0; i < cells; ++i)
+            if (palette[i].mode == LAY_MODE_ANCHOR)
+                index = i;
+        const std::string tool_y = std::to_string(index * LAY_PALETTE_CELL + LAY_PALETTE_CELL / 2);
+        run_command("xdotool mousemove --window " + id + " 16 " + tool_y + " click 1 sleep 0.3 mousemove --window " +
+                    id + " 578 173 click 1 sleep 0.3 mousemove --window " + id +
+                    " 578 221 sleep 0.3 click 1 click --repeat 2 --delay 80 1");
+        usleep(1000000);
+        const std::string drawn = dir.str() + "/anchored.png";
+        run_command("import -window " + id + " " + drawn, &status);
+        if (const char *keep = std::getenv("LAYOUT_SHOTS"))
+            run_command("cp " + drawn + " " + std::string(keep) + ".anchor.png");
+        EXPECT_GT(dark_in(drawn, 576, 185, 583, 199), empty + 8) << "the anchor's line";
+        // A double click on the anchor opens its dialog.
+        run_command("xdotool mousemove --window " + id + " 578 192 click --repeat 2 --delay 80 1");
+        const std::string dialog = run_command("timeout 20 xdotool search --sync --onlyvisible --name "
+                                               "'Anchor' 2>/dev/null | head -1 | tr -d '\\n'");
+        EXPECT_FALSE(dialog.empty()) << "the anchor dialog did not appear";
+        if (!dialog.empty()) {
+            usleep(500000);
+            const std::string shown = dir.str() + "/anchor-dialog.png";
+            run_command("import -window " + dialog + " " + shown, &status);
+            if (const char *keep = std::getenv("LAYOUT_SHOTS"))
+                run_command("cp " + shown + " " + std::string(keep) + ".anchor-dialog.png");
+        }
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+}
+
+// The palette's default-layout tool dragged across the body opens the dialog; OK with the
+// tabular style lays the sales report's group out, and the layout window shows it.
+TEST(LayoutOnADisplay, TheAreaToolOpensTheDefaultLayoutDialogAndOkLaysTheReportOut)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder dir("layout-area");
+    g_sales = true;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(dir.str().c_str()) != 0)
+            _exit(126);
+        run_shell();
+    }
+    g_sales = false;
+    const std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Layout' "
+                                       "2>/dev/null | head -1 | tr -d '\\n'");
+    EXPECT_FALSE(id.empty()) << "the layout window did not appear";
+    if (!id.empty()) {
+        usleep(500000);
+        int status = 0;
+        const std::string empty = dir.str() + "/empty.png";
+        run_command("import -window " + id + " " + empty, &status);
+        const int before = dark_in(empty, LAY_PALETTE_WIDTH + 2, 0, 800, 560);
+        // The palette's last cell is the default-layout tool.
+        int32_t cells = 0;
+        lay_palette_cells(&cells);
+        const int tool_y = (cells - 1) * LAY_PALETTE_CELL + LAY_PALETTE_CELL / 2;
+        run_command("xdotool mousemove --window " + id + " 16 " + std::to_string(tool_y) + " click 1 sleep 0.3 " +
+                    "mousemove --window " + id + " 60 30 mousedown 1 sleep 0.2 mousemove --window " + id +
+                    " 300 200 sleep 0.2 mousemove --window " + id + " 700 500 sleep 0.2 mouseup 1");
+        const std::string dialog = run_command("timeout 20 xdotool search --sync --onlyvisible --name "
+                                               "'Default Layout' 2>/dev/null | head -1 | tr -d '\\n'");
+        EXPECT_FALSE(dialog.empty()) << "the default-layout dialog did not appear";
+        if (!dialog.empty()) {
+            usleep(500000);
+            const std::string shown = dir.str() + "/dialog.png";
+            run_command("import -window " + dialog + " " + shown, &status);
+            if (const char *keep = std::getenv("LAYOUT_SHOTS"))
+                run_command("cp " + shown + " " + std::string(keep) + ".dialog.png");
+            // The column rows show the three columns' names in the included (dark) colours.
+            EXPECT_GT(dark_in(shown, 170, 190, 280, 280), 1000);
+            run_command("xdotool mousemove --window " + dialog + " 440 404 click 1");
+            usleep(1500000);
+            const std::string laid = dir.str() + "/laid.png";
+            run_command("import -window " + id + " " + laid, &status);
+            if (const char *keep = std::getenv("LAYOUT_SHOTS"))
+                run_command("cp " + laid + " " + std::string(keep) + ".laid.png");
+            EXPECT_GT(dark_in(laid, LAY_PALETTE_WIDTH + 2, 0, 800, 560), before + 300)
+                << "the frames, labels and fields are drawn";
+        }
     }
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);

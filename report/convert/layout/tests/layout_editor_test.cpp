@@ -17,10 +17,15 @@
 #include "converter.h"
 #include "definition.h"
 #include "definition_store.h"
+#include "dialog_items.h"
+#include "hfk_tools.h"
 #include "kolvane.h"
 #include "layout_editor.h"
 #include "png_pixels.h"
+#include "sales_report.h"
 #include "run_command.h"
+#include "runctl.h"
+#include "ros.h"
 #include "temporary_folder.h"
 #include "win.h"
 #include "win_dc.h"
@@ -177,7 +182,7 @@ TEST_F(LayoutShell, AFieldWithAPageFlowPropertyShowsItsMarkOnItsBottomEdge)
     ASSERT_NE(pay, nullptr);
     const vg_rect r = pay->geometric;
     // The mark of property 15 sits at a sixth of the width on the bottom edge.
-    const int32_t cx = (r.x + r.width / 6) * 96 / 8192, b = (r.y + r.height) * 96 / 8192;
+    const int32_t cx = (r.x + r.width / 6) * 96 / 8192 + LAY_PALETTE_WIDTH, b = (r.y + r.height) * 96 / 8192;
     auto dark_at_mark = [&](const std::string &name) {
         uivwad(tk, e->view, nullptr);
         pump(tk);
@@ -236,7 +241,7 @@ TEST_F(LayoutShell, StoringTheDemoWithoutAnEditWritesItsFileAgain)
 }
 
 // The editor opened again on the saved file paints the same picture as before the save.
-TEST_F(LayoutShell, ReopenedFromTheSavedFileTheEditorPaintsTheSamePicture)
+TEST_F(LayoutShell, ReopenedFromTheSavedFileAndFromTheDatabaseTheEditorPaintsTheSamePicture)
 {
     lay_editor *e = open();
     ASSERT_NE(e, nullptr);
@@ -273,9 +278,58 @@ TEST_F(LayoutShell, ReopenedFromTheSavedFileTheEditorPaintsTheSamePicture)
     const std::string metric = run_command("compare -metric AE '" + before + "' '" + after + "' null: 2>&1", &status);
     EXPECT_EQ(metric, "0") << metric;
     shell_document_close(rc, second);
+    defmod_free(rc, again);
+
+    // Converted into a database of definition tables and opened from it, the editor paints the
+    // same picture once more.
+    const std::string connect = "scott/tiger@" + dir + "/defs.db";
+    std::string said = run_command("cd '" + dir + "' && '" DEFINITION_TABLES "' 'USERID=" + connect + "' 2>&1", &status);
+    ASSERT_EQ(status, 0) << said;
+    said = run_command("cd '" + dir + "' && '" DUNMARR "' 'USERID=" + connect +
+                           "' STYPE=ReportFile SOURCE=saved.rex DTYPE=Database DEST=SAVED LOGFILE=conv.log BATCH=YES "
+                           "</dev/null 2>&1",
+                       &status);
+    ASSERT_EQ(status, 0) << said << read_file(dir + "/conv.log");
+    ASSERT_EQ(fe_logon(rc, connect.c_str()), 1) << ::testing::PrintToString(drain_run_messages(rc));
+    ros_options options{};
+    options.mask = rosOPT_FLAGS | rosOPT_LOGON;
+    options.flags = rosBE_DATABASE;
+    options.logon = rc->connect_string;
+    options.password = "";
+    ros_store *st = rosopn(tk, &options);
+    ASSERT_NE(st, nullptr);
+    void *kept_store = rc->store;
+    auto kept_lookup = rc->store_lookup;
+    rc->store = st;
+    rc->store_lookup = defdb_store_lookup;
+    std::string user = defdb_connect_user(rc), name = "SAVED";
+    uint32_t modid = 0, mask = 0;
+    int32_t found = 0, own = 0;
+    ASSERT_EQ(defdb_lookup_module(rc, tk, st, user, name, &modid, &found, &own, &mask), 1);
+    ASSERT_EQ(found, 1);
+    defhandle *stored = defmod_open(rc, DEFDB_DATABASE, "SAVED", modid, 1);
+    ASSERT_NE(stored, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    rc->current_module = stored;
+    shell_document_record *third = shell_document_create(rc, stored, "stored");
+    ASSERT_NE(third, nullptr);
+    shell_set_current_document(rc, third);
+    ASSERT_EQ(lay_open_layout_editor(rc, third, 1), 0);
+    pump(tk);
+    auto *from_database = static_cast<lay_editor *>(third->editor_words[1]);
+    ASSERT_NE(from_database, nullptr);
+    const std::string database_shot = shot(from_database, "database");
+    const std::string database_metric =
+        run_command("compare -metric AE '" + before + "' '" + database_shot + "' null: 2>&1", &status);
+    EXPECT_EQ(database_metric, "0") << database_metric;
+    shell_document_close(rc, third);
     shell_set_current_document(rc, document);
     rc->current_module = module;
-    defmod_free(rc, again);
+    defdb_rollback_module(rc, stored);
+    defmod_free(rc, stored);
+    rc->store = kept_store;
+    rc->store_lookup = kept_lookup;
+    roscls(tk, st);
+    fe_logoff(rc);
 }
 
 TEST_F(LayoutShell, AFieldDraggedOneInchIsStoredOneInchRight)
@@ -424,7 +478,8 @@ TEST_F(LayoutShell, TheMarginShowsEachPanelsBodyAndPage)
         std::system((std::string("cp ") + png + " " + keep + ".margin.png").c_str());
     // The first page's body rectangle is outlined down its left edge.
     const int32_t left = reinterpret_cast<vg_rectangle_object *>(
-                             reinterpret_cast<vg_group *>(panels->members[0])->members[0])->box.x * 96 / 8192;
+                             reinterpret_cast<vg_group *>(panels->members[0])->members[0])->box.x * 96 / 8192 +
+                         LAY_PALETTE_WIDTH;
     int dark = 0, inside_dark = 0, inside = 0;
     for (const auto &[at, rgb] : read_png(png)) {
         dark += std::abs(at.first - left) <= 1 && at.second > 100 && at.second < 500 && (rgb & 0xFF) < 96;
@@ -800,75 +855,6 @@ TEST_F(LayoutShell, MatrixCreationRefusesFramesThatDoNotNestOrPrintOneWay)
     EXPECT_TRUE(matrices_of(e).empty());
 }
 
-// A report of one query over `sales` with one group of three columns, its layout in inches
-// and empty, written as a text definition file.
-void write_sales_report(run_context *rc, const std::string &path)
-{
-    defhandle *module = defmod_new(rc, "SALES", 1, DEFUNIT_INCH);
-    auto make = [&](int32_t kind, const char *name) {
-        defhandle *h = nullptr;
-        defobj_create(rc, module, kind, &h);
-        if (name) {
-            static_cast<defobj_header *>(defmem_lock(rc, h))->name = defmem_strdup(rc, name);
-            defmem_unlock(rc, h);
-        }
-        return h;
-    };
-    defhandle *q = make(DEFK_QUERY, "Q_SALES");
-    auto *qr = static_cast<defobj_query *>(defmem_lock(rc, q));
-    qr->query_text = defmem_strdup(rc, "select ITEM, QTY, C_TOTAL from sales order by item");
-    const uint32_t query = qr->h.item_id;
-    defmem_unlock(rc, q);
-    defhandle *g = make(DEFK_GROUP, "G_SALES");
-    auto *gr = static_cast<defobj_group *>(defmem_lock(rc, g));
-    gr->query_id = query;
-    gr->dflt_dir = 0x8001;
-    const uint32_t group = gr->h.item_id;
-    defmem_unlock(rc, g);
-    struct column {
-        const char *name, *label;
-        uint8_t type;
-        uint32_t width, dflt_wid;
-    };
-    uint16_t order = 1;
-    for (const column &c : {column{"ITEM", "Item", 0, 12, 120000}, column{"QTY", "Quantity", 1, 6, 60000},
-                            column{"C_TOTAL", "Total", 1, 9, 90000}}) {
-        defhandle *e = make(DEFK_ELEMENT, nullptr);
-        auto *el = static_cast<defobj_element *>(defmem_lock(rc, e));
-        el->expr = defmem_strdup(rc, c.name);
-        el->sel_order = order++;
-        el->query_id = query;
-        const uint32_t element = el->h.item_id;
-        defmem_unlock(rc, e);
-        defhandle *h = make(DEFK_COLUMN, c.name);
-        auto *co = static_cast<defobj_column *>(defmem_lock(rc, h));
-        co->group_id = group;
-        co->data_type = c.type;
-        co->width = c.width;
-        co->dflt_lbl = defmem_strdup(rc, c.label);
-        co->h.disp_order = static_cast<uint16_t>(co->h.item_id);
-        for (auto [name, value] : std::initializer_list<std::pair<const char *, uint32_t>>{
-                 {"SOURCE_ID", element}, {"FILE_TYPE", 1}, {"DFLT_WID", c.dflt_wid}, {"DFLT_HGT", 10000},
-                 {"PRECISION", c.type == 1 ? 7u : 0u}, {"SCALE", c.type == 1 ? 2u : 0u}})
-            defobj_stored_int_set(rc, &co->h, name, value);
-        defmem_unlock(rc, h);
-    }
-    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
-    auto *l = static_cast<defobj_layout *>(defmem_lock(rc, m->layout));
-    l->units = DEFUNIT_INCH;
-    l->page_wid = 8192 * 17 / 2;
-    l->page_hgt = 8192 * 11;
-    l->body_wid = 8192 * 15 / 2;
-    l->body_hgt = 8192 * 10;
-    l->x_panels = l->y_panels = 1;
-    defobj_stored_int_set(rc, &l->h, "CHAR_WID", 80);
-    defobj_stored_int_set(rc, &l->h, "CHAR_HGT", 66);
-    defmem_unlock(rc, m->layout);
-    defmem_unlock(rc, module);
-    defmod_save(rc, module, DEFDB_TEXT_FILE, path.c_str());
-    defmod_free(rc, module);
-}
-
 // The alerts a run shows, answered with a chosen button.
 struct AlertAnswers {
     static inline int32_t count = 0, answer = 1;
@@ -1019,6 +1005,143 @@ TEST_F(DefaultLayoutInTheEditor, TabularOkMakesFramesLabelsAndFieldsWithoutEdgeO
         ASSERT_TRUE(std::regex_search(rest, m, std::regex(row))) << row << "\n" << text;
         at += size_t(m.position(0));
     }
+}
+
+// The dialog the area tool opens: the report level and the one group, the group's three
+// columns with their labels and sizes in characters, its print direction; OK with the tabular
+// style and every column makes the header frame, the repeating frame, the group frame, three
+// labels and three fields, and closes the dialog.
+TEST_F(DefaultLayoutInTheEditor, TheDialogListsTheGroupsColumnsAndOkLaysThemOut)
+{
+    dflt_dialog *d = dflt_dialog_open(rc, vg_rect{0, 0, DFLT_OPEN, DFLT_OPEN});
+    ASSERT_NE(d, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    ASSERT_EQ(d->groups.size(), 2u);
+    EXPECT_EQ(d->groups[0].group, nullptr);
+    EXPECT_EQ(d->groups[1].include, 1);
+    EXPECT_EQ(d->groups[1].direction, 2) << "DFLT_DIR 1 is the third entry, Down";
+    ASSERT_EQ(d->columns.size(), 3u);
+    EXPECT_EQ(d->columns[0].label, "Item");
+    EXPECT_EQ(d->columns[0].width, "12.0000");
+    EXPECT_EQ(d->columns[1].label, "Quantity");
+    EXPECT_EQ(d->columns[2].width, "9.0000");
+    // One row per entry fits; the column rows show the group's columns with their texts.
+    ASSERT_EQ(d->column_rows.size(), 3u);
+    int32_t shown = 0;
+    for (const auto &r : d->column_rows)
+        if (r.shown) {
+            ++shown;
+            char *label = item_field_get_text(rc, r.label);
+            EXPECT_EQ(std::string(label ? label : ""), d->columns[size_t(r.entry)].label);
+            fe_free_string(rc, &label);
+        }
+    EXPECT_EQ(shown, 3);
+    // Leaving the group out empties the column list; taking it back shows its columns again.
+    ui_view_attrs a{};
+    a.mask = 0x1;
+    dflt_dialog::row *group_row = nullptr;
+    for (auto &r : d->group_rows)
+        if (r.entry == 1)
+            group_row = &r;
+    ASSERT_NE(group_row, nullptr);
+    ASSERT_EQ(uivwg(tk, group_row->name, &a), 0);
+    ui_event press{};
+    press.word[0] = UIEV_BUTTON_DOWN;
+    a.callback(tk, &press, a.user_data);
+    EXPECT_EQ(d->groups[1].include, 0);
+    for (const auto &r : d->column_rows)
+        EXPECT_EQ(r.shown, 0);
+    a.callback(tk, &press, a.user_data);
+    EXPECT_EQ(d->groups[1].include, 1);
+    for (const auto &r : d->column_rows)
+        EXPECT_EQ(r.shown, 1);
+    // A press on a style's picture chooses that style.
+    dlg_state *state = d->state;
+    for (int32_t style : {3, 0}) {
+        ui_view_attrs picture{};
+        picture.mask = 0x1;
+        ASSERT_EQ(uivwg(tk, item_find_by_number(rc, state->content, 200 + style), &picture), 0);
+        picture.callback(tk, &press, picture.user_data);
+        EXPECT_EQ(state->radio_groups[0].selected, style);
+        EXPECT_EQ(item_radio_get(rc, item_find_by_number(rc, state->content, style)), 1);
+    }
+    ASSERT_TRUE(body().empty());
+    EXPECT_EQ(dflt_dialog_accept(state), 1) << ::testing::PrintToString(drain_run_messages(rc));
+    int32_t repeating = 0, fields = 0, labels = 0, frames = 0;
+    for (vg_object *o : body()) {
+        frames += o->cls == LAY_CLASS_FRAME;
+        repeating += o->cls == LAY_CLASS_REPEATING_FRAME;
+        labels += o->cls == VG_CLASS_TEXT;
+        fields += o->cls == LAY_CLASS_FIELD;
+    }
+    EXPECT_EQ(repeating, 1);
+    EXPECT_GE(frames, 2);
+    EXPECT_EQ(fields, 3);
+    EXPECT_EQ(labels, 3);
+    dlg_detach_item_listeners(rc, state);
+}
+
+// A width that does not read keeps the dialog open and says which column it is (3151).
+TEST_F(DefaultLayoutInTheEditor, AWidthThatIsNoNumberKeepsTheDialogOpen)
+{
+    dflt_dialog *d = dflt_dialog_open(rc, vg_rect{0, 0, DFLT_OPEN, DFLT_OPEN});
+    ASSERT_NE(d, nullptr);
+    drain_run_messages(rc);
+    for (auto &r : d->column_rows)
+        if (r.entry == 1)
+            item_field_set_text(rc, r.width, "wide");
+    EXPECT_EQ(dflt_dialog_accept(d->state), 0);
+    bool said = false;
+    for (const std::string &m : drain_run_messages(rc))
+        said |= m.find("QTY") != std::string::npos && m.find("G_SALES") != std::string::npos;
+    EXPECT_TRUE(said);
+    EXPECT_TRUE(body().empty());
+    dlg_detach_item_listeners(rc, d->state);
+}
+
+// The area tool's finish: a drag of zero height gives no command; a click (and any drag)
+// answers the select-in-rectangle command with an empty rectangle, so that nothing stays
+// selected; without a gesture it answers the warning of no tracking.
+TEST_F(DefaultLayoutInTheEditor, TheAreaToolsFinishAnswersByTheRectangle)
+{
+    vg_context *ctx = &e->display->graphics;
+    const vg_view_transform t{96, 8192, 96, 8192, 0, 0, 0};
+    struct row {
+        vg_point from, to;
+        uint8_t command;
+    } rows[] = {{{8192, 8192}, {8192, 8192}, 12}, {{8192, 8192}, {40000, 8192}, 0}, {{0, 0}, {500, 400}, 12}};
+    for (const row &r : rows) {
+        void *p = nullptr;
+        ASSERT_EQ(vg_alloc(ctx, &p, sizeof(vg_rectangle_state)), 0u);
+        auto *state = static_cast<vg_rectangle_state *>(p);
+        *state = vg_rectangle_state{};
+        state->mode = 56;
+        state->anchor = r.from;
+        ctx->active_tool = state;
+        vg_tool_event te{};
+        te.transform = &t;
+        te.drawing = r.to;
+        te.converted = 1;
+        uint8_t command = 99;
+        void *argument = nullptr;
+        EXPECT_EQ(lh_tool_default_layout_finish(ctx, e->root, &te, nullptr, nullptr, &command, &argument), 0u);
+        EXPECT_EQ(ctx->active_tool, nullptr);
+        EXPECT_EQ(command, r.command);
+        if (r.command == 12) {
+            ASSERT_NE(argument, nullptr);
+            int32_t words[5];
+            std::memcpy(words, argument, sizeof words);
+            EXPECT_EQ(words[0] | words[1] | words[2] | words[3], 0);
+            EXPECT_EQ(words[4], -1);
+            vgmndf(ctx, argument);
+        } else {
+            EXPECT_EQ(argument, nullptr);
+        }
+    }
+    uint8_t command = 0;
+    void *argument = nullptr;
+    vg_tool_event te{};
+    EXPECT_EQ(lh_tool_default_layout_finish(ctx, e->root, &te, nullptr, nullptr, &command, &argument),
+              uint32_t(LAY_NO_TRACKING));
 }
 
 TEST_F(DefaultLayoutInTheEditor, AnAreaTooSmallAsksOnceAndEnlargingRegenerates)
@@ -1739,3 +1862,539 @@ TEST(LayoutPanels, PanelsRunInRowOrder)
 }
 
 }  // namespace
+
+namespace {
+
+// The pointer events of a press at one view point, a motion and a release at another, handed
+// to a view's own callback as the toolkit would.
+void gesture(ut_context *tk, ui_view *view, int px, int py, int qx, int qy)
+{
+    ui_event press{}, motion{}, release{};
+    press.word[0] = UIEV_BUTTON_DOWN;
+    press.word[2] = uintptr_t(px);
+    press.word[3] = uintptr_t(py);
+    motion = press;
+    motion.word[0] = UIEV_MOTION;
+    motion.word[2] = uintptr_t((px + qx) / 2);
+    motion.word[3] = uintptr_t((py + qy) / 2);
+    motion.word[5] = 1;
+    release = press;
+    release.word[0] = UIEV_BUTTON_UP;
+    release.word[2] = uintptr_t(qx);
+    release.word[3] = uintptr_t(qy);
+    ui_view_attrs a{};
+    a.mask = 0x1;
+    ASSERT_EQ(uivwg(tk, view, &a), 0);
+    a.callback(tk, &press, a.user_data);
+    if (px != qx || py != qy)
+        a.callback(tk, &motion, a.user_data);
+    a.callback(tk, &release, a.user_data);
+}
+
+// A press on the palette's cell of a mode.
+void choose_tool(ut_context *tk, lay_editor *e, uint8_t mode)
+{
+    int32_t count = 0;
+    const lay_palette_cell *cells = lay_palette_cells(&count);
+    int32_t index = -1;
+    for (int32_t i = 0; i < count; ++i)
+        if (cells[i].mode == mode)
+            index = i;
+    ASSERT_GE(index, 0) << "mode " << int(mode) << " is not on the palette";
+    ui_event press{};
+    press.word[0] = UIEV_BUTTON_DOWN;
+    press.word[2] = 10;
+    press.word[3] = uintptr_t(index * LAY_PALETTE_CELL + LAY_PALETTE_CELL / 2);
+    ui_view_attrs a{};
+    a.mask = 0x1;
+    ASSERT_EQ(uivwg(tk, e->palette, &a), 0);
+    a.callback(tk, &press, a.user_data);
+    ASSERT_EQ(e->mode, mode);
+}
+
+vg_object *last_member(lay_editor *e)
+{
+    auto *body = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+    return body->count ? body->members[body->count - 1] : nullptr;
+}
+
+}  // namespace
+
+// Each creation tool of the palette, dragged across an empty stretch of the body, makes an
+// object of its class with a named definition of its kind, as one command that undo takes back;
+// the palette then goes back to the selection tool.
+TEST_F(LayoutShell, EachCreationToolOfThePaletteDrawsItsObjectWhereTheUserDrags)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    struct row {
+        uint8_t mode, cls;
+        int32_t kind;
+        const char *prefix;
+    };
+    const row rows[] = {
+        {48, LAY_CLASS_FRAME, DEFK_FRAME, "M_"},          {49, LAY_CLASS_REPEATING_FRAME, DEFK_FRAME, "R_"},
+        {50, LAY_CLASS_FIELD, DEFK_FIELD, "F_"},          {24, VG_CLASS_RECTANGLE, DEFK_BOILERPLATE, "B_"},
+        {52, LAY_CLASS_GRAPHICS_DOCUMENT, -1, "D_"},      {53, LAY_CLASS_BUTTON, -1, "U_"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(int(r.mode));
+        choose_tool(tk, e, r.mode);
+        vg_object *before = last_member(e);
+        // One inch across and half an inch down, from (400, 420) in the view.
+        gesture(tk, e->view, 400, 420, 496, 468);
+        vg_object *made = last_member(e);
+        ASSERT_NE(made, before);
+        EXPECT_EQ(made->cls, r.cls);
+        EXPECT_EQ(made->geometric.x, 400 * 8192 / 96);
+        EXPECT_EQ(made->geometric.y, 420 * 8192 / 96);
+        EXPECT_EQ(made->geometric.width, 8192);
+        EXPECT_EQ(made->geometric.height, 4096);
+        defhandle *d = lay_definition_of(e, made);
+        ASSERT_NE(d, nullptr);
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, d));
+        ASSERT_NE(h, nullptr);
+        if (r.kind >= 0) {
+            EXPECT_EQ(h->kind, r.kind);
+        }
+        EXPECT_EQ(defmem_text(rc, h->name).rfind(r.prefix, 0), 0u) << defmem_text(rc, h->name);
+        defmem_unlock(rc, d);
+        EXPECT_EQ(e->mode, LAY_MODE_SELECT);
+        lay_undo(e);
+        EXPECT_NE(state_of(rc, d) & DEFS_DETACHED, 0);
+        lay_undo(e);
+        EXPECT_EQ(state_of(rc, d) & DEFS_DETACHED, 0) << "redone";
+        // Stored, the new object is where it was drawn.
+        ASSERT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+        h = static_cast<defobj_header *>(defmem_lock(rc, d));
+        EXPECT_EQ(h->x, 400 * 8192 / 96);
+        EXPECT_EQ(h->wd, 8192);
+        defmem_unlock(rc, d);
+    }
+}
+
+// A click with a creation tool gives the rectangle tool's figure: 1024 units square at the
+// click (a line to the click + (1024, 1024)).
+TEST_F(LayoutShell, AClickWithACreationToolGivesTheToolsFigure)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    const struct {
+        uint8_t mode;
+        int32_t width, height;
+    } rows[] = {{24, 1024, 1024}, {48, 1024, 1024}, {50, 1024, 1024}, {25, 1024, 1024}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(int(r.mode));
+        choose_tool(tk, e, r.mode);
+        vg_object *before = last_member(e);
+        gesture(tk, e->view, 300, 480, 300, 480);
+        vg_object *made = last_member(e);
+        ASSERT_NE(made, before);
+        if (r.mode == 25) {
+            auto *line = reinterpret_cast<vg_line_object *>(made);
+            EXPECT_EQ(line->p2.x - line->p1.x, r.width);
+            EXPECT_EQ(line->p2.y - line->p1.y, r.height);
+        } else {
+            EXPECT_EQ(made->geometric.width, r.width);
+            EXPECT_EQ(made->geometric.height, r.height);
+        }
+    }
+}
+
+// Dragging a repeating frame takes the objects inside it along (those in front of it whose
+// boxes lie inside its box), and the whole move is one command.
+TEST_F(LayoutShell, DraggingAFrameMovesTheObjectsInsideIt)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *name = field(e, "F_EMP_NAME");
+    ASSERT_NE(name, nullptr);
+    vg_object *frame = lay_enclosing_frame(e, name);
+    ASSERT_NE(frame, nullptr);
+    std::vector<vg_object *> inside;
+    lh_objects_inside_frame(rc, &e->display->graphics, e->root, frame, &inside);
+    EXPECT_NE(std::find(inside.begin(), inside.end(), name), inside.end());
+    EXPECT_EQ(std::find(inside.begin(), inside.end(), frame), inside.end());
+    // A press just inside the frame's top left corner, where only the frame lies.
+    const vg_rect f = frame->geometric, n = name->geometric;
+    const int px = (f.x + 100) * 96 / 8192 + 1, py = (f.y + 100) * 96 / 8192 + 1;
+    gesture(tk, e->view, px, py, px + 48, py + 24);
+    EXPECT_EQ(frame->geometric.x, f.x + 4096);
+    EXPECT_EQ(name->geometric.x, n.x + 4096);
+    EXPECT_EQ(name->geometric.y, n.y + 2048);
+    lay_undo(e);
+    EXPECT_EQ(frame->geometric.x, f.x);
+    EXPECT_EQ(name->geometric.x, n.x);
+}
+
+// The box of an object with its line width: half of it outside or inside; an object behind a
+// frame (before it in the drawing order) is not inside it, one touching its inner edge is.
+TEST(LayoutTools, LineBoxesAndContainmentKeepTheEdges)
+{
+    vg_rectangle_object frame{}, inner{};
+    frame.shape.base.cls = LAY_CLASS_FRAME;
+    frame.shape.base.geometric = {1000, 1000, 4000, 2000};
+    frame.shape.line_width = 6;
+    inner.shape.base.cls = LAY_CLASS_FIELD;
+    inner.shape.base.geometric = {1003, 1003, 1000, 500};
+    auto *fo = reinterpret_cast<vg_object *>(&frame), *io = reinterpret_cast<vg_object *>(&inner);
+    lh_box outside{}, within{};
+    lh_object_line_box(nullptr, fo, &outside, 0);
+    lh_object_line_box(nullptr, fo, &within, 1);
+    EXPECT_EQ(outside.left, 997);
+    EXPECT_EQ(outside.right, 5003);
+    EXPECT_EQ(within.left, 1003);
+    EXPECT_EQ(within.bottom, 2997);
+    EXPECT_EQ(lh_box_contains(nullptr, fo, nullptr, io, nullptr), 1) << "touching the inner edge";
+    inner.shape.base.geometric.x = 1002;
+    EXPECT_EQ(lh_box_contains(nullptr, fo, nullptr, io, nullptr), 0);
+}
+
+// The enclosing-frame tool: a click on a field inside a repeating frame inside a frame selects
+// the repeating frame's contents (and the repeating frame), not the outer frame's; undo takes
+// the selection back.
+TEST_F(LayoutShell, TheEnclosingFrameToolSelectsTheContentsOfTheInnermostFrame)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *name = field(e, "F_EMP_NAME");
+    ASSERT_NE(name, nullptr);
+    vg_object *inner = lay_enclosing_frame(e, name);
+    ASSERT_NE(inner, nullptr);
+    vg_object *outer = lay_enclosing_frame(e, inner);
+    ASSERT_NE(outer, nullptr);
+    choose_tool(tk, e, 47);
+    const vg_rect n = name->geometric;
+    const int px = (n.x + n.width / 2) * 96 / 8192, py = (n.y + n.height / 2) * 96 / 8192;
+    gesture(tk, e->view, px, py, px, py);
+    EXPECT_NE(name->flags & VG_FLAG_SELECTED, 0);
+    EXPECT_NE(inner->flags & VG_FLAG_SELECTED, 0);
+    EXPECT_EQ(outer->flags & VG_FLAG_SELECTED, 0);
+    std::vector<vg_object *> inside;
+    lh_objects_inside_frame(rc, &e->display->graphics, e->root, inner, &inside);
+    for (vg_object *o : inside)
+        EXPECT_NE(o->flags & VG_FLAG_SELECTED, 0) << "a member of the repeating frame";
+    EXPECT_EQ(e->mode, LAY_MODE_SELECT);
+}
+
+// A press on a handle of the selected object stretches it: the bottom right corner dragged by
+// half an inch across and a quarter down widens and heightens a field by that much, as one
+// command that undo takes back, and the definition stores the new size.
+TEST_F(LayoutShell, DraggingAHandleOfTheSelectedObjectStretchesIt)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *name = field(e, "F_EMP_NAME");
+    ASSERT_NE(name, nullptr);
+    const vg_rect n = name->geometric;
+    const int cx = (n.x + n.width / 2) * 96 / 8192, cy = (n.y + n.height / 2) * 96 / 8192;
+    gesture(tk, e->view, cx, cy, cx, cy);
+    ASSERT_NE(name->flags & VG_FLAG_SELECTED, 0);
+    const int hx = (n.x + n.width) * 96 / 8192, hy = (n.y + n.height) * 96 / 8192;
+    gesture(tk, e->view, hx, hy, hx + 48, hy + 24);
+    EXPECT_EQ(name->geometric.x, n.x);
+    EXPECT_EQ(name->geometric.y, n.y);
+    EXPECT_NEAR(name->geometric.width, n.width + 4096, 100);
+    EXPECT_NEAR(name->geometric.height, n.height + 2048, 100);
+    ASSERT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    auto *h = static_cast<defobj_header *>(defmem_lock(rc, lay_definition_of(e, name)));
+    EXPECT_EQ(h->wd, name->geometric.width);
+    defmem_unlock(rc, lay_definition_of(e, name));
+    lay_undo(e);
+    EXPECT_EQ(name->geometric.width, n.width);
+    EXPECT_EQ(name->geometric.height, n.height);
+}
+
+namespace {
+
+// A press of the pointer with its click count, as the toolkit sends it.
+void press_at(ut_context *tk, ui_view *view, int x, int y, int clicks)
+{
+    ui_event press{};
+    press.word[0] = UIEV_BUTTON_DOWN;
+    press.word[2] = uintptr_t(x);
+    press.word[3] = uintptr_t(y);
+    press.word[5] = uintptr_t(clicks);
+    ui_view_attrs a{};
+    a.mask = 0x1;
+    ASSERT_EQ(uivwg(tk, view, &a), 0);
+    a.callback(tk, &press, a.user_data);
+    ui_event release = press;
+    release.word[0] = UIEV_BUTTON_UP;
+    a.callback(tk, &release, a.user_data);
+}
+
+}  // namespace
+
+// The anchor tool: a click on the pay field's left edge starts an anchor there (its tail), a
+// double click on the bonus field's right edge ends it (its head): one anchor whose first point
+// lies on the head, its definition tied to both ends at half their edges. One that ends on the
+// object it started on makes nothing.
+TEST_F(LayoutShell, TheAnchorToolJoinsTwoObjectsAtTheirEdges)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *pay = field(e, "F_PAY"), *bonus = field(e, "F_BONUS");
+    ASSERT_TRUE(pay && bonus);
+    const vg_rect p = pay->geometric, b = bonus->geometric;
+    const int px = p.x * 96 / 8192, py = (p.y + p.height / 2) * 96 / 8192;
+    const int bx = (b.x + b.width) * 96 / 8192, by = (b.y + b.height / 2) * 96 / 8192;
+    vg_object *before = last_member(e);
+    drain_run_messages(rc);
+    choose_tool(tk, e, 55);
+    press_at(tk, e->view, px, py, 1);
+    press_at(tk, e->view, px + 2, py, 1);
+    press_at(tk, e->view, px + 2, py, 2);
+    EXPECT_EQ(last_member(e), before) << "an anchor must end on another object";
+    EXPECT_EQ(e->display->graphics.active_tool, nullptr);
+    choose_tool(tk, e, 55);
+    // A click on the tail's edge, then a double click on the head's.
+    press_at(tk, e->view, px, py, 1);
+    press_at(tk, e->view, bx, by, 1);
+    press_at(tk, e->view, bx, by, 2);
+    vg_object *anchor = last_member(e);
+    ASSERT_NE(anchor, before);
+    ASSERT_EQ(anchor->cls, LAY_CLASS_ANCHOR);
+    auto *poly = reinterpret_cast<vg_polygon_object *>(anchor);
+    ASSERT_GE(poly->count, 2u);
+    EXPECT_NEAR(poly->points[0].x, b.x + b.width, 1) << "the first point lies on the head";
+    EXPECT_NEAR(poly->points[poly->count - 1].x, p.x, 1);
+    defhandle *d = lay_definition_of(e, anchor);
+    ASSERT_NE(d, nullptr);
+    auto value = [&](const char *column) {
+        uint32_t v = 0;
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, d));
+        defobj_stored_int_get(rc, h, column, &v);
+        defmem_unlock(rc, d);
+        return v;
+    };
+    EXPECT_EQ(value("HEAD_EDGE"), 2u);
+    EXPECT_EQ(value("TAIL_EDGE"), 1u);
+    EXPECT_NEAR(double(value("HEAD_PCT")), 50.0, 5.0);
+    EXPECT_NEAR(double(value("TAIL_PCT")), 50.0, 5.0);
+    EXPECT_EQ(e->mode, LAY_MODE_SELECT);
+    lay_undo(e);
+    EXPECT_NE(state_of(rc, d) & DEFS_DETACHED, 0);
+}
+
+// A double click on a matrix opens its dialog with the names of its frames; a new name is
+// checked (a name the layout has already is refused with 10554) and written by OK.
+TEST_F(LayoutShell, ADoubleClickedMatrixOpensItsDialogAndOkRenamesIt)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *down = repeating_frame(rc, e, {1000, 50000, 20000, 3000}, 2);
+    vg_object *across = repeating_frame(rc, e, {2000, 49000, 5000, 6000}, 0);
+    select_only(e, {down, across});
+    lay_create_matrices(&e->display->graphics, e->root);
+    ASSERT_EQ(matrices_of(e).size(), 1u);
+    vg_object *matrix = matrices_of(e)[0];
+    defhandle *d = lay_definition_of(e, matrix);
+    const vg_rect m = reinterpret_cast<vg_rectangle_object *>(matrix)->box;
+    const int px = (m.x + m.width / 2) * 96 / 8192, py = (m.y + m.height / 2) * 96 / 8192;
+    auto name_of_definition = [&](defhandle *h) {
+        auto *header = static_cast<defobj_header *>(defmem_lock(rc, h));
+        const std::string text = header ? defmem_text(rc, header->name) : "";
+        if (header)
+            defmem_unlock(rc, h);
+        return text;
+    };
+    dlg_state *state = lay_open_editor_for_object(&e->display->graphics, matrix);
+    ASSERT_NE(state, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    EXPECT_NE(shell_find_window(rc, 4, d), nullptr);
+    EXPECT_EQ(lay_open_editor_for_object(&e->display->graphics, matrix), nullptr) << "one dialog per matrix";
+    ui_view *down_name = item_find_by_number(rc, state->content, 1);
+    char **texts = nullptr;
+    int32_t count = 0;
+    item_textlist_get_items(rc, down_name, &texts, &count);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(std::string(texts[0]), name_of_definition(lay_definition_of(e, down)));
+    fe_free_string(rc, &texts[0]);
+    rmem_free(rc, texts);
+    ui_view *name = item_find_by_number(rc, state->content, 0);
+    item_field_set_text(rc, name, "F_EMP_NAME");
+    drain_run_messages(rc);
+    EXPECT_EQ(lh_matrix_dialog_apply(state), 0) << "the name of a field of the layout";
+    item_field_set_text(rc, name, "X_CROSSING");
+    EXPECT_EQ(lh_matrix_dialog_apply(state), 1) << ::testing::PrintToString(drain_run_messages(rc));
+    EXPECT_EQ(name_of_definition(d), "X_CROSSING");
+    dlg_detach_item_listeners(rc, state);
+    EXPECT_EQ(shell_find_window(rc, 4, d), nullptr);
+    // A double click on the matrix opens it again.
+    press_at(tk, e->view, px, py, 1);
+    press_at(tk, e->view, px, py, 2);
+    EXPECT_NE(shell_find_window(rc, 4, d), nullptr);
+}
+
+// The anchor dialog shows the tail and head with their edges and percentages; OK writes a new
+// percentage and edge and moves the anchor's end there; a percentage past 100 is refused (630).
+TEST_F(LayoutShell, TheAnchorDialogMovesAnEndToTheEdgeAndPercentageTyped)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *pay = field(e, "F_PAY"), *bonus = field(e, "F_BONUS");
+    ASSERT_TRUE(pay && bonus);
+    const vg_rect p = pay->geometric, b = bonus->geometric;
+    choose_tool(tk, e, LAY_MODE_ANCHOR);
+    press_at(tk, e->view, p.x * 96 / 8192, (p.y + p.height / 2) * 96 / 8192, 1);
+    press_at(tk, e->view, (b.x + b.width) * 96 / 8192, (b.y + b.height / 2) * 96 / 8192, 1);
+    press_at(tk, e->view, (b.x + b.width) * 96 / 8192, (b.y + b.height / 2) * 96 / 8192, 2);
+    vg_object *anchor = last_member(e);
+    ASSERT_EQ(anchor->cls, LAY_CLASS_ANCHOR);
+    dlg_state *state = lay_open_editor_for_object(&e->display->graphics, anchor);
+    ASSERT_NE(state, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    auto item = [&](int32_t n) { return item_find_by_number(rc, state->content, n); };
+    EXPECT_EQ(item_poplist_get_index(rc, item(1)), 1) << "the tail on the pay field's left edge";
+    EXPECT_EQ(item_poplist_get_index(rc, item(4)), 2) << "the head on the bonus field's right edge";
+    // The tail a quarter down the pay field's top edge.
+    item_poplist_set_index(rc, item(1), 3);
+    item_field_set_text(rc, item(2), "25");
+    item_field_set_text(rc, item(5), "150");
+    drain_run_messages(rc);
+    EXPECT_EQ(lh_anchor_dialog_apply(state), 0);
+    bool refused = false;
+    for (const std::string &m : drain_run_messages(rc))
+        refused |= m.find("100") != std::string::npos;
+    EXPECT_TRUE(refused);
+    item_field_set_text(rc, item(5), "50");
+    ASSERT_EQ(lh_anchor_dialog_apply(state), 1) << ::testing::PrintToString(drain_run_messages(rc));
+    defhandle *d = lay_definition_of(e, anchor);
+    uint32_t edge = 0, percent = 0;
+    auto *h = static_cast<defobj_header *>(defmem_lock(rc, d));
+    defobj_stored_int_get(rc, h, "TAIL_EDGE", &edge);
+    defobj_stored_int_get(rc, h, "TAIL_PCT", &percent);
+    defmem_unlock(rc, d);
+    EXPECT_EQ(edge, 3u);
+    EXPECT_EQ(percent, 25u);
+    auto *poly = reinterpret_cast<vg_polygon_object *>(anchor);
+    EXPECT_EQ(poly->points[poly->count - 1].y, p.y);
+    EXPECT_EQ(poly->points[poly->count - 1].x, p.x + p.width / 4);
+    dlg_detach_item_listeners(rc, state);
+}
+
+namespace {
+
+std::vector<int32_t> g_form_events;
+
+void record_form_event(run_context *, int32_t code, defhandle *, int32_t, lh_form_record *)
+{
+    g_form_events.push_back(code);
+}
+
+}  // namespace
+
+// The form class table's shapes are boilerplate of the parameter form: a rectangle made through
+// its create slot gets a "PB_" definition of TYPE 3 in the form's list at the rectangle's place,
+// a whole ellipse TYPE 6 and an arc TYPE 5; a move follows into the definition and tells the
+// host; a create the library refuses leaves no definition behind; a destroyed shape's definition
+// leaves the form.
+TEST_F(LayoutShell, FormShapesAreBoilerplateOfTheParameterFormAndARefusedCreateLeavesNone)
+{
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    defhandle *param_form = m->param_form;
+    defmem_unlock(rc, module);
+    ASSERT_NE(param_form, nullptr);
+    auto listed = [&] {
+        auto *f = static_cast<defobj_param_form *>(defmem_lock(rc, param_form));
+        const int32_t n = calpnitems(rc->ca, f->lists[DEFFORM_BOILERPLATE]);
+        defmem_unlock(rc, param_form);
+        return n;
+    };
+    const int32_t before = listed();
+    lh_form_record form{module, param_form, {}, 0};
+    lh_form_host host{rc, nullptr, record_form_event, &form, 0, nullptr, {}};
+    lh_form_display display{};
+    display.host = &host;
+    vg_context *ctx = &display.graphics;
+    vg_context_over_toolkit(ctx, tk);
+    uint8_t count = 0;
+    ctx->util.classes = lay_form_class_table(&count);
+    ctx->class_count = count;
+    g_form_events.clear();
+    auto field = [&](defhandle *d, auto member) {
+        auto *b = static_cast<defobj_boilerplate *>(defmem_lock(rc, d));
+        const auto v = b->*member;
+        defmem_unlock(rc, d);
+        return v;
+    };
+    vgor_record r{};
+    r.header.base.mask = 0x80;
+    r.header.base.cls = VG_CLASS_RECTANGLE;
+    r.mask = 0x1;
+    r.box = {1000, 2000, 3000, 4000};
+    vg_object *box = nullptr;
+    EXPECT_EQ(ctx->util.classes[VG_CLASS_RECTANGLE].cr(ctx, &box, &r), 0u);
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(host.definitions.size(), 1u);
+    defhandle *d = host.definitions[0];
+    EXPECT_EQ(field(d, &defobj_boilerplate::type), 3);
+    auto *h = static_cast<defobj_header *>(defmem_lock(rc, d));
+    EXPECT_EQ(defmem_text(rc, h->name).rfind("PB_", 0), 0u) << defmem_text(rc, h->name);
+    EXPECT_EQ(h->x, 1000);
+    EXPECT_EQ(h->wd, 3000);
+    defmem_unlock(rc, d);
+    EXPECT_EQ(listed(), before + 1);
+    const vg_point delta{500, 0};
+    ctx->util.classes[VG_CLASS_RECTANGLE].mv(ctx, box, &delta);
+    h = static_cast<defobj_header *>(defmem_lock(rc, d));
+    EXPECT_EQ(h->x, 1500);
+    defmem_unlock(rc, d);
+    for (int16_t end : {int16_t(0), int16_t(5760)}) {
+        vgoa_record a{};
+        a.header.base.mask = 0x80;
+        a.header.base.cls = VG_CLASS_ARC;
+        a.mask = 0x1;
+        a.rect = {0, 0, 4000, 4000};
+        a.start = 0;
+        a.end = end;
+        vg_object *arc = nullptr;
+        ctx->util.classes[VG_CLASS_ARC].cr(ctx, &arc, &a);
+        ASSERT_NE(arc, nullptr);
+        EXPECT_EQ(field(host.definitions.back(), &defobj_boilerplate::type), end == 0 ? 6 : 5);
+        vg_destroy(ctx, arc);
+    }
+    EXPECT_EQ(listed(), before + 1) << "the arcs' definitions left with them";
+    // The library refuses a record that names no class: nothing is left of the shape.
+    drain_run_messages(rc);
+    vgor_record refused = r;
+    refused.header.base.mask = 0;
+    vg_object *none = nullptr;
+    EXPECT_EQ(ctx->util.classes[VG_CLASS_RECTANGLE].cr(ctx, &none, &refused), 0u);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(listed(), before + 1);
+    EXPECT_NE(state_of(rc, host.definitions.back()) & DEFS_DETACHED, 0);
+    EXPECT_FALSE(drain_run_messages(rc).empty()) << "the refusal is shown";
+    vg_destroy(ctx, box);
+    EXPECT_EQ(listed(), before);
+    EXPECT_EQ(g_form_events, (std::vector<int32_t>{0, 3, 0, 2, 0, 2, 2}));
+    vgulvg(ctx);
+}
+
+// The polygon and polyline tools of the palette: a vertex a click, the double click ends; the
+// shape is boilerplate of the layout, closed or open.
+TEST_F(LayoutShell, ThePolygonToolsDrawClickByClick)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    for (uint8_t mode : {uint8_t(VG_MODE_POLYGON), uint8_t(VG_MODE_POLYLINE)}) {
+        SCOPED_TRACE(int(mode));
+        choose_tool(tk, e, mode);
+        vg_object *before = last_member(e);
+        press_at(tk, e->view, 300, 420, 1);
+        press_at(tk, e->view, 380, 440, 1);
+        press_at(tk, e->view, 340, 500, 1);
+        press_at(tk, e->view, 340, 500, 2);
+        vg_object *made = last_member(e);
+        ASSERT_NE(made, before);
+        ASSERT_EQ(made->cls, VG_CLASS_POLYGON);
+        auto *poly = reinterpret_cast<vg_polygon_object *>(made);
+        EXPECT_EQ(poly->count, 3u);
+        EXPECT_EQ(poly->closed != 0, mode == VG_MODE_POLYGON);
+        defhandle *d = lay_definition_of(e, made);
+        ASSERT_NE(d, nullptr);
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, d));
+        EXPECT_EQ(h->kind, DEFK_BOILERPLATE);
+        defmem_unlock(rc, d);
+        EXPECT_EQ(e->mode, LAY_MODE_SELECT);
+    }
+}
