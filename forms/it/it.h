@@ -289,3 +289,54 @@ int32_t itlm_free_list(hicgc context, itlm_list *list);
 using ittb_key_list_callback = void (*)(void *data, icrg_group *group);
 int32_t ittb_key_list_window(hicgc context, int32_t group, int32_t modal, ittb_key_list_callback callback, void *data,
                              int32_t flags);
+
+// ---- the editor dialog (it/editor_dialog.cpp)
+
+struct itbt_editor_dialog;
+using itbt_editor_callback = void (*)(hicgc context, itbt_editor_dialog *dialog);
+// What the caller asks of the dialog; sizes in window units.
+struct itbt_editor_request {
+    int16_t x, y, width, height;
+    int32_t text_width, text_height;
+    const char *title;
+    int32_t title_length;
+    const char *prompt;  // shown below the text (the bottom title), or none
+    int32_t prompt_length;
+    const char *text;
+    int32_t text_length;
+    int32_t maximum_length;
+    int32_t multi_line;  // 1 a text edit, 0 a text field
+    int32_t setting;     // nonzero: the text is folded to upper case
+    int32_t wrap;        // text edit: 0 no wrap, 1 any character, others words
+    int32_t clear;       // the clear function (3) may empty the text
+    int32_t modal;       // runs modally; the search key works
+    int32_t scroll_bar;  // 1: a vertical scroll bar beside the text
+    int32_t key_group;
+    itbt_editor_callback completion;
+    ui_font *font;
+    int32_t foreground, background, pattern;
+    int32_t no_search;
+    uint32_t flags;              // handed to the dialog's alerts and windows
+    int32_t validation_message;  // nonzero: an empty text is refused, the message is the hint
+};
+// 0 and the dialog; 7 out of memory; 1 when a view cannot be made or the key group not loaded.
+int32_t itbt_editor_dialog_create(hicgc context, const itbt_editor_request *request, itbt_editor_dialog **out);
+// Runs the dialog until it closes (modally when asked); 1 without a dialog.
+int32_t itbt_editor_dialog_show(itbt_editor_dialog *dialog);
+// 1 when any of the bits is set: 0x01 text modified, 0x02 accepted, 0x04 clearing allowed.
+int32_t itbt_editor_dialog_test_flag(const itbt_editor_dialog *dialog, uint8_t bits);
+int32_t itbt_editor_dialog_result(const itbt_editor_dialog *dialog, const char **text, int32_t *length);
+int32_t itbt_editor_dialog_close(itbt_editor_dialog *dialog);
+int32_t itbt_editor_dialog_free(itbt_editor_dialog *dialog);
+// The text area of a dialog of a size, and the dialog size of a text area.
+int32_t itbt_dialog_extent(hicgc context, int32_t width, int32_t height, int32_t *text_width, int32_t *text_height,
+                           int32_t scroll_bar, int32_t prompt);
+int32_t itbt_dialog_outer_size(hicgc context, int32_t text_width, int32_t text_height, int32_t *width,
+                               int32_t *height, int32_t scroll_bar, int32_t prompt);
+// A search action as its button in the search window starts it (1 find next, 2 replace, 4
+// replace all), with the find and replace texts put into the window's fields first unless
+// null. 0 when something was found. Notices says what was asked or shown: 0x1 the wrap
+// question, 0x2 the result notice, 0x4 its not-found line.
+int32_t itbt_editor_dialog_search(itbt_editor_dialog *dialog, int32_t action, const char *find, const char *replace,
+                                  int32_t *notices);
+ui_view *itbt_editor_dialog_text_view(const itbt_editor_dialog *dialog);
