@@ -164,6 +164,7 @@ struct icgc {
     struct ittb_keymaps *keymaps;
     struct itcnh *shared_console;  // the main window's console, shared by its levels
     struct ittb_attrs *attributes;  // the logical attribute tables and the named list (it/it.h)
+    void *toolbar_class;            // the registered "MerrowToolbarClass" (it/it.h)
 };
 using icgch = icgc;
 using hicgc = icgc *;

@@ -340,3 +340,40 @@ int32_t itbt_dialog_outer_size(hicgc context, int32_t text_width, int32_t text_h
 int32_t itbt_editor_dialog_search(itbt_editor_dialog *dialog, int32_t action, const char *find, const char *replace,
                                   int32_t *notices);
 ui_view *itbt_editor_dialog_text_view(const itbt_editor_dialog *dialog);
+
+// ---- toolbars (it/toolbars.cpp)
+
+struct ui_view_class;
+struct ui_window_attrs;
+struct ic_msgfile;
+// Turns a toolbar content into the view to show; told of a content being replaced.
+using ittb_resolve_fn = ui_view *(*)(void *data, void *content);
+using ittb_release_fn = void (*)(void *data, void *content);
+struct ittb_callback_pair {
+    ittb_resolve_fn resolve;
+    ittb_release_fn release;
+    void *data;
+};
+// The class "MerrowToolbarClass", or none when a class of the name is already registered.
+ui_view_class *ittb_register_toolbar_class(hicgc context);
+// The class as a composite control of the resource manager: 0, 1 when refused.
+int32_t ittb_register_toolbar_control(hicgc context);
+// Asks a window's creation for toolbars of the class: bars 0x10 vertical, 0x20 horizontal.
+void ittb_window_toolbar_request(hicgc context, ui_window_attrs *attrs, ittb_callback_pair *pair,
+                                 ittb_resolve_fn resolve, ittb_release_fn release, void *data, uint32_t bars);
+// The toolbar's content and its extent across the toolbar; always 1.
+int32_t itcn_bind_view_item(ui_view *toolbar, void *content, int16_t size);
+void *itcn_view_item(ui_view *toolbar);
+int32_t ittb_set_toolbar_callbacks(ui_view *toolbar, const ittb_callback_pair *pair);
+// Both toolbars of a window; the horizontal toolbar's content.
+void *ittb_set_window_toolbar_callbacks(hicgc context, ui_window *window, const ittb_callback_pair *pair);
+// 1 suspends the layout, 2 hides the toolbars, others resume.
+int32_t ittb_set_toolbar_mode(hicgc context, ui_window *window, int32_t mode);
+// Keeps each toolbar's content while a called form runs, and gives it back.
+int32_t ittb_push_toolbars(hicgc context, ui_window *window);
+int32_t ittb_pop_toolbars(hicgc context, ui_window *window);
+// A modal alert from a message file: the kind, the text and up to three buttons by message
+// number (0: no button); the button pressed (1 first, 2 second, 3 third) through answer. 0.
+int32_t ittb_run_alert_record(hicgc context, ic_msgfile *table, int32_t kind, int32_t text, int32_t button1,
+                              int32_t button2, int32_t button3, int32_t default_button, int32_t *answer,
+                              uint32_t flags);

@@ -146,4 +146,69 @@ TEST_F(OnADisplay, TheListOfValuesReducesAsAPersonTypesAndReturnChoosesTheRow)
     icrg_delete(c, g);
 }
 
+TEST_F(OnADisplay, TheEditorDialogShowsWhatTheHeadlessRasterHolds)
+{
+    // The editor group's keys in the terminal's resource file.
+    ut_context *tk = c->application;
+    forms_scratch scratch;
+    const std::string path = scratch.path("terminal.res");
+    rem_file_request file_request{0x11, path.c_str(), 0, nullptr, nullptr, 1};
+    auto *file = remfcr(tk, &file_request);
+    ASSERT_NE(file, nullptr);
+    c->resource_file = file;
+    char terminal[64];
+    ASSERT_EQ(utttdng(tk, terminal), 0);
+    const std::string name = (std::string(terminal) + "-sqlmerrow-editor").substr(0, 31);
+    rem_node *root = remncr(tk);
+    rem_node *list = remncl(tk, root, "entries");
+    rem_node *item = remnct(tk, list, "@tail");
+    remnsu2(tk, item, "action", 1000);
+    remnss(tk, item, "binding", "F10", -1, 1);
+    remnss(tk, item, "description", "Accept", -1, 1);
+    ASSERT_EQ(remrcr(tk, file, name.c_str(), "bindtable"), 0);
+    ASSERT_EQ(remrsc(tk, file, name.c_str(), "bindtable", root, "entries"), 0);
+    remndy(tk, root, nullptr);
+
+    itbt_editor_request r{};
+    r.x = 80, r.y = 60, r.width = 420, r.height = 220;
+    itbt_dialog_extent(c, r.width, r.height, &r.text_width, &r.text_height, 1, 1);
+    r.title = "Shipping note";
+    r.title_length = 13;
+    r.prompt = "Notes for the carrier";
+    r.prompt_length = 21;
+    const char text[] = "Leave at the loading dock.\nRing twice.";
+    r.text = text;
+    r.text_length = int32_t(sizeof text - 1);
+    r.maximum_length = 2000;
+    r.multi_line = 1;
+    r.modal = 1;
+    r.scroll_bar = 1;
+    r.key_group = 1;
+    itbt_editor_dialog *d = nullptr;
+    ASSERT_EQ(itbt_editor_dialog_create(c, &r, &d), 0);
+    const std::string id =
+        run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Shipping note$' | head -1 | tr -d '\\n'");
+    ASSERT_FALSE(id.empty()) << "no window appeared";
+    for (int i = 0; i < 20; ++i) {
+        int quit = 0;
+        uiwsrnb(c->application, &quit);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    win_display_flush();
+
+    TemporaryFolder folder("frtui-editor");
+    const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");
+    ui_window *window = uivwgw(c->application, itbt_editor_dialog_text_view(d));
+    auto *system = static_cast<win_window *>(ui0mgwh(c->application, window));
+    ASSERT_EQ(win_dc_write_png(win_window_raster(system), raster.c_str()), 0);
+    int status = 0;
+    run_command("import -window " + id + " png:" + shot, &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(run_command("identify -format '%wx%h' " + raster), "420x220");  // the size asked for
+    EXPECT_EQ(run_command("identify -format '%wx%h' " + shot), "420x220");
+    EXPECT_EQ(run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0");
+    EXPECT_EQ(run_command("compare -metric AE " + shot + " " REFERENCES "/editor_dialog.png null: 2>&1"), "0");
+    itbt_editor_dialog_close(d);
+}
+
 }  // namespace
