@@ -377,3 +377,76 @@ int32_t ittb_pop_toolbars(hicgc context, ui_window *window);
 int32_t ittb_run_alert_record(hicgc context, ic_msgfile *table, int32_t kind, int32_t text, int32_t button1,
                               int32_t button2, int32_t button3, int32_t default_button, int32_t *answer,
                               uint32_t flags);
+
+// ---- the list view "mtlist" (it/list_view.cpp)
+
+struct itlm_list_view;
+struct ui_palette;
+struct rem_node;
+// The cell's text, allocated with icgc_alloc (the list frees it), or none; right set nonzero
+// aligns it right.
+using itlm_cell_text_fn = char *(*)(hicgc context, void *client, int32_t row, int32_t column, int32_t *right);
+using itlm_row_count_fn = int32_t (*)(hicgc context, void *client);
+using itlm_row_selectable_fn = int32_t (*)(hicgc context, void *client, int32_t row);
+using itlm_prefix_length_fn = int32_t (*)(void *client);
+using itlm_may_move_fn = int32_t (*)(void *client);
+// Notifications to the list view's own callback (word 2 the current row).
+enum : uint32_t {
+    ITLM_DOUBLE_CLICK = 33024, ITLM_CLICK = 33026, ITLM_LINE_UP = 33027, ITLM_LINE_DOWN = 33028,
+    ITLM_LEFT = 33029, ITLM_RIGHT = 33030, ITLM_PAGE_UP = 33031, ITLM_PAGE_DOWN = 33032, ITLM_ACCEPT = 33033,
+};
+// The masked attributes of creation and itlm_list_set_attrs (bits as commented).
+struct itlm_list_attrs {
+    uint32_t mask;
+    hicgc context;                          // creation: the runtime context
+    itlm_cell_text_fn cell_text;            // 0x1
+    itlm_row_count_fn row_count;            // 0x2
+    itlm_row_selectable_fn row_selectable;  // 0x4
+    itlm_prefix_length_fn prefix_length;    // 0x8
+    const itbt_list_column *columns;        // 0x20
+    void *client_data;                      // 0x40
+    int32_t rows;                           // 0x80 (set only)
+    int32_t column_count;                   // 0x100
+    int32_t vertical_bar;                   // 0x200
+    int32_t horizontal_bar;                 // 0x400
+    int32_t titles;                         // 0x800
+    uint16_t display;                       // 0x1000
+    int32_t key_group;                      // 0x2000
+    ui_font *font;                          // 0x4000
+    int32_t remap[6];                       // 0x8000: line up, down, left, right, page up, down
+    int32_t prefix_column;                  // 0x10000
+    int32_t foreground;                     // 0x20000
+    int32_t background;                     // 0x40000
+    int32_t pattern;                        // 0x80000
+    int32_t smooth;                         // 0x100000
+    itlm_may_move_fn may_move;              // 0x200000
+    int32_t direction;                      // 0x400000: 2 right to left
+};
+int32_t itlm_register_list_class(hicgc context, ui_view_class **out, int32_t register_composite);
+ui_view *itlm_list_create_proc(ut_context *toolkit, ui_view_class *view_class, ui_view *parent, void *attrs,
+                               void *list_attrs, int role);
+int itlm_list_event_proc(ut_context *toolkit, ui_view *view, void *instance, ui_event *event);
+int32_t itlm_list_read_resource_attrs(ut_context *toolkit, ui_palette *palette, void *record, rem_node *start,
+                                      const char *path);
+int32_t itlm_list_create_from_resource(ut_context *toolkit, ui_view **view, ui_view *parent, rem_node *start,
+                                       const char *path);
+// The list record of a list view (none for another view).
+itlm_list_view *itlm_list_of(ui_view *view);
+int32_t itlm_list_reset(hicgc context, itlm_list_view *list, void *client_data, int32_t row);
+int32_t itlm_list_set_attrs(hicgc context, itlm_list_view *list, const itlm_list_attrs *attrs);
+int32_t itlm_list_set_current(hicgc context, itlm_list_view *list, int32_t row);
+// Count rows (or a page) up (1) or down (2); left (3) and right (4) scroll the columns.
+int32_t itlm_list_move(hicgc context, itlm_list_view *list, int32_t count, int32_t direction);
+int32_t itlm_list_current_row(hicgc context, const itlm_list_view *list);
+void *itlm_list_client_data(hicgc context, const itlm_list_view *list);
+int32_t itlm_list_has_focus(hicgc context, const itlm_list_view *list);
+int32_t itlm_list_focus(hicgc context, itlm_list_view *list);
+int32_t itlm_list_layout(hicgc context, itlm_list_view *list, const ui_rect *rectangle, int32_t move);
+int32_t itlm_list_set_hpos(hicgc context, itlm_list_view *list, int32_t position);
+int32_t itlm_list_sync_scrollbars(hicgc context, itlm_list_view *list, int32_t position, int32_t vertical);
+int32_t itlm_list_content_rect(ut_context *toolkit, const itlm_list_view *list, ui_rect *out);
+int32_t itlm_list_redraw_current(hicgc context, itlm_list_view *list);
+int32_t itlm_list_place_cursor(hicgc context, itlm_list_view *list);
+int32_t itlm_list_set_cursor(hicgc context, itlm_list_view *list, int32_t position);
+int32_t itlm_list_destroy(hicgc context, itlm_list_view *list);
+ui_view *itlm_list_vertical_bar(const itlm_list_view *list);
