@@ -283,6 +283,7 @@ int32_t itlm_create_list(hicgc context, const itlm_list_request *request, itlm_l
 // Runs the list modally until it closes (0 at once while recorded events are replayed).
 int32_t itlm_run_list(hicgc context, itlm_list *list);
 int32_t itlm_hide_list(hicgc context, itlm_list *list);
+ui_window *itlm_list_window(const itlm_list *list);
 int32_t itlm_free_list(hicgc context, itlm_list *list);
 // The group's key list in a list window: 0, 1 when the group's table is not loaded, 7 out of
 // memory. The callback, when given, hears of the key list record group first.

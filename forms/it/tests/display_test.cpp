@@ -42,6 +42,17 @@ struct OnADisplay : ::testing::Test {
         while (c->console_record) itcn_pop_console(c);
         icvbaf_shutdown_ui(c);
     }
+    // Everything queued for the windows handled, their controls painted, the server up to date;
+    // on a busy machine painting takes a while, so this waits long enough for all of it.
+    void settle()
+    {
+        for (int i = 0; i < 60; ++i) {
+            int quit = 0;
+            uiwsrnb(c->application, &quit);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        win_display_flush();
+    }
     void pump()
     {
         for (int i = 0; i < 20; ++i) {
@@ -189,12 +200,7 @@ TEST_F(OnADisplay, TheEditorDialogShowsWhatTheHeadlessRasterHolds)
     const std::string id =
         run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Shipping note$' | head -1 | tr -d '\\n'");
     ASSERT_FALSE(id.empty()) << "no window appeared";
-    for (int i = 0; i < 20; ++i) {
-        int quit = 0;
-        uiwsrnb(c->application, &quit);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    win_display_flush();
+    settle();
 
     TemporaryFolder folder("frtui-editor");
     const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");
@@ -209,6 +215,66 @@ TEST_F(OnADisplay, TheEditorDialogShowsWhatTheHeadlessRasterHolds)
     EXPECT_EQ(run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0");
     EXPECT_EQ(run_command("compare -metric AE " + shot + " " REFERENCES "/editor_dialog.png null: 2>&1"), "0");
     itbt_editor_dialog_close(d);
+}
+
+TEST_F(OnADisplay, TheKeyListShowsWhatTheHeadlessRasterHolds)
+{
+    ut_context *tk = c->application;
+    forms_scratch scratch;
+    const std::string path = scratch.path("terminal.res");
+    rem_file_request file_request{0x11, path.c_str(), 0, nullptr, nullptr, 1};
+    auto *file = remfcr(tk, &file_request);
+    ASSERT_NE(file, nullptr);
+    c->resource_file = file;
+    char terminal[64];
+    ASSERT_EQ(utttdng(tk, terminal), 0);
+    const std::string name = (std::string(terminal) + "-sqlmerrow-help").substr(0, 31);
+    rem_node *root = remncr(tk);
+    rem_node *list = remncl(tk, root, "entries");
+    const struct { const char *keys; uint16_t action; const char *name; } kBindings[] = {
+        {"F10", 1000, "Accept"}, {"ESCAPE", 1001, "Cancel"}, {"F1", 1003, "Show keys"}, {"DOWN", 1307, "Down"}};
+    for (const auto &b : kBindings) {
+        rem_node *item = remnct(tk, list, "@tail");
+        remnsu2(tk, item, "action", b.action);
+        remnss(tk, item, "binding", b.keys, -1, 1);
+        remnss(tk, item, "description", b.name, -1, 1);
+    }
+    ASSERT_EQ(remrcr(tk, file, name.c_str(), "bindtable"), 0);
+    ASSERT_EQ(remrsc(tk, file, name.c_str(), "bindtable", root, "entries"), 0);
+    remndy(tk, root, nullptr);
+    ASSERT_EQ(ittb_load_keymap(c, 0), 0);
+
+    icrg_group *g = nullptr;
+    ASSERT_EQ(ittb_key_list_group(c, 0, &g), 0);
+    static const itbt_list_column kColumns[2] = {{180, "Function", 1}, {140, "Key", 2}};
+    itlm_list_request r{};
+    r.x = 40, r.y = 40, r.width = 400, r.height = 240;
+    r.group = g;
+    r.title = "Keys";
+    r.column_count = 2;
+    r.columns = kColumns;
+    r.binding_group = 0;
+    r.titles = 1;
+    itlm_list *l = nullptr;
+    ASSERT_EQ(itlm_create_list(c, &r, &l), 0);
+    const std::string id =
+        run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Keys$' | head -1 | tr -d '\\n'");
+    ASSERT_FALSE(id.empty()) << "no window appeared";
+    settle();
+    TemporaryFolder folder("frtui-keys");
+    const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");
+    ASSERT_EQ(win_dc_write_png(win_window_raster(static_cast<win_window *>(ui0mgwh(tk, itlm_list_window(l)))),
+                               raster.c_str()),
+              0);
+    int status = 0;
+    run_command("import -window " + id + " png:" + shot, &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(run_command("identify -format '%wx%h' " + raster), "400x240");
+    EXPECT_EQ(run_command("identify -format '%wx%h' " + shot), "400x240");
+    EXPECT_EQ(run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0");
+    EXPECT_EQ(run_command("compare -metric AE " + shot + " " REFERENCES "/key_list.png null: 2>&1"), "0");
+    itlm_hide_list(c, l);
+    itlm_free_list(c, l);
 }
 
 }  // namespace
