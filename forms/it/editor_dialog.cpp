@@ -366,7 +366,7 @@ ui_view_attrs placed(int32_t x, int32_t y, int32_t width, int32_t height)
     return v;
 }
 
-ui_view *button(ut_context *tk, ui_view *parent, const ui_view_attrs &v, const std::string &label,
+ui_view *button(hicgc c, ui_view *parent, const ui_view_attrs &v, const std::string &label,
                 ui_event_callback callback, void *data)
 {
     ui_view_attrs a = v;
@@ -374,18 +374,15 @@ ui_view *button(ut_context *tk, ui_view *parent, const ui_view_attrs &v, const s
     a.callback = callback;
     a.user_data = data;
     ui_pushb_attrs b{};
-    b.mask = 0x1;
-    b.label = ui_string{const_cast<char *>(label.c_str()), -1, 0};
-    return uipbc(tk, parent, &a, &b);
+    return itbt_button_create(c, parent, &a, &b, label.c_str(), int32_t(label.size()), 0);
 }
 
-ui_view *label(ut_context *tk, ui_view *parent, const ui_view_attrs &v, const std::string &text)
+ui_view *label(hicgc c, ui_view *parent, const ui_view_attrs &v, const std::string &text)
 {
     ui_label_attrs a{};
-    a.mask = 0x1 | 0x2;
+    a.mask = 0x1;
     a.alignment = 1;
-    a.label = ui_string{const_cast<char *>(text.c_str()), -1, 0};
-    return uilbc(tk, parent, &v, &a);
+    return itbt_label_create(c, parent, &v, &a, text.c_str(), int32_t(text.size()), 0);
 }
 
 int32_t text_width(hicgc c, const std::string &text)
@@ -418,18 +415,17 @@ void build_search_window(itbt_editor_dialog *d)
     ui_view *content = uiwnzContentView(d->search_window);
     for (int32_t i = 0; i < 2; ++i) {
         const int32_t y = gap + i * (row + gap);
-        label(tk, content, placed(gap, y + 2, label_width, row), labels[i]);
+        label(c, content, placed(gap, y + 2, label_width, row), labels[i]);
         ui_view_attrs v = placed(gap + label_width, y, width - label_width - 2 * gap, row);
         ui_field_attrs f{};
-        f.mask = 0x8 | 0x20;
+        f.mask = 0x8;
         f.editable = 1;
-        f.value = ui_string{const_cast<char *>(""), 0, 0};
-        (i == 0 ? d->find_field : d->replace_field) = uific(tk, content, &v, &f);
+        (i == 0 ? d->find_field : d->replace_field) = itbt_text_field_create(c, content, &v, &f, "", 0, 0);
     }
     const int32_t y = gap + 2 * (row + gap);
     for (int32_t i = 0; i < 4; ++i)
         d->actions[i] =
-            button(tk, content, placed(gap + i * (button_width + gap), y, button_width, row), names[i], search_window_event, d);
+            button(c, content, placed(gap + i * (button_width + gap), y, button_width, row), names[i], search_window_event, d);
     // Beside the main window, kept on the screen.
     ui_window_attrs main{};
     main.mask = 0x10 | 0x20;
@@ -726,20 +722,18 @@ int32_t itbt_editor_dialog_create(hicgc c, const itbt_editor_request *r, itbt_ed
     const std::string initial(r->text ? r->text : "", r->text && r->text_length > 0 ? size_t(r->text_length) : 0);
     if (d->multi_line) {
         ui_tedit_attrs a{};
-        a.mask = 0x10 | 0x20 | 0x200 | 0x400;
+        a.mask = 0x10 | 0x200 | 0x400;
         a.maxlen = std::clamp(r->maximum_length, 0, 65534);
-        a.value = ui_string{const_cast<char *>(initial.c_str()), int32_t(initial.size()), 0};
         a.wrapstyle = r->wrap == 0 ? 1 : r->wrap == 1 ? 2 : 3;
         a.casefold = r->setting ? 1 : 3;
-        d->text = uitec(tk, content, &v, &a);
+        d->text = itbt_text_edit_create(c, content, &v, &a, initial.c_str(), int32_t(initial.size()), 0);
     } else {
         ui_field_attrs a{};
-        a.mask = 0x8 | 0x10 | 0x20 | 0x400;
+        a.mask = 0x8 | 0x10 | 0x400;
         a.editable = 1;
         a.maxlen = std::clamp(r->maximum_length, 0, 32768);
-        a.value = ui_string{const_cast<char *>(initial.c_str()), int32_t(initial.size()), 0};
         a.casefold = r->setting ? 1 : 3;
-        d->text = uific(tk, content, &v, &a);
+        d->text = itbt_text_field_create(c, content, &v, &a, initial.c_str(), int32_t(initial.size()), 0);
     }
     if (!d->text) return fail(d, 1);
     if (d->has_scroll_bar) {
@@ -753,14 +747,14 @@ int32_t itbt_editor_dialog_create(hicgc c, const itbt_editor_request *r, itbt_ed
     }
     if (d->has_prompt) {
         const std::string prompt(r->prompt, size_t(r->prompt_length));
-        d->prompt = label(tk, content, placed(border(c), L(c, 1) + d->text_height, d->text_width, prompt_height(c)), prompt);
+        d->prompt = label(c, content, placed(border(c), L(c, 1) + d->text_height, d->text_width, prompt_height(c)), prompt);
         if (!d->prompt) return fail(d, 1);
     }
     if (!character_mode(c)) {
         const int32_t row = button_row(c) - (button_row(c) > L(c, 1) ? L(c, 1) / 2 : 0);
         const auto make = [&](uint32_t number) {
             const std::string text = message(c, number);
-            return button(tk, content, placed(0, 0, text_width(c, text) + C(c, 2), row), text, window_event, d);
+            return button(c, content, placed(0, 0, text_width(c, text) + C(c, 2), row), text, window_event, d);
         };
         if (!r->no_search && !(d->search = make(301))) return fail(d, 1);
         if (!(d->ok = make(100)) || !(d->cancel = make(101))) return fail(d, 1);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "ic.h"
 #include "ut_keybind.h"
@@ -451,3 +452,55 @@ int32_t itlm_list_place_cursor(hicgc context, itlm_list_view *list);
 int32_t itlm_list_set_cursor(hicgc context, itlm_list_view *list, int32_t position);
 int32_t itlm_list_destroy(hicgc context, itlm_list_view *list);
 ui_view *itlm_list_vertical_bar(const itlm_list_view *list);
+
+// ---- display-text wrappers (it/display_text.cpp)
+
+struct ui_label_attrs;
+struct ui_pushb_attrs;
+struct ui_checkbox_attrs;
+struct ui_radio_attrs;
+struct ui_field_attrs;
+struct ui_tedit_attrs;
+struct ui_alert_attrs;
+struct ut_tkstring;
+struct ui_view_attrs;
+// Each converts its text to the display character set for the one toolkit call (terminated:
+// a length of 0 or -1 is the text's own) and returns what the toolkit returns.
+int32_t itbt_text_arg(hicgc context, ut_tkstring *out, const char *text, int32_t length, int32_t terminated);
+void itbt_free_text_arg(hicgc context, const ut_tkstring *text, const char *original);
+int32_t itbt_draw_text_font(hicgc context, const char *text, int32_t length, ui_font *font, int16_t x, int16_t y,
+                            int16_t width, int32_t terminated);
+int32_t itbt_draw_texts(hicgc context, const char *const *texts, const int32_t *lengths, ui_font *const *fonts,
+                        int32_t count, int16_t x, int16_t y, int16_t width);
+ui_view *itbt_label_create(hicgc context, ui_view *parent, const ui_view_attrs *view, ui_label_attrs *attrs,
+                           const char *text, int32_t length, int32_t terminated);
+int32_t itbt_label_set(hicgc context, ui_view *label, ui_label_attrs *attrs, const char *text, int32_t length,
+                       int32_t terminated);
+ui_view *itbt_button_create(hicgc context, ui_view *parent, const ui_view_attrs *view, ui_pushb_attrs *attrs,
+                            const char *text, int32_t length, int32_t terminated);
+ui_view *itbt_check_box_create(hicgc context, ui_view *parent, const ui_view_attrs *view, ui_checkbox_attrs *attrs,
+                               const char *text, int32_t length, int32_t terminated);
+int32_t itbt_check_box_set(hicgc context, ui_view *box, ui_checkbox_attrs *attrs, const char *text, int32_t length,
+                           int32_t terminated);
+ui_view *itbt_radio_create(hicgc context, ui_view *parent, const ui_view_attrs *view, ui_radio_attrs *attrs,
+                           const char *text, int32_t length, int32_t terminated);
+int32_t itbt_radio_set(hicgc context, ui_view *radio, ui_radio_attrs *attrs, const char *text, int32_t length,
+                       int32_t terminated);
+// Creation also takes the runtime's insert mode when the record does not choose (mask 0x1000).
+ui_view *itbt_text_field_create(hicgc context, ui_view *parent, const ui_view_attrs *view, ui_field_attrs *attrs,
+                                const char *text, int32_t length, int32_t terminated);
+int32_t itbt_text_field_set(hicgc context, ui_view *field, ui_field_attrs *attrs, const char *text, int32_t length,
+                            int32_t terminated);
+ui_view *itbt_text_edit_create(hicgc context, ui_view *parent, const ui_view_attrs *view, ui_tedit_attrs *attrs,
+                               const char *text, int32_t length, int32_t terminated);
+int32_t itbt_text_edit_set(hicgc context, ui_view *edit, ui_tedit_attrs *attrs, const char *text, int32_t length,
+                           int32_t terminated);
+ui_window *itbt_window_create(hicgc context, ui_window_attrs *attrs, const char *title, int32_t length,
+                              int32_t terminated);
+int32_t itbt_window_set(hicgc context, ui_window *window, ui_window_attrs *attrs, const char *title, int32_t length,
+                        int32_t terminated);
+ui_alert *itbt_alert_create(hicgc context, ui_alert_attrs *attrs, const char *text, int32_t length, int32_t terminated);
+// Removes the character that ends at the cursor (counted in characters), a multibyte one whole.
+int32_t itbt_delete_before_cursor(hicgc context, std::string *text, int32_t *cursor);
+// A field (or edit) longer than its maximum loses the character before the cursor: 9010; else 0.
+int32_t itbt_enforce_max_length(hicgc context, ui_view *view, int32_t field);
