@@ -761,6 +761,10 @@ int32_t itbt_editor_dialog_create(hicgc c, const itbt_editor_request *r, itbt_ed
     }
     layout(d, rect.width);
     uivwmt(tk, content);
+    // The caret at the start, the text shown from its first line, drawn again at the size
+    // the layout gave it.
+    set_text(d, nullptr, 0, 0, 0);
+    uivwad(tk, d->text, nullptr);
     if (ittb_load_keymap(c, d->key_group) != 0) return fail(d, 1);
     uifst(tk, d->text);
     *out = d;

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -42,16 +44,26 @@ struct OnADisplay : ::testing::Test {
         while (c->console_record) itcn_pop_console(c);
         icvbaf_shutdown_ui(c);
     }
-    // Everything queued for the windows handled, their controls painted, the server up to date;
-    // on a busy machine painting takes a while, so this waits long enough for all of it.
-    void settle()
+    // Everything queued for the windows handled and their controls painted: the window's raster
+    // is taken once it stays the same over a few rounds of the loop (a busy machine paints late).
+    void settle(win_window *system)
     {
-        for (int i = 0; i < 60; ++i) {
-            int quit = 0;
-            uiwsrnb(c->application, &quit);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        TemporaryFolder folder("frtui-settle");
+        const std::string png = folder.file("now.png");
+        std::string last;
+        for (int round = 0, same = 0; round < 100 && same < 3; ++round) {
+            for (int i = 0; i < 5; ++i) {
+                int quit = 0;
+                uiwsrnb(c->application, &quit);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            win_display_flush();
+            win_dc_write_png(win_window_raster(system), png.c_str());
+            std::ifstream in(png, std::ios::binary);
+            const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            same = now == last ? same + 1 : 0;
+            last = now;
         }
-        win_display_flush();
     }
     void pump()
     {
@@ -200,12 +212,12 @@ TEST_F(OnADisplay, TheEditorDialogShowsWhatTheHeadlessRasterHolds)
     const std::string id =
         run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Shipping note$' | head -1 | tr -d '\\n'");
     ASSERT_FALSE(id.empty()) << "no window appeared";
-    settle();
+    ui_window *window = uivwgw(c->application, itbt_editor_dialog_text_view(d));
+    auto *system = static_cast<win_window *>(ui0mgwh(c->application, window));
+    settle(system);
 
     TemporaryFolder folder("frtui-editor");
     const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");
-    ui_window *window = uivwgw(c->application, itbt_editor_dialog_text_view(d));
-    auto *system = static_cast<win_window *>(ui0mgwh(c->application, window));
     ASSERT_EQ(win_dc_write_png(win_window_raster(system), raster.c_str()), 0);
     int status = 0;
     run_command("import -window " + id + " png:" + shot, &status);
@@ -260,7 +272,7 @@ TEST_F(OnADisplay, TheKeyListShowsWhatTheHeadlessRasterHolds)
     const std::string id =
         run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Keys$' | head -1 | tr -d '\\n'");
     ASSERT_FALSE(id.empty()) << "no window appeared";
-    settle();
+    settle(static_cast<win_window *>(ui0mgwh(tk, itlm_list_window(l))));
     TemporaryFolder folder("frtui-keys");
     const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");
     ASSERT_EQ(win_dc_write_png(win_window_raster(static_cast<win_window *>(ui0mgwh(tk, itlm_list_window(l)))),
