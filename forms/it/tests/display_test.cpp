@@ -150,6 +150,22 @@ TEST_F(OnADisplay, TheListOfValuesReducesAsAPersonTypesAndReturnChoosesTheRow)
     itbt_list_window *w = nullptr;
     ASSERT_EQ(itbt_run_list_window(c, &r, &w, nullptr), 0);
     ASSERT_NE(itbt_list_window_shown(c, w), nullptr);
+    {
+        // Before anyone types: the screen shows what the window's raster holds.
+        const std::string id =
+            run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Keys$' | head -1 | tr -d '\\n'");
+        ASSERT_FALSE(id.empty()) << "no window appeared";
+        auto *system = static_cast<win_window *>(ui0mgwh(tk, itbt_list_window_shown(c, w)));
+        settle(system);
+        TemporaryFolder folder("frtui-lov");
+        const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");
+        ASSERT_EQ(win_dc_write_png(win_window_raster(system), raster.c_str()), 0);
+        int status = 0;
+        run_command("import -window " + id + " png:" + shot, &status);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(run_command("identify -format '%wx%h' " + shot), run_command("identify -format '%wx%h' " + raster));
+        EXPECT_EQ(run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0");
+    }
     std::thread person([] {
         const std::string id =
             run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Keys$' | head -1 | tr -d '\\n'");
