@@ -37,6 +37,7 @@ namespace {
 void hide(itlm_list *l)
 {
     l->closed = true;
+    if (l->context->modal_window == l->window) l->context->modal_window = nullptr;
     if (l->window) uiwnhi(l->context->application, l->window);
     if (l->context->application) uiwsqu(l->context->application);
 }
@@ -209,10 +210,9 @@ int32_t itlm_run_list(hicgc c, itlm_list *l)
 {
     if (!l || !l->window) return 1;
     if (c->engine && (c->engine->ifgc_flg & IFGC_PLAYING)) return 0;
-    ut_context *tk = c->application;
     while (!l->closed) {
         const int32_t seen = l->events;
-        const int status = win_on_display() ? uiwsru(tk) : ittl_flush_events(c);
+        const int status = win_on_display() ? irm_window_set_title(c, l->window, l->start) : ittl_flush_events(c);
         if (status != 0) return 1;
         // Headless, once the queued input is handed on the list closes.
         if (!l->closed && !win_on_display() && l->events == seen) hide(l);

@@ -139,6 +139,9 @@ int32_t itlm_scroll_into_view(hicgc context, ui_view *view, int32_t keep_edges, 
                               int32_t direction, const ui_rect *rectangle);
 int32_t ittl_run_event_loop(hicgc context);
 int32_t ittl_flush_events(hicgc context);
+// Shows a window and runs the loop until the runtime ends it, the window the context's modal
+// window meanwhile; inside a host's loop a nonzero mode runs the window modally, 0 only shows it.
+int32_t irm_window_set_title(hicgc context, ui_window *window, int32_t mode);
 
 // ---- the bar menu (it/bar_menu.cpp)
 
