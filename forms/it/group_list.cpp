@@ -104,6 +104,14 @@ int list_proc(ut_context *, ui_event *event, void *data)
 int window_proc(ut_context *, ui_event *event, void *data)
 {
     auto *l = static_cast<itlm_list *>(data);
+    if (uint32_t(event->word[0]) == UIEV_WIN_DESTROY) {
+        // Destroyed under the owner: its free then has no window to take away.
+        if (l->context->modal_window == l->window) l->context->modal_window = nullptr;
+        l->window = nullptr;
+        l->list_view = l->ok = l->content = nullptr;
+        l->closed = true;
+        return 0;
+    }
     if (uint32_t(event->word[0]) == UIEV_WIN_CLOSED) {
         hide(l);
         return 1;
