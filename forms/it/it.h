@@ -143,6 +143,27 @@ int32_t ittl_flush_events(hicgc context);
 // window meanwhile; inside a host's loop a nonzero mode runs the window modally, 0 only shows it.
 int32_t irm_window_set_title(hicgc context, ui_window *window, int32_t mode);
 
+// The two-pane text window (it/text_window.cpp): two labelled texts, the upper one with a
+// highlighted stretch, and a close button.
+struct itlm_text_window;
+struct itlm_text_request {
+    int16_t x, y, width, height;
+    const char *title;
+    const char *label1, *text1;
+    const char *label2, *text2;
+    int32_t highlight_start, highlight_length;  // of the upper text
+    const char *button;                         // the close button's label
+    int32_t key_group;
+    uint32_t flags;  // the window attribute, handed to a key list opened from the window
+};
+// 0 and the window; 7 out of memory; 1 when a view cannot be made or the keys not loaded.
+int32_t itlm_create_text_window(hicgc context, const itlm_text_request *request, itlm_text_window **out);
+// Shows the window and runs it modally until it closes; 1 without a window.
+int32_t itlm_run_text_window(hicgc context, itlm_text_window *window);
+// Destroys the window; the record goes with it.
+int32_t itlm_destroy_text_window(hicgc context, itlm_text_window *window);
+ui_view *itlm_text_window_text(const itlm_text_window *window, int32_t pane);
+
 // ---- the bar menu (it/bar_menu.cpp)
 
 // An item as the owner's item callback fills it.
