@@ -43,6 +43,7 @@ ut_key ittb_event_key(const uintptr_t *words);
 // ---- the console status line (it/console.cpp)
 
 struct ui_view;
+struct ui_view_attrs;
 struct ui_window;
 struct ui_font;
 struct ui_alert;
@@ -284,6 +285,35 @@ const utt_logical_attr *ittb_attr_at(hicgc context, int32_t position);
 // 3 "Field-Queryable", 4 "ItemQueryDisabled", 5 "NormalAttribute".
 const utt_logical_attr *ittb_builtin_attr(hicgc context, int32_t kind);
 int32_t ittb_apply_attr_to_graphics(hicgc context, const utt_logical_attr *attribute);
+
+// A form's visual attribute definition as the runtime reads it, with its cache (the list
+// position of its character-mode attribute, the font made for it).
+struct itcn_visual_cache {
+    int32_t position;
+    bool resolved;
+    ui_font *font;
+};
+struct itcn_visual_def {
+    itcn_visual_cache *cache;
+    const char *name;
+    const char *logical_name;        // the logical attribute of character mode
+    int32_t foreground, background;  // numbers of the caller's colour table
+    int32_t pattern;                 // fill pattern number, 255 none
+    const char *font_name;
+    int32_t font_size, font_style, font_weight, font_spacing;
+    uint32_t flags;  // 0x1 swaps the default colours
+};
+// The 1-based index of the definition of a name; 0 when none.
+int32_t itcn_lookup_name(hicgc context, const itcn_visual_def *defs, const char *name, int32_t count);
+const itcn_visual_def *itcn_entry_at(const itcn_visual_def *defs, int32_t index, int32_t count);
+ui_font *itcn_attr_font(hicgc context, const itcn_visual_def *def);
+// The colours, pattern, font and character-mode attribute of the view's parent.
+int32_t itcn_read_view_attrs(hicgc context, ui_view *view, ui_view_attrs *out);
+// An attribute applied to a view, or filled into the given record: a list entry (number with
+// from_list), a definition (given or by number), else the built-in kind's attribute.
+int32_t itcn_apply_visual_attr(hicgc context, const itcn_visual_def *def, int32_t number, int32_t from_list,
+                               int32_t kind, ui_view *view, int16_t default_attribute, const itcn_visual_def *defs,
+                               int32_t count, const int32_t *colours, ui_view_attrs *record);
 
 // ---- the record-group list window (it/group_list.cpp)
 
