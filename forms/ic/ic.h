@@ -164,6 +164,10 @@ struct icgc {
     struct ittb_keymaps *keymaps;
     struct itcnh *shared_console;  // the main window's console, shared by its levels
     struct ittb_attrs *attributes;  // the logical attribute tables and the named list (it/it.h)
+    void *toolbar_class;            // the registered "MerrowToolbarClass" (it/it.h)
+    void *list_class;               // the registered list view class "mtlist" (it/it.h)
+    int32_t right_to_left;          // right-to-left support: lists and dialogs may be mirrored
+    void *modal_window;             // the window the runtime runs modally, while it runs
 };
 using icgch = icgc;
 using hicgc = icgc *;

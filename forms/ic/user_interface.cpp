@@ -79,6 +79,8 @@ void release_started(hicgc c)
     if (c->ui_started & ICVBAF_IMAGES) mmoisd(tk);
     if (c->keymaps) ittb_free_keymaps(c);
     ittb_free_attr_tables(c);
+    c->toolbar_class = nullptr;
+    c->list_class = nullptr;
     if (c->resource_file) {
         if (c->ui_started & ICVBAF_TERMINAL) uttsd(tk);
         remfcl(tk, static_cast<rem_resource_file *>(c->resource_file));
@@ -232,6 +234,11 @@ int32_t icvbaf_start_ui(hicgc c, int32_t options, int32_t count, char **vector, 
         ittb_load_keymap(c, 4);
         // The logical attributes; a terminal without them leaves the toolkit's colours.
         ittb_load_logical_attrs(c);
+        // The toolbar class that hosts the forms' toolbar canvases, also as a resource control.
+        ittb_register_toolbar_class(c);
+        ittb_register_toolbar_control(c);
+        ui_view_class *list_class = nullptr;
+        itlm_register_list_class(c, &list_class, 1);
     }
     // 7: the image library, with the resource manager it reads through.
     if (options & 0x100) {

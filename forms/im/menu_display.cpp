@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "im.h"
+#include "it.h"
 #include "kolvane.h"
 #include "kolvane_controls.h"
 
@@ -211,7 +212,7 @@ int32_t imad_build_menus(pimgc c)
     if (!start && m->name.size()) start = imad_find_menu_by_name(c, nullptr, m->name.c_str(), 0);
     if (!start) start = &m->element_store[0];
     c->imgc_tmu = start;
-    bool some_allowed = false, kind_in_start = false;
+    bool some_allowed = false, kind_in_start = false, warning = false;
     for (int32_t k = 0; k < m->menu_count && m->element_store[size_t(k)].name[0]; ++k) {
         imme *e = &m->element_store[size_t(k)];
         e->idy->flags |= 1;
@@ -219,6 +220,8 @@ int32_t imad_build_menus(pimgc c)
         std::string group;
         for (imen *n = e->first; in_menu(n, e); n = n->next) {
             if (e == start && (c->imgc_flg & IMGC_PULLDOWN) && n->kind() >= 1 && n->kind() <= 3) kind_in_start = true;
+            // In the bar style such an entry in another menu is worth a warning.
+            if (e != start && (c->imgc_flg & IMGC_BAR) && n->kind() >= 1 && n->kind() <= 3) warning = true;
             const int32_t starts = n->kind() == 2 && strcasecmp(group.c_str(), n->group.c_str()) != 0 ? 1 : 0;
             if (n->kind() == 2) group = n->group;
             const int32_t position = int32_t(n - m->node_store.data());
@@ -254,7 +257,12 @@ int32_t imad_build_menus(pimgc c)
     bool start_enabled = false;
     for (imen *n = start->first; in_menu(n, start); n = n->next)
         if ((n->state.word & 0x2) && n->enabled) start_enabled = true;
-    if (some_allowed && start_enabled) return 1;
+    if (some_allowed && start_enabled) {
+        if (!warning) return 1;
+        int32_t answer = 0;
+        ittb_run_alert_record(c->imgc_icc, c->imgc_mfl, 2, 151, 149, 150, 0, 1, &answer, 0);
+        return answer == 2 ? 0 : 1;
+    }
     imad_set_message(c, 247);
     imad_show_message(c, c->imgc_msg);
     return 0;

@@ -3,7 +3,8 @@
 // scrolled until a rectangle shows, and the window system's loop run once or until what is
 // queued has been handled.
 // Entry points: ittl_fit_to_screen, ittl_window_bounds, itlm_place_list_window,
-// itlm_rect_not_inside, itlm_scroll_into_view, ittl_run_event_loop, ittl_flush_events.
+// itlm_rect_not_inside, itlm_scroll_into_view, ittl_run_event_loop, ittl_flush_events,
+// irm_window_set_title.
 #include "it.h"
 
 #include <algorithm>
@@ -184,4 +185,27 @@ int32_t ittl_flush_events(hicgc c)
     if (!timer) return 1;
     uitmsc(c->application, timer, 1);
     return uiwsru(c->application) != 0 ? 1 : 0;
+}
+
+int32_t irm_window_set_title(hicgc c, ui_window *window, int32_t mode)
+{
+    ut_context *tk = c->application;
+    if (!tk || !window) return 1;
+    if (host_loop(c)) {
+        // The host runs the loop: a window asked to run modally runs in the toolkit's own run.
+        if (!mode) return uiwnsh(tk, window) != 0 ? 1 : 0;
+        const int status = uiwnru(tk, window);
+        return status == 0 || status == 9 ? 0 : 1;
+    }
+    void *before = c->modal_window;
+    const uint32_t flags = c->icgc_flg & (ICGC_MODAL_UP | ICGC_MODAL_LOOP);
+    c->modal_window = window;
+    c->icgc_flg |= ICGC_MODAL_UP | ICGC_MODAL_LOOP;
+    int status = uiwnsh(tk, window);
+    // The loop runs until the window's handling asks it to stop (or, headless, until nothing
+    // is left to do).
+    if (status == 0) status = uiwsru(tk);
+    c->icgc_flg = (c->icgc_flg & ~uint32_t(ICGC_MODAL_UP | ICGC_MODAL_LOOP)) | flags;
+    if (c->modal_window == window) c->modal_window = before;
+    return status != 0 ? 1 : 0;
 }

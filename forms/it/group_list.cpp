@@ -4,6 +4,7 @@
 // ittb_key_list_window.
 #include "it.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -20,6 +21,8 @@ struct itlm_list {
     int32_t owner, start, binding_group, flags, titles;
     ui_window *window = nullptr;
     ui_view *content = nullptr;
+    ui_view *list_view = nullptr;
+    ui_view *ok = nullptr;
     const itbt_list_column *columns;
     int32_t column_count;
     int32_t rows = 0;
@@ -34,53 +37,49 @@ namespace {
 void hide(itlm_list *l)
 {
     l->closed = true;
+    if (l->context->modal_window == l->window) l->context->modal_window = nullptr;
     if (l->window) uiwnhi(l->context->application, l->window);
     if (l->context->application) uiwsqu(l->context->application);
 }
 
-void draw(itlm_list *l)
+// The list view's rows are the selection's rows, its columns the group's columns by number.
+char *cell_text(hicgc c, void *data, int32_t index, int32_t column, int32_t *)
 {
-    hicgc c = l->context;
-    ut_context *tk = c->application;
-    ui_view_attrs a{};
-    a.mask = 0x10;
-    uivwg(tk, l->content, &a);
-    uigrsf(tk, uigrgb(tk));
-    const ui_rect all{0, 0, a.width, a.height};
-    uiofrt(tk, &all);
-    uigrsf(tk, 0);
-    if (c->fonts[0]) uigrsn(tk, static_cast<ui_font *>(c->fonts[0]));
-    const int16_t ch = c->cell_height > 0 ? c->cell_height : 16, cw = c->cell_width > 0 ? c->cell_width : 8;
-    int32_t line = 1;
-    const auto row_texts = [&](int32_t row) {
-        int16_t x = cw;
-        const int16_t y = int16_t(line * ch);
-        for (int32_t k = 0; k < l->column_count; ++k) {
-            const itbt_list_column &col = l->columns[k];
-            if (col.width <= 0) continue;
-            char cell[256] = "";
-            if (row == 0) std::snprintf(cell, sizeof cell, "%s", col.title ? col.title : "");
-            else icrg_get_cell(c, l->group, col.column, row, cell, sizeof cell);
-            uiotxs(tk, cell, int32_t(std::strlen(cell)), x, y);
-            x = int16_t(x + col.width * cw + cw);
-        }
-        ++line;
-    };
-    if (l->titles) row_texts(0);
-    const int32_t n = icrgl_count(c, l->group);
-    for (int32_t index = 1; index <= n && line * ch < a.height; ++index) {
-        int32_t row = 0;
-        if (icrgl_selected_row(c, l->group, index, &row) != 0) break;
-        row_texts(row);
-    }
+    auto *l = static_cast<itlm_list *>(data);
+    int32_t row = 0;
+    if (column < 1 || column > l->column_count || icrgl_selected_row(c, l->group, index, &row) != 0) return nullptr;
+    char cell[256] = "";
+    icrg_get_cell(c, l->group, l->columns[column - 1].column, row, cell, sizeof cell);
+    const size_t n = std::strlen(cell);
+    auto *out = static_cast<char *>(icgc_alloc(c, n + 1));
+    if (out) std::memcpy(out, cell, n + 1);
+    return out;
+}
+int32_t row_count(hicgc c, void *data) { return icrgl_count(c, static_cast<itlm_list *>(data)->group); }
+int32_t row_selectable(hicgc c, void *data, int32_t index)
+{
+    int32_t row = 0;
+    return icrgl_selected_row(c, static_cast<itlm_list *>(data)->group, index, &row) == 0 ? 1 : 0;
+}
+
+void accept_close(itlm_list *l)
+{
+    hide(l);
+    if (l->close) l->close(l, l->data, 1);
 }
 
 int list_proc(ut_context *, ui_event *event, void *data)
 {
     auto *l = static_cast<itlm_list *>(data);
-    switch (int32_t(event->word[0])) {
-    case UIEV_EXPOSE:
-        draw(l);
+    switch (uint32_t(event->word[0])) {
+    case ITLM_ACCEPT:
+        // The list's accept key closes the window as the window's own accept keys do.
+        accept_close(l);
+        event->word[7] = 1;
+        return 1;
+    case UIEV_BUTTON_PRESSED:
+        if (reinterpret_cast<ui_view *>(event->word[1]) != l->ok) return 0;
+        hide(l);
         return 1;
     case UIEV_KEY: {
         ++l->events;
@@ -90,16 +89,42 @@ int list_proc(ut_context *, ui_event *event, void *data)
         if (match == ITTB_KEY_PREFIX) return 1;
         if (match != ITTB_KEY_BOUND) return 0;
         if (function >= 1000 && function <= 1002) {
-            hide(l);
-            if (l->close) l->close(l, l->data, 1);
+            accept_close(l);
         } else if (function == 1003) {
             ittb_key_list_window(l->context, l->binding_group, 1, nullptr, nullptr, l->flags);
         }
+        event->word[7] = 1;
         return 1;
     }
     default:
         return 0;
     }
+}
+
+int window_proc(ut_context *, ui_event *event, void *data)
+{
+    auto *l = static_cast<itlm_list *>(data);
+    if (uint32_t(event->word[0]) == UIEV_WIN_DESTROY) {
+        // Destroyed under the owner: its free then has no window to take away.
+        if (l->context->modal_window == l->window) l->context->modal_window = nullptr;
+        l->window = nullptr;
+        l->list_view = l->ok = l->content = nullptr;
+        l->closed = true;
+        return 0;
+    }
+    if (uint32_t(event->word[0]) == UIEV_WIN_CLOSED) {
+        hide(l);
+        return 1;
+    }
+    if (uint32_t(event->word[0]) == UIEV_BUTTON_PRESSED) return list_proc(nullptr, event, data);
+    if (uint32_t(event->word[0]) == UIEV_WIN_KEY) {
+        // A key the list does not take, as the window hears it (its values from word 2 on).
+        ui_event key{};
+        key.word[0] = UIEV_KEY;
+        key.word[3] = event->word[2], key.word[4] = event->word[3], key.word[5] = event->word[4];
+        return list_proc(nullptr, &key, data);
+    }
+    return 0;
 }
 
 }  // namespace
@@ -133,17 +158,57 @@ int32_t itlm_create_list(hicgc c, const itlm_list_request *r, itlm_list **out)
         delete l;
         return 7;
     }
-    ui_view_attrs a{};
-    a.mask = 0x1 | 0x4 | 0x10 | 0x200 | 0x80000000u;
-    a.callback = list_proc;
-    a.user_data = l;
-    a.width = r->width, a.height = r->height;
-    a.focusable = 1;
-    a.mask2 = 0x1;
-    a.mapped = 1;
-    l->content = uivwc(tk, uidnvc(), uiwnzTopView(l->window), &a, nullptr);
+    uiwnzSetCallback(l->window, window_proc, l);
+    // The list view one row in from the sides, three rows down; the OK button under it.
+    const int16_t rh = c->cell_height > 0 ? c->cell_height : 16, cw = c->cell_width > 0 ? c->cell_width : 8;
+    const bool bitmapped = !(c->platform_kind == 5 || c->platform_kind == 6);
+    itlm_list_attrs la{};
+    la.mask = 0x1 | 0x2 | 0x4 | 0x20 | 0x40 | 0x100 | 0x200 | 0x400 | 0x800 | 0x1000 | 0x2000;
+    la.context = c;
+    la.cell_text = cell_text;
+    la.row_count = row_count;
+    la.row_selectable = row_selectable;
+    la.columns = r->columns;
+    la.column_count = r->column_count;
+    la.client_data = l;
+    la.vertical_bar = la.horizontal_bar = 1;
+    la.titles = r->titles ? 1 : 0;
+    la.display = 0x0001;
+    la.key_group = r->binding_group;
+    ui_view_attrs v{};
+    v.mask = 0x1 | 0x4 | 0x10;
+    v.callback = list_proc;
+    v.user_data = l;
+    v.x = rh;
+    v.y = int16_t(3 * rh);
+    v.width = int16_t(r->width - 2 * rh);
+    v.height = int16_t(r->height - 4 * rh - (bitmapped ? 2 * rh : 0));
+    ui_view *content = uiwnzContentView(l->window);
+    if (c->list_class) l->list_view = uivwc(tk, static_cast<ui_view_class *>(c->list_class), content, &v, &la);
+    if (bitmapped) {
+        char label[64] = "";
+        icgc_message_text(c, 100, label, sizeof label, nullptr);
+        const int16_t w = int16_t(std::min<int32_t>(uitxma(tk, label, -1, static_cast<ui_font *>(c->fonts[0]), 0, 0) + 4 * cw,
+                                                    (r->width - 2 * rh) / 3 - 5));
+        ui_view_attrs b{};
+        b.mask = 0x1 | 0x4 | 0x10 | 0x80000000u;
+        b.callback = list_proc;
+        b.user_data = l;
+        b.x = int16_t(r->width - cw - w);
+        b.y = int16_t(r->height - rh - rh / 2);
+        b.width = w, b.height = int16_t(rh + rh / 2);
+        b.mask2 = 0x1;
+        b.mapped = 1;
+        ui_pushb_attrs pb{};
+        pb.mask = 0x1;
+        pb.label = ui_string{label, -1, 0};
+        l->ok = uipbc(tk, content, &b, &pb);
+    }
     uiwnsh(tk, l->window);
-    if (l->content) uifst(tk, l->content);
+    if (itlm_list_view *lv = itlm_list_of(l->list_view)) {
+        itlm_list_reset(c, lv, nullptr, 0);
+        itlm_list_focus(c, lv);
+    }
     *out = l;
     if (ittb_load_keymap(c, r->binding_group) != 0) return 1;
     return 0;
@@ -153,10 +218,9 @@ int32_t itlm_run_list(hicgc c, itlm_list *l)
 {
     if (!l || !l->window) return 1;
     if (c->engine && (c->engine->ifgc_flg & IFGC_PLAYING)) return 0;
-    ut_context *tk = c->application;
     while (!l->closed) {
         const int32_t seen = l->events;
-        const int status = win_on_display() ? uiwsru(tk) : ittl_flush_events(c);
+        const int status = win_on_display() ? irm_window_set_title(c, l->window, l->start) : ittl_flush_events(c);
         if (status != 0) return 1;
         // Headless, once the queued input is handed on the list closes.
         if (!l->closed && !win_on_display() && l->events == seen) hide(l);
@@ -176,11 +240,13 @@ int32_t itlm_free_list(hicgc c, itlm_list *l)
     if (!l) return 1;
     if (l->window) {
         // Events still queued for the window reach nobody once it goes.
-        if (l->content) {
+        for (ui_view *view : {l->list_view, l->ok}) {
+            if (!view) continue;
             ui_view_attrs a{};
             a.mask = 0x1;
-            uivws(c->application, l->content, &a);
+            uivws(c->application, view, &a);
         }
+        uiwnzSetCallback(l->window, nullptr, nullptr);
         uiwnd(c->application, l->window);
     }
     delete l;
@@ -225,3 +291,5 @@ int32_t ittb_key_list_window(hicgc c, int32_t group, int32_t, ittb_key_list_call
     if (l) itlm_free_list(c, l);
     return status;
 }
+
+ui_window *itlm_list_window(const itlm_list *list) { return list ? list->window : nullptr; }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "ic.h"
 #include "ut_keybind.h"
@@ -42,6 +43,7 @@ ut_key ittb_event_key(const uintptr_t *words);
 // ---- the console status line (it/console.cpp)
 
 struct ui_view;
+struct ui_view_attrs;
 struct ui_window;
 struct ui_font;
 struct ui_alert;
@@ -138,6 +140,30 @@ int32_t itlm_scroll_into_view(hicgc context, ui_view *view, int32_t keep_edges, 
                               int32_t direction, const ui_rect *rectangle);
 int32_t ittl_run_event_loop(hicgc context);
 int32_t ittl_flush_events(hicgc context);
+// Shows a window and runs the loop until the runtime ends it, the window the context's modal
+// window meanwhile; inside a host's loop a nonzero mode runs the window modally, 0 only shows it.
+int32_t irm_window_set_title(hicgc context, ui_window *window, int32_t mode);
+
+// The two-pane text window (it/text_window.cpp): two labelled texts, the upper one with a
+// highlighted stretch, and a close button.
+struct itlm_text_window;
+struct itlm_text_request {
+    int16_t x, y, width, height;
+    const char *title;
+    const char *label1, *text1;
+    const char *label2, *text2;
+    int32_t highlight_start, highlight_length;  // of the upper text
+    const char *button;                         // the close button's label
+    int32_t key_group;
+    uint32_t flags;  // the window attribute, handed to a key list opened from the window
+};
+// 0 and the window; 7 out of memory; 1 when a view cannot be made or the keys not loaded.
+int32_t itlm_create_text_window(hicgc context, const itlm_text_request *request, itlm_text_window **out);
+// Shows the window and runs it modally until it closes; 1 without a window.
+int32_t itlm_run_text_window(hicgc context, itlm_text_window *window);
+// Destroys the window; the record goes with it.
+int32_t itlm_destroy_text_window(hicgc context, itlm_text_window *window);
+ui_view *itlm_text_window_text(const itlm_text_window *window, int32_t pane);
 
 // ---- the bar menu (it/bar_menu.cpp)
 
@@ -260,6 +286,35 @@ const utt_logical_attr *ittb_attr_at(hicgc context, int32_t position);
 const utt_logical_attr *ittb_builtin_attr(hicgc context, int32_t kind);
 int32_t ittb_apply_attr_to_graphics(hicgc context, const utt_logical_attr *attribute);
 
+// A form's visual attribute definition as the runtime reads it, with its cache (the list
+// position of its character-mode attribute, the font made for it).
+struct itcn_visual_cache {
+    int32_t position;
+    bool resolved;
+    ui_font *font;
+};
+struct itcn_visual_def {
+    itcn_visual_cache *cache;
+    const char *name;
+    const char *logical_name;        // the logical attribute of character mode
+    int32_t foreground, background;  // numbers of the caller's colour table
+    int32_t pattern;                 // fill pattern number, 255 none
+    const char *font_name;
+    int32_t font_size, font_style, font_weight, font_spacing;
+    uint32_t flags;  // 0x1 swaps the default colours
+};
+// The 1-based index of the definition of a name; 0 when none.
+int32_t itcn_lookup_name(hicgc context, const itcn_visual_def *defs, const char *name, int32_t count);
+const itcn_visual_def *itcn_entry_at(const itcn_visual_def *defs, int32_t index, int32_t count);
+ui_font *itcn_attr_font(hicgc context, const itcn_visual_def *def);
+// The colours, pattern, font and character-mode attribute of the view's parent.
+int32_t itcn_read_view_attrs(hicgc context, ui_view *view, ui_view_attrs *out);
+// An attribute applied to a view, or filled into the given record: a list entry (number with
+// from_list), a definition (given or by number), else the built-in kind's attribute.
+int32_t itcn_apply_visual_attr(hicgc context, const itcn_visual_def *def, int32_t number, int32_t from_list,
+                               int32_t kind, ui_view *view, int16_t default_attribute, const itcn_visual_def *defs,
+                               int32_t count, const int32_t *colours, ui_view_attrs *record);
+
 // ---- the record-group list window (it/group_list.cpp)
 
 struct itlm_list;
@@ -283,9 +338,223 @@ int32_t itlm_create_list(hicgc context, const itlm_list_request *request, itlm_l
 // Runs the list modally until it closes (0 at once while recorded events are replayed).
 int32_t itlm_run_list(hicgc context, itlm_list *list);
 int32_t itlm_hide_list(hicgc context, itlm_list *list);
+ui_window *itlm_list_window(const itlm_list *list);
 int32_t itlm_free_list(hicgc context, itlm_list *list);
 // The group's key list in a list window: 0, 1 when the group's table is not loaded, 7 out of
 // memory. The callback, when given, hears of the key list record group first.
 using ittb_key_list_callback = void (*)(void *data, icrg_group *group);
 int32_t ittb_key_list_window(hicgc context, int32_t group, int32_t modal, ittb_key_list_callback callback, void *data,
                              int32_t flags);
+
+// ---- the editor dialog (it/editor_dialog.cpp)
+
+struct itbt_editor_dialog;
+using itbt_editor_callback = void (*)(hicgc context, itbt_editor_dialog *dialog);
+// What the caller asks of the dialog; sizes in window units.
+struct itbt_editor_request {
+    int16_t x, y, width, height;
+    int32_t text_width, text_height;
+    const char *title;
+    int32_t title_length;
+    const char *prompt;  // shown below the text (the bottom title), or none
+    int32_t prompt_length;
+    const char *text;
+    int32_t text_length;
+    int32_t maximum_length;
+    int32_t multi_line;  // 1 a text edit, 0 a text field
+    int32_t setting;     // nonzero: the text is folded to upper case
+    int32_t wrap;        // text edit: 0 no wrap, 1 any character, others words
+    int32_t clear;       // the clear function (3) may empty the text
+    int32_t modal;       // runs modally; the search key works
+    int32_t scroll_bar;  // 1: a vertical scroll bar beside the text
+    int32_t key_group;
+    itbt_editor_callback completion;
+    ui_font *font;
+    int32_t foreground, background, pattern;
+    int32_t no_search;
+    uint32_t flags;              // handed to the dialog's alerts and windows
+    int32_t validation_message;  // nonzero: an empty text is refused, the message is the hint
+};
+// 0 and the dialog; 7 out of memory; 1 when a view cannot be made or the key group not loaded.
+int32_t itbt_editor_dialog_create(hicgc context, const itbt_editor_request *request, itbt_editor_dialog **out);
+// Runs the dialog until it closes (modally when asked); 1 without a dialog.
+int32_t itbt_editor_dialog_show(itbt_editor_dialog *dialog);
+// 1 when any of the bits is set: 0x01 text modified, 0x02 accepted, 0x04 clearing allowed.
+int32_t itbt_editor_dialog_test_flag(const itbt_editor_dialog *dialog, uint8_t bits);
+int32_t itbt_editor_dialog_result(const itbt_editor_dialog *dialog, const char **text, int32_t *length);
+int32_t itbt_editor_dialog_close(itbt_editor_dialog *dialog);
+int32_t itbt_editor_dialog_free(itbt_editor_dialog *dialog);
+// The text area of a dialog of a size, and the dialog size of a text area.
+int32_t itbt_dialog_extent(hicgc context, int32_t width, int32_t height, int32_t *text_width, int32_t *text_height,
+                           int32_t scroll_bar, int32_t prompt);
+int32_t itbt_dialog_outer_size(hicgc context, int32_t text_width, int32_t text_height, int32_t *width,
+                               int32_t *height, int32_t scroll_bar, int32_t prompt);
+// A search action as its button in the search window starts it (1 find next, 2 replace, 4
+// replace all), with the find and replace texts put into the window's fields first unless
+// null. 0 when something was found. Notices says what was asked or shown: 0x1 the wrap
+// question, 0x2 the result notice, 0x4 its not-found line.
+int32_t itbt_editor_dialog_search(itbt_editor_dialog *dialog, int32_t action, const char *find, const char *replace,
+                                  int32_t *notices);
+ui_view *itbt_editor_dialog_text_view(const itbt_editor_dialog *dialog);
+
+// ---- toolbars (it/toolbars.cpp)
+
+struct ui_view_class;
+struct ui_window_attrs;
+struct ic_msgfile;
+// Turns a toolbar content into the view to show; told of a content being replaced.
+using ittb_resolve_fn = ui_view *(*)(void *data, void *content);
+using ittb_release_fn = void (*)(void *data, void *content);
+struct ittb_callback_pair {
+    ittb_resolve_fn resolve;
+    ittb_release_fn release;
+    void *data;
+};
+// The class "MerrowToolbarClass", or none when a class of the name is already registered.
+ui_view_class *ittb_register_toolbar_class(hicgc context);
+// The class as a composite control of the resource manager: 0, 1 when refused.
+int32_t ittb_register_toolbar_control(hicgc context);
+// Asks a window's creation for toolbars of the class: bars 0x10 vertical, 0x20 horizontal.
+void ittb_window_toolbar_request(hicgc context, ui_window_attrs *attrs, ittb_callback_pair *pair,
+                                 ittb_resolve_fn resolve, ittb_release_fn release, void *data, uint32_t bars);
+// The toolbar's content and its extent across the toolbar; always 1.
+int32_t itcn_bind_view_item(ui_view *toolbar, void *content, int16_t size);
+void *itcn_view_item(ui_view *toolbar);
+int32_t ittb_set_toolbar_callbacks(ui_view *toolbar, const ittb_callback_pair *pair);
+// Both toolbars of a window; the horizontal toolbar's content.
+void *ittb_set_window_toolbar_callbacks(hicgc context, ui_window *window, const ittb_callback_pair *pair);
+// 1 suspends the layout, 2 hides the toolbars, others resume.
+int32_t ittb_set_toolbar_mode(hicgc context, ui_window *window, int32_t mode);
+// Keeps each toolbar's content while a called form runs, and gives it back.
+int32_t ittb_push_toolbars(hicgc context, ui_window *window);
+int32_t ittb_pop_toolbars(hicgc context, ui_window *window);
+// A modal alert from a message file: the kind, the text and up to three buttons by message
+// number (0: no button); the button pressed (1 first, 2 second, 3 third) through answer. 0.
+int32_t ittb_run_alert_record(hicgc context, ic_msgfile *table, int32_t kind, int32_t text, int32_t button1,
+                              int32_t button2, int32_t button3, int32_t default_button, int32_t *answer,
+                              uint32_t flags);
+
+// ---- the list view "mtlist" (it/list_view.cpp)
+
+struct itlm_list_view;
+struct ui_palette;
+struct rem_node;
+// The cell's text, allocated with icgc_alloc (the list frees it), or none; right set nonzero
+// aligns it right.
+using itlm_cell_text_fn = char *(*)(hicgc context, void *client, int32_t row, int32_t column, int32_t *right);
+using itlm_row_count_fn = int32_t (*)(hicgc context, void *client);
+using itlm_row_selectable_fn = int32_t (*)(hicgc context, void *client, int32_t row);
+using itlm_prefix_length_fn = int32_t (*)(void *client);
+using itlm_may_move_fn = int32_t (*)(void *client);
+// Notifications to the list view's own callback (word 2 the current row).
+enum : uint32_t {
+    ITLM_DOUBLE_CLICK = 33024, ITLM_CLICK = 33026, ITLM_LINE_UP = 33027, ITLM_LINE_DOWN = 33028,
+    ITLM_LEFT = 33029, ITLM_RIGHT = 33030, ITLM_PAGE_UP = 33031, ITLM_PAGE_DOWN = 33032, ITLM_ACCEPT = 33033,
+};
+// The masked attributes of creation and itlm_list_set_attrs (bits as commented).
+struct itlm_list_attrs {
+    uint32_t mask;
+    hicgc context;                          // creation: the runtime context
+    itlm_cell_text_fn cell_text;            // 0x1
+    itlm_row_count_fn row_count;            // 0x2
+    itlm_row_selectable_fn row_selectable;  // 0x4
+    itlm_prefix_length_fn prefix_length;    // 0x8
+    const itbt_list_column *columns;        // 0x20
+    void *client_data;                      // 0x40
+    int32_t rows;                           // 0x80 (set only)
+    int32_t column_count;                   // 0x100
+    int32_t vertical_bar;                   // 0x200
+    int32_t horizontal_bar;                 // 0x400
+    int32_t titles;                         // 0x800
+    uint16_t display;                       // 0x1000
+    int32_t key_group;                      // 0x2000
+    ui_font *font;                          // 0x4000
+    int32_t remap[6];                       // 0x8000: line up, down, left, right, page up, down
+    int32_t prefix_column;                  // 0x10000
+    int32_t foreground;                     // 0x20000
+    int32_t background;                     // 0x40000
+    int32_t pattern;                        // 0x80000
+    int32_t smooth;                         // 0x100000
+    itlm_may_move_fn may_move;              // 0x200000
+    int32_t direction;                      // 0x400000: 2 right to left
+};
+int32_t itlm_register_list_class(hicgc context, ui_view_class **out, int32_t register_composite);
+ui_view *itlm_list_create_proc(ut_context *toolkit, ui_view_class *view_class, ui_view *parent, void *attrs,
+                               void *list_attrs, int role);
+int itlm_list_event_proc(ut_context *toolkit, ui_view *view, void *instance, ui_event *event);
+int32_t itlm_list_read_resource_attrs(ut_context *toolkit, ui_palette *palette, void *record, rem_node *start,
+                                      const char *path);
+int32_t itlm_list_create_from_resource(ut_context *toolkit, ui_view **view, ui_view *parent, rem_node *start,
+                                       const char *path);
+// The list record of a list view (none for another view).
+itlm_list_view *itlm_list_of(ui_view *view);
+int32_t itlm_list_reset(hicgc context, itlm_list_view *list, void *client_data, int32_t row);
+int32_t itlm_list_set_attrs(hicgc context, itlm_list_view *list, const itlm_list_attrs *attrs);
+int32_t itlm_list_set_current(hicgc context, itlm_list_view *list, int32_t row);
+// Count rows (or a page) up (1) or down (2); left (3) and right (4) scroll the columns.
+int32_t itlm_list_move(hicgc context, itlm_list_view *list, int32_t count, int32_t direction);
+int32_t itlm_list_current_row(hicgc context, const itlm_list_view *list);
+void *itlm_list_client_data(hicgc context, const itlm_list_view *list);
+int32_t itlm_list_has_focus(hicgc context, const itlm_list_view *list);
+int32_t itlm_list_focus(hicgc context, itlm_list_view *list);
+int32_t itlm_list_layout(hicgc context, itlm_list_view *list, const ui_rect *rectangle, int32_t move);
+int32_t itlm_list_set_hpos(hicgc context, itlm_list_view *list, int32_t position);
+int32_t itlm_list_sync_scrollbars(hicgc context, itlm_list_view *list, int32_t position, int32_t vertical);
+int32_t itlm_list_content_rect(ut_context *toolkit, const itlm_list_view *list, ui_rect *out);
+int32_t itlm_list_redraw_current(hicgc context, itlm_list_view *list);
+int32_t itlm_list_place_cursor(hicgc context, itlm_list_view *list);
+int32_t itlm_list_set_cursor(hicgc context, itlm_list_view *list, int32_t position);
+int32_t itlm_list_destroy(hicgc context, itlm_list_view *list);
+ui_view *itlm_list_vertical_bar(const itlm_list_view *list);
+
+// ---- display-text wrappers (it/display_text.cpp)
+
+struct ui_label_attrs;
+struct ui_pushb_attrs;
+struct ui_checkbox_attrs;
+struct ui_radio_attrs;
+struct ui_field_attrs;
+struct ui_tedit_attrs;
+struct ui_alert_attrs;
+struct ut_tkstring;
+struct ui_view_attrs;
+// Each converts its text to the display character set for the one toolkit call (terminated:
+// a length of 0 or -1 is the text's own) and returns what the toolkit returns.
+int32_t itbt_text_arg(hicgc context, ut_tkstring *out, const char *text, int32_t length, int32_t terminated);
+void itbt_free_text_arg(hicgc context, const ut_tkstring *text, const char *original);
+int32_t itbt_draw_text_font(hicgc context, const char *text, int32_t length, ui_font *font, int16_t x, int16_t y,
+                            int16_t width, int32_t terminated);
+int32_t itbt_draw_texts(hicgc context, const char *const *texts, const int32_t *lengths, ui_font *const *fonts,
+                        int32_t count, int16_t x, int16_t y, int16_t width);
+ui_view *itbt_label_create(hicgc context, ui_view *parent, const ui_view_attrs *view, ui_label_attrs *attrs,
+                           const char *text, int32_t length, int32_t terminated);
+int32_t itbt_label_set(hicgc context, ui_view *label, ui_label_attrs *attrs, const char *text, int32_t length,
+                       int32_t terminated);
+ui_view *itbt_button_create(hicgc context, ui_view *parent, const ui_view_attrs *view, ui_pushb_attrs *attrs,
+                            const char *text, int32_t length, int32_t terminated);
+ui_view *itbt_check_box_create(hicgc context, ui_view *parent, const ui_view_attrs *view, ui_checkbox_attrs *attrs,
+                               const char *text, int32_t length, int32_t terminated);
+int32_t itbt_check_box_set(hicgc context, ui_view *box, ui_checkbox_attrs *attrs, const char *text, int32_t length,
+                           int32_t terminated);
+ui_view *itbt_radio_create(hicgc context, ui_view *parent, const ui_view_attrs *view, ui_radio_attrs *attrs,
+                           const char *text, int32_t length, int32_t terminated);
+int32_t itbt_radio_set(hicgc context, ui_view *radio, ui_radio_attrs *attrs, const char *text, int32_t length,
+                       int32_t terminated);
+// Creation also takes the runtime's insert mode when the record does not choose (mask 0x1000).
+ui_view *itbt_text_field_create(hicgc context, ui_view *parent, const ui_view_attrs *view, ui_field_attrs *attrs,
+                                const char *text, int32_t length, int32_t terminated);
+int32_t itbt_text_field_set(hicgc context, ui_view *field, ui_field_attrs *attrs, const char *text, int32_t length,
+                            int32_t terminated);
+ui_view *itbt_text_edit_create(hicgc context, ui_view *parent, const ui_view_attrs *view, ui_tedit_attrs *attrs,
+                               const char *text, int32_t length, int32_t terminated);
+int32_t itbt_text_edit_set(hicgc context, ui_view *edit, ui_tedit_attrs *attrs, const char *text, int32_t length,
+                           int32_t terminated);
+ui_window *itbt_window_create(hicgc context, ui_window_attrs *attrs, const char *title, int32_t length,
+                              int32_t terminated);
+int32_t itbt_window_set(hicgc context, ui_window *window, ui_window_attrs *attrs, const char *title, int32_t length,
+                        int32_t terminated);
+ui_alert *itbt_alert_create(hicgc context, ui_alert_attrs *attrs, const char *text, int32_t length, int32_t terminated);
+// Removes the character that ends at the cursor (counted in characters), a multibyte one whole.
+int32_t itbt_delete_before_cursor(hicgc context, std::string *text, int32_t *cursor);
+// A field (or edit) longer than its maximum loses the character before the cursor: 9010; else 0.
+int32_t itbt_enforce_max_length(hicgc context, ui_view *view, int32_t field);

@@ -321,6 +321,19 @@ void draw(itbt_list_window *w)
 
 void release(itbt_list_window *w) { delete w; }
 
+// A window destroyed under its owner (the window system going, a close) leaves the record to
+// the owner's free, which then has no window to take away.
+int window_event(ut_context *, ui_event *event, void *data)
+{
+    auto *w = static_cast<itbt_list_window *>(data);
+    if (uint32_t(event->word[0]) == UIEV_WIN_DESTROY) {
+        w->window = nullptr;
+        w->content = nullptr;
+        w->closed = true;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int itbt_list_window_proc(ut_context *, ui_event *event, void *data)
@@ -449,6 +462,7 @@ int32_t itbt_run_list_window(hicgc c, const itbt_list_request *r, itbt_list_wind
         if (r->title && *r->title) wa.title = ui_string{const_cast<char *>(r->title), -1, 0};
         w->window = uiwnc(tk, &wa);
         if (w->window) {
+            uiwnzSetCallback(w->window, window_event, w);
             ui_view_attrs a{};
             a.mask = 0x1 | 0x4 | 0x10 | 0x200 | 0x80000000u;
             a.callback = itbt_list_window_proc;
@@ -542,6 +556,7 @@ int32_t itbt_list_window_free(hicgc c, itbt_list_window *w)
             a.mask = 0x1;
             uivws(c->application, w->content, &a);
         }
+        uiwnzSetCallback(w->window, nullptr, nullptr);
         uiwnd(c->application, w->window);
         w->window = nullptr;
     }

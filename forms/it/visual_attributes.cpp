@@ -3,7 +3,8 @@
 // (positions never change; entries are only appended), the six built-in kinds, and an
 // attribute applied to the current graphics context.
 // Entry points: ittb_load_logical_attrs, ittb_free_attr_tables, ittb_lookup_logical_attr,
-// ittb_find_attr_by_name, ittb_attr_at, ittb_builtin_attr, ittb_apply_attr_to_graphics.
+// ittb_find_attr_by_name, ittb_attr_at, ittb_builtin_attr, ittb_apply_attr_to_graphics,
+// itcn_lookup_name, itcn_entry_at, itcn_attr_font, itcn_read_view_attrs, itcn_apply_visual_attr.
 #include "it.h"
 
 #include <cstring>
@@ -11,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "item_events.h"
 #include "kolvane.h"
+#include "kolvane_utility.h"
 #include "langsupport.h"
 #include "rem_ui.h"
 #include "utt.h"
@@ -123,4 +126,120 @@ int32_t ittb_apply_attr_to_graphics(hicgc c, const utt_logical_attr *attr)
     if ((attr->mask & 0x1) && attr->font) gc.mask |= 0x2, gc.font = attr->font;
     if ((attr->mask & 0x10) && attr->pattern.text) gc.mask |= 0x10, gc.pattern = attr->pattern;
     return gc.mask ? uigrs(c->application, &gc) : 0;
+}
+
+// ---- a form's visual attribute definitions
+
+int32_t itcn_lookup_name(hicgc c, const itcn_visual_def *defs, const char *name, int32_t count)
+{
+    if (!defs || !name || !*name) return 0;
+    const size_t n = std::strlen(name);
+    for (int32_t i = 0; i < count; ++i) {
+        const char *own = defs[i].name;
+        if (own && *own && ics_compare(c, own, std::strlen(own), name, n, 1) == 0) return i + 1;
+    }
+    return 0;
+}
+
+const itcn_visual_def *itcn_entry_at(const itcn_visual_def *defs, int32_t index, int32_t count)
+{
+    return defs && index >= 1 && index <= count ? &defs[index - 1] : nullptr;
+}
+
+ui_font *itcn_attr_font(hicgc c, const itcn_visual_def *def)
+{
+    if (!def || !def->cache || !def->font_name || !*def->font_name || !c->application) return nullptr;
+    if (def->cache->font) return def->cache->font;
+    ui_font_request r{};
+    r.mask = 0x2 | 0x4 | 0x8 | 0x10;
+    r.face = ui_string{const_cast<char *>(def->font_name), -1, 0};
+    r.size = def->font_size > 0 ? def->font_size : -1;
+    r.style = def->font_style;
+    r.weight = def->font_weight > 0 ? def->font_weight : 5;
+    if (def->font_spacing > 0) r.mask |= 0x20, r.width = def->font_spacing;
+    def->cache->font = uifnlk(c->application, &r);
+    return def->cache->font;
+}
+
+int32_t itcn_read_view_attrs(hicgc c, ui_view *view, ui_view_attrs *out)
+{
+    *out = ui_view_attrs{};
+    ut_context *tk = c->application;
+    ui_view *parent = tk && view ? uivwgp(tk, view) : nullptr;
+    if (!parent) return 1;
+    out->mask = 0x4000 | 0x8000 | 0x10000 | 0x20000 | 0x4000000;
+    return uivwg(tk, parent, out) != 0 ? 1 : 0;
+}
+
+namespace {
+
+// A logical attribute into a view record, as the toolkit turns one into view attributes.
+void copy_logical(hicgc c, const utt_logical_attr *a, ui_view_attrs *record)
+{
+    ut_logical_attrs l{};
+    l.flags = a->mask;
+    l.font = a->font;
+    l.class_word = int16_t(a->terminal_attribute);
+    l.foreground = a->foreground;
+    l.background = a->background;
+    l.pattern = a->pattern;
+    utlgaa(c->application, &l, record);
+}
+
+void default_terminal_attribute(ui_view_attrs *record, int16_t attribute)
+{
+    record->mask |= 0x4000000;
+    record->class_word2 = attribute;
+}
+
+}  // namespace
+
+int32_t itcn_apply_visual_attr(hicgc c, const itcn_visual_def *def, int32_t number, int32_t from_list, int32_t kind,
+                               ui_view *view, int16_t default_attribute, const itcn_visual_def *defs, int32_t count,
+                               const int32_t *colours, ui_view_attrs *given)
+{
+    ut_context *tk = c->application;
+    ui_view_attrs own{};
+    ui_view_attrs *record = given;
+    if (!record) {
+        itcn_read_view_attrs(c, view, &own);
+        record = &own;
+    }
+    const bool character = c->platform_kind == 5 || c->platform_kind == 6;
+    if (number && from_list) {
+        if (const utt_logical_attr *a = ittb_attr_at(c, number)) copy_logical(c, a, record);
+    } else {
+        if (number) def = itcn_entry_at(defs, number, count);
+        if (!def) {
+            if (const utt_logical_attr *a = ittb_builtin_attr(c, kind)) copy_logical(c, a, record);
+            else default_terminal_attribute(record, default_attribute);
+        } else if (character) {
+            if (def->cache && !def->cache->resolved) {
+                def->cache->position = def->logical_name ? ittb_find_attr_by_name(c, def->logical_name) : 0;
+                def->cache->resolved = true;
+            }
+            const utt_logical_attr *a = def->cache && def->cache->position ? ittb_attr_at(c, def->cache->position)
+                                                                          : nullptr;
+            if (!a) a = ittb_builtin_attr(c, kind);
+            if (a) copy_logical(c, a, record);
+            else default_terminal_attribute(record, default_attribute);
+        } else {
+            record->mask |= 0x4000 | 0x8000 | 0x10000;
+            if ((c->icgc_flg & 0x4) && colours) {
+                record->foreground = colours[def->foreground];
+                record->background = colours[def->background];
+            } else {
+                const bool swapped = def->flags & 0x1;
+                record->foreground = int32_t(c->colours[swapped ? 1 : 0]);
+                record->background = int32_t(c->colours[swapped ? 0 : 1]);
+            }
+            const char *pattern = def->pattern == 255 ? "transparent" : iwed_pattern_name(std::min(def->pattern, 120));
+            record->pattern = ui_string{const_cast<char *>(pattern), -1, 0};
+            if (ui_font *font = itcn_attr_font(c, def)) record->mask |= 0x20000, record->font = font;
+        }
+    }
+    if (given) return 0;
+    const int status = tk && view ? uivws(tk, view, record) : 1;
+    uivwf(tk, &own);
+    return status != 0 ? 1 : 0;
 }

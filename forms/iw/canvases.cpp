@@ -12,6 +12,7 @@
 #include "ifz.h"
 #include "ifzmac.h"
 #include "item_types.h"
+#include "it.h"
 #include "iw.h"
 #include "kolvane.h"
 
@@ -172,6 +173,29 @@ int32_t iwvcf_load_view(pifgc c, iffm *form)
     return 0;
 }
 
+namespace {
+
+// A toolbar canvas becomes (or stops being) the content of its window's toolbar, across which
+// it takes its height (horizontal) or width (vertical).
+void bind_toolbar(pifgc c, iwvch *v, bool bound)
+{
+    ut_context *tk = c->common->application;
+    iwwn *w = v->iwvc_wnd;
+    if (!tk || !w || !w->window || !v->view) return;
+    const bool horizontal = iwvc_view_has_flags(v, IWVC_HORIZONTAL_TOOLBAR);
+    ui_view *toolbar = horizontal ? uiwnght(tk, w->window) : uiwngvt(tk, w->window);
+    if (!bound) {
+        if (itcn_view_item(toolbar) == v->view) itcn_bind_view_item(toolbar, nullptr, 0);
+        return;
+    }
+    ui_view_attrs a{};
+    a.mask = 0x10;
+    uivwg(tk, v->view, &a);
+    itcn_bind_view_item(toolbar, v->view, horizontal ? a.height : a.width);
+}
+
+}  // namespace
+
 void iwvcf_place_views(pifgc c, iffm *form)
 {
     iw_screen *s = form->screen;
@@ -187,8 +211,10 @@ void iwvcf_place_views(pifgc c, iffm *form)
     for (iwvch &v : s->canvases) {
         if (!v.iwvc_wnd) continue;
         if (kind_of(&v) == IWVC_STACKED && (v.flags & IWVC_SHOW_AT_LOAD)) iwwn_show_view(c, &v, 1);
-        else if (is_toolbar(&v)) iwwn_show_view(c, &v, 1);
-        else if (kind_of(&v) == IWVC_CONTENT && v.iwvc_wnd->primary == &v) iwwn_show_view(c, &v, 0);
+        else if (is_toolbar(&v)) {
+            bind_toolbar(c, &v, true);
+            iwwn_show_view(c, &v, 1);
+        } else if (kind_of(&v) == IWVC_CONTENT && v.iwvc_wnd->primary == &v) iwwn_show_view(c, &v, 0);
     }
 }
 
@@ -198,6 +224,7 @@ void iwvcf_free_views(pifgc c, iffm *form)
     ut_context *tk = c->common->application;
     for (iwvch &v : s->canvases) {
         destroy_widgets(c, &v);
+        if (is_toolbar(&v)) bind_toolbar(c, &v, false);
         if (v.view && tk) uivwd(tk, v.view);
         v.view = nullptr;
         v.next_stacked = nullptr;

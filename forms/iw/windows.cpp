@@ -10,6 +10,7 @@
 #include "icvbaf.h"
 #include "ifz.h"
 #include "ifzmac.h"
+#include "it.h"
 #include "iw.h"
 #include "kolvane.h"
 #include "win.h"
@@ -132,9 +133,18 @@ int32_t iwwnf_load_window(pifgc c, iffm *form, int32_t *took_main)
             title = (w.iwwn_flg & IWWN_ROOT) ? icgc_message_text(common, 226, root_title, sizeof root_title, nullptr)
                                              : w.name;
         a.title = ui_string{const_cast<char *>(title ? title : ""), -1, 0};
-        // The toolbar parts the window's canvases need.
+        // The toolbar parts the window's canvases need: toolbars of the runtime's class, which
+        // keep a caller's toolbar in view while a called form without one runs.
+        uint32_t bars = 0;
         for (const iwvch &v : s->canvases) {
             if (v.iwvc_wnd != &w || (v.flags & IWVC_IN_ROOT)) continue;
+            if (iwvc_view_has_flags(&v, IWVC_HORIZONTAL_TOOLBAR)) bars |= 0x20;
+            else if (iwvc_view_has_flags(&v, IWVC_VERTICAL_TOOLBAR)) bars |= 0x10;
+        }
+        ittb_callback_pair pair{};
+        if (common->toolbar_class) ittb_window_toolbar_request(common, &a, &pair, nullptr, nullptr, nullptr, bars);
+        for (const iwvch &v : s->canvases) {
+            if (common->toolbar_class || v.iwvc_wnd != &w || (v.flags & IWVC_IN_ROOT)) continue;
             if (iwvc_view_has_flags(&v, IWVC_HORIZONTAL_TOOLBAR)) {
                 a.mask |= 0x80000000u;
                 a.mask2 |= 0x8 | 0x40;

@@ -726,7 +726,9 @@ int uiwsru(ut_context *context)
     app->state &= ~AP_QUIT;
     app->state |= AP_LOOP_ACTIVE;
     int status = gui::run_loop(context, nullptr, 1, nullptr);
-    app->state &= ~AP_LOOP_ACTIVE;
+    // The quit ended this loop and every loop inside it; left standing it would end the next
+    // modal run before that run saw any input.
+    app->state &= ~(AP_LOOP_ACTIVE | AP_QUIT);
     return status;
 }
 

@@ -11,6 +11,7 @@
 #include "ifdb.h"
 #include "ifz.h"
 #include "iffix.h"
+#include "it.h"
 #include "iw.h"
 #include "ifzmac.h"
 #include "iftbf_status.h"
@@ -283,7 +284,15 @@ int32_t ifzexe_call_form(pifgc c, const char *name, uint32_t call_mode, int32_t 
     iffm *hidden = caller && !display ? caller->form : nullptr;
     iffix_disable_form_widgets(c, calling);
     if (hidden) iweil_hide_form_windows(c, hidden);
+    // The caller's toolbars are kept while the called form runs: one without toolbars of its
+    // own shows the caller's, and on return the caller's are back.
+    ittb_set_toolbar_mode(c->common, nullptr, 1);
+    ittb_push_toolbars(c->common, nullptr);
+    ittb_set_toolbar_mode(c->common, nullptr, 0);
     const int32_t result = ifzexe_run_form(c, name, call_mode | 0x00200000 | 0x00800000, menu_switch, caller, list);
+    ittb_set_toolbar_mode(c->common, nullptr, 1);
+    ittb_pop_toolbars(c->common, nullptr);
+    ittb_set_toolbar_mode(c->common, nullptr, 0);
     if (hidden) iweil_show_remembered_windows(c, hidden);
     iffix_enable_form_widgets(c, calling);
     if (caller) caller->flags &= ~0x00400000u;

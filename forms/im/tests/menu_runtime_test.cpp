@@ -479,6 +479,28 @@ TEST_F(MenuTest, AttributesDecodeByLength)
     EXPECT_EQ(imad_decode_flag(t.data(), t.size(), "1=1383"), 0);
 }
 
+TEST_F(MenuTest, ABarMenuWithCommandsBelowItsStartAsksWhetherToGoOn)
+{
+    ASSERT_EQ(icvbaf_start_ui(f.common, 0x36F, 0, nullptr, "Menus", nullptr, nullptr, 1), 0);
+    // A check entry below the starting menu, which a bar cannot show.
+    menu_module_spec s = orders();
+    menu_entry_spec check = entry("AUTO", "Auto refresh", "1013", 1);
+    check.kind = 1;
+    s.menus[1].entries.push_back(check);
+    c->imgc_flg |= IMGC_BAR;
+    ASSERT_EQ(load(s), 0);
+    struct row {
+        int32_t pressed, built;
+    };
+    for (const row &r : {row{2, 0}, row{1, 1}}) {
+        win_script_dialog_answer(r.pressed);  // 1 "Continue", 2 "Cancel"
+        EXPECT_EQ(imad_build_menus(c), r.built);
+        EXPECT_FALSE(win_take_dialog_answer(nullptr));  // the question was asked
+        imad_free_display(c);
+    }
+    icvbaf_shutdown_ui(f.common);
+}
+
 TEST_F(MenuTest, PullDownBarReachesTheToolkit)
 {
     forms_toolkit tk(f.engine);

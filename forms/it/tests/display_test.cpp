@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -41,6 +43,27 @@ struct OnADisplay : ::testing::Test {
     {
         while (c->console_record) itcn_pop_console(c);
         icvbaf_shutdown_ui(c);
+    }
+    // Everything queued for the windows handled and their controls painted: the window's raster
+    // is taken once it stays the same over a few rounds of the loop (a busy machine paints late).
+    void settle(win_window *system)
+    {
+        TemporaryFolder folder("frtui-settle");
+        const std::string png = folder.file("now.png");
+        std::string last;
+        for (int round = 0, same = 0; round < 100 && same < 3; ++round) {
+            for (int i = 0; i < 5; ++i) {
+                int quit = 0;
+                uiwsrnb(c->application, &quit);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            win_display_flush();
+            win_dc_write_png(win_window_raster(system), png.c_str());
+            std::ifstream in(png, std::ios::binary);
+            const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            same = now == last ? same + 1 : 0;
+            last = now;
+        }
     }
     void pump()
     {
@@ -127,6 +150,22 @@ TEST_F(OnADisplay, TheListOfValuesReducesAsAPersonTypesAndReturnChoosesTheRow)
     itbt_list_window *w = nullptr;
     ASSERT_EQ(itbt_run_list_window(c, &r, &w, nullptr), 0);
     ASSERT_NE(itbt_list_window_shown(c, w), nullptr);
+    {
+        // Before anyone types: the screen shows what the window's raster holds.
+        const std::string id =
+            run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Keys$' | head -1 | tr -d '\\n'");
+        ASSERT_FALSE(id.empty()) << "no window appeared";
+        auto *system = static_cast<win_window *>(ui0mgwh(tk, itbt_list_window_shown(c, w)));
+        settle(system);
+        TemporaryFolder folder("frtui-lov");
+        const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");
+        ASSERT_EQ(win_dc_write_png(win_window_raster(system), raster.c_str()), 0);
+        int status = 0;
+        run_command("import -window " + id + " png:" + shot, &status);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(run_command("identify -format '%wx%h' " + shot), run_command("identify -format '%wx%h' " + raster));
+        EXPECT_EQ(run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0");
+    }
     std::thread person([] {
         const std::string id =
             run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Keys$' | head -1 | tr -d '\\n'");
@@ -144,6 +183,126 @@ TEST_F(OnADisplay, TheListOfValuesReducesAsAPersonTypesAndReturnChoosesTheRow)
     EXPECT_EQ(icrgl_count(c, g), 4);  // every row selected again
     itbt_list_window_free(c, w);
     icrg_delete(c, g);
+}
+
+TEST_F(OnADisplay, TheEditorDialogShowsWhatTheHeadlessRasterHolds)
+{
+    // The editor group's keys in the terminal's resource file.
+    ut_context *tk = c->application;
+    forms_scratch scratch;
+    const std::string path = scratch.path("terminal.res");
+    rem_file_request file_request{0x11, path.c_str(), 0, nullptr, nullptr, 1};
+    auto *file = remfcr(tk, &file_request);
+    ASSERT_NE(file, nullptr);
+    c->resource_file = file;
+    char terminal[64];
+    ASSERT_EQ(utttdng(tk, terminal), 0);
+    const std::string name = (std::string(terminal) + "-sqlmerrow-editor").substr(0, 31);
+    rem_node *root = remncr(tk);
+    rem_node *list = remncl(tk, root, "entries");
+    rem_node *item = remnct(tk, list, "@tail");
+    remnsu2(tk, item, "action", 1000);
+    remnss(tk, item, "binding", "F10", -1, 1);
+    remnss(tk, item, "description", "Accept", -1, 1);
+    ASSERT_EQ(remrcr(tk, file, name.c_str(), "bindtable"), 0);
+    ASSERT_EQ(remrsc(tk, file, name.c_str(), "bindtable", root, "entries"), 0);
+    remndy(tk, root, nullptr);
+
+    itbt_editor_request r{};
+    r.x = 80, r.y = 60, r.width = 420, r.height = 220;
+    itbt_dialog_extent(c, r.width, r.height, &r.text_width, &r.text_height, 1, 1);
+    r.title = "Shipping note";
+    r.title_length = 13;
+    r.prompt = "Notes for the carrier";
+    r.prompt_length = 21;
+    const char text[] = "Leave at the loading dock.\nRing twice.";
+    r.text = text;
+    r.text_length = int32_t(sizeof text - 1);
+    r.maximum_length = 2000;
+    r.multi_line = 1;
+    r.modal = 1;
+    r.scroll_bar = 1;
+    r.key_group = 1;
+    itbt_editor_dialog *d = nullptr;
+    ASSERT_EQ(itbt_editor_dialog_create(c, &r, &d), 0);
+    const std::string id =
+        run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Shipping note$' | head -1 | tr -d '\\n'");
+    ASSERT_FALSE(id.empty()) << "no window appeared";
+    ui_window *window = uivwgw(c->application, itbt_editor_dialog_text_view(d));
+    auto *system = static_cast<win_window *>(ui0mgwh(c->application, window));
+    settle(system);
+
+    TemporaryFolder folder("frtui-editor");
+    const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");
+    ASSERT_EQ(win_dc_write_png(win_window_raster(system), raster.c_str()), 0);
+    int status = 0;
+    run_command("import -window " + id + " png:" + shot, &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(run_command("identify -format '%wx%h' " + raster), "420x220");  // the size asked for
+    EXPECT_EQ(run_command("identify -format '%wx%h' " + shot), "420x220");
+    EXPECT_EQ(run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0");
+    EXPECT_EQ(run_command("compare -metric AE " + shot + " " REFERENCES "/editor_dialog.png null: 2>&1"), "0");
+    itbt_editor_dialog_close(d);
+}
+
+TEST_F(OnADisplay, TheKeyListShowsWhatTheHeadlessRasterHolds)
+{
+    ut_context *tk = c->application;
+    forms_scratch scratch;
+    const std::string path = scratch.path("terminal.res");
+    rem_file_request file_request{0x11, path.c_str(), 0, nullptr, nullptr, 1};
+    auto *file = remfcr(tk, &file_request);
+    ASSERT_NE(file, nullptr);
+    c->resource_file = file;
+    char terminal[64];
+    ASSERT_EQ(utttdng(tk, terminal), 0);
+    const std::string name = (std::string(terminal) + "-sqlmerrow-help").substr(0, 31);
+    rem_node *root = remncr(tk);
+    rem_node *list = remncl(tk, root, "entries");
+    const struct { const char *keys; uint16_t action; const char *name; } kBindings[] = {
+        {"F10", 1000, "Accept"}, {"ESCAPE", 1001, "Cancel"}, {"F1", 1003, "Show keys"}, {"DOWN", 1307, "Down"}};
+    for (const auto &b : kBindings) {
+        rem_node *item = remnct(tk, list, "@tail");
+        remnsu2(tk, item, "action", b.action);
+        remnss(tk, item, "binding", b.keys, -1, 1);
+        remnss(tk, item, "description", b.name, -1, 1);
+    }
+    ASSERT_EQ(remrcr(tk, file, name.c_str(), "bindtable"), 0);
+    ASSERT_EQ(remrsc(tk, file, name.c_str(), "bindtable", root, "entries"), 0);
+    remndy(tk, root, nullptr);
+    ASSERT_EQ(ittb_load_keymap(c, 0), 0);
+
+    icrg_group *g = nullptr;
+    ASSERT_EQ(ittb_key_list_group(c, 0, &g), 0);
+    static const itbt_list_column kColumns[2] = {{180, "Function", 1}, {140, "Key", 2}};
+    itlm_list_request r{};
+    r.x = 40, r.y = 40, r.width = 400, r.height = 240;
+    r.group = g;
+    r.title = "Keys";
+    r.column_count = 2;
+    r.columns = kColumns;
+    r.binding_group = 0;
+    r.titles = 1;
+    itlm_list *l = nullptr;
+    ASSERT_EQ(itlm_create_list(c, &r, &l), 0);
+    const std::string id =
+        run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Keys$' | head -1 | tr -d '\\n'");
+    ASSERT_FALSE(id.empty()) << "no window appeared";
+    settle(static_cast<win_window *>(ui0mgwh(tk, itlm_list_window(l))));
+    TemporaryFolder folder("frtui-keys");
+    const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");
+    ASSERT_EQ(win_dc_write_png(win_window_raster(static_cast<win_window *>(ui0mgwh(tk, itlm_list_window(l)))),
+                               raster.c_str()),
+              0);
+    int status = 0;
+    run_command("import -window " + id + " png:" + shot, &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(run_command("identify -format '%wx%h' " + raster), "400x240");
+    EXPECT_EQ(run_command("identify -format '%wx%h' " + shot), "400x240");
+    EXPECT_EQ(run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0");
+    EXPECT_EQ(run_command("compare -metric AE " + shot + " " REFERENCES "/key_list.png null: 2>&1"), "0");
+    itlm_hide_list(c, l);
+    itlm_free_list(c, l);
 }
 
 }  // namespace

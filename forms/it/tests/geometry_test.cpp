@@ -7,6 +7,9 @@
 #include "icvbaf.h"
 #include "it.h"
 #include "kolvane.h"
+#include "rem.h"
+#include "utt.h"
+#include "win.h"
 
 namespace {
 
@@ -87,6 +90,67 @@ TEST_F(Geometry, AFlushReturnsOnceTheQueuedEventsAreHandled)
 {
     ASSERT_EQ(ittl_flush_events(c), 0);
     EXPECT_EQ(c->icgc_flg & (ICGC_MODAL_UP | ITTL_NESTED_FLUSH), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The two-pane text window on the headless window system: both texts shown, the accept key
+// of its group closing it, the record going with the window.
+TEST(TextWindow, ShowsBothTextsAndClosesOnTheAcceptKey)
+{
+    forms_contexts f;
+    forms_scratch scratch;
+    ASSERT_TRUE(f.ready());
+    hicgc c = f.common;
+    ASSERT_EQ(icvbaf_start_ui(c, 0x36F, 0, nullptr, "Errors", nullptr, nullptr, 1), 0);
+    ut_context *tk = c->application;
+    const std::string path = scratch.path("terminal.res");
+    rem_file_request request{0x11, path.c_str(), 0, nullptr, nullptr, 1};
+    auto *file = remfcr(tk, &request);
+    ASSERT_NE(file, nullptr);
+    c->resource_file = file;
+    char terminal[64];
+    ASSERT_EQ(utttdng(tk, terminal), 0);
+    const std::string name = (std::string(terminal) + "-sqlmerrow-databaseerror").substr(0, 31);
+    rem_node *root = remncr(tk);
+    rem_node *list = remncl(tk, root, "entries");
+    rem_node *item = remnct(tk, list, "@tail");
+    remnsu2(tk, item, "action", 1000);
+    remnss(tk, item, "binding", "F10", -1, 1);
+    remnss(tk, item, "description", "Accept", -1, 1);
+    ASSERT_EQ(remrcr(tk, file, name.c_str(), "bindtable"), 0);
+    ASSERT_EQ(remrsc(tk, file, name.c_str(), "bindtable", root, "entries"), 0);
+    remndy(tk, root, nullptr);
+
+    itlm_text_request r{};
+    r.x = 20, r.y = 20, r.width = 420, r.height = 300;
+    r.title = "Database Error";
+    r.label1 = "Statement";
+    r.text1 = "SELECT k FROM orders WHERE k = :1";
+    r.label2 = "Error";
+    r.text2 = "no such column: k";
+    r.highlight_start = 7, r.highlight_length = 1;
+    r.button = "OK";
+    r.key_group = 7;
+    itlm_text_window *t = nullptr;
+    ASSERT_EQ(itlm_create_text_window(c, &r, &t), 0);
+    for (int32_t pane = 0; pane < 2; ++pane) {
+        ui_tedit_attrs a{};
+        a.mask = 0x20;
+        ASSERT_EQ(uiteg(tk, itlm_text_window_text(t, pane), &a), 0);
+        EXPECT_EQ(std::string(a.value.text, size_t(a.value.length)), pane == 0 ? r.text1 : r.text2);
+        uitef(tk, &a);
+    }
+    win_window *system = uiwnzSystemWindow(uivwgw(tk, itlm_text_window_text(t, 0)));
+    EXPECT_TRUE(win_is_shown(system));
+    win_key_input(WIN_KEYDOWN, 0x79, 0);  // F10
+    win_key_input(WIN_KEYUP, 0x79, 0);
+    EXPECT_EQ(itlm_run_text_window(c, t), 0);
+    EXPECT_FALSE(win_is_shown(system));  // the accept key closed it
+    EXPECT_EQ(itlm_destroy_text_window(c, t), 0);
+    icvbaf_shutdown_ui(c);
 }
 
 }  // namespace

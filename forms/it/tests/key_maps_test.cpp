@@ -185,4 +185,26 @@ TEST_F(KeyMaps, TheKeyListWindowShowsTheGroupsKeyList)
     EXPECT_EQ(icrg_row_count(c, seen), 3);
 }
 
+TEST_F(KeyMaps, AListWindowDestroyedUnderItsOwnerIsStillFreedOnce)
+{
+    ASSERT_EQ(ittb_load_keymap(c, 1), 0);
+    icrg_group *g = nullptr;
+    ASSERT_EQ(ittb_key_list_group(c, 1, &g), 0);
+    static const itbt_list_column kColumns[2] = {{180, "Function", 1}, {140, "Key", 2}};
+    itlm_list_request r{};
+    r.width = 400, r.height = 240;
+    r.group = g;
+    r.title = "Keys";
+    r.column_count = 2;
+    r.columns = kColumns;
+    r.binding_group = 1;
+    itlm_list *l = nullptr;
+    ASSERT_EQ(itlm_create_list(c, &r, &l), 0);
+    ASSERT_EQ(uiwnd(tk, itlm_list_window(l)), 0);
+    ittl_flush_events(c);
+    EXPECT_EQ(itlm_list_window(l), nullptr);
+    EXPECT_EQ(itlm_hide_list(c, l), 1);  // nothing left to hide
+    EXPECT_EQ(itlm_free_list(c, l), 0);
+}
+
 }  // namespace

@@ -233,6 +233,28 @@ TEST_P(Lov, AutoSelectChoosesTheLastRowAndRefusalsComeFirst)
     EXPECT_EQ(w, nullptr);
 }
 
+TEST_P(Lov, TheRecordGoesOnceWhicheverOfTheOwnerAndTheWindowGoesFirst)
+{
+    screen();
+    ut_context *tk = common->application;
+    for (const bool window_first : {false, true}) {
+        SCOPED_TRACE(window_first ? "the window goes first" : "the owner frees first");
+        itbt_list_window *w = nullptr;
+        const itbt_list_request r = request();
+        ASSERT_EQ(itbt_run_list_window(common, &r, &w, nullptr), 0);
+        ui_window *window = itbt_list_window_shown(common, w);
+        ASSERT_NE(window, nullptr);
+        if (window_first) {
+            // Closed under the owner (the window system going, a person closing it).
+            ASSERT_EQ(uiwnd(tk, window), 0);
+            ittl_flush_events(common);
+            EXPECT_EQ(itbt_list_window_shown(common, w), nullptr);
+        }
+        EXPECT_EQ(itbt_list_window_free(common, w), 0);
+        ittl_flush_events(common);  // whatever was still queued for the window
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, Lov, ::testing::Values("sqlite", "postgresql"));
 
 void put_word(std::vector<unsigned char> &image, size_t at, uint32_t value)

@@ -122,4 +122,48 @@ TEST_F(Attributes, TheMessageLineTakesTheColoursOfStatusMessage)
     itcn_pop_console(c);
 }
 
+TEST_F(Attributes, AFormsDefinitionsAreFoundByNameAndGiveTheirColoursAndPattern)
+{
+    ASSERT_EQ(ittb_load_logical_attrs(c), 0);
+    itcn_visual_cache caches[3]{};
+    const itcn_visual_def defs[3] = {
+        {&caches[0], "Header", "Both", 3, 5, 17, nullptr, 0, 0, 0, 0, 0},
+        {&caches[1], "Footer", "OnlyCm", 1, 2, 255, nullptr, 0, 0, 0, 0, 0x1},
+        {&caches[2], "", nullptr, 0, 0, 200, nullptr, 0, 0, 0, 0, 0},
+    };
+    EXPECT_EQ(itcn_lookup_name(c, defs, "footer", 3), 2);  // as the language compares names
+    EXPECT_EQ(itcn_lookup_name(c, defs, "", 3), 0);
+    EXPECT_EQ(itcn_lookup_name(c, defs, "Body", 3), 0);
+    EXPECT_EQ(itcn_entry_at(defs, 2, 3), &defs[1]);
+    EXPECT_EQ(itcn_entry_at(defs, 0, 3), nullptr);
+    EXPECT_EQ(itcn_entry_at(defs, 4, 3), nullptr);
+
+    const int32_t table[6] = {10, 11, 12, 13, 14, 15};
+    struct row {
+        int32_t number;
+        bool colour_display;
+        int32_t foreground, background;
+        const char *pattern;
+    };
+    c->colours[0] = 100, c->colours[1] = 200;
+    for (const row &r : {row{1, true, 13, 15, "gray50"}, row{1, false, 100, 200, "gray50"},
+                         row{2, false, 200, 100, "transparent"}, row{3, false, 100, 200, "weave3"}}) {
+        SCOPED_TRACE(r.number);
+        if (r.colour_display) c->icgc_flg |= 0x4;
+        else c->icgc_flg &= ~0x4u;
+        ui_view_attrs record{};
+        ASSERT_EQ(itcn_apply_visual_attr(c, nullptr, r.number, 0, 0, nullptr, 0, defs, 3, table, &record), 0);
+        EXPECT_EQ(record.mask & (0x4000u | 0x8000u | 0x10000u), 0x4000u | 0x8000u | 0x10000u);
+        EXPECT_EQ(record.foreground, r.foreground);
+        EXPECT_EQ(record.background, r.background);
+        EXPECT_STREQ(record.pattern.text, r.pattern);
+    }
+    // In character mode the definition's logical attribute stands for it.
+    c->platform_kind = 5;
+    ui_view_attrs record{};
+    ASSERT_EQ(itcn_apply_visual_attr(c, nullptr, 2, 0, 0, nullptr, 7, defs, 3, table, &record), 0);
+    EXPECT_EQ(caches[1].position, ittb_find_attr_by_name(c, "OnlyCm"));
+    EXPECT_NE(caches[1].position, 0);
+}
+
 }  // namespace

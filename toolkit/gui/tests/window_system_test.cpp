@@ -104,6 +104,40 @@ TEST_F(Toolkit, QuitEndsTheLoopAndTheLoopReportsItsRun)
     EXPECT_EQ(uiwsqu(context), 9);
 }
 
+int end_on_close(ut_context *context, ui_event *event, void *user)
+{
+    if (event->word[0] == UIEV_WIN_CLOSED) {
+        ++*static_cast<int *>(user);
+        uiwnzEndModal(context, reinterpret_cast<ui_window *>(event->word[1]));
+        return 1;
+    }
+    return 0;
+}
+
+TEST_F(Toolkit, AModalRunAfterAQuitLoopStillTakesItsInput)
+{
+    int quits = 0;
+    ui_ws_attrs attrs{};
+    attrs.mask = 0x1;
+    attrs.callback = quit_twice;
+    attrs.user_data = &quits;
+    ASSERT_EQ(uiwss(context, &attrs), 0);
+    ui_event event{};
+    event.word[0] = 0x8001;
+    ASSERT_EQ(uieqws(context, &event, sizeof event), 0);
+    ASSERT_EQ(uiwsru(context), 0);
+    ASSERT_EQ(quits, 1);
+
+    ui_window *dialog = uiwnzCreateDialog(context, "Question", 120, 60);
+    ASSERT_NE(dialog, nullptr);
+    int closes = 0;
+    uiwnzSetCallback(dialog, end_on_close, &closes);
+    ASSERT_EQ(win_post(uiwnzSystemWindow(dialog), WIN_CLOSE, 0, 0), 0);
+    EXPECT_EQ(uiwnru(context, dialog), 0) << "the close reached the run and ended it";
+    EXPECT_EQ(closes, 1);
+    uiwnzCloseWindow(context, dialog);
+}
+
 int destroy_and_quit(ut_context *context, ui_event *event, void *user)
 {
     if (event->word[0] == 0x8002)
