@@ -24,6 +24,9 @@ struct dme_state;
 struct qexec_description;
 struct dlg_state;
 struct dme_object;
+struct ui_view;
+struct ut_context;
+struct ui_event;
 
 // Datatype codes of a column as the dialogs give them.
 enum { DMD_TYPE_CHAR = 0, DMD_TYPE_NUMBER = 1, DMD_TYPE_DATE = 2, DMD_TYPE_LONG = 4, DMD_TYPE_LONG_RAW = 6 };
@@ -67,6 +70,9 @@ struct dmd_query_fields {
     // text is read-only).
     size_t caret = 0, selection_start = 0, selection_end = 0;
     bool select_editable = true;
+    // The dialog's SELECT item when the fields belong to an open query dialog: the builder's
+    // texts then go into the item itself, at its caret or over its selection.
+    ui_view *select_view = nullptr;
     ~dmd_query_fields();
 };
 void dmd_query_dialog_open(run_context *rc, defhandle *query, dmd_query_fields *fields);
@@ -139,6 +145,8 @@ struct qb_builder {
     bool select_from_enabled = false, columns_enabled = false, table_enabled = false;
     std::vector<dmd_query_fields *> open_queries;   // the query dialogs open, which receive texts
     qb_chooser *chooser = nullptr;
+    dlg_state *window = nullptr;                    // the builder's window "ymbmt", when it has one
+    dlg_state *chooser_window = nullptr;            // the chooser's window "ymbmq"
 };
 // The builder over the run's store connection with the query dialogs open; none after message
 // 824 when the run is not logged on, or with the dictionary's error pending.
@@ -170,6 +178,21 @@ qb_chooser *qb_choose_query(run_context *rc, qb_builder *builder, const char *te
 int32_t qb_choose_insert(run_context *rc, qb_builder *builder, int32_t entry);
 int32_t qb_choose_cancel(run_context *rc, qb_builder *builder);
 int32_t qb_dismiss_dialog(run_context *rc, qb_builder *builder);
+
+// The builder's window "ymbmt" over the query dialogs open (raised when it is open already);
+// none after message 824 or the dictionary's error, which is shown. Its check boxes, lists and
+// buttons run the functions above; "dismiss" closes it, and its lists are let go of.
+dlg_state *qb_open_window(run_context *rc);
+// The builder's window event handler: 32769 answers the builder (into word 2), the items'
+// events run the builder.
+int qb_window_event(ut_context *toolkit, ui_event *event, void *state);
+// The open builder, or none.
+qb_builder *qb_find_open(run_context *rc);
+// A query dialog opened or closed (`closing` the fields of the one closing): the builder takes
+// the open query dialogs again and sets its insert buttons; a waiting chooser goes.
+void qb_refresh_targets(run_context *rc, const dmd_query_fields *closing);
+// A dialog's record let go of with its window. 0, or the pending error's code.
+int32_t dmd_dialog_free(run_context *rc, dlg_state *state);
 
 // ---- A layout object's property page (layout_properties.cpp) ------------------------------------
 // One item of the page: its property number (-1 pruned), its text (names, numbers, files) and
@@ -251,3 +274,11 @@ dlg_state *dmd_dialog_group(run_context *rc, defhandle *group, dme_state *editor
 // The property dialog of a diagram object, or of the column given: the column's variety is
 // taken from its kind. A failure is shown and leaves no error behind.
 void dmd_open_object_dialog(dme_state *editor, dme_object *object, defhandle *column);
+// The fields of every query dialog open, in window order (`except` left out).
+std::vector<dmd_query_fields *> dmd_open_select_list(run_context *rc, const dmd_query_fields *except);
+// The query dialog's SELECT item takes no typing while an external query's text stands in it.
+void dmd_query_select_lock(run_context *rc, dlg_state *state, int32_t read_only);
+// The "tables/columns" button of a query dialog: the query builder opens.
+int32_t dmd_query_builder_pressed(run_context *rc, dlg_state *state);
+// The item of a dialog window whose resource name is `name`, depth first; none when missing.
+ui_view *dmd_item_named(ut_context *toolkit, ui_view *root, const char *name);

@@ -17,6 +17,7 @@
 #include "definition.h"
 #include "dialog_items.h"
 #include "kolvane.h"
+#include "kolvane_controls.h"
 #include "query_description.h"
 #include "run_context.h"
 #include "ymbdlg.h"
@@ -35,24 +36,7 @@ struct column_dialog {
     std::vector<std::string> sources;
 };
 
-// The item of the window whose resource name is `name`, depth first.
-ui_view *named(ut_context *tk, ui_view *root, const char *name)
-{
-    for (ui_view *child = root ? uivwgz(tk, root) : nullptr; child; child = uivwga(tk, child)) {
-        ui_view_attrs attrs{};
-        attrs.mask = 0x80000000u;
-        attrs.mask2 = 0x40;
-        if (uivwg(tk, child, &attrs) == 0) {
-            const bool same = attrs.name.text && std::strcmp(attrs.name.text, name) == 0;
-            uivwf(tk, &attrs);
-            if (same)
-                return child;
-        }
-        if (ui_view *below = named(tk, child, name))
-            return below;
-    }
-    return nullptr;
-}
+ui_view *named(ut_context *tk, ui_view *root, const char *name) { return dmd_item_named(tk, root, name); }
 
 std::string field_text(run_context *rc, ui_view *view)
 {
@@ -166,7 +150,7 @@ int32_t variety_of(run_context *rc, defhandle *column)
 // object's dialog is open already (it is raised) or the window cannot be made (pending).
 dlg_state *open_dialog(run_context *rc, const char *resource, defhandle *object, void *data,
                        dlg_accept_handler_fn accept_fn, dlg_release_handler_fn release_fn,
-                       void (*fill_fn)(run_context *, dlg_state *))
+                       void (*fill_fn)(run_context *, dlg_state *), item_event_fn events = dlg_item_callback)
 {
     ut_context *tk = toolkit(rc);
     dlg_state *state = dlg_state_create(rc);
@@ -192,7 +176,7 @@ dlg_state *open_dialog(run_context *rc, const char *resource, defhandle *object,
     state->apply_item = ITEM_APPLY;
     state->cancel_item = ITEM_CANCEL;
     fill_fn(rc, state);
-    item_view_set_callback(rc, state->content, dlg_item_callback, state);
+    item_view_set_callback(rc, state->content, events, state);
     dlg_track_item_changes(tk, state->content, item_find_by_number(rc, state->content, ITEM_OK),
                            item_find_by_number(rc, state->content, ITEM_APPLY),
                            item_find_by_number(rc, state->content, ITEM_CANCEL));
@@ -241,7 +225,21 @@ void query_fill(run_context *rc, dlg_state *state)
     item_field_set_text(rc, named(tk, state->content, "name"), d->fields.name.c_str());
     item_field_set_text(rc, named(tk, state->content, "max_rows"), d->fields.max_rows.c_str());
     item_field_set_text(rc, named(tk, state->content, "ext_query"), d->fields.ext_query.c_str());
-    item_text_set(rc, named(tk, state->content, "select"), d->fields.select.c_str());
+    item_text_set(rc, named(tk, state->content, "select_stmt"), d->fields.select.c_str());
+    d->fields.select_view = named(tk, state->content, "select_stmt");
+    dmd_query_select_lock(rc, state, d->fields.select_editable ? 0 : 1);
+}
+
+// The query dialog's own buttons beside OK, Apply and Close.
+int query_events(ut_context *tk, ui_event *event, void *data)
+{
+    auto *state = static_cast<dlg_state *>(data);
+    if (event->word[0] == UIEV_BUTTON_PRESSED &&
+        reinterpret_cast<ui_view *>(event->word[1]) == named(tk, state->content, "tables/columns")) {
+        dmd_query_builder_pressed(state->rc, state);
+        return 1;
+    }
+    return dlg_item_callback(tk, event, data);
 }
 
 int32_t query_accept(dlg_state *state)
@@ -252,7 +250,7 @@ int32_t query_accept(dlg_state *state)
     d->fields.name = field_text(rc, named(tk, state->content, "name"));
     d->fields.max_rows = field_text(rc, named(tk, state->content, "max_rows"));
     d->fields.ext_query = field_text(rc, named(tk, state->content, "ext_query"));
-    char *select = item_text_get(rc, named(tk, state->content, "select"));
+    char *select = item_text_get(rc, named(tk, state->content, "select_stmt"));
     d->fields.select = select ? select : "";
     fe_free_string(rc, &select);
     d->fields.select_changed = d->fields.select_changed || d->fields.select != d->opened_select;
@@ -270,8 +268,12 @@ int32_t query_accept(dlg_state *state)
 
 void query_release(dlg_state *state)
 {
-    if (state)
-        delete static_cast<query_dialog *>(state->data);
+    if (!state)
+        return;
+    auto *d = static_cast<query_dialog *>(state->data);
+    // The builder no longer offers this query as a target.
+    qb_refresh_targets(state->rc, &d->fields);
+    delete d;
 }
 
 // ---- The group dialog ----------------------------------------------------------------------
@@ -352,7 +354,69 @@ dlg_state *dmd_dialog_query(run_context *rc, defhandle *query, dme_state *editor
     d->editor = editor;
     dmd_query_dialog_open(rc, query, &d->fields);
     d->opened_select = d->fields.select;
-    return open_dialog(rc, "ymbdq", query, d, query_accept, query_release, query_fill);
+    dlg_state *state = open_dialog(rc, "ymbdq", query, d, query_accept, query_release, query_fill, query_events);
+    if (state)
+        qb_refresh_targets(rc, nullptr);
+    return state;
+}
+
+std::vector<dmd_query_fields *> dmd_open_select_list(run_context *rc, const dmd_query_fields *except)
+{
+    std::vector<dmd_query_fields *> out;
+    ut_context *tk = toolkit(rc);
+    shell_record *shell = rc->ui_shell;
+    const int32_t n = shell && shell->windows ? calpnitems(rc->ca, shell->windows) : 0;
+    for (int32_t i = 0; i < n; ++i) {
+        auto *record = reinterpret_cast<shell_window_record *>(calpitem(rc->ca, shell->windows, i));
+        if (!record || record->kind != 4 || !record->window)
+            continue;
+        ui_window_attrs attrs{};
+        attrs.mask = 0x2;
+        if (uiwng(tk, record->window, &attrs) != 0 || !attrs.user_data)
+            continue;
+        auto *state = static_cast<dlg_state *>(static_cast<shell_window_event_record *>(attrs.user_data)->close_data);
+        if (!state || state->accept_handler != query_accept || !state->data)
+            continue;
+        dmd_query_fields *fields = &static_cast<query_dialog *>(state->data)->fields;
+        if (fields != except)
+            out.push_back(fields);
+    }
+    return out;
+}
+
+void dmd_query_select_lock(run_context *rc, dlg_state *state, int32_t read_only)
+{
+    ui_view *select = state ? named(toolkit(rc), state->content, "select_stmt") : nullptr;
+    if (!select)
+        return;
+    ui_tedit_attrs attrs{};
+    attrs.mask = 0x8;
+    attrs.editable = read_only ? 0 : 1;
+    uites(toolkit(rc), select, &attrs);
+}
+
+int32_t dmd_query_builder_pressed(run_context *rc, dlg_state *)
+{
+    qb_open_window(rc);
+    return 1;
+}
+
+ui_view *dmd_item_named(ut_context *tk, ui_view *root, const char *name)
+{
+    for (ui_view *child = root ? uivwgz(tk, root) : nullptr; child; child = uivwga(tk, child)) {
+        ui_view_attrs attrs{};
+        attrs.mask = 0x80000000u;
+        attrs.mask2 = 0x40;
+        if (uivwg(tk, child, &attrs) == 0) {
+            const bool same = attrs.name.text && std::strcmp(attrs.name.text, name) == 0;
+            uivwf(tk, &attrs);
+            if (same)
+                return child;
+        }
+        if (ui_view *below = dmd_item_named(tk, child, name))
+            return below;
+    }
+    return nullptr;
 }
 
 dlg_state *dmd_dialog_group(run_context *rc, defhandle *group, dme_state *editor)

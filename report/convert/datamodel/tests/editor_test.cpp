@@ -3,7 +3,9 @@
 // it and a third time shows the same window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <sstream>
 
 #include "../../../ui/shell/tests/shell_fixture.h"
 #include "datamodel.h"
@@ -18,6 +20,10 @@
 #include "dialog_items.h"
 #include "dmd_dialogs.h"
 #include "ymbdlg.h"
+#include "db.h"
+#include "kolvane_controls.h"
+#include "ros.h"
+#include "run_command.h"
 
 namespace {
 
@@ -249,7 +255,7 @@ TEST(DataModelEditor, DoubleClickedQueryAndGroupBoxesOpenTheirDialogs)
     ui_window *dialog = shell_find_window(rc, 4, query);
     ASSERT_NE(dialog, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
     dlg_state *d = state_of(dialog);
-    char *select = item_text_get(rc, named(tk, d->content, "select"));
+    char *select = item_text_get(rc, named(tk, d->content, "select_stmt"));
     EXPECT_NE(std::string(select ? select : "").find("select"), std::string::npos);
     fe_free_string(rc, &select);
     item_field_set_text(rc, named(tk, d->content, "max_rows"), "0");
@@ -286,6 +292,221 @@ TEST(DataModelEditor, DoubleClickedQueryAndGroupBoxesOpenTheirDialogs)
     shell_document_close(rc, document);
     rc->current_module = nullptr;
     defmod_free(rc, module);
+    stop_shell_run(rc, tk);
+}
+
+// The dialog record of an open dialog window.
+dlg_state *state_of(ut_context *tk, ui_window *dialog)
+{
+    ui_window_attrs attrs{};
+    attrs.mask = 0x2;
+    EXPECT_EQ(uiwng(tk, dialog, &attrs), 0);
+    return static_cast<dlg_state *>(static_cast<shell_window_event_record *>(attrs.user_data)->close_data);
+}
+
+// A press on the item named, as the toolkit delivers it.
+void press_named(ut_context *tk, dlg_state *state, const char *name)
+{
+    ui_view *button = named(tk, state->content, name);
+    ASSERT_NE(button, nullptr) << name;
+    ui_event event{};
+    event.word[0] = UIEV_BUTTON_PRESSED;
+    event.word[1] = reinterpret_cast<uintptr_t>(button);
+    ui_view_attrs attrs{};
+    attrs.mask = 0x1;
+    ASSERT_EQ(uivwg(tk, button, &attrs), 0);
+    attrs.callback(tk, &event, attrs.user_data);
+}
+
+// Entries of a text list chosen as a person does: the list's selection, then its notice.
+void choose(ut_context *tk, run_context *rc, ui_view *list, std::vector<int32_t> entries)
+{
+    item_textlist_set_range(rc, list, entries.data(), int32_t(entries.size()));
+    uitlno(tk, list);
+    pump(tk);
+}
+
+std::vector<std::string> list_texts(run_context *rc, ui_view *list)
+{
+    char **texts = nullptr;
+    int32_t count = 0;
+    item_textlist_get_items(rc, list, &texts, &count);
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < count; ++i) {
+        out.push_back(texts[i] ? texts[i] : "");
+        rmem_free(rc, texts[i]);
+    }
+    rmem_free(rc, texts);
+    return out;
+}
+
+std::string upper_of(std::string s)
+{
+    for (char &c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The query dialog's Tables/Columns opens the builder's window over the demo database: its
+// table list is what sqlite3 lists; the columns chosen go into the SELECT item of the query
+// dialog as "select A, B from T", "*" with another column is "*" alone, and with two query
+// dialogs open the chooser asks which one takes the text. OK then describes the text and the
+// query's group takes the table's columns.
+TEST(DataModelEditor, TheQueryBuilderWindowPutsItsSelectIntoTheQueryDialog)
+{
+    run_context *rc = nullptr;
+    ut_context *tk = nullptr;
+    ASSERT_NO_FATAL_FAILURE(start_shell_run({"brisolt", "batch=no", "paramform=no"}, rc, tk));
+    TemporaryFolder folder("dme-query-builder");
+    const std::string db_file = folder.str() + "/demo.db";
+    run_command("sqlite3 '" + db_file + "' < '" QUENDAL_SAMPLES "/demo.sql'");
+    const std::string logon = "scott/tiger@sqlite:" + db_file;
+    upi_logon_area lda{};
+    ASSERT_EQ(upilon(&lda, logon.c_str(), -1, "", 0, 0), 0);
+    ros_options o{};
+    o.mask = rosOPT_FLAGS | rosOPT_LOGON;
+    o.flags = rosBE_DATABASE;
+    o.logon = logon.c_str();
+    o.password = "";
+    ros_store *store = rosopn(tk, &o);
+    ASSERT_NE(store, nullptr);
+    rc->store = store;
+    rc->database = &lda;
+    rc->connect_string = logon.c_str();
+
+    defhandle *module = defmod_read_text_file(rc, tk, QUENDAL_SAMPLES "/demo.rex", folder.str().c_str());
+    ASSERT_NE(module, nullptr);
+    rc->current_module = module;
+    shell_document_record *document = shell_document_create(rc, module, "demo");
+    ASSERT_NE(document, nullptr);
+    shell_set_current_document(rc, document);
+    rc->ui_shell->editor_opener = dme_editor_opener;
+    menu_toggle_editor_window(rc, 306, 0);
+    pump(tk);
+    auto *state = static_cast<dme_state *>(document->editor_words[0]);
+    ASSERT_NE(state, nullptr);
+
+    defhandle *dept = defobj_find_by_name(rc, module, DEFK_QUERY, "Q_DEPT");
+    defhandle *emp = defobj_find_by_name(rc, module, DEFK_QUERY, "Q_EMP");
+    ASSERT_TRUE(dept && emp);
+    dmd_open_object_dialog(state, dme_find_box_by_item_id(state, dme_item_id(rc, dept)), nullptr);
+    ui_window *dialog = shell_find_window(rc, 4, dept);
+    ASSERT_NE(dialog, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    dlg_state *query = state_of(tk, dialog);
+    ui_view *select = named(tk, query->content, "select_stmt");
+    ASSERT_NE(select, nullptr);
+    item_text_set(rc, select, "");
+
+    press_named(tk, query, "tables/columns");
+    pump(tk);
+    ui_window *window = shell_find_window(rc, 11, nullptr);
+    ASSERT_NE(window, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    dlg_state *builder = state_of(tk, window);
+    for (const char *box : {"cb1", "cb2", "cb4"})
+        EXPECT_EQ(item_checkbox_get(rc, named(tk, builder->content, box)), 1) << box;
+    for (const char *box : {"cb3", "cb5", "cb6"})
+        EXPECT_EQ(item_checkbox_get(rc, named(tk, builder->content, box)), 0) << box;
+    ui_view *tables = named(tk, builder->content, "table_list");
+    ui_view *columns = named(tk, builder->content, "column_list");
+    std::vector<std::string> shown = list_texts(rc, tables);
+    for (std::string &t : shown)
+        t = upper_of(t);
+    std::sort(shown.begin(), shown.end());
+    std::vector<std::string> tool;
+    std::istringstream in(run_command("sqlite3 '" + db_file + "' .tables"));
+    for (std::string word; in >> word;)
+        tool.push_back(upper_of(word));
+    std::sort(tool.begin(), tool.end());
+    EXPECT_EQ(shown, tool);
+    EXPECT_FALSE(item_is_enabled(tk, named(tk, builder->content, "select_from")));
+
+    const std::vector<std::string> raw = list_texts(rc, tables);
+    const auto at = std::find_if(raw.begin(), raw.end(), [](const std::string &t) { return upper_of(t) == "DEPT"; });
+    ASSERT_NE(at, raw.end());
+    choose(tk, rc, tables, {int32_t(at - raw.begin())});
+    const std::vector<std::string> dept_columns = list_texts(rc, columns);
+    ASSERT_GE(dept_columns.size(), 3u);
+    EXPECT_EQ(dept_columns[0], "*");
+    EXPECT_TRUE(item_is_enabled(tk, named(tk, builder->content, "table")));
+    choose(tk, rc, columns, {1, 2});
+    EXPECT_TRUE(item_is_enabled(tk, named(tk, builder->content, "select_from")));
+    press_named(tk, builder, "select_from");
+    pump(tk);
+    char *text = item_text_get(rc, select);
+    const std::string expected = "select " + dept_columns[1] + ", " + dept_columns[2] + " from " + *at;
+    EXPECT_EQ(std::string(text ? text : ""), expected);
+    fe_free_string(rc, &text);
+
+    // "*" with another column is the star alone, in the list as well.
+    choose(tk, rc, columns, {0, 2});
+    int32_t *chosen = nullptr, count = 0;
+    item_textlist_get_selected_list(rc, columns, &chosen, &count);
+    EXPECT_EQ(std::vector<int32_t>(chosen, chosen + count), std::vector<int32_t>{0});
+    rmem_free(rc, chosen);
+
+    // A second query dialog: the chooser asks; Insert without a choice keeps it; the choice
+    // takes the table's name at its caret.
+    dmd_open_object_dialog(state, dme_find_box_by_item_id(state, dme_item_id(rc, emp)), nullptr);
+    ui_window *second = shell_find_window(rc, 4, emp);
+    ASSERT_NE(second, nullptr);
+    ui_view *second_select = named(tk, state_of(tk, second)->content, "select_stmt");
+    item_text_set(rc, second_select, "");
+    press_named(tk, builder, "table");
+    pump(tk);
+    ui_window *chooser_window = shell_find_window(rc, 25, nullptr);
+    ASSERT_NE(chooser_window, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    dlg_state *chooser = state_of(tk, chooser_window);
+    EXPECT_EQ(list_texts(rc, named(tk, chooser->content, "query_list")), (std::vector<std::string>{"Q_DEPT", "Q_EMP"}));
+    press_named(tk, chooser, "insert");
+    pump(tk);
+    ASSERT_NE(shell_find_window(rc, 25, nullptr), nullptr) << "no choice keeps the chooser";
+    choose(tk, rc, named(tk, chooser->content, "query_list"), {1});
+    press_named(tk, chooser, "insert");
+    pump(tk);
+    EXPECT_EQ(shell_find_window(rc, 25, nullptr), nullptr);
+    text = item_text_get(rc, second_select);
+    EXPECT_EQ(std::string(text ? text : ""), *at);
+    fe_free_string(rc, &text);
+    press(tk, state_of(tk, second), 103);
+    pump(tk);
+
+    // OK describes the text: the query's group holds the two columns chosen.
+    press(tk, query, 104);
+    pump(tk);
+    EXPECT_EQ(shell_find_window(rc, 4, dept), nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    auto *q = static_cast<defobj_query *>(defmem_lock(rc, dept));
+    ca_list *groups = q->groups;
+    defmem_unlock(rc, dept);
+    ASSERT_NE(groups, nullptr);
+    auto *first_group = reinterpret_cast<defhandle *>(calpitem(rc->ca, groups, 0));
+    auto *g = static_cast<defobj_group *>(defmem_lock(rc, first_group));
+    std::vector<std::string> names;
+    for (int32_t i = 0; g->columns && i < calpnitems(rc->ca, g->columns); ++i) {
+        auto *c = static_cast<defobj_column *>(defmem_lock(rc, reinterpret_cast<defhandle *>(calpitem(rc->ca, g->columns, i))));
+        if (c->source == 0)
+            names.push_back(upper_of(defmem_text(rc, c->h.name)));
+        defmem_unlock(rc, reinterpret_cast<defhandle *>(calpitem(rc->ca, g->columns, i)));
+    }
+    defmem_unlock(rc, first_group);
+    // The first column keeps its name; the second may be renamed to stay unique in the report.
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0], upper_of(dept_columns[1]));
+
+    // No query dialog open: nothing to insert into; Close lets the builder go.
+    EXPECT_FALSE(item_is_enabled(tk, named(tk, builder->content, "table")));
+    press_named(tk, builder, "dismiss");
+    pump(tk);
+    EXPECT_EQ(shell_find_window(rc, 11, nullptr), nullptr);
+    drain_run_messages(rc);
+
+    shell_document_close(rc, document);
+    rc->current_module = nullptr;
+    defmod_free(rc, module);
+    rc->store = nullptr;
+    rc->database = nullptr;
+    rc->connect_string = nullptr;
+    roscls(tk, store);
+    upilof(&lda);
     stop_shell_run(rc, tk);
 }
 
