@@ -9,7 +9,7 @@
 //   query_builder.cpp  the query builder's lists and the texts it puts into a query's SELECT
 //   layout_properties.cpp  a layout object's property page: its items read and, checked, written
 //   frame_link_dialogs.cpp a field's page-numbering settings; a data link's clause and condition
-//   object_dialogs.cpp the column, query and group dialogs' windows; dmd_open_object_dialog
+//   object_dialogs.cpp the column, query, group and link dialogs' windows; dmd_open_object_dialog
 #pragma once
 
 #include <stdint.h>
@@ -251,7 +251,13 @@ struct dmd_link_fields {
     int32_t clause = 0, condition = 0;
     std::string parent, child, parent_column, child_column;
 };
-int32_t dmd_dialog_link(run_context *rc, defhandle *link, dmd_link_fields *fields);
+int32_t dmd_link_fields_read(run_context *rc, defhandle *link, dmd_link_fields *fields);
+// The data link dialog "ymbdl" as an object window of the link: the clause and condition
+// lists, the names of what the link joins (kept current while groups, columns, queries and
+// links change); OK and Apply store the clause and condition.
+dlg_state *dmd_dialog_link(run_context *rc, defhandle *link, dme_state *editor);
+// The four names shown again (a group, column, query or link changed).
+void dmd_link_names_refresh(run_context *rc, dlg_state *state);
 int32_t dmd_link_apply(run_context *rc, defhandle *link, const dmd_link_fields *fields);
 
 // ---- The column dialog's windows (object_dialogs.cpp) -------------------------------------------

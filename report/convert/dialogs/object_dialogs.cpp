@@ -1,11 +1,12 @@
 // The data-model objects' dialog windows: "ymbdcs" for a summary column, "ymbdcfp" for a
-// formula or placeholder, "ymbdcd" for a database column, "ymbdq" for a query and "ymbdg" for a
-// group, each an object window of its object (one per object: asking again raises it). OK and
+// formula or placeholder, "ymbdcd" for a database column, "ymbdq" for a query, "ymbdg" for a
+// group and "ymbdl" for a data link, each an object window of its object (one per object: asking again raises it). OK and
 // Apply read the items into the dialog's fields and run the check, then the apply, of
 // column_dialog.cpp, query_dialog.cpp or group_dialog.cpp; a refusal shows its message and
 // keeps the window open.
 //
-// Entry points: dmd_dialog_column, dmd_dialog_query, dmd_dialog_group, dmd_open_object_dialog.
+// Entry points: dmd_dialog_column, dmd_dialog_query, dmd_dialog_group, dmd_dialog_link,
+// dmd_open_object_dialog, dmd_open_select_list.
 #include <cstring>
 #include <new>
 #include <string>
@@ -319,6 +320,78 @@ void group_release(dlg_state *state)
         delete static_cast<group_dialog *>(state->data);
 }
 
+// ---- The data link dialog ------------------------------------------------------------------
+struct link_dialog {
+    defhandle *link = nullptr;
+    dme_state *editor = nullptr;
+    dmd_link_fields fields;
+    shell_listener_registry *registry = nullptr;
+};
+
+void link_names(run_context *rc, dlg_state *state)
+{
+    ut_context *tk = toolkit(rc);
+    auto *d = static_cast<link_dialog *>(state->data);
+    dmd_link_fields now;
+    dmd_link_fields_read(rc, d->link, &now);
+    d->fields.parent = now.parent;
+    d->fields.child = now.child;
+    d->fields.parent_column = now.parent_column;
+    d->fields.child_column = now.child_column;
+    item_label_set(rc, named(tk, state->content, "parent"), now.parent.c_str());
+    item_label_set(rc, named(tk, state->content, "child"), now.child.c_str());
+    item_label_set(rc, named(tk, state->content, "parent_column"), now.parent_column.c_str());
+    item_label_set(rc, named(tk, state->content, "child_column"), now.child_column.c_str());
+}
+
+void link_fill(run_context *rc, dlg_state *state)
+{
+    ut_context *tk = toolkit(rc);
+    auto *d = static_cast<link_dialog *>(state->data);
+    dmd_link_fields_read(rc, d->link, &d->fields);
+    std::vector<std::string> clauses, conditions;
+    for (int32_t code : {22046, 22047, 22048})
+        clauses.push_back(msg_text(rc, code));
+    for (int32_t code : {22008, 22009, 22010, 22011, 22012, 22013, 22015, 22017})
+        conditions.push_back(msg_text(rc, code));
+    set_list(rc, named(tk, state->content, "sql_clause_pl"), clauses, d->fields.clause);
+    set_list(rc, named(tk, state->content, "condition"), conditions, d->fields.condition);
+    link_names(rc, state);
+}
+
+// A group, column, query or link changed: the names the dialog shows follow.
+void link_changed(run_context *rc, void *data, int32_t, void *)
+{
+    dmd_link_names_refresh(rc, static_cast<dlg_state *>(data));
+}
+
+int32_t link_accept(dlg_state *state)
+{
+    run_context *rc = state->rc;
+    ut_context *tk = toolkit(rc);
+    auto *d = static_cast<link_dialog *>(state->data);
+    d->fields.clause = list_index(rc, named(tk, state->content, "sql_clause_pl"), d->fields.clause);
+    d->fields.condition = list_index(rc, named(tk, state->content, "condition"), d->fields.condition);
+    if (!dmd_link_apply(rc, d->link, &d->fields)) {
+        if ((rc->pending_flags & ERR_PENDING_SET) && !(rc->pending_flags & ERR_PENDING_SHOWN))
+            err_report_pending(rc);
+        rc->pending_flags = 0;
+        return 0;
+    }
+    repaint(rc, d->editor);
+    return 1;
+}
+
+void link_release(dlg_state *state)
+{
+    if (!state)
+        return;
+    auto *d = static_cast<link_dialog *>(state->data);
+    if (d && d->registry)
+        shell_listeners_remove(state->rc, state->rc->ui_shell ? state->rc->ui_shell->listeners : nullptr, d->registry);
+    delete d;
+}
+
 // ---- The column dialog ---------------------------------------------------------------------
 void column_fill(run_context *rc, dlg_state *state)
 {
@@ -358,6 +431,32 @@ dlg_state *dmd_dialog_query(run_context *rc, defhandle *query, dme_state *editor
     if (state)
         qb_refresh_targets(rc, nullptr);
     return state;
+}
+
+dlg_state *dmd_dialog_link(run_context *rc, defhandle *link, dme_state *editor)
+{
+    if (!link || !toolkit(rc) || raised(rc, link))
+        return nullptr;
+    auto *d = new (std::nothrow) link_dialog;
+    if (!d)
+        return nullptr;
+    d->link = link;
+    d->editor = editor;
+    dlg_state *state = open_dialog(rc, "ymbdl", link, d, link_accept, link_release, link_fill);
+    shell_listener_list *listeners = rc->ui_shell ? rc->ui_shell->listeners : nullptr;
+    if (state && listeners) {
+        d->registry = shell_listener_registry_create(rc);
+        for (int32_t kind : {DEFK_GROUP, DEFK_LINK, DEFK_COLUMN, DEFK_QUERY})
+            if (d->registry)
+                shell_listeners_add_c(rc, listeners, d->registry, link_changed, state, kind);
+    }
+    return state;
+}
+
+void dmd_link_names_refresh(run_context *rc, dlg_state *state)
+{
+    if (state && state->data)
+        link_names(rc, state);
 }
 
 std::vector<dmd_query_fields *> dmd_open_select_list(run_context *rc, const dmd_query_fields *except)
@@ -473,6 +572,8 @@ void dmd_open_object_dialog(dme_state *editor, dme_object *object, defhandle *co
         dmd_dialog_query(rc, static_cast<dme_query_record *>(object->record)->definition, editor);
     else if (object && object->cls == DME_GROUP)
         dmd_dialog_group(rc, static_cast<dme_group_record *>(object->record)->definition, editor);
+    else if (object && object->cls == DME_LINK)
+        dmd_dialog_link(rc, static_cast<dme_link_record *>(object->record)->definition, editor);
     // Opening a dialog never leaves an error behind.
     if ((rc->pending_flags & ERR_PENDING_SET) && !(rc->pending_flags & ERR_PENDING_SHOWN))
         err_report_pending(rc);

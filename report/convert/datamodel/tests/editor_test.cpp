@@ -510,4 +510,89 @@ TEST(DataModelEditor, TheQueryBuilderWindowPutsItsSelectIntoTheQueryDialog)
     stop_shell_run(rc, tk);
 }
 
+// A double click on a link of the diagram opens the data link dialog: the names of what it
+// joins, the clause and condition lists; OK stores the condition chosen; a column that goes
+// while the dialog is open leaves its name empty.
+TEST(DataModelEditor, ADoubleClickedLinkOpensTheLinkDialog)
+{
+    run_context *rc = nullptr;
+    ut_context *tk = nullptr;
+    ASSERT_NO_FATAL_FAILURE(start_shell_run({"brisolt", "batch=no", "paramform=no"}, rc, tk));
+    TemporaryFolder folder("dme-link-dialog");
+    defhandle *module = defmod_read_text_file(rc, tk, QUENDAL_SAMPLES "/demo.rex", folder.str().c_str());
+    ASSERT_NE(module, nullptr);
+    rc->current_module = module;
+    shell_document_record *document = shell_document_create(rc, module, "demo");
+    ASSERT_NE(document, nullptr);
+    shell_set_current_document(rc, document);
+    rc->ui_shell->editor_opener = dme_editor_opener;
+    rc->ui_shell->listeners = shell_listeners_create(rc);
+    menu_toggle_editor_window(rc, 306, 0);
+    pump(tk);
+    auto *state = static_cast<dme_state *>(document->editor_words[0]);
+    ASSERT_NE(state, nullptr);
+    dme_object *link = nullptr;
+    for (auto &o : state->objects)
+        if (o->cls == DME_LINK)
+            link = o.get();
+    ASSERT_NE(link, nullptr);
+    defhandle *definition = static_cast<dme_link_record *>(link->record)->definition;
+    // The middle of the link's middle segment, in the view's pixels.
+    const dme_view &v = state->transform;
+    const int64_t ux = (int64_t(link->points[1].x) + link->points[2].x) / 2;
+    const int64_t uy = (int64_t(link->points[1].y) + link->points[2].y) / 2;
+    const int x = int((ux - v.origin_x) * v.num / v.den), y = int((uy - v.origin_y) * v.num / v.den);
+    auto *view_window = static_cast<win_window *>(ui0mgvh(tk, state->view));
+    for (uint32_t message : {WIN_LBUTTONDOWN, WIN_LBUTTONUP, WIN_LBUTTONDBLCLK, WIN_LBUTTONUP})
+        win_mouse_input(view_window, message, x, y);
+    pump(tk);
+    ui_window *dialog = shell_find_window(rc, 4, definition);
+    ASSERT_NE(dialog, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    dlg_state *d = state_of(tk, dialog);
+    char *parent = item_label_get(rc, named(tk, d->content, "parent"));
+    char *child = item_label_get(rc, named(tk, d->content, "child"));
+    char *column = item_label_get(rc, named(tk, d->content, "child_column"));
+    EXPECT_EQ(std::string(parent ? parent : ""), "G_DEPT");
+    EXPECT_EQ(std::string(child ? child : ""), "G_EMP");
+    EXPECT_NE(std::string(column ? column : ""), "");
+    fe_free_string(rc, &parent);
+    fe_free_string(rc, &child);
+    fe_free_string(rc, &column);
+    char *clause = item_poplist_get_text(rc, named(tk, d->content, "sql_clause_pl"));
+    EXPECT_EQ(std::string(clause ? clause : ""), "WHERE");
+    fe_free_string(rc, &clause);
+    EXPECT_EQ(dme_stored(rc, definition, "OPERATOR"), 2u);
+
+    // The child column goes: its name empties.
+    defhandle *child_column = defobj_find_by_id(rc, module, dme_stored(rc, definition, "C_COLUMN"));
+    ASSERT_NE(child_column, nullptr);
+    static_cast<defobj_header *>(defmem_lock(rc, child_column))->state |= DEFS_DETACHED;
+    defmem_unlock(rc, child_column);
+    shell_listeners_fire(rc, rc->ui_shell->listeners, DEFK_COLUMN, child_column);
+    column = item_label_get(rc, named(tk, d->content, "child_column"));
+    EXPECT_EQ(std::string(column ? column : ""), "");
+    fe_free_string(rc, &column);
+    static_cast<defobj_header *>(defmem_lock(rc, child_column))->state &= ~DEFS_DETACHED;
+    defmem_unlock(rc, child_column);
+
+    // "<>" (the fourth condition) is code 3; the first clause, HAVING, code 2.
+    item_poplist_set_index(rc, named(tk, d->content, "condition"), 3);
+    item_poplist_set_index(rc, named(tk, d->content, "sql_clause_pl"), 0);
+    press(tk, d, 104);
+    pump(tk);
+    EXPECT_EQ(shell_find_window(rc, 4, definition), nullptr);
+    EXPECT_EQ(dme_stored(rc, definition, "OPERATOR"), 3u);
+    EXPECT_EQ(dme_stored(rc, definition, "CLAUSE"), 2u);
+    // Its listeners went with it.
+    shell_listeners_fire(rc, rc->ui_shell->listeners, DEFK_COLUMN, child_column);
+    drain_run_messages(rc);
+
+    shell_document_close(rc, document);
+    rc->current_module = nullptr;
+    defmod_free(rc, module);
+    shell_listeners_destroy(rc, rc->ui_shell->listeners);
+    rc->ui_shell->listeners = nullptr;
+    stop_shell_run(rc, tk);
+}
+
 }  // namespace
