@@ -437,6 +437,7 @@ TEST(DataModelEditor, TheQueryBuilderWindowPutsItsSelectIntoTheQueryDialog)
     EXPECT_EQ(std::string(text ? text : ""), expected);
     fe_free_string(rc, &text);
 
+    pump(tk);
     // "*" with another column is the star alone, in the list as well.
     choose(tk, rc, columns, {0, 2});
     int32_t *chosen = nullptr, count = 0;
