@@ -10,6 +10,7 @@
 //   layout_properties.cpp  a layout object's property page: its items read and, checked, written
 //   frame_link_dialogs.cpp a field's page-numbering settings; a data link's clause and condition
 //   object_dialogs.cpp the column, query, group and link dialogs' windows; dmd_open_object_dialog
+//   layout_property_dialog.cpp a layout object's property window
 #pragma once
 
 #include <stdint.h>
@@ -25,6 +26,8 @@ struct qexec_description;
 struct dlg_state;
 struct dme_object;
 struct ui_view;
+struct lay_editor;
+struct vg_object;
 struct ut_context;
 struct ui_event;
 
@@ -225,6 +228,33 @@ int32_t lh_object_dialog_open(run_context *rc, defhandle *definition, int32_t la
 // other objects). 1 written; 0 with the refusal told, focus_item set and nothing written.
 int32_t lh_object_dialog_apply(run_context *rc, lh_object_dialog_data *data);
 
+// ---- A layout object's property window (layout_property_dialog.cpp) -----------------------------
+// The page of the object's layout class as an object window of its definition: the items
+// filled from the object, OK and Apply through lh_object_dialog_apply (a refusal is shown, the
+// item it points at takes the focus, the window stays). None for layout groups, the page
+// outline, anchors and matrices, when the object's window is open already (it is raised) or
+// when the page cannot open (told, no error left behind).
+dlg_state *lh_dialog_layout_object(lay_editor *editor, vg_object *object);
+// The page's event handler before the common one: a button's action radio buttons exclude
+// each other, a field's source shows its datatype, a button's column its kind.
+int lh_object_dialog_event(ut_context *toolkit, ui_event *event, void *state);
+void lh_object_dialog_free(dlg_state *state);
+// A copy of the name item's text (the caller frees it).
+char *lh_object_dialog_title(run_context *rc, dlg_state *state);
+// The columns a field may show (not a file-like column of FILE_TYPE 11 or 12) and a button
+// may play (only file-like columns, not of FILE_TYPE 1, 2, 3 or 13).
+bool lh_field_source_filter(run_context *rc, defhandle *column);
+bool lh_button_source_filter(run_context *rc, defhandle *column);
+// Item 201 names the datatype of a field's source; the mask list (item 4) is enabled for
+// numbers and dates, the page-numbering button (107) for the page-number sources.
+void lh_field_mask_type_update(run_context *rc, dlg_state *state, uint32_t source);
+// The button page: its action's radio button alone on, the items of that action enabled.
+void lh_button_source_update(run_context *rc, dlg_state *state, lh_object_dialog_data *data);
+// Item 205: the kind of the button's column.
+void lh_button_column_type_update(run_context *rc, dlg_state *state);
+// Items 203 and 204: the layout's unit beside the spacing fields.
+void lh_spacing_unit_labels(run_context *rc, dlg_state *state);
+
 // ---- Page-numbering settings and the data link dialog (frame_link_dialogs.cpp) ------------------
 // A field's page numbering: three flags, the start and increment as typed, and the frame whose
 // instances restart it: the frames that print in a direction by name, then the report (id 1).
@@ -286,5 +316,14 @@ std::vector<dmd_query_fields *> dmd_open_select_list(run_context *rc, const dmd_
 void dmd_query_select_lock(run_context *rc, dlg_state *state, int32_t read_only);
 // The "tables/columns" button of a query dialog: the query builder opens.
 int32_t dmd_query_builder_pressed(run_context *rc, dlg_state *state);
+// An object window of `object` in the resource window: its record holds `data`, OK and Apply
+// run `accept` (a refusal keeps it open), Close closes, `release` lets the data go with the
+// window; `fill` shows the data first, `events` hears the items' events (the common handler
+// after its own), `title_message` names the object's kind in the title (0: the resource's).
+// None with the failure pending (the data then released).
+dlg_state *dmd_object_window_open(run_context *rc, const char *resource, defhandle *object, void *data,
+                                  int32_t (*accept)(dlg_state *), void (*release)(dlg_state *),
+                                  void (*fill)(run_context *, dlg_state *),
+                                  int (*events)(ut_context *, ui_event *, void *), int32_t title_message);
 // The item of a dialog window whose resource name is `name`, depth first; none when missing.
 ui_view *dmd_item_named(ut_context *toolkit, ui_view *root, const char *name);

@@ -147,52 +147,11 @@ int32_t variety_of(run_context *rc, defhandle *column)
     return variety;
 }
 
-// The object's dialog in the resource window, with its record and handlers; none when the
-// object's dialog is open already (it is raised) or the window cannot be made (pending).
 dlg_state *open_dialog(run_context *rc, const char *resource, defhandle *object, void *data,
                        dlg_accept_handler_fn accept_fn, dlg_release_handler_fn release_fn,
                        void (*fill_fn)(run_context *, dlg_state *), item_event_fn events = dlg_item_callback)
 {
-    ut_context *tk = toolkit(rc);
-    dlg_state *state = dlg_state_create(rc);
-    if (!state) {
-        release_fn(nullptr);
-        return nullptr;
-    }
-    state->data = data;
-    state->window = shell_load_resource_window(rc, resource);
-    state->content = state->window ? uiwnzContentView(state->window) : nullptr;
-    if (!state->content) {
-        if (state->window)
-            uiwnd(tk, state->window);
-        release_fn(state);
-        rmem_free(rc, state);
-        if (!(rc->pending_flags & ERR_PENDING_SET))
-            err_set_pending(rc, ERR_KIND_RESOURCE, 1);
-        return nullptr;
-    }
-    state->accept_handler = accept_fn;
-    state->release_handler = release_fn;
-    state->ok_item = ITEM_OK;
-    state->apply_item = ITEM_APPLY;
-    state->cancel_item = ITEM_CANCEL;
-    fill_fn(rc, state);
-    item_view_set_callback(rc, state->content, events, state);
-    dlg_track_item_changes(tk, state->content, item_find_by_number(rc, state->content, ITEM_OK),
-                           item_find_by_number(rc, state->content, ITEM_APPLY),
-                           item_find_by_number(rc, state->content, ITEM_CANCEL));
-    uivwmt(tk, state->content);
-    if (ui_view *name = named(tk, state->content, "name"))
-        uiezFocusView(tk, name);
-    if (shell_open_window(rc, state->window, 4, nullptr, object, 0, dlg_detach_item_listeners, state, nullptr,
-                          nullptr) != 0) {
-        uiwnd(tk, state->window);
-        release_fn(state);
-        rmem_free(rc, state);
-        return nullptr;
-    }
-    uiwnsh(tk, state->window);
-    return state;
+    return dmd_object_window_open(rc, resource, object, data, accept_fn, release_fn, fill_fn, events, 0);
 }
 
 bool raised(run_context *rc, defhandle *object)
@@ -401,6 +360,57 @@ void column_fill(run_context *rc, dlg_state *state)
 }
 
 }  // namespace
+
+// The object's dialog in the resource window, with its record and handlers; none when the
+// object's dialog is open already (it is raised) or the window cannot be made (pending).
+dlg_state *dmd_object_window_open(run_context *rc, const char *resource, defhandle *object, void *data,
+                                  dlg_accept_handler_fn accept_fn, dlg_release_handler_fn release_fn,
+                                  void (*fill_fn)(run_context *, dlg_state *), item_event_fn events,
+                                  int32_t title_message)
+{
+    ut_context *tk = toolkit(rc);
+    dlg_state *state = dlg_state_create(rc);
+    if (!state) {
+        release_fn(nullptr);
+        return nullptr;
+    }
+    state->data = data;
+    state->window = shell_load_resource_window(rc, resource);
+    state->content = state->window ? uiwnzContentView(state->window) : nullptr;
+    if (!state->content) {
+        if (state->window)
+            uiwnd(tk, state->window);
+        release_fn(state);
+        rmem_free(rc, state);
+        if (!(rc->pending_flags & ERR_PENDING_SET))
+            err_set_pending(rc, ERR_KIND_RESOURCE, 1);
+        return nullptr;
+    }
+    state->accept_handler = accept_fn;
+    state->release_handler = release_fn;
+    state->ok_item = ITEM_OK;
+    state->apply_item = ITEM_APPLY;
+    state->cancel_item = ITEM_CANCEL;
+    fill_fn(rc, state);
+    item_view_set_callback(rc, state->content, events, state);
+    dlg_track_item_changes(tk, state->content, item_find_by_number(rc, state->content, ITEM_OK),
+                           item_find_by_number(rc, state->content, ITEM_APPLY),
+                           item_find_by_number(rc, state->content, ITEM_CANCEL));
+    uivwmt(tk, state->content);
+    if (ui_view *name = named(tk, state->content, "name"))
+        uiezFocusView(tk, name);
+    else if (ui_view *first = named(tk, state->content, "0"))
+        uiezFocusView(tk, first);
+    if (shell_open_window(rc, state->window, 4, nullptr, object, title_message, dlg_detach_item_listeners, state,
+                          nullptr, nullptr) != 0) {
+        uiwnd(tk, state->window);
+        release_fn(state);
+        rmem_free(rc, state);
+        return nullptr;
+    }
+    uiwnsh(tk, state->window);
+    return state;
+}
 
 dlg_state *dmd_dialog_column(run_context *rc, defhandle *column, dme_state *editor, int32_t variety)
 {

@@ -1,0 +1,186 @@
+// A layout object's property window in the shell, headless: a double click on a field of the
+// sample report's layout opens the field's page, filled from the field; a widow count out of
+// range is refused with the window left open, an accepted one is stored; a repeating frame's
+// page shows its group and leaves an unlimited records-per-page item empty.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "../../../ui/shell/tests/shell_fixture.h"
+#include "class_slots.h"
+#include "definition.h"
+#include "definition_store.h"
+#include "dialog_items.h"
+#include "dmd_dialogs.h"
+#include "kolvane.h"
+#include "layout_editor.h"
+#include "temporary_folder.h"
+#include "win.h"
+#include "ymbdlg.h"
+#include "ymbmenu.h"
+#include "ymbsh.h"
+
+namespace {
+
+void pump(ut_context *tk)
+{
+    for (int round = 0; round < 20; ++round) {
+        win_msg msg{};
+        while (win_peek(&msg, 0, 0, 1))
+            win_dispatch(&msg);
+        for (int list = 0; list < UIEQ_LISTS; ++list)
+            while (uiezDispatchFirst(tk, list)) {
+            }
+    }
+}
+
+struct PropertyWindow : ::testing::Test {
+    run_context *rc = nullptr;
+    ut_context *tk = nullptr;
+    TemporaryFolder folder{"property-window"};
+    defhandle *module = nullptr;
+    shell_document_record *document = nullptr;
+    lay_editor *editor = nullptr;
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(start_shell_run({"brisolt", "batch=no", "paramform=no"}, rc, tk));
+        module = defmod_read_text_file(rc, tk, QUENDAL_SAMPLES "/demo.rex", folder.str().c_str());
+        ASSERT_NE(module, nullptr);
+        rc->current_module = module;
+        document = shell_document_create(rc, module, "demo");
+        ASSERT_NE(document, nullptr);
+        shell_set_current_document(rc, document);
+        rc->ui_shell->editor_opener = lay_editor_opener;
+        menu_toggle_editor_window(rc, 307, 0);
+        pump(tk);
+        editor = static_cast<lay_editor *>(document->editor_words[1]);
+        ASSERT_NE(editor, nullptr);
+    }
+    void TearDown() override
+    {
+        drain_run_messages(rc);
+        if (document)
+            shell_document_close(rc, document);
+        rc->current_module = nullptr;
+        if (module)
+            defmod_free(rc, module);
+        stop_shell_run(rc, tk);
+    }
+    // The body's object whose definition has that kind and name.
+    vg_object *object(int32_t kind, const char *name)
+    {
+        auto *g = reinterpret_cast<vg_group *>(editor->groups[LAY_REGION_BODY]);
+        for (int32_t i = 0; i < g->count; ++i) {
+            defhandle *d = lay_definition_of(editor, g->members[i]);
+            auto *h = d ? static_cast<defobj_header *>(defmem_lock(rc, d)) : nullptr;
+            if (!h)
+                continue;
+            const bool match = h->kind == kind && defmem_text(rc, h->name) == name;
+            defmem_unlock(rc, d);
+            if (match)
+                return g->members[i];
+        }
+        return nullptr;
+    }
+    // A double click inside the object's top left corner, as the view hears it.
+    void double_click(vg_object *o)
+    {
+        ui_event press{};
+        press.word[0] = UIEV_BUTTON_DOWN;
+        press.word[2] = uintptr_t(o->geometric.x * 96 / 8192 + 2);
+        press.word[3] = uintptr_t(o->geometric.y * 96 / 8192 + 2);
+        press.word[5] = 2;
+        ui_view_attrs a{};
+        a.mask = 0x1;
+        ASSERT_EQ(uivwg(tk, editor->view, &a), 0);
+        a.callback(tk, &press, a.user_data);
+        pump(tk);
+    }
+    dlg_state *state_of(ui_window *dialog)
+    {
+        ui_window_attrs attrs{};
+        attrs.mask = 0x2;
+        EXPECT_EQ(uiwng(tk, dialog, &attrs), 0);
+        return static_cast<dlg_state *>(static_cast<shell_window_event_record *>(attrs.user_data)->close_data);
+    }
+    ui_view *item(dlg_state *d, int32_t number)
+    {
+        return dmd_item_named(tk, d->content, std::to_string(number).c_str());
+    }
+    std::string text(dlg_state *d, int32_t number)
+    {
+        char *t = item_field_get_text(rc, item(d, number));
+        std::string s = t ? t : "";
+        fe_free_string(rc, &t);
+        return s;
+    }
+    std::string label(dlg_state *d, int32_t number)
+    {
+        char *t = item_label_get(rc, item(d, number));
+        std::string s = t ? t : "";
+        fe_free_string(rc, &t);
+        return s;
+    }
+    void press(dlg_state *d, int32_t number)
+    {
+        ui_event event{};
+        event.word[0] = UIEV_BUTTON_PRESSED;
+        event.word[1] = reinterpret_cast<uintptr_t>(item(d, number));
+        lh_object_dialog_event(tk, &event, d);
+        pump(tk);
+    }
+};
+
+TEST_F(PropertyWindow, ADoubleClickedFieldOpensItsPageWhoseOkStoresTheWidowCount)
+{
+    vg_object *o = object(DEFK_FIELD, "F_EMP_NAME");
+    ASSERT_NE(o, nullptr);
+    defhandle *field = lay_definition_of(editor, o);
+    double_click(o);
+    ui_window *window = shell_find_window(rc, 4, field);
+    ASSERT_NE(window, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    dlg_state *d = state_of(window);
+    EXPECT_EQ(text(d, 0), "F_EMP_NAME");
+    EXPECT_EQ(text(d, 1), "") << "one widow line shows as nothing";
+    char *source = item_poplist_get_text(rc, item(d, 3));
+    EXPECT_EQ(std::string(source ? source : ""), "EMP_NAME");
+    fe_free_string(rc, &source);
+    EXPECT_EQ(label(d, 201), "CHAR");
+    EXPECT_FALSE(item_is_enabled(tk, item(d, 4))) << "a character source has no masks";
+    // Asking again raises the window: no second one.
+    double_click(o);
+    EXPECT_EQ(shell_find_window(rc, 4, field), window);
+
+    item_field_set_text(rc, item(d, 1), "40000");
+    press(d, 104);
+    ASSERT_EQ(shell_find_window(rc, 4, field), window) << "40000 widow lines are refused";
+    int16_t widows = 0;
+    ASSERT_EQ(dlg_get_object_property(rc, field, 23, &widows), 1);
+    EXPECT_EQ(widows, 1);
+    item_field_set_text(rc, item(d, 1), "3");
+    press(d, 104);
+    EXPECT_EQ(shell_find_window(rc, 4, field), nullptr);
+    ASSERT_EQ(dlg_get_object_property(rc, field, 23, &widows), 1);
+    EXPECT_EQ(widows, 3);
+}
+
+TEST_F(PropertyWindow, ARepeatingFramesPageShowsItsGroupAndNoRecordLimit)
+{
+    vg_object *o = object(DEFK_FRAME, "R_EMP");
+    ASSERT_NE(o, nullptr);
+    defhandle *frame = lay_definition_of(editor, o);
+    ASSERT_NE(lh_dialog_layout_object(editor, o), nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    dlg_state *d = state_of(shell_find_window(rc, 4, frame));
+    EXPECT_EQ(text(d, 0), "R_EMP");
+    char *group = item_poplist_get_text(rc, item(d, 6));
+    EXPECT_EQ(std::string(group ? group : ""), "G_EMP");
+    fe_free_string(rc, &group);
+    EXPECT_EQ(text(d, 4), "") << "no records-per-page limit";
+    EXPECT_EQ(label(d, 203), "Inch");
+    press(d, 103);
+    EXPECT_EQ(shell_find_window(rc, 4, frame), nullptr);
+}
+
+}  // namespace
