@@ -19,6 +19,15 @@ namespace {
 
 ut_context *toolkit(run_context *rc) { return static_cast<ut_context *>(rc->store_context); }
 
+// What the window's pointer modes keep between a press and its release.
+struct editor_modes {
+    dme_colmove_record colmove;
+    dme_move_columns_command last_move;
+    int32_t tool = DME_TOOL_SELECT;   // the palette's current tool
+    dme_tool_gesture gesture;
+    ui_view *palette = nullptr;
+};
+
 // The diagram's view covers the window's content, whatever size the user gives the window.
 int content_event(ut_context *tk, ui_event *event, void *data)
 {
@@ -31,9 +40,17 @@ int content_event(ut_context *tk, ui_event *event, void *data)
         return 0;
     ui_view_attrs place{};
     place.mask = 0x4 | 0x10;
-    place.width = size.width;
+    place.x = DME_PALETTE_WIDTH;
+    place.width = static_cast<int16_t>(std::max(16, size.width - DME_PALETTE_WIDTH));
     place.height = size.height;
     uivws(tk, state->view, &place);
+    if (auto *modes = static_cast<editor_modes *>(state->mode_state); modes && modes->palette) {
+        ui_view_attrs strip{};
+        strip.mask = 0x10;
+        strip.width = DME_PALETTE_WIDTH;
+        strip.height = size.height;
+        uivws(tk, modes->palette, &strip);
+    }
     return 1;
 }
 
@@ -46,11 +63,6 @@ dme_point drawing_point(const dme_state *state, const ui_event *event)
             static_cast<int32_t>(int64_t(y) * v.den / v.num) + v.origin_y};
 }
 
-// What the window's pointer modes keep between a press and its release.
-struct editor_modes {
-    dme_colmove_record colmove;
-    dme_move_columns_command last_move;
-};
 
 editor_modes *modes_of(dme_state *state)
 {
@@ -61,8 +73,13 @@ editor_modes *modes_of(dme_state *state)
 
 void repaint_all(dme_state *state)
 {
-    if (state->view && state->rc->store_context)
-        uivwad(static_cast<ut_context *>(state->rc->store_context), state->view, nullptr);
+    if (!state->view || !state->rc->store_context)
+        return;
+    auto *tk = static_cast<ut_context *>(state->rc->store_context);
+    uivwad(tk, state->view, nullptr);
+    // The palette beside it shows the tool now current.
+    if (auto *modes = static_cast<editor_modes *>(state->mode_state); modes && modes->palette)
+        uivwad(tk, modes->palette, nullptr);
 }
 
 // The select mode's presses: a column row is selected, the scroll bar scrolls (and repeats
@@ -72,6 +89,16 @@ int pointer_event(dme_state *state, ui_event *event)
 {
     editor_modes *modes = modes_of(state);
     const dme_point p = drawing_point(state, event);
+    // A drawing tool has the pointer until its gesture ends; then the selection is back.
+    if (modes && modes->tool != DME_TOOL_SELECT) {
+        if (dme_tool_event(state, modes->tool, event, p, &modes->gesture)) {
+            modes->tool = DME_TOOL_SELECT;
+            if (modes->palette)
+                uivwad(toolkit(state->rc), modes->palette, nullptr);
+        }
+        repaint_all(state);
+        return 1;
+    }
     if (event->word[0] == UIEV_MOTION) {
         if (modes && modes->colmove.box) {
             dme_colmove_track(state, &modes->colmove);
@@ -145,6 +172,37 @@ int diagram_event(ut_context *tk, ui_event *event, void *data)
     const ui_rect all{0, 0, size.width, size.height};
     uiofrt(tk, &all);
     dme_draw_diagram(state);
+    if (auto *modes = static_cast<editor_modes *>(state->mode_state)) {
+        dme_tool_draw_gesture(state, &modes->gesture);
+        // What uncovers the diagram uncovers the palette beside it.
+        if (modes->palette)
+            uivwad(tk, modes->palette, nullptr);
+    }
+    return 1;
+}
+
+// The palette: a press on a cell makes its tool current.
+int palette_event(ut_context *tk, ui_event *event, void *data)
+{
+    auto *state = static_cast<dme_state *>(data);
+    editor_modes *modes = modes_of(state);
+    if (!modes)
+        return 0;
+    if (event->word[0] == UIEV_BUTTON_DOWN) {
+        const int32_t tool = dme_palette_tool_at(static_cast<int16_t>(event->word[3]));
+        if (tool >= 0) {
+            modes->tool = tool;
+            modes->gesture = {};
+            uivwad(tk, modes->palette, nullptr);
+        }
+        return 1;
+    }
+    if (event->word[0] != UIEV_EXPOSE)
+        return 0;
+    ui_view_attrs size{};
+    size.mask = 0x10;
+    uivwg(tk, modes->palette, &size);
+    dme_palette_draw(state, modes->tool, size.width, size.height);
     return 1;
 }
 
@@ -171,6 +229,18 @@ int window_event(ut_context *, ui_event *event, void *data)
 }
 
 }  // namespace
+
+ui_view *dme_palette_view(dme_state *state)
+{
+    auto *modes = static_cast<editor_modes *>(state->mode_state);
+    return modes ? modes->palette : nullptr;
+}
+
+int32_t dme_current_tool(dme_state *state)
+{
+    auto *modes = static_cast<editor_modes *>(state->mode_state);
+    return modes ? modes->tool : DME_TOOL_SELECT;
+}
 
 void dme_close_editor(run_context *, dme_state *state)
 {
@@ -214,15 +284,25 @@ int32_t dme_open_editor(run_context *rc, shell_document_record *document)
         uivwg(tk, content, &size);
         ui_view_attrs a{};
         a.mask = 0x1 | 0x10 | 0x8000;
+        a.mask |= 0x4;
         a.callback = diagram_event;
         a.user_data = state;
-        a.width = size.width;
-        a.height = size.height;
+        a.x = DME_PALETTE_WIDTH;
+        a.width = static_cast<int16_t>(std::max(16, size.width - DME_PALETTE_WIDTH));
+        a.height = std::max<int16_t>(size.height, 16);
         a.background = uiwsfc(tk, 0xFFFF, 0xFFFF, 0xFFFF);
-        a.width = std::max<int16_t>(a.width, 16);
-        a.height = std::max<int16_t>(a.height, 16);
         view = uivwc(tk, uidnvc(), content, &a, nullptr);
         uivwmp(tk, view);
+        // The tools stand in a strip at the window's left edge.
+        if (editor_modes *modes = modes_of(state)) {
+            ui_view_attrs strip = a;
+            strip.callback = palette_event;
+            strip.x = 0;
+            strip.width = DME_PALETTE_WIDTH;
+            modes->palette = uivwc(tk, uidnvc(), content, &strip, nullptr);
+            if (modes->palette)
+                uivwmp(tk, modes->palette);
+        }
         ui_view_attrs c{};
         c.mask = 0x1;
         c.callback = content_event;

@@ -596,4 +596,183 @@ TEST(DataModelEditor, ADoubleClickedLinkOpensTheLinkDialog)
     stop_shell_run(rc, tk);
 }
 
+// A new report drawn in the editor window as a person does it, on the demo database: the
+// palette's query tool dragged across the diagram opens the query dialog; the SELECT typed and
+// OK give one group named after the query with its four columns in select-list order; DNAME
+// dragged above its group makes a break group; the summary tool pressed on the DNAME group
+// opens a new summary's dialog, whose OK makes it the sum of SALARY reset at that group; the
+// summary tool in empty space makes a report-level sum.
+TEST(DataModelEditor, ANewReportIsDrawnWithThePalettesToolsAndTheDialogs)
+{
+    run_context *rc = nullptr;
+    ut_context *tk = nullptr;
+    ASSERT_NO_FATAL_FAILURE(start_shell_run({"brisolt", "batch=no", "paramform=no"}, rc, tk));
+    TemporaryFolder folder("dme-new-report-gui");
+    const std::string db_file = folder.str() + "/demo.db";
+    run_command("sqlite3 '" + db_file + "' < '" QUENDAL_SAMPLES "/demo.sql'");
+    const std::string logon = "scott/tiger@sqlite:" + db_file;
+    upi_logon_area lda{};
+    ASSERT_EQ(upilon(&lda, logon.c_str(), -1, "", 0, 0), 0);
+    rc->database = &lda;
+    defhandle *module = defmod_new(rc, "NEWREP", 1);
+    ASSERT_NE(module, nullptr);
+    rc->current_module = module;
+    shell_document_record *document = shell_document_create(rc, module, "newrep");
+    ASSERT_NE(document, nullptr);
+    shell_set_current_document(rc, document);
+    rc->ui_shell->editor_opener = dme_editor_opener;
+    menu_toggle_editor_window(rc, 306, 0);
+    pump(tk);
+    auto *state = static_cast<dme_state *>(document->editor_words[0]);
+    ASSERT_NE(state, nullptr);
+    auto *view = static_cast<win_window *>(ui0mgvh(tk, state->view));
+    auto *palette = static_cast<win_window *>(ui0mgvh(tk, dme_palette_view(state)));
+    ASSERT_TRUE(view && palette);
+    const dme_view &v = state->transform;
+    auto px = [&](int32_t ux) { return int((int64_t(ux) - v.origin_x) * v.num / v.den); };
+    auto py = [&](int32_t uy) { return int((int64_t(uy) - v.origin_y) * v.num / v.den); };
+    auto click_tool = [&](int32_t slot) {
+        win_mouse_input(palette, WIN_LBUTTONDOWN, 16, slot * 32 + 16);
+        win_mouse_input(palette, WIN_LBUTTONUP, 16, slot * 32 + 16);
+        pump(tk);
+    };
+    auto drag = [&](int x0, int y0, int x1, int y1) {
+        win_mouse_input(view, WIN_LBUTTONDOWN, x0, y0);
+        win_mouse_input(view, WIN_MOUSEMOVE, (x0 + x1) / 2, (y0 + y1) / 2);
+        win_mouse_input(view, WIN_MOUSEMOVE, x1, y1);
+        win_mouse_input(view, WIN_LBUTTONUP, x1, y1);
+        pump(tk);
+    };
+    auto group_names = [&](defhandle *group) {
+        auto *g = static_cast<defobj_group *>(defmem_lock(rc, group));
+        std::vector<std::string> out;
+        for (int32_t i = 0; g->columns && i < calpnitems(rc->ca, g->columns); ++i) {
+            auto *c = reinterpret_cast<defhandle *>(calpitem(rc->ca, g->columns, i));
+            out.push_back(defmem_text(rc, static_cast<defobj_header *>(defmem_lock(rc, c))->name));
+            defmem_unlock(rc, c);
+        }
+        defmem_unlock(rc, group);
+        return out;
+    };
+    auto query_groups = [&](defhandle *query) {
+        auto *q = static_cast<defobj_query *>(defmem_lock(rc, query));
+        std::vector<defhandle *> out;
+        for (int32_t i = 0; q->groups && i < calpnitems(rc->ca, q->groups); ++i)
+            out.push_back(reinterpret_cast<defhandle *>(calpitem(rc->ca, q->groups, i)));
+        defmem_unlock(rc, query);
+        return out;
+    };
+
+    // The query tool (the second cell) across the diagram: the query and its dialog.
+    click_tool(1);
+    EXPECT_EQ(dme_current_tool(state), DME_TOOL_QUERY);
+    drag(20, 40, 140, 70);
+    EXPECT_EQ(dme_current_tool(state), DME_TOOL_SELECT) << "the palette goes back to the selection";
+    defhandle *query = defobj_find_by_name(rc, module, DEFK_QUERY, "Q_1");
+    ASSERT_NE(query, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    ui_window *dialog = shell_find_window(rc, 4, query);
+    ASSERT_NE(dialog, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    dlg_state *d = state_of(tk, dialog);
+    item_text_set(rc, named(tk, d->content, "select_stmt"),
+                  "select d.name dname, e.job, e.name ename, e.salary from dept d, emp e where e.dept_id = d.dept_id");
+    press(tk, d, 104);
+    pump(tk);
+    ASSERT_EQ(shell_find_window(rc, 4, query), nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    std::vector<defhandle *> groups = query_groups(query);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(defmem_text(rc, static_cast<defobj_header *>(defmem_lock(rc, groups[0]))->name), "G_1");
+    defmem_unlock(rc, groups[0]);
+    EXPECT_EQ(group_names(groups[0]), (std::vector<std::string>{"DNAME", "JOB", "ENAME", "SALARY"}));
+
+    // DNAME: pressed to select it, then dragged above its group.
+    dme_object *box = dme_find_box_by_item_id(state, dme_item_id(rc, groups[0]));
+    ASSERT_NE(box, nullptr);
+    const int32_t lh = dme_line_height(state);
+    const int rx = px(box->rect.x + box->rect.w / 3), ry = py(box->rect.y + 1555 + lh / 2);
+    win_mouse_input(view, WIN_LBUTTONDOWN, rx, ry);
+    win_mouse_input(view, WIN_LBUTTONUP, rx, ry);
+    pump(tk);
+    drag(rx, ry, rx + 60, std::max(2, py(box->rect.y) - 30));
+    groups = query_groups(query);
+    ASSERT_EQ(groups.size(), 2u) << ::testing::PrintToString(drain_run_messages(rc));
+    EXPECT_EQ(group_names(groups[0]), (std::vector<std::string>{"DNAME"}));
+    EXPECT_EQ(group_names(groups[1]), (std::vector<std::string>{"JOB", "ENAME", "SALARY"}));
+
+    // The summary tool (the fourth cell) on the DNAME group: the new summary's dialog.
+    dme_object *departments = dme_find_box_by_item_id(state, dme_item_id(rc, groups[0]));
+    ASSERT_NE(departments, nullptr);
+    click_tool(3);
+    const int sx = px(departments->rect.x + departments->rect.w / 3), sy = py(departments->rect.y + 1555 + lh / 2);
+    win_mouse_input(view, WIN_LBUTTONDOWN, sx, sy);
+    win_mouse_input(view, WIN_LBUTTONUP, sx, sy);
+    pump(tk);
+    defhandle *sum = defobj_find_by_name(rc, module, DEFK_COLUMN, "CS_1");
+    ASSERT_NE(sum, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    auto group_of = [&](defhandle *column) {
+        const uint32_t id = static_cast<defobj_column *>(defmem_lock(rc, column))->group_id;
+        defmem_unlock(rc, column);
+        return id;
+    };
+    EXPECT_EQ(group_of(sum), dme_item_id(rc, groups[0]));
+    auto fill_summary = [&](defhandle *column, const std::string &reset) {
+        ui_window *w = shell_find_window(rc, 4, column);
+        ASSERT_NE(w, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+        dlg_state *cd = state_of(tk, w);
+        auto choose_text = [&](const char *item, const std::string &text) {
+            char **texts = nullptr;
+            int32_t count = 0;
+            ui_view *list = named(tk, cd->content, item);
+            item_poplist_get_list(rc, list, &texts, &count);
+            int32_t at = -1;
+            for (int32_t i = 0; i < count; ++i) {
+                if (texts[i] && text == texts[i])
+                    at = i;
+                rmem_free(rc, texts[i]);
+            }
+            rmem_free(rc, texts);
+            ASSERT_GE(at, 0) << item << " offers no " << text;
+            item_poplist_set_index(rc, list, at);
+        };
+        choose_text("source", "SALARY");
+        choose_text("reset", reset);
+        item_field_set_text(rc, named(tk, cd->content, "width"), "10,2");
+        press(tk, cd, 104);
+        pump(tk);
+        EXPECT_EQ(shell_find_window(rc, 4, column), nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    };
+    const std::string department_group = defmem_text(rc, static_cast<defobj_header *>(defmem_lock(rc, groups[0]))->name);
+    defmem_unlock(rc, groups[0]);
+    ASSERT_NO_FATAL_FAILURE(fill_summary(sum, department_group));
+    defhandle *salary = defobj_find_by_name(rc, module, DEFK_COLUMN, "SALARY");
+    EXPECT_EQ(dme_stored(rc, sum, "SOURCE_ID"), dme_item_id(rc, salary));
+    EXPECT_EQ(dme_stored(rc, sum, "RESET_ID"), dme_item_id(rc, groups[0]));
+
+    // The summary tool in empty space: a report-level sum, reset at the report.
+    click_tool(3);
+    drag(40, 300, 120, 320);
+    defhandle *total = defobj_find_by_name(rc, module, DEFK_COLUMN, "CS_2");
+    ASSERT_NE(total, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    EXPECT_EQ(group_of(total), 1u);
+    ASSERT_NO_FATAL_FAILURE(fill_summary(total, "Report"));
+    EXPECT_EQ(dme_stored(rc, total, "SOURCE_ID"), dme_item_id(rc, salary));
+    EXPECT_EQ(dme_stored(rc, total, "RESET_ID"), 1u);
+    // The palette stands painted at the window's left edge, the selection's cell pressed (dark).
+    pump(tk);
+    const std::string png = folder.str() + "/window.png";
+    ASSERT_EQ(win_dc_write_png(win_window_raster(static_cast<win_window *>(ui0mgwh(tk, state->window))), png.c_str()), 0);
+    int pressed = 0, outlines = 0;
+    for (const auto &[at, rgb] : read_png(png, "32x224+0+0"))
+        (at.second < 32 ? pressed : outlines) += rgb == 0x000000u;
+    EXPECT_GT(pressed, 300);
+    EXPECT_GT(outlines, 300);
+    drain_run_messages(rc);
+
+    shell_document_close(rc, document);
+    rc->current_module = nullptr;
+    defmod_free(rc, module);
+    rc->database = nullptr;
+    upilof(&lda);
+    stop_shell_run(rc, tk);
+}
+
 }  // namespace
