@@ -11,6 +11,7 @@
 //   frame_link_dialogs.cpp a field's page-numbering settings; a data link's clause and condition
 //   object_dialogs.cpp the column, query, group and link dialogs' windows; dmd_open_object_dialog
 //   layout_property_dialog.cpp a layout object's property window
+//   comment_dialogs.cpp  an object's comment and a layout object's printer codes
 #pragma once
 
 #include <stdint.h>
@@ -254,6 +255,21 @@ void lh_button_source_update(run_context *rc, dlg_state *state, lh_object_dialog
 void lh_button_column_type_update(run_context *rc, dlg_state *state);
 // Items 203 and 204: the layout's unit beside the spacing fields.
 void lh_spacing_unit_labels(run_context *rc, dlg_state *state);
+
+// ---- The comment and printer-code windows (comment_dialogs.cpp) -------------------------------
+struct dmd_comment_record;
+struct dmd_property_pair_record;
+// The comment of the object (none: the report's) in "ymbwcm", a window of kind 3 for it (raised
+// when open); OK and Apply store the trimmed text as the comment, an empty text removes it;
+// `refresh`, when given, is repainted after.
+dlg_state *dmd_open_comment_dialog(run_context *rc, defhandle *object, ui_view *refresh);
+int32_t dmd_comment_page_apply(run_context *rc, ui_view *text_item, dmd_comment_record *record);
+void dmd_comment_page_close(run_context *rc, dlg_state *state);
+// The printer codes before and after a layout object (properties 20 and 21) in "ymbwlc", a
+// window of kind 6 for it.
+dlg_state *dmd_open_property_pair_dialog(run_context *rc, defhandle *object);
+int32_t dmd_property_pair_page_apply(run_context *rc, dlg_state *state, dmd_property_pair_record *record);
+void dmd_property_pair_page_free(run_context *rc, dmd_property_pair_record *record);
 
 // ---- Page-numbering settings and the data link dialog (frame_link_dialogs.cpp) ------------------
 // A field's page numbering: three flags, the start and increment as typed, and the frame whose

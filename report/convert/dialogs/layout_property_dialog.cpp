@@ -340,6 +340,15 @@ int lh_object_dialog_event(ut_context *tk, ui_event *event, void *data)
     if (d) {
         run_context *rc = state->rc;
         auto *source = reinterpret_cast<ui_view *>(event->word[1]);
+        // The comment and the printer codes have windows of their own.
+        if (event->word[0] == UIEV_BUTTON_PRESSED && source && source == item(state, 106)) {
+            dmd_open_comment_dialog(rc, d->data.definition, d->editor ? d->editor->view : nullptr);
+            return 1;
+        }
+        if (event->word[0] == UIEV_BUTTON_PRESSED && source && source == item(state, 102)) {
+            dmd_open_property_pair_dialog(rc, d->data.definition);
+            return 1;
+        }
         for (size_t n = 0; n < d->data.items.size(); ++n) {
             if (source != item(state, static_cast<int32_t>(n)))
                 continue;

@@ -123,13 +123,31 @@ struct PropertyWindow : ::testing::Test {
         fe_free_string(rc, &t);
         return s;
     }
+    // A press on the item, through the callback its window gave it.
     void press(dlg_state *d, int32_t number)
     {
+        ui_view *button = item(d, number);
+        ASSERT_NE(button, nullptr) << number;
         ui_event event{};
         event.word[0] = UIEV_BUTTON_PRESSED;
-        event.word[1] = reinterpret_cast<uintptr_t>(item(d, number));
-        lh_object_dialog_event(tk, &event, d);
+        event.word[1] = reinterpret_cast<uintptr_t>(button);
+        ui_view_attrs a{};
+        a.mask = 0x1;
+        ASSERT_EQ(uivwg(tk, button, &a), 0);
+        a.callback(tk, &event, a.user_data);
         pump(tk);
+    }
+    std::string comment_of(defhandle *object)
+    {
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, object));
+        defhandle *comment = h->comment;
+        defmem_unlock(rc, object);
+        if (!comment)
+            return "(none)";
+        auto *t = static_cast<defobj_text *>(defmem_lock(rc, comment));
+        std::string s = t->text ? defmem_text(rc, t->text) : "";
+        defmem_unlock(rc, comment);
+        return s;
     }
 };
 
@@ -181,6 +199,50 @@ TEST_F(PropertyWindow, ARepeatingFramesPageShowsItsGroupAndNoRecordLimit)
     EXPECT_EQ(label(d, 203), "Inch");
     press(d, 103);
     EXPECT_EQ(shell_find_window(rc, 4, frame), nullptr);
+}
+
+// The page's Comment button opens the field's comment window; OK keeps the text typed, and an
+// emptied text leaves the field without a comment. Printer Codes stores both codes.
+TEST_F(PropertyWindow, TheCommentAndPrinterCodesButtonsOpenTheirWindows)
+{
+    vg_object *o = object(DEFK_FIELD, "F_EMP_NAME");
+    ASSERT_NE(o, nullptr);
+    defhandle *field = lay_definition_of(editor, o);
+    ASSERT_NE(lh_dialog_layout_object(editor, o), nullptr);
+    dlg_state *page = state_of(shell_find_window(rc, 4, field));
+    press(page, 106);
+    ui_window *window = shell_find_window(rc, 3, field);
+    ASSERT_NE(window, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    dlg_state *comment = state_of(window);
+    item_text_set(rc, item(comment, 0), "  The employee's name  ");
+    press(comment, 102);
+    EXPECT_EQ(comment_of(field), "The employee's name");
+    press(comment, 101);
+    EXPECT_EQ(shell_find_window(rc, 3, field), nullptr);
+    press(page, 106);
+    comment = state_of(shell_find_window(rc, 3, field));
+    char *shown = item_text_get(rc, item(comment, 0));
+    EXPECT_EQ(std::string(shown ? shown : ""), "The employee's name");
+    fe_free_string(rc, &shown);
+    item_text_set(rc, item(comment, 0), "");
+    press(comment, 101);
+    EXPECT_EQ(comment_of(field), "(none)");
+
+    press(page, 102);
+    ui_window *codes = shell_find_window(rc, 6, field);
+    ASSERT_NE(codes, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    dlg_state *pair = state_of(codes);
+    item_field_set_text(rc, item(pair, 0), "&bold");
+    item_field_set_text(rc, item(pair, 1), "&plain");
+    press(pair, 101);
+    EXPECT_EQ(shell_find_window(rc, 6, field), nullptr);
+    for (const auto &[number, expected] : {std::pair<int32_t, const char *>{20, "&bold"}, {21, "&plain"}}) {
+        char *value = nullptr;
+        ASSERT_EQ(dlg_get_object_property(rc, field, number, &value), 1);
+        EXPECT_EQ(std::string(value ? value : ""), expected);
+        rmem_free(rc, value);
+    }
+    press(page, 103);
 }
 
 }  // namespace
