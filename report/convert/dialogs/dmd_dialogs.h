@@ -326,6 +326,39 @@ dlg_state *dmd_dialog_group(run_context *rc, defhandle *group, dme_state *editor
 // The property dialog of a diagram object, or of the column given: the column's variety is
 // taken from its kind. A failure is shown and leaves no error behind.
 void dmd_open_object_dialog(dme_state *editor, dme_object *object, defhandle *column);
+// The dialogs' handlers. OK checks, applies and closes; Apply checks and applies; dismissing
+// closes without applying; closing lets the dialog's record and rename listener go. A dialog's
+// name item follows renames of its object made elsewhere (change mask 1317).
+void dmd_query_ok_pressed(run_context *rc, dlg_state *state);
+void dmd_query_apply_pressed(run_context *rc, dlg_state *state);
+void dmd_query_dismiss_pressed(run_context *rc, dlg_state *state);
+// A SELECT typed counts as changed: the next OK or Apply describes it again.
+void dmd_query_select_edited(run_context *rc, dlg_state *state);
+// The external query left: its text stands read-only in the SELECT item; emptied, the SELECT
+// item takes typing again.
+void dmd_query_ext_left(run_context *rc, dlg_state *state);
+void dmd_query_dialog_closed(run_context *rc, dlg_state *state);
+void dmd_query_name_follow(run_context *rc, void *state, int32_t event, void *object, uint32_t mask);
+void dmd_group_ok_pressed(run_context *rc, dlg_state *state);
+void dmd_group_apply_pressed(run_context *rc, dlg_state *state);
+void dmd_group_dismiss_pressed(run_context *rc, dlg_state *state);
+// The filter chosen: the count field of "first" or "last" takes a count, the other is emptied.
+void dmd_group_filter_chosen(ut_context *toolkit, dlg_state *state, int32_t choice);
+void dmd_group_filter_show(ut_context *toolkit, dlg_state *state, int32_t choice);
+void dmd_group_dialog_closed(run_context *rc, dlg_state *state);
+void dmd_group_name_follow(run_context *rc, void *state, int32_t event, void *object, uint32_t mask);
+// A copy of the dialog's name item (the caller frees it).
+char *dmd_dialog_window_name(run_context *rc, dlg_state *state);
+void dmd_column_ok(run_context *rc, dlg_state *state);
+void dmd_column_apply_button(run_context *rc, dlg_state *state);
+void dmd_column_dismiss(run_context *rc, dlg_state *state);
+// A summary's function chosen: the compute level is offered for the standard deviation only.
+void dmd_col_function_changed(run_context *rc, dlg_state *state);
+// The "use" check box: its order list is offered while it is on.
+void dmd_col_use_check_changed(run_context *rc, dlg_state *state);
+void dmd_col_dialog_closed(run_context *rc, dlg_state *state);
+void dmd_col_name_follow(run_context *rc, dlg_state *state, defhandle *column);
+void dmd_column_rename_listener(run_context *rc, void *state, int32_t event, void *object, uint32_t mask);
 // The fields of every query dialog open, in window order (`except` left out).
 std::vector<dmd_query_fields *> dmd_open_select_list(run_context *rc, const dmd_query_fields *except);
 // The query dialog's SELECT item takes no typing while an external query's text stands in it.

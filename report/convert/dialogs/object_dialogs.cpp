@@ -16,6 +16,7 @@
 
 #include "datamodel.h"
 #include "definition.h"
+#include "definition_store.h"
 #include "dialog_items.h"
 #include "kolvane.h"
 #include "kolvane_controls.h"
@@ -35,6 +36,7 @@ struct column_dialog {
     dme_state *editor = nullptr;
     dmd_column_fields fields;
     std::vector<std::string> sources;
+    shell_listener_registry *registry = nullptr;
 };
 
 ui_view *named(ut_context *tk, ui_view *root, const char *name) { return dmd_item_named(tk, root, name); }
@@ -133,7 +135,7 @@ int32_t accept(dlg_state *state)
 void release(dlg_state *state)
 {
     if (state)
-        delete static_cast<column_dialog *>(state->data);
+        dmd_col_dialog_closed(state->rc, state);
 }
 
 int32_t variety_of(run_context *rc, defhandle *column)
@@ -170,12 +172,68 @@ void repaint(run_context *rc, dme_state *editor)
         uivwad(toolkit(rc), editor->view, nullptr);
 }
 
+// The name of an object as its dialog shows it.
+std::string name_of(run_context *rc, defhandle *object)
+{
+    auto *h = static_cast<defobj_header *>(defmem_lock(rc, object));
+    std::string s = h && h->name ? defmem_text(rc, h->name) : std::string();
+    defmem_unlock(rc, object);
+    return s;
+}
+
+// A rename elsewhere (change mask 1317) reaches the dialog of the object renamed.
+shell_listener_registry *follow_renames(run_context *rc, dlg_state *state, int32_t kind, shell_listener_mask_fn fn)
+{
+    shell_listener_list *listeners = rc->ui_shell ? rc->ui_shell->listeners : nullptr;
+    shell_listener_registry *registry = listeners ? shell_listener_registry_create(rc) : nullptr;
+    if (registry)
+        shell_listeners_add(rc, listeners, registry, fn, state, kind, 1317);
+    return registry;
+}
+void stop_following(run_context *rc, shell_listener_registry *registry)
+{
+    if (registry)
+        shell_listeners_remove(rc, rc->ui_shell ? rc->ui_shell->listeners : nullptr, registry);
+}
+
+void show_name(run_context *rc, dlg_state *state, defhandle *object, void *argument, uint32_t mask)
+{
+    if (mask == 1317 && argument == object)
+        item_field_set_text(rc, named(toolkit(rc), state->content, "name"), name_of(rc, object).c_str());
+}
+
+// OK, Apply and Close of the object dialogs: OK closes after an accepted apply, Apply keeps the
+// window and resets its buttons, Close closes without applying.
+void ok_pressed(run_context *rc, dlg_state *state)
+{
+    if (state->accept_handler(state))
+        dlg_detach_item_listeners(rc, state);
+}
+void apply_pressed(run_context *rc, dlg_state *state)
+{
+    ut_context *tk = toolkit(rc);
+    if (state->accept_handler(state))
+        item_enable_button_group(tk, item_find_by_number(rc, state->content, ITEM_OK),
+                                 item_find_by_number(rc, state->content, ITEM_APPLY),
+                                 item_find_by_number(rc, state->content, ITEM_CANCEL));
+}
+
+// The number of the button pressed (OK, Apply or Close), or 0.
+int32_t button_of(run_context *rc, const ui_event *event)
+{
+    if (event->word[0] != UIEV_BUTTON_PRESSED || !event->word[1])
+        return 0;
+    const int32_t number = item_number_of_view(rc, reinterpret_cast<ui_view *>(event->word[1]));
+    return number == ITEM_OK || number == ITEM_APPLY || number == ITEM_CANCEL ? number : 0;
+}
+
 // ---- The query dialog ----------------------------------------------------------------------
 struct query_dialog {
     defhandle *query = nullptr;
     dme_state *editor = nullptr;
     dmd_query_fields fields;
     std::string opened_select;
+    shell_listener_registry *registry = nullptr;
 };
 
 void query_fill(run_context *rc, dlg_state *state)
@@ -190,15 +248,28 @@ void query_fill(run_context *rc, dlg_state *state)
     dmd_query_select_lock(rc, state, d->fields.select_editable ? 0 : 1);
 }
 
-// The query dialog's own buttons beside OK, Apply and Close.
+// The query dialog's items: its buttons, the SELECT typed, the external query left.
 int query_events(ut_context *tk, ui_event *event, void *data)
 {
     auto *state = static_cast<dlg_state *>(data);
-    if (event->word[0] == UIEV_BUTTON_PRESSED &&
-        reinterpret_cast<ui_view *>(event->word[1]) == named(tk, state->content, "tables/columns")) {
-        dmd_query_builder_pressed(state->rc, state);
+    run_context *rc = state->rc;
+    auto *source = reinterpret_cast<ui_view *>(event->word[1]);
+    if (!state->data)
+        return dlg_item_callback(tk, event, data);
+    if (event->word[0] == UIEV_BUTTON_PRESSED && source == named(tk, state->content, "tables/columns")) {
+        dmd_query_builder_pressed(rc, state);
         return 1;
     }
+    switch (button_of(rc, event)) {
+    case ITEM_OK: dmd_query_ok_pressed(rc, state); return 1;
+    case ITEM_APPLY: dmd_query_apply_pressed(rc, state); return 1;
+    case ITEM_CANCEL: dmd_query_dismiss_pressed(rc, state); return 1;
+    default: break;
+    }
+    if (event->word[0] == UIEV_TEDIT_CHANGED && source == named(tk, state->content, "select_stmt"))
+        dmd_query_select_edited(rc, state);
+    else if (event->word[0] == UIEV_FOCUS_OUT && source == named(tk, state->content, "ext_query"))
+        dmd_query_ext_left(rc, state);
     return dlg_item_callback(tk, event, data);
 }
 
@@ -228,12 +299,8 @@ int32_t query_accept(dlg_state *state)
 
 void query_release(dlg_state *state)
 {
-    if (!state)
-        return;
-    auto *d = static_cast<query_dialog *>(state->data);
-    // The builder no longer offers this query as a target.
-    qb_refresh_targets(state->rc, &d->fields);
-    delete d;
+    if (state)
+        dmd_query_dialog_closed(state->rc, state);
 }
 
 // ---- The group dialog ----------------------------------------------------------------------
@@ -241,6 +308,7 @@ struct group_dialog {
     defhandle *group = nullptr;
     dme_state *editor = nullptr;
     dmd_group_fields fields;
+    shell_listener_registry *registry = nullptr;
 };
 
 void group_fill(run_context *rc, dlg_state *state)
@@ -252,6 +320,24 @@ void group_fill(run_context *rc, dlg_state *state)
         item_poplist_set_index(rc, named(tk, state->content, "filter"), d->fields.choice);
     item_field_set_text(rc, named(tk, state->content, "first"), d->fields.first.c_str());
     item_field_set_text(rc, named(tk, state->content, "last"), d->fields.last.c_str());
+    dmd_group_filter_show(tk, state, d->fields.choice);
+}
+
+int group_events(ut_context *tk, ui_event *event, void *data)
+{
+    auto *state = static_cast<dlg_state *>(data);
+    run_context *rc = state->rc;
+    if (!state->data)
+        return dlg_item_callback(tk, event, data);
+    switch (button_of(rc, event)) {
+    case ITEM_OK: dmd_group_ok_pressed(rc, state); return 1;
+    case ITEM_APPLY: dmd_group_apply_pressed(rc, state); return 1;
+    case ITEM_CANCEL: dmd_group_dismiss_pressed(rc, state); return 1;
+    default: break;
+    }
+    if (event->word[0] == UIEV_POPLIST_VALUE && reinterpret_cast<ui_view *>(event->word[1]) == named(tk, state->content, "filter"))
+        dmd_group_filter_chosen(tk, state, list_index(rc, named(tk, state->content, "filter"), 0));
+    return dlg_item_callback(tk, event, data);
 }
 
 int32_t group_accept(dlg_state *state)
@@ -276,7 +362,7 @@ int32_t group_accept(dlg_state *state)
 void group_release(dlg_state *state)
 {
     if (state)
-        delete static_cast<group_dialog *>(state->data);
+        dmd_group_dialog_closed(state->rc, state);
 }
 
 // ---- The data link dialog ------------------------------------------------------------------
@@ -359,6 +445,26 @@ void column_fill(run_context *rc, dlg_state *state)
     dmd_col_initial_enable(rc, state, d->column);
 }
 
+int column_events(ut_context *tk, ui_event *event, void *data)
+{
+    auto *state = static_cast<dlg_state *>(data);
+    run_context *rc = state->rc;
+    if (!state->data)
+        return dlg_item_callback(tk, event, data);
+    switch (button_of(rc, event)) {
+    case ITEM_OK: dmd_column_ok(rc, state); return 1;
+    case ITEM_APPLY: dmd_column_apply_button(rc, state); return 1;
+    case ITEM_CANCEL: dmd_column_dismiss(rc, state); return 1;
+    default: break;
+    }
+    auto *source = reinterpret_cast<ui_view *>(event->word[1]);
+    if (event->word[0] == UIEV_POPLIST_VALUE && source == named(tk, state->content, "function"))
+        dmd_col_function_changed(rc, state);
+    else if (event->word[0] == UIEV_CHECKBOX_CHANGED && source == named(tk, state->content, "use_cb"))
+        dmd_col_use_check_changed(rc, state);
+    return dlg_item_callback(tk, event, data);
+}
+
 }  // namespace
 
 // The object's dialog in the resource window, with its record and handlers; none when the
@@ -423,7 +529,10 @@ dlg_state *dmd_dialog_column(run_context *rc, defhandle *column, dme_state *edit
     d->column = column;
     d->editor = editor;
     dmd_column_dialog_open(rc, column, variety, &d->fields);
-    return open_dialog(rc, windows[variety], column, d, accept, release, column_fill);
+    dlg_state *state = open_dialog(rc, windows[variety], column, d, accept, release, column_fill, column_events);
+    if (state)
+        d->registry = follow_renames(rc, state, DEFK_COLUMN, dmd_column_rename_listener);
+    return state;
 }
 
 dlg_state *dmd_dialog_query(run_context *rc, defhandle *query, dme_state *editor)
@@ -438,8 +547,10 @@ dlg_state *dmd_dialog_query(run_context *rc, defhandle *query, dme_state *editor
     dmd_query_dialog_open(rc, query, &d->fields);
     d->opened_select = d->fields.select;
     dlg_state *state = open_dialog(rc, "ymbdq", query, d, query_accept, query_release, query_fill, query_events);
-    if (state)
+    if (state) {
+        d->registry = follow_renames(rc, state, DEFK_QUERY, dmd_query_name_follow);
         qb_refresh_targets(rc, nullptr);
+    }
     return state;
 }
 
@@ -538,7 +649,148 @@ dlg_state *dmd_dialog_group(run_context *rc, defhandle *group, dme_state *editor
     d->group = group;
     d->editor = editor;
     dmd_group_filter_open(rc, group, &d->fields);
-    return open_dialog(rc, "ymbdg", group, d, group_accept, group_release, group_fill);
+    dlg_state *state = open_dialog(rc, "ymbdg", group, d, group_accept, group_release, group_fill, group_events);
+    if (state)
+        d->registry = follow_renames(rc, state, DEFK_GROUP, dmd_group_name_follow);
+    return state;
+}
+
+// ---- The query dialog's handlers ---------------------------------------------------------------
+void dmd_query_ok_pressed(run_context *rc, dlg_state *state) { ok_pressed(rc, state); }
+void dmd_query_apply_pressed(run_context *rc, dlg_state *state) { apply_pressed(rc, state); }
+void dmd_query_dismiss_pressed(run_context *rc, dlg_state *state) { dlg_detach_item_listeners(rc, state); }
+
+void dmd_query_select_edited(run_context *, dlg_state *state)
+{
+    // Every change counts: the next OK or Apply describes the statement again.
+    static_cast<query_dialog *>(state->data)->fields.select_changed = true;
+}
+
+void dmd_query_ext_left(run_context *rc, dlg_state *state)
+{
+    ut_context *tk = toolkit(rc);
+    auto *d = static_cast<query_dialog *>(state->data);
+    const std::string reference = field_text(rc, named(tk, state->content, "ext_query"));
+    if (reference == d->fields.ext_query)
+        return;
+    d->fields.ext_query = reference;
+    // Without an external query the statement is typed again; with one, its text stands in the
+    // SELECT item, read-only. One that is not found is refused by OK.
+    defhandle *source = reference.empty() ? nullptr : deffile_read_external_source(rc, reference.c_str());
+    if (source) {
+        d->fields.select = defmem_text(rc, source);
+        defmem_free(rc, source);
+        item_text_set(rc, named(tk, state->content, "select_stmt"), d->fields.select.c_str());
+        d->fields.select_changed = true;
+    }
+    rc->pending_flags = 0;
+    d->fields.select_editable = source == nullptr;
+    dmd_query_select_lock(rc, state, source ? 1 : 0);
+}
+
+void dmd_query_dialog_closed(run_context *rc, dlg_state *state)
+{
+    auto *d = static_cast<query_dialog *>(state->data);
+    if (!d)
+        return;
+    stop_following(rc, d->registry);
+    // The builder no longer offers this query as a target.
+    qb_refresh_targets(rc, &d->fields);
+    delete d;
+    state->data = nullptr;
+}
+
+void dmd_query_name_follow(run_context *rc, void *data, int32_t, void *argument, uint32_t mask)
+{
+    auto *state = static_cast<dlg_state *>(data);
+    if (auto *d = static_cast<query_dialog *>(state->data))
+        show_name(rc, state, d->query, argument, mask);
+}
+
+// ---- The group dialog's handlers ---------------------------------------------------------------
+void dmd_group_ok_pressed(run_context *rc, dlg_state *state) { ok_pressed(rc, state); }
+void dmd_group_apply_pressed(run_context *rc, dlg_state *state) { apply_pressed(rc, state); }
+void dmd_group_dismiss_pressed(run_context *rc, dlg_state *state) { dlg_detach_item_listeners(rc, state); }
+
+void dmd_group_filter_show(ut_context *tk, dlg_state *state, int32_t choice)
+{
+    run_context *rc = state->rc;
+    // A count is typed for the first or the last records only; the other field is emptied.
+    const char *fields[] = {"first", "last"};
+    for (int32_t i = 1; i <= 2; ++i) {
+        ui_view *field = named(tk, state->content, fields[i - 1]);
+        item_set_enabled(tk, field, choice == i);
+        if (choice != i)
+            item_field_set_text(rc, field, "");
+    }
+}
+
+void dmd_group_filter_chosen(ut_context *tk, dlg_state *state, int32_t choice)
+{
+    static_cast<group_dialog *>(state->data)->fields.choice = choice;
+    dmd_group_filter_show(tk, state, choice);
+}
+
+void dmd_group_dialog_closed(run_context *rc, dlg_state *state)
+{
+    auto *d = static_cast<group_dialog *>(state->data);
+    if (!d)
+        return;
+    stop_following(rc, d->registry);
+    delete d;
+    state->data = nullptr;
+}
+
+void dmd_group_name_follow(run_context *rc, void *data, int32_t, void *argument, uint32_t mask)
+{
+    auto *state = static_cast<dlg_state *>(data);
+    if (auto *d = static_cast<group_dialog *>(state->data))
+        show_name(rc, state, d->group, argument, mask);
+}
+
+char *dmd_dialog_window_name(run_context *rc, dlg_state *state)
+{
+    return item_field_get_text(rc, named(toolkit(rc), state->content, "name"));
+}
+
+// ---- The column dialog's handlers --------------------------------------------------------------
+void dmd_column_ok(run_context *rc, dlg_state *state) { ok_pressed(rc, state); }
+void dmd_column_apply_button(run_context *rc, dlg_state *state) { apply_pressed(rc, state); }
+void dmd_column_dismiss(run_context *rc, dlg_state *state) { dlg_detach_item_listeners(rc, state); }
+
+void dmd_col_function_changed(run_context *rc, dlg_state *state)
+{
+    dmd_col_enable_items(rc, state, DMD_COL_SUMMARY);
+}
+
+void dmd_col_use_check_changed(run_context *rc, dlg_state *state)
+{
+    ut_context *tk = toolkit(rc);
+    item_set_enabled(tk, named(tk, state->content, "use_pl"),
+                     item_checkbox_get(rc, named(tk, state->content, "use_cb")) == 1);
+}
+
+void dmd_col_dialog_closed(run_context *rc, dlg_state *state)
+{
+    auto *d = static_cast<column_dialog *>(state->data);
+    if (!d)
+        return;
+    stop_following(rc, d->registry);
+    delete d;
+    state->data = nullptr;
+}
+
+void dmd_col_name_follow(run_context *rc, dlg_state *state, defhandle *column)
+{
+    item_field_set_text(rc, named(toolkit(rc), state->content, "name"), name_of(rc, column).c_str());
+}
+
+void dmd_column_rename_listener(run_context *rc, void *data, int32_t, void *argument, uint32_t mask)
+{
+    auto *state = static_cast<dlg_state *>(data);
+    auto *d = static_cast<column_dialog *>(state->data);
+    if (d && mask == 1317 && argument == d->column)
+        dmd_col_name_follow(rc, state, d->column);
 }
 
 void dmd_col_initial_enable(run_context *rc, dlg_state *state, defhandle *column)

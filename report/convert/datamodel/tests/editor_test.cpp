@@ -775,4 +775,96 @@ TEST(DataModelEditor, ANewReportIsDrawnWithThePalettesToolsAndTheDialogs)
     stop_shell_run(rc, tk);
 }
 
+// The dialogs follow their items: a SELECT typed is described again; an external query left in
+// its field stands read-only in the SELECT item, and cleared lets it be typed again; the group
+// filter offers the count of the choice only; a summary's compute level is offered for the
+// standard deviation only; a rename elsewhere reaches the dialog's name.
+TEST(DataModelEditor, TheDialogsFollowTheirItems)
+{
+    run_context *rc = nullptr;
+    ut_context *tk = nullptr;
+    ASSERT_NO_FATAL_FAILURE(start_shell_run({"brisolt", "batch=no", "paramform=no"}, rc, tk));
+    TemporaryFolder folder("dme-dialog-items");
+    defhandle *module = defmod_read_text_file(rc, tk, QUENDAL_SAMPLES "/demo.rex", folder.str().c_str());
+    ASSERT_NE(module, nullptr);
+    rc->current_module = module;
+    rc->ui_shell->listeners = shell_listeners_create(rc);
+    auto send = [&](dlg_state *d, const char *name, uintptr_t code) {
+        ui_view *view = named(tk, d->content, name);
+        ASSERT_NE(view, nullptr) << name;
+        ui_event event{};
+        event.word[0] = code;
+        event.word[1] = reinterpret_cast<uintptr_t>(view);
+        ui_view_attrs a{};
+        a.mask = 0x1;
+        ASSERT_EQ(uivwg(tk, view, &a), 0);
+        a.callback(tk, &event, a.user_data);
+    };
+    auto editable = [&](dlg_state *d) {
+        ui_tedit_attrs a{};
+        a.mask = 0x8;
+        EXPECT_EQ(uiteg(tk, named(tk, d->content, "select_stmt"), &a), 0);
+        return a.editable != 0;
+    };
+
+    defhandle *query = defobj_find_by_name(rc, module, DEFK_QUERY, "Q_DEPT");
+    ASSERT_NE(query, nullptr);
+    dlg_state *q = dmd_dialog_query(rc, query, nullptr);
+    ASSERT_NE(q, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    const std::string file = folder.str() + "/dept.sql";
+    run_command("printf 'select name from dept' > '" + file + "'");
+    item_field_set_text(rc, named(tk, q->content, "ext_query"), file.c_str());
+    send(q, "ext_query", UIEV_FOCUS_OUT);
+    char *text = item_text_get(rc, named(tk, q->content, "select_stmt"));
+    EXPECT_EQ(std::string(text ? text : ""), "select name from dept");
+    fe_free_string(rc, &text);
+    EXPECT_FALSE(editable(q));
+    item_field_set_text(rc, named(tk, q->content, "ext_query"), "");
+    send(q, "ext_query", UIEV_FOCUS_OUT);
+    EXPECT_TRUE(editable(q));
+    // A rename made elsewhere shows in the name item.
+    auto *h = static_cast<defobj_header *>(defmem_lock(rc, query));
+    ca_list *names = defobj_get_child_list(rc, module, 1);
+    deflist_rename_entry(rc, names, h->name_entry, "Q_DEPARTMENTS");
+    defobj_move_attachment(rc, h->name_entry, query);
+    defmem_unlock(rc, query);
+    shell_listeners_fire_arg(rc, rc->ui_shell->listeners, DEFK_QUERY, query, 1317);
+    char *name = item_field_get_text(rc, named(tk, q->content, "name"));
+    EXPECT_EQ(std::string(name ? name : ""), "Q_DEPARTMENTS");
+    fe_free_string(rc, &name);
+    press(tk, q, 103);
+    pump(tk);
+    EXPECT_EQ(shell_find_window(rc, 4, query), nullptr);
+    // Its rename listener went with it.
+    shell_listeners_fire_arg(rc, rc->ui_shell->listeners, DEFK_QUERY, query, 1317);
+
+    defhandle *group = defobj_find_by_name(rc, module, DEFK_GROUP, "G_DEPT");
+    dlg_state *g = dmd_dialog_group(rc, group, nullptr);
+    ASSERT_NE(g, nullptr);
+    EXPECT_FALSE(item_is_enabled(tk, named(tk, g->content, "first")));
+    item_poplist_set_index(rc, named(tk, g->content, "filter"), 2);
+    send(g, "filter", UIEV_POPLIST_VALUE);
+    EXPECT_FALSE(item_is_enabled(tk, named(tk, g->content, "first")));
+    EXPECT_TRUE(item_is_enabled(tk, named(tk, g->content, "last")));
+    press(tk, g, 103);
+    pump(tk);
+
+    defhandle *summary = defobj_find_by_name(rc, module, DEFK_COLUMN, "CS_DEPT_PAY");
+    dlg_state *c = dmd_dialog_column(rc, summary, nullptr, DMD_COL_SUMMARY);
+    ASSERT_NE(c, nullptr);
+    EXPECT_FALSE(item_is_enabled(tk, named(tk, c->content, "compute")));
+    item_poplist_set_index(rc, named(tk, c->content, "function"), 7);
+    send(c, "function", UIEV_POPLIST_VALUE);
+    EXPECT_TRUE(item_is_enabled(tk, named(tk, c->content, "compute"))) << "the standard deviation";
+    press(tk, c, 103);
+    pump(tk);
+    drain_run_messages(rc);
+
+    rc->current_module = nullptr;
+    defmod_free(rc, module);
+    shell_listeners_destroy(rc, rc->ui_shell->listeners);
+    rc->ui_shell->listeners = nullptr;
+    stop_shell_run(rc, tk);
+}
+
 }  // namespace
