@@ -26,6 +26,8 @@ struct editor_modes {
     int32_t tool = DME_TOOL_SELECT;   // the palette's current tool
     dme_tool_gesture gesture;
     ui_view *palette = nullptr;
+    dme_object *moving = nullptr;     // the box the selection mode drags
+    dme_point move_start{}, move_now{};
 };
 
 // The diagram's view covers the window's content, whatever size the user gives the window.
@@ -99,6 +101,16 @@ int pointer_event(dme_state *state, ui_event *event)
         repaint_all(state);
         return 1;
     }
+    if (modes && modes->moving && (event->word[0] == UIEV_MOTION || event->word[0] == UIEV_BUTTON_UP)) {
+        modes->move_now = p;
+        if (event->word[0] == UIEV_BUTTON_UP) {
+            dme_object *box = modes->moving;
+            modes->moving = nullptr;
+            dme_move_tool_finish(state, box, {p.x - modes->move_start.x, p.y - modes->move_start.y});
+        }
+        repaint_all(state);
+        return 1;
+    }
     if (event->word[0] == UIEV_MOTION) {
         if (modes && modes->colmove.box) {
             dme_colmove_track(state, &modes->colmove);
@@ -134,10 +146,14 @@ int pointer_event(dme_state *state, ui_event *event)
                 dmd_open_object_dialog(state, nullptr, reinterpret_cast<defhandle *>(calpitem(state->rc->ca, columns, row)));
             return 1;
         }
-        // Elsewhere in the group box, the group's dialog.
+        // Elsewhere in the group box, the group's dialog; a drag there moves the box.
         if (row == -1 && event->word[5] == 2) {
             dmd_open_object_dialog(state, hit, nullptr);
             return 1;
+        }
+        if (row == -1 && modes) {
+            modes->moving = hit;
+            modes->move_start = modes->move_now = p;
         }
         if (row >= 0 && modes && row < static_cast<int32_t>(g->selection.size()) && g->selection[row]) {
             dme_colmove_init(state, p, 0, &modes->colmove);
@@ -151,7 +167,13 @@ int pointer_event(dme_state *state, ui_event *event)
         dme_clear_selection_marks(state);
         if (hit)
             hit->highlighted = 1;
+        // A box pressed follows the pointer until the release.
+        if (hit && hit->cls != DME_LINK && modes) {
+            modes->moving = hit;
+            modes->move_start = modes->move_now = p;
+        }
     }
+    repaint_all(state);
     return 1;
 }
 
@@ -174,6 +196,15 @@ int diagram_event(ut_context *tk, ui_event *event, void *data)
     dme_draw_diagram(state);
     if (auto *modes = static_cast<editor_modes *>(state->mode_state)) {
         dme_tool_draw_gesture(state, &modes->gesture);
+        // The outline of a box being dragged, where it would go.
+        if (modes->moving && (modes->move_now.x != modes->move_start.x || modes->move_now.y != modes->move_start.y)) {
+            const dme_rect r = modes->moving->rect;
+            dme_tool_gesture outline{true,
+                                     {r.x + modes->move_now.x - modes->move_start.x, r.y + modes->move_now.y - modes->move_start.y},
+                                     {r.x + r.w + modes->move_now.x - modes->move_start.x,
+                                      r.y + r.h + modes->move_now.y - modes->move_start.y}};
+            dme_tool_draw_gesture(state, &outline);
+        }
         // What uncovers the diagram uncovers the palette beside it.
         if (modes->palette)
             uivwad(tk, modes->palette, nullptr);

@@ -486,7 +486,10 @@ enum { DME_TOOL_SELECT = 12, DME_TOOL_QUERY = 36, DME_TOOL_LINK = 37, DME_TOOL_S
 struct dme_tool_gesture {
     bool active = false;
     dme_point start{}, end{};
+    bool line = false;      // the link tool's rubber line rather than a rectangle
 };
+// The smallest drag, in drawing units, that moves a box or columns.
+constexpr int32_t DME_DRAG_THRESHOLD = 200;
 constexpr int32_t DME_PALETTE_WIDTH = 32;
 // The tool of the palette cell at a height of the palette (pixels), -1 below the last cell.
 int32_t dme_palette_tool_at(int32_t y);
@@ -498,8 +501,17 @@ int32_t dme_tool_event(dme_state *state, int32_t tool, const ui_event *event, dm
 // A column tool's release: a new summary, formula or placeholder column at the row pressed of
 // the group box under `end`, or a report-level column in the box from `start` to `end`.
 int32_t dme_column_tool_event(dme_state *state, int32_t tool, int32_t event, dme_point start, dme_point end);
-// The rectangle being drawn, over the diagram.
+// The rectangle being drawn, or the link tool's line, over the diagram.
 void dme_tool_draw_gesture(dme_state *state, const dme_tool_gesture *gesture);
+// The link tool's rubber line: started at its press (the link tool told), moved with the
+// pointer, finished at the release (the link made between what it joins), drawn.
+void dme_link_line_init(dme_state *state, dme_tool_gesture *gesture, dme_point point);
+void dme_link_line_change(dme_state *state, dme_tool_gesture *gesture, dme_point point);
+int32_t dme_link_line_finish(dme_state *state, dme_tool_gesture *gesture, dme_point point);
+void dme_link_line_track(dme_state *state, const dme_tool_gesture *gesture);
+// A box dragged in the selection mode, moved by the drag's offset: a query takes its groups'
+// links along, a group its rows and links; a drag under DME_DRAG_THRESHOLD moves nothing.
+int32_t dme_move_tool_finish(dme_state *state, dme_object *box, dme_point offset);
 // The editor window's palette view, and its current tool.
 ui_view *dme_palette_view(dme_state *state);
 int32_t dme_current_tool(dme_state *state);

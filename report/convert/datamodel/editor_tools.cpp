@@ -6,7 +6,8 @@
 // object's dialog opens at once.
 //
 // Entry points: dme_palette_tool_at, dme_palette_draw, dme_tool_event, dme_column_tool_event,
-// dme_tool_draw_gesture.
+// dme_tool_draw_gesture, dme_link_line_init, dme_link_line_change, dme_link_line_finish,
+// dme_link_line_track, dme_move_tool_finish.
 #include <algorithm>
 #include <string>
 
@@ -163,7 +164,13 @@ int32_t dme_tool_event(dme_state *state, int32_t tool, const ui_event *event, dm
     run_context *rc = state->rc;
     const int32_t code = static_cast<int32_t>(event->word[0]);
     if (tool == DME_TOOL_LINK) {
-        dme_link_tool_event(state, code, point);
+        // The link tool draws a rubber line from its press to the pointer.
+        if (code == UIEV_BUTTON_DOWN)
+            dme_link_line_init(state, gesture, point);
+        else if (code == UIEV_MOTION)
+            dme_link_line_change(state, gesture, point);
+        else if (code == UIEV_BUTTON_UP)
+            dme_link_line_finish(state, gesture, point);
         settle(rc);
         return code == UIEV_BUTTON_UP;
     }
@@ -190,10 +197,65 @@ int32_t dme_tool_event(dme_state *state, int32_t tool, const ui_event *event, dm
     return 1;
 }
 
+void dme_link_line_init(dme_state *state, dme_tool_gesture *gesture, dme_point point)
+{
+    *gesture = {true, point, point, true};
+    dme_link_tool_event(state, UIEV_BUTTON_DOWN, point);
+}
+
+void dme_link_line_change(dme_state *, dme_tool_gesture *gesture, dme_point point)
+{
+    if (gesture->active)
+        gesture->end = point;
+}
+
+int32_t dme_link_line_finish(dme_state *state, dme_tool_gesture *gesture, dme_point point)
+{
+    gesture->active = false;
+    return dme_link_tool_event(state, UIEV_BUTTON_UP, point);
+}
+
+void dme_link_line_track(dme_state *state, const dme_tool_gesture *gesture)
+{
+    ut_context *tk = toolkit(state->rc);
+    const dme_view &v = state->transform;
+    auto px = [&](dme_point p) {
+        return ui_point{int16_t((int64_t(p.x) - v.origin_x) * v.num / v.den), int16_t((int64_t(p.y) - v.origin_y) * v.num / v.den)};
+    };
+    const ui_point a = px(gesture->start), b = px(gesture->end);
+    uigrsf(tk, state->pixels[0]);
+    uiolin(tk, a.x, a.y, b.x, b.y);
+}
+
+int32_t dme_move_tool_finish(dme_state *state, dme_object *box, dme_point offset)
+{
+    // A nudge under the drag threshold moves nothing.
+    if (!box || (std::abs(offset.x) < DME_DRAG_THRESHOLD && std::abs(offset.y) < DME_DRAG_THRESHOLD))
+        return 0;
+    dme_repaint_rect(state, box->bounds);
+    int32_t status = 0;
+    if (box->cls == DME_QUERY) {
+        status = dme_query_move(state, box, offset);
+    } else if (box->cls == DME_GROUP) {
+        status = dme_group_move(state, box, offset);
+    } else if (box->cls == DME_COLUMN || box->cls == DME_PARAMETER) {
+        box->rect.x += offset.x;
+        box->rect.y += offset.y;
+        status = dme_box_bounds(state, box, 3);
+    }
+    state->changed = 1;
+    dme_repaint_rect(state, box->bounds);
+    return status;
+}
+
 void dme_tool_draw_gesture(dme_state *state, const dme_tool_gesture *gesture)
 {
     if (!gesture->active)
         return;
+    if (gesture->line) {
+        dme_link_line_track(state, gesture);
+        return;
+    }
     ut_context *tk = toolkit(state->rc);
     const dme_view &v = state->transform;
     const dme_rect r = normalised(gesture->start, gesture->end);

@@ -756,6 +756,17 @@ TEST(DataModelEditor, ANewReportIsDrawnWithThePalettesToolsAndTheDialogs)
     ASSERT_NO_FATAL_FAILURE(fill_summary(total, "Report"));
     EXPECT_EQ(dme_stored(rc, total, "SOURCE_ID"), dme_item_id(rc, salary));
     EXPECT_EQ(dme_stored(rc, total, "RESET_ID"), 1u);
+    // The query box dragged a hundred pixels right moves with its group's link; a drag of one
+    // pixel (under 200 units) moves nothing.
+    dme_object *query_box = dme_find_box_by_item_id(state, dme_item_id(rc, query));
+    ASSERT_NE(query_box, nullptr);
+    const dme_rect before = query_box->rect;
+    const int qx = px(before.x + before.w / 2), qy = py(before.y) + 4;
+    drag(qx, qy, qx + 1, qy);
+    EXPECT_EQ(query_box->rect.x, before.x);
+    drag(qx, qy, qx + 100, qy);
+    EXPECT_EQ(query_box->rect.x, before.x + int32_t(int64_t(100) * v.den / v.num));
+    EXPECT_EQ(query_box->rect.y, before.y);
     // The palette stands painted at the window's left edge, the selection's cell pressed (dark).
     pump(tk);
     const std::string png = folder.str() + "/window.png";
