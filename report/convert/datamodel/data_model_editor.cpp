@@ -28,6 +28,12 @@ struct editor_modes {
     ui_view *palette = nullptr;
     dme_object *moving = nullptr;     // the box the selection mode drags
     dme_point move_start{}, move_now{};
+    // The last command of the window, which Ctrl+Z takes back: columns moved, a box moved (by
+    // the offset), objects deleted.
+    enum { NONE, MOVE_COLUMNS, MOVE_BOX, DELETE } last = NONE;
+    dme_object *moved_box = nullptr;
+    dme_point moved_by{};
+    dme_delete_command deleted;
 };
 
 // The diagram's view covers the window's content, whatever size the user gives the window.
@@ -106,7 +112,13 @@ int pointer_event(dme_state *state, ui_event *event)
         if (event->word[0] == UIEV_BUTTON_UP) {
             dme_object *box = modes->moving;
             modes->moving = nullptr;
-            dme_move_tool_finish(state, box, {p.x - modes->move_start.x, p.y - modes->move_start.y});
+            const dme_point offset{p.x - modes->move_start.x, p.y - modes->move_start.y};
+            if (std::abs(offset.x) >= DME_DRAG_THRESHOLD || std::abs(offset.y) >= DME_DRAG_THRESHOLD) {
+                dme_move_tool_finish(state, box, offset);
+                modes->last = editor_modes::MOVE_BOX;
+                modes->moved_box = box;
+                modes->moved_by = offset;
+            }
         }
         repaint_all(state);
         return 1;
@@ -124,7 +136,8 @@ int pointer_event(dme_state *state, ui_event *event)
         if (modes && modes->colmove.box) {
             if (modes->colmove.state == 2)
                 dme_colmove_track(state, &modes->colmove);
-            dme_colmove_finish(state, p, 0, &modes->colmove, &modes->last_move);
+            if (dme_colmove_finish(state, p, 0, &modes->colmove, &modes->last_move) == 33)
+                modes->last = editor_modes::MOVE_COLUMNS;
             repaint_all(state);
         }
         return 1;
@@ -177,9 +190,52 @@ int pointer_event(dme_state *state, ui_event *event)
     return 1;
 }
 
+// Delete removes the boxes and links marked; Ctrl+Z takes the window's last command back.
+int key_event(dme_state *state, ui_event *event)
+{
+    editor_modes *modes = modes_of(state);
+    if (!modes)
+        return 0;
+    run_context *rc = state->rc;
+    const uintptr_t code = event->word[3], character = event->word[4], modifiers = event->word[5];
+    if (code == 46 || character == 0x7F) {
+        std::vector<dme_object *> marked;
+        for (auto &o : state->objects)
+            if (o->highlighted && !dme_is_removed(o.get()))
+                marked.push_back(o.get());
+        if (marked.empty())
+            return 1;
+        modes->deleted = dme_delete_command{};
+        dme_delete_do(state, &modes->deleted, marked);
+        modes->last = editor_modes::DELETE;
+    } else if (character == 0x1A || ((character == 'z' || character == 'Z' || code == 'Z') && (modifiers & 4))) {
+        switch (modes->last) {
+        case editor_modes::MOVE_COLUMNS: dme_cmd_move_columns_undo(state, &modes->last_move); break;
+        case editor_modes::MOVE_BOX:
+            dme_move_tool_finish(state, modes->moved_box, {-modes->moved_by.x, -modes->moved_by.y});
+            break;
+        case editor_modes::DELETE: dme_delete_undo(state, &modes->deleted); break;
+        case editor_modes::NONE: return 1;
+        }
+        modes->last = editor_modes::NONE;
+    } else {
+        return 0;
+    }
+    if ((rc->pending_flags & ERR_PENDING_SET) && !(rc->pending_flags & ERR_PENDING_SHOWN))
+        err_report_pending(rc);
+    rc->pending_flags = 0;
+    repaint_all(state);
+    return 1;
+}
+
 int diagram_event(ut_context *tk, ui_event *event, void *data)
 {
     auto *state = static_cast<dme_state *>(data);
+    if (event->word[0] == UIEV_KEY)
+        return key_event(state, event);
+    // A press gives the diagram the keyboard.
+    if (event->word[0] == UIEV_BUTTON_DOWN && state->view)
+        uifst(tk, state->view);
     if (event->word[0] == UIEV_BUTTON_DOWN || event->word[0] == UIEV_BUTTON_UP || event->word[0] == UIEV_MOTION)
         return pointer_event(state, event);
     if (event->word[0] != UIEV_EXPOSE)

@@ -878,4 +878,79 @@ TEST(DataModelEditor, TheDialogsFollowTheirItems)
     stop_shell_run(rc, tk);
 }
 
+// In the editor window a query box pressed and Delete take the query away with its groups and
+// the links into it; Ctrl+Z brings all of them back.
+TEST(DataModelEditor, DeleteTakesAQueryAwayAndCtrlZBringsItBack)
+{
+    run_context *rc = nullptr;
+    ut_context *tk = nullptr;
+    ASSERT_NO_FATAL_FAILURE(start_shell_run({"brisolt", "batch=no", "paramform=no"}, rc, tk));
+    TemporaryFolder folder("dme-delete-key");
+    defhandle *module = defmod_read_text_file(rc, tk, QUENDAL_SAMPLES "/demo.rex", folder.str().c_str());
+    ASSERT_NE(module, nullptr);
+    rc->current_module = module;
+    shell_document_record *document = shell_document_create(rc, module, "demo");
+    ASSERT_NE(document, nullptr);
+    shell_set_current_document(rc, document);
+    rc->ui_shell->editor_opener = dme_editor_opener;
+    menu_toggle_editor_window(rc, 306, 0);
+    pump(tk);
+    auto *state = static_cast<dme_state *>(document->editor_words[0]);
+    ASSERT_NE(state, nullptr);
+    auto shown = [&](int32_t cls) {
+        int n = 0;
+        for (auto &o : state->objects)
+            n += o->cls == cls && !dme_is_removed(o.get());
+        return n;
+    };
+    const int queries = shown(DME_QUERY), groups = shown(DME_GROUP), links = shown(DME_LINK);
+    defhandle *emp = defobj_find_by_name(rc, module, DEFK_QUERY, "Q_EMP");
+    dme_object *box = dme_find_box_by_item_id(state, dme_item_id(rc, emp));
+    ASSERT_NE(box, nullptr);
+    const dme_view &v = state->transform;
+    const int x = int((int64_t(box->rect.x + box->rect.w / 2) - v.origin_x) * v.num / v.den);
+    const int y = int((int64_t(box->rect.y) - v.origin_y) * v.num / v.den) + 4;
+    auto *view = static_cast<win_window *>(ui0mgvh(tk, state->view));
+    // The editor's window is the active one, as when a person works in it.
+    win_activate(static_cast<win_window *>(ui0mgwh(tk, state->window)));
+    pump(tk);
+    win_mouse_input(view, WIN_LBUTTONDOWN, x, y);
+    win_mouse_input(view, WIN_LBUTTONUP, x, y);
+    pump(tk);
+    // Keys go through the toolkit's loop, which turns them into key events of the focus view.
+    auto key = [&](uint32_t message, uint32_t virtual_key, uint32_t character) {
+        win_key_input(message, virtual_key, character);
+        int quit = 0;
+        uiwsrnb(tk, &quit);
+        pump(tk);
+    };
+    key(WIN_KEYDOWN, 46, 0);
+    EXPECT_TRUE(dme_is_removed(box));
+    EXPECT_EQ(shown(DME_QUERY), queries - 1);
+    EXPECT_LT(shown(DME_GROUP), groups);
+    EXPECT_LT(shown(DME_LINK), links);
+    // Ctrl+Z as the view hears it.
+    ui_event undo{};
+    undo.word[0] = UIEV_KEY;
+    undo.word[1] = reinterpret_cast<uintptr_t>(state->view);
+    undo.word[3] = 'Z';
+    undo.word[4] = 'z';
+    undo.word[5] = UIKY_CONTROL;
+    ui_view_attrs a{};
+    a.mask = 0x1;
+    ASSERT_EQ(uivwg(tk, state->view, &a), 0);
+    a.callback(tk, &undo, a.user_data);
+    pump(tk);
+    EXPECT_FALSE(dme_is_removed(box));
+    EXPECT_EQ(shown(DME_QUERY), queries);
+    EXPECT_EQ(shown(DME_GROUP), groups);
+    EXPECT_EQ(shown(DME_LINK), links);
+    drain_run_messages(rc);
+
+    shell_document_close(rc, document);
+    rc->current_module = nullptr;
+    defmod_free(rc, module);
+    stop_shell_run(rc, tk);
+}
+
 }  // namespace
