@@ -93,7 +93,9 @@ void repaint_all(dme_state *state)
 // The select mode's presses: a column row is selected, the scroll bar scrolls (and repeats
 // while the button is held), anywhere else the column selection goes. A press on a row already
 // selected drags the selected rows (the column-move mode) until the button is released.
-int pointer_event(dme_state *state, ui_event *event)
+}  // namespace
+
+int dme_select_event(dme_state *state, ui_event *event)
 {
     editor_modes *modes = modes_of(state);
     const dme_point p = drawing_point(state, event);
@@ -190,6 +192,8 @@ int pointer_event(dme_state *state, ui_event *event)
     return 1;
 }
 
+namespace {
+
 // Delete removes the boxes and links marked; Ctrl+Z takes the window's last command back.
 int key_event(dme_state *state, ui_event *event)
 {
@@ -237,7 +241,7 @@ int diagram_event(ut_context *tk, ui_event *event, void *data)
     if (event->word[0] == UIEV_BUTTON_DOWN && state->view)
         uifst(tk, state->view);
     if (event->word[0] == UIEV_BUTTON_DOWN || event->word[0] == UIEV_BUTTON_UP || event->word[0] == UIEV_MOTION)
-        return pointer_event(state, event);
+        return dme_select_event(state, event);
     if (event->word[0] != UIEV_EXPOSE)
         return 0;
     ui_view_attrs size{};

@@ -517,6 +517,11 @@ ui_view *dme_palette_view(dme_state *state);
 int32_t dme_current_tool(dme_state *state);
 
 // ---- The editor window (data_model_editor.cpp) ----------------------------------------------
+struct ui_event;
+// The diagram view's pointer events in the selection mode (press, motion, release): a column
+// row is selected and a selected one dragged, the scroll bar scrolls, a box is marked and
+// dragged, a double click opens the object's dialog; a drawing tool's gesture goes to the tool.
+int dme_select_event(dme_state *state, ui_event *event);
 // Opens the document's data-model editor: the diagram of its module in the window "ymbm",
 // entered in the document's window list as kind 101. 0 or the pending error code.
 int32_t dme_open_editor(run_context *rc, shell_document_record *document);

@@ -239,7 +239,15 @@ dlg_state *lh_dialog_layout_object(lay_editor *editor, vg_object *object);
 // The page's event handler before the common one: a button's action radio buttons exclude
 // each other, a field's source shows its datatype, a button's column its kind.
 int lh_object_dialog_event(ut_context *toolkit, ui_event *event, void *state);
+// Closing: the page's listeners go, then its record (lh_object_dialog_free).
+void lh_object_dialog_close(dlg_state *state);
 void lh_object_dialog_free(dlg_state *state);
+// The report changed under an open page: a group or column list is made again (a choice that
+// left it stays chosen, and the check refuses it), a repeating frame's spacing units follow
+// the layout's; a rename of the page's object shows in its name item.
+void lh_refresh_source_list(run_context *rc, dlg_state *state, int32_t kind, defhandle *object);
+void lh_model_object_changed(run_context *rc, void *state, int32_t kind, void *object);
+void lh_object_name_changed(run_context *rc, void *state, int32_t kind, void *object, uint32_t mask);
 // A copy of the name item's text (the caller frees it).
 char *lh_object_dialog_title(run_context *rc, dlg_state *state);
 // The columns a field may show (not a file-like column of FILE_TYPE 11 or 12) and a button

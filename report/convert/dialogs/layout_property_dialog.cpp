@@ -5,8 +5,9 @@
 // a graphics document's group list the report's groups; a button's column list its file-like
 // columns.
 //
-// Entry points: lh_dialog_layout_object, lh_object_dialog_event, lh_object_dialog_free,
-// lh_object_dialog_title, lh_field_source_filter, lh_button_source_filter,
+// Entry points: lh_dialog_layout_object, lh_object_dialog_event, lh_object_dialog_close,
+// lh_object_dialog_free, lh_object_dialog_title, lh_refresh_source_list, lh_model_object_changed,
+// lh_object_name_changed, lh_field_source_filter, lh_button_source_filter,
 // lh_field_mask_type_update, lh_button_source_update, lh_button_column_type_update,
 // lh_spacing_unit_labels.
 #include <algorithm>
@@ -33,6 +34,8 @@ struct lh_page_dialog {
     std::vector<int32_t> opened;          // each item's value as the page opened
     std::vector<uint32_t> candidates;     // the list item's entries: item ids, built-in codes
     int32_t list_item = -1;               // the item of property 300, 400, 702 or 805
+    uint32_t selected_id = 0;             // what the list item chose: kept when it leaves the list
+    shell_listener_registry *registry = nullptr;
 };
 
 namespace {
@@ -114,8 +117,7 @@ void fill_list(run_context *rc, dlg_state *state, lh_page_dialog *d, int32_t n)
         pointers.push_back(s.c_str());
     ui_view *view = item(state, n);
     item_poplist_set_list(rc, view, pointers.data(), static_cast<int32_t>(pointers.size()));
-    const uint32_t current = static_cast<uint32_t>(d->data.items[static_cast<size_t>(n)].value);
-    const auto at = std::find(d->candidates.begin(), d->candidates.end(), current);
+    const auto at = std::find(d->candidates.begin(), d->candidates.end(), d->selected_id);
     if (at != d->candidates.end())
         item_poplist_set_index(rc, view, static_cast<int32_t>(at - d->candidates.begin()));
     d->list_item = n;
@@ -151,8 +153,10 @@ void page_fill(run_context *rc, dlg_state *state)
         d->opened.push_back(it.value);
         if (!view)
             continue;
-        if (is_list(p))
+        if (is_list(p)) {
+            d->selected_id = static_cast<uint32_t>(it.value);
             fill_list(rc, state, d, static_cast<int32_t>(n));
+        }
         else if (p == 401) {
             const char *masks[] = {"", it.text.c_str()};
             item_poplist_set_list(rc, view, masks, it.text.empty() ? 1 : 2);
@@ -194,10 +198,8 @@ void read_items(run_context *rc, dlg_state *state, lh_page_dialog *d)
         if (!view || p < 0)
             continue;
         if (is_list(p)) {
-            const int32_t chosen = item_poplist_get_index(rc, view);
-            it.value = chosen >= 0 && chosen < static_cast<int32_t>(d->candidates.size())
-                           ? static_cast<int32_t>(d->candidates[static_cast<size_t>(chosen)])
-                           : 0;
+            // What the user chose, even when it has left the list since: the check refuses it.
+            it.value = static_cast<int32_t>(d->selected_id);
         } else if (p == 401) {
             char *text = item_poplist_get_text(rc, view);
             it.text = text ? text : "";
@@ -239,7 +241,7 @@ int32_t page_accept(dlg_state *state)
 void page_release(dlg_state *state)
 {
     if (state)
-        lh_object_dialog_free(state);
+        lh_object_dialog_close(state);
 }
 
 }  // namespace
@@ -359,18 +361,68 @@ int lh_object_dialog_event(ut_context *tk, ui_event *event, void *data)
                     if (is_radio(other.property))
                         other.value = &other == &it;
                 lh_button_source_update(rc, state, &d->data);
-            } else if (event->word[0] == UIEV_POPLIST_VALUE && it.property == 400) {
+            } else if (event->word[0] == UIEV_POPLIST_VALUE && is_list(it.property)) {
                 const int32_t chosen = item_poplist_get_index(rc, source);
                 if (chosen >= 0 && chosen < static_cast<int32_t>(d->candidates.size()))
-                    lh_field_mask_type_update(rc, state, d->candidates[static_cast<size_t>(chosen)]);
-            } else if (event->word[0] == UIEV_POPLIST_VALUE && it.property == 805) {
-                lh_button_column_type_update(rc, state);
+                    d->selected_id = d->candidates[static_cast<size_t>(chosen)];
+                if (it.property == 400)
+                    lh_field_mask_type_update(rc, state, d->selected_id);
+                if (it.property == 805)
+                    lh_button_column_type_update(rc, state);
             } else if (event->word[0] == UIEV_POPLIST_VALUE && it.property == 806) {
                 item_label_set(rc, item(state, 206), msg_text(rc, item_poplist_get_index(rc, source) == 1 ? 22311 : 22310));
             }
         }
     }
     return dlg_item_callback(tk, event, data);
+}
+
+void lh_refresh_source_list(run_context *rc, dlg_state *state, int32_t kind, defhandle *)
+{
+    auto *d = state ? static_cast<lh_page_dialog *>(state->data) : nullptr;
+    if (!d || d->list_item < 0)
+        return;
+    const int32_t p = d->data.items[static_cast<size_t>(d->list_item)].property;
+    const bool groups = p == 300 || p == 702, columns = p == 400 || p == 805;
+    if ((kind == DEFK_GROUP && groups) || (kind == DEFK_COLUMN && columns)) {
+        fill_list(rc, state, d, d->list_item);
+        if (p == 400)
+            lh_field_mask_type_update(rc, state, d->selected_id);
+        if (p == 805)
+            lh_button_column_type_update(rc, state);
+    }
+}
+
+void lh_model_object_changed(run_context *rc, void *state, int32_t kind, void *object)
+{
+    auto *s = static_cast<dlg_state *>(state);
+    auto *d = static_cast<lh_page_dialog *>(s->data);
+    if (!d)
+        return;
+    // The layout's units label the spacing fields of a repeating frame.
+    if (kind == DEFK_LAYOUT && d->data.layout_class == 12)
+        lh_spacing_unit_labels(rc, s);
+    lh_refresh_source_list(rc, s, kind, static_cast<defhandle *>(object));
+}
+
+void lh_object_name_changed(run_context *rc, void *state, int32_t, void *object, uint32_t mask)
+{
+    auto *s = static_cast<dlg_state *>(state);
+    auto *d = static_cast<lh_page_dialog *>(s->data);
+    if (!d || mask != 1317 || object != d->data.definition)
+        return;
+    item_field_set_text(rc, item(s, 0), name_of(rc, d->data.definition).c_str());
+}
+
+void lh_object_dialog_close(dlg_state *state)
+{
+    auto *d = static_cast<lh_page_dialog *>(state->data);
+    if (d && d->registry) {
+        run_context *rc = state->rc;
+        shell_listeners_remove(rc, rc->ui_shell ? rc->ui_shell->listeners : nullptr, d->registry);
+        d->registry = nullptr;
+    }
+    lh_object_dialog_free(state);
 }
 
 void lh_object_dialog_free(dlg_state *state)
@@ -409,6 +461,18 @@ dlg_state *lh_dialog_layout_object(lay_editor *editor, vg_object *object)
                                        lh_object_dialog_event, d->data.title);
     else
         delete d;
+    // The page keeps its lists and its name in step with the report while it is open.
+    if (shell_listener_list *listeners = state && rc->ui_shell ? rc->ui_shell->listeners : nullptr) {
+        d->registry = shell_listener_registry_create(rc);
+        for (int32_t kind : {DEFK_GROUP, DEFK_COLUMN, DEFK_LAYOUT})
+            if (d->registry)
+                shell_listeners_add_c(rc, listeners, d->registry, lh_model_object_changed, state, kind);
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, definition));
+        const int32_t kind = h ? h->kind : 0;
+        defmem_unlock(rc, definition);
+        if (d->registry)
+            shell_listeners_add(rc, listeners, d->registry, lh_object_name_changed, state, kind, 1317);
+    }
     // A page that cannot open is told once and leaves no error behind.
     if ((rc->pending_flags & ERR_PENDING_SET) && !(rc->pending_flags & ERR_PENDING_SHOWN))
         err_report_pending(rc);

@@ -4,7 +4,9 @@
 // page shows its group and leaves an unlimited records-per-page item empty.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <string>
 
 #include "../../../ui/shell/tests/shell_fixture.h"
@@ -53,6 +55,7 @@ struct PropertyWindow : ::testing::Test {
         ASSERT_NE(document, nullptr);
         shell_set_current_document(rc, document);
         rc->ui_shell->editor_opener = lay_editor_opener;
+        rc->ui_shell->listeners = shell_listeners_create(rc);
         menu_toggle_editor_window(rc, 307, 0);
         pump(tk);
         editor = static_cast<lay_editor *>(document->editor_words[1]);
@@ -66,6 +69,8 @@ struct PropertyWindow : ::testing::Test {
         rc->current_module = nullptr;
         if (module)
             defmod_free(rc, module);
+        shell_listeners_destroy(rc, rc->ui_shell->listeners);
+        rc->ui_shell->listeners = nullptr;
         stop_shell_run(rc, tk);
     }
     // The body's object whose definition has that kind and name.
@@ -199,6 +204,54 @@ TEST_F(PropertyWindow, ARepeatingFramesPageShowsItsGroupAndNoRecordLimit)
     EXPECT_EQ(label(d, 203), "Inch");
     press(d, 103);
     EXPECT_EQ(shell_find_window(rc, 4, frame), nullptr);
+}
+
+// The group a repeating frame's page chose goes while the page is open: the list is made again
+// without it, and OK refuses the frame's group (650) with the window left open. A rename of the
+// frame elsewhere shows in the page's name.
+TEST_F(PropertyWindow, AnOpenPageFollowsTheReportUnderIt)
+{
+    vg_object *o = object(DEFK_FRAME, "R_EMP");
+    ASSERT_NE(o, nullptr);
+    defhandle *frame = lay_definition_of(editor, o);
+    ASSERT_NE(lh_dialog_layout_object(editor, o), nullptr);
+    dlg_state *d = state_of(shell_find_window(rc, 4, frame));
+    defhandle *group = defobj_find_by_name(rc, module, DEFK_GROUP, "G_EMP");
+    ASSERT_NE(group, nullptr);
+    auto groups_listed = [&] {
+        char **texts = nullptr;
+        int32_t count = 0;
+        item_poplist_get_list(rc, item(d, 6), &texts, &count);
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < count; ++i) {
+            out.push_back(texts[i] ? texts[i] : "");
+            rmem_free(rc, texts[i]);
+        }
+        rmem_free(rc, texts);
+        return out;
+    };
+    const std::vector<std::string> before = groups_listed();
+    ASSERT_NE(std::find(before.begin(), before.end(), "G_EMP"), before.end());
+    static_cast<defobj_header *>(defmem_lock(rc, group))->state |= DEFS_DETACHED;
+    defmem_unlock(rc, group);
+    shell_listeners_fire(rc, rc->ui_shell->listeners, DEFK_GROUP, group);
+    const std::vector<std::string> now = groups_listed();
+    EXPECT_EQ(std::find(now.begin(), now.end(), "G_EMP"), now.end());
+    press(d, 104);
+    EXPECT_NE(shell_find_window(rc, 4, frame), nullptr) << "the group that went is refused";
+    static_cast<defobj_header *>(defmem_lock(rc, group))->state &= ~DEFS_DETACHED;
+    defmem_unlock(rc, group);
+
+    auto *h = static_cast<defobj_header *>(defmem_lock(rc, frame));
+    deflist_rename_entry(rc, defobj_get_child_list(rc, module, 4), h->name_entry, "R_EMPLOYEES");
+    defobj_move_attachment(rc, h->name_entry, frame);
+    defmem_unlock(rc, frame);
+    shell_listeners_fire_arg(rc, rc->ui_shell->listeners, DEFK_FRAME, frame, 1317);
+    EXPECT_EQ(text(d, 0), "R_EMPLOYEES");
+    press(d, 103);
+    EXPECT_EQ(shell_find_window(rc, 4, frame), nullptr);
+    // The page's listeners went with it.
+    shell_listeners_fire(rc, rc->ui_shell->listeners, DEFK_GROUP, group);
 }
 
 // The page's Comment button opens the field's comment window; OK keeps the text typed, and an
