@@ -115,6 +115,11 @@ void dmd_column_dialog_open(run_context *rc, defhandle *column, int32_t variety,
 // compute levels, product order and datatype (Number for a count). 1 acceptable, 0 with the
 // message pending and the column unchanged.
 int32_t dmd_col_apply(run_context *rc, defhandle *column, const dmd_column_fields *fields, int32_t check);
+// A summary's datatype list position and width as its source gives them: a count (function
+// position 4) a Number of width 8; otherwise the source's datatype and width ("p,s" for a
+// Number). Nothing changes when no column has that name.
+void dmd_column_source_defaults(run_context *rc, const char *source, int32_t function, int32_t *datatype,
+                                std::string *width);
 // A summary's possible sources: every column of the groups its group may be reset at, but
 // itself, sorted by name; the one whose item id is `current` is selected (found 1).
 std::vector<std::string> dmd_col_source_choices(run_context *rc, defhandle *column, uint32_t current,
@@ -360,8 +365,13 @@ char *dmd_dialog_window_name(run_context *rc, dlg_state *state);
 void dmd_column_ok(run_context *rc, dlg_state *state);
 void dmd_column_apply_button(run_context *rc, dlg_state *state);
 void dmd_column_dismiss(run_context *rc, dlg_state *state);
-// A summary's function chosen: the compute level is offered for the standard deviation only.
+// A summary's function chosen: the compute level is offered for the standard deviation only, and
+// the datatype and width follow the source. A source chosen: the same datatype and width.
 void dmd_col_function_changed(run_context *rc, dlg_state *state);
+void dmd_column_source_changed(run_context *rc, dlg_state *state);
+// The report's columns, groups or links changed: the source, reset, compute choices made again,
+// each keeping what it shows.
+void dmd_column_refresh(run_context *rc, void *state, int32_t kind, void *object);
 // The "use" check box: its order list is offered while it is on.
 void dmd_col_use_check_changed(run_context *rc, dlg_state *state);
 void dmd_col_dialog_closed(run_context *rc, dlg_state *state);

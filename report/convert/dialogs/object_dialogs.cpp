@@ -7,6 +7,7 @@
 //
 // Entry points: dmd_dialog_column, dmd_dialog_query, dmd_dialog_group, dmd_dialog_link,
 // dmd_open_object_dialog, dmd_open_select_list.
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -460,6 +461,8 @@ int column_events(ut_context *tk, ui_event *event, void *data)
     auto *source = reinterpret_cast<ui_view *>(event->word[1]);
     if (event->word[0] == UIEV_POPLIST_VALUE && source == named(tk, state->content, "function"))
         dmd_col_function_changed(rc, state);
+    else if (event->word[0] == UIEV_POPLIST_VALUE && source == named(tk, state->content, "source"))
+        dmd_column_source_changed(rc, state);
     else if (event->word[0] == UIEV_CHECKBOX_CHANGED && source == named(tk, state->content, "use_cb"))
         dmd_col_use_check_changed(rc, state);
     return dlg_item_callback(tk, event, data);
@@ -530,8 +533,13 @@ dlg_state *dmd_dialog_column(run_context *rc, defhandle *column, dme_state *edit
     d->editor = editor;
     dmd_column_dialog_open(rc, column, variety, &d->fields);
     dlg_state *state = open_dialog(rc, windows[variety], column, d, accept, release, column_fill, column_events);
-    if (state)
+    if (state) {
         d->registry = follow_renames(rc, state, DEFK_COLUMN, dmd_column_rename_listener);
+        // The choices follow the report's columns, groups and links while the dialog is open.
+        if (d->registry && rc->ui_shell->listeners)
+            for (int32_t kind : {DEFK_COLUMN, DEFK_GROUP, DEFK_LINK})
+                shell_listeners_add_c(rc, rc->ui_shell->listeners, d->registry, dmd_column_refresh, state, kind);
+    }
     return state;
 }
 
@@ -761,6 +769,48 @@ void dmd_column_dismiss(run_context *rc, dlg_state *state) { dlg_detach_item_lis
 void dmd_col_function_changed(run_context *rc, dlg_state *state)
 {
     dmd_col_enable_items(rc, state, DMD_COL_SUMMARY);
+    dmd_column_source_changed(rc, state);
+}
+
+void dmd_column_source_changed(run_context *rc, dlg_state *state)
+{
+    ut_context *tk = toolkit(rc);
+    auto *d = static_cast<column_dialog *>(state->data);
+    const int32_t chosen = list_index(rc, named(tk, state->content, "source"), -1);
+    if (chosen < 0 || chosen >= static_cast<int32_t>(d->sources.size()))
+        return;
+    int32_t datatype = list_index(rc, named(tk, state->content, "datatype"), 0);
+    std::string width = field_text(rc, named(tk, state->content, "width"));
+    dmd_column_source_defaults(rc, d->sources[static_cast<size_t>(chosen)].c_str(),
+                               list_index(rc, named(tk, state->content, "function"), 0), &datatype, &width);
+    item_poplist_set_index(rc, named(tk, state->content, "datatype"), datatype);
+    item_field_set_text(rc, named(tk, state->content, "width"), width.c_str());
+}
+
+void dmd_column_refresh(run_context *rc, void *data, int32_t, void *)
+{
+    auto *state = static_cast<dlg_state *>(data);
+    auto *d = static_cast<column_dialog *>(state->data);
+    if (!d || d->fields.variety != DMD_COL_SUMMARY)
+        return;
+    ut_context *tk = toolkit(rc);
+    // The choices shown stay chosen: the source by its name, the levels by their places.
+    const int32_t source = list_index(rc, named(tk, state->content, "source"), -1);
+    const std::string chosen = source >= 0 && source < static_cast<int32_t>(d->sources.size())
+                                   ? d->sources[static_cast<size_t>(source)]
+                                   : std::string();
+    const int32_t reset = list_index(rc, named(tk, state->content, "reset"), 0);
+    const int32_t compute = list_index(rc, named(tk, state->content, "compute"), 0);
+    int32_t selected = 0, count = 0, found = 0;
+    d->sources = dmd_col_source_choices(rc, d->column, dme_stored(rc, d->column, "SOURCE_ID"), &selected, &count, &found);
+    const auto at = std::find(d->sources.begin(), d->sources.end(), chosen);
+    set_list(rc, named(tk, state->content, "source"), d->sources,
+             at != d->sources.end() ? static_cast<int32_t>(at - d->sources.begin()) : -1);
+    d->fields.reset_choices = dmd_col_level_choices(rc, d->column, dme_stored(rc, d->column, "RESET_ID"), &count, &selected);
+    d->fields.compute_choices =
+        dmd_col_level_choices(rc, d->column, dme_stored(rc, d->column, "COMPUTE_ID"), &count, &selected);
+    set_list(rc, named(tk, state->content, "reset"), d->fields.reset_choices, reset);
+    set_list(rc, named(tk, state->content, "compute"), d->fields.compute_choices, compute);
 }
 
 void dmd_col_use_check_changed(run_context *rc, dlg_state *state)

@@ -789,7 +789,8 @@ TEST(DataModelEditor, ANewReportIsDrawnWithThePalettesToolsAndTheDialogs)
 // The dialogs follow their items: a SELECT typed is described again; an external query left in
 // its field stands read-only in the SELECT item, and cleared lets it be typed again; the group
 // filter offers the count of the choice only; a summary's compute level is offered for the
-// standard deviation only; a rename elsewhere reaches the dialog's name.
+// standard deviation only, and a source chosen (of a report with links) gives the summary its
+// datatype and width; a rename elsewhere reaches the dialog's name and its source list.
 TEST(DataModelEditor, TheDialogsFollowTheirItems)
 {
     run_context *rc = nullptr;
@@ -867,6 +868,48 @@ TEST(DataModelEditor, TheDialogsFollowTheirItems)
     item_poplist_set_index(rc, named(tk, c->content, "function"), 7);
     send(c, "function", UIEV_POPLIST_VALUE);
     EXPECT_TRUE(item_is_enabled(tk, named(tk, c->content, "compute"))) << "the standard deviation";
+    // A source chosen gives its datatype and width; a count is a Number of width 8.
+    auto choose = [&](const char *item, const std::string &text) {
+        char **texts = nullptr;
+        int32_t count = 0;
+        ui_view *list = named(tk, c->content, item);
+        item_poplist_get_list(rc, list, &texts, &count);
+        int32_t at = -1;
+        for (int32_t i = 0; i < count; ++i) {
+            if (texts[i] && text == texts[i])
+                at = i;
+            rmem_free(rc, texts[i]);
+        }
+        rmem_free(rc, texts);
+        ASSERT_GE(at, 0) << item << " offers no " << text << ::testing::PrintToString(drain_run_messages(rc));
+        item_poplist_set_index(rc, list, at);
+        send(c, item, UIEV_POPLIST_VALUE);
+    };
+    auto shown_type = [&] {
+        char *t = item_poplist_get_text(rc, named(tk, c->content, "datatype"));
+        std::string out = t ? t : "";
+        fe_free_string(rc, &t);
+        return out + " " + [&] {
+            char *w = item_field_get_text(rc, named(tk, c->content, "width"));
+            std::string ws = w ? w : "";
+            fe_free_string(rc, &w);
+            return ws;
+        }();
+    };
+    ASSERT_NO_FATAL_FAILURE(choose("source", "EMP_NAME"));
+    EXPECT_EQ(shown_type().substr(0, 4), "Char");
+    item_poplist_set_index(rc, named(tk, c->content, "function"), 4);
+    send(c, "function", UIEV_POPLIST_VALUE);
+    EXPECT_EQ(shown_type(), "Number 8");
+    // A source renamed while the dialog is open shows under its new name.
+    defhandle *emp_name = defobj_find_by_name(rc, module, DEFK_COLUMN, "EMP_NAME");
+    ASSERT_NE(emp_name, nullptr);
+    auto *ch = static_cast<defobj_header *>(defmem_lock(rc, emp_name));
+    deflist_rename_entry(rc, defobj_get_child_list(rc, module, 3), ch->name_entry, "EMP_FULL_NAME");
+    defobj_move_attachment(rc, ch->name_entry, emp_name);
+    defmem_unlock(rc, emp_name);
+    shell_listeners_fire(rc, rc->ui_shell->listeners, DEFK_COLUMN, emp_name);
+    ASSERT_NO_FATAL_FAILURE(choose("source", "EMP_FULL_NAME"));
     press(tk, c, 103);
     pump(tk);
     drain_run_messages(rc);
