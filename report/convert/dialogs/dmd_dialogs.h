@@ -262,6 +262,9 @@ bool lh_button_source_filter(run_context *rc, defhandle *column);
 // Item 201 names the datatype of a field's source; the mask list (item 4) is enabled for
 // numbers and dates, the page-numbering button (107) for the page-number sources.
 void lh_field_mask_type_update(run_context *rc, dlg_state *state, uint32_t source);
+// The field page's mask list (item 4): the report's number or date masks for the source's
+// datatype (item 201), the empty mask first; `text` (none: the mask shown) selected.
+void lh_mask_list_fill(run_context *rc, dlg_state *state, const char *text);
 // The button page: its action's radio button alone on, the items of that action enabled.
 void lh_button_source_update(run_context *rc, dlg_state *state, lh_object_dialog_data *data);
 // Item 205: the kind of the button's column.

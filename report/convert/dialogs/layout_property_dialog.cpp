@@ -8,7 +8,7 @@
 // Entry points: lh_dialog_layout_object, lh_object_dialog_event, lh_object_dialog_close,
 // lh_object_dialog_free, lh_object_dialog_title, lh_refresh_source_list, lh_model_object_changed,
 // lh_object_name_changed, lh_field_source_filter, lh_button_source_filter,
-// lh_field_mask_type_update, lh_button_source_update, lh_button_column_type_update,
+// lh_field_mask_type_update, lh_mask_list_fill, lh_button_source_update, lh_button_column_type_update,
 // lh_spacing_unit_labels.
 #include <algorithm>
 #include <cstring>
@@ -23,6 +23,7 @@
 #include "kolvane.h"
 #include "kolvane_controls.h"
 #include "layout_editor.h"
+#include "runctl.h"
 #include "run_context.h"
 #include "ymbdlg.h"
 #include "ymbsh.h"
@@ -157,11 +158,9 @@ void page_fill(run_context *rc, dlg_state *state)
             d->selected_id = static_cast<uint32_t>(it.value);
             fill_list(rc, state, d, static_cast<int32_t>(n));
         }
-        else if (p == 401) {
-            const char *masks[] = {"", it.text.c_str()};
-            item_poplist_set_list(rc, view, masks, it.text.empty() ? 1 : 2);
-            item_poplist_set_index(rc, view, it.text.empty() ? 0 : 1);
-        } else if (is_choice(p))
+        else if (p == 401)
+            lh_mask_list_fill(rc, state, it.text.c_str());
+        else if (is_choice(p))
             item_poplist_set_index(rc, view, it.value);
         else if (is_check(p))
             item_checkbox_set(rc, view, it.value ? 1 : 0);
@@ -179,6 +178,10 @@ void page_fill(run_context *rc, dlg_state *state)
     for (size_t n = 0; n < d->data.items.size(); ++n)
         if (d->data.items[n].property == 400)
             lh_field_mask_type_update(rc, state, static_cast<uint32_t>(d->data.items[n].value));
+    // The field's own mask stays shown, among those of its source's datatype.
+    for (size_t n = 0; n < d->data.items.size(); ++n)
+        if (d->data.items[n].property == 401)
+            lh_mask_list_fill(rc, state, d->data.items[n].text.c_str());
     if (d->data.layout_class == 19) {
         lh_button_source_update(rc, state, &d->data);
         lh_button_column_type_update(rc, state);
@@ -285,12 +288,50 @@ void lh_field_mask_type_update(run_context *rc, dlg_state *state, uint32_t sourc
                 message = kTypeNames[c->data_type];
             defmem_unlock(rc, column);
         }
+    char *before = item_label_get(rc, item(state, 201));
+    const bool same_type = before && std::strcmp(before, msg_text(rc, message)) == 0;
+    fe_free_string(rc, &before);
     item_label_set(rc, item(state, 201), msg_text(rc, message));
+    // Another kind of source starts from no mask; the same kind keeps the mask shown.
+    lh_mask_list_fill(rc, state, same_type ? nullptr : "");
     ut_context *tk = toolkit(rc);
     // Only numbers and dates have format masks to choose from; the page-numbering settings
     // belong to the page-number sources.
     item_set_enabled(tk, item(state, 4), message == 10402 || message == 10404);
     item_set_enabled(tk, item(state, 107), source >= 10 && source <= 15);
+}
+
+void lh_mask_list_fill(run_context *rc, dlg_state *state, const char *text)
+{
+    ui_view *list = item(state, 4);
+    if (!list)
+        return;
+    char *current = item_poplist_get_text(rc, list);
+    const std::string keep = text ? text : current ? current : "";
+    fe_free_string(rc, &current);
+    char *type = item_label_get(rc, item(state, 201));
+    const std::string type_text = type ? type : "";
+    fe_free_string(rc, &type);
+    // The masks of the datatype the source has: the report's own number or date masks, the
+    // empty mask first and the one shown among them.
+    std::vector<std::string> masks{""};
+    const bool number = type_text == msg_text(rc, 10402), date = type_text == msg_text(rc, 10404);
+    if (number || date) {
+        run_mask_lists lists{};
+        fe_collect_format_masks(rc, &lists);
+        ca_list *chosen = number ? lists.number_masks : lists.date_masks;
+        for (int32_t i = 0; chosen && i < calpnitems(rc->ca, chosen); ++i)
+            masks.emplace_back(reinterpret_cast<const char *>(calpitem(rc->ca, chosen, i)));
+        fe_free_mask_lists(rc, &lists);
+        rc->pending_flags = 0;
+    }
+    if (std::find(masks.begin(), masks.end(), keep) == masks.end())
+        masks.push_back(keep);
+    std::vector<const char *> pointers;
+    for (const std::string &m : masks)
+        pointers.push_back(m.c_str());
+    item_poplist_set_list(rc, list, pointers.data(), static_cast<int32_t>(pointers.size()));
+    item_poplist_set_index(rc, list, static_cast<int32_t>(std::find(masks.begin(), masks.end(), keep) - masks.begin()));
 }
 
 void lh_button_source_update(run_context *rc, dlg_state *state, lh_object_dialog_data *data)

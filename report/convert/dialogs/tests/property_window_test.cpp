@@ -206,6 +206,33 @@ TEST_F(PropertyWindow, ARepeatingFramesPageShowsItsGroupAndNoRecordLimit)
     EXPECT_EQ(shell_find_window(rc, 4, frame), nullptr);
 }
 
+// A number field's page shows its mask among the report's number masks, and a character source
+// chosen for it offers none.
+TEST_F(PropertyWindow, AFieldsMaskListHoldsTheReportsNumberMasks)
+{
+    vg_object *o = object(DEFK_FIELD, "F_SALARY");
+    ASSERT_NE(o, nullptr);
+    defhandle *field = lay_definition_of(editor, o);
+    ASSERT_NE(lh_dialog_layout_object(editor, o), nullptr);
+    dlg_state *d = state_of(shell_find_window(rc, 4, field));
+    EXPECT_EQ(label(d, 201), "NUMBER");
+    char *mask = item_poplist_get_text(rc, item(d, 4));
+    EXPECT_EQ(std::string(mask ? mask : ""), "9,990.00");
+    fe_free_string(rc, &mask);
+    char **texts = nullptr;
+    int32_t count = 0;
+    item_poplist_get_list(rc, item(d, 4), &texts, &count);
+    std::vector<std::string> masks;
+    for (int32_t i = 0; i < count; ++i) {
+        masks.push_back(texts[i] ? texts[i] : "");
+        rmem_free(rc, texts[i]);
+    }
+    rmem_free(rc, texts);
+    EXPECT_NE(std::find(masks.begin(), masks.end(), "9,999,999,990.00"), masks.end()) << ::testing::PrintToString(masks);
+    EXPECT_TRUE(item_is_enabled(tk, item(d, 4)));
+    press(d, 103);
+}
+
 // The group a repeating frame's page chose goes while the page is open: the list is made again
 // without it, and OK refuses the frame's group (650) with the window left open. A rename of the
 // frame elsewhere shows in the page's name.
