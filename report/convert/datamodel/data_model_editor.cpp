@@ -145,8 +145,8 @@ int dme_select_event(dme_state *state, ui_event *event)
         return 1;
     }
     dme_object *hit = dme_object_at(state, p);
-    // A double click on a query box or a link opens its dialog.
-    if (hit && (hit->cls == DME_QUERY || hit->cls == DME_LINK) && event->word[5] == 2) {
+    // A double click on a query box, a report-level column's box or a link opens its dialog.
+    if (hit && (hit->cls == DME_QUERY || hit->cls == DME_COLUMN || hit->cls == DME_LINK) && event->word[5] == 2) {
         dmd_open_object_dialog(state, hit, nullptr);
         return 1;
     }

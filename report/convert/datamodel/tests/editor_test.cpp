@@ -756,6 +756,20 @@ TEST(DataModelEditor, ANewReportIsDrawnWithThePalettesToolsAndTheDialogs)
     ASSERT_NO_FATAL_FAILURE(fill_summary(total, "Report"));
     EXPECT_EQ(dme_stored(rc, total, "SOURCE_ID"), dme_item_id(rc, salary));
     EXPECT_EQ(dme_stored(rc, total, "RESET_ID"), 1u);
+    // A double click on the report-level sum's box opens its dialog again.
+    dme_object *total_box = nullptr;
+    for (auto &o : state->objects)
+        if (o->cls == DME_COLUMN && static_cast<dme_column_record *>(o->record)->definition == total)
+            total_box = o.get();
+    ASSERT_NE(total_box, nullptr);
+    const int tx = px(total_box->rect.x + total_box->rect.w / 2), ty = py(total_box->rect.y + total_box->rect.h / 2);
+    for (uint32_t message : {WIN_LBUTTONDOWN, WIN_LBUTTONUP, WIN_LBUTTONDBLCLK, WIN_LBUTTONUP})
+        win_mouse_input(view, message, tx, ty);
+    pump(tk);
+    ui_window *again = shell_find_window(rc, 4, total);
+    ASSERT_NE(again, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    press(tk, state_of(tk, again), 103);
+    pump(tk);
     // The query box dragged a hundred pixels right moves with its group's link; a drag of one
     // pixel (under 200 units) moves nothing.
     dme_object *query_box = dme_find_box_by_item_id(state, dme_item_id(rc, query));
