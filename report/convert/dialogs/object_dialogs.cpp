@@ -219,6 +219,16 @@ void apply_pressed(run_context *rc, dlg_state *state)
                                  item_find_by_number(rc, state->content, ITEM_CANCEL));
 }
 
+// The dialog's Comment button: the object's comment in a window of its own.
+bool comment_pressed(run_context *rc, dlg_state *state, const ui_event *event, defhandle *object, dme_state *editor)
+{
+    if (event->word[0] != UIEV_BUTTON_PRESSED ||
+        reinterpret_cast<ui_view *>(event->word[1]) != named(toolkit(rc), state->content, "comment"))
+        return false;
+    dmd_open_comment_dialog(rc, object, editor ? editor->view : nullptr);
+    return true;
+}
+
 // The number of the button pressed (OK, Apply or Close), or 0.
 int32_t button_of(run_context *rc, const ui_event *event)
 {
@@ -261,6 +271,9 @@ int query_events(ut_context *tk, ui_event *event, void *data)
         dmd_query_builder_pressed(rc, state);
         return 1;
     }
+    if (comment_pressed(rc, state, event, static_cast<query_dialog *>(state->data)->query,
+                        static_cast<query_dialog *>(state->data)->editor))
+        return 1;
     switch (button_of(rc, event)) {
     case ITEM_OK: dmd_query_ok_pressed(rc, state); return 1;
     case ITEM_APPLY: dmd_query_apply_pressed(rc, state); return 1;
@@ -330,6 +343,9 @@ int group_events(ut_context *tk, ui_event *event, void *data)
     run_context *rc = state->rc;
     if (!state->data)
         return dlg_item_callback(tk, event, data);
+    if (comment_pressed(rc, state, event, static_cast<group_dialog *>(state->data)->group,
+                        static_cast<group_dialog *>(state->data)->editor))
+        return 1;
     switch (button_of(rc, event)) {
     case ITEM_OK: dmd_group_ok_pressed(rc, state); return 1;
     case ITEM_APPLY: dmd_group_apply_pressed(rc, state); return 1;
@@ -452,6 +468,9 @@ int column_events(ut_context *tk, ui_event *event, void *data)
     run_context *rc = state->rc;
     if (!state->data)
         return dlg_item_callback(tk, event, data);
+    if (comment_pressed(rc, state, event, static_cast<column_dialog *>(state->data)->column,
+                        static_cast<column_dialog *>(state->data)->editor))
+        return 1;
     switch (button_of(rc, event)) {
     case ITEM_OK: dmd_column_ok(rc, state); return 1;
     case ITEM_APPLY: dmd_column_apply_button(rc, state); return 1;

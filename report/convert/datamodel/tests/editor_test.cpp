@@ -858,6 +858,14 @@ TEST(DataModelEditor, TheDialogsFollowTheirItems)
     char *name = item_field_get_text(rc, named(tk, q->content, "name"));
     EXPECT_EQ(std::string(name ? name : ""), "Q_DEPARTMENTS");
     fe_free_string(rc, &name);
+    // Its Comment button opens the query's comment.
+    send(q, "comment", UIEV_BUTTON_PRESSED);
+    pump(tk);
+    ui_window *comment = shell_find_window(rc, 3, query);
+    ASSERT_NE(comment, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    press(tk, state_of(tk, comment), 100);
+    pump(tk);
+    EXPECT_EQ(shell_find_window(rc, 3, query), nullptr);
     press(tk, q, 103);
     pump(tk);
     EXPECT_EQ(shell_find_window(rc, 4, query), nullptr);
