@@ -353,6 +353,10 @@ void dmd_query_select_edited(run_context *rc, dlg_state *state);
 // The external query left: its text stands read-only in the SELECT item; emptied, the SELECT
 // item takes typing again.
 void dmd_query_ext_left(run_context *rc, dlg_state *state);
+// "List...": the run's file chooser picks an external query's file, which then stands in the
+// external query field and its text in the SELECT item.
+void dmd_query_list_pressed(run_context *rc, dlg_state *state);
+int32_t dmd_query_source_chosen(run_context *rc, const char *name, int32_t kind, dlg_state *state);
 void dmd_query_dialog_closed(run_context *rc, dlg_state *state);
 void dmd_query_name_follow(run_context *rc, void *state, int32_t event, void *object, uint32_t mask);
 void dmd_group_ok_pressed(run_context *rc, dlg_state *state);

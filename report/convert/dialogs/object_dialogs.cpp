@@ -271,6 +271,10 @@ int query_events(ut_context *tk, ui_event *event, void *data)
         dmd_query_builder_pressed(rc, state);
         return 1;
     }
+    if (event->word[0] == UIEV_BUTTON_PRESSED && source == named(tk, state->content, "list")) {
+        dmd_query_list_pressed(rc, state);
+        return 1;
+    }
     if (comment_pressed(rc, state, event, static_cast<query_dialog *>(state->data)->query,
                         static_cast<query_dialog *>(state->data)->editor))
         return 1;
@@ -713,6 +717,23 @@ void dmd_query_ext_left(run_context *rc, dlg_state *state)
     rc->pending_flags = 0;
     d->fields.select_editable = source == nullptr;
     dmd_query_select_lock(rc, state, source ? 1 : 0);
+}
+
+void dmd_query_list_pressed(run_context *rc, dlg_state *state)
+{
+    if (!rc->dialogs || !rc->dialogs->choose_file)
+        return;
+    const std::string initial = field_text(rc, named(toolkit(rc), state->content, "ext_query"));
+    char chosen[512] = "";
+    if (rc->dialogs->choose_file(rc, 10310, DLG_KIND_SQL, initial.c_str(), chosen, sizeof chosen))
+        dmd_query_source_chosen(rc, chosen, 1, state);
+}
+
+int32_t dmd_query_source_chosen(run_context *rc, const char *name, int32_t, dlg_state *state)
+{
+    item_field_set_text(rc, named(toolkit(rc), state->content, "ext_query"), name);
+    dmd_query_ext_left(rc, state);
+    return 1;
 }
 
 void dmd_query_dialog_closed(run_context *rc, dlg_state *state)

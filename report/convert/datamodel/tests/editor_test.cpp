@@ -848,6 +848,25 @@ TEST(DataModelEditor, TheDialogsFollowTheirItems)
     item_field_set_text(rc, named(tk, q->content, "ext_query"), "");
     send(q, "ext_query", UIEV_FOCUS_OUT);
     EXPECT_TRUE(editable(q));
+    // "List..." takes the file the run's chooser gives.
+    static std::string picked;
+    picked = file;
+    run_dialog_services *kept = rc->dialogs;
+    run_dialog_services chooser = kept ? *kept : run_dialog_services{};
+    chooser.choose_file = [](run_context *, int32_t, uint32_t, const char *, char *out, size_t size) -> int32_t {
+        std::snprintf(out, size, "%s", picked.c_str());
+        return 1;
+    };
+    rc->dialogs = &chooser;
+    send(q, "list", UIEV_BUTTON_PRESSED);
+    rc->dialogs = kept;
+    char *listed = item_field_get_text(rc, named(tk, q->content, "ext_query"));
+    EXPECT_EQ(std::string(listed ? listed : ""), file);
+    fe_free_string(rc, &listed);
+    EXPECT_FALSE(editable(q));
+    item_field_set_text(rc, named(tk, q->content, "ext_query"), "");
+    send(q, "ext_query", UIEV_FOCUS_OUT);
+    EXPECT_TRUE(editable(q));
     // A rename made elsewhere shows in the name item.
     auto *h = static_cast<defobj_header *>(defmem_lock(rc, query));
     ca_list *names = defobj_get_child_list(rc, module, 1);
