@@ -601,7 +601,8 @@ TEST(DataModelEditor, ADoubleClickedLinkOpensTheLinkDialog)
 // OK give one group named after the query with its four columns in select-list order; DNAME
 // dragged above its group makes a break group; the summary tool pressed on the DNAME group
 // opens a new summary's dialog, whose OK makes it the sum of SALARY reset at that group; the
-// summary tool in empty space makes a report-level sum.
+// summary tool in empty space makes a report-level sum. The query and its group saved to a text
+// file and opened again paint the same picture.
 TEST(DataModelEditor, ANewReportIsDrawnWithThePalettesToolsAndTheDialogs)
 {
     run_context *rc = nullptr;
@@ -663,6 +664,39 @@ TEST(DataModelEditor, ANewReportIsDrawnWithThePalettesToolsAndTheDialogs)
         return out;
     };
 
+    // Saved to a text file and opened again, the report's data model paints the same picture.
+    auto reopened_paints_the_same = [&] {
+        if (state->selection_group)
+            dme_clear_column_selection(state, state->selection_group);
+        dme_clear_selection_marks(state);
+        uivwad(tk, state->view, nullptr);
+        pump(tk);
+        const std::string shot_before = folder.str() + "/before.png", shot_after = folder.str() + "/after.png";
+        ASSERT_EQ(win_dc_write_png(win_window_raster(view), shot_before.c_str()), 0);
+        ASSERT_EQ(dme_store_diagram(state), 0) << ::testing::PrintToString(drain_run_messages(rc));
+        const std::string saved = folder.str() + "/new.rex";
+        ASSERT_EQ(defmod_write_text_file(rc, tk, module, saved.c_str(), folder.str().c_str()), 1)
+            << ::testing::PrintToString(drain_run_messages(rc));
+        defhandle *reread = defmod_read_text_file(rc, tk, saved.c_str(), folder.str().c_str());
+        ASSERT_NE(reread, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+        rc->current_module = reread;
+        shell_document_record *second = shell_document_create(rc, reread, "new");
+        ASSERT_NE(second, nullptr);
+        shell_set_current_document(rc, second);
+        ASSERT_EQ(dme_open_editor(rc, second), 0) << ::testing::PrintToString(drain_run_messages(rc));
+        pump(tk);
+        auto *reopened = static_cast<dme_state *>(second->editor_words[0]);
+        ASSERT_NE(reopened, nullptr);
+        ASSERT_EQ(win_dc_write_png(win_window_raster(static_cast<win_window *>(ui0mgvh(tk, reopened->view))), shot_after.c_str()), 0);
+        int status = 0;
+        const std::string metric = run_command("compare -metric AE '" + shot_before + "' '" + shot_after + "' null: 2>&1", &status);
+        EXPECT_EQ(metric, "0") << metric;
+        shell_document_close(rc, second);
+        shell_set_current_document(rc, document);
+        rc->current_module = module;
+        defmod_free(rc, reread);
+    };
+
     // The query tool (the second cell) across the diagram: the query and its dialog.
     click_tool(1);
     EXPECT_EQ(dme_current_tool(state), DME_TOOL_QUERY);
@@ -684,6 +718,8 @@ TEST(DataModelEditor, ANewReportIsDrawnWithThePalettesToolsAndTheDialogs)
     defmem_unlock(rc, groups[0]);
     EXPECT_EQ(group_names(groups[0]), (std::vector<std::string>{"DNAME", "JOB", "ENAME", "SALARY"}));
 
+    ASSERT_NO_FATAL_FAILURE(reopened_paints_the_same());
+
     // DNAME: pressed to select it, then dragged above its group.
     dme_object *box = dme_find_box_by_item_id(state, dme_item_id(rc, groups[0]));
     ASSERT_NE(box, nullptr);
@@ -692,7 +728,7 @@ TEST(DataModelEditor, ANewReportIsDrawnWithThePalettesToolsAndTheDialogs)
     win_mouse_input(view, WIN_LBUTTONDOWN, rx, ry);
     win_mouse_input(view, WIN_LBUTTONUP, rx, ry);
     pump(tk);
-    drag(rx, ry, rx + 60, std::max(2, py(box->rect.y) - 30));
+    drag(rx, ry, rx + 200, std::max(2, py(box->rect.y) - 30));
     groups = query_groups(query);
     ASSERT_EQ(groups.size(), 2u) << ::testing::PrintToString(drain_run_messages(rc));
     EXPECT_EQ(group_names(groups[0]), (std::vector<std::string>{"DNAME"}));
@@ -790,6 +826,7 @@ TEST(DataModelEditor, ANewReportIsDrawnWithThePalettesToolsAndTheDialogs)
         (at.second < 32 ? pressed : outlines) += rgb == 0x000000u;
     EXPECT_GT(pressed, 300);
     EXPECT_GT(outlines, 300);
+
     drain_run_messages(rc);
 
     shell_document_close(rc, document);
