@@ -817,6 +817,9 @@ TEST(DataModelEditor, ANewReportIsDrawnWithThePalettesToolsAndTheDialogs)
     drag(qx, qy, qx + 100, qy);
     EXPECT_EQ(query_box->rect.x, before.x + int32_t(int64_t(100) * v.den / v.num));
     EXPECT_EQ(query_box->rect.y, before.y);
+    // The whole report saved and opened again paints the same picture too: the break group that
+    // grew a row holds its child group's connector at its new bottom edge.
+    ASSERT_NO_FATAL_FAILURE(reopened_paints_the_same());
     // The palette stands painted at the window's left edge, the selection's cell pressed (dark).
     pump(tk);
     const std::string png = folder.str() + "/window.png";
