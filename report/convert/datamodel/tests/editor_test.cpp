@@ -601,8 +601,8 @@ TEST(DataModelEditor, ADoubleClickedLinkOpensTheLinkDialog)
 // OK give one group named after the query with its four columns in select-list order; DNAME
 // dragged above its group makes a break group; the summary tool pressed on the DNAME group
 // opens a new summary's dialog, whose OK makes it the sum of SALARY reset at that group; the
-// summary tool in empty space makes a report-level sum. The query and its group saved to a text
-// file and opened again paint the same picture.
+// summary tool in empty space makes a report-level sum. Saved to a text file, and the whole
+// report into the database, and opened again, the diagram paints the same picture.
 TEST(DataModelEditor, ANewReportIsDrawnWithThePalettesToolsAndTheDialogs)
 {
     run_context *rc = nullptr;
@@ -615,6 +615,18 @@ TEST(DataModelEditor, ANewReportIsDrawnWithThePalettesToolsAndTheDialogs)
     upi_logon_area lda{};
     ASSERT_EQ(upilon(&lda, logon.c_str(), -1, "", 0, 0), 0);
     rc->database = &lda;
+    // The database keeps reports too: its definition tables, and the store over them.
+    ros_options o{};
+    o.mask = rosOPT_FLAGS | rosOPT_LOGON;
+    o.flags = rosBE_DATABASE;
+    o.logon = logon.c_str();
+    o.password = "";
+    ros_store *store = rosopn(tk, &o);
+    ASSERT_NE(store, nullptr);
+    std::string failed;
+    ASSERT_EQ(defdb_install_tables(tk, store, &lda, &failed), 1) << failed;
+    rc->store = store;
+    rc->connect_string = logon.c_str();
     defhandle *module = defmod_new(rc, "NEWREP", 1);
     ASSERT_NE(module, nullptr);
     rc->current_module = module;
@@ -665,7 +677,7 @@ TEST(DataModelEditor, ANewReportIsDrawnWithThePalettesToolsAndTheDialogs)
     };
 
     // Saved to a text file and opened again, the report's data model paints the same picture.
-    auto reopened_paints_the_same = [&] {
+    auto reopened_paints_the_same = [&](bool database) {
         if (state->selection_group)
             dme_clear_column_selection(state, state->selection_group);
         dme_clear_selection_marks(state);
@@ -675,9 +687,17 @@ TEST(DataModelEditor, ANewReportIsDrawnWithThePalettesToolsAndTheDialogs)
         ASSERT_EQ(win_dc_write_png(win_window_raster(view), shot_before.c_str()), 0);
         ASSERT_EQ(dme_store_diagram(state), 0) << ::testing::PrintToString(drain_run_messages(rc));
         const std::string saved = folder.str() + "/new.rex";
-        ASSERT_EQ(defmod_write_text_file(rc, tk, module, saved.c_str(), folder.str().c_str()), 1)
-            << ::testing::PrintToString(drain_run_messages(rc));
-        defhandle *reread = defmod_read_text_file(rc, tk, saved.c_str(), folder.str().c_str());
+        defhandle *reread = nullptr;
+        if (database) {
+            ASSERT_EQ(defmod_save(rc, module, DEFDB_DATABASE, "NEWREP"), 1) << ::testing::PrintToString(drain_run_messages(rc));
+            const uint32_t id = static_cast<defobj_module *>(defmem_lock(rc, module))->modid;
+            defmem_unlock(rc, module);
+            reread = defmod_open(rc, DEFDB_DATABASE, "NEWREP", id, 1);
+        } else {
+            ASSERT_EQ(defmod_write_text_file(rc, tk, module, saved.c_str(), folder.str().c_str()), 1)
+                << ::testing::PrintToString(drain_run_messages(rc));
+            reread = defmod_read_text_file(rc, tk, saved.c_str(), folder.str().c_str());
+        }
         ASSERT_NE(reread, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
         rc->current_module = reread;
         shell_document_record *second = shell_document_create(rc, reread, "new");
@@ -718,7 +738,7 @@ TEST(DataModelEditor, ANewReportIsDrawnWithThePalettesToolsAndTheDialogs)
     defmem_unlock(rc, groups[0]);
     EXPECT_EQ(group_names(groups[0]), (std::vector<std::string>{"DNAME", "JOB", "ENAME", "SALARY"}));
 
-    ASSERT_NO_FATAL_FAILURE(reopened_paints_the_same());
+    ASSERT_NO_FATAL_FAILURE(reopened_paints_the_same(false));
 
     // DNAME: pressed to select it, then dragged above its group.
     dme_object *box = dme_find_box_by_item_id(state, dme_item_id(rc, groups[0]));
@@ -819,7 +839,8 @@ TEST(DataModelEditor, ANewReportIsDrawnWithThePalettesToolsAndTheDialogs)
     EXPECT_EQ(query_box->rect.y, before.y);
     // The whole report saved and opened again paints the same picture too: the break group that
     // grew a row holds its child group's connector at its new bottom edge.
-    ASSERT_NO_FATAL_FAILURE(reopened_paints_the_same());
+    ASSERT_NO_FATAL_FAILURE(reopened_paints_the_same(false));
+    ASSERT_NO_FATAL_FAILURE(reopened_paints_the_same(true));
     // The palette stands painted at the window's left edge, the selection's cell pressed (dark).
     pump(tk);
     const std::string png = folder.str() + "/window.png";
@@ -835,6 +856,9 @@ TEST(DataModelEditor, ANewReportIsDrawnWithThePalettesToolsAndTheDialogs)
     shell_document_close(rc, document);
     rc->current_module = nullptr;
     defmod_free(rc, module);
+    rc->store = nullptr;
+    rc->connect_string = nullptr;
+    roscls(tk, store);
     rc->database = nullptr;
     upilof(&lda);
     stop_shell_run(rc, tk);
