@@ -21,6 +21,7 @@
 #include "dmd_dialogs.h"
 #include "ymbdlg.h"
 #include "db.h"
+#include "db_fixture.h"
 #include "kolvane_controls.h"
 #include "ros.h"
 #include "run_command.h"
@@ -603,15 +604,22 @@ TEST(DataModelEditor, ADoubleClickedLinkOpensTheLinkDialog)
 // opens a new summary's dialog, whose OK makes it the sum of SALARY reset at that group; the
 // summary tool in empty space makes a report-level sum. Saved to a text file, and the whole
 // report into the database, and opened again, the diagram paints the same picture.
-TEST(DataModelEditor, ANewReportIsDrawnWithThePalettesToolsAndTheDialogs)
+class NewReportInTheEditor : public DbTest {};
+
+TEST_P(NewReportInTheEditor, IsDrawnWithThePalettesToolsAndTheDialogs)
 {
     run_context *rc = nullptr;
     ut_context *tk = nullptr;
     ASSERT_NO_FATAL_FAILURE(start_shell_run({"brisolt", "batch=no", "paramform=no"}, rc, tk));
     TemporaryFolder folder("dme-new-report-gui");
-    const std::string db_file = folder.str() + "/demo.db";
-    run_command("sqlite3 '" + db_file + "' < '" QUENDAL_SAMPLES "/demo.sql'");
-    const std::string logon = "scott/tiger@sqlite:" + db_file;
+    // The demo database, made by the database's own tool.
+    int loaded = 0;
+    if (GetParam() == Kind::sqlite)
+        run_command("sqlite3 '" + database_.substr(7) + "' < '" QUENDAL_SAMPLES "/demo.sql'", &loaded);
+    else
+        run_command("psql -q '" + base_ + " dbname=" + pgdb_ + "' -f '" QUENDAL_SAMPLES "/demo.sql' >/dev/null", &loaded);
+    ASSERT_EQ(loaded, 0);
+    const std::string logon = connect();
     upi_logon_area lda{};
     ASSERT_EQ(upilon(&lda, logon.c_str(), -1, "", 0, 0), 0);
     rc->database = &lda;
@@ -863,6 +871,8 @@ TEST(DataModelEditor, ANewReportIsDrawnWithThePalettesToolsAndTheDialogs)
     upilof(&lda);
     stop_shell_run(rc, tk);
 }
+
+INSTANTIATE_TEST_SUITE_P(Databases, NewReportInTheEditor, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 // The dialogs follow their items: a SELECT typed is described again; an external query left in
 // its field stands read-only in the SELECT item, and cleared lets it be typed again; the group
