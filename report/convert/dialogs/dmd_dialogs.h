@@ -244,8 +244,10 @@ dlg_state *lh_dialog_layout_object(lay_editor *editor, vg_object *object);
 // The page's event handler before the common one: a button's action radio buttons exclude
 // each other, a field's source shows its datatype, a button's column its kind.
 int lh_object_dialog_event(ut_context *toolkit, ui_event *event, void *state);
-// Closing: the page's listeners go, then its record (lh_object_dialog_free).
+// Closing: the page's listeners go, then its record (lh_object_dialog_free); the window's close
+// callback, however it closes (OK, Close, the window's own close), runs it.
 void lh_object_dialog_close(dlg_state *state);
+void lh_object_dialog_closed(dlg_state *state);
 void lh_object_dialog_free(dlg_state *state);
 // The report changed under an open page: a group or column list is made again (a choice that
 // left it stays chosen, and the check refuses it), a repeating frame's spacing units follow

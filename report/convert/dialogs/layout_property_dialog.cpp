@@ -6,6 +6,7 @@
 // columns.
 //
 // Entry points: lh_dialog_layout_object, lh_object_dialog_event, lh_object_dialog_close,
+// lh_object_dialog_closed,
 // lh_object_dialog_free, lh_object_dialog_title, lh_refresh_source_list, lh_model_object_changed,
 // lh_object_name_changed, lh_field_source_filter, lh_button_source_filter,
 // lh_field_mask_type_update, lh_mask_list_fill, lh_button_source_update, lh_button_column_type_update,
@@ -241,11 +242,6 @@ int32_t page_accept(dlg_state *state)
     return 1;
 }
 
-void page_release(dlg_state *state)
-{
-    if (state)
-        lh_object_dialog_close(state);
-}
 
 }  // namespace
 
@@ -466,6 +462,12 @@ void lh_object_dialog_close(dlg_state *state)
     lh_object_dialog_free(state);
 }
 
+void lh_object_dialog_closed(dlg_state *state)
+{
+    if (state)
+        lh_object_dialog_close(state);
+}
+
 void lh_object_dialog_free(dlg_state *state)
 {
     delete static_cast<lh_page_dialog *>(state->data);
@@ -498,7 +500,7 @@ dlg_state *lh_dialog_layout_object(lay_editor *editor, vg_object *object)
     d->object = object;
     dlg_state *state = nullptr;
     if (lh_object_dialog_open(rc, definition, cls, &d->data))
-        state = dmd_object_window_open(rc, d->data.resource, definition, d, page_accept, page_release, page_fill,
+        state = dmd_object_window_open(rc, d->data.resource, definition, d, page_accept, lh_object_dialog_closed, page_fill,
                                        lh_object_dialog_event, d->data.title);
     else
         delete d;
