@@ -181,6 +181,11 @@ int32_t check_group(Check &c, uint32_t id, rtm_defobj *query, bool last)
             return rtm_fail(c.rc, 1258, name);
         if (!cross && !last && !has_break)
             return rtm_fail(c.rc, 1259, name);
+    } else {
+        // Unchecked, the group's columns are in use all the same: the links to them test that.
+        for (uint32_t col : g->parts)
+            if (rtm_defobj *o = c.def.find(col))
+                o->marks |= RTM_MARK_IN_USE;
     }
     if (int64_t product = g->n("PRODUCT_ID")) {
         if (cross)

@@ -18,6 +18,7 @@
 //   new_columns.cpp      commands 32, 35, 36: summary, formula and placeholder columns
 //   cross_products.cpp   command 34: drawn objects' boxes, cross products and their members
 //   creation_tool.cpp    the creation tools' finish, report-level columns, command 19 for links
+//   editor_tools.cpp     the palette and the drawing tools' presses, drags and releases
 //   removal.cpp          dme_remove_*, dme_restore_*, the delete command's do and undo
 //   select_list.cpp      dmd_query_sync_columns and its helpers, dme_create_query_from_text
 //   data_model_editor.cpp  the editor window (306): dme_open_editor, dme_close_editor
@@ -477,7 +478,50 @@ void dme_query_draw_link_row(dme_state *state, dme_object *query, int32_t j);
 void dme_column_draw_name(dme_state *state, dme_object *column, const std::string &name);
 void dmd_set_default_fonts(run_context *rc, dme_state *state, int32_t zoom);
 
+// ---- The editor's tools (editor_tools.cpp) ----------------------------------------------------
+// The modes the palette offers, by their rows of the mode list.
+enum { DME_TOOL_SELECT = 12, DME_TOOL_QUERY = 36, DME_TOOL_LINK = 37, DME_TOOL_SUMMARY = 38,
+       DME_TOOL_CROSS_PRODUCT = 40, DME_TOOL_FORMULA = 41, DME_TOOL_PLACEHOLDER = 42 };
+// A drawing tool's drag from its press to the pointer, in drawing units.
+struct dme_tool_gesture {
+    bool active = false;
+    dme_point start{}, end{};
+    bool line = false;      // the link tool's rubber line rather than a rectangle
+};
+// The smallest drag, in drawing units, that moves a box or columns.
+constexpr int32_t DME_DRAG_THRESHOLD = 200;
+constexpr int32_t DME_PALETTE_WIDTH = 32;
+// The tool of the palette cell at a height of the palette (pixels), -1 below the last cell.
+int32_t dme_palette_tool_at(int32_t y);
+// The palette on the toolkit's current surface, the current tool's cell pressed.
+void dme_palette_draw(dme_state *state, int32_t tool, int32_t width, int32_t height);
+// A pointer event in a drawing tool's mode (press, drag, release); 1 when the tool is done and
+// the palette goes back to the selection. The new object's dialog opens; a failure is told.
+int32_t dme_tool_event(dme_state *state, int32_t tool, const ui_event *event, dme_point point, dme_tool_gesture *gesture);
+// A column tool's release: a new summary, formula or placeholder column at the row pressed of
+// the group box under `end`, or a report-level column in the box from `start` to `end`.
+int32_t dme_column_tool_event(dme_state *state, int32_t tool, int32_t event, dme_point start, dme_point end);
+// The rectangle being drawn, or the link tool's line, over the diagram.
+void dme_tool_draw_gesture(dme_state *state, const dme_tool_gesture *gesture);
+// The link tool's rubber line: started at its press (the link tool told), moved with the
+// pointer, finished at the release (the link made between what it joins), drawn.
+void dme_link_line_init(dme_state *state, dme_tool_gesture *gesture, dme_point point);
+void dme_link_line_change(dme_state *state, dme_tool_gesture *gesture, dme_point point);
+int32_t dme_link_line_finish(dme_state *state, dme_tool_gesture *gesture, dme_point point);
+void dme_link_line_track(dme_state *state, const dme_tool_gesture *gesture);
+// A box dragged in the selection mode, moved by the drag's offset: a query takes its groups'
+// links along, a group its rows and links; a drag under DME_DRAG_THRESHOLD moves nothing.
+int32_t dme_move_tool_finish(dme_state *state, dme_object *box, dme_point offset);
+// The editor window's palette view, and its current tool.
+ui_view *dme_palette_view(dme_state *state);
+int32_t dme_current_tool(dme_state *state);
+
 // ---- The editor window (data_model_editor.cpp) ----------------------------------------------
+struct ui_event;
+// The diagram view's pointer events in the selection mode (press, motion, release): a column
+// row is selected and a selected one dragged, the scroll bar scrolls, a box is marked and
+// dragged, a double click opens the object's dialog; a drawing tool's gesture goes to the tool.
+int dme_select_event(dme_state *state, ui_event *event);
 // Opens the document's data-model editor: the diagram of its module in the window "ymbm",
 // entered in the document's window list as kind 101. 0 or the pending error code.
 int32_t dme_open_editor(run_context *rc, shell_document_record *document);

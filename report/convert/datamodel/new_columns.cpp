@@ -82,6 +82,9 @@ int32_t dme_new_group_column(dme_state *state, int32_t code, dme_object *object,
     if (g->visible_rows < 3 && g->visible_rows < g->column_count) {
         ++g->visible_rows;
         object->rect.h += lh;
+        // The group below hangs from the box's bottom edge, which moved.
+        if (dme_object *child = g->child_group ? dme_find_diagram_object(state, g->child_group) : nullptr)
+            dme_group_set_connector(state, child, object);
     }
     dme_group_bounds(state, object, 3);
     dme_clear_column_selection(state, object);

@@ -513,3 +513,25 @@ std::vector<std::string> dmd_col_product_choices(run_context *rc, uint32_t group
     *count = static_cast<int32_t>(out.size());
     return out;
 }
+
+void dmd_column_source_defaults(run_context *rc, const char *source, int32_t function, int32_t *datatype,
+                                std::string *width)
+{
+    defhandle *column = source && *source && rc->current_module
+                            ? defobj_find_by_name(rc, rc->current_module, DEFK_COLUMN, source)
+                            : nullptr;
+    if (!column)
+        return;
+    auto *c = lock<defobj_column>(rc, column);
+    const int32_t type = c->data_type;
+    const uint32_t source_width = c->width;
+    defmem_unlock(rc, column);
+    // A count is a Number of eight digits whatever it counts; the others take the source's kind.
+    if (function == 4) {
+        *datatype = type_position(DMD_TYPE_NUMBER);
+        *width = "8";
+        return;
+    }
+    *datatype = type_position(type);
+    *width = width_text(rc, column, type, source_width);
+}

@@ -9,7 +9,9 @@
 //   query_builder.cpp  the query builder's lists and the texts it puts into a query's SELECT
 //   layout_properties.cpp  a layout object's property page: its items read and, checked, written
 //   frame_link_dialogs.cpp a field's page-numbering settings; a data link's clause and condition
-//   object_dialogs.cpp the column, query and group dialogs' windows; dmd_open_object_dialog
+//   object_dialogs.cpp the column, query, group and link dialogs' windows; dmd_open_object_dialog
+//   layout_property_dialog.cpp a layout object's property window
+//   comment_dialogs.cpp  an object's comment and a layout object's printer codes
 #pragma once
 
 #include <stdint.h>
@@ -24,6 +26,11 @@ struct dme_state;
 struct qexec_description;
 struct dlg_state;
 struct dme_object;
+struct ui_view;
+struct lay_editor;
+struct vg_object;
+struct ut_context;
+struct ui_event;
 
 // Datatype codes of a column as the dialogs give them.
 enum { DMD_TYPE_CHAR = 0, DMD_TYPE_NUMBER = 1, DMD_TYPE_DATE = 2, DMD_TYPE_LONG = 4, DMD_TYPE_LONG_RAW = 6 };
@@ -67,6 +74,9 @@ struct dmd_query_fields {
     // text is read-only).
     size_t caret = 0, selection_start = 0, selection_end = 0;
     bool select_editable = true;
+    // The dialog's SELECT item when the fields belong to an open query dialog: the builder's
+    // texts then go into the item itself, at its caret or over its selection.
+    ui_view *select_view = nullptr;
     ~dmd_query_fields();
 };
 void dmd_query_dialog_open(run_context *rc, defhandle *query, dmd_query_fields *fields);
@@ -105,6 +115,11 @@ void dmd_column_dialog_open(run_context *rc, defhandle *column, int32_t variety,
 // compute levels, product order and datatype (Number for a count). 1 acceptable, 0 with the
 // message pending and the column unchanged.
 int32_t dmd_col_apply(run_context *rc, defhandle *column, const dmd_column_fields *fields, int32_t check);
+// A summary's datatype list position and width as its source gives them: a count (function
+// position 4) a Number of width 8; otherwise the source's datatype and width ("p,s" for a
+// Number). Nothing changes when no column has that name.
+void dmd_column_source_defaults(run_context *rc, const char *source, int32_t function, int32_t *datatype,
+                                std::string *width);
 // A summary's possible sources: every column of the groups its group may be reset at, but
 // itself, sorted by name; the one whose item id is `current` is selected (found 1).
 std::vector<std::string> dmd_col_source_choices(run_context *rc, defhandle *column, uint32_t current,
@@ -139,6 +154,8 @@ struct qb_builder {
     bool select_from_enabled = false, columns_enabled = false, table_enabled = false;
     std::vector<dmd_query_fields *> open_queries;   // the query dialogs open, which receive texts
     qb_chooser *chooser = nullptr;
+    dlg_state *window = nullptr;                    // the builder's window "ymbmt", when it has one
+    dlg_state *chooser_window = nullptr;            // the chooser's window "ymbmq"
 };
 // The builder over the run's store connection with the query dialogs open; none after message
 // 824 when the run is not logged on, or with the dictionary's error pending.
@@ -171,6 +188,21 @@ int32_t qb_choose_insert(run_context *rc, qb_builder *builder, int32_t entry);
 int32_t qb_choose_cancel(run_context *rc, qb_builder *builder);
 int32_t qb_dismiss_dialog(run_context *rc, qb_builder *builder);
 
+// The builder's window "ymbmt" over the query dialogs open (raised when it is open already);
+// none after message 824 or the dictionary's error, which is shown. Its check boxes, lists and
+// buttons run the functions above; "dismiss" closes it, and its lists are let go of.
+dlg_state *qb_open_window(run_context *rc);
+// The builder's window event handler: 32769 answers the builder (into word 2), the items'
+// events run the builder.
+int qb_window_event(ut_context *toolkit, ui_event *event, void *state);
+// The open builder, or none.
+qb_builder *qb_find_open(run_context *rc);
+// A query dialog opened or closed (`closing` the fields of the one closing): the builder takes
+// the open query dialogs again and sets its insert buttons; a waiting chooser goes.
+void qb_refresh_targets(run_context *rc, const dmd_query_fields *closing);
+// A dialog's record let go of with its window. 0, or the pending error's code.
+int32_t dmd_dialog_free(run_context *rc, dlg_state *state);
+
 // ---- A layout object's property page (layout_properties.cpp) ------------------------------------
 // One item of the page: its property number (-1 pruned), its text (names, numbers, files) and
 // its value (pop-list entry, check box, radio button, or the item id a list chose).
@@ -202,6 +234,61 @@ int32_t lh_object_dialog_open(run_context *rc, defhandle *definition, int32_t la
 // other objects). 1 written; 0 with the refusal told, focus_item set and nothing written.
 int32_t lh_object_dialog_apply(run_context *rc, lh_object_dialog_data *data);
 
+// ---- A layout object's property window (layout_property_dialog.cpp) -----------------------------
+// The page of the object's layout class as an object window of its definition: the items
+// filled from the object, OK and Apply through lh_object_dialog_apply (a refusal is shown, the
+// item it points at takes the focus, the window stays). None for layout groups, the page
+// outline, anchors and matrices, when the object's window is open already (it is raised) or
+// when the page cannot open (told, no error left behind).
+dlg_state *lh_dialog_layout_object(lay_editor *editor, vg_object *object);
+// The page's event handler before the common one: a button's action radio buttons exclude
+// each other, a field's source shows its datatype, a button's column its kind.
+int lh_object_dialog_event(ut_context *toolkit, ui_event *event, void *state);
+// Closing: the page's listeners go, then its record (lh_object_dialog_free); the window's close
+// callback, however it closes (OK, Close, the window's own close), runs it.
+void lh_object_dialog_close(dlg_state *state);
+void lh_object_dialog_closed(dlg_state *state);
+void lh_object_dialog_free(dlg_state *state);
+// The report changed under an open page: a group or column list is made again (a choice that
+// left it stays chosen, and the check refuses it), a repeating frame's spacing units follow
+// the layout's; a rename of the page's object shows in its name item.
+void lh_refresh_source_list(run_context *rc, dlg_state *state, int32_t kind, defhandle *object);
+void lh_model_object_changed(run_context *rc, void *state, int32_t kind, void *object);
+void lh_object_name_changed(run_context *rc, void *state, int32_t kind, void *object, uint32_t mask);
+// A copy of the name item's text (the caller frees it).
+char *lh_object_dialog_title(run_context *rc, dlg_state *state);
+// The columns a field may show (not a file-like column of FILE_TYPE 11 or 12) and a button
+// may play (only file-like columns, not of FILE_TYPE 1, 2, 3 or 13).
+bool lh_field_source_filter(run_context *rc, defhandle *column);
+bool lh_button_source_filter(run_context *rc, defhandle *column);
+// Item 201 names the datatype of a field's source; the mask list (item 4) is enabled for
+// numbers and dates, the page-numbering button (107) for the page-number sources.
+void lh_field_mask_type_update(run_context *rc, dlg_state *state, uint32_t source);
+// The field page's mask list (item 4): the report's number or date masks for the source's
+// datatype (item 201), the empty mask first; `text` (none: the mask shown) selected.
+void lh_mask_list_fill(run_context *rc, dlg_state *state, const char *text);
+// The button page: its action's radio button alone on, the items of that action enabled.
+void lh_button_source_update(run_context *rc, dlg_state *state, lh_object_dialog_data *data);
+// Item 205: the kind of the button's column.
+void lh_button_column_type_update(run_context *rc, dlg_state *state);
+// Items 203 and 204: the layout's unit beside the spacing fields.
+void lh_spacing_unit_labels(run_context *rc, dlg_state *state);
+
+// ---- The comment and printer-code windows (comment_dialogs.cpp) -------------------------------
+struct dmd_comment_record;
+struct dmd_property_pair_record;
+// The comment of the object (none: the report's) in "ymbwcm", a window of kind 3 for it (raised
+// when open); OK and Apply store the trimmed text as the comment, an empty text removes it;
+// `refresh`, when given, is repainted after.
+dlg_state *dmd_open_comment_dialog(run_context *rc, defhandle *object, ui_view *refresh);
+int32_t dmd_comment_page_apply(run_context *rc, ui_view *text_item, dmd_comment_record *record);
+void dmd_comment_page_close(run_context *rc, dlg_state *state);
+// The printer codes before and after a layout object (properties 20 and 21) in "ymbwlc", a
+// window of kind 6 for it.
+dlg_state *dmd_open_property_pair_dialog(run_context *rc, defhandle *object);
+int32_t dmd_property_pair_page_apply(run_context *rc, dlg_state *state, dmd_property_pair_record *record);
+void dmd_property_pair_page_free(run_context *rc, dmd_property_pair_record *record);
+
 // ---- Page-numbering settings and the data link dialog (frame_link_dialogs.cpp) ------------------
 // A field's page numbering: three flags, the start and increment as typed, and the frame whose
 // instances restart it: the frames that print in a direction by name, then the report (id 1).
@@ -228,7 +315,13 @@ struct dmd_link_fields {
     int32_t clause = 0, condition = 0;
     std::string parent, child, parent_column, child_column;
 };
-int32_t dmd_dialog_link(run_context *rc, defhandle *link, dmd_link_fields *fields);
+int32_t dmd_link_fields_read(run_context *rc, defhandle *link, dmd_link_fields *fields);
+// The data link dialog "ymbdl" as an object window of the link: the clause and condition
+// lists, the names of what the link joins (kept current while groups, columns, queries and
+// links change); OK and Apply store the clause and condition.
+dlg_state *dmd_dialog_link(run_context *rc, defhandle *link, dme_state *editor);
+// The four names shown again (a group, column, query or link changed).
+void dmd_link_names_refresh(run_context *rc, dlg_state *state);
 int32_t dmd_link_apply(run_context *rc, defhandle *link, const dmd_link_fields *fields);
 
 // ---- The column dialog's windows (object_dialogs.cpp) -------------------------------------------
@@ -251,3 +344,62 @@ dlg_state *dmd_dialog_group(run_context *rc, defhandle *group, dme_state *editor
 // The property dialog of a diagram object, or of the column given: the column's variety is
 // taken from its kind. A failure is shown and leaves no error behind.
 void dmd_open_object_dialog(dme_state *editor, dme_object *object, defhandle *column);
+// The dialogs' handlers. OK checks, applies and closes; Apply checks and applies; dismissing
+// closes without applying; closing lets the dialog's record and rename listener go. A dialog's
+// name item follows renames of its object made elsewhere (change mask 1317).
+void dmd_query_ok_pressed(run_context *rc, dlg_state *state);
+void dmd_query_apply_pressed(run_context *rc, dlg_state *state);
+void dmd_query_dismiss_pressed(run_context *rc, dlg_state *state);
+// A SELECT typed counts as changed: the next OK or Apply describes it again.
+void dmd_query_select_edited(run_context *rc, dlg_state *state);
+// The external query left: its text stands read-only in the SELECT item; emptied, the SELECT
+// item takes typing again.
+void dmd_query_ext_left(run_context *rc, dlg_state *state);
+// "List...": the run's file chooser picks an external query's file, which then stands in the
+// external query field and its text in the SELECT item.
+void dmd_query_list_pressed(run_context *rc, dlg_state *state);
+int32_t dmd_query_source_chosen(run_context *rc, const char *name, int32_t kind, dlg_state *state);
+void dmd_query_dialog_closed(run_context *rc, dlg_state *state);
+void dmd_query_name_follow(run_context *rc, void *state, int32_t event, void *object, uint32_t mask);
+void dmd_group_ok_pressed(run_context *rc, dlg_state *state);
+void dmd_group_apply_pressed(run_context *rc, dlg_state *state);
+void dmd_group_dismiss_pressed(run_context *rc, dlg_state *state);
+// The filter chosen: the count field of "first" or "last" takes a count, the other is emptied.
+void dmd_group_filter_chosen(ut_context *toolkit, dlg_state *state, int32_t choice);
+void dmd_group_filter_show(ut_context *toolkit, dlg_state *state, int32_t choice);
+void dmd_group_dialog_closed(run_context *rc, dlg_state *state);
+void dmd_group_name_follow(run_context *rc, void *state, int32_t event, void *object, uint32_t mask);
+// A copy of the dialog's name item (the caller frees it).
+char *dmd_dialog_window_name(run_context *rc, dlg_state *state);
+void dmd_column_ok(run_context *rc, dlg_state *state);
+void dmd_column_apply_button(run_context *rc, dlg_state *state);
+void dmd_column_dismiss(run_context *rc, dlg_state *state);
+// A summary's function chosen: the compute level is offered for the standard deviation only, and
+// the datatype and width follow the source. A source chosen: the same datatype and width.
+void dmd_col_function_changed(run_context *rc, dlg_state *state);
+void dmd_column_source_changed(run_context *rc, dlg_state *state);
+// The report's columns, groups or links changed: the source, reset, compute choices made again,
+// each keeping what it shows.
+void dmd_column_refresh(run_context *rc, void *state, int32_t kind, void *object);
+// The "use" check box: its order list is offered while it is on.
+void dmd_col_use_check_changed(run_context *rc, dlg_state *state);
+void dmd_col_dialog_closed(run_context *rc, dlg_state *state);
+void dmd_col_name_follow(run_context *rc, dlg_state *state, defhandle *column);
+void dmd_column_rename_listener(run_context *rc, void *state, int32_t event, void *object, uint32_t mask);
+// The fields of every query dialog open, in window order (`except` left out).
+std::vector<dmd_query_fields *> dmd_open_select_list(run_context *rc, const dmd_query_fields *except);
+// The query dialog's SELECT item takes no typing while an external query's text stands in it.
+void dmd_query_select_lock(run_context *rc, dlg_state *state, int32_t read_only);
+// The "tables/columns" button of a query dialog: the query builder opens.
+int32_t dmd_query_builder_pressed(run_context *rc, dlg_state *state);
+// An object window of `object` in the resource window: its record holds `data`, OK and Apply
+// run `accept` (a refusal keeps it open), Close closes, `release` lets the data go with the
+// window; `fill` shows the data first, `events` hears the items' events (the common handler
+// after its own), `title_message` names the object's kind in the title (0: the resource's).
+// None with the failure pending (the data then released).
+dlg_state *dmd_object_window_open(run_context *rc, const char *resource, defhandle *object, void *data,
+                                  int32_t (*accept)(dlg_state *), void (*release)(dlg_state *),
+                                  void (*fill)(run_context *, dlg_state *),
+                                  int (*events)(ut_context *, ui_event *, void *), int32_t title_message);
+// The item of a dialog window whose resource name is `name`, depth first; none when missing.
+ui_view *dmd_item_named(ut_context *toolkit, ui_view *root, const char *name);

@@ -2,7 +2,7 @@
 // increment, and the frame whose every instance restarts the numbering, or the report), and a
 // data link's SQL clause and condition with the names of what it joins.
 //
-// Entry points: lh_dialog_frame_settings, lh_frame_settings_apply, dmd_dialog_link,
+// Entry points: lh_dialog_frame_settings, lh_frame_settings_apply, dmd_link_fields_read,
 // dmd_link_apply.
 #include <string>
 #include <vector>
@@ -123,7 +123,7 @@ int32_t lh_frame_settings_apply(run_context *rc, lh_frame_settings *settings)
     return 1;
 }
 
-int32_t dmd_dialog_link(run_context *rc, defhandle *link, dmd_link_fields *fields)
+int32_t dmd_link_fields_read(run_context *rc, defhandle *link, dmd_link_fields *fields)
 {
     *fields = dmd_link_fields{};
     defhandle *module = rc->current_module;

@@ -42,12 +42,14 @@ void dmd_query_dialog_open(run_context *rc, defhandle *query, dmd_query_fields *
     defmem_unlock(rc, query);
     fields->max_rows = max_rows ? std::to_string(max_rows) : std::string();
     fields->select_changed = false;
+    fields->select_editable = true;
     // An external query's text stands in the SELECT item, read-only, and counts as changed.
     if (!fields->ext_query.empty())
         if (defhandle *source = deffile_read_external_source(rc, fields->ext_query.c_str())) {
             fields->select = defmem_text(rc, source);
             defmem_free(rc, source);
             fields->select_changed = true;
+            fields->select_editable = false;
         }
 }
 

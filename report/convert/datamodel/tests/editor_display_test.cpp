@@ -24,6 +24,7 @@
 #include "ymbmenu.h"
 #include "ymbsh.h"
 #include "kolvane.h"
+#include "db.h"
 
 namespace {
 
@@ -54,7 +55,34 @@ void open_data_model(run_context *rc)
 
 void nothing(run_context *) {}
 
-[[noreturn]] void run_shell()
+// A new report of nothing on the demo database in the current folder, its data model shown.
+upi_logon_area new_report_logon{};
+void open_new_report(run_context *rc)
+{
+    char cwd[512];
+    if (!getcwd(cwd, sizeof cwd))
+        return;
+    const std::string logon = std::string("scott/tiger@sqlite:") + cwd + "/demo.db";
+    if (upilon(&new_report_logon, logon.c_str(), -1, "", 0, 0) != 0)
+        return;
+    rc->database = &new_report_logon;
+    defhandle *module = defmod_new(rc, "NEWREP", 1);
+    if (!module)
+        return;
+    rc->current_module = module;
+    shell_document_record *document = shell_document_create(rc, module, "newrep");
+    if (!document)
+        return;
+    shell_set_current_document(rc, document);
+    rc->ui_shell->editor_opener = dme_editor_opener;
+    ut_context *tk = static_cast<ut_context *>(rc->store_context);
+    ui_window *root = nullptr;
+    if (uiwsgr(tk, &root) == 0 && root)
+        uiwnsh(tk, root);
+    menu_toggle_editor_window(rc, 306, 0);
+}
+
+[[noreturn]] void run_shell(void (*open)(run_context *) = open_data_model)
 {
     std::vector<std::string> args{"brisolt", "batch=no", "paramform=no"};
     std::vector<char *> argv;
@@ -63,7 +91,7 @@ void nothing(run_context *) {}
     run_context *rc = nullptr;
     int code = 3;
     if (run_init(nullptr, nullptr, RUN_TYPE_RUNTIME, 1, nullptr, 0, int32_t(argv.size()), argv.data(), &rc) == 1) {
-        const shell_menu_services services{open_data_model, nothing, nullptr, nullptr, nullptr, nullptr};
+        const shell_menu_services services{open, nothing, nullptr, nullptr, nullptr, nullptr};
         shell_main_with(rc, &services);
         code = 0;
     }
@@ -172,6 +200,81 @@ TEST(DataModelOnADisplay, Command306DrawsTheSampleReportsDiagram)
             EXPECT_GT(text_pixels, 300);
             run_command("xdotool mousemove --window " + query + " 460 305 click 1");
             usleep(400000);
+        }
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+}
+
+// A new report drawn on the display with the pointer and the keyboard: the palette's query tool
+// dragged across the diagram opens the query dialog; the SELECT typed and OK draw the query's
+// group with its columns; the summary tool pressed on the group's first row opens the new
+// summary column's dialog.
+TEST(DataModelOnADisplay, ANewReportsQueryIsDrawnTypedAndSummed)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder dir("dme-display-new");
+    run_command("sqlite3 '" + dir.str() + "/demo.db' < '" QUENDAL_SAMPLES "/demo.sql'");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(dir.str().c_str()) != 0)
+            _exit(126);
+        run_shell(open_new_report);
+    }
+    const std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Data Model' "
+                                       "2>/dev/null | head -1 | tr -d '\\n'");
+    EXPECT_FALSE(id.empty()) << "the data-model window did not appear";
+    auto dark_in = [&](const std::string &png, int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (const auto &[at, rgb] : read_png(png))
+            n += at.first >= x0 && at.first < x1 && at.second >= y0 && at.second < y1 && (rgb & 0xFF) < 64;
+        return n;
+    };
+    auto shot = [&](const std::string &window, const std::string &name) {
+        const std::string png = dir.str() + "/" + name + ".png";
+        run_command("import -window " + window + " " + png);
+        if (const char *keep = std::getenv("DME_SHOTS"))
+            run_command("cp " + png + " " + keep + "." + name + ".png");
+        return png;
+    };
+    if (!id.empty()) {
+        usleep(500000);
+        const std::string empty = shot(id, "empty");
+        const std::string w = "xdotool mousemove --window " + id + " ";
+        // The query tool, then a drag across the diagram.
+        run_command(w + "16 48 click 1");
+        usleep(200000);
+        const std::string at = "mousemove --window " + id + " ";
+        run_command(w + "52 40 mousedown 1 sleep 0.2 " + at + "110 55 sleep 0.2 " + at + "172 70 sleep 0.2 mouseup 1");
+        const std::string query = run_command("timeout 10 xdotool search --sync --onlyvisible --name '^Query' "
+                                              "2>/dev/null | head -1 | tr -d '\\n'");
+        EXPECT_FALSE(query.empty()) << "the query dialog did not open";
+        if (!query.empty()) {
+            usleep(400000);
+            run_command("xdotool mousemove --window " + query + " 200 200 click 1");
+            usleep(200000);
+            run_command("xdotool type --delay 5 'select d.name dname, e.job, e.name ename, e.salary from dept d, "
+                        "emp e where e.dept_id = d.dept_id'");
+            usleep(300000);
+            run_command("xdotool mousemove --window " + query + " 270 305 click 1");
+            usleep(1200000);
+            EXPECT_EQ(run_command("xdotool search --onlyvisible --name '^Query' 2>/dev/null | wc -l | tr -d ' \\n'"), "0")
+                << "OK closes the query dialog";
+            const std::string described = shot(id, "described");
+            // The group box with its four column rows stands below the query.
+            EXPECT_GT(dark_in(described, 80, 110, 220, 240), dark_in(empty, 80, 110, 220, 240) + 300);
+            // The summary tool on the group's first row: the new summary's dialog.
+            run_command(w + "16 112 click 1");
+            usleep(200000);
+            run_command(w + "130 143 click 1");
+            const std::string summary = run_command("timeout 10 xdotool search --sync --onlyvisible --name "
+                                                    "'^Summary Column' 2>/dev/null | head -1 | tr -d '\\n'");
+            EXPECT_FALSE(summary.empty()) << "the summary column's dialog did not open";
+            if (!summary.empty()) {
+                usleep(400000);
+                shot(summary, "summary");
+            }
         }
     }
     kill(child, SIGKILL);

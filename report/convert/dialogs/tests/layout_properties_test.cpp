@@ -232,7 +232,7 @@ TEST_F(LayoutProperties, TheLinkDialogStoresClauseAndConditionCodes)
     defobj_stored_int_set(run.rc, h, "OPERATOR", 99);
     defmem_unlock(run.rc, link);
     dmd_link_fields fields;
-    ASSERT_EQ(dmd_dialog_link(run.rc, link, &fields), 1);
+    ASSERT_EQ(dmd_link_fields_read(run.rc, link, &fields), 1);
     EXPECT_EQ(fields.clause, 2);
     EXPECT_EQ(fields.condition, 0);
     EXPECT_FALSE(fields.parent.empty());
@@ -253,7 +253,7 @@ TEST_F(LayoutProperties, TheLinkDialogStoresClauseAndConditionCodes)
     defhandle *group = defobj_find_by_id(run.rc, module, parent);
     ASSERT_NE(group, nullptr);
     defobj_attach(run.rc, module, group, 1);
-    ASSERT_EQ(dmd_dialog_link(run.rc, link, &fields), 1);
+    ASSERT_EQ(dmd_link_fields_read(run.rc, link, &fields), 1);
     EXPECT_EQ(fields.parent, "");
     EXPECT_EQ(fields.condition, 6);
     defobj_attach(run.rc, module, group, 0);

@@ -1,0 +1,266 @@
+// The data-model editor's tools: the palette at the window's left edge (selection, query, link,
+// summary, formula and placeholder columns, cross product, in the palette's slot order) and
+// what a drawing tool does with a press, a drag and the release: the query and cross-product
+// tools make the box drawn, a column tool a column in the group box pressed (or a report-level
+// column where no group is), the link tool a data link between the groups joined. A new
+// object's dialog opens at once.
+//
+// Entry points: dme_palette_tool_at, dme_palette_draw, dme_tool_event, dme_column_tool_event,
+// dme_tool_draw_gesture, dme_link_line_init, dme_link_line_change, dme_link_line_finish,
+// dme_link_line_track, dme_move_tool_finish.
+#include <algorithm>
+#include <string>
+
+#include "datamodel.h"
+#include "dmd_dialogs.h"
+
+#include "definition.h"
+#include "kolvane.h"
+#include "kolvane_drawing.h"
+#include "run_context.h"
+
+namespace {
+
+ut_context *toolkit(run_context *rc) { return static_cast<ut_context *>(rc->store_context); }
+
+// The palette's cells in slot order: the mode each makes current.
+constexpr int32_t kCells[] = {DME_TOOL_SELECT, DME_TOOL_QUERY, DME_TOOL_LINK, DME_TOOL_SUMMARY,
+                              DME_TOOL_FORMULA, DME_TOOL_PLACEHOLDER, DME_TOOL_CROSS_PRODUCT};
+constexpr int32_t kCellSize = 32;
+
+void frame_rect(ut_context *tk, int x, int y, int w, int h)
+{
+    const ui_rect r{int16_t(x), int16_t(y), int16_t(w), int16_t(h)};
+    uiort(tk, &r);
+}
+
+void text(ut_context *tk, const char *s, int x, int y)
+{
+    uiotxs(tk, s, static_cast<int32_t>(std::char_traits<char>::length(s)), int16_t(x), int16_t(y));
+}
+
+// Each cell's picture in a 24-pixel square at (x, y).
+void draw_picture(ut_context *tk, int32_t tool, int x, int y)
+{
+    switch (tool) {
+    case DME_TOOL_SELECT: {
+        const ui_point arrow[7] = {{int16_t(x + 6), int16_t(y + 3)},   {int16_t(x + 6), int16_t(y + 20)},
+                                   {int16_t(x + 10), int16_t(y + 15)}, {int16_t(x + 14), int16_t(y + 22)},
+                                   {int16_t(x + 16), int16_t(y + 21)}, {int16_t(x + 12), int16_t(y + 14)},
+                                   {int16_t(x + 18), int16_t(y + 14)}};
+        uiofpg(tk, arrow, 7);
+        break;
+    }
+    case DME_TOOL_QUERY: {
+        const ui_rect r{int16_t(x + 2), int16_t(y + 6), 20, 12};
+        const ui_corner c{6, 6};
+        uiorrt(tk, &r, &c);
+        text(tk, "Q", x + 8, y + 16);
+        break;
+    }
+    case DME_TOOL_LINK:
+        frame_rect(tk, x + 1, y + 3, 8, 7);
+        frame_rect(tk, x + 15, y + 14, 8, 7);
+        uiolin(tk, int16_t(x + 9), int16_t(y + 6), int16_t(x + 12), int16_t(y + 6));
+        uiolin(tk, int16_t(x + 12), int16_t(y + 6), int16_t(x + 12), int16_t(y + 17));
+        uiolin(tk, int16_t(x + 12), int16_t(y + 17), int16_t(x + 15), int16_t(y + 17));
+        break;
+    case DME_TOOL_SUMMARY:
+    case DME_TOOL_FORMULA:
+    case DME_TOOL_PLACEHOLDER:
+        frame_rect(tk, x + 2, y + 5, 20, 14);
+        text(tk, tool == DME_TOOL_SUMMARY ? "S" : tool == DME_TOOL_FORMULA ? "F" : "P", x + 8, y + 16);
+        break;
+    case DME_TOOL_CROSS_PRODUCT:
+        frame_rect(tk, x + 2, y + 3, 20, 18);
+        uiolin(tk, int16_t(x + 2), int16_t(y + 3), int16_t(x + 22), int16_t(y + 21));
+        uiolin(tk, int16_t(x + 22), int16_t(y + 3), int16_t(x + 2), int16_t(y + 21));
+        break;
+    default: break;
+    }
+}
+
+dme_rect normalised(dme_point a, dme_point b)
+{
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+}
+
+// A failure a tool met is told once and goes, so that the editor goes on.
+void settle(run_context *rc)
+{
+    if ((rc->pending_flags & ERR_PENDING_SET) && !(rc->pending_flags & ERR_PENDING_SHOWN))
+        err_report_pending(rc);
+    rc->pending_flags = 0;
+}
+
+}  // namespace
+
+int32_t dme_palette_tool_at(int32_t y)
+{
+    const int32_t cell = y / kCellSize;
+    return y >= 0 && cell < static_cast<int32_t>(std::size(kCells)) ? kCells[cell] : -1;
+}
+
+void dme_palette_draw(dme_state *state, int32_t tool, int32_t width, int32_t height)
+{
+    ut_context *tk = toolkit(state->rc);
+    const ui_string solid{const_cast<char *>("solid"), -1, 0};
+    uigrsp(tk, &solid);
+    uigrst(tk, 1);
+    uigrsf(tk, state->pixels[1]);
+    const ui_rect all{0, 0, int16_t(width), int16_t(height)};
+    uiofrt(tk, &all);
+    if (state->column_font)
+        uigrsn(tk, state->column_font);
+    for (size_t i = 0; i < std::size(kCells); ++i) {
+        const int y = static_cast<int>(i) * kCellSize;
+        const bool current = kCells[i] == tool;
+        // The current tool's cell is shown pressed: dark, with its picture light.
+        uigrsf(tk, current ? state->pixels[0] : state->pixels[1]);
+        const ui_rect cell{2, int16_t(y + 2), int16_t(kCellSize - 4), int16_t(kCellSize - 4)};
+        uiofrt(tk, &cell);
+        uigrsf(tk, current ? state->pixels[1] : state->pixels[0]);
+        uigrsb(tk, current ? state->pixels[0] : state->pixels[1]);
+        draw_picture(tk, kCells[i], 4, y + 4);
+        uigrsf(tk, state->pixels[0]);
+        frame_rect(tk, 2, y + 2, kCellSize - 4, kCellSize - 4);
+    }
+    uigrsf(tk, state->pixels[0]);
+    uiolin(tk, int16_t(width - 1), 0, int16_t(width - 1), int16_t(height));
+}
+
+int32_t dme_column_tool_event(dme_state *state, int32_t tool, int32_t event, dme_point start, dme_point end)
+{
+    if (event != UIEV_BUTTON_UP)
+        return 0;
+    // In a group box the column joins that group at the row pressed; elsewhere it is a
+    // report-level column in the box drawn.
+    dme_object *hit = dme_object_at(state, end);
+    defhandle *column = nullptr;
+    if (hit && hit->cls == DME_GROUP) {
+        // The new column follows the row pressed.
+        const int32_t row = dme_group_hit_column(state, hit, end, 0, 0);
+        if (row >= 0)
+            dme_select_column_row(state, hit, row - static_cast<dme_group_record *>(hit->record)->first_visible, 0);
+        dme_new_column_record record;
+        const int32_t code = tool == DME_TOOL_SUMMARY ? 32 : tool == DME_TOOL_FORMULA ? 35 : 36;
+        if (int32_t status = dme_new_group_column(state, code, hit, &record))
+            return status;
+        column = record.column;
+    } else {
+        dme_object *box = nullptr;
+        if (int32_t status = dme_create_tool_finish(state, tool, normalised(start, end), &box))
+            return status;
+        if (box && box->record)
+            column = static_cast<dme_column_record *>(box->record)->definition;
+    }
+    if (column)
+        dmd_open_object_dialog(state, nullptr, column);
+    return 0;
+}
+
+int32_t dme_tool_event(dme_state *state, int32_t tool, const ui_event *event, dme_point point, dme_tool_gesture *gesture)
+{
+    run_context *rc = state->rc;
+    const int32_t code = static_cast<int32_t>(event->word[0]);
+    if (tool == DME_TOOL_LINK) {
+        // The link tool draws a rubber line from its press to the pointer.
+        if (code == UIEV_BUTTON_DOWN)
+            dme_link_line_init(state, gesture, point);
+        else if (code == UIEV_MOTION)
+            dme_link_line_change(state, gesture, point);
+        else if (code == UIEV_BUTTON_UP)
+            dme_link_line_finish(state, gesture, point);
+        settle(rc);
+        return code == UIEV_BUTTON_UP;
+    }
+    if (code == UIEV_BUTTON_DOWN) {
+        *gesture = {true, point, point};
+        return 0;
+    }
+    if (!gesture->active)
+        return 0;
+    gesture->end = point;
+    if (code != UIEV_BUTTON_UP)
+        return 0;
+    gesture->active = false;
+    if (tool == DME_TOOL_SUMMARY || tool == DME_TOOL_FORMULA || tool == DME_TOOL_PLACEHOLDER) {
+        dme_column_tool_event(state, tool, code, gesture->start, gesture->end);
+    } else {
+        dme_object *box = nullptr;
+        dme_create_tool_finish(state, tool, normalised(gesture->start, gesture->end), &box);
+        // A query is made to be given its statement: its dialog opens.
+        if (box && tool == DME_TOOL_QUERY && !(rc->pending_flags & ERR_PENDING_SET))
+            dmd_open_object_dialog(state, box, nullptr);
+    }
+    settle(rc);
+    return 1;
+}
+
+void dme_link_line_init(dme_state *state, dme_tool_gesture *gesture, dme_point point)
+{
+    *gesture = {true, point, point, true};
+    dme_link_tool_event(state, UIEV_BUTTON_DOWN, point);
+}
+
+void dme_link_line_change(dme_state *, dme_tool_gesture *gesture, dme_point point)
+{
+    if (gesture->active)
+        gesture->end = point;
+}
+
+int32_t dme_link_line_finish(dme_state *state, dme_tool_gesture *gesture, dme_point point)
+{
+    gesture->active = false;
+    return dme_link_tool_event(state, UIEV_BUTTON_UP, point);
+}
+
+void dme_link_line_track(dme_state *state, const dme_tool_gesture *gesture)
+{
+    ut_context *tk = toolkit(state->rc);
+    const dme_view &v = state->transform;
+    auto px = [&](dme_point p) {
+        return ui_point{int16_t((int64_t(p.x) - v.origin_x) * v.num / v.den), int16_t((int64_t(p.y) - v.origin_y) * v.num / v.den)};
+    };
+    const ui_point a = px(gesture->start), b = px(gesture->end);
+    uigrsf(tk, state->pixels[0]);
+    uiolin(tk, a.x, a.y, b.x, b.y);
+}
+
+int32_t dme_move_tool_finish(dme_state *state, dme_object *box, dme_point offset)
+{
+    // A nudge under the drag threshold moves nothing.
+    if (!box || (std::abs(offset.x) < DME_DRAG_THRESHOLD && std::abs(offset.y) < DME_DRAG_THRESHOLD))
+        return 0;
+    dme_repaint_rect(state, box->bounds);
+    int32_t status = 0;
+    if (box->cls == DME_QUERY) {
+        status = dme_query_move(state, box, offset);
+    } else if (box->cls == DME_GROUP) {
+        status = dme_group_move(state, box, offset);
+    } else if (box->cls == DME_COLUMN || box->cls == DME_PARAMETER) {
+        box->rect.x += offset.x;
+        box->rect.y += offset.y;
+        status = dme_box_bounds(state, box, 3);
+    }
+    state->changed = 1;
+    dme_repaint_rect(state, box->bounds);
+    return status;
+}
+
+void dme_tool_draw_gesture(dme_state *state, const dme_tool_gesture *gesture)
+{
+    if (!gesture->active)
+        return;
+    if (gesture->line) {
+        dme_link_line_track(state, gesture);
+        return;
+    }
+    ut_context *tk = toolkit(state->rc);
+    const dme_view &v = state->transform;
+    const dme_rect r = normalised(gesture->start, gesture->end);
+    const int x = int((int64_t(r.x) - v.origin_x) * v.num / v.den), y = int((int64_t(r.y) - v.origin_y) * v.num / v.den);
+    const int w = int(int64_t(r.w) * v.num / v.den), h = int(int64_t(r.h) * v.num / v.den);
+    uigrsf(tk, state->pixels[0]);
+    frame_rect(tk, x, y, std::max(w, 1), std::max(h, 1));
+}
