@@ -458,10 +458,17 @@ int32_t disp_setup_graphics_window(run_context *rc, disp_context *display, ui_ev
                                    void *callback_data, int32_t kind, ui_window **window_out, vg_object **root_out,
                                    vg_object **layer_out, defhandle *object)
 {
+    return disp_setup_graphics_window_on(rc, display ? &display->graphics : nullptr, callback, callback_data, kind,
+                                         window_out, root_out, layer_out, object);
+}
+
+int32_t disp_setup_graphics_window_on(run_context *rc, vg_context *g, ui_event_callback callback,
+                                      void *callback_data, int32_t kind, ui_window **window_out, vg_object **root_out,
+                                      vg_object **layer_out, defhandle *object)
+{
     *window_out = nullptr;
     *root_out = *layer_out = nullptr;
     ut_context *tk = toolkit(rc);
-    vg_context *g = display ? &display->graphics : nullptr;
     if (!tk || !g) {
         err_set_pending(rc, 4, 3379);
         return 3379;
