@@ -119,6 +119,10 @@ void release(pform_editor *e)
     if (!e)
         return;
     vg_context *ctx = &e->field.graphics;
+    // The display goes, the definitions stay: its objects no longer stand for any.
+    e->field.listener = nullptr;
+    e->field.document = nullptr;
+    e->field.definitions.clear();
     if (e->drawing)
         vg_destroy(ctx, e->drawing);
     e->drawing = e->root = nullptr;
@@ -144,6 +148,52 @@ uint32_t stored(run_context *rc, defobj_header *h, const char *column)
     uint32_t v = 0;
     defobj_stored_int_get(rc, h, column, &v);
     return v;
+}
+
+bool document_open(run_context *rc, shell_document_record *document)
+{
+    ca_list *documents = rc->ui_shell ? rc->ui_shell->documents : nullptr;
+    for (int32_t i = 0; documents && i < calpnitems(rc->ca, documents); ++i)
+        if (reinterpret_cast<shell_document_record *>(calpitem(rc->ca, documents, i)) == document)
+            return true;
+    return false;
+}
+
+// The keeper: a bare view after the graphics view in the window's content, whose end frees
+// the record once every view that draws through it is gone.
+int keeper_event(ut_context *, ui_view *, void *instance, ui_event *event)
+{
+    if (event->word[0] == UIEV_DESTROY)
+        release(static_cast<pform_editor *>(instance));
+    return 0;
+}
+
+ui_view *make_keeper(ut_context *tk, ui_view *content, pform_editor *e)
+{
+    const ui_string name{const_cast<char *>("ymbpfkeep"), -1, 0};
+    ui_view_class *cls = uivcfd(tk, &name);
+    if (!cls) {
+        ui_class_attrs a{};
+        a.mask = 0x1 | 0x40;
+        a.name = name;
+        a.event = keeper_event;
+        cls = uivcc(tk, &a);
+    }
+    ui_view_attrs va{};
+    va.mask = 0x10;
+    return cls && content ? uivrc(tk, cls, e, content, &va) : nullptr;
+}
+
+// The graphics editor's document view somewhere below the window's content.
+ui_view *find_document_view(ut_context *tk, ui_view *view, ui_view_class *cls)
+{
+    for (ui_view *child = view ? uivwgz(tk, view) : nullptr; child; child = uivwga(tk, child)) {
+        if (uivwgc(tk, child) == cls)
+            return child;
+        if (ui_view *below = find_document_view(tk, child, cls))
+            return below;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -218,7 +268,7 @@ vg_status gob_insert_by_display_order(vg_context *ctx, vg_object *group, vg_obje
     vg_status s = 0;
     for (int32_t taken = 0; *index < count && taken < take; ++taken) {
         vg_object *o = objects[(*index)++];
-        s = vgogsa(ctx, group, &o, 1, -1);
+        s = vgogsa(ctx, group, &o, 1, 0);
         if (failed(s))
             return s;
         if (o->cls == VG_CLASS_GROUP) {
@@ -480,11 +530,18 @@ int pform_display_event_handler(ut_context *, ui_event *event, void *data)
         return 1;
     }
     case UIEV_WIN_DESTROY:
+        // The window may go after its document: only a document still open is told.
+        if (document && !document_open(rc, document))
+            document = nullptr;
         if (document && document->editor_words[2] == e) {
             document->editor_words[2] = nullptr;
             document->editor_state[2] = nullptr;
         }
-        release(e);
+        // The graphics view frees its record through the display's memory after this event:
+        // the record goes with the keeper view, the last of the window's views freed.
+        e->closing = 1;
+        if (!e->keeper)
+            release(e);
         return 1;
     default:
         return 0;
@@ -543,7 +600,6 @@ int32_t pform_open_editor_display(run_context *rc, shell_document_record *docume
     ctx->mode_count = PFORM_TOOL_COUNT;
     ctx->palette_slot_count = VG_PALETTE_SLOTS;
     ctx->extend_mask = 1;
-    ctx->util.user_data = rc;
     vgi_serve_editor_calls(ctx);
     e->field.listener = listener_entry;
     e->field.document = document;
@@ -571,12 +627,8 @@ int32_t pform_open_editor_display(run_context *rc, shell_document_record *docume
                                                        &e->window, &e->drawing, &layer, form_h))
         return fail(status);
     e->root = layer;
-    ui_view *content = uiwnzContentView(e->window);
-    for (ui_view *child = content ? uivwgz(tk, content) : nullptr; child; child = uivwga(tk, child))
-        if (uivwgc(tk, child) == vgidt(tk)) {
-            e->view = child;
-            break;
-        }
+    e->view = find_document_view(tk, uiwnzContentView(e->window), vgidt(tk));
+    e->keeper = make_keeper(tk, uiwnzContentView(e->window), e);
     if (auto *doc = e->view ? static_cast<vgi_document *>(uivrgi(e->view)) : nullptr) {
         doc->current_mode = VG_MODE_OBJECT_SELECTION;
         doc->tool_lock = 1;

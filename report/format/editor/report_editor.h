@@ -56,6 +56,7 @@ struct pform_editor {
     int32_t double_click;
     int32_t changed;             // changes since the last commit
     int32_t closing;
+    ui_view *keeper;             // frees the record when the window's views are gone
     int32_t colours[16];
     vg_class classes[GOB_EDITOR_CLASS_COUNT];
     vg_mode_row tools[PFORM_TOOL_COUNT];
