@@ -273,6 +273,9 @@ uint32_t editor_commit_layout_changes(run_context *rc, shell_document_record *do
         show_and_clear(rc);
         return w.status;
     }
+    // The stored order is DISP_ORDER: the objects are numbered as the display holds them, so
+    // that the saved form reads back in this order.
+    deflist_compact(rc, w.all);
     e->changed = 0;
     return 0;
 }
@@ -489,7 +492,8 @@ int32_t designer_command_handler(run_context *rc, int32_t command, void *argumen
             show_and_clear(rc);
             return 1;
         }
-        rc->current_module = module;
+        // The new document becomes current, and with it its module: the shell keeps the run's
+        // current module in the document it leaves.
         if (!doc_create_report_document(rc, module, name, 0))
             defmod_close(rc, module);
         show_and_clear(rc);

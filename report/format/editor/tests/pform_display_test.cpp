@@ -122,6 +122,12 @@ TEST_F(Designer, NewReportOpensADocumentAndAnEmptyFormShowsAnEmptyDisplay)
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(shell_find_window(rc, PFORM_WINDOW, nullptr), e->window);
     EXPECT_EQ(reinterpret_cast<vg_group *>(e->root)->count, 0);
+    // A second new report is another document.
+    shell_document_record *second = new_report();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, d);
+    EXPECT_EQ(std::string(second->name), "untitled2");
+    EXPECT_NE(second->module, d->module);
 }
 
 TEST_F(Designer, ALayoutGroupTakesItsChildrenAndTheThirdObjectStaysOutside)
@@ -202,10 +208,8 @@ TEST_F(Designer, ADrawnFieldIsNamedListedCommittedWithItsPageAndSavedToTheTextFi
     defhandle *back_form = m->param_form;
     defmem_unlock(rc, back);
     auto *f = static_cast<defobj_param_form *>(defmem_lock(rc, back_form));
-    const std::vector<std::string> read_back = names(f->lists[DEFFORM_ALL]);
-    const auto at = std::find(read_back.begin(), read_back.end(), name);
-    ASSERT_NE(at, read_back.end());
-    auto *again = reinterpret_cast<defhandle *>(calpitem(rc->ca, f->lists[DEFFORM_ALL], int32_t(at - read_back.begin())));
+    EXPECT_EQ(names(f->lists[DEFFORM_ALL]), (std::vector<std::string>{name, first_name}));
+    auto *again = reinterpret_cast<defhandle *>(calpitem(rc->ca, f->lists[DEFFORM_ALL], 0));
     EXPECT_EQ(header(again)->page, 3);
     EXPECT_NE(header(again)->format_flags & DEF_IN_PARAM_FORM, 0u);
     defmem_unlock(rc, back_form);
