@@ -306,10 +306,13 @@ int32_t disp_show_layout_view(run_context *rc, shell_document_record *document, 
         err_report_message(rc, 818, nullptr);
     if (e->view && width > 0 && height > 0) {
         vgi_document_attrs da{};
-        da.mask = VGI_DA_DRAWING_SIZE;
+        da.mask = VGI_DA_DRAWING_SIZE | VGI_DA_PAGE_SIZE;
         da.drawing_size[0] = uint32_t(width);
         da.drawing_size[2] = uint32_t(height) * uint32_t(pages);
         da.drawing_size[1] = da.drawing_size[3] = 1;
+        da.page_size[0] = uint32_t(width);
+        da.page_size[2] = uint32_t(height);
+        da.page_size[1] = da.page_size[3] = 1;
         vgids(toolkit(rc), e->view, &da);
     }
     e->form_size[0] = width;

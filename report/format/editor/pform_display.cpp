@@ -184,6 +184,28 @@ ui_view *make_keeper(ut_context *tk, ui_view *content, pform_editor *e)
     return cls && content ? uivrc(tk, cls, e, content, &va) : nullptr;
 }
 
+// The graphics view covers the window's content, whatever size the user gives the window.
+void fit_view(ut_context *tk, ui_view *content, ui_view *view)
+{
+    ui_view_attrs size{};
+    size.mask = 0x10;
+    if (!content || !view || uivwg(tk, content, &size) != 0)
+        return;
+    ui_view_attrs place{};
+    place.mask = 0x4 | 0x10;
+    place.width = size.width;
+    place.height = size.height;
+    uivws(tk, view, &place);
+}
+
+int content_event(ut_context *tk, ui_event *event, void *data)
+{
+    auto *e = static_cast<pform_editor *>(data);
+    if (event->word[0] == UIEV_RESIZE && e->view)
+        fit_view(tk, reinterpret_cast<ui_view *>(event->word[1]), e->view);
+    return 0;
+}
+
 // The graphics editor's document view somewhere below the window's content.
 ui_view *find_document_view(ut_context *tk, ui_view *view, ui_view_class *cls)
 {
@@ -629,6 +651,48 @@ int32_t pform_open_editor_display(run_context *rc, shell_document_record *docume
     e->root = layer;
     e->view = find_document_view(tk, uiwnzContentView(e->window), vgidt(tk));
     e->keeper = make_keeper(tk, uiwnzContentView(e->window), e);
+    if (ui_view *content = uiwnzContentView(e->window)) {
+        ui_view_attrs c{};
+        c.mask = 0x1;
+        c.callback = content_event;
+        c.user_data = e;
+        uivws(tk, content, &c);
+        fit_view(tk, content, e->view);
+    }
+    ui_window_attrs title{};
+    // The window's first size, which a stored rectangle replaces.
+    title.mask = 0x200 | 0x20;
+    title.width = 640;
+    title.height = 480;
+    static const char kTitle[] = "Parameter Form";
+    title.title = ui_string{const_cast<char *>(kTitle), int32_t(sizeof kTitle - 1), 0};
+    uiwns(tk, e->window, &title);
+    fit_view(tk, uiwnzContentView(e->window), e->view);
+    // The object view of the form: the document's one pane, in which the tools work.
+    if (auto *doc = e->view ? static_cast<vgi_document *>(uivrgi(e->view)) : nullptr; doc && doc->drawing_area) {
+        ui_view_attrs va{};
+        va.mask = 0x4 | 0x10;
+        va.width = doc->drawing_area_rect[2];
+        va.height = doc->drawing_area_rect[3];
+        ui_view *pane = vgidvm(ctx, doc->drawing_area, e->view, &va, nullptr);
+        if (!pane) {
+            err_set_pending(rc, 4, 3379);
+            return fail(3379);
+        }
+        doc->panes[0] = doc->current_pane = pane;
+        doc->panes[1] = doc->panes[2] = doc->panes[3] = nullptr;
+        doc->split_state = 0;
+        // The document keeps its pane sized to its drawing area from now on; the pane takes
+        // the area the window has now.
+        doc->own_panes = 1;
+        ui_event resized{};
+        resized.word[0] = UIEV_RESIZE;
+        resized.word[1] = reinterpret_cast<uintptr_t>(e->view);
+        vgidie(tk, e->view, doc, &resized);
+        vgidvd(tk, pane, 0, 0, doc->drawing_area_rect[2], doc->drawing_area_rect[3]);
+    }
+    if (e->view)
+        uivwmp(tk, e->view);
     if (auto *doc = e->view ? static_cast<vgi_document *>(uivrgi(e->view)) : nullptr) {
         doc->current_mode = VG_MODE_OBJECT_SELECTION;
         doc->tool_lock = 1;

@@ -495,7 +495,10 @@ int32_t disp_setup_graphics_window_on(run_context *rc, vg_context *g, ui_event_c
     shell_document_record *doc = current_document(rc);
     if (doc && doc->palette)
         disp_window_colors(rc, &attrs, doc->palette);
-    attrs.mask |= 0x2 | 0x40;
+    // A window of its own, as the editors made from the resource file are, rather than a
+    // document inside the main window's client.
+    attrs.mask |= 0x1 | 0x2 | 0x40;
+    attrs.kind = 3;
     attrs.callback = callback;
     attrs.user_data = callback_data;
     attrs.min_width = attrs.min_height = 200;
