@@ -714,6 +714,9 @@ int32_t pform_open_editor_display(run_context *rc, shell_document_record *docume
                                            nullptr, nullptr))
         return fail(status);
     uiwnzSetCallback(e->window, pform_display_event_handler, e);
+    // The editor window's own menu bar, whose commands act on its document.
+    if (rc->ui_shell && rc->ui_shell->window_menu)
+        rc->ui_shell->window_menu(rc, PFORM_WINDOW, e->window);
     if (int32_t status = pform_apply_view_settings(rc, ctx, form_h, e->window))
         return fail(status);
     if (int32_t status = disp_show_layout_view(rc, document, 1))

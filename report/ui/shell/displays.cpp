@@ -496,9 +496,11 @@ int32_t disp_setup_graphics_window_on(run_context *rc, vg_context *g, ui_event_c
     if (doc && doc->palette)
         disp_window_colors(rc, &attrs, doc->palette);
     // A window of its own, as the editors made from the resource file are, rather than a
-    // document inside the main window's client.
-    attrs.mask |= 0x1 | 0x2 | 0x40;
+    // document inside the main window's client; modeless, so that the main window's menus
+    // stay live beside it.
+    attrs.mask |= 0x1 | 0x2 | 0x4 | 0x40;
     attrs.kind = 3;
+    attrs.modality = 1;
     attrs.callback = callback;
     attrs.user_data = callback_data;
     attrs.min_width = attrs.min_height = 200;
