@@ -125,6 +125,7 @@ TEST(DesignerOnADisplay, NewReportShowsTheParameterFormAndAFieldToolDragMakesAFi
     EXPECT_GT(dark_in(shot, 168, 36, 364, 38), 150) << "the first field's top edge";
     EXPECT_GT(dark_in(shot, 168, 68, 364, 70), 150) << "the second field's top edge";
     const int empty = dark_in(shot, 60, 250, 300, 300);
+    const std::string titles = run_command("xdotool getwindowname " + main) + run_command("xdotool getwindowname " + form);
     // A drag with the field tool from (1, 2.5) to (3, 2.8) inches of the page.
     run_command("xdotool mousemove --window " + form + " 122 266 mousedown 1 sleep 0.2 mousemove --window " + form +
                 " 200 280 sleep 0.2 mousemove --window " + form + " 314 295 sleep 0.2 mouseup 1");
@@ -162,9 +163,12 @@ TEST(DesignerOnADisplay, NewReportShowsTheParameterFormAndAFieldToolDragMakesAFi
     EXPECT_NE(text.find("PF_"), std::string::npos);
     const std::string file = slurp(saved);
     EXPECT_NE(file.find("PF_"), std::string::npos) << "Save As wrote no definition file";
-    // The password of the user id is in no saved definition.
+    // The password of the user id is in no saved definition, no window title and no file the
+    // run left behind (its log among them).
     EXPECT_EQ(text.find("tiger"), std::string::npos);
     EXPECT_EQ(file.find("tiger"), std::string::npos);
+    EXPECT_EQ(titles.find("tiger"), std::string::npos) << titles;
+    EXPECT_EQ(run_command("grep -rl --exclude=demo.db tiger " + dir.str() + " 2>/dev/null"), "");
 }
 
 }  // namespace

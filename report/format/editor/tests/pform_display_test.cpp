@@ -16,6 +16,7 @@
 #include "layout_editing.h"
 #include "report_editor.h"
 #include "temporary_folder.h"
+#include "win.h"
 #include "ymbmenu.h"
 
 namespace {
@@ -288,6 +289,54 @@ TEST_F(Designer, ParameterFormOnANewReportShowsTheDefaultFormsFieldsAndLabels)
     EXPECT_GT(fields, 0);
     EXPECT_EQ(texts, fields);
     EXPECT_EQ(calpnitems(rc->ca, form(d)->lists[DEFFORM_FIELDS]), fields);
+}
+
+}  // namespace
+
+namespace {
+
+// Close All asks about each changed report in turn; Cancel on one stops there, and it and the
+// documents after it stay open.
+TEST_F(Designer, CloseAllStopsAtTheFirstDocumentWhoseQuestionIsCancelled)
+{
+    shell_document_record *unchanged = new_report();
+    shell_document_record *changed = new_report();
+    shell_document_record *last = new_report();
+    ASSERT_TRUE(unchanged && changed && last);
+    defobj_mark_modified(rc, changed->module);
+    drain_run_messages(rc);
+    win_script_dialog_answer(4);
+    EXPECT_EQ(doc_close_all_reports(rc), nullptr);
+    ca_list *documents = rc->ui_shell->documents;
+    ASSERT_EQ(calpnitems(rc->ca, documents), 2);
+    EXPECT_EQ(reinterpret_cast<shell_document_record *>(calpitem(rc->ca, documents, 0)), changed);
+    EXPECT_EQ(reinterpret_cast<shell_document_record *>(calpitem(rc->ca, documents, 1)), last);
+    // No closes the changed one without saving; the last, unchanged, closes without a question.
+    win_script_dialog_answer(2);
+    EXPECT_NE(doc_close_all_reports(rc), nullptr);
+    EXPECT_EQ(calpnitems(rc->ca, documents), 0);
+}
+
+// Run from the designer: with the run's parameter form (103) or a previewer (104) open, the
+// report does not run again.
+TEST_F(Designer, RunIsRefusedWhileTheRunsFormOrAPreviewerIsOpen)
+{
+    defhandle *module = defmod_read_text_file(rc, tk, QUENDAL_SAMPLES "/demo.rex", folder.str().c_str());
+    ASSERT_NE(module, nullptr);
+    shell_document_record *d = doc_create_report_document(rc, module, "demo", 0);
+    ASSERT_NE(d, nullptr);
+    for (const auto &[kind, message] : {std::pair{103, "0617"}, std::pair{104, "0618"}}) {
+        ui_window_attrs a{};
+        ui_window *window = uiwnc(tk, &a);
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(shell_open_window(rc, window, kind, d, nullptr, 0, nullptr, nullptr, nullptr, nullptr), 0);
+        drain_run_messages(rc);
+        EXPECT_EQ(menu_dispatch(rc, 114, nullptr), 1);
+        const std::vector<std::string> said = drain_run_messages(rc);
+        ASSERT_FALSE(said.empty());
+        EXPECT_NE(said.back().find(message), std::string::npos) << said.back();
+        shell_close_window(rc, window, d, 0);
+    }
 }
 
 }  // namespace
