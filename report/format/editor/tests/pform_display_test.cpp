@@ -340,3 +340,60 @@ TEST_F(Designer, RunIsRefusedWhileTheRunsFormOrAPreviewerIsOpen)
 }
 
 }  // namespace
+
+namespace {
+
+// Command 29184 gives the drawn shapes without a definition their boilerplate: "PB_" names in
+// the form's lists, TYPE from the class (an arc whose ends meet is TYPE 6), the box read back.
+TEST_F(Designer, AdoptingDrawnShapesMakesBoilerplateWithItsType)
+{
+    shell_document_record *d = new_report();
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(pform_open_editor_display(rc, d), 0) << ::testing::PrintToString(drain_run_messages(rc));
+    pform_editor *e = pform_editor_of(d);
+    ASSERT_NE(e, nullptr);
+    vg_context *ctx = &e->field.graphics;
+    vgor_record box{};
+    box.header.base.mask = 0x80;
+    box.header.base.cls = VG_CLASS_RECTANGLE;
+    box.mask = 1;
+    box.box = {8192, 8192, 16384, 4096};
+    vgoa_record whole{};
+    whole.header.base.mask = 0x80;
+    whole.header.base.cls = VG_CLASS_ARC;
+    whole.mask = 1;
+    whole.rect = {8192, 16384, 8192, 8192};
+    whole.start = whole.end = 0;
+    vgoa_record quarter = whole;
+    quarter.end = 90 * 64;
+    vg_object *shapes[3] = {};
+    void *records[3] = {&box, &whole, &quarter};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_FALSE(vg_is_fatal(vg_create(ctx, &shapes[i], records[i])));
+        ASSERT_FALSE(vg_is_fatal(vgogsa(ctx, e->root, &shapes[i], 1, 0)));
+        shapes[i]->flags |= VG_FLAG_SELECTED;
+        EXPECT_EQ(pform_definition_of(e, shapes[i]), nullptr);
+    }
+    ASSERT_FALSE(vg_is_fatal(pform_adopt_new_objects(ctx, e->root, e->view)))
+        << ::testing::PrintToString(drain_run_messages(rc));
+    const uint8_t types[3] = {3, 6, 5};
+    for (int i = 0; i < 3; ++i) {
+        defhandle *b = pform_definition_of(e, shapes[i]);
+        ASSERT_NE(b, nullptr);
+        auto *h = reinterpret_cast<defobj_boilerplate *>(header(b));
+        EXPECT_EQ(h->h.kind, DEFK_BOILERPLATE);
+        EXPECT_EQ(defmem_text(rc, h->h.name).rfind("PB_", 0), 0u) << defmem_text(rc, h->h.name);
+        EXPECT_EQ(h->type, types[i]) << i;
+        EXPECT_NE(h->h.format_flags & DEF_IN_PARAM_FORM, 0u);
+    }
+    auto *rect = header(pform_definition_of(e, shapes[0]));
+    EXPECT_EQ(rect->x, 8192);
+    EXPECT_EQ(rect->wd, 16384);
+    EXPECT_EQ(calpnitems(rc->ca, form(d)->lists[DEFFORM_BOILERPLATE]), 3);
+    EXPECT_EQ(calpnitems(rc->ca, form(d)->lists[DEFFORM_ALL]), 3);
+    // A second adoption finds nothing more to adopt.
+    ASSERT_FALSE(vg_is_fatal(pform_adopt_new_objects(ctx, e->root, e->view)));
+    EXPECT_EQ(calpnitems(rc->ca, form(d)->lists[DEFFORM_ALL]), 3);
+}
+
+}  // namespace
