@@ -87,8 +87,41 @@ void listener_entry(run_context *rc, int32_t event, defhandle *definition, int32
         show_and_clear(rc);
 }
 
+// The graphics system's hit test of a shape (a field is a rectangle), with its edge and fill
+// counting as drawn while it runs: a user picks a field or an unfilled box by clicking inside it.
+vg_status shape_hit(vg_context *ctx, vg_object *o, const vg_point *p, const vg_tolerance *t, vg_object **hit,
+                    bool inside)
+{
+    *hit = nullptr;
+    const uint8_t cls = o->cls == GOB_EDITOR_CLASS_YMBFF ? uint8_t(VG_CLASS_RECTANGLE) : o->cls;
+    const auto test = inside ? hfkast[cls].pi : hfkast[cls].pn;
+    if (!test)
+        return 0;
+    auto *shape = reinterpret_cast<vg_shape *>(o);
+    const uint8_t edge = shape->edge_pattern, fill = shape->fill_pattern;
+    if (edge == 255)
+        shape->edge_pattern = 0;
+    if (fill == 255)
+        shape->fill_pattern = 0;
+    const vg_status s = test(ctx, o, p, t, hit);
+    shape->edge_pattern = edge;
+    shape->fill_pattern = fill;
+    return s;
+}
+
+vg_status shape_point_in(vg_context *ctx, vg_object *o, const vg_point *p, const vg_tolerance *t, vg_object **hit)
+{
+    return shape_hit(ctx, o, p, t, hit, true);
+}
+
+vg_status shape_point_near(vg_context *ctx, vg_object *o, const vg_point *p, const vg_tolerance *t, vg_object **hit)
+{
+    return shape_hit(ctx, o, p, t, hit, false);
+}
+
 // The display's class table: the graphics system's classes, which draw, move and make the
-// boilerplate shapes themselves, with the field class and its relatives of the editor table.
+// boilerplate shapes themselves, with the field class and its relatives of the editor table;
+// the shapes and fields are picked inside as well as on their edges.
 void fill_classes(pform_editor *e)
 {
     const vg_class *editor = nullptr;
@@ -98,6 +131,11 @@ void fill_classes(pform_editor *e)
         e->classes[i] = i < count ? editor[i] : vg_class{};
     for (int i = 0; i < VG_CLASS_COUNT; ++i)
         e->classes[i] = hfkast[i];
+    for (int i : {int(VG_CLASS_ARC), int(VG_CLASS_LINE), int(VG_CLASS_OVAL), int(VG_CLASS_POLYGON),
+                  int(VG_CLASS_RECTANGLE), int(GOB_EDITOR_CLASS_YMBFF)}) {
+        e->classes[i].pi = shape_point_in;
+        e->classes[i].pn = shape_point_near;
+    }
 }
 
 // The display's 39 tools: the graphics editor's modes, the field tool (a rectangle rubber band
@@ -111,7 +149,8 @@ void fill_tools(pform_editor *e)
     e->tools[PFORM_TOOL_FIELD].icon = "ymlf";
     e->tools[PFORM_TOOL_COUNT - 1] = hfkmls[VG_MODE_OBJECT_SELECTION];
     e->tools[VG_MODE_TEXT].finish = pform_text_tool_finish;
-    e->tools[VG_MODE_OBJECT_SELECTION].handler = pform_select_tool_event;
+    // Row 35 is the selection's event hook: every press of the selection tools passes it first.
+    e->tools[PFORM_TOOL_SELECT].handler = pform_select_tool_event;
 }
 
 void release(pform_editor *e)
@@ -486,8 +525,8 @@ vg_status pform_text_tool_finish(vg_context *ctx, vg_object *layer, vg_tool_even
     return hfkmls[VG_MODE_TEXT].finish(ctx, layer, te, scratch, readout, command, argument);
 }
 
-vg_status pform_select_tool_event(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event,
-                                  uint8_t mode, vg_object *pressed, vg_readout *readout)
+vg_status pform_select_tool_event(vg_context *ctx, vg_object *, vg_tool_event *te, ui_event *event, uint8_t,
+                                  vg_object *, vg_readout *)
 {
     pform_editor *e = editor_of(ctx);
     e->double_click = 0;
@@ -506,7 +545,7 @@ vg_status pform_select_tool_event(vg_context *ctx, vg_object *layer, vg_tool_eve
             }
         }
     }
-    return hfkmls[VG_MODE_OBJECT_SELECTION].handler(ctx, layer, te, event, mode, pressed, readout);
+    return 0;
 }
 
 int pform_display_event_handler(ut_context *, ui_event *event, void *data)

@@ -40,11 +40,12 @@ void write_on_close(run_context *rc, shell_document_record *document)
                                "/tmp");
 }
 
-// The field tool is the display's tool as the palette would choose it.
+// The field tool is the display's tool as the palette would choose it (in the first run, the
+// one that draws).
 int32_t opener(run_context *rc, shell_document_record *document, int32_t command)
 {
     const int32_t opened = designer_editor_opener(rc, document, command);
-    if (command == 308 && opened)
+    if (command == 308 && opened && !g_saved.empty())
         pform_select_tool(pform_editor_of(document), PFORM_TOOL_FIELD);
     rc->ui_shell->document_close = write_on_close;
     return opened;
@@ -135,6 +136,11 @@ TEST(DesignerOnADisplay, NewReportShowsTheParameterFormAndAFieldToolDragMakesAFi
     if (const char *keep = std::getenv("DESIGNER_SHOTS"))
         run_command("cp " + drawn + " " + std::string(keep) + ".drawn.png");
     EXPECT_GT(dark_in(drawn, 60, 250, 330, 300), empty + 300) << "the new field is drawn";
+    // The new field clicked (it stays selected), the window as it will be saved.
+    run_command("xdotool mousemove --window " + form + " 200 266 click 1 sleep 0.3 mousemove 1270 1010");
+    usleep(800000);
+    const std::string before = dir.str() + "/before.png";
+    run_command("import -window " + form + " " + before, &status);
     // File > Exit asks about the changed report: Yes saves it, under the name typed into the
     // file dialog, and the document closes.
     const std::string saved = dir.str() + "/drawn.rex";
@@ -169,6 +175,62 @@ TEST(DesignerOnADisplay, NewReportShowsTheParameterFormAndAFieldToolDragMakesAFi
     EXPECT_EQ(file.find("tiger"), std::string::npos);
     EXPECT_EQ(titles.find("tiger"), std::string::npos) << titles;
     EXPECT_EQ(run_command("grep -rl --exclude=demo.db tiger " + dir.str() + " 2>/dev/null"), "");
+
+    // The saved report opened again (File > Open, the file system, its name) shows the same
+    // parameter form window, pixel for pixel.
+    const pid_t again = fork();
+    ASSERT_GE(again, 0);
+    if (again == 0) {
+        if (chdir(dir.str().c_str()) != 0)
+            _exit(126);
+        g_saved.clear();
+        run_designer(dir.str() + "/demo.db");
+    }
+    const std::string main2 = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Tarvex Designer$' "
+                                          "2>/dev/null | head -1 | tr -d '\\n'");
+    ASSERT_FALSE(main2.empty());
+    usleep(3000000);
+    run_command("xdotool mousemove --window " + main2 + " 20 10 click 1 sleep 0.7 mousemove --window " + main2 +
+                " 40 48 click 1");
+    usleep(1500000);
+    run_command("xdotool mousemove 664 595 click 1");
+    usleep(1500000);
+    run_command("xdotool type '" + saved + "' && xdotool key Return");
+    usleep(2000000);
+    run_command("xdotool mousemove --window " + main2 + " 20 10 click 1 sleep 0.7 mousemove --window " + main2 +
+                " 60 190 click 1");
+    const std::string form2 = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Parameter Form' "
+                                          "2>/dev/null | head -1 | tr -d '\\n'");
+    EXPECT_FALSE(form2.empty()) << "the reopened report shows no parameter form window";
+    if (!form2.empty()) {
+        usleep(800000);
+        // The same field clicked in the reopened window.
+        run_command("xdotool mousemove --window " + form2 + " 200 266 click 1 sleep 0.3 mousemove 1270 1010");
+        usleep(1000000);
+        const std::string after = dir.str() + "/after.png";
+        run_command("import -window " + form2 + " " + after, &status);
+        if (const char *keep = std::getenv("DESIGNER_SHOTS")) {
+            run_command("cp " + before + " " + std::string(keep) + ".before.png");
+            run_command("cp " + after + " " + std::string(keep) + ".after.png");
+        }
+        // The drawn field is still selected in the first run (the display's selection tool picks
+        // nothing yet): its eight handles are masked alike in both pictures, and everything else
+        // must be the same pixel for pixel.
+        std::string mask;
+        for (int x : {122, 218, 314})
+            for (int y : {266, 281, 295})
+                mask += " -draw 'rectangle " + std::to_string(x - 3) + "," + std::to_string(y - 3) + " " +
+                        std::to_string(x + 3) + "," + std::to_string(y + 3) + "'";
+        run_command("convert " + before + " -fill gray" + mask + " " + before + ".masked.png");
+        run_command("convert " + after + " -fill gray" + mask + " " + after + ".masked.png");
+        EXPECT_EQ(run_command("compare -metric AE " + before + ".masked.png " + after + ".masked.png /dev/null 2>&1"),
+                  "0");
+        // Without the mask only the handles differ.
+        const int differing = std::atoi(run_command("compare -metric AE " + before + " " + after + " /dev/null 2>&1").c_str());
+        EXPECT_LT(differing, 9 * 7 * 7);
+    }
+    kill(again, SIGKILL);
+    waitpid(again, nullptr, 0);
 }
 
 }  // namespace

@@ -397,3 +397,31 @@ TEST_F(Designer, AdoptingDrawnShapesMakesBoilerplateWithItsType)
 }
 
 }  // namespace
+
+namespace {
+
+// A press inside a field picks it: the field has no fill, yet its inside counts.
+TEST_F(Designer, APointInsideAFieldPicksIt)
+{
+    shell_document_record *d = new_report();
+    ASSERT_NE(d, nullptr);
+    field(8192, 8192);
+    pform_editor *e = open(d);
+    ASSERT_NE(e, nullptr);
+    vg_context *ctx = &e->field.graphics;
+    auto *root = reinterpret_cast<vg_group *>(e->root);
+    ASSERT_EQ(root->count, 1);
+    const vg_class &layer = ctx->util.classes[e->root->cls];
+    ASSERT_NE(layer.pi, nullptr);
+    const vg_point inside{8192 + 4096, 8192 + 1000};
+    const vg_tolerance t{40, 40};
+    vg_object *hit = nullptr;
+    EXPECT_FALSE(vg_is_fatal(layer.pi(ctx, e->root, &inside, &t, &hit)));
+    EXPECT_EQ(hit, root->members[0]);
+    const vg_point outside{40000, 40000};
+    hit = nullptr;
+    layer.pi(ctx, e->root, &outside, &t, &hit);
+    EXPECT_EQ(hit, nullptr);
+}
+
+}  // namespace
