@@ -425,3 +425,42 @@ TEST_F(Designer, APointInsideAFieldPicksIt)
 }
 
 }  // namespace
+
+#include "vgi_document.h"
+
+namespace {
+
+// A press with the selection tool on a field of the form selects it.
+TEST_F(Designer, APressOnAFieldSelectsIt)
+{
+    shell_document_record *d = new_report();
+    ASSERT_NE(d, nullptr);
+    field(8192, 8192);
+    pform_editor *e = open(d);
+    ASSERT_NE(e, nullptr);
+    auto *doc = static_cast<vgi_document *>(uivrgi(e->view));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(doc->panes[0], nullptr);
+    auto *lv = static_cast<vgi_layout_view *>(uivrgi(doc->panes[0]));
+    ASSERT_NE(lv, nullptr);
+    EXPECT_EQ(lv->active_layer, e->root);
+    vg_object *f = reinterpret_cast<vg_group *>(e->root)->members[0];
+    EXPECT_EQ(doc->current_mode, uint32_t(VG_MODE_OBJECT_SELECTION));
+    auto send = [&](uint32_t code, int x, int y) {
+        ui_event ev{};
+        ev.word[0] = code;
+        ev.word[1] = reinterpret_cast<uintptr_t>(lv->content);
+        ev.word[2] = uint16_t(x);
+        ev.word[3] = uint16_t(y);
+        ev.word[4] = 1;
+        ev.word[5] = code == UIEV_BUTTON_DOWN ? 1 : 0;
+        ev.word[7] = code == UIEV_BUTTON_DOWN ? 1 : 0;
+        uiedvw(tk, lv->content, &ev);
+    };
+    // The field at 1 inch: 96 pixels from the page's corner, plus the view's origin.
+    send(UIEV_BUTTON_DOWN, lv->origin_x + 96 + 40, lv->origin_y + 96 + 10);
+    send(UIEV_BUTTON_UP, lv->origin_x + 96 + 40, lv->origin_y + 96 + 10);
+    EXPECT_TRUE(f->flags & VG_FLAG_SELECTED) << "active tool " << (void *)e->field.graphics.active_tool;
+}
+
+}  // namespace
