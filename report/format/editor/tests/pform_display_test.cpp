@@ -464,3 +464,25 @@ TEST_F(Designer, APressOnAFieldSelectsIt)
 }
 
 }  // namespace
+
+namespace {
+
+// A double click on an object whose own window is not open brings nothing forward and says
+// nothing.
+TEST_F(Designer, RaisingTheWindowOfAnObjectWithoutOneDoesNothing)
+{
+    shell_document_record *d = new_report();
+    ASSERT_NE(d, nullptr);
+    field(8192, 8192);
+    pform_editor *e = open(d);
+    ASSERT_NE(e, nullptr);
+    drain_run_messages(rc);
+    const int32_t windows = calpnitems(rc->ca, d->windows);
+    gob_raise_object_window(&e->field.graphics, reinterpret_cast<vg_group *>(e->root)->members[0]);
+    gob_raise_object_window(&e->field.graphics, e->root);
+    EXPECT_EQ(calpnitems(rc->ca, d->windows), windows);
+    EXPECT_TRUE(drain_run_messages(rc).empty());
+    EXPECT_EQ(rc->pending_flags & ERR_PENDING_SET, 0u);
+}
+
+}  // namespace
