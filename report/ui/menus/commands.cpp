@@ -117,6 +117,8 @@ ole_object_holder *module_objects(run_context *rc)
 // and Show Objects go to the current module's object container.
 int32_t designer_action(run_context *rc, int32_t command, void *argument)
 {
+    if (rc->ui_shell->designer_command && rc->ui_shell->designer_command(rc, command, argument))
+        return 1;
     switch (command) {
     case 101: doc_open(rc); return 1;
     case 102: shell_close_document(rc); return 1;
@@ -301,9 +303,16 @@ int32_t doc_run_named_file(run_context *rc, const char *name, int32_t destinatio
 
 void menu_shell_main(run_context *rc)
 {
+    menu_shell_main_with_editors(rc, nullptr, nullptr);
+}
+
+void menu_shell_main_with_editors(run_context *rc,
+                                  int32_t (*opener)(run_context *, shell_document_record *, int32_t),
+                                  int32_t (*command)(run_context *, int32_t, void *))
+{
     shell_start_request *request = app_start_request_create(rc);
-    const shell_menu_services services{menu_load, menu_free, command_entry, menu_build_window_bar,
-                                       request ? app_event_handler : nullptr, request};
+    const shell_menu_services services{menu_load,  menu_free, command_entry, menu_build_window_bar,
+                                       request ? app_event_handler : nullptr, request, opener, command};
     // The user's stored preferences are the run's from the start, and what the preferences
     // window changed is stored when the shell ends.
     prefs_load(rc);

@@ -7,7 +7,8 @@
 //                   menu_set_item_everywhere, shell_check_windows_saved, menu_commit_editor_edits,
 //                   menu_load_toolbar
 //   commands.cpp    menu_runtime_command, menu_dispatch, menu_toggle_editor_window,
-//                   menu_shell_main, doc_open_and_run_file, doc_run_named_file
+//                   menu_shell_main, menu_shell_main_with_editors, doc_open_and_run_file,
+//                   doc_run_named_file
 //   app_events.cpp  app_event_handler, app_parse_execute, app_accepts_initiate,
 //                   app_start_request_create
 //   execute_socket.cpp app_execute_listen, app_execute_stop, app_execute_release
@@ -74,6 +75,11 @@ int32_t doc_open_and_run_file(run_context *rc, int32_t destination);
 int32_t doc_run_named_file(run_context *rc, const char *name, int32_t destination);
 // The interactive shell with the runner's menus, command handler and application events.
 void menu_shell_main(run_context *rc);
+// The same for the designer program: its editor maker for 306 to 308 and its own command
+// handling go into the shell record.
+void menu_shell_main_with_editors(run_context *rc,
+                                  int32_t (*opener)(run_context *rc, shell_document_record *document, int32_t command),
+                                  int32_t (*command)(run_context *rc, int32_t command, void *argument));
 
 // The work the application events carry out once the loop runs: kind 0 the start-up (the
 // command line's user id, then the application's menu bar).

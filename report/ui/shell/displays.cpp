@@ -458,10 +458,17 @@ int32_t disp_setup_graphics_window(run_context *rc, disp_context *display, ui_ev
                                    void *callback_data, int32_t kind, ui_window **window_out, vg_object **root_out,
                                    vg_object **layer_out, defhandle *object)
 {
+    return disp_setup_graphics_window_on(rc, display ? &display->graphics : nullptr, callback, callback_data, kind,
+                                         window_out, root_out, layer_out, object);
+}
+
+int32_t disp_setup_graphics_window_on(run_context *rc, vg_context *g, ui_event_callback callback,
+                                      void *callback_data, int32_t kind, ui_window **window_out, vg_object **root_out,
+                                      vg_object **layer_out, defhandle *object)
+{
     *window_out = nullptr;
     *root_out = *layer_out = nullptr;
     ut_context *tk = toolkit(rc);
-    vg_context *g = display ? &display->graphics : nullptr;
     if (!tk || !g) {
         err_set_pending(rc, 4, 3379);
         return 3379;
@@ -488,7 +495,12 @@ int32_t disp_setup_graphics_window(run_context *rc, disp_context *display, ui_ev
     shell_document_record *doc = current_document(rc);
     if (doc && doc->palette)
         disp_window_colors(rc, &attrs, doc->palette);
-    attrs.mask |= 0x2 | 0x40;
+    // A window of its own, as the editors made from the resource file are, rather than a
+    // document inside the main window's client; modeless, so that the main window's menus
+    // stay live beside it.
+    attrs.mask |= 0x1 | 0x2 | 0x4 | 0x40;
+    attrs.kind = 3;
+    attrs.modality = 1;
     attrs.callback = callback;
     attrs.user_data = callback_data;
     attrs.min_width = attrs.min_height = 200;

@@ -188,6 +188,10 @@ void shell_main_with(run_context *rc, const shell_menu_services *menus)
         return;
     }
     shell_record *shell = rc->ui_shell;
+    if (menus) {
+        shell->editor_opener = menus->editor_opener;
+        shell->designer_command = menus->designer_command;
+    }
     if (designer(rc))
         tree_table_create(rc);
     else

@@ -131,6 +131,10 @@ struct shell_record {
     // The designer's editor maker for Data Model, Layout and Parameter Form (306 to 308): 1
     // when it opened the editor; none in a program without the designer's editors.
     int32_t (*editor_opener)(run_context *rc, shell_document_record *document, int32_t command);
+    // The designer's own handling of a command before the shell's (New, Close, Close All,
+    // Run; the editors committed before a save): 1 when it carried the command out, 0 to let
+    // the shell go on with it. None in a program without the designer's editors.
+    int32_t (*designer_command)(run_context *rc, int32_t command, void *argument);
     void (*document_start)(run_context *rc, shell_document_record *document);
     void (*document_close)(run_context *rc, shell_document_record *document);
     shell_window_title_fn window_title;
@@ -161,6 +165,9 @@ struct shell_menu_services {
     // which only quit).
     ui_event_callback app_events;
     void *app_event_data;
+    // The designer's editors and its command handling, given to the shell record (null: none).
+    int32_t (*editor_opener)(run_context *rc, shell_document_record *document, int32_t command) = nullptr;
+    int32_t (*designer_command)(run_context *rc, int32_t command, void *argument) = nullptr;
 };
 // shell_main with menus (null: none).
 void shell_main_with(run_context *rc, const shell_menu_services *menus);
@@ -294,6 +301,11 @@ int32_t disp_load_palette(run_context *rc, disp_context *display);
 int32_t disp_setup_graphics_window(run_context *rc, disp_context *display, ui_event_callback callback,
                                    void *callback_data, int32_t kind, ui_window **window, struct vg_object **root,
                                    struct vg_object **layer, defhandle *object);
+// The same for a graphics context of the caller's own record (an editor display whose
+// context carries its editor's record rather than a display's).
+int32_t disp_setup_graphics_window_on(run_context *rc, struct vg_context *graphics, ui_event_callback callback,
+                                      void *callback_data, int32_t kind, ui_window **window, struct vg_object **root,
+                                      struct vg_object **layer, defhandle *object);
 // Command 29190 on a display's image view. Exporting the view's image is not offered by this
 // program: the command says 821 at once and leaves nothing pending, so that the window stays
 // usable. Returns 821.

@@ -117,16 +117,20 @@ TEST_F(Menus, AMenuMissingFromTheFileIsReportedAndTheOthersLoad)
 {
     ASSERT_NO_FATAL_FAILURE(start(false));
     menu_free(rc);
-    // The designer's menus are not in the runner's file; its data-model and overview are.
+    // Of the designer's menus the runner's file holds File, Edit, View and Help (slots 0, 1,
+    // 10 and 3) and the shared Window; the seven others are reported, the rest load.
     rc->program_type = RUN_TYPE_DESIGN;
     menu_load(rc);
     rc->program_type = RUN_TYPE_RUNTIME;
     const std::vector<std::string> said = messages();
-    ASSERT_EQ(said.size(), 11u);
+    ASSERT_EQ(said.size(), 7u);
     for (const std::string &text : said)
         EXPECT_NE(text.find("3021"), std::string::npos) << text;
     auto *t = static_cast<menu_tables *>(rc->ui_shell->menu_table);
     EXPECT_EQ(t->main[2].nitems, 1) << "ymbmwi is shared with the runtime types";
+    for (const int slot : {0, 1, 3, 10})
+        EXPECT_EQ(t->main[slot].nitems, 1) << slot;
+    EXPECT_EQ(t->main[4].nitems, 0) << "ymbmre is not in the file";
     EXPECT_EQ(t->overview.nitems, 1);
 }
 

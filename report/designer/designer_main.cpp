@@ -1,0 +1,59 @@
+// The report designer: a run of program type 1 whose shell holds report documents with their
+// editor windows. Without QUENDAL_HOME it uses the message and resource files installed
+// beside its build. The report's own run, its windows and its parameter form are the runner's;
+// the editors and the designer's commands are the editor bridge's.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+#include "bridge.h"
+#include "db.h"
+#include "designer_commands.h"
+#include "paramform.h"
+#include "report_run.h"
+#include "runctl.h"
+#include "runtime_preview.h"
+#include "win_font.h"
+#include "ymbmenu.h"
+
+int main(int argc, char **argv)
+{
+    setenv("QUENDAL_HOME", QUENDAL_INSTALLED_HOME, 0);
+    setenv("YM25", std::getenv("QUENDAL_HOME"), 0);
+    static const run_program_services program{prt_report_run,           qroenv_validate_parameter, qro_bridge_destroy,
+                                              prt_install_number_masks, prev_dispatch_one_report,  prev_run_screen,
+                                              nullptr,                  pform_run_before_report,   qroenv_run_form_trigger};
+    // The run reads its own copy of the arguments; the process's, which ps shows, lose the
+    // password of the user id at once.
+    std::vector<std::string> own(argv, argv + argc);
+    for (int i = 1; i < argc; ++i)
+        if (strncasecmp(argv[i], "userid=", 7) == 0)
+            upi_blank_passwords(argv[i] + 7);
+    std::vector<char *> copy;
+    for (std::string &arg : own)
+        copy.push_back(arg.data());
+    copy.push_back(nullptr);
+    run_default_resource_search();
+    win_font_prepare();
+    run_context *rc = nullptr;
+    const int32_t ready =
+        run_init(nullptr, nullptr, RUN_TYPE_DESIGN, 1, nullptr, 0, int32_t(own.size()), copy.data(), &rc);
+    if (!rc) {
+        std::fprintf(stderr, "KVX-0001: Unable to initialize message subsystem.\n");
+        return 1;
+    }
+    int result = 1;
+    if (ready) {
+        rc->program = &program;
+        menu_shell_main_with_editors(rc, designer_editor_opener, designer_command_handler);
+        result = 0;
+    } else {
+        for (int32_t i = 0; rc->message_list && i < calpnitems(rc->ca, rc->message_list); ++i)
+            std::fprintf(stderr, "%s\n", reinterpret_cast<const char *>(calpitem(rc->ca, rc->message_list, i)));
+    }
+    run_cleanup(rc, nullptr, 0);
+    return result;
+}

@@ -1,0 +1,524 @@
+// Report documents and their editor windows: the parameter form display committed into the
+// definition (display order, pages, the view state), the form's view sized to the form, a run
+// started from an editor, and closing one document or all of them with the save question.
+// Also the designer program's editor maker (306 to 308) and its own commands (New, Close,
+// Close All, Run, and the commit before a save), which the shell record is given.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "report_editor.h"
+
+#include "definition.h"
+#include "definition_store.h"
+#include "libraries.h"
+#include "layout_editing.h"
+#include "layout_editor.h"
+#include "paramform.h"
+#include "run_context.h"
+#include "runctl.h"
+#include "runtime_preview.h"
+#include "vgi_document.h"
+#include "ymbmenu.h"
+#include "ymbsh.h"
+
+#include "designer_commands.h"
+
+namespace {
+
+ut_context *toolkit(run_context *rc) { return static_cast<ut_context *>(rc->store_context); }
+
+bool failed(vg_status s) { return vg_is_fatal(s) != 0; }
+
+bool pending(run_context *rc) { return (rc->pending_flags & ERR_PENDING_SET) != 0; }
+
+void show_and_clear(run_context *rc)
+{
+    if (pending(rc) && !(rc->pending_flags & ERR_PENDING_SHOWN))
+        err_report_pending(rc);
+    rc->pending_flags = 0;
+    rc->pending_kind = 0;
+    rc->pending_code = 0;
+}
+
+defhandle *form_of(run_context *rc, defhandle *module)
+{
+    auto *m = module ? static_cast<defobj_module *>(defmem_lock(rc, module)) : nullptr;
+    defhandle *form = m ? m->param_form : nullptr;
+    if (m)
+        defmem_unlock(rc, module);
+    return form;
+}
+
+uint32_t common_failure(run_context *rc)
+{
+    err_pending_from_common_area(rc);
+    return rc->pending_code ? rc->pending_code : 1;
+}
+
+struct commit_walk {
+    run_context *rc;
+    pform_editor *editor;
+    defhandle *module;
+    ca_list *all, *fields, *groups;
+    int32_t page_height;
+    uint32_t status;
+};
+
+int32_t index_in(run_context *rc, ca_list *list, defhandle *d)
+{
+    for (int32_t i = 0; list && i < calpnitems(rc->ca, list); ++i)
+        if (reinterpret_cast<defhandle *>(calpitem(rc->ca, list, i)) == d)
+            return i;
+    return -1;
+}
+
+// One object of the display, then, for a group, its members: the pre-order walk that is the
+// form's display order.
+void commit_object(commit_walk &w, vg_object *o, bool root)
+{
+    if (w.status || (o->flags & VG_FLAG_HIDDEN))
+        return;
+    run_context *rc = w.rc;
+    vg_context *ctx = &w.editor->field.graphics;
+    defhandle *d = ymbff_definition(&w.editor->field, o);
+    if (o->cls == VG_CLASS_GROUP && !root) {
+        if (d) {
+            defobj_attach(rc, w.module, d, 0);
+        } else {
+            defobj_create(rc, w.module, DEFK_LAYOUT_GROUP, &d);
+            if (!d) {
+                w.status = rc->pending_code ? rc->pending_code : 1;
+                return;
+            }
+            o->application_handle = ymbff_user_word(&w.editor->field, d);
+        }
+        if (calpinsert(rc->ca, w.groups, -2, reinterpret_cast<uintptr_t>(d)) != 0) {
+            w.status = common_failure(rc);
+            return;
+        }
+    }
+    if (d && !root) {
+        auto *h = static_cast<defobj_header *>(defobj_lock_parts(rc, d));
+        if (!h) {
+            w.status = rc->pending_code ? rc->pending_code : 1;
+            return;
+        }
+        h->state |= DEFS_CHANGED;
+        vg_status s = 0;
+        if (o->cls == VG_CLASS_GROUP)
+            s = gob_read_group_members(rc, ctx, h, o);
+        else if (o->cls >= VG_CLASS_ARC && o->cls <= VG_CLASS_TEXT)
+            s = disp_read_back_by_class(rc, ctx, o->cls, h, o);
+        else if (o->cls == GOB_EDITOR_CLASS_YMBFF)
+            s = disp_get_object_rect(rc, ctx, h, o);
+        h->format_flags |= DEF_IN_PARAM_FORM;
+        defobj_unlock_parts(rc, d);
+        if (rc->current_module)
+            defobj_mark_modified(rc, rc->current_module);
+        if (failed(s)) {
+            if (!pending(rc))
+                err_set_pending(rc, 8, s);
+            w.status = s;
+            return;
+        }
+        if (uint32_t e = layout_compute_object_page(rc, w.page_height, d)) {
+            w.status = e;
+            return;
+        }
+        if (calpinsert(rc->ca, w.all, -2, reinterpret_cast<uintptr_t>(d)) != 0) {
+            w.status = common_failure(rc);
+            return;
+        }
+        if (const int32_t at = index_in(rc, w.fields, d); at >= 0) {
+            calpdelete(rc->ca, w.fields, at);
+            if (calpinsert(rc->ca, w.fields, -2, reinterpret_cast<uintptr_t>(d)) != 0) {
+                w.status = common_failure(rc);
+                return;
+            }
+        }
+    }
+    if (o->cls == VG_CLASS_GROUP) {
+        auto *g = reinterpret_cast<vg_group *>(o);
+        for (int32_t i = 0; i < g->count && !w.status; ++i)
+            commit_object(w, g->members[i], false);
+    }
+}
+
+// The module's parts that have live objects: a report with nothing in its model or layout.
+bool has_live_object(run_context *rc, defhandle *module)
+{
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    if (!m)
+        return false;
+    bool live = false;
+    for (int32_t k = 0; k < DEFK_COUNT && !live; ++k) {
+        if (k == DEFK_MODULE || k == DEFK_LAYOUT || k == DEFK_DATA_MODEL || k == DEFK_PARAM_FORM ||
+            k == DEFK_DISPLAY_TAG || k == DEFK_COLUMN)
+            continue;
+        ca_list *list = m->kind_lists[k];
+        for (int32_t i = 0; list && i < calpnitems(rc->ca, list) && !live; ++i) {
+            auto *d = reinterpret_cast<defhandle *>(calpitem(rc->ca, list, i));
+            auto *h = static_cast<defobj_header *>(defmem_lock(rc, d));
+            live = h && !(h->state & DEFS_EXCLUDED) && !(h->state & DEFS_DETACHED);
+            if (h)
+                defmem_unlock(rc, d);
+        }
+    }
+    defmem_unlock(rc, module);
+    return live;
+}
+
+bool has_body_objects(run_context *rc, defhandle *module)
+{
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    defhandle *layout = m ? m->layout : nullptr;
+    if (m)
+        defmem_unlock(rc, module);
+    auto *l = layout ? static_cast<defobj_layout *>(defmem_lock(rc, layout)) : nullptr;
+    if (!l)
+        return false;
+    const bool any = l->lists[DEFLAYOUT_ALL] && calpnitems(rc->ca, l->lists[DEFLAYOUT_ALL]) > 0;
+    defmem_unlock(rc, layout);
+    return any;
+}
+
+}  // namespace
+
+uint32_t layout_compute_object_page(run_context *rc, int32_t page_height, defhandle *definition)
+{
+    auto *h = definition ? static_cast<defobj_header *>(defobj_lock_parts(rc, definition)) : nullptr;
+    if (!h)
+        return definition ? (rc->pending_code ? rc->pending_code : 1) : 0;
+    bool known = false;
+    int32_t y = 0;
+    if (h->kind == DEFK_FIELD) {
+        known = true;
+        y = h->y;
+    } else if (h->kind == DEFK_BOILERPLATE) {
+        auto *b = reinterpret_cast<defobj_boilerplate *>(h);
+        if (b->type == 1 || b->type == 2) {
+            // A line or polygon is where its first point is.
+            auto *points = b->points ? static_cast<int32_t *>(defmem_lock(rc, b->points)) : nullptr;
+            if (points) {
+                known = b->num_points > 0;
+                y = points[1];
+                defmem_unlock(rc, b->points);
+            }
+        } else if (b->type == 0 || (b->type >= 3 && b->type <= 6) || b->type == 51) {
+            known = true;
+            y = h->y;
+        }
+    }
+    if (known && page_height > 0)
+        h->page = uint16_t(y / page_height + 1);
+    defobj_unlock_parts(rc, definition);
+    return 0;
+}
+
+void editor_store_view_state(run_context *rc, vg_context *, defhandle *definition, ui_window *window)
+{
+    auto *h = definition ? static_cast<defobj_header *>(defmem_lock(rc, definition)) : nullptr;
+    if (!h)
+        return;
+    if (window) {
+        ui_window_attrs a{};
+        a.mask = 0x10 | 0x20;
+        if (uiwng(toolkit(rc), window, &a) == 0) {
+            defobj_stored_int_set(rc, h, "WINDOW_X", uint32_t(int32_t(a.x)));
+            defobj_stored_int_set(rc, h, "WINDOW_Y", uint32_t(int32_t(a.y)));
+            defobj_stored_int_set(rc, h, "WINDOW_WD", uint32_t(int32_t(a.width)));
+            defobj_stored_int_set(rc, h, "WINDOW_HT", uint32_t(int32_t(a.height)));
+        }
+    }
+    // Bit 0: the document's view of this kind is not open.
+    uint32_t flags = 0;
+    defobj_stored_int_get(rc, h, "UIFLAGS", &flags);
+    flags = window ? flags & ~1u : flags | 1u;
+    defobj_stored_int_set(rc, h, "UIFLAGS", flags);
+    defmem_unlock(rc, definition);
+}
+
+uint32_t editor_commit_layout_changes(run_context *rc, shell_document_record *document)
+{
+    pform_editor *e = pform_editor_of(document);
+    if (!e)
+        return 0;
+    vg_context *ctx = &e->field.graphics;
+    defhandle *form_h = form_of(rc, document->module);
+    if (!form_h)
+        return 0;
+    editor_store_view_state(rc, ctx, form_h, e->window);
+    defobj_mark_modified(rc, document->module);
+    auto *form = static_cast<defobj_param_form *>(defmem_lock(rc, form_h));
+    if (!form)
+        return rc->pending_code ? rc->pending_code : 1;
+    form->h.state |= DEFS_CHANGED;
+    commit_walk w{rc, e, document->module, form->lists[DEFFORM_ALL], form->lists[DEFFORM_FIELDS],
+                  form->lists[DEFFORM_LAYOUT_GROUPS], form->form_hgt, 0};
+    defmem_unlock(rc, form_h);
+    if (rc->current_module)
+        defobj_mark_modified(rc, rc->current_module);
+    if (!w.all || !w.groups)
+        return 0;
+    // The lists are made again from the display: all objects and groups in display order.
+    while (calpnitems(rc->ca, w.all) > 0)
+        calpdelete(rc->ca, w.all, calpnitems(rc->ca, w.all) - 1);
+    defobj_attach_list(rc, document->module, w.groups, 1);
+    while (calpnitems(rc->ca, w.groups) > 0)
+        calpdelete(rc->ca, w.groups, calpnitems(rc->ca, w.groups) - 1);
+    if (e->root)
+        commit_object(w, e->root, true);
+    if (w.status) {
+        show_and_clear(rc);
+        return w.status;
+    }
+    // The stored order is DISP_ORDER: the objects are numbered as the display holds them, so
+    // that the saved form reads back in this order.
+    deflist_compact(rc, w.all);
+    e->changed = 0;
+    return 0;
+}
+
+int32_t disp_show_layout_view(run_context *rc, shell_document_record *document, int32_t first)
+{
+    pform_editor *e = pform_editor_of(document);
+    defhandle *form_h = form_of(rc, document ? document->module : nullptr);
+    auto *form = e && form_h ? static_cast<defobj_param_form *>(defmem_lock(rc, form_h)) : nullptr;
+    if (!form)
+        return 0;
+    if (form->page_tot == 0)
+        form->page_tot = 1;
+    uint32_t cw = 0, ch = 0;
+    defobj_stored_int_get(rc, &form->h, "CHAR_WID", &cw);
+    defobj_stored_int_get(rc, &form->h, "CHAR_HGT", &ch);
+    if (cw == 0 && ch == 0) {
+        defobj_stored_int_set(rc, &form->h, "CHAR_WID", 80);
+        defobj_stored_int_set(rc, &form->h, "CHAR_HGT", 24);
+        ch = 24;
+    }
+    e->char_height = int32_t(ch);
+    const int32_t width = form->form_wid, height = form->form_hgt, pages = form->page_tot;
+    defmem_unlock(rc, form_h);
+    if (!first && width == e->form_size[0] && height == e->form_size[1] && pages == e->shown_pages)
+        return 0;
+    if (!first && height != e->form_size[1])
+        err_report_message(rc, 818, nullptr);
+    if (e->view && width > 0 && height > 0) {
+        vgi_document_attrs da{};
+        da.mask = VGI_DA_DRAWING_SIZE | VGI_DA_PAGE_SIZE;
+        da.drawing_size[0] = uint32_t(width);
+        da.drawing_size[2] = uint32_t(height) * uint32_t(pages);
+        da.drawing_size[1] = da.drawing_size[3] = 1;
+        da.page_size[0] = uint32_t(width);
+        da.page_size[2] = uint32_t(height);
+        da.page_size[1] = da.page_size[3] = 1;
+        vgids(toolkit(rc), e->view, &da);
+    }
+    e->form_size[0] = width;
+    e->form_size[1] = height;
+    e->shown_pages = pages;
+    return 0;
+}
+
+void editor_run_report_command(run_context *rc, void *)
+{
+    shell_record *shell = rc->ui_shell;
+    shell_document_record *document = shell ? shell->current : nullptr;
+    if (!document || !document->module)
+        return;
+    if (!has_body_objects(rc, document->module)) {
+        if (!has_live_object(rc, document->module)) {
+            err_report_message(rc, 619, nullptr);
+            return;
+        }
+        // Something to run, but no layout to run it through: asked first.
+        if (fe_alert(rc, 2, 20135, nullptr, 20100, 20101, 0, 1, 0, nullptr) != 1)
+            return;
+    }
+    if (shell_raise_window(rc, 103)) {
+        err_report_message(rc, 617, nullptr);
+        return;
+    }
+    if (shell_raise_window(rc, 104)) {
+        err_report_message(rc, 618, nullptr);
+        return;
+    }
+    shell_busy_set(rc);
+    if (pform_editor *e = pform_editor_of(document); e && e->changed)
+        editor_commit_layout_changes(rc, document);
+    else if (e)
+        editor_commit_layout_changes(rc, document);
+    shell_busy_clear(rc);
+    rc->current_module = document->module;
+    run_interactive(rc, nullptr, 0);
+    show_and_clear(rc);
+}
+
+int32_t doc_close_report(run_context *rc, int32_t ask)
+{
+    shell_record *shell = rc->ui_shell;
+    shell_document_record *document = shell ? shell->current : nullptr;
+    if (!document)
+        return 1;
+    int32_t type = 1;
+    if (auto *m = static_cast<defobj_module *>(defmem_lock(rc, document->module))) {
+        type = m->module_type;
+        defmem_unlock(rc, document->module);
+    }
+    if (type == 1) {
+        // What the editors hold goes into the definition before the question about saving it.
+        editor_commit_layout_changes(rc, document);
+        if (!shell_check_windows_saved(rc))
+            return 0;
+        if (ask && !shell_confirm_save_changes(rc, 20102))
+            return 0;
+    }
+    const bool was_busy = (shell->state_words[8] & 1) != 0;
+    if (!was_busy)
+        shell_busy_set(rc);
+    defhandle *module = document->module;
+    shell_document_close(rc, document);
+    if (rc->program_type == 1 && shell->listeners)
+        shell_listeners_fire(rc, shell->listeners, type == 2 ? 27 : type == 4 ? 28 : 26, module);
+    if (rc->current_module == module)
+        rc->current_module = nullptr;
+    if (type != 4)
+        defmod_close(rc, module);
+    if (!was_busy)
+        shell_busy_clear(rc);
+    return 1;
+}
+
+void *doc_close_all_reports(run_context *rc)
+{
+    shell_record *shell = rc->ui_shell;
+    if (!shell)
+        return nullptr;
+    // Nothing closes while a report runs.
+    if (shell_find_window_by_number(rc, 16))
+        return nullptr;
+    while (calpnitems(rc->ca, shell->documents) > 0) {
+        auto *document = reinterpret_cast<shell_document_record *>(calpitem(rc->ca, shell->documents, 0));
+        shell_set_current_document(rc, document);
+        if (!doc_close_report(rc, 1)) {
+            show_and_clear(rc);
+            return nullptr;
+        }
+    }
+    shell_set_current_document(rc, nullptr);
+    shell_destroy_window(rc, nullptr);
+    const int status = uiwsqu(toolkit(rc));
+    if (status != 0) {
+        err_set_pending(rc, 2, uint32_t(status));
+        show_and_clear(rc);
+    }
+    return reinterpret_cast<void *>(uintptr_t(1));
+}
+
+int32_t editor_open_parameter_form(run_context *rc, shell_document_record *document)
+{
+    defhandle *form_h = form_of(rc, document->module);
+    auto *form = form_h ? static_cast<defobj_param_form *>(defmem_lock(rc, form_h)) : nullptr;
+    const bool empty = form && (!form->lists[DEFFORM_ALL] || calpnitems(rc->ca, form->lists[DEFFORM_ALL]) == 0);
+    if (form)
+        defmem_unlock(rc, form_h);
+    if (empty && rc->current_module == document->module) {
+        // A report without a form of its own gets the default one, laid out as the run
+        // would show it, before it is drawn.
+        uint8_t flags = 0, state = 0;
+        auto *m = static_cast<defobj_module *>(defmem_lock(rc, document->module));
+        ca_list *columns = m ? m->kind_lists[DEFK_COLUMN] : nullptr;
+        if (m) {
+            flags = m->h.flags;
+            state = m->h.state;
+            defmem_unlock(rc, document->module);
+        }
+        ca_list *parameters = calpcreate(rc->ca, 0, nullptr);
+        for (int32_t i = 0; parameters && columns && i < calpnitems(rc->ca, columns); ++i) {
+            auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, columns, i));
+            auto *c = static_cast<defobj_column *>(defmem_lock(rc, h));
+            const bool take = c && (c->source == 2 || c->source == 3) && !(c->flags & 0x80) &&
+                              !(c->h.state & DEFS_DETACHED);
+            if (c)
+                defmem_unlock(rc, h);
+            if (take)
+                calpinsert(rc->ca, parameters, -2, reinterpret_cast<uintptr_t>(h));
+        }
+        vg_context measure{};
+        vg_context_over_toolkit(&measure, toolkit(rc));
+        measure.dpi_x = measure.dpi_y = 96;
+        pform_display display{};
+        pform_display_init(&display, &measure, pform_default_form_font(rc, toolkit(rc)));
+        ca_list *generated =
+            parameters ? pform_generate_default_form(rc, &display, parameters, nullptr, 1, 1) : nullptr;
+        if (parameters)
+            calpdestroy(rc->ca, parameters);
+        if (generated)
+            calpdestroy(rc->ca, generated);
+        vgulvg(&measure);
+        if ((m = static_cast<defobj_module *>(defmem_lock(rc, document->module)))) {
+            m->h.flags = flags;
+            m->h.state = state;
+            defmem_unlock(rc, document->module);
+        }
+        show_and_clear(rc);
+    }
+    return pform_open_editor_display(rc, document);
+}
+
+int32_t designer_editor_opener(run_context *rc, shell_document_record *document, int32_t command)
+{
+    if (command == 308)
+        return editor_open_parameter_form(rc, document) == 0 && pform_editor_of(document) ? 1 : 0;
+    return lay_editor_opener(rc, document, command);
+}
+
+int32_t designer_command_handler(run_context *rc, int32_t command, void *argument)
+{
+    shell_record *shell = rc->ui_shell;
+    switch (command) {
+    case 150: {
+        // A new report, named as the shell names untitled modules.
+        char name[32];
+        int32_t n = 1;
+        for (bool taken = true; taken; ++n) {
+            std::snprintf(name, sizeof name, "untitled%d", int(n));
+            taken = false;
+            for (int32_t i = 0; i < calpnitems(rc->ca, shell->documents) && !taken; ++i) {
+                auto *d = reinterpret_cast<shell_document_record *>(calpitem(rc->ca, shell->documents, i));
+                taken = d->name && std::strcmp(d->name, name) == 0;
+            }
+        }
+        defhandle *module = defmod_new(rc, name, 1);
+        if (!module) {
+            show_and_clear(rc);
+            return 1;
+        }
+        // The new document becomes current, and with it its module: the shell keeps the run's
+        // current module in the document it leaves.
+        if (!doc_create_report_document(rc, module, name, 0))
+            defmod_close(rc, module);
+        show_and_clear(rc);
+        return 1;
+    }
+    case 102:
+        doc_close_report(rc, 1);
+        show_and_clear(rc);
+        return 1;
+    case 32779:
+        doc_close_all_reports(rc);
+        return 1;
+    case 114:
+        editor_run_report_command(rc, argument);
+        return 1;
+    case 103:
+    case 104:
+        // The shell saves what the editors have committed into the definition.
+        if (shell->current)
+            editor_commit_layout_changes(rc, shell->current);
+        return 0;
+    default:
+        return 0;
+    }
+}

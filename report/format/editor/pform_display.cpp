@@ -1,0 +1,776 @@
+// The parameter form in a drawing window: the display's record and tables, its objects built
+// from the form's all-objects list in display order, the change listener that keeps the
+// form's lists in step with what the user draws and deletes, the adoption of drawn objects
+// (command 29184), the stored view settings, the window's events and the display's tools.
+//
+// A graphic object's user word n stands for definition n - 1 of the field record's table;
+// a field is class 11 (ymbff), whose methods make and keep its definition; a boilerplate is
+// one of the drawing classes 3 to 9 and gets its definition when it is adopted.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "report_editor.h"
+
+#include "definition.h"
+#include "hfk_commands.h"
+#include "kolvane_drawing.h"
+#include "layout_editing.h"
+#include "layout_graphics.h"
+#include "run_context.h"
+#include "vgi_document.h"
+#include "vgi_editor.h"
+#include "ymbmenu.h"
+#include "ymbsh.h"
+
+namespace {
+
+ut_context *toolkit(run_context *rc) { return static_cast<ut_context *>(rc->store_context); }
+
+bool failed(vg_status s) { return vg_is_fatal(s) != 0; }
+
+bool pending(run_context *rc) { return (rc->pending_flags & ERR_PENDING_SET) != 0; }
+
+pform_editor *editor_of(vg_context *ctx) { return reinterpret_cast<pform_editor *>(ctx); }
+
+vg_status graphics_failure(run_context *rc, vg_status s)
+{
+    if (failed(s) && !pending(rc))
+        err_set_pending(rc, 8, s);
+    return s;
+}
+
+void show_and_clear(run_context *rc)
+{
+    if (pending(rc) && !(rc->pending_flags & ERR_PENDING_SHOWN))
+        err_report_pending(rc);
+    rc->pending_flags = 0;
+    rc->pending_kind = 0;
+    rc->pending_code = 0;
+}
+
+defhandle *form_of(run_context *rc, defhandle *module)
+{
+    auto *m = module ? static_cast<defobj_module *>(defmem_lock(rc, module)) : nullptr;
+    defhandle *form = m ? m->param_form : nullptr;
+    if (m)
+        defmem_unlock(rc, module);
+    return form;
+}
+
+bool listed(run_context *rc, ca_list *list, defhandle *d)
+{
+    for (int32_t i = 0; list && i < calpnitems(rc->ca, list); ++i)
+        if (reinterpret_cast<defhandle *>(calpitem(rc->ca, list, i)) == d)
+            return true;
+    return false;
+}
+
+// Appends once: the field class's own creation already lists what it makes.
+int32_t append_once(run_context *rc, ca_list *list, defhandle *d)
+{
+    if (!list || listed(rc, list, d))
+        return 0;
+    return calpinsert(rc->ca, list, -2, reinterpret_cast<uintptr_t>(d));
+}
+
+void remove_from(run_context *rc, ca_list *list, defhandle *d)
+{
+    for (int32_t i = list ? calpnitems(rc->ca, list) - 1 : -1; i >= 0; --i)
+        if (reinterpret_cast<defhandle *>(calpitem(rc->ca, list, i)) == d)
+            calpdelete(rc->ca, list, i);
+}
+
+void listener_entry(run_context *rc, int32_t event, defhandle *definition, int32_t cls, void *document)
+{
+    if (pform_change_listener(rc, event, definition, cls, document))
+        show_and_clear(rc);
+}
+
+// The graphics system's hit test of a shape (a field is a rectangle), with its edge and fill
+// counting as drawn while it runs: a user picks a field or an unfilled box by clicking inside it.
+vg_status shape_hit(vg_context *ctx, vg_object *o, const vg_point *p, const vg_tolerance *t, vg_object **hit,
+                    bool inside)
+{
+    *hit = nullptr;
+    const uint8_t cls = o->cls == GOB_EDITOR_CLASS_YMBFF ? uint8_t(VG_CLASS_RECTANGLE) : o->cls;
+    const auto test = inside ? hfkast[cls].pi : hfkast[cls].pn;
+    if (!test)
+        return 0;
+    auto *shape = reinterpret_cast<vg_shape *>(o);
+    const uint8_t edge = shape->edge_pattern, fill = shape->fill_pattern;
+    if (edge == 255)
+        shape->edge_pattern = 0;
+    if (fill == 255)
+        shape->fill_pattern = 0;
+    const vg_status s = test(ctx, o, p, t, hit);
+    shape->edge_pattern = edge;
+    shape->fill_pattern = fill;
+    return s;
+}
+
+vg_status shape_point_in(vg_context *ctx, vg_object *o, const vg_point *p, const vg_tolerance *t, vg_object **hit)
+{
+    return shape_hit(ctx, o, p, t, hit, true);
+}
+
+vg_status shape_point_near(vg_context *ctx, vg_object *o, const vg_point *p, const vg_tolerance *t, vg_object **hit)
+{
+    return shape_hit(ctx, o, p, t, hit, false);
+}
+
+// The display's class table: the graphics system's classes, which draw, move and make the
+// boilerplate shapes themselves, with the field class and its relatives of the editor table;
+// the shapes and fields are picked inside as well as on their edges.
+void fill_classes(pform_editor *e)
+{
+    const vg_class *editor = nullptr;
+    uint8_t count = 0;
+    disp_get_editor_table(e->field.rc, &editor, &count);
+    for (int i = 0; i < GOB_EDITOR_CLASS_COUNT; ++i)
+        e->classes[i] = i < count ? editor[i] : vg_class{};
+    for (int i = 0; i < VG_CLASS_COUNT; ++i)
+        e->classes[i] = hfkast[i];
+    for (int i : {int(VG_CLASS_ARC), int(VG_CLASS_LINE), int(VG_CLASS_OVAL), int(VG_CLASS_POLYGON),
+                  int(VG_CLASS_RECTANGLE), int(GOB_EDITOR_CLASS_YMBFF)}) {
+        e->classes[i].pi = shape_point_in;
+        e->classes[i].pn = shape_point_near;
+    }
+}
+
+// The display's 39 tools: the graphics editor's modes, the field tool (a rectangle rubber band
+// whose object becomes a parameter-form field) and a spare row that selects.
+void fill_tools(pform_editor *e)
+{
+    for (int i = 0; i < VG_MODE_ROWS; ++i)
+        e->tools[i] = hfkmls[i];
+    e->tools[PFORM_TOOL_FIELD] = hfkmls[VG_MODE_RECTANGLE];
+    e->tools[PFORM_TOOL_FIELD].finish = pform_field_tool_finish;
+    e->tools[PFORM_TOOL_FIELD].icon = "ymlf";
+    e->tools[PFORM_TOOL_COUNT - 1] = hfkmls[VG_MODE_OBJECT_SELECTION];
+    e->tools[VG_MODE_TEXT].finish = pform_text_tool_finish;
+    // Row 35 is the selection's event hook: every press of the selection tools passes it first.
+    e->tools[PFORM_TOOL_SELECT].handler = pform_select_tool_event;
+}
+
+void release(pform_editor *e)
+{
+    if (!e)
+        return;
+    vg_context *ctx = &e->field.graphics;
+    // The display goes, the definitions stay: its objects no longer stand for any.
+    e->field.listener = nullptr;
+    e->field.document = nullptr;
+    e->field.definitions.clear();
+    if (e->drawing)
+        vg_destroy(ctx, e->drawing);
+    e->drawing = e->root = nullptr;
+    vgcfoh(ctx);
+    vgdmsh(ctx);
+    ymbff_editor_release(&e->field);
+    delete e;
+}
+
+int32_t group_members_to_take(run_context *rc, defhandle *d)
+{
+    auto *h = static_cast<defobj_header *>(defmem_lock(rc, d));
+    uint32_t n = 0;
+    if (h) {
+        defobj_stored_int_get(rc, h, "NCHILDREN", &n);
+        defmem_unlock(rc, d);
+    }
+    return int32_t(n);
+}
+
+uint32_t stored(run_context *rc, defobj_header *h, const char *column)
+{
+    uint32_t v = 0;
+    defobj_stored_int_get(rc, h, column, &v);
+    return v;
+}
+
+bool document_open(run_context *rc, shell_document_record *document)
+{
+    ca_list *documents = rc->ui_shell ? rc->ui_shell->documents : nullptr;
+    for (int32_t i = 0; documents && i < calpnitems(rc->ca, documents); ++i)
+        if (reinterpret_cast<shell_document_record *>(calpitem(rc->ca, documents, i)) == document)
+            return true;
+    return false;
+}
+
+// The keeper: a bare view after the graphics view in the window's content, whose end frees
+// the record once every view that draws through it is gone.
+int keeper_event(ut_context *, ui_view *, void *instance, ui_event *event)
+{
+    if (event->word[0] == UIEV_DESTROY)
+        release(static_cast<pform_editor *>(instance));
+    return 0;
+}
+
+ui_view *make_keeper(ut_context *tk, ui_view *content, pform_editor *e)
+{
+    const ui_string name{const_cast<char *>("ymbpfkeep"), -1, 0};
+    ui_view_class *cls = uivcfd(tk, &name);
+    if (!cls) {
+        ui_class_attrs a{};
+        a.mask = 0x1 | 0x40;
+        a.name = name;
+        a.event = keeper_event;
+        cls = uivcc(tk, &a);
+    }
+    ui_view_attrs va{};
+    va.mask = 0x10;
+    return cls && content ? uivrc(tk, cls, e, content, &va) : nullptr;
+}
+
+// The graphics view covers the window's content, whatever size the user gives the window.
+void fit_view(ut_context *tk, ui_view *content, ui_view *view)
+{
+    ui_view_attrs size{};
+    size.mask = 0x10;
+    if (!content || !view || uivwg(tk, content, &size) != 0)
+        return;
+    ui_view_attrs place{};
+    place.mask = 0x4 | 0x10;
+    place.width = size.width;
+    place.height = size.height;
+    uivws(tk, view, &place);
+}
+
+int content_event(ut_context *tk, ui_event *event, void *data)
+{
+    auto *e = static_cast<pform_editor *>(data);
+    if (event->word[0] == UIEV_RESIZE && e->view)
+        fit_view(tk, reinterpret_cast<ui_view *>(event->word[1]), e->view);
+    return 0;
+}
+
+// The graphics editor's document view somewhere below the window's content.
+ui_view *find_document_view(ut_context *tk, ui_view *view, ui_view_class *cls)
+{
+    for (ui_view *child = view ? uivwgz(tk, view) : nullptr; child; child = uivwga(tk, child)) {
+        if (uivwgc(tk, child) == cls)
+            return child;
+        if (ui_view *below = find_document_view(tk, child, cls))
+            return below;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+pform_editor *pform_editor_of(shell_document_record *document)
+{
+    return document ? static_cast<pform_editor *>(document->editor_words[2]) : nullptr;
+}
+
+defhandle *pform_definition_of(pform_editor *e, const vg_object *o)
+{
+    return e ? ymbff_definition(&e->field, o) : nullptr;
+}
+
+void pform_select_tool(pform_editor *e, int32_t tool)
+{
+    if (!e || !e->view || tool < 0 || tool >= PFORM_TOOL_COUNT)
+        return;
+    if (auto *doc = static_cast<vgi_document *>(uivrgi(e->view)))
+        doc->current_mode = uint32_t(tool);
+}
+
+uint32_t pform_change_listener(run_context *rc, int32_t event, defhandle *definition, int32_t cls, void *document)
+{
+    auto *doc = static_cast<shell_document_record *>(document);
+    pform_editor *e = pform_editor_of(doc);
+    if (e)
+        e->changed = 1;
+    defhandle *form_h = form_of(rc, doc ? doc->module : rc->current_module);
+    auto *form = form_h ? static_cast<defobj_param_form *>(defmem_lock(rc, form_h)) : nullptr;
+    if (!form)
+        return 0;
+    form->h.state |= DEFS_CHANGED;
+    defmem_unlock(rc, form_h);
+    if (rc->current_module)
+        defobj_mark_modified(rc, rc->current_module);
+    if (event < 0 || event == YMBFF_MOVED || !definition)
+        return 0;
+    const bool boilerplate = cls >= VG_CLASS_ARC && cls <= VG_CLASS_TEXT;
+    const bool field = cls == GOB_EDITOR_CLASS_YMBFF;
+    if (!boilerplate && !field)
+        return 0;
+    form = static_cast<defobj_param_form *>(defmem_lock(rc, form_h));
+    ca_list *own = form->lists[boilerplate ? DEFFORM_BOILERPLATE : DEFFORM_FIELDS];
+    ca_list *all = form->lists[DEFFORM_ALL];
+    defmem_unlock(rc, form_h);
+    int32_t status = 0;
+    if (event == 0 || event == 1) {
+        if (auto *h = static_cast<defobj_header *>(defmem_lock(rc, definition))) {
+            h->format_flags |= DEF_IN_PARAM_FORM;
+            defmem_unlock(rc, definition);
+        }
+        status = append_once(rc, own, definition);
+        if (status == 0)
+            status = append_once(rc, all, definition);
+    } else if (event == YMBFF_REMOVED) {
+        remove_from(rc, own, definition);
+        remove_from(rc, all, definition);
+    }
+    if (status != 0) {
+        err_pending_from_common_area(rc);
+        return rc->pending_code ? rc->pending_code : 1;
+    }
+    return 0;
+}
+
+vg_status gob_insert_by_display_order(vg_context *ctx, vg_object *group, vg_object *const *objects, int32_t count,
+                                      int32_t take, int32_t *index)
+{
+    pform_editor *e = editor_of(ctx);
+    run_context *rc = e->field.rc;
+    vg_status s = 0;
+    for (int32_t taken = 0; *index < count && taken < take; ++taken) {
+        vg_object *o = objects[(*index)++];
+        s = vgogsa(ctx, group, &o, 1, 0);
+        if (failed(s))
+            return s;
+        if (o->cls == VG_CLASS_GROUP) {
+            const int32_t members = group_members_to_take(rc, ymbff_definition(&e->field, o));
+            s = gob_insert_by_display_order(ctx, o, objects, count, members, index);
+            if (failed(s))
+                return s;
+        }
+    }
+    const vg_class &c = ctx->util.classes[group->cls];
+    return c.bb ? c.bb(ctx, group, 3) : 0;
+}
+
+int32_t pform_build_display_objects(run_context *rc, vg_context *ctx, vg_object *root, ca_list *objects)
+{
+    const int32_t count = objects ? calpnitems(rc->ca, objects) : 0;
+    if (count == 0)
+        return 0;
+    pform_editor *e = editor_of(ctx);
+    std::vector<vg_object *> built;
+    vg_status status = 0;
+    for (int32_t i = 0; i < count && !failed(status); ++i) {
+        auto *d = reinterpret_cast<defhandle *>(calpitem(rc->ca, objects, i));
+        auto *h = static_cast<defobj_header *>(defobj_lock_parts(rc, d));
+        if (!h) {
+            status = 1;
+            break;
+        }
+        int32_t cls = -1;
+        if (h->kind == DEFK_BOILERPLATE)
+            cls = disp_kind_graphics_class(nullptr, reinterpret_cast<defobj_boilerplate *>(h)->type);
+        else if (h->kind == DEFK_FIELD)
+            cls = GOB_EDITOR_CLASS_YMBFF;
+        else if (h->kind == DEFK_LAYOUT_GROUP)
+            cls = VG_CLASS_GROUP;
+        if (cls <= 0 || (h->kind == DEFK_BOILERPLATE && cls < VG_CLASS_ARC)) {
+            defobj_unlock_parts(rc, d);
+            continue;
+        }
+        const uint32_t word = ymbff_user_word(&e->field, d);
+        vg_object *o = nullptr;
+        status = graphics_failure(rc, gob_create_base_object(ctx, word, uint8_t(cls), &o));
+        if (!failed(status) && o) {
+            if (cls == GOB_EDITOR_CLASS_YMBFF)
+                status = disp_set_object_rect(rc, ctx, h, o);
+            else if (cls != VG_CLASS_GROUP)
+                status = disp_apply_by_class(rc, ctx, cls, o, h);
+        }
+        defobj_unlock_parts(rc, d);
+        if (!o)
+            break;
+        if (failed(status)) {
+            vg_destroy(ctx, o);
+            break;
+        }
+        const vg_class &c = ctx->util.classes[o->cls];
+        if (c.bb)
+            c.bb(ctx, o, 3);
+        built.push_back(o);
+    }
+    if (failed(status) || pending(rc)) {
+        for (vg_object *o : built)
+            vg_destroy(ctx, o);
+        graphics_failure(rc, status);
+        return int32_t(rc->pending_code ? rc->pending_code : 1);
+    }
+    // Objects a layout group did not take go back to the enclosing group.
+    int32_t index = 0;
+    while (index < int32_t(built.size())) {
+        const int32_t before = index;
+        status = gob_insert_by_display_order(ctx, root, built.data(), int32_t(built.size()), 1 << 30, &index);
+        if (failed(status) || index == before)
+            break;
+    }
+    for (int32_t i = index; i < int32_t(built.size()); ++i)
+        vg_destroy(ctx, built[size_t(i)]);
+    if (failed(status)) {
+        graphics_failure(rc, status);
+        return int32_t(rc->pending_code ? rc->pending_code : 1);
+    }
+    return 0;
+}
+
+vg_status pform_adopt_new_objects(vg_context *ctx, vg_object *selection, ui_view *)
+{
+    pform_editor *e = editor_of(ctx);
+    run_context *rc = e->field.rc;
+    vg_object **array = nullptr;
+    int32_t count = 0;
+    vg_status s = gob_collect_subtree_objects(rc, ctx, selection, 1, &array, &count);
+    if (failed(s))
+        return graphics_failure(rc, s);
+    for (int32_t i = 0; i < count && !failed(s); ++i) {
+        vg_object *o = array[i];
+        if (o->cls == VG_CLASS_GROUP || ymbff_definition(&e->field, o))
+            continue;
+        const int32_t cls = o->cls;
+        if (!(cls >= VG_CLASS_ARC && cls <= VG_CLASS_TEXT) && cls != GOB_EDITOR_CLASS_YMBFF)
+            continue;
+        defhandle *d = shell_default_object_name(rc, cls, 5);
+        if (!d)
+            break;
+        o->application_handle = ymbff_user_word(&e->field, d);
+        if (e->document && e->document->module)
+            defobj_mark_modified(rc, e->document->module);
+        auto *h = static_cast<defobj_header *>(defobj_lock_parts(rc, d));
+        if (!h)
+            break;
+        h->state |= DEFS_CHANGED;
+        if (cls == GOB_EDITOR_CLASS_YMBFF) {
+            s = disp_get_object_rect(rc, ctx, h, o);
+        } else {
+            auto *b = reinterpret_cast<defobj_boilerplate *>(h);
+            // An arc whose ends meet is a whole ellipse drawn as an arc: its own type.
+            const auto *arc = reinterpret_cast<const vg_arc_object *>(o);
+            b->type = cls == VG_CLASS_ARC && arc->start == arc->end ? 6 : uint8_t(shell_object_kind_code(rc, cls));
+            s = disp_read_back_by_class(rc, ctx, cls, h, o);
+        }
+        defobj_unlock_parts(rc, d);
+        if (rc->current_module)
+            defobj_mark_modified(rc, rc->current_module);
+        if (!failed(s))
+            listener_entry(rc, 0, d, cls, e->document);
+    }
+    rmem_free(rc, array);
+    return graphics_failure(rc, s);
+}
+
+int32_t pform_apply_view_settings(run_context *rc, vg_context *ctx, defhandle *definition, ui_window *window)
+{
+    auto *h = definition ? static_cast<defobj_header *>(defmem_lock(rc, definition)) : nullptr;
+    if (!h)
+        return 0;
+    const int32_t x = int32_t(stored(rc, h, "WINDOW_X")), y = int32_t(stored(rc, h, "WINDOW_Y"));
+    const int32_t wd = int32_t(stored(rc, h, "WINDOW_WD")), ht = int32_t(stored(rc, h, "WINDOW_HT"));
+    const bool look = h->kind == DEFK_LAYOUT || h->kind == DEFK_PARAM_FORM;
+    const int32_t rx = int32_t(stored(rc, h, "RRECTCNR_WD")), ry = int32_t(stored(rc, h, "RRECTCNR_HT"));
+    const uint32_t arrow = stored(rc, h, "ARROWSTYLE");
+    defmem_unlock(rc, definition);
+    if (wd <= 0 || ht <= 0)
+        return 0;
+    if (look) {
+        if (rx > 0)
+            ctx->default_oval_rx = rx;
+        if (ry > 0)
+            ctx->default_oval_ry = ry;
+        ctx->default_arrowhead = uint8_t(arrow);
+    }
+    if (!window)
+        return 0;
+    ui_window_attrs a{};
+    a.mask = 0x10 | 0x20;
+    a.x = int16_t(x);
+    a.y = int16_t(y);
+    a.width = int16_t(wd);
+    a.height = int16_t(ht);
+    if (const int status = uiwns(toolkit(rc), window, &a); status != 0) {
+        err_set_pending(rc, 2, uint32_t(status));
+        return 2;
+    }
+    return 0;
+}
+
+void gob_raise_object_window(vg_context *ctx, vg_object *o)
+{
+    pform_editor *e = editor_of(ctx);
+    defhandle *d = o && o->cls != VG_CLASS_GROUP ? ymbff_definition(&e->field, o) : nullptr;
+    // An object's own window is only brought forward when one is open for it.
+    if (d && shell_find_object_window(e->field.rc, d))
+        shell_raise_object_window(e->field.rc, d, 0);
+}
+
+vg_status pform_field_tool_finish(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *scratch,
+                                  vg_readout *readout, uint8_t *command, void **argument)
+{
+    const vg_status s = vgtrfn(ctx, layer, te, scratch, readout, command, argument);
+    if (failed(s) || !*argument)
+        return s;
+    // The rectangle is made as a parameter-form field, whose class gives it its definition.
+    auto *r = static_cast<vgor_record *>(*argument);
+    r->header.base.mask |= 0x80;
+    r->header.base.cls = GOB_EDITOR_CLASS_YMBFF;
+    return s;
+}
+
+vg_status pform_text_tool_finish(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *scratch,
+                                 vg_readout *readout, uint8_t *command, void **argument)
+{
+    pform_editor *e = editor_of(ctx);
+    if (!e->view)
+        return VG_NO_GESTURE;
+    e->double_click = 0;
+    return hfkmls[VG_MODE_TEXT].finish(ctx, layer, te, scratch, readout, command, argument);
+}
+
+vg_status pform_select_tool_event(vg_context *ctx, vg_object *, vg_tool_event *te, ui_event *event, uint8_t,
+                                  vg_object *, vg_readout *)
+{
+    pform_editor *e = editor_of(ctx);
+    e->double_click = 0;
+    if (event && event->word[0] == UIEV_BUTTON_DOWN && (event->word[5] & 0xFF) == 2) {
+        e->double_click = 1;
+        vg_point p{};
+        if (!failed(vg_tool_point(te, &p, 0))) {
+            // The topmost object under the point whose box holds it.
+            auto *g = reinterpret_cast<vg_group *>(e->root);
+            for (int32_t i = g ? g->count - 1 : -1; i >= 0; --i) {
+                const vg_rect &r = g->members[i]->geometric;
+                if (p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height) {
+                    gob_raise_object_window(ctx, g->members[i]);
+                    break;
+                }
+            }
+        }
+    }
+    return 0;
+}
+
+int pform_display_event_handler(ut_context *, ui_event *event, void *data)
+{
+    auto *e = static_cast<pform_editor *>(data);
+    if (!e)
+        return 0;
+    run_context *rc = e->field.rc;
+    shell_document_record *document = e->document;
+    switch (event->word[0]) {
+    case UIEV_WIN_ACTIVATED:
+        if (rc->ui_shell && document) {
+            shell_set_current_document(rc, document);
+            rc->ui_shell->active_window = e->window;
+        }
+        return 0;
+    case UIEV_WIN_CLOSED:
+        if (shell_check_windows_saved(rc)) {
+            shell_record *shell = rc->ui_shell;
+            shell_document_record *before = shell ? shell->current : nullptr;
+            if (shell)
+                shell->current = document;
+            menu_toggle_editor_window(rc, 308, 2);
+            if (shell)
+                shell->current = before;
+        }
+        return 1;
+    case 4137:
+    case 8205: {
+        const int32_t command = int32_t(event->word[2] & 0xFFFF);
+        if (command == 29184) {
+            pform_adopt_new_objects(&e->field.graphics, e->root, e->view);
+            show_and_clear(rc);
+            return 1;
+        }
+        if (command == 29190) {
+            rc->pending_flags = 0;
+            err_report_message(rc, 821, nullptr);
+            return 1;
+        }
+        if (rc->ui_shell && rc->ui_shell->menu_command)
+            rc->ui_shell->menu_command(rc, command, e->window);
+        return 1;
+    }
+    case UIEV_WIN_DESTROY:
+        // The window may go after its document: only a document still open is told.
+        if (document && !document_open(rc, document))
+            document = nullptr;
+        if (document && document->editor_words[2] == e) {
+            document->editor_words[2] = nullptr;
+            document->editor_state[2] = nullptr;
+        }
+        // The graphics view frees its record through the display's memory after this event:
+        // the record goes with the keeper view, the last of the window's views freed.
+        e->closing = 1;
+        if (!e->keeper)
+            release(e);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+int32_t pform_open_editor_display(run_context *rc, shell_document_record *document)
+{
+    ut_context *tk = toolkit(rc);
+    if (!tk || !document || !document->module)
+        return 0;
+    if (pform_editor *open = pform_editor_of(document)) {
+        uiwnra(tk, open->window);
+        return 0;
+    }
+    defhandle *form_h = form_of(rc, document->module);
+    if (!form_h) {
+        err_set_pending(rc, 4, 3379);
+        err_report_pending(rc);
+        return 3379;
+    }
+    shell_busy_set(rc);
+    auto *e = new (std::nothrow) pform_editor{};
+    auto fail = [&](int32_t code) {
+        shell_busy_clear(rc);
+        if (!pending(rc))
+            err_set_pending(rc, code ? 8 : 1, uint32_t(code));
+        const int32_t status = int32_t(rc->pending_code ? rc->pending_code : 1);
+        if (e && e->window) {
+            // What was made so far goes with the window.
+            uiwnd(tk, e->window);
+        } else {
+            if (document->editor_words[2] == e)
+                document->editor_words[2] = nullptr;
+            release(e);
+        }
+        err_report_pending(rc);
+        return status;
+    };
+    if (!e) {
+        shell_busy_clear(rc);
+        err_set_pending(rc, 1, 0x102ED601u);
+        err_report_pending(rc);
+        return 1;
+    }
+    e->document = document;
+    ymbff_editor_init(&e->field, tk, rc, document->module);
+    vg_context *ctx = &e->field.graphics;
+    fill_classes(e);
+    fill_tools(e);
+    ctx->util.classes = e->classes;
+    ctx->class_count = GOB_EDITOR_CLASS_COUNT;
+    ctx->commands = hfkcst;
+    ctx->command_count = VG_COMMAND_ROWS;
+    ctx->modes = e->tools;
+    ctx->mode_count = PFORM_TOOL_COUNT;
+    ctx->palette_slot_count = VG_PALETTE_SLOTS;
+    ctx->extend_mask = 1;
+    vgi_serve_editor_calls(ctx);
+    e->field.listener = listener_entry;
+    e->field.document = document;
+    ctx->default_font = shell_lookup_resource_font(rc, "ymbf_pf_dflt", 0, nullptr);
+    e->field.name_font = shell_lookup_resource_font(rc, "ymbf_pf_name", 0, nullptr);
+    e->second_name_font = shell_lookup_resource_font(rc, "ymbf_lp_name", 0, nullptr);
+    // A font that is missing leaves its message shown; the toolkit's default draws instead.
+    show_and_clear(rc);
+    static const uint16_t rgb[16][3] = {
+        {0, 0, 0},          {0xFFFF, 0xFFFF, 0xFFFF}, {0xFFFF, 0, 0},      {0, 0xFFFF, 0},
+        {0, 0, 0xFFFF},     {0xFFFF, 0xFFFF, 0},      {0, 0xFFFF, 0xFFFF}, {0xFFFF, 0, 0xFFFF},
+        {0x8000, 0x8000, 0x8000}, {0x8000, 0, 0},     {0, 0x8000, 0},      {0, 0, 0x8000},
+        {0x8000, 0x8000, 0}, {0, 0x8000, 0x8000},     {0x8000, 0, 0x8000}, {0x4000, 0x4000, 0x4000},
+    };
+    for (int i = 0; i < 16; ++i)
+        e->colours[i] = uiwsfc(tk, rgb[i][0], rgb[i][1], rgb[i][2]);
+    ctx->util.colour_values = e->colours;
+    ctx->util.colour_count = 16;
+    static const char *const patterns[3] = {"transparent", "solid", nullptr};
+    ctx->util.pattern_names = patterns;
+    ctx->util.pattern_count = 2;
+    document->editor_words[2] = e;
+    vg_object *layer = nullptr;
+    if (int32_t status = disp_setup_graphics_window_on(rc, ctx, pform_display_event_handler, e, PFORM_WINDOW,
+                                                       &e->window, &e->drawing, &layer, form_h))
+        return fail(status);
+    e->root = layer;
+    e->view = find_document_view(tk, uiwnzContentView(e->window), vgidt(tk));
+    e->keeper = make_keeper(tk, uiwnzContentView(e->window), e);
+    if (ui_view *content = uiwnzContentView(e->window)) {
+        ui_view_attrs c{};
+        c.mask = 0x1;
+        c.callback = content_event;
+        c.user_data = e;
+        uivws(tk, content, &c);
+        fit_view(tk, content, e->view);
+    }
+    ui_window_attrs title{};
+    // The window's first size, which a stored rectangle replaces.
+    title.mask = 0x200 | 0x20;
+    title.width = 640;
+    title.height = 480;
+    static const char kTitle[] = "Parameter Form";
+    title.title = ui_string{const_cast<char *>(kTitle), int32_t(sizeof kTitle - 1), 0};
+    uiwns(tk, e->window, &title);
+    fit_view(tk, uiwnzContentView(e->window), e->view);
+    // The object view of the form: the document's one pane, in which the tools work.
+    if (auto *doc = e->view ? static_cast<vgi_document *>(uivrgi(e->view)) : nullptr; doc && doc->drawing_area) {
+        ui_view_attrs va{};
+        va.mask = 0x4 | 0x10;
+        va.width = doc->drawing_area_rect[2];
+        va.height = doc->drawing_area_rect[3];
+        ui_view *pane = vgidvm(ctx, doc->drawing_area, e->view, &va, nullptr);
+        if (!pane) {
+            err_set_pending(rc, 4, 3379);
+            return fail(3379);
+        }
+        doc->panes[0] = doc->current_pane = pane;
+        doc->panes[1] = doc->panes[2] = doc->panes[3] = nullptr;
+        doc->split_state = 0;
+        // The document keeps its pane sized to its drawing area from now on; the pane takes
+        // the area the window has now.
+        doc->own_panes = 1;
+        ui_event resized{};
+        resized.word[0] = UIEV_RESIZE;
+        resized.word[1] = reinterpret_cast<uintptr_t>(e->view);
+        vgidie(tk, e->view, doc, &resized);
+        vgidvd(tk, pane, 0, 0, doc->drawing_area_rect[2], doc->drawing_area_rect[3]);
+    }
+    if (e->view)
+        uivwmp(tk, e->view);
+    if (auto *doc = e->view ? static_cast<vgi_document *>(uivrgi(e->view)) : nullptr) {
+        doc->current_mode = VG_MODE_OBJECT_SELECTION;
+        doc->tool_lock = 1;
+    }
+    // Opening the display does not change the report.
+    uint8_t module_flags = 0, module_state = 0;
+    if (auto *m = static_cast<defobj_header *>(defmem_lock(rc, document->module))) {
+        module_flags = m->flags;
+        module_state = m->state;
+        defmem_unlock(rc, document->module);
+    }
+    auto *form = static_cast<defobj_param_form *>(defmem_lock(rc, form_h));
+    ca_list *all = form ? form->lists[DEFFORM_ALL] : nullptr;
+    if (form)
+        defmem_unlock(rc, form_h);
+    if (int32_t status = pform_build_display_objects(rc, ctx, e->root, all))
+        return fail(status);
+    if (int32_t status = shell_open_window(rc, e->window, PFORM_WINDOW, document, nullptr, 0, nullptr, nullptr,
+                                           nullptr, nullptr))
+        return fail(status);
+    uiwnzSetCallback(e->window, pform_display_event_handler, e);
+    // The editor window's own menu bar, whose commands act on its document.
+    if (rc->ui_shell && rc->ui_shell->window_menu)
+        rc->ui_shell->window_menu(rc, PFORM_WINDOW, e->window);
+    if (int32_t status = pform_apply_view_settings(rc, ctx, form_h, e->window))
+        return fail(status);
+    if (int32_t status = disp_show_layout_view(rc, document, 1))
+        return fail(status);
+    if (auto *m = static_cast<defobj_header *>(defmem_lock(rc, document->module))) {
+        m->flags = module_flags;
+        m->state = module_state;
+        defmem_unlock(rc, document->module);
+    }
+    e->changed = 0;
+    if (const int status = uiwnsh(tk, e->window); status != 0) {
+        err_set_pending(rc, 2, uint32_t(status));
+        return fail(2);
+    }
+    document->editor_state[2] = e->window;
+    shell_busy_clear(rc);
+    return 0;
+}

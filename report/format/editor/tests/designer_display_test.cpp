@@ -1,0 +1,236 @@
+// The designer as a person uses it, on a private X server: its main window shows, File > New
+// Report opens a document, File > Parameter Form shows the parameter form window with the
+// default form's fields, and a drag with the field tool draws a new field there, which the
+// document's form holds when the document closes.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "definition.h"
+#include "definition_store.h"
+#include "designer_commands.h"
+#include "png_pixels.h"
+#include "report_editor.h"
+#include "run_command.h"
+#include "runctl.h"
+#include "temporary_folder.h"
+#include "xvfb_server.h"
+#include "ymbmenu.h"
+#include "ymbsh.h"
+
+namespace {
+
+const int kHome = setenv("QUENDAL_HOME", QUENDAL_TEST_HOME, 0);
+
+std::string g_saved;
+
+// The form as the document leaves it: written to a text definition file when it closes.
+void write_on_close(run_context *rc, shell_document_record *document)
+{
+    if (!g_saved.empty() && document && document->module)
+        defmod_write_text_file(rc, static_cast<ut_context *>(rc->store_context), document->module, g_saved.c_str(),
+                               "/tmp");
+}
+
+// The field tool is the display's tool as the palette would choose it (in the first run, the
+// one that draws).
+int32_t opener(run_context *rc, shell_document_record *document, int32_t command)
+{
+    const int32_t opened = designer_editor_opener(rc, document, command);
+    if (command == 308 && opened && !g_saved.empty())
+        pform_select_tool(pform_editor_of(document), PFORM_TOOL_FIELD);
+    rc->ui_shell->document_close = write_on_close;
+    return opened;
+}
+
+[[noreturn]] void run_designer(const std::string &database)
+{
+    std::vector<std::string> args{"designer", "userid=scott/tiger@" + database};
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    run_context *rc = nullptr;
+    int code = 3;
+    if (run_init(nullptr, nullptr, RUN_TYPE_DESIGN, 1, nullptr, 0, int32_t(argv.size()), argv.data(), &rc) == 1) {
+        menu_shell_main_with_editors(rc, opener, designer_command_handler);
+        code = 0;
+    }
+    _exit(code);
+}
+
+int dark_in(const std::string &png, int x1, int y1, int x2, int y2)
+{
+    int n = 0;
+    for (const auto &[at, rgb] : read_png(png))
+        n += at.first >= x1 && at.first < x2 && at.second >= y1 && at.second < y2 && (rgb & 0xFF) < 64 &&
+             ((rgb >> 8) & 0xFF) < 64;
+    return n;
+}
+
+std::string slurp(const std::string &file)
+{
+    std::ifstream in(file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(DesignerOnADisplay, NewReportShowsTheParameterFormAndAFieldToolDragMakesAField)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder dir("designer-display");
+    int status = 0;
+    run_command("sqlite3 " + dir.str() + "/demo.db < " QUENDAL_SAMPLES "/demo.sql", &status);
+    ASSERT_EQ(status, 0);
+    g_saved = dir.str() + "/closed.rex";
+    setenv("WIN_DISPLAY", "x11", 1);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(dir.str().c_str()) != 0 || !freopen((dir.str() + "/said.txt").c_str(), "w", stderr))
+            _exit(126);
+        run_designer(dir.str() + "/demo.db");
+    }
+    const std::string main = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Tarvex Designer$' "
+                                         "2>/dev/null | head -1 | tr -d '\\n'");
+    ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
+    // The bar is set by the start-up work (the logon first) a moment after the window shows.
+    usleep(3000000);
+    // File > New Report, then File > Parameter Form.
+    run_command("xdotool mousemove --window " + main + " 20 10 click 1 sleep 0.7 mousemove --window " + main +
+                " 50 30 click 1");
+    usleep(1500000);
+    run_command("xdotool mousemove --window " + main + " 20 10 click 1 sleep 0.7 mousemove --window " + main +
+                " 60 190 click 1");
+    const std::string form = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Parameter Form' "
+                                         "2>/dev/null | head -1 | tr -d '\\n'");
+    if (form.empty())
+        if (const char *keep = std::getenv("DESIGNER_SHOTS"))
+            run_command("import -window root " + std::string(keep) + ".root.png");
+    ASSERT_FALSE(form.empty()) << "the parameter form window did not appear: " << slurp(dir.str() + "/said.txt");
+    usleep(1000000);
+    const std::string shot = dir.str() + "/form.png";
+    run_command("import -window " + form + " " + shot, &status);
+    ASSERT_EQ(status, 0);
+    if (const char *keep = std::getenv("DESIGNER_SHOTS"))
+        run_command("cp " + shot + " " + keep);
+    // The default form's two fields: boxes 1.5 to 3.5 inches across at the top of the page.
+    EXPECT_GT(dark_in(shot, 168, 36, 364, 38), 150) << "the first field's top edge";
+    EXPECT_GT(dark_in(shot, 168, 68, 364, 70), 150) << "the second field's top edge";
+    const int empty = dark_in(shot, 60, 250, 300, 300);
+    const std::string titles = run_command("xdotool getwindowname " + main) + run_command("xdotool getwindowname " + form);
+    // A drag with the field tool from (1, 2.5) to (3, 2.8) inches of the page.
+    run_command("xdotool mousemove --window " + form + " 122 266 mousedown 1 sleep 0.2 mousemove --window " + form +
+                " 200 280 sleep 0.2 mousemove --window " + form + " 314 295 sleep 0.2 mouseup 1");
+    usleep(800000);
+    const std::string drawn = dir.str() + "/drawn.png";
+    run_command("import -window " + form + " " + drawn, &status);
+    if (const char *keep = std::getenv("DESIGNER_SHOTS"))
+        run_command("cp " + drawn + " " + std::string(keep) + ".drawn.png");
+    EXPECT_GT(dark_in(drawn, 60, 250, 330, 300), empty + 300) << "the new field is drawn";
+    // The new field clicked (it stays selected), the window as it will be saved.
+    run_command("xdotool mousemove --window " + form + " 200 266 click 1 sleep 0.3 mousemove 1270 1010");
+    usleep(800000);
+    const std::string before = dir.str() + "/before.png";
+    run_command("import -window " + form + " " + before, &status);
+    // File > Exit asks about the changed report: Yes saves it, under the name typed into the
+    // file dialog, and the document closes.
+    const std::string saved = dir.str() + "/drawn.rex";
+    run_command("xdotool mousemove --window " + main + " 20 10 click 1 sleep 0.7 mousemove --window " + main +
+                " 30 285 click 1");
+    usleep(1500000);
+    if (const char *keep = std::getenv("DESIGNER_SHOTS"))
+        run_command("import -window root " + std::string(keep) + ".asked.png");
+    run_command("xdotool key Return");
+    usleep(1500000);
+    // Where the report goes: the location dialog, centred on the screen, offers the file
+    // system; OK, then the file's name.
+    run_command("xdotool mousemove 664 595 click 1");
+    usleep(1500000);
+    if (const char *keep = std::getenv("DESIGNER_SHOTS"))
+        run_command("import -window root " + std::string(keep) + ".file.png");
+    run_command("xdotool type '" + saved + "' && xdotool key Return");
+    for (int i = 0; i < 100 && waitpid(child, &status, WNOHANG) == 0; ++i)
+        usleep(100000);
+    if (waitpid(child, &status, WNOHANG) == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    const std::string text = slurp(g_saved);
+    ASSERT_FALSE(text.empty()) << "the document did not close";
+    EXPECT_NE(text.find("PF_"), std::string::npos);
+    const std::string file = slurp(saved);
+    EXPECT_NE(file.find("PF_"), std::string::npos) << "Save As wrote no definition file";
+    // The password of the user id is in no saved definition, no window title and no file the
+    // run left behind (its log among them).
+    EXPECT_EQ(text.find("tiger"), std::string::npos);
+    EXPECT_EQ(file.find("tiger"), std::string::npos);
+    EXPECT_EQ(titles.find("tiger"), std::string::npos) << titles;
+    EXPECT_EQ(run_command("grep -rl --exclude=demo.db tiger " + dir.str() + " 2>/dev/null"), "");
+
+    // The saved report opened again (File > Open, the file system, its name) shows the same
+    // parameter form window, pixel for pixel.
+    const pid_t again = fork();
+    ASSERT_GE(again, 0);
+    if (again == 0) {
+        if (chdir(dir.str().c_str()) != 0)
+            _exit(126);
+        g_saved.clear();
+        run_designer(dir.str() + "/demo.db");
+    }
+    const std::string main2 = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Tarvex Designer$' "
+                                          "2>/dev/null | head -1 | tr -d '\\n'");
+    ASSERT_FALSE(main2.empty());
+    usleep(3000000);
+    run_command("xdotool mousemove --window " + main2 + " 20 10 click 1 sleep 0.7 mousemove --window " + main2 +
+                " 40 48 click 1");
+    usleep(1500000);
+    run_command("xdotool mousemove 664 595 click 1");
+    usleep(1500000);
+    run_command("xdotool type '" + saved + "' && xdotool key Return");
+    usleep(2000000);
+    run_command("xdotool mousemove --window " + main2 + " 20 10 click 1 sleep 0.7 mousemove --window " + main2 +
+                " 60 190 click 1");
+    const std::string form2 = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Parameter Form' "
+                                          "2>/dev/null | head -1 | tr -d '\\n'");
+    EXPECT_FALSE(form2.empty()) << "the reopened report shows no parameter form window";
+    if (!form2.empty()) {
+        usleep(800000);
+        // The same field clicked in the reopened window.
+        run_command("xdotool mousemove --window " + form2 + " 200 266 click 1 sleep 0.3 mousemove 1270 1010");
+        usleep(1000000);
+        const std::string after = dir.str() + "/after.png";
+        run_command("import -window " + form2 + " " + after, &status);
+        if (const char *keep = std::getenv("DESIGNER_SHOTS")) {
+            run_command("cp " + before + " " + std::string(keep) + ".before.png");
+            run_command("cp " + after + " " + std::string(keep) + ".after.png");
+        }
+        // The drawn field is still selected in the first run (the display's selection tool picks
+        // nothing yet): its eight handles are masked alike in both pictures, and everything else
+        // must be the same pixel for pixel.
+        std::string mask;
+        for (int x : {122, 218, 314})
+            for (int y : {266, 281, 295})
+                mask += " -draw 'rectangle " + std::to_string(x - 3) + "," + std::to_string(y - 3) + " " +
+                        std::to_string(x + 3) + "," + std::to_string(y + 3) + "'";
+        run_command("convert " + before + " -fill gray" + mask + " " + before + ".masked.png");
+        run_command("convert " + after + " -fill gray" + mask + " " + after + ".masked.png");
+        EXPECT_EQ(run_command("compare -metric AE " + before + ".masked.png " + after + ".masked.png /dev/null 2>&1"),
+                  "0");
+        // Without the mask only the handles differ.
+        const int differing = std::atoi(run_command("compare -metric AE " + before + " " + after + " /dev/null 2>&1").c_str());
+        EXPECT_LT(differing, 9 * 7 * 7);
+    }
+    kill(again, SIGKILL);
+    waitpid(again, nullptr, 0);
+}
+
+}  // namespace

@@ -1,0 +1,488 @@
+// The parameter form display in a designer's shell, headless: objects built in display order
+// (a layout group takes its NCHILDREN members), a field drawn with the field class becomes a
+// "PF_" definition in the form's lists, committing sets PAGE from the position and puts the
+// lists into display order, and what was committed is in the text definition file and comes
+// back from it; Close All stops at the first document whose question is cancelled.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "../../../ui/shell/tests/shell_fixture.h"
+#include "definition.h"
+#include "definition_store.h"
+#include "libraries.h"
+#include "designer_commands.h"
+#include "layout_editing.h"
+#include "report_editor.h"
+#include "temporary_folder.h"
+#include "win.h"
+#include "ymbmenu.h"
+
+namespace {
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Designer : ::testing::Test {
+    run_context *rc = nullptr;
+    ut_context *tk = nullptr;
+    TemporaryFolder folder{"pform-display"};
+    shell_document_record *document = nullptr;
+
+    void SetUp() override
+    {
+        std::vector<std::string> args{"designer"};
+        std::vector<char *> argv;
+        for (std::string &a : args)
+            argv.push_back(a.data());
+        ASSERT_EQ(run_init(nullptr, nullptr, RUN_TYPE_DESIGN, 1, nullptr, 0, int32_t(argv.size()), argv.data(), &rc), 1);
+        tk = static_cast<ut_context *>(rc->store_context);
+        ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+        ASSERT_EQ(uiapst(tk, nullptr), 0);
+        ASSERT_EQ(uiwsst(tk, nullptr), 0);
+        rem_startup start{};
+        ASSERT_EQ(remsu(tk, &start), 0);
+        ASSERT_NE(shell_record_create(rc), nullptr);
+        rc->ui_shell->editor_opener = designer_editor_opener;
+        rc->ui_shell->designer_command = designer_command_handler;
+    }
+    void TearDown() override
+    {
+        shell_record *shell = rc->ui_shell;
+        while (shell && calpnitems(rc->ca, shell->documents) > 0) {
+            shell_set_current_document(rc, reinterpret_cast<shell_document_record *>(calplast(rc->ca, shell->documents)));
+            ASSERT_EQ(doc_close_report(rc, 0), 1);
+        }
+        rc->current_module = nullptr;
+        stop_shell_run(rc, tk);
+    }
+    // A new report as command 150 makes it.
+    shell_document_record *new_report()
+    {
+        EXPECT_EQ(menu_dispatch(rc, 150, nullptr), 1);
+        return rc->ui_shell->current;
+    }
+    defobj_param_form *form(shell_document_record *d)
+    {
+        auto *m = static_cast<defobj_module *>(defmem_lock(rc, d->module));
+        defhandle *f = m->param_form;
+        defmem_unlock(rc, d->module);
+        auto *r = static_cast<defobj_param_form *>(defmem_lock(rc, f));
+        defmem_unlock(rc, f);
+        return r;
+    }
+    std::vector<std::string> names(ca_list *list)
+    {
+        std::vector<std::string> out;
+        for (int32_t i = 0; list && i < calpnitems(rc->ca, list); ++i) {
+            auto *d = reinterpret_cast<defhandle *>(calpitem(rc->ca, list, i));
+            auto *h = static_cast<defobj_header *>(defmem_lock(rc, d));
+            out.push_back(h && h->name ? defmem_text(rc, h->name) : "");
+            defmem_unlock(rc, d);
+        }
+        return out;
+    }
+    defobj_header *header(defhandle *d)
+    {
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, d));
+        defmem_unlock(rc, d);
+        return h;
+    }
+    // A field of the form at (x, y), as the default form makes them.
+    defhandle *field(int32_t x, int32_t y)
+    {
+        defhandle *d = pform_create_named_object(rc, DEFK_FIELD, "PF_", 5);
+        auto *h = header(d);
+        h->x = x;
+        h->y = y;
+        h->wd = 16384;
+        h->ht = 2165;
+        return d;
+    }
+    pform_editor *open(shell_document_record *d)
+    {
+        menu_toggle_editor_window(rc, 308, 1);
+        return pform_editor_of(d);
+    }
+};
+
+TEST_F(Designer, NewReportOpensADocumentAndAnEmptyFormShowsAnEmptyDisplay)
+{
+    shell_document_record *d = new_report();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(std::string(d->name), "untitled1");
+    // A form whose all-objects list is empty shows an empty display.
+    ASSERT_EQ(pform_open_editor_display(rc, d), 0) << ::testing::PrintToString(drain_run_messages(rc));
+    pform_editor *e = pform_editor_of(d);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(shell_find_window(rc, PFORM_WINDOW, nullptr), e->window);
+    EXPECT_EQ(reinterpret_cast<vg_group *>(e->root)->count, 0);
+    // A second new report is another document.
+    shell_document_record *second = new_report();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, d);
+    EXPECT_EQ(std::string(second->name), "untitled2");
+    EXPECT_NE(second->module, d->module);
+}
+
+TEST_F(Designer, ALayoutGroupTakesItsChildrenAndTheThirdObjectStaysOutside)
+{
+    shell_document_record *d = new_report();
+    ASSERT_NE(d, nullptr);
+    defhandle *a = field(0, 0), *b = field(0, 4096), *c = field(0, 8192);
+    defhandle *group = nullptr;
+    defobj_create(rc, d->module, DEFK_LAYOUT_GROUP, &group);
+    ASSERT_NE(group, nullptr);
+    ASSERT_TRUE(defobj_stored_int_set(rc, header(group), "NCHILDREN", 2));
+    ca_list *all = form(d)->lists[DEFFORM_ALL];
+    while (calpnitems(rc->ca, all) > 0)
+        calpdelete(rc->ca, all, 0);
+    for (defhandle *h : {group, a, b, c})
+        calpinsert(rc->ca, all, -2, reinterpret_cast<uintptr_t>(h));
+    pform_editor *e = open(d);
+    ASSERT_NE(e, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    auto *root = reinterpret_cast<vg_group *>(e->root);
+    ASSERT_EQ(root->count, 2);
+    ASSERT_EQ(root->members[0]->cls, VG_CLASS_GROUP);
+    auto *g = reinterpret_cast<vg_group *>(root->members[0]);
+    ASSERT_EQ(g->count, 2);
+    EXPECT_EQ(pform_definition_of(e, g->members[0]), a);
+    EXPECT_EQ(pform_definition_of(e, g->members[1]), b);
+    EXPECT_EQ(pform_definition_of(e, root->members[1]), c);
+    EXPECT_EQ(root->members[1]->cls, GOB_EDITOR_CLASS_YMBFF);
+}
+
+TEST_F(Designer, ADrawnFieldIsNamedListedCommittedWithItsPageAndSavedToTheTextFile)
+{
+    shell_document_record *d = new_report();
+    ASSERT_NE(d, nullptr);
+    defhandle *first = field(2048, 1365);
+    form(d)->form_hgt = 8192 * 11;
+    pform_editor *e = open(d);
+    ASSERT_NE(e, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    vg_context *ctx = &e->field.graphics;
+    // What the field tool's finish hands the create command: a rectangle record of class 11.
+    vgor_record r{};
+    r.header.base.mask = 0x80;
+    r.header.base.cls = GOB_EDITOR_CLASS_YMBFF;
+    r.mask = 1;
+    const int32_t page = form(d)->form_hgt;
+    r.box = {4096, page * 5 / 2, 16384, 2165};
+    vg_object *drawn = nullptr;
+    ASSERT_FALSE(vg_is_fatal(vg_create(ctx, &drawn, &r)));
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_FALSE(vg_is_fatal(vgogsa(ctx, e->root, &drawn, 1, 1)));
+    defhandle *made = pform_definition_of(e, drawn);
+    ASSERT_NE(made, nullptr);
+    const std::string name = defmem_text(rc, header(made)->name);
+    EXPECT_EQ(name.rfind("PF_", 0), 0u) << name;
+    EXPECT_NE(header(made)->format_flags & DEF_IN_PARAM_FORM, 0u);
+    const std::vector<std::string> fields = names(form(d)->lists[DEFFORM_FIELDS]);
+    EXPECT_EQ(std::count(fields.begin(), fields.end(), name), 1);
+    const std::vector<std::string> listed = names(form(d)->lists[DEFFORM_ALL]);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), name), 1);
+
+    // The drawn field went first in the drawing: the commit puts both lists in that order and
+    // gives it PAGE 3, 2.5 page heights down.
+    ASSERT_EQ(editor_commit_layout_changes(rc, d), 0u) << ::testing::PrintToString(drain_run_messages(rc));
+    const std::string first_name = defmem_text(rc, header(first)->name);
+    EXPECT_EQ(names(form(d)->lists[DEFFORM_ALL]), (std::vector<std::string>{name, first_name}));
+    EXPECT_EQ(names(form(d)->lists[DEFFORM_FIELDS]), (std::vector<std::string>{name, first_name}));
+    EXPECT_EQ(header(made)->page, 3);
+    EXPECT_EQ(header(first)->page, 1);
+    EXPECT_EQ(header(made)->y, page * 5 / 2);
+
+    const std::string path = folder.str() + "/drawn.rex";
+    ASSERT_EQ(defmod_write_text_file(rc, tk, d->module, path.c_str(), folder.str().c_str()), 1)
+        << ::testing::PrintToString(drain_run_messages(rc));
+    const std::string text = read_file(path);
+    EXPECT_NE(text.find(name), std::string::npos);
+    defhandle *back = defmod_read_text_file(rc, tk, path.c_str(), folder.str().c_str());
+    ASSERT_NE(back, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, back));
+    defhandle *back_form = m->param_form;
+    defmem_unlock(rc, back);
+    auto *f = static_cast<defobj_param_form *>(defmem_lock(rc, back_form));
+    EXPECT_EQ(names(f->lists[DEFFORM_ALL]), (std::vector<std::string>{name, first_name}));
+    auto *again = reinterpret_cast<defhandle *>(calpitem(rc->ca, f->lists[DEFFORM_ALL], 0));
+    EXPECT_EQ(header(again)->page, 3);
+    EXPECT_NE(header(again)->format_flags & DEF_IN_PARAM_FORM, 0u);
+    defmem_unlock(rc, back_form);
+    defmod_free(rc, back);
+}
+
+TEST_F(Designer, TheWindowRectangleIsStoredAndTakenAgainOnOpening)
+{
+    shell_document_record *d = new_report();
+    ASSERT_NE(d, nullptr);
+    pform_editor *e = open(d);
+    ASSERT_NE(e, nullptr);
+    ui_window_attrs place{};
+    place.mask = 0x10 | 0x20;
+    place.x = 40;
+    place.y = 50;
+    place.width = 420;
+    place.height = 330;
+    ASSERT_EQ(uiwns(tk, e->window, &place), 0);
+    ASSERT_EQ(editor_commit_layout_changes(rc, d), 0u);
+    defobj_param_form *f = form(d);
+    uint32_t x = 0, wd = 0, ht = 0;
+    defobj_stored_int_get(rc, &f->h, "WINDOW_X", &x);
+    defobj_stored_int_get(rc, &f->h, "WINDOW_WD", &wd);
+    defobj_stored_int_get(rc, &f->h, "WINDOW_HT", &ht);
+    EXPECT_EQ(wd, 420u);
+    EXPECT_EQ(ht, 330u);
+    // The stored rectangle is what a display opened on the definition takes.
+    ui_window_attrs other{};
+    other.mask = 0x10 | 0x20;
+    other.width = 250;
+    other.height = 250;
+    ASSERT_EQ(uiwns(tk, e->window, &other), 0);
+    ASSERT_EQ(pform_apply_view_settings(rc, &e->field.graphics, d->module ? [&] {
+        auto *m = static_cast<defobj_module *>(defmem_lock(rc, d->module));
+        defhandle *h = m->param_form;
+        defmem_unlock(rc, d->module);
+        return h;
+    }() : nullptr, e->window), 0);
+    ui_window_attrs now{};
+    now.mask = 0x10 | 0x20;
+    ASSERT_EQ(uiwng(tk, e->window, &now), 0);
+    EXPECT_EQ(now.width, 420);
+    EXPECT_EQ(now.height, 330);
+    EXPECT_EQ(uint32_t(now.x), x);
+}
+
+TEST_F(Designer, AnEmptyNewReportHasNothingToRun)
+{
+    shell_document_record *d = new_report();
+    ASSERT_NE(d, nullptr);
+    drain_run_messages(rc);
+    EXPECT_EQ(menu_dispatch(rc, 114, nullptr), 1);
+    const std::vector<std::string> said = drain_run_messages(rc);
+    ASSERT_FALSE(said.empty());
+    EXPECT_NE(said.back().find("0619"), std::string::npos) << said.back();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Designer, ParameterFormOnANewReportShowsTheDefaultFormsFieldsAndLabels)
+{
+    shell_document_record *d = new_report();
+    ASSERT_NE(d, nullptr);
+    pform_editor *e = open(d);
+    ASSERT_NE(e, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    auto *root = reinterpret_cast<vg_group *>(e->root);
+    int fields = 0, texts = 0;
+    for (int32_t i = 0; i < root->count; ++i) {
+        fields += root->members[i]->cls == GOB_EDITOR_CLASS_YMBFF;
+        texts += root->members[i]->cls == VG_CLASS_TEXT;
+        EXPECT_NE(pform_definition_of(e, root->members[i]), nullptr);
+    }
+    EXPECT_GT(fields, 0);
+    EXPECT_EQ(texts, fields);
+    EXPECT_EQ(calpnitems(rc->ca, form(d)->lists[DEFFORM_FIELDS]), fields);
+}
+
+}  // namespace
+
+namespace {
+
+// Close All asks about each changed report in turn; Cancel on one stops there, and it and the
+// documents after it stay open.
+TEST_F(Designer, CloseAllStopsAtTheFirstDocumentWhoseQuestionIsCancelled)
+{
+    shell_document_record *unchanged = new_report();
+    shell_document_record *changed = new_report();
+    shell_document_record *last = new_report();
+    ASSERT_TRUE(unchanged && changed && last);
+    defobj_mark_modified(rc, changed->module);
+    drain_run_messages(rc);
+    win_script_dialog_answer(4);
+    EXPECT_EQ(doc_close_all_reports(rc), nullptr);
+    ca_list *documents = rc->ui_shell->documents;
+    ASSERT_EQ(calpnitems(rc->ca, documents), 2);
+    EXPECT_EQ(reinterpret_cast<shell_document_record *>(calpitem(rc->ca, documents, 0)), changed);
+    EXPECT_EQ(reinterpret_cast<shell_document_record *>(calpitem(rc->ca, documents, 1)), last);
+    // No closes the changed one without saving; the last, unchanged, closes without a question.
+    win_script_dialog_answer(2);
+    EXPECT_NE(doc_close_all_reports(rc), nullptr);
+    EXPECT_EQ(calpnitems(rc->ca, documents), 0);
+}
+
+// Run from the designer: with the run's parameter form (103) or a previewer (104) open, the
+// report does not run again.
+TEST_F(Designer, RunIsRefusedWhileTheRunsFormOrAPreviewerIsOpen)
+{
+    defhandle *module = defmod_read_text_file(rc, tk, QUENDAL_SAMPLES "/demo.rex", folder.str().c_str());
+    ASSERT_NE(module, nullptr);
+    shell_document_record *d = doc_create_report_document(rc, module, "demo", 0);
+    ASSERT_NE(d, nullptr);
+    for (const auto &[kind, message] : {std::pair{103, "0617"}, std::pair{104, "0618"}}) {
+        ui_window_attrs a{};
+        ui_window *window = uiwnc(tk, &a);
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(shell_open_window(rc, window, kind, d, nullptr, 0, nullptr, nullptr, nullptr, nullptr), 0);
+        drain_run_messages(rc);
+        EXPECT_EQ(menu_dispatch(rc, 114, nullptr), 1);
+        const std::vector<std::string> said = drain_run_messages(rc);
+        ASSERT_FALSE(said.empty());
+        EXPECT_NE(said.back().find(message), std::string::npos) << said.back();
+        shell_close_window(rc, window, d, 0);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Command 29184 gives the drawn shapes without a definition their boilerplate: "PB_" names in
+// the form's lists, TYPE from the class (an arc whose ends meet is TYPE 6), the box read back.
+TEST_F(Designer, AdoptingDrawnShapesMakesBoilerplateWithItsType)
+{
+    shell_document_record *d = new_report();
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(pform_open_editor_display(rc, d), 0) << ::testing::PrintToString(drain_run_messages(rc));
+    pform_editor *e = pform_editor_of(d);
+    ASSERT_NE(e, nullptr);
+    vg_context *ctx = &e->field.graphics;
+    vgor_record box{};
+    box.header.base.mask = 0x80;
+    box.header.base.cls = VG_CLASS_RECTANGLE;
+    box.mask = 1;
+    box.box = {8192, 8192, 16384, 4096};
+    vgoa_record whole{};
+    whole.header.base.mask = 0x80;
+    whole.header.base.cls = VG_CLASS_ARC;
+    whole.mask = 1;
+    whole.rect = {8192, 16384, 8192, 8192};
+    whole.start = whole.end = 0;
+    vgoa_record quarter = whole;
+    quarter.end = 90 * 64;
+    vg_object *shapes[3] = {};
+    void *records[3] = {&box, &whole, &quarter};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_FALSE(vg_is_fatal(vg_create(ctx, &shapes[i], records[i])));
+        ASSERT_FALSE(vg_is_fatal(vgogsa(ctx, e->root, &shapes[i], 1, 0)));
+        shapes[i]->flags |= VG_FLAG_SELECTED;
+        EXPECT_EQ(pform_definition_of(e, shapes[i]), nullptr);
+    }
+    ASSERT_FALSE(vg_is_fatal(pform_adopt_new_objects(ctx, e->root, e->view)))
+        << ::testing::PrintToString(drain_run_messages(rc));
+    const uint8_t types[3] = {3, 6, 5};
+    for (int i = 0; i < 3; ++i) {
+        defhandle *b = pform_definition_of(e, shapes[i]);
+        ASSERT_NE(b, nullptr);
+        auto *h = reinterpret_cast<defobj_boilerplate *>(header(b));
+        EXPECT_EQ(h->h.kind, DEFK_BOILERPLATE);
+        EXPECT_EQ(defmem_text(rc, h->h.name).rfind("PB_", 0), 0u) << defmem_text(rc, h->h.name);
+        EXPECT_EQ(h->type, types[i]) << i;
+        EXPECT_NE(h->h.format_flags & DEF_IN_PARAM_FORM, 0u);
+    }
+    auto *rect = header(pform_definition_of(e, shapes[0]));
+    EXPECT_EQ(rect->x, 8192);
+    EXPECT_EQ(rect->wd, 16384);
+    EXPECT_EQ(calpnitems(rc->ca, form(d)->lists[DEFFORM_BOILERPLATE]), 3);
+    EXPECT_EQ(calpnitems(rc->ca, form(d)->lists[DEFFORM_ALL]), 3);
+    // A second adoption finds nothing more to adopt.
+    ASSERT_FALSE(vg_is_fatal(pform_adopt_new_objects(ctx, e->root, e->view)));
+    EXPECT_EQ(calpnitems(rc->ca, form(d)->lists[DEFFORM_ALL]), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// A press inside a field picks it: the field has no fill, yet its inside counts.
+TEST_F(Designer, APointInsideAFieldPicksIt)
+{
+    shell_document_record *d = new_report();
+    ASSERT_NE(d, nullptr);
+    field(8192, 8192);
+    pform_editor *e = open(d);
+    ASSERT_NE(e, nullptr);
+    vg_context *ctx = &e->field.graphics;
+    auto *root = reinterpret_cast<vg_group *>(e->root);
+    ASSERT_EQ(root->count, 1);
+    const vg_class &layer = ctx->util.classes[e->root->cls];
+    ASSERT_NE(layer.pi, nullptr);
+    const vg_point inside{8192 + 4096, 8192 + 1000};
+    const vg_tolerance t{40, 40};
+    vg_object *hit = nullptr;
+    EXPECT_FALSE(vg_is_fatal(layer.pi(ctx, e->root, &inside, &t, &hit)));
+    EXPECT_EQ(hit, root->members[0]);
+    const vg_point outside{40000, 40000};
+    hit = nullptr;
+    layer.pi(ctx, e->root, &outside, &t, &hit);
+    EXPECT_EQ(hit, nullptr);
+}
+
+}  // namespace
+
+#include "vgi_document.h"
+
+namespace {
+
+// A press with the selection tool on a field of the form selects it.
+TEST_F(Designer, APressOnAFieldSelectsIt)
+{
+    shell_document_record *d = new_report();
+    ASSERT_NE(d, nullptr);
+    field(8192, 8192);
+    pform_editor *e = open(d);
+    ASSERT_NE(e, nullptr);
+    auto *doc = static_cast<vgi_document *>(uivrgi(e->view));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(doc->panes[0], nullptr);
+    auto *lv = static_cast<vgi_layout_view *>(uivrgi(doc->panes[0]));
+    ASSERT_NE(lv, nullptr);
+    EXPECT_EQ(lv->active_layer, e->root);
+    vg_object *f = reinterpret_cast<vg_group *>(e->root)->members[0];
+    EXPECT_EQ(doc->current_mode, uint32_t(VG_MODE_OBJECT_SELECTION));
+    auto send = [&](uint32_t code, int x, int y) {
+        ui_event ev{};
+        ev.word[0] = code;
+        ev.word[1] = reinterpret_cast<uintptr_t>(lv->content);
+        ev.word[2] = uint16_t(x);
+        ev.word[3] = uint16_t(y);
+        ev.word[4] = 1;
+        ev.word[5] = code == UIEV_BUTTON_DOWN ? 1 : 0;
+        ev.word[7] = code == UIEV_BUTTON_DOWN ? 1 : 0;
+        uiedvw(tk, lv->content, &ev);
+    };
+    // The field at 1 inch: 96 pixels from the page's corner, plus the view's origin.
+    send(UIEV_BUTTON_DOWN, lv->origin_x + 96 + 40, lv->origin_y + 96 + 10);
+    send(UIEV_BUTTON_UP, lv->origin_x + 96 + 40, lv->origin_y + 96 + 10);
+    EXPECT_TRUE(f->flags & VG_FLAG_SELECTED) << "active tool " << (void *)e->field.graphics.active_tool;
+}
+
+}  // namespace
+
+namespace {
+
+// A double click on an object whose own window is not open brings nothing forward and says
+// nothing.
+TEST_F(Designer, RaisingTheWindowOfAnObjectWithoutOneDoesNothing)
+{
+    shell_document_record *d = new_report();
+    ASSERT_NE(d, nullptr);
+    field(8192, 8192);
+    pform_editor *e = open(d);
+    ASSERT_NE(e, nullptr);
+    drain_run_messages(rc);
+    const int32_t windows = calpnitems(rc->ca, d->windows);
+    gob_raise_object_window(&e->field.graphics, reinterpret_cast<vg_group *>(e->root)->members[0]);
+    gob_raise_object_window(&e->field.graphics, e->root);
+    EXPECT_EQ(calpnitems(rc->ca, d->windows), windows);
+    EXPECT_TRUE(drain_run_messages(rc).empty());
+    EXPECT_EQ(rc->pending_flags & ERR_PENDING_SET, 0u);
+}
+
+}  // namespace
