@@ -442,7 +442,8 @@ vg_status lh_form_shape_bounds(vg_context *ctx, vg_object *o, int32_t flags);
 // ---- Matrix and anchor dialogs (matrix_anchor_dialogs.cpp) ----------------------------------
 
 // The dialog of a double-clicked object: a matrix's "ymbwlx", an anchor's "ymbwla"; for the other
-// objects the request is recorded in the editor (property_request). The dialog's state, or null.
+// objects the property window of their class, the request recorded in the editor
+// (property_request). The dialog's state, or null.
 dlg_state *lay_open_editor_for_object(vg_context *ctx, vg_object *o);
 dlg_state *lh_dialog_layout_extra(vg_context *ctx, vg_object *matrix);
 dlg_state *lh_dialog_layout_anchor(vg_context *ctx, vg_object *anchor);

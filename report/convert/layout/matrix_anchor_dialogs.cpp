@@ -3,12 +3,14 @@
 // group) and an anchor's "ymbwla" (the names of its tail and head, the edge and percentage of
 // each end, and the two collapse bits). The editor opens them for a double-clicked object.
 //
-//   lay_open_editor_for_object   the dialog of an object (other kinds: the request is recorded)
+//   lay_open_editor_for_object   the dialog of an object (other kinds: their property window)
 //   lh_dialog_layout_extra, lh_matrix_dialog_apply    the matrix dialog
 //   lh_dialog_layout_anchor, lh_anchor_dialog_apply   the anchor dialog
 #include <string>
 
 #include "layout_editor.h"
+
+#include "dmd_dialogs.h"
 
 #include "converter.h"
 #include "definition.h"
@@ -295,7 +297,7 @@ dlg_state *lay_open_editor_for_object(vg_context *ctx, vg_object *o)
         return lh_dialog_layout_extra(ctx, o);
     if (o->cls == LAY_CLASS_ANCHOR)
         return lh_dialog_layout_anchor(ctx, o);
-    // The property dialog of the other objects is not here yet: the request is kept.
+    // Every other object opens the property window of its class.
     e->property_request = lay_definition_of(e, o);
-    return nullptr;
+    return lh_dialog_layout_object(e, o);
 }
