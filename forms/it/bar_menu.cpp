@@ -71,7 +71,7 @@ int16_t text_width(itlm_bar_menu *m, const char *text, int32_t length, bool *fai
 {
     if (character_mode(m->context) || !m->font) return int16_t(length);
     ui_extent extent{};
-    if (uitxme(m->context->application, text, length, m->font, 0, 0, 0, &extent) != 0) *failed = true;
+    if (uitxme(m->context->application, text, length, m->font, 0, 0, -1, &extent) != 0) *failed = true;
     return extent.width;
 }
 

@@ -15,6 +15,9 @@
 //  2. The length stack holds the search length after each typed character; its first entry
 //     is the length the window started with.
 //  3. The record goes once both the owner's free and the window's end have come (flag 0x80).
+//  4. Over a record group the window keeps its key texts, folded, in sorted order: a search
+//     text without wildcards then finds its rows as one range instead of testing every row.
+//     While `known` holds, the selection is exactly the rows beginning with `known_prefix`.
 #include "it.h"
 
 #include <algorithm>
@@ -118,6 +121,11 @@ struct itbt_list_window {
     int32_t width_unit;
     int32_t events = 0;
     bool closed = false;
+    // Invariant 4: (folded key, row) by key then row, over every row of the group.
+    std::vector<std::pair<std::string, int32_t>> index;
+    bool known = false;
+    std::string known_prefix;
+    int32_t known_count = 0;
 };
 
 // ---- reduction
@@ -169,12 +177,106 @@ void close_window(itbt_list_window *w)
     if (w->context->application) uiwsqu(w->context->application);
 }
 
+std::string folded(const std::string &text)
+{
+    std::string out(text);
+    for (char &ch : out) ch = char(fold(static_cast<unsigned char>(ch)));
+    return out;
+}
+
+bool uses_record_group(const itbt_list_window *w)
+{
+    return w->ops.cell_text == kDefaultOps.cell_text && w->ops.total_count == kDefaultOps.total_count &&
+           w->ops.selected_count == kDefaultOps.selected_count && w->ops.keep_row == kDefaultOps.keep_row &&
+           w->ops.select_all == kDefaultOps.select_all && !(w->flags & PLAIN_COLUMNS);
+}
+
+// The index of invariant 4, made afresh when the group's row count is not the one it holds.
+bool index_ready(itbt_list_window *w, int32_t total)
+{
+    if (!uses_record_group(w)) return false;
+    if (int32_t(w->index.size()) == total) return true;
+    w->known = false;
+    w->index.clear();
+    w->index.reserve(size_t(total));
+    for (int32_t row = 1; row <= total; ++row) {
+        std::string key;
+        if (key_text(w, row, &key)) {
+            w->index.clear();
+            return false;
+        }
+        w->index.emplace_back(folded(key), row);
+    }
+    std::sort(w->index.begin(), w->index.end());
+    return true;
+}
+
+// The index's range of keys beginning with the folded prefix.
+std::pair<size_t, size_t> prefix_range(const itbt_list_window *w, const std::string &prefix)
+{
+    const auto &x = w->index;
+    const auto lo = std::lower_bound(x.begin(), x.end(), prefix,
+                                     [](const std::pair<std::string, int32_t> &e, const std::string &p) { return e.first < p; });
+    const auto hi = std::partition_point(lo, x.end(), [&](const std::pair<std::string, int32_t> &e) {
+        return e.first.compare(0, prefix.size(), prefix) == 0;
+    });
+    return {size_t(lo - x.begin()), size_t(hi - x.begin())};
+}
+
+// Whether the search text's rows can come from the index: a literal text, and a selection that
+// is every row or the rows of a prefix of it.
+bool indexed_search(itbt_list_window *w, int32_t n, int32_t t, std::string *prefix)
+{
+    if (w->search.find_first_of("%_") != std::string::npos || !index_ready(w, t)) return false;
+    *prefix = folded(w->search);
+    if (n == t) return true;
+    return w->known && n == w->known_count && prefix->compare(0, w->known_prefix.size(), w->known_prefix) == 0;
+}
+
+// Reduction through the index: the same selection, completion and chosen row as the walk.
+int32_t indexed_reduce(hicgc c, itbt_list_window *w, int32_t apply, int32_t n, int32_t t, const std::string &prefix)
+{
+    const auto [lo, hi] = prefix_range(w, prefix);
+    std::vector<int32_t> matching;
+    matching.reserve(hi - lo);
+    for (size_t i = lo; i < hi; ++i) matching.push_back(w->index[i].second);
+    std::sort(matching.begin(), matching.end());
+    if (apply) {
+        if (matching.empty()) {
+            if (w->ops.select_none(c, w->group)) return 1;
+        } else if (int32_t(matching.size()) == t) {
+            if (w->ops.select_all(c, w->group)) return 1;
+        } else if (int32_t(matching.size()) != n) {
+            // Fewer rows than are selected: back to every row, then just the matching ones.
+            if (w->ops.select_all(c, w->group)) return 1;
+            for (int32_t row : matching)
+                if (w->ops.keep_row(c, w->group, row)) return 1;
+        }
+        w->known = true;
+        w->known_prefix = prefix;
+        w->known_count = int32_t(matching.size());
+    }
+    if (!matching.empty()) {
+        // What every matching key shares is what the first and the last in key order share.
+        std::string candidate;
+        if (key_text(w, matching.front(), &candidate)) return 1;
+        candidate.resize(std::min(candidate.size(), common_prefix(w->index[lo].first, w->index[hi - 1].first)));
+        if (candidate.size() >= w->search.size()) w->search = candidate;
+        w->chosen = matching.front();
+    }
+    show_count(w);
+    return 0;
+}
+
 }  // namespace
 
 int32_t itbt_list_window_reduce(hicgc c, itbt_list_window *w, int32_t apply)
 {
     int32_t n = 0, t = 0;
     if (w->ops.selected_count(c, w->group, &n) || w->ops.total_count(c, w->group, &t)) return 1;
+    std::string prefix;
+    if (indexed_search(w, n, t, &prefix)) return indexed_reduce(c, w, apply, n, t, prefix);
+    if (apply) w->known = false;
     const bool by_number = n == t && !(w->flags & PLAIN_COLUMNS);
     std::vector<int32_t> matching;
     std::string candidate;
@@ -218,6 +320,23 @@ int32_t itbt_list_window_type_char(hicgc c, itbt_list_window *w, uint32_t charac
     const std::string typed = w->typed, search = w->search;
     w->typed += ch;
     w->search += ch;
+    int32_t before = 0, total = 0;
+    std::string prefix;
+    const auto rows_of = [w](const std::string &p) {
+        const auto [lo, hi] = prefix_range(w, p);
+        return int32_t(hi - lo);
+    };
+    if (!w->ops.selected_count(c, w->group, &before) && !w->ops.total_count(c, w->group, &total) &&
+        indexed_search(w, before, total, &prefix) && rows_of(prefix) == 0 &&
+        search.find_first_of("%_") == std::string::npos && rows_of(folded(search)) == before) {
+        // Nothing begins so: the character goes again, and the selection, which holds the rows
+        // of the shorter text, stays as it is.
+        ifz_ring_bell(c);
+        w->typed = typed;
+        w->search = search;
+        show_count(w);
+        return 0;
+    }
     if (itbt_list_window_reduce(c, w, 1)) return 1;
     int32_t n = 0;
     w->ops.selected_count(c, w->group, &n);

@@ -1,6 +1,6 @@
-// An alert of the runtime on a private X server, answered as a person answers it: Return
-// presses its default button. A program of its own, so that its modal run is the only one
-// xdotool drives in the process.
+// An alert of the runtime on a private X server, answered as a person answers it: the screen
+// shows what its headless raster holds, and Return presses its default button. A program of
+// its own, so that its modal run is the only one xdotool drives in the process.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +10,9 @@
 #include "icvbaf.h"
 #include "it.h"
 #include "kolvane.h"
+#include "modal_raster.h"
 #include "run_command.h"
+#include "temporary_folder.h"
 #include "win.h"
 #include "xvfb_server.h"
 
@@ -26,10 +28,14 @@ TEST(AlertOnADisplay, ReturnPressesTheDefaultButton)
     ASSERT_TRUE(win_on_display());
     char title[128] = "";
     icgc_message_text(c, 223, title, sizeof title, nullptr);
-    std::thread person([title = std::string(title)] {
+    TemporaryFolder folder("frtui-alert");
+    const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");
+    modal_raster::watch(title, raster);
+    std::thread person([title = std::string(title), shot] {
         const std::string id = run_command("timeout 20 xdotool search --sync --onlyvisible --name '^" + title +
                                            "$' | head -1 | tr -d '\\n'");
         if (id.empty()) return;
+        if (modal_raster::wait(20)) run_command("import -window " + id + " png:" + shot);
         run_command("sleep 0.3; timeout 10 xdotool windowfocus --sync " + id + " key --window " + id + " Return");
     });
     int32_t answer = 0;
@@ -37,6 +43,12 @@ TEST(AlertOnADisplay, ReturnPressesTheDefaultButton)
     ASSERT_EQ(ittb_run_alert_record(c, c->message_file, 2, 306, 104, 101, 100, 2, &answer, 0), 0);
     person.join();
     EXPECT_EQ(answer, 2);
+    ASSERT_TRUE(modal_raster::ready) << "the alert's raster never settled";
+    const std::string size = run_command("identify -format '%wx%h' " + raster);
+    EXPECT_EQ(size, "400x140");
+    EXPECT_EQ(run_command("identify -format '%wx%h' " + shot), size);
+    EXPECT_EQ(run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0");
+    EXPECT_EQ(run_command("compare -metric AE " + shot + " " REFERENCES "/alert.png null: 2>&1"), "0");
     icvbaf_shutdown_ui(c);
 }
 

@@ -1,4 +1,5 @@
-// The bar menu on a private X server: it takes the keys xdotool types into it. A program of
+// The bar menu on a private X server: the screen shows what its headless raster holds, and
+// it takes the keys xdotool types into it. A program of
 // its own, so that its modal run is the only one xdotool drives in the process.
 #include <gtest/gtest.h>
 
@@ -10,7 +11,9 @@
 #include "icvbaf.h"
 #include "it.h"
 #include "kolvane.h"
+#include "modal_raster.h"
 #include "run_command.h"
+#include "temporary_folder.h"
 #include "win.h"
 #include "xvfb_server.h"
 
@@ -64,15 +67,26 @@ int32_t key(void *, const ui_event *event)
 TEST_F(BarMenuOnADisplay, TheBarMenuTakesTheKeysAPersonTypes)
 {
     menu_owner o;
-    std::thread person([] {
+    TemporaryFolder folder("frtui-bar-menu");
+    const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");
+    modal_raster::watch("Actions", raster);
+    std::thread person([shot] {
         const std::string id =
             run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Actions$' | head -1 | tr -d '\\n'");
         if (id.empty()) return;
+        if (modal_raster::wait(20)) run_command("import -window " + id + " png:" + shot);
         run_command("sleep 0.3; timeout 10 xdotool windowfocus --sync " + id + " key --window " + id + " Right Return");
     });
     const int32_t result = itlm_run_bar_menu(c, "Actions", 7, items, choice, key, &o, 40, 40, 400);
     person.join();
     EXPECT_EQ(result, 102);  // Right from Save to Print, Return confirms it
+    ASSERT_TRUE(modal_raster::ready) << "the bar menu's raster never settled";
+    const std::string size = run_command("identify -format '%wx%h' " + raster);
+    EXPECT_EQ(size, "400x44");
+    EXPECT_EQ(run_command("identify -format '%wx%h' " + shot), size);
+    EXPECT_EQ(run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0");
+    // Save, Print and Quit side by side with their mnemonics underlined, Save the current item.
+    EXPECT_EQ(run_command("compare -metric AE " + shot + " " REFERENCES "/bar_menu.png null: 2>&1"), "0");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -256,6 +257,85 @@ TEST_P(Lov, TheRecordGoesOnceWhicheverOfTheOwnerAndTheWindowGoesFirst)
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, Lov, ::testing::Values("sqlite", "postgresql"));
+
+// The list keeps its keys sorted to find a typed prefix's rows at once; whatever it finds must
+// be what testing every row finds. A second window over an equal group reaches its rows
+// through operations of its own, which makes it test every row.
+int32_t own_cell_text(hicgc c, void *g, int32_t column, int32_t row, char *buffer, size_t size)
+{
+    return icrg_get_cell(c, static_cast<icrg_group *>(g), column, row, buffer, size);
+}
+
+std::string selection(hicgc c, icrg_group *g, itbt_list_window *w)
+{
+    std::string out = std::to_string(itbt_list_window_row(c, w)) + ":";
+    for (int32_t i = 1; i <= icrgl_count(c, g); ++i) {
+        int32_t row = 0;
+        icrgl_selected_row(c, g, i, &row);
+        out += " " + std::to_string(row);
+    }
+    return out;
+}
+
+TEST(ListOfValues, TheSortedKeysLeaveTheRowsThatTestingEveryRowLeaves)
+{
+    forms_contexts f;
+    ASSERT_TRUE(f.ready());
+    hicgc c = f.common;
+    std::mt19937 random(7);
+    std::vector<std::string> keys = {"abc1", "ABD2", "  abd3", "Ab", "b", "", "ABE%x", "AB_Q"};
+    for (int i = 0; i < 300; ++i) {
+        std::string key(size_t(1 + random() % 4), ' ');
+        for (char &ch : key) ch = "aAbBc"[random() % 5];
+        keys.push_back(key);
+    }
+    icrg_group *groups[2] = {};
+    for (icrg_group *&g : groups) {
+        ASSERT_EQ(icrg_create(c, "KEYS", 4, &g), 0);
+        ASSERT_EQ(icrg_add_column(c, g, ICRG_CHAR, "K", 1, 10, 0), 0);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const char *text = keys[i].c_str();
+            ASSERT_EQ(icrg_add_row_values(c, g, int32_t(i + 1), 1, &text), 0);
+        }
+    }
+    itbt_list_ops walk{};
+    walk.selected_count = [](hicgc cc, void *g, int32_t *n) { return (*n = icrgl_count(cc, static_cast<icrg_group *>(g))), 0; };
+    walk.total_count = [](hicgc cc, void *g, int32_t *n) { return (*n = icrg_row_count(cc, static_cast<icrg_group *>(g))), 0; };
+    walk.selected_row = [](hicgc cc, void *g, int32_t i, int32_t *row) { return icrgl_selected_row(cc, static_cast<icrg_group *>(g), i, row); };
+    walk.select_all = [](hicgc cc, void *g) { return icrgl_reset(cc, static_cast<icrg_group *>(g)); };
+    walk.cell_text = own_cell_text;
+    walk.keep_row = [](hicgc cc, void *g, int32_t row) { return icrgl_select_row(cc, static_cast<icrg_group *>(g), row); };
+    walk.drop_row = [](hicgc cc, void *g, int32_t row) { return icrgl_unselect_row(cc, static_cast<icrg_group *>(g), row); };
+    walk.select_none = [](hicgc cc, void *g) { return icrgl_empty(cc, static_cast<icrg_group *>(g)); };
+    const itbt_list_column columns[1] = {{10, "Key", 1}};
+    // Typed keys; '<' is a backspace, '*' a filter of "%B" and a refill.
+    for (const char *typed : {"a", "ab", "abd", "abq", "abdz<<c", "b", "bbb", "c<<a", "A_", "ab%", "*a", "aaaa", "x"}) {
+        SCOPED_TRACE(typed);
+        itbt_list_window *w[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            itbt_list_request r{};
+            r.group = groups[k];
+            r.column_count = 1;
+            r.columns = columns;
+            ASSERT_EQ(itbt_run_list_window(c, &r, &w[k], k ? &walk : nullptr), 0);
+        }
+        for (const char *t = typed; *t; ++t) {
+            for (int k = 0; k < 2; ++k) {
+                if (*t == '<') ASSERT_EQ(itbt_list_window_backspace(c, w[k]), 0);
+                else if (*t == '*') {
+                    ASSERT_EQ(itbt_list_window_set_filter(c, w[k], "%B"), 0);
+                    ASSERT_EQ(itbt_list_window_refill(c, w[k]), 0);
+                } else ASSERT_EQ(itbt_list_window_type_char(c, w[k], uint32_t(*t)), 0);
+            }
+            EXPECT_EQ(selection(c, groups[0], w[0]), selection(c, groups[1], w[1])) << "after " << *t;
+        }
+        for (itbt_list_window *l : w) {
+            itbt_list_window_cancel(c, l);
+            itbt_list_window_free(c, l);
+        }
+    }
+    for (icrg_group *g : groups) icrg_delete(c, g);
+}
 
 void put_word(std::vector<unsigned char> &image, size_t at, uint32_t value)
 {
