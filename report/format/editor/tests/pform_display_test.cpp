@@ -461,6 +461,10 @@ TEST_F(Designer, APressOnAFieldSelectsIt)
     send(UIEV_BUTTON_DOWN, lv->origin_x + 96 + 40, lv->origin_y + 96 + 10);
     send(UIEV_BUTTON_UP, lv->origin_x + 96 + 40, lv->origin_y + 96 + 10);
     EXPECT_TRUE(f->flags & VG_FLAG_SELECTED) << "active tool " << (void *)e->field.graphics.active_tool;
+    // A click on the empty page below it takes the selection away.
+    send(UIEV_BUTTON_DOWN, lv->origin_x + 96 + 40, lv->origin_y + 96 * 3);
+    send(UIEV_BUTTON_UP, lv->origin_x + 96 + 40, lv->origin_y + 96 * 3);
+    EXPECT_FALSE(f->flags & VG_FLAG_SELECTED);
 }
 
 }  // namespace
