@@ -285,6 +285,18 @@ TEST_F(Designer, ParameterFormOnANewReportShowsTheDefaultFormsFieldsAndLabels)
         fields += root->members[i]->cls == GOB_EDITOR_CLASS_YMBFF;
         texts += root->members[i]->cls == VG_CLASS_TEXT;
         EXPECT_NE(pform_definition_of(e, root->members[i]), nullptr);
+        if (root->members[i]->cls == VG_CLASS_TEXT) {
+            // A label holds its parameter's label text, in a box as wide as the text (a
+            // quarter inch at least for these) with the form's margin.
+            auto *t = reinterpret_cast<vg_text_object *>(root->members[i]);
+            std::string text;
+            for (uint32_t l = 0; l < t->line_count; ++l)
+                for (uint32_t r = 0; r < t->lines[l].count; ++r)
+                    text.append(t->lines[l].runs[r].text, t->lines[l].runs[r].length);
+            EXPECT_NE(text.find("Destination"), std::string::npos) << text;
+            EXPECT_GT(t->wrap_width, 339 + 8192 / 4) << text;
+            EXPECT_EQ(t->line_count, 1u) << text;
+        }
     }
     EXPECT_GT(fields, 0);
     EXPECT_EQ(texts, fields);
