@@ -258,6 +258,43 @@ TEST_F(Designer, TheWindowRectangleIsStoredAndTakenAgainOnOpening)
     EXPECT_EQ(uint32_t(now.x), x);
 }
 
+// A stored window width of 0 (a definition whose window was never saved) keeps the display's
+// own defaults: the window's place and size and the rounded corners of new rectangles.
+TEST_F(Designer, AWindowWidthOfZeroKeepsTheDisplaysDefaults)
+{
+    shell_document_record *d = new_report();
+    ASSERT_NE(d, nullptr);
+    pform_editor *e = open(d);
+    ASSERT_NE(e, nullptr);
+    ui_window_attrs place{};
+    place.mask = 0x10 | 0x20;
+    place.x = 30;
+    place.y = 20;
+    place.width = 250;
+    place.height = 240;
+    ASSERT_EQ(uiwns(tk, e->window, &place), 0);
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, d->module));
+    defhandle *h = m->param_form;
+    defmem_unlock(rc, d->module);
+    ASSERT_NE(h, nullptr);
+    defobj_param_form *f = form(d);
+    for (const auto &[column, value] : {std::pair{"WINDOW_X", 100u}, std::pair{"WINDOW_Y", 90u},
+                                        std::pair{"WINDOW_WD", 0u}, std::pair{"WINDOW_HT", 400u},
+                                        std::pair{"RRECTCNR_WD", 999u}, std::pair{"RRECTCNR_HT", 888u}})
+        defobj_stored_int_set(rc, &f->h, column, value);
+    const int32_t rx = e->field.graphics.default_oval_rx, ry = e->field.graphics.default_oval_ry;
+    EXPECT_EQ(pform_apply_view_settings(rc, &e->field.graphics, h, e->window), 0);
+    ui_window_attrs now{};
+    now.mask = 0x10 | 0x20;
+    ASSERT_EQ(uiwng(tk, e->window, &now), 0);
+    EXPECT_EQ(now.x, 30);
+    EXPECT_EQ(now.y, 20);
+    EXPECT_EQ(now.width, 250);
+    EXPECT_EQ(now.height, 240);
+    EXPECT_EQ(e->field.graphics.default_oval_rx, rx);
+    EXPECT_EQ(e->field.graphics.default_oval_ry, ry);
+}
+
 TEST_F(Designer, AnEmptyNewReportHasNothingToRun)
 {
     shell_document_record *d = new_report();
