@@ -119,6 +119,21 @@ vg_status dispatch(ut_context *tk, vgi_layout_view *lv, ui_event *event) {
     return status;
 }
 
+// Selection handles are inverted onto what is drawn, so that drawing them a second time takes
+// them away again: a command hides them this way before it runs and shows them after, and one
+// that only flips selections toggles the handles of the objects it names. Gives the drawing
+// mode to put back.
+ui_gc_attrs invert_drawing(ut_context *tk) {
+    ui_gc_attrs saved{};
+    saved.mask = 0x80;
+    uigrg(tk, &saved);
+    ui_gc_attrs invert{};
+    invert.mask = 0x80;
+    invert.mode = 64;
+    uigrs(tk, &invert);
+    return saved;
+}
+
 void draw_handles(ut_context *tk, vgi_layout_view *lv, int reshape, bool inside_drawing) {
     vg_context *ctx = vgil_context(lv);
     if (!ctx || !lv->active_layer)
@@ -131,12 +146,14 @@ void draw_handles(ut_context *tk, vgi_layout_view *lv, int reshape, bool inside_
     const vg_point size{to_units(ctx, 2, 1, lv->zoom), to_units(ctx, 2, 0, lv->zoom)};
     if (!inside_drawing)
         uivwdb(tk, lv->content);
+    const ui_gc_attrs saved = invert_drawing(tk);
     for (uint32_t i = 0; i < count; ++i) {
         auto *o = static_cast<vg_object *>(objects[i]);
         const vg_class *c = vg_class_of(ctx, o);
         if (c && c->hl)
             c->hl(ctx, o, &size, reshape, &t);
     }
+    uigrs(tk, &saved);
     if (!inside_drawing)
         uivwde(tk);
     vg_free(ctx, objects);
@@ -426,6 +443,8 @@ vg_status vgilcd(ut_context *tk, vgi_layout_view *lv, const int16_t damaged[4]) 
     const int32_t x0 = dx + lv->base_x, x1 = (dw < lv->page_width ? dw : lv->page_width) + dx + lv->base_x;
     const int32_t height = dh < lv->page_height ? dh : lv->page_height;
     const int32_t ratio_x[2] = {r[0], r[1]}, ratio_y[2] = {r[2], r[3]};
+    // The lines start on an even pixel, so that their dots line up however the area was
+    // damaged, and still reach the damaged area's far edge.
     const int16_t top = int16_t(dy & ~1), left = int16_t(dx & ~1);
     for (int32_t i = vgilrt(tk, x0, ratio_x), last = vgilrt(tk, x1, ratio_x); i <= last; ++i) {
         int32_t x = 0;
@@ -434,7 +453,7 @@ vg_status vgilcd(ut_context *tk, vgi_layout_view *lv, const int16_t damaged[4]) 
         x -= lv->base_x;
         if (x == 0 || x >= 0x7FFF || x < 0)
             continue;
-        uiolin(tk, int16_t(x), top, int16_t(x), int16_t(top + height - 1));
+        uiolin(tk, int16_t(x), top, int16_t(x), int16_t(dy + height - 1));
     }
     const int32_t y0 = dy + lv->base_y, y1 = (dh < lv->page_height ? dh : lv->page_height) + dy + lv->base_y;
     const int32_t width = dw < lv->page_width ? dw : lv->page_width;
@@ -445,7 +464,7 @@ vg_status vgilcd(ut_context *tk, vgi_layout_view *lv, const int16_t damaged[4]) 
         y -= lv->base_y;
         if (y == 0 || y >= 0x7FFF || y < 0)
             continue;
-        uiolin(tk, left, int16_t(y), int16_t(left + width - 1), int16_t(y));
+        uiolin(tk, left, int16_t(y), int16_t(dx + width - 1), int16_t(y));
     }
     (void)ctx;
     uigrs(tk, &saved);
@@ -630,12 +649,14 @@ int vgilce(ut_context *tk, ui_event *event, void *record) {
                 const vg_view_transform t = transform_of(ctx, lv);
                 const vg_point size{to_units(ctx, 2, 1, lv->zoom), to_units(ctx, 2, 0, lv->zoom)};
                 uivwdb(tk, lv->content);
+                const ui_gc_attrs saved = invert_drawing(tk);
                 for (uint32_t i = 0; i < update->object_count; ++i) {
                     vg_object *o = update->objects[i];
                     const vg_class *c = o ? vg_class_of(ctx, o) : nullptr;
                     if (c && c->hl)
                         c->hl(ctx, o, &size, uint8_t(doc->current_mode) == VGI_MODE_RESHAPE, &t);
                 }
+                uigrs(tk, &saved);
                 uivwde(tk);
             }
         }

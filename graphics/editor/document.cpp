@@ -832,8 +832,11 @@ int vgidie(ut_context *tk, ui_view *view, void *record, ui_event *event) {
         return 0;
     case VGI_EVENT_SHOW_TRACKER:
     case VGI_EVENT_HIDE_TRACKER:
-    case VGI_EVENT_HIDE_ALL_TRACKERS: {
-        // The tool's feedback is drawn in every pane that shows its layer.
+    case VGI_EVENT_HIDE_ALL_TRACKERS:
+    case VGI_EVENT_HANDLES:
+    case VGI_EVENT_RESHAPE_HANDLES: {
+        // The tool's feedback, and the selection handles a command hides before it runs and
+        // shows again after, are drawn in every pane that shows its layer.
         ui_event copy = *event;
         vgidio(tk, doc, &copy, doc->drawing_area);
         return 0;

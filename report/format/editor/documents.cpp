@@ -3,14 +3,17 @@
 // started from an editor, and closing one document or all of them with the save question.
 // Also the designer program's editor maker (306 to 308) and its own commands (New, Close,
 // Close All, Run, and the commit before a save), which the shell record is given.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "report_editor.h"
 
 #include "definition.h"
 #include "definition_store.h"
+#include "dep.h"
 #include "libraries.h"
 #include "layout_editing.h"
 #include "layout_editor.h"
@@ -355,12 +358,58 @@ void editor_run_report_command(run_context *rc, void *)
     show_and_clear(rc);
 }
 
+// Whether a program unit of the module is running in the run's language session, or stopped
+// in the middle of its run on the session's stack of suspended runs.
+static bool module_unit_executing(run_context *rc, defhandle *module)
+{
+    dep_session *session = rc->libraries && rc->libraries->session ? rc->libraries->session(rc) : nullptr;
+    if (!session || !module)
+        return false;
+    depcx_request q{};
+    q.mask0 = (1u << 6) | (1u << 7);
+    if (depcxget(session, &q) != 0)
+        return false;
+    std::vector<dep_execution *> runs;
+    if (q.current_execution)
+        runs.push_back(static_cast<dep_execution *>(q.current_execution));
+    for (int32_t i = 0; q.suspended && i < calpnitems(rc->ca, q.suspended); ++i)
+        runs.push_back(reinterpret_cast<dep_execution *>(calpitem(rc->ca, q.suspended, i)));
+    std::vector<uintptr_t> units;
+    for (dep_execution *e : runs) {
+        depxc_request x{};
+        x.mask = 0x10;
+        if (depxcget(rc->ca, e, &x) == 0 && x.unit)
+            units.push_back(reinterpret_cast<uintptr_t>(x.unit));
+    }
+    if (units.empty())
+        return false;
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    if (!m)
+        return false;
+    ca_list *list = m->kind_lists[DEFK_PROGRAM_UNIT];
+    bool found = false;
+    for (int32_t i = 0; list && !found && i < calpnitems(rc->ca, list); ++i) {
+        auto *h = reinterpret_cast<defhandle *>(calpitem(rc->ca, list, i));
+        if (auto *u = static_cast<defobj_text *>(defmem_lock(rc, h))) {
+            found = u->live && std::find(units.begin(), units.end(), u->live) != units.end();
+            defmem_unlock(rc, h);
+        }
+    }
+    defmem_unlock(rc, module);
+    return found;
+}
+
 int32_t doc_close_report(run_context *rc, int32_t ask)
 {
     shell_record *shell = rc->ui_shell;
     shell_document_record *document = shell ? shell->current : nullptr;
     if (!document)
         return 1;
+    // A report whose code is running (or stopped in the debugger) stays open.
+    if (rc->program_type == 1 && module_unit_executing(rc, document->module)) {
+        err_report_message(rc, 900, nullptr);
+        return 0;
+    }
     int32_t type = 1;
     if (auto *m = static_cast<defobj_module *>(defmem_lock(rc, document->module))) {
         type = m->module_type;

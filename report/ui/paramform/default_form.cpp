@@ -134,7 +134,7 @@ int32_t toolkit_measure(pform_display *d, const char *text, int32_t *width, int3
     if (!d->graphics || !d->font)
         return 0;
     ui_extent e{};
-    if (int r = uitxme(d->graphics->util.toolkit, text, int32_t(std::strlen(text)), d->font, 0, 1, 0, &e))
+    if (int r = uitxme(d->graphics->util.toolkit, text, int32_t(std::strlen(text)), d->font, 0, 1, -1, &e))
         return r;
     const int32_t dpi_x = d->graphics->dpi_x > 0 ? d->graphics->dpi_x : 96;
     const int32_t dpi_y = d->graphics->dpi_y > 0 ? d->graphics->dpi_y : 96;

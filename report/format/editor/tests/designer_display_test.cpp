@@ -204,6 +204,10 @@ TEST(DesignerOnADisplay, NewReportShowsTheParameterFormAndAFieldToolDragMakesAFi
     EXPECT_FALSE(form2.empty()) << "the reopened report shows no parameter form window";
     if (!form2.empty()) {
         usleep(800000);
+        run_command("xdotool mousemove 1270 1010");
+        usleep(300000);
+        const std::string plain = dir.str() + "/plain.png";
+        run_command("import -window " + form2 + " " + plain, &status);
         // The same field clicked in the reopened window.
         run_command("xdotool mousemove --window " + form2 + " 200 266 click 1 sleep 0.3 mousemove 1270 1010");
         usleep(1000000);
@@ -213,21 +217,13 @@ TEST(DesignerOnADisplay, NewReportShowsTheParameterFormAndAFieldToolDragMakesAFi
             run_command("cp " + before + " " + std::string(keep) + ".before.png");
             run_command("cp " + after + " " + std::string(keep) + ".after.png");
         }
-        // The drawn field is still selected in the first run (the display's selection tool picks
-        // nothing yet): its eight handles are masked alike in both pictures, and everything else
-        // must be the same pixel for pixel.
-        std::string mask;
-        for (int x : {122, 218, 314})
-            for (int y : {266, 281, 295})
-                mask += " -draw 'rectangle " + std::to_string(x - 3) + "," + std::to_string(y - 3) + " " +
-                        std::to_string(x + 3) + "," + std::to_string(y + 3) + "'";
-        run_command("convert " + before + " -fill gray" + mask + " " + before + ".masked.png");
-        run_command("convert " + after + " -fill gray" + mask + " " + after + ".masked.png");
-        EXPECT_EQ(run_command("compare -metric AE " + before + ".masked.png " + after + ".masked.png /dev/null 2>&1"),
-                  "0");
-        // Without the mask only the handles differ.
-        const int differing = std::atoi(run_command("compare -metric AE " + before + " " + after + " /dev/null 2>&1").c_str());
-        EXPECT_LT(differing, 9 * 7 * 7);
+        // The field is selected in both, its handles shown; everything is the same pixel for
+        // pixel.
+        EXPECT_EQ(run_command("compare -metric AE " + before + " " + after + " /dev/null 2>&1"), "0");
+        // The click showed the eight handles and changed nothing else.
+        const int handles = std::atoi(run_command("compare -metric AE " + plain + " " + after + " /dev/null 2>&1").c_str());
+        EXPECT_GT(handles, 8 * 4) << "the click selected nothing";
+        EXPECT_LT(handles, 8 * 7 * 7);
     }
     kill(again, SIGKILL);
     waitpid(again, nullptr, 0);

@@ -5,6 +5,7 @@
 // back from it; Close All stops at the first document whose question is cancelled.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -258,6 +259,43 @@ TEST_F(Designer, TheWindowRectangleIsStoredAndTakenAgainOnOpening)
     EXPECT_EQ(uint32_t(now.x), x);
 }
 
+// A stored window width of 0 (a definition whose window was never saved) keeps the display's
+// own defaults: the window's place and size and the rounded corners of new rectangles.
+TEST_F(Designer, AWindowWidthOfZeroKeepsTheDisplaysDefaults)
+{
+    shell_document_record *d = new_report();
+    ASSERT_NE(d, nullptr);
+    pform_editor *e = open(d);
+    ASSERT_NE(e, nullptr);
+    ui_window_attrs place{};
+    place.mask = 0x10 | 0x20;
+    place.x = 30;
+    place.y = 20;
+    place.width = 250;
+    place.height = 240;
+    ASSERT_EQ(uiwns(tk, e->window, &place), 0);
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, d->module));
+    defhandle *h = m->param_form;
+    defmem_unlock(rc, d->module);
+    ASSERT_NE(h, nullptr);
+    defobj_param_form *f = form(d);
+    for (const auto &[column, value] : {std::pair{"WINDOW_X", 100u}, std::pair{"WINDOW_Y", 90u},
+                                        std::pair{"WINDOW_WD", 0u}, std::pair{"WINDOW_HT", 400u},
+                                        std::pair{"RRECTCNR_WD", 999u}, std::pair{"RRECTCNR_HT", 888u}})
+        defobj_stored_int_set(rc, &f->h, column, value);
+    const int32_t rx = e->field.graphics.default_oval_rx, ry = e->field.graphics.default_oval_ry;
+    EXPECT_EQ(pform_apply_view_settings(rc, &e->field.graphics, h, e->window), 0);
+    ui_window_attrs now{};
+    now.mask = 0x10 | 0x20;
+    ASSERT_EQ(uiwng(tk, e->window, &now), 0);
+    EXPECT_EQ(now.x, 30);
+    EXPECT_EQ(now.y, 20);
+    EXPECT_EQ(now.width, 250);
+    EXPECT_EQ(now.height, 240);
+    EXPECT_EQ(e->field.graphics.default_oval_rx, rx);
+    EXPECT_EQ(e->field.graphics.default_oval_ry, ry);
+}
+
 TEST_F(Designer, AnEmptyNewReportHasNothingToRun)
 {
     shell_document_record *d = new_report();
@@ -285,6 +323,18 @@ TEST_F(Designer, ParameterFormOnANewReportShowsTheDefaultFormsFieldsAndLabels)
         fields += root->members[i]->cls == GOB_EDITOR_CLASS_YMBFF;
         texts += root->members[i]->cls == VG_CLASS_TEXT;
         EXPECT_NE(pform_definition_of(e, root->members[i]), nullptr);
+        if (root->members[i]->cls == VG_CLASS_TEXT) {
+            // A label holds its parameter's label text, in a box as wide as the text (a
+            // quarter inch at least for these) with the form's margin.
+            auto *t = reinterpret_cast<vg_text_object *>(root->members[i]);
+            std::string text;
+            for (uint32_t l = 0; l < t->line_count; ++l)
+                for (uint32_t r = 0; r < t->lines[l].count; ++r)
+                    text.append(t->lines[l].runs[r].text, t->lines[l].runs[r].length);
+            EXPECT_NE(text.find("Destination"), std::string::npos) << text;
+            EXPECT_GT(t->wrap_width, 339 + 8192 / 4) << text;
+            EXPECT_EQ(t->line_count, 1u) << text;
+        }
     }
     EXPECT_GT(fields, 0);
     EXPECT_EQ(texts, fields);
@@ -461,6 +511,10 @@ TEST_F(Designer, APressOnAFieldSelectsIt)
     send(UIEV_BUTTON_DOWN, lv->origin_x + 96 + 40, lv->origin_y + 96 + 10);
     send(UIEV_BUTTON_UP, lv->origin_x + 96 + 40, lv->origin_y + 96 + 10);
     EXPECT_TRUE(f->flags & VG_FLAG_SELECTED) << "active tool " << (void *)e->field.graphics.active_tool;
+    // A click on the empty page below it takes the selection away.
+    send(UIEV_BUTTON_DOWN, lv->origin_x + 96 + 40, lv->origin_y + 96 * 3);
+    send(UIEV_BUTTON_UP, lv->origin_x + 96 + 40, lv->origin_y + 96 * 3);
+    EXPECT_FALSE(f->flags & VG_FLAG_SELECTED);
 }
 
 }  // namespace
@@ -483,6 +537,83 @@ TEST_F(Designer, RaisingTheWindowOfAnObjectWithoutOneDoesNothing)
     EXPECT_EQ(calpnitems(rc->ca, d->windows), windows);
     EXPECT_TRUE(drain_run_messages(rc).empty());
     EXPECT_EQ(rc->pending_flags & ERR_PENDING_SET, 0u);
+}
+
+}  // namespace
+
+#include "dep.h"
+
+namespace {
+
+// The language session the report's code runs in, as the run's environment gives it.
+dep_session *g_session = nullptr;
+dep_session *test_session(run_context *) { return g_session; }
+
+// Stops the run at its first line: it goes onto the session's stack of suspended runs.
+void stop_at_first_line(ca_context *, dep_session *session, dep_progunit *, int32_t)
+{
+    depcxsuspend(session, 0);
+}
+
+const uint8_t kStandardImage[4] = {1, 2, 3, 4};
+const depbu_descriptor kStandard = {0x1 | 0x4 | 0x8, "STANDARD", 0, DEP_KIND_PACKAGE_SPEC, kStandardImage, 0, 0, 0};
+
+// A report whose program unit is stopped in the middle of its run is not closed: message 900,
+// and the document stays open; once the run is gone it closes.
+TEST_F(Designer, AReportWhoseCodeIsRunningIsNotClosed)
+{
+    shell_document_record *d = new_report();
+    ASSERT_NE(d, nullptr);
+    depcx_request create{};
+    create.mask0 = 0x4;
+    create.builtins = &kStandard;
+    create.builtin_count = 1;
+    g_session = depcccreate(rc->ca, &create);
+    ASSERT_NE(g_session, nullptr);
+    qrolib_environment environment{};
+    environment.session = test_session;
+    const qrolib_environment *saved = rc->libraries;
+    rc->libraries = &environment;
+    // Set before the code is made, so that its lines stop at the hook.
+    depcx_request hook{};
+    hook.mask0 = 1u << 22;
+    hook.line_hook = stop_at_first_line;
+    ASSERT_EQ(depcxset(g_session, &hook), 0u);
+    const char *source = "PROCEDURE main IS\n n QRO_INTEGER := 0;\nBEGIN\n n := n + 1;\nEND;\n";
+    deppu_request r{};
+    r.mask1 = 0x1;
+    r.main_text = const_cast<char *>(source);
+    r.main_length = uint32_t(std::strlen(source));
+    dep_progunit *unit = deppucreate(rc->ca, g_session, &r);
+    ASSERT_NE(unit, nullptr);
+    ASSERT_EQ(deppucompile(rc->ca, unit), 0u);
+    defhandle *object = nullptr;
+    defobj_create(rc, d->module, DEFK_PROGRAM_UNIT, &object);
+    ASSERT_NE(object, nullptr);
+    auto *u = static_cast<defobj_text *>(defmem_lock(rc, object));
+    u->live = reinterpret_cast<uintptr_t>(unit);
+    defmem_unlock(rc, object);
+    dep_execution *e = depxccreate(rc->ca, g_session, nullptr);
+    ASSERT_EQ(depxcinit(rc->ca, e, unit), 0u);
+    EXPECT_EQ(depxcrun(rc->ca, e), 0u);
+    depcx_request stack{};
+    stack.mask0 = 1u << 6;
+    depcxget(g_session, &stack);
+    ASSERT_TRUE(stack.suspended && calpnitems(rc->ca, stack.suspended) == 1) << "the run did not stop";
+    drain_run_messages(rc);
+    shell_set_current_document(rc, d);
+    EXPECT_EQ(doc_close_report(rc, 0), 0);
+    const std::vector<std::string> said = drain_run_messages(rc);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("0900"), std::string::npos) << said[0];
+    EXPECT_EQ(calpnitems(rc->ca, rc->ui_shell->documents), 1);
+    // The run gone, the report closes.
+    depxcdestroy(rc->ca, e);
+    EXPECT_EQ(doc_close_report(rc, 0), 1);
+    EXPECT_EQ(calpnitems(rc->ca, rc->ui_shell->documents), 0);
+    deppudestroy(rc->ca, unit);
+    rc->libraries = saved;
+    depcxdestroy(g_session);
 }
 
 }  // namespace
