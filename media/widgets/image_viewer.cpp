@@ -510,6 +510,8 @@ int32_t mmivun(ut_context *ctx, ui_view *viewer)
 
 void mmivf(ut_context *, mmiv_attributes *) {}
 
+uint32_t mmivu(ut_context *ctx, ui_view_attrs *view_attributes) { return uivru(ctx, view_attributes); }
+
 int32_t mmiv_pixel(ut_context *ctx, ui_view *viewer, int32_t x, int32_t y)
 {
     viewer_state *s = state_of(ctx, viewer);
