@@ -39,7 +39,7 @@ private:
     uint32_t row_bytes_ = 0, strip_size_ = 0, strips_ = 0, rows_per_strip_ = 0;
     uint64_t image_size_ = 0;
     uint32_t in_strip_ = 0, strip_index_ = 0, rows_received_ = 0;
-    uint32_t pos_description_ = 0, pos_offsets_ = 0, pos_counts_ = 0, pos_xres_ = 0, pos_yres_ = 0,
+    uint32_t pos_description_ = 0, pos_description_entry_ = 0, pos_offsets_ = 0, pos_counts_ = 0, pos_xres_ = 0, pos_yres_ = 0,
              pos_unit_ = 0, pos_colour_map_ = 0;
     ui_image_rect update_{};
     int update_state_ = 0; // 0 none, 1 allowed, 2 updating
@@ -150,7 +150,8 @@ int TiffWriter::start(const ui_image_point *origin, ui_image_format *format)
     const bool fax = compression_ == 2 || compression_ == 3 || compression_ == 4;
     char software[64];
     std::snprintf(software, sizeof software, "%s, %ld.%ld", kProduct, 2L, 0L);
-    const uint32_t software_length = uint32_t(std::strlen(software));
+    // ASCII values count their terminating zero; readers warn about one without it.
+    const uint32_t software_length = uint32_t(std::strlen(software)) + 1;
 
     uint32_t n = 13 + (rgb ? 1 : 0) + (compression_ == 3) + (compression_ == 4) + 1 + 1 + (predictor ? 1 : 0) +
                  (cmap ? 1 : 0);
@@ -161,7 +162,9 @@ int TiffWriter::start(const ui_image_point *origin, ui_image_format *format)
     uint32_t f_bits = d.entry(258, 3, rgb ? 3 : 1, rgb ? 0 : (kind == UI_IM_BILEVEL ? 1 : 8));
     d.entry(259, 3, 1, compression_);
     d.entry(262, 3, 1, rgb ? 2 : cmap ? 3 : fax ? 0 : 1);
+    // The description's count is set with its text at the end; the area is its room.
     uint32_t f_desc = d.entry(270, 2, kDescriptionArea, 0);
+    pos_description_entry_ = f_desc - 4;
     uint32_t f_offsets = d.entry(273, 4, strips_, 0);
     d.entry(277, 3, 1, rgb ? 3 : 1);
     d.entry(278, 4, 1, strip_size_ / row_bytes_);
@@ -351,9 +354,23 @@ int TiffWriter::write_properties()
     std::string text;
     uint32_t number;
     std::vector<uint8_t> area(kDescriptionArea, 0);
-    if (properties.comment(&text, &number))
-        std::memcpy(area.data(), text.data(), std::min<size_t>(text.size(), kDescriptionArea - 1));
+    size_t length = 0;
+    if (properties.comment(&text, &number)) {
+        length = std::min<size_t>(std::strlen(text.c_str()), kDescriptionArea - 1);
+        std::memcpy(area.data(), text.data(), length);
+    }
     if (!stream->write_at(pos_description_, area.data(), kDescriptionArea))
+        return kStream;
+    // The entry counts the text and its zero and no more, for zeros inside an ASCII value
+    // are taken as further strings; up to four bytes stand in the entry itself.
+    uint8_t entry[8];
+    const uint32_t count = uint32_t(length + 1);
+    put_be32(entry, count);
+    if (count <= 4)
+        std::memcpy(entry + 4, area.data(), 4);
+    else
+        put_be32(entry + 4, pos_description_);
+    if (!stream->write_at(pos_description_entry_, entry, 8))
         return kStream;
     uint16_t h, v, unit;
     if (properties.resolution(&h, &v, &unit)) {

@@ -205,7 +205,8 @@ void make_scaled(viewer_state *s)
     uiimsd(s->ctx, source);
 }
 
-// Draws the scaled picture from the view's top left corner, cut at the view's size.
+// Draws the scaled picture centred in each direction in which it is smaller than the view,
+// else from the view's edge, cut at the view's size.
 void draw(viewer_state *s)
 {
     make_scaled(s);
@@ -219,7 +220,10 @@ void draw(viewer_state *s)
     ui_image_source *source = make_reader(s->ctx, &reader);
     if (!source) return;
     const ui_image_rect part{0, 0, int16_t(w), int16_t(h)};
-    uioim(s->ctx, source, nullptr, &part, &part);
+    const ui_image_rect shown{int16_t(s->scaled.width < v.width ? (v.width - s->scaled.width) / 2 : 0),
+                              int16_t(s->scaled.height < v.height ? (v.height - s->scaled.height) / 2 : 0),
+                              int16_t(w), int16_t(h)};
+    uioim(s->ctx, source, nullptr, &part, &shown);
     uiimsd(s->ctx, source);
 }
 
@@ -509,6 +513,8 @@ int32_t mmivun(ut_context *ctx, ui_view *viewer)
 }
 
 void mmivf(ut_context *, mmiv_attributes *) {}
+
+uint32_t mmivu(ut_context *ctx, ui_view_attrs *view_attributes) { return uivru(ctx, view_attributes); }
 
 int32_t mmiv_pixel(ut_context *ctx, ui_view *viewer, int32_t x, int32_t y)
 {

@@ -2,7 +2,8 @@
 // image source at a zoom, keeps a selection, cuts, copies and pastes through the window
 // system's clipboard, and writes its current picture through an image sink.
 //
-// Entry points: mmivst / mmivsd (the view class "ImageView"), mmivc (create), mmivd (destroy), mmivs / mmivg / mmivf (attributes by mask),
+// Entry points: mmivst / mmivsd (the view class "ImageView"), mmivc (create), mmivd (destroy), mmivs / mmivg / mmivf (attributes by mask), mmivu (a creation request's view
+// attributes normalised as the toolkit does for any view),
 // mmivkn (write through the sink), mmivct / mmivcp / mmivcl / mmivps / mmivsa / mmivun (cut,
 // copy, clear, paste, select all, undo), the keys '+' and '-' a zoom step in and out;
 // mmiv_pixel (what a shown pixel holds, for the viewer's owner and tests).
@@ -75,6 +76,9 @@ int32_t mmivps(ut_context *ctx, ui_view *viewer);
 int32_t mmivun(ut_context *ctx, ui_view *viewer);
 // Frees what mmivg filled: nothing, the record holds no copies.
 void mmivf(ut_context *ctx, mmiv_attributes *attributes);
+// Normalises a view attribute record for a viewer's creation: the class adds no attributes of
+// its own, so the toolkit's generic normalising does it; the mask kept.
+uint32_t mmivu(ut_context *ctx, ui_view_attrs *view_attributes);
 int32_t mmivsa(ut_context *ctx, ui_view *viewer);
 // The picture's pixel at (x, y) as 0xRRGGBB, -1 outside it or without a picture.
 int32_t mmiv_pixel(ut_context *ctx, ui_view *viewer, int32_t x, int32_t y);

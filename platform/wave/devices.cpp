@@ -4,6 +4,7 @@
 // device's format. Sound runs on the toolkit's one event thread, so the state needs no lock.
 #include "wave.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -124,6 +125,8 @@ void advance(wv_device *d)
         budget = std::chrono::duration<double>(now - d->since).count() * rate * g_config.speed;
     }
     d->since = now;
+    if (d->output && g_config.output_stops_at)
+        budget = std::min(budget, double(g_config.output_stops_at) - double(d->position));
     while (!d->queue.empty() && budget > 0) {
         wv_buffer *b = d->queue.front();
         uint32_t total = d->output ? b->length : b->length;

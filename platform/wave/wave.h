@@ -40,6 +40,9 @@ typedef struct wv_sim_config {
     const char *log_folder;
     // Writes after this many succeed fail (0: none fail).
     uint32_t fail_write_after;
+    // Output devices whose clock stops after this many bytes since the open or the last reset:
+    // they hold the buffers beyond it and report that position (0: the clock never stops).
+    uint32_t output_stops_at;
 } wv_sim_config;
 
 // A PCM wave format: channels 1 or 2, bits 8 (unsigned samples) or 16 (little-endian).

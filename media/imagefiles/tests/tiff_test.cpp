@@ -133,7 +133,7 @@ TEST_F(TiffWrite, StripsAndTagsAreLaidOutAsDescribed)
     EXPECT_NE(w.dump.find("StripOffsets (273) LONG (4) 2<"), std::string::npos) << w.dump;
     EXPECT_NE(w.dump.find("StripByteCounts (279) LONG (4) 2<32600 7400>"), std::string::npos) << w.dump;
     EXPECT_NE(w.dump.find("Magic: 0x4d4d <big-endian>"), std::string::npos) << w.dump;
-    EXPECT_NE(w.dump.find("Software (305) ASCII (2) 30<Quendal Multimedia Zanth"), std::string::npos)
+    EXPECT_NE(w.dump.find("Software (305) ASCII (2) 31<Quendal Multimedia Zanth"), std::string::npos)
         << w.dump;
     EXPECT_TRUE(ours(path("out.tif")) == magick(path("out.tif")));
     EXPECT_TRUE(magick(path("out.tif")) == magick(path("g200.tif")));
@@ -151,6 +151,45 @@ TEST_F(TiffWrite, StripsAndTagsAreLaidOutAsDescribed)
             ++entries;
     EXPECT_EQ(entries, 16u) << w.dump;
     EXPECT_NE(w.dump.find("PlanarConfig (284) SHORT (3) 1<1>"), std::string::npos) << w.dump;
+}
+
+TEST_F(TiffWrite, TextTagsAreTerminatedSoReadersTakeThemWithoutWarnings)
+{
+    // The Software text and the description area end with their zero, with and without a
+    // comment; libtiff and ImageMagick then read them as they are, saying nothing.
+    run("convert " + path("grey.pgm") + " -compress none " + path("grey.tif"));
+    mmoi_property_record p{};
+    p.mask = MMOI_PR_COMMENT;
+    p.comment = const_cast<char *>("a grey picture");
+    p.comment_length = -1;
+    const struct {
+        const char *file;
+        const mmoi_property_record *properties;
+        const char *description;
+        const char *entry;
+    } cases[] = {
+        {"plain.tif", nullptr, "", "ImageDescription (270) ASCII (2) 1<\\0>"},
+        {"described.tif", &p, "a grey picture", "ImageDescription (270) ASCII (2) 15<a grey picture\\0>"},
+    };
+    for (const auto &c : cases) {
+        const std::string out = path(c.file);
+        ASSERT_EQ(convert_file(path("grey.tif"), out, "TIFF", -1, 0, c.properties), 0) << out;
+        const std::string dump = sh("tiffdump -m 64 " + out);
+        EXPECT_NE(dump.find("Software (305) ASCII (2) 31<Quendal Multimedia Zanthe, 2.0\\0>"), std::string::npos)
+            << dump;
+        EXPECT_NE(dump.find(c.entry), std::string::npos) << dump;
+        int status = 0;
+        const std::string info = sh("tiffinfo " + out + " 2>&1", &status);
+        EXPECT_EQ(status, 0) << info;
+        EXPECT_EQ(info.find("arning"), std::string::npos) << info;
+        EXPECT_NE(info.find("Software: Quendal Multimedia Zanthe, 2.0\n"), std::string::npos) << info;
+        const std::string identify = sh("identify -regard-warnings -verbose " + out + " 2>&1", &status);
+        EXPECT_EQ(status, 0) << identify;
+        EXPECT_EQ(identify.find("arning"), std::string::npos) << identify;
+        EXPECT_NE(identify.find("tiff:software: Quendal Multimedia Zanthe, 2.0\n"), std::string::npos) << identify;
+        EXPECT_NE(info.find(std::string("ImageDescription: ") + c.description + "\n"), std::string::npos) << info;
+        EXPECT_TRUE(ours(out) == magick(path("grey.tif"))) << out;
+    }
 }
 
 TEST_F(TiffWrite, EveryCompressionAndKindIsReadBackIdenticallyByImageMagick)

@@ -47,6 +47,27 @@ TEST_F(ImageViewer, TheViewerIsAViewOfTheImageViewClass)
     EXPECT_EQ(mmivg(cx, uiwnzContentView(window), &a), 1);
 }
 
+TEST_F(ImageViewer, ACreationRequestIsNormalisedAsTheToolkitDoesForItsClass)
+{
+    const ui_string name{const_cast<char *>("ImageView"), -1, 0};
+    ui_view_class *registered = uivcfd(cx, &name);
+    ASSERT_NE(registered, nullptr);
+    // Position and size stay; a border width is a bar's alone; the rest of the view record.
+    for (uint32_t mask : {0x14u, 0x80000u, 0x80014u, 0xFFFFFFFFu}) {
+        ui_view_attrs ours{}, toolkit{};
+        ours.mask = toolkit.mask = mask;
+        ours.mask2 = toolkit.mask2 = 0xFFFFFFFFu;
+        const uint32_t kept = mmivu(cx, &ours);
+        EXPECT_EQ(kept, uivwu(cx, registered, &toolkit)) << std::hex << mask;
+        EXPECT_EQ(ours.mask, toolkit.mask) << std::hex << mask;
+        EXPECT_EQ(ours.mask2, toolkit.mask2) << std::hex << mask;
+    }
+    ui_view_attrs sized{};
+    sized.mask = 0x80014;
+    EXPECT_EQ(mmivu(cx, &sized), 0x14u);
+    EXPECT_EQ(mmivu(cx, nullptr), 0u);
+}
+
 TEST_F(ImageViewer, EditingWithoutASelectionIsRefusedAndUndoTakesBackAClear)
 {
     ui_view *view = viewer(100, 80, MMIV_UNDO);

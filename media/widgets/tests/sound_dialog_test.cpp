@@ -182,6 +182,53 @@ TEST_F(SoundDialog, ScrollValueIsThePositionInPercentRoundedUp)
     }
 }
 
+TEST_F(SoundDialog, StoppedWhereTheDeviceStoodTheBarShowsThePercentRoundedUp)
+{
+    // Played on a device whose clock stops at a given frame, then stopped: the position is
+    // the device's, which no step of the bar reaches, and its percent is rounded up.
+    const std::string f = sox("-r 11025 -c 1 -b 8|synth 1000s sine 300", "k1000.wav");
+    const struct {
+        uint32_t stops_at;
+        int32_t position, scroll;
+        const char *seconds;
+    } table[] = {
+        {50, 50, 5, "0.00"},
+        {51, 51, 6, "0.00"},
+        {110, 110, 11, "0.01"},
+        {999, 1000, 100, "0.09"}, // 99.9 percent shows 100, and 100 is the end
+    };
+    for (const auto &t : table) {
+        wv_sim_config c{};
+        c.output_count = 1;
+        c.outputs[0].formats = 0xFFF;
+        c.input_count = 1;
+        c.inputs[0].formats = 0xFFF;
+        c.speed = 0;
+        c.output_stops_at = t.stops_at; // 8-bit mono: a byte a frame
+        wvsimset(&c);
+        mmos_sound *s = open(f);
+        ASSERT_NE(s, nullptr);
+        mmsd_dialog *d = dialog(s);
+        ASSERT_NE(d, nullptr);
+        ASSERT_EQ(mmsdsh(cx, d), 0);
+        press(d, PLAY);
+        ASSERT_EQ(describe(d).state, 1) << "playing";
+        // The player's clock reads the device as it feeds it: wait until it stands still.
+        pump([&] { return object_position(s) == int32_t(t.stops_at); });
+        ASSERT_EQ(describe(d).state, 1) << "still playing, held by the device";
+        press(d, STOP);
+        const mmsd_view v = describe(d);
+        EXPECT_EQ(v.state, 0);
+        EXPECT_EQ(v.length, 1000);
+        EXPECT_EQ(v.position, t.position);
+        EXPECT_EQ(object_position(s), int32_t(t.stops_at)) << "the object keeps the device's frame";
+        EXPECT_EQ(v.scroll, t.scroll) << "frame " << t.stops_at << " of 1000";
+        EXPECT_STREQ(v.position_text, t.seconds);
+        mmsdd(cx, d);
+        mmosod(cx, s);
+    }
+}
+
 TEST_F(SoundDialog, ButtonsFollowTheStateAndTheLength)
 {
     const std::string f = sox("-r 11025 -c 1 -b 8|synth 1000s sine 300", "b.wav");
