@@ -405,8 +405,9 @@ void draw_selection(lay_editor *e, const vg_view_transform *t)
 int view_event(ut_context *tk, ui_event *event, void *data)
 {
     auto *e = static_cast<lay_editor *>(data);
-    // A double click on an object opens its property window.
-    if (event->word[0] == UIEV_BUTTON_DOWN && event->word[5] == 2)
+    // A double click on an object opens its property window; with a drawing tool the double
+    // click ends the figure instead (a polygon's last vertex, an anchor's head).
+    if (event->word[0] == UIEV_BUTTON_DOWN && event->word[5] == 2 && e->mode == LAY_MODE_SELECT)
         if (vg_object *o = object_at(e, drawing_point(e, event)); o && lh_dialog_layout_object(e, o))
             return 1;
     if (event->word[0] == UIEV_BUTTON_DOWN || event->word[0] == UIEV_BUTTON_UP || event->word[0] == UIEV_MOTION)
