@@ -1921,6 +1921,60 @@ TEST_F(ClipboardInTheEditor, AFrameCopiedWithItsContentsPastesEachObjectWithADef
     EXPECT_EQ(shown_in_body(e), before);
 }
 
+// Copied in one report's editor and pasted in another's: the copy takes the column of the same
+// name in the report it lands in, under that report's own id.
+TEST_F(ClipboardInTheEditor, AFieldCopiedInOneReportAndPastedInAnotherTakesItsColumnThere)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *o = field(e, "F_EMP_NAME");
+    ASSERT_NE(o, nullptr);
+    defhandle *column = defobj_find_by_id(rc, module, stored_int(lay_definition_of(e, o), "SOURCE_ID"));
+    ASSERT_NE(column, nullptr);
+    select_only(e, {o});
+    lay_run_command(e, 31, 0, nullptr);
+
+    TemporaryFolder other_folder{"layout-paste-other"};
+    defhandle *other = defmod_read_text_file(rc, tk, QUENDAL_SAMPLES "/demo.rex", other_folder.str().c_str());
+    ASSERT_NE(other, nullptr);
+    defhandle *theirs = defobj_find_by_name(rc, other, DEFK_COLUMN, name_of(column).c_str());
+    ASSERT_NE(theirs, nullptr);
+    static_cast<defobj_header *>(defmem_lock(rc, theirs))->item_id = 7000;
+    defmem_unlock(rc, theirs);
+    shell_document_record *second = shell_document_create(rc, other, "other");
+    ASSERT_NE(second, nullptr);
+    shell_set_current_document(rc, second);
+    rc->current_module = other;
+    menu_toggle_editor_window(rc, 307, 0);
+    pump(tk);
+    auto *target = static_cast<lay_editor *>(second->editor_words[1]);
+    ASSERT_NE(target, nullptr);
+    ASSERT_NE(target, e);
+    select_only(target, {});
+    const std::set<vg_object *> before = shown_in_body(target);
+    lay_run_command(target, 23, 0, nullptr);
+    const std::vector<vg_object *> made = pasted(target, before);
+    ASSERT_EQ(made.size(), 1u);
+    defhandle *p = lay_definition_of(target, made[0]);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(stored_int(p, "SOURCE_ID"), 7000u);
+    EXPECT_EQ(name_of(p).rfind("F_EMP_NAME", 0), 0u) << name_of(p);
+    EXPECT_NE(name_of(p), "F_EMP_NAME");
+    names_are_unique(target);
+    EXPECT_EQ(lay_store_layout_in_definition(rc, second, 0), nullptr);
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, other));
+    defhandle *their_layout = m->layout;
+    defmem_unlock(rc, other);
+    auto *l = static_cast<defobj_layout *>(defmem_lock(rc, their_layout));
+    EXPECT_GE(calpfind(rc->ca, l->lists[DEFLAYOUT_ALL], uintptr_t(p)), 0);
+    defmem_unlock(rc, their_layout);
+    EXPECT_EQ(shown_in_body(e).size(), before.size()) << "the first report is as it was";
+    shell_document_close(rc, second);
+    shell_set_current_document(rc, document);
+    rc->current_module = module;
+    defmod_free(rc, other);
+}
+
 // The demo report as if kept in folder/report, with a file beside it, one below it and one
 // outside it.
 struct LinkedFiles : LayoutShell {
