@@ -6,6 +6,7 @@
 // document's listeners hear of the layout change. The entries answer 0 after a failure too,
 // once it is shown, so that the dispatcher goes on.
 #include <algorithm>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -48,28 +49,67 @@ vg_status shown(run_context *rc, vg_status s)
     return 0;
 }
 
+// A definition as it stood beside its object before a command: the object itself may be gone
+// after it (an undone paste destroys what it made), so its class and definition are kept.
+struct owned {
+    uint8_t cls;
+    defhandle *definition;
+};
+using before_map = std::map<vg_object *, owned>;
+
+void collect_owned(lay_editor *e, vg_object *root, before_map &out)
+{
+    std::set<vg_object *> objects;
+    collect(root, objects);
+    for (vg_object *o : objects)
+        out[o] = {o->cls, lay_definition_of(e, o)};
+}
+
 // What the definitions did to follow one command, so that a failure can take it back.
 struct followed {
-    std::vector<vg_object *> detached, attached;
+    std::vector<owned> detached;
+    std::vector<vg_object *> attached;
     std::vector<defhandle *> created;
     bool ok = true;
 };
 
+void detach_owned(lay_editor *e, const owned &w)
+{
+    run_context *rc = e->rc;
+    if (ca_list *list = lay_kind_list_of_class(rc, e->layout, w.cls))
+        calpfdelete(rc->ca, list, uintptr_t(w.definition));
+    defobj_attach(rc, e->module, w.definition, 1);
+    if (e->document && e->document->listeners)
+        shell_listeners_fire(rc, e->document->listeners, DEFK_LAYOUT, w.definition);
+}
+
+int32_t attach_owned(lay_editor *e, const owned &w)
+{
+    run_context *rc = e->rc;
+    ca_list *list = lay_kind_list_of_class(rc, e->layout, w.cls);
+    if (list && calpfind(rc->ca, list, uintptr_t(w.definition)) < 0 &&
+        calpinsert(rc->ca, list, -2, uintptr_t(w.definition)) != 0) {
+        err_pending_from_common_area(rc);
+        return 1;
+    }
+    defobj_attach(rc, e->module, w.definition, 0);
+    if (e->document && e->document->listeners)
+        shell_listeners_fire(rc, e->document->listeners, DEFK_LAYOUT, w.definition);
+    return 0;
+}
+
 // The definitions follow the drawing after a command changed it: false when one could not,
 // with what was done so far recorded.
-void follow(lay_editor *e, vg_context *ctx, const std::set<vg_object *> &before, vg_object *root, followed &f)
+void follow(lay_editor *e, vg_context *ctx, const before_map &before, vg_object *root, followed &f)
 {
     std::set<vg_object *> after;
     collect(root, after);
     run_context *rc = e->rc;
-    std::vector<vg_object *> gone;
-    for (vg_object *o : before)
-        if (!after.count(o))
-            if (lay_definition_of(e, o)) {
-                gone.push_back(o);
-                f.detached.push_back(o);
-            }
-    lay_detach_definitions(ctx, gone.data(), int32_t(gone.size()));
+    for (const auto &[o, w] : before)
+        if (!after.count(o) && w.definition) {
+            detach_owned(e, w);
+            f.detached.push_back(w);
+        }
     for (vg_object *o : after) {
         if (before.count(o) || o == root || o->cls == VG_CLASS_GROUP || o->cls == LAY_CLASS_PAGE_OUTLINE)
             continue;
@@ -119,7 +159,8 @@ void take_back(lay_editor *e, vg_context *ctx, vg_object *root, const vg_command
     for (defhandle *d : f.created)
         defobj_attach(rc, e->module, d, 1);
     lay_detach_definitions(ctx, f.attached.data(), int32_t(f.attached.size()));
-    lay_attach_definitions(ctx, f.detached.data(), int32_t(f.detached.size()));
+    for (const owned &w : f.detached)
+        attach_owned(e, w);
     rc->pending_kind = kind;
     rc->pending_code = code;
     rc->pending_flags = flags | (flags & ERR_PENDING_SET ? 0 : uint32_t(ERR_PENDING_SET));
@@ -135,14 +176,30 @@ vg_status run_entry(vg_context *ctx, vg_object *root, uint8_t row, int how, vg_u
 {
     lay_editor *e = lay_editor_of(ctx);
     const vg_command_row &library = hfkcst[row];
-    std::set<vg_object *> before;
+    before_map before;
     if (e)
-        collect(region_root(e, root), before);
+        collect_owned(e, region_root(e, root), before);
     // A cleared object takes its matrices and anchors with it, in the same command.
-    if (e && how == 0 && (row == LAY_CMD_CLEAR || row == 14)) {
+    if (e && how == 0 && (row == LAY_CMD_CLEAR || row == LAY_CMD_CUT)) {
         lay_select_dependent_matrices(e);
         lay_select_dependent_anchors(e);
     }
+    // The library's undo of a paste destroys what is selected: the user may have selected
+    // other objects since, so the objects the paste made are selected again first.
+    if (e && row == LAY_CMD_PASTE && how == 1) {
+        std::set<vg_object *> shown;
+        collect(region_root(e, root), shown);
+        for (vg_object *o : shown)
+            o->flags &= uint8_t(~VG_FLAG_SELECTED);
+        for (vg_object *o : e->pasted)
+            if (shown.count(o))
+                o->flags |= VG_FLAG_SELECTED;
+    }
+    // The pasted objects land beside the selection as the library places them: the frame
+    // rules hold for the user's moves, not for where a paste puts its copies.
+    const uint8_t corrections = e ? e->move_corrections_off : 0;
+    if (e && row == LAY_CMD_PASTE && how != 1)
+        e->move_corrections_off = 1;
     vg_status s = 0;
     if (how == 0 && library.do_entry)
         s = library.do_entry(ctx, root, u, argument);
@@ -152,6 +209,17 @@ vg_status run_entry(vg_context *ctx, vg_object *root, uint8_t row, int how, vg_u
         s = library.redo(ctx, root, u);
     if (!e)
         return s;
+    e->move_corrections_off = corrections;
+    if (row == LAY_CMD_PASTE) {
+        e->pasted.clear();
+        if (how != 1) {
+            std::set<vg_object *> after;
+            collect(region_root(e, root), after);
+            for (vg_object *o : after)
+                if (!before.count(o) && o->cls != VG_CLASS_GROUP)
+                    e->pasted.push_back(o);
+        }
+    }
     // A command that did nothing changes nothing of the report either.
     if (!vg_is_fatal(s) && s != VG_NOTHING_QUALIFIES && s != VG_NOTHING_SELECTED) {
         followed f;
@@ -240,10 +308,10 @@ struct layout_command_table {
         rows[32] = {frame_contents_do, vgcrud, vgcrrd, vgcrcm, 0x101};
         // Cut and paste carry the definitions along once the library has them; a copy changes
         // nothing of the report.
-        if (hfkcst[14].do_entry)
-            rows[14] = own_row<14>();
-        if (hfkcst[23].do_entry)
-            rows[23] = own_row<23>();
+        if (hfkcst[LAY_CMD_CUT].do_entry)
+            rows[LAY_CMD_CUT] = own_row<LAY_CMD_CUT>();
+        if (hfkcst[LAY_CMD_PASTE].do_entry)
+            rows[LAY_CMD_PASTE] = own_row<LAY_CMD_PASTE>();
         // The view's zoom commands bracket the view's update events here.
         for (int i = 27; i <= 30; ++i)
             if (rows[i].do_entry)

@@ -150,6 +150,9 @@ struct reader {
     }
 };
 
+// The classes whose box is kept in the object's extent alone, not in its stored form.
+bool has_own_box(uint8_t cls) { return cls == LAY_CLASS_FIELD || cls == LAY_CLASS_FILE_LINK || cls == LAY_CLASS_BUTTON; }
+
 bool failed(run_context *rc) { return rc && (rc->pending_flags & ERR_PENDING_SET) != 0; }
 
 std::string text_of(run_context *rc, defhandle *h) { return h ? defmem_text(rc, h) : std::string(); }
@@ -793,6 +796,27 @@ defhandle *lay_stream_make_definition(lay_editor *e, const lay_stream_record &d)
     return object;
 }
 
+vg_status lay_stream_paste_in(vg_context *, const uint8_t *, vg_context *ctx, vg_object *group)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    if (!e || !group || group->cls != VG_CLASS_GROUP) {
+        if (e)
+            e->paste_boxes.clear();
+        return 0;
+    }
+    auto *g = reinterpret_cast<vg_group *>(group);
+    for (int32_t i = 0; i < g->count; ++i) {
+        vg_object *o = g->members[i];
+        const auto found = e->paste_boxes.find(lay_definition_of(e, o));
+        if (found == e->paste_boxes.end() || !has_own_box(o->cls))
+            continue;
+        o->geometric = found->second;
+        o->drawn = found->second;
+    }
+    e->paste_boxes.clear();
+    return 0;
+}
+
 vg_status lay_stream_user_data(vg_context *source, uint32_t value, vg_context *target, uint32_t *result,
                                int32_t operation)
 {
@@ -810,13 +834,24 @@ vg_status lay_stream_user_data(vg_context *source, uint32_t value, vg_context *t
         std::vector<uint8_t> stream;
         if (!definition || !lay_stream_write(rc, e->module, definition, keyed ? key : nullptr, stream))
             return 0;
+        // A field, linked file or button keeps its box only here: the box follows the stream,
+        // and the length word's top bit says so.
+        const vg_object *shown = lay_find_object_of_definition(e, definition);
+        const bool boxed = shown && has_own_box(shown->cls);
         uint8_t *block = nullptr;
         uint32_t handle = 0;
-        status = hfk::stored_block(target, 4 + stream.size(), &block, &handle);
+        status = hfk::stored_block(target, 4 + stream.size() + (boxed ? 16 : 0), &block, &handle);
         if (!vg_is_fatal(status) && block) {
-            const uint32_t n = uint32_t(stream.size());
+            const uint32_t n = uint32_t(stream.size()) | (boxed ? 0x80000000u : 0u);
             block[0] = uint8_t(n >> 24), block[1] = uint8_t(n >> 16), block[2] = uint8_t(n >> 8), block[3] = uint8_t(n);
             std::memcpy(block + 4, stream.data(), stream.size());
+            if (boxed) {
+                const vg_rect &r = shown->geometric;
+                const int32_t box[4] = {r.x, r.y, r.width, r.height};
+                for (int k = 0; k < 4; ++k)
+                    for (int b = 0; b < 4; ++b)
+                        block[4 + stream.size() + 4 * k + b] = uint8_t(uint32_t(box[k]) >> (24 - 8 * b));
+            }
             *result = handle;
             status = 0;
         } else {
@@ -826,8 +861,11 @@ vg_status lay_stream_user_data(vg_context *source, uint32_t value, vg_context *t
         }
     } else {
         const uint8_t *head = hfk::read_block(source, value, 4);
-        const uint32_t n = head ? uint32_t(head[0]) << 24 | uint32_t(head[1]) << 16 | uint32_t(head[2]) << 8 | head[3] : 0;
-        const uint8_t *block = head && n < 0x1000000u ? hfk::read_block(source, value, 4 + size_t(n)) : nullptr;
+        const uint32_t word = head ? uint32_t(head[0]) << 24 | uint32_t(head[1]) << 16 | uint32_t(head[2]) << 8 | head[3] : 0;
+        const bool boxed = (word & 0x80000000u) != 0;
+        const uint32_t n = word & 0x7FFFFFFFu;
+        const uint8_t *block =
+            head && n < 0x1000000u ? hfk::read_block(source, value, 4 + size_t(n) + (boxed ? 16 : 0)) : nullptr;
         lay_stream_record record;
         if (!block || !lay_stream_parse(block + 4, n, keyed ? key : nullptr, &record)) {
             // Not a block of ours: the object comes without a definition.
@@ -835,6 +873,16 @@ vg_status lay_stream_user_data(vg_context *source, uint32_t value, vg_context *t
         }
         if (defhandle *made = lay_stream_make_definition(e, record)) {
             *result = lay_user_word(e, made);
+            if (boxed) {
+                int32_t box[4];
+                for (int k = 0; k < 4; ++k) {
+                    const uint8_t *p = block + 4 + n + 4 * k;
+                    box[k] = int32_t(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]);
+                }
+                // A box of no size or past the coordinate range is no box.
+                if (box[2] > 0 && box[3] > 0 && int64_t(box[0]) + box[2] <= INT32_MAX && int64_t(box[1]) + box[3] <= INT32_MAX)
+                    e->paste_boxes[made] = vg_rect{box[0], box[1], box[2], box[3]};
+            }
             // The user learns that the object came without the code it was copied with.
             if (record.code_dropped) {
                 auto *h = static_cast<defobj_header *>(defmem_lock(rc, made));

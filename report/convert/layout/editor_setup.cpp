@@ -322,7 +322,7 @@ int key_event(lay_editor *e, ui_event *event)
     static const struct {
         char letter;
         uint32_t command;
-    } clipboard[3] = {{'X', 14}, {'C', 31}, {'V', 23}};
+    } clipboard[3] = {{'X', LAY_CMD_CUT}, {'C', LAY_CMD_COPY}, {'V', LAY_CMD_PASTE}};
     for (const auto &c : clipboard) {
         const bool control_character = character == uintptr_t(c.letter - 'A' + 1);
         const bool letter = (character == uintptr_t(c.letter) || character == uintptr_t(c.letter - 'A' + 'a') ||
@@ -729,6 +729,7 @@ int32_t lay_open_layout_editor(run_context *rc, shell_document_record *document,
     e->mode = LAY_MODE_SELECT;
     // A layout object carries its definition into the clipboard and out of it.
     ctx->convert_hook = lay_stream_user_data;
+    ctx->paste_in_hook = lay_stream_paste_in;
     if (auto *m = static_cast<defobj_module *>(defmem_lock(rc, e->module))) {
         e->layout = m->layout;
         defmem_unlock(rc, e->module);

@@ -142,6 +142,10 @@ struct lay_editor {
     std::vector<defhandle *> new_objects;
     std::vector<std::pair<uint32_t, uint32_t>> copies;  // {source item id, new item id} of a paste
     uint8_t code_dropped;             // a paste left out code texts of a block this user did not write
+    std::vector<vg_object *> pasted;  // the objects the pending paste made
+    // The boxes of pasted fields, linked files and buttons by their new definitions, from the
+    // clipboard until the pasted group is built: their stored form keeps no box of its own.
+    std::map<defhandle *, vg_rect> paste_boxes;
     // The contents of the linked files shown, by boilerplate definition: the text of a text
     // file, empty for a picture; a boilerplate whose file was not found has none.
     std::map<defhandle *, std::string> link_texts;
@@ -205,7 +209,7 @@ vg_object *lay_find_object_of_definition(lay_editor *editor, defhandle *definiti
 // ---- Commands (commands.cpp) and new objects (new_objects.cpp) -------------------------------
 
 enum { LAY_COMMAND_COUNT = 33 };
-enum { LAY_CMD_CLEAR = 8, LAY_CMD_MOVE = 9, LAY_CMD_CREATE = 19, LAY_CMD_DUPLICATE = 20, LAY_CMD_FRAME_CONTENTS = 32 };
+enum { LAY_CMD_CLEAR = 8, LAY_CMD_MOVE = 9, LAY_CMD_CUT = 14, LAY_CMD_PASTE = 23, LAY_CMD_COPY = 31, LAY_CMD_CREATE = 19, LAY_CMD_DUPLICATE = 20, LAY_CMD_FRAME_CONTENTS = 32 };
 // The record of command 32: the frame whose contents are selected, and -1.
 struct lay_frame_contents_record {
     vg_object *frame;
@@ -675,3 +679,6 @@ defhandle *lay_stream_make_definition(lay_editor *editor, const lay_stream_recor
 // duplicate command.
 vg_status lay_stream_user_data(vg_context *source, uint32_t value, vg_context *target, uint32_t *result,
                                int32_t operation);
+// The editor's paste-in hook: the pasted fields, linked files and buttons get the boxes they
+// were copied with.
+vg_status lay_stream_paste_in(vg_context *derived, const uint8_t *record, vg_context *ctx, vg_object *group);

@@ -150,6 +150,48 @@ TEST(LayoutOnADisplay, Command307DrawsTheSampleReportsBodyAndAFieldFollowsTheMou
     waitpid(child, nullptr, 0);
 }
 
+// Ctrl+C and Ctrl+V on a clicked field paste a copy an eighth of an inch (12 pixels) right of
+// and below it; Ctrl+Z takes the copy out again.
+TEST(LayoutOnADisplay, AClickedFieldCopiedAndPastedWithTheKeysShowsItsCopyBelowIt)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder dir("layout-display");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(dir.str().c_str()) != 0)
+            _exit(126);
+        run_shell();
+    }
+    const std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Layout' "
+                                       "2>/dev/null | head -1 | tr -d '\\n'");
+    EXPECT_FALSE(id.empty()) << "the layout window did not appear";
+    if (!id.empty()) {
+        usleep(500000);
+        int status = 0;
+        auto shot = [&](const std::string &name) {
+            const std::string path = dir.str() + "/" + name + ".png";
+            run_command("import -window " + id + " " + path, &status);
+            if (const char *keep = std::getenv("LAYOUT_SHOTS"))
+                run_command("cp " + path + " " + std::string(keep) + "." + name + ".png");
+            return path;
+        };
+        run_command("xdotool mousemove --window " + id + " 412 136 click 1 sleep 0.3 key --window " + id +
+                    " ctrl+c sleep 0.3 key --window " + id + " ctrl+v");
+        usleep(700000);
+        const std::string pasted = shot("pasted");
+        run_command("xdotool key --window " + id + " ctrl+z");
+        usleep(700000);
+        const std::string undone = shot("paste-undone");
+        // The band just below the bonus field, where only the copy's lower half lies.
+        const int band_pasted = dark_in(pasted, 374, 147, 484, 158), band_undone = dark_in(undone, 374, 147, 484, 158);
+        EXPECT_GT(band_pasted, band_undone + 40) << "the copy shows below the field";
+        EXPECT_GT(dark_in(undone, 362, 128, 472, 145), 40) << "the original stays";
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+}
+
 // The palette's anchor tool: a click on the job total field's right edge and a double click on
 // the department total's right edge draw an anchor between them; a double click on the anchor
 // opens its dialog.

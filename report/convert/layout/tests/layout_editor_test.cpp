@@ -1748,6 +1748,233 @@ TEST_F(LayoutStreamsInTheShell, TheReaderRefusesEveryCutShortLyingOrOverlongBloc
     EXPECT_EQ(lay_stream_parse(longer.data(), longer.size(), key, &r), 0);
 }
 
+// Copy and paste as the user gives them, through the editor's command rows: the library puts
+// the selection on the clipboard with each object's definition block, and paste makes every
+// pasted object a definition of its own.
+struct ClipboardInTheEditor : LayoutStreamsInTheShell {
+    std::set<vg_object *> shown_in_body(lay_editor *e)
+    {
+        std::set<vg_object *> out;
+        auto *g = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+        for (int32_t i = 0; i < g->count; ++i)
+            if (!(g->members[i]->flags & VG_FLAG_HIDDEN))
+                out.insert(g->members[i]);
+        return out;
+    }
+    void select_only(lay_editor *e, const std::vector<vg_object *> &objects)
+    {
+        for (vg_object *o : shown_in_body(e))
+            o->flags &= uint8_t(~VG_FLAG_SELECTED);
+        for (vg_object *o : objects)
+            o->flags |= VG_FLAG_SELECTED;
+    }
+    std::vector<vg_object *> pasted(lay_editor *e, const std::set<vg_object *> &before)
+    {
+        std::vector<vg_object *> out;
+        for (vg_object *o : shown_in_body(e))
+            if (!before.count(o))
+                out.push_back(o);
+        return out;
+    }
+    // Every name of the body's definitions, each once.
+    void names_are_unique(lay_editor *e)
+    {
+        std::map<std::string, int> seen;
+        for (vg_object *o : shown_in_body(e))
+            if (defhandle *d = lay_definition_of(e, o)) {
+                EXPECT_EQ(++seen[name_of(d)], 1) << name_of(d);
+            }
+    }
+};
+
+TEST_F(ClipboardInTheEditor, AFieldCopiedAndPastedGetsADefinitionOfItsOwnAndUndoDetachesIt)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *o = field(e, "F_EMP_NAME");
+    ASSERT_NE(o, nullptr);
+    defhandle *d = lay_definition_of(e, o);
+    select_only(e, {o});
+    lay_run_command(e, 31, 0, nullptr);
+    std::vector<defhandle *> copies;
+    for (int round = 0; round < 2; ++round) {
+        const std::set<vg_object *> before = shown_in_body(e);
+        lay_run_command(e, 23, 0, nullptr);
+        const std::vector<vg_object *> made = pasted(e, before);
+        ASSERT_EQ(made.size(), 1u) << "paste " << round;
+        defhandle *p = lay_definition_of(e, made[0]);
+        ASSERT_NE(p, nullptr);
+        EXPECT_NE(p, d);
+        EXPECT_EQ(name_of(p).rfind("F_EMP_NAME", 0), 0u) << name_of(p);
+        EXPECT_EQ(stored_int(p, "SOURCE_ID"), stored_int(d, "SOURCE_ID")) << "the column of the same name";
+        EXPECT_EQ(state_of(rc, p) & DEFS_DETACHED, 0);
+        EXPECT_GE(calpfind(rc->ca, layout()->lists[DEFLAYOUT_FIELDS], uintptr_t(p)), 0);
+        // Pasted below the selection by an eighth of an inch, not held in the frame.
+        EXPECT_EQ(made[0]->geometric.y, o->geometric.y + 1024);
+        copies.push_back(p);
+        select_only(e, {o});
+    }
+    EXPECT_NE(name_of(copies[0]), name_of(copies[1]));
+    names_are_unique(e);
+    // Undo takes the second paste out, its definition with it, though the user selected the
+    // original since; the first copy is stored.
+    const std::set<vg_object *> before = shown_in_body(e);
+    EXPECT_EQ(lay_undo(e) & 0xC0000000u, 0u);
+    EXPECT_EQ(shown_in_body(e).size(), before.size() - 1);
+    EXPECT_TRUE(in_group(e->groups[LAY_REGION_BODY], o)) << "the original stays";
+    EXPECT_EQ(lay_definition_of(e, o), d);
+    EXPECT_EQ(state_of(rc, d) & DEFS_DETACHED, 0);
+    EXPECT_NE(state_of(rc, copies[1]) & DEFS_DETACHED, 0);
+    EXPECT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    EXPECT_GE(calpfind(rc->ca, layout()->lists[DEFLAYOUT_ALL], uintptr_t(copies[0])), 0);
+    EXPECT_EQ(calpfind(rc->ca, layout()->lists[DEFLAYOUT_ALL], uintptr_t(copies[1])), -1);
+}
+
+TEST_F(ClipboardInTheEditor, ACutFieldIsDetachedUndoBringsItBackAndItsPasteIsANewDefinition)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *bonus = field(e, "F_BONUS");
+    ASSERT_NE(bonus, nullptr);
+    defhandle *d = lay_definition_of(e, bonus);
+    const vg_rect was = bonus->geometric;
+    select_only(e, {bonus});
+    lay_run_command(e, 14, 0, nullptr);
+    EXPECT_FALSE(in_group(e->groups[LAY_REGION_BODY], bonus));
+    EXPECT_NE(state_of(rc, d) & DEFS_DETACHED, 0);
+    EXPECT_EQ(lay_undo(e) & 0xC0000000u, 0u);
+    EXPECT_TRUE(in_group(e->groups[LAY_REGION_BODY], bonus));
+    EXPECT_EQ(state_of(rc, d) & DEFS_DETACHED, 0);
+    EXPECT_EQ(lay_undo(e) & 0xC0000000u, 0u);
+    EXPECT_FALSE(in_group(e->groups[LAY_REGION_BODY], bonus));
+    select_only(e, {});
+    const std::set<vg_object *> before = shown_in_body(e);
+    // The paste commits the cut: the cut object is gone for good.
+    lay_run_command(e, 23, 0, nullptr);
+    const std::vector<vg_object *> made = pasted(e, before);
+    ASSERT_EQ(made.size(), 1u);
+    defhandle *p = lay_definition_of(e, made[0]);
+    ASSERT_NE(p, nullptr);
+    EXPECT_NE(p, d);
+    EXPECT_EQ(stored_int(p, "SOURCE_ID"), stored_int(d, "SOURCE_ID"));
+    EXPECT_EQ(made[0]->geometric.x, was.x) << "nothing selected: pasted where it was";
+    EXPECT_EQ(made[0]->geometric.y, was.y);
+    EXPECT_EQ(made[0]->geometric.width, was.width);
+    EXPECT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    EXPECT_GE(calpfind(rc->ca, layout()->lists[DEFLAYOUT_ALL], uintptr_t(p)), 0);
+    EXPECT_EQ(calpfind(rc->ca, layout()->lists[DEFLAYOUT_ALL], uintptr_t(d)), -1);
+}
+
+TEST_F(ClipboardInTheEditor, AFrameCopiedWithItsContentsPastesEachObjectWithADefinitionOfItsOwn)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *name = field(e, "F_EMP_NAME");
+    ASSERT_NE(name, nullptr);
+    vg_object *frame = lay_enclosing_frame(e, name);
+    ASSERT_NE(frame, nullptr);
+    std::vector<vg_object *> copied;
+    lh_objects_inside_frame(rc, &e->display->graphics, e->root, frame, &copied);
+    ASSERT_FALSE(copied.empty());
+    copied.push_back(frame);
+    std::set<defhandle *> originals;
+    for (vg_object *o : copied)
+        originals.insert(lay_definition_of(e, o));
+    select_only(e, copied);
+    lay_run_command(e, 31, 0, nullptr);
+    const std::set<vg_object *> before = shown_in_body(e);
+    lay_run_command(e, 23, 0, nullptr);
+    const std::vector<vg_object *> made = pasted(e, before);
+    ASSERT_EQ(made.size(), copied.size());
+    vg_object *new_frame = nullptr, *new_name = nullptr;
+    for (vg_object *o : made) {
+        defhandle *p = lay_definition_of(e, o);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(originals.count(p), 0u);
+        EXPECT_EQ(state_of(rc, p) & DEFS_DETACHED, 0);
+        if (o->cls == frame->cls && name_of(p).rfind(name_of(lay_definition_of(e, frame)), 0) == 0)
+            new_frame = o;
+        if (name_of(p).rfind("F_EMP_NAME", 0) == 0)
+            new_name = o;
+    }
+    ASSERT_NE(new_frame, nullptr);
+    ASSERT_NE(new_name, nullptr);
+    // Each copy lies where its original lay, an eighth of an inch right and down.
+    for (vg_object *c : copied)
+        for (vg_object *o : made)
+            if (name_of(lay_definition_of(e, o)) == name_of(lay_definition_of(e, c)) + "1") {
+                EXPECT_EQ(o->geometric.x - c->geometric.x, 1024) << name_of(lay_definition_of(e, c));
+                EXPECT_EQ(o->geometric.y - c->geometric.y, 1024) << name_of(lay_definition_of(e, c));
+            }
+    // The copies keep their places to each other: the pasted field lies in the pasted frame.
+    for (vg_object *o : {new_frame, new_name, frame, name})
+        vg_boxes(&e->display->graphics, o, 1);
+    const vg_rect f = new_frame->geometric, n = new_name->geometric;
+    EXPECT_EQ(n.x - f.x, name->geometric.x - frame->geometric.x);
+    EXPECT_EQ(n.y - f.y, name->geometric.y - frame->geometric.y);
+    names_are_unique(e);
+    // Stored and opened again, the report keeps both frames.
+    EXPECT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    EXPECT_GE(calpfind(rc->ca, layout()->lists[DEFLAYOUT_ALL], uintptr_t(lay_definition_of(e, new_frame))), 0);
+    // One undo takes the whole paste back.
+    EXPECT_EQ(lay_undo(e) & 0xC0000000u, 0u);
+    EXPECT_EQ(shown_in_body(e), before);
+}
+
+// Copied in one report's editor and pasted in another's: the copy takes the column of the same
+// name in the report it lands in, under that report's own id.
+TEST_F(ClipboardInTheEditor, AFieldCopiedInOneReportAndPastedInAnotherTakesItsColumnThere)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *o = field(e, "F_EMP_NAME");
+    ASSERT_NE(o, nullptr);
+    defhandle *column = defobj_find_by_id(rc, module, stored_int(lay_definition_of(e, o), "SOURCE_ID"));
+    ASSERT_NE(column, nullptr);
+    select_only(e, {o});
+    lay_run_command(e, 31, 0, nullptr);
+
+    TemporaryFolder other_folder{"layout-paste-other"};
+    defhandle *other = defmod_read_text_file(rc, tk, QUENDAL_SAMPLES "/demo.rex", other_folder.str().c_str());
+    ASSERT_NE(other, nullptr);
+    defhandle *theirs = defobj_find_by_name(rc, other, DEFK_COLUMN, name_of(column).c_str());
+    ASSERT_NE(theirs, nullptr);
+    static_cast<defobj_header *>(defmem_lock(rc, theirs))->item_id = 7000;
+    defmem_unlock(rc, theirs);
+    shell_document_record *second = shell_document_create(rc, other, "other");
+    ASSERT_NE(second, nullptr);
+    shell_set_current_document(rc, second);
+    rc->current_module = other;
+    menu_toggle_editor_window(rc, 307, 0);
+    pump(tk);
+    auto *target = static_cast<lay_editor *>(second->editor_words[1]);
+    ASSERT_NE(target, nullptr);
+    ASSERT_NE(target, e);
+    select_only(target, {});
+    const std::set<vg_object *> before = shown_in_body(target);
+    lay_run_command(target, 23, 0, nullptr);
+    const std::vector<vg_object *> made = pasted(target, before);
+    ASSERT_EQ(made.size(), 1u);
+    defhandle *p = lay_definition_of(target, made[0]);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(stored_int(p, "SOURCE_ID"), 7000u);
+    EXPECT_EQ(name_of(p).rfind("F_EMP_NAME", 0), 0u) << name_of(p);
+    EXPECT_NE(name_of(p), "F_EMP_NAME");
+    names_are_unique(target);
+    EXPECT_EQ(lay_store_layout_in_definition(rc, second, 0), nullptr);
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, other));
+    defhandle *their_layout = m->layout;
+    defmem_unlock(rc, other);
+    auto *l = static_cast<defobj_layout *>(defmem_lock(rc, their_layout));
+    EXPECT_GE(calpfind(rc->ca, l->lists[DEFLAYOUT_ALL], uintptr_t(p)), 0);
+    defmem_unlock(rc, their_layout);
+    EXPECT_EQ(shown_in_body(e).size(), before.size()) << "the first report is as it was";
+    shell_document_close(rc, second);
+    shell_set_current_document(rc, document);
+    rc->current_module = module;
+    defmod_free(rc, other);
+}
+
 // The demo report as if kept in folder/report, with a file beside it, one below it and one
 // outside it.
 struct LinkedFiles : LayoutShell {
