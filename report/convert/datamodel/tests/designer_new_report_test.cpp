@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <regex>
+#include <tuple>
 
 #include "../../../ui/shell/tests/shell_fixture.h"
 #include "converter.h"
@@ -27,6 +28,7 @@
 #include "run_command.h"
 #include "temporary_folder.h"
 #include "win.h"
+#include "win_dc.h"
 #include "win_dialogs.h"
 #include "ymbdlg.h"
 #include "ymbmenu.h"
@@ -280,6 +282,54 @@ TEST_P(NewReportInTheDesigner, IsMadeDataModelToLayoutSavedAndRunToPdf)
     pump(tk);
     std::string said = ::testing::PrintToString(drain_run_messages(rc));
     ASSERT_EQ(run_command("test -s '" + saved + "' && echo yes"), "yes\n") << said;
+
+    // The two editors' pictures as saved: the data model without selection marks, the layout.
+    if (state->selection_group)
+        dme_clear_column_selection(state, state->selection_group);
+    dme_clear_selection_marks(state);
+    uivwad(tk, state->view, nullptr);
+    auto *layout_editor = static_cast<lay_editor *>(document->editor_words[1]);
+    ASSERT_NE(layout_editor, nullptr);
+    uivwad(tk, layout_editor->view, nullptr);
+    pump(tk);
+    auto shoot = [&](ui_view *of, const std::string &name) {
+        const std::string png = folder.str() + "/" + name + ".png";
+        EXPECT_EQ(win_dc_write_png(win_window_raster(static_cast<win_window *>(ui0mgvh(tk, of))), png.c_str()), 0);
+        return png;
+    };
+    const std::string model_before = shoot(state->view, "model-before");
+    const std::string layout_before = shoot(layout_editor->view, "layout-before");
+    // File > Close, then File > Open of the saved file: Data Model and Layout paint the same.
+    menu_dispatch(rc, 102, nullptr);
+    pump(tk);
+    ASSERT_EQ(rc->ui_shell->current, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    win_script_dialog_text(saved.c_str());
+    menu_dispatch(rc, 101, nullptr);
+    pump(tk);
+    document = rc->ui_shell->current;
+    ASSERT_NE(document, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    menu_dispatch(rc, 306, nullptr);
+    menu_dispatch(rc, 307, nullptr);
+    pump(tk);
+    auto *model_again = static_cast<dme_state *>(document->editor_words[0]);
+    auto *layout_again = static_cast<lay_editor *>(document->editor_words[1]);
+    ASSERT_TRUE(model_again && layout_again) << ::testing::PrintToString(drain_run_messages(rc));
+    uivwad(tk, model_again->view, nullptr);
+    uivwad(tk, layout_again->view, nullptr);
+    pump(tk);
+    // The layout's drawing right of its palette (the first window's palette strip stays
+    // unpainted in this headless run after the default-layout dialog).
+    const std::string drawing = "-crop 4000x4000+" + std::to_string(LAY_PALETTE_WIDTH + 1) + "+0 +repage ";
+    for (const auto &[before, after, crop] :
+         {std::tuple{model_before, shoot(model_again->view, "model-after"), std::string()},
+          std::tuple{layout_before, shoot(layout_again->view, "layout-after"), drawing}}) {
+        int compared = 0;
+        const std::string metric = run_command("convert '" + before + "' " + crop + "'" + before + ".c.png' && convert '" +
+                                                   after + "' " + crop + "'" + after + ".c.png' && compare -metric AE '" +
+                                                   before + ".c.png' '" + after + ".c.png' null: 2>&1",
+                                               &compared);
+        EXPECT_EQ(metric, "0") << before << " " << after;
+    }
 
     // The batch runner runs the saved file.
     int status = -1;
