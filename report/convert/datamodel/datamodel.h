@@ -509,6 +509,9 @@ void dme_link_line_init(dme_state *state, dme_tool_gesture *gesture, dme_point p
 void dme_link_line_change(dme_state *state, dme_tool_gesture *gesture, dme_point point);
 int32_t dme_link_line_finish(dme_state *state, dme_tool_gesture *gesture, dme_point point);
 void dme_link_line_track(dme_state *state, const dme_tool_gesture *gesture);
+// The rubber line's end point held to the horizontal, the vertical or a diagonal when
+// `constrained` (Shift): whichever is nearest, parted at 0.2414 of the other offset.
+dme_point dme_link_line_constrain(dme_point start, dme_point point, int32_t constrained);
 // A box dragged in the selection mode, moved by the drag's offset: a query takes its groups'
 // links along, a group its rows and links; a drag under DME_DRAG_THRESHOLD moves nothing.
 int32_t dme_move_tool_finish(dme_state *state, dme_object *box, dme_point offset);

@@ -7,9 +7,11 @@
 //
 // Entry points: dme_palette_tool_at, dme_palette_draw, dme_tool_event, dme_column_tool_event,
 // dme_tool_draw_gesture, dme_link_line_init, dme_link_line_change, dme_link_line_finish,
-// dme_link_line_track, dme_move_tool_finish.
+// dme_link_line_track, dme_link_line_constrain, dme_move_tool_finish.
 #include <algorithm>
 #include <string>
+
+#include <cstdlib>
 
 #include "datamodel.h"
 #include "dmd_dialogs.h"
@@ -164,7 +166,10 @@ int32_t dme_tool_event(dme_state *state, int32_t tool, const ui_event *event, dm
     run_context *rc = state->rc;
     const int32_t code = static_cast<int32_t>(event->word[0]);
     if (tool == DME_TOOL_LINK) {
-        // The link tool draws a rubber line from its press to the pointer.
+        // The link tool draws a rubber line from its press to the pointer; with Shift held
+        // the line keeps to the nearest of the horizontal, the vertical and the diagonals.
+        if (code != UIEV_BUTTON_DOWN && gesture->active)
+            point = dme_link_line_constrain(gesture->start, point, (uint32_t(event->word[6]) & 1u) != 0);
         if (code == UIEV_BUTTON_DOWN)
             dme_link_line_init(state, gesture, point);
         else if (code == UIEV_MOTION)
@@ -195,6 +200,24 @@ int32_t dme_tool_event(dme_state *state, int32_t tool, const ui_event *event, dm
     }
     settle(rc);
     return 1;
+}
+
+dme_point dme_link_line_constrain(dme_point start, dme_point point, int32_t constrained)
+{
+    if (!constrained)
+        return point;
+    // A link line parts the three directions more finely than a column drag: 0.2414.
+    int64_t dx = int64_t(point.x) - start.x, dy = int64_t(point.y) - start.y;
+    const int64_t ax = std::llabs(dx), ay = std::llabs(dy);
+    if (ax * 10000 < ay * 2414) {
+        dx = 0;
+    } else if (ay * 10000 < ax * 2414) {
+        dy = 0;
+    } else {
+        const bool same_sign = (dx >= 0) == (dy >= 0);
+        dy = same_sign ? dx : -dx;
+    }
+    return {static_cast<int32_t>(start.x + dx), static_cast<int32_t>(start.y + dy)};
 }
 
 void dme_link_line_init(dme_state *state, dme_tool_gesture *gesture, dme_point point)

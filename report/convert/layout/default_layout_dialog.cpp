@@ -241,8 +241,10 @@ int32_t dflt_dialog_load_rows(run_context *rc, dflt_dialog *d)
             auto *c = static_cast<defobj_column *>(defmem_lock(rc, h));
             if (!c)
                 continue;
+            // A report-level column made in the data-model editor belongs to the report
+            // level's item id, 1; one read from an older definition may have none.
             const bool take = c->h.kind == DEFK_COLUMN && c->source != 2 && c->source != 3 &&
-                              (!report_level || c->group_id == 0);
+                              (!report_level || c->group_id <= 1);
             dflt_dialog::column_entry ce{entry, (c->flags & 0x20) ? 1 : 0, h, {}, {}, {}};
             const std::string label = defmem_text(rc, c->dflt_lbl);
             const std::string name = defmem_text(rc, c->h.name);

@@ -460,6 +460,28 @@ TEST_F(Diagram, TheLinkToolJoinsGroupsOfTwoQueriesOnly)
     EXPECT_EQ(group_link->c_column, 0u);
 }
 
+// The link tool's events: with Shift held (modifier bit 1) the pointer's motion leaves the
+// rubber line on the horizontal; without it the line follows the pointer.
+TEST_F(Diagram, AShiftedLinkToolDragKeepsItsLineLevel)
+{
+    ASSERT_EQ(dme_build_diagram(state), 0);
+    dme_tool_gesture gesture;
+    ui_event event{};
+    event.word[0] = UIEV_BUTTON_DOWN;
+    dme_tool_event(state, DME_TOOL_LINK, &event, {4000, 4000}, &gesture);
+    event.word[0] = UIEV_MOTION;
+    event.word[6] = 1;
+    dme_tool_event(state, DME_TOOL_LINK, &event, {9000, 4900}, &gesture);
+    EXPECT_EQ(gesture.end.x, 9000);
+    EXPECT_EQ(gesture.end.y, 4000);
+    event.word[6] = 0;
+    dme_tool_event(state, DME_TOOL_LINK, &event, {9000, 4900}, &gesture);
+    EXPECT_EQ(gesture.end.y, 4900);
+    event.word[0] = UIEV_BUTTON_UP;
+    dme_tool_event(state, DME_TOOL_LINK, &event, {4000, 4000}, &gesture);
+    EXPECT_FALSE(gesture.active);
+}
+
 }  // namespace
 
 namespace {
@@ -744,6 +766,25 @@ TEST(ColumnMoveMode, AConstrainedDragKeepsToTheNearestOfThreeDirections)
     const dme_point free = dme_colmove_constrain({0, 0}, {17, 5}, 0);
     EXPECT_EQ(free.x, 17);
     EXPECT_EQ(free.y, 5);
+}
+
+// The link tool's rubber line with Shift held: parted at 0.2414 of the other offset (a finer
+// cut than the column drag's 0.41421), so an offset of 1000 across and 300 down goes diagonal.
+TEST(LinkRubberLine, AConstrainedLineKeepsToTheNearestOfThreeDirections)
+{
+    const struct {
+        dme_point point, want;
+    } cases[] = {{{1000, 241}, {1000, 0}},      {{1000, 242}, {1000, 1000}},    {{1000, 300}, {1000, 1000}},
+                 {{241, 1000}, {0, 1000}},      {{242, 1000}, {242, 242}},      {{-1000, 900}, {-1000, 1000}},
+                 {{1000, -800}, {1000, -1000}}, {{-1000, -500}, {-1000, -1000}}, {{0, 0}, {0, 0}}};
+    for (const auto &c : cases) {
+        const dme_point got = dme_link_line_constrain({500, 500}, {500 + c.point.x, 500 + c.point.y}, 1);
+        EXPECT_EQ(got.x - 500, c.want.x) << c.point.x << "," << c.point.y;
+        EXPECT_EQ(got.y - 500, c.want.y) << c.point.x << "," << c.point.y;
+    }
+    const dme_point free = dme_link_line_constrain({0, 0}, {1000, 300}, 0);
+    EXPECT_EQ(free.x, 1000);
+    EXPECT_EQ(free.y, 300);
 }
 
 // The mode's press on a selected row starts a rectangle over the selected rows; the move drags
