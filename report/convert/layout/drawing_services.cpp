@@ -176,7 +176,7 @@ vg_status lh_draw_text_field(run_context *rc, vg_context *ctx, vg_rect *bounds, 
     ut_context *tk = toolkit_of(ctx);
     if (!field && (settings & 0x100) && tk && font && !name.empty()) {
         ui_extent extent{};
-        uitxme(tk, name.c_str(), int32_t(name.size()), font, 0, 1, 0, &extent);
+        uitxme(tk, name.c_str(), int32_t(name.size()), font, 0, 1, -1, &extent);
         ui_font_metrics m{};
         m.mask = 64;
         uifngm(tk, font, &m);

@@ -2625,3 +2625,26 @@ TEST_F(LayoutShell, ThePolygonToolsDrawClickByClick)
         EXPECT_EQ(e->mode, LAY_MODE_SELECT);
     }
 }
+
+// With names shown, an object's drawn box takes in its name's label: the name is measured, so a
+// longer name gives a wider box.
+TEST_F(LayoutShell, AShownNameWidensTheDrawnBoxByItsMeasuredText)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->name_font, nullptr);
+    vg_context *ctx = &e->display->graphics;
+    auto width_for = [&](const char *name) {
+        defhandle *d = nullptr;
+        defobj_create(rc, module, DEFK_BOILERPLATE, &d);
+        EXPECT_NE(d, nullptr);
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, d));
+        h->name = defmem_strdup(rc, name);
+        defmem_unlock(rc, d);
+        vg_rect bounds{0, 0, 1000, 1000};
+        lh_draw_text_field(rc, ctx, &bounds, d, 0x100, e->name_font);
+        return bounds.width;
+    };
+    const int32_t short_name = width_for("B"), long_name = width_for("B_A_MUCH_LONGER_NAME_THAN_THE_FIRST");
+    EXPECT_GT(long_name, short_name + 8192 / 2);
+}
