@@ -211,8 +211,8 @@ struct pdt_generation_state {
     // package's own declarations are generated, so that its variables go there.
     std::vector<pdt::item *> package_items;
     bool package_level = false;
-    // A package's frames reserved for its specification's subprograms, by their DI_PROC or
-    // DI_FUNCT in the specification.
+    // A package's frames reserved for the subprograms its package specification declares, by
+    // their DI_PROC or DI_FUNCT node there.
     std::map<uint32_t, uint32_t> spec_frames, spec_headers;   // and their headers
     // Subprograms of other units' packages, by their declaration's node.
     std::map<uint32_t, std::unique_ptr<pdt::subprogram>> externals;
