@@ -314,10 +314,11 @@ int32_t icdlg_param_run(hicgc c, icdlg_param *d)
 {
     if (!d || !c->application) return 1;
     uifst(c->application, d->file);
-    const bool was_up = (c->icgc_flg & ICGC_MODAL_UP) != 0;
-    c->icgc_flg |= ICGC_MODAL_UP;
-    const int status = uiwnru(c->application, d->window);
-    if (!was_up) c->icgc_flg &= ~ICGC_MODAL_UP;
+    int status;
+    {
+        icgc_modal_scope up(c, ICGC_MODAL_UP);
+        status = uiwnru(c->application, d->window);
+    }
     // Headless nobody answers: the dialog counts as cancelled.
     if (!d->result) d->result = 2;
     if (d->window) icdlg_close_window(c, &d->window);

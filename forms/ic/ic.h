@@ -172,6 +172,20 @@ struct icgc {
 using icgch = icgc;
 using hicgc = icgc *;
 
+// Holds flags of the context set while a modal run is up (the form's window events then wait
+// instead of ending its run) and puts them back as they were when the run ends.
+struct icgc_modal_scope {
+    icgc_modal_scope(hicgc context, uint32_t bits) : c(context), bits(bits), kept(context->icgc_flg & bits)
+    {
+        c->icgc_flg |= bits;
+    }
+    ~icgc_modal_scope() { c->icgc_flg = (c->icgc_flg & ~bits) | kept; }
+    icgc_modal_scope(const icgc_modal_scope &) = delete;
+    icgc_modal_scope &operator=(const icgc_modal_scope &) = delete;
+    hicgc c;
+    uint32_t bits, kept;
+};
+
 // ---- the common-services context
 
 icstat icgc_create(void *environment, hicgc *out, int32_t mode);

@@ -147,11 +147,11 @@ int32_t icdlg_logon_run(hicgc c, icdlg_logon *d)
 {
     if (!d || !c->application) return 1;
     uifst(c->application, d->user);
-    // While it is up, the form's window events wait instead of ending its run.
-    const bool was_up = (c->icgc_flg & ICGC_MODAL_UP) != 0;
-    c->icgc_flg |= ICGC_MODAL_UP;
-    const int status = uiwnru(c->application, d->window);
-    if (!was_up) c->icgc_flg &= ~ICGC_MODAL_UP;
+    int status;
+    {
+        icgc_modal_scope up(c, ICGC_MODAL_UP);
+        status = uiwnru(c->application, d->window);
+    }
     // Headless nobody answers: the dialog counts as cancelled.
     if (!d->result) d->result = 2;
     return status == 0 || status == 9 ? 0 : 1;

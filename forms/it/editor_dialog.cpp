@@ -182,11 +182,11 @@ int32_t notice(itbt_editor_dialog *d, uint32_t title, const std::string &text, u
     }
     ui_alert *alert = uialc(tk, &a);
     if (!alert) return 0;
-    const bool was_up = (c->icgc_flg & ICGC_MODAL_UP) != 0;
-    c->icgc_flg |= ICGC_MODAL_UP;
     int32_t answer = 0;
-    if (uialru(tk, alert, &answer) != 0) answer = 0;
-    if (!was_up) c->icgc_flg &= ~ICGC_MODAL_UP;
+    {
+        icgc_modal_scope up(c, ICGC_MODAL_UP);
+        if (uialru(tk, alert, &answer) != 0) answer = 0;
+    }
     uiald(tk, alert);
     return answer;
 }
@@ -778,11 +778,12 @@ int32_t itbt_editor_dialog_show(itbt_editor_dialog *d)
     ut_context *tk = tk_of(d);
     d->running = true;
     if (!d->modal) return uiwnsh(tk, d->window) != 0 ? 1 : 0;
-    const uint32_t before = c->icgc_flg & (ICGC_MODAL_UP | ICGC_MODAL_LOOP);
-    c->icgc_flg |= ICGC_MODAL_UP | ICGC_MODAL_LOOP;
-    uifst(tk, d->text);
-    const int status = uiwnru(tk, d->window);
-    c->icgc_flg = (c->icgc_flg & ~(ICGC_MODAL_UP | ICGC_MODAL_LOOP)) | before;
+    int status;
+    {
+        icgc_modal_scope up(c, ICGC_MODAL_UP | ICGC_MODAL_LOOP);
+        uifst(tk, d->text);
+        status = uiwnru(tk, d->window);
+    }
     // Headless, once what was typed has been handled nobody is left to answer: the dialog is
     // left as Cancel leaves it.
     if (d->running && !(d->flags & DESTROYED)) close_dialog(d, false);

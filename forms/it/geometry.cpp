@@ -198,14 +198,15 @@ int32_t irm_window_set_title(hicgc c, ui_window *window, int32_t mode)
         return status == 0 || status == 9 ? 0 : 1;
     }
     void *before = c->modal_window;
-    const uint32_t flags = c->icgc_flg & (ICGC_MODAL_UP | ICGC_MODAL_LOOP);
     c->modal_window = window;
-    c->icgc_flg |= ICGC_MODAL_UP | ICGC_MODAL_LOOP;
-    int status = uiwnsh(tk, window);
-    // The loop runs until the window's handling asks it to stop (or, headless, until nothing
-    // is left to do).
-    if (status == 0) status = uiwsru(tk);
-    c->icgc_flg = (c->icgc_flg & ~uint32_t(ICGC_MODAL_UP | ICGC_MODAL_LOOP)) | flags;
+    int status;
+    {
+        icgc_modal_scope up(c, ICGC_MODAL_UP | ICGC_MODAL_LOOP);
+        status = uiwnsh(tk, window);
+        // The loop runs until the window's handling asks it to stop (or, headless, until
+        // nothing is left to do).
+        if (status == 0) status = uiwsru(tk);
+    }
     if (c->modal_window == window) c->modal_window = before;
     return status != 0 ? 1 : 0;
 }
