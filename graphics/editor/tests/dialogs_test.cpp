@@ -605,6 +605,27 @@ protected:
         vg_boxes(&ctx, root, 3);
     }
     static int32_t count(vg_object *o) { return reinterpret_cast<vg_group *>(o)->count; }
+    // An 800 x 600 editor document over a drawing in a window of its own (kept in `window` for
+    // the test to destroy): its view, or null.
+    ui_view *document_over(vg_object *drawing, ui_window **window) {
+        ui_window *doc_window = *window = uiwnc(toolkit, nullptr);
+        if (!doc_window)
+            return nullptr;
+        ui_view_attrs va{};
+        va.mask = 0x10;
+        va.width = 800;
+        va.height = 600;
+        vgi_document_attrs da{};
+        da.mask = VGI_DA_CONTEXT | VGI_DA_DRAWING | VGI_DA_OWN_PANES | VGI_DA_DRAWING_SIZE;
+        da.ctx = &ctx;
+        da.drawing = drawing;
+        da.own_panes = 1;
+        da.drawing_size[0] = 2000u * 8192;
+        da.drawing_size[1] = 96;
+        da.drawing_size[2] = 2000u * 8192;
+        da.drawing_size[3] = 96;
+        return vgidc(toolkit, nullptr, uiwngc(toolkit, doc_window), &va, &da);
+    }
 };
 
 TEST_F(ImportExport, WithoutAConnectionTheFileDestinationIsChosen) {
@@ -757,22 +778,8 @@ TEST_F(ImportExport, IntoTheActiveLayerAGroupsMembersArriveSelected) {
     old->flags |= VG_FLAG_SELECTED;
     ASSERT_EQ(vgogsa(&ctx, layer, &old, 1, 0), 0u);
     ASSERT_EQ(vgogsa(&ctx, drawing, &layer, 1, 0), 0u);
-    ui_window *doc_window = uiwnc(toolkit, nullptr);
-    ASSERT_NE(doc_window, nullptr);
-    ui_view_attrs va{};
-    va.mask = 0x10;
-    va.width = 800;
-    va.height = 600;
-    vgi_document_attrs da{};
-    da.mask = VGI_DA_CONTEXT | VGI_DA_DRAWING | VGI_DA_OWN_PANES | VGI_DA_DRAWING_SIZE;
-    da.ctx = &ctx;
-    da.drawing = drawing;
-    da.own_panes = 1;
-    da.drawing_size[0] = 2000u * 8192;
-    da.drawing_size[1] = 96;
-    da.drawing_size[2] = 2000u * 8192;
-    da.drawing_size[3] = 96;
-    ui_view *doc_view = vgidc(toolkit, nullptr, uiwngc(toolkit, doc_window), &va, &da);
+    ui_window *doc_window = nullptr;
+    ui_view *doc_view = document_over(drawing, &doc_window);
     ASSERT_NE(doc_view, nullptr);
 
     // The stored drawing's one layer holds a rectangle and a group of two: in a drawing of one
@@ -890,22 +897,8 @@ TEST_F(ImportExport, ANameMatchingTwoObjectsSelectsBoth) {
     ASSERT_EQ(vgogsa(&ctx, layer, objects, 3, 0), 0u);
     ASSERT_EQ(vgogsa(&ctx, drawing, &layer, 1, 0), 0u);
     vg_boxes(&ctx, drawing, 3);
-    ui_window *doc_window = uiwnc(toolkit, nullptr);
-    ASSERT_NE(doc_window, nullptr);
-    ui_view_attrs va{};
-    va.mask = 0x10;
-    va.width = 800;
-    va.height = 600;
-    vgi_document_attrs da{};
-    da.mask = VGI_DA_CONTEXT | VGI_DA_DRAWING | VGI_DA_OWN_PANES | VGI_DA_DRAWING_SIZE;
-    da.ctx = &ctx;
-    da.drawing = drawing;
-    da.own_panes = 1;
-    da.drawing_size[0] = 2000u * 8192;
-    da.drawing_size[1] = 96;
-    da.drawing_size[2] = 2000u * 8192;
-    da.drawing_size[3] = 96;
-    ui_view *doc_view = vgidc(toolkit, nullptr, uiwngc(toolkit, doc_window), &va, &da);
+    ui_window *doc_window = nullptr;
+    ui_view *doc_view = document_over(drawing, &doc_window);
     ASSERT_NE(doc_view, nullptr);
     ASSERT_EQ(vgibld(g, "vgi", "vgibqa", doc_view, vgibqa, sizeof(vgi_dialog), nullptr, nullptr, vgvq, &window), 0u);
     send(UIEV_WIN_SHOWN, nullptr);
