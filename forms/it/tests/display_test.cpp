@@ -23,6 +23,7 @@
 #include "win.h"
 #include "win_dc.h"
 #include "xvfb_server.h"
+#include "terminal_keys.h"
 
 namespace {
 
@@ -122,18 +123,7 @@ TEST_F(OnADisplay, TheListOfValuesReducesAsAPersonTypesAndReturnChoosesTheRow)
     auto *file = remfcr(tk, &file_request);
     ASSERT_NE(file, nullptr);
     c->resource_file = file;
-    char terminal[64];
-    ASSERT_EQ(utttdng(tk, terminal), 0);
-    const std::string name = (std::string(terminal) + "-sqlmerrow-listvalues").substr(0, 31);
-    rem_node *root = remncr(tk);
-    rem_node *list = remncl(tk, root, "entries");
-    rem_node *item = remnct(tk, list, "@tail");
-    remnsu2(tk, item, "action", 1000);
-    remnss(tk, item, "binding", "RETURN", -1, 1);
-    remnss(tk, item, "description", "Accept", -1, 1);
-    ASSERT_EQ(remrcr(tk, file, name.c_str(), "bindtable"), 0);
-    ASSERT_EQ(remrsc(tk, file, name.c_str(), "bindtable", root, "entries"), 0);
-    remndy(tk, root, nullptr);
+    store_key_group(tk, file, "listvalues", {{"RETURN", 1000, "Accept"}});
 
     icrg_group *g = nullptr;
     ASSERT_EQ(icrg_create(c, "KEYS", 4, &g), 0);
@@ -195,18 +185,7 @@ TEST_F(OnADisplay, TheEditorDialogShowsWhatTheHeadlessRasterHolds)
     auto *file = remfcr(tk, &file_request);
     ASSERT_NE(file, nullptr);
     c->resource_file = file;
-    char terminal[64];
-    ASSERT_EQ(utttdng(tk, terminal), 0);
-    const std::string name = (std::string(terminal) + "-sqlmerrow-editor").substr(0, 31);
-    rem_node *root = remncr(tk);
-    rem_node *list = remncl(tk, root, "entries");
-    rem_node *item = remnct(tk, list, "@tail");
-    remnsu2(tk, item, "action", 1000);
-    remnss(tk, item, "binding", "F10", -1, 1);
-    remnss(tk, item, "description", "Accept", -1, 1);
-    ASSERT_EQ(remrcr(tk, file, name.c_str(), "bindtable"), 0);
-    ASSERT_EQ(remrsc(tk, file, name.c_str(), "bindtable", root, "entries"), 0);
-    remndy(tk, root, nullptr);
+    store_key_group(tk, file, "editor", {{"F10", 1000, "Accept"}});
 
     itbt_editor_request r{};
     r.x = 80, r.y = 60, r.width = 420, r.height = 220;
@@ -254,22 +233,8 @@ TEST_F(OnADisplay, TheKeyListShowsWhatTheHeadlessRasterHolds)
     auto *file = remfcr(tk, &file_request);
     ASSERT_NE(file, nullptr);
     c->resource_file = file;
-    char terminal[64];
-    ASSERT_EQ(utttdng(tk, terminal), 0);
-    const std::string name = (std::string(terminal) + "-sqlmerrow-help").substr(0, 31);
-    rem_node *root = remncr(tk);
-    rem_node *list = remncl(tk, root, "entries");
-    const struct { const char *keys; uint16_t action; const char *name; } kBindings[] = {
-        {"F10", 1000, "Accept"}, {"ESCAPE", 1001, "Cancel"}, {"F1", 1003, "Show keys"}, {"DOWN", 1307, "Down"}};
-    for (const auto &b : kBindings) {
-        rem_node *item = remnct(tk, list, "@tail");
-        remnsu2(tk, item, "action", b.action);
-        remnss(tk, item, "binding", b.keys, -1, 1);
-        remnss(tk, item, "description", b.name, -1, 1);
-    }
-    ASSERT_EQ(remrcr(tk, file, name.c_str(), "bindtable"), 0);
-    ASSERT_EQ(remrsc(tk, file, name.c_str(), "bindtable", root, "entries"), 0);
-    remndy(tk, root, nullptr);
+    store_key_group(tk, file, "help", {{"F10", 1000, "Accept"}, {"ESCAPE", 1001, "Cancel"},
+                     {"F1", 1003, "Show keys"}, {"DOWN", 1307, "Down"}});
     ASSERT_EQ(ittb_load_keymap(c, 0), 0);
 
     icrg_group *g = nullptr;

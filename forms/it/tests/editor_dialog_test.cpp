@@ -14,6 +14,7 @@
 #include "rem.h"
 #include "utt.h"
 #include "win.h"
+#include "terminal_keys.h"
 
 namespace {
 
@@ -36,22 +37,8 @@ struct EditorDialog : ::testing::Test {
         ASSERT_NE(file, nullptr);
         c->resource_file = file;
         // The editor group: F10 accepts, Escape leaves, F7 clears, F4 opens the search.
-        char terminal[64];
-        ASSERT_EQ(utttdng(tk, terminal), 0);
-        const std::string name = (std::string(terminal) + "-sqlmerrow-editor").substr(0, 31);
-        rem_node *root = remncr(tk);
-        rem_node *list = remncl(tk, root, "entries");
-        const struct { const char *keys; uint16_t action; const char *name; } kBindings[] = {
-            {"F10", 1000, "Accept"}, {"ESCAPE", 1001, "Cancel"}, {"F7", 3, "Clear"}, {"F4", 1200, "Search"}};
-        for (const auto &b : kBindings) {
-            rem_node *item = remnct(tk, list, "@tail");
-            remnsu2(tk, item, "action", b.action);
-            remnss(tk, item, "binding", b.keys, -1, 1);
-            remnss(tk, item, "description", b.name, -1, 1);
-        }
-        ASSERT_EQ(remrcr(tk, file, name.c_str(), "bindtable"), 0);
-        ASSERT_EQ(remrsc(tk, file, name.c_str(), "bindtable", root, "entries"), 0);
-        remndy(tk, root, nullptr);
+        store_key_group(tk, file, "editor", {{"F10", 1000, "Accept"}, {"ESCAPE", 1001, "Cancel"},
+                         {"F7", 3, "Clear"}, {"F4", 1200, "Search"}});
     }
     void TearDown() override
     {

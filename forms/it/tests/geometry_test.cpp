@@ -10,6 +10,7 @@
 #include "rem.h"
 #include "utt.h"
 #include "win.h"
+#include "terminal_keys.h"
 
 namespace {
 
@@ -111,18 +112,7 @@ TEST(TextWindow, ShowsBothTextsAndClosesOnTheAcceptKey)
     auto *file = remfcr(tk, &request);
     ASSERT_NE(file, nullptr);
     c->resource_file = file;
-    char terminal[64];
-    ASSERT_EQ(utttdng(tk, terminal), 0);
-    const std::string name = (std::string(terminal) + "-sqlmerrow-databaseerror").substr(0, 31);
-    rem_node *root = remncr(tk);
-    rem_node *list = remncl(tk, root, "entries");
-    rem_node *item = remnct(tk, list, "@tail");
-    remnsu2(tk, item, "action", 1000);
-    remnss(tk, item, "binding", "F10", -1, 1);
-    remnss(tk, item, "description", "Accept", -1, 1);
-    ASSERT_EQ(remrcr(tk, file, name.c_str(), "bindtable"), 0);
-    ASSERT_EQ(remrsc(tk, file, name.c_str(), "bindtable", root, "entries"), 0);
-    remndy(tk, root, nullptr);
+    store_key_group(tk, file, "databaseerror", {{"F10", 1000, "Accept"}});
 
     itlm_text_request r{};
     r.x = 20, r.y = 20, r.width = 420, r.height = 300;

@@ -16,6 +16,7 @@
 #include "utt.h"
 #include "win.h"
 #include "xvfb_server.h"
+#include "terminal_keys.h"
 
 namespace {
 
@@ -36,22 +37,7 @@ TEST(KeyListOnADisplay, TheGroupsCancelKeyClosesIt)
     auto *file = remfcr(tk, &request);
     ASSERT_NE(file, nullptr);
     c->resource_file = file;
-    char terminal[64];
-    ASSERT_EQ(utttdng(tk, terminal), 0);
-    const std::string name = (std::string(terminal) + "-sqlmerrow-help").substr(0, 31);
-    rem_node *root = remncr(tk);
-    rem_node *list = remncl(tk, root, "entries");
-    const struct { const char *keys; uint16_t action; const char *name; } kBindings[] = {
-        {"F10", 1000, "Accept"}, {"ESCAPE", 1001, "Cancel"}};
-    for (const auto &b : kBindings) {
-        rem_node *item = remnct(tk, list, "@tail");
-        remnsu2(tk, item, "action", b.action);
-        remnss(tk, item, "binding", b.keys, -1, 1);
-        remnss(tk, item, "description", b.name, -1, 1);
-    }
-    ASSERT_EQ(remrcr(tk, file, name.c_str(), "bindtable"), 0);
-    ASSERT_EQ(remrsc(tk, file, name.c_str(), "bindtable", root, "entries"), 0);
-    remndy(tk, root, nullptr);
+    store_key_group(tk, file, "help", {{"F10", 1000, "Accept"}, {"ESCAPE", 1001, "Cancel"}});
     ASSERT_EQ(ittb_load_keymap(c, 0), 0);
 
     std::thread person([] {

@@ -15,14 +15,9 @@
 #include "kolvane.h"
 #include "rem.h"
 #include "utt.h"
+#include "terminal_keys.h"
 
 namespace {
-
-struct binding_text {
-    const char *keys;
-    uint16_t action;
-    const char *name;
-};
 
 struct KeyMaps : ::testing::Test {
     forms_contexts f;
@@ -54,20 +49,7 @@ struct KeyMaps : ::testing::Test {
     void store(const char *group, const std::vector<binding_text> &bindings)
     {
         auto *file = static_cast<rem_resource_file *>(c->resource_file);
-        char terminal[64];
-        ASSERT_EQ(utttdng(tk, terminal), 0);
-        const std::string name = (std::string(terminal) + "-sqlmerrow-" + group).substr(0, 31);
-        rem_node *root = remncr(tk);
-        rem_node *list = remncl(tk, root, "entries");
-        for (const binding_text &b : bindings) {
-            rem_node *item = remnct(tk, list, "@tail");
-            remnsu2(tk, item, "action", b.action);
-            remnss(tk, item, "binding", b.keys, -1, 1);
-            remnss(tk, item, "description", b.name, -1, 1);
-        }
-        ASSERT_EQ(remrcr(tk, file, name.c_str(), "bindtable"), 0);
-        ASSERT_EQ(remrsc(tk, file, name.c_str(), "bindtable", root, "entries"), 0);
-        remndy(tk, root, nullptr);
+        store_key_group(tk, file, group, bindings);
     }
     static ut_key key(uint32_t character, uint32_t modifiers = 0, uint32_t code = 0)
     {

@@ -18,6 +18,7 @@
 #include "run_command.h"
 #include "temporary_folder.h"
 #include "win_dc.h"
+#include "terminal_keys.h"
 
 namespace {
 
@@ -168,21 +169,7 @@ TEST_F(ListView, KeysOfItsGroupMoveAndClicksChooseWithNotifications)
     auto *file = remfcr(tk, &request);
     ASSERT_NE(file, nullptr);
     c->resource_file = file;
-    char terminal[64];
-    ASSERT_EQ(utttdng(tk, terminal), 0);
-    const std::string name = (std::string(terminal) + "-sqlmerrow-listvalues").substr(0, 31);
-    rem_node *root = remncr(tk);
-    rem_node *list = remncl(tk, root, "entries");
-    const struct { const char *keys; uint16_t action; } kBindings[] = {{"DOWN", 1307}, {"UP", 1306}, {"RETURN", 1000}};
-    for (const auto &b : kBindings) {
-        rem_node *item = remnct(tk, list, "@tail");
-        remnsu2(tk, item, "action", b.action);
-        remnss(tk, item, "binding", b.keys, -1, 1);
-        remnss(tk, item, "description", "key", -1, 1);
-    }
-    ASSERT_EQ(remrcr(tk, file, name.c_str(), "bindtable"), 0);
-    ASSERT_EQ(remrsc(tk, file, name.c_str(), "bindtable", root, "entries"), 0);
-    remndy(tk, root, nullptr);
+    store_key_group(tk, file, "listvalues", {{"DOWN", 1307, "key"}, {"UP", 1306, "key"}, {"RETURN", 1000, "key"}});
     ASSERT_EQ(ittb_load_keymap(c, 2), 0);
 
     rows data;

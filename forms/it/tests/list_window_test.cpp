@@ -22,14 +22,9 @@
 #include "postgres_server.h"
 #include "rem.h"
 #include "utt.h"
+#include "terminal_keys.h"
 
 namespace {
-
-struct binding_text {
-    const char *keys;
-    uint16_t action;
-    const char *name;
-};
 
 struct Lov : ::testing::TestWithParam<std::string> {
     forms_contexts f;
@@ -135,21 +130,8 @@ struct Lov : ::testing::TestWithParam<std::string> {
         auto *file = remfcr(tk, &file_request);
         ASSERT_NE(file, nullptr);
         common->resource_file = file;
-        char terminal[64];
-        ASSERT_EQ(utttdng(tk, terminal), 0);
-        const std::string name = (std::string(terminal) + "-sqlmerrow-listvalues").substr(0, 31);
-        rem_node *root = remncr(tk);
-        rem_node *list = remncl(tk, root, "entries");
-        for (const binding_text &b : {binding_text{"RETURN", 1000, "Accept"}, binding_text{"ESCAPE", 1001, "Cancel"},
-                                      binding_text{"BACKSPACE", 1300, "Backspace"}}) {
-            rem_node *item = remnct(tk, list, "@tail");
-            remnsu2(tk, item, "action", b.action);
-            remnss(tk, item, "binding", b.keys, -1, 1);
-            remnss(tk, item, "description", b.name, -1, 1);
-        }
-        ASSERT_EQ(remrcr(tk, file, name.c_str(), "bindtable"), 0);
-        ASSERT_EQ(remrsc(tk, file, name.c_str(), "bindtable", root, "entries"), 0);
-        remndy(tk, root, nullptr);
+        store_key_group(tk, file, "listvalues", {{"RETURN", 1000, "Accept"}, {"ESCAPE", 1001, "Cancel"},
+                         {"BACKSPACE", 1300, "Backspace"}});
     }
 };
 
