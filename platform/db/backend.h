@@ -90,6 +90,9 @@ public:
     virtual int rollback(DbError &err) = 0;
     // "SQLite 3.40.1" or "PostgreSQL 15.6": the product behind the banner.
     virtual std::string product() = 0;
+    // The server's own description of itself, where it gives one; it follows the interface's
+    // line in the version banner. Empty when the server has none or cannot say.
+    virtual std::string server_banner() { return {}; }
     // 0 when non-blocking calls are possible, else 1010.
     virtual int set_nonblocking(bool on) = 0;
     // Asks the database to stop the running call; the call then answers 1013.

@@ -506,6 +506,17 @@ int upitla(upi_logon_area *lda) {
 
 upi_logon_area *upiera(upi_logon_area *lda) { return lda; }
 
+namespace {
+// The banner goes on with the server's own lines, as a server's banner does, so a reader
+// sees what the server itself says it is.
+std::string with_server_lines(Connection *c, const char *first) {
+    std::string text = first;
+    const std::string server = c->backend->server_banner();
+    if (!server.empty()) text += "\n" + server;
+    return text;
+}
+}  // namespace
+
 int upivsn(upi_logon_area *lda, char *banner, int size) {
     Connection *c = connection_of(lda);
     if (c == nullptr) {
@@ -526,13 +537,13 @@ int upivsn(upi_logon_area *lda, char *banner, int size) {
         const uint32_t v = c->test_version;
         std::snprintf(text, sizeof text, "%s Release %u.%u.%u.%u.%u - Production (%s)", kBannerName, v >> 24,
                       (v >> 20) & 0xF, (v >> 12) & 0xFF, (v >> 8) & 0xF, v & 0xFF, c->backend->product().c_str());
-        copy_text(text, banner, size);
+        copy_text(with_server_lines(c, text).c_str(), banner, size);
         finish(lda, kVersion, 0);
         return int(v);
     }
     std::snprintf(text, sizeof text, "%s Release %d.%d.0.0.0 - Production (%s)", kBannerName, kMajor, kMinor,
                   c->backend->product().c_str());
-    copy_text(text, banner, size);
+    copy_text(with_server_lines(c, text).c_str(), banner, size);
     finish(lda, kVersion, 0);
     return (kMajor << 24) | (kMinor << 20);
 }

@@ -241,6 +241,21 @@ public:
         std::snprintf(buf, sizeof buf, "PostgreSQL %d.%d", v / 10000, v % 10000);
         return buf;
     }
+    std::string server_banner() override {
+        if (!banner_read_) {
+            // Asked once: a plain SELECT changes nothing in an open transaction, and in a failed
+            // one it is refused and the banner stays empty for this call only.
+            DbError ignored;
+            settle(ignored);
+            PGresult *r = pq.PQexec(conn_, "SELECT version()");
+            if (pq.PQresultStatus(r) == PGRES_TUPLES_OK && pq.PQntuples(r) == 1) {
+                banner_ = pq.PQgetvalue(r, 0, 0);
+                banner_read_ = true;
+            }
+            pq.PQclear(r);
+        }
+        return banner_;
+    }
     int set_nonblocking(bool on) override {
         nonblocking_ = on;
         return 0;
@@ -331,6 +346,8 @@ private:
     PGconn *conn_;
     bool in_tx_ = false;
     bool nonblocking_ = false;
+    bool banner_read_ = false;
+    std::string banner_;
     unsigned names_ = 0;
     Pipeline *busy_ = nullptr;
     PgStatement *streaming_ = nullptr;

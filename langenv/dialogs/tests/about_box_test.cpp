@@ -59,11 +59,14 @@ TEST_F(AboutBox, TheServersBannerIsPsqlsVersion)
         version.pop_back();
     const std::vector<std::string> all = lines(box_text(w));
     ASSERT_GE(all.size(), 3u);
-    // The database interface's banner names the server by the version the server itself gives.
+    // The database interface's banner names the server by the version the server itself gives,
+    // and its next line is the server's own, indented.
     const std::string server = version.substr(0, version.find(' ', version.find(' ') + 1));
     ASSERT_EQ(server.rfind("PostgreSQL ", 0), 0u) << version;
+    ASSERT_GE(all.size(), 5u);
     EXPECT_NE(all[2].find("(" + server + ")"), std::string::npos) << box_text(w);
-    EXPECT_EQ(all[3].rfind("Toolkit ", 0), 0u);
+    EXPECT_EQ(all[3], "   " + version) << box_text(w);
+    EXPECT_EQ(all[4].rfind("Toolkit ", 0), 0u);
 }
 
 TEST(ServerBanner, LinesAfterTheFirstAreIndentedThreeBlanks)

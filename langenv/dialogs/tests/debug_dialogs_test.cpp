@@ -5,8 +5,12 @@
 // can go before its action does.
 #include "deo.h"
 #include "dialog_host.h"
+#include "temporary_folder.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -113,6 +117,83 @@ TEST_F(DebugDialogs, ANewBreakpointStartsAtTheStopPlaceAndOkStopsTheRunThere)
     EXPECT_EQ(stop_line(), 14);
 }
 
+// Over an interpreter window the dialogs' commands are typed into its console, so they show
+// there and go to the interpreter's log exactly as typed lines do.
+TEST_F(DebugDialogs, OverAnInterpreterWindowTheirCommandsAreLoggedAsTyped)
+{
+    TemporaryFolder folder{"deubk"};
+    ui_window *iw = deuiwopen(ui, nullptr);
+    ASSERT_NE(iw, nullptr) << std::hex << caxercode(c);
+    ASSERT_EQ(console(".log file " + folder.file("debug")), 0u) << error_texts;
+    // The window's Breakpoints command opens a new breakpoint at the stop place.
+    ui_event e{};
+    e.word[0] = 8205;
+    e.word[1] = reinterpret_cast<uintptr_t>(iw);
+    e.word[2] = 24629;
+    uiedwn(t, iw, &e);
+    pump();
+    int32_t position = 0;
+    ui_window *w = deucxwtraverse(ui, "deubk", 0, &position);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(shown(w));
+    EXPECT_EQ(text(w, BK_UNIT), "WALK");
+    EXPECT_EQ(text(w, BK_LINE), "12");
+    put(w, BK_LINE, "14");
+    press(w, BK_OK);
+    EXPECT_TRUE(reported.empty()) << error_texts;
+    // Editing the first breakpoint deletes it, then breaks at its new line.
+    deubk_request r{};
+    r.mask = 0x1;
+    r.action = action(1);
+    w = deubkopen(ui, &r);
+    ASSERT_NE(w, nullptr);
+    put(w, BK_LINE, "15");
+    press(w, BK_OK);
+    EXPECT_TRUE(reported.empty()) << error_texts;
+    // The step dialog over two lines.
+    ui_window *st = deustopen(ui, nullptr);
+    ASSERT_NE(st, nullptr);
+    pump();
+    choose_step(st, ST_OVER);
+    put(st, ST_COUNT, "2");
+    press(st, ST_APPLY);
+    EXPECT_EQ(stop_line(), 14);
+    // The window's source pane marks the new stop line.
+    deuiw_request panes{};
+    panes.mask = 0x4;
+    ASSERT_EQ(deuiwget(t, iw, &panes), 0u);
+    ui_tedit_attrs a{};
+    a.mask = 0x20;
+    uiteg(t, panes.source_pane, &a);
+    const std::string source(a.value.text ? a.value.text : "", a.value.text ? size_t(a.value.length) : 0);
+    uitef(t, &a);
+    size_t at = 0;
+    for (int line = 1; line < 14 && at != std::string::npos; ++line)
+        at = source.find('\n', at) == std::string::npos ? std::string::npos : source.find('\n', at) + 1;
+    ASSERT_NE(at, std::string::npos) << source;
+    EXPECT_EQ(source.substr(at, source.find('\n', at) - at), "B( 2)=>  total := total + 5;") << source;
+    ASSERT_EQ(console(".disable logging"), 0u) << error_texts;
+    std::ifstream in(folder.file("debug") + ".log");
+    std::stringstream log;
+    log << in.rdbuf();
+    const std::string text = log.str();
+    const size_t first = text.find('\n');
+    EXPECT_EQ(text.substr(0, first), "Logging to " + folder.file("debug") + ".log");
+    EXPECT_EQ(text.substr(first + 1), ".break PROGRAMUNIT WALK LINE 14 ON\n"
+                                      "Breakpoint 2 is set at line 14 of WALK\n"
+                                      "(debug 1)Quarro> \n"
+                                      ".delete TRIGGER 1\n"
+                                      "Deleting debug action 1\n"
+                                      "(debug 1)Quarro> \n"
+                                      ".break PROGRAMUNIT WALK LINE 15 ON\n"
+                                      "Breakpoint 3 is set at line 15 of WALK\n"
+                                      "(debug 1)Quarro> \n"
+                                      ".step OVER COUNT 2\n"
+                                      "Breakpoint 2: line 14 of WALK\n"
+                                      "(debug 1)Quarro> ");
+    EXPECT_EQ(deuiwdestroy(t, iw), 0u);
+}
+
 TEST_F(DebugDialogs, EditingABreakpointDeletesItThenBreaksAtTheNewPlace)
 {
     deubk_request r{};
@@ -180,6 +261,7 @@ TEST_F(DebugDialogs, StepsMoveTheStopPlace)
 {
     ui_window *w = deustopen(ui, nullptr);
     ASSERT_NE(w, nullptr) << std::hex << caxercode(c);
+    pump();
     EXPECT_EQ(text(w, ST_COUNT), "1");
     EXPECT_FALSE(enabled(w, ST_UNIT));
     choose_step(w, ST_OVER);
