@@ -5,17 +5,24 @@
 //
 // Entry points: deuabopen, deuabload, deuabset, deuabget, deuabclose, deuabfill,
 // deuabeventproc.
+#include <cmath>
 #include <cstring>
 
 #include "core.h"
 #include "db.h"
 #include "dialogs_internal.h"
 #include "dostrim.h"
+#include "kolvane.h"
+#include "kolvane_drawing.h"
+#include "kolvane_misc.h"
 #include "ros.h"
+#include "win_dc.h"
+#include "win_icon.h"
 
 namespace {
 
-enum { V_TEXT = 6, V_CLOSE = 8 };
+enum { V_LOGO = 0, V_MARK = 1, V_TEXT = 6, V_CLOSE = 8 };
+constexpr int kLogoSize = 48;
 
 const deud::family kFamily{"deuab", nullptr, DEUAB_MODULE, 9, DEUAB_ERR_NOMEM, sizeof(deud::base), deuabeventproc};
 
@@ -53,6 +60,63 @@ uint32_t text_line(deu_context *ui, uint32_t format, const char *argument, std::
     return 0;
 }
 
+// The environment's two logos, made once per program as icons of its module so that the
+// toolkit finds them by name as it finds any icon: "deqndl", a quill's ring with its stroke,
+// and "deozj", the stacked discs of a database.
+uint32_t logo_colour(const char *name, int x, int y)
+{
+    constexpr uint32_t kClear = 0x00FE00FE;
+    const double cx = x - (kLogoSize - 1) / 2.0, cy = y - (kLogoSize - 1) / 2.0;
+    if (name[2] == 'q') {
+        const double r = cx * cx + cy * cy;
+        const bool ring = r >= 14.0 * 14.0 && r <= 20.0 * 20.0;
+        const bool stroke = cx > 4 && cy > 4 && std::abs(cx - cy) < 3.5 && cx < 23;
+        return ring || stroke ? 0x000000FF : kClear;
+    }
+    // Three discs one above the other: each an ellipse's outline over a filled band.
+    for (int disc = 0; disc < 3; ++disc) {
+        const double top = -16 + disc * 11;
+        const double ex = cx / 20.0, ey = (cy - top) / 5.0;
+        if (ex * ex + ey * ey <= 1.0)
+            return ex * ex + ey * ey >= 0.55 ? 0x00000000 : 0x00C08040;
+        if (std::abs(cx) <= 20 && cy > top && cy < top + 9)
+            return std::abs(cx) >= 18.5 ? 0x00000000 : 0x00A06030;
+    }
+    return kClear;
+}
+
+void register_logos()
+{
+    const uint32_t module = ssuiaphi();
+    for (const char *name : {"deqndl", "deozj"}) {
+        if (win_icon *known = win_load_icon(module, name, 0, 0)) {
+            win_icon_destroy(known);
+            continue;
+        }
+        win_dc *raster = win_dc_create(kLogoSize, kLogoSize);
+        if (!raster)
+            return;
+        for (int y = 0; y < kLogoSize; ++y)
+            for (int x = 0; x < kLogoSize; ++x)
+                win_dc_set_pixel(raster, x, y, logo_colour(name, x, y));
+        if (win_icon *icon = win_icon_from_raster(raster, 0x00FE00FE)) {
+            win_add_icon_resource(module, name, icon);
+            win_icon_destroy(icon);
+        }
+        win_dc_destroy(raster);
+    }
+}
+
+void draw_logo(ut_context *t, const char *name, bool red)
+{
+    ui_string icon{const_cast<char *>(name), -1, 0};
+    if (red)
+        uigrsf(t, uiwsfc(t, 0xFFFF, 0, 0));
+    uioic(t, &icon, 0, 0);
+    if (red)
+        uigrsf(t, uiwsfc(t, 0, 0, 0));
+}
+
 }  // namespace
 
 // The server's banner as the box shows it: every line after the first indented three blanks.
@@ -69,6 +133,7 @@ std::string deud::indented_banner(const std::string &banner)
 
 ui_window *deuabload(deu_context *ui, deuab_request *r)
 {
+    register_logos();
     deud::base *b = deud::load(ui, kFamily, false);
     if (!b)
         return nullptr;
@@ -185,6 +250,12 @@ int deuabeventproc(ut_context *t, ui_event *event, void *data)
     deu_context *ui = d->common.ui;
     auto *view = reinterpret_cast<ui_view *>(event->word[1]);
     switch (event->word[0]) {
+    case UIEV_EXPOSE:
+        if (view && view == deud::sub(d, V_LOGO))
+            draw_logo(t, "deqndl", true);
+        else if (view && view == deud::sub(d, V_MARK))
+            draw_logo(t, "deozj", false);
+        break;
     case UIEV_BUTTON_PRESSED:
         if (view == deud::sub(d, V_CLOSE))
             deuabclose(t, d->window);

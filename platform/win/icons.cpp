@@ -93,9 +93,18 @@ std::string resource_key(const char *name)
     return key;
 }
 
+// A module's icons live as long as the program does, as a loaded module's resources do.
+struct icon_store : std::map<std::pair<uint32_t, std::string>, win_icon *> {
+    ~icon_store()
+    {
+        for (auto &entry : *this)
+            delete entry.second;
+    }
+};
+
 std::map<std::pair<uint32_t, std::string>, win_icon *> &icon_resources()
 {
-    static std::map<std::pair<uint32_t, std::string>, win_icon *> resources;
+    static icon_store resources;
     return resources;
 }
 

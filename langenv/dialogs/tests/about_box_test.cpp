@@ -4,6 +4,7 @@
 #include "dialog_host.h"
 #include "dialogs_internal.h"
 #include "run_command.h"
+#include "win_dc.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,29 @@ TEST_F(AboutBox, TheServersBannerIsPsqlsVersion)
     EXPECT_NE(all[2].find("(" + server + ")"), std::string::npos) << box_text(w);
     EXPECT_EQ(all[3], "   " + version) << box_text(w);
     EXPECT_EQ(all[4].rfind("Toolkit ", 0), 0u);
+}
+
+// The two logo views paint the environment's icons: the first its red ring, the second the
+// database's discs, each inside its own view.
+TEST_F(AboutBox, TheLogoViewsPaintTheirIcons)
+{
+    ui_window *w = deuabopen(ui, nullptr);
+    ASSERT_NE(w, nullptr) << std::hex << caxercode(c);
+    pump();
+    const win_dc *raster = win_window_raster(static_cast<win_window *>(ui0mgwh(t, w)));
+    ASSERT_NE(raster, nullptr);
+    auto count = [&](uint32_t colour, int x0, int x1) {
+        int n = 0;
+        for (int y = 0; y < win_dc_height(raster); ++y)
+            for (int x = x0; x < x1 && x < win_dc_width(raster); ++x)
+                n += win_dc_get_pixel(raster, x, y) == colour;
+        return n;
+    };
+    const int width = win_dc_width(raster);
+    EXPECT_GT(count(0x000000FF, 0, width / 2), 200) << "the red ring on the left";
+    EXPECT_EQ(count(0x000000FF, width / 2, width), 0);
+    EXPECT_GT(count(0x00C08040, width / 2, width), 200) << "the discs on the right";
+    EXPECT_EQ(count(0x00C08040, 0, width / 2), 0);
 }
 
 TEST(ServerBanner, LinesAfterTheFirstAreIndentedThreeBlanks)
