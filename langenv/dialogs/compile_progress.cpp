@@ -432,7 +432,9 @@ uint32_t deuichide(ut_context *t, ui_window *w)
     return deud::hide(t, &d->base);
 }
 
-uint32_t deuicmsgselect(ca_context *c, uintptr_t data, ui_view *, dep_progunit *, dep_message *)
+// A picked message goes on in the message window, which shows the same units and there the
+// person reads it at its place; the compile window then closes.
+uint32_t deuicmsgselect(ca_context *c, uintptr_t data, ui_view *, dep_progunit *unit, dep_message *message)
 {
     auto *d = reinterpret_cast<progress_window *>(data);
     deu_context *ui = d->base.common.ui;
@@ -441,6 +443,16 @@ uint32_t deuicmsgselect(ca_context *c, uintptr_t data, ui_view *, dep_progunit *
         if (deucxconfirm(ui, DEUIC_CONFIRM_STOP, 0, nullptr, &answer) != 0 || answer != 1)
             return caxercode(c);
     }
+    deubw_request r{};
+    r.mask = 0x8008;
+    r.units = d->units;
+    r.second_title = d->title_object;
+    r.second_length = d->title_object ? uint32_t(std::strlen(d->title_object)) : 0;
+    ui_window *messages = deubwopen(ui, &r);
+    if (!messages)
+        return caxercode(c);
+    if (uint32_t s = deubwmsgselect(ui->toolkit, messages, unit, message))
+        return s;
     return deuichide(ui->toolkit, d->base.window);
 }
 

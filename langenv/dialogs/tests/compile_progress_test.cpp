@@ -232,10 +232,26 @@ TEST_F(CompileProgress, PickingAMessageWhileRunningAsksFirst)
     EXPECT_TRUE(shown(w)) << "answered no: the compile goes on";
     EXPECT_TRUE(reasons.empty());
     g_answer = 1;
-    deuicmsgselect(c, descriptor, nullptr, units[6], nullptr);
+    deppu_request m{};
+    m.mask1 = 0x20;
+    ASSERT_EQ(deppuget(c, units[6], &m), 0u);
+    ASSERT_GT(calpnitems(c, m.messages), 0);
+    auto *first = reinterpret_cast<dep_message *>(calpitem(c, m.messages, 0));
+    deuicmsgselect(c, descriptor, nullptr, units[6], first);
     EXPECT_EQ(g_asked, 2);
     EXPECT_FALSE(shown(w));
     EXPECT_EQ(reasons, std::vector<int32_t>{2});
+    // The message window goes on with the units that had messages.
+    int32_t position = 0;
+    ui_window *messages = deucxwtraverse(ui, "deubw", 0, &position);
+    ASSERT_NE(messages, nullptr);
+    deubw_request g{};
+    g.mask = 0x100 | 0x8;
+    ASSERT_EQ(deubwget(t, messages, &g), 0u);
+    EXPECT_EQ(g.shown, 1u);
+    ASSERT_NE(g.units, nullptr);
+    ASSERT_EQ(calpnitems(c, g.units), 1);
+    EXPECT_EQ(calpitem(c, g.units, 0), reinterpret_cast<uintptr_t>(units[6]));
 }
 
 }  // namespace
