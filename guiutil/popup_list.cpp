@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kolvane_drawing.h"
+#include "win.h"
 
 namespace {
 
@@ -308,6 +309,11 @@ int ucpmru(ut_context *context, const ucpm_list *list, int16_t x, int16_t y, ui_
     if (ui_window *own = uivwgw(context, owner))
         uiwnra(context, own);
     uiwnsh(context, s->window);
+    // A window shown while a modal one is up is shown disabled; the list belongs to its
+    // owner's interaction, which may be that modal window's, so it takes the pointer all the
+    // same.
+    if (auto *system = static_cast<win_window *>(ui0mgwh(context, s->window)))
+        win_enable(system, 1);
     uiwnra(context, s->window);
     return 0;
 }

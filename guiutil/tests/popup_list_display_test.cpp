@@ -87,4 +87,41 @@ TEST(PopupListOnADisplay, PressDragReleaseChoosesAndTheWindowIsAsWideAsItsTexts)
     EXPECT_TRUE(p.chosen.empty());
 }
 
+// A press and a release at the press point leave the list open; a click on an entry then
+// chooses it, as a person clicks a menu open and then picks from it.
+TEST(PopupListOnADisplay, AClickOpenListIsChosenFromByASecondClick)
+{
+    ASSERT_EQ(test_display().error, "");
+    popup_program p("popupclick");
+    ASSERT_NE(p.owner, nullptr);
+    ASSERT_EQ(uiwnsh(p.ctx, p.window), 0);
+    const std::string owner_id =
+        run_command("timeout 10 xdotool search --sync --name '^popupclick$' | head -1 | tr -d '\\n'");
+    ASSERT_FALSE(owner_id.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    p.pump();
+    const std::string w = " --window " + owner_id + " ";
+    run_command("xdotool mousemove" + w + "40 40 mousedown 1");
+    p.pump();
+    ucpm_list l = p.list({"first entry", "second entry", "third entry"});
+    ASSERT_EQ(ucpmru(p.ctx, &l, 40, 40, p.owner), 0);
+    p.pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    p.pump();
+    run_command("xdotool mouseup 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    p.pump();
+    EXPECT_TRUE(p.chosen.empty()) << "the release at the press point keeps the list open";
+    ASSERT_NE(p.list_view(40, 40), nullptr) << "the list is still shown";
+    ui_view_attrs f{};
+    f.mask = 0x20000;
+    uivwg(p.ctx, p.owner, &f);
+    ui_extent extent{};
+    uitxme(p.ctx, "Xy", 2, static_cast<ui_font *>(f.font), 0, 1, -1, &extent);
+    const int row = extent.height * 125 / 100;
+    run_command("xdotool mousemove" + w + "40 " + std::to_string(40 + 2 * row) + " click 1");
+    ASSERT_TRUE(p.until([&] { return !p.chosen.empty(); }));
+    EXPECT_EQ(p.chosen, (std::vector<uintptr_t>{102}));
+}
+
 }  // namespace
