@@ -7,6 +7,7 @@
 #include "outliner_internal.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "win.h"
 #include "kolvane_drag.h"
@@ -173,10 +174,89 @@ void context_menu(ut_context *context, vusk_outliner *o, int pane, ui_event *eve
     (void)answer;
 }
 
+// The library's three drag cursors, 32 by 32 in two planes: '.' shows the screen, 'k' black,
+// 'w' white. Drawn once per program and kept by the window system as module resources.
+struct drag_picture {
+    char pixels[32][33];
+    void clear()
+    {
+        for (auto &row : pixels) {
+            std::fill(row, row + 32, '.');
+            row[32] = 0;
+        }
+    }
+    void set(int x, int y, char c)
+    {
+        if (x >= 0 && x < 32 && y >= 0 && y < 32)
+            pixels[y][x] = c;
+    }
+    // The arrow with its tip at (x, y): white inside a black edge.
+    void arrow(int x, int y)
+    {
+        for (int r = 0; r <= 11; ++r)
+            for (int c = 0; c <= r; ++c)
+                set(x + c, y + r, c == 0 || c == r || r == 11 ? 'k' : 'w');
+        for (int r = 12; r <= 16; ++r)
+            for (int c = 3; c <= 6; ++c)
+                set(x + c, y + r, c == 3 || c == 6 || r == 16 ? 'k' : 'w');
+    }
+    void box(int x, int y, int w, int h)
+    {
+        for (int r = 0; r < h; ++r)
+            for (int c = 0; c < w; ++c)
+                set(x + c, y + r, r == 0 || c == 0 || r == h - 1 || c == w - 1 ? 'k' : 'w');
+    }
+    void ring(int cx, int cy, int outer, int inner)
+    {
+        for (int y = cy - outer; y <= cy + outer; ++y)
+            for (int x = cx - outer; x <= cx + outer; ++x) {
+                const int d = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+                if (d <= outer * outer && d >= inner * inner)
+                    set(x, y, d >= (outer - 1) * (outer - 1) || d <= (inner + 1) * (inner + 1) ? 'k' : 'w');
+            }
+    }
+    win_cursor *add(const char *name, int hot_x, int hot_y) const
+    {
+        uint8_t and_plane[32 * 4] = {}, xor_plane[32 * 4] = {};
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const uint8_t bit = uint8_t(0x80 >> (x % 8));
+                if (pixels[y][x] == '.')
+                    and_plane[y * 4 + x / 8] |= bit;
+                else if (pixels[y][x] == 'w')
+                    xor_plane[y * 4 + x / 8] |= bit;
+            }
+        return win_register_cursor("dostrim.dll", name, 32, 32, hot_x, hot_y, and_plane, xor_plane);
+    }
+};
+
+void register_drag_cursors()
+{
+    if (win_load_cursor("dostrim.dll", "vusksd"))
+        return;
+    drag_picture p;
+    p.clear();
+    p.arrow(7, 8);
+    p.box(14, 20, 12, 9);
+    p.add("vusksd", 7, 8);
+    p.clear();
+    p.arrow(11, 10);
+    p.box(17, 21, 10, 8);
+    p.ring(8, 25, 5, 2);
+    p.add("vuskmd", 11, 10);
+    p.clear();
+    p.ring(9, 9, 8, 5);
+    for (int i = -5; i <= 5; ++i)
+        for (int t = -1; t <= 1; ++t)
+            p.set(9 + i + t, 9 + i, std::abs(t) == 1 ? 'k' : 'w');
+    p.add("vusknd", 9, 9);
+}
+
 int begin_drag(ut_context *context, vusk_outliner *o, int pane, ui_event *event)
 {
     if (o->xordrag == 0)
         return 0;
+    register_drag_cursors();
     int32_t count = 0;
     vusk_node **sel = selection_array(context, o, &count, 0, 0, 0);
     vuskfre(context, nullptr, sel);

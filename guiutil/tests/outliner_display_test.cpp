@@ -2,6 +2,7 @@
 // exactly what the window's raster holds for a tree of 10,000 nodes (ImageMagick's import and
 // compare), and the split handle dragged by xdotool splits the pane where it is released; the
 // bar dragged back past the last pane joins them again.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -203,11 +204,14 @@ TEST(OutlinerOnADisplay, KeysTypedOnTheScreenMoveTheSelectionAsSyntheticKeysDo)
 namespace {
 
 std::vector<std::pair<int, uint32_t>> g_drag_heard;   // outliner (0 left, 1 right), code
+std::vector<win_cursor *> g_drag_cursors;              // the cursor shown at each of them
 
 int drag_class(ut_context *, ui_view *, vusk_class *, vusk_event *e, intptr_t side)
 {
     if (e->code == 0x8001 || e->code == 0x8002 || e->code == 0x8003 || e->code == 0x8004) {
         g_drag_heard.push_back({int(side), e->code});
+        // the cursor the drag showed last, as each drag over and the drop are heard
+        g_drag_cursors.push_back(win_get_cursor());
         if (e->code == 0x8002)
             e->answer = side == 1 ? 1 : 0;
         e->flags |= 0x1;
@@ -312,6 +316,20 @@ TEST(OutlinerOnADisplay, ANodeDraggedOntoAnotherOutlinersNodeIsDraggedOverAndDro
             drop = i;
     }
     EXPECT_LT(over, drop);
+    // Over the left outliner, which refuses, the barred circle showed; over the right one the
+    // one-node cursor: the library's pictures with their hot spots.
+    win_cursor *one = win_load_cursor("dostrim.dll", "vusksd"), *none = win_load_cursor("dostrim.dll", "vusknd");
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(none, nullptr);
+    EXPECT_NE(std::find(g_drag_cursors.begin(), g_drag_cursors.end(), none), g_drag_cursors.end());
+    EXPECT_EQ(g_drag_cursors.back(), one);
+    int width = 0, height = 0, hot_x = 0, hot_y = 0;
+    ASSERT_EQ(win_cursor_shape(one, &width, &height, &hot_x, &hot_y), 0);
+    EXPECT_EQ((std::vector<int>{width, height, hot_x, hot_y}), (std::vector<int>{32, 32, 7, 8}));
+    ASSERT_EQ(win_cursor_shape(win_load_cursor("dostrim.dll", "vuskmd"), &width, &height, &hot_x, &hot_y), 0);
+    EXPECT_EQ((std::vector<int>{hot_x, hot_y}), (std::vector<int>{11, 10}));
+    ASSERT_EQ(win_cursor_shape(none, &width, &height, &hot_x, &hot_y), 0);
+    EXPECT_EQ((std::vector<int>{hot_x, hot_y}), (std::vector<int>{9, 9}));
     uiwnd(ctx, window);
     pump();
     uiwssh(ctx);

@@ -154,15 +154,17 @@ int set_fields(ut_context *context, ui_dd_source *source, const ui_dd_source_des
         source->effects = d->effects;
     if (mask & 0x10)
         source->text = text_of(d->text);
+    // Cursor names follow the toolkit's rule for every cursor: "<module>name" is a module's
+    // cursor resource, a plain name the toolkit's own or the system's.
     if (mask & 0x20) {
         source->allowed_name = text_of(d->allowed_cursor);
-        source->allowed_cursor = source->allowed_name.empty() ? nullptr
-                                                             : win_load_cursor(nullptr, source->allowed_name.c_str());
+        const ui_string name{const_cast<char *>(source->allowed_name.c_str()), -1, 0};
+        uizutCursorByName(context, &name, &source->allowed_cursor);
     }
     if (mask & 0x40) {
         source->refused_name = text_of(d->refused_cursor);
-        source->refused_cursor = source->refused_name.empty() ? nullptr
-                                                             : win_load_cursor(nullptr, source->refused_name.c_str());
+        const ui_string name{const_cast<char *>(source->refused_name.c_str()), -1, 0};
+        uizutCursorByName(context, &name, &source->refused_cursor);
     }
     if (mask & 0x80) {
         source->rect[0] = d->x;
