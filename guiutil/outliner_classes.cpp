@@ -202,7 +202,7 @@ uint16_t node_dispatch(ut_context *context, vusk_outliner *o, uint32_t code, vus
     if (!(e.flags & 0x1)) {
         if (code == VUSK_MEASURE && node)
             default_measure(context, o, node);
-        else if (code == 0x8031 || code == 0x8032)
+        else if (code == 0x8031 || code == 0x8032 || code == 0x8011)
             default_handling(context, o, &e);
     }
     if (answer)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "kolvane_drawing.h"
 #include "ut_keybind.h"
 
 namespace vusk {
@@ -233,6 +234,21 @@ bool keeps_selection(intptr_t code)
     }
 }
 
+void drop_line(ut_context *context, vusk_outliner *o, vusk_node *n)
+{
+    const vusk_pane &p = o->panes[o->current_pane];
+    if (!p.content || uivwdb(context, p.content) != 0)
+        return;
+    const int32_t y = n->bounds.y + n->bounds.height - 1 - (o->look == 3 ? 1 : 0) + p.base_y + p.origin_y;
+    const int32_t mode = uigrgt(context);
+    uigrsf(context, o->foreground);
+    if (o->kind == 5)
+        uigrst(context, 128);
+    uiolin(context, 0, int16_t(y), int16_t(p.visible_width - 1), int16_t(y));
+    uigrst(context, mode);
+    uivwde(context);
+}
+
 void damage_selected(ut_context *context, vusk_outliner *o)
 {
     for (vusk_node *n = o->selection_head; n; n = n->next_selected)
@@ -303,6 +319,12 @@ void command_default(ut_context *context, vusk_outliner *o, vusk_event *e)
         break;
     case 0x8015:
         e->answer = default_match(o, n, reinterpret_cast<const char *>(e->param[3]));
+        break;
+    case 0x8011:
+        // The drop line: across the pane at the foot of the drop node. Taking the feedback
+        // away, and the highlighted node of answer 3, are repaints the caller asks for.
+        if (n && e->param[2] && o->drop_answer != 3)
+            drop_line(context, o, n);
         break;
     case 0x8047: {
         // the item action goes down to the children, then to their first children, until one

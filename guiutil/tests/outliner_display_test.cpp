@@ -205,6 +205,8 @@ namespace {
 
 std::vector<std::pair<int, uint32_t>> g_drag_heard;   // outliner (0 left, 1 right), code
 std::vector<win_cursor *> g_drag_cursors;              // the cursor shown at each of them
+win_window *g_drag_window = nullptr;
+win_dc *g_over_raster = nullptr;                       // the window as the drop is heard
 
 int drag_class(ut_context *, ui_view *, vusk_class *, vusk_event *e, intptr_t side)
 {
@@ -214,6 +216,9 @@ int drag_class(ut_context *, ui_view *, vusk_class *, vusk_event *e, intptr_t si
         g_drag_cursors.push_back(win_get_cursor());
         if (e->code == 0x8002)
             e->answer = side == 1 ? 1 : 0;
+        // the drop comes before the line it replaces is painted over
+        if ((e->code == 0x8003 || e->code == 0x8004) && side == 1 && !g_over_raster && g_drag_window)
+            g_over_raster = win_dc_copy(win_window_raster(g_drag_window));
         e->flags |= 0x1;
     }
     return 0;
@@ -264,6 +269,7 @@ TEST(OutlinerOnADisplay, ANodeDraggedOntoAnotherOutlinersNodeIsDraggedOverAndDro
         vuskrf(ctx, views[side], 1);
     }
     ASSERT_EQ(uiwnsh(ctx, window), 0);
+    g_drag_window = static_cast<win_window *>(ui0mgwh(ctx, window));
     const std::string id =
         run_command("timeout 10 xdotool search --sync --name '^outlinerdrag$' | head -1 | tr -d '\\n'");
     ASSERT_FALSE(id.empty());
@@ -330,6 +336,27 @@ TEST(OutlinerOnADisplay, ANodeDraggedOntoAnotherOutlinersNodeIsDraggedOverAndDro
     EXPECT_EQ((std::vector<int>{hot_x, hot_y}), (std::vector<int>{11, 10}));
     ASSERT_EQ(win_cursor_shape(none, &width, &height, &hot_x, &hot_y), 0);
     EXPECT_EQ((std::vector<int>{hot_x, hot_y}), (std::vector<int>{9, 9}));
+    // Over the right outliner's row, the drop line lay across its pane at the row's foot (one
+    // pixel up in this look).
+    ASSERT_NE(g_over_raster, nullptr);
+    {
+        vusk_outliner *o = vusk::record_of(ctx, views[1]);
+        vusk_node *n = vuskngn(ctx, views[1], vuskngn(ctx, views[1], vuskgr(ctx, views[1]), 0), 3);
+        const vusk_pane &p = o->panes[0];
+        int at_x = 0, at_y = 0;
+        ui_point origin{0, 0}, screen{};
+        uivwtd(ctx, p.content, &origin, &screen);
+        at_x = screen.x;
+        at_y = screen.y;
+        win_screen_to_client(g_drag_window, &at_x, &at_y);
+        at_y += n->bounds.y + n->bounds.height - 2 + p.base_y + p.origin_y;
+        int dark = 0;
+        for (int x = at_x; x < at_x + p.visible_width; ++x)
+            dark += (win_dc_get_pixel(g_over_raster, x, at_y) & 0xFFFFFF) == 0;
+        EXPECT_GE(dark, p.visible_width - 1) << "row " << at_y;
+        win_dc_destroy(g_over_raster);
+        g_over_raster = nullptr;
+    }
     uiwnd(ctx, window);
     pump();
     uiwssh(ctx);
