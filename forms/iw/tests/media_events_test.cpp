@@ -309,12 +309,13 @@ TEST_F(MediaEvents, AnOleTenantMayChangeOnlyAChangeableRecord)
     load({});
     ASSERT_NE(view("OBJ", 0), nullptr);
     ui_event ask = event("OBJ", 0, IWOL_MAY_CHANGE);
+    uintptr_t allow = 0;
+    ask.word[4] = reinterpret_cast<uintptr_t>(&allow);
     deliver("OBJ", 0, ask);
-    EXPECT_EQ(ask.word[6], 1u);
+    EXPECT_EQ(allow, 1u);
     item("OBJ")->iffi_flg &= ~IFFI_INSERT_ALLOWED;
-    ask.word[6] = 1;
     deliver("OBJ", 0, ask);
-    EXPECT_EQ(ask.word[6], 0u);
+    EXPECT_EQ(allow, 0u);
     EXPECT_EQ(c->last_issued, 1);
 }
 
