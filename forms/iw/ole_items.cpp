@@ -456,6 +456,7 @@ int32_t iwol_destroy_widgets(pifgc c, iffih item)
         v.callback = iwol_event_proc;
         uivws(toolkit(c), r.view, &v);
         uivwd(toolkit(c), r.view);
+        if (c->pending_focus_view == r.view) c->pending_focus_view = nullptr;
         r.view = nullptr;
     }
     return 0;
