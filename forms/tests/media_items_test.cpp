@@ -979,6 +979,18 @@ TEST_F(OleItems, AStoredObjectIsTheRowContainersTenantAndCommitsBackWhole)
     EXPECT_NE(sh("gsf list " + back).find("Tenant Info"), std::string::npos);
 }
 
+// Hiding the item destroys its container views; the engine's pending focus on one of them goes
+// with it, so that no later focus arrival is matched against a destroyed view.
+TEST_F(OleItems, HidingTheItemForgetsThePendingFocusOnItsContainer)
+{
+    load({ole_item("DOC")}, 2, 2);
+    c->pending_focus_view = type("DOC")->row_widget(c, record(1), item("DOC"), 1);
+    ASSERT_NE(c->pending_focus_view, nullptr);
+    ASSERT_EQ(type("DOC")->destroy_widgets(c, item("DOC")), 0);
+    EXPECT_EQ(type("DOC")->row_widget(c, record(1), item("DOC"), 1), nullptr);
+    EXPECT_EQ(c->pending_focus_view, nullptr);
+}
+
 // An object written into its storage by its server is committed into the record, and the value
 // that reaches the table is a compound file holding the object's streams.
 TEST_P(ImagesInDatabases, AnOleObjectsStreamsReachTheTable)
