@@ -329,6 +329,13 @@ int32_t iwol_get_property(pifgc c, iffih item, int32_t code, char *text, size_t 
         return iwit_property_text(c, !shown ? "HIDDEN" : enabled ? "ENABLED" : "DISABLED", 6401 + n, text, length,
                                   label, label_size);
     }
+    if (code == 810) {
+        // OLE_IUNKNOWN_PTR: the current record's object as the handle number the built-ins give
+        // (399 without an object, 403 when it gives no interface).
+        std::string handle;
+        if (iweigv_ole_interface_text(c, item, &handle) != 0) return 1;
+        return iwit_property_text(c, handle.c_str(), 6409, text, length, label, label_size);
+    }
     static const int32_t generic[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 17, 18, 19, 20,
                                       21, 22, 23, 25, 26, 27, 28, 33, 34, 35, 36, 37, 38, 39, 40, 41, 43, 50, 51,
                                       52, 53, 54, 62, 63, 315, 811};

@@ -914,6 +914,10 @@ TEST_F(OleItems, PopupMenuPropertiesFollowThePlatform)
     ASSERT_EQ(type("DOC")->get_property(c, item("DOC"), 802, text, &length, nullptr, nullptr), 0);
     EXPECT_STREQ(text, "HIDDEN");
     EXPECT_EQ(type("DOC")->do_function(c, record(), item("DOC"), 0, 19, nullptr, 0), 1);
+    // Without an object OLE_IUNKNOWN_PTR fails after message 399.
+    length = sizeof text;
+    EXPECT_EQ(type("DOC")->get_property(c, item("DOC"), 810, text, &length, nullptr, nullptr), 1);
+    EXPECT_EQ(c->last_issued, 399);
     c->common->platform_kind = 5;
     EXPECT_EQ(type("DOC")->not_navigable(c, item("DOC")), 1);
     length = sizeof text;
@@ -977,6 +981,14 @@ TEST_F(OleItems, AStoredObjectIsTheRowContainersTenantAndCommitsBackWhole)
                  "open(sys.argv[2], 'rb').read()[14:])\" " + back + " " + bmp),
               "[['Tenant Info'], ['Tenant Object', '\\x02OlePres000']] True\n");
     EXPECT_NE(sh("gsf list " + back).find("Tenant Info"), std::string::npos);
+    // OLE_IUNKNOWN_PTR gives the object as the built-ins' handle number, never an address.
+    char text[32];
+    size_t length = sizeof text;
+    ASSERT_EQ(type("DOC")->get_property(c, item("DOC"), 810, text, &length, nullptr, nullptr), 0);
+    std::string handle;
+    ASSERT_EQ(iweigv_ole_interface_text(c, item("DOC"), &handle), 0);
+    EXPECT_EQ(std::string(text, length), handle);
+    EXPECT_LT(std::stol(handle), 1000);
 }
 
 // Hiding the item destroys its container views; the engine's pending focus on one of them goes
