@@ -1,8 +1,10 @@
 // Fuzz target: stored values given to the media items as a query or a module would bring them.
-// The first byte picks the item (an image at CROP, an image at ADJUST, a chart), the rest is
-// the value: put into a record, shown in the item's row (an image is decoded by the image
-// library, a chart's stream read back into a drawing), compared with the previous value, read
-// back through the long-value routines and, for an image, written out again through its sink.
+// The first byte picks the item (an image at CROP, an image at ADJUST, a chart, an OLE
+// container), the rest is the value: put into a record, shown in the item's row (an image is
+// decoded by the image library, a chart's stream read back into a drawing, an OLE value opened
+// as a compound file whose object the row's container loads), compared with the previous value,
+// read back through the long-value routines and, for an image, written out again through its
+// sink; an OLE object is saved back into its storage and the storage taken into the record.
 // Whatever the bytes, showing and comparing never fail the run.
 #include <cstdint>
 #include <cstdlib>
@@ -50,7 +52,7 @@ struct fixture {
         b.name = "B";
         b.records_displayed = 1;
         b.items = {media("CROPPED", IFFI_IMAGE, ICT_IMAGE, 0), media("FITTED", IFFI_IMAGE, ICT_IMAGE, 1),
-                   media("CHART", IFFI_CHART_ITEM, ICT_GRAPHICS, 0)};
+                   media("CHART", IFFI_CHART_ITEM, ICT_GRAPHICS, 0), media("DOC", IFFI_OLE_CONTAINER, ICT_OLE, 0)};
         spec.blocks = {b};
         const std::string path = module_writer().form(spec).write(scratch.path("values.fmx"));
         if (iffix_load_form(c, &form, &image, path.c_str(), &run) != 0) return;
@@ -72,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     pifgc c = x->f.engine;
     ifbk *block = x->form->blocks;
     iffi_item *item = block->items;
-    for (int k = data[0] % 3; k > 0; --k) item = item->next;
+    for (int k = data[0] % 4; k > 0; --k) item = item->next;
     const iffix_item_type *type = iffix_item_type_of(c, item);
     ifrc_record *record = block->runtime->records[0], *other = block->runtime->records[1];
     const std::string bytes(reinterpret_cast<const char *>(data + 1), size - 1);
@@ -90,6 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         type->do_function(c, record, item, 0, -78, nullptr, 0);
         type->commit_edit(c, record, item, 0);
         c->whole_value = 0;
+    } else if (item->kind_word == IFFI_OLE_CONTAINER) {
+        iwol_compare_long_values(c, item, &shown, &before);
+        iwol_object_changed(c, item, 0);
+        type->commit_edit(c, record, item, 0);
     } else {
         iwca_compare_long_values(c, item, &shown, &before);
     }

@@ -265,7 +265,8 @@ int iw_ole_item_event(ut_context *tk, ui_event *event, void *data)
         const bool may = record && iffix_item_changeable(c, record, slot->item) &&
                          iw_begin_change(c, slot->item, record) == 0;
         if (!may && record && !iffix_item_changeable(c, record, slot->item)) ifzmsg_issue(c, 1);
-        event->word[6] = may ? 1 : 0;
+        // The container asks before it runs a verb and reads the answer through word 4.
+        if (auto *allow = reinterpret_cast<uintptr_t *>(event->word[4])) *allow = may ? 1 : 0;
         return 1;
     }
     case IWOL_DEFERRED:

@@ -191,12 +191,13 @@ int32_t iwol_put_long_value(pifgc c, iffi_item *item, ifrc_record *record, int32
 int32_t iwol_get_long_value(pifgc c, iffi_item *item, uint8_t **buffer, uint32_t *length, const iffr_value *value);
 int32_t iwol_compare_long_values(pifgc c, iffi_item *item, const iffr_value *a, const iffr_value *b,
                                  void (*chunk_observer)(void *, uint32_t) = nullptr, void *observer_data = nullptr);
-// The storage a row's object lives in while the row shows its record (none otherwise), and the
-// container's report that the object changed, kept in the row until commit_edit takes the
-// committed storage into the record.
+// The storage in memory a row's object lives in while the row shows its record (none otherwise;
+// the row's container holds it), and the container's report that the object changed, kept in
+// the row until commit_edit takes the committed storage into the record.
 IStorage *iwol_row_storage(pifgc c, iffi_item *item, int32_t row);
-struct IOleObject;
-IOleObject *iwol_row_tenant(pifgc c, iffi_item *item, int32_t row);
+// The tenant of the row's container, or none.
+struct uidc_tenant;
+uidc_tenant *iwol_row_tenant(pifgc c, iffi_item *item, int32_t row);
 // The built-in services on the object of the current record (0, or 1 after the message: 399
 // no object, 400 no such verb, 402 a verb outside the object's, 404 the verb failed, 405 no
 // container view). The interface text is a handle number, never an address.
@@ -210,13 +211,15 @@ int32_t iweigv_ole_interface_text(pifgc c, iffi_item *item, std::string *text);
 int32_t iweigv_ole_create_object(pifgc c, iffi_item *item, const char *class_name, size_t length);
 int32_t iwol_object_changed(pifgc c, iffi_item *item, int32_t row);
 // The container's reports to its view: the tenant changed, was saved, asks whether it may
-// change (the answer into word 6); and the follow-up the item posts itself after a change.
-// The record's compound-file image as a storage: a segment (none, or a null one: a new compound
-// file is made and written on a fresh segment) wrapped in lock bytes and opened: 0, or 1 with
-// nothing kept. Released as a pair; the segment under a storage's lock bytes.
+// change (the answer through the pointer in word 4); and the follow-up the item posts itself
+// after a change.
+inline constexpr uint32_t IWOL_TENANT_CHANGED = 4211, IWOL_TENANT_SAVED = 4212, IWOL_MAY_CHANGE = 4213,
+                          IWOL_DEFERRED = 36866;
+// A compound-file image in a memory segment as a storage of the object layer: a segment (none,
+// or a null one: a new compound file is made and written on a fresh segment) wrapped in lock
+// bytes and opened: 0, or 1 with nothing kept. Released as a pair; the segment under a
+// storage's lock bytes.
 struct ILockBytes;
 int32_t iw_ole_open_storage(hicgc services, mmmm_segment **segment, IStorage **storage, ILockBytes **bytes);
 void iw_ole_release_storage(IStorage *storage, ILockBytes *bytes);
 mmmm_segment *iw_ole_storage_segment(hicgc services, ILockBytes *bytes);
-inline constexpr uint32_t IWOL_TENANT_CHANGED = 4211, IWOL_TENANT_SAVED = 4212, IWOL_MAY_CHANGE = 4213,
-                          IWOL_DEFERRED = 36866;

@@ -1,16 +1,18 @@
 // OLE container items (row 12 of the item-type method table): the record's value is the
-// compound-file image of one embedded object. While a row shows the record, the image lies in
-// a memory segment under lock bytes, opened as a storage, and the object (the tenant) is loaded
-// from it; when the object changed, commit_edit commits the storage and takes the image back
-// into the record. A new record without a stored object gets an empty storage the first time a
-// row shows it, so that an object can be inserted.
+// compound-file image of one embedded object. Every displayed row is an OLE container view of
+// the toolkit's container library. While a row shows the record, the image is opened as a
+// storage in memory, given to the row's container, and the object (the container's tenant) is
+// loaded from it; the container draws the object's presentation. When the object changed,
+// commit_edit has the container save the tenant into the storage and takes the storage's image
+// back into the record. A new record without a stored object gets an empty storage the first
+// time a row shows it, so that an object can be inserted.
 //
-// The rows' views are drawn views that show the object's cached presentation; the container's
-// pop-up menu settings are kept in the item's settings record and read from it. The item works
-// only on the MS Windows 32 and Macintosh platform kinds; on every other kind it cannot be
-// navigated to, its rows are never sensitive and its pop-up menu properties read "UNSUPPORTED".
+// The item works only on the MS Windows 32 and Macintosh platform kinds; on every other kind it
+// cannot be navigated to, its rows are never sensitive and its pop-up menu properties read
+// "UNSUPPORTED".
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -24,15 +26,10 @@
 #include "ifzsys.h"
 #include "item_types.h"
 #include "iw.h"
-#include "iwed.h"
+#include "kestrum.h"
 #include "kolvane.h"
-#include "kolvane_controls.h"
-#include "kolvane_drawing.h"
-#include "mm_image.h"
 #include "item_events.h"
 #include "media_items.h"
-#include "mm_segment.h"
-#include "ole_storage.h"
 
 namespace {
 
@@ -43,11 +40,13 @@ enum : uint16_t {
 };
 constexpr uint8_t kLogicalAttribute = 0x20, kChangedInPlace = 0x08;
 constexpr uint32_t kLongItem = 0x10000000;
+constexpr uint32_t kStorageMode = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 
-// The OLE settings record of an item.
+// The OLE settings record of an item. The definition stores none here: every kind of object
+// may be inserted, and the container keeps its own activation and resize styles.
 struct iwol_settings {
     uint16_t flags = 0, applied = 0;
-    uint8_t activation = 1, resize = 1, tenant_kinds = 0, tenant_setting = 1;
+    uint8_t activation = 2, resize = 1, tenant_kinds = 7, tenant_setting = 1;
     uint16_t shown = 0xFF, enabled = 0xFF;
 };
 
@@ -57,16 +56,11 @@ struct iwolrw {
     iffi_item *item = nullptr;
     ui_view *view = nullptr;
     pifgc engine = nullptr;
-    // The shown record's object: its image's bytes as shown, the lock bytes over the segment
-    // that holds them, the storage opened on them and the object loaded from it.
+    // The shown record's object: its image's bytes as shown and the storage in memory opened
+    // on them, which the row's container holds.
     std::string shown;
     bool showing = false;
-    ILockBytes *bytes = nullptr;
     IStorage *storage = nullptr;
-    IOleObject *tenant = nullptr;
-    // The object's cached presentation as a picture, and the bitmap file it is read from.
-    ui_image_source *picture = nullptr;
-    mmmm_segment *picture_file = nullptr;
     iw_slot slot;
 };
 struct iwol_data {
@@ -88,128 +82,109 @@ const iffr_value *slot_of(const ifrc_record *record, const iffi_item *item)
                                                                                   : nullptr;
 }
 
-uint32_t get32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-void put32(uint8_t *p, uint32_t v)
+uidc_tenant *tenant_of(pifgc c, const iwolrw &r)
 {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+    uidc_tenant *tenant = nullptr;
+    if (r.view && toolkit(c)) uidcgt(toolkit(c), r.view, &tenant);
+    return tenant;
 }
 
-// The object's presentation stream (a marker, the format 8 of a device-independent bitmap, the
-// target device, six words and the bitmap behind its length) as the bytes of a bitmap file;
-// empty when it holds no such bitmap. The stream comes with the stored object: every size is
-// checked against it.
-std::string presentation_bitmap(const uint8_t *stream, uint32_t size)
+// The pop-up menu entries in the container's order, offered and enabled as the settings say.
+constexpr int16_t kMenuOrder[] = {0, 1, 2, 3, -1, 5, 6, -1, 4, 7};
+std::vector<uidc_menu_item> menu_of(const iwol_settings &s)
 {
-    uint64_t at = 0;
-    auto word = [&](uint32_t *out) {
-        if (at + 4 > size) return false;
-        *out = get32(stream + at);
-        at += 4;
-        return true;
-    };
-    uint32_t marker = 0, format = 0, device = 0, skip = 0, length = 0;
-    if (!stream || !word(&marker) || marker != 0xFFFFFFFFu || !word(&format) || format != 8) return {};
-    if (!word(&device) || device < 4 || at + (device - 4) > size) return {};
-    at += device - 4;
-    for (int i = 0; i < 6; ++i)
-        if (!word(&skip)) return {};
-    if (!word(&length) || length < 40 || at + length > size) return {};
-    const uint8_t *dib = stream + at;
-    const uint32_t header = get32(dib), bits = uint32_t(dib[14] | dib[15] << 8), compression = get32(dib + 16);
-    uint32_t colours = get32(dib + 32);
-    if (header < 40 || header > length || (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32))
-        return {};
-    if (colours == 0 && bits <= 8) colours = 1u << bits;
-    if (colours > 256) return {};
-    const uint64_t offset = 14ull + header + 4ull * colours + (compression == 3 && header == 40 ? 12 : 0);
-    if (offset - 14 > length) return {};
-    std::string file(14 + size_t(length), '\0');
-    auto *b = reinterpret_cast<uint8_t *>(file.data());
-    b[0] = 'B', b[1] = 'M';
-    put32(b + 2, 14 + length);
-    put32(b + 10, uint32_t(offset));
-    std::memcpy(b + 14, dib, length);
-    return file;
-}
-
-void release_picture(pifgc c, iwolrw &r)
-{
-    if (r.picture) uiimsd(toolkit(c), r.picture);
-    if (r.picture_file) mmmmsf(toolkit(c), r.picture_file);
-    r.picture = nullptr, r.picture_file = nullptr;
-}
-
-// The tenant's cached presentation read as a picture, for the row to draw.
-void read_presentation(pifgc c, iwolrw &r)
-{
-    release_picture(c, r);
-    uint32_t size = 0;
-    const uint8_t *stream = r.tenant ? r.tenant->Presentation(&size) : nullptr;
-    const std::string file = presentation_bitmap(stream, size);
-    if (file.empty()) return;
-    r.picture_file = mmmmsa(toolkit(c), uint32_t(file.size()), nullptr);
-    if (!r.picture_file) return;
-    mmmmss(toolkit(c), r.picture_file, file.data(), 0, uint32_t(file.size()));
-    mmoi_read_request q{};
-    q.mask = MMOI_RQ_VALID;
-    q.storage.kind = MMRP_SEGMENT;
-    q.storage.u.segment = r.picture_file;
-    r.picture = mmoisc(toolkit(c), &q);
-    if (r.view) uivwad(toolkit(c), r.view, nullptr);
-}
-
-// The row lets its object, storage and lock bytes (with the segment under them) go.
-void release_object(iwolrw &r)
-{
-    if (r.tenant) {
-        r.tenant->Close(0);
-        r.tenant->Release();
+    std::vector<uidc_menu_item> menu;
+    for (int16_t n : kMenuOrder) {
+        if (n < 0) {
+            menu.push_back({0x1, 2, 0, 0, 1});
+            continue;
+        }
+        menu.push_back({0xF, 1, int16_t(10001 + n), (s.shown >> n) & 1 ? 0 : 1, (s.enabled >> n) & 1 ? 1 : 0});
     }
-    iw_ole_release_storage(r.storage, r.bytes);
-    r.tenant = nullptr, r.storage = nullptr, r.bytes = nullptr;
+    return menu;
+}
+
+// The container attribute record for the parts given (0x2 activation, 0x4 resize, 0x8 kinds,
+// 0x10 pop-up switch, 0x20 entries); the entries live in menu.
+uidc_attrs container_attrs(const iwol_settings &s, uint32_t parts, std::vector<uidc_menu_item> &menu, bool popup)
+{
+    uidc_attrs a{};
+    a.mask = parts;
+    a.activationstyle = s.activation;
+    a.resizestyle = s.resize;
+    a.tenanttypes = s.tenant_kinds == 7 ? 15 : s.tenant_kinds;
+    a.showpopup = popup ? 1 : 0;
+    if (parts & 0x20) {
+        menu = menu_of(s);
+        a.mitemcnt = int32_t(menu.size());
+        a.mitemarr = menu.data();
+    }
+    return a;
+}
+
+// The row lets its object and storage go: the tenant leaves the container and is destroyed,
+// and the container keeps no storage.
+void release_object(pifgc c, iwolrw &r)
+{
+    ut_context *tk = toolkit(c);
+    if (uidc_tenant *tenant = tenant_of(c, r)) {
+        r.flags |= ROW_REPLACING;
+        uidctdc(tk, tenant);
+        uidctd(tk, tenant);
+        r.flags &= uint16_t(~ROW_REPLACING);
+    }
+    if (r.view && tk) {
+        uidc_attrs none{};
+        none.mask = 0x1;
+        uidcs(tk, r.view, &none);
+    }
+    if (r.storage) r.storage->Release();
+    r.storage = nullptr;
     r.shown.clear();
     r.showing = false;
 }
 
-std::string segment_bytes(pifgc c, const iwolrw &r)
+// The image of the row's storage as it now stands.
+std::string storage_bytes(const iwolrw &r)
 {
-    mmmm_segment *s = iw_ole_storage_segment(c->common, r.bytes);
+    void *bytes = nullptr;
+    size_t size = 0;
     std::string out;
-    if (!s) return out;
-    out.resize(mmmmgs(toolkit(c), s));
-    out.resize(mmmmsg(toolkit(c), s, out.data(), 0, uint32_t(out.size())));
+    if (r.storage && win_stg_image(r.storage, &bytes, &size) == S_OK) out.assign(static_cast<const char *>(bytes), size);
+    std::free(bytes);
     return out;
 }
 
-// Opens the record's image in the row, or makes an empty storage for a record without one
-// (kept in the row): 0, or 1 when the storage cannot be opened or made.
+// Opens the record's image in the row's container and loads its object, or gives the container
+// an empty storage for a record without one: 0, or 1 when the storage cannot be opened or made
+// (the row then shows no object).
 int32_t open_object(pifgc c, iffi_item *item, iwolrw &r, ifrc_record *record)
 {
-    release_object(r);
-    release_picture(c, r);
+    release_object(c, r);
+    ut_context *tk = toolkit(c);
     const iffr_value *v = slot_of(record, item);
     const bool holds = iwol_value_holds_object(v);
-    mmmm_segment *segment = nullptr;
-    if (holds) {
-        segment = mmmmsa(toolkit(c), uint32_t(v->text.size()), nullptr);
-        if (!segment) return 1;
-        mmmmss(toolkit(c), segment, v->text.data(), 0, uint32_t(v->text.size()));
-    }
-    if (iw_ole_open_storage(c->common, &segment, &r.storage, &r.bytes) != 0) {
-        if (segment && !r.bytes) mmmmsf(toolkit(c), segment);
+    if (win_stg_open_memory(holds ? v->text.data() : nullptr, holds ? v->text.size() : 0, kStorageMode, &r.storage) !=
+        S_OK)
         return 1;
-    }
-    if (holds) {
+    uidc_attrs given{};
+    given.mask = 0x1;
+    given.storage = r.storage;
+    if (r.view) uidcs(tk, r.view, &given);
+    if (holds && r.view) {
+        // A stored image without an object the container knows stays in the record as it is;
+        // the row shows it empty.
+        uidc_tenant_attrs load{};
+        load.mask = 0x2 | 0x80;
+        load.storage = r.storage;
+        load.reload = 1;
         r.flags |= ROW_REPLACING;
-        void *object = nullptr;
-        if (OleLoad(r.storage, OLE_IID_OLEOBJECT, nullptr, &object) == 0) r.tenant = static_cast<IOleObject *>(object);
+        uidc_tenant *tenant = nullptr;
+        uidctc(tk, r.view, &load, &tenant);
         r.flags &= uint16_t(~ROW_REPLACING);
-        read_presentation(c, r);
         r.shown = v->text;
-    } else {
-        // The record's value stays empty until an object is put into the storage and
-        // committed: the empty storage is the row's, ready for an insertion.
     }
+    if (r.view) uivwad(tk, r.view, nullptr);
     r.showing = true;
     return 0;
 }
@@ -280,12 +255,16 @@ int32_t iwol_commit_edit(pifgc c, ifrc_record *record, iffih item, int32_t posit
         ifkupd_begin_change(c, block, record, item, 1, 1, 1))
         return 1;
     ifkupd_mark_changed(c, block, record, item);
-    if (!r->storage) return 0;
+    if (!r->storage || !r->view) return 0;
+    // The container writes its tenant into the storage and commits it; the storage's image is
+    // then the record's value.
     r->flags |= ROW_COMMITTING;
-    const HRESULT committed = r->storage->Commit(0);
+    ut_context *tk = toolkit(c);
+    if (uidc_tenant *tenant = tenant_of(c, *r)) uidctup(tk, tenant);
+    const int committed = uidccom(tk, r->view);
     r->flags &= uint16_t(~ROW_COMMITTING);
     if (committed != 0) return 1;
-    r->shown = segment_bytes(c, *r);
+    r->shown = storage_bytes(*r);
     const int32_t status = iffrf_assign_value(c, record, 0, item, r->shown.data(), r->shown.size(), 4);
     if (status == 0)
         if (iffr_value *v = &record->values[size_t(item->slot)]) v->iffr_flg |= kChangedInPlace;
@@ -300,9 +279,10 @@ int32_t iwol_do_function(pifgc c, ifrc_record *record, iffih item, int32_t posit
     if (!r || !record) return 1;
     r->flags |= ROW_VERB;
     r->applied |= ROW_VERB;
-    if (!r->storage && open_object(c, item, *r, record) != 0) return 1;
-    // No object server runs on this system: a loaded object is static and refuses its verbs.
-    if (r->tenant) r->tenant->DoVerb(0, nullptr, nullptr, 0, nullptr, nullptr);
+    if (!tenant_of(c, *r) && open_object(c, item, *r, record) != 0) return 1;
+    // No object server runs on this system: a loaded object is static and refuses its verbs,
+    // which the container reports.
+    if (uidc_tenant *tenant = tenant_of(c, *r)) uidctdv(toolkit(c), tenant, 0);
     return 0;
 }
 
@@ -330,12 +310,31 @@ int32_t iwol_get_property(pifgc c, iffih item, int32_t code, char *text, size_t 
     if (code == 801 && d) return iwit_property_text(c, (d->settings.flags & 0x1) ? "TRUE" : "FALSE", 6400, text, length, label, label_size);
     if (code >= 802 && code <= 809 && d) {
         const int32_t n = code - 802;
-        std::string value = "UNSUPPORTED";
-        if (ole_platform(c)) {
-            const bool shown = d->settings.shown & (1u << n), enabled = d->settings.enabled & (1u << n);
-            value = !shown ? "HIDDEN" : enabled ? "ENABLED" : "DISABLED";
+        if (!ole_platform(c)) return iwit_property_text(c, "UNSUPPORTED", 6401 + n, text, length, label, label_size);
+        // The entry as the container of the current record's row offers it; without that row
+        // there is no container to ask.
+        ifbk *block = iffix_item_block(c, item);
+        const auto *current = block && block->runtime ? static_cast<const ifrc_record *>(block->runtime->current) : nullptr;
+        const iwolrw *r = current ? row_of(item, iwit_record_row(c, item, current)) : nullptr;
+        uidc_attrs a{};
+        a.mask = 0x20;
+        if (!r || !r->view || uidcg(toolkit(c), r->view, &a) != 0) {
+            uidcf(toolkit(c), &a);
+            return 1;
         }
-        return iwit_property_text(c, value.c_str(), 6401 + n, text, length, label, label_size);
+        bool shown = false, enabled = false;
+        for (int32_t k = 0; k < a.mitemcnt; ++k)
+            if (a.mitemarr[k].id == 10001 + n) shown = !a.mitemarr[k].hidden, enabled = a.mitemarr[k].enabled != 0;
+        uidcf(toolkit(c), &a);
+        return iwit_property_text(c, !shown ? "HIDDEN" : enabled ? "ENABLED" : "DISABLED", 6401 + n, text, length,
+                                  label, label_size);
+    }
+    if (code == 810) {
+        // OLE_IUNKNOWN_PTR: the current record's object as the handle number the built-ins give
+        // (399 without an object, 403 when it gives no interface).
+        std::string handle;
+        if (iweigv_ole_interface_text(c, item, &handle) != 0) return 1;
+        return iwit_property_text(c, handle.c_str(), 6409, text, length, label, label_size);
     }
     static const int32_t generic[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 17, 18, 19, 20,
                                       21, 22, 23, 25, 26, 27, 28, 33, 34, 35, 36, 37, 38, 39, 40, 41, 43, 50, 51,
@@ -404,15 +403,14 @@ void iwol_disable_widgets(pifgc c, iffih item)
     for (iwolrw &r : d->rows) iwit_set_sensitive(c, r.view, false);
 }
 
-// The containers' event procedure: an expose draws the object's presentation from the view's
-// top left corner; the rest goes to the item-event procedures.
+// The containers' event procedure: what the container does not handle itself goes to the
+// item-event procedures; while the row itself replaces the object, the container's reports of
+// it are the row's own doing.
 int iwol_event_proc(ut_context *tk, ui_event *event, void *data)
 {
     auto *r = static_cast<iwolrw *>(data);
-    if (!r) return 0;
-    if (event->word[0] != UIEV_EXPOSE) return iw_ole_item_event(tk, event, &r->slot);
-    if (r->picture) uioim(tk, r->picture, nullptr, nullptr, nullptr);
-    return 0;
+    if (!r || (r->flags & ROW_REPLACING)) return 0;
+    return iw_ole_item_event(tk, event, &r->slot);
 }
 
 int32_t iwol_create_widgets(pifgc c, iffih item)
@@ -434,8 +432,9 @@ int32_t iwol_create_widgets(pifgc c, iffih item)
         iwit_place_row(c, item, row, &v);
         r.flags = 0, r.status = 0;
         r.applied = 0x20 | ROW_SENSITIVE;
-        ui_drawn_attrs a{};
-        r.view = uidnc(tk, parent, &v, &a);
+        std::vector<uidc_menu_item> menu;
+        const uidc_attrs a = container_attrs(d->settings, 0x2 | 0x4 | 0x8 | 0x10 | 0x20, menu, d->settings.flags & 0x1);
+        r.view = uidcc(tk, parent, &v, &a);
         if (!r.view) return 1;
         r.slot = iw_slot{c, item, r.view, row};
         if (item->iffi_flg & IFFI_DISPLAYED) {
@@ -457,14 +456,14 @@ int32_t iwol_destroy_widgets(pifgc c, iffih item)
     for (int32_t row = 0; row < int32_t(d->rows.size()); ++row) {
         iwolrw &r = d->rows[size_t(row)];
         if (ifrc_record *record = iwit_row_record(c, item, row)) iwol_commit_edit(c, record, item, row);
-        release_object(r);
-        release_picture(c, r);
+        release_object(c, r);
         if (!r.view || !toolkit(c)) continue;
         ui_view_attrs v{};
         v.mask = 0x1;
         v.callback = iwol_event_proc;
         uivws(toolkit(c), r.view, &v);
         uivwd(toolkit(c), r.view);
+        if (c->pending_focus_view == r.view) c->pending_focus_view = nullptr;
         r.view = nullptr;
     }
     return 0;
@@ -489,6 +488,10 @@ void iwolsw_set_widget(pifgc c, iffih item)
     const bool chg_dsp = ((item->iffi_flg & IFFI_DISPLAYED) != 0) != ((item->iffi_flg & IFFI_REFRESHED) != 0);
     const bool geometry = item->iffi_flg & IFFI_GEOMETRY_CHANGED;
     const bool query = iwit_query_mode(c, item);
+    // The container parts the settings changed: the pop-up switch always, the entries and the
+    // styles and kinds when their flags say so.
+    const uint16_t f = d->settings.flags;
+    const uint32_t parts = 0x10 | (f & 0x2 ? 0x20 : 0) | (f & 0x10 ? 0x2 : 0) | (f & 0x20 ? 0x4 : 0) | (f & 0x40 ? 0x8 : 0);
     for (int32_t row = 0; row < int32_t(d->rows.size()); ++row) {
         iwolrw &r = d->rows[size_t(row)];
         if (!r.view) continue;
@@ -503,7 +506,7 @@ void iwolsw_set_widget(pifgc c, iffih item)
         ui_view_attrs v{};
         if (geometry) iwit_place_row(c, item, row, &v);
         if (!record) {
-            if (value) release_object(r), release_picture(c, r);
+            if (value) release_object(c, r);
         } else if (value) {
             const iffr_value *slot = slot_of(record, item);
             const bool same = r.showing && (iwol_value_holds_object(slot) ? slot->text == r.shown : r.shown.empty());
@@ -518,10 +521,14 @@ void iwolsw_set_widget(pifgc c, iffih item)
             r.applied = uint16_t(sensitive ? r.applied | ROW_SENSITIVE : r.applied & ~ROW_SENSITIVE);
         }
         if (v.mask) uivws(tk, r.view, &v);
+        // A container that is not sensitive offers no pop-up menu.
+        std::vector<uidc_menu_item> menu;
+        const uidc_attrs a = container_attrs(d->settings, parts, menu, sensitive && (f & 0x1));
+        uidcs(tk, r.view, &a);
         r.flags &= uint16_t(~(ROW_ATTRIBUTES | ROW_VALUE | ROW_STATUS));
     }
     d->settings.applied = uint16_t((d->settings.applied & ~0x1) | (d->settings.flags & 0x1));
-    d->settings.flags &= uint16_t(~0x2);
+    d->settings.flags &= uint16_t(~(0x2 | 0x10 | 0x20 | 0x40 | 0x80));
     item->iffi_flg &= ~IFFI_GEOMETRY_CHANGED;
     item->iffi_flg = (item->iffi_flg & IFFI_DISPLAYED) ? (item->iffi_flg | IFFI_REFRESHED) : (item->iffi_flg & ~IFFI_REFRESHED);
 }
@@ -626,10 +633,10 @@ IStorage *iwol_row_storage(pifgc, iffi_item *item, int32_t row)
     return r ? r->storage : nullptr;
 }
 
-IOleObject *iwol_row_tenant(pifgc, iffi_item *item, int32_t row)
+uidc_tenant *iwol_row_tenant(pifgc c, iffi_item *item, int32_t row)
 {
     const iwolrw *r = row_of(item, row);
-    return r ? r->tenant : nullptr;
+    return r ? tenant_of(c, *r) : nullptr;
 }
 
 int32_t iwol_object_changed(pifgc c, iffi_item *item, int32_t row)

@@ -3,7 +3,7 @@
 // and the creation of a new object. The object is the tenant of the item's row showing the
 // block's current record. No object server runs in this system: objects are static, with no
 // verb table of their own and no server state, so only the standard verbs (0 to -6) reach the
-// object, which refuses them.
+// object, which refuses them. The calls go through the tenant calls of the toolkit's container.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,13 +13,15 @@
 #include "ifz.h"
 #include "item_types.h"
 #include "media_items.h"
-#include "ole_storage.h"
+#include "kestrum.h"
 
 namespace {
 
 constexpr int32_t kLowestStandardVerb = -6;
 
-IOleObject *tenant_of(pifgc c, iffi_item *item)
+ut_context *toolkit(pifgc c) { return c->common->application; }
+
+uidc_tenant *tenant_of(pifgc c, iffi_item *item)
 {
     if (!item || item->kind_word != IFFI_OLE_CONTAINER) return nullptr;
     ifbk *block = iffix_item_block(c, item);
@@ -31,9 +33,9 @@ IOleObject *tenant_of(pifgc c, iffi_item *item)
 
 // The objects whose interface was asked for, by handle number: the text given out is the
 // handle, never an address.
-std::vector<IOleObject *> &interface_table()
+std::vector<IUnknown *> &interface_table()
 {
-    static std::vector<IOleObject *> table;
+    static std::vector<IUnknown *> table;
     return table;
 }
 
@@ -42,7 +44,14 @@ std::vector<IOleObject *> &interface_table()
 int32_t iweigv_ole_verb_count(pifgc c, iffi_item *item, int32_t *count)
 {
     *count = 0;
-    if (!tenant_of(c, item)) return ifzmsg_issue(c, 399, item ? item->name : ""), 1;
+    uidc_tenant *tenant = tenant_of(c, item);
+    if (!tenant) return ifzmsg_issue(c, 399, item ? item->name : ""), 1;
+    // The object's own verbs, beyond the standard ones.
+    uidc_tenant_attrs a{};
+    a.mask = 0x200;
+    if (uidctg(toolkit(c), tenant, &a) == 0)
+        for (int32_t k = 0; k < a.verbcnt; ++k) *count += a.verbarr[k] > 0 ? 1 : 0;
+    uidctf(toolkit(c), &a);
     return 0;
 }
 
@@ -66,12 +75,12 @@ int32_t iweigv_ole_verb_name(pifgc c, iffi_item *item, int32_t index, std::strin
 
 int32_t iweigv_ole_do_verb(pifgc c, iffi_item *item, int32_t verb)
 {
-    IOleObject *tenant = tenant_of(c, item);
+    uidc_tenant *tenant = tenant_of(c, item);
     if (!tenant) return ifzmsg_issue(c, 399, item ? item->name : ""), 1;
     int32_t count = 0;
     iweigv_ole_verb_count(c, item, &count);
     if (verb < kLowestStandardVerb || verb > count) return ifzmsg_issue(c, 402, item->name), 1;
-    if (tenant->DoVerb(verb, nullptr, nullptr, 0, nullptr, nullptr) != 0) {
+    if (uidctdv(toolkit(c), tenant, verb) != 0) {
         char number[16];
         std::snprintf(number, sizeof number, "%d", int(verb));
         return ifzmsg_issue(c, 404, item->name, number), 1;
@@ -97,12 +106,16 @@ int32_t iweigv_ole_close_server(pifgc c, iffi_item *item)
 int32_t iweigv_ole_interface_text(pifgc c, iffi_item *item, std::string *text)
 {
     text->clear();
-    IOleObject *tenant = tenant_of(c, item);
+    uidc_tenant *tenant = tenant_of(c, item);
     if (!tenant) return ifzmsg_issue(c, 399, item ? item->name : ""), 1;
-    std::vector<IOleObject *> &table = interface_table();
+    IUnknown *object = nullptr;
+    if (uidctgu(toolkit(c), tenant, &object) != 0 || !object) return ifzmsg_issue(c, 403, item->name), 1;
+    // The table keeps the identity of the objects, not a hold on them.
+    object->Release();
+    std::vector<IUnknown *> &table = interface_table();
     size_t k = 0;
-    while (k < table.size() && table[k] != tenant) ++k;
-    if (k == table.size()) table.push_back(tenant);
+    while (k < table.size() && table[k] != object) ++k;
+    if (k == table.size()) table.push_back(object);
     char number[16];
     std::snprintf(number, sizeof number, "%d", int(k + 1));
     *text = number;

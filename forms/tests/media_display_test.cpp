@@ -1,6 +1,7 @@
 // The media items on a private X server: a form with an image item at CROP, one at ADJUST, a
-// chart item and an OLE container item whose object caches a bitmap presentation shows on the
-// screen what its headless raster holds, and that is the reviewed picture.
+// chart item and an OLE container item (a container view of the toolkit's OLE container) whose
+// object caches a bitmap presentation shows on the screen what its headless raster holds, and
+// that is the reviewed picture.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,7 +12,7 @@
 
 #include "forms/module_writer.h"
 #include "forms/test_host.h"
-#include "compound_file.h"
+#include "embedded_object.h"
 #include "hfk_objects.h"
 #include "ict.h"
 #include "iffix.h"
@@ -19,6 +20,7 @@
 #include "iftbf.h"
 #include "ifzmac.h"
 #include "item_types.h"
+#include "kestrum.h"
 #include "iw.h"
 #include "kolvane.h"
 #include "media_items.h"
@@ -79,26 +81,8 @@ TEST(MediaOnADisplay, ImagesAChartAndAnEmbeddedObjectShowTheirRasterAndTheReview
     // An embedded object whose storage caches ImageMagick's bitmap as its presentation.
     const std::string bmp = scratch.path("mark.bmp");
     ASSERT_EQ(run_command("convert -size 60x40 gradient:gold-navy -type TrueColor BMP3:" + bmp + " && echo ok"), "ok\n");
-    const std::string dib = run_command("cat " + bmp).substr(14);
-    std::string pres;
-    auto word = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) pres += char(v >> (8 * i));
-    };
-    word(0xFFFFFFFFu), word(8), word(4), word(1), word(0xFFFFFFFFu), word(2), word(0), word(1588), word(1058);
-    word(uint32_t(dib.size()));
-    pres += dib;
-    cf_storage *stg = cf_create_memory();
-    const uint8_t dib_class[16] = {0x16, 0x03, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
-    cf_set_class(stg, dib_class);
-    cf_stream *presentation = cf_stream_create(stg, "\x02OlePres000");
-    cf_stream_write(presentation, 0, pres.data(), pres.size());
-    cf_stream_release(presentation);
-    void *object = nullptr;
-    size_t object_size = 0;
-    ASSERT_EQ(cf_image(stg, &object, &object_size), 0);
-    iffrf_assign_value(c, record, 0, doc, static_cast<const char *>(object), object_size, 4);
-    std::free(object);
-    cf_release(stg);
+    const std::string object = embedded_picture_object(run_command("cat " + bmp).substr(14), 60, 40);
+    iffrf_assign_value(c, record, 0, doc, object.data(), object.size(), 4);
     vg_context *g = iwca_graphics(c, chart);
     ASSERT_NE(g, nullptr);
     vgog_record gr{};
@@ -127,6 +111,11 @@ TEST(MediaOnADisplay, ImagesAChartAndAnEmbeddedObjectShowTheirRasterAndTheReview
     iwwnx_show_pending_windows(c);
     for (iwvch &v : form->screen->canvases) iwwn_show_view(c, &v, 1);
     ut_context *tk = f.common->application;
+    // The embedded object's row is a view of the toolkit's OLE container, holding the object.
+    ui_view *container = iffix_item_type_of(c, doc)->row_widget(c, record, doc, 0);
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(uivwgc(tk, container), uidcvc(tk));
+    EXPECT_NE(iwol_row_tenant(c, doc, 0), nullptr);
     auto pump = [&] {
         win_msg m{};
         for (int i = 0; i < 20; ++i) {

@@ -37,7 +37,8 @@
 #include "mm_image.h"
 #include "mm_image_viewer.h"
 #include "mm_widgets.h"
-#include "ole_storage.h"
+#include "embedded_object.h"
+#include "kestrum.h"
 #include "run_command.h"
 #include "win.h"
 #include "win_dc.h"
@@ -890,8 +891,17 @@ TEST_F(OleItems, PopupMenuPropertiesFollowThePlatform)
     ASSERT_EQ(type("DOC")->get_property(c, item("DOC"), 29, text, &length, nullptr, nullptr), 0);
     EXPECT_STREQ(text, "OLE OBJECT");
     EXPECT_EQ(type("DOC")->not_navigable(c, item("DOC")), 0);
+    // The row is a container view of the toolkit's OLE container; the entries are read from it.
+    ui_view *view = type("DOC")->row_widget(c, record(), item("DOC"), 0);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(uivwgc(tk(), view), uidcvc(tk()));
     // POPUPMENU_LINKS_ITEM offered (2) but not enabled (1).
     EXPECT_EQ(type("DOC")->set_property(c, item("DOC"), 808, 0, nullptr, 0, 2, 1), 0);
+    refresh();
+    uidc_menu_item links{};
+    ASSERT_EQ(uidcmig(tk(), view, 10007, &links), 0);
+    EXPECT_EQ(links.hidden, 0);
+    EXPECT_EQ(links.enabled, 0);
     length = sizeof text;
     ASSERT_EQ(type("DOC")->get_property(c, item("DOC"), 808, text, &length, nullptr, nullptr), 0);
     EXPECT_STREQ(text, "DISABLED");
@@ -899,10 +909,15 @@ TEST_F(OleItems, PopupMenuPropertiesFollowThePlatform)
     ASSERT_EQ(type("DOC")->get_property(c, item("DOC"), 802, text, &length, nullptr, nullptr), 0);
     EXPECT_STREQ(text, "ENABLED");
     EXPECT_EQ(type("DOC")->set_property(c, item("DOC"), 802, 0, nullptr, 0, 1, 0), 0);
+    refresh();
     length = sizeof text;
     ASSERT_EQ(type("DOC")->get_property(c, item("DOC"), 802, text, &length, nullptr, nullptr), 0);
     EXPECT_STREQ(text, "HIDDEN");
     EXPECT_EQ(type("DOC")->do_function(c, record(), item("DOC"), 0, 19, nullptr, 0), 1);
+    // Without an object OLE_IUNKNOWN_PTR fails after message 399.
+    length = sizeof text;
+    EXPECT_EQ(type("DOC")->get_property(c, item("DOC"), 810, text, &length, nullptr, nullptr), 1);
+    EXPECT_EQ(c->last_issued, 399);
     c->common->platform_kind = 5;
     EXPECT_EQ(type("DOC")->not_navigable(c, item("DOC")), 1);
     length = sizeof text;
@@ -928,6 +943,64 @@ TEST_F(OleItems, ANewRecordGetsAnEmptyStorageWhenItsRowFirstShows)
     std::vector<uint32_t> chunks;
     EXPECT_EQ(iwol_compare_long_values(c, item("DOC"), value("DOC", 0), value("DOC", 1), count_chunk, &chunks), 0);
     EXPECT_EQ(chunks, (std::vector<uint32_t>{5000, 5000, 2000}));
+}
+
+// A record's stored object becomes the tenant of its row's container, drawn by the container
+// at the bitmap's size; a verb is refused as a static object refuses it, and the committed
+// value is a compound file python3-olefile and gsf read with the object's streams in it.
+TEST_F(OleItems, AStoredObjectIsTheRowContainersTenantAndCommitsBackWhole)
+{
+    const std::string bmp = scratch.path("mark.bmp");
+    ASSERT_EQ(sh("convert -size 60x40 gradient:gold-navy -type TrueColor BMP3:" + bmp + " && echo ok"), "ok\n");
+    const std::string dib = read_file(bmp).substr(14);
+    const std::string object = embedded_picture_object(dib, 60, 40);
+    load({ole_item("DOC")}, 1, 1);
+    const iwim_piece pieces[] = {{object.data(), uint32_t(object.size())}, {nullptr, 0}};
+    ASSERT_EQ(iwol_put_long_value(c, item("DOC"), record(), 0, pieces), 0);
+    refresh();
+    uidc_tenant *tenant = iwol_row_tenant(c, item("DOC"), 0);
+    ASSERT_NE(tenant, nullptr);
+    ui_view *view = type("DOC")->row_widget(c, record(), item("DOC"), 0);
+    ui_view *holder = nullptr;
+    ASSERT_EQ(uidctgc(tk(), tenant, &holder), 0);
+    EXPECT_EQ(holder, view);
+    uidc_tenant_attrs a{};
+    a.mask = 0x1 | 0x800;
+    ASSERT_EQ(uidctg(tk(), tenant, &a), 0);
+    EXPECT_EQ(a.tenanttype, 1) << "a picture object is static";
+    EXPECT_EQ(a.wd, 60);
+    EXPECT_EQ(a.ht, 40);
+    EXPECT_EQ(iweigv_ole_do_verb(c, item("DOC"), 0), 1);
+    EXPECT_EQ(c->last_issued, 404);
+    ASSERT_EQ(iwol_object_changed(c, item("DOC"), 0), 0);
+    ASSERT_EQ(type("DOC")->commit_edit(c, record(), item("DOC"), 0), 0);
+    const std::string back = scratch.path("back.ole");
+    write_file(back, value("DOC")->text);
+    EXPECT_EQ(sh("/usr/bin/python3 -c \"import olefile,sys; f=olefile.OleFileIO(sys.argv[1]); "
+                 "print(sorted(f.listdir()), f.openstream(['Tenant Object', '\\x02OlePres000']).read()[28:] == "
+                 "open(sys.argv[2], 'rb').read()[14:])\" " + back + " " + bmp),
+              "[['Tenant Info'], ['Tenant Object', '\\x02OlePres000']] True\n");
+    EXPECT_NE(sh("gsf list " + back).find("Tenant Info"), std::string::npos);
+    // OLE_IUNKNOWN_PTR gives the object as the built-ins' handle number, never an address.
+    char text[32];
+    size_t length = sizeof text;
+    ASSERT_EQ(type("DOC")->get_property(c, item("DOC"), 810, text, &length, nullptr, nullptr), 0);
+    std::string handle;
+    ASSERT_EQ(iweigv_ole_interface_text(c, item("DOC"), &handle), 0);
+    EXPECT_EQ(std::string(text, length), handle);
+    EXPECT_LT(std::stol(handle), 1000);
+}
+
+// Hiding the item destroys its container views; the engine's pending focus on one of them goes
+// with it, so that no later focus arrival is matched against a destroyed view.
+TEST_F(OleItems, HidingTheItemForgetsThePendingFocusOnItsContainer)
+{
+    load({ole_item("DOC")}, 2, 2);
+    c->pending_focus_view = type("DOC")->row_widget(c, record(1), item("DOC"), 1);
+    ASSERT_NE(c->pending_focus_view, nullptr);
+    ASSERT_EQ(type("DOC")->destroy_widgets(c, item("DOC")), 0);
+    EXPECT_EQ(type("DOC")->row_widget(c, record(1), item("DOC"), 1), nullptr);
+    EXPECT_EQ(c->pending_focus_view, nullptr);
 }
 
 // An object written into its storage by its server is committed into the record, and the value

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -15,6 +17,10 @@
 
 #include "forms/module_writer.h"
 #include "forms/test_host.h"
+#include "embedded_object.h"
+#include "ict.h"
+#include "ifkzqn.h"
+#include "media_items.h"
 #include "xvfb_server.h"
 
 extern char **environ;
@@ -421,3 +427,62 @@ TEST(ScreenDisplay, TheCommandLineDialogTypedRunsTheForm)
 }
 
 }  // namespace
+
+// A form run over a SQLite table whose OLE column holds an embedded picture object (stored with
+// sqlite3's readfile()): after Execute_query the queried record's object shows in the OLE
+// item's container view, its pixels on the server those of the bitmap ImageMagick made.
+TEST(ScreenDisplay, AQueriedRecordsEmbeddedObjectShowsInItsContainer)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::string bmp = scratch.path("mark.bmp"), object = scratch.path("mark.ole"), db = scratch.path("docs.db");
+    ASSERT_EQ(forms_shell("convert -size 60x40 gradient:gold-navy -type TrueColor BMP3:" + bmp + " && echo ok"), "ok");
+    std::ifstream in(bmp, std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(file.size(), 14u);
+    std::ofstream(object, std::ios::binary) << embedded_picture_object(file.substr(14), 60, 40);
+    ASSERT_EQ(forms_shell("sqlite3 " + db + " \"create table docs (id integer, doc blob); insert into docs values "
+                          "(1, readfile('" + object + "'))\" && echo ok"),
+              "ok");
+    form_spec spec;
+    spec.windows = {{"ROOT_WINDOW", "Documents", 0x800 | 0x2000, 0, 0, 300, 200}};
+    spec.canvases = {{"MAIN", 0x2, 300, 200, 1}};
+    form_block_spec b;
+    b.name = "DOCS", b.table = "docs";
+    form_item_spec id;
+    id.name = "ID", id.datatype = ICT_NUMBER, id.width = 10, id.flags |= IFFI_BASE_TABLE, id.column = "id";
+    id.canvas = "MAIN", id.x = 10, id.y = 10, id.display_width = 60, id.display_height = 20;
+    form_item_spec doc;
+    doc.name = "DOC", doc.kind = IFFI_OLE_CONTAINER, doc.datatype = ICT_OLE, doc.width = 1, doc.canvas = "MAIN";
+    doc.flags |= IFFI_BASE_TABLE, doc.column = "doc";
+    doc.x = 100, doc.y = 50, doc.display_width = 96, doc.display_height = 72;
+    b.items = {id, doc};
+    spec.blocks = {b};
+    const std::string module = module_writer().form(spec).write(scratch.path("docs.fmx"));
+    const std::string script = scratch.path("query.play");
+    std::ofstream(script) << "KEY Execute_query\n";
+    std::string program = AMBERVIK_PATH;
+    const std::string user = "USERID=scott/tiger@" + db, play = "PLAY=" + script;
+    char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(user.c_str()),
+                    const_cast<char *>(play.c_str()), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    const std::string window = window_named("Documents");
+    ASSERT_FALSE(window.empty());
+    const std::string shot = scratch.path("docs.png");
+    std::string previous;
+    for (int tries = 0; tries < 50; ++tries) {
+        forms_shell("sleep 0.2; import -window " + window + " " + shot);
+        const std::string sum = forms_shell("md5sum < " + shot);
+        if (sum == previous) break;
+        previous = sum;
+    }
+    // The container draws its tenant at its top left, at the picture's own size.
+    EXPECT_EQ(forms_shell("convert " + shot + " -crop 60x40+100+50 +repage png:- | compare -metric AE " + bmp +
+                          " - null: 2>&1"),
+              "0")
+        << shot;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}

@@ -308,6 +308,7 @@ public:
         return S_OK;
     }
     uint32_t Mode() override { return mode_; }
+    cf_storage *handle() const { return handle_; }
 
     static HRESULT make_root(Document *document, IStorage **out)
     {
@@ -410,6 +411,27 @@ HRESULT win_stg_open_storage(const char *name, uint32_t mode, IStorage **out)
     cf_storage *root = cf_open(name, wants_write(mode) ? 1 : 0);
     if (!root) return STG_E_INVALIDHEADER;
     return open_document(root, path, mode, true, out);
+}
+
+HRESULT win_stg_open_memory(const void *bytes, size_t size, uint32_t mode, IStorage **out)
+{
+    if (!out) return STG_E_INVALIDPOINTER;
+    *out = nullptr;
+    cf_storage *root = size ? cf_open_memory(bytes, size, wants_write(mode) ? 1 : 0) : cf_create_memory();
+    if (!root) return size ? STG_E_INVALIDHEADER : STG_E_INSUFFICIENTMEMORY;
+    // A document in memory is nobody else's: it takes no place in the share table, and
+    // reverting it has no file to read again.
+    return open_document(root, "", mode & ~uint32_t(STGM_DELETEONRELEASE), false, out);
+}
+
+HRESULT win_stg_image(IStorage *storage, void **bytes, size_t *size)
+{
+    if (!bytes || !size) return STG_E_INVALIDPOINTER;
+    *bytes = nullptr;
+    *size = 0;
+    auto *s = storage ? dynamic_cast<Storage *>(storage) : nullptr;
+    if (!s) return STG_E_INVALIDPOINTER;
+    return cf_image(s->handle(), bytes, size) == 0 ? S_OK : STG_E_INSUFFICIENTMEMORY;
 }
 
 HRESULT win_read_class_stg(IStorage *storage, CLSID *out)

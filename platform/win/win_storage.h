@@ -5,9 +5,10 @@
 // what changed when its last object goes.
 //
 // Entry points: win_stg_create_docfile, win_stg_open_storage, win_read_class_stg,
-// win_write_class_stg; the IStorage and IStream interfaces.
+// win_write_class_stg, win_stg_open_memory, win_stg_image; the IStorage and IStream interfaces.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "win_com.h"
@@ -78,6 +79,12 @@ protected:
 // A compound file at name; without a name, a temporary file in TMPDIR removed when released.
 HRESULT win_stg_create_docfile(const char *name, uint32_t mode, IStorage **out);
 HRESULT win_stg_open_storage(const char *name, uint32_t mode, IStorage **out);
+// A compound file in memory: the size bytes given (copied), or a new empty one when size is 0.
+// STG_E_INVALIDHEADER when the bytes are not a sound compound file.
+HRESULT win_stg_open_memory(const void *bytes, size_t size, uint32_t mode, IStorage **out);
+// The bytes of a compound file whose root holds what storage holds, in memory the caller
+// frees with free().
+HRESULT win_stg_image(IStorage *storage, void **bytes, size_t *size);
 HRESULT win_read_class_stg(IStorage *storage, CLSID *out);
 HRESULT win_write_class_stg(IStorage *storage, const CLSID &clsid);
 // Storage and stream objects alive (for tests).

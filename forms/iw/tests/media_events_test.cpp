@@ -28,6 +28,7 @@
 #include "mm_segment.h"
 #include "mm_image_viewer.h"
 #include "mm_widgets.h"
+#include "../../tests/embedded_object.h"
 #include "ole_storage.h"
 #include "run_command.h"
 #include "win.h"
@@ -309,12 +310,13 @@ TEST_F(MediaEvents, AnOleTenantMayChangeOnlyAChangeableRecord)
     load({});
     ASSERT_NE(view("OBJ", 0), nullptr);
     ui_event ask = event("OBJ", 0, IWOL_MAY_CHANGE);
+    uintptr_t allow = 0;
+    ask.word[4] = reinterpret_cast<uintptr_t>(&allow);
     deliver("OBJ", 0, ask);
-    EXPECT_EQ(ask.word[6], 1u);
+    EXPECT_EQ(allow, 1u);
     item("OBJ")->iffi_flg &= ~IFFI_INSERT_ALLOWED;
-    ask.word[6] = 1;
     deliver("OBJ", 0, ask);
-    EXPECT_EQ(ask.word[6], 0u);
+    EXPECT_EQ(allow, 0u);
     EXPECT_EQ(c->last_issued, 1);
 }
 
@@ -432,16 +434,10 @@ TEST_F(MediaEvents, AnOleObjectsVerbsAreCheckedAgainstTheStandardRange)
     c->last_issued = 0;
     EXPECT_EQ(iweigv_ole_verb_count(c, item("OBJ"), &count), 1) << "no object yet";
     EXPECT_EQ(c->last_issued, 399);
-    // A compound file holding an object of some class, as the record's value.
-    mmmm_segment *segment = nullptr;
-    IStorage *storage = nullptr;
-    ILockBytes *bytes = nullptr;
-    ASSERT_EQ(iw_ole_open_storage(f.common, &segment, &storage, &bytes), 0);
-    ASSERT_EQ(WriteClassStg(storage, ole_guid{0x12345678, 1, 2, {1, 2, 3, 4, 5, 6, 7, 8}}), 0);
-    ASSERT_EQ(storage->Commit(0), 0);
-    std::string image(mmmmgs(f.common->application, segment), '\0');
-    image.resize(mmmmsg(f.common->application, segment, image.data(), 0, uint32_t(image.size())));
-    iw_ole_release_storage(storage, bytes);
+    // A picture object as the container keeps it, as the record's value.
+    const std::string bmp = scratch.path("mark.bmp");
+    ASSERT_EQ(run_command("convert -size 8x6 xc:teal -type TrueColor BMP3:" + bmp + " && echo ok"), "ok\n");
+    const std::string image = embedded_picture_object(run_command("cat " + bmp).substr(14), 8, 6);
     const iwim_piece pieces[] = {{image.data(), uint32_t(image.size())}, {nullptr, 0}};
     ASSERT_EQ(iwol_put_long_value(c, item("OBJ"), record(0), 0, pieces), 0);
     iffix_item_type_of(c, item("OBJ"))->invalidate_row(c, record(0), item("OBJ"), 0);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -115,6 +116,48 @@ TEST_F(Storage, OpeningWhatIsNotThereOrCreatingOverWithoutLeave)
     root->Release();
     EXPECT_EQ(win_stg_create_docfile(path.c_str(), STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &root),
               STG_E_FILEALREADYEXISTS);
+}
+
+} // namespace
+
+namespace {
+
+// A compound file held in memory: made empty, filled, its bytes taken out, opened again from
+// them and read by python3-olefile; bytes that are no compound file are refused.
+TEST_F(Storage, AMemoryDocumentGivesItsBytesAndOpensFromThem)
+{
+    IStorage *root = nullptr;
+    ASSERT_EQ(win_stg_open_memory(nullptr, 0, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &root), S_OK);
+    IStorage *inner = nullptr;
+    ASSERT_EQ(root->CreateStorage("Inner", STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &inner), S_OK);
+    write_stream(inner, "Leaf", "deep");
+    inner->Release();
+    write_stream(root, "Top", "shallow");
+    void *bytes = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(win_stg_image(root, &bytes, &size), S_OK);
+    root->Release();
+    ASSERT_GT(size, 512u);
+    FILE *f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(bytes, 1, size, f), size);
+    std::fclose(f);
+    const std::string command = "/usr/bin/python3 -c \"import olefile,sys; o=olefile.OleFileIO(sys.argv[1]); "
+                                "print(sorted(o.listdir()), o.openstream('Inner/Leaf').read().decode())\" " + path;
+    FILE *p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char line[256] = {};
+    const size_t got = std::fread(line, 1, sizeof line - 1, p);
+    ASSERT_EQ(pclose(p), 0);
+    EXPECT_EQ(std::string(line, got), "[['Inner', 'Leaf'], ['Top']] deep\n");
+    IStorage *again = nullptr;
+    ASSERT_EQ(win_stg_open_memory(bytes, size, STGM_READ | STGM_SHARE_EXCLUSIVE, &again), S_OK);
+    std::free(bytes);
+    EXPECT_EQ(read_stream(again, "Top"), "shallow");
+    again->Release();
+    const char junk[600] = "not a compound file";
+    EXPECT_EQ(win_stg_open_memory(junk, sizeof junk, STGM_READ | STGM_SHARE_EXCLUSIVE, &again), STG_E_INVALIDHEADER);
+    EXPECT_EQ(again, nullptr);
 }
 
 } // namespace
