@@ -33,9 +33,20 @@ const message kMessages[] = {
     {"vgiadaly", "The active layer cannot be deleted."},
     {"vgiadsly", "The only layer cannot be deleted."},
     {"vgianobj", "No object of that name is in the active layer."},
+    {"vgiangtv", "The value must not be negative."},
+    {"vgiadrbg", "The drawing is larger than the document allows."},
+    {"vgiaccsz", "The custom unit must be at least one point."},
+    {"vgiassbg", "The size is larger than the drawing."},
+    {"vgiahaly", "The active layer cannot be hidden."},
+    {"vgianaly", "There is no active layer."},
+    {"vgianlyn", "Type the name of the layer."},
+    {"vgiadply", "A layer of that name exists."},
+    {"vgiadlly", "Delete the layer and everything on it?"},
+    {"layer", "layer"},
+    {"vgcoldlg", "Colour"},
 };
 
-enum kind { LABEL, RADIO, POP, FIELD, BUTTON, CHECK, LIST };
+enum kind { LABEL, RADIO, POP, FIELD, BUTTON, CHECK, LIST, DRAWN };
 
 struct control {
     kind k;
@@ -73,15 +84,118 @@ const control kNameQuery[] = {
     {BUTTON, "help", "Help", 275, 70, 90},
 };
 
+
+// The align dialog: the type, the horizontal and the vertical alignment.
+const control kAlign[] = {
+    {RADIO, "ao", "To each other", 10, 10, 140},   {RADIO, "ag", "To the grid", 160, 10, 140},
+    {LABEL, "hlb", "Horizontal", 10, 45, 140},     {LABEL, "vlb", "Vertical", 160, 45, 140},
+    {RADIO, "hn", "None", 10, 70, 140},            {RADIO, "vn", "None", 160, 70, 140},
+    {RADIO, "hl", "Left", 10, 95, 140},            {RADIO, "vt", "Top", 160, 95, 140},
+    {RADIO, "hc", "Centre", 10, 120, 140},         {RADIO, "vc", "Centre", 160, 120, 140},
+    {RADIO, "hr", "Right", 10, 145, 140},          {RADIO, "vb", "Bottom", 160, 145, 140},
+    {RADIO, "hd", "Distribute", 10, 170, 140},     {RADIO, "vd", "Distribute", 160, 170, 140},
+    {RADIO, "hs", "Space evenly", 10, 195, 140},   {RADIO, "vs", "Space evenly", 160, 195, 140},
+    {BUTTON, "ok", "OK", 310, 10, 90},             {BUTTON, "cancel", "Cancel", 310, 40, 90},
+    {BUTTON, "help", "Help", 310, 70, 90},
+};
+
+// The same-size dialog: the width rule, the height rule, the unit of the custom sizes.
+const control kSameSize[] = {
+    {LABEL, "wlb", "Width", 10, 10, 140},          {LABEL, "hlb", "Height", 160, 10, 140},
+    {RADIO, "wn", "Unchanged", 10, 35, 140},       {RADIO, "hn", "Unchanged", 160, 35, 140},
+    {RADIO, "wm", "Smallest", 10, 60, 140},        {RADIO, "hm", "Smallest", 160, 60, 140},
+    {RADIO, "wx", "Largest", 10, 85, 140},         {RADIO, "hx", "Largest", 160, 85, 140},
+    {RADIO, "wa", "Average", 10, 110, 140},        {RADIO, "ha", "Average", 160, 110, 140},
+    {RADIO, "wc", "Custom:", 10, 135, 80},         {RADIO, "hc", "Custom:", 160, 135, 80},
+    {FIELD, "cw", nullptr, 90, 135, 60},           {FIELD, "ch", nullptr, 240, 135, 60},
+    {RADIO, "ui", "Inches", 10, 175, 90},          {RADIO, "um", "Centimetres", 100, 175, 110},
+    {RADIO, "up", "Points", 210, 175, 80},         {RADIO, "uc", "Custom unit", 10, 200, 120},
+    {BUTTON, "ok", "OK", 310, 10, 90},             {BUTTON, "cancel", "Cancel", 310, 40, 90},
+    {BUTTON, "help", "Help", 310, 70, 90},
+};
+
+// Page setup: the drawing's width and height in a unit, and its orientation.
+const control kPageSetup[] = {
+    {LABEL, "llh", "Width:", 10, 12, 60},          {FIELD, "lh", nullptr, 75, 10, 100},
+    {LABEL, "llv", "Height:", 10, 42, 60},         {FIELD, "lv", nullptr, 75, 40, 100},
+    {RADIO, "ui", "Inches", 10, 75, 90},           {RADIO, "um", "Centimetres", 100, 75, 110},
+    {RADIO, "oh", "Across", 10, 110, 90},          {RADIO, "ov", "Down", 100, 110, 90},
+    {LABEL, "dh", "", 10, 135, 40},                {LABEL, "dv", "", 100, 135, 40},
+    {BUTTON, "ok", "OK", 270, 10, 90},             {BUTTON, "cancel", "Cancel", 270, 40, 90},
+    {BUTTON, "help", "Help", 270, 70, 90},
+};
+
+// Ruler settings: unit, grid lines per unit, snap steps per grid line and the custom unit.
+const control kRulers[] = {
+    {RADIO, "ui", "Inches", 10, 10, 90},           {RADIO, "um", "Centimetres", 100, 10, 110},
+    {RADIO, "up", "Points", 210, 10, 80},          {RADIO, "uc", "Custom", 290, 10, 80},
+    {LABEL, "glb", "Grid lines per unit", 10, 45, 180}, {LABEL, "slb", "Snap steps per line", 200, 45, 180},
+    {RADIO, "gq", "1/4", 10, 70, 60},              {RADIO, "s1", "1", 200, 70, 60},
+    {RADIO, "gh", "1/2", 10, 95, 60},              {RADIO, "s2", "2", 200, 95, 60},
+    {RADIO, "g1", "1", 10, 120, 60},               {RADIO, "s4", "4", 200, 120, 60},
+    {RADIO, "g2", "2", 10, 145, 60},               {RADIO, "s5", "5", 200, 145, 60},
+    {RADIO, "g5", "5", 10, 170, 60},               {RADIO, "s8", "8", 200, 170, 60},
+    {RADIO, "gx", "Other:", 10, 195, 70},          {RADIO, "sx", "Other:", 200, 195, 70},
+    {FIELD, "go", nullptr, 85, 195, 80},           {FIELD, "so", nullptr, 275, 195, 80},
+    {LABEL, "clb", "Custom unit in points:", 10, 232, 160},
+    {FIELD, "ch", nullptr, 175, 230, 80},          {FIELD, "cv", nullptr, 265, 230, 80},
+    {BUTTON, "ok", "OK", 380, 10, 90},             {BUTTON, "cancel", "Cancel", 380, 40, 90},
+    {BUTTON, "help", "Help", 380, 70, 90},
+};
+
+// The layers: the list (top-most first, "+" shown, "-" hidden), the name to give, the active
+// layer, and the buttons.
+const control kLayers[] = {
+    {LIST, "llh", nullptr, 10, 10, 200},
+    {LABEL, "lalb", "Active:", 10, 222, 60},       {FIELD, "la", nullptr, 75, 220, 135},
+    {LABEL, "lrlb", "Name:", 10, 252, 60},         {FIELD, "lr", nullptr, 75, 250, 135},
+    {BUTTON, "lt", "To top", 220, 10, 100},        {BUTTON, "lu", "Up", 220, 38, 100},
+    {BUTTON, "lw", "Down", 220, 66, 100},          {BUTTON, "lb", "To bottom", 220, 94, 100},
+    {BUTTON, "ln", "New", 330, 10, 100},           {BUTTON, "ld", "Delete", 330, 38, 100},
+    {BUTTON, "lc", "Activate", 330, 66, 100},      {BUTTON, "lh", "Show/Hide", 330, 94, 100},
+    {BUTTON, "r", "Rename", 220, 250, 100},        {BUTTON, "help", "Help", 330, 250, 100},
+    {BUTTON, "o", "OK", 220, 290, 100},            {BUTTON, "c", "Close", 330, 290, 100},
+};
+
+// The colour editor: the grid of the table's colours, the table's name, the current colour's
+// name and the buttons.
+const control kColours[] = {
+    {DRAWN, "d", nullptr, 10, 10, 380},
+    {LABEL, "pnlb", "Table:", 10, 82, 60},        {FIELD, "pn", nullptr, 75, 80, 200},
+    {LABEL, "cclb", "Colour:", 10, 112, 60},      {FIELD, "cc", nullptr, 75, 110, 200},
+    {BUTTON, "e", "Edit...", 290, 80, 100},        {BUTTON, "r", "Rename", 290, 110, 100},
+    {BUTTON, "new", "New", 10, 150, 90},
+    {BUTTON, "o", "OK", 190, 150, 100},            {BUTTON, "c", "Cancel", 300, 150, 100},
+};
+
+struct window_resource {
+    const char *name, *title;
+    const control *controls;
+    size_t count;
+    int16_t width, height;
+};
+
+#define CONTROLS(table) table, sizeof table / sizeof table[0]
+const window_resource kWindows[] = {
+    {"vgibao", "Align", CONTROLS(kAlign), 410, 230},
+    {"vgibss", "Make Same Size", CONTROLS(kSameSize), 410, 240},
+    {"vgibps", "Page Setup", CONTROLS(kPageSetup), 370, 180},
+    {"vgibrs", "Ruler Settings", CONTROLS(kRulers), 480, 270},
+    {"vgibly", "Layers", CONTROLS(kLayers), 440, 330},
+    {"vgibec", "Colours", CONTROLS(kColours), 410, 190},
+};
+#undef CONTROLS
+
 ui_string text(const char *t) { return ui_string{const_cast<char *>(t), int32_t(std::strlen(t)), 0}; }
 
-ui_window *dialog(ut_context *tk, const char *title, const control *controls, size_t n) {
+ui_window *dialog(ut_context *tk, const char *title, const control *controls, size_t n, int16_t width = 370,
+                  int16_t height = 320) {
     ui_window_attrs wa{};
     wa.mask = 0x1 | 0x4 | 0x20 | 0x200;
     wa.kind = 3;
     wa.modality = 2;
-    wa.width = 370;
-    wa.height = 320;
+    wa.width = width;
+    wa.height = height;
     wa.title = text(title);
     ui_window *w = uiwnc(tk, &wa);
     if (!w)
@@ -144,6 +258,12 @@ ui_window *dialog(ut_context *tk, const char *title, const control *controls, si
             a.mask = 0x1;
             a.selectstyle = 1;
             v = uitlc(tk, content, &va, &a);
+            break;
+        }
+        case DRAWN: {
+            ui_drawn_attrs a{};
+            va.height = 60;
+            v = uidnc(tk, content, &va, &a);
             break;
         }
         case CHECK: {
@@ -227,6 +347,12 @@ int main(int argc, char **argv) {
     ok = ok && put_window(tk, f, "vgibsl", list);
     if (list)
         uiwnd(tk, list);
+    for (const window_resource &r : kWindows) {
+        ui_window *w = ok ? dialog(tk, r.title, r.controls, r.count, r.width, r.height) : nullptr;
+        ok = ok && put_window(tk, f, r.name, w);
+        if (w)
+            uiwnd(tk, w);
+    }
     if (f) {
         ok = remfco(tk, f) == 0 && ok;
         remfcl(tk, f);
