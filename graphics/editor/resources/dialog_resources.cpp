@@ -206,6 +206,11 @@ ui_window *dialog(ut_context *tk, const char *title, const control *controls, si
         ui_view_attrs va{};
         va.mask = 0x4 | 0x10;
         va.x = c.x, va.y = c.y, va.width = c.w, va.height = c.k == LIST ? 200 : 24;
+        if (c.k == FIELD || c.k == LIST || c.k == DRAWN) {
+            // Framed, so that an empty field or list shows where it is.
+            va.mask |= 0x40000;
+            va.bordered = 1;
+        }
         ui_view *v = nullptr;
         switch (c.k) {
         case LABEL: {
@@ -279,6 +284,8 @@ ui_window *dialog(ut_context *tk, const char *title, const control *controls, si
             return nullptr;
         }
         remuvsn(tk, v, c.name);
+        // Shown with the window: the mapped state is saved with the control.
+        uivwmp(tk, v);
     }
     return w;
 }
