@@ -124,6 +124,19 @@ int vgibrs(ut_context *toolkit, ui_event *event, void *record);
 // slot and shown or raised with vgibbu; vgiblyi rebuilds its list.
 int vgibly(ut_context *toolkit, ui_event *event, void *record);
 vg_status vgiblyi(graphics_context *ctx, ui_window *window);
+// The attribute default dialogs, each named like its window: line style, arc, image quality,
+// corner rounding, text, line width and text spacing. Accepted, they store the context's
+// defaults and run the set-attributes command on the active layer's selection.
+int vgibdg(ut_context *toolkit, ui_event *event, void *record);
+int vgibda(ut_context *toolkit, ui_event *event, void *record);
+int vgibid(ut_context *toolkit, ui_event *event, void *record);
+int vgibdo(ut_context *toolkit, ui_event *event, void *record);
+int vgibdt(ut_context *toolkit, ui_event *event, void *record);
+int vgiblw(ut_context *toolkit, ui_event *event, void *record);
+int vgibsp(ut_context *toolkit, ui_event *event, void *record);
+// 1 when the document's tool mode takes menu commands itself (the view was sent the command
+// as event 32786), else 0.
+int vgimde(graphics_context *ctx, ui_view *view, uint32_t command);
 // The colour editor "vgibec", modal, loaded with the colour table's toolkit colour map as its
 // window's colour map.
 int vgibec(ut_context *toolkit, ui_event *event, void *record);

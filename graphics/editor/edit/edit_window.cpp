@@ -13,8 +13,9 @@
 // [selected]" in drawing units (8192 an inch). The content view's place in the window is
 // printed at start as "content X Y" (screen coordinates). --dialog NAME opens one of the
 // editor's dialogs over the document once the window shows (align vgibao, same size vgibss,
-// page setup vgibps, rulers vgibrs, layers vgibly, colours vgibec, name query vgibqa), from the
-// library's resource file "vgi" in the folder QDL_HFK2 names.
+// page setup vgibps, rulers vgibrs, layers vgibly, colours vgibec, name query vgibqa, line
+// style vgibdg, arcs vgibda, images vgibid, rounding vgibdo, text vgibdt, line width vgiblw,
+// text spacing vgibsp), from the library's resource file "vgi" in the folder QDL_HFK2 names.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -317,7 +318,9 @@ int main(int argc, char **argv) {
             const char *name;
             vgi_dialog_callback callback;
         } const dialogs[] = {{"vgibao", vgibao}, {"vgibss", vgibss}, {"vgibps", vgibps}, {"vgibrs", vgibrs},
-                             {"vgibly", vgibly}, {"vgibec", vgibec}, {"vgibqa", vgibqa}};
+                             {"vgibly", vgibly}, {"vgibec", vgibec}, {"vgibqa", vgibqa}, {"vgibdg", vgibdg},
+                             {"vgibda", vgibda}, {"vgibid", vgibid}, {"vgibdo", vgibdo}, {"vgibdt", vgibdt},
+                             {"vgiblw", vgiblw}, {"vgibsp", vgibsp}};
         graphics_context *gc = vgu_graphics_context(&g.ctx);
         vg_status opened = 0x9FFF05DEu;
         for (const known &k : dialogs) {

@@ -44,6 +44,9 @@ const message kMessages[] = {
     {"vgiadlly", "Delete the layer and everything on it?"},
     {"layer", "layer"},
     {"vgcoldlg", "Colour"},
+    {"vgiarrbg", "The rounding is too large to be drawn."},
+    {"vgialnbg", "The line is too wide to be drawn."},
+    {"vgiatsbg", "The spacing is too large."},
 };
 
 enum kind { LABEL, RADIO, POP, FIELD, BUTTON, CHECK, LIST, DRAWN };
@@ -168,6 +171,59 @@ const control kColours[] = {
     {BUTTON, "o", "OK", 190, 150, 100},            {BUTTON, "c", "Cancel", 300, 150, 100},
 };
 
+// The attribute default dialogs.
+const control kLineStyle[] = {
+    {LABEL, "clb", "Ends", 10, 10, 120},         {LABEL, "jlb", "Corners", 140, 10, 120},
+    {RADIO, "cf", "Flat", 10, 35, 120},          {RADIO, "jm", "Mitred", 140, 35, 120},
+    {RADIO, "cp", "Projecting", 10, 60, 120},    {RADIO, "jb", "Bevelled", 140, 60, 120},
+    {RADIO, "cr", "Round", 10, 85, 120},         {RADIO, "jr", "Round", 140, 85, 120},
+    {RADIO, "oo", "Outline only", 10, 120, 120}, {RADIO, "oe", "Outline and fill", 140, 120, 140},
+    {LABEL, "edl", "Dashes:", 10, 157, 60},      {POP, "ed", "Solid|Dash|Dot|Dash dot", 75, 155, 150},
+    {LABEL, "transfer", "Transfer:", 10, 187, 60}, {POP, "tm", "Copy|Or|Xor", 75, 185, 150},
+    {BUTTON, "ok", "OK", 300, 10, 90},           {BUTTON, "cancel", "Cancel", 300, 40, 90},
+    {BUTTON, "help", "Help", 300, 70, 90},
+};
+const control kArc[] = {
+    {RADIO, "fp", "Pie", 10, 10, 120},           {RADIO, "ac", "Closed", 140, 10, 120},
+    {RADIO, "fc", "Chord", 10, 35, 120},         {RADIO, "ao", "Open", 140, 35, 120},
+    {BUTTON, "ok", "OK", 300, 10, 90},           {BUTTON, "cancel", "Cancel", 300, 40, 90},
+};
+const control kImage[] = {
+    {RADIO, "qh", "High quality", 10, 10, 140},  {RADIO, "df", "Dithered", 160, 10, 120},
+    {RADIO, "qm", "Medium", 10, 35, 140},        {RADIO, "dn", "Not dithered", 160, 35, 120},
+    {RADIO, "ql", "Low", 10, 60, 140},
+    {BUTTON, "ok", "OK", 300, 10, 90},           {BUTTON, "cancel", "Cancel", 300, 40, 90},
+};
+const control kRounding[] = {
+    {LABEL, "rhl", "Across:", 10, 12, 60},       {FIELD, "rh", nullptr, 75, 10, 100},
+    {LABEL, "rvl", "Down:", 10, 42, 60},         {FIELD, "rv", nullptr, 75, 40, 100},
+    {RADIO, "ui", "Inches", 10, 75, 80},         {RADIO, "um", "Centimetres", 90, 75, 110},
+    {RADIO, "up", "Points", 200, 75, 80},
+    {BUTTON, "ok", "OK", 300, 10, 90},           {BUTTON, "cancel", "Cancel", 300, 40, 90},
+};
+const control kText[] = {
+    {RADIO, "hl", "Left", 40, 10, 100},          {RADIO, "vt", "Top", 190, 10, 100},
+    {RADIO, "hc", "Centre", 40, 35, 100},        {RADIO, "vc", "Centre", 190, 35, 100},
+    {RADIO, "hr", "Right", 40, 60, 100},         {RADIO, "vb", "Bottom", 190, 60, 100},
+    {DRAWN, "dh", nullptr, 10, 10, 24},          {DRAWN, "dv", nullptr, 160, 10, 24},
+    {CHECK, "sf", "Scale fonts", 10, 100, 130},  {CHECK, "it", "Hidden", 160, 100, 130},
+    {CHECK, "f", "Wrap", 10, 125, 130},          {CHECK, "w", "Rewrap", 30, 150, 120},
+    {CHECK, "s", "Scale wrapping", 160, 150, 130},
+    {BUTTON, "ok", "OK", 310, 10, 90},           {BUTTON, "cancel", "Cancel", 310, 40, 90},
+};
+const control kLineWidth[] = {
+    {LABEL, "wl", "Width:", 10, 12, 60},         {FIELD, "width", nullptr, 75, 10, 100},
+    {RADIO, "ui", "Inches", 10, 45, 80},         {RADIO, "um", "Centimetres", 90, 45, 110},
+    {RADIO, "up", "Points", 200, 45, 80},
+    {BUTTON, "ok", "OK", 300, 10, 90},           {BUTTON, "cancel", "Cancel", 300, 40, 90},
+};
+const control kSpacing[] = {
+    {RADIO, "p6", "6 points", 10, 10, 120},      {RADIO, "p2", "12 points", 10, 35, 120},
+    {RADIO, "p8", "18 points", 10, 60, 120},     {RADIO, "po", "Other:", 10, 85, 80},
+    {FIELD, "width", nullptr, 95, 85, 80},
+    {BUTTON, "ok", "OK", 300, 10, 90},           {BUTTON, "cancel", "Cancel", 300, 40, 90},
+};
+
 struct window_resource {
     const char *name, *title;
     const control *controls;
@@ -183,6 +239,13 @@ const window_resource kWindows[] = {
     {"vgibrs", "Ruler Settings", CONTROLS(kRulers), 480, 270},
     {"vgibly", "Layers", CONTROLS(kLayers), 440, 330},
     {"vgibec", "Colours", CONTROLS(kColours), 410, 190},
+    {"vgibdg", "Line Style", CONTROLS(kLineStyle), 400, 220},
+    {"vgibda", "Arcs", CONTROLS(kArc), 400, 80},
+    {"vgibid", "Images", CONTROLS(kImage), 400, 100},
+    {"vgibdo", "Rounded Corners", CONTROLS(kRounding), 400, 110},
+    {"vgibdt", "Text", CONTROLS(kText), 410, 185},
+    {"vgiblw", "Line Width", CONTROLS(kLineWidth), 400, 80},
+    {"vgibsp", "Text Spacing", CONTROLS(kSpacing), 400, 120},
 };
 #undef CONTROLS
 

@@ -1021,6 +1021,9 @@ protected:
     void TearDown() override {
         close();
         if (doc_window) {
+            // The command the dialogs left pending is committed, as the next one would.
+            if (ctx.pending_command && ctx.commands[ctx.pending_command->row].commit)
+                ctx.commands[ctx.pending_command->row].commit(&ctx, drawing);
             vgcfoh(&ctx);
             uiwnd(toolkit, doc_window);
             while (uiezDispatchFirst(toolkit, UIEQ_DESTROY)) {
@@ -1477,6 +1480,119 @@ TEST_F(SettingsDialogs, CancelPutsBackEveryColourChangedAndName) {
         vg_free(&ctx, n);
     ctx.colours = vg_colour_fields{};
     uicpd(toolkit, map);
+}
+
+// The attribute default dialogs over a selected rectangle of the active layer: what they show
+// from the context's defaults and what acceptance stores and applies by the undoable row 13.
+class AttributeDialogs : public SettingsDialogs {
+protected:
+    vg_object *box = nullptr;
+    void SetUp() override {
+        SettingsDialogs::SetUp();
+        if (HasFatalFailure())
+            return;
+        document({"layer0"});
+        auto r = record_of<vgor_record>(VG_CLASS_RECTANGLE);
+        r.mask = 1;
+        r.box = {1000, 1000, 2000, 1000};
+        box = make(&r);
+        ASSERT_EQ(vgogsa(&ctx, layers[0], &box, 1, 0), 0u);
+        box->flags |= VG_FLAG_SELECTED;
+        vg_boxes(&ctx, drawing, 3);
+    }
+    // The rectangle's line width, cap and join.
+    vgoh_record header() {
+        const auto *shape = reinterpret_cast<const vg_shape *>(box);
+        vgoh_record h{};
+        h.line_width = shape->line_width;
+        h.cap = shape->line_styles & 0x18;
+        h.join = shape->line_styles & 0x60;
+        return h;
+    }
+    int mapped(const char *n) {
+        ui_view_attrs a{};
+        a.mask = 0x80000000u;
+        a.mask2 = 0x1;
+        uivwg(toolkit, named(n), &a);
+        return a.mapped;
+    }
+};
+
+TEST_F(AttributeDialogs, LineStyleShowsNoTransferModesAndAppliesCapAndJoinUndoably) {
+    ctx.default_cap = 8;
+    ctx.default_join = 0x20;
+    show("vgibdg", vgibdg);
+    EXPECT_EQ(mapped("tm"), 0) << "this host offers no transfer modes";
+    EXPECT_EQ(mapped("transfer"), 0);
+    EXPECT_EQ(selected("cp"), 1);
+    EXPECT_EQ(selected("jm"), 1);
+    EXPECT_EQ(selected("oo"), 1);
+    radio("cr");
+    radio("jb");
+    press("ok");
+    EXPECT_EQ(ctx.default_cap, 16);
+    EXPECT_EQ(ctx.default_join, 0x40);
+    const vgoh_record h = header();
+    EXPECT_EQ(h.cap, 16);
+    EXPECT_EQ(h.join, 0x40);
+    ASSERT_NE(ctx.pending_command, nullptr);
+    EXPECT_EQ(ctx.pending_command->row, 13) << "the set-attributes command, to be undone";
+    ASSERT_EQ(vgichd(&ctx, layers[0], 13, VGI_UNDO, nullptr, doc_view), 0u);
+    EXPECT_NE(header().cap, 16);
+}
+
+TEST_F(AttributeDialogs, TheWrapOptionsFollowWrapping) {
+    ctx.default_wrap = 0;
+    show("vgibdt", vgibdt);
+    EXPECT_EQ(enabled("w"), 0);
+    EXPECT_EQ(enabled("s"), 0);
+    vgibsc(toolkit, window, "f", 1);
+    send(4199, named("f"));
+    EXPECT_EQ(enabled("w"), 1);
+    EXPECT_EQ(enabled("s"), 1);
+}
+
+TEST_F(AttributeDialogs, LengthsTooLargeToDrawAreRefused) {
+    show("vgibdo", vgibdo);
+    EXPECT_EQ(selected("up"), 1) << "rounding opens in points";
+    radio("ui");
+    // At 1000 units an inch and 96 dots, 170.6 inches are 16383.5 pixels.
+    type("rh", "171");
+    type("rv", "1");
+    press("ok");
+    EXPECT_TRUE(alerted("The rounding is too large to be drawn."));
+    EXPECT_EQ(uifso(toolkit, window), named("rh"));
+    type("rh", "0.5");
+    press("ok");
+    EXPECT_TRUE(shown.picture.empty());
+    EXPECT_EQ(ctx.default_oval_rx, 500);
+    EXPECT_EQ(ctx.default_oval_ry, 1000);
+    close();
+
+    show("vgiblw", vgiblw);
+    type("width", "100000");
+    press("ok");
+    EXPECT_TRUE(alerted("The line is too wide to be drawn."));
+    type("width", "2");
+    press("ok");
+    EXPECT_EQ(ctx.default_line_width, 28) << "2 points at 1000 units an inch";
+    EXPECT_EQ(header().line_width, 28);
+}
+
+TEST_F(AttributeDialogs, TwelvePointSpacingWithinAUnitOpensAsTwelvePoints) {
+    ctx.default_spacing_mode = 3;
+    ctx.default_custom_spacing = 1000 / 6 + 1;
+    show("vgibsp", vgibsp);
+    EXPECT_EQ(selected("p2"), 1);
+    radio("po");
+    type("width", "9");
+    press("ok");
+    EXPECT_EQ(ctx.default_spacing_mode, 3);
+    EXPECT_EQ(ctx.default_custom_spacing, 125) << "9 points";
+    close();
+    show("vgibsp", vgibsp);
+    EXPECT_EQ(selected("po"), 1);
+    EXPECT_EQ(field("width"), "9");
 }
 
 TEST(RadioTables, NameTheirChoicesInOrder) {
