@@ -1115,6 +1115,7 @@ TEST_F(SettingsDialogs, LengthsShowInTheirUnitAsWholeNumbersOrReals) {
         EXPECT_EQ(field("cw"), c.shown) << c.value << " in " << c.numerator << "/" << c.denominator;
     }
     EXPECT_EQ(vgibsd(g, f, 1, 1000, 0), 0x5FFF0192u) << "a zero divisor changes nothing";
+    EXPECT_EQ(vgibsd(g, f, 1, 0, 72), 0x5FFF0192u) << "nor does a unit of no length, which would divide by 0";
     EXPECT_EQ(field("cw"), "-1.5");
     ASSERT_EQ(vgibsv(g, f, 7, 2), 0u);
     EXPECT_EQ(field("cw"), "3.5");
@@ -1398,6 +1399,34 @@ TEST_F(SettingsDialogs, TheActiveAndTheOnlyLayerStay) {
 
 // The colour editor over a table of three colours realised in the toolkit colour map: two
 // colours changed through the colour chooser (its answers scripted), then Cancel.
+// The layers dialog kept open by the document goes with the document's window: nothing of it
+// is left to work on a document that is gone.
+TEST_F(SettingsDialogs, AnOpenLayersDialogGoesWithItsDocument) {
+    document({"layer0"});
+    graphics_context *gc = vgu_graphics_context(&ctx);
+    ASSERT_EQ(vgibbu(gc, "vgi", "vgibly", doc_view, vgibly, VGI_SETTINGS_RECORD_SIZE, nullptr, nullptr, vgvq,
+                     &doc()->layers_dialog, doc()->layers_dialog_open),
+              0u);
+    ASSERT_NE(doc()->layers_dialog, nullptr);
+    for (int list : {UIEQ_POSTED, UIEQ_DEFERRED, UIEQ_INPUT, UIEQ_EXPOSURE})
+        while (uiezDispatchFirst(toolkit, list)) {
+        }
+    EXPECT_EQ(doc()->layers_dialog_open, 1);
+    ui_string item{};
+    ASSERT_EQ(uitlgi(toolkit, remuvf(toolkit, uiwngc(toolkit, doc()->layers_dialog), "llh"), 0, &item), 0);
+    EXPECT_STREQ(item.text, "+layer0");
+    uiapcfr(toolkit, item.text);
+    uiwnd(toolkit, doc_window);
+    for (bool more = true; more;) {
+        more = false;
+        for (int list : {UIEQ_POSTED, UIEQ_DEFERRED, UIEQ_DESTROY, UIEQ_INPUT, UIEQ_EXPOSURE})
+            while (uiezDispatchFirst(toolkit, list))
+                more = true;
+    }
+    doc_window = nullptr;
+    EXPECT_EQ(remuwfd(toolkit, "vgibly"), nullptr) << "the dialog's window is gone too";
+}
+
 TEST_F(SettingsDialogs, CancelPutsBackEveryColourChangedAndName) {
     document({"layer0"});
     ui_colour table[3] = {};
