@@ -58,6 +58,17 @@ void print_drawing() {
         std::printf("%s %d %d %d %d%s\n", class_name(o->cls), o->geometric.x, o->geometric.y, o->geometric.width,
                     o->geometric.height, (o->flags & VG_FLAG_SELECTED) ? " selected" : "");
     }
+    // The layers, bottom first, the active one marked.
+    const auto *doc = g.document ? static_cast<const vgi_document *>(uivrgi(g.document)) : nullptr;
+    const auto *lv = doc && doc->current_pane ? static_cast<const vgi_layout_view *>(uivrgi(doc->current_pane)) : nullptr;
+    std::printf("layers");
+    auto *root = reinterpret_cast<vg_group *>(g.root);
+    for (int32_t i = 0; i < root->count; ++i) {
+        const vg_object *layer = root->members[i];
+        std::printf(" %s%s", layer->name && layer->name->text ? layer->name->text : "?",
+                    lv && lv->active_layer == layer ? "*" : "");
+    }
+    std::printf("\n");
     std::fflush(stdout);
 }
 

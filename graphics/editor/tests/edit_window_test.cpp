@@ -349,3 +349,13 @@ TEST_F(EditWindowTest, TheRulerDialogTakesATypedGridOnTheDisplay) {
     EXPECT_EQ(run.line("dialog "), "dialog vgibrs 00000000");
     EXPECT_EQ(run.line("rulers "), "rulers grid -3 snap 1 unit 4 custom 18000/72000 18000/72000") << run.output();
 }
+
+// The layers dialog beside the document on the display: "New" adds "layer1" as the top-most and
+// active layer, and the document hears of it.
+TEST_F(EditWindowTest, TheLayersDialogMakesANewActiveLayerOnTheDisplay) {
+    DialogRun run("vgibly", "Layers");
+    ASSERT_FALSE(run.window.empty());
+    EXPECT_EQ(run.line("dialog "), "dialog vgibly 00000000");
+    run.click(380, 22); // "ln", New
+    EXPECT_EQ(run.line("layers "), "layers layer0 layer1*") << run.output();
+}
