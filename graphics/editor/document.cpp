@@ -3,6 +3,8 @@
 // passes the editor's events between the panes, the status line and the tools, and splits and
 // joins the panes when a split box is dragged.
 #include "layout_internal.h"
+#include "kolvane_dialogs.h"
+#include "rem_ui.h"
 
 using namespace vgi;
 
@@ -739,6 +741,19 @@ int vgidie(ut_context *tk, ui_view *view, void *record, ui_event *event) {
         while (vgi_view_node *n = doc->registered_views) {
             doc->registered_views = n->next;
             vg_free(ctx, n);
+        }
+        if (doc->colour_dialog)
+            uicdd(tk, doc->colour_dialog);
+        // An open layers dialog works on this document: it goes with it.
+        if (ui_window *layers = doc->layers_dialog) {
+            ui_window_attrs bound{};
+            bound.mask = 0x2;
+            void *record = uiwng(tk, layers, &bound) == 0 ? bound.user_data : nullptr;
+            remuwse(tk, layers, 1, nullptr, nullptr);
+            remuwdp(tk, layers);
+            uiwnd(tk, layers);
+            if (record)
+                vg_free(ctx, record);
         }
         vg_free(ctx, doc);
         return 0;

@@ -235,11 +235,33 @@ extern "C" vg_status vgibieo(graphics_context *ctx, char **name) {
     return 0;
 }
 
-extern "C" vg_status vgibief(graphics_context *, ui_view *, int, int32_t, ui_string *name) {
+extern "C" vg_status vgibief(graphics_context *ctx, ui_view *view, int exporting, int32_t file_kind,
+                             ui_string *name) {
     // The host names the file through its document's file-dialog provider; without one the name
     // stays empty for the user to type.
     *name = ui_string{nullptr, 0, 0};
-    return 0;
+    ut_context *tk = ctx->toolkit;
+    ui_window *w = view ? uivwgw(tk, view) : nullptr;
+    vgi_document *doc = w ? vgidgew(tk, w) : nullptr;
+    auto provider = doc ? reinterpret_cast<vgi_file_dialog_provider>(doc->text_file_dialog) : nullptr;
+    ui_file_dialog *dialog = provider ? provider(doc->text_file_dialog_data) : nullptr;
+    if (!dialog)
+        return 0;
+    vg_string path{};
+    int32_t cancelled = 1;
+    const vg_status status =
+        vgifdr(ctx, dialog, exporting ? 2 : 1, static_cast<uint8_t>(file_kind), nullptr, &path, &cancelled);
+    if (!cancelled && path.text) {
+        const size_t length = path.length < 0 ? std::strlen(path.text) : size_t(path.length);
+        if (auto *copy = static_cast<char *>(uiapcal(tk, length + 1))) {
+            std::memcpy(copy, path.text, length);
+            copy[length] = '\0';
+            *name = ui_string{copy, int32_t(length), 0};
+        }
+    }
+    if (path.text)
+        ctx->release(ctx->user_data, path.text);
+    return status;
 }
 
 extern "C" vg_status vgibieb(graphics_context *ctx, ui_view *, int, int32_t, ui_string *name, int *cancelled) {

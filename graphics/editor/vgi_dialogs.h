@@ -90,6 +90,68 @@ void vgibet(graphics_context *ctx, ui_window *window, const char *name, int enab
 void vgibdi(graphics_context *ctx, ui_window *window, const char *control, const char *icon, int16_t x, int16_t y,
             const char *prefix);
 
+// ---- Number fields ---------------------------------------------------------------------------
+// Lengths in a unit that a radio button names by its second letter ("i" inch, "m" centimetre,
+// "p" point, "c" the current pane's custom unit): a length of v in the unit is
+// v * numerator / denominator drawing units. The statuses are warnings: the dialog stays open
+// and the user corrects the entry.
+enum {
+    VGI_NO_DOCUMENT = 0x5FFF012Eu,     // the view belongs to no editor document
+    VGI_NOT_A_NUMBER = 0x5FFF012Fu,    // the text is not a number
+    VGI_UNKNOWN_UNIT = 0x5FFF0130u,    // the button names no unit
+    VGI_NEGATIVE_NUMBER = 0x5FFF0131u, // a negative number where none is allowed
+};
+// factors: horizontal numerator, denominator, vertical numerator, denominator, mean numerator,
+// denominator (all 1 on a failure).
+vg_status vgibgu(graphics_context *ctx, void *view_object, ui_view *unit_button, int32_t factors[6]);
+vg_status vgibsv(graphics_context *ctx, ui_view *field, int32_t numerator, int32_t denominator);
+vg_status vgibsd(graphics_context *ctx, ui_view *field, int32_t value, int32_t numerator, int32_t denominator);
+vg_status vgibso(graphics_context *ctx, ui_view *field, const uint8_t *number, size_t length);
+// Reads the field: "vgianonu" (when warn is set) for a text that is not a number, "vgiangtv"
+// for a negative one when refused; on a failure the field has the focus.
+vg_status vgibgv(graphics_context *ctx, ui_view *field, int warn, int reject_negative, float *out);
+
+// ---- The editor's settings dialogs ---------------------------------------------------------
+// Callbacks of the dialogs named like them, opened with vgibsh on the document view: align
+// ("vgibao", the context's alignment modes, command 17), same size ("vgibss", the document's
+// choice, command 16), page setup ("vgibps", the document's drawing size and orientation) and
+// ruler settings ("vgibrs", the current pane's grid, snap and units).
+int vgibao(ut_context *toolkit, ui_event *event, void *record);
+int vgibss(ut_context *toolkit, ui_event *event, void *record);
+int vgibps(ut_context *toolkit, ui_event *event, void *record);
+int vgibrs(ut_context *toolkit, ui_event *event, void *record);
+// The layers dialog "vgibly", modeless: loaded with vgibld into the document's layers_dialog
+// slot and shown or raised with vgibbu; vgiblyi rebuilds its list.
+int vgibly(ut_context *toolkit, ui_event *event, void *record);
+vg_status vgiblyi(graphics_context *ctx, ui_window *window);
+// The attribute default dialogs, each named like its window: line style, arc, image quality,
+// corner rounding, text, line width and text spacing. Accepted, they store the context's
+// defaults and run the set-attributes command on the active layer's selection.
+int vgibdg(ut_context *toolkit, ui_event *event, void *record);
+int vgibda(ut_context *toolkit, ui_event *event, void *record);
+int vgibid(ut_context *toolkit, ui_event *event, void *record);
+int vgibdo(ut_context *toolkit, ui_event *event, void *record);
+int vgibdt(ut_context *toolkit, ui_event *event, void *record);
+int vgiblw(ut_context *toolkit, ui_event *event, void *record);
+int vgibsp(ut_context *toolkit, ui_event *event, void *record);
+// 1 when the document's tool mode takes menu commands itself (the view was sent the command
+// as event 32786), else 0.
+int vgimde(graphics_context *ctx, ui_view *view, uint32_t command);
+// The colour editor "vgibec", modal, loaded with the colour table's toolkit colour map as its
+// window's colour map.
+int vgibec(ut_context *toolkit, ui_event *event, void *record);
+// The size of the records these dialogs take (vgibsh's record size).
+enum { VGI_SETTINGS_RECORD_SIZE = sizeof(vgi_dialog) + 16 * sizeof(void *) };
+
+// ---- File dialog ---------------------------------------------------------------------------
+typedef struct ui_file_dialog ui_file_dialog;
+// Runs the toolkit file dialog for a file kind (svged's index): the filter list and extension
+// of the kind are set (svgesf), and the names chosen (the dialog's file name and its path)
+// come back in new memory with the kind's extension where they had none; under dialog kind 1
+// a path that exists as typed keeps its name. Cancelled: 1 and the names empty.
+vg_status vgifdr(graphics_context *ctx, ui_file_dialog *dialog, int32_t dialog_kind, uint8_t file_kind,
+                 vg_string *first, vg_string *second, int32_t *cancelled);
+
 // The object name query's callback (the dialog "vgibqa", opened modally with vgibsh on the
 // document view).
 int vgibqa(ut_context *toolkit, ui_event *event, void *record);

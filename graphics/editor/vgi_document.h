@@ -272,7 +272,23 @@ typedef struct vgi_document {
     uint8_t text_only; // the status line shows only messages
     int32_t basic_colours[5];
     ui_surface *grid_bitmaps[2]; // horizontal (view width x 1), vertical (1 x view height)
+    // The same-size dialog's last choice: the width and height rules (0 none, 1 smallest,
+    // 2 largest, 3 average, 4 the custom size) and the custom width and height in drawing units.
+    uint8_t same_size_rules[2];
+    int32_t same_size_custom[2];
+    // The layers dialog while it is loaded (it is modeless and kept here), and whether it is
+    // shown.
+    struct ui_window *layers_dialog;
+    uint8_t layers_dialog_open;
+    // The toolkit colour dialog of the colour editor, made on first use and kept with the
+    // document.
+    struct ui_colour_dialog *colour_dialog;
 } vgi_document;
+
+// The host's file dialog, asked for by the import and export dialogs' browse buttons with the
+// document's provider data (document attribute 0x4000000); null: the user types the name.
+typedef struct ui_file_dialog ui_file_dialog;
+typedef ui_file_dialog *(*vgi_file_dialog_provider)(uintptr_t data);
 
 // The masked record of vgidc, vgids and vgidg, as far as this window serves it.
 typedef struct vgi_document_attrs {
@@ -288,7 +304,7 @@ typedef struct vgi_document_attrs {
     uint32_t drawing_size[4];                           // 0x10000
     uint8_t status_shown;                               // 0x40
     uint8_t own_panes;                                  // 0x800000
-    void *text_file_dialog;                             // 0x4000000
+    void *text_file_dialog;                             // 0x4000000: a vgi_file_dialog_provider
     uintptr_t text_file_dialog_data;
     void *(*printer_callback)(uintptr_t data);          // 0x10000000
     uintptr_t printer_data;

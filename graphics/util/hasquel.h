@@ -432,6 +432,11 @@ int svgecl(vgu_file_name *name); // cuts the text at its last dot
 void svgess(const char *extension, int check, vgu_file_name *a, vgu_file_name *b);
 void svgest(int32_t file_type, int check, vgu_file_name *a, vgu_file_name *b);
 int svgecu(vgu_file_name *name); // the text becomes its extension alone
+// Sets a toolkit file dialog's filter list for its file type (the kind code its filter data
+// points to: the type's display name from the "vgi" strings, then "allfile") and gives its
+// file name that type's extension.
+typedef struct ui_file_dialog ui_file_dialog;
+void svgesf(graphics_context *ctx, ui_file_dialog *dialog);
 int svgefi(void);
 int shfkst(ut_context *context); // start hook: 0
 int shfksh(ut_context *context); // shut-down hook: 0

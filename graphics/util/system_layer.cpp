@@ -3,13 +3,17 @@
 // trace output, and the file-name services (the extension table, default extensions, cuts).
 #include <cstdarg>
 #include <cstdio>
+#include <cctype>
 #include <cstring>
+#include <string>
 #include <initializer_list>
 
 #include <sys/stat.h>
 
 #include "hasquel.h"
 #include "kolvane.h"
+#include "kolvane_dialogs.h"
+#include "rem.h"
 
 const char *const svged[24] = {"zbd", "zbr", "zbr", "qdf", "cgm", "qif", "tif", "jfi", "bmp", "pic", "pcx", "pal",
                                "cht", "qsf", "afc", "txt", "sql", "syl", "wks", "prn", "ep",  "zbr", "doz", "all"};
@@ -145,6 +149,71 @@ int svgecu(vgu_file_name *name) {
     if (name->length != -1)
         name->length = static_cast<int32_t>(std::strlen(component));
     return 0;
+}
+
+// The dialog's file type is the kind code whose address the filter callback's data holds (the
+// file dialog runner sets both).
+void svgesf(graphics_context *ctx, ui_file_dialog *dialog) {
+    ut_context *tk = ctx->toolkit;
+    ui_file_dialog_attrs kind{};
+    kind.mask = 0x4;
+    if (!dialog || uifdg(tk, dialog, &kind) != 0 || !kind.filter_data)
+        return;
+    const uint8_t type = *reinterpret_cast<const uint8_t *>(kind.filter_data);
+    if (type >= 24)
+        return;
+    const char *extension = svged[type];
+    auto display = [&](const char *name) {
+        vg_string s{};
+        std::string text = name;
+        if (vgusgr(ctx, "vgi", name, vgvq, &s) == 0 && s.text) {
+            text.assign(s.text, s.length < 0 ? std::strlen(s.text) : size_t(s.length));
+            remcfr(tk, s.text);
+        }
+        return text;
+    };
+    std::string filter;
+    if (type != 23) {
+        std::string upper = extension;
+        for (char &c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        filter = display(extension) + " (*." + upper + ")|*." + extension + "|";
+    }
+    filter += display("allfile") + " (*.*)|*.*|";
+    // The whole filter, terminator included, fits the 256 bytes the dialog's filter takes.
+    if (filter.size() < 256) {
+        ui_file_dialog_attrs f{};
+        f.mask = 0x80;
+        f.filetype = ui_string{const_cast<char *>(filter.c_str()), int32_t(filter.size()), 0};
+        uifds(tk, dialog, &f);
+    }
+    ui_file_dialog_attrs name{};
+    name.mask = 0x10;
+    if (uifdg(tk, dialog, &name) != 0)
+        return;
+    std::string text = name.file_name.text ? std::string(name.file_name.text, name.file_name.length < 0
+                                                                                  ? std::strlen(name.file_name.text)
+                                                                                  : size_t(name.file_name.length))
+                                           : "";
+    uifdf(tk, &name);
+    std::string changed = text;
+    for (size_t i = text.size(); i-- > 0;) {
+        if (text[i] == '.') {
+            changed = text.substr(0, i + 1) + extension;
+            break;
+        }
+        if (is_separator(text[i])) {
+            if (i + 1 < text.size())
+                changed = text + "." + extension;
+            break;
+        }
+    }
+    if (changed != text && changed.size() < 512) {
+        ui_file_dialog_attrs set{};
+        set.mask = 0x10;
+        set.file_name = ui_string{const_cast<char *>(changed.c_str()), int32_t(changed.size()), 0};
+        uifds(tk, dialog, &set);
+    }
 }
 
 const char svgicdll[] = "<hasquel>";

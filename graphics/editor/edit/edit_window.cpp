@@ -11,13 +11,20 @@
 // select). The arrow keys move the selection; every command is printed on standard output as
 // "command ROW" followed by one line per object of the layer: "CLASS x y width height
 // [selected]" in drawing units (8192 an inch). The content view's place in the window is
-// printed at start as "content X Y" (screen coordinates).
+// printed at start as "content X Y" (screen coordinates). --dialog NAME opens one of the
+// editor's dialogs over the document once the window shows (align vgibao, same size vgibss,
+// page setup vgibps, rulers vgibrs, layers vgibly, colours vgibec, name query vgibqa, line
+// style vgibdg, arcs vgibda, images vgibid, rounding vgibdo, text vgibdt, line width vgiblw,
+// text spacing vgibsp), from the library's resource file "vgi" in the folder QDL_HFK2 names.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "kolvane.h"
+#include "rem.h"
+#include "rem_ui.h"
+#include "vgi_dialogs.h"
 #include "vgi_editor.h"
 
 namespace {
@@ -51,6 +58,17 @@ void print_drawing() {
         std::printf("%s %d %d %d %d%s\n", class_name(o->cls), o->geometric.x, o->geometric.y, o->geometric.width,
                     o->geometric.height, (o->flags & VG_FLAG_SELECTED) ? " selected" : "");
     }
+    // The layers, bottom first, the active one marked.
+    const auto *doc = g.document ? static_cast<const vgi_document *>(uivrgi(g.document)) : nullptr;
+    const auto *lv = doc && doc->current_pane ? static_cast<const vgi_layout_view *>(uivrgi(doc->current_pane)) : nullptr;
+    std::printf("layers");
+    auto *root = reinterpret_cast<vg_group *>(g.root);
+    for (int32_t i = 0; i < root->count; ++i) {
+        const vg_object *layer = root->members[i];
+        std::printf(" %s%s", layer->name && layer->name->text ? layer->name->text : "?",
+                    lv && lv->active_layer == layer ? "*" : "");
+    }
+    std::printf("\n");
     std::fflush(stdout);
 }
 
@@ -145,6 +163,7 @@ int main(int argc, char **argv) {
     std::string drawing = "sample";
     int zoom = 0, grid = 24, width = 800, height = 600, scroll_x = -1, scroll_y = -1;
     bool bare = false;
+    std::string dialog;
     uint8_t mode = VG_MODE_OBJECT_SELECTION;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -160,6 +179,8 @@ int main(int argc, char **argv) {
             std::sscanf(argv[++i], "%d,%d", &scroll_x, &scroll_y);
         else if (a == "--bare")
             bare = true;
+        else if (a == "--dialog" && i + 1 < argc)
+            dialog = argv[++i];
         else if (a == "lock")
             g.lock = true;
         else if (a == "rectangle") mode = VG_MODE_RECTANGLE;
@@ -169,13 +190,19 @@ int main(int argc, char **argv) {
         else if (a == "select") mode = VG_MODE_OBJECT_SELECTION;
         else {
             std::fprintf(stderr, "usage: hasquel_edit [--drawing sample|empty|far] [--zoom N] [--grid N] [--size WxH] "
-                                 "[--scroll X,Y] [--bare] [rectangle|line|ellipse|polygon|select [lock]]\n");
+                                 "[--scroll X,Y] [--bare] [--dialog NAME] [rectangle|line|ellipse|polygon|select [lock]]\n");
             return 2;
         }
     }
     ut_context *toolkit = g.toolkit = utcnc();
     if (!toolkit || ssuiapst(0x400000, 0, 1) != 0 || uiapst(toolkit, nullptr) != 0 || uiwsst(toolkit, nullptr) != 0) {
         std::fprintf(stderr, "hasquel_edit: the window system did not start\n");
+        return 1;
+    }
+    rem_startup resources{};
+    resources.mask = 0x08;
+    if (!dialog.empty() && (remsu(toolkit, &resources) != 0 || remusu(toolkit) != 0 || remucsi(toolkit) != 0)) {
+        std::fprintf(stderr, "hasquel_edit: the resource manager did not start\n");
         return 1;
     }
     ui_window *window = uiwnzCreateDialog(toolkit, "hasquel_edit", width, height);
@@ -201,7 +228,12 @@ int main(int argc, char **argv) {
     vgog_record group{};
     group.base.mask = 0x80;
     group.base.cls = VG_CLASS_GROUP;
-    if (vg_is_fatal(vg_create(&g.ctx, &g.root, &group)) || vg_is_fatal(vg_create(&g.ctx, &g.layer, &group)))
+    if (vg_is_fatal(vg_create(&g.ctx, &g.root, &group)))
+        return 1;
+    // The one layer, named as the layers dialog lists it.
+    group.base.mask |= 0x1;
+    group.base.name = vg_string{const_cast<char *>("layer0"), -1, 0};
+    if (vg_is_fatal(vg_create(&g.ctx, &g.layer, &group)))
         return 1;
     vgogsa(&g.ctx, g.root, &g.layer, 1, 0);
     if (drawing == "sample")
@@ -292,6 +324,37 @@ int main(int argc, char **argv) {
             std::printf("%s %d %d\n", box == lv->horizontal_split ? "hsplit" : "vsplit", where.x, where.y);
         }
     }
+    if (!dialog.empty()) {
+        struct known {
+            const char *name;
+            vgi_dialog_callback callback;
+        } const dialogs[] = {{"vgibao", vgibao}, {"vgibss", vgibss}, {"vgibps", vgibps}, {"vgibrs", vgibrs},
+                             {"vgibly", vgibly}, {"vgibec", vgibec}, {"vgibqa", vgibqa}, {"vgibdg", vgibdg},
+                             {"vgibda", vgibda}, {"vgibid", vgibid}, {"vgibdo", vgibdo}, {"vgibdt", vgibdt},
+                             {"vgiblw", vgiblw}, {"vgibsp", vgibsp}};
+        graphics_context *gc = vgu_graphics_context(&g.ctx);
+        vg_status opened = 0x9FFF05DEu;
+        for (const known &k : dialogs) {
+            if (dialog != k.name)
+                continue;
+            // The layers dialog is modeless and kept by the document; the others run modally.
+            opened = k.callback == vgibly
+                         ? vgibbu(gc, "vgi", k.name, g.document, k.callback, VGI_SETTINGS_RECORD_SIZE, nullptr, nullptr,
+                                  vgvq, &doc->layers_dialog, doc->layers_dialog_open)
+                         : vgibsh(gc, "vgi", k.name, g.document, k.callback, VGI_SETTINGS_RECORD_SIZE, nullptr, 1, vgvq);
+        }
+        std::printf("dialog %s %08X\n", dialog.c_str(), opened);
+        // What the settings dialogs leave behind them.
+        vgi_layout_attrs after{};
+        after.mask = VGI_LA_GRID_MULTIPLIER | VGI_LA_GRID_UNIT | VGI_LA_SNAP_SUBDIVISIONS | VGI_LA_CUSTOM_UNIT;
+        vgilg(toolkit, pane, &after);
+        std::printf("rulers grid %d snap %d unit %u custom %d/%d %d/%d\n", after.grid_multiplier,
+                    after.snap_subdivisions, after.grid_unit, after.custom_unit[1], after.custom_unit[0],
+                    after.custom_unit[3], after.custom_unit[2]);
+        std::printf("page %u/%u %u/%u orientation %d align %d %d\n", doc->drawing_width, doc->drawing_width_divisor,
+                    doc->drawing_height, doc->drawing_height_divisor, doc->orientation, g.ctx.align_modes[0],
+                    g.ctx.align_modes[1]);
+    }
     vgiddm(&g.ctx, g.document, "ready");
     std::printf("ready\n");
     std::fflush(stdout);
@@ -302,6 +365,10 @@ int main(int argc, char **argv) {
     vg_destroy(&g.ctx, g.root);
     if (wc)
         uivcd(toolkit, wc);
+    if (!dialog.empty()) {
+        remusd(toolkit);
+        remsd(toolkit);
+    }
     uiwssh(toolkit);
     uiapsh(toolkit);
     utcnd(toolkit);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kolvane.h"
+#include "kolvane_dialogs.h"
 #include "langsupport.h"
 #include "object_fixture.h"
 #include "rem.h"
@@ -25,6 +26,7 @@
 #include "vgi_import_export.h"
 #include "win.h"
 #include "win_dc.h"
+#include "win_dialogs.h"
 
 namespace {
 
@@ -319,6 +321,64 @@ TEST_F(Dialogs, AMissingDialogOrFileShowsNothing) {
     EXPECT_EQ(vgibsh(g, "vgi", "vgibqa", nullptr, hide_when_shown, sizeof(vgi_dialog), &log, 1, vgvq),
               0x9FFF05DEu);
     EXPECT_TRUE(log.events.empty());
+}
+
+// The file dialog runner over the toolkit's file dialog, its answers scripted: the filter list
+// from the "vgi" strings, the kind's extension on a name that has none, and under the open kind
+// an existing path kept as typed (a trailing dot asks the toolkit for the name as it is).
+TEST_F(Dialogs, TheFileDialogRunnerFillsInTheKindsExtension) {
+    write_file({{"cgm", "Metafile"}, {"allfile", "All files"}});
+    const std::string here = std::filesystem::current_path().string();
+    ui_file_dialog_attrs fa{};
+    fa.mask = 0x10 | 0x40;
+    fa.file_name = text("start.vgs");
+    fa.directory = text(here.c_str());
+    ui_file_dialog *dialog = uifdc(toolkit, &fa);
+    ASSERT_NE(dialog, nullptr);
+    // The filter list and the preset name as the dialog opens with them.
+    uint8_t kind = 4;
+    ui_file_dialog_attrs filter{};
+    filter.mask = 0x4;
+    filter.filter_data = reinterpret_cast<uintptr_t>(&kind);
+    ASSERT_EQ(uifds(toolkit, dialog, &filter), 0);
+    svgesf(g, dialog);
+    ui_file_dialog_attrs got{};
+    got.mask = 0x80 | 0x10;
+    ASSERT_EQ(uifdg(toolkit, dialog, &got), 0);
+    EXPECT_EQ(std::string(got.filetype.text, size_t(got.filetype.length)), "Metafile (*.CGM)|*.cgm|All files (*.*)|*.*|");
+    EXPECT_EQ(std::string(got.file_name.text, size_t(got.file_name.length)), "start.cgm")
+        << "the preset name takes the kind's extension";
+    uifdf(toolkit, &got);
+
+    vg_string first{}, second{};
+    int32_t cancelled = 0;
+
+    struct { int32_t kind; const char *typed, *name, *path; } cases[] = {
+        {2, "pic.", "pic.cgm", "/pic.cgm"},     // no extension: the kind's
+        {2, "pic.txt", "pic.txt", "/pic.txt"},  // one of its own: kept
+        {1, "exist.", "exist.cgm", "/exist"},   // opening a file that exists as typed
+        {2, "exist.", "exist.cgm", "/exist.cgm"},
+    };
+    { std::ofstream("exist") << "x"; }
+    for (const auto &c : cases) {
+        win_script_dialog_text(c.typed);
+        ASSERT_EQ(vgifdr(g, dialog, c.kind, 4, &first, &second, &cancelled), 0u) << c.typed;
+        EXPECT_EQ(cancelled, 0);
+        ASSERT_NE(first.text, nullptr);
+        ASSERT_NE(second.text, nullptr);
+        EXPECT_EQ(std::string(first.text, size_t(first.length)), c.name) << c.typed;
+        EXPECT_EQ(std::string(second.text, size_t(second.length)), here + c.path) << c.typed;
+        g->release(g->user_data, first.text);
+        g->release(g->user_data, second.text);
+    }
+    win_script_dialog_text("");
+    ASSERT_EQ(vgifdr(g, dialog, 2, 4, &first, &second, &cancelled), 0u);
+    EXPECT_EQ(cancelled, 1) << "an empty answer cancels";
+    EXPECT_EQ(first.text, nullptr);
+    EXPECT_EQ(vgifdr(g, nullptr, 1, 4, &first, &second, &cancelled), 0u);
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(first.text, nullptr);
+    uifdd(toolkit, dialog);
 }
 
 class LoadedDialog : public Dialogs {
@@ -616,7 +676,7 @@ protected:
         va.width = 800;
         va.height = 600;
         vgi_document_attrs da{};
-        da.mask = VGI_DA_CONTEXT | VGI_DA_DRAWING | VGI_DA_OWN_PANES | VGI_DA_DRAWING_SIZE;
+        da.mask = VGI_DA_CONTEXT | VGI_DA_DRAWING | VGI_DA_OWN_PANES | VGI_DA_DRAWING_SIZE | VGI_DA_TEXT_FILE_DIALOG;
         da.ctx = &ctx;
         da.drawing = drawing;
         da.own_panes = 1;
@@ -934,6 +994,634 @@ TEST_F(ImportExport, AnOwnerlessDatabaseNameTakesTheSessionsUser) {
         uiapcfr(toolkit, name);
     }
     g->connected_user = nullptr;
+}
+
+// The settings dialogs installed by the library, run on an editor document over a drawing of
+// named layers, at 1000 drawing units an inch.
+class SettingsDialogs : public ImportExport {
+protected:
+    vg_object *drawing = nullptr;
+    std::vector<vg_object *> layers;
+    ui_window *doc_window = nullptr;
+    ui_view *doc_view = nullptr;
+
+    void SetUp() override {
+        ImportExport::SetUp();
+        if (HasFatalFailure())
+            return;
+        const std::string command = std::string("WIN_DISPLAY=headless ") + HASQUEL_RESOURCES + " lib/vgi.res";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        ctx.commands = hfkcst;
+        ctx.command_count = VG_COMMAND_ROWS;
+        ctx.modes = hfkmls;
+        ctx.mode_count = VG_MODE_ROWS;
+        ctx.palette_slot_count = VG_PALETTE_SLOTS;
+        ctx.util.units_per_inch_x = ctx.util.units_per_inch_y = 1000;
+    }
+    void TearDown() override {
+        close();
+        if (doc_window) {
+            // The command the dialogs left pending is committed, as the next one would.
+            if (ctx.pending_command && ctx.commands[ctx.pending_command->row].commit)
+                ctx.commands[ctx.pending_command->row].commit(&ctx, drawing);
+            vgcfoh(&ctx);
+            uiwnd(toolkit, doc_window);
+            while (uiezDispatchFirst(toolkit, UIEQ_DESTROY)) {
+            }
+        }
+        if (drawing)
+            vg_destroy(&ctx, drawing);
+        ImportExport::TearDown();
+    }
+    // A document over layers of these names, the first the active one.
+    void document(std::initializer_list<const char *> names) {
+        auto gr = record_of<vgog_record>(VG_CLASS_GROUP);
+        drawing = make(&gr);
+        for (const char *n : names) {
+            auto lr = record_of<vgog_record>(VG_CLASS_GROUP);
+            lr.base.mask |= 0x1;
+            lr.base.name = vg_string{const_cast<char *>(n), -1, 0};
+            vg_object *layer = make(&lr);
+            ASSERT_EQ(vgogsa(&ctx, drawing, &layer, 1, 0), 0u);
+            layers.push_back(layer);
+        }
+        vg_boxes(&ctx, drawing, 3);
+        doc_view = document_over(drawing, &doc_window);
+        ASSERT_NE(doc_view, nullptr);
+        ASSERT_NE(pane(), nullptr);
+        for (vg_object *layer : layers)
+            ASSERT_EQ(vgilli(toolkit, doc()->current_pane, layer), 0u);
+        if (!layers.empty()) {
+            ASSERT_EQ(vgilla(toolkit, doc()->current_pane, layers[0]), 0u);
+        }
+    }
+    vgi_document *doc() { return static_cast<vgi_document *>(uivrgi(doc_view)); }
+    vgi_layout_view *pane() {
+        return doc()->current_pane ? static_cast<vgi_layout_view *>(uivrgi(doc()->current_pane)) : nullptr;
+    }
+    void show(const char *name, vgi_dialog_callback callback) {
+        ASSERT_EQ(vgibld(g, "vgi", name, doc_view, callback, VGI_SETTINGS_RECORD_SIZE, nullptr, nullptr, vgvq,
+                         &window),
+                  0u);
+        ASSERT_EQ(uiwnsh(toolkit, window), 0);
+        // The dialog hears it is shown through the toolkit's queue, as in a run.
+        for (int list : {UIEQ_POSTED, UIEQ_DEFERRED, UIEQ_INPUT, UIEQ_EXPOSURE})
+            while (uiezDispatchFirst(toolkit, list)) {
+            }
+    }
+    void press(const char *button) {
+        shown.texts.clear();
+        shown.picture.clear();
+        send(UIEV_BUTTON_PRESSED, named(button));
+    }
+    // Whether the last alert was the notice of this message.
+    bool alerted(const char *message) {
+        const std::string ours = shown.picture;
+        return !ours.empty() && ours == reference(1, 1, 1, "OK", message);
+    }
+    int selected(const char *n) {
+        ui_radio_attrs ra{};
+        ra.mask = 0x2;
+        uirdg(toolkit, named(n), &ra);
+        return ra.value;
+    }
+    std::string field(const char *n) {
+        ui_field_attrs a{};
+        a.mask = 0x20;
+        if (uifig(toolkit, named(n), &a) != 0)
+            return "?";
+        std::string t = a.value.text ? std::string(a.value.text, size_t(a.value.length < 0 ? std::strlen(a.value.text)
+                                                                                           : size_t(a.value.length)))
+                                     : "";
+        uifif(toolkit, &a);
+        return t;
+    }
+};
+
+TEST_F(SettingsDialogs, LengthsShowInTheirUnitAsWholeNumbersOrReals) {
+    document({"layer0"});
+    show("vgibss", vgibss);
+    ui_view *f = named("cw");
+    struct { int32_t value, numerator, denominator; const char *shown; } cases[] = {
+        {14, 1000, 72, "1"},         // points: 1008 / 1000 lies within one unit of 1
+        {1000, 1000, 72, "72"},
+        {500, 100000, 254, "1.27"},  // centimetres: 127000 / 100000 is not near a whole number
+        {394, 100000, 254, "1"},
+        {1500, 1000, 1, "1.5"},      // inches
+        {-1500, 1000, 1, "-1.5"},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(vgibsd(g, f, c.value, c.numerator, c.denominator), 0u);
+        EXPECT_EQ(field("cw"), c.shown) << c.value << " in " << c.numerator << "/" << c.denominator;
+    }
+    EXPECT_EQ(vgibsd(g, f, 1, 1000, 0), 0x5FFF0192u) << "a zero divisor changes nothing";
+    EXPECT_EQ(vgibsd(g, f, 1, 0, 72), 0x5FFF0192u) << "nor does a unit of no length, which would divide by 0";
+    EXPECT_EQ(field("cw"), "-1.5");
+    ASSERT_EQ(vgibsv(g, f, 7, 2), 0u);
+    EXPECT_EQ(field("cw"), "3.5");
+    ASSERT_EQ(vgibsv(g, f, 12000 * 72, 72000), 0u);
+    EXPECT_EQ(field("cw"), "12");
+
+    struct { const char *button; int32_t factors[6]; } units[] = {
+        {"ui", {1000, 1, 1000, 1, 1000, 1}},
+        {"um", {100000, 254, 100000, 254, 100000, 254}},
+        {"up", {1000, 72, 1000, 72, 1000, 72}},
+    };
+    for (const auto &u : units) {
+        int32_t factors[6];
+        ASSERT_EQ(vgibgu(g, doc_view, named(u.button), factors), 0u);
+        EXPECT_EQ(std::vector<int32_t>(factors, factors + 6), std::vector<int32_t>(u.factors, u.factors + 6))
+            << u.button;
+    }
+    pane()->custom_h_numerator = 1, pane()->custom_h_denominator = 6;
+    pane()->custom_v_numerator = 1, pane()->custom_v_denominator = 2;
+    int32_t factors[6];
+    ASSERT_EQ(vgibgu(g, doc_view, named("uc"), factors), 0u);
+    EXPECT_EQ(std::vector<int32_t>(factors, factors + 6), (std::vector<int32_t>{1000, 6, 1000, 2, 1000, 4}));
+    EXPECT_EQ(vgibgu(g, doc_view, named("cw"), factors), 0x5FFF0130u) << "no unit button";
+    EXPECT_EQ(vgibgu(g, nullptr, named("ui"), factors), 0x5FFF012Eu) << "no document";
+}
+
+TEST_F(SettingsDialogs, ANumberIsReadCheckedAndAFaultyOneKeepsTheFocus) {
+    document({"layer0"});
+    show("vgibss", vgibss);
+    ui_view *f = named("cw");
+    float value = 0;
+    struct { const char *typed; int reject; vg_status status; float value; const char *message; } cases[] = {
+        {"2.5", 1, 0, 2.5f, nullptr},
+        {" 12 ", 1, 0, 12, nullptr},
+        {"-2", 0, 0, -2, nullptr},
+        {"-2", 1, 0x5FFF0131u, -2, "The value must not be negative."},
+        {"abc", 1, 0x5FFF012Fu, 0, "Type a number."},
+        {"12abc", 0, 0x5FFF012Fu, 0, "Type a number."},
+        {"", 0, 0x5FFF012Fu, 0, "Type a number."},
+    };
+    for (const auto &c : cases) {
+        vg_string t{const_cast<char *>(c.typed), -1, 0};
+        vgibsf(toolkit, window, "cw", &t);
+        uiezFocusView(toolkit, named("ch"));
+        uifst(toolkit, named("ch"));
+        shown.picture.clear();
+        value = 0;
+        EXPECT_EQ(vgibgv(g, f, 1, c.reject, &value), c.status) << c.typed;
+        if (c.status != 0x5FFF012Fu) {
+            EXPECT_EQ(value, c.value) << c.typed;
+        }
+        if (c.message) {
+            EXPECT_TRUE(alerted(c.message)) << c.typed;
+            EXPECT_EQ(uifso(toolkit, window), f) << "the focus is left in the field at fault";
+        } else {
+            EXPECT_TRUE(shown.picture.empty()) << c.typed;
+        }
+    }
+    vg_string t{const_cast<char *>("abc"), -1, 0};
+    vgibsf(toolkit, window, "cw", &t);
+    shown.picture.clear();
+    EXPECT_EQ(vgibgv(g, f, 0, 1, &value), 0x5FFF012Fu);
+    EXPECT_TRUE(shown.picture.empty()) << "no warning asked for";
+}
+
+TEST_F(SettingsDialogs, TheRulerDialogStoresGridSnapAndCustomUnit) {
+    document({"layer0"});
+    struct { const char *typed; int32_t stored; } grids[] = {{"0.25", -4}, {"0.3", -3}, {"0.4", -3}, {"3.7", 3}, {"2", 2}};
+    for (const auto &c : grids) {
+        show("vgibrs", vgibrs);
+        radio("gx");
+        radio("sx");
+        type("go", c.typed);
+        type("so", "3");
+        type("ch", "12");
+        type("cv", "36");
+        radio("up");
+        press("ok");
+        EXPECT_TRUE(shown.picture.empty()) << c.typed;
+        vgi_layout_attrs a{};
+        a.mask = 0x10003F;
+        ASSERT_EQ(vgilg(toolkit, doc()->current_pane, &a), 0u);
+        EXPECT_EQ(a.grid_multiplier, c.stored) << c.typed;
+        EXPECT_EQ(a.snap_subdivisions, 3);
+        EXPECT_EQ(a.grid_unit, 3u);
+        EXPECT_EQ(a.ruler_unit, 3u);
+        EXPECT_EQ(a.ruler_subdivisions, 5);
+        EXPECT_EQ(std::vector<int32_t>(a.custom_unit, a.custom_unit + 4),
+                  (std::vector<int32_t>{72000, 12000, 72000, 36000}))
+            << "12 points are 12000 / 72000 inch";
+        close();
+    }
+    // Opened again: a multiplier of 7 is "other", and the custom unit shows in points.
+    vgi_layout_attrs seven{};
+    seven.mask = 0x1 | 0x2;
+    seven.grid_multiplier = 7;
+    seven.grid_unit = 2;
+    ASSERT_EQ(vgils(toolkit, doc()->current_pane, &seven), 0u);
+    show("vgibrs", vgibrs);
+    EXPECT_EQ(selected("gx"), 1);
+    EXPECT_EQ(field("go"), "7");
+    EXPECT_EQ(selected("ui"), 1) << "a unit code none of 1, 3, 4 opens in inches";
+    EXPECT_EQ(selected("sx"), 1);
+    EXPECT_EQ(field("ch"), "12");
+    EXPECT_EQ(field("cv"), "36");
+    type("go", "0");
+    press("ok");
+    EXPECT_TRUE(alerted("The value must not be 0.")) << "a grid of 0";
+    type("go", "abc");
+    press("ok");
+    EXPECT_TRUE(alerted("Type a number."));
+    EXPECT_EQ(uifso(toolkit, window), named("go"));
+    type("go", "2");
+    type("ch", "0.5");
+    press("ok");
+    EXPECT_TRUE(alerted("The custom unit must be at least one point."));
+    vgi_layout_attrs a{};
+    a.mask = 0x1;
+    ASSERT_EQ(vgilg(toolkit, doc()->current_pane, &a), 0u);
+    EXPECT_EQ(a.grid_multiplier, 7) << "nothing stored while the dialog stays open";
+}
+
+TEST_F(SettingsDialogs, PageSetupRefusesAZeroOrTooLargeDrawing) {
+    document({"layer0"});
+    show("vgibps", vgibps);
+    EXPECT_EQ(selected("ui"), 1);
+    const uint32_t width = doc()->drawing_width, height = doc()->drawing_height;
+    type("lh", "0");
+    press("ok");
+    EXPECT_TRUE(alerted("The value must not be 0."));
+    EXPECT_EQ(uifso(toolkit, window), named("lh"));
+    type("lh", "1000000");
+    press("ok");
+    EXPECT_TRUE(alerted("The drawing is larger than the document allows."));
+    EXPECT_EQ(doc()->drawing_width, width);
+    EXPECT_EQ(doc()->drawing_height, height);
+    type("lh", "8.5");
+    type("lv", "11");
+    radio("ov");
+    press("ok");
+    EXPECT_TRUE(shown.picture.empty());
+    EXPECT_EQ(doc()->drawing_width, 8500u);
+    EXPECT_EQ(doc()->drawing_width_divisor, 1u);
+    EXPECT_EQ(doc()->drawing_height, 11000u);
+    EXPECT_EQ(doc()->orientation, 0);
+    close();
+    show("vgibps", vgibps);
+    EXPECT_EQ(field("lh"), "8.5");
+    EXPECT_EQ(field("lv"), "11");
+    EXPECT_EQ(selected("ov"), 1);
+}
+
+TEST_F(SettingsDialogs, TheAlignDialogFollowsItsDefaultsAndType) {
+    document({"layer0"});
+    ctx.align_modes[0] = 7;
+    ctx.align_modes[1] = 0;
+    show("vgibao", vgibao);
+    EXPECT_EQ(selected("ag"), 1);
+    EXPECT_EQ(selected("hc"), 1);
+    EXPECT_EQ(selected("vn"), 1);
+    for (const char *n : {"hd", "hs", "vd", "vs"})
+        EXPECT_EQ(enabled(n), 0) << n;
+    radio("ao");
+    for (const char *n : {"hd", "hs", "vd", "vs"})
+        EXPECT_EQ(enabled(n), 1) << n;
+    radio("hs");
+    radio("vd");
+    radio("ag");
+    EXPECT_EQ(selected("hn"), 1) << "a button the grid type disables gives way to none";
+    EXPECT_EQ(selected("hs"), 0);
+    EXPECT_EQ(selected("vn"), 1);
+    radio("hr");
+    radio("vt");
+    press("ok");
+    EXPECT_EQ(ctx.align_modes[0], 8) << "right, to the grid";
+    EXPECT_EQ(ctx.align_modes[1], 6) << "top, to the grid";
+}
+
+TEST_F(SettingsDialogs, TheSameSizeDialogRefusesACustomWidthBeyondTheDrawing) {
+    document({"layer0"});
+    show("vgibss", vgibss);
+    EXPECT_EQ(selected("ui"), 1);
+    EXPECT_EQ(enabled("cw"), 0);
+    radio("wc");
+    EXPECT_EQ(enabled("cw"), 1);
+    radio("wx");
+    EXPECT_EQ(enabled("cw"), 0);
+    radio("wc");
+    type("cw", "100000");
+    press("ok");
+    EXPECT_TRUE(alerted("The size is larger than the drawing."));
+    EXPECT_EQ(doc()->same_size_rules[0], 0) << "nothing stored";
+    type("cw", "1.5");
+    radio("ha");
+    press("ok");
+    EXPECT_EQ(doc()->same_size_rules[0], 4);
+    EXPECT_EQ(doc()->same_size_rules[1], 3);
+    EXPECT_EQ(doc()->same_size_custom[0], 1500);
+    close();
+    show("vgibss", vgibss);
+    EXPECT_EQ(selected("wc"), 1);
+    EXPECT_EQ(selected("ha"), 1);
+    EXPECT_EQ(field("cw"), "1.5");
+}
+
+TEST_F(SettingsDialogs, NewLayersTakeTheFirstFreeNumber) {
+    struct { std::initializer_list<const char *> names; const char *made; } cases[] = {
+        {{"layer1", "layer2"}, "layer3"},
+        {{"layer1", "layer3"}, "layer2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.made);
+        document(c.names);
+        show("vgibly", vgibly);
+        press("ln");
+        auto *root = reinterpret_cast<vg_group *>(drawing);
+        ASSERT_EQ(root->count, 3);
+        vg_object *made = root->members[2];
+        ASSERT_NE(made->name, nullptr);
+        EXPECT_STREQ(made->name->text, c.made);
+        EXPECT_EQ(pane()->active_layer, made) << "the new layer is the active one";
+        EXPECT_EQ(field("la"), c.made);
+        ui_string first{};
+        ASSERT_EQ(uitlgi(toolkit, named("llh"), 0, &first), 0);
+        EXPECT_EQ(std::string(first.text), std::string("+") + c.made) << "top-most first, shown";
+        uiapcfr(toolkit, first.text);
+        close();
+        vgcfoh(&ctx);
+        uiwnd(toolkit, doc_window);
+        while (uiezDispatchFirst(toolkit, UIEQ_DESTROY)) {
+        }
+        doc_window = nullptr;
+        vg_destroy(&ctx, drawing);
+        drawing = nullptr;
+        layers.clear();
+    }
+}
+
+TEST_F(SettingsDialogs, TheActiveAndTheOnlyLayerStay) {
+    document({"layer0", "layer1"});
+    show("vgibly", vgibly);
+    // The list shows layer1 (top-most) at 0, layer0 (active) at 1.
+    ASSERT_EQ(uitlse(toolkit, named("llh"), 1), 0);
+    press("ld");
+    EXPECT_TRUE(alerted("The active layer cannot be deleted."));
+    press("lh");
+    EXPECT_TRUE(alerted("The active layer cannot be hidden."));
+    EXPECT_TRUE(vgillr(toolkit, doc()->current_pane, layers[0]));
+    ASSERT_EQ(uitlse(toolkit, named("llh"), 0), 0);
+    press("lh");
+    EXPECT_FALSE(vgillr(toolkit, doc()->current_pane, layers[1])) << "another layer hides";
+    ui_string item{};
+    ASSERT_EQ(uitlgi(toolkit, named("llh"), 0, &item), 0);
+    EXPECT_STREQ(item.text, "-layer1");
+    uiapcfr(toolkit, item.text);
+    press("lc");
+    EXPECT_EQ(pane()->active_layer, layers[1]);
+    EXPECT_TRUE(vgillr(toolkit, doc()->current_pane, layers[1])) << "activating a hidden layer shows it";
+    ASSERT_EQ(uitlse(toolkit, named("llh"), 1), 0);
+    press("ld"); // the question's default answer keeps the layer
+    ASSERT_EQ(reinterpret_cast<vg_group *>(drawing)->count, 2);
+    // Moving the bottom layer to the top.
+    press("lt");
+    EXPECT_EQ(reinterpret_cast<vg_group *>(drawing)->members[1], layers[0]);
+    close();
+
+    vgcfoh(&ctx);
+    uiwnd(toolkit, doc_window);
+    while (uiezDispatchFirst(toolkit, UIEQ_DESTROY)) {
+    }
+    doc_window = nullptr;
+    vg_destroy(&ctx, drawing);
+    drawing = nullptr;
+    layers.clear();
+    document({"layer0"});
+    show("vgibly", vgibly);
+    ASSERT_EQ(uitlse(toolkit, named("llh"), 0), 0);
+    press("ld");
+    EXPECT_TRUE(alerted("The only layer cannot be deleted."));
+}
+
+// The colour editor over a table of three colours realised in the toolkit colour map: two
+// colours changed through the colour chooser (its answers scripted), then Cancel.
+// The layers dialog kept open by the document goes with the document's window: nothing of it
+// is left to work on a document that is gone.
+TEST_F(SettingsDialogs, AnOpenLayersDialogGoesWithItsDocument) {
+    document({"layer0"});
+    graphics_context *gc = vgu_graphics_context(&ctx);
+    ASSERT_EQ(vgibbu(gc, "vgi", "vgibly", doc_view, vgibly, VGI_SETTINGS_RECORD_SIZE, nullptr, nullptr, vgvq,
+                     &doc()->layers_dialog, doc()->layers_dialog_open),
+              0u);
+    ASSERT_NE(doc()->layers_dialog, nullptr);
+    for (int list : {UIEQ_POSTED, UIEQ_DEFERRED, UIEQ_INPUT, UIEQ_EXPOSURE})
+        while (uiezDispatchFirst(toolkit, list)) {
+        }
+    EXPECT_EQ(doc()->layers_dialog_open, 1);
+    ui_string item{};
+    ASSERT_EQ(uitlgi(toolkit, remuvf(toolkit, uiwngc(toolkit, doc()->layers_dialog), "llh"), 0, &item), 0);
+    EXPECT_STREQ(item.text, "+layer0");
+    uiapcfr(toolkit, item.text);
+    uiwnd(toolkit, doc_window);
+    for (bool more = true; more;) {
+        more = false;
+        for (int list : {UIEQ_POSTED, UIEQ_DEFERRED, UIEQ_DESTROY, UIEQ_INPUT, UIEQ_EXPOSURE})
+            while (uiezDispatchFirst(toolkit, list))
+                more = true;
+    }
+    doc_window = nullptr;
+    EXPECT_EQ(remuwfd(toolkit, "vgibly"), nullptr) << "the dialog's window is gone too";
+}
+
+TEST_F(SettingsDialogs, CancelPutsBackEveryColourChangedAndName) {
+    document({"layer0"});
+    ui_colour table[3] = {};
+    int32_t indexes[3] = {1, 2, 3};
+    char *names[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        table[i].mask = 2;
+        table[i].red = table[i].green = table[i].blue = uint16_t(i * 8191);
+        void *block = nullptr;
+        ASSERT_EQ(vg_alloc(&ctx, &block, 8), 0u);
+        std::snprintf(static_cast<char *>(block), 8, "c%d", i);
+        names[i] = static_cast<char *>(block);
+    }
+    // A colour map whose colours can change, as the editor realises its table.
+    std::vector<ui_colour> writable(4);
+    std::vector<ui_colour *> pointers;
+    for (int i = 0; i < 4; ++i) {
+        writable[size_t(i)].mask = 3;
+        writable[size_t(i)].kind = 3;
+        writable[size_t(i)].red = writable[size_t(i)].green = writable[size_t(i)].blue = uint16_t((i ? i - 1 : 0) * 8191);
+        pointers.push_back(&writable[size_t(i)]);
+    }
+    ui_palette_request request{1, pointers.data(), 4};
+    ui_palette *map = uicpc(toolkit, &request);
+    ASSERT_NE(map, nullptr);
+    ctx.colours.colour_map = map;
+    ctx.colours.table = table;
+    ctx.colours.indexes = indexes;
+    ctx.colours.names = names;
+    ctx.colours.count = ctx.colours.realised = 3;
+    ctx.colours.name = vg_string{const_cast<char *>("basic"), -1, 0};
+    auto in_map = [&](int32_t index) {
+        ui_colour c{};
+        c.mask = 2;
+        EXPECT_EQ(uicofi(toolkit, map, index, &c), 0);
+        return std::vector<int>{c.red, c.green, c.blue};
+    };
+    const auto before0 = in_map(1), before1 = in_map(2);
+    show("vgibec", vgibec);
+    EXPECT_EQ(field("pn"), "basic");
+    EXPECT_EQ(field("cc"), "c0");
+    win_script_dialog_answer(0x0000FF);
+    press("e");
+    EXPECT_EQ(table[0].red, 0xFF00);
+    EXPECT_EQ(in_map(1), (std::vector<int>{0xFF00, 0, 0})) << "in effect at once";
+    // A click in the second cell, then one past the last colour.
+    ui_event down{};
+    down.word[0] = UIEV_BUTTON_DOWN;
+    down.word[1] = reinterpret_cast<uintptr_t>(named("d"));
+    down.word[2] = 15, down.word[3] = 5;
+    ui_view_attrs grid{};
+    grid.mask = 0x1;
+    ASSERT_EQ(uivwg(toolkit, named("d"), &grid), 0);
+    ASSERT_NE(grid.callback, nullptr) << "the grid reports to the dialog";
+    grid.callback(toolkit, &down, grid.user_data);
+    EXPECT_EQ(field("cc"), "c1");
+    down.word[2] = 45;
+    grid.callback(toolkit, &down, grid.user_data);
+    EXPECT_EQ(field("cc"), "c1") << "no colour there";
+    win_script_dialog_answer(0x00FF00);
+    press("e");
+    EXPECT_EQ(table[1].green, 0xFF00);
+    type("cc", "renamed");
+    press("r");
+    EXPECT_STREQ(names[1], "renamed");
+    press("c");
+    EXPECT_EQ(table[0].red, 0);
+    EXPECT_EQ(table[1].green, 8191);
+    EXPECT_EQ(in_map(1), before0);
+    EXPECT_EQ(in_map(2), before1);
+    EXPECT_STREQ(names[1], "c1");
+    close();
+
+    show("vgibec", vgibec);
+    type("cc", "kept");
+    press("o");
+    EXPECT_STREQ(names[0], "kept") << "OK keeps the name";
+    close();
+    for (char *n : names)
+        vg_free(&ctx, n);
+    ctx.colours = vg_colour_fields{};
+    uicpd(toolkit, map);
+}
+
+// The attribute default dialogs over a selected rectangle of the active layer: what they show
+// from the context's defaults and what acceptance stores and applies by the undoable row 13.
+class AttributeDialogs : public SettingsDialogs {
+protected:
+    vg_object *box = nullptr;
+    void SetUp() override {
+        SettingsDialogs::SetUp();
+        if (HasFatalFailure())
+            return;
+        document({"layer0"});
+        auto r = record_of<vgor_record>(VG_CLASS_RECTANGLE);
+        r.mask = 1;
+        r.box = {1000, 1000, 2000, 1000};
+        box = make(&r);
+        ASSERT_EQ(vgogsa(&ctx, layers[0], &box, 1, 0), 0u);
+        box->flags |= VG_FLAG_SELECTED;
+        vg_boxes(&ctx, drawing, 3);
+    }
+    // The rectangle's line width, cap and join.
+    vgoh_record header() {
+        const auto *shape = reinterpret_cast<const vg_shape *>(box);
+        vgoh_record h{};
+        h.line_width = shape->line_width;
+        h.cap = shape->line_styles & 0x18;
+        h.join = shape->line_styles & 0x60;
+        return h;
+    }
+    int mapped(const char *n) {
+        ui_view_attrs a{};
+        a.mask = 0x80000000u;
+        a.mask2 = 0x1;
+        uivwg(toolkit, named(n), &a);
+        return a.mapped;
+    }
+};
+
+TEST_F(AttributeDialogs, LineStyleShowsNoTransferModesAndAppliesCapAndJoinUndoably) {
+    ctx.default_cap = 8;
+    ctx.default_join = 0x20;
+    show("vgibdg", vgibdg);
+    EXPECT_EQ(mapped("tm"), 0) << "this host offers no transfer modes";
+    EXPECT_EQ(mapped("transfer"), 0);
+    EXPECT_EQ(selected("cp"), 1);
+    EXPECT_EQ(selected("jm"), 1);
+    EXPECT_EQ(selected("oo"), 1);
+    radio("cr");
+    radio("jb");
+    press("ok");
+    EXPECT_EQ(ctx.default_cap, 16);
+    EXPECT_EQ(ctx.default_join, 0x40);
+    const vgoh_record h = header();
+    EXPECT_EQ(h.cap, 16);
+    EXPECT_EQ(h.join, 0x40);
+    ASSERT_NE(ctx.pending_command, nullptr);
+    EXPECT_EQ(ctx.pending_command->row, 13) << "the set-attributes command, to be undone";
+    ASSERT_EQ(vgichd(&ctx, layers[0], 13, VGI_UNDO, nullptr, doc_view), 0u);
+    EXPECT_NE(header().cap, 16);
+}
+
+TEST_F(AttributeDialogs, TheWrapOptionsFollowWrapping) {
+    ctx.default_wrap = 0;
+    show("vgibdt", vgibdt);
+    EXPECT_EQ(enabled("w"), 0);
+    EXPECT_EQ(enabled("s"), 0);
+    vgibsc(toolkit, window, "f", 1);
+    send(4199, named("f"));
+    EXPECT_EQ(enabled("w"), 1);
+    EXPECT_EQ(enabled("s"), 1);
+}
+
+TEST_F(AttributeDialogs, LengthsTooLargeToDrawAreRefused) {
+    show("vgibdo", vgibdo);
+    EXPECT_EQ(selected("up"), 1) << "rounding opens in points";
+    radio("ui");
+    // At 1000 units an inch and 96 dots, 170.6 inches are 16383.5 pixels.
+    type("rh", "171");
+    type("rv", "1");
+    press("ok");
+    EXPECT_TRUE(alerted("The rounding is too large to be drawn."));
+    EXPECT_EQ(uifso(toolkit, window), named("rh"));
+    type("rh", "0.5");
+    press("ok");
+    EXPECT_TRUE(shown.picture.empty());
+    EXPECT_EQ(ctx.default_oval_rx, 500);
+    EXPECT_EQ(ctx.default_oval_ry, 1000);
+    close();
+
+    show("vgiblw", vgiblw);
+    type("width", "100000");
+    press("ok");
+    EXPECT_TRUE(alerted("The line is too wide to be drawn."));
+    type("width", "2");
+    press("ok");
+    EXPECT_EQ(ctx.default_line_width, 28) << "2 points at 1000 units an inch";
+    EXPECT_EQ(header().line_width, 28);
+}
+
+TEST_F(AttributeDialogs, TwelvePointSpacingWithinAUnitOpensAsTwelvePoints) {
+    ctx.default_spacing_mode = 3;
+    ctx.default_custom_spacing = 1000 / 6 + 1;
+    show("vgibsp", vgibsp);
+    EXPECT_EQ(selected("p2"), 1);
+    radio("po");
+    type("width", "9");
+    press("ok");
+    EXPECT_EQ(ctx.default_spacing_mode, 3);
+    EXPECT_EQ(ctx.default_custom_spacing, 125) << "9 points";
+    close();
+    show("vgibsp", vgibsp);
+    EXPECT_EQ(selected("po"), 1);
+    EXPECT_EQ(field("width"), "9");
 }
 
 TEST(RadioTables, NameTheirChoicesInOrder) {

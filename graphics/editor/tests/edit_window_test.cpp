@@ -279,3 +279,83 @@ TEST_F(EditWindowTest, CopyInOneProcessPastesInAnother) {
 }
 
 } // namespace
+
+namespace {
+
+// A dialog of the installed resources run over the document: the window found by its title,
+// its controls clicked at their places in the window and typed into.
+struct DialogRun {
+    TemporaryFolder folder{"hasquel-dialog"};
+    std::string out = folder.file("out.txt");
+    std::string window;
+    int pid = -1;
+    explicit DialogRun(const std::string &dialog, const std::string &title) {
+        int status = 0;
+        run_command("WIN_DISPLAY=headless " HASQUEL_RESOURCES " " + folder.file("vgi.res"), &status);
+        EXPECT_EQ(status, 0);
+        pid = std::stoi(run_command("QDL_HFK2=" + folder.path().string() + " WIN_DISPLAY=x11 " HASQUEL_EDIT
+                                    " --dialog " + dialog + " >" + out + " 2>&1 & echo $!"));
+        window = run_command("xdotool search --sync --onlyvisible --name '" + title + "' 2>/dev/null | head -1");
+        while (!window.empty() && window.back() == '\n')
+            window.pop_back();
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    }
+    void click(int x, int y) const {
+        run_command("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+                    " click 1");
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    void type(const std::string &text) const {
+        run_command("xdotool type --delay 30 '" + text + "'");
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    std::string output() const {
+        std::ifstream in(out);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::string line(const std::string &start) const {
+        for (int i = 0; i < 100; ++i) {
+            const std::string o = output();
+            const size_t at = o.find(start);
+            if (at != std::string::npos && o.find('\n', at) != std::string::npos)
+                return o.substr(at, o.find('\n', at) - at);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return "";
+    }
+    ~DialogRun() {
+        if (pid <= 0)
+            return;
+        kill(pid, SIGTERM);
+        for (int i = 0; i < 100 && kill(pid, 0) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+};
+
+} // namespace
+
+// The ruler settings on the display: "Other" grid lines of 0.4 a unit, typed into the field,
+// are stored as one line every three units (1 / 0.4 rounds to 3), and the pane's custom unit
+// of 18 points stays 18000 / 72000 inch.
+TEST_F(EditWindowTest, TheRulerDialogTakesATypedGridOnTheDisplay) {
+    DialogRun run("vgibrs", "Ruler Settings");
+    ASSERT_FALSE(run.window.empty());
+    run.click(20, 207);  // "gx", Other
+    run.click(120, 207); // the field "go"
+    run.type("0.4");
+    run.click(425, 22); // OK
+    EXPECT_EQ(run.line("dialog "), "dialog vgibrs 00000000");
+    EXPECT_EQ(run.line("rulers "), "rulers grid -3 snap 1 unit 4 custom 18000/72000 18000/72000") << run.output();
+}
+
+// The layers dialog beside the document on the display: "New" adds "layer1" as the top-most and
+// active layer, and the document hears of it.
+TEST_F(EditWindowTest, TheLayersDialogMakesANewActiveLayerOnTheDisplay) {
+    DialogRun run("vgibly", "Layers");
+    ASSERT_FALSE(run.window.empty());
+    EXPECT_EQ(run.line("dialog "), "dialog vgibly 00000000");
+    run.click(380, 22); // "ln", New
+    EXPECT_EQ(run.line("layers "), "layers layer0 layer1*") << run.output();
+}
