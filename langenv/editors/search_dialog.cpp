@@ -29,6 +29,8 @@ struct search_dialog {
     ui_window *window;
     std::string search, replacement, text;
     std::vector<uint32_t> codes;  // the pane text's characters
+    std::string decoded;          // the text those characters were decoded from
+    bool decoded_utf8;
     int32_t start;                // where the current pass began
     int32_t delta;                // the length change of the pass's replacements
     ui_view *pane;
@@ -359,7 +361,13 @@ bool begin_pass(ut_context *t, search_dialog *d, int32_t operation, bool from_st
         caxerpush(c, DEUSR_ERR_KIND, 0, nullptr);
         return false;
     }
-    decode(deue::multibyte(t), d->text, &d->codes);
+    // A Find after a Find meets the same text: its characters are known already.
+    const bool utf8 = deue::multibyte(t);
+    if (!(pane == d->pane && utf8 == d->decoded_utf8 && d->decoded == d->text)) {
+        decode(utf8, d->text, &d->codes);
+        d->decoded = d->text;
+        d->decoded_utf8 = utf8;
+    }
     d->pane = pane;
     d->operation = operation;
     if (from_start)
