@@ -85,28 +85,17 @@ bool checked(ut_context *t, ui_view *v)
 // The characters of a text (UTF-8 decoded when the toolkit's texts are UTF-8).
 void decode(bool utf8, const std::string &s, std::vector<uint32_t> *out)
 {
-    // A character is a byte and the continuation bytes after it; a lead byte with its
-    // continuations is one code.
     out->resize(s.size());
     uint32_t *to = out->data();
     size_t n = 0;
     const auto *p = reinterpret_cast<const unsigned char *>(s.data());
     const unsigned char *const end = p + s.size();
     while (p < end) {
-        const unsigned b = *p++;
-        uint32_t code = b;
-        if (utf8) {
-            const unsigned char *q = p;
-            while (q < end && (*q & 0xC0) == 0x80)
-                ++q;
-            if (b >= 0xC0 && q > p) {
-                code = b & (0x3Fu >> int(q - p));
-                for (const unsigned char *r = p; r < q; ++r)
-                    code = (code << 6) | (*r & 0x3Fu);
-            }
-            p = q;
+        if (*p < 0x80 || !utf8) {
+            to[n++] = *p++;
+            continue;
         }
-        to[n++] = code;
+        p += deue::utf8_step(p, size_t(end - p), &to[n++]);
     }
     out->resize(n);
 }

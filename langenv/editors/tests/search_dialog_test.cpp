@@ -223,6 +223,28 @@ TEST_F(SearchDialog, HitsNeverOverlapAndReplaceAllMovesTheLaterOnes)
     EXPECT_EQ(selection(), (std::pair<int32_t, int32_t>{6, 9}));
 }
 
+TEST_F(SearchDialog, AFindAfterAnEditSearchesTheEditedText)
+{
+    put("needle x needle");
+    ask("needle");
+    ASSERT_EQ(deusrexecute(t, dialog, 1), 0u);
+    EXPECT_EQ(selection(), (std::pair<int32_t, int32_t>{0, 6}));
+    // Two characters of three bytes each typed in front: the next Find counts them.
+    ui_string euros{const_cast<char *>("\xE2\x82\xAC\xE2\x82\xAC"), -1, 0};
+    ASSERT_EQ(uitere(t, view, 0, 0, &euros), 0);
+    put(text(), 0);
+    ASSERT_EQ(deusrexecute(t, dialog, 1), 0u);
+    EXPECT_EQ(selection(), (std::pair<int32_t, int32_t>{2, 8}));
+    // Bytes that are no whole character count as the view counts them: the replacement lands
+    // on the needle's own bytes.
+    ask("needle", "N");
+    for (const std::string odd : {"\x80", "\xC3", "\xE2\x82", "\xE2\x82\xAC\x80"}) {
+        put(odd + "needle " + odd + "needle", 0);
+        ASSERT_EQ(deusrexecute(t, dialog, 3), 0u);
+        EXPECT_EQ(text(), odd + "N " + odd + "N") << testing::PrintToString(odd);
+    }
+}
+
 TEST_F(SearchDialog, TheEndOfTheTextOffersToContinueFromTheStart)
 {
     put("find me, find me", 10);
