@@ -47,7 +47,7 @@ struct editor {
     dep_namespace *ns;
     char *title_format;
     ca_list *observers;
-    ca_list *listed;  // the units behind the pop-up list's items, a null entry for none
+    ca_list *listed;  // the unit list pane's items (its own): a null entry for none
 };
 
 int deupweventproc(ut_context *t, ui_event *event, void *data);
@@ -183,7 +183,7 @@ std::string name_of(ca_context *c, dep_progunit *u)
 }
 
 // The label of a listed unit: its one-line description; the null entry's text without one.
-std::string deupwlistlabel(editor *e, ca_context *c, dep_progunit *u)
+std::string unit_label(editor *e, ca_context *c, dep_progunit *u)
 {
     char label[256] = {};
     if (!u) {
@@ -200,8 +200,27 @@ std::string deupwlistlabel(editor *e, ca_context *c, dep_progunit *u)
     return label;
 }
 
-int deupwlistcompare(ca_context *c, dep_progunit *a, dep_progunit *b)
+// The unit list pane's label callback: an allocated copy, which the pane frees.
+char *deupwlistlabel(ca_context *c, ut_context *, ui_view *, uintptr_t item, uintptr_t data)
 {
+    const std::string label = unit_label(reinterpret_cast<editor *>(data), c, reinterpret_cast<dep_progunit *>(item));
+    auto *copy = static_cast<char *>(deu::alloc(c, label.size() + 1));
+    if (copy)
+        std::memcpy(copy, label.c_str(), label.size() + 1);
+    return copy;
+}
+
+// The items are the program model's units: the list never owns them.
+uint32_t deupwlistfree(ca_context *, uintptr_t, uintptr_t) { return 0; }
+
+// Units by name in the language's order, then by kind; a unit whose name cannot be read
+// compares equal.
+int deupwlistcompare(ca_context *c, uintptr_t key, uintptr_t item, uintptr_t)
+{
+    auto *a = reinterpret_cast<dep_progunit *>(key);
+    auto *b = reinterpret_cast<dep_progunit *>(item);
+    if (!a || !b)
+        return a == b ? 0 : a ? 1 : -1;
     deppu_request x{}, y{};
     char na[32] = {}, nb[32] = {};
     x.mask1 = y.mask1 = 0xC000 | 0x10000;
@@ -212,17 +231,16 @@ int deupwlistcompare(ca_context *c, dep_progunit *a, dep_progunit *b)
         caxerpop(c);
         return 0;
     }
-    if (int d = std::strcmp(na, nb))
+    if (int d = deuobcompare(c, reinterpret_cast<uintptr_t>(na), reinterpret_cast<uintptr_t>(nb), 0))
         return d;
     return int(x.kind) - int(y.kind);
 }
 
-// The listable units of the window's namespace in name order (deupwlistfill), shown in the
-// pop-up list; a namespace without one gives the one null entry.
-uint32_t deupwlistfill(ut_context *t, editor *e)
+// The unit list pane's fill callback: the listable units of the window's namespace in name
+// order; a namespace without one gives the one null entry.
+uint32_t deupwlistfill(ca_context *c, ca_list *items, uintptr_t data)
 {
-    ca_context *c = e->common.ui->context;
-    calpclear(c, e->listed);
+    auto *e = reinterpret_cast<editor *>(data);
     if (e->ns) {
         depns_request n{};
         n.mask = 0x20 | 0x400;
@@ -239,36 +257,24 @@ uint32_t deupwlistfill(ut_context *t, editor *e)
                 return caxercode(c);
             if (r.original || r.builtin || r.host_flag)
                 continue;
-            int32_t lo = 0, hi = calpnitems(c, e->listed);
-            while (lo < hi) {
-                const int32_t mid = (lo + hi) / 2;
-                if (deupwlistcompare(c, reinterpret_cast<dep_progunit *>(calpitem(c, e->listed, mid)), u) <= 0)
-                    lo = mid + 1;
-                else
-                    hi = mid;
-            }
-            if (calpinsert(c, e->listed, lo, reinterpret_cast<uintptr_t>(u)) != 0)
+            int32_t at = 0;
+            calpsearch(c, items, reinterpret_cast<uintptr_t>(u), deupwlistcompare, 0, 0, &at);
+            if (calpinsert(c, items, at, reinterpret_cast<uintptr_t>(u)) != 0)
                 return caxercode(c);
         }
     }
-    if (calpnitems(c, e->listed) == 0 && calpinsert(c, e->listed, 0, 0) != 0)
+    if (calpnitems(c, items) == 0 && calpinsert(c, items, 0, 0) != 0)
         return caxercode(c);
-    ui_view *list = sub(e, V_LIST);
-    std::vector<std::string> labels;
-    for (int32_t i = 0, k = calpnitems(c, e->listed); i < k; ++i)
-        labels.push_back(deupwlistlabel(e, c, reinterpret_cast<dep_progunit *>(calpitem(c, e->listed, i))));
-    std::vector<ui_string> items;
-    for (std::string &s : labels)
-        items.push_back(ui_string{s.data(), int32_t(s.size()), 0});
-    ui_poplist_attrs a{};
-    a.mask = 0x1 | 0x2;
-    a.itemcnt = int32_t(items.size());
-    a.items = items.data();
-    const int32_t at = calpfind(c, e->listed, reinterpret_cast<uintptr_t>(first_of(c, e->unit)));
-    a.valueindex = at >= 0 ? at : 0;
-    if (int status = uipls(t, list, &a))
-        return toolkit_failed(c, status);
     return 0;
+}
+
+// Rebuilds the unit list from the namespace and shows the window's own unit in it.
+uint32_t rebuild_list(ut_context *t, editor *e)
+{
+    ui_view *list = sub(e, V_LIST);
+    if (uint32_t status = deuobrefresh(t, list))
+        return status;
+    return deuobsselection(t, list, reinterpret_cast<uintptr_t>(first_of(e->common.ui->context, e->unit)), 0);
 }
 
 bool shown_elsewhere(deu_context *ui, editor *self, dep_progunit *u)
@@ -347,7 +353,7 @@ uint32_t set_unit(ut_context *t, editor *e, dep_progunit *unit)
         e->unit = nullptr;
     }
     if (e->common.flags & UNIT_LIST) {
-        if (uint32_t status = deupwlistfill(t, e))
+        if (uint32_t status = rebuild_list(t, e))
             return status;
     }
     if (uint32_t status = deupwupdate(t, e))
@@ -382,7 +388,7 @@ uint32_t deupwupdate(ut_context *t, editor *e)
         if (int failed = uites(t, e->source, &a))
             step(toolkit_failed(c, failed));
         if (e->common.flags & UNIT_LIST)
-            step(deupwlistfill(t, e));
+            step(rebuild_list(t, e));
         step(deupwtitle(t, e));
         e->common.flags &= uint8_t(~(MODIFIED | COMPILED));
         return status;
@@ -462,7 +468,7 @@ uint32_t deupwtitle(ut_context *, editor *e)
 uint32_t deupwpickunit(ut_context *t, editor *e)
 {
     ca_context *c = e->common.ui->context;
-    for (int32_t i = 0, n = calpnitems(c, e->listed); i < n; ++i) {
+    for (int32_t i = 0, n = e->listed ? calpnitems(c, e->listed) : 0; i < n; ++i) {
         auto *u = reinterpret_cast<dep_progunit *>(calpitem(c, e->listed, i));
         if (!u || !shown_elsewhere(e->common.ui, e, u))
             return set_unit(t, e, u);
@@ -577,7 +583,7 @@ void deferred_update(ut_context *t, editor *e)
 {
     ca_context *c = e->common.ui->context;
     if ((e->common.flags & SHOWN) && (e->common.flags & LIST_REFRESH)) {
-        if (deupwlistfill(t, e) != 0)
+        if (rebuild_list(t, e) != 0)
             return;
         if (!e->unit && deupwpickunit(t, e) != 0) {
             drop_closed(c);
@@ -633,7 +639,6 @@ int deupweventproc(ut_context *t, ui_event *event, void *data)
             deu::release(c, s);
         deu::release(c, e->title_format);
         caobldestroy(c, e->observers);
-        calpdestroy(c, e->listed);
         ui_window *window = e->window;
         e->window = nullptr;
         remuwse(t, window, 0, nullptr, nullptr);
@@ -718,11 +723,7 @@ int deupwbutton(ut_context *t, ui_event *event, void *data)
 void select_own(ut_context *t, editor *e)
 {
     ca_context *c = e->common.ui->context;
-    const int32_t at = calpfind(c, e->listed, reinterpret_cast<uintptr_t>(first_of(c, e->unit)));
-    ui_poplist_attrs a{};
-    a.mask = 0x2;
-    a.valueindex = at >= 0 ? at : 0;
-    uipls(t, sub(e, V_LIST), &a);
+    deuobsselection(t, sub(e, V_LIST), reinterpret_cast<uintptr_t>(first_of(c, e->unit)), 0);
 }
 
 int deupwlistselect(ut_context *t, ui_event *event, void *data)
@@ -732,12 +733,12 @@ int deupwlistselect(ut_context *t, ui_event *event, void *data)
         return 0;
     deu_context *ui = e->common.ui;
     ca_context *c = ui->context;
-    const auto index = static_cast<int32_t>(static_cast<intptr_t>(event->word[2]));
-    if (index < 0 || index >= calpnitems(c, e->listed)) {
+    uintptr_t item = 0;
+    if (deuobgselection(t, sub(e, V_LIST), &item) != 0) {
         deucxperrors(ui, 1);
         return 0;
     }
-    auto *chosen = reinterpret_cast<dep_progunit *>(calpitem(c, e->listed, index));
+    auto *chosen = reinterpret_cast<dep_progunit *>(item);
     if (chosen && last_of(c, chosen) == e->unit)
         return 0;
     if (ui_window *other = chosen ? window_showing(ui, e, chosen) : nullptr) {
@@ -773,8 +774,6 @@ void destroy_failed_load(deu_context *ui, ui_window *window, editor *e)
     if (e) {
         if (e->observers)
             caobldestroy(c, e->observers);
-        if (e->listed)
-            calpdestroy(c, e->listed);
         for (char *&s : e->status)
             deu::release(c, s);
         remuwse(t, window, 0, nullptr, nullptr);
@@ -823,12 +822,11 @@ ui_window *deupwload(deu_context *ui, deupw_request *r)
     e->common.flags = modal ? MODAL : 0;
     e->window = window;
     e->observers = calpcreate(c, 0, nullptr);
-    e->listed = calpcreate(c, 0, nullptr);
     auto fail = [&]() -> ui_window * {
         destroy_failed_load(ui, window, e);
         return nullptr;
     };
-    if (!e->observers || !e->listed)
+    if (!e->observers)
         return fail();
     // Fourteen subviews below the toolbar, three below the content, two below the status bar;
     // a window without one of those parts has none of its subviews.
@@ -933,12 +931,20 @@ ui_window *deupwload(deu_context *ui, deupw_request *r)
             return fail();
         }
         if (!a.callback) {
-            a.callback = deupwlistselect;
-            a.user_data = e;
-            if (int status = uivws(t, list, &a)) {
-                toolkit_failed(c, status);
+            deuob_request pane{};
+            pane.mask = 0x9E;
+            pane.fill = deupwlistfill;
+            pane.label = deupwlistlabel;
+            pane.free_item = deupwlistfree;
+            pane.chained = deupwlistselect;
+            pane.fill_data = pane.label_data = pane.free_data = pane.chained_data = reinterpret_cast<uintptr_t>(e);
+            pane.compare = deupwlistcompare;
+            if (deuobinit(ui, list, &pane) != 0)
                 return fail();
-            }
+            deuob_request items{};
+            items.mask = 0x1;
+            deuobget(t, list, &items);
+            e->listed = items.items;
             e->common.flags |= UNIT_LIST;
             if (!(e->common.flags & (REFRESH | LIST_REFRESH))) {
                 uivwup(t, uiwngc(t, window));
@@ -1084,7 +1090,7 @@ uint32_t deupwset(ut_context *t, ui_window *window, const deupw_request *r)
             }
             e->ns = r->ns;
             if (e->common.flags & UNIT_LIST) {
-                if (uint32_t status = deupwlistfill(t, e))
+                if (uint32_t status = rebuild_list(t, e))
                     return status;
                 return deupwpickunit(t, e);
             }

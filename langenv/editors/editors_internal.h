@@ -1,7 +1,7 @@
 // What the editors' files share: the UI shell's internals, the toolkit context a program-model
 // observer finds through the common area, a text view's text, and character positions in
-// texts of the session's character set (UTF-8: a character is its lead byte and the
-// continuation bytes after it), which is how the toolkit's text views count carets and
+// texts of the session's character set (UTF-8: a well-formed sequence is a character, any
+// other byte a character of its own), which is how the toolkit's text views count carets and
 // selections.
 #pragma once
 
@@ -21,14 +21,45 @@ bool view_text(ca_context *c, ut_context *t, ui_view *view, std::string *text);
 // other set of the system is single-byte here, a character a byte.
 bool multibyte(ut_context *t);
 
-inline bool continuation(bool utf8, char ch) { return utf8 && (static_cast<unsigned char>(ch) & 0xC0) == 0x80; }
+// The bytes of the character at p in a UTF-8 text, as the language-support runtime steps
+// it: a well-formed sequence is one character, any other byte is a character of its own.
+// The code it stands for goes to *code (the byte itself for a lone byte).
+inline size_t utf8_step(const unsigned char *p, size_t room, uint32_t *code)
+{
+    const unsigned lead = p[0];
+    *code = lead;
+    if (lead < 0x80)
+        return 1;
+    size_t count;
+    uint32_t v, minimum;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        count = 2, v = lead & 0x1F, minimum = 0x80;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        count = 3, v = lead & 0x0F, minimum = 0x800;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        count = 4, v = lead & 0x07, minimum = 0x10000;
+    else
+        return 1;
+    if (room < count)
+        return 1;
+    for (size_t i = 1; i < count; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 1;
+        v = (v << 6) | (p[i] & 0x3Fu);
+    }
+    if (v < minimum || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF))
+        return 1;
+    *code = v;
+    return count;
+}
 
+// The byte after the character that starts at byte k.
 inline size_t next_char(bool utf8, const std::string &s, size_t k)
 {
-    ++k;
-    while (k < s.size() && continuation(utf8, s[k]))
-        ++k;
-    return k;
+    if (!utf8 || k >= s.size())
+        return k + 1;
+    uint32_t code = 0;
+    return k + utf8_step(reinterpret_cast<const unsigned char *>(s.data()) + k, s.size() - k, &code);
 }
 
 // The byte where character `chars` starts (the end when the text is shorter).

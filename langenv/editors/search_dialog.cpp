@@ -8,6 +8,7 @@
 // deusrget, deusrshow, deusrcancel, deusrdestroy, deusrexecute, deusrdgetpu.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ struct search_dialog {
     ui_window *window;
     std::string search, replacement, text;
     std::vector<uint32_t> codes;  // the pane text's characters
+    bool decoded, decoded_utf8;   // the codes are the text's, decoded with or without UTF-8
     int32_t start;                // where the current pass began
     int32_t delta;                // the length change of the pass's replacements
     ui_view *pane;
@@ -83,21 +85,19 @@ bool checked(ut_context *t, ui_view *v)
 // The characters of a text (UTF-8 decoded when the toolkit's texts are UTF-8).
 void decode(bool utf8, const std::string &s, std::vector<uint32_t> *out)
 {
-    out->clear();
-    out->reserve(s.size());
-    for (size_t k = 0; k < s.size();) {
-        const auto b = static_cast<unsigned char>(s[k]);
-        const size_t next = deue::next_char(utf8, s, k);
-        uint32_t code = b;
-        if (utf8 && b >= 0xC0 && next - k > 1) {
-            const int extra = int(next - k) - 1;
-            code = b & (0x3F >> extra);
-            for (size_t i = k + 1; i < next; ++i)
-                code = (code << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
+    out->resize(s.size());
+    uint32_t *to = out->data();
+    size_t n = 0;
+    const auto *p = reinterpret_cast<const unsigned char *>(s.data());
+    const unsigned char *const end = p + s.size();
+    while (p < end) {
+        if (*p < 0x80 || !utf8) {
+            to[n++] = *p++;
+            continue;
         }
-        out->push_back(code);
-        k = next;
+        p += deue::utf8_step(p, size_t(end - p), &to[n++]);
     }
+    out->resize(n);
 }
 
 uint32_t fold(uint32_t code) { return code < 128 && code >= 'A' && code <= 'Z' ? code + 32 : code; }
@@ -257,7 +257,7 @@ int replace_pending(ut_context *t, search_dialog *d)
     }
     const int32_t from = d->pending.front().first, to = d->pending.back().first + d->pending.back().second;
     d->pending.clear();
-    ui_string s{changed.data(), -1, 0};
+    ui_string s{changed.data(), int32_t(changed.size()), 0};
     const bool text_view = is_text_view(t, d->pane);
     int status = text_view ? uitere(t, d->pane, from, to, &s) : uifire(t, d->pane, from, to, &s);
     if (!status)
@@ -314,6 +314,20 @@ int32_t search_pass(ut_context *t, search_dialog *d)
         return d->outcome;
     }
     const size_t m = pattern.size();
+    if (m && d->match_case) {
+        const std::boyer_moore_horspool_searcher<std::vector<uint32_t>::const_iterator> searcher(pattern.begin(),
+                                                                                                   pattern.end());
+        const auto begin = d->codes.cbegin();
+        for (auto at = begin + ptrdiff_t(from);;) {
+            at = std::search(at, d->codes.cend(), searcher);
+            if (at == d->codes.cend())
+                return d->outcome;
+            const size_t i = size_t(at - begin);
+            if (!handle_hit(t, d, int32_t(i - from), int32_t(m)) || d->operation != 3)
+                return d->outcome;
+            at += ptrdiff_t(m);
+        }
+    }
     for (size_t i = from; m && i + m <= d->codes.size();) {
         size_t k = 0;
         while (k < m && (d->match_case ? d->codes[i + k] == pattern[k] : fold(d->codes[i + k]) == fold(pattern[k])))
@@ -340,8 +354,9 @@ bool begin_pass(ut_context *t, search_dialog *d, int32_t operation, bool from_st
         return false;
     }
     int32_t from = 0, to = 0;
+    std::string fresh;
     if (is_text_view(t, pane)) {
-        if (!deue::view_text(c, t, pane, &d->text))
+        if (!deue::view_text(c, t, pane, &fresh))
             return false;
         ui_tedit_attrs a{};
         a.mask = 0x40;
@@ -349,7 +364,7 @@ bool begin_pass(ut_context *t, search_dialog *d, int32_t operation, bool from_st
         from = a.fselect;
         to = a.lselect;
     } else if (is_field(t, pane)) {
-        d->text = field_text(t, pane);
+        fresh = field_text(t, pane);
         ui_field_attrs a{};
         a.mask = 0x40;
         uifig(t, pane, &a);
@@ -359,7 +374,15 @@ bool begin_pass(ut_context *t, search_dialog *d, int32_t operation, bool from_st
         caxerpush(c, DEUSR_ERR_KIND, 0, nullptr);
         return false;
     }
-    decode(deue::multibyte(t), d->text, &d->codes);
+    // A Find after a Find meets the same text: its characters are known already.
+    const bool utf8 = deue::multibyte(t);
+    const bool known = d->decoded && pane == d->pane && utf8 == d->decoded_utf8 && fresh == d->text;
+    d->text.swap(fresh);
+    if (!known) {
+        decode(utf8, d->text, &d->codes);
+        d->decoded = true;
+        d->decoded_utf8 = utf8;
+    }
     d->pane = pane;
     d->operation = operation;
     if (from_start)

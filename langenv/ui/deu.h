@@ -495,3 +495,44 @@ uint32_t deubwup(ut_context *t, ui_window *window);
 uint32_t deubwdown(ut_context *t, ui_window *window);
 uint32_t deubwrefresh(ut_context *t, ui_window *window);
 uint32_t deubwmsgselect(ut_context *t, ui_window *window, dep_progunit *unit, dep_message *message);
+
+// ---- Object list pane (a pop-up list choosing among objects its owner supplies)
+
+enum : uint32_t { DEUOB_ERR_NOMEM = 0x1928E081u };
+
+// Appends the objects, sorted, to the (empty) item list.
+typedef uint32_t (*deuob_fill_fn)(ca_context *c, ca_list *items, uintptr_t data);
+// A new label for an item, allocated with the common area's allocator; the pane frees it.
+typedef char *(*deuob_label_fn)(ca_context *c, ut_context *t, ui_view *view, uintptr_t item, uintptr_t data);
+// Releases an item when the list is emptied.
+typedef uint32_t (*deuob_free_fn)(ca_context *c, uintptr_t item, uintptr_t data);
+// Orders a key item against a list item.
+typedef int (*deuob_compare_fn)(ca_context *c, uintptr_t key, uintptr_t item, uintptr_t argument);
+
+typedef struct deuob_request {
+    uint32_t mask;
+    ca_list *items;                                   // 0x1 (get)
+    deuob_fill_fn fill; uintptr_t fill_data;          // 0x2
+    deuob_label_fn label; uintptr_t label_data;       // 0x4
+    deuob_free_fn free_item; uintptr_t free_data;     // 0x8
+    ui_event_callback chained; uintptr_t chained_data;  // 0x10
+    uintptr_t client;                                 // 0x20
+    deu_context *ui;                                  // 0x40 (get)
+    deuob_compare_fn compare; uintptr_t compare_argument;  // 0x80
+} deuob_request;
+
+uint32_t deuobinit(deu_context *ui, ui_view *view, const deuob_request *request);
+ca_context *deuobsyscontext(ut_context *t, ui_view *view);
+uint32_t deuobset(ut_context *t, ui_view *view, const deuob_request *request);
+uint32_t deuobget(ut_context *t, ui_view *view, deuob_request *request);
+uint32_t deuobdestroy(ut_context *t, ui_view *view);
+uint32_t deuobrefresh(ut_context *t, ui_view *view);
+uint32_t deuobclear(ut_context *t, ui_view *view);
+uint32_t deuobgselection(ut_context *t, ui_view *view, uintptr_t *item);
+uint32_t deuobsselection(ut_context *t, ui_view *view, uintptr_t item, int32_t notify);
+int32_t deuobiselect(ut_context *t, ui_view *view, uintptr_t item);
+uint32_t deuobgnext(ut_context *t, ui_view *view, uintptr_t *item);
+uint32_t deuobgprev(ut_context *t, ui_view *view, uintptr_t *item);
+uint32_t deuob1insert(ut_context *t, ui_view *view, uintptr_t item);
+uint32_t deuob1delete(ut_context *t, ui_view *view, uintptr_t item);
+int deuobcompare(ca_context *c, uintptr_t key, uintptr_t item, uintptr_t argument);

@@ -165,8 +165,13 @@ struct EditorHost {
         pump();
         return 0;
     }
+    // As the toolkit does for a user's pick: the list shows the row, then tells its handler.
     void choose(ui_view *list, int32_t index)
     {
+        ui_poplist_attrs shown{};
+        shown.mask = 0x2;
+        shown.valueindex = index;
+        uipls(t, list, &shown);
         ui_event e{};
         e.word[0] = UIEV_POPLIST_VALUE;
         e.word[1] = reinterpret_cast<uintptr_t>(list);

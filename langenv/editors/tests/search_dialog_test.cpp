@@ -118,57 +118,70 @@ protected:
         std::vector<int32_t> out;
         const std::string listing = run_command("grep -o -b " + options + " -e '" + pattern + "' " + file + " | cut -d: -f1");
         std::istringstream in(listing);
+        // grep lists its hits in order: the count of characters goes on from the last one.
+        size_t at = 0;
+        int32_t chars = 0;
         for (std::string line; std::getline(in, line);) {
             const size_t byte = std::stoul(line);
-            int32_t chars = 0;
-            for (size_t k = 0; k < byte; ++k)
-                chars += (static_cast<unsigned char>(bytes[k]) & 0xC0) != 0x80;
+            for (; at < byte; ++at)
+                chars += (static_cast<unsigned char>(bytes[at]) & 0xC0) != 0x80;
             out.push_back(chars);
         }
         return out;
+    }
+    // A UTF-8 text of at least `size` bytes whose needles come once in `rarity` words: every
+    // pass's hits equal grep's.
+    void expect_greps_hits(size_t size, unsigned rarity)
+    {
+        std::mt19937 random(7);
+        std::string body;
+        const char *words[] = {"alpha ", "Gr\xC3\xBC\xC3\x9F" "e ", "\xE2\x82\xAC ", "needle ", "NeEdLe ", "neeedle ",
+                               "x12y ", "\n"};
+        while (body.size() < size) {
+            const unsigned pick = random() % rarity;
+            body += pick < 1 ? words[3] : pick < 2 ? words[4] : pick < 3 ? words[5] : pick < 4 ? words[6]
+                  : words[(pick % 3 == 0) ? 7 : pick % 3];
+        }
+        const std::string file = folder.file("text.txt");
+        std::ofstream(file, std::ios::binary) << body;
+        put(body);
+        ASSERT_EQ(text().size(), body.size()) << "the text view holds the whole text";
+        struct Case {
+            std::string pattern, grep_options;
+            bool regex, match_case;
+        } cases[] = {{"needle", "-F", false, true}, {"needle", "-F -i", false, false}, {"(x[0-9]+y)|(n[e]+dle)", "-E", true, true}};
+        for (const Case &k : cases) {
+            put(body);
+            ask(k.pattern, "", k.regex, k.match_case);
+            const std::vector<int32_t> wanted = grep_hits(file, body, k.grep_options, k.pattern);
+            ASSERT_GT(wanted.size(), 5u) << k.pattern;
+            if (k.regex) {
+                const uint32_t status = deusrexecute(t, dialog, 1);
+                ASSERT_EQ(status, 0u) << std::hex << status << " " << (caxernerrors(c) ? caxerget(c, 0)->code : 0);
+                put(body);
+                ask(k.pattern, "", k.regex, k.match_case);
+            }
+            const std::vector<int32_t> got = all_hits();
+            EXPECT_EQ(got.size(), wanted.size()) << k.pattern << " " << k.grep_options;
+            EXPECT_TRUE(got == wanted) << k.pattern << " " << k.grep_options;
+            for (size_t i = 0; i < got.size() && i < wanted.size(); ++i)
+                if (got[i] != wanted[i]) {
+                    ADD_FAILURE() << "first difference at hit " << i << ": " << got[i] << " against " << wanted[i];
+                    break;
+                }
+        }
     }
 };
 
 TEST_F(SearchDialog, HitsAreGrepsInCharacters)
 {
-    std::mt19937 random(7);
-    std::string body;
-    const char *words[] = {"alpha ", "Gr\xC3\xBC\xC3\x9F" "e ", "\xE2\x82\xAC ", "needle ", "NeEdLe ", "neeedle ",
-                           "x12y ", "\n"};
     // Past the 16 bits of the edit control's packed offsets, twice over.
-    while (body.size() < 100000) {
-        const unsigned pick = random() % 400;
-        body += pick < 1 ? words[3] : pick < 2 ? words[4] : pick < 3 ? words[5] : pick < 4 ? words[6]
-              : words[(pick % 3 == 0) ? 7 : pick % 3];
-    }
-    const std::string file = folder.file("text.txt");
-    std::ofstream(file, std::ios::binary) << body;
-    put(body);
-    ASSERT_EQ(text().size(), body.size()) << "the text view holds the whole text";
-    struct Case {
-        std::string pattern, grep_options;
-        bool regex, match_case;
-    } cases[] = {{"needle", "-F", false, true}, {"needle", "-F -i", false, false}, {"(x[0-9]+y)|(n[e]+dle)", "-E", true, true}};
-    for (const Case &k : cases) {
-        put(body);
-        ask(k.pattern, "", k.regex, k.match_case);
-        const std::vector<int32_t> wanted = grep_hits(file, body, k.grep_options, k.pattern);
-        ASSERT_GT(wanted.size(), 5u) << k.pattern;
-        if (k.regex) {
-            const uint32_t status = deusrexecute(t, dialog, 1);
-            ASSERT_EQ(status, 0u) << std::hex << status << " " << (caxernerrors(c) ? caxerget(c, 0)->code : 0);
-            put(body);
-            ask(k.pattern, "", k.regex, k.match_case);
-        }
-        const std::vector<int32_t> got = all_hits();
-        EXPECT_EQ(got.size(), wanted.size()) << k.pattern << " " << k.grep_options;
-        EXPECT_TRUE(got == wanted) << k.pattern << " " << k.grep_options;
-        for (size_t i = 0; i < got.size() && i < wanted.size(); ++i)
-            if (got[i] != wanted[i]) {
-                ADD_FAILURE() << "first difference at hit " << i << ": " << got[i] << " against " << wanted[i];
-                break;
-            }
-    }
+    expect_greps_hits(100000, 400);
+}
+
+TEST_F(SearchDialog, HitsAreGrepsInCharactersOverAMegabyte)
+{
+    expect_greps_hits(1000000, 8000);
 }
 
 TEST_F(SearchDialog, RegularExpressionsFindTheLongestHit)
@@ -208,6 +221,28 @@ TEST_F(SearchDialog, HitsNeverOverlapAndReplaceAllMovesTheLaterOnes)
     ASSERT_EQ(deusrexecute(t, dialog, 2), 0u) << "Replace replaces the selected hit and finds the next";
     EXPECT_EQ(text(), "1 two one");
     EXPECT_EQ(selection(), (std::pair<int32_t, int32_t>{6, 9}));
+}
+
+TEST_F(SearchDialog, AFindAfterAnEditSearchesTheEditedText)
+{
+    put("needle x needle");
+    ask("needle");
+    ASSERT_EQ(deusrexecute(t, dialog, 1), 0u);
+    EXPECT_EQ(selection(), (std::pair<int32_t, int32_t>{0, 6}));
+    // Two characters of three bytes each typed in front: the next Find counts them.
+    ui_string euros{const_cast<char *>("\xE2\x82\xAC\xE2\x82\xAC"), -1, 0};
+    ASSERT_EQ(uitere(t, view, 0, 0, &euros), 0);
+    put(text(), 0);
+    ASSERT_EQ(deusrexecute(t, dialog, 1), 0u);
+    EXPECT_EQ(selection(), (std::pair<int32_t, int32_t>{2, 8}));
+    // Bytes that are no whole character count as the view counts them: the replacement lands
+    // on the needle's own bytes.
+    ask("needle", "N");
+    for (const std::string odd : {"\x80", "\xC3", "\xE2\x82", "\xE2\x82\xAC\x80"}) {
+        put(odd + "needle " + odd + "needle", 0);
+        ASSERT_EQ(deusrexecute(t, dialog, 3), 0u);
+        EXPECT_EQ(text(), odd + "N " + odd + "N") << testing::PrintToString(odd);
+    }
 }
 
 TEST_F(SearchDialog, TheEndOfTheTextOffersToContinueFromTheStart)
