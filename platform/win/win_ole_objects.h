@@ -19,6 +19,7 @@
 #include "win_storage.h"
 
 struct win_dc;
+struct IOleClientSite;
 
 extern const IID IID_IOleObject, IID_IViewObject, IID_IOleLink;
 extern const CLSID CLSID_StaticMetafile, CLSID_StaticDib;
@@ -62,6 +63,9 @@ struct IOleObject : IUnknown {
     virtual HRESULT Update() = 0;
     virtual HRESULT IsUpToDate() = 0;
     virtual HRESULT GetMiscStatus(uint32_t aspect, uint32_t *status) = 0;
+    // The container's client site (referenced by the object), none to drop it. An object
+    // that calls its container back keeps it; others need not take it.
+    virtual HRESULT SetClientSite(IOleClientSite *) { return E_NOTIMPL; }
 
 protected:
     ~IOleObject() = default;

@@ -9,6 +9,7 @@
 #include "olecontainer_internal.h"
 #include "ole.h"
 #include "win_dc.h"
+#include "rombelt.h"
 
 namespace {
 
@@ -149,6 +150,10 @@ int apply(ut_context *context, kestrum_container *c, const uidc_attrs *a, bool c
     if (m & 0x80) {
         c->clientdocname = document;
         c->has_clientdocname = true;
+        // Objects ask for the container's document by this moniker.
+        if (c->document_moniker) c->document_moniker->Release();
+        c->document_moniker = nullptr;
+        if (!document.empty()) win_create_file_moniker(document.c_str(), &c->document_moniker);
     }
     if (m & 0x100) {
         c->showtenanttype = a->showtenanttype;
@@ -170,7 +175,14 @@ int apply(ut_context *context, kestrum_container *c, const uidc_attrs *a, bool c
                 c->classes.push_back(clsid);
         }
     }
-    if (m & 0x400) c->doinplace = a->doinplace;
+    if (m & 0x400) {
+        // The toolkit window's frame and document hosts go to the container while it allows
+        // activation in place.
+        const int32_t was = c->doinplace;
+        c->doinplace = a->doinplace ? 1 : 0;
+        if (!was && c->doinplace) kestrum_attach_hosts(c);
+        else if (was && !c->doinplace) kestrum_detach_hosts(c);
+    }
     if (m & 0x800) c->doinout = a->doinout;
     if (m & 0x1000) c->deactivationstyle = a->deactivationstyle;
     if (m & 0x2000) c->inplacestyle = a->inplacestyle;
@@ -226,6 +238,9 @@ void destroy_container(ut_context *context, kestrum_container *c)
     }
     kestrum_free_handle(context, c->handle);
     c->handle = nullptr;
+    kestrum_detach_hosts(c);
+    if (c->document_moniker) c->document_moniker->Release();
+    if (c->value_before_edit) uatuFreeUtplp(context, c->value_before_edit, 1);
     if (c->popup) uipud(context, c->popup);
     if (c->storage) c->storage->Release();
     delete c;
@@ -336,6 +351,8 @@ void paint(ut_context *context, kestrum_container *c)
                 win_dc_set_pixel(dc, w - 1, y, 0);
             }
     }
+    // An object open in its own window is shown hatched over.
+    if (t->adornments & 0x2) kestrum_draw_shading(dc, w, h);
     ui_native_handle native{0, dc};
     ui_bitmap_attrs attrs{};
     attrs.mask = 0x2;
@@ -415,6 +432,22 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
 }
 
 } // namespace
+
+win_window *kestrum_parent_window(kestrum_container *c)
+{
+    if (!c->view) return nullptr;
+    if (win_window *own = uivwzSystemWindow(c->view)) return win_parent(own) ? win_parent(own) : own;
+    ui_window *window = uivwzWindow(c->view);
+    return window ? uiwnzSystemWindow(window) : nullptr;
+}
+
+win_ole_rect kestrum_view_rect(kestrum_container *c)
+{
+    ui_view_attrs place{};
+    place.mask = 0x4;
+    if (c->view) uivwg(c->context, c->view, &place);
+    return win_ole_rect{place.x, place.y, place.x + c->width, place.y + c->height};
+}
 
 int kestrum_start(ut_context *context)
 {

@@ -79,13 +79,18 @@ int hook_up(kestrum_tenant *t, IUnknown *object, const tenant_format &format)
         link->Release();
     }
     if (!c->hostappname.empty()) ole->SetHostNames(c->hostappname.c_str(), c->hostappname.c_str());
+    if (int status = kestrum_make_sites(t)) return status;
+    ole->SetClientSite(kestrum_client_site(t));
+    kestrum_hook_up_control(t);
     return 0;
 }
 
 // The tenant's size by the container's sizing rule: the object's own size, or the view's.
+// Styles 3 and 4 also size the view to the object and tell the application by how much.
 void size_tenant(kestrum_tenant *t)
 {
     kestrum_container *c = t->container;
+    if (!c) return;
     int32_t w = 0, h = 0;
     if (c->resizestyle != 2 && t->ole) {
         int32_t hw = 0, hh = 0;
@@ -94,11 +99,22 @@ void size_tenant(kestrum_tenant *t)
         w = (hw * 96 + 1270) / 2540;
         h = (hh * 96 + 1270) / 2540;
     }
-    if (c->resizestyle == 1 || c->resizestyle == 3 || c->resizestyle == 4) {
-        if (w && h) {
+    if (c->resizestyle == 1) {
+        t->width = w && h ? w : c->width;
+        t->height = w && h ? h : c->height;
+    } else if (c->resizestyle == 3 || c->resizestyle == 4) {
+        if (w && h && (w != t->width || h != t->height)) {
+            const int32_t old_w = c->width, old_h = c->height;
             t->width = w;
             t->height = h;
-        } else {
+            c->width = w;
+            c->height = h;
+            ui_view_attrs size{};
+            size.mask = 0x10;
+            size.width = int16_t(w);
+            size.height = int16_t(h);
+            if (c->view && uivws(c->context, c->view, &size) == 0) kestrum_notify(c, 14, old_w - w, old_h - h);
+        } else if (!(w && h)) {
             t->width = c->width;
             t->height = c->height;
         }
@@ -106,10 +122,17 @@ void size_tenant(kestrum_tenant *t)
         t->width = c->width;
         t->height = c->height;
     }
+    if (t->extent_pending && t->ole && t->ole->IsUpToDate() != OLE_E_NOTRUNNING && t->width && t->height) {
+        t->extent_pending = false;
+        t->ole->SetExtent(t->format.aspect, (t->width * 2540 + 48) / 96, (t->height * 2540 + 48) / 96);
+    }
 }
 
 void release_object(kestrum_tenant *t)
 {
+    // The control's connections are broken and the sites taken back while the object is held.
+    kestrum_drop_control(t);
+    kestrum_drop_sites(t);
     if (t->ole) {
         t->ole->Close(1);
         t->ole->Release();
@@ -246,6 +269,20 @@ int kestrum_read_info(const uint8_t in[40], int16_t accepted, tenant_format &for
 int16_t kestrum_tenant_kind(const kestrum_tenant *t)
 {
     return t ? t->kind : 0;
+}
+
+void kestrum_size_tenant(kestrum_tenant *t) { size_tenant(t); }
+
+int kestrum_save_object(kestrum_tenant *t)
+{
+    if (!t->object_storage || !t->object || t->in_notification) return 1;
+    IPersistStorage *persist = nullptr;
+    HRESULT h = t->object->QueryInterface(IID_IPersistStorage, reinterpret_cast<void **>(&persist));
+    if (FAILED(h)) return kestrum_map_result(h);
+    h = win_ole_save(persist, t->object_storage, 1);
+    if (SUCCEEDED(h)) persist->SaveCompleted(nullptr);
+    persist->Release();
+    return FAILED(h) ? kestrum_map_result(h) : 0;
 }
 
 void kestrum_free_tenant(kestrum_tenant *t)
@@ -463,14 +500,7 @@ int kestrum_tenant_verb(kestrum_container *c, int32_t verb)
 {
     kestrum_tenant *t = c->tenant;
     if (!t || !t->ole) return 1;
-    uintptr_t allow = 1;
-    kestrum_send(c, 4213, uintptr_t(verb), 1, reinterpret_cast<uintptr_t>(&allow));
-    if (!allow) return 0;
-    const HRESULT h = t->ole->DoVerb(verb);
-    const int status = h == S_OK ? 0 : kestrum_map_result(h);
-    if (status) {
-        win_beep();
-        kestrum_report(c, status);
-    }
+    const int status = kestrum_run_verb(t, verb);
+    if (status > 100) kestrum_report(c, status);
     return status;
 }

@@ -44,7 +44,7 @@ int16_t default_kind(int16_t types)
 
 } // namespace
 
-void kestrum_notify(kestrum_container *c, int type, int status)
+void kestrum_notify(kestrum_container *c, int type, int status, int second)
 {
     ut_context *context = c->context;
     switch (type) {
@@ -70,6 +70,28 @@ void kestrum_notify(kestrum_container *c, int type, int status)
     case 5: kestrum_send(c, 4211); break;
     case 7: kestrum_send(c, 4216); break;
     case 8: kestrum_send(c, 4217); break;
+    case 9:
+        kestrum_inplace_view(c, 9);
+        kestrum_send(c, 4218);
+        break;
+    case 10:
+        kestrum_inplace_view(c, 10);
+        kestrum_send(c, 4219);
+        break;
+    case 11:
+        kestrum_inplace_view(c, 11);
+        kestrum_send(c, 4220);
+        break;
+    case 12:
+        kestrum_inplace_view(c, 12);
+        kestrum_send(c, 4221);
+        break;
+    case 14:
+        // The view was sized to its object: the size it asks for follows, and it lays out again.
+        (void)status;
+        (void)second;
+        if (c->view) uiezEnqueueResize(context, c->view);
+        break;
     case 15: kestrum_report(c, status); break;
     default: break;
     }
