@@ -288,7 +288,6 @@ void kestrum_hook_up_control(kestrum_tenant *t)
     IOleControl *control = nullptr;
     if (FAILED(t->object->QueryInterface(IID_IOleControl, reinterpret_cast<void **>(&control))) || !control) return;
     t->control = control;
-    t->kind = TENANT_CONTROL;
     t->control_info.cb = sizeof t->control_info;
     t->control_info_valid = SUCCEEDED(control->GetControlInfo(&t->control_info));
     t->control_sites = new (std::nothrow) control_sites(t);

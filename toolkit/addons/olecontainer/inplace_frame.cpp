@@ -357,9 +357,10 @@ struct toolkit_frame final : frame_host {
     std::string own_title;
     win_border_widths widths{};
     toolkit_frame(ut_context *cx, ui_window *w) : context(cx), window(w), own_title(window_title(cx, w)) {}
+    ui_window *key = nullptr;
     void destroy() override
     {
-        frames().erase(window);
+        frames().erase(key);
         delete this;
     }
     void set_title(int active, const char *name) override
@@ -454,14 +455,17 @@ void kestrum_attach_hosts(kestrum_container *c)
     void *handles[3] = {};
     ui0mgns(c->context, handles);
     auto *mdi_client = static_cast<win_window *>(handles[1]);
-    toolkit_frame *&frame = frames()[window];
+    // With documents inside one main window the frame is the application's, else each window's.
+    ui_window *key = mdi_client ? nullptr : window;
+    toolkit_frame *&frame = frames()[key];
     if (!frame) {
         frame = new (std::nothrow) toolkit_frame(c->context, window);
         if (!frame) {
-            frames().erase(window);
+            frames().erase(key);
             return;
         }
-        frame->frame_window = uiwnzSystemWindow(window);
+        frame->key = key;
+        frame->frame_window = mdi_client ? static_cast<win_window *>(handles[2]) : uiwnzSystemWindow(window);
         frame->mdi = mdi_client ? 1 : 0;
         frame->mdi_client = mdi_client;
     }

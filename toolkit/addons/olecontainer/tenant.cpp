@@ -268,7 +268,7 @@ int kestrum_read_info(const uint8_t in[40], int16_t accepted, tenant_format &for
 
 int16_t kestrum_tenant_kind(const kestrum_tenant *t)
 {
-    return t ? t->kind : 0;
+    return !t ? 0 : t->control ? int16_t(TENANT_CONTROL) : t->kind;
 }
 
 void kestrum_size_tenant(kestrum_tenant *t) { size_tenant(t); }

@@ -1,0 +1,666 @@
+// Activation of tenants: a fake in-process control class "Quendal.Pane" whose objects
+// activate in place through the container's in-place site, ask for its frame and document
+// window, open in a window of their own (the open shading), fire events and report property
+// changes through the container's sinks. Also the sizing rules that size the view to its
+// object.
+#include "kestrum_fixture.h"
+
+namespace kt {
+namespace {
+
+const CLSID pane_class = {0x5A1E7C42, 0x1D2B, 0x4C3A, {0x9E, 0x01, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}};
+const IID pane_events = {0x5A1E7C43, 0x1D2B, 0x4C3A, {0x9E, 0x01, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}};
+
+// Type information: the class implements its dispatch interface (default) and fires the
+// event interface (default, source).
+class PaneTypes final : public ITypeInfo {
+public:
+    explicit PaneTypes(bool klass) : klass_(klass) {}
+    HRESULT QueryInterface(const IID &, void **out) override
+    {
+        *out = this;
+        return S_OK;
+    }
+    uint32_t AddRef() override { return 2; }
+    uint32_t Release() override { return 1; }
+    HRESULT GetTypeAttr(TYPEATTR **out) override
+    {
+        attr_ = TYPEATTR{0, 0, uint16_t(klass_ ? 2 : 0), klass_ ? pane_class : pane_events};
+        *out = &attr_;
+        return S_OK;
+    }
+    void ReleaseTypeAttr(TYPEATTR *) override {}
+    HRESULT GetFuncDesc(uint32_t, FUNCDESC **) override { return TYPE_E_ELEMENTNOTFOUND; }
+    void ReleaseFuncDesc(FUNCDESC *) override {}
+    HRESULT GetVarDesc(uint32_t, VARDESC **) override { return TYPE_E_ELEMENTNOTFOUND; }
+    void ReleaseVarDesc(VARDESC *) override {}
+    HRESULT GetNames(DISPID, BSTR *, uint32_t, uint32_t *) override { return TYPE_E_ELEMENTNOTFOUND; }
+    HRESULT GetIDsOfNames(const char16_t *const *, uint32_t, DISPID *) override { return DISP_E_UNKNOWNNAME; }
+    HRESULT GetDocumentation(DISPID, BSTR *, BSTR *, uint32_t *, BSTR *) override { return TYPE_E_ELEMENTNOTFOUND; }
+    HRESULT GetImplTypeFlags(uint32_t index, int32_t *flags) override
+    {
+        if (!klass_ || index > 1) return TYPE_E_ELEMENTNOTFOUND;
+        *flags = index == 0 ? IMPLTYPEFLAG_FDEFAULT : IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE;
+        return S_OK;
+    }
+    HRESULT GetRefTypeOfImplType(uint32_t index, uint32_t *ref) override
+    {
+        *ref = index;
+        return S_OK;
+    }
+    HRESULT GetRefTypeInfo(uint32_t ref, ITypeInfo **out) override;
+
+private:
+    bool klass_;
+    TYPEATTR attr_{0, 0};
+};
+PaneTypes class_types(true), event_types(false);
+HRESULT PaneTypes::GetRefTypeInfo(uint32_t ref, ITypeInfo **out)
+{
+    *out = ref == 1 ? &event_types : nullptr;
+    return *out ? S_OK : TYPE_E_ELEMENTNOTFOUND;
+}
+
+// One sink per connection point is enough for these tests.
+class Point final : public IConnectionPoint {
+public:
+    Point(IConnectionPointContainer *owner, const IID &iid) : owner_(owner), iid_(iid) {}
+    HRESULT QueryInterface(const IID &, void **out) override
+    {
+        *out = this;
+        return S_OK;
+    }
+    uint32_t AddRef() override { return owner_->AddRef(); }
+    uint32_t Release() override { return owner_->Release(); }
+    HRESULT GetConnectionInterface(IID *iid) override
+    {
+        *iid = iid_;
+        return S_OK;
+    }
+    HRESULT GetConnectionPointContainer(IConnectionPointContainer **out) override
+    {
+        *out = owner_;
+        owner_->AddRef();
+        return S_OK;
+    }
+    HRESULT Advise(IUnknown *sink, uint32_t *cookie) override
+    {
+        if (sink_) return CONNECT_E_CANNOTCONNECT;
+        if (FAILED(sink->QueryInterface(iid_, reinterpret_cast<void **>(&sink_)))) return CONNECT_E_CANNOTCONNECT;
+        *cookie = 7;
+        return S_OK;
+    }
+    HRESULT Unadvise(uint32_t cookie) override
+    {
+        if (cookie != 7 || !sink_) return CONNECT_E_NOCONNECTION;
+        sink_->Release();
+        sink_ = nullptr;
+        return S_OK;
+    }
+    IUnknown *sink_ = nullptr;
+
+private:
+    IConnectionPointContainer *owner_;
+    IID iid_;
+};
+
+class Pane final : public IPersistStorage,
+                   public IOleObject,
+                   public IViewObject,
+                   public IOleInPlaceObject,
+                   public IOleControl,
+                   public IProvideClassInfo,
+                   public IConnectionPointContainer,
+                   public IDispatch {
+public:
+    static Pane *last;
+    Pane() { last = this; }
+    ~Pane()
+    {
+        if (site_) site_->Release();
+        if (last == this) last = nullptr;
+    }
+    HRESULT QueryInterface(const IID &iid, void **out) override
+    {
+        if (iid == IID_IUnknown || iid == IID_IOleObject) *out = static_cast<IOleObject *>(this);
+        else if (iid == IID_IPersistStorage) *out = static_cast<IPersistStorage *>(this);
+        else if (iid == IID_IViewObject) *out = static_cast<IViewObject *>(this);
+        else if (iid == IID_IOleInPlaceObject || iid == IID_IOleWindow) *out = static_cast<IOleInPlaceObject *>(this);
+        else if (iid == IID_IOleControl) *out = static_cast<IOleControl *>(this);
+        else if (iid == IID_IProvideClassInfo) *out = static_cast<IProvideClassInfo *>(this);
+        else if (iid == IID_IConnectionPointContainer) *out = static_cast<IConnectionPointContainer *>(this);
+        else if (iid == IID_IDispatch) *out = static_cast<IDispatch *>(this);
+        else {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        ++refs_;
+        return S_OK;
+    }
+    uint32_t AddRef() override { return ++refs_; }
+    uint32_t Release() override
+    {
+        if (--refs_) return refs_;
+        delete this;
+        return 0;
+    }
+    // IPersistStorage
+    HRESULT GetClassID(CLSID *out) override
+    {
+        *out = pane_class;
+        return S_OK;
+    }
+    HRESULT IsDirty() override { return S_FALSE; }
+    HRESULT InitNew(IStorage *) override { return S_OK; }
+    HRESULT Load(IStorage *) override { return S_OK; }
+    HRESULT Save(IStorage *, int) override { return S_OK; }
+    HRESULT SaveCompleted(IStorage *) override { return S_OK; }
+    // IOleObject
+    HRESULT SetHostNames(const char *, const char *) override { return S_OK; }
+    HRESULT Close(uint32_t) override { return S_OK; }
+    HRESULT DoVerb(int32_t verb) override
+    {
+        verbs.push_back(verb);
+        if (!site_) return E_FAIL;
+        if (verb == OLEIVERB_INPLACEACTIVATE || verb == OLEIVERB_UIACTIVATE) return activate(verb);
+        if (verb == OLEIVERB_OPEN) return site_->OnShowWindow(1);
+        if (verb == OLEIVERB_HIDE) return site_->OnShowWindow(0);
+        return S_OK;
+    }
+    HRESULT Verbs(std::vector<win_ole_verb> *out) override
+    {
+        *out = {{0, "&Edit", 0, 0}, {-2, "&Open", 0, 1}};
+        return S_OK;
+    }
+    HRESULT GetUserClassID(CLSID *out) override
+    {
+        *out = pane_class;
+        return S_OK;
+    }
+    HRESULT SetExtent(uint32_t, int32_t w, int32_t h) override
+    {
+        extent_w = w;
+        extent_h = h;
+        return S_OK;
+    }
+    HRESULT GetExtent(uint32_t, int32_t *w, int32_t *h) override
+    {
+        *w = extent_w;
+        *h = extent_h;
+        return S_OK;
+    }
+    HRESULT Update() override { return S_OK; }
+    HRESULT IsUpToDate() override { return S_OK; }
+    HRESULT GetMiscStatus(uint32_t, uint32_t *status) override
+    {
+        *status = 0;
+        return S_OK;
+    }
+    HRESULT SetClientSite(IOleClientSite *site) override
+    {
+        if (site) site->AddRef();
+        if (site_) site_->Release();
+        site_ = site;
+        return S_OK;
+    }
+    // IViewObject
+    HRESULT Draw(uint32_t, win_dc *, int32_t, int32_t, int32_t, int32_t) override { return S_OK; }
+    // IOleInPlaceObject
+    HRESULT GetWindow(win_window **out) override
+    {
+        *out = nullptr;
+        return S_OK;
+    }
+    HRESULT ContextSensitiveHelp(int32_t) override { return S_OK; }
+    HRESULT InPlaceDeactivate() override
+    {
+        if (!inplace_) return S_OK;
+        IOleInPlaceSite *s = inplace_;
+        inplace_ = nullptr;
+        if (ui_active) s->OnUIDeactivate(0);
+        ui_active = false;
+        s->OnInPlaceDeactivate();
+        s->Release();
+        return S_OK;
+    }
+    HRESULT UIDeactivate() override
+    {
+        if (inplace_ && ui_active) inplace_->OnUIDeactivate(0);
+        ui_active = false;
+        return S_OK;
+    }
+    HRESULT SetObjectRects(const win_ole_rect *position, const win_ole_rect *) override
+    {
+        rects = *position;
+        return S_OK;
+    }
+    HRESULT ReactivateAndUndo() override { return E_NOTIMPL; }
+    // IOleControl
+    HRESULT GetControlInfo(win_control_info *out) override
+    {
+        *out = win_control_info{sizeof *out, nullptr, 0, 0};
+        return S_OK;
+    }
+    HRESULT OnMnemonic(const void *) override { return S_OK; }
+    HRESULT OnAmbientPropertyChange(DISPID) override { return S_OK; }
+    HRESULT FreezeEvents(int32_t) override { return S_OK; }
+    // IProvideClassInfo
+    HRESULT GetClassInfo(ITypeInfo **out) override
+    {
+        *out = &class_types;
+        return S_OK;
+    }
+    // IConnectionPointContainer
+    HRESULT FindConnectionPoint(const IID &iid, IConnectionPoint **out) override
+    {
+        *out = iid == pane_events ? &events : iid == IID_IPropertyNotifySink ? &properties : nullptr;
+        if (!*out) return CONNECT_E_NOCONNECTION;
+        (*out)->AddRef();
+        return S_OK;
+    }
+    // IDispatch: one property, 5, holding an integer.
+    HRESULT GetTypeInfoCount(uint32_t *count) override
+    {
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(uint32_t, LCID, void **) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(const IID &, const char16_t *const *, uint32_t, LCID, DISPID *ids) override
+    {
+        ids[0] = 5;
+        return S_OK;
+    }
+    HRESULT Invoke(DISPID id, const IID &, LCID, uint16_t, DISPPARAMS *, VARIANT *result, EXCEPINFO *,
+                   uint32_t *) override
+    {
+        if (id != 5) return DISP_E_MEMBERNOTFOUND;
+        if (result) {
+            result->vt = VT_I4;
+            result->lVal = value;
+        }
+        return S_OK;
+    }
+
+    // What the tests drive and read.
+    IOleClientSite *site() { return site_; }
+    template <class I> I *ask(const IID &iid)
+    {
+        I *out = nullptr;
+        site_->QueryInterface(iid, reinterpret_cast<void **>(&out));
+        return out;
+    }
+    std::vector<int32_t> verbs;
+    int32_t extent_w = 2540, extent_h = 1270;
+    win_ole_rect rects{};
+    bool ui_active = false;
+    int32_t value = 11;
+    IOleInPlaceFrame *frame = nullptr;
+    IOleInPlaceUIWindow *document = nullptr;
+    win_ole_rect position{}, clip{};
+    win_ole_frame_info info{};
+    Point events{this, pane_events}, properties{this, IID_IPropertyNotifySink};
+
+private:
+    HRESULT activate(int32_t verb)
+    {
+        if (!inplace_) {
+            IOleInPlaceSite *s = ask<IOleInPlaceSite>(IID_IOleInPlaceSite);
+            if (!s) return E_FAIL;
+            if (s->CanInPlaceActivate() != S_OK) {
+                s->Release();
+                return E_FAIL;
+            }
+            inplace_ = s;
+            s->OnInPlaceActivate();
+            s->GetWindowContext(&frame, &document, &position, &clip, &info);
+        }
+        if (verb == OLEIVERB_UIACTIVATE || !ui_active) {
+            ui_active = true;
+            inplace_->OnUIActivate();
+        }
+        return S_OK;
+    }
+    IOleClientSite *site_ = nullptr;
+    IOleInPlaceSite *inplace_ = nullptr;
+    uint32_t refs_ = 1;
+};
+Pane *Pane::last = nullptr;
+
+class PaneFactory final : public IClassFactory {
+public:
+    HRESULT QueryInterface(const IID &, void **out) override
+    {
+        *out = this;
+        return S_OK;
+    }
+    uint32_t AddRef() override { return 2; }
+    uint32_t Release() override { return 1; }
+    HRESULT CreateInstance(IUnknown *, const IID &iid, void **out) override
+    {
+        auto *p = new Pane;
+        const HRESULT h = p->QueryInterface(iid, out);
+        static_cast<IOleObject *>(p)->Release();
+        return h;
+    }
+    HRESULT LockServer(int32_t) override { return S_OK; }
+};
+
+// What the view told its application, and its answers: a veto of verbs, a refusal of edits.
+struct Log {
+    std::vector<uint32_t> events;
+    bool veto = false;
+    int32_t refuse_edit = 0;
+    uintptr_t event_id = 0, event_count = 0;
+    int32_t first_argument = 0;
+    bool has(uint32_t code) const { return std::find(events.begin(), events.end(), code) != events.end(); }
+};
+int log_events(ut_context *, ui_event *event, void *data)
+{
+    auto *log = static_cast<Log *>(data);
+    const auto code = uint32_t(event->word[0]);
+    log->events.push_back(code);
+    if (code == 4213 && log->veto) *reinterpret_cast<uintptr_t *>(event->word[4]) = 0;
+    if (code == 4226) *reinterpret_cast<int32_t *>(event->word[3]) = log->refuse_edit;
+    if (code == 4224) {
+        log->event_id = event->word[2];
+        log->event_count = event->word[3];
+        const auto *values = reinterpret_cast<const ut_prop_value *>(event->word[4]);
+        if (values && log->event_count) log->first_argument = int32_t(values[0].v.u32);
+    }
+    return 0;
+}
+
+class Activation : public Container {
+protected:
+    void SetUp() override
+    {
+        Container::SetUp();
+        static PaneFactory factory;
+        win_co_register_class(pane_class, "Quendal.Pane", &factory);
+    }
+    void TearDown() override
+    {
+        Container::TearDown();
+        win_co_revoke_class(pane_class);
+    }
+    // A view allowing activation in place (or not) holding a new pane.
+    ui_view *pane_view(Log *log, int32_t inplace = 1, int16_t inplacestyle = 3, int16_t resizestyle = 1)
+    {
+        uidc_attrs a{};
+        a.mask = 0x400 | 0x2000 | 0x4;
+        a.doinplace = inplace;
+        a.inplacestyle = inplacestyle;
+        a.resizestyle = resizestyle;
+        ui_view *v = view(&a, log_events, log, 100, 100);
+        uidc_tenant_attrs t{};
+        t.mask = 0x4;
+        t.classname = ui_string{const_cast<char *>("Quendal.Pane"), -1, 0};
+        uidc_tenant *h = nullptr;
+        EXPECT_EQ(uidctc(cx, v, &t, &h), 0);
+        EXPECT_NE(Pane::last, nullptr);
+        return v;
+    }
+};
+
+TEST_F(Activation, APaneActivatesInPlaceInTheViewsFrameAndDeactivatesAgain)
+{
+    Log log;
+    ui_view *v = pane_view(&log);
+    kestrum_container *c = container(v);
+    ASSERT_EQ(c->tenant->kind, TENANT_EMBEDDED);
+    ASSERT_NE(c->tenant->control, nullptr);
+    Pane *pane = Pane::last;
+    ASSERT_EQ(uidctdv(cx, c->handle, OLEIVERB_INPLACEACTIVATE), 0);
+    EXPECT_TRUE(log.has(4218) && log.has(4220));
+    int ui_active = 0;
+    EXPECT_EQ(kestrum_inplace_active_view(cx, &ui_active), v);
+    EXPECT_EQ(ui_active, 1);
+    ASSERT_NE(pane->frame, nullptr);
+    ASSERT_NE(pane->document, nullptr);
+    win_window *frame_window = nullptr;
+    pane->frame->GetWindow(&frame_window);
+    EXPECT_EQ(pane->info.cb, 20u);
+    EXPECT_EQ(pane->info.hwndFrame, frame_window);
+    EXPECT_EQ(pane->clip.right, 32767);
+    EXPECT_EQ(pane->position.right - pane->position.left, 100);
+
+    // Style 3 gives border space; the frame's title follows the active object.
+    win_ole_rect border{};
+    EXPECT_EQ(pane->frame->GetBorder(&border), S_OK);
+    const win_border_widths widths{0, 20, 0, 0};
+    EXPECT_EQ(pane->frame->RequestBorderSpace(&widths), S_OK);
+    EXPECT_EQ(pane->frame->SetBorderSpace(&widths), S_OK);
+    EXPECT_EQ(pane->frame->SetBorderSpace(nullptr), S_OK);
+    EXPECT_EQ(pane->frame->GetBorder(nullptr), E_INVALIDARG);
+    EXPECT_EQ(pane->frame->SetMenu(nullptr, nullptr, nullptr), S_OK) << "nothing saved to restore";
+    // Documents in one main window: the frame is the main window and leaves its title alone,
+    // the document window shows the object's name.
+    void *handles[3] = {};
+    ui0mgns(cx, handles);
+    ASSERT_NE(handles[1], nullptr) << "the tests' application keeps its documents in one main window";
+    EXPECT_EQ(frame_window, handles[2]);
+    EXPECT_EQ(c->mdi, 1);
+    EXPECT_EQ(pane->info.fMDIApp, 1);
+    auto title = [&] {
+        ui_window_attrs a{};
+        a.mask = 0x200;
+        EXPECT_EQ(uiwng(cx, window, &a), 0);
+        std::string text(a.title.text ? a.title.text : "", a.title.text ? size_t(a.title.length) : 0);
+        uizutStringFreeClient(cx, &a.title);
+        return text;
+    };
+    auto *active = reinterpret_cast<IOleInPlaceActiveObject *>(static_cast<IOleInPlaceObject *>(pane));
+    ASSERT_EQ(pane->frame->SetActiveObject(active, u"Pane 1"), S_OK);
+    EXPECT_EQ(title(), "container");
+    ASSERT_EQ(pane->document->SetActiveObject(active, u"Pane 1"), S_OK);
+    EXPECT_EQ(title(), "Pane 1");
+    pane->frame->SetActiveObject(nullptr, nullptr);
+    pane->document->SetActiveObject(nullptr, nullptr);
+
+    kestrum_deactivate(c->tenant);
+    EXPECT_TRUE(log.has(4221) && log.has(4219));
+    EXPECT_EQ(kestrum_inplace_active_view(cx, nullptr), nullptr);
+    EXPECT_EQ(pane->verbs.back(), OLEIVERB_DISCARDUNDOSTATE);
+    pane->frame->Release();
+    pane->document->Release();
+    destroy(v);
+}
+
+TEST_F(Activation, InPlaceStyle0GivesNoBorderSpace)
+{
+    Log log;
+    ui_view *v = pane_view(&log, 1, 0);
+    Pane *pane = Pane::last;
+    ASSERT_EQ(uidctdv(cx, container(v)->handle, OLEIVERB_INPLACEACTIVATE), 0);
+    ASSERT_NE(pane->frame, nullptr);
+    win_ole_rect border{};
+    const win_border_widths widths{4, 4, 4, 4};
+    EXPECT_EQ(pane->frame->GetBorder(&border), INPLACE_E_NOTOOLSPACE);
+    EXPECT_EQ(pane->frame->RequestBorderSpace(&widths), INPLACE_E_NOTOOLSPACE);
+    EXPECT_EQ(pane->frame->SetBorderSpace(&widths), INPLACE_E_NOTOOLSPACE);
+    EXPECT_EQ(pane->document->GetBorder(&border), INPLACE_E_NOTOOLSPACE);
+    pane->frame->Release();
+    pane->document->Release();
+    destroy(v);
+}
+
+TEST_F(Activation, WithoutInPlaceTheObjectFindsNoInPlaceSite)
+{
+    Log log;
+    ui_view *v = pane_view(&log, 0);
+    Pane *pane = Pane::last;
+    EXPECT_EQ(pane->ask<IOleInPlaceSite>(IID_IOleInPlaceSite), nullptr);
+    EXPECT_EQ(pane->ask<IOleControlSite>(IID_IOleControlSite), nullptr);
+    uidctdv(cx, container(v)->handle, OLEIVERB_INPLACEACTIVATE);
+    EXPECT_FALSE(log.has(4218));
+    destroy(v);
+}
+
+TEST_F(Activation, OpeningShadesTheTenantAndVerbsAreVetoedOrRefused)
+{
+    Log log;
+    ui_view *v = pane_view(&log);
+    kestrum_container *c = container(v);
+    Pane *pane = Pane::last;
+    ASSERT_EQ(uidctdv(cx, c->handle, OLEIVERB_OPEN), 0);
+    EXPECT_TRUE(c->tenant->adornments & 0x2);
+    EXPECT_TRUE(log.has(4214));
+    const size_t opened = std::count(log.events.begin(), log.events.end(), 4214u);
+    pane->site()->OnShowWindow(1);
+    EXPECT_EQ(std::count(log.events.begin(), log.events.end(), 4214u), opened) << "no change, nothing done";
+    pane->site()->OnShowWindow(0);
+    EXPECT_FALSE(c->tenant->adornments & 0x2);
+
+    log.veto = true;
+    const size_t run = pane->verbs.size();
+    EXPECT_EQ(uidctdv(cx, c->handle, 0), 1);
+    EXPECT_EQ(pane->verbs.size(), run) << "a vetoed verb runs nothing";
+    log.veto = false;
+    c->tenant->editable = 0;
+    EXPECT_EQ(kestrum_run_verb(c->tenant, 0), 1) << "Edit may change the object";
+    EXPECT_EQ(kestrum_run_verb(c->tenant, OLEIVERB_OPEN), 0) << "Open never does";
+    c->tenant->editable = 1;
+
+    // A control in design mode is not activated, but other verbs run.
+    c->usermode = 0;
+    const size_t before = pane->verbs.size();
+    EXPECT_EQ(kestrum_run_verb(c->tenant, OLEIVERB_INPLACEACTIVATE), 0);
+    EXPECT_EQ(pane->verbs.size(), before);
+    EXPECT_EQ(kestrum_run_verb(c->tenant, 0), 0);
+    EXPECT_EQ(pane->verbs.size(), before + 1);
+    destroy(v);
+}
+
+TEST_F(Activation, TheControlSiteAnswersAmbientsCoordinatesAndLocks)
+{
+    Log log;
+    ui_view *v = pane_view(&log);
+    kestrum_container *c = container(v);
+    Pane *pane = Pane::last;
+    IOleControlSite *site = pane->ask<IOleControlSite>(IID_IOleControlSite);
+    ASSERT_NE(site, nullptr);
+    win_point_l h{25, 25};
+    win_point_f p{};
+    EXPECT_EQ(site->TransformCoords(&h, &p, XFORMCOORDS_HIMETRICTOCONTAINER), S_OK);
+    EXPECT_EQ(p.x, 2.0f);
+    EXPECT_EQ(p.y, -2.0f);
+    p = win_point_f{2.5f, -2.5f};
+    h = win_point_l{};
+    EXPECT_EQ(site->TransformCoords(&h, &p, 0), S_OK);
+    EXPECT_EQ(h.x, 25);
+    EXPECT_EQ(h.y, 25);
+    EXPECT_EQ(site->TransformCoords(nullptr, &p, 0), E_POINTER);
+
+    IDispatch *ambient = pane->ask<IDispatch>(IID_IDispatch);
+    ASSERT_NE(ambient, nullptr);
+    const IID none{};
+    struct row {
+        DISPID id;
+        HRESULT result;
+        VARTYPE type;
+        int32_t value;
+    } rows[] = {{-706, DISP_E_MEMBERNOTFOUND, VT_BOOL, 0}, {-707, DISP_E_MEMBERNOTFOUND, VT_BOOL, 0},
+                {-715, DISP_E_MEMBERNOTFOUND, VT_BOOL, 0}, {-705, S_OK, VT_I4, 1024},
+                {-709, S_OK, VT_BOOL, 1},                  {-703, DISP_E_MEMBERNOTFOUND, VT_BOOL, 0}};
+    for (const row &r : rows) {
+        VARIANT out;
+        EXPECT_EQ(ambient->Invoke(r.id, none, 0, DISPATCH_PROPERTYGET, nullptr, &out, nullptr, nullptr), r.result)
+            << r.id;
+        EXPECT_EQ(out.vt, r.type) << r.id;
+        if (r.result == S_OK) {
+            EXPECT_EQ(r.type == VT_I4 ? out.lVal : out.boolVal, r.value) << r.id;
+        }
+    }
+    VARIANT name;
+    ASSERT_EQ(ambient->Invoke(-702, none, 0, DISPATCH_PROPERTYGET, nullptr, &name, nullptr, nullptr), S_OK);
+    ASSERT_EQ(name.vt, VT_BSTR);
+    EXPECT_EQ(SysStringLen(name.bstrVal), 0u) << "no display name: an empty string";
+    VariantClear(&name);
+    EXPECT_EQ(ambient->Invoke(-705, none, 0, DISPATCH_METHOD, nullptr, &name, nullptr, nullptr),
+              DISP_E_MEMBERNOTFOUND)
+        << "only reading";
+    ambient->Release();
+
+    // A deactivation asked while the control holds the object active waits for the last unlock.
+    ASSERT_EQ(uidctdv(cx, c->handle, OLEIVERB_INPLACEACTIVATE), 0);
+    site->LockInPlaceActive(1);
+    site->LockInPlaceActive(1);
+    kestrum_deactivate(c->tenant);
+    EXPECT_FALSE(log.has(4219));
+    EXPECT_TRUE(c->tenant->deactivate_pending);
+    site->LockInPlaceActive(0);
+    EXPECT_FALSE(log.has(4219));
+    site->LockInPlaceActive(0);
+    EXPECT_TRUE(log.has(4219));
+    site->Release();
+    pane->frame->Release();
+    pane->document->Release();
+    destroy(v);
+}
+
+TEST_F(Activation, ControlEventsAndPropertyChangesReachTheView)
+{
+    Log log;
+    ui_view *v = pane_view(&log);
+    kestrum_container *c = container(v);
+    Pane *pane = Pane::last;
+    EXPECT_EQ(c->tenant->event_iid, pane_events) << "found through the class's type information";
+    ASSERT_NE(pane->events.sink_, nullptr);
+    ASSERT_NE(pane->properties.sink_, nullptr);
+    auto *events = static_cast<IDispatch *>(pane->events.sink_);
+    VARIANT argument;
+    VariantInit(&argument);
+    argument.vt = VT_I4;
+    argument.lVal = 42;
+    DISPPARAMS parameters{&argument, nullptr, 1, 0};
+    const IID none{};
+    EXPECT_EQ(events->Invoke(3, none, 0, DISPATCH_PROPERTYGET, &parameters, nullptr, nullptr, nullptr),
+              DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(events->Invoke(3, none, 0, DISPATCH_METHOD, &parameters, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_TRUE(log.has(4224));
+    EXPECT_EQ(log.event_id, 3u);
+    EXPECT_EQ(log.event_count, 1u);
+    EXPECT_EQ(log.first_argument, 42);
+
+    auto *properties = static_cast<IPropertyNotifySink *>(pane->properties.sink_);
+    log.refuse_edit = 1;
+    EXPECT_EQ(properties->OnRequestEdit(5), S_FALSE);
+    EXPECT_EQ(c->value_before_edit, nullptr);
+    log.refuse_edit = 0;
+    EXPECT_EQ(properties->OnRequestEdit(5), S_OK);
+    ASSERT_NE(c->value_before_edit, nullptr) << "the value before the edit is kept";
+    EXPECT_EQ(properties->OnChanged(5), S_OK);
+    EXPECT_TRUE(log.has(4225));
+    EXPECT_EQ(c->value_before_edit, nullptr);
+
+    // Freeing the tenant breaks both connections while the object is still held.
+    pane->AddRef();
+    ASSERT_EQ(uidctd(cx, c->handle), 0);
+    EXPECT_EQ(pane->events.sink_, nullptr);
+    EXPECT_EQ(pane->properties.sink_, nullptr);
+    EXPECT_EQ(pane->site(), nullptr);
+    static_cast<IOleObject *>(pane)->Release();
+    destroy(v);
+}
+
+TEST_F(Activation, SizingStyles3And4SizeTheViewToTheObject)
+{
+    for (int16_t style : {1, 3, 4}) {
+        Log log;
+        ui_view *v = pane_view(&log, 0, 3, style);
+        kestrum_container *c = container(v);
+        kestrum_size_tenant(c->tenant);
+        // The pane is 2540 by 1270 HIMETRIC: 96 by 48 pixels.
+        EXPECT_EQ(c->tenant->width, 96) << style;
+        EXPECT_EQ(c->tenant->height, 48) << style;
+        ui_view_attrs size{};
+        size.mask = 0x10;
+        uivwg(cx, v, &size);
+        EXPECT_EQ(size.width, style == 1 ? 100 : 96) << style;
+        EXPECT_EQ(size.height, style == 1 ? 100 : 48) << style;
+        destroy(v);
+    }
+}
+
+} // namespace
+} // namespace kt
