@@ -10,6 +10,7 @@
 #include "ole.h"
 #include "win_dc.h"
 #include "rombelt.h"
+#include "win_module.h"
 
 namespace {
 
@@ -311,23 +312,84 @@ int get_entry(ut_context *context, ui_view *view, void *, void *attrs)
     return uivrg(context, view, static_cast<ui_view_attrs *>(attrs));
 }
 
-// The view's background by its pattern name, then the tenant with its adornments. There are
-// no pattern resources here, so a name other than "solid" and "transparent" (or either of
-// them without its colour) falls back to the background colour; without one the toolkit's
-// own background stays.
+// A pattern brush's picture from the module's resources: the "APIPATTERN" resource of the
+// name (width, height, then monochrome rows as a device-dependent bitmap keeps them, each a
+// whole number of 16-bit words), else a bitmap resource of the name. Each pixel is 1 (the
+// brush's background, white) or 0 (its text colour); none when neither is there or the
+// bytes do not hold the size they give.
+win_dc *pattern_picture(uint32_t instance, const std::string &name, uint32_t text_colour)
+{
+    size_t size = 0;
+    const auto *p = static_cast<const uint8_t *>(win_module_data(instance, "APIPATTERN", name.c_str(), &size));
+    if (p && size >= 4) {
+        const int w = p[0] | p[1] << 8, h = p[2] | p[3] << 8;
+        const size_t stride = size_t((w + 15) / 16) * 2;
+        if (w > 0 && h > 0 && w <= 4096 && h <= 4096 && size - 4 >= stride * size_t(h)) {
+            win_dc *dc = win_dc_create(w, h);
+            if (!dc) return nullptr;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const bool one = (p[4 + size_t(y) * stride + size_t(x / 8)] >> (7 - x % 8)) & 1;
+                    win_dc_set_pixel(dc, x, y, one ? 0xFFFFFF : text_colour);
+                }
+            return dc;
+        }
+    }
+    const auto *bitmap = static_cast<const uint8_t *>(win_module_data(instance, "BITMAP", name.c_str(), &size));
+    return bitmap ? win_dib_to_dc(bitmap, size) : nullptr;
+}
+
+// The view's background by its pattern name, then the tenant with its adornments: "solid"
+// with a foreground colour fills with it, "transparent" with a background colour with that;
+// any other name (or either without its colour) is a pattern resource of the program's
+// module, laid from the view's screen origin in steps of 8; without one the background
+// colour fills, and without that the toolkit's own background stays.
 void paint(ut_context *context, kestrum_container *c)
 {
     int32_t fill = 0;
     const bool solid = strcasecmp(c->pattern.c_str(), "solid") == 0;
-    if (solid && c->foreground) fill = c->foreground;
-    else if (c->background) fill = c->background;
+    const bool transparent = strcasecmp(c->pattern.c_str(), "transparent") == 0;
+    win_dc *pattern = nullptr;
+    if (solid && c->foreground) {
+        fill = c->foreground;
+    } else if (transparent && c->background) {
+        fill = c->background;
+    } else if (!c->pattern.empty()) {
+        void *handles[3] = {};
+        ui0mgns(context, handles);
+        uint32_t text_colour = 0;
+        if (c->foreground) text_colour = uicpzColorRef(context, uiwngp(context, uivwzWindow(c->view)), c->foreground);
+        pattern = pattern_picture(uint32_t(reinterpret_cast<uintptr_t>(handles[0])), c->pattern, text_colour);
+    }
+    if (!fill && !pattern && c->background) fill = c->background;
     if (fill) {
         const int32_t previous = uigrgf(context);
         uigrsf(context, fill);
         const ui_rect all{0, 0, int16_t(c->width), int16_t(c->height)};
         uiofrt(context, &all);
         uigrsf(context, previous);
+    } else if (pattern && c->width > 0 && c->height > 0) {
+        ui_point origin{0, 0}, screen{};
+        uivwtd(context, c->view, &origin, &screen);
+        const int ox = screen.x % 8, oy = screen.y % 8;
+        const int pw = win_dc_width(pattern), ph = win_dc_height(pattern);
+        if (win_dc *laid = win_dc_create(c->width, c->height)) {
+            for (int y = 0; y < c->height; ++y)
+                for (int x = 0; x < c->width; ++x)
+                    win_dc_set_pixel(laid, x, y,
+                                     win_dc_get_pixel(pattern, ((x - ox) % pw + pw) % pw, ((y - oy) % ph + ph) % ph));
+            ui_native_handle native{0, laid};
+            ui_bitmap_attrs attrs{};
+            attrs.mask = 0x2;
+            attrs.native = &native;
+            if (ui_surface *bitmap = uibmc(context, &attrs)) {
+                uiobm(context, bitmap, nullptr, nullptr);
+                uibmd(context, bitmap);
+            }
+            win_dc_destroy(laid);
+        }
     }
+    if (pattern) win_dc_destroy(pattern);
     kestrum_tenant *t = c->tenant;
     if (!t) return;
     const int w = t->width > 0 ? t->width : c->width, h = t->height > 0 ? t->height : c->height;

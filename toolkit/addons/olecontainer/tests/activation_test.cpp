@@ -4,6 +4,8 @@
 // changes through the container's sinks. Also the sizing rules that size the view to its
 // object.
 #include "kestrum_fixture.h"
+#include "kolvane_drawing.h"
+#include "win_module.h"
 
 namespace kt {
 namespace {
@@ -660,6 +662,78 @@ TEST_F(Activation, SizingStyles3And4SizeTheViewToTheObject)
         EXPECT_EQ(size.height, style == 1 ? 100 : 48) << style;
         destroy(v);
     }
+}
+
+} // namespace
+} // namespace kt
+
+namespace kt {
+namespace {
+
+// A pattern resource of the program's module fills the view, laid from its screen origin:
+// ones white, zeros in the foreground colour; "solid" without its colour looks for a
+// resource of that name too and, without one, fills with the background colour.
+TEST_F(Container, APatternResourceFillsTheViewFromItsScreenOrigin)
+{
+    ui_colour red{};
+    red.mask = 0x2;
+    red.red = 0xFFFF;
+    int32_t index = 0;
+    ASSERT_EQ(uicoad(cx, uiwngp(cx, window), &red, &index), 0);
+    void *handles[3] = {};
+    ui0mgns(cx, handles);
+    const auto instance = uint32_t(reinterpret_cast<uintptr_t>(handles[0]));
+    // 2 by 2, rows padded to 16 bits: 10 and 01.
+    const uint8_t checks[] = {2, 0, 2, 0, 0x80, 0x00, 0x40, 0x00};
+    win_module_add_data(instance, "APIPATTERN", "Checks", checks, sizeof checks);
+
+    struct row {
+        const char *pattern;
+        bool checked;
+    } rows[] = {{"solid", false}, {"checks", true}};
+    std::vector<ui_view *> made;
+    int16_t x = 5;
+    for (const row &r : rows) {
+        ui_view_attrs g{};
+        g.mask = 0x4 | 0x10 | 0x4000 | 0x10000;
+        g.x = x;
+        g.y = 7;
+        g.width = 12;
+        g.height = 10;
+        x = int16_t(x + 21);
+        g.foreground = r.checked ? index : 0;
+        g.pattern = ui_string{const_cast<char *>(r.pattern), -1, 0};
+        if (!r.checked) {
+            g.mask |= 0x8000;
+            g.background = index;
+        }
+        uidc_attrs a{};
+        ui_view *v = uidcc(cx, uiwnzContentView(window), &g, &a);
+        ASSERT_NE(v, nullptr);
+        views.push_back(v);
+        made.push_back(v);
+        uivwmp(cx, v);
+    }
+    uiwnsh(cx, window);
+    for (ui_view *v : made) uivwad(cx, v, nullptr);
+    pump();
+    for (size_t i = 0; i < made.size(); ++i) {
+        const row &r = rows[i];
+        ui_point origin{0, 0}, screen{};
+        uivwtd(cx, made[i], &origin, &screen);
+        auto *system = static_cast<win_window *>(ui0mgwh(cx, window));
+        int left = 0, top = 0;
+        win_client_to_screen(system, &left, &top);
+        const win_dc *raster = win_window_raster(system);
+        const int x0 = screen.x - left, y0 = screen.y - top, ox = screen.x % 8, oy = screen.y % 8;
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 12; ++x) {
+                const int px = ((x - ox) % 2 + 2) % 2, py = ((y - oy) % 2 + 2) % 2;
+                const uint32_t want = r.checked && px == py ? 0xFFFFFFu : 0x0000FFu;
+                ASSERT_EQ(win_dc_get_pixel(raster, x0 + x, y0 + y), want) << r.pattern << " at " << x << "," << y;
+            }
+    }
+    win_module_clear_texts(instance);
 }
 
 } // namespace
