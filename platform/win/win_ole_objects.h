@@ -20,6 +20,7 @@
 
 struct win_dc;
 struct IOleClientSite;
+struct IAdviseSink;
 
 extern const IID IID_IOleObject, IID_IViewObject, IID_IOleLink;
 extern const CLSID CLSID_StaticMetafile, CLSID_StaticDib;
@@ -74,6 +75,9 @@ protected:
 struct IViewObject : IUnknown {
     // Draws the aspect into the rectangle (left, top, right, bottom) of the context.
     virtual HRESULT Draw(uint32_t aspect, win_dc *dc, int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
+    // The container's sink told of changes to the aspect's drawing (none to stop); objects
+    // that never change need not take it.
+    virtual HRESULT SetAdvise(uint32_t, uint32_t, IAdviseSink *) { return E_NOTIMPL; }
 
 protected:
     ~IViewObject() = default;

@@ -61,6 +61,7 @@ struct kestrum_tenant {
     // The COM side (tenant_sites.cpp): the tenant's identity, its site objects, the object's
     // in-place interface while it is active in place.
     uint32_t refs = 1;
+    uint32_t data_connection = 0;  // the data advise on the object, 0 for none
     IUnknown *identity = nullptr;
     struct tenant_sites *sites = nullptr;
     IOleInPlaceObject *inplace = nullptr;

@@ -80,6 +80,21 @@ int hook_up(kestrum_tenant *t, IUnknown *object, const tenant_format &format)
     }
     if (!c->hostappname.empty()) ole->SetHostNames(c->hostappname.c_str(), c->hostappname.c_str());
     if (int status = kestrum_make_sites(t)) return status;
+    // The object tells the container of changes to its drawing and its data through the
+    // advise sink, and calls it back through the client site.
+    IViewObject *view = nullptr;
+    if (SUCCEEDED(object->QueryInterface(IID_IViewObject, reinterpret_cast<void **>(&view)))) {
+        view->SetAdvise(t->format.aspect, 0, kestrum_advise_sink(t));
+        view->Release();
+    }
+    IDataObject *data = nullptr;
+    if (SUCCEEDED(object->QueryInterface(IID_IDataObject, reinterpret_cast<void **>(&data)))) {
+        FORMATETC wanted{t->format.format, nullptr, t->format.aspect ? t->format.aspect : 1, -1,
+                         t->format.medium ? t->format.medium : TYMED_HGLOBAL};
+        uint32_t connection = 0;
+        if (SUCCEEDED(data->DAdvise(&wanted, 1, kestrum_advise_sink(t), &connection))) t->data_connection = connection;
+        data->Release();
+    }
     ole->SetClientSite(kestrum_client_site(t));
     kestrum_hook_up_control(t);
     return 0;

@@ -246,6 +246,20 @@ void kestrum_drop_sites(kestrum_tenant *t)
         if (t->inplace) t->inplace->Release();
         t->inplace = nullptr;
     }
+    if (t->object) {
+        IViewObject *view = nullptr;
+        if (SUCCEEDED(t->object->QueryInterface(IID_IViewObject, reinterpret_cast<void **>(&view)))) {
+            view->SetAdvise(t->format.aspect, 0, nullptr);
+            view->Release();
+        }
+        IDataObject *data = nullptr;
+        if (t->data_connection &&
+            SUCCEEDED(t->object->QueryInterface(IID_IDataObject, reinterpret_cast<void **>(&data)))) {
+            data->DUnadvise(t->data_connection);
+            data->Release();
+        }
+        t->data_connection = 0;
+    }
     if (t->ole) t->ole->SetClientSite(nullptr);
     delete t->sites;
     t->sites = nullptr;

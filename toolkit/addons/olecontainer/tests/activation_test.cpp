@@ -120,6 +120,7 @@ public:
     ~Pane()
     {
         if (site_) site_->Release();
+        if (advise) advise->Release();
         if (last == this) last = nullptr;
     }
     HRESULT QueryInterface(const IID &iid, void **out) override
@@ -207,6 +208,13 @@ public:
     }
     // IViewObject
     HRESULT Draw(uint32_t, win_dc *, int32_t, int32_t, int32_t, int32_t) override { return S_OK; }
+    HRESULT SetAdvise(uint32_t, uint32_t, IAdviseSink *sink) override
+    {
+        if (sink) sink->AddRef();
+        if (advise) advise->Release();
+        advise = sink;
+        return S_OK;
+    }
     // IOleInPlaceObject
     HRESULT GetWindow(win_window **out) override
     {
@@ -292,6 +300,7 @@ public:
         return out;
     }
     std::vector<int32_t> verbs;
+    IAdviseSink *advise = nullptr;
     int32_t extent_w = 2540, extent_h = 1270;
     win_ole_rect rects{};
     bool ui_active = false;
@@ -466,6 +475,39 @@ TEST_F(Activation, APaneActivatesInPlaceInTheViewsFrameAndDeactivatesAgain)
     pane->frame->Release();
     pane->document->Release();
     destroy(v);
+}
+
+TEST_F(Activation, TheObjectsChangesReachTheViewThroughTheAdviseSink)
+{
+    Log log;
+    ui_view *v = pane_view(&log);
+    kestrum_container *c = container(v);
+    Pane *pane = Pane::last;
+    ASSERT_NE(pane->advise, nullptr);
+    c->modified = false;
+    pane->advise->OnViewChange(4, -1);
+    EXPECT_FALSE(log.has(4211)) << "not the aspect drawn";
+    pane->advise->OnViewChange(1, -1);
+    EXPECT_TRUE(log.has(4211));
+    pane->advise->OnDataChange();
+    EXPECT_TRUE(log.has(4212));
+    EXPECT_TRUE(c->modified);
+    pane->advise->OnClose();
+    EXPECT_TRUE(log.has(4215));
+    IMoniker *moniker = nullptr;
+    EXPECT_EQ(pane->site()->GetMoniker(0, OLEWHICHMK_CONTAINER, &moniker), E_FAIL) << "no client document";
+    uidc_attrs a{};
+    a.mask = 0x80;
+    a.clientdocname = ui_string{const_cast<char *>("/tmp/report.doc"), -1, 0};
+    ASSERT_EQ(uidcs(cx, v, &a), 0);
+    ASSERT_EQ(pane->site()->GetMoniker(0, OLEWHICHMK_CONTAINER, &moniker), S_OK);
+    std::string name;
+    moniker->GetDisplayName(&name);
+    EXPECT_EQ(name, "/tmp/report.doc");
+    moniker->Release();
+    EXPECT_EQ(pane->site()->GetMoniker(0, 2, &moniker), E_FAIL);
+    destroy(v);
+    EXPECT_EQ(Pane::last, nullptr) << "the object was released with its view";
 }
 
 TEST_F(Activation, InPlaceStyle0GivesNoBorderSpace)
