@@ -88,6 +88,10 @@ protected:
 struct IOleLink : IUnknown {
     virtual HRESULT SetSourceDisplayName(const char *name) = 0;
     virtual HRESULT GetSourceDisplayName(std::string *out) = 0;
+    // How the link follows its source: 1 automatically, 3 only when asked. Links that do not
+    // say are updated only when asked.
+    virtual HRESULT SetUpdateOptions(uint32_t) { return E_NOTIMPL; }
+    virtual HRESULT GetUpdateOptions(uint32_t *) { return E_NOTIMPL; }
 
 protected:
     ~IOleLink() = default;

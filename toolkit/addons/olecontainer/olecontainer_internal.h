@@ -75,6 +75,7 @@ struct kestrum_tenant {
     uint32_t event_cookie = 0, property_cookie = 0;
     bool control_info_valid = false, property_notifications = true;
     win_control_info control_info{};
+    bool link_valid = true;  // the link's source was found when last set or updated
 };
 
 // ---- the container (container_view.cpp) ----------------------------------------------
@@ -155,6 +156,8 @@ std::vector<uint8_t> kestrum_tenant_picture(const kestrum_tenant *t);
 int kestrum_tenant_verb(kestrum_container *c, int32_t verb);
 // The tenant's size by the container's sizing rule.
 void kestrum_size_tenant(kestrum_tenant *t);
+// Loads the tenant's object again from its object storage (after its class changed).
+int kestrum_reload_object(kestrum_tenant *t);
 // Saves the object into its object storage (nothing else); 0 or the status.
 int kestrum_save_object(kestrum_tenant *t);
 
@@ -187,6 +190,16 @@ int kestrum_control_dispatch(kestrum_tenant *t, IDispatch **out);
 int kestrum_event_type_info(kestrum_tenant *t, ITypeInfo **out);
 int kestrum_properties_verb(kestrum_tenant *t);
 
+// ---- links and conversion (links.cpp) -------------------------------------------------
+// The links dialog on the tenant, and the convert dialog (activate: show the object after).
+int kestrum_edit_links(kestrum_tenant *t);
+int kestrum_convert(kestrum_tenant *t, int activate);
+// The links of a group's members: edited in the dialog, or brought up to date (the automatic
+// ones) with the title given to the progress dialog.
+int kestrum_group_edit_links(const std::vector<kestrum_container *> &members, win_window *owner);
+int kestrum_group_update_links(const std::vector<kestrum_container *> &members, win_window *owner,
+                               const std::string &title);
+
 // ---- the in-place frame (inplace_frame.cpp) ------------------------------------------
 // The hosts of the view's toolkit window given to the container (doinplace 1), and taken back.
 void kestrum_attach_hosts(kestrum_container *c);
@@ -216,4 +229,6 @@ int kestrum_make_from_data(kestrum_container *c, IDataObject *data, const tenant
 
 // ---- pop-up menu (popup_menu.cpp) ----------------------------------------------------
 int kestrum_show_popup(kestrum_container *c, int32_t x, int32_t y);
+// The insert-object dialog's choice made the tenant: 0 (also when cancelled) or the status.
+int kestrum_insert_object(kestrum_container *c);
 void kestrum_run_command(kestrum_container *c, int code);

@@ -407,6 +407,19 @@ int kestrum_load_tenant(kestrum_container *c, int display, IStorage *storage)
     return 0;
 }
 
+int kestrum_reload_object(kestrum_tenant *t)
+{
+    if (!t->object_storage) return 1;
+    const tenant_format format = t->format;
+    release_object(t);
+    IUnknown *object = nullptr;
+    const HRESULT h = win_ole_load(t->object_storage, &object);
+    if (FAILED(h)) return mapped(h);
+    const int status = hook_up(t, object, format);
+    if (status == 0) size_tenant(t);
+    return status;
+}
+
 int kestrum_save_tenant(kestrum_container *c)
 {
     kestrum_tenant *t = c->tenant;

@@ -393,18 +393,13 @@ int uidctgv(ut_context *context, uidc_tenant *h, int32_t count, const int32_t *n
 int uidctcl(ut_context *, uidc_tenant *h)
 {
     if (!h || !h->tenant) return 1;
-    if (h->tenant->ole) {
-        h->tenant->ole->DoVerb(OLEIVERB_HIDE);
-        h->tenant->ole->Close(1);
-    }
+    kestrum_close_tenant(h->tenant);
     return 0;
 }
 
-// The links dialog: no link editing is offered here; the dialog answers as cancelled for a
-// link and is not shown for other tenants.
 int uidctel(ut_context *, uidc_tenant *h)
 {
-    return h && h->tenant && h->tenant->kind == TENANT_LINK ? 0 : 1;
+    return h && h->tenant ? kestrum_edit_links(h->tenant) : 1;
 }
 
 int uidctgu(ut_context *, uidc_tenant *h, IUnknown **out)
@@ -416,32 +411,41 @@ int uidctgu(ut_context *, uidc_tenant *h, IUnknown **out)
 }
 
 // No tenant is ever active in place here.
-int uidctva(ut_context *, uidc_tenant *)
+int uidctva(ut_context *, uidc_tenant *h)
 {
-    return 0;
+    return h && h->tenant && h->tenant->inplace ? 1 : 0;
 }
 
 int uidctvd(ut_context *, uidc_tenant *h)
 {
-    if (h && h->tenant && h->tenant->ole) h->tenant->ole->DoVerb(OLEIVERB_HIDE);
+    if (!h || !h->tenant) return 0;
+    kestrum_tenant *t = h->tenant;
+    uint32_t status = 0;
+    // An object that wants to be active while it is visible keeps that; only its user
+    // interface goes.
+    if (t->container && t->container->doinout && t->ole && SUCCEEDED(t->ole->GetMiscStatus(t->format.aspect, &status)) &&
+        (status & OLEMISC_ACTIVATEWHENVISIBLE))
+        kestrum_ui_deactivate(t);
+    else
+        kestrum_deactivate(t);
     return 0;
 }
 
-// The convert dialog answers as cancelled.
 int uidctcn(ut_context *, uidc_tenant *h)
 {
-    return h && h->tenant ? 0 : 1;
+    return h && h->tenant ? kestrum_convert(h->tenant, 0) : 1;
 }
 
-// Property pages and the about box belong to controls, which this container does not hold.
-int uidctrp(ut_context *, uidc_tenant *)
+int uidctrp(ut_context *, uidc_tenant *h)
 {
-    return 1;
+    return h && h->tenant ? kestrum_properties_verb(h->tenant) : 1;
 }
 
-int uidctab(ut_context *, uidc_tenant *)
+// The control's about box is its method -552.
+int uidctab(ut_context *, uidc_tenant *h)
 {
-    return 1;
+    if (!h || !h->tenant || !h->tenant->control) return 1;
+    return kestrum_control_invoke(h->tenant, -552, DISPATCH_METHOD, nullptr, nullptr);
 }
 
 int uidctga(ut_context *context, uidc_tenant *h, uat_object **out)
