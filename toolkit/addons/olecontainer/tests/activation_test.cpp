@@ -780,3 +780,152 @@ TEST_F(Container, APatternResourceFillsTheViewFromItsScreenOrigin)
 
 } // namespace
 } // namespace kt
+
+namespace kt {
+namespace {
+
+// A compound file holding a sketch that can be linked to.
+std::string sketch_file(TemporaryFolder &folder, const char *name)
+{
+    const std::string path = folder.file(name);
+    IStorage *file = nullptr;
+    EXPECT_EQ(win_stg_create_docfile(path.c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &file), S_OK);
+    IUnknown *object = nullptr;
+    EXPECT_EQ(win_ole_create(sketch_link_class, file, &object), S_OK);
+    IPersistStorage *persist = nullptr;
+    object->QueryInterface(IID_IPersistStorage, reinterpret_cast<void **>(&persist));
+    win_ole_save(persist, file, 1);
+    persist->Release();
+    object->Release();
+    file->Release();
+    return path;
+}
+
+std::string source_of(kestrum_tenant *t)
+{
+    IOleLink *link = nullptr;
+    std::string source;
+    if (SUCCEEDED(t->object->QueryInterface(IID_IOleLink, reinterpret_cast<void **>(&link)))) {
+        link->GetSourceDisplayName(&source);
+        link->Release();
+    }
+    return source;
+}
+
+TEST_F(Container, TheLinksDialogChangesUpdatesAndBreaksALink)
+{
+    ui_view *v = view();
+    kestrum_container *c = container(v);
+    const std::string first = sketch_file(folder, "first.sk"), second = sketch_file(folder, "second.sk");
+    // The pop-up's Insert Object, answered with a link.
+    win_script_dialog_text(("link " + first).c_str());
+    kestrum_run_command(c, 208);
+    ASSERT_NE(c->tenant, nullptr);
+    ASSERT_EQ(c->tenant->kind, TENANT_LINK);
+    uidc_tenant *h = nullptr;
+    uidcgt(cx, v, &h);
+    c->modified = false;
+    EXPECT_EQ(uidctel(cx, h), 0) << "cancelled";
+    EXPECT_FALSE(c->modified);
+
+    win_script_dialog_text(("source " + second).c_str());
+    ASSERT_EQ(uidctel(cx, h), 0);
+    EXPECT_EQ(source_of(c->tenant), second);
+    EXPECT_TRUE(c->tenant->link_valid) << "the file names a class";
+    EXPECT_TRUE(c->modified);
+    win_script_dialog_text(("source " + folder.file("missing.sk")).c_str());
+    ASSERT_EQ(uidctel(cx, h), 0);
+    EXPECT_FALSE(c->tenant->link_valid);
+
+    auto *sketch = static_cast<Sketch *>(static_cast<IOleObject *>(c->tenant->ole));
+    sketch->stale = true;
+    const int updates = Sketch::updates;
+    win_script_dialog_text("manual;update");
+    ASSERT_EQ(uidctel(cx, h), 0);
+    EXPECT_EQ(Sketch::updates, updates + 1);
+    uint32_t options = 0;
+    IOleLink *link = nullptr;
+    c->tenant->object->QueryInterface(IID_IOleLink, reinterpret_cast<void **>(&link));
+    link->GetUpdateOptions(&options);
+    link->Release();
+    EXPECT_EQ(options, 3u);
+
+    // The pop-up's Links command, breaking the link: the tenant is a picture from then on.
+    win_script_dialog_text("break");
+    kestrum_run_command(c, 205);
+    EXPECT_EQ(c->tenant->kind, TENANT_STATIC);
+    EXPECT_EQ(source_of(c->tenant), "");
+    EXPECT_EQ(uidctcn(cx, h), 1) << "a picture is not converted";
+    destroy(v);
+}
+
+TEST_F(Container, AGroupUpdatesItsAutomaticLinksAndOffersTheLinksDialog)
+{
+    ui_view *a = view(), *b = view();
+    const std::string path = sketch_file(folder, "shared.sk");
+    for (ui_view *v : {a, b}) {
+        win_script_dialog_text(("link " + path).c_str());
+        ASSERT_EQ(uidcit(cx, v), 0);
+        ASSERT_EQ(container(v)->tenant->kind, TENANT_LINK);
+        static_cast<Sketch *>(static_cast<IOleObject *>(container(v)->tenant->ole))->stale = true;
+    }
+    // b's link is updated only when asked.
+    IOleLink *link = nullptr;
+    container(b)->tenant->object->QueryInterface(IID_IOleLink, reinterpret_cast<void **>(&link));
+    link->SetUpdateOptions(3);
+    link->Release();
+    kestrum_group *g = nullptr;
+    uidc_group_attrs attrs{};
+    attrs.mask = 0x1 | 0x2;
+    attrs.window = window;
+    ui_view *members[] = {a, b};
+    attrs.itemcnt = 2;
+    attrs.itemarr = members;
+    ASSERT_EQ(uidcpc(cx, &attrs, &g), 0);
+    const int updates = Sketch::updates;
+    ASSERT_EQ(uidcpul(cx, g), 0);
+    EXPECT_EQ(Sketch::updates, updates + 1) << "only the automatic link";
+    // The links dialog of the group works on its first link.
+    win_script_dialog_text("update");
+    ASSERT_EQ(uidcpel(cx, g), 0);
+    EXPECT_EQ(Sketch::updates, updates + 1) << "the first link is up to date already";
+    uidcpd(cx, g);
+}
+
+TEST_F(Container, ConvertShowsAnotherAspectOrChangesTheClass)
+{
+    static PaneFactory panes;
+    win_co_register_class(pane_class, "Quendal.Pane", &panes);
+    ui_view *v = view();
+    kestrum_container *c = container(v);
+    win_script_dialog_text("new Quendal.Sketch");
+    ASSERT_EQ(uidcit(cx, v), 0);
+    uidc_tenant *h = nullptr;
+    uidcgt(cx, v, &h);
+    EXPECT_EQ(uidctcn(cx, h), 0) << "cancelled";
+    EXPECT_EQ(c->tenant->format.aspect, 1u);
+    win_script_dialog_text("icon");
+    ASSERT_EQ(uidctcn(cx, h), 0);
+    EXPECT_EQ(c->tenant->format.aspect, uint32_t(DVASPECT_ICON));
+    EXPECT_EQ(c->tenant->display_state, 2);
+    win_script_dialog_text("content");
+    kestrum_run_command(c, 210);
+    EXPECT_EQ(c->tenant->format.aspect, 1u);
+
+    win_script_dialog_text("convert Quendal.Pane");
+    ASSERT_EQ(uidctcn(cx, h), 0);
+    CLSID now{};
+    c->tenant->ole->GetUserClassID(&now);
+    EXPECT_EQ(now, pane_class);
+    ASSERT_NE(Pane::last, nullptr);
+    EXPECT_EQ(Pane::last->site(), kestrum_client_site(c->tenant)) << "the new object is hooked up";
+    CLSID stored{};
+    win_read_class_stg(c->tenant->object_storage, &stored);
+    EXPECT_EQ(stored, pane_class);
+    EXPECT_TRUE(c->modified);
+    destroy(v);
+    win_co_revoke_class(pane_class);
+}
+
+} // namespace
+} // namespace kt
