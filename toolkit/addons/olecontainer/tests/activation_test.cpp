@@ -6,6 +6,7 @@
 #include "kestrum_fixture.h"
 #include "kolvane_drawing.h"
 #include "win_module.h"
+#include "rombelt.h"
 
 namespace kt {
 namespace {
@@ -63,6 +64,54 @@ HRESULT PaneTypes::GetRefTypeInfo(uint32_t ref, ITypeInfo **out)
     return *out ? S_OK : TYPE_E_ELEMENTNOTFOUND;
 }
 
+// The pane's dispatch interface: one method, the about box (-552).
+class PaneMethods final : public ITypeInfo {
+public:
+    HRESULT QueryInterface(const IID &, void **out) override
+    {
+        *out = this;
+        return S_OK;
+    }
+    uint32_t AddRef() override { return 2; }
+    uint32_t Release() override { return 1; }
+    HRESULT GetTypeAttr(TYPEATTR **out) override
+    {
+        *out = &attr_;
+        return S_OK;
+    }
+    void ReleaseTypeAttr(TYPEATTR *) override {}
+    HRESULT GetFuncDesc(uint32_t index, FUNCDESC **out) override
+    {
+        if (index) return TYPE_E_ELEMENTNOTFOUND;
+        *out = &about_;
+        return S_OK;
+    }
+    void ReleaseFuncDesc(FUNCDESC *) override {}
+    HRESULT GetVarDesc(uint32_t, VARDESC **) override { return TYPE_E_ELEMENTNOTFOUND; }
+    void ReleaseVarDesc(VARDESC *) override {}
+    HRESULT GetNames(DISPID, BSTR *names, uint32_t max, uint32_t *count) override
+    {
+        *count = 0;
+        if (max) names[(*count)++] = bstr_from_utf8("AboutBox");
+        return S_OK;
+    }
+    HRESULT GetIDsOfNames(const char16_t *const *, uint32_t count, DISPID *ids) override
+    {
+        for (uint32_t i = 0; i < count; ++i) ids[i] = -552;
+        return S_OK;
+    }
+    HRESULT GetDocumentation(DISPID, BSTR *, BSTR *doc, uint32_t *, BSTR *) override
+    {
+        if (doc) *doc = bstr_from_utf8("Shows the about box.");
+        return S_OK;
+    }
+
+private:
+    TYPEATTR attr_{1, 0};
+    FUNCDESC about_{-552, 0, 0, nullptr, DISPATCH_METHOD};
+};
+PaneMethods pane_methods;
+
 // One sink per connection point is enough for these tests.
 class Point final : public IConnectionPoint {
 public:
@@ -119,6 +168,7 @@ public:
     Pane() { last = this; }
     ~Pane()
     {
+        for (VARIANT &v : stock) VariantClear(&v);
         if (site_) site_->Release();
         if (advise) advise->Release();
         if (last == this) last = nullptr;
@@ -274,15 +324,36 @@ public:
         *count = 0;
         return S_OK;
     }
-    HRESULT GetTypeInfo(uint32_t, LCID, void **) override { return E_NOTIMPL; }
+    HRESULT GetTypeInfo(uint32_t, LCID, void **info) override
+    {
+        *info = static_cast<ITypeInfo *>(&pane_methods);
+        return S_OK;
+    }
     HRESULT GetIDsOfNames(const IID &, const char16_t *const *, uint32_t, LCID, DISPID *ids) override
     {
         ids[0] = 5;
         return S_OK;
     }
-    HRESULT Invoke(DISPID id, const IID &, LCID, uint16_t, DISPPARAMS *, VARIANT *result, EXCEPINFO *,
-                   uint32_t *) override
+    // Property 5 holds an integer; the stock properties keep what was put; -552 is the about box.
+    HRESULT Invoke(DISPID id, const IID &, LCID, uint16_t flags, DISPPARAMS *parameters, VARIANT *result,
+                   EXCEPINFO *, uint32_t *) override
     {
+        if (id == -552) {
+            ++about_boxes;
+            return S_OK;
+        }
+        if (id <= -501 && id >= -518) {
+            if (flags & DISPATCH_PROPERTYPUT) {
+                if (!parameters || parameters->cArgs != 1 || parameters->cNamedArgs != 1 ||
+                    parameters->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT)
+                    return DISP_E_PARAMNOTFOUND;
+                VariantClear(&stock[-id]);
+                VariantCopy(&stock[-id], &parameters->rgvarg[0]);
+                return S_OK;
+            }
+            if (stock[-id].vt == VT_EMPTY) return DISP_E_MEMBERNOTFOUND;
+            return VariantCopy(result, &stock[-id]);
+        }
         if (id != 5) return DISP_E_MEMBERNOTFOUND;
         if (result) {
             result->vt = VT_I4;
@@ -301,6 +372,8 @@ public:
     }
     std::vector<int32_t> verbs;
     IAdviseSink *advise = nullptr;
+    VARIANT stock[519] = {};
+    int about_boxes = 0;
     int32_t extent_w = 2540, extent_h = 1270;
     win_ole_rect rects{};
     bool ui_active = false;
@@ -508,6 +581,60 @@ TEST_F(Activation, TheObjectsChangesReachTheViewThroughTheAdviseSink)
     EXPECT_EQ(pane->site()->GetMoniker(0, 2, &moniker), E_FAIL);
     destroy(v);
     EXPECT_EQ(Pane::last, nullptr) << "the object was released with its view";
+}
+
+TEST_F(Activation, AControlsStockPropertiesMethodsAndAboutBox)
+{
+    ui_colour yellow{};
+    yellow.mask = 0x2;
+    yellow.red = 0xFFFF;
+    yellow.green = 0x8000;
+    int32_t index = 0;
+    ASSERT_EQ(uicoad(cx, uiwngp(cx, window), &yellow, &index), 0);
+    // The program has started the automation layer, whose method descriptions the list holds.
+    uat_start start{0x1, 2, nullptr, nullptr, nullptr, nullptr};
+    ASSERT_EQ(uatlst(cx, &start), 0);
+    Log log;
+    ui_view *v = pane_view(&log);
+    uidc_tenant *h = container(v)->handle;
+    Pane *pane = Pane::last;
+    uidc_tenant_attrs put{};
+    put.mask = 0x4000 | 0x10000 | 0x40000 | 0x80000 | 0x100000 | 0x2000;
+    put.backcolor = index;
+    put.backstyle = 1;
+    put.controlenabled = 1;
+    put.text = ui_string{const_cast<char *>("typed"), -1, 0};
+    put.caption = ui_string{const_cast<char *>("Title"), -1, 0};
+    put.notify = 0;
+    ASSERT_EQ(uidcts(cx, h, &put), 0);
+    EXPECT_EQ(pane->stock[501].vt, VT_I4);
+    EXPECT_EQ(uint32_t(pane->stock[501].lVal), 0x020080FFu) << "red low, then green, then blue, palette-relative";
+    EXPECT_EQ(pane->stock[514].boolVal, VARIANT_TRUE);
+    EXPECT_FALSE(container(v)->tenant->property_notifications);
+
+    uidc_tenant_attrs got{};
+    got.mask = 0x1 | 0x1000 | 0x2000 | 0x4000 | 0x10000 | 0x40000 | 0x80000 | 0x100000;
+    ASSERT_EQ(uidctg(cx, h, &got), 0);
+    EXPECT_EQ(got.tenanttype, TENANT_CONTROL);
+    EXPECT_EQ(got.notify, 0);
+    EXPECT_EQ(got.backcolor, index);
+    EXPECT_EQ(got.backstyle, 1);
+    EXPECT_EQ(got.controlenabled, 1);
+    EXPECT_EQ(std::string(got.text.text, size_t(got.text.length)), "typed");
+    EXPECT_EQ(std::string(got.caption.text, size_t(got.caption.length)), "Title");
+    ASSERT_EQ(got.methodcnt, 1);
+    EXPECT_EQ(static_cast<uat_method *>(got.methodarr)[0].id, -552);
+    uidctf(cx, &got);
+
+    uidc_tenant_attrs font{};
+    font.mask = 0x20000;
+    EXPECT_EQ(uidcts(cx, h, &font), 8) << "no font";
+    EXPECT_EQ(uidctab(cx, h), 0);
+    EXPECT_EQ(pane->about_boxes, 1);
+    EXPECT_EQ(uidctrp(cx, h), 0);
+    EXPECT_EQ(pane->verbs.back(), OLEIVERB_PROPERTIES);
+    destroy(v);
+    EXPECT_EQ(uatlsh(cx), 0);
 }
 
 TEST_F(Activation, InPlaceStyle0GivesNoBorderSpace)
