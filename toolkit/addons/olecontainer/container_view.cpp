@@ -461,6 +461,18 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
         uivwg(context, view, &size);
         c->width = size.width;
         c->height = size.height;
+        if (kestrum_tenant *t = c->tenant) {
+            // Sized with its view, the object learns its new extent before its next verb.
+            if (c->resizestyle == 2) {
+                t->width = c->width;
+                t->height = c->height;
+                t->extent_pending = true;
+            }
+            if (t->inplace) {
+                const win_ole_rect position = kestrum_view_rect(c), clip{0, 0, 32767, 32767};
+                t->inplace->SetObjectRects(&position, &clip);
+            }
+        }
         return uivrce(context, view, event);
     }
     case UIEV_EXPOSE:
@@ -485,7 +497,13 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
         kestrum_run_command(c, int(event->word[2]));
         return 0;
     case 4201:
-        if (c->deactivationstyle == 1 && c->tenant && c->tenant->ole) c->tenant->ole->DoVerb(OLEIVERB_HIDE);
+        // A press elsewhere in the window while the object's user interface is active.
+        if (c->deactivationstyle == 1 && c->handle) uidctvd(context, c->handle);
+        return 0;
+    case 4164:
+        // The toolkit's click request: a control is clicked through its DoClick method.
+        if (c->tenant && c->tenant->control)
+            kestrum_control_invoke(c->tenant, -551, DISPATCH_METHOD, nullptr, nullptr);
         return 0;
     default:
         if (code >= UIEV_DD_BEGIN && code <= UIEV_DD_DATA) return uiddzep_EventProc(context, event, nullptr);

@@ -338,8 +338,8 @@ public:
     HRESULT Invoke(DISPID id, const IID &, LCID, uint16_t flags, DISPPARAMS *parameters, VARIANT *result,
                    EXCEPINFO *, uint32_t *) override
     {
-        if (id == -552) {
-            ++about_boxes;
+        if (id == -552 || id == -551) {
+            ++(id == -552 ? about_boxes : clicks);
             return S_OK;
         }
         if (id <= -501 && id >= -518) {
@@ -373,7 +373,7 @@ public:
     std::vector<int32_t> verbs;
     IAdviseSink *advise = nullptr;
     VARIANT stock[519] = {};
-    int about_boxes = 0;
+    int about_boxes = 0, clicks = 0;
     int32_t extent_w = 2540, extent_h = 1270;
     win_ole_rect rects{};
     bool ui_active = false;
@@ -635,6 +635,45 @@ TEST_F(Activation, AControlsStockPropertiesMethodsAndAboutBox)
     EXPECT_EQ(pane->verbs.back(), OLEIVERB_PROPERTIES);
     destroy(v);
     EXPECT_EQ(uatlsh(cx), 0);
+}
+
+TEST_F(Activation, TheViewsEventsReachTheActiveObject)
+{
+    Log log;
+    ui_view *v = pane_view(&log, 1, 3, 2);
+    kestrum_container *c = container(v);
+    Pane *pane = Pane::last;
+    ASSERT_EQ(uidctdv(cx, c->handle, OLEIVERB_INPLACEACTIVATE), 0);
+    ASSERT_EQ(uidctva(cx, c->handle), 1);
+    // Sized with its view: the object's rectangles follow at once, its extent before the next verb.
+    ui_view_attrs size{};
+    size.mask = 0x10;
+    size.width = 60;
+    size.height = 40;
+    ASSERT_EQ(uivws(cx, v, &size), 0);
+    pump();
+    EXPECT_EQ(c->tenant->width, 60);
+    EXPECT_EQ(pane->rects.right - pane->rects.left, 60);
+    EXPECT_TRUE(c->tenant->extent_pending);
+    uidctdv(cx, c->handle, 0);
+    EXPECT_EQ(pane->extent_w, (60 * 2540 + 48) / 96);
+    EXPECT_FALSE(c->tenant->extent_pending);
+
+    ui_event click{};
+    click.word[0] = 4164;
+    click.word[1] = reinterpret_cast<uintptr_t>(v);
+    uiedvw(cx, v, &click);
+    EXPECT_EQ(pane->clicks, 1);
+    // A press elsewhere in the window deactivates the object (deactivation style 1).
+    ui_event elsewhere{};
+    elsewhere.word[0] = 4201;
+    elsewhere.word[1] = reinterpret_cast<uintptr_t>(v);
+    uiedvw(cx, v, &elsewhere);
+    EXPECT_TRUE(log.has(4219));
+    EXPECT_EQ(uidctva(cx, c->handle), 0);
+    pane->frame->Release();
+    pane->document->Release();
+    destroy(v);
 }
 
 TEST_F(Activation, InPlaceStyle0GivesNoBorderSpace)
