@@ -152,7 +152,7 @@ HRESULT frame_interface::InsertMenus(win_menu *shared, win_ole_menu_widths *widt
         for (auto &[popup, position] : group) {
             const char *text = nullptr;
             std::string label;
-            if (bar && win_menu_entry(bar, position, nullptr, nullptr, nullptr, &text) == 0 && text)
+            if (bar && win_menu_entry(bar, position, nullptr, nullptr, nullptr, &text) && text)
                 label.assign(text, strnlen(text, 49));
             win_menu_insert(shared, at++, 0x10, 0, popup, label.c_str());
         }
@@ -189,7 +189,7 @@ HRESULT frame_interface::RemoveMenus(win_menu *shared)
     if (!shared) return E_INVALIDARG;
     for (int position = win_menu_count(shared) - 1; position >= 0; --position) {
         win_menu *popup = nullptr;
-        if (win_menu_entry(shared, position, nullptr, nullptr, &popup, nullptr) != 0 || !popup) continue;
+        if (!win_menu_entry(shared, position, nullptr, nullptr, &popup, nullptr) || !popup) continue;
         for (auto &group : groups)
             for (auto &entry : group)
                 if (entry.first == popup) goto remove;
@@ -394,6 +394,36 @@ struct toolkit_frame final : frame_host {
             if ((dx || dy) && !mdi) kestrum_send(c, 4222, uintptr_t(uint16_t(dx)), uintptr_t(uint16_t(dy)));
         }
         return (style & 0x1) ? 0 : 1;
+    }
+    // The frame's pull-downs by the OLE menu group of the toolkit menu item each comes from
+    // (1 File, 2 Container, 3 Window): the window's own menu, else the application's, whose
+    // pull-downs stand in the frame's menu bar in the same order.
+    void collect_menu_groups() override
+    {
+        if (active_style(context) < 0) return;
+        for (auto &group : iface.groups) group.clear();
+        ui_menu_description menus{};
+        if (uiwngm(context, window, &menus) != 0 || menus.nitems == 0) {
+            uimnf(context, &menus);
+            menus = ui_menu_description{};
+            if (uiwsgm(context, &menus) != 0) return;
+        }
+        win_menu *bar = frame_window ? win_get_menu(frame_window) : nullptr;
+        int32_t next = 0;
+        for (int position = 0; bar && position < win_menu_count(bar); ++position) {
+            win_menu *popup = nullptr;
+            if (!win_menu_entry(bar, position, nullptr, nullptr, &popup, nullptr) || !popup) continue;
+            while (next < menus.nitems) {
+                const ui_menu_item_record *item = menus.items[next++];
+                if (!item || ((item->mask & 0x80) && item->hidden) || !(item->mask & 0x1000) ||
+                    item->submenu.nitems == 0)
+                    continue;
+                const int32_t group = (item->mask & 0x2000) ? item->oleclientgroup : 0;
+                if (group >= 1 && group <= 3) iface.groups[group - 1].push_back({popup, position});
+                break;
+            }
+        }
+        uimnf(context, &menus);
     }
     void show_tools(int restore, int) override
     {

@@ -676,6 +676,82 @@ TEST_F(Activation, TheViewsEventsReachTheActiveObject)
     destroy(v);
 }
 
+// The application's menu: File (group 1), Edit (none), Tools (group 2), Window (group 3).
+struct MenuBar {
+    ui_menu_item_record items[4][2] = {};
+    ui_menu_item_record *children[4] = {}, *tops[4] = {};
+    ui_menu_description description{4, tops};
+    MenuBar()
+    {
+        const char *labels[4] = {"&File", "&Edit", "&Tools", "&Window"};
+        const int32_t groups[4] = {1, 0, 2, 3};
+        for (int i = 0; i < 4; ++i) {
+            ui_menu_item_record &child = items[i][1];
+            child.mask = 0x1 | 0x2 | 0x8;
+            child.id = uint16_t(100 + i);
+            child.label = ui_string{const_cast<char *>("Item"), -1, 0};
+            children[i] = &child;
+            ui_menu_item_record &top = items[i][0];
+            top.mask = 0x2 | 0x8 | 0x1000 | 0x2000;
+            top.id = uint16_t(10 + i);
+            top.label = ui_string{const_cast<char *>(labels[i]), -1, 0};
+            top.submenu = ui_menu_description{1, &children[i]};
+            top.oleclientgroup = groups[i];
+            tops[i] = &top;
+        }
+    }
+};
+
+TEST_F(Activation, TheFramesMenusJoinTheObjectsSharedMenuByGroup)
+{
+    MenuBar bar;
+    ASSERT_EQ(uiwssm(cx, &bar.description), 0);
+    Log log;
+    ui_view *v = pane_view(&log);
+    Pane *pane = Pane::last;
+    ASSERT_EQ(uidctdv(cx, container(v)->handle, OLEIVERB_INPLACEACTIVATE), 0);
+    ASSERT_NE(pane->frame, nullptr);
+    win_window *frame_window = nullptr;
+    pane->frame->GetWindow(&frame_window);
+    win_menu *own = win_get_menu(frame_window);
+    ASSERT_NE(own, nullptr);
+    win_menu *shared = win_menu_create();
+    win_ole_menu_widths widths{};
+    ASSERT_EQ(pane->frame->InsertMenus(shared, &widths), S_OK);
+    EXPECT_EQ(widths.width[0], 1);
+    EXPECT_EQ(widths.width[2], 1);
+    EXPECT_EQ(widths.width[4], 1);
+    ASSERT_EQ(win_menu_count(shared), 3);
+    // Each entry as the frame's bar shows it.
+    std::vector<std::string> shown;
+    for (int i = 0; i < win_menu_count(own); ++i) {
+        const char *text = nullptr;
+        win_menu_entry(own, i, nullptr, nullptr, nullptr, &text);
+        shown.push_back(text ? text : "");
+    }
+    const char *names[3] = {"File", "Tools", "Window"};
+    for (int i = 0; i < 3; ++i) {
+        const char *text = nullptr;
+        win_menu_entry(shared, i, nullptr, nullptr, nullptr, &text);
+        ASSERT_NE(text, nullptr);
+        EXPECT_NE(std::string(text).find(names[i]), std::string::npos) << text;
+        EXPECT_NE(std::find(shown.begin(), shown.end(), std::string(text)), shown.end()) << text;
+    }
+    // The object's own pull-down between them; the shared menu goes on the frame and back.
+    win_menu *mine = win_menu_create();
+    win_menu_insert(shared, 1, 0x10, 0, mine, "&Pane");
+    ASSERT_EQ(pane->frame->SetMenu(shared, reinterpret_cast<void *>(1), nullptr), S_OK);
+    EXPECT_EQ(win_get_menu(frame_window), shared);
+    ASSERT_EQ(pane->frame->SetMenu(nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(win_get_menu(frame_window), own);
+    ASSERT_EQ(pane->frame->RemoveMenus(shared), S_OK);
+    ASSERT_EQ(win_menu_count(shared), 1) << "only the object's own";
+    win_menu_destroy(shared);
+    pane->frame->Release();
+    pane->document->Release();
+    destroy(v);
+}
+
 TEST_F(Activation, InPlaceStyle0GivesNoBorderSpace)
 {
     Log log;
