@@ -2,6 +2,7 @@
 // container attribute record (applied with the creation defaults, set, read and freed), the
 // events the view sends its application, and its event procedure (size query, focus,
 // pointer, pop-up menu, drag and drop, destruction).
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <strings.h>
@@ -202,6 +203,156 @@ int apply(ut_context *context, kestrum_container *c, const uidc_attrs *a, bool c
     return storage_refused ? 1 : 0;
 }
 
+// The view a tenant is being dragged out of, while the drag lasts.
+ui_view *drag_source_view = nullptr;
+
+bool is_object_format(uint32_t format)
+{
+    for (const char *name : {"Embedded Object", "Object Descriptor", "Link Source", "Link Source Descriptor"})
+        if (format == kestrum_format(name)) return true;
+    return format == 3;
+}
+
+// The view's part in the toolkit's drag and drop: a tenant dragged out of the view (its
+// object handed over by its persistent-storage interface, which only a container of this
+// process takes), and the offers of drops on it. True when the event is answered here.
+bool drag_event(ut_context *context, kestrum_container *c, ui_event *event)
+{
+    switch (uint32_t(event->word[0])) {
+    case UIEV_DD_BEGIN: {
+        if (!c->tenant || !c->tenant->object) return true;
+        uint32_t formats[3] = {kestrum_format("Embedded Object"), kestrum_format("Object Descriptor"), 3};
+        ui_dd_source_desc d{};
+        d.mask = 0x4;
+        d.format_count = 3;
+        d.formats = formats;
+        ui_dd_source *source = nullptr;
+        if (uiddsc(context, c->view, &d, &source) != 0 || !source) return true;
+        ui_dd_source_desc effects{};
+        effects.mask = 0x8;
+        effects.effects = 3;
+        uiddss(context, source, &effects);
+        drag_source_view = c->view;
+        event->word[2] = reinterpret_cast<uintptr_t>(source);
+        return true;
+    }
+    case UIEV_DD_ENDED:
+        // Moved elsewhere: the tenant leaves this view.
+        if (event->word[4] == 0 && (event->word[3] & 7) == 2 && c->handle) uidctd(context, c->handle);
+        drag_source_view = nullptr;
+        return true;
+    case UIEV_DD_DROP: {
+        if (c->view == drag_source_view) {
+            event->word[9] = 3;
+            return true;
+        }
+        const auto *offered = reinterpret_cast<const uint32_t *>(event->word[4]);
+        const size_t count = size_t(event->word[5]);
+        if (!offered || !count) return true;
+        const uint32_t effect = uint32_t(event->word[3]);
+        uint32_t chosen = offered[0];
+        const uint32_t link = kestrum_format("Link Source");
+        if (effect == 4 && std::find(offered, offered + count, link) != offered + count) chosen = link;
+        uiddtrq(context, reinterpret_cast<ui_dd_target *>(event->word[2]), &chosen, 1, effect, 666, 999);
+        return true;
+    }
+    case UIEV_DD_PREPARE: {
+        auto *source = reinterpret_cast<ui_dd_source *>(event->word[2]);
+        const auto *formats = reinterpret_cast<const uint32_t *>(event->word[3]);
+        for (size_t i = 0; formats && i < size_t(event->word[4]); ++i)
+            if (is_object_format(formats[i]) && uiddtrp(context, source, formats[i], 1, 0, sizeof(void *)) != 0)
+                break;
+        return true;
+    }
+    case UIEV_DD_RENDER: {
+        if (!c->tenant || !c->tenant->object || !is_object_format(uint32_t(event->word[3]))) return true;
+        IPersistStorage *persist = nullptr;
+        if (FAILED(c->tenant->object->QueryInterface(IID_IPersistStorage, reinterpret_cast<void **>(&persist))))
+            return true;
+        persist->Release();  // the tenant holds the object while the drag lasts
+        uiddtrs(context, reinterpret_cast<ui_dd_source *>(event->word[2]), &persist, sizeof persist);
+        return true;
+    }
+    case UIEV_DD_DATA: {
+        auto *target = reinterpret_cast<ui_dd_target *>(event->word[2]);
+        std::vector<uint8_t> bytes(size_t(event->word[6]) + 1);
+        const int got = uiddtrf(context, target, bytes.data(), uint32_t(event->word[6]));
+        if (got != 0 || uint32_t(event->word[3]) != kestrum_format("Embedded Object")) event->word[8] = 1;
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// The "Embedded Object" of a tenant of this process: its object storage.
+class HandedOver final : public IDataObject {
+public:
+    explicit HandedOver(IStorage *storage) : storage_(storage) {}
+    HRESULT QueryInterface(const IID &iid, void **out) override
+    {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (!(iid == IID_IUnknown || iid == IID_IDataObject)) return E_NOINTERFACE;
+        *out = static_cast<IDataObject *>(this);
+        return S_OK;
+    }
+    uint32_t AddRef() override { return 2; }
+    uint32_t Release() override { return 1; }
+    HRESULT GetData(FORMATETC *format, STGMEDIUM *medium) override
+    {
+        if (!format || !medium) return E_INVALIDARG;
+        if (format->cfFormat != kestrum_format("Embedded Object") || !(format->tymed & TYMED_ISTORAGE))
+            return DV_E_FORMATETC;
+        storage_->AddRef();
+        *medium = STGMEDIUM{};
+        medium->tymed = TYMED_ISTORAGE;
+        medium->pstg = storage_;
+        return S_OK;
+    }
+    HRESULT GetDataHere(FORMATETC *, STGMEDIUM *) override { return E_NOTIMPL; }
+    HRESULT QueryGetData(FORMATETC *format) override
+    {
+        return format && format->cfFormat == kestrum_format("Embedded Object") ? S_OK : DV_E_FORMATETC;
+    }
+    HRESULT GetCanonicalFormatEtc(FORMATETC *, FORMATETC *) override { return E_NOTIMPL; }
+    HRESULT SetData(FORMATETC *, STGMEDIUM *, int) override { return E_NOTIMPL; }
+    HRESULT EnumFormatEtc(uint32_t, IEnumFORMATETC **) override { return E_NOTIMPL; }
+    HRESULT DAdvise(FORMATETC *, uint32_t, IUnknown *, uint32_t *) override { return E_NOTIMPL; }
+    HRESULT DUnadvise(uint32_t) override { return E_NOTIMPL; }
+    HRESULT EnumDAdvise(IUnknown **) override { return E_NOTIMPL; }
+
+private:
+    IStorage *storage_;
+};
+
+// A tenant dragged out of a view of this process hands over its object's persistent-storage
+// interface; only an interface that is a live tenant's is taken (the bytes are never used as
+// a pointer otherwise), saved into that tenant's storage and copied from there.
+int take_handed_over(kestrum_container *c, IDataObject *object, const tenant_format &format)
+{
+    FORMATETC request{kestrum_format("Embedded Object"), nullptr, 1, -1, TYMED_HGLOBAL};
+    STGMEDIUM medium{};
+    if (FAILED(object->GetData(&request, &medium))) return 1;
+    uintptr_t handed = 0;
+    if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal && win_global_size(medium.hGlobal) == sizeof handed) {
+        std::memcpy(&handed, win_global_lock(medium.hGlobal), sizeof handed);
+        win_global_unlock(medium.hGlobal);
+    }
+    win_release_stg_medium(&medium);
+    if (!handed) return 1;
+    for (kestrum_tenant *t : kestrum_live_tenants()) {
+        if (!t->object || !t->object_storage || t->container == c) continue;
+        IPersistStorage *persist = nullptr;
+        if (FAILED(t->object->QueryInterface(IID_IPersistStorage, reinterpret_cast<void **>(&persist)))) continue;
+        persist->Release();
+        if (reinterpret_cast<uintptr_t>(persist) != handed) continue;
+        if (int status = kestrum_save_object(t); status) return status;
+        HandedOver data(t->object_storage);
+        return kestrum_make_from_data(c, &data, format, 36, 0);
+    }
+    return 1;
+}
+
 // A drop on the view: the dragged object becomes the tenant, linked when the drop is a link.
 int drop_entry(void *data, IDataObject *object, const FORMATETC *description, int32_t link)
 {
@@ -212,7 +363,12 @@ int drop_entry(void *data, IDataObject *object, const FORMATETC *description, in
         format.aspect = description->dwAspect ? description->dwAspect : 1;
         format.medium = description->tymed;
     }
-    const int status = kestrum_make_from_data(c, object, format, link ? 34 : 36, 1);
+    int status = kestrum_make_from_data(c, object, format, link ? 34 : 36, 1);
+    if (status != 0 && !link && object) {
+        tenant_format handed = format;
+        handed.medium = TYMED_ISTORAGE;
+        if (take_handed_over(c, object, handed) == 0) status = 0;
+    }
     return kestrum_raise(status);
 }
 
@@ -281,6 +437,13 @@ ui_view *create_entry(ut_context *context, ui_view_class *klass, ui_view *parent
     uivwg(context, view, &size);
     c->width = size.width;
     c->height = size.height;
+    // The view's drag-and-drop events come to its class, which drags its tenant out and
+    // answers the drops offered to it.
+    ui_view_attrs routes{};
+    routes.mask = 0x80000000u;
+    routes.mask2 = 0x100 | 0x200;
+    routes.source_route = routes.target_route = 1;
+    uivws(context, view, &routes);
     register_target(context, c);
     ++live_views;
     return view;
@@ -506,7 +669,10 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
             kestrum_control_invoke(c->tenant, -551, DISPATCH_METHOD, nullptr, nullptr);
         return 0;
     default:
-        if (code >= UIEV_DD_BEGIN && code <= UIEV_DD_DATA) return uiddzep_EventProc(context, event, nullptr);
+        if (code >= UIEV_DD_BEGIN && code <= UIEV_DD_DATA) {
+            if (drag_event(context, c, event)) return 0;
+            return uiddzep_EventProc(context, event, nullptr);
+        }
         return uiezCallVWInstance(context, event, view);
     }
 }

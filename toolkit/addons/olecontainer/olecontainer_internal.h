@@ -42,7 +42,14 @@ struct tenant_format {
 };
 
 struct kestrum_container;
+struct kestrum_tenant;
+// Every tenant of the process, so that an object handed over by a drag is known for one.
+std::vector<kestrum_tenant *> &kestrum_live_tenants();
 struct kestrum_tenant {
+    kestrum_tenant() { kestrum_live_tenants().push_back(this); }
+    ~kestrum_tenant();
+    kestrum_tenant(const kestrum_tenant &) = delete;
+    kestrum_tenant &operator=(const kestrum_tenant &) = delete;
     kestrum_container *container = nullptr;
     IStorage *root = nullptr;
     IStorage *object_storage = nullptr;

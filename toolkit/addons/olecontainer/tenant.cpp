@@ -6,6 +6,7 @@
 // Invariants: a container holds its tenant until the new one stands (a failed creation or
 // load leaves the old tenant as it was); the tenant holds one reference on each of its
 // storages and interfaces and gives them back when it is freed.
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -284,6 +285,18 @@ int kestrum_read_info(const uint8_t in[40], int16_t accepted, tenant_format &for
 int16_t kestrum_tenant_kind(const kestrum_tenant *t)
 {
     return !t ? 0 : t->control ? int16_t(TENANT_CONTROL) : t->kind;
+}
+
+std::vector<kestrum_tenant *> &kestrum_live_tenants()
+{
+    static std::vector<kestrum_tenant *> live;
+    return live;
+}
+
+kestrum_tenant::~kestrum_tenant()
+{
+    auto &live = kestrum_live_tenants();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
 }
 
 void kestrum_size_tenant(kestrum_tenant *t) { size_tenant(t); }

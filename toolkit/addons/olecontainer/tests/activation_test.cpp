@@ -7,6 +7,8 @@
 #include "kolvane_drawing.h"
 #include "win_module.h"
 #include "rombelt.h"
+#include <functional>
+#include "kolvane_drag.h"
 
 namespace kt {
 namespace {
@@ -1167,6 +1169,74 @@ TEST_F(Container, ConvertShowsAnotherAspectOrChangesTheClass)
     EXPECT_TRUE(c->modified);
     destroy(v);
     win_co_revoke_class(pane_class);
+}
+
+} // namespace
+} // namespace kt
+
+namespace kt {
+namespace {
+
+// The drag loop's steps: one per call of the idle hook while the drag runs.
+struct DragScript {
+    std::vector<std::function<void()>> steps;
+    size_t next = 0;
+    static int idle(void *data)
+    {
+        auto *self = static_cast<DragScript *>(data);
+        if (self->next >= self->steps.size()) return 0;
+        self->steps[self->next++]();
+        return 1;
+    }
+};
+
+TEST_F(Container, ATenantDraggedToAnotherViewMovesThere)
+{
+    ui_view_attrs left{}, right{};
+    left.mask = right.mask = 0x4 | 0x10;
+    left.x = 0;
+    right.x = 150;
+    left.y = right.y = 0;
+    left.width = right.width = 100;
+    left.height = right.height = 80;
+    uidc_attrs none{};
+    ui_view *a = uidcc(cx, uiwnzContentView(window), &left, &none);
+    ui_view *b = uidcc(cx, uiwnzContentView(window), &right, &none);
+    ASSERT_TRUE(a && b);
+    views.push_back(a);
+    views.push_back(b);
+    uivwmp(cx, a);
+    uivwmp(cx, b);
+    uiwnsh(cx, window);
+    pump();
+    win_script_dialog_text("new Quendal.Sketch");
+    ASSERT_EQ(uidcit(cx, a), 0);
+    ASSERT_NE(container(a)->tenant, nullptr);
+
+    auto *system = static_cast<win_window *>(ui0mgwh(cx, window));
+    auto at = [&](ui_view *v, int x, int y) {
+        ui_point point{int16_t(x), int16_t(y)}, screen{};
+        uivwtd(cx, v, &point, &screen);
+        int cx_ = screen.x, cy_ = screen.y;
+        win_screen_to_client(system, &cx_, &cy_);
+        return std::pair<int, int>{cx_, cy_};
+    };
+    DragScript script;
+    const auto over = at(b, 20, 20);
+    script.steps.push_back([&] { win_mouse_input(system, WIN_MOUSEMOVE, over.first, over.second); });
+    script.steps.push_back([&] { win_mouse_input(system, WIN_LBUTTONUP, over.first, over.second); });
+    win_drag_script_idle(DragScript::idle, &script);
+    const auto press = at(a, 10, 10);
+    win_mouse_input(system, WIN_LBUTTONDOWN, press.first, press.second);
+    ASSERT_EQ(uiddzBeginDrag(cx, a, 10, 10), 1);
+    win_drag_script_idle(nullptr, nullptr);
+    pump();
+    ASSERT_NE(container(b)->tenant, nullptr) << "the object arrived";
+    EXPECT_EQ(container(b)->tenant->kind, TENANT_EMBEDDED);
+    CLSID clsid{};
+    container(b)->tenant->ole->GetUserClassID(&clsid);
+    EXPECT_EQ(clsid, sketch_class);
+    EXPECT_EQ(container(a)->tenant, nullptr) << "moved, not copied";
 }
 
 } // namespace
