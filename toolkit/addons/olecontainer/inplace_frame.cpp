@@ -356,7 +356,9 @@ struct toolkit_frame final : frame_host {
     ui_window *window;
     std::string own_title;
     win_border_widths widths{};
-    toolkit_frame(ut_context *cx, ui_window *w) : context(cx), window(w), own_title(window_title(cx, w)) {}
+    // In multiple-document mode the frame is the application's main window, which no toolkit
+    // window of a view stands for: window is then none.
+    toolkit_frame(ut_context *cx, ui_window *w) : context(cx), window(w), own_title(w ? window_title(cx, w) : "") {}
     ui_window *key = nullptr;
     void destroy() override
     {
@@ -365,7 +367,7 @@ struct toolkit_frame final : frame_host {
     }
     void set_title(int active, const char *name) override
     {
-        put_title(context, window, active ? std::string(name) : own_title);
+        if (window) put_title(context, window, active ? std::string(name) : own_title);
     }
     int get_border(win_ole_rect *out) override
     {
@@ -387,7 +389,7 @@ struct toolkit_frame final : frame_host {
         if (style & 0x3) {
             ui_point origin{0, 0}, before{}, after{};
             uivwtd(context, c->view, &origin, &before);
-            uiwnzAdjustApiSize(context, window);
+            if (window) uiwnzAdjustApiSize(context, window);
             show_tools(given->left == 0 && given->top == 0 && given->right == 0 && given->bottom == 0, 0);
             uivwtd(context, c->view, &origin, &after);
             const int dx = before.x - after.x, dy = before.y - after.y;
@@ -403,7 +405,7 @@ struct toolkit_frame final : frame_host {
         if (active_style(context) < 0) return;
         for (auto &group : iface.groups) group.clear();
         ui_menu_description menus{};
-        if (uiwngm(context, window, &menus) != 0 || menus.nitems == 0) {
+        if (!window || uiwngm(context, window, &menus) != 0 || menus.nitems == 0) {
             uimnf(context, &menus);
             menus = ui_menu_description{};
             if (uiwsgm(context, &menus) != 0) return;
@@ -489,7 +491,7 @@ void kestrum_attach_hosts(kestrum_container *c)
     ui_window *key = mdi_client ? nullptr : window;
     toolkit_frame *&frame = frames()[key];
     if (!frame) {
-        frame = new (std::nothrow) toolkit_frame(c->context, window);
+        frame = new (std::nothrow) toolkit_frame(c->context, mdi_client ? nullptr : window);
         if (!frame) {
             frames().erase(key);
             return;
