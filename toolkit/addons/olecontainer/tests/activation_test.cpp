@@ -754,6 +754,54 @@ TEST_F(Activation, TheFramesMenusJoinTheObjectsSharedMenuByGroup)
     destroy(v);
 }
 
+// Every toolkit window a frame of its own.
+class SeparateWindows : public Activation {
+protected:
+    const ui_ws_attrs *window_system() override
+    {
+        attrs.mask = 0x10;
+        attrs.single_document = 1;
+        return &attrs;
+    }
+    ui_ws_attrs attrs{};
+};
+
+TEST_F(SeparateWindows, TheFrameIsTheViewsWindowAndTakesTheObjectsName)
+{
+    Log log;
+    ui_view *v = pane_view(&log);
+    kestrum_container *c = container(v);
+    Pane *pane = Pane::last;
+    ASSERT_EQ(uidctdv(cx, c->handle, OLEIVERB_INPLACEACTIVATE), 0);
+    ASSERT_NE(pane->frame, nullptr);
+    EXPECT_EQ(c->mdi, 0);
+    EXPECT_EQ(pane->info.fMDIApp, 0);
+    win_window *frame_window = nullptr;
+    pane->frame->GetWindow(&frame_window);
+    EXPECT_EQ(frame_window, uiwnzSystemWindow(window));
+    auto title = [&] {
+        ui_window_attrs a{};
+        a.mask = 0x200;
+        EXPECT_EQ(uiwng(cx, window, &a), 0);
+        std::string text(a.title.text ? a.title.text : "", a.title.text ? size_t(a.title.length) : 0);
+        uizutStringFreeClient(cx, &a.title);
+        return text;
+    };
+    auto *active = reinterpret_cast<IOleInPlaceActiveObject *>(static_cast<IOleInPlaceObject *>(pane));
+    ASSERT_EQ(pane->frame->SetActiveObject(active, u"Pane 1"), S_OK);
+    EXPECT_EQ(title(), "Pane 1");
+    EXPECT_EQ(pane->frame->ContextSensitiveHelp(1), E_NOTIMPL) << "an object is active";
+    ASSERT_EQ(pane->document->SetActiveObject(active, u"Other"), S_OK);
+    EXPECT_EQ(title(), "Pane 1") << "the document window shows no names here";
+    pane->frame->SetActiveObject(nullptr, nullptr);
+    EXPECT_EQ(title(), "container") << "its own title back";
+    EXPECT_EQ(pane->frame->ContextSensitiveHelp(1), S_OK);
+    pane->document->SetActiveObject(nullptr, nullptr);
+    pane->frame->Release();
+    pane->document->Release();
+    destroy(v);
+}
+
 TEST_F(Activation, InPlaceStyle0GivesNoBorderSpace)
 {
     Log log;

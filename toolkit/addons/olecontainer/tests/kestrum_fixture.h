@@ -288,7 +288,7 @@ protected:
     {
         ASSERT_EQ(ssuiapst(7, 0, 1), 0);
         ASSERT_EQ(uiapst(cx, nullptr), 0);
-        ASSERT_EQ(uiwsst(cx, nullptr), 0);
+        ASSERT_EQ(uiwsst(cx, window_system()), 0);
         window = uiwnzCreateDialog(cx, "container", 300, 300);
         ASSERT_NE(window, nullptr);
         static SketchFactory factory(false), links(true);
@@ -329,6 +329,8 @@ protected:
         return v;
     }
     kestrum_container *container(ui_view *v) { return kestrum_container_of(cx, v); }
+    // How the window system starts: none for the defaults (documents in one main window).
+    virtual const ui_ws_attrs *window_system() { return nullptr; }
     void pump()
     {
         int quit = 0;
