@@ -242,6 +242,14 @@ void install(kestrum_container *c, kestrum_tenant *t, bool keep_elements)
     c->tenant = t;
     kestrum_notify(c, 0);
     kestrum_notify(c, 7);
+    // An object that wants to be active whenever it is visible is activated in place at once
+    // in a view that allows it and activates such objects (doinout).
+    uint32_t misc = 0;
+    if (c->doinplace && c->doinout && c->window_visible && t->ole &&
+        SUCCEEDED(t->ole->GetMiscStatus(t->format.aspect, &misc)) && (misc & OLEMISC_ACTIVATEWHENVISIBLE)) {
+        size_tenant(t);
+        kestrum_run_verb(t, OLEIVERB_INPLACEACTIVATE);
+    }
     kestrum_repaint(c);
 }
 

@@ -167,7 +167,9 @@ class Pane final : public IPersistStorage,
                    public IDispatch {
 public:
     static Pane *last;
-    Pane() { last = this; }
+    static inline uint32_t next_misc = 0;  // the status the next pane reports
+    Pane() : misc(next_misc) { last = this; }
+    uint32_t misc;
     ~Pane()
     {
         for (VARIANT &v : stock) VariantClear(&v);
@@ -248,7 +250,7 @@ public:
     HRESULT IsUpToDate() override { return S_OK; }
     HRESULT GetMiscStatus(uint32_t, uint32_t *status) override
     {
-        *status = 0;
+        *status = misc;
         return S_OK;
     }
     HRESULT SetClientSite(IOleClientSite *site) override
@@ -800,6 +802,36 @@ TEST_F(SeparateWindows, TheFrameIsTheViewsWindowAndTakesTheObjectsName)
     pane->frame->Release();
     pane->document->Release();
     destroy(v);
+}
+
+TEST_F(Activation, AnObjectActiveWhenVisibleIsActivatedAtOnceInAnInsideOutView)
+{
+    Pane::next_misc = OLEMISC_ACTIVATEWHENVISIBLE;
+    for (int32_t inout : {0, 1}) {
+        Log log;
+        uidc_attrs a{};
+        a.mask = 0x400 | 0x800;
+        a.doinplace = 1;
+        a.doinout = inout;
+        ui_view *v = view(&a, log_events, &log, 100, 100);
+        uidc_tenant_attrs t{};
+        t.mask = 0x4;
+        t.classname = ui_string{const_cast<char *>("Quendal.Pane"), -1, 0};
+        uidc_tenant *h = nullptr;
+        ASSERT_EQ(uidctc(cx, v, &t, &h), 0);
+        EXPECT_EQ(uidctva(cx, h), inout) << inout;
+        EXPECT_EQ(log.has(4218), inout == 1) << inout;
+        if (inout) {
+            // Deactivating such an object only takes its user interface away.
+            ASSERT_EQ(uidctvd(cx, h), 0);
+            EXPECT_TRUE(log.has(4221));
+            EXPECT_EQ(uidctva(cx, h), 1);
+            Pane::last->frame->Release();
+            Pane::last->document->Release();
+        }
+        destroy(v);
+    }
+    Pane::next_misc = 0;
 }
 
 TEST_F(Activation, InPlaceStyle0GivesNoBorderSpace)
