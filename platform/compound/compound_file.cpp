@@ -22,6 +22,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -39,11 +40,121 @@ uint16_t rd16(const uint8_t *p) { return (uint16_t)(p[0] | p[1] << 8); }
 void wr32(uint8_t *p, uint32_t v) { p[0] = v; p[1] = v >> 8; p[2] = v >> 16; p[3] = v >> 24; }
 void wr16(uint8_t *p, uint16_t v) { p[0] = v; p[1] = v >> 8; }
 
+// A stream's bytes. Large ones live in mappings of their own that grow in place (or move
+// without being copied), so that a stream written in many pieces is not copied at every
+// doubling; small ones live on the heap. Failures throw std::bad_alloc, as a vector does.
+class Bytes {
+public:
+    Bytes() noexcept = default;
+    Bytes(const Bytes &other) : Bytes() { assign(other.data(), other.size()); }
+    Bytes(Bytes &&other) noexcept { swap(other); }
+    Bytes &operator=(const Bytes &other)
+    {
+        if (this != &other) {
+            Bytes copy(other);
+            swap(copy);
+        }
+        return *this;
+    }
+    Bytes &operator=(Bytes &&other) noexcept
+    {
+        Bytes gone;
+        gone.swap(other);
+        swap(gone);
+        return *this;
+    }
+    ~Bytes() { release(); }
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    uint8_t *data() { return p_; }
+    const uint8_t *data() const { return p_; }
+    const uint8_t *begin() const { return p_; }
+    const uint8_t *end() const { return p_ + size_; }
+
+    void reserve(size_t n)
+    {
+        if (n <= cap_) return;
+        constexpr size_t page = 4096;
+        if (n >= kMapped) {
+            const size_t want = (n + page - 1) / page * page;
+            void *q = mapped_ ? ::mremap(p_, cap_, want, MREMAP_MAYMOVE)
+                              : ::mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (q == MAP_FAILED) throw std::bad_alloc();
+            if (!mapped_ && p_) {
+                std::memcpy(q, p_, size_);
+                std::free(p_);
+            }
+            p_ = static_cast<uint8_t *>(q);
+            cap_ = want;
+            mapped_ = true;
+        } else {
+            void *q = std::realloc(p_, n);
+            if (!q) throw std::bad_alloc();
+            p_ = static_cast<uint8_t *>(q);
+            cap_ = n;
+        }
+    }
+    void resize(size_t n, uint8_t fill = 0)
+    {
+        if (n > size_) {
+            grow_to(n);
+            std::memset(p_ + size_, fill, n - size_);
+        }
+        size_ = n;
+    }
+    void clear() { size_ = 0; }
+    void assign(const uint8_t *bytes, size_t n)
+    {
+        size_ = 0;
+        append(bytes, n);
+    }
+    void append(const uint8_t *bytes, size_t n)
+    {
+        if (!n) return;
+        grow_to(size_ + n);
+        std::memcpy(p_ + size_, bytes, n);
+        size_ += n;
+    }
+    // Appends [first, last) of contiguous bytes (at the end only, which is all the reader and
+    // the writer do).
+    template <typename It> void insert(const uint8_t *, It first, It last)
+    {
+        const size_t n = size_t(last - first);
+        if (n) append(&*first, n);
+    }
+
+private:
+    static constexpr size_t kMapped = size_t(1) << 20;
+    void grow_to(size_t n)
+    {
+        if (n > cap_) reserve(std::max(n, cap_ + cap_ / 2));
+    }
+    void release() noexcept
+    {
+        if (mapped_) ::munmap(p_, cap_);
+        else std::free(p_);
+        p_ = nullptr;
+        size_ = cap_ = 0;
+        mapped_ = false;
+    }
+    void swap(Bytes &other) noexcept
+    {
+        std::swap(p_, other.p_);
+        std::swap(size_, other.size_);
+        std::swap(cap_, other.cap_);
+        std::swap(mapped_, other.mapped_);
+    }
+    uint8_t *p_ = nullptr;
+    size_t size_ = 0, cap_ = 0;
+    bool mapped_ = false;
+};
+
 // An element of a storage: a stream with its bytes, or a storage with its own elements.
 struct Node {
     std::string name;
     bool storage = false;
-    std::vector<uint8_t> data;
+    Bytes data;
     uint8_t clsid[16] = {};
     std::vector<std::unique_ptr<Node>> children;
 };
@@ -195,7 +306,7 @@ private:
         return f_.data() + off;
     }
 
-    bool chain(uint32_t start, const std::vector<uint32_t> &table, std::vector<uint8_t> &out, bool mini) const
+    template <typename Out> bool chain(uint32_t start, const std::vector<uint32_t> &table, Out &out, bool mini) const
     {
         uint32_t s = start;
         size_t steps = 0;
@@ -566,7 +677,9 @@ cf_storage *cf_create(const char *path, int convert)
         if (convert) {
             std::unique_ptr<Node> contents(new Node);
             contents->name = "CONTENTS";
-            if (!read_file(path, contents->data)) return nullptr;
+            std::vector<uint8_t> present;
+            if (!read_file(path, present)) return nullptr;
+            contents->data.assign(present.data(), present.size());
             d->root.children.push_back(std::move(contents));
         }
         // The handle is made first: once the file is replaced nothing may fail.
@@ -837,7 +950,7 @@ void cf_stream_release(cf_stream *stm)
 long cf_stream_read(cf_stream *stm, int64_t offset, void *buf, size_t n)
 {
     if (!stm || offset < 0) return -1;
-    const std::vector<uint8_t> &d = stm->node->data;
+    const Bytes &d = stm->node->data;
     if ((uint64_t)offset >= d.size()) return 0;
     size_t c = std::min<size_t>(n, d.size() - offset);
     std::memcpy(buf, d.data() + offset, c);
@@ -848,7 +961,7 @@ long cf_stream_write(cf_stream *stm, int64_t offset, const void *buf, size_t n)
 {
     if (!stm || offset < 0 || !stm->stg->doc->writable || (uint64_t)offset + n > 0xFFFFFFFFu) return -1;
     return guarded(-1L, [&] {
-        std::vector<uint8_t> &d = stm->node->data;
+        Bytes &d = stm->node->data;
         const auto *bytes = static_cast<const uint8_t *>(buf);
         if ((uint64_t)offset == d.size()) {
             // Appending, the usual way a stream is written: no zeros written first.
