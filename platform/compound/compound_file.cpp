@@ -104,6 +104,13 @@ public:
         size_ = n;
     }
     void clear() { size_ = 0; }
+    // Room for n more bytes at the end, left as it is: the caller fills it.
+    uint8_t *extend(size_t n)
+    {
+        grow_to(size_ + n);
+        size_ += n;
+        return p_ + size_ - n;
+    }
     void assign(const uint8_t *bytes, size_t n)
     {
         size_ = 0;
@@ -205,41 +212,76 @@ bool name_less(const std::string &a, const std::string &b)
     return false;
 }
 
+// Where a compound file's bytes are read from: memory, or an open file read where the bytes
+// are wanted (a large stream goes from the file straight into its own room).
+struct Source {
+    std::span<const uint8_t> memory;
+    int fd = -1;
+    uint64_t size = 0;
+
+    static Source of(std::span<const uint8_t> bytes) { return Source{bytes, -1, bytes.size()}; }
+    bool read(uint64_t offset, uint8_t *to, size_t n) const
+    {
+        if (offset > size || n > size - offset) return false;
+        if (fd < 0) {
+            if (n) std::memcpy(to, memory.data() + offset, n);
+            return true;
+        }
+        size_t done = 0;
+        while (done < n) {
+            ssize_t r = ::pread(fd, to + done, n - done, off_t(offset + done));
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) return false;
+            done += size_t(r);
+        }
+        return true;
+    }
+};
+
+// Room for n more bytes at the end, not cleared when nothing needs it cleared.
+uint8_t *extend(std::vector<uint8_t> &out, size_t n)
+{
+    out.resize(out.size() + n);
+    return out.data() + out.size() - n;
+}
+uint8_t *extend(Bytes &out, size_t n) { return out.extend(n); }
+
 class Reader {
 public:
-    explicit Reader(std::span<const uint8_t> f) : f_(f) {}
+    explicit Reader(std::span<const uint8_t> f) : src_(Source::of(f)) {}
+    explicit Reader(const Source &source) : src_(source) {}
 
     bool parse(Node &root)
     {
-        if (f_.size() < 512 || std::memcmp(f_.data(), SIGNATURE, 8) != 0) return false;
-        if (rd16(&f_[0x1C]) != 0xFFFE) return false;
-        int shift = rd16(&f_[0x1E]);
+        uint8_t h[512];
+        if (src_.size < 512 || !src_.read(0, h, 512) || std::memcmp(h, SIGNATURE, 8) != 0) return false;
+        if (rd16(&h[0x1C]) != 0xFFFE) return false;
+        int shift = rd16(&h[0x1E]);
         if (shift != 9 && shift != 12) return false;
         ss_ = 1u << shift;
-        if (rd16(&f_[0x20]) != 6) return false;
-        uint32_t nfat = rd32(&f_[0x2C]);
-        uint32_t dir0 = rd32(&f_[0x30]);
-        cutoff_ = rd32(&f_[0x38]);
-        uint32_t minifat0 = rd32(&f_[0x3C]);
-        uint32_t difat0 = rd32(&f_[0x44]);
-        uint32_t ndifat = rd32(&f_[0x48]);
-        nsect_ = (uint32_t)((f_.size() + ss_ - 1) / ss_);  // sectors after the header, at most
+        if (rd16(&h[0x20]) != 6) return false;
+        uint32_t nfat = rd32(&h[0x2C]);
+        uint32_t dir0 = rd32(&h[0x30]);
+        cutoff_ = rd32(&h[0x38]);
+        uint32_t minifat0 = rd32(&h[0x3C]);
+        uint32_t difat0 = rd32(&h[0x44]);
+        uint32_t ndifat = rd32(&h[0x48]);
+        nsect_ = (uint32_t)((src_.size + ss_ - 1) / ss_);  // sectors after the header, at most
         if (nfat > nsect_) return false;
         std::vector<uint32_t> fatsects;
-        for (uint32_t i = 0; i < 109 && fatsects.size() < nfat; i++) fatsects.push_back(rd32(&f_[0x4C + 4 * i]));
+        for (uint32_t i = 0; i < 109 && fatsects.size() < nfat; i++) fatsects.push_back(rd32(&h[0x4C + 4 * i]));
+        std::vector<uint8_t> sect(ss_);
         uint32_t d = difat0;
         for (uint32_t k = 0; k < ndifat && fatsects.size() < nfat && d < nsect_; k++) {
-            const uint8_t *s = sector(d);
-            if (!s) return false;
+            if (!sector(d, sect.data())) return false;
             uint32_t per = ss_ / 4 - 1;
-            for (uint32_t i = 0; i < per && fatsects.size() < nfat; i++) fatsects.push_back(rd32(s + 4 * i));
-            d = rd32(s + 4 * per);
+            for (uint32_t i = 0; i < per && fatsects.size() < nfat; i++) fatsects.push_back(rd32(sect.data() + 4 * i));
+            d = rd32(sect.data() + 4 * per);
         }
         if (fatsects.size() < nfat) return false;
         for (uint32_t fs : fatsects) {
-            const uint8_t *s = sector(fs);
-            if (!s) return false;
-            for (uint32_t i = 0; i < ss_ / 4; i++) fat_.push_back(rd32(s + 4 * i));
+            if (!sector(fs, sect.data())) return false;
+            for (uint32_t i = 0; i < ss_ / 4; i++) fat_.push_back(rd32(sect.data() + 4 * i));
         }
         std::vector<uint8_t> dir;
         if (!chain(dir0, fat_, dir, false)) return false;
@@ -285,7 +327,7 @@ public:
             }
             uint64_t size = rd32(e + 0x78);
             if (ss_ == 4096) size |= (uint64_t)rd32(e + 0x7C) << 32;
-            if (size > f_.size()) return false;
+            if (size > src_.size) return false;
             // The chain is read straight into room for the whole stream.
             node->data.reserve(size_t(size) + ss_);
             bool ok = size < cutoff_ ? chain(rd32(e + 0x74), minifat_, node->data, true)
@@ -299,13 +341,14 @@ public:
     }
 
 private:
-    const uint8_t *sector(uint32_t id) const
+    bool sector(uint32_t id, uint8_t *to) const
     {
         uint64_t off = (uint64_t)(id + 1) * ss_;
-        if (id >= nsect_ || off + ss_ > f_.size()) return nullptr;
-        return f_.data() + off;
+        if (id >= nsect_ || off + ss_ > src_.size) return false;
+        return src_.read(off, to, ss_);
     }
 
+    // A chain of sectors in order; runs of neighbouring sectors are read at once.
     template <typename Out> bool chain(uint32_t start, const std::vector<uint32_t> &table, Out &out, bool mini) const
     {
         uint32_t s = start;
@@ -315,18 +358,28 @@ private:
             if (mini) {
                 uint64_t off = (uint64_t)s * 64;
                 if (off + 64 > mini_.size()) return false;
-                out.insert(out.end(), mini_.begin() + off, mini_.begin() + off + 64);
-            } else {
-                const uint8_t *p = sector(s);
-                if (!p) return false;
-                out.insert(out.end(), p, p + ss_);
+                std::memcpy(extend(out, 64), mini_.data() + off, 64);
+                s = table[s];
+                continue;
             }
-            s = table[s];
+            uint32_t run = 1;
+            while (table[s + run - 1] == s + run && s + run < table.size() && steps < table.size()) {
+                ++run;
+                ++steps;
+            }
+            const uint64_t off = (uint64_t)(s + 1) * ss_;
+            if (s + run > nsect_ || off + (uint64_t)run * ss_ > src_.size) {
+                // The run reaches past the file: only its sectors that are whole count.
+                if (s >= nsect_ || off + ss_ > src_.size) return false;
+                run = 1;
+            }
+            if (!src_.read(off, extend(out, size_t(run) * ss_), size_t(run) * ss_)) return false;
+            s = table[s + run - 1];
         }
         return true;
     }
 
-    std::span<const uint8_t> f_;
+    Source src_;
     uint32_t ss_ = 512, nsect_ = 0, cutoff_ = MINI_CUTOFF;
     std::vector<uint32_t> fat_, minifat_;
     std::vector<uint8_t> mini_;
@@ -728,21 +781,18 @@ cf_storage *cf_open(const char *path, int write)
 {
     return guarded<cf_storage *>(nullptr, [&]() -> cf_storage * {
         if (!path) return nullptr;
-        // Read into memory that is not cleared first: every byte of it is read over.
+        // The file is read where its bytes are wanted: a stream's sectors go straight into
+        // the stream's own room.
         OpenFile file{::open(path, O_RDONLY | O_CLOEXEC)};
         struct stat sb;
         if (file.fd < 0 || fstat(file.fd, &sb) != 0 || !S_ISREG(sb.st_mode)) return nullptr;
-        const size_t size = size_t(sb.st_size);
-        std::unique_ptr<uint8_t[]> bytes(new uint8_t[size ? size : 1]);
-        size_t done = 0;
-        while (done < size) {
-            ssize_t r = ::read(file.fd, bytes.get() + done, size - done);
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) break;
-            done += size_t(r);
-        }
         std::unique_ptr<cf_document> doc(new cf_document{path, false, false, write != 0, false, 0, {}});
-        return open_document(std::move(doc), std::span<const uint8_t>(bytes.get(), done));
+        Source source{{}, file.fd, uint64_t(sb.st_size)};
+        if (!Reader(source).parse(doc->root)) return nullptr;
+        doc->root.storage = true;
+        cf_storage *h = new_handle(doc.get(), &doc->root);
+        doc.release();
+        return h;
     });
 }
 
