@@ -72,14 +72,17 @@ public:
     const uint8_t *begin() const { return p_; }
     const uint8_t *end() const { return p_ + size_; }
 
-    void reserve(size_t n)
+    // Room for n bytes; filled, the pages of a new mapping are made at once rather than one
+    // fault at a time (for room the caller fills whole).
+    void reserve(size_t n, bool filled = false)
     {
         if (n <= cap_) return;
         constexpr size_t page = 4096;
         if (n >= kMapped) {
             const size_t want = (n + page - 1) / page * page;
             void *q = mapped_ ? ::mremap(p_, cap_, want, MREMAP_MAYMOVE)
-                              : ::mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+                              : ::mmap(nullptr, want, PROT_READ | PROT_WRITE,
+                                       MAP_PRIVATE | MAP_ANONYMOUS | (filled ? MAP_POPULATE : 0), -1, 0);
             if (q == MAP_FAILED) throw std::bad_alloc();
             if (!mapped_ && p_) {
                 std::memcpy(q, p_, size_);
@@ -329,7 +332,7 @@ public:
             if (ss_ == 4096) size |= (uint64_t)rd32(e + 0x7C) << 32;
             if (size > src_.size) return false;
             // The chain is read straight into room for the whole stream.
-            node->data.reserve(size_t(size) + ss_);
+            node->data.reserve(size_t(size) + ss_, true);
             bool ok = size < cutoff_ ? chain(rd32(e + 0x74), minifat_, node->data, true)
                                      : chain(rd32(e + 0x74), fat_, node->data, false);
             if (!ok && size > 0) return false;
