@@ -88,6 +88,10 @@ public:
                 std::memcpy(q, p_, size_);
                 std::free(p_);
             }
+            // The new pages are made now, together, rather than one fault at a time as they
+            // are written (a hint: without it they come as they are touched).
+            const size_t from = mapped_ ? cap_ : 0;
+            ::madvise(static_cast<uint8_t *>(q) + from, want - from, MADV_POPULATE_WRITE);
             p_ = static_cast<uint8_t *>(q);
             cap_ = want;
             mapped_ = true;
