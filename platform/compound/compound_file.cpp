@@ -22,6 +22,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -39,11 +40,135 @@ uint16_t rd16(const uint8_t *p) { return (uint16_t)(p[0] | p[1] << 8); }
 void wr32(uint8_t *p, uint32_t v) { p[0] = v; p[1] = v >> 8; p[2] = v >> 16; p[3] = v >> 24; }
 void wr16(uint8_t *p, uint16_t v) { p[0] = v; p[1] = v >> 8; }
 
+// A stream's bytes. Large ones live in mappings of their own that grow in place (or move
+// without being copied), so that a stream written in many pieces is not copied at every
+// doubling; small ones live on the heap. Failures throw std::bad_alloc, as a vector does.
+class Bytes {
+public:
+    Bytes() noexcept = default;
+    Bytes(const Bytes &other) : Bytes() { assign(other.data(), other.size()); }
+    Bytes(Bytes &&other) noexcept { swap(other); }
+    Bytes &operator=(const Bytes &other)
+    {
+        if (this != &other) {
+            Bytes copy(other);
+            swap(copy);
+        }
+        return *this;
+    }
+    Bytes &operator=(Bytes &&other) noexcept
+    {
+        Bytes gone;
+        gone.swap(other);
+        swap(gone);
+        return *this;
+    }
+    ~Bytes() { release(); }
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    uint8_t *data() { return p_; }
+    const uint8_t *data() const { return p_; }
+    const uint8_t *begin() const { return p_; }
+    const uint8_t *end() const { return p_ + size_; }
+
+    // Room for n bytes; filled, the pages of a new mapping are made at once rather than one
+    // fault at a time (for room the caller fills whole).
+    void reserve(size_t n, bool filled = false)
+    {
+        if (n <= cap_) return;
+        constexpr size_t page = 4096;
+        if (n >= kMapped) {
+            const size_t want = (n + page - 1) / page * page;
+            void *q = mapped_ ? ::mremap(p_, cap_, want, MREMAP_MAYMOVE)
+                              : ::mmap(nullptr, want, PROT_READ | PROT_WRITE,
+                                       MAP_PRIVATE | MAP_ANONYMOUS | (filled ? MAP_POPULATE : 0), -1, 0);
+            if (q == MAP_FAILED) throw std::bad_alloc();
+            if (!mapped_ && p_) {
+                std::memcpy(q, p_, size_);
+                std::free(p_);
+            }
+            // The new pages are made now, together, rather than one fault at a time as they
+            // are written (a hint: without it they come as they are touched).
+            const size_t from = mapped_ ? cap_ : 0;
+            ::madvise(static_cast<uint8_t *>(q) + from, want - from, MADV_POPULATE_WRITE);
+            p_ = static_cast<uint8_t *>(q);
+            cap_ = want;
+            mapped_ = true;
+        } else {
+            void *q = std::realloc(p_, n);
+            if (!q) throw std::bad_alloc();
+            p_ = static_cast<uint8_t *>(q);
+            cap_ = n;
+        }
+    }
+    void resize(size_t n, uint8_t fill = 0)
+    {
+        if (n > size_) {
+            grow_to(n);
+            std::memset(p_ + size_, fill, n - size_);
+        }
+        size_ = n;
+    }
+    void clear() { size_ = 0; }
+    // Room for n more bytes at the end, left as it is: the caller fills it.
+    uint8_t *extend(size_t n)
+    {
+        grow_to(size_ + n);
+        size_ += n;
+        return p_ + size_ - n;
+    }
+    void assign(const uint8_t *bytes, size_t n)
+    {
+        size_ = 0;
+        append(bytes, n);
+    }
+    void append(const uint8_t *bytes, size_t n)
+    {
+        if (!n) return;
+        grow_to(size_ + n);
+        std::memcpy(p_ + size_, bytes, n);
+        size_ += n;
+    }
+    // Appends [first, last) of contiguous bytes (at the end only, which is all the reader and
+    // the writer do).
+    template <typename It> void insert(const uint8_t *, It first, It last)
+    {
+        const size_t n = size_t(last - first);
+        if (n) append(&*first, n);
+    }
+
+private:
+    static constexpr size_t kMapped = size_t(1) << 20;
+    void grow_to(size_t n)
+    {
+        if (n > cap_) reserve(std::max(n, cap_ + cap_ / 2));
+    }
+    void release() noexcept
+    {
+        if (mapped_) ::munmap(p_, cap_);
+        else std::free(p_);
+        p_ = nullptr;
+        size_ = cap_ = 0;
+        mapped_ = false;
+    }
+    void swap(Bytes &other) noexcept
+    {
+        std::swap(p_, other.p_);
+        std::swap(size_, other.size_);
+        std::swap(cap_, other.cap_);
+        std::swap(mapped_, other.mapped_);
+    }
+    uint8_t *p_ = nullptr;
+    size_t size_ = 0, cap_ = 0;
+    bool mapped_ = false;
+};
+
 // An element of a storage: a stream with its bytes, or a storage with its own elements.
 struct Node {
     std::string name;
     bool storage = false;
-    std::vector<uint8_t> data;
+    Bytes data;
     uint8_t clsid[16] = {};
     std::vector<std::unique_ptr<Node>> children;
 };
@@ -94,41 +219,76 @@ bool name_less(const std::string &a, const std::string &b)
     return false;
 }
 
+// Where a compound file's bytes are read from: memory, or an open file read where the bytes
+// are wanted (a large stream goes from the file straight into its own room).
+struct Source {
+    std::span<const uint8_t> memory;
+    int fd = -1;
+    uint64_t size = 0;
+
+    static Source of(std::span<const uint8_t> bytes) { return Source{bytes, -1, bytes.size()}; }
+    bool read(uint64_t offset, uint8_t *to, size_t n) const
+    {
+        if (offset > size || n > size - offset) return false;
+        if (fd < 0) {
+            if (n) std::memcpy(to, memory.data() + offset, n);
+            return true;
+        }
+        size_t done = 0;
+        while (done < n) {
+            ssize_t r = ::pread(fd, to + done, n - done, off_t(offset + done));
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) return false;
+            done += size_t(r);
+        }
+        return true;
+    }
+};
+
+// Room for n more bytes at the end, not cleared when nothing needs it cleared.
+uint8_t *extend(std::vector<uint8_t> &out, size_t n)
+{
+    out.resize(out.size() + n);
+    return out.data() + out.size() - n;
+}
+uint8_t *extend(Bytes &out, size_t n) { return out.extend(n); }
+
 class Reader {
 public:
-    explicit Reader(std::span<const uint8_t> f) : f_(f) {}
+    explicit Reader(std::span<const uint8_t> f) : src_(Source::of(f)) {}
+    explicit Reader(const Source &source) : src_(source) {}
 
     bool parse(Node &root)
     {
-        if (f_.size() < 512 || std::memcmp(f_.data(), SIGNATURE, 8) != 0) return false;
-        if (rd16(&f_[0x1C]) != 0xFFFE) return false;
-        int shift = rd16(&f_[0x1E]);
+        uint8_t h[512];
+        if (src_.size < 512 || !src_.read(0, h, 512) || std::memcmp(h, SIGNATURE, 8) != 0) return false;
+        if (rd16(&h[0x1C]) != 0xFFFE) return false;
+        int shift = rd16(&h[0x1E]);
         if (shift != 9 && shift != 12) return false;
         ss_ = 1u << shift;
-        if (rd16(&f_[0x20]) != 6) return false;
-        uint32_t nfat = rd32(&f_[0x2C]);
-        uint32_t dir0 = rd32(&f_[0x30]);
-        cutoff_ = rd32(&f_[0x38]);
-        uint32_t minifat0 = rd32(&f_[0x3C]);
-        uint32_t difat0 = rd32(&f_[0x44]);
-        uint32_t ndifat = rd32(&f_[0x48]);
-        nsect_ = (uint32_t)((f_.size() + ss_ - 1) / ss_);  // sectors after the header, at most
+        if (rd16(&h[0x20]) != 6) return false;
+        uint32_t nfat = rd32(&h[0x2C]);
+        uint32_t dir0 = rd32(&h[0x30]);
+        cutoff_ = rd32(&h[0x38]);
+        uint32_t minifat0 = rd32(&h[0x3C]);
+        uint32_t difat0 = rd32(&h[0x44]);
+        uint32_t ndifat = rd32(&h[0x48]);
+        nsect_ = (uint32_t)((src_.size + ss_ - 1) / ss_);  // sectors after the header, at most
         if (nfat > nsect_) return false;
         std::vector<uint32_t> fatsects;
-        for (uint32_t i = 0; i < 109 && fatsects.size() < nfat; i++) fatsects.push_back(rd32(&f_[0x4C + 4 * i]));
+        for (uint32_t i = 0; i < 109 && fatsects.size() < nfat; i++) fatsects.push_back(rd32(&h[0x4C + 4 * i]));
+        std::vector<uint8_t> sect(ss_);
         uint32_t d = difat0;
         for (uint32_t k = 0; k < ndifat && fatsects.size() < nfat && d < nsect_; k++) {
-            const uint8_t *s = sector(d);
-            if (!s) return false;
+            if (!sector(d, sect.data())) return false;
             uint32_t per = ss_ / 4 - 1;
-            for (uint32_t i = 0; i < per && fatsects.size() < nfat; i++) fatsects.push_back(rd32(s + 4 * i));
-            d = rd32(s + 4 * per);
+            for (uint32_t i = 0; i < per && fatsects.size() < nfat; i++) fatsects.push_back(rd32(sect.data() + 4 * i));
+            d = rd32(sect.data() + 4 * per);
         }
         if (fatsects.size() < nfat) return false;
         for (uint32_t fs : fatsects) {
-            const uint8_t *s = sector(fs);
-            if (!s) return false;
-            for (uint32_t i = 0; i < ss_ / 4; i++) fat_.push_back(rd32(s + 4 * i));
+            if (!sector(fs, sect.data())) return false;
+            for (uint32_t i = 0; i < ss_ / 4; i++) fat_.push_back(rd32(sect.data() + 4 * i));
         }
         std::vector<uint8_t> dir;
         if (!chain(dir0, fat_, dir, false)) return false;
@@ -174,9 +334,9 @@ public:
             }
             uint64_t size = rd32(e + 0x78);
             if (ss_ == 4096) size |= (uint64_t)rd32(e + 0x7C) << 32;
-            if (size > f_.size()) return false;
+            if (size > src_.size) return false;
             // The chain is read straight into room for the whole stream.
-            node->data.reserve(size_t(size) + ss_);
+            node->data.reserve(size_t(size) + ss_, true);
             bool ok = size < cutoff_ ? chain(rd32(e + 0x74), minifat_, node->data, true)
                                      : chain(rd32(e + 0x74), fat_, node->data, false);
             if (!ok && size > 0) return false;
@@ -188,14 +348,15 @@ public:
     }
 
 private:
-    const uint8_t *sector(uint32_t id) const
+    bool sector(uint32_t id, uint8_t *to) const
     {
         uint64_t off = (uint64_t)(id + 1) * ss_;
-        if (id >= nsect_ || off + ss_ > f_.size()) return nullptr;
-        return f_.data() + off;
+        if (id >= nsect_ || off + ss_ > src_.size) return false;
+        return src_.read(off, to, ss_);
     }
 
-    bool chain(uint32_t start, const std::vector<uint32_t> &table, std::vector<uint8_t> &out, bool mini) const
+    // A chain of sectors in order; runs of neighbouring sectors are read at once.
+    template <typename Out> bool chain(uint32_t start, const std::vector<uint32_t> &table, Out &out, bool mini) const
     {
         uint32_t s = start;
         size_t steps = 0;
@@ -204,18 +365,28 @@ private:
             if (mini) {
                 uint64_t off = (uint64_t)s * 64;
                 if (off + 64 > mini_.size()) return false;
-                out.insert(out.end(), mini_.begin() + off, mini_.begin() + off + 64);
-            } else {
-                const uint8_t *p = sector(s);
-                if (!p) return false;
-                out.insert(out.end(), p, p + ss_);
+                std::memcpy(extend(out, 64), mini_.data() + off, 64);
+                s = table[s];
+                continue;
             }
-            s = table[s];
+            uint32_t run = 1;
+            while (table[s + run - 1] == s + run && s + run < table.size() && steps < table.size()) {
+                ++run;
+                ++steps;
+            }
+            const uint64_t off = (uint64_t)(s + 1) * ss_;
+            if (s + run > nsect_ || off + (uint64_t)run * ss_ > src_.size) {
+                // The run reaches past the file: only its sectors that are whole count.
+                if (s >= nsect_ || off + ss_ > src_.size) return false;
+                run = 1;
+            }
+            if (!src_.read(off, extend(out, size_t(run) * ss_), size_t(run) * ss_)) return false;
+            s = table[s + run - 1];
         }
         return true;
     }
 
-    std::span<const uint8_t> f_;
+    Source src_;
     uint32_t ss_ = 512, nsect_ = 0, cutoff_ = MINI_CUTOFF;
     std::vector<uint32_t> fat_, minifat_;
     std::vector<uint8_t> mini_;
@@ -566,7 +737,9 @@ cf_storage *cf_create(const char *path, int convert)
         if (convert) {
             std::unique_ptr<Node> contents(new Node);
             contents->name = "CONTENTS";
-            if (!read_file(path, contents->data)) return nullptr;
+            std::vector<uint8_t> present;
+            if (!read_file(path, present)) return nullptr;
+            contents->data.assign(present.data(), present.size());
             d->root.children.push_back(std::move(contents));
         }
         // The handle is made first: once the file is replaced nothing may fail.
@@ -615,21 +788,18 @@ cf_storage *cf_open(const char *path, int write)
 {
     return guarded<cf_storage *>(nullptr, [&]() -> cf_storage * {
         if (!path) return nullptr;
-        // Read into memory that is not cleared first: every byte of it is read over.
+        // The file is read where its bytes are wanted: a stream's sectors go straight into
+        // the stream's own room.
         OpenFile file{::open(path, O_RDONLY | O_CLOEXEC)};
         struct stat sb;
         if (file.fd < 0 || fstat(file.fd, &sb) != 0 || !S_ISREG(sb.st_mode)) return nullptr;
-        const size_t size = size_t(sb.st_size);
-        std::unique_ptr<uint8_t[]> bytes(new uint8_t[size ? size : 1]);
-        size_t done = 0;
-        while (done < size) {
-            ssize_t r = ::read(file.fd, bytes.get() + done, size - done);
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) break;
-            done += size_t(r);
-        }
         std::unique_ptr<cf_document> doc(new cf_document{path, false, false, write != 0, false, 0, {}});
-        return open_document(std::move(doc), std::span<const uint8_t>(bytes.get(), done));
+        Source source{{}, file.fd, uint64_t(sb.st_size)};
+        if (!Reader(source).parse(doc->root)) return nullptr;
+        doc->root.storage = true;
+        cf_storage *h = new_handle(doc.get(), &doc->root);
+        doc.release();
+        return h;
     });
 }
 
@@ -837,7 +1007,7 @@ void cf_stream_release(cf_stream *stm)
 long cf_stream_read(cf_stream *stm, int64_t offset, void *buf, size_t n)
 {
     if (!stm || offset < 0) return -1;
-    const std::vector<uint8_t> &d = stm->node->data;
+    const Bytes &d = stm->node->data;
     if ((uint64_t)offset >= d.size()) return 0;
     size_t c = std::min<size_t>(n, d.size() - offset);
     std::memcpy(buf, d.data() + offset, c);
@@ -848,7 +1018,7 @@ long cf_stream_write(cf_stream *stm, int64_t offset, const void *buf, size_t n)
 {
     if (!stm || offset < 0 || !stm->stg->doc->writable || (uint64_t)offset + n > 0xFFFFFFFFu) return -1;
     return guarded(-1L, [&] {
-        std::vector<uint8_t> &d = stm->node->data;
+        Bytes &d = stm->node->data;
         const auto *bytes = static_cast<const uint8_t *>(buf);
         if ((uint64_t)offset == d.size()) {
             // Appending, the usual way a stream is written: no zeros written first.

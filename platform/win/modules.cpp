@@ -80,6 +80,22 @@ const char *win_module_text(uint32_t instance, const char *type, const char *nam
     return found == texts().end() ? nullptr : found->second.c_str();
 }
 
+void win_module_add_data(uint32_t instance, const char *type, const char *name, const void *bytes, size_t size)
+{
+    std::lock_guard<std::mutex> hold(g_texts_lock);
+    texts()[text_key{instance, folded(type), folded(name)}] =
+        bytes ? std::string(static_cast<const char *>(bytes), size) : std::string();
+}
+
+const void *win_module_data(uint32_t instance, const char *type, const char *name, size_t *size)
+{
+    std::lock_guard<std::mutex> hold(g_texts_lock);
+    auto found = texts().find(text_key{instance, folded(type), folded(name)});
+    if (found == texts().end()) return nullptr;
+    if (size) *size = found->second.size();
+    return found->second.data();
+}
+
 void win_module_clear_texts(uint32_t instance)
 {
     std::lock_guard<std::mutex> hold(g_texts_lock);

@@ -153,6 +153,8 @@ protected:
 extern const IID IID_ITypeInfo;
 struct TYPEATTR {
     uint16_t cFuncs, cVars;
+    uint16_t cImplTypes = 0;  // the interfaces a class implements or fires
+    GUID guid{};
 };
 struct ELEMDESC {
     VARTYPE vt;
@@ -183,6 +185,11 @@ struct ITypeInfo : IUnknown {
     virtual HRESULT GetNames(DISPID id, BSTR *names, uint32_t max, uint32_t *count) = 0;
     virtual HRESULT GetIDsOfNames(const char16_t *const *names, uint32_t count, DISPID *ids) = 0;
     virtual HRESULT GetDocumentation(DISPID id, BSTR *name, BSTR *doc, uint32_t *context, BSTR *help_file) = 0;
+    // A class's implemented types: their flags (IMPLTYPEFLAG_*), and the type information
+    // each refers to. Interfaces have none.
+    virtual HRESULT GetImplTypeFlags(uint32_t, int32_t *) { return TYPE_E_ELEMENTNOTFOUND; }
+    virtual HRESULT GetRefTypeOfImplType(uint32_t, uint32_t *) { return TYPE_E_ELEMENTNOTFOUND; }
+    virtual HRESULT GetRefTypeInfo(uint32_t, ITypeInfo **) { return TYPE_E_ELEMENTNOTFOUND; }
 
 protected:
     ~ITypeInfo() = default;

@@ -3,6 +3,7 @@
 // dynamic loader finds libraries.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -26,6 +27,10 @@ void win_module_free(win_module *module);
 void win_module_add_text(uint32_t instance, const char *type, const char *name, const char *text);
 const char *win_module_text(uint32_t instance, const char *type, const char *name);
 void win_module_clear_texts(uint32_t instance);
+// Binary resources of a custom type (a pattern, a bitmap) kept the same way; the bytes and
+// their size, or null.
+void win_module_add_data(uint32_t instance, const char *type, const char *name, const void *bytes, size_t size);
+const void *win_module_data(uint32_t instance, const char *type, const char *name, size_t *size);
 
 #ifdef __cplusplus
 }

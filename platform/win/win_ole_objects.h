@@ -19,6 +19,8 @@
 #include "win_storage.h"
 
 struct win_dc;
+struct IOleClientSite;
+struct IAdviseSink;
 
 extern const IID IID_IOleObject, IID_IViewObject, IID_IOleLink;
 extern const CLSID CLSID_StaticMetafile, CLSID_StaticDib;
@@ -62,6 +64,9 @@ struct IOleObject : IUnknown {
     virtual HRESULT Update() = 0;
     virtual HRESULT IsUpToDate() = 0;
     virtual HRESULT GetMiscStatus(uint32_t aspect, uint32_t *status) = 0;
+    // The container's client site (referenced by the object), none to drop it. An object
+    // that calls its container back keeps it; others need not take it.
+    virtual HRESULT SetClientSite(IOleClientSite *) { return E_NOTIMPL; }
 
 protected:
     ~IOleObject() = default;
@@ -70,6 +75,9 @@ protected:
 struct IViewObject : IUnknown {
     // Draws the aspect into the rectangle (left, top, right, bottom) of the context.
     virtual HRESULT Draw(uint32_t aspect, win_dc *dc, int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
+    // The container's sink told of changes to the aspect's drawing (none to stop); objects
+    // that never change need not take it.
+    virtual HRESULT SetAdvise(uint32_t, uint32_t, IAdviseSink *) { return E_NOTIMPL; }
 
 protected:
     ~IViewObject() = default;
@@ -80,6 +88,10 @@ protected:
 struct IOleLink : IUnknown {
     virtual HRESULT SetSourceDisplayName(const char *name) = 0;
     virtual HRESULT GetSourceDisplayName(std::string *out) = 0;
+    // How the link follows its source: 1 automatically, 3 only when asked. Links that do not
+    // say are updated only when asked.
+    virtual HRESULT SetUpdateOptions(uint32_t) { return E_NOTIMPL; }
+    virtual HRESULT GetUpdateOptions(uint32_t *) { return E_NOTIMPL; }
 
 protected:
     ~IOleLink() = default;

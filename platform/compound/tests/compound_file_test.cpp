@@ -314,3 +314,57 @@ TEST_F(CompoundFile, RunningOutOfMemoryGivesTheFailureValue)
 }
 
 }  // namespace
+
+namespace {
+
+// A large stream written in small pieces past the size where its bytes move to a mapping of
+// their own, with writes beyond its end, overwrites, cuts and lengthenings and a copy into
+// another storage: what olefile reads is what a plain vector of the same writes holds.
+TEST(CompoundFileGrowth, AStreamWrittenInPiecesKeepsEveryByte)
+{
+    TemporaryFolder folder("compound-growth");
+    const std::string path = folder.file("grown.stg");
+    cf_storage *s = cf_create(path.c_str(), 0);
+    ASSERT_NE(s, nullptr);
+    cf_stream *st = cf_stream_create(s, "Grown");
+    ASSERT_NE(st, nullptr);
+    std::vector<uint8_t> model;
+    auto write = [&](size_t at, size_t n, uint8_t seed) {
+        std::vector<uint8_t> piece(n);
+        for (size_t i = 0; i < n; ++i) piece[i] = uint8_t(seed + i * 7);
+        ASSERT_EQ(cf_stream_write(st, int64_t(at), piece.data(), n), long(n));
+        if (model.size() < at + n) model.resize(at + n, 0);
+        std::copy(piece.begin(), piece.end(), model.begin() + long(at));
+    };
+    for (size_t at = 0; at < (3u << 20); at += 4093) write(at, 4093, uint8_t(at >> 12));
+    write(model.size() + 5000, 100, 9);  // beyond the end: zeros between
+    write(1u << 19, 70000, 200);         // over the middle
+    ASSERT_EQ(cf_stream_set_size(st, 1500000), 0);
+    model.resize(1500000);
+    ASSERT_EQ(cf_stream_set_size(st, 2500000), 0);
+    model.resize(2500000, 0);
+    write(2400000, 10, 1);
+    cf_stream_release(st);
+    cf_storage *copy = cf_storage_create(s, "Copy");
+    ASSERT_NE(copy, nullptr);
+    cf_storage *from = cf_storage_create(s, "From");
+    cf_stream *inner = cf_stream_create(from, "Inner");
+    ASSERT_EQ(cf_stream_write(inner, 0, model.data(), model.size()), long(model.size()));
+    cf_stream_release(inner);
+    ASSERT_EQ(cf_copy_to(from, copy), 0);
+    cf_release(from);
+    cf_release(copy);
+    ASSERT_EQ(cf_commit(s), 0);
+    cf_release(s);
+
+    std::ofstream(folder.file("blob"), std::ios::binary).write(reinterpret_cast<const char *>(model.data()),
+                                                              std::streamsize(model.size()));
+    std::string sum = run_command("sha256sum " + folder.file("blob") + " | cut -c1-64");
+    const std::string out = run_command(
+        "/usr/bin/python3 -c \"import olefile,hashlib,sys;o=olefile.OleFileIO(sys.argv[1]);"
+        "print(hashlib.sha256(o.openstream('Grown').read()).hexdigest());"
+        "print(hashlib.sha256(o.openstream('Copy/Inner').read()).hexdigest())\" " + path);
+    EXPECT_EQ(out, sum + sum);
+}
+
+} // namespace

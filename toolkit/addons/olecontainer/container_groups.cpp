@@ -16,13 +16,6 @@ namespace {
 // Every group of the process, so that a view that goes leaves the groups it was in.
 std::vector<kestrum_group *> groups;
 
-bool holds_link(const kestrum_group *g)
-{
-    for (const kestrum_container *c : g->members)
-        if (c->tenant && c->tenant->kind == TENANT_LINK) return true;
-    return false;
-}
-
 } // namespace
 
 void kestrum_leave_groups(kestrum_container *c)
@@ -140,17 +133,14 @@ int uidcpri(ut_context *context, kestrum_group *g, ui_view *view)
 // tenant nothing is shown.
 int uidcpul(ut_context *, kestrum_group *g)
 {
-    if (!g || !g->owner) return 1;
-    if (!holds_link(g)) return 0;
-    for (kestrum_container *c : g->members)
-        if (c->tenant && c->tenant->kind == TENANT_LINK && c->tenant->ole) c->tenant->ole->Update();
-    return 0;
+    if (!g) return 1;
+    return kestrum_group_update_links(g->members, g->owner, g->title);
 }
 
-// The links dialog answers as cancelled.
 int uidcpel(ut_context *, kestrum_group *g)
 {
-    return g && g->owner ? 0 : 1;
+    if (!g) return 1;
+    return kestrum_group_edit_links(g->members, g->owner);
 }
 
 int uidcpst(ut_context *, kestrum_group *g, int32_t value)

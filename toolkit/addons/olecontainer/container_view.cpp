@@ -2,6 +2,7 @@
 // container attribute record (applied with the creation defaults, set, read and freed), the
 // events the view sends its application, and its event procedure (size query, focus,
 // pointer, pop-up menu, drag and drop, destruction).
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <strings.h>
@@ -9,6 +10,8 @@
 #include "olecontainer_internal.h"
 #include "ole.h"
 #include "win_dc.h"
+#include "rombelt.h"
+#include "win_module.h"
 
 namespace {
 
@@ -149,6 +152,10 @@ int apply(ut_context *context, kestrum_container *c, const uidc_attrs *a, bool c
     if (m & 0x80) {
         c->clientdocname = document;
         c->has_clientdocname = true;
+        // Objects ask for the container's document by this moniker.
+        if (c->document_moniker) c->document_moniker->Release();
+        c->document_moniker = nullptr;
+        if (!document.empty()) win_create_file_moniker(document.c_str(), &c->document_moniker);
     }
     if (m & 0x100) {
         c->showtenanttype = a->showtenanttype;
@@ -170,7 +177,14 @@ int apply(ut_context *context, kestrum_container *c, const uidc_attrs *a, bool c
                 c->classes.push_back(clsid);
         }
     }
-    if (m & 0x400) c->doinplace = a->doinplace;
+    if (m & 0x400) {
+        // The toolkit window's frame and document hosts go to the container while it allows
+        // activation in place.
+        const int32_t was = c->doinplace;
+        c->doinplace = a->doinplace ? 1 : 0;
+        if (!was && c->doinplace) kestrum_attach_hosts(c);
+        else if (was && !c->doinplace) kestrum_detach_hosts(c);
+    }
     if (m & 0x800) c->doinout = a->doinout;
     if (m & 0x1000) c->deactivationstyle = a->deactivationstyle;
     if (m & 0x2000) c->inplacestyle = a->inplacestyle;
@@ -189,6 +203,156 @@ int apply(ut_context *context, kestrum_container *c, const uidc_attrs *a, bool c
     return storage_refused ? 1 : 0;
 }
 
+// The view a tenant is being dragged out of, while the drag lasts.
+ui_view *drag_source_view = nullptr;
+
+bool is_object_format(uint32_t format)
+{
+    for (const char *name : {"Embedded Object", "Object Descriptor", "Link Source", "Link Source Descriptor"})
+        if (format == kestrum_format(name)) return true;
+    return format == 3;
+}
+
+// The view's part in the toolkit's drag and drop: a tenant dragged out of the view (its
+// object handed over by its persistent-storage interface, which only a container of this
+// process takes), and the offers of drops on it. True when the event is answered here.
+bool drag_event(ut_context *context, kestrum_container *c, ui_event *event)
+{
+    switch (uint32_t(event->word[0])) {
+    case UIEV_DD_BEGIN: {
+        if (!c->tenant || !c->tenant->object) return true;
+        uint32_t formats[3] = {kestrum_format("Embedded Object"), kestrum_format("Object Descriptor"), 3};
+        ui_dd_source_desc d{};
+        d.mask = 0x4;
+        d.format_count = 3;
+        d.formats = formats;
+        ui_dd_source *source = nullptr;
+        if (uiddsc(context, c->view, &d, &source) != 0 || !source) return true;
+        ui_dd_source_desc effects{};
+        effects.mask = 0x8;
+        effects.effects = 3;
+        uiddss(context, source, &effects);
+        drag_source_view = c->view;
+        event->word[2] = reinterpret_cast<uintptr_t>(source);
+        return true;
+    }
+    case UIEV_DD_ENDED:
+        // Moved elsewhere: the tenant leaves this view.
+        if (event->word[4] == 0 && (event->word[3] & 7) == 2 && c->handle) uidctd(context, c->handle);
+        drag_source_view = nullptr;
+        return true;
+    case UIEV_DD_DROP: {
+        if (c->view == drag_source_view) {
+            event->word[9] = 3;
+            return true;
+        }
+        const auto *offered = reinterpret_cast<const uint32_t *>(event->word[4]);
+        const size_t count = size_t(event->word[5]);
+        if (!offered || !count) return true;
+        const uint32_t effect = uint32_t(event->word[3]);
+        uint32_t chosen = offered[0];
+        const uint32_t link = kestrum_format("Link Source");
+        if (effect == 4 && std::find(offered, offered + count, link) != offered + count) chosen = link;
+        uiddtrq(context, reinterpret_cast<ui_dd_target *>(event->word[2]), &chosen, 1, effect, 666, 999);
+        return true;
+    }
+    case UIEV_DD_PREPARE: {
+        auto *source = reinterpret_cast<ui_dd_source *>(event->word[2]);
+        const auto *formats = reinterpret_cast<const uint32_t *>(event->word[3]);
+        for (size_t i = 0; formats && i < size_t(event->word[4]); ++i)
+            if (is_object_format(formats[i]) && uiddtrp(context, source, formats[i], 1, 0, sizeof(void *)) != 0)
+                break;
+        return true;
+    }
+    case UIEV_DD_RENDER: {
+        if (!c->tenant || !c->tenant->object || !is_object_format(uint32_t(event->word[3]))) return true;
+        IPersistStorage *persist = nullptr;
+        if (FAILED(c->tenant->object->QueryInterface(IID_IPersistStorage, reinterpret_cast<void **>(&persist))))
+            return true;
+        persist->Release();  // the tenant holds the object while the drag lasts
+        uiddtrs(context, reinterpret_cast<ui_dd_source *>(event->word[2]), &persist, sizeof persist);
+        return true;
+    }
+    case UIEV_DD_DATA: {
+        auto *target = reinterpret_cast<ui_dd_target *>(event->word[2]);
+        std::vector<uint8_t> bytes(size_t(event->word[6]) + 1);
+        const int got = uiddtrf(context, target, bytes.data(), uint32_t(event->word[6]));
+        if (got != 0 || uint32_t(event->word[3]) != kestrum_format("Embedded Object")) event->word[8] = 1;
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// The "Embedded Object" of a tenant of this process: its object storage.
+class HandedOver final : public IDataObject {
+public:
+    explicit HandedOver(IStorage *storage) : storage_(storage) {}
+    HRESULT QueryInterface(const IID &iid, void **out) override
+    {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (!(iid == IID_IUnknown || iid == IID_IDataObject)) return E_NOINTERFACE;
+        *out = static_cast<IDataObject *>(this);
+        return S_OK;
+    }
+    uint32_t AddRef() override { return 2; }
+    uint32_t Release() override { return 1; }
+    HRESULT GetData(FORMATETC *format, STGMEDIUM *medium) override
+    {
+        if (!format || !medium) return E_INVALIDARG;
+        if (format->cfFormat != kestrum_format("Embedded Object") || !(format->tymed & TYMED_ISTORAGE))
+            return DV_E_FORMATETC;
+        storage_->AddRef();
+        *medium = STGMEDIUM{};
+        medium->tymed = TYMED_ISTORAGE;
+        medium->pstg = storage_;
+        return S_OK;
+    }
+    HRESULT GetDataHere(FORMATETC *, STGMEDIUM *) override { return E_NOTIMPL; }
+    HRESULT QueryGetData(FORMATETC *format) override
+    {
+        return format && format->cfFormat == kestrum_format("Embedded Object") ? S_OK : DV_E_FORMATETC;
+    }
+    HRESULT GetCanonicalFormatEtc(FORMATETC *, FORMATETC *) override { return E_NOTIMPL; }
+    HRESULT SetData(FORMATETC *, STGMEDIUM *, int) override { return E_NOTIMPL; }
+    HRESULT EnumFormatEtc(uint32_t, IEnumFORMATETC **) override { return E_NOTIMPL; }
+    HRESULT DAdvise(FORMATETC *, uint32_t, IUnknown *, uint32_t *) override { return E_NOTIMPL; }
+    HRESULT DUnadvise(uint32_t) override { return E_NOTIMPL; }
+    HRESULT EnumDAdvise(IUnknown **) override { return E_NOTIMPL; }
+
+private:
+    IStorage *storage_;
+};
+
+// A tenant dragged out of a view of this process hands over its object's persistent-storage
+// interface; only an interface that is a live tenant's is taken (the bytes are never used as
+// a pointer otherwise), saved into that tenant's storage and copied from there.
+int take_handed_over(kestrum_container *c, IDataObject *object, const tenant_format &format)
+{
+    FORMATETC request{kestrum_format("Embedded Object"), nullptr, 1, -1, TYMED_HGLOBAL};
+    STGMEDIUM medium{};
+    if (FAILED(object->GetData(&request, &medium))) return 1;
+    uintptr_t handed = 0;
+    if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal && win_global_size(medium.hGlobal) == sizeof handed) {
+        std::memcpy(&handed, win_global_lock(medium.hGlobal), sizeof handed);
+        win_global_unlock(medium.hGlobal);
+    }
+    win_release_stg_medium(&medium);
+    if (!handed) return 1;
+    for (kestrum_tenant *t : kestrum_live_tenants()) {
+        if (!t->object || !t->object_storage || t->container == c) continue;
+        IPersistStorage *persist = nullptr;
+        if (FAILED(t->object->QueryInterface(IID_IPersistStorage, reinterpret_cast<void **>(&persist)))) continue;
+        persist->Release();
+        if (reinterpret_cast<uintptr_t>(persist) != handed) continue;
+        if (int status = kestrum_save_object(t); status) return status;
+        HandedOver data(t->object_storage);
+        return kestrum_make_from_data(c, &data, format, 36, 0);
+    }
+    return 1;
+}
+
 // A drop on the view: the dragged object becomes the tenant, linked when the drop is a link.
 int drop_entry(void *data, IDataObject *object, const FORMATETC *description, int32_t link)
 {
@@ -199,7 +363,12 @@ int drop_entry(void *data, IDataObject *object, const FORMATETC *description, in
         format.aspect = description->dwAspect ? description->dwAspect : 1;
         format.medium = description->tymed;
     }
-    const int status = kestrum_make_from_data(c, object, format, link ? 34 : 36, 1);
+    int status = kestrum_make_from_data(c, object, format, link ? 34 : 36, 1);
+    if (status != 0 && !link && object) {
+        tenant_format handed = format;
+        handed.medium = TYMED_ISTORAGE;
+        if (take_handed_over(c, object, handed) == 0) status = 0;
+    }
     return kestrum_raise(status);
 }
 
@@ -226,6 +395,9 @@ void destroy_container(ut_context *context, kestrum_container *c)
     }
     kestrum_free_handle(context, c->handle);
     c->handle = nullptr;
+    kestrum_detach_hosts(c);
+    if (c->document_moniker) c->document_moniker->Release();
+    if (c->value_before_edit) uatuFreeUtplp(context, c->value_before_edit, 1);
     if (c->popup) uipud(context, c->popup);
     if (c->storage) c->storage->Release();
     delete c;
@@ -265,6 +437,13 @@ ui_view *create_entry(ut_context *context, ui_view_class *klass, ui_view *parent
     uivwg(context, view, &size);
     c->width = size.width;
     c->height = size.height;
+    // The view's drag-and-drop events come to its class, which drags its tenant out and
+    // answers the drops offered to it.
+    ui_view_attrs routes{};
+    routes.mask = 0x80000000u;
+    routes.mask2 = 0x100 | 0x200;
+    routes.source_route = routes.target_route = 1;
+    uivws(context, view, &routes);
     register_target(context, c);
     ++live_views;
     return view;
@@ -296,23 +475,84 @@ int get_entry(ut_context *context, ui_view *view, void *, void *attrs)
     return uivrg(context, view, static_cast<ui_view_attrs *>(attrs));
 }
 
-// The view's background by its pattern name, then the tenant with its adornments. There are
-// no pattern resources here, so a name other than "solid" and "transparent" (or either of
-// them without its colour) falls back to the background colour; without one the toolkit's
-// own background stays.
+// A pattern brush's picture from the module's resources: the "APIPATTERN" resource of the
+// name (width, height, then monochrome rows as a device-dependent bitmap keeps them, each a
+// whole number of 16-bit words), else a bitmap resource of the name. Each pixel is 1 (the
+// brush's background, white) or 0 (its text colour); none when neither is there or the
+// bytes do not hold the size they give.
+win_dc *pattern_picture(uint32_t instance, const std::string &name, uint32_t text_colour)
+{
+    size_t size = 0;
+    const auto *p = static_cast<const uint8_t *>(win_module_data(instance, "APIPATTERN", name.c_str(), &size));
+    if (p && size >= 4) {
+        const int w = p[0] | p[1] << 8, h = p[2] | p[3] << 8;
+        const size_t stride = size_t((w + 15) / 16) * 2;
+        if (w > 0 && h > 0 && w <= 4096 && h <= 4096 && size - 4 >= stride * size_t(h)) {
+            win_dc *dc = win_dc_create(w, h);
+            if (!dc) return nullptr;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const bool one = (p[4 + size_t(y) * stride + size_t(x / 8)] >> (7 - x % 8)) & 1;
+                    win_dc_set_pixel(dc, x, y, one ? 0xFFFFFF : text_colour);
+                }
+            return dc;
+        }
+    }
+    const auto *bitmap = static_cast<const uint8_t *>(win_module_data(instance, "BITMAP", name.c_str(), &size));
+    return bitmap ? win_dib_to_dc(bitmap, size) : nullptr;
+}
+
+// The view's background by its pattern name, then the tenant with its adornments: "solid"
+// with a foreground colour fills with it, "transparent" with a background colour with that;
+// any other name (or either without its colour) is a pattern resource of the program's
+// module, laid from the view's screen origin in steps of 8; without one the background
+// colour fills, and without that the toolkit's own background stays.
 void paint(ut_context *context, kestrum_container *c)
 {
     int32_t fill = 0;
     const bool solid = strcasecmp(c->pattern.c_str(), "solid") == 0;
-    if (solid && c->foreground) fill = c->foreground;
-    else if (c->background) fill = c->background;
+    const bool transparent = strcasecmp(c->pattern.c_str(), "transparent") == 0;
+    win_dc *pattern = nullptr;
+    if (solid && c->foreground) {
+        fill = c->foreground;
+    } else if (transparent && c->background) {
+        fill = c->background;
+    } else if (!c->pattern.empty()) {
+        void *handles[3] = {};
+        ui0mgns(context, handles);
+        uint32_t text_colour = 0;
+        if (c->foreground) text_colour = uicpzColorRef(context, uiwngp(context, uivwzWindow(c->view)), c->foreground);
+        pattern = pattern_picture(uint32_t(reinterpret_cast<uintptr_t>(handles[0])), c->pattern, text_colour);
+    }
+    if (!fill && !pattern && c->background) fill = c->background;
     if (fill) {
         const int32_t previous = uigrgf(context);
         uigrsf(context, fill);
         const ui_rect all{0, 0, int16_t(c->width), int16_t(c->height)};
         uiofrt(context, &all);
         uigrsf(context, previous);
+    } else if (pattern && c->width > 0 && c->height > 0) {
+        ui_point origin{0, 0}, screen{};
+        uivwtd(context, c->view, &origin, &screen);
+        const int ox = screen.x % 8, oy = screen.y % 8;
+        const int pw = win_dc_width(pattern), ph = win_dc_height(pattern);
+        if (win_dc *laid = win_dc_create(c->width, c->height)) {
+            for (int y = 0; y < c->height; ++y)
+                for (int x = 0; x < c->width; ++x)
+                    win_dc_set_pixel(laid, x, y,
+                                     win_dc_get_pixel(pattern, ((x - ox) % pw + pw) % pw, ((y - oy) % ph + ph) % ph));
+            ui_native_handle native{0, laid};
+            ui_bitmap_attrs attrs{};
+            attrs.mask = 0x2;
+            attrs.native = &native;
+            if (ui_surface *bitmap = uibmc(context, &attrs)) {
+                uiobm(context, bitmap, nullptr, nullptr);
+                uibmd(context, bitmap);
+            }
+            win_dc_destroy(laid);
+        }
     }
+    if (pattern) win_dc_destroy(pattern);
     kestrum_tenant *t = c->tenant;
     if (!t) return;
     const int w = t->width > 0 ? t->width : c->width, h = t->height > 0 ? t->height : c->height;
@@ -336,6 +576,8 @@ void paint(ut_context *context, kestrum_container *c)
                 win_dc_set_pixel(dc, w - 1, y, 0);
             }
     }
+    // An object open in its own window is shown hatched over.
+    if (t->adornments & 0x2) kestrum_draw_shading(dc, w, h);
     ui_native_handle native{0, dc};
     ui_bitmap_attrs attrs{};
     attrs.mask = 0x2;
@@ -382,6 +624,18 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
         uivwg(context, view, &size);
         c->width = size.width;
         c->height = size.height;
+        if (kestrum_tenant *t = c->tenant) {
+            // Sized with its view, the object learns its new extent before its next verb.
+            if (c->resizestyle == 2) {
+                t->width = c->width;
+                t->height = c->height;
+                t->extent_pending = true;
+            }
+            if (t->inplace) {
+                const win_ole_rect position = kestrum_view_rect(c), clip{0, 0, 32767, 32767};
+                t->inplace->SetObjectRects(&position, &clip);
+            }
+        }
         return uivrce(context, view, event);
     }
     case UIEV_EXPOSE:
@@ -406,15 +660,40 @@ int event_entry(ut_context *context, ui_view *view, void *instance, ui_event *ev
         kestrum_run_command(c, int(event->word[2]));
         return 0;
     case 4201:
-        if (c->deactivationstyle == 1 && c->tenant && c->tenant->ole) c->tenant->ole->DoVerb(OLEIVERB_HIDE);
+        // A press elsewhere in the window while the object's user interface is active.
+        if (c->deactivationstyle == 1 && c->handle) uidctvd(context, c->handle);
+        return 0;
+    case 4164:
+        // The toolkit's click request: a control is clicked through its DoClick method.
+        if (c->tenant && c->tenant->control)
+            kestrum_control_invoke(c->tenant, -551, DISPATCH_METHOD, nullptr, nullptr);
         return 0;
     default:
-        if (code >= UIEV_DD_BEGIN && code <= UIEV_DD_DATA) return uiddzep_EventProc(context, event, nullptr);
+        if (code >= UIEV_DD_BEGIN && code <= UIEV_DD_DATA) {
+            if (drag_event(context, c, event)) return 0;
+            return uiddzep_EventProc(context, event, nullptr);
+        }
         return uiezCallVWInstance(context, event, view);
     }
 }
 
 } // namespace
+
+win_window *kestrum_parent_window(kestrum_container *c)
+{
+    if (!c->view) return nullptr;
+    if (win_window *own = uivwzSystemWindow(c->view)) return win_parent(own) ? win_parent(own) : own;
+    ui_window *window = uivwzWindow(c->view);
+    return window ? uiwnzSystemWindow(window) : nullptr;
+}
+
+win_ole_rect kestrum_view_rect(kestrum_container *c)
+{
+    ui_view_attrs place{};
+    place.mask = 0x4;
+    if (c->view) uivwg(c->context, c->view, &place);
+    return win_ole_rect{place.x, place.y, place.x + c->width, place.y + c->height};
+}
 
 int kestrum_start(ut_context *context)
 {

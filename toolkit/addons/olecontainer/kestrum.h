@@ -75,8 +75,16 @@ typedef struct uidc_tenant_attrs {
     int32_t running;             // 0x400
     int16_t wd, ht;              // 0x800
     int32_t methodcnt;           // 0x1000
-    void *methodarr;
+    void *methodarr;             // uat_method records
     int32_t notify;              // 0x2000
+    // A control's stock properties.
+    int32_t backcolor;           // 0x4000: toolkit colours
+    int32_t forecolor;           // 0x8000
+    int16_t backstyle;           // 0x10000
+    void *font;                  // 0x20000
+    int16_t controlenabled;      // 0x40000
+    ui_string text;              // 0x80000
+    ui_string caption;           // 0x100000
 } uidc_tenant_attrs;
 
 // The storage mode record.

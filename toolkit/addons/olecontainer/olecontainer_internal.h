@@ -11,6 +11,7 @@
 #include "win.h"
 #include "kolvane_drag.h"
 #include "win_ole_objects.h"
+#include "win_ole_sites.h"
 
 // ---- statuses (error_texts.cpp) ------------------------------------------------------
 // The status of an OLE result: its row's, else 1 for a failure and 0 for a success.
@@ -41,7 +42,14 @@ struct tenant_format {
 };
 
 struct kestrum_container;
+struct kestrum_tenant;
+// Every tenant of the process, so that an object handed over by a drag is known for one.
+std::vector<kestrum_tenant *> &kestrum_live_tenants();
 struct kestrum_tenant {
+    kestrum_tenant() { kestrum_live_tenants().push_back(this); }
+    ~kestrum_tenant();
+    kestrum_tenant(const kestrum_tenant &) = delete;
+    kestrum_tenant &operator=(const kestrum_tenant &) = delete;
     kestrum_container *container = nullptr;
     IStorage *root = nullptr;
     IStorage *object_storage = nullptr;
@@ -57,6 +65,24 @@ struct kestrum_tenant {
     int editable = 1;
     std::string file_name;
     bool destroying = false;
+    // The COM side (tenant_sites.cpp): the tenant's identity, its site objects, the object's
+    // in-place interface while it is active in place.
+    uint32_t refs = 1;
+    uint32_t data_connection = 0;  // the data advise on the object, 0 for none
+    IUnknown *identity = nullptr;
+    struct tenant_sites *sites = nullptr;
+    IOleInPlaceObject *inplace = nullptr;
+    bool deactivate_pending = false, extent_pending = false;
+    int inplace_locks = 0;
+    // The control fields (control_site.cpp).
+    struct control_sites *control_sites = nullptr;
+    IOleControl *control = nullptr;
+    IDispatch *dispatch = nullptr;
+    IID event_iid{};
+    uint32_t event_cookie = 0, property_cookie = 0;
+    bool control_info_valid = false, property_notifications = true;
+    win_control_info control_info{};
+    bool link_valid = true;  // the link's source was found when last set or updated
 };
 
 // ---- the container (container_view.cpp) ----------------------------------------------
@@ -90,6 +116,17 @@ struct kestrum_container {
     int32_t width = 100, height = 100;
     ui_popup *popup = nullptr;
     std::vector<uint16_t> popup_shape;  // the entries the pop-up was made with
+    IMoniker *document_moniker = nullptr;  // a file moniker of `clientdocname`
+    bool window_visible = true;
+    // In-place activation (inplace_frame.cpp): the hosts of the view's toolkit window.
+    struct frame_host *frame = nullptr;
+    struct document_host *document = nullptr;
+    int mdi = 0;
+    // Ambient values the container answers its controls.
+    IDispatch *font = nullptr;
+    uint32_t locale = 1024;
+    int32_t supportsmnemonics = 0;
+    ut_prop_value *value_before_edit = nullptr;
 };
 
 // Takes a container that goes out of every group holding it.
@@ -102,7 +139,8 @@ kestrum_container *kestrum_container_of(ut_context *context, ui_view *view);
 int kestrum_send(kestrum_container *c, uint32_t code, uintptr_t a = 0, uintptr_t b = 0, uintptr_t d = 0,
                  uintptr_t e = 0);
 // A notification of the container object (types 0 to 15) turned into the view's events.
-void kestrum_notify(kestrum_container *c, int type, int status = 0);
+// Type 14 carries the view's old width less the new and its old height less the new.
+void kestrum_notify(kestrum_container *c, int type, int status = 0, int second = 0);
 // A failed container command: event 4223 with the status and its text.
 void kestrum_report(kestrum_container *c, int status);
 void kestrum_repaint(kestrum_container *c);
@@ -123,6 +161,63 @@ int kestrum_draw_tenant(kestrum_container *c, win_dc *dc, int x, int y, int widt
 // The tenant's picture as a device-independent bitmap (none without one).
 std::vector<uint8_t> kestrum_tenant_picture(const kestrum_tenant *t);
 int kestrum_tenant_verb(kestrum_container *c, int32_t verb);
+// The tenant's size by the container's sizing rule.
+void kestrum_size_tenant(kestrum_tenant *t);
+// Loads the tenant's object again from its object storage (after its class changed).
+int kestrum_reload_object(kestrum_tenant *t);
+// Saves the object into its object storage (nothing else); 0 or the status.
+int kestrum_save_object(kestrum_tenant *t);
+
+// ---- site objects and activation (tenant_sites.cpp) ----------------------------------
+HRESULT kestrum_tenant_query(kestrum_tenant *t, const IID &iid, void **out);
+int kestrum_make_sites(kestrum_tenant *t);
+void kestrum_drop_sites(kestrum_tenant *t);
+IOleClientSite *kestrum_client_site(kestrum_tenant *t);
+IAdviseSink *kestrum_advise_sink(kestrum_tenant *t);
+// Runs a verb on the tenant: 0, 1 (refused or vetoed), 116 for a static tenant (after a beep).
+int kestrum_run_verb(kestrum_tenant *t, int32_t verb);
+void kestrum_deactivate(kestrum_tenant *t);
+void kestrum_ui_deactivate(kestrum_tenant *t);
+void kestrum_close_tenant(kestrum_tenant *t);
+// The open-object shading on or off (adornment 0x2), and its drawing.
+void kestrum_shade(kestrum_tenant *t, bool on);
+void kestrum_draw_shading(win_dc *dc, int width, int height);
+// The platform window holding the view, and the view's rectangle in it.
+win_window *kestrum_parent_window(kestrum_container *c);
+win_ole_rect kestrum_view_rect(kestrum_container *c);
+
+// ---- the control site (control_site.cpp) ---------------------------------------------
+void kestrum_hook_up_control(kestrum_tenant *t);
+void kestrum_drop_control(kestrum_tenant *t);
+IUnknown *kestrum_control_site_query(kestrum_tenant *t, const IID &iid);
+void kestrum_control_event(kestrum_container *c, int kind, DISPID id, DISPPARAMS *parameters, int32_t *reply);
+int kestrum_control_invoke(kestrum_tenant *t, DISPID id, uint16_t flags, DISPPARAMS *parameters, VARIANT *result);
+int kestrum_control_id(kestrum_tenant *t, const char16_t *name, DISPID *id);
+int kestrum_control_dispatch(kestrum_tenant *t, IDispatch **out);
+int kestrum_event_type_info(kestrum_tenant *t, ITypeInfo **out);
+int kestrum_properties_verb(kestrum_tenant *t);
+
+// ---- links and conversion (links.cpp) -------------------------------------------------
+// The links dialog on the tenant, and the convert dialog (activate: show the object after).
+int kestrum_edit_links(kestrum_tenant *t);
+int kestrum_convert(kestrum_tenant *t, int activate);
+// The links of a group's members: edited in the dialog, or brought up to date (the automatic
+// ones) with the title given to the progress dialog.
+int kestrum_group_edit_links(const std::vector<kestrum_container *> &members, win_window *owner);
+int kestrum_group_update_links(const std::vector<kestrum_container *> &members, win_window *owner,
+                               const std::string &title);
+
+// ---- the in-place frame (inplace_frame.cpp) ------------------------------------------
+// The hosts of the view's toolkit window given to the container (doinplace 1), and taken back.
+void kestrum_attach_hosts(kestrum_container *c);
+void kestrum_detach_hosts(kestrum_container *c);
+IOleInPlaceFrame *kestrum_frame_interface(kestrum_container *c);
+IOleInPlaceUIWindow *kestrum_document_interface(kestrum_container *c);
+win_window *kestrum_frame_window(kestrum_container *c);
+void kestrum_restore_frame_tools(kestrum_container *c);
+// Records the in-place notifications 9 to 12 (0: the container goes).
+void kestrum_inplace_view(kestrum_container *c, int type);
+ui_view *kestrum_inplace_active_view(ut_context *context, int *ui_active);
 
 // The Tenant Info record in its 40-byte layout, and read back from either layout: 0, or 1
 // when the kind matches neither layout's for the kinds accepted.
@@ -141,4 +236,6 @@ int kestrum_make_from_data(kestrum_container *c, IDataObject *data, const tenant
 
 // ---- pop-up menu (popup_menu.cpp) ----------------------------------------------------
 int kestrum_show_popup(kestrum_container *c, int32_t x, int32_t y);
+// The insert-object dialog's choice made the tenant: 0 (also when cancelled) or the status.
+int kestrum_insert_object(kestrum_container *c);
 void kestrum_run_command(kestrum_container *c, int code);

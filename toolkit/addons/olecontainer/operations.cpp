@@ -135,6 +135,13 @@ int uidcit(ut_context *context, ui_view *view)
 {
     kestrum_container *c = kestrum_container_of(context, view);
     if (!c) return 1;
+    return kestrum_raise(kestrum_insert_object(c));
+}
+
+} // extern "C"
+
+int kestrum_insert_object(kestrum_container *c)
+{
     const insert_choice choice = ask_insert(c->tenanttypes);
     if (!choice.chosen) return 0;
     tenant_format format;
@@ -152,8 +159,10 @@ int uidcit(ut_context *context, ui_view *view)
     } else {
         status = kestrum_make_tenant(c, choice.link ? 18 : 20, choice.name.c_str(), format, nullptr, 1);
     }
-    return kestrum_raise(status);
+    return status;
 }
+
+extern "C" {
 
 int uidcwit(ut_context *context, ui_window *, const uidc_attrs *filter, uidc_tenant_attrs *out, int32_t *word)
 {

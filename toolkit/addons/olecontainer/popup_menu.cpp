@@ -148,7 +148,10 @@ void kestrum_run_command(kestrum_container *c, int id)
     case 202: if (c->tenant) status = kestrum_copy(c); break;
     case 203: status = kestrum_paste(c); break;
     case 204: status = kestrum_paste_special(c); break;
+    case 205: if (c->tenant) status = kestrum_edit_links(c->tenant); break;
     case 207: if (c->tenant) status = kestrum_delete_tenant(c); break;
+    case 208: status = kestrum_insert_object(c); break;
+    case 210: if (c->tenant) status = kestrum_convert(c->tenant, 0); break;
     default:
         if (id >= 500 && id <= 600 && c->tenant) kestrum_tenant_verb(c, id - 500);
         return;

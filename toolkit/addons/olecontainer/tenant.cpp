@@ -6,6 +6,7 @@
 // Invariants: a container holds its tenant until the new one stands (a failed creation or
 // load leaves the old tenant as it was); the tenant holds one reference on each of its
 // storages and interfaces and gives them back when it is freed.
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -79,13 +80,33 @@ int hook_up(kestrum_tenant *t, IUnknown *object, const tenant_format &format)
         link->Release();
     }
     if (!c->hostappname.empty()) ole->SetHostNames(c->hostappname.c_str(), c->hostappname.c_str());
+    if (int status = kestrum_make_sites(t)) return status;
+    // The object tells the container of changes to its drawing and its data through the
+    // advise sink, and calls it back through the client site.
+    IViewObject *view = nullptr;
+    if (SUCCEEDED(object->QueryInterface(IID_IViewObject, reinterpret_cast<void **>(&view)))) {
+        view->SetAdvise(t->format.aspect, 0, kestrum_advise_sink(t));
+        view->Release();
+    }
+    IDataObject *data = nullptr;
+    if (SUCCEEDED(object->QueryInterface(IID_IDataObject, reinterpret_cast<void **>(&data)))) {
+        FORMATETC wanted{t->format.format, nullptr, t->format.aspect ? t->format.aspect : 1, -1,
+                         t->format.medium ? t->format.medium : TYMED_HGLOBAL};
+        uint32_t connection = 0;
+        if (SUCCEEDED(data->DAdvise(&wanted, 1, kestrum_advise_sink(t), &connection))) t->data_connection = connection;
+        data->Release();
+    }
+    ole->SetClientSite(kestrum_client_site(t));
+    kestrum_hook_up_control(t);
     return 0;
 }
 
 // The tenant's size by the container's sizing rule: the object's own size, or the view's.
+// Styles 3 and 4 also size the view to the object and tell the application by how much.
 void size_tenant(kestrum_tenant *t)
 {
     kestrum_container *c = t->container;
+    if (!c) return;
     int32_t w = 0, h = 0;
     if (c->resizestyle != 2 && t->ole) {
         int32_t hw = 0, hh = 0;
@@ -94,11 +115,22 @@ void size_tenant(kestrum_tenant *t)
         w = (hw * 96 + 1270) / 2540;
         h = (hh * 96 + 1270) / 2540;
     }
-    if (c->resizestyle == 1 || c->resizestyle == 3 || c->resizestyle == 4) {
-        if (w && h) {
+    if (c->resizestyle == 1) {
+        t->width = w && h ? w : c->width;
+        t->height = w && h ? h : c->height;
+    } else if (c->resizestyle == 3 || c->resizestyle == 4) {
+        if (w && h && (w != t->width || h != t->height)) {
+            const int32_t old_w = c->width, old_h = c->height;
             t->width = w;
             t->height = h;
-        } else {
+            c->width = w;
+            c->height = h;
+            ui_view_attrs size{};
+            size.mask = 0x10;
+            size.width = int16_t(w);
+            size.height = int16_t(h);
+            if (c->view && uivws(c->context, c->view, &size) == 0) kestrum_notify(c, 14, old_w - w, old_h - h);
+        } else if (!(w && h)) {
             t->width = c->width;
             t->height = c->height;
         }
@@ -106,10 +138,17 @@ void size_tenant(kestrum_tenant *t)
         t->width = c->width;
         t->height = c->height;
     }
+    if (t->extent_pending && t->ole && t->ole->IsUpToDate() != OLE_E_NOTRUNNING && t->width && t->height) {
+        t->extent_pending = false;
+        t->ole->SetExtent(t->format.aspect, (t->width * 2540 + 48) / 96, (t->height * 2540 + 48) / 96);
+    }
 }
 
 void release_object(kestrum_tenant *t)
 {
+    // The control's connections are broken and the sites taken back while the object is held.
+    kestrum_drop_control(t);
+    kestrum_drop_sites(t);
     if (t->ole) {
         t->ole->Close(1);
         t->ole->Release();
@@ -203,6 +242,14 @@ void install(kestrum_container *c, kestrum_tenant *t, bool keep_elements)
     c->tenant = t;
     kestrum_notify(c, 0);
     kestrum_notify(c, 7);
+    // An object that wants to be active whenever it is visible is activated in place at once
+    // in a view that allows it and activates such objects (doinout).
+    uint32_t misc = 0;
+    if (c->doinplace && c->doinout && c->window_visible && t->ole &&
+        SUCCEEDED(t->ole->GetMiscStatus(t->format.aspect, &misc)) && (misc & OLEMISC_ACTIVATEWHENVISIBLE)) {
+        size_tenant(t);
+        kestrum_run_verb(t, OLEIVERB_INPLACEACTIVATE);
+    }
     kestrum_repaint(c);
 }
 
@@ -245,7 +292,33 @@ int kestrum_read_info(const uint8_t in[40], int16_t accepted, tenant_format &for
 
 int16_t kestrum_tenant_kind(const kestrum_tenant *t)
 {
-    return t ? t->kind : 0;
+    return !t ? 0 : t->control ? int16_t(TENANT_CONTROL) : t->kind;
+}
+
+std::vector<kestrum_tenant *> &kestrum_live_tenants()
+{
+    static std::vector<kestrum_tenant *> live;
+    return live;
+}
+
+kestrum_tenant::~kestrum_tenant()
+{
+    auto &live = kestrum_live_tenants();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
+
+void kestrum_size_tenant(kestrum_tenant *t) { size_tenant(t); }
+
+int kestrum_save_object(kestrum_tenant *t)
+{
+    if (!t->object_storage || !t->object || t->in_notification) return 1;
+    IPersistStorage *persist = nullptr;
+    HRESULT h = t->object->QueryInterface(IID_IPersistStorage, reinterpret_cast<void **>(&persist));
+    if (FAILED(h)) return kestrum_map_result(h);
+    h = win_ole_save(persist, t->object_storage, 1);
+    if (SUCCEEDED(h)) persist->SaveCompleted(nullptr);
+    persist->Release();
+    return FAILED(h) ? kestrum_map_result(h) : 0;
 }
 
 void kestrum_free_tenant(kestrum_tenant *t)
@@ -353,6 +426,19 @@ int kestrum_load_tenant(kestrum_container *c, int display, IStorage *storage)
     t->display_state = format.aspect == DVASPECT_ICON ? 2 : 1;
     install(c, t, true);
     return 0;
+}
+
+int kestrum_reload_object(kestrum_tenant *t)
+{
+    if (!t->object_storage) return 1;
+    const tenant_format format = t->format;
+    release_object(t);
+    IUnknown *object = nullptr;
+    const HRESULT h = win_ole_load(t->object_storage, &object);
+    if (FAILED(h)) return mapped(h);
+    const int status = hook_up(t, object, format);
+    if (status == 0) size_tenant(t);
+    return status;
 }
 
 int kestrum_save_tenant(kestrum_container *c)
@@ -463,14 +549,7 @@ int kestrum_tenant_verb(kestrum_container *c, int32_t verb)
 {
     kestrum_tenant *t = c->tenant;
     if (!t || !t->ole) return 1;
-    uintptr_t allow = 1;
-    kestrum_send(c, 4213, uintptr_t(verb), 1, reinterpret_cast<uintptr_t>(&allow));
-    if (!allow) return 0;
-    const HRESULT h = t->ole->DoVerb(verb);
-    const int status = h == S_OK ? 0 : kestrum_map_result(h);
-    if (status) {
-        win_beep();
-        kestrum_report(c, status);
-    }
+    const int status = kestrum_run_verb(t, verb);
+    if (status > 100) kestrum_report(c, status);
     return status;
 }

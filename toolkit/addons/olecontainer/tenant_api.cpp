@@ -1,6 +1,7 @@
 // Tenant handles: the container's notifications turned into the view's events (a handle
 // made for each tenant that arrives, freed when it goes), and the tenant calls an
 // application makes through a handle: create, set, read, free, destroy, verbs and drawing.
+#include <tuple>
 #include <cstring>
 
 #include "olecontainer_internal.h"
@@ -12,7 +13,99 @@ struct uidc_tenant {
     int32_t reload;
     kestrum_container *container;
     uat_object *automation;  // made on first use
+    int32_t backcolor, forecolor;  // the colours last set
+    void *font;                    // the font last set
 };
+
+namespace {
+
+// A toolkit colour as a control takes it: each channel (c + 1) / 256, red in the low byte,
+// marked as a palette-relative value except for white.
+uint32_t control_colour(ut_context *context, kestrum_container *c, int32_t index)
+{
+    ui_colour colour{};
+    colour.mask = 0x2;
+    if (c && c->view) uicofi(context, uiwngp(context, uivwzWindow(c->view)), index, &colour);
+    auto channel = [](uint16_t v) { return uint32_t(v == 65535 ? 255 : (v + 1) / 256); };
+    const uint32_t r = channel(colour.red), g = channel(colour.green), b = channel(colour.blue);
+    const uint32_t packed = r | g << 8 | b << 16;
+    return r == 255 && g == 255 && b == 255 ? packed : packed | 0x02000000u;
+}
+
+// Puts one stock property of a control: 0, or 1 when the control refuses it.
+int put_stock(ut_context *context, kestrum_tenant *t, DISPID id, ut_prop_value value)
+{
+    DISPPARAMS parameters{};
+    const DISPID named = DISPID_PROPERTYPUT;
+    if (uatuUtplpToDispparams(context, &value, 1, &named, 1, &parameters) != 0) return 0;
+    const int status = kestrum_control_invoke(t, id, DISPATCH_PROPERTYPUT, &parameters, nullptr);
+    uatuFreeDispparams(context, &parameters);
+    return status;
+}
+
+// Reads one stock property of a control as the type: 0, or 1 (the variant then empty).
+int get_stock(kestrum_tenant *t, DISPID id, VARIANT *out, VARTYPE type)
+{
+    VARIANT read;
+    VariantInit(&read);
+    VariantInit(out);
+    int status = kestrum_control_invoke(t, id, DISPATCH_PROPERTYGET, nullptr, &read);
+    if (status == 0 && VariantChangeType(out, &read, 0, type) != S_OK) status = 1;
+    VariantClear(&read);
+    return status;
+}
+
+void free_methods(ut_context *context, uidc_tenant_attrs *a)
+{
+    auto *methods = static_cast<uat_method *>(a->methodarr);
+    for (int32_t i = 0; methods && i < a->methodcnt; ++i) uatmf(context, &methods[i]);
+    if (methods) uiapcfr(context, methods);
+    a->methodarr = nullptr;
+    a->methodcnt = 0;
+}
+
+// One description per function of the object's type information; none without it.
+int describe_methods(ut_context *context, kestrum_tenant *t, uidc_tenant_attrs *a)
+{
+    IDispatch *dispatch = nullptr;
+    if (!t->object || FAILED(t->object->QueryInterface(IID_IDispatch, reinterpret_cast<void **>(&dispatch)))) return 0;
+    void *raw = nullptr;
+    const HRESULT got = dispatch->GetTypeInfo(0, 2048, &raw);
+    dispatch->Release();
+    auto *info = static_cast<ITypeInfo *>(raw);
+    if (FAILED(got) || !info) return 0;
+    TYPEATTR *attr = nullptr;
+    uint16_t count = 0;
+    if (SUCCEEDED(info->GetTypeAttr(&attr)) && attr) {
+        count = attr->cFuncs;
+        info->ReleaseTypeAttr(attr);
+    }
+    int status = 0;
+    if (count) {
+        auto *methods = static_cast<uat_method *>(uiapcal(context, sizeof(uat_method) * count));
+        if (!methods) status = 13;
+        for (uint16_t i = 0; methods && i < count; ++i) {
+            methods[i] = uat_method{};
+            if ((status = uatuFilluatma(context, info, i, &methods[i])) != 0) break;
+            a->methodarr = methods;
+            a->methodcnt = i + 1;
+        }
+        if (!a->methodarr && methods) uiapcfr(context, methods);
+        if (status) free_methods(context, a);
+    }
+    info->Release();
+    return status;
+}
+
+// A stock property that could not be read: what the record holds so far of methods goes.
+int fail_stock(ut_context *context, uidc_tenant_attrs *a, VARIANT *got, int status = 1)
+{
+    if (got) VariantClear(got);
+    if (a->mask & 0x1000) free_methods(context, a);
+    return status;
+}
+
+} // namespace
 
 void kestrum_free_handle(ut_context *context, uidc_tenant *h)
 {
@@ -29,7 +122,7 @@ namespace {
 uidc_tenant *new_handle(kestrum_container *c)
 {
     auto *h = static_cast<uidc_tenant *>(sutmmal(c->context, sizeof(uidc_tenant)));
-    if (h) *h = uidc_tenant{c->tenant, 0, c, nullptr};
+    if (h) *h = uidc_tenant{c->tenant, 0, c, nullptr, 0, 0, nullptr};
     return h;
 }
 
@@ -44,7 +137,7 @@ int16_t default_kind(int16_t types)
 
 } // namespace
 
-void kestrum_notify(kestrum_container *c, int type, int status)
+void kestrum_notify(kestrum_container *c, int type, int status, int second)
 {
     ut_context *context = c->context;
     switch (type) {
@@ -70,6 +163,28 @@ void kestrum_notify(kestrum_container *c, int type, int status)
     case 5: kestrum_send(c, 4211); break;
     case 7: kestrum_send(c, 4216); break;
     case 8: kestrum_send(c, 4217); break;
+    case 9:
+        kestrum_inplace_view(c, 9);
+        kestrum_send(c, 4218);
+        break;
+    case 10:
+        kestrum_inplace_view(c, 10);
+        kestrum_send(c, 4219);
+        break;
+    case 11:
+        kestrum_inplace_view(c, 11);
+        kestrum_send(c, 4220);
+        break;
+    case 12:
+        kestrum_inplace_view(c, 12);
+        kestrum_send(c, 4221);
+        break;
+    case 14:
+        // The view was sized to its object: the size it asks for follows, and it lays out again.
+        (void)status;
+        (void)second;
+        if (c->view) uiezEnqueueResize(context, c->view);
+        break;
     case 15: kestrum_report(c, status); break;
     default: break;
     }
@@ -144,7 +259,7 @@ int uidctc(ut_context *context, ui_view *view, const uidc_tenant_attrs *a, uidc_
     return 0;
 }
 
-int uidcts(ut_context *, uidc_tenant *h, const uidc_tenant_attrs *a)
+int uidcts(ut_context *context, uidc_tenant *h, const uidc_tenant_attrs *a)
 {
     if (!h || !a || !h->tenant) return 1;
     kestrum_tenant *t = h->tenant;
@@ -157,6 +272,47 @@ int uidcts(ut_context *, uidc_tenant *h, const uidc_tenant_attrs *a)
         }
         t->width = a->wd;
         t->height = a->ht;
+    }
+    if (a->mask & 0x2000) t->property_notifications = a->notify != 0;
+    if (!t->control) return 0;
+    ut_prop_value v{};
+    if ((a->mask & 0x4000) && a->backcolor != h->backcolor) {
+        h->backcolor = a->backcolor;
+        v.type = 9;
+        v.v.u32 = control_colour(context, h->container, a->backcolor);
+        if (put_stock(context, t, -501, v)) return 1;
+    }
+    if ((a->mask & 0x8000) && a->forecolor != h->forecolor) {
+        h->forecolor = a->forecolor;
+        v.type = 9;
+        v.v.u32 = control_colour(context, h->container, a->forecolor);
+        if (put_stock(context, t, -513, v)) return 1;
+    }
+    if (a->mask & 0x10000) {
+        v.type = 8;
+        v.v.u16 = uint16_t(a->backstyle);
+        if (put_stock(context, t, -502, v)) return 1;
+    }
+    if (a->mask & 0x20000) {
+        // Font objects come from the controls' runtime, which this platform does not have.
+        if (!a->font) return 8;
+        h->font = a->font;
+        return 1;
+    }
+    if (a->mask & 0x40000) {
+        v.type = 1;
+        v.v.u32 = a->controlenabled ? uint32_t(-1) : 0;
+        if (put_stock(context, t, -514, v)) return 1;
+    }
+    if (a->mask & 0x80000) {
+        v.type = 20;
+        v.v.string = a->text;
+        if (put_stock(context, t, -517, v)) return 1;
+    }
+    if (a->mask & 0x100000) {
+        v.type = 20;
+        v.v.string = a->caption;
+        if (put_stock(context, t, -518, v)) return 1;
     }
     return 0;
 }
@@ -207,8 +363,29 @@ int uidctg(ut_context *context, uidc_tenant *h, uidc_tenant_attrs *a)
     if (m & 0x1000) {
         a->methodcnt = 0;
         a->methodarr = nullptr;
+        if (int s = describe_methods(context, t, a); s) return s;
     }
-    if (m & 0x2000) a->notify = 1;
+    if (m & 0x2000) a->notify = t->property_notifications ? 1 : 0;
+    if (m & 0x4000) a->backcolor = h->backcolor;
+    if (m & 0x8000) a->forecolor = h->forecolor;
+    VARIANT got;
+    if (m & 0x10000) {
+        if (get_stock(t, -502, &got, VT_I2)) return fail_stock(context, a, &got);
+        a->backstyle = got.iVal;
+    }
+    if (m & 0x20000) a->font = h->font;
+    if (m & 0x40000) {
+        if (get_stock(t, -514, &got, VT_BOOL)) return fail_stock(context, a, &got);
+        a->controlenabled = got.boolVal ? 1 : 0;
+    }
+    for (const auto &[bit, id, field] : {std::tuple{0x80000u, -517, &a->text}, std::tuple{0x100000u, -518, &a->caption}}) {
+        if (!(m & bit)) continue;
+        if (get_stock(t, id, &got, VT_BSTR)) return fail_stock(context, a, &got);
+        const std::string text = bstr_to_utf8(got.bstrVal);
+        VariantClear(&got);
+        ui_string from{const_cast<char *>(text.c_str()), int32_t(text.size()), 0};
+        if (int s = uizutStringExport(context, field, &from); s) return fail_stock(context, a, nullptr, s);
+    }
     return 0;
 }
 
@@ -225,6 +402,9 @@ int uidctf(ut_context *context, uidc_tenant_attrs *a)
         uiapcfr(context, a->verbarr);
         a->verbarr = nullptr;
     }
+    if (a->mask & 0x1000) free_methods(context, a);
+    if (a->mask & 0x80000) uizutStringFreeClient(context, &a->text);
+    if (a->mask & 0x100000) uizutStringFreeClient(context, &a->caption);
     return 0;
 }
 
@@ -371,18 +551,13 @@ int uidctgv(ut_context *context, uidc_tenant *h, int32_t count, const int32_t *n
 int uidctcl(ut_context *, uidc_tenant *h)
 {
     if (!h || !h->tenant) return 1;
-    if (h->tenant->ole) {
-        h->tenant->ole->DoVerb(OLEIVERB_HIDE);
-        h->tenant->ole->Close(1);
-    }
+    kestrum_close_tenant(h->tenant);
     return 0;
 }
 
-// The links dialog: no link editing is offered here; the dialog answers as cancelled for a
-// link and is not shown for other tenants.
 int uidctel(ut_context *, uidc_tenant *h)
 {
-    return h && h->tenant && h->tenant->kind == TENANT_LINK ? 0 : 1;
+    return h && h->tenant ? kestrum_edit_links(h->tenant) : 1;
 }
 
 int uidctgu(ut_context *, uidc_tenant *h, IUnknown **out)
@@ -394,32 +569,41 @@ int uidctgu(ut_context *, uidc_tenant *h, IUnknown **out)
 }
 
 // No tenant is ever active in place here.
-int uidctva(ut_context *, uidc_tenant *)
+int uidctva(ut_context *, uidc_tenant *h)
 {
-    return 0;
+    return h && h->tenant && h->tenant->inplace ? 1 : 0;
 }
 
 int uidctvd(ut_context *, uidc_tenant *h)
 {
-    if (h && h->tenant && h->tenant->ole) h->tenant->ole->DoVerb(OLEIVERB_HIDE);
+    if (!h || !h->tenant) return 0;
+    kestrum_tenant *t = h->tenant;
+    uint32_t status = 0;
+    // An object that wants to be active while it is visible keeps that; only its user
+    // interface goes.
+    if (t->container && t->container->doinout && t->ole && SUCCEEDED(t->ole->GetMiscStatus(t->format.aspect, &status)) &&
+        (status & OLEMISC_ACTIVATEWHENVISIBLE))
+        kestrum_ui_deactivate(t);
+    else
+        kestrum_deactivate(t);
     return 0;
 }
 
-// The convert dialog answers as cancelled.
 int uidctcn(ut_context *, uidc_tenant *h)
 {
-    return h && h->tenant ? 0 : 1;
+    return h && h->tenant ? kestrum_convert(h->tenant, 0) : 1;
 }
 
-// Property pages and the about box belong to controls, which this container does not hold.
-int uidctrp(ut_context *, uidc_tenant *)
+int uidctrp(ut_context *, uidc_tenant *h)
 {
-    return 1;
+    return h && h->tenant ? kestrum_properties_verb(h->tenant) : 1;
 }
 
-int uidctab(ut_context *, uidc_tenant *)
+// The control's about box is its method -552.
+int uidctab(ut_context *, uidc_tenant *h)
 {
-    return 1;
+    if (!h || !h->tenant || !h->tenant->control) return 1;
+    return kestrum_control_invoke(h->tenant, -552, DISPATCH_METHOD, nullptr, nullptr);
 }
 
 int uidctga(ut_context *context, uidc_tenant *h, uat_object **out)

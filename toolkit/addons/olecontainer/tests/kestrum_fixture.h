@@ -112,8 +112,13 @@ public:
         *h = height_;
         return S_OK;
     }
-    HRESULT Update() override { return S_OK; }
-    HRESULT IsUpToDate() override { return S_OK; }
+    HRESULT Update() override
+    {
+        ++updates;
+        stale = false;
+        return S_OK;
+    }
+    HRESULT IsUpToDate() override { return stale ? S_FALSE : S_OK; }
     HRESULT GetMiscStatus(uint32_t, uint32_t *status) override
     {
         *status = 0;
@@ -160,6 +165,19 @@ public:
         *out = source_;
         return S_OK;
     }
+    HRESULT SetUpdateOptions(uint32_t options) override
+    {
+        options_ = options;
+        return S_OK;
+    }
+    HRESULT GetUpdateOptions(uint32_t *options) override
+    {
+        *options = options_;
+        return S_OK;
+    }
+    // A link whose source changed since it was last brought up to date, and how often that was.
+    bool stale = false;
+    static inline int updates = 0;
 
     static inline int verbs_run = 0;
 
@@ -170,6 +188,7 @@ private:
     uint32_t colour_ = 0x0000FF;  // red, as 0x00BBGGRR
     int32_t width_ = 40 * 2540 / 96, height_ = 30 * 2540 / 96;
     std::string source_;
+    uint32_t options_ = 1;
     uint32_t refs_ = 1;
 };
 
@@ -269,7 +288,7 @@ protected:
     {
         ASSERT_EQ(ssuiapst(7, 0, 1), 0);
         ASSERT_EQ(uiapst(cx, nullptr), 0);
-        ASSERT_EQ(uiwsst(cx, nullptr), 0);
+        ASSERT_EQ(uiwsst(cx, window_system()), 0);
         window = uiwnzCreateDialog(cx, "container", 300, 300);
         ASSERT_NE(window, nullptr);
         static SketchFactory factory(false), links(true);
@@ -310,6 +329,8 @@ protected:
         return v;
     }
     kestrum_container *container(ui_view *v) { return kestrum_container_of(cx, v); }
+    // How the window system starts: none for the defaults (documents in one main window).
+    virtual const ui_ws_attrs *window_system() { return nullptr; }
     void pump()
     {
         int quit = 0;
