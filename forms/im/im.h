@@ -112,6 +112,7 @@ struct imme {
     imen *first;
     imcm *commands;  // word 3: the command menu of the same name
     char name[68];
+    void *last;  // the element's last word
 };
 // The module record (60 bytes stored).
 struct immr {
@@ -121,6 +122,7 @@ struct immr {
     std::vector<std::string> role_names;
     int32_t old_version;
     uint16_t special4, special6;
+    uintptr_t words[15];  // the stored words the runtime keeps without reading them
 };
 // The module instance (64 bytes stored).
 struct imin {
@@ -134,10 +136,9 @@ struct imin {
     // What the records were read into.
     std::vector<imme> element_store;
     std::vector<imen> node_store;
-    std::vector<imcm *> menu_store;
-    std::vector<imce *> entry_store;
-    std::vector<impr *> param_store;
     std::string name;
+    uintptr_t words[16];  // the stored words the runtime keeps without reading them
+    uint8_t role_byte;    // the byte after the role-security word
 };
 
 // A role record.
@@ -409,12 +410,35 @@ int32_t imgc_get_int(pimgc context, int32_t code);
 void imgc_set_int(pimgc context, int32_t code, int32_t value);
 void *imgc_get_address(pimgc context, int32_t code);
 int32_t imad_get_module_int(imin *module, int32_t code);
+void *imad_get_module_pointer(imin *module, int32_t code);
+uintptr_t imad_get_module_word(imin *module, int32_t code);
+void imad_set_module_int(imin *module, int32_t code, int32_t value);
+void imad_set_module_pointer(imin *module, int32_t code, void *value);
+void imad_set_module_word(imin *module, int32_t code, uintptr_t value);
+// A module instance given an empty module record with its image cell, and freed again.
+int32_t imad_alloc_menu_state(pimgc context, hicgc services, imin *module);
+void imad_free_menu_state(pimgc context, imin *module);
+int32_t imad_menu_state_size();
+void *imgc_get_pointer(pimgc context, int32_t code);
+void imgc_set_pointer(pimgc context, int32_t code, void *value);
+void imgc_set_pointer2(pimgc context, int32_t code, void *value);
+// Menu element fields: 1 the name, 2 the display data, 3 the command menu, 4 the next
+// element, 5 the entry nodes, 6 the last word.
+void *imme_get_field(imme *element, int32_t code);
+void *imme_get_name_or_display(imme *element, int32_t code);
+void *imme_get_last(imme *element, int32_t code);
+void imme_set_field(imme *element, int32_t code, void *value);
+void imme_set_display(imme *element, int32_t code, void *value);
+[[noreturn]] void imme_no_field(imme *element, int32_t code);
+int32_t imme_element_size();
 int32_t imme_test_flag(imme *element, uint16_t bits);
 void imme_set_flag(imme *element, uint16_t bits);
 void imme_clear_flag(imme *element, uint16_t bits);
 void imme_put_flag(imme *element, uint16_t bits, int32_t on);
 int32_t imme_element_index(pimgc context, imme *element);
 const char *imad_role_name(pimgc context, imin *module, uint8_t index);
+// The role reference after this one (the module keeps its names in a table: one index on).
+uint8_t imad_next_role(pimgc context, imin *module, uint8_t reference);
 
 // ---- the module image (menu_module.cpp)
 
@@ -432,6 +456,23 @@ int32_t imlc_open_module(pimgc context, const char *name, const char *directory)
 // whether its menus go on being shown (imad_release_instance).
 int32_t imlc_open_module_keeping(pimgc context, const char *name, const char *directory, imin **previous);
 void imzlts_free_module(imin *module);
+// The chains of an image read into records: the command menus with their entries, a menu's
+// entry chain (as many as its count says), the user parameters; 0, 7 or 31.
+struct imzlts_relocation;
+int32_t imsl_relocate_menu_list(imzlts_relocation *reading, uint32_t first, imin *module);
+int32_t imsm_relocate_entry_chain(imzlts_relocation *reading, uint32_t first, imcm *menu);
+int32_t imte_relocate_param_list(imzlts_relocation *reading, uint32_t first, imin *module);
+// Records made at run time and their chains freed: a command entry with its cell, a command
+// menu (freed with its entries), a parameter with room for `length` characters.
+imce *imsm_new_entry(pimgc context);
+void imsm_free_entries(pimgc context, imce *first);
+imcm *imsl_new_menu_record(pimgc context);
+void imsl_free_menu_records(pimgc context, imcm *first);
+impr *imte_new_param(pimgc context, int32_t length);
+void imte_free_params(pimgc context, impr *first);
+// The loaded instance's program-unit chain and the module's language namespace.
+uint32_t imsc_menu_units(pimgc context);
+void *imsc_menu_namespace(pimgc context);
 imce *imlc_entry_at(pimgc context, imcm *menu, int32_t n);
 imme *imad_find_menu_by_name(pimgc context, imme *first, const char *name, int32_t built_only);
 imcm *imsl_find_command_menu(pimgc context, const char *name);

@@ -1278,3 +1278,48 @@ TEST_F(MenuTest, MenuWindowEventsRunTheMenu)
 }
 
 }  // namespace
+
+namespace {
+
+// The records by attribute code: the module family's code 10 always reads 0 and codes 30 and
+// 31 are 16-bit; a menu element's fields and index; the context's pointers; a module record
+// made and freed with its image cell; an unknown element code stops the program.
+TEST_F(MenuTest, AccessorsReachTheRecordsByCode)
+{
+    ASSERT_EQ(load(orders()), 0);
+    imin *m = c->imgc_mdi;
+    EXPECT_EQ(imad_get_module_int(m, 10), 0);
+    imad_set_module_int(m, 30, 0x12345);
+    imad_set_module_int(m, 31, 0x10007);
+    EXPECT_EQ(imad_get_module_int(m, 30), 0x2345);
+    EXPECT_EQ(imad_get_module_int(m, 31), 7);
+    EXPECT_EQ(imad_get_module_pointer(m, 5), m->module->menus);
+    EXPECT_EQ(*static_cast<int32_t *>(imad_get_module_pointer(m, 9)), 3);
+    imad_set_module_word(m, 25, 77);
+    EXPECT_EQ(imad_get_module_word(m, 25), 77u);
+    imme *first = m->module->menus;
+    EXPECT_EQ(imme_element_index(c, first), 0);
+    EXPECT_EQ(imme_element_index(c, static_cast<imme *>(imme_get_field(static_cast<imme *>(imme_get_field(first, 4)), 4))), 2);
+    EXPECT_STREQ(static_cast<char *>(imme_get_field(first, 1)), "ORDERS");
+    EXPECT_EQ(imme_get_field(first, 5), first->first);
+    EXPECT_EQ(imme_element_size(), 84);
+    EXPECT_DEATH(imme_get_field(first, 7), "imme");
+
+    imgc_set_pointer(c, 30, first);
+    EXPECT_EQ(imgc_get_pointer(c, 30), first);
+    EXPECT_EQ(c->imgc_cmu, first);
+    imgc_set_pointer2(c, 68, &m);
+    EXPECT_EQ(c->imgc_nsp, &m);
+    imgc_set_pointer2(c, 68, nullptr);
+
+    imin fresh{};
+    EXPECT_EQ(imad_menu_state_size(), 64);
+    ASSERT_EQ(imad_alloc_menu_state(c, f.common, &fresh), 1);
+    ASSERT_NE(fresh.module, nullptr);
+    EXPECT_NE(imad_get_module_pointer(&fresh, 11), nullptr);
+    imad_free_menu_state(c, &fresh);
+    EXPECT_EQ(fresh.module, nullptr);
+    EXPECT_EQ(imad_next_role(c, m, 1), 2);
+}
+
+}  // namespace
