@@ -75,6 +75,8 @@ int32_t run_host_text(pimgc c, const char *text)
 {
     char command[513];
     if (!imlc_substitute_params(c, text, command, sizeof command, 1)) return refuse(c, 263);
+    // The command may take the terminal: the window system stops updating the display first.
+    imad_suspend_window_system(c);
     const int32_t status = c->host.host_command ? c->host.host_command(c->host.data, command)
                                                 : sif_run_and_wait(command, 1);
     return status == 0 ? 1 : 0;
@@ -219,6 +221,12 @@ int32_t imma_dialog_key_event(pimgc c, const ui_event *event, int32_t *code, int
     }
     if (bound == 1003) {
         ittb_key_list_window(services, group, 0, imad_filter_key_list, c, c->imgc_vst ? 1 : 0);
+        *used = 1;
+        return 0;
+    }
+    if (bound == 11004 && (c->imgc_flg & IMGC_NO_BAR)) {
+        // Without a menu bar the application-menu key shows the menus as the bar menu.
+        imlc_run_bar_menu(c);
         *used = 1;
         return 0;
     }

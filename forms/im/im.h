@@ -391,6 +391,13 @@ int32_t imma_status_line(pimgc context);
 // full-screen list while WHERE is on.
 std::string imma_where_text(pimgc context);
 void imma_where_line(pimgc context);
+// Window-system updates suspended (before a host command takes the terminal), and a text
+// handed to the window system's request operation: the toolkit's result.
+int32_t imad_suspend_window_system(pimgc context);
+int32_t imad_window_system_suspend(pimgc context);
+int32_t imad_window_system_request(pimgc context, const char *text);
+int32_t imad_window_system_text(pimgc context, const char *text);
+int32_t imad_window_system_text2(pimgc context, const char *text);
 void imad_show_busy(pimgc context);
 void imad_clear_busy(pimgc context);
 int32_t imad_open_message_file(pimgc context);
@@ -587,6 +594,13 @@ int imma_help_ok_button(ut_context *toolkit, ui_event *event, void *context);
 void imma_close_help_window(pimgc context);
 ui_view *imma_window_label(ut_context *toolkit, ui_view *content, const std::string &text, int16_t x, int16_t y,
                            int16_t width, int16_t height);
+// The bar menu of the application-menu key without a menu bar (bar_menu.cpp): its owner
+// callbacks and its run from the menu the stack started from; 1 when an entry was chosen.
+struct itlm_bar_item;
+int32_t imlc_bar_menu_items(void *context, itlm_bar_item *items, int32_t level);
+int32_t imlc_bar_menu_choice(void *context, int32_t n);
+int32_t imzlts_bar_menu_key(void *context, const ui_event *event);
+int32_t imlc_run_bar_menu(pimgc context);
 // Runs the command loop while commands are queued and the loop is not to be left.
 int32_t imsm_run_menu_loop(pimgc context);
 // Starts the application list screen (state 2, depth 0).

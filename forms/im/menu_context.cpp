@@ -11,6 +11,8 @@
 
 #include "ic.h"
 #include "im.h"
+#include "it.h"
+#include "kolvane.h"
 #include "sif.h"
 
 namespace {
@@ -199,6 +201,18 @@ void imad_set_message(pimgc c, int32_t number, ...)
     vformat(c, number, c->imgc_msg, sizeof c->imgc_msg, arguments);
     va_end(arguments);
 }
+
+// ---- the window system
+
+int32_t imad_suspend_window_system(pimgc) { return uiwssu(); }
+int32_t imad_window_system_suspend(pimgc c) { return imad_suspend_window_system(c); }
+
+int32_t imad_window_system_request(pimgc c, const char *text)
+{
+    return itbt_window_system_text(c ? c->imgc_icc : nullptr, text, -1, 1);
+}
+int32_t imad_window_system_text(pimgc c, const char *text) { return imad_window_system_request(c, text); }
+int32_t imad_window_system_text2(pimgc c, const char *text) { return imad_window_system_request(c, text); }
 
 // ---- accessors by attribute code
 

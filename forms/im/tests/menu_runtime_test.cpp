@@ -1200,7 +1200,8 @@ struct MenuKeys : MenuTest {
             const char *keys;
             uint16_t action;
             const char *name;
-        } const bindings[] = {{"CONTROL+Q", 1002, "Exit"}, {"F10", 1000, "Accept"}};
+        } const bindings[] = {{"CONTROL+Q", 1002, "Exit"}, {"F10", 1000, "Accept"}, {"F5", 11004, "Menu"},
+                              {"F6", 5, "Next"}};
         for (const auto &b : bindings) {
             rem_node *item = remnct(tk, list, "@tail");
             remnsu2(tk, item, "action", b.action);
@@ -1320,6 +1321,58 @@ TEST_F(MenuTest, AccessorsReachTheRecordsByCode)
     imad_free_menu_state(c, &fresh);
     EXPECT_EQ(fresh.module, nullptr);
     EXPECT_EQ(imad_next_role(c, m, 1), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Without a menu bar the application-menu key runs the bar menu over the module's menus: the
+// first level is the starting menu's entries with the access keys as mnemonics, an entry with
+// a submenu descends into it (and 0 comes back up), any other entry is the answer; the menu
+// windows' keys become the bar menu's codes.
+TEST_F(MenuKeys, TheApplicationMenuKeyRunsTheBarMenuWithoutAMenuBar)
+{
+    menu_module_spec s = orders();
+    s.menus[0].entries[1].access_key = 'T';
+    ASSERT_EQ(load(s), 0);
+    ASSERT_EQ(imad_build_menus(c), 1);
+    ASSERT_EQ(imad_enter_menu(c, c->imgc_tmu), 1);
+    c->imgc_flg |= IMGC_NO_BAR;
+    // F5 is APLMENU: the key is taken and the bar menu runs from the starting menu; with no
+    // input it leaves at once, choosing nothing.
+    EXPECT_EQ(press(0, 0, 0x74), -1);
+    EXPECT_EQ(c->imgc_dep, 1);
+    EXPECT_STREQ(c->imgc_tmu->name, "ORDERS");
+    EXPECT_EQ(c->imgc_fst[0], 1);
+
+    ASSERT_EQ(imlc_bar_menu_items(c, nullptr, 0), 2);
+    itlm_bar_item items[4]{};
+    EXPECT_EQ(imlc_bar_menu_items(c, items, 0), 1);
+    EXPECT_EQ(std::string(items[1].text, size_t(items[1].length)), "Stock");
+    EXPECT_EQ(items[1].mnemonic, 1);
+    EXPECT_EQ(items[0].kind, 3);
+    EXPECT_EQ(items[0].hint, nullptr);  // it has a submenu
+    EXPECT_EQ(imlc_bar_menu_items(c, nullptr, 2), 4);  // STOCK's submenu
+    EXPECT_EQ(imlc_bar_menu_items(c, nullptr, 3), 1);  // no third entry
+    EXPECT_EQ(imlc_bar_menu_choice(c, 0), -1);           // nothing above the first level
+    EXPECT_EQ(imlc_bar_menu_choice(c, 1), -7);           // into QUERYM
+    EXPECT_STREQ(c->imgc_tmu->name, "QUERYM");
+    EXPECT_EQ(c->imgc_dep, 2);
+    EXPECT_EQ(imlc_bar_menu_choice(c, 1), 1);  // "Run query" is the answer
+    EXPECT_EQ(imlc_bar_menu_choice(c, 0), 0);  // back up
+    EXPECT_STREQ(c->imgc_tmu->name, "ORDERS");
+    EXPECT_EQ(c->imgc_fst[0], 1);
+
+    // The bar menu's key events: virtual key, character and modifiers in words 3 to 5.
+    ui_event key{};
+    key.word[3] = 0x79;  // F10: Accept confirms
+    EXPECT_EQ(imzlts_bar_menu_key(c, &key), 1000);
+    key.word[3] = 0x75;  // F6: the next item
+    EXPECT_EQ(imzlts_bar_menu_key(c, &key), 1404);
+    key.word[3] = 0;
+    key.word[4] = 'x';  // unbound: a mnemonic letter
+    EXPECT_EQ(imzlts_bar_menu_key(c, &key), 1402);
 }
 
 }  // namespace
