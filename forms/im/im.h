@@ -350,6 +350,7 @@ struct imgc {
     ui_view *dialog_ok, *dialog_cancel;  // the parameter dialog's buttons
     int32_t dialog_answer;               // 1 accepted, 2 cancelled, 0 still open
     ui_view *where_view;                 // the full-screen window's where line
+    ui_view *subtitle_view, *bottom_view;  // the full-screen window's subtitle and bottom text
     ui_window *help_window;              // the help or background-menu window while it runs
     ui_view *help_ok;
 };
@@ -724,6 +725,7 @@ void imsm_switch_overrides(pimgc context, imsm_override *old_list, imsm_override
 void imad_free_module_display(pimgc context, imin *module);
 // Full-screen records.
 void *imtofs_get_pointer(pimgc context, imfs *record, int32_t code);
+void imtofs_set_pointer(pimgc context, imfs *record, int32_t code, void *value);
 int32_t imtofs_get_int(pimgc context, imfs *record, int32_t code);
 void imtofs_set_int(pimgc context, imfs *record, int32_t code, int32_t value);
 int32_t imtofs_free_label(pimgc context, imfs_entry *entries, int32_t index);
@@ -756,6 +758,9 @@ int32_t imtofs_accept_text(pimgc context, imfs *record, const char *text);
 // field; Return in the field takes the choice. 0, or 1 when there is no record.
 int32_t imtofs_build_window(pimgc context, imfs *record, const char *title, const char *subtitle, const char *bottom);
 void imtofs_destroy_window(pimgc context);
+// The full-screen window's title, subtitle and bottom text written again (a missing text
+// clears its label); only the menu runtime's own window has them.
+void imtofs_set_titles(pimgc context, const char *title, const char *subtitle, const char *bottom);
 // The events of the menu's own window: its close request is EXIT, a menu command is
 // dispatched, keys go through the menu's key bindings (Return takes the choice).
 int imma_window_event(ut_context *toolkit, ui_event *event, void *context);

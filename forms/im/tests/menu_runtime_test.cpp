@@ -1376,3 +1376,36 @@ TEST_F(MenuKeys, TheApplicationMenuKeyRunsTheBarMenuWithoutAMenuBar)
 }
 
 }  // namespace
+
+namespace {
+
+// The full-screen window's titles are written again by imtofs_set_titles: the subtitle label
+// takes its text, and a missing bottom text clears its label.
+TEST_F(MenuKeys, FullScreenTitlesAreWrittenAgain)
+{
+    menu_module_spec s = orders();
+    s.menus[0].title = "Orders";
+    ASSERT_EQ(load(s), 0);
+    c->imgc_flg |= IMGC_FULLSCREEN;
+    ASSERT_EQ(imad_build_menus(c), 1);
+    ASSERT_EQ(imad_enter_menu(c, c->imgc_tmu), 1);
+    ASSERT_NE(c->imgc_win, nullptr);
+    ASSERT_NE(c->subtitle_view, nullptr);
+    auto label = [&](ui_view *view) {
+        ui_label_attrs a{};
+        a.mask = 0x2;
+        EXPECT_EQ(uilbg(tk, view, &a), 0);
+        std::string text = a.label.text ? std::string(a.label.text, a.label.length >= 0 ? size_t(a.label.length)
+                                                                                          : std::strlen(a.label.text))
+                                        : "";
+        uilbf(tk, &a);
+        return text;
+    };
+    imtofs_set_titles(c, "Stock", "Items in store", "Choose one");
+    EXPECT_EQ(label(c->subtitle_view), "Items in store");
+    EXPECT_EQ(label(c->bottom_view), "Choose one");
+    imtofs_set_titles(c, "Stock", "Items in store", nullptr);
+    EXPECT_EQ(label(c->bottom_view), "");
+}
+
+}  // namespace
