@@ -557,6 +557,9 @@ struct ui_event;
 int imma_param_ok_button(ut_context *toolkit, ui_event *event, void *context);
 int imma_param_cancel_button(ut_context *toolkit, ui_event *event, void *context);
 int imma_param_field_event(ut_context *toolkit, ui_event *event, void *context);
+// The dialog laid out again for its window's new size (event 4120): the buttons keep their
+// places from the lower right.
+int imma_param_dialog_layout(ut_context *toolkit, ui_event *event, void *context);
 // The value a parameter's dialog field shows: asterisks for a value that is not echoed.
 std::string imlc_param_display(pimgc context, impr *parameter);
 

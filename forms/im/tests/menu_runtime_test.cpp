@@ -1409,3 +1409,40 @@ TEST_F(MenuKeys, FullScreenTitlesAreWrittenAgain)
 }
 
 }  // namespace
+
+namespace {
+
+// The parameter dialog made larger keeps its buttons at the lower right: OK 70 units and
+// Cancel 150 units plus three cells from the right edge, 25 units above the bottom.
+TEST_F(MenuKeys, TheParameterDialogsButtonsFollowItsSize)
+{
+    menu_module_spec s = orders();
+    s.params.push_back({"AA", "Account:", "", "one", "YNNNN", 10});
+    ASSERT_EQ(load(s), 0);
+    ASSERT_EQ(imad_build_menus(c), 1);
+    ASSERT_EQ(imad_enter_menu(c, c->imgc_tmu), 1);
+    ASSERT_EQ(imad_parse_macro_text(c, "APLPARM;"), 1);
+    ASSERT_EQ(imlc_run_command(c), 1);
+    ASSERT_EQ(c->imgc_vst, 2);
+    ui_window *w = static_cast<ui_window *>(c->imgc_vw2);
+    ui_window_attrs size{};
+    size.mask = 0x20;
+    ASSERT_EQ(uiwng(tk, w, &size), 0);
+    size.width = int16_t(size.width + 200);
+    size.height = int16_t(size.height + 100);
+    ASSERT_EQ(uiwns(tk, w, &size), 0);
+    ui_event resized{};
+    resized.word[0] = UIEV_RESIZE;
+    imma_param_dialog_layout(tk, &resized, c);
+    const int32_t cell = services->cell_width > 0 ? services->cell_width : 8;
+    for (const auto &[button, units] : {std::pair{c->dialog_ok, 70}, std::pair{c->dialog_cancel, 150}}) {
+        ui_view_attrs v{};
+        v.mask = 0x4;
+        ASSERT_EQ(uivwg(tk, button, &v), 0);
+        EXPECT_EQ(v.x, size.width - units - 3 * cell);
+        EXPECT_EQ(v.y, size.height - 25);
+    }
+    imlc_cancel_param_dialog(c);
+}
+
+}  // namespace
