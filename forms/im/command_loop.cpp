@@ -248,11 +248,8 @@ int32_t imte_run_window_code(pimgc c, int32_t code, ui_event *)
     if (c->imgc_vst && (code == 24 || code == 36)) {
         if (c->imgc_vst == 2) {
             code == 24 ? imlc_cancel_param_dialog(c) : (void)imlc_accept_param_dialog(c);
-        } else if (c->help_window) {
-            ui_view *ok = c->help_ok;
-            imad_drop_window(c, c->help_window, &ok, 1);
-            c->help_window = nullptr;
-            c->help_ok = nullptr;
+        } else {
+            imma_close_help_window(c);
         }
         c->imgc_vst = 0;
         return 1;

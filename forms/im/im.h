@@ -353,6 +353,7 @@ struct imgc {
     ui_view *subtitle_view, *bottom_view;  // the full-screen window's subtitle and bottom text
     ui_window *help_window;              // the help or background-menu window while it runs
     ui_view *help_ok;
+    ui_view *help_text;                  // the help window's text area
 };
 
 // Flag bits of imgc_flg.
@@ -593,6 +594,9 @@ std::vector<std::pair<std::string, std::string>> imzlts_background_menu_lines(pi
 int imma_background_window_event(ut_context *toolkit, ui_event *event, void *context);
 int imma_background_ok_button(ut_context *toolkit, ui_event *event, void *context);
 int imma_help_window_event(ut_context *toolkit, ui_event *event, void *context);
+// The help window's text area: Return, Escape, Exit and Accept end the help; the menu's own
+// codes run, those that change the menu after the help is closed.
+int imma_help_text_event(ut_context *toolkit, ui_event *event, void *context);
 int imma_help_ok_button(ut_context *toolkit, ui_event *event, void *context);
 // Shared by the menu windows: closing the help (or background-menu) window, a one-line label.
 void imma_close_help_window(pimgc context);

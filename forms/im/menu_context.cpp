@@ -73,11 +73,7 @@ int32_t imad_destroy_context(pimgc c, int32_t)
     imad_free_application_list(c);
     // Windows of the menu still open go with it.
     if (c->imgc_vw2) imlc_cancel_param_dialog(c);
-    if (c->help_window) {
-        ui_view *ok = c->help_ok;
-        imad_drop_window(c, c->help_window, &ok, 1);
-        c->help_window = nullptr;
-    }
+    imma_close_help_window(c);
     imad_free_menu_views(c);
     imad_free_shared_modules(c);
     imad_free_display(c);

@@ -1446,3 +1446,31 @@ TEST_F(MenuKeys, TheParameterDialogsButtonsFollowItsSize)
 }
 
 }  // namespace
+
+namespace {
+
+// Keys in the help window's text area: an unbound letter stays with the text, Exit (bound to
+// Control+Q) ends the help as Return does.
+TEST_F(MenuKeys, TheHelpTextEndsTheHelpOnExit)
+{
+    ASSERT_EQ(load(orders()), 0);
+    for (int step = 0; step < 2; ++step) {
+        ui_window *w = uiwnzCreateDialog(tk, "Help", 200, 100);
+        ASSERT_NE(w, nullptr);
+        c->help_window = w;
+        c->imgc_vst = 3;
+        ui_event key{};
+        key.word[0] = UIEV_KEY;
+        key.word[4] = 'a';
+        EXPECT_EQ(imma_help_text_event(tk, &key, c), 0);
+        EXPECT_EQ(c->help_window, w);
+        key.word[3] = step == 0 ? 13 : 0;  // Return, then Control+Q
+        key.word[4] = step == 0 ? 0 : 'Q';
+        key.word[5] = step == 0 ? 0 : 4;
+        EXPECT_EQ(imma_help_text_event(tk, &key, c), 1) << step;
+        EXPECT_EQ(c->help_window, nullptr) << step;
+        EXPECT_EQ(c->imgc_vst, 0) << step;
+    }
+}
+
+}  // namespace
