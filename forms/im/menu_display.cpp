@@ -846,7 +846,7 @@ void imtofs_set_titles(pimgc c, const char *title, const char *subtitle, const c
     const std::string window_title = title ? title : "";
     w.title = ui_string{const_cast<char *>(window_title.c_str()), -1, 0};
     uiwns(c->toolkit, c->imgc_win, &w);
-    // A missing text clears its label.
+    // A missing text clears its label, which then does not show.
     const std::pair<ui_view *, const char *> labels[] = {{c->subtitle_view, subtitle}, {c->bottom_view, bottom}};
     for (const auto &[view, text] : labels) {
         if (!view) continue;
@@ -854,6 +854,7 @@ void imtofs_set_titles(pimgc c, const char *title, const char *subtitle, const c
         a.mask = 0x2;
         a.label = ui_string{const_cast<char *>(text ? text : ""), -1, 0};
         uilbs(c->toolkit, view, &a);
+        text && *text ? uivwmp(c->toolkit, view) : uivwun(c->toolkit, view);
     }
     imad_update_display(c);
 }
