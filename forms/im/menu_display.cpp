@@ -982,6 +982,22 @@ int imma_window_event(ut_context *, ui_event *event, void *user)
         // Other keys are the menu's functions as the key bindings of its windows name them.
         int32_t code = 0, used = 0;
         imma_dialog_key_event(c, event, &code, 4, &used);
+        if (code == 6 || code == 7) {
+            // Up and down the list: the choice field shows the new current entry's number.
+            imme *menu = c->imgc_cmu;
+            imfs *record = menu && menu->idy ? menu->idy->mnu : nullptr;
+            imtofs_move(c, record, code);
+            if (record && c->choice_field && c->toolkit) {
+                char number[16];
+                std::snprintf(number, sizeof number, "%d", imtofs_current_number(c, record));
+                ui_field_attrs f{};
+                f.mask = 0x20;
+                f.value = ui_string{number, -1, 0};
+                uifis(c->toolkit, c->choice_field, &f);
+                record->imfs_chg = 1;
+            }
+            return 1;
+        }
         if (code && imte_run_window_code(c, code, event)) return 1;
         return used;
     }

@@ -1201,7 +1201,7 @@ struct MenuKeys : MenuTest {
             uint16_t action;
             const char *name;
         } const bindings[] = {{"CONTROL+Q", 1002, "Exit"}, {"F10", 1000, "Accept"}, {"F5", 11004, "Menu"},
-                              {"F6", 5, "Next"}};
+                              {"F6", 5, "Next"},       {"UP", 6, "Up"},         {"DOWN", 7, "Down"}};
         for (const auto &b : bindings) {
             rem_node *item = remnct(tk, list, "@tail");
             remnsu2(tk, item, "action", b.action);
@@ -1471,6 +1471,42 @@ TEST_F(MenuKeys, TheHelpTextEndsTheHelpOnExit)
         EXPECT_EQ(c->help_window, nullptr) << step;
         EXPECT_EQ(c->imgc_vst, 0) << step;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Up and Down in the full-screen window move the current entry, wrapping at the ends, and
+// the choice field shows its number; Return then chooses it.
+TEST_F(MenuKeys, UpAndDownMoveTheFullScreenChoice)
+{
+    ASSERT_EQ(load(orders()), 0);
+    c->imgc_flg |= IMGC_FULLSCREEN;
+    ASSERT_EQ(imad_build_menus(c), 1);
+    ASSERT_EQ(imad_enter_menu(c, imad_find_menu_by_name(c, nullptr, "STOCKM", 0)), 1);
+    ASSERT_NE(c->choice_field, nullptr);
+    auto field = [&] {
+        ui_field_attrs f{};
+        f.mask = 0x20;
+        EXPECT_EQ(uifig(tk, c->choice_field, &f), 0);
+        std::string text(f.value.text ? f.value.text : "", f.value.text && f.value.length >= 0 ? size_t(f.value.length)
+                                                            : f.value.text ? std::strlen(f.value.text) : 0);
+        uifif(tk, &f);
+        return text;
+    };
+    auto key = [&](uint32_t vk) {
+        ui_event e{};
+        e.word[0] = UIEV_WIN_KEY;
+        e.word[2] = vk;
+        return imma_window_event(tk, &e, c);
+    };
+    EXPECT_EQ(field(), "1");
+    EXPECT_EQ(key(0x28), 1);  // Down
+    EXPECT_EQ(field(), "2");
+    EXPECT_EQ(key(0x26), 1);  // Up
+    EXPECT_EQ(key(0x26), 1);  // Up again wraps to the last
+    EXPECT_EQ(field(), "4");
 }
 
 }  // namespace
