@@ -56,7 +56,15 @@ struct query {
     std::string bind_value;
     int16_t none = 0;
 
-    query() { s.cursor = -1; }
+    // The form's session when it has one (the runtime's logon opened it), else the
+    // precompiler runtime's current connection.
+    explicit query(pimgc c)
+    {
+        s.cursor = -1;
+        if (c && c->imgc_icc && (c->imgc_icc->icgc_flg & ICGC_CONNECTED) && c->imgc_icc->connection)
+            area = c->imgc_icc->connection;
+    }
+    upi_logon_area *area = nullptr;
     ~query()
     {
         sqlcxt(&s, SQL_CLOSE, nullptr, nullptr);
@@ -66,7 +74,7 @@ struct query {
     // 0, or the result code of the step that failed.
     int32_t open(const char *text, const char *bind)
     {
-        s.logon = precomp_current_connection();
+        s.logon = area ? area : precomp_current_connection();
         if (!s.logon) {
             s.code = -1012;
             std::snprintf(s.message, sizeof s.message, "%s", "not logged on");
@@ -241,7 +249,7 @@ int32_t imad_load_application_list(pimgc c, int32_t by_name)
     c->imgc_flg &= ~IMGC_READING;
     imad_show_busy(c);
     start_root(c);
-    query q;
+    query q(c);
     int32_t rows = 0;
     imapl_entry **link = &c->imgc_apr->first;
     if (outside) {
@@ -304,7 +312,7 @@ int32_t imad_load_application_by_role(pimgc c)
         return fail();
     }
     {
-        query q;
+        query q(c);
         if (q.open(kRoleFlag, std::string(c->imgc_rol->name).substr(0, 30).c_str()) != 0) {
             q.s.code == -942 ? imad_set_message(c, 256) : imad_database_error(c, q.s.message);
             return fail();
@@ -321,7 +329,7 @@ int32_t imad_load_application_by_role(pimgc c)
     if (module_outside_database(c)) {
         e = make_application(c, "", "", false);
     } else {
-        query q;
+        query q(c);
         if (q.open(kByRole, name.c_str()) != 0) {
             q.s.code == -942 ? imad_set_message(c, 256) : imad_database_error(c, q.s.message);
             return fail();
@@ -376,7 +384,7 @@ int32_t imad_choose_application(pimgc c)
 int32_t imlc_load_roles(pimgc c)
 {
     imad_show_busy(c);
-    query q;
+    query q(c);
     if (q.open(kRoles, nullptr) != 0 || q.describe() != 0) {
         if (q.s.code == -942)
             imad_set_message(c, 256);

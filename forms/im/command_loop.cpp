@@ -75,6 +75,8 @@ int32_t run_host_text(pimgc c, const char *text)
 {
     char command[513];
     if (!imlc_substitute_params(c, text, command, sizeof command, 1)) return refuse(c, 263);
+    // The command may take the terminal: the window system stops updating the display first.
+    imad_suspend_window_system(c);
     const int32_t status = c->host.host_command ? c->host.host_command(c->host.data, command)
                                                 : sif_run_and_wait(command, 1);
     return status == 0 ? 1 : 0;
@@ -222,6 +224,12 @@ int32_t imma_dialog_key_event(pimgc c, const ui_event *event, int32_t *code, int
         *used = 1;
         return 0;
     }
+    if (bound == 11004 && (c->imgc_flg & IMGC_NO_BAR)) {
+        // Without a menu bar the application-menu key shows the menus as the bar menu.
+        imlc_run_bar_menu(c);
+        *used = 1;
+        return 0;
+    }
     *code = bound;
     return bound;
 }
@@ -240,11 +248,8 @@ int32_t imte_run_window_code(pimgc c, int32_t code, ui_event *)
     if (c->imgc_vst && (code == 24 || code == 36)) {
         if (c->imgc_vst == 2) {
             code == 24 ? imlc_cancel_param_dialog(c) : (void)imlc_accept_param_dialog(c);
-        } else if (c->help_window) {
-            ui_view *ok = c->help_ok;
-            imad_drop_window(c, c->help_window, &ok, 1);
-            c->help_window = nullptr;
-            c->help_ok = nullptr;
+        } else {
+            imma_close_help_window(c);
         }
         c->imgc_vst = 0;
         return 1;

@@ -2,7 +2,8 @@
 // read-only text area and an OK button, run modally until OK, Return, Escape or closing the
 // window ends it. Without a toolkit the help text goes to the message line.
 //
-// Entry points: imlc_show_entry_help, imma_help_window_event, imma_help_ok_button.
+// Entry points: imlc_show_entry_help, imma_help_window_event, imma_help_text_event,
+// imma_help_ok_button.
 #include <string>
 
 #include "ic.h"
@@ -15,11 +16,12 @@ void imma_close_help_window(pimgc c)
 {
     if (!c->help_window) return;
     ui_window *w = c->help_window;
-    ui_view *ok = c->help_ok;
+    ui_view *views[] = {c->help_ok, c->help_text};
     c->help_window = nullptr;
     c->help_ok = nullptr;
+    c->help_text = nullptr;
     c->imgc_vst = 0;
-    imad_drop_window(c, w, &ok, 1);
+    imad_drop_window(c, w, views, 2);
 }
 
 // A one-line label of the menu windows.
@@ -66,6 +68,40 @@ int imma_help_window_event(ut_context *tk, ui_event *event, void *data)
     }
 }
 
+int imma_help_text_event(ut_context *, ui_event *event, void *data)
+{
+    auto *c = static_cast<pimgc>(data);
+    if (!c || !c->help_window || !event) return 0;
+    switch (event->word[0]) {
+    case UIEV_BUTTON_PRESSED:
+        imma_close_help_window(c);
+        return 1;
+    case UIEV_KEY: {
+        // A view's key event: Return and Escape end the help, other keys are the menu
+        // windows' bindings (Exit and Accept end it too, the menu's own codes run).
+        if (event->word[3] == 13 || event->word[3] == 27) {
+            imma_close_help_window(c);
+            return 1;
+        }
+        int32_t code = 0, used = 0;
+        imma_dialog_key_event(c, event, &code, 4, &used);
+        if (!code) return used;
+        if (code == 32 || code == 36 || code == 1000 || code == 1002) {
+            imma_close_help_window(c);
+            return 1;
+        }
+        if (code >= 11000 && code <= 11049) {
+            // A command that changes the menu closes the help first.
+            if (code == 11001 || code == 11004 || code == 11005 || code == 11006) imma_close_help_window(c);
+            return imte_run_window_code(c, code, event) ? 1 : used;
+        }
+        return used;
+    }
+    default:
+        return 0;
+    }
+}
+
 int32_t imlc_show_entry_help(pimgc c, imcm *menu, int32_t n)
 {
     const imce *entry = imlc_entry_at(c, menu, n);
@@ -106,7 +142,11 @@ int32_t imlc_show_entry_help(pimgc c, imcm *menu, int32_t n)
     t.editable = 0;
     t.wrapstyle = 3;
     t.value = ui_string{const_cast<char *>(entry->help.c_str()), -1, 0};
-    ui_view *text = uitec(tk, content, &v, &t);
+    ui_view_attrs text_view = v;
+    text_view.mask |= 0x1;
+    text_view.callback = imma_help_text_event;
+    ui_view *text = uitec(tk, content, &text_view, &t);
+    c->help_text = text;
     char ok[32];
     ui_view_attrs b = v;
     b.mask |= 0x1;

@@ -112,6 +112,7 @@ struct imme {
     imen *first;
     imcm *commands;  // word 3: the command menu of the same name
     char name[68];
+    void *last;  // the element's last word
 };
 // The module record (60 bytes stored).
 struct immr {
@@ -121,6 +122,7 @@ struct immr {
     std::vector<std::string> role_names;
     int32_t old_version;
     uint16_t special4, special6;
+    uintptr_t words[15];  // the stored words the runtime keeps without reading them
 };
 // The module instance (64 bytes stored).
 struct imin {
@@ -134,10 +136,9 @@ struct imin {
     // What the records were read into.
     std::vector<imme> element_store;
     std::vector<imen> node_store;
-    std::vector<imcm *> menu_store;
-    std::vector<imce *> entry_store;
-    std::vector<impr *> param_store;
     std::string name;
+    uintptr_t words[16];  // the stored words the runtime keeps without reading them
+    uint8_t role_byte;    // the byte after the role-security word
 };
 
 // A role record.
@@ -349,8 +350,10 @@ struct imgc {
     ui_view *dialog_ok, *dialog_cancel;  // the parameter dialog's buttons
     int32_t dialog_answer;               // 1 accepted, 2 cancelled, 0 still open
     ui_view *where_view;                 // the full-screen window's where line
+    ui_view *subtitle_view, *bottom_view;  // the full-screen window's subtitle and bottom text
     ui_window *help_window;              // the help or background-menu window while it runs
     ui_view *help_ok;
+    ui_view *help_text;                  // the help window's text area
 };
 
 // Flag bits of imgc_flg.
@@ -390,6 +393,13 @@ int32_t imma_status_line(pimgc context);
 // full-screen list while WHERE is on.
 std::string imma_where_text(pimgc context);
 void imma_where_line(pimgc context);
+// Window-system updates suspended (before a host command takes the terminal), and a text
+// handed to the window system's request operation: the toolkit's result.
+int32_t imad_suspend_window_system(pimgc context);
+int32_t imad_window_system_suspend(pimgc context);
+int32_t imad_window_system_request(pimgc context, const char *text);
+int32_t imad_window_system_text(pimgc context, const char *text);
+int32_t imad_window_system_text2(pimgc context, const char *text);
 void imad_show_busy(pimgc context);
 void imad_clear_busy(pimgc context);
 int32_t imad_open_message_file(pimgc context);
@@ -409,12 +419,35 @@ int32_t imgc_get_int(pimgc context, int32_t code);
 void imgc_set_int(pimgc context, int32_t code, int32_t value);
 void *imgc_get_address(pimgc context, int32_t code);
 int32_t imad_get_module_int(imin *module, int32_t code);
+void *imad_get_module_pointer(imin *module, int32_t code);
+uintptr_t imad_get_module_word(imin *module, int32_t code);
+void imad_set_module_int(imin *module, int32_t code, int32_t value);
+void imad_set_module_pointer(imin *module, int32_t code, void *value);
+void imad_set_module_word(imin *module, int32_t code, uintptr_t value);
+// A module instance given an empty module record with its image cell, and freed again.
+int32_t imad_alloc_menu_state(pimgc context, hicgc services, imin *module);
+void imad_free_menu_state(pimgc context, imin *module);
+int32_t imad_menu_state_size();
+void *imgc_get_pointer(pimgc context, int32_t code);
+void imgc_set_pointer(pimgc context, int32_t code, void *value);
+void imgc_set_pointer2(pimgc context, int32_t code, void *value);
+// Menu element fields: 1 the name, 2 the display data, 3 the command menu, 4 the next
+// element, 5 the entry nodes, 6 the last word.
+void *imme_get_field(imme *element, int32_t code);
+void *imme_get_name_or_display(imme *element, int32_t code);
+void *imme_get_last(imme *element, int32_t code);
+void imme_set_field(imme *element, int32_t code, void *value);
+void imme_set_display(imme *element, int32_t code, void *value);
+[[noreturn]] void imme_no_field(imme *element, int32_t code);
+int32_t imme_element_size();
 int32_t imme_test_flag(imme *element, uint16_t bits);
 void imme_set_flag(imme *element, uint16_t bits);
 void imme_clear_flag(imme *element, uint16_t bits);
 void imme_put_flag(imme *element, uint16_t bits, int32_t on);
 int32_t imme_element_index(pimgc context, imme *element);
 const char *imad_role_name(pimgc context, imin *module, uint8_t index);
+// The role reference after this one (the module keeps its names in a table: one index on).
+uint8_t imad_next_role(pimgc context, imin *module, uint8_t reference);
 
 // ---- the module image (menu_module.cpp)
 
@@ -432,6 +465,23 @@ int32_t imlc_open_module(pimgc context, const char *name, const char *directory)
 // whether its menus go on being shown (imad_release_instance).
 int32_t imlc_open_module_keeping(pimgc context, const char *name, const char *directory, imin **previous);
 void imzlts_free_module(imin *module);
+// The chains of an image read into records: the command menus with their entries, a menu's
+// entry chain (as many as its count says), the user parameters; 0, 7 or 31.
+struct imzlts_relocation;
+int32_t imsl_relocate_menu_list(imzlts_relocation *reading, uint32_t first, imin *module);
+int32_t imsm_relocate_entry_chain(imzlts_relocation *reading, uint32_t first, imcm *menu);
+int32_t imte_relocate_param_list(imzlts_relocation *reading, uint32_t first, imin *module);
+// Records made at run time and their chains freed: a command entry with its cell, a command
+// menu (freed with its entries), a parameter with room for `length` characters.
+imce *imsm_new_entry(pimgc context);
+void imsm_free_entries(pimgc context, imce *first);
+imcm *imsl_new_menu_record(pimgc context);
+void imsl_free_menu_records(pimgc context, imcm *first);
+impr *imte_new_param(pimgc context, int32_t length);
+void imte_free_params(pimgc context, impr *first);
+// The loaded instance's program-unit chain and the module's language namespace.
+uint32_t imsc_menu_units(pimgc context);
+void *imsc_menu_namespace(pimgc context);
 imce *imlc_entry_at(pimgc context, imcm *menu, int32_t n);
 imme *imad_find_menu_by_name(pimgc context, imme *first, const char *name, int32_t built_only);
 imcm *imsl_find_command_menu(pimgc context, const char *name);
@@ -508,6 +558,9 @@ struct ui_event;
 int imma_param_ok_button(ut_context *toolkit, ui_event *event, void *context);
 int imma_param_cancel_button(ut_context *toolkit, ui_event *event, void *context);
 int imma_param_field_event(ut_context *toolkit, ui_event *event, void *context);
+// The dialog laid out again for its window's new size (event 4120): the buttons keep their
+// places from the lower right.
+int imma_param_dialog_layout(ut_context *toolkit, ui_event *event, void *context);
 // The value a parameter's dialog field shows: asterisks for a value that is not echoed.
 std::string imlc_param_display(pimgc context, impr *parameter);
 
@@ -541,11 +594,21 @@ std::vector<std::pair<std::string, std::string>> imzlts_background_menu_lines(pi
 int imma_background_window_event(ut_context *toolkit, ui_event *event, void *context);
 int imma_background_ok_button(ut_context *toolkit, ui_event *event, void *context);
 int imma_help_window_event(ut_context *toolkit, ui_event *event, void *context);
+// The help window's text area: Return, Escape, Exit and Accept end the help; the menu's own
+// codes run, those that change the menu after the help is closed.
+int imma_help_text_event(ut_context *toolkit, ui_event *event, void *context);
 int imma_help_ok_button(ut_context *toolkit, ui_event *event, void *context);
 // Shared by the menu windows: closing the help (or background-menu) window, a one-line label.
 void imma_close_help_window(pimgc context);
 ui_view *imma_window_label(ut_context *toolkit, ui_view *content, const std::string &text, int16_t x, int16_t y,
                            int16_t width, int16_t height);
+// The bar menu of the application-menu key without a menu bar (bar_menu.cpp): its owner
+// callbacks and its run from the menu the stack started from; 1 when an entry was chosen.
+struct itlm_bar_item;
+int32_t imlc_bar_menu_items(void *context, itlm_bar_item *items, int32_t level);
+int32_t imlc_bar_menu_choice(void *context, int32_t n);
+int32_t imzlts_bar_menu_key(void *context, const ui_event *event);
+int32_t imlc_run_bar_menu(pimgc context);
 // Runs the command loop while commands are queued and the loop is not to be left.
 int32_t imsm_run_menu_loop(pimgc context);
 // Starts the application list screen (state 2, depth 0).
@@ -669,6 +732,7 @@ void imsm_switch_overrides(pimgc context, imsm_override *old_list, imsm_override
 void imad_free_module_display(pimgc context, imin *module);
 // Full-screen records.
 void *imtofs_get_pointer(pimgc context, imfs *record, int32_t code);
+void imtofs_set_pointer(pimgc context, imfs *record, int32_t code, void *value);
 int32_t imtofs_get_int(pimgc context, imfs *record, int32_t code);
 void imtofs_set_int(pimgc context, imfs *record, int32_t code, int32_t value);
 int32_t imtofs_free_label(pimgc context, imfs_entry *entries, int32_t index);
@@ -701,6 +765,9 @@ int32_t imtofs_accept_text(pimgc context, imfs *record, const char *text);
 // field; Return in the field takes the choice. 0, or 1 when there is no record.
 int32_t imtofs_build_window(pimgc context, imfs *record, const char *title, const char *subtitle, const char *bottom);
 void imtofs_destroy_window(pimgc context);
+// The full-screen window's title, subtitle and bottom text written again (a missing text
+// clears its label); only the menu runtime's own window has them.
+void imtofs_set_titles(pimgc context, const char *title, const char *subtitle, const char *bottom);
 // The events of the menu's own window: its close request is EXIT, a menu command is
 // dispatched, keys go through the menu's key bindings (Return takes the choice).
 int imma_window_event(ut_context *toolkit, ui_event *event, void *context);

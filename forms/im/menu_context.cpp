@@ -5,11 +5,14 @@
 #include <cassert>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "ic.h"
 #include "im.h"
+#include "it.h"
+#include "kolvane.h"
 #include "sif.h"
 
 namespace {
@@ -70,11 +73,7 @@ int32_t imad_destroy_context(pimgc c, int32_t)
     imad_free_application_list(c);
     // Windows of the menu still open go with it.
     if (c->imgc_vw2) imlc_cancel_param_dialog(c);
-    if (c->help_window) {
-        ui_view *ok = c->help_ok;
-        imad_drop_window(c, c->help_window, &ok, 1);
-        c->help_window = nullptr;
-    }
+    imma_close_help_window(c);
     imad_free_menu_views(c);
     imad_free_shared_modules(c);
     imad_free_display(c);
@@ -199,6 +198,18 @@ void imad_set_message(pimgc c, int32_t number, ...)
     va_end(arguments);
 }
 
+// ---- the window system
+
+int32_t imad_suspend_window_system(pimgc) { return uiwssu(); }
+int32_t imad_window_system_suspend(pimgc c) { return imad_suspend_window_system(c); }
+
+int32_t imad_window_system_request(pimgc c, const char *text)
+{
+    return itbt_window_system_text(c ? c->imgc_icc : nullptr, text, -1, 1);
+}
+int32_t imad_window_system_text(pimgc c, const char *text) { return imad_window_system_request(c, text); }
+int32_t imad_window_system_text2(pimgc c, const char *text) { return imad_window_system_request(c, text); }
+
 // ---- accessors by attribute code
 
 int32_t imgc_get_int(pimgc c, int32_t code)
@@ -284,6 +295,242 @@ int32_t imad_get_module_int(imin *m, int32_t code)
     }
 }
 
+namespace {
+
+// The instance's and the module record's words the runtime keeps without reading them, by
+// attribute code: instance words are below 16, module record words are 16 and up.
+uintptr_t *spare_word(imin *m, int32_t code)
+{
+    switch (code) {
+    case 3: return &m->words[3];
+    case 4: return &m->words[4];
+    case 7: return &m->words[7];
+    case 14: return &m->words[10];
+    case 15: return &m->words[9];
+    case 17: return &m->words[11];
+    case 19: return &m->words[12];
+    case 23: return &m->words[8];
+    case 32: return &m->words[15];
+    default: break;
+    }
+    if (!m->module) return nullptr;
+    switch (code) {
+    case 12: return &m->module->words[13];
+    case 16: return &m->module->words[6];
+    case 20: return &m->module->words[5];
+    case 21: return &m->module->words[7];
+    case 24: return &m->module->words[8];
+    case 25: return &m->module->words[9];
+    case 26: return &m->module->words[10];
+    case 27: return &m->module->words[11];
+    case 28: return &m->module->words[12];
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+void *imad_get_module_pointer(imin *m, int32_t code)
+{
+    switch (code) {
+    case 1: return m->menus;
+    case 2: return m->params;
+    case 5: return m->module ? m->module->menus : nullptr;
+    case 6: return m->module ? m->module->nodes : nullptr;
+    case 8: return m->module ? &m->module->role_names : nullptr;
+    case 9: return &m->menu_count;
+    case 11: return m->module ? m->module->heap_cell : nullptr;
+    case 29: return &m->words[3];
+    default: break;
+    }
+    if (code == 12 || code == 22 || code == 30 || code == 31 || code == 18 || code == 10)
+        return reinterpret_cast<void *>(uintptr_t(imad_get_module_int(m, code)));
+    uintptr_t *word = spare_word(m, code);
+    assert(word && "imad: no such module attribute");
+    return word ? reinterpret_cast<void *>(*word) : nullptr;
+}
+
+uintptr_t imad_get_module_word(imin *m, int32_t code) { return reinterpret_cast<uintptr_t>(imad_get_module_pointer(m, code)); }
+
+void imad_set_module_pointer(imin *m, int32_t code, void *value)
+{
+    switch (code) {
+    case 2: m->params = static_cast<impr *>(value); return;
+    case 5: if (m->module) m->module->menus = static_cast<imme *>(value); return;
+    case 6: if (m->module) m->module->nodes = static_cast<imen *>(value); return;
+    case 11: if (m->module) m->module->heap_cell = value; return;
+    case 12: case 18: case 22: case 30: case 31:
+        imad_set_module_int(m, code, int32_t(reinterpret_cast<uintptr_t>(value)));
+        return;
+    default: break;
+    }
+    uintptr_t *word = spare_word(m, code);
+    assert(word && code != 3 && code != 4 && code != 7 && code != 23 && "imad: no such settable module attribute");
+    if (word) *word = reinterpret_cast<uintptr_t>(value);
+}
+
+void imad_set_module_word(imin *m, int32_t code, uintptr_t value) { imad_set_module_pointer(m, code, reinterpret_cast<void *>(value)); }
+
+void imad_set_module_int(imin *m, int32_t code, int32_t value)
+{
+    switch (code) {
+    case 12: m->sharing = uint32_t(value); return;
+    case 18: m->role_byte = uint8_t(value); return;
+    case 22: m->role_security = uint32_t(value); return;
+    case 30: if (m->module) m->module->special4 = uint16_t(value); return;
+    case 31: if (m->module) m->module->special6 = uint16_t(value); return;
+    default: imad_set_module_pointer(m, code, reinterpret_cast<void *>(uintptr_t(uint32_t(value))));
+    }
+}
+
+int32_t imad_alloc_menu_state(pimgc, hicgc, imin *m)
+{
+    if (!m) return 0;
+    auto *record = new (std::nothrow) immr{};
+    void **cell = record ? new (std::nothrow) void *{} : nullptr;
+    if (!cell) {
+        delete record;
+        return 0;
+    }
+    record->heap_cell = cell;
+    m->module = record;
+    return 1;
+}
+
+void imad_free_menu_state(pimgc, imin *m)
+{
+    if (!m || !m->module) return;
+    delete static_cast<void **>(m->module->heap_cell);
+    delete m->module;
+    m->module = nullptr;
+}
+
+int32_t imad_menu_state_size() { return 64; }
+
+void *imgc_get_pointer(pimgc c, int32_t code)
+{
+    switch (code) {
+    case 2: return c->imgc_kfm;
+    case 3: return c->imgc_aln;
+    case 4: return c->imgc_alm;
+    case 9: return c->imgc_tmu;
+    case 29: return c->imgc_bgm;
+    case 30: return c->imgc_cmu;
+    case 31: return c->imgc_apr;
+    case 32: return c->imgc_pmu;
+    case 34: return c->imgc_ent;
+    case 42: return c->imgc_cif;
+    case 66: return c->imgc_r66;
+    case 71: return c->imgc_frm;
+    case 81: return c->imgc_icc;
+    case 83: return c->imgc_mdi;
+    case 85: return c->imgc_ipc;
+    default: assert(!"imgc: no such pointer attribute"); return nullptr;
+    }
+}
+
+void imgc_set_pointer(pimgc c, int32_t code, void *value)
+{
+    switch (code) {
+    case 2: c->imgc_kfm = static_cast<imin *>(value); break;
+    case 3: c->imgc_aln = static_cast<imen *>(value); break;
+    case 4: c->imgc_alm = static_cast<imme *>(value); break;
+    case 9: c->imgc_tmu = static_cast<imme *>(value); break;
+    case 29: c->imgc_bgm = static_cast<imme *>(value); break;
+    case 30: c->imgc_cmu = static_cast<imme *>(value); break;
+    case 31: c->imgc_apr = static_cast<imapl *>(value); break;
+    case 32: c->imgc_pmu = static_cast<imme *>(value); break;
+    case 34: c->imgc_ent = static_cast<imapl_entry *>(value); break;
+    case 42: c->imgc_cif = static_cast<impr *>(value); break;
+    case 66: c->imgc_r66 = static_cast<imen *>(value); break;
+    case 71: c->imgc_frm = value; break;
+    case 81: c->imgc_icc = static_cast<hicgc>(value); break;
+    case 83: c->imgc_mdi = static_cast<imin *>(value); break;
+    case 85: c->imgc_ipc = value; break;
+    default: assert(!"imgc: no such pointer attribute");
+    }
+}
+
+void imgc_set_pointer2(pimgc c, int32_t code, void *value)
+{
+    switch (code) {
+    case 11: c->imgc_rsv = int32_t(reinterpret_cast<uintptr_t>(value)); break;
+    case 22: c->imgc_cap = static_cast<imapp *>(value); break;
+    case 23: c->imgc_rs2 = value; break;
+    case 24: c->imgc_rol = static_cast<imrole *>(value); break;
+    case 33: c->imgc_wrk = static_cast<char *>(value); break;
+    case 49: c->imgc_que = static_cast<imad_command_list *>(value); break;
+    case 54: c->imgc_xtx = static_cast<char *>(value); break;
+    case 55: c->imgc_otx = static_cast<char *>(value); break;
+    case 57: c->imgc_ptx = static_cast<char *>(value); break;
+    case 64: c->imgc_mfl = static_cast<ic_msgfile *>(value); break;
+    case 67: c->imgc_mst = static_cast<imsc_stack *>(value); break;
+    case 68: c->imgc_nsp = value; break;
+    case 69: c->imgc_prv = static_cast<pimgc>(value); break;
+    case 70: c->imgc_win = static_cast<ui_window *>(value); break;
+    case 71: c->imgc_frm = value; break;
+    case 73: c->imgc_sav = static_cast<imad_saved_state *>(value); break;
+    case 80: c->imgc_ifc = value; break;
+    case 81: c->imgc_icc = static_cast<hicgc>(value); break;
+    case 82: c->imgc_vw2 = value; break;
+    case 84: c->imgc_hp = static_cast<sif_image *>(value); break;
+    case 85: c->imgc_ipc = value; break;
+    default: assert(!"imgc: no such pointer attribute");
+    }
+}
+
+void *imme_get_field(imme *e, int32_t code)
+{
+    switch (code) {
+    case 1: case 2: return imme_get_name_or_display(e, code);
+    case 3: return e->commands;
+    case 4: return e->next;
+    case 5: return e->first;
+    case 6: return imme_get_last(e, code);
+    default: imme_no_field(e, code);
+    }
+}
+
+void *imme_get_name_or_display(imme *e, int32_t code)
+{
+    if (code == 1) return e->name;
+    if (code != 2) imme_no_field(e, code);
+    if (!e->idy) return nullptr;
+    if (e->idy->mnu) return e->idy->mnu;
+    return e->idy->items.empty() ? nullptr : e->idy->items.data();
+}
+
+void *imme_get_last(imme *e, int32_t code)
+{
+    if (code != 6) imme_no_field(e, code);
+    return e->last;
+}
+
+void imme_set_field(imme *e, int32_t code, void *value)
+{
+    switch (code) {
+    case 2: imme_set_display(e, code, value); break;
+    case 3: e->commands = static_cast<imcm *>(value); break;
+    case 4: e->next = static_cast<imme *>(value); break;
+    case 5: e->first = static_cast<imen *>(value); break;
+    default: imme_no_field(e, code);
+    }
+}
+
+void imme_set_display(imme *e, int32_t code, void *value)
+{
+    if (code != 2) imme_no_field(e, code);
+    if (e->idy) e->idy->mnu = static_cast<imfs *>(value);
+}
+
+void imme_no_field(imme *, int32_t code)
+{
+    std::fprintf(stderr, "imme: no menu element attribute %d (%s:%d)\n", int(code), __FILE__, __LINE__);
+    std::abort();
+}
+
+int32_t imme_element_size() { return 84; }
+
 int32_t imme_test_flag(imme *e, uint16_t bits) { return e->idy && (e->idy->flags & bits) ? 1 : 0; }
 void imme_set_flag(imme *e, uint16_t bits)
 {
@@ -300,6 +547,8 @@ int32_t imme_element_index(pimgc c, imme *e)
     if (!c->imgc_mdi || !c->imgc_mdi->module || !c->imgc_mdi->module->menus) return -1;
     return int32_t(e - c->imgc_mdi->module->menus);
 }
+
+uint8_t imad_next_role(pimgc, imin *, uint8_t reference) { return uint8_t(reference + 1); }
 
 const char *imad_role_name(pimgc, imin *m, uint8_t index)
 {

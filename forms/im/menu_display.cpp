@@ -710,6 +710,16 @@ void *imtofs_get_pointer(pimgc, imfs *r, int32_t code)
     }
 }
 
+void imtofs_set_pointer(pimgc, imfs *r, int32_t code, void *value)
+{
+    switch (code) {
+    case 2: r->imfs_ent = static_cast<imfs_entry *>(value); break;
+    case 3: r->imfs_mem = static_cast<hicgc>(value); break;
+    case 7: r->imfs_xtr = value; break;
+    default: assert(!"imtofs: no such pointer attribute");
+    }
+}
+
 int32_t imtofs_get_int(pimgc, imfs *r, int32_t code)
 {
     switch (code) {
@@ -827,12 +837,36 @@ void imad_drop_window(pimgc c, ui_window *window, ui_view *const *views, size_t 
     uiwnd(c->toolkit, window);
 }
 
+void imtofs_set_titles(pimgc c, const char *title, const char *subtitle, const char *bottom)
+{
+    // Only the menu runtime's own window carries the full-screen menu's titles.
+    if (!c || !c->toolkit || !c->imgc_win || !(c->imgc_flg & IMGC_OWN_WINDOW)) return;
+    ui_window_attrs w{};
+    w.mask = 0x200;
+    const std::string window_title = title ? title : "";
+    w.title = ui_string{const_cast<char *>(window_title.c_str()), -1, 0};
+    uiwns(c->toolkit, c->imgc_win, &w);
+    // A missing text clears its label, which then does not show.
+    const std::pair<ui_view *, const char *> labels[] = {{c->subtitle_view, subtitle}, {c->bottom_view, bottom}};
+    for (const auto &[view, text] : labels) {
+        if (!view) continue;
+        ui_label_attrs a{};
+        a.mask = 0x2;
+        a.label = ui_string{const_cast<char *>(text ? text : ""), -1, 0};
+        uilbs(c->toolkit, view, &a);
+        text && *text ? uivwmp(c->toolkit, view) : uivwun(c->toolkit, view);
+    }
+    imad_update_display(c);
+}
+
 void imtofs_destroy_window(pimgc c)
 {
     imad_drop_window(c, c->imgc_win, nullptr, 0);
     c->imgc_win = nullptr;
     c->choice_field = nullptr;
     c->where_view = nullptr;
+    c->subtitle_view = nullptr;
+    c->bottom_view = nullptr;
     c->imgc_flg &= ~IMGC_OWN_WINDOW;
 }
 
@@ -855,13 +889,13 @@ int32_t imtofs_build_window(pimgc c, imfs *r, const char *title, const char *sub
     ui_view *content = w ? uiwnzContentView(w) : nullptr;
     if (!content) return 7;
     int16_t y = 4;
-    if (subtitle && *subtitle) label_at(c->toolkit, content, subtitle, 40, y, 400);
+    c->subtitle_view = label_at(c->toolkit, content, "", 40, y, 400);
     y = 28;
     for (const std::string &line : lines) {
         label_at(c->toolkit, content, line, 40, y, 400);
         y = int16_t(y + 20);
     }
-    if (bottom && *bottom) label_at(c->toolkit, content, bottom, 40, y, 400);
+    c->bottom_view = label_at(c->toolkit, content, "", 40, y, 400);
     y = int16_t(y + 24);
     const std::string prompt_text = imad_message_text(c, 113);
     label_at(c->toolkit, content, prompt_text, 40, y, 200);
@@ -886,6 +920,7 @@ int32_t imtofs_build_window(pimgc c, imfs *r, const char *title, const char *sub
     uiwnzSetCallback(w, imma_window_event, c);
     c->imgc_win = w;
     c->imgc_flg |= IMGC_OWN_WINDOW;
+    imtofs_set_titles(c, title, subtitle, bottom);
     imma_where_line(c);
     uiwnsh(c->toolkit, w);
     if (c->choice_field) uifst(c->toolkit, c->choice_field);
@@ -947,6 +982,22 @@ int imma_window_event(ut_context *, ui_event *event, void *user)
         // Other keys are the menu's functions as the key bindings of its windows name them.
         int32_t code = 0, used = 0;
         imma_dialog_key_event(c, event, &code, 4, &used);
+        if (code == 6 || code == 7) {
+            // Up and down the list: the choice field shows the new current entry's number.
+            imme *menu = c->imgc_cmu;
+            imfs *record = menu && menu->idy ? menu->idy->mnu : nullptr;
+            imtofs_move(c, record, code);
+            if (record && c->choice_field && c->toolkit) {
+                char number[16];
+                std::snprintf(number, sizeof number, "%d", imtofs_current_number(c, record));
+                ui_field_attrs f{};
+                f.mask = 0x20;
+                f.value = ui_string{number, -1, 0};
+                uifis(c->toolkit, c->choice_field, &f);
+                record->imfs_chg = 1;
+            }
+            return 1;
+        }
         if (code && imte_run_window_code(c, code, event)) return 1;
         return used;
     }

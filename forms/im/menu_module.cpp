@@ -20,21 +20,15 @@
 #include "im.h"
 #include "sif.h"
 
-namespace {
-
-constexpr uint32_t kInstanceSize = 64, kModuleSize = 60, kElementSize = 84, kNodeSize = 236, kMenuSize = 40,
-                   kEntrySize = 48, kParamSize = 32, kMaxMenus = 1000, kMaxNodes = 10000, kMaxEntries = 250,
-                   kMaxParams = 255, kMaxLength = 512;
-
-uint32_t word_at(const unsigned char *p, uint32_t index)
-{
-    p += index * 4;
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-struct reader {
-    const sif_image *image;
+// What one reading of an image keeps: the image, whether anything was refused, the records
+// read so far (so that a chain that comes back to one is refused) and where each command
+// menu and command entry went.
+struct imzlts_relocation {
+    const sif_image *image = nullptr;
     bool bad = false;
+    std::map<const unsigned char *, imcm *> menu_at;
+    std::map<const unsigned char *, imce *> entry_at;
+    std::set<const unsigned char *> seen;
 
     const unsigned char *record(uint32_t word, size_t size)
     {
@@ -73,9 +67,21 @@ struct reader {
     }
 };
 
+namespace {
+
+constexpr uint32_t kInstanceSize = 64, kModuleSize = 60, kElementSize = 84, kNodeSize = 236, kMenuSize = 40,
+                   kEntrySize = 48, kParamSize = 32, kMaxMenus = 1000, kMaxNodes = 10000, kMaxEntries = 250,
+                   kMaxParams = 255, kMaxLength = 512;
+
+uint32_t word_at(const unsigned char *p, uint32_t index)
+{
+    p += index * 4;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
 // The index of the record a reference names in an array of `count` records of `size` bytes
 // starting at `base`; -1 for the word 0, -2 for anything that is not such a record.
-int64_t index_in(reader &r, uint32_t word, const unsigned char *base, uint32_t size, uint32_t count)
+int64_t index_in(imzlts_relocation &r, uint32_t word, const unsigned char *base, uint32_t size, uint32_t count)
 {
     if (word == 0) return -1;
     const unsigned char *p = r.record(word, size);
@@ -100,21 +106,157 @@ const unsigned char *imzlts_relocate_word(const sif_image *image, uint32_t word,
 void imzlts_free_module(imin *m)
 {
     if (!m) return;
-    for (imcm *menu : m->menu_store) delete menu;
-    for (imce *entry : m->entry_store) delete entry;
-    for (impr *param : m->param_store) {
-        delete[] param->value;
-        delete param;
-    }
+    // Every record read is on its chain as soon as it is made, so the chains free them all.
+    imsl_free_menu_records(nullptr, m->menus);
+    imte_free_params(nullptr, m->params);
     for (imme &e : m->element_store) delete e.idy;
     delete m->module;
     delete m;
 }
 
+imce *imsm_new_entry(pimgc)
+{
+    auto *entry = new (std::nothrow) imce{};
+    if (!entry) return nullptr;
+    entry->cell = new (std::nothrow) void *[2]{};
+    if (!entry->cell) {
+        delete entry;
+        return nullptr;
+    }
+    return entry;
+}
+
+void imsm_free_entries(pimgc, imce *first)
+{
+    while (first) {
+        imce *next = first->next;
+        delete[] static_cast<void **>(first->cell);
+        delete first;
+        first = next;
+    }
+}
+
+imcm *imsl_new_menu_record(pimgc) { return new (std::nothrow) imcm{}; }
+
+void imsl_free_menu_records(pimgc c, imcm *first)
+{
+    while (first) {
+        imcm *next = first->next;
+        imsm_free_entries(c, first->first);
+        delete first;
+        first = next;
+    }
+}
+
+impr *imte_new_param(pimgc, int32_t length)
+{
+    if (length <= 0 || length > int32_t(kMaxLength)) return nullptr;
+    auto *param = new (std::nothrow) impr{};
+    if (!param) return nullptr;
+    param->value = new (std::nothrow) char[size_t(length) + 1]{};
+    if (!param->value) {
+        delete param;
+        return nullptr;
+    }
+    param->length = length;
+    param->allocated = 1;
+    return param;
+}
+
+void imte_free_params(pimgc, impr *first)
+{
+    while (first) {
+        impr *next = first->next;
+        delete[] first->value;
+        delete first;
+        first = next;
+    }
+}
+
+int32_t imsl_relocate_menu_list(imzlts_relocation *r, uint32_t first, imin *m)
+{
+    imcm **menu_link = &m->menus;
+    size_t count = 0;
+    for (uint32_t word = first; word;) {
+        const unsigned char *p = r->record(word, kMenuSize);
+        if (!p || !r->seen.insert(p).second || count++ >= kMaxMenus) return SIF_WRONG_FILE;
+        imcm *menu = imsl_new_menu_record(nullptr);
+        if (!menu) return SIF_NO_MEMORY;
+        r->menu_at[p] = menu;
+        *menu_link = menu;
+        menu_link = &menu->next;
+        menu->name = r->text(word_at(p, 2));
+        menu->title = r->text(word_at(p, 3));
+        menu->subtitle = r->text(word_at(p, 4));
+        menu->bottom = r->text(word_at(p, 5));
+        menu->params = r->text(word_at(p, 6));
+        menu->count = int32_t(word_at(p, 7));
+        menu->flags = word_at(p, 8);
+        if (menu->count < 0 || menu->count > int32_t(kMaxEntries)) return SIF_WRONG_FILE;
+        if (const int32_t status = imsm_relocate_entry_chain(r, word_at(p, 1), menu)) return status;
+        if (r->bad) return SIF_WRONG_FILE;
+        word = word_at(p, 0);
+    }
+    return 0;
+}
+
+int32_t imsm_relocate_entry_chain(imzlts_relocation *r, uint32_t first, imcm *menu)
+{
+    imce **entry_link = &menu->first;
+    int32_t held = 0;
+    for (uint32_t e = first; e; ++held) {
+        const unsigned char *q = r->record(e, kEntrySize);
+        if (!q || !r->seen.insert(q).second || held >= menu->count) return SIF_WRONG_FILE;
+        imce *entry = imsm_new_entry(nullptr);
+        if (!entry) return SIF_NO_MEMORY;
+        r->entry_at[q] = entry;
+        *entry_link = entry;
+        entry_link = &entry->next;
+        entry->label = r->text(word_at(q, 2));
+        entry->command = r->text(word_at(q, 3));
+        entry->help = r->text(word_at(q, 4));
+        entry->extra = r->text(word_at(q, 5));
+        entry->unit = word_at(q, 6);
+        entry->kind = int32_t(word_at(q, 9));
+        entry->has_help = word_at(q, 10) ? 1 : 0;
+        e = word_at(q, 1);
+    }
+    return held == menu->count && !r->bad ? 0 : SIF_WRONG_FILE;
+}
+
+int32_t imte_relocate_param_list(imzlts_relocation *r, uint32_t first, imin *m)
+{
+    impr **param_link = &m->params;
+    size_t count = 0;
+    for (uint32_t word = first; word;) {
+        const unsigned char *p = r->record(word, kParamSize);
+        if (!p || !r->seen.insert(p).second || count++ >= kMaxParams) return SIF_WRONG_FILE;
+        const std::string name = r->text(word_at(p, 2));
+        const int32_t length = int32_t(word_at(p, 7));
+        if (r->bad || name.size() != 2 || length <= 0 || length > int32_t(kMaxLength)) return SIF_WRONG_FILE;
+        impr *param = imte_new_param(nullptr, length);
+        if (!param) return SIF_NO_MEMORY;
+        *param_link = param;
+        param_link = &param->next;
+        param->name = name;
+        param->hint = r->text(word_at(p, 3));
+        param->prompt = r->text(word_at(p, 4));
+        std::memcpy(param->flags, p + 20, 5);
+        if (const unsigned char *cell = r->record(word_at(p, 0), 12)) {
+            const std::string value = r->text(word_at(cell, 0));
+            std::snprintf(param->value, size_t(length) + 1, "%s", value.c_str());
+        }
+        if (r->bad) return SIF_WRONG_FILE;
+        word = word_at(p, 1);
+    }
+    return 0;
+}
+
 int32_t imzlts_relocate_image(pimgc c, const sif_image *image, uint32_t version, imin **out)
 {
     *out = nullptr;
-    reader r{image};
+    imzlts_relocation r;
+    r.image = image;
     if (!image || image->piece_count < 2) return SIF_WRONG_FILE;
     const unsigned char *root = imzlts_relocate_word(image, 1, kInstanceSize);
     if (!root) return SIF_WRONG_FILE;
@@ -136,6 +278,8 @@ int32_t imzlts_relocate_image(pimgc c, const sif_image *image, uint32_t version,
     if (menus > kMaxMenus || nodes > kMaxNodes) return refuse(SIF_WRONG_FILE);
     m->menu_count = int32_t(menus);
     m->node_count = int32_t(nodes);
+    // The words the language records hang from stay as stored: their owners read them.
+    for (uint32_t k : {3u, 4u, 7u, 8u, 9u, 10u, 11u, 14u, 15u}) m->words[k] = word_at(root, k);
     m->sharing = word_at(root, 12);
     m->role_security = word_at(root, 13);
     if (const unsigned char *start = r.record(word_at(root, 6), 12)) m->start_menu = r.text(word_at(start, 2));
@@ -155,76 +299,8 @@ int32_t imzlts_relocate_image(pimgc c, const sif_image *image, uint32_t version,
     m->module->old_version = version <= 40 ? 1 : 0;
 
     // Command menus with their entry chains, then the user parameters.
-    std::map<const unsigned char *, imcm *> menu_at;
-    std::map<const unsigned char *, imce *> entry_at;
-    std::set<const unsigned char *> seen;
-    imcm **menu_link = &m->menus;
-    for (uint32_t word = word_at(root, 1); word;) {
-        const unsigned char *p = r.record(word, kMenuSize);
-        if (!p || !seen.insert(p).second || m->menu_store.size() >= kMaxMenus) return refuse(SIF_WRONG_FILE);
-        auto *menu = new (std::nothrow) imcm{};
-        if (!menu) return refuse(SIF_NO_MEMORY);
-        m->menu_store.push_back(menu);
-        menu_at[p] = menu;
-        *menu_link = menu;
-        menu_link = &menu->next;
-        menu->name = r.text(word_at(p, 2));
-        menu->title = r.text(word_at(p, 3));
-        menu->subtitle = r.text(word_at(p, 4));
-        menu->bottom = r.text(word_at(p, 5));
-        menu->params = r.text(word_at(p, 6));
-        menu->count = int32_t(word_at(p, 7));
-        menu->flags = word_at(p, 8);
-        if (menu->count < 0 || menu->count > int32_t(kMaxEntries)) return refuse(SIF_WRONG_FILE);
-        imce **entry_link = &menu->first;
-        int32_t held = 0;
-        for (uint32_t e = word_at(p, 1); e; ++held) {
-            const unsigned char *q = r.record(e, kEntrySize);
-            if (!q || !seen.insert(q).second || held >= menu->count) return refuse(SIF_WRONG_FILE);
-            auto *entry = new (std::nothrow) imce{};
-            if (!entry) return refuse(SIF_NO_MEMORY);
-            m->entry_store.push_back(entry);
-            entry_at[q] = entry;
-            *entry_link = entry;
-            entry_link = &entry->next;
-            entry->label = r.text(word_at(q, 2));
-            entry->command = r.text(word_at(q, 3));
-            entry->help = r.text(word_at(q, 4));
-            entry->extra = r.text(word_at(q, 5));
-            entry->unit = word_at(q, 6);
-            entry->kind = int32_t(word_at(q, 9));
-            entry->has_help = word_at(q, 10) ? 1 : 0;
-            e = word_at(q, 1);
-        }
-        if (held != menu->count || r.bad) return refuse(SIF_WRONG_FILE);
-        word = word_at(p, 0);
-    }
-    impr **param_link = &m->params;
-    for (uint32_t word = word_at(root, 2); word;) {
-        const unsigned char *p = r.record(word, kParamSize);
-        if (!p || !seen.insert(p).second || m->param_store.size() >= kMaxParams) return refuse(SIF_WRONG_FILE);
-        auto *param = new (std::nothrow) impr{};
-        if (!param) return refuse(SIF_NO_MEMORY);
-        m->param_store.push_back(param);
-        *param_link = param;
-        param_link = &param->next;
-        param->name = r.text(word_at(p, 2));
-        param->hint = r.text(word_at(p, 3));
-        param->prompt = r.text(word_at(p, 4));
-        std::memcpy(param->flags, p + 20, 5);
-        param->length = int32_t(word_at(p, 7));
-        if (param->name.size() != 2 || param->length <= 0 || param->length > int32_t(kMaxLength))
-            return refuse(SIF_WRONG_FILE);
-        param->value = new (std::nothrow) char[size_t(param->length) + 1]{};
-        if (!param->value) return refuse(SIF_NO_MEMORY);
-        if (const unsigned char *cell = r.record(word_at(p, 0), 12)) {
-            const std::string value = r.text(word_at(cell, 0));
-            std::snprintf(param->value, size_t(param->length) + 1, "%s", value.c_str());
-        }
-        param->allocated = 1;
-        if (r.bad) return refuse(SIF_WRONG_FILE);
-        word = word_at(p, 1);
-    }
+    if (const int32_t status = imsl_relocate_menu_list(&r, word_at(root, 1), m)) return refuse(status);
+    if (const int32_t status = imte_relocate_param_list(&r, word_at(root, 2), m)) return refuse(status);
 
     // Menu elements and entry nodes: arrays of count + 1 records, the last an end record.
     const unsigned char *elements = r.record(word_at(module, 1), size_t(menus + 1) * kElementSize);
@@ -252,8 +328,8 @@ int32_t imzlts_relocate_image(pimgc c, const sif_image *image, uint32_t version,
         const uint32_t commands = word_at(p, 3);
         if (commands) {
             const unsigned char *q = r.record(commands, kMenuSize);
-            auto found = menu_at.find(q);
-            if (found == menu_at.end()) return refuse(SIF_WRONG_FILE);
+            auto found = r.menu_at.find(q);
+            if (found == r.menu_at.end()) return refuse(SIF_WRONG_FILE);
             e.commands = found->second;
         }
         r.inline_text(p + 16, sizeof e.name, e.name);
@@ -269,8 +345,8 @@ int32_t imzlts_relocate_image(pimgc c, const sif_image *image, uint32_t version,
         element(word_at(p, 3), &n.menu);
         element(word_at(p, 4), &n.submenu);
         if (const uint32_t command = word_at(p, 5)) {
-            auto found = entry_at.find(r.record(command, kEntrySize));
-            if (found == entry_at.end()) return refuse(SIF_WRONG_FILE);
+            auto found = r.entry_at.find(r.record(command, kEntrySize));
+            if (found == r.entry_at.end()) return refuse(SIF_WRONG_FILE);
             n.command = found->second;
         }
         if (const unsigned char *cell = r.record(word_at(p, 0), 8)) n.state.word = word_at(cell, 1) & 0x1;
@@ -397,3 +473,7 @@ imcm *imsl_find_command_menu(pimgc c, const char *name)
         if (strcasecmp(m->name.c_str(), name) == 0) return m;
     return nullptr;
 }
+
+uint32_t imsc_menu_units(pimgc c) { return c && c->imgc_mdi ? uint32_t(c->imgc_mdi->words[4]) : 0; }
+
+void *imsc_menu_namespace(pimgc c) { return c ? c->imgc_nsp : nullptr; }

@@ -62,6 +62,11 @@ void close_dialog(pimgc c, int32_t answer)
     imad_drop_window(c, w, views.data(), views.size());
 }
 
+// The buttons keep to the window's lower right: OK 70 units and Cancel 150 units plus three
+// cells from the right edge, 25 units above the bottom, where the whole button still shows.
+int32_t button_left(int32_t cell_width, int32_t width, int32_t units) { return width - units - 3 * cell_width; }
+int32_t button_top(hicgc, int32_t height) { return height - 25; }
+
 // The window's own events: its buttons, Return and Escape in a field, the close request.
 int dialog_event(ut_context *tk, ui_event *event, void *data)
 {
@@ -76,6 +81,8 @@ int dialog_event(ut_context *tk, ui_event *event, void *data)
     case UIEV_WIN_CLOSED:
         imlc_cancel_param_dialog(c);
         return 1;
+    case UIEV_RESIZE:
+        return imma_param_dialog_layout(tk, event, c);
     case 8203:
         if (event->word[2] == 13) {
             imlc_accept_param_dialog(c);
@@ -159,8 +166,9 @@ int32_t imlc_build_param_dialog(pimgc c, int32_t modal)
     b.user_data = c;
     b.width = int16_t(10 * cw);
     b.height = int16_t(ch * 3 / 2);
-    b.y = int16_t(height - 2 * ch);
-    b.x = int16_t(width - 12 * cw);
+    b.y = int16_t(button_top(services, height));
+    b.height = int16_t(std::min<int32_t>(b.height, 24));
+    b.x = int16_t(button_left(cw, width, 70));
     b.mask2 = 0x1;
     b.mapped = 1;
     ui_pushb_attrs pb{};
@@ -169,7 +177,7 @@ int32_t imlc_build_param_dialog(pimgc c, int32_t modal)
     pb.label = ui_string{const_cast<char *>(services ? icgc_message_text(services, 100, ok, sizeof ok, nullptr) : "OK"),
                          -1, 0};
     c->dialog_ok = uipbc(tk, content, &b, &pb);
-    b.x = int16_t(width - 24 * cw);
+    b.x = int16_t(button_left(cw, width, 150));
     pb.mask = 0x1 | 0x4;
     pb.isdefault = 0;
     pb.iscancel = 1;
@@ -261,5 +269,26 @@ int imma_param_field_event(ut_context *, ui_event *event, void *data)
     c->imgc_pr3 = index;
     c->imgc_cif = c->imgc_lpa[index];
     if (!c->imgc_cif->hint.empty()) imad_show_hint(c, 0, c->imgc_cif->hint.c_str());
+    return 0;
+}
+
+int imma_param_dialog_layout(ut_context *tk, ui_event *event, void *data)
+{
+    auto *c = static_cast<pimgc>(data);
+    if (!c || !c->imgc_vw2 || !event || event->word[0] != UIEV_RESIZE) return 0;
+    ui_window_attrs a{};
+    a.mask = 0x20;
+    if (uiwng(tk, static_cast<ui_window *>(c->imgc_vw2), &a) != 0) return 0;
+    const hicgc services = c->imgc_icc;
+    const int32_t cw = services && services->cell_width > 0 ? services->cell_width : 8;
+    const std::pair<ui_view *, int32_t> buttons[] = {{c->dialog_ok, 70}, {c->dialog_cancel, 150}};
+    for (const auto &[button, units] : buttons) {
+        if (!button) continue;
+        ui_view_attrs v{};
+        v.mask = 0x4;
+        v.x = int16_t(button_left(cw, a.width, units));
+        v.y = int16_t(button_top(services, a.height));
+        uivws(tk, button, &v);
+    }
     return 0;
 }

@@ -149,6 +149,11 @@ int32_t iprl_attach_libraries(ipgch context, const iprl_library *chain, dep_name
 struct dep_attached;
 dep_attached *imzlts_attach_library(ipgch context, int32_t kind, const char *file_name, dep_namespace *ns,
                                     int32_t run_only_first, char **error);
+// The common area's errors formatted into the buffer (at most size - 1 characters, the oldest
+// first, one a line), the stack cleared afterwards when asked.
+struct ca_context;
+void imzlts_report_library_errors(ca_context *area, runtime_session *session, int32_t clear, char *buffer,
+                                  size_t size);
 
 // ---- paged library files
 

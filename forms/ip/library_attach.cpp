@@ -3,7 +3,7 @@
 // with source) and attached; a library the application-libraries variable names goes into the
 // session's root namespace instead, so that every module shares the one attachment.
 //
-// Entry points: imzlts_attach_library, iprl_attach_libraries.
+// Entry points: imzlts_attach_library, imzlts_report_library_errors, iprl_attach_libraries.
 #include <cstring>
 #include <string>
 
@@ -32,29 +32,39 @@ std::string library_name(const std::string &path)
 // The formatted errors of the common area's stack in a new text of at most 512 bytes.
 char *error_text(ipgch c)
 {
-    ca_context *ca = area_of(c);
-    const int32_t n = caxernerrors(ca);
-    if (n <= 0) return nullptr;
+    if (caxernerrors(area_of(c)) <= 0) return nullptr;
     auto *text = static_cast<char *>(sif_alloc(IPRL_ERROR_TEXT));
     if (!text) return nullptr;
-    text[0] = '\0';
-    size_t used = 0;
-    for (int32_t i = n - 1; i >= 0 && used + 1 < IPRL_ERROR_TEXT; --i) {
-        ca_error_entry *e = caxerget(ca, i);
-        char line[IPRL_ERROR_TEXT];
-        int32_t length = int32_t(sizeof line) - 1, truncated = 0;
-        if (!e || deperformat(ca, session_of(c), e, line, &length, &truncated) || length <= 0) continue;
-        if (used) text[used++] = '\n';
-        const size_t room = IPRL_ERROR_TEXT - 1 - used;
-        const size_t take = size_t(length) < room ? size_t(length) : room;
-        std::memcpy(text + used, line, take);
-        used += take;
-        text[used] = '\0';
-    }
+    imzlts_report_library_errors(area_of(c), session_of(c), 0, text, IPRL_ERROR_TEXT);
     return text;
 }
 
 } // namespace
+
+void imzlts_report_library_errors(ca_context *ca, runtime_session *session, int32_t clear, char *buffer, size_t size)
+{
+    if (!buffer || size == 0) return;
+    buffer[0] = '\0';
+    size_t used = 0;
+    // The oldest error first, one a line, as much as the buffer holds.
+    for (int32_t i = caxernerrors(ca) - 1; i >= 0 && used + 1 < size; --i) {
+        ca_error_entry *e = caxerget(ca, i);
+        char line[IPRL_ERROR_TEXT];
+        int32_t length = int32_t(sizeof line) - 1, truncated = 0;
+        if (!e || deperformat(ca, session, e, line, &length, &truncated) || length <= 0) continue;
+        if (used) buffer[used++] = '\n';
+        if (used + 1 >= size) {
+            buffer[size - 1] = '\0';
+            break;
+        }
+        const size_t room = size - 1 - used;
+        const size_t take = size_t(length) < room ? size_t(length) : room;
+        std::memcpy(buffer + used, line, take);
+        used += take;
+        buffer[used] = '\0';
+    }
+    if (clear) caxerclear(ca);
+}
 
 dep_attached *imzlts_attach_library(ipgch c, int32_t kind, const char *file_name, dep_namespace *ns,
                                     int32_t run_only_first, char **error)

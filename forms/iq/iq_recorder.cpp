@@ -25,6 +25,7 @@
 #include "ifz.h"
 #include "ifzmac.h"
 #include "ifzsys.h"
+#include "im.h"
 #include "iq.h"
 #include "item_events.h"
 #include "item_types.h"
@@ -686,8 +687,18 @@ int32_t iqmint_record_menu_event(pifgc c, int32_t code)
         const intptr_t a[3] = {intptr_t("MAGIC"), intptr_t("MAGIC"), intptr_t(entry)};
         return iqffi_write_event(c, IQ_MENU, 3, a);
     }
-    // Entries of menu modules need the menu runtime, which this system does not have.
-    if (code > 11049) return 0;
+    // An entry of the form's menu module: its menu's name and its own, counted along the
+    // module's entry list.
+    if (code > 11049) {
+        auto *menu = static_cast<pimgc>(c->menu);
+        imin *m = menu ? menu->imgc_mdi : nullptr;
+        const int32_t index = code - IMAD_ENTRY_BASE;
+        if (!m || !m->module || index >= m->node_count) return 0;
+        const imen &node = m->module->nodes[index];
+        if (!node.menu || !node.name[0]) return 0;
+        const intptr_t a[3] = {intptr_t("CUSTOM"), intptr_t(node.menu->name), intptr_t(node.name)};
+        return iqffi_write_event(c, IQ_MENU, 3, a);
+    }
     char menu[256], entry[256];
     if (iftmnu_menu_labels(c, code, menu, sizeof menu, entry, sizeof entry) != 0) return 0;
     const intptr_t a[3] = {intptr_t("DEFAULT"), intptr_t(menu), intptr_t(entry)};
@@ -841,6 +852,25 @@ int32_t iqmint_replay_menu_event(pifgc c, const char *kind, const char *menu, co
         if (c->ifgc_flg & IFGC_RECORDING) iqmint_record_menu_event(c, code);
         c->pending_kind = 3;
         c->pending_code = code == 1000 ? 32 : code;
+        return IQ_OK;
+    }
+    if (same(c->common, kind, "CUSTOM")) {
+        // The entry of the form's menu module with that menu and entry name, carried out by
+        // the menu runtime as a choice on its bar is.
+        auto *runtime = c->menu_mode == IFTMNU_MODULE ? static_cast<pimgc>(c->menu) : nullptr;
+        imin *m = runtime ? runtime->imgc_mdi : nullptr;
+        int32_t code = 0;
+        for (int32_t i = 0; m && m->module && i < m->node_count && !code; ++i) {
+            const imen &node = m->module->nodes[i];
+            if (node.menu && node.name[0] && same(c->common, node.menu->name, menu) && same(c->common, node.name, entry))
+                code = IMAD_ENTRY_BASE + i;
+        }
+        if (!code) return IQ_LOCATION;
+        itcn_set_message_text(c->common, "", 0, 0);
+        if (c->ifgc_flg & IFGC_RECORDING) iqmint_record_menu_event(c, code);
+        c->pending_kind = 3;
+        c->pending_code = -3;
+        iftmnu_form_event(c, code);
         return IQ_OK;
     }
     if (!same(c->common, kind, "MAGIC")) return IQ_INVALID;

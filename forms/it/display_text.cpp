@@ -5,7 +5,7 @@
 // itbt_label_set, itbt_button_create, itbt_check_box_create, itbt_check_box_set,
 // itbt_radio_create, itbt_radio_set, itbt_text_field_create, itbt_text_field_set,
 // itbt_text_edit_create, itbt_text_edit_set, itbt_window_create, itbt_window_set,
-// itbt_alert_create, itbt_enforce_max_length, itbt_delete_before_cursor. (itbt_draw_text is
+// itbt_alert_create, itbt_window_system_text, itbt_enforce_max_length, itbt_delete_before_cursor. (itbt_draw_text is
 // with the console, its first user.)
 #include "it.h"
 
@@ -198,6 +198,15 @@ int32_t itbt_window_set(hicgc c, ui_window *window, ui_window_attrs *attrs, cons
     shown_text t(c, title, length, terminated);
     if (title) attrs->mask |= 0x200, attrs->title = t.get();
     return uiwns(c->application, window, attrs);
+}
+
+int32_t itbt_window_system_text(hicgc c, const char *text, int32_t length, int32_t terminated)
+{
+    // The request takes the text in the display's character set; the window system of this
+    // platform asks for nothing more than the call.
+    if (!c) return uiwsre();
+    shown_text t(c, text, length, terminated);
+    return uiwsre();
 }
 
 ui_alert *itbt_alert_create(hicgc c, ui_alert_attrs *attrs, const char *text, int32_t length, int32_t terminated)

@@ -554,6 +554,8 @@ ui_window *itbt_window_create(hicgc context, ui_window_attrs *attrs, const char 
 int32_t itbt_window_set(hicgc context, ui_window *window, ui_window_attrs *attrs, const char *title, int32_t length,
                         int32_t terminated);
 ui_alert *itbt_alert_create(hicgc context, ui_alert_attrs *attrs, const char *text, int32_t length, int32_t terminated);
+// A text handed to the window system's request operation, in the display's character set.
+int32_t itbt_window_system_text(hicgc context, const char *text, int32_t length, int32_t terminated);
 // Removes the character that ends at the cursor (counted in characters), a multibyte one whole.
 int32_t itbt_delete_before_cursor(hicgc context, std::string *text, int32_t *cursor);
 // A field (or edit) longer than its maximum loses the character before the cursor: 9010; else 0.

@@ -1867,3 +1867,21 @@ TEST_F(TriggerCode, FormCodeCommitsAndClearsTheFormOnTheServer)
 }
 
 }  // namespace
+
+// The common area's errors formatted for a library that failed to attach: the oldest first,
+// one a line, cut to the buffer, the stack cleared only when asked.
+TEST_F(TriggerCode, LibraryErrorsAreFormattedOldestFirstAndCutToTheBuffer)
+{
+    caxerclear(area());
+    caxer0push(area(), CAXNM_ERR_ALLOC);
+    caxer0push(area(), CAXER_ERR_NOMEM);
+    char text[IPRL_ERROR_TEXT];
+    imzlts_report_library_errors(area(), session(), 0, text, sizeof text);
+    const std::string all = text;
+    ASSERT_NE(all.find('\n'), std::string::npos) << all;
+    EXPECT_EQ(caxernerrors(area()), 2);
+    char small[8];
+    imzlts_report_library_errors(area(), session(), 1, small, sizeof small);
+    EXPECT_EQ(std::string(small), all.substr(0, 7));
+    EXPECT_EQ(caxernerrors(area()), 0);
+}

@@ -4,6 +4,7 @@
 // while triggers ran. The navigation engine's loop over the queue lives here too, until
 // navigation carries out the steps it is handed.
 #include <cstring>
+#include <strings.h>
 
 #include "ic_check.h"
 #include "ifkupd_records.h"
@@ -104,6 +105,21 @@ void **ifxc_find_shared_exec(pifgc, ifxc *run, int32_t purpose)
 
 // ---- starting and running forms
 
+namespace {
+
+bool logs_on_when_entered(pifgc c, const ifxc *run);
+
+// A form's menu module waits for the run's logon: a fresh first run that names a user and
+// is not connected yet.
+bool menu_waits_for_logon(pifgc c, const ifxc *run)
+{
+    const char *module = run ? run->menu_texts[0] : nullptr;
+    if (!module || !*module || strcasecmp(module, "default") == 0) return false;
+    return logs_on_when_entered(c, run);
+}
+
+}  // namespace
+
 int32_t ifzexe_start_form(pifgc c, iffm *form, nnpm_list *list, int32_t)
 {
     if (c->form_loaded)
@@ -119,7 +135,10 @@ int32_t ifzexe_start_form(pifgc c, iffm *form, nnpm_list *list, int32_t)
         for (uint32_t i = 0; i < 3; ++i) iffix_resolve_text(image, iffix_word(form->record + 0x14 + 8 * i), &names[i]);
         if (const int32_t status = ifz_set_form_menu_texts(c, form, names[0], names[1], names[2], form->menu_type))
             return status;
-        iftmnu_start_form_menu(c, form->runtime->run, nullptr, 0, 1, 0);
+        // A menu module reads its application row from the database: when the run logs on
+        // only as the form is entered, the module is started then.
+        if (!menu_waits_for_logon(c, form->runtime->run))
+            iftmnu_start_form_menu(c, form->runtime->run, nullptr, 0, 1, 0);
         iftbf_attach_console(c, form);
     }
     return ifkprg_apply_parameter_list(c, form->parameters, list, 1) ? 1 : 0;
@@ -386,16 +405,21 @@ int32_t run_current_form(pifgc c, int32_t *query_only);
 // The first form of a run reaches the database the command line named: its run-time session is
 // a logon with the stored connect strings before the form is entered, and ends with the run.
 // Without a display nobody could answer the logon dialog.
-bool log_on_for_run(pifgc c, ifxc *run, bool fresh)
+bool logs_on_when_entered(pifgc c, const ifxc *run)
 {
-    if (!fresh || run->parent || ifkzqn_connected(c)) return false;
+    if (!run || run->parent || ifkzqn_connected(c)) return false;
     const hicgc common = c->common;
     const bool named = (common->user_name && *common->user_name) || (common->connect_string && *common->connect_string);
-    if (!named || !run->session) return false;
+    return named && run->session;
+}
+
+bool log_on_for_run(pifgc c, ifxc *run, bool fresh)
+{
+    if (!fresh || !logs_on_when_entered(c, run)) return false;
     char error[81] = {};
     if (ifkint_logon(c, error, 0, c->logon_dialog ? 0 : 1, run->session) != 0) {
         ifkint_show_logon_error(c);
-        if (run->session->area && run->session->owned) icgc_free(common, run->session->area);
+        if (run->session->area && run->session->owned) icgc_free(c->common, run->session->area);
         run->session->area = nullptr;
         run->session->owned = 0;
         return false;
@@ -409,6 +433,9 @@ int32_t ifzent_run_form(pifgc c, int32_t fresh, int32_t, int32_t *query_only)
 {
     ifxc *own = c->current_run;
     const bool logged_on = log_on_for_run(c, own, fresh != 0);
+    if (logged_on && own && own->menu_texts[0] && *own->menu_texts[0] && strcasecmp(own->menu_texts[0], "default") != 0 &&
+        c->menu_mode != IFTMNU_MODULE)
+        iftmnu_start_form_menu(c, own, nullptr, 0, 1, 0);
     // An open debugger navigator shows the form from its start.
     if (fresh && own && own->form && ifdb_debugger_active(c)) ifdb_build_form_navigator(c, own->form);
     const int32_t status = run_current_form(c, query_only);

@@ -384,3 +384,67 @@ TEST_F(MenuOnADisplay, BackgroundMenuWindowShowsItsEntries)
 }
 
 }  // namespace
+
+namespace {
+
+// The bar opened from the keyboard: Alt and the Query entry's access key open its pull-down,
+// Down steps onto its first entry and Return chooses it: the engine's query runs.
+TEST_F(MenuOnADisplay, AltAndTheAccessKeyOpenTheBarsPullDown)
+{
+    ui_window *root = nullptr;
+    ASSERT_EQ(uiwsgr(tk, &root), 0);
+    menu_module_spec s;
+    menu_spec bar;
+    bar.name = "ORDERS";
+    bar.entries = {entry("QUERY", "Query", "", 6, "QUERYM"), entry("STOCK", "Stock", "", 6, "STOCKM")};
+    bar.entries[0].access_key = 'Q';
+    bar.entries[1].access_key = 'S';
+    menu_spec query;
+    query.name = "QUERYM";
+    // Its first entry runs the engine's Execute_query (1012).
+    query.entries = {entry("RUN", "Run query", "1012", 1), entry("COUNT", "Count", "1013", 1)};
+    menu_spec stock;
+    stock.name = "STOCKM";
+    stock.entries = {entry("LIST", "List", "1011", 1)};
+    s.menus = {bar, query, stock};
+    const std::string path = scratch.path("keys.mmx");
+    menu_module(s).write(path, SIF_MENU);
+    p.menu = imad_create_context(nullptr, f.common, 0);
+    ASSERT_NE(p.menu, nullptr);
+    p.menu->host.data = &p;
+    p.menu->host.engine_command = engine_command;
+    p.menu->imgc_flg |= IMGC_PULLDOWN;
+    ASSERT_EQ(imlc_open_module(p.menu, path.c_str(), nullptr), 0);
+    ASSERT_EQ(imad_build_menus(p.menu), 1);
+    ASSERT_EQ(imad_enter_menu(p.menu, p.menu->imgc_tmu), 1);
+    ASSERT_EQ(imad_attach_menu_bar(p.menu, tk, nullptr), 0);
+    ui_window_attrs title{};
+    title.mask = 0x200;
+    char name[] = "Keyed Menu";
+    title.title.text = name;
+    title.title.length = -1;
+    ASSERT_EQ(uiwns(tk, root, &title), 0);
+    ASSERT_EQ(uiwnsh(tk, root), 0);
+    int quit = 0;
+    const std::string id =
+        run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Keyed Menu$' | head -1 | tr -d '\\n'");
+    ASSERT_FALSE(id.empty()) << "no window appeared";
+    for (int i = 0; i < 20; ++i) {
+        uiwsrnb(tk, &quit);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::thread person([id] {
+        run_command("xdotool windowactivate --sync " + id +
+                    " 2>/dev/null; sleep 0.3; xdotool key alt+q; sleep 0.6; xdotool key Down; sleep 0.2;"
+                    " xdotool key Return");
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (p.engine_commands.empty() && std::chrono::steady_clock::now() < until) {
+        uiwsrnb(tk, &quit);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    person.join();
+    EXPECT_EQ(p.engine_commands, std::vector<int32_t>{1012});
+}
+
+}  // namespace

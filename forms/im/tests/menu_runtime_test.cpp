@@ -1200,7 +1200,8 @@ struct MenuKeys : MenuTest {
             const char *keys;
             uint16_t action;
             const char *name;
-        } const bindings[] = {{"CONTROL+Q", 1002, "Exit"}, {"F10", 1000, "Accept"}};
+        } const bindings[] = {{"CONTROL+Q", 1002, "Exit"}, {"F10", 1000, "Accept"}, {"F5", 11004, "Menu"},
+                              {"F6", 5, "Next"},       {"UP", 6, "Up"},         {"DOWN", 7, "Down"}};
         for (const auto &b : bindings) {
             rem_node *item = remnct(tk, list, "@tail");
             remnsu2(tk, item, "action", b.action);
@@ -1275,6 +1276,237 @@ TEST_F(MenuTest, MenuWindowEventsRunTheMenu)
     closed.word[0] = UIEV_WIN_CLOSED;
     EXPECT_EQ(imma_window_event(nullptr, &closed, c), 1);
     EXPECT_TRUE(c->imgc_flg & IMGC_LEAVE);
+}
+
+}  // namespace
+
+namespace {
+
+// The records by attribute code: the module family's code 10 always reads 0 and codes 30 and
+// 31 are 16-bit; a menu element's fields and index; the context's pointers; a module record
+// made and freed with its image cell; an unknown element code stops the program.
+TEST_F(MenuTest, AccessorsReachTheRecordsByCode)
+{
+    ASSERT_EQ(load(orders()), 0);
+    imin *m = c->imgc_mdi;
+    EXPECT_EQ(imad_get_module_int(m, 10), 0);
+    imad_set_module_int(m, 30, 0x12345);
+    imad_set_module_int(m, 31, 0x10007);
+    EXPECT_EQ(imad_get_module_int(m, 30), 0x2345);
+    EXPECT_EQ(imad_get_module_int(m, 31), 7);
+    EXPECT_EQ(imad_get_module_pointer(m, 5), m->module->menus);
+    EXPECT_EQ(*static_cast<int32_t *>(imad_get_module_pointer(m, 9)), 3);
+    imad_set_module_word(m, 25, 77);
+    EXPECT_EQ(imad_get_module_word(m, 25), 77u);
+    imme *first = m->module->menus;
+    EXPECT_EQ(imme_element_index(c, first), 0);
+    EXPECT_EQ(imme_element_index(c, static_cast<imme *>(imme_get_field(static_cast<imme *>(imme_get_field(first, 4)), 4))), 2);
+    EXPECT_STREQ(static_cast<char *>(imme_get_field(first, 1)), "ORDERS");
+    EXPECT_EQ(imme_get_field(first, 5), first->first);
+    EXPECT_EQ(imme_element_size(), 84);
+    EXPECT_DEATH(imme_get_field(first, 7), "imme");
+
+    imgc_set_pointer(c, 30, first);
+    EXPECT_EQ(imgc_get_pointer(c, 30), first);
+    EXPECT_EQ(c->imgc_cmu, first);
+    imgc_set_pointer2(c, 68, &m);
+    EXPECT_EQ(c->imgc_nsp, &m);
+    imgc_set_pointer2(c, 68, nullptr);
+
+    imin fresh{};
+    EXPECT_EQ(imad_menu_state_size(), 64);
+    ASSERT_EQ(imad_alloc_menu_state(c, f.common, &fresh), 1);
+    ASSERT_NE(fresh.module, nullptr);
+    EXPECT_NE(imad_get_module_pointer(&fresh, 11), nullptr);
+    imad_free_menu_state(c, &fresh);
+    EXPECT_EQ(fresh.module, nullptr);
+    EXPECT_EQ(imad_next_role(c, m, 1), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Without a menu bar the application-menu key runs the bar menu over the module's menus: the
+// first level is the starting menu's entries with the access keys as mnemonics, an entry with
+// a submenu descends into it (and 0 comes back up), any other entry is the answer; the menu
+// windows' keys become the bar menu's codes.
+TEST_F(MenuKeys, TheApplicationMenuKeyRunsTheBarMenuWithoutAMenuBar)
+{
+    menu_module_spec s = orders();
+    s.menus[0].entries[1].access_key = 'T';
+    ASSERT_EQ(load(s), 0);
+    ASSERT_EQ(imad_build_menus(c), 1);
+    ASSERT_EQ(imad_enter_menu(c, c->imgc_tmu), 1);
+    c->imgc_flg |= IMGC_NO_BAR;
+    // F5 is APLMENU: the key is taken and the bar menu runs from the starting menu; with no
+    // input it leaves at once, choosing nothing.
+    EXPECT_EQ(press(0, 0, 0x74), -1);
+    EXPECT_EQ(c->imgc_dep, 1);
+    EXPECT_STREQ(c->imgc_tmu->name, "ORDERS");
+    EXPECT_EQ(c->imgc_fst[0], 1);
+
+    ASSERT_EQ(imlc_bar_menu_items(c, nullptr, 0), 2);
+    itlm_bar_item items[4]{};
+    EXPECT_EQ(imlc_bar_menu_items(c, items, 0), 1);
+    EXPECT_EQ(std::string(items[1].text, size_t(items[1].length)), "Stock");
+    EXPECT_EQ(items[1].mnemonic, 1);
+    EXPECT_EQ(items[0].kind, 3);
+    EXPECT_EQ(items[0].hint, nullptr);  // it has a submenu
+    EXPECT_EQ(imlc_bar_menu_items(c, nullptr, 2), 4);  // STOCK's submenu
+    EXPECT_EQ(imlc_bar_menu_items(c, nullptr, 3), 1);  // no third entry
+    EXPECT_EQ(imlc_bar_menu_choice(c, 0), -1);           // nothing above the first level
+    EXPECT_EQ(imlc_bar_menu_choice(c, 1), -7);           // into QUERYM
+    EXPECT_STREQ(c->imgc_tmu->name, "QUERYM");
+    EXPECT_EQ(c->imgc_dep, 2);
+    EXPECT_EQ(imlc_bar_menu_choice(c, 1), 1);  // "Run query" is the answer
+    EXPECT_EQ(imlc_bar_menu_choice(c, 0), 0);  // back up
+    EXPECT_STREQ(c->imgc_tmu->name, "ORDERS");
+    EXPECT_EQ(c->imgc_fst[0], 1);
+
+    // The bar menu's key events: virtual key, character and modifiers in words 3 to 5.
+    ui_event key{};
+    key.word[3] = 0x79;  // F10: Accept confirms
+    EXPECT_EQ(imzlts_bar_menu_key(c, &key), 1000);
+    key.word[3] = 0x75;  // F6: the next item
+    EXPECT_EQ(imzlts_bar_menu_key(c, &key), 1404);
+    key.word[3] = 0;
+    key.word[4] = 'x';  // unbound: a mnemonic letter
+    EXPECT_EQ(imzlts_bar_menu_key(c, &key), 1402);
+}
+
+}  // namespace
+
+namespace {
+
+// The full-screen window's titles are written again by imtofs_set_titles: the subtitle label
+// takes its text, and a missing bottom text clears its label.
+TEST_F(MenuKeys, FullScreenTitlesAreWrittenAgain)
+{
+    menu_module_spec s = orders();
+    s.menus[0].title = "Orders";
+    ASSERT_EQ(load(s), 0);
+    c->imgc_flg |= IMGC_FULLSCREEN;
+    ASSERT_EQ(imad_build_menus(c), 1);
+    ASSERT_EQ(imad_enter_menu(c, c->imgc_tmu), 1);
+    ASSERT_NE(c->imgc_win, nullptr);
+    ASSERT_NE(c->subtitle_view, nullptr);
+    auto label = [&](ui_view *view) {
+        ui_label_attrs a{};
+        a.mask = 0x2;
+        EXPECT_EQ(uilbg(tk, view, &a), 0);
+        std::string text = a.label.text ? std::string(a.label.text, a.label.length >= 0 ? size_t(a.label.length)
+                                                                                          : std::strlen(a.label.text))
+                                        : "";
+        uilbf(tk, &a);
+        return text;
+    };
+    imtofs_set_titles(c, "Stock", "Items in store", "Choose one");
+    EXPECT_EQ(label(c->subtitle_view), "Items in store");
+    EXPECT_EQ(label(c->bottom_view), "Choose one");
+    imtofs_set_titles(c, "Stock", "Items in store", nullptr);
+    EXPECT_EQ(label(c->bottom_view), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The parameter dialog made larger keeps its buttons at the lower right: OK 70 units and
+// Cancel 150 units plus three cells from the right edge, 25 units above the bottom.
+TEST_F(MenuKeys, TheParameterDialogsButtonsFollowItsSize)
+{
+    menu_module_spec s = orders();
+    s.params.push_back({"AA", "Account:", "", "one", "YNNNN", 10});
+    ASSERT_EQ(load(s), 0);
+    ASSERT_EQ(imad_build_menus(c), 1);
+    ASSERT_EQ(imad_enter_menu(c, c->imgc_tmu), 1);
+    ASSERT_EQ(imad_parse_macro_text(c, "APLPARM;"), 1);
+    ASSERT_EQ(imlc_run_command(c), 1);
+    ASSERT_EQ(c->imgc_vst, 2);
+    ui_window *w = static_cast<ui_window *>(c->imgc_vw2);
+    ui_window_attrs size{};
+    size.mask = 0x20;
+    ASSERT_EQ(uiwng(tk, w, &size), 0);
+    size.width = int16_t(size.width + 200);
+    size.height = int16_t(size.height + 100);
+    ASSERT_EQ(uiwns(tk, w, &size), 0);
+    ui_event resized{};
+    resized.word[0] = UIEV_RESIZE;
+    imma_param_dialog_layout(tk, &resized, c);
+    const int32_t cell = services->cell_width > 0 ? services->cell_width : 8;
+    for (const auto &[button, units] : {std::pair{c->dialog_ok, 70}, std::pair{c->dialog_cancel, 150}}) {
+        ui_view_attrs v{};
+        v.mask = 0x4;
+        ASSERT_EQ(uivwg(tk, button, &v), 0);
+        EXPECT_EQ(v.x, size.width - units - 3 * cell);
+        EXPECT_EQ(v.y, size.height - 25);
+    }
+    imlc_cancel_param_dialog(c);
+}
+
+}  // namespace
+
+namespace {
+
+// Keys in the help window's text area: an unbound letter stays with the text, Exit (bound to
+// Control+Q) ends the help as Return does.
+TEST_F(MenuKeys, TheHelpTextEndsTheHelpOnExit)
+{
+    ASSERT_EQ(load(orders()), 0);
+    for (int step = 0; step < 2; ++step) {
+        ui_window *w = uiwnzCreateDialog(tk, "Help", 200, 100);
+        ASSERT_NE(w, nullptr);
+        c->help_window = w;
+        c->imgc_vst = 3;
+        ui_event key{};
+        key.word[0] = UIEV_KEY;
+        key.word[4] = 'a';
+        EXPECT_EQ(imma_help_text_event(tk, &key, c), 0);
+        EXPECT_EQ(c->help_window, w);
+        key.word[3] = step == 0 ? 13 : 0;  // Return, then Control+Q
+        key.word[4] = step == 0 ? 0 : 'Q';
+        key.word[5] = step == 0 ? 0 : 4;
+        EXPECT_EQ(imma_help_text_event(tk, &key, c), 1) << step;
+        EXPECT_EQ(c->help_window, nullptr) << step;
+        EXPECT_EQ(c->imgc_vst, 0) << step;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Up and Down in the full-screen window move the current entry, wrapping at the ends, and
+// the choice field shows its number; Return then chooses it.
+TEST_F(MenuKeys, UpAndDownMoveTheFullScreenChoice)
+{
+    ASSERT_EQ(load(orders()), 0);
+    c->imgc_flg |= IMGC_FULLSCREEN;
+    ASSERT_EQ(imad_build_menus(c), 1);
+    ASSERT_EQ(imad_enter_menu(c, imad_find_menu_by_name(c, nullptr, "STOCKM", 0)), 1);
+    ASSERT_NE(c->choice_field, nullptr);
+    auto field = [&] {
+        ui_field_attrs f{};
+        f.mask = 0x20;
+        EXPECT_EQ(uifig(tk, c->choice_field, &f), 0);
+        std::string text(f.value.text ? f.value.text : "", f.value.text && f.value.length >= 0 ? size_t(f.value.length)
+                                                            : f.value.text ? std::strlen(f.value.text) : 0);
+        uifif(tk, &f);
+        return text;
+    };
+    auto key = [&](uint32_t vk) {
+        ui_event e{};
+        e.word[0] = UIEV_WIN_KEY;
+        e.word[2] = vk;
+        return imma_window_event(tk, &e, c);
+    };
+    EXPECT_EQ(field(), "1");
+    EXPECT_EQ(key(0x28), 1);  // Down
+    EXPECT_EQ(field(), "2");
+    EXPECT_EQ(key(0x26), 1);  // Up
+    EXPECT_EQ(key(0x26), 1);  // Up again wraps to the last
+    EXPECT_EQ(field(), "4");
 }
 
 }  // namespace

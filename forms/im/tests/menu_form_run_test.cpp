@@ -1,0 +1,162 @@
+// A form that names a menu module, run by the forms runtime with USERID on SQLite and on
+// PostgreSQL: the runtime logs on as the form is entered, and the module's application row is
+// read on that session, so the module loads (before, its row was asked for with no session).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
+
+#include "forms/menu_module_writer.h"
+#include "forms/module_writer.h"
+#include "forms/test_host.h"
+#include "ict.h"
+#include "iffix.h"
+#include "sif.h"
+
+namespace {
+
+struct MenuFormRun : ::testing::TestWithParam<std::string> {
+    forms_scratch scratch;
+    std::string user, environment, shell, query, schema, psql;
+    void SetUp() override
+    {
+        const std::string samples = std::string(QUENDAL_SOURCE_DIR) + "/samples/forms/orders.sql";
+        if (GetParam() == "sqlite") {
+            const std::string db = scratch.path("objects.db");
+            user = "scott/tiger@" + db;
+            shell = "sqlite3 " + db + " ";
+            query = "sqlite3 -separator , " + db + " ";
+            ASSERT_EQ(forms_shell("sqlite3 " + db + " < " + samples + " && echo ok"), "ok");
+        } else {
+            const char *pg = std::getenv("QUENDAL_PG");
+            if (!pg) GTEST_SKIP() << "QUENDAL_PG names no PostgreSQL server";
+            schema = "menu_form_" + std::to_string(::getpid());
+            psql = "psql '" + std::string(pg) + "' -q -v ON_ERROR_STOP=1";
+            ASSERT_EQ(forms_shell(psql + " -c 'drop schema if exists " + schema + " cascade' -c 'create schema " +
+                                  schema + "' 2>/dev/null && echo ok"),
+                      "ok");
+            environment = "PGOPTIONS='-c search_path=" + schema + "' ";
+            user = "quendal/unused@pg:" + std::string(pg);
+            shell = environment + psql + " -c ";
+            query = environment + psql + " -At -F, -c ";
+            ASSERT_EQ(forms_shell(environment + psql + " -f " + samples + " 2>/dev/null && echo ok"), "ok");
+        }
+        // The application row of the menu module: its directory is the scratch folder.
+        const std::string row = "1=1431 = " + std::to_string(scratch.folder.size()) + "|" + scratch.folder +
+                                "1=1428 = 6|Orders1=1434 = 10|orders.mmx";
+        ASSERT_EQ(forms_shell(shell + "\"create table BVN45_OBJECT (NAME varchar(30), OBJECTTYPE integer, MODID "
+                                      "integer, SCOPE2 integer, TEXTDATA1 varchar(255), TEXTDATA2 varchar(255), "
+                                      "TEXTDATA3 varchar(255), TEXTDATA4 varchar(255))\" && " +
+                              shell + "\"create table BVN45_ENABLED_ROLES (ROLE varchar(30), FLAG integer)\" && " +
+                              shell + "\"insert into BVN45_OBJECT values ('ORDERS', 17, 1, null, '" + row +
+                              "', null, null, null)\" && echo ok"),
+                  "ok");
+    }
+    void TearDown() override
+    {
+        if (!schema.empty()) forms_shell(psql + " -c 'drop schema " + schema + " cascade' 2>/dev/null");
+    }
+};
+
+TEST_P(MenuFormRun, TheMenuModuleLoadsOnTheSessionTheRuntimeOpened)
+{
+    menu_module_spec s;
+    menu_spec bar;
+    bar.name = "ORDERS";
+    menu_entry_spec query;
+    query.name = "RUN", query.label = "Run query", query.command = "1012", query.command_kind = 1;
+    bar.entries = {query};
+    s.menus = {bar};
+    menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
+    form_spec spec;
+    form_block_spec control;
+    control.name = "CONTROL";
+    form_item_spec item;
+    item.name = "NOTE";
+    control.items = {item};
+    spec.blocks = {control};
+    spec.menu_module = "orders";
+    spec.menu_type = 3;  // pull-down
+    const std::string module = module_writer().form(spec).write(scratch.path("menu_form.fmx"));
+    const std::string script = scratch.path("leave.play");
+    forms_shell("printf 'KEY Exit\\n' > " + script);
+    const std::string output = forms_shell(environment + AMBERVIK_PATH + std::string(" ") + module + " 'USERID=" +
+                                           user + "' PLAY=" + script + " 2>&1");
+    EXPECT_EQ(output.find("cannot be loaded"), std::string::npos) << output;
+    EXPECT_EQ(output.find("not connected"), std::string::npos) << output;
+}
+
+// The customer ids and names the state log shows, in the order it shows them.
+std::string logged_customers(const std::string &log)
+{
+    std::string out, field, id;
+    size_t at = 0;
+    while (at < log.size()) {
+        size_t end = log.find('\n', at);
+        if (end == std::string::npos) end = log.size();
+        const std::string line = log.substr(at, end - at);
+        at = end + 1;
+        if (line.rfind("    FIELD ", 0) == 0) field = line.substr(10);
+        if (line.rfind("      VALUE ", 0) != 0) continue;
+        std::string value = line.substr(12);
+        value.erase(0, value.find_first_not_of(' '));
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        if (field == "CUSTOMER_ID") id = value;
+        if (field == "NAME" && !id.empty()) out += id + "," + value + "\n";
+    }
+    return out;
+}
+
+// The menu module's query entry, chosen from a key script (MENU CUSTOM, the entry's menu and
+// name), runs the query: the block then walks the rows the database gives; recording the run
+// writes the choice again.
+TEST_P(MenuFormRun, TheMenusQueryEntryFillsTheBlockWithTheDatabasesRows)
+{
+    menu_module_spec s;
+    menu_spec bar;
+    bar.name = "ORDERS";
+    menu_entry_spec open;
+    open.name = "QUERY", open.label = "Query", open.command_kind = 6, open.submenu = "QUERYM";
+    bar.entries = {open};
+    menu_spec queries;
+    queries.name = "QUERYM";
+    menu_entry_spec run;
+    // The engine's key function Execute_query (77) as a menu's engine command names it.
+    run.name = "RUN", run.label = "Run query", run.command = "10017", run.command_kind = 1;
+    queries.entries = {run};
+    s.menus = {bar, queries};
+    menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
+    const uint32_t base = form_item_spec{}.flags | IFFI_BASE_TABLE;
+    form_spec spec;
+    form_block_spec customers;
+    customers.name = "CUSTOMERS";
+    customers.table = "customers";
+    customers.order_by = "customer_id";
+    form_item_spec id;
+    id.name = "CUSTOMER_ID", id.datatype = ICT_NUMBER, id.flags = base | IFFI_PRIMARY_KEY, id.width = 6;
+    id.column = "customer_id";
+    form_item_spec name;
+    name.name = "NAME", name.datatype = ICT_CHAR, name.flags = base, name.width = 30, name.column = "name";
+    customers.items = {id, name};
+    spec.blocks = {customers};
+    spec.menu_module = "orders";
+    spec.menu_type = 3;
+    const std::string module = module_writer().form(spec).write(scratch.path("menu_form.fmx"));
+    const std::string script = scratch.path("query.play"), log = scratch.path("state.log");
+    forms_shell("printf 'MENU CUSTOM QUERYM RUN\\nKEY Next_record\\nKEY Next_record\\nKEY Exit\\n' > " + script);
+    const std::string again = scratch.path("again.play");
+    const std::string output = forms_shell(environment + AMBERVIK_PATH + std::string(" ") + module + " 'USERID=" +
+                                           user + "' PLAY=" + script + " LOG=" + log + " RECORD=" + again + " 2>&1");
+    EXPECT_EQ(output.find("cannot be loaded"), std::string::npos) << output;
+    // Recorded again, the choice is the same statement.
+    EXPECT_NE(forms_shell("cat " + again).find("MENU CUSTOM QUERYM RUN"), std::string::npos) << forms_shell("cat " + again);
+    const std::string expected =
+        forms_shell(query + "'select customer_id, name from customers order by customer_id limit 3'") + "\n";
+    EXPECT_EQ(logged_customers(forms_shell("cat " + log)), expected) << output << forms_shell("cat " + log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, MenuFormRun, ::testing::Values("sqlite", "postgres"));
+
+}  // namespace
