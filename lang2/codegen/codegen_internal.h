@@ -66,6 +66,8 @@ struct item {
     int32_t low = 0, high = 0;
     uint32_t package_index = 0;   // a package variable's place in its unit's variable table
     uint16_t dependency = 0;      // an external one's unit, as the dependency DL0 is bound for
+    uint16_t literal = 0;         // a literal constant's item kind (50 text, 52 integer, 53 null,
+                                  // 54 number); 0 for every other item
 };
 
 // An operand of a generated statement.
@@ -77,6 +79,7 @@ struct operand {
     int32_t plus = 0;             // bytes past the item's start
     bool slot = false;            // an indirect item's slot itself, where its address is stored
     bool through = false;         // what the address stored at the slot points at
+    bool handle = false;          // a cursor variable's cursor record, through the cell's word
 };
 
 // A generated statement: an instruction over items, a block start, or a line marker.
@@ -189,6 +192,103 @@ struct binding {
     bool is_exception = false;
 };
 
+
+// ---- Code nodes of the emission pass. Every node starts with its kind; a reader compares it
+// with the kind it expects (pdt_item_check) before it reads the rest. The nodes live in the
+// emission state until the unit's parts are written.
+enum code_kind : uint16_t {
+    CN_WORD_TYPE = 12,            // the 4-byte value type of slot numbers and nesting levels
+    CN_CONSTANT = 161, CN_LINK = 162, CN_RECORD_FIELD = 165, CN_VALUE_MARKER = 166, CN_SLOT = 167,
+    CN_ADDRESS = 169, CN_RECORD_DESCRIPTOR = 170, CN_FRAME_SLOT = 171, CN_SCALED_INDEX = 172,
+    CN_CHARACTER = 173, CN_WORD = 174, CN_INTEGER = 175, CN_NULL = 176, CN_NUMBER = 177,
+    CN_PARAMETER_BLOCK = 179, CN_TYPE_DESCRIPTOR = 180
+};
+struct code_node {
+    uint16_t kind;                // first, where every node reader looks
+    explicit code_node(uint16_t k) : kind(k) {}
+};
+struct value_type_node : code_node {
+    uint32_t size = 4;
+    value_type_node() : code_node(CN_WORD_TYPE) {}
+};
+// An item's slot: its byte offset from the register its frame or argument block is reached by.
+struct frame_slot_node : code_node {
+    int32_t offset = 0;
+    const item *it = nullptr;
+    frame_slot_node() : code_node(CN_FRAME_SLOT) {}
+};
+struct scaled_index_node : code_node {
+    const value_type_node *type = nullptr;
+    int32_t count = 0;
+    scaled_index_node() : code_node(CN_SCALED_INDEX) {}
+};
+// A record's field offsets; the cell descriptor's field n is the cell's byte n.
+struct record_descriptor_node : code_node {
+    std::vector<uint32_t> offsets;
+    bool bytes = false;
+    record_descriptor_node() : code_node(CN_RECORD_DESCRIPTOR) {}
+};
+struct record_field_node : code_node {
+    uint16_t field = 0;
+    const record_descriptor_node *record = nullptr;
+    record_field_node() : code_node(CN_RECORD_FIELD) {}
+};
+// An address operand and its links: the mode (a register), then displacement components; a
+// link with continuation 1 adds to the displacement so far, one with 0 starts a level behind
+// an indirection; a value marker at the end is one more indirection.
+struct link_node : code_node {
+    code_node *next = nullptr;
+    code_node *component = nullptr;
+    uint16_t continuation = 0;
+    link_node() : code_node(CN_LINK) {}
+};
+struct address_node : code_node {
+    code_node *next = nullptr;
+    code_node *component = nullptr;
+    uint16_t mode = 0;
+    address_node() : code_node(CN_ADDRESS) {}
+};
+// A constant operand: its place in the code descriptor and its pool entry.
+struct constant_node : code_node {
+    uint32_t location = 0;
+    uint32_t unused = 0;
+    code_node *entry = nullptr;
+    constant_node() : code_node(CN_CONSTANT) {}
+};
+struct character_constant_node : code_node {
+    bool null = true;
+    std::string text;
+    character_constant_node() : code_node(CN_CHARACTER) {}
+};
+struct word_constant_node : code_node {      // kinds 174 and 175
+    int32_t value = 0;
+    explicit word_constant_node(uint16_t k) : code_node(k) {}
+};
+struct null_constant_node : code_node {
+    uint32_t size = 0;            // the null cell's size: a null of another type is another cell
+    null_constant_node() : code_node(CN_NULL) {}
+};
+struct number_constant_node : code_node {
+    std::vector<uint8_t> bytes;   // the length byte, then that many bytes
+    number_constant_node() : code_node(CN_NUMBER) {}
+};
+struct parameter_block_node : code_node {
+    std::vector<frame_slot_node *> first;
+    uint16_t value = 0;
+    code_node *further = nullptr;
+    std::vector<frame_slot_node *> second;
+    parameter_block_node() : code_node(CN_PARAMETER_BLOCK) {}
+};
+
+// The item-class table's answer: whether items of IDM kind `kind` (0 to 54) may be used as
+// class `cls` (0 to 94): 1 a literal, 9 a statement, 11 a type, 12 a value, 63 a type that
+// admits NOT NULL.
+bool pdt_item_class_allowed(uint32_t kind, uint32_t cls);
+// An item's IDM kind: 48 a value item, a literal's kind, 0 a descriptor entry.
+uint16_t pdt_idm_kind(const item *it);
+// The statement-item kind an instruction belongs to, 0 for none.
+uint16_t pdt_statement_kind(uint8_t opcode);
+
 } // namespace pdt
 
 struct pdt_generation_state {
@@ -254,24 +354,30 @@ struct pdt_emission_state {
     psi_engine_context *ectx = nullptr;
     pdt_generation_state *gen = nullptr;
     // An encoder's instruction node: opcode and operands, laid out per the opcode's kinds.
-    struct link {
-        int32_t displacement;
-        uint8_t flag;
-    };
     struct node_operand {
         enum kind_t { address, target, number } kind = number;
-        uint8_t reg = 0;
-        std::vector<link> links;
+        const pdt::code_node *tree = nullptr;   // an address or constant operand
         uint32_t block = 0;
         int64_t n = 0;
     };
+    // An instruction slot and its instruction node.
     struct node {
+        uint32_t offset = 0;      // the instruction's code offset, once encoded
         uint8_t opcode = 0;
         bool line = false, block = false;
         uint32_t line_number = 0, block_number = 0;
         std::vector<node_operand> ops;
     };
-    std::vector<std::vector<node>> frames;   // instruction nodes by frame
+    std::vector<std::vector<node>> frames;   // instruction slots by frame
+    uint32_t current = 0;         // the frame being emitted
+    // The code nodes, the constant pool shared by the whole unit, the frame slots by item, the
+    // 4-byte value type, the cell descriptor, and each frame's entry block.
+    std::vector<std::shared_ptr<void>> nodes;
+    std::vector<pdt::constant_node *> pool;
+    std::map<const pdt::item *, pdt::frame_slot_node *> slots;
+    pdt::value_type_node *word_type = nullptr;
+    pdt::record_descriptor_node *cell = nullptr;
+    std::vector<pdt::constant_node *> entry_blocks;
     std::vector<uint32_t> frame_sizes;
     std::vector<uint8_t> descriptor;
     std::vector<uint8_t> code;
@@ -332,3 +438,50 @@ void pdtdoba(pdt_generation_state *gen, const std::vector<pdt::item *> &paramete
 // The whole tree of an encoded unit: the root, an entry per frame over its code range, the
 // objects of its items; the stored bytes, empty outside debug-information mode.
 std::vector<uint8_t> pdt_debug_unit(pdt_emission_state *emit);
+
+// ---- Operand trees (operands.cpp), on the emission state.
+extern "C" {
+// Whether the item may be used as class `cls`; pdt_check_type_op gives the item, or ends in 74900.
+bool pdt_type_op_allowed(psi_engine_context *ectx, const pdt::item *it, uint32_t cls);
+const pdt::item *pdt_check_type_op(psi_engine_context *ectx, const pdt::item *it, uint32_t cls);
+}
+// A new code node, kept by the state.
+template <class T, class... A> T *pdt_new_node(pdt_emission_state *e, A... args)
+{
+    auto n = std::make_shared<T>(args...);
+    e->nodes.push_back(n);
+    return n.get();
+}
+// The node, when it is null or of the kind expected; else internal error 75901.
+inline const pdt::code_node *pdt_code_check(pdt_emission_state *e, const pdt::code_node *node, uint16_t kind)
+{
+    return static_cast<const pdt::code_node *>(pdt_item_check(e->ectx, const_cast<pdt::code_node *>(node), kind));
+}
+// The value of an item: a value item's address, a literal's (or descriptor entry's) constant.
+pdt::code_node *pdt_value_operand(pdt_emission_state *e, const pdt::item *it);
+// The address of a value item: with flag 1 its slot itself, with 0 its value (through the slot
+// of an item that holds its cell's address); a tail takes the place of the end marker.
+pdt::address_node *pdt_address_operand(pdt_emission_state *e, const pdt::item *it, int flag);
+pdt::address_node *pdt_address_operand_ex(pdt_emission_state *e, const pdt::item *it, int flag, pdt::code_node *tail);
+// A cursor variable's cursor record: the address held in its cell's word.
+pdt::address_node *pdt_handle_operand(pdt_emission_state *e, const pdt::item *it);
+// Appends a field's displacement to an address, ahead of its end marker.
+void pdt_add_field_link(pdt_emission_state *e, pdt::address_node *a, pdt::record_field_node *field);
+pdt::constant_node *pdt_constant_operand(pdt_emission_state *e, const pdt::item *literal);
+pdt::constant_node *pdt_param_block_constant(pdt_emission_state *e, const std::vector<const pdt::item *> *first,
+                                             const std::vector<const pdt::item *> *second);
+pdt::constant_node *pdt_entry_block_constant(pdt_emission_state *e, const std::vector<const pdt::item *> &list,
+                                             uint16_t value);
+// Frame slots of the items, in order (an item keeps one slot node).
+std::vector<pdt::frame_slot_node *> pdt_frame_slots(pdt_emission_state *e, const std::vector<const pdt::item *> &items);
+// The operand's bytes as the machine reads them: the mode, the displacement of each level
+// (levels parted by 3), then 1 for a final indirection or 0.
+void pdt_operand_bytes(pdt_emission_state *e, const pdt::code_node *operand, std::vector<uint8_t> &bytes);
+
+// ---- Statement emission (emission.cpp): the instruction slots of the frame being emitted.
+// A new slot, its instruction node to be filled in; slot order is instruction order.
+pdt_emission_state::node &pdt_new_slot(pdt_emission_state *e);
+void pdt_emit_goto(pdt_emission_state *e, uint32_t block);
+void pdt_emit_return(pdt_emission_state *e);
+// RASIX of an error number when there is one, else RASRX without an exception, else RASUX.
+void pdt_emit_raise(pdt_emission_state *e, uint16_t exception, uint16_t unit, int64_t error);

@@ -121,74 +121,6 @@ uint32_t block_offset(emit_t *e, uint32_t block)
     return found->second;
 }
 
-opnd_t address(emit_t *e, const frame &f, const operand &o)
-{
-    opnd_t a;
-    a.kind = opnd_t::address;
-    const item *it = o.it;
-    if (!it)
-        fail(e, NOT_AN_ADDRESS);
-    const int32_t plus = o.plus;
-    const uint8_t through = (it->indirect && !o.slot) || o.through;
-    const frame &owner = *e->gen->frames[it->frame];
-    const int32_t display = owner.depth * 4;
-    switch (it->where) {
-    case home::constant:
-        a.reg = PMC_DS;
-        a.links = {{it->offset + plus, 0}};
-        break;
-    case home::package:
-        // DL0's word 0 is the unit's variable table; its word k the variable's address.
-        a.reg = PMC_DL0;
-        a.links = {{0, 3}, {4 * static_cast<int32_t>(it->package_index), 3}, {plus, through}};
-        break;
-    case home::external:
-        // DL0's word w is dependency w's variable table once INSTS has bound it.
-        a.reg = PMC_DL0;
-        a.links = {{4 * static_cast<int32_t>(it->dependency), 3}, {4 * static_cast<int32_t>(it->package_index), 3},
-                   {plus, through}};
-        break;
-    case home::outgoing:
-        a.reg = PMC_FP;
-        a.links = {{ARGUMENT_BASE + it->offset + plus, through}};
-        break;
-    case home::local:
-    case home::cursor:
-        // An element's slot holds its block's address; the cell follows the block's header.
-        if (it->element && !o.slot) {
-            // A record element's field lies past the element's start; its block's address is
-            // in the slot of the element it belongs to.
-            const item *base = it->element_slot ? it->element_slot : it;
-            if (it->frame != f.number || base->frame != f.number)
-                fail(e, NOT_AN_ADDRESS);
-            a.reg = PMC_FP;
-            a.links = {{base->offset, 3}, {8 + static_cast<int32_t>(it->element_offset) + plus, 0}};
-            break;
-        }
-        // A text result's slot holds its cell's address (so does a text without a maximum's).
-        if (it->frame == f.number) {
-            a.reg = PMC_FP;
-            a.links = {{it->offset + plus, through}};
-        } else {
-            // An outer frame's slot through the display, which holds each level's newest frame.
-            a.reg = PMC_DPF;
-            a.links = {{display, 3}, {it->offset + plus, through}};
-        }
-        break;
-    case home::parameter:
-        if (it->frame == f.number) {
-            a.reg = PMC_AP;
-            a.links = {{ARGUMENT_BASE + it->offset + plus, through}};
-        } else {
-            // An outer frame keeps its AP in its first word.
-            a.reg = PMC_DPF;
-            a.links = {{display, 3}, {0, 3}, {ARGUMENT_BASE + it->offset + plus, through}};
-        }
-        break;
-    }
-    return a;
-}
-
 struct fixup {
     uint32_t instruction, displacement, block;
 };
@@ -223,11 +155,7 @@ uint32_t pdt_emit_frame_code(emit_t *e, size_t fi, std::vector<fixup> &fixups, s
                 put_le(bytes, 0, 4);
                 bytes.push_back(0);
             } else if (o.kind == opnd_t::address) {
-                bytes.push_back(o.reg);
-                for (const auto &l : o.links) {
-                    put_le(bytes, static_cast<uint32_t>(l.displacement), 4);
-                    bytes.push_back(l.flag);
-                }
+                pdt_operand_bytes(e, o.tree, bytes);
             } else if (n.opcode == PMC_RASIX && (o.n > 0xfffe || o.n <= 0)) {
                 // A number beyond 16 bits follows a 16-bit 0 in full.
                 put_le(bytes, 0, 2);
@@ -269,41 +197,58 @@ uint32_t pdt_emit_frame_code(emit_t *e, size_t fi, std::vector<fixup> &fixups, s
 
 } // namespace
 
-extern "C" {
-
-
-void pdt_emit_stmt(pdt_emission_state *e, uint32_t frame_index, uint32_t index)
+node_t &pdt_new_slot(pdt_emission_state *e)
 {
-    frame &f = *e->gen->frames[frame_index];
-    const statement &s = f.statements[index];
-    std::vector<node_t> &out = e->frames[frame_index];
-    node_t n;
-    if (s.kind == statement::block_start) {
-        n.block = true;
-        n.block_number = s.block;
-        out.push_back(n);
-        if (s.block == f.entry_block) {
-            node_t enter;
-            // The host variable frame has no lexical level of its own.
-            enter.opcode = f.depth < 0 ? PMC_ENTHF : PMC_ENTER;
-            opnd_t size, depth;
-            size.n = e->frame_sizes[frame_index];
-            depth.n = f.depth < 0 ? 0 : f.depth;
-            enter.ops = {size, depth};
-            out.push_back(enter);
-        }
-        return;
+    e->frames[e->current].emplace_back();
+    return e->frames[e->current].back();
+}
+
+void pdt_emit_goto(pdt_emission_state *e, uint32_t block)
+{
+    node_t &n = pdt_new_slot(e);
+    n.opcode = PMC_BRNCH;
+    opnd_t target;
+    target.kind = opnd_t::target;
+    target.block = block;
+    n.ops = {target};
+}
+
+void pdt_emit_return(pdt_emission_state *e)
+{
+    pdt_new_slot(e).opcode = PMC_RET;
+}
+
+void pdt_emit_raise(pdt_emission_state *e, uint16_t exception, uint16_t unit, int64_t error)
+{
+    node_t &n = pdt_new_slot(e);
+    opnd_t a, b;
+    if (error != 0) {
+        // An error number wins over an exception.
+        n.opcode = PMC_RASIX;
+        a.n = error;
+        n.ops = {a};
+    } else if (exception == 0) {
+        // Neither: the exception being handled goes on.
+        n.opcode = PMC_RASRX;
+    } else {
+        n.opcode = PMC_RASUX;
+        a.n = unit;
+        b.n = exception;
+        n.ops = {a, b};
     }
-    if (s.kind == statement::line_marker) {
-        n.line = true;
-        n.line_number = s.line;
-        out.push_back(n);
-        return;
-    }
-    n.opcode = s.opcode;
+}
+
+namespace {
+
+// An instruction of the emitters of operations, tests, calls and moves: its operands built as
+// the opcode's kinds ask, addresses and constants as operand trees.
+void emit_instruction(pdt_emission_state *e, const statement &s)
+{
     const char *kinds = pmc_opcode_table[s.opcode].kinds;
     if (std::strlen(kinds) != s.ops.size())
         fail(e, OPERAND_SHAPE);
+    node_t n;
+    n.opcode = s.opcode;
     for (size_t i = 0; i < s.ops.size(); ++i) {
         const operand &o = s.ops[i];
         const char k = kinds[i];
@@ -316,7 +261,30 @@ void pdt_emit_stmt(pdt_emission_state *e, uint32_t frame_index, uint32_t index)
         } else if (o.kind == operand::value) {
             if (!(k >= 'A' && k <= 'Z') || k == 'P')
                 fail(e, OPERAND_SHAPE);
-            x = address(e, f, o);
+            if (!o.it)
+                fail(e, NOT_AN_ADDRESS);
+            x.kind = opnd_t::address;
+            if (o.handle) {
+                x.tree = pdt_handle_operand(e, o.it);
+            } else if (!o.plus && !o.through && !o.slot) {
+                x.tree = pdt_value_operand(e, o.it);
+            } else {
+                address_node *a = pdt_address_operand(e, o.it, o.slot ? 1 : 0);
+                if (o.plus) {
+                    auto *field = pdt_new_node<record_field_node>(e);
+                    field->field = static_cast<uint16_t>(o.plus);
+                    field->record = e->cell;
+                    pdt_add_field_link(e, a, field);
+                }
+                if (o.through) {
+                    code_node **end = &a->next;
+                    while (*end && (*end)->kind == CN_LINK)
+                        end = &static_cast<link_node *>(*end)->next;
+                    if (!*end)
+                        *end = pdt_new_node<code_node>(e, CN_VALUE_MARKER);
+                }
+                x.tree = a;
+            }
         } else {
             if (k >= 'A' && k <= 'Z')
                 fail(e, OPERAND_SHAPE);
@@ -324,7 +292,65 @@ void pdt_emit_stmt(pdt_emission_state *e, uint32_t frame_index, uint32_t index)
         }
         n.ops.push_back(x);
     }
-    out.push_back(n);
+    pdt_new_slot(e) = std::move(n);
+}
+
+} // namespace
+
+extern "C" {
+
+void pdt_emit_stmt(pdt_emission_state *e, uint32_t frame_index, uint32_t index)
+{
+    frame &f = *e->gen->frames[frame_index];
+    const statement &s = f.statements[index];
+    e->current = frame_index;
+    if (s.kind == statement::block_start) {
+        node_t &n = pdt_new_slot(e);
+        n.block = true;
+        n.block_number = s.block;
+        if (s.block == f.entry_block) {
+            node_t &enter = pdt_new_slot(e);
+            // The host variable frame has no lexical level of its own.
+            enter.opcode = f.depth < 0 ? PMC_ENTHF : PMC_ENTER;
+            opnd_t size, depth;
+            size.n = e->frame_sizes[frame_index];
+            depth.n = f.depth < 0 ? 0 : f.depth;
+            enter.ops = {size, depth};
+        }
+        return;
+    }
+    if (s.kind == statement::line_marker) {
+        node_t &n = pdt_new_slot(e);
+        n.line = true;
+        n.line_number = s.line;
+        return;
+    }
+    switch (pdt_statement_kind(s.opcode)) {
+    case 0:
+        fail(e, OPERAND_SHAPE);
+    case 19:
+        if (s.ops.size() != 1 || s.ops[0].kind != operand::target)
+            fail(e, OPERAND_SHAPE);
+        pdt_emit_goto(e, s.ops[0].block);
+        return;
+    case 32:
+        if (s.opcode == PMC_RASIX && s.ops.size() == 1)
+            pdt_emit_raise(e, 0, 0, s.ops[0].n);
+        else if (s.opcode == PMC_RASUX && s.ops.size() == 2 && s.ops[1].n != 0)
+            pdt_emit_raise(e, static_cast<uint16_t>(s.ops[1].n), static_cast<uint16_t>(s.ops[0].n), 0);
+        else if (s.opcode == PMC_RASRX && s.ops.empty())
+            pdt_emit_raise(e, 0, 0, 0);
+        else
+            fail(e, OPERAND_SHAPE);
+        return;
+    case 35:
+        if (!s.ops.empty())
+            fail(e, OPERAND_SHAPE);
+        pdt_emit_return(e);
+        return;
+    default:
+        emit_instruction(e, s);
+    }
 }
 
 pdt_emission_state *pdt_gen_block(psi_engine_context *ectx, pdt_generation_state *g, pdt_emission_state **out)
@@ -336,6 +362,9 @@ pdt_emission_state *pdt_gen_block(psi_engine_context *ectx, pdt_generation_state
     if (g->frames.size() > 65535)
         fail(e, TOO_MANY_FRAMES);
     write_constants(e);
+    e->word_type = pdt_new_node<value_type_node>(e);
+    e->cell = pdt_new_node<record_descriptor_node>(e);
+    e->cell->bytes = true;
     e->frames.resize(g->frames.size());
     for (auto &f : g->frames) {
         e->frame_sizes.push_back(layout_frame(e, *f));

@@ -174,7 +174,9 @@ item *int_constant(gen_t *g, int32_t v)
     std::vector<uint8_t> b;
     put_le(b, 0, 4);
     put_le(b, static_cast<uint32_t>(v), 4);
-    return constant(g, "i" + std::to_string(v), ty::integer, b);
+    item *it = constant(g, "i" + std::to_string(v), ty::integer, b);
+    it->literal = 52;
+    return it;
 }
 
 item *null_constant(gen_t *g, ty type)
@@ -182,8 +184,10 @@ item *null_constant(gen_t *g, ty type)
     std::vector<uint8_t> b;
     put_le(b, 0xffff, 2);
     b.resize(type == ty::number ? 4 + CORE_NUMBER_SIZE : type == ty::date ? 10 : 8, 0);
-    return constant(g, type == ty::number ? "nnull" : type == ty::character ? "cnull" : type == ty::date ? "dnull" : "inull",
-                    type, b);
+    item *it = constant(g, type == ty::number ? "nnull" : type == ty::character ? "cnull" : type == ty::date ? "dnull" : "inull",
+                        type, b);
+    it->literal = 53;
+    return it;
 }
 
 item *number_constant(gen_t *g, const std::string &literal, uint32_t node)
@@ -198,7 +202,9 @@ item *number_constant(gen_t *g, const std::string &literal, uint32_t node)
     put_le(b, n, 2);
     b.insert(b.end(), bytes, bytes + n);
     b.resize(4 + CORE_NUMBER_SIZE, 0);
-    return constant(g, "n" + literal, ty::number, b);
+    item *it = constant(g, "n" + literal, ty::number, b);
+    it->literal = 54;
+    return it;
 }
 
 item *char_constant(gen_t *g, const std::string &value)
@@ -208,6 +214,7 @@ item *char_constant(gen_t *g, const std::string &value)
     put_le(b, value.size(), 2);
     b.insert(b.end(), value.begin(), value.end());
     item *it = constant(g, "c" + value, ty::character, b);
+    it->literal = 50;
     it->max_length = static_cast<uint32_t>(value.size());
     return it;
 }
@@ -3308,8 +3315,8 @@ operand cursor_word(item *v)
 }
 operand cursor_record(item *v)
 {
-    operand o = cursor_word(v);
-    o.through = true;
+    operand o = val(v);
+    o.handle = true;
     return o;
 }
 
