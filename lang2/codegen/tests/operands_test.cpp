@@ -1,0 +1,221 @@
+// The emission pass's operand trees and statement dispatch: items of every home read by the
+// encoder into the operand bytes the machine decodes, the constant pool, the item classes.
+#include "codegen_internal.h"
+
+#include "../../base/tests/engine_fixture.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace pdt;
+
+struct Operands : EngineFixture {
+    pdt_generation_state gen;
+    pdt_emission_state emit;
+    std::vector<std::unique_ptr<item>> items;
+
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        gen.ectx = &ectx;
+        // Frame 0 at level 0 and frame 1 inside it at level 1, which is being emitted.
+        for (int16_t depth : {0, 1}) {
+            gen.frames.push_back(std::make_unique<frame>());
+            gen.frames.back()->number = static_cast<uint32_t>(depth);
+            gen.frames.back()->depth = depth;
+        }
+        emit.ectx = &ectx;
+        emit.gen = &gen;
+        emit.current = 1;
+        emit.word_type = pdt_new_node<value_type_node>(&emit);
+        emit.cell = pdt_new_node<record_descriptor_node>(&emit);
+        emit.cell->bytes = true;
+        emit.frames.resize(2);
+    }
+    item *make(home where, uint32_t frame, int32_t offset)
+    {
+        items.push_back(std::make_unique<item>());
+        item *it = items.back().get();
+        it->where = where;
+        it->frame = frame;
+        it->offset = offset;
+        return it;
+    }
+    item *literal(uint16_t kind, std::vector<uint8_t> bytes, int32_t offset)
+    {
+        item *it = make(home::constant, 0, offset);
+        it->literal = kind;
+        it->bytes = std::move(bytes);
+        it->size = static_cast<uint32_t>(it->bytes.size());
+        return it;
+    }
+    std::vector<uint8_t> bytes_of(const code_node *op)
+    {
+        std::vector<uint8_t> out;
+        pdt_operand_bytes(&emit, op, out);
+        return out;
+    }
+};
+
+// The machine's operand: the register, then per level a 32-bit displacement and 3 before the
+// next level, and the last displacement's flag, 1 for one more indirection.
+std::vector<uint8_t> operand(uint8_t reg, std::vector<std::pair<int32_t, uint8_t>> levels)
+{
+    std::vector<uint8_t> out{reg};
+    for (auto [d, flag] : levels) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(d) >> (8 * i)));
+        out.push_back(flag);
+    }
+    return out;
+}
+
+TEST_F(Operands, EachHomeGivesTheAddressTheMachineReads)
+{
+    struct row {
+        const char *what;
+        std::function<code_node *()> build;
+        std::vector<uint8_t> bytes;
+    };
+    item *local = make(home::local, 1, 72);
+    item *text = make(home::local, 1, 80);
+    text->indirect = true;
+    item *outer = make(home::local, 0, 88);
+    item *parameter = make(home::parameter, 1, 8);
+    item *outer_parameter = make(home::parameter, 0, 12);
+    item *outgoing = make(home::outgoing, 1, 4);
+    item *package = make(home::package, 0, -1);
+    package->package_index = 2;
+    item *external = make(home::external, 0, -1);
+    external->dependency = 3;
+    external->package_index = 1;
+    item *element = make(home::local, 1, 96);
+    item *field = make(home::local, 1, -1);
+    field->element = true;
+    field->element_slot = element;
+    field->element_offset = 16;
+    item *cursor = make(home::local, 1, 104);
+    cursor->type = ty::cursor;
+    const std::vector<row> rows = {
+        {"a local of the frame", [&] { return pdt_value_operand(&emit, local); }, operand(PMC_FP, {{72, 0}})},
+        {"a text held by address", [&] { return pdt_value_operand(&emit, text); }, operand(PMC_FP, {{80, 1}})},
+        {"its slot itself", [&] { return pdt_address_operand(&emit, text, 1); }, operand(PMC_FP, {{80, 0}})},
+        {"an outer frame's local", [&] { return pdt_value_operand(&emit, outer); },
+         operand(PMC_DPF, {{0, 3}, {88, 0}})},
+        {"a parameter", [&] { return pdt_value_operand(&emit, parameter); },
+         operand(PMC_AP, {{ARGUMENT_BASE + 8, 0}})},
+        {"an outer frame's parameter", [&] { return pdt_value_operand(&emit, outer_parameter); },
+         operand(PMC_DPF, {{0, 3}, {0, 3}, {ARGUMENT_BASE + 12, 0}})},
+        {"an argument of a call", [&] { return pdt_value_operand(&emit, outgoing); },
+         operand(PMC_FP, {{ARGUMENT_BASE + 4, 0}})},
+        {"a package variable", [&] { return pdt_value_operand(&emit, package); },
+         operand(PMC_DL0, {{0, 3}, {8, 3}, {0, 0}})},
+        {"another unit's package variable", [&] { return pdt_value_operand(&emit, external); },
+         operand(PMC_DL0, {{12, 3}, {4, 3}, {0, 0}})},
+        {"a record element's field", [&] { return pdt_value_operand(&emit, field); },
+         operand(PMC_FP, {{96, 3}, {8 + 16, 0}})},
+        {"a cursor variable's record", [&] { return pdt_handle_operand(&emit, cursor); },
+         operand(PMC_FP, {{108, 1}})},
+        {"a field ahead of the end marker", [&] {
+             address_node *a = pdt_address_operand(&emit, text, 0);
+             auto *f = pdt_new_node<record_field_node>(&emit);
+             f->field = 4;
+             f->record = emit.cell;
+             pdt_add_field_link(&emit, a, f);
+             return a;
+         },
+         operand(PMC_FP, {{84, 1}})},
+    };
+    for (const row &r : rows)
+        EXPECT_EQ(bytes_of(r.build()), r.bytes) << r.what;
+}
+
+TEST_F(Operands, EqualIntegersAndNullsOfOneCellAreOneConstant)
+{
+    item *five = literal(52, {0, 0, 0, 0, 5, 0, 0, 0}, 40);
+    item *five_again = literal(52, {0, 0, 0, 0, 5, 0, 0, 0}, 48);
+    item *six = literal(52, {0, 0, 0, 0, 6, 0, 0, 0}, 56);
+    item *null_integer = literal(53, {0xff, 0xff, 0, 0, 0, 0, 0, 0}, 64);
+    item *null_text = literal(53, {0xff, 0xff, 0, 0, 0, 0, 0, 0}, 72);
+    item *null_date = literal(53, std::vector<uint8_t>(10, 0), 80);
+    item *word = literal(50, {0, 0, 2, 0, 'o', 'k', 0, 0}, 92);
+    constant_node *c = pdt_constant_operand(&emit, five);
+    EXPECT_EQ(pdt_constant_operand(&emit, five_again), c);
+    EXPECT_NE(pdt_constant_operand(&emit, six), c);
+    EXPECT_EQ(pdt_constant_operand(&emit, null_text), pdt_constant_operand(&emit, null_integer));
+    EXPECT_NE(pdt_constant_operand(&emit, null_date), pdt_constant_operand(&emit, null_integer));
+    EXPECT_EQ(emit.pool.size(), 4u);
+    // A constant is read at its place in the code descriptor.
+    EXPECT_EQ(bytes_of(pdt_value_operand(&emit, five_again)), operand(PMC_DS, {{40, 0}}));
+    constant_node *t = pdt_constant_operand(&emit, word);
+    ASSERT_EQ(t->entry->kind, CN_CHARACTER);
+    EXPECT_EQ(static_cast<character_constant_node *>(t->entry)->text, "ok");
+    EXPECT_EQ(internal([&] { pdt_constant_operand(&emit, literal(54, {0, 0, 0, 0}, 100)); }), 75204);
+    EXPECT_EQ(internal([&] { pdt_constant_operand(&emit, literal(51 + 10, {}, 104)); }), 75203);
+}
+
+TEST_F(Operands, OnlyTheKindsOfAClassPassItsCheck)
+{
+    struct row {
+        uint32_t kind, cls;
+        bool allowed;
+    };
+    const row rows[] = {{50, 1, true}, {54, 1, true},  {48, 1, false}, {48, 12, true}, {52, 12, true},
+                        {19, 9, true}, {40, 9, false}, {29, 11, true}, {33, 11, true}, {29, 63, true},
+                        {33, 63, false}, {55, 1, false}, {50, 95, false}};
+    for (const row &r : rows)
+        EXPECT_EQ(pdt_item_class_allowed(r.kind, r.cls), r.allowed) << r.kind << " " << r.cls;
+    item *variable = make(home::local, 1, 72);
+    EXPECT_EQ(internal([&] { pdt_check_type_op(&ectx, variable, 1); }), 74900);
+    EXPECT_EQ(pdt_check_type_op(&ectx, variable, 12), variable);
+    // A chain that holds something other than links is no operand.
+    address_node *a = pdt_address_operand(&emit, variable, 0);
+    a->next = pdt_new_node<record_field_node>(&emit);
+    EXPECT_EQ(internal([&] { bytes_of(a); }), 75901);
+}
+
+TEST_F(Operands, AStatementReachesTheEmitterOfItsKind)
+{
+    frame &f = *gen.frames[1];
+    auto add = [&](uint8_t opcode, std::vector<int64_t> numbers) {
+        statement s;
+        s.opcode = opcode;
+        for (int64_t n : numbers) {
+            pdt::operand o;
+            o.kind = pdt::operand::number;
+            o.n = n;
+            s.ops.push_back(o);
+        }
+        f.statements.push_back(s);
+        return static_cast<uint32_t>(f.statements.size() - 1);
+    };
+    emit.frame_sizes = {0, 0};
+    struct row {
+        uint16_t exception, unit;
+        int64_t error;
+        uint8_t opcode;
+    };
+    // An error number wins; with neither the exception being handled goes on.
+    for (const row &r : {row{3, 0, 6502, PMC_RASIX}, row{0, 0, 0, PMC_RASRX}, row{4, 2, 0, PMC_RASUX}}) {
+        pdt_emit_raise(&emit, r.exception, r.unit, r.error);
+        EXPECT_EQ(emit.frames[1].back().opcode, r.opcode);
+    }
+    EXPECT_EQ(emit.frames[1].back().ops.size(), 2u);
+    EXPECT_EQ(emit.frames[1].back().ops[0].n, 2);
+    const size_t before = emit.frames[1].size();
+    pdt_emit_stmt(&emit, 1, add(PMC_RET, {}));
+    pdt_emit_stmt(&emit, 1, add(PMC_RASIX, {65536}));
+    ASSERT_EQ(emit.frames[1].size(), before + 2);
+    EXPECT_EQ(emit.frames[1][before].opcode, PMC_RET);
+    EXPECT_EQ(emit.frames[1][before + 1].opcode, PMC_RASIX);
+    EXPECT_EQ(pdt_statement_kind(PMC_CMP4C), 10);
+    EXPECT_EQ(pdt_statement_kind(PMC_XCAL), 6);
+    // No statement is an ENTER or a BREAK: those the frame's emitter and the encoder place.
+    EXPECT_EQ(internal([&] { pdt_emit_stmt(&emit, 1, add(PMC_ENTER, {0, 0})); }), 75101);
+    EXPECT_EQ(internal([&] { pdt_emit_stmt(&emit, 1, add(PMC_BREAK, {})); }), 75101);
+}
+
+} // namespace
