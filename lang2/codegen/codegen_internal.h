@@ -201,7 +201,12 @@ enum code_kind : uint16_t {
     CN_CONSTANT = 161, CN_LINK = 162, CN_RECORD_FIELD = 165, CN_VALUE_MARKER = 166, CN_SLOT = 167,
     CN_ADDRESS = 169, CN_RECORD_DESCRIPTOR = 170, CN_FRAME_SLOT = 171, CN_SCALED_INDEX = 172,
     CN_CHARACTER = 173, CN_WORD = 174, CN_INTEGER = 175, CN_NULL = 176, CN_NUMBER = 177,
-    CN_PARAMETER_BLOCK = 179, CN_TYPE_DESCRIPTOR = 180
+    CN_PARAMETER_BLOCK = 179, CN_TYPE_DESCRIPTOR = 180,
+    // The lowering's descriptor nodes.
+    CN_LOWERED_FRAME = 163, CN_HANDLER_ENTRY = 164, CN_LOWERED_ITEM = 168, CN_ENTRY_NAME = 178,
+    // Lowered types.
+    LT_BIND = 1, LT_CURSOR_UNDER_BASE = 3, LT_CURSOR_CONTEXT = 4, LT_CURSOR = 5, LT_DATE = 6, LT_TABLE = 8,
+    LT_INTEGER = 9, LT_DATE_PART = 10, LT_NUMBER = 11, LT_UNTYPED = 12, LT_CHARACTER = 14
 };
 struct code_node {
     uint16_t kind;                // first, where every node reader looks
@@ -211,10 +216,14 @@ struct value_type_node : code_node {
     uint32_t size = 4;
     value_type_node() : code_node(CN_WORD_TYPE) {}
 };
-// An item's slot: its byte offset from the register its frame or argument block is reached by.
+// An item's slot: its byte offset from the register its frame or argument block is reached by,
+// the item's debug object and its lowered item.
+struct lowered_item_node;
 struct frame_slot_node : code_node {
     int32_t offset = 0;
     const item *it = nullptr;
+    uint32_t debug_object = 0;
+    lowered_item_node *lowered = nullptr;
     frame_slot_node() : code_node(CN_FRAME_SLOT) {}
 };
 struct scaled_index_node : code_node {
@@ -222,9 +231,10 @@ struct scaled_index_node : code_node {
     int32_t count = 0;
     scaled_index_node() : code_node(CN_SCALED_INDEX) {}
 };
-// A record's field offsets; the cell descriptor's field n is the cell's byte n.
+// A record's field offsets and lowered fields; the cell descriptor's field n is the cell's byte n.
 struct record_descriptor_node : code_node {
     std::vector<uint32_t> offsets;
+    std::vector<frame_slot_node *> fields;
     bool bytes = false;
     record_descriptor_node() : code_node(CN_RECORD_DESCRIPTOR) {}
 };
@@ -278,6 +288,42 @@ struct parameter_block_node : code_node {
     code_node *further = nullptr;
     std::vector<frame_slot_node *> second;
     parameter_block_node() : code_node(CN_PARAMETER_BLOCK) {}
+};
+
+// A lowered type: its kind (LT_*) and words; an index table's lowered element list.
+struct lowered_type_node : code_node {
+    int32_t first = 0, second = 0;   // a number's precision and scale; a text's external
+                                     // code and maximum length
+    code_node *part = nullptr;       // a date's kind-10 node
+    std::vector<frame_slot_node *> list;
+    explicit lowered_type_node(uint16_t k) : code_node(k) {}
+};
+struct lowered_item_node : code_node {
+    uint32_t number = 0;
+    lowered_type_node *type = nullptr;   // null for a record
+    lowered_item_node() : code_node(CN_LOWERED_ITEM) {}
+};
+// An exception-table entry: the choice, and the blocks its handler and protected range start at.
+struct handler_entry_node : code_node {
+    uint16_t unit = 0;
+    uint32_t error = 0;
+    uint32_t handler = 0, first = 0, after = 0;   // blocks
+    uint16_t exception = 0;
+    uint32_t number = 0;          // the whole error number, kept past 16 bits
+    handler_entry_node() : code_node(CN_HANDLER_ENTRY) {}
+};
+struct entry_name_node : code_node {
+    std::string name;
+    entry_name_node() : code_node(CN_ENTRY_NAME) {}
+};
+struct lowered_frame_node : code_node {
+    constant_node *entry = nullptr;   // over its item list descriptor, or null
+    std::vector<handler_entry_node *> handlers;
+    uint16_t number = 0;
+    uint32_t debug_entry = 0;
+    uint32_t frame = 0;           // its instruction slots: the emission state's frames[frame]
+    std::vector<frame_slot_node *> slots;
+    lowered_frame_node() : code_node(CN_LOWERED_FRAME) {}
 };
 
 // The item-class table's answer: whether items of IDM kind `kind` (0 to 54) may be used as
@@ -377,7 +423,13 @@ struct pdt_emission_state {
     std::map<const pdt::item *, pdt::frame_slot_node *> slots;
     pdt::value_type_node *word_type = nullptr;
     pdt::record_descriptor_node *cell = nullptr;
-    std::vector<pdt::constant_node *> entry_blocks;
+    // The lowering: the frames lowered so far, the one being lowered, the lowered record types
+    // (a record type's position there), the greatest lexical depth.
+    std::vector<pdt::lowered_frame_node *> lowered_frames;
+    pdt::lowered_frame_node *lowered = nullptr;
+    std::vector<pdt::record_descriptor_node *> record_types;
+    std::map<const pdt::record_type *, uint32_t> record_positions;
+    uint16_t greatest_depth = 0;
     std::vector<uint32_t> frame_sizes;
     std::vector<uint8_t> descriptor;
     std::vector<uint8_t> code;
@@ -485,3 +537,19 @@ void pdt_emit_goto(pdt_emission_state *e, uint32_t block);
 void pdt_emit_return(pdt_emission_state *e);
 // RASIX of an error number when there is one, else RASRX without an exception, else RASUX.
 void pdt_emit_raise(pdt_emission_state *e, uint16_t exception, uint16_t unit, int64_t error);
+
+// ---- Lowering of frames, items and types (lowering.cpp).
+// Lowers frame `f`: its entry descriptor (named unless the unit is STANDARD), its slots, its
+// statements, its handler table; appended to the lowered frames.
+void pdt_lower_subprogram(pdt_emission_state *e, pdt::frame &f);
+// One slot entry per item, in order, each with the item lowered.
+std::vector<pdt::frame_slot_node *> pdt_lower_item_list(pdt_emission_state *e, const std::vector<const pdt::item *> &items);
+// A record type's fields as slot entries, in field order.
+std::vector<pdt::frame_slot_node *> pdt_lower_record_fields(pdt_emission_state *e, const pdt::record_type &type);
+pdt::lowered_item_node *pdt_lower_item(pdt_emission_state *e, const pdt::item *it, bool external);
+// An item's lowered type; a record element's type registers its record once.
+pdt::lowered_type_node *pdt_lower_type(pdt_emission_state *e, pdt::ty type, int32_t first, int32_t second,
+                                       const pdt::table_type *table, bool cursor_record);
+// A lowered type's code in a signature word: 1 VARCHAR2, 96 CHAR, 2 NUMBER, 3 an integer, 12
+// DATE, 251 an index table, 102 a cursor variable.
+uint32_t pdt_signature_code(const pdt::lowered_type_node *type);

@@ -366,14 +366,12 @@ pdt_emission_state *pdt_gen_block(psi_engine_context *ectx, pdt_generation_state
     e->cell = pdt_new_node<record_descriptor_node>(e);
     e->cell->bytes = true;
     e->frames.resize(g->frames.size());
-    for (auto &f : g->frames) {
+    for (auto &f : g->frames)
         e->frame_sizes.push_back(layout_frame(e, *f));
-        if (f->depth + 1 > e->scope_count)
-            e->scope_count = static_cast<uint16_t>(f->depth + 1);
-    }
-    for (uint32_t i = 0; i < g->frames.size(); ++i)
-        for (uint32_t s = 0; s < g->frames[i]->statements.size(); ++s)
-            pdt_emit_stmt(e, i, s);
+    for (auto &f : g->frames)
+        pdt_lower_subprogram(e, *f);
+    // The display holds a frame per level, 0 to the deepest.
+    e->scope_count = static_cast<uint16_t>(e->greatest_depth + 1);
     return e;
 }
 
@@ -409,71 +407,67 @@ void pdt_produce_unit_mcode(psi_engine_context *ectx, pl_library_unit *unit, pdt
     }
     const uint32_t handlers_at = static_cast<uint32_t>(d.size());
     uint32_t handler_count = 0;
-    for (const auto &f : e->gen->frames)
-        for (const handler &h : f->handlers) {
-            const uint32_t first = block_offset(e, h.first), end = block_offset(e, h.end);
+    for (const lowered_frame_node *lf : e->lowered_frames)
+        for (const handler_entry_node *h : lf->handlers) {
+            const uint32_t first = block_offset(e, h->first), end = block_offset(e, h->after);
             if (end <= first)
                 continue;   // statements that made no code protect nothing
-            put_le(d, h.error, 2);
-            put_le(d, h.unit, 2);
+            put_le(d, h->error, 2);
+            put_le(d, h->unit, 2);
             // An error number past 16 bits is kept whole in the exception number.
-            put_le(d, h.number > 65534 ? h.number : h.exception, 4);
+            put_le(d, h->number > 65534 ? h->number : h->exception, 4);
             put_le(d, first, 4);
             put_le(d, end - 1, 4);
-            put_le(d, block_offset(e, h.code), 4);
+            put_le(d, block_offset(e, h->handler), 4);
             ++handler_count;
         }
     // Each frame's signature record, for callers from another engine: the slot count, the
     // flags (compact form), 0, and where its descriptor lies: the frame's name, then the
     // argument words (word 1 their number, word 2 the parameter count, then per argument
     // its type code, its cell's size and its mode).
-    std::vector<uint32_t> signatures;
-    // STANDARD's entries are its built-ins': they get no signature records.
-    const bool standard = unit->name && std::strcmp(unit->name, "STANDARD") == 0;
-    for (const auto &f : e->gen->frames) {
-        if (standard)
-            break;
+    std::vector<uint32_t> signatures(e->frames.size(), 0);
+    // An entry without a name (STANDARD's built-in entries) gets no signature record.
+    for (const lowered_frame_node *lf : e->lowered_frames) {
+        const auto *block = lf->entry ? static_cast<const parameter_block_node *>(lf->entry->entry) : nullptr;
+        const auto *name = block ? static_cast<const entry_name_node *>(pdt_code_check(e, block->further, CN_ENTRY_NAME))
+                                 : nullptr;
+        if (!name)
+            continue;
+        const frame &f = *e->gen->frames[lf->frame];
         align(d);
-        std::vector<item *> arguments = f->parameters;
-        if (f->result)
-            arguments.push_back(f->result);
         const uint32_t record = static_cast<uint32_t>(d.size());
-        put_le(d, arguments.size(), 4);
+        put_le(d, block->first.size(), 4);
         put_le(d, 1u << 24, 4);
         put_le(d, 0, 4);
         put_le(d, record + 16, 4);
         // The signature format: 2 when a cursor variable is among the arguments.
         bool cursor_variable = false;
-        for (const item *a : arguments)
-            cursor_variable = cursor_variable || a->type == ty::cursor;
+        for (const frame_slot_node *a : block->first)
+            cursor_variable = cursor_variable || pdt_signature_code(a->lowered->type) == 102;
         put_le(d, cursor_variable ? 2 : 1, 4);
-        put_le(d, f->name.size(), 2);
+        put_le(d, name->name.size(), 2);
         put_le(d, 0, 2);
-        d.insert(d.end(), f->name.begin(), f->name.end());
+        d.insert(d.end(), name->name.begin(), name->name.end());
         align(d);
         // An index table's word (type 251) is followed by its element's word.
-        auto code_of = [](ty type, bool padded) {
-            return type == ty::character ? (padded ? 96u : 1u)
-                   : type == ty::number  ? 2u
-                   : type == ty::table   ? 251u
-                   : type == ty::date    ? 12u
-                   : type == ty::cursor  ? 102u
-                                         : 3u;
-        };
         std::vector<uint32_t> words;
-        for (const item *a : arguments) {
-            const uint32_t mode = a == f->result ? 2 : a->mode;
-            words.push_back(code_of(a->type, a->padded) << 24 | (a->size & 0xfffff) << 4 | mode);
-            if (a->type == ty::table)
-                words.push_back(code_of(a->table->type, a->table->padded) << 24 |
+        for (const frame_slot_node *s : block->first) {
+            const item *a = s->it;
+            const lowered_type_node *t = s->lowered->type;
+            const uint32_t mode = a == f.result ? 2 : a->mode;
+            words.push_back(pdt_signature_code(t) << 24 | (a->size & 0xfffff) << 4 | mode);
+            if (t && t->kind == LT_TABLE) {
+                const lowered_type_node *element = a->table->record || t->list.empty() ? nullptr : t->list[0]->lowered->type;
+                words.push_back(pdt_signature_code(element) << 24 |
                                 (cell_size(a->table->type, a->table->max_length) & 0xfffff) << 4);
+            }
         }
         put_le(d, 0, 4);
         put_le(d, 3 + words.size(), 4);
-        put_le(d, f->parameters.size(), 4);
+        put_le(d, block->value, 4);
         for (uint32_t w : words)
             put_le(d, w, 4);
-        signatures.push_back(record);
+        signatures[lf->frame] = record;
     }
     set_le(d, 0, PMC_DESCRIPTOR_VERSION, 4);
     set_le(d, 4, 4u * (e->scope_count + 2u), 4);

@@ -218,4 +218,114 @@ TEST_F(Operands, AStatementReachesTheEmitterOfItsKind)
     EXPECT_EQ(internal([&] { pdt_emit_stmt(&emit, 1, add(PMC_BREAK, {})); }), 75101);
 }
 
+TEST_F(Operands, EachItemTypeLowersToItsDescriptor)
+{
+    struct row {
+        const char *what;
+        ty type;
+        bool padded;
+        uint32_t max_length;
+        int32_t precision, scale;
+        uint16_t kind;
+        int32_t first, second;
+        uint32_t code;
+    };
+    const row rows[] = {
+        {"NUMBER(10,2)", ty::number, false, 0, 10, 2, LT_NUMBER, 10, 2, 2},
+        {"NUMBER", ty::number, false, 0, 0, -127, LT_NUMBER, 0, -127, 2},
+        {"VARCHAR2(30)", ty::character, false, 30, 0, -127, LT_CHARACTER, 1, 30, 1},
+        {"CHAR(5)", ty::character, true, 5, 0, -127, LT_CHARACTER, 96, 5, 96},
+        {"BINARY_INTEGER", ty::integer, false, 0, 0, -127, LT_INTEGER, 0, 0, 3},
+        {"BOOLEAN", ty::boolean, false, 0, 0, -127, LT_INTEGER, 0, 0, 3},
+        {"DATE", ty::date, false, 0, 0, -127, LT_DATE, 0, 0, 12},
+        {"a cursor variable", ty::cursor, false, 0, 0, -127, LT_CURSOR, 0, 0, 102},
+    };
+    for (const row &r : rows) {
+        item *it = make(home::local, 1, 72);
+        it->type = r.type;
+        it->padded = r.padded;
+        it->max_length = r.max_length;
+        it->precision = r.precision;
+        it->scale = r.scale;
+        lowered_item_node *l = pdt_lower_item(&emit, it, false);
+        ASSERT_NE(l->type, nullptr) << r.what;
+        EXPECT_EQ(l->type->kind, r.kind) << r.what;
+        EXPECT_EQ(l->type->first, r.first) << r.what;
+        EXPECT_EQ(l->type->second, r.second) << r.what;
+        EXPECT_EQ(pdt_signature_code(l->type), r.code) << r.what;
+        EXPECT_EQ(l->type->part != nullptr, r.type == ty::date) << r.what;
+    }
+    // A table lists its element; tables of one record type register the record once.
+    table_type chars;
+    chars.type = ty::character;
+    chars.padded = true;
+    chars.max_length = 3;
+    lowered_type_node *t = pdt_lower_type(&emit, ty::table, 0, 0, &chars, false);
+    ASSERT_EQ(t->list.size(), 1u);
+    EXPECT_EQ(pdt_signature_code(t), 251u);
+    EXPECT_EQ(t->list[0]->lowered->type->kind, LT_CHARACTER);
+    EXPECT_EQ(t->list[0]->lowered->type->second, 3);
+    record_type person;
+    person.fields.resize(2);
+    person.fields[0].type = ty::number;
+    person.fields[1].type = ty::date;
+    table_type people, others;
+    people.record = others.record = &person;
+    EXPECT_EQ(pdt_lower_type(&emit, ty::table, 0, 0, &people, false)->list.size(), 2u);
+    pdt_lower_type(&emit, ty::table, 0, 0, &others, false);
+    EXPECT_EQ(emit.record_types.size(), 1u);
+}
+
+TEST_F(Operands, AFrameLowersItsEntryDepthAndEveryChoiceOfItsHandlers)
+{
+    emit.frame_sizes = {0, 0};
+    gen.frames.push_back(std::make_unique<frame>());
+    frame &f = *gen.frames.back();
+    f.number = 2;
+    f.depth = 3;
+    f.name = "P";
+    emit.frames.resize(3);
+    emit.frame_sizes.push_back(0);
+    item *in = make(home::parameter, 2, 0);
+    in->type = ty::number;
+    item *result = make(home::parameter, 2, 28);
+    result->type = ty::integer;
+    f.parameters = {in};
+    f.result = result;
+    // One handler of three choices over blocks 1 to 2, handled at block 3.
+    for (uint16_t choice : {3, 4, 5}) {
+        handler h;
+        h.exception = choice;
+        h.first = 1;
+        h.end = 2;
+        h.code = 3;
+        f.handlers.push_back(h);
+    }
+    pdt_lower_subprogram(&emit, f);
+    ASSERT_EQ(emit.lowered_frames.size(), 1u);
+    const lowered_frame_node *l = emit.lowered_frames[0];
+    EXPECT_EQ(emit.greatest_depth, 3);
+    ASSERT_EQ(l->handlers.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(l->handlers[i]->exception, 3 + i);
+        EXPECT_EQ(l->handlers[i]->handler, 3u);
+        EXPECT_EQ(l->handlers[i]->first, 1u);
+        EXPECT_EQ(l->handlers[i]->after, 2u);
+    }
+    const auto *entry = static_cast<const parameter_block_node *>(l->entry->entry);
+    ASSERT_EQ(entry->first.size(), 2u);
+    EXPECT_EQ(entry->value, 1);   // the parameter count; the result comes last
+    EXPECT_EQ(pdt_signature_code(entry->first[1]->lowered->type), 3u);
+    ASSERT_NE(entry->further, nullptr);
+    EXPECT_EQ(static_cast<const entry_name_node *>(entry->further)->name, "P");
+    // STANDARD's entries go without names, so without signature records.
+    pl_library_unit standard{};
+    standard.name = const_cast<char *>("STANDARD");
+    pl_library_unit *before = ectx.unit;
+    ectx.unit = &standard;
+    pdt_lower_subprogram(&emit, f);
+    ectx.unit = before;
+    EXPECT_EQ(static_cast<const parameter_block_node *>(emit.lowered_frames[1]->entry->entry)->further, nullptr);
+}
+
 } // namespace
