@@ -82,13 +82,21 @@ struct operand {
     bool handle = false;          // a cursor variable's cursor record, through the cell's word
 };
 
-// A generated statement: an instruction over items, a block start, or a line marker.
+// A generated statement: an instruction over items, a block start, a line marker, or a
+// condition's test or compare that falls through when it holds and branches to `block` when
+// it fails, to `null_block` when its value is null (`code` the test or compare code).
 struct statement {
-    enum kind_t { instruction, block_start, line_marker } kind = instruction;
+    enum kind_t { instruction, block_start, line_marker, test_branch, compare_branch } kind = instruction;
     uint8_t opcode = 0;
     std::vector<operand> ops;
     uint32_t block = 0, line = 0;
+    uint16_t code = 0;
+    uint32_t null_block = 0;
 };
+// Compare codes, each the condition that holds when control falls through.
+enum : uint16_t { CC_NE = 10, CC_GE = 11, CC_EQ = 12, CC_GT = 13, CC_LE = 14, CC_LT = 15 };
+// Test codes: not null (25 a text), null (29 a text), a BOOLEAN's truth.
+enum : uint16_t { TC_NOT_NULL = 24, TC_TEXT_NOT_NULL = 25, TC_TRUE = 26, TC_NULL = 28, TC_TEXT_NULL = 29 };
 
 // An exception-table entry: the choice it takes (error number, unit, exception number, as the
 // machine's table holds them) over the code from block `first` up to block `end`, and the
@@ -553,3 +561,7 @@ pdt::lowered_type_node *pdt_lower_type(pdt_emission_state *e, pdt::ty type, int3
 // A lowered type's code in a signature word: 1 VARCHAR2, 96 CHAR, 2 NUMBER, 3 an integer, 12
 // DATE, 251 an index table, 102 a cursor variable.
 uint32_t pdt_signature_code(const pdt::lowered_type_node *type);
+// The emitters of a condition's tests and compares: each takes its slots, the test or the
+// compare and its conditional branch.
+void pdt_emit_test(pdt_emission_state *e, const pdt::statement &s);
+void pdt_emit_compare(pdt_emission_state *e, const pdt::statement &s);

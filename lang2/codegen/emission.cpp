@@ -17,7 +17,8 @@ using opnd_t = pdt_emission_state::node_operand;
 namespace {
 
 enum {
-    OPERAND_SHAPE = 75101, NOT_AN_ADDRESS = 76103, INSTRUCTION_TOO_LONG = 76108, ITEM_TOO_LARGE = 76120,
+    OPERAND_SHAPE = 75101, TEST_CODE = 75601, COMPARE_TYPE = 75602, COMPARE_LITERAL = 75603, COMPARE_CODE = 75605,
+    NOT_AN_ADDRESS = 76103, INSTRUCTION_TOO_LONG = 76108, ITEM_TOO_LARGE = 76120,
     TOO_MANY_FRAMES = 76121, UNBOUND_JUMP = 76130
 };
 
@@ -240,6 +241,67 @@ void pdt_emit_raise(pdt_emission_state *e, uint16_t exception, uint16_t unit, in
 
 namespace {
 
+// An operand over an item: its address or constant tree.
+opnd_t value_of(pdt_emission_state *e, const operand &o)
+{
+    opnd_t x;
+    if (!o.it)
+        fail(e, NOT_AN_ADDRESS);
+    x.kind = opnd_t::address;
+    if (o.handle) {
+        x.tree = pdt_handle_operand(e, o.it);
+    } else if (!o.plus && !o.through && !o.slot) {
+        x.tree = pdt_value_operand(e, o.it);
+    } else {
+        address_node *a = pdt_address_operand(e, o.it, o.slot ? 1 : 0);
+        if (o.plus) {
+            auto *field = pdt_new_node<record_field_node>(e);
+            field->field = static_cast<uint16_t>(o.plus);
+            field->record = e->cell;
+            pdt_add_field_link(e, a, field);
+        }
+        if (o.through) {
+            code_node **end = &a->next;
+            while (*end && (*end)->kind == CN_LINK)
+                end = &static_cast<link_node *>(*end)->next;
+            if (!*end)
+                *end = pdt_new_node<code_node>(e, CN_VALUE_MARKER);
+        }
+        x.tree = a;
+    }
+    return x;
+}
+
+opnd_t target_of(uint32_t block)
+{
+    opnd_t x;
+    x.kind = opnd_t::target;
+    x.block = block;
+    return x;
+}
+
+opnd_t number_of(int64_t n)
+{
+    opnd_t x;
+    x.n = n;
+    return x;
+}
+
+// A BRNCH to the block that starts right after it is no instruction: control falls through.
+bool falls_into(const frame &f, uint32_t index, uint32_t block)
+{
+    if (block == f.entry_block)
+        return false;
+    for (uint32_t i = index + 1; i < f.statements.size(); ++i) {
+        const statement &s = f.statements[i];
+        if (s.kind == statement::block_start && s.block == block)
+            return true;
+        if (s.kind != statement::block_start && s.kind != statement::line_marker)
+            return false;
+    }
+    return false;
+}
+
 // An instruction of the emitters of operations, tests, calls and moves: its operands built as
 // the opcode's kinds ask, addresses and constants as operand trees.
 void emit_instruction(pdt_emission_state *e, const statement &s)
@@ -261,30 +323,7 @@ void emit_instruction(pdt_emission_state *e, const statement &s)
         } else if (o.kind == operand::value) {
             if (!(k >= 'A' && k <= 'Z') || k == 'P')
                 fail(e, OPERAND_SHAPE);
-            if (!o.it)
-                fail(e, NOT_AN_ADDRESS);
-            x.kind = opnd_t::address;
-            if (o.handle) {
-                x.tree = pdt_handle_operand(e, o.it);
-            } else if (!o.plus && !o.through && !o.slot) {
-                x.tree = pdt_value_operand(e, o.it);
-            } else {
-                address_node *a = pdt_address_operand(e, o.it, o.slot ? 1 : 0);
-                if (o.plus) {
-                    auto *field = pdt_new_node<record_field_node>(e);
-                    field->field = static_cast<uint16_t>(o.plus);
-                    field->record = e->cell;
-                    pdt_add_field_link(e, a, field);
-                }
-                if (o.through) {
-                    code_node **end = &a->next;
-                    while (*end && (*end)->kind == CN_LINK)
-                        end = &static_cast<link_node *>(*end)->next;
-                    if (!*end)
-                        *end = pdt_new_node<code_node>(e, CN_VALUE_MARKER);
-                }
-                x.tree = a;
-            }
+            x = value_of(e, o);
         } else {
             if (k >= 'A' && k <= 'Z')
                 fail(e, OPERAND_SHAPE);
@@ -296,6 +335,91 @@ void emit_instruction(pdt_emission_state *e, const statement &s)
 }
 
 } // namespace
+
+void pdt_emit_test(pdt_emission_state *e, const statement &s)
+{
+    if (s.ops.size() != 1 && s.code != 10)
+        fail(e, OPERAND_SHAPE);
+    switch (s.code) {
+    case 10: {
+        // The condition register already holds the outcome: equal fails.
+        node_t &n = pdt_new_slot(e);
+        n.opcode = PMC_BRZER;
+        n.ops = {target_of(s.block)};
+        return;
+    }
+    case TC_NOT_NULL:
+    case TC_NULL:
+    case TC_TEXT_NOT_NULL:
+    case TC_TEXT_NULL: {
+        // Flag 0 branches when the value is null, 4 when it is not.
+        node_t &n = pdt_new_slot(e);
+        n.opcode = s.code == TC_NOT_NULL || s.code == TC_NULL ? PMC_TSTN : PMC_TSTC;
+        n.ops = {value_of(e, s.ops[0]), number_of(s.code & 4), target_of(s.block)};
+        return;
+    }
+    case TC_TRUE: {
+        // A null value goes to the null target, a false one to the false target.
+        node_t &t = pdt_new_slot(e);
+        t.opcode = PMC_TSTB;
+        t.ops = {value_of(e, s.ops[0]), target_of(s.null_block)};
+        node_t &b = pdt_new_slot(e);
+        b.opcode = PMC_BRZER;
+        b.ops = {target_of(s.block)};
+        return;
+    }
+    default:
+        fail(e, TEST_CODE);
+    }
+}
+
+void pdt_emit_compare(pdt_emission_state *e, const statement &s)
+{
+    if (s.ops.size() != 2 || !s.ops[0].it || !s.ops[1].it)
+        fail(e, OPERAND_SHAPE);
+    const item *left = s.ops[0].it, *right = s.ops[1].it;
+    // The comparison by the left value: its type, or a literal's kind.
+    uint8_t opcode = 0;
+    bool padded = false;
+    if (left->where == home::constant && left->literal) {
+        switch (left->literal) {
+        case 50: opcode = PMC_CMP4C; padded = true; break;
+        case 52: opcode = PMC_CMP3I; break;
+        case 53: opcode = 0; break;
+        case 54: opcode = PMC_CMP3N; break;
+        default: fail(e, COMPARE_LITERAL);
+        }
+        if (left->literal == 53) {
+            // A comparison with NULL is null whatever the other value holds.
+            pdt_emit_goto(e, s.null_block);
+            return;
+        }
+    } else {
+        switch (left->type) {
+        case ty::integer: case ty::boolean: opcode = PMC_CMP3I; break;
+        case ty::date: opcode = PMC_CMP3D; break;
+        case ty::number: opcode = PMC_CMP3N; break;
+        case ty::character: opcode = PMC_CMP4C; padded = left->padded; break;
+        default: fail(e, COMPARE_TYPE);
+        }
+    }
+    static const uint8_t branches[] = {PMC_BRZER, PMC_BRNEG, PMC_BRNE, PMC_BRLE, PMC_BRGT, PMC_BRGE};
+    if (s.code < CC_NE || s.code > CC_LT)
+        fail(e, COMPARE_CODE);
+    node_t &c = pdt_new_slot(e);
+    c.opcode = opcode;
+    c.ops = {value_of(e, s.ops[0]), value_of(e, s.ops[1])};
+    if (opcode == PMC_CMP4C) {
+        // Blank-padded when both are CHAR values or literals.
+        const bool right_padded = (right->where == home::constant && right->literal == 50) || right->padded;
+        c.ops.push_back(number_of(padded && right_padded ? 32 : 0));
+    }
+    c.ops.push_back(target_of(s.null_block));
+    // The branch is taken when the condition that falls through fails.
+    node_t &b = pdt_new_slot(e);
+    b.opcode = branches[s.code - CC_NE];
+    b.ops = {target_of(s.block)};
+}
 
 extern "C" {
 
@@ -325,13 +449,22 @@ void pdt_emit_stmt(pdt_emission_state *e, uint32_t frame_index, uint32_t index)
         n.line_number = s.line;
         return;
     }
+    if (s.kind == statement::test_branch) {
+        pdt_emit_test(e, s);
+        return;
+    }
+    if (s.kind == statement::compare_branch) {
+        pdt_emit_compare(e, s);
+        return;
+    }
     switch (pdt_statement_kind(s.opcode)) {
     case 0:
         fail(e, OPERAND_SHAPE);
     case 19:
         if (s.ops.size() != 1 || s.ops[0].kind != operand::target)
             fail(e, OPERAND_SHAPE);
-        pdt_emit_goto(e, s.ops[0].block);
+        if (!falls_into(f, index, s.ops[0].block))
+            pdt_emit_goto(e, s.ops[0].block);
         return;
     case 32:
         if (s.opcode == PMC_RASIX && s.ops.size() == 1)

@@ -2260,20 +2260,33 @@ void gen_statement(gen_t *g, uint32_t s)
     }
 }
 
-// The relational operators' branches on the condition register.
-uint8_t branch_of(const std::string &op)
+// The relational operators' compare codes.
+uint16_t compare_code(const std::string &op)
 {
     if (op == "=")
-        return PMC_BRZER;
+        return CC_EQ;
     if (op == "<")
-        return PMC_BRNEG;
+        return CC_LT;
     if (op == "<=")
-        return PMC_BRLE;
+        return CC_LE;
     if (op == ">")
-        return PMC_BRGT;
+        return CC_GT;
     if (op == ">=")
-        return PMC_BRGE;
-    return PMC_BRNE;
+        return CC_GE;
+    return CC_NE;
+}
+
+// A test or compare of a condition: on to the next statement when it holds, to `no` when it
+// fails, to `null` when its value is null.
+void emit_condition(gen_t *g, statement::kind_t k, std::vector<operand> ops, uint16_t code, uint32_t no, uint32_t null)
+{
+    statement s;
+    s.kind = k;
+    s.ops = std::move(ops);
+    s.code = code;
+    s.block = no;
+    s.null_block = null;
+    cur(g).statements.push_back(std::move(s));
 }
 
 // A call of the unit's own subprogram. Each actual goes to the formal's place in this frame's
@@ -2920,8 +2933,10 @@ void pdt_gen_cond(pdt_generation_state *g, uint32_t c, uint32_t yes, uint32_t no
         if (op == "IS NULL" || op == "IS NOT NULL") {
             const ty t = expr_type(g, args.at(0));
             item *v = pdt_gen_expr(g, args[0], t == ty::none ? ty::integer : t);
-            emit(g, PMC_TSTN, {val(v), num(0), to(op == "IS NULL" ? yes : no)});   // flag 0: jump when null
-            emit(g, PMC_BRNCH, {to(op == "IS NULL" ? no : yes)});
+            const bool text = v->type == ty::character;
+            const uint16_t code = op == "IS NULL" ? (text ? TC_TEXT_NULL : TC_NULL) : (text ? TC_TEXT_NOT_NULL : TC_NOT_NULL);
+            emit_condition(g, statement::test_branch, {val(v)}, code, no, no);
+            emit(g, PMC_BRNCH, {to(yes)});
             return;
         }
         if (!relational(op) || args.size() != 2)
@@ -2929,7 +2944,8 @@ void pdt_gen_cond(pdt_generation_state *g, uint32_t c, uint32_t yes, uint32_t no
         const ty a = expr_type(g, args[0]), b = expr_type(g, args[1]);
         if (a == ty::none || b == ty::none) {
             // A comparison with NULL is null whatever the other operand holds.
-            emit(g, PMC_BRNCH, {to(null)});
+            emit_condition(g, statement::compare_branch, {val(null_constant(g, ty::integer)), val(null_constant(g, ty::integer))},
+                           compare_code(op), no, null);
             return;
         }
         ty t = a == ty::date || b == ty::date         ? ty::date
@@ -2937,14 +2953,8 @@ void pdt_gen_cond(pdt_generation_state *g, uint32_t c, uint32_t yes, uint32_t no
                : a == ty::character                   ? ty::character
                                                       : ty::integer;
         item *x = pdt_gen_expr(g, args[0], t), *y = pdt_gen_expr(g, args[1], t);
-        // Texts compare blank-padded when neither is a VARCHAR2 variable, else as they stand.
-        auto varying = [](const item *it) { return it->where != home::constant && !it->padded; };
-        if (t == ty::character)
-            emit(g, PMC_CMP4C, {val(x), val(y), num(varying(x) || varying(y) ? 0 : ' '), to(null)});
-        else
-            emit(g, t == ty::date ? PMC_CMP3D : t == ty::number ? PMC_CMP3N : PMC_CMP3I, {val(x), val(y), to(null)});
-        emit(g, branch_of(op), {to(yes)});
-        emit(g, PMC_BRNCH, {to(no)});
+        emit_condition(g, statement::compare_branch, {val(x), val(y)}, compare_code(op), no, null);
+        emit(g, PMC_BRNCH, {to(yes)});
         return;
     }
     default:
@@ -2952,9 +2962,8 @@ void pdt_gen_cond(pdt_generation_state *g, uint32_t c, uint32_t yes, uint32_t no
     }
     // A BOOLEAN value: 1 true, 0 false.
     item *v = pdt_gen_expr(g, c, ty::integer);
-    emit(g, PMC_CMP3I, {val(v), val(int_constant(g, 1)), to(null)});
-    emit(g, PMC_BRZER, {to(yes)});
-    emit(g, PMC_BRNCH, {to(no)});
+    emit_condition(g, statement::test_branch, {val(v)}, TC_TRUE, no, null);
+    emit(g, PMC_BRNCH, {to(yes)});
 }
 
 void pdt_gen_loop(pdt_generation_state *g, uint32_t loop)

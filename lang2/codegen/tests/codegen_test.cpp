@@ -1429,13 +1429,22 @@ TEST_F(Codegen, TheListingShowsTheShapeOfEachConstruct)
           "BRNEG    PC+59 =00147:=", "CMP3I    FP+68, FP+76, PC+52 =00147:=", "BRZER    PC+33 =00147:=",
           "SUBI     FP+68, DS+40 =1=, FP+68", "BRNCH    PC-71 =00069:=", "RET    "}},
         // A compare with NULL is one branch to the null outcome; equal literals share a constant;
-        // a compare and its branch are two instructions.
+        // a compare and its branch are two instructions, the branch taken when the compare
+        // fails, the THEN part falling through.
         {"declare a binary_integer; begin if a = null then a := 7; end if; if a < 7 then a := 7; end if; end;",
-         {"MOVI     DS+32 =NULL=, FP+68", "BRNCH    PC+27 =00047:=", "MOVI     DS+40 =7=, FP+68",
-          "BRNCH    PC+7 =00047:=", "CMP3I    FP+68, DS+40 =7=, PC+53 =00100:=", "BRNEG    PC+14 =00080:=",
-          "BRNCH    PC+27 =00100:=", "MOVI     DS+40 =7=, FP+68", "BRNCH    PC+7 =00100:=", "RET    "}},
+         {"MOVI     DS+32 =NULL=, FP+68", "BRNCH    PC+20 =00040:=", "MOVI     DS+40 =7=, FP+68",
+          "CMP3I    FP+68, DS+40 =7=, PC+39 =00079:=", "BRGE     PC+20 =00079:=", "MOVI     DS+40 =7=, FP+68",
+          "RET    "}},
+        // IS NULL branches away when the value is not null (flag 4); a BOOLEAN is tested, its
+        // null going to the null outcome and FALSE branching away.
+        {"declare a binary_integer; begin if a is null then a := 7; end if; end;",
+         {"MOVI     DS+32 =NULL=, FP+68", "TSTN     FP+68, TRUE, PC+27 =00047:=", "MOVI     DS+40 =7=, FP+68",
+          "RET    "}},
+        {"declare b boolean; n binary_integer; begin if b then n := 1; end if; end;",
+         {"MOVI     DS+32 =NULL=, FP+68", "MOVI     DS+32 =NULL=, FP+76", "TSTB     FP+68, PC+33 =00066:=",
+          "BRZER    PC+20 =00066:=", "MOVI     DS+40 =1=, FP+76", "RET    "}},
         {"declare e exception; begin begin raise e; exception when e then raise; end; raise value_error; end;",
-         {"RASUX    0, 3", "BRNCH    PC+15 =00027:=", "RASRX  ", "BRNCH    PC+7 =00027:=", "RASIX    6502", "RET    "}},
+         {"RASUX    0, 3", "BRNCH    PC+8 =00020:=", "RASRX  ", "RASIX    6502", "RET    "}},
         // Exceptions are numbered from 3, in the order they are declared.
         {"declare a exception; b exception; begin raise b; end;", {"RASUX    0, 4", "RET    "}},
         // A store into an integer subtype 1 .. 10 is the seven-instruction range check and its
@@ -1453,12 +1462,10 @@ TEST_F(Codegen, TheListingShowsTheShapeOfEachConstruct)
         // Two CHAR operands compare blank-padded (flags 32); two VARCHAR2 ones do not.
         {"declare a char(5); b char(5); begin if a = b then null; end if; end;",
          {"MOVC     DS+32 =NULL=, DS+40 =5=, FALSE, FP+68", "MOVC     DS+32 =NULL=, DS+40 =5=, FALSE, FP+80",
-          "CMP4C    FP+68, FP+80, 32 ='\\020'=, PC+41 =00088:=", "BRZER    PC+14 =00081:=", "BRNCH    PC+14 =00088:=",
-          "BRNCH    PC+7 =00088:=", "RET    "}},
+          "CMP4C    FP+68, FP+80, 32 ='\\020'=, PC+27 =00074:=", "BRNE     PC+7 =00074:=", "RET    "}},
         {"declare a varchar2(5); b varchar2(5); begin if a = b then null; end if; end;",
          {"MOVC     DS+32 =NULL=, DS+40 =5=, FALSE, FP+68", "MOVC     DS+32 =NULL=, DS+40 =5=, FALSE, FP+80",
-          "CMP4C    FP+68, FP+80, 0 ='\\000'=, PC+41 =00088:=", "BRZER    PC+14 =00081:=", "BRNCH    PC+14 =00088:=",
-          "BRNCH    PC+7 =00088:=", "RET    "}},
+          "CMP4C    FP+68, FP+80, 0 ='\\000'=, PC+27 =00074:=", "BRNE     PC+7 =00074:=", "RET    "}},
         {"declare type t is table of number index by binary_integer; type u is table of number index by binary_integer;\n"
          "  type v is table of varchar2(10) index by binary_integer; a t; b u; c v; begin null; end;",
          {"CRTX     FP+68, DS+32 =26=, DS+40 =NULL=, FP+68", "CRTX     FP+96, DS+32 =26=, DS+40 =NULL=, FP+96",

@@ -328,4 +328,104 @@ TEST_F(Operands, AFrameLowersItsEntryDepthAndEveryChoiceOfItsHandlers)
     EXPECT_EQ(static_cast<const parameter_block_node *>(emit.lowered_frames[1]->entry->entry)->further, nullptr);
 }
 
+TEST_F(Operands, ACompareIsTwoInstructionsBranchingAwayWhenItFails)
+{
+    item *x = make(home::local, 1, 72);
+    x->type = ty::integer;
+    item *fixed = make(home::local, 1, 80);
+    fixed->type = ty::character;
+    fixed->padded = true;
+    item *varying = make(home::local, 1, 96);
+    varying->type = ty::character;
+    item *word = literal(50, {0, 0, 1, 0, 'a', 0, 0, 0}, 40);
+    item *null = literal(53, {0xff, 0xff, 0, 0, 0, 0, 0, 0}, 48);
+    auto compare = [&](item *l, item *r, uint16_t code) {
+        statement s;
+        s.kind = statement::compare_branch;
+        pdt::operand a, b;
+        a.kind = b.kind = pdt::operand::value;
+        a.it = l;
+        b.it = r;
+        s.ops = {a, b};
+        s.code = code;
+        s.block = 7;
+        s.null_block = 9;
+        const size_t before = emit.frames[1].size();
+        pdt_emit_compare(&emit, s);
+        return std::vector<pdt_emission_state::node>(emit.frames[1].begin() + static_cast<long>(before),
+                                                      emit.frames[1].end());
+    };
+    // Each code names what holds when control falls through; the branch goes when it fails.
+    const std::pair<uint16_t, uint8_t> branches[] = {{CC_NE, PMC_BRZER}, {CC_GE, PMC_BRNEG}, {CC_EQ, PMC_BRNE},
+                                                     {CC_GT, PMC_BRLE},  {CC_LE, PMC_BRGT},  {CC_LT, PMC_BRGE}};
+    for (auto [code, branch] : branches) {
+        auto n = compare(x, x, code);
+        ASSERT_EQ(n.size(), 2u) << code;
+        EXPECT_EQ(n[0].opcode, PMC_CMP3I);
+        EXPECT_EQ(n[0].ops.back().block, 9u);
+        EXPECT_EQ(n[1].opcode, branch) << code;
+        EXPECT_EQ(n[1].ops[0].block, 7u);
+    }
+    // Blank-padded only when both sides are CHAR values or literals.
+    struct row {
+        item *left, *right;
+        int64_t flags;
+    };
+    for (const row &r : {row{fixed, fixed, 32}, row{fixed, varying, 0}, row{varying, fixed, 0}, row{word, fixed, 32},
+                         row{fixed, word, 32}}) {
+        auto n = compare(r.left, r.right, CC_EQ);
+        ASSERT_EQ(n[0].opcode, PMC_CMP4C);
+        EXPECT_EQ(n[0].ops[2].n, r.flags);
+    }
+    // A NULL left value is one branch to the null outcome.
+    auto n = compare(null, x, CC_EQ);
+    ASSERT_EQ(n.size(), 1u);
+    EXPECT_EQ(n[0].opcode, PMC_BRNCH);
+    EXPECT_EQ(n[0].ops[0].block, 9u);
+    EXPECT_EQ(internal([&] { compare(x, x, 16); }), 75605);
+    item *cursor = make(home::local, 1, 104);
+    cursor->type = ty::cursor;
+    EXPECT_EQ(internal([&] { compare(cursor, cursor, CC_EQ); }), 75602);
+}
+
+TEST_F(Operands, ATestIsOneInstructionAndABooleansTwo)
+{
+    item *x = make(home::local, 1, 72);
+    x->type = ty::integer;
+    auto test = [&](uint16_t code) {
+        statement s;
+        s.kind = statement::test_branch;
+        pdt::operand a;
+        a.kind = pdt::operand::value;
+        a.it = x;
+        s.ops = {a};
+        s.code = code;
+        s.block = 7;
+        s.null_block = 9;
+        const size_t before = emit.frames[1].size();
+        pdt_emit_test(&emit, s);
+        return std::vector<pdt_emission_state::node>(emit.frames[1].begin() + static_cast<long>(before),
+                                                      emit.frames[1].end());
+    };
+    struct row {
+        uint16_t code;
+        std::vector<uint8_t> opcodes;
+        int64_t flag;
+    };
+    for (const row &r : {row{TC_NOT_NULL, {PMC_TSTN}, 0}, row{TC_NULL, {PMC_TSTN}, 4}, row{TC_TEXT_NOT_NULL, {PMC_TSTC}, 0},
+                         row{TC_TEXT_NULL, {PMC_TSTC}, 4}, row{TC_TRUE, {PMC_TSTB, PMC_BRZER}, -1}}) {
+        auto n = test(r.code);
+        ASSERT_EQ(n.size(), r.opcodes.size()) << r.code;
+        for (size_t i = 0; i < n.size(); ++i)
+            EXPECT_EQ(n[i].opcode, r.opcodes[i]) << r.code;
+        if (r.flag >= 0)
+            EXPECT_EQ(n[0].ops[1].n, r.flag) << r.code;
+        // The false target is the last branch's; a BOOLEAN's null goes to the null target.
+        EXPECT_EQ(n.back().ops.back().block, 7u) << r.code;
+        if (r.code == TC_TRUE)
+            EXPECT_EQ(n[0].ops.back().block, 9u);
+    }
+    EXPECT_EQ(internal([&] { test(27); }), 75601);
+}
+
 } // namespace
