@@ -565,3 +565,7 @@ uint32_t pdt_signature_code(const pdt::lowered_type_node *type);
 // compare and its conditional branch.
 void pdt_emit_test(pdt_emission_state *e, const pdt::statement &s);
 void pdt_emit_compare(pdt_emission_state *e, const pdt::statement &s);
+// Unary and binary operations: the destination (the last operand) addressed as the
+// instruction's table says, its slot where the instruction stores a text's address.
+void pdt_emit_unary(pdt_emission_state *e, const pdt::statement &s);
+void pdt_emit_binary(pdt_emission_state *e, const pdt::statement &s);

@@ -18,7 +18,7 @@ namespace {
 
 enum {
     OPERAND_SHAPE = 75101, TEST_CODE = 75601, COMPARE_TYPE = 75602, COMPARE_LITERAL = 75603, COMPARE_CODE = 75605,
-    NOT_AN_ADDRESS = 76103, INSTRUCTION_TOO_LONG = 76108, ITEM_TOO_LARGE = 76120,
+    BINARY_CODE = 75501, UNARY_CODE = 75701, NOT_AN_ADDRESS = 76103, INSTRUCTION_TOO_LONG = 76108, ITEM_TOO_LARGE = 76120,
     TOO_MANY_FRAMES = 76121, UNBOUND_JUMP = 76130
 };
 
@@ -334,7 +334,53 @@ void emit_instruction(pdt_emission_state *e, const statement &s)
     pdt_new_slot(e) = std::move(n);
 }
 
+// The destination of each unary and binary operation: 1 where the instruction stores the
+// address of the text it makes in the destination's slot, 0 where it writes the destination's
+// cell; -1 for none of them.
+struct destination_flags {
+    int8_t unary[PMC_OPCODES], binary[PMC_OPCODES];
+    destination_flags()
+    {
+        std::memset(unary, -1, sizeof unary);
+        std::memset(binary, -1, sizeof binary);
+        for (int op : std::initializer_list<int>{PMC_CVTCN, PMC_CVTCI, PMC_CVTCD, PMC_CVTNI, PMC_CVTIN, PMC_CVTIE, PMC_CVTEI, PMC_NEGN,
+                           PMC_NEGI, PMC_ABSI, PMC_RNDD, PMC_TRND, PMC_LSTD, PMC_EXCOD, PMC_CRWC, PMC_CSRWC})
+            unary[op] = 0;
+        for (int op : std::initializer_list<int>{PMC_CVTIC, PMC_CVTDC, PMC_CVTHR, PMC_CVTRH, PMC_EXMSG, 161, 162})
+            unary[op] = 1;
+        for (int op : std::initializer_list<int>{PMC_CVTCFD, PMC_ADDN, PMC_SUBN, PMC_MULN, PMC_DIVN, PMC_ADDI, PMC_SUBI, PMC_MULI, PMC_REMI,
+                           PMC_MODI, PMC_EXPI, PMC_XORI, PMC_RNDDC, PMC_TRNDC, PMC_ADDDN, PMC_SUBDN, PMC_SUBDD,
+                           PMC_ADDMDN, PMC_MBTD, PMC_NXTD})
+            binary[op] = 0;
+        for (int op : std::initializer_list<int>{PMC_CVTNFC, PMC_CVTDFC, PMC_CONC3, 163, 164})
+            binary[op] = 1;
+    }
+};
+const destination_flags destinations;
+
+// An operation whose destination, its last operand, is addressed as the table says.
+void emit_operation(pdt_emission_state *e, const statement &s, int8_t flag, int32_t error)
+{
+    if (flag < 0)
+        fail(e, error);
+    if (s.ops.empty() || s.ops.back().kind != operand::value)
+        fail(e, OPERAND_SHAPE);
+    statement t = s;
+    t.ops.back().slot = flag == 1;
+    emit_instruction(e, t);
+}
+
 } // namespace
+
+void pdt_emit_unary(pdt_emission_state *e, const statement &s)
+{
+    emit_operation(e, s, destinations.unary[s.opcode], UNARY_CODE);
+}
+
+void pdt_emit_binary(pdt_emission_state *e, const statement &s)
+{
+    emit_operation(e, s, destinations.binary[s.opcode], BINARY_CODE);
+}
 
 void pdt_emit_test(pdt_emission_state *e, const statement &s)
 {
@@ -480,6 +526,12 @@ void pdt_emit_stmt(pdt_emission_state *e, uint32_t frame_index, uint32_t index)
         if (!s.ops.empty())
             fail(e, OPERAND_SHAPE);
         pdt_emit_return(e);
+        return;
+    case 3:
+        pdt_emit_binary(e, s);
+        return;
+    case 38:
+        pdt_emit_unary(e, s);
         return;
     default:
         emit_instruction(e, s);

@@ -66,7 +66,7 @@ struct statement_kinds {
         set(2, {PMC_BINDC});
         set(3, {PMC_CONC3, PMC_ADDN, PMC_SUBN, PMC_MULN, PMC_DIVN, PMC_ADDI, PMC_SUBI, PMC_MULI, PMC_REMI, PMC_MODI,
                 PMC_EXPI, PMC_XORI, PMC_ADDDN, PMC_SUBDN, PMC_SUBDD, PMC_ADDMDN, PMC_MBTD, PMC_NXTD, PMC_CVTNFC,
-                PMC_CVTDFC, PMC_CVTCFD, PMC_TRNDC, PMC_RNDDC});
+                PMC_CVTDFC, PMC_CVTCFD, PMC_TRNDC, PMC_RNDDC, uint8_t(163), uint8_t(164)});
         set(6, {PMC_CALL, PMC_XCAL, PMC_ICAL, PMC_RCAL, PMC_VCAL});
         set(7, {PMC_CLOSC, PMC_DRPX});
         set(8, {PMC_CLREX});
@@ -91,7 +91,7 @@ struct statement_kinds {
         set(36, {PMC_RLSM});
         set(38, {PMC_CVTCN, PMC_CVTCI, PMC_CVTCD, PMC_CVTNI, PMC_CVTIN, PMC_CVTIC, PMC_CVTDC, PMC_CVTIE, PMC_CVTEI,
                  PMC_CVTHR, PMC_CVTRH, PMC_NEGN, PMC_NEGI, PMC_ABSI, PMC_RNDD, PMC_TRND, PMC_LSTD, PMC_EXCOD, PMC_EXMSG,
-                 PMC_CRWC, PMC_CSRWC});
+                 PMC_CRWC, PMC_CSRWC, uint8_t(161), uint8_t(162)});
     }
 };
 const statement_kinds instruction_kinds;

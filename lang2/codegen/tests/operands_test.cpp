@@ -418,14 +418,47 @@ TEST_F(Operands, ATestIsOneInstructionAndABooleansTwo)
         ASSERT_EQ(n.size(), r.opcodes.size()) << r.code;
         for (size_t i = 0; i < n.size(); ++i)
             EXPECT_EQ(n[i].opcode, r.opcodes[i]) << r.code;
-        if (r.flag >= 0)
+        if (r.flag >= 0) {
             EXPECT_EQ(n[0].ops[1].n, r.flag) << r.code;
+        }
         // The false target is the last branch's; a BOOLEAN's null goes to the null target.
         EXPECT_EQ(n.back().ops.back().block, 7u) << r.code;
-        if (r.code == TC_TRUE)
+        if (r.code == TC_TRUE) {
             EXPECT_EQ(n[0].ops.back().block, 9u);
+        }
     }
     EXPECT_EQ(internal([&] { test(27); }), 75601);
+}
+
+TEST_F(Operands, AnOperationsDestinationIsAddressedAsItsInstructionStoresIt)
+{
+    // A text made by CONC3 or CVTIC is stored by its address in the destination's slot; a
+    // number sum is written into the destination's cell, also one held by address.
+    item *a = make(home::local, 1, 72);
+    item *text = make(home::local, 1, 80);
+    text->indirect = true;
+    auto emitted = [&](uint8_t opcode, std::vector<item *> operands, bool slot, bool unary) {
+        statement s;
+        s.opcode = opcode;
+        for (item *it : operands) {
+            pdt::operand o;
+            o.kind = pdt::operand::value;
+            o.it = it;
+            s.ops.push_back(o);
+        }
+        s.ops.back().slot = slot;
+        if (unary)
+            pdt_emit_unary(&emit, s);
+        else
+            pdt_emit_binary(&emit, s);
+        return bytes_of(emit.frames[1].back().ops.back().tree);
+    };
+    EXPECT_EQ(emitted(PMC_CONC3, {a, a, text}, false, false), operand(PMC_FP, {{80, 0}}));
+    EXPECT_EQ(emitted(PMC_CVTIC, {a, text}, false, true), operand(PMC_FP, {{80, 0}}));
+    EXPECT_EQ(emitted(PMC_ADDN, {a, a, text}, true, false), operand(PMC_FP, {{80, 1}}));
+    EXPECT_EQ(emitted(PMC_CVTCN, {a, text}, true, true), operand(PMC_FP, {{80, 1}}));
+    EXPECT_EQ(internal([&] { emitted(PMC_MOVI, {a, text}, false, false); }), 75501);
+    EXPECT_EQ(internal([&] { emitted(PMC_ADDN, {a, a, text}, false, true); }), 75701);
 }
 
 } // namespace
