@@ -569,3 +569,17 @@ void pdt_emit_compare(pdt_emission_state *e, const pdt::statement &s);
 // instruction's table says, its slot where the instruction stores a text's address.
 void pdt_emit_unary(pdt_emission_state *e, const pdt::statement &s);
 void pdt_emit_binary(pdt_emission_state *e, const pdt::statement &s);
+// The emitters of the cursor statements, the index tables' creation, dropping and element
+// access, and the instantiation of packages, each taking the instructions of its kind.
+void pdt_emit_bind(pdt_emission_state *e, const pdt::statement &s);
+void pdt_emit_define(pdt_emission_state *e, const pdt::statement &s);
+void pdt_emit_execute(pdt_emission_state *e, const pdt::statement &s);
+void pdt_emit_fetch(pdt_emission_state *e, const pdt::statement &s);
+void pdt_emit_prefetch(pdt_emission_state *e, const pdt::statement &s);
+void pdt_emit_close(pdt_emission_state *e, const pdt::statement &s);
+void pdt_emit_drop_table(pdt_emission_state *e, const pdt::statement &s);
+void pdt_emit_cursor_inst(pdt_emission_state *e, const pdt::statement &s);
+void pdt_emit_create_table(pdt_emission_state *e, const pdt::statement &s);
+void pdt_emit_instantiate(pdt_emission_state *e, const pdt::statement &s);
+void pdt_emit_row_read(pdt_emission_state *e, const pdt::statement &s);
+void pdt_emit_row_write(pdt_emission_state *e, const pdt::statement &s);

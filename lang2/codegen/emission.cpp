@@ -4,6 +4,7 @@
 // writes the unit's m-code part set.
 #include "codegen_internal.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <cstdlib>
@@ -382,6 +383,99 @@ void pdt_emit_binary(pdt_emission_state *e, const statement &s)
     emit_operation(e, s, destinations.binary[s.opcode], BINARY_CODE);
 }
 
+namespace {
+
+// An instruction the emitter of `kind` makes, its operands at `flags` addressed as given
+// (operand index, flag), the others as the generation pass gave them.
+void emit_shaped(pdt_emission_state *e, const statement &s, std::initializer_list<uint8_t> opcodes,
+                 std::initializer_list<std::pair<size_t, bool>> flags)
+{
+    if (std::find(opcodes.begin(), opcodes.end(), s.opcode) == opcodes.end())
+        fail(e, OPERAND_SHAPE);
+    statement t = s;
+    for (auto [at, slot] : flags) {
+        if (at >= t.ops.size() || t.ops[at].kind != operand::value)
+            fail(e, OPERAND_SHAPE);
+        t.ops[at].slot = slot;
+    }
+    emit_instruction(e, t);
+}
+
+} // namespace
+
+// The cursor statements: the bound value and the defined target are addressed at their cells.
+void pdt_emit_bind(pdt_emission_state *e, const statement &s)
+{
+    emit_shaped(e, s, {PMC_BINDC}, {{3, false}});
+}
+
+void pdt_emit_define(pdt_emission_state *e, const statement &s)
+{
+    emit_shaped(e, s, {PMC_DEFNC}, {{3, false}});
+}
+
+void pdt_emit_execute(pdt_emission_state *e, const statement &s)
+{
+    emit_shaped(e, s, {PMC_EXECC}, {});
+}
+
+void pdt_emit_fetch(pdt_emission_state *e, const statement &s)
+{
+    emit_shaped(e, s, {PMC_FTCHC}, {});
+}
+
+void pdt_emit_prefetch(pdt_emission_state *e, const statement &s)
+{
+    emit_shaped(e, s, {PMC_PRFTC}, {});
+}
+
+// Closing an index table drops it.
+void pdt_emit_close(pdt_emission_state *e, const statement &s)
+{
+    if (s.opcode == PMC_DRPX) {
+        pdt_emit_drop_table(e, s);
+        return;
+    }
+    emit_shaped(e, s, {PMC_CLOSC}, {});
+}
+
+void pdt_emit_drop_table(pdt_emission_state *e, const statement &s)
+{
+    emit_shaped(e, s, {PMC_DRPX}, {{0, false}});
+}
+
+// Instantiating an index table creates it, empty, with its element's signature.
+void pdt_emit_cursor_inst(pdt_emission_state *e, const statement &s)
+{
+    if (s.opcode == PMC_CRTX) {
+        pdt_emit_create_table(e, s);
+        return;
+    }
+    emit_shaped(e, s, {PMC_INSTC2, PMC_INSTC3}, {});
+}
+
+void pdt_emit_create_table(pdt_emission_state *e, const statement &s)
+{
+    emit_shaped(e, s, {PMC_CRTX}, {{0, false}});
+}
+
+void pdt_emit_instantiate(pdt_emission_state *e, const statement &s)
+{
+    emit_shaped(e, s, {PMC_INSTB, PMC_INSTS}, {});
+}
+
+// An element of an index table: the table at its cell, the element's block address stored in
+// the element's slot.
+void pdt_emit_row_read(pdt_emission_state *e, const statement &s)
+{
+    emit_shaped(e, s, {PMC_GETX}, {{0, false}, {2, true}});
+}
+
+void pdt_emit_row_write(pdt_emission_state *e, const statement &s)
+{
+    emit_shaped(e, s, {PMC_PUTX}, {{0, false}, {2, true}});
+}
+
 void pdt_emit_test(pdt_emission_state *e, const statement &s)
 {
     if (s.ops.size() != 1 && s.code != 10)
@@ -526,6 +620,38 @@ void pdt_emit_stmt(pdt_emission_state *e, uint32_t frame_index, uint32_t index)
         if (!s.ops.empty())
             fail(e, OPERAND_SHAPE);
         pdt_emit_return(e);
+        return;
+    case 2:
+        pdt_emit_bind(e, s);
+        return;
+    case 7:
+        pdt_emit_close(e, s);
+        return;
+    case 16:
+        pdt_emit_define(e, s);
+        return;
+    case 17:
+        pdt_emit_execute(e, s);
+        return;
+    case 18:
+        pdt_emit_fetch(e, s);
+        return;
+    case 22:
+        pdt_emit_instantiate(e, s);
+        return;
+    case 30:
+        pdt_emit_cursor_inst(e, s);
+        return;
+    case 31:
+        pdt_emit_prefetch(e, s);
+        return;
+    case 11:
+        if (s.opcode == PMC_GETX)
+            pdt_emit_row_read(e, s);
+        else if (s.opcode == PMC_PUTX)
+            pdt_emit_row_write(e, s);
+        else
+            emit_instruction(e, s);
         return;
     case 3:
         pdt_emit_binary(e, s);

@@ -461,4 +461,39 @@ TEST_F(Operands, AnOperationsDestinationIsAddressedAsItsInstructionStoresIt)
     EXPECT_EQ(internal([&] { emitted(PMC_ADDN, {a, a, text}, false, true); }), 75701);
 }
 
+TEST_F(Operands, EachCursorAndTableStatementTakesItsOwnInstructions)
+{
+    item *table = make(home::local, 1, 72);
+    table->indirect = true;   // so that the flag shows in the bytes
+    item *index = make(home::local, 1, 100);
+    item *element = make(home::local, 1, 108);
+    element->indirect = true;
+    auto statement_of = [&](uint8_t opcode, std::vector<pdt::operand> ops) {
+        statement s;
+        s.opcode = opcode;
+        s.ops = std::move(ops);
+        return s;
+    };
+    auto value = [](item *it, bool slot) {
+        pdt::operand o;
+        o.kind = pdt::operand::value;
+        o.it = it;
+        o.slot = slot;
+        return o;
+    };
+    // The table is read at its cell, the element's block address stored in its slot, whatever
+    // the statement asked.
+    pdt_emit_row_read(&emit, statement_of(PMC_GETX, {value(table, true), value(index, false), value(element, false)}));
+    const auto &n = emit.frames[1].back();
+    EXPECT_EQ(bytes_of(n.ops[0].tree), operand(PMC_FP, {{72, 1}}));
+    EXPECT_EQ(bytes_of(n.ops[2].tree), operand(PMC_FP, {{108, 0}}));
+    // Closing a table drops it.
+    pdt_emit_close(&emit, statement_of(PMC_DRPX, {value(table, true)}));
+    EXPECT_EQ(emit.frames[1].back().opcode, PMC_DRPX);
+    EXPECT_EQ(bytes_of(emit.frames[1].back().ops[0].tree), operand(PMC_FP, {{72, 1}}));
+    EXPECT_EQ(internal([&] { pdt_emit_close(&emit, statement_of(PMC_MOVI, {value(index, false), value(index, false)})); }),
+              75101);
+    EXPECT_EQ(internal([&] { pdt_emit_row_write(&emit, statement_of(PMC_GETX, {})); }), 75101);
+}
+
 } // namespace
