@@ -80,6 +80,7 @@ struct operand {
     bool slot = false;            // an indirect item's slot itself, where its address is stored
     bool through = false;         // what the address stored at the slot points at
     bool handle = false;          // a cursor variable's cursor record, through the cell's word
+    int8_t reg = -1;              // a register's value itself (MOVA of TP into a mark)
 };
 
 // A generated statement: an instruction over items, a block start, a line marker, or a
@@ -389,6 +390,9 @@ struct pdt_generation_state {
     // Set while an assignment's target is found: an index table's record element is then made
     // when it is missing instead of raising 1403.
     bool write_target = false;
+    // Where the statement being generated starts in its frame's statements: the temporaries
+    // it makes are released when it is done.
+    size_t statement_start = 0;
     // The labels of the enclosing loops, each with its loop's place in loop_exits.
     std::vector<std::pair<std::string, size_t>> loop_labels;
     std::map<std::string, uint32_t> label_blocks;   // a frame's label and the block it starts
@@ -583,3 +587,11 @@ void pdt_emit_create_table(pdt_emission_state *e, const pdt::statement &s);
 void pdt_emit_instantiate(pdt_emission_state *e, const pdt::statement &s);
 void pdt_emit_row_read(pdt_emission_state *e, const pdt::statement &s);
 void pdt_emit_row_write(pdt_emission_state *e, const pdt::statement &s);
+// MOVA of a register's value into a value item's slot; RLSM of a register back to the
+// address a value item's slot holds.
+void pdt_emit_move_addr(pdt_emission_state *e, const pdt::statement &s);
+void pdt_emit_release(pdt_emission_state *e, const pdt::statement &s);
+// The release of the temporaries the statement that started at `statement_start` made on the
+// temporary stack: a mark of TP before its first instruction and TP cut back to it after its
+// last, unless one of its values stays there when it is done.
+void pdt_gen_release_temps(pdt_generation_state *g);

@@ -246,9 +246,16 @@ namespace {
 opnd_t value_of(pdt_emission_state *e, const operand &o)
 {
     opnd_t x;
+    x.kind = opnd_t::address;
+    if (o.reg >= 0) {
+        // The register's value itself: its mode and no displacement.
+        auto *a = pdt_new_node<address_node>(e);
+        a->mode = static_cast<uint16_t>(o.reg);
+        x.tree = a;
+        return x;
+    }
     if (!o.it)
         fail(e, NOT_AN_ADDRESS);
-    x.kind = opnd_t::address;
     if (o.handle) {
         x.tree = pdt_handle_operand(e, o.it);
     } else if (!o.plus && !o.through && !o.slot) {
@@ -437,6 +444,20 @@ void pdt_emit_close(pdt_emission_state *e, const statement &s)
         return;
     }
     emit_shaped(e, s, {PMC_CLOSC}, {});
+}
+
+// A mark: the register's value into the mark's slot.
+void pdt_emit_move_addr(pdt_emission_state *e, const statement &s)
+{
+    if (s.ops.size() != 2 || s.ops[0].reg < 0)
+        fail(e, OPERAND_SHAPE);
+    emit_shaped(e, s, {PMC_MOVA}, {{1, true}});
+}
+
+// The register cut back to the address its mark holds.
+void pdt_emit_release(pdt_emission_state *e, const statement &s)
+{
+    emit_shaped(e, s, {PMC_RLSM}, {{1, false}});
 }
 
 void pdt_emit_drop_table(pdt_emission_state *e, const statement &s)
@@ -645,8 +666,13 @@ void pdt_emit_stmt(pdt_emission_state *e, uint32_t frame_index, uint32_t index)
     case 31:
         pdt_emit_prefetch(e, s);
         return;
+    case 36:
+        pdt_emit_release(e, s);
+        return;
     case 11:
-        if (s.opcode == PMC_GETX)
+        if (s.opcode == PMC_MOVA && !s.ops.empty() && s.ops[0].reg >= 0)
+            pdt_emit_move_addr(e, s);
+        else if (s.opcode == PMC_GETX)
             pdt_emit_row_read(e, s);
         else if (s.opcode == PMC_PUTX)
             pdt_emit_row_write(e, s);

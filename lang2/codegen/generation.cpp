@@ -2155,7 +2155,24 @@ void pdt_gen_if(gen_t *g, uint32_t s)
     pdt_start_block(g, end);
 }
 
+void gen_statement_body(gen_t *g, uint32_t s);
+
+// Texts an assignment or a call makes on the temporary stack (conversions, `||`, built-in
+// results) are dropped when it is done, so that a loop runs in the stack space of one round.
 void gen_statement(gen_t *g, uint32_t s)
+{
+    const uint32_t k = kind(g, s);
+    if (k != D_ASSIGN && k != D_P_CALL) {
+        gen_statement_body(g, s);
+        return;
+    }
+    const size_t start = cur(g).statements.size();
+    gen_statement_body(g, s);
+    g->statement_start = start;
+    pdt_gen_release_temps(g);
+}
+
+void gen_statement_body(gen_t *g, uint32_t s)
 {
     line_marker(g, s);
     switch (kind(g, s)) {
@@ -3738,3 +3755,49 @@ pdt_generation_state *pdt_gen_comp_unit(psi_engine_context *ectx, uint32_t comp_
 }
 
 } // extern "C"
+
+void pdt_gen_release_temps(pdt_generation_state *g)
+{
+    frame &f = cur(g);
+    const size_t start = g->statement_start;
+    bool makes = false;
+    for (size_t i = start; i < f.statements.size(); ++i) {
+        const statement &s = f.statements[i];
+        if (s.kind != statement::instruction)
+            continue;
+        switch (s.opcode) {
+        // A copy into a text without a maximum, a cursor record, or what a called subprogram
+        // leaves (an OUT text, a cursor it opened) stays on the stack past the statement.
+        case PMC_MOVCT: case PMC_MOVCR: case PMC_INSTC2: case PMC_INSTC3: case PMC_CRWC: case PMC_CSRWC:
+        case PMC_CALL: case PMC_XCAL: case PMC_RCAL: case 160: case PMC_PRFTC: case PMC_GBCR: case PMC_SBCR:
+        case PMC_GRWM: case PMC_GRWC:
+            return;
+        case PMC_CONC3: case PMC_CVTIC: case PMC_CVTDC: case PMC_CVTNFC: case PMC_CVTDFC: case PMC_CVTHR:
+        case PMC_CVTRH: case PMC_EXMSG: case PMC_ICAL: case PMC_VCAL:
+            makes = true;
+            break;
+        default:
+            break;
+        }
+    }
+    if (!makes)
+        return;
+    item *mark = new_item(g, "<temporary mark>", ty::none, home::local);
+    mark->indirect = true;
+    mark->size = 4;
+    operand tp;
+    tp.kind = operand::value;
+    tp.it = mark;
+    tp.reg = PMC_TP;
+    statement save;
+    save.opcode = PMC_MOVA;
+    save.ops = {tp, slot_of(mark)};
+    // The mark is made in the block the statement starts in, a label's too, so that every way
+    // into the statement passes it.
+    size_t at = start;
+    while (at < f.statements.size() &&
+           (f.statements[at].kind == statement::line_marker || f.statements[at].kind == statement::block_start))
+        ++at;
+    f.statements.insert(f.statements.begin() + static_cast<long>(at), save);
+    emit(g, PMC_RLSM, {num(PMC_TP), val(mark)});
+}

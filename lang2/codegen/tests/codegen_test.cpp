@@ -2094,3 +2094,17 @@ TEST_F(Codegen, ASpecificationsExceptionsAreRaisedInItsBodyAndHandledByOtherUnit
     // Unhandled, it ends the run as a user exception.
     EXPECT_EQ(result_of("begin err3.check(-5); end;"), "error 0");
 }
+TEST_F(Codegen, ALoopThatMakesTextsRunsInTheStackSpaceOfOneRound)
+{
+    // Each round makes texts on the temporary stack (a conversion, `||`, a built-in's result);
+    // they are dropped when their statement is done, so the stack does not run out (6500).
+    // The sum of the lengths of i || 'x' for i up to 200000 is 1288895.
+    EXPECT_EQ(result_of("declare s varchar2(40); k binary_integer := 0; begin for i in 1..200000 loop "
+                        "s := to_char(i) || 'x'; k := k + length(s); end loop; :r := k; end;"),
+              "1288895");
+    // A statement that leaves a text on the stack keeps it: a text formal without a length
+    // holds a copy made there.
+    EXPECT_EQ(result_of("declare r varchar2(40); procedure p(t in out varchar2) is begin t := 'a'; "
+                        "for i in 1..3 loop t := t || to_char(i); end loop; end; begin p(r); :r := r; end;"),
+              "'a123'");
+}
