@@ -432,7 +432,9 @@ struct pdt_emission_state {
     // 4-byte value type, the cell descriptor, and each frame's entry block.
     std::vector<std::shared_ptr<void>> nodes;
     std::vector<pdt::constant_node *> pool;
-    std::map<const pdt::item *, pdt::frame_slot_node *> slots;
+    std::unordered_map<const pdt::item *, pdt::frame_slot_node *> slots;
+    std::unordered_map<const pdt::item *, pdt::constant_node *> constants;   // by literal item
+    std::unordered_map<int64_t, pdt::constant_node *> shared;   // integers by value, nulls by size
     pdt::value_type_node *word_type = nullptr;
     pdt::record_descriptor_node *cell = nullptr;
     // The lowering: the frames lowered so far, the one being lowered, the lowered record types

@@ -347,16 +347,17 @@ void pdt_add_field_link(emit_t *e, address_node *a, record_field_node *field)
 
 constant_node *pdt_constant_operand(emit_t *e, const item *x)
 {
-    // Equal integers, and nulls of one cell, are one constant.
-    if (x->literal == 52 || x->literal == 53)
-        for (constant_node *c : e->pool) {
-            if (x->literal == 52 && c->entry && c->entry->kind == CN_INTEGER &&
-                static_cast<word_constant_node *>(c->entry)->value == static_cast<int32_t>(cell_word(x, 4)))
-                return c;
-            if (x->literal == 53 && c->entry && c->entry->kind == CN_NULL &&
-                static_cast<null_constant_node *>(c->entry)->size == x->size)
-                return c;
-        }
+    auto known = e->constants.find(x);
+    if (known != e->constants.end())
+        return known->second;
+    // Equal integers, and nulls of one cell, are one constant: the first of the pool's.
+    const int64_t key = x->literal == 52 ? static_cast<int64_t>(static_cast<int32_t>(cell_word(x, 4)))
+                                         : (int64_t{1} << 40) + x->size;
+    if (x->literal == 52 || x->literal == 53) {
+        auto found = e->shared.find(key);
+        if (found != e->shared.end())
+            return e->constants[x] = found->second;
+    }
     auto *c = make<constant_node>(e);
     c->location = static_cast<uint32_t>(x->offset);
     switch (x->literal) {
@@ -402,6 +403,9 @@ constant_node *pdt_constant_operand(emit_t *e, const item *x)
         fail(e, LITERAL_KIND);
     }
     e->pool.push_back(c);
+    e->constants[x] = c;
+    if (x->literal == 52 || x->literal == 53)
+        e->shared.emplace(key, c);
     return c;
 }
 
