@@ -39,6 +39,10 @@ uint32_t cell_size(ty type, uint32_t max_length)
 using namespace pdt;
 using gen_t = pdt_generation_state;
 
+// The temporaries of a statement or a condition (at the end of this file).
+pdt::item *temporary_mark(pdt_generation_state *g, size_t start);
+void release_to(pdt_generation_state *g, pdt::item *mark);
+
 namespace {
 
 // Internal errors of the generation pass.
@@ -2081,7 +2085,10 @@ void pdt_gen_exit(gen_t *g, uint32_t s)
         emit(g, PMC_BRNCH, {to(leave)});
     } else {
         const uint32_t stay = pdt_new_block(g);
+        const size_t start = cur(g).statements.size();
         pdt_gen_cond(g, condition, leave, stay, stay);
+        // The condition's temporaries are given back when the loop goes on.
+        item *mark = temporary_mark(g, start);
         if (!left.empty()) {
             pdt_start_block(g, leave);
             for (size_t i = left.size(); i-- > 0;)
@@ -2089,6 +2096,7 @@ void pdt_gen_exit(gen_t *g, uint32_t s)
             emit(g, PMC_BRNCH, {to(exit)});
         }
         pdt_start_block(g, stay);
+        release_to(g, mark);
         return;
     }
     if (!left.empty()) {
@@ -2141,16 +2149,24 @@ void pdt_gen_if(gen_t *g, uint32_t s)
     for (uint32_t arm : elements(g, s, AS_LIST)) {
         const uint32_t condition = at(g, arm, A_EXP_VO);
         uint32_t next = 0;
+        // A condition's temporaries are given back at the start of either outcome, each
+        // reached from the condition alone.
+        item *mark = nullptr;
         if (condition) {
             const uint32_t then = pdt_new_block(g);
             next = pdt_new_block(g);
+            const size_t start = cur(g).statements.size();
             pdt_gen_cond(g, condition, then, next, next);
+            mark = temporary_mark(g, start);
             pdt_start_block(g, then);
+            release_to(g, mark);
         }
         pdt_gen_stmts(g, arm);
         emit(g, PMC_BRNCH, {to(end)});
-        if (next)
+        if (next) {
             pdt_start_block(g, next);
+            release_to(g, mark);
+        }
     }
     pdt_start_block(g, end);
 }
@@ -3072,15 +3088,27 @@ void pdt_gen_loop(pdt_generation_state *g, uint32_t loop)
         g->scopes.pop_back();
     } else {
         pdt_start_block(g, top);
+        item *mark = nullptr;
+        uint32_t leave = 0;
         if (k == D_WHILE) {
+            // The condition's temporaries are given back in the body and on the way out, which
+            // an EXIT does not take.
             const uint32_t body = pdt_new_block(g);
-            pdt_gen_cond(g, at(g, scheme, A_EXP), body, exit, exit);
+            leave = pdt_new_block(g);
+            const size_t start = cur(g).statements.size();
+            pdt_gen_cond(g, at(g, scheme, A_EXP), body, leave, leave);
+            mark = temporary_mark(g, start);
             pdt_start_block(g, body);
+            release_to(g, mark);
         } else if (scheme) {
             fail(g, STATEMENT_KIND, scheme);
         }
         pdt_gen_stmts(g, loop);
         emit(g, PMC_BRNCH, {to(top)});
+        if (leave) {
+            pdt_start_block(g, leave);
+            release_to(g, mark);
+        }
     }
     pdt_start_block(g, exit);
     g->loop_exits.pop_back();
@@ -3756,10 +3784,12 @@ pdt_generation_state *pdt_gen_comp_unit(psi_engine_context *ectx, uint32_t comp_
 
 } // extern "C"
 
-void pdt_gen_release_temps(pdt_generation_state *g)
+// The mark of the temporaries the code from `start` on makes on the temporary stack, its MOVA
+// of TP placed before that code; null when they make none, or when one of its values stays
+// there past it.
+item *temporary_mark(gen_t *g, size_t start)
 {
     frame &f = cur(g);
-    const size_t start = g->statement_start;
     bool makes = false;
     for (size_t i = start; i < f.statements.size(); ++i) {
         const statement &s = f.statements[i];
@@ -3771,7 +3801,7 @@ void pdt_gen_release_temps(pdt_generation_state *g)
         case PMC_MOVCT: case PMC_MOVCR: case PMC_INSTC2: case PMC_INSTC3: case PMC_CRWC: case PMC_CSRWC:
         case PMC_CALL: case PMC_XCAL: case PMC_RCAL: case 160: case PMC_PRFTC: case PMC_GBCR: case PMC_SBCR:
         case PMC_GRWM: case PMC_GRWC:
-            return;
+            return nullptr;
         case PMC_CONC3: case PMC_CVTIC: case PMC_CVTDC: case PMC_CVTNFC: case PMC_CVTDFC: case PMC_CVTHR:
         case PMC_CVTRH: case PMC_EXMSG: case PMC_ICAL: case PMC_VCAL:
             makes = true;
@@ -3781,7 +3811,7 @@ void pdt_gen_release_temps(pdt_generation_state *g)
         }
     }
     if (!makes)
-        return;
+        return nullptr;
     item *mark = new_item(g, "<temporary mark>", ty::none, home::local);
     mark->indirect = true;
     mark->size = 4;
@@ -3792,12 +3822,24 @@ void pdt_gen_release_temps(pdt_generation_state *g)
     statement save;
     save.opcode = PMC_MOVA;
     save.ops = {tp, slot_of(mark)};
-    // The mark is made in the block the statement starts in, a label's too, so that every way
-    // into the statement passes it.
+    // The mark is made in the block the code starts in, a label's too, so that every way into
+    // it passes the mark.
     size_t at = start;
     while (at < f.statements.size() &&
            (f.statements[at].kind == statement::line_marker || f.statements[at].kind == statement::block_start))
         ++at;
     f.statements.insert(f.statements.begin() + static_cast<long>(at), save);
-    emit(g, PMC_RLSM, {num(PMC_TP), val(mark)});
+    return mark;
+}
+
+// TP cut back to the mark.
+void release_to(gen_t *g, item *mark)
+{
+    if (mark)
+        emit(g, PMC_RLSM, {num(PMC_TP), val(mark)});
+}
+
+void pdt_gen_release_temps(pdt_generation_state *g)
+{
+    release_to(g, temporary_mark(g, g->statement_start));
 }

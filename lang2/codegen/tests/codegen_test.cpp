@@ -2102,6 +2102,18 @@ TEST_F(Codegen, ALoopThatMakesTextsRunsInTheStackSpaceOfOneRound)
     EXPECT_EQ(result_of("declare s varchar2(40); k binary_integer := 0; begin for i in 1..200000 loop "
                         "s := to_char(i) || 'x'; k := k + length(s); end loop; :r := k; end;"),
               "1288895");
+    // A condition's texts are given back when its outcome is taken: by a WHILE loop's body, an
+    // IF's branches, the loop an EXIT WHEN stays in.
+    EXPECT_EQ(result_of("declare k binary_integer := 0; begin while length(to_char(k) || 'x') < 100 and k < 100000 "
+                        "loop k := k + 1; end loop; :r := k; end;"),
+              "100000");
+    EXPECT_EQ(result_of("declare k binary_integer := 0; begin for i in 1..100000 loop "
+                        "if to_char(i) || 'x' = '7x' then k := k + 1; elsif to_char(i) = 'y' then k := 0; end if; "
+                        "end loop; :r := k; end;"),
+              "1");
+    EXPECT_EQ(result_of("declare k binary_integer := 0; begin loop k := k + 1; exit when to_char(k) || 'x' = '100000x'; "
+                        "end loop; :r := k; end;"),
+              "100000");
     // A statement that leaves a text on the stack keeps it: a text formal without a length
     // holds a copy made there.
     EXPECT_EQ(result_of("declare r varchar2(40); procedure p(t in out varchar2) is begin t := 'a'; "
