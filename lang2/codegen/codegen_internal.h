@@ -379,6 +379,10 @@ struct pdt_generation_state {
     bool in_handler = false;
     uint32_t current = 0;         // the frame being generated
     std::vector<uint32_t> loop_exits;   // the exit block of each enclosing loop
+    // The handlers being generated around the current statement, and that count at the start
+    // of each enclosing loop: leaving the outermost handler clears the exception it handles.
+    uint32_t handler_depth = 0;
+    std::vector<uint32_t> loop_handler_depths;
     // The cursors of the enclosing cursor FOR loops of the frame, each with its loop's place in
     // loop_exits: a RETURN closes them all, an EXIT those of the loops it leaves.
     struct loop_cursor {

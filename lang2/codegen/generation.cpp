@@ -1707,8 +1707,14 @@ void pdt_gen_handler(gen_t *g, uint32_t h, uint32_t first, uint32_t end, uint32_
     }
     pdt_start_block(g, code);
     g->in_handler = true;
+    ++g->handler_depth;
     pdt_gen_stmts(g, h);
+    --g->handler_depth;
     g->in_handler = outer;
+    // The exception is handled: SQLCODE and SQLERRM read nothing any more. A handler inside
+    // another leaves the outer one's exception current, for the outer handler's RAISE.
+    if (!outer)
+        emit(g, PMC_CLREX, {});
     emit(g, PMC_BRNCH, {to(join)});
 }
 
@@ -2079,8 +2085,18 @@ void pdt_gen_exit(gen_t *g, uint32_t s)
         if (c.loop > loop)
             left.push_back(c.cursor);
     uint32_t exit = g->loop_exits[loop];
+    // An EXIT from a handler out of a loop that no handler holds clears the exception.
+    const bool clear = g->handler_depth > 0 && g->loop_handler_depths[loop] == 0;
     const uint32_t condition = at(g, s, A_EXP_VO);
-    const uint32_t leave = left.empty() ? exit : pdt_new_block(g);
+    const uint32_t leave = left.empty() && !clear ? exit : pdt_new_block(g);
+    auto leaving = [&] {
+        pdt_start_block(g, leave);
+        for (size_t i = left.size(); i-- > 0;)
+            emit(g, PMC_CLOSC, {cursor_record_word(left[i]), num(1)});
+        if (clear)
+            emit(g, PMC_CLREX, {});
+        emit(g, PMC_BRNCH, {to(exit)});
+    };
     if (!condition) {
         emit(g, PMC_BRNCH, {to(leave)});
     } else {
@@ -2089,22 +2105,14 @@ void pdt_gen_exit(gen_t *g, uint32_t s)
         pdt_gen_cond(g, condition, leave, stay, stay);
         // The condition's temporaries are given back when the loop goes on.
         item *mark = temporary_mark(g, start);
-        if (!left.empty()) {
-            pdt_start_block(g, leave);
-            for (size_t i = left.size(); i-- > 0;)
-                emit(g, PMC_CLOSC, {cursor_record_word(left[i]), num(1)});
-            emit(g, PMC_BRNCH, {to(exit)});
-        }
+        if (leave != exit)
+            leaving();
         pdt_start_block(g, stay);
         release_to(g, mark);
         return;
     }
-    if (!left.empty()) {
-        pdt_start_block(g, leave);
-        for (size_t i = left.size(); i-- > 0;)
-            emit(g, PMC_CLOSC, {cursor_record_word(left[i]), num(1)});
-        emit(g, PMC_BRNCH, {to(exit)});
-    }
+    if (leave != exit)
+        leaving();
 }
 
 // RETURN [value]: a function's value moved to its result; the cursors of the cursor FOR
@@ -2913,15 +2921,21 @@ void pdt_gen_goto(pdt_generation_state *g, uint32_t goto_statement)
         return false;
     };
     std::vector<uint32_t> left;
+    uint32_t handlers_left = 0;
     for (uint32_t up = at(g, goto_statement, A_UP); up; up = at(g, up, A_UP)) {
         if (kind(g, up) == DS_STM ? holds_label(up) : holds(g, up, AS_STM) && holds_label(at(g, up, AS_STM)))
             break;
         if (kind(g, up) == D_LOOP)
             left.push_back(up);
+        if (kind(g, up) == D_ALTERN)
+            ++handlers_left;
     }
     for (size_t i = g->loop_cursors.size(); i-- > 0;)
         if (std::find(left.begin(), left.end(), g->loop_cursors[i].node) != left.end())
             emit(g, PMC_CLOSC, {cursor_record_word(g->loop_cursors[i].cursor), num(1)});
+    // A GOTO out of every handler around it clears the exception.
+    if (handlers_left > 0 && handlers_left >= g->handler_depth)
+        emit(g, PMC_CLREX, {});
     emit(g, PMC_BRNCH, {to(label_block(g, name))});
 }
 
@@ -3004,6 +3018,7 @@ void pdt_gen_loop(pdt_generation_state *g, uint32_t loop)
     const uint32_t scheme = at(g, loop, A_ITERAT);
     const uint32_t top = pdt_new_block(g), exit = pdt_new_block(g);
     g->loop_exits.push_back(exit);
+    g->loop_handler_depths.push_back(g->handler_depth);
     const uint32_t k = kind(g, scheme);
     uint32_t range_kind = k == D_FOR ? kind(g, at(g, scheme, A_D_R_)) : 0;
     // A cursor with parameters is named by a call with its actuals.
@@ -3051,6 +3066,7 @@ void pdt_gen_loop(pdt_generation_state *g, uint32_t loop)
         emit(g, PMC_MOVI, {val(int_constant(g, 0)), val(x->found)});
         emit(g, PMC_CLOSC, {cursor_record_word(x), num(1)});
         g->loop_exits.pop_back();
+        g->loop_handler_depths.pop_back();
         g->scopes.pop_back();
         return;
     }
@@ -3112,6 +3128,7 @@ void pdt_gen_loop(pdt_generation_state *g, uint32_t loop)
     }
     pdt_start_block(g, exit);
     g->loop_exits.pop_back();
+    g->loop_handler_depths.pop_back();
 }
 
 void pdt_gen_call(pdt_generation_state *g, uint32_t call)

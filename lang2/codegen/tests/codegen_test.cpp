@@ -1443,8 +1443,9 @@ TEST_F(Codegen, TheListingShowsTheShapeOfEachConstruct)
         {"declare b boolean; n binary_integer; begin if b then n := 1; end if; end;",
          {"MOVI     DS+32 =NULL=, FP+68", "MOVI     DS+32 =NULL=, FP+76", "TSTB     FP+68, PC+33 =00066:=",
           "BRZER    PC+20 =00066:=", "MOVI     DS+40 =1=, FP+76", "RET    "}},
+        // A handler ends by clearing its exception, then goes on after its block.
         {"declare e exception; begin begin raise e; exception when e then raise; end; raise value_error; end;",
-         {"RASUX    0, 3", "BRNCH    PC+8 =00020:=", "RASRX  ", "RASIX    6502", "RET    "}},
+         {"RASUX    0, 3", "BRNCH    PC+9 =00021:=", "RASRX  ", "CLREX  ", "RASIX    6502", "RET    "}},
         // Exceptions are numbered from 3, in the order they are declared.
         {"declare a exception; b exception; begin raise b; end;", {"RASUX    0, 4", "RET    "}},
         // A store into an integer subtype 1 .. 10 is the seven-instruction range check and its
@@ -2119,4 +2120,27 @@ TEST_F(Codegen, ALoopThatMakesTextsRunsInTheStackSpaceOfOneRound)
     EXPECT_EQ(result_of("declare r varchar2(40); procedure p(t in out varchar2) is begin t := 'a'; "
                         "for i in 1..3 loop t := t || to_char(i); end loop; end; begin p(r); :r := r; end;"),
               "'a123'");
+}
+TEST_F(Codegen, AnExceptionIsNoLongerCurrentOnceItsHandlerIsLeft)
+{
+    // Outside a handler SQLCODE is 0: after the handler ends, and after an EXIT or a GOTO out
+    // of it (each gave 100, the exception staying current).
+    struct Case {
+        const char *source, *want;
+    } cases[] = {
+        {"declare k number := 0; begin begin raise no_data_found; exception when others then k := k + 1; end; "
+         ":r := sqlcode + k; end;",
+         "1"},
+        {"declare k number := 0; begin for i in 1..3 loop begin raise no_data_found; exception when others then "
+         "k := k + 1; exit; end; end loop; :r := sqlcode + k; end;",
+         "1"},
+        {"declare k number := 0; begin for i in 1..3 loop begin raise no_data_found; exception when others then "
+         "k := k + 1; exit when k = 2; end; end loop; :r := sqlcode + k; end;",
+         "2"},
+        {"declare k number := 0; begin for i in 1..3 loop begin raise no_data_found; exception when others then "
+         "k := k + 1; goto done; end; end loop; <<done>> :r := sqlcode + k; end;",
+         "1"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(result_of(c.source), c.want) << c.source;
 }
