@@ -601,3 +601,9 @@ void pdt_emit_release(pdt_emission_state *e, const pdt::statement &s);
 // temporary stack: a mark of TP before its first instruction and TP cut back to it after its
 // last, unless one of its values stays there when it is done.
 void pdt_gen_release_temps(pdt_generation_state *g);
+// An item's value-type node, and its value descriptor (the node and the item's number).
+pdt::lowered_type_node *pdt_type_node(pdt_emission_state *e, const pdt::item *it);
+pdt::lowered_item_node *pdt_value_descriptor(pdt_emission_state *e, const pdt::item *it, int flag);
+// The type code a bind or a define hands the database call interface: 1 a text, 2 a number,
+// 12 a date, 3 an integer.
+uint32_t pdt_external_type_code(const pdt::lowered_type_node *type);

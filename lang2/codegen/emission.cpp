@@ -410,15 +410,26 @@ void emit_shaped(pdt_emission_state *e, const statement &s, std::initializer_lis
 
 } // namespace
 
-// The cursor statements: the bound value and the defined target are addressed at their cells.
+// The cursor statements: the bound value and the defined target are addressed at their cells,
+// with the type code their value descriptor gives.
+static void bind_or_define(pdt_emission_state *e, const statement &s, uint8_t opcode)
+{
+    if (s.opcode != opcode || s.ops.size() < 4 || !s.ops[3].it)
+        fail(e, OPERAND_SHAPE);
+    statement t = s;
+    t.ops[2].kind = operand::number;
+    t.ops[2].n = pdt_external_type_code(pdt_value_descriptor(e, s.ops[3].it, 0)->type);
+    emit_shaped(e, t, {opcode}, {{3, false}});
+}
+
 void pdt_emit_bind(pdt_emission_state *e, const statement &s)
 {
-    emit_shaped(e, s, {PMC_BINDC}, {{3, false}});
+    bind_or_define(e, s, PMC_BINDC);
 }
 
 void pdt_emit_define(pdt_emission_state *e, const statement &s)
 {
-    emit_shaped(e, s, {PMC_DEFNC}, {{3, false}});
+    bind_or_define(e, s, PMC_DEFNC);
 }
 
 void pdt_emit_execute(pdt_emission_state *e, const statement &s)

@@ -92,15 +92,36 @@ lowered_type_node *pdt_lower_type(emit_t *e, ty type, int32_t first, int32_t sec
     fail(e, TYPE_KIND);
 }
 
-lowered_item_node *pdt_lower_item(emit_t *e, const item *it, bool)
+lowered_type_node *pdt_type_node(emit_t *e, const item *it)
+{
+    const bool text = it->type == ty::character;
+    return pdt_lower_type(e, it->type, text ? (it->padded ? 96 : 1) : it->precision,
+                          text ? static_cast<int32_t>(it->max_length) : it->scale, it->table,
+                          it->where == home::cursor && it->type == ty::none);
+}
+
+lowered_item_node *pdt_value_descriptor(emit_t *e, const item *it, int)
 {
     auto *l = pdt_new_node<lowered_item_node>(e);
     l->number = it->debug_object;
-    const bool text = it->type == ty::character;
-    l->type = pdt_lower_type(e, it->type, text ? (it->padded ? 96 : 1) : it->precision,
-                             text ? static_cast<int32_t>(it->max_length) : it->scale, it->table,
-                             it->where == home::cursor && it->type == ty::none);
+    l->type = pdt_type_node(e, it);
     return l;
+}
+
+lowered_item_node *pdt_lower_item(emit_t *e, const item *it, bool)
+{
+    return pdt_value_descriptor(e, it, 0);
+}
+
+uint32_t pdt_external_type_code(const lowered_type_node *t)
+{
+    // The database call interface knows a text as VARCHAR2 whether or not it is padded.
+    switch (t ? t->kind : 0) {
+    case LT_CHARACTER: return 1;
+    case LT_NUMBER: return 2;
+    case LT_DATE: return 12;
+    default: return 3;
+    }
 }
 
 std::vector<frame_slot_node *> pdt_lower_item_list(emit_t *e, const std::vector<const item *> &items)

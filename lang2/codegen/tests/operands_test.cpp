@@ -228,17 +228,17 @@ TEST_F(Operands, EachItemTypeLowersToItsDescriptor)
         int32_t precision, scale;
         uint16_t kind;
         int32_t first, second;
-        uint32_t code;
+        uint32_t code, external;   // the signature's code, the bind's and define's
     };
     const row rows[] = {
-        {"NUMBER(10,2)", ty::number, false, 0, 10, 2, LT_NUMBER, 10, 2, 2},
-        {"NUMBER", ty::number, false, 0, 0, -127, LT_NUMBER, 0, -127, 2},
-        {"VARCHAR2(30)", ty::character, false, 30, 0, -127, LT_CHARACTER, 1, 30, 1},
-        {"CHAR(5)", ty::character, true, 5, 0, -127, LT_CHARACTER, 96, 5, 96},
-        {"BINARY_INTEGER", ty::integer, false, 0, 0, -127, LT_INTEGER, 0, 0, 3},
-        {"BOOLEAN", ty::boolean, false, 0, 0, -127, LT_INTEGER, 0, 0, 3},
-        {"DATE", ty::date, false, 0, 0, -127, LT_DATE, 0, 0, 12},
-        {"a cursor variable", ty::cursor, false, 0, 0, -127, LT_CURSOR, 0, 0, 102},
+        {"NUMBER(10,2)", ty::number, false, 0, 10, 2, LT_NUMBER, 10, 2, 2, 2},
+        {"NUMBER", ty::number, false, 0, 0, -127, LT_NUMBER, 0, -127, 2, 2},
+        {"VARCHAR2(30)", ty::character, false, 30, 0, -127, LT_CHARACTER, 1, 30, 1, 1},
+        {"CHAR(5)", ty::character, true, 5, 0, -127, LT_CHARACTER, 96, 5, 96, 1},
+        {"BINARY_INTEGER", ty::integer, false, 0, 0, -127, LT_INTEGER, 0, 0, 3, 3},
+        {"BOOLEAN", ty::boolean, false, 0, 0, -127, LT_INTEGER, 0, 0, 3, 3},
+        {"DATE", ty::date, false, 0, 0, -127, LT_DATE, 0, 0, 12, 12},
+        {"a cursor variable", ty::cursor, false, 0, 0, -127, LT_CURSOR, 0, 0, 102, 3},
     };
     for (const row &r : rows) {
         item *it = make(home::local, 1, 72);
@@ -253,6 +253,7 @@ TEST_F(Operands, EachItemTypeLowersToItsDescriptor)
         EXPECT_EQ(l->type->first, r.first) << r.what;
         EXPECT_EQ(l->type->second, r.second) << r.what;
         EXPECT_EQ(pdt_signature_code(l->type), r.code) << r.what;
+        EXPECT_EQ(pdt_external_type_code(pdt_value_descriptor(&emit, it, 0)->type), r.external) << r.what;
         EXPECT_EQ(l->type->part != nullptr, r.type == ty::date) << r.what;
     }
     // A table lists its element; tables of one record type register the record once.
