@@ -8,6 +8,7 @@
 #include "diana.h"
 #include "mcode.h"
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -434,7 +435,47 @@ struct pdt_emission_state {
     uint32_t current = 0;         // the frame being emitted
     // The code nodes, the constant pool shared by the whole unit, the frame slots by item, the
     // 4-byte value type, the cell descriptor, and each frame's entry block.
-    std::vector<std::shared_ptr<void>> nodes;
+    // Each kind of node in a pool of its own: a deque keeps its elements in place as it grows.
+    struct pools {
+        std::deque<pdt::code_node> markers;
+        std::deque<pdt::value_type_node> value_types;
+        std::deque<pdt::frame_slot_node> frame_slots;
+        std::deque<pdt::scaled_index_node> scaled;
+        std::deque<pdt::record_descriptor_node> records;
+        std::deque<pdt::record_field_node> fields;
+        std::deque<pdt::link_node> links;
+        std::deque<pdt::address_node> addresses;
+        std::deque<pdt::constant_node> constants;
+        std::deque<pdt::character_constant_node> characters;
+        std::deque<pdt::word_constant_node> words;
+        std::deque<pdt::null_constant_node> nulls;
+        std::deque<pdt::number_constant_node> numbers;
+        std::deque<pdt::parameter_block_node> blocks;
+        std::deque<pdt::lowered_type_node> lowered_types;
+        std::deque<pdt::lowered_item_node> lowered_items;
+        std::deque<pdt::handler_entry_node> handler_entries;
+        std::deque<pdt::entry_name_node> entry_names;
+        std::deque<pdt::lowered_frame_node> lowered_frames;
+        std::deque<pdt::code_node> &of(pdt::code_node *) { return markers; }
+        std::deque<pdt::value_type_node> &of(pdt::value_type_node *) { return value_types; }
+        std::deque<pdt::frame_slot_node> &of(pdt::frame_slot_node *) { return frame_slots; }
+        std::deque<pdt::scaled_index_node> &of(pdt::scaled_index_node *) { return scaled; }
+        std::deque<pdt::record_descriptor_node> &of(pdt::record_descriptor_node *) { return records; }
+        std::deque<pdt::record_field_node> &of(pdt::record_field_node *) { return fields; }
+        std::deque<pdt::link_node> &of(pdt::link_node *) { return links; }
+        std::deque<pdt::address_node> &of(pdt::address_node *) { return addresses; }
+        std::deque<pdt::constant_node> &of(pdt::constant_node *) { return constants; }
+        std::deque<pdt::character_constant_node> &of(pdt::character_constant_node *) { return characters; }
+        std::deque<pdt::word_constant_node> &of(pdt::word_constant_node *) { return words; }
+        std::deque<pdt::null_constant_node> &of(pdt::null_constant_node *) { return nulls; }
+        std::deque<pdt::number_constant_node> &of(pdt::number_constant_node *) { return numbers; }
+        std::deque<pdt::parameter_block_node> &of(pdt::parameter_block_node *) { return blocks; }
+        std::deque<pdt::lowered_type_node> &of(pdt::lowered_type_node *) { return lowered_types; }
+        std::deque<pdt::lowered_item_node> &of(pdt::lowered_item_node *) { return lowered_items; }
+        std::deque<pdt::handler_entry_node> &of(pdt::handler_entry_node *) { return handler_entries; }
+        std::deque<pdt::entry_name_node> &of(pdt::entry_name_node *) { return entry_names; }
+        std::deque<pdt::lowered_frame_node> &of(pdt::lowered_frame_node *) { return lowered_frames; }
+    } nodes;
     std::vector<pdt::constant_node *> pool;
     std::unordered_map<const pdt::item *, pdt::frame_slot_node *> slots;
     std::unordered_map<const pdt::item *, pdt::constant_node *> constants;   // by literal item
@@ -518,9 +559,9 @@ const pdt::item *pdt_check_type_op(psi_engine_context *ectx, const pdt::item *it
 // A new code node, kept by the state.
 template <class T, class... A> T *pdt_new_node(pdt_emission_state *e, A... args)
 {
-    auto n = std::make_shared<T>(args...);
-    e->nodes.push_back(n);
-    return n.get();
+    auto &pool = e->nodes.of(static_cast<T *>(nullptr));
+    pool.emplace_back(args...);
+    return &pool.back();
 }
 // The node, when it is null or of the kind expected; else internal error 75901.
 inline const pdt::code_node *pdt_code_check(pdt_emission_state *e, const pdt::code_node *node, uint16_t kind)

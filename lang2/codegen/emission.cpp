@@ -312,7 +312,9 @@ bool falls_into(const frame &f, uint32_t index, uint32_t block)
 
 // An instruction of the emitters of operations, tests, calls and moves: its operands built as
 // the opcode's kinds ask, addresses and constants as operand trees.
-void emit_instruction(pdt_emission_state *e, const statement &s)
+// `slots`, when given, says per operand whether it is addressed at its slot (1), at its value
+// (0), or as the generation pass gave it (-1).
+void emit_instruction(pdt_emission_state *e, const statement &s, const int8_t *slots = nullptr)
 {
     const char *kinds = pmc_opcode_table[s.opcode].kinds;
     if (std::strlen(kinds) != s.ops.size())
@@ -331,7 +333,13 @@ void emit_instruction(pdt_emission_state *e, const statement &s)
         } else if (o.kind == operand::value) {
             if (!(k >= 'A' && k <= 'Z') || k == 'P')
                 fail(e, OPERAND_SHAPE);
-            x = value_of(e, o);
+            if (slots && slots[i] >= 0 && o.slot != (slots[i] == 1)) {
+                operand shaped = o;
+                shaped.slot = slots[i] == 1;
+                x = value_of(e, shaped);
+            } else {
+                x = value_of(e, o);
+            }
         } else {
             if (k >= 'A' && k <= 'Z')
                 fail(e, OPERAND_SHAPE);
@@ -371,11 +379,12 @@ void emit_operation(pdt_emission_state *e, const statement &s, int8_t flag, int3
 {
     if (flag < 0)
         fail(e, error);
-    if (s.ops.empty() || s.ops.back().kind != operand::value)
+    if (s.ops.empty() || s.ops.back().kind != operand::value || s.ops.size() > 8)
         fail(e, OPERAND_SHAPE);
-    statement t = s;
-    t.ops.back().slot = flag == 1;
-    emit_instruction(e, t);
+    int8_t slots[8];
+    std::memset(slots, -1, sizeof slots);
+    slots[s.ops.size() - 1] = flag;
+    emit_instruction(e, s, slots);
 }
 
 } // namespace
@@ -397,15 +406,16 @@ namespace {
 void emit_shaped(pdt_emission_state *e, const statement &s, std::initializer_list<uint8_t> opcodes,
                  std::initializer_list<std::pair<size_t, bool>> flags)
 {
-    if (std::find(opcodes.begin(), opcodes.end(), s.opcode) == opcodes.end())
+    if (std::find(opcodes.begin(), opcodes.end(), s.opcode) == opcodes.end() || s.ops.size() > 8)
         fail(e, OPERAND_SHAPE);
-    statement t = s;
+    int8_t slots[8];
+    std::memset(slots, -1, sizeof slots);
     for (auto [at, slot] : flags) {
-        if (at >= t.ops.size() || t.ops[at].kind != operand::value)
+        if (at >= s.ops.size() || s.ops[at].kind != operand::value)
             fail(e, OPERAND_SHAPE);
-        t.ops[at].slot = slot;
+        slots[at] = slot ? 1 : 0;
     }
-    emit_instruction(e, t);
+    emit_instruction(e, s, slots);
 }
 
 } // namespace
