@@ -8,6 +8,7 @@
 #include "diana.h"
 #include "mcode.h"
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -66,6 +67,8 @@ struct item {
     int32_t low = 0, high = 0;
     uint32_t package_index = 0;   // a package variable's place in its unit's variable table
     uint16_t dependency = 0;      // an external one's unit, as the dependency DL0 is bound for
+    uint16_t literal = 0;         // a literal constant's item kind (50 text, 52 integer, 53 null,
+                                  // 54 number); 0 for every other item
 };
 
 // An operand of a generated statement.
@@ -77,15 +80,25 @@ struct operand {
     int32_t plus = 0;             // bytes past the item's start
     bool slot = false;            // an indirect item's slot itself, where its address is stored
     bool through = false;         // what the address stored at the slot points at
+    bool handle = false;          // a cursor variable's cursor record, through the cell's word
+    int8_t reg = -1;              // a register's value itself (MOVA of TP into a mark)
 };
 
-// A generated statement: an instruction over items, a block start, or a line marker.
+// A generated statement: an instruction over items, a block start, a line marker, or a
+// condition's test or compare that falls through when it holds and branches to `block` when
+// it fails, to `null_block` when its value is null (`code` the test or compare code).
 struct statement {
-    enum kind_t { instruction, block_start, line_marker } kind = instruction;
+    enum kind_t { instruction, block_start, line_marker, test_branch, compare_branch } kind = instruction;
     uint8_t opcode = 0;
     std::vector<operand> ops;
     uint32_t block = 0, line = 0;
+    uint16_t code = 0;
+    uint32_t null_block = 0;
 };
+// Compare codes, each the condition that holds when control falls through.
+enum : uint16_t { CC_NE = 10, CC_GE = 11, CC_EQ = 12, CC_GT = 13, CC_LE = 14, CC_LT = 15 };
+// Test codes: not null (25 a text), null (29 a text), a BOOLEAN's truth.
+enum : uint16_t { TC_NOT_NULL = 24, TC_TEXT_NOT_NULL = 25, TC_TRUE = 26, TC_NULL = 28, TC_TEXT_NULL = 29 };
 
 // An exception-table entry: the choice it takes (error number, unit, exception number, as the
 // machine's table holds them) over the code from block `first` up to block `end`, and the
@@ -189,6 +202,149 @@ struct binding {
     bool is_exception = false;
 };
 
+
+// ---- Code nodes of the emission pass. Every node starts with its kind; a reader compares it
+// with the kind it expects (pdt_item_check) before it reads the rest. The nodes live in the
+// emission state until the unit's parts are written.
+enum code_kind : uint16_t {
+    CN_WORD_TYPE = 12,            // the 4-byte value type of slot numbers and nesting levels
+    CN_CONSTANT = 161, CN_LINK = 162, CN_RECORD_FIELD = 165, CN_VALUE_MARKER = 166, CN_SLOT = 167,
+    CN_ADDRESS = 169, CN_RECORD_DESCRIPTOR = 170, CN_FRAME_SLOT = 171, CN_SCALED_INDEX = 172,
+    CN_CHARACTER = 173, CN_WORD = 174, CN_INTEGER = 175, CN_NULL = 176, CN_NUMBER = 177,
+    CN_PARAMETER_BLOCK = 179, CN_TYPE_DESCRIPTOR = 180,
+    // The lowering's descriptor nodes.
+    CN_LOWERED_FRAME = 163, CN_HANDLER_ENTRY = 164, CN_LOWERED_ITEM = 168, CN_ENTRY_NAME = 178,
+    // Lowered types.
+    LT_BIND = 1, LT_CURSOR_UNDER_BASE = 3, LT_CURSOR_CONTEXT = 4, LT_CURSOR = 5, LT_DATE = 6, LT_TABLE = 8,
+    LT_INTEGER = 9, LT_DATE_PART = 10, LT_NUMBER = 11, LT_UNTYPED = 12, LT_CHARACTER = 14
+};
+struct code_node {
+    uint16_t kind;                // first, where every node reader looks
+    explicit code_node(uint16_t k) : kind(k) {}
+};
+struct value_type_node : code_node {
+    uint32_t size = 4;
+    value_type_node() : code_node(CN_WORD_TYPE) {}
+};
+// An item's slot: its byte offset from the register its frame or argument block is reached by,
+// the item's debug object and its lowered item.
+struct lowered_item_node;
+struct frame_slot_node : code_node {
+    int32_t offset = 0;
+    const item *it = nullptr;
+    uint32_t debug_object = 0;
+    lowered_item_node *lowered = nullptr;
+    frame_slot_node() : code_node(CN_FRAME_SLOT) {}
+};
+struct scaled_index_node : code_node {
+    const value_type_node *type = nullptr;
+    int32_t count = 0;
+    scaled_index_node() : code_node(CN_SCALED_INDEX) {}
+};
+// A record's field offsets and lowered fields; the cell descriptor's field n is the cell's byte n.
+struct record_descriptor_node : code_node {
+    std::vector<uint32_t> offsets;
+    std::vector<frame_slot_node *> fields;
+    bool bytes = false;
+    record_descriptor_node() : code_node(CN_RECORD_DESCRIPTOR) {}
+};
+struct record_field_node : code_node {
+    uint16_t field = 0;
+    const record_descriptor_node *record = nullptr;
+    record_field_node() : code_node(CN_RECORD_FIELD) {}
+};
+// An address operand and its links: the mode (a register), then displacement components; a
+// link with continuation 1 adds to the displacement so far, one with 0 starts a level behind
+// an indirection; a value marker at the end is one more indirection.
+struct link_node : code_node {
+    code_node *next = nullptr;
+    code_node *component = nullptr;
+    uint16_t continuation = 0;
+    link_node() : code_node(CN_LINK) {}
+};
+struct address_node : code_node {
+    code_node *next = nullptr;
+    code_node *component = nullptr;
+    uint16_t mode = 0;
+    address_node() : code_node(CN_ADDRESS) {}
+};
+// A constant operand: its place in the code descriptor and its pool entry.
+struct constant_node : code_node {
+    uint32_t location = 0;
+    uint32_t unused = 0;
+    code_node *entry = nullptr;
+    constant_node() : code_node(CN_CONSTANT) {}
+};
+struct character_constant_node : code_node {
+    bool null = true;
+    std::string text;
+    character_constant_node() : code_node(CN_CHARACTER) {}
+};
+struct word_constant_node : code_node {      // kinds 174 and 175
+    int32_t value = 0;
+    explicit word_constant_node(uint16_t k) : code_node(k) {}
+};
+struct null_constant_node : code_node {
+    uint32_t size = 0;            // the null cell's size: a null of another type is another cell
+    null_constant_node() : code_node(CN_NULL) {}
+};
+struct number_constant_node : code_node {
+    std::vector<uint8_t> bytes;   // the length byte, then that many bytes
+    number_constant_node() : code_node(CN_NUMBER) {}
+};
+struct parameter_block_node : code_node {
+    std::vector<frame_slot_node *> first;
+    uint16_t value = 0;
+    code_node *further = nullptr;
+    std::vector<frame_slot_node *> second;
+    parameter_block_node() : code_node(CN_PARAMETER_BLOCK) {}
+};
+
+// A lowered type: its kind (LT_*) and words; an index table's lowered element list.
+struct lowered_type_node : code_node {
+    int32_t first = 0, second = 0;   // a number's precision and scale; a text's external
+                                     // code and maximum length
+    code_node *part = nullptr;       // a date's kind-10 node
+    std::vector<frame_slot_node *> list;
+    explicit lowered_type_node(uint16_t k) : code_node(k) {}
+};
+struct lowered_item_node : code_node {
+    uint32_t number = 0;
+    lowered_type_node *type = nullptr;   // null for a record
+    lowered_item_node() : code_node(CN_LOWERED_ITEM) {}
+};
+// An exception-table entry: the choice, and the blocks its handler and protected range start at.
+struct handler_entry_node : code_node {
+    uint16_t unit = 0;
+    uint32_t error = 0;
+    uint32_t handler = 0, first = 0, after = 0;   // blocks
+    uint16_t exception = 0;
+    uint32_t number = 0;          // the whole error number, kept past 16 bits
+    handler_entry_node() : code_node(CN_HANDLER_ENTRY) {}
+};
+struct entry_name_node : code_node {
+    std::string name;
+    entry_name_node() : code_node(CN_ENTRY_NAME) {}
+};
+struct lowered_frame_node : code_node {
+    constant_node *entry = nullptr;   // over its item list descriptor, or null
+    std::vector<handler_entry_node *> handlers;
+    uint16_t number = 0;
+    uint32_t debug_entry = 0;
+    uint32_t frame = 0;           // its instruction slots: the emission state's frames[frame]
+    std::vector<frame_slot_node *> slots;
+    lowered_frame_node() : code_node(CN_LOWERED_FRAME) {}
+};
+
+// The item-class table's answer: whether items of IDM kind `kind` (0 to 54) may be used as
+// class `cls` (0 to 94): 1 a literal, 9 a statement, 11 a type, 12 a value, 63 a type that
+// admits NOT NULL.
+bool pdt_item_class_allowed(uint32_t kind, uint32_t cls);
+// An item's IDM kind: 48 a value item, a literal's kind, 0 a descriptor entry.
+uint16_t pdt_idm_kind(const item *it);
+// The statement-item kind an instruction belongs to, 0 for none.
+uint16_t pdt_statement_kind(uint8_t opcode);
+
 } // namespace pdt
 
 struct pdt_generation_state {
@@ -224,6 +380,10 @@ struct pdt_generation_state {
     bool in_handler = false;
     uint32_t current = 0;         // the frame being generated
     std::vector<uint32_t> loop_exits;   // the exit block of each enclosing loop
+    // The handlers being generated around the current statement, and that count at the start
+    // of each enclosing loop: leaving the outermost handler clears the exception it handles.
+    uint32_t handler_depth = 0;
+    std::vector<uint32_t> loop_handler_depths;
     // The cursors of the enclosing cursor FOR loops of the frame, each with its loop's place in
     // loop_exits: a RETURN closes them all, an EXIT those of the loops it leaves.
     struct loop_cursor {
@@ -235,6 +395,9 @@ struct pdt_generation_state {
     // Set while an assignment's target is found: an index table's record element is then made
     // when it is missing instead of raising 1403.
     bool write_target = false;
+    // Where the statement being generated starts in its frame's statements: the temporaries
+    // it makes are released when it is done.
+    size_t statement_start = 0;
     // The labels of the enclosing loops, each with its loop's place in loop_exits.
     std::vector<std::pair<std::string, size_t>> loop_labels;
     std::map<std::string, uint32_t> label_blocks;   // a frame's label and the block it starts
@@ -254,24 +417,78 @@ struct pdt_emission_state {
     psi_engine_context *ectx = nullptr;
     pdt_generation_state *gen = nullptr;
     // An encoder's instruction node: opcode and operands, laid out per the opcode's kinds.
-    struct link {
-        int32_t displacement;
-        uint8_t flag;
-    };
     struct node_operand {
         enum kind_t { address, target, number } kind = number;
-        uint8_t reg = 0;
-        std::vector<link> links;
+        const pdt::code_node *tree = nullptr;   // an address or constant operand
         uint32_t block = 0;
         int64_t n = 0;
     };
+    // An instruction slot and its instruction node.
     struct node {
+        uint32_t offset = 0;      // the instruction's code offset, once encoded
         uint8_t opcode = 0;
         bool line = false, block = false;
         uint32_t line_number = 0, block_number = 0;
         std::vector<node_operand> ops;
     };
-    std::vector<std::vector<node>> frames;   // instruction nodes by frame
+    std::vector<std::vector<node>> frames;   // instruction slots by frame
+    uint32_t current = 0;         // the frame being emitted
+    // The code nodes, the constant pool shared by the whole unit, the frame slots by item, the
+    // 4-byte value type, the cell descriptor, and each frame's entry block.
+    // Each kind of node in a pool of its own: a deque keeps its elements in place as it grows.
+    struct pools {
+        std::deque<pdt::code_node> markers;
+        std::deque<pdt::value_type_node> value_types;
+        std::deque<pdt::frame_slot_node> frame_slots;
+        std::deque<pdt::scaled_index_node> scaled;
+        std::deque<pdt::record_descriptor_node> records;
+        std::deque<pdt::record_field_node> fields;
+        std::deque<pdt::link_node> links;
+        std::deque<pdt::address_node> addresses;
+        std::deque<pdt::constant_node> constants;
+        std::deque<pdt::character_constant_node> characters;
+        std::deque<pdt::word_constant_node> words;
+        std::deque<pdt::null_constant_node> nulls;
+        std::deque<pdt::number_constant_node> numbers;
+        std::deque<pdt::parameter_block_node> blocks;
+        std::deque<pdt::lowered_type_node> lowered_types;
+        std::deque<pdt::lowered_item_node> lowered_items;
+        std::deque<pdt::handler_entry_node> handler_entries;
+        std::deque<pdt::entry_name_node> entry_names;
+        std::deque<pdt::lowered_frame_node> lowered_frames;
+        std::deque<pdt::code_node> &of(pdt::code_node *) { return markers; }
+        std::deque<pdt::value_type_node> &of(pdt::value_type_node *) { return value_types; }
+        std::deque<pdt::frame_slot_node> &of(pdt::frame_slot_node *) { return frame_slots; }
+        std::deque<pdt::scaled_index_node> &of(pdt::scaled_index_node *) { return scaled; }
+        std::deque<pdt::record_descriptor_node> &of(pdt::record_descriptor_node *) { return records; }
+        std::deque<pdt::record_field_node> &of(pdt::record_field_node *) { return fields; }
+        std::deque<pdt::link_node> &of(pdt::link_node *) { return links; }
+        std::deque<pdt::address_node> &of(pdt::address_node *) { return addresses; }
+        std::deque<pdt::constant_node> &of(pdt::constant_node *) { return constants; }
+        std::deque<pdt::character_constant_node> &of(pdt::character_constant_node *) { return characters; }
+        std::deque<pdt::word_constant_node> &of(pdt::word_constant_node *) { return words; }
+        std::deque<pdt::null_constant_node> &of(pdt::null_constant_node *) { return nulls; }
+        std::deque<pdt::number_constant_node> &of(pdt::number_constant_node *) { return numbers; }
+        std::deque<pdt::parameter_block_node> &of(pdt::parameter_block_node *) { return blocks; }
+        std::deque<pdt::lowered_type_node> &of(pdt::lowered_type_node *) { return lowered_types; }
+        std::deque<pdt::lowered_item_node> &of(pdt::lowered_item_node *) { return lowered_items; }
+        std::deque<pdt::handler_entry_node> &of(pdt::handler_entry_node *) { return handler_entries; }
+        std::deque<pdt::entry_name_node> &of(pdt::entry_name_node *) { return entry_names; }
+        std::deque<pdt::lowered_frame_node> &of(pdt::lowered_frame_node *) { return lowered_frames; }
+    } nodes;
+    std::vector<pdt::constant_node *> pool;
+    std::unordered_map<const pdt::item *, pdt::frame_slot_node *> slots;
+    std::unordered_map<const pdt::item *, pdt::constant_node *> constants;   // by literal item
+    std::unordered_map<int64_t, pdt::constant_node *> shared;   // integers by value, nulls by size
+    pdt::value_type_node *word_type = nullptr;
+    pdt::record_descriptor_node *cell = nullptr;
+    // The lowering: the frames lowered so far, the one being lowered, the lowered record types
+    // (a record type's position there), the greatest lexical depth.
+    std::vector<pdt::lowered_frame_node *> lowered_frames;
+    pdt::lowered_frame_node *lowered = nullptr;
+    std::vector<pdt::record_descriptor_node *> record_types;
+    std::map<const pdt::record_type *, uint32_t> record_positions;
+    uint16_t greatest_depth = 0;
     std::vector<uint32_t> frame_sizes;
     std::vector<uint8_t> descriptor;
     std::vector<uint8_t> code;
@@ -332,3 +549,102 @@ void pdtdoba(pdt_generation_state *gen, const std::vector<pdt::item *> &paramete
 // The whole tree of an encoded unit: the root, an entry per frame over its code range, the
 // objects of its items; the stored bytes, empty outside debug-information mode.
 std::vector<uint8_t> pdt_debug_unit(pdt_emission_state *emit);
+
+// ---- Operand trees (operands.cpp), on the emission state.
+extern "C" {
+// Whether the item may be used as class `cls`; pdt_check_type_op gives the item, or ends in 74900.
+bool pdt_type_op_allowed(psi_engine_context *ectx, const pdt::item *it, uint32_t cls);
+const pdt::item *pdt_check_type_op(psi_engine_context *ectx, const pdt::item *it, uint32_t cls);
+}
+// A new code node, kept by the state.
+template <class T, class... A> T *pdt_new_node(pdt_emission_state *e, A... args)
+{
+    auto &pool = e->nodes.of(static_cast<T *>(nullptr));
+    pool.emplace_back(args...);
+    return &pool.back();
+}
+// The node, when it is null or of the kind expected; else internal error 75901.
+inline const pdt::code_node *pdt_code_check(pdt_emission_state *e, const pdt::code_node *node, uint16_t kind)
+{
+    return static_cast<const pdt::code_node *>(pdt_item_check(e->ectx, const_cast<pdt::code_node *>(node), kind));
+}
+// The value of an item: a value item's address, a literal's (or descriptor entry's) constant.
+pdt::code_node *pdt_value_operand(pdt_emission_state *e, const pdt::item *it);
+// The address of a value item: with flag 1 its slot itself, with 0 its value (through the slot
+// of an item that holds its cell's address); a tail takes the place of the end marker.
+pdt::address_node *pdt_address_operand(pdt_emission_state *e, const pdt::item *it, int flag);
+pdt::address_node *pdt_address_operand_ex(pdt_emission_state *e, const pdt::item *it, int flag, pdt::code_node *tail);
+// A cursor variable's cursor record: the address held in its cell's word.
+pdt::address_node *pdt_handle_operand(pdt_emission_state *e, const pdt::item *it);
+// Appends a field's displacement to an address, ahead of its end marker.
+void pdt_add_field_link(pdt_emission_state *e, pdt::address_node *a, pdt::record_field_node *field);
+pdt::constant_node *pdt_constant_operand(pdt_emission_state *e, const pdt::item *literal);
+pdt::constant_node *pdt_param_block_constant(pdt_emission_state *e, const std::vector<const pdt::item *> *first,
+                                             const std::vector<const pdt::item *> *second);
+pdt::constant_node *pdt_entry_block_constant(pdt_emission_state *e, const std::vector<const pdt::item *> &list,
+                                             uint16_t value);
+// Frame slots of the items, in order (an item keeps one slot node).
+std::vector<pdt::frame_slot_node *> pdt_frame_slots(pdt_emission_state *e, const std::vector<const pdt::item *> &items);
+// The operand's bytes as the machine reads them: the mode, the displacement of each level
+// (levels parted by 3), then 1 for a final indirection or 0.
+void pdt_operand_bytes(pdt_emission_state *e, const pdt::code_node *operand, std::vector<uint8_t> &bytes);
+
+// ---- Statement emission (emission.cpp): the instruction slots of the frame being emitted.
+// A new slot, its instruction node to be filled in; slot order is instruction order.
+pdt_emission_state::node &pdt_new_slot(pdt_emission_state *e);
+void pdt_emit_goto(pdt_emission_state *e, uint32_t block);
+void pdt_emit_return(pdt_emission_state *e);
+// RASIX of an error number when there is one, else RASRX without an exception, else RASUX.
+void pdt_emit_raise(pdt_emission_state *e, uint16_t exception, uint16_t unit, int64_t error);
+
+// ---- Lowering of frames, items and types (lowering.cpp).
+// Lowers frame `f`: its entry descriptor (named unless the unit is STANDARD), its slots, its
+// statements, its handler table; appended to the lowered frames.
+void pdt_lower_subprogram(pdt_emission_state *e, pdt::frame &f);
+// One slot entry per item, in order, each with the item lowered.
+std::vector<pdt::frame_slot_node *> pdt_lower_item_list(pdt_emission_state *e, const std::vector<const pdt::item *> &items);
+// A record type's fields as slot entries, in field order.
+std::vector<pdt::frame_slot_node *> pdt_lower_record_fields(pdt_emission_state *e, const pdt::record_type &type);
+pdt::lowered_item_node *pdt_lower_item(pdt_emission_state *e, const pdt::item *it, bool external);
+// An item's lowered type; a record element's type registers its record once.
+pdt::lowered_type_node *pdt_lower_type(pdt_emission_state *e, pdt::ty type, int32_t first, int32_t second,
+                                       const pdt::table_type *table, bool cursor_record);
+// A lowered type's code in a signature word: 1 VARCHAR2, 96 CHAR, 2 NUMBER, 3 an integer, 12
+// DATE, 251 an index table, 102 a cursor variable.
+uint32_t pdt_signature_code(const pdt::lowered_type_node *type);
+// The emitters of a condition's tests and compares: each takes its slots, the test or the
+// compare and its conditional branch.
+void pdt_emit_test(pdt_emission_state *e, const pdt::statement &s);
+void pdt_emit_compare(pdt_emission_state *e, const pdt::statement &s);
+// Unary and binary operations: the destination (the last operand) addressed as the
+// instruction's table says, its slot where the instruction stores a text's address.
+void pdt_emit_unary(pdt_emission_state *e, const pdt::statement &s);
+void pdt_emit_binary(pdt_emission_state *e, const pdt::statement &s);
+// The emitters of the cursor statements, the index tables' creation, dropping and element
+// access, and the instantiation of packages, each taking the instructions of its kind.
+void pdt_emit_bind(pdt_emission_state *e, const pdt::statement &s);
+void pdt_emit_define(pdt_emission_state *e, const pdt::statement &s);
+void pdt_emit_execute(pdt_emission_state *e, const pdt::statement &s);
+void pdt_emit_fetch(pdt_emission_state *e, const pdt::statement &s);
+void pdt_emit_prefetch(pdt_emission_state *e, const pdt::statement &s);
+void pdt_emit_close(pdt_emission_state *e, const pdt::statement &s);
+void pdt_emit_drop_table(pdt_emission_state *e, const pdt::statement &s);
+void pdt_emit_cursor_inst(pdt_emission_state *e, const pdt::statement &s);
+void pdt_emit_create_table(pdt_emission_state *e, const pdt::statement &s);
+void pdt_emit_instantiate(pdt_emission_state *e, const pdt::statement &s);
+void pdt_emit_row_read(pdt_emission_state *e, const pdt::statement &s);
+void pdt_emit_row_write(pdt_emission_state *e, const pdt::statement &s);
+// MOVA of a register's value into a value item's slot; RLSM of a register back to the
+// address a value item's slot holds.
+void pdt_emit_move_addr(pdt_emission_state *e, const pdt::statement &s);
+void pdt_emit_release(pdt_emission_state *e, const pdt::statement &s);
+// The release of the temporaries the statement that started at `statement_start` made on the
+// temporary stack: a mark of TP before its first instruction and TP cut back to it after its
+// last, unless one of its values stays there when it is done.
+void pdt_gen_release_temps(pdt_generation_state *g);
+// An item's value-type node, and its value descriptor (the node and the item's number).
+pdt::lowered_type_node *pdt_type_node(pdt_emission_state *e, const pdt::item *it);
+pdt::lowered_item_node *pdt_value_descriptor(pdt_emission_state *e, const pdt::item *it, int flag);
+// The type code a bind or a define hands the database call interface: 1 a text, 2 a number,
+// 12 a date, 3 an integer.
+uint32_t pdt_external_type_code(const pdt::lowered_type_node *type);

@@ -4,6 +4,7 @@
 // writes the unit's m-code part set.
 #include "codegen_internal.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <cstdlib>
@@ -17,7 +18,8 @@ using opnd_t = pdt_emission_state::node_operand;
 namespace {
 
 enum {
-    OPERAND_SHAPE = 75101, NOT_AN_ADDRESS = 76103, INSTRUCTION_TOO_LONG = 76108, ITEM_TOO_LARGE = 76120,
+    OPERAND_SHAPE = 75101, TEST_CODE = 75601, COMPARE_TYPE = 75602, COMPARE_LITERAL = 75603, COMPARE_CODE = 75605,
+    BINARY_CODE = 75501, UNARY_CODE = 75701, NOT_AN_ADDRESS = 76103, INSTRUCTION_TOO_LONG = 76108, ITEM_TOO_LARGE = 76120,
     TOO_MANY_FRAMES = 76121, UNBOUND_JUMP = 76130
 };
 
@@ -121,74 +123,6 @@ uint32_t block_offset(emit_t *e, uint32_t block)
     return found->second;
 }
 
-opnd_t address(emit_t *e, const frame &f, const operand &o)
-{
-    opnd_t a;
-    a.kind = opnd_t::address;
-    const item *it = o.it;
-    if (!it)
-        fail(e, NOT_AN_ADDRESS);
-    const int32_t plus = o.plus;
-    const uint8_t through = (it->indirect && !o.slot) || o.through;
-    const frame &owner = *e->gen->frames[it->frame];
-    const int32_t display = owner.depth * 4;
-    switch (it->where) {
-    case home::constant:
-        a.reg = PMC_DS;
-        a.links = {{it->offset + plus, 0}};
-        break;
-    case home::package:
-        // DL0's word 0 is the unit's variable table; its word k the variable's address.
-        a.reg = PMC_DL0;
-        a.links = {{0, 3}, {4 * static_cast<int32_t>(it->package_index), 3}, {plus, through}};
-        break;
-    case home::external:
-        // DL0's word w is dependency w's variable table once INSTS has bound it.
-        a.reg = PMC_DL0;
-        a.links = {{4 * static_cast<int32_t>(it->dependency), 3}, {4 * static_cast<int32_t>(it->package_index), 3},
-                   {plus, through}};
-        break;
-    case home::outgoing:
-        a.reg = PMC_FP;
-        a.links = {{ARGUMENT_BASE + it->offset + plus, through}};
-        break;
-    case home::local:
-    case home::cursor:
-        // An element's slot holds its block's address; the cell follows the block's header.
-        if (it->element && !o.slot) {
-            // A record element's field lies past the element's start; its block's address is
-            // in the slot of the element it belongs to.
-            const item *base = it->element_slot ? it->element_slot : it;
-            if (it->frame != f.number || base->frame != f.number)
-                fail(e, NOT_AN_ADDRESS);
-            a.reg = PMC_FP;
-            a.links = {{base->offset, 3}, {8 + static_cast<int32_t>(it->element_offset) + plus, 0}};
-            break;
-        }
-        // A text result's slot holds its cell's address (so does a text without a maximum's).
-        if (it->frame == f.number) {
-            a.reg = PMC_FP;
-            a.links = {{it->offset + plus, through}};
-        } else {
-            // An outer frame's slot through the display, which holds each level's newest frame.
-            a.reg = PMC_DPF;
-            a.links = {{display, 3}, {it->offset + plus, through}};
-        }
-        break;
-    case home::parameter:
-        if (it->frame == f.number) {
-            a.reg = PMC_AP;
-            a.links = {{ARGUMENT_BASE + it->offset + plus, through}};
-        } else {
-            // An outer frame keeps its AP in its first word.
-            a.reg = PMC_DPF;
-            a.links = {{display, 3}, {0, 3}, {ARGUMENT_BASE + it->offset + plus, through}};
-        }
-        break;
-    }
-    return a;
-}
-
 struct fixup {
     uint32_t instruction, displacement, block;
 };
@@ -223,11 +157,7 @@ uint32_t pdt_emit_frame_code(emit_t *e, size_t fi, std::vector<fixup> &fixups, s
                 put_le(bytes, 0, 4);
                 bytes.push_back(0);
             } else if (o.kind == opnd_t::address) {
-                bytes.push_back(o.reg);
-                for (const auto &l : o.links) {
-                    put_le(bytes, static_cast<uint32_t>(l.displacement), 4);
-                    bytes.push_back(l.flag);
-                }
+                pdt_operand_bytes(e, o.tree, bytes);
             } else if (n.opcode == PMC_RASIX && (o.n > 0xfffe || o.n <= 0)) {
                 // A number beyond 16 bits follows a 16-bit 0 in full.
                 put_le(bytes, 0, 2);
@@ -269,41 +199,128 @@ uint32_t pdt_emit_frame_code(emit_t *e, size_t fi, std::vector<fixup> &fixups, s
 
 } // namespace
 
-extern "C" {
-
-
-void pdt_emit_stmt(pdt_emission_state *e, uint32_t frame_index, uint32_t index)
+node_t &pdt_new_slot(pdt_emission_state *e)
 {
-    frame &f = *e->gen->frames[frame_index];
-    const statement &s = f.statements[index];
-    std::vector<node_t> &out = e->frames[frame_index];
-    node_t n;
-    if (s.kind == statement::block_start) {
-        n.block = true;
-        n.block_number = s.block;
-        out.push_back(n);
-        if (s.block == f.entry_block) {
-            node_t enter;
-            // The host variable frame has no lexical level of its own.
-            enter.opcode = f.depth < 0 ? PMC_ENTHF : PMC_ENTER;
-            opnd_t size, depth;
-            size.n = e->frame_sizes[frame_index];
-            depth.n = f.depth < 0 ? 0 : f.depth;
-            enter.ops = {size, depth};
-            out.push_back(enter);
+    e->frames[e->current].emplace_back();
+    return e->frames[e->current].back();
+}
+
+void pdt_emit_goto(pdt_emission_state *e, uint32_t block)
+{
+    node_t &n = pdt_new_slot(e);
+    n.opcode = PMC_BRNCH;
+    opnd_t target;
+    target.kind = opnd_t::target;
+    target.block = block;
+    n.ops = {target};
+}
+
+void pdt_emit_return(pdt_emission_state *e)
+{
+    pdt_new_slot(e).opcode = PMC_RET;
+}
+
+void pdt_emit_raise(pdt_emission_state *e, uint16_t exception, uint16_t unit, int64_t error)
+{
+    node_t &n = pdt_new_slot(e);
+    opnd_t a, b;
+    if (error != 0) {
+        // An error number wins over an exception.
+        n.opcode = PMC_RASIX;
+        a.n = error;
+        n.ops = {a};
+    } else if (exception == 0) {
+        // Neither: the exception being handled goes on.
+        n.opcode = PMC_RASRX;
+    } else {
+        n.opcode = PMC_RASUX;
+        a.n = unit;
+        b.n = exception;
+        n.ops = {a, b};
+    }
+}
+
+namespace {
+
+// An operand over an item: its address or constant tree.
+opnd_t value_of(pdt_emission_state *e, const operand &o)
+{
+    opnd_t x;
+    x.kind = opnd_t::address;
+    if (o.reg >= 0) {
+        // The register's value itself: its mode and no displacement.
+        auto *a = pdt_new_node<address_node>(e);
+        a->mode = static_cast<uint16_t>(o.reg);
+        x.tree = a;
+        return x;
+    }
+    if (!o.it)
+        fail(e, NOT_AN_ADDRESS);
+    if (o.handle) {
+        x.tree = pdt_handle_operand(e, o.it);
+    } else if (!o.plus && !o.through && !o.slot) {
+        x.tree = pdt_value_operand(e, o.it);
+    } else {
+        address_node *a = pdt_address_operand(e, o.it, o.slot ? 1 : 0);
+        if (o.plus) {
+            auto *field = pdt_new_node<record_field_node>(e);
+            field->field = static_cast<uint16_t>(o.plus);
+            field->record = e->cell;
+            pdt_add_field_link(e, a, field);
         }
-        return;
+        if (o.through) {
+            code_node **end = &a->next;
+            while (*end && (*end)->kind == CN_LINK)
+                end = &static_cast<link_node *>(*end)->next;
+            if (!*end)
+                *end = pdt_new_node<code_node>(e, CN_VALUE_MARKER);
+        }
+        x.tree = a;
     }
-    if (s.kind == statement::line_marker) {
-        n.line = true;
-        n.line_number = s.line;
-        out.push_back(n);
-        return;
+    return x;
+}
+
+opnd_t target_of(uint32_t block)
+{
+    opnd_t x;
+    x.kind = opnd_t::target;
+    x.block = block;
+    return x;
+}
+
+opnd_t number_of(int64_t n)
+{
+    opnd_t x;
+    x.n = n;
+    return x;
+}
+
+// A BRNCH to the block that starts right after it is no instruction: control falls through.
+bool falls_into(const frame &f, uint32_t index, uint32_t block)
+{
+    if (block == f.entry_block)
+        return false;
+    for (uint32_t i = index + 1; i < f.statements.size(); ++i) {
+        const statement &s = f.statements[i];
+        if (s.kind == statement::block_start && s.block == block)
+            return true;
+        if (s.kind != statement::block_start && s.kind != statement::line_marker)
+            return false;
     }
-    n.opcode = s.opcode;
+    return false;
+}
+
+// An instruction of the emitters of operations, tests, calls and moves: its operands built as
+// the opcode's kinds ask, addresses and constants as operand trees.
+// `slots`, when given, says per operand whether it is addressed at its slot (1), at its value
+// (0), or as the generation pass gave it (-1).
+void emit_instruction(pdt_emission_state *e, const statement &s, const int8_t *slots = nullptr)
+{
     const char *kinds = pmc_opcode_table[s.opcode].kinds;
     if (std::strlen(kinds) != s.ops.size())
         fail(e, OPERAND_SHAPE);
+    node_t n;
+    n.opcode = s.opcode;
     for (size_t i = 0; i < s.ops.size(); ++i) {
         const operand &o = s.ops[i];
         const char k = kinds[i];
@@ -316,7 +333,13 @@ void pdt_emit_stmt(pdt_emission_state *e, uint32_t frame_index, uint32_t index)
         } else if (o.kind == operand::value) {
             if (!(k >= 'A' && k <= 'Z') || k == 'P')
                 fail(e, OPERAND_SHAPE);
-            x = address(e, f, o);
+            if (slots && slots[i] >= 0 && o.slot != (slots[i] == 1)) {
+                operand shaped = o;
+                shaped.slot = slots[i] == 1;
+                x = value_of(e, shaped);
+            } else {
+                x = value_of(e, o);
+            }
         } else {
             if (k >= 'A' && k <= 'Z')
                 fail(e, OPERAND_SHAPE);
@@ -324,7 +347,368 @@ void pdt_emit_stmt(pdt_emission_state *e, uint32_t frame_index, uint32_t index)
         }
         n.ops.push_back(x);
     }
-    out.push_back(n);
+    pdt_new_slot(e) = std::move(n);
+}
+
+// The destination of each unary and binary operation: 1 where the instruction stores the
+// address of the text it makes in the destination's slot, 0 where it writes the destination's
+// cell; -1 for none of them.
+struct destination_flags {
+    int8_t unary[PMC_OPCODES], binary[PMC_OPCODES];
+    destination_flags()
+    {
+        std::memset(unary, -1, sizeof unary);
+        std::memset(binary, -1, sizeof binary);
+        for (int op : std::initializer_list<int>{PMC_CVTCN, PMC_CVTCI, PMC_CVTCD, PMC_CVTNI, PMC_CVTIN, PMC_CVTIE, PMC_CVTEI, PMC_NEGN,
+                           PMC_NEGI, PMC_ABSI, PMC_RNDD, PMC_TRND, PMC_LSTD, PMC_EXCOD, PMC_CRWC, PMC_CSRWC})
+            unary[op] = 0;
+        for (int op : std::initializer_list<int>{PMC_CVTIC, PMC_CVTDC, PMC_CVTHR, PMC_CVTRH, PMC_EXMSG, 161, 162})
+            unary[op] = 1;
+        for (int op : std::initializer_list<int>{PMC_CVTCFD, PMC_ADDN, PMC_SUBN, PMC_MULN, PMC_DIVN, PMC_ADDI, PMC_SUBI, PMC_MULI, PMC_REMI,
+                           PMC_MODI, PMC_EXPI, PMC_XORI, PMC_RNDDC, PMC_TRNDC, PMC_ADDDN, PMC_SUBDN, PMC_SUBDD,
+                           PMC_ADDMDN, PMC_MBTD, PMC_NXTD})
+            binary[op] = 0;
+        for (int op : std::initializer_list<int>{PMC_CVTNFC, PMC_CVTDFC, PMC_CONC3, 163, 164})
+            binary[op] = 1;
+    }
+};
+const destination_flags destinations;
+
+// An operation whose destination, its last operand, is addressed as the table says.
+void emit_operation(pdt_emission_state *e, const statement &s, int8_t flag, int32_t error)
+{
+    if (flag < 0)
+        fail(e, error);
+    if (s.ops.empty() || s.ops.back().kind != operand::value || s.ops.size() > 8)
+        fail(e, OPERAND_SHAPE);
+    int8_t slots[8];
+    std::memset(slots, -1, sizeof slots);
+    slots[s.ops.size() - 1] = flag;
+    emit_instruction(e, s, slots);
+}
+
+} // namespace
+
+void pdt_emit_unary(pdt_emission_state *e, const statement &s)
+{
+    emit_operation(e, s, destinations.unary[s.opcode], UNARY_CODE);
+}
+
+void pdt_emit_binary(pdt_emission_state *e, const statement &s)
+{
+    emit_operation(e, s, destinations.binary[s.opcode], BINARY_CODE);
+}
+
+namespace {
+
+// An instruction the emitter of `kind` makes, its operands at `flags` addressed as given
+// (operand index, flag), the others as the generation pass gave them.
+void emit_shaped(pdt_emission_state *e, const statement &s, std::initializer_list<uint8_t> opcodes,
+                 std::initializer_list<std::pair<size_t, bool>> flags)
+{
+    if (std::find(opcodes.begin(), opcodes.end(), s.opcode) == opcodes.end() || s.ops.size() > 8)
+        fail(e, OPERAND_SHAPE);
+    int8_t slots[8];
+    std::memset(slots, -1, sizeof slots);
+    for (auto [at, slot] : flags) {
+        if (at >= s.ops.size() || s.ops[at].kind != operand::value)
+            fail(e, OPERAND_SHAPE);
+        slots[at] = slot ? 1 : 0;
+    }
+    emit_instruction(e, s, slots);
+}
+
+} // namespace
+
+// The cursor statements: the bound value and the defined target are addressed at their cells,
+// with the type code their value descriptor gives.
+static void bind_or_define(pdt_emission_state *e, const statement &s, uint8_t opcode)
+{
+    if (s.opcode != opcode || s.ops.size() < 4 || !s.ops[3].it)
+        fail(e, OPERAND_SHAPE);
+    statement t = s;
+    t.ops[2].kind = operand::number;
+    t.ops[2].n = pdt_external_type_code(pdt_value_descriptor(e, s.ops[3].it, 0)->type);
+    emit_shaped(e, t, {opcode}, {{3, false}});
+}
+
+void pdt_emit_bind(pdt_emission_state *e, const statement &s)
+{
+    bind_or_define(e, s, PMC_BINDC);
+}
+
+void pdt_emit_define(pdt_emission_state *e, const statement &s)
+{
+    bind_or_define(e, s, PMC_DEFNC);
+}
+
+void pdt_emit_execute(pdt_emission_state *e, const statement &s)
+{
+    emit_shaped(e, s, {PMC_EXECC}, {});
+}
+
+void pdt_emit_fetch(pdt_emission_state *e, const statement &s)
+{
+    emit_shaped(e, s, {PMC_FTCHC}, {});
+}
+
+void pdt_emit_prefetch(pdt_emission_state *e, const statement &s)
+{
+    emit_shaped(e, s, {PMC_PRFTC}, {});
+}
+
+// Closing an index table drops it.
+void pdt_emit_close(pdt_emission_state *e, const statement &s)
+{
+    if (s.opcode == PMC_DRPX) {
+        pdt_emit_drop_table(e, s);
+        return;
+    }
+    emit_shaped(e, s, {PMC_CLOSC}, {});
+}
+
+// A mark: the register's value into the mark's slot.
+void pdt_emit_move_addr(pdt_emission_state *e, const statement &s)
+{
+    if (s.ops.size() != 2 || s.ops[0].reg < 0)
+        fail(e, OPERAND_SHAPE);
+    emit_shaped(e, s, {PMC_MOVA}, {{1, true}});
+}
+
+// The register cut back to the address its mark holds.
+void pdt_emit_release(pdt_emission_state *e, const statement &s)
+{
+    emit_shaped(e, s, {PMC_RLSM}, {{1, false}});
+}
+
+void pdt_emit_drop_table(pdt_emission_state *e, const statement &s)
+{
+    emit_shaped(e, s, {PMC_DRPX}, {{0, false}});
+}
+
+// Instantiating an index table creates it, empty, with its element's signature.
+void pdt_emit_cursor_inst(pdt_emission_state *e, const statement &s)
+{
+    if (s.opcode == PMC_CRTX) {
+        pdt_emit_create_table(e, s);
+        return;
+    }
+    emit_shaped(e, s, {PMC_INSTC2, PMC_INSTC3}, {});
+}
+
+void pdt_emit_create_table(pdt_emission_state *e, const statement &s)
+{
+    emit_shaped(e, s, {PMC_CRTX}, {{0, false}});
+}
+
+void pdt_emit_instantiate(pdt_emission_state *e, const statement &s)
+{
+    emit_shaped(e, s, {PMC_INSTB, PMC_INSTS}, {});
+}
+
+// An element of an index table: the table at its cell, the element's block address stored in
+// the element's slot.
+void pdt_emit_row_read(pdt_emission_state *e, const statement &s)
+{
+    emit_shaped(e, s, {PMC_GETX}, {{0, false}, {2, true}});
+}
+
+void pdt_emit_row_write(pdt_emission_state *e, const statement &s)
+{
+    emit_shaped(e, s, {PMC_PUTX}, {{0, false}, {2, true}});
+}
+
+void pdt_emit_test(pdt_emission_state *e, const statement &s)
+{
+    if (s.ops.size() != 1 && s.code != 10)
+        fail(e, OPERAND_SHAPE);
+    switch (s.code) {
+    case 10: {
+        // The condition register already holds the outcome: equal fails.
+        node_t &n = pdt_new_slot(e);
+        n.opcode = PMC_BRZER;
+        n.ops = {target_of(s.block)};
+        return;
+    }
+    case TC_NOT_NULL:
+    case TC_NULL:
+    case TC_TEXT_NOT_NULL:
+    case TC_TEXT_NULL: {
+        // Flag 0 branches when the value is null, 4 when it is not.
+        node_t &n = pdt_new_slot(e);
+        n.opcode = s.code == TC_NOT_NULL || s.code == TC_NULL ? PMC_TSTN : PMC_TSTC;
+        n.ops = {value_of(e, s.ops[0]), number_of(s.code & 4), target_of(s.block)};
+        return;
+    }
+    case TC_TRUE: {
+        // A null value goes to the null target, a false one to the false target.
+        node_t &t = pdt_new_slot(e);
+        t.opcode = PMC_TSTB;
+        t.ops = {value_of(e, s.ops[0]), target_of(s.null_block)};
+        node_t &b = pdt_new_slot(e);
+        b.opcode = PMC_BRZER;
+        b.ops = {target_of(s.block)};
+        return;
+    }
+    default:
+        fail(e, TEST_CODE);
+    }
+}
+
+void pdt_emit_compare(pdt_emission_state *e, const statement &s)
+{
+    if (s.ops.size() != 2 || !s.ops[0].it || !s.ops[1].it)
+        fail(e, OPERAND_SHAPE);
+    const item *left = s.ops[0].it, *right = s.ops[1].it;
+    // The comparison by the left value: its type, or a literal's kind.
+    uint8_t opcode = 0;
+    bool padded = false;
+    if (left->where == home::constant && left->literal) {
+        switch (left->literal) {
+        case 50: opcode = PMC_CMP4C; padded = true; break;
+        case 52: opcode = PMC_CMP3I; break;
+        case 53: opcode = 0; break;
+        case 54: opcode = PMC_CMP3N; break;
+        default: fail(e, COMPARE_LITERAL);
+        }
+        if (left->literal == 53) {
+            // A comparison with NULL is null whatever the other value holds.
+            pdt_emit_goto(e, s.null_block);
+            return;
+        }
+    } else {
+        switch (left->type) {
+        case ty::integer: case ty::boolean: opcode = PMC_CMP3I; break;
+        case ty::date: opcode = PMC_CMP3D; break;
+        case ty::number: opcode = PMC_CMP3N; break;
+        case ty::character: opcode = PMC_CMP4C; padded = left->padded; break;
+        default: fail(e, COMPARE_TYPE);
+        }
+    }
+    static const uint8_t branches[] = {PMC_BRZER, PMC_BRNEG, PMC_BRNE, PMC_BRLE, PMC_BRGT, PMC_BRGE};
+    if (s.code < CC_NE || s.code > CC_LT)
+        fail(e, COMPARE_CODE);
+    node_t &c = pdt_new_slot(e);
+    c.opcode = opcode;
+    c.ops = {value_of(e, s.ops[0]), value_of(e, s.ops[1])};
+    if (opcode == PMC_CMP4C) {
+        // Blank-padded when both are CHAR values or literals.
+        const bool right_padded = (right->where == home::constant && right->literal == 50) || right->padded;
+        c.ops.push_back(number_of(padded && right_padded ? 32 : 0));
+    }
+    c.ops.push_back(target_of(s.null_block));
+    // The branch is taken when the condition that falls through fails.
+    node_t &b = pdt_new_slot(e);
+    b.opcode = branches[s.code - CC_NE];
+    b.ops = {target_of(s.block)};
+}
+
+extern "C" {
+
+void pdt_emit_stmt(pdt_emission_state *e, uint32_t frame_index, uint32_t index)
+{
+    frame &f = *e->gen->frames[frame_index];
+    const statement &s = f.statements[index];
+    e->current = frame_index;
+    if (s.kind == statement::block_start) {
+        node_t &n = pdt_new_slot(e);
+        n.block = true;
+        n.block_number = s.block;
+        if (s.block == f.entry_block) {
+            node_t &enter = pdt_new_slot(e);
+            // The host variable frame has no lexical level of its own.
+            enter.opcode = f.depth < 0 ? PMC_ENTHF : PMC_ENTER;
+            opnd_t size, depth;
+            size.n = e->frame_sizes[frame_index];
+            depth.n = f.depth < 0 ? 0 : f.depth;
+            enter.ops = {size, depth};
+        }
+        return;
+    }
+    if (s.kind == statement::line_marker) {
+        node_t &n = pdt_new_slot(e);
+        n.line = true;
+        n.line_number = s.line;
+        return;
+    }
+    if (s.kind == statement::test_branch) {
+        pdt_emit_test(e, s);
+        return;
+    }
+    if (s.kind == statement::compare_branch) {
+        pdt_emit_compare(e, s);
+        return;
+    }
+    switch (pdt_statement_kind(s.opcode)) {
+    case 0:
+        fail(e, OPERAND_SHAPE);
+    case 19:
+        if (s.ops.size() != 1 || s.ops[0].kind != operand::target)
+            fail(e, OPERAND_SHAPE);
+        if (!falls_into(f, index, s.ops[0].block))
+            pdt_emit_goto(e, s.ops[0].block);
+        return;
+    case 32:
+        if (s.opcode == PMC_RASIX && s.ops.size() == 1)
+            pdt_emit_raise(e, 0, 0, s.ops[0].n);
+        else if (s.opcode == PMC_RASUX && s.ops.size() == 2 && s.ops[1].n != 0)
+            pdt_emit_raise(e, static_cast<uint16_t>(s.ops[1].n), static_cast<uint16_t>(s.ops[0].n), 0);
+        else if (s.opcode == PMC_RASRX && s.ops.empty())
+            pdt_emit_raise(e, 0, 0, 0);
+        else
+            fail(e, OPERAND_SHAPE);
+        return;
+    case 35:
+        if (!s.ops.empty())
+            fail(e, OPERAND_SHAPE);
+        pdt_emit_return(e);
+        return;
+    case 2:
+        pdt_emit_bind(e, s);
+        return;
+    case 7:
+        pdt_emit_close(e, s);
+        return;
+    case 16:
+        pdt_emit_define(e, s);
+        return;
+    case 17:
+        pdt_emit_execute(e, s);
+        return;
+    case 18:
+        pdt_emit_fetch(e, s);
+        return;
+    case 22:
+        pdt_emit_instantiate(e, s);
+        return;
+    case 30:
+        pdt_emit_cursor_inst(e, s);
+        return;
+    case 31:
+        pdt_emit_prefetch(e, s);
+        return;
+    case 36:
+        pdt_emit_release(e, s);
+        return;
+    case 11:
+        if (s.opcode == PMC_MOVA && !s.ops.empty() && s.ops[0].reg >= 0)
+            pdt_emit_move_addr(e, s);
+        else if (s.opcode == PMC_GETX)
+            pdt_emit_row_read(e, s);
+        else if (s.opcode == PMC_PUTX)
+            pdt_emit_row_write(e, s);
+        else
+            emit_instruction(e, s);
+        return;
+    case 3:
+        pdt_emit_binary(e, s);
+        return;
+    case 38:
+        pdt_emit_unary(e, s);
+        return;
+    default:
+        emit_instruction(e, s);
+    }
 }
 
 pdt_emission_state *pdt_gen_block(psi_engine_context *ectx, pdt_generation_state *g, pdt_emission_state **out)
@@ -336,15 +720,16 @@ pdt_emission_state *pdt_gen_block(psi_engine_context *ectx, pdt_generation_state
     if (g->frames.size() > 65535)
         fail(e, TOO_MANY_FRAMES);
     write_constants(e);
+    e->word_type = pdt_new_node<value_type_node>(e);
+    e->cell = pdt_new_node<record_descriptor_node>(e);
+    e->cell->bytes = true;
     e->frames.resize(g->frames.size());
-    for (auto &f : g->frames) {
+    for (auto &f : g->frames)
         e->frame_sizes.push_back(layout_frame(e, *f));
-        if (f->depth + 1 > e->scope_count)
-            e->scope_count = static_cast<uint16_t>(f->depth + 1);
-    }
-    for (uint32_t i = 0; i < g->frames.size(); ++i)
-        for (uint32_t s = 0; s < g->frames[i]->statements.size(); ++s)
-            pdt_emit_stmt(e, i, s);
+    for (auto &f : g->frames)
+        pdt_lower_subprogram(e, *f);
+    // The display holds a frame per level, 0 to the deepest.
+    e->scope_count = static_cast<uint16_t>(e->greatest_depth + 1);
     return e;
 }
 
@@ -380,71 +765,67 @@ void pdt_produce_unit_mcode(psi_engine_context *ectx, pl_library_unit *unit, pdt
     }
     const uint32_t handlers_at = static_cast<uint32_t>(d.size());
     uint32_t handler_count = 0;
-    for (const auto &f : e->gen->frames)
-        for (const handler &h : f->handlers) {
-            const uint32_t first = block_offset(e, h.first), end = block_offset(e, h.end);
+    for (const lowered_frame_node *lf : e->lowered_frames)
+        for (const handler_entry_node *h : lf->handlers) {
+            const uint32_t first = block_offset(e, h->first), end = block_offset(e, h->after);
             if (end <= first)
                 continue;   // statements that made no code protect nothing
-            put_le(d, h.error, 2);
-            put_le(d, h.unit, 2);
+            put_le(d, h->error, 2);
+            put_le(d, h->unit, 2);
             // An error number past 16 bits is kept whole in the exception number.
-            put_le(d, h.number > 65534 ? h.number : h.exception, 4);
+            put_le(d, h->number > 65534 ? h->number : h->exception, 4);
             put_le(d, first, 4);
             put_le(d, end - 1, 4);
-            put_le(d, block_offset(e, h.code), 4);
+            put_le(d, block_offset(e, h->handler), 4);
             ++handler_count;
         }
     // Each frame's signature record, for callers from another engine: the slot count, the
     // flags (compact form), 0, and where its descriptor lies: the frame's name, then the
     // argument words (word 1 their number, word 2 the parameter count, then per argument
     // its type code, its cell's size and its mode).
-    std::vector<uint32_t> signatures;
-    // STANDARD's entries are its built-ins': they get no signature records.
-    const bool standard = unit->name && std::strcmp(unit->name, "STANDARD") == 0;
-    for (const auto &f : e->gen->frames) {
-        if (standard)
-            break;
+    std::vector<uint32_t> signatures(e->frames.size(), 0);
+    // An entry without a name (STANDARD's built-in entries) gets no signature record.
+    for (const lowered_frame_node *lf : e->lowered_frames) {
+        const auto *block = lf->entry ? static_cast<const parameter_block_node *>(lf->entry->entry) : nullptr;
+        const auto *name = block ? static_cast<const entry_name_node *>(pdt_code_check(e, block->further, CN_ENTRY_NAME))
+                                 : nullptr;
+        if (!name)
+            continue;
+        const frame &f = *e->gen->frames[lf->frame];
         align(d);
-        std::vector<item *> arguments = f->parameters;
-        if (f->result)
-            arguments.push_back(f->result);
         const uint32_t record = static_cast<uint32_t>(d.size());
-        put_le(d, arguments.size(), 4);
+        put_le(d, block->first.size(), 4);
         put_le(d, 1u << 24, 4);
         put_le(d, 0, 4);
         put_le(d, record + 16, 4);
         // The signature format: 2 when a cursor variable is among the arguments.
         bool cursor_variable = false;
-        for (const item *a : arguments)
-            cursor_variable = cursor_variable || a->type == ty::cursor;
+        for (const frame_slot_node *a : block->first)
+            cursor_variable = cursor_variable || pdt_signature_code(a->lowered->type) == 102;
         put_le(d, cursor_variable ? 2 : 1, 4);
-        put_le(d, f->name.size(), 2);
+        put_le(d, name->name.size(), 2);
         put_le(d, 0, 2);
-        d.insert(d.end(), f->name.begin(), f->name.end());
+        d.insert(d.end(), name->name.begin(), name->name.end());
         align(d);
         // An index table's word (type 251) is followed by its element's word.
-        auto code_of = [](ty type, bool padded) {
-            return type == ty::character ? (padded ? 96u : 1u)
-                   : type == ty::number  ? 2u
-                   : type == ty::table   ? 251u
-                   : type == ty::date    ? 12u
-                   : type == ty::cursor  ? 102u
-                                         : 3u;
-        };
         std::vector<uint32_t> words;
-        for (const item *a : arguments) {
-            const uint32_t mode = a == f->result ? 2 : a->mode;
-            words.push_back(code_of(a->type, a->padded) << 24 | (a->size & 0xfffff) << 4 | mode);
-            if (a->type == ty::table)
-                words.push_back(code_of(a->table->type, a->table->padded) << 24 |
+        for (const frame_slot_node *s : block->first) {
+            const item *a = s->it;
+            const lowered_type_node *t = s->lowered->type;
+            const uint32_t mode = a == f.result ? 2 : a->mode;
+            words.push_back(pdt_signature_code(t) << 24 | (a->size & 0xfffff) << 4 | mode);
+            if (t && t->kind == LT_TABLE) {
+                const lowered_type_node *element = a->table->record || t->list.empty() ? nullptr : t->list[0]->lowered->type;
+                words.push_back(pdt_signature_code(element) << 24 |
                                 (cell_size(a->table->type, a->table->max_length) & 0xfffff) << 4);
+            }
         }
         put_le(d, 0, 4);
         put_le(d, 3 + words.size(), 4);
-        put_le(d, f->parameters.size(), 4);
+        put_le(d, block->value, 4);
         for (uint32_t w : words)
             put_le(d, w, 4);
-        signatures.push_back(record);
+        signatures[lf->frame] = record;
     }
     set_le(d, 0, PMC_DESCRIPTOR_VERSION, 4);
     set_le(d, 4, 4u * (e->scope_count + 2u), 4);

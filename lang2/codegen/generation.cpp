@@ -39,6 +39,10 @@ uint32_t cell_size(ty type, uint32_t max_length)
 using namespace pdt;
 using gen_t = pdt_generation_state;
 
+// The temporaries of a statement or a condition (at the end of this file).
+pdt::item *temporary_mark(pdt_generation_state *g, size_t start);
+void release_to(pdt_generation_state *g, pdt::item *mark);
+
 namespace {
 
 // Internal errors of the generation pass.
@@ -174,7 +178,9 @@ item *int_constant(gen_t *g, int32_t v)
     std::vector<uint8_t> b;
     put_le(b, 0, 4);
     put_le(b, static_cast<uint32_t>(v), 4);
-    return constant(g, "i" + std::to_string(v), ty::integer, b);
+    item *it = constant(g, "i" + std::to_string(v), ty::integer, b);
+    it->literal = 52;
+    return it;
 }
 
 item *null_constant(gen_t *g, ty type)
@@ -182,8 +188,10 @@ item *null_constant(gen_t *g, ty type)
     std::vector<uint8_t> b;
     put_le(b, 0xffff, 2);
     b.resize(type == ty::number ? 4 + CORE_NUMBER_SIZE : type == ty::date ? 10 : 8, 0);
-    return constant(g, type == ty::number ? "nnull" : type == ty::character ? "cnull" : type == ty::date ? "dnull" : "inull",
-                    type, b);
+    item *it = constant(g, type == ty::number ? "nnull" : type == ty::character ? "cnull" : type == ty::date ? "dnull" : "inull",
+                        type, b);
+    it->literal = 53;
+    return it;
 }
 
 item *number_constant(gen_t *g, const std::string &literal, uint32_t node)
@@ -198,7 +206,9 @@ item *number_constant(gen_t *g, const std::string &literal, uint32_t node)
     put_le(b, n, 2);
     b.insert(b.end(), bytes, bytes + n);
     b.resize(4 + CORE_NUMBER_SIZE, 0);
-    return constant(g, "n" + literal, ty::number, b);
+    item *it = constant(g, "n" + literal, ty::number, b);
+    it->literal = 54;
+    return it;
 }
 
 item *char_constant(gen_t *g, const std::string &value)
@@ -208,6 +218,7 @@ item *char_constant(gen_t *g, const std::string &value)
     put_le(b, value.size(), 2);
     b.insert(b.end(), value.begin(), value.end());
     item *it = constant(g, "c" + value, ty::character, b);
+    it->literal = 50;
     it->max_length = static_cast<uint32_t>(value.size());
     return it;
 }
@@ -1696,8 +1707,14 @@ void pdt_gen_handler(gen_t *g, uint32_t h, uint32_t first, uint32_t end, uint32_
     }
     pdt_start_block(g, code);
     g->in_handler = true;
+    ++g->handler_depth;
     pdt_gen_stmts(g, h);
+    --g->handler_depth;
     g->in_handler = outer;
+    // The exception is handled: SQLCODE and SQLERRM read nothing any more. A handler inside
+    // another leaves the outer one's exception current, for the outer handler's RAISE.
+    if (!outer)
+        emit(g, PMC_CLREX, {});
     emit(g, PMC_BRNCH, {to(join)});
 }
 
@@ -2068,28 +2085,34 @@ void pdt_gen_exit(gen_t *g, uint32_t s)
         if (c.loop > loop)
             left.push_back(c.cursor);
     uint32_t exit = g->loop_exits[loop];
+    // An EXIT from a handler out of a loop that no handler holds clears the exception.
+    const bool clear = g->handler_depth > 0 && g->loop_handler_depths[loop] == 0;
     const uint32_t condition = at(g, s, A_EXP_VO);
-    const uint32_t leave = left.empty() ? exit : pdt_new_block(g);
+    const uint32_t leave = left.empty() && !clear ? exit : pdt_new_block(g);
+    auto leaving = [&] {
+        pdt_start_block(g, leave);
+        for (size_t i = left.size(); i-- > 0;)
+            emit(g, PMC_CLOSC, {cursor_record_word(left[i]), num(1)});
+        if (clear)
+            emit(g, PMC_CLREX, {});
+        emit(g, PMC_BRNCH, {to(exit)});
+    };
     if (!condition) {
         emit(g, PMC_BRNCH, {to(leave)});
     } else {
         const uint32_t stay = pdt_new_block(g);
+        const size_t start = cur(g).statements.size();
         pdt_gen_cond(g, condition, leave, stay, stay);
-        if (!left.empty()) {
-            pdt_start_block(g, leave);
-            for (size_t i = left.size(); i-- > 0;)
-                emit(g, PMC_CLOSC, {cursor_record_word(left[i]), num(1)});
-            emit(g, PMC_BRNCH, {to(exit)});
-        }
+        // The condition's temporaries are given back when the loop goes on.
+        item *mark = temporary_mark(g, start);
+        if (leave != exit)
+            leaving();
         pdt_start_block(g, stay);
+        release_to(g, mark);
         return;
     }
-    if (!left.empty()) {
-        pdt_start_block(g, leave);
-        for (size_t i = left.size(); i-- > 0;)
-            emit(g, PMC_CLOSC, {cursor_record_word(left[i]), num(1)});
-        emit(g, PMC_BRNCH, {to(exit)});
-    }
+    if (leave != exit)
+        leaving();
 }
 
 // RETURN [value]: a function's value moved to its result; the cursors of the cursor FOR
@@ -2134,21 +2157,46 @@ void pdt_gen_if(gen_t *g, uint32_t s)
     for (uint32_t arm : elements(g, s, AS_LIST)) {
         const uint32_t condition = at(g, arm, A_EXP_VO);
         uint32_t next = 0;
+        // A condition's temporaries are given back at the start of either outcome, each
+        // reached from the condition alone.
+        item *mark = nullptr;
         if (condition) {
             const uint32_t then = pdt_new_block(g);
             next = pdt_new_block(g);
+            const size_t start = cur(g).statements.size();
             pdt_gen_cond(g, condition, then, next, next);
+            mark = temporary_mark(g, start);
             pdt_start_block(g, then);
+            release_to(g, mark);
         }
         pdt_gen_stmts(g, arm);
         emit(g, PMC_BRNCH, {to(end)});
-        if (next)
+        if (next) {
             pdt_start_block(g, next);
+            release_to(g, mark);
+        }
     }
     pdt_start_block(g, end);
 }
 
+void gen_statement_body(gen_t *g, uint32_t s);
+
+// Texts an assignment or a call makes on the temporary stack (conversions, `||`, built-in
+// results) are dropped when it is done, so that a loop runs in the stack space of one round.
 void gen_statement(gen_t *g, uint32_t s)
+{
+    const uint32_t k = kind(g, s);
+    if (k != D_ASSIGN && k != D_P_CALL) {
+        gen_statement_body(g, s);
+        return;
+    }
+    const size_t start = cur(g).statements.size();
+    gen_statement_body(g, s);
+    g->statement_start = start;
+    pdt_gen_release_temps(g);
+}
+
+void gen_statement_body(gen_t *g, uint32_t s)
 {
     line_marker(g, s);
     switch (kind(g, s)) {
@@ -2253,20 +2301,33 @@ void gen_statement(gen_t *g, uint32_t s)
     }
 }
 
-// The relational operators' branches on the condition register.
-uint8_t branch_of(const std::string &op)
+// The relational operators' compare codes.
+uint16_t compare_code(const std::string &op)
 {
     if (op == "=")
-        return PMC_BRZER;
+        return CC_EQ;
     if (op == "<")
-        return PMC_BRNEG;
+        return CC_LT;
     if (op == "<=")
-        return PMC_BRLE;
+        return CC_LE;
     if (op == ">")
-        return PMC_BRGT;
+        return CC_GT;
     if (op == ">=")
-        return PMC_BRGE;
-    return PMC_BRNE;
+        return CC_GE;
+    return CC_NE;
+}
+
+// A test or compare of a condition: on to the next statement when it holds, to `no` when it
+// fails, to `null` when its value is null.
+void emit_condition(gen_t *g, statement::kind_t k, std::vector<operand> ops, uint16_t code, uint32_t no, uint32_t null)
+{
+    statement s;
+    s.kind = k;
+    s.ops = std::move(ops);
+    s.code = code;
+    s.block = no;
+    s.null_block = null;
+    cur(g).statements.push_back(std::move(s));
 }
 
 // A call of the unit's own subprogram. Each actual goes to the formal's place in this frame's
@@ -2860,15 +2921,21 @@ void pdt_gen_goto(pdt_generation_state *g, uint32_t goto_statement)
         return false;
     };
     std::vector<uint32_t> left;
+    uint32_t handlers_left = 0;
     for (uint32_t up = at(g, goto_statement, A_UP); up; up = at(g, up, A_UP)) {
         if (kind(g, up) == DS_STM ? holds_label(up) : holds(g, up, AS_STM) && holds_label(at(g, up, AS_STM)))
             break;
         if (kind(g, up) == D_LOOP)
             left.push_back(up);
+        if (kind(g, up) == D_ALTERN)
+            ++handlers_left;
     }
     for (size_t i = g->loop_cursors.size(); i-- > 0;)
         if (std::find(left.begin(), left.end(), g->loop_cursors[i].node) != left.end())
             emit(g, PMC_CLOSC, {cursor_record_word(g->loop_cursors[i].cursor), num(1)});
+    // A GOTO out of every handler around it clears the exception.
+    if (handlers_left > 0 && handlers_left >= g->handler_depth)
+        emit(g, PMC_CLREX, {});
     emit(g, PMC_BRNCH, {to(label_block(g, name))});
 }
 
@@ -2913,8 +2980,10 @@ void pdt_gen_cond(pdt_generation_state *g, uint32_t c, uint32_t yes, uint32_t no
         if (op == "IS NULL" || op == "IS NOT NULL") {
             const ty t = expr_type(g, args.at(0));
             item *v = pdt_gen_expr(g, args[0], t == ty::none ? ty::integer : t);
-            emit(g, PMC_TSTN, {val(v), num(0), to(op == "IS NULL" ? yes : no)});   // flag 0: jump when null
-            emit(g, PMC_BRNCH, {to(op == "IS NULL" ? no : yes)});
+            const bool text = v->type == ty::character;
+            const uint16_t code = op == "IS NULL" ? (text ? TC_TEXT_NULL : TC_NULL) : (text ? TC_TEXT_NOT_NULL : TC_NOT_NULL);
+            emit_condition(g, statement::test_branch, {val(v)}, code, no, no);
+            emit(g, PMC_BRNCH, {to(yes)});
             return;
         }
         if (!relational(op) || args.size() != 2)
@@ -2922,7 +2991,8 @@ void pdt_gen_cond(pdt_generation_state *g, uint32_t c, uint32_t yes, uint32_t no
         const ty a = expr_type(g, args[0]), b = expr_type(g, args[1]);
         if (a == ty::none || b == ty::none) {
             // A comparison with NULL is null whatever the other operand holds.
-            emit(g, PMC_BRNCH, {to(null)});
+            emit_condition(g, statement::compare_branch, {val(null_constant(g, ty::integer)), val(null_constant(g, ty::integer))},
+                           compare_code(op), no, null);
             return;
         }
         ty t = a == ty::date || b == ty::date         ? ty::date
@@ -2930,14 +3000,8 @@ void pdt_gen_cond(pdt_generation_state *g, uint32_t c, uint32_t yes, uint32_t no
                : a == ty::character                   ? ty::character
                                                       : ty::integer;
         item *x = pdt_gen_expr(g, args[0], t), *y = pdt_gen_expr(g, args[1], t);
-        // Texts compare blank-padded when neither is a VARCHAR2 variable, else as they stand.
-        auto varying = [](const item *it) { return it->where != home::constant && !it->padded; };
-        if (t == ty::character)
-            emit(g, PMC_CMP4C, {val(x), val(y), num(varying(x) || varying(y) ? 0 : ' '), to(null)});
-        else
-            emit(g, t == ty::date ? PMC_CMP3D : t == ty::number ? PMC_CMP3N : PMC_CMP3I, {val(x), val(y), to(null)});
-        emit(g, branch_of(op), {to(yes)});
-        emit(g, PMC_BRNCH, {to(no)});
+        emit_condition(g, statement::compare_branch, {val(x), val(y)}, compare_code(op), no, null);
+        emit(g, PMC_BRNCH, {to(yes)});
         return;
     }
     default:
@@ -2945,9 +3009,8 @@ void pdt_gen_cond(pdt_generation_state *g, uint32_t c, uint32_t yes, uint32_t no
     }
     // A BOOLEAN value: 1 true, 0 false.
     item *v = pdt_gen_expr(g, c, ty::integer);
-    emit(g, PMC_CMP3I, {val(v), val(int_constant(g, 1)), to(null)});
-    emit(g, PMC_BRZER, {to(yes)});
-    emit(g, PMC_BRNCH, {to(no)});
+    emit_condition(g, statement::test_branch, {val(v)}, TC_TRUE, no, null);
+    emit(g, PMC_BRNCH, {to(yes)});
 }
 
 void pdt_gen_loop(pdt_generation_state *g, uint32_t loop)
@@ -2955,6 +3018,7 @@ void pdt_gen_loop(pdt_generation_state *g, uint32_t loop)
     const uint32_t scheme = at(g, loop, A_ITERAT);
     const uint32_t top = pdt_new_block(g), exit = pdt_new_block(g);
     g->loop_exits.push_back(exit);
+    g->loop_handler_depths.push_back(g->handler_depth);
     const uint32_t k = kind(g, scheme);
     uint32_t range_kind = k == D_FOR ? kind(g, at(g, scheme, A_D_R_)) : 0;
     // A cursor with parameters is named by a call with its actuals.
@@ -3002,6 +3066,7 @@ void pdt_gen_loop(pdt_generation_state *g, uint32_t loop)
         emit(g, PMC_MOVI, {val(int_constant(g, 0)), val(x->found)});
         emit(g, PMC_CLOSC, {cursor_record_word(x), num(1)});
         g->loop_exits.pop_back();
+        g->loop_handler_depths.pop_back();
         g->scopes.pop_back();
         return;
     }
@@ -3039,18 +3104,31 @@ void pdt_gen_loop(pdt_generation_state *g, uint32_t loop)
         g->scopes.pop_back();
     } else {
         pdt_start_block(g, top);
+        item *mark = nullptr;
+        uint32_t leave = 0;
         if (k == D_WHILE) {
+            // The condition's temporaries are given back in the body and on the way out, which
+            // an EXIT does not take.
             const uint32_t body = pdt_new_block(g);
-            pdt_gen_cond(g, at(g, scheme, A_EXP), body, exit, exit);
+            leave = pdt_new_block(g);
+            const size_t start = cur(g).statements.size();
+            pdt_gen_cond(g, at(g, scheme, A_EXP), body, leave, leave);
+            mark = temporary_mark(g, start);
             pdt_start_block(g, body);
+            release_to(g, mark);
         } else if (scheme) {
             fail(g, STATEMENT_KIND, scheme);
         }
         pdt_gen_stmts(g, loop);
         emit(g, PMC_BRNCH, {to(top)});
+        if (leave) {
+            pdt_start_block(g, leave);
+            release_to(g, mark);
+        }
     }
     pdt_start_block(g, exit);
     g->loop_exits.pop_back();
+    g->loop_handler_depths.pop_back();
 }
 
 void pdt_gen_call(pdt_generation_state *g, uint32_t call)
@@ -3308,8 +3386,8 @@ operand cursor_word(item *v)
 }
 operand cursor_record(item *v)
 {
-    operand o = cursor_word(v);
-    o.through = true;
+    operand o = val(v);
+    o.handle = true;
     return o;
 }
 
@@ -3722,3 +3800,63 @@ pdt_generation_state *pdt_gen_comp_unit(psi_engine_context *ectx, uint32_t comp_
 }
 
 } // extern "C"
+
+// The mark of the temporaries the code from `start` on makes on the temporary stack, its MOVA
+// of TP placed before that code; null when they make none, or when one of its values stays
+// there past it.
+item *temporary_mark(gen_t *g, size_t start)
+{
+    frame &f = cur(g);
+    bool makes = false;
+    for (size_t i = start; i < f.statements.size(); ++i) {
+        const statement &s = f.statements[i];
+        if (s.kind != statement::instruction)
+            continue;
+        switch (s.opcode) {
+        // A copy into a text without a maximum, a cursor record, or what a called subprogram
+        // leaves (an OUT text, a cursor it opened) stays on the stack past the statement.
+        case PMC_MOVCT: case PMC_MOVCR: case PMC_INSTC2: case PMC_INSTC3: case PMC_CRWC: case PMC_CSRWC:
+        case PMC_CALL: case PMC_XCAL: case PMC_RCAL: case 160: case PMC_PRFTC: case PMC_GBCR: case PMC_SBCR:
+        case PMC_GRWM: case PMC_GRWC:
+            return nullptr;
+        case PMC_CONC3: case PMC_CVTIC: case PMC_CVTDC: case PMC_CVTNFC: case PMC_CVTDFC: case PMC_CVTHR:
+        case PMC_CVTRH: case PMC_EXMSG: case PMC_ICAL: case PMC_VCAL:
+            makes = true;
+            break;
+        default:
+            break;
+        }
+    }
+    if (!makes)
+        return nullptr;
+    item *mark = new_item(g, "<temporary mark>", ty::none, home::local);
+    mark->indirect = true;
+    mark->size = 4;
+    operand tp;
+    tp.kind = operand::value;
+    tp.it = mark;
+    tp.reg = PMC_TP;
+    statement save;
+    save.opcode = PMC_MOVA;
+    save.ops = {tp, slot_of(mark)};
+    // The mark is made in the block the code starts in, a label's too, so that every way into
+    // it passes the mark.
+    size_t at = start;
+    while (at < f.statements.size() &&
+           (f.statements[at].kind == statement::line_marker || f.statements[at].kind == statement::block_start))
+        ++at;
+    f.statements.insert(f.statements.begin() + static_cast<long>(at), save);
+    return mark;
+}
+
+// TP cut back to the mark.
+void release_to(gen_t *g, item *mark)
+{
+    if (mark)
+        emit(g, PMC_RLSM, {num(PMC_TP), val(mark)});
+}
+
+void pdt_gen_release_temps(pdt_generation_state *g)
+{
+    release_to(g, temporary_mark(g, g->statement_start));
+}

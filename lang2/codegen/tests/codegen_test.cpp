@@ -1429,13 +1429,23 @@ TEST_F(Codegen, TheListingShowsTheShapeOfEachConstruct)
           "BRNEG    PC+59 =00147:=", "CMP3I    FP+68, FP+76, PC+52 =00147:=", "BRZER    PC+33 =00147:=",
           "SUBI     FP+68, DS+40 =1=, FP+68", "BRNCH    PC-71 =00069:=", "RET    "}},
         // A compare with NULL is one branch to the null outcome; equal literals share a constant;
-        // a compare and its branch are two instructions.
+        // a compare and its branch are two instructions, the branch taken when the compare
+        // fails, the THEN part falling through.
         {"declare a binary_integer; begin if a = null then a := 7; end if; if a < 7 then a := 7; end if; end;",
-         {"MOVI     DS+32 =NULL=, FP+68", "BRNCH    PC+27 =00047:=", "MOVI     DS+40 =7=, FP+68",
-          "BRNCH    PC+7 =00047:=", "CMP3I    FP+68, DS+40 =7=, PC+53 =00100:=", "BRNEG    PC+14 =00080:=",
-          "BRNCH    PC+27 =00100:=", "MOVI     DS+40 =7=, FP+68", "BRNCH    PC+7 =00100:=", "RET    "}},
+         {"MOVI     DS+32 =NULL=, FP+68", "BRNCH    PC+20 =00040:=", "MOVI     DS+40 =7=, FP+68",
+          "CMP3I    FP+68, DS+40 =7=, PC+39 =00079:=", "BRGE     PC+20 =00079:=", "MOVI     DS+40 =7=, FP+68",
+          "RET    "}},
+        // IS NULL branches away when the value is not null (flag 4); a BOOLEAN is tested, its
+        // null going to the null outcome and FALSE branching away.
+        {"declare a binary_integer; begin if a is null then a := 7; end if; end;",
+         {"MOVI     DS+32 =NULL=, FP+68", "TSTN     FP+68, TRUE, PC+27 =00047:=", "MOVI     DS+40 =7=, FP+68",
+          "RET    "}},
+        {"declare b boolean; n binary_integer; begin if b then n := 1; end if; end;",
+         {"MOVI     DS+32 =NULL=, FP+68", "MOVI     DS+32 =NULL=, FP+76", "TSTB     FP+68, PC+33 =00066:=",
+          "BRZER    PC+20 =00066:=", "MOVI     DS+40 =1=, FP+76", "RET    "}},
+        // A handler ends by clearing its exception, then goes on after its block.
         {"declare e exception; begin begin raise e; exception when e then raise; end; raise value_error; end;",
-         {"RASUX    0, 3", "BRNCH    PC+15 =00027:=", "RASRX  ", "BRNCH    PC+7 =00027:=", "RASIX    6502", "RET    "}},
+         {"RASUX    0, 3", "BRNCH    PC+9 =00021:=", "RASRX  ", "CLREX  ", "RASIX    6502", "RET    "}},
         // Exceptions are numbered from 3, in the order they are declared.
         {"declare a exception; b exception; begin raise b; end;", {"RASUX    0, 4", "RET    "}},
         // A store into an integer subtype 1 .. 10 is the seven-instruction range check and its
@@ -1453,12 +1463,10 @@ TEST_F(Codegen, TheListingShowsTheShapeOfEachConstruct)
         // Two CHAR operands compare blank-padded (flags 32); two VARCHAR2 ones do not.
         {"declare a char(5); b char(5); begin if a = b then null; end if; end;",
          {"MOVC     DS+32 =NULL=, DS+40 =5=, FALSE, FP+68", "MOVC     DS+32 =NULL=, DS+40 =5=, FALSE, FP+80",
-          "CMP4C    FP+68, FP+80, 32 ='\\020'=, PC+41 =00088:=", "BRZER    PC+14 =00081:=", "BRNCH    PC+14 =00088:=",
-          "BRNCH    PC+7 =00088:=", "RET    "}},
+          "CMP4C    FP+68, FP+80, 32 ='\\020'=, PC+27 =00074:=", "BRNE     PC+7 =00074:=", "RET    "}},
         {"declare a varchar2(5); b varchar2(5); begin if a = b then null; end if; end;",
          {"MOVC     DS+32 =NULL=, DS+40 =5=, FALSE, FP+68", "MOVC     DS+32 =NULL=, DS+40 =5=, FALSE, FP+80",
-          "CMP4C    FP+68, FP+80, 0 ='\\000'=, PC+41 =00088:=", "BRZER    PC+14 =00081:=", "BRNCH    PC+14 =00088:=",
-          "BRNCH    PC+7 =00088:=", "RET    "}},
+          "CMP4C    FP+68, FP+80, 0 ='\\000'=, PC+27 =00074:=", "BRNE     PC+7 =00074:=", "RET    "}},
         {"declare type t is table of number index by binary_integer; type u is table of number index by binary_integer;\n"
          "  type v is table of varchar2(10) index by binary_integer; a t; b u; c v; begin null; end;",
          {"CRTX     FP+68, DS+32 =26=, DS+40 =NULL=, FP+68", "CRTX     FP+96, DS+32 =26=, DS+40 =NULL=, FP+96",
@@ -2086,4 +2094,53 @@ TEST_F(Codegen, ASpecificationsExceptionsAreRaisedInItsBodyAndHandledByOtherUnit
               "20113") << messages();
     // Unhandled, it ends the run as a user exception.
     EXPECT_EQ(result_of("begin err3.check(-5); end;"), "error 0");
+}
+TEST_F(Codegen, ALoopThatMakesTextsRunsInTheStackSpaceOfOneRound)
+{
+    // Each round makes texts on the temporary stack (a conversion, `||`, a built-in's result);
+    // they are dropped when their statement is done, so the stack does not run out (6500).
+    // The sum of the lengths of i || 'x' for i up to 200000 is 1288895.
+    EXPECT_EQ(result_of("declare s varchar2(40); k binary_integer := 0; begin for i in 1..200000 loop "
+                        "s := to_char(i) || 'x'; k := k + length(s); end loop; :r := k; end;"),
+              "1288895");
+    // A condition's texts are given back when its outcome is taken: by a WHILE loop's body, an
+    // IF's branches, the loop an EXIT WHEN stays in.
+    EXPECT_EQ(result_of("declare k binary_integer := 0; begin while length(to_char(k) || 'x') < 100 and k < 100000 "
+                        "loop k := k + 1; end loop; :r := k; end;"),
+              "100000");
+    EXPECT_EQ(result_of("declare k binary_integer := 0; begin for i in 1..100000 loop "
+                        "if to_char(i) || 'x' = '7x' then k := k + 1; elsif to_char(i) = 'y' then k := 0; end if; "
+                        "end loop; :r := k; end;"),
+              "1");
+    EXPECT_EQ(result_of("declare k binary_integer := 0; begin loop k := k + 1; exit when to_char(k) || 'x' = '100000x'; "
+                        "end loop; :r := k; end;"),
+              "100000");
+    // A statement that leaves a text on the stack keeps it: a text formal without a length
+    // holds a copy made there.
+    EXPECT_EQ(result_of("declare r varchar2(40); procedure p(t in out varchar2) is begin t := 'a'; "
+                        "for i in 1..3 loop t := t || to_char(i); end loop; end; begin p(r); :r := r; end;"),
+              "'a123'");
+}
+TEST_F(Codegen, AnExceptionIsNoLongerCurrentOnceItsHandlerIsLeft)
+{
+    // Outside a handler SQLCODE is 0: after the handler ends, and after an EXIT or a GOTO out
+    // of it (each gave 100, the exception staying current).
+    struct Case {
+        const char *source, *want;
+    } cases[] = {
+        {"declare k number := 0; begin begin raise no_data_found; exception when others then k := k + 1; end; "
+         ":r := sqlcode + k; end;",
+         "1"},
+        {"declare k number := 0; begin for i in 1..3 loop begin raise no_data_found; exception when others then "
+         "k := k + 1; exit; end; end loop; :r := sqlcode + k; end;",
+         "1"},
+        {"declare k number := 0; begin for i in 1..3 loop begin raise no_data_found; exception when others then "
+         "k := k + 1; exit when k = 2; end; end loop; :r := sqlcode + k; end;",
+         "2"},
+        {"declare k number := 0; begin for i in 1..3 loop begin raise no_data_found; exception when others then "
+         "k := k + 1; goto done; end; end loop; <<done>> :r := sqlcode + k; end;",
+         "1"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(result_of(c.source), c.want) << c.source;
 }
