@@ -95,16 +95,31 @@ bool line_style_accept(graphics_context *ctx, attribute_dialog *d, vg_status *st
     return true;
 }
 
+// The unit buttons of a dialog whose lengths are typed in a unit: points when nothing else is
+// chosen.
+void units_init(graphics_context *ctx, attribute_dialog *d, const char *const *table, vg_status *status) {
+    d->group[0] = radio_init(ctx, d->common.window, table, 3, status);
+    if (!d->group[0])
+        radio_select(ctx->toolkit, d->common.window, &d->group[0], "up");
+}
+
+// The factors that turn the chosen unit's numbers into the drawing's units and back.
+bool unit_factors(graphics_context *ctx, attribute_dialog *d, int32_t f[6], vg_status *status) {
+    if (const vg_status s = vgibgu(ctx, d->common.view_object, d->group[0], f)) {
+        vgehfk(status, s);
+        return false;
+    }
+    return true;
+}
+
 bool rounding_accept(graphics_context *ctx, attribute_dialog *d, vg_status *status) {
     ut_context *tk = ctx->toolkit;
     vg_context *g = vgu_object_context(ctx);
     if (!d->group[0])
         return false;
     int32_t f[6];
-    if (const vg_status s = vgibgu(ctx, d->common.view_object, d->group[0], f)) {
-        vgehfk(status, s);
+    if (!unit_factors(ctx, d, f, status))
         return false;
-    }
     const char *fields[2] = {"rh", "rv"};
     const int32_t upi[2] = {ctx->units_per_inch_x, ctx->units_per_inch_y};
     const int32_t dpi[2] = {g->dpi_x, g->dpi_y};
@@ -136,10 +151,8 @@ bool line_width_accept(graphics_context *ctx, attribute_dialog *d, vg_status *st
     ut_context *tk = ctx->toolkit;
     vg_context *g = vgu_object_context(ctx);
     int32_t f[6];
-    if (const vg_status s = vgibgu(ctx, d->common.view_object, d->group[0], f)) {
-        vgehfk(status, s);
+    if (!unit_factors(ctx, d, f, status))
         return false;
-    }
     float value = 0;
     if (vgibgv(ctx, named_view(tk, d, "width"), 1, 1, &value))
         return false;
@@ -384,14 +397,10 @@ extern "C" int vgibdo(ut_context *tk, ui_event *event, void *record) {
     return run(
         tk, event, d,
         [&](vg_status *status) {
-            d->group[0] = radio_init(ctx, w, vgibdun, 3, status);
-            if (!d->group[0])
-                radio_select(tk, w, &d->group[0], "up");
+            units_init(ctx, d, vgibdun, status);
             int32_t f[6];
-            if (const vg_status s = vgibgu(ctx, d->common.view_object, d->group[0], f)) {
-                vgehfk(status, s);
+            if (!unit_factors(ctx, d, f, status))
                 return;
-            }
             vgehfk(status, vgibsd(ctx, named_view(tk, d, "rh"), g->default_oval_rx, f[0], f[1]));
             vgehfk(status, vgibsd(ctx, named_view(tk, d, "rv"), g->default_oval_ry, f[2], f[3]));
             focus(tk, w, "rh");
@@ -457,14 +466,10 @@ extern "C" int vgiblw(ut_context *tk, ui_event *event, void *record) {
     return run(
         tk, event, d,
         [&](vg_status *status) {
-            d->group[0] = radio_init(ctx, w, vgiblun, 3, status);
-            if (!d->group[0])
-                radio_select(tk, w, &d->group[0], "up");
+            units_init(ctx, d, vgiblun, status);
             int32_t f[6];
-            if (const vg_status s = vgibgu(ctx, d->common.view_object, d->group[0], f)) {
-                vgehfk(status, s);
+            if (!unit_factors(ctx, d, f, status))
                 return;
-            }
             vgehfk(status, vgibsd(ctx, named_view(tk, d, "width"), g->default_line_width, f[4], f[5]));
             focus(tk, w, "width");
         },
