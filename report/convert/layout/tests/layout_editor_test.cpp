@@ -876,11 +876,12 @@ struct DefaultLayoutInTheEditor : ::testing::Test {
     run_dialog_services *saved = nullptr;
     lay_editor *e = nullptr;
 
+    virtual void write_report(const std::string &path) { write_sales_report(rc, path); }
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(start_shell_run({"brisolt", "batch=no", "paramform=no"}, rc, tk));
         const std::string path = folder.str() + "/sales.rex";
-        write_sales_report(rc, path);
+        write_report(path);
         module = defmod_read_text_file(rc, tk, path.c_str(), folder.str().c_str());
         ASSERT_NE(module, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
         rc->current_module = module;
@@ -1175,6 +1176,53 @@ TEST_F(DefaultLayoutInTheEditor, ARegionThatCannotHoldItSays1108)
         said |= m.find(msg_text(rc, 1108)) != std::string::npos;
     EXPECT_TRUE(said);
     EXPECT_TRUE(body().empty());
+}
+
+// The default layout of a break group through the editor's dialog: the department's field
+// stands on the line of its first employee, inside the department's repeating frame and left
+// of the employees' group, and the batch run prints each department beside its first employee.
+struct DefaultLayoutOfABreakGroup : DefaultLayoutInTheEditor {
+    void write_report(const std::string &path) override { write_department_report(rc, path); }
+};
+
+TEST_F(DefaultLayoutOfABreakGroup, TheDepartmentStandsBesideItsFirstEmployee)
+{
+    const dflt_dialog_settings tabular{0, 0, 1, {0, 0, DFLT_OPEN, DFLT_OPEN}};
+    ASSERT_EQ(dflt_dialog_apply(rc, &tabular), 1) << ::testing::PrintToString(drain_run_messages(rc));
+    std::map<std::string, defobj_header> by_name;
+    for (vg_object *o : body())
+        if (defhandle *d = lay_definition_of(e, o)) {
+            by_name[name_of(o)] = *static_cast<defobj_header *>(defmem_lock(rc, d));
+            defmem_unlock(rc, d);
+        }
+    for (const char *name : {"F_DNAME", "F_ENAME", "F_SAL", "R_DEPT", "R_EMP"})
+        ASSERT_EQ(by_name.count(name), 1u) << name;
+    const defobj_header dname = by_name["F_DNAME"], ename = by_name["F_ENAME"], dept = by_name["R_DEPT"],
+                        emp = by_name["R_EMP"];
+    EXPECT_EQ(dname.y, ename.y);
+    EXPECT_GE(dname.y, dept.y);
+    EXPECT_LE(dname.y + dname.ht, dept.y + dept.ht);
+    EXPECT_LT(dname.x + dname.wd, emp.x);
+    EXPECT_LT(dname.y, emp.y + emp.ht);
+
+    EXPECT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    const std::string dir = folder.str();
+    ASSERT_EQ(defmod_write_text_file(rc, tk, module, (dir + "/made.rex").c_str(), dir.c_str()), 1);
+    int status = 0;
+    run_command("sqlite3 '" + dir + "/sales.db' \"create table emp (dname varchar(12), ename varchar(10), "
+                "sal numeric(9,2)); insert into emp values ('RESEARCH', 'FORD', 3000); insert into emp values "
+                "('RESEARCH', 'SMITH', 800); insert into emp values ('SALES', 'ALLEN', 1600);\"",
+                &status);
+    ASSERT_EQ(status, 0);
+    const std::string ran = run_command("cd '" + dir + "' && '" BRISOLT "' report=made.rex userid=scott@sales.db "
+                                        "destype=file desformat=PDF desname=made.pdf batch=yes 2>&1",
+                                        &status);
+    ASSERT_EQ(status, 0) << ran;
+    const std::string text = run_command("pdftotext -layout '" + dir + "/made.pdf' - 2>&1", &status);
+    ASSERT_EQ(status, 0) << text;
+    EXPECT_TRUE(std::regex_search(text, std::regex("RESEARCH +FORD +3,?000"))) << text;
+    EXPECT_TRUE(std::regex_search(text, std::regex("\\n +SMITH +800"))) << text;
+    EXPECT_TRUE(std::regex_search(text, std::regex("SALES +ALLEN +1,?600"))) << text;
 }
 
 TEST_F(LayoutShell, AnAnchorsEndsKeepTheirEdgesAndPercentagesWhenItsObjectsMove)
