@@ -176,7 +176,33 @@ struct lay_editor {
     uint8_t double_click;             // the last press was a double click
     uint8_t mode;                     // the palette's current tool (13: select and drag)
     ui_view *palette;                 // the tool palette at the window's left edge
+    // The objects of new OLE layout objects (the compound file of each), until their
+    // boilerplate holds them.
+    std::map<vg_object *, std::vector<uint8_t>> ole_objects;
 };
+
+// ---- OLE objects (ole_objects.cpp) -----------------------------------------------------------
+
+// The create record of the OLE class: the rectangle's, with the object the insert-object
+// dialog or a paste gave (a static object's compound file), which the new object takes.
+struct lay_ole_record {
+    vgor_record rect;
+    std::vector<uint8_t> *dialog_result;
+};
+// Create slot of class 20: LAY_REFUSED without the run's OLE, without the report's object holder
+// or without an object; the new object's boilerplate takes it when its definition is made.
+vg_status lay_ole_object_create(vg_context *ctx, vg_object **out, void *record);
+vg_status lay_ole_object_destroy(vg_context *ctx, vg_object *o);
+// The boilerplate of a new OLE object takes its object: its embedded bytes, OLE_LFID, and the
+// report's object storage under its item. 1 on a failure, pending.
+int32_t lay_ole_object_attach(lay_editor *e, vg_object *o, defhandle *object);
+// The compound file of a static object showing the device-independent bitmap (its header
+// and pixels); empty when the bytes are no bitmap.
+std::vector<uint8_t> lay_ole_static_picture(const std::vector<uint8_t> &dib);
+// Ctrl+V with a bitmap on the clipboard and no objects of the drawing: one create command of
+// an OLE boilerplate holding the picture, at its size at 96 pixels an inch. 1 when the
+// clipboard held a picture (made or refused and said), 0 to paste as the library does.
+int32_t lay_paste_picture(lay_editor *e);
 
 // ---- Editor set-up (editor_setup.cpp) --------------------------------------------------------
 

@@ -1225,6 +1225,88 @@ TEST_F(DefaultLayoutOfABreakGroup, TheDepartmentStandsBesideItsFirstEmployee)
     EXPECT_TRUE(std::regex_search(text, std::regex("SALES +ALLEN +1,?600"))) << text;
 }
 
+// A bitmap another program copied, pasted into the layout: an OLE boilerplate "B_..." holding
+// the picture as a static object, which the report file keeps, a reload reads back and the
+// batch runner prints as an image of the picture's size. With the run's OLE off, the class
+// refuses to create it and nothing is added.
+TEST_F(DefaultLayoutInTheEditor, APastedBitmapBecomesAnOleBoilerplateThatSavesReloadsAndPrints)
+{
+    const std::string dir = folder.str();
+    int status = 0;
+    run_command("convert -size 40x20 xc:'#2040c0' BMP3:'" + dir + "/pic.bmp'", &status);
+    ASSERT_EQ(status, 0);
+    std::ifstream in(dir + "/pic.bmp", std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(file.size(), 54u);
+    auto copy_picture = [&] {
+        ASSERT_EQ(win_clipboard_open(), 1);
+        win_clipboard_empty();
+        win_clipboard_set(WIN_CF_DIB, file.data() + 14, file.size() - 14);
+        win_clipboard_close();
+    };
+
+    // OLE off: refused by the class, nothing made.
+    copy_picture();
+    void *ole = rc->ole;
+    rc->ole = nullptr;
+    lay_ole_record record{};
+    record.rect.header.base.cls = LAY_CLASS_OLE;
+    std::vector<uint8_t> object = lay_ole_static_picture(std::vector<uint8_t>(file.begin() + 14, file.end()));
+    ASSERT_FALSE(object.empty());
+    record.dialog_result = &object;
+    vg_object *made = nullptr;
+    EXPECT_EQ(lay_ole_object_create(&e->display->graphics, &made, &record), uint32_t(LAY_REFUSED));
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(lay_paste_picture(e), 1);
+    EXPECT_TRUE(body().empty());
+    rc->ole = static_cast<decltype(rc->ole)>(ole);
+    ASSERT_NE(rc->ole, nullptr) << "the shell run starts OLE";
+
+    ASSERT_EQ(lay_paste_picture(e), 1) << ::testing::PrintToString(drain_run_messages(rc));
+    ASSERT_EQ(body().size(), 1u) << ::testing::PrintToString(drain_run_messages(rc));
+    vg_object *o = body()[0];
+    EXPECT_EQ(o->cls, LAY_CLASS_OLE);
+    EXPECT_EQ(o->geometric.width, 40 * 8192 / 96);
+    EXPECT_EQ(o->geometric.height, 20 * 8192 / 96);
+    const std::string name = name_of(o);
+    EXPECT_EQ(name.rfind("B_", 0), 0u) << name;
+    defhandle *d = lay_definition_of(e, o);
+    auto *b = static_cast<defobj_boilerplate *>(defmem_lock(rc, d));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->type, 53);
+    EXPECT_NE(b->ole_lfid, 0u);
+    const std::vector<uint8_t> kept(static_cast<const uint8_t *>(defmem_lock(rc, b->embedded)),
+                                    static_cast<const uint8_t *>(defmem_lock(rc, b->embedded)) + b->embedded_len);
+    defmem_unlock(rc, b->embedded);
+    defmem_unlock(rc, b->embedded);
+    defmem_unlock(rc, d);
+    EXPECT_EQ(kept, object);
+
+    // Saved, read back with the object, and printed from its picture.
+    EXPECT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    ASSERT_EQ(defmod_write_text_file(rc, tk, module, (dir + "/made.rex").c_str(), dir.c_str()), 1);
+    defhandle *again = defmod_read_text_file(rc, tk, (dir + "/made.rex").c_str(), dir.c_str());
+    ASSERT_NE(again, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    defhandle *read = defobj_find_by_name(rc, again, DEFK_BOILERPLATE, name.c_str());
+    ASSERT_NE(read, nullptr);
+    auto *r = static_cast<defobj_boilerplate *>(defmem_lock(rc, read));
+    EXPECT_EQ(r->type, 53);
+    EXPECT_EQ(r->embedded_len, kept.size());
+    defmem_unlock(rc, read);
+    defmod_free(rc, again);
+    run_command("sqlite3 '" + dir + "/sales.db' \"create table sales (item varchar(12), qty numeric(6), "
+                "c_total numeric(9,2)); insert into sales values ('apples', 12, 30.5);\"",
+                &status);
+    ASSERT_EQ(status, 0);
+    const std::string ran = run_command("cd '" + dir + "' && '" BRISOLT "' report=made.rex userid=scott@sales.db "
+                                        "destype=file desformat=PDF desname=made.pdf batch=yes 2>&1",
+                                        &status);
+    ASSERT_EQ(status, 0) << ran;
+    const std::string images = run_command("pdfimages -list '" + dir + "/made.pdf' 2>&1", &status);
+    ASSERT_EQ(status, 0) << images;
+    EXPECT_TRUE(std::regex_search(images, std::regex("\\n +1 +0 +image +40 +20 "))) << images;
+}
+
 TEST_F(LayoutShell, AnAnchorsEndsKeepTheirEdgesAndPercentagesWhenItsObjectsMove)
 {
     lay_editor *e = open();

@@ -1,0 +1,229 @@
+// The layout OLE object class (class 20): a rectangle whose object lives in the report's object
+// storage and, for the store, in its boilerplate's embedded compound file. No object server
+// runs on this system, so every object is static: a picture another program copied, kept with
+// its cached presentation, which the editor shows as its box and the batch runner prints.
+//
+//   lay_ole_object_create   create slot: refused (0x5FFF006D) without the run's OLE, without
+//                           the report's object holder or without an object to hold
+//   lay_ole_object_destroy  destroy slot: the object's hold on its storage goes with it
+//   lay_ole_object_attach   the new boilerplate takes the object (from lay_object_created)
+//   lay_ole_static_picture  a static object's compound file from a device-independent bitmap
+//   lay_paste_picture       Ctrl+V of a bitmap: a new OLE boilerplate holding it
+#include <cstdlib>
+#include <cstring>
+
+#include "layout_editor.h"
+
+#include "class_slots.h"
+#include "compound_file.h"
+#include "definition.h"
+#include "hfk_commands.h"
+#include "run_context.h"
+#include "vgi_editor.h"
+#include "win.h"
+
+namespace {
+
+bool failed(vg_status s) { return vg_is_fatal(s) != 0; }
+
+// The class id of a static device-independent bitmap, as the object's storage records it.
+const uint8_t kStaticDib[16] = {0x16, 0x03, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
+
+void put32(std::vector<uint8_t> &v, uint32_t x)
+{
+    for (int i = 0; i < 4; ++i)
+        v.push_back(uint8_t(x >> (8 * i)));
+}
+
+int32_t get32(const uint8_t *p) { return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24); }
+
+// The width and height in pixels of a bitmap's header (a height below 0 is a top-down
+// bitmap); false when the bytes are no bitmap of a size one can show.
+bool dib_size(const std::vector<uint8_t> &dib, int32_t *width, int32_t *height)
+{
+    if (dib.size() < 40 || get32(dib.data()) < 40 || size_t(get32(dib.data())) > dib.size())
+        return false;
+    *width = get32(dib.data() + 4);
+    const int32_t h = get32(dib.data() + 8);
+    *height = h < 0 ? -h : h;
+    return *width > 0 && *width <= 32767 && *height > 0 && *height <= 32767;
+}
+
+vg_status shown(run_context *rc, int32_t kind, uint32_t code)
+{
+    if (!rc)
+        return 0;
+    if (code && !(rc->pending_flags & ERR_PENDING_SET))
+        err_set_pending(rc, kind, code);
+    if (rc->pending_flags & ERR_PENDING_SET) {
+        err_report_pending(rc);
+        rc->pending_kind = 0;
+        rc->pending_code = 0;
+        rc->pending_flags = 0;
+        err_free_saved_stack(rc, &rc->saved_error);
+    }
+    return 0;
+}
+
+defobj_module *lock_module(run_context *rc, defhandle *module)
+{
+    return module ? static_cast<defobj_module *>(defmem_lock(rc, module)) : nullptr;
+}
+
+}  // namespace
+
+std::vector<uint8_t> lay_ole_static_picture(const std::vector<uint8_t> &dib)
+{
+    int32_t width = 0, height = 0;
+    if (!dib_size(dib, &width, &height))
+        return {};
+    cf_storage *stg = cf_create_memory();
+    if (!stg)
+        return {};
+    // The presentation: clipboard format (a device-independent bitmap), target device,
+    // aspect (content), item index, advise flags, reserved, the extent in hundredths of a
+    // millimetre at 96 pixels an inch, then the bitmap with its length.
+    std::vector<uint8_t> presentation;
+    for (uint32_t w : {0xFFFFFFFFu, 8u, 4u, 1u, 0xFFFFFFFFu, 2u, 0u})
+        put32(presentation, w);
+    put32(presentation, uint32_t(int64_t(width) * 2540 / 96));
+    put32(presentation, uint32_t(int64_t(height) * 2540 / 96));
+    put32(presentation, uint32_t(dib.size()));
+    presentation.insert(presentation.end(), dib.begin(), dib.end());
+    std::vector<uint8_t> out;
+    cf_stream *s = nullptr;
+    if (cf_set_class(stg, kStaticDib) == 0 && (s = cf_stream_create(stg, "\x02OlePres000")) &&
+        cf_stream_write(s, 0, presentation.data(), presentation.size()) == long(presentation.size())) {
+        cf_stream_release(s);
+        s = nullptr;
+        void *bytes = nullptr;
+        size_t size = 0;
+        if (cf_image(stg, &bytes, &size) == 0 && bytes) {
+            out.assign(static_cast<uint8_t *>(bytes), static_cast<uint8_t *>(bytes) + size);
+            std::free(bytes);
+        }
+    }
+    if (s)
+        cf_stream_release(s);
+    cf_release(stg);
+    return out;
+}
+
+vg_status lay_ole_object_create(vg_context *ctx, vg_object **out, void *record)
+{
+    *out = nullptr;
+    lay_editor *e = lay_editor_of(ctx);
+    auto *r = static_cast<lay_ole_record *>(record);
+    run_context *rc = e ? e->rc : nullptr;
+    defobj_module *m = rc ? lock_module(rc, e->module) : nullptr;
+    const bool holder = m && m->ole_holder;
+    if (m)
+        defmem_unlock(rc, e->module);
+    if (!r || r->rect.header.base.cls != LAY_CLASS_OLE || !rc || !rc->ole || !holder || !r->dialog_result ||
+        r->dialog_result->empty())
+        return LAY_REFUSED;
+    vgor_record rect = r->rect;
+    if (rect.box.width <= 0 || rect.box.height <= 0) {
+        rect.box.width = LAY_DEFAULT_WIDTH;
+        rect.box.height = LAY_DEFAULT_HEIGHT;
+    }
+    vg_object *o = nullptr;
+    const vg_status s = vgorcr(ctx, &o, &rect);
+    if (failed(s) || !o) {
+        shown(rc, 8, failed(s) ? s : LAY_REFUSED);
+        return LAY_REFUSED;
+    }
+    // The object waits beside its graphic object until its definition is made.
+    e->ole_objects[o] = std::move(*r->dialog_result);
+    r->dialog_result->clear();
+    *out = o;
+    return 0;
+}
+
+vg_status lay_ole_object_destroy(vg_context *ctx, vg_object *o)
+{
+    if (lay_editor *e = lay_editor_of(ctx))
+        e->ole_objects.erase(o);
+    const vg_class &rectangle = lay_class_table(nullptr)[VG_CLASS_RECTANGLE];
+    return rectangle.de ? rectangle.de(ctx, o) : 0;
+}
+
+int32_t lay_ole_object_attach(lay_editor *e, vg_object *o, defhandle *object)
+{
+    auto it = e->ole_objects.find(o);
+    if (it == e->ole_objects.end())
+        return 0;
+    run_context *rc = e->rc;
+    const std::vector<uint8_t> bytes = std::move(it->second);
+    e->ole_objects.erase(it);
+    defhandle *copy = defmem_alloc(rc, bytes.size());
+    void *p = copy ? defmem_lock(rc, copy) : nullptr;
+    auto *b = p ? static_cast<defobj_boilerplate *>(defmem_lock(rc, object)) : nullptr;
+    if (!b) {
+        if (p)
+            defmem_unlock(rc, copy);
+        if (copy)
+            defmem_free(rc, copy);
+        return 1;
+    }
+    std::memcpy(p, bytes.data(), bytes.size());
+    defmem_unlock(rc, copy);
+    if (b->embedded)
+        defmem_free(rc, b->embedded);
+    b->embedded = copy;
+    b->embedded_len = uint32_t(bytes.size());
+    b->ole_lfid = b->h.item_id;
+    b->h.state |= DEFS_CHANGED;
+    const uint32_t item = b->h.item_id;
+    defmem_unlock(rc, object);
+    // The report's object storage holds it under the boilerplate's item, as a loaded report's.
+    defobj_module *m = lock_module(rc, e->module);
+    int32_t message = 0;
+    if (m && rc->ole_calls && rc->ole_calls->object_from_store)
+        message = rc->ole_calls->object_from_store(rc, m, item, bytes.data(), bytes.size());
+    if (m)
+        defmem_unlock(rc, e->module);
+    if (message) {
+        err_set_pending(rc, 11, uint32_t(message));
+        return 1;
+    }
+    return 0;
+}
+
+int32_t lay_paste_picture(lay_editor *e)
+{
+    if (!e || !e->root)
+        return 0;
+    // Objects of the drawing on the clipboard are the graphics library's to paste.
+    const bool opened = win_clipboard_open() != 0;
+    size_t size = 0;
+    const bool drawing = win_clipboard_get(win_clipboard_register("hfk_object"), nullptr) != nullptr;
+    const auto *dib = drawing ? nullptr : static_cast<const uint8_t *>(win_clipboard_get(WIN_CF_DIB, &size));
+    std::vector<uint8_t> bitmap;
+    if (dib)
+        bitmap.assign(dib, dib + size);
+    if (opened)
+        win_clipboard_close();
+    int32_t width = 0, height = 0;
+    if (!dib_size(bitmap, &width, &height))
+        return 0;
+    vg_context *ctx = &e->display->graphics;
+    std::vector<uint8_t> object = lay_ole_static_picture(bitmap);
+    void *p = nullptr;
+    if (object.empty() || failed(vg_alloc(ctx, &p, sizeof(lay_ole_record))) || !p) {
+        shown(e->rc, 8, 0xDFFF0002u);
+        return 1;
+    }
+    // The picture keeps its size at 96 pixels an inch, an eighth of an inch in from the
+    // region's corner, as a paste of objects lands beside what is there.
+    auto *r = new (p) lay_ole_record{};
+    r->rect.header.base.mask = 0x80;
+    r->rect.header.base.cls = LAY_CLASS_OLE;
+    r->rect.mask = 0x1;
+    r->rect.box = {1024, 1024, int32_t(int64_t(width) * 8192 / 96), int32_t(int64_t(height) * 8192 / 96)};
+    std::vector<uint8_t> held = std::move(object);
+    r->dialog_result = &held;
+    lay_run_command(e, LAY_CMD_CREATE, VGI_DO, r);
+    vg_free(ctx, r);
+    return 1;
+}
