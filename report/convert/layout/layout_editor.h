@@ -179,6 +179,8 @@ struct lay_editor {
     // The objects of new OLE layout objects (the compound file of each), until their
     // boilerplate holds them.
     std::map<vg_object *, std::vector<uint8_t>> ole_objects;
+    // The pictures OLE boilerplate cache (device-independent bitmaps), read on first drawing.
+    std::map<defhandle *, std::vector<uint8_t>> ole_pictures;
 };
 
 // ---- OLE objects (ole_objects.cpp) -----------------------------------------------------------
@@ -193,6 +195,8 @@ struct lay_ole_record {
 // or without an object; the new object's boilerplate takes it when its definition is made.
 vg_status lay_ole_object_create(vg_context *ctx, vg_object **out, void *record);
 vg_status lay_ole_object_destroy(vg_context *ctx, vg_object *o);
+// The picture the object caches, scaled into its box in the view.
+void lay_ole_object_draw(lay_editor *e, vg_context *ctx, vg_object *o, const vg_view_transform *t);
 // The boilerplate of a new OLE object takes its object: its embedded bytes, OLE_LFID, and the
 // report's object storage under its item. 1 on a failure, pending.
 int32_t lay_ole_object_attach(lay_editor *e, vg_object *o, defhandle *object);

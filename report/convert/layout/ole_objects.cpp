@@ -7,8 +7,10 @@
 //                           the report's object holder or without an object to hold
 //   lay_ole_object_destroy  destroy slot: the object's hold on its storage goes with it
 //   lay_ole_object_attach   the new boilerplate takes the object (from lay_object_created)
+//   lay_ole_object_draw     the object's cached picture drawn into its box
 //   lay_ole_static_picture  a static object's compound file from a device-independent bitmap
 //   lay_paste_picture       Ctrl+V of a bitmap: a new OLE boilerplate holding it
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,9 +20,12 @@
 #include "compound_file.h"
 #include "definition.h"
 #include "hfk_commands.h"
+#include "kolvane.h"
+#include "kolvane_drawing.h"
 #include "run_context.h"
 #include "vgi_editor.h"
 #include "win.h"
+#include "win_dc.h"
 
 namespace {
 
@@ -70,7 +75,79 @@ defobj_module *lock_module(run_context *rc, defhandle *module)
     return module ? static_cast<defobj_module *>(defmem_lock(rc, module)) : nullptr;
 }
 
+// The bitmap a static object's storage caches as its presentation: the header's format must be
+// a device-independent bitmap and the length must hold; empty otherwise.
+std::vector<uint8_t> cached_picture(const uint8_t *bytes, size_t size)
+{
+    std::vector<uint8_t> dib;
+    cf_storage *stg = bytes && size ? cf_open_memory(bytes, size, 0) : nullptr;
+    cf_stream *s = stg ? cf_stream_open(stg, "\x02OlePres000") : nullptr;
+    const int64_t length = s ? cf_stream_size(s) : 0;
+    if (length > 40 && length < (int64_t(1) << 28)) {
+        std::vector<uint8_t> presentation(size_t(length), 0);
+        if (cf_stream_read(s, 0, presentation.data(), presentation.size()) == long(presentation.size()) &&
+            get32(presentation.data() + 4) == 8 && uint32_t(get32(presentation.data() + 36)) <= presentation.size() - 40)
+            dib.assign(presentation.begin() + 40, presentation.begin() + 40 + get32(presentation.data() + 36));
+    }
+    if (s)
+        cf_stream_release(s);
+    if (stg)
+        cf_release(stg);
+    int32_t w = 0, h = 0;
+    if (!dib_size(dib, &w, &h))
+        dib.clear();
+    return dib;
+}
+
 }  // namespace
+
+void lay_ole_object_draw(lay_editor *e, vg_context *ctx, vg_object *o, const vg_view_transform *t)
+{
+    run_context *rc = e->rc;
+    defhandle *d = lay_definition_of(e, o);
+    ut_context *tk = ctx->util.toolkit;
+    if (!d || !tk)
+        return;
+    auto it = e->ole_pictures.find(d);
+    if (it == e->ole_pictures.end()) {
+        std::vector<uint8_t> dib;
+        if (auto *b = static_cast<defobj_boilerplate *>(defmem_lock(rc, d))) {
+            if (b->embedded)
+                dib = cached_picture(static_cast<const uint8_t *>(defmem_lock(rc, b->embedded)), b->embedded_len);
+            if (b->embedded)
+                defmem_unlock(rc, b->embedded);
+            defmem_unlock(rc, d);
+        }
+        it = e->ole_pictures.emplace(d, std::move(dib)).first;
+    }
+    std::vector<uint8_t> &dib = it->second;
+    vg_rect box{};
+    if (dib.empty() || failed(vgucrt(t, &o->geometric, &box)) || box.width <= 0 || box.height <= 0)
+        return;
+    // The bitmap is read as a device-independent one: the context only lends its depth.
+    win_dc *device = win_dc_create(1, 1);
+    if (!device)
+        return;
+    const int32_t header = get32(dib.data());
+    const int32_t bits = uint16_t(dib[14] | dib[15] << 8);
+    int32_t entries = get32(dib.data() + 32);
+    if (entries == 0 && bits <= 8)
+        entries = 1 << bits;
+    const size_t offset = size_t(header) + size_t(std::max(entries, 0)) * 4;
+    ui_device_bitmap bitmap{};
+    bitmap.dc = device;
+    bitmap.dib_header = dib.data();
+    bitmap.dib_bits = offset < dib.size() ? dib.data() + offset : nullptr;
+    bitmap.kind = 0;
+    bitmap.flags = 0x20;
+    if (ui_image_source *source = bitmap.dib_bits ? uiimzDeviceBitmapSource(tk, &bitmap) : nullptr) {
+        const ui_image_rect to{int16_t(box.x), int16_t(box.y), int16_t(std::min(box.width, 32767)),
+                               int16_t(std::min(box.height, 32767))};
+        uiimzDrawSource(tk, source, nullptr, nullptr, &to);
+        uiimsd(tk, source);
+    }
+    win_dc_destroy(device);
+}
 
 std::vector<uint8_t> lay_ole_static_picture(const std::vector<uint8_t> &dib)
 {

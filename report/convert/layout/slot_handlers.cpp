@@ -288,6 +288,8 @@ vg_status lh_layout_draw(vg_context *ctx, vg_object *o, const vg_rect *area, con
     if (o->cls == LAY_CLASS_FIELD && e && !(e->settings & 0x10000) && property(rc, d, 402) != 0)
         return 0;
     class_draw(ctx, o, area, t);
+    if (o->cls == LAY_CLASS_OLE && e)
+        lay_ole_object_draw(e, ctx, o, t);
     if (o->cls == LAY_CLASS_GRAPHICS_DOCUMENT && e) {
         // A bar-chart glyph stands for the document's drawing.
         lh_draw_object(rc, ctx, o, &o->geometric, t, e->view);
