@@ -116,6 +116,7 @@ struct layout_class_table {
             if (i == LAY_CLASS_OLE) {
                 c.cr = lay_ole_object_create;
                 c.de = lay_ole_object_destroy;
+                c.cn = lay_ole_object_convert;
             }
         }
     }

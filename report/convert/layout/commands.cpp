@@ -116,6 +116,8 @@ void follow(lay_editor *e, vg_context *ctx, const before_map &before, vg_object 
         if (defhandle *d = lay_definition_of(e, o)) {
             lay_attach_definitions(ctx, &o, 1);
             f.attached.push_back(o);
+            if (o->cls == LAY_CLASS_OLE && lay_ole_object_follow(e, o, d))
+                f.ok = false;
             if (auto *h = static_cast<defobj_header *>(defmem_lock(rc, d))) {
                 h->state |= DEFS_CHANGED;
                 defmem_unlock(rc, d);

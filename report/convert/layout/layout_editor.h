@@ -181,6 +181,8 @@ struct lay_editor {
     std::map<vg_object *, std::vector<uint8_t>> ole_objects;
     // The pictures OLE boilerplate cache (device-independent bitmaps), read on first drawing.
     std::map<defhandle *, std::vector<uint8_t>> ole_pictures;
+    // The objects of OLE boilerplate written to the clipboard, by the boilerplate's item.
+    std::map<uint32_t, std::vector<uint8_t>> ole_kept;
 };
 
 // ---- OLE objects (ole_objects.cpp) -----------------------------------------------------------
@@ -195,6 +197,11 @@ struct lay_ole_record {
 // or without an object; the new object's boilerplate takes it when its definition is made.
 vg_status lay_ole_object_create(vg_context *ctx, vg_object **out, void *record);
 vg_status lay_ole_object_destroy(vg_context *ctx, vg_object *o);
+// Convert slot: the rectangle's, then a copy for the clipboard (kinds 1, 4) keeps its object
+// by its boilerplate's item and a duplicate (3) hands the object to the new one.
+vg_status lay_ole_object_convert(vg_context *src, vg_object *o, vg_context *dst, void **result, int32_t kind);
+// A pasted or duplicated OLE object whose boilerplate holds no object takes the one it copies.
+int32_t lay_ole_object_follow(lay_editor *e, vg_object *o, defhandle *object);
 // The picture the object caches, scaled into its box in the view.
 void lay_ole_object_draw(lay_editor *e, vg_context *ctx, vg_object *o, const vg_view_transform *t);
 // The boilerplate of a new OLE object takes its object: its embedded bytes, OLE_LFID, and the

@@ -6,6 +6,9 @@
 //   lay_ole_object_create   create slot: refused (0x5FFF006D) without the run's OLE, without
 //                           the report's object holder or without an object to hold
 //   lay_ole_object_destroy  destroy slot: the object's hold on its storage goes with it
+//   lay_ole_object_convert  convert slot: a copy written for the clipboard keeps its object, a
+//                           paste or duplicate gives the new object the one it copies
+//   lay_ole_object_follow   a pasted or duplicated object's boilerplate takes that object
 //   lay_ole_object_attach   the new boilerplate takes the object (from lay_object_created)
 //   lay_ole_object_draw     the object's cached picture drawn into its box
 //   lay_ole_static_picture  a static object's compound file from a device-independent bitmap
@@ -223,6 +226,83 @@ vg_status lay_ole_object_destroy(vg_context *ctx, vg_object *o)
         e->ole_objects.erase(o);
     const vg_class &rectangle = lay_class_table(nullptr)[VG_CLASS_RECTANGLE];
     return rectangle.de ? rectangle.de(ctx, o) : 0;
+}
+
+namespace {
+
+// The object an OLE layout object holds: the one waiting for its definition, else its
+// boilerplate's embedded file.
+std::vector<uint8_t> object_of(lay_editor *e, const vg_object *o, uint32_t *item)
+{
+    *item = 0;
+    auto it = e->ole_objects.find(const_cast<vg_object *>(o));
+    if (it != e->ole_objects.end())
+        return it->second;
+    std::vector<uint8_t> out;
+    defhandle *d = lay_definition_of(e, o);
+    if (auto *b = d ? static_cast<defobj_boilerplate *>(defmem_lock(e->rc, d)) : nullptr) {
+        *item = b->h.item_id;
+        if (b->embedded) {
+            const auto *p = static_cast<const uint8_t *>(defmem_lock(e->rc, b->embedded));
+            if (p)
+                out.assign(p, p + b->embedded_len);
+            defmem_unlock(e->rc, b->embedded);
+        }
+        defmem_unlock(e->rc, d);
+    }
+    return out;
+}
+
+}  // namespace
+
+vg_status lay_ole_object_convert(vg_context *src, vg_object *o, vg_context *dst, void **result, int32_t kind)
+{
+    const vg_status s = vgorcn(src, o, dst, result, kind);
+    if (failed(s) || !*result)
+        return s;
+    if (kind == 1 || kind == 4) {
+        // Written for the clipboard: the object is kept by its boilerplate's item, for the
+        // paste that copies it.
+        if (lay_editor *e = lay_editor_of(src)) {
+            uint32_t item = 0;
+            std::vector<uint8_t> bytes = object_of(e, o, &item);
+            if (item && !bytes.empty())
+                e->ole_kept[item] = std::move(bytes);
+        }
+    } else if (kind == 3) {
+        lay_editor *from = lay_editor_of(src), *to = lay_editor_of(dst);
+        uint32_t item = 0;
+        if (from && to) {
+            std::vector<uint8_t> bytes = object_of(from, o, &item);
+            if (!bytes.empty())
+                to->ole_objects[static_cast<vg_object *>(*result)] = std::move(bytes);
+        }
+    }
+    return s;
+}
+
+int32_t lay_ole_object_follow(lay_editor *e, vg_object *o, defhandle *object)
+{
+    if (e->ole_objects.count(o))
+        return lay_ole_object_attach(e, o, object);
+    auto *b = static_cast<defobj_boilerplate *>(defmem_lock(e->rc, object));
+    if (!b)
+        return 0;
+    const bool holds = b->embedded != nullptr;
+    const uint32_t item = b->h.item_id;
+    defmem_unlock(e->rc, object);
+    if (holds)
+        return 0;
+    // A pasted copy: the object of the boilerplate it was copied from.
+    for (const auto &[source, made] : e->copies)
+        if (made == item) {
+            auto kept = e->ole_kept.find(source);
+            if (kept == e->ole_kept.end())
+                return 0;
+            e->ole_objects[o] = kept->second;
+            return lay_ole_object_attach(e, o, object);
+        }
+    return 0;
 }
 
 int32_t lay_ole_object_attach(lay_editor *e, vg_object *o, defhandle *object)

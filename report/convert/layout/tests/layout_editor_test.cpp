@@ -1262,6 +1262,7 @@ TEST_F(DefaultLayoutInTheEditor, APastedBitmapBecomesAnOleBoilerplateThatSavesRe
     rc->ole = static_cast<decltype(rc->ole)>(ole);
     ASSERT_NE(rc->ole, nullptr) << "the shell run starts OLE";
 
+    copy_picture();
     ASSERT_EQ(lay_paste_picture(e), 1) << ::testing::PrintToString(drain_run_messages(rc));
     ASSERT_EQ(body().size(), 1u) << ::testing::PrintToString(drain_run_messages(rc));
     vg_object *o = body()[0];
@@ -1281,6 +1282,37 @@ TEST_F(DefaultLayoutInTheEditor, APastedBitmapBecomesAnOleBoilerplateThatSavesRe
     defmem_unlock(rc, b->embedded);
     defmem_unlock(rc, d);
     EXPECT_EQ(kept, object);
+
+    // Copied and pasted, and duplicated: each new boilerplate holds the picture too.
+    auto embedded_of = [&](vg_object *x) {
+        std::vector<uint8_t> out;
+        defhandle *h = lay_definition_of(e, x);
+        auto *p = h ? static_cast<defobj_boilerplate *>(defmem_lock(rc, h)) : nullptr;
+        if (p && p->embedded) {
+            const auto *bytes = static_cast<const uint8_t *>(defmem_lock(rc, p->embedded));
+            out.assign(bytes, bytes + p->embedded_len);
+            defmem_unlock(rc, p->embedded);
+        }
+        if (p)
+            defmem_unlock(rc, h);
+        return out;
+    };
+    for (uint32_t command : {uint32_t(LAY_CMD_PASTE), uint32_t(LAY_CMD_DUPLICATE)}) {
+        for (vg_object *x : body())
+            x->flags = uint8_t(x == o ? x->flags | VG_FLAG_SELECTED : x->flags & ~VG_FLAG_SELECTED);
+        const std::vector<vg_object *> before = body();
+        if (command == LAY_CMD_PASTE)
+            lay_run_command(e, LAY_CMD_COPY, 0, nullptr);
+        lay_run_command(e, command, 0, nullptr);
+        vg_object *copy = nullptr;
+        for (vg_object *x : body())
+            if (std::find(before.begin(), before.end(), x) == before.end() && !(x->flags & VG_FLAG_HIDDEN))
+                copy = x;
+        ASSERT_NE(copy, nullptr) << command << ::testing::PrintToString(drain_run_messages(rc));
+        EXPECT_EQ(copy->cls, LAY_CLASS_OLE);
+        EXPECT_NE(name_of(copy), name);
+        EXPECT_EQ(embedded_of(copy), object) << command;
+    }
 
     // Saved, read back with the object, and printed from its picture.
     EXPECT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
@@ -1305,6 +1337,7 @@ TEST_F(DefaultLayoutInTheEditor, APastedBitmapBecomesAnOleBoilerplateThatSavesRe
     const std::string images = run_command("pdfimages -list '" + dir + "/made.pdf' 2>&1", &status);
     ASSERT_EQ(status, 0) << images;
     EXPECT_TRUE(std::regex_search(images, std::regex("\\n +1 +0 +image +40 +20 "))) << images;
+    EXPECT_TRUE(std::regex_search(images, std::regex("\\n +1 +2 +image +40 +20 "))) << "each copy printed\n" << images;
 }
 
 TEST_F(LayoutShell, AnAnchorsEndsKeepTheirEdgesAndPercentagesWhenItsObjectsMove)
