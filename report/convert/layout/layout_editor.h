@@ -187,12 +187,31 @@ struct lay_editor {
 
 // ---- OLE objects (ole_objects.cpp) -----------------------------------------------------------
 
-// The create record of the OLE class: the rectangle's, with the object the insert-object
-// dialog or a paste gave (a static object's compound file), which the new object takes.
+// What the insert-object dialog chose (flags 2 a new object of the class named, 8 a link to
+// the file named, else the file embedded), or, for a paste, the static object made of the
+// picture on the clipboard.
+struct lay_insert_request {
+    uint32_t flags = 0;
+    std::string name;
+    std::vector<uint8_t> picture;
+};
+// The create record of the OLE class: the rectangle's, with the dialog's result, which the
+// creation uses up and frees.
 struct lay_ole_record {
     vgor_record rect;
-    std::vector<uint8_t> *dialog_result;
+    lay_insert_request *dialog_result;
 };
+// The insert-object dialog: its choice, or none when the user cancels (the scripted dialog
+// text "new CLASS", "file PATH" or "link PATH"; no text is Cancel). 0.
+int32_t conv_ole_insert_object_dialog(run_context *rc, lay_insert_request **out);
+// The object chosen, as a static object's compound file: a bitmap file embedded is shown as
+// its picture; a new object of a class, another file or a link needs an object server, which
+// this system has none of (the mapped message with 4003). The request is freed and cleared
+// in every case. 0 or the message shown.
+int32_t conv_ole_create_from_dialog(vg_context *ctx, vg_object *site, lay_insert_request **block, uint32_t id,
+                                    void *unused, std::vector<uint8_t> *out);
+// A request left over (the command that was to use it did not run) is freed.
+void conv_local_free(lay_insert_request **block);
 // Create slot of class 20: LAY_REFUSED without the run's OLE, without the report's object holder
 // or without an object; the new object's boilerplate takes it when its definition is made.
 vg_status lay_ole_object_create(vg_context *ctx, vg_object **out, void *record);

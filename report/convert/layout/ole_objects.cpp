@@ -4,7 +4,9 @@
 // its cached presentation, which the editor shows as its box and the batch runner prints.
 //
 //   lay_ole_object_create   create slot: refused (0x5FFF006D) without the run's OLE, without
-//                           the report's object holder or without an object to hold
+//                           the report's object holder or without the dialog's choice
+//   conv_ole_insert_object_dialog, conv_ole_create_from_dialog, conv_local_free
+//                           the insert-object dialog of the OLE tool and the object it chose
 //   lay_ole_object_destroy  destroy slot: the object's hold on its storage goes with it
 //   lay_ole_object_convert  convert slot: a copy written for the clipboard keeps its object, a
 //                           paste or duplicate gives the new object the one it copies
@@ -19,16 +21,22 @@
 
 #include "layout_editor.h"
 
+#include <fstream>
+#include <iterator>
+
 #include "class_slots.h"
 #include "compound_file.h"
 #include "definition.h"
 #include "hfk_commands.h"
 #include "kolvane.h"
 #include "kolvane_drawing.h"
+#include "ole_container.h"
+#include "ole_storage.h"
 #include "run_context.h"
 #include "vgi_editor.h"
 #include "win.h"
 #include "win_dc.h"
+#include "win_dialogs.h"
 
 namespace {
 
@@ -189,6 +197,69 @@ std::vector<uint8_t> lay_ole_static_picture(const std::vector<uint8_t> &dib)
     return out;
 }
 
+int32_t conv_ole_insert_object_dialog(run_context *, lay_insert_request **out)
+{
+    *out = nullptr;
+    char text[512] = {};
+    if (!win_take_dialog_text(text, sizeof text))
+        return 0;
+    const std::string answer(text);
+    const size_t space = answer.find(' ');
+    const std::string verb = answer.substr(0, space), name = space == std::string::npos ? "" : answer.substr(space + 1);
+    if (name.empty() || (verb != "new" && verb != "file" && verb != "link"))
+        return 0;
+    auto *r = new (std::nothrow) lay_insert_request;
+    if (!r)
+        return 0;
+    r->flags = verb == "new" ? 2 : verb == "link" ? 8 : 0;
+    r->name = name;
+    *out = r;
+    return 0;
+}
+
+void conv_local_free(lay_insert_request **block)
+{
+    delete *block;
+    *block = nullptr;
+}
+
+int32_t conv_ole_create_from_dialog(vg_context *ctx, vg_object *, lay_insert_request **block, uint32_t, void *,
+                                    std::vector<uint8_t> *out)
+{
+    out->clear();
+    lay_editor *e = lay_editor_of(ctx);
+    run_context *rc = e ? e->rc : nullptr;
+    lay_insert_request *r = *block;
+    int32_t message = 0;
+    if (!r || !rc || !rc->ole) {
+        message = rc ? ole_map_hresult(rc, int32_t(0x8000FFFF), 4003) : 4003;
+    } else if (!r->picture.empty()) {
+        *out = std::move(r->picture);
+    } else {
+        void *object = nullptr;
+        HRESULT result = 0;
+        std::vector<uint8_t> file;
+        if (!(r->flags & (2 | 8))) {
+            std::ifstream in(r->name, std::ios::binary);
+            file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        // A bitmap file is embedded as the picture it holds; anything else needs its server.
+        if (file.size() > 14 && file[0] == 'B' && file[1] == 'M')
+            *out = lay_ole_static_picture(std::vector<uint8_t>(file.begin() + 14, file.end()));
+        if (out->empty()) {
+            if (r->flags & 2)
+                result = OleCreate(ole_guid{}, nullptr, &object);
+            else if (r->flags & 8)
+                result = OleCreateLinkToFile(r->name.c_str(), nullptr, &object);
+            else
+                result = OleCreateFromFile(r->name.c_str(), nullptr, &object);
+            message = ole_map_hresult(rc, result < 0 ? result : int32_t(0x80004005), 4003);
+        }
+    }
+    conv_local_free(block);
+    return message;
+}
+
 vg_status lay_ole_object_create(vg_context *ctx, vg_object **out, void *record)
 {
     *out = nullptr;
@@ -199,9 +270,11 @@ vg_status lay_ole_object_create(vg_context *ctx, vg_object **out, void *record)
     const bool holder = m && m->ole_holder;
     if (m)
         defmem_unlock(rc, e->module);
-    if (!r || r->rect.header.base.cls != LAY_CLASS_OLE || !rc || !rc->ole || !holder || !r->dialog_result ||
-        r->dialog_result->empty())
+    if (!r || r->rect.header.base.cls != LAY_CLASS_OLE || !rc || !rc->ole || !holder || !r->dialog_result) {
+        if (r && r->rect.header.base.cls == LAY_CLASS_OLE)
+            conv_local_free(&r->dialog_result);
         return LAY_REFUSED;
+    }
     vgor_record rect = r->rect;
     if (rect.box.width <= 0 || rect.box.height <= 0) {
         rect.box.width = LAY_DEFAULT_WIDTH;
@@ -210,12 +283,24 @@ vg_status lay_ole_object_create(vg_context *ctx, vg_object **out, void *record)
     vg_object *o = nullptr;
     const vg_status s = vgorcr(ctx, &o, &rect);
     if (failed(s) || !o) {
+        conv_local_free(&r->dialog_result);
         shown(rc, 8, failed(s) ? s : LAY_REFUSED);
         return LAY_REFUSED;
     }
+    std::vector<uint8_t> object;
+    const int32_t message = conv_ole_create_from_dialog(ctx, o, &r->dialog_result, 0, nullptr, &object);
+    if (message || object.empty()) {
+        // The container's messages are on the common-area stack, under the operation's.
+        if (message)
+            err_pending_from_common_area(rc);
+        shown(rc, 11, 4003);
+        const vg_class &rectangle = lay_class_table(nullptr)[VG_CLASS_RECTANGLE];
+        if (rectangle.de)
+            rectangle.de(ctx, o);
+        return LAY_REFUSED;
+    }
     // The object waits beside its graphic object until its definition is made.
-    e->ole_objects[o] = std::move(*r->dialog_result);
-    r->dialog_result->clear();
+    e->ole_objects[o] = std::move(object);
     *out = o;
     return 0;
 }
@@ -365,9 +450,12 @@ int32_t lay_paste_picture(lay_editor *e)
     if (!dib_size(bitmap, &width, &height))
         return 0;
     vg_context *ctx = &e->display->graphics;
-    std::vector<uint8_t> object = lay_ole_static_picture(bitmap);
+    auto *request = new (std::nothrow) lay_insert_request;
     void *p = nullptr;
-    if (object.empty() || failed(vg_alloc(ctx, &p, sizeof(lay_ole_record))) || !p) {
+    if (request)
+        request->picture = lay_ole_static_picture(bitmap);
+    if (!request || request->picture.empty() || failed(vg_alloc(ctx, &p, sizeof(lay_ole_record))) || !p) {
+        conv_local_free(&request);
         shown(e->rc, 8, 0xDFFF0002u);
         return 1;
     }
@@ -378,9 +466,9 @@ int32_t lay_paste_picture(lay_editor *e)
     r->rect.header.base.cls = LAY_CLASS_OLE;
     r->rect.mask = 0x1;
     r->rect.box = {1024, 1024, int32_t(int64_t(width) * 8192 / 96), int32_t(int64_t(height) * 8192 / 96)};
-    std::vector<uint8_t> held = std::move(object);
-    r->dialog_result = &held;
+    r->dialog_result = request;
     lay_run_command(e, LAY_CMD_CREATE, VGI_DO, r);
+    conv_local_free(&r->dialog_result);
     vg_free(ctx, r);
     return 1;
 }

@@ -29,6 +29,7 @@
 #include "temporary_folder.h"
 #include "win.h"
 #include "win_dc.h"
+#include "win_dialogs.h"
 #include "ymbdlg.h"
 #include "ymbmenu.h"
 
@@ -1253,10 +1254,12 @@ TEST_F(DefaultLayoutInTheEditor, APastedBitmapBecomesAnOleBoilerplateThatSavesRe
     record.rect.header.base.cls = LAY_CLASS_OLE;
     std::vector<uint8_t> object = lay_ole_static_picture(std::vector<uint8_t>(file.begin() + 14, file.end()));
     ASSERT_FALSE(object.empty());
-    record.dialog_result = &object;
+    record.dialog_result = new lay_insert_request;
+    record.dialog_result->picture = object;
     vg_object *made = nullptr;
     EXPECT_EQ(lay_ole_object_create(&e->display->graphics, &made, &record), uint32_t(LAY_REFUSED));
     EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(record.dialog_result, nullptr) << "the refused request is freed";
     EXPECT_EQ(lay_paste_picture(e), 1);
     EXPECT_TRUE(body().empty());
     rc->ole = static_cast<decltype(rc->ole)>(ole);
@@ -2360,6 +2363,68 @@ TEST_F(LayoutShell, EachCreationToolOfThePaletteDrawsItsObjectWhereTheUserDrags)
         EXPECT_EQ(h->x, 400 * 8192 / 96);
         EXPECT_EQ(h->wd, 8192);
         defmem_unlock(rc, d);
+    }
+}
+
+// The OLE tool (mode 54) dragged across the body runs the insert-object dialog: a bitmap file
+// embedded becomes an OLE boilerplate showing its picture in the dragged box; a new object of
+// a class, a link or another file needs an object server, of which there is none here (4003
+// and nothing made), and a cancelled dialog makes nothing.
+TEST_F(LayoutShell, TheOleToolEmbedsABitmapFileChosenInTheInsertObjectDialog)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    const std::string dir = folder.str();
+    int status = 0;
+    run_command("convert -size 24x12 xc:'#c02020' BMP3:'" + dir + "/mark.bmp'", &status);
+    ASSERT_EQ(status, 0);
+    run_command("printf 'plain text' > '" + dir + "/notes.txt'", &status);
+    const struct {
+        const char *answer;
+        bool made;
+        bool says_4003;
+    } rows[] = {{"file MARK", true, false},      {"new Paint.Picture", false, true}, {"link MARK", false, true},
+                {"file NOTES", false, true},     {nullptr, false, false}};
+    for (const auto &r : rows) {
+        std::string answer = r.answer ? r.answer : "";
+        if (const size_t at = answer.find("MARK"); at != std::string::npos)
+            answer.replace(at, 4, dir + "/mark.bmp");
+        if (const size_t at = answer.find("NOTES"); at != std::string::npos)
+            answer.replace(at, 5, dir + "/notes.txt");
+        SCOPED_TRACE(answer);
+        drain_run_messages(rc);
+        if (r.answer)
+            win_script_dialog_text(answer.c_str());
+        choose_tool(tk, e, 54);
+        vg_object *before = last_member(e);
+        gesture(tk, e->view, 400, 420, 496, 468);
+        vg_object *made = last_member(e);
+        const std::vector<std::string> said = drain_run_messages(rc);
+        bool said_4003 = false;
+        for (const std::string &m : said)
+            said_4003 |= m.find(msg_text(rc, 4003)) != std::string::npos;
+        EXPECT_EQ(said_4003, r.says_4003) << ::testing::PrintToString(said);
+        if (!r.made) {
+            EXPECT_EQ(made, before);
+            continue;
+        }
+        ASSERT_NE(made, before);
+        EXPECT_EQ(made->cls, LAY_CLASS_OLE);
+        EXPECT_EQ(made->geometric.width, 8192);
+        defhandle *d = lay_definition_of(e, made);
+        auto *b = d ? static_cast<defobj_boilerplate *>(defmem_lock(rc, d)) : nullptr;
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->type, 53);
+        EXPECT_GT(b->embedded_len, 24u * 12u * 3u);
+        EXPECT_EQ(defmem_text(rc, b->h.name).rfind("B_", 0), 0u);
+        defmem_unlock(rc, d);
+        // Drawn: the picture fills the dragged box.
+        uivwad(tk, e->view, nullptr);
+        pump(tk);
+        const std::string png = dir + "/ole-tool.png";
+        ASSERT_EQ(win_dc_write_png(win_window_raster(static_cast<win_window *>(ui0mgvh(tk, e->view))), png.c_str()), 0);
+        const std::string centre = run_command("convert '" + png + "' -format '%[pixel:p{448,444}]' info:- 2>&1");
+        EXPECT_TRUE(centre.find("192,32,32") != std::string::npos || centre.find("C02020") != std::string::npos) << centre;
     }
 }
 
