@@ -6,8 +6,10 @@
 // document's listeners hear of the layout change. The entries answer 0 after a failure too,
 // once it is shown, so that the dispatcher goes on.
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "layout_editor.h"
@@ -174,6 +176,148 @@ void take_back(lay_editor *e, vg_context *ctx, vg_object *root, const vg_command
 // member), and the definitions of everything it touched must follow.
 vg_object *region_root(lay_editor *e, vg_object *root) { return e && e->root ? e->root : root; }
 
+bool is_stacking(uint8_t row) { return row == 2 || row == 6 || row == 18 || row == 22; }
+
+std::vector<vg_object *> members_of(vg_object *group)
+{
+    auto *g = reinterpret_cast<vg_group *>(group);
+    return std::vector<vg_object *>(g->members, g->members + g->count);
+}
+
+// The margin's page decoration (the panel group and the page outlines) stays behind the
+// margin's objects: it is set aside while a stacking command runs.
+std::vector<vg_object *> set_aside_page_decoration(lay_editor *e, vg_context *ctx, vg_object *root)
+{
+    std::vector<vg_object *> decoration;
+    if (e->region != LAY_REGION_MARGIN)
+        return decoration;
+    const std::vector<vg_object *> members = members_of(root);
+    const size_t n = std::min(members.size(), size_t(std::max(e->panels_across * e->panels_down, 0)) + 1);
+    decoration.assign(members.begin(), members.begin() + long(n));
+    if (!decoration.empty())
+        vgogcd(ctx, root, decoration.data(), int32_t(decoration.size()), 0);
+    return decoration;
+}
+
+void put_back_page_decoration(vg_context *ctx, vg_object *root, const std::vector<vg_object *> &decoration)
+{
+    if (!decoration.empty())
+        vgogsa(ctx, root, decoration.data(), int32_t(decoration.size()), 1);
+}
+
+// The member of the region's root that holds o (o itself at the top).
+vg_object *top_member(vg_object *root, vg_object *o)
+{
+    while (o && o->parent && o->parent != root)
+        o = o->parent;
+    return o && o->parent == root ? o : nullptr;
+}
+
+// An anchor or a matrix lies in front of the objects it joins: after a stacking command it
+// comes directly in front of the frontmost of them.
+void keep_joins_in_front(lay_editor *e, vg_context *ctx, vg_object *root)
+{
+    run_context *rc = e->rc;
+    std::map<defhandle *, vg_object *> shown;
+    std::set<vg_object *> all;
+    collect(root, all);
+    for (vg_object *o : all)
+        if (defhandle *d = lay_definition_of(e, o))
+            shown[d] = o;
+    for (vg_object *o : members_of(root)) {
+        if (o->cls != LAY_CLASS_ANCHOR && o->cls != LAY_CLASS_MATRIX)
+            continue;
+        defhandle *d = lay_definition_of(e, o);
+        auto *h = d ? static_cast<defobj_header *>(defmem_lock(rc, d)) : nullptr;
+        if (!h)
+            continue;
+        uint32_t ids[2] = {};
+        if (o->cls == LAY_CLASS_ANCHOR) {
+            ids[0] = reinterpret_cast<defobj_anchor *>(h)->head_id;
+            defobj_stored_int_get(rc, h, "TAIL_ID", &ids[1]);
+        } else {
+            defobj_stored_int_get(rc, h, "DOWN_ID", &ids[0]);
+            defobj_stored_int_get(rc, h, "ACROSS_ID", &ids[1]);
+        }
+        defmem_unlock(rc, d);
+        const std::vector<vg_object *> members = members_of(root);
+        const long own = long(std::find(members.begin(), members.end(), o) - members.begin());
+        long front = -1;
+        for (uint32_t id : ids) {
+            defhandle *joined = id ? defobj_find_by_id(rc, e->module, id) : nullptr;
+            auto it = joined ? shown.find(joined) : shown.end();
+            vg_object *m = it != shown.end() ? top_member(root, it->second) : nullptr;
+            if (m)
+                front = std::max(front, long(std::find(members.begin(), members.end(), m) - members.begin()));
+        }
+        if (front > own) {
+            vgogcd(ctx, root, &o, 1, 0);
+            vgogsa(ctx, root, &o, 1, int32_t(front) + 1);
+        }
+    }
+}
+
+std::string name_of(run_context *rc, defhandle *d)
+{
+    auto *h = d ? static_cast<defobj_header *>(defmem_lock(rc, d)) : nullptr;
+    std::string name = h ? defmem_text(rc, h->name) : std::string();
+    if (h)
+        defmem_unlock(rc, d);
+    return name;
+}
+
+// In confine mode a frame stays behind what it holds: an object brought behind the frame that
+// encloses it (3108), or a frame brought in front of an object it holds (3107), is refused.
+// The message number shown, or 0.
+int32_t stacking_rule_broken(lay_editor *e, vg_object *root)
+{
+    run_context *rc = e->rc;
+    if (lay_store_layout_in_definition(rc, e->document, 1))
+        return 0;
+    const std::vector<vg_object *> members = members_of(root);
+    auto frame = [](const vg_object *o) { return o->cls == LAY_CLASS_FRAME || o->cls == LAY_CLASS_REPEATING_FRAME; };
+    auto joins = [](const vg_object *o) {
+        return o->cls == LAY_CLASS_ANCHOR || o->cls == LAY_CLASS_MATRIX || o->cls == LAY_CLASS_PAGE_OUTLINE ||
+               o->cls == VG_CLASS_GROUP;
+    };
+    auto say = [&](int32_t number, defhandle *a, defhandle *b) {
+        const std::string first = name_of(rc, a), second = name_of(rc, b);
+        err_set_message_arg(rc, 0, first.c_str(), 1);
+        err_set_message_arg(rc, 1, second.c_str(), 1);
+        err_report_message(rc, number, nullptr);
+        return number;
+    };
+    for (size_t i = 0; i < members.size(); ++i) {
+        vg_object *o = members[i];
+        defhandle *d = lay_definition_of(e, o);
+        if (!(o->flags & VG_FLAG_SELECTED) || joins(o) || !d)
+            continue;
+        // The innermost frame that encloses it, and whether it lies in front.
+        size_t inner = members.size();
+        int64_t inner_area = INT64_MAX;
+        for (size_t k = 0; k < members.size(); ++k) {
+            defhandle *f = lay_definition_of(e, members[k]);
+            if (k == i || !frame(members[k]) || !f || !lay_frame_in_frame(rc, f, d))
+                continue;
+            const int64_t area = int64_t(members[k]->geometric.width) * members[k]->geometric.height;
+            if (area < inner_area) {
+                inner_area = area;
+                inner = k;
+            }
+        }
+        if (inner < members.size() && inner > i)
+            return say(3108, d, lay_definition_of(e, members[inner]));
+        if (!frame(o))
+            continue;
+        for (size_t k = 0; k < i; ++k) {
+            defhandle *c = lay_definition_of(e, members[k]);
+            if (c && !joins(members[k]) && lay_frame_in_frame(rc, d, c))
+                return say(3107, d, c);
+        }
+    }
+    return 0;
+}
+
 vg_status run_entry(vg_context *ctx, vg_object *root, uint8_t row, int how, vg_update_record *u, void *argument)
 {
     lay_editor *e = lay_editor_of(ctx);
@@ -202,6 +346,9 @@ vg_status run_entry(vg_context *ctx, vg_object *root, uint8_t row, int how, vg_u
     const uint8_t corrections = e ? e->move_corrections_off : 0;
     if (e && row == LAY_CMD_PASTE && how != 1)
         e->move_corrections_off = 1;
+    std::vector<vg_object *> decoration;
+    if (e && is_stacking(row))
+        decoration = set_aside_page_decoration(e, ctx, region_root(e, root));
     vg_status s = 0;
     if (how == 0 && library.do_entry)
         s = library.do_entry(ctx, root, u, argument);
@@ -212,6 +359,23 @@ vg_status run_entry(vg_context *ctx, vg_object *root, uint8_t row, int how, vg_u
     if (!e)
         return s;
     e->move_corrections_off = corrections;
+    if (is_stacking(row) && !vg_is_fatal(s) && s != VG_NOTHING_QUALIFIES && s != VG_NOTHING_SELECTED) {
+        put_back_page_decoration(ctx, region_root(e, root), decoration);
+        decoration.clear();
+        // A change that breaks the frame rules is taken back at once, the order as it was.
+        if (how == 0 && e->confine && stacking_rule_broken(e, region_root(e, root))) {
+            decoration = set_aside_page_decoration(e, ctx, region_root(e, root));
+            if (library.undo)
+                library.undo(ctx, root, u);
+            if (ctx->pending_command)
+                vgcfoh(ctx);
+            put_back_page_decoration(ctx, region_root(e, root), decoration);
+            lay_store_layout_in_definition(e->rc, e->document, 1);
+            return shown(e->rc, 0);
+        }
+        keep_joins_in_front(e, ctx, region_root(e, root));
+    }
+    put_back_page_decoration(ctx, region_root(e, root), decoration);
     if (row == LAY_CMD_PASTE) {
         e->pasted.clear();
         if (how != 1) {

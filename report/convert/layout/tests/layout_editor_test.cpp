@@ -588,6 +588,62 @@ TEST_F(LayoutShell, InConfineModeAFieldStopsInsideItsFrameLessTheLineWidths)
     EXPECT_EQ(allowed.x, 0);
 }
 
+// In confine mode the stacking commands keep a frame behind what it holds: the field's
+// repeating frame brought to the front (row 6) says 3107, the field sent to the back (row 18)
+// says 3108, and either is taken back at once; without confine mode the frame comes to the
+// front.
+TEST_F(LayoutShell, InConfineModeAFrameStaysBehindWhatItHolds)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *f = field(e, "F_EMP_NAME");
+    ASSERT_NE(f, nullptr);
+    vg_object *frame = lay_enclosing_frame(e, f);
+    ASSERT_NE(frame, nullptr);
+    auto order = [&] {
+        auto *g = reinterpret_cast<vg_group *>(e->root);
+        return std::vector<vg_object *>(g->members, g->members + g->count);
+    };
+    auto index = [&](vg_object *o) {
+        const std::vector<vg_object *> m = order();
+        return std::find(m.begin(), m.end(), o) - m.begin();
+    };
+    auto select_only = [&](vg_object *o) {
+        for (vg_object *m : order())
+            m->flags &= uint8_t(~VG_FLAG_SELECTED);
+        o->flags |= VG_FLAG_SELECTED;
+    };
+    ASSERT_LT(index(frame), index(f));
+    e->confine = 1;
+    const struct {
+        vg_object *selected;
+        uint32_t row;
+        int32_t message;
+    } rows[] = {{frame, 6, 3107}, {f, 18, 3108}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.message);
+        drain_run_messages(rc);
+        const std::vector<vg_object *> before = order();
+        select_only(r.selected);
+        lay_run_command(e, r.row, 0, nullptr);
+        const std::vector<std::string> said = drain_run_messages(rc);
+        ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(said);
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, lay_definition_of(e, frame)));
+        const std::string frame_name = defmem_text(rc, h->name);
+        defmem_unlock(rc, lay_definition_of(e, frame));
+        const std::string first = r.message == 3107 ? frame_name : "F_EMP_NAME";
+        EXPECT_NE(said[0].find(first), std::string::npos) << said[0];
+        EXPECT_NE(said[0].find(r.message == 3107 ? "must stay behind" : "must stay in front"), std::string::npos)
+            << said[0];
+        EXPECT_EQ(order(), before);
+    }
+    e->confine = 0;
+    select_only(frame);
+    lay_run_command(e, 6, 0, nullptr);
+    EXPECT_TRUE(drain_run_messages(rc).empty());
+    EXPECT_GT(index(frame), index(f));
+}
+
 TEST_F(LayoutShell, InConfineModeAFrameNeverShrinksBelowItsUnselectedContents)
 {
     lay_editor *e = open();
