@@ -177,6 +177,8 @@ void take_back(lay_editor *e, vg_context *ctx, vg_object *root, const vg_command
 vg_object *region_root(lay_editor *e, vg_object *root) { return e && e->root ? e->root : root; }
 
 bool is_stacking(uint8_t row) { return row == 2 || row == 6 || row == 18 || row == 22; }
+// The commands whose order must keep the page decoration behind and the joins in front.
+bool keeps_order(uint8_t row) { return is_stacking(row) || row == 7; }
 
 std::vector<vg_object *> members_of(vg_object *group)
 {
@@ -213,48 +215,116 @@ vg_object *top_member(vg_object *root, vg_object *o)
     return o && o->parent == root ? o : nullptr;
 }
 
+// The graphic objects an anchor (its two ends) or a matrix (its two repeating frames) joins.
+std::vector<vg_object *> joined_objects(lay_editor *e, vg_object *root, vg_object *o)
+{
+    std::vector<vg_object *> out;
+    run_context *rc = e->rc;
+    defhandle *d = lay_definition_of(e, o);
+    auto *h = d ? static_cast<defobj_header *>(defmem_lock(rc, d)) : nullptr;
+    if (!h)
+        return out;
+    uint32_t ids[2] = {};
+    if (o->cls == LAY_CLASS_ANCHOR) {
+        ids[0] = reinterpret_cast<defobj_anchor *>(h)->head_id;
+        defobj_stored_int_get(rc, h, "TAIL_ID", &ids[1]);
+    } else if (o->cls == LAY_CLASS_MATRIX) {
+        defobj_stored_int_get(rc, h, "DOWN_ID", &ids[0]);
+        defobj_stored_int_get(rc, h, "ACROSS_ID", &ids[1]);
+    }
+    defmem_unlock(rc, d);
+    std::set<vg_object *> all;
+    collect(root, all);
+    for (uint32_t id : ids) {
+        defhandle *joined = id ? defobj_find_by_id(rc, e->module, id) : nullptr;
+        for (vg_object *x : all)
+            if (joined && lay_definition_of(e, x) == joined)
+                out.push_back(x);
+    }
+    return out;
+}
+
 // An anchor or a matrix lies in front of the objects it joins: after a stacking command it
 // comes directly in front of the frontmost of them.
 void keep_joins_in_front(lay_editor *e, vg_context *ctx, vg_object *root)
 {
-    run_context *rc = e->rc;
-    std::map<defhandle *, vg_object *> shown;
-    std::set<vg_object *> all;
-    collect(root, all);
-    for (vg_object *o : all)
-        if (defhandle *d = lay_definition_of(e, o))
-            shown[d] = o;
     for (vg_object *o : members_of(root)) {
         if (o->cls != LAY_CLASS_ANCHOR && o->cls != LAY_CLASS_MATRIX)
             continue;
-        defhandle *d = lay_definition_of(e, o);
-        auto *h = d ? static_cast<defobj_header *>(defmem_lock(rc, d)) : nullptr;
-        if (!h)
-            continue;
-        uint32_t ids[2] = {};
-        if (o->cls == LAY_CLASS_ANCHOR) {
-            ids[0] = reinterpret_cast<defobj_anchor *>(h)->head_id;
-            defobj_stored_int_get(rc, h, "TAIL_ID", &ids[1]);
-        } else {
-            defobj_stored_int_get(rc, h, "DOWN_ID", &ids[0]);
-            defobj_stored_int_get(rc, h, "ACROSS_ID", &ids[1]);
-        }
-        defmem_unlock(rc, d);
+        const std::vector<vg_object *> joined = joined_objects(e, root, o);
         const std::vector<vg_object *> members = members_of(root);
         const long own = long(std::find(members.begin(), members.end(), o) - members.begin());
         long front = -1;
-        for (uint32_t id : ids) {
-            defhandle *joined = id ? defobj_find_by_id(rc, e->module, id) : nullptr;
-            auto it = joined ? shown.find(joined) : shown.end();
-            vg_object *m = it != shown.end() ? top_member(root, it->second) : nullptr;
-            if (m)
+        for (vg_object *x : joined)
+            if (vg_object *m = top_member(root, x))
                 front = std::max(front, long(std::find(members.begin(), members.end(), m) - members.begin()));
-        }
         if (front > own) {
             vgogcd(ctx, root, &o, 1, 0);
             vgogsa(ctx, root, &o, 1, int32_t(front) + 1);
         }
     }
+}
+
+// The selected objects of the region, a selected group's members at every depth with it.
+void selected_leaves(vg_object *o, bool inside_selected, std::vector<vg_object *> &out)
+{
+    if (!o || (o->flags & VG_FLAG_HIDDEN))
+        return;
+    const bool selected = inside_selected || (o->flags & VG_FLAG_SELECTED);
+    if (selected)
+        out.push_back(o);
+    if (o->cls == VG_CLASS_GROUP) {
+        auto *g = reinterpret_cast<vg_group *>(o);
+        for (int32_t i = 0; i < g->count; ++i)
+            selected_leaves(g->members[i], selected, out);
+    }
+}
+
+void say(run_context *rc, int32_t number)
+{
+    err_report_message(rc, number, nullptr);
+}
+
+// Before grouping, rotating and scaling: what the selection holds that the command cannot
+// carry as the user would expect is said (3102 refuses the grouping; 3103 and 3104 warn).
+// False when the command is not to run.
+bool selection_may_run(lay_editor *e, vg_object *root, uint8_t row)
+{
+    std::vector<vg_object *> leaves;
+    auto *g = reinterpret_cast<vg_group *>(root);
+    for (int32_t i = 0; i < g->count; ++i)
+        selected_leaves(g->members[i], false, leaves);
+    run_context *rc = e->rc;
+    if (row == 7) {
+        int32_t refused = 0;
+        for (vg_object *o : leaves)
+            if (o->cls == LAY_CLASS_ANCHOR || o->cls == LAY_CLASS_PAGE_OUTLINE || o->cls == LAY_CLASS_MATRIX) {
+                say(rc, 3102);
+                ++refused;
+            }
+        return refused == 0;
+    }
+    if (row == 24) {
+        for (vg_object *o : leaves)
+            if (o->cls == VG_CLASS_IMAGE || (o->cls >= LAY_CLASS_FRAME && o->cls <= LAY_CLASS_OLE)) {
+                say(rc, 3103);
+                break;
+            }
+        return true;
+    }
+    if (row == 25) {
+        const std::set<vg_object *> chosen(leaves.begin(), leaves.end());
+        for (vg_object *o : leaves) {
+            if (o->cls != LAY_CLASS_ANCHOR && o->cls != LAY_CLASS_MATRIX)
+                continue;
+            const std::vector<vg_object *> joined = joined_objects(e, root, o);
+            if (std::none_of(joined.begin(), joined.end(), [&](vg_object *x) { return chosen.count(x) != 0; })) {
+                say(rc, 3104);
+                break;
+            }
+        }
+    }
+    return true;
 }
 
 std::string name_of(run_context *rc, defhandle *d)
@@ -346,8 +416,10 @@ vg_status run_entry(vg_context *ctx, vg_object *root, uint8_t row, int how, vg_u
     const uint8_t corrections = e ? e->move_corrections_off : 0;
     if (e && row == LAY_CMD_PASTE && how != 1)
         e->move_corrections_off = 1;
+    if (e && how == 0 && (row == 7 || row == 24 || row == 25) && !selection_may_run(e, region_root(e, root), row))
+        return 0;
     std::vector<vg_object *> decoration;
-    if (e && is_stacking(row))
+    if (e && keeps_order(row))
         decoration = set_aside_page_decoration(e, ctx, region_root(e, root));
     vg_status s = 0;
     if (how == 0 && library.do_entry)
@@ -359,11 +431,11 @@ vg_status run_entry(vg_context *ctx, vg_object *root, uint8_t row, int how, vg_u
     if (!e)
         return s;
     e->move_corrections_off = corrections;
-    if (is_stacking(row) && !vg_is_fatal(s) && s != VG_NOTHING_QUALIFIES && s != VG_NOTHING_SELECTED) {
+    if (keeps_order(row) && !vg_is_fatal(s) && s != VG_NOTHING_QUALIFIES && s != VG_NOTHING_SELECTED) {
         put_back_page_decoration(ctx, region_root(e, root), decoration);
         decoration.clear();
         // A change that breaks the frame rules is taken back at once, the order as it was.
-        if (how == 0 && e->confine && stacking_rule_broken(e, region_root(e, root))) {
+        if (is_stacking(row) && how == 0 && e->confine && stacking_rule_broken(e, region_root(e, root))) {
             decoration = set_aside_page_decoration(e, ctx, region_root(e, root));
             if (library.undo)
                 library.undo(ctx, root, u);

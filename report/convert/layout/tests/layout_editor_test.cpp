@@ -644,6 +644,63 @@ TEST_F(LayoutShell, InConfineModeAFrameStaysBehindWhatItHolds)
     EXPECT_GT(index(frame), index(f));
 }
 
+// What a grouping, rotation or scaling cannot carry is said: an anchor is not grouped (3102,
+// and nothing is grouped), a field does not turn (3103), an anchor scaled without the fields it
+// joins warns (3104); and a stacking command leaves the anchor in front of its fields.
+TEST_F(LayoutShell, GroupingRotatingAndScalingSayWhatTheSelectionCannotCarry)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *pay = field(e, "F_PAY"), *bonus = field(e, "F_BONUS");
+    ASSERT_TRUE(pay && bonus);
+    const vg_rect hb = pay->geometric, tb = bonus->geometric;
+    std::vector<vg_point> points{{hb.x, hb.y + hb.height / 2}, {tb.x + tb.width, tb.y + tb.height / 2}};
+    vgop_record r{};
+    r.header.base.mask = 0x80;
+    r.header.base.cls = LAY_CLASS_ANCHOR;
+    r.mask = 0x1 | 0x2;
+    r.points = points.data();
+    r.count = uint32_t(points.size());
+    lay_run_command(e, LAY_CMD_CREATE, 0, &r);
+    auto *body = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+    vg_object *anchor = body->members[body->count - 1];
+    ASSERT_EQ(anchor->cls, LAY_CLASS_ANCHOR);
+    ASSERT_EQ(lh_anchor_attach(e, anchor, pay, bonus), 0u);
+    auto members = [&] { return std::vector<vg_object *>(body->members, body->members + body->count); };
+    auto select_only = [&](std::initializer_list<vg_object *> chosen) {
+        for (vg_object *m : members())
+            m->flags &= uint8_t(~VG_FLAG_SELECTED);
+        for (vg_object *o : chosen)
+            o->flags |= VG_FLAG_SELECTED;
+    };
+    auto said = [&](int32_t number) {
+        for (const std::string &m : drain_run_messages(rc))
+            if (m.find(msg_text(rc, number)) != std::string::npos)
+                return true;
+        return false;
+    };
+    drain_run_messages(rc);
+    select_only({anchor, pay});
+    const size_t count = members().size();
+    lay_run_command(e, 7, 0, nullptr);
+    EXPECT_TRUE(said(3102));
+    EXPECT_EQ(members().size(), count) << "nothing grouped";
+    select_only({pay});
+    vg_rotate_argument turn{pay->geometric.x, pay->geometric.y, 5760, {}};
+    lay_run_command(e, 24, 0, &turn);
+    EXPECT_TRUE(said(3103));
+    select_only({anchor});
+    vg_scale_argument grow{{hb.x, hb.y}, {hb.x + 100, hb.y + 100}, {hb.x + 200, hb.y + 200}};
+    lay_run_command(e, 25, 0, &grow);
+    EXPECT_TRUE(said(3104));
+    // Brought to the front, the pay field leaves the anchor directly in front of it.
+    select_only({pay});
+    lay_run_command(e, 6, 0, nullptr);
+    const std::vector<vg_object *> m = members();
+    const auto at = [&](vg_object *o) { return std::find(m.begin(), m.end(), o) - m.begin(); };
+    EXPECT_EQ(at(anchor), at(pay) + 1);
+}
+
 TEST_F(LayoutShell, InConfineModeAFrameNeverShrinksBelowItsUnselectedContents)
 {
     lay_editor *e = open();
