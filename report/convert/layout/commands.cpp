@@ -418,6 +418,14 @@ vg_status run_entry(vg_context *ctx, vg_object *root, uint8_t row, int how, vg_u
         e->move_corrections_off = 1;
     if (e && how == 0 && (row == 7 || row == 24 || row == 25) && !selection_may_run(e, region_root(e, root), row))
         return 0;
+    // Common size (16) and align (17) keep the frame rules: what had to be held back is said.
+    const bool corrected = e && how == 0 && (row == 16 || row == 17);
+    const uint8_t scale_off = e ? e->scale_corrections_off : 0;
+    if (corrected) {
+        e->correction_made = 0;
+        if (row == 16)
+            e->scale_corrections_off = 0;
+    }
     std::vector<vg_object *> decoration;
     if (e && keeps_order(row))
         decoration = set_aside_page_decoration(e, ctx, region_root(e, root));
@@ -431,6 +439,13 @@ vg_status run_entry(vg_context *ctx, vg_object *root, uint8_t row, int how, vg_u
     if (!e)
         return s;
     e->move_corrections_off = corrections;
+    if (corrected) {
+        e->scale_corrections_off = scale_off;
+        if (e->correction_made) {
+            e->correction_made = 0;
+            say(e->rc, row == 16 ? 3110 : 3109);
+        }
+    }
     if (keeps_order(row) && !vg_is_fatal(s) && s != VG_NOTHING_QUALIFIES && s != VG_NOTHING_SELECTED) {
         put_back_page_decoration(ctx, region_root(e, root), decoration);
         decoration.clear();

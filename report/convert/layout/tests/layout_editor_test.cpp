@@ -701,6 +701,41 @@ TEST_F(LayoutShell, GroupingRotatingAndScalingSayWhatTheSelectionCannotCarry)
     EXPECT_EQ(at(anchor), at(pay) + 1);
 }
 
+// In confine mode, lining a field's right edge up with a box far right of its repeating frame
+// stops the field inside the frame, and says so (3109).
+TEST_F(LayoutShell, InConfineModeAnAlignmentHeldBackByAFrameSaysSo)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_context *ctx = &e->display->graphics;
+    vg_object *f = field(e, "F_EMP_NAME");
+    ASSERT_NE(f, nullptr);
+    vg_object *frame = lay_enclosing_frame(e, f);
+    ASSERT_NE(frame, nullptr);
+    vgor_record box{};
+    box.header.base.mask = 0x80;
+    box.header.base.cls = VG_CLASS_RECTANGLE;
+    box.mask = 0x1;
+    box.box = {frame->geometric.x + frame->geometric.width + 20000, f->geometric.y, 4096, 2048};
+    lay_run_command(e, LAY_CMD_CREATE, 0, &box);
+    auto *body = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+    vg_object *far = body->members[body->count - 1];
+    for (int32_t i = 0; i < body->count; ++i)
+        body->members[i]->flags &= uint8_t(~VG_FLAG_SELECTED);
+    f->flags |= VG_FLAG_SELECTED;
+    far->flags |= VG_FLAG_SELECTED;
+    e->confine = 1;
+    drain_run_messages(rc);
+    ctx->align_modes[0] = 2;
+    ctx->align_modes[1] = 0;
+    vg_align_argument right{1, 1, 1, 1, {0, 0, 0x7FFFFFFF, 0x7FFFFFFF}};
+    lay_run_command(e, 17, 0, &right);
+    const std::vector<std::string> said = drain_run_messages(rc);
+    ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(said);
+    EXPECT_NE(said[0].find(msg_text(rc, 3109)), std::string::npos) << said[0];
+    EXPECT_LE(f->geometric.x + f->geometric.width, frame->geometric.x + frame->geometric.width);
+}
+
 TEST_F(LayoutShell, InConfineModeAFrameNeverShrinksBelowItsUnselectedContents)
 {
     lay_editor *e = open();
