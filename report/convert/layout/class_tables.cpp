@@ -117,6 +117,7 @@ struct layout_class_table {
                 c.cr = lay_ole_object_create;
                 c.de = lay_ole_object_destroy;
                 c.cn = lay_ole_object_convert;
+                c.hl = lay_ole_object_highlight;
             }
         }
     }

@@ -339,7 +339,7 @@ std::string name_of(run_context *rc, defhandle *d)
 // In confine mode a frame stays behind what it holds: an object brought behind the frame that
 // encloses it (3108), or a frame brought in front of an object it holds (3107), is refused.
 // The message number shown, or 0.
-int32_t stacking_rule_broken(lay_editor *e, vg_object *root)
+int32_t lay_check_stacking_rules(lay_editor *e, vg_object *root)
 {
     run_context *rc = e->rc;
     if (lay_store_layout_in_definition(rc, e->document, 1))
@@ -388,6 +388,32 @@ int32_t stacking_rule_broken(lay_editor *e, vg_object *root)
     return 0;
 }
 
+vg_status run_library(vg_context *ctx, vg_object *root, const vg_command_row &library, int how, vg_update_record *u,
+                      void *argument)
+{
+    if (how == 0 && library.do_entry)
+        return library.do_entry(ctx, root, u, argument);
+    if (how == 1 && library.undo)
+        return library.undo(ctx, root, u);
+    if (how == 2 && library.redo)
+        return library.redo(ctx, root, u);
+    return 0;
+}
+
+// The stacking runner: the library's entry with the margin's page decoration set aside, then
+// each anchor and matrix brought directly in front of what it joins.
+vg_status lay_run_keeping_page_outlines(lay_editor *e, vg_context *ctx, vg_object *root, const vg_command_row &library,
+                                        int how, vg_update_record *u, void *argument)
+{
+    vg_object *region = region_root(e, root);
+    const std::vector<vg_object *> decoration = set_aside_page_decoration(e, ctx, region);
+    const vg_status s = run_library(ctx, root, library, how, u, argument);
+    put_back_page_decoration(ctx, region, decoration);
+    if (!vg_is_fatal(s) && s != VG_NOTHING_QUALIFIES && s != VG_NOTHING_SELECTED)
+        keep_joins_in_front(e, ctx, region);
+    return s;
+}
+
 vg_status run_entry(vg_context *ctx, vg_object *root, uint8_t row, int how, vg_update_record *u, void *argument)
 {
     lay_editor *e = lay_editor_of(ctx);
@@ -426,16 +452,11 @@ vg_status run_entry(vg_context *ctx, vg_object *root, uint8_t row, int how, vg_u
         if (row == 16)
             e->scale_corrections_off = 0;
     }
-    std::vector<vg_object *> decoration;
-    if (e && keeps_order(row))
-        decoration = set_aside_page_decoration(e, ctx, region_root(e, root));
     vg_status s = 0;
-    if (how == 0 && library.do_entry)
-        s = library.do_entry(ctx, root, u, argument);
-    else if (how == 1 && library.undo)
-        s = library.undo(ctx, root, u);
-    else if (how == 2 && library.redo)
-        s = library.redo(ctx, root, u);
+    if (e && keeps_order(row))
+        s = lay_run_keeping_page_outlines(e, ctx, root, library, how, u, argument);
+    else
+        s = run_library(ctx, root, library, how, u, argument);
     if (!e)
         return s;
     e->move_corrections_off = corrections;
@@ -446,23 +467,15 @@ vg_status run_entry(vg_context *ctx, vg_object *root, uint8_t row, int how, vg_u
             say(e->rc, row == 16 ? 3110 : 3109);
         }
     }
-    if (keeps_order(row) && !vg_is_fatal(s) && s != VG_NOTHING_QUALIFIES && s != VG_NOTHING_SELECTED) {
-        put_back_page_decoration(ctx, region_root(e, root), decoration);
-        decoration.clear();
-        // A change that breaks the frame rules is taken back at once, the order as it was.
-        if (is_stacking(row) && how == 0 && e->confine && stacking_rule_broken(e, region_root(e, root))) {
-            decoration = set_aside_page_decoration(e, ctx, region_root(e, root));
-            if (library.undo)
-                library.undo(ctx, root, u);
-            if (ctx->pending_command)
-                vgcfoh(ctx);
-            put_back_page_decoration(ctx, region_root(e, root), decoration);
-            lay_store_layout_in_definition(e->rc, e->document, 1);
-            return shown(e->rc, 0);
-        }
-        keep_joins_in_front(e, ctx, region_root(e, root));
+    // A stacking change that breaks the frame rules is taken back at once, the order as it was.
+    if (is_stacking(row) && how == 0 && e->confine && !vg_is_fatal(s) && s != VG_NOTHING_QUALIFIES &&
+        s != VG_NOTHING_SELECTED && lay_check_stacking_rules(e, region_root(e, root))) {
+        lay_run_keeping_page_outlines(e, ctx, root, library, 1, u, nullptr);
+        if (ctx->pending_command)
+            vgcfoh(ctx);
+        lay_store_layout_in_definition(e->rc, e->document, 1);
+        return shown(e->rc, 0);
     }
-    put_back_page_decoration(ctx, region_root(e, root), decoration);
     if (row == LAY_CMD_PASTE) {
         e->pasted.clear();
         if (how != 1) {

@@ -221,8 +221,14 @@ vg_status lay_ole_object_destroy(vg_context *ctx, vg_object *o);
 vg_status lay_ole_object_convert(vg_context *src, vg_object *o, vg_context *dst, void **result, int32_t kind);
 // A pasted or duplicated OLE object whose boilerplate holds no object takes the one it copies.
 int32_t lay_ole_object_follow(lay_editor *e, vg_object *o, defhandle *object);
-// The picture the object caches, scaled into its box in the view.
-void lay_ole_object_draw(lay_editor *e, vg_context *ctx, vg_object *o, const vg_view_transform *t);
+// Draw of class 20: LAY_HIDDEN for a hidden object, else the rectangle, then the picture the
+// object caches, scaled into its box in the view.
+vg_status lay_draw_object(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *t);
+// Scale and highlight of class 20: the rectangle's (the picture follows the box).
+vg_status lay_ole_object_scale(vg_context *ctx, vg_object *o, const vg_point *fixed, const vg_point *from,
+                               const vg_point *to);
+vg_status lay_ole_object_highlight(vg_context *ctx, vg_object *o, const vg_point *size, int32_t kind,
+                                   const vg_view_transform *t);
 // The boilerplate of a new OLE object takes its object: its embedded bytes, OLE_LFID, and the
 // report's object storage under its item. 1 on a failure, pending.
 int32_t lay_ole_object_attach(lay_editor *e, vg_object *o, defhandle *object);

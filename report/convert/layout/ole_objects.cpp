@@ -12,7 +12,8 @@
 //                           paste or duplicate gives the new object the one it copies
 //   lay_ole_object_follow   a pasted or duplicated object's boilerplate takes that object
 //   lay_ole_object_attach   the new boilerplate takes the object (from lay_object_created)
-//   lay_ole_object_draw     the object's cached picture drawn into its box
+//   lay_draw_object         draw: the rectangle, then the picture the object caches in its box
+//   lay_ole_object_scale, lay_ole_object_highlight  the rectangle's, for the class
 //   lay_ole_static_picture  a static object's compound file from a device-independent bitmap
 //   lay_paste_picture       Ctrl+V of a bitmap: a new OLE boilerplate holding it
 #include <algorithm>
@@ -112,13 +113,32 @@ std::vector<uint8_t> cached_picture(const uint8_t *bytes, size_t size)
 
 }  // namespace
 
-void lay_ole_object_draw(lay_editor *e, vg_context *ctx, vg_object *o, const vg_view_transform *t)
+vg_status lay_ole_object_scale(vg_context *ctx, vg_object *o, const vg_point *fixed, const vg_point *from,
+                               const vg_point *to)
 {
+    // The picture is drawn into whatever box the object has: its extent is the box.
+    return vgorsc(ctx, o, fixed, from, to);
+}
+
+vg_status lay_ole_object_highlight(vg_context *ctx, vg_object *o, const vg_point *size, int32_t kind,
+                                   const vg_view_transform *t)
+{
+    return vgorhl(ctx, o, size, kind, t);
+}
+
+vg_status lay_draw_object(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *t)
+{
+    if (o->flags & VG_FLAG_HIDDEN)
+        return LAY_HIDDEN;
+    const vg_status drawn = vgordr(ctx, o, area, t);
+    lay_editor *e = lay_editor_of(ctx);
+    if (failed(drawn) || !e)
+        return drawn;
     run_context *rc = e->rc;
     defhandle *d = lay_definition_of(e, o);
     ut_context *tk = ctx->util.toolkit;
     if (!d || !tk)
-        return;
+        return drawn;
     auto it = e->ole_pictures.find(d);
     if (it == e->ole_pictures.end()) {
         std::vector<uint8_t> dib;
@@ -134,11 +154,11 @@ void lay_ole_object_draw(lay_editor *e, vg_context *ctx, vg_object *o, const vg_
     std::vector<uint8_t> &dib = it->second;
     vg_rect box{};
     if (dib.empty() || failed(vgucrt(t, &o->geometric, &box)) || box.width <= 0 || box.height <= 0)
-        return;
+        return drawn;
     // The bitmap is read as a device-independent one: the context only lends its depth.
     win_dc *device = win_dc_create(1, 1);
     if (!device)
-        return;
+        return drawn;
     const int32_t header = get32(dib.data());
     const int32_t bits = uint16_t(dib[14] | dib[15] << 8);
     int32_t entries = get32(dib.data() + 32);
@@ -158,6 +178,7 @@ void lay_ole_object_draw(lay_editor *e, vg_context *ctx, vg_object *o, const vg_
         uiimsd(tk, source);
     }
     win_dc_destroy(device);
+    return drawn;
 }
 
 std::vector<uint8_t> lay_ole_static_picture(const std::vector<uint8_t> &dib)
