@@ -1476,7 +1476,31 @@ TEST_F(DefaultLayoutInTheEditor, APastedBitmapBecomesAnOleBoilerplateThatSavesRe
     EXPECT_EQ(r->type, 53);
     EXPECT_EQ(r->embedded_len, kept.size());
     defmem_unlock(rc, read);
+    // The editor opened on the file read back shows the object with its picture.
+    shell_document_record *reopened = shell_document_create(rc, again, "again");
+    ASSERT_NE(reopened, nullptr);
+    shell_set_current_document(rc, reopened);
+    menu_toggle_editor_window(rc, 307, 0);
+    auto *shown_again = static_cast<lay_editor *>(reopened->editor_words[1]);
+    ASSERT_NE(shown_again, nullptr);
+    auto *g = reinterpret_cast<vg_group *>(shown_again->groups[LAY_REGION_BODY]);
+    ASSERT_GE(g->count, 1);
+    vg_object *first = g->members[0];
+    EXPECT_EQ(first->cls, LAY_CLASS_OLE);
+    uivwad(tk, shown_again->view, nullptr);
+    pump(tk);
+    const std::string png = dir + "/reopened.png";
+    ASSERT_EQ(win_dc_write_png(win_window_raster(static_cast<win_window *>(ui0mgvh(tk, shown_again->view))),
+                               png.c_str()),
+              0);
+    // The picture's middle: 12 + 20 pixels right of the palette, 12 + 10 down.
+    const std::string at = "p{" + std::to_string(LAY_PALETTE_WIDTH + 32) + ",22}";
+    const std::string middle = run_command("convert '" + png + "' -format '%[pixel:" + at + "]' info:- 2>&1");
+    EXPECT_TRUE(middle.find("32,64,192") != std::string::npos || middle.find("2040C0") != std::string::npos)
+        << middle;
+    shell_document_close(rc, reopened);
     defmod_free(rc, again);
+    shell_set_current_document(rc, document);
     run_command("sqlite3 '" + dir + "/sales.db' \"create table sales (item varchar(12), qty numeric(6), "
                 "c_total numeric(9,2)); insert into sales values ('apples', 12, 30.5);\"",
                 &status);
