@@ -1362,14 +1362,23 @@ struct Layout {
         auto list = std::make_unique<std::vector<fmt_lobj *>>();
         int32_t row = parent || i.type != RTI_FRAME ? cells_y(i.y) : 0, row_bottom = row;
         const fmt_lobj *across_in_row = nullptr;  // the last repeating frame of the row that prints across
+        // The columns the row's objects take: an object that starts lower but still beside the
+        // row, under none of them, belongs to the row (a break group's field beside the frame of
+        // the records it heads, which rounds to a row above it).
+        std::vector<std::pair<int32_t, int32_t>> row_columns;
         for (const rti_instance *c : inside) {
             fmt_lobj *child = convert(*c, &i, inner, o->group);
             if (!child)
                 return nullptr;
             const int32_t top = cells_y(c->y);
-            if (!list->empty() && top == row) {
+            const int32_t left = cells_x(c->x), right = std::max(left + 1, cells_x(c->x + c->width));
+            const bool clear_of_row = top < row_bottom && std::none_of(row_columns.begin(), row_columns.end(),
+                                                                       [&](const std::pair<int32_t, int32_t> &s) {
+                                                                           return left < s.second && s.first < right;
+                                                                       });
+            if (!list->empty() && (top == row || clear_of_row)) {
                 child->beside_previous = 1;
-                child->y = 0;
+                child->y = top - row;
                 // What stands right of a frame printing across (a matrix's totals beside its
                 // columns) stays right of the records it prints.
                 if (across_in_row && child->x >= across_in_row->x + across_in_row->width) {
@@ -1384,7 +1393,9 @@ struct Layout {
                 child->y = std::max(0, top - row_bottom);
                 row = top;
                 across_in_row = nullptr;
+                row_columns.clear();
             }
+            row_columns.emplace_back(left, right);
             if (child->kind == LOBJ_REPEATING_FRAME && (child->direction == 6 || child->direction == 7))
                 across_in_row = child;
             row_bottom = std::max(row_bottom, top + child->height);

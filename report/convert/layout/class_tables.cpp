@@ -113,6 +113,12 @@ struct layout_class_table {
                 c.dr = lh_anchor_draw;
                 c.bb = lh_anchor_bounds;
             }
+            if (i == LAY_CLASS_OLE) {
+                c.cr = lay_ole_object_create;
+                c.de = lay_ole_object_destroy;
+                c.cn = lay_ole_object_convert;
+                c.hl = lay_ole_object_highlight;
+            }
         }
     }
 };

@@ -6,8 +6,10 @@
 // document's listeners hear of the layout change. The entries answer 0 after a failure too,
 // once it is shown, so that the dispatcher goes on.
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "layout_editor.h"
@@ -116,6 +118,8 @@ void follow(lay_editor *e, vg_context *ctx, const before_map &before, vg_object 
         if (defhandle *d = lay_definition_of(e, o)) {
             lay_attach_definitions(ctx, &o, 1);
             f.attached.push_back(o);
+            if (o->cls == LAY_CLASS_OLE && lay_ole_object_follow(e, o, d))
+                f.ok = false;
             if (auto *h = static_cast<defobj_header *>(defmem_lock(rc, d))) {
                 h->state |= DEFS_CHANGED;
                 defmem_unlock(rc, d);
@@ -172,6 +176,244 @@ void take_back(lay_editor *e, vg_context *ctx, vg_object *root, const vg_command
 // member), and the definitions of everything it touched must follow.
 vg_object *region_root(lay_editor *e, vg_object *root) { return e && e->root ? e->root : root; }
 
+bool is_stacking(uint8_t row) { return row == 2 || row == 6 || row == 18 || row == 22; }
+// The commands whose order must keep the page decoration behind and the joins in front.
+bool keeps_order(uint8_t row) { return is_stacking(row) || row == 7; }
+
+std::vector<vg_object *> members_of(vg_object *group)
+{
+    auto *g = reinterpret_cast<vg_group *>(group);
+    return std::vector<vg_object *>(g->members, g->members + g->count);
+}
+
+// The margin's page decoration (the panel group and the page outlines) stays behind the
+// margin's objects: it is set aside while a stacking command runs.
+std::vector<vg_object *> set_aside_page_decoration(lay_editor *e, vg_context *ctx, vg_object *root)
+{
+    std::vector<vg_object *> decoration;
+    if (e->region != LAY_REGION_MARGIN)
+        return decoration;
+    const std::vector<vg_object *> members = members_of(root);
+    const size_t n = std::min(members.size(), size_t(std::max(e->panels_across * e->panels_down, 0)) + 1);
+    decoration.assign(members.begin(), members.begin() + long(n));
+    if (!decoration.empty())
+        vgogcd(ctx, root, decoration.data(), int32_t(decoration.size()), 0);
+    return decoration;
+}
+
+void put_back_page_decoration(vg_context *ctx, vg_object *root, const std::vector<vg_object *> &decoration)
+{
+    if (!decoration.empty())
+        vgogsa(ctx, root, decoration.data(), int32_t(decoration.size()), 1);
+}
+
+// The member of the region's root that holds o (o itself at the top).
+vg_object *top_member(vg_object *root, vg_object *o)
+{
+    while (o && o->parent && o->parent != root)
+        o = o->parent;
+    return o && o->parent == root ? o : nullptr;
+}
+
+// The graphic objects an anchor (its two ends) or a matrix (its two repeating frames) joins.
+std::vector<vg_object *> joined_objects(lay_editor *e, vg_object *root, vg_object *o)
+{
+    std::vector<vg_object *> out;
+    run_context *rc = e->rc;
+    defhandle *d = lay_definition_of(e, o);
+    auto *h = d ? static_cast<defobj_header *>(defmem_lock(rc, d)) : nullptr;
+    if (!h)
+        return out;
+    uint32_t ids[2] = {};
+    if (o->cls == LAY_CLASS_ANCHOR) {
+        ids[0] = reinterpret_cast<defobj_anchor *>(h)->head_id;
+        defobj_stored_int_get(rc, h, "TAIL_ID", &ids[1]);
+    } else if (o->cls == LAY_CLASS_MATRIX) {
+        defobj_stored_int_get(rc, h, "DOWN_ID", &ids[0]);
+        defobj_stored_int_get(rc, h, "ACROSS_ID", &ids[1]);
+    }
+    defmem_unlock(rc, d);
+    std::set<vg_object *> all;
+    collect(root, all);
+    for (uint32_t id : ids) {
+        defhandle *joined = id ? defobj_find_by_id(rc, e->module, id) : nullptr;
+        for (vg_object *x : all)
+            if (joined && lay_definition_of(e, x) == joined)
+                out.push_back(x);
+    }
+    return out;
+}
+
+// An anchor or a matrix lies in front of the objects it joins: after a stacking command it
+// comes directly in front of the frontmost of them.
+void keep_joins_in_front(lay_editor *e, vg_context *ctx, vg_object *root)
+{
+    for (vg_object *o : members_of(root)) {
+        if (o->cls != LAY_CLASS_ANCHOR && o->cls != LAY_CLASS_MATRIX)
+            continue;
+        const std::vector<vg_object *> joined = joined_objects(e, root, o);
+        const std::vector<vg_object *> members = members_of(root);
+        const long own = long(std::find(members.begin(), members.end(), o) - members.begin());
+        long front = -1;
+        for (vg_object *x : joined)
+            if (vg_object *m = top_member(root, x))
+                front = std::max(front, long(std::find(members.begin(), members.end(), m) - members.begin()));
+        if (front > own) {
+            vgogcd(ctx, root, &o, 1, 0);
+            vgogsa(ctx, root, &o, 1, int32_t(front) + 1);
+        }
+    }
+}
+
+// The selected objects of the region, a selected group's members at every depth with it.
+void selected_leaves(vg_object *o, bool inside_selected, std::vector<vg_object *> &out)
+{
+    if (!o || (o->flags & VG_FLAG_HIDDEN))
+        return;
+    const bool selected = inside_selected || (o->flags & VG_FLAG_SELECTED);
+    if (selected)
+        out.push_back(o);
+    if (o->cls == VG_CLASS_GROUP) {
+        auto *g = reinterpret_cast<vg_group *>(o);
+        for (int32_t i = 0; i < g->count; ++i)
+            selected_leaves(g->members[i], selected, out);
+    }
+}
+
+void say(run_context *rc, int32_t number)
+{
+    err_report_message(rc, number, nullptr);
+}
+
+// Before grouping, rotating and scaling: what the selection holds that the command cannot
+// carry as the user would expect is said (3102 refuses the grouping; 3103 and 3104 warn).
+// False when the command is not to run.
+bool selection_may_run(lay_editor *e, vg_object *root, uint8_t row)
+{
+    std::vector<vg_object *> leaves;
+    auto *g = reinterpret_cast<vg_group *>(root);
+    for (int32_t i = 0; i < g->count; ++i)
+        selected_leaves(g->members[i], false, leaves);
+    run_context *rc = e->rc;
+    if (row == 7) {
+        int32_t refused = 0;
+        for (vg_object *o : leaves)
+            if (o->cls == LAY_CLASS_ANCHOR || o->cls == LAY_CLASS_PAGE_OUTLINE || o->cls == LAY_CLASS_MATRIX) {
+                say(rc, 3102);
+                ++refused;
+            }
+        return refused == 0;
+    }
+    if (row == 24) {
+        for (vg_object *o : leaves)
+            if (o->cls == VG_CLASS_IMAGE || (o->cls >= LAY_CLASS_FRAME && o->cls <= LAY_CLASS_OLE)) {
+                say(rc, 3103);
+                break;
+            }
+        return true;
+    }
+    if (row == 25) {
+        const std::set<vg_object *> chosen(leaves.begin(), leaves.end());
+        for (vg_object *o : leaves) {
+            if (o->cls != LAY_CLASS_ANCHOR && o->cls != LAY_CLASS_MATRIX)
+                continue;
+            const std::vector<vg_object *> joined = joined_objects(e, root, o);
+            if (std::none_of(joined.begin(), joined.end(), [&](vg_object *x) { return chosen.count(x) != 0; })) {
+                say(rc, 3104);
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+std::string name_of(run_context *rc, defhandle *d)
+{
+    auto *h = d ? static_cast<defobj_header *>(defmem_lock(rc, d)) : nullptr;
+    std::string name = h ? defmem_text(rc, h->name) : std::string();
+    if (h)
+        defmem_unlock(rc, d);
+    return name;
+}
+
+// In confine mode a frame stays behind what it holds: an object brought behind the frame that
+// encloses it (3108), or a frame brought in front of an object it holds (3107), is refused.
+// The message number shown, or 0.
+int32_t lay_check_stacking_rules(lay_editor *e, vg_object *root)
+{
+    run_context *rc = e->rc;
+    if (lay_store_layout_in_definition(rc, e->document, 1))
+        return 0;
+    const std::vector<vg_object *> members = members_of(root);
+    auto frame = [](const vg_object *o) { return o->cls == LAY_CLASS_FRAME || o->cls == LAY_CLASS_REPEATING_FRAME; };
+    auto joins = [](const vg_object *o) {
+        return o->cls == LAY_CLASS_ANCHOR || o->cls == LAY_CLASS_MATRIX || o->cls == LAY_CLASS_PAGE_OUTLINE ||
+               o->cls == VG_CLASS_GROUP;
+    };
+    auto say = [&](int32_t number, defhandle *a, defhandle *b) {
+        const std::string first = name_of(rc, a), second = name_of(rc, b);
+        err_set_message_arg(rc, 0, first.c_str(), 1);
+        err_set_message_arg(rc, 1, second.c_str(), 1);
+        err_report_message(rc, number, nullptr);
+        return number;
+    };
+    for (size_t i = 0; i < members.size(); ++i) {
+        vg_object *o = members[i];
+        defhandle *d = lay_definition_of(e, o);
+        if (!(o->flags & VG_FLAG_SELECTED) || joins(o) || !d)
+            continue;
+        // The innermost frame that encloses it, and whether it lies in front.
+        size_t inner = members.size();
+        int64_t inner_area = INT64_MAX;
+        for (size_t k = 0; k < members.size(); ++k) {
+            defhandle *f = lay_definition_of(e, members[k]);
+            if (k == i || !frame(members[k]) || !f || !lay_frame_in_frame(rc, f, d))
+                continue;
+            const int64_t area = int64_t(members[k]->geometric.width) * members[k]->geometric.height;
+            if (area < inner_area) {
+                inner_area = area;
+                inner = k;
+            }
+        }
+        if (inner < members.size() && inner > i)
+            return say(3108, d, lay_definition_of(e, members[inner]));
+        if (!frame(o))
+            continue;
+        for (size_t k = 0; k < i; ++k) {
+            defhandle *c = lay_definition_of(e, members[k]);
+            if (c && !joins(members[k]) && lay_frame_in_frame(rc, d, c))
+                return say(3107, d, c);
+        }
+    }
+    return 0;
+}
+
+vg_status run_library(vg_context *ctx, vg_object *root, const vg_command_row &library, int how, vg_update_record *u,
+                      void *argument)
+{
+    if (how == 0 && library.do_entry)
+        return library.do_entry(ctx, root, u, argument);
+    if (how == 1 && library.undo)
+        return library.undo(ctx, root, u);
+    if (how == 2 && library.redo)
+        return library.redo(ctx, root, u);
+    return 0;
+}
+
+// The stacking runner: the library's entry with the margin's page decoration set aside, then
+// each anchor and matrix brought directly in front of what it joins.
+vg_status lay_run_keeping_page_outlines(lay_editor *e, vg_context *ctx, vg_object *root, const vg_command_row &library,
+                                        int how, vg_update_record *u, void *argument)
+{
+    vg_object *region = region_root(e, root);
+    const std::vector<vg_object *> decoration = set_aside_page_decoration(e, ctx, region);
+    const vg_status s = run_library(ctx, root, library, how, u, argument);
+    put_back_page_decoration(ctx, region, decoration);
+    if (!vg_is_fatal(s) && s != VG_NOTHING_QUALIFIES && s != VG_NOTHING_SELECTED)
+        keep_joins_in_front(e, ctx, region);
+    return s;
+}
+
 vg_status run_entry(vg_context *ctx, vg_object *root, uint8_t row, int how, vg_update_record *u, void *argument)
 {
     lay_editor *e = lay_editor_of(ctx);
@@ -200,16 +442,40 @@ vg_status run_entry(vg_context *ctx, vg_object *root, uint8_t row, int how, vg_u
     const uint8_t corrections = e ? e->move_corrections_off : 0;
     if (e && row == LAY_CMD_PASTE && how != 1)
         e->move_corrections_off = 1;
+    if (e && how == 0 && (row == 7 || row == 24 || row == 25) && !selection_may_run(e, region_root(e, root), row))
+        return 0;
+    // Common size (16) and align (17) keep the frame rules: what had to be held back is said.
+    const bool corrected = e && how == 0 && (row == 16 || row == 17);
+    const uint8_t scale_off = e ? e->scale_corrections_off : 0;
+    if (corrected) {
+        e->correction_made = 0;
+        if (row == 16)
+            e->scale_corrections_off = 0;
+    }
     vg_status s = 0;
-    if (how == 0 && library.do_entry)
-        s = library.do_entry(ctx, root, u, argument);
-    else if (how == 1 && library.undo)
-        s = library.undo(ctx, root, u);
-    else if (how == 2 && library.redo)
-        s = library.redo(ctx, root, u);
+    if (e && keeps_order(row))
+        s = lay_run_keeping_page_outlines(e, ctx, root, library, how, u, argument);
+    else
+        s = run_library(ctx, root, library, how, u, argument);
     if (!e)
         return s;
     e->move_corrections_off = corrections;
+    if (corrected) {
+        e->scale_corrections_off = scale_off;
+        if (e->correction_made) {
+            e->correction_made = 0;
+            say(e->rc, row == 16 ? 3110 : 3109);
+        }
+    }
+    // A stacking change that breaks the frame rules is taken back at once, the order as it was.
+    if (is_stacking(row) && how == 0 && e->confine && !vg_is_fatal(s) && s != VG_NOTHING_QUALIFIES &&
+        s != VG_NOTHING_SELECTED && lay_check_stacking_rules(e, region_root(e, root))) {
+        lay_run_keeping_page_outlines(e, ctx, root, library, 1, u, nullptr);
+        if (ctx->pending_command)
+            vgcfoh(ctx);
+        lay_store_layout_in_definition(e->rc, e->document, 1);
+        return shown(e->rc, 0);
+    }
     if (row == LAY_CMD_PASTE) {
         e->pasted.clear();
         if (how != 1) {

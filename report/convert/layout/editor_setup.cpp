@@ -330,6 +330,9 @@ int key_event(lay_editor *e, ui_event *event)
         if (!control_character && !letter)
             continue;
         vg_context *ctx = &e->display->graphics;
+        // A picture another program copied becomes an OLE object of the layout.
+        if (c.command == LAY_CMD_PASTE && lay_paste_picture(e))
+            return 1;
         if (c.command < ctx->command_count && ctx->commands[c.command].do_entry)
             lay_run_command(e, c.command, VGI_DO, nullptr);
         return 1;

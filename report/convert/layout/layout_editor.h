@@ -176,7 +176,69 @@ struct lay_editor {
     uint8_t double_click;             // the last press was a double click
     uint8_t mode;                     // the palette's current tool (13: select and drag)
     ui_view *palette;                 // the tool palette at the window's left edge
+    // The objects of new OLE layout objects (the compound file of each), until their
+    // boilerplate holds them.
+    std::map<vg_object *, std::vector<uint8_t>> ole_objects;
+    // The pictures OLE boilerplate cache (device-independent bitmaps), read on first drawing.
+    std::map<defhandle *, std::vector<uint8_t>> ole_pictures;
+    // The objects of OLE boilerplate written to the clipboard, by the boilerplate's item.
+    std::map<uint32_t, std::vector<uint8_t>> ole_kept;
 };
+
+// ---- OLE objects (ole_objects.cpp) -----------------------------------------------------------
+
+// What the insert-object dialog chose (flags 2 a new object of the class named, 8 a link to
+// the file named, else the file embedded), or, for a paste, the static object made of the
+// picture on the clipboard.
+struct lay_insert_request {
+    uint32_t flags = 0;
+    std::string name;
+    std::vector<uint8_t> picture;
+};
+// The create record of the OLE class: the rectangle's, with the dialog's result, which the
+// creation uses up and frees.
+struct lay_ole_record {
+    vgor_record rect;
+    lay_insert_request *dialog_result;
+};
+// The insert-object dialog: its choice, or none when the user cancels (the scripted dialog
+// text "new CLASS", "file PATH" or "link PATH"; no text is Cancel). 0.
+int32_t conv_ole_insert_object_dialog(run_context *rc, lay_insert_request **out);
+// The object chosen, as a static object's compound file: a bitmap file embedded is shown as
+// its picture; a new object of a class, another file or a link needs an object server, which
+// this system has none of (the mapped message with 4003). The request is freed and cleared
+// in every case. 0 or the message shown.
+int32_t conv_ole_create_from_dialog(vg_context *ctx, vg_object *site, lay_insert_request **block, uint32_t id,
+                                    void *unused, std::vector<uint8_t> *out);
+// A request left over (the command that was to use it did not run) is freed.
+void conv_local_free(lay_insert_request **block);
+// Create slot of class 20: LAY_REFUSED without the run's OLE, without the report's object holder
+// or without an object; the new object's boilerplate takes it when its definition is made.
+vg_status lay_ole_object_create(vg_context *ctx, vg_object **out, void *record);
+vg_status lay_ole_object_destroy(vg_context *ctx, vg_object *o);
+// Convert slot: the rectangle's, then a copy for the clipboard (kinds 1, 4) keeps its object
+// by its boilerplate's item and a duplicate (3) hands the object to the new one.
+vg_status lay_ole_object_convert(vg_context *src, vg_object *o, vg_context *dst, void **result, int32_t kind);
+// A pasted or duplicated OLE object whose boilerplate holds no object takes the one it copies.
+int32_t lay_ole_object_follow(lay_editor *e, vg_object *o, defhandle *object);
+// Draw of class 20: LAY_HIDDEN for a hidden object, else the rectangle, then the picture the
+// object caches, scaled into its box in the view.
+vg_status lay_draw_object(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *t);
+// Scale and highlight of class 20: the rectangle's (the picture follows the box).
+vg_status lay_ole_object_scale(vg_context *ctx, vg_object *o, const vg_point *fixed, const vg_point *from,
+                               const vg_point *to);
+vg_status lay_ole_object_highlight(vg_context *ctx, vg_object *o, const vg_point *size, int32_t kind,
+                                   const vg_view_transform *t);
+// The boilerplate of a new OLE object takes its object: its embedded bytes, OLE_LFID, and the
+// report's object storage under its item. 1 on a failure, pending.
+int32_t lay_ole_object_attach(lay_editor *e, vg_object *o, defhandle *object);
+// The compound file of a static object showing the device-independent bitmap (its header
+// and pixels); empty when the bytes are no bitmap.
+std::vector<uint8_t> lay_ole_static_picture(const std::vector<uint8_t> &dib);
+// Ctrl+V with a bitmap on the clipboard and no objects of the drawing: one create command of
+// an OLE boilerplate holding the picture, at its size at 96 pixels an inch. 1 when the
+// clipboard held a picture (made or refused and said), 0 to paste as the library does.
+int32_t lay_paste_picture(lay_editor *e);
 
 // ---- Editor set-up (editor_setup.cpp) --------------------------------------------------------
 

@@ -193,6 +193,21 @@ vg_status lh_tool_create_finish(vg_context *ctx, vg_object *layer, vg_tool_event
     auto *rect = static_cast<vgor_record *>(made);
     rect->header.base.mask |= 0x80;
     rect->header.base.cls = cls;
+    // The OLE object: the insert-object dialog's choice goes with the record; without one the
+    // class refuses the creation.
+    if (cls == LAY_CLASS_OLE) {
+        void *p = nullptr;
+        if (failed(vg_alloc(ctx, &p, sizeof(lay_ole_record))) || !p) {
+            vg_free(ctx, rect);
+            shown(rc, 8, 0xDFFF0002u);
+            return 0;
+        }
+        auto *ole = new (p) lay_ole_record{};
+        ole->rect = *rect;
+        vg_free(ctx, rect);
+        conv_ole_insert_object_dialog(rc, &ole->dialog_result);
+        made = ole;
+    }
     if (cls == LAY_CLASS_FIELD || cls == LAY_CLASS_FILE_LINK || cls == LAY_CLASS_BUTTON) {
         vgot_record *text = nullptr;
         const vg_status t = text_record(ctx, rect, &text);
@@ -436,7 +451,7 @@ namespace {
 // offered.
 const lay_palette_cell kCells[] = {
     {0, 13},  {1, 47},  {5, 25},  {6, 30},  {7, 24},  {8, 26},  {9, 27},  {10, 28}, {11, 29}, {14, 48},
-    {15, 49}, {16, 50}, {17, 51}, {18, 52}, {19, 53}, {20, 55}, {22, 56},
+    {15, 49}, {16, 50}, {17, 51}, {18, 52}, {19, 53}, {20, 55}, {21, 54}, {22, 56},
 };
 
 void frame_rect(ut_context *tk, int x, int y, int w, int h)
@@ -538,6 +553,14 @@ void draw_picture(ut_context *tk, uint8_t mode, int x, int y)
         uiopln(tk, line, 3);
         const ui_rect square{int16_t(x + 11), int16_t(y + 12), 3, 3};
         uiofrt(tk, &square);
+        break;
+    }
+    case 54: {  // an object: a picture of hills in its box
+        frame_rect(tk, x + 2, y + 4, 20, 16);
+        const ui_point hills[5] = {{int16_t(x + 4), int16_t(y + 17)}, {int16_t(x + 9), int16_t(y + 10)},
+                                   {int16_t(x + 13), int16_t(y + 15)}, {int16_t(x + 16), int16_t(y + 12)},
+                                   {int16_t(x + 20), int16_t(y + 17)}};
+        uiopln(tk, hills, 5);
         break;
     }
     case 56:

@@ -89,6 +89,12 @@ defhandle *lay_object_created(vg_context *ctx, vg_object *o)
     }
     if (k.kind == DEFK_BOILERPLATE)
         dlg_set_object_property(rc, object, 1, o->cls);
+    if (o->cls == LAY_CLASS_OLE && lay_ole_object_attach(e, o, object)) {
+        if (ca_list *list = lay_kind_list_of_class(rc, e->layout, o->cls))
+            calpfdelete(rc->ca, list, uintptr_t(object));
+        defobj_attach(rc, e->module, object, 1);
+        return nullptr;
+    }
     if (o->cls == LAY_CLASS_REPEATING_FRAME)
         dlg_set_object_property(rc, object, 301, 2);
     if (o->cls != LAY_CLASS_ANCHOR && o->cls != LAY_CLASS_MATRIX)

@@ -287,7 +287,10 @@ vg_status lh_layout_draw(vg_context *ctx, vg_object *o, const vg_rect *area, con
     defhandle *d = e ? lay_definition_of(e, o) : nullptr;
     if (o->cls == LAY_CLASS_FIELD && e && !(e->settings & 0x10000) && property(rc, d, 402) != 0)
         return 0;
-    class_draw(ctx, o, area, t);
+    if (o->cls == LAY_CLASS_OLE)
+        lay_draw_object(ctx, o, area, t);
+    else
+        class_draw(ctx, o, area, t);
     if (o->cls == LAY_CLASS_GRAPHICS_DOCUMENT && e) {
         // A bar-chart glyph stands for the document's drawing.
         lh_draw_object(rc, ctx, o, &o->geometric, t, e->view);
@@ -415,6 +418,7 @@ vg_status lh_layout_scale(vg_context *ctx, vg_object *o, const vg_point *fixed, 
         o->drawn = o->geometric;
         break;
     }
+    case LAY_CLASS_OLE: s = lay_ole_object_scale(ctx, o, fixed, from, &target); break;
     default: s = vgorsc(ctx, o, fixed, from, &target); break;
     }
     if (failed(s))

@@ -192,6 +192,57 @@ TEST(LayoutOnADisplay, AClickedFieldCopiedAndPastedWithTheKeysShowsItsCopyBelowI
     waitpid(child, nullptr, 0);
 }
 
+// A bitmap copied by another program (xclip) and pasted with Ctrl+V: the sales report's empty
+// body shows the new OLE object at the body's corner, its picture filling its box.
+TEST(LayoutOnADisplay, ABitmapCopiedByAnotherProgramPastesAsAnOleObjectShowingIt)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder dir("layout-ole");
+    int status = 0;
+    const std::string pic = dir.str() + "/pic.bmp";
+    run_command("convert -size 96x48 xc:'#2040c0' BMP3:'" + pic + "'", &status);
+    ASSERT_EQ(status, 0);
+    // xclip stays behind to serve the selection (nothing of it may hold our pipe) until the
+    // test ends it.
+    const std::string xclip = run_command("xclip -selection clipboard -t image/bmp -i '" + pic +
+                                          "' >/dev/null 2>&1 </dev/null & echo $!", &status);
+    ASSERT_EQ(status, 0);
+    g_sales = true;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(dir.str().c_str()) != 0)
+            _exit(126);
+        run_shell();
+    }
+    g_sales = false;
+    const std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Layout' "
+                                       "2>/dev/null | head -1 | tr -d '\\n'");
+    EXPECT_FALSE(id.empty()) << "the layout window did not appear";
+    if (!id.empty()) {
+        usleep(500000);
+        const std::string before = dir.str() + "/before.png", after = dir.str() + "/pasted.png";
+        run_command("import -window " + id + " " + before, &status);
+        run_command("xdotool mousemove --window " + id + " 400 400 click 1 sleep 0.3 key --window " + id + " ctrl+v");
+        usleep(1000000);
+        run_command("import -window " + id + " " + after, &status);
+        if (const char *keep = std::getenv("LAYOUT_SHOTS"))
+            run_command("cp " + after + " " + std::string(keep) + ".ole.png");
+        // The box runs from 12 pixels in (an eighth of an inch) for the picture's 96 by 48.
+        const int x0 = LAY_PALETTE_WIDTH + 8, x1 = LAY_PALETTE_WIDTH + 112;
+        EXPECT_GT(dark_in(after, x0, 0, x1, 64), dark_in(before, x0, 0, x1, 64) + 100) << "the object's box";
+        // Inside it, the picture.
+        int picture = 0;
+        for (const auto &[at, rgb] : read_png(after))
+            picture += at.first >= LAY_PALETTE_WIDTH + 20 && at.first < LAY_PALETTE_WIDTH + 100 && at.second >= 20 &&
+                       at.second < 52 && rgb == 0x2040c0;
+        EXPECT_EQ(picture, 80 * 32) << "the picture fills the box";
+    }
+    kill(pid_t(std::atoi(xclip.c_str())), SIGTERM);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+}
+
 // The palette's anchor tool: a click on the job total field's right edge and a double click on
 // the department total's right edge draw an anchor between them; a double click on the anchor
 // opens its dialog.

@@ -29,6 +29,7 @@
 #include "temporary_folder.h"
 #include "win.h"
 #include "win_dc.h"
+#include "win_dialogs.h"
 #include "ymbdlg.h"
 #include "ymbmenu.h"
 
@@ -587,6 +588,154 @@ TEST_F(LayoutShell, InConfineModeAFieldStopsInsideItsFrameLessTheLineWidths)
     EXPECT_EQ(allowed.x, 0);
 }
 
+// In confine mode the stacking commands keep a frame behind what it holds: the field's
+// repeating frame brought to the front (row 6) says 3107, the field sent to the back (row 18)
+// says 3108, and either is taken back at once; without confine mode the frame comes to the
+// front.
+TEST_F(LayoutShell, InConfineModeAFrameStaysBehindWhatItHolds)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *f = field(e, "F_EMP_NAME");
+    ASSERT_NE(f, nullptr);
+    vg_object *frame = lay_enclosing_frame(e, f);
+    ASSERT_NE(frame, nullptr);
+    auto order = [&] {
+        auto *g = reinterpret_cast<vg_group *>(e->root);
+        return std::vector<vg_object *>(g->members, g->members + g->count);
+    };
+    auto index = [&](vg_object *o) {
+        const std::vector<vg_object *> m = order();
+        return std::find(m.begin(), m.end(), o) - m.begin();
+    };
+    auto select_only = [&](vg_object *o) {
+        for (vg_object *m : order())
+            m->flags &= uint8_t(~VG_FLAG_SELECTED);
+        o->flags |= VG_FLAG_SELECTED;
+    };
+    ASSERT_LT(index(frame), index(f));
+    e->confine = 1;
+    const struct {
+        vg_object *selected;
+        uint32_t row;
+        int32_t message;
+    } rows[] = {{frame, 6, 3107}, {f, 18, 3108}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.message);
+        drain_run_messages(rc);
+        const std::vector<vg_object *> before = order();
+        select_only(r.selected);
+        lay_run_command(e, r.row, 0, nullptr);
+        const std::vector<std::string> said = drain_run_messages(rc);
+        ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(said);
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, lay_definition_of(e, frame)));
+        const std::string frame_name = defmem_text(rc, h->name);
+        defmem_unlock(rc, lay_definition_of(e, frame));
+        const std::string first = r.message == 3107 ? frame_name : "F_EMP_NAME";
+        EXPECT_NE(said[0].find(first), std::string::npos) << said[0];
+        EXPECT_NE(said[0].find(r.message == 3107 ? "must stay behind" : "must stay in front"), std::string::npos)
+            << said[0];
+        EXPECT_EQ(order(), before);
+    }
+    e->confine = 0;
+    select_only(frame);
+    lay_run_command(e, 6, 0, nullptr);
+    EXPECT_TRUE(drain_run_messages(rc).empty());
+    EXPECT_GT(index(frame), index(f));
+}
+
+// What a grouping, rotation or scaling cannot carry is said: an anchor is not grouped (3102,
+// and nothing is grouped), a field does not turn (3103), an anchor scaled without the fields it
+// joins warns (3104); and a stacking command leaves the anchor in front of its fields.
+TEST_F(LayoutShell, GroupingRotatingAndScalingSayWhatTheSelectionCannotCarry)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *pay = field(e, "F_PAY"), *bonus = field(e, "F_BONUS");
+    ASSERT_TRUE(pay && bonus);
+    const vg_rect hb = pay->geometric, tb = bonus->geometric;
+    std::vector<vg_point> points{{hb.x, hb.y + hb.height / 2}, {tb.x + tb.width, tb.y + tb.height / 2}};
+    vgop_record r{};
+    r.header.base.mask = 0x80;
+    r.header.base.cls = LAY_CLASS_ANCHOR;
+    r.mask = 0x1 | 0x2;
+    r.points = points.data();
+    r.count = uint32_t(points.size());
+    lay_run_command(e, LAY_CMD_CREATE, 0, &r);
+    auto *body = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+    vg_object *anchor = body->members[body->count - 1];
+    ASSERT_EQ(anchor->cls, LAY_CLASS_ANCHOR);
+    ASSERT_EQ(lh_anchor_attach(e, anchor, pay, bonus), 0u);
+    auto members = [&] { return std::vector<vg_object *>(body->members, body->members + body->count); };
+    auto select_only = [&](std::initializer_list<vg_object *> chosen) {
+        for (vg_object *m : members())
+            m->flags &= uint8_t(~VG_FLAG_SELECTED);
+        for (vg_object *o : chosen)
+            o->flags |= VG_FLAG_SELECTED;
+    };
+    auto said = [&](int32_t number) {
+        for (const std::string &m : drain_run_messages(rc))
+            if (m.find(msg_text(rc, number)) != std::string::npos)
+                return true;
+        return false;
+    };
+    drain_run_messages(rc);
+    select_only({anchor, pay});
+    const size_t count = members().size();
+    lay_run_command(e, 7, 0, nullptr);
+    EXPECT_TRUE(said(3102));
+    EXPECT_EQ(members().size(), count) << "nothing grouped";
+    select_only({pay});
+    vg_rotate_argument turn{pay->geometric.x, pay->geometric.y, 5760, {}};
+    lay_run_command(e, 24, 0, &turn);
+    EXPECT_TRUE(said(3103));
+    select_only({anchor});
+    vg_scale_argument grow{{hb.x, hb.y}, {hb.x + 100, hb.y + 100}, {hb.x + 200, hb.y + 200}};
+    lay_run_command(e, 25, 0, &grow);
+    EXPECT_TRUE(said(3104));
+    // Brought to the front, the pay field leaves the anchor directly in front of it.
+    select_only({pay});
+    lay_run_command(e, 6, 0, nullptr);
+    const std::vector<vg_object *> m = members();
+    const auto at = [&](vg_object *o) { return std::find(m.begin(), m.end(), o) - m.begin(); };
+    EXPECT_EQ(at(anchor), at(pay) + 1);
+}
+
+// In confine mode, lining a field's right edge up with a box far right of its repeating frame
+// stops the field inside the frame, and says so (3109).
+TEST_F(LayoutShell, InConfineModeAnAlignmentHeldBackByAFrameSaysSo)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_context *ctx = &e->display->graphics;
+    vg_object *f = field(e, "F_EMP_NAME");
+    ASSERT_NE(f, nullptr);
+    vg_object *frame = lay_enclosing_frame(e, f);
+    ASSERT_NE(frame, nullptr);
+    vgor_record box{};
+    box.header.base.mask = 0x80;
+    box.header.base.cls = VG_CLASS_RECTANGLE;
+    box.mask = 0x1;
+    box.box = {frame->geometric.x + frame->geometric.width + 20000, f->geometric.y, 4096, 2048};
+    lay_run_command(e, LAY_CMD_CREATE, 0, &box);
+    auto *body = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+    vg_object *far = body->members[body->count - 1];
+    for (int32_t i = 0; i < body->count; ++i)
+        body->members[i]->flags &= uint8_t(~VG_FLAG_SELECTED);
+    f->flags |= VG_FLAG_SELECTED;
+    far->flags |= VG_FLAG_SELECTED;
+    e->confine = 1;
+    drain_run_messages(rc);
+    ctx->align_modes[0] = 2;
+    ctx->align_modes[1] = 0;
+    vg_align_argument right{1, 1, 1, 1, {0, 0, 0x7FFFFFFF, 0x7FFFFFFF}};
+    lay_run_command(e, 17, 0, &right);
+    const std::vector<std::string> said = drain_run_messages(rc);
+    ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(said);
+    EXPECT_NE(said[0].find(msg_text(rc, 3109)), std::string::npos) << said[0];
+    EXPECT_LE(f->geometric.x + f->geometric.width, frame->geometric.x + frame->geometric.width);
+}
+
 TEST_F(LayoutShell, InConfineModeAFrameNeverShrinksBelowItsUnselectedContents)
 {
     lay_editor *e = open();
@@ -876,11 +1025,12 @@ struct DefaultLayoutInTheEditor : ::testing::Test {
     run_dialog_services *saved = nullptr;
     lay_editor *e = nullptr;
 
+    virtual void write_report(const std::string &path) { write_sales_report(rc, path); }
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(start_shell_run({"brisolt", "batch=no", "paramform=no"}, rc, tk));
         const std::string path = folder.str() + "/sales.rex";
-        write_sales_report(rc, path);
+        write_report(path);
         module = defmod_read_text_file(rc, tk, path.c_str(), folder.str().c_str());
         ASSERT_NE(module, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
         rc->current_module = module;
@@ -1175,6 +1325,194 @@ TEST_F(DefaultLayoutInTheEditor, ARegionThatCannotHoldItSays1108)
         said |= m.find(msg_text(rc, 1108)) != std::string::npos;
     EXPECT_TRUE(said);
     EXPECT_TRUE(body().empty());
+}
+
+// The default layout of a break group through the editor's dialog: the department's field
+// stands on the line of its first employee, inside the department's repeating frame and left
+// of the employees' group, and the batch run prints each department beside its first employee.
+struct DefaultLayoutOfABreakGroup : DefaultLayoutInTheEditor {
+    void write_report(const std::string &path) override { write_department_report(rc, path); }
+};
+
+TEST_F(DefaultLayoutOfABreakGroup, TheDepartmentStandsBesideItsFirstEmployee)
+{
+    const dflt_dialog_settings tabular{0, 0, 1, {0, 0, DFLT_OPEN, DFLT_OPEN}};
+    ASSERT_EQ(dflt_dialog_apply(rc, &tabular), 1) << ::testing::PrintToString(drain_run_messages(rc));
+    std::map<std::string, defobj_header> by_name;
+    for (vg_object *o : body())
+        if (defhandle *d = lay_definition_of(e, o)) {
+            by_name[name_of(o)] = *static_cast<defobj_header *>(defmem_lock(rc, d));
+            defmem_unlock(rc, d);
+        }
+    for (const char *name : {"F_DNAME", "F_ENAME", "F_SAL", "R_DEPT", "R_EMP"})
+        ASSERT_EQ(by_name.count(name), 1u) << name;
+    const defobj_header dname = by_name["F_DNAME"], ename = by_name["F_ENAME"], dept = by_name["R_DEPT"],
+                        emp = by_name["R_EMP"];
+    EXPECT_EQ(dname.y, ename.y);
+    EXPECT_GE(dname.y, dept.y);
+    EXPECT_LE(dname.y + dname.ht, dept.y + dept.ht);
+    EXPECT_LT(dname.x + dname.wd, emp.x);
+    EXPECT_LT(dname.y, emp.y + emp.ht);
+
+    EXPECT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    const std::string dir = folder.str();
+    ASSERT_EQ(defmod_write_text_file(rc, tk, module, (dir + "/made.rex").c_str(), dir.c_str()), 1);
+    int status = 0;
+    run_command("sqlite3 '" + dir + "/sales.db' \"create table emp (dname varchar(12), ename varchar(10), "
+                "sal numeric(9,2)); insert into emp values ('RESEARCH', 'FORD', 3000); insert into emp values "
+                "('RESEARCH', 'SMITH', 800); insert into emp values ('SALES', 'ALLEN', 1600);\"",
+                &status);
+    ASSERT_EQ(status, 0);
+    const std::string ran = run_command("cd '" + dir + "' && '" BRISOLT "' report=made.rex userid=scott@sales.db "
+                                        "destype=file desformat=PDF desname=made.pdf batch=yes 2>&1",
+                                        &status);
+    ASSERT_EQ(status, 0) << ran;
+    const std::string text = run_command("pdftotext -layout '" + dir + "/made.pdf' - 2>&1", &status);
+    ASSERT_EQ(status, 0) << text;
+    EXPECT_TRUE(std::regex_search(text, std::regex("RESEARCH +FORD +3,?000"))) << text;
+    EXPECT_TRUE(std::regex_search(text, std::regex("\\n +SMITH +800"))) << text;
+    EXPECT_TRUE(std::regex_search(text, std::regex("SALES +ALLEN +1,?600"))) << text;
+}
+
+// A bitmap another program copied, pasted into the layout: an OLE boilerplate "B_..." holding
+// the picture as a static object, which the report file keeps, a reload reads back and the
+// batch runner prints as an image of the picture's size. With the run's OLE off, the class
+// refuses to create it and nothing is added.
+TEST_F(DefaultLayoutInTheEditor, APastedBitmapBecomesAnOleBoilerplateThatSavesReloadsAndPrints)
+{
+    const std::string dir = folder.str();
+    int status = 0;
+    run_command("convert -size 40x20 xc:'#2040c0' BMP3:'" + dir + "/pic.bmp'", &status);
+    ASSERT_EQ(status, 0);
+    std::ifstream in(dir + "/pic.bmp", std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(file.size(), 54u);
+    auto copy_picture = [&] {
+        ASSERT_EQ(win_clipboard_open(), 1);
+        win_clipboard_empty();
+        win_clipboard_set(WIN_CF_DIB, file.data() + 14, file.size() - 14);
+        win_clipboard_close();
+    };
+
+    // OLE off: refused by the class, nothing made.
+    copy_picture();
+    void *ole = rc->ole;
+    rc->ole = nullptr;
+    lay_ole_record record{};
+    record.rect.header.base.cls = LAY_CLASS_OLE;
+    std::vector<uint8_t> object = lay_ole_static_picture(std::vector<uint8_t>(file.begin() + 14, file.end()));
+    ASSERT_FALSE(object.empty());
+    record.dialog_result = new lay_insert_request;
+    record.dialog_result->picture = object;
+    vg_object *made = nullptr;
+    EXPECT_EQ(lay_ole_object_create(&e->display->graphics, &made, &record), uint32_t(LAY_REFUSED));
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(record.dialog_result, nullptr) << "the refused request is freed";
+    EXPECT_EQ(lay_paste_picture(e), 1);
+    EXPECT_TRUE(body().empty());
+    rc->ole = static_cast<decltype(rc->ole)>(ole);
+    ASSERT_NE(rc->ole, nullptr) << "the shell run starts OLE";
+
+    copy_picture();
+    ASSERT_EQ(lay_paste_picture(e), 1) << ::testing::PrintToString(drain_run_messages(rc));
+    ASSERT_EQ(body().size(), 1u) << ::testing::PrintToString(drain_run_messages(rc));
+    vg_object *o = body()[0];
+    EXPECT_EQ(o->cls, LAY_CLASS_OLE);
+    EXPECT_EQ(o->geometric.width, 40 * 8192 / 96);
+    EXPECT_EQ(o->geometric.height, 20 * 8192 / 96);
+    const std::string name = name_of(o);
+    EXPECT_EQ(name.rfind("B_", 0), 0u) << name;
+    defhandle *d = lay_definition_of(e, o);
+    auto *b = static_cast<defobj_boilerplate *>(defmem_lock(rc, d));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->type, 53);
+    EXPECT_NE(b->ole_lfid, 0u);
+    const std::vector<uint8_t> kept(static_cast<const uint8_t *>(defmem_lock(rc, b->embedded)),
+                                    static_cast<const uint8_t *>(defmem_lock(rc, b->embedded)) + b->embedded_len);
+    defmem_unlock(rc, b->embedded);
+    defmem_unlock(rc, b->embedded);
+    defmem_unlock(rc, d);
+    EXPECT_EQ(kept, object);
+
+    // Copied and pasted, and duplicated: each new boilerplate holds the picture too.
+    auto embedded_of = [&](vg_object *x) {
+        std::vector<uint8_t> out;
+        defhandle *h = lay_definition_of(e, x);
+        auto *p = h ? static_cast<defobj_boilerplate *>(defmem_lock(rc, h)) : nullptr;
+        if (p && p->embedded) {
+            const auto *bytes = static_cast<const uint8_t *>(defmem_lock(rc, p->embedded));
+            out.assign(bytes, bytes + p->embedded_len);
+            defmem_unlock(rc, p->embedded);
+        }
+        if (p)
+            defmem_unlock(rc, h);
+        return out;
+    };
+    for (uint32_t command : {uint32_t(LAY_CMD_PASTE), uint32_t(LAY_CMD_DUPLICATE)}) {
+        for (vg_object *x : body())
+            x->flags = uint8_t(x == o ? x->flags | VG_FLAG_SELECTED : x->flags & ~VG_FLAG_SELECTED);
+        const std::vector<vg_object *> before = body();
+        if (command == LAY_CMD_PASTE)
+            lay_run_command(e, LAY_CMD_COPY, 0, nullptr);
+        lay_run_command(e, command, 0, nullptr);
+        vg_object *copy = nullptr;
+        for (vg_object *x : body())
+            if (std::find(before.begin(), before.end(), x) == before.end() && !(x->flags & VG_FLAG_HIDDEN))
+                copy = x;
+        ASSERT_NE(copy, nullptr) << command << ::testing::PrintToString(drain_run_messages(rc));
+        EXPECT_EQ(copy->cls, LAY_CLASS_OLE);
+        EXPECT_NE(name_of(copy), name);
+        EXPECT_EQ(embedded_of(copy), object) << command;
+    }
+
+    // Saved, read back with the object, and printed from its picture.
+    EXPECT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    ASSERT_EQ(defmod_write_text_file(rc, tk, module, (dir + "/made.rex").c_str(), dir.c_str()), 1);
+    defhandle *again = defmod_read_text_file(rc, tk, (dir + "/made.rex").c_str(), dir.c_str());
+    ASSERT_NE(again, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    defhandle *read = defobj_find_by_name(rc, again, DEFK_BOILERPLATE, name.c_str());
+    ASSERT_NE(read, nullptr);
+    auto *r = static_cast<defobj_boilerplate *>(defmem_lock(rc, read));
+    EXPECT_EQ(r->type, 53);
+    EXPECT_EQ(r->embedded_len, kept.size());
+    defmem_unlock(rc, read);
+    // The editor opened on the file read back shows the object with its picture.
+    shell_document_record *reopened = shell_document_create(rc, again, "again");
+    ASSERT_NE(reopened, nullptr);
+    shell_set_current_document(rc, reopened);
+    menu_toggle_editor_window(rc, 307, 0);
+    auto *shown_again = static_cast<lay_editor *>(reopened->editor_words[1]);
+    ASSERT_NE(shown_again, nullptr);
+    auto *g = reinterpret_cast<vg_group *>(shown_again->groups[LAY_REGION_BODY]);
+    ASSERT_GE(g->count, 1);
+    vg_object *first = g->members[0];
+    EXPECT_EQ(first->cls, LAY_CLASS_OLE);
+    uivwad(tk, shown_again->view, nullptr);
+    pump(tk);
+    const std::string png = dir + "/reopened.png";
+    ASSERT_EQ(win_dc_write_png(win_window_raster(static_cast<win_window *>(ui0mgvh(tk, shown_again->view))),
+                               png.c_str()),
+              0);
+    // The picture's middle: 12 + 20 pixels right of the palette, 12 + 10 down.
+    const std::string at = "p{" + std::to_string(LAY_PALETTE_WIDTH + 32) + ",22}";
+    const std::string middle = run_command("convert '" + png + "' -format '%[pixel:" + at + "]' info:- 2>&1");
+    EXPECT_TRUE(middle.find("32,64,192") != std::string::npos || middle.find("2040C0") != std::string::npos)
+        << middle;
+    shell_document_close(rc, reopened);
+    defmod_free(rc, again);
+    shell_set_current_document(rc, document);
+    run_command("sqlite3 '" + dir + "/sales.db' \"create table sales (item varchar(12), qty numeric(6), "
+                "c_total numeric(9,2)); insert into sales values ('apples', 12, 30.5);\"",
+                &status);
+    ASSERT_EQ(status, 0);
+    const std::string ran = run_command("cd '" + dir + "' && '" BRISOLT "' report=made.rex userid=scott@sales.db "
+                                        "destype=file desformat=PDF desname=made.pdf batch=yes 2>&1",
+                                        &status);
+    ASSERT_EQ(status, 0) << ran;
+    const std::string images = run_command("pdfimages -list '" + dir + "/made.pdf' 2>&1", &status);
+    ASSERT_EQ(status, 0) << images;
+    EXPECT_TRUE(std::regex_search(images, std::regex("\\n +1 +0 +image +40 +20 "))) << images;
+    EXPECT_TRUE(std::regex_search(images, std::regex("\\n +1 +2 +image +40 +20 "))) << "each copy printed\n" << images;
 }
 
 TEST_F(LayoutShell, AnAnchorsEndsKeepTheirEdgesAndPercentagesWhenItsObjectsMove)
@@ -2197,6 +2535,68 @@ TEST_F(LayoutShell, EachCreationToolOfThePaletteDrawsItsObjectWhereTheUserDrags)
         EXPECT_EQ(h->x, 400 * 8192 / 96);
         EXPECT_EQ(h->wd, 8192);
         defmem_unlock(rc, d);
+    }
+}
+
+// The OLE tool (mode 54) dragged across the body runs the insert-object dialog: a bitmap file
+// embedded becomes an OLE boilerplate showing its picture in the dragged box; a new object of
+// a class, a link or another file needs an object server, of which there is none here (4003
+// and nothing made), and a cancelled dialog makes nothing.
+TEST_F(LayoutShell, TheOleToolEmbedsABitmapFileChosenInTheInsertObjectDialog)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    const std::string dir = folder.str();
+    int status = 0;
+    run_command("convert -size 24x12 xc:'#c02020' BMP3:'" + dir + "/mark.bmp'", &status);
+    ASSERT_EQ(status, 0);
+    run_command("printf 'plain text' > '" + dir + "/notes.txt'", &status);
+    const struct {
+        const char *answer;
+        bool made;
+        bool says_4003;
+    } rows[] = {{"file MARK", true, false},      {"new Paint.Picture", false, true}, {"link MARK", false, true},
+                {"file NOTES", false, true},     {nullptr, false, false}};
+    for (const auto &r : rows) {
+        std::string answer = r.answer ? r.answer : "";
+        if (const size_t at = answer.find("MARK"); at != std::string::npos)
+            answer.replace(at, 4, dir + "/mark.bmp");
+        if (const size_t at = answer.find("NOTES"); at != std::string::npos)
+            answer.replace(at, 5, dir + "/notes.txt");
+        SCOPED_TRACE(answer);
+        drain_run_messages(rc);
+        if (r.answer)
+            win_script_dialog_text(answer.c_str());
+        choose_tool(tk, e, 54);
+        vg_object *before = last_member(e);
+        gesture(tk, e->view, 400, 420, 496, 468);
+        vg_object *made = last_member(e);
+        const std::vector<std::string> said = drain_run_messages(rc);
+        bool said_4003 = false;
+        for (const std::string &m : said)
+            said_4003 |= m.find(msg_text(rc, 4003)) != std::string::npos;
+        EXPECT_EQ(said_4003, r.says_4003) << ::testing::PrintToString(said);
+        if (!r.made) {
+            EXPECT_EQ(made, before);
+            continue;
+        }
+        ASSERT_NE(made, before);
+        EXPECT_EQ(made->cls, LAY_CLASS_OLE);
+        EXPECT_EQ(made->geometric.width, 8192);
+        defhandle *d = lay_definition_of(e, made);
+        auto *b = d ? static_cast<defobj_boilerplate *>(defmem_lock(rc, d)) : nullptr;
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->type, 53);
+        EXPECT_GT(b->embedded_len, 24u * 12u * 3u);
+        EXPECT_EQ(defmem_text(rc, b->h.name).rfind("B_", 0), 0u);
+        defmem_unlock(rc, d);
+        // Drawn: the picture fills the dragged box.
+        uivwad(tk, e->view, nullptr);
+        pump(tk);
+        const std::string png = dir + "/ole-tool.png";
+        ASSERT_EQ(win_dc_write_png(win_window_raster(static_cast<win_window *>(ui0mgvh(tk, e->view))), png.c_str()), 0);
+        const std::string centre = run_command("convert '" + png + "' -format '%[pixel:p{448,444}]' info:- 2>&1");
+        EXPECT_TRUE(centre.find("192,32,32") != std::string::npos || centre.find("C02020") != std::string::npos) << centre;
     }
 }
 
