@@ -22,6 +22,7 @@
 #include "runctl.h"
 #include "runtime_preview.h"
 #include "vgi_document.h"
+#include "ymbdlg.h"
 #include "ymbmenu.h"
 #include "ymbsh.h"
 
@@ -516,8 +517,54 @@ int32_t editor_open_parameter_form(run_context *rc, shell_document_record *docum
     return pform_open_editor_display(rc, document);
 }
 
+namespace {
+
+defhandle *layout_definition_of(const dlg_drawing_display *display, const vg_object *object)
+{
+    return lay_definition_of(static_cast<lay_editor *>(display->host), object);
+}
+
+// The layout view shows the changed object again.
+void layout_object_changed(const dlg_drawing_display *display, vg_object *)
+{
+    auto *editor = static_cast<lay_editor *>(display->host);
+    if (editor->view)
+        uivwad(toolkit(display->rc), editor->view, nullptr);
+}
+
+// The layout editor's display for the property dialog: the editor of that window, else the
+// current document's (a command from the main window's menu).
+int32_t layout_drawing_display(run_context *rc, ui_window *window, dlg_drawing_display *display)
+{
+    shell_record *shell = rc->ui_shell;
+    lay_editor *chosen = nullptr;
+    shell_document_record *owner = nullptr;
+    for (int32_t i = 0; shell && i < calpnitems(rc->ca, shell->documents); ++i) {
+        auto *document = reinterpret_cast<shell_document_record *>(calpitem(rc->ca, shell->documents, i));
+        auto *editor = static_cast<lay_editor *>(document->editor_words[1]);
+        if (editor && editor->display && (editor->window == window || (!chosen && document == shell->current))) {
+            chosen = editor;
+            owner = document;
+        }
+    }
+    if (!chosen)
+        return 0;
+    display->rc = rc;
+    display->graphics = &chosen->display->graphics;
+    display->root = chosen->root;
+    display->document = owner;
+    display->options = 0;
+    display->definition_of = layout_definition_of;
+    display->object_changed = layout_object_changed;
+    display->host = chosen;
+    return 1;
+}
+
+}  // namespace
+
 int32_t designer_editor_opener(run_context *rc, shell_document_record *document, int32_t command)
 {
+    rc->ui_shell->drawing_display = layout_drawing_display;
     if (command == 308)
         return editor_open_parameter_form(rc, document) == 0 && pform_editor_of(document) ? 1 : 0;
     return lay_editor_opener(rc, document, command);
