@@ -315,6 +315,8 @@ int32_t dlg_choose_module_location(run_context *rc, int32_t *location, int32_t *
 // must outlive it; null with the failure shown.
 dlg_state *dlg_choose_module_open(run_context *rc, dlg_location_data *data, int32_t operation);
 int32_t dlg_choose_module_item_handler(int32_t event, dlg_state *state, int32_t item);
+// 1 when the run is connected to a database of a kind that keeps modules (server kinds 2 to 6).
+int32_t dlg_connection_keeps_modules(run_context *rc);
 int32_t dlg_choose_module_accept(dlg_state *state);
 
 // ---- Layout object properties (layout_properties.cpp) -------------------------------------

@@ -124,6 +124,7 @@ int32_t designer_action(run_context *rc, int32_t command, void *argument)
     case 102: shell_close_document(rc); return 1;
     case 103: doc_save(rc); return 1;
     case 104: doc_save_as(rc); return 1;
+    case 105: doc_delete_from_database(rc); return 1;
     case 107: doc_revert(rc, 1); return 1;
     case 113: doc_generate_run_only(rc); return 1;
     case 106: case 112: case 119: case 303: case 304: case 305: case 603: case 604: return 1;

@@ -139,6 +139,8 @@ struct shell_record {
     // The drawing display of an editor window whose selection the layout property dialog
     // edits: 1 with *display filled, 0 for a window without one.
     int32_t (*drawing_display)(run_context *rc, ui_window *window, struct dlg_drawing_display *display);
+    // Set while the run's definition store is the one the document commands opened.
+    uint8_t own_store;
     void (*document_start)(run_context *rc, shell_document_record *document);
     void (*document_close)(run_context *rc, shell_document_record *document);
     shell_window_title_fn window_title;
