@@ -524,10 +524,13 @@ defhandle *layout_definition_of(const dlg_drawing_display *display, const vg_obj
     return lay_definition_of(static_cast<lay_editor *>(display->host), object);
 }
 
-// The layout view shows the changed object again.
-void layout_object_changed(const dlg_drawing_display *display, vg_object *)
+// The layout view shows the changed object again; without an object the layout's settings
+// changed, and the editor takes them first.
+void layout_object_changed(const dlg_drawing_display *display, vg_object *object)
 {
     auto *editor = static_cast<lay_editor *>(display->host);
+    if (!object)
+        lay_apply_layout_settings(&editor->display->graphics, 0);
     if (editor->view)
         uivwad(toolkit(display->rc), editor->view, nullptr);
 }
@@ -553,7 +556,8 @@ int32_t layout_drawing_display(run_context *rc, ui_window *window, dlg_drawing_d
     display->graphics = &chosen->display->graphics;
     display->root = chosen->root;
     display->document = owner;
-    display->options = 0;
+    // The fields' graphics keep their looks while hidden fields are shown (SETTINGS bit 16).
+    display->options = uint8_t((chosen->settings >> 16) & 1);
     display->definition_of = layout_definition_of;
     display->object_changed = layout_object_changed;
     display->host = chosen;

@@ -16,6 +16,7 @@
 //   db_modules.cpp  dlg_select_db_module, dlg_db_module_list, dlg_db_module_fill,
 //                   dlg_db_module_accept, dlg_db_delete_module, fe_save_module, doc_module_store,
 //                   doc_close_module_store, doc_delete_from_database
+//   layout_settings.cpp dlg_layout_settings, dlg_layout_settings_open, sel_object_properties
 //   documents.cpp   doc_save, doc_save_as, dlg_db_save_as, doc_save_current, doc_revert,
 //                   doc_confirm_editors_open, shell_confirm_save_changes, shell_close_document,
 //                   doc_open, doc_generate_run_only, doc_create_report_document,
@@ -216,6 +217,17 @@ ros_store *doc_module_store(run_context *rc);
 void doc_close_module_store(run_context *rc);
 // Command 105: a module of the user deleted from the database.
 void doc_delete_from_database(run_context *rc);
+
+// ---- Layout settings and the selection's properties (layout_settings.cpp) --------------------
+
+// Command 400: the layout settings dialog "ymbwds" of the current report (window kind 7; the
+// open one raised instead). OK and Apply store SETTINGS into the layout and the parameter
+// form and have the layout editor apply it. _open gives its state (null: nothing opened).
+void dlg_layout_settings(run_context *rc);
+dlg_state *dlg_layout_settings_open(run_context *rc);
+// Command 203 on an editor window: with nothing selected in the layout, its settings; with six
+// or more objects selected the user agrees first (20110).
+void sel_object_properties(run_context *rc, ui_window *window);
 // 1 when the current report has no window open but its editors, previewers and form, or the
 // user agrees that they close (message 20125); else 0.
 int32_t doc_confirm_editors_open(run_context *rc);

@@ -297,4 +297,60 @@ TEST_F(LayoutProperties, NothingButAnchorsAndMatricesOpensNoDialog)
     EXPECT_EQ(shell_find_window_by_number(rc, 44), nullptr);
 }
 
+// Layout settings: the dialog shows the layout's SETTINGS word, and OK stores the region, the
+// style and the switches chosen into the layout and the parameter form, which the editor then
+// follows (the header region, confine mode).
+TEST_F(LayoutProperties, LayoutSettingsShowAndStoreTheSettingsWordAndTheEditorFollows)
+{
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    defhandle *layout = m->layout, *form = m->param_form;
+    defmem_unlock(rc, module);
+    auto settings_of = [&](defhandle *part) {
+        uint32_t v = 0;
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, part));
+        defobj_stored_int_get(rc, h, "SETTINGS", &v);
+        defmem_unlock(rc, part);
+        return v;
+    };
+    const uint32_t before = settings_of(layout);
+    // Properties with nothing selected in the layout open its settings.
+    menu_dispatch(rc, 203, editor->window);
+    pump(tk);
+    ui_window *w = shell_find_window_by_number(rc, 7);
+    ASSERT_NE(w, nullptr);
+    // Closed by its close box.
+    ui_event close{};
+    close.word[0] = UIEV_WIN_CLOSED;
+    close.word[1] = reinterpret_cast<uintptr_t>(w);
+    uiedwn(tk, w, &close);
+    pump(tk);
+    ASSERT_EQ(shell_find_window_by_number(rc, 7), nullptr);
+    dlg_state *s = dlg_layout_settings_open(rc);
+    for (const std::string &said : drain_run_messages(rc))
+        ADD_FAILURE() << said;
+    ASSERT_NE(s, nullptr);
+    const int32_t region = (before & 2) ? 1 : (before & 4) ? 2 : (before & 8) ? 3 : 0;
+    EXPECT_EQ(item_radio_get(rc, item(s, std::to_string(region).c_str())), 1);
+    for (int32_t n = 7; n <= 17; ++n)
+        EXPECT_EQ(item_checkbox_get(rc, item(s, std::to_string(n).c_str())), int32_t((before >> n) & 1)) << n;
+    ui_event event{};
+    event.word[0] = UIEV_RADIO_CHECKED;
+    event.word[1] = reinterpret_cast<uintptr_t>(item(s, "2"));
+    dlg_item_callback(tk, &event, s);
+    event.word[1] = reinterpret_cast<uintptr_t>(item(s, "6"));
+    dlg_item_callback(tk, &event, s);
+    item_checkbox_set(rc, item(s, "17"), 1);
+    item_checkbox_set(rc, item(s, "7"), 0);
+    press(s, 101);
+    EXPECT_EQ(shell_find_window_by_number(rc, 7), nullptr);
+    const uint32_t after = 0x4 | 0x40 | (before & 0x3FF00u & ~0x80u) | 0x20000u;
+    EXPECT_EQ(settings_of(layout), after);
+    EXPECT_EQ(settings_of(form), after);
+    auto *h = static_cast<defobj_header *>(defmem_lock(rc, form));
+    EXPECT_TRUE(h->state & DEFS_CHANGED);
+    defmem_unlock(rc, form);
+    EXPECT_EQ(editor->region, LAY_REGION_HEADER);
+    EXPECT_EQ(editor->confine, 1);
+}
+
 }  // namespace
