@@ -333,6 +333,10 @@ struct dlg_drawing_display {
     uint8_t options;
     defhandle *(*definition_of)(const dlg_drawing_display *display, const vg_object *object);
     void (*object_changed)(const dlg_drawing_display *display, vg_object *object);
+    // The graphic object that shows a definition object, its region brought to the front
+    // first (null: not shown); the one object selected, and shown.
+    vg_object *(*object_of)(const dlg_drawing_display *display, defhandle *definition);
+    void (*select)(const dlg_drawing_display *display, vg_object *object);
     void *host;
 };
 // A selected object: the graphic object, its type code (the codes of property 1) and its

@@ -17,6 +17,7 @@
 //                   dlg_db_module_accept, dlg_db_delete_module, fe_save_module, doc_module_store,
 //                   doc_close_module_store, doc_delete_from_database
 //   layout_settings.cpp dlg_layout_settings, dlg_layout_settings_open, sel_object_properties
+//   find_object.cpp dlg_find_object, dlg_find_object_open
 //   documents.cpp   doc_save, doc_save_as, dlg_db_save_as, doc_save_current, doc_revert,
 //                   doc_confirm_editors_open, shell_confirm_save_changes, shell_close_document,
 //                   doc_open, doc_generate_run_only, doc_create_report_document,
@@ -228,6 +229,14 @@ dlg_state *dlg_layout_settings_open(run_context *rc);
 // Command 203 on an editor window: with nothing selected in the layout, its settings; with six
 // or more objects selected the user agrees first (20110).
 void sel_object_properties(run_context *rc, ui_window *window);
+
+// ---- Find object (find_object.cpp) ------------------------------------------------------------
+
+// Command 204: "ymbwnv" (window kind 33) over the current module's objects of the kind chosen;
+// OK shows the editor that holds the named object (532 when there is none) and selects it in
+// the layout. _open gives its state (null without a current module).
+void dlg_find_object(run_context *rc);
+dlg_state *dlg_find_object_open(run_context *rc);
 // 1 when the current report has no window open but its editors, previewers and form, or the
 // user agrees that they close (message 20125); else 0.
 int32_t doc_confirm_editors_open(run_context *rc);

@@ -353,4 +353,45 @@ TEST_F(LayoutProperties, LayoutSettingsShowAndStoreTheSettingsWordAndTheEditorFo
     EXPECT_EQ(editor->confine, 1);
 }
 
+// Find: a field found by name is selected in the layout, its region (the margin for the page
+// number) made the current one; a name that only another kind has is message 532.
+TEST_F(LayoutProperties, FindSelectsTheNamedObjectInItsRegionAndRefusesAnotherKindsName)
+{
+    const struct {
+        int32_t kind;
+        const char *name;
+        bool found;
+    } cases[] = {{6, "F_SALARY", true}, {7, "F_SALARY", false}, {6, "F_PAGE_NUMBER", true}};
+    for (const auto &c : cases) {
+        dlg_state *s = dlg_find_object_open(rc);
+        ASSERT_NE(s, nullptr);
+        item_poplist_set_index(rc, item(s, "1"), c.kind);
+        ui_event changed{};
+        changed.word[0] = 4205;
+        changed.word[1] = reinterpret_cast<uintptr_t>(item(s, "1"));
+        dlg_item_callback(tk, &changed, s);
+        item_field_set_text(rc, item(s, "2"), c.name);
+        press(s, 100);
+        const std::vector<std::string> said = drain_run_messages(rc);
+        if (!c.found) {
+            ASSERT_EQ(said.size(), 1u) << c.name;
+            EXPECT_NE(said[0].find("532"), std::string::npos) << said[0];
+            ASSERT_NE(shell_find_window_by_number(rc, 33), nullptr) << "the dialog stays";
+            press(s, 101);
+            continue;
+        }
+        EXPECT_TRUE(said.empty()) << said[0];
+        EXPECT_EQ(shell_find_window_by_number(rc, 33), nullptr) << c.name;
+        vg_object *o = lay_find_object_of_definition(
+            editor, defobj_find_by_name(rc, module, DEFK_FIELD, c.name));
+        ASSERT_NE(o, nullptr);
+        EXPECT_TRUE(o->flags & VG_FLAG_SELECTED) << c.name;
+        EXPECT_EQ(editor->root, editor->groups[editor->region]);
+        if (std::string(c.name) == "F_PAGE_NUMBER")
+            EXPECT_NE(editor->region, LAY_REGION_BODY);
+        else
+            EXPECT_EQ(editor->region, LAY_REGION_BODY);
+    }
+}
+
 }  // namespace
