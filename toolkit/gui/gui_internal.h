@@ -557,6 +557,7 @@ struct ui_application {
     ui_window *modal[16];          // the modal stack, oldest first
     int32_t modal_depth;
     ui_window *reactivate;         // activated again when the last modal window goes
+    ui_window *running_modal;      // the window the innermost modal run (uiwnru) runs; null once freed
     int32_t creation_role;         // the role of the view being made (uivwzCreate)
     win_window *bottom_bar;        // a window attached under the root's document client (ui0wash)
 };

@@ -320,6 +320,8 @@ void modal_forget(ut_context *context, ui_window *window)
     ui_application *app = application(context);
     if (app->reactivate == window)
         app->reactivate = nullptr;
+    if (app->running_modal == window)
+        app->running_modal = nullptr;
     for (int i = 0; i < app->modal_depth; ++i) {
         if (app->modal[i] != window)
             continue;
@@ -662,13 +664,21 @@ int uiwnru(ut_context *context, ui_window *window)
     uint32_t looping = app->state & gui::AP_LOOP_ACTIVE;
     app->state |= gui::AP_LOOP_ACTIVE;
     int quit = 0;
+    // A window closed from its own handlers is freed inside the run when no outer loop runs;
+    // the run then only tells that it ended.
+    ui_window *outer = app->running_modal;
+    app->running_modal = window;
     // Headless the run gives control back once nothing is left to do, so that the caller can
     // answer for the user; on a display the user answers, and the run waits for it.
     int status = gui::run_loop(context, window, win_on_display(), &quit);
+    const bool freed = app->running_modal != window;
+    app->running_modal = outer;
     if (!looping && app->queue->depth == 0)
         app->state &= ~gui::AP_LOOP_ACTIVE;
     if (status != 0)
         return status;
+    if (freed)
+        return 0;
     return (window->flags & WN_MODAL) ? 9 : 0;
 }
 

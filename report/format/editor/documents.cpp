@@ -22,6 +22,7 @@
 #include "runctl.h"
 #include "runtime_preview.h"
 #include "vgi_document.h"
+#include "ymbdlg.h"
 #include "ymbmenu.h"
 #include "ymbsh.h"
 
@@ -516,8 +517,115 @@ int32_t editor_open_parameter_form(run_context *rc, shell_document_record *docum
     return pform_open_editor_display(rc, document);
 }
 
+namespace {
+
+defhandle *layout_definition_of(const dlg_drawing_display *display, const vg_object *object)
+{
+    return lay_definition_of(static_cast<lay_editor *>(display->host), object);
+}
+
+// The layout view shows the changed object again; without an object the layout's settings
+// changed, and the editor takes them first.
+void layout_object_changed(const dlg_drawing_display *display, vg_object *object)
+{
+    auto *editor = static_cast<lay_editor *>(display->host);
+    if (!object)
+        lay_apply_layout_settings(&editor->display->graphics, 0);
+    if (editor->view)
+        uivwad(toolkit(display->rc), editor->view, nullptr);
+}
+
+bool holds(vg_object *group, const vg_object *object)
+{
+    if (!group || group->cls != VG_CLASS_GROUP)
+        return group == object;
+    auto *g = reinterpret_cast<vg_group *>(group);
+    for (int32_t i = 0; i < g->count; ++i)
+        if (g->members[i] == object || holds(g->members[i], object))
+            return true;
+    return false;
+}
+
+// The graphic object of a definition, its region made the layout's current one.
+vg_object *layout_object_of(const dlg_drawing_display *display, defhandle *definition)
+{
+    auto *editor = static_cast<lay_editor *>(display->host);
+    vg_object *object = lay_find_object_of_definition(editor, definition);
+    if (!object)
+        return nullptr;
+    for (int32_t region = 0; region < 4; ++region) {
+        if (region == editor->region || !holds(editor->groups[region], object))
+            continue;
+        auto *l = static_cast<defobj_layout *>(defmem_lock(display->rc, editor->layout));
+        uint32_t settings = 0;
+        defobj_stored_int_get(display->rc, &l->h, "SETTINGS", &settings);
+        defobj_stored_int_set(display->rc, &l->h, "SETTINGS", (settings & ~0xFu) | (1u << region));
+        defmem_unlock(display->rc, editor->layout);
+        lay_apply_layout_settings(&editor->display->graphics, 0);
+        break;
+    }
+    return object;
+}
+
+void clear_selection(vg_object *o)
+{
+    if (!o)
+        return;
+    o->flags &= uint8_t(~VG_FLAG_SELECTED);
+    if (o->cls == VG_CLASS_GROUP) {
+        auto *g = reinterpret_cast<vg_group *>(o);
+        for (int32_t i = 0; i < g->count; ++i)
+            clear_selection(g->members[i]);
+    }
+}
+
+void layout_select(const dlg_drawing_display *display, vg_object *object)
+{
+    auto *editor = static_cast<lay_editor *>(display->host);
+    clear_selection(editor->root);
+    object->flags |= VG_FLAG_SELECTED;
+    if (editor->view)
+        uivwad(toolkit(display->rc), editor->view, nullptr);
+    if (editor->window)
+        uiwnra(toolkit(display->rc), editor->window);
+}
+
+// The layout editor's display for the property dialog: the editor of that window, else the
+// current document's (a command from the main window's menu).
+int32_t layout_drawing_display(run_context *rc, ui_window *window, dlg_drawing_display *display)
+{
+    shell_record *shell = rc->ui_shell;
+    lay_editor *chosen = nullptr;
+    shell_document_record *owner = nullptr;
+    for (int32_t i = 0; shell && i < calpnitems(rc->ca, shell->documents); ++i) {
+        auto *document = reinterpret_cast<shell_document_record *>(calpitem(rc->ca, shell->documents, i));
+        auto *editor = static_cast<lay_editor *>(document->editor_words[1]);
+        if (editor && editor->display && (editor->window == window || (!chosen && document == shell->current))) {
+            chosen = editor;
+            owner = document;
+        }
+    }
+    if (!chosen)
+        return 0;
+    display->rc = rc;
+    display->graphics = &chosen->display->graphics;
+    display->root = chosen->root;
+    display->document = owner;
+    // The fields' graphics keep their looks while hidden fields are shown (SETTINGS bit 16).
+    display->options = uint8_t((chosen->settings >> 16) & 1);
+    display->definition_of = layout_definition_of;
+    display->object_changed = layout_object_changed;
+    display->object_of = layout_object_of;
+    display->select = layout_select;
+    display->host = chosen;
+    return 1;
+}
+
+}  // namespace
+
 int32_t designer_editor_opener(run_context *rc, shell_document_record *document, int32_t command)
 {
+    rc->ui_shell->drawing_display = layout_drawing_display;
     if (command == 308)
         return editor_open_parameter_form(rc, document) == 0 && pform_editor_of(document) ? 1 : 0;
     return lay_editor_opener(rc, document, command);

@@ -35,6 +35,12 @@ int32_t connected_server_kind(run_context *rc)
 
 }  // namespace
 
+int32_t dlg_connection_keeps_modules(run_context *rc)
+{
+    const int32_t kind = connected_server_kind(rc);
+    return rc->database && rosdtas(&kind) ? 1 : 0;
+}
+
 int32_t dlg_choose_module_item_handler(int32_t event, dlg_state *state, int32_t number)
 {
     if (event != UIEV_CHECKBOX_CHANGED || number < 1 || number > 4)

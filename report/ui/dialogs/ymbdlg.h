@@ -29,6 +29,10 @@
 //                       item_enable_value, dlg_free_value, dlg_name_list
 //   module_location.cpp dlg_choose_module_location, dlg_choose_module_open,
 //                       dlg_choose_module_item_handler, dlg_choose_module_accept
+//   layout_properties.cpp dlg_layout_properties, dlg_display_selection_properties,
+//                       gob_collect_leaf_objects, dlg_layout_merge_value,
+//                       dlg_layout_merge_source_type, dlg_layout_fill_masks, dlg_layout_unit_labels,
+//                       dlg_layout_accept, sel_layout_property_dialog
 //   conversion.cpp      dlg_convert, dlg_convert_open, dlg_convert_item_handler, dlg_convert_accept,
 //                       dlg_convert_add_name, dlg_convert_join_names
 //
@@ -44,6 +48,7 @@
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 #include "dialog_items.h"
 #include "kolvane.h"
@@ -53,6 +58,8 @@
 struct shell_window_record;
 struct shell_document_record;
 struct shell_listener_list;
+struct vg_context;
+struct vg_object;
 
 // ---- Dialog state (dialog_state.cpp) ------------------------------------------------------
 
@@ -308,4 +315,55 @@ int32_t dlg_choose_module_location(run_context *rc, int32_t *location, int32_t *
 // must outlive it; null with the failure shown.
 dlg_state *dlg_choose_module_open(run_context *rc, dlg_location_data *data, int32_t operation);
 int32_t dlg_choose_module_item_handler(int32_t event, dlg_state *state, int32_t item);
+// 1 when the run is connected to a database of a kind that keeps modules (server kinds 2 to 6).
+int32_t dlg_connection_keeps_modules(run_context *rc);
 int32_t dlg_choose_module_accept(dlg_state *state);
+
+// ---- Layout object properties (layout_properties.cpp) -------------------------------------
+
+// A drawing display as the layout property dialog sees it: its graphics and the group whose
+// selected objects are edited, the document it shows, the display's option byte (bit 0: the
+// fields' graphics keep their base attributes), the way from a graphic object to the
+// definition object it shows, and what the display does after an object changed.
+struct dlg_drawing_display {
+    run_context *rc;
+    vg_context *graphics;
+    vg_object *root;
+    shell_document_record *document;
+    uint8_t options;
+    defhandle *(*definition_of)(const dlg_drawing_display *display, const vg_object *object);
+    void (*object_changed)(const dlg_drawing_display *display, vg_object *object);
+    // The graphic object that shows a definition object, its region brought to the front
+    // first (null: not shown); the one object selected, and shown.
+    vg_object *(*object_of)(const dlg_drawing_display *display, defhandle *definition);
+    void (*select)(const dlg_drawing_display *display, vg_object *object);
+    void *host;
+};
+// A selected object: the graphic object, its type code (the codes of property 1) and its
+// definition object (null: none).
+struct dlg_layout_selection {
+    vg_object *object;
+    uint8_t type;
+    defhandle *definition;
+};
+// Opens "ymbwlz" (window kind 44) over the selection, whose run-memory array it takes and
+// frees on every path; its state, or null when it did not open (an object in a window of its
+// own: 645; nothing to edit: nothing said).
+dlg_state *dlg_layout_properties(dlg_drawing_display *display, dlg_layout_selection *items, int32_t count);
+// The leaves selected below object: a selected group stands for everything it holds.
+void gob_collect_leaf_objects(vg_object *object, std::vector<vg_object *> &leaves);
+// The property dialog of the objects selected below object.
+void dlg_display_selection_properties(dlg_drawing_display *display, vg_object *object);
+// Command 210 on an editor window: the dialog of its display's selection.
+void sel_layout_property_dialog(run_context *rc, ui_window *window);
+// One object's value merged into item `item` (value kinds: 0 pop-list index, 1 check box,
+// 2 16-bit number, 3 measure, 5 format mask text as a const char *).
+void dlg_layout_merge_value(run_context *rc, shell_document_record *document, ui_view *view, int32_t value_kind,
+                            intptr_t value, int32_t item, int32_t *states);
+// A field's source type merged into item 201 and the mask list's state; *previous is the type
+// text number of the fields read so far (0 before the first).
+void dlg_layout_merge_source_type(run_context *rc, shell_document_record *document, dlg_state *state,
+                                  uint32_t source, int32_t item, int32_t *states, int32_t *previous);
+void dlg_layout_fill_masks(run_context *rc, dlg_state *state);
+void dlg_layout_unit_labels(run_context *rc, dlg_state *state);
+int32_t dlg_layout_accept(dlg_state *state);

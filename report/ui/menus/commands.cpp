@@ -124,11 +124,16 @@ int32_t designer_action(run_context *rc, int32_t command, void *argument)
     case 102: shell_close_document(rc); return 1;
     case 103: doc_save(rc); return 1;
     case 104: doc_save_as(rc); return 1;
+    case 105: doc_delete_from_database(rc); return 1;
     case 107: doc_revert(rc, 1); return 1;
     case 113: doc_generate_run_only(rc); return 1;
     case 106: case 112: case 119: case 303: case 304: case 305: case 603: case 604: return 1;
     case 108: dlg_name_list(rc); return 1;
     case 109: dlg_module_info(rc); return 1;
+    case 203: sel_object_properties(rc, static_cast<ui_window *>(argument)); return 1;
+    case 210: sel_layout_property_dialog(rc, static_cast<ui_window *>(argument)); return 1;
+    case 400: dlg_layout_settings(rc); return 1;
+    case 204: dlg_find_object(rc); return 1;
     case 306: case 307: case 308: menu_toggle_editor_window(rc, command, 0); return 1;
     case 110: case 111: case 28682: case 32779: return runtime_action(rc, command, argument);
     case 115: {

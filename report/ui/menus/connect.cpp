@@ -181,6 +181,7 @@ void shell_disconnect(run_context *rc)
     if (current_module_in_database(rc) && !shell_confirm_save_changes(rc, 20091))
         return;
     fe_logoff(rc);
+    doc_close_module_store(rc);
     if (rc->program_type != 3 && rc->program_type != 4)
         shell_connect_state_changed(rc);
 }

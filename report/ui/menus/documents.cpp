@@ -74,24 +74,40 @@ int32_t ask(run_context *rc, shell_document_record *document, int32_t message, i
     return answer;
 }
 
-int32_t open_file_chosen(run_context *rc, const dlg_chosen_name *chosen, int32_t, void *)
+// The module opened from its store (1 the database: kinds in *type; 2 a file) as a document.
+int32_t open_module_document(run_context *rc, int32_t store_kind, const char *name, int32_t type)
 {
-    if (!chosen || !chosen->name || !*chosen->name)
-        return 0;
-    defhandle *module = nullptr;
-    int32_t type = 0;
-    if (!fe_open_module(rc, 2, chosen->name, &module, &type) || !module) {
+    if (store_kind == 1 && !doc_module_store(rc)) {
         show_pending(rc);
         return 1;
     }
-    const std::string name = defmod_name_text(rc, module);
+    defhandle *module = nullptr;
+    if (!fe_open_module(rc, store_kind, name, &module, &type) || !module) {
+        show_pending(rc);
+        return 1;
+    }
+    const std::string module_name = defmod_name_text(rc, module);
     shell_document_record *document = type == 1 || type == 5
-                                          ? doc_create_report_document(rc, module, name.c_str(), 0)
-                                          : doc_create_module_document(rc, module, name.c_str());
+                                          ? doc_create_report_document(rc, module, module_name.c_str(), 0)
+                                          : doc_create_module_document(rc, module, module_name.c_str());
     if (!document)
         defmod_close(rc, module);
     show_pending(rc);
     return 1;
+}
+
+int32_t open_file_chosen(run_context *rc, const dlg_chosen_name *chosen, int32_t, void *)
+{
+    if (!chosen || !chosen->name || !*chosen->name)
+        return 0;
+    return open_module_document(rc, 2, chosen->name, 0);
+}
+
+int32_t open_database_chosen(run_context *rc, const dlg_name_record *record, int32_t, void *)
+{
+    if (!record || !record->name || !*record->name)
+        return 0;
+    return open_module_document(rc, 1, record->name, record->mask);
 }
 
 int32_t run_only_file_chosen(run_context *rc, const dlg_chosen_name *chosen, int32_t, void *)
@@ -101,6 +117,11 @@ int32_t run_only_file_chosen(run_context *rc, const dlg_chosen_name *chosen, int
     const int32_t done = fe_generate_runonly_file(rc, chosen->name, nullptr, nullptr);
     show_pending(rc);
     return done;
+}
+
+int32_t save_as_database_chosen(run_context *rc, const dlg_name_record *record, int32_t, void *)
+{
+    return dlg_db_save_as(rc, record, 1);
 }
 
 int32_t save_as_file_chosen(run_context *rc, const dlg_chosen_name *chosen, int32_t, void *)
@@ -192,10 +213,10 @@ int32_t doc_save_current(run_context *rc, const dlg_name_record *record)
     if (!rc->current_module || !record || !record->name)
         return 0;
     shell_busy_set(rc);
-    const int32_t result = defmod_save(rc, rc->current_module, record->mask == 2 ? 2 : 1, record->name);
+    const int32_t result = fe_save_module(rc, record, nullptr, nullptr);
     shell_busy_clear(rc);
     show_pending(rc);
-    return result ? 1 : 0;
+    return result;
 }
 
 int32_t dlg_db_save_as(run_context *rc, const dlg_name_record *record, int32_t mode)
@@ -204,6 +225,8 @@ int32_t dlg_db_save_as(run_context *rc, const dlg_name_record *record, int32_t m
     if (!document || !document->module || !record || !record->name || !*record->name)
         return 1;
     const int32_t store_kind = mode == 2 ? 2 : 1;
+    if (store_kind == 1 && !doc_module_store(rc))
+        return 1;
     const int32_t answer = fe_save_as_file(rc, store_kind, record->name, nullptr, nullptr);
     if (answer == 0) {
         show_pending(rc);
@@ -243,14 +266,15 @@ int32_t doc_save_as(run_context *rc)
     int32_t mask = f.type == 2 ? 4 : f.type == 4 ? 8 : 2;
     if ((flags & 0x800) && !dlg_choose_module_location(rc, &location, &mask, 10311))
         return 0;
+    int32_t saved = 0;
     if (!location) {
-        // Modules are saved into the database only through the database module dialog, which
-        // this program does not have.
-        err_report_message(rc, 825, nullptr);
-        return 0;
+        const std::string name = f.store_kind ? defmod_name_text(rc, document->module) : std::string();
+        saved = dlg_select_db_module(rc, 10311, mask, save_as_database_chosen, nullptr,
+                                     name.empty() ? nullptr : name.c_str());
+    } else {
+        saved = dlg_run_file_dialog(rc, 10311, DLG_KIND_ALL | static_cast<uint32_t>(mask), save_as_file_chosen,
+                                    nullptr, nullptr);
     }
-    const int32_t saved = dlg_run_file_dialog(rc, 10311, DLG_KIND_ALL | static_cast<uint32_t>(mask), save_as_file_chosen, nullptr,
-                                              nullptr);
     if (saved == 1 && facts_of(rc, document->module).store_kind != 0) {
         shell_listeners_fire(rc, document->listeners, 20, document->module);
         auto *m = static_cast<defobj_module *>(defmem_lock(rc, document->module));
@@ -407,9 +431,8 @@ void doc_open(run_context *rc)
     if ((flags & 0x800) && !dlg_choose_module_location(rc, &location, &mask, 10310))
         return;
     if (!location) {
-        // Database modules are chosen in the database module dialog, which this program does
-        // not have.
-        err_report_message(rc, 825, nullptr);
+        dlg_select_db_module(rc, 10310, mask, open_database_chosen, nullptr, nullptr);
+        show_pending(rc);
         return;
     }
     dlg_run_file_dialog(rc, 10310, static_cast<uint32_t>(mask), open_file_chosen, nullptr, nullptr);

@@ -13,6 +13,11 @@
 //                   app_start_request_create
 //   execute_socket.cpp app_execute_listen, app_execute_stop, app_execute_release
 //   module_names.cpp dlg_db_module_split_name
+//   db_modules.cpp  dlg_select_db_module, dlg_db_module_list, dlg_db_module_fill,
+//                   dlg_db_module_accept, dlg_db_delete_module, fe_save_module, doc_module_store,
+//                   doc_close_module_store, doc_delete_from_database
+//   layout_settings.cpp dlg_layout_settings, dlg_layout_settings_open, sel_object_properties
+//   find_object.cpp dlg_find_object, dlg_find_object_open
 //   documents.cpp   doc_save, doc_save_as, dlg_db_save_as, doc_save_current, doc_revert,
 //                   doc_confirm_editors_open, shell_confirm_save_changes, shell_close_document,
 //                   doc_open, doc_generate_run_only, doc_create_report_document,
@@ -25,6 +30,8 @@
 #pragma once
 
 #include <stdint.h>
+
+#include <vector>
 
 #include "kolvane.h"
 #include "run_context.h"
@@ -163,6 +170,73 @@ int32_t doc_save_as(run_context *rc);
 int32_t dlg_db_save_as(run_context *rc, const dlg_name_record *record, int32_t mode);
 // Saves the current module under the record's name (mask 2: a file); 1 saved.
 int32_t doc_save_current(run_context *rc, const dlg_name_record *record);
+
+// ---- Database modules (db_modules.cpp) -------------------------------------------------------
+
+struct ros_store;
+struct dlg_state;
+// Takes a module the database module dialog named: non-zero when it was taken, 0 to ask again.
+typedef int32_t (*dlg_db_module_callback)(run_context *rc, const dlg_name_record *record, int32_t one,
+                                          void *user_data);
+// The modules the dialog lists: the catalogue's report names (operation 10337) or the store's
+// module rows.
+struct dlg_db_module_list_record {
+    ca_list *names = nullptr;
+    std::vector<void *> rows;
+};
+// The dialog "ymbwdd" for an operation (10310 open, 10311 save as, 10312 delete, ...) over the
+// modules of the kinds in mask, modal: 1 when the callback took a module, 0 after Cancel, a
+// refused connection (825 for a database that keeps no modules) or an error.
+int32_t dlg_select_db_module(run_context *rc, int32_t operation, int32_t mask, dlg_db_module_callback callback,
+                             void *user_data, const char *initial);
+// The dialog's record: the operation, the callback with its data, the kinds, the result (1 when
+// the callback took a module) and whether the modal run goes round again.
+struct dlg_db_module_data {
+    int32_t operation;
+    dlg_db_module_callback callback;
+    void *user_data;
+    int32_t mask;
+    int32_t result;
+    int32_t run_again;
+};
+// The dialog opened and filled over data, which must outlive it (window kind 13); null when
+// it did not open (not connected, 825, or a failure shown).
+dlg_state *dlg_select_db_module_open(run_context *rc, dlg_db_module_data *data, const char *initial);
+// Null when the list could not be read (reported).
+dlg_db_module_list_record *dlg_db_module_list(run_context *rc, int32_t mask, int32_t operation);
+void dlg_db_module_list_free(run_context *rc, dlg_db_module_list_record *list);
+void dlg_db_module_fill(dlg_state *state, const dlg_db_module_list_record *list, int32_t operation);
+int32_t dlg_db_module_accept(dlg_state *state);
+// The callback of operation 10312: the module deleted after the user agreed (20105); open
+// copies of a deleted report become modules never saved. Always 1.
+int32_t dlg_db_delete_module(run_context *rc, const dlg_name_record *record, int32_t one, void *user_data);
+// Saves the current module under the record's name (mask 2 a file, else the database).
+int32_t fe_save_module(run_context *rc, const dlg_name_record *record, run_busy_fn before, run_busy_fn after);
+// The definition store on the run's connection, opened on first use (null with 825 reported);
+// closed again by doc_close_module_store, at Disconnect and when the menus go.
+ros_store *doc_module_store(run_context *rc);
+void doc_close_module_store(run_context *rc);
+// Command 105: a module of the user deleted from the database.
+void doc_delete_from_database(run_context *rc);
+
+// ---- Layout settings and the selection's properties (layout_settings.cpp) --------------------
+
+// Command 400: the layout settings dialog "ymbwds" of the current report (window kind 7; the
+// open one raised instead). OK and Apply store SETTINGS into the layout and the parameter
+// form and have the layout editor apply it. _open gives its state (null: nothing opened).
+void dlg_layout_settings(run_context *rc);
+dlg_state *dlg_layout_settings_open(run_context *rc);
+// Command 203 on an editor window: with nothing selected in the layout, its settings; with six
+// or more objects selected the user agrees first (20110).
+void sel_object_properties(run_context *rc, ui_window *window);
+
+// ---- Find object (find_object.cpp) ------------------------------------------------------------
+
+// Command 204: "ymbwnv" (window kind 33) over the current module's objects of the kind chosen;
+// OK shows the editor that holds the named object (532 when there is none) and selects it in
+// the layout. _open gives its state (null without a current module).
+void dlg_find_object(run_context *rc);
+dlg_state *dlg_find_object_open(run_context *rc);
 // 1 when the current report has no window open but its editors, previewers and form, or the
 // user agrees that they close (message 20125); else 0.
 int32_t doc_confirm_editors_open(run_context *rc);

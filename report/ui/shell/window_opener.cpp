@@ -6,13 +6,18 @@
 // absent), "placement" (1: keep the stored "x" and "y") and a list "views" whose elements have
 // "class" (label, field, pushbutton, checkbox, radio, poplist, textedit), "name" (the item number),
 // "x", "y", "width", "height" and "text"; a field with "secure" 1 shows what is typed as
-// asterisks; a pop list's "text" holds its entries separated by "|".
+// asterisks; a pop list's "text" holds its entries separated by "|", and with "edit" 1 it
+// takes a typed value too. A "tabcontrol" takes its
+// tab labels from "text" and the names of its page views from "pages", both separated by "|";
+// a "page" is a plain view. A view with "parent" is made inside the view of that name made
+// before it, so that the items of a page come and go with their page.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "dostrim.h"
 #include "rem.h"
 #include "shell_internal.h"
 
@@ -35,8 +40,36 @@ std::string read_text(ut_context *tk, rem_node *n, const char *path)
     return std::string(buffer, static_cast<size_t>(length > 0 ? length : 0)).c_str();
 }
 
-bool make_view(ut_context *tk, ui_view *content, rem_node *item)
+std::vector<std::string> split_bars(const std::string &text)
 {
+    std::vector<std::string> entries;
+    for (size_t start = 0; !text.empty();) {
+        const size_t bar = text.find('|', start);
+        entries.push_back(text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        if (bar == std::string::npos)
+            break;
+        start = bar + 1;
+    }
+    return entries;
+}
+
+std::vector<ui_string> toolkit_strings(std::vector<std::string> &texts)
+{
+    std::vector<ui_string> strings;
+    for (std::string &t : texts)
+        strings.push_back(ui_string{t.data(), -1, 0});
+    return strings;
+}
+
+bool make_view(ut_context *tk, ui_view *window_content, rem_node *item)
+{
+    ui_view *content = window_content;
+    if (const std::string parent = read_text(tk, item, "parent"); !parent.empty()) {
+        const ui_string parent_name{const_cast<char *>(parent.c_str()), -1, 0};
+        content = uivwfn(tk, window_content, &parent_name);
+        if (!content)
+            return false;
+    }
     const std::string cls = read_text(tk, item, "class");
     const std::string name = read_text(tk, item, "name");
     const std::string text = read_text(tk, item, "text");
@@ -78,23 +111,30 @@ bool make_view(ut_context *tk, ui_view *content, rem_node *item)
         a.secure = read_s4(tk, item, "secure", 0);
         a.value = label;
         made = uific(tk, content, &v, &a);
+    } else if (cls == "tabcontrol") {
+        std::vector<std::string> labels = split_bars(text), pages = split_bars(read_text(tk, item, "pages"));
+        std::vector<ui_string> label_strings = toolkit_strings(labels), page_strings = toolkit_strings(pages);
+        uc_tab_attrs a{};
+        a.mask = 0x1 | 0x2 | 0x4;
+        a.item_count = static_cast<uint16_t>(label_strings.size());
+        a.items = label_strings.data();
+        a.page_count = static_cast<uint16_t>(page_strings.size());
+        a.pages = page_strings.data();
+        made = uctcc(tk, content, &v, &a);
     } else if (cls == "poplist") {
-        std::vector<std::string> entries;
-        for (size_t start = 0; !text.empty();) {
-            const size_t bar = text.find('|', start);
-            entries.push_back(text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
-            if (bar == std::string::npos)
-                break;
-            start = bar + 1;
-        }
-        std::vector<ui_string> items;
-        for (std::string &e : entries)
-            items.push_back(ui_string{e.data(), -1, 0});
+        std::vector<std::string> entries = split_bars(text);
+        std::vector<ui_string> items = toolkit_strings(entries);
         ui_poplist_attrs a{};
         a.mask = 0x1 | 0x2;
         a.itemcnt = static_cast<int32_t>(items.size());
         a.items = items.data();
         a.valueindex = items.empty() ? -1 : 0;
+        // "edit" 1: a value may be typed besides the entries.
+        if (read_s4(tk, item, "edit", 0) == 1) {
+            a.mask |= 0x4 | 0x8;
+            a.style = 1;
+            a.editable = 1;
+        }
         made = uiplc(tk, content, &v, &a);
     } else if (cls == "textlist") {
         // Several entries may be chosen unless the resource asks for one ("select" 1).

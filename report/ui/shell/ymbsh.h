@@ -44,6 +44,7 @@
 struct ca_list;
 struct defhandle;
 struct disp_context;
+struct dlg_drawing_display;
 struct ui_font;
 struct rem_resource_file;
 struct vg_class;
@@ -135,6 +136,11 @@ struct shell_record {
     // Run; the editors committed before a save): 1 when it carried the command out, 0 to let
     // the shell go on with it. None in a program without the designer's editors.
     int32_t (*designer_command)(run_context *rc, int32_t command, void *argument);
+    // The drawing display of an editor window whose selection the layout property dialog
+    // edits: 1 with *display filled, 0 for a window without one.
+    int32_t (*drawing_display)(run_context *rc, ui_window *window, struct dlg_drawing_display *display);
+    // Set while the run's definition store is the one the document commands opened.
+    uint8_t own_store;
     void (*document_start)(run_context *rc, shell_document_record *document);
     void (*document_close)(run_context *rc, shell_document_record *document);
     shell_window_title_fn window_title;

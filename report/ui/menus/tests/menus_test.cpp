@@ -22,6 +22,7 @@
 #include "ymbdlg.h"
 #include "dialog_items.h"
 #include "rem.h"
+#include "ros.h"
 #include "runctl.h"
 #include "help.h"
 #include "shell_fixture.h"
@@ -912,3 +913,197 @@ TEST_F(Documents, DisconnectAsksAboutTheChangesOfAModuleFromTheDatabase)
     defmem_unlock(rc, module);
     rc->program_type = 2;
 }
+
+// ---- Database modules ---------------------------------------------------------------------
+
+namespace {
+
+struct taken_module {
+    std::string name;
+    int32_t mask = 0;
+    int32_t calls = 0;
+    int32_t answer = 1;
+};
+
+int32_t take_module(run_context *, const dlg_name_record *record, int32_t, void *data)
+{
+    auto *t = static_cast<taken_module *>(data);
+    t->name = record->name;
+    t->mask = record->mask;
+    ++t->calls;
+    return t->answer;
+}
+
+int32_t save_into_database(run_context *rc, const dlg_name_record *record, int32_t, void *)
+{
+    return dlg_db_save_as(rc, record, 1);
+}
+
+// The demo report in a document, the definition tables in a SQLite file the run is logged on
+// to, and modules kept in the database.
+class DatabaseModules : public Documents {
+protected:
+    std::string db;
+    defhandle *module = nullptr;
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(Documents::SetUp());
+        prefs_of_run(rc)->flags = 0x20;
+        db = folder + "/defs.db";
+        std::fclose(std::fopen(db.c_str(), "w"));
+        ASSERT_EQ(fe_logon(rc, ("scott@" + db).c_str()), 1);
+        ros_options c{};
+        c.mask = rosOPT_FLAGS | rosOPT_LOGON;
+        c.flags = rosBE_DATABASE;
+        c.logon = rc->connect_string;
+        c.password = "";
+        ASSERT_EQ(roscre(tk, &c), 1);
+        ros_store *st = rosopn(tk, &c);
+        ASSERT_NE(st, nullptr);
+        std::string failed;
+        ASSERT_EQ(defdb_install_tables(tk, st, static_cast<upi_logon_area *>(rc->database), &failed), 1) << failed;
+        roscls(tk, st);
+        module = defmod_read_text_file(rc, tk, SAMPLES "/demo.rex", folder.c_str());
+        ASSERT_NE(module, nullptr);
+        rc->current_module = module;
+        open_document(module, "demo");
+    }
+    void TearDown() override
+    {
+        if (rc) {
+            while (rc->ui_shell->current)
+                shell_close_document(rc);
+            shell_disconnect(rc);
+        }
+        Documents::TearDown();
+    }
+    ui_view *item(int32_t n)
+    {
+        ui_window *w = shell_find_window_by_number(rc, 13);
+        return w ? item_find_by_number(rc, uiwnzContentView(w), n) : nullptr;
+    }
+    void press(dlg_state *state, int32_t n)
+    {
+        ui_event event{};
+        event.word[0] = UIEV_BUTTON_PRESSED;
+        event.word[1] = reinterpret_cast<uintptr_t>(item(n));
+        dlg_item_callback(tk, &event, state);
+    }
+    std::vector<std::string> listed()
+    {
+        char **texts = nullptr;
+        int32_t count = 0;
+        item_textlist_get_items(rc, item(1), &texts, &count);
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < count; ++i) {
+            out.push_back(texts[i]);
+            rmem_free(rc, texts[i]);
+        }
+        rmem_free(rc, texts);
+        return out;
+    }
+    int sqlite_count(const std::string &table)
+    {
+        const std::string command = "sqlite3 '" + db + "' \"select count(*) from " + table + "\"";
+        FILE *p = popen(command.c_str(), "r");
+        int n = -1;
+        if (p) {
+            if (std::fscanf(p, "%d", &n) != 1)
+                n = -1;
+            pclose(p);
+        }
+        return n;
+    }
+};
+
+// Save As into the database names the module in the dialog; the dialog then lists it for Open,
+// hands a typed "name:KIND" over with its kind, refuses other kinds and empty names while
+// staying open, and Delete takes the module out of the database after the user agrees.
+TEST_F(DatabaseModules, SavedIntoTheDatabaseAReportIsListedOpenedAndDeletedThere)
+{
+    dlg_db_module_data save{10311, save_into_database, nullptr, 2, 0, 1};
+    dlg_state *s = dlg_select_db_module_open(rc, &save, nullptr);
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(listed().empty());
+    item_field_set_text(rc, item(3), "PAYROLL");
+    press(s, 101);
+    for (const std::string &m : messages())
+        ADD_FAILURE() << m;
+    EXPECT_EQ(save.result, 1);
+    EXPECT_EQ(shell_find_window_by_number(rc, 13), nullptr);
+    EXPECT_EQ(store_kind(module), 1);
+    EXPECT_EQ(sqlite_count("guq2_module where modname = 'PAYROLL'"), 1);
+
+    taken_module taken;
+    dlg_db_module_data open{10310, take_module, &taken, 14, 0, 1};
+    s = dlg_select_db_module_open(rc, &open, nullptr);
+    ASSERT_NE(s, nullptr);
+    // The catalogue names each module bare and with its owner.
+    EXPECT_EQ(listed(), (std::vector<std::string>{"PAYROLL:REPORT", "SCOTT.PAYROLL:REPORT"}));
+    EXPECT_FALSE(item_is_enabled(tk, item(100)));
+    const struct {
+        const char *typed;
+        int32_t message;
+    } refused[] = {{"PAYROLL:FORM", 531}, {":LIB", 508}};
+    for (const auto &r : refused) {
+        item_field_set_text(rc, item(3), r.typed);
+        press(s, 101);
+        const std::vector<std::string> said = messages();
+        ASSERT_EQ(said.size(), 1u) << r.typed;
+        EXPECT_NE(said[0].find(std::to_string(r.message)), std::string::npos) << said[0];
+        EXPECT_NE(shell_find_window_by_number(rc, 13), nullptr) << r.typed;
+    }
+    EXPECT_EQ(taken.calls, 0);
+    // A callback that wants another try keeps the dialog and the typed text.
+    taken.answer = 0;
+    item_field_set_text(rc, item(3), "PAYROLL:REPORT");
+    press(s, 101);
+    EXPECT_EQ(taken.calls, 1);
+    EXPECT_EQ(open.run_again, 1);
+    char *kept = item_field_get_text(rc, item(3));
+    EXPECT_STREQ(kept, "PAYROLL:REPORT");
+    fe_free_string(rc, &kept);
+    taken.answer = 1;
+    press(s, 101);
+    EXPECT_EQ(taken.name, "PAYROLL");
+    EXPECT_EQ(taken.mask, 2);
+    EXPECT_EQ(open.result, 1);
+
+    // Delete asks first (20105); Yes takes it out of the database, and the open copy becomes
+    // a module never saved.
+    g_asked.clear();
+    g_answers[0] = 1;
+    g_answer_count = 1;
+    dlg_db_module_data remove{10312, dlg_db_delete_module, nullptr, 2, 0, 1};
+    s = dlg_select_db_module_open(rc, &remove, "PAYROLL");
+    ASSERT_NE(s, nullptr);
+    press(s, 101);
+    ASSERT_EQ(g_asked.size(), 1u);
+    EXPECT_NE(g_asked[0].find("PAYROLL"), std::string::npos) << g_asked[0];
+    EXPECT_EQ(sqlite_count("guq2_module where modname = 'PAYROLL'"), 0);
+    EXPECT_EQ(store_kind(module), 0);
+}
+
+TEST_F(DatabaseModules, WithSuppressListTheListStaysEmptyUntilAskedFor)
+{
+    dlg_db_module_data save{10311, save_into_database, nullptr, 2, 0, 1};
+    dlg_state *s = dlg_select_db_module_open(rc, &save, "PAYROLL");
+    ASSERT_NE(s, nullptr);
+    press(s, 101);
+    prefs_of_run(rc)->flags |= 0x2000;
+    dlg_db_module_data open{10310, take_module, nullptr, 14, 0, 1};
+    s = dlg_select_db_module_open(rc, &open, nullptr);
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(listed().empty());
+    EXPECT_TRUE(item_is_enabled(tk, item(100)));
+    press(s, 100);
+    // The catalogue names each module bare and with its owner.
+    EXPECT_EQ(listed(), (std::vector<std::string>{"PAYROLL:REPORT", "SCOTT.PAYROLL:REPORT"}));
+    EXPECT_FALSE(item_is_enabled(tk, item(100)));
+    press(s, 102);
+    EXPECT_EQ(shell_find_window_by_number(rc, 13), nullptr);
+    EXPECT_EQ(open.result, 0);
+}
+
+}  // namespace
