@@ -267,6 +267,9 @@ int32_t lh_object_dialog_apply(run_context *rc, lh_object_dialog_data *data)
         if (!dlg_set_object_property(rc, object, p, value))
             return 0;
     }
+    // A graphics document's columns passed to its chart, as the grid shows them.
+    if (data->column_map && !lh_column_map_store(rc, data->column_map))
+        return 0;
     // The report's and the data model's listeners hear of the change; the whole layout when
     // the change moves other objects.
     if (rc->ui_shell && rc->ui_shell->listeners) {
