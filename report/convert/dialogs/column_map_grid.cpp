@@ -82,6 +82,7 @@ void colour(run_context *rc, lh_column_map_editor *grid, ui_view *label, bool ma
     a.foreground = marked ? grid->colour_b : grid->colour_a;
     a.background = marked ? grid->colour_a : grid->colour_b;
     check(rc, uivws(toolkit(rc), label, &a));
+    uivwad(toolkit(rc), label, nullptr);
 }
 
 void set_label(run_context *rc, ui_view *label, const std::string &text)
@@ -232,7 +233,9 @@ int32_t lh_column_map_create_lines(run_context *rc, lh_column_map_editor *grid, 
     lines.assign(count, lh_column_map_line{});
     for (lh_column_map_line &line : lines) {
         ui_view_attrs v{};
-        v.mask = 0x4 | 0x10 | 0x4000 | 0x8000 | (grid->font ? 0x20000u : 0u);
+        // In event mode 1 the label's presses reach the page (a label keeps them otherwise).
+        v.mask = 0x4 | 0x10 | 0x2000 | 0x4000 | 0x8000 | (grid->font ? 0x20000u : 0u);
+        v.mode = 1;
         v.x = 2;
         v.y = -50;
         v.width = static_cast<int16_t>(std::max(1, width - 7));
@@ -393,10 +396,23 @@ int32_t lh_column_map_event(ui_event *event, dlg_state *state, ui_view *item)
         return 0;
     run_context *rc = state->rc;
     if (event->word[0] == UIEV_BUTTON_DOWN) {
+        // A label lets the mouse through to its area: the press is the label's under it.
+        const bool in_area = item == grid->area1 || item == grid->area2;
+        const auto x = static_cast<int16_t>(static_cast<uint16_t>(event->word[2]));
+        const auto y = static_cast<int16_t>(static_cast<uint16_t>(event->word[3]));
         for (int32_t list : {1, 2})
             for (lh_column_map_line &line : lines_of(grid, list)) {
-                if (line.label != item || line.row < 0)
+                if (line.row < 0)
                     continue;
+                if (in_area) {
+                    ui_view_attrs at{};
+                    at.mask = 0x4 | 0x10;
+                    if (item != area_of(grid, list) || uivwg(toolkit(rc), line.label, &at) != 0 || x < at.x ||
+                        x >= at.x + at.width || y < at.y || y >= at.y + at.height)
+                        continue;
+                } else if (line.label != item) {
+                    continue;
+                }
                 lh_column_map_row &row = grid->rows[static_cast<size_t>(line.row)];
                 bool &mark = list == 1 ? row.passed1 : row.passed2;
                 mark = !mark;

@@ -467,6 +467,11 @@ TEST_F(GraphicsDocumentGrid, TheListsShowTheMapsScrollWithTheirWidgetsAndOkStore
     EXPECT_FALSE(grid->rows[size_t(pay)].passed2);
     EXPECT_EQ(grid->rows[size_t(pay)].name2, "PAY");
 
+    EXPECT_EQ(grid->width1, 190) << "a name field stands right of its label";
+    EXPECT_EQ(attrs_of(grid->lines1[0].text).x, 190);
+    ASSERT_NE(uivwzSystemWindow(grid->lines1[0].label), nullptr);
+    EXPECT_TRUE(win_is_enabled(uivwzSystemWindow(grid->lines1[0].label)));
+    EXPECT_TRUE(win_is_visible(uivwzSystemWindow(grid->lines1[0].label)));
     auto top = shown(grid->lines1);
     ASSERT_EQ(top.size(), 6u);
     for (size_t i = 0; i < top.size(); ++i) {
