@@ -241,6 +241,12 @@ int32_t page_accept(dlg_state *state)
     }
     for (size_t n = 0; n < d->data.items.size(); ++n)
         d->opened[n] = d->data.items[n].value;
+    // A group the apply cleared leaves the list with nothing chosen.
+    if (d->list_item >= 0 && d->data.items[size_t(d->list_item)].property == 702 &&
+        d->data.items[size_t(d->list_item)].value == 0 && d->selected_id != 0) {
+        d->selected_id = 0;
+        fill_list(rc, state, d, d->list_item);
+    }
     if (d->editor && d->editor->view)
         uivwad(toolkit(rc), d->editor->view, nullptr);
     return 1;

@@ -564,3 +564,38 @@ TEST_F(GraphicsDocumentGrid, AColumnGoneWhileThePageIsOpenLeavesTheLists)
     static_cast<defobj_header *>(defmem_lock(rc, first))->state &= ~DEFS_DETACHED;
     defmem_unlock(rc, first);
 }
+
+// A chart that reads a query needs a column passed to it: with none, Apply is refused (3105).
+// Without a query the group goes: 3106 is told and the group written as none, and stays so.
+TEST_F(GraphicsDocumentGrid, AQueryNeedsAPassedColumnAndNoQueryDropsTheGroup)
+{
+    vg_object *o = object(DEFK_GRAPHICS, "D_JOBS");
+    ASSERT_NE(o, nullptr);
+    defhandle *document = lay_definition_of(editor, o);
+    ASSERT_NE(lh_dialog_layout_object(editor, o), nullptr);
+    dlg_state *d = state_of(shell_find_window(rc, 4, document));
+    lh_column_map_editor *grid = lh_object_dialog_grid(d);
+    ASSERT_NE(grid, nullptr);
+    for (lh_column_map_row &row : grid->rows)
+        row.passed1 = false;
+    drain_run_messages(rc);
+    press(d, 105);
+    EXPECT_NE(shell_find_window(rc, 4, document), nullptr);
+    auto told = drain_run_messages(rc);
+    EXPECT_NE(::testing::PrintToString(told).find("3105"), std::string::npos) << ::testing::PrintToString(told);
+    int32_t group = 0;
+    ASSERT_EQ(dlg_get_object_property(rc, document, 702, &group), 1);
+    EXPECT_EQ(group, 115);
+
+    item_field_set_text(rc, item(d, 2), "");
+    press(d, 105);
+    told = drain_run_messages(rc);
+    EXPECT_NE(::testing::PrintToString(told).find("3106"), std::string::npos) << ::testing::PrintToString(told);
+    ASSERT_EQ(dlg_get_object_property(rc, document, 702, &group), 1);
+    EXPECT_EQ(group, 0);
+    // The cleared group stays cleared on the next Apply, whatever entry the list shows.
+    press(d, 105);
+    ASSERT_EQ(dlg_get_object_property(rc, document, 702, &group), 1);
+    EXPECT_EQ(group, 0);
+    press(d, 103);
+}
