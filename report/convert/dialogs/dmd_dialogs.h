@@ -318,6 +318,13 @@ void lh_model_object_changed(run_context *rc, void *state, int32_t kind, void *o
 void lh_model_object_created(run_context *rc, void *state, int32_t kind, void *object);
 void lh_model_object_deleted(run_context *rc, void *state, int32_t kind, void *object);
 void lh_object_name_changed(run_context *rc, void *state, int32_t kind, void *object, uint32_t mask);
+// The file dialog's answers to the browse buttons: the chosen name into item 1 of a linked
+// file's (109) or graphics document's page (110), item 5 of a button's (111). 1, or 0 with the
+// pending error told.
+struct dlg_chosen_name;
+int32_t lh_linked_file_chosen(run_context *rc, const dlg_chosen_name *chosen, int32_t two, void *data);
+int32_t lh_file_name_chosen(run_context *rc, const dlg_chosen_name *chosen, int32_t two, void *data);
+int32_t lh_button_file_chosen(run_context *rc, const dlg_chosen_name *chosen, int32_t two, void *data);
 // A copy of the name item's text (the caller frees it).
 char *lh_object_dialog_title(run_context *rc, dlg_state *state);
 // The columns a field may show (not a file-like column of FILE_TYPE 11 or 12) and a button

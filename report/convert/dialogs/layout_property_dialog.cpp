@@ -8,7 +8,8 @@
 // Entry points: lh_dialog_layout_object, lh_object_dialog_event, lh_object_dialog_close,
 // lh_object_dialog_closed,
 // lh_object_dialog_free, lh_object_dialog_title, lh_refresh_source_list, lh_model_object_changed,
-// lh_object_name_changed, lh_model_object_created, lh_model_object_deleted, lh_object_dialog_grid,
+// lh_object_name_changed, lh_linked_file_chosen, lh_file_name_chosen, lh_button_file_chosen,
+// lh_model_object_created, lh_model_object_deleted, lh_object_dialog_grid,
 // lh_field_source_filter, lh_button_source_filter,
 // lh_field_mask_type_update, lh_mask_list_fill, lh_button_source_update, lh_button_column_type_update,
 // lh_spacing_unit_labels.
@@ -400,6 +401,30 @@ int lh_object_dialog_event(ut_context *tk, ui_event *event, void *data)
             dmd_open_property_pair_dialog(rc, d->data.definition);
             return 1;
         }
+        // The browse buttons ask for a file of the kinds the page's type entry names.
+        if (event->word[0] == UIEV_BUTTON_PRESSED && source) {
+            struct browse {
+                int32_t button, target, chooser;
+                std::vector<uint32_t> kinds;
+                dlg_accept_fn chosen;
+            };
+            static const browse buttons[] = {{109, 1, 3, {128, 512, 4096, 8192}, lh_linked_file_chosen},
+                                             {110, 1, -1, {64}, lh_file_name_chosen},
+                                             {111, 5, 6, {512, 1024, 2048}, lh_button_file_chosen}};
+            for (const browse &b : buttons) {
+                if (source != item(state, b.button))
+                    continue;
+                const int32_t entry = b.chooser < 0 ? 0 : item_poplist_get_index(rc, item(state, b.chooser));
+                const uint32_t kinds = entry >= 0 && size_t(entry) < b.kinds.size() ? b.kinds[size_t(entry)] : 0;
+                const std::string initial = field_text(rc, item(state, b.target));
+                auto *dialog = static_cast<ui_file_dialog *>(rc->ui_shell ? rc->ui_shell->file_dialog : nullptr);
+                dlg_file_dialog(rc, dialog, 10310, kinds, b.chosen, state, initial.c_str());
+                if ((rc->pending_flags & ERR_PENDING_SET) && !(rc->pending_flags & ERR_PENDING_SHOWN))
+                    err_report_pending(rc);
+                rc->pending_flags = 0;
+                return 1;
+            }
+        }
         for (size_t n = 0; n < d->data.items.size(); ++n) {
             if (source != item(state, static_cast<int32_t>(n)))
                 continue;
@@ -440,6 +465,39 @@ void lh_refresh_source_list(run_context *rc, dlg_state *state, int32_t kind, def
         if (p == 805)
             lh_button_column_type_update(rc, state);
     }
+}
+
+namespace {
+
+// The chosen file's name into the page's item; 0 with the pending error told when it fails.
+int32_t file_into(run_context *rc, const dlg_chosen_name *chosen, void *data, int32_t number)
+{
+    auto *state = static_cast<dlg_state *>(data);
+    ui_view *target = state ? item(state, number) : nullptr;
+    if (!target || !chosen || !chosen->name || (rc->pending_flags & ERR_PENDING_SET)) {
+        if ((rc->pending_flags & ERR_PENDING_SET) && !(rc->pending_flags & ERR_PENDING_SHOWN))
+            err_report_pending(rc);
+        return 0;
+    }
+    item_field_set_text(rc, target, chosen->name);
+    return 1;
+}
+
+}  // namespace
+
+int32_t lh_linked_file_chosen(run_context *rc, const dlg_chosen_name *chosen, int32_t, void *data)
+{
+    return file_into(rc, chosen, data, 1);
+}
+
+int32_t lh_file_name_chosen(run_context *rc, const dlg_chosen_name *chosen, int32_t, void *data)
+{
+    return file_into(rc, chosen, data, 1);
+}
+
+int32_t lh_button_file_chosen(run_context *rc, const dlg_chosen_name *chosen, int32_t, void *data)
+{
+    return file_into(rc, chosen, data, 5);
 }
 
 lh_column_map_editor *lh_object_dialog_grid(dlg_state *state)

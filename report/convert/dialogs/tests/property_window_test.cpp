@@ -19,9 +19,11 @@
 #include "dialog_items.h"
 #include "dmd_dialogs.h"
 #include "kolvane.h"
+#include "kolvane_dialogs.h"
 #include "layout_editor.h"
 #include "temporary_folder.h"
 #include "win.h"
+#include "win_dialogs.h"
 #include "ymbdlg.h"
 #include "ymbmenu.h"
 #include "ymbsh.h"
@@ -598,4 +600,32 @@ TEST_F(GraphicsDocumentGrid, AQueryNeedsAPassedColumnAndNoQueryDropsTheGroup)
     ASSERT_EQ(dlg_get_object_property(rc, document, 702, &group), 1);
     EXPECT_EQ(group, 0);
     press(d, 103);
+}
+
+// The page's Browse... beside the display name asks for a file and puts the chosen one there;
+// a cancelled dialog leaves the name as it was.
+TEST_F(GraphicsDocumentGrid, BrowseBesideTheDisplayNamePutsTheChosenFileThere)
+{
+    vg_object *o = object(DEFK_GRAPHICS, "D_JOBS");
+    ASSERT_NE(o, nullptr);
+    defhandle *document = lay_definition_of(editor, o);
+    ASSERT_NE(lh_dialog_layout_object(editor, o), nullptr);
+    dlg_state *d = state_of(shell_find_window(rc, 4, document));
+    EXPECT_EQ(text(d, 1), "chart.ogd");
+    // The shell's file dialog, as the designer's main makes it.
+    ui_file_dialog_attrs attrs{};
+    rc->ui_shell->file_dialog = uifdc(tk, &attrs);
+    ASSERT_NE(rc->ui_shell->file_dialog, nullptr);
+    const std::string chosen = folder.str() + "/sales chart.ogd";
+    std::ofstream(chosen) << "chart";
+    win_script_dialog_text(chosen.c_str());
+    press(d, 110);
+    uifdd(tk, static_cast<ui_file_dialog *>(rc->ui_shell->file_dialog));
+    rc->ui_shell->file_dialog = nullptr;
+    EXPECT_EQ(text(d, 1), chosen) << ::testing::PrintToString(drain_run_messages(rc));
+    press(d, 104);
+    EXPECT_EQ(shell_find_window(rc, 4, document), nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    auto *g = static_cast<defobj_graphics *>(defmem_lock(rc, document));
+    EXPECT_EQ(defmem_text(rc, g->zb_dname), chosen);
+    defmem_unlock(rc, document);
 }
