@@ -532,6 +532,20 @@ TEST_F(GraphicsDocumentGrid, TheListsShowTheMapsScrollWithTheirWidgetsAndOkStore
             expected.emplace_back(124, 4, "PAY");
     }
     EXPECT_EQ(maps_of(document), expected);
+
+    // Saved as a text definition and read back, the report holds the same maps.
+    const std::string saved = folder.str() + "/saved.rex";
+    ASSERT_EQ(defmod_write_text_file(rc, tk, module, saved.c_str(), folder.str().c_str()), 1)
+        << ::testing::PrintToString(drain_run_messages(rc));
+    defhandle *copy = defmod_read_text_file(rc, tk, saved.c_str(), folder.str().c_str());
+    ASSERT_NE(copy, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    defhandle *reread = defobj_find_by_name(rc, copy, DEFK_GRAPHICS, "D_JOBS");
+    ASSERT_NE(reread, nullptr);
+    auto back = maps_of(reread);
+    std::sort(back.begin(), back.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(back, expected) << "the store keeps its own order of the maps";
+    defmod_free(rc, copy);
 }
 
 // A column that goes while the page is open leaves both lists and the maps OK makes; a column
