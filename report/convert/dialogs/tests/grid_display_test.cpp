@@ -61,10 +61,10 @@ void write_report(const std::string &path)
 // The layout opened, then the chart's page, as a double click on it would.
 void open_page(run_context *rc)
 {
-    char dir[] = "/tmp/grid-display-XXXXXX";
-    if (!mkdtemp(dir))
-        return;
-    defhandle *module = defmod_read_text_file(rc, static_cast<ut_context *>(rc->store_context), g_report.c_str(), dir);
+    // The test's folder, which it removes, holds the store the reading needs.
+    const std::string dir = g_report.substr(0, g_report.rfind('/'));
+    defhandle *module = defmod_read_text_file(rc, static_cast<ut_context *>(rc->store_context), g_report.c_str(),
+                                              dir.c_str());
     if (!module)
         return;
     rc->current_module = module;
