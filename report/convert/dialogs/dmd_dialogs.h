@@ -211,8 +211,10 @@ struct lh_property_item {
     std::string text;
     int32_t value = 0;
 };
+struct lh_column_map_editor;
 struct lh_object_dialog_data {
     defhandle *definition = nullptr;
+    lh_column_map_editor *column_map = nullptr;   // a graphics document's grid while its page is open
     int32_t layout_class = 0;      // the layout class of its graphic object (11 frame, 12 repeating frame ...)
     const char *resource = nullptr;
     int32_t title = 0;
@@ -234,6 +236,65 @@ int32_t lh_object_dialog_open(run_context *rc, defhandle *definition, int32_t la
 // other objects). 1 written; 0 with the refusal told, focus_item set and nothing written.
 int32_t lh_object_dialog_apply(run_context *rc, lh_object_dialog_data *data);
 
+// ---- A graphics document's column mapping grid (column_map_grid.cpp) ---------------------------
+// Every report column is a row of both lists of the document's page: a row marked in a list is
+// passed to the chart (list 1 as a column, list 2 as a parameter), under the name typed beside
+// it. Only as many row widgets exist as fit in a list's area; scrolling gives them other rows.
+struct lh_column_map_row {
+    defhandle *column = nullptr;
+    bool deleted = false;
+    bool passed2 = false, passed1 = false;
+    std::string name1, name2;
+};
+struct lh_column_map_line {
+    int32_t row = -1;
+    bool used = false;
+    ui_view *label = nullptr;   // the column's name; a click marks or clears the row
+    ui_view *text = nullptr;    // the row's name in this list
+};
+struct lh_column_map_editor {
+    run_context *rc = nullptr;
+    defhandle *document = nullptr;
+    ui_view *area1 = nullptr, *area2 = nullptr, *bar1 = nullptr, *bar2 = nullptr;
+    int32_t colour_a = 0, colour_b = 0;   // the content's foreground and background; a passed row swaps them
+    void *font = nullptr;                 // item 0's font, given to the row widgets
+    int32_t background = 0;
+    std::vector<lh_column_map_row> rows;  // by column name
+    std::vector<lh_column_map_line> lines1, lines2;
+    int16_t width1 = 0, width2 = 0, height1 = 0, height2 = 0;
+    int16_t position2 = 0, position1 = 0;
+};
+constexpr int32_t LH_COLUMN_MAP_ROW_HEIGHT = 25;
+// The rows from the module's columns (by name) and the document's maps: types 1 and 3 mark and
+// name a row in list 1, 2 and 4 in list 2. A report without columns has none.
+int32_t lh_column_map_load(run_context *rc, lh_column_map_editor *grid);
+// One list's row widgets in its area: as many as fit (area height / 25 + 1), no more than there
+// are rows. 0 with error 3380 (kind 4) when a view cannot be made.
+int32_t lh_column_map_create_lines(run_context *rc, lh_column_map_editor *grid, ui_view *content, int32_t list);
+// The list's bar over 25 units a row not deleted, its position back to 0.
+void lh_column_map_scroll_range(run_context *rc, lh_column_map_editor *grid, int32_t list);
+// The rows under the list's scroll position given to its widgets, the rest hidden at y -50.
+void lh_column_map_layout(run_context *rc, lh_column_map_editor *grid, int32_t list);
+// The line's typed name kept as its row's name in that list.
+void lh_column_map_take_name(run_context *rc, lh_column_map_editor *grid, lh_column_map_line *line, int32_t list);
+// A column created (0), changed (1: its place by name again) or deleted (2) while the page is open.
+void lh_column_map_column_changed(run_context *rc, lh_column_map_editor *grid, defhandle *column, int32_t how);
+// A click on a row's label marks or clears it and gives its name field the input; a scroll of a
+// list's area moves its rows. 1 when the event was the grid's.
+int32_t lh_column_map_event(ui_event *event, dlg_state *state, ui_view *item);
+// The document's maps made again from the rows (called by the apply).
+int32_t lh_column_map_store(run_context *rc, lh_column_map_editor *grid);
+// The grid of a graphics document's page: rows, widgets, bars (called as the page fills).
+lh_column_map_editor *lh_column_map_open(run_context *rc, dlg_state *state, defhandle *document);
+// The widgets destroyed (the page closing), and the record freed.
+void lh_column_map_close(run_context *rc, lh_column_map_editor *grid);
+void lh_column_map_free(lh_column_map_editor *grid);
+// The grid of the graphics document page that state shows, or none.
+lh_column_map_editor *lh_object_dialog_grid(dlg_state *state);
+int16_t lh_view_width(run_context *rc, ui_view *view);
+void lh_line_show(run_context *rc, lh_column_map_line *line);
+void lh_line_hide(run_context *rc, lh_column_map_line *line);
+
 // ---- A layout object's property window (layout_property_dialog.cpp) -----------------------------
 // The page of the object's layout class as an object window of its definition: the items
 // filled from the object, OK and Apply through lh_object_dialog_apply (a refusal is shown, the
@@ -254,7 +315,16 @@ void lh_object_dialog_free(dlg_state *state);
 // the layout's; a rename of the page's object shows in its name item.
 void lh_refresh_source_list(run_context *rc, dlg_state *state, int32_t kind, defhandle *object);
 void lh_model_object_changed(run_context *rc, void *state, int32_t kind, void *object);
+void lh_model_object_created(run_context *rc, void *state, int32_t kind, void *object);
+void lh_model_object_deleted(run_context *rc, void *state, int32_t kind, void *object);
 void lh_object_name_changed(run_context *rc, void *state, int32_t kind, void *object, uint32_t mask);
+// The file dialog's answers to the browse buttons: the chosen name into item 1 of a linked
+// file's (109) or graphics document's page (110), item 5 of a button's (111). 1, or 0 with the
+// pending error told.
+struct dlg_chosen_name;
+int32_t lh_linked_file_chosen(run_context *rc, const dlg_chosen_name *chosen, int32_t two, void *data);
+int32_t lh_file_name_chosen(run_context *rc, const dlg_chosen_name *chosen, int32_t two, void *data);
+int32_t lh_button_file_chosen(run_context *rc, const dlg_chosen_name *chosen, int32_t two, void *data);
 // A copy of the name item's text (the caller frees it).
 char *lh_object_dialog_title(run_context *rc, dlg_state *state);
 // The columns a field may show (not a file-like column of FILE_TYPE 11 or 12) and a button

@@ -232,6 +232,40 @@ int32_t lh_object_dialog_apply(run_context *rc, lh_object_dialog_data *data)
             break;
         }
     }
+    // A graphics document that reads a query needs its group and a column passed to it; one
+    // that reads none has no use for either, and drops a group with nothing passed.
+    if (data->column_map) {
+        bool passed = false;
+        for (const lh_column_map_row &row : data->column_map->rows)
+            passed = passed || (!row.deleted && row.passed1);
+        size_t query = data->items.size(), group = data->items.size();
+        for (size_t n = 0; n < data->items.size(); ++n) {
+            if (data->items[n].property == 701)
+                query = n;
+            if (data->items[n].property == 702)
+                group = n;
+        }
+        if (query < data->items.size() && group < data->items.size()) {
+            lh_property_item &chosen = data->items[group];
+            const bool has_group = chosen.value != 0 && exists(rc, module, static_cast<uint32_t>(chosen.value));
+            if (!trimmed(data->items[query].text).empty()) {
+                if (!has_group) {
+                    refuse(rc, data, group, 650);
+                    return 0;
+                }
+                if (!passed) {
+                    refuse(rc, data, query, 3105);
+                    return 0;
+                }
+            } else if (chosen.value != 0 || passed) {
+                err_set_pending(rc, ERR_KIND_REPORT, 3106);
+                err_report_pending(rc);
+                rc->pending_flags = 0;
+                if (!passed)
+                    chosen.value = 0;
+            }
+        }
+    }
     // Second pass: the values written in page order.
     data->layout_affected = false;
     for (const lh_property_item &item : data->items) {
@@ -267,6 +301,9 @@ int32_t lh_object_dialog_apply(run_context *rc, lh_object_dialog_data *data)
         if (!dlg_set_object_property(rc, object, p, value))
             return 0;
     }
+    // A graphics document's columns passed to its chart, as the grid shows them.
+    if (data->column_map && !lh_column_map_store(rc, data->column_map))
+        return 0;
     // The report's and the data model's listeners hear of the change; the whole layout when
     // the change moves other objects.
     if (rc->ui_shell && rc->ui_shell->listeners) {

@@ -8,7 +8,9 @@
 // Entry points: lh_dialog_layout_object, lh_object_dialog_event, lh_object_dialog_close,
 // lh_object_dialog_closed,
 // lh_object_dialog_free, lh_object_dialog_title, lh_refresh_source_list, lh_model_object_changed,
-// lh_object_name_changed, lh_field_source_filter, lh_button_source_filter,
+// lh_object_name_changed, lh_linked_file_chosen, lh_file_name_chosen, lh_button_file_chosen,
+// lh_model_object_created, lh_model_object_deleted, lh_object_dialog_grid,
+// lh_field_source_filter, lh_button_source_filter,
 // lh_field_mask_type_update, lh_mask_list_fill, lh_button_source_update, lh_button_column_type_update,
 // lh_spacing_unit_labels.
 #include <algorithm>
@@ -189,6 +191,9 @@ void page_fill(run_context *rc, dlg_state *state)
     }
     if (d->data.layout_class == 12)
         lh_spacing_unit_labels(rc, state);
+    // A graphics document's page passes columns to its chart through the grid.
+    if (d->data.layout_class == 18)
+        d->data.column_map = lh_column_map_open(rc, state, d->data.definition);
     prune(rc, state, d);
 }
 
@@ -237,6 +242,12 @@ int32_t page_accept(dlg_state *state)
     }
     for (size_t n = 0; n < d->data.items.size(); ++n)
         d->opened[n] = d->data.items[n].value;
+    // A group the apply cleared leaves the list with nothing chosen.
+    if (d->list_item >= 0 && d->data.items[size_t(d->list_item)].property == 702 &&
+        d->data.items[size_t(d->list_item)].value == 0 && d->selected_id != 0) {
+        d->selected_id = 0;
+        fill_list(rc, state, d, d->list_item);
+    }
     if (d->editor && d->editor->view)
         uivwad(toolkit(rc), d->editor->view, nullptr);
     return 1;
@@ -379,6 +390,8 @@ int lh_object_dialog_event(ut_context *tk, ui_event *event, void *data)
     if (d) {
         run_context *rc = state->rc;
         auto *source = reinterpret_cast<ui_view *>(event->word[1]);
+        if (lh_column_map_event(event, state, source))
+            return 1;
         // The comment and the printer codes have windows of their own.
         if (event->word[0] == UIEV_BUTTON_PRESSED && source && source == item(state, 106)) {
             dmd_open_comment_dialog(rc, d->data.definition, d->editor ? d->editor->view : nullptr);
@@ -387,6 +400,30 @@ int lh_object_dialog_event(ut_context *tk, ui_event *event, void *data)
         if (event->word[0] == UIEV_BUTTON_PRESSED && source && source == item(state, 102)) {
             dmd_open_property_pair_dialog(rc, d->data.definition);
             return 1;
+        }
+        // The browse buttons ask for a file of the kinds the page's type entry names.
+        if (event->word[0] == UIEV_BUTTON_PRESSED && source) {
+            struct browse {
+                int32_t button, target, chooser;
+                std::vector<uint32_t> kinds;
+                dlg_accept_fn chosen;
+            };
+            static const browse buttons[] = {{109, 1, 3, {128, 512, 4096, 8192}, lh_linked_file_chosen},
+                                             {110, 1, -1, {64}, lh_file_name_chosen},
+                                             {111, 5, 6, {512, 1024, 2048}, lh_button_file_chosen}};
+            for (const browse &b : buttons) {
+                if (source != item(state, b.button))
+                    continue;
+                const int32_t entry = b.chooser < 0 ? 0 : item_poplist_get_index(rc, item(state, b.chooser));
+                const uint32_t kinds = entry >= 0 && size_t(entry) < b.kinds.size() ? b.kinds[size_t(entry)] : 0;
+                const std::string initial = field_text(rc, item(state, b.target));
+                auto *dialog = static_cast<ui_file_dialog *>(rc->ui_shell ? rc->ui_shell->file_dialog : nullptr);
+                dlg_file_dialog(rc, dialog, 10310, kinds, b.chosen, state, initial.c_str());
+                if ((rc->pending_flags & ERR_PENDING_SET) && !(rc->pending_flags & ERR_PENDING_SHOWN))
+                    err_report_pending(rc);
+                rc->pending_flags = 0;
+                return 1;
+            }
         }
         for (size_t n = 0; n < d->data.items.size(); ++n) {
             if (source != item(state, static_cast<int32_t>(n)))
@@ -430,12 +467,83 @@ void lh_refresh_source_list(run_context *rc, dlg_state *state, int32_t kind, def
     }
 }
 
+namespace {
+
+// The chosen file's name into the page's item; 0 with the pending error told when it fails.
+int32_t file_into(run_context *rc, const dlg_chosen_name *chosen, void *data, int32_t number)
+{
+    auto *state = static_cast<dlg_state *>(data);
+    ui_view *target = state ? item(state, number) : nullptr;
+    if (!target || !chosen || !chosen->name || (rc->pending_flags & ERR_PENDING_SET)) {
+        if ((rc->pending_flags & ERR_PENDING_SET) && !(rc->pending_flags & ERR_PENDING_SHOWN))
+            err_report_pending(rc);
+        return 0;
+    }
+    item_field_set_text(rc, target, chosen->name);
+    return 1;
+}
+
+}  // namespace
+
+int32_t lh_linked_file_chosen(run_context *rc, const dlg_chosen_name *chosen, int32_t, void *data)
+{
+    return file_into(rc, chosen, data, 1);
+}
+
+int32_t lh_file_name_chosen(run_context *rc, const dlg_chosen_name *chosen, int32_t, void *data)
+{
+    return file_into(rc, chosen, data, 1);
+}
+
+int32_t lh_button_file_chosen(run_context *rc, const dlg_chosen_name *chosen, int32_t, void *data)
+{
+    return file_into(rc, chosen, data, 5);
+}
+
+lh_column_map_editor *lh_object_dialog_grid(dlg_state *state)
+{
+    auto *d = state ? static_cast<lh_page_dialog *>(state->data) : nullptr;
+    return d ? d->data.column_map : nullptr;
+}
+
+// A column made, changed or gone while a graphics document's page is open is a row of its grid
+// made, moved to its place by name, or hidden.
+void lh_model_object_created(run_context *rc, void *state, int32_t kind, void *object)
+{
+    auto *s = static_cast<dlg_state *>(state);
+    if (kind == DEFK_COLUMN)
+        lh_column_map_column_changed(rc, lh_object_dialog_grid(s), static_cast<defhandle *>(object), 0);
+    lh_refresh_source_list(rc, s, kind, static_cast<defhandle *>(object));
+}
+
+void lh_model_object_deleted(run_context *rc, void *state, int32_t kind, void *object)
+{
+    auto *s = static_cast<dlg_state *>(state);
+    if (kind == DEFK_COLUMN)
+        lh_column_map_column_changed(rc, lh_object_dialog_grid(s), static_cast<defhandle *>(object), 2);
+    lh_refresh_source_list(rc, s, kind, static_cast<defhandle *>(object));
+}
+
 void lh_model_object_changed(run_context *rc, void *state, int32_t kind, void *object)
 {
     auto *s = static_cast<dlg_state *>(state);
     auto *d = static_cast<lh_page_dialog *>(s->data);
     if (!d)
         return;
+    // The report's listeners tell of every change alike: an object detached or deleted has
+    // gone, one the grid does not hold yet is new.
+    if (kind == DEFK_COLUMN && object && d->data.column_map) {
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, static_cast<defhandle *>(object)));
+        const bool gone = h && (h->state & (DEFS_DETACHED | DEFS_EXCLUDED));
+        defmem_unlock(rc, static_cast<defhandle *>(object));
+        const auto &rows = d->data.column_map->rows;
+        const bool known = std::any_of(rows.begin(), rows.end(), [&](const lh_column_map_row &r) { return r.column == object; });
+        if (gone)
+            return lh_model_object_deleted(rc, state, kind, object);
+        if (!known)
+            return lh_model_object_created(rc, state, kind, object);
+        lh_column_map_column_changed(rc, d->data.column_map, static_cast<defhandle *>(object), 1);
+    }
     // The layout's units label the spacing fields of a repeating frame.
     if (kind == DEFK_LAYOUT && d->data.layout_class == 12)
         lh_spacing_unit_labels(rc, s);
@@ -470,6 +578,11 @@ void lh_object_dialog_closed(dlg_state *state)
 
 void lh_object_dialog_free(dlg_state *state)
 {
+    if (auto *d = static_cast<lh_page_dialog *>(state->data); d && d->data.column_map) {
+        lh_column_map_close(state->rc, d->data.column_map);
+        lh_column_map_free(d->data.column_map);
+        d->data.column_map = nullptr;
+    }
     delete static_cast<lh_page_dialog *>(state->data);
     state->data = nullptr;
 }

@@ -148,6 +148,14 @@ bool make_view(ut_context *tk, ui_view *window_content, rem_node *item)
         a.editable = 1;
         a.value = label;
         made = uitec(tk, content, &v, &a);
+    } else if (cls == "scrollbar") {
+        // A vertical bar; the window's code names what it scrolls.
+        ui_scrollbar_attrs a{};
+        a.mask = 0x4 | 0x8;
+        a.minimum = 0;
+        a.maximum = 0;
+        a.horizontal = 0;
+        made = uisbc(tk, content, &v, &a);
     } else {
         ui_drawn_attrs a{};
         made = uidnc(tk, content, &v, &a);

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <tuple>
 #include <cstring>
 #include <vector>
 #include <string>
@@ -16,9 +19,11 @@
 #include "dialog_items.h"
 #include "dmd_dialogs.h"
 #include "kolvane.h"
+#include "kolvane_dialogs.h"
 #include "layout_editor.h"
 #include "temporary_folder.h"
 #include "win.h"
+#include "win_dialogs.h"
 #include "ymbdlg.h"
 #include "ymbmenu.h"
 #include "ymbsh.h"
@@ -48,7 +53,7 @@ struct PropertyWindow : ::testing::Test {
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(start_shell_run({"brisolt", "batch=no", "paramform=no"}, rc, tk));
-        module = defmod_read_text_file(rc, tk, QUENDAL_SAMPLES "/demo.rex", folder.str().c_str());
+        module = defmod_read_text_file(rc, tk, report_path().c_str(), folder.str().c_str());
         ASSERT_NE(module, nullptr);
         rc->current_module = module;
         document = shell_document_create(rc, module, "demo");
@@ -73,6 +78,8 @@ struct PropertyWindow : ::testing::Test {
         rc->ui_shell->listeners = nullptr;
         stop_shell_run(rc, tk);
     }
+    // The report the window is tried on.
+    virtual std::string report_path() { return QUENDAL_SAMPLES "/demo.rex"; }
     // The body's object whose definition has that kind and name.
     vg_object *object(int32_t kind, const char *name)
     {
@@ -326,3 +333,313 @@ TEST_F(PropertyWindow, TheCommentAndPrinterCodesButtonsOpenTheirWindows)
 }
 
 }  // namespace
+
+// The sample report with a chart of each department's jobs in its department frame: JOB (116)
+// passed as a chart column, PAY (124) named as a parameter but not passed.
+struct GraphicsDocumentGrid : PropertyWindow {
+    std::string report_path() override
+    {
+        std::ifstream in(QUENDAL_SAMPLES "/demo.rex");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string objects =
+            "DEFINE  GUQ2_ZB_DOCUMENT\nBEGIN\n   ITEMID = 921\n   NAME = <<\"D_JOBS\">>\n   TAG = 904\n"
+            "   DISP_ORDER = 921\n   FORMATFLAG = 0\n   PRE_CODE = NULLP\n   POST_CODE = NULLP\n   X = 40000\n"
+            "   Y = 4915\n   WD = 16000\n   HT = 2400\n   PAGE = 0\n   ZB_DNAME = <<\"chart.ogd\">>\n"
+            "   ZB_QNAME = <<\"Q_JOBS\">>\n   ZB_SLOC = 1\n   GROUP_ID = 115\nEND\n\n";
+        for (const auto &[column, type, name] : {std::tuple{116, 1, "JOB"}, std::tuple{124, 4, "PAY"}})
+            objects += "DEFINE  GUQ2_ZBD_COLUMN_MAP\nBEGIN\n   ITEMID = 921\n   GUQ_COLID = " + std::to_string(column) +
+                       "\n   ZB_COLTYPE = " + std::to_string(type) + "\n   ZB_COLNAME = <<\"" + name + "\">>\nEND\n\n";
+        text.insert(text.find("DEFINE  GUQ2_BOILERPLATE"), objects);
+        text.insert(text.find("DEFINE  GUQ2_DISPLAY_TAG"),
+                    "DEFINE  GUQ2_DISPLAY_TAG\nBEGIN\n   ITEMID = 904\n   CM_TEXT = NULLP\n   CM_FILL = NULLP\n"
+                    "   CM_BORD = NULLP\n   PENWID = 0\n   ADD_FLAGS = 0\n   TEXTPAT = 0\n   TEXTFORE = 0\n"
+                    "   TEXTBACK = 0\n   LINEPAT = 255\n   LINEFORE = 0\n   LINEBACK = 1\n   FILLPAT = 255\n"
+                    "   FILLFORE = 0\n   FILLBACK = 1\n   FONTFACE = 0\n   FONTSIZE = 0\n   FONTSTYLE = 0\n"
+                    "   FONTWEIGHT = 0\n   CHARSET = 0\n   CHARWIDTH = 0\n   BASELINE = 0\n   KERNING = 0\n"
+                    "   DASHSTYLE = 0\n   CAPSTYLE = 0\n   JOINSTYLE = 0\nEND\n\n");
+        const std::string path = folder.str() + "/jobs.rex";
+        std::ofstream(path) << text;
+        return path;
+    }
+    std::string name_of(defhandle *object)
+    {
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, object));
+        std::string s = h && h->name ? defmem_text(rc, h->name) : "";
+        defmem_unlock(rc, object);
+        return s;
+    }
+    uint32_t id_of(defhandle *object)
+    {
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, object));
+        const uint32_t id = h->item_id;
+        defmem_unlock(rc, object);
+        return id;
+    }
+    ui_view_attrs attrs_of(ui_view *view)
+    {
+        ui_view_attrs a{};
+        a.mask = 0x4 | 0x1000 | 0x4000 | 0x8000;
+        EXPECT_EQ(uivwg(tk, view, &a), 0);
+        return a;
+    }
+    // What the list shows, top to bottom: each shown line's y, label and name.
+    std::vector<std::tuple<int, std::string, std::string>> shown(const std::vector<lh_column_map_line> &lines)
+    {
+        std::vector<std::tuple<int, std::string, std::string>> out;
+        for (const lh_column_map_line &line : lines) {
+            const ui_view_attrs a = attrs_of(line.label);
+            if (!a.enabled)
+                continue;
+            char *l = item_label_get(rc, line.label);
+            char *t = item_field_get_text(rc, line.text);
+            out.emplace_back(a.y, l ? l : "", t ? t : "");
+            fe_free_string(rc, &l);
+            fe_free_string(rc, &t);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    void send(dlg_state *, ui_event event, ui_view *to)
+    {
+        event.word[1] = reinterpret_cast<uintptr_t>(to);
+        ui_view_attrs a{};
+        a.mask = 0x1;
+        ASSERT_EQ(uivwg(tk, to, &a), 0);
+        ASSERT_NE(a.callback, nullptr);
+        a.callback(tk, &event, a.user_data);
+        pump(tk);
+    }
+    // The document's maps as (column, type, name), in list order.
+    std::vector<std::tuple<uint32_t, uint32_t, std::string>> maps_of(defhandle *document)
+    {
+        std::vector<std::tuple<uint32_t, uint32_t, std::string>> out;
+        auto *g = static_cast<defobj_graphics *>(defmem_lock(rc, document));
+        for (int32_t i = 0; g->maps && i < calpnitems(rc->ca, g->maps); ++i) {
+            auto *map = reinterpret_cast<defhandle *>(calpitem(rc->ca, g->maps, i));
+            auto *t = static_cast<defobj_text *>(defmem_lock(rc, map));
+            uint32_t column = 0, type = 0;
+            defobj_stored_int_get(rc, &t->h, "GUQ_COLID", &column);
+            defobj_stored_int_get(rc, &t->h, "ZB_COLTYPE", &type);
+            EXPECT_EQ(t->h.item_id, 921u) << "a map's ITEMID is its document's";
+            out.emplace_back(column, type, t->text ? defmem_text(rc, t->text) : "");
+            defmem_unlock(rc, map);
+        }
+        defmem_unlock(rc, document);
+        return out;
+    }
+};
+
+// The page shows every report column in both lists, by name, with as many row widgets as fit
+// in a list (140 / 25 + 1): JOB marked (colours swapped) and named in the first list, PAY named
+// in the second. Scrolling by 30 units gives the same widgets the rows from the second one on,
+// 5 units above the area's top; a click marks a row, its typed name is kept while it scrolls
+// away, and OK makes the document's maps again from the lists.
+TEST_F(GraphicsDocumentGrid, TheListsShowTheMapsScrollWithTheirWidgetsAndOkStoresThem)
+{
+    vg_object *o = object(DEFK_GRAPHICS, "D_JOBS");
+    ASSERT_NE(o, nullptr);
+    defhandle *document = lay_definition_of(editor, o);
+    ASSERT_NE(lh_dialog_layout_object(editor, o), nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    dlg_state *d = state_of(shell_find_window(rc, 4, document));
+    lh_column_map_editor *grid = lh_object_dialog_grid(d);
+    ASSERT_NE(grid, nullptr);
+
+    ca_list *columns = fe_collect_list_items(rc, DEFK_COLUMN, nullptr, nullptr);
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < calpnitems(rc->ca, columns); ++i)
+        names.push_back(name_of(reinterpret_cast<defhandle *>(calpitem(rc->ca, columns, i))));
+    calpdestroy(rc->ca, columns);
+    ASSERT_GT(names.size(), 8u);
+    ASSERT_EQ(grid->rows.size(), names.size());
+    EXPECT_EQ(grid->height1, 140);
+    ASSERT_EQ(grid->lines1.size(), 6u) << "no more widgets than fit";
+    ASSERT_EQ(grid->lines2.size(), 6u);
+
+    auto row_of = [&](uint32_t id) {
+        for (size_t r = 0; r < grid->rows.size(); ++r)
+            if (id_of(grid->rows[r].column) == id)
+                return static_cast<int32_t>(r);
+        return -1;
+    };
+    const int32_t job = row_of(116), pay = row_of(124);
+    ASSERT_GE(job, 0);
+    ASSERT_GE(pay, 0);
+    EXPECT_TRUE(grid->rows[size_t(job)].passed1);
+    EXPECT_EQ(grid->rows[size_t(job)].name1, "JOB");
+    EXPECT_FALSE(grid->rows[size_t(pay)].passed2);
+    EXPECT_EQ(grid->rows[size_t(pay)].name2, "PAY");
+
+    EXPECT_EQ(grid->width1, 190) << "a name field stands right of its label";
+    EXPECT_EQ(attrs_of(grid->lines1[0].text).x, 190);
+    ASSERT_NE(uivwzSystemWindow(grid->lines1[0].label), nullptr);
+    EXPECT_TRUE(win_is_enabled(uivwzSystemWindow(grid->lines1[0].label)));
+    EXPECT_TRUE(win_is_visible(uivwzSystemWindow(grid->lines1[0].label)));
+    auto top = shown(grid->lines1);
+    ASSERT_EQ(top.size(), 6u);
+    for (size_t i = 0; i < top.size(); ++i) {
+        EXPECT_EQ(std::get<0>(top[i]), 2 + 25 * int(i));
+        EXPECT_EQ(std::get<1>(top[i]), names[i]);
+    }
+
+    // A scroll of the first list by 30: rows 1 on, from y -3, on the same six widgets.
+    std::vector<ui_view *> labels;
+    for (const lh_column_map_line &line : grid->lines1)
+        labels.push_back(line.label);
+    ui_event scroll{};
+    scroll.word[0] = UIEV_SCROLL;
+    scroll.word[5] = 30;
+    send(d, scroll, item(d, 402));
+    EXPECT_EQ(grid->position1, 30);
+    auto moved = shown(grid->lines1);
+    ASSERT_EQ(moved.size(), 6u);
+    for (size_t i = 0; i < moved.size(); ++i) {
+        EXPECT_EQ(std::get<0>(moved[i]), -3 + 25 * int(i));
+        EXPECT_EQ(std::get<1>(moved[i]), names[i + 1]);
+    }
+    for (size_t i = 0; i < labels.size(); ++i)
+        EXPECT_EQ(grid->lines1[i].label, labels[i]) << "scrolling makes no widgets";
+    EXPECT_EQ(shown(grid->lines2).size(), 6u) << "the second list stays";
+
+    // Row 1 marked with a click and named; scrolled away and back, it keeps its name.
+    lh_column_map_line *second = nullptr;
+    for (lh_column_map_line &line : grid->lines1)
+        if (line.row == 1)
+            second = &line;
+    ASSERT_NE(second, nullptr);
+    ui_event click{};
+    click.word[0] = UIEV_BUTTON_DOWN;
+    click.word[5] = 1;
+    send(d, click, second->label);
+    EXPECT_TRUE(grid->rows[1].passed1);
+    EXPECT_EQ(attrs_of(second->label).foreground, grid->colour_b) << "a marked row's colours are swapped";
+    item_field_set_text(rc, second->text, "X1");
+    scroll.word[5] = uintptr_t(25 * (grid->rows.size() - 5));
+    send(d, scroll, item(d, 402));
+    scroll.word[5] = 0;
+    send(d, scroll, item(d, 402));
+    EXPECT_EQ(std::get<2>(shown(grid->lines1)[1]), "X1");
+
+    const uint32_t second_id = id_of(grid->rows[1].column);
+    press(d, 104);
+    EXPECT_EQ(shell_find_window(rc, 4, document), nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    auto expected = std::vector<std::tuple<uint32_t, uint32_t, std::string>>{};
+    for (int32_t r = 0; r < int32_t(names.size()); ++r) {
+        if (r == 1)
+            expected.emplace_back(second_id, 1, "X1");
+        if (r == job)
+            expected.emplace_back(116, 1, "JOB");
+        if (r == pay)
+            expected.emplace_back(124, 4, "PAY");
+    }
+    EXPECT_EQ(maps_of(document), expected);
+
+    // Saved as a text definition and read back, the report holds the same maps.
+    const std::string saved = folder.str() + "/saved.rex";
+    ASSERT_EQ(defmod_write_text_file(rc, tk, module, saved.c_str(), folder.str().c_str()), 1)
+        << ::testing::PrintToString(drain_run_messages(rc));
+    defhandle *copy = defmod_read_text_file(rc, tk, saved.c_str(), folder.str().c_str());
+    ASSERT_NE(copy, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    defhandle *reread = defobj_find_by_name(rc, copy, DEFK_GRAPHICS, "D_JOBS");
+    ASSERT_NE(reread, nullptr);
+    auto back = maps_of(reread);
+    std::sort(back.begin(), back.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(back, expected) << "the store keeps its own order of the maps";
+    defmod_free(rc, copy);
+}
+
+// A column that goes while the page is open leaves both lists and the maps OK makes; a column
+// renamed moves to its place by name.
+TEST_F(GraphicsDocumentGrid, AColumnGoneWhileThePageIsOpenLeavesTheLists)
+{
+    vg_object *o = object(DEFK_GRAPHICS, "D_JOBS");
+    ASSERT_NE(o, nullptr);
+    defhandle *document = lay_definition_of(editor, o);
+    ASSERT_NE(lh_dialog_layout_object(editor, o), nullptr);
+    dlg_state *d = state_of(shell_find_window(rc, 4, document));
+    lh_column_map_editor *grid = lh_object_dialog_grid(d);
+    ASSERT_NE(grid, nullptr);
+    defhandle *first = grid->rows[0].column;
+    const std::string gone = name_of(first);
+    static_cast<defobj_header *>(defmem_lock(rc, first))->state |= DEFS_DETACHED;
+    defmem_unlock(rc, first);
+    shell_listeners_fire(rc, rc->ui_shell->listeners, DEFK_COLUMN, first);
+    EXPECT_TRUE(grid->rows[0].deleted);
+    for (const auto *lines : {&grid->lines1, &grid->lines2}) {
+        auto now = shown(*lines);
+        ASSERT_FALSE(now.empty());
+        EXPECT_EQ(std::get<0>(now[0]), 2);
+        EXPECT_NE(std::get<1>(now[0]), gone);
+    }
+    // Marked now, it is still not stored.
+    grid->rows[0].passed1 = true;
+    press(d, 104);
+    EXPECT_EQ(shell_find_window(rc, 4, document), nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    for (const auto &[column, type, name] : maps_of(document))
+        EXPECT_NE(column, id_of(first)) << name;
+    static_cast<defobj_header *>(defmem_lock(rc, first))->state &= ~DEFS_DETACHED;
+    defmem_unlock(rc, first);
+}
+
+// A chart that reads a query needs a column passed to it: with none, Apply is refused (3105).
+// Without a query the group goes: 3106 is told and the group written as none, and stays so.
+TEST_F(GraphicsDocumentGrid, AQueryNeedsAPassedColumnAndNoQueryDropsTheGroup)
+{
+    vg_object *o = object(DEFK_GRAPHICS, "D_JOBS");
+    ASSERT_NE(o, nullptr);
+    defhandle *document = lay_definition_of(editor, o);
+    ASSERT_NE(lh_dialog_layout_object(editor, o), nullptr);
+    dlg_state *d = state_of(shell_find_window(rc, 4, document));
+    lh_column_map_editor *grid = lh_object_dialog_grid(d);
+    ASSERT_NE(grid, nullptr);
+    for (lh_column_map_row &row : grid->rows)
+        row.passed1 = false;
+    drain_run_messages(rc);
+    press(d, 105);
+    EXPECT_NE(shell_find_window(rc, 4, document), nullptr);
+    auto told = drain_run_messages(rc);
+    EXPECT_NE(::testing::PrintToString(told).find("3105"), std::string::npos) << ::testing::PrintToString(told);
+    int32_t group = 0;
+    ASSERT_EQ(dlg_get_object_property(rc, document, 702, &group), 1);
+    EXPECT_EQ(group, 115);
+
+    item_field_set_text(rc, item(d, 2), "");
+    press(d, 105);
+    told = drain_run_messages(rc);
+    EXPECT_NE(::testing::PrintToString(told).find("3106"), std::string::npos) << ::testing::PrintToString(told);
+    ASSERT_EQ(dlg_get_object_property(rc, document, 702, &group), 1);
+    EXPECT_EQ(group, 0);
+    // The cleared group stays cleared on the next Apply, whatever entry the list shows.
+    press(d, 105);
+    ASSERT_EQ(dlg_get_object_property(rc, document, 702, &group), 1);
+    EXPECT_EQ(group, 0);
+    press(d, 103);
+}
+
+// The page's Browse... beside the display name asks for a file and puts the chosen one there;
+// a cancelled dialog leaves the name as it was.
+TEST_F(GraphicsDocumentGrid, BrowseBesideTheDisplayNamePutsTheChosenFileThere)
+{
+    vg_object *o = object(DEFK_GRAPHICS, "D_JOBS");
+    ASSERT_NE(o, nullptr);
+    defhandle *document = lay_definition_of(editor, o);
+    ASSERT_NE(lh_dialog_layout_object(editor, o), nullptr);
+    dlg_state *d = state_of(shell_find_window(rc, 4, document));
+    EXPECT_EQ(text(d, 1), "chart.ogd");
+    // The shell's file dialog, as the designer's main makes it.
+    ui_file_dialog_attrs attrs{};
+    rc->ui_shell->file_dialog = uifdc(tk, &attrs);
+    ASSERT_NE(rc->ui_shell->file_dialog, nullptr);
+    const std::string chosen = folder.str() + "/sales chart.ogd";
+    std::ofstream(chosen) << "chart";
+    win_script_dialog_text(chosen.c_str());
+    press(d, 110);
+    uifdd(tk, static_cast<ui_file_dialog *>(rc->ui_shell->file_dialog));
+    rc->ui_shell->file_dialog = nullptr;
+    EXPECT_EQ(text(d, 1), chosen) << ::testing::PrintToString(drain_run_messages(rc));
+    press(d, 104);
+    EXPECT_EQ(shell_find_window(rc, 4, document), nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    auto *g = static_cast<defobj_graphics *>(defmem_lock(rc, document));
+    EXPECT_EQ(defmem_text(rc, g->zb_dname), chosen);
+    defmem_unlock(rc, document);
+}
