@@ -670,8 +670,10 @@ TEST_F(Dialogs, MultipleTextAnswersEveryRow)
                       {"Secret", "a password", "", 1, nullptr, 0, nullptr, 0},
                       {"Kind", "pick", "two", 0, nullptr, 0, choices, 2}};
     char **answers = nullptr;
+    size_t boxes = win_message_box_count();
     script({{Step::type, 1011, "pw"}, {Step::click, kOK}});
     ASSERT_EQ(yvdlgmt(context_, "Fill in", "", "", rows, 3, 0, 0, &answers), 0);
+    EXPECT_EQ(win_message_box_count(), boxes) << "the dialog's font is found, so no complaint about it is shown";
     ASSERT_NE(answers, nullptr);
     EXPECT_STREQ(answers[0], "bob");
     EXPECT_STREQ(answers[1], "pw");
