@@ -412,7 +412,8 @@ private:
     std::vector<std::string> results_;
 };
 
-// The picture window: sized to its picture, centred near the top of the screen.
+// The picture window: sized to its picture, centred near the top of the screen. Its picture
+// control paints the picture itself whenever it is painted.
 class CPictureDialog : public yvui::Dialog {
 public:
     CPictureDialog(const char *file, win_window *parent) : Dialog(142, parent), file_(bexolm::text_of(file)) {}
@@ -432,6 +433,8 @@ protected:
             win_dc *dc = win_get_dc(view);
             dib_.ProcessGenericFile(file_.c_str(), picture, dc);
             win_release_dc(view, dc);
+            win_set_prop(view, kPictureProperty, &dib_);
+            static_procedure_ = win_set_proc(view, &CPictureDialog::PaintPicture);
         }
         picture.x = picture.y = 0;
         MoveItem(kPicture, picture);
@@ -443,17 +446,30 @@ protected:
         MoveWindow(window_rect);
         ShowItem(kPicture, true);
         win_show(window(), WIN_SW_SHOWNORMAL);
-        if (win_window *view = GetDlgItem(kPicture)) {
-            win_dc *dc = win_get_dc(view);
-            dib_.Display(dc, 0, 0);
-            win_release_dc(view, dc);
-        }
         return true;
     }
 
 private:
+    static constexpr const char *kPictureProperty = "bexolm.picture";
+    // The picture control's paint: the picture at its top-left; everything else goes on to the
+    // static control's own procedure.
+    static intptr_t PaintPicture(win_window *view, uint32_t message, uintptr_t wparam, intptr_t lparam)
+    {
+        if (message != WIN_PAINT || !static_procedure_)
+            return static_procedure_ ? static_procedure_(view, message, wparam, lparam) : 0;
+        win_paint paint{};
+        win_dc *dc = win_begin_paint(view, &paint);
+        if (!dc)
+            return 0;
+        if (auto *dib = static_cast<CDib *>(win_get_prop(view, kPictureProperty)))
+            dib->Display(dc, 0, 0);
+        win_end_paint(view, &paint);
+        return 0;
+    }
+
     std::string file_;
     CDib dib_;
+    static inline win_proc static_procedure_ = nullptr;
 };
 
 } // namespace bexolm::files

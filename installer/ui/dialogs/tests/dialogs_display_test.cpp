@@ -563,7 +563,8 @@ TEST_F(OnADisplay, TheProgressDialogShowsItsRasterAndCancelAsksBeforeItAborts)
                     " " + std::to_string(cancel.y + cancel.height / 2) + " click 1");
         // the question, whose default answer is Yes
         std::string question = window_of("Confirmation");
-        run_command("xdotool windowfocus --sync " + question + " key Return");
+        run_command("xdotool mousemove --sync --window " + question + " 20 12 click 1");
+        run_command("xdotool key Return");
         for (int i = 0; i < 500 && calls == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         done = true;
