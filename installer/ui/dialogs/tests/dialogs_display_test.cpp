@@ -556,15 +556,22 @@ TEST_F(OnADisplay, TheProgressDialogShowsItsRasterAndCancelAsksBeforeItAborts)
     }
     yvui::Rect cancel = progress->ItemRect(kCancel);
     done = false;
+    int no_after_return = -1;
     std::thread person([&] {
         std::string id = window_of("Installing");
         run_command("import -window " + id + " png:" + shot_of("progress"));
         run_command("xdotool mousemove --sync --window " + id + " " + std::to_string(cancel.x + cancel.width / 2) +
                     " " + std::to_string(cancel.y + cancel.height / 2) + " click 1");
-        // the question, whose default answer is Yes
+        // the question, whose default answer is No: first Return, which leaves the run going,
+        // then a click on Yes (where the question's template puts it in the dialog font)
         std::string question = window_of("Confirmation");
-        run_command("xdotool mousemove --sync --window " + question + " 20 12 click 1");
-        run_command("xdotool key Return");
+        run_command("xdotool mousemove --sync --window " + question + " 20 12 click 1 key Return");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        no_after_return = calls;
+        run_command("xdotool mousemove --sync --window " + id + " " + std::to_string(cancel.x + cancel.width / 2) +
+                    " " + std::to_string(cancel.y + cancel.height / 2) + " click 1");
+        question = window_of("Confirmation");
+        run_command("xdotool mousemove --sync --window " + question + " 216 74 click 1");
         for (int i = 0; i < 500 && calls == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         done = true;
@@ -574,7 +581,8 @@ TEST_F(OnADisplay, TheProgressDialogShowsItsRasterAndCancelAsksBeforeItAborts)
     long differing = -1;
     compare_shot("progress", &differing);
     EXPECT_EQ(differing, 0);
-    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(no_after_return, 0) << "Return answers No";
+    EXPECT_EQ(calls, 1) << "Yes calls the abort callback once";
     EXPECT_EQ(yvdlgpse(context), 0);
     yvdlgdc(context);
 }
