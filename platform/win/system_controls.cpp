@@ -331,7 +331,14 @@ intptr_t static_proc(win_window *window, uint32_t message, uintptr_t wparam, int
             else
                 expanded.insert(expanded.end(), 8 - expanded.size() % 8, ' ');
         }
-        draw_text(dc, font_of(state), expanded, 0, 0, win_dc_height(dc),
+        // SS_CENTER and SS_RIGHT place the line in the middle or against the right edge
+        int x = 0;
+        uint32_t align = win_get_style(window) & 0x3u;
+        if (align == WIN_SS_CENTER || align == WIN_SS_RIGHT) {
+            int room = win_dc_width(dc) - text_width(font_of(state), expanded);
+            x = align == WIN_SS_RIGHT ? room : room / 2;
+        }
+        draw_text(dc, font_of(state), expanded, x, 0, win_dc_height(dc),
                   win_is_enabled(window) ? WIN_COLOUR_TEXT : WIN_COLOUR_GREY_TEXT);
         win_release_dc(window, dc);
     }
@@ -758,6 +765,18 @@ intptr_t listbox_proc(win_window *window, uint32_t message, uintptr_t wparam, in
         return state->extent;
     case WIN_LB_GETITEMHEIGHT:
         return item_height(state);
+    case WIN_LB_GETTOPINDEX:
+        return state->top;
+    case WIN_LB_SETTOPINDEX: {
+        if (!valid(intptr_t(wparam)))
+            return WIN_LB_ERR;
+        int width = 0, height = 0;
+        win_get_rect(window, nullptr, nullptr, &width, &height);
+        int rows = std::max(1, height / item_height(state));
+        state->top = std::max(0, std::min(int(wparam), int(state->items.size()) - rows));
+        win_invalidate(window);
+        return 0;
+    }
     default:
         return 0;
     }

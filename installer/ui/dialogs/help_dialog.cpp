@@ -72,6 +72,7 @@ bool CHelpDialog::OnInitDialog()
             if (starts_with_ignoring_case(GetResourceString(kFirstTitle + i), title_))
                 found = i;
         if (found >= 0) {
+            win_send(list, WIN_LB_SETTOPINDEX, uintptr_t(found), 0);
             win_send(list, WIN_LB_SETCURSEL, uintptr_t(found), 0);
         } else {
             win_send(list, WIN_LB_INSERTSTRING, 0, reinterpret_cast<intptr_t>(title_.c_str()));
