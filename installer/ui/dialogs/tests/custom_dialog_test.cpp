@@ -607,6 +607,7 @@ TEST(StaticText, KeepsItsAlignment)
     struct Case {
         uint32_t style;
     } cases[] = {{WIN_SS_LEFT}, {WIN_SS_CENTER}, {WIN_SS_RIGHT}};
+    ASSERT_EQ(win_register_system_controls(), 0);
     int left_of[3] = {}, right_of[3] = {};
     for (int i = 0; i < 3; ++i) {
         win_window *label = win_create("static", "70 label", cases[i].style | WIN_STYLE_VISIBLE, 0, 0, 400, 20, nullptr);
