@@ -19,7 +19,10 @@ extern "C" {
 
 // Static controls: SS_CENTER and SS_RIGHT place the line of text in the middle or against the
 // right edge (left otherwise).
+// STM_SETICON (wparam the icon, which stays the caller's) shows the icon at the top-left
+// instead of the text and answers the icon shown before; STM_GETICON answers the icon.
 enum { WIN_SS_LEFT = 0x0, WIN_SS_CENTER = 0x1, WIN_SS_RIGHT = 0x2 };
+enum { WIN_STM_SETICON = 0x0170, WIN_STM_GETICON = 0x0171 };
 
 // Registers the six classes once per process; later calls do nothing. 0 on success.
 int win_register_system_controls(void);

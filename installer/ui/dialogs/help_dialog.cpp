@@ -53,6 +53,7 @@ std::string CHelpDialog::GetResourceString(int id)
 
 bool CHelpDialog::OnInitDialog()
 {
+    SetItemIcon(1015, 149);
     win_window *list = GetDlgItem(kTopics);
     if (!list)
         return true;

@@ -3,12 +3,15 @@
 
 #include "bexolm_internal.h"
 
+#include "run_command.h"
 #include "win_controls.h"
+#include "win_dc.h"
 #include "win_dialog_manager.h"
 #include "win_dialogs.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -511,6 +514,10 @@ TEST(ResourceFile, RefusesMalformedText)
         {"bitmap UP \"/etc/up.bmp\"\n", false},
         {"bitmap UP \"..\"\n", false},
         {"bitmap UP\n", false},
+        {"icon 149 \"question.ico\"\n", true},
+        {"icon 149 \"../question.ico\"\n", false},
+        {"icon 70000 \"question.ico\"\n", false},
+        {"icon QUESTION \"question.ico\"\n", false},
     };
     for (const auto &c : cases) {
         yvui::ResourceFile file;
@@ -701,3 +708,56 @@ TEST_F(Dialogs, PictureWindowOpensReplacesAndCloses)
     EXPECT_EQ(state->picture, nullptr);
     EXPECT_EQ(yvdlggr(context_, nullptr), 8);
 }
+
+namespace {
+
+// Icon 149 of the resource file in the picture place (control 1015) of the questions and of the
+// help dialog, drawn as the icon file's own pixels (the file's blue at its centre).
+template <class Base>
+class IconSeen : public Base {
+public:
+    using Base::Base;
+    bool icon_set = false;
+    uint32_t centre = 0;
+
+protected:
+    bool OnInitDialog() override
+    {
+        bool answer = Base::OnInitDialog();
+        win_window *place = this->GetDlgItem(1015);
+        icon_set = place && win_send(place, WIN_STM_GETICON, 0, 0) != 0;
+        if (place) {
+            win_send(place, WIN_PAINT, 0, 0);
+            centre = win_dc_get_pixel(win_window_raster(place), 7, 7);
+        }
+        return answer;
+    }
+};
+
+TEST_F(Dialogs, QuestionsAndHelpShowIcon149)
+{
+    const std::string ico = std::string(QUENDAL_TEST_DIR) + "/question.ico";
+    ASSERT_EQ(run_command("identify -format '%w %h' " + ico), "16 16");
+    // convert's colour at the icon's centre, as 0x00BBGGRR
+    std::string rgb = run_command("convert " + ico + " -format '%[fx:int(255*p{7,7}.r)] %[fx:int(255*p{7,7}.g)] "
+                                  "%[fx:int(255*p{7,7}.b)]' info:");
+    unsigned r = 0, g = 0, b = 0;
+    ASSERT_EQ(std::sscanf(rgb.c_str(), "%u %u %u", &r, &g, &b), 3) << rgb;
+    const uint32_t expected = r | g << 8 | b << 16;
+    {
+        IconSeen<CYesNoDialog> question("Go on?", 1, "", "", 0, 0, nullptr);
+        script({{Step::click, kYes}});
+        question.DoModal();
+        EXPECT_TRUE(question.icon_set);
+        EXPECT_EQ(question.centre, expected);
+    }
+    {
+        IconSeen<CHelpDialog> help("", "", nullptr);
+        script({{Step::click, kOK}});
+        help.DoModal();
+        EXPECT_TRUE(help.icon_set);
+        EXPECT_EQ(help.centre, expected);
+    }
+}
+
+} // namespace
