@@ -761,3 +761,35 @@ TEST_F(Dialogs, QuestionsAndHelpShowIcon149)
 }
 
 } // namespace
+
+namespace {
+
+// The retry prompt: Enter presses the button of the default code, a click gives that button's
+// code, Escape is 1, and a hidden button cannot be pressed (the run then ends as Escape ends it).
+TEST_F(Dialogs, RetryAnswersByItsButtonsAndDefault)
+{
+    struct Case {
+        const char *name;
+        int32_t default_code, no_ignore, no_process;
+        std::vector<Step> steps;
+        int32_t code;
+    } cases[] = {
+        {"Enter on default 5", 5, 0, 0, {{Step::key, WIN_VK_RETURN}}, 5},
+        {"Enter on default 4", 4, 0, 0, {{Step::key, WIN_VK_RETURN}}, 4},
+        {"Enter on default 3", 3, 0, 0, {{Step::key, WIN_VK_RETURN}}, 3},
+        {"Retry", 5, 0, 0, {{Step::click, 1003}}, 3},
+        {"Process", 3, 0, 0, {{Step::click, 1005}}, 4},
+        {"Ignore", 3, 0, 0, {{Step::click, 1045}}, 5},
+        {"Cancel", 3, 0, 0, {{Step::click, kCancel}}, 1},
+        {"Escape", 5, 0, 0, {{Step::key, WIN_VK_ESCAPE}}, 1},
+        {"Ignore hidden", 3, 1, 0, {{Step::click, 1045}}, 1},
+        {"Process hidden", 3, 0, 1, {{Step::click, 1005}}, 1},
+    };
+    for (const Case &c : cases) {
+        script(c.steps);
+        EXPECT_EQ(yvdlgrt(context_, "The file cannot be copied.", c.default_code, 0, c.no_ignore, c.no_process), c.code)
+            << c.name;
+    }
+}
+
+} // namespace
