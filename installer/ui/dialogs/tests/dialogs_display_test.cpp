@@ -291,13 +291,27 @@ TEST_F(OnADisplay, TypedTextReachesTheTextAndPasswordEntries)
         if (twin()) {
             win_dialog_script_click(kOK);
             dialog.DoModal();
-            return;
         }
+    }
+    if (twin()) {
+        Shared shared;
+        shared.raster = raster_of("password");
+        Shown<CPasswordDialog> dialog(shared, "Password:", "Password on a display", "", 0, 0,
+                                      static_cast<win_window *>(nullptr));
+        win_dialog_script_click(kOK);
+        dialog.DoModal();
+        return;
+    }
+    {
+        Shared shared;
+        shared.raster = raster_of("typed");
+        Shown<CTextDialog> dialog(shared, "Your name:", "", "Text on a display", "", 0, 0,
+                                  static_cast<win_window *>(nullptr));
         std::thread person([&] {
             std::string id = window_of("Text on a display");
             for (int i = 0; i < 400 && !shared.raster_written; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            run_command("import -window " + id + " png:" + shots + "/typed.png");
+            run_command("import -window " + id + " png:" + shot_of("typed"));
             yvui::Rect edit{}, ok{};
             {
                 std::lock_guard<std::mutex> hold(shared.lock);
@@ -322,13 +336,14 @@ TEST_F(OnADisplay, TypedTextReachesTheTextAndPasswordEntries)
     }
     {
         Shared shared;
-        shared.raster = shots + "/password.raster.png";
+        shared.raster = raster_of("password");
         Shown<CPasswordDialog> dialog(shared, "Password:", "Password on a display", "", 0, 0,
                                       static_cast<win_window *>(nullptr));
         std::thread person([&] {
             std::string id = window_of("Password on a display");
             for (int i = 0; i < 400 && !shared.raster_written; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            run_command("import -window " + id + " png:" + shot_of("password"));
             auto click = [&](int which) {
                 yvui::Rect at{};
                 {
@@ -349,6 +364,8 @@ TEST_F(OnADisplay, TypedTextReachesTheTextAndPasswordEntries)
         EXPECT_EQ(dialog.DoModal(), kOK);
         person.join();
         EXPECT_EQ(dialog.password(), "Se7en");
+        compare_shot("password", &differing);
+        EXPECT_EQ(differing, 0);
     }
 }
 
