@@ -149,8 +149,9 @@ protected:
 
     void SetUp() override
     {
-        if (!twin())
+        if (!twin()) {
             ASSERT_EQ(screen().display.error, "");
+        }
         setenv("QUENDAL_INSTALLER_RESOURCES", QUENDAL_TEST_DIR, 1);
         ASSERT_EQ(LoadBexolmRes("us"), 0);
         shots = QUENDAL_SHOT_DIR;
@@ -500,8 +501,9 @@ TEST_F(OnADisplay, TheLibrarysOwnDialogsShowTheirRastersAndTakeClicks)
                                           static_cast<win_window *>(nullptr));
         EXPECT_EQ(show(dialog, shared, "Entries on a display", kOK, "", &differing), kOK);
         EXPECT_EQ(differing, 0);
-        if (!twin())
+        if (!twin()) {
             EXPECT_EQ(dialog.results(), (std::vector<std::string>{"Ada", "Large"}));
+        }
     }
     {
         const char *const setups[] = {"Typical", "Compact", "Custom"};
@@ -511,8 +513,9 @@ TEST_F(OnADisplay, TheLibrarysOwnDialogsShowTheirRastersAndTakeClicks)
         // a click on the third choice, then on OK
         EXPECT_EQ(show(dialog, shared, "Single on a display", 1020, "", &differing, kOK), kOK);
         EXPECT_EQ(differing, 0);
-        if (!twin())
+        if (!twin()) {
             EXPECT_EQ(dialog.chosen(), 2);
+        }
     }
     {
         yvdlts parts[] = {{"Tools", 1, 0}, {"Samples", 0, 0}, {"Help files", 0, 0}};
@@ -669,6 +672,66 @@ TEST_F(OnADisplay, ThePictureWindowShowsItsBitmapOrMetafile)
             EXPECT_EQ(win_dc_get_pixel(raster, frame + 2, frame + 2), 0x00C06030u) << "the background in the corner";
         }
         window.DestroyWindow();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The directory browser behind the Browse buttons keeps the opening dialog's buttons: with no
+// Cancel Escape does nothing, Back ends it choosing nothing, and a typed folder with Return is
+// chosen.
+TEST_F(OnADisplay, TheDirectoryBrowserKeepsTheOpeningDialogsButtons)
+{
+    if (twin())
+        return;
+    // the display is chosen with the process's first window, which the browser's prompt is not
+    ASSERT_EQ(win_register_system_controls(), 0);
+    win_destroy(win_create("static", "", 0, 0, 0, 1, 1, nullptr));
+    ASSERT_EQ(win_on_display(), 1);
+    const std::string initial = shots;
+    std::atomic<bool> ended{false};
+    bool escape_ended = true;
+    {
+        CDirectory browser(1, nullptr, nullptr, 2, nullptr, nullptr, "Install into:", "Browse on a display", "",
+                           initial.c_str(), 1, 1);
+        std::thread person([&] {
+            std::string id = window_of("Browse on a display");
+            std::string shape = run_command("xdotool getwindowgeometry --shell " + id);
+            int width = 0, height = 0;
+            size_t at = shape.find("WIDTH=");
+            if (at != std::string::npos)
+                width = std::atoi(shape.c_str() + at + 6);
+            at = shape.find("HEIGHT=");
+            if (at != std::string::npos)
+                height = std::atoi(shape.c_str() + at + 7);
+            run_command("xdotool mousemove --sync --window " + id + " 20 20 click 1 key Escape");
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            escape_ended = ended;
+            // OK and Back, 80 wide, 10 apart, centred 12 above the bottom
+            int back_left = (width - 170) / 2 + 90, row = height - 24 - 12;
+            run_command("xdotool mousemove --sync --window " + id + " " + std::to_string(back_left + 40) + " " +
+                        std::to_string(row + 12) + " click 1");
+        });
+        EXPECT_EQ(browser.DoModal(), kCancel) << "Back chooses nothing";
+        ended = true;
+        person.join();
+        EXPECT_FALSE(escape_ended) << "Escape does not cancel a browser without Cancel";
+    }
+    {
+        CDirectory browser(1, nullptr, nullptr, 2, nullptr, nullptr, "Install into:", "Browse on a display", "",
+                           initial.c_str(), 0, 0);
+        std::thread person([&] {
+            std::string id = window_of("Browse on a display");
+            run_command("xdotool mousemove --sync --window " + id + " 20 20 click 1");
+            run_command("xdotool type --delay 40 'Tools'");
+            run_command("xdotool key Return");
+        });
+        EXPECT_EQ(browser.DoModal(), kOK);
+        person.join();
+        std::string chosen = DirectoryOf(browser);
+        EXPECT_EQ(chosen.substr(chosen.size() >= 5 ? chosen.size() - 5 : 0), "Tools") << chosen;
     }
 }
 
