@@ -213,6 +213,47 @@ int win_get_file_name(win_file_request *request)
     return 0;
 }
 
+int win_browse_folder_request(win_folder_request *request)
+{
+    if (!request || !request->path)
+        return 0;
+    const std::string question =
+        std::string("Folder") + (request->initial_dir ? std::string(" in ") + request->initial_dir : std::string()) + ":";
+    const char *caption = request->title ? request->title : "Browse for Folder";
+    win_internal::prompt_buttons buttons;
+    buttons.no_cancel = request->no_cancel != 0;
+    buttons.back = request->back != 0;
+    buttons.help = request->help;
+    buttons.user = request->user;
+    request->ended = WIN_IDCANCEL;
+    char typed[256];
+    for (;;) {
+        if (win_take_dialog_text(typed, sizeof typed)) {
+            // a scripted answer
+        } else if (win_internal::on_display()) {
+            std::string text;
+            int ended = 0;
+            bool ok = win_internal::prompt_on_display(win_get_active(), caption, question.c_str(), &text, buttons, &ended);
+            request->ended = ended == 1001 ? 1001 : WIN_IDCANCEL;
+            if (!ok)
+                return 0;
+            std::snprintf(typed, sizeof typed, "%s", text.c_str());
+        } else {
+            return 0;
+        }
+        if (!typed[0])
+            return 0;
+        std::string chosen = full_path(request->initial_dir, typed);
+        if (chosen.size() >= request->size)
+            continue;
+        if (request->ok_hook && request->ok_hook(request->user, chosen.c_str(), nullptr))
+            continue;
+        std::memcpy(request->path, chosen.c_str(), chosen.size() + 1);
+        request->ended = WIN_IDOK;
+        return 1;
+    }
+}
+
 int win_browse_folder(const char *title, const char *initial_dir, char *path, size_t size,
                       int (*ok_hook)(void *, const char *, const char *), void *user)
 {

@@ -121,6 +121,17 @@ int message_box_on_display(win_window *owner, const char *text, const char *titl
 // A question as a window a person types the answer to (starting from what *typed holds):
 // true with the answer when Return was pressed, false for Escape or a closed window.
 bool prompt_on_display(win_window *owner, const char *caption, const char *question, std::string *typed);
+// The same prompt with a row of buttons under the entry: OK, Cancel unless no_cancel (then
+// Escape does nothing either), Back when back, Help when help is given (a click calls it).
+// *ended gets the button that ended it: 1 OK (also Return), 2 Cancel (also Escape or a closed
+// window), 1001 Back.
+struct prompt_buttons {
+    bool no_cancel = false, back = false;
+    void (*help)(void *user) = nullptr;
+    void *user = nullptr;
+};
+bool prompt_on_display(win_window *owner, const char *caption, const char *question, std::string *typed,
+                       const prompt_buttons &buttons, int *ended);
 // A list dialog as a window a person uses: the line picked (from 0), or -1 for Cancel.
 int list_dialog_on_display(win_window *owner, const char *caption, const char *const *lines, int count, int selected);
 // A window's bar drawn across its strip (a context as wide as the window); the bar's entry at a

@@ -411,6 +411,10 @@ struct prompt_state {
     std::string typed;
     bool selected = false;               // the text given is selected: a key typed replaces it
     bool done = false, cancelled = false;
+    // the row of buttons under the entry (none for a plain prompt): text, id
+    std::vector<std::pair<std::string, int>> buttons;
+    const win_internal::prompt_buttons *asked = nullptr;
+    int ended = 0;
 };
 thread_local prompt_state *g_prompt = nullptr;
 constexpr int prompt_line_top = 12;
@@ -442,6 +446,13 @@ void drop_last_character(std::string &text)
         text.pop_back();
 }
 
+// The prompt's buttons share the message box's size and are centred as its are.
+int prompt_button_left(const prompt_state &p, int width, size_t i)
+{
+    int total = int(p.buttons.size()) * button_width + int(p.buttons.size() - 1) * button_gap;
+    return (width - total) / 2 + int(i) * (button_width + button_gap);
+}
+
 intptr_t prompt_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
 {
     prompt_state *p = g_prompt;
@@ -469,6 +480,14 @@ intptr_t prompt_proc(win_window *window, uint32_t message, uintptr_t wparam, int
                 win_dc_rectangle(dc, 14, y - 6, 18 + text_width(codes_of(p->typed)), y - 6 + entry_height);
             }
             draw_text(dc, 16, y + 6, p->typed + (p->selected ? "" : "|"), p->selected ? 0xFFFFFF : 0x000000);
+            for (size_t i = 0; i < p->buttons.size(); ++i) {
+                int x = prompt_button_left(*p, width, i), row = height - button_height - 12;
+                win_dc_set_pen(dc, WIN_PS_SOLID, i == 0 ? 2 : 1, 0x404040);
+                win_dc_set_brush_solid(dc, 0xE1E1E1);
+                win_dc_rectangle(dc, x, row, x + button_width, row + button_height);
+                int text = text_width(codes_of(p->buttons[i].first));
+                draw_text(dc, x + (button_width - text) / 2, row + 16, p->buttons[i].first, 0x000000);
+            }
             win_end_paint(window, &paint);
         }
         return 0;
@@ -476,10 +495,30 @@ intptr_t prompt_proc(win_window *window, uint32_t message, uintptr_t wparam, int
     case WIN_KEYDOWN:
         if (wparam == VK_RETURN) {
             p->done = true;
-        } else if (wparam == VK_ESCAPE) {
+            p->ended = 1;
+        } else if (wparam == VK_ESCAPE && !(p->asked && p->asked->no_cancel)) {
             p->done = p->cancelled = true;
+            p->ended = 2;
         }
         return 0;
+    case WIN_LBUTTONUP: {
+        int x = int16_t(lparam & 0xFFFF), y = int16_t((lparam >> 16) & 0xFFFF), row = height - button_height - 12;
+        for (size_t i = 0; i < p->buttons.size(); ++i) {
+            int bx = prompt_button_left(*p, width, i);
+            if (x < bx || x >= bx + button_width || y < row || y >= row + button_height)
+                continue;
+            int id = p->buttons[i].second;
+            if (id == 1000) {
+                if (p->asked && p->asked->help)
+                    p->asked->help(p->asked->user);
+            } else {
+                p->done = true;
+                p->cancelled = id != 1;
+                p->ended = id;
+            }
+        }
+        return 0;
+    }
     case WIN_CHAR:
         if ((wparam == 8 || (wparam >= 0x20 && wparam != 0x7F)) && std::exchange(p->selected, false))
             p->typed.clear();
@@ -491,6 +530,7 @@ intptr_t prompt_proc(win_window *window, uint32_t message, uintptr_t wparam, int
         return 0;
     case WIN_CLOSE:
         p->done = p->cancelled = true;
+        p->ended = 2;
         return 0;
     default:
         return win_default_proc(window, message, wparam, lparam);
@@ -647,10 +687,36 @@ int message_box_on_display(win_window *owner, const char *text, const char *titl
     return state.chosen ? state.chosen : state.buttons.front().second;
 }
 
+bool prompt_on_display(win_window *owner, const char *caption, const char *question, std::string *typed,
+                       const prompt_buttons &buttons, int *ended, bool with_buttons);
+
 bool prompt_on_display(win_window *owner, const char *caption, const char *question, std::string *typed)
+{
+    int ended = 0;
+    return prompt_on_display(owner, caption, question, typed, prompt_buttons{}, &ended, false);
+}
+
+bool prompt_on_display(win_window *owner, const char *caption, const char *question, std::string *typed,
+                       const prompt_buttons &buttons, int *ended)
+{
+    return prompt_on_display(owner, caption, question, typed, buttons, ended, true);
+}
+
+bool prompt_on_display(win_window *owner, const char *caption, const char *question, std::string *typed,
+                       const prompt_buttons &buttons, int *ended, bool with_buttons)
 {
     win_register_class("#prompt", prompt_proc);
     prompt_state state;
+    if (with_buttons) {
+        state.asked = &buttons;
+        state.buttons.push_back({"OK", 1});
+        if (!buttons.no_cancel)
+            state.buttons.push_back({"Cancel", 2});
+        if (buttons.back)
+            state.buttons.push_back({"< Back", 1001});
+        if (buttons.help)
+            state.buttons.push_back({"Help", 1000});
+    }
     state.typed = *typed;
     state.selected = !typed->empty();
     int width = std::max(360, text_width(codes_of(caption ? caption : "")) + 48);
@@ -660,10 +726,15 @@ bool prompt_on_display(win_window *owner, const char *caption, const char *quest
         width = std::max(width, text_width(codes_of(state.question.back())) + 32);
         rest = end == std::string::npos ? std::string() : rest.substr(end + 1);
     }
-    const int height = prompt_line_top + int(state.question.size() + 1) * entry_height + 20;
+    int height = prompt_line_top + int(state.question.size() + 1) * entry_height + 20;
+    if (!state.buttons.empty()) {
+        height += button_height + 16;
+        width = std::max(width, int(state.buttons.size()) * (button_width + button_gap) + 32);
+    }
     prompt_state *outer = std::exchange(g_prompt, &state);
     run_modal(owner, "#prompt", caption, width, height, [&] { return state.done; });
     g_prompt = outer;
+    *ended = state.done ? state.ended : 2;
     if (!state.done || state.cancelled)
         return false;
     *typed = state.typed;

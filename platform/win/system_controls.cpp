@@ -9,6 +9,7 @@
 #include "win_dc.h"
 #include "win_dialogs.h"
 #include "win_font.h"
+#include "win_icon.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -28,6 +29,8 @@ struct control_state {
     bool pressed = false;
     bool focused = false;
     win_font *font = nullptr;
+    // static controls: the icon shown instead of the text (the owner's)
+    win_icon *icon = nullptr;
     // scroll bars
     int minimum = 0, maximum = 100, position = 0, page = 0;
     bool dragging = false;
@@ -316,13 +319,28 @@ intptr_t static_proc(win_window *window, uint32_t message, uintptr_t wparam, int
     control_state *state = state_of(window);
     bool handled;
     intptr_t result = common_message(window, state, message, wparam, lparam, &handled);
-    if (handled || !state || message != WIN_PAINT)
+    if (handled || !state)
+        return result;
+    if (message == WIN_STM_SETICON) {
+        win_icon *old = state->icon;
+        state->icon = reinterpret_cast<win_icon *>(wparam);
+        win_invalidate(window);
+        return reinterpret_cast<intptr_t>(old);
+    }
+    if (message == WIN_STM_GETICON)
+        return reinterpret_cast<intptr_t>(state->icon);
+    if (message != WIN_PAINT)
         return result;
     win_validate(window);
     if (win_dc *dc = win_get_dc(window)) {
         win_dc_set_pen(dc, WIN_PS_NULL, 0, 0);
         win_dc_set_brush_solid(dc, WIN_COLOUR_FACE);
         win_dc_rectangle(dc, 0, 0, win_dc_width(dc) + 1, win_dc_height(dc) + 1);
+        if (state->icon) {
+            win_draw_icon(dc, 0, 0, state->icon);
+            win_release_dc(window, dc);
+            return 0;
+        }
         // a tab moves on to the next stop, every eight characters, as the text's owner laid it out
         std::vector<uint32_t> expanded;
         for (uint32_t c : shown_text(win_get_text(window))) {
@@ -331,7 +349,14 @@ intptr_t static_proc(win_window *window, uint32_t message, uintptr_t wparam, int
             else
                 expanded.insert(expanded.end(), 8 - expanded.size() % 8, ' ');
         }
-        draw_text(dc, font_of(state), expanded, 0, 0, win_dc_height(dc),
+        // SS_CENTER and SS_RIGHT place the line in the middle or against the right edge
+        int x = 0;
+        uint32_t align = win_get_style(window) & 0x3u;
+        if (align == WIN_SS_CENTER || align == WIN_SS_RIGHT) {
+            int room = win_dc_width(dc) - text_width(font_of(state), expanded);
+            x = align == WIN_SS_RIGHT ? room : room / 2;
+        }
+        draw_text(dc, font_of(state), expanded, x, 0, win_dc_height(dc),
                   win_is_enabled(window) ? WIN_COLOUR_TEXT : WIN_COLOUR_GREY_TEXT);
         win_release_dc(window, dc);
     }
@@ -758,6 +783,18 @@ intptr_t listbox_proc(win_window *window, uint32_t message, uintptr_t wparam, in
         return state->extent;
     case WIN_LB_GETITEMHEIGHT:
         return item_height(state);
+    case WIN_LB_GETTOPINDEX:
+        return state->top;
+    case WIN_LB_SETTOPINDEX: {
+        if (!valid(intptr_t(wparam)))
+            return WIN_LB_ERR;
+        int width = 0, height = 0;
+        win_get_rect(window, nullptr, nullptr, &width, &height);
+        int rows = std::max(1, height / item_height(state));
+        state->top = std::max(0, std::min(int(wparam), int(state->items.size()) - rows));
+        win_invalidate(window);
+        return 0;
+    }
     default:
         return 0;
     }

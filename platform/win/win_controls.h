@@ -17,6 +17,13 @@
 extern "C" {
 #endif
 
+// Static controls: SS_CENTER and SS_RIGHT place the line of text in the middle or against the
+// right edge (left otherwise).
+// STM_SETICON (wparam the icon, which stays the caller's) shows the icon at the top-left
+// instead of the text and answers the icon shown before; STM_GETICON answers the icon.
+enum { WIN_SS_LEFT = 0x0, WIN_SS_CENTER = 0x1, WIN_SS_RIGHT = 0x2 };
+enum { WIN_STM_SETICON = 0x0170, WIN_STM_GETICON = 0x0171 };
+
 // Registers the six classes once per process; later calls do nothing. 0 on success.
 int win_register_system_controls(void);
 
@@ -59,7 +66,11 @@ enum {
     WIN_LB_GETTEXTLEN = 0x018A, WIN_LB_GETCOUNT = 0x018B, WIN_LB_GETSELCOUNT = 0x0190,
     WIN_LB_GETSELITEMS = 0x0191, WIN_LB_SETHORIZONTALEXTENT = 0x0194, WIN_LB_GETHORIZONTALEXTENT = 0x0193,
     WIN_LB_GETCARETINDEX = 0x019F, WIN_LB_GETITEMHEIGHT = 0x01A1,
+    WIN_LB_GETTOPINDEX = 0x018E, WIN_LB_SETTOPINDEX = 0x0197,
 };
+// LB_SETTOPINDEX scrolls the list so that the item shows in its first row (as far as the items
+// below it fill the list; LB_ERR for an index it does not have); LB_GETTOPINDEX answers the
+// item in the first row.
 enum { WIN_LB_ERR = -1, WIN_LB_ERRSPACE = -2 };
 enum { WIN_LBN_SELCHANGE = 1, WIN_LBN_DBLCLK = 2 };
 enum { WIN_SETREDRAW = 0x000B };

@@ -47,6 +47,21 @@ int win_get_file_name(win_file_request *request);
 // The folder browser: the chosen folder into path; the hook as above, with no filter.
 int win_browse_folder(const char *title, const char *initial_dir, char *path, size_t size,
                       int (*ok_hook)(void *user, const char *path, const char *unused), void *user);
+// The folder browser with the buttons a caller asks for: no Cancel (Escape does nothing then),
+// a Back button, a Help button that calls help. 1 for OK (path holds the folder), else 0;
+// ended tells WIN_IDOK, WIN_IDCANCEL or 1001 (Back). Headless it answers as win_browse_folder.
+typedef struct win_folder_request {
+    const char *title;
+    const char *initial_dir;
+    char *path;
+    size_t size;
+    int (*ok_hook)(void *user, const char *path, const char *unused);
+    void *user;
+    int no_cancel, back;
+    void (*help)(void *user);
+    int ended;
+} win_folder_request;
+int win_browse_folder_request(win_folder_request *request);
 
 // The system help viewer opened on a help file with a command (WIN_HELP_CONTENTS: its contents)
 // for an owner window. Nothing here shows help: the call is recorded, and win_last_help gives

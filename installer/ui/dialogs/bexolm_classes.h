@@ -185,7 +185,8 @@ public:
     void ProcessGenericFile(const char *fileName, yvui::Rect &rect, struct win_dc *dc);
     // Reads a bitmap file whole: 1, or 0 when it is no well-formed bitmap.
     int Read(const char *fileName);
-    // Draws the bitmap unscaled with its top-left at (x, y): 1, or 0 when none is loaded.
+    // Draws the bitmap unscaled with its top-left at (x, y), or plays a placeable metafile into
+    // the size of the rectangle it was loaded with, put at (x, y): 1, or 0 when nothing is drawn.
     int Display(struct win_dc *dc, int x, int y);
     // The bitmap at the area's top-left, the rest of the width × height area light grey.
     int DisplayWashScreen(struct win_dc *dc, int width, int height, const yvui::Rect &rect);

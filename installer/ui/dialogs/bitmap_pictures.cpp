@@ -245,6 +245,10 @@ uint32_t CDib::PixelColour(int x, int y) const
 
 int CDib::Display(win_dc *dc, int x, int y)
 {
+    // A placeable metafile fills the rectangle it was loaded for, put at the point; a plain one
+    // has no box to map and draws nothing.
+    if (metafile_)
+        return placeable_ ? PlayMetaFile(dc, yvui::Rect{x, y, target_.width, target_.height}) : 0;
     if (block_.empty() || !dc)
         return 0;
     win_palette *old = palette_ ? win_dc_select_palette(dc, palette_, 1) : nullptr;

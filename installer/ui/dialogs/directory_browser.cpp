@@ -41,8 +41,22 @@ CDirectory::CDirectory(int32_t, const char *, const char *, uint32_t, const char
 int CDirectory::DoModal()
 {
     char chosen[260] = {};
-    if (!win_browse_folder(title_.empty() ? nullptr : title_.c_str(), initial_.empty() ? nullptr : initial_.c_str(),
-                           chosen, sizeof chosen, nullptr, nullptr))
+    // The browser keeps the opening dialog's buttons: no Cancel when it had none, Back when it
+    // had one (which, like Cancel, chooses nothing), and Help with its help.
+    win_folder_request request{};
+    request.title = title_.empty() ? nullptr : title_.c_str();
+    request.initial_dir = initial_.empty() ? nullptr : initial_.c_str();
+    request.path = chosen;
+    request.size = sizeof chosen;
+    request.user = this;
+    request.no_cancel = no_cancel_;
+    request.back = back_;
+    if (!help_.empty())
+        request.help = [](void *self) {
+            auto *browser = static_cast<CDirectory *>(self);
+            bexolm::ShowHelp(browser->parent_, browser->title_, browser->help_);
+        };
+    if (!win_browse_folder_request(&request))
         return WIN_IDCANCEL;
     std::string directory = chosen;
     while (directory.size() > 1 && (directory.back() == '\\' || directory.back() == '/'))

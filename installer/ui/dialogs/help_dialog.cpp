@@ -53,6 +53,7 @@ std::string CHelpDialog::GetResourceString(int id)
 
 bool CHelpDialog::OnInitDialog()
 {
+    SetItemIcon(1015, 149);
     win_window *list = GetDlgItem(kTopics);
     if (!list)
         return true;
@@ -72,6 +73,7 @@ bool CHelpDialog::OnInitDialog()
             if (starts_with_ignoring_case(GetResourceString(kFirstTitle + i), title_))
                 found = i;
         if (found >= 0) {
+            win_send(list, WIN_LB_SETTOPINDEX, uintptr_t(found), 0);
             win_send(list, WIN_LB_SETCURSEL, uintptr_t(found), 0);
         } else {
             win_send(list, WIN_LB_INSERTSTRING, 0, reinterpret_cast<intptr_t>(title_.c_str()));

@@ -31,6 +31,7 @@ bool CYesNoDialog::OnInitDialog()
     int control_width = ItemRect(kQuestion).width;
     int dy = control_width > 0 ? width / control_width * height : 0;
     SetDlgItemText(kQuestion, question_);
+    SetItemIcon(1015, 149);
     if (help_.empty())
         ShowItem(bexolm::kHelpButton, false);
     SetDefID(default_yes_ ? kYes : kNo);

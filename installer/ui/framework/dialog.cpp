@@ -8,6 +8,7 @@
 #include "win_dialog_manager.h"
 #include "win_dialogs.h"
 #include "win_font.h"
+#include "win_icon.h"
 
 #include <algorithm>
 #include <vector>
@@ -63,6 +64,16 @@ std::string FindBitmapResource(const std::string &name)
     return {};
 }
 
+std::string FindIconResource(int id)
+{
+    for (const ResourceFile *file : chain()) {
+        std::string path = file->icon(id);
+        if (!path.empty())
+            return path;
+    }
+    return {};
+}
+
 void DoWaitCursor(int code)
 {
     t_wait_count = std::max(0, t_wait_count + (code > 0 ? 1 : code < 0 ? -1 : 0));
@@ -90,6 +101,22 @@ Dialog::~Dialog()
 {
     if (window_)
         win_destroy(window_);
+    for (win_icon *icon : icons_)
+        win_icon_destroy(icon);
+}
+
+bool Dialog::SetItemIcon(int id, int icon_id)
+{
+    win_window *item = GetDlgItem(id);
+    std::string path = FindIconResource(icon_id);
+    if (!item || path.empty())
+        return false;
+    win_icon *icon = win_load_icon_file(path.c_str(), 16, 16);
+    if (!icon)
+        return false;
+    icons_.push_back(icon);
+    win_send(item, WIN_STM_SETICON, reinterpret_cast<uintptr_t>(icon), 0);
+    return true;
 }
 
 int Dialog::DoModal()

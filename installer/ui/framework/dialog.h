@@ -4,9 +4,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "resource_file.h"
 #include "win.h"
+
+struct win_icon;
 
 namespace yvui {
 
@@ -22,6 +25,8 @@ const DialogResource *FindDialogResource(int id);
 std::string LoadResourceString(int id);
 // The path of the named bitmap of the first file of the chain that has it, else empty.
 std::string FindBitmapResource(const std::string &name);
+// The path of the numbered icon of the first file of the chain that has it, else empty.
+std::string FindIconResource(int id);
 
 // The main window of the calling thread (null when it has none): dialogs without an explicit
 // parent are owned by it.
@@ -79,6 +84,9 @@ public:
     void GotoDlgCtrl(int id);
     // Centred over the window (the screen when it is null).
     void CenterWindow(win_window *over);
+    // Shows the numbered icon of the resource chain in a static control; the dialog keeps the
+    // icon until its end. False when the chain has no such icon or it cannot be read.
+    bool SetItemIcon(int id, int icon_id);
     // The width and height of a text on one line in the dialog's font.
     void TextExtent(const std::string &text, int *width, int *height) const;
 
@@ -99,6 +107,7 @@ private:
     int template_id_;
     win_window *parent_;
     win_window *window_ = nullptr;
+    std::vector<win_icon *> icons_;
 };
 
 } // namespace yvui

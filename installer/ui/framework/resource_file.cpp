@@ -129,6 +129,7 @@ bool ResourceFile::parse(std::string_view text, std::string *error)
     dialogs_.clear();
     strings_.clear();
     bitmaps_.clear();
+    icons_.clear();
     DialogResource *open = nullptr;
     size_t line_number = 0;
     auto fail = [&](const char *why) {
@@ -137,6 +138,7 @@ bool ResourceFile::parse(std::string_view text, std::string *error)
         dialogs_.clear();
         strings_.clear();
         bitmaps_.clear();
+        icons_.clear();
         return false;
     };
     while (!text.empty()) {
@@ -193,6 +195,13 @@ bool ResourceFile::parse(std::string_view text, std::string *error)
             for (char &c : name)
                 c = char(std::toupper(static_cast<unsigned char>(c)));
             bitmaps_[name] = words[2];
+        } else if (kind == "icon" && !open) {
+            // An icon is numbered, and like a bitmap a file of the resource file's own folder.
+            auto id = number(words.size() == 3 ? words[1] : std::string(), 0, 65535);
+            if (!id || words[2].empty() || words[2].find_first_of("/\\") != std::string::npos || words[2] == "." ||
+                words[2] == "..")
+                return fail("an icon has a number and a file name of the resource folder");
+            icons_[int(*id)] = words[2];
         } else {
             return fail("the line is no resource");
         }
@@ -232,6 +241,14 @@ std::string ResourceFile::bitmap(const std::string &name) const
         c = char(std::toupper(static_cast<unsigned char>(c)));
     auto found = bitmaps_.find(key);
     if (found == bitmaps_.end())
+        return {};
+    return (folder_.empty() ? std::string(".") : folder_) + "/" + found->second;
+}
+
+std::string ResourceFile::icon(int id) const
+{
+    auto found = icons_.find(id);
+    if (found == icons_.end())
         return {};
     return (folder_.empty() ? std::string(".") : folder_) + "/" + found->second;
 }

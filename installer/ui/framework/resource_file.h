@@ -40,6 +40,9 @@ public:
     // The path of the named bitmap (names compared ignoring case): its file in the folder the
     // resource file was loaded from; empty when there is no such bitmap.
     std::string bitmap(const std::string &name) const;
+    // The path of the numbered icon (an ".ico" file beside the resource file); empty when there
+    // is no such icon.
+    std::string icon(int id) const;
 
     static constexpr size_t kMostBytes = 1 << 20;
 
@@ -47,6 +50,7 @@ private:
     std::map<int, DialogResource> dialogs_;
     std::map<int, std::string> strings_;
     std::map<std::string, std::string> bitmaps_;   // upper-case name, file name
+    std::map<int, std::string> icons_;
     std::string folder_;
 };
 

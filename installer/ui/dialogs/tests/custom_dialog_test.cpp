@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -370,7 +371,7 @@ namespace {
 class ObservedHelp : public CHelpDialog {
 public:
     using CHelpDialog::CHelpDialog;
-    int selected = -2;
+    int selected = -2, top = -2;
     std::string first, text;
 
 protected:
@@ -379,6 +380,7 @@ protected:
         bool answer = CHelpDialog::OnInitDialog();
         win_window *list = GetDlgItem(1003);
         selected = int(win_send(list, WIN_LB_GETCURSEL, 0, 0));
+        top = int(win_send(list, WIN_LB_GETTOPINDEX, 0, 0));
         char buffer[256] = {};
         win_send(list, WIN_LB_GETTEXT, 0, reinterpret_cast<intptr_t>(buffer));
         first = buffer;
@@ -410,6 +412,8 @@ TEST_F(Help, TopicsFollowTheCallersTopicAndText)
         clicks({kOK});
         EXPECT_EQ(help.DoModal(), kOK) << c.title;
         EXPECT_EQ(help.selected, c.selected) << c.title;
+        // a built-in topic found by its title's start is scrolled to the top of the list
+        EXPECT_EQ(help.top, std::max(c.selected, 0)) << c.title;
         EXPECT_EQ(help.first, c.first) << c.title;
         EXPECT_EQ(help.text, c.shown) << c.title;
     }
@@ -590,6 +594,44 @@ TEST_F(CustomDialog, PicturesArePaintedUnstretchedFromTheirTopLeft)
     EXPECT_EQ(painted[1], 0x00FF0000u) << "blue";
     EXPECT_EQ(painted[2], 0x00FF0000u) << "the picture's last pixel at its own place";
     EXPECT_EQ(painted[3], uint32_t(WIN_COLOUR_FACE)) << "a picture that cannot be read is not painted";
+}
+
+} // namespace
+
+namespace {
+
+// The text of a static control against its left edge, in the middle, or against its right edge
+// (the custom dialog's totals and right-aligned labels).
+TEST(StaticText, KeepsItsAlignment)
+{
+    struct Case {
+        uint32_t style;
+    } cases[] = {{WIN_SS_LEFT}, {WIN_SS_CENTER}, {WIN_SS_RIGHT}};
+    ASSERT_EQ(win_register_system_controls(), 0);
+    int left_of[3] = {}, right_of[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        win_window *label = win_create("static", "70 label", cases[i].style | WIN_STYLE_VISIBLE, 0, 0, 400, 20, nullptr);
+        ASSERT_NE(label, nullptr);
+        win_send(label, WIN_PAINT, 0, 0);
+        win_dc *raster = win_window_raster(label);
+        ASSERT_NE(raster, nullptr);
+        int left = -1, right = -1;
+        for (int x = 0; x < win_dc_width(raster); ++x)
+            for (int y = 0; y < win_dc_height(raster); ++y)
+                if (win_dc_get_pixel(raster, x, y) == WIN_COLOUR_TEXT) {
+                    if (left < 0)
+                        left = x;
+                    right = x;
+                }
+        win_destroy(label);
+        ASSERT_GE(left, 0) << i;
+        left_of[i] = left;
+        right_of[i] = right;
+    }
+    EXPECT_LE(left_of[0], 2);
+    EXPECT_GE(right_of[2], 396) << "against the right edge";
+    EXPECT_EQ(right_of[2] - left_of[2], right_of[0] - left_of[0]) << "the same line, moved";
+    EXPECT_NEAR(left_of[1], (left_of[0] + left_of[2]) / 2, 1) << "the middle";
 }
 
 } // namespace

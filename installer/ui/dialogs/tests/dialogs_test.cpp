@@ -3,12 +3,15 @@
 
 #include "bexolm_internal.h"
 
+#include "run_command.h"
 #include "win_controls.h"
+#include "win_dc.h"
 #include "win_dialog_manager.h"
 #include "win_dialogs.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -511,6 +514,10 @@ TEST(ResourceFile, RefusesMalformedText)
         {"bitmap UP \"/etc/up.bmp\"\n", false},
         {"bitmap UP \"..\"\n", false},
         {"bitmap UP\n", false},
+        {"icon 149 \"question.ico\"\n", true},
+        {"icon 149 \"../question.ico\"\n", false},
+        {"icon 70000 \"question.ico\"\n", false},
+        {"icon QUESTION \"question.ico\"\n", false},
     };
     for (const auto &c : cases) {
         yvui::ResourceFile file;
@@ -670,8 +677,10 @@ TEST_F(Dialogs, MultipleTextAnswersEveryRow)
                       {"Secret", "a password", "", 1, nullptr, 0, nullptr, 0},
                       {"Kind", "pick", "two", 0, nullptr, 0, choices, 2}};
     char **answers = nullptr;
+    size_t boxes = win_message_box_count();
     script({{Step::type, 1011, "pw"}, {Step::click, kOK}});
     ASSERT_EQ(yvdlgmt(context_, "Fill in", "", "", rows, 3, 0, 0, &answers), 0);
+    EXPECT_EQ(win_message_box_count(), boxes) << "the dialog's font is found, so no complaint about it is shown";
     ASSERT_NE(answers, nullptr);
     EXPECT_STREQ(answers[0], "bob");
     EXPECT_STREQ(answers[1], "pw");
@@ -699,3 +708,88 @@ TEST_F(Dialogs, PictureWindowOpensReplacesAndCloses)
     EXPECT_EQ(state->picture, nullptr);
     EXPECT_EQ(yvdlggr(context_, nullptr), 8);
 }
+
+namespace {
+
+// Icon 149 of the resource file in the picture place (control 1015) of the questions and of the
+// help dialog, drawn as the icon file's own pixels (the file's blue at its centre).
+template <class Base>
+class IconSeen : public Base {
+public:
+    using Base::Base;
+    bool icon_set = false;
+    uint32_t centre = 0;
+
+protected:
+    bool OnInitDialog() override
+    {
+        bool answer = Base::OnInitDialog();
+        win_window *place = this->GetDlgItem(1015);
+        icon_set = place && win_send(place, WIN_STM_GETICON, 0, 0) != 0;
+        if (place) {
+            win_send(place, WIN_PAINT, 0, 0);
+            centre = win_dc_get_pixel(win_window_raster(place), 7, 7);
+        }
+        return answer;
+    }
+};
+
+TEST_F(Dialogs, QuestionsAndHelpShowIcon149)
+{
+    const std::string ico = std::string(QUENDAL_TEST_DIR) + "/question.ico";
+    ASSERT_EQ(run_command("identify -format '%w %h' " + ico), "16 16");
+    // convert's colour at the icon's centre, as 0x00BBGGRR
+    std::string rgb = run_command("convert " + ico + " -format '%[fx:int(255*p{7,7}.r)] %[fx:int(255*p{7,7}.g)] "
+                                  "%[fx:int(255*p{7,7}.b)]' info:");
+    unsigned r = 0, g = 0, b = 0;
+    ASSERT_EQ(std::sscanf(rgb.c_str(), "%u %u %u", &r, &g, &b), 3) << rgb;
+    const uint32_t expected = r | g << 8 | b << 16;
+    {
+        IconSeen<CYesNoDialog> question("Go on?", 1, "", "", 0, 0, nullptr);
+        script({{Step::click, kYes}});
+        question.DoModal();
+        EXPECT_TRUE(question.icon_set);
+        EXPECT_EQ(question.centre, expected);
+    }
+    {
+        IconSeen<CHelpDialog> help("", "", nullptr);
+        script({{Step::click, kOK}});
+        help.DoModal();
+        EXPECT_TRUE(help.icon_set);
+        EXPECT_EQ(help.centre, expected);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The retry prompt: Enter presses the button of the default code, a click gives that button's
+// code, Escape is 1, and a hidden button cannot be pressed (the run then ends as Escape ends it).
+TEST_F(Dialogs, RetryAnswersByItsButtonsAndDefault)
+{
+    struct Case {
+        const char *name;
+        int32_t default_code, no_ignore, no_process;
+        std::vector<Step> steps;
+        int32_t code;
+    } cases[] = {
+        {"Enter on default 5", 5, 0, 0, {{Step::key, WIN_VK_RETURN}}, 5},
+        {"Enter on default 4", 4, 0, 0, {{Step::key, WIN_VK_RETURN}}, 4},
+        {"Enter on default 3", 3, 0, 0, {{Step::key, WIN_VK_RETURN}}, 3},
+        {"Retry", 5, 0, 0, {{Step::click, 1003}}, 3},
+        {"Process", 3, 0, 0, {{Step::click, 1005}}, 4},
+        {"Ignore", 3, 0, 0, {{Step::click, 1045}}, 5},
+        {"Cancel", 3, 0, 0, {{Step::click, kCancel}}, 1},
+        {"Escape", 5, 0, 0, {{Step::key, WIN_VK_ESCAPE}}, 1},
+        {"Ignore hidden", 3, 1, 0, {{Step::click, 1045}}, 1},
+        {"Process hidden", 3, 0, 1, {{Step::click, 1005}}, 1},
+    };
+    for (const Case &c : cases) {
+        script(c.steps);
+        EXPECT_EQ(yvdlgrt(context_, "The file cannot be copied.", c.default_code, 0, c.no_ignore, c.no_process), c.code)
+            << c.name;
+    }
+}
+
+} // namespace
