@@ -875,6 +875,30 @@ TEST_P(LibraryDatabase, LoadStoredReadsTheSourceTheServerKeeps)
     EXPECT_EQ(text, "procedure touch_it(n in number)\n\nBEGIN\n  NULL;\nEND;\n\n");
 }
 
+TEST_P(LibraryDatabase, DescribeShowsATablesColumnsAndTriggersAndAViewsColumns)
+{
+    db.exec("CREATE TABLE emp (empno INTEGER, ename VARCHAR(10))");
+    db.exec("CREATE VIEW emp_names AS SELECT ename FROM emp");
+    if (GetParam() == Kind::postgres)
+        db.exec("CREATE FUNCTION emp_check() RETURNS trigger LANGUAGE plpgsql AS 'BEGIN RETURN NEW; END;'");
+    db.exec(GetParam() == Kind::postgres
+                ? "CREATE TRIGGER emp_bu BEFORE UPDATE ON emp FOR EACH ROW EXECUTE FUNCTION emp_check()"
+                : "CREATE TRIGGER emp_bu BEFORE UPDATE ON emp BEGIN SELECT 1; END");
+    ASSERT_EQ(upicom(&db.lda), 0);
+    Prompt p(nullptr, true);
+    ASSERT_EQ(p.line(".connect db \"" + connect() + "\" quiet"), 0u) << p.top();
+    ASSERT_EQ(p.line(".describe table " + user_name() + ".emp"), 0u) << p.top();
+    const std::string all = testing::PrintToString(p.shown());
+    EXPECT_TRUE(p.said("    EMPNO NUMBER")) << all;
+    EXPECT_TRUE(p.said("    ENAME VARCHAR2")) << all;
+    EXPECT_TRUE(p.said("    EMP_BU (before each row update)")) << all;
+    ASSERT_EQ(p.line(".describe view " + user_name() + ".emp_names"), 0u) << p.top();
+    EXPECT_TRUE(p.said("    ENAME VARCHAR2")) << testing::PrintToString(p.shown());
+    EXPECT_EQ(p.line(".describe table " + user_name() + ".nothing"), 1u);
+    EXPECT_EQ(p.top(), GetParam() == Kind::postgres ? "19043206 QUENDAL.NOTHING" : "19043206 SCOTT.NOTHING");
+    caxerclear(p.context);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, LibraryDatabase, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 } // namespace
