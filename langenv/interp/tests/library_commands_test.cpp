@@ -865,6 +865,8 @@ TEST_P(LibraryDatabase, LoadStoredReadsTheSourceTheServerKeeps)
         EXPECT_EQ(p.line(".load stored procedure scott.touch_it"), 1u);
         return;
     }
+    ASSERT_EQ(p.line(".show procedures stored"), 0u) << p.top();
+    EXPECT_TRUE(p.said("  Procedure QUENDAL.TOUCH_IT")) << testing::PrintToString(p.shown());
     ASSERT_EQ(p.line(".load stored procedure quendal.touch_it"), 0u) << p.top();
     ca_list *units = depns03pumtch(p.session, dep_cx(p.session)->current, "TOUCH_IT", 0xC0);
     ASSERT_NE(units, nullptr);
