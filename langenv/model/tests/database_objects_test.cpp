@@ -406,6 +406,33 @@ TEST_P(DatabasePicture, TriggersShowTheirTimingEventsAndState)
     ASSERT_EQ(deptatginvalidate(h.context, emp), 0u);
     ASSERT_EQ(deptatsync(h.context, emp), 0u) << h.stack();
     EXPECT_EQ(calpnitems(h.context, t.triggers), before + 1);
+
+    // A trigger of another owner on this table: shown qualified, with timing 1 and events 0
+    // until the database says otherwise, and gone with its owner.
+    auto *objects = static_cast<dep_connection_object *>(dep_cx(h.session)->connection_object);
+    dep_owner *other = depowcreate(h.context, objects, "ZZ_AUDIT");
+    ASSERT_NE(other, nullptr);
+    deptr_request made{};
+    made.mask = 0x02 | 0x20;
+    made.owner = other;
+    made.name = const_cast<char *>("WATCH");
+    dep_db_trigger *watch = deptrcreate(h.context, emp, &made);
+    ASSERT_NE(watch, nullptr) << h.stack();
+    EXPECT_EQ(deptrcreate(h.context, emp, &made), nullptr);  // the same owner and name again
+    caxerclear(h.context);
+    char text[256] = "";
+    deptr_request got{};
+    got.mask = 0x08 | 0x40 | 0x100 | 0x200;
+    got.display = text;
+    got.display_length = sizeof text;
+    ASSERT_EQ(deptrget(h.context, watch, &got), 0u) << h.stack();
+    EXPECT_EQ(got.timing, 1);
+    EXPECT_EQ(got.events, 0);
+    EXPECT_STREQ(text, "ZZ_AUDIT.WATCH* (before statement unknown)");
+    EXPECT_EQ(deptrfind(h.context, emp, "ZZ_AUDIT", "WATCH"), watch);
+    ASSERT_EQ(depowdestroy(h.context, other), 0u);
+    EXPECT_EQ(deptrfind(h.context, emp, "ZZ_AUDIT", "WATCH"), nullptr);
+    EXPECT_EQ(calpnitems(h.context, t.triggers), before + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, DatabasePicture, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
