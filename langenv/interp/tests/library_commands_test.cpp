@@ -462,8 +462,9 @@ TEST_F(LibraryFile, DescribeShowsAUnitALibraryAnActionAndTheSearchPath)
     EXPECT_EQ(p.line(".describe action 0"), 1u);
     EXPECT_EQ(p.top(), "19043202 0");
     caxerclear(p.context);
+    // Without a connection the data dictionary cannot be asked.
     EXPECT_EQ(p.line(".describe table scott.emp"), 1u);
-    EXPECT_EQ(p.top(), "19043206 SCOTT.EMP");
+    EXPECT_EQ(p.top(), "191e3081");
     caxerclear(p.context);
     EXPECT_EQ(p.line(".describe"), 1u);
     EXPECT_EQ(p.top(), "19043203");
