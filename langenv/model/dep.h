@@ -2043,8 +2043,10 @@ uint32_t dedde5run(ca_context *context, dep_session *session, int32_t entry, ded
 // Entries 21 and 22: *found 1 when the table or view exists.
 uint32_t dedde3run(ca_context *context, dep_session *session, int32_t entry, const char *owner, const char *name,
                    int32_t *found);
-// Entry 3: the stored unit of that owner, name and kind, made under its owner node; null when
-// the dictionary has none.
+// Entry 3 (the only one of this form): the stored unit of that owner, name and kind, made under
+// its owner node; null when the dictionary has none. deddegprogunit runs it.
+uint32_t dedde2run(ca_context *context, dep_session *session, int32_t entry, const char *owner, const char *name,
+                   uint32_t kind, dep_stored_unit **unit);
 uint32_t deddegprogunit(ca_context *context, dep_session *session, const char *owner, const char *name,
                         uint32_t kind, dep_stored_unit **unit);
 // Selector 0x10 status (entry 4), 0x20 source (entry 5), 0x40 messages (entry 6).

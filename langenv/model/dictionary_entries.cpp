@@ -3,7 +3,7 @@
 // and its rows handed over one by one, to a host callback for the list entries and to the
 // stored unit or trigger that asked for the detail entries.
 //
-// Entry points: dedderun, dedde3run, dedde4run, dedde5run, deddegprogunit, deddegetpuattr,
+// Entry points: dedderun, dedde2run, dedde3run, dedde4run, dedde5run, deddegprogunit, deddegetpuattr,
 // deddetggetattr; the value tables deddetypename, deddedbtype2kind, deddekind2dbtype,
 // deddetconstant, deddegconstant, deddegstring.
 #include "model_internal.h"
@@ -313,7 +313,15 @@ uint32_t dedde3run(ca_context *c, dep_session *s, int32_t entry, const char *own
 uint32_t deddegprogunit(ca_context *c, dep_session *s, const char *owner, const char *name, uint32_t kind,
                         dep_stored_unit **unit)
 {
+    return dedde2run(c, s, 3, owner, name, kind, unit);
+}
+
+uint32_t dedde2run(ca_context *c, dep_session *s, int32_t entry, const char *owner, const char *name, uint32_t kind,
+                   dep_stored_unit **unit)
+{
     *unit = nullptr;
+    if (entry != 3)
+        return dep_fail(c, kUnknownEntry);
     const char *type = deddetypename(kind);
     auto *objects = static_cast<dep_connection_object *>(dep_cx(s)->connection_object);
     return dep_dictionary_rows(c, s, entry_statement(3), {owner, name, type}, 4, 128, [&](const char *const *r) -> uint32_t {

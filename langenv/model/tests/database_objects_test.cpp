@@ -233,6 +233,13 @@ TEST_P(DatabasePicture, StoredUnitsAreReadOnceKeptAndMergedAfterInvalidation)
     EXPECT_EQ(depsofind(h.context, o, "LOG_IT", 0x30), nullptr);
     EXPECT_EQ(display(h.context, draft), "DRAFT* (Package Spec)");
 
+    // One unit asked of the dictionary by owner, name and kind: the node already there.
+    dep_stored_unit *asked = nullptr;
+    ASSERT_EQ(deddegprogunit(h.context, h.session, "QUENDAL", "LOG_IT", 0xC0, &asked), 0u) << h.stack();
+    EXPECT_EQ(asked, depsofind(h.context, o, "LOG_IT", 0xC0));
+    ASSERT_EQ(deddegprogunit(h.context, h.session, "QUENDAL", "LOG_IT", 0x30, &asked), 0u) << h.stack();
+    EXPECT_EQ(asked, nullptr);
+
     // A status change is the same node, announced.
     Events draft_events;
     depso_request d{};
