@@ -203,8 +203,10 @@ uint32_t depdbosync(ca_context *c, dep_connection_object *d)
                 ++i;
                 continue;
             }
-            calpdelete(c, d->owners, i);
-            depowdestroy(c, o);
+            // The destroy takes the owner out of the list; an observer that keeps it ends the
+            // synchronisation rather than leaving an owner outside every list.
+            if (uint32_t e = depowdestroy(c, o))
+                return e;
         }
         d->state |= DEPDB_CHANGED;
     }
