@@ -466,6 +466,7 @@ uint32_t decshexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
         TRIGGER_EACH_LINE = 0x1905239Cu,
         TRIGGER_ON_ENTRY = 0x1905239Du,
         STORED_UNITS = 0x190523A4u,
+        STORED_LINE = 0x190523ADu,
         OPEN_HEADING = 0x190523B1u,
     };
     enum : uint32_t { ALL_ITEMS = 0x19052397u, PARAMETERS = 0x19052398u, LOCALS = 0x19052399u };
@@ -478,8 +479,16 @@ uint32_t decshexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
         return 1;
     if (kind) {
         if (k.take(90)) {
-            // The database's stored units: none until the session reads database objects.
+            // The database's stored units, every owner's, as the data dictionary lists them.
             if (dei_show(c, in, STORED_UNITS, {}, {}))
+                return 1;
+            auto listed = [](ca_context *cc, dep_session *ss, uintptr_t data, const char *owner, const char *name,
+                             uint32_t unit_kind, int32_t) -> uint32_t {
+                const char *kind_name = depputname(cc, ss, unit_kind);
+                return dei_show(cc, reinterpret_cast<dei_instance *>(data), STORED_LINE,
+                                {kind_name ? kind_name : "", owner, name}, {});
+            };
+            if (dedderun(c, s, 1, reinterpret_cast<dedde_callback>(+listed), reinterpret_cast<uintptr_t>(in)))
                 return 1;
         } else {
             const bool builtin = k.take(78) != nullptr;

@@ -409,53 +409,6 @@ uint32_t deccmexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_ar
 uint32_t decexexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
 uint32_t decgeexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
 
-// ---- The database's objects below an owner (an empty database until the session reads them)
-struct dep_stored_unit;
-struct dep_db_table;
-struct dep_db_view;
-struct dep_db_trigger;
-// A stored unit request: 0x08 kind, 0x20 source lines (texts).
-struct depso_request {
-    uint32_t mask;
-    uint32_t kind;
-    ca_list *source;
-};
-uint32_t depowsoinvalidate(ca_context *c, dep_owner *owner);
-uint32_t depowlbinvalidate(ca_context *c, dep_owner *owner);
-uint32_t depowtbinvalidate(ca_context *c, dep_owner *owner);
-uint32_t depowvwinvalidate(ca_context *c, dep_owner *owner);
-uint32_t depowssync(ca_context *c, dep_owner *owner);
-uint32_t depowlsync(ca_context *c, dep_owner *owner);
-uint32_t depowtsync(ca_context *c, dep_owner *owner);
-uint32_t depowvsync(ca_context *c, dep_owner *owner);
-dep_stored_unit *depsofind(ca_context *c, dep_owner *owner, const char *name, uint32_t kind);
-uint32_t depsoget(ca_context *c, dep_stored_unit *unit, depso_request *request);
-uint32_t depsoinvalidate(ca_context *c, dep_stored_unit *unit);
-uint32_t depsosync(ca_context *c, dep_stored_unit *unit);
-uint32_t depsossync(ca_context *c, dep_stored_unit *unit);
-uint32_t depsomsync(ca_context *c, dep_stored_unit *unit);
-uint32_t depsorsync(ca_context *c, dep_stored_unit *unit);
-dep_db_table *deptafind(ca_context *c, dep_owner *owner, const char *name);
-uint32_t deptaset(ca_context *c, dep_db_table *table, void *request);
-uint32_t deptacsync(ca_context *c, dep_db_table *table);
-uint32_t deptaclinvalidate(ca_context *c, dep_db_table *table);
-uint32_t deptatginvalidate(ca_context *c, dep_db_table *table);
-int32_t deptacompnames(const char *a, const char *b);
-dep_db_view *depvwcreate(ca_context *c, dep_owner *owner, const char *name);
-dep_db_view *depvwfind(ca_context *c, dep_owner *owner, const char *name);
-uint32_t depvwget(ca_context *c, dep_db_view *view, void *request);
-uint32_t depvwset(ca_context *c, dep_db_view *view, void *request);
-uint32_t depvwdestroy(ca_context *c, dep_db_view *view);
-uint32_t depvwinvalidate(ca_context *c, dep_db_view *view);
-uint32_t depvwclinvalidate(ca_context *c, dep_db_view *view);
-uint32_t depvwcsync(ca_context *c, dep_db_view *view);
-int32_t depvwcompnames(const char *a, const char *b);
-uint32_t deptrsync(ca_context *c, dep_db_trigger *trigger);
-int32_t deptrcompnames(const char *owner_a, const char *name_a, const char *owner_b, const char *name_b);
-// The names shown for a database trigger's timing and events.
-std::string deptrtname(ca_context *c, dep_session *session, int32_t timing);
-std::string deptrename(ca_context *c, dep_session *session, int32_t events);
-
 // ---- Transfer commands: load, insert, store
 uint32_t decloexecute(ca_context *c, dei_descriptor *d, dei_instance *in, dei_arglist *args);
 uint32_t declolibunits(ca_context *c, dep_session *session, dei_instance *in, dep_attached *library,

@@ -20,6 +20,12 @@ enum : uint32_t {
     NO_UNIT = 0x19043205u,
     NO_TABLE = 0x19043206u,
     NO_VIEW = 0x19043207u,
+    TABLE_HEAD = 0x19043232u,
+    COLUMNS_HEAD = 0x19043233u,
+    COLUMN_LINE = 0x19043234u,
+    TRIGGERS_HEAD = 0x19043235u,
+    TRIGGER_LINE = 0x19043236u,
+    VIEW_HEAD = 0x19043237u,
     ACTION_BREAKPOINT = 0x19043202u,
     ACTION_UNIT = 0x19043203u,
     ACTION_LINE = 0x19043204u,
@@ -266,6 +272,50 @@ uint32_t match_declaration(ca_context *c, dep_session *, deplv_variable *v, void
     return deplvprint(c, w->e, v, w->frame, 0, nullptr);
 }
 
+// A database table or view as the data dictionary gives it: its columns and, for a table,
+// its triggers with their owner, state, timing and events.
+uint32_t describe_relation(ca_context *c, dep_session *s, dei_instance *in, const std::string &text, bool table)
+{
+    char owner[31] = "", name[31] = "";
+    if (deiprownername(c, s, text.c_str(), owner, sizeof owner, name, sizeof name))
+        return 1;
+    int32_t exists = 0;
+    if (dedde3run(c, s, table ? 21 : 22, owner, name, &exists))
+        return 1;
+    if (!exists) {
+        caxer1push(c, table ? NO_TABLE : NO_VIEW, text.c_str());
+        return 1;
+    }
+    struct shown {
+        dei_instance *in;
+        const char *owner;
+    } out{in, owner};
+    if (dei_show(c, in, table ? TABLE_HEAD : VIEW_HEAD, {text.c_str()}) || dei_show(c, in, COLUMNS_HEAD, {}))
+        return 1;
+    auto column = [](ca_context *cc, dep_session *, uintptr_t data, const char *col, const char *type) -> uint32_t {
+        return dei_show(cc, reinterpret_cast<shown *>(data)->in, COLUMN_LINE, {col, type});
+    };
+    if (dedde4run(c, s, 13, reinterpret_cast<dedde_callback>(+column), reinterpret_cast<uintptr_t>(&out), owner, name))
+        return 1;
+    if (!table)
+        return 0;
+    if (dei_show(c, in, TRIGGERS_HEAD, {}))
+        return 1;
+    auto trigger = [](ca_context *cc, dep_session *ss, uintptr_t data, const char *towner, const char *tname,
+                      int32_t timing, int32_t events, const char *, const char *, int32_t enabled) -> uint32_t {
+        auto *o = reinterpret_cast<shown *>(data);
+        const std::string shown_name = std::strcmp(towner, o->owner) ? std::string(towner) + "." + tname : tname;
+        char when[128], what[128];
+        deptrtname(cc, ss, timing, when, sizeof when);
+        deptrename(cc, ss, events, what, sizeof what);
+        return dei_show(cc, o->in, TRIGGER_LINE, {shown_name.c_str(), enabled ? "" : "*", when, what});
+    };
+    return dedde4run(c, s, 9, reinterpret_cast<dedde_callback>(+trigger), reinterpret_cast<uintptr_t>(&out), name,
+                     owner)
+               ? 1
+               : 0;
+}
+
 } // namespace
 
 uint32_t decdeexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arglist *args)
@@ -322,9 +372,7 @@ uint32_t decdeexecute(ca_context *c, dei_descriptor *, dei_instance *in, dei_arg
                     return 1;
                 }
             } else {
-                // The session knows no table or view of the database yet: none exists.
-                caxer1push(c, table ? NO_TABLE : NO_VIEW, dei_name_text(c, name, 0x10 | 0x80).c_str());
-                return 1;
+                result = describe_relation(c, s, in, dei_name_text(c, name, 0x10 | 0x80), table != nullptr);
             }
         } else if (action) {
             const auto number = dei_count(c, action->values) > 0

@@ -196,6 +196,8 @@ uint32_t declodbunits(ca_context *c, dep_session *s, dei_instance *in, dep_names
         caxer0push(c, LOAD_NO_OBJECTS);
         return 1;
     }
+    if (depdbosync(c, objects))
+        return 1;
     for (int32_t i = 0; i < dei_count(c, names->values); ++i) {
         dep_symbol_name *n = dei_name_at(c, names, i);
         if (!n)

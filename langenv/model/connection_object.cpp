@@ -4,7 +4,8 @@
 //
 // Entry points: depdbcreate, depdbget, depdbdestroy, depdbinvalidate, depdbosync, depdbuser,
 // depdbobserver, depdbaddowner; depowcreate, depowfind, depowget, depowdestroy,
-// depowinvalidate; dedderun; depcxowner, depcxssave, depcxsrestore, depcxsdelete; deplbcreate,
+// depowinvalidate, depowlbinvalidate, depowlsync; depcxowner, depcxssave,
+// depcxsrestore, depcxsdelete; deplbcreate,
 // deplbset, deplbget, deplbdestroy, deplbfind, deplbcompnames.
 #include "model_internal.h"
 
@@ -17,23 +18,6 @@
 
 extern const rosStrcD dep_old_row_bd;
 
-struct dep_owner {
-    dep_connection_object *db;
-    char *name;
-    ca_list *nodes;  // dep_library_node *, sorted by name
-    ca_list *observers;
-};
-
-struct dep_connection_object {
-    char *user;
-    uint32_t state;  // DEPDB_VALID, DEPDB_CHANGED
-    ca_list *owners;
-    ca_list *found;
-    ca_list *observers;
-    upi_logon_area *connection;
-    dep_session *session;
-};
-
 struct dep_library_node {
     dep_owner *owner;
     char *name;
@@ -45,7 +29,7 @@ namespace {
 enum : uint32_t { DEPDB_VALID = 0x1, DEPDB_CHANGED = 0x2 };
 enum : uint32_t {
     kNoConnection = 0x191E3081u, kNoStore = 0x191E3082u, kNoOpen = 0x191E3084u, kRows = 0x191E2B88u,
-    kNoTable = 0x191E2B89u,
+    kNoTable = 0x191E2B89u, kDuplicateOwner = 0x191EEB01u,
 };
 // The owner of modules in a file store.
 char kFileOwner[] = "FILESYSTEM";
@@ -183,13 +167,24 @@ uint32_t depdbaddowner(ca_context *c, dep_connection_object *d, const char *name
     return 0;
 }
 
+namespace {
+
+// Each owner the dictionary lists.
+uint32_t found_owner(ca_context *c, dep_session *, uintptr_t data, const char *name)
+{
+    return depdbaddowner(c, reinterpret_cast<dep_connection_object *>(data), name);
+}
+
+}  // namespace
+
 uint32_t depdbosync(ca_context *c, dep_connection_object *d)
 {
     if (d->state & DEPDB_VALID)
         return 0;
     d->state = (d->state | DEPDB_VALID) & ~DEPDB_CHANGED;
     calpclear(c, d->found);
-    if (uint32_t e = dedderun(c, d->session, 18, d))
+    if (uint32_t e = dedderun(c, d->session, 18, reinterpret_cast<dedde_callback>(found_owner),
+                              reinterpret_cast<uintptr_t>(d)))
         return e;
     char *user = nullptr;
     uint32_t length = 0;
@@ -208,8 +203,10 @@ uint32_t depdbosync(ca_context *c, dep_connection_object *d)
                 ++i;
                 continue;
             }
-            calpdelete(c, d->owners, i);
-            depowdestroy(c, o);
+            // The destroy takes the owner out of the list; an observer that keeps it ends the
+            // synchronisation rather than leaving an owner outside every list.
+            if (uint32_t e = depowdestroy(c, o))
+                return e;
         }
         d->state |= DEPDB_CHANGED;
     }
@@ -253,17 +250,31 @@ uint32_t depdbget(ca_context *c, dep_connection_object *d, depdb_request *r)
 
 dep_owner *depowcreate(ca_context *c, dep_connection_object *d, const char *name)
 {
+    int32_t place = 0;
+    while (place < calpnitems(c, d->owners)) {
+        const int32_t order =
+            depowcompnames(reinterpret_cast<dep_owner *>(calpitem(c, d->owners, place))->name, name);
+        if (order == 0) {
+            caxer1push(c, kDuplicateOwner, name);
+            return nullptr;
+        }
+        if (order > 0)
+            break;
+        ++place;
+    }
     auto *o = static_cast<dep_owner *>(dep_alloc(c, sizeof(dep_owner)));
     if (!o)
         return nullptr;
-    o->db = d;
     o->name = dep_strdup(c, name);
-    o->nodes = calpcreate(c, 0, nullptr);
-    o->observers = calpcreate(c, 0, nullptr);
-    if (!o->name || !o->nodes || !o->observers || calpinsert(c, d->owners, -2, reinterpret_cast<uintptr_t>(o))) {
+    for (ca_list **l : {&o->nodes, &o->observers, &o->units, &o->tables, &o->views, &o->fetched})
+        *l = calpcreate(c, 0, nullptr);
+    if (!o->name || !o->nodes || !o->observers || !o->units || !o->tables || !o->views || !o->fetched ||
+        calpinsert(c, d->owners, place, reinterpret_cast<uintptr_t>(o))) {
         depowdestroy(c, o);
         return nullptr;
     }
+    o->db = d;
+    caoblnotify(c, d->observers, reinterpret_cast<uintptr_t>(o), 4);
     return o;
 }
 
@@ -271,7 +282,7 @@ dep_owner *depowfind(ca_context *c, dep_connection_object *d, const char *name)
 {
     for (int32_t i = 0; i < calpnitems(c, d->owners); ++i) {
         auto *o = reinterpret_cast<dep_owner *>(calpitem(c, d->owners, i));
-        if (std::strcmp(o->name, name) == 0)
+        if (depowcompnames(o->name, name) == 0)
             return o;
     }
     return nullptr;
@@ -287,64 +298,82 @@ uint32_t depowget(ca_context *c, dep_owner *o, depow_request *r)
     }
     if (r->mask & 0x3)
         r->name_length = static_cast<uint32_t>(std::strlen(o->name));
+    if (r->mask & 0x4) {
+        if (uint32_t e = depowssync(c, o))
+            return e;
+        r->units = o->units;
+    }
     if (r->mask & 0x8)
         r->nodes = o->nodes;
+    if (r->mask & 0x10) {
+        if (uint32_t e = depowtsync(c, o))
+            return e;
+        r->tables = o->tables;
+    }
+    if (r->mask & 0x100) {
+        if (uint32_t e = depowvsync(c, o))
+            return e;
+        r->views = o->views;
+    }
     if (r->mask & 0x20)
         r->observers = o->observers;
+    if (r->mask & 0x40)
+        r->database = o->db;
+    if (r->mask & 0x80) {
+        char user[31] = "";
+        char *text = user;
+        uint32_t length = sizeof user;
+        r->is_user = o->db && depdbuser(c, o->db->session, &text, &length) == 0 && depowcompnames(user, o->name) == 0;
+    }
     return 0;
 }
 
 uint32_t depowinvalidate(ca_context *c, dep_owner *o)
 {
-    return caoblnotify(c, o->observers, reinterpret_cast<uintptr_t>(o), 2);
+    if (uint32_t e = depowsoinvalidate(c, o))
+        return e;
+    if (uint32_t e = depowlbinvalidate(c, o))
+        return e;
+    if (uint32_t e = depowtbinvalidate(c, o))
+        return e;
+    return depowvwinvalidate(c, o);
+}
+
+uint32_t depowlbinvalidate(ca_context *c, dep_owner *o)
+{
+    o->state &= ~DEPOW_LIBS_READ;
+    return caoblnotify(c, o->observers, reinterpret_cast<uintptr_t>(o), 4);
+}
+
+// The owner's library nodes are those the navigator makes from the database's library list;
+// a read only marks the list as read.
+uint32_t depowlsync(ca_context *, dep_owner *o)
+{
+    o->state = (o->state | DEPOW_LIBS_READ) & ~DEPOW_LIBS_CHANGED;
+    return 0;
 }
 
 uint32_t depowdestroy(ca_context *c, dep_owner *o)
 {
     if (!o)
         return 0;
-    if (o->observers)
-        caoblnotify(c, o->observers, reinterpret_cast<uintptr_t>(o), 1);
-    for (int32_t i = o->nodes ? calpnitems(c, o->nodes) - 1 : -1; i >= 0; --i)
-        deplbdestroy(c, reinterpret_cast<dep_library_node *>(calpitem(c, o->nodes, i)));
+    if (o->observers && o->db)
+        if (uint32_t e = caoblnotify(c, o->observers, reinterpret_cast<uintptr_t>(o), 1))
+            return e;
     if (o->db && o->db->owners)
         calpfdelete(c, o->db->owners, reinterpret_cast<uintptr_t>(o));
-    if (o->nodes)
-        calpdestroy(c, o->nodes);
+    for (int32_t i = o->nodes ? calpnitems(c, o->nodes) - 1 : -1; i >= 0; --i)
+        deplbdestroy(c, reinterpret_cast<dep_library_node *>(calpitem(c, o->nodes, i)));
+    dep_owner_drop_units(c, o);
+    dep_owner_drop_tables(c, o);
+    for (ca_list *l : {o->nodes, o->units, o->tables, o->views, o->fetched})
+        if (l)
+            calpdestroy(c, l);
     if (o->observers)
         caobldestroy(c, o->observers);
     dep_free(c, o->name);
     dep_free(c, o);
     return 0;
-}
-
-uint32_t dedderun(ca_context *c, dep_session *s, int32_t query, dep_connection_object *d)
-{
-    // Query 18 lists the database's owners.
-    if (query != 18)
-        return 0;
-    depcx_request q{};
-    q.mask0 = 1u << 10;
-    depcxget(s, &q);
-    auto *lda = static_cast<upi_logon_area *>(q.connection);
-    if (!lda)
-        return dep_fail(c, kNoConnection);
-    int cursor = 0;
-    char name[130];
-    int16_t indicator = 0;
-    if (upiopn(lda, &cursor, -1) || upiosq(lda, cursor, "select USERNAME from ALL_USERS order by USERNAME", -1) ||
-        upidfn(lda, cursor, 1, name, sizeof name, UPI_STRING, &indicator) || upiexe(lda, cursor)) {
-        if (cursor)
-            upicls(lda, cursor);
-        depupierpush(c, lda);
-        return caxercode(c);
-    }
-    uint32_t result = 0;
-    while (!result && upifch(lda, cursor) == 0)
-        if (indicator >= 0)
-            result = depdbaddowner(c, d, name);
-    upicls(lda, cursor);
-    return result;
 }
 
 char *depcxowner(ca_context *c, ca_element *store)

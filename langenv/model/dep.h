@@ -1841,23 +1841,225 @@ uint32_t depdbosync(ca_context *context, dep_connection_object *object);
 uint32_t depdbuser(ca_context *context, dep_session *session, char **text, uint32_t *length);
 uint32_t depdbobserver(ca_context *context, dep_connection_object *object, uint32_t events);
 uint32_t depdbaddowner(ca_context *context, dep_connection_object *object, const char *name);
-// Runs a data-dictionary query of the interpreter; query 18 adds each owner of the database
-// to the object.
-uint32_t dedderun(ca_context *context, dep_session *session, int32_t query, dep_connection_object *object);
 
-// An owner: mask 0x1 name (0x2 caller buffer; alone: length), 0x8 its library nodes, 0x20
-// its observers.
+// An owner: mask 0x1 name (0x2 caller buffer; alone: length), 0x04 its stored units (read
+// first), 0x08 its library nodes, 0x10 its tables (read first), 0x100 its views (read first),
+// 0x20 its observers, 0x40 its database, 0x80 whether it is the connected user.
 typedef struct depow_request {
     uint32_t mask;
     char *name; uint32_t name_length;
     ca_list *nodes;
     ca_list *observers;
+    ca_list *units;
+    ca_list *tables;
+    ca_list *views;
+    dep_connection_object *database;
+    uint32_t is_user;
 } depow_request;
 dep_owner *depowcreate(ca_context *context, dep_connection_object *object, const char *name);
 dep_owner *depowfind(ca_context *context, dep_connection_object *object, const char *name);
 uint32_t depowget(ca_context *context, dep_owner *owner, depow_request *request);
+// Declares everything below the owner stale: stored units, libraries, tables, views.
 uint32_t depowinvalidate(ca_context *context, dep_owner *owner);
+uint32_t depowsoinvalidate(ca_context *context, dep_owner *owner);
+uint32_t depowlbinvalidate(ca_context *context, dep_owner *owner);
+uint32_t depowtbinvalidate(ca_context *context, dep_owner *owner);
+uint32_t depowvwinvalidate(ca_context *context, dep_owner *owner);
+// Read the owner's stored units, libraries, tables, views when they are not read yet, merged
+// with the nodes already there.
+uint32_t depowssync(ca_context *context, dep_owner *owner);
+uint32_t depowlsync(ca_context *context, dep_owner *owner);
+uint32_t depowtsync(ca_context *context, dep_owner *owner);
+uint32_t depowvsync(ca_context *context, dep_owner *owner);
 uint32_t depowdestroy(ca_context *context, dep_owner *owner);
+int32_t depowcompnames(const char *a, const char *b);
+
+// ---- The database picture below an owner: stored program units, tables, views, their
+// triggers and columns (stored_units.cpp, database_tables.cpp)
+
+typedef struct dep_stored_unit dep_stored_unit;
+typedef struct dep_db_table dep_db_table;
+typedef struct dep_db_view dep_db_view;
+typedef struct dep_db_trigger dep_db_trigger;
+typedef struct dep_db_column dep_db_column;
+
+// A stored unit: 0x0001 owner; 0x0002 name (0x0004 caller buffer; alone: length); 0x0008 kind;
+// 0x0010 status (0 not known in the database, 1 valid, 2 invalid); 0x0020 source line texts;
+// 0x0040 messages; 0x0080 referenced by; 0x0100 references; 0x0200 observers; 0x0400 display
+// text (0x0800 caller buffer); 0x1000 owner.name (0x2000 caller buffer). The lists are read
+// first. Create takes name, kind and status; set takes the status.
+typedef struct depso_request {
+    uint32_t mask;
+    uint32_t kind;
+    ca_list *source;
+    dep_owner *owner;
+    char *name; uint32_t name_length;
+    uint32_t status;
+    ca_list *messages;
+    ca_list *referenced_by;
+    ca_list *references;
+    ca_list *observers;
+    char *display; uint32_t display_length;
+    char *qualified; uint32_t qualified_length;
+} depso_request;
+dep_stored_unit *depsocreate(ca_context *context, dep_owner *owner, depso_request *request);
+uint32_t depsoget(ca_context *context, dep_stored_unit *unit, depso_request *request);
+uint32_t depsoset(ca_context *context, dep_stored_unit *unit, depso_request *request);
+uint32_t depsodestroy(ca_context *context, dep_stored_unit *unit);
+uint32_t depsoinvalidate(ca_context *context, dep_stored_unit *unit);
+// Read the unit's status, source, messages, referenced-by and references lists.
+uint32_t depsosync(ca_context *context, dep_stored_unit *unit);
+uint32_t depsossync(ca_context *context, dep_stored_unit *unit);
+uint32_t depsomsync(ca_context *context, dep_stored_unit *unit);
+uint32_t depsorsync(ca_context *context, dep_stored_unit *unit);
+uint32_t depsobsync(ca_context *context, dep_stored_unit *unit);
+// The unit of that name whose kind shares a bit with `kind`, or null; reads the owner's units.
+dep_stored_unit *depsofind(ca_context *context, dep_owner *owner, const char *name, uint32_t kind);
+int32_t depsocompnames(dep_stored_unit *a, dep_stored_unit *b);
+
+// A table: 0x01 owner; 0x02 name (0x04 caller buffer; alone: length); 0x08 columns, 0x10
+// triggers (each read first); 0x20 observers; 0x40 database; 0x80 owner.name (0x100 caller
+// buffer). Create takes the name.
+typedef struct depta_request {
+    uint32_t mask;
+    dep_owner *owner;
+    char *name; uint32_t name_length;
+    ca_list *columns;
+    ca_list *triggers;
+    ca_list *observers;
+    dep_connection_object *database;
+    char *qualified; uint32_t qualified_length;
+} depta_request;
+dep_db_table *deptacreate(ca_context *context, dep_owner *owner, depta_request *request);
+uint32_t deptaget(ca_context *context, dep_db_table *table, depta_request *request);
+uint32_t deptaset(ca_context *context, dep_db_table *table, depta_request *request);
+// The caller takes the table out of its owner's list.
+uint32_t deptadestroy(ca_context *context, dep_db_table *table);
+uint32_t deptainvalidate(ca_context *context, dep_db_table *table);
+uint32_t deptatginvalidate(ca_context *context, dep_db_table *table);
+uint32_t deptaclinvalidate(ca_context *context, dep_db_table *table);
+uint32_t deptacsync(ca_context *context, dep_db_table *table);
+uint32_t deptatsync(ca_context *context, dep_db_table *table);
+dep_db_table *deptafind(ca_context *context, dep_owner *owner, const char *name);
+int32_t deptacompnames(const char *a, const char *b);
+
+// A view: 0x01 owner; 0x02 name (0x04 caller buffer); 0x08 columns (read first); 0x10
+// observers; 0x20 database; 0x40 owner.name (0x80 caller buffer).
+typedef struct depvw_request {
+    uint32_t mask;
+    dep_owner *owner;
+    char *name; uint32_t name_length;
+    ca_list *columns;
+    ca_list *observers;
+    dep_connection_object *database;
+    char *qualified; uint32_t qualified_length;
+} depvw_request;
+dep_db_view *depvwcreate(ca_context *context, dep_owner *owner, depvw_request *request);
+uint32_t depvwget(ca_context *context, dep_db_view *view, depvw_request *request);
+uint32_t depvwset(ca_context *context, dep_db_view *view, depvw_request *request);
+uint32_t depvwdestroy(ca_context *context, dep_db_view *view);
+uint32_t depvwinvalidate(ca_context *context, dep_db_view *view);
+uint32_t depvwclinvalidate(ca_context *context, dep_db_view *view);
+uint32_t depvwcsync(ca_context *context, dep_db_view *view);
+dep_db_view *depvwfind(ca_context *context, dep_owner *owner, const char *name);
+int32_t depvwcompnames(const char *a, const char *b);
+
+// A database trigger: 0x01 table; 0x20 owner; 0x02 name (0x04 caller buffer); 0x08 timing
+// (1 before statement, 2 after statement, 5 before each row, 6 after each row); 0x40 events
+// (1 insert, 2 update, 4 delete, ORed); 0x10 status (1 enabled, 2 disabled); 0x80 observers;
+// 0x100 display text (0x200 caller buffer); 0x400 owner.name (0x800); texts 1 to 4 (the when
+// clause, the old and new names, the body) 0x1000, 0x4000, 0x10000, 0x40000 (caller buffer
+// the next bit up); 0x100000 column names. Timing, events and texts are read first.
+typedef struct deptr_request {
+    uint32_t mask;
+    dep_db_table *table;
+    dep_owner *owner;
+    char *name; uint32_t name_length;
+    int32_t timing;
+    int32_t events;
+    uint32_t status;
+    ca_list *observers;
+    char *display; uint32_t display_length;
+    char *qualified; uint32_t qualified_length;
+    char *texts[4]; uint32_t text_lengths[4];
+    ca_list *columns;
+} deptr_request;
+dep_db_trigger *deptrcreate(ca_context *context, dep_db_table *table, deptr_request *request);
+uint32_t deptrget(ca_context *context, dep_db_trigger *trigger, deptr_request *request);
+uint32_t deptrset(ca_context *context, dep_db_trigger *trigger, deptr_request *request);
+uint32_t deptrdestroy(ca_context *context, dep_db_trigger *trigger);
+uint32_t deptrinvalidate(ca_context *context, dep_db_trigger *trigger);
+uint32_t deptrsync(ca_context *context, dep_db_trigger *trigger);
+uint32_t deptrssync(ca_context *context, dep_db_trigger *trigger);
+dep_db_trigger *deptrfind(ca_context *context, dep_db_table *table, const char *owner, const char *name);
+int32_t deptrcompnames(const char *owner_a, const char *name_a, const char *owner_b, const char *name_b);
+// The names shown for a trigger's timing and events, from the session's message texts.
+uint32_t deptrtname(ca_context *context, dep_session *session, int32_t timing, char *out, uint32_t size);
+uint32_t deptrename(ca_context *context, dep_session *session, int32_t events, char *out, uint32_t size);
+
+// A column of a table or view: 0x1 table, 0x800 view, 0x100 owner; 0x2 name (0x4 caller
+// buffer; alone: length); 0x200 data type (0x400); 0x8 observers; 0x10 "name (type)" (0x20);
+// 0x40 owner.name (0x80). Create takes table (0x1) or view (0x800), owner, name and type.
+typedef struct depco_request {
+    uint32_t mask;
+    dep_db_table *table;
+    dep_db_view *view;
+    dep_owner *owner;
+    char *name; uint32_t name_length;
+    char *type; uint32_t type_length;
+    ca_list *observers;
+    char *label; uint32_t label_length;
+    char *qualified; uint32_t qualified_length;
+} depco_request;
+dep_db_column *depcocreate(ca_context *context, void *parent, depco_request *request);
+uint32_t depcoget(ca_context *context, dep_db_column *column, depco_request *request);
+uint32_t depcoset(ca_context *context, dep_db_column *column, depco_request *request);
+uint32_t depcodestroy(ca_context *context, dep_db_column *column);
+dep_db_column *depcotfind(ca_context *context, dep_db_table *table, const char *name, const char *type);
+dep_db_column *depcovfind(ca_context *context, dep_db_view *view, const char *name, const char *type);
+int32_t depcocompnames(const char *name_a, const char *type_a, const char *name_b, const char *type_b);
+
+// ---- The data-dictionary package's entries (dictionary_entries.cpp). Each runs the entry's
+// dictionary statement on the session's connection and hands every row over: to the host
+// callback for the list entries, to the stored unit or trigger for the detail entries.
+
+// Host callbacks; 0 goes on, anything else fails the row.
+typedef uint32_t (*dedde_unit_fn)(ca_context *context, dep_session *session, uintptr_t data, const char *owner,
+                                  const char *name, uint32_t kind, int32_t valid);
+typedef uint32_t (*dedde_trigger_fn)(ca_context *context, dep_session *session, uintptr_t data,
+                                     const char *owner, const char *name, int32_t timing, int32_t events,
+                                     const char *table_owner, const char *table_name, int32_t enabled);
+typedef uint32_t (*dedde_name_fn)(ca_context *context, dep_session *session, uintptr_t data, const char *name);
+typedef uint32_t (*dedde_names_fn)(ca_context *context, dep_session *session, uintptr_t data, const char *first,
+                                   const char *second);
+// The callback of an entry, of the type its rows take (unit: 1, 2; trigger: 9; one name:
+// 10, 11, 14, 15, 16, 18, 19, 20; two names: 13, 23).
+typedef void (*dedde_callback)(void);
+uint32_t dedderun(ca_context *context, dep_session *session, int32_t entry, dedde_callback callback, uintptr_t data);
+uint32_t dedde4run(ca_context *context, dep_session *session, int32_t entry, dedde_callback callback, uintptr_t data,
+                   const char *first, const char *second);
+uint32_t dedde5run(ca_context *context, dep_session *session, int32_t entry, dedde_callback callback, uintptr_t data,
+                   const char *text);
+// Entries 21 and 22: *found 1 when the table or view exists.
+uint32_t dedde3run(ca_context *context, dep_session *session, int32_t entry, const char *owner, const char *name,
+                   int32_t *found);
+// Entry 3 (the only one of this form): the stored unit of that owner, name and kind, made under
+// its owner node; null when the dictionary has none. deddegprogunit runs it.
+uint32_t dedde2run(ca_context *context, dep_session *session, int32_t entry, const char *owner, const char *name,
+                   uint32_t kind, dep_stored_unit **unit);
+uint32_t deddegprogunit(ca_context *context, dep_session *session, const char *owner, const char *name,
+                        uint32_t kind, dep_stored_unit **unit);
+// Selector 0x10 status (entry 4), 0x20 source (entry 5), 0x40 messages (entry 6).
+uint32_t deddegetpuattr(ca_context *context, dep_session *session, dep_stored_unit *unit, uint32_t selector);
+// A selector with a bit of 0x155000 reads the definition (entry 12), else 0x10 the status
+// (entry 17).
+uint32_t deddetggetattr(ca_context *context, dep_session *session, dep_db_trigger *trigger, uint32_t selector);
+const char *deddetypename(uint32_t kind);
+uint32_t deddedbtype2kind(int32_t type);
+int32_t deddekind2dbtype(uint32_t kind);
+int32_t deddetconstant(ca_context *context, const char *text);
+int32_t deddegconstant(ca_context *context, const char *text);
+const char *deddegstring(int32_t code);
 
 // A library node: mask 0x1 owner, 0x2 name (0x4 caller buffer; alone: length), 0x8 observers,
 // 0x10 the name again (0x20 caller buffer), 0x40 owner and name joined by a point (0x80).

@@ -7,9 +7,45 @@
 #include "quarro_engine.h"
 #include "sulvane.h"
 
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
+
+// The database connection object and its owners; the lists below an owner are caches whose
+// read flags say which are read (DEPOW_* state bits).
+struct dep_connection_object {
+    char *user;
+    uint32_t state;  // DEPDB_VALID, DEPDB_CHANGED
+    ca_list *owners;
+    ca_list *found;
+    ca_list *observers;
+    upi_logon_area *connection;
+    dep_session *session;
+};
+
+enum : uint32_t {
+    DEPOW_UNITS_READ = 0x01, DEPOW_UNITS_CHANGED = 0x02, DEPOW_LIBS_READ = 0x04, DEPOW_LIBS_CHANGED = 0x08,
+    DEPOW_TABLES_READ = 0x10, DEPOW_TABLES_CHANGED = 0x20, DEPOW_VIEWS_READ = 0x40, DEPOW_VIEWS_CHANGED = 0x80,
+};
+
+struct dep_owner {
+    dep_connection_object *db;
+    char *name;
+    ca_list *nodes;   // dep_library_node *, sorted by name
+    ca_list *observers;
+    ca_list *units;   // dep_stored_unit *, sorted by (name, kind)
+    ca_list *tables;  // dep_db_table *, sorted by name
+    ca_list *views;   // dep_db_view *, sorted by name
+    ca_list *fetched; // the nodes one read found
+    uint32_t state;
+};
+
+// Destroys every stored unit, table and view of the owner (stored_units.cpp, database_tables.cpp).
+void dep_owner_drop_units(ca_context *c, dep_owner *owner);
+void dep_owner_drop_tables(ca_context *c, dep_owner *owner);
 
 struct dep_session_context {
     ca_context *context;
@@ -537,4 +573,29 @@ inline uint32_t dep_fail(ca_context *c, uint32_t code, const char *a = nullptr, 
     else
         caxer0push(c, code);
     return code;
+}
+
+// Runs a data-dictionary statement with its texts bound as :b1, :b2, ... (null binds null) and
+// hands each row's column texts (null for a null column, at most `width` bytes) to `per_row`;
+// its nonzero answer fails the statement.
+using dep_row_fn = std::function<uint32_t(const char *const *row)>;
+uint32_t dep_dictionary_rows(ca_context *c, dep_session *s, const char *text, const std::vector<const char *> &binds,
+                             size_t columns, size_t width, const dep_row_fn &per_row);
+// The statement of a data-dictionary entry (1 to 22), or null; and the UPDATE OF columns of a
+// trigger, read with the trigger entries.
+const char *dep_dictionary_statement(int32_t entry);
+extern const char *const dep_trigger_columns_statement;
+
+// Copies `value` out by the common area's text-get rule: with the fixed bit into the caller's
+// buffer (only the length when there is none), else into a new block (dep_free).
+inline void dep_text_out(ca_context *c, uint32_t mask, uint32_t text_bit, uint32_t fixed_bit, char *&text,
+                         uint32_t &length, const char *value)
+{
+    if (!(mask & (text_bit | fixed_bit)))
+        return;
+    if ((mask & fixed_bit) && text && length)
+        std::snprintf(text, length, "%s", value);
+    else if ((mask & text_bit) && !(mask & fixed_bit))
+        text = dep_strdup(c, value);
+    length = static_cast<uint32_t>(std::strlen(value));
 }

@@ -1643,7 +1643,7 @@ const char *const kDictionary[] = {
     "pg_get_viewdef(oid)::text AS text FROM @.upi_relations WHERE relkind = 'v' "
     "AND name NOT IN ('DUAL', 'ALL_USERS', 'ALL_TABLES', 'ALL_VIEWS', 'ALL_TAB_COLUMNS', 'ALL_OBJECTS', "
     "'ALL_CONSTRAINTS', 'ALL_CONS_COLUMNS', 'ALL_SYNONYMS', 'ALL_TAB_COMMENTS', 'ALL_COL_COMMENTS', 'ALL_SOURCE', "
-    "'GLOBAL_NAME', 'ALL_TRIGGERS', 'ALL_TRIGGER_COLS')",
+    "'GLOBAL_NAME', 'ALL_TRIGGERS', 'ALL_TRIGGER_COLS', 'ALL_ERRORS')",
     "CREATE OR REPLACE VIEW @.all_tab_columns AS SELECT r.owner, r.name AS table_name, "
     "upper(a.attname)::varchar(128) AS column_name, "
     "(CASE WHEN t.typname = 'upi_long' THEN 'LONG' WHEN t.typname = 'upi_long_raw' THEN 'LONG RAW' "
@@ -1683,6 +1683,11 @@ const char *const kDictionary[] = {
     "(lower(r.kind) || ' ' || r.proname || coalesce('(' || r.args || ')', ''))::varchar(4000) AS text FROM @.upi_routines r "
     "UNION ALL SELECT r.owner, r.name, r.kind::varchar(12), (1 + l.ord)::int, l.text::varchar(4000) FROM @.upi_routines r "
     "CROSS JOIN LATERAL unnest(string_to_array(r.prosrc, E'\\n')) WITH ORDINALITY AS l(text, ord)",
+    // The server checks a function's body when it is stored and refuses a faulty one, so no
+    // stored unit carries compile errors.
+    "CREATE OR REPLACE VIEW @.all_errors AS SELECT NULL::varchar(128) AS owner, NULL::varchar(128) AS name, "
+    "NULL::varchar(12) AS type, NULL::int AS sequence, NULL::int AS line, NULL::int AS position, "
+    "NULL::varchar(4000) AS text WHERE false",
     "CREATE OR REPLACE VIEW @.global_name AS SELECT upper(current_database())::varchar(128) AS global_name",
     // Triggers of the user's tables (the server's own, made for keys, left out).
     "CREATE OR REPLACE VIEW @.all_triggers AS SELECT r.owner, upper(t.tgname)::varchar(128) AS trigger_name, "
@@ -1692,7 +1697,8 @@ const char *const kDictionary[] = {
     "CASE WHEN t.tgtype & 8 <> 0 THEN 'DELETE' END)::varchar(26) AS triggering_event, r.owner AS table_owner, "
     "r.name AS table_name, 'REFERENCING NEW AS NEW OLD AS OLD'::varchar(87) AS referencing_names, "
     "NULL::varchar(4000) AS when_clause, (CASE t.tgenabled WHEN 'D' THEN 'DISABLED' ELSE 'ENABLED' END)::varchar(8) "
-    "AS status, pg_get_triggerdef(t.oid)::varchar(4000) AS description "
+    "AS status, pg_get_triggerdef(t.oid)::varchar(4000) AS description, "
+    "(SELECT p.prosrc FROM pg_proc p WHERE p.oid = t.tgfoid)::text AS trigger_body "
     "FROM pg_trigger t JOIN @.upi_relations r ON r.oid = t.tgrelid WHERE NOT t.tgisinternal",
     // The columns a trigger names in UPDATE OF (COLUMN_LIST YES) and the other columns of its
     // table that its function reads as NEW.x or OLD.x (COLUMN_LIST NO).

@@ -862,6 +862,8 @@ const char *const kDictionary[] = {
     "CREATE TEMP VIEW ALL_COL_COMMENTS AS SELECT OWNER, TABLE_NAME, COLUMN_NAME, NULL AS COMMENTS FROM ALL_TAB_COLUMNS",
     // SQLite keeps no stored procedures.
     "CREATE TEMP VIEW ALL_SOURCE AS SELECT NULL AS OWNER, NULL AS NAME, NULL AS TYPE, NULL AS LINE, NULL AS TEXT WHERE 0",
+    "CREATE TEMP VIEW ALL_ERRORS AS SELECT NULL AS OWNER, NULL AS NAME, NULL AS TYPE, NULL AS SEQUENCE, NULL AS LINE, "
+    "NULL AS POSITION, NULL AS TEXT WHERE 0",
     // Triggers, their kind and events read from the words of their definition; their columns
     // (those of an UPDATE OF and those the body reads as NEW.x or OLD.x) likewise.
     "CREATE TEMP VIEW ALL_TRIGGERS AS SELECT upi_user() AS OWNER, upper(name) AS TRIGGER_NAME, "
@@ -870,7 +872,7 @@ const char *const kDictionary[] = {
     "(CASE WHEN instr(upper(sql), ' INSERT ') THEN 'INSERT' WHEN instr(upper(sql), ' UPDATE ') THEN 'UPDATE' "
     "ELSE 'DELETE' END) AS TRIGGERING_EVENT, upi_user() AS TABLE_OWNER, upper(tbl_name) AS TABLE_NAME, "
     "'REFERENCING NEW AS NEW OLD AS OLD' AS REFERENCING_NAMES, NULL AS WHEN_CLAUSE, 'ENABLED' AS STATUS, "
-    "sql AS DESCRIPTION FROM main.sqlite_schema WHERE type = 'trigger'",
+    "sql AS DESCRIPTION, sql AS TRIGGER_BODY FROM main.sqlite_schema WHERE type = 'trigger'",
     "CREATE TEMP VIEW ALL_TRIGGER_COLS AS SELECT upi_user() AS TRIGGER_OWNER, upper(m.name) AS TRIGGER_NAME, "
     "upi_user() AS TABLE_OWNER, upper(m.tbl_name) AS TABLE_NAME, upper(p.name) AS COLUMN_NAME, "
     "upi_trigger_column(m.sql, p.name, 0) AS COLUMN_LIST, upi_trigger_column(m.sql, p.name, 1) AS COLUMN_USAGE "

@@ -13,6 +13,7 @@
 #include "ut_context.h"
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -461,8 +462,9 @@ TEST_F(LibraryFile, DescribeShowsAUnitALibraryAnActionAndTheSearchPath)
     EXPECT_EQ(p.line(".describe action 0"), 1u);
     EXPECT_EQ(p.top(), "19043202 0");
     caxerclear(p.context);
+    // Without a connection the data dictionary cannot be asked.
     EXPECT_EQ(p.line(".describe table scott.emp"), 1u);
-    EXPECT_EQ(p.top(), "19043206 SCOTT.EMP");
+    EXPECT_EQ(p.top(), "191e3081");
     caxerclear(p.context);
     EXPECT_EQ(p.line(".describe"), 1u);
     EXPECT_EQ(p.top(), "19043203");
@@ -842,8 +844,62 @@ TEST_P(LibraryDatabase, ConnectShowsTheDatabaseWithoutItsPasswordAndDisconnectDr
     EXPECT_EQ(p.line(".store specification function nothing"), 1u);
     EXPECT_EQ(p.top(), "19052887");
     caxerclear(p.context);
-    // The database has no stored units the session knows of yet.
-    EXPECT_EQ(p.line(".load stored function scott.nothing"), 0u) << p.top();
+    // A stored unit the database does not hold is not loaded.
+    EXPECT_EQ(p.line(".load stored function " + user_name() + ".nothing"), 1u);
+    caxerclear(p.context);
+}
+
+TEST_P(LibraryDatabase, LoadStoredReadsTheSourceTheServerKeeps)
+{
+    if (GetParam() == Kind::postgres) {
+        PGconn *c = PQconnectdb((base_ + " dbname=" + pgdb_).c_str());
+        ASSERT_EQ(PQstatus(c), CONNECTION_OK);
+        PGresult *r = PQexec(c, "CREATE PROCEDURE touch_it(n integer) LANGUAGE plpgsql AS $$\nBEGIN\n  NULL;\nEND;\n$$");
+        EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(c);
+        PQclear(r);
+        PQfinish(c);
+    }
+    Prompt p(nullptr, true);
+    ASSERT_EQ(p.line(".connect db \"" + connect() + "\" quiet"), 0u) << p.top();
+    if (GetParam() == Kind::sqlite) {
+        // SQLite keeps no stored units.
+        EXPECT_EQ(p.line(".load stored procedure scott.touch_it"), 1u);
+        return;
+    }
+    ASSERT_EQ(p.line(".show procedures stored"), 0u) << p.top();
+    EXPECT_TRUE(p.said("  Procedure QUENDAL.TOUCH_IT")) << testing::PrintToString(p.shown());
+    ASSERT_EQ(p.line(".load stored procedure quendal.touch_it"), 0u) << p.top();
+    ca_list *units = depns03pumtch(p.session, dep_cx(p.session)->current, "TOUCH_IT", 0xC0);
+    ASSERT_NE(units, nullptr);
+    ASSERT_EQ(calpnitems(p.context, units), 1);
+    auto *u = reinterpret_cast<dep_progunit *>(calpitem(p.context, units, 0));
+    const std::string text(u->fields.main_text, u->fields.main_length);
+    calpdestroy(p.context, units);
+    EXPECT_EQ(text, "procedure touch_it(n in number)\n\nBEGIN\n  NULL;\nEND;\n\n");
+}
+
+TEST_P(LibraryDatabase, DescribeShowsATablesColumnsAndTriggersAndAViewsColumns)
+{
+    db.exec("CREATE TABLE emp (empno INTEGER, ename VARCHAR(10))");
+    db.exec("CREATE VIEW emp_names AS SELECT ename FROM emp");
+    if (GetParam() == Kind::postgres)
+        db.exec("CREATE FUNCTION emp_check() RETURNS trigger LANGUAGE plpgsql AS 'BEGIN RETURN NEW; END;'");
+    db.exec(GetParam() == Kind::postgres
+                ? "CREATE TRIGGER emp_bu BEFORE UPDATE ON emp FOR EACH ROW EXECUTE FUNCTION emp_check()"
+                : "CREATE TRIGGER emp_bu BEFORE UPDATE ON emp BEGIN SELECT 1; END");
+    ASSERT_EQ(upicom(&db.lda), 0);
+    Prompt p(nullptr, true);
+    ASSERT_EQ(p.line(".connect db \"" + connect() + "\" quiet"), 0u) << p.top();
+    ASSERT_EQ(p.line(".describe table " + user_name() + ".emp"), 0u) << p.top();
+    const std::string all = testing::PrintToString(p.shown());
+    EXPECT_TRUE(p.said("    EMPNO NUMBER")) << all;
+    EXPECT_TRUE(p.said("    ENAME VARCHAR2")) << all;
+    EXPECT_TRUE(p.said("    EMP_BU (before each row update)")) << all;
+    ASSERT_EQ(p.line(".describe view " + user_name() + ".emp_names"), 0u) << p.top();
+    EXPECT_TRUE(p.said("    ENAME VARCHAR2")) << testing::PrintToString(p.shown());
+    EXPECT_EQ(p.line(".describe table " + user_name() + ".nothing"), 1u);
+    EXPECT_EQ(p.top(), GetParam() == Kind::postgres ? "19043206 QUENDAL.NOTHING" : "19043206 SCOTT.NOTHING");
+    caxerclear(p.context);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, LibraryDatabase, testing::Values(Kind::sqlite, Kind::postgres), kind_name);

@@ -812,10 +812,16 @@ TEST_P(LibraryTables, ConnectionObjectKnowsTheUserAndFollowsTheDatabasesOwners)
     }
     const std::vector<std::string> listed = [&] {
         std::vector<std::string> out;
-        for (auto &row : db.rows("select USERNAME from ALL_USERS"))
+        // The owners of the database's tables, views, triggers and stored units, and the user.
+        for (auto &row : db.rows("select distinct OWNER from ALL_OBJECTS where OBJECT_TYPE in ('FUNCTION', "
+                                 "'PROCEDURE', 'PACKAGE', 'PACKAGE BODY', 'TRIGGER', 'TABLE', 'VIEW')"))
             out.push_back(row[0]);
+        out.push_back(user());
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
         return out;
     }();
+    EXPECT_EQ(owners, listed);  // kept in name order
     for (const std::string &o : listed)
         EXPECT_NE(std::find(owners.begin(), owners.end(), o), owners.end()) << o;
 
