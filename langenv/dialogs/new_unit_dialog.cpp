@@ -212,6 +212,82 @@ uint32_t deunprun(ut_context *t, ui_window *w, dep_progunit **unit, int32_t *can
     return deucxwclose(ui, w);
 }
 
+namespace {
+
+// A new stored program unit of the database's owner: named as its generated source names it,
+// clashing with a unit of that name unless the two are a package's specification and body,
+// and holding the source as its one line until it is stored.
+uint32_t accept_stored(ut_context *t, ui_window *w, new_unit_dialog *d, const std::string &typed,
+                       const std::string &source, uint32_t kind_code)
+{
+    deu_context *ui = d->base.common.ui;
+    ca_context *c = ui->context;
+    dep_owner *owner = d->owner;
+    if (!owner) {
+        depcx_request s{};
+        s.mask0 = DEPCX_MASK1_PRESENT | (1u << 10);
+        s.mask1 = 1u << 8;
+        if (uint32_t e = depcxget(ui->session, &s))
+            return e;
+        auto *objects = static_cast<dep_connection_object *>(s.connection_object);
+        if (!s.connection || !objects)
+            return 0;
+        char user[31] = {};
+        depdb_request db{};
+        // The owners are read first, as asking for them reads them.
+        db.mask = 0x1 | 0x2 | 0x8;
+        db.user = user;
+        db.user_length = sizeof user - 1;
+        if (uint32_t e = depdbget(c, objects, &db))
+            return e;
+        if (!(owner = depowfind(c, objects, user)))
+            return 0;
+    }
+    char buffer[32] = {};
+    uint32_t capacity = 31;
+    const char *named = source.empty() ? nullptr : depspname(c, source.c_str(), buffer, &capacity);
+    if (!named || !*named) {
+        caxerpush(c, DEUNP_ERR_NO_SOURCE_NAME, 0, nullptr);
+        focus_name(t, d);
+        return DEUNP_ERR_NO_SOURCE_NAME;
+    }
+    const std::string name = named;
+    (void)typed;
+    if (dep_stored_unit *old = depsofind(c, owner, name.c_str(), 0xFC)) {
+        depso_request k{};
+        k.mask = 0x8;
+        if (uint32_t e = depsoget(c, old, &k))
+            return e;
+        if ((k.kind | kind_code) != 0x0C) {
+            caxer1push(c, DEUNP_ERR_EXISTS, name.c_str());
+            focus_name(t, d);
+            return DEUNP_ERR_EXISTS;
+        }
+    }
+    depso_request r{};
+    r.mask = 0x2 | 0x8;
+    r.name = const_cast<char *>(name.c_str());
+    r.name_length = uint32_t(name.size());
+    r.kind = kind_code;
+    dep_stored_unit *unit = depsocreate(c, owner, &r);
+    if (!unit)
+        return caxercode(c) ? caxercode(c) : DEUNP_ERR_NOMEM;
+    depso_request lines{};
+    lines.mask = 0x20;
+    if (uint32_t e = depsoget(c, unit, &lines))
+        return e;
+    char *copy = lines.source ? deu::copy_text(c, source.c_str(), source.size()) : nullptr;
+    if (!copy)
+        return caxercode(c) ? caxercode(c) : DEUNP_ERR_NOMEM;
+    if (uint32_t e = calpinsert(c, lines.source, calpnitems(c, lines.source), reinterpret_cast<uintptr_t>(copy)))
+        return e;
+    // The run hands back what it made; a stored run's caller asked for a stored unit.
+    d->result = reinterpret_cast<dep_progunit *>(unit);
+    return deunphide(t, w);
+}
+
+}  // namespace
+
 uint32_t deunpaccept(ut_context *t, ui_window *w)
 {
     new_unit_dialog *d = dialog(t, w);
@@ -244,10 +320,8 @@ uint32_t deunpaccept(ut_context *t, ui_window *w)
         source = formatted;
         caret = depmglocate(c, source.c_str(), kind->caret_line, 3);
     }
-    if (d->base.common.flags & STORED) {
-        // Stored program units are made by the stored unit editor's own statements.
-        return 0;
-    }
+    if (d->base.common.flags & STORED)
+        return accept_stored(t, w, d, name, source, kind ? kind->kind : 0x01);
     const uint32_t kind_code = kind ? kind->kind : 0x01;
     if (kind && clashes(ui, d, name, kind_code)) {
         caxer1push(c, DEUNP_ERR_EXISTS, name.c_str());

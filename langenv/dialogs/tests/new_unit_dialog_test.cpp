@@ -1,11 +1,12 @@
 // The new program unit dialog run modally as a person fills it in: each kind's skeleton makes
 // a unit that compiles cleanly with the caret where its body starts, a long name is cut to 30
-// bytes, a second procedure of a name is refused, an empty name stays open, and a cancelled run
-// hands back no unit.
+// bytes, a second procedure of a name is refused, an empty name stays open, a cancelled run
+// hands back no unit, and a stored run makes a stored unit of the connected user's owner.
 #include "dialog_host.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -170,6 +171,58 @@ TEST_F(NewUnitDialog, AnEmptyNameStaysOpenAndACancelledRunGivesNoUnit)
     };
     EXPECT_EQ(deunprun(t, dialog, &unit, &cancelled), 0u);
     EXPECT_TRUE(acted);
+}
+
+// With the stored flag the dialog makes a stored program unit of the connected user's owner on
+// the database: named as its skeleton names it, not yet known to the database, holding the
+// skeleton as its source; a second procedure of the name clashes, a specification and a body of
+// one name stand side by side.
+TEST_F(NewUnitDialog, AStoredRunMakesAStoredUnitOfTheConnectedUsersOwner)
+{
+    const char *pg = std::getenv("QUENDAL_PG");
+    ASSERT_NE(pg, nullptr) << "QUENDAL_PG names the test server";
+    ASSERT_EQ(deiininterpret(c, interpreter(), (std::string(".connect db \"quendal@pg:") + pg + "\"\n").c_str(), 1),
+              0u)
+        << error_texts;
+    deunp_request r{};
+    r.mask = 0x2;
+    r.stored = 1;
+    ASSERT_EQ(deunpset(t, dialog, &r), 0u);
+    auto [made, cancelled] = run("fresh_unit", V_PROCEDURE);
+    ASSERT_NE(made, nullptr) << error_texts;
+    EXPECT_EQ(cancelled, 0);
+    auto *unit = reinterpret_cast<dep_stored_unit *>(made);
+    char name[64] = {};
+    depso_request g{};
+    g.mask = 0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x20;
+    g.name = name;
+    g.name_length = sizeof name - 1;
+    ASSERT_EQ(depsoget(c, unit, &g), 0u);
+    EXPECT_STREQ(name, "FRESH_UNIT");
+    EXPECT_EQ(g.kind & 0xC0u, g.kind) << "a procedure";
+    EXPECT_EQ(g.status, 0u) << "not known to the database yet";
+    ASSERT_NE(g.source, nullptr);
+    ASSERT_EQ(calpnitems(c, g.source), 1);
+    EXPECT_NE(std::string(reinterpret_cast<const char *>(calpitem(c, g.source, 0))).find("fresh_unit"),
+              std::string::npos);
+    EXPECT_EQ(depsofind(c, g.owner, "FRESH_UNIT", 0xFC), unit);
+    // A second procedure of the name clashes; the dialog stays open and is then cancelled.
+    acted = false;
+    person = [this] {
+        put(dialog, V_NAME, "fresh_unit");
+        choose(V_PROCEDURE);
+        press(dialog, V_OK);
+        EXPECT_TRUE(reported_code(DEUNP_ERR_EXISTS));
+        EXPECT_TRUE(shown(dialog));
+        press(dialog, V_CANCEL);
+    };
+    dep_progunit *none = nullptr;
+    EXPECT_EQ(deunprun(t, dialog, &none, &cancelled), 0u);
+    EXPECT_EQ(none, nullptr);
+    auto [spec, c1] = run("pair_unit", V_SPEC);
+    auto [body, c2] = run("pair_unit", V_BODY);
+    EXPECT_NE(spec, nullptr);
+    EXPECT_NE(body, nullptr) << error_texts;
 }
 
 }  // namespace
