@@ -17,6 +17,7 @@
 #include "item_types.h"
 #include "iq.h"
 #include "iw.h"
+#include "jorvane.h"
 #include "kolvane.h"
 #include "media_items.h"
 
@@ -221,6 +222,26 @@ int iw_custom_control_event(ut_context *, ui_event *event, void *data)
     case IWVB_NAMED_EVENT: {
         if (!c->common || (c->common->icgc_flg & kCustomEventInProgress)) return 1;
         c->common->icgc_flg |= kCustomEventInProgress;
+        // The event's arguments go into a parameter list of its own, numbered by the form's
+        // count of custom-control events, which WHEN-CUSTOM-ITEM-EVENT reads by name.
+        iffm *form = c->ifgc_cfm;
+        const uint32_t number = form ? form->custom_events + 1 : 0;
+        if (form) {
+            char name[48];
+            std::snprintf(name, sizeof name, "CUSTOM_ITEM_EVENT_LIST%u", number);
+            ca_context *area = c->common->common_area;
+            if (!form->parameter_lists && nnpmlli(area, &form->parameter_lists) == 0 && form->next_list_handle == 0)
+                form->next_list_handle = 1;
+            if (!form->parameter_lists ||
+                nnpmllc(area, form->parameter_lists, name, uint32_t(std::strlen(name)), nullptr,
+                        form->next_list_handle) != 0) {
+                ifzmsg_issue(c, 188, name);
+                c->common->icgc_flg &= ~kCustomEventInProgress;
+                return 1;
+            }
+            ++form->next_list_handle;
+            form->custom_events = number;
+        }
         // The event waits at the head of the form's pending events, where the engine fires
         // WHEN-CUSTOM-ITEM-EVENT at the item for it.
         if (ifxc *run = c->current_run) {
@@ -230,6 +251,7 @@ int iw_custom_control_event(ut_context *, ui_event *event, void *data)
             } else {
                 pending->code = IWVB_NAMED_EVENT;
                 pending->item = slot->item;
+                pending->values[0] = int32_t(number);
                 pending->next = run->pending_events;
                 run->pending_events = pending;
                 if (iw_item_trigger(c, slot->item, kWhenCustomItemEvent)) iw_leave_loop(c);

@@ -220,6 +220,10 @@ inline constexpr uint32_t IWOL_TENANT_CHANGED = 4211, IWOL_TENANT_SAVED = 4212, 
 // bytes and opened: 0, or 1 with nothing kept. Released as a pair; the segment under a
 // storage's lock bytes.
 struct ILockBytes;
+// The pop-up menu entries of an OLE container for a menu mask and an enabled mask (bit n:
+// command 10001 + n): the offered commands only, with separators between groups.
+struct uidc_menu_item;
+std::vector<uidc_menu_item> iw_ole_menu_entries(uint16_t menu_mask, uint16_t enabled_mask);
 int32_t iw_ole_open_storage(hicgc services, mmmm_segment **segment, IStorage **storage, ILockBytes **bytes);
 void iw_ole_release_storage(IStorage *storage, ILockBytes *bytes);
 mmmm_segment *iw_ole_storage_segment(hicgc services, ILockBytes *bytes);

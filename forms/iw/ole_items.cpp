@@ -89,20 +89,7 @@ uidc_tenant *tenant_of(pifgc c, const iwolrw &r)
     return tenant;
 }
 
-// The pop-up menu entries in the container's order, offered and enabled as the settings say.
-constexpr int16_t kMenuOrder[] = {0, 1, 2, 3, -1, 5, 6, -1, 4, 7};
-std::vector<uidc_menu_item> menu_of(const iwol_settings &s)
-{
-    std::vector<uidc_menu_item> menu;
-    for (int16_t n : kMenuOrder) {
-        if (n < 0) {
-            menu.push_back({0x1, 2, 0, 0, 1});
-            continue;
-        }
-        menu.push_back({0xF, 1, int16_t(10001 + n), (s.shown >> n) & 1 ? 0 : 1, (s.enabled >> n) & 1 ? 1 : 0});
-    }
-    return menu;
-}
+std::vector<uidc_menu_item> menu_of(const iwol_settings &s) { return iw_ole_menu_entries(s.shown, s.enabled); }
 
 // The container attribute record for the parts given (0x2 activation, 0x4 resize, 0x8 kinds,
 // 0x10 pop-up switch, 0x20 entries); the entries live in menu.
@@ -568,6 +555,25 @@ const iffix_item_type kOleItem = [] {
 }();
 
 } // namespace
+
+std::vector<uidc_menu_item> iw_ole_menu_entries(uint16_t menu_mask, uint16_t enabled_mask)
+{
+    // Only the offered entries, in the container's order: 10001 to 10004, 10006 and 10007, then
+    // 10005 and 10008, with a separator between groups that both have members.
+    std::vector<uidc_menu_item> menu;
+    auto command = [&](int32_t bit) {
+        if ((menu_mask >> bit) & 1) menu.push_back({0xF, 1, int16_t(10001 + bit), 0, (enabled_mask >> bit) & 1 ? 1 : 0});
+    };
+    auto separator = [&]() { menu.push_back({0x1, 2, 0, 0, 1}); };
+    for (int32_t bit = 0; bit < 4; ++bit) command(bit);
+    if ((menu_mask & 0x0F) && (menu_mask & 0xF0)) separator();
+    command(5);
+    command(6);
+    if ((menu_mask & 0x60) && (menu_mask & 0x90)) separator();
+    command(4);
+    command(7);
+    return menu;
+}
 
 const iffix_item_type *iwol_methods() { return &kOleItem; }
 

@@ -64,6 +64,12 @@ int iweieh_text_event(ut_context *toolkit, ui_event *event, void *row);
 int32_t iweieh_text_changed(pifgc c, iweirw *row);
 // The row's current text as the engine reads it (the cached copy while it is valid): 0.
 int32_t iweigv_field_text(pifgc c, iweirw *row, std::string *text);
+// The editor command on the item in a record (its row, when one shows it): nothing (0) while
+// replaying or for an item without an editor; 2005 when a new text was taken; 1 when the
+// editor could not be run; else the engine's status of the refused change. A width and height
+// place the dialog; without them it is centred in the item's window.
+int32_t iweieh_edit_text(pifgc c, iffi_item *item, ifrc_record *record, iweirw *row, int32_t x, int32_t y,
+                         int32_t width, int32_t height, int32_t from_builtin, int32_t keep);
 
 int32_t iweisw_set_text_item(pifgc c, iffih item);
 int32_t iweisw_set_field_text(pifgc c, iweirw &row, bool edit, const std::string &text);

@@ -926,6 +926,58 @@ TEST_F(OleItems, PopupMenuPropertiesFollowThePlatform)
     c->common->platform_kind = 3;
 }
 
+TEST(OleMenuEntries, OnlyTheOfferedCommandsAppearWithSeparatorsBetweenGroups)
+{
+    constexpr int16_t kSeparator = 0;
+    struct row {
+        uint16_t menu_mask;
+        std::vector<int16_t> ids;
+    };
+    const row rows[] = {
+        {0x21, {10001, kSeparator, 10006}},
+        {0x0F, {10001, 10002, 10003, 10004}},
+        {0x90, {10005, 10008}},
+        {0x60, {10006, 10007}},
+        {0xFF, {10001, 10002, 10003, 10004, kSeparator, 10006, 10007, kSeparator, 10005, 10008}},
+        {0x00, {}},
+    };
+    for (const row &r : rows) {
+        std::vector<int16_t> ids;
+        for (const uidc_menu_item &m : iw_ole_menu_entries(r.menu_mask, 0x01)) {
+            ids.push_back(m.type == 2 ? kSeparator : m.id);
+            if (m.type != 2) {
+                EXPECT_EQ(m.enabled, m.id == 10001 ? 1 : 0) << m.id;
+            }
+        }
+        EXPECT_EQ(ids, r.ids) << "menu mask " << r.menu_mask;
+    }
+}
+
+TEST_F(OleItems, ARowsContainerOffersOnlyTheEntriesOfTheMenuMask)
+{
+    load({ole_item("DOC")});
+    // Every entry but POPUPMENU_CUT_ITEM (bit 0) and POPUPMENU_INSOBJ_ITEM (bit 5) switched off.
+    for (int32_t code = 803; code <= 809; ++code) {
+        if (code != 807) {
+            ASSERT_EQ(type("DOC")->set_property(c, item("DOC"), code, 0, nullptr, 0, 1, 2), 0);
+        }
+    }
+    refresh();
+    ui_view *view = type("DOC")->row_widget(c, record(), item("DOC"), 0);
+    ASSERT_NE(view, nullptr);
+    uidc_attrs a{};
+    a.mask = 0x20;
+    ASSERT_EQ(uidcg(tk(), view, &a), 0);
+    std::vector<int16_t> ids;
+    for (int32_t k = 0; k < a.mitemcnt; ++k) ids.push_back(a.mitemarr[k].type == 2 ? 0 : a.mitemarr[k].id);
+    uidcf(tk(), &a);
+    EXPECT_EQ(ids, (std::vector<int16_t>{10001, 0, 10006}));
+    char text[32];
+    size_t length = sizeof text;
+    ASSERT_EQ(type("DOC")->get_property(c, item("DOC"), 803, text, &length, nullptr, nullptr), 0);
+    EXPECT_STREQ(text, "HIDDEN");
+}
+
 TEST_F(OleItems, ANewRecordGetsAnEmptyStorageWhenItsRowFirstShows)
 {
     load({ole_item("DOC")}, 1, 1);

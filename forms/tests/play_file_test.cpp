@@ -279,14 +279,14 @@ TEST_P(SampleDatabase, ErrorsInTheScriptChangeNoRow)
     }
 }
 
-// With the tests' text item type the values are checked as the cursor leaves them: '12..5' in
-// the amount is no number (the datatype's error 409), an empty amount is required, and the
+// The text items check the values as the cursor leaves them: '12..5' in the amount is no
+// number and is refused, an empty amount is required, and the
 // status's step trigger refuses 'X' with its message; each time the cursor stays on the item,
 // and no row changes.
 TEST_P(SampleDatabase, TypedValuesAreCheckedWhereTheyAreTyped)
 {
     const std::string before = rows();
-    const std::string output = play(dir + "/checks.play", "", AMBERVIK_TYPED_PATH);
+    const std::string output = play(dir + "/checks.play");
     const std::string log = read_file(scratch.path("state.log"));
     const size_t required = output.find("Field must be entered.");
     const size_t status = output.find("Status must be O (open) or C (closed).");

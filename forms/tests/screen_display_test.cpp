@@ -22,6 +22,10 @@
 #include "ifkzqn.h"
 #include "media_items.h"
 #include "xvfb_server.h"
+#include "icvbaf.h"
+#include "rem.h"
+#include <vector>
+#include <utility>
 
 extern char **environ;
 
@@ -485,4 +489,100 @@ TEST(ScreenDisplay, AQueriedRecordsEmbeddedObjectShowsInItsContainer)
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
+}
+
+namespace {
+
+// A terminal resource file whose normal group of the display's terminal ("windows") binds function
+// keys to the engine's key functions, written headless (the window system picks its display at
+// start, so the caller's display stays as it was).
+void write_terminal_keys(const std::string &path, const std::vector<std::pair<const char *, uint16_t>> &keys)
+{
+    const char *kept = std::getenv("WIN_DISPLAY");
+    const std::string was = kept ? kept : "";
+    ::setenv("WIN_DISPLAY", "headless", 1);
+    {
+        forms_contexts f;
+        ASSERT_TRUE(f.ready());
+        ASSERT_EQ(icvbaf_start_ui(f.common, 0x36F, 0, nullptr, "Keys", nullptr, nullptr, 1), 0);
+        ut_context *tk = f.common->application;
+        rem_file_request request{0x11, path.c_str(), 0, nullptr, nullptr, 1};
+        rem_resource_file *file = remfcr(tk, &request);
+        ASSERT_NE(file, nullptr);
+        rem_node *root = remncr(tk);
+        rem_node *list = remncl(tk, root, "entries");
+        for (const auto &[binding, action] : keys) {
+            rem_node *item = remnct(tk, list, "@tail");
+            remnsu2(tk, item, "action", action);
+            remnss(tk, item, "binding", binding, -1, 1);
+            remnss(tk, item, "description", binding, -1, 1);
+        }
+        ASSERT_EQ(remrcr(tk, file, "windows-sqlmerrow-normal", "bindtable"), 0);
+        ASSERT_EQ(remrsc(tk, file, "windows-sqlmerrow-normal", "bindtable", root, "entries"), 0);
+        remndy(tk, root, nullptr);
+        ASSERT_EQ(remfco(tk, file), 0);
+        ASSERT_EQ(remfcl(tk, file), 0);
+        icvbaf_shutdown_ui(f.common);
+    }
+    if (kept) ::setenv("WIN_DISPLAY", was.c_str(), 1);
+    else ::unsetenv("WIN_DISPLAY");
+}
+
+}  // namespace
+
+// The sample form typed by a person: the function keys of the terminal's file (on a display the
+// terminal is "windows"), the customer's name typed as a query criterion, an order's amount
+// retyped and another order deleted, then committed; the session's event file replays headless
+// to the same rows. (An order is not inserted here: its status is a pop list, whose choice the
+// display's pop list does not hand on when clicked.)
+TEST(ScreenDisplay, TheSampleFormTypedQueriesChangesDeletesAndCommits)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::string dir = std::string(QUENDAL_SOURCE_DIR) + "/samples/forms";
+    const std::string db = scratch.path("orders.db");
+    const std::string load = "rm -f " + db + " && sqlite3 " + db + " < " + dir + "/orders.sql && echo ok";
+    ASSERT_EQ(forms_shell(load), "ok");
+    const std::string terminal = scratch.path("keys.res");
+    write_terminal_keys(terminal, {{"F11", 1}, {"F2", 76}, {"F3", 77}, {"F4", 71}, {"F5", 67}, {"F6", 63},
+                                   {"F8", 1000}, {"F9", 32}});
+    const std::string recorded = scratch.path("typed.play");
+    std::string program = AMBERVIK_PATH;
+    const std::string module = dir + "/orders.fmx", user = "USERID=scott/tiger@" + db, record = "RECORD=" + recorded,
+                      term = "TERM=" + terminal + ":zuvan";
+    char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(user.c_str()),
+                    const_cast<char *>(record.c_str()), const_cast<char *>(term.c_str()), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    const std::string orders = window_named("Orders");
+    ASSERT_FALSE(orders.empty());
+    const std::string key = "xdotool key --delay 150 ";
+    forms_shell("sleep 1; xdotool mousemove --sync --window " + orders + " 40 20 click 1; sleep 0.5; " + key +
+                "F2; sleep 0.5; " + key + "F11; sleep 0.3; xdotool type --delay 80 ab; sleep 0.3; " + key +
+                "F3; sleep 1; " + key + "F4; sleep 0.5; " + key + "F11 F11 F11; sleep 0.3; " + key +
+                "End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace; sleep 0.2; "
+                "xdotool type --delay 80 1234.5; sleep 0.3; " + key + "F5; sleep 0.5; " + key + "F6; sleep 0.5; " +
+                key + "F8; sleep 1.5; " + key + "F9; sleep 1");
+    int status = 0;
+    for (int tries = 0; tries < 50 && waitpid(pid, &status, WNOHANG) == 0; ++tries) forms_shell("sleep 0.2");
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, &status, 0);
+    }
+    const std::string text = forms_shell("grep -v '^#' " + recorded + " | grep -v '^$' | grep -v '^KEY Next_item$'");
+    EXPECT_EQ(text, "KEY Enter_query\nVALUE ORDERS CUSTOMERS NAME 1 ab\nKEY Execute_query\nKEY Next_block\n"
+                    "VALUE ORDERS ORDERS AMOUNT 1 \"  1234.5\"\nKEY Next_record\nKEY Delete_record\nKEY Commit_form\n"
+                    "KEY Exit")
+        << text;
+    const std::string rows_query = "sqlite3 -csv " + db +
+                                   " \"select order_id, cast(round(amount * 100) as integer) from orders where "
+                                   "customer_id = 1 order by order_id\"";
+    const std::string typed_rows = forms_shell(rows_query);
+    EXPECT_NE(typed_rows.find("20,123450\n60,80140"), std::string::npos) << typed_rows;
+    EXPECT_EQ(typed_rows.find("\n40,"), std::string::npos) << typed_rows;
+    // The event file replays headless on a fresh database to the same rows.
+    ASSERT_EQ(forms_shell(load), "ok");
+    forms_shell("WIN_DISPLAY=headless " + program + " " + module + " " + user + " PLAY=" + recorded +
+                " >/dev/null 2>&1");
+    EXPECT_EQ(forms_shell(rows_query), typed_rows);
 }

@@ -223,6 +223,7 @@ struct iffm {
     struct icrg_group *groups;               // the form's record groups, run-time ones appended
     struct ca_list *parameter_lists;         // the parameter lists form code made (none until the first)
     uint32_t next_list_handle;               // the handle the next list takes
+    uint32_t custom_events;                  // the custom-control events whose lists were made
     struct iwed_alert *alerts;               // the form's alerts, a chain in definition order
 };
 

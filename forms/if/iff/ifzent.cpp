@@ -483,6 +483,15 @@ int32_t ifzent_item_commands(pifgc c)
             continue;
         case 77:
             return 0;
+        case 22: {
+            // Edit_field: the current text item's text in the editor, at the place the step
+            // gives (x, y, width, height) or centred in the item's window.
+            int32_t place[4] = {0, 0, 0, 0};
+            int32_t k = 0;
+            for (const ifma *a = step->ifmi_arg; a && k < 4; a = a->ifma_nxt) place[k++] = a->number;
+            iw_edit_current_item(c, place[0], place[1], place[2], place[3]);
+            continue;
+        }
         case 79:
             // Print: the window the operator works in goes to the printer.
             icvba_print_window(c, nullptr, 0, 0);

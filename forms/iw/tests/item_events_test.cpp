@@ -22,7 +22,11 @@
 #include "iq.h"
 #include "kolvane.h"
 #include "kolvane_controls.h"
+#include "text_items.h"
 #include "text_widgets.h"
+#include "rem.h"
+#include "utt.h"
+#include "../../it/tests/terminal_keys.h"
 #include "win.h"
 
 namespace {
@@ -641,6 +645,73 @@ TEST_F(TextEvents, AReplayedAutoSkipTextSkipsThoughShorter)
     c->ifgc_flg &= ~IFGC_PLAYING;
     EXPECT_EQ(shown(), "a");
     EXPECT_EQ(skips(top), 1);
+}
+
+// The editor command on CODE's first row, with the editor's keys in the terminal's file.
+struct EditorCommand : TextEvents {
+    void SetUp() override
+    {
+        TextEvents::SetUp();
+        const std::string path = scratch.path("terminal.res");
+        rem_file_request request{0x11, path.c_str(), 0, nullptr, nullptr, 1};
+        rem_resource_file *file = remfcr(f.common->application, &request);
+        ASSERT_NE(file, nullptr);
+        f.common->resource_file = file;
+        store_key_group(f.common->application, file, "editor",
+                        {{"F10", 1000, "Accept"}, {"ESCAPE", 1001, "Cancel"}, {"F7", 3, "Clear"}});
+    }
+    static void press(uint32_t key)
+    {
+        win_key_input(WIN_KEYDOWN, key, 0);
+        win_key_input(WIN_KEYUP, key, 0);
+    }
+    int32_t edit() { return iweieh_edit_text(c, item("CODE"), block->runtime->records[0], row(), 0, 0, 0, 0, 0, 0); }
+    iweirw *row() { return &iwei_data_of(item("CODE"))->rows[0]; }
+};
+
+TEST_F(EditorCommand, AnAcceptedChangedTextIsTakenIntoTheFieldAndTheRecord)
+{
+    load({});
+    run.item = item("CODE");
+    type("ab");
+    press(0x76);  // F7: the text cleared
+    press(0x79);  // F10: accepted
+    EXPECT_EQ(edit(), 2005);
+    EXPECT_EQ(shown(), "");
+    type("xy");
+    press(0x1B);  // Escape: the text stays
+    EXPECT_EQ(edit(), 0);
+    EXPECT_EQ(shown(), "xy");
+}
+
+TEST_F(EditorCommand, TheHostsEditorEditsTheTextWhenTheItemAsksForIt)
+{
+    load({});
+    run.item = item("CODE");
+    type("ab");
+    iwei_data_of(item("CODE"))->applied |= IWEI_SYSTEM_EDITOR;
+    ::setenv("MERROW45_EDITOR", "sed -i s/a/b/", 1);
+    EXPECT_EQ(edit(), 2005);
+    ::unsetenv("MERROW45_EDITOR");
+    EXPECT_EQ(shown(), "bb");
+    EXPECT_EQ(type_of("CODE")->commit_edit(c, block->runtime->records[0], item("CODE"), 0), 0);
+    EXPECT_EQ(value("CODE", 0), "bb");
+}
+
+TEST_F(EditorCommand, NothingIsEditedWhileReplayingOrForAnItemWithoutAnEditor)
+{
+    load({});
+    run.item = item("CODE");
+    type("ab");
+    c->ifgc_flg |= IFGC_PLAYING;
+    EXPECT_EQ(edit(), 0);
+    c->ifgc_flg &= ~IFGC_PLAYING;
+    iwei_data_of(item("CODE"))->applied |= IWEI_SECURE;
+    EXPECT_EQ(edit(), 0);
+    EXPECT_EQ(shown(), "ab");
+    // The engine's editor command passes over an item of another type.
+    run.item = item("FLAG");
+    EXPECT_EQ(iw_edit_current_item(c, 0, 0, 0, 0), 0);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "item_events.h"
 #include "item_types.h"
 #include "iw.h"
+#include "jorvane.h"
 #include "kolvane.h"
 #include "hfk_objects.h"
 #include "media_items.h"
@@ -266,9 +267,18 @@ TEST_F(MediaEvents, ANamedControlEventFiresWhenCustomItemEvent)
     EXPECT_EQ(run.pending_events->item, item("CTL"));
     EXPECT_EQ(c->pending_code, -3);
     EXPECT_FALSE(c->common->icgc_flg & 0x80000u);
+    // Its arguments' list is named by the form's count of such events.
+    EXPECT_EQ(run.pending_events->values[0], 1);
+    nnpm_list *list = nullptr;
+    ASSERT_NE(form->parameter_lists, nullptr);
+    EXPECT_EQ(nnpmlfn(c->common->common_area, form->parameter_lists, "CUSTOM_ITEM_EVENT_LIST1", 23, &list), 0u);
     ifmc *top = run.frames;
     ifztma_run_pending_events(c, &run.pending_events);
     EXPECT_EQ(queued_triggers(top), std::vector<int32_t>{kWhenCustomItemEvent});
+    deliver("CTL", 0, IWVB_NAMED_EVENT);
+    ASSERT_NE(run.pending_events, nullptr);
+    EXPECT_EQ(run.pending_events->values[0], 2);
+    EXPECT_EQ(nnpmlfn(c->common->common_area, form->parameter_lists, "CUSTOM_ITEM_EVENT_LIST2", 23, &list), 0u);
 }
 
 TEST_F(MediaEvents, ChartAndUserAreaPressesReachTheMouseTriggers)
