@@ -208,6 +208,100 @@ const command_button kButtons[] = {
     {32839, "Down"},    {32840, "To Bottom"}, {32864, "Launcher"},
 };
 
+// The administrator's login box: the user (filled in) and the password, shown as asterisks.
+// True with the texts on OK; nothing typed is kept once the box is gone.
+struct login_box {
+    ut_context *tk;
+    ui_window *window = nullptr;
+    ui_view *user = nullptr, *password = nullptr, *ok = nullptr, *cancel = nullptr;
+    bool accepted = false;
+
+    static int event(ut_context *, ui_event *e, void *data)
+    {
+        auto &box = *static_cast<login_box *>(data);
+        auto *view = reinterpret_cast<ui_view *>(e->word[1]);
+        if (e->word[0] == UIEV_BUTTON_PRESSED && (view == box.ok || view == box.cancel)) {
+            box.accepted = view == box.ok;
+            uiwnzEndModal(box.tk, box.window);
+            return 1;
+        }
+        if (e->word[0] == UIEV_WIN_CLOSED) {
+            uiwnzEndModal(box.tk, box.window);
+            return 1;
+        }
+        return 0;
+    }
+    std::string text_of(ui_view *field) const
+    {
+        ui_field_attrs a{};
+        a.mask = 0x20;
+        if (uifig(tk, field, &a) != 0)
+            return {};
+        std::string text = a.value.text ? std::string(a.value.text, a.value.length >= 0 ? size_t(a.value.length)
+                                                                                       : std::strlen(a.value.text))
+                                        : std::string();
+        uifif(tk, &a);
+        return text;
+    }
+};
+
+ui_view_attrs placed(int x, int y, int width, int height);
+void set_callbacks(ut_context *tk, ui_view *view, ui_event_callback callback, void *data);
+
+bool ask_login(ut_context *tk, std::string *user, std::string *password)
+{
+    login_box box{tk};
+    box.window = uiwnzCreateDialog(tk, QueueText(32880).c_str(), 320, 112);
+    if (!box.window)
+        return false;
+    ui_view *content = uiwnzContentView(box.window);
+    const std::string user_label = QueueText(32881), password_label = QueueText(32882);
+    auto label = [&](int y, const std::string &text) {
+        ui_view_attrs v = placed(12, y + 3, 80, 20);
+        ui_label_attrs a{};
+        a.mask = 0x1 | 0x2;
+        a.alignment = 1;
+        a.label = ui_string{const_cast<char *>(text.c_str()), -1, 0};
+        uilbc(tk, content, &v, &a);
+    };
+    auto field = [&](int y, const std::string &value, bool secure) {
+        ui_view_attrs v = placed(96, y, 120, 24);
+        ui_field_attrs a{};
+        a.mask = 0x8 | 0x20 | 0x10 | (secure ? 0x100u : 0u);
+        a.editable = 1;
+        a.maxlen = 256;
+        a.secure = secure ? 1 : 0;
+        a.value = ui_string{const_cast<char *>(value.c_str()), int32_t(value.size()), 0};
+        return uific(tk, content, &v, &a);
+    };
+    auto button = [&](int y, const char *text, bool is_default) {
+        ui_view_attrs v = placed(228, y, 80, 26);
+        ui_pushb_attrs a{};
+        a.mask = 0x1 | 0x2 | 0x4;
+        a.label = ui_string{const_cast<char *>(text), -1, 0};
+        a.isdefault = is_default ? 1 : 0;
+        a.iscancel = is_default ? 0 : 1;
+        return uipbc(tk, content, &v, &a);
+    };
+    label(14, user_label);
+    box.user = field(14, *user, false);
+    label(48, password_label);
+    box.password = field(48, std::string(), true);
+    box.ok = button(12, "OK", true);
+    box.cancel = button(46, "Cancel", false);
+    set_callbacks(tk, content, login_box::event, &box);
+    uiwnzSetCallback(box.window, login_box::event, &box);
+    uivwmt(tk, content);
+    uifst(tk, user->empty() ? box.user : box.password);
+    uiwnru(tk, box.window);
+    if (box.accepted) {
+        *user = box.text_of(box.user);
+        *password = box.text_of(box.password);
+    }
+    uiwnzCloseWindow(tk, box.window);
+    return box.accepted;
+}
+
 class main_window;
 main_window *g_window = nullptr;   // the one main window of the process (its timers find it)
 
@@ -871,7 +965,11 @@ int main_window::Run()
     column_set_->ApplyListMode(doc_->list_mode());
     fill_queue_box();
     int mode = initial_queue_;
+    // a user named without a private password file: the password is asked for
+    if (startup_.ask_password && !startup_.queue.empty() && !ask_login(tk_, &startup_.user, &startup_.password))
+        startup_.user.clear();
     doc_->OpenStartupQueue(&mode, initial_name_, startup_.queue, startup_.user, startup_.password);
+    std::fill(startup_.password.begin(), startup_.password.end(), '\0');
     initial_queue_ = mode;
     start_polling();
     idle_update();

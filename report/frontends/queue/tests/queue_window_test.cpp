@@ -156,6 +156,11 @@ protected:
                                   "' 2>&1 & echo $!)");
         while (!program_pid.empty() && program_pid.back() == '\n')
             program_pid.pop_back();
+        locate();
+    }
+    // Waits for the main window on queue q1 and takes its place.
+    void locate()
+    {
         const std::string geometry = run_command(
             "id=$(timeout 30 xdotool search --sync --onlyvisible --name '^Queue Manager - q1$' 2>/dev/null | head -1); "
             "xdotool windowactivate --sync $id 2>/dev/null; "
@@ -251,6 +256,28 @@ TEST_F(QueueWindow, ListsSortsRemovesAndMovesTheJobsOfAQueue)
     run_command("xdotool key Down; sleep 0.2; xdotool key Return; sleep 1");
     EXPECT_EQ(run_command("xdotool search --onlyvisible --name '^Queue Manager - ' getwindowname"),
               "Queue Manager - q2\n");
+}
+
+TEST_F(QueueWindow, AUserWithoutAPasswordFileIsAskedForThePassword)
+{
+    program_pid = run_command("('" + std::string(CRAVELT) + "' /q q1 /u admin > '" + dir.file("out.txt") +
+                              "' 2>&1 & echo $!)");
+    while (!program_pid.empty() && program_pid.back() == '\n')
+        program_pid.pop_back();
+    const std::string box = run_command(
+        "timeout 30 xdotool search --sync --onlyvisible --name '^Administrator Login$' 2>/dev/null | head -1");
+    ASSERT_NE(box, "") << run_command("cat '" + dir.file("out.txt") + "'");
+    run_command("xdotool windowactivate --sync " + box + " 2>/dev/null; sleep 0.3; xdotool type secret; "
+                "sleep 0.2; xdotool key Return");
+    locate();
+    EXPECT_NE(run_command("cat '" + dir.file("log") + "'").find("login admin"), std::string::npos);
+    const std::string cmdline = run_command("tr '\\0' ' ' < /proc/" + program_pid + "/cmdline");
+    EXPECT_EQ(cmdline.find("secret"), std::string::npos) << cmdline;
+    // logged in: the administrator's order buttons move jobs
+    clear_log();
+    click_row(0);
+    click_button(kUp);
+    EXPECT_EQ(wait_log(1), std::vector<std::string>{"order 41 2147483647"});
 }
 
 TEST_F(QueueWindow, EmbroskStartsTheLauncherForItsQueue)
