@@ -194,7 +194,7 @@ std::string AbbreviatePathToWidth(const std::string &text, int width, const text
 
 namespace {
 
-constexpr int kWidth = 900, kHeight = 420;
+constexpr int kWidth = 1000, kHeight = 420;
 constexpr int kBarHeight = 34, kStatusHeight = 22, kHeaderHeight = 20, kRowHeight = 18, kIconWidth = 18;
 constexpr int kButtonWidth = 86, kButtonsLeft = 280;
 
@@ -205,7 +205,7 @@ struct command_button {
 };
 const command_button kButtons[] = {
     {32903, "Refresh"}, {32816, "Remove"}, {32837, "To Top"}, {32838, "Up"},
-    {32839, "Down"},    {32840, "To Bottom"}, {32864, "Launcher"},
+    {32839, "Down"},    {32840, "To Bottom"}, {32864, "Launcher"}, {32851, "New Window"},
 };
 
 // The administrator's login box: the user (filled in) and the password, shown as asterisks.
@@ -644,7 +644,7 @@ bool main_window::command_enabled(uint32_t command) const
         return queried && mode != 1 && !rows.empty() && owns_one(rows);
     case 32837: case 32838: case 32839: case 32840:
         return doc_->connection().IsConnected() && doc_->administrator() && mode == 0 && queried && !rows.empty();
-    case 32864:
+    case 32864: case 32851:
         return true;
     }
     return false;
@@ -691,6 +691,13 @@ void main_window::run_command(uint32_t command)
         // a launcher that cannot start is not reported
         start_program(LauncherArguments(launcher_, doc_->GetQueueName()));
         break;
+    case 32851: {
+        // another instance of this program for the same queue
+        char self[4096] = {};
+        const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+        start_program(QueueManagerArguments(n > 0 ? std::string(self, size_t(n)) : program_, doc_->GetQueueName()));
+        break;
+    }
     }
     idle_update();
 }

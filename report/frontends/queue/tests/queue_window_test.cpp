@@ -89,7 +89,7 @@ TEST(QueueCells, AreCutToTheirWidth)
 
 constexpr int kBarHeight = 34, kHeaderHeight = 20, kRowHeight = 18;
 constexpr int kButtonsLeft = 280, kButtonStep = 90;
-enum { kRefresh, kRemove, kToTop, kUp, kDown, kToBottom, kLauncher };
+enum { kRefresh, kRemove, kToTop, kUp, kDown, kToBottom, kLauncher, kNewWindow };
 
 class QueueWindow : public ::testing::Test {
 protected:
@@ -290,6 +290,17 @@ TEST_F(QueueWindow, EmbroskStartsTheLauncherForItsQueue)
     for (int i = 0; i < 50 && run_command("cat '" + args + "' 2>/dev/null").empty(); ++i)
         usleep(100000);
     EXPECT_EQ(run_command("cat '" + args + "'"), "showui\nserver=\"q1\"\n");
+
+    // New Window: another embrosk on the same queue
+    click_button(kNewWindow);
+    const std::string count = "xdotool search --onlyvisible --name '^Queue Manager - q1$' 2>/dev/null | wc -l";
+    for (int i = 0; i < 100 && run_command(count) != "2\n"; ++i)
+        usleep(100000);
+    EXPECT_EQ(run_command(count), "2\n");
+    // the one the program started, by its id
+    const std::string other = run_command("for p in $(pgrep -P " + program_pid +
+                                          " -x embrosk); do tr '\\0' ' ' < /proc/$p/cmdline; kill $p; done");
+    EXPECT_NE(other.find("/q \"q1\""), std::string::npos) << other;
 }
 
 }  // namespace
