@@ -302,6 +302,79 @@ bool ask_login(ut_context *tk, std::string *user, std::string *password)
     return box.accepted;
 }
 
+// The removal confirmation box: the question, a check box to be asked again next time (its
+// state handed back) and Yes / No; 6 for Yes, 7 for No.
+struct remove_box {
+    ut_context *tk;
+    ui_window *window = nullptr;
+    ui_view *yes = nullptr, *no = nullptr, *again = nullptr;
+    int answer = 7;
+
+    static int event(ut_context *, ui_event *e, void *data)
+    {
+        auto &box = *static_cast<remove_box *>(data);
+        auto *view = reinterpret_cast<ui_view *>(e->word[1]);
+        if (e->word[0] == UIEV_BUTTON_PRESSED && (view == box.yes || view == box.no)) {
+            box.answer = view == box.yes ? 6 : 7;
+            uiwnzEndModal(box.tk, box.window);
+            return 1;
+        }
+        if (e->word[0] == UIEV_WIN_CLOSED) {
+            uiwnzEndModal(box.tk, box.window);
+            return 1;
+        }
+        return 0;
+    }
+};
+
+int ask_remove(ut_context *tk, const std::string &question, bool *warn_again)
+{
+    remove_box box{tk};
+    box.window = uiwnzCreateDialog(tk, QueueText(32883).c_str(), 380, 110);
+    if (!box.window)
+        return 7;
+    ui_view *content = uiwnzContentView(box.window);
+    const std::string again_text = QueueText(32884);
+    {
+        ui_view_attrs v = placed(12, 12, 356, 20);
+        ui_label_attrs a{};
+        a.mask = 0x1 | 0x2;
+        a.alignment = 1;
+        a.label = ui_string{const_cast<char *>(question.c_str()), -1, 0};
+        uilbc(tk, content, &v, &a);
+    }
+    {
+        ui_view_attrs v = placed(12, 40, 356, 22);
+        ui_checkbox_attrs a{};
+        a.mask = 0x1 | 0x2;
+        a.label = ui_string{const_cast<char *>(again_text.c_str()), -1, 0};
+        a.value = *warn_again ? 1 : 0;
+        box.again = uicbc(tk, content, &v, &a);
+    }
+    auto button = [&](int x, const char *text, bool is_default) {
+        ui_view_attrs v = placed(x, 72, 80, 26);
+        ui_pushb_attrs a{};
+        a.mask = 0x1 | 0x2 | 0x4;
+        a.label = ui_string{const_cast<char *>(text), -1, 0};
+        a.isdefault = is_default ? 1 : 0;
+        a.iscancel = is_default ? 0 : 1;
+        return uipbc(tk, content, &v, &a);
+    };
+    box.yes = button(196, "Yes", true);
+    box.no = button(288, "No", false);
+    set_callbacks(tk, content, remove_box::event, &box);
+    uiwnzSetCallback(box.window, remove_box::event, &box);
+    uivwmt(tk, content);
+    uifst(tk, box.yes);
+    uiwnru(tk, box.window);
+    ui_checkbox_attrs state{};
+    state.mask = 0x2;
+    if (uicbg(tk, box.again, &state) == 0)
+        *warn_again = state.value != 0;
+    uiwnzCloseWindow(tk, box.window);
+    return box.answer;
+}
+
 class main_window;
 main_window *g_window = nullptr;   // the one main window of the process (its timers find it)
 
@@ -678,8 +751,8 @@ void main_window::run_command(uint32_t command)
         refresh_keeping_selection(false);
         break;
     case 32816: {
-        const bool warn = doc_->list_mode() == 0 ? warn_current_ : warn_scheduled_;
-        if (warn && message(doc_->list_mode() == 0 ? 59418 : 59438, std::string(), 2, true) == 7)
+        bool &warn = doc_->list_mode() == 0 ? warn_current_ : warn_scheduled_;
+        if (warn && ask_remove(tk_, QueueText(doc_->list_mode() == 0 ? 59418 : 59438), &warn) == 7)
             return;
         doc_->RemoveJobs(rows);
         break;

@@ -280,6 +280,34 @@ TEST_F(QueueWindow, AUserWithoutAPasswordFileIsAskedForThePassword)
     EXPECT_EQ(wait_log(1), std::vector<std::string>{"order 41 2147483647"});
 }
 
+TEST_F(QueueWindow, RemovingAsksUntilTheUserSaysNotToAskAgain)
+{
+    win_profile_write_int("cravelt", "Preferences", "Warn on Remove Current Job", 1);
+    start(CRAVELT, "/q q1 /u admin /pwfile=" + profile.file("admin.pw"));
+    auto answer = [&](bool uncheck, const char *button_x) {
+        const std::string id = run_command(
+            "timeout 30 xdotool search --sync --onlyvisible --name '^Remove Jobs$' 2>/dev/null | head -1 | tr -d '\\n'");
+        ASSERT_NE(id, "");
+        std::string steps = "eval $(xdotool getwindowgeometry --shell " + id + "); sleep 0.5; ";
+        if (uncheck)
+            steps += "xdotool mousemove --sync $((X + 20)) $((Y + 51)) click 1; sleep 0.5; ";
+        run_command(steps + "xdotool mousemove --sync $((X + " + button_x + ")) $((Y + 85)) click 1; sleep 0.6");
+    };
+    clear_log();
+    click_row(0);
+    click_button(kRemove);
+    answer(false, "328");   // No
+    EXPECT_EQ(log(), std::vector<std::string>{}) << "No removes nothing";
+    click_button(kRemove);
+    answer(true, "236");    // not again, Yes
+    EXPECT_EQ(wait_log(1), std::vector<std::string>{"kill 41"});
+    clear_log();
+    click_row(1);
+    click_button(kRemove);
+    EXPECT_EQ(wait_log(1), std::vector<std::string>{"kill 42"}) << "no more questions";
+    EXPECT_EQ(run_command("xdotool search --onlyvisible --name '^Remove Jobs$' 2>/dev/null"), "");
+}
+
 TEST_F(QueueWindow, EmbroskStartsTheLauncherForItsQueue)
 {
     const std::string args = bin.file("args");
