@@ -210,10 +210,11 @@ TEST(LauncherWindow, AClickOnRunRunsTheReportFromTheDialog)
     EXPECT_EQ(status, 0) << shown;
 }
 
+// (A suite of its own: a display of its own, untouched by the run above.)
 // The General page from Set Options...: the file's name goes when the printer is picked and
 // comes back with the file; a local file without a name is refused with 4559; closing keeps
 // the server first in a list of ten; the run then goes to the file's name.
-TEST(LauncherWindow, TheGeneralPageKeepsEachDestinationsNameAndTheServerList)
+TEST(PropertyFrame, TheGeneralPageKeepsEachDestinationsNameAndTheServerList)
 {
     ASSERT_EQ(test_display().error, "");
     product_home home;
@@ -240,8 +241,11 @@ TEST(LauncherWindow, TheGeneralPageKeepsEachDestinationsNameAndTheServerList)
     };
     // Set Options..., pressed again while the dialog is still being drawn
     const std::string frame = "xdotool search --onlyvisible --name '^General$' 2>/dev/null";
-    for (int i = 0; i < 10 && run_command(frame).empty(); ++i)
+    for (int i = 0; i < 10; ++i) {
+        if (!run_command(frame).empty() && !run_command("sleep 1; " + frame).empty())
+            break;
         run_command(place_of("Run Report") + click(420 - 100 + 40, 48 + 13));
+    }
     ASSERT_NE(run_command(frame), "") << run_command("cat '" + home.folder.file("out.txt") + "'");
     // a first click on the frame makes it the window the keys go to
     usleep(3000000);   // drawn and taking input, also on a loaded machine
