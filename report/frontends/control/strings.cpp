@@ -12,7 +12,7 @@ const std::map<int32_t, const char *> &table()
     static const std::map<int32_t, const char *> strings = {
         {70, "Quendal Reporting ActiveX Control"},
         {89, "Quendal Tarvex ActiveX - Tarvex Scheduling Options Property Page"}, {90, "Scheduling Options"},
-        {609, "Minute(s)"}, {610, "Hour(s)"}, {611, "Day(s)"}, {612, "Week(s)"}, {613, "Month(s)"},
+        {608, "Local Server"}, {609, "Minute(s)"}, {610, "Hour(s)"}, {611, "Day(s)"}, {612, "Week(s)"}, {613, "Month(s)"},
         {633, "january"}, {635, "february"}, {636, "march"}, {638, "april"}, {640, "may"}, {642, "june"},
         {644, "july"}, {646, "august"}, {648, "september"}, {650, "october"}, {651, "november"},
         {654, "december"},
@@ -101,6 +101,8 @@ const std::map<int32_t, const char *> &table()
         {4556, "The date and time you specified has already past.  Please enter a later date and time."},
         {4557, "%s Tarvex Server Replied :\n%s"},
         {4558, "Unknown Error Code."},
+        {4559, "File name you have specified in one of the properties is invalid: it cannot be created. Specify a "
+               "valid filename."},
         {4561, "%s  Number in Tarvex Server queue: %d."},
         {4562, "%s Destination file name is \"%s\"."},
     };

@@ -6,6 +6,7 @@
 #include "kolvane.h"
 #include "kolvane_controls.h"
 #include "launcher_window.h"
+#include "property_frame.h"
 #include "ut_context.h"
 #include "win.h"
 #include "win_dialogs.h"
@@ -99,7 +100,7 @@ int dialog_event(ut_context *, ui_event *event, void *data)
             if (d.dialog->closed())
                 uiwnzEndModal(d.tk, d.window);
         } else if (view == d.options) {
-            d.dialog->ShowControlOptions();
+            RunPropertyFrame(d.tk, d.dialog->control());
             refresh(d);
         } else if (view == d.help_button) {
             win_help(win_get_active(), d.help.c_str(), 1, 0);

@@ -12,6 +12,7 @@
 #include "registry.h"
 #include "run_command.h"
 #include "temporary_folder.h"
+#include "win_locale.h"
 #include "xvfb_server.h"
 
 namespace {
@@ -207,6 +208,84 @@ TEST(LauncherWindow, AClickOnRunRunsTheReportFromTheDialog)
     // the dialog as the person saw it: the report's path in its field
     const std::string shown = run_command("identify -format '%w %h' '" + home.folder.file("dialog.png") + "'", &status);
     EXPECT_EQ(status, 0) << shown;
+}
+
+// (A suite of its own: a display of its own, untouched by the run above.)
+// The General page from Set Options...: the file's name goes when the printer is picked and
+// comes back with the file; a local file without a name is refused with 4559; closing keeps
+// the server first in a list of ten; the run then goes to the file's name.
+TEST(PropertyFrame, TheGeneralPageKeepsEachDestinationsNameAndTheServerList)
+{
+    ASSERT_EQ(test_display().error, "");
+    product_home home;
+    setenv("QUENDAL_PROFILE_DIR", home.folder.str().c_str(), 1);
+    for (int i = 1; i <= 10; ++i)
+        win_profile_write_string("ivelmont", "Recent Remote Names", ("Server" + std::to_string(i)).c_str(),
+                                 ("s" + std::to_string(11 - i)).c_str());
+    const std::string pdf = home.folder.file("page.pdf");
+    const std::string report = std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex";
+    const std::string command = std::string("'") + TEMBROW + "' /Report=" + report + " -userid:scott@" + home.db +
+                                " showui callmode=local server=s11 destype=file desname=" + pdf +
+                                " desformat=PDF batch=yes";
+    std::string pid = run_command("(" + command + " > '" + home.folder.file("out.txt") + "' 2>&1 & echo $!)");
+    while (!pid.empty() && pid.back() == '\n')
+        pid.pop_back();
+    auto place_of = [](const std::string &name) {
+        return "id=$(timeout 30 xdotool search --sync --onlyvisible --name '^" + name +
+               "$' 2>/dev/null | head -1); xdotool windowactivate --sync $id 2>/dev/null; "
+               "eval $(xdotool getwindowgeometry --shell $id); sleep 0.5; ";
+    };
+    auto click = [](int x, int y) {
+        return "xdotool mousemove --sync $((X + " + std::to_string(x) + ")) $((Y + " + std::to_string(y) +
+               ")) click 1; sleep 1; ";
+    };
+    // Set Options..., pressed again while the dialog is still being drawn
+    const std::string frame = "xdotool search --onlyvisible --name '^General$' 2>/dev/null";
+    for (int i = 0; i < 10; ++i) {
+        if (!run_command(frame).empty() && !run_command("sleep 1; " + frame).empty())
+            break;
+        run_command(place_of("Run Report") + click(420 - 100 + 40, 48 + 13));
+    }
+    ASSERT_NE(run_command(frame), "") << run_command("cat '" + home.folder.file("out.txt") + "'");
+    // a first click on the frame makes it the window the keys go to
+    usleep(3000000);   // drawn and taking input, also on a loaded machine
+    const std::string general = place_of("General") + click(20, 150);
+    // the destination list: file -> printer -> file -> local file (Apply refused) -> file, OK
+    const std::string pick = click(300, 46 + 12);
+    run_command(general + pick + "xdotool key Down Return; sleep 1; " + pick + "xdotool key Up Return; sleep 1; " +
+                pick + "xdotool key Up Return; sleep 1; " + click(460 - 96 + 44, 196 - 38 + 13));
+    std::string box =
+        run_command("timeout 20 xdotool search --sync --onlyvisible --class '^#box$' 2>/dev/null | head -1");
+    while (!box.empty() && box.back() == '\n')
+        box.pop_back();
+    EXPECT_NE(box, "") << "message 4559 for a local file without a name";
+    // its OK button, under the text in the middle
+    run_command("eval $(xdotool getwindowgeometry --shell " + box + "); xdotool mousemove --sync $((X + WIDTH / 2)) "
+                "$((Y + HEIGHT - 28)) click 1; sleep 0.6");
+    run_command(general + pick + "xdotool key Down Return; sleep 1; " + click(460 - 288 + 44, 196 - 38 + 13));
+    for (int i = 0; i < 50 && run_command("xdotool search --onlyvisible --name '^General$' 2>/dev/null").size(); ++i)
+        usleep(100000);
+    EXPECT_EQ(run_command("xdotool search --onlyvisible --name '^General$' 2>/dev/null"), "") << "OK closed the frame";
+    char first[16] = {}, last[16] = {};
+    win_profile_get_string("ivelmont", "Recent Remote Names", "Server1", "", first, sizeof first);
+    win_profile_get_string("ivelmont", "Recent Remote Names", "Server10", "", last, sizeof last);
+    EXPECT_STREQ(first, "s11");
+    EXPECT_STREQ(last, "s2") << "ten names kept, the oldest dropped";
+
+    // Run: the report goes to the file's name the page brought back
+    run_command(place_of("Run Report") + click(420 - 100 + 40, 12 + 13) + "for i in $(seq 300); do [ -s '" + pdf +
+                "' ] && break; sleep 0.1; done");
+    run_command("box=$(timeout 20 xdotool search --sync --onlyvisible --class '^#box$' 2>/dev/null | head -1); "
+                "xdotool windowfocus --sync $box 2>/dev/null; xdotool key --window $box Return");
+    for (int i = 0; i < 100 && run_command("xdotool search --onlyvisible --name '^Run Report$' 2>/dev/null").size(); ++i)
+        usleep(100000);
+    const std::string rows = run_command("sqlite3 '" + home.db + "' \"select name from dept order by dept_id\"");
+    const std::string pages = run_command("pdftotext '" + pdf + "' -");
+    ASSERT_FALSE(rows.empty());
+    EXPECT_NE(pages.find(rows.substr(0, rows.find('\n'))), std::string::npos)
+        << run_command("cat '" + home.folder.file("out.txt") + "'");
+    run_command("kill " + pid + " 2>/dev/null; true");
+    unsetenv("QUENDAL_PROFILE_DIR");
 }
 
 }  // namespace

@@ -1,0 +1,76 @@
+// The report control's General property page and the recent lists its pages keep: what the
+// page shows and writes, free of any window, over the control's dispatch properties.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The control as a page sees it: its properties by dispatch id.
+class page_properties {
+public:
+    virtual ~page_properties() = default;
+    virtual std::string text(int32_t dispid) const = 0;
+    virtual void set_text(int32_t dispid, const std::string &value) = 0;
+    virtual int32_t number(int32_t dispid) const = 0;
+    virtual void set_number(int32_t dispid, int32_t value) = 0;
+};
+
+// A most-recently-used list of texts in the profile of the control's module ("ivelmont"):
+// entry 0 the most recent, an empty text a free place.
+class CRecentEntryList {
+public:
+    CRecentEntryList(const char *section, const char *prefix, int capacity);
+    void Load();
+    const std::string &First();
+    // The next entry; false past the last place.
+    bool Next(std::string *entry);
+    void AddToFront(const std::string &text);
+    // Only when changed: the section holds exactly the entries kept.
+    void Save();
+    const std::vector<std::string> &entries() const { return entries_; }
+
+private:
+    std::string section_, prefix_;
+    std::vector<std::string> entries_;
+    size_t cursor_ = 0;
+    bool changed_ = false;
+};
+
+// The default local report server's name, always offered in the server box.
+std::string DefaultLocalServerName();
+
+// The General page: report name, destination type and name, report server.
+class CRunnerGenPropPage {
+public:
+    CRunnerGenPropPage();
+    // Loading the properties and the server list; the server box's items and selection.
+    void Load(const page_properties &control);
+    // The destination list's item text ("3 - ToPrinter").
+    static std::string DestinationItem(int index);
+    // The user picked a destination (-1: the list reports none, and the current one is picked
+    // again): its remembered name comes into the field.
+    void PickDestination(int index);
+    void TypeOutputName(const std::string &text);
+    void TypeReportName(const std::string &text);
+    void TypeServer(const std::string &text);
+    // The output-name label, field and browse button as the destination wants them.
+    std::string OutputLabel() const;
+    bool OutputNameEnabled() const;
+    bool OutputBrowseShown() const;
+    // Writes what the user changed: 0, or 4559 (nothing written) for a local file
+    // destination without a name that can be created.
+    int Apply(page_properties &control);
+    // The frame closes: the server named is the most recent of the list, which is saved.
+    void Close();
+
+    std::string report_name, output_name, server;
+    int destination = 0;
+    std::vector<std::string> server_items;
+    int server_selection = -1;
+
+private:
+    std::string remembered_[8];
+    bool report_changed_ = false, destination_changed_ = false, name_changed_ = false, server_changed_ = false;
+    CRecentEntryList servers_;
+};

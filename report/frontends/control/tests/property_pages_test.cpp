@@ -1,0 +1,115 @@
+// The General property page over a control of the test's own, and the pages' recent lists in
+// the module's profile.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "property_pages.h"
+#include "temporary_folder.h"
+#include "win_locale.h"
+
+namespace {
+
+struct recorded_control : page_properties {
+    std::map<int32_t, std::string> texts;
+    std::map<int32_t, int32_t> numbers;
+    std::map<int32_t, int> writes;
+    std::string text(int32_t id) const override { return texts.count(id) ? texts.at(id) : std::string(); }
+    void set_text(int32_t id, const std::string &v) override { texts[id] = v, ++writes[id]; }
+    int32_t number(int32_t id) const override { return numbers.count(id) ? numbers.at(id) : 0; }
+    void set_number(int32_t id, int32_t v) override { numbers[id] = v, ++writes[id]; }
+};
+
+class GeneralPage : public ::testing::Test {
+protected:
+    TemporaryFolder profile{"property-pages-profile"};
+    recorded_control control;
+    void SetUp() override { setenv("QUENDAL_PROFILE_DIR", profile.str().c_str(), 1); }
+    void TearDown() override { unsetenv("QUENDAL_PROFILE_DIR"); }
+};
+
+TEST_F(GeneralPage, EachDestinationKeepsItsOwnNameAndApplyWritesWhatIsShown)
+{
+    control.numbers[4] = 2;
+    control.texts[5] = "A";
+    CRunnerGenPropPage page;
+    page.Load(control);
+    EXPECT_EQ(CRunnerGenPropPage::DestinationItem(3), "3 - ToPrinter");
+    EXPECT_EQ(page.OutputLabel(), "Output &Name  (File Name)  :");
+    page.PickDestination(3);
+    EXPECT_EQ(page.output_name, "") << "the printer has no name yet";
+    EXPECT_EQ(page.OutputLabel(), "Output &Name  (Printer Name [,Port])  :");
+    page.TypeOutputName("lp1");
+    page.PickDestination(2);
+    EXPECT_EQ(page.output_name, "A") << "back on the file, its name again";
+    page.PickDestination(-1);
+    EXPECT_EQ(page.destination, 2) << "no selection keeps the destination";
+    EXPECT_EQ(page.Apply(control), 0);
+    EXPECT_EQ(control.numbers[4], 2);
+    EXPECT_EQ(control.texts[5], "A");
+    EXPECT_EQ(control.writes.count(1), 0u) << "the untouched report name is not written";
+    page.PickDestination(6);
+    EXPECT_FALSE(page.OutputNameEnabled());
+    EXPECT_FALSE(page.OutputBrowseShown());
+}
+
+TEST_F(GeneralPage, ALocalFileWithoutACreatableNameWritesNothing)
+{
+    control.numbers[4] = 0;
+    CRunnerGenPropPage page;
+    page.Load(control);
+    page.PickDestination(1);
+    page.TypeReportName("sales.rex");
+    EXPECT_EQ(page.Apply(control), 4559);
+    EXPECT_TRUE(control.writes.empty()) << "no property of the page is written";
+    page.TypeOutputName(profile.file("no-such-folder/out.pdf"));
+    EXPECT_EQ(page.Apply(control), 4559);
+    const std::string existing = profile.file("kept.pdf");
+    std::ofstream(existing) << "x";
+    page.TypeOutputName(existing);
+    EXPECT_EQ(page.Apply(control), 0);
+    struct stat st {};
+    EXPECT_EQ(stat(existing.c_str(), &st), 0) << "an existing file stays";
+    EXPECT_EQ(control.numbers[4], 1);
+    EXPECT_EQ(control.texts[1], "sales.rex");
+}
+
+TEST_F(GeneralPage, TheServerListKeepsTenNamesNewestFirstWithTheLocalServerOffered)
+{
+    for (int i = 1; i <= 11; ++i) {
+        control.texts[3] = "s" + std::to_string(i);
+        CRunnerGenPropPage page;
+        page.Load(control);
+        EXPECT_EQ(page.server_items.front(), control.texts[3]);
+        EXPECT_EQ(page.server_items[size_t(page.server_selection)], control.texts[3]);
+        EXPECT_EQ(page.server_items.back(), DefaultLocalServerName());
+        page.Close();
+    }
+    CRecentEntryList list("Recent Remote Names", "Server", 10);
+    list.Load();
+    ASSERT_EQ(list.entries().size(), 10u);
+    EXPECT_EQ(list.First(), "s11");
+    std::string last;
+    for (std::string e; list.Next(&e);)
+        last = e;
+    EXPECT_EQ(last, "s2") << "the oldest dropped out";
+    char value[16] = {};
+    win_profile_get_string("ivelmont", "Recent Remote Names", "Server11", "", value, sizeof value);
+    EXPECT_STREQ(value, "");
+
+    // a name already in the list moves to the front
+    list.AddToFront("s5");
+    list.Save();
+    list.Load();
+    EXPECT_EQ(list.entries()[0], "s5");
+    EXPECT_EQ(list.entries()[1], "s11");
+    EXPECT_EQ(std::count(list.entries().begin(), list.entries().end(), "s5"), 1);
+}
+
+}  // namespace

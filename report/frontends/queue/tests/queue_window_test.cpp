@@ -1,0 +1,334 @@
+// The queue manager as its user meets it: the program on a display of its own (Xvfb) against
+// the scripted report server, driven with xdotool; and the pieces of its window that stand on
+// their own (the command line, the password file, the cell texts).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "names_file.h"
+#include "queue_window.h"
+#include "run_command.h"
+#include "scripted_server.h"
+#include "temporary_folder.h"
+#include "win_locale.h"
+#include "xvfb_server.h"
+
+namespace {
+
+using namespace scripted;
+
+TEST(QueueCommandLine, TakesTheQueueAndUserAndThePasswordOnlyFromAPrivateFile)
+{
+    TemporaryFolder dir{"queue-cmdline"};
+    const std::string secret = dir.file("pw");
+    std::ofstream(secret) << "secret\n";
+    chmod(secret.c_str(), 0600);
+    queue_startup s = ParseQueueCommandLine({"/q", "\"q a\"", "/u=admin", "/pwfile=" + secret});
+    EXPECT_EQ(s.queue, "q a");
+    EXPECT_EQ(s.user, "admin");
+    EXPECT_EQ(s.password, "secret");
+    EXPECT_FALSE(s.error);
+    EXPECT_FALSE(s.ask_password);
+
+    chmod(secret.c_str(), 0640);
+    s = ParseQueueCommandLine({"/u", "admin", "/pwfile=" + secret});
+    EXPECT_TRUE(s.error) << "a file the group may read is refused";
+    EXPECT_EQ(s.password, "");
+    EXPECT_TRUE(s.ask_password) << "the password is then asked for";
+
+    s = ParseQueueCommandLine({"/u", "admin", "/p", "secret", "/q", "q1"});
+    EXPECT_TRUE(s.error) << "a password in the open is not taken";
+    EXPECT_EQ(s.password, "");
+    EXPECT_EQ(s.queue, "q1");
+
+    symlink(secret.c_str(), dir.file("link").c_str());
+    chmod(secret.c_str(), 0600);
+    std::string text;
+    EXPECT_FALSE(ReadPasswordFile(dir.file("link"), &text)) << "a link is not followed";
+    EXPECT_FALSE(ReadPasswordFile(dir.file("none"), &text));
+    EXPECT_TRUE(ReadPasswordFile(secret, &text));
+}
+
+TEST(QueueCommandLine, StartsAnotherInstanceAndTheLauncherWithTheQueueQuoted)
+{
+    EXPECT_EQ(QueueManagerArguments("cravelt", "q a"), (std::vector<std::string>{"cravelt", "/q", "\"q a\""}));
+    EXPECT_EQ(QueueManagerArguments("cravelt", ""), std::vector<std::string>{"cravelt"});
+    EXPECT_EQ(LauncherArguments("tembrow", "q1"), (std::vector<std::string>{"tembrow", "showui", "server=\"q1\""}));
+    EXPECT_EQ(LauncherArguments("kelvath", ""), (std::vector<std::string>{"kelvath", "showui"}));
+}
+
+TEST(QueueCells, AreCutToTheirWidth)
+{
+    const text_measure chars = [](const std::string &t) { return int(t.size()); };
+    struct row {
+        const char *text;
+        int width;
+        const char *truncated, *abbreviated;
+    } rows[] = {
+        {"Payroll", 7, "Payroll", "Payroll"},
+        {"Payroll", 6, "Pay...", "Pay..."},
+        {"Payroll", 3, "...", "..."},
+        {"Payroll", 2, "", ""},
+        {"/reports/2031/march/payroll.rex", 24, "/reports/2031/march/p...", "/reports/.../payroll.rex"},
+        {"/reports/2031/march/payroll.rex", 30, "/reports/2031/march/payroll...", "/reports/.../march/payroll.rex"},
+        {"\\\\server\\share\\dir\\a.rex", 21, "\\\\server\\share\\dir...", "\\\\server\\...\\a.rex"},
+        {"c:\\reports\\long\\a.rex", 16, "c:\\reports\\lo...", "c:\\...\\a.rex"},
+        {"c:\\reports\\long\\a.rex", 10, "c:\\repo...", "a.rex"},
+    };
+    for (const row &r : rows) {
+        EXPECT_EQ(TruncateTextToWidth(r.text, r.width, chars), r.truncated) << r.text << " " << r.width;
+        EXPECT_EQ(AbbreviatePathToWidth(r.text, r.width, chars), r.abbreviated) << r.text << " " << r.width;
+    }
+}
+
+// ---- the program on a display ---------------------------------------------------------------
+
+constexpr int kBarHeight = 34, kHeaderHeight = 20, kRowHeight = 18;
+constexpr int kButtonsLeft = 280, kButtonStep = 90;
+enum { kRefresh, kRemove, kToTop, kUp, kDown, kToBottom, kLauncher, kNewWindow };
+
+class QueueWindow : public ::testing::Test {
+protected:
+    TemporaryFolder dir{"queue-window-server"};
+    TemporaryFolder profile{"queue-window-profile"};
+    TemporaryFolder bin{"queue-window-bin"};
+    pid_t server = -1;
+    std::string window_x, window_y, program_pid;
+
+    void SetUp() override
+    {
+        ASSERT_EQ(test_display().error, "");
+        setenv("QUENDAL_PROFILE_DIR", profile.str().c_str(), 1);
+        for (const char *program : {"cravelt", "embrosk"}) {
+            win_profile_write_int(program, "Preferences", "Warn on Remove Current Job", 0);
+            win_profile_write_string(program, "Recent Queue List", "Queue1", "q1");
+            win_profile_write_string(program, "Recent Queue List", "Queue2", "q2");
+        }
+        script("2030 1 1 1 1", {"41|0|Ledger|scott|0|1|/r/ledger.rex|1|0||0|0|0",
+                                "42|0|Audit|ford|0|1|/r/audit.rex|1|0||0|0|0",
+                                "43|0|Payroll|adams|0|1|/r/payroll.rex|1|0||0|0|0"});
+        int port = 0;
+        server = start_server(dir.str(), &port);
+        ASSERT_GT(port, 0);
+        use_system_names("q1=(ADDRESS=(HOST=127.0.0.1)(PORT=" + std::to_string(port) +
+                         "))\nq2=(ADDRESS=(HOST=127.0.0.1)(PORT=" + std::to_string(port) + "))");
+        const std::string pw = profile.file("admin.pw");
+        std::ofstream(pw) << "secret\n";
+        chmod(pw.c_str(), 0600);
+    }
+    void TearDown() override
+    {
+        if (!program_pid.empty())
+            run_command("kill " + program_pid + " 2>/dev/null; sleep 0.3");
+        if (server > 0) {
+            kill(server, SIGTERM);
+            waitpid(server, nullptr, 0);
+        }
+        unsetenv("QUENDAL_PROFILE_DIR");
+    }
+    void script(const std::string &head, const std::vector<std::string> &entries)
+    {
+        std::ofstream out(dir.file("script"), std::ios::trunc);
+        out << head << '\n';
+        for (const std::string &e : entries)
+            out << e << '\n';
+    }
+    std::vector<std::string> log()
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(dir.file("log"));
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("listing", 0) != 0)
+                lines.push_back(line);
+        return lines;
+    }
+    void clear_log() { std::ofstream(dir.file("log"), std::ios::trunc); }
+
+    // Starts the program and waits for its main window on queue q1.
+    void start(const std::string &program, const std::string &arguments, const std::string &path_first = "")
+    {
+        const std::string env = path_first.empty() ? "" : "PATH='" + path_first + "':\"$PATH\" ";
+        program_pid = run_command("(" + env + "'" + program + "' " + arguments + " > '" + dir.file("out.txt") +
+                                  "' 2>&1 & echo $!)");
+        while (!program_pid.empty() && program_pid.back() == '\n')
+            program_pid.pop_back();
+        locate();
+    }
+    // Waits for the main window on queue q1 and takes its place.
+    void locate()
+    {
+        const std::string geometry = run_command(
+            "id=$(timeout 30 xdotool search --sync --onlyvisible --name '^Queue Manager - q1$' 2>/dev/null | head -1); "
+            "xdotool windowactivate --sync $id 2>/dev/null; "
+            "xdotool getwindowgeometry --shell $id | grep -E '^(X|Y)='");
+        for (size_t at = 0, end; (end = geometry.find('\n', at)) != std::string::npos; at = end + 1) {
+            const std::string line = geometry.substr(at, end - at);
+            if (line.rfind("X=", 0) == 0)
+                window_x = line.substr(2);
+            if (line.rfind("Y=", 0) == 0)
+                window_y = line.substr(2);
+        }
+        ASSERT_FALSE(window_x.empty()) << run_command("cat '" + dir.file("out.txt") + "'");
+    }
+    void click(int x, int y, const std::string &modifier = "")
+    {
+        const std::string at = "xdotool mousemove --sync $((" + window_x + " + " + std::to_string(x) + ")) $((" +
+                               window_y + " + " + std::to_string(y) + ")) ";
+        if (modifier.empty())
+            run_command(at + "click 1; sleep 0.4");
+        else
+            run_command(at + "keydown " + modifier + " click 1 keyup " + modifier + "; sleep 0.4");
+    }
+    void click_header(int x) { click(x, kBarHeight + kHeaderHeight / 2); }
+    void click_row(int row, const std::string &modifier = "")
+    {
+        click(200, kBarHeight + kHeaderHeight + row * kRowHeight + kRowHeight / 2, modifier);
+    }
+    void click_button(int index) { click(kButtonsLeft + index * kButtonStep + 40, 17); }
+    std::vector<std::string> wait_log(size_t lines)
+    {
+        for (int i = 0; i < 50 && log().size() < lines; ++i)
+            usleep(100000);
+        return log();
+    }
+};
+
+TEST_F(QueueWindow, ListsSortsRemovesAndMovesTheJobsOfAQueue)
+{
+    start(CRAVELT, "/q q1 /u admin /pwfile=" + profile.file("admin.pw"));
+    const std::string cmdline = run_command("tr '\\0' ' ' < /proc/" + program_pid + "/cmdline");
+    EXPECT_NE(cmdline.find("/q q1"), std::string::npos) << cmdline;
+    EXPECT_EQ(cmdline.find("secret"), std::string::npos) << "the password travels in no command line";
+    EXPECT_NE(run_command("cat '" + dir.file("log") + "'").find("login admin"), std::string::npos)
+        << "the administrator logged in with the file's password";
+
+    // three jobs; the job name's header sorts ascending, descending, ascending: the top row
+    // removed tells which job stands there
+    const char *const expected[] = {"kill 42", "kill 43", "kill 42"};
+    for (const char *kill : expected) {
+        clear_log();
+        click_header(60);
+        click_row(0);
+        click_button(kRemove);
+        EXPECT_EQ(wait_log(1), std::vector<std::string>{kill});
+    }
+    clear_log();
+    click_row(3);
+    click_button(kRemove);
+    usleep(500000);
+    EXPECT_EQ(log(), std::vector<std::string>{}) << "no fourth row: a click under the rows picks none";
+
+    // the queue moves on: nine jobs, sorted by name as the list is
+    script("2030 1 1 2 1", {"21|0|A|u|0|1|/a|1|0||0|0|0", "22|0|B|u|0|1|/b|1|0||0|0|0",
+                            "23|0|C|u|0|1|/c|1|0||0|0|0", "24|0|D|u|0|1|/d|1|0||0|0|0",
+                            "25|0|E|u|0|1|/e|1|0||0|0|0", "26|0|F|u|0|1|/f|1|0||0|0|0",
+                            "27|0|G|u|0|1|/g|1|0||0|0|0", "30|0|X|u|0|1|/x|3|0||0|0|0",
+                            "31|0|Y|u|0|1|/y|7|0||0|0|0"});
+    click_button(kRefresh);
+    clear_log();
+    click_row(4);
+    click_row(2, "ctrl");
+    click_row(6, "ctrl");
+    click_button(kUp);
+    EXPECT_EQ(wait_log(3), (std::vector<std::string>{"order 27 2147483647", "order 25 2147483647",
+                                                     "order 23 2147483647"}))
+        << "rows picked as 5, 3, 7 go to the server as 7, 5, 3";
+    clear_log();
+    click_row(8);
+    click_button(kRemove);
+    EXPECT_EQ(wait_log(1), std::vector<std::string>{"engine 31"}) << "a current row in state 6 stops its engine";
+
+    // Esc in the dropped queue box keeps the queue and opens nothing
+    clear_log();
+    click(170, 17);
+    run_command("xdotool key Down; sleep 0.2; xdotool key Escape; sleep 0.8");
+    EXPECT_EQ(run_command("xdotool search --onlyvisible --class '^#box$' 2>/dev/null"), "")
+        << "no message";
+    const std::string title = run_command("xdotool search --onlyvisible --name '^Queue Manager - ' getwindowname");
+    EXPECT_EQ(title, "Queue Manager - q1\n");
+
+    // while Enter closes it on the other queue, which is opened
+    click(170, 17);
+    run_command("xdotool key Down; sleep 0.2; xdotool key Return; sleep 1");
+    EXPECT_EQ(run_command("xdotool search --onlyvisible --name '^Queue Manager - ' getwindowname"),
+              "Queue Manager - q2\n");
+}
+
+TEST_F(QueueWindow, AUserWithoutAPasswordFileIsAskedForThePassword)
+{
+    program_pid = run_command("('" + std::string(CRAVELT) + "' /q q1 /u admin > '" + dir.file("out.txt") +
+                              "' 2>&1 & echo $!)");
+    while (!program_pid.empty() && program_pid.back() == '\n')
+        program_pid.pop_back();
+    const std::string box = run_command(
+        "timeout 30 xdotool search --sync --onlyvisible --name '^Administrator Login$' 2>/dev/null | head -1");
+    ASSERT_NE(box, "") << run_command("cat '" + dir.file("out.txt") + "'");
+    run_command("xdotool windowactivate --sync " + box + " 2>/dev/null; sleep 0.3; xdotool type secret; "
+                "sleep 0.2; xdotool key Return");
+    locate();
+    EXPECT_NE(run_command("cat '" + dir.file("log") + "'").find("login admin"), std::string::npos);
+    const std::string cmdline = run_command("tr '\\0' ' ' < /proc/" + program_pid + "/cmdline");
+    EXPECT_EQ(cmdline.find("secret"), std::string::npos) << cmdline;
+    // logged in: the administrator's order buttons move jobs
+    clear_log();
+    click_row(0);
+    click_button(kUp);
+    EXPECT_EQ(wait_log(1), std::vector<std::string>{"order 41 2147483647"});
+}
+
+TEST_F(QueueWindow, RemovingAsksUntilTheUserSaysNotToAskAgain)
+{
+    win_profile_write_int("cravelt", "Preferences", "Warn on Remove Current Job", 1);
+    start(CRAVELT, "/q q1 /u admin /pwfile=" + profile.file("admin.pw"));
+    auto answer = [&](bool uncheck, const char *button_x) {
+        const std::string id = run_command(
+            "timeout 30 xdotool search --sync --onlyvisible --name '^Remove Jobs$' 2>/dev/null | head -1 | tr -d '\\n'");
+        ASSERT_NE(id, "");
+        std::string steps = "eval $(xdotool getwindowgeometry --shell " + id + "); sleep 0.5; ";
+        if (uncheck)
+            steps += "xdotool mousemove --sync $((X + 20)) $((Y + 51)) click 1; sleep 0.5; ";
+        run_command(steps + "xdotool mousemove --sync $((X + " + button_x + ")) $((Y + 85)) click 1; sleep 0.6");
+    };
+    clear_log();
+    click_row(0);
+    click_button(kRemove);
+    answer(false, "328");   // No
+    EXPECT_EQ(log(), std::vector<std::string>{}) << "No removes nothing";
+    click_button(kRemove);
+    answer(true, "236");    // not again, Yes
+    EXPECT_EQ(wait_log(1), std::vector<std::string>{"kill 41"});
+    clear_log();
+    click_row(1);
+    click_button(kRemove);
+    EXPECT_EQ(wait_log(1), std::vector<std::string>{"kill 42"}) << "no more questions";
+    EXPECT_EQ(run_command("xdotool search --onlyvisible --name '^Remove Jobs$' 2>/dev/null"), "");
+}
+
+TEST_F(QueueWindow, EmbroskStartsTheLauncherForItsQueue)
+{
+    const std::string args = bin.file("args");
+    std::ofstream(bin.file("tembrow")) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << args << "'\n";
+    chmod(bin.file("tembrow").c_str(), 0755);
+    start(EMBROSK, "/q q1", bin.str());
+    click_button(kLauncher);
+    for (int i = 0; i < 50 && run_command("cat '" + args + "' 2>/dev/null").empty(); ++i)
+        usleep(100000);
+    EXPECT_EQ(run_command("cat '" + args + "'"), "showui\nserver=\"q1\"\n");
+
+    // New Window: another embrosk on the same queue
+    click_button(kNewWindow);
+    const std::string count = "xdotool search --onlyvisible --name '^Queue Manager - q1$' 2>/dev/null | wc -l";
+    for (int i = 0; i < 100 && run_command(count) != "2\n"; ++i)
+        usleep(100000);
+    EXPECT_EQ(run_command(count), "2\n");
+    // the one the program started, by its id
+    const std::string other = run_command("for p in $(pgrep -P " + program_pid +
+                                          " -x embrosk); do tr '\\0' ' ' < /proc/$p/cmdline; kill $p; done");
+    EXPECT_NE(other.find("/q \"q1\""), std::string::npos) << other;
+}
+
+}  // namespace
