@@ -15,6 +15,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "forms/module_writer.h"
 #include "forms/test_host.h"
@@ -46,14 +47,17 @@ std::string last_value(const std::string &log, const std::string &field)
 
 struct ListOfValues : ::testing::Test {
     forms_scratch scratch;
-    std::string module, db;
+    std::string module, db, user, environment;
     void SetUp() override
     {
-        db = scratch.path("people.db");
-        ASSERT_EQ(forms_shell("sqlite3 " + db +
-                              " \"create table people (id integer, name varchar(20));"
-                              " insert into people values (1, 'Smith'), (2, 'Jones'), (3, 'Smythe');\" && echo ok"),
-                  "ok");
+        if (user.empty()) {
+            db = scratch.path("people.db");
+            user = "scott/tiger@" + db;
+            ASSERT_EQ(forms_shell("sqlite3 " + db +
+                                  " \"create table people (id integer, name varchar(20));"
+                                  " insert into people values (1, 'Smith'), (2, 'Jones'), (3, 'Smythe');\" && echo ok"),
+                      "ok");
+        }
         form_spec spec;
         spec.name = "PEOPLE";
         form_block_spec block;
@@ -71,17 +75,18 @@ struct ListOfValues : ::testing::Test {
         lov.title = "People";
         lov.flags = 0x40 | flags;
         lov.group = "PEOPLE_GROUP";
-        lov.query = "select id, name from people order by name";
+        lov.query = "select id, name from " + table + " order by name";
         lov.item = "CONTROL.CODE";
-        lov.mappings = {{"ID", 5, "Id", "CONTROL.CODE"}, {"NAME", 20, "Name", "CONTROL.NAME"}};
+        lov.mappings = {{"ID", 40, "Id", "CONTROL.CODE"}, {"NAME", 120, "Name", "CONTROL.NAME"}};
         spec.lovs = {lov};
         module = module_writer().form(spec).write(scratch.path("people.fmx"));
     }
     uint32_t flags = 0;
+    std::string table = "people";
     int run(const std::string &script, const std::string &extra = "")
     {
         std::ofstream(scratch.path("in.play")) << script;
-        const std::string command = std::string(AMBERVIK_PATH) + " " + module + " USERID=scott/tiger@" + db +
+        const std::string command = environment + std::string(AMBERVIK_PATH) + " " + module + " 'USERID=" + user + "'" +
                                     " PLAY=" + scratch.path("in.play") + " LOG=" + scratch.path("state.log") + extra +
                                     " >" + scratch.path("out") + " 2>&1";
         const int status = std::system(command.c_str());
@@ -136,8 +141,8 @@ TEST_F(ListOfValuesOnEntry, TheOperatorPicksARowOnTheDisplay)
     ASSERT_EQ(test_display().error, "");
     const std::string record = scratch.path("typed.play");
     std::string program = AMBERVIK_PATH;
-    const std::string user = "USERID=scott/tiger@" + db, rec = "RECORD=" + record;
-    char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(user.c_str()),
+    const std::string logon = "USERID=" + user, rec = "RECORD=" + record;
+    char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(logon.c_str()),
                     const_cast<char *>(rec.c_str()), nullptr};
     pid_t pid = -1;
     ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
@@ -165,5 +170,50 @@ TEST_F(ListOfValuesOnEntry, TheOperatorPicksARowOnTheDisplay)
     int status = 0;
     waitpid(pid, &status, 0);
 }
+
+// On PostgreSQL with every statement logged: the list's group is queried once while the list
+// does not refresh, and at each display when it does.
+struct ListOfValuesOnPostgreSQL : ListOfValues, ::testing::WithParamInterface<uint32_t> {
+    std::string psql, server_log;
+    void SetUp() override
+    {
+        const char *pg = std::getenv("QUENDAL_PG");
+        if (!pg) GTEST_SKIP() << "QUENDAL_PG is not set";
+        table = "lov_people_" + std::to_string(::getpid()) + "_" + std::to_string(GetParam());
+        psql = "psql '" + std::string(pg) + "' -q -v ON_ERROR_STOP=1 -c ";
+        ASSERT_EQ(forms_shell(psql + "'create table " + table + " (id integer, name varchar(20))' " + "-c \"insert into " +
+                              table + " values (1, 'Smith'), (2, 'Jones'), (3, 'Smythe')\" && echo ok"),
+                  "ok");
+        user = "quendal/unused@pg:" + std::string(pg);
+        environment = "PGOPTIONS='-c log_statement=all' ";
+        const std::string p(pg);
+        const size_t at = p.find("host=");
+        server_log = p.substr(at + 5, p.find(' ', at) - at - 5) + "/server.log";
+        flags = GetParam();
+        ListOfValues::SetUp();
+    }
+    void TearDown() override
+    {
+        if (!psql.empty()) forms_shell(psql + "'drop table if exists " + table + "'");
+    }
+    size_t queries()
+    {
+        const std::string log = contents(server_log), wanted = "from " + table + " order by name";
+        size_t n = 0;
+        for (size_t at = log.find(wanted); at != std::string::npos; at = log.find(wanted, at + 1)) ++n;
+        return n;
+    }
+};
+
+TEST_P(ListOfValuesOnPostgreSQL, TheGroupIsQueriedAgainOnlyWhenTheListRefreshes)
+{
+    const size_t before = queries();
+    EXPECT_EQ(run("KEY List_values\nLOV 3 Smythe\nKEY List_values\nLOV 2 Jones\nKEY Exit\nALERT No\n"), 0)
+        << contents(scratch.path("out"));
+    EXPECT_EQ(last_value(contents(scratch.path("state.log")), "CODE"), "2");
+    EXPECT_EQ(queries() - before, GetParam() & 0x80 ? 2u : 1u) << contents(server_log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Refresh, ListOfValuesOnPostgreSQL, ::testing::Values(0u, 0x80u));
 
 }  // namespace
