@@ -247,9 +247,12 @@ int32_t iweil_populate_lov(pifgc c, iflvh *l, std::string *saved, int32_t valida
         return 1;
     }
     const bool refresh = l->flags & 0x80;
-    if (!refresh && l->populated) return icrg_row_count(c->common, g) > 0 ? 0 : ICRG_NO_ROWS;
+    // Rows of a reduced query hold for the criterion they were read for only: a list that
+    // rewrites its query reads again at each display.
+    const bool rewrites = (l->flags & 0x10) && g->query;
+    if (!refresh && !rewrites && l->populated) return icrg_row_count(c->common, g) > 0 ? 0 : ICRG_NO_ROWS;
     int32_t status = 0, error = 0;
-    if ((l->flags & 0x10) && g->query) {
+    if (rewrites) {
         saved->assign(g->query);
         // The criterion: the value being validated, else any value (no find dialog is asked).
         const std::string criterion = validation && value ? std::string(value, length) : std::string("%");
@@ -405,6 +408,9 @@ int32_t iweil_return_values(pifgc c, iflvh *l, int32_t row, int32_t not_shown)
                 break;
             }
             ifkupd_mark_changed(c, p.block, p.record, p.target);
+            if (c->current_run && p.target == c->current_run->item && p.target->slot >= 0 &&
+                size_t(p.target->slot) < p.record->values.size())
+                p.record->values[size_t(p.target->slot)].iffr_flg |= IFFR_FROM_LIST;
             iwwn_mark_item_refresh(c, p.target);
         }
     if (!not_shown && (c->ifgc_flg & IFGC_RECORDING)) iweil_record_lov_selection(c, l, answer == 0 ? row : 0);
@@ -432,7 +438,7 @@ int32_t iweil_run_lov(pifgc c, ifrc_record *record, iffi_item *item, int32_t pos
     }
     g_shown = {l, w};
     bool shown = itbt_list_window_shown(c->common, w) != nullptr;
-    if (c->ifgc_flg & IFGC_PLAYING) {
+    if (shown && (c->ifgc_flg & IFGC_PLAYING)) {
         // The recorded choice picks the row again; none recorded cancels the list.
         iq_event e{};
         if (iqffi_read_event(c, IQ_LOV, &e) == 0) iweil_replay_lov_selection(c, e.count, e.texts);

@@ -67,7 +67,8 @@ struct ListOfValues : ::testing::Test {
         code.datatype = 3;
         code.width = 6;
         name.name = "NAME";
-        name.width = 4;  // shorter than the names: a chosen value is cut to it
+        name.width = validated ? 20 : 4;  // shorter than the names: a chosen value is cut to it
+        if (validated) name.type_flags = 0x1000;
         block.items = {code, name};
         spec.blocks = {block};
         form_lov_spec lov;
@@ -78,10 +79,15 @@ struct ListOfValues : ::testing::Test {
         lov.query = "select id, name from " + table + " order by name";
         lov.item = "CONTROL.CODE";
         lov.mappings = {{"ID", 40, "Id", "CONTROL.CODE"}, {"NAME", 120, "Name", "CONTROL.NAME"}};
+        if (validated) {
+            lov.item = "CONTROL.NAME";
+            lov.mappings = {{"NAME", 120, "Name", "CONTROL.NAME"}, {"ID", 40, "Id", "CONTROL.CODE"}};
+        }
         spec.lovs = {lov};
         module = module_writer().form(spec).write(scratch.path("people.fmx"));
     }
     uint32_t flags = 0;
+    bool validated = false;
     std::string table = "people";
     int run(const std::string &script, const std::string &extra = "")
     {
@@ -169,6 +175,39 @@ TEST_F(ListOfValuesOnEntry, TheOperatorPicksARowOnTheDisplay)
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
+}
+
+// An item validated from its list: the typed text reduces the list's query (any letter case);
+// a single row is taken without a window, several are shown, none refuses the value.
+struct ListOfValuesValidation : ListOfValues {
+    void SetUp() override
+    {
+        validated = true;
+        flags = 0x10;
+        ListOfValues::SetUp();
+    }
+    std::string play_name(const std::string &typed, const std::string &then)
+    {
+        EXPECT_EQ(run("KEY Next_item\nVALUE PEOPLE CONTROL NAME 1 " + typed + "\nKEY Next_item\n" + then +
+                      "KEY Exit\nALERT No\n"),
+                  0)
+            << contents(scratch.path("out"));
+        const std::string log = contents(scratch.path("state.log"));
+        return last_value(log, "NAME") + "/" + last_value(log, "CODE");
+    }
+};
+
+TEST_F(ListOfValuesValidation, TheTypedTextReducesTheList)
+{
+    EXPECT_EQ(play_name("jO", ""), "Jones/2");
+    EXPECT_EQ(play_name("SM", "LOV Smythe 3\n"), "Smythe/3");
+    // No row starts with "zz": the cursor stays in the item with the value refused.
+    run("KEY Next_item\nVALUE PEOPLE CONTROL NAME 1 zz\nKEY Next_item\nKEY Exit\nALERT No\n");
+    const std::string log = contents(scratch.path("state.log"));
+    EXPECT_EQ(last_value(log, "NAME") + "/" + last_value(log, "CODE"), "zz/");
+    EXPECT_NE(log.rfind("PEOPLE:CONTROL.NAME - KEY"), std::string::npos) << log;
+    EXPECT_NE(contents(scratch.path("out")).find("Invalid value for field NAME."), std::string::npos)
+        << contents(scratch.path("out"));
 }
 
 // On PostgreSQL with every statement logged: the list's group is queried once while the list

@@ -40,6 +40,8 @@ inline constexpr uint8_t IFFR_SHOWN_INVALID = 0x1;
 inline constexpr uint8_t IFFR_VALID = 0x4;
 inline constexpr uint8_t IFFR_COLUMN = 0x8;
 inline constexpr uint8_t IFFR_NULL_WHEN_FETCHED = 0x10;
+// The value was chosen from the item's list of values (a change clears it).
+inline constexpr uint8_t IFFR_FROM_LIST = 0x80;
 inline constexpr uint32_t IFRC_VALID = 0x2;
 inline constexpr uint32_t IFRC_FILLING = 0x80;
 
