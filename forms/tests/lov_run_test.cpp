@@ -132,6 +132,31 @@ TEST_F(ListOfValues, AnItemWithoutAListSaysSo)
     EXPECT_NE(out.find("List of values not available for this field."), std::string::npos) << out;
 }
 
+// A list that names an item the form does not have is a damaged module: the form is refused.
+TEST_F(ListOfValues, AListOfAnUnknownItemRefusesTheModule)
+{
+    form_spec spec;
+    form_block_spec block;
+    block.name = "CONTROL";
+    form_item_spec code;
+    code.name = "CODE";
+    block.items = {code};
+    spec.blocks = {block};
+    form_lov_spec lov;
+    lov.name = "L";
+    lov.query = "select id from people";
+    lov.item = "CONTROL.NOPE";
+    lov.mappings = {{"ID", 40, "", "CONTROL.CODE"}};
+    spec.lovs = {lov};
+    module = module_writer().form(spec).write(scratch.path("damaged.fmx"));
+    EXPECT_NE(run("KEY Exit\n"), 0);
+    EXPECT_NE(contents(scratch.path("out")).find("cannot be run"), std::string::npos) << contents(scratch.path("out"));
+    lov.item = "CONTROL.CODE";
+    spec.lovs = {lov};
+    module = module_writer().form(spec).write(scratch.path("whole.fmx"));
+    EXPECT_EQ(run("KEY Exit\n"), 0) << contents(scratch.path("out"));
+}
+
 struct ListOfValuesOnEntry : ListOfValues {
     void SetUp() override
     {
