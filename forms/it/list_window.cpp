@@ -35,7 +35,7 @@
 
 namespace {
 
-constexpr uint16_t AUTO_SELECT = 0x0001, VALIDATE = 0x0004, NO_START_SELECT = 0x0008, EXACT_START = 0x0020,
+constexpr uint16_t AUTO_SELECT = 0x0001, TITLE_ROW = 0x0002, VALIDATE = 0x0004, NO_START_SELECT = 0x0008, EXACT_START = 0x0020,
                    PLAIN_COLUMNS = 0x0040, RELEASE_PENDING = 0x0080;
 
 int32_t default_selected_count(hicgc c, void *g, int32_t *n)
@@ -415,11 +415,23 @@ void draw(itbt_list_window *w)
     uiotxs(tk, shown.data(), int32_t(shown.size()), cw, int16_t(ch - ch / 4));
     int32_t n = 0;
     w->ops.selected_count(c, w->group, &n);
-    const int32_t visible = std::max(0, a.height / ch - 2);
+    // A list with column titles shows them in a row of their own above the rows.
+    const int32_t titled = (w->flags & TITLE_ROW) ? 1 : 0;
+    if (titled) {
+        int16_t x = cw;
+        const int16_t y = int16_t(2 * ch + ch / 2);
+        for (int32_t k = 0; k < w->column_count; ++k) {
+            const itbt_list_column &col = w->columns[k];
+            if (col.width <= 0) continue;
+            if (col.title) uiotxs(tk, col.title, int32_t(std::strlen(col.title)), x, int16_t(y - ch / 4));
+            x = int16_t(x + column_chars(w, col) * cw + cw);
+        }
+    }
+    const int32_t visible = std::max(0, a.height / ch - 2 - titled);
     for (int32_t index = 1; index <= n && index <= visible; ++index) {
         int32_t row = 0;
         if (w->ops.selected_row(c, w->group, index, &row)) break;
-        const int16_t y = int16_t((index + 1) * ch + ch / 2);
+        const int16_t y = int16_t((index + 1 + titled) * ch + ch / 2);
         int16_t x = cw;
         for (int32_t k = 0; k < w->column_count; ++k) {
             const itbt_list_column &col = w->columns[k];

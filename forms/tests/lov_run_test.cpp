@@ -186,8 +186,12 @@ TEST_F(ListOfValuesOnEntry, TheOperatorPicksARowOnTheDisplay)
     forms_shell("sleep 0.5");
     const std::string shot = scratch.path("list.png");
     forms_shell("import -window " + id + " " + shot);
-    forms_shell("cp " + shot + " /tmp/fscreen/list.png 2>/dev/null");
-    EXPECT_GT(std::atoi(forms_shell("convert " + shot + " -format %k info:").c_str()), 1);
+    // The search text, the column titles and the rows in the query's order, the first one
+    // current, as the reviewed picture shows them.
+    EXPECT_EQ(forms_shell("compare -metric AE " + shot + " " + std::string(QUENDAL_SOURCE_DIR) +
+                          "/forms/tests/list_of_values.png null: 2>&1"),
+              "0")
+        << shot;
     forms_shell("xdotool windowactivate --sync " + id + " 2>/dev/null; xdotool type --delay 100 jo; sleep 0.3; "
                 "xdotool key Return");
     std::string recorded;
