@@ -107,6 +107,7 @@ int32_t iweil_reduce_query(pifgc c, icrg_group *g, int32_t column, const char *c
 #include "ifkzqn.h"
 #include "iftbf_status.h"
 #include "ifz.h"
+#include "ifzmac.h"
 #include "iq.h"
 #include "it.h"
 #include "kolvane.h"
@@ -444,8 +445,11 @@ int32_t iweil_run_lov(pifgc c, ifrc_record *record, iffi_item *item, int32_t pos
         if (iqffi_read_event(c, IQ_LOV, &e) == 0) iweil_replay_lov_selection(c, e.count, e.texts);
         else itbt_set_list_row(c->common, w, -1);
     } else if (shown) {
-        itcn_set_hint(c->common, "", 0);
+        // The hint line tells the list's keys while the list runs.
+        ifmc_show_hint(c, 4);
         itbt_run_list_window_modally(c->common, w);
+        if (c->current_run && c->current_run->query_state) ifmc_show_hint(c, 2);
+        else itcn_clear_hint(c->common);
     }
     const int32_t row = itbt_list_window_row(c->common, w);
     int32_t answer = 0;
