@@ -353,7 +353,7 @@ const char *iffix_coordinate_system_name(pifgc c)
     }
 }
 
-void iffix_item_describe(pifgc c, iffih item, iffix_column *column)
+void iwwn_item_describe(pifgc c, iffih item, iffix_column *column)
 {
     static const unsigned char kNoFormat[16] = {};
     column->format = kNoFormat;
@@ -370,7 +370,7 @@ void iffix_item_describe(pifgc c, iffih item, iffix_column *column)
 size_t iffix_item_column_length(pifgc c, iffih item)
 {
     iffix_column column;
-    iffix_item_describe(c, item, &column);
+    iwwn_item_describe(c, item, &column);
     // The fetch reads the value as text: never less room than the item's width and its end
     // (a long value, described with no length of its own, takes that too).
     const size_t own = size_t(item->width) + 1;

@@ -129,7 +129,7 @@ struct iffix_column {
 };
 // The column of an item described through its type (an item without one: the larger of the
 // length already there and its maximum length plus one).
-void iffix_item_describe(pifgc c, iffih item, iffix_column *column);
+void iwwn_item_describe(pifgc c, iffih item, iffix_column *column);
 // The length a fetch keeps for a non-date item's value: its described column length.
 size_t iffix_item_column_length(pifgc c, iffih item);
 // The rows that show a record bring its status into their state (position -1: found).
