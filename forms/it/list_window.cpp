@@ -35,7 +35,7 @@
 
 namespace {
 
-constexpr uint16_t AUTO_SELECT = 0x0001, VALIDATE = 0x0004, NO_START_SELECT = 0x0008, EXACT_START = 0x0020,
+constexpr uint16_t AUTO_SELECT = 0x0001, TITLE_ROW = 0x0002, VALIDATE = 0x0004, NO_START_SELECT = 0x0008, EXACT_START = 0x0020,
                    PLAIN_COLUMNS = 0x0040, RELEASE_PENDING = 0x0080;
 
 int32_t default_selected_count(hicgc c, void *g, int32_t *n)
@@ -415,11 +415,23 @@ void draw(itbt_list_window *w)
     uiotxs(tk, shown.data(), int32_t(shown.size()), cw, int16_t(ch - ch / 4));
     int32_t n = 0;
     w->ops.selected_count(c, w->group, &n);
-    const int32_t visible = std::max(0, a.height / ch - 2);
+    // A list with column titles shows them in a row of their own above the rows.
+    const int32_t titled = (w->flags & TITLE_ROW) ? 1 : 0;
+    if (titled) {
+        int16_t x = cw;
+        const int16_t y = int16_t(2 * ch + ch / 2);
+        for (int32_t k = 0; k < w->column_count; ++k) {
+            const itbt_list_column &col = w->columns[k];
+            if (col.width <= 0) continue;
+            if (col.title) uiotxs(tk, col.title, int32_t(std::strlen(col.title)), x, int16_t(y - ch / 4));
+            x = int16_t(x + column_chars(w, col) * cw + cw);
+        }
+    }
+    const int32_t visible = std::max(0, a.height / ch - 2 - titled);
     for (int32_t index = 1; index <= n && index <= visible; ++index) {
         int32_t row = 0;
         if (w->ops.selected_row(c, w->group, index, &row)) break;
-        const int16_t y = int16_t((index + 1) * ch + ch / 2);
+        const int16_t y = int16_t((index + 1 + titled) * ch + ch / 2);
         int16_t x = cw;
         for (int32_t k = 0; k < w->column_count; ++k) {
             const itbt_list_column &col = w->columns[k];
@@ -482,6 +494,16 @@ int itbt_list_window_proc(ut_context *, ui_event *event, void *data)
             default: break;
             }
             return 1;
+        }
+        // A terminal without a list-of-values group leaves the window its plain keys: Return
+        // takes the row, Escape leaves the list, BackSpace takes a typed character back.
+        if (!ittb_keymap_search(c, 2)) {
+            switch (event->word[3]) {
+            case 13: itbt_list_window_accept(c, w); return 1;
+            case 27: itbt_list_window_cancel(c, w); return 1;
+            case 8: itbt_list_window_backspace(c, w); return 1;
+            default: break;
+            }
         }
         if (event->word[4] >= 0x20) itbt_list_window_type_char(c, w, uint32_t(event->word[4]));
         return 1;
@@ -572,7 +594,8 @@ int32_t itbt_run_list_window(hicgc c, const itbt_list_request *r, itbt_list_wind
         }
     }
     if (w->criteria.find('%') == std::string::npos) w->criteria += '%';
-    if (ittb_load_keymap(c, 2) != 0) return fail();
+    // Without the terminal's list-of-values keys the window answers its plain keys.
+    ittb_load_keymap(c, 2);
     ut_context *tk = c->application;
     if (tk) {
         ui_window_attrs wa{};

@@ -235,6 +235,17 @@ int32_t iwei_validate(pifgc c, iffih item, ifrc_record *record, int32_t mode)
                 }
             }
         }
+        // A value validated from its list must be one of the list's rows (one that the list
+        // just put there needs no check).
+        if (!status && (d->flags & IWEI_LOV_VALIDATION) && !(item->slot >= 0 && size_t(item->slot) < record->values.size() &&
+                                                          (record->values[size_t(item->slot)].iffr_flg & IFFR_FROM_LIST)) &&
+            iweil_lov_of(c, item)) {
+            const int32_t row = iwit_record_row(c, item, record);
+            if (iweil_validate_from_list(c, record, item, row) != 0) {
+                ifzmsg_issue(c, 232, item->name);
+                status = 2000;
+            }
+        }
         if (status) {
             if (item->slot >= 0 && size_t(item->slot) < record->values.size())
                 record->values[size_t(item->slot)].iffr_flg |= IFFR_SHOWN_INVALID;
@@ -967,7 +978,7 @@ int32_t paste_from_clipboard(pifgc c, ifrc_record *record, iffi_item *item, int3
 }  // namespace
 
 int32_t iweipc_do_function(pifgc c, ifrc_record *record, iffih item, int32_t position, int32_t code,
-                           const char *const *, int32_t)
+                           const char *const *arguments, int32_t count)
 {
     row_ref ref = row_ref_of(item, position);
     iwei_data *d = ref.d;
@@ -1017,6 +1028,24 @@ int32_t iweipc_do_function(pifgc c, ifrc_record *record, iffih item, int32_t pos
     case 17:
         if (caret >= 0 && caret < end) return iweipc_delete_range(c, record, item, position, caret, caret + 1, edit);
         return 0;
+    case 29: {
+        // LIST_VALUES: the item's list when its record may change (or changes are not asked
+        // for); a value chosen from a list that moves on takes the cursor to the next item.
+        if (record && !iffix_item_changeable(c, record, item) && !(c->current_run && (c->current_run->flags & 0x1000))) {
+            ifzmsg_issue(c, 1);
+            return 2;
+        }
+        int32_t result = 0;
+        if (iweil_list_values(c, record, item, position, arguments, count, &result) != 0) return 2;
+        const iflvh *l = iweil_lov_of(c, item);
+        if (result == 0 && l && (l->flags & 0x2) && c->current_run && c->current_run->frames) {
+            ifmi *cursor = c->current_run->frames->hifmi_head;
+            while (cursor->next) cursor = cursor->next;
+            if (iftm_push(c, &cursor, 1) && !c->current_run->frames->position)
+                c->current_run->frames->position = c->current_run->frames->hifmi_head;
+        }
+        return result == 0 || result == 34 ? 0 : 2;
+    }
     case 19: return copy_to_clipboard(c, record, item, position, true);
     case 20: return paste_from_clipboard(c, record, item, position);
     case 21: return copy_to_clipboard(c, record, item, position, false);

@@ -665,7 +665,7 @@ TEST_F(ItemTypes, ColumnsAreDescribedByTheirTypes)
         {"SAVE", 0, 5}, {"COUNT", 23, 23}, {"NAME", 31, 31}, {"SHOWN", 23, 23}, {"STATUS", 2, 2}};
     for (const auto &k : cases) {
         iffix_column column;
-        iffix_item_describe(c, item(k.item), &column);
+        iwwn_item_describe(c, item(k.item), &column);
         EXPECT_EQ(column.length, k.described) << k.item;
         EXPECT_NE(column.format, nullptr);
         EXPECT_EQ(iffix_item_column_length(c, item(k.item)), k.fetched) << k.item;

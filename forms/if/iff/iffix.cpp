@@ -114,6 +114,7 @@ int32_t relocate(pifgc c, iffm *form, sif_image *image, ifpm **parameters)
     if (const int32_t status = ifkupd_relocate_window_records(c, form, image, le32(record + 0x3C))) return status;
     if (const int32_t status = iwvcf_relocate_views(c, form, image, le32(record + 0x40))) return status;
     if (const int32_t status = iwwn_relocate_chain(c, form, form->references[0x48 / 4])) return status;
+    if (const int32_t status = ifkupd_relocate_lov_records(c, form, image, le32(record + 0x4C))) return status;
     return ifkprg_relocate_parameters(c, image, le32(record + 0x50), parameters);
 }
 
@@ -352,7 +353,7 @@ const char *iffix_coordinate_system_name(pifgc c)
     }
 }
 
-void iffix_item_describe(pifgc c, iffih item, iffix_column *column)
+void iwwn_item_describe(pifgc c, iffih item, iffix_column *column)
 {
     static const unsigned char kNoFormat[16] = {};
     column->format = kNoFormat;
@@ -369,7 +370,7 @@ void iffix_item_describe(pifgc c, iffih item, iffix_column *column)
 size_t iffix_item_column_length(pifgc c, iffih item)
 {
     iffix_column column;
-    iffix_item_describe(c, item, &column);
+    iwwn_item_describe(c, item, &column);
     // The fetch reads the value as text: never less room than the item's width and its end
     // (a long value, described with no length of its own, takes that too).
     const size_t own = size_t(item->width) + 1;

@@ -40,6 +40,8 @@ inline constexpr uint8_t IFFR_SHOWN_INVALID = 0x1;
 inline constexpr uint8_t IFFR_VALID = 0x4;
 inline constexpr uint8_t IFFR_COLUMN = 0x8;
 inline constexpr uint8_t IFFR_NULL_WHEN_FETCHED = 0x10;
+// The value was chosen from the item's list of values (a change clears it).
+inline constexpr uint8_t IFFR_FROM_LIST = 0x80;
 inline constexpr uint32_t IFRC_VALID = 0x2;
 inline constexpr uint32_t IFRC_FILLING = 0x80;
 
@@ -127,7 +129,7 @@ struct iffix_column {
 };
 // The column of an item described through its type (an item without one: the larger of the
 // length already there and its maximum length plus one).
-void iffix_item_describe(pifgc c, iffih item, iffix_column *column);
+void iwwn_item_describe(pifgc c, iffih item, iffix_column *column);
 // The length a fetch keeps for a non-date item's value: its described column length.
 size_t iffix_item_column_length(pifgc c, iffih item);
 // The rows that show a record bring its status into their state (position -1: found).

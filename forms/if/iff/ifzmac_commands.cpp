@@ -211,7 +211,7 @@ int32_t ifzmac_builtin_command(pifgc c, ifmc *f, ifmi *step)
             return 1;
         }
         return 0;
-    case 4: case 5: case 8: case 9: case 14: case 15: case 16: case 17: case 19: case 20: case 21: case 26:
+    case 4: case 5: case 8: case 9: case 14: case 15: case 16: case 17: case 19: case 20: case 21: case 26: case 29:
     case 60: case 92: case 94: case -24: case -75: case -78: {
         // The item-level runtime functions go to the current item's type; the operator sees
         // message 166 when they are not for it.

@@ -1,0 +1,287 @@
+// Lists of values in a running form: LIST_VALUES on an item shows its record group's rows (the
+// group made from the list's query), the chosen row's columns go to the items the list maps,
+// a cancelled list leaves them, and the choice is recorded as an LOV statement with the shown
+// columns' texts that picks the same row again on replay. On an X display the list opens as
+// the cursor enters its item and the operator picks a row with the keyboard.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "forms/module_writer.h"
+#include "forms/test_host.h"
+#include "xvfb_server.h"
+
+extern char **environ;
+
+namespace {
+
+std::string contents(const std::string &path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The value a field shows in the last state-log entry that names it ("" when it has none).
+std::string last_value(const std::string &log, const std::string &field)
+{
+    const size_t at = log.rfind("    FIELD " + field + "\n");
+    if (at == std::string::npos) return "<no field>";
+    const size_t end = log.find("\n    FIELD ", at + 1);
+    const std::string part = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    const size_t v = part.find("VALUE      ");
+    if (v == std::string::npos) return "";
+    return part.substr(v + 11, part.find('\n', v) - v - 11);
+}
+
+struct ListOfValues : ::testing::Test {
+    forms_scratch scratch;
+    std::string module, db, user, environment;
+    void SetUp() override
+    {
+        if (user.empty()) {
+            db = scratch.path("people.db");
+            user = "scott/tiger@" + db;
+            ASSERT_EQ(forms_shell("sqlite3 " + db +
+                                  " \"create table people (id integer, name varchar(20));"
+                                  " insert into people values (1, 'Smith'), (2, 'Jones'), (3, 'Smythe');\" && echo ok"),
+                      "ok");
+        }
+        form_spec spec;
+        spec.name = "PEOPLE";
+        form_block_spec block;
+        block.name = "CONTROL";
+        form_item_spec code, name;
+        code.name = "CODE";
+        code.datatype = 3;
+        code.width = 6;
+        name.name = "NAME";
+        name.width = validated ? 20 : 4;  // shorter than the names: a chosen value is cut to it
+        if (validated) name.type_flags = 0x1000;
+        block.items = {code, name};
+        spec.blocks = {block};
+        form_lov_spec lov;
+        lov.name = "PEOPLE_LOV";
+        lov.title = "People";
+        lov.flags = 0x40 | flags;
+        lov.group = "PEOPLE_GROUP";
+        lov.query = "select id, name from " + table + " order by name";
+        lov.item = "CONTROL.CODE";
+        lov.mappings = {{"ID", 40, "Id", "CONTROL.CODE"}, {"NAME", 120, "Name", "CONTROL.NAME"}};
+        if (validated) {
+            lov.item = "CONTROL.NAME";
+            lov.mappings = {{"NAME", 120, "Name", "CONTROL.NAME"}, {"ID", 40, "Id", "CONTROL.CODE"}};
+        }
+        spec.lovs = {lov};
+        module = module_writer().form(spec).write(scratch.path("people.fmx"));
+    }
+    uint32_t flags = 0;
+    bool validated = false;
+    std::string table = "people";
+    int run(const std::string &script, const std::string &extra = "")
+    {
+        std::ofstream(scratch.path("in.play")) << script;
+        const std::string command = environment + std::string(AMBERVIK_PATH) + " " + module + " 'USERID=" + user + "'" +
+                                    " PLAY=" + scratch.path("in.play") + " LOG=" + scratch.path("state.log") + extra +
+                                    " >" + scratch.path("out") + " 2>&1";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+TEST_F(ListOfValues, TheChosenRowFillsTheMappedItemsAndIsRecorded)
+{
+    const std::string record = scratch.path("again.play");
+    EXPECT_EQ(run("KEY List_values\nLOV 3 Smythe\nKEY Exit\nALERT No\n", " RECORD=" + record), 0) << contents(scratch.path("out"));
+    const std::string log = contents(scratch.path("state.log"));
+    EXPECT_EQ(last_value(log, "CODE"), "3") << log;
+    EXPECT_EQ(last_value(log, "NAME"), "Smyt") << log;
+    EXPECT_NE(contents(scratch.path("out")).find("The value of item NAME was truncated."), std::string::npos);
+    // Recorded as the shown columns' texts, which choose the same row when played.
+    const std::string recorded = contents(record);
+    EXPECT_NE(recorded.find("LOV"), std::string::npos) << recorded;
+    EXPECT_NE(recorded.find("3 Smythe"), std::string::npos) << recorded;
+    EXPECT_EQ(run(recorded), 0) << contents(scratch.path("out"));
+    EXPECT_EQ(last_value(contents(scratch.path("state.log")), "CODE"), "3");
+}
+
+TEST_F(ListOfValues, ACancelledListStoresNothing)
+{
+    EXPECT_EQ(run("VALUE PEOPLE CONTROL CODE 1 7\nKEY List_values\nLOV\nKEY Exit\nALERT No\n"), 0) << contents(scratch.path("out"));
+    const std::string log = contents(scratch.path("state.log"));
+    EXPECT_EQ(last_value(log, "CODE"), "7") << log;
+    EXPECT_EQ(last_value(log, "NAME"), "") << log;
+}
+
+TEST_F(ListOfValues, AnItemWithoutAListSaysSo)
+{
+    EXPECT_EQ(run("KEY Next_item\nKEY List_values\nKEY Exit\n"), 0) << contents(scratch.path("out"));
+    // Engine message 10 names the missing list.
+    const std::string out = contents(scratch.path("out"));
+    EXPECT_NE(out.find("List of values not available for this field."), std::string::npos) << out;
+}
+
+// A list that names an item the form does not have is a damaged module: the form is refused.
+TEST_F(ListOfValues, AListOfAnUnknownItemRefusesTheModule)
+{
+    form_spec spec;
+    form_block_spec block;
+    block.name = "CONTROL";
+    form_item_spec code;
+    code.name = "CODE";
+    block.items = {code};
+    spec.blocks = {block};
+    form_lov_spec lov;
+    lov.name = "L";
+    lov.query = "select id from people";
+    lov.item = "CONTROL.NOPE";
+    lov.mappings = {{"ID", 40, "", "CONTROL.CODE"}};
+    spec.lovs = {lov};
+    module = module_writer().form(spec).write(scratch.path("damaged.fmx"));
+    EXPECT_NE(run("KEY Exit\n"), 0);
+    EXPECT_NE(contents(scratch.path("out")).find("cannot be run"), std::string::npos) << contents(scratch.path("out"));
+    lov.item = "CONTROL.CODE";
+    spec.lovs = {lov};
+    module = module_writer().form(spec).write(scratch.path("whole.fmx"));
+    EXPECT_EQ(run("KEY Exit\n"), 0) << contents(scratch.path("out"));
+}
+
+struct ListOfValuesOnEntry : ListOfValues {
+    void SetUp() override
+    {
+        flags = 0x1;
+        ListOfValues::SetUp();
+    }
+};
+
+// On the display: the list opens as the form starts in its item; typing "jo" leaves Jones, and
+// Return takes it into the items (the record file holds the choice).
+TEST_F(ListOfValuesOnEntry, TheOperatorPicksARowOnTheDisplay)
+{
+    ASSERT_EQ(test_display().error, "");
+    const std::string record = scratch.path("typed.play");
+    std::string program = AMBERVIK_PATH;
+    const std::string logon = "USERID=" + user, rec = "RECORD=" + record;
+    char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(logon.c_str()),
+                    const_cast<char *>(rec.c_str()), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    std::string id;
+    for (int tries = 0; tries < 200 && id.empty(); ++tries) {
+        id = forms_shell("xdotool search --onlyvisible --name '^People$' 2>/dev/null | head -1");
+        if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_FALSE(id.empty()) << "no list window";
+    forms_shell("sleep 0.5");
+    const std::string shot = scratch.path("list.png");
+    forms_shell("import -window " + id + " " + shot);
+    // The search text, the column titles and the rows in the query's order, the first one
+    // current, as the reviewed picture shows them.
+    EXPECT_EQ(forms_shell("compare -metric AE " + shot + " " + std::string(QUENDAL_SOURCE_DIR) +
+                          "/forms/tests/list_of_values.png null: 2>&1"),
+              "0")
+        << shot;
+    forms_shell("xdotool windowactivate --sync " + id + " 2>/dev/null; xdotool type --delay 100 jo; sleep 0.3; "
+                "xdotool key Return");
+    std::string recorded;
+    for (int tries = 0; tries < 100; ++tries) {
+        recorded = contents(record);
+        if (recorded.find("LOV") != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_NE(recorded.find("2 Jones"), std::string::npos) << recorded;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+// An item validated from its list: the typed text reduces the list's query (any letter case);
+// a single row is taken without a window, several are shown, none refuses the value.
+struct ListOfValuesValidation : ListOfValues {
+    void SetUp() override
+    {
+        validated = true;
+        flags = 0x10;
+        ListOfValues::SetUp();
+    }
+    std::string play_name(const std::string &typed, const std::string &then)
+    {
+        EXPECT_EQ(run("KEY Next_item\nVALUE PEOPLE CONTROL NAME 1 " + typed + "\nKEY Next_item\n" + then +
+                      "KEY Exit\nALERT No\n"),
+                  0)
+            << contents(scratch.path("out"));
+        const std::string log = contents(scratch.path("state.log"));
+        return last_value(log, "NAME") + "/" + last_value(log, "CODE");
+    }
+};
+
+TEST_F(ListOfValuesValidation, TheTypedTextReducesTheList)
+{
+    EXPECT_EQ(play_name("jO", ""), "Jones/2");
+    EXPECT_EQ(play_name("SM", "LOV Smythe 3\n"), "Smythe/3");
+    // No row starts with "zz": the cursor stays in the item with the value refused.
+    run("KEY Next_item\nVALUE PEOPLE CONTROL NAME 1 zz\nKEY Next_item\nKEY Exit\nALERT No\n");
+    const std::string log = contents(scratch.path("state.log"));
+    EXPECT_EQ(last_value(log, "NAME") + "/" + last_value(log, "CODE"), "zz/");
+    EXPECT_NE(log.rfind("PEOPLE:CONTROL.NAME - KEY"), std::string::npos) << log;
+    EXPECT_NE(contents(scratch.path("out")).find("Invalid value for field NAME."), std::string::npos)
+        << contents(scratch.path("out"));
+}
+
+// On PostgreSQL with every statement logged: the list's group is queried once while the list
+// does not refresh, and at each display when it does.
+struct ListOfValuesOnPostgreSQL : ListOfValues, ::testing::WithParamInterface<uint32_t> {
+    std::string psql, server_log;
+    void SetUp() override
+    {
+        const char *pg = std::getenv("QUENDAL_PG");
+        if (!pg) GTEST_SKIP() << "QUENDAL_PG is not set";
+        table = "lov_people_" + std::to_string(::getpid()) + "_" + std::to_string(GetParam());
+        psql = "psql '" + std::string(pg) + "' -q -v ON_ERROR_STOP=1 -c ";
+        ASSERT_EQ(forms_shell(psql + "'create table " + table + " (id integer, name varchar(20))' " + "-c \"insert into " +
+                              table + " values (1, 'Smith'), (2, 'Jones'), (3, 'Smythe')\" && echo ok"),
+                  "ok");
+        user = "quendal/unused@pg:" + std::string(pg);
+        environment = "PGOPTIONS='-c log_statement=all' ";
+        const std::string p(pg);
+        const size_t at = p.find("host=");
+        server_log = p.substr(at + 5, p.find(' ', at) - at - 5) + "/server.log";
+        flags = GetParam();
+        ListOfValues::SetUp();
+    }
+    void TearDown() override
+    {
+        if (!psql.empty()) forms_shell(psql + "'drop table if exists " + table + "'");
+    }
+    size_t queries()
+    {
+        const std::string log = contents(server_log), wanted = "from " + table + " order by name";
+        size_t n = 0;
+        for (size_t at = log.find(wanted); at != std::string::npos; at = log.find(wanted, at + 1)) ++n;
+        return n;
+    }
+};
+
+TEST_P(ListOfValuesOnPostgreSQL, TheGroupIsQueriedAgainOnlyWhenTheListRefreshes)
+{
+    const size_t before = queries();
+    EXPECT_EQ(run("KEY List_values\nLOV 3 Smythe\nKEY List_values\nLOV 2 Jones\nKEY Exit\nALERT No\n"), 0)
+        << contents(scratch.path("out"));
+    EXPECT_EQ(last_value(contents(scratch.path("state.log")), "CODE"), "2");
+    EXPECT_EQ(queries() - before, GetParam() & 0x80 ? 2u : 1u) << contents(server_log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Refresh, ListOfValuesOnPostgreSQL, ::testing::Values(0u, 0x80u));
+
+}  // namespace
