@@ -483,6 +483,16 @@ int itbt_list_window_proc(ut_context *, ui_event *event, void *data)
             }
             return 1;
         }
+        // A terminal without a list-of-values group leaves the window its plain keys: Return
+        // takes the row, Escape leaves the list, BackSpace takes a typed character back.
+        if (!ittb_keymap_search(c, 2)) {
+            switch (event->word[3]) {
+            case 13: itbt_list_window_accept(c, w); return 1;
+            case 27: itbt_list_window_cancel(c, w); return 1;
+            case 8: itbt_list_window_backspace(c, w); return 1;
+            default: break;
+            }
+        }
         if (event->word[4] >= 0x20) itbt_list_window_type_char(c, w, uint32_t(event->word[4]));
         return 1;
     }
@@ -572,7 +582,8 @@ int32_t itbt_run_list_window(hicgc c, const itbt_list_request *r, itbt_list_wind
         }
     }
     if (w->criteria.find('%') == std::string::npos) w->criteria += '%';
-    if (ittb_load_keymap(c, 2) != 0) return fail();
+    // Without the terminal's list-of-values keys the window answers its plain keys.
+    ittb_load_keymap(c, 2);
     ut_context *tk = c->application;
     if (tk) {
         ui_window_attrs wa{};

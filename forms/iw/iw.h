@@ -244,6 +244,41 @@ std::string iweil_reduced_query(const char *query, int32_t where, int32_t tail, 
 int32_t iweil_reduce_query(pifgc c, icrg_group *g, int32_t column, const char *criterion, size_t length,
                            int32_t *database_error);
 
+// The list of values an item shows (none: the item has none), and the current item's when it
+// is a text item.
+struct iflvh *iweil_lov_of(pifgc c, const iffi_item *item);
+struct iflvh *iweil_current_lov(pifgc c);
+// LIST_VALUES on an item (arguments: "1" RESTRICT, "0" NO_RESTRICT): 0 with the result 0 for a
+// chosen row or 34 for a cancelled list; otherwise the failure (messages 10, 33, 362 issued).
+int32_t iweil_list_values(pifgc c, struct ifrc_record *record, iffi_item *item, int32_t position,
+                          const char *const *arguments, int32_t count, int32_t *result);
+// The item's value checked against its list: 0 when a row was chosen (a single match is
+// taken without a window).
+int32_t iweil_validate_from_list(pifgc c, struct ifrc_record *record, iffi_item *item, int32_t position);
+// Shows the list with the record group's rows and hands the chosen row on: 0, 34 cancelled,
+// 112 no rows, or a failure.
+int32_t iweil_run_lov(pifgc c, struct ifrc_record *record, iffi_item *item, int32_t position, struct iflvh *list,
+                      int32_t restrict_by_text, int32_t validation, iffm *form, const char *initial);
+// Fills the group (once unless the list refreshes; reduced by the value being validated when
+// the list may rewrite its query, the defined query then saved): 0, 112 no rows, or a failure.
+int32_t iweil_populate_lov(pifgc c, struct iflvh *list, std::string *saved, int32_t validation, const char *value,
+                           size_t length, iffi_item *item);
+struct iweil_request;
+int32_t iweil_describe_lov(pifgc c, struct iflvh *list, iffi_item *item, int32_t restrict_by_text, int32_t validation,
+                           const char *initial, iweil_request *out);
+// The chosen row's columns into the mappings' items: all or none; 0, or 1 when a target refused.
+int32_t iweil_return_values(pifgc c, struct iflvh *list, int32_t row, int32_t not_shown);
+// On entering an item: the list lamp, and a list shown on entry; 1 when the next item is due.
+int32_t iweil_auto_lov(pifgc c, ifxc *run);
+int32_t iweil_record_lov_selection(pifgc c, struct iflvh *list, int32_t row);
+int32_t iweil_replay_lov_selection(pifgc c, int32_t count, const char *const *texts);
+// The row source of the list window over a group.
+char *iweil_row_cell_text(pifgc c, icrg_group *g, int32_t row, int32_t column, int32_t width);
+int32_t iweil_row_exists(pifgc c, icrg_group *g, int32_t row);
+int32_t iweil_row_count(pifgc c, icrg_group *g);
+int32_t itlm_destroy_window(hicgc c, ui_window *window);
+int32_t iwvcf_relocate_list_defs(pifgc c, iffm *form);
+
 // ---- operations shared by item types
 // Takes part in the query's WHERE clause: 0.
 int32_t iwit_answer_zero(pifgc c, iffi_item *item);

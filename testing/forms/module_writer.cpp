@@ -225,6 +225,35 @@ module_writer &module_writer::form(const form_spec &spec)
     if (!windows.empty()) put_word(1, record + 0x3C, reference(1, windows[0]));
     for (size_t k = 0; k + 1 < canvases.size(); ++k) put_word(1, canvases[k], reference(1, canvases[k + 1]));
     if (!canvases.empty()) put_word(1, record + 0x40, reference(1, canvases[0]));
+    // Lists of values in a chain of 12-word records, each with its chain of 5-word mappings.
+    std::vector<uint32_t> lovs;
+    for (const form_lov_spec &l : spec.lovs) {
+        std::vector<uint32_t> maps;
+        for (const form_lov_spec::mapping &m : l.mappings) {
+            const uint32_t at = append_zeros(1, 0x14);
+            put_word(1, at + 0x04, text_or_nothing(m.column));
+            put_word(1, at + 0x08, m.width);
+            put_word(1, at + 0x0C, text_or_nothing(m.title));
+            put_word(1, at + 0x10, text_or_nothing(m.target));
+            maps.push_back(at);
+        }
+        for (size_t k = 0; k + 1 < maps.size(); ++k) put_word(1, maps[k], reference(1, maps[k + 1]));
+        const uint32_t at = append_zeros(1, 0x30);
+        put_word(1, at + 0x04, text_or_nothing(l.name));
+        put_word(1, at + 0x08, text_or_nothing(l.title));
+        put_word(1, at + 0x0C, l.flags);
+        put_word(1, at + 0x10, text_or_nothing(l.group));
+        put_word(1, at + 0x14, text_or_nothing(l.query));
+        put_word(1, at + 0x18, l.x);
+        put_word(1, at + 0x1C, l.y);
+        put_word(1, at + 0x20, l.width);
+        put_word(1, at + 0x24, l.height);
+        put_word(1, at + 0x28, text_or_nothing(l.item));
+        if (!maps.empty()) put_word(1, at + 0x2C, reference(1, maps[0]));
+        lovs.push_back(at);
+    }
+    for (size_t k = 0; k + 1 < lovs.size(); ++k) put_word(1, lovs[k], reference(1, lovs[k + 1]));
+    if (!lovs.empty()) put_word(1, record + 0x4C, reference(1, lovs[0]));
     // Parameters: name, name length, datatype, maximum, default value, next, set cell.
     uint32_t link_piece = 1, link_offset = record + 0x50;
     for (const form_parameter_spec &p : spec.parameters) {

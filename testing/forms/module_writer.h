@@ -88,6 +88,22 @@ struct form_window_spec {
     uint32_t x = 0, y = 0, width = 0, height = 0;
 };
 
+// A list of values: its column mappings (group column, display width, title, receiving
+// item as BLOCK.ITEM or none), the item it belongs to, and its record group (made from the
+// query when the form has no group of the name).
+struct form_lov_spec {
+    struct mapping {
+        std::string column;
+        uint32_t width = 10;
+        std::string title, target;
+    };
+    std::string name, title;
+    uint32_t flags = 0;
+    std::string group, query, item;
+    uint32_t x = 0, y = 0, width = 0, height = 0;
+    std::vector<mapping> mappings;
+};
+
 struct form_spec {
     std::string name = "ORDERS";
     uint32_t validation_unit = 0;
@@ -98,6 +114,7 @@ struct form_spec {
     std::vector<form_block_spec> blocks;
     std::vector<form_canvas_spec> canvases;
     std::vector<form_window_spec> windows;
+    std::vector<form_lov_spec> lovs;
     std::string menu_module, menu_start, menu_group;
     uint32_t menu_type = 0;
 };

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "ic.h"
 
@@ -224,6 +226,8 @@ struct iffm {
     struct ca_list *parameter_lists;         // the parameter lists form code made (none until the first)
     uint32_t next_list_handle;               // the handle the next list takes
     struct iwed_alert *alerts;               // the form's alerts, a chain in definition order
+    struct iflvh *lists = nullptr;           // the form's lists of values, in definition order
+    int32_t list_count = 0;
 };
 
 // An execution frame of a form run: the frame below and the trigger it runs (none for a frame
@@ -321,6 +325,9 @@ struct ifxc {
     void *menu_state;       // the menu state kept while another form runs (owned)
     int32_t cursor_mode;    // 4 OPEN_AT_COMMIT, 5 CLOSE_AT_COMMIT (0: open)
     int32_t savepoint_mode; // 6 PROPERTY_ON, 7 PROPERTY_OFF (0: on)
+    // Where the list of values was last offered on entering an item.
+    iffi_item *lov_offered_item;
+    const void *lov_offered_record;
 };
 using hifxc = ifxc *;
 
@@ -506,6 +513,33 @@ struct iflv_list {
     int32_t coordinate_system;
     const iflv_column_mapping *columns;
     int32_t column_count;
+};
+// A list of values of a form as the module defines it (iflvh): its name, title, flags (0x1
+// shown on entering its item, 0x2 next item after a choice, 0x4 restricted by the item's text,
+// 0x10 may rewrite its group's query, 0x20 old-style, 0x40 column titles, 0x80 refresh), the
+// record group it reads (made from its query on first use when the form has none of that
+// name), place and size in form units (0: computed), the item it belongs to and its column
+// mappings; then its run-time part: the group in use, whether it was populated, the filter
+// column once found, the run-time title and the defined query kept while it is rewritten.
+struct iflvh_mapping {
+    const char *column;
+    int32_t width;
+    const char *title;
+    iffi_item *target;  // none: the column is only shown
+};
+struct iflvh {
+    const char *name;
+    const char *title;
+    uint32_t flags;
+    const char *group_name;
+    const char *query;
+    int32_t x, y, width, height;
+    iffi_item *item;
+    std::vector<iflvh_mapping> mappings;
+    struct icrg_group *group = nullptr;
+    bool populated = false;
+    std::string filter_column;
+    std::string runtime_title;
 };
 int32_t iflv_coordinate_attr(pifgc context, const iflv_list *list, int32_t kind);
 int32_t iflv_find_column_mapping(pifgc context, const iflv_list *list, const char *name, size_t length,

@@ -30,6 +30,7 @@ struct ifkupd_definitions {
     std::vector<const char *> canvas_names;
     std::vector<iffm_canvas> canvases;
     std::vector<iffm_window> windows;
+    std::vector<iflvh> lists;
     // Navigation and detail block names, resolved once every block is there.
     struct pending_name {
         ifbk **cell;
@@ -335,6 +336,53 @@ int32_t ifkupd_relocate_window_records(pifgc, iffm *form, const sif_image *image
     if (!whole) return SIF_WRONG_FILE;
     form->window_definitions = d->windows.data();
     form->window_count = int32_t(d->windows.size());
+    return 0;
+}
+
+int32_t ifkupd_relocate_lov_records(pifgc c, iffm *form, const sif_image *image, uint32_t first)
+{
+    if (iffix_names_nothing(image, first)) return 0;
+    ifkupd_definitions *d = definitions_of(form);
+    if (!d) return SIF_NO_MEMORY;
+    const auto item_named = [&](const char *name, iffi_item **out) {
+        *out = nullptr;
+        if (!name) return true;
+        return iffi_find_item(c, form, name, std::strlen(name), out, nullptr, 1) == 0;
+    };
+    const bool whole = walk_chain(image, first, IFKUPD_LOV_RECORD, 0, [&](const unsigned char *record) {
+        iflvh l{};
+        const char *item = nullptr;
+        if (!text(image, record, 0x04, &l.name) || !l.name || !text(image, record, 0x08, &l.title) ||
+            !text(image, record, 0x10, &l.group_name) || !text(image, record, 0x14, &l.query) ||
+            !text(image, record, 0x28, &item) || !item_named(item, &l.item))
+            return false;
+        l.flags = word(record, 0x0C) & 0xFFFF;
+        l.x = int32_t(word(record, 0x18));
+        l.y = int32_t(word(record, 0x1C));
+        l.width = int32_t(word(record, 0x20));
+        l.height = int32_t(word(record, 0x24));
+        if (l.x < 0 || l.y < 0 || l.width < 0 || l.height < 0 || l.width > 32767 || l.height > 32767) return false;
+        if (!l.group_name && !l.query) return false;
+        const bool mapped = walk_chain(image, word(record, 0x2C), IFKUPD_LOV_MAPPING_RECORD, 0,
+                                       [&](const unsigned char *m) {
+                                           iflvh_mapping entry{};
+                                           const char *target = nullptr;
+                                           if (!text(image, m, 0x04, &entry.column) || !entry.column ||
+                                               !text(image, m, 0x0C, &entry.title) || !text(image, m, 0x10, &target) ||
+                                               !item_named(target, &entry.target))
+                                               return false;
+                                           entry.width = int32_t(word(m, 0x08));
+                                           if (entry.width < 0 || entry.width > 32767) return false;
+                                           l.mappings.push_back(entry);
+                                           return l.mappings.size() <= 255;
+                                       });
+        if (!mapped || l.mappings.empty()) return false;
+        d->lists.push_back(std::move(l));
+        return d->lists.size() <= 255;
+    });
+    if (!whole) return SIF_WRONG_FILE;
+    form->lists = d->lists.data();
+    form->list_count = int32_t(d->lists.size());
     return 0;
 }
 

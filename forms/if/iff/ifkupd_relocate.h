@@ -28,12 +28,15 @@ struct sif_image;
 
 inline constexpr uint32_t IFKUPD_BLOCK_RECORD = 0x40, IFKUPD_ITEM_RECORD = 0x30, IFKUPD_TYPE_RECORD = 0x30, IFKUPD_ELEMENT_RECORD = 0x1C, IFKUPD_RELATION_RECORD = 0x14,
                           IFKUPD_CANVAS_RECORD = 0x28, IFKUPD_SCROLL_BAR_RECORD = 0x18,
-                          IFKUPD_WINDOW_RECORD = 0x20;
+                          IFKUPD_WINDOW_RECORD = 0x20, IFKUPD_LOV_RECORD = 0x30,
+                          IFKUPD_LOV_MAPPING_RECORD = 0x14;
 
 // 0, 31 when a record, text or name does not hold, 7 when memory runs out (nothing kept).
 int32_t ifkupd_relocate_block_records(pifgc context, iffm *form, const sif_image *image, uint32_t first);
 int32_t ifkupd_relocate_item_records(pifgc context, iffm *form, ifbk *block, const sif_image *image, uint32_t first);
 int32_t ifkupd_relocate_window_records(pifgc context, iffm *form, const sif_image *image, uint32_t first);
 int32_t iwvcf_relocate_views(pifgc context, iffm *form, const sif_image *image, uint32_t first);
+// The lists of values with their column mappings; the items they name must be loaded.
+int32_t ifkupd_relocate_lov_records(pifgc context, iffm *form, const sif_image *image, uint32_t first);
 // Frees what the three above made.
 void ifkupd_free_definitions(pifgc context, iffm *form);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "ic_check.h"
+#include "iw.h"
 #include "iftm.h"
 #include "ifkzqn.h"
 #include "ifrlf.h"
@@ -726,7 +727,15 @@ int32_t ifzmac_interpret(pifgc c, ifmc *target)
             // An expired timer is work of its own before the operator is asked for more.
             int32_t timer_handled = 0;
             if (iftm_process_expired(c, c->ifgc_cfm, &timer_handled) != ITTL_NONE_EXPIRED && timer_handled) continue;
-            int32_t action = ifzexe_next_action(c);
+            // Entering an item offers its list of values; a value chosen from a list that moves on
+            // takes the cursor to the next item.
+            bool list_taken = false;
+            if (run->item != run->lov_offered_item || record != run->lov_offered_record) {
+                run->lov_offered_item = run->item;
+                run->lov_offered_record = record;
+                list_taken = iweil_auto_lov(c, run) != 0;
+            }
+            int32_t action = list_taken ? 1 : ifzexe_next_action(c);
             if (action == -60) {
                 f->hifmi_cmi->ifmi_ccd = -60;
                 return 2002;

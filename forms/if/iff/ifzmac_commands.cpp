@@ -16,6 +16,7 @@
 #include "ifz.h"
 #include "item_types.h"
 #include "ifzmac.h"
+#include "iw.h"
 #include "iftbf_exits.h"
 #include "iftm.h"
 
@@ -211,6 +212,23 @@ int32_t ifzmac_builtin_command(pifgc c, ifmc *f, ifmi *step)
             return 1;
         }
         return 0;
+    case 29: {
+        // LIST_VALUES on the current item, RESTRICT or NO_RESTRICT as given.
+        iffi_item *item = run ? run->item : nullptr;
+        if (!item) return 0;
+        std::string restrict_text;
+        if (const ifma *a = step->ifmi_arg; a && a->ifma_typ == IFMA_NUMBER) restrict_text = std::to_string(a->number);
+        const char *arguments[1] = {restrict_text.c_str()};
+        ifbk *block = iffix_item_block(c, item);
+        ifrc_record *record = block && block->runtime ? (block->runtime->query_mode ? &block->runtime->query_record
+                                                                                     : block->runtime->current)
+                                                      : nullptr;
+        int32_t result = 0;
+        const int32_t answer =
+            iweil_list_values(c, record, item, 0, arguments, restrict_text.empty() ? 0 : 1, &result);
+        f->status = answer == 0 && result == 0 ? 0 : 1;
+        return 1;
+    }
     case 4: case 5: case 8: case 9: case 14: case 15: case 16: case 17: case 19: case 20: case 21: case 26:
     case 60: case 92: case 94: case -24: case -75: case -78: {
         // The item-level runtime functions go to the current item's type; the operator sees
