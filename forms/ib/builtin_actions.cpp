@@ -13,6 +13,8 @@
 #include "iftm.h"
 #include "ifbkf.h"
 #include "ib.h"
+#include "iw.h"
+#include "iwed.h"
 #include "iffix.h"
 #include "media_items.h"
 #include "ifzgch_properties.h"
@@ -321,6 +323,43 @@ int32_t ibact_run_builtin(ipgch c, pifgc e, int32_t code, ibfrun_value *in, ibfr
         const int32_t state = m->entry_state(c->menu, in[0].integer, which, &label);
         out[0].text = which == 3 ? std::string(label ? label : "") : state ? "TRUE" : "FALSE";
         out[0].null = out[0].text.empty();
+        return 0;
+    }
+    case 97: {  // FIND_ALERT
+        iwed_alert *alert = nullptr;
+        if (iwed_find_alert_by_name(e, e->ifgc_cfm, in[0].text.data(), in[0].text.size(), &alert) || !alert)
+            return out[0].null = 1, 1;
+        out[0].integer = alert->identifier;
+        return 0;
+    }
+    case 148: case 155: case 189: case 103: {  // SHOW_ALERT, CHANGE_ALERT_MESSAGE, SET_ALERT_(BUTTON_)PROPERTY
+        iwed_alert *alert = nullptr;
+        if (iwed_find_alert(e, e->ifgc_cfm, in[0].integer, &alert) || !alert) {
+            const std::string id = std::to_string(in[0].integer);
+            return ifzmsg_issue(e, 186, id.c_str()), 1;
+        }
+        if (code == 148) {
+            const int32_t answer = iwed_show_alert(e, alert);
+            if (answer < 9001 || answer > 9003) return 1;
+            out[0].integer = 88 + (answer - 9001);
+            return 0;
+        }
+        if (code == 155 || (code == 189 && in[1].integer == 1700)) {
+            const size_t at = code == 155 ? 1 : 2;
+            return iwvc_set_alert_message(e->common, alert, in[at].null ? nullptr : in[at].text.data(),
+                                          in[at].null ? 0 : in[at].text.size())
+                       ? 1
+                       : 0;
+        }
+        if (code == 189) {
+            if (in[1].integer != 1412) return ifzmsg_issue(e, 349), 1;
+            iwvc_set_alert_title(alert, in[2].null ? nullptr : in[2].text.data(), in[2].null ? 0 : in[2].text.size());
+            return 0;
+        }
+        if (in[2].integer != 1505) return ifzmsg_issue(e, 430), 1;
+        if (in[1].integer < 88 || in[1].integer > 90) return kBadValue;
+        iwvc_set_alert_button_label(alert, in[1].integer - 87, in[3].null ? nullptr : in[3].text.data(),
+                                    in[3].null ? 0 : in[3].text.size());
         return 0;
     }
     case 177: return ibm_go_item(c, in[0].integer) ? 1 : 2014;  // GO_ITEM queues its navigation

@@ -34,6 +34,8 @@
 #include "ip.h"
 #include "sif.h"
 #include "forms/test_host.h"
+#include "iw.h"
+#include "iwed.h"
 
 namespace {
 
@@ -1215,6 +1217,67 @@ TEST_F(TriggerCode, ListsOfValuesMenuEntriesAndDisplayAttributes)
     c->menu = nullptr;
     c->menu_runtime = nullptr;
     sif_free(menu);
+    f.engine->ifgc_cfm = nullptr;
+}
+
+// Alerts from form code: found by name, changed, shown with the operator's answer as the
+// button's constant.
+TEST_F(TriggerCode, AlertsAreFoundChangedAndShown)
+{
+    iffm form{};
+    iwed_alert alert{};
+    alert.name = "CONFIRM";
+    alert.name_length = 7;
+    alert.identifier = 41;
+    alert.form = &form;
+    alert.title = {"Stored", 6};
+    form.alerts = &alert;
+    f.engine->ifgc_cfm = &form;
+    struct asked {
+        std::string message;
+        int32_t button = 9002;
+    } a;
+    const ifz_operator saved = ifz_operator_answers;
+    ifz_operator_answers.ask = [](pifgc, const char *question, int32_t, void *data) {
+        auto *a = static_cast<asked *>(data);
+        a->message = question;
+        return a->button;
+    };
+    ifz_operator_answers.data = &a;
+    ASSERT_EQ(run("DECLARE al QRO_INTEGER := MERROW40.FIND_ALERT('confirm'); n NUMBER;\nBEGIN\n"
+                  "MERROW40.CHANGE_ALERT_MESSAGE(al, 'Delete the order?');\n"
+                  "MERROW40.SET_ALERT_PROPERTY(al, MERROW40.TITLE, 'Orders');\n"
+                  "MERROW40.SET_ALERT_BUTTON_PROPERTY(al, MERROW40.ALERT_BUTTON2, MERROW40.LABEL, 'Keep');\n"
+                  "n := MERROW40.SHOW_ALERT(al);\n"
+                  "MERROW40.MESSAGE(TO_CHAR(n) || ' ' || TO_CHAR(al));\nEND;"),
+              0);
+    EXPECT_EQ(last_message(), "89 41") << "the second button is ALERT_BUTTON2";
+    EXPECT_EQ(a.message, "Delete the order?");
+    EXPECT_STREQ(alert.definition.runtime.title, "Orders");
+    EXPECT_STREQ(alert.definition.runtime.labels[1], "Keep");
+    const std::string long_text(250, 'x');
+    ASSERT_EQ(run("BEGIN MERROW40.SET_ALERT_PROPERTY(41, MERROW40.ALERT_MESSAGE_TEXT, '" + long_text + "'); END;"), 0);
+    EXPECT_EQ(alert.definition.message_length, 200u) << "an alert keeps at most 200 characters";
+    struct refusal {
+        const char *code;
+        int32_t row;
+    } refusals[] = {
+        {"n := MERROW40.SHOW_ALERT(7);", 186},
+        {"MERROW40.SET_ALERT_PROPERTY(41, MERROW40.WIDTH, 'x');", 349},
+        {"MERROW40.SET_ALERT_BUTTON_PROPERTY(41, MERROW40.ALERT_BUTTON1, MERROW40.TITLE, 'x');", 430},
+        {"MERROW40.SET_ALERT_BUTTON_PROPERTY(41, 91, MERROW40.LABEL, 'x');", 340},
+    };
+    for (const refusal &r : refusals) {
+        f.engine->last_issued = -1;
+        EXPECT_EQ(run(std::string("DECLARE n NUMBER;\nBEGIN ") + r.code +
+                      " IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('failed'); END IF; END;"),
+                  0)
+            << r.code;
+        EXPECT_EQ(last_message(), "failed") << r.code;
+        EXPECT_EQ(f.engine->last_issued, r.row) << r.code;
+    }
+    ifz_operator_answers = saved;
+    iwvc_free_alert_data(&alert);
     f.engine->ifgc_cfm = nullptr;
 }
 
