@@ -362,6 +362,20 @@ int32_t ibact_run_builtin(ipgch c, pifgc e, int32_t code, ibfrun_value *in, ibfr
                                     in[3].null ? 0 : in[3].text.size());
         return 0;
     }
+    case 210: {  // SET_MENU_ITEM_PROPERTY (id, property, value, text)
+        const ibm_menu_runtime *m = c->menu_runtime;
+        const int32_t property = in[1].integer;
+        const int32_t which = property == 16 ? 0 : property == 79 ? 1 : property == 1600 ? 2 : property == 1505 ? 3 : -1;
+        if (!c->menu || !m || !m->entry_state || !m->set_entry_state ||
+            m->entry_state(c->menu, in[0].integer, 0, nullptr) < 0)
+            return ifzmsg_issue(e, 240), 1;
+        if (which < 0) return ifzmsg_issue(e, 243), 1;
+        if (which == 3 && (in[3].null || in[3].text.empty())) return ifzmsg_issue(e, 128, "3", "SET_MENU_ITEM_PROPERTY"), 1;
+        const int32_t taken = m->set_entry_state(c->menu, in[0].integer, which, in[2].integer ? 1 : 0,
+                                                 which == 3 ? in[3].text.data() : nullptr,
+                                                 which == 3 ? int32_t(in[3].text.size()) : 0);
+        return taken ? 0 : (ifzmsg_issue(e, 241), 1);
+    }
     case 177: return ibm_go_item(c, in[0].integer) ? 1 : 2014;  // GO_ITEM queues its navigation
     case 105: return ibm_checkbox_checked(c, in[0].integer, &out[0].integer);
     case 157: return ibm_convert_other_value(c, in[0].integer) ? 1 : 0;

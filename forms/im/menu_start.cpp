@@ -80,8 +80,21 @@ int32_t entry_state(void *menu, int32_t position, int32_t which, const char **la
     }
 }
 
+int32_t set_entry_state(void *menu, int32_t position, int32_t which, int32_t value, const char *text, int32_t length)
+{
+    auto *c = static_cast<pimgc>(menu);
+    imen *node = nullptr;
+    if (!c || !imzlts_menu_entry_at(c, position, &node, nullptr) || !node) return 0;
+    switch (which) {
+    case 0: return imzlts_set_entry_visible(c, node, value);
+    case 1: return imzlts_set_entry_enabled(c, node, value);
+    case 2: return imzlts_set_entry_checked(c, node, value);
+    default: return imzlts_set_entry_label(c, node, text, length);
+    }
+}
+
 const ibm_menu_runtime kServices = {run_now, queue, show, entry_on, entry_off, entry_enabled, mode, find_entry,
-                                    entry_state};
+                                    entry_state, set_entry_state};
 
 }  // namespace
 

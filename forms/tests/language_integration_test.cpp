@@ -945,7 +945,7 @@ TEST_F(TriggerCode, MenuBuiltinsWriteOneMacroCommandEach)
     const ibm_menu_runtime runtime{
         [](void *, const char *text) { seen->now.push_back(text); return seen->answer; },
         [](void *, const char *text) { seen->queued.push_back(text); return seen->answer; },
-        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     // Without a menu nothing happens and the status stays.
     c->menu_status = 0;
     ibm_run_macro(c, nullptr, 0, "APLMENU", 0);
@@ -1118,6 +1118,8 @@ TEST_F(TriggerCode, ParameterListsBecomeTheArgumentsOfTheStartedProduct)
     f.engine->ifgc_cfm = nullptr;
 }
 
+std::vector<std::string> menu_changes;
+
 // Lists of values, menu entries and per-record display attributes from form code.
 TEST_F(TriggerCode, ListsOfValuesMenuEntriesAndDisplayAttributes)
 {
@@ -1175,6 +1177,11 @@ TEST_F(TriggerCode, ListsOfValuesMenuEntriesAndDisplayAttributes)
             if (position != 2 && position != 3) return -1;
             if (which == 3) *label = position == 2 ? "Run" : "List";
             return which == 1 ? position == 2 : which == 2 ? 0 : 1;
+        },
+        [](void *, int32_t position, int32_t which, int32_t value, const char *text, int32_t length) -> int32_t {
+            menu_changes.push_back(std::to_string(position) + ":" + std::to_string(which) + ":" +
+                                   std::to_string(value) + ":" + std::string(text ? text : "", size_t(length)));
+            return which != 2;  // the entries here are no check entries
         }};
     imgc_context *menu = nullptr;
     ASSERT_EQ(imgc_new_menu_context(&menu, nullptr), 0);
@@ -1187,6 +1194,13 @@ TEST_F(TriggerCode, ListsOfValuesMenuEntriesAndDisplayAttributes)
                   "  MERROW40.GET_MENU_ITEM_PROPERTY(i, MERROW40.CHECKED));\nEND;"),
               0);
     EXPECT_EQ(last_message(), "3 FALSE TRUE List FALSE");
+    menu_changes.clear();
+    ASSERT_EQ(run("DECLARE i QRO_INTEGER := MERROW40.FIND_MENU_ITEM('QUERYM.LIST');\nBEGIN\n"
+                  "MERROW40.SET_MENU_ITEM_PROPERTY(i, MERROW40.ENABLED, TRUE, NULL);\n"
+                  "MERROW40.SET_MENU_ITEM_PROPERTY(i, MERROW40.DISPLAYED, FALSE, NULL);\n"
+                  "MERROW40.SET_MENU_ITEM_PROPERTY(i, MERROW40.LABEL, TRUE, 'Listing');\nEND;"),
+              0);
+    EXPECT_EQ(menu_changes, (std::vector<std::string>{"3:1:1:", "3:0:0:", "3:3:1:Listing"}));
 
     struct refusal {
         const char *code;
@@ -1197,6 +1211,9 @@ TEST_F(TriggerCode, ListsOfValuesMenuEntriesAndDisplayAttributes)
         {"MERROW40.DISPLAY_ITEM(MERROW40.FIND_ITEM('EMP.ENAME'), 'NO_SUCH_ATTRIBUTE');", 102},
         {"t := MERROW40.GET_MENU_ITEM_PROPERTY(9, MERROW40.ENABLED);", 240},
         {"t := MERROW40.GET_MENU_ITEM_PROPERTY(2, MERROW40.WIDTH);", 244},
+        {"MERROW40.SET_MENU_ITEM_PROPERTY(9, MERROW40.ENABLED, TRUE, NULL);", 240},
+        {"MERROW40.SET_MENU_ITEM_PROPERTY(2, MERROW40.WIDTH, TRUE, NULL);", 243},
+        {"MERROW40.SET_MENU_ITEM_PROPERTY(2, MERROW40.CHECKED, TRUE, NULL);", 241},
     };
     for (const refusal &r : refusals) {
         f.engine->last_issued = -1;
@@ -1207,6 +1224,11 @@ TEST_F(TriggerCode, ListsOfValuesMenuEntriesAndDisplayAttributes)
         EXPECT_EQ(last_message(), "failed") << r.code;
         EXPECT_EQ(f.engine->last_issued, r.row) << r.code;
     }
+    // A label needs its text: the message names the argument and the built-in.
+    f.engine->last_issued = -1;
+    run("BEGIN MERROW40.SET_MENU_ITEM_PROPERTY(2, MERROW40.LABEL, TRUE, NULL); END;");
+    EXPECT_EQ(f.engine->last_issued, 128);
+    EXPECT_EQ(last_message(), "Argument 3 of SET_MENU_ITEM_PROPERTY must not be null.");
     // A name of no entry, or without its menu, finds nothing and issues nothing.
     f.engine->last_issued = -1;
     ASSERT_EQ(run("BEGIN MERROW40.MESSAGE(NVL(TO_CHAR(MERROW40.FIND_MENU_ITEM('QUERYM.NONE')), 'none') || ' ' ||\n"

@@ -972,6 +972,9 @@ TEST_F(MenuTest, BuiltinsFindEntriesAndChangeTheirStates)
     EXPECT_STREQ(label, "Save as");
     EXPECT_EQ(services->find_entry(c, "STOCKM", "NOSUCH"), 0);
     EXPECT_EQ(services->entry_state(c, 999, 1, nullptr), -1) << "no entry there";
+    EXPECT_EQ(services->set_entry_state(c, at, 0, 1, nullptr, 0), 1);
+    EXPECT_EQ(imzlts_entry_visible(c, three), 1) << "shown again through the services";
+    EXPECT_EQ(imzlts_set_entry_visible(c, three, 0), 1);
     EXPECT_EQ(imzlts_menu_entry_off(c, "STOCKM", "NOSUCH"), 0);
     EXPECT_EQ(last(), "The menu STOCKM has no entry NOSUCH.");
 
