@@ -1,5 +1,6 @@
 // Built-in actions that the dispatcher runs through the engine's operations: HOST, CALL_FORM's
 // checked modes, FIND_BLOCK, and the block properties by their public constants.
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,6 +11,10 @@
 #include "ifz.h"
 #include "iftbf_exits.h"
 #include "iftm.h"
+#include "ifbkf.h"
+#include "ib.h"
+#include "iw.h"
+#include "iwed.h"
 #include "iffix.h"
 #include "media_items.h"
 #include "ifzgch_properties.h"
@@ -259,6 +264,117 @@ int32_t ibact_run_builtin(ipgch c, pifgc e, int32_t code, ibfrun_value *in, ibfr
                                   (!in[4].null && (in[4].real < 0 || in[4].real > 32767));
         if (geometry && out_of_range) return ifzmsg_issue(e, 427, "Quendal Merrow 4.5"), 1;
         return 0;
+    }
+    case 82:  // DISPLAY_ITEM (item, attribute name)
+        return ibm_display_item(c, in[0].integer, in[1].null ? nullptr : in[1].text.data(),
+                                in[1].null ? 0 : in[1].text.size())
+                   ? 1
+                   : 0;
+    case 109: {  // FIND_LOV: the stored names are upper case
+        iffm *form = e->ifgc_cfm;
+        std::string name = in[0].null ? std::string() : in[0].text;
+        for (char &ch : name) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        for (int32_t i = 0; form && form->lists && i < form->list_count; ++i) {
+            const char *stored = form->lists[i].name;
+            if (stored && std::strlen(stored) == name.size() && std::memcmp(stored, name.data(), name.size()) == 0) {
+                out[0].integer = i + 1;
+                return 0;
+            }
+        }
+        out[0].null = 1;
+        return 1;
+    }
+    case 90: {  // GET_LOV_PROPERTY
+        iffm *form = e->ifgc_cfm;
+        const int32_t id = in[0].integer;
+        if (!form || !form->lists || id < 1 || id > form->list_count) return ifzmsg_issue(e, 264), 1;
+        static const int32_t map[][2] = {{1508, 1}, {1509, 2}, {143, 4}, {32, 8}, {33, 16}, {145, 32}};
+        int32_t selector = 0;
+        for (const auto &m : map)
+            if (m[0] == in[1].integer) selector = m[1];
+        char text[256];
+        size_t length = 0;
+        if (ifbkf_geometry_property_text(e, &form->lists[id - 1], selector, text, sizeof text, &length)) return 1;
+        out[0].text.assign(text, length);
+        out[0].null = length == 0;
+        return 0;
+    }
+    case 124: {  // FIND_MENU_ITEM (menu.item)
+        const ibm_menu_runtime *m = c->menu_runtime;
+        const std::string &name = in[0].text;
+        const size_t dot = in[0].null ? std::string::npos : name.find('.');
+        if (dot == std::string::npos || !c->menu || !m || !m->find_entry) return out[0].null = 1, 1;
+        std::string menu = name.substr(0, dot), entry = name.substr(dot + 1);
+        for (char &ch : menu) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        for (char &ch : entry) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        const int32_t position = m->find_entry(c->menu, menu.c_str(), entry.c_str());
+        if (position <= 0) return out[0].null = 1, 1;
+        out[0].integer = position;
+        return 0;
+    }
+    case 145: {  // GET_MENU_ITEM_PROPERTY (id, property)
+        const ibm_menu_runtime *m = c->menu_runtime;
+        const int32_t property = in[1].integer;
+        const int32_t which = property == 16 ? 0 : property == 79 ? 1 : property == 1600 ? 2 : property == 1505 ? 3 : -1;
+        if (!c->menu || !m || !m->entry_state || m->entry_state(c->menu, in[0].integer, 0, nullptr) < 0)
+            return ifzmsg_issue(e, 240), 1;
+        if (which < 0) return ifzmsg_issue(e, 244), 1;
+        const char *label = nullptr;
+        const int32_t state = m->entry_state(c->menu, in[0].integer, which, &label);
+        out[0].text = which == 3 ? std::string(label ? label : "") : state ? "TRUE" : "FALSE";
+        out[0].null = out[0].text.empty();
+        return 0;
+    }
+    case 97: {  // FIND_ALERT
+        iwed_alert *alert = nullptr;
+        if (iwed_find_alert_by_name(e, e->ifgc_cfm, in[0].text.data(), in[0].text.size(), &alert) || !alert)
+            return out[0].null = 1, 1;
+        out[0].integer = alert->identifier;
+        return 0;
+    }
+    case 148: case 155: case 189: case 103: {  // SHOW_ALERT, CHANGE_ALERT_MESSAGE, SET_ALERT_(BUTTON_)PROPERTY
+        iwed_alert *alert = nullptr;
+        if (iwed_find_alert(e, e->ifgc_cfm, in[0].integer, &alert) || !alert) {
+            const std::string id = std::to_string(in[0].integer);
+            return ifzmsg_issue(e, 186, id.c_str()), 1;
+        }
+        if (code == 148) {
+            const int32_t answer = iwed_show_alert(e, alert);
+            if (answer < 9001 || answer > 9003) return 1;
+            out[0].integer = 88 + (answer - 9001);
+            return 0;
+        }
+        if (code == 155 || (code == 189 && in[1].integer == 1700)) {
+            const size_t at = code == 155 ? 1 : 2;
+            return iwvc_set_alert_message(e->common, alert, in[at].null ? nullptr : in[at].text.data(),
+                                          in[at].null ? 0 : in[at].text.size())
+                       ? 1
+                       : 0;
+        }
+        if (code == 189) {
+            if (in[1].integer != 1412) return ifzmsg_issue(e, 349), 1;
+            iwvc_set_alert_title(alert, in[2].null ? nullptr : in[2].text.data(), in[2].null ? 0 : in[2].text.size());
+            return 0;
+        }
+        if (in[2].integer != 1505) return ifzmsg_issue(e, 430), 1;
+        if (in[1].integer < 88 || in[1].integer > 90) return kBadValue;
+        iwvc_set_alert_button_label(alert, in[1].integer - 87, in[3].null ? nullptr : in[3].text.data(),
+                                    in[3].null ? 0 : in[3].text.size());
+        return 0;
+    }
+    case 210: {  // SET_MENU_ITEM_PROPERTY (id, property, value, text)
+        const ibm_menu_runtime *m = c->menu_runtime;
+        const int32_t property = in[1].integer;
+        const int32_t which = property == 16 ? 0 : property == 79 ? 1 : property == 1600 ? 2 : property == 1505 ? 3 : -1;
+        if (!c->menu || !m || !m->entry_state || !m->set_entry_state ||
+            m->entry_state(c->menu, in[0].integer, 0, nullptr) < 0)
+            return ifzmsg_issue(e, 240), 1;
+        if (which < 0) return ifzmsg_issue(e, 243), 1;
+        if (which == 3 && (in[3].null || in[3].text.empty())) return ifzmsg_issue(e, 128, "3", "SET_MENU_ITEM_PROPERTY"), 1;
+        const int32_t taken = m->set_entry_state(c->menu, in[0].integer, which, in[2].integer ? 1 : 0,
+                                                 which == 3 ? in[3].text.data() : nullptr,
+                                                 which == 3 ? int32_t(in[3].text.size()) : 0);
+        return taken ? 0 : (ifzmsg_issue(e, 241), 1);
     }
     case 177: return ibm_go_item(c, in[0].integer) ? 1 : 2014;  // GO_ITEM queues its navigation
     case 105: return ibm_checkbox_checked(c, in[0].integer, &out[0].integer);

@@ -32,6 +32,8 @@ int32_t ibm_set_item_property(ipgch context, int32_t id, int32_t constant, const
                               double first, double second);
 int32_t ibm_go_item(ipgch context, int32_t id);
 int32_t ibm_checkbox_checked(ipgch context, int32_t id, int32_t *checked);
+// DISPLAY_ITEM: the item's value in its block's current record takes the named attribute.
+int32_t ibm_display_item(ipgch context, int32_t id, const char *attribute, size_t length);
 int32_t ibm_convert_other_value(ipgch context, int32_t id);
 int32_t ibm_get_radio_property(ipgch context, int32_t id, const char *button, size_t length, int32_t constant,
                                std::string *text);

@@ -74,6 +74,15 @@ struct ibm_menu_runtime {
     int32_t (*entry_off)(void *menu, const char *menu_name, const char *entry);
     int32_t (*entry_enabled)(void *menu, const char *menu_name, const char *entry);
     uint32_t (*mode)(const void *menu);  // the menu context's mode bits; none: a bare context record
+    // An entry's 1-based position in the loaded module's entry list (0: none), and a state of
+    // the entry at a position: 0 shown, 1 enabled, 2 checked (1 or 0), 3 its label into the
+    // text; -1 when no entry is there.
+    int32_t (*find_entry)(void *menu, const char *menu_name, const char *entry);
+    int32_t (*entry_state)(void *menu, int32_t position, int32_t which, const char **label);
+    // Changes a state of the entry at a position (which as above; the label from the text):
+    // nonzero when the entry took it.
+    int32_t (*set_entry_state)(void *menu, int32_t position, int32_t which, int32_t value, const char *text,
+                               int32_t length);
 };
 // Mode bits of the menu context that decide whether a menu built-in may act.
 enum : uint32_t { IBM_MENU_FOR_FORM = 1u << 17, IBM_MENU_STARTING = 1u << 18, IBM_MENU_STARTED = 1u << 22 };

@@ -1,6 +1,8 @@
 // The built-ins that take an item id ((block number << 16) + the item's ordinal in its
 // block): the item found, the public property constant translated into the item types'
 // property code and its value checked, then the engine's item property reader or writer.
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -146,6 +148,22 @@ int32_t ibm_checkbox_checked(ipgch c, int32_t id, int32_t *checked)
         return ifzmsg_issue(e, 185, item->name ? item->name : ""), 1;
     *checked = length == 4 && ics_compare(e->common, text, 4, "TRUE", 4, 0) == 0;
     return 0;
+}
+
+int32_t ibm_display_item(ipgch c, int32_t id, const char *attribute, size_t length)
+{
+    auto *e = static_cast<pifgc>(c->form);
+    iffi_item *item = ibm_item_from_id(c, id);
+    if (!item) return 1;
+    // The name goes on upper-cased and cut to an attribute name's 30 bytes.
+    char name[31];
+    const size_t n = attribute ? std::min<size_t>(length, 30) : 0;
+    for (size_t i = 0; i < n; ++i) name[i] = char(std::toupper(static_cast<unsigned char>(attribute[i])));
+    name[n] = '\0';
+    ifbk *block = iffix_item_block(e, item);
+    ifrc_record *record = block && block->runtime ? block->runtime->current : nullptr;
+    if (!record) return 1;
+    return ifz_item_display_attribute(e, item, record, name);
 }
 
 int32_t ibm_convert_other_value(ipgch c, int32_t id)

@@ -60,7 +60,41 @@ int32_t entry_enabled(void *menu, const char *m, const char *e)
 
 uint32_t mode(const void *menu) { return menu ? static_cast<const imgc *>(menu)->imgc_flg : 0; }
 
-const ibm_menu_runtime kServices = {run_now, queue, show, entry_on, entry_off, entry_enabled, mode};
+int32_t find_entry(void *menu, const char *m, const char *e)
+{
+    return menu ? imzlts_find_menu_entry(static_cast<pimgc>(menu), m, e) : 0;
+}
+
+int32_t entry_state(void *menu, int32_t position, int32_t which, const char **label)
+{
+    auto *c = static_cast<pimgc>(menu);
+    imen *node = nullptr;
+    if (!c || !imzlts_menu_entry_at(c, position, &node, nullptr) || !node) return -1;
+    switch (which) {
+    case 0: return imzlts_entry_visible(c, node) ? 1 : 0;
+    case 1: return imzlts_entry_enabled(c, node) ? 1 : 0;
+    case 2: return (node->kind() == 1 || node->kind() == 2) && imzlts_entry_check_state(c, node) ? 1 : 0;
+    default:
+        if (label) *label = imzlts_entry_label(c, node);
+        return 0;
+    }
+}
+
+int32_t set_entry_state(void *menu, int32_t position, int32_t which, int32_t value, const char *text, int32_t length)
+{
+    auto *c = static_cast<pimgc>(menu);
+    imen *node = nullptr;
+    if (!c || !imzlts_menu_entry_at(c, position, &node, nullptr) || !node) return 0;
+    switch (which) {
+    case 0: return imzlts_set_entry_visible(c, node, value);
+    case 1: return imzlts_set_entry_enabled(c, node, value);
+    case 2: return imzlts_set_entry_checked(c, node, value);
+    default: return imzlts_set_entry_label(c, node, text, length);
+    }
+}
+
+const ibm_menu_runtime kServices = {run_now, queue, show, entry_on, entry_off, entry_enabled, mode, find_entry,
+                                    entry_state, set_entry_state};
 
 }  // namespace
 

@@ -34,6 +34,8 @@
 #include "ip.h"
 #include "sif.h"
 #include "forms/test_host.h"
+#include "iw.h"
+#include "iwed.h"
 
 namespace {
 
@@ -943,7 +945,7 @@ TEST_F(TriggerCode, MenuBuiltinsWriteOneMacroCommandEach)
     const ibm_menu_runtime runtime{
         [](void *, const char *text) { seen->now.push_back(text); return seen->answer; },
         [](void *, const char *text) { seen->queued.push_back(text); return seen->answer; },
-        nullptr, nullptr, nullptr, nullptr, nullptr};
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     // Without a menu nothing happens and the status stays.
     c->menu_status = 0;
     ibm_run_macro(c, nullptr, 0, "APLMENU", 0);
@@ -1113,6 +1115,191 @@ TEST_F(TriggerCode, ParameterListsBecomeTheArgumentsOfTheStartedProduct)
     f.common->icgc_flg &= ~uint32_t(ICGC_CONNECTED);
     ifpfu_delete_groups(f.engine, form.groups);
     nnpmlls(f.common->common_area, form.parameter_lists);
+    f.engine->ifgc_cfm = nullptr;
+}
+
+std::vector<std::string> menu_changes;
+
+// Lists of values, menu entries and per-record display attributes from form code.
+TEST_F(TriggerCode, ListsOfValuesMenuEntriesAndDisplayAttributes)
+{
+    iffm form{};
+    form.instance.unit = 3;  // inches, in thousandths
+    form.instance.scale = 1000;
+    iflvh lists[2]{};
+    lists[0].name = "CUSTOMERS";
+    lists[0].group_name = "CUST_RG";
+    lists[0].x = 250, lists[0].y = 500, lists[0].width = 1500, lists[0].height = 2000;
+    lists[1].name = "REGIONS";
+    lists[1].flags = 0x80;
+    form.lists = lists;
+    form.list_count = 2;
+    const char *attributes[] = {"HILITE", "WARNING"};
+    form.visual_attributes = attributes;
+    form.visual_attribute_count = 2;
+    ifbk_runtime rt;
+    ifrc_record record;
+    record.values.resize(1);
+    rt.current = &record;
+    iffi_item ename{"ENAME", 0, nullptr};
+    ename.next = &ename;
+    ifbk block{"EMP", 3, 0, &ename, nullptr};
+    block.next = &block;
+    block.runtime = &rt;
+    ename.iffi_own = &block;
+    form.blocks = &block;
+    f.engine->ifgc_cfm = &form;
+    ASSERT_EQ(run("DECLARE l QRO_INTEGER := MERROW40.FIND_LOV('customers');\nBEGIN\n"
+                  "MERROW40.MESSAGE(MERROW40.GET_LOV_PROPERTY(l, MERROW40.WIDTH) || ' ' ||\n"
+                  "  MERROW40.GET_LOV_PROPERTY(l, MERROW40.Y_POS) || ' ' ||\n"
+                  "  MERROW40.GET_LOV_PROPERTY(l, MERROW40.GROUP_NAME) || ' ' ||\n"
+                  "  MERROW40.GET_LOV_PROPERTY(l, MERROW40.AUTO_REFRESH) || ' ' ||\n"
+                  "  MERROW40.GET_LOV_PROPERTY(MERROW40.FIND_LOV('Regions'), MERROW40.AUTO_REFRESH));\nEND;"),
+              0);
+    EXPECT_EQ(last_message(), "1.500 0.500 CUST_RG FALSE TRUE");
+    form.instance.character_cells = 1;
+    ASSERT_EQ(run("BEGIN MERROW40.MESSAGE(MERROW40.GET_LOV_PROPERTY(1, MERROW40.X_POS)); END;"), 0);
+    EXPECT_EQ(last_message(), "250") << "whole cells in a character-cell form";
+    ASSERT_EQ(run("BEGIN MERROW40.DISPLAY_ITEM(MERROW40.FIND_ITEM('EMP.ENAME'), 'warning'); END;"), 0);
+    EXPECT_EQ(record.values[0].attribute, 2) << "the form's second visual attribute, in the current record";
+    EXPECT_EQ(record.values[0].iffr_flg & IFFR_LOGICAL_ATTRIBUTE, 0);
+    ASSERT_EQ(run("BEGIN MERROW40.DISPLAY_ITEM(MERROW40.FIND_ITEM('EMP.ENAME'), 'normal'); END;"), 0);
+    EXPECT_EQ(record.values[0].attribute, 0) << "NORMAL gives the item back its own attribute";
+
+    // Menu entries through the menu runtime: a module QUERYM with entries RUN (2) and LIST (3).
+    static const ibm_menu_runtime runtime = {
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        [](void *, const char *menu, const char *entry) -> int32_t {
+            if (std::string(menu) != "QUERYM") return 0;
+            return std::string(entry) == "RUN" ? 2 : std::string(entry) == "LIST" ? 3 : 0;
+        },
+        [](void *, int32_t position, int32_t which, const char **label) -> int32_t {
+            if (position != 2 && position != 3) return -1;
+            if (which == 3) *label = position == 2 ? "Run" : "List";
+            return which == 1 ? position == 2 : which == 2 ? 0 : 1;
+        },
+        [](void *, int32_t position, int32_t which, int32_t value, const char *text, int32_t length) -> int32_t {
+            menu_changes.push_back(std::to_string(position) + ":" + std::to_string(which) + ":" +
+                                   std::to_string(value) + ":" + std::string(text ? text : "", size_t(length)));
+            return which != 2;  // the entries here are no check entries
+        }};
+    imgc_context *menu = nullptr;
+    ASSERT_EQ(imgc_new_menu_context(&menu, nullptr), 0);
+    c->menu = menu;
+    c->menu_runtime = &runtime;
+    ASSERT_EQ(run("DECLARE i QRO_INTEGER := MERROW40.FIND_MENU_ITEM('querym.list');\nBEGIN\n"
+                  "MERROW40.MESSAGE(TO_CHAR(i) || ' ' || MERROW40.GET_MENU_ITEM_PROPERTY(i, MERROW40.ENABLED) || ' ' ||\n"
+                  "  MERROW40.GET_MENU_ITEM_PROPERTY(MERROW40.FIND_MENU_ITEM('QUERYM.RUN'), MERROW40.ENABLED) || ' ' ||\n"
+                  "  MERROW40.GET_MENU_ITEM_PROPERTY(i, MERROW40.LABEL) || ' ' ||\n"
+                  "  MERROW40.GET_MENU_ITEM_PROPERTY(i, MERROW40.CHECKED));\nEND;"),
+              0);
+    EXPECT_EQ(last_message(), "3 FALSE TRUE List FALSE");
+    menu_changes.clear();
+    ASSERT_EQ(run("DECLARE i QRO_INTEGER := MERROW40.FIND_MENU_ITEM('QUERYM.LIST');\nBEGIN\n"
+                  "MERROW40.SET_MENU_ITEM_PROPERTY(i, MERROW40.ENABLED, TRUE, NULL);\n"
+                  "MERROW40.SET_MENU_ITEM_PROPERTY(i, MERROW40.DISPLAYED, FALSE, NULL);\n"
+                  "MERROW40.SET_MENU_ITEM_PROPERTY(i, MERROW40.LABEL, TRUE, 'Listing');\nEND;"),
+              0);
+    EXPECT_EQ(menu_changes, (std::vector<std::string>{"3:1:1:", "3:0:0:", "3:3:1:Listing"}));
+
+    struct refusal {
+        const char *code;
+        int32_t row;
+    } refusals[] = {
+        {"t := MERROW40.GET_LOV_PROPERTY(3, MERROW40.WIDTH);", 264},
+        {"t := MERROW40.GET_LOV_PROPERTY(1, MERROW40.ENABLED);", 311},
+        {"MERROW40.DISPLAY_ITEM(MERROW40.FIND_ITEM('EMP.ENAME'), 'NO_SUCH_ATTRIBUTE');", 102},
+        {"t := MERROW40.GET_MENU_ITEM_PROPERTY(9, MERROW40.ENABLED);", 240},
+        {"t := MERROW40.GET_MENU_ITEM_PROPERTY(2, MERROW40.WIDTH);", 244},
+        {"MERROW40.SET_MENU_ITEM_PROPERTY(9, MERROW40.ENABLED, TRUE, NULL);", 240},
+        {"MERROW40.SET_MENU_ITEM_PROPERTY(2, MERROW40.WIDTH, TRUE, NULL);", 243},
+        {"MERROW40.SET_MENU_ITEM_PROPERTY(2, MERROW40.CHECKED, TRUE, NULL);", 241},
+    };
+    for (const refusal &r : refusals) {
+        f.engine->last_issued = -1;
+        EXPECT_EQ(run(std::string("DECLARE t VARCHAR2(80);\nBEGIN ") + r.code +
+                      " IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('failed'); END IF; END;"),
+                  0)
+            << r.code;
+        EXPECT_EQ(last_message(), "failed") << r.code;
+        EXPECT_EQ(f.engine->last_issued, r.row) << r.code;
+    }
+    // A label needs its text: the message names the argument and the built-in.
+    f.engine->last_issued = -1;
+    run("BEGIN MERROW40.SET_MENU_ITEM_PROPERTY(2, MERROW40.LABEL, TRUE, NULL); END;");
+    EXPECT_EQ(f.engine->last_issued, 128);
+    EXPECT_EQ(last_message(), "Argument 3 of SET_MENU_ITEM_PROPERTY must not be null.");
+    // A name of no entry, or without its menu, finds nothing and issues nothing.
+    f.engine->last_issued = -1;
+    ASSERT_EQ(run("BEGIN MERROW40.MESSAGE(NVL(TO_CHAR(MERROW40.FIND_MENU_ITEM('QUERYM.NONE')), 'none') || ' ' ||\n"
+                  "NVL(TO_CHAR(MERROW40.FIND_LOV('nothing')), 'none')); END;"),
+              0)
+        << "FIND_ built-ins fail without a message";
+    EXPECT_EQ(f.engine->last_issued, -1);
+    c->menu = nullptr;
+    c->menu_runtime = nullptr;
+    sif_free(menu);
+    f.engine->ifgc_cfm = nullptr;
+}
+
+// Alerts from form code: found by name, changed, shown with the operator's answer as the
+// button's constant.
+TEST_F(TriggerCode, AlertsAreFoundChangedAndShown)
+{
+    iffm form{};
+    iwed_alert alert{};
+    alert.name = "CONFIRM";
+    alert.name_length = 7;
+    alert.identifier = 41;
+    alert.form = &form;
+    alert.title = {"Stored", 6};
+    form.alerts = &alert;
+    f.engine->ifgc_cfm = &form;
+    struct asked {
+        std::string message;
+        int32_t button = 9002;
+    } a;
+    const ifz_operator saved = ifz_operator_answers;
+    ifz_operator_answers.ask = [](pifgc, const char *question, int32_t, void *data) {
+        auto *a = static_cast<asked *>(data);
+        a->message = question;
+        return a->button;
+    };
+    ifz_operator_answers.data = &a;
+    ASSERT_EQ(run("DECLARE al QRO_INTEGER := MERROW40.FIND_ALERT('confirm'); n NUMBER;\nBEGIN\n"
+                  "MERROW40.CHANGE_ALERT_MESSAGE(al, 'Delete the order?');\n"
+                  "MERROW40.SET_ALERT_PROPERTY(al, MERROW40.TITLE, 'Orders');\n"
+                  "MERROW40.SET_ALERT_BUTTON_PROPERTY(al, MERROW40.ALERT_BUTTON2, MERROW40.LABEL, 'Keep');\n"
+                  "n := MERROW40.SHOW_ALERT(al);\n"
+                  "MERROW40.MESSAGE(TO_CHAR(n) || ' ' || TO_CHAR(al));\nEND;"),
+              0);
+    EXPECT_EQ(last_message(), "89 41") << "the second button is ALERT_BUTTON2";
+    EXPECT_EQ(a.message, "Delete the order?");
+    EXPECT_STREQ(alert.definition.runtime.title, "Orders");
+    EXPECT_STREQ(alert.definition.runtime.labels[1], "Keep");
+    const std::string long_text(250, 'x');
+    ASSERT_EQ(run("BEGIN MERROW40.SET_ALERT_PROPERTY(41, MERROW40.ALERT_MESSAGE_TEXT, '" + long_text + "'); END;"), 0);
+    EXPECT_EQ(alert.definition.message_length, 200u) << "an alert keeps at most 200 characters";
+    struct refusal {
+        const char *code;
+        int32_t row;
+    } refusals[] = {
+        {"n := MERROW40.SHOW_ALERT(7);", 186},
+        {"MERROW40.SET_ALERT_PROPERTY(41, MERROW40.WIDTH, 'x');", 349},
+        {"MERROW40.SET_ALERT_BUTTON_PROPERTY(41, MERROW40.ALERT_BUTTON1, MERROW40.TITLE, 'x');", 430},
+        {"MERROW40.SET_ALERT_BUTTON_PROPERTY(41, 91, MERROW40.LABEL, 'x');", 340},
+    };
+    for (const refusal &r : refusals) {
+        f.engine->last_issued = -1;
+        EXPECT_EQ(run(std::string("DECLARE n NUMBER;\nBEGIN ") + r.code +
+                      " IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('failed'); END IF; END;"),
+                  0)
+            << r.code;
+        EXPECT_EQ(last_message(), "failed") << r.code;
+        EXPECT_EQ(f.engine->last_issued, r.row) << r.code;
+    }
+    ifz_operator_answers = saved;
+    iwvc_free_alert_data(&alert);
     f.engine->ifgc_cfm = nullptr;
 }
 

@@ -1,9 +1,13 @@
 // Block rules the engine asks before it acts on a block: whether a new record or a query is
 // allowed (a detail whose relation prevents masterless operation needs a master record), the
 // key and locking modes, a block's position in the form, and the pending failure state.
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "ifbkf.h"
+#include "ic_units.h"
+#include "icrg.h"
 #include "ifrlf.h"
 #include "ifz.h"
 
@@ -127,5 +131,44 @@ int32_t ifbk_record_failure(pifgc c)
         run->failure_record = c->failing_record;
         run->failure_item = c->failing_item;
     }
+    return 0;
+}
+
+int32_t ifbkf_geometry_property_text(pifgc c, const iflvh *list, int32_t property, char *text, size_t size,
+                                     size_t *length)
+{
+    *length = 0;
+    if (size) text[0] = '\0';
+    const iffm *form = c->ifgc_cfm;
+    int32_t value = 0;
+    switch (property) {
+    case 1: value = list->width; break;
+    case 2: value = list->height; break;
+    case 8: value = list->x; break;
+    case 16: value = list->y; break;
+    case 4: {
+        // The group in use, else the one the definition names (made on first use).
+        const char *name = list->group ? list->group->name : list->group_name;
+        const size_t n = list->group ? list->group->name_length : name ? std::strlen(name) : 0;
+        *length = std::snprintf(text, size, "%.*s", int(n), name ? name : "");
+        if (*length >= size) *length = size ? size - 1 : 0;
+        return 0;
+    }
+    case 32:
+        *length = std::snprintf(text, size, "%s", list->flags & 0x80 ? "TRUE" : "FALSE");
+        if (*length >= size) *length = size ? size - 1 : 0;
+        return 0;
+    default:
+        ifzmsg_issue(c, 311);
+        return 1;
+    }
+    int written = 0;
+    if (!form || form->instance.character_cells) {
+        written = std::snprintf(text, size, "%d", int(value));
+    } else {
+        const ic_coord_system system{0, form->instance.unit, form->instance.scale, 1, 1, 0, 96, 96};
+        written = std::snprintf(text, size, "%.*f", 3, ic_units_to_real(c->common, &system, value));
+    }
+    *length = written < 0 ? 0 : std::min(size_t(written), size ? size - 1 : 0);
     return 0;
 }

@@ -21,3 +21,8 @@ int32_t ifbk_block_position(pifgc c, const ifbk *block);
 int32_t ifbk_reset_failure(pifgc c);
 int32_t ifbk_set_failure_position(pifgc c, const void *record, iffi_item *item, int32_t number);
 int32_t ifbk_record_failure(pifgc c);
+// A list of values' property as text: 1 width, 2 height, 8 x position, 16 y position (in the
+// form's coordinate units: whole cells, else three decimals), 4 its record group's name, 32
+// "TRUE" or "FALSE" for automatic refresh; 0, or 1 after message 1815 for another property.
+int32_t ifbkf_geometry_property_text(pifgc c, const struct iflvh *list, int32_t property, char *text, size_t size,
+                                     size_t *length);

@@ -62,7 +62,12 @@ struct iffr_value {
     bool present = false;  // false: the value is empty (NULL)
     uint8_t iffr_flg = 0;  // 0x2 changed since fetched or created, 0x4 valid
     uint8_t kind = 0;      // how the value was stored (IFFR_KIND_*)
+    // The display attribute of the value in its record (0: the item's own): a visual attribute
+    // of the form by its 1-based position, or with IFFR_LOGICAL_ATTRIBUTE a logical attribute of
+    // the terminal definition by its list position.
+    uint8_t attribute = 0;
 };
+inline constexpr uint8_t IFFR_LOGICAL_ATTRIBUTE = 0x20;
 inline constexpr uint8_t IFFR_KIND_INTERNAL = 0x1, IFFR_KIND_TEXT = 0x2, IFFR_KIND_TEXT_TYPE = 0x3,
                          IFFR_KIND_DEFAULT = 0x8, IFFR_KIND_HELD = 0x10, IFFR_KIND_RAW = 0x21;
 struct ifrc_record {

@@ -960,6 +960,21 @@ TEST_F(MenuTest, BuiltinsFindEntriesAndChangeTheirStates)
 
     EXPECT_EQ(imzlts_set_entry_visible(c, three, 0), 1);
     EXPECT_EQ(imzlts_entry_visible(c, three), 0);
+    // Form code's FIND_MENU_ITEM and GET_MENU_ITEM_PROPERTY reach the entries through the
+    // runtime's services by position.
+    const ibm_menu_runtime *services = imad_builtin_services();
+    const int32_t at = services->find_entry(c, "STOCKM", "THREE");
+    ASSERT_GT(at, 0);
+    const char *label = nullptr;
+    EXPECT_EQ(services->entry_state(c, at, 0, nullptr), 0) << "hidden";
+    EXPECT_EQ(services->entry_state(c, at, 2, nullptr), 1) << "the chosen one of its pair";
+    EXPECT_EQ(services->entry_state(c, services->find_entry(c, "STOCKM", "TWO"), 3, &label), 0);
+    EXPECT_STREQ(label, "Save as");
+    EXPECT_EQ(services->find_entry(c, "STOCKM", "NOSUCH"), 0);
+    EXPECT_EQ(services->entry_state(c, 999, 1, nullptr), -1) << "no entry there";
+    EXPECT_EQ(services->set_entry_state(c, at, 0, 1, nullptr, 0), 1);
+    EXPECT_EQ(imzlts_entry_visible(c, three), 1) << "shown again through the services";
+    EXPECT_EQ(imzlts_set_entry_visible(c, three, 0), 1);
     EXPECT_EQ(imzlts_menu_entry_off(c, "STOCKM", "NOSUCH"), 0);
     EXPECT_EQ(last(), "The menu STOCKM has no entry NOSUCH.");
 
