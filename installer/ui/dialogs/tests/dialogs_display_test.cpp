@@ -643,9 +643,21 @@ TEST_F(OnADisplay, ThePictureWindowShowsItsBitmapOrMetafile)
             window.DestroyWindow();
             continue;
         }
-        // the window has no caption to find it by: the screen's own pixels where it stands
-        run_command("import -window root -crop " + std::to_string(at.width) + "x" + std::to_string(at.height) + "+" +
-                    std::to_string(at.x) + "+" + std::to_string(at.y) + " +repage png:" + shot_of(name));
+        // the window has no caption to find it by: the screen's own pixels where it stands, taken
+        // again while the display has not shown the last drawing yet (a loaded machine is slow to)
+        for (int attempt = 0; attempt < 30; ++attempt) {
+            run_command("import -window root -crop " + std::to_string(at.width) + "x" + std::to_string(at.height) +
+                        "+" + std::to_string(at.x) + "+" + std::to_string(at.y) + " +repage png:" + shot_of(name));
+            if (differing_pixels(raster_of(name), shot_of(name)) == 0)
+                break;
+            std::atomic<bool> later{false};
+            std::thread pause([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                later = true;
+            });
+            pump_until(later);
+            pause.join();
+        }
         long differing = -1;
         compare_shot(name, &differing);
         EXPECT_EQ(differing, 0) << name;
