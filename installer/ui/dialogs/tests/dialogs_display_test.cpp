@@ -612,7 +612,8 @@ TEST_F(OnADisplay, TheProgressDialogShowsItsRasterAndCancelAsksBeforeItAborts)
 TEST_F(OnADisplay, ThePictureWindowShowsItsBitmapOrMetafile)
 {
     const std::string bmp = shots + "/billboard.bmp", wmf = shots + "/billboard.wmf", svg = shots + "/billboard.svg";
-    if (!twin()) {
+    // The headless twin runs first, so it makes the pictures too (the same bytes each time).
+    {
         run_command("convert -size 400x300 gradient:'#204080-#e0c040' -fill '#c03020' -draw 'circle 200,150 260,150' "
                     "BMP3:" + bmp);
         std::FILE *file = std::fopen(svg.c_str(), "w");
