@@ -3,6 +3,7 @@
 // read, and the document and pane a dialog works on.
 #pragma once
 
+#include <cstring>
 #include <string>
 
 #include "hfk_objects.h"
@@ -28,6 +29,20 @@ inline std::string name_of(ut_context *tk, ui_view *view) {
     if (view)
         remuvgn(tk, view, buffer);
     return buffer;
+}
+
+// The text a field holds (no field, or none: empty).
+inline std::string field_text(ut_context *tk, ui_window *window, const char *name) {
+    ui_view *v = control(tk, window, name);
+    ui_field_attrs a{};
+    a.mask = 0x20;
+    if (!v || uifig(tk, v, &a) != 0)
+        return "";
+    std::string t = a.value.text ? std::string(a.value.text, a.value.length < 0 ? std::strlen(a.value.text)
+                                                                                 : size_t(a.value.length))
+                                 : "";
+    uifif(tk, &a);
+    return t;
 }
 
 // The control an event names in its second word.

@@ -22,6 +22,7 @@
 #include "vgi_editor.h"
 #include "vgi_import_export.h"
 #include "vgit.h"
+#include "dialog_support.h"
 
 namespace {
 
@@ -33,17 +34,9 @@ constexpr uint32_t kStoreErrorA = 0x5FFF01F9u, kStoreErrorB = 0xDFFF06A8u;
 const char *const kColourButtons[] = {"com", "cog", "coc", "ctm", "ctg", "ctc",
                                       "cjm", "cjg", "cjc", "cbm", "cbg", "cbc", "icomp"};
 
-ui_view *control(ut_context *tk, ui_window *window, const char *name) {
-    ui_view *root = window ? uiwngc(tk, window) : nullptr;
-    return root ? remuvf(tk, root, name) : nullptr;
-}
-
-std::string name_of(ut_context *tk, ui_view *view) {
-    char buffer[40] = "";
-    if (view)
-        remuvgn(tk, view, buffer);
-    return buffer;
-}
+using vgi_dialog_support::control;
+using vgi_dialog_support::field_text;
+using vgi_dialog_support::name_of;
 
 // The group's first selected button, or none.
 ui_view *radio_init(graphics_context *ctx, ui_window *window, const char *const *names, int n) {
@@ -62,19 +55,6 @@ int32_t pop_selection(ut_context *tk, ui_window *window, const char *name) {
     ui_poplist_attrs a{};
     a.mask = 0x2;
     return v && uiplg(tk, v, &a) == 0 ? a.valueindex : -1;
-}
-
-std::string field_text(ut_context *tk, ui_window *window, const char *name) {
-    ui_view *v = control(tk, window, name);
-    ui_field_attrs a{};
-    a.mask = 0x20;
-    if (!v || uifig(tk, v, &a) != 0)
-        return "";
-    std::string t = a.value.text ? std::string(a.value.text, a.value.length < 0 ? std::strlen(a.value.text)
-                                                                                 : size_t(a.value.length))
-                                 : "";
-    uifif(tk, &a);
-    return t;
 }
 
 bool file_exists(const char *path) {

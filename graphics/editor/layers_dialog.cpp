@@ -43,19 +43,6 @@ vg_object *layer_named(vg_group *root, const std::string &name) {
     return nullptr;
 }
 
-std::string field_text(ut_context *tk, ui_window *w, const char *name) {
-    ui_view *v = control(tk, w, name);
-    ui_field_attrs a{};
-    a.mask = 0x20;
-    if (!v || uifig(tk, v, &a) != 0)
-        return "";
-    std::string t = a.value.text ? std::string(a.value.text, a.value.length < 0 ? std::strlen(a.value.text)
-                                                                                 : size_t(a.value.length))
-                                 : "";
-    uifif(tk, &a);
-    return t;
-}
-
 void set_field(ut_context *tk, ui_window *w, const char *name, const std::string &text) {
     vg_string t{const_cast<char *>(text.c_str()), int32_t(text.size()), 0};
     vgibsf(tk, w, name, &t);

@@ -9,8 +9,11 @@
 #include "rem_ui.h"
 #include "vgi_dialogs.h"
 #include "vgi_editor.h"
+#include "dialog_support.h"
 
 namespace {
+
+using vgi_dialog_support::field_text;
 
 enum { kToggleSelection = 10, kSelect = 11 };
 
@@ -58,20 +61,6 @@ vg_status run_command(graphics_context *, void *object, void *data, void *, int 
         return 0;
     vg_point_argument argument{o, -1};
     return vgichd(q->ctx, q->layer, command, VGI_DO, &argument, q->document_view);
-}
-
-std::string field_text(ut_context *tk, ui_window *window, const char *name) {
-    ui_view *root = window ? uiwngc(tk, window) : nullptr;
-    ui_view *v = root ? remuvf(tk, root, name) : nullptr;
-    ui_field_attrs a{};
-    a.mask = 0x20;
-    if (!v || uifig(tk, v, &a) != 0)
-        return "";
-    std::string t = a.value.text ? std::string(a.value.text, a.value.length < 0 ? std::strlen(a.value.text)
-                                                                                 : size_t(a.value.length))
-                                 : "";
-    uifif(tk, &a);
-    return t;
 }
 
 } // namespace
