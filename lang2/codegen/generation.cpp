@@ -42,6 +42,7 @@ using gen_t = pdt_generation_state;
 // The temporaries of a statement or a condition (at the end of this file).
 pdt::item *temporary_mark(pdt_generation_state *g, size_t start);
 void release_to(pdt_generation_state *g, pdt::item *mark);
+bool keeps_value(const pdt::statement &s);
 
 namespace {
 
@@ -141,7 +142,9 @@ item *new_item(gen_t *g, const std::string &name, ty type, home where, uint32_t 
 
 item *temp(gen_t *g, ty type, uint32_t max_length = 0)
 {
-    return new_item(g, "<temporary>", type, home::local, max_length);
+    item *it = new_item(g, "<temporary>", type, home::local, max_length);
+    it->temporary = true;
+    return it;
 }
 
 // The destination of an instruction that makes a text on the temporary stack and stores the
@@ -601,6 +604,21 @@ uint32_t bind_number(gen_t *g, uint32_t bind)
     return static_cast<uint32_t>(g->bind_names.size());
 }
 
+// A host bind as the host variable the bind area holds, one per number and type.
+item *host_variable(gen_t *g, uint32_t bind, ty type)
+{
+    const uint32_t number = bind_number(g, bind);
+    for (const auto &it : g->items)
+        if (it->where == home::host && it->host == number && it->type == type)
+            return it.get();
+    item *it = new_item(g, ":" + (number - 1 < g->bind_names.size() ? g->bind_names[number - 1] : std::string()), type,
+                        home::host, 0);
+    it->host = number;
+    it->indirect = false;
+    it->size = 0;
+    return it;
+}
+
 std::string operator_name(gen_t *g, uint32_t call)
 {
     // The analysis marks an operator it resolved to one of STANDARD's built-ins as a used
@@ -896,69 +914,12 @@ const record_type *row_type(gen_t *g, uint32_t row, uint32_t node);
 void pdt_start_block(gen_t *g, uint32_t block);
 uint32_t pdt_new_block(gen_t *g);
 
-// Moves a value into a target of its type, under the target's constraint; a NOT NULL target
-// refuses a null with 6502 before anything is moved.
+// Moves a value into a target of its type, under the target's constraint: one assignment item.
 void move(gen_t *g, item *source, item *target)
 {
-    if (target->not_null) {
-        const uint32_t present = pdt_new_block(g);
-        emit(g, PMC_TSTN, {val(source), num(1), to(present)});   // flag 1: jump when present
-        emit(g, PMC_RASIX, {num(6502)});
-        pdt_start_block(g, present);
-    }
-    switch (target->type) {
-    case ty::integer:
-    case ty::boolean:
-        if (target->ranged) {
-            // The value within the range, or 6502; a null value moves without a check.
-            const uint32_t upper = pdt_new_block(g), store = pdt_new_block(g);
-            emit(g, PMC_CMP3I, {val(source), val(int_constant(g, target->low)), to(store)});
-            emit(g, PMC_BRGE, {to(upper)});
-            emit(g, PMC_RASIX, {num(6502)});
-            pdt_start_block(g, upper);
-            emit(g, PMC_CMP3I, {val(source), val(int_constant(g, target->high)), to(store)});
-            emit(g, PMC_BRLE, {to(store)});
-            emit(g, PMC_RASIX, {num(6502)});
-            pdt_start_block(g, store);
-        }
-        emit(g, PMC_MOVI, {val(source), val(target)});
-        return;
-    case ty::cursor: {
-        // A cursor variable's copy is its cursor record's address: both name one cursor. The
-        // machine's MOVCR then ties the cursor to the frame whose storage holds the target, so
-        // that a cursor assigned out of the frame that opened it outlives that frame.
-        emit(g, PMC_MOVI, {val(source), val(target)});
-        if (source->type != ty::cursor)
-            return;
-        operand from = val(source), to_word = val(target);
-        from.plus = to_word.plus = 4;
-        emit(g, PMC_MOVCR, {from, val(int_constant(g, 0)), num(0), to_word});
-        return;
-    }
-    case ty::number:
-        emit(g, PMC_MOVN, {val(source), val(int_constant(g, target->precision ? target->precision : 126)),
-                           val(int_constant(g, target->precision ? target->scale : -127)), val(target)});
-        return;
-    case ty::date:
-        emit(g, PMC_MOVD, {val(source), val(target)});
-        return;
-    case ty::table:
-        // The target gets a copy of the source's elements.
-        emit(g, PMC_MOVX, {val(source), val(target)});
-        return;
-    case ty::character:
-        // A target without a maximum gets a copy of the text whatever its length.
-        if (target->indirect) {
-            emit(g, PMC_MOVCT, {val(source), slot_of(target)});
-            return;
-        }
-        // A CHAR target is filled with blanks to its length.
-        emit(g, PMC_MOVC, {val(source), val(int_constant(g, static_cast<int32_t>(target->max_length))),
-                           num(target->padded), val(target)});
-        return;
-    default:
+    if (target->type == ty::none)
         fail(g, TYPE_KIND, 0);
-    }
+    cur(g).statements.push_back(pdt_new_assign(g, target, source));
 }
 
 // A value of one type as another: integers widen to numbers, numbers round to integers.
@@ -1169,8 +1130,7 @@ item *pdt_gen_expr(gen_t *g, uint32_t node, ty want)
         break;
     case Q_BIND: {
         item *t = temp(g, ty::number);
-        emit(g, PMC_GBAS, {num(bind_number(g, node))});
-        emit(g, PMC_GBAN, {val(t)});
+        cur(g).statements.push_back(pdt_new_assign(g, t, host_variable(g, node, ty::number)));
         v = t;
         break;
     }
@@ -1369,8 +1329,13 @@ void assign_record(gen_t *g, uint32_t source, record_value *target)
     }
     if (!from || from->fields.size() != target->fields.size())
         fail(g, TYPE_KIND, source);
-    for (size_t i = 0; i < from->fields.size(); ++i)
-        move(g, convert(g, from->fields[i], target->fields[i]->type, source), target->fields[i]);
+    std::vector<item *> values;
+    for (size_t i = 0; i < from->fields.size(); ++i) {
+        if (target->fields[i]->type == ty::none)
+            fail(g, TYPE_KIND, source);
+        values.push_back(convert(g, from->fields[i], target->fields[i]->type, source));
+    }
+    cur(g).statements.push_back(pdt_new_assign(g, target, values));
 }
 
 void pdt_gen_subprogram(gen_t *g, uint32_t body);
@@ -2058,8 +2023,7 @@ void store_bind(gen_t *g, uint32_t bind, uint32_t value)
     // A bind takes numbers and texts; integers go to it as numbers.
     const ty t = expr_type(g, value);
     item *v = pdt_gen_expr(g, value, t == ty::character ? ty::character : ty::number);
-    emit(g, v->type == ty::character ? PMC_SBAC : PMC_SBAN, {val(v)});
-    emit(g, PMC_SBAS, {num(bind_number(g, bind))});
+    cur(g).statements.push_back(pdt_new_assign(g, host_variable(g, bind, v->type), v));
 }
 
 // EXIT [WHEN condition]: a branch to the innermost loop's exit block, taken when the
@@ -3810,6 +3774,8 @@ item *temporary_mark(gen_t *g, size_t start)
     bool makes = false;
     for (size_t i = start; i < f.statements.size(); ++i) {
         const statement &s = f.statements[i];
+        if (s.kind == statement::assignment && keeps_value(s))
+            return nullptr;
         if (s.kind != statement::instruction)
             continue;
         switch (s.opcode) {
@@ -3847,6 +3813,65 @@ item *temporary_mark(gen_t *g, size_t start)
         ++at;
     f.statements.insert(f.statements.begin() + static_cast<long>(at), save);
     return mark;
+}
+
+// Whether an assignment leaves its value on the temporary stack past its statement: a copy of a
+// text into a target without a maximum, a cursor record tied to the target's frame.
+bool keeps_value(const statement &s)
+{
+    for (const statement &field : s.fields)
+        if (keeps_value(field))
+            return true;
+    if (s.ops.size() < 2 || !s.ops[0].it || !s.ops[1].it)
+        return false;
+    const item *value = s.ops[0].it, *target = s.ops[1].it;
+    if (target->type == ty::cursor)
+        return value->type == ty::cursor;
+    return target->type == ty::character && target->indirect &&
+           !pdt_text_kept(value);
+}
+
+statement pdt_new_assign(pdt_generation_state *g, item *target, item *value, uint32_t copy)
+{
+    statement s;
+    s.kind = statement::assignment;
+    s.code = static_cast<uint16_t>(copy);
+    s.ops = {value ? val(value) : operand{}, val(target)};
+    s.checks = static_cast<uint8_t>((target->not_null ? ASSIGN_NOT_NULL : 0) | (target->padded ? ASSIGN_PADDED : 0) |
+                                    (target->ranged ? ASSIGN_RANGED : 0));
+    // The literals the target's type names for its move.
+    switch (target->type) {
+    case ty::integer:
+    case ty::boolean:
+        if (target->ranged)
+            s.ops.insert(s.ops.end(), {val(int_constant(g, target->low)), val(int_constant(g, target->high))});
+        break;
+    case ty::number:
+        // A number without a precision moves under the widest one.
+        s.ops.insert(s.ops.end(), {val(int_constant(g, target->precision ? target->precision : 126)),
+                                   val(int_constant(g, target->precision ? target->scale : -127))});
+        break;
+    case ty::character:
+        if (!target->indirect)
+            s.ops.push_back(val(int_constant(g, static_cast<int32_t>(target->max_length))));
+        break;
+    case ty::cursor:
+        s.ops.push_back(val(int_constant(g, 0)));
+        break;
+    default:
+        break;
+    }
+    return s;
+}
+
+statement pdt_new_assign(pdt_generation_state *g, const record_value *target, const std::vector<item *> &values)
+{
+    statement s;
+    s.kind = statement::assignment;
+    s.code = 1;
+    for (size_t i = 0; i < values.size() && i < target->fields.size(); ++i)
+        s.fields.push_back(pdt_new_assign(g, target->fields[i], values[i]));
+    return s;
 }
 
 // TP cut back to the mark.

@@ -2144,3 +2144,41 @@ TEST_F(Codegen, AnExceptionIsNoLongerCurrentOnceItsHandlerIsLeft)
     for (const Case &c : cases)
         EXPECT_EQ(result_of(c.source), c.want) << c.source;
 }
+TEST_F(Codegen, AnAssignmentMovesByItsTargetsTypeUnderItsConstraints)
+{
+    struct Case {
+        const char *source, *want;
+    } cases[] = {
+        // A NOT NULL text refuses an empty text, which is null.
+        {"declare s varchar2(10) not null := 'a'; t varchar2(10) := ''; begin s := t; :r := 'moved'; "
+         "exception when value_error then :r := 'refused'; end;",
+         "'refused'"},
+        {"declare s varchar2(10) not null := 'a'; begin s := substr('abc', 2, 1) || ''; :r := s; "
+         "exception when value_error then :r := 'refused'; end;",
+         "'b'"},
+        // A NOT NULL integer under a range is checked against the range as well.
+        {"declare subtype small is binary_integer range 1 .. 10; x small not null := 1; begin x := 11; :r := x; "
+         "exception when value_error then :r := 'refused'; end;",
+         "'refused'"},
+        {"declare subtype small is binary_integer range 1 .. 10; x small not null := 1; begin x := 10; :r := x; end;",
+         "10"},
+        // A text formal without a length shares the text another such formal holds.
+        {"declare r varchar2(20); procedure p(a in varchar2, b out varchar2) is begin b := a; end; "
+         "begin p('shared', r); :r := r; end;",
+         "'shared'"},
+        // A record is assigned field by field, each under its own field's constraint.
+        {"declare type pt is record (x number(5,1), y varchar2(3), z char(4)); a pt; b pt; begin "
+         "a.x := 12.34; a.y := 'ab'; a.z := 'c'; b := a; :r := b.x || '/' || b.y || '/' || b.z || '/'; end;",
+         "'12.3/ab/c   /'"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(result_of(c.source), c.want) << c.source;
+    // The guard tests a text as a text, a present value jumping past the raise to the move; a
+    // text formal without a length takes another's text by its address.
+    pl_library_unit *unit = compile("declare s varchar2(10) not null := 'a'; t varchar2(10); begin s := t; end;");
+    const std::string text = listing(unit);
+    EXPECT_NE(text.find("TSTC     FP+84, TRUE"), std::string::npos) << text;
+    unit = compile("declare r varchar2(20); procedure p(a in varchar2, b out varchar2) is begin b := a; end; "
+                   "begin p('x', r); end;");
+    EXPECT_NE(listing(unit).find("MOVA     AP[68], AP+72"), std::string::npos) << listing(unit);
+}
