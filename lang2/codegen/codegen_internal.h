@@ -677,6 +677,19 @@ void pdt_emit_instruction(pdt_emission_state *e, const pdt::statement &s);
 // temporary stack: a mark of TP before its first instruction and TP cut back to it after its
 // last, unless one of its values stays there when it is done.
 void pdt_gen_release_temps(pdt_generation_state *g);
+// ---- Built-in operators (generation.cpp). The expected types of a built-in's operands (as
+// predefined-type indexes, 0 for none); its unary item on `x` (none for a code that takes no
+// operand) into `r`; its binary item (`r` made when null); a call of it, its result.
+void pdt_builtin_operand_types(pdt_generation_state *g, uint16_t code, uint16_t *first, uint16_t *second);
+void pdt_gen_unary(pdt_generation_state *g, uint16_t code, pdt::item *r, pdt::item *x);
+pdt::item *pdt_gen_binary(pdt_generation_state *g, uint16_t code, pdt::item *r, pdt::item *a, pdt::item *b);
+pdt::item *pdt_gen_builtin(pdt_generation_state *g, uint32_t call, uint16_t code, pdt::item *r);
+// A value converted by a conversion code into a new temporary of the type wanted; a value as
+// the target's type, converted only when it is of another.
+pdt::item *pdt_gen_conversion(pdt_generation_state *g, pdt::item *value, pdt::ty want, uint16_t code);
+pdt::item *pdt_gen_match_type(pdt_generation_state *g, pdt::item *target, pdt::item *value);
+// A condition's outcome as a BOOLEAN: 1 at `yes`, 0 at `no`, null at `null`, all going on at `join`.
+void pdt_gen_bool_value(pdt_generation_state *g, pdt::item *r, uint32_t yes, uint32_t no, uint32_t null, uint32_t join);
 // A new assignment item of `value` into `target` (not appended), with the literals of the
 // target's type its move names; `copy` 1 for a field-wise copy. A record's assignment holds
 // one per field.

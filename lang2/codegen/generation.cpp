@@ -49,7 +49,8 @@ namespace {
 // Internal errors of the generation pass.
 enum {
     NOT_A_UNIT = 74101, UNIT_KIND = 74102, STATEMENT_KIND = 74104, EXPRESSION_KIND = 74105, UNKNOWN_NAME = 74106,
-    TYPE_KIND = 74107, CALL_SHAPE = 74108, SQL_SHAPE = 74109, PACKAGE_CURSOR = 74405, TOO_MANY_FRAMES = 76121
+    TYPE_KIND = 74107, CALL_SHAPE = 74108, SQL_SHAPE = 74109, PACKAGE_CURSOR = 74405, TOO_MANY_FRAMES = 76121,
+    BUILTIN_CODE = 74501, UNARY_BUILTIN = 74502, BUILTIN_TYPES = 74504
 };
 
 // An impossible state ends the compile; a construct not translated ends only the generation.
@@ -751,19 +752,19 @@ item *gen_date_builtin(gen_t *g, uint32_t call)
     if (k == "TO_CHAR") {
         item *t = text_result(g, 255);
         if (first != ty::date)
-            emit(g, PMC_CVTNFC, {val(a), val(null_constant(g, ty::character)), slot_of(t)});
+            pdt_gen_unary(g, 212, t, a);
         else if (format)
-            emit(g, PMC_CVTDFC, {val(a), val(format), slot_of(t)});
+            pdt_gen_binary(g, 1219, t, a, format);
         else
-            emit(g, PMC_CVTDC, {val(a), slot_of(t)});
+            pdt_gen_unary(g, 1223, t, a);
         return t;
     }
     item *r = temp(g, ty::date);
     const bool round = k == "ROUND";
     if (format)
-        emit(g, round ? PMC_RNDDC : PMC_TRNDC, {val(a), val(format), val(r)});
+        pdt_gen_binary(g, round ? 1222 : 1221, r, a, format);
     else
-        emit(g, round ? PMC_RNDD : PMC_TRND, {val(a), val(r)});
+        pdt_gen_unary(g, round ? 1217 : 1220, r, a);
     return r;
 }
 ty inline_builtin_type(gen_t *g, uint32_t call, uint32_t name);
@@ -922,45 +923,219 @@ void move(gen_t *g, item *source, item *target)
     cur(g).statements.push_back(pdt_new_assign(g, target, source));
 }
 
-// A value of one type as another: integers widen to numbers, numbers round to integers.
+item *convert(gen_t *g, item *v, ty want, uint32_t node);
+
+} // namespace
+
+// ---- Built-in operators: each built-in code (its class times 100 plus its number) is one
+// machine instruction over operands of the predefined types its row names (1 a date, 2 a
+// number, 3 an integer, 4 and 5 a text, 7 raw, 8 a label, 10 the integer subtype); a row
+// marked `text` stores the address of the text it makes on the temporary stack.
+namespace {
+
+struct builtin_row {
+    uint16_t code;
+    uint8_t opcode;
+    uint8_t first, second;
+    bool text;
+    bool reversed;                // the actuals in the opposite order
+};
+
+const builtin_row binary_builtins[] = {
+    {107, PMC_CONC3, 4, 4, true, false},   {108, PMC_CVTCFD, 4, 4, false, false},
+    {208, PMC_ADDN, 2, 2, false, false},   {209, PMC_SUBN, 2, 2, false, false},
+    {210, PMC_MULN, 2, 2, false, false},   {211, PMC_DIVN, 2, 2, false, false},
+    {212, PMC_CVTNFC, 2, 4, true, false},  {309, PMC_XORI, 3, 3, false, false},
+    {313, PMC_ADDI, 3, 3, false, false},   {314, PMC_SUBI, 3, 3, false, false},
+    {315, PMC_MULI, 3, 3, false, false},   {316, PMC_REMI, 3, 3, false, false},
+    {317, PMC_MODI, 3, 3, false, false},   {318, PMC_EXPI, 3, 3, false, false},
+    {408, 163, 4, 4, true, false},         {419, 164, 8, 5, true, false},
+    {1207, PMC_ADDDN, 1, 2, false, false}, {1208, PMC_ADDDN, 1, 2, false, true},
+    {1209, PMC_SUBDN, 1, 2, false, false}, {1210, PMC_SUBDN, 1, 2, false, true},
+    // The days between two dates: both operands are dates.
+    {1211, PMC_SUBDD, 1, 1, false, false}, {1213, PMC_ADDMDN, 1, 2, false, false},
+    {1214, PMC_ADDMDN, 1, 2, false, true}, {1215, PMC_MBTD, 1, 1, false, false},
+    {1216, PMC_NXTD, 1, 5, false, false},  {1219, PMC_CVTDFC, 1, 5, true, false},
+    {1221, PMC_TRNDC, 1, 4, false, false}, {1222, PMC_RNDDC, 1, 4, false, false},
+};
+
+const builtin_row unary_builtins[] = {
+    {109, PMC_CVTCN, 4, 0, false, false},  {110, PMC_CVTCD, 4, 0, false, false},
+    {111, PMC_CVTCI, 4, 0, false, false},  {207, PMC_NEGN, 2, 0, false, false},
+    {213, PMC_CVTNI, 2, 0, false, false},  {311, PMC_NEGI, 3, 0, false, false},
+    {312, PMC_ABSI, 3, 0, false, false},   {319, PMC_CVTIN, 3, 0, false, false},
+    {320, PMC_CVTIC, 3, 0, true, false},   {401, 161, 8, 0, true, false},
+    {402, 162, 4, 0, true, false},         {1000, PMC_EXCOD, 0, 0, false, false},
+    {1001, PMC_EXMSG, 2, 0, true, false},  {1212, PMC_LSTD, 1, 0, false, false},
+    {1217, PMC_RNDD, 1, 0, false, false},  {1220, PMC_TRND, 1, 0, false, false},
+    {1223, PMC_CVTDC, 1, 0, true, false},  {2301, PMC_CVTHR, 4, 0, true, false},
+    {2302, PMC_CVTRH, 7, 0, true, false},  {9996, PMC_CVTIE, 0, 0, false, false},
+    {9997, PMC_CVTEI, 0, 0, false, false}, {9998, PMC_CRWC, 0, 0, false, false},
+    {9999, PMC_CSRWC, 0, 0, false, false},
+};
+
+template <size_t N> const builtin_row *builtin_of(const builtin_row (&rows)[N], uint16_t code)
+{
+    for (const builtin_row &r : rows)
+        if (r.code == code)
+            return &r;
+    return nullptr;
+}
+
+// The value type of a predefined type's index.
+ty predefined(uint16_t index)
+{
+    switch (index) {
+    case 1: return ty::date;
+    case 2: return ty::number;
+    case 3: case 10: return ty::integer;
+    case 4: case 5: return ty::character;
+    default: return ty::none;
+    }
+}
+
+// The type of a binary built-in's result.
+ty binary_result(const builtin_row &b)
+{
+    if (b.text)
+        return ty::character;
+    if (b.code / 100 == 3)
+        return ty::integer;
+    if (b.code == 1211 || b.code == 1215 || b.code / 100 == 2)
+        return ty::number;
+    return ty::date;
+}
+
+} // namespace
+
+void pdt_builtin_operand_types(pdt_generation_state *g, uint16_t code, uint16_t *first, uint16_t *second)
+{
+    *first = *second = 0;
+    if (code == 1 || code == 1000 || (code >= 112 && code <= 120))
+        return;
+    const builtin_row *b = builtin_of(binary_builtins, code);
+    if (!b)
+        b = builtin_of(unary_builtins, code);
+    if (!b)
+        fail(g, BUILTIN_TYPES, 0);
+    *first = b->first;
+    *second = b->second;
+}
+
+void pdt_gen_unary(pdt_generation_state *g, uint16_t code, item *r, item *x)
+{
+    if (code == 212) {
+        // A number's text without a format.
+        emit(g, PMC_CVTNFC, {val(x), val(null_constant(g, ty::character)), slot_of(r)});
+        return;
+    }
+    const builtin_row *u = builtin_of(unary_builtins, code);
+    if (!u)
+        fail(g, UNARY_BUILTIN, 0);
+    std::vector<operand> ops;
+    if (x)
+        ops.push_back(val(x));
+    ops.push_back(u->text ? slot_of(r) : val(r));
+    emit(g, u->opcode, std::move(ops));
+}
+
+item *pdt_gen_binary(pdt_generation_state *g, uint16_t code, item *r, item *a, item *b)
+{
+    const builtin_row *row = builtin_of(binary_builtins, code);
+    if (!row)
+        fail(g, BUILTIN_CODE, 0);
+    if (!r)
+        r = row->text ? text_result(g, row->code == 107 ? a->max_length + b->max_length : 255)
+                      : temp(g, binary_result(*row));
+    emit(g, row->opcode, {val(a), val(b), row->text ? slot_of(r) : val(r)});
+    return r;
+}
+
+item *pdt_gen_builtin(pdt_generation_state *g, uint32_t call, uint16_t code, item *r)
+{
+    const std::vector<uint32_t> args = elements(g, call, AS_P_ASS);
+    if (code == 1 || code == 112 || code == 113)
+        // The identity: the first actual's value, of the call's own type for a unary plus.
+        return pdt_gen_expr(g, args.at(0), code == 1 ? expr_type(g, call) : ty::none);
+    uint16_t first = 0, second = 0;
+    pdt_builtin_operand_types(g, code, &first, &second);
+    if (const builtin_row *b = builtin_of(binary_builtins, code)) {
+        if (args.size() != 2)
+            fail(g, CALL_SHAPE, call);
+        // The actuals in order, each of its operand's type; reversed, the second actual is
+        // the first operand.
+        const uint32_t x = b->reversed ? args[1] : args[0], y = b->reversed ? args[0] : args[1];
+        item *a = pdt_gen_expr(g, x, predefined(first));
+        item *c = pdt_gen_expr(g, y, predefined(second));
+        return pdt_gen_binary(g, code, r, a, c);
+    }
+    if (!builtin_of(unary_builtins, code) || args.size() != 1)
+        fail(g, BUILTIN_CODE, call);
+    item *x = pdt_gen_expr(g, args[0], predefined(first));
+    if (!r)
+        r = temp(g, predefined(first));
+    pdt_gen_unary(g, code, r, x);
+    return r;
+}
+
+item *pdt_gen_conversion(pdt_generation_state *g, item *value, ty want, uint16_t code)
+{
+    // A text made from a value is as long as the longest text of its kind.
+    item *r = want != ty::character ? temp(g, want)
+                                    : text_result(g, code == 320 ? 11 : code == 212 ? 64 : 255);
+    pdt_gen_unary(g, code, r, value);
+    return r;
+}
+
+item *pdt_gen_match_type(pdt_generation_state *g, item *target, item *value)
+{
+    return convert(g, value, target->type, 0);
+}
+
+void pdt_gen_bool_value(pdt_generation_state *g, item *r, uint32_t yes, uint32_t no, uint32_t null, uint32_t join)
+{
+    pdt_start_block(g, yes);
+    move(g, int_constant(g, 1), r);
+    emit(g, PMC_BRNCH, {to(join)});
+    pdt_start_block(g, no);
+    move(g, int_constant(g, 0), r);
+    emit(g, PMC_BRNCH, {to(join)});
+    pdt_start_block(g, null);
+    move(g, null_constant(g, ty::integer), r);
+    pdt_start_block(g, join);
+}
+
+namespace {
+
+// The built-in code that converts a value of one type to another, 0 when none is needed, -1
+// when there is none: integers widen to numbers and numbers round to integers; a number, an
+// integer or a date becomes its text (a date in the default format), a text is read as a
+// number, an integer or a date.
+int32_t conversion_code(ty from, ty want)
+{
+    if (want == ty::none || from == want || (want == ty::integer && from == ty::boolean) ||
+        (want == ty::boolean && from == ty::integer))
+        return 0;
+    switch (from) {
+    case ty::integer:
+        return want == ty::number ? 319 : want == ty::character ? 320 : -1;
+    case ty::number:
+        return want == ty::integer ? 213 : want == ty::character ? 212 : -1;
+    case ty::date:
+        return want == ty::character ? 1223 : -1;
+    case ty::character:
+        return want == ty::number ? 109 : want == ty::integer ? 111 : want == ty::date ? 110 : -1;
+    default:
+        return -1;
+    }
+}
+
 item *convert(gen_t *g, item *v, ty want, uint32_t node)
 {
-    if (want == ty::none || v->type == want || (want == ty::integer && v->type == ty::boolean) ||
-        (want == ty::boolean && v->type == ty::integer))
-        return v;
-    if (v->type == ty::integer && want == ty::number) {
-        item *t = temp(g, ty::number);
-        emit(g, PMC_CVTIN, {val(v), val(t)});
-        return t;
-    }
-    if (v->type == ty::number && want == ty::integer) {
-        item *t = temp(g, ty::integer);
-        emit(g, PMC_CVTNI, {val(v), val(t)});
-        return t;
-    }
-    if (v->type == ty::integer && want == ty::character) {
-        item *t = text_result(g, 11);
-        emit(g, PMC_CVTIC, {val(v), slot_of(t)});
-        return t;
-    }
-    if (v->type == ty::number && want == ty::character) {
-        item *t = text_result(g, 64);
-        emit(g, PMC_CVTNFC, {val(v), val(null_constant(g, ty::character)), slot_of(t)});
-        return t;
-    }
-    // A date as text in the default format; a text read as a number, an integer or a date (a
-    // text that is none raises 6502).
-    if (v->type == ty::date && want == ty::character) {
-        item *t = text_result(g, 255);
-        emit(g, PMC_CVTDC, {val(v), slot_of(t)});
-        return t;
-    }
-    if (v->type == ty::character && (want == ty::number || want == ty::integer || want == ty::date)) {
-        item *t = temp(g, want);
-        emit(g, want == ty::number ? PMC_CVTCN : want == ty::integer ? PMC_CVTCI : PMC_CVTCD, {val(v), val(t)});
-        return t;
-    }
-    fail(g, TYPE_KIND, node);
+    const int32_t code = conversion_code(v->type, want);
+    if (code < 0)
+        fail(g, TYPE_KIND, node);
+    return code ? pdt_gen_conversion(g, v, want, static_cast<uint16_t>(code)) : v;
 }
 
 item *gen_bool(gen_t *g, uint32_t node)
@@ -968,79 +1143,52 @@ item *gen_bool(gen_t *g, uint32_t node)
     item *t = temp(g, ty::boolean);
     const uint32_t yes = pdt_new_block(g), no = pdt_new_block(g), null = pdt_new_block(g), join = pdt_new_block(g);
     pdt_gen_cond(g, node, yes, no, null);
-    pdt_start_block(g, yes);
-    emit(g, PMC_MOVI, {val(int_constant(g, 1)), val(t)});
-    emit(g, PMC_BRNCH, {to(join)});
-    pdt_start_block(g, no);
-    emit(g, PMC_MOVI, {val(int_constant(g, 0)), val(t)});
-    emit(g, PMC_BRNCH, {to(join)});
-    pdt_start_block(g, null);
-    emit(g, PMC_MOVI, {val(null_constant(g, ty::integer)), val(t)});
-    pdt_start_block(g, join);
+    pdt_gen_bool_value(g, t, yes, no, null, join);
     return t;
+}
+
+// The built-in code of an operator call: its class times 100 plus its number, chosen by the
+// operator and its operands' types; 0 for an operator that is not translated.
+uint16_t builtin_code(gen_t *g, uint32_t node, const std::string &op)
+{
+    const std::vector<uint32_t> args = elements(g, node, AS_P_ASS);
+    const ty t = expr_type(g, node);
+    if (op == "||")
+        return args.size() == 2 ? 107 : 0;
+    if (args.size() == 1)
+        return op == "+" ? 1 : op == "-" ? (t == ty::integer ? 311 : 207) : 0;
+    if (args.size() != 2)
+        return 0;
+    const ty at0 = expr_type(g, args[0]), at1 = expr_type(g, args[1]);
+    if ((op == "+" || op == "-") && (at0 == ty::date || at1 == ty::date)) {
+        if (at0 == ty::date && at1 == ty::date)
+            return op == "-" ? 1211 : 0;
+        if (at0 == ty::date)
+            return op == "+" ? 1207 : 1209;
+        return op == "+" ? 1208 : 0;
+    }
+    if (op == "MOD")
+        return 316;
+    const bool integer = t == ty::integer;
+    if (op == "+")
+        return integer ? 313 : 208;
+    if (op == "-")
+        return integer ? 314 : 209;
+    if (op == "*")
+        return integer ? 315 : 210;
+    if (op == "/")
+        return 211;
+    return 0;
 }
 
 item *gen_arith(gen_t *g, uint32_t node, const std::string &op)
 {
-    const std::vector<uint32_t> args = elements(g, node, AS_P_ASS);
-    const ty t = expr_type(g, node);
-    if (op == "||") {
-        item *a = pdt_gen_expr(g, args.at(0), ty::character), *b = pdt_gen_expr(g, args.at(1), ty::character);
-        item *r = text_result(g, a->max_length + b->max_length);
-        emit(g, PMC_CONC3, {val(a), val(b), slot_of(r)});
-        return r;
-    }
-    if (args.size() == 1) {
-        item *a = pdt_gen_expr(g, args[0], t);
-        if (op == "+")
-            return a;
-        if (op != "-")
-            fail(g, EXPRESSION_KIND, node);
-        item *r = temp(g, t);
-        emit(g, t == ty::integer ? PMC_NEGI : PMC_NEGN, {val(a), val(r)});
-        return r;
-    }
-    if (args.size() != 2)
+    const uint16_t code = builtin_code(g, node, op);
+    if (!code)
         fail(g, EXPRESSION_KIND, node);
-    const ty at0 = expr_type(g, args[0]), at1 = expr_type(g, args[1]);
-    if ((op == "+" || op == "-") && (at0 == ty::date || at1 == ty::date)) {
-        item *r = temp(g, t);
-        if (at0 == ty::date && at1 == ty::date) {
-            if (op != "-")
-                fail(g, EXPRESSION_KIND, node);
-            emit(g, PMC_SUBDD, {val(pdt_gen_expr(g, args[0], ty::date)), val(pdt_gen_expr(g, args[1], ty::date)), val(r)});
-        } else if (at0 == ty::date) {
-            emit(g, op == "+" ? PMC_ADDDN : PMC_SUBDN,
-                 {val(pdt_gen_expr(g, args[0], ty::date)), val(pdt_gen_expr(g, args[1], ty::number)), val(r)});
-        } else {
-            // Days plus a date: the date first.
-            if (op != "+")
-                fail(g, EXPRESSION_KIND, node);
-            emit(g, PMC_ADDDN, {val(pdt_gen_expr(g, args[1], ty::date)), val(pdt_gen_expr(g, args[0], ty::number)), val(r)});
-        }
-        return r;
-    }
-    if (op == "MOD") {
-        item *a = pdt_gen_expr(g, args[0], ty::integer), *b = pdt_gen_expr(g, args[1], ty::integer);
-        item *r = temp(g, ty::integer);
-        emit(g, PMC_REMI, {val(a), val(b), val(r)});
-        return convert(g, r, t, node);
-    }
-    item *a = pdt_gen_expr(g, args[0], t), *b = pdt_gen_expr(g, args[1], t);
-    item *r = temp(g, t);
-    uint8_t opcode;
-    if (op == "+")
-        opcode = t == ty::integer ? PMC_ADDI : PMC_ADDN;
-    else if (op == "-")
-        opcode = t == ty::integer ? PMC_SUBI : PMC_SUBN;
-    else if (op == "*")
-        opcode = t == ty::integer ? PMC_MULI : PMC_MULN;
-    else if (op == "/")
-        opcode = PMC_DIVN;
-    else
-        fail(g, EXPRESSION_KIND, node);
-    emit(g, opcode, {val(a), val(b), val(r)});
-    return r;
+    item *r = pdt_gen_builtin(g, node, code, nullptr);
+    // MOD is worked out on integers.
+    return code == 316 ? convert(g, r, expr_type(g, node), node) : r;
 }
 
 item *gen_label_bound(gen_t *g, uint32_t call, uint32_t name);
@@ -2696,11 +2844,11 @@ item *gen_inline_builtin(gen_t *g, uint32_t call, uint32_t name)
     const std::vector<uint32_t> args = elements(g, call, AS_P_ASS);
     if (k == "SQLCODE" || k == "SQLERRM") {
         item *code = temp(g, ty::number);
-        emit(g, PMC_EXCOD, {val(code)});
+        pdt_gen_unary(g, 1000, code, nullptr);
         if (k == "SQLCODE")
             return code;
         item *text = text_result(g, 512);
-        emit(g, PMC_EXMSG, {val(code), slot_of(text)});
+        pdt_gen_unary(g, 1001, text, code);
         return text;
     }
     // NVL: its first actual unless that is null, then its second (both are evaluated, as any
@@ -2728,7 +2876,7 @@ item *gen_inline_builtin(gen_t *g, uint32_t call, uint32_t name)
         const uint32_t done = pdt_new_block(g);
         emit(g, PMC_CMP3N, {val(r), val(number_constant(g, "0", call)), to(done)});
         emit(g, PMC_BRGE, {to(done)});
-        emit(g, PMC_NEGN, {val(r), val(r)});
+        pdt_gen_unary(g, 207, r, r);
         pdt_start_block(g, done);
         return r;
     }
@@ -2750,15 +2898,14 @@ item *gen_inline_builtin(gen_t *g, uint32_t call, uint32_t name)
             fail(g, CALL_SHAPE, call);
         item *d = pdt_gen_expr(g, actuals[0], ty::date);
         item *r = temp(g, inline_builtin_type(g, call, name));
-        if (k == "LAST_DAY")
-            emit(g, PMC_LSTD, {val(d), val(r)});
-        else if (k == "ADD_MONTHS")
-            emit(g, PMC_ADDMDN, {val(d), val(pdt_gen_expr(g, actuals[1], ty::number)), val(r)});
-        else if (k == "NEXT_DAY")
-            emit(g, PMC_NXTD, {val(d), val(pdt_gen_expr(g, actuals[1], ty::character)), val(r)});
-        else
-            emit(g, PMC_MBTD, {val(d), val(pdt_gen_expr(g, actuals[1], ty::date)), val(r)});
-        return r;
+        if (k == "LAST_DAY") {
+            pdt_gen_unary(g, 1212, r, d);
+            return r;
+        }
+        const uint16_t code = k == "ADD_MONTHS" ? 1213 : k == "NEXT_DAY" ? 1216 : 1215;
+        uint16_t first = 0, second = 0;
+        pdt_builtin_operand_types(g, code, &first, &second);
+        return pdt_gen_binary(g, code, r, d, pdt_gen_expr(g, actuals[1], predefined(second)));
     }
     return pdt_gen_greatest_least(g, call, temp(g, inline_builtin_type(g, call, name)));
 }

@@ -2182,3 +2182,43 @@ TEST_F(Codegen, AnAssignmentMovesByItsTargetsTypeUnderItsConstraints)
                    "begin p('x', r); end;");
     EXPECT_NE(listing(unit).find("MOVA     AP[68], AP+72"), std::string::npos) << listing(unit);
 }
+
+TEST_F(Codegen, EachBuiltInOperatorIsOneInstructionOverOperandsOfItsTypes)
+{
+    struct Case {
+        const char *source;
+        std::vector<std::string> want;   // instructions that follow one another in the listing
+    } cases[] = {
+        // Integers add with the integer instruction, numbers with the number one.
+        {"declare a binary_integer := 1; b binary_integer := 2; c binary_integer; begin c := a + b; end;",
+         {"ADDI     FP+68, FP+76, FP+92", "MOVI     FP+92, FP+84"}},
+        {"declare a number := 1; b number := 2; c number; begin c := a + b; end;", {"ADDN     FP+68, FP+124, FP+208"}},
+        // Days plus a date: the date is the first operand.
+        {"declare d date := sysdate; e date; begin e := 3 + d; end;", {"CVTIN    DS+44 =3=, FP+104", "ADDDN    FP+68, FP+104", "MOVD "}},
+        // A number's text without a format has a null format; it lives on the temporary stack
+        // until its statement is done.
+        {"declare n number := 5; s varchar2(10); begin s := to_char(n); end;",
+         {"MOVA     TP+0", "CVTNFC   FP+68, DS+", "MOVC ", "RLSM "}},
+        // The error code takes no operand but its result.
+        {"declare n number; begin n := sqlcode; end;", {"EXCOD    FP+", "MOVN "}},
+        // A negated number, a date's last day and months added.
+        {"declare n number := 5; d date := sysdate; begin n := -n; d := add_months(last_day(d), n); end;",
+         {"NEGN     FP+68", "LSTD     FP+", "ADDMDN   FP+"}},
+    };
+    for (const Case &c : cases) {
+        pl_library_unit *unit = compile(c.source);
+        const std::string text = listing(unit);
+        size_t at = 0;
+        for (const std::string &w : c.want) {
+            at = text.find(w, at);
+            EXPECT_NE(at, std::string::npos) << c.source << "\nwant " << w << "\n" << text;
+            if (at == std::string::npos)
+                break;
+        }
+    }
+    // Their results are those PostgreSQL computes the same way.
+    EXPECT_EQ(result_of("declare a binary_integer := 7; b number := 2.5; begin :r := (a + 3) * b - 1; end;"), "24");
+    EXPECT_EQ(result_of("declare d date := to_date('2026-12-31', 'YYYY-MM-DD'); begin "
+                        ":r := to_char(add_months(1 + d, 2), 'YYYY-MM-DD'); end;"),
+              "'2027-03-01'");
+}
