@@ -720,6 +720,7 @@ item *call_standard(gen_t *g, uint32_t call, uint32_t name);
 item *gen_inline_builtin(gen_t *g, uint32_t call, uint32_t name);
 ty expr_type(gen_t *g, uint32_t node);
 item *pdt_gen_expr(gen_t *g, uint32_t node, ty want);
+item *pdt_gen_value(gen_t *g, uint32_t node, ty want);
 item *text_result(gen_t *g, uint32_t max_length);
 operand slot_of(item *it);
 
@@ -747,8 +748,8 @@ item *gen_date_builtin(gen_t *g, uint32_t call)
     const std::string k = key(g, at(g, call, A_NAME));
     const std::vector<uint32_t> args = elements(g, call, AS_P_ASS);
     const ty first = expr_type(g, args[0]);
-    item *a = pdt_gen_expr(g, args[0], first == ty::integer ? ty::number : first);
-    item *format = args.size() == 2 ? pdt_gen_expr(g, args[1], ty::character) : nullptr;
+    item *a = pdt_gen_value(g, args[0], first == ty::integer ? ty::number : first);
+    item *format = args.size() == 2 ? pdt_gen_value(g, args[1], ty::character) : nullptr;
     if (k == "TO_CHAR") {
         item *t = text_result(g, 255);
         if (first != ty::date)
@@ -891,6 +892,7 @@ ty expr_type_of(gen_t *g, uint32_t node)
 }
 
 item *pdt_gen_expr(gen_t *g, uint32_t node, ty want);
+item *pdt_gen_value(gen_t *g, uint32_t node, ty want);
 item *cursor_attribute(gen_t *g, uint32_t node);
 void gen_open(gen_t *g, uint32_t statement);
 void gen_fetch(gen_t *g, uint32_t statement);
@@ -1056,7 +1058,7 @@ item *pdt_gen_builtin(pdt_generation_state *g, uint32_t call, uint16_t code, ite
     const std::vector<uint32_t> args = elements(g, call, AS_P_ASS);
     if (code == 1 || code == 112 || code == 113)
         // The identity: the first actual's value, of the call's own type for a unary plus.
-        return pdt_gen_expr(g, args.at(0), code == 1 ? expr_type(g, call) : ty::none);
+        return pdt_gen_value(g, args.at(0), code == 1 ? expr_type(g, call) : ty::none);
     uint16_t first = 0, second = 0;
     pdt_builtin_operand_types(g, code, &first, &second);
     if (const builtin_row *b = builtin_of(binary_builtins, code)) {
@@ -1065,13 +1067,13 @@ item *pdt_gen_builtin(pdt_generation_state *g, uint32_t call, uint16_t code, ite
         // The actuals in order, each of its operand's type; reversed, the second actual is
         // the first operand.
         const uint32_t x = b->reversed ? args[1] : args[0], y = b->reversed ? args[0] : args[1];
-        item *a = pdt_gen_expr(g, x, predefined(first));
-        item *c = pdt_gen_expr(g, y, predefined(second));
+        item *a = pdt_gen_value(g, x, predefined(first));
+        item *c = pdt_gen_value(g, y, predefined(second));
         return pdt_gen_binary(g, code, r, a, c);
     }
     if (!builtin_of(unary_builtins, code) || args.size() != 1)
         fail(g, BUILTIN_CODE, call);
-    item *x = pdt_gen_expr(g, args[0], predefined(first));
+    item *x = pdt_gen_value(g, args[0], predefined(first));
     if (!r)
         r = temp(g, predefined(first));
     pdt_gen_unary(g, code, r, x);
@@ -1237,7 +1239,7 @@ item *pdt_gen_expr(gen_t *g, uint32_t node, ty want)
         v = cursor_attribute(g, node);
         break;
     case D_PARENT:
-        return pdt_gen_expr(g, at(g, node, A_EXP), want);
+        return pdt_gen_value(g, at(g, node, A_EXP), want);
     case DI_U_NAM: {
         const std::string k = key(g, node);
         if (k == "TRUE" || k == "FALSE")
@@ -1313,7 +1315,13 @@ item *pdt_gen_expr(gen_t *g, uint32_t node, ty want)
     default:
         fail(g, EXPRESSION_KIND, node);
     }
-    return convert(g, v, want, node);
+    return v;
+}
+
+// An expression's value as the type wanted: converted when it is of another.
+item *pdt_gen_value(gen_t *g, uint32_t node, ty want)
+{
+    return convert(g, pdt_gen_expr(g, node, want), want, node);
 }
 
 // ---- Declarations.
@@ -1705,7 +1713,7 @@ void pdt_gen_declaration(gen_t *g, uint32_t d, std::vector<uint32_t> &bodies)
                     assign_record(g, value, r);
                 for (size_t i = 0; !value && i < r->fields.size(); ++i) {
                     if (const uint32_t dflt = t.record->fields[i].default_value)
-                        move(g, pdt_gen_expr(g, dflt, r->fields[i]->type), r->fields[i]);
+                        move(g, pdt_gen_value(g, dflt, r->fields[i]->type), r->fields[i]);
                     else
                         initialise(g, r->fields[i]);
                 }
@@ -1729,7 +1737,7 @@ void pdt_gen_declaration(gen_t *g, uint32_t d, std::vector<uint32_t> &bodies)
             if (value && t.table)
                 initialise(g, it);
             if (value)
-                move(g, pdt_gen_expr(g, value, t.type), it);
+                move(g, pdt_gen_value(g, value, t.type), it);
             else
                 initialise(g, it);
             // Set after its value, which the analysis made sure of.
@@ -2170,7 +2178,7 @@ void store_bind(gen_t *g, uint32_t bind, uint32_t value)
 {
     // A bind takes numbers and texts; integers go to it as numbers.
     const ty t = expr_type(g, value);
-    item *v = pdt_gen_expr(g, value, t == ty::character ? ty::character : ty::number);
+    item *v = pdt_gen_value(g, value, t == ty::character ? ty::character : ty::number);
     cur(g).statements.push_back(pdt_new_assign(g, host_variable(g, bind, v->type), v));
 }
 
@@ -2238,7 +2246,7 @@ void pdt_gen_return(gen_t *g, uint32_t s)
             item *r = cur(g).result;
             if (!r)
                 fail(g, STATEMENT_KIND, s);
-            move(g, pdt_gen_expr(g, value, r->type), r);
+            move(g, pdt_gen_value(g, value, r->type), r);
         }
     }
     for (size_t i = g->loop_cursors.size(); i-- > 0;)
@@ -2328,7 +2336,7 @@ void gen_statement_body(gen_t *g, uint32_t s)
         const bool into_element = (kind(g, root) == D_INDEXE || kind(g, root) == D_APPLY) && table_named(g, at(g, root, A_NAME)) &&
                                   table_named(g, at(g, root, A_NAME))->table->record;
         if (into_element && kind(g, target) == D_S_ED) {
-            item *value = pdt_gen_expr(g, at(g, s, A_EXP), element_field_type(g, target));
+            item *value = pdt_gen_value(g, at(g, s, A_EXP), element_field_type(g, target));
             g->write_target = true;
             item *t = pdt_gen_target(g, target);
             g->write_target = false;
@@ -2347,12 +2355,12 @@ void gen_statement_body(gen_t *g, uint32_t s)
             item *table = table_named(g, at(g, target, A_NAME));
             if (!table)
                 fail(g, STATEMENT_KIND, s);
-            item *value = pdt_gen_expr(g, at(g, s, A_EXP), table->table->type);
+            item *value = pdt_gen_value(g, at(g, s, A_EXP), table->table->type);
             move(g, value, table_element(g, target, true));
             return;
         }
         item *t = pdt_gen_target(g, target);
-        move(g, pdt_gen_expr(g, at(g, s, A_EXP), t->type), t);
+        move(g, pdt_gen_value(g, at(g, s, A_EXP), t->type), t);
         return;
     }
     case D_IF:
@@ -2484,7 +2492,7 @@ item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vecto
         item *formal = sub->formals[i];
         item *slot = slot_for(formal);
         if (formal->mode & 1)
-            move(g, pdt_gen_expr(g, actual, formal->type), slot);
+            move(g, pdt_gen_value(g, actual, formal->type), slot);
         else
             initialise(g, slot);
         if (formal->mode & 2) {
@@ -2551,7 +2559,7 @@ item *gen_label_bound(gen_t *g, uint32_t call, uint32_t name)
     for (uint32_t a : actuals) {
         if (kind(g, a) == D_ASSOC)
             fail(g, CALL_SHAPE, a);
-        values.push_back(pdt_gen_expr(g, a, ty::character));
+        values.push_back(pdt_gen_value(g, a, ty::character));
     }
     for (size_t i = 0; i < values.size(); ++i)
         emit(g, PMC_MOVA, {val(values[i]), val(vector_word(g, static_cast<uint32_t>(i), ty::integer))});
@@ -2598,7 +2606,7 @@ item *call_standard(gen_t *g, uint32_t call, uint32_t name)
             if (kind(g, actuals[a]) == D_ASSOC)
                 fail(g, CALL_SHAPE, actuals[a]);
             if (!taken[a])
-                taken[a] = pdt_gen_expr(g, actuals[a], type);
+                taken[a] = pdt_gen_value(g, actuals[a], type);
             values.push_back(taken[a]);
         } else {
             values.push_back(null_constant(g, type));
@@ -2648,7 +2656,7 @@ record_value *element_record(gen_t *g, uint32_t indexed)
     if (!table || keys.size() != 1 || kind(g, keys[0]) == D_ASSOC)
         fail(g, EXPRESSION_KIND, indexed);
     const table_type *tt = table->table;
-    item *index = pdt_gen_expr(g, keys[0], ty::integer);
+    item *index = pdt_gen_value(g, keys[0], ty::integer);
     item *e = new_item(g, "<element>", ty::none, home::local);
     e->element = true;
     e->size = 4;
@@ -2703,7 +2711,7 @@ item *table_element(gen_t *g, uint32_t indexed, bool write)
     const std::vector<uint32_t> keys = elements(g, indexed, AS_EXP);
     if (!table || keys.size() != 1)
         fail(g, EXPRESSION_KIND, indexed);
-    item *index = pdt_gen_expr(g, keys[0], ty::integer);
+    item *index = pdt_gen_value(g, keys[0], ty::integer);
     const table_type *tt = table->table;
     item *e = new_item(g, "<element>", tt->type, home::local, tt->max_length);
     e->indirect = false;
@@ -2739,7 +2747,7 @@ item *table_method(gen_t *g, uint32_t call, uint32_t selected, bool procedure)
     for (uint32_t k : keys) {
         if (kind(g, k) == D_ASSOC)
             fail(g, CALL_SHAPE, k);
-        values.push_back(pdt_gen_expr(g, k, ty::integer));
+        values.push_back(pdt_gen_value(g, k, ty::integer));
     }
     emit(g, PMC_MOVA, {val(table), val(vector_word(g, 0, ty::integer))});
     for (size_t i = 0; i < values.size(); ++i)
@@ -2817,12 +2825,12 @@ item *pdt_gen_greatest_least(gen_t *g, uint32_t call, item *r)
     const ty t = r->type;
     const bool greatest = k == "GREATEST";
     const uint32_t null = pdt_new_block(g), done = pdt_new_block(g);
-    move(g, pdt_gen_expr(g, args[0], t), r);
+    move(g, pdt_gen_value(g, args[0], t), r);
     for (size_t i = 1; i < args.size(); ++i) {
         if (kind(g, args[i]) == D_ASSOC)
             fail(g, CALL_SHAPE, args[i]);
         const uint32_t kept = pdt_new_block(g);
-        item *w = pdt_gen_expr(g, args[i], t);
+        item *w = pdt_gen_value(g, args[i], t);
         if (t == ty::character)
             emit(g, PMC_CMP4C, {val(w), val(r), num(0), to(null)});
         else
@@ -2856,7 +2864,7 @@ item *gen_inline_builtin(gen_t *g, uint32_t call, uint32_t name)
     if (k == "NVL") {
         const std::vector<uint32_t> actuals = normal_arguments(g, call);
         const ty t = inline_builtin_type(g, call, name);
-        item *a = pdt_gen_expr(g, actuals[0], t), *b = pdt_gen_expr(g, actuals[1], t);
+        item *a = pdt_gen_value(g, actuals[0], t), *b = pdt_gen_value(g, actuals[1], t);
         item *r = t == ty::character ? text_result(g, std::max(a->max_length, b->max_length)) : temp(g, t);
         r->precision = 0;
         const uint32_t done = pdt_new_block(g);
@@ -2872,7 +2880,7 @@ item *gen_inline_builtin(gen_t *g, uint32_t call, uint32_t name)
         if (actuals.size() != 1 || !actuals[0])
             fail(g, CALL_SHAPE, call);
         item *r = temp(g, ty::number);
-        move(g, pdt_gen_expr(g, actuals[0], ty::number), r);
+        move(g, pdt_gen_value(g, actuals[0], ty::number), r);
         const uint32_t done = pdt_new_block(g);
         emit(g, PMC_CMP3N, {val(r), val(number_constant(g, "0", call)), to(done)});
         emit(g, PMC_BRGE, {to(done)});
@@ -2885,7 +2893,7 @@ item *gen_inline_builtin(gen_t *g, uint32_t call, uint32_t name)
         const std::vector<uint32_t> actuals = normal_arguments(g, call);
         if (actuals.size() != 2 || !actuals[0] || !actuals[1])
             fail(g, CALL_SHAPE, call);
-        item *a = pdt_gen_expr(g, actuals[0], ty::character), *b = pdt_gen_expr(g, actuals[1], ty::character);
+        item *a = pdt_gen_value(g, actuals[0], ty::character), *b = pdt_gen_value(g, actuals[1], ty::character);
         item *r = text_result(g, a->max_length + b->max_length);
         emit(g, PMC_CONC3, {val(a), val(b), slot_of(r)});
         return r;
@@ -2896,7 +2904,7 @@ item *gen_inline_builtin(gen_t *g, uint32_t call, uint32_t name)
         const size_t n = k == "LAST_DAY" ? 1 : 2;
         if (actuals.size() != n || !actuals[0] || (n == 2 && !actuals[1]))
             fail(g, CALL_SHAPE, call);
-        item *d = pdt_gen_expr(g, actuals[0], ty::date);
+        item *d = pdt_gen_value(g, actuals[0], ty::date);
         item *r = temp(g, inline_builtin_type(g, call, name));
         if (k == "LAST_DAY") {
             pdt_gen_unary(g, 1212, r, d);
@@ -2905,7 +2913,7 @@ item *gen_inline_builtin(gen_t *g, uint32_t call, uint32_t name)
         const uint16_t code = k == "ADD_MONTHS" ? 1213 : k == "NEXT_DAY" ? 1216 : 1215;
         uint16_t first = 0, second = 0;
         pdt_builtin_operand_types(g, code, &first, &second);
-        return pdt_gen_binary(g, code, r, d, pdt_gen_expr(g, actuals[1], predefined(second)));
+        return pdt_gen_binary(g, code, r, d, pdt_gen_value(g, actuals[1], predefined(second)));
     }
     return pdt_gen_greatest_least(g, call, temp(g, inline_builtin_type(g, call, name)));
 }
@@ -2968,7 +2976,7 @@ void gen_case(gen_t *g, uint32_t s)
         st = expr_type(g, selector);
         if (st == ty::none || st == ty::boolean)
             st = ty::integer;
-        item *v = pdt_gen_expr(g, selector, st);
+        item *v = pdt_gen_value(g, selector, st);
         sel = temp(g, st, st == ty::character ? v->max_length : 0);
         sel->padded = v->padded;
         move(g, v, sel);
@@ -2990,7 +2998,7 @@ void gen_case(gen_t *g, uint32_t s)
                 if (ct == ty::none)
                     continue;   // a NULL choice matches nothing
                 const ty t = st == ty::number || ct == ty::number ? ty::number : st;
-                item *x = convert(g, sel, t, choice), *y = pdt_gen_expr(g, choice, t);
+                item *x = convert(g, sel, t, choice), *y = pdt_gen_value(g, choice, t);
                 const uint32_t other = pdt_new_block(g);
                 auto varying = [](const item *it) { return it->where != home::constant && !it->padded; };
                 if (t == ty::character)
@@ -3090,7 +3098,7 @@ void pdt_gen_cond(pdt_generation_state *g, uint32_t c, uint32_t yes, uint32_t no
         }
         if (op == "IS NULL" || op == "IS NOT NULL") {
             const ty t = expr_type(g, args.at(0));
-            item *v = pdt_gen_expr(g, args[0], t == ty::none ? ty::integer : t);
+            item *v = pdt_gen_value(g, args[0], t == ty::none ? ty::integer : t);
             const bool text = v->type == ty::character;
             const uint16_t code = op == "IS NULL" ? (text ? TC_TEXT_NULL : TC_NULL) : (text ? TC_TEXT_NOT_NULL : TC_NOT_NULL);
             emit_condition(g, statement::test_branch, {val(v)}, code, no, no);
@@ -3110,7 +3118,7 @@ void pdt_gen_cond(pdt_generation_state *g, uint32_t c, uint32_t yes, uint32_t no
                : a == ty::number || b == ty::number   ? ty::number
                : a == ty::character                   ? ty::character
                                                       : ty::integer;
-        item *x = pdt_gen_expr(g, args[0], t), *y = pdt_gen_expr(g, args[1], t);
+        item *x = pdt_gen_value(g, args[0], t), *y = pdt_gen_value(g, args[1], t);
         emit_condition(g, statement::compare_branch, {val(x), val(y)}, compare_code(op), no, null);
         emit(g, PMC_BRNCH, {to(yes)});
         return;
@@ -3119,7 +3127,7 @@ void pdt_gen_cond(pdt_generation_state *g, uint32_t c, uint32_t yes, uint32_t no
         break;
     }
     // A BOOLEAN value: 1 true, 0 false.
-    item *v = pdt_gen_expr(g, c, ty::integer);
+    item *v = pdt_gen_value(g, c, ty::integer);
     emit_condition(g, statement::test_branch, {val(v)}, TC_TRUE, no, null);
     emit(g, PMC_BRNCH, {to(yes)});
 }
@@ -3190,8 +3198,8 @@ void pdt_gen_loop(pdt_generation_state *g, uint32_t loop)
         g->scopes.emplace_back();
         item *index = new_item(g, key(g, at(g, scheme, A_ID)), ty::integer, home::local);
         item *final = new_item(g, "<final index>", ty::integer, home::local);
-        move(g, pdt_gen_expr(g, at(g, range, reverse ? A_EXP2 : A_EXP1), ty::integer), index);
-        move(g, pdt_gen_expr(g, at(g, range, reverse ? A_EXP1 : A_EXP2), ty::integer), final);
+        move(g, pdt_gen_value(g, at(g, range, reverse ? A_EXP2 : A_EXP1), ty::integer), index);
+        move(g, pdt_gen_value(g, at(g, range, reverse ? A_EXP1 : A_EXP2), ty::integer), final);
         binding b;
         b.it = index;
         declare(g, index->name, b);
@@ -3466,7 +3474,7 @@ void cursor_arguments(gen_t *g, explicit_cursor *x, uint32_t call)
     for (size_t i = 0; i < actuals.size(); ++i) {
         if (!actuals[i] || kind(g, actuals[i]) == D_ASSOC)
             fail(g, CALL_SHAPE, call);
-        move(g, pdt_gen_expr(g, actuals[i], x->parameters[i]->type), x->parameters[i]);
+        move(g, pdt_gen_value(g, actuals[i], x->parameters[i]->type), x->parameters[i]);
     }
 }
 
