@@ -688,6 +688,11 @@ pdt::item *pdt_gen_builtin(pdt_generation_state *g, uint32_t call, uint16_t code
 // the target's type, converted only when it is of another.
 pdt::item *pdt_gen_conversion(pdt_generation_state *g, pdt::item *value, pdt::ty want, uint16_t code);
 pdt::item *pdt_gen_match_type(pdt_generation_state *g, pdt::item *target, pdt::item *value);
+// The drops of values that may hold index tables: each table dropped (DRPX), a record's
+// fields each; the list's values from its last to its first, leaving it empty.
+void pdt_gen_drop_value(pdt_generation_state *g, pdt::item *v);
+void pdt_gen_drop_record(pdt_generation_state *g, const pdt::record_value *r);
+void pdt_gen_drop_temps(pdt_generation_state *g, std::vector<pdt::item *> &list);
 // A condition's outcome as a BOOLEAN: 1 at `yes`, 0 at `no`, null at `null`, all going on at `join`.
 void pdt_gen_bool_value(pdt_generation_state *g, pdt::item *r, uint32_t yes, uint32_t no, uint32_t null, uint32_t join);
 // A new assignment item of `value` into `target` (not appended), with the literals of the

@@ -1094,6 +1094,27 @@ item *pdt_gen_match_type(pdt_generation_state *g, item *target, item *value)
     return convert(g, value, target->type, 0);
 }
 
+void pdt_gen_drop_value(pdt_generation_state *g, item *v)
+{
+    if (v->type == ty::table)
+        emit(g, PMC_DRPX, {val(v)});
+}
+
+void pdt_gen_drop_record(pdt_generation_state *g, const record_value *r)
+{
+    for (item *field : r->fields)
+        pdt_gen_drop_value(g, field);
+}
+
+void pdt_gen_drop_temps(pdt_generation_state *g, std::vector<item *> &list)
+{
+    while (!list.empty()) {
+        item *v = list.back();
+        list.pop_back();
+        pdt_gen_drop_value(g, v);
+    }
+}
+
 void pdt_gen_bool_value(pdt_generation_state *g, item *r, uint32_t yes, uint32_t no, uint32_t null, uint32_t join)
 {
     pdt_start_block(g, yes);
@@ -1842,7 +1863,14 @@ void pdt_gen_handler(gen_t *g, uint32_t h, uint32_t first, uint32_t end, uint32_
 void pdt_gen_block_body(gen_t *g, uint32_t block)
 {
     g->scopes.emplace_back();
+    const size_t declared = cur(g).items.size();
     gen_declarations(g, elements(g, block, AS_ITEM));
+    // The block's own index tables, dropped when it ends (the frame's end drops those a jump
+    // or an exception takes it past).
+    std::vector<item *> tables;
+    for (size_t i = declared; i < cur(g).items.size(); ++i)
+        if (cur(g).items[i]->type == ty::table && !cur(g).items[i]->temporary)
+            tables.push_back(cur(g).items[i]);
     const std::vector<uint32_t> handlers = elements(g, block, AS_ALTER);
     const uint32_t first = pdt_new_block(g), end = pdt_new_block(g), join = pdt_new_block(g);
     pdt_start_block(g, first);
@@ -1854,6 +1882,7 @@ void pdt_gen_block_body(gen_t *g, uint32_t block)
             pdt_gen_handler(g, h, first, end, join);
     }
     pdt_start_block(g, join);
+    pdt_gen_drop_temps(g, tables);
     g->scopes.pop_back();
 }
 

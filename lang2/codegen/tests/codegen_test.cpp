@@ -1467,10 +1467,12 @@ TEST_F(Codegen, TheListingShowsTheShapeOfEachConstruct)
         {"declare a varchar2(5); b varchar2(5); begin if a = b then null; end if; end;",
          {"MOVC     DS+32 =NULL=, DS+40 =5=, FALSE, FP+68", "MOVC     DS+32 =NULL=, DS+40 =5=, FALSE, FP+80",
           "CMP4C    FP+68, FP+80, 0 ='\\000'=, PC+27 =00074:=", "BRNE     PC+7 =00074:=", "RET    "}},
+        // Tables of one element type share a signature; a block's tables are dropped when it ends.
         {"declare type t is table of number index by binary_integer; type u is table of number index by binary_integer;\n"
          "  type v is table of varchar2(10) index by binary_integer; a t; b u; c v; begin null; end;",
          {"CRTX     FP+68, DS+32 =26=, DS+40 =NULL=, FP+68", "CRTX     FP+96, DS+32 =26=, DS+40 =NULL=, FP+96",
-          "CRTX     FP+124, DS+64 =14=, DS+72 =NULL=, FP+124", "RET    "}},
+          "CRTX     FP+124, DS+64 =14=, DS+72 =NULL=, FP+124", "DRPX     FP+124", "DRPX     FP+96", "DRPX     FP+68",
+          "RET    "}},
         // A call of the unit's own procedure is a CALL to its frame's ENTER.
         {"declare procedure p is begin null; end; begin p; end;",
          {"CALL     PC+8 =00015:=", "RET    ", "ENTER    68, 1", "RET    "}},
@@ -2221,4 +2223,19 @@ TEST_F(Codegen, EachBuiltInOperatorIsOneInstructionOverOperandsOfItsTypes)
     EXPECT_EQ(result_of("declare d date := to_date('2026-12-31', 'YYYY-MM-DD'); begin "
                         ":r := to_char(add_months(1 + d, 2), 'YYYY-MM-DD'); end;"),
               "'2027-03-01'");
+}
+
+TEST_F(Codegen, ALocalIndexTableIsDroppedWhenItsBlockEnds)
+{
+    // Each call makes a table of its own; a table its block has left is dropped, so that the
+    // calls run in the memory of one.
+    EXPECT_EQ(result_of("declare type t is table of varchar2(100) index by binary_integer; k number := 0; "
+                        "procedure p is x t; begin for i in 1..50 loop x(i) := rpad('x', 100, 'y'); end loop; "
+                        "k := k + x.count; end; begin for i in 1..2000 loop p; end loop; :r := k; end;"),
+              "100000");
+    // A block inside a loop makes its table each round, in one frame.
+    EXPECT_EQ(result_of("declare type t is table of number index by binary_integer; k number := 0; begin "
+                        "for i in 1..5000 loop declare x t; begin x(1) := i; x(2) := 1; k := k + x.count; end; "
+                        "end loop; :r := k; end;"),
+              "10000");
 }
