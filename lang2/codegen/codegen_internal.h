@@ -693,6 +693,9 @@ pdt::item *pdt_gen_match_type(pdt_generation_state *g, pdt::item *target, pdt::i
 void pdt_gen_drop_value(pdt_generation_state *g, pdt::item *v);
 void pdt_gen_drop_record(pdt_generation_state *g, const pdt::record_value *r);
 void pdt_gen_drop_temps(pdt_generation_state *g, std::vector<pdt::item *> &list);
+// The constructs a jump from `start` leaves, up to and not including `stop`: the cursors of the
+// cursor FOR loops it leaves closed, the exception cleared when it leaves every handler.
+extern "C" void pdt_gen_leave_scopes(pdt_generation_state *g, uint32_t stop, uint32_t start);
 // A condition's outcome as a BOOLEAN: 1 at `yes`, 0 at `no`, null at `null`, all going on at `join`.
 void pdt_gen_bool_value(pdt_generation_state *g, pdt::item *r, uint32_t yes, uint32_t no, uint32_t null, uint32_t join);
 // A new assignment item of `value` into `target` (not appended), with the literals of the

@@ -319,7 +319,7 @@ bool whole_literal(const std::string &s, int32_t *v)
     return true;
 }
 
-type_info type_of_mark(gen_t *g, uint32_t spec, bool formal = false);
+type_info pdt_gen_type_item(gen_t *g, uint32_t spec, bool formal = false);
 item *pdt_gen_target(gen_t *g, uint32_t name);
 const record_type *row_type(gen_t *g, uint32_t row, uint32_t node);
 
@@ -329,7 +329,7 @@ type_info column_type(gen_t *g, uint32_t column, uint32_t node)
     const uint32_t ids = at(g, column, A_UP), declaration = at(g, ids, A_UP);
     if (kind(g, column) != DI_VAR || kind(g, declaration) != D_VAR)
         fail(g, TYPE_KIND, node);
-    type_info t = type_of_mark(g, at(g, declaration, A_TYPE_S));
+    type_info t = pdt_gen_type_item(g, at(g, declaration, A_TYPE_S));
     // A column's NOT NULL is the table's rule, not the variable's.
     t.not_null = false;
     return t;
@@ -423,7 +423,7 @@ bool integer_literal(gen_t *g, uint32_t node, int32_t *v)
 
 // A formal (and a function's result) of an unconstrained character type gets no length; a
 // variable of one gets the default maximum 2000.
-type_info type_of_mark(gen_t *g, uint32_t spec, bool formal)
+type_info pdt_gen_type_item(gen_t *g, uint32_t spec, bool formal)
 {
     type_info t;
     uint32_t name = spec;
@@ -462,7 +462,7 @@ type_info type_of_mark(gen_t *g, uint32_t spec, bool formal)
         if (binding *b = lookup(g, k); b && b->subtype) {
             // A subtype is the type it names under its constraint; NOT NULL of either holds.
             const bool not_null = t.not_null;
-            t = type_of_mark(g, b->subtype, formal);
+            t = pdt_gen_type_item(g, b->subtype, formal);
             t.not_null = t.not_null || not_null;
             return t;
         }
@@ -1465,7 +1465,7 @@ const record_type *row_type(gen_t *g, uint32_t row, uint32_t node)
                 break;
             case D_CONSTR: {
                 // A column's own type, as its table declares it.
-                const type_info t = type_of_mark(g, at(g, field, S_OBJ_TY));
+                const type_info t = pdt_gen_type_item(g, at(g, field, S_OBJ_TY));
                 if (t.record || t.table || t.type == ty::cursor)
                     fail(g, TYPE_KIND, field);
                 f.type = t.type;
@@ -1602,9 +1602,12 @@ bool external_exception(gen_t *g, uint32_t name, uint16_t *unit, uint16_t *id, i
     return true;
 }
 
-handler exception_choice(gen_t *g, uint32_t name)
+handler pdt_gen_exception_ref(gen_t *g, uint32_t name)
 {
     handler h;
+    // No name: an empty choice, which raises the exception being handled again.
+    if (!name)
+        return h;
     int32_t error = 0;
     binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
     uint16_t unit = 0, id = 0;
@@ -1646,7 +1649,7 @@ void pdt_gen_declaration(gen_t *g, uint32_t d, std::vector<uint32_t> &bodies)
         record_type *r = g->record_types.back().get();
         r->name = key(g, at(g, d, A_ID));
         for (uint32_t component : elements(g, at(g, d, A_TYPE_S), AS_LIST)) {
-            const type_info t = type_of_mark(g, at(g, component, A_TYPE_S));
+            const type_info t = pdt_gen_type_item(g, at(g, component, A_TYPE_S));
             if (t.type == ty::cursor || t.table)
                 fail(g, TYPE_KIND, component);
             if (t.record) {
@@ -1699,7 +1702,7 @@ void pdt_gen_declaration(gen_t *g, uint32_t d, std::vector<uint32_t> &bodies)
         return;
     }
     if (k == D_TYPE && kind(g, at(g, d, A_TYPE_S)) == D_ARRAY) {
-        const type_info e = type_of_mark(g, at(g, at(g, d, A_TYPE_S), A_NAME));
+        const type_info e = pdt_gen_type_item(g, at(g, at(g, d, A_TYPE_S), A_NAME));
         if (!e.record && (e.table || e.type == ty::none || e.type == ty::cursor ||
                           (e.type == ty::character && !e.max_length)))
             fail(g, TYPE_KIND, d);
@@ -1718,7 +1721,7 @@ void pdt_gen_declaration(gen_t *g, uint32_t d, std::vector<uint32_t> &bodies)
         return;
     }
     if (k == D_VAR || k == D_CONSTA) {
-        const type_info t = type_of_mark(g, at(g, d, A_TYPE_S));
+        const type_info t = pdt_gen_type_item(g, at(g, d, A_TYPE_S));
         // A package's own variables keep their values from call to call: they live in the
         // instantiation, not in a frame.
         const home where = g->package_level ? home::package : home::local;
@@ -1841,7 +1844,7 @@ void pdt_gen_handler(gen_t *g, uint32_t h, uint32_t first, uint32_t end, uint32_
         if (kind(g, choice) == D_OTHERS)
             entry.exception = 1;
         else
-            entry = exception_choice(g, choice);
+            entry = pdt_gen_exception_ref(g, choice);
         entry.first = first;
         entry.end = end;
         entry.code = code;
@@ -1889,12 +1892,23 @@ void pdt_gen_block_body(gen_t *g, uint32_t block)
 // The formals of a subprogram's header as its parameters, each in its place of the argument
 // block (a record formal a parameter per field) and declared in the current scope: the bytes
 // they take, where a function's result follows.
+// A parameter's mode (1 IN, 2 OUT, 3 IN OUT), a record's in each of its fields.
+void pdt_set_item_mode(gen_t *, item *it, uint8_t mode)
+{
+    it->mode = mode;
+}
+void pdt_set_item_mode(gen_t *g, record_value *r, uint8_t mode)
+{
+    for (item *field : r->fields)
+        pdt_set_item_mode(g, field, mode);
+}
+
 uint32_t pdt_gen_parameters(gen_t *g, uint32_t header, subprogram *sub, frame &f)
 {
     uint32_t offset = 0;
     for (uint32_t p : elements(g, header, AS_P_)) {
         const uint32_t k = kind(g, p);
-        const type_info t = type_of_mark(g, at(g, p, A_NAME), true);
+        const type_info t = pdt_gen_type_item(g, at(g, p, A_NAME), true);
         // A formal's signature word has no form for an index table of records.
         if (t.table && t.table->record)
             fail(g, TYPE_KIND, p);
@@ -1903,8 +1917,8 @@ uint32_t pdt_gen_parameters(gen_t *g, uint32_t header, subprogram *sub, frame &f
             // A record formal is one parameter per field, each in its place of the argument block.
             for (uint32_t id : elements(g, p, AS_ID)) {
                 record_value *r = new_record(g, key(g, id), t.record, home::parameter);
+                pdt_set_item_mode(g, r, mode);
                 for (item *it : r->fields) {
-                    it->mode = mode;
                     it->offset = static_cast<int32_t>(offset);
                     offset += (it->size + 3) & ~3u;
                     f.parameters.push_back(it);
@@ -1923,7 +1937,7 @@ uint32_t pdt_gen_parameters(gen_t *g, uint32_t header, subprogram *sub, frame &f
             it->scale = t.scale;
             it->table = t.table;
             it->padded = t.padded;
-            it->mode = k == D_IN ? 1 : k == D_OUT ? 2 : 3;
+            pdt_set_item_mode(g, it, mode);
             it->offset = static_cast<int32_t>(offset);
             offset += (it->size + 3) & ~3u;
             f.parameters.push_back(it);
@@ -1964,7 +1978,7 @@ void pdt_gen_subprogram(gen_t *g, uint32_t body)
     const uint32_t header = at(g, body, A_HEADER);
     if (kind(g, header) == D_F_) {
         // A function's result goes behind its parameters in the caller's argument block.
-        const type_info t = type_of_mark(g, at(g, header, A_NAME_V), true);
+        const type_info t = pdt_gen_type_item(g, at(g, header, A_NAME_V), true);
         if (t.table)
             fail(g, TYPE_KIND, header);
         if (t.record) {
@@ -1979,7 +1993,7 @@ void pdt_gen_subprogram(gen_t *g, uint32_t body)
         }
     }
     if (kind(g, header) == D_F_ && !f.result_record) {
-        const type_info t = type_of_mark(g, at(g, header, A_NAME_V), true);
+        const type_info t = pdt_gen_type_item(g, at(g, header, A_NAME_V), true);
         item *r = new_item(g, "<result>", t.type, home::parameter, t.max_length);
         r->precision = t.precision;
         r->scale = t.scale;
@@ -2058,7 +2072,7 @@ subprogram *external_subprogram(gen_t *g, uint32_t name)
     const uint32_t header = at(g, entries[frame_number - 1], A_HEADER);
     uint32_t offset = 0;
     for (uint32_t p : elements(g, header, AS_P_)) {
-        const type_info t = type_of_mark(g, at(g, p, A_NAME), true);
+        const type_info t = pdt_gen_type_item(g, at(g, p, A_NAME), true);
         if (t.record || t.table)
             fail(g, CALL_SHAPE, name);
         for (uint32_t id : elements(g, p, AS_ID)) {
@@ -2074,7 +2088,7 @@ subprogram *external_subprogram(gen_t *g, uint32_t name)
         }
     }
     if (kind(g, header) == D_F_) {
-        const type_info t = type_of_mark(g, at(g, header, A_NAME_V), true);
+        const type_info t = pdt_gen_type_item(g, at(g, header, A_NAME_V), true);
         if (t.record || t.table)
             fail(g, CALL_SHAPE, name);
         item *r = new_item(g, "<result>", t.type, home::parameter, t.max_length);
@@ -2107,7 +2121,7 @@ item *external_variable(gen_t *g, uint32_t name)
     for (uint32_t d : elements(g, at(g, package_spec, AS_DECL1), AS_LIST)) {
         if (kind(g, d) != D_VAR && kind(g, d) != D_CONSTA)
             continue;
-        const type_info t = type_of_mark(g, at(g, d, A_TYPE_S));
+        const type_info t = pdt_gen_type_item(g, at(g, d, A_TYPE_S));
         // A record takes a place per field, which the specification's own record types decide.
         if (t.record || t.table || t.type == ty::cursor || t.type == ty::none)
             fail(g, TYPE_KIND, name);
@@ -2287,16 +2301,13 @@ void pdt_gen_return(gen_t *g, uint32_t s)
 // unit, or, without a name in a handler, the exception being handled again.
 void pdt_gen_raise(gen_t *g, uint32_t s)
 {
-    const uint32_t name = at(g, s, A_NAME_V);
-    if (!name) {
-        emit(g, PMC_RASRX, {});
-        return;
-    }
-    const handler h = exception_choice(g, name);
+    const handler h = pdt_gen_exception_ref(g, at(g, s, A_NAME_V));
     if (h.number)
         emit(g, PMC_RASIX, {num(h.number)});
-    else
+    else if (h.exception)
         emit(g, PMC_RASUX, {num(h.unit), num(h.exception)});
+    else
+        emit(g, PMC_RASRX, {});
 }
 
 // IF: each arm's condition tried in order, the first true one's statements run, then the end.
@@ -3053,6 +3064,26 @@ void gen_case(gen_t *g, uint32_t s)
 
 extern "C" {
 
+// The constructs left by a jump from `start` up to, not including, `stop`: the cursors of the
+// cursor FOR loops left are closed, and leaving every handler around the jump clears the
+// exception it handles.
+void pdt_gen_leave_scopes(pdt_generation_state *g, uint32_t stop, uint32_t start)
+{
+    std::vector<uint32_t> left;
+    uint32_t handlers_left = 0;
+    for (uint32_t up = at(g, start, A_UP); up && up != stop; up = at(g, up, A_UP)) {
+        if (kind(g, up) == D_LOOP)
+            left.push_back(up);
+        if (kind(g, up) == D_ALTERN)
+            ++handlers_left;
+    }
+    for (size_t i = g->loop_cursors.size(); i-- > 0;)
+        if (std::find(left.begin(), left.end(), g->loop_cursors[i].node) != left.end())
+            emit(g, PMC_CLOSC, {cursor_record_word(g->loop_cursors[i].cursor), num(1)});
+    if (handlers_left > 0 && handlers_left >= g->handler_depth)
+        emit(g, PMC_CLREX, {});
+}
+
 void pdt_gen_goto(pdt_generation_state *g, uint32_t goto_statement)
 {
     const uint32_t name = at(g, goto_statement, A_NAME);
@@ -3068,22 +3099,11 @@ void pdt_gen_goto(pdt_generation_state *g, uint32_t goto_statement)
                         return true;
         return false;
     };
-    std::vector<uint32_t> left;
-    uint32_t handlers_left = 0;
-    for (uint32_t up = at(g, goto_statement, A_UP); up; up = at(g, up, A_UP)) {
+    uint32_t stop = 0;
+    for (uint32_t up = at(g, goto_statement, A_UP); up && !stop; up = at(g, up, A_UP))
         if (kind(g, up) == DS_STM ? holds_label(up) : holds(g, up, AS_STM) && holds_label(at(g, up, AS_STM)))
-            break;
-        if (kind(g, up) == D_LOOP)
-            left.push_back(up);
-        if (kind(g, up) == D_ALTERN)
-            ++handlers_left;
-    }
-    for (size_t i = g->loop_cursors.size(); i-- > 0;)
-        if (std::find(left.begin(), left.end(), g->loop_cursors[i].node) != left.end())
-            emit(g, PMC_CLOSC, {cursor_record_word(g->loop_cursors[i].cursor), num(1)});
-    // A GOTO out of every handler around it clears the exception.
-    if (handlers_left > 0 && handlers_left >= g->handler_depth)
-        emit(g, PMC_CLREX, {});
+            stop = up;
+    pdt_gen_leave_scopes(g, stop, goto_statement);
     emit(g, PMC_BRNCH, {to(label_block(g, name))});
 }
 
@@ -3429,7 +3449,7 @@ void declare_cursor(gen_t *g, uint32_t d)
     std::vector<item *> parameters;
     std::vector<uint32_t> defaults;
     for (uint32_t p : elements(g, at(g, d, A_HEADER), AS_P_)) {
-        const type_info t = type_of_mark(g, at(g, p, A_NAME));
+        const type_info t = pdt_gen_type_item(g, at(g, p, A_NAME));
         if (kind(g, p) != D_IN || t.record || t.table || t.type == ty::cursor)
             fail(g, STATEMENT_KIND, p);
         for (uint32_t id : elements(g, p, AS_ID)) {
