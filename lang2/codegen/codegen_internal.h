@@ -686,8 +686,12 @@ pdt::item *pdt_gen_binary(pdt_generation_state *g, uint16_t code, pdt::item *r, 
 pdt::item *pdt_gen_builtin(pdt_generation_state *g, uint32_t call, uint16_t code, pdt::item *r);
 // A value converted by a conversion code into a new temporary of the type wanted; a value as
 // the target's type, converted only when it is of another.
-pdt::item *pdt_gen_conversion(pdt_generation_state *g, pdt::item *value, pdt::ty want, uint16_t code);
-pdt::item *pdt_gen_match_type(pdt_generation_state *g, pdt::item *target, pdt::item *value);
+pdt::item *pdt_gen_conversion_temp(pdt_generation_state *g, pdt::item *value, pdt::ty want, uint16_t code);
+pdt::item *pdt_convert_fetched(pdt_generation_state *g, pdt::item *target, pdt::item *value);
+// An object another unit's package specification declares, by its definition: the item made
+// for it in this unit (once), or null when it is none; the one already made, or null.
+pdt::item *pdt_external_item(pdt_generation_state *g, uint32_t defn);
+pdt::item *pdt_find_external_item(pdt_generation_state *g, uint32_t defn);
 // The drops of values that may hold index tables: each table dropped (DRPX), a record's
 // fields each; the list's values from its last to its first, leaving it empty.
 void pdt_gen_drop_value(pdt_generation_state *g, pdt::item *v);

@@ -606,7 +606,7 @@ uint32_t bind_number(gen_t *g, uint32_t bind)
 }
 
 // A host bind as the host variable the bind area holds, one per number and type.
-item *host_variable(gen_t *g, uint32_t bind, ty type)
+item *pdt_bind_item(gen_t *g, uint32_t bind, ty type)
 {
     const uint32_t number = bind_number(g, bind);
     for (const auto &it : g->items)
@@ -1080,7 +1080,7 @@ item *pdt_gen_builtin(pdt_generation_state *g, uint32_t call, uint16_t code, ite
     return r;
 }
 
-item *pdt_gen_conversion(pdt_generation_state *g, item *value, ty want, uint16_t code)
+item *pdt_gen_conversion_temp(pdt_generation_state *g, item *value, ty want, uint16_t code)
 {
     // A text made from a value is as long as the longest text of its kind.
     item *r = want != ty::character ? temp(g, want)
@@ -1089,8 +1089,11 @@ item *pdt_gen_conversion(pdt_generation_state *g, item *value, ty want, uint16_t
     return r;
 }
 
-item *pdt_gen_match_type(pdt_generation_state *g, item *target, item *value)
+item *pdt_convert_fetched(pdt_generation_state *g, item *target, item *value)
 {
+    // A date fetched in the database's seven bytes is converted first.
+    if (value->external)
+        value = pdt_gen_conversion_temp(g, value, ty::date, 9997);
     return convert(g, value, target->type, 0);
 }
 
@@ -1158,7 +1161,7 @@ item *convert(gen_t *g, item *v, ty want, uint32_t node)
     const int32_t code = conversion_code(v->type, want);
     if (code < 0)
         fail(g, TYPE_KIND, node);
-    return code ? pdt_gen_conversion(g, v, want, static_cast<uint16_t>(code)) : v;
+    return code ? pdt_gen_conversion_temp(g, v, want, static_cast<uint16_t>(code)) : v;
 }
 
 item *gen_bool(gen_t *g, uint32_t node)
@@ -1216,26 +1219,31 @@ item *gen_arith(gen_t *g, uint32_t node, const std::string &op)
 
 item *gen_label_bound(gen_t *g, uint32_t call, uint32_t name);
 
+// A literal's constant: a whole number that fits 32 bits an integer, another a number, a
+// string its text (the tree keeps it as the source wrote it, its quotes doubled).
+item *pdt_gen_literal(gen_t *g, uint32_t node)
+{
+    if (kind(g, node) == D_NUMERI) {
+        const std::string t = numeral(g, node);
+        int32_t n;
+        return whole_literal(t, &n) ? int_constant(g, n) : number_constant(g, t, node);
+    }
+    std::string value = text(g, node);
+    for (size_t at = value.find("''"); at != std::string::npos; at = value.find("''", at + 1))
+        value.erase(at, 1);
+    return char_constant(g, value);
+}
+
 item *pdt_gen_expr(gen_t *g, uint32_t node, ty want)
 {
     item *v = nullptr;
     if ((kind(g, node) == D_APPLY || kind(g, node) == D_F_CALL) && label_builtin(g, at(g, node, A_NAME)))
         return gen_label_bound(g, node, at(g, node, A_NAME));
     switch (kind(g, node)) {
-    case D_NUMERI: {
-        const std::string t = numeral(g, node);
-        int32_t n;
-        v = whole_literal(t, &n) ? int_constant(g, n) : number_constant(g, t, node);
+    case D_NUMERI:
+    case D_STRING:
+        v = pdt_gen_literal(g, node);
         break;
-    }
-    case D_STRING: {
-        // The tree keeps a literal as the source wrote it, its quotes doubled.
-        std::string value = text(g, node);
-        for (size_t at = value.find("''"); at != std::string::npos; at = value.find("''", at + 1))
-            value.erase(at, 1);
-        v = char_constant(g, value);
-        break;
-    }
     case D_NULL_A:
         return null_constant(g, want == ty::none ? ty::integer : want);
     case D_S_ED:
@@ -1301,7 +1309,7 @@ item *pdt_gen_expr(gen_t *g, uint32_t node, ty want)
         break;
     case Q_BIND: {
         item *t = temp(g, ty::number);
-        cur(g).statements.push_back(pdt_new_assign(g, t, host_variable(g, node, ty::number)));
+        cur(g).statements.push_back(pdt_new_assign(g, t, pdt_bind_item(g, node, ty::number)));
         v = t;
         break;
     }
@@ -2105,15 +2113,21 @@ subprogram *external_subprogram(gen_t *g, uint32_t name)
 // A variable or constant that a name denotes when the analysis resolved it to a declaration
 // of another unit's package specification: its item in that package's variable table, whose
 // place is its order among the specification's variables. Null for anything else.
-item *external_variable(gen_t *g, uint32_t name)
+} // namespace
+
+item *pdt_find_external_item(pdt_generation_state *g, uint32_t defn)
 {
-    const uint32_t used = kind(g, name) == D_S_ED ? at(g, name, A_D_CHAR) : kind(g, name) == DI_U_NAM ? name : 0;
-    const uint32_t defn = at(g, used, S_DEFN);
+    auto known = g->external_items.find(defn);
+    return known != g->external_items.end() ? known->second : nullptr;
+}
+
+item *pdt_external_item(pdt_generation_state *g, uint32_t defn)
+{
     const uint32_t dk = kind(g, defn);
     if ((dk != DI_VAR && dk != DI_CONST) || (defn >> 16) == g->unit_slot)
         return nullptr;
-    if (auto known = g->external_items.find(defn); known != g->external_items.end())
-        return known->second;
+    if (item *known = pdt_find_external_item(g, defn))
+        return known;
     const uint32_t package_spec = package_spec_of(g, pk_unit_of_node(g->ectx, defn));
     if (!package_spec)
         return nullptr;
@@ -2124,7 +2138,7 @@ item *external_variable(gen_t *g, uint32_t name)
         const type_info t = pdt_gen_type_item(g, at(g, d, A_TYPE_S));
         // A record takes a place per field, which the specification's own record types decide.
         if (t.record || t.table || t.type == ty::cursor || t.type == ty::none)
-            fail(g, TYPE_KIND, name);
+            fail(g, TYPE_KIND, defn);
         for (uint32_t id : elements(g, d, AS_ID)) {
             if (id != defn) {
                 ++index;
@@ -2132,7 +2146,7 @@ item *external_variable(gen_t *g, uint32_t name)
             }
             const int32_t dependency = pk_dep_index(g->ectx, g->ectx->unit, static_cast<uint16_t>(defn >> 16)) + 1;
             if (dependency >= PMC_DEPENDENCY_WORDS)
-                fail(g, TYPE_KIND, name);
+                fail(g, TYPE_KIND, defn);
             item *it = new_item(g, key(g, id), t.type, home::external, t.max_length);
             it->precision = t.precision;
             it->scale = t.scale;
@@ -2147,6 +2161,14 @@ item *external_variable(gen_t *g, uint32_t name)
         }
     }
     return nullptr;
+}
+
+namespace {
+
+item *external_variable(gen_t *g, uint32_t name)
+{
+    const uint32_t used = kind(g, name) == D_S_ED ? at(g, name, A_D_CHAR) : kind(g, name) == DI_U_NAM ? name : 0;
+    return pdt_external_item(g, at(g, used, S_DEFN));
 }
 
 // A package specification or body: frame 0, named by the package, initialises its variables
@@ -2222,7 +2244,7 @@ void store_bind(gen_t *g, uint32_t bind, uint32_t value)
     // A bind takes numbers and texts; integers go to it as numbers.
     const ty t = expr_type(g, value);
     item *v = pdt_gen_value(g, value, t == ty::character ? ty::character : ty::number);
-    cur(g).statements.push_back(pdt_new_assign(g, host_variable(g, bind, v->type), v));
+    cur(g).statements.push_back(pdt_new_assign(g, pdt_bind_item(g, bind, v->type), v));
 }
 
 // EXIT [WHEN condition]: a branch to the innermost loop's exit block, taken when the
@@ -2558,7 +2580,7 @@ item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vecto
         emit(g, PMC_CALL, {to(g->frames[sub->frame]->entry_block)});
     }
     for (auto &c : copy_back)
-        move(g, convert(g, c.first, c.second->type, call), c.second);
+        move(g, pdt_convert_fetched(g, c.second, c.first), c.second);
     if (sub->result_record) {
         // Taken out field by field before another call can fill the argument block again.
         record_value *value = new_record(g, "<temporary>", sub->result_record->type, home::local);
@@ -3642,14 +3664,8 @@ item *define_for(gen_t *g, item *target, std::vector<std::pair<item *, item *>> 
 // The fetched values moved to their targets once the row is there.
 void take_fetched(gen_t *g, const std::vector<std::pair<item *, item *>> &fetched)
 {
-    for (const auto &[define, target] : fetched) {
-        item *value = define;
-        if (define->external) {
-            value = temp(g, ty::date);
-            emit(g, PMC_CVTEI, {val(define), val(value)});
-        }
-        move(g, value, target);
-    }
+    for (const auto &[define, target] : fetched)
+        move(g, pdt_convert_fetched(g, target, define), target);
 }
 
 // A row fetched into the targets, in order; with no row left the targets stay as they were and
