@@ -1643,6 +1643,45 @@ handler pdt_gen_exception_ref(gen_t *g, uint32_t name)
     return h;
 }
 
+// The index tables among a record's fields, each made empty.
+void pdt_init_record_tables(gen_t *g, const record_value *r)
+{
+    for (item *field : r->fields)
+        if (field->type == ty::table)
+            initialise(g, field);
+}
+
+// A declared object's initialisation: its initial value assigned (an index table made empty
+// first), else its default: null, an empty index table, a record's fields each to its own
+// default or null.
+void pdt_gen_object_init(gen_t *g, uint32_t d, item *it)
+{
+    const uint32_t value = at(g, d, A_OBJECT);
+    if (!value) {
+        initialise(g, it);
+        return;
+    }
+    if (it->type == ty::table)
+        initialise(g, it);
+    move(g, pdt_gen_value(g, value, it->type), it);
+}
+
+void pdt_gen_object_init(gen_t *g, uint32_t d, record_value *r)
+{
+    const uint32_t value = at(g, d, A_OBJECT);
+    pdt_init_record_tables(g, r);
+    if (value) {
+        assign_record(g, value, r);
+        return;
+    }
+    for (size_t i = 0; i < r->fields.size(); ++i) {
+        if (const uint32_t dflt = r->type->fields[i].default_value)
+            move(g, pdt_gen_value(g, dflt, r->fields[i]->type), r->fields[i]);
+        else if (r->fields[i]->type != ty::table)
+            initialise(g, r->fields[i]);
+    }
+}
+
 // One declaration of a declarative part; a subprogram body is declared now and generated with
 // the others once the whole part is declared.
 void pdt_gen_declaration(gen_t *g, uint32_t d, std::vector<uint32_t> &bodies)
@@ -1740,15 +1779,7 @@ void pdt_gen_declaration(gen_t *g, uint32_t d, std::vector<uint32_t> &bodies)
             // A record is initialised field by field: each to its default, else to null.
             for (uint32_t id : elements(g, d, AS_ID)) {
                 record_value *r = new_record(g, key(g, id), t.record, where);
-                const uint32_t value = at(g, d, A_OBJECT);
-                if (value)
-                    assign_record(g, value, r);
-                for (size_t i = 0; !value && i < r->fields.size(); ++i) {
-                    if (const uint32_t dflt = t.record->fields[i].default_value)
-                        move(g, pdt_gen_value(g, dflt, r->fields[i]->type), r->fields[i]);
-                    else
-                        initialise(g, r->fields[i]);
-                }
+                pdt_gen_object_init(g, d, r);
                 for (size_t i = 0; i < r->fields.size(); ++i)
                     r->fields[i]->not_null = t.record->fields[i].not_null;
                 binding b;
@@ -1765,13 +1796,7 @@ void pdt_gen_declaration(gen_t *g, uint32_t d, std::vector<uint32_t> &bodies)
             it->ranged = t.ranged;
             it->low = t.low;
             it->high = t.high;
-            const uint32_t value = at(g, d, A_OBJECT);
-            if (value && t.table)
-                initialise(g, it);
-            if (value)
-                move(g, pdt_gen_value(g, value, t.type), it);
-            else
-                initialise(g, it);
+            pdt_gen_object_init(g, d, it);
             // Set after its value, which the analysis made sure of.
             it->not_null = t.not_null;
             it->padded = t.padded;
