@@ -320,7 +320,7 @@ bool whole_literal(const std::string &s, int32_t *v)
 }
 
 type_info pdt_gen_type_item(gen_t *g, uint32_t spec, bool formal = false);
-item *pdt_gen_target(gen_t *g, uint32_t name);
+item *pdt_gen_name(gen_t *g, uint32_t name);
 const record_type *row_type(gen_t *g, uint32_t row, uint32_t node);
 
 // A declared column's type: the one its table's declaration gives it.
@@ -353,7 +353,7 @@ type_info attribute_type(gen_t *g, uint32_t attribute, bool not_null)
             if (b && b->rec) {
                 t.record = b->rec->type;
             } else {
-                const item *it = pdt_gen_target(g, prefix);
+                const item *it = pdt_gen_name(g, prefix);
                 t.type = it->type;
                 t.max_length = it->indirect ? 2000 : it->max_length;
                 t.precision = it->precision;
@@ -571,7 +571,27 @@ record_value *record_named(gen_t *g, uint32_t name)
 
 item *external_variable(gen_t *g, uint32_t name);
 
-item *pdt_gen_target(gen_t *g, uint32_t name)
+// The definition the last selector of a selected name resolves to.
+uint32_t pdt_selected_defn(gen_t *g, uint32_t selected)
+{
+    return at(g, at(g, selected, A_D_CHAR), S_DEFN);
+}
+
+// A record's field, selected by name.
+item *pdt_gen_selected(gen_t *g, uint32_t selected)
+{
+    if (record_value *r = record_named(g, at(g, selected, A_NAME))) {
+        const std::string field = key(g, at(g, selected, A_D_CHAR));
+        for (size_t i = 0; i < r->fields.size(); ++i)
+            if (r->type->fields[i].name == field)
+                return r->fields[i];
+    }
+    fail(g, UNKNOWN_NAME, selected);
+}
+
+// The data item a name denotes: a variable, constant, parameter or loop index of the unit, a
+// record's field, or another unit's package variable.
+item *pdt_gen_name(gen_t *g, uint32_t name)
 {
     // Another unit's package variable: that package's state is bound (and initialised at its
     // first binding) before it is used.
@@ -579,16 +599,8 @@ item *pdt_gen_target(gen_t *g, uint32_t name)
         emit(g, PMC_INSTS, {num(x->dependency)});
         return x;
     }
-    if (kind(g, name) == D_S_ED) {
-        // A record's field.
-        if (record_value *r = record_named(g, at(g, name, A_NAME))) {
-            const std::string field = key(g, at(g, name, A_D_CHAR));
-            for (size_t i = 0; i < r->fields.size(); ++i)
-                if (r->type->fields[i].name == field)
-                    return r->fields[i];
-        }
-        fail(g, UNKNOWN_NAME, name);
-    }
+    if (kind(g, name) == D_S_ED)
+        return pdt_gen_selected(g, name);
     binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
     if (!b || !b->it)
         fail(g, UNKNOWN_NAME, name);
@@ -816,7 +828,7 @@ ty expr_type_of(gen_t *g, uint32_t node)
             return f->result->type;
         if (!lookup(g, k) && (inline_builtin(g, node) || standard_routine(g, node, nullptr)))
             return expr_type_of_builtin(g, node);
-        return pdt_gen_target(g, node)->type;
+        return pdt_gen_name(g, node)->type;
     }
     case D_INDEXE: {
         item *t = table_named(g, at(g, node, A_NAME));
@@ -845,7 +857,7 @@ ty expr_type_of(gen_t *g, uint32_t node)
             return table_method_type(g, m);
         if (const ty t = element_field_type(g, node); t != ty::none)
             return t;
-        return pdt_gen_target(g, node)->type;
+        return pdt_gen_name(g, node)->type;
     case D_ATTRIB:
         return key(g, at(g, node, A_ID)) == "ROWCOUNT" ? ty::integer : ty::boolean;
     case D_PARENT:
@@ -1252,7 +1264,7 @@ item *pdt_gen_expr(gen_t *g, uint32_t node, ty want)
         else if (subprogram *f = function_named(g, node))
             v = call_subprogram(g, node, f, {});
         else
-            v = pdt_gen_target(g, node);
+            v = pdt_gen_name(g, node);
         break;
     case D_INDEXE: {
         // The element's value, taken out of the table.
@@ -1280,7 +1292,7 @@ item *pdt_gen_expr(gen_t *g, uint32_t node, ty want)
         else if (!lookup(g, k) && standard_routine(g, node, nullptr))
             v = call_standard(g, node, node);
         else
-            v = pdt_gen_target(g, node);
+            v = pdt_gen_name(g, node);
         break;
     }
     case D_APPLY: {
@@ -2192,8 +2204,9 @@ namespace {
 
 item *external_variable(gen_t *g, uint32_t name)
 {
-    const uint32_t used = kind(g, name) == D_S_ED ? at(g, name, A_D_CHAR) : kind(g, name) == DI_U_NAM ? name : 0;
-    return pdt_external_item(g, at(g, used, S_DEFN));
+    if (kind(g, name) == D_S_ED)
+        return pdt_external_item(g, pdt_selected_defn(g, name));
+    return kind(g, name) == DI_U_NAM ? pdt_external_item(g, at(g, name, S_DEFN)) : nullptr;
 }
 
 // A package specification or body: frame 0, named by the package, initialises its variables
@@ -2425,7 +2438,7 @@ void gen_statement_body(gen_t *g, uint32_t s)
         if (into_element && kind(g, target) == D_S_ED) {
             item *value = pdt_gen_value(g, at(g, s, A_EXP), element_field_type(g, target));
             g->write_target = true;
-            item *t = pdt_gen_target(g, target);
+            item *t = pdt_gen_name(g, target);
             g->write_target = false;
             move(g, value, t);
             return;
@@ -2446,7 +2459,7 @@ void gen_statement_body(gen_t *g, uint32_t s)
             move(g, value, table_element(g, target, true));
             return;
         }
-        item *t = pdt_gen_target(g, target);
+        item *t = pdt_gen_name(g, target);
         move(g, pdt_gen_value(g, at(g, s, A_EXP), t->type), t);
         return;
     }
@@ -2585,7 +2598,7 @@ item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vecto
         if (formal->mode & 2) {
             if (kind(g, actual) != DI_U_NAM)
                 fail(g, CALL_SHAPE, actual);
-            copy_back.push_back({slot, pdt_gen_target(g, actual)});
+            copy_back.push_back({slot, pdt_gen_name(g, actual)});
         }
     }
     item *result = sub->result ? slot_for(sub->result) : nullptr;
@@ -3460,7 +3473,7 @@ explicit_cursor *new_cursor(gen_t *g, uint32_t node, uint32_t query, const std::
     g->explicit_cursors.push_back(std::make_unique<explicit_cursor>());
     explicit_cursor *x = g->explicit_cursors.back().get();
     for (uint32_t b : binds)
-        x->binds.push_back(b ? pdt_gen_target(g, b) : nullptr);
+        x->binds.push_back(b ? pdt_gen_name(g, b) : nullptr);
     g->cursors.push_back(c);
     x->index = static_cast<uint32_t>(g->cursors.size() - 1);
     x->text = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
@@ -3626,7 +3639,7 @@ void gen_open_for(gen_t *g, uint32_t statement, item *v)
     c.defines = static_cast<uint32_t>(items.size());
     std::vector<item *> values;
     for (uint32_t b : binds)
-        values.push_back(b ? pdt_gen_target(g, b) : nullptr);
+        values.push_back(b ? pdt_gen_name(g, b) : nullptr);
     g->cursors.push_back(c);
     item *text = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
     text->cursor = static_cast<uint32_t>(g->cursors.size());
@@ -3723,7 +3736,7 @@ void gen_fetch(gen_t *g, uint32_t statement)
         if (record_value *r = record_named(g, name))
             targets.insert(targets.end(), r->fields.begin(), r->fields.end());
         else
-            targets.push_back(pdt_gen_target(g, name));
+            targets.push_back(pdt_gen_name(g, name));
     }
     // A cursor variable's row was fixed when it was opened: the machine refuses a column past it.
     const operand record = v ? cursor_record(v) : val(x->record);
@@ -3864,7 +3877,7 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
         cursor_text c = sql_text_of(g, statement, query, &binds, &into);
         std::vector<item *> values;
         for (uint32_t i = 0; i < c.binds; ++i)
-            values.push_back(binds[i] ? pdt_gen_target(g, binds[i]) : nullptr);
+            values.push_back(binds[i] ? pdt_gen_name(g, binds[i]) : nullptr);
         g->cursors.push_back(c);
         item *text = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
         text->cursor = static_cast<uint32_t>(g->cursors.size());
@@ -3892,7 +3905,7 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
     cursor_text c = sql_text_of(g, statement, query, &binds, &into);
     std::vector<item *> bind_values, targets;
     for (uint32_t i = 0; i < c.binds; ++i)
-        bind_values.push_back(binds[i] ? pdt_gen_target(g, binds[i]) : nullptr);
+        bind_values.push_back(binds[i] ? pdt_gen_name(g, binds[i]) : nullptr);
     // A character target without a maximum is fetched into a text of the default length 2000
     // and copied to it once the row is there.
     std::vector<std::pair<item *, item *>> fetched;
@@ -3902,7 +3915,7 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
         if (record_value *r = record_named(g, into[i]))
             named.insert(named.end(), r->fields.begin(), r->fields.end());
         else
-            named.push_back(pdt_gen_target(g, into[i]));
+            named.push_back(pdt_gen_name(g, into[i]));
     }
     c.defines = static_cast<uint32_t>(named.size());
     for (item *target : named) {
