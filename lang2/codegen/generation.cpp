@@ -3019,11 +3019,9 @@ item *gen_inline_builtin(gen_t *g, uint32_t call, uint32_t name)
 }
 
 // A unit that uses host binds is entered through "<host variable frame>", frame 1 (the frames
-// made before it move up by one), which calls the unit's main frame.
-void add_host_variable_frame(gen_t *g)
+// made before it move up by one), which calls the unit's main frame: the frame, then its body.
+frame *pdt_host_var_frame(gen_t *g)
 {
-    if (g->bind_names.empty())
-        return;
     auto made = std::make_unique<frame>();
     made->name = "<host variable frame>";
     made->depth = -1;
@@ -3036,15 +3034,29 @@ void add_host_variable_frame(gen_t *g)
             ++it->frame;
     for (auto &sub : g->subprograms)
         ++sub->frame;
+    return g->frames[1].get();
+}
+
+// The host variable frame's code: a call of the main frame, then the return to the host.
+void pdt_host_var_body(gen_t *g, frame *host, frame *main)
+{
+    main->main = false;
+    host->main = true;
+    open_frame(g, host->number);
+    emit(g, PMC_CALL, {to(main->entry_block)});
+    emit(g, PMC_RET, {});
+}
+
+void add_host_variable_frame(gen_t *g)
+{
+    if (g->bind_names.empty())
+        return;
     frame *main = nullptr;
     for (auto &f : g->frames)
         if (f->main)
             main = f.get();
-    main->main = false;
-    g->frames[1]->main = true;
-    open_frame(g, 1);
-    emit(g, PMC_CALL, {to(main->entry_block)});
-    emit(g, PMC_RET, {});
+    frame *host = pdt_host_var_frame(g);
+    pdt_host_var_body(g, host, main);
 }
 
 } // namespace
