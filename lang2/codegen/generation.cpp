@@ -3476,6 +3476,26 @@ operand cursor_record_word(explicit_cursor *x)
 }
 
 // An explicit cursor over a query: its text is made once, its record marked closed.
+// A statement's cursor context: its descriptor in the code descriptor (the statement's text and
+// its bind and define counts), a constant of the unit.
+item *pdt_cursor_context_item(gen_t *g, const cursor_text &c)
+{
+    g->cursors.push_back(c);
+    item *text = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
+    text->cursor = static_cast<uint32_t>(g->cursors.size());
+    g->constants.push_back(text);
+    return text;
+}
+
+// The record of a statement's cursor in its frame, where the machine keeps the cursor's state;
+// it names its context, so that the debugger shows the statement a record runs.
+item *pdt_cursor_base_item(gen_t *g, const item *context)
+{
+    item *record = new_item(g, "<cursor record>", ty::none, home::cursor);
+    record->cursor = context->cursor;
+    return record;
+}
+
 explicit_cursor *new_cursor(gen_t *g, uint32_t node, uint32_t query, const std::string &name)
 {
     if (kind(g, query) != Q_SELECT || !elements(g, query, AS_INTO_).empty())
@@ -3486,18 +3506,16 @@ explicit_cursor *new_cursor(gen_t *g, uint32_t node, uint32_t query, const std::
     explicit_cursor *x = g->explicit_cursors.back().get();
     for (uint32_t b : binds)
         x->binds.push_back(b ? pdt_gen_name(g, b) : nullptr);
-    g->cursors.push_back(c);
-    x->index = static_cast<uint32_t>(g->cursors.size() - 1);
-    x->text = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
-    x->text->cursor = static_cast<uint32_t>(g->cursors.size());
-    g->constants.push_back(x->text);
+    x->text = pdt_cursor_context_item(g, c);
+    x->index = x->text->cursor - 1;
     // A package's cursor keeps its record, and so its state, in the package's variables.
     if (g->package_level) {
         x->record = new_item(g, name, ty::none, home::package);
         x->record->size = PMC_CURSOR_RECORD + 8;
         x->found = new_item(g, name + "%FOUND", ty::boolean, home::package);
     } else {
-        x->record = new_item(g, name, ty::none, home::cursor);
+        x->record = pdt_cursor_base_item(g, x->text);
+        x->record->name = name;
         x->found = temp(g, ty::boolean);
     }
     x->record->cursor = x->text->cursor;
@@ -3652,10 +3670,7 @@ void gen_open_for(gen_t *g, uint32_t statement, item *v)
     std::vector<item *> values;
     for (uint32_t b : binds)
         values.push_back(b ? pdt_gen_name(g, b) : nullptr);
-    g->cursors.push_back(c);
-    item *text = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
-    text->cursor = static_cast<uint32_t>(g->cursors.size());
-    g->constants.push_back(text);
+    item *text = pdt_cursor_context_item(g, c);
     item *buffers = temp(g, ty::integer);
     emit(g, PMC_INSTC2, {cursor_record(v), val(text), cursor_word(v), cursor_word(buffers)});
     // The cell now holds a cursor: its indicator says present.
@@ -3890,12 +3905,8 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
         std::vector<item *> values;
         for (uint32_t i = 0; i < c.binds; ++i)
             values.push_back(binds[i] ? pdt_gen_name(g, binds[i]) : nullptr);
-        g->cursors.push_back(c);
-        item *text = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
-        text->cursor = static_cast<uint32_t>(g->cursors.size());
-        g->constants.push_back(text);
-        item *record = new_item(g, "<cursor record>", ty::none, home::cursor);
-        record->cursor = text->cursor;
+        item *text = pdt_cursor_context_item(g, c);
+        item *record = pdt_cursor_base_item(g, text);
         operand words[2] = {val(record), val(record)};
         words[0].plus = PMC_CURSOR_RECORD;
         words[1].plus = PMC_CURSOR_RECORD + 4;
@@ -3935,12 +3946,8 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
         // CHAR's padding) takes the value through a cell of its own.
         targets.push_back(define_for(g, target, fetched));
     }
-    g->cursors.push_back(c);
-    item *text = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
-    text->cursor = static_cast<uint32_t>(g->cursors.size());
-    g->constants.push_back(text);
-    item *record = new_item(g, "<cursor record>", ty::none, home::cursor);
-    record->cursor = text->cursor;   // the debugger shows the statement a record runs
+    item *text = pdt_cursor_context_item(g, c);
+    item *record = pdt_cursor_base_item(g, text);
     operand words[2] = {val(record), val(record)};
     words[0].plus = PMC_CURSOR_RECORD;
     words[1].plus = PMC_CURSOR_RECORD + 4;

@@ -2223,6 +2223,10 @@ TEST_F(Codegen, EachBuiltInOperatorIsOneInstructionOverOperandsOfItsTypes)
     EXPECT_EQ(result_of("declare d date := to_date('2026-12-31', 'YYYY-MM-DD'); begin "
                         ":r := to_char(add_months(1 + d, 2), 'YYYY-MM-DD'); end;"),
               "'2027-03-01'");
+    // The days between two dates take both as dates.
+    EXPECT_EQ(result_of("declare a date := to_date('2027-01-10', 'YYYY-MM-DD'); b date := to_date('2026-12-31', "
+                        "'YYYY-MM-DD'); begin :r := a - b; end;"),
+              "10");
 }
 
 TEST_F(Codegen, ALocalIndexTableIsDroppedWhenItsBlockEnds)
