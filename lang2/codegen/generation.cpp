@@ -1326,6 +1326,7 @@ item *pdt_gen_expr(gen_t *g, uint32_t node, ty want)
         break;
     }
     case D_BINARY:
+    case D_MEMBER:
         v = gen_bool(g, node);
         break;
     case D_F_CALL: {
@@ -3185,6 +3186,84 @@ void pdt_gen_stmts(pdt_generation_state *g, uint32_t list_owner)
         gen_statement(g, s);
 }
 
+// The type two or more values are compared as: a date, else a number, else a text, else an
+// integer; a null literal has none of its own.
+ty comparison_type(gen_t *g, const std::vector<uint32_t> &values)
+{
+    bool date = false, number = false, text = false;
+    for (uint32_t v : values) {
+        const ty t = expr_type(g, v);
+        date = date || t == ty::date;
+        number = number || t == ty::number;
+        text = text || t == ty::character;
+    }
+    return date ? ty::date : number ? ty::number : text ? ty::character : ty::integer;
+}
+
+// Membership, x [NOT] BETWEEN a AND b and x [NOT] IN (list), three-valued: it falls through
+// when true, branches to `no` when false and to `null` when null. With three distinct outcomes
+// a null met on the way is remembered in a BOOLEAN temporary (0 until then), tested at the end.
+void pdt_gen_membership(pdt_generation_state *g, uint32_t c, uint32_t yes, uint32_t no, uint32_t null)
+{
+    const bool positive = kind(g, at(g, c, A_MEMBER)) == D_IN_OP;
+    const uint32_t set = at(g, c, A_TYPE_R);
+    const bool range = kind(g, set) == D_RANGE;
+    if (!range && kind(g, set) != DS_EXP)
+        fail(g, EXPRESSION_KIND, c);
+    std::vector<uint32_t> values = {at(g, c, A_EXP)};
+    const std::vector<uint32_t> list = range ? std::vector<uint32_t>{at(g, set, A_EXP1), at(g, set, A_EXP2)}
+                                             : elements(g, set, AS_LIST);
+    if (list.empty())
+        fail(g, EXPRESSION_KIND, c);
+    values.insert(values.end(), list.begin(), list.end());
+    const ty t = comparison_type(g, values);
+    item *r = nullptr;
+    if (null != yes && null != no) {
+        r = temp(g, ty::boolean);
+        move(g, int_constant(g, 0), r);
+    }
+    item *v = pdt_gen_value(g, values[0], t);
+    auto compare = [&](uint32_t with, uint16_t code, uint32_t false_target, uint32_t null_target) {
+        emit_condition(g, statement::compare_branch, {val(v), val(pdt_gen_value(g, with, t))}, code, false_target,
+                       null_target);
+    };
+    // A null seen: remembered, then on at `next`.
+    auto remember_null = [&](uint32_t block, uint32_t next) {
+        pdt_start_block(g, block);
+        move(g, null_constant(g, ty::integer), r);
+        emit(g, PMC_BRNCH, {to(next)});
+    };
+    const uint32_t decided = positive ? no : yes;   // where a failed step of the test leads
+    if (range) {
+        const uint32_t upper = pdt_new_block(g);
+        const uint32_t first_null = r ? pdt_new_block(g) : null != decided ? upper : null;
+        compare(list[0], CC_GE, decided, first_null);
+        if (r) {
+            emit(g, PMC_BRNCH, {to(upper)});
+            remember_null(first_null, upper);
+        }
+        pdt_start_block(g, upper);
+        compare(list[1], positive || r ? CC_LE : CC_GT, positive || !r ? no : yes, null);
+    } else {
+        for (size_t i = 0; i + 1 < list.size(); ++i) {
+            const uint32_t next = pdt_new_block(g);
+            const uint32_t seen_null = r ? pdt_new_block(g) : null != (positive ? yes : no) ? next : null;
+            compare(list[i], CC_NE, positive ? yes : no, seen_null);
+            if (r) {
+                emit(g, PMC_BRNCH, {to(next)});
+                remember_null(seen_null, next);
+            }
+            pdt_start_block(g, next);
+        }
+        compare(list.back(), !positive || r ? CC_NE : CC_EQ, positive && r ? yes : no, null);
+    }
+    if (r)
+        // Past every step undecided: null when a null was seen, else the test's own outcome.
+        emit_condition(g, statement::test_branch, {val(r)}, TC_TRUE, positive ? (range ? yes : no) : (range ? no : yes),
+                       null);
+    emit(g, PMC_BRNCH, {to(yes)});
+}
+
 void pdt_gen_cond(pdt_generation_state *g, uint32_t c, uint32_t yes, uint32_t no, uint32_t null)
 {
     switch (kind(g, c)) {
@@ -3244,6 +3323,9 @@ void pdt_gen_cond(pdt_generation_state *g, uint32_t c, uint32_t yes, uint32_t no
         emit(g, PMC_BRNCH, {to(yes)});
         return;
     }
+    case D_MEMBER:
+        pdt_gen_membership(g, c, yes, no, null);
+        return;
     default:
         break;
     }

@@ -579,6 +579,25 @@ TEST_F(Codegen, EachBlockRunsToTheResultPostgresGives)
         const char *want;
         const char *pg_body;   // the same in PL/pgSQL, or null where the languages differ
     } cases[] = {
+        // Membership is three-valued: a null value or bound, or a null in the list, makes it
+        // null unless another step decides it; as a value it is TRUE, FALSE or NULL.
+        {"n number := 3; m number; z number; k number := 0;",
+         "if n between 1 and m then k := k + 1; elsif n not between 1 and m then k := k + 2; end if; "
+         "if n between 4 and m then k := k + 10; elsif n not between 4 and m then k := k + 20; end if; "
+         "if n not in (1, m) then k := k + 100; elsif n in (1, m) then k := k + 200; end if; "
+         "if n in (1, m, 3) then k := k + 1000; end if; if z in (1, 2) or z not in (1, 2) then k := 0; end if; "
+         "if n not in (1, 2) and n between 3 and 3 then k := k + 10000; end if; :r := k;",
+         "11020",
+         "if n between 1 and m then k := k + 1; elsif n not between 1 and m then k := k + 2; end if; "
+         "if n between 4 and m then k := k + 10; elsif n not between 4 and m then k := k + 20; end if; "
+         "if n not in (1, m) then k := k + 100; elsif n in (1, m) then k := k + 200; end if; "
+         "if n in (1, m, 3) then k := k + 1000; end if; if z in (1, 2) or z not in (1, 2) then k := 0; end if; "
+         "if n not in (1, 2) and n between 3 and 3 then k := k + 10000; end if; return k;"},
+        {"n number := 2; b boolean; c boolean; d boolean; k number := 0;",
+         "b := n in (1, 2); c := n not between 1 and 3; d := n in (1, 3, null); "
+         "if b then k := k + 1; end if; if not c then k := k + 10; end if; if not d then k := k + 100; end if; "
+         "if d or true then k := k + 1000; end if; :r := k;",
+         "1011", nullptr},
         {"t number := 0;", "for i in 1..5 loop if i = 2 or i = 4 then t := t + 10; elsif i = 3 then t := t + 100; "
                            "else t := t + 1; end if; end loop; :r := t;", "122",
          "t := 0; for i in 1..5 loop if i = 2 or i = 4 then t := t + 10; elsif i = 3 then t := t + 100; "
@@ -1473,6 +1492,16 @@ TEST_F(Codegen, TheListingShowsTheShapeOfEachConstruct)
          {"CRTX     FP+68, DS+32 =26=, DS+40 =NULL=, FP+68", "CRTX     FP+96, DS+32 =26=, DS+40 =NULL=, FP+96",
           "CRTX     FP+124, DS+64 =14=, DS+72 =NULL=, FP+124", "DRPX     FP+124", "DRPX     FP+96", "DRPX     FP+68",
           "RET    "}},
+        // A range test whose false and null outcomes are one block is two compares, each failing
+        // there; a NOT IN list of two likewise, each equal value failing, a different one going on.
+        {"declare n binary_integer := 2; k binary_integer; begin if n between 1 and 3 then k := 1; end if; end;",
+         {"MOVI     DS+32 =2=, FP+68", "MOVI     DS+40 =NULL=, FP+76", "CMP3I    FP+68, DS+48 =1=, PC+65 =00098:=",
+          "BRNEG    PC+46 =00098:=", "CMP3I    FP+68, DS+56 =3=, PC+39 =00098:=", "BRGT     PC+20 =00098:=",
+          "MOVI     DS+48 =1=, FP+76", "RET    "}},
+        {"declare n binary_integer := 2; k binary_integer; begin if n not in (1, 2) then k := 1; end if; end;",
+         {"MOVI     DS+32 =2=, FP+68", "MOVI     DS+40 =NULL=, FP+76", "CMP3I    FP+68, DS+48 =1=, PC+65 =00098:=",
+          "BRZER    PC+46 =00098:=", "CMP3I    FP+68, DS+32 =2=, PC+39 =00098:=", "BRZER    PC+20 =00098:=",
+          "MOVI     DS+48 =1=, FP+76", "RET    "}},
         // A call of the unit's own procedure is a CALL to its frame's ENTER.
         {"declare procedure p is begin null; end; begin p; end;",
          {"CALL     PC+8 =00015:=", "RET    ", "ENTER    68, 1", "RET    "}},
