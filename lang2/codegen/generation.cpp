@@ -728,7 +728,7 @@ ty table_method_type(gen_t *g, uint32_t selected)
 
 item *table_method(gen_t *g, uint32_t call, uint32_t selected, bool procedure);
 item *table_element(gen_t *g, uint32_t indexed, bool write);
-item *call_standard(gen_t *g, uint32_t call, uint32_t name);
+item *call_standard(gen_t *g, uint32_t call, uint32_t name, const char *routine = nullptr);
 item *gen_inline_builtin(gen_t *g, uint32_t call, uint32_t name);
 ty expr_type(gen_t *g, uint32_t node);
 item *pdt_gen_expr(gen_t *g, uint32_t node, ty want);
@@ -1221,6 +1221,9 @@ uint16_t builtin_code(gen_t *g, uint32_t node, const std::string &op)
 
 item *gen_arith(gen_t *g, uint32_t node, const std::string &op)
 {
+    // A number raised to a power is STANDARD's POWER.
+    if (op == "**" && elements(g, node, AS_P_ASS).size() == 2)
+        return call_standard(g, node, at(g, node, A_NAME), "POWER");
     const uint16_t code = builtin_code(g, node, op);
     if (!code)
         fail(g, EXPRESSION_KIND, node);
@@ -2686,10 +2689,10 @@ item *vector_word(gen_t *g, uint32_t k, ty type)
 // A STANDARD function through its C handler: each argument's cell address in the built-in call
 // vector, ICAL into STANDARD's routine vector (through this unit's dependency on STANDARD),
 // and the result cell whose address the handler leaves in the last word.
-item *call_standard(gen_t *g, uint32_t call, uint32_t name)
+item *call_standard(gen_t *g, uint32_t call, uint32_t name, const char *routine)
 {
     uint16_t number = 0;
-    const pes_standard_routine *r = standard_routine(g, name, &number);
+    const pes_standard_routine *r = routine ? pes_standard_routine_named(routine, &number) : standard_routine(g, name, &number);
     const std::vector<uint32_t> actuals = call == name ? std::vector<uint32_t>{} : normal_arguments(g, call);
     // LIKE with its escape character is a routine of its own.
     if (key(g, name) == "LIKE" && actuals.size() == 3)

@@ -598,6 +598,8 @@ TEST_F(Codegen, EachBlockRunsToTheResultPostgresGives)
          "if b then k := k + 1; end if; if not c then k := k + 10; end if; if not d then k := k + 100; end if; "
          "if d or true then k := k + 1000; end if; :r := k;",
          "1011", nullptr},
+        // A number raised to a power.
+        {"n number := 3; b binary_integer := 2;", ":r := n ** b + 2 ** 3 - 4 ** 0.5;", "15", nullptr},
         {"t number := 0;", "for i in 1..5 loop if i = 2 or i = 4 then t := t + 10; elsif i = 3 then t := t + 100; "
                            "else t := t + 1; end if; end loop; :r := t;", "122",
          "t := 0; for i in 1..5 loop if i = 2 or i = 4 then t := t + 10; elsif i = 3 then t := t + 100; "
