@@ -39,7 +39,9 @@ struct table_type {
 // constant of the code descriptor, a slot of the argument block a call fills, a cursor record,
 // a package variable of the unit's instantiation (reached through DL0's table), or of another
 // unit's package specification (through that dependency's table in DL0).
-enum class home { local, parameter, constant, outgoing, cursor, package, external };
+// A host variable (home::host) is none of these: the host's bind area holds it, read and
+// written through the bind-area instructions.
+enum class home { local, parameter, constant, outgoing, cursor, package, external, host };
 
 struct item {
     std::string name;
@@ -69,6 +71,8 @@ struct item {
     uint16_t dependency = 0;      // an external one's unit, as the dependency DL0 is bound for
     uint16_t literal = 0;         // a literal constant's item kind (50 text, 52 integer, 53 null,
                                   // 54 number); 0 for every other item
+    uint32_t host = 0;            // a host variable's number, from 1
+    bool temporary = false;       // a statement's temporary, whose text the statement gives back
 };
 
 // An operand of a generated statement.
@@ -84,17 +88,26 @@ struct operand {
     int8_t reg = -1;              // a register's value itself (MOVA of TP into a mark)
 };
 
-// A generated statement: an instruction over items, a block start, a line marker, or a
+// A generated statement: an instruction over items, a block start, a line marker, a
 // condition's test or compare that falls through when it holds and branches to `block` when
-// it fails, to `null_block` when its value is null (`code` the test or compare code).
+// it fails, to `null_block` when its value is null (`code` the test or compare code), or an
+// assignment (IDM kind 11): ops[0] the value (kind none for none), ops[1] the target, then the
+// literals of the target's type that its move names (a number's precision and scale, an
+// integer range's bounds, a text's maximum length), `code` the copy flag; a record's
+// assignment holds its fields' assignments in `fields`.
 struct statement {
-    enum kind_t { instruction, block_start, line_marker, test_branch, compare_branch } kind = instruction;
+    enum kind_t { instruction, block_start, line_marker, test_branch, compare_branch, assignment } kind = instruction;
     uint8_t opcode = 0;
     std::vector<operand> ops;
     uint32_t block = 0, line = 0;
     uint16_t code = 0;
     uint32_t null_block = 0;
+    std::vector<statement> fields;
+    // An assignment's constraints as they stand when it is made (a declaration's value is
+    // moved before its NOT NULL holds): ASSIGN_* bits.
+    uint8_t checks = 0;
 };
+enum : uint8_t { ASSIGN_NOT_NULL = 1, ASSIGN_PADDED = 2, ASSIGN_RANGED = 4 };
 // Compare codes, each the condition that holds when control falls through.
 enum : uint16_t { CC_NE = 10, CC_GE = 11, CC_EQ = 12, CC_GT = 13, CC_LE = 14, CC_LT = 15 };
 // Test codes: not null (25 a text), null (29 a text), a BOOLEAN's truth.
@@ -638,10 +651,63 @@ void pdt_emit_row_write(pdt_emission_state *e, const pdt::statement &s);
 // address a value item's slot holds.
 void pdt_emit_move_addr(pdt_emission_state *e, const pdt::statement &s);
 void pdt_emit_release(pdt_emission_state *e, const pdt::statement &s);
+// ---- Assignment emission (assignment.cpp): each assignment item becomes its move, chosen by
+// the target's type, behind the guards its constraints ask for.
+void pdt_emit_assign(pdt_emission_state *e, const pdt::statement &s);
+// With a length item for a text's move, else the target's maximum, else the default length.
+void pdt_emit_assign_ex(pdt_emission_state *e, const pdt::statement &s, const pdt::item *length,
+                        const pdt::item *default_length);
+void pdt_emit_assign_record(pdt_emission_state *e, const pdt::statement &s);
+void pdt_emit_assign_fields(pdt_emission_state *e, const pdt::statement &s);
+void pdt_emit_assign_cursor(pdt_emission_state *e, const pdt::statement &s);
+// A host variable written (the bind area set, then stored) and read (fetched, then taken).
+void pdt_emit_store_host(pdt_emission_state *e, const pdt::statement &s);
+void pdt_emit_host_set(pdt_emission_state *e, pdt::ty type, const pdt::operand &value, const pdt::item *host);
+void pdt_emit_load_host(pdt_emission_state *e, const pdt::statement &s);
+// Whether a text value is one kept until the run ends (a variable, parameter or result without
+// a maximum holds the address of its own copy), so that a target without a maximum may share it.
+inline bool pdt_text_kept(const pdt::item *value)
+{
+    return value->type == pdt::ty::character && value->indirect && value->max_length == 0 && !value->temporary &&
+           value->where != pdt::home::constant;
+}
+// An instruction of an emitter, its operands built as the opcode's kinds ask.
+void pdt_emit_instruction(pdt_emission_state *e, const pdt::statement &s);
 // The release of the temporaries the statement that started at `statement_start` made on the
 // temporary stack: a mark of TP before its first instruction and TP cut back to it after its
 // last, unless one of its values stays there when it is done.
 void pdt_gen_release_temps(pdt_generation_state *g);
+// ---- Built-in operators (generation.cpp). The expected types of a built-in's operands (as
+// predefined-type indexes, 0 for none); its unary item on `x` (none for a code that takes no
+// operand) into `r`; its binary item (`r` made when null); a call of it, its result.
+void pdt_builtin_operand_types(pdt_generation_state *g, uint16_t code, uint16_t *first, uint16_t *second);
+void pdt_gen_unary(pdt_generation_state *g, uint16_t code, pdt::item *r, pdt::item *x);
+pdt::item *pdt_gen_binary(pdt_generation_state *g, uint16_t code, pdt::item *r, pdt::item *a, pdt::item *b);
+pdt::item *pdt_gen_builtin(pdt_generation_state *g, uint32_t call, uint16_t code, pdt::item *r);
+// A value converted by a conversion code into a new temporary of the type wanted; a value as
+// the target's type, converted only when it is of another.
+pdt::item *pdt_gen_conversion_temp(pdt_generation_state *g, pdt::item *value, pdt::ty want, uint16_t code);
+pdt::item *pdt_convert_fetched(pdt_generation_state *g, pdt::item *target, pdt::item *value);
+// An object another unit's package specification declares, by its definition: the item made
+// for it in this unit (once), or null when it is none; the one already made, or null.
+pdt::item *pdt_external_item(pdt_generation_state *g, uint32_t defn);
+pdt::item *pdt_find_external_item(pdt_generation_state *g, uint32_t defn);
+// The drops of values that may hold index tables: each table dropped (DRPX), a record's
+// fields each; the list's values from its last to its first, leaving it empty.
+void pdt_gen_drop_value(pdt_generation_state *g, pdt::item *v);
+void pdt_gen_drop_record(pdt_generation_state *g, const pdt::record_value *r);
+void pdt_gen_drop_temps(pdt_generation_state *g, std::vector<pdt::item *> &list);
+// The constructs a jump from `start` leaves, up to and not including `stop`: the cursors of the
+// cursor FOR loops it leaves closed, the exception cleared when it leaves every handler.
+extern "C" void pdt_gen_leave_scopes(pdt_generation_state *g, uint32_t stop, uint32_t start);
+// A condition's outcome as a BOOLEAN: 1 at `yes`, 0 at `no`, null at `null`, all going on at `join`.
+void pdt_gen_bool_value(pdt_generation_state *g, pdt::item *r, uint32_t yes, uint32_t no, uint32_t null, uint32_t join);
+// A new assignment item of `value` into `target` (not appended), with the literals of the
+// target's type its move names; `copy` 1 for a field-wise copy. A record's assignment holds
+// one per field.
+pdt::statement pdt_new_assign(pdt_generation_state *g, pdt::item *target, pdt::item *value, uint32_t copy = 0);
+pdt::statement pdt_new_assign(pdt_generation_state *g, const pdt::record_value *target,
+                              const std::vector<pdt::item *> &values);
 // An item's value-type node, and its value descriptor (the node and the item's number).
 pdt::lowered_type_node *pdt_type_node(pdt_emission_state *e, const pdt::item *it);
 pdt::lowered_item_node *pdt_value_descriptor(pdt_emission_state *e, const pdt::item *it, int flag);

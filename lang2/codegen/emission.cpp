@@ -350,6 +350,15 @@ void emit_instruction(pdt_emission_state *e, const statement &s, const int8_t *s
     pdt_new_slot(e) = std::move(n);
 }
 
+} // namespace
+
+void pdt_emit_instruction(pdt_emission_state *e, const statement &s)
+{
+    emit_instruction(e, s);
+}
+
+namespace {
+
 // The destination of each unary and binary operation: 1 where the instruction stores the
 // address of the text it makes in the destination's slot, 0 where it writes the destination's
 // cell; -1 for none of them.
@@ -637,6 +646,10 @@ void pdt_emit_stmt(pdt_emission_state *e, uint32_t frame_index, uint32_t index)
     }
     if (s.kind == statement::compare_branch) {
         pdt_emit_compare(e, s);
+        return;
+    }
+    if (s.kind == statement::assignment) {
+        pdt_emit_assign(e, s);
         return;
     }
     switch (pdt_statement_kind(s.opcode)) {

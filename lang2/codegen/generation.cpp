@@ -42,13 +42,15 @@ using gen_t = pdt_generation_state;
 // The temporaries of a statement or a condition (at the end of this file).
 pdt::item *temporary_mark(pdt_generation_state *g, size_t start);
 void release_to(pdt_generation_state *g, pdt::item *mark);
+bool keeps_value(const pdt::statement &s);
 
 namespace {
 
 // Internal errors of the generation pass.
 enum {
     NOT_A_UNIT = 74101, UNIT_KIND = 74102, STATEMENT_KIND = 74104, EXPRESSION_KIND = 74105, UNKNOWN_NAME = 74106,
-    TYPE_KIND = 74107, CALL_SHAPE = 74108, SQL_SHAPE = 74109, PACKAGE_CURSOR = 74405, TOO_MANY_FRAMES = 76121
+    TYPE_KIND = 74107, CALL_SHAPE = 74108, SQL_SHAPE = 74109, PACKAGE_CURSOR = 74405, TOO_MANY_FRAMES = 76121,
+    BUILTIN_CODE = 74501, UNARY_BUILTIN = 74502, BUILTIN_TYPES = 74504
 };
 
 // An impossible state ends the compile; a construct not translated ends only the generation.
@@ -141,7 +143,9 @@ item *new_item(gen_t *g, const std::string &name, ty type, home where, uint32_t 
 
 item *temp(gen_t *g, ty type, uint32_t max_length = 0)
 {
-    return new_item(g, "<temporary>", type, home::local, max_length);
+    item *it = new_item(g, "<temporary>", type, home::local, max_length);
+    it->temporary = true;
+    return it;
 }
 
 // The destination of an instruction that makes a text on the temporary stack and stores the
@@ -315,8 +319,8 @@ bool whole_literal(const std::string &s, int32_t *v)
     return true;
 }
 
-type_info type_of_mark(gen_t *g, uint32_t spec, bool formal = false);
-item *pdt_gen_target(gen_t *g, uint32_t name);
+type_info pdt_gen_type_item(gen_t *g, uint32_t spec, bool formal = false);
+item *pdt_gen_name(gen_t *g, uint32_t name);
 const record_type *row_type(gen_t *g, uint32_t row, uint32_t node);
 
 // A declared column's type: the one its table's declaration gives it.
@@ -325,7 +329,7 @@ type_info column_type(gen_t *g, uint32_t column, uint32_t node)
     const uint32_t ids = at(g, column, A_UP), declaration = at(g, ids, A_UP);
     if (kind(g, column) != DI_VAR || kind(g, declaration) != D_VAR)
         fail(g, TYPE_KIND, node);
-    type_info t = type_of_mark(g, at(g, declaration, A_TYPE_S));
+    type_info t = pdt_gen_type_item(g, at(g, declaration, A_TYPE_S));
     // A column's NOT NULL is the table's rule, not the variable's.
     t.not_null = false;
     return t;
@@ -349,7 +353,7 @@ type_info attribute_type(gen_t *g, uint32_t attribute, bool not_null)
             if (b && b->rec) {
                 t.record = b->rec->type;
             } else {
-                const item *it = pdt_gen_target(g, prefix);
+                const item *it = pdt_gen_name(g, prefix);
                 t.type = it->type;
                 t.max_length = it->indirect ? 2000 : it->max_length;
                 t.precision = it->precision;
@@ -419,7 +423,7 @@ bool integer_literal(gen_t *g, uint32_t node, int32_t *v)
 
 // A formal (and a function's result) of an unconstrained character type gets no length; a
 // variable of one gets the default maximum 2000.
-type_info type_of_mark(gen_t *g, uint32_t spec, bool formal)
+type_info pdt_gen_type_item(gen_t *g, uint32_t spec, bool formal)
 {
     type_info t;
     uint32_t name = spec;
@@ -458,7 +462,7 @@ type_info type_of_mark(gen_t *g, uint32_t spec, bool formal)
         if (binding *b = lookup(g, k); b && b->subtype) {
             // A subtype is the type it names under its constraint; NOT NULL of either holds.
             const bool not_null = t.not_null;
-            t = type_of_mark(g, b->subtype, formal);
+            t = pdt_gen_type_item(g, b->subtype, formal);
             t.not_null = t.not_null || not_null;
             return t;
         }
@@ -567,7 +571,27 @@ record_value *record_named(gen_t *g, uint32_t name)
 
 item *external_variable(gen_t *g, uint32_t name);
 
-item *pdt_gen_target(gen_t *g, uint32_t name)
+// The definition the last selector of a selected name resolves to.
+uint32_t pdt_selected_defn(gen_t *g, uint32_t selected)
+{
+    return at(g, at(g, selected, A_D_CHAR), S_DEFN);
+}
+
+// A record's field, selected by name.
+item *pdt_gen_selected(gen_t *g, uint32_t selected)
+{
+    if (record_value *r = record_named(g, at(g, selected, A_NAME))) {
+        const std::string field = key(g, at(g, selected, A_D_CHAR));
+        for (size_t i = 0; i < r->fields.size(); ++i)
+            if (r->type->fields[i].name == field)
+                return r->fields[i];
+    }
+    fail(g, UNKNOWN_NAME, selected);
+}
+
+// The data item a name denotes: a variable, constant, parameter or loop index of the unit, a
+// record's field, or another unit's package variable.
+item *pdt_gen_name(gen_t *g, uint32_t name)
 {
     // Another unit's package variable: that package's state is bound (and initialised at its
     // first binding) before it is used.
@@ -575,16 +599,8 @@ item *pdt_gen_target(gen_t *g, uint32_t name)
         emit(g, PMC_INSTS, {num(x->dependency)});
         return x;
     }
-    if (kind(g, name) == D_S_ED) {
-        // A record's field.
-        if (record_value *r = record_named(g, at(g, name, A_NAME))) {
-            const std::string field = key(g, at(g, name, A_D_CHAR));
-            for (size_t i = 0; i < r->fields.size(); ++i)
-                if (r->type->fields[i].name == field)
-                    return r->fields[i];
-        }
-        fail(g, UNKNOWN_NAME, name);
-    }
+    if (kind(g, name) == D_S_ED)
+        return pdt_gen_selected(g, name);
     binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
     if (!b || !b->it)
         fail(g, UNKNOWN_NAME, name);
@@ -599,6 +615,21 @@ uint32_t bind_number(gen_t *g, uint32_t bind)
         return static_cast<uint32_t>(found - g->bind_names.begin()) + 1;
     g->bind_names.push_back(k);
     return static_cast<uint32_t>(g->bind_names.size());
+}
+
+// A host bind as the host variable the bind area holds, one per number and type.
+item *pdt_bind_item(gen_t *g, uint32_t bind, ty type)
+{
+    const uint32_t number = bind_number(g, bind);
+    for (const auto &it : g->items)
+        if (it->where == home::host && it->host == number && it->type == type)
+            return it.get();
+    item *it = new_item(g, ":" + (number - 1 < g->bind_names.size() ? g->bind_names[number - 1] : std::string()), type,
+                        home::host, 0);
+    it->host = number;
+    it->indirect = false;
+    it->size = 0;
+    return it;
 }
 
 std::string operator_name(gen_t *g, uint32_t call)
@@ -697,10 +728,11 @@ ty table_method_type(gen_t *g, uint32_t selected)
 
 item *table_method(gen_t *g, uint32_t call, uint32_t selected, bool procedure);
 item *table_element(gen_t *g, uint32_t indexed, bool write);
-item *call_standard(gen_t *g, uint32_t call, uint32_t name);
+item *call_standard(gen_t *g, uint32_t call, uint32_t name, const char *routine = nullptr);
 item *gen_inline_builtin(gen_t *g, uint32_t call, uint32_t name);
 ty expr_type(gen_t *g, uint32_t node);
 item *pdt_gen_expr(gen_t *g, uint32_t node, ty want);
+item *pdt_gen_value(gen_t *g, uint32_t node, ty want);
 item *text_result(gen_t *g, uint32_t max_length);
 operand slot_of(item *it);
 
@@ -728,24 +760,24 @@ item *gen_date_builtin(gen_t *g, uint32_t call)
     const std::string k = key(g, at(g, call, A_NAME));
     const std::vector<uint32_t> args = elements(g, call, AS_P_ASS);
     const ty first = expr_type(g, args[0]);
-    item *a = pdt_gen_expr(g, args[0], first == ty::integer ? ty::number : first);
-    item *format = args.size() == 2 ? pdt_gen_expr(g, args[1], ty::character) : nullptr;
+    item *a = pdt_gen_value(g, args[0], first == ty::integer ? ty::number : first);
+    item *format = args.size() == 2 ? pdt_gen_value(g, args[1], ty::character) : nullptr;
     if (k == "TO_CHAR") {
         item *t = text_result(g, 255);
         if (first != ty::date)
-            emit(g, PMC_CVTNFC, {val(a), val(null_constant(g, ty::character)), slot_of(t)});
+            pdt_gen_unary(g, 212, t, a);
         else if (format)
-            emit(g, PMC_CVTDFC, {val(a), val(format), slot_of(t)});
+            pdt_gen_binary(g, 1219, t, a, format);
         else
-            emit(g, PMC_CVTDC, {val(a), slot_of(t)});
+            pdt_gen_unary(g, 1223, t, a);
         return t;
     }
     item *r = temp(g, ty::date);
     const bool round = k == "ROUND";
     if (format)
-        emit(g, round ? PMC_RNDDC : PMC_TRNDC, {val(a), val(format), val(r)});
+        pdt_gen_binary(g, round ? 1222 : 1221, r, a, format);
     else
-        emit(g, round ? PMC_RNDD : PMC_TRND, {val(a), val(r)});
+        pdt_gen_unary(g, round ? 1217 : 1220, r, a);
     return r;
 }
 ty inline_builtin_type(gen_t *g, uint32_t call, uint32_t name);
@@ -796,7 +828,7 @@ ty expr_type_of(gen_t *g, uint32_t node)
             return f->result->type;
         if (!lookup(g, k) && (inline_builtin(g, node) || standard_routine(g, node, nullptr)))
             return expr_type_of_builtin(g, node);
-        return pdt_gen_target(g, node)->type;
+        return pdt_gen_name(g, node)->type;
     }
     case D_INDEXE: {
         item *t = table_named(g, at(g, node, A_NAME));
@@ -825,7 +857,7 @@ ty expr_type_of(gen_t *g, uint32_t node)
             return table_method_type(g, m);
         if (const ty t = element_field_type(g, node); t != ty::none)
             return t;
-        return pdt_gen_target(g, node)->type;
+        return pdt_gen_name(g, node)->type;
     case D_ATTRIB:
         return key(g, at(g, node, A_ID)) == "ROWCOUNT" ? ty::integer : ty::boolean;
     case D_PARENT:
@@ -872,6 +904,7 @@ ty expr_type_of(gen_t *g, uint32_t node)
 }
 
 item *pdt_gen_expr(gen_t *g, uint32_t node, ty want);
+item *pdt_gen_value(gen_t *g, uint32_t node, ty want);
 item *cursor_attribute(gen_t *g, uint32_t node);
 void gen_open(gen_t *g, uint32_t statement);
 void gen_fetch(gen_t *g, uint32_t statement);
@@ -896,110 +929,251 @@ const record_type *row_type(gen_t *g, uint32_t row, uint32_t node);
 void pdt_start_block(gen_t *g, uint32_t block);
 uint32_t pdt_new_block(gen_t *g);
 
-// Moves a value into a target of its type, under the target's constraint; a NOT NULL target
-// refuses a null with 6502 before anything is moved.
+// Moves a value into a target of its type, under the target's constraint: one assignment item.
 void move(gen_t *g, item *source, item *target)
 {
-    if (target->not_null) {
-        const uint32_t present = pdt_new_block(g);
-        emit(g, PMC_TSTN, {val(source), num(1), to(present)});   // flag 1: jump when present
-        emit(g, PMC_RASIX, {num(6502)});
-        pdt_start_block(g, present);
-    }
-    switch (target->type) {
-    case ty::integer:
-    case ty::boolean:
-        if (target->ranged) {
-            // The value within the range, or 6502; a null value moves without a check.
-            const uint32_t upper = pdt_new_block(g), store = pdt_new_block(g);
-            emit(g, PMC_CMP3I, {val(source), val(int_constant(g, target->low)), to(store)});
-            emit(g, PMC_BRGE, {to(upper)});
-            emit(g, PMC_RASIX, {num(6502)});
-            pdt_start_block(g, upper);
-            emit(g, PMC_CMP3I, {val(source), val(int_constant(g, target->high)), to(store)});
-            emit(g, PMC_BRLE, {to(store)});
-            emit(g, PMC_RASIX, {num(6502)});
-            pdt_start_block(g, store);
-        }
-        emit(g, PMC_MOVI, {val(source), val(target)});
-        return;
-    case ty::cursor: {
-        // A cursor variable's copy is its cursor record's address: both name one cursor. The
-        // machine's MOVCR then ties the cursor to the frame whose storage holds the target, so
-        // that a cursor assigned out of the frame that opened it outlives that frame.
-        emit(g, PMC_MOVI, {val(source), val(target)});
-        if (source->type != ty::cursor)
-            return;
-        operand from = val(source), to_word = val(target);
-        from.plus = to_word.plus = 4;
-        emit(g, PMC_MOVCR, {from, val(int_constant(g, 0)), num(0), to_word});
-        return;
-    }
-    case ty::number:
-        emit(g, PMC_MOVN, {val(source), val(int_constant(g, target->precision ? target->precision : 126)),
-                           val(int_constant(g, target->precision ? target->scale : -127)), val(target)});
-        return;
-    case ty::date:
-        emit(g, PMC_MOVD, {val(source), val(target)});
-        return;
-    case ty::table:
-        // The target gets a copy of the source's elements.
-        emit(g, PMC_MOVX, {val(source), val(target)});
-        return;
-    case ty::character:
-        // A target without a maximum gets a copy of the text whatever its length.
-        if (target->indirect) {
-            emit(g, PMC_MOVCT, {val(source), slot_of(target)});
-            return;
-        }
-        // A CHAR target is filled with blanks to its length.
-        emit(g, PMC_MOVC, {val(source), val(int_constant(g, static_cast<int32_t>(target->max_length))),
-                           num(target->padded), val(target)});
-        return;
-    default:
+    if (target->type == ty::none)
         fail(g, TYPE_KIND, 0);
+    cur(g).statements.push_back(pdt_new_assign(g, target, source));
+}
+
+item *convert(gen_t *g, item *v, ty want, uint32_t node);
+
+} // namespace
+
+// ---- Built-in operators: each built-in code (its class times 100 plus its number) is one
+// machine instruction over operands of the predefined types its row names (1 a date, 2 a
+// number, 3 an integer, 4 and 5 a text, 7 raw, 8 a label, 10 the integer subtype); a row
+// marked `text` stores the address of the text it makes on the temporary stack.
+namespace {
+
+struct builtin_row {
+    uint16_t code;
+    uint8_t opcode;
+    uint8_t first, second;
+    bool text;
+    bool reversed;                // the actuals in the opposite order
+};
+
+const builtin_row binary_builtins[] = {
+    {107, PMC_CONC3, 4, 4, true, false},   {108, PMC_CVTCFD, 4, 4, false, false},
+    {208, PMC_ADDN, 2, 2, false, false},   {209, PMC_SUBN, 2, 2, false, false},
+    {210, PMC_MULN, 2, 2, false, false},   {211, PMC_DIVN, 2, 2, false, false},
+    {212, PMC_CVTNFC, 2, 4, true, false},  {309, PMC_XORI, 3, 3, false, false},
+    {313, PMC_ADDI, 3, 3, false, false},   {314, PMC_SUBI, 3, 3, false, false},
+    {315, PMC_MULI, 3, 3, false, false},   {316, PMC_REMI, 3, 3, false, false},
+    {317, PMC_MODI, 3, 3, false, false},   {318, PMC_EXPI, 3, 3, false, false},
+    {408, 163, 4, 4, true, false},         {419, 164, 8, 5, true, false},
+    {1207, PMC_ADDDN, 1, 2, false, false}, {1208, PMC_ADDDN, 1, 2, false, true},
+    {1209, PMC_SUBDN, 1, 2, false, false}, {1210, PMC_SUBDN, 1, 2, false, true},
+    // The days between two dates: both operands are dates.
+    {1211, PMC_SUBDD, 1, 1, false, false}, {1213, PMC_ADDMDN, 1, 2, false, false},
+    {1214, PMC_ADDMDN, 1, 2, false, true}, {1215, PMC_MBTD, 1, 1, false, false},
+    {1216, PMC_NXTD, 1, 5, false, false},  {1219, PMC_CVTDFC, 1, 5, true, false},
+    {1221, PMC_TRNDC, 1, 4, false, false}, {1222, PMC_RNDDC, 1, 4, false, false},
+};
+
+const builtin_row unary_builtins[] = {
+    {109, PMC_CVTCN, 4, 0, false, false},  {110, PMC_CVTCD, 4, 0, false, false},
+    {111, PMC_CVTCI, 4, 0, false, false},  {207, PMC_NEGN, 2, 0, false, false},
+    {213, PMC_CVTNI, 2, 0, false, false},  {311, PMC_NEGI, 3, 0, false, false},
+    {312, PMC_ABSI, 3, 0, false, false},   {319, PMC_CVTIN, 3, 0, false, false},
+    {320, PMC_CVTIC, 3, 0, true, false},   {401, 161, 8, 0, true, false},
+    {402, 162, 4, 0, true, false},         {1000, PMC_EXCOD, 0, 0, false, false},
+    {1001, PMC_EXMSG, 2, 0, true, false},  {1212, PMC_LSTD, 1, 0, false, false},
+    {1217, PMC_RNDD, 1, 0, false, false},  {1220, PMC_TRND, 1, 0, false, false},
+    {1223, PMC_CVTDC, 1, 0, true, false},  {2301, PMC_CVTHR, 4, 0, true, false},
+    {2302, PMC_CVTRH, 7, 0, true, false},  {9996, PMC_CVTIE, 0, 0, false, false},
+    {9997, PMC_CVTEI, 0, 0, false, false}, {9998, PMC_CRWC, 0, 0, false, false},
+    {9999, PMC_CSRWC, 0, 0, false, false},
+};
+
+template <size_t N> const builtin_row *builtin_of(const builtin_row (&rows)[N], uint16_t code)
+{
+    for (const builtin_row &r : rows)
+        if (r.code == code)
+            return &r;
+    return nullptr;
+}
+
+// The value type of a predefined type's index.
+ty predefined(uint16_t index)
+{
+    switch (index) {
+    case 1: return ty::date;
+    case 2: return ty::number;
+    case 3: case 10: return ty::integer;
+    case 4: case 5: return ty::character;
+    default: return ty::none;
     }
 }
 
-// A value of one type as another: integers widen to numbers, numbers round to integers.
+// The type of a binary built-in's result.
+ty binary_result(const builtin_row &b)
+{
+    if (b.text)
+        return ty::character;
+    if (b.code / 100 == 3)
+        return ty::integer;
+    if (b.code == 1211 || b.code == 1215 || b.code / 100 == 2)
+        return ty::number;
+    return ty::date;
+}
+
+} // namespace
+
+void pdt_builtin_operand_types(pdt_generation_state *g, uint16_t code, uint16_t *first, uint16_t *second)
+{
+    *first = *second = 0;
+    if (code == 1 || code == 1000 || (code >= 112 && code <= 120))
+        return;
+    const builtin_row *b = builtin_of(binary_builtins, code);
+    if (!b)
+        b = builtin_of(unary_builtins, code);
+    if (!b)
+        fail(g, BUILTIN_TYPES, 0);
+    *first = b->first;
+    *second = b->second;
+}
+
+void pdt_gen_unary(pdt_generation_state *g, uint16_t code, item *r, item *x)
+{
+    if (code == 212) {
+        // A number's text without a format.
+        emit(g, PMC_CVTNFC, {val(x), val(null_constant(g, ty::character)), slot_of(r)});
+        return;
+    }
+    const builtin_row *u = builtin_of(unary_builtins, code);
+    if (!u)
+        fail(g, UNARY_BUILTIN, 0);
+    std::vector<operand> ops;
+    if (x)
+        ops.push_back(val(x));
+    ops.push_back(u->text ? slot_of(r) : val(r));
+    emit(g, u->opcode, std::move(ops));
+}
+
+item *pdt_gen_binary(pdt_generation_state *g, uint16_t code, item *r, item *a, item *b)
+{
+    const builtin_row *row = builtin_of(binary_builtins, code);
+    if (!row)
+        fail(g, BUILTIN_CODE, 0);
+    if (!r)
+        r = row->text ? text_result(g, row->code == 107 ? a->max_length + b->max_length : 255)
+                      : temp(g, binary_result(*row));
+    emit(g, row->opcode, {val(a), val(b), row->text ? slot_of(r) : val(r)});
+    return r;
+}
+
+item *pdt_gen_builtin(pdt_generation_state *g, uint32_t call, uint16_t code, item *r)
+{
+    const std::vector<uint32_t> args = elements(g, call, AS_P_ASS);
+    if (code == 1 || code == 112 || code == 113)
+        // The identity: the first actual's value, of the call's own type for a unary plus.
+        return pdt_gen_value(g, args.at(0), code == 1 ? expr_type(g, call) : ty::none);
+    uint16_t first = 0, second = 0;
+    pdt_builtin_operand_types(g, code, &first, &second);
+    if (const builtin_row *b = builtin_of(binary_builtins, code)) {
+        if (args.size() != 2)
+            fail(g, CALL_SHAPE, call);
+        // The actuals in order, each of its operand's type; reversed, the second actual is
+        // the first operand.
+        const uint32_t x = b->reversed ? args[1] : args[0], y = b->reversed ? args[0] : args[1];
+        item *a = pdt_gen_value(g, x, predefined(first));
+        item *c = pdt_gen_value(g, y, predefined(second));
+        return pdt_gen_binary(g, code, r, a, c);
+    }
+    if (!builtin_of(unary_builtins, code) || args.size() != 1)
+        fail(g, BUILTIN_CODE, call);
+    item *x = pdt_gen_value(g, args[0], predefined(first));
+    if (!r)
+        r = temp(g, predefined(first));
+    pdt_gen_unary(g, code, r, x);
+    return r;
+}
+
+item *pdt_gen_conversion_temp(pdt_generation_state *g, item *value, ty want, uint16_t code)
+{
+    // A text made from a value is as long as the longest text of its kind.
+    item *r = want != ty::character ? temp(g, want)
+                                    : text_result(g, code == 320 ? 11 : code == 212 ? 64 : 255);
+    pdt_gen_unary(g, code, r, value);
+    return r;
+}
+
+item *pdt_convert_fetched(pdt_generation_state *g, item *target, item *value)
+{
+    // A date fetched in the database's seven bytes is converted first.
+    if (value->external)
+        value = pdt_gen_conversion_temp(g, value, ty::date, 9997);
+    return convert(g, value, target->type, 0);
+}
+
+void pdt_gen_drop_value(pdt_generation_state *g, item *v)
+{
+    if (v->type == ty::table)
+        emit(g, PMC_DRPX, {val(v)});
+}
+
+void pdt_gen_drop_record(pdt_generation_state *g, const record_value *r)
+{
+    for (item *field : r->fields)
+        pdt_gen_drop_value(g, field);
+}
+
+void pdt_gen_drop_temps(pdt_generation_state *g, std::vector<item *> &list)
+{
+    while (!list.empty()) {
+        item *v = list.back();
+        list.pop_back();
+        pdt_gen_drop_value(g, v);
+    }
+}
+
+void pdt_gen_bool_value(pdt_generation_state *g, item *r, uint32_t yes, uint32_t no, uint32_t null, uint32_t join)
+{
+    pdt_start_block(g, yes);
+    move(g, int_constant(g, 1), r);
+    emit(g, PMC_BRNCH, {to(join)});
+    pdt_start_block(g, no);
+    move(g, int_constant(g, 0), r);
+    emit(g, PMC_BRNCH, {to(join)});
+    pdt_start_block(g, null);
+    move(g, null_constant(g, ty::integer), r);
+    pdt_start_block(g, join);
+}
+
+namespace {
+
+// The built-in code that converts a value of one type to another, 0 when none is needed, -1
+// when there is none: integers widen to numbers and numbers round to integers; a number, an
+// integer or a date becomes its text (a date in the default format), a text is read as a
+// number, an integer or a date.
+int32_t conversion_code(ty from, ty want)
+{
+    if (want == ty::none || from == want || (want == ty::integer && from == ty::boolean) ||
+        (want == ty::boolean && from == ty::integer))
+        return 0;
+    switch (from) {
+    case ty::integer:
+        return want == ty::number ? 319 : want == ty::character ? 320 : -1;
+    case ty::number:
+        return want == ty::integer ? 213 : want == ty::character ? 212 : -1;
+    case ty::date:
+        return want == ty::character ? 1223 : -1;
+    case ty::character:
+        return want == ty::number ? 109 : want == ty::integer ? 111 : want == ty::date ? 110 : -1;
+    default:
+        return -1;
+    }
+}
+
 item *convert(gen_t *g, item *v, ty want, uint32_t node)
 {
-    if (want == ty::none || v->type == want || (want == ty::integer && v->type == ty::boolean) ||
-        (want == ty::boolean && v->type == ty::integer))
-        return v;
-    if (v->type == ty::integer && want == ty::number) {
-        item *t = temp(g, ty::number);
-        emit(g, PMC_CVTIN, {val(v), val(t)});
-        return t;
-    }
-    if (v->type == ty::number && want == ty::integer) {
-        item *t = temp(g, ty::integer);
-        emit(g, PMC_CVTNI, {val(v), val(t)});
-        return t;
-    }
-    if (v->type == ty::integer && want == ty::character) {
-        item *t = text_result(g, 11);
-        emit(g, PMC_CVTIC, {val(v), slot_of(t)});
-        return t;
-    }
-    if (v->type == ty::number && want == ty::character) {
-        item *t = text_result(g, 64);
-        emit(g, PMC_CVTNFC, {val(v), val(null_constant(g, ty::character)), slot_of(t)});
-        return t;
-    }
-    // A date as text in the default format; a text read as a number, an integer or a date (a
-    // text that is none raises 6502).
-    if (v->type == ty::date && want == ty::character) {
-        item *t = text_result(g, 255);
-        emit(g, PMC_CVTDC, {val(v), slot_of(t)});
-        return t;
-    }
-    if (v->type == ty::character && (want == ty::number || want == ty::integer || want == ty::date)) {
-        item *t = temp(g, want);
-        emit(g, want == ty::number ? PMC_CVTCN : want == ty::integer ? PMC_CVTCI : PMC_CVTCD, {val(v), val(t)});
-        return t;
-    }
-    fail(g, TYPE_KIND, node);
+    const int32_t code = conversion_code(v->type, want);
+    if (code < 0)
+        fail(g, TYPE_KIND, node);
+    return code ? pdt_gen_conversion_temp(g, v, want, static_cast<uint16_t>(code)) : v;
 }
 
 item *gen_bool(gen_t *g, uint32_t node)
@@ -1007,82 +1181,73 @@ item *gen_bool(gen_t *g, uint32_t node)
     item *t = temp(g, ty::boolean);
     const uint32_t yes = pdt_new_block(g), no = pdt_new_block(g), null = pdt_new_block(g), join = pdt_new_block(g);
     pdt_gen_cond(g, node, yes, no, null);
-    pdt_start_block(g, yes);
-    emit(g, PMC_MOVI, {val(int_constant(g, 1)), val(t)});
-    emit(g, PMC_BRNCH, {to(join)});
-    pdt_start_block(g, no);
-    emit(g, PMC_MOVI, {val(int_constant(g, 0)), val(t)});
-    emit(g, PMC_BRNCH, {to(join)});
-    pdt_start_block(g, null);
-    emit(g, PMC_MOVI, {val(null_constant(g, ty::integer)), val(t)});
-    pdt_start_block(g, join);
+    pdt_gen_bool_value(g, t, yes, no, null, join);
     return t;
+}
+
+// The built-in code of an operator call: its class times 100 plus its number, chosen by the
+// operator and its operands' types; 0 for an operator that is not translated.
+uint16_t builtin_code(gen_t *g, uint32_t node, const std::string &op)
+{
+    const std::vector<uint32_t> args = elements(g, node, AS_P_ASS);
+    const ty t = expr_type(g, node);
+    if (op == "||")
+        return args.size() == 2 ? 107 : 0;
+    if (args.size() == 1)
+        return op == "+" ? 1 : op == "-" ? (t == ty::integer ? 311 : 207) : 0;
+    if (args.size() != 2)
+        return 0;
+    const ty at0 = expr_type(g, args[0]), at1 = expr_type(g, args[1]);
+    if ((op == "+" || op == "-") && (at0 == ty::date || at1 == ty::date)) {
+        if (at0 == ty::date && at1 == ty::date)
+            return op == "-" ? 1211 : 0;
+        if (at0 == ty::date)
+            return op == "+" ? 1207 : 1209;
+        return op == "+" ? 1208 : 0;
+    }
+    if (op == "MOD")
+        return 316;
+    const bool integer = t == ty::integer;
+    if (op == "+")
+        return integer ? 313 : 208;
+    if (op == "-")
+        return integer ? 314 : 209;
+    if (op == "*")
+        return integer ? 315 : 210;
+    if (op == "/")
+        return 211;
+    return 0;
 }
 
 item *gen_arith(gen_t *g, uint32_t node, const std::string &op)
 {
-    const std::vector<uint32_t> args = elements(g, node, AS_P_ASS);
-    const ty t = expr_type(g, node);
-    if (op == "||") {
-        item *a = pdt_gen_expr(g, args.at(0), ty::character), *b = pdt_gen_expr(g, args.at(1), ty::character);
-        item *r = text_result(g, a->max_length + b->max_length);
-        emit(g, PMC_CONC3, {val(a), val(b), slot_of(r)});
-        return r;
-    }
-    if (args.size() == 1) {
-        item *a = pdt_gen_expr(g, args[0], t);
-        if (op == "+")
-            return a;
-        if (op != "-")
-            fail(g, EXPRESSION_KIND, node);
-        item *r = temp(g, t);
-        emit(g, t == ty::integer ? PMC_NEGI : PMC_NEGN, {val(a), val(r)});
-        return r;
-    }
-    if (args.size() != 2)
+    // A number raised to a power is STANDARD's POWER.
+    if (op == "**" && elements(g, node, AS_P_ASS).size() == 2)
+        return call_standard(g, node, at(g, node, A_NAME), "POWER");
+    const uint16_t code = builtin_code(g, node, op);
+    if (!code)
         fail(g, EXPRESSION_KIND, node);
-    const ty at0 = expr_type(g, args[0]), at1 = expr_type(g, args[1]);
-    if ((op == "+" || op == "-") && (at0 == ty::date || at1 == ty::date)) {
-        item *r = temp(g, t);
-        if (at0 == ty::date && at1 == ty::date) {
-            if (op != "-")
-                fail(g, EXPRESSION_KIND, node);
-            emit(g, PMC_SUBDD, {val(pdt_gen_expr(g, args[0], ty::date)), val(pdt_gen_expr(g, args[1], ty::date)), val(r)});
-        } else if (at0 == ty::date) {
-            emit(g, op == "+" ? PMC_ADDDN : PMC_SUBDN,
-                 {val(pdt_gen_expr(g, args[0], ty::date)), val(pdt_gen_expr(g, args[1], ty::number)), val(r)});
-        } else {
-            // Days plus a date: the date first.
-            if (op != "+")
-                fail(g, EXPRESSION_KIND, node);
-            emit(g, PMC_ADDDN, {val(pdt_gen_expr(g, args[1], ty::date)), val(pdt_gen_expr(g, args[0], ty::number)), val(r)});
-        }
-        return r;
-    }
-    if (op == "MOD") {
-        item *a = pdt_gen_expr(g, args[0], ty::integer), *b = pdt_gen_expr(g, args[1], ty::integer);
-        item *r = temp(g, ty::integer);
-        emit(g, PMC_REMI, {val(a), val(b), val(r)});
-        return convert(g, r, t, node);
-    }
-    item *a = pdt_gen_expr(g, args[0], t), *b = pdt_gen_expr(g, args[1], t);
-    item *r = temp(g, t);
-    uint8_t opcode;
-    if (op == "+")
-        opcode = t == ty::integer ? PMC_ADDI : PMC_ADDN;
-    else if (op == "-")
-        opcode = t == ty::integer ? PMC_SUBI : PMC_SUBN;
-    else if (op == "*")
-        opcode = t == ty::integer ? PMC_MULI : PMC_MULN;
-    else if (op == "/")
-        opcode = PMC_DIVN;
-    else
-        fail(g, EXPRESSION_KIND, node);
-    emit(g, opcode, {val(a), val(b), val(r)});
-    return r;
+    item *r = pdt_gen_builtin(g, node, code, nullptr);
+    // MOD is worked out on integers.
+    return code == 316 ? convert(g, r, expr_type(g, node), node) : r;
 }
 
 item *gen_label_bound(gen_t *g, uint32_t call, uint32_t name);
+
+// A literal's constant: a whole number that fits 32 bits an integer, another a number, a
+// string its text (the tree keeps it as the source wrote it, its quotes doubled).
+item *pdt_gen_literal(gen_t *g, uint32_t node)
+{
+    if (kind(g, node) == D_NUMERI) {
+        const std::string t = numeral(g, node);
+        int32_t n;
+        return whole_literal(t, &n) ? int_constant(g, n) : number_constant(g, t, node);
+    }
+    std::string value = text(g, node);
+    for (size_t at = value.find("''"); at != std::string::npos; at = value.find("''", at + 1))
+        value.erase(at, 1);
+    return char_constant(g, value);
+}
 
 item *pdt_gen_expr(gen_t *g, uint32_t node, ty want)
 {
@@ -1090,20 +1255,10 @@ item *pdt_gen_expr(gen_t *g, uint32_t node, ty want)
     if ((kind(g, node) == D_APPLY || kind(g, node) == D_F_CALL) && label_builtin(g, at(g, node, A_NAME)))
         return gen_label_bound(g, node, at(g, node, A_NAME));
     switch (kind(g, node)) {
-    case D_NUMERI: {
-        const std::string t = numeral(g, node);
-        int32_t n;
-        v = whole_literal(t, &n) ? int_constant(g, n) : number_constant(g, t, node);
+    case D_NUMERI:
+    case D_STRING:
+        v = pdt_gen_literal(g, node);
         break;
-    }
-    case D_STRING: {
-        // The tree keeps a literal as the source wrote it, its quotes doubled.
-        std::string value = text(g, node);
-        for (size_t at = value.find("''"); at != std::string::npos; at = value.find("''", at + 1))
-            value.erase(at, 1);
-        v = char_constant(g, value);
-        break;
-    }
     case D_NULL_A:
         return null_constant(g, want == ty::none ? ty::integer : want);
     case D_S_ED:
@@ -1112,7 +1267,7 @@ item *pdt_gen_expr(gen_t *g, uint32_t node, ty want)
         else if (subprogram *f = function_named(g, node))
             v = call_subprogram(g, node, f, {});
         else
-            v = pdt_gen_target(g, node);
+            v = pdt_gen_name(g, node);
         break;
     case D_INDEXE: {
         // The element's value, taken out of the table.
@@ -1128,7 +1283,7 @@ item *pdt_gen_expr(gen_t *g, uint32_t node, ty want)
         v = cursor_attribute(g, node);
         break;
     case D_PARENT:
-        return pdt_gen_expr(g, at(g, node, A_EXP), want);
+        return pdt_gen_value(g, at(g, node, A_EXP), want);
     case DI_U_NAM: {
         const std::string k = key(g, node);
         if (k == "TRUE" || k == "FALSE")
@@ -1140,7 +1295,7 @@ item *pdt_gen_expr(gen_t *g, uint32_t node, ty want)
         else if (!lookup(g, k) && standard_routine(g, node, nullptr))
             v = call_standard(g, node, node);
         else
-            v = pdt_gen_target(g, node);
+            v = pdt_gen_name(g, node);
         break;
     }
     case D_APPLY: {
@@ -1169,12 +1324,12 @@ item *pdt_gen_expr(gen_t *g, uint32_t node, ty want)
         break;
     case Q_BIND: {
         item *t = temp(g, ty::number);
-        emit(g, PMC_GBAS, {num(bind_number(g, node))});
-        emit(g, PMC_GBAN, {val(t)});
+        cur(g).statements.push_back(pdt_new_assign(g, t, pdt_bind_item(g, node, ty::number)));
         v = t;
         break;
     }
     case D_BINARY:
+    case D_MEMBER:
         v = gen_bool(g, node);
         break;
     case D_F_CALL: {
@@ -1205,7 +1360,13 @@ item *pdt_gen_expr(gen_t *g, uint32_t node, ty want)
     default:
         fail(g, EXPRESSION_KIND, node);
     }
-    return convert(g, v, want, node);
+    return v;
+}
+
+// An expression's value as the type wanted: converted when it is of another.
+item *pdt_gen_value(gen_t *g, uint32_t node, ty want)
+{
+    return convert(g, pdt_gen_expr(g, node, want), want, node);
 }
 
 // ---- Declarations.
@@ -1328,7 +1489,7 @@ const record_type *row_type(gen_t *g, uint32_t row, uint32_t node)
                 break;
             case D_CONSTR: {
                 // A column's own type, as its table declares it.
-                const type_info t = type_of_mark(g, at(g, field, S_OBJ_TY));
+                const type_info t = pdt_gen_type_item(g, at(g, field, S_OBJ_TY));
                 if (t.record || t.table || t.type == ty::cursor)
                     fail(g, TYPE_KIND, field);
                 f.type = t.type;
@@ -1369,8 +1530,13 @@ void assign_record(gen_t *g, uint32_t source, record_value *target)
     }
     if (!from || from->fields.size() != target->fields.size())
         fail(g, TYPE_KIND, source);
-    for (size_t i = 0; i < from->fields.size(); ++i)
-        move(g, convert(g, from->fields[i], target->fields[i]->type, source), target->fields[i]);
+    std::vector<item *> values;
+    for (size_t i = 0; i < from->fields.size(); ++i) {
+        if (target->fields[i]->type == ty::none)
+            fail(g, TYPE_KIND, source);
+        values.push_back(convert(g, from->fields[i], target->fields[i]->type, source));
+    }
+    cur(g).statements.push_back(pdt_new_assign(g, target, values));
 }
 
 void pdt_gen_subprogram(gen_t *g, uint32_t body);
@@ -1460,9 +1626,12 @@ bool external_exception(gen_t *g, uint32_t name, uint16_t *unit, uint16_t *id, i
     return true;
 }
 
-handler exception_choice(gen_t *g, uint32_t name)
+handler pdt_gen_exception_ref(gen_t *g, uint32_t name)
 {
     handler h;
+    // No name: an empty choice, which raises the exception being handled again.
+    if (!name)
+        return h;
     int32_t error = 0;
     binding *b = kind(g, name) == DI_U_NAM ? lookup(g, key(g, name)) : nullptr;
     uint16_t unit = 0, id = 0;
@@ -1490,6 +1659,45 @@ handler exception_choice(gen_t *g, uint32_t name)
     return h;
 }
 
+// The index tables among a record's fields, each made empty.
+void pdt_init_record_tables(gen_t *g, const record_value *r)
+{
+    for (item *field : r->fields)
+        if (field->type == ty::table)
+            initialise(g, field);
+}
+
+// A declared object's initialisation: its initial value assigned (an index table made empty
+// first), else its default: null, an empty index table, a record's fields each to its own
+// default or null.
+void pdt_gen_object_init(gen_t *g, uint32_t d, item *it)
+{
+    const uint32_t value = at(g, d, A_OBJECT);
+    if (!value) {
+        initialise(g, it);
+        return;
+    }
+    if (it->type == ty::table)
+        initialise(g, it);
+    move(g, pdt_gen_value(g, value, it->type), it);
+}
+
+void pdt_gen_object_init(gen_t *g, uint32_t d, record_value *r)
+{
+    const uint32_t value = at(g, d, A_OBJECT);
+    pdt_init_record_tables(g, r);
+    if (value) {
+        assign_record(g, value, r);
+        return;
+    }
+    for (size_t i = 0; i < r->fields.size(); ++i) {
+        if (const uint32_t dflt = r->type->fields[i].default_value)
+            move(g, pdt_gen_value(g, dflt, r->fields[i]->type), r->fields[i]);
+        else if (r->fields[i]->type != ty::table)
+            initialise(g, r->fields[i]);
+    }
+}
+
 // One declaration of a declarative part; a subprogram body is declared now and generated with
 // the others once the whole part is declared.
 void pdt_gen_declaration(gen_t *g, uint32_t d, std::vector<uint32_t> &bodies)
@@ -1504,7 +1712,7 @@ void pdt_gen_declaration(gen_t *g, uint32_t d, std::vector<uint32_t> &bodies)
         record_type *r = g->record_types.back().get();
         r->name = key(g, at(g, d, A_ID));
         for (uint32_t component : elements(g, at(g, d, A_TYPE_S), AS_LIST)) {
-            const type_info t = type_of_mark(g, at(g, component, A_TYPE_S));
+            const type_info t = pdt_gen_type_item(g, at(g, component, A_TYPE_S));
             if (t.type == ty::cursor || t.table)
                 fail(g, TYPE_KIND, component);
             if (t.record) {
@@ -1557,7 +1765,7 @@ void pdt_gen_declaration(gen_t *g, uint32_t d, std::vector<uint32_t> &bodies)
         return;
     }
     if (k == D_TYPE && kind(g, at(g, d, A_TYPE_S)) == D_ARRAY) {
-        const type_info e = type_of_mark(g, at(g, at(g, d, A_TYPE_S), A_NAME));
+        const type_info e = pdt_gen_type_item(g, at(g, at(g, d, A_TYPE_S), A_NAME));
         if (!e.record && (e.table || e.type == ty::none || e.type == ty::cursor ||
                           (e.type == ty::character && !e.max_length)))
             fail(g, TYPE_KIND, d);
@@ -1576,7 +1784,7 @@ void pdt_gen_declaration(gen_t *g, uint32_t d, std::vector<uint32_t> &bodies)
         return;
     }
     if (k == D_VAR || k == D_CONSTA) {
-        const type_info t = type_of_mark(g, at(g, d, A_TYPE_S));
+        const type_info t = pdt_gen_type_item(g, at(g, d, A_TYPE_S));
         // A package's own variables keep their values from call to call: they live in the
         // instantiation, not in a frame.
         const home where = g->package_level ? home::package : home::local;
@@ -1587,15 +1795,7 @@ void pdt_gen_declaration(gen_t *g, uint32_t d, std::vector<uint32_t> &bodies)
             // A record is initialised field by field: each to its default, else to null.
             for (uint32_t id : elements(g, d, AS_ID)) {
                 record_value *r = new_record(g, key(g, id), t.record, where);
-                const uint32_t value = at(g, d, A_OBJECT);
-                if (value)
-                    assign_record(g, value, r);
-                for (size_t i = 0; !value && i < r->fields.size(); ++i) {
-                    if (const uint32_t dflt = t.record->fields[i].default_value)
-                        move(g, pdt_gen_expr(g, dflt, r->fields[i]->type), r->fields[i]);
-                    else
-                        initialise(g, r->fields[i]);
-                }
+                pdt_gen_object_init(g, d, r);
                 for (size_t i = 0; i < r->fields.size(); ++i)
                     r->fields[i]->not_null = t.record->fields[i].not_null;
                 binding b;
@@ -1612,13 +1812,7 @@ void pdt_gen_declaration(gen_t *g, uint32_t d, std::vector<uint32_t> &bodies)
             it->ranged = t.ranged;
             it->low = t.low;
             it->high = t.high;
-            const uint32_t value = at(g, d, A_OBJECT);
-            if (value && t.table)
-                initialise(g, it);
-            if (value)
-                move(g, pdt_gen_expr(g, value, t.type), it);
-            else
-                initialise(g, it);
+            pdt_gen_object_init(g, d, it);
             // Set after its value, which the analysis made sure of.
             it->not_null = t.not_null;
             it->padded = t.padded;
@@ -1699,7 +1893,7 @@ void pdt_gen_handler(gen_t *g, uint32_t h, uint32_t first, uint32_t end, uint32_
         if (kind(g, choice) == D_OTHERS)
             entry.exception = 1;
         else
-            entry = exception_choice(g, choice);
+            entry = pdt_gen_exception_ref(g, choice);
         entry.first = first;
         entry.end = end;
         entry.code = code;
@@ -1721,7 +1915,14 @@ void pdt_gen_handler(gen_t *g, uint32_t h, uint32_t first, uint32_t end, uint32_
 void pdt_gen_block_body(gen_t *g, uint32_t block)
 {
     g->scopes.emplace_back();
+    const size_t declared = cur(g).items.size();
     gen_declarations(g, elements(g, block, AS_ITEM));
+    // The block's own index tables, dropped when it ends (the frame's end drops those a jump
+    // or an exception takes it past).
+    std::vector<item *> tables;
+    for (size_t i = declared; i < cur(g).items.size(); ++i)
+        if (cur(g).items[i]->type == ty::table && !cur(g).items[i]->temporary)
+            tables.push_back(cur(g).items[i]);
     const std::vector<uint32_t> handlers = elements(g, block, AS_ALTER);
     const uint32_t first = pdt_new_block(g), end = pdt_new_block(g), join = pdt_new_block(g);
     pdt_start_block(g, first);
@@ -1733,18 +1934,30 @@ void pdt_gen_block_body(gen_t *g, uint32_t block)
             pdt_gen_handler(g, h, first, end, join);
     }
     pdt_start_block(g, join);
+    pdt_gen_drop_temps(g, tables);
     g->scopes.pop_back();
 }
 
 // The formals of a subprogram's header as its parameters, each in its place of the argument
 // block (a record formal a parameter per field) and declared in the current scope: the bytes
 // they take, where a function's result follows.
+// A parameter's mode (1 IN, 2 OUT, 3 IN OUT), a record's in each of its fields.
+void pdt_set_item_mode(gen_t *, item *it, uint8_t mode)
+{
+    it->mode = mode;
+}
+void pdt_set_item_mode(gen_t *g, record_value *r, uint8_t mode)
+{
+    for (item *field : r->fields)
+        pdt_set_item_mode(g, field, mode);
+}
+
 uint32_t pdt_gen_parameters(gen_t *g, uint32_t header, subprogram *sub, frame &f)
 {
     uint32_t offset = 0;
     for (uint32_t p : elements(g, header, AS_P_)) {
         const uint32_t k = kind(g, p);
-        const type_info t = type_of_mark(g, at(g, p, A_NAME), true);
+        const type_info t = pdt_gen_type_item(g, at(g, p, A_NAME), true);
         // A formal's signature word has no form for an index table of records.
         if (t.table && t.table->record)
             fail(g, TYPE_KIND, p);
@@ -1753,8 +1966,8 @@ uint32_t pdt_gen_parameters(gen_t *g, uint32_t header, subprogram *sub, frame &f
             // A record formal is one parameter per field, each in its place of the argument block.
             for (uint32_t id : elements(g, p, AS_ID)) {
                 record_value *r = new_record(g, key(g, id), t.record, home::parameter);
+                pdt_set_item_mode(g, r, mode);
                 for (item *it : r->fields) {
-                    it->mode = mode;
                     it->offset = static_cast<int32_t>(offset);
                     offset += (it->size + 3) & ~3u;
                     f.parameters.push_back(it);
@@ -1773,7 +1986,7 @@ uint32_t pdt_gen_parameters(gen_t *g, uint32_t header, subprogram *sub, frame &f
             it->scale = t.scale;
             it->table = t.table;
             it->padded = t.padded;
-            it->mode = k == D_IN ? 1 : k == D_OUT ? 2 : 3;
+            pdt_set_item_mode(g, it, mode);
             it->offset = static_cast<int32_t>(offset);
             offset += (it->size + 3) & ~3u;
             f.parameters.push_back(it);
@@ -1814,7 +2027,7 @@ void pdt_gen_subprogram(gen_t *g, uint32_t body)
     const uint32_t header = at(g, body, A_HEADER);
     if (kind(g, header) == D_F_) {
         // A function's result goes behind its parameters in the caller's argument block.
-        const type_info t = type_of_mark(g, at(g, header, A_NAME_V), true);
+        const type_info t = pdt_gen_type_item(g, at(g, header, A_NAME_V), true);
         if (t.table)
             fail(g, TYPE_KIND, header);
         if (t.record) {
@@ -1829,7 +2042,7 @@ void pdt_gen_subprogram(gen_t *g, uint32_t body)
         }
     }
     if (kind(g, header) == D_F_ && !f.result_record) {
-        const type_info t = type_of_mark(g, at(g, header, A_NAME_V), true);
+        const type_info t = pdt_gen_type_item(g, at(g, header, A_NAME_V), true);
         item *r = new_item(g, "<result>", t.type, home::parameter, t.max_length);
         r->precision = t.precision;
         r->scale = t.scale;
@@ -1908,7 +2121,7 @@ subprogram *external_subprogram(gen_t *g, uint32_t name)
     const uint32_t header = at(g, entries[frame_number - 1], A_HEADER);
     uint32_t offset = 0;
     for (uint32_t p : elements(g, header, AS_P_)) {
-        const type_info t = type_of_mark(g, at(g, p, A_NAME), true);
+        const type_info t = pdt_gen_type_item(g, at(g, p, A_NAME), true);
         if (t.record || t.table)
             fail(g, CALL_SHAPE, name);
         for (uint32_t id : elements(g, p, AS_ID)) {
@@ -1924,7 +2137,7 @@ subprogram *external_subprogram(gen_t *g, uint32_t name)
         }
     }
     if (kind(g, header) == D_F_) {
-        const type_info t = type_of_mark(g, at(g, header, A_NAME_V), true);
+        const type_info t = pdt_gen_type_item(g, at(g, header, A_NAME_V), true);
         if (t.record || t.table)
             fail(g, CALL_SHAPE, name);
         item *r = new_item(g, "<result>", t.type, home::parameter, t.max_length);
@@ -1941,15 +2154,21 @@ subprogram *external_subprogram(gen_t *g, uint32_t name)
 // A variable or constant that a name denotes when the analysis resolved it to a declaration
 // of another unit's package specification: its item in that package's variable table, whose
 // place is its order among the specification's variables. Null for anything else.
-item *external_variable(gen_t *g, uint32_t name)
+} // namespace
+
+item *pdt_find_external_item(pdt_generation_state *g, uint32_t defn)
 {
-    const uint32_t used = kind(g, name) == D_S_ED ? at(g, name, A_D_CHAR) : kind(g, name) == DI_U_NAM ? name : 0;
-    const uint32_t defn = at(g, used, S_DEFN);
+    auto known = g->external_items.find(defn);
+    return known != g->external_items.end() ? known->second : nullptr;
+}
+
+item *pdt_external_item(pdt_generation_state *g, uint32_t defn)
+{
     const uint32_t dk = kind(g, defn);
     if ((dk != DI_VAR && dk != DI_CONST) || (defn >> 16) == g->unit_slot)
         return nullptr;
-    if (auto known = g->external_items.find(defn); known != g->external_items.end())
-        return known->second;
+    if (item *known = pdt_find_external_item(g, defn))
+        return known;
     const uint32_t package_spec = package_spec_of(g, pk_unit_of_node(g->ectx, defn));
     if (!package_spec)
         return nullptr;
@@ -1957,10 +2176,10 @@ item *external_variable(gen_t *g, uint32_t name)
     for (uint32_t d : elements(g, at(g, package_spec, AS_DECL1), AS_LIST)) {
         if (kind(g, d) != D_VAR && kind(g, d) != D_CONSTA)
             continue;
-        const type_info t = type_of_mark(g, at(g, d, A_TYPE_S));
+        const type_info t = pdt_gen_type_item(g, at(g, d, A_TYPE_S));
         // A record takes a place per field, which the specification's own record types decide.
         if (t.record || t.table || t.type == ty::cursor || t.type == ty::none)
-            fail(g, TYPE_KIND, name);
+            fail(g, TYPE_KIND, defn);
         for (uint32_t id : elements(g, d, AS_ID)) {
             if (id != defn) {
                 ++index;
@@ -1968,7 +2187,7 @@ item *external_variable(gen_t *g, uint32_t name)
             }
             const int32_t dependency = pk_dep_index(g->ectx, g->ectx->unit, static_cast<uint16_t>(defn >> 16)) + 1;
             if (dependency >= PMC_DEPENDENCY_WORDS)
-                fail(g, TYPE_KIND, name);
+                fail(g, TYPE_KIND, defn);
             item *it = new_item(g, key(g, id), t.type, home::external, t.max_length);
             it->precision = t.precision;
             it->scale = t.scale;
@@ -1983,6 +2202,15 @@ item *external_variable(gen_t *g, uint32_t name)
         }
     }
     return nullptr;
+}
+
+namespace {
+
+item *external_variable(gen_t *g, uint32_t name)
+{
+    if (kind(g, name) == D_S_ED)
+        return pdt_external_item(g, pdt_selected_defn(g, name));
+    return kind(g, name) == DI_U_NAM ? pdt_external_item(g, at(g, name, S_DEFN)) : nullptr;
 }
 
 // A package specification or body: frame 0, named by the package, initialises its variables
@@ -2057,9 +2285,8 @@ void store_bind(gen_t *g, uint32_t bind, uint32_t value)
 {
     // A bind takes numbers and texts; integers go to it as numbers.
     const ty t = expr_type(g, value);
-    item *v = pdt_gen_expr(g, value, t == ty::character ? ty::character : ty::number);
-    emit(g, v->type == ty::character ? PMC_SBAC : PMC_SBAN, {val(v)});
-    emit(g, PMC_SBAS, {num(bind_number(g, bind))});
+    item *v = pdt_gen_value(g, value, t == ty::character ? ty::character : ty::number);
+    cur(g).statements.push_back(pdt_new_assign(g, pdt_bind_item(g, bind, v->type), v));
 }
 
 // EXIT [WHEN condition]: a branch to the innermost loop's exit block, taken when the
@@ -2126,7 +2353,7 @@ void pdt_gen_return(gen_t *g, uint32_t s)
             item *r = cur(g).result;
             if (!r)
                 fail(g, STATEMENT_KIND, s);
-            move(g, pdt_gen_expr(g, value, r->type), r);
+            move(g, pdt_gen_value(g, value, r->type), r);
         }
     }
     for (size_t i = g->loop_cursors.size(); i-- > 0;)
@@ -2138,16 +2365,13 @@ void pdt_gen_return(gen_t *g, uint32_t s)
 // unit, or, without a name in a handler, the exception being handled again.
 void pdt_gen_raise(gen_t *g, uint32_t s)
 {
-    const uint32_t name = at(g, s, A_NAME_V);
-    if (!name) {
-        emit(g, PMC_RASRX, {});
-        return;
-    }
-    const handler h = exception_choice(g, name);
+    const handler h = pdt_gen_exception_ref(g, at(g, s, A_NAME_V));
     if (h.number)
         emit(g, PMC_RASIX, {num(h.number)});
-    else
+    else if (h.exception)
         emit(g, PMC_RASUX, {num(h.unit), num(h.exception)});
+    else
+        emit(g, PMC_RASRX, {});
 }
 
 // IF: each arm's condition tried in order, the first true one's statements run, then the end.
@@ -2216,9 +2440,9 @@ void gen_statement_body(gen_t *g, uint32_t s)
         const bool into_element = (kind(g, root) == D_INDEXE || kind(g, root) == D_APPLY) && table_named(g, at(g, root, A_NAME)) &&
                                   table_named(g, at(g, root, A_NAME))->table->record;
         if (into_element && kind(g, target) == D_S_ED) {
-            item *value = pdt_gen_expr(g, at(g, s, A_EXP), element_field_type(g, target));
+            item *value = pdt_gen_value(g, at(g, s, A_EXP), element_field_type(g, target));
             g->write_target = true;
-            item *t = pdt_gen_target(g, target);
+            item *t = pdt_gen_name(g, target);
             g->write_target = false;
             move(g, value, t);
             return;
@@ -2235,12 +2459,12 @@ void gen_statement_body(gen_t *g, uint32_t s)
             item *table = table_named(g, at(g, target, A_NAME));
             if (!table)
                 fail(g, STATEMENT_KIND, s);
-            item *value = pdt_gen_expr(g, at(g, s, A_EXP), table->table->type);
+            item *value = pdt_gen_value(g, at(g, s, A_EXP), table->table->type);
             move(g, value, table_element(g, target, true));
             return;
         }
-        item *t = pdt_gen_target(g, target);
-        move(g, pdt_gen_expr(g, at(g, s, A_EXP), t->type), t);
+        item *t = pdt_gen_name(g, target);
+        move(g, pdt_gen_value(g, at(g, s, A_EXP), t->type), t);
         return;
     }
     case D_IF:
@@ -2372,13 +2596,13 @@ item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vecto
         item *formal = sub->formals[i];
         item *slot = slot_for(formal);
         if (formal->mode & 1)
-            move(g, pdt_gen_expr(g, actual, formal->type), slot);
+            move(g, pdt_gen_value(g, actual, formal->type), slot);
         else
             initialise(g, slot);
         if (formal->mode & 2) {
             if (kind(g, actual) != DI_U_NAM)
                 fail(g, CALL_SHAPE, actual);
-            copy_back.push_back({slot, pdt_gen_target(g, actual)});
+            copy_back.push_back({slot, pdt_gen_name(g, actual)});
         }
     }
     item *result = sub->result ? slot_for(sub->result) : nullptr;
@@ -2398,7 +2622,7 @@ item *call_subprogram(gen_t *g, uint32_t call, subprogram *sub, const std::vecto
         emit(g, PMC_CALL, {to(g->frames[sub->frame]->entry_block)});
     }
     for (auto &c : copy_back)
-        move(g, convert(g, c.first, c.second->type, call), c.second);
+        move(g, pdt_convert_fetched(g, c.second, c.first), c.second);
     if (sub->result_record) {
         // Taken out field by field before another call can fill the argument block again.
         record_value *value = new_record(g, "<temporary>", sub->result_record->type, home::local);
@@ -2439,7 +2663,7 @@ item *gen_label_bound(gen_t *g, uint32_t call, uint32_t name)
     for (uint32_t a : actuals) {
         if (kind(g, a) == D_ASSOC)
             fail(g, CALL_SHAPE, a);
-        values.push_back(pdt_gen_expr(g, a, ty::character));
+        values.push_back(pdt_gen_value(g, a, ty::character));
     }
     for (size_t i = 0; i < values.size(); ++i)
         emit(g, PMC_MOVA, {val(values[i]), val(vector_word(g, static_cast<uint32_t>(i), ty::integer))});
@@ -2465,10 +2689,10 @@ item *vector_word(gen_t *g, uint32_t k, ty type)
 // A STANDARD function through its C handler: each argument's cell address in the built-in call
 // vector, ICAL into STANDARD's routine vector (through this unit's dependency on STANDARD),
 // and the result cell whose address the handler leaves in the last word.
-item *call_standard(gen_t *g, uint32_t call, uint32_t name)
+item *call_standard(gen_t *g, uint32_t call, uint32_t name, const char *routine)
 {
     uint16_t number = 0;
-    const pes_standard_routine *r = standard_routine(g, name, &number);
+    const pes_standard_routine *r = routine ? pes_standard_routine_named(routine, &number) : standard_routine(g, name, &number);
     const std::vector<uint32_t> actuals = call == name ? std::vector<uint32_t>{} : normal_arguments(g, call);
     // LIKE with its escape character is a routine of its own.
     if (key(g, name) == "LIKE" && actuals.size() == 3)
@@ -2486,7 +2710,7 @@ item *call_standard(gen_t *g, uint32_t call, uint32_t name)
             if (kind(g, actuals[a]) == D_ASSOC)
                 fail(g, CALL_SHAPE, actuals[a]);
             if (!taken[a])
-                taken[a] = pdt_gen_expr(g, actuals[a], type);
+                taken[a] = pdt_gen_value(g, actuals[a], type);
             values.push_back(taken[a]);
         } else {
             values.push_back(null_constant(g, type));
@@ -2536,7 +2760,7 @@ record_value *element_record(gen_t *g, uint32_t indexed)
     if (!table || keys.size() != 1 || kind(g, keys[0]) == D_ASSOC)
         fail(g, EXPRESSION_KIND, indexed);
     const table_type *tt = table->table;
-    item *index = pdt_gen_expr(g, keys[0], ty::integer);
+    item *index = pdt_gen_value(g, keys[0], ty::integer);
     item *e = new_item(g, "<element>", ty::none, home::local);
     e->element = true;
     e->size = 4;
@@ -2591,7 +2815,7 @@ item *table_element(gen_t *g, uint32_t indexed, bool write)
     const std::vector<uint32_t> keys = elements(g, indexed, AS_EXP);
     if (!table || keys.size() != 1)
         fail(g, EXPRESSION_KIND, indexed);
-    item *index = pdt_gen_expr(g, keys[0], ty::integer);
+    item *index = pdt_gen_value(g, keys[0], ty::integer);
     const table_type *tt = table->table;
     item *e = new_item(g, "<element>", tt->type, home::local, tt->max_length);
     e->indirect = false;
@@ -2627,7 +2851,7 @@ item *table_method(gen_t *g, uint32_t call, uint32_t selected, bool procedure)
     for (uint32_t k : keys) {
         if (kind(g, k) == D_ASSOC)
             fail(g, CALL_SHAPE, k);
-        values.push_back(pdt_gen_expr(g, k, ty::integer));
+        values.push_back(pdt_gen_value(g, k, ty::integer));
     }
     emit(g, PMC_MOVA, {val(table), val(vector_word(g, 0, ty::integer))});
     for (size_t i = 0; i < values.size(); ++i)
@@ -2705,12 +2929,12 @@ item *pdt_gen_greatest_least(gen_t *g, uint32_t call, item *r)
     const ty t = r->type;
     const bool greatest = k == "GREATEST";
     const uint32_t null = pdt_new_block(g), done = pdt_new_block(g);
-    move(g, pdt_gen_expr(g, args[0], t), r);
+    move(g, pdt_gen_value(g, args[0], t), r);
     for (size_t i = 1; i < args.size(); ++i) {
         if (kind(g, args[i]) == D_ASSOC)
             fail(g, CALL_SHAPE, args[i]);
         const uint32_t kept = pdt_new_block(g);
-        item *w = pdt_gen_expr(g, args[i], t);
+        item *w = pdt_gen_value(g, args[i], t);
         if (t == ty::character)
             emit(g, PMC_CMP4C, {val(w), val(r), num(0), to(null)});
         else
@@ -2732,11 +2956,11 @@ item *gen_inline_builtin(gen_t *g, uint32_t call, uint32_t name)
     const std::vector<uint32_t> args = elements(g, call, AS_P_ASS);
     if (k == "SQLCODE" || k == "SQLERRM") {
         item *code = temp(g, ty::number);
-        emit(g, PMC_EXCOD, {val(code)});
+        pdt_gen_unary(g, 1000, code, nullptr);
         if (k == "SQLCODE")
             return code;
         item *text = text_result(g, 512);
-        emit(g, PMC_EXMSG, {val(code), slot_of(text)});
+        pdt_gen_unary(g, 1001, text, code);
         return text;
     }
     // NVL: its first actual unless that is null, then its second (both are evaluated, as any
@@ -2744,7 +2968,7 @@ item *gen_inline_builtin(gen_t *g, uint32_t call, uint32_t name)
     if (k == "NVL") {
         const std::vector<uint32_t> actuals = normal_arguments(g, call);
         const ty t = inline_builtin_type(g, call, name);
-        item *a = pdt_gen_expr(g, actuals[0], t), *b = pdt_gen_expr(g, actuals[1], t);
+        item *a = pdt_gen_value(g, actuals[0], t), *b = pdt_gen_value(g, actuals[1], t);
         item *r = t == ty::character ? text_result(g, std::max(a->max_length, b->max_length)) : temp(g, t);
         r->precision = 0;
         const uint32_t done = pdt_new_block(g);
@@ -2760,11 +2984,11 @@ item *gen_inline_builtin(gen_t *g, uint32_t call, uint32_t name)
         if (actuals.size() != 1 || !actuals[0])
             fail(g, CALL_SHAPE, call);
         item *r = temp(g, ty::number);
-        move(g, pdt_gen_expr(g, actuals[0], ty::number), r);
+        move(g, pdt_gen_value(g, actuals[0], ty::number), r);
         const uint32_t done = pdt_new_block(g);
         emit(g, PMC_CMP3N, {val(r), val(number_constant(g, "0", call)), to(done)});
         emit(g, PMC_BRGE, {to(done)});
-        emit(g, PMC_NEGN, {val(r), val(r)});
+        pdt_gen_unary(g, 207, r, r);
         pdt_start_block(g, done);
         return r;
     }
@@ -2773,7 +2997,7 @@ item *gen_inline_builtin(gen_t *g, uint32_t call, uint32_t name)
         const std::vector<uint32_t> actuals = normal_arguments(g, call);
         if (actuals.size() != 2 || !actuals[0] || !actuals[1])
             fail(g, CALL_SHAPE, call);
-        item *a = pdt_gen_expr(g, actuals[0], ty::character), *b = pdt_gen_expr(g, actuals[1], ty::character);
+        item *a = pdt_gen_value(g, actuals[0], ty::character), *b = pdt_gen_value(g, actuals[1], ty::character);
         item *r = text_result(g, a->max_length + b->max_length);
         emit(g, PMC_CONC3, {val(a), val(b), slot_of(r)});
         return r;
@@ -2784,27 +3008,24 @@ item *gen_inline_builtin(gen_t *g, uint32_t call, uint32_t name)
         const size_t n = k == "LAST_DAY" ? 1 : 2;
         if (actuals.size() != n || !actuals[0] || (n == 2 && !actuals[1]))
             fail(g, CALL_SHAPE, call);
-        item *d = pdt_gen_expr(g, actuals[0], ty::date);
+        item *d = pdt_gen_value(g, actuals[0], ty::date);
         item *r = temp(g, inline_builtin_type(g, call, name));
-        if (k == "LAST_DAY")
-            emit(g, PMC_LSTD, {val(d), val(r)});
-        else if (k == "ADD_MONTHS")
-            emit(g, PMC_ADDMDN, {val(d), val(pdt_gen_expr(g, actuals[1], ty::number)), val(r)});
-        else if (k == "NEXT_DAY")
-            emit(g, PMC_NXTD, {val(d), val(pdt_gen_expr(g, actuals[1], ty::character)), val(r)});
-        else
-            emit(g, PMC_MBTD, {val(d), val(pdt_gen_expr(g, actuals[1], ty::date)), val(r)});
-        return r;
+        if (k == "LAST_DAY") {
+            pdt_gen_unary(g, 1212, r, d);
+            return r;
+        }
+        const uint16_t code = k == "ADD_MONTHS" ? 1213 : k == "NEXT_DAY" ? 1216 : 1215;
+        uint16_t first = 0, second = 0;
+        pdt_builtin_operand_types(g, code, &first, &second);
+        return pdt_gen_binary(g, code, r, d, pdt_gen_value(g, actuals[1], predefined(second)));
     }
     return pdt_gen_greatest_least(g, call, temp(g, inline_builtin_type(g, call, name)));
 }
 
 // A unit that uses host binds is entered through "<host variable frame>", frame 1 (the frames
-// made before it move up by one), which calls the unit's main frame.
-void add_host_variable_frame(gen_t *g)
+// made before it move up by one), which calls the unit's main frame: the frame, then its body.
+frame *pdt_host_var_frame(gen_t *g)
 {
-    if (g->bind_names.empty())
-        return;
     auto made = std::make_unique<frame>();
     made->name = "<host variable frame>";
     made->depth = -1;
@@ -2817,15 +3038,29 @@ void add_host_variable_frame(gen_t *g)
             ++it->frame;
     for (auto &sub : g->subprograms)
         ++sub->frame;
+    return g->frames[1].get();
+}
+
+// The host variable frame's code: a call of the main frame, then the return to the host.
+void pdt_host_var_body(gen_t *g, frame *host, frame *main)
+{
+    main->main = false;
+    host->main = true;
+    open_frame(g, host->number);
+    emit(g, PMC_CALL, {to(main->entry_block)});
+    emit(g, PMC_RET, {});
+}
+
+void add_host_variable_frame(gen_t *g)
+{
+    if (g->bind_names.empty())
+        return;
     frame *main = nullptr;
     for (auto &f : g->frames)
         if (f->main)
             main = f.get();
-    main->main = false;
-    g->frames[1]->main = true;
-    open_frame(g, 1);
-    emit(g, PMC_CALL, {to(main->entry_block)});
-    emit(g, PMC_RET, {});
+    frame *host = pdt_host_var_frame(g);
+    pdt_host_var_body(g, host, main);
 }
 
 } // namespace
@@ -2857,7 +3092,7 @@ void gen_case(gen_t *g, uint32_t s)
         st = expr_type(g, selector);
         if (st == ty::none || st == ty::boolean)
             st = ty::integer;
-        item *v = pdt_gen_expr(g, selector, st);
+        item *v = pdt_gen_value(g, selector, st);
         sel = temp(g, st, st == ty::character ? v->max_length : 0);
         sel->padded = v->padded;
         move(g, v, sel);
@@ -2879,7 +3114,7 @@ void gen_case(gen_t *g, uint32_t s)
                 if (ct == ty::none)
                     continue;   // a NULL choice matches nothing
                 const ty t = st == ty::number || ct == ty::number ? ty::number : st;
-                item *x = convert(g, sel, t, choice), *y = pdt_gen_expr(g, choice, t);
+                item *x = convert(g, sel, t, choice), *y = pdt_gen_value(g, choice, t);
                 const uint32_t other = pdt_new_block(g);
                 auto varying = [](const item *it) { return it->where != home::constant && !it->padded; };
                 if (t == ty::character)
@@ -2905,6 +3140,26 @@ void gen_case(gen_t *g, uint32_t s)
 
 extern "C" {
 
+// The constructs left by a jump from `start` up to, not including, `stop`: the cursors of the
+// cursor FOR loops left are closed, and leaving every handler around the jump clears the
+// exception it handles.
+void pdt_gen_leave_scopes(pdt_generation_state *g, uint32_t stop, uint32_t start)
+{
+    std::vector<uint32_t> left;
+    uint32_t handlers_left = 0;
+    for (uint32_t up = at(g, start, A_UP); up && up != stop; up = at(g, up, A_UP)) {
+        if (kind(g, up) == D_LOOP)
+            left.push_back(up);
+        if (kind(g, up) == D_ALTERN)
+            ++handlers_left;
+    }
+    for (size_t i = g->loop_cursors.size(); i-- > 0;)
+        if (std::find(left.begin(), left.end(), g->loop_cursors[i].node) != left.end())
+            emit(g, PMC_CLOSC, {cursor_record_word(g->loop_cursors[i].cursor), num(1)});
+    if (handlers_left > 0 && handlers_left >= g->handler_depth)
+        emit(g, PMC_CLREX, {});
+}
+
 void pdt_gen_goto(pdt_generation_state *g, uint32_t goto_statement)
 {
     const uint32_t name = at(g, goto_statement, A_NAME);
@@ -2920,22 +3175,11 @@ void pdt_gen_goto(pdt_generation_state *g, uint32_t goto_statement)
                         return true;
         return false;
     };
-    std::vector<uint32_t> left;
-    uint32_t handlers_left = 0;
-    for (uint32_t up = at(g, goto_statement, A_UP); up; up = at(g, up, A_UP)) {
+    uint32_t stop = 0;
+    for (uint32_t up = at(g, goto_statement, A_UP); up && !stop; up = at(g, up, A_UP))
         if (kind(g, up) == DS_STM ? holds_label(up) : holds(g, up, AS_STM) && holds_label(at(g, up, AS_STM)))
-            break;
-        if (kind(g, up) == D_LOOP)
-            left.push_back(up);
-        if (kind(g, up) == D_ALTERN)
-            ++handlers_left;
-    }
-    for (size_t i = g->loop_cursors.size(); i-- > 0;)
-        if (std::find(left.begin(), left.end(), g->loop_cursors[i].node) != left.end())
-            emit(g, PMC_CLOSC, {cursor_record_word(g->loop_cursors[i].cursor), num(1)});
-    // A GOTO out of every handler around it clears the exception.
-    if (handlers_left > 0 && handlers_left >= g->handler_depth)
-        emit(g, PMC_CLREX, {});
+            stop = up;
+    pdt_gen_leave_scopes(g, stop, goto_statement);
     emit(g, PMC_BRNCH, {to(label_block(g, name))});
 }
 
@@ -2943,6 +3187,84 @@ void pdt_gen_stmts(pdt_generation_state *g, uint32_t list_owner)
 {
     for (uint32_t s : elements(g, list_owner, AS_STM))
         gen_statement(g, s);
+}
+
+// The type two or more values are compared as: a date, else a number, else a text, else an
+// integer; a null literal has none of its own.
+ty comparison_type(gen_t *g, const std::vector<uint32_t> &values)
+{
+    bool date = false, number = false, text = false;
+    for (uint32_t v : values) {
+        const ty t = expr_type(g, v);
+        date = date || t == ty::date;
+        number = number || t == ty::number;
+        text = text || t == ty::character;
+    }
+    return date ? ty::date : number ? ty::number : text ? ty::character : ty::integer;
+}
+
+// Membership, x [NOT] BETWEEN a AND b and x [NOT] IN (list), three-valued: it falls through
+// when true, branches to `no` when false and to `null` when null. With three distinct outcomes
+// a null met on the way is remembered in a BOOLEAN temporary (0 until then), tested at the end.
+void pdt_gen_membership(pdt_generation_state *g, uint32_t c, uint32_t yes, uint32_t no, uint32_t null)
+{
+    const bool positive = kind(g, at(g, c, A_MEMBER)) == D_IN_OP;
+    const uint32_t set = at(g, c, A_TYPE_R);
+    const bool range = kind(g, set) == D_RANGE;
+    if (!range && kind(g, set) != DS_EXP)
+        fail(g, EXPRESSION_KIND, c);
+    std::vector<uint32_t> values = {at(g, c, A_EXP)};
+    const std::vector<uint32_t> list = range ? std::vector<uint32_t>{at(g, set, A_EXP1), at(g, set, A_EXP2)}
+                                             : elements(g, set, AS_LIST);
+    if (list.empty())
+        fail(g, EXPRESSION_KIND, c);
+    values.insert(values.end(), list.begin(), list.end());
+    const ty t = comparison_type(g, values);
+    item *r = nullptr;
+    if (null != yes && null != no) {
+        r = temp(g, ty::boolean);
+        move(g, int_constant(g, 0), r);
+    }
+    item *v = pdt_gen_value(g, values[0], t);
+    auto compare = [&](uint32_t with, uint16_t code, uint32_t false_target, uint32_t null_target) {
+        emit_condition(g, statement::compare_branch, {val(v), val(pdt_gen_value(g, with, t))}, code, false_target,
+                       null_target);
+    };
+    // A null seen: remembered, then on at `next`.
+    auto remember_null = [&](uint32_t block, uint32_t next) {
+        pdt_start_block(g, block);
+        move(g, null_constant(g, ty::integer), r);
+        emit(g, PMC_BRNCH, {to(next)});
+    };
+    const uint32_t decided = positive ? no : yes;   // where a failed step of the test leads
+    if (range) {
+        const uint32_t upper = pdt_new_block(g);
+        const uint32_t first_null = r ? pdt_new_block(g) : null != decided ? upper : null;
+        compare(list[0], CC_GE, decided, first_null);
+        if (r) {
+            emit(g, PMC_BRNCH, {to(upper)});
+            remember_null(first_null, upper);
+        }
+        pdt_start_block(g, upper);
+        compare(list[1], positive || r ? CC_LE : CC_GT, positive || !r ? no : yes, null);
+    } else {
+        for (size_t i = 0; i + 1 < list.size(); ++i) {
+            const uint32_t next = pdt_new_block(g);
+            const uint32_t seen_null = r ? pdt_new_block(g) : null != (positive ? yes : no) ? next : null;
+            compare(list[i], CC_NE, positive ? yes : no, seen_null);
+            if (r) {
+                emit(g, PMC_BRNCH, {to(next)});
+                remember_null(seen_null, next);
+            }
+            pdt_start_block(g, next);
+        }
+        compare(list.back(), !positive || r ? CC_NE : CC_EQ, positive && r ? yes : no, null);
+    }
+    if (r)
+        // Past every step undecided: null when a null was seen, else the test's own outcome.
+        emit_condition(g, statement::test_branch, {val(r)}, TC_TRUE, positive ? (range ? yes : no) : (range ? no : yes),
+                       null);
+    emit(g, PMC_BRNCH, {to(yes)});
 }
 
 void pdt_gen_cond(pdt_generation_state *g, uint32_t c, uint32_t yes, uint32_t no, uint32_t null)
@@ -2979,7 +3301,7 @@ void pdt_gen_cond(pdt_generation_state *g, uint32_t c, uint32_t yes, uint32_t no
         }
         if (op == "IS NULL" || op == "IS NOT NULL") {
             const ty t = expr_type(g, args.at(0));
-            item *v = pdt_gen_expr(g, args[0], t == ty::none ? ty::integer : t);
+            item *v = pdt_gen_value(g, args[0], t == ty::none ? ty::integer : t);
             const bool text = v->type == ty::character;
             const uint16_t code = op == "IS NULL" ? (text ? TC_TEXT_NULL : TC_NULL) : (text ? TC_TEXT_NOT_NULL : TC_NOT_NULL);
             emit_condition(g, statement::test_branch, {val(v)}, code, no, no);
@@ -2999,16 +3321,19 @@ void pdt_gen_cond(pdt_generation_state *g, uint32_t c, uint32_t yes, uint32_t no
                : a == ty::number || b == ty::number   ? ty::number
                : a == ty::character                   ? ty::character
                                                       : ty::integer;
-        item *x = pdt_gen_expr(g, args[0], t), *y = pdt_gen_expr(g, args[1], t);
+        item *x = pdt_gen_value(g, args[0], t), *y = pdt_gen_value(g, args[1], t);
         emit_condition(g, statement::compare_branch, {val(x), val(y)}, compare_code(op), no, null);
         emit(g, PMC_BRNCH, {to(yes)});
         return;
     }
+    case D_MEMBER:
+        pdt_gen_membership(g, c, yes, no, null);
+        return;
     default:
         break;
     }
     // A BOOLEAN value: 1 true, 0 false.
-    item *v = pdt_gen_expr(g, c, ty::integer);
+    item *v = pdt_gen_value(g, c, ty::integer);
     emit_condition(g, statement::test_branch, {val(v)}, TC_TRUE, no, null);
     emit(g, PMC_BRNCH, {to(yes)});
 }
@@ -3079,8 +3404,8 @@ void pdt_gen_loop(pdt_generation_state *g, uint32_t loop)
         g->scopes.emplace_back();
         item *index = new_item(g, key(g, at(g, scheme, A_ID)), ty::integer, home::local);
         item *final = new_item(g, "<final index>", ty::integer, home::local);
-        move(g, pdt_gen_expr(g, at(g, range, reverse ? A_EXP2 : A_EXP1), ty::integer), index);
-        move(g, pdt_gen_expr(g, at(g, range, reverse ? A_EXP1 : A_EXP2), ty::integer), final);
+        move(g, pdt_gen_value(g, at(g, range, reverse ? A_EXP2 : A_EXP1), ty::integer), index);
+        move(g, pdt_gen_value(g, at(g, range, reverse ? A_EXP1 : A_EXP2), ty::integer), final);
         binding b;
         b.it = index;
         declare(g, index->name, b);
@@ -3236,6 +3561,26 @@ operand cursor_record_word(explicit_cursor *x)
 }
 
 // An explicit cursor over a query: its text is made once, its record marked closed.
+// A statement's cursor context: its descriptor in the code descriptor (the statement's text and
+// its bind and define counts), a constant of the unit.
+item *pdt_cursor_context_item(gen_t *g, const cursor_text &c)
+{
+    g->cursors.push_back(c);
+    item *text = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
+    text->cursor = static_cast<uint32_t>(g->cursors.size());
+    g->constants.push_back(text);
+    return text;
+}
+
+// The record of a statement's cursor in its frame, where the machine keeps the cursor's state;
+// it names its context, so that the debugger shows the statement a record runs.
+item *pdt_cursor_base_item(gen_t *g, const item *context)
+{
+    item *record = new_item(g, "<cursor record>", ty::none, home::cursor);
+    record->cursor = context->cursor;
+    return record;
+}
+
 explicit_cursor *new_cursor(gen_t *g, uint32_t node, uint32_t query, const std::string &name)
 {
     if (kind(g, query) != Q_SELECT || !elements(g, query, AS_INTO_).empty())
@@ -3245,19 +3590,17 @@ explicit_cursor *new_cursor(gen_t *g, uint32_t node, uint32_t query, const std::
     g->explicit_cursors.push_back(std::make_unique<explicit_cursor>());
     explicit_cursor *x = g->explicit_cursors.back().get();
     for (uint32_t b : binds)
-        x->binds.push_back(b ? pdt_gen_target(g, b) : nullptr);
-    g->cursors.push_back(c);
-    x->index = static_cast<uint32_t>(g->cursors.size() - 1);
-    x->text = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
-    x->text->cursor = static_cast<uint32_t>(g->cursors.size());
-    g->constants.push_back(x->text);
+        x->binds.push_back(b ? pdt_gen_name(g, b) : nullptr);
+    x->text = pdt_cursor_context_item(g, c);
+    x->index = x->text->cursor - 1;
     // A package's cursor keeps its record, and so its state, in the package's variables.
     if (g->package_level) {
         x->record = new_item(g, name, ty::none, home::package);
         x->record->size = PMC_CURSOR_RECORD + 8;
         x->found = new_item(g, name + "%FOUND", ty::boolean, home::package);
     } else {
-        x->record = new_item(g, name, ty::none, home::cursor);
+        x->record = pdt_cursor_base_item(g, x->text);
+        x->record->name = name;
         x->found = temp(g, ty::boolean);
     }
     x->record->cursor = x->text->cursor;
@@ -3281,7 +3624,7 @@ void declare_cursor(gen_t *g, uint32_t d)
     std::vector<item *> parameters;
     std::vector<uint32_t> defaults;
     for (uint32_t p : elements(g, at(g, d, A_HEADER), AS_P_)) {
-        const type_info t = type_of_mark(g, at(g, p, A_NAME));
+        const type_info t = pdt_gen_type_item(g, at(g, p, A_NAME));
         if (kind(g, p) != D_IN || t.record || t.table || t.type == ty::cursor)
             fail(g, STATEMENT_KIND, p);
         for (uint32_t id : elements(g, p, AS_ID)) {
@@ -3355,7 +3698,7 @@ void cursor_arguments(gen_t *g, explicit_cursor *x, uint32_t call)
     for (size_t i = 0; i < actuals.size(); ++i) {
         if (!actuals[i] || kind(g, actuals[i]) == D_ASSOC)
             fail(g, CALL_SHAPE, call);
-        move(g, pdt_gen_expr(g, actuals[i], x->parameters[i]->type), x->parameters[i]);
+        move(g, pdt_gen_value(g, actuals[i], x->parameters[i]->type), x->parameters[i]);
     }
 }
 
@@ -3411,11 +3754,8 @@ void gen_open_for(gen_t *g, uint32_t statement, item *v)
     c.defines = static_cast<uint32_t>(items.size());
     std::vector<item *> values;
     for (uint32_t b : binds)
-        values.push_back(b ? pdt_gen_target(g, b) : nullptr);
-    g->cursors.push_back(c);
-    item *text = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
-    text->cursor = static_cast<uint32_t>(g->cursors.size());
-    g->constants.push_back(text);
+        values.push_back(b ? pdt_gen_name(g, b) : nullptr);
+    item *text = pdt_cursor_context_item(g, c);
     item *buffers = temp(g, ty::integer);
     emit(g, PMC_INSTC2, {cursor_record(v), val(text), cursor_word(v), cursor_word(buffers)});
     // The cell now holds a cursor: its indicator says present.
@@ -3474,14 +3814,8 @@ item *define_for(gen_t *g, item *target, std::vector<std::pair<item *, item *>> 
 // The fetched values moved to their targets once the row is there.
 void take_fetched(gen_t *g, const std::vector<std::pair<item *, item *>> &fetched)
 {
-    for (const auto &[define, target] : fetched) {
-        item *value = define;
-        if (define->external) {
-            value = temp(g, ty::date);
-            emit(g, PMC_CVTEI, {val(define), val(value)});
-        }
-        move(g, value, target);
-    }
+    for (const auto &[define, target] : fetched)
+        move(g, pdt_convert_fetched(g, target, define), target);
 }
 
 // A row fetched into the targets, in order; with no row left the targets stay as they were and
@@ -3514,7 +3848,7 @@ void gen_fetch(gen_t *g, uint32_t statement)
         if (record_value *r = record_named(g, name))
             targets.insert(targets.end(), r->fields.begin(), r->fields.end());
         else
-            targets.push_back(pdt_gen_target(g, name));
+            targets.push_back(pdt_gen_name(g, name));
     }
     // A cursor variable's row was fixed when it was opened: the machine refuses a column past it.
     const operand record = v ? cursor_record(v) : val(x->record);
@@ -3655,13 +3989,9 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
         cursor_text c = sql_text_of(g, statement, query, &binds, &into);
         std::vector<item *> values;
         for (uint32_t i = 0; i < c.binds; ++i)
-            values.push_back(binds[i] ? pdt_gen_target(g, binds[i]) : nullptr);
-        g->cursors.push_back(c);
-        item *text = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
-        text->cursor = static_cast<uint32_t>(g->cursors.size());
-        g->constants.push_back(text);
-        item *record = new_item(g, "<cursor record>", ty::none, home::cursor);
-        record->cursor = text->cursor;
+            values.push_back(binds[i] ? pdt_gen_name(g, binds[i]) : nullptr);
+        item *text = pdt_cursor_context_item(g, c);
+        item *record = pdt_cursor_base_item(g, text);
         operand words[2] = {val(record), val(record)};
         words[0].plus = PMC_CURSOR_RECORD;
         words[1].plus = PMC_CURSOR_RECORD + 4;
@@ -3683,7 +4013,7 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
     cursor_text c = sql_text_of(g, statement, query, &binds, &into);
     std::vector<item *> bind_values, targets;
     for (uint32_t i = 0; i < c.binds; ++i)
-        bind_values.push_back(binds[i] ? pdt_gen_target(g, binds[i]) : nullptr);
+        bind_values.push_back(binds[i] ? pdt_gen_name(g, binds[i]) : nullptr);
     // A character target without a maximum is fetched into a text of the default length 2000
     // and copied to it once the row is there.
     std::vector<std::pair<item *, item *>> fetched;
@@ -3693,7 +4023,7 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
         if (record_value *r = record_named(g, into[i]))
             named.insert(named.end(), r->fields.begin(), r->fields.end());
         else
-            named.push_back(pdt_gen_target(g, into[i]));
+            named.push_back(pdt_gen_name(g, into[i]));
     }
     c.defines = static_cast<uint32_t>(named.size());
     for (item *target : named) {
@@ -3701,12 +4031,8 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
         // CHAR's padding) takes the value through a cell of its own.
         targets.push_back(define_for(g, target, fetched));
     }
-    g->cursors.push_back(c);
-    item *text = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
-    text->cursor = static_cast<uint32_t>(g->cursors.size());
-    g->constants.push_back(text);
-    item *record = new_item(g, "<cursor record>", ty::none, home::cursor);
-    record->cursor = text->cursor;   // the debugger shows the statement a record runs
+    item *text = pdt_cursor_context_item(g, c);
+    item *record = pdt_cursor_base_item(g, text);
     operand words[2] = {val(record), val(record)};
     words[0].plus = PMC_CURSOR_RECORD;
     words[1].plus = PMC_CURSOR_RECORD + 4;
@@ -3810,6 +4136,8 @@ item *temporary_mark(gen_t *g, size_t start)
     bool makes = false;
     for (size_t i = start; i < f.statements.size(); ++i) {
         const statement &s = f.statements[i];
+        if (s.kind == statement::assignment && keeps_value(s))
+            return nullptr;
         if (s.kind != statement::instruction)
             continue;
         switch (s.opcode) {
@@ -3847,6 +4175,65 @@ item *temporary_mark(gen_t *g, size_t start)
         ++at;
     f.statements.insert(f.statements.begin() + static_cast<long>(at), save);
     return mark;
+}
+
+// Whether an assignment leaves its value on the temporary stack past its statement: a copy of a
+// text into a target without a maximum, a cursor record tied to the target's frame.
+bool keeps_value(const statement &s)
+{
+    for (const statement &field : s.fields)
+        if (keeps_value(field))
+            return true;
+    if (s.ops.size() < 2 || !s.ops[0].it || !s.ops[1].it)
+        return false;
+    const item *value = s.ops[0].it, *target = s.ops[1].it;
+    if (target->type == ty::cursor)
+        return value->type == ty::cursor;
+    return target->type == ty::character && target->indirect &&
+           !pdt_text_kept(value);
+}
+
+statement pdt_new_assign(pdt_generation_state *g, item *target, item *value, uint32_t copy)
+{
+    statement s;
+    s.kind = statement::assignment;
+    s.code = static_cast<uint16_t>(copy);
+    s.ops = {value ? val(value) : operand{}, val(target)};
+    s.checks = static_cast<uint8_t>((target->not_null ? ASSIGN_NOT_NULL : 0) | (target->padded ? ASSIGN_PADDED : 0) |
+                                    (target->ranged ? ASSIGN_RANGED : 0));
+    // The literals the target's type names for its move.
+    switch (target->type) {
+    case ty::integer:
+    case ty::boolean:
+        if (target->ranged)
+            s.ops.insert(s.ops.end(), {val(int_constant(g, target->low)), val(int_constant(g, target->high))});
+        break;
+    case ty::number:
+        // A number without a precision moves under the widest one.
+        s.ops.insert(s.ops.end(), {val(int_constant(g, target->precision ? target->precision : 126)),
+                                   val(int_constant(g, target->precision ? target->scale : -127))});
+        break;
+    case ty::character:
+        if (!target->indirect)
+            s.ops.push_back(val(int_constant(g, static_cast<int32_t>(target->max_length))));
+        break;
+    case ty::cursor:
+        s.ops.push_back(val(int_constant(g, 0)));
+        break;
+    default:
+        break;
+    }
+    return s;
+}
+
+statement pdt_new_assign(pdt_generation_state *g, const record_value *target, const std::vector<item *> &values)
+{
+    statement s;
+    s.kind = statement::assignment;
+    s.code = 1;
+    for (size_t i = 0; i < values.size() && i < target->fields.size(); ++i)
+        s.fields.push_back(pdt_new_assign(g, target->fields[i], values[i]));
+    return s;
 }
 
 // TP cut back to the mark.

@@ -579,6 +579,27 @@ TEST_F(Codegen, EachBlockRunsToTheResultPostgresGives)
         const char *want;
         const char *pg_body;   // the same in PL/pgSQL, or null where the languages differ
     } cases[] = {
+        // Membership is three-valued: a null value or bound, or a null in the list, makes it
+        // null unless another step decides it; as a value it is TRUE, FALSE or NULL.
+        {"n number := 3; m number; z number; k number := 0;",
+         "if n between 1 and m then k := k + 1; elsif n not between 1 and m then k := k + 2; end if; "
+         "if n between 4 and m then k := k + 10; elsif n not between 4 and m then k := k + 20; end if; "
+         "if n not in (1, m) then k := k + 100; elsif n in (1, m) then k := k + 200; end if; "
+         "if n in (1, m, 3) then k := k + 1000; end if; if z in (1, 2) or z not in (1, 2) then k := 0; end if; "
+         "if n not in (1, 2) and n between 3 and 3 then k := k + 10000; end if; :r := k;",
+         "11020",
+         "if n between 1 and m then k := k + 1; elsif n not between 1 and m then k := k + 2; end if; "
+         "if n between 4 and m then k := k + 10; elsif n not between 4 and m then k := k + 20; end if; "
+         "if n not in (1, m) then k := k + 100; elsif n in (1, m) then k := k + 200; end if; "
+         "if n in (1, m, 3) then k := k + 1000; end if; if z in (1, 2) or z not in (1, 2) then k := 0; end if; "
+         "if n not in (1, 2) and n between 3 and 3 then k := k + 10000; end if; return k;"},
+        {"n number := 2; b boolean; c boolean; d boolean; k number := 0;",
+         "b := n in (1, 2); c := n not between 1 and 3; d := n in (1, 3, null); "
+         "if b then k := k + 1; end if; if not c then k := k + 10; end if; if not d then k := k + 100; end if; "
+         "if d or true then k := k + 1000; end if; :r := k;",
+         "1011", nullptr},
+        // A number raised to a power.
+        {"n number := 3; b binary_integer := 2;", ":r := n ** b + 2 ** 3 - 4 ** 0.5;", "15", nullptr},
         {"t number := 0;", "for i in 1..5 loop if i = 2 or i = 4 then t := t + 10; elsif i = 3 then t := t + 100; "
                            "else t := t + 1; end if; end loop; :r := t;", "122",
          "t := 0; for i in 1..5 loop if i = 2 or i = 4 then t := t + 10; elsif i = 3 then t := t + 100; "
@@ -1467,10 +1488,22 @@ TEST_F(Codegen, TheListingShowsTheShapeOfEachConstruct)
         {"declare a varchar2(5); b varchar2(5); begin if a = b then null; end if; end;",
          {"MOVC     DS+32 =NULL=, DS+40 =5=, FALSE, FP+68", "MOVC     DS+32 =NULL=, DS+40 =5=, FALSE, FP+80",
           "CMP4C    FP+68, FP+80, 0 ='\\000'=, PC+27 =00074:=", "BRNE     PC+7 =00074:=", "RET    "}},
+        // Tables of one element type share a signature; a block's tables are dropped when it ends.
         {"declare type t is table of number index by binary_integer; type u is table of number index by binary_integer;\n"
          "  type v is table of varchar2(10) index by binary_integer; a t; b u; c v; begin null; end;",
          {"CRTX     FP+68, DS+32 =26=, DS+40 =NULL=, FP+68", "CRTX     FP+96, DS+32 =26=, DS+40 =NULL=, FP+96",
-          "CRTX     FP+124, DS+64 =14=, DS+72 =NULL=, FP+124", "RET    "}},
+          "CRTX     FP+124, DS+64 =14=, DS+72 =NULL=, FP+124", "DRPX     FP+124", "DRPX     FP+96", "DRPX     FP+68",
+          "RET    "}},
+        // A range test whose false and null outcomes are one block is two compares, each failing
+        // there; a NOT IN list of two likewise, each equal value failing, a different one going on.
+        {"declare n binary_integer := 2; k binary_integer; begin if n between 1 and 3 then k := 1; end if; end;",
+         {"MOVI     DS+32 =2=, FP+68", "MOVI     DS+40 =NULL=, FP+76", "CMP3I    FP+68, DS+48 =1=, PC+65 =00098:=",
+          "BRNEG    PC+46 =00098:=", "CMP3I    FP+68, DS+56 =3=, PC+39 =00098:=", "BRGT     PC+20 =00098:=",
+          "MOVI     DS+48 =1=, FP+76", "RET    "}},
+        {"declare n binary_integer := 2; k binary_integer; begin if n not in (1, 2) then k := 1; end if; end;",
+         {"MOVI     DS+32 =2=, FP+68", "MOVI     DS+40 =NULL=, FP+76", "CMP3I    FP+68, DS+48 =1=, PC+65 =00098:=",
+          "BRZER    PC+46 =00098:=", "CMP3I    FP+68, DS+32 =2=, PC+39 =00098:=", "BRZER    PC+20 =00098:=",
+          "MOVI     DS+48 =1=, FP+76", "RET    "}},
         // A call of the unit's own procedure is a CALL to its frame's ENTER.
         {"declare procedure p is begin null; end; begin p; end;",
          {"CALL     PC+8 =00015:=", "RET    ", "ENTER    68, 1", "RET    "}},
@@ -2143,4 +2176,101 @@ TEST_F(Codegen, AnExceptionIsNoLongerCurrentOnceItsHandlerIsLeft)
     };
     for (const Case &c : cases)
         EXPECT_EQ(result_of(c.source), c.want) << c.source;
+}
+TEST_F(Codegen, AnAssignmentMovesByItsTargetsTypeUnderItsConstraints)
+{
+    struct Case {
+        const char *source, *want;
+    } cases[] = {
+        // A NOT NULL text refuses an empty text, which is null.
+        {"declare s varchar2(10) not null := 'a'; t varchar2(10) := ''; begin s := t; :r := 'moved'; "
+         "exception when value_error then :r := 'refused'; end;",
+         "'refused'"},
+        {"declare s varchar2(10) not null := 'a'; begin s := substr('abc', 2, 1) || ''; :r := s; "
+         "exception when value_error then :r := 'refused'; end;",
+         "'b'"},
+        // A NOT NULL integer under a range is checked against the range as well.
+        {"declare subtype small is binary_integer range 1 .. 10; x small not null := 1; begin x := 11; :r := x; "
+         "exception when value_error then :r := 'refused'; end;",
+         "'refused'"},
+        {"declare subtype small is binary_integer range 1 .. 10; x small not null := 1; begin x := 10; :r := x; end;",
+         "10"},
+        // A text formal without a length shares the text another such formal holds.
+        {"declare r varchar2(20); procedure p(a in varchar2, b out varchar2) is begin b := a; end; "
+         "begin p('shared', r); :r := r; end;",
+         "'shared'"},
+        // A record is assigned field by field, each under its own field's constraint.
+        {"declare type pt is record (x number(5,1), y varchar2(3), z char(4)); a pt; b pt; begin "
+         "a.x := 12.34; a.y := 'ab'; a.z := 'c'; b := a; :r := b.x || '/' || b.y || '/' || b.z || '/'; end;",
+         "'12.3/ab/c   /'"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(result_of(c.source), c.want) << c.source;
+    // The guard tests a text as a text, a present value jumping past the raise to the move; a
+    // text formal without a length takes another's text by its address.
+    pl_library_unit *unit = compile("declare s varchar2(10) not null := 'a'; t varchar2(10); begin s := t; end;");
+    const std::string text = listing(unit);
+    EXPECT_NE(text.find("TSTC     FP+84, TRUE"), std::string::npos) << text;
+    unit = compile("declare r varchar2(20); procedure p(a in varchar2, b out varchar2) is begin b := a; end; "
+                   "begin p('x', r); end;");
+    EXPECT_NE(listing(unit).find("MOVA     AP[68], AP+72"), std::string::npos) << listing(unit);
+}
+
+TEST_F(Codegen, EachBuiltInOperatorIsOneInstructionOverOperandsOfItsTypes)
+{
+    struct Case {
+        const char *source;
+        std::vector<std::string> want;   // instructions that follow one another in the listing
+    } cases[] = {
+        // Integers add with the integer instruction, numbers with the number one.
+        {"declare a binary_integer := 1; b binary_integer := 2; c binary_integer; begin c := a + b; end;",
+         {"ADDI     FP+68, FP+76, FP+92", "MOVI     FP+92, FP+84"}},
+        {"declare a number := 1; b number := 2; c number; begin c := a + b; end;", {"ADDN     FP+68, FP+124, FP+208"}},
+        // Days plus a date: the date is the first operand.
+        {"declare d date := sysdate; e date; begin e := 3 + d; end;", {"CVTIN    DS+44 =3=, FP+104", "ADDDN    FP+68, FP+104", "MOVD "}},
+        // A number's text without a format has a null format; it lives on the temporary stack
+        // until its statement is done.
+        {"declare n number := 5; s varchar2(10); begin s := to_char(n); end;",
+         {"MOVA     TP+0", "CVTNFC   FP+68, DS+", "MOVC ", "RLSM "}},
+        // The error code takes no operand but its result.
+        {"declare n number; begin n := sqlcode; end;", {"EXCOD    FP+", "MOVN "}},
+        // A negated number, a date's last day and months added.
+        {"declare n number := 5; d date := sysdate; begin n := -n; d := add_months(last_day(d), n); end;",
+         {"NEGN     FP+68", "LSTD     FP+", "ADDMDN   FP+"}},
+    };
+    for (const Case &c : cases) {
+        pl_library_unit *unit = compile(c.source);
+        const std::string text = listing(unit);
+        size_t at = 0;
+        for (const std::string &w : c.want) {
+            at = text.find(w, at);
+            EXPECT_NE(at, std::string::npos) << c.source << "\nwant " << w << "\n" << text;
+            if (at == std::string::npos)
+                break;
+        }
+    }
+    // Their results are those PostgreSQL computes the same way.
+    EXPECT_EQ(result_of("declare a binary_integer := 7; b number := 2.5; begin :r := (a + 3) * b - 1; end;"), "24");
+    EXPECT_EQ(result_of("declare d date := to_date('2026-12-31', 'YYYY-MM-DD'); begin "
+                        ":r := to_char(add_months(1 + d, 2), 'YYYY-MM-DD'); end;"),
+              "'2027-03-01'");
+    // The days between two dates take both as dates.
+    EXPECT_EQ(result_of("declare a date := to_date('2027-01-10', 'YYYY-MM-DD'); b date := to_date('2026-12-31', "
+                        "'YYYY-MM-DD'); begin :r := a - b; end;"),
+              "10");
+}
+
+TEST_F(Codegen, ALocalIndexTableIsDroppedWhenItsBlockEnds)
+{
+    // Each call makes a table of its own; a table its block has left is dropped, so that the
+    // calls run in the memory of one.
+    EXPECT_EQ(result_of("declare type t is table of varchar2(100) index by binary_integer; k number := 0; "
+                        "procedure p is x t; begin for i in 1..50 loop x(i) := rpad('x', 100, 'y'); end loop; "
+                        "k := k + x.count; end; begin for i in 1..2000 loop p; end loop; :r := k; end;"),
+              "100000");
+    // A block inside a loop makes its table each round, in one frame.
+    EXPECT_EQ(result_of("declare type t is table of number index by binary_integer; k number := 0; begin "
+                        "for i in 1..5000 loop declare x t; begin x(1) := i; x(2) := 1; k := k + x.count; end; "
+                        "end loop; :r := k; end;"),
+              "10000");
 }
