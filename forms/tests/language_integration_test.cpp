@@ -13,6 +13,12 @@
 #include <string>
 #include <vector>
 #include <unistd.h>
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include "iigc.h"
+#include "net.h"
+#include "run_command.h"
 
 #include "ca_element.h"
 #include "db.h"
@@ -35,6 +41,8 @@
 #include "sif.h"
 #include "forms/test_host.h"
 #include "iw.h"
+
+extern char **environ;
 #include "iwed.h"
 
 namespace {
@@ -985,6 +993,103 @@ TEST_F(TriggerCode, MenuBuiltinsWriteOneMacroCommandEach)
     c->menu_runtime = nullptr;
     sif_free(menu);
 }
+
+#ifdef CARDOVIX_PATH
+// RUN_PRODUCT from form code in a runtime that the tools-integration layer started: the first
+// run links the engine to the other products through the layer's own services, and the report
+// server program runs the demo report to a PDF. The arguments, the password among them, travel
+// in the call: the server's command line holds none of them.
+TEST_F(TriggerCode, RunProductRunsTheDemoReportThroughTheReportServer)
+{
+    forms_scratch folder;
+    const std::string db = folder.folder + "/demo.db", pdf = folder.folder + "/demo.pdf";
+    int status = -1;
+    run_command(std::string(QUENDAL_SOURCE_DIR) + "/scripts/demo-db '" + db + "' >/dev/null", &status);
+    ASSERT_EQ(status, 0);
+    setenv("QUENDAL_NET_DIR", (folder.folder + "/sockets").c_str(), 1);
+    char old[4096];
+    ASSERT_NE(getcwd(old, sizeof old), nullptr);
+    ASSERT_EQ(chdir(folder.folder.c_str()), 0);
+    struct server_process {
+        pid_t pid = -1;
+        ~server_process()
+        {
+            if (pid > 0) kill(pid, SIGTERM), waitpid(pid, nullptr, 0);
+        }
+    } started;
+    char *server_argv[] = {const_cast<char *>(CARDOVIX_PATH), nullptr};
+    ASSERT_EQ(posix_spawn(&started.pid, CARDOVIX_PATH, nullptr, nullptr, server_argv, environ), 0);
+    const pid_t server = started.pid;
+    for (int fd = -1; net_connect("cardovix", &fd) != NET_OK; usleep(2000)) ASSERT_EQ(waitpid(server, nullptr, WNOHANG), 0);
+
+    // This process as the layer sets up a served program, with the forms launcher's row for
+    // the report server's run service.
+    static const snnl_service_row table[] = {
+        {"nnitini", reinterpret_cast<snnl_entry>(&nnitini), "", 1, 0},
+        {"nnmsini", reinterpret_cast<snnl_entry>(&nnmsini), "", 1, 0},
+        {"zqn_ym20_run", nullptr, "CARDOVIX32", 0x2, 0},
+        {nullptr, nullptr, nullptr, 0, 0},
+    };
+    snnslp_set_program_name(("forms_run_product_" + std::to_string(getpid())).c_str());
+    snnl_manager_vector *vector = nullptr;
+    snnl_session_record *record = nullptr;
+    ASSERT_NE(snnslsaiv(sizeof(snnl_manager_vector), &vector, &record), nullptr);
+    record->table = table;
+    snnl_interface_record interface;
+    ASSERT_EQ(snnslsgif(record, &interface, 0), 0);
+    snnslsini(record, vector, 0);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(interface.initialisers[i](vector, 0), 0);
+    iigc_environment *environment = iigc_host_environment_create(vector);
+    ASSERT_NE(environment, nullptr);
+    void *const kept = f.common->environment;
+    f.common->environment = environment;
+    f.common->icgc_flg |= ICGC_CONNECTED;
+    ASSERT_EQ(icgc_set_connect_strings(f.common, ("scott/s3cret-tiger@" + db).c_str(), nullptr), 0);
+    iffm form{};
+    f.engine->ifgc_cfm = &form;
+    EXPECT_EQ(run("DECLARE l QRO_INTEGER;\nBEGIN\n"
+                  "l := MERROW40.CREATE_PARAMETER_LIST('pdf');\n"
+                  "MERROW40.ADD_PARAMETER(l, 'DESTYPE', MERROW40.TEXT_PARAMETER, 'FILE');\n"
+                  "MERROW40.ADD_PARAMETER(l, 'DESFORMAT', MERROW40.TEXT_PARAMETER, 'PDF');\n"
+                  "MERROW40.ADD_PARAMETER(l, 'DESNAME', MERROW40.TEXT_PARAMETER, '" + pdf + "');\n"
+                  "MERROW40.RUN_PRODUCT(MERROW40.TARVEX, '" QUENDAL_SOURCE_DIR "/samples/demo.rex',\n"
+                  "  MERROW40.SYNCHRONOUS, MERROW40.BATCH, MERROW40.FILESYSTEM, l, NULL);\n"
+                  "IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('failed'); ELSE MERROW40.MESSAGE('ran'); END IF;\n"
+                  "END;"),
+              0);
+    EXPECT_EQ(last_message(), "ran");
+    ASSERT_NE(f.engine->integration, nullptr) << "the first run made the link";
+    EXPECT_EQ(iigc_context_value(static_cast<iigc_context *>(f.engine->integration), 11), 1);
+
+    const std::string info = run_command("pdfinfo '" + pdf + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << info;
+    EXPECT_NE(info.find("Pages:"), std::string::npos) << info;
+    const std::string text = run_command("pdftotext -layout '" + pdf + "' - 2>&1", &status);
+    const std::string runner = run_command("cd '" + folder.folder + "' && '" BRISOLT "' batch=yes destype=file "
+                                           "desformat=PDF desname=runner.pdf report=" QUENDAL_SOURCE_DIR
+                                           "/samples/demo.rex userid=scott@'" + db + "' >/dev/null 2>&1 && "
+                                           "pdftotext -layout runner.pdf -", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_NE(text.find("department total"), std::string::npos) << text;
+    EXPECT_EQ(text, runner) << "the same pages and totals as the runner's own run";
+    std::string command_line = run_command("tr '\\0' ' ' < /proc/" + std::to_string(server) + "/cmdline");
+    EXPECT_NE(command_line.find("cardovix"), std::string::npos) << command_line;
+    EXPECT_EQ(command_line.find("s3cret"), std::string::npos) << command_line;
+    EXPECT_EQ(command_line.find("REPORT="), std::string::npos) << command_line;
+
+    iigc_end_integration(static_cast<iigc_context *>(f.engine->integration));
+    f.engine->integration = nullptr;
+    nnpmlls(f.common->common_area, form.parameter_lists);
+    f.engine->ifgc_cfm = nullptr;
+    f.common->icgc_flg &= ~uint32_t(ICGC_CONNECTED);
+    f.common->environment = kept;
+    iigc_host_environment_free(environment);
+    snnl_layer_free(vector);
+    snnslsfiv(vector, record);
+    EXPECT_EQ(chdir(old), 0);
+    unsetenv("QUENDAL_NET_DIR");
+}
+#endif
 
 // Parameter lists from form code and the argument vector RUN_PRODUCT hands the launcher.
 TEST_F(TriggerCode, ParameterListsBecomeTheArgumentsOfTheStartedProduct)
