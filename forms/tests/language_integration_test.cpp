@@ -1347,6 +1347,89 @@ TEST_F(TriggerCode, ListsOfValuesMenuEntriesAndDisplayAttributes)
     f.engine->ifgc_cfm = nullptr;
 }
 
+// Form code changes a list of values (its size and place in form units, its refresh, title,
+// group and column titles), shows it and reaches the system editor; each refusal has its message.
+TEST_F(TriggerCode, ListsOfValuesAreChangedAndShownAndTheSystemEditorEdits)
+{
+    iffm form{};
+    form.instance.unit = 3;
+    form.instance.scale = 1000;
+    icrg_group *two = nullptr, *three = nullptr, *other = nullptr;
+    ASSERT_EQ(icrg_create(f.common, "CUST_RG", 7, &two), 0);
+    ASSERT_EQ(icrg_create(f.common, "G2", 2, &three), 0);
+    ASSERT_EQ(icrg_create(f.common, "G3", 2, &other), 0);
+    for (icrg_group *g : {two, three, other}) {
+        ASSERT_EQ(icrg_add_column(f.common, g, ICRG_CHAR, "NAME", 4, 10, 0), 0);
+        ASSERT_EQ(icrg_add_column(f.common, g, ICRG_NUMBER, "ID", 2, 10, 0), 0);
+    }
+    ASSERT_EQ(icrg_add_column(f.common, three, ICRG_CHAR, "NOTE", 4, 10, 0), 0);
+    two->next = three, three->next = other;
+    form.groups = two;
+    iflvh lists[1]{};
+    lists[0].name = "CUSTOMERS";
+    lists[0].group_name = "CUST_RG";
+    lists[0].flags = 0x40;
+    lists[0].mappings.resize(2);
+    form.lists = lists;
+    form.list_count = 1;
+    f.engine->ifgc_cfm = &form;
+    ASSERT_EQ(run("DECLARE l QRO_INTEGER := MERROW40.FIND_LOV('customers');\nBEGIN\n"
+                  "MERROW40.SET_LOV_PROPERTY(l, MERROW40.LOV_SIZE, NULL, 2.5, 1.25, NULL);\n"
+                  "MERROW40.SET_LOV_PROPERTY(l, MERROW40.POSITION, NULL, 0.5, 0.75, NULL);\n"
+                  "MERROW40.SET_LOV_PROPERTY(l, MERROW40.AUTO_REFRESH, NULL, MERROW40.PROPERTY_ON, 0, NULL);\n"
+                  "MERROW40.SET_LOV_PROPERTY(l, MERROW40.TITLE, NULL, 0, 0, 'Customers');\n"
+                  "MERROW40.SET_LOV_PROPERTY(l, MERROW40.GROUP_NAME, NULL, 0, 0, 'G3');\n"
+                  "MERROW40.SET_LOV_COLUMN_PROPERTY(l, 2, MERROW40.TITLE, 0, 'Number');\n"
+                  "MERROW40.SET_LOV_COLUMN_PROPERTY(l, 1, MERROW40.WIDTH, 1.5, NULL);\n"
+                  "MERROW40.MESSAGE(MERROW40.GET_LOV_PROPERTY(l, MERROW40.WIDTH) || ' ' ||\n"
+                  "  MERROW40.GET_LOV_PROPERTY(l, MERROW40.Y_POS) || ' ' ||\n"
+                  "  MERROW40.GET_LOV_PROPERTY(l, MERROW40.AUTO_REFRESH) || ' ' ||\n"
+                  "  MERROW40.GET_LOV_PROPERTY(l, MERROW40.GROUP_NAME));\nEND;"),
+              0);
+    EXPECT_EQ(last_message(), "2.500 0.750 TRUE G3");
+    EXPECT_EQ(lists[0].runtime_title, "Customers");
+    EXPECT_EQ(lists[0].mappings[1].runtime_title, "Number");
+    EXPECT_EQ(lists[0].mappings[0].width, 1500);
+    struct refusal {
+        const char *code;
+        int32_t row;
+    } refusals[] = {
+        {"MERROW40.SET_LOV_PROPERTY(7, MERROW40.TITLE, NULL, 0, 0, 'x');", 315},
+        {"MERROW40.SET_LOV_PROPERTY(1, MERROW40.GROUP_NAME, NULL, 0, 0, 'G2');", 313},
+        {"MERROW40.SET_LOV_PROPERTY(1, MERROW40.GROUP_NAME, NULL, 0, 0, 'NONE');", 314},
+        {"MERROW40.SET_LOV_PROPERTY(1, MERROW40.AUTO_REFRESH, NULL, 7, 0, NULL);", 280},
+        {"MERROW40.SET_LOV_PROPERTY(1, MERROW40.WIDTH, NULL, 1, 1, NULL);", 312},
+        {"MERROW40.SET_LOV_COLUMN_PROPERTY(1, 3, MERROW40.TITLE, 0, 'x');", 432},
+        {"MERROW40.SET_LOV_COLUMN_PROPERTY(1, 1, MERROW40.HEIGHT, 1, NULL);", 431},
+        {"b := MERROW40.SHOW_LOV(5);", 264},
+        {"MERROW40.SHOW_EDITOR(2, 'x', t, b);", 235},
+    };
+    for (const refusal &r : refusals) {
+        f.engine->last_issued = -1;
+        EXPECT_EQ(run(std::string("DECLARE b BOOLEAN; t VARCHAR2(80);\nBEGIN ") + r.code + " END;"), 0) << r.code;
+        EXPECT_EQ(f.engine->last_issued, r.row) << r.code;
+    }
+    // SHOW_LOV (0) on an item without a list fails without a message.
+    f.engine->last_issued = -1;
+    EXPECT_EQ(run("DECLARE b BOOLEAN;\nBEGIN b := MERROW40.SHOW_LOV(0); END;"), 0);
+    EXPECT_EQ(f.engine->last_issued, -1);
+    EXPECT_EQ(run("DECLARE b BOOLEAN;\nBEGIN b := MERROW40.SHOW_LOV(0);\n"
+                  "IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('failed'); END IF; END;"),
+              0);
+    EXPECT_EQ(last_message(), "failed");
+    // The system editor is the host's external one.
+    ::setenv("MERROW45_EDITOR", "sed -i s/a/o/g", 1);
+    EXPECT_EQ(run("DECLARE t VARCHAR2(80); b BOOLEAN;\nBEGIN\n"
+                  "MERROW40.SHOW_EDITOR(MERROW40.FIND_EDITOR('system_editor'), 'banana', t, b);\n"
+                  "IF b THEN MERROW40.MESSAGE(t || ' ' || TO_CHAR(MERROW40.FIND_EDITOR('system_editor'))); END IF;\n"
+                  "END;"),
+              0);
+    ::unsetenv("MERROW45_EDITOR");
+    EXPECT_EQ(last_message(), "bonono -1");
+    f.engine->ifgc_cfm = nullptr;
+    ifpfu_delete_groups(f.engine, form.groups);
+}
+
 // Alerts from form code: found by name, changed, shown with the operator's answer as the
 // button's constant.
 TEST_F(TriggerCode, AlertsAreFoundChangedAndShown)
