@@ -596,5 +596,20 @@ TEST(ScreenDisplay, TheSampleFormTypedQueriesChangesDeletesAndCommits)
     forms_shell("WIN_DISPLAY=headless " + program + " " + module + " " + user + " PLAY=" + recorded +
                 " >/dev/null 2>&1");
     EXPECT_EQ(forms_shell(rows_query), typed_rows);
+    // And on PostgreSQL, where psql shows the same rows.
+    const char *pg = std::getenv("QUENDAL_PG");
+    if (!pg) GTEST_SKIP() << "QUENDAL_PG names no PostgreSQL server";
+    const std::string schema = "screen_orders_" + std::to_string(::getpid()),
+                      server = "psql '" + std::string(pg) + "' -q -v ON_ERROR_STOP=1",
+                      path = "PGOPTIONS='-c search_path=" + schema + "' ";
+    ASSERT_EQ(forms_shell(server + " -c 'drop schema if exists " + schema + " cascade' -c 'create schema " + schema +
+                          "' 2>/dev/null && " + path + server + " -f " + dir + "/orders.sql >/dev/null 2>&1 && echo ok"),
+              "ok");
+    forms_shell(path + "WIN_DISPLAY=headless " + program + " " + module + " 'USERID=quendal/unused@pg:" + pg +
+                "' PLAY=" + recorded + " >/dev/null 2>&1");
+    EXPECT_EQ(forms_shell(path + server + " -At -F, -c \"select order_id, cast(round(amount * 100) as integer) from "
+                                          "orders where customer_id = 1 order by order_id\""),
+              typed_rows);
+    forms_shell(server + " -c 'drop schema " + schema + " cascade' 2>/dev/null");
 }
 
