@@ -535,7 +535,7 @@ void write_terminal_keys(const std::string &path, const std::vector<std::pair<co
 // terminal is "windows"), the customer's name typed as a query criterion, an order's amount
 // retyped, another order deleted and a new one inserted, its status chosen with the mouse from
 // its pop list (whose open list lies over the records below), then committed; the session's
-// event file replays headless to the same rows.
+// event file replays headless to the same rows on SQLite and on PostgreSQL.
 TEST(ScreenDisplay, TheSampleFormTypedQueriesChangesDeletesAndCommits)
 {
     ASSERT_EQ(test_display().error, "");
