@@ -38,6 +38,9 @@ struct iweirw {
     std::string copy;  // the text last put into or read from the widget (iwei_rwv)
     uint8_t state = 0, state2 = 0;
     iw_slot slot;
+    // The terminal's logical attribute the shown record gives the row (DISPLAY_ITEM), 0 none,
+    // and the one its colours show now (-1 before the first).
+    int32_t look = 0, look_applied = -1;
 };
 
 struct iwei_data {
