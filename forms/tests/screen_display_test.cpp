@@ -550,9 +550,10 @@ TEST(ScreenDisplay, TheSampleFormTypedQueriesChangesDeletesAndCommits)
     const std::string recorded = scratch.path("typed.play");
     std::string program = AMBERVIK_PATH;
     const std::string module = dir + "/orders.fmx", user = "USERID=scott/tiger@" + db, record = "RECORD=" + recorded,
-                      term = "TERM=" + terminal + ":zuvan";
+                      term = "TERM=" + terminal + ":zuvan", log = "LOG=" + scratch.path("typed.log");
     char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(user.c_str()),
-                    const_cast<char *>(record.c_str()), const_cast<char *>(term.c_str()), nullptr};
+                    const_cast<char *>(record.c_str()), const_cast<char *>(term.c_str()),
+                    const_cast<char *>(log.c_str()), nullptr};
     pid_t pid = -1;
     ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
     const std::string orders = window_named("Orders");
@@ -594,8 +595,13 @@ TEST(ScreenDisplay, TheSampleFormTypedQueriesChangesDeletesAndCommits)
     // The event file replays headless on a fresh database to the same rows.
     ASSERT_EQ(forms_shell(load), "ok");
     forms_shell("WIN_DISPLAY=headless " + program + " " + module + " " + user + " PLAY=" + recorded +
-                " >/dev/null 2>&1");
+                " LOG=" + scratch.path("replayed.log") + " >/dev/null 2>&1");
     EXPECT_EQ(forms_shell(rows_query), typed_rows);
+    const auto state_log = [&](const char *name) {
+        return forms_shell("grep -v -e '^SYSDATE' -e '^# Created: ' " + scratch.path(name));
+    };
+    EXPECT_FALSE(state_log("typed.log").empty());
+    EXPECT_EQ(state_log("replayed.log"), state_log("typed.log")) << "the same state log";
     // And on PostgreSQL, where psql shows the same rows.
     const char *pg = std::getenv("QUENDAL_PG");
     if (!pg) GTEST_SKIP() << "QUENDAL_PG names no PostgreSQL server";
