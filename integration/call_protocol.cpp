@@ -56,6 +56,17 @@ std::string base_name(const std::string &file) {
     return name;
 }
 
+// The program file an alias names. Aliases written in capitals name the program of the
+// other platform, where file names ignore case and a "32" ending names the 32-bit build; here
+// each program has one build, named in lower case ("CARDOVIX32" and "CARDOVIX" are cardovix).
+std::string alias_program(const char *alias) {
+    std::string name = base_name(alias);
+    if (std::any_of(name.begin(), name.end(), [](unsigned char c) { return std::islower(c); })) return name;
+    for (char &c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name.size() > 2 && name.compare(name.size() - 2, 2, "32") == 0) name.erase(name.size() - 2);
+    return name;
+}
+
 const std::string &own_name() {
     std::string &name = program_name();
     if (name.empty()) {
@@ -411,11 +422,13 @@ int32_t snnslplrm(snnl_os_record *os, const char *name, uint32_t length, snnl_en
         os->status = {SNNL_NOT_FOUND, 0, 0};
         return SNNL_NOT_FOUND;
     }
-    std::string program = base_name(row->alias);
+    std::string program = alias_program(row->alias);
     std::shared_ptr<snnl_conversation> c = initiate(os, program);
     if (!c) {
         std::string folder = net_program_folder();
-        int started = net_start_program(folder.c_str(), row->alias, SNNL_START_MARKER);
+        // An alias with a folder in it is refused, as the program starter refuses any path.
+        const char *file = std::strpbrk(row->alias, "/\\") ? row->alias : program.c_str();
+        int started = net_start_program(folder.c_str(), file, SNNL_START_MARKER);
         if (started != 0) {
             os->status = {SNNL_NOT_FOUND, static_cast<uint32_t>(started), 0};
             return SNNL_NOT_FOUND;

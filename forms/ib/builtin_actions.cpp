@@ -19,6 +19,9 @@
 #include "media_items.h"
 #include "ifzgch_properties.h"
 #include "sif.h"
+#include "icrg.h"
+#include "ifpfu_groups.h"
+#include "text_items.h"
 
 namespace {
 
@@ -101,6 +104,122 @@ std::string coordinate_text(pifgc e, int32_t value)
         std::snprintf(text, sizeof text, "%.3f", ic_units_to_real(e->common, &system, value));
     }
     return text;
+}
+
+
+// A value of form code converted into form units with the current form's coordinate system.
+int32_t form_units(pifgc e, double value)
+{
+    const iffm *form = e->ifgc_cfm;
+    const bool cells = !form || form->instance.character_cells;
+    const ic_coord_system system{0, cells ? 0 : form->instance.unit, cells ? 1 : form->instance.scale, 1, 1, 0, 96, 96};
+    return ic_coord_from_real(e->common, &system, value);
+}
+
+// A list of values by its 1-based position in the current form's list.
+iflvh *lov_at(pifgc e, int32_t id)
+{
+    iffm *form = e->ifgc_cfm;
+    if (!form || !form->lists || id < 1 || id > form->list_count) return nullptr;
+    return &form->lists[id - 1];
+}
+
+// The group a list of values shows: the one it took, else the one its definition names.
+icrg_group *lov_group(pifgc e, const iflvh *l)
+{
+    if (l->group) return l->group;
+    icrg_group *g = nullptr;
+    if (l->group_name && e->ifgc_cfm)
+        ic_find_group_by_name(e->common, l->group_name, std::strlen(l->group_name), e->ifgc_cfm->groups, &g);
+    return g;
+}
+
+bool same_columns(const icrg_group *a, const icrg_group *b)
+{
+    if (a->icrg_col != b->icrg_col) return false;
+    const icrg_column *x = a->columns, *y = b->columns;
+    for (int32_t i = 0; i < a->icrg_col && x && y; ++i, x = x->next, y = y->next)
+        if (x->datatype != y->datatype) return false;
+    return true;
+}
+
+// SET_LOV_PROPERTY (id, property, group id, x, y, text).
+int32_t set_lov_property(pifgc e, const ibfrun_value *in)
+{
+    iflvh *l = lov_at(e, in[0].integer);
+    if (!l) return ifzmsg_issue(e, 315), 1;
+    switch (in[1].integer) {
+    case 143: {  // GROUP_NAME
+        icrg_group *g = nullptr;
+        if (e->ifgc_cfm) {
+            if (!in[2].null)
+                ic_find_group_by_id(e->common, in[2].integer, e->ifgc_cfm->groups, &g);
+            else if (!in[5].null && !in[5].text.empty())
+                ic_find_group_by_name(e->common, in[5].text.c_str(), in[5].text.size(), e->ifgc_cfm->groups, &g);
+        }
+        if (!g) return ifzmsg_issue(e, 314), 1;
+        if (const icrg_group *old = lov_group(e, l); old && !same_columns(old, g)) return ifzmsg_issue(e, 313), 1;
+        l->group = g;
+        l->populated = false;
+        return 0;
+    }
+    case 144:  // LOV_SIZE
+        l->width = form_units(e, in[3].real), l->height = form_units(e, in[4].real);
+        return 0;
+    case 1402:  // POSITION
+        l->x = form_units(e, in[3].real), l->y = form_units(e, in[4].real);
+        return 0;
+    case 145:  // AUTO_REFRESH: PROPERTY_ON or PROPERTY_OFF
+        if (in[3].null || (in[3].real != 4 && in[3].real != 5)) return ifzmsg_issue(e, 280), 1;
+        l->flags = in[3].real == 4 ? (l->flags | 0x80u) : (l->flags & ~0x80u);
+        return 0;
+    case 1412:  // TITLE: an empty text removes it
+        l->runtime_title = in[5].null ? std::string() : in[5].text;
+        if (l->runtime_title.empty()) l->title = nullptr;
+        return 0;
+    default: return ifzmsg_issue(e, 312), 1;
+    }
+}
+
+// SET_LOV_COLUMN_PROPERTY (id, column, property, width, text).
+int32_t set_lov_column_property(pifgc e, const ibfrun_value *in)
+{
+    iflvh *l = lov_at(e, in[0].integer);
+    if (!l) return ifzmsg_issue(e, 315), 1;
+    const int32_t property = in[2].integer;
+    if (property != 1412 && property != 1508) return ifzmsg_issue(e, 431), 1;
+    const int32_t column = in[1].integer;
+    if (column < 1 || size_t(column) > l->mappings.size()) return ifzmsg_issue(e, 432, l->name ? l->name : ""), 1;
+    iflvh_mapping &m = l->mappings[size_t(column - 1)];
+    if (property == 1412) m.runtime_title = in[4].null ? std::string() : in[4].text;
+    else m.width = form_units(e, in[3].real);
+    return 0;
+}
+
+// SHOW_LOV (id) and (id, x, y): TRUE when a row was chosen, FALSE when the list was cancelled.
+int32_t show_lov(pifgc e, int32_t code, const ibfrun_value *in, ibfrun_value *out)
+{
+    iflvh *l = in[0].integer == 0 ? iweil_current_lov(e) : lov_at(e, in[0].integer);
+    if (!l) return in[0].integer == 0 ? 1 : (ifzmsg_issue(e, 264), 1);
+    ifxc *run = e->current_run;
+    iffi_item *item = run ? run->item : nullptr;
+    auto *record = run ? static_cast<ifrc_record *>(const_cast<void *>(run->record)) : nullptr;
+    ifmc_show_working(e, nullptr);
+    const int32_t x = l->x, y = l->y;
+    if (code == 215 && !in[1].null && !in[2].null) l->x = form_units(e, in[1].real), l->y = form_units(e, in[2].real);
+    std::string saved;
+    int32_t answer = iweil_populate_lov(e, l, &saved, 0, nullptr, 0, item);
+    if (answer == 0) answer = iweil_run_lov(e, record, item, 0, l, 0, 0, e->ifgc_cfm, "");
+    l->x = x, l->y = y;
+    ifmc_clear_busy(e);
+    // A query the list reduced is kept as the group's, whose rows then go.
+    if (!saved.empty() && l->group && (!l->group->query || saved != l->group->query) &&
+        icrgf_set_query(e->common, l->group, saved.c_str(), saved.size()) == 0)
+        ifpfu_group_clear(e, l->group, 1);
+    if (answer == ICRG_NO_ROWS) return ifzmsg_issue(e, 362), 1;
+    if (answer != 0 && answer != 34) return 1;
+    out[0].integer = answer == 0 ? 1 : 0;
+    return 0;
 }
 
 }  // namespace
@@ -297,6 +416,26 @@ int32_t ibact_run_builtin(ipgch c, pifgc e, int32_t code, ibfrun_value *in, ibfr
         if (ifbkf_geometry_property_text(e, &form->lists[id - 1], selector, text, sizeof text, &length)) return 1;
         out[0].text.assign(text, length);
         out[0].null = length == 0;
+        return 0;
+    }
+    case 91: return set_lov_property(e, in);
+    case 209: return set_lov_column_property(e, in);
+    case 214: case 215: return show_lov(e, code, in, out);
+    case 117:  // FIND_EDITOR: the form keeps no editors of its own; the system editor is -1
+        if (!in[0].null && in[0].text.size() == 13 &&
+            ics_compare(e->common, in[0].text.c_str(), 13, "SYSTEM_EDITOR", 13, 1) == 0) {
+            out[0].integer = -1;
+            return 0;
+        }
+        out[0].null = 1;
+        return 1;
+    case 149: case 150: {  // SHOW_EDITOR (id, text[, x, y]): the edited text and whether it was accepted
+        if (in[0].integer != -1) return ifzmsg_issue(e, 235), 1;
+        std::string edited;
+        if (iweieh_host_edit(e, in[1].null ? std::string() : in[1].text, &edited) != 0) return 1;
+        out[0].text = edited;
+        out[0].null = edited.empty();
+        out[1].integer = 1;
         return 0;
     }
     case 124: {  // FIND_MENU_ITEM (menu.item)

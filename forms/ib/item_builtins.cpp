@@ -163,7 +163,10 @@ int32_t ibm_display_item(ipgch c, int32_t id, const char *attribute, size_t leng
     ifbk *block = iffix_item_block(e, item);
     ifrc_record *record = block && block->runtime ? block->runtime->current : nullptr;
     if (!record) return 1;
-    return ifz_item_display_attribute(e, item, record, name);
+    if (ifz_item_display_attribute(e, item, record, name) != 0) return 1;
+    // The item's rows show the record's attribute when the screen is next brought up to date.
+    iffix_mark_item_pending(e, item);
+    return 0;
 }
 
 int32_t ibm_convert_other_value(ipgch c, int32_t id)

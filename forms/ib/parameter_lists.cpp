@@ -242,6 +242,15 @@ int32_t ibfrun_run_product(ipgch, pifgc e, ibfrun_value *in, ibfrun_value *out)
         {"MODULE", "USERID", 100}, {"REPORT", "USERID", 300}, {"OPENFILE", "USERID", 200},
         {"DOCUMENT", nullptr, 400}, {"DOCUMENT", nullptr, 500},
     };
+    // The first run makes the link to the other products from the caller's environment record.
+    auto *integration = static_cast<iigc_context *>(e->integration);
+    if (!integration) {
+        auto *environment = static_cast<iigc_environment *>(e->common->environment);
+        if (iigc_create_integration_context(environment, nullptr, &integration) != 0) return fail(e, 344);
+        iigc_set_context_part(integration, 8, e);
+        e->integration = integration;
+    }
+    if (integration->type_code != 7) return fail(e, 344);
     const int32_t product = in[0].integer, communication = in[2].integer, execution = in[3].integer,
                   location = in[4].integer;
     if (product < 1 || product > 5) return fail(e, 217), 4002;
@@ -250,8 +259,6 @@ int32_t ibfrun_run_product(ipgch, pifgc e, ibfrun_value *in, ibfrun_value *out)
     if (execution != IBPL_BATCH && execution != IBPL_RUNTIME) return fail(e, 306);
     if (location != IBPL_FILESYSTEM && location != IBPL_DB) return fail(e, 307);
     // The product's service: none known is a failure without a message.
-    auto *integration = static_cast<iigc_context *>(e->integration);
-    if (!integration || integration->type_code != 7) return fail(e, 344);
     int32_t separate = 0;
     if (iwed_product_service_name(p.base, execution == IBPL_BATCH, &separate) != 0) return 4002;
     const char *document_keyword = product >= 4 && location == IBPL_DB ? "DOCUMENT:DB" : p.document;

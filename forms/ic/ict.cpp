@@ -76,7 +76,11 @@ int32_t ict_call_parse(hicgc c, int32_t type, const char *text, long length, voi
 {
     if (!row_valid(type) || !ict_conversion_table[type].slot0)
         return -1;
-    return ict_conversion_table[type].slot0(c, type, text, length, destination, size, mask, mode);
+    c->error_number = 0;
+    const int32_t read = ict_conversion_table[type].slot0(c, type, text, length, destination, size, mask, mode);
+    // The reason a read failed is left as the engine message for the caller to report.
+    if (read < 0 && c->error_number) c->last_failure = c->error_number;
+    return read;
 }
 
 int32_t ict_call_format(hicgc c, int32_t type, const void *value, size_t length, char *destination, size_t size,

@@ -90,4 +90,9 @@ int32_t iigc_stop_integration(iigc_context *context);
 void iigc_end_integration(iigc_context *context);
 int32_t iigc_run_product(iigc_context *context, const iigc_run_request *request);
 int32_t iigc_integration_ready();
+// The environment record of a runtime started as a service of the tools-integration layer,
+// made from the manager vector the layer hands the service; null when none can be made. Freed
+// at the end of the invocation with every block its allocator gave (the integration context).
+iigc_environment *iigc_host_environment_create(void *manager_vector);
+void iigc_host_environment_free(iigc_environment *environment);
 int32_t iigc_interface_level();

@@ -635,6 +635,16 @@ int32_t iqfint_record_item_event(pifgc c, int32_t auto_skip)
     iq_recorder *r = recorder_of(c);
     if (!r || !r->value_pending) return 0;
     r->value_pending = 0;
+    // The typed text goes into the record before the state is logged with its event, as the
+    // event's replay assigns it there, so that a session and its replay log the same states.
+    if (r->value_block && r->value_block->runtime && r->value_item) {
+        auto *record = static_cast<ifrc_record *>(r->value_block->runtime->current);
+        const iffix_item_type *type = iffix_item_type_of(c, r->value_item);
+        const int32_t row = record ? iwit_record_row(c, r->value_item, record) : -1;
+        if (type && type->has_pending_edit && type->commit_edit && row >= 0 &&
+            type->has_pending_edit(c, record, r->value_item, row))
+            type->commit_edit(c, record, r->value_item, row);
+    }
     const char *value = r->value_item && item_secure(c, r->value_item) ? IQ_SECURE_MASK : r->value_text;
     const intptr_t a[6] = {intptr_t(r->value_form ? r->value_form->name : ""),
                            intptr_t(r->value_block ? r->value_block->name : ""),

@@ -27,8 +27,9 @@ using editor_capabilities = int32_t (*)(uint32_t *word, void *, int32_t flag);
 using editor_edit = int32_t (*)(void *, void *, const char *text, size_t length, char **result, size_t *length_out);
 using editor_finish = int32_t (*)();
 
-// The host's editor: 0 with the new text, 1 when the host offers no editor (or it failed).
-int32_t host_edit(pifgc c, const std::string &old_text, std::string *out)
+}  // namespace
+
+int32_t iweieh_host_edit(pifgc c, const std::string &old_text, std::string *out)
 {
     void *table = nullptr;
     if (merrow_editor(nullptr, 1, -1, nullptr, &table) < 3 || !table) return 1;
@@ -50,6 +51,8 @@ int32_t host_edit(pifgc c, const std::string &old_text, std::string *out)
     sif_free(result);
     return 0;
 }
+
+namespace {
 
 std::string trimmed(const std::string &text)
 {
@@ -144,7 +147,7 @@ int32_t iweieh_edit_text(pifgc c, iffi_item *item, ifrc_record *record, iweirw *
     std::string text;
     int32_t answer = 0;
     if (d->applied & IWEI_SYSTEM_EDITOR) {
-        if (host_edit(c, old_text, &text) != 0) return 1;
+        if (iweieh_host_edit(c, old_text, &text) != 0) return 1;
         answer = 2005;
     } else {
         answer = dialog_edit(c, item, row, d, x, y, width, height, from_builtin, old_text, &text);

@@ -297,7 +297,9 @@ int32_t iweil_describe_lov(pifgc c, iflvh *l, iffi_item *item, int32_t restrict_
         int32_t shown = m.width > 0 ? screen + 2 * cw : 0;
         if (shown < 0) shown = 32767;
         sum += shown;
-        out->titles.push_back((l->flags & 0x40) && m.title ? m.title : "");
+        out->titles.push_back(!(l->flags & 0x40) ? "" : !m.runtime_title.empty() ? m.runtime_title.c_str()
+                                                     : m.title                     ? m.title
+                                                                                   : "");
         out->columns.push_back({shown, nullptr, group_column(c, l->group, m.column)});
     }
     for (size_t i = 0; i < out->columns.size(); ++i) out->columns[i].title = out->titles[i].c_str();

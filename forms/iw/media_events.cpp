@@ -273,6 +273,14 @@ int iw_ole_item_event(ut_context *tk, ui_event *event, void *data)
     pifgc c = slot->engine;
     switch (uint32_t(event->word[0])) {
     case UIEV_KEY: iw_key_event(c, event, slot->item, 1); return 0;
+    case IWOL_TENANT_ARRIVED:
+    case IWOL_TENANT_WENT:
+    case IWOL_CHANGE_ENDED:
+    case IWOL_INPLACE_CHANGE_ENDED:
+        // A tenant put in, saved, closed or changed in place by the operator is the record's
+        // new object; the form's own loading and committing report these as well.
+        if (iwol_row_busy(slot->item, slot->row)) return 1;
+        [[fallthrough]];
     case IWOL_TENANT_CHANGED:
     case IWOL_TENANT_SAVED: {
         // The change is taken after the tenant's own handling of it, once the event is back.

@@ -210,11 +210,16 @@ int32_t iweigv_ole_close_server(pifgc c, iffi_item *item);
 int32_t iweigv_ole_interface_text(pifgc c, iffi_item *item, std::string *text);
 int32_t iweigv_ole_create_object(pifgc c, iffi_item *item, const char *class_name, size_t length);
 int32_t iwol_object_changed(pifgc c, iffi_item *item, int32_t row);
-// The container's reports to its view: the tenant changed, was saved, asks whether it may
-// change (the answer through the pointer in word 4); and the follow-up the item posts itself
-// after a change.
-inline constexpr uint32_t IWOL_TENANT_CHANGED = 4211, IWOL_TENANT_SAVED = 4212, IWOL_MAY_CHANGE = 4213,
-                          IWOL_DEFERRED = 36866;
+// Whether the row's container is busy with the form's own work (loading the record's object,
+// replacing it or committing it), whose reports are no change of the operator's.
+bool iwol_row_busy(iffi_item *item, int32_t row);
+// The container's reports to its view: the tenant arrived or was saved, went or was closed,
+// changed (two codes), asks whether it may change (the answer through the pointer in word 4),
+// ended its change (two codes: its server's and in place); and the follow-up the item posts
+// itself after a change.
+inline constexpr uint32_t IWOL_TENANT_ARRIVED = 4209, IWOL_TENANT_WENT = 4210, IWOL_TENANT_CHANGED = 4211,
+                          IWOL_TENANT_SAVED = 4212, IWOL_MAY_CHANGE = 4213, IWOL_CHANGE_ENDED = 4215,
+                          IWOL_INPLACE_CHANGE_ENDED = 4219, IWOL_DEFERRED = 36866;
 // A compound-file image in a memory segment as a storage of the object layer: a segment (none,
 // or a null one: a new compound file is made and written on a fresh segment) wrapped in lock
 // bytes and opened: 0, or 1 with nothing kept. Released as a pair; the segment under a

@@ -645,6 +645,12 @@ uidc_tenant *iwol_row_tenant(pifgc c, iffi_item *item, int32_t row)
     return r ? tenant_of(c, *r) : nullptr;
 }
 
+bool iwol_row_busy(iffi_item *item, int32_t row)
+{
+    const iwolrw *r = row_of(item, row);
+    return r && (r->flags & (ROW_COMMITTING | ROW_REPLACING));
+}
+
 int32_t iwol_object_changed(pifgc c, iffi_item *item, int32_t row)
 {
     iwolrw *r = row_of(item, row);

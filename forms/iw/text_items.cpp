@@ -21,7 +21,9 @@
 #include "ifz.h"
 #include "ifzsys.h"
 #include "item_types.h"
+#include "it.h"
 #include "iw.h"
+#include "utt.h"
 #include "kolvane.h"
 #include "kolvane_controls.h"
 #include "kolvane_drawing.h"
@@ -699,10 +701,15 @@ int32_t iweisw_set_text_item(pifgc c, iffih item)
         const bool failed = record && item->slot >= 0 && size_t(item->slot) < record->values.size() &&
                             (record->values[size_t(item->slot)].iffr_flg & IFFR_SHOWN_INVALID);
         r.flags = uint16_t(failed ? (r.flags | IWEI_ROW_FAILED) : (r.flags & ~IWEI_ROW_FAILED));
+        r.look = 0;
+        if (record && item->slot >= 0 && size_t(item->slot) < record->values.size()) {
+            const iffr_value &shown = record->values[size_t(item->slot)];
+            if (shown.attribute && (shown.iffr_flg & IFFR_LOGICAL_ATTRIBUTE)) r.look = shown.attribute;
+        }
         if (v.mask) uivws(tk, r.view, &v);
         // The row's failed validation shows in the field's colours, and the visual attribute
         // returns once it passes.
-        if ((r.flags ^ r.applied) & IWEI_ROW_FAILED || all) iwei_apply_look(c, item, r);
+        if ((r.flags ^ r.applied) & IWEI_ROW_FAILED || all || r.look != r.look_applied) iwei_apply_look(c, item, r);
         if ((r.flags ^ r.applied) & IWEI_ROW_PROTECTED || chg_eln || all) {
             if (multi_line(d)) {
                 ui_tedit_attrs a{};
@@ -736,14 +743,17 @@ void iwei_apply_look(pifgc c, iffi_item *, iweirw &r)
     v.mask = 0x4000 | 0x8000;
     // Views take colours as indices of the screen's palette: the nearest entries are asked for.
     const int32_t white = uiwsfc(tk, 0xFFFF, 0xFFFF, 0xFFFF);
+    const utt_logical_attr *given = r.look > 0 ? ittb_attr_at(c->common, r.look) : nullptr;
     if (r.flags & IWEI_ROW_FAILED) {
         // The built-in attribute TextControlFailValidation: white on red.
         v.foreground = white;
         v.background = uiwsfc(tk, 0xC0C0, 0, 0);
     } else {
-        v.foreground = uiwsfc(tk, 0, 0, 0);
-        v.background = white;
+        // The terminal's attribute the record gives the item, where it names a colour.
+        v.foreground = given && (given->mask & 0x4) ? given->foreground : uiwsfc(tk, 0, 0, 0);
+        v.background = given && (given->mask & 0x8) ? given->background : white;
     }
+    r.look_applied = r.look;
     uivws(tk, r.view, &v);
 }
 

@@ -38,6 +38,9 @@ struct iweirw {
     std::string copy;  // the text last put into or read from the widget (iwei_rwv)
     uint8_t state = 0, state2 = 0;
     iw_slot slot;
+    // The terminal's logical attribute the shown record gives the row (DISPLAY_ITEM), 0 none,
+    // and the one its colours show now (-1 before the first).
+    int32_t look = 0, look_applied = -1;
 };
 
 struct iwei_data {
@@ -68,6 +71,9 @@ int32_t iweigv_field_text(pifgc c, iweirw *row, std::string *text);
 // replaying or for an item without an editor; 2005 when a new text was taken; 1 when the
 // editor could not be run; else the engine's status of the refused change. A width and height
 // place the dialog; without them it is centred in the item's window.
+// The host's external editor ("MERROW_EDITOR") over a text: 0 with the edited text, 1 when the
+// host offers none or it failed.
+int32_t iweieh_host_edit(pifgc c, const std::string &text, std::string *out);
 int32_t iweieh_edit_text(pifgc c, iffi_item *item, ifrc_record *record, iweirw *row, int32_t x, int32_t y,
                          int32_t width, int32_t height, int32_t from_builtin, int32_t keep);
 

@@ -153,6 +153,7 @@ TEST_F(Types, NumberInputChecks)
         if (k.error) {
             EXPECT_EQ(n, -1) << k.text;
             EXPECT_EQ(c->error_number, k.error) << k.text;
+            EXPECT_EQ(c->last_failure, k.error) << "left for the caller to report: " << k.text;
         } else {
             EXPECT_GT(n, 0) << k.text;
         }

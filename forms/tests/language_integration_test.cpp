@@ -13,6 +13,12 @@
 #include <string>
 #include <vector>
 #include <unistd.h>
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include "iigc.h"
+#include "net.h"
+#include "run_command.h"
 
 #include "ca_element.h"
 #include "db.h"
@@ -35,6 +41,8 @@
 #include "sif.h"
 #include "forms/test_host.h"
 #include "iw.h"
+
+extern char **environ;
 #include "iwed.h"
 
 namespace {
@@ -986,6 +994,103 @@ TEST_F(TriggerCode, MenuBuiltinsWriteOneMacroCommandEach)
     sif_free(menu);
 }
 
+#ifdef CARDOVIX_PATH
+// RUN_PRODUCT from form code in a runtime that the tools-integration layer started: the first
+// run links the engine to the other products through the layer's own services, and the report
+// server program runs the demo report to a PDF. The arguments, the password among them, travel
+// in the call: the server's command line holds none of them.
+TEST_F(TriggerCode, RunProductRunsTheDemoReportThroughTheReportServer)
+{
+    forms_scratch folder;
+    const std::string db = folder.folder + "/demo.db", pdf = folder.folder + "/demo.pdf";
+    int status = -1;
+    run_command(std::string(QUENDAL_SOURCE_DIR) + "/scripts/demo-db '" + db + "' >/dev/null", &status);
+    ASSERT_EQ(status, 0);
+    setenv("QUENDAL_NET_DIR", (folder.folder + "/sockets").c_str(), 1);
+    char old[4096];
+    ASSERT_NE(getcwd(old, sizeof old), nullptr);
+    ASSERT_EQ(chdir(folder.folder.c_str()), 0);
+    struct server_process {
+        pid_t pid = -1;
+        ~server_process()
+        {
+            if (pid > 0) kill(pid, SIGTERM), waitpid(pid, nullptr, 0);
+        }
+    } started;
+    char *server_argv[] = {const_cast<char *>(CARDOVIX_PATH), nullptr};
+    ASSERT_EQ(posix_spawn(&started.pid, CARDOVIX_PATH, nullptr, nullptr, server_argv, environ), 0);
+    const pid_t server = started.pid;
+    for (int fd = -1; net_connect("cardovix", &fd) != NET_OK; usleep(2000)) ASSERT_EQ(waitpid(server, nullptr, WNOHANG), 0);
+
+    // This process as the layer sets up a served program, with the forms launcher's row for
+    // the report server's run service.
+    static const snnl_service_row table[] = {
+        {"nnitini", reinterpret_cast<snnl_entry>(&nnitini), "", 1, 0},
+        {"nnmsini", reinterpret_cast<snnl_entry>(&nnmsini), "", 1, 0},
+        {"zqn_ym20_run", nullptr, "CARDOVIX32", 0x2, 0},
+        {nullptr, nullptr, nullptr, 0, 0},
+    };
+    snnslp_set_program_name(("forms_run_product_" + std::to_string(getpid())).c_str());
+    snnl_manager_vector *vector = nullptr;
+    snnl_session_record *record = nullptr;
+    ASSERT_NE(snnslsaiv(sizeof(snnl_manager_vector), &vector, &record), nullptr);
+    record->table = table;
+    snnl_interface_record interface;
+    ASSERT_EQ(snnslsgif(record, &interface, 0), 0);
+    snnslsini(record, vector, 0);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(interface.initialisers[i](vector, 0), 0);
+    iigc_environment *environment = iigc_host_environment_create(vector);
+    ASSERT_NE(environment, nullptr);
+    void *const kept = f.common->environment;
+    f.common->environment = environment;
+    f.common->icgc_flg |= ICGC_CONNECTED;
+    ASSERT_EQ(icgc_set_connect_strings(f.common, ("scott/s3cret-tiger@" + db).c_str(), nullptr), 0);
+    iffm form{};
+    f.engine->ifgc_cfm = &form;
+    EXPECT_EQ(run("DECLARE l QRO_INTEGER;\nBEGIN\n"
+                  "l := MERROW40.CREATE_PARAMETER_LIST('pdf');\n"
+                  "MERROW40.ADD_PARAMETER(l, 'DESTYPE', MERROW40.TEXT_PARAMETER, 'FILE');\n"
+                  "MERROW40.ADD_PARAMETER(l, 'DESFORMAT', MERROW40.TEXT_PARAMETER, 'PDF');\n"
+                  "MERROW40.ADD_PARAMETER(l, 'DESNAME', MERROW40.TEXT_PARAMETER, '" + pdf + "');\n"
+                  "MERROW40.RUN_PRODUCT(MERROW40.TARVEX, '" QUENDAL_SOURCE_DIR "/samples/demo.rex',\n"
+                  "  MERROW40.SYNCHRONOUS, MERROW40.BATCH, MERROW40.FILESYSTEM, l, NULL);\n"
+                  "IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('failed'); ELSE MERROW40.MESSAGE('ran'); END IF;\n"
+                  "END;"),
+              0);
+    EXPECT_EQ(last_message(), "ran");
+    ASSERT_NE(f.engine->integration, nullptr) << "the first run made the link";
+    EXPECT_EQ(iigc_context_value(static_cast<iigc_context *>(f.engine->integration), 11), 1);
+
+    const std::string info = run_command("pdfinfo '" + pdf + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << info;
+    EXPECT_NE(info.find("Pages:"), std::string::npos) << info;
+    const std::string text = run_command("pdftotext -layout '" + pdf + "' - 2>&1", &status);
+    const std::string runner = run_command("cd '" + folder.folder + "' && '" BRISOLT "' batch=yes destype=file "
+                                           "desformat=PDF desname=runner.pdf report=" QUENDAL_SOURCE_DIR
+                                           "/samples/demo.rex userid=scott@'" + db + "' >/dev/null 2>&1 && "
+                                           "pdftotext -layout runner.pdf -", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_NE(text.find("department total"), std::string::npos) << text;
+    EXPECT_EQ(text, runner) << "the same pages and totals as the runner's own run";
+    std::string command_line = run_command("tr '\\0' ' ' < /proc/" + std::to_string(server) + "/cmdline");
+    EXPECT_NE(command_line.find("cardovix"), std::string::npos) << command_line;
+    EXPECT_EQ(command_line.find("s3cret"), std::string::npos) << command_line;
+    EXPECT_EQ(command_line.find("REPORT="), std::string::npos) << command_line;
+
+    iigc_end_integration(static_cast<iigc_context *>(f.engine->integration));
+    f.engine->integration = nullptr;
+    nnpmlls(f.common->common_area, form.parameter_lists);
+    f.engine->ifgc_cfm = nullptr;
+    f.common->icgc_flg &= ~uint32_t(ICGC_CONNECTED);
+    f.common->environment = kept;
+    iigc_host_environment_free(environment);
+    snnl_layer_free(vector);
+    snnslsfiv(vector, record);
+    EXPECT_EQ(chdir(old), 0);
+    unsetenv("QUENDAL_NET_DIR");
+}
+#endif
+
 // Parameter lists from form code and the argument vector RUN_PRODUCT hands the launcher.
 TEST_F(TriggerCode, ParameterListsBecomeTheArgumentsOfTheStartedProduct)
 {
@@ -1240,6 +1345,89 @@ TEST_F(TriggerCode, ListsOfValuesMenuEntriesAndDisplayAttributes)
     c->menu_runtime = nullptr;
     sif_free(menu);
     f.engine->ifgc_cfm = nullptr;
+}
+
+// Form code changes a list of values (its size and place in form units, its refresh, title,
+// group and column titles), shows it and reaches the system editor; each refusal has its message.
+TEST_F(TriggerCode, ListsOfValuesAreChangedAndShownAndTheSystemEditorEdits)
+{
+    iffm form{};
+    form.instance.unit = 3;
+    form.instance.scale = 1000;
+    icrg_group *two = nullptr, *three = nullptr, *other = nullptr;
+    ASSERT_EQ(icrg_create(f.common, "CUST_RG", 7, &two), 0);
+    ASSERT_EQ(icrg_create(f.common, "G2", 2, &three), 0);
+    ASSERT_EQ(icrg_create(f.common, "G3", 2, &other), 0);
+    for (icrg_group *g : {two, three, other}) {
+        ASSERT_EQ(icrg_add_column(f.common, g, ICRG_CHAR, "NAME", 4, 10, 0), 0);
+        ASSERT_EQ(icrg_add_column(f.common, g, ICRG_NUMBER, "ID", 2, 10, 0), 0);
+    }
+    ASSERT_EQ(icrg_add_column(f.common, three, ICRG_CHAR, "NOTE", 4, 10, 0), 0);
+    two->next = three, three->next = other;
+    form.groups = two;
+    iflvh lists[1]{};
+    lists[0].name = "CUSTOMERS";
+    lists[0].group_name = "CUST_RG";
+    lists[0].flags = 0x40;
+    lists[0].mappings.resize(2);
+    form.lists = lists;
+    form.list_count = 1;
+    f.engine->ifgc_cfm = &form;
+    ASSERT_EQ(run("DECLARE l QRO_INTEGER := MERROW40.FIND_LOV('customers');\nBEGIN\n"
+                  "MERROW40.SET_LOV_PROPERTY(l, MERROW40.LOV_SIZE, NULL, 2.5, 1.25, NULL);\n"
+                  "MERROW40.SET_LOV_PROPERTY(l, MERROW40.POSITION, NULL, 0.5, 0.75, NULL);\n"
+                  "MERROW40.SET_LOV_PROPERTY(l, MERROW40.AUTO_REFRESH, NULL, MERROW40.PROPERTY_ON, 0, NULL);\n"
+                  "MERROW40.SET_LOV_PROPERTY(l, MERROW40.TITLE, NULL, 0, 0, 'Customers');\n"
+                  "MERROW40.SET_LOV_PROPERTY(l, MERROW40.GROUP_NAME, NULL, 0, 0, 'G3');\n"
+                  "MERROW40.SET_LOV_COLUMN_PROPERTY(l, 2, MERROW40.TITLE, 0, 'Number');\n"
+                  "MERROW40.SET_LOV_COLUMN_PROPERTY(l, 1, MERROW40.WIDTH, 1.5, NULL);\n"
+                  "MERROW40.MESSAGE(MERROW40.GET_LOV_PROPERTY(l, MERROW40.WIDTH) || ' ' ||\n"
+                  "  MERROW40.GET_LOV_PROPERTY(l, MERROW40.Y_POS) || ' ' ||\n"
+                  "  MERROW40.GET_LOV_PROPERTY(l, MERROW40.AUTO_REFRESH) || ' ' ||\n"
+                  "  MERROW40.GET_LOV_PROPERTY(l, MERROW40.GROUP_NAME));\nEND;"),
+              0);
+    EXPECT_EQ(last_message(), "2.500 0.750 TRUE G3");
+    EXPECT_EQ(lists[0].runtime_title, "Customers");
+    EXPECT_EQ(lists[0].mappings[1].runtime_title, "Number");
+    EXPECT_EQ(lists[0].mappings[0].width, 1500);
+    struct refusal {
+        const char *code;
+        int32_t row;
+    } refusals[] = {
+        {"MERROW40.SET_LOV_PROPERTY(7, MERROW40.TITLE, NULL, 0, 0, 'x');", 315},
+        {"MERROW40.SET_LOV_PROPERTY(1, MERROW40.GROUP_NAME, NULL, 0, 0, 'G2');", 313},
+        {"MERROW40.SET_LOV_PROPERTY(1, MERROW40.GROUP_NAME, NULL, 0, 0, 'NONE');", 314},
+        {"MERROW40.SET_LOV_PROPERTY(1, MERROW40.AUTO_REFRESH, NULL, 7, 0, NULL);", 280},
+        {"MERROW40.SET_LOV_PROPERTY(1, MERROW40.WIDTH, NULL, 1, 1, NULL);", 312},
+        {"MERROW40.SET_LOV_COLUMN_PROPERTY(1, 3, MERROW40.TITLE, 0, 'x');", 432},
+        {"MERROW40.SET_LOV_COLUMN_PROPERTY(1, 1, MERROW40.HEIGHT, 1, NULL);", 431},
+        {"b := MERROW40.SHOW_LOV(5);", 264},
+        {"MERROW40.SHOW_EDITOR(2, 'x', t, b);", 235},
+    };
+    for (const refusal &r : refusals) {
+        f.engine->last_issued = -1;
+        EXPECT_EQ(run(std::string("DECLARE b BOOLEAN; t VARCHAR2(80);\nBEGIN ") + r.code + " END;"), 0) << r.code;
+        EXPECT_EQ(f.engine->last_issued, r.row) << r.code;
+    }
+    // SHOW_LOV (0) on an item without a list fails without a message.
+    f.engine->last_issued = -1;
+    EXPECT_EQ(run("DECLARE b BOOLEAN;\nBEGIN b := MERROW40.SHOW_LOV(0); END;"), 0);
+    EXPECT_EQ(f.engine->last_issued, -1);
+    EXPECT_EQ(run("DECLARE b BOOLEAN;\nBEGIN b := MERROW40.SHOW_LOV(0);\n"
+                  "IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('failed'); END IF; END;"),
+              0);
+    EXPECT_EQ(last_message(), "failed");
+    // The system editor is the host's external one.
+    ::setenv("MERROW45_EDITOR", "sed -i s/a/o/g", 1);
+    EXPECT_EQ(run("DECLARE t VARCHAR2(80); b BOOLEAN;\nBEGIN\n"
+                  "MERROW40.SHOW_EDITOR(MERROW40.FIND_EDITOR('system_editor'), 'banana', t, b);\n"
+                  "IF b THEN MERROW40.MESSAGE(t || ' ' || TO_CHAR(MERROW40.FIND_EDITOR('system_editor'))); END IF;\n"
+                  "END;"),
+              0);
+    ::unsetenv("MERROW45_EDITOR");
+    EXPECT_EQ(last_message(), "bonono -1");
+    f.engine->ifgc_cfm = nullptr;
+    ifpfu_delete_groups(f.engine, form.groups);
 }
 
 // Alerts from form code: found by name, changed, shown with the operator's answer as the

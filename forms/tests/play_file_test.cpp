@@ -288,6 +288,7 @@ TEST_P(SampleDatabase, TypedValuesAreCheckedWhereTheyAreTyped)
     const std::string before = rows();
     const std::string output = play(dir + "/checks.play");
     const std::string log = read_file(scratch.path("state.log"));
+    EXPECT_NE(output.find("Only one decimal character is allowed in a number."), std::string::npos) << output;
     const size_t required = output.find("Field must be entered.");
     const size_t status = output.find("Status must be O (open) or C (closed).");
     EXPECT_NE(required, std::string::npos) << output;

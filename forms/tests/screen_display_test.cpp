@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <iostream>
 #include <string>
 #include <thread>
 
@@ -532,9 +533,9 @@ void write_terminal_keys(const std::string &path, const std::vector<std::pair<co
 
 // The sample form typed by a person: the function keys of the terminal's file (on a display the
 // terminal is "windows"), the customer's name typed as a query criterion, an order's amount
-// retyped and another order deleted, then committed; the session's event file replays headless
-// to the same rows. (An order is not inserted here: its status is a pop list, whose choice the
-// display's pop list does not hand on when clicked.)
+// retyped, another order deleted and a new one inserted, its status chosen with the mouse from
+// its pop list (whose open list lies over the records below), then committed; the session's
+// event file replays headless to the same rows on SQLite and on PostgreSQL.
 TEST(ScreenDisplay, TheSampleFormTypedQueriesChangesDeletesAndCommits)
 {
     ASSERT_EQ(test_display().error, "");
@@ -545,13 +546,14 @@ TEST(ScreenDisplay, TheSampleFormTypedQueriesChangesDeletesAndCommits)
     ASSERT_EQ(forms_shell(load), "ok");
     const std::string terminal = scratch.path("keys.res");
     write_terminal_keys(terminal, {{"F11", 1}, {"F2", 76}, {"F3", 77}, {"F4", 71}, {"F5", 67}, {"F6", 63},
-                                   {"F8", 1000}, {"F9", 32}});
+                                   {"F7", 65}, {"F8", 1000}, {"F9", 32}});
     const std::string recorded = scratch.path("typed.play");
     std::string program = AMBERVIK_PATH;
     const std::string module = dir + "/orders.fmx", user = "USERID=scott/tiger@" + db, record = "RECORD=" + recorded,
-                      term = "TERM=" + terminal + ":zuvan";
+                      term = "TERM=" + terminal + ":zuvan", log = "LOG=" + scratch.path("typed.log");
     char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(user.c_str()),
-                    const_cast<char *>(record.c_str()), const_cast<char *>(term.c_str()), nullptr};
+                    const_cast<char *>(record.c_str()), const_cast<char *>(term.c_str()),
+                    const_cast<char *>(log.c_str()), nullptr};
     pid_t pid = -1;
     ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
     const std::string orders = window_named("Orders");
@@ -562,7 +564,11 @@ TEST(ScreenDisplay, TheSampleFormTypedQueriesChangesDeletesAndCommits)
                 "F3; sleep 1; " + key + "F4; sleep 0.5; " + key + "F11 F11 F11; sleep 0.3; " + key +
                 "End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace; sleep 0.2; "
                 "xdotool type --delay 80 1234.5; sleep 0.3; " + key + "F5; sleep 0.5; " + key + "F6; sleep 0.5; " +
-                key + "F8; sleep 1.5; " + key + "F9; sleep 1");
+                key + "F7; sleep 0.5; " + key + "F11; xdotool type --delay 80 1; " + key +
+                "F11; xdotool type --delay 80 30-12-2026; " + key + "F11; xdotool type --delay 80 10.25; " + key +
+                "F11; sleep 0.5; xdotool mousemove --sync --window " + orders + " 492 114 click 1; sleep 0.7; "
+                "xdotool mousemove --sync --window " + orders + " 440 134 click 1; sleep 0.7; " + key +
+                "F8; sleep 1.5; " + key + "F9; sleep 1");
     int status = 0;
     for (int tries = 0; tries < 50 && waitpid(pid, &status, WNOHANG) == 0; ++tries) forms_shell("sleep 0.2");
     if (waitpid(pid, &status, WNOHANG) == 0) {
@@ -571,8 +577,10 @@ TEST(ScreenDisplay, TheSampleFormTypedQueriesChangesDeletesAndCommits)
     }
     const std::string text = forms_shell("grep -v '^#' " + recorded + " | grep -v '^$' | grep -v '^KEY Next_item$'");
     EXPECT_EQ(text, "KEY Enter_query\nVALUE ORDERS CUSTOMERS NAME 1 ab\nKEY Execute_query\nKEY Next_block\n"
-                    "VALUE ORDERS ORDERS AMOUNT 1 \"  1234.5\"\nKEY Next_record\nKEY Delete_record\nKEY Commit_form\n"
-                    "KEY Exit")
+                    "VALUE ORDERS ORDERS AMOUNT 1 \"  1234.5\"\nKEY Next_record\nKEY Delete_record\n"
+                    "KEY Create_record\nVALUE ORDERS ORDERS CUSTOMER_ID 3 1\n"
+                    "VALUE ORDERS ORDERS ORDER_DATE 3 30-12-2026\nVALUE ORDERS ORDERS AMOUNT 3 10.25\n"
+                    "CLICK ORDERS ORDERS STATUS 3 O\nKEY Commit_form\nKEY Exit")
         << text;
     const std::string rows_query = "sqlite3 -csv " + db +
                                    " \"select order_id, cast(round(amount * 100) as integer) from orders where "
@@ -580,9 +588,34 @@ TEST(ScreenDisplay, TheSampleFormTypedQueriesChangesDeletesAndCommits)
     const std::string typed_rows = forms_shell(rows_query);
     EXPECT_NE(typed_rows.find("20,123450\n60,80140"), std::string::npos) << typed_rows;
     EXPECT_EQ(typed_rows.find("\n40,"), std::string::npos) << typed_rows;
+    EXPECT_EQ(forms_shell("sqlite3 -csv " + db + " \"select order_id, customer_id, order_date, amount, status from "
+                          "orders where order_id = 201\""),
+              "201,1,\"2026-12-30 00:00:00\",10.25,O")
+        << "the inserted order with the status chosen from its list";
     // The event file replays headless on a fresh database to the same rows.
     ASSERT_EQ(forms_shell(load), "ok");
     forms_shell("WIN_DISPLAY=headless " + program + " " + module + " " + user + " PLAY=" + recorded +
-                " >/dev/null 2>&1");
+                " LOG=" + scratch.path("replayed.log") + " >/dev/null 2>&1");
     EXPECT_EQ(forms_shell(rows_query), typed_rows);
+    const auto state_log = [&](const char *name) {
+        return forms_shell("grep -v -e '^SYSDATE' -e '^# Created: ' " + scratch.path(name));
+    };
+    EXPECT_FALSE(state_log("typed.log").empty());
+    EXPECT_EQ(state_log("replayed.log"), state_log("typed.log")) << "the same state log";
+    // And on PostgreSQL, where psql shows the same rows.
+    const char *pg = std::getenv("QUENDAL_PG");
+    if (!pg) GTEST_SKIP() << "QUENDAL_PG names no PostgreSQL server";
+    const std::string schema = "screen_orders_" + std::to_string(::getpid()),
+                      server = "psql '" + std::string(pg) + "' -q -v ON_ERROR_STOP=1",
+                      path = "PGOPTIONS='-c search_path=" + schema + "' ";
+    ASSERT_EQ(forms_shell(server + " -c 'drop schema if exists " + schema + " cascade' -c 'create schema " + schema +
+                          "' 2>/dev/null && " + path + server + " -f " + dir + "/orders.sql >/dev/null 2>&1 && echo ok"),
+              "ok");
+    forms_shell(path + "WIN_DISPLAY=headless " + program + " " + module + " 'USERID=quendal/unused@pg:" + pg +
+                "' PLAY=" + recorded + " >/dev/null 2>&1");
+    EXPECT_EQ(forms_shell(path + server + " -At -F, -c \"select order_id, cast(round(amount * 100) as integer) from "
+                                          "orders where customer_id = 1 order by order_id\""),
+              typed_rows);
+    forms_shell(server + " -c 'drop schema " + schema + " cascade' 2>/dev/null");
 }
+

@@ -1333,6 +1333,10 @@ void open_list(win_window *window, control_state *state, bool open)
         return;
     if (open)
         notify_command(window, WIN_CBN_DROPDOWN);
+    // The open list lies over the controls below the box: it comes above them, so that it is
+    // painted over them and a click on it is the box's, not theirs.
+    if (open)
+        win_set_z_order(window, 0);
     state->dropped = open;
     win_invalidate(window);
     // The closed box paints its field only: what lies under the list it showed (its parent

@@ -527,6 +527,7 @@ struct iflvh_mapping {
     int32_t width;
     const char *title;
     iffi_item *target;  // none: the column is only shown
+    std::string runtime_title;  // set by form code; shown in place of the stored title
 };
 struct iflvh {
     const char *name;

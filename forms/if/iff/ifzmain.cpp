@@ -36,6 +36,8 @@ struct invocation {
     hicgc common = nullptr;
     pifgc engine = nullptr;
     char *buffer = nullptr;
+    // The caller's environment record as the integration glue reads it (RUN_PRODUCT).
+    iigc_environment *host = nullptr;
     bool ui_started = false;
     int32_t status = 0;
 };
@@ -106,10 +108,13 @@ void emergency_shutdown(void *argument)
 int32_t run_invocation(void *argument)
 {
     auto &r = *static_cast<invocation *>(argument);
-    icstat created = icgc_create(r.caller, &r.common, 1);
+    // A runtime started as a service of the tools-integration layer is handed its manager vector.
+    if (r.caller) r.host = iigc_host_environment_create(r.caller);
+    icstat created = icgc_create(r.host ? static_cast<void *>(r.host) : r.caller, &r.common, 1);
     r.buffer = static_cast<char *>(sif_alloc(kBufferSize));
     if (!r.buffer) {
         icgc_destroy(r.common);
+        iigc_host_environment_free(r.host);
         sif_message_box("Unable to allocate memory");
         return 0;
     }
@@ -119,6 +124,7 @@ int32_t run_invocation(void *argument)
         r.status = 3;
         if (r.buffer[0]) sif_message_box(r.buffer);
         sif_free(r.buffer);
+        iigc_host_environment_free(r.host);
         return 3;
     }
     hicgc common = r.common;
@@ -339,6 +345,8 @@ int32_t run_invocation(void *argument)
     if (e) ifgc_destroy(e);
     icgc_destroy(common);
     r.common = nullptr;
+    iigc_host_environment_free(r.host);
+    r.host = nullptr;
     current_engine = nullptr;
     sif_free(r.buffer);
     return r.status;

@@ -18,6 +18,7 @@
 #include "ifzmac.h"
 #include "item_events.h"
 #include "item_types.h"
+#include "it.h"
 #include "iw.h"
 #include "iq.h"
 #include "kolvane.h"
@@ -712,6 +713,56 @@ TEST_F(EditorCommand, NothingIsEditedWhileReplayingOrForAnItemWithoutAnEditor)
     // The engine's editor command passes over an item of another type.
     run.item = item("FLAG");
     EXPECT_EQ(iw_edit_current_item(c, 0, 0, 0, 0), 0);
+}
+
+// DISPLAY_ITEM's attribute of the terminal shows in the current record's field: the colours of
+// the terminal's logical attribute, and the item's own once NORMAL gives it back.
+TEST_F(TextEvents, ADisplayedItemsAttributeShowsInTheRecordsField)
+{
+    load({});
+    ut_context *tk = f.common->application;
+    const std::string path = scratch.path("terminal.res");
+    rem_file_request request{0x11, path.c_str(), 0, nullptr, nullptr, 1};
+    rem_resource_file *file = remfcr(tk, &request);
+    ASSERT_NE(file, nullptr);
+    f.common->resource_file = file;
+    for (const char *table : {"merrow_logicals", "cm_logicals"}) {
+        rem_node *list = remncr(tk);
+        remncl(tk, list, "items");
+        rem_node *entry = remnct(tk, list, "items.@tail");
+        remnsc(tk, entry, "name", "WARNING");
+        remnct(tk, entry, "attribute");
+        for (const char *part : {"fgcolor", "bgcolor"}) {
+            rem_node *at = remnct(tk, entry, (std::string("attribute.") + part).c_str());
+            const bool fg = std::strcmp(part, "fgcolor") == 0;
+            remnsu2(tk, at, "red", fg ? 0xFFFF : 0xFFFF);
+            remnsu2(tk, at, "green", fg ? 0xFFFF : 0);
+            remnsu2(tk, at, "blue", 0);
+        }
+        ASSERT_EQ(remrcr(tk, file, table, "lalist"), 0);
+        ASSERT_EQ(remrsc(tk, file, table, "lalist", list, "items"), 0);
+        remndy(tk, list, nullptr);
+    }
+    ASSERT_EQ(ittb_load_logical_attrs(f.common), 0);
+    const auto colours = [&] {
+        ui_view_attrs a{};
+        a.mask = 0x4000 | 0x8000;
+        uivwg(tk, view("CODE", 0), &a);
+        return std::make_pair(a.foreground, a.background);
+    };
+    const auto plain = colours();
+    ASSERT_EQ(ifz_item_display_attribute(c, item("CODE"), block->runtime->records[0], "WARNING"), 0);
+    iffix_mark_item_pending(c, item("CODE"));
+    iwwn_set_widget(c, item("CODE"));
+    EXPECT_EQ(colours(), std::make_pair(uiwsfc(tk, 0xFFFF, 0xFFFF, 0), uiwsfc(tk, 0xFFFF, 0, 0)))
+        << "yellow on red, as the terminal defines WARNING";
+    ASSERT_EQ(ifz_item_display_attribute(c, item("CODE"), block->runtime->records[0], "NORMAL"), 0);
+    iffix_mark_item_pending(c, item("CODE"));
+    iwwn_set_widget(c, item("CODE"));
+    EXPECT_EQ(colours(), plain);
+    ittb_free_attr_tables(f.common);
+    remfcl(tk, file);
+    f.common->resource_file = nullptr;
 }
 
 }  // namespace

@@ -480,6 +480,41 @@ TEST_F(MediaEvents, AnOleObjectsVerbsAreCheckedAgainstTheStandardRange)
     EXPECT_EQ(iweigv_ole_create_object(c, item("OBJ"), "Paint", 5), 1) << "no server makes objects here";
 }
 
+// The container's reports of a tenant put in, saved, closed or changed in place are the
+// record's new object, taken once the event is back; the same reports while the form loads
+// the record's own object change nothing.
+TEST_F(MediaEvents, AnOleTenantSavedOrClosedBecomesTheRecordsValue)
+{
+    load({});
+    const std::string bmp = scratch.path("mark.bmp");
+    ASSERT_EQ(run_command("convert -size 8x6 xc:teal -type TrueColor BMP3:" + bmp + " && echo ok"), "ok\n");
+    const std::string picture = embedded_picture_object(run_command("cat " + bmp).substr(14), 8, 6);
+    const iwim_piece pieces[] = {{picture.data(), uint32_t(picture.size())}, {nullptr, 0}};
+    const iffix_item_type *type = iffix_item_type_of(c, item("OBJ"));
+    for (uint32_t code : {IWOL_TENANT_ARRIVED, IWOL_TENANT_WENT, IWOL_CHANGE_ENDED, IWOL_INPLACE_CHANGE_ENDED}) {
+        ASSERT_EQ(iwol_put_long_value(c, item("OBJ"), record(0), 0, pieces), 0);
+        record(0)->values[size_t(item("OBJ")->slot)].iffr_flg &= uint8_t(~0x08);
+        type->invalidate_row(c, record(0), item("OBJ"), 0);
+        iwwn_set_widget(c, item("OBJ"));
+        ASSERT_NE(iwol_row_tenant(c, item("OBJ"), 0), nullptr);
+        // The follow-ups a view queued for itself, delivered as the toolkit's loop would.
+        const auto follow_ups = [&] {
+            for (int k = 0; k < 100 && uiezDispatchFirst(f.common->application, UIEQ_DEFERRED); ++k) {
+            }
+        };
+        follow_ups();
+        EXPECT_FALSE(record(0)->values[size_t(item("OBJ")->slot)].iffr_flg & 0x08) << "the form's own load: " << code;
+        deliver("OBJ", 0, code);
+        follow_ups();
+        EXPECT_EQ(type->has_pending_edit(c, record(0), item("OBJ"), 0), 0) << "taken at once: " << code;
+        const iffr_value &v = record(0)->values[size_t(item("OBJ")->slot)];
+        ASSERT_GE(v.text.size(), 8u) << code;
+        EXPECT_EQ(v.text.substr(0, 8), std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
+            << "the container's storage as the record's value: " << code;
+        EXPECT_TRUE(v.iffr_flg & 0x08) << "changed in place: " << code;
+    }
+}
+
 TEST(OleStorage, ANewStoragesSegmentIsACompoundFileOthersRead)
 {
     forms_contexts f;
