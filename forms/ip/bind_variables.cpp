@@ -49,6 +49,9 @@ ipfbv_bind_block *runtime_table(ipfbv_form_code *code)
         sif_free(b);
         return nullptr;
     }
+    // Numbers made at run time follow the module's own.
+    for (const ipfbv_bind_block *stored = code->stored_table; stored; stored = stored->next)
+        b->highest = stored->highest;
     code->runtime_table = b;
     return b;
 }
@@ -155,6 +158,14 @@ int32_t find_name(ca_context *ca, dep_session *, uintptr_t data, const char *nam
         caxer0push(ca, DEPCB_ERR_NAME);
         return kNoSuchName;
     }
+    // A name the module's table holds keeps the number the generator gave it.
+    int32_t before = 0;
+    for (const ipfbv_bind_block *stored = code->stored_table; stored; before = stored->cumulative, stored = stored->next)
+        for (int32_t i = 0; i < stored->cumulative - before; ++i)
+            if (same_target(stored->rows[i], t)) {
+                *number = stored->rows[i].number;
+                return 0;
+            }
     ipfbv_bind_block *table = runtime_table(code);
     if (!table) return kNoSuchName;
     for (int32_t i = 0; i < table->cumulative; ++i)
@@ -188,7 +199,11 @@ int32_t find_name(ca_context *ca, dep_session *, uintptr_t data, const char *nam
 ipfbv_bind_row *row_of(ipgch c, int32_t number)
 {
     ipfbv_form_code *code = c ? c->form_code : nullptr;
-    return code ? ifzgch_find_bind_row(nullptr, code->runtime_table, number) : nullptr;
+    if (!code) return nullptr;
+    ipfbv_bind_row *row = ifzgch_find_bind_row(nullptr, code->stored_table, number);
+    row = row ? row : ifzgch_find_bind_row(nullptr, code->runtime_table, number);
+    // A row is read and assigned by the name it keeps in its buffer.
+    return row && row->value.buffer ? row : nullptr;
 }
 
 } // namespace

@@ -237,7 +237,10 @@ dep_progunit *ipfbv_decode_trigger_code(ipgch c, void *, ipfbv_trigger *t)
     if (t->unit || !t->encoded) return t->unit;
     ipfbv_form_code *code = t->owner ? t->owner : c->form_code;
     dep_namespace *ns = code && code->ns ? code->ns : static_cast<dep_namespace *>(c->form_namespace);
-    dep_progunit *unit = depepdecode(area(c), session_of(c), ns, t->encoded, kTriggerMask, 0);
+    // An image read from a module is decoded no further than its segment goes.
+    dep_progunit *unit = t->encoded_size ? depepn00decode(area(c), session_of(c), ns, t->encoded, t->encoded_size,
+                                                          kTriggerMask, 0, nullptr)
+                                         : depepdecode(area(c), session_of(c), ns, t->encoded, kTriggerMask, 0);
     if (!unit) {
         pop_errors(c);
         return nullptr;
@@ -369,6 +372,11 @@ int32_t run_body(pifgc engine, ifmc *frame, void *data)
 {
     auto *t = static_cast<ipfbv_trigger *>(data);
     t->context->form = engine;
+    // The code runs in its own form's namespace and binds that form's variables.
+    if (t->owner && t->context->form_code != t->owner) {
+        t->context->form_code = t->owner;
+        ipfbv_set_current_namespace(t->context);
+    }
     const int32_t result = ipfbv_run_trigger_code(t->context, t->running, t);
     if (result == IPFBV_WAITING) return IFZMAC_SUSPENDED;
     frame->status = result == 0 ? 0 : engine->result == 2 ? 2 : 1;
@@ -376,6 +384,8 @@ int32_t run_body(pifgc engine, ifmc *frame, void *data)
 }
 
 } // namespace
+
+int32_t ipfbv_trigger_body(pifgc engine, ifmc *frame, void *trigger) { return run_body(engine, frame, trigger); }
 
 int32_t ipfbv_attach_trigger(ipgch c, const char *body, ipfbv_trigger *trigger)
 {

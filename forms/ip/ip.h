@@ -87,6 +87,7 @@ struct iprl_library {
 struct ipfbv_unit_info {
     const unsigned char *encoded;  // encoded unit image, or none
     void *unit;                    // decoded program unit (none until decoded)
+    size_t encoded_size;           // bytes of its segment from the image on (0: not bounded)
 };
 struct ipfbv_program_unit {
     ipfbv_program_unit *next;
@@ -206,6 +207,10 @@ struct ipfbv_form_code {
     uint32_t debug_information;
     ipfbv_bind_block *runtime_table;  // the binds named by the form's code as it compiled
     const iprl_library *libraries;    // the module's attached libraries, attached to each new namespace
+    ipfbv_bind_block *stored_table;   // the module's own bind table, searched before the run-time one
+    ipfbv_program_unit *units;        // the module's program units (decoded into its namespace)
+    struct ipfbv_trigger *triggers;   // the code records of the module's triggers (owned)
+    void *engine_form;                // the engine's form the record belongs to
 };
 // A trigger's code: encoded until decoded, then its program unit.
 struct ipfbv_trigger {
@@ -216,6 +221,8 @@ struct ipfbv_trigger {
     ipfbv_form_code *owner;
     dep_execution *running;   // the context of its waiting run, if any
     ipgc_context *context;    // set when the trigger became an engine trigger body
+    size_t encoded_size;      // bytes the image may take at most (0: not bounded)
+    ipfbv_trigger *next;      // the form code record's chain of the triggers it owns
 };
 
 // 0, or 1 with what was made so far kept.

@@ -713,7 +713,7 @@ struct TriggerCode : ::testing::Test {
         depcxtfree(area(), 0, bytes);
         caxerclear(area());
         ipfbv_set_current_namespace(c);
-        triggers.push_back({"WHEN-BUTTON-PRESSED", 0, images.back().data(), nullptr, &code, nullptr, nullptr});
+        triggers.push_back({"WHEN-BUTTON-PRESSED", 0, images.back().data(), nullptr, &code, nullptr, nullptr, 0, nullptr});
         return &triggers.back();
     }
     std::string messages(dep_progunit *u)
