@@ -29,7 +29,7 @@ dep_session *session_of(ipgch c) { return static_cast<dep_session *>(c->session_
 
 bool holds_code(const iffm *form)
 {
-    if (form->units || form->binds) return true;
+    if (form->units || form->binds || form->libraries) return true;
     for (const ifzmac_trigger_list *list = form->trigger_lists; list; list = list->next)
         for (int32_t i = 0; i < list->count; ++i)
             if (list->entries[i].encoded) return true;
@@ -95,10 +95,12 @@ int32_t ipfbv_start_form_code(void *language, pifgc engine, iffm *form)
     code->module = form->runtime && form->runtime->module_name ? form->runtime->module_name : form->name;
     code->stored_table = form->binds;
     code->units = form->units;
+    code->libraries = form->libraries;
     code->engine_form = form;
     form->code = code;
     c->form_code = code;
     if (const int32_t status = name_stored_rows(form)) return status;
+    // A library that fails to attach fails the start with 35.
     char error[IPRL_ERROR_TEXT];
     if (const int32_t status = ipfbv_new_trigger_namespace(c, error)) return status;
     return iffix_decode_form_units(engine, form);

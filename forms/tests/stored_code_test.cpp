@@ -83,6 +83,46 @@ TEST_F(StoredCode, TheOutcomeOfStoredCodeIsTheTriggersOutcome)
     EXPECT_NE(std::string(f.engine->last_message).find("ZQN-00123"), std::string::npos) << f.engine->last_message;
 }
 
+TEST_F(StoredCode, TheFormsOwnProgramUnitsAreDecodedIntoItsNamespace)
+{
+    std::string errors;
+    std::vector<unsigned char> unit =
+        compiler.compile("PROCEDURE MARK(s VARCHAR2) IS BEGIN :ORDERS.STATUS := s; :GLOBAL.MARKED := s; END;", &errors);
+    ASSERT_FALSE(unit.empty()) << errors;
+    spec.units = {{"MARK", unit}};
+    triggers({{100, "BEGIN MARK('C'); :GLOBAL.AFTER := :ORDERS.STATUS; END;"}});
+    const std::string module = module_writer().form(spec).write(scratch.path("units.fmx"));
+    EXPECT_EQ(run(module), 0) << f.engine->last_message;
+    EXPECT_EQ(forms_global(f.engine, "MARKED"), "C");
+    EXPECT_EQ(forms_global(f.engine, "AFTER"), "C");
+}
+
+// The same subprogram in the form's own units and in a library the module attaches: the
+// form's is the one its code calls.
+TEST_F(StoredCode, AFormsOwnUnitComesBeforeTheSameUnitOfALibrary)
+{
+    ASSERT_TRUE(compiler.write_library(scratch.path("marks.qrl"), "MARKS",
+                                       "PROCEDURE MARK(s VARCHAR2) IS BEGIN :GLOBAL.MARKED := 'library'; END;"));
+    std::string errors;
+    std::vector<unsigned char> unit =
+        compiler.compile("PROCEDURE MARK(s VARCHAR2) IS BEGIN :GLOBAL.MARKED := 'form ' || s; END;", &errors);
+    ASSERT_FALSE(unit.empty()) << errors;
+    spec.units = {{"MARK", unit}};
+    spec.libraries = {{scratch.path("marks"), "MARKS"}};
+    triggers({{100, "BEGIN MARK('C'); END;"}});
+    const std::string module = module_writer().form(spec).write(scratch.path("units.fmx"));
+    EXPECT_EQ(run(module), 0) << f.engine->last_message;
+    EXPECT_EQ(forms_global(f.engine, "MARKED"), "form C");
+}
+
+TEST_F(StoredCode, AMissingLibraryFailsTheFormsStart)
+{
+    spec.libraries = {{scratch.path("absent"), "ABSENT"}};
+    triggers({{100, "BEGIN :GLOBAL.RAN := 'yes'; END;"}});
+    EXPECT_EQ(run(module_writer().form(spec).write(scratch.path("absent.fmx"))), IPRL_ATTACH_FAILED);
+    EXPECT_EQ(forms_global(f.engine, "RAN"), "<none>");
+}
+
 TEST_F(StoredCode, ACodeRecordOutsideItsSegmentRefusesTheModule)
 {
     triggers({{100, "BEGIN MERROW40.MESSAGE('never'); END;"}});

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ca_context.h"
+#include "ca_element.h"
 #include "dep.h"
 #include "ip.h"
 #include "test_host.h"
@@ -131,3 +132,46 @@ std::vector<unsigned char> form_code_compiler::compile(const std::string &source
     caxerclear(area);
     return image;
 }
+
+bool form_code_compiler::write_library(const std::string &path, const std::string &name, const std::string &source)
+{
+    if (!ready()) return false;
+    ca_context *ca = p->area();
+    deppu_request r{};
+    r.mask1 = 0x1;
+    r.main_text = const_cast<char *>(source.c_str());
+    r.main_length = uint32_t(source.size());
+    dep_progunit *u = deppucreate(ca, p->session(), &r);
+    uint32_t size = 0;
+    uint8_t *bytes = u && deppucompile(ca, u) == 0 ? depepencode(ca, u, nullptr, &size, 0, 0) : nullptr;
+    bool written = false;
+    if (bytes) {
+        deppu_request got{};
+        got.mask1 = 0x4000;
+        deppuget(ca, u, &got);
+        const std::string unit = got.name ? std::string(got.name, got.name_length) : "";
+        if (got.name) ca->free(ca, got.name);
+        cael_attributes a{};
+        a.mask = CAEL_ATTR_KIND | CAEL_ATTR_CLASS | CAEL_ATTR_TEXT | CAEL_ATTR_LENGTH;
+        a.kind = CAELD_DIRECTORY;
+        a.element_class = 1;
+        a.text = const_cast<char *>(path.c_str());
+        a.length = uint32_t(path.size());
+        ca_element *where = caelcreate(ca, &a);
+        depli_request l{};
+        l.mask = 0x1 | 0x4 | 0x20;
+        l.access = DEPLI_CREATE;
+        l.location = where;
+        l.name = const_cast<char *>(name.c_str());
+        if (dep_library *library = depliopen(p->session(), &l)) {
+            written = depliinsert(ca, library, unit.c_str(), DEP_KIND_FUNCTION_BODY, bytes) == 0;
+            written = depliclose(ca, library, 1) == 0 && written;
+        }
+        caeldestroy(ca, where);
+        depcxtfree(ca, 0, bytes);
+    }
+    if (u) deppudestroy(ca, u);
+    caxerclear(ca);
+    return written;
+}
+

@@ -19,6 +19,9 @@ public:
     // The encoded image of the source; empty when it does not compile, with the compiler's
     // messages in `errors`.
     std::vector<unsigned char> compile(const std::string &source, std::string *errors = nullptr);
+    // A library file at `path` (its name with the extension) holding the one compiled
+    // subprogram of the source; false when it cannot be made.
+    bool write_library(const std::string &path, const std::string &name, const std::string &source);
     // Every variable the compiled code binds, numbered from 1 in the order met; a bare item
     // name belongs to `block`.
     std::vector<form_bind_spec> binds;

@@ -78,6 +78,15 @@ void module_writer::code_chains(const form_spec &spec, uint32_t record)
         put_word(1, previous_block ? previous_block + 12 : record + 0x54, reference(1, block));
         previous_block = block;
     }
+    // Attached libraries: a chain of four-word records {first unit, file name, library name, next}.
+    uint32_t previous_library = 0;
+    for (const auto &[file, library] : spec.libraries) {
+        const uint32_t at = append_zeros(1, 16);
+        put_word(1, at + 4, reference(2, append_text(2, file)));
+        put_word(1, at + 8, reference(2, append_text(2, library)));
+        put_word(1, previous_library ? previous_library + 12 : record + 0x94, reference(1, at));
+        previous_library = at;
+    }
     // Program units: a chain of four-word records {next, name, spare, information}, the
     // information {spare, encoded image, unit}.
     uint32_t previous_unit = 0;

@@ -135,6 +135,8 @@ struct form_spec {
     uint32_t menu_type = 0;
     std::vector<form_bind_spec> binds;
     std::vector<form_unit_spec> units;
+    // Libraries the form's code attaches, in order: {file name, library name}.
+    std::vector<std::pair<std::string, std::string>> libraries;
 };
 
 class module_writer {

@@ -234,6 +234,7 @@ struct iffm {
     // integration's code record of the form once its code was started.
     struct ipfbv_program_unit *units = nullptr;
     struct ipfbv_bind_block *binds = nullptr;
+    struct iprl_library *libraries = nullptr;
     struct ipfbv_form_code *code = nullptr;
 };
 

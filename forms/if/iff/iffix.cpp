@@ -113,6 +113,7 @@ int32_t relocate(pifgc c, iffm *form, sif_image *image, ifpm **parameters)
     if (const int32_t status = ifzmac_relocate_trigger_lists(c, form, image, le32(record + 0xA4))) return status;
     if (const int32_t status = ipfbv_relocate_nested_chain(le32(record + 0x34), image, &form->units)) return status;
     if (const int32_t status = ipfbv_relocate_table_chain(le32(record + 0x54), image, &form->binds)) return status;
+    if (const int32_t status = iprl_relocate_chain(le32(record + 0x94), image, &form->libraries)) return status;
     if (const int32_t status = ifkupd_relocate_block_records(c, form, image, le32(record + 0x38))) return status;
     if (const int32_t status = ifkupd_relocate_window_records(c, form, image, le32(record + 0x3C))) return status;
     if (const int32_t status = iwvcf_relocate_views(c, form, image, le32(record + 0x40))) return status;
@@ -128,6 +129,8 @@ void free_code_chains(iffm *form)
     form->units = nullptr;
     ipfbv_free_bind_tables(nullptr, form->binds, 1);
     form->binds = nullptr;
+    iprl_free_chain(form->libraries);
+    form->libraries = nullptr;
 }
 
 void free_parameters(ifpm *first)
