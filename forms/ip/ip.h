@@ -241,6 +241,18 @@ dep_progunit *ipfbv_decode_trigger_code(ipgch context, void *form_module, ipfbv_
 // 0 success, 1 failed or not run, 7008 waiting.
 int32_t ipfbv_run_trigger_code(ipgch context, dep_execution *resume, ipfbv_trigger *trigger);
 int32_t ipfbv_close_form_code(ipgch context);
+// The cursors of the form's code: 1 when the runtime closed some of the cached context's
+// cursors for the code namespace's unit, else 0; one cursor freed (0) or none left (1); every
+// open form's cursors freed (of close-at-commit forms only when asked).
+int32_t ipfbv_close_form_cursors(ipgch context, ipfbv_form_code *code);
+int32_t ipfbv_free_block_cursor_code(ipgch context, ipfbv_form_code *code);
+int32_t ipfbv_free_all_block_cursors(void *engine, int32_t only_close_at_commit);
+// The standard cursors follow the connection (two words, none: every connection): with flag
+// 0 the connection's go; with 1 the connection becomes the current one and nothing closes.
+void ipfbv_close_std_cursors(ipgch context, const uint32_t *connection, int32_t flag);
+void ipfbv_close_all_std_cursors(ipgch context);
+// The session's code runs its SQL on this connection from now on.
+int32_t ipfbv_set_session_connection(void *engine, uint32_t word, void *connection);
 int32_t ipfbv_reset_block_code(ipgch context, ipfbv_form_code *code);
 void ipfbv_destroy_exec_context(ipgch context, dep_execution *execution);
 // Makes a trigger body of the engine run the trigger's code: the engine's trigger entries

@@ -2072,3 +2072,31 @@ TEST_F(TriggerCode, LibraryErrorsAreFormattedOldestFirstAndCutToTheBuffer)
     EXPECT_EQ(std::string(small), all.substr(0, 7));
     EXPECT_EQ(caxernerrors(area()), 0);
 }
+
+namespace {
+
+// The cached execution context keeps the statement cursors of the code it ran; the engine
+// frees them one at a time until the runtime has none left, and the code runs again after.
+TEST_P(TriggerSql, TheCursorsOfFormCodeAreFreedOneAtATime)
+{
+    const std::string source = with_table("DECLARE a NUMBER; BEGIN SELECT amount INTO a FROM ORDERS_T WHERE id = 3;\n"
+                                          "SELECT amount + a INTO a FROM ORDERS_T WHERE id = 1;\n"
+                                          "MERROW40.MESSAGE(TO_CHAR(a)); END;");
+    ipfbv_trigger *t = trigger(source);
+    ASSERT_EQ(ipfbv_run_trigger_code(c, nullptr, t), 0);
+    EXPECT_EQ(last_message(), "45");
+    int32_t freed = 0;
+    while (ipfbv_free_block_cursor_code(c, &code) == 0 && freed < 10) ++freed;
+    EXPECT_GE(freed, 1) << "the two statements left cursors behind";
+    EXPECT_LT(freed, 10);
+    EXPECT_EQ(ipfbv_free_block_cursor_code(c, &code), 1) << "none left";
+    ASSERT_EQ(ipfbv_run_trigger_code(c, nullptr, t), 0);
+    EXPECT_EQ(last_message(), "45");
+    // Releasing the form's code closes what is left; the standard cursors follow the
+    // connection's end without an error left behind.
+    ipfbv_close_std_cursors(c, nullptr, 0);
+    ipfbv_close_all_std_cursors(c);
+    EXPECT_EQ(caxernerrors(area()), 0);
+}
+
+} // namespace
