@@ -102,6 +102,11 @@ void set_outcome(ipgch c, ipfbv_form_code *code, int32_t outcome)
 int32_t ipfbv_start_form_session(ipgch c, void *engine, int32_t first)
 {
     c->form = engine;
+    // The form's debug run option puts the session in debug mode.
+    if (const auto *e = static_cast<pifgc>(engine); e && (e->ifgc_flg & IFGC_DEBUG))
+        c->flags |= IPGC_DEBUG;
+    else
+        c->flags &= ~IPGC_DEBUG;
     if (first) {
         if (create_language_context(c)) return 1;
         ifzgch_session *record = ifzgch_new_session_record(c);
@@ -170,7 +175,10 @@ int32_t ipfbv_install_callbacks(ipgch c)
 {
     depcb_table table;
     depcbinit(&table, 0);
-    ipfbv_bind_callbacks(&table);
+    if (c->flags & IPGC_DEBUG)
+        ipfbv_debug_bind_callbacks(&table);
+    else
+        ipfbv_bind_callbacks(&table);
     depcx_request callbacks{};
     callbacks.mask0 = 1u << 16;
     callbacks.callbacks = &table;

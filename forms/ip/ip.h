@@ -17,6 +17,7 @@ struct dep_namespace;
 struct dep_execution;
 struct dep_progunit;
 struct runtime_session;
+using dep_session = runtime_session;
 struct ipfbv_form_code;
 
 // ---- the language-integration context
@@ -287,6 +288,13 @@ int32_t ipfbv_read_bind(ca_context *area, runtime_session *session, uintptr_t co
 int32_t ipfsba_assign_bind(ca_context *area, runtime_session *session, uintptr_t context, int32_t number,
                            const uint8_t *value, uint32_t length, const int16_t *indicator);
 void ipfbv_bind_callbacks(depcb_table *table);
+// In debug mode the names the session meets at run time are the debugger's.
+void ipfbv_debug_bind_callbacks(depcb_table *table);
+// The debugger's name of a variable, read through `next` after `first`: its bind number from
+// the module's table or a row made for it (at most 24 a form), the scanned name (61 bytes) and
+// the empty text; 0, or -49 when it names nothing (a full table says so with message 7029).
+int32_t ipfbv_debug_bind_lookup(dep_session *session, int32_t (*next)(void *word), void *word, int32_t first,
+                                int32_t *number, char *name, const char **empty);
 // The row's value room (maximum + 1 bytes), its indicator and length, for a fetch straight
 // into them: 0, or 1 for no such row.
 int32_t ipfbv_bind_buffer(void *context, int32_t number, char **buffer, int32_t *maximum, int16_t **indicator,

@@ -2100,3 +2100,52 @@ TEST_P(TriggerSql, TheCursorsOfFormCodeAreFreedOneAtATime)
 }
 
 } // namespace
+
+namespace {
+
+// What the debugger names: scanned a character at a time, the prefix in any case; rows made for
+// it follow the module's highest number, at most 24 of them, and the 25th name is told.
+TEST_F(TriggerCode, TheDebuggersNamesGetRowsAfterTheModulesOwn)
+{
+    ipfbv_bind_row stored_row{};
+    stored_row.kind = IPFBV_BIND_GLOBAL;
+    stored_row.number = 650;
+    char stored_name[] = "KEPT";
+    stored_row.target = stored_name;
+    stored_row.value.buffer = stored_name;
+    ipfbv_bind_block stored{1, &stored_row, 650, nullptr};
+    code.stored_table = &stored;
+    struct reader {
+        const char *at;
+        static int32_t next(void *w)
+        {
+            auto *r = static_cast<reader *>(w);
+            return *r->at ? static_cast<unsigned char>(*r->at++) : -1;
+        }
+    };
+    const auto lookup = [&](const char *text, std::string *scanned = nullptr) {
+        reader r{text + 1};
+        int32_t number = 0;
+        char name[61] = {};
+        const char *empty = nullptr;
+        const int32_t status = ipfbv_debug_bind_lookup(session(), reader::next, &r, text[0], &number, name, &empty);
+        if (scanned) *scanned = name;
+        EXPECT_STREQ(empty, "");
+        return status == 0 ? number : status;
+    };
+    EXPECT_EQ(lookup("global.kept"), 650) << "the module's own row";
+    std::string scanned;
+    EXPECT_EQ(lookup("Global.Mixed.Case+1", &scanned), 651);
+    EXPECT_EQ(scanned, "Global.Mixed") << "the scan stops at the second dot";
+    EXPECT_EQ(lookup("GLOBAL.MIXED"), 651) << "the same global in another case";
+    EXPECT_EQ(lookup("system.no_such_thing"), -49);
+    EXPECT_EQ(lookup("system.last_query"), 652);
+    for (int i = 3; i <= 24; ++i) EXPECT_EQ(lookup(("global.g" + std::to_string(i)).c_str()), 650 + i);
+    f.engine->last_issued = -1;
+    EXPECT_EQ(lookup("global.g25"), -49);
+    EXPECT_EQ(f.engine->last_issued, 440) << "a name without room is told, not lost";
+    EXPECT_EQ(lookup("global.g24"), 674) << "the rows made stay";
+    code.stored_table = nullptr;
+}
+
+} // namespace

@@ -40,7 +40,7 @@ int32_t ifsy_indirect_ref(pifgc context, const char *name, size_t length, char *
 
 // ---- engine messages
 
-constexpr int32_t ifzner = 440;
+constexpr int32_t ifzner = 441;
 struct ifzerm_row {
     uint32_t number;
     uint32_t flags;
