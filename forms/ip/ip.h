@@ -10,6 +10,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <vector>
+
 #include "ic.h"
 
 struct sif_image;
@@ -327,3 +329,68 @@ ipfbv_pending *ipfbv_menu_command_record(ipgch context);
 void ipfbv_suspend_form_code(ipgch context);
 void ipfbv_resume_form_code(ipgch context);
 uint32_t ipfbv_session_flags(ipgch context);
+
+// ---- the debugger's navigator tree
+
+// Node kinds: 0 group label, 1 item (block and item), 2 global, 3 system variable,
+// 4 parameter, 5 parameter list, 6 form module.
+enum : int32_t {
+    IPDB_NAV_GROUP = 0, IPDB_NAV_ITEM = 1, IPDB_NAV_GLOBAL = 2, IPDB_NAV_SYSTEM = 3, IPDB_NAV_PARAMETER = 4,
+    IPDB_NAV_LIST = 5, IPDB_NAV_MODULE = 6,
+};
+// A node's data (owned texts), freed when the outline deletes the node.
+struct ipdb_nav_node {
+    int32_t kind;
+    char *name;
+    char *value;
+    char *key;
+    char *separator;  // none: " = "
+    uintptr_t caller;
+    int32_t editable;
+};
+struct ipdb_navigator;
+struct ui_view;
+struct vusk_node;
+struct vusk_class;
+// The debugger's change callback: (record, its word, code, text, new value or none).
+using ipdb_nav_callback = void (*)(ipdb_navigator *record, uintptr_t word, int32_t code, const char *text,
+                                   const char *value);
+struct ipdb_nav_request {
+    ui_view *outline;
+    ipdb_nav_callback callback;
+    uintptr_t word;
+};
+struct ipdb_nav_entry {
+    uintptr_t parameter;
+    vusk_node *node;
+};
+struct ipdb_nav_list {
+    uintptr_t handle;
+    vusk_node *node;
+    std::vector<ipdb_nav_entry> entries;
+};
+struct ipdb_navigator {
+    ui_view *outline = nullptr;
+    vusk_node *root = nullptr;
+    vusk_node *globals = nullptr, *system = nullptr, *parameters = nullptr, *modules = nullptr;
+    vusk_node **system_values = nullptr;  // one node per system variable, freed with the system node
+    vusk_class *column = nullptr;
+    uint32_t reserved = 0;
+    ipdb_nav_callback callback = nullptr;
+    uintptr_t callback_word = 0;
+    std::vector<ipdb_nav_list> lists;
+};
+// 0, 1 (no outline) or 7 (out of memory: the record is freed and cleared).
+int32_t ipdb_nav_open(hicgc services, const ipdb_nav_request *request, ipdb_navigator **record);
+int32_t ipdb_nav_refresh(hicgc services, ipdb_navigator *record);
+int32_t ipdb_nav_close(hicgc services, ipdb_navigator *record);
+int32_t ipdb_nav_set_value(hicgc services, ipdb_navigator *record, vusk_node *node, const char *value,
+                           int32_t editable, int32_t replace);
+int32_t ipdb_nav_add_list(hicgc services, ipdb_navigator *record, uintptr_t list, vusk_node *node);
+int32_t ipdb_nav_add_param(hicgc services, ipdb_navigator *record, uintptr_t parameter, uintptr_t list,
+                           vusk_node *node);
+vusk_node *ipdb_nav_find_param(hicgc services, ipdb_navigator *record, uintptr_t parameter, uintptr_t list);
+vusk_node *ipdb_nav_find_list(hicgc services, ipdb_navigator *record, uintptr_t list);
+void ipdb_nav_forget(hicgc services, ipdb_navigator *record, vusk_node *node, int32_t kind);
+// A node's data for a node of the navigator's column (vusknc with the column's class).
+ipdb_nav_node *ipdb_nav_new_node(int32_t kind, const char *name, const char *value, const char *key);
