@@ -116,3 +116,21 @@ int32_t ipfbv_set_session_connection(void *engine_context, uint32_t, void *conne
     if (result) caxerclear(area(c));
     return int32_t(result);
 }
+
+void ipfbv_close_connection_cursors(void *language, pifgc engine, void *connection)
+{
+    auto *c = static_cast<ipgch>(language);
+    if (!c || !c->session_context || !engine || !connection) return;
+    // The cursors of every open form's code go while their connection is still there.
+    const auto close_of = [c](iffm *form) {
+        if (form && form->code) ipfbv_close_form_cursors(c, form->code);
+    };
+    close_of(engine->ifgc_cfm);
+    for (ifpfd *open = engine->ifgc_open_forms; open; open = open->next)
+        if (open->form && open->form->form != engine->ifgc_cfm) close_of(open->form->form);
+    ipfbv_close_std_cursors(c, nullptr, 0);
+    depcx_request got{};
+    got.mask0 = 1u << 10;
+    if (depcxget(session_of(c), &got) == 0 && got.connection == connection) ipfbv_set_session_connection(engine, 0, nullptr);
+    caxerclear(area(c));
+}

@@ -7,6 +7,7 @@
 
 #include "ca_context.h"
 #include "ca_element.h"
+#include "db.h"
 #include "dep.h"
 #include "ip.h"
 #include "test_host.h"
@@ -14,6 +15,7 @@
 struct form_code_compiler::parts {
     forms_contexts f;
     ipgch c = nullptr;
+    upi_logon_area lda{};
     ca_context *area() const { return static_cast<ca_context *>(c->common_area); }
     dep_session *session() const { return static_cast<dep_session *>(c->session_context); }
 };
@@ -96,6 +98,7 @@ form_code_compiler::form_code_compiler() : p(new parts)
 
 form_code_compiler::~form_code_compiler()
 {
+    if (p->lda.connection) upilof(&p->lda);
     if (!p->c) return;
     ipfbv_end_form_session(p->c, 1);
     ipgc_destroy(p->c);
@@ -175,3 +178,12 @@ bool form_code_compiler::write_library(const std::string &path, const std::strin
     return written;
 }
 
+
+bool form_code_compiler::connect(const std::string &user)
+{
+    if (!ready() || upilon(&p->lda, user.c_str(), -1, "", 0, 0) != 0) return false;
+    depcx_request r{};
+    r.mask0 = 1u << 10;
+    r.connection = &p->lda;
+    return depcxset(p->session(), &r) == 0;
+}

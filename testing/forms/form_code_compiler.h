@@ -21,6 +21,8 @@ public:
     std::vector<unsigned char> compile(const std::string &source, std::string *errors = nullptr);
     // A library file at `path` (its name with the extension) holding the one compiled
     // subprogram of the source; false when it cannot be made.
+    // Compiles SQL against a database (user/password@database): 0 when logged on.
+    bool connect(const std::string &user);
     bool write_library(const std::string &path, const std::string &name, const std::string &source);
     // Every variable the compiled code binds, numbered from 1 in the order met; a bare item
     // name belongs to `block`.

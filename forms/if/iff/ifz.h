@@ -229,6 +229,9 @@ void ipfbv_release_form_code(void *language, pifgc context, iffm *form);
 int32_t ipfbv_decode_units(void *language, ipfbv_program_unit *unit, void *ns, uint32_t debug_information);
 // Gives a trigger with stored code its decoded code record.
 int32_t ipfbv_decode_trigger_entry(void *language, iffm *form, struct ifzmac_trigger_entry *entry);
+// Before a connection goes: the language session's cursors on it are closed and the
+// session no longer uses it.
+void ipfbv_close_connection_cursors(void *language, pifgc context, void *connection);
 // The engine's body of a trigger with code: runs or resumes it.
 int32_t ipfbv_trigger_body(pifgc context, ifmc *frame, void *trigger);
 int32_t ifzmac_decode_trigger_lists(pifgc context, iffm *form);
