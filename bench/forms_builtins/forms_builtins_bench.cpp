@@ -96,7 +96,7 @@ void Quarro_FindItem(benchmark::State &state)
         ipfbv_set_current_namespace(c);
         for (auto _ : state) {
             // Each run decodes the stored code afresh, as a newly loaded form does.
-            ipfbv_trigger t{"WHEN-BUTTON-PRESSED", 0, image.data(), nullptr, &code, nullptr, nullptr};
+            ipfbv_trigger t{"WHEN-BUTTON-PRESSED", 0, image.data(), nullptr, &code, nullptr, nullptr, 0, nullptr};
             f.engine->last_message[0] = '\0';
             if (ipfbv_run_trigger_code(c, nullptr, &t) != 0 || std::string(f.engine->last_message) == "lost")
                 state.SkipWithError("trigger failed");

@@ -1,7 +1,8 @@
 // Fuzz target: a run-only form module file of any bytes is loaded, checked and closed; every
 // offset and count the file gives must be checked before it is used, also by the readers of
 // the records that a form's objects keep in its pieces, of its blocks, items, relations and
-// canvases, and of its stored trigger lists.
+// canvases, and of its stored trigger lists; the form's stored code (program units, bind
+// table, triggers' encoded images) is decoded no further than its segments go.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -49,6 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         f->engine->ifgc_cfm = form;
         ifrff_relocate_references(f->engine, image, 3, &head, &tail);
         ifrff_free_references(f->engine, head);
+        // The form's code joins the language session as at a form's start.
+        ipfbv_start_form_code(f->engine->language, f->engine, form);
         f->engine->ifgc_cfm = nullptr;
         iffix_close_form(f->engine, form);
     }

@@ -93,12 +93,17 @@ bool read_arguments(call_state &s, int32_t *null_position)
         slot &v = s.in[i];
         const uint32_t at = word_index(s, i);
         if (s.params[i].type == DEP_ARG_CHAR) {
+            // The text goes straight into the slot: its length first, then its bytes.
             depch_request q{};
-            q.mask = 0x1 | 0x2 | 0x10;
-            depchget(s.ca, s.words, at, DEP_MODE_IN, &q);
-            v.null = q.null_flag || !q.text || !q.length;
-            if (!v.null) v.text.assign(q.text, q.length);
-            if (q.text) depcxtfree(s.ca, 0, q.text);
+            q.mask = 0x1 | 0x4;
+            v.null = depchget(s.ca, s.words, at, DEP_MODE_IN, &q) != 0 || q.null_flag || !q.length;
+            if (!v.null) {
+                v.text.resize(q.length);
+                q.mask = 0x2 | 0x4;
+                q.text = v.text.data();
+                v.null = depchget(s.ca, s.words, at, DEP_MODE_IN, &q) != 0 || !q.length;
+                v.text.resize(v.null ? 0 : q.length);
+            }
         } else if (s.params[i].type == DEP_ARG_BINARY_INTEGER || s.params[i].type == DEP_ARG_BOOLEAN) {
             depbi_request q{};
             q.mask = 0x1 | 0x2;

@@ -308,6 +308,12 @@ int32_t ics_char_at_equals(hicgc c, const char *text, size_t position, char byte
 
 const char *ics_strchr(hicgc c, const char *text, size_t length, uint32_t character)
 {
+    // In a single-byte set a character is its byte: names are searched for their dot on
+    // every lookup of a built-in, and decoding them first costs more than the search.
+    if (single_byte(c) && character < 256) {
+        const auto *at = static_cast<const char *>(std::memchr(text, int(character), whole(text, length)));
+        return at;
+    }
     for (const ch &k : chars_of(c, text, whole(text, length)))
         if (k.code == character) return text + k.at;
     return nullptr;

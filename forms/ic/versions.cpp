@@ -13,6 +13,7 @@
 #include "core.h"
 #include "db.h"
 #include "hasquel.h"
+#include "ifzgch.h"
 #include "icv.h"
 #include "ifz.h"
 #include "jorvane.h"
@@ -298,6 +299,15 @@ void icvba_about_lines(hicgc c, char *buffer, size_t size, size_t *length, int32
         int16_t v[6] = {};
         uiapqv(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
         about_line16(c, buffer, size, length, about_message(c, 215).c_str(), v);
+    }
+    if (room_left(size, *length)) {
+        // The language runtime the modules' code runs on, through message 207's form.
+        char version[64], state[31], format[256], line[512];
+        ifzgch_runtime_version_texts(c, version, 0, nullptr, sizeof version);
+        icv_status_text(c, 0, state, sizeof state);
+        const char *shape = icgc_message_text(c, 207, format, sizeof format, nullptr);
+        std::snprintf(line, sizeof line, shape && *shape ? shape : "%s (%s)", version, state);
+        ic_append_text(buffer, size, length, (std::string(line) + "\n").c_str());
     }
     {
         const char *name = nullptr;

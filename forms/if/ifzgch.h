@@ -21,6 +21,10 @@ struct ifzgch_session {
     void *common_area;
     void *session;
 };
+// The language runtime's two version words (its banner is the runtime's own), and the first
+// as the runtime's version text (long form) in the buffer, which `text` then names.
+void ifzgch_runtime_version(void *context, uint32_t *first, uint32_t *second);
+int32_t ifzgch_runtime_version_texts(void *context, char *buffer, int32_t ignored, const char **text, size_t size);
 // None when the context has no common area or session yet.
 ifzgch_session *ifzgch_new_session_record(ipgch context);
 void ifzgch_free_session_record(ipgch context, ifzgch_session *record);

@@ -6,6 +6,7 @@
 // Entry points: ipfbv_find_bind_row, ipfbv_describe_bind, ipfbv_read_bind,
 // ipfsba_assign_bind, ipfbv_bind_callbacks.
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -49,6 +50,9 @@ ipfbv_bind_block *runtime_table(ipfbv_form_code *code)
         sif_free(b);
         return nullptr;
     }
+    // Numbers made at run time follow the module's own.
+    for (const ipfbv_bind_block *stored = code->stored_table; stored; stored = stored->next)
+        b->highest = stored->highest;
     code->runtime_table = b;
     return b;
 }
@@ -155,6 +159,14 @@ int32_t find_name(ca_context *ca, dep_session *, uintptr_t data, const char *nam
         caxer0push(ca, DEPCB_ERR_NAME);
         return kNoSuchName;
     }
+    // A name the module's table holds keeps the number the generator gave it.
+    int32_t before = 0;
+    for (const ipfbv_bind_block *stored = code->stored_table; stored; before = stored->cumulative, stored = stored->next)
+        for (int32_t i = 0; i < stored->cumulative - before; ++i)
+            if (same_target(stored->rows[i], t)) {
+                *number = stored->rows[i].number;
+                return 0;
+            }
     ipfbv_bind_block *table = runtime_table(code);
     if (!table) return kNoSuchName;
     for (int32_t i = 0; i < table->cumulative; ++i)
@@ -188,7 +200,11 @@ int32_t find_name(ca_context *ca, dep_session *, uintptr_t data, const char *nam
 ipfbv_bind_row *row_of(ipgch c, int32_t number)
 {
     ipfbv_form_code *code = c ? c->form_code : nullptr;
-    return code ? ifzgch_find_bind_row(nullptr, code->runtime_table, number) : nullptr;
+    if (!code) return nullptr;
+    ipfbv_bind_row *row = ifzgch_find_bind_row(nullptr, code->stored_table, number);
+    row = row ? row : ifzgch_find_bind_row(nullptr, code->runtime_table, number);
+    // A row is read and assigned by the name it keeps in its buffer.
+    return row && row->value.buffer ? row : nullptr;
 }
 
 } // namespace
@@ -349,10 +365,122 @@ int32_t ipfbv_bind_buffer(void *context, int32_t number, char **buffer, int32_t 
     return 0;
 }
 
+namespace {
+
+// The debugger names a variable by its text: the scanner reads it a character at a time.
+struct text_reader {
+    const char *at;
+};
+int32_t next_of_text(void *word)
+{
+    auto *r = static_cast<text_reader *>(word);
+    return *r->at ? static_cast<unsigned char>(*r->at++) : -1;
+}
+
+int32_t debug_find_name(ca_context *ca, dep_session *session, uintptr_t, const char *name, uintptr_t,
+                        int32_t *number)
+{
+    const char *text = name && *name == ':' ? name + 1 : name ? name : "";
+    text_reader reader{*text ? text + 1 : text};
+    char scanned[61];
+    if (ipfbv_debug_bind_lookup(session, next_of_text, &reader, static_cast<unsigned char>(*text), number, scanned,
+                                nullptr) == 0)
+        return 0;
+    caxer0push(ca, DEPCB_ERR_NAME);
+    return kNoSuchName;
+}
+
+} // namespace
+
+void ipfbv_debug_bind_callbacks(depcb_table *table)
+{
+    ipfbv_bind_callbacks(table);
+    table->entries[0] = reinterpret_cast<void *>(&debug_find_name);
+}
+
 void ipfbv_bind_callbacks(depcb_table *table)
 {
     table->entries[0] = reinterpret_cast<void *>(&find_name);
     table->entries[2] = reinterpret_cast<void *>(&ipfbv_describe_bind);
     table->entries[4] = reinterpret_cast<void *>(&ipfbv_read_bind);
     table->entries[5] = reinterpret_cast<void *>(&ipfsba_assign_bind);
+}
+
+// ---- the debugger's names
+
+namespace {
+
+enum : int32_t { kDebugRows = 24, kUnresolved = -49, kNameBytes = 61, kTooManyRow = 440 };
+
+bool name_character(int32_t ch)
+{
+    return std::isalnum(static_cast<unsigned char>(ch)) || ch == '#' || ch == '$' || ch == '@' || ch == '_';
+}
+
+// What the debugger's name binds: its prefix in any letter case, the rest as the engine
+// resolves names (values travel as text, as the code's own rows do).
+bool debug_target(pifgc engine, const std::string &scanned, bind_target *t)
+{
+    return resolve_target(engine, upper(scanned.c_str()), t);
+}
+
+} // namespace
+
+int32_t ipfbv_debug_bind_lookup(dep_session *session, int32_t (*next)(void *word), void *word, int32_t first,
+                                int32_t *number, char *name, const char **empty)
+{
+    static const char kEmpty[] = "";
+    *number = 0;
+    if (empty) *empty = kEmpty;
+    // The name: letters, digits, '#', '$', '@', '_' and one '.', at most 60 characters.
+    std::string scanned;
+    bool dot = false;
+    for (int32_t ch = first; ch > 0 && scanned.size() < size_t(kNameBytes - 1); ch = next ? next(word) : -1) {
+        if (ch == '.') {
+            if (dot) break;
+            dot = true;
+        } else if (!name_character(ch)) {
+            break;
+        }
+        scanned += char(ch);
+    }
+    if (name) std::snprintf(name, kNameBytes, "%s", scanned.c_str());
+    depcx_request got{};
+    got.mask0 = 0x1;
+    if (!session || depcxget(session, &got) != 0) return kUnresolved;
+    ipgch c = context_of(got.host_data);
+    auto *engine = c ? static_cast<pifgc>(c->form) : nullptr;
+    ipfbv_form_code *code = c ? c->form_code : nullptr;
+    if (!engine || !code || scanned.empty()) return kUnresolved;
+    bind_target t;
+    if (!debug_target(engine, scanned, &t)) return kUnresolved;
+    // The module's own rows first, then those made for the debugger before.
+    int32_t before = 0;
+    for (const ipfbv_bind_block *b = code->stored_table; b; before = b->cumulative, b = b->next)
+        for (int32_t i = 0; i < b->cumulative - before; ++i)
+            if (same_target(b->rows[i], t)) return *number = b->rows[i].number, 0;
+    ipfbv_bind_block *table = runtime_table(code);
+    if (!table) return kUnresolved;
+    for (int32_t i = 0; i < table->cumulative; ++i)
+        if (same_target(table->rows[i], t)) return *number = table->rows[i].number, 0;
+    if (table->cumulative >= kDebugRows) {
+        // The table is full: the debugger is told which name found no room.
+        ifzmsg_issue(engine, kTooManyRow, scanned.c_str());
+        return kUnresolved;
+    }
+    char *copy = static_cast<char *>(sif_alloc(t.name.size() + 1));
+    if (!copy) return kUnresolved;
+    std::memcpy(copy, t.name.c_str(), t.name.size() + 1);
+    ipfbv_bind_row &row = table->rows[table->cumulative++];
+    row.target = t.kind == IPFBV_BIND_ITEM || t.kind == IPFBV_BIND_SYSTEM ? t.target : copy;
+    row.kind = t.kind;
+    row.datatype = kCharacter;
+    row.maximum = t.maximum;
+    row.access = t.access;
+    row.number = ++table->highest;
+    row.value.buffer = copy;
+    row.value.length = uint16_t(t.name.size());
+    row.value.indicator = 1;
+    *number = row.number;
+    return 0;
 }

@@ -102,6 +102,11 @@ void set_outcome(ipgch c, ipfbv_form_code *code, int32_t outcome)
 int32_t ipfbv_start_form_session(ipgch c, void *engine, int32_t first)
 {
     c->form = engine;
+    // The form's debug run option puts the session in debug mode.
+    if (const auto *e = static_cast<pifgc>(engine); e && (e->ifgc_flg & IFGC_DEBUG))
+        c->flags |= IPGC_DEBUG;
+    else
+        c->flags &= ~IPGC_DEBUG;
     if (first) {
         if (create_language_context(c)) return 1;
         ifzgch_session *record = ifzgch_new_session_record(c);
@@ -170,7 +175,10 @@ int32_t ipfbv_install_callbacks(ipgch c)
 {
     depcb_table table;
     depcbinit(&table, 0);
-    ipfbv_bind_callbacks(&table);
+    if (c->flags & IPGC_DEBUG)
+        ipfbv_debug_bind_callbacks(&table);
+    else
+        ipfbv_bind_callbacks(&table);
     depcx_request callbacks{};
     callbacks.mask0 = 1u << 16;
     callbacks.callbacks = &table;
@@ -237,7 +245,10 @@ dep_progunit *ipfbv_decode_trigger_code(ipgch c, void *, ipfbv_trigger *t)
     if (t->unit || !t->encoded) return t->unit;
     ipfbv_form_code *code = t->owner ? t->owner : c->form_code;
     dep_namespace *ns = code && code->ns ? code->ns : static_cast<dep_namespace *>(c->form_namespace);
-    dep_progunit *unit = depepdecode(area(c), session_of(c), ns, t->encoded, kTriggerMask, 0);
+    // An image read from a module is decoded no further than its segment goes.
+    dep_progunit *unit = t->encoded_size ? depepn00decode(area(c), session_of(c), ns, t->encoded, t->encoded_size,
+                                                          kTriggerMask, 0, nullptr)
+                                         : depepdecode(area(c), session_of(c), ns, t->encoded, kTriggerMask, 0);
     if (!unit) {
         pop_errors(c);
         return nullptr;
@@ -349,6 +360,7 @@ int32_t ipfbv_close_form_code(ipgch c)
 {
     ipfbv_form_code *code = c->form_code;
     if (!c->session_context || !code) return 0;
+    ipfbv_close_form_cursors(c, code);
     if (code->pending.waiting && code->pending.waiting != code->cached) destroy_execution(c, code->pending.waiting);
     code->pending = {};
     code->cached_in_use = 0;
@@ -369,6 +381,11 @@ int32_t run_body(pifgc engine, ifmc *frame, void *data)
 {
     auto *t = static_cast<ipfbv_trigger *>(data);
     t->context->form = engine;
+    // The code runs in its own form's namespace and binds that form's variables.
+    if (t->owner && t->context->form_code != t->owner) {
+        t->context->form_code = t->owner;
+        ipfbv_set_current_namespace(t->context);
+    }
     const int32_t result = ipfbv_run_trigger_code(t->context, t->running, t);
     if (result == IPFBV_WAITING) return IFZMAC_SUSPENDED;
     frame->status = result == 0 ? 0 : engine->result == 2 ? 2 : 1;
@@ -376,6 +393,8 @@ int32_t run_body(pifgc engine, ifmc *frame, void *data)
 }
 
 } // namespace
+
+int32_t ipfbv_trigger_body(pifgc engine, ifmc *frame, void *trigger) { return run_body(engine, frame, trigger); }
 
 int32_t ipfbv_attach_trigger(ipgch c, const char *body, ipfbv_trigger *trigger)
 {

@@ -10,6 +10,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <vector>
+
 #include "ic.h"
 
 struct sif_image;
@@ -17,6 +19,7 @@ struct dep_namespace;
 struct dep_execution;
 struct dep_progunit;
 struct runtime_session;
+using dep_session = runtime_session;
 struct ipfbv_form_code;
 
 // ---- the language-integration context
@@ -87,6 +90,7 @@ struct iprl_library {
 struct ipfbv_unit_info {
     const unsigned char *encoded;  // encoded unit image, or none
     void *unit;                    // decoded program unit (none until decoded)
+    size_t encoded_size;           // bytes of its segment from the image on (0: not bounded)
 };
 struct ipfbv_program_unit {
     ipfbv_program_unit *next;
@@ -206,6 +210,10 @@ struct ipfbv_form_code {
     uint32_t debug_information;
     ipfbv_bind_block *runtime_table;  // the binds named by the form's code as it compiled
     const iprl_library *libraries;    // the module's attached libraries, attached to each new namespace
+    ipfbv_bind_block *stored_table;   // the module's own bind table, searched before the run-time one
+    ipfbv_program_unit *units;        // the module's program units (decoded into its namespace)
+    struct ipfbv_trigger *triggers;   // the code records of the module's triggers (owned)
+    void *engine_form;                // the engine's form the record belongs to
 };
 // A trigger's code: encoded until decoded, then its program unit.
 struct ipfbv_trigger {
@@ -216,6 +224,8 @@ struct ipfbv_trigger {
     ipfbv_form_code *owner;
     dep_execution *running;   // the context of its waiting run, if any
     ipgc_context *context;    // set when the trigger became an engine trigger body
+    size_t encoded_size;      // bytes the image may take at most (0: not bounded)
+    ipfbv_trigger *next;      // the form code record's chain of the triggers it owns
 };
 
 // 0, or 1 with what was made so far kept.
@@ -234,6 +244,18 @@ dep_progunit *ipfbv_decode_trigger_code(ipgch context, void *form_module, ipfbv_
 // 0 success, 1 failed or not run, 7008 waiting.
 int32_t ipfbv_run_trigger_code(ipgch context, dep_execution *resume, ipfbv_trigger *trigger);
 int32_t ipfbv_close_form_code(ipgch context);
+// The cursors of the form's code: 1 when the runtime closed some of the cached context's
+// cursors for the code namespace's unit, else 0; one cursor freed (0) or none left (1); every
+// open form's cursors freed (of close-at-commit forms only when asked).
+int32_t ipfbv_close_form_cursors(ipgch context, ipfbv_form_code *code);
+int32_t ipfbv_free_block_cursor_code(ipgch context, ipfbv_form_code *code);
+int32_t ipfbv_free_all_block_cursors(void *engine, int32_t only_close_at_commit);
+// The standard cursors follow the connection (two words, none: every connection): with flag
+// 0 the connection's go; with 1 the connection becomes the current one and nothing closes.
+void ipfbv_close_std_cursors(ipgch context, const uint32_t *connection, int32_t flag);
+void ipfbv_close_all_std_cursors(ipgch context);
+// The session's code runs its SQL on this connection from now on.
+int32_t ipfbv_set_session_connection(void *engine, uint32_t word, void *connection);
 int32_t ipfbv_reset_block_code(ipgch context, ipfbv_form_code *code);
 void ipfbv_destroy_exec_context(ipgch context, dep_execution *execution);
 // Makes a trigger body of the engine run the trigger's code: the engine's trigger entries
@@ -268,6 +290,13 @@ int32_t ipfbv_read_bind(ca_context *area, runtime_session *session, uintptr_t co
 int32_t ipfsba_assign_bind(ca_context *area, runtime_session *session, uintptr_t context, int32_t number,
                            const uint8_t *value, uint32_t length, const int16_t *indicator);
 void ipfbv_bind_callbacks(depcb_table *table);
+// In debug mode the names the session meets at run time are the debugger's.
+void ipfbv_debug_bind_callbacks(depcb_table *table);
+// The debugger's name of a variable, read through `next` after `first`: its bind number from
+// the module's table or a row made for it (at most 24 a form), the scanned name (61 bytes) and
+// the empty text; 0, or -49 when it names nothing (a full table says so with message 7029).
+int32_t ipfbv_debug_bind_lookup(dep_session *session, int32_t (*next)(void *word), void *word, int32_t first,
+                                int32_t *number, char *name, const char **empty);
 // The row's value room (maximum + 1 bytes), its indicator and length, for a fetch straight
 // into them: 0, or 1 for no such row.
 int32_t ipfbv_bind_buffer(void *context, int32_t number, char **buffer, int32_t *maximum, int16_t **indicator,
@@ -300,3 +329,68 @@ ipfbv_pending *ipfbv_menu_command_record(ipgch context);
 void ipfbv_suspend_form_code(ipgch context);
 void ipfbv_resume_form_code(ipgch context);
 uint32_t ipfbv_session_flags(ipgch context);
+
+// ---- the debugger's navigator tree
+
+// Node kinds: 0 group label, 1 item (block and item), 2 global, 3 system variable,
+// 4 parameter, 5 parameter list, 6 form module.
+enum : int32_t {
+    IPDB_NAV_GROUP = 0, IPDB_NAV_ITEM = 1, IPDB_NAV_GLOBAL = 2, IPDB_NAV_SYSTEM = 3, IPDB_NAV_PARAMETER = 4,
+    IPDB_NAV_LIST = 5, IPDB_NAV_MODULE = 6,
+};
+// A node's data (owned texts), freed when the outline deletes the node.
+struct ipdb_nav_node {
+    int32_t kind;
+    char *name;
+    char *value;
+    char *key;
+    char *separator;  // none: " = "
+    uintptr_t caller;
+    int32_t editable;
+};
+struct ipdb_navigator;
+struct ui_view;
+struct vusk_node;
+struct vusk_class;
+// The debugger's change callback: (record, its word, code, text, new value or none).
+using ipdb_nav_callback = void (*)(ipdb_navigator *record, uintptr_t word, int32_t code, const char *text,
+                                   const char *value);
+struct ipdb_nav_request {
+    ui_view *outline;
+    ipdb_nav_callback callback;
+    uintptr_t word;
+};
+struct ipdb_nav_entry {
+    uintptr_t parameter;
+    vusk_node *node;
+};
+struct ipdb_nav_list {
+    uintptr_t handle;
+    vusk_node *node;
+    std::vector<ipdb_nav_entry> entries;
+};
+struct ipdb_navigator {
+    ui_view *outline = nullptr;
+    vusk_node *root = nullptr;
+    vusk_node *globals = nullptr, *system = nullptr, *parameters = nullptr, *modules = nullptr;
+    vusk_node **system_values = nullptr;  // one node per system variable, freed with the system node
+    vusk_class *column = nullptr;
+    uint32_t reserved = 0;
+    ipdb_nav_callback callback = nullptr;
+    uintptr_t callback_word = 0;
+    std::vector<ipdb_nav_list> lists;
+};
+// 0, 1 (no outline) or 7 (out of memory: the record is freed and cleared).
+int32_t ipdb_nav_open(hicgc services, const ipdb_nav_request *request, ipdb_navigator **record);
+int32_t ipdb_nav_refresh(hicgc services, ipdb_navigator *record);
+int32_t ipdb_nav_close(hicgc services, ipdb_navigator *record);
+int32_t ipdb_nav_set_value(hicgc services, ipdb_navigator *record, vusk_node *node, const char *value,
+                           int32_t editable, int32_t replace);
+int32_t ipdb_nav_add_list(hicgc services, ipdb_navigator *record, uintptr_t list, vusk_node *node);
+int32_t ipdb_nav_add_param(hicgc services, ipdb_navigator *record, uintptr_t parameter, uintptr_t list,
+                           vusk_node *node);
+vusk_node *ipdb_nav_find_param(hicgc services, ipdb_navigator *record, uintptr_t parameter, uintptr_t list);
+vusk_node *ipdb_nav_find_list(hicgc services, ipdb_navigator *record, uintptr_t list);
+void ipdb_nav_forget(hicgc services, ipdb_navigator *record, vusk_node *node, int32_t kind);
+// A node's data for a node of the navigator's column (vusknc with the column's class).
+ipdb_nav_node *ipdb_nav_new_node(int32_t kind, const char *name, const char *value, const char *key);

@@ -5,11 +5,32 @@
 #include <cstring>
 
 #include "ca_context.h"
+#include "icv.h"
 #include "ifgc.h"
 #include "ifz.h"
 #include "ifzgch.h"
 #include "ip.h"
 #include "sif.h"
+#include "sulvane.h"
+
+// ---- the language runtime's version
+
+void ifzgch_runtime_version(void *, uint32_t *first, uint32_t *second)
+{
+    uint32_t a = 0, b = 0;
+    psivsn(nullptr, &a, &b);
+    if (first) *first = a;
+    if (second) *second = b;
+}
+
+int32_t ifzgch_runtime_version_texts(void *context, char *buffer, int32_t, const char **text, size_t size)
+{
+    uint32_t first = 0, second = 0;
+    ifzgch_runtime_version(context, &first, &second);
+    icv_format_version(first, buffer, size, 1);
+    if (text) *text = buffer;
+    return 0;
+}
 
 // ---- the session record
 

@@ -39,6 +39,12 @@ bool record_at(const sif_image *image, uint32_t reference, uint32_t size, const 
     return (*record = iffix_resolve(image, reference, size)) != nullptr;
 }
 
+// The bytes of the segment a resolved reference names from its offset on.
+size_t segment_rest(const sif_image *image, uint32_t reference)
+{
+    return image->pieces[reference & 0xff].size - (reference >> 8);
+}
+
 size_t most_records(const sif_image *image, size_t record_size) { return image ? image->file_size / record_size : 0; }
 
 } // namespace
@@ -106,6 +112,8 @@ int32_t ipfbv_relocate_nested_chain(uint32_t head, const sif_image *image, ipfbv
         if (!text_at(image, word(record, 1), &unit->name) || !record_at(image, word(record, 3), 12, &info)) break;
         // The decoded handle is the loader's to fill: whatever the file stored there is ignored.
         if (info && !record_at(image, word(info, 1), 1, &unit->info.encoded)) break;
+        // The decoder reads no further than the image's segment goes.
+        if (unit->info.encoded) unit->info.encoded_size = segment_rest(image, word(info, 1));
     }
     ipfbv_free_unit_chain(*out);
     *out = nullptr;

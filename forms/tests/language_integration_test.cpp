@@ -721,7 +721,7 @@ struct TriggerCode : ::testing::Test {
         depcxtfree(area(), 0, bytes);
         caxerclear(area());
         ipfbv_set_current_namespace(c);
-        triggers.push_back({"WHEN-BUTTON-PRESSED", 0, images.back().data(), nullptr, &code, nullptr, nullptr});
+        triggers.push_back({"WHEN-BUTTON-PRESSED", 0, images.back().data(), nullptr, &code, nullptr, nullptr, 0, nullptr});
         return &triggers.back();
     }
     std::string messages(dep_progunit *u)
@@ -2260,3 +2260,80 @@ TEST_F(TriggerCode, LibraryErrorsAreFormattedOldestFirstAndCutToTheBuffer)
     EXPECT_EQ(std::string(small), all.substr(0, 7));
     EXPECT_EQ(caxernerrors(area()), 0);
 }
+
+namespace {
+
+// The cached execution context keeps the statement cursors of the code it ran; the engine
+// frees them one at a time until the runtime has none left, and the code runs again after.
+TEST_P(TriggerSql, TheCursorsOfFormCodeAreFreedOneAtATime)
+{
+    const std::string source = with_table("DECLARE a NUMBER; BEGIN SELECT amount INTO a FROM ORDERS_T WHERE id = 3;\n"
+                                          "SELECT amount + a INTO a FROM ORDERS_T WHERE id = 1;\n"
+                                          "MERROW40.MESSAGE(TO_CHAR(a)); END;");
+    ipfbv_trigger *t = trigger(source);
+    ASSERT_EQ(ipfbv_run_trigger_code(c, nullptr, t), 0);
+    EXPECT_EQ(last_message(), "45");
+    int32_t freed = 0;
+    while (ipfbv_free_block_cursor_code(c, &code) == 0 && freed < 10) ++freed;
+    EXPECT_GE(freed, 1) << "the two statements left cursors behind";
+    EXPECT_LT(freed, 10);
+    EXPECT_EQ(ipfbv_free_block_cursor_code(c, &code), 1) << "none left";
+    ASSERT_EQ(ipfbv_run_trigger_code(c, nullptr, t), 0);
+    EXPECT_EQ(last_message(), "45");
+    // Releasing the form's code closes what is left; the standard cursors follow the
+    // connection's end without an error left behind.
+    ipfbv_close_std_cursors(c, nullptr, 0);
+    ipfbv_close_all_std_cursors(c);
+    EXPECT_EQ(caxernerrors(area()), 0);
+}
+
+} // namespace
+
+namespace {
+
+// What the debugger names: scanned a character at a time, the prefix in any case; rows made for
+// it follow the module's highest number, at most 24 of them, and the 25th name is told.
+TEST_F(TriggerCode, TheDebuggersNamesGetRowsAfterTheModulesOwn)
+{
+    ipfbv_bind_row stored_row{};
+    stored_row.kind = IPFBV_BIND_GLOBAL;
+    stored_row.number = 650;
+    char stored_name[] = "KEPT";
+    stored_row.target = stored_name;
+    stored_row.value.buffer = stored_name;
+    ipfbv_bind_block stored{1, &stored_row, 650, nullptr};
+    code.stored_table = &stored;
+    struct reader {
+        const char *at;
+        static int32_t next(void *w)
+        {
+            auto *r = static_cast<reader *>(w);
+            return *r->at ? static_cast<unsigned char>(*r->at++) : -1;
+        }
+    };
+    const auto lookup = [&](const char *text, std::string *scanned = nullptr) {
+        reader r{text + 1};
+        int32_t number = 0;
+        char name[61] = {};
+        const char *empty = nullptr;
+        const int32_t status = ipfbv_debug_bind_lookup(session(), reader::next, &r, text[0], &number, name, &empty);
+        if (scanned) *scanned = name;
+        EXPECT_STREQ(empty, "");
+        return status == 0 ? number : status;
+    };
+    EXPECT_EQ(lookup("global.kept"), 650) << "the module's own row";
+    std::string scanned;
+    EXPECT_EQ(lookup("Global.Mixed.Case+1", &scanned), 651);
+    EXPECT_EQ(scanned, "Global.Mixed") << "the scan stops at the second dot";
+    EXPECT_EQ(lookup("GLOBAL.MIXED"), 651) << "the same global in another case";
+    EXPECT_EQ(lookup("system.no_such_thing"), -49);
+    EXPECT_EQ(lookup("system.last_query"), 652);
+    for (int i = 3; i <= 24; ++i) EXPECT_EQ(lookup(("global.g" + std::to_string(i)).c_str()), 650 + i);
+    f.engine->last_issued = -1;
+    EXPECT_EQ(lookup("global.g25"), -49);
+    EXPECT_EQ(f.engine->last_issued, 440) << "a name without room is told, not lost";
+    EXPECT_EQ(lookup("global.g24"), 674) << "the rows made stay";
+    code.stored_table = nullptr;
+}
+
+} // namespace

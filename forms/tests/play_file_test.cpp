@@ -224,9 +224,10 @@ struct SampleDatabase : ::testing::TestWithParam<std::string> {
         if (!schema.empty()) forms_shell(psql + " -c 'drop schema " + schema + " cascade' 2>/dev/null");
     }
     // Plays a script with a state log (and a record file when asked); the output of the run.
+    std::string module = dir + "/orders.fmx";
     std::string play(const std::string &script, const std::string &record = "", const char *launcher = AMBERVIK_PATH)
     {
-        const std::string command = environment + launcher + " " + dir + "/orders.fmx 'USERID=" + user + "' PLAY=" +
+        const std::string command = environment + launcher + " " + module + " 'USERID=" + user + "' PLAY=" +
                                     script + " LOG=" + scratch.path("state.log") +
                                     (record.empty() ? "" : " RECORD=" + record) + " 2>&1";
         return forms_shell(command);
@@ -258,6 +259,29 @@ TEST_P(SampleDatabase, TheKeyScriptChangesInsertsDeletesAndCommits)
     play(dir + "/orders.play", scratch.path("again.play"));
     EXPECT_EQ(without_dates(read_file(scratch.path("again.play"))), without_dates(read_file(dir + "/orders.play")));
     EXPECT_EQ(rows(), expected);
+}
+
+// The sample's two step triggers rewritten as Quarro triggers, compiled against the sample
+// database and stored in the module: the key script gives the same rows and state log, and the
+// status is refused with the same message.
+TEST_P(SampleDatabase, QuarroTriggersReplayTheKeyScriptToTheSameRowsAndLog)
+{
+    module = scratch.path("quarro.fmx");
+    ASSERT_EQ(forms_shell(environment + BUILD_ORDERS_FORM + " --quarro " + module + " '" + user + "' && echo ok"), "ok");
+    const std::string before = rows();
+    const std::string output = play(dir + "/orders.play");
+    EXPECT_NE(output.find("Transaction complete: 3 records applied"), std::string::npos) << output;
+    // The code's cursors went with the logoff, before the form closed.
+    EXPECT_EQ(output.find("AddressSanitizer"), std::string::npos) << output;
+    std::string expected = before;
+    expected.replace(expected.find("20,2026-09-05,60380,O"), 21, "20,2026-09-05,123450,O");
+    expected.erase(expected.find("40,2026-05-09,20760,O\n"), 22);
+    expected.replace(expected.find("200,2026-09-13,99800,O\n201"), 26, "200,2026-09-13,99800,O\n201,2026-12-30,1025,O\n202");
+    EXPECT_EQ(rows(), expected) << "the PRE-INSERT code took the id and moved it on";
+    EXPECT_EQ(without_dates(read_file(scratch.path("state.log"))), read_file(dir + "/orders.log"));
+    ASSERT_EQ(forms_shell(load + " && echo ok"), "ok");
+    EXPECT_NE(play(dir + "/checks.play").find("Status must be O (open) or C (closed)."), std::string::npos);
+    EXPECT_EQ(rows(), before);
 }
 
 // Errors in the script: an empty required amount keeps the cursor on the item with its

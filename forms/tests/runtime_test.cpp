@@ -207,8 +207,9 @@ struct Messages : ::testing::Test {
 
 TEST_F(Messages, UnknownIndexGivesMessage909)
 {
-    EXPECT_EQ(ifzmsg_issue(f.engine, 440), 2);
-    EXPECT_STREQ(f.common->console.message, "Message number 440 is not known.");
+    // The first row past the table's end.
+    EXPECT_EQ(ifzmsg_issue(f.engine, ifzner), 2);
+    EXPECT_EQ(std::string(f.common->console.message), "Message number " + std::to_string(ifzner) + " is not known.");
     EXPECT_EQ(f.engine->result, 2);
     EXPECT_EQ(f.run.top_status, 2);
     EXPECT_EQ(f.common->console.bells, 1u);

@@ -339,6 +339,7 @@ TEST_F(Screen, TheAboutTextNamesTheRuntimeAndItsComponents)
     EXPECT_EQ(about.find(" - Production\nWith"), std::string::npos) << about;
     EXPECT_NE(about.find("\nWith the SQLite and PostgreSQL back ends\n"), std::string::npos) << about;
     EXPECT_NE(about.find("Toolkit Version 2.3.7.2.0 (Production)\n"), std::string::npos) << about;
+    EXPECT_NE(about.find("\nLanguage runtime Version 1.2.5.0.0 (Production)\n"), std::string::npos) << about;
     EXPECT_NE(about.find("Graphics Version "), std::string::npos) << about;
     EXPECT_NE(about.find("Image library Version "), std::string::npos) << about;
     EXPECT_NE(about.find("Tools integration Version 1.2.1.3.0 (Production)\n"), std::string::npos) << about;

@@ -1,6 +1,7 @@
 // The test module writer: pieces in memory, the header through the runtime's header writer.
 #include "module_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -40,9 +41,71 @@ void module_writer::put_word(uint32_t piece, uint32_t offset, uint32_t value)
     for (int i = 0; i < 4; ++i) p.at(offset + i) = static_cast<unsigned char>(value >> (8 * i));
 }
 
+void module_writer::code_chains(const form_spec &spec, uint32_t record)
+{
+    // The bind table: blocks of at most 585 seven-word rows {target, kind, datatype, maximum,
+    // access, number, value record}, each block {cumulative count, rows, highest, next}.
+    uint32_t previous_block = 0, cumulative = 0;
+    int32_t highest = 0;
+    for (size_t first = 0; first < spec.binds.size(); first += 585) {
+        const size_t count = std::min<size_t>(585, spec.binds.size() - first);
+        const uint32_t rows = append_zeros(1, 28 * count);
+        for (size_t k = 0; k < count; ++k) {
+            const form_bind_spec &b = spec.binds[first + k];
+            const uint32_t at = rows + 28 * uint32_t(k);
+            uint32_t target = 0;
+            if (b.kind == 0) {
+                const auto found = item_records.find(b.target);
+                target = found == item_records.end() ? 0 : reference(1, found->second);
+            } else if (b.kind == 2) {
+                target = uint32_t(std::stoul(b.target));
+            } else {
+                target = reference(2, append_text(2, b.target));
+            }
+            put_word(1, at, target);
+            put_word(1, at + 4, uint32_t(b.kind));
+            put_word(1, at + 8, b.datatype);
+            put_word(1, at + 12, b.maximum);
+            put_word(1, at + 16, b.access);
+            put_word(1, at + 20, uint32_t(b.number));
+            highest = std::max(highest, b.number);
+        }
+        cumulative += uint32_t(count);
+        const uint32_t block = append_zeros(1, 16);
+        put_word(1, block, cumulative);
+        put_word(1, block + 4, reference(1, rows));
+        put_word(1, block + 8, uint32_t(highest));
+        put_word(1, previous_block ? previous_block + 12 : record + 0x54, reference(1, block));
+        previous_block = block;
+    }
+    // Attached libraries: a chain of four-word records {first unit, file name, library name, next}.
+    uint32_t previous_library = 0;
+    for (const auto &[file, library] : spec.libraries) {
+        const uint32_t at = append_zeros(1, 16);
+        put_word(1, at + 4, reference(2, append_text(2, file)));
+        put_word(1, at + 8, reference(2, append_text(2, library)));
+        put_word(1, previous_library ? previous_library + 12 : record + 0x94, reference(1, at));
+        previous_library = at;
+    }
+    // Program units: a chain of four-word records {next, name, spare, information}, the
+    // information {spare, encoded image, unit}.
+    uint32_t previous_unit = 0;
+    for (const form_unit_spec &u : spec.units) {
+        const uint32_t image = append(2, u.code.data(), u.code.size());
+        const uint32_t info = append_zeros(1, 12);
+        put_word(1, info + 4, reference(2, image));
+        const uint32_t at = append_zeros(1, 16);
+        put_word(1, at + 4, reference(2, append_text(2, u.name)));
+        put_word(1, at + 12, reference(1, info));
+        put_word(1, previous_unit ? previous_unit : record + 0x34, reference(1, at));
+        previous_unit = at;
+    }
+}
+
 module_writer &module_writer::form(const form_spec &spec)
 {
     while (pieces.size() < 3) add_piece();
+    item_records.clear();
     const uint32_t record = append_zeros(1, 0xB0);
     const uint32_t instance = append_zeros(1, 0x40);
     put_word(1, record + 0x00, reference(1, instance));
@@ -75,6 +138,13 @@ module_writer &module_writer::form(const form_spec &spec)
             put_word(1, at + 4, reference(2, append_text(2, t.body)));
             put_word(1, at + 12, uint32_t(t.kind));
             put_word(1, at + 16, t.flags);
+            // Compiled code: a code record {last exception, encoded image, unit} from word 6.
+            if (!t.code.empty()) {
+                const uint32_t image = append(2, t.code.data(), t.code.size());
+                const uint32_t code = append_zeros(1, 12);
+                put_word(1, code + 4, reference(2, image));
+                put_word(1, at + 24, reference(1, code));
+            }
             // Old-style steps: a chain of seven-word records (next, flags, statement, failure
             // message, label, success label, failure label) from word 2 of the trigger.
             uint32_t previous = 0;
@@ -113,6 +183,7 @@ module_writer &module_writer::form(const form_spec &spec)
         std::vector<uint32_t> items;
         for (const form_item_spec &i : b.items) {
             const uint32_t at = append_zeros(1, 0x30);
+            item_records[b.name + "." + i.name] = at;
             put_word(1, at + 0x04, text_or_nothing(i.name));
             put_word(1, at + 0x08, i.datatype);
             put_word(1, at + 0x0C, i.flags);
@@ -268,6 +339,7 @@ module_writer &module_writer::form(const form_spec &spec)
         put_word(link_piece, link_offset, reference(1, at));
         link_offset = at + 20;
     }
+    code_chains(spec, record);
     return *this;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,21 @@ struct form_trigger_spec {
     uint32_t flags;
     std::string body;
     std::vector<form_step_spec> steps = {};  // an old-style trigger's steps (the body is then unused)
+    std::vector<unsigned char> code = {};    // the encoded image of its compiled code (flag 0x02)
+};
+// A row of the module's bind table: kind (0 item, 1 global, 2 system variable, 4 form
+// parameter), its target ("BLOCK.ITEM", the name after "GLOBAL." or "PARAMETER.", or the
+// system variable's number), its number and what the generator gave it.
+struct form_bind_spec {
+    int32_t kind;
+    std::string target;
+    int32_t number;
+    uint32_t datatype = 1, maximum = 255, access = 0;
+};
+// A program unit of the module: its name and encoded image.
+struct form_unit_spec {
+    std::string name;
+    std::vector<unsigned char> code;
 };
 // A trigger list of the form (no block), a block (no item) or an item, sorted by kind.
 struct form_trigger_list_spec {
@@ -117,6 +133,10 @@ struct form_spec {
     std::vector<form_lov_spec> lovs;
     std::string menu_module, menu_start, menu_group;
     uint32_t menu_type = 0;
+    std::vector<form_bind_spec> binds;
+    std::vector<form_unit_spec> units;
+    // Libraries the form's code attaches, in order: {file name, library name}.
+    std::vector<std::pair<std::string, std::string>> libraries;
 };
 
 class module_writer {
@@ -131,12 +151,15 @@ public:
     void put_word(uint32_t piece, uint32_t offset, uint32_t value);
     // Builds a form of the spec; returns *this.
     module_writer &form(const form_spec &spec);
+    // The form's bind table and program-unit chain, named from its record.
+    void code_chains(const form_spec &spec, uint32_t record);
     // The whole file: header (type, version, piece count) then the pieces.
     std::vector<unsigned char> bytes(uint32_t type = 0, uint32_t version = 142) const;
     // Writes the file; the path written.
     std::string write(const std::string &path, uint32_t type = 0, uint32_t version = 142) const;
 
     std::vector<std::vector<unsigned char>> pieces;
+    std::map<std::string, uint32_t> item_records;  // "BLOCK.ITEM" -> its record's offset in piece 1
     // Overrides of the header's piece count and sizes, for damaged files.
     int64_t piece_count_word = -1;
     std::vector<std::pair<uint32_t, uint32_t>> size_overrides;

@@ -82,6 +82,7 @@ struct iffi_item {
     int32_t counter = 0;
     const unsigned char *definition = nullptr;
     int32_t display_attribute = 0;
+    const unsigned char *stored = nullptr;  // the item's record in the module (what bind rows name)
     // Values of the item per buffered record (element by element), over the item's own window
     // of buffered records when it keeps one.
     unsigned char *per_record = nullptr;
@@ -229,6 +230,12 @@ struct iffm {
     struct iwed_alert *alerts;               // the form's alerts, a chain in definition order
     struct iflvh *lists = nullptr;           // the form's lists of values, in definition order
     int32_t list_count = 0;
+    // The module's program units and bind table as loaded (owned), and the language
+    // integration's code record of the form once its code was started.
+    struct ipfbv_program_unit *units = nullptr;
+    struct ipfbv_bind_block *binds = nullptr;
+    struct iprl_library *libraries = nullptr;
+    struct ipfbv_form_code *code = nullptr;
 };
 
 // An execution frame of a form run: the frame below and the trigger it runs (none for a frame
@@ -489,6 +496,11 @@ struct ifzmac_trigger_entry {
     uint32_t definition_flags;
     const char *body = nullptr;
     const struct iftsdf *steps = nullptr;  // an old-style trigger's steps (no body then)
+    // Compiled code stored with the trigger: its encoded image (bounded by its segment) and,
+    // once the form's code started, the language integration's record that decodes and runs it.
+    const unsigned char *encoded = nullptr;
+    size_t encoded_size = 0;
+    void *code = nullptr;
 };
 const ifzmac_trigger_entry *iffm_find_trigger_entry(pifgc context, const ifzmac_trigger_entry *entries, int32_t count,
                                                     int32_t kind, int32_t definition_check);

@@ -11,6 +11,7 @@
 #include "ifkupd_records.h"
 #include "ifkupd_relocate.h"
 #include "iffix.h"
+#include "ip.h"
 #include "iw.h"
 #include "iftbf.h"
 #include "ifz.h"
@@ -110,12 +111,26 @@ int32_t relocate(pifgc c, iffm *form, sif_image *image, ifpm **parameters)
     }
     // The owners of the chains relocate them; the window layer's chain walks nothing yet.
     if (const int32_t status = ifzmac_relocate_trigger_lists(c, form, image, le32(record + 0xA4))) return status;
+    if (const int32_t status = ipfbv_relocate_nested_chain(le32(record + 0x34), image, &form->units)) return status;
+    if (const int32_t status = ipfbv_relocate_table_chain(le32(record + 0x54), image, &form->binds)) return status;
+    if (const int32_t status = iprl_relocate_chain(le32(record + 0x94), image, &form->libraries)) return status;
     if (const int32_t status = ifkupd_relocate_block_records(c, form, image, le32(record + 0x38))) return status;
     if (const int32_t status = ifkupd_relocate_window_records(c, form, image, le32(record + 0x3C))) return status;
     if (const int32_t status = iwvcf_relocate_views(c, form, image, le32(record + 0x40))) return status;
     if (const int32_t status = iwwn_relocate_chain(c, form, form->references[0x48 / 4])) return status;
     if (const int32_t status = ifkupd_relocate_lov_records(c, form, image, le32(record + 0x4C))) return status;
     return ifkprg_relocate_parameters(c, image, le32(record + 0x50), parameters);
+}
+
+// The module's program units and bind table as the loader read them.
+void free_code_chains(iffm *form)
+{
+    ipfbv_free_unit_chain(form->units);
+    form->units = nullptr;
+    ipfbv_free_bind_tables(nullptr, form->binds, 1);
+    form->binds = nullptr;
+    iprl_free_chain(form->libraries);
+    form->libraries = nullptr;
 }
 
 void free_parameters(ifpm *first)
@@ -211,6 +226,7 @@ int32_t iffix_load_form(pifgc c, iffm **out, sif_image **image_out, const char *
     }
     if (status != 0) {
         ifzmac_release_trigger_lists(c, form);
+        free_code_chains(form);
         ifkupd_free_definitions(c, form);
         if (form->runtime) {
             sif_free(form->runtime->module_name);
@@ -236,6 +252,7 @@ int32_t iffix_load_form(pifgc c, iffm **out, sif_image **image_out, const char *
         iw_free_form_screen(c, form);
         free_item_types(c, form);
         ifzmac_release_trigger_lists(c, form);
+        free_code_chains(form);
         ifkupd_free_definitions(c, form);
         sif_free(form->runtime->module_name);
         sif_free(form->runtime);
@@ -260,6 +277,7 @@ int32_t iffix_close_form(pifgc c, iffm *form)
     ifz_free_form_menu_texts(c, form);
     if (form->blocks) ifkupd_release_block_records(c, form->blocks);
     if (c->first_form_ref == form) c->first_form_ref = nullptr;
+    ipfbv_release_form_code(c->language, c, form);
     if (const int32_t status = ipfbv_end_form_session(c->language, 0)) return status;
     if (c->second_form_ref == form) c->second_form_ref = nullptr;
     sif_image *image = form->runtime && form->runtime->run ? form->runtime->run->image : nullptr;
@@ -279,6 +297,7 @@ int32_t iffix_close_form(pifgc c, iffm *form)
     if (form->parameter_lists) nnpmlls(c->common->common_area, form->parameter_lists);
     form->parameter_lists = nullptr;
     ifzmac_release_trigger_lists(c, form);
+    free_code_chains(form);
     iwvc_free_alert_data(form->alerts);
     iftbf_detach_console(c, form);
     iw_free_form_screen(c, form);
@@ -307,8 +326,9 @@ int32_t iffix_cell_size_text(pifgc c, char *text, int32_t height)
 int32_t iffix_decode_form_units(pifgc c, iffm *form)
 {
     if (!form) return 0;
-    if (const unsigned char *unit = form->references[0x34 / 4])
-        if (const int32_t status = ipfbv_decode_units(c->language, unit, 0, le32(form->record + 0xA8))) return status;
+    for (ipfbv_program_unit *unit = form->units; unit; unit = unit->next)
+        if (const int32_t status = ipfbv_decode_units(c->language, unit, nullptr, le32(form->record + 0xA8)))
+            return status;
     return ifzmac_decode_trigger_lists(c, form);
 }
 

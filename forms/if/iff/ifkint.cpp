@@ -152,6 +152,7 @@ int32_t ifkint_switch_session(pifgc c, ifkint_session *session, int32_t *, void 
 int32_t ifkint_close_session(pifgc c, ifkint_session *session, int32_t *database_error)
 {
     if (!session->area) return 0;
+    ipfbv_close_connection_cursors(c->language, c, session->area);
     const int answer = upilof(session->area);
     if (c->common->connection == session->area) c->common->connection = nullptr;
     if (session->owned) icgc_free(c->common, session->area);

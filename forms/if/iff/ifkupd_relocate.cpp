@@ -160,6 +160,7 @@ int32_t ifkupd_relocate_item_records(pifgc, iffm *form, ifbk *block, const sif_i
         }
         item->slot = slot++;
         item->iffi_own = block;
+        item->stored = record;
         iffi_item *raw = item.get();
         d->items.push_back(std::move(item));
         (last ? last->next : head) = raw;

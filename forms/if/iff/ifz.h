@@ -40,7 +40,7 @@ int32_t ifsy_indirect_ref(pifgc context, const char *name, size_t length, char *
 
 // ---- engine messages
 
-constexpr int32_t ifzner = 440;
+constexpr int32_t ifzner = 441;
 struct ifzerm_row {
     uint32_t number;
     uint32_t flags;
@@ -219,7 +219,21 @@ char *ifzprs_item_text(pifgc context, char *buffer, size_t size, struct ifrc_rec
                        iffi_item *item);
 int32_t iigc_set_context_part(void *integration, int32_t part, void *value);
 ifbk *ifkupd_first_enterable_block(pifgc context, ifbk *ring);
-int32_t ipfbv_decode_units(void *language, const unsigned char *unit, int32_t namespace_word, uint32_t form_word);
+// The form's code in the language session: started with the form (40 when the session cannot
+// start, 35 when a library fails), its program units and triggers decoded, released at close.
+// A module without code starts nothing.
+struct ipfbv_program_unit;
+int32_t ipfbv_start_form_code(void *language, pifgc context, iffm *form);
+void ipfbv_release_form_code(void *language, pifgc context, iffm *form);
+// Decodes one program unit into the namespace (none: the current form's code namespace).
+int32_t ipfbv_decode_units(void *language, ipfbv_program_unit *unit, void *ns, uint32_t debug_information);
+// Gives a trigger with stored code its decoded code record.
+int32_t ipfbv_decode_trigger_entry(void *language, iffm *form, struct ifzmac_trigger_entry *entry);
+// Before a connection goes: the language session's cursors on it are closed and the
+// session no longer uses it.
+void ipfbv_close_connection_cursors(void *language, pifgc context, void *connection);
+// The engine's body of a trigger with code: runs or resumes it.
+int32_t ipfbv_trigger_body(pifgc context, ifmc *frame, void *trigger);
 int32_t ifzmac_decode_trigger_lists(pifgc context, iffm *form);
 int32_t ifz_post_command(pifgc context, int32_t code);
 void *ipfbv_running_menu_entry(void *language, int32_t *flag);

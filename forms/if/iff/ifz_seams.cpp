@@ -54,9 +54,7 @@ ifbk *ifkupd_first_enterable_block(pifgc, ifbk *ring)
 }
 
 
-// The language binding decodes nothing and runs no menu code yet.
-int32_t ipfbv_decode_units(void *, const unsigned char *, int32_t, uint32_t) { return 0; }
-int32_t ifzmac_decode_trigger_lists(pifgc, iffm *) { return 0; }
+// The language binding runs no menu code yet.
 void *ipfbv_running_menu_entry(void *, int32_t *flag)
 {
     if (flag) *flag = 0;

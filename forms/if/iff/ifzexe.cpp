@@ -127,6 +127,8 @@ int32_t ifzexe_start_form(pifgc c, iffm *form, nnpm_list *list, int32_t)
     if (form->blocks)
         if (const int32_t status = ifkupd_create_block_records(c, form->blocks, 1)) return status;
     ifzmac_attach_trigger_lists(c, form);
+    // The form's code joins the language session before anything can fire a trigger.
+    if (const int32_t status = ipfbv_start_form_code(c->language, c, form)) return status;
     // The form's own menu, as its definition names it.
     if (form->record && form->runtime && form->runtime->run) {
         const sif_image *image = form->runtime->run->image;

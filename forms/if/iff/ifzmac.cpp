@@ -659,10 +659,11 @@ int32_t ifzmac_interpret(pifgc c, ifmc *target)
                 }
             }
             // An old-style trigger keeps its reported-failure mark in the resume word.
-            const ifzmac_body *body = t->steps ? nullptr : find_body(c, t->body);
-            const int32_t result = t->steps ? (ifzexe_run_step_trigger(c, f, &f->resume) ? IFZMAC_SUSPENDED : 0)
-                                   : body   ? body->body(c, f, body->data)
-                                            : 0;
+            const ifzmac_body *body = t->steps || t->code ? nullptr : find_body(c, t->body);
+            const int32_t result = t->steps  ? (ifzexe_run_step_trigger(c, f, &f->resume) ? IFZMAC_SUSPENDED : 0)
+                                   : t->code ? ipfbv_trigger_body(c, f, t->code)
+                                   : body    ? body->body(c, f, body->data)
+                                             : 0;
             if (result == IFZMAC_SUSPENDED && f->hifmi_head->next) {
                 f->position = f->hifmi_head;
                 f->hifmi_cmi->ifmi_flg = 0;
@@ -1019,6 +1020,17 @@ int32_t read_list(pifgc c, const sif_image *image, const unsigned char *holder, 
             return SIF_WRONG_FILE;
         e.kind = int32_t(iffix_word(t + 12));
         e.definition_flags = iffix_word(t + 16) & 0xff;
+        // Compiled code: word 6 names its code record {last exception, encoded image, unit},
+        // and the image is read no further than its segment goes.
+        if ((e.definition_flags & 0x02) && !iffix_names_nothing(image, iffix_word(t + 24))) {
+            const unsigned char *code = iffix_resolve(image, iffix_word(t + 24), 12);
+            if (!code) return SIF_WRONG_FILE;
+            const uint32_t at = iffix_word(code + 4);
+            if (!iffix_names_nothing(image, at)) {
+                if (!(e.encoded = iffix_resolve(image, at, 1))) return SIF_WRONG_FILE;
+                e.encoded_size = image->pieces[at & 0xff].size - (at >> 8);
+            }
+        }
         if (const int32_t status = read_steps(c, image, iffix_word(t + 8), &e)) return status;
         // Lookups search by kind: the list must be sorted, and a kind must name a trigger.
         if (e.kind > 119 || (e.kind < 0 && uint32_t(-int64_t(e.kind)) > (c->ifgc_cfm ? c->ifgc_cfm->user_trigger_count : 0)))
@@ -1052,6 +1064,16 @@ int32_t ifzmac_relocate_trigger_lists(pifgc c, iffm *form, const sif_image *imag
         reference = iffix_word(holder);
         if (reference == first) break;
     }
+    return 0;
+}
+
+int32_t ifzmac_decode_trigger_lists(pifgc c, iffm *form)
+{
+    for (ifzmac_trigger_list *list = form->trigger_lists; list; list = list->next)
+        for (int32_t i = 0; i < list->count; ++i)
+            if (list->entries[i].encoded)
+                if (const int32_t status = ipfbv_decode_trigger_entry(c->language, form, &list->entries[i]))
+                    return status;
     return 0;
 }
 

@@ -4,6 +4,9 @@
 // (C), all on one canvas of the root window; step triggers WHEN-VALIDATE-ITEM on the status and
 // PRE-INSERT on the orders. Usage: build_orders_form PATH [COMMAND]; with a command
 // the test variant is written, whose KEY-NXTKEY trigger runs the command through HOST.
+// build_orders_form --quarro PATH USERID writes the variant whose two triggers are Quarro
+// code, compiled by the project's compiler against the sample database USERID names and
+// stored with the module's bind table.
 #include <cstdio>
 #include <string>
 
@@ -12,12 +15,16 @@
 #include "ifkzqn.h"
 #include "ifrlf.h"
 #include "ifzmac.h"
+#include "forms/form_code_compiler.h"
 #include "forms/module_writer.h"
 
 int main(int argc, char **argv)
 {
+    const bool quarro = argc == 4 && std::string(argv[1]) == "--quarro";
+    const char *database = quarro ? argv[3] : nullptr;
+    if (quarro) ++argv, argc = 2;
     if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: build_orders_form PATH [COMMAND]\n");
+        std::fprintf(stderr, "usage: build_orders_form PATH [COMMAND] | --quarro PATH USERID\n");
         return 2;
     }
     const uint32_t base = form_item_spec{}.flags | IFFI_BASE_TABLE;
@@ -77,6 +84,33 @@ int main(int argc, char **argv)
     form_trigger_spec next_id{82, 0x02, "", {{sql, "select next_id into :ORDERS.ORDER_ID from order_ids", "", "", "", ""},
                                              {sql, "update order_ids set next_id = next_id + 1", "", "", "", ""}}};
     spec.trigger_lists = {{"ORDERS", "STATUS", {check}}, {"ORDERS", "", {next_id}}};
+    if (quarro) {
+        // The same two triggers as Quarro code: the status refused with the step's message,
+        // the next id taken into the item and moved on in the same transaction.
+        form_code_compiler compiler;
+        compiler.block = "ORDERS";
+        if (!compiler.connect(database)) {
+            std::fprintf(stderr, "build_orders_form: cannot log on to %s\n", database);
+            return 1;
+        }
+        std::string errors;
+        check.steps.clear();
+        check.code = compiler.compile("DECLARE s VARCHAR2(1) := :ORDERS.STATUS;\n"
+                                      "BEGIN IF s IS NULL OR (s <> 'O' AND s <> 'C') THEN\n"
+                                      "MERROW40.MESSAGE('Status must be O (open) or C (closed).');\n"
+                                      "RAISE MERROW40.FORM_TRIGGER_FAILURE; END IF; END;",
+                                      &errors);
+        next_id.steps.clear();
+        next_id.code = compiler.compile("BEGIN SELECT next_id INTO :ORDERS.ORDER_ID FROM order_ids;\n"
+                                        "UPDATE order_ids SET next_id = next_id + 1; END;",
+                                        &errors);
+        if (check.code.empty() || next_id.code.empty()) {
+            std::fprintf(stderr, "build_orders_form: the triggers do not compile:\n%s", errors.c_str());
+            return 1;
+        }
+        spec.trigger_lists = {{"ORDERS", "STATUS", {check}}, {"ORDERS", "", {next_id}}};
+        spec.binds = compiler.binds;
+    }
     if (argc == 3) {
         const int32_t key_next_key = 30;
         // The command goes into the step as one quoted literal (its quotes doubled).

@@ -1,0 +1,149 @@
+// Trigger code stored in a form module by the generator: compiled by the project's compiler,
+// written with the module's bind table, decoded when the form starts and run when the engine
+// fires the trigger.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "forms/form_code_compiler.h"
+#include "ict.h"
+#include "ifz.h"
+#include "ifzmac.h"
+#include "ip.h"
+#include "forms/module_writer.h"
+#include "forms/test_host.h"
+
+namespace {
+
+struct StoredCode : ::testing::Test {
+    forms_contexts f;
+    forms_scratch scratch;
+    form_code_compiler compiler;
+    form_spec spec;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(f.ready());
+        ASSERT_TRUE(compiler.ready());
+        compiler.block = "ORDERS";
+        spec.name = "ORDERS";
+        form_block_spec block;
+        block.name = "ORDERS";
+        form_item_spec id, status;
+        id.name = "ORDER_ID", id.datatype = ICT_NUMBER, id.width = 6;
+        status.name = "STATUS", status.width = 1;
+        block.items = {id, status};
+        spec.blocks = {block};
+    }
+    // The runtime ends the language session its forms' code started as it shuts down.
+    void TearDown() override { ipfbv_end_form_session(f.engine->language, 1); }
+    // Compiles each trigger's source into its kind's trigger of the form's own list.
+    void triggers(const std::vector<std::pair<int32_t, std::string>> &sources)
+    {
+        form_trigger_list_spec list;
+        for (const auto &[kind, source] : sources) {
+            std::string errors;
+            std::vector<unsigned char> image = compiler.compile(source, &errors);
+            ASSERT_FALSE(image.empty()) << source << "\n" << errors;
+            list.triggers.push_back({kind, 0x02, "", {}, image});
+        }
+        spec.trigger_lists = {list};
+        spec.binds = compiler.binds;
+    }
+    int32_t run(const std::string &module)
+    {
+        pifgc e = f.engine;
+        e->current_run = nullptr;
+        const int32_t status = ifzexe_run_form(e, module.c_str(), 0, 1, nullptr, nullptr);
+        e->current_run = &f.run;
+        return status;
+    }
+};
+
+TEST_F(StoredCode, ATriggerWrittenIntoTheModuleRunsWhenTheFormRuns)
+{
+    triggers({{100, "BEGIN :ORDERS.STATUS := 'O'; :ORDER_ID := 41 + 1;\n"
+                    ":GLOBAL.SEEN := :ORDERS.STATUS || '-' || TO_CHAR(:ORDERS.ORDER_ID);\n"
+                    "MERROW40.MESSAGE('status ' || :STATUS); END;"}});
+    ASSERT_EQ(compiler.binds.size(), 3u) << "a bare item name binds the item of the block the generator names";
+    const std::string module = module_writer().form(spec).write(scratch.path("orders.fmx"));
+    EXPECT_EQ(run(module), 0) << f.engine->last_message;
+    EXPECT_EQ(forms_global(f.engine, "SEEN"), "O-42") << "items were assigned and read back through the stored binds";
+    EXPECT_EQ(std::string(f.engine->last_message), "status O");
+}
+
+TEST_F(StoredCode, TheOutcomeOfStoredCodeIsTheTriggersOutcome)
+{
+    // The first trigger fails the form's start; its message is the number's own text.
+    triggers({{100, "DECLARE e EXCEPTION; PRAGMA EXCEPTION_INIT (e, -123);\n"
+                    "BEGIN :GLOBAL.RAN := 'yes'; RAISE e; END;"}});
+    const std::string module = module_writer().form(spec).write(scratch.path("fails.fmx"));
+    run(module);
+    EXPECT_EQ(forms_global(f.engine, "RAN"), "yes");
+    EXPECT_NE(std::string(f.engine->last_message).find("ZQN-00123"), std::string::npos) << f.engine->last_message;
+}
+
+TEST_F(StoredCode, TheFormsOwnProgramUnitsAreDecodedIntoItsNamespace)
+{
+    std::string errors;
+    std::vector<unsigned char> unit =
+        compiler.compile("PROCEDURE MARK(s VARCHAR2) IS BEGIN :ORDERS.STATUS := s; :GLOBAL.MARKED := s; END;", &errors);
+    ASSERT_FALSE(unit.empty()) << errors;
+    spec.units = {{"MARK", unit}};
+    triggers({{100, "BEGIN MARK('C'); :GLOBAL.AFTER := :ORDERS.STATUS; END;"}});
+    const std::string module = module_writer().form(spec).write(scratch.path("units.fmx"));
+    EXPECT_EQ(run(module), 0) << f.engine->last_message;
+    EXPECT_EQ(forms_global(f.engine, "MARKED"), "C");
+    EXPECT_EQ(forms_global(f.engine, "AFTER"), "C");
+}
+
+// The same subprogram in the form's own units and in a library the module attaches: the
+// form's is the one its code calls.
+TEST_F(StoredCode, AFormsOwnUnitComesBeforeTheSameUnitOfALibrary)
+{
+    ASSERT_TRUE(compiler.write_library(scratch.path("marks.qrl"), "MARKS",
+                                       "PROCEDURE MARK(s VARCHAR2) IS BEGIN :GLOBAL.MARKED := 'library'; END;"));
+    std::string errors;
+    std::vector<unsigned char> unit =
+        compiler.compile("PROCEDURE MARK(s VARCHAR2) IS BEGIN :GLOBAL.MARKED := 'form ' || s; END;", &errors);
+    ASSERT_FALSE(unit.empty()) << errors;
+    spec.units = {{"MARK", unit}};
+    spec.libraries = {{scratch.path("marks"), "MARKS"}};
+    triggers({{100, "BEGIN MARK('C'); END;"}});
+    const std::string module = module_writer().form(spec).write(scratch.path("units.fmx"));
+    EXPECT_EQ(run(module), 0) << f.engine->last_message;
+    EXPECT_EQ(forms_global(f.engine, "MARKED"), "form C");
+}
+
+TEST_F(StoredCode, AMissingLibraryFailsTheFormsStart)
+{
+    spec.libraries = {{scratch.path("absent"), "ABSENT"}};
+    triggers({{100, "BEGIN :GLOBAL.RAN := 'yes'; END;"}});
+    EXPECT_EQ(run(module_writer().form(spec).write(scratch.path("absent.fmx"))), IPRL_ATTACH_FAILED);
+    EXPECT_EQ(forms_global(f.engine, "RAN"), "<none>");
+}
+
+TEST_F(StoredCode, ACodeRecordOutsideItsSegmentRefusesTheModule)
+{
+    triggers({{100, "BEGIN MERROW40.MESSAGE('never'); END;"}});
+    module_writer w;
+    w.form(spec);
+    // Word 6 of the one trigger record names its code record: move it past piece 1's end.
+    std::vector<unsigned char> &piece = w.pieces[1];
+    bool moved = false;
+    for (size_t at = 0; at + 28 <= piece.size() && !moved; at += 4) {
+        const uint32_t kind = uint32_t(piece[at + 12]) | uint32_t(piece[at + 13]) << 8;
+        const uint32_t flags = piece[at + 16];
+        const uint32_t word6 = uint32_t(piece[at + 24]) | uint32_t(piece[at + 25]) << 8 | uint32_t(piece[at + 26]) << 16;
+        if (kind == 100 && flags == 0x02 && (word6 & 0xff) == 1) {
+            const uint32_t past = module_writer::reference(1, uint32_t(piece.size()));
+            for (int i = 0; i < 4; ++i) piece[at + 24 + i] = uint8_t(past >> (8 * i));
+            moved = true;
+        }
+    }
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(run(w.write(scratch.path("broken.fmx"))), SIF_WRONG_FILE);
+    EXPECT_EQ(forms_global(f.engine, "RAN"), "<none>");
+}
+
+} // namespace
