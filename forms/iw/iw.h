@@ -55,6 +55,7 @@ struct iwwn {
     const char *title;
     uint32_t iwwn_flg;
     int32_t x, y, width, height;
+    int32_t direction;  // 0 the form's, 1 left to right, 2 right to left
     // Runtime part.
     ui_window *window;
     uint16_t flags;
@@ -142,6 +143,17 @@ int32_t iwwn_window_geometry(pifgc c, iwwn *window, int32_t kind);
 int32_t iwwn_window_attr(const iwwn *window, int32_t kind);
 int32_t iwwnx_set_window_title(pifgc c, iwwn *window, const char *text, size_t length);
 void iwwnx_mark_window_changed(iwwn *window);
+// The window's direction stored and set on its toolkit window.
+int32_t iwwnx_set_window_value(pifgc c, iwwn *window, int32_t direction);
+// A root window's flags when its form is entered: 0x20, and 0x40 set or cleared.
+void iwwnx_set_window_flag40(iwwn *root, int32_t on);
+// The form's first window flagged 0x10000 (kind 14), else its root window (any other kind).
+iwwn *iwwnx_find_window_view(const iffm *form, int32_t kind);
+// The runtime's main toolkit window set up as this root window (its position, size and
+// title) and activated for it: 0, 1 without a main window.
+int32_t iwwnx_create_window(pifgc c, iwwn *root);
+// The main window's events handed to a root window (whose toolkit window it is), or to none.
+void iwwnie_activate_window(pifgc c, iwwn *root);
 // Moving and resizing (form units), kept on the screen on every platform but Windows and on
 // Windows for root windows; the rules alone, in screen units, for one axis.
 int32_t iwwnx_set_window_geometry(pifgc c, iwwn *window, int32_t x, int32_t y);
