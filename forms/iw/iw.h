@@ -205,6 +205,10 @@ int32_t iwwn_set_canvas_size(pifgc c, iwvch *canvas, int32_t width, int32_t heig
 void iwwn_scroll_content(pifgc c, iwvch *canvas);
 void iwwn_view_fit_window(pifgc c, iwvch *canvas);
 // Whether a rectangle (form units) lies within the canvas (a side of 0 is unbounded).
+// Every row widget of the canvas's items moved to its (mirrored) place; radio buttons one by
+// one. The canvas's direction given to its view, then its items laid out again.
+void iwwn_relayout_items(pifgc c, iwvch *canvas);
+void iwwn_refresh_view(pifgc c, iwvch *canvas);
 int32_t iwwn_item_in_view(const iwvch *canvas, int32_t x, int32_t y, int32_t width, int32_t height);
 iffi_item *iwwn_view_item_at(const iwvch *canvas, int32_t index);
 // The canvas an item lies on, none for an item on no canvas.

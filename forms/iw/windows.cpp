@@ -286,8 +286,10 @@ int32_t iwwnf_free_windows(pifgc c, iffm *form, int32_t)
     for (iwwn &w : s->windows) {
         if (w.window && tk && is_main_window(c, &w)) {
             // The main window stays for the runtime (it is destroyed at shut-down); it only
-            // gives up this form's activation.
+            // gives up this form's activation. The form's canvas views in it go now, while the
+            // items their widgets report to are still there.
             if (c->common->main_window_root == &w) iwwnie_activate_window(c, nullptr);
+            uiezDispatchViewDestroys(tk);
         } else if (w.window && tk) {
             uiwnzSetCallback(w.window, nullptr, nullptr);
             uiwnzCloseWindow(tk, w.window);

@@ -67,7 +67,12 @@ TEST(ScreenDisplay, TheFormsWindowsComeOnTheServer)
     const std::string orders = window_named("Orders"), detail = window_named("DETAIL");
     ASSERT_FALSE(orders.empty());
     ASSERT_FALSE(detail.empty());
-    EXPECT_EQ(window_size(orders), "400 300");
+    // The root window is the runtime's main window: its content is the stored size, and the
+    // status line runs along the bottom below it.
+    const std::string orders_size = window_size(orders);
+    EXPECT_EQ(std::stoi(orders_size), 400) << orders_size;
+    const int orders_height = std::stoi(orders_size.substr(orders_size.find(' ') + 1));
+    EXPECT_GT(orders_height, 300 + 10) << orders_size;
     const std::string detail_size = window_size(detail);
     const int width = std::stoi(detail_size);
     EXPECT_EQ(width % 80, 0) << detail_size;
@@ -81,6 +86,11 @@ TEST(ScreenDisplay, TheFormsWindowsComeOnTheServer)
     const std::string frame = forms_shell("convert " + shot + " -crop 1x1+20+60 -format '%[pixel:p{0,0}]' info:");
     const std::string inside = forms_shell("convert " + shot + " -crop 1x1+100+60 -format '%[pixel:p{0,0}]' info:");
     EXPECT_NE(frame, inside);
+    // The status line is the grey strip below the content canvas.
+    const std::string status_line = forms_shell("convert " + shot + " -crop 1x1+200+" +
+                                                std::to_string(orders_height - 4) +
+                                                " -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:");
+    EXPECT_EQ(status_line, "192,192,192") << status_line;
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
