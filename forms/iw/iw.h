@@ -154,6 +154,11 @@ iwwn *iwwnx_find_window_view(const iffm *form, int32_t kind);
 int32_t iwwnx_create_window(pifgc c, iwwn *root);
 // The main window's events handed to a root window (whose toolkit window it is), or to none.
 void iwwnie_activate_window(pifgc c, iwwn *root);
+// Another form becomes current: its root-window canvases and content come back and, where the
+// two root windows share one toolkit window, the old form's are hidden and remembered.
+void iwwn_switch_form_windows(pifgc c, iffm *old_form, iffm *new_form);
+// The item's canvas scrolled so that the row widget is in view (toolbars are not scrolled).
+void iwwnie_scroll_to_item(pifgc c, iffi_item *item, ui_view *widget);
 // Moving and resizing (form units), kept on the screen on every platform but Windows and on
 // Windows for root windows; the rules alone, in screen units, for one axis.
 int32_t iwwnx_set_window_geometry(pifgc c, iwwn *window, int32_t x, int32_t y);

@@ -462,6 +462,71 @@ void iweil_show_remembered_windows(pifgc c, iffm *form)
     iwwn_show_form_views(c, form);
 }
 
+// ---- forms handing the shared root window to one another
+
+void iwwn_switch_form_windows(pifgc c, iffm *old_form, iffm *new_form)
+{
+    if (old_form == new_form) return;
+    iwwn *old_root = old_form ? iwwnx_find_window_view(old_form, 13) : nullptr;
+    // Without a root window of its own the old form leaves the one that last owned the window.
+    if (!old_root) old_root = static_cast<iwwn *>(c->common->main_window_root);
+    iwwn *new_root = new_form ? iwwnx_find_window_view(new_form, 13) : nullptr;
+    // The new form's root-window state comes back: its remembered canvases and its content.
+    if (new_root && (new_root->flags & IWWN_SHOWN)) {
+        iwwn_show_form_views(c, new_form);
+        if (!new_root->current) iwwnx_show_current_view(c, new_root);
+    }
+    const bool shared = old_root && new_root && old_root != new_root && old_root->window &&
+                        old_root->window == new_root->window;
+    if (shared) {
+        // The window shows one form's content: the old form's is hidden and remembered.
+        if (old_root->current) iwwnx_hide_current_view(c, old_root);
+        if (old_root->iwwn_par) iwwn_hide_form_views(c, old_root->iwwn_par);
+        old_root->x = iwwn_window_geometry(c, old_root, 1);
+        old_root->y = iwwn_window_geometry(c, old_root, 2);
+        iwwnx_mark_window_changed(new_root);
+        if (is_main_window(c, new_root)) iwwnx_create_window(c, new_root);
+    } else if (!new_root && old_root && is_main_window(c, old_root) && old_root->iwwn_par == old_form) {
+        iwwn_hide_form_views(c, old_form);
+    }
+}
+
+void iwwnie_scroll_to_item(pifgc c, iffi_item *item, ui_view *widget)
+{
+    ut_context *tk = c->common->application;
+    iwvch *v = iwwn_item_canvas(c, item);
+    if (!tk || !v || !widget || !v->iwvc_wnd || !v->iwvc_wnd->window) return;
+    if (iwvc_view_has_flags(v, IWVC_VERTICAL_TOOLBAR) || iwvc_view_has_flags(v, IWVC_HORIZONTAL_TOOLBAR)) return;
+    const iffm *form = v->iwvc_wnd->iwwn_par;
+    ui_view_attrs r{};
+    r.mask = 0x4 | 0x10;
+    if (uivwg(tk, widget, &r) != 0) return;
+    // The part of the canvas on view: the window's content for a content canvas, the canvas's
+    // own view for a stacked one.
+    int32_t shown_width = 0, shown_height = 0;
+    if (iwvc_view_has_flags(v, IWVC_CONTENT)) {
+        ui_window_attrs w{};
+        w.mask = 0x20;
+        if (uiwng(tk, v->iwvc_wnd->window, &w) != 0) return;
+        shown_width = w.width;
+        shown_height = w.height;
+    } else {
+        shown_width = iw_scale(c, form, v->view_width, 0);
+        shown_height = iw_scale(c, form, v->view_height, 1);
+    }
+    const auto bring = [](int32_t at, int32_t extent, int32_t shown, int32_t offset) {
+        if (shown <= 0) return offset;
+        if (at < offset) return at;
+        if (at + extent > offset + shown) return at + extent - shown > 0 ? at + extent - shown : 0;
+        return offset;
+    };
+    const int32_t x = bring(r.x, r.width, shown_width, iw_scale(c, form, v->x_on_canvas, 0));
+    const int32_t y = bring(r.y, r.height, shown_height, iw_scale(c, form, v->y_on_canvas, 1));
+    if (x == iw_scale(c, form, v->x_on_canvas, 0) && y == iw_scale(c, form, v->y_on_canvas, 1)) return;
+    iwwn_set_position_on_canvas(c, v, iw_unscale(c, form, int16_t(x), 0), iw_unscale(c, form, int16_t(y), 1));
+    if (v->iwvc_wnd->iwwn_flg & IWWN_ROOT) itcn_request_full_redraw(c->common);
+}
+
 // ---- the form's screen as a whole
 
 int32_t iw_build_form_screen(pifgc c, iffm *form)
