@@ -140,6 +140,7 @@ struct icgc {
     int32_t display_flags;
     sql_context *sql_registration;     // the precompiled SQL runtime's context of this session
     void *main_window;
+    void *main_window_root;  // the form root window (iwwn) the main window serves, or none
     void *fonts[5];
     void *database_kind;
     upi_logon_area *connection;        // the connection handle

@@ -290,8 +290,9 @@ int32_t icvbaf_start_ui(hicgc c, int32_t options, int32_t count, char **vector, 
             ui_window_attrs w{};
             // The console's status line is the window's status bar.
             w.mask = 0x20 | 0x200 | 0x80000000u;
-            w.mask2 = 0x10;
+            w.mask2 = 0x10 | 0x80;
             w.status_bar_kind = 2;
+            w.status_bar.view_class = uidnvc();
             w.width = int16_t(80 * c->cell_width);
             w.height = int16_t(24 * c->cell_height);
             w.title = ui_string{const_cast<char *>(product_title.c_str()), -1, 0};

@@ -9,6 +9,7 @@
 #include "ic_check.h"
 #include "icvbaf.h"
 #include "iffix.h"
+#include "iftbf.h"
 #include "ifz.h"
 #include "ifzmac.h"
 #include "item_types.h"
@@ -409,6 +410,24 @@ int32_t iwwn_mark_item_refresh(pifgc c, iffi_item *item)
     return 0;
 }
 
+int32_t iwwn_item_put_value(pifgc c, iffih item, ifrch record, int32_t position, const char *value, size_t length)
+{
+    const iffix_item_type *t = iffix_item_type_of(c, item);
+    int32_t status = 0;
+    if (t && t->put_long_value) {
+        const iffix_piece pieces[2] = {{value && length ? value : nullptr, uint32_t(length)}, {nullptr, 0}};
+        status = t->put_long_value(c, item, record, position, value && length ? pieces : &pieces[1]);
+    } else {
+        status = ifmc_put_item_value(c, record, item, item->datatype, value, length, 0);
+    }
+    // Items the engine treats as hidden keep no row to show it in.
+    if (position >= 0 && !(item->iffi_flg & 0x40000) && t) {
+        if (t->invalidate_row) t->invalidate_row(c, record, item, position);
+        if (t->update_row) t->update_row(c, record, item, position, 0);
+    }
+    return status;
+}
+
 void iwwn_set_widget(pifgc c, iffi_item *item)
 {
     if (!(item->iffi_flg & (0x4 | 0x400))) return;
@@ -507,6 +526,7 @@ int32_t iwwn_set_canvas_size(pifgc c, iwvch *v, int32_t width, int32_t height)
 {
     if (is_toolbar(v)) return 1;
     if (width < 0 || height < 0) return ifzmsg_issue(c, 301), 1;
+    const bool width_changed = width != v->canvas_width;
     v->canvas_width = width;
     v->canvas_height = height;
     if (kind_of(v) == IWVC_CONTENT)
@@ -515,7 +535,47 @@ int32_t iwwn_set_canvas_size(pifgc c, iwvch *v, int32_t width, int32_t height)
     for (iffi_item *item : v->items)
         if (item && item->kind_word == IFFI_RADIO_GROUP)
             for (int32_t row = 0; row < iwit_row_count(c, item); ++row) iwrd_place_row_buttons(c, item, row);
+    // On a right-to-left canvas every row is measured from the right edge, which moved.
+    if (width_changed && iwvc_view_attr(c, v, 11) == 2) iwwn_relayout_items(c, v);
     return 0;
+}
+
+void iwwn_relayout_items(pifgc c, iwvch *v)
+{
+    for (iffi_item *item : v->items) {
+        if (!item) continue;
+        const int32_t rows = iwit_row_count(c, item);
+        if (item->kind_word == IFFI_RADIO_GROUP) {
+            // Radio buttons are placed one by one.
+            for (int32_t row = 0; row < rows; ++row) iwrd_place_row_buttons(c, item, row);
+            continue;
+        }
+        const iffix_item_type *t = iffix_item_type_of(c, item);
+        if (!t || !t->row_widget) continue;
+        for (int32_t row = 0; row < rows; ++row) {
+            ui_view *view = t->row_widget(c, iwit_row_record(c, item, row), item, row);
+            if (!view) continue;
+            ui_view_attrs a{};
+            iwit_place_row(c, item, row, &a);
+            iwwn_rect r{a.x, a.y, a.width, a.height};
+            iwwn_mirror_item_rect(c, item, &r, nullptr, 0, 0);
+            a.mask = 0x4 | 0x10;
+            a.x = r.x;
+            uivws(c->common->application, view, &a);
+        }
+    }
+}
+
+void iwwn_refresh_view(pifgc c, iwvch *v)
+{
+    ut_context *tk = c->common->application;
+    if (!tk || !v->view) return;
+    ui_view_attrs a{};
+    a.mask = 0x80000000u;
+    a.mask2 = 0x2;
+    a.reading_order = iwvc_view_attr(c, v, 11) == 2 ? 2 : 1;
+    uivws(tk, v->view, &a);
+    iwwn_relayout_items(c, v);
 }
 
 int32_t iwwn_item_in_view(const iwvch *v, int32_t x, int32_t y, int32_t width, int32_t height)

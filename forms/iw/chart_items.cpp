@@ -322,8 +322,8 @@ const iffix_item_type kChartItem = [] {
     t.get_property = iwca_get_property;
     t.set_property = iwca_set_property;
     t.check_value = iwca_nothing;
-    t.default_value = iwca_no_default;
-    t.copy_value = iwca_no_copy;
+    t.apply_default = iwca_no_default;
+    t.copy_source_value = iwca_no_copy;
     t.create_widgets = iwca_create_widgets;
     t.destroy_widgets = iwca_destroy_widgets;
     t.set_widget = iwcasw_set_widget;
@@ -344,6 +344,9 @@ const iffix_item_type kChartItem = [] {
     t.value_length = iwca_value_length;
     t.property_list = iwca_property_list;
     t.describe_column = iwca_describe_column;
+    t.put_long_value = iwca_put_long_value;
+    t.get_long_value = iwca_get_long_value;
+    t.compare_long_values = iwca_compare_long_values;
     return t;
 }();
 

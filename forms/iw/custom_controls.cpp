@@ -561,8 +561,8 @@ const iffix_item_type kCustomControl = [] {
     t.get_property = iwvb_get_property;
     t.set_property = iwvb_set_control_property;
     t.check_value = iwvb_validate;
-    t.default_value = iwvb_apply_default;
-    t.copy_value = [](pifgc c, iffih item, ifrc_record *record, int32_t flag) {
+    t.apply_default = iwvb_apply_default;
+    t.copy_source_value = [](pifgc c, iffih item, ifrc_record *record, int32_t flag) {
         iwit_copy_source_value(c, record, item, flag);
     };
     t.create_widgets = iwvb_create_widgets;

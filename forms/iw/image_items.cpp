@@ -610,8 +610,8 @@ const iffix_item_type kImageItem = [] {
     t.get_property = iwim_get_property;
     t.set_property = iwim_set_property;
     t.check_value = iwim_validate;
-    t.default_value = iwim_apply_default;
-    t.copy_value = iwim_copy_source_value;
+    t.apply_default = iwim_apply_default;
+    t.copy_source_value = iwim_copy_source_value;
     t.create_widgets = iwim_create_widgets;
     t.destroy_widgets = iwim_destroy_widgets;
     t.set_widget = iwimsw_set_widget;
@@ -634,6 +634,11 @@ const iffix_item_type kImageItem = [] {
     t.enable_widgets = iwim_enable_widgets;
     t.disable_widgets = iwim_disable_widgets;
     t.describe_column = iwim_describe_column;
+    t.put_long_value = iwim_put_long_value;
+    t.get_long_value = iwim_get_long_value;
+    t.compare_long_values = [](pifgc c, iffih item, const iffr_value *a, const iffr_value *b) {
+        return iwim_compare_long_values(c, item, a, b);
+    };
     return t;
 }();
 

@@ -183,6 +183,9 @@ void iw_sync_focus(pifgc c)
     const int32_t row = iwit_record_row(c, run->item, record);
     const iffix_item_type *type = iffix_item_type_of(c, run->item);
     if (row < 0 || !type || !type->take_focus) return;
+    // The caret's row is brought into view first.
+    if (type->row_widget)
+        if (ui_view *widget = type->row_widget(c, record, run->item, row)) iwwnie_scroll_to_item(c, run->item, widget);
     type->take_focus(c, record, run->item, row);
 }
 

@@ -55,6 +55,7 @@ struct iwwn {
     const char *title;
     uint32_t iwwn_flg;
     int32_t x, y, width, height;
+    int32_t direction;  // 0 the form's, 1 left to right, 2 right to left
     // Runtime part.
     ui_window *window;
     uint16_t flags;
@@ -142,6 +143,22 @@ int32_t iwwn_window_geometry(pifgc c, iwwn *window, int32_t kind);
 int32_t iwwn_window_attr(const iwwn *window, int32_t kind);
 int32_t iwwnx_set_window_title(pifgc c, iwwn *window, const char *text, size_t length);
 void iwwnx_mark_window_changed(iwwn *window);
+// The window's direction stored and set on its toolkit window.
+int32_t iwwnx_set_window_value(pifgc c, iwwn *window, int32_t direction);
+// A root window's flags when its form is entered: 0x20, and 0x40 set or cleared.
+void iwwnx_set_window_flag40(iwwn *root, int32_t on);
+// The form's first window flagged 0x10000 (kind 14), else its root window (any other kind).
+iwwn *iwwnx_find_window_view(const iffm *form, int32_t kind);
+// The runtime's main toolkit window set up as this root window (its position, size and
+// title) and activated for it: 0, 1 without a main window.
+int32_t iwwnx_create_window(pifgc c, iwwn *root);
+// The main window's events handed to a root window (whose toolkit window it is), or to none.
+void iwwnie_activate_window(pifgc c, iwwn *root);
+// Another form becomes current: its root-window canvases and content come back and, where the
+// two root windows share one toolkit window, the old form's are hidden and remembered.
+void iwwn_switch_form_windows(pifgc c, iffm *old_form, iffm *new_form);
+// The item's canvas scrolled so that the row widget is in view (toolbars are not scrolled).
+void iwwnie_scroll_to_item(pifgc c, iffi_item *item, ui_view *widget);
 // Moving and resizing (form units), kept on the screen on every platform but Windows and on
 // Windows for root windows; the rules alone, in screen units, for one axis.
 int32_t iwwnx_set_window_geometry(pifgc c, iwwn *window, int32_t x, int32_t y);
@@ -193,6 +210,10 @@ int32_t iwwn_set_canvas_size(pifgc c, iwvch *canvas, int32_t width, int32_t heig
 void iwwn_scroll_content(pifgc c, iwvch *canvas);
 void iwwn_view_fit_window(pifgc c, iwvch *canvas);
 // Whether a rectangle (form units) lies within the canvas (a side of 0 is unbounded).
+// Every row widget of the canvas's items moved to its (mirrored) place; radio buttons one by
+// one. The canvas's direction given to its view, then its items laid out again.
+void iwwn_relayout_items(pifgc c, iwvch *canvas);
+void iwwn_refresh_view(pifgc c, iwvch *canvas);
 int32_t iwwn_item_in_view(const iwvch *canvas, int32_t x, int32_t y, int32_t width, int32_t height);
 iffi_item *iwwn_view_item_at(const iwvch *canvas, int32_t index);
 // The canvas an item lies on, none for an item on no canvas.

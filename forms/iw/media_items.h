@@ -49,10 +49,7 @@ uint32_t iwim_value_read(pifgc c, const iffr_value *value, void *buffer, uint32_
 uint32_t iwim_value_write(pifgc c, iffr_value *value, const void *bytes, uint32_t length, uint32_t offset);
 // A value given as pieces (address and length, ended by a null address): stored as the record's
 // image (none or a total of 0 clears it); 0, 7 out of memory, or the store's answer.
-struct iwim_piece {
-    const void *address;
-    uint32_t length;
-};
+using iwim_piece = iffix_piece;
 int32_t iwim_put_long_value(pifgc c, iffi_item *item, ifrc_record *record, int32_t position, const iwim_piece *pieces);
 // The value behind a 4-byte little-endian count in a buffer the caller owns afterwards (freed
 // with delete[]); an empty value gives a zeroed buffer of the length given and length 0.

@@ -525,8 +525,8 @@ const iffix_item_type kOleItem = [] {
     t.get_property = iwol_get_property;
     t.set_property = iwol_set_property;
     t.check_value = iwol_validate;
-    t.default_value = iwol_apply_default;
-    t.copy_value = [](pifgc c, iffih item, ifrc_record *record, int32_t flag) {
+    t.apply_default = iwol_apply_default;
+    t.copy_source_value = [](pifgc c, iffih item, ifrc_record *record, int32_t flag) {
         iwit_copy_source_value(c, record, item, flag);
     };
     t.create_widgets = iwol_create_widgets;
@@ -551,6 +551,11 @@ const iffix_item_type kOleItem = [] {
     t.enable_widgets = iwol_enable_widgets;
     t.disable_widgets = iwol_disable_widgets;
     t.describe_column = iwol_describe_column;
+    t.put_long_value = iwol_put_long_value;
+    t.get_long_value = iwol_get_long_value;
+    t.compare_long_values = [](pifgc c, iffih item, const iffr_value *a, const iffr_value *b) {
+        return iwol_compare_long_values(c, item, a, b);
+    };
     return t;
 }();
 

@@ -370,8 +370,8 @@ const iffix_item_type kUserArea = [] {
     t.get_property = iwua_get_property;
     t.set_property = iwua_set_property;
     t.check_value = iwua_validate;
-    t.default_value = iwua_apply_default;
-    t.copy_value = [](pifgc c, iffih item, ifrc_record *record, int32_t flag) {
+    t.apply_default = iwua_apply_default;
+    t.copy_source_value = [](pifgc c, iffih item, ifrc_record *record, int32_t flag) {
         iwit_copy_source_value(c, record, item, flag);
     };
     t.create_widgets = iwua_create_widgets;

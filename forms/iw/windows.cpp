@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "ic_check.h"
 #include "ic_units.h"
 #include "icvbaf.h"
 #include "ifz.h"
@@ -20,6 +21,29 @@ namespace {
 iw_screen *screen_of(const iffm *form) { return form ? form->screen : nullptr; }
 
 int32_t cells(int32_t count, int16_t cell) { return count * (cell > 0 ? cell : 1); }
+
+// Whether a canvas of the window is a toolbar of its own (the main window has no toolbar parts).
+bool needs_toolbars(const iw_screen *s, const iwwn *w)
+{
+    for (const iwvch &v : s->canvases)
+        if (v.iwvc_wnd == w && !(v.flags & IWVC_IN_ROOT) &&
+            (iwvc_view_has_flags(&v, IWVC_HORIZONTAL_TOOLBAR) || iwvc_view_has_flags(&v, IWVC_VERTICAL_TOOLBAR)))
+            return true;
+    return false;
+}
+
+bool is_main_window(pifgc c, const iwwn *w) { return w->window && w->window == c->common->main_window; }
+
+// The window's events and its content view's reach the window record.
+void attach_events(pifgc c, ui_window *window, iwwn *w)
+{
+    uiwnzSetCallback(window, w ? iwwneh_window_event : nullptr, w);
+    ui_view_attrs events{};
+    events.mask = 0x1;
+    events.callback = w ? iwwneh_content_event : nullptr;
+    events.user_data = w;
+    uivws(c->common->application, uiwnzContentView(window), &events);
+}
 
 }  // namespace
 
@@ -53,7 +77,7 @@ void iwwn_set_hide_on_exit(iwwn *window, int32_t on)
 int32_t iwwn_hide_on_exit(const iwwn *window) { return iwwn_window_flags_test(window, IWWN_HIDE_ON_EXIT); }
 void iwwnx_mark_window_changed(iwwn *window) { window->flags |= IWWN_CHANGED; }
 
-int32_t iwwn_window_attr(const iwwn *, int32_t) { return 0; }
+int32_t iwwn_window_attr(const iwwn *window, int32_t kind) { return kind == 19 ? window->direction : 0; }
 
 int32_t iwwn_window_geometry(pifgc c, iwwn *window, int32_t kind)
 {
@@ -96,6 +120,80 @@ int32_t iwwnx_set_window_title(pifgc c, iwwn *window, const char *text, size_t l
     return 0;
 }
 
+int32_t iwwnx_set_window_value(pifgc c, iwwn *window, int32_t direction)
+{
+    window->direction = direction;
+    if (window->window) {
+        // The toolkit's reading order: 0 the platform's, 1 left to right, 2 right to left.
+        ui_window_attrs a{};
+        a.mask = 0x80000000u;
+        a.mask2 = 0x400;
+        a.reading_order = uint32_t(direction == 2 ? 2 : direction == 1 ? 1 : 0);
+        uiwns(c->common->application, window->window, &a);
+    }
+    return 0;
+}
+
+void iwwnx_set_window_flag40(iwwn *root, int32_t on)
+{
+    root->flags |= 0x20;
+    if (on) root->flags |= 0x40;
+    else root->flags &= uint16_t(~0x40);
+}
+
+iwwn *iwwnx_find_window_view(const iffm *form, int32_t kind)
+{
+    iw_screen *s = screen_of(form);
+    if (!s) return nullptr;
+    const uint32_t mask = kind == 14 ? 0x10000u : uint32_t(IWWN_ROOT);
+    for (iwwn &w : s->windows)
+        if (w.iwwn_flg & mask) return &w;
+    return nullptr;
+}
+
+int32_t iwwnx_create_window(pifgc c, iwwn *root)
+{
+    IFZ_CHECK(root->iwwn_flg & IWWN_ROOT, "iwwnx");
+    hicgc common = c->common;
+    ut_context *tk = common->application;
+    auto *main = static_cast<ui_window *>(common->main_window);
+    if (!tk || !main) return 1;
+    root->flags &= uint16_t(~IWWN_CHANGED);
+    const iffm *form = root->iwwn_par;
+    ui_window_attrs a{};
+    a.mask = 0x10 | 0x20 | 0x200;
+    a.x = int16_t(iw_scale(c, form, root->x, 0));
+    a.y = int16_t(iw_scale(c, form, root->y, 1));
+    int32_t width = cells(80, common->cell_width), height = cells(24, common->cell_height);
+    if (root->width) width = iw_scale(c, form, root->width, 0);
+    if (root->height) height = iw_scale(c, form, root->height, 1);
+    a.width = int16_t(width);
+    a.height = int16_t(height);
+    char runtime_title[256];
+    const char *title = root->changed_title ? root->changed_title : root->title;
+    if (!title || !*title) title = icgc_message_text(common, 226, runtime_title, sizeof runtime_title, nullptr);
+    a.title = ui_string{const_cast<char *>(title && *title ? title : " "), -1, 0};
+    if (root->flags & IWWN_MAXIMISED) {
+        // A maximised window takes no position or size of its own.
+        a.mask = 0x200 | 0x80000000u;
+        a.mask2 = 0x100;
+        a.maximised = 1;
+    }
+    uiwns(tk, main, &a);
+    iwwnie_activate_window(c, root);
+    return 0;
+}
+
+void iwwnie_activate_window(pifgc c, iwwn *root)
+{
+    hicgc common = c->common;
+    auto *main = static_cast<ui_window *>(common->main_window);
+    if (!main || !common->application) return;
+    if (root) IFZ_CHECK((root->iwwn_flg & IWWN_ROOT) && root->window == main, "iwwnie");
+    common->main_window_root = root;
+    attach_events(c, main, root);
+}
+
 // ---- building at load
 
 int32_t iwwnf_load_window(pifgc c, iffm *form, int32_t *took_main)
@@ -105,8 +203,21 @@ int32_t iwwnf_load_window(pifgc c, iffm *form, int32_t *took_main)
     if (!s || s->windows.empty()) return 2;
     hicgc common = c->common;
     ut_context *tk = common->application;
+    // The main window is shared when it is a window of its own beside the application's root
+    // (the windows of a display): the root window then takes it over, with its menu bar and
+    // status line, instead of a window of its own.
+    ui_window *application_root = nullptr;
+    if (tk) uiwsgr(tk, &application_root);
+    auto *main = static_cast<ui_window *>(common->main_window);
     for (iwwn &w : s->windows) {
         if (w.iwwn_flg & IWWN_REMOVE_ON_EXIT) w.flags |= IWWN_HIDE_ON_EXIT;
+        if ((w.iwwn_flg & IWWN_ROOT) && main && main != application_root && !needs_toolbars(s, &w)) {
+            w.window = main;
+            w.flags |= IWWN_CHANGED;
+            if (took_main) *took_main = 1;
+            s->window_views.push_back(uiwnzContentView(main));
+            continue;
+        }
         ui_window_attrs a{};
         a.mask = 0x1 | 0x20 | 0x200 | 0x400 | 0x800 | 0x1000 | 0x2000 | 0x4000;
         a.kind = 2;
@@ -159,12 +270,7 @@ int32_t iwwnf_load_window(pifgc c, iffm *form, int32_t *took_main)
         }
         w.window = uiwnc(tk, &a);
         if (!w.window) return 1;
-        uiwnzSetCallback(w.window, iwwneh_window_event, &w);
-        ui_view_attrs events{};
-        events.mask = 0x1;
-        events.callback = iwwneh_content_event;
-        events.user_data = &w;
-        uivws(tk, uiwnzContentView(w.window), &events);
+        attach_events(c, w.window, &w);
         s->window_views.push_back(uiwnzContentView(w.window));
     }
     form->window_views = s->window_views.data();
@@ -178,7 +284,13 @@ int32_t iwwnf_free_windows(pifgc c, iffm *form, int32_t)
     if (!s || s->windows.empty()) return 2;
     ut_context *tk = c->common->application;
     for (iwwn &w : s->windows) {
-        if (w.window && tk) {
+        if (w.window && tk && is_main_window(c, &w)) {
+            // The main window stays for the runtime (it is destroyed at shut-down); it only
+            // gives up this form's activation. The form's canvas views in it go now, while the
+            // items their widgets report to are still there.
+            if (c->common->main_window_root == &w) iwwnie_activate_window(c, nullptr);
+            uiezDispatchViewDestroys(tk);
+        } else if (w.window && tk) {
             uiwnzSetCallback(w.window, nullptr, nullptr);
             uiwnzCloseWindow(tk, w.window);
         }
@@ -199,6 +311,9 @@ void iwwnx_show_window(pifgc c, iwwn *w, int32_t from_program)
     iw_screen *s = screen_of(w->iwwn_par);
     if (!s) return;
     if (!(w->flags & IWWN_SHOWN)) {
+        // A root window in the main window gives it its size and title before its canvases
+        // are fitted to it.
+        if (is_main_window(c, w) && (w->flags & IWWN_CHANGED)) iwwnx_create_window(c, w);
         w->flags |= IWWN_SHOWN;
         w->flags &= uint16_t(~0x20);
         // The canvases that waited for this window come with it.
@@ -256,6 +371,9 @@ void iwwnx_show_pending_windows(pifgc c)
     if (c->common->main_window && !win_on_display()) uiwnsh(tk, static_cast<ui_window *>(c->common->main_window));
     for (iwwn *w : queue) {
         if (!w->window || !(w->flags & IWWN_SHOWN)) continue;
+        // The main window is set up again as it comes on the screen: its status line came
+        // after the window was sized, and the window grows to hold it beside the content.
+        if (is_main_window(c, w)) iwwnx_create_window(c, w);
         uiwnsh(tk, w->window);
         w->flags |= IWWN_ON_SCREEN;
     }
@@ -342,6 +460,71 @@ void iweil_show_remembered_windows(pifgc c, iffm *form)
         }
     }
     iwwn_show_form_views(c, form);
+}
+
+// ---- forms handing the shared root window to one another
+
+void iwwn_switch_form_windows(pifgc c, iffm *old_form, iffm *new_form)
+{
+    if (old_form == new_form) return;
+    iwwn *old_root = old_form ? iwwnx_find_window_view(old_form, 13) : nullptr;
+    // Without a root window of its own the old form leaves the one that last owned the window.
+    if (!old_root) old_root = static_cast<iwwn *>(c->common->main_window_root);
+    iwwn *new_root = new_form ? iwwnx_find_window_view(new_form, 13) : nullptr;
+    // The new form's root-window state comes back: its remembered canvases and its content.
+    if (new_root && (new_root->flags & IWWN_SHOWN)) {
+        iwwn_show_form_views(c, new_form);
+        if (!new_root->current) iwwnx_show_current_view(c, new_root);
+    }
+    const bool shared = old_root && new_root && old_root != new_root && old_root->window &&
+                        old_root->window == new_root->window;
+    if (shared) {
+        // The window shows one form's content: the old form's is hidden and remembered.
+        if (old_root->current) iwwnx_hide_current_view(c, old_root);
+        if (old_root->iwwn_par) iwwn_hide_form_views(c, old_root->iwwn_par);
+        old_root->x = iwwn_window_geometry(c, old_root, 1);
+        old_root->y = iwwn_window_geometry(c, old_root, 2);
+        iwwnx_mark_window_changed(new_root);
+        if (is_main_window(c, new_root)) iwwnx_create_window(c, new_root);
+    } else if (!new_root && old_root && is_main_window(c, old_root) && old_root->iwwn_par == old_form) {
+        iwwn_hide_form_views(c, old_form);
+    }
+}
+
+void iwwnie_scroll_to_item(pifgc c, iffi_item *item, ui_view *widget)
+{
+    ut_context *tk = c->common->application;
+    iwvch *v = iwwn_item_canvas(c, item);
+    if (!tk || !v || !widget || !v->iwvc_wnd || !v->iwvc_wnd->window) return;
+    if (iwvc_view_has_flags(v, IWVC_VERTICAL_TOOLBAR) || iwvc_view_has_flags(v, IWVC_HORIZONTAL_TOOLBAR)) return;
+    const iffm *form = v->iwvc_wnd->iwwn_par;
+    ui_view_attrs r{};
+    r.mask = 0x4 | 0x10;
+    if (uivwg(tk, widget, &r) != 0) return;
+    // The part of the canvas on view: the window's content for a content canvas, the canvas's
+    // own view for a stacked one.
+    int32_t shown_width = 0, shown_height = 0;
+    if (iwvc_view_has_flags(v, IWVC_CONTENT)) {
+        ui_window_attrs w{};
+        w.mask = 0x20;
+        if (uiwng(tk, v->iwvc_wnd->window, &w) != 0) return;
+        shown_width = w.width;
+        shown_height = w.height;
+    } else {
+        shown_width = iw_scale(c, form, v->view_width, 0);
+        shown_height = iw_scale(c, form, v->view_height, 1);
+    }
+    const auto bring = [](int32_t at, int32_t extent, int32_t shown, int32_t offset) {
+        if (shown <= 0) return offset;
+        if (at < offset) return at;
+        if (at + extent > offset + shown) return at + extent - shown > 0 ? at + extent - shown : 0;
+        return offset;
+    };
+    const int32_t x = bring(r.x, r.width, shown_width, iw_scale(c, form, v->x_on_canvas, 0));
+    const int32_t y = bring(r.y, r.height, shown_height, iw_scale(c, form, v->y_on_canvas, 1));
+    if (x == iw_scale(c, form, v->x_on_canvas, 0) && y == iw_scale(c, form, v->y_on_canvas, 1)) return;
+    iwwn_set_position_on_canvas(c, v, iw_unscale(c, form, int16_t(x), 0), iw_unscale(c, form, int16_t(y), 1));
+    if (v->iwvc_wnd->iwwn_flg & IWWN_ROOT) itcn_request_full_redraw(c->common);
 }
 
 // ---- the form's screen as a whole

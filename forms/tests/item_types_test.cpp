@@ -746,6 +746,32 @@ TEST_F(ItemTypes, RadioButtonsKeepTheirOwnPlaces)
     EXPECT_EQ(x_of(0), after);
 }
 
+// On a right-to-left canvas a row widget is measured from the right edge: when the canvas
+// grows, the rows are laid out again and move with that edge.
+TEST_F(ItemTypes, ARightToLeftCanvasLaysItsRowsOutFromTheRightEdge)
+{
+    load({amount("LOW", 0, "10")}, 2, 2);
+    iffi_item *low = item("LOW");
+    auto geometry = [&](int32_t row) {
+        ui_view_attrs v{};
+        v.mask = 0x4 | 0x10;
+        uivwg(tk(), type("LOW")->row_widget(c, record(row), low, row), &v);
+        return std::make_pair(int(v.x), int(v.width));
+    };
+    const auto [x, width] = geometry(0);
+    iwvch *canvas = iwwn_item_canvas(c, low);
+    ASSERT_NE(canvas, nullptr);
+    canvas->direction = 2;
+    ASSERT_EQ(iwwn_set_canvas_size(c, canvas, canvas->canvas_width + 200, canvas->canvas_height), 0);
+    const int right = iw_scale(c, c->ifgc_cfm, canvas->canvas_width, 0);
+    EXPECT_EQ(geometry(0).first, right - width - x);
+    EXPECT_EQ(geometry(1).first, right - width - x);
+    // Back to left to right, the view's direction and the rows follow.
+    canvas->direction = 1;
+    iwwn_refresh_view(c, canvas);
+    EXPECT_EQ(geometry(0).first, x);
+}
+
 // A row failing validation shows the built-in fail-validation colours, in the edit control the
 // operator types in too (it takes its colours from the toolkit as it paints), and its own
 // look once it passes.

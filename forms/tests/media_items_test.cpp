@@ -331,6 +331,45 @@ TEST_F(ImageItems, ValuesCompareInChunksOfFiveThousand)
     delete[] buffer;
 }
 
+// The engine reaches a long value only through the item-type table: a value stored through
+// iwwn_item_put_value lands in the image's segment (its row shows it again), comes back behind
+// its count through the get entry and compares through the compare entry; an empty value clears
+// it. A text item has no long-value entries and takes the engine's own store.
+TEST_F(ImageItems, LongValuesGoThroughTheTablesEntries)
+{
+    form_item_spec text;
+    text.name = "NOTE";
+    text.width = 10;
+    text.canvas = "MAIN";
+    text.y = 120;
+    text.display_width = 100;
+    text.display_height = 20;
+    load({image_item("PIC", 0, 100, 100), text}, 1, 2);
+    const iffix_item_type *image = type("PIC");
+    ASSERT_NE(image->put_long_value, nullptr);
+    ASSERT_NE(image->get_long_value, nullptr);
+    ASSERT_NE(image->compare_long_values, nullptr);
+    EXPECT_EQ(type("NOTE")->put_long_value, nullptr);
+    const std::string bytes = picture("dot.png", "-size 4x4 xc:red");
+    ASSERT_EQ(iwwn_item_put_value(c, item("PIC"), record(0), 0, bytes.data(), bytes.size()), 0);
+    ASSERT_EQ(iwwn_item_put_value(c, item("PIC"), record(1), -1, bytes.data(), bytes.size()), 0);
+    EXPECT_TRUE(iwim_value_holds_image(value("PIC", 0)));
+    EXPECT_EQ(image->compare_long_values(c, item("PIC"), value("PIC", 0), value("PIC", 1)), 0);
+    uint8_t *buffer = nullptr;
+    uint32_t length = 0;
+    ASSERT_EQ(image->get_long_value(c, item("PIC"), &buffer, &length, value("PIC", 0)), 0);
+    ASSERT_EQ(length, bytes.size() + 4);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(buffer) + 4, bytes.size()), bytes);
+    delete[] buffer;
+    ASSERT_EQ(iwwn_item_put_value(c, item("PIC"), record(1), -1, nullptr, 0), 0);
+    EXPECT_FALSE(iwim_value_holds_image(value("PIC", 1)));
+    EXPECT_EQ(image->compare_long_values(c, item("PIC"), value("PIC", 0), value("PIC", 1)), 1);
+    ASSERT_EQ(iwwn_item_put_value(c, item("NOTE"), record(0), 0, "Jones", 5), 0);
+    EXPECT_EQ(value("NOTE", 0)->text, "Jones");
+    ASSERT_EQ(iwwn_item_put_value(c, item("NOTE"), record(0), 0, "", 0), 0);
+    EXPECT_FALSE(value("NOTE", 0)->present);
+}
+
 TEST_F(ImageItems, TheRowBelowTheLastRecordStaysOpen)
 {
     load({image_item("PIC", 0, 60, 40)}, 4, 2);

@@ -13,6 +13,7 @@
 #include "ifkzqn.h"
 #include "ifrlf.h"
 #include "ifzmac.h"
+#include "iwed.h"
 #include "jorvane.h"
 
 namespace {
@@ -294,6 +295,41 @@ TEST_F(Loader, TheFormsMenuTextsAndType)
     writer.put_word(1, 0x1C, module_writer::reference(2, uint32_t(writer.pieces[2].size() - 1)));
     ifxc run{};
     EXPECT_EQ(load(writer.write(scratch.path("menu.fmx")), run), 31);
+}
+
+// The form's alerts come from the module's alert chain in definition order: found by name and
+// by identifier with their title, labels, flags and message (a stored message over 200 bytes
+// is cut to 200); an alert whose name runs off its piece refuses the module.
+TEST_F(Loader, AlertsComeFromTheModulesChain)
+{
+    form_spec spec;
+    spec.alerts = {{"CONFIRM", 7, "Please confirm", "Yes", "No", "", 0x1 | 0x10, "Save the order?"},
+                   {"LONG", 8, "", "OK", "", "", 0x2, std::string(250, 'm')}};
+    ifxc run{};
+    ASSERT_EQ(load(module_writer().form(spec).write(scratch.path("alerts.fmx")), run), 0);
+    iwed_alert *confirm = nullptr, *by_id = nullptr;
+    ASSERT_EQ(iwed_find_alert_by_name(f.engine, form, "CONFIRM", 7, &confirm), 0);
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(form->alerts, confirm);
+    ASSERT_EQ(iwed_find_alert(f.engine, form, 8, &by_id), 0);
+    ASSERT_NE(by_id, nullptr);
+    EXPECT_EQ(confirm->next, by_id);
+    EXPECT_STREQ(confirm->title.text, "Please confirm");
+    EXPECT_STREQ(confirm->labels[0].text, "Yes");
+    EXPECT_STREQ(confirm->labels[1].text, "No");
+    EXPECT_EQ(confirm->flags, 0x11u);
+    EXPECT_EQ(std::string(confirm->definition.message, confirm->definition.message_length), "Save the order?");
+    EXPECT_EQ(by_id->definition.message_length, 200u);
+    EXPECT_EQ(by_id->form, form);
+    EXPECT_EQ(iffix_close_form(f.engine, form), 0);
+    module_writer writer;
+    writer.form(spec);
+    writer.pieces[2].push_back('x');
+    const uint32_t first = writer.pieces[1][0x44] | writer.pieces[1][0x45] << 8 | writer.pieces[1][0x46] << 16 |
+                           uint32_t(writer.pieces[1][0x47]) << 24;
+    writer.put_word(1, (first >> 8) + 0x04, module_writer::reference(2, uint32_t(writer.pieces[2].size() - 1)));
+    ifxc damaged{};
+    EXPECT_EQ(load(writer.write(scratch.path("alerts.fmx")), damaged), 31);
 }
 
 TEST_F(Loader, PassedParametersMeetTheFormsParameters)

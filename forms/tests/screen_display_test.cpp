@@ -16,6 +16,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include "forms/menu_module_writer.h"
 #include "forms/module_writer.h"
 #include "forms/test_host.h"
 #include "embedded_object.h"
@@ -68,7 +69,12 @@ TEST(ScreenDisplay, TheFormsWindowsComeOnTheServer)
     const std::string orders = window_named("Orders"), detail = window_named("DETAIL");
     ASSERT_FALSE(orders.empty());
     ASSERT_FALSE(detail.empty());
-    EXPECT_EQ(window_size(orders), "400 300");
+    // The root window is the runtime's main window: its content is the stored size, and the
+    // status line runs along the bottom below it.
+    const std::string orders_size = window_size(orders);
+    EXPECT_EQ(std::stoi(orders_size), 400) << orders_size;
+    const int orders_height = std::stoi(orders_size.substr(orders_size.find(' ') + 1));
+    EXPECT_GT(orders_height, 300 + 10) << orders_size;
     const std::string detail_size = window_size(detail);
     const int width = std::stoi(detail_size);
     EXPECT_EQ(width % 80, 0) << detail_size;
@@ -82,6 +88,85 @@ TEST(ScreenDisplay, TheFormsWindowsComeOnTheServer)
     const std::string frame = forms_shell("convert " + shot + " -crop 1x1+20+60 -format '%[pixel:p{0,0}]' info:");
     const std::string inside = forms_shell("convert " + shot + " -crop 1x1+100+60 -format '%[pixel:p{0,0}]' info:");
     EXPECT_NE(frame, inside);
+    // The status line is the grey strip below the content canvas.
+    const std::string status_line = forms_shell("convert " + shot + " -crop 1x1+200+" +
+                                                std::to_string(orders_height - 4) +
+                                                " -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:");
+    EXPECT_EQ(status_line, "192,192,192") << status_line;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+// A form with a menu module on the server: the root window is the runtime's main window, so
+// the module's bar is drawn above the canvas and the status line below it, inside the one X
+// window the form came in.
+TEST(ScreenDisplay, TheMenuBarAndTheStatusLineFrameTheRootWindow)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::string db = scratch.path("objects.db");
+    const std::string shell = "sqlite3 " + db + " ";
+    const std::string row = "1=1431 = " + std::to_string(scratch.folder.size()) + "|" + scratch.folder +
+                            "1=1428 = 6|Orders1=1434 = 10|orders.mmx";
+    ASSERT_EQ(forms_shell(shell + "\"create table BVN45_OBJECT (NAME varchar(30), OBJECTTYPE integer, MODID "
+                                  "integer, SCOPE2 integer, TEXTDATA1 varchar(255), TEXTDATA2 varchar(255), "
+                                  "TEXTDATA3 varchar(255), TEXTDATA4 varchar(255))\" && " +
+                          shell + "\"create table BVN45_ENABLED_ROLES (ROLE varchar(30), FLAG integer)\" && " +
+                          shell + "\"insert into BVN45_OBJECT values ('ORDERS', 17, 1, null, '" + row +
+                          "', null, null, null)\" && echo ok"),
+              "ok");
+    menu_module_spec m;
+    menu_spec bar;
+    bar.name = "ORDERS";
+    menu_entry_spec entry;
+    entry.name = "RUN", entry.label = "Run query", entry.command = "1012", entry.command_kind = 1;
+    bar.entries = {entry};
+    m.menus = {bar};
+    menu_module(m).write(scratch.path("orders.mmx"), SIF_MENU);
+    form_spec spec;
+    spec.windows = {{"ROOT_WINDOW", "Framed", 0x800 | 0x2000, 0, 0, 300, 120}};
+    spec.canvases = {{"MAIN", 0x2, 300, 120, 1}};
+    form_block_spec control;
+    control.name = "CONTROL";
+    form_item_spec note;
+    note.name = "NOTE", note.canvas = "MAIN", note.x = 10, note.y = 10, note.display_width = 100;
+    note.display_height = 24;
+    control.items = {note};
+    spec.blocks = {control};
+    spec.menu_module = "orders";
+    spec.menu_type = 3;  // pull-down
+    const std::string module = module_writer().form(spec).write(scratch.path("framed.fmx"));
+    std::string program = AMBERVIK_PATH;
+    const std::string user = "USERID=scott/tiger@" + db;
+    char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(user.c_str()), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    const std::string framed = window_named("Framed");
+    ASSERT_FALSE(framed.empty());
+    const std::string shot = scratch.path("framed.png");
+    std::string previous;
+    for (int tries = 0; tries < 50; ++tries) {
+        forms_shell("sleep 0.2; import -window " + framed + " " + shot);
+        const std::string sum = forms_shell("md5sum < " + shot);
+        if (sum == previous) break;
+        previous = sum;
+    }
+    const std::string size = window_size(framed);
+    EXPECT_EQ(std::stoi(size), 300) << size;
+    const int height = std::stoi(size.substr(size.find(' ') + 1));
+    // Taller than the canvas by the bar above and the status line below.
+    EXPECT_GT(height, 120 + 2 * 14) << size;
+    auto pixel = [&](int x, int y) {
+        return forms_shell("convert " + shot + " -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
+                           " -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:");
+    };
+    EXPECT_EQ(pixel(250, height - 4), "192,192,192") << "the status line";
+    // The bar's label is drawn in black somewhere along its strip.
+    const std::string bar_strip = forms_shell("convert " + shot + " -crop 120x14+0+2 +repage -format %[fx:minima.r] info:");
+    EXPECT_EQ(bar_strip, "0") << shot;
+    EXPECT_NE(forms_shell("convert " + shot + " -crop 300x" + std::to_string(height - 120) + "+0+0 -format %k info:"),
+              "1");
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);

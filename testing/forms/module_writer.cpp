@@ -296,6 +296,22 @@ module_writer &module_writer::form(const form_spec &spec)
     if (!windows.empty()) put_word(1, record + 0x3C, reference(1, windows[0]));
     for (size_t k = 0; k + 1 < canvases.size(); ++k) put_word(1, canvases[k], reference(1, canvases[k + 1]));
     if (!canvases.empty()) put_word(1, record + 0x40, reference(1, canvases[0]));
+    // Alerts in a chain of 9-word records at form word 0x44.
+    std::vector<uint32_t> alerts;
+    for (const form_alert_spec &a : spec.alerts) {
+        const uint32_t at = append_zeros(1, 0x24);
+        put_word(1, at + 0x04, text_or_nothing(a.name));
+        put_word(1, at + 0x08, a.identifier);
+        put_word(1, at + 0x0C, text_or_nothing(a.title));
+        put_word(1, at + 0x10, text_or_nothing(a.button1));
+        put_word(1, at + 0x14, text_or_nothing(a.button2));
+        put_word(1, at + 0x18, text_or_nothing(a.button3));
+        put_word(1, at + 0x1C, a.flags);
+        put_word(1, at + 0x20, text_or_nothing(a.message));
+        alerts.push_back(at);
+    }
+    for (size_t k = 0; k + 1 < alerts.size(); ++k) put_word(1, alerts[k], reference(1, alerts[k + 1]));
+    if (!alerts.empty()) put_word(1, record + 0x44, reference(1, alerts[0]));
     // Lists of values in a chain of 12-word records, each with its chain of 5-word mappings.
     std::vector<uint32_t> lovs;
     for (const form_lov_spec &l : spec.lovs) {

@@ -98,6 +98,15 @@ struct form_canvas_spec {
     uint32_t width = 0, height = 0, window = 0;
     uint32_t x = 0, y = 0, view_width = 0, view_height = 0;  // a stacked canvas's view in its window
 };
+// An alert: name, identifier, title, the three button labels, flags (style and default button,
+// iwed.h) and message.
+struct form_alert_spec {
+    std::string name;
+    uint32_t identifier = 0;
+    std::string title, button1, button2, button3;
+    uint32_t flags = 0;
+    std::string message;
+};
 struct form_window_spec {
     std::string name, title;
     uint32_t flags = 0x2000;  // 0x800 root window, 0x2000 a stored size
@@ -131,6 +140,7 @@ struct form_spec {
     std::vector<form_canvas_spec> canvases;
     std::vector<form_window_spec> windows;
     std::vector<form_lov_spec> lovs;
+    std::vector<form_alert_spec> alerts;
     std::string menu_module, menu_start, menu_group;
     uint32_t menu_type = 0;
     std::vector<form_bind_spec> binds;

@@ -908,6 +908,27 @@ void uiezRemoveTimerEvents(ut_context *context, void *timer)
     }
 }
 
+int uiezDispatchViewDestroys(ut_context *context)
+{
+    event_queue *queue = queue_of(context);
+    if (!queue)
+        return 0;
+    int count = 0;
+    // A dispatch may queue and dequeue others, so the list is searched again after each.
+    for (;;) {
+        node_list &list = queue->lists[UIEQ_POSTED];
+        queue_node *node = list.first;
+        while (node && !(node->type == gui::NODE_VIEW && uint32_t(node->data->word[0]) == UIEV_DESTROY))
+            node = node->next;
+        if (!node)
+            return count;
+        unlink(list, node);
+        gui::uiezDispatchEvent(context, static_cast<ui_view *>(node->target), node->data);
+        return_node(context, queue, node);
+        ++count;
+    }
+}
+
 int uiezCallVWInstance(ut_context *context, ui_event *event, ui_view *view)
 {
     if (!(view->flags & VW_TAKES_EVENTS))

@@ -168,6 +168,9 @@ enum { UIEQ_POSTED, UIEQ_DEFERRED, UIEQ_DESTROY, UIEQ_INPUT, UIEQ_TIMER, UIEQ_EX
        UIEQ_DAMAGE, UIEQ_LISTS };
 // Dispatches the first event of a list: 1 when there was one, else 0.
 int uiezDispatchFirst(ut_context *context, int list);
+// Dispatches now, in queue order, the destructions of views asked for with uivwd (and only
+// those), so that the views are gone before what their callbacks report to: how many.
+int uiezDispatchViewDestroys(ut_context *context);
 
 // A menu as it enters and leaves the toolkit: a count (low 16 bits used) and an array of
 // pointers to item records (menus.cpp).

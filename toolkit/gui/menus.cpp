@@ -155,6 +155,8 @@ struct menu_system {
     int32_t replacing;
     ui_menu *previous;
     win_menu *bar;             // the bar on the root window, or null
+    win_window *bar_window;    // the system window the bar is set on (a document's in
+                               // single-document mode)
     bar_parts bars[4];         // the bars built and not yet released
     ui_window *listed[9];      // the documents of the bar's window list, in its order
     ui_menu *shown;            // the menu the bar on the root window was built from
@@ -1169,10 +1171,11 @@ int uimnzAttachMenuBar(ut_context *context, ui_window *window, ui_menu *window_m
     menu_system *menus = system_of(context);
     if (!app || !menus)
         return 9;
-    // Only the frame of a multiple-document application shows the bar here; in
-    // single-document mode bars belong to document windows.
-    ui_window *frame = app->root;
-    if (!frame || !frame->system || (app->state & gui::AP_SINGLE_DOCUMENT))
+    // The frame of a multiple-document application shows the bar; in single-document mode
+    // bars belong to document windows: a document's own menu shows on that document.
+    const bool single = app->state & gui::AP_SINGLE_DOCUMENT;
+    ui_window *frame = single ? (window_menu && window ? window : nullptr) : app->root;
+    if (!frame || !frame->system)
         return 0;
     bool no_window = window && window->modality == 2;
     // The bar on display goes only once the new one is up; a first pull-down that carries
@@ -1188,6 +1191,11 @@ int uimnzAttachMenuBar(ut_context *context, ui_window *window, ui_menu *window_m
         return 1;
     }
     win_draw_menu_bar(frame->system);
+    // Another document's bar is taken off its window before it is released.
+    if (menus->bar && menus->bar_window && menus->bar_window != frame->system) {
+        win_set_menu(menus->bar_window, nullptr, nullptr);
+        win_draw_menu_bar(menus->bar_window);
+    }
     // While the application menu is replaced, the old bar borrowed from the one going.
     ui_menu *current_application = menus->application;
     if (menus->replacing)
@@ -1195,6 +1203,7 @@ int uimnzAttachMenuBar(ut_context *context, ui_window *window, ui_menu *window_m
     release_shown(context, menus);
     menus->application = current_application;
     menus->bar = bar;
+    menus->bar_window = frame->system;
     menus->shown = window_menu ? window_menu : application ? menus->application : nullptr;
     return 0;
 }
@@ -1793,7 +1802,13 @@ void menu_window_freed(ut_context *context, ui_window *window)
     menu_system *menus = system_of(context);
     if (!window->menu)
         return;
-    if (menus && menus->shown == window->menu) {
+    if (menus && menus->shown == window->menu && menus->bar_window && menus->bar_window == window->system) {
+        // A document's own bar in single-document mode goes with the document.
+        win_set_menu(menus->bar_window, nullptr, nullptr);
+        release_shown(context, menus);
+        menus->bar_window = nullptr;
+        menus->shown = nullptr;
+    } else if (menus && menus->shown == window->menu) {
         if (menus->application)
             uimnzAttachMenuBar(context, nullptr, nullptr, 1);
         else

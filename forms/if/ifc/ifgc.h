@@ -151,6 +151,8 @@ struct ifbk_scroll_bar_definition {
     uint32_t flags;
 };
 using iffih = iffi_item *;
+// A record handle: the record of a block's buffer a row shows.
+using ifrch = struct ifrc_record *;
 
 // A form as loaded: the words of its stored form record turned into addresses into the file
 // image's pieces (each checked against its piece), and its run-time record.

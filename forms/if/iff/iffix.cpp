@@ -117,6 +117,7 @@ int32_t relocate(pifgc c, iffm *form, sif_image *image, ifpm **parameters)
     if (const int32_t status = ifkupd_relocate_block_records(c, form, image, le32(record + 0x38))) return status;
     if (const int32_t status = ifkupd_relocate_window_records(c, form, image, le32(record + 0x3C))) return status;
     if (const int32_t status = iwvcf_relocate_views(c, form, image, le32(record + 0x40))) return status;
+    if (const int32_t status = iwvc_relocate_alerts(c, form, image, le32(record + 0x44))) return status;
     if (const int32_t status = iwwn_relocate_chain(c, form, form->references[0x48 / 4])) return status;
     if (const int32_t status = ifkupd_relocate_lov_records(c, form, image, le32(record + 0x4C))) return status;
     return ifkprg_relocate_parameters(c, image, le32(record + 0x50), parameters);

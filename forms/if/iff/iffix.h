@@ -63,8 +63,8 @@ struct iffix_item_type {
     int32_t (*check_new_record)(pifgc, iffih item, ifrc_record *record);
     void (*redisplay)(pifgc, iffih item);
     // A new record's default value of the item, and the value it copies from another item.
-    int32_t (*default_value)(pifgc, iffih item, ifrc_record *record);
-    void (*copy_value)(pifgc, iffih item, ifrc_record *record, int32_t flag);
+    int32_t (*apply_default)(pifgc, iffih item, ifrch record);
+    void (*copy_source_value)(pifgc, iffih item, ifrch record, int32_t flag);
     void *data;  // the type's own
     // The widgets of the item's displayed rows: made inside the item's canvas view when the
     // canvas is shown (0, or a failure that hides the canvas), destroyed when it is hidden,
@@ -119,7 +119,24 @@ struct iffix_item_type {
     void (*disable_widgets)(pifgc, iffih item);
     // The record's column of the item described (its value length filled in).
     int32_t (*describe_column)(pifgc, iffih item, struct iffix_column *column);
+    // The types whose value is long (image, chart, OLE container): a value given as pieces
+    // stored in a new memory segment of the item's value slot (none clears it: 0 or the store's
+    // status), the value copied out behind a 4-byte count into a buffer the caller frees with
+    // delete[] (0), and two records' values compared (0 equal, 1 different).
+    int32_t (*put_long_value)(pifgc, iffih item, ifrch record, int32_t position, const struct iffix_piece *pieces);
+    int32_t (*get_long_value)(pifgc, iffih item, uint8_t **buffer, uint32_t *length, const iffr_value *value);
+    int32_t (*compare_long_values)(pifgc, iffih item, const iffr_value *a, const iffr_value *b);
 };
+// One piece of a long value (a list of them ends with a null address).
+struct iffix_piece {
+    const void *address;
+    uint32_t length;
+};
+// A fetched or assigned value stored into an item of a record: through the type's long-value
+// store when it has one, else the engine's value store (length 0 clears the value); then, with
+// a position (not -1) and the item not hidden, the row of that position shows it again. The
+// store's status.
+int32_t iwwn_item_put_value(pifgc c, iffih item, ifrch record, int32_t position, const char *value, size_t length);
 // A column of a block's record as the record's layout and the fetch buffers take it: the
 // value's length and the word that follows it.
 struct iffix_column {

@@ -15,6 +15,8 @@
 #include "ifkzqn.h"
 #include "ifrlf.h"
 #include "ifz.h"
+#include "iw.h"
+#include "iwed.h"
 #include "sif.h"
 
 struct ifkupd_definitions {
@@ -31,6 +33,7 @@ struct ifkupd_definitions {
     std::vector<iffm_canvas> canvases;
     std::vector<iffm_window> windows;
     std::vector<iflvh> lists;
+    std::vector<std::unique_ptr<iwed_alert>> alerts;
     // Navigation and detail block names, resolved once every block is there.
     struct pending_name {
         ifbk **cell;
@@ -314,6 +317,48 @@ int32_t iwvcf_relocate_views(pifgc, iffm *form, const sif_image *image, uint32_t
     form->canvases = d->canvases.data();
     form->canvas_names = d->canvas_names.data();
     form->canvas_count = int32_t(d->canvas_names.size());
+    return 0;
+}
+
+int32_t iwvc_relocate_alerts(pifgc c, iffm *form, const sif_image *image, uint32_t first)
+{
+    if (iffix_names_nothing(image, first)) return 0;
+    ifkupd_definitions *d = definitions_of(form);
+    if (!d) return SIF_NO_MEMORY;
+    int32_t status = 0;
+    iwed_alert *last = nullptr;
+    const size_t before = d->alerts.size();
+    std::vector<std::pair<iwed_alert *, const char *>> messages;
+    const bool whole = walk_chain(image, first, IFKUPD_ALERT_RECORD, 0, [&](const unsigned char *record) {
+        auto a = std::unique_ptr<iwed_alert>(new (std::nothrow) iwed_alert{});
+        if (!a) return status = SIF_NO_MEMORY, false;
+        const char *message = nullptr;
+        if (!text(image, record, 0x04, &a->name) || !a->name || !text(image, record, 0x0C, &a->title.text) ||
+            !text(image, record, 0x20, &message))
+            return false;
+        for (int k = 0; k < 3; ++k)
+            if (!text(image, record, 0x10 + 4 * uint32_t(k), &a->labels[k].text)) return false;
+        a->name_length = uint32_t(std::strlen(a->name));
+        a->title.length = a->title.text ? uint32_t(std::strlen(a->title.text)) : 0;
+        for (iwed_text &label : a->labels) label.length = label.text ? uint32_t(std::strlen(label.text)) : 0;
+        a->identifier = int32_t(word(record, 0x08));
+        a->flags = word(record, 0x1C);
+        a->form = form;
+        if (last) last->next = a.get();
+        last = a.get();
+        messages.emplace_back(a.get(), message);
+        d->alerts.push_back(std::move(a));
+        return true;
+    });
+    if (!whole) {
+        d->alerts.resize(before);
+        return status ? status : SIF_WRONG_FILE;
+    }
+    iwed_alert *chain = d->alerts.size() > before ? d->alerts[before].get() : nullptr;
+    iwvc_alloc_alert_data(chain);
+    for (auto &[alert, message] : messages)
+        if (message) iwvc_set_alert_message(c->common, alert, message, std::strlen(message));
+    form->alerts = chain;
     return 0;
 }
 

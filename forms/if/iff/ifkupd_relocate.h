@@ -16,6 +16,8 @@
 // Stored canvas record, 10 words: next canvas, name, flags (the canvas flags of iw.h: kind,
 // shown at load, ...), canvas width, height, window (from 1), display x, y, view width,
 // height (form units).
+// Stored alert record (form word 0x44), 9 words: next alert, name, identifier, title, the
+// labels of buttons 1, 2 and 3, flags (style and default button), message.
 // Stored window record (form word 0x3C), 8 words: next window, name, title, flags (iwwn_flg),
 // x, y, width, height (form units).
 #pragma once
@@ -29,13 +31,16 @@ struct sif_image;
 inline constexpr uint32_t IFKUPD_BLOCK_RECORD = 0x40, IFKUPD_ITEM_RECORD = 0x30, IFKUPD_TYPE_RECORD = 0x30, IFKUPD_ELEMENT_RECORD = 0x1C, IFKUPD_RELATION_RECORD = 0x14,
                           IFKUPD_CANVAS_RECORD = 0x28, IFKUPD_SCROLL_BAR_RECORD = 0x18,
                           IFKUPD_WINDOW_RECORD = 0x20, IFKUPD_LOV_RECORD = 0x30,
-                          IFKUPD_LOV_MAPPING_RECORD = 0x14;
+                          IFKUPD_LOV_MAPPING_RECORD = 0x14, IFKUPD_ALERT_RECORD = 0x24;
 
 // 0, 31 when a record, text or name does not hold, 7 when memory runs out (nothing kept).
 int32_t ifkupd_relocate_block_records(pifgc context, iffm *form, const sif_image *image, uint32_t first);
 int32_t ifkupd_relocate_item_records(pifgc context, iffm *form, ifbk *block, const sif_image *image, uint32_t first);
 int32_t ifkupd_relocate_window_records(pifgc context, iffm *form, const sif_image *image, uint32_t first);
 int32_t iwvcf_relocate_views(pifgc context, iffm *form, const sif_image *image, uint32_t first);
+// The form's alerts, chained in definition order, each with its run-time record made and its
+// stored message as the current one (at most 200 bytes).
+int32_t iwvc_relocate_alerts(pifgc context, iffm *form, const sif_image *image, uint32_t first);
 // The lists of values with their column mappings; the items they name must be loaded.
 int32_t ifkupd_relocate_lov_records(pifgc context, iffm *form, const sif_image *image, uint32_t first);
 // Frees what the three above made.

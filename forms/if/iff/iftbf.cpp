@@ -238,8 +238,8 @@ void iftbf_init_record(pifgc, ifbk *block, ifrc_record *record)
 int32_t iftbf_apply_defaults(pifgc c, ifbk *block, ifrc_record *record)
 {
     for (iffi_item *i = block->items; i; i = i->next == block->items ? nullptr : i->next)
-        if (const iffix_item_type *t = iffix_item_type_of(c, i); t && t->default_value)
-            if (const int32_t status = t->default_value(c, i, record)) return status;
+        if (const iffix_item_type *t = iffix_item_type_of(c, i); t && t->apply_default)
+            if (const int32_t status = t->apply_default(c, i, record)) return status;
     iftbf_copy_values(c, block, record, 0);
     return 0;
 }
@@ -247,7 +247,7 @@ int32_t iftbf_apply_defaults(pifgc c, ifbk *block, ifrc_record *record)
 void iftbf_copy_values(pifgc c, ifbk *block, ifrc_record *record, int32_t flag)
 {
     for (iffi_item *i = block->items; i; i = i->next == block->items ? nullptr : i->next)
-        if (const iffix_item_type *t = iffix_item_type_of(c, i); t && t->copy_value) t->copy_value(c, i, record, flag);
+        if (const iffix_item_type *t = iffix_item_type_of(c, i); t && t->copy_source_value) t->copy_source_value(c, i, record, flag);
 }
 
 int32_t ifmc_put_item_value(pifgc c, ifrc_record *record, iffi_item *item, int32_t datatype, const char *value,

@@ -16,6 +16,7 @@
 #include "ifz.h"
 #include "ifzmac.h"
 #include "ifzsys.h"
+#include "kolvane.h"
 
 namespace {
 
@@ -168,7 +169,14 @@ int32_t iftmnu_start_form_menu(pifgc c, ifxc *run, ifxc *, int32_t menu_flag, in
         return 0;
     }
     c->menu_mode = IFTMNU_MODULE;
-    if (c->common && c->common->application && !menu->toolkit) imad_attach_menu_bar(menu, c->common->application, nullptr);
+    if (c->common && c->common->application && !menu->toolkit) {
+        // Where the window system has no root of its own (windows of a display), the bar is the
+        // main window's.
+        ui_window *root = nullptr;
+        uiwsgr(c->common->application, &root);
+        imad_attach_menu_bar(menu, c->common->application,
+                             root ? nullptr : static_cast<ui_window *>(c->common->main_window));
+    }
     return 1;
 }
 

@@ -220,7 +220,7 @@ int32_t ifz_default_current_item(pifgc c)
     ifrc_record *record = block && block->runtime ? block->runtime->current : nullptr;
     if (!item || !record) return 0;
     const iffix_item_type *type = iffix_item_type_of(c, item);
-    return type && type->default_value ? type->default_value(c, item, record) : 0;
+    return type && type->apply_default ? type->apply_default(c, item, record) : 0;
 }
 
 // ---- the form's menu texts

@@ -353,6 +353,7 @@ int32_t ifzexe_open_form(pifgc c, const char *name, uint32_t mode, int32_t, int3
         return status;
     }
     ifpfu_add(c, run);
+    iwwn_switch_form_windows(c, previous ? previous->form : nullptr, run->form);
     return 0;
 }
 
@@ -374,6 +375,7 @@ int32_t ifzexe_close_form(ifzexe_close_request *request)
     ifxc *next = parent && !(parent->flags & 0x00400000) ? parent : request->fallback;
     c->current_run = next;
     c->ifgc_cfm = next ? next->form : nullptr;
+    if (next) iwwn_switch_form_windows(c, nullptr, next->form);
     if (next) {
         int32_t error = 0;
         ifkint_switch_session(c, next->session_in_use, &error, nullptr);
@@ -392,6 +394,7 @@ void ifzexe_switch_form(pifgc c, ifxc *left, ifxc *target)
     if (left) c->previous_form = left->form_identifier;
     c->current_run = target;
     c->ifgc_cfm = target->form;
+    iwwn_switch_form_windows(c, left ? left->form : nullptr, target->form);
     if (target->session_in_use && target->session_in_use->area) {
         int32_t error = 0;
         if (ifkint_switch_session(c, target->session_in_use, &error, nullptr) != 0) ifkint_show_logon_error(c);

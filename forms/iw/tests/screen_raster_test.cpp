@@ -11,6 +11,7 @@
 #include "forms/module_writer.h"
 #include "forms/test_host.h"
 #include "iffix.h"
+#include "item_types.h"
 #include "iw.h"
 #include "kolvane.h"
 #include "win.h"
@@ -73,6 +74,94 @@ TEST(ScreenRaster, TheServerShowsTheRasterBeforeAndAfterARaise)
     EXPECT_EQ(form->screen->windows[0].stack_head, &cover);
     compare("stacked_canvases_raised");
     iffix_close_form(c, form);
+    c->current_run = nullptr;
+    icvbaf_shutdown_ui(f.common);
+}
+
+// On a display each form's root window is the runtime's main window: two forms share it, and
+// whichever is current shows its content there (the other's is hidden and remembered) with its
+// own title; a stacked canvas hidden with its form comes back with it. An item's canvas scrolls
+// so that a row widget beyond the window's edge comes into view.
+TEST(ScreenRaster, TwoFormsShareTheMainWindowInTurn)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_contexts f;
+    forms_scratch scratch;
+    ASSERT_TRUE(f.ready());
+    pifgc c = f.engine;
+    ASSERT_EQ(icvbaf_start_ui(f.common, 0x36F, 0, nullptr, "Screen", nullptr, nullptr, 1), 0);
+    ut_context *tk = f.common->application;
+    iw_register_item_types(c, 1);
+    ifxc runs[2]{};
+    c->current_run = &runs[0];
+    auto load = [&](const char *title, const char *file, iffm **form, ifxc *run) {
+        form_spec spec;
+        spec.windows = {{"ROOT_WINDOW", title, 0x800 | 0x2000, 0, 0, 300, 200}};
+        spec.canvases = {{"MAIN", 0x2, 600, 200, 1}, {"NOTE", 0x4 | 0x10, 0, 0, 1, 20, 20, 100, 60}};
+        form_block_spec b;
+        b.name = "B";
+        form_item_spec far;
+        far.name = "FAR", far.canvas = "MAIN", far.x = 500, far.y = 10, far.display_width = 60;
+        far.display_height = 24;
+        b.items = {far};
+        spec.blocks = {b};
+        const std::string path = module_writer().form(spec).write(scratch.path(file));
+        sif_image *image = nullptr;
+        ASSERT_EQ(iffix_load_form(c, form, &image, path.c_str(), run), 0);
+    };
+    iffm *first = nullptr, *second = nullptr;
+    load("First", "first.fmx", &first, &runs[0]);
+    ASSERT_NE(first, nullptr);
+    c->ifgc_cfm = first;
+    iwwnx_show_pending_windows(c);
+    iwwn &first_root = first->screen->windows[0];
+    ASSERT_EQ(first_root.window, f.common->main_window) << "the root window is the main window";
+    iwvch &first_main = first->screen->canvases[0], &first_note = first->screen->canvases[1];
+    EXPECT_TRUE(iwvc_view_has_flags(&first_main, IWVC_DISPLAYED));
+    load("Second", "second.fmx", &second, &runs[1]);
+    ASSERT_NE(second, nullptr);
+    iwwn &second_root = second->screen->windows[0];
+    EXPECT_EQ(second_root.window, f.common->main_window);
+    c->ifgc_cfm = second;
+    iwwn_switch_form_windows(c, first, second);
+    iwwnx_show_pending_windows(c);
+    const auto title = [&] {
+        ui_window_attrs a{};
+        a.mask = 0x200;
+        uiwng(tk, static_cast<ui_window *>(f.common->main_window), &a);
+        std::string text = a.title.text ? std::string(a.title.text, a.title.length > 0 ? size_t(a.title.length) : 0)
+                                        : std::string();
+        uiwnf(tk, &a);
+        return text;
+    };
+    EXPECT_EQ(title(), "Second");
+    EXPECT_FALSE(iwvc_view_has_flags(&first_main, IWVC_DISPLAYED));
+    EXPECT_FALSE(iwvc_view_has_flags(&first_note, IWVC_DISPLAYED));
+    EXPECT_TRUE(iwvc_view_has_flags(&first_note, IWVC_REMEMBERED));
+    EXPECT_TRUE(iwvc_view_has_flags(&second->screen->canvases[0], IWVC_DISPLAYED));
+    EXPECT_NE(forms_shell("timeout 20 xdotool search --sync --onlyvisible --name '^Second$' | head -1"), "");
+    c->ifgc_cfm = first;
+    iwwn_switch_form_windows(c, second, first);
+    EXPECT_EQ(title(), "First");
+    EXPECT_TRUE(iwvc_view_has_flags(&first_main, IWVC_DISPLAYED));
+    EXPECT_TRUE(iwvc_view_has_flags(&first_note, IWVC_DISPLAYED));
+    EXPECT_FALSE(iwvc_view_has_flags(&second->screen->canvases[0], IWVC_DISPLAYED));
+    // The item at x 500 lies past the 300-wide window: scrolling to it moves the canvas.
+    iffi_item *far = first->blocks->items;
+    for (iwvch &v : first->screen->canvases) iwwn_create_item_widgets(c, &v);
+    ui_view *widget = iffix_item_type_of(c, far)->row_widget(c, nullptr, far, 0);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(first_main.x_on_canvas, 0);
+    iwwnie_scroll_to_item(c, far, widget);
+    EXPECT_EQ(first_main.x_on_canvas, iw_unscale(c, first, int16_t(iw_scale(c, first, 560, 0) - 300), 0));
+    iwwnie_scroll_to_item(c, far, widget);
+    EXPECT_GT(first_main.x_on_canvas, 0) << "a widget in view stays where it is";
+    c->ifgc_cfm = second;
+    c->current_run = &runs[1];
+    iffix_close_form(c, second);
+    c->ifgc_cfm = first;
+    c->current_run = &runs[0];
+    iffix_close_form(c, first);
     c->current_run = nullptr;
     icvbaf_shutdown_ui(f.common);
 }

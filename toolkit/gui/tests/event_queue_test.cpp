@@ -103,6 +103,33 @@ TEST_F(EventQueue, EventsForADyingViewAreDropped)
     EXPECT_EQ(std::count(log.codes.begin(), log.codes.end(), 0x1050u), 0);
 }
 
+// Asked for, the views' destructions are dispatched ahead of the rest: the view and its child
+// hear their destroy at once, while another view's posted event stays queued for the loop.
+TEST_F(EventQueue, ViewDestructionsAreDispatchedOnRequest)
+{
+    view_log other, child_log;
+    ui_view *view = make_view(uiwnzTopView(root), &log);
+    make_view(view, &child_log);
+    ui_view *bystander = make_view(uiwnzTopView(root), &other);
+    drain();
+    log.codes.clear();
+    child_log.codes.clear();
+    other.codes.clear();
+    ui_event event{};
+    event.word[0] = 0x1050;
+    event.word[1] = reinterpret_cast<uintptr_t>(bystander);
+    ASSERT_EQ(uiezEnqueueDerived(context, &event), 0);
+    ASSERT_EQ(uivwd(context, view), 0);
+    EXPECT_EQ(std::count(log.codes.begin(), log.codes.end(), uint32_t(UIEV_DESTROY)), 0);
+    EXPECT_EQ(uiezDispatchViewDestroys(context), 2);
+    EXPECT_EQ(std::count(log.codes.begin(), log.codes.end(), uint32_t(UIEV_DESTROY)), 1);
+    EXPECT_EQ(std::count(child_log.codes.begin(), child_log.codes.end(), uint32_t(UIEV_DESTROY)), 1);
+    EXPECT_TRUE(other.codes.empty()) << "the bystander's event waits for the loop";
+    EXPECT_EQ(uiezDispatchViewDestroys(context), 0);
+    drain();
+    EXPECT_EQ(std::count(other.codes.begin(), other.codes.end(), 0x1050u), 1);
+}
+
 TEST_F(EventQueue, AKeyNoViewTakesReachesTheWindowSystem)
 {
     view_log outer_log, inner_log;

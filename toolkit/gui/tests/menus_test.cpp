@@ -739,3 +739,49 @@ TEST_F(Menus, ADocumentsOwnMenuShowsWhileItIsActive)
 }
 
 }  // namespace
+
+// In single-document mode a document's own menu is that document's bar: set on its own system
+// window (where the platform draws it), moved off when another document takes one, and gone
+// with the document; the application's bar has no frame to show on there.
+TEST(SingleDocumentMenus, ADocumentsOwnMenuIsItsOwnBar)
+{
+    win_use_manual_clock();
+    ut_context *context = utcnc();
+    ASSERT_NE(context, nullptr);
+    ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+    ASSERT_EQ(uiapst(context, nullptr), 0);
+    ui_ws_attrs start{};
+    start.mask = 0x10;
+    start.single_document = 1;
+    ASSERT_EQ(uiwsst(context, &start), 0);
+    {
+        MenuBuilder builder;
+        ui_menu_description application = builder.build(sample_menu());
+        EXPECT_EQ(uiwssm(context, &application), 0);
+        ui_window *ledger = uiwnzCreatePopup(context, 2, "Ledger", 200, 100);
+        ui_window *journal = uiwnzCreatePopup(context, 2, "Journal", 200, 100);
+        ASSERT_NE(ledger, nullptr);
+        ASSERT_NE(journal, nullptr);
+        auto system = [&](ui_window *w) { return static_cast<win_window *>(ui0mgwh(context, w)); };
+        EXPECT_EQ(win_get_menu(system(ledger)), nullptr) << "the application's bar has no frame";
+        ui_menu_description own = builder.build({{L | S, 0, "Books", 0, 0, 0, 0, {{L | I, 40, "Post"}}}});
+        ASSERT_EQ(uiwnsm(context, ledger, &own), 0);
+        ASSERT_NE(win_get_menu(system(ledger)), nullptr);
+        EXPECT_NE(menu_text(win_get_menu(system(ledger))).find("&Books{&Post}"), std::string::npos)
+            << menu_text(win_get_menu(system(ledger)));
+        EXPECT_EQ(win_get_menu(system(journal)), nullptr);
+        ui_menu_description other = builder.build({{L | S, 0, "Sheets", 0, 0, 0, 0, {{L | I, 42, "Sum"}}}});
+        ASSERT_EQ(uiwnsm(context, journal, &other), 0);
+        ASSERT_NE(win_get_menu(system(journal)), nullptr);
+        EXPECT_NE(menu_text(win_get_menu(system(journal))).find("&Sheets{&Sum}"), std::string::npos);
+        EXPECT_EQ(win_get_menu(system(ledger)), nullptr) << "one bar is shown at a time";
+        uiwnzCloseWindow(context, journal);
+        // The shown bar went with its document; another one can be set afterwards.
+        ASSERT_EQ(uiwnsm(context, ledger, &own), 0);
+        EXPECT_NE(win_get_menu(system(ledger)), nullptr);
+        uiwnzCloseWindow(context, ledger);
+    }
+    ASSERT_EQ(uiwssh(context), 0);
+    ASSERT_EQ(uiapsh(context), 0);
+    EXPECT_EQ(utcnd(context), 0);
+}
