@@ -2022,6 +2022,50 @@ TEST_F(LayoutStreamsInTheShell, TwoPastedObjectsWithEqualTriggerNamesGetUniqueUn
     EXPECT_NE(names[0], names[1]);
 }
 
+// A column map is found by its document's item id (its own ITEMID): a pasted graphics document
+// keeps its map through a save and a reload.
+TEST_F(LayoutStreamsInTheShell, APastedGraphicsDocumentKeepsItsColumnMapThroughASaveAndReload)
+{
+    defhandle *d = definition("F_EMP_NAME");
+    ASSERT_NE(d, nullptr);
+    defhandle *column = defobj_find_by_id(rc, module, stored_int(d, "SOURCE_ID"));
+    ASSERT_NE(column, nullptr);
+    lay_stream_record record;
+    record.kind = DEFK_GRAPHICS;
+    record.name = "D_PASTED";
+    record.maps.push_back({name_of(column), "EMP", 3});
+    lay_editor *e = static_cast<lay_editor *>(document->editor_words[1]);
+    defhandle *pasted = lay_stream_make_definition(e, record);
+    ASSERT_NE(pasted, nullptr);
+    const std::string pasted_name = name_of(pasted);
+    auto *g = static_cast<defobj_graphics *>(defmem_lock(rc, pasted));
+    const uint32_t document_id = g->h.item_id;
+    ASSERT_NE(g->maps, nullptr);
+    ASSERT_EQ(calpnitems(rc->ca, g->maps), 1);
+    auto *map = reinterpret_cast<defhandle *>(calpitem(rc->ca, g->maps, 0));
+    defmem_unlock(rc, pasted);
+    EXPECT_EQ(static_cast<defobj_header *>(defmem_lock(rc, map))->item_id, document_id);
+    defmem_unlock(rc, map);
+
+    const std::string path = folder.str() + "/pasted.rex";
+    ASSERT_EQ(defmod_write_text_file(rc, tk, module, path.c_str(), folder.str().c_str()), 1);
+    defhandle *again = defmod_read_text_file(rc, tk, path.c_str(), folder.str().c_str());
+    ASSERT_NE(again, nullptr);
+    defhandle *back = defobj_find_by_name(rc, again, DEFK_GRAPHICS, pasted_name.c_str());
+    ASSERT_NE(back, nullptr);
+    auto *r = static_cast<defobj_graphics *>(defmem_lock(rc, back));
+    ASSERT_NE(r->maps, nullptr);
+    ASSERT_EQ(calpnitems(rc->ca, r->maps), 1);
+    auto *m = static_cast<defobj_text *>(defmem_lock(rc, reinterpret_cast<defhandle *>(calpitem(rc->ca, r->maps, 0))));
+    EXPECT_EQ(defmem_text(rc, m->text), "EMP");
+    uint32_t colid = 0;
+    EXPECT_TRUE(defobj_stored_int_get(rc, &m->h, "GUQ_COLID", &colid));
+    EXPECT_EQ(colid, stored_int(d, "SOURCE_ID"));
+    defmem_unlock(rc, reinterpret_cast<defhandle *>(calpitem(rc->ca, r->maps, 0)));
+    defmem_unlock(rc, back);
+    defmod_free(rc, again);
+}
+
 TEST_F(LayoutStreamsInTheShell, ABlockThisUserDidNotWritePastesWithoutItsCode)
 {
     defhandle *d = definition("F_EMP_NAME");
