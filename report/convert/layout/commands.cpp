@@ -452,11 +452,51 @@ vg_status run_entry(vg_context *ctx, vg_object *root, uint8_t row, int how, vg_u
         if (row == 16)
             e->scale_corrections_off = 0;
     }
+    // A push goes with the move or stretch that started it: the objects it moves move with the
+    // selection, the frames around grow after it; undo and redo take it back and bring it again.
+    lay_push_record *push = e && e->push && e->push->active && (row == LAY_CMD_MOVE || row == 25) &&
+                                    e->push->tool == (row == LAY_CMD_MOVE ? 14 : 15) &&
+                                    (how == 0 ? e->push_active && !e->push->command
+                                              : e->push->command == ctx->pending_command)
+                                ? e->push
+                                : nullptr;
+    const uint8_t push_was = e ? e->push_active : 0;
+    vg_rect edited_before{};
+    if (push) {
+        e->push_active = 1;
+        if (row == LAY_CMD_MOVE)
+            lay_push_mark_moved(ctx, 1);
+        if (!push->selection.empty())
+            edited_before = push->selection.front()->geometric;
+    }
     vg_status s = 0;
     if (e && keeps_order(row))
         s = lay_run_keeping_page_outlines(e, ctx, root, library, how, u, argument);
     else
         s = run_library(ctx, root, library, how, u, argument);
+    if (push) {
+        if (row == LAY_CMD_MOVE)
+            lay_push_mark_moved(ctx, 0);
+        if (!vg_is_fatal(s) && s != VG_NOTHING_QUALIFIES && s != VG_NOTHING_SELECTED) {
+            vg_rect area{};
+            if (how != 0) {
+                lay_cmd_push_undo(ctx, root, &area);
+            } else if (row == LAY_CMD_MOVE) {
+                lay_cmd_push_objects(ctx, root, &area, static_cast<const vg_point *>(argument), 0);
+            } else {
+                // A stretch pushes by how much the edited object grew.
+                vg_object *o = push->selection.front();
+                if (o->flags & VG_FLAG_GEOMETRY_STALE)
+                    vg_boxes(ctx, o, 1);
+                const vg_point grew{o->geometric.width - edited_before.width,
+                                    o->geometric.height - edited_before.height};
+                lay_cmd_push_objects(ctx, root, &area, &grew, 0);
+            }
+            if (how == 0)
+                push->command = ctx->pending_command;
+        }
+        e->push_active = push_was;
+    }
     if (!e)
         return s;
     e->move_corrections_off = corrections;

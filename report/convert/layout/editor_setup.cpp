@@ -34,8 +34,10 @@ uint32_t stored(run_context *rc, defobj_header *h, const char *column)
     return v;
 }
 
+}  // namespace
+
 // The view's transform: drawing units to pixels at the screen's resolution, times 2^zoom.
-vg_view_transform view_transform(const lay_editor *e)
+vg_view_transform lay_view_transform(const lay_editor *e)
 {
     vg_view_transform t{};
     const int32_t dpi = e->dpi > 0 ? e->dpi : 96;
@@ -44,6 +46,8 @@ vg_view_transform view_transform(const lay_editor *e)
     t.scale_exponent = e->zoom & 0xFFFF;
     return t;
 }
+
+namespace {
 
 vg_point drawing_point(const lay_editor *e, const ui_event *event)
 {
@@ -59,6 +63,7 @@ struct drag_state {
     vg_point start{}, last{};
     vg_point origin{};       // the object's corner when the drag started
     bool stretching = false; // a handle of the selected object was pressed
+    bool pushing = false;    // this drag has handed its objects to the push-resize record
 };
 
 drag_state &drag_of(lay_editor *e)
@@ -125,6 +130,18 @@ vg_tolerance pick_tolerance(const lay_editor *e)
     return {units, units};
 }
 
+// A tool event of the view at a drawing point, for the push's entries.
+vg_tool_event pointer_tool_event(const lay_editor *e, vg_point p, const vg_view_transform *t)
+{
+    vg_tool_event te{};
+    te.transform = t;
+    te.drawing = p;
+    te.converted = 1;
+    te.tolerance = pick_tolerance(e);
+    te.page_width = te.page_height = 0x3FFFFFFF;
+    return te;
+}
+
 // The gesture of a mode: the mode's own handler with a tool event of the view.
 vg_status run_mode(lay_editor *e, uint8_t mode, ui_event *event)
 {
@@ -132,7 +149,7 @@ vg_status run_mode(lay_editor *e, uint8_t mode, ui_event *event)
     const vg_mode_row *row = mode < ctx->mode_count ? &ctx->modes[mode] : nullptr;
     if (!row || !row->handler)
         return 0;
-    const vg_view_transform t = view_transform(e);
+    const vg_view_transform t = lay_view_transform(e);
     vg_tool_event te{};
     te.transform = &t;
     te.view = {int16_t(event->word[2]), int16_t(event->word[3])};
@@ -212,11 +229,18 @@ vg_status lh_view_double_click(vg_context *ctx, vg_object *, ui_event *, ui_even
 
 namespace {
 
-// The one selected object of the region, or none.
-vg_object *single_selected(lay_editor *e)
+// The selected object with a handle under a point, front-most first: a selected frame with its
+// contents is stretched by the frame's own handles.
+vg_object *handle_under(lay_editor *e, vg_point p)
 {
     const std::vector<vg_object *> selected = selected_members(e);
-    return selected.size() == 1 ? selected[0] : nullptr;
+    const vg_tolerance near = pick_tolerance(e);
+    for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
+        const vg_rect box = box_now(&e->display->graphics, *it);
+        if (vgucch(&box, &p, &near))
+            return *it;
+    }
+    return nullptr;
 }
 
 int pointer_event(lay_editor *e, ui_event *event)
@@ -226,23 +250,38 @@ int pointer_event(lay_editor *e, ui_event *event)
     drag_state &drag = drag_of(e);
     const vg_point p = drawing_point(e, event);
     vg_context *ctx = &e->display->graphics;
-    // A press on a handle of the one selected object stretches it by that handle, as the
-    // library's scale tool does; the release scales it as one command.
-    if (event->word[0] == UIEV_BUTTON_DOWN && !drag.stretching)
-        if (vg_object *one = single_selected(e)) {
-            const vg_rect box = box_now(ctx, one);
-            const vg_tolerance near = pick_tolerance(e);
-            if (vgucch(&box, &p, &near)) {
-                drag = {};
-                drag.stretching = true;
-                if (e->view)
-                    uifst(toolkit(e->rc), e->view);
-            }
+    // A press on a handle of a selected object stretches that object alone by the handle, as
+    // the library's scale tool does; the release scales it as one command.
+    if (event->word[0] == UIEV_BUTTON_DOWN && !drag.stretching && event->word[5] < 2)
+        if (vg_object *one = handle_under(e, p)) {
+            clear_selection(e);
+            one->flags |= VG_FLAG_SELECTED;
+            drag = {};
+            drag.stretching = true;
+            // With push on, the handle's edge pushes what lies beyond it.
+            e->current_modifiers = uint32_t(event->word[6]);
+            const vg_view_transform t = lay_view_transform(e);
+            vg_tool_event te = pointer_tool_event(e, p, &t);
+            lay_cmd_free(ctx);
+            lay_cmd_resize_object(ctx, one, &te);
+            if (e->view)
+                uifst(toolkit(e->rc), e->view);
         }
     if (drag.stretching) {
+        if (event->word[0] == UIEV_MOTION && e->push && !e->push->selection.empty()) {
+            e->current_modifiers = uint32_t(event->word[4]);
+            const vg_view_transform t = lay_view_transform(e);
+            vg_tool_event te = pointer_tool_event(e, p, &t);
+            lay_cmd_change_object(ctx, e->push->selection.front(), &te, nullptr, 15);
+            lay_push_follow_pointer(ctx, e->push->selection.front(), &te);
+        }
         run_mode(e, VG_MODE_SCALE, event);
-        if (event->word[0] == UIEV_BUTTON_UP || !ctx->active_tool)
+        if (event->word[0] == UIEV_BUTTON_UP || !ctx->active_tool) {
             drag.stretching = false;
+            e->push_active = 0;
+            if (e->push)
+                e->push->rects.clear();
+        }
         repaint(e);
         return 1;
     }
@@ -257,6 +296,8 @@ int pointer_event(lay_editor *e, ui_event *event)
         drag = {};
         drag.object = object_at(e, p);
         drag.last = drag.start = p;
+        drag.pushing = false;
+        e->current_modifiers = uint32_t(event->word[6]);
         if (drag.object) {
             drag.object->flags |= VG_FLAG_SELECTED;
             const vg_rect at = box_now(ctx, drag.object);
@@ -271,6 +312,25 @@ int pointer_event(lay_editor *e, ui_event *event)
     }
     if (event->word[0] != UIEV_MOTION && event->word[0] != UIEV_BUTTON_UP)
         return 0;
+    if (event->word[0] == UIEV_MOTION)
+        e->current_modifiers = uint32_t(event->word[4]);
+    // A drag with push on starts its push once it has gone far enough, from what moves now.
+    if (drag.object && event->word[0] == UIEV_MOTION && !e->push_active && e->push) {
+        if (!drag.pushing && (p.x != drag.start.x || p.y != drag.start.y)) {
+            lay_cmd_free(ctx);
+            e->push->selection = selected_members(e);
+            e->push->start = drag.start;
+            drag.pushing = true;
+        }
+        const vg_view_transform t = lay_view_transform(e);
+        vg_tool_event te = pointer_tool_event(e, p, &t);
+        lay_cmd_change_object(ctx, drag.object, &te, nullptr, 14);
+    }
+    if (drag.object && e->push_active && event->word[0] == UIEV_MOTION) {
+        const vg_view_transform t = lay_view_transform(e);
+        vg_tool_event te = pointer_tool_event(e, p, &t);
+        lay_push_follow_pointer(ctx, drag.object, &te);
+    }
     if (drag.object && (p.x != drag.last.x || p.y != drag.last.y)) {
         const vg_point delta{p.x - drag.last.x, p.y - drag.last.y};
         const vg_rect before = box_now(ctx, drag.object);
@@ -298,7 +358,12 @@ int pointer_event(lay_editor *e, ui_event *event)
         e->move_corrections_off = 0;
         if (total.x || total.y)
             lay_run_command(e, LAY_CMD_MOVE, VGI_DO, const_cast<vg_point *>(&total));
+        // The push is applied: its record stays for the command's undo and redo.
+        e->push_active = 0;
+        if (e->push)
+            e->push->rects.clear();
         drag.object = nullptr;
+        drag.pushing = false;
         repaint(e);
     }
     return 1;
@@ -424,12 +489,13 @@ int view_event(ut_context *tk, ui_event *event, void *data)
     uiofrt(tk, &all);
     uigrsf(tk, int32_t(e->pixels[0]));
     uigrsb(tk, int32_t(e->pixels[1]));
-    const vg_view_transform t = view_transform(e);
+    const vg_view_transform t = lay_view_transform(e);
     const vg_rect area{0, 0, 1 << 30, 1 << 30};
     if (e->root)
         vg_draw(&e->display->graphics, e->root, &area, &t);
     draw_selection(e, &t);
     draw_gesture(e, &t);
+    lay_cmd_draw_feedback(&e->display->graphics, e->view);
     return 1;
 }
 
@@ -678,6 +744,7 @@ void lay_close_editor(run_context *, lay_editor *e)
         delete e->display;
     }
     delete static_cast<drag_state *>(e->drag);
+    delete e->push;
     delete e;
 }
 
@@ -708,8 +775,13 @@ int32_t lay_open_layout_editor(run_context *rc, shell_document_record *document,
         err_report_pending(rc);
         return int32_t(rc->pending_code ? rc->pending_code : 1);
     };
-    if (!e || !display) {
+    if (e)
+        e->push = lay_cmd_record_new(rc);
+    if (!e || !display || !e->push) {
+        if (e)
+            delete e->push;
         delete e;
+        delete display;
         e = nullptr;
         return fail(0);
     }

@@ -156,6 +156,9 @@ struct lay_editor {
     uint32_t settings;                // SETTINGS as last applied
     uint8_t move_corrections_off, scale_corrections_off, correction_made;
     uint8_t push_active;              // set while a push-resize runs
+    uint8_t push_mode;                // every move and stretch pushes (else only with Ctrl held)
+    struct lay_push_record *push;     // the push-resize record (one per editor)
+    uint32_t current_modifiers;       // the key state of the pointer event being handled
     int32_t grid_x, grid_y;           // grid steps while snapping (0: no snapping)
     // Host side: the run, the document, and the definitions the graphic objects stand for (a
     // graphic object's 32-bit user word n is definition n - 1; handles are wider).
@@ -564,6 +567,51 @@ vg_status lh_anchor_bounds(vg_context *ctx, vg_object *o, int32_t flags);
 // ---- Push-resize (push_resize.cpp) ---------------------------------------------------------
 
 enum { LAY_PUSH_HORIZONTAL = 1, LAY_PUSH_VERTICAL = 2 };
+// The push-resize record: what a push of a move (tool 14) or a stretch (tool 15) collected,
+// from its start until the next push or the editor's close, so that undo and redo of the
+// command that applied it can take it back and bring it again.
+struct lay_push_record {
+    uint8_t active = 0;                   // a push is under way or kept for its command
+    uint8_t tool = 0;                     // 14 move, 15 stretch by handle
+    uint8_t direction = 0;                // LAY_PUSH_HORIZONTAL, LAY_PUSH_VERTICAL
+    std::vector<vg_object *> selection;   // the edited objects
+    std::vector<vg_object *> stretch;     // the frames around them, which grow
+    std::vector<vg_object *> moved;       // the objects beyond the moved edge, which move
+    std::vector<vg_object *> grow;        // the outermost frame around each edited object
+    std::vector<vg_rect> rects;           // the feedback rectangles, one per grow-list frame
+    vg_rect union_rect{};                 // the moved objects' union (stretch only)
+    vg_point start{};                     // where the pointer started
+    vg_point offset{};                    // the last offset applied
+    vg_point current{};                   // the pointer's offset from its start during the drag
+    const void *command = nullptr;        // the pending command that applied it
+};
+// The editor view's transform: drawing units to pixels at the screen's resolution and zoom.
+vg_view_transform lay_view_transform(const lay_editor *editor);
+// A new cleared push-resize record, owned by the editor.
+lay_push_record *lay_cmd_record_new(run_context *rc);
+// The tool event's point in drawing units, converted once through the view's transform.
+vg_status lay_cmd_apply_pending(vg_context *ctx, vg_tool_event *te, vg_point *out);
+// Starts a push of the selection when push mode is on or the push modifier (Ctrl) is held: by
+// the offset pair when given, else by the pointer's way from the push's start point.
+vg_status lay_cmd_change_object(vg_context *ctx, vg_object *o, vg_tool_event *te, const vg_point *offset,
+                                int32_t tool);
+// Follows the pointer during a push: the feedback rectangles grow by its way on the push axis.
+vg_status lay_push_follow_pointer(vg_context *ctx, vg_object *o, vg_tool_event *te);
+// Draws the push's feedback rectangles in the view, dashed.
+vg_status lay_cmd_draw_feedback(vg_context *ctx, ui_view *view);
+// Ends a push: the record cleared.
+void lay_cmd_free(vg_context *ctx);
+// Applies a push: the frames of the stretch list grow by the offset (the offset of the record
+// when repeating), and for a stretch the moved list moves by it.
+vg_status lay_cmd_push_objects(vg_context *ctx, vg_object *o, vg_rect *rect, const vg_point *offset,
+                               int32_t repeat);
+// Takes a push back (and, called again, brings it again): the stored offset negated and applied.
+vg_status lay_cmd_push_undo(vg_context *ctx, vg_object *o, vg_rect *rect);
+// Selects (flag non-zero) or deselects the push's moved list.
+void lay_push_mark_moved(vg_context *ctx, int32_t flag);
+// The start of a stretch by a handle with push on: the stretched object alone is the selection.
+vg_status lay_cmd_resize_object(vg_context *ctx, vg_object *o, vg_tool_event *te);
+
 // The push a tool's drag starts: the reshape tool (15) by its handle (6 the bottom middle pushes
 // down, 8 the right middle across, a corner none); other tools only from 300 units of drag,
 // across when the drag is wider than high, else down. 0: no push.

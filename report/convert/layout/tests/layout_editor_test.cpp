@@ -4,6 +4,7 @@
 // field is stored where it was dropped, and the panels store their body locations.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -3091,4 +3092,168 @@ TEST_F(LayoutShell, AShownNameWidensTheDrawnBoxByItsMeasuredText)
     };
     const int32_t short_name = width_for("B"), long_name = width_for("B_A_MUCH_LONGER_NAME_THAN_THE_FIRST");
     EXPECT_GT(long_name, short_name + 8192 / 2);
+}
+
+// The body's object of that name (any kind).
+vg_object *named(LayoutShell &t, lay_editor *e, const char *name)
+{
+    auto *g = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+    for (int32_t i = 0; i < g->count; ++i) {
+        defhandle *d = lay_definition_of(e, g->members[i]);
+        auto *h = d ? static_cast<defobj_header *>(defmem_lock(t.rc, d)) : nullptr;
+        const bool match = h && defmem_text(t.rc, h->name) == name;
+        if (h)
+            defmem_unlock(t.rc, d);
+        if (match)
+            return g->members[i];
+    }
+    return nullptr;
+}
+
+// A press, motions and a release of the first button in the editor's view, with keys held.
+void drag_with(ut_context *tk, lay_editor *e, int x, int y, const std::vector<std::pair<int, int>> &to,
+               uint32_t keys)
+{
+    ui_view_attrs a{};
+    a.mask = 0x1;
+    ASSERT_EQ(uivwg(tk, e->view, &a), 0);
+    ui_event press{};
+    press.word[0] = UIEV_BUTTON_DOWN;
+    press.word[2] = uintptr_t(x);
+    press.word[3] = uintptr_t(y);
+    press.word[4] = 1;
+    press.word[5] = 1;
+    press.word[6] = keys;
+    a.callback(tk, &press, a.user_data);
+    for (const auto &p : to) {
+        ui_event motion{};
+        motion.word[0] = UIEV_MOTION;
+        motion.word[2] = uintptr_t(p.first);
+        motion.word[3] = uintptr_t(p.second);
+        motion.word[4] = keys;
+        motion.word[5] = 1;
+        a.callback(tk, &motion, a.user_data);
+    }
+    ui_event release = press;
+    release.word[0] = UIEV_BUTTON_UP;
+    release.word[2] = uintptr_t(to.empty() ? x : to.back().first);
+    release.word[3] = uintptr_t(to.empty() ? y : to.back().second);
+    release.word[5] = 0;
+    a.callback(tk, &release, a.user_data);
+}
+
+struct PushInTheEditor : LayoutShell {
+    lay_editor *e = nullptr;
+    std::map<std::string, vg_rect> before;
+    const std::vector<std::string> names{"R_DEPT", "R_JOB", "R_EMP", "F_EMP_NAME", "F_SALARY", "F_BONUS",
+                                         "F_PAY", "F_JOB_PAY", "B_JOB_PAY", "F_DEPT_PAY"};
+    void SetUp() override
+    {
+        LayoutShell::SetUp();
+        e = open();
+        ASSERT_NE(e, nullptr);
+        for (const std::string &n : names) {
+            vg_object *o = named(*this, e, n.c_str());
+            ASSERT_NE(o, nullptr) << n;
+            before[n] = o->geometric;
+        }
+    }
+    vg_rect now(const char *name) { return named(*this, e, name)->geometric; }
+    // How far each object went and grew since the start: {dx, dy, dwidth, dheight}.
+    std::array<int32_t, 4> change(const std::string &n)
+    {
+        const vg_rect a = before[n], b = now(n.c_str());
+        return {b.x - a.x, b.y - a.y, b.width - a.width, b.height - a.height};
+    }
+    void undo_key()
+    {
+        ui_view_attrs a{};
+        a.mask = 0x1;
+        uivwg(tk, e->view, &a);
+        ui_event key{};
+        key.word[0] = UIEV_KEY;
+        key.word[4] = 0x1A;
+        a.callback(tk, &key, a.user_data);
+    }
+};
+
+// A Ctrl-drag of a field half an inch across pushes the fields beyond its right edge in its
+// row by as much and widens the three repeating frames around it; the fields of other rows and
+// the frames' contents behind the edge stay. Undo takes all of it back, redo brings it again,
+// and the stored definition holds the wider frame.
+TEST_F(PushInTheEditor, ACtrlDragAcrossPushesTheRowBeyondAndWidensTheFramesAround)
+{
+    const vg_rect n = before["F_EMP_NAME"];
+    const int px = (n.x + n.width / 2) * 96 / 8192, py = (n.y + n.height / 2) * 96 / 8192;
+    ASSERT_NO_FATAL_FAILURE(drag_with(tk, e, px, py, {{px + 24, py}, {px + 48, py}}, UIKY_CONTROL));
+    const std::array<int32_t, 4> pushed{4096, 0, 0, 0}, widened{0, 0, 4096, 0}, still{0, 0, 0, 0};
+    const std::map<std::string, std::array<int32_t, 4>> expected = {
+        {"F_EMP_NAME", pushed}, {"F_SALARY", pushed}, {"F_BONUS", pushed}, {"F_PAY", pushed},
+        {"R_EMP", widened},     {"R_JOB", widened},   {"R_DEPT", widened}, {"F_JOB_PAY", still},
+        {"B_JOB_PAY", still},   {"F_DEPT_PAY", still}};
+    for (const auto &[name, want] : expected)
+        EXPECT_EQ(change(name), want) << name;
+    EXPECT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    auto *h = static_cast<defobj_header *>(defmem_lock(rc, lay_definition_of(e, named(*this, e, "R_DEPT"))));
+    EXPECT_EQ(h->wd, uint32_t(before["R_DEPT"].width + 4096));
+    defmem_unlock(rc, lay_definition_of(e, named(*this, e, "R_DEPT")));
+
+    undo_key();
+    for (const auto &[name, want] : expected)
+        EXPECT_EQ(change(name), still) << "undone: " << name;
+    undo_key();
+    for (const auto &[name, want] : expected)
+        EXPECT_EQ(change(name), want) << "redone: " << name;
+}
+
+// Without Ctrl the same drag moves the field alone; with Ctrl a drag of three pixels (256
+// units, under the 300 a push needs) pushes nothing.
+TEST_F(PushInTheEditor, APlainDragOrAShortOnePushesNothing)
+{
+    const vg_rect n = before["F_EMP_NAME"];
+    const int px = (n.x + n.width / 2) * 96 / 8192, py = (n.y + n.height / 2) * 96 / 8192;
+    ASSERT_NO_FATAL_FAILURE(drag_with(tk, e, px, py, {{px + 48, py}}, 0));
+    EXPECT_EQ(change("F_EMP_NAME")[0], 4096);
+    EXPECT_EQ(change("F_SALARY"), (std::array<int32_t, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(change("R_EMP"), (std::array<int32_t, 4>{0, 0, 0, 0}));
+    undo_key();
+    ASSERT_NO_FATAL_FAILURE(drag_with(tk, e, px, py, {{px + 3, py}}, UIKY_CONTROL));
+    EXPECT_EQ(change("F_EMP_NAME")[0], 256);
+    EXPECT_EQ(change("F_SALARY"), (std::array<int32_t, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(change("R_EMP"), (std::array<int32_t, 4>{0, 0, 0, 0}));
+}
+
+// A repeating frame selected with a click and stretched by its bottom-middle handle with Ctrl
+// held grows a quarter inch down, pushes what lies below it within its span down as far and
+// heightens the frames around it; its corner handle stretches without a push. Undo takes the
+// push back with the stretch.
+TEST_F(PushInTheEditor, ACtrlStretchOfTheBottomMiddleHandlePushesDownACornerDoesNot)
+{
+    const vg_rect r = before["R_EMP"];
+    const int cx = 52000 * 96 / 8192, cy = (r.y + r.height / 2) * 96 / 8192;
+    ASSERT_NO_FATAL_FAILURE(drag_with(tk, e, cx, cy, {}, 0));
+    ASSERT_NE(named(*this, e, "R_EMP")->flags & VG_FLAG_SELECTED, 0);
+    const int mx = (r.x + r.width / 2) * 96 / 8192, by = (r.y + r.height) * 96 / 8192;
+    ASSERT_NO_FATAL_FAILURE(drag_with(tk, e, mx, by, {{mx, by + 12}, {mx, by + 24}}, UIKY_CONTROL));
+    const std::array<int32_t, 4> down{0, 2048, 0, 0}, taller{0, 0, 0, 2048}, still{0, 0, 0, 0};
+    const std::map<std::string, std::array<int32_t, 4>> expected = {
+        {"R_EMP", taller},    {"R_JOB", taller},    {"R_DEPT", taller},   {"F_JOB_PAY", down},
+        {"B_JOB_PAY", down},  {"F_DEPT_PAY", down}, {"F_EMP_NAME", still}, {"F_SALARY", still}};
+    for (const auto &[name, want] : expected) {
+        const std::array<int32_t, 4> c = change(name);
+        // The stretch follows the pointer in whole pixels: a pixel is 85 units.
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(c[i], want[i], 86) << name << " " << i;
+        EXPECT_EQ(c[1] + c[3], name == "R_EMP" || name == "R_JOB" || name == "R_DEPT" ? c[3] : c[1]) << name;
+    }
+    EXPECT_EQ(change("F_JOB_PAY")[1], change("R_EMP")[3]) << "pushed by as much as the frame grew";
+    undo_key();
+    for (const auto &[name, want] : expected)
+        EXPECT_EQ(change(name), still) << "undone: " << name;
+
+    const int rx = (r.x + r.width) * 96 / 8192;
+    ASSERT_NO_FATAL_FAILURE(drag_with(tk, e, rx, by, {{rx, by + 24}}, UIKY_CONTROL));
+    EXPECT_GT(change("R_EMP")[3], 0) << "the corner stretches";
+    EXPECT_EQ(change("F_JOB_PAY"), still) << "and pushes nothing";
+    EXPECT_EQ(change("R_JOB"), still);
 }
