@@ -462,10 +462,17 @@ vg_status run_entry(vg_context *ctx, vg_object *root, uint8_t row, int how, vg_u
                                 : nullptr;
     const uint8_t push_was = e ? e->push_active : 0;
     vg_rect edited_before{};
+    vg_point pushed_move{};
     if (push) {
         e->push_active = 1;
         if (row == LAY_CMD_MOVE)
             lay_push_mark_moved(ctx, 1);
+        // In confine mode the move is shortened so that the pushed objects keep their frames.
+        if (row == LAY_CMD_MOVE && how == 0 && argument && e->confine) {
+            pushed_move = *static_cast<const vg_point *>(argument);
+            lay_limit_pushed_move(ctx, region_root(e, root), &pushed_move);
+            argument = &pushed_move;
+        }
         if (!push->selection.empty())
             edited_before = push->selection.front()->geometric;
     }

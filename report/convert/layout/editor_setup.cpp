@@ -248,8 +248,16 @@ int pointer_event(lay_editor *e, ui_event *event)
     if (e->mode != LAY_MODE_SELECT)
         return tool_event(e, event);
     drag_state &drag = drag_of(e);
-    const vg_point p = drawing_point(e, event);
+    vg_point p = drawing_point(e, event);
     vg_context *ctx = &e->display->graphics;
+    // In confine mode a drag's pointer stays inside the range its objects' frames allow.
+    if (e->confine && e->tracking && drag.object && !drag.stretching &&
+        (event->word[0] == UIEV_MOTION || event->word[0] == UIEV_BUTTON_UP)) {
+        const vg_view_transform t = lay_view_transform(e);
+        vg_tool_event te = pointer_tool_event(e, p, &t);
+        if (!failed(lay_clamp_move_pointer(ctx, e->root, &te)))
+            p = te.drawing;
+    }
     // A press on a handle of a selected object stretches that object alone by the handle, as
     // the library's scale tool does; the release scales it as one command.
     if (event->word[0] == UIEV_BUTTON_DOWN && !drag.stretching && event->word[5] < 2)
@@ -304,6 +312,12 @@ int pointer_event(lay_editor *e, ui_event *event)
             drag.origin = {at.x, at.y};
             // A frame takes its contents along, a matrix its frames, an anchor its ends.
             lh_collect_moving_objects(ctx, e->root);
+            e->tracking = 0;
+            if (e->confine) {
+                const vg_view_transform t = lay_view_transform(e);
+                vg_tool_event te = pointer_tool_event(e, p, &t);
+                lay_move_pointer_range(ctx, e->root, &te);
+            }
         }
         if (e->view)
             uifst(toolkit(e->rc), e->view);
@@ -360,6 +374,7 @@ int pointer_event(lay_editor *e, ui_event *event)
             lay_run_command(e, LAY_CMD_MOVE, VGI_DO, const_cast<vg_point *>(&total));
         // The push is applied: its record stays for the command's undo and redo.
         e->push_active = 0;
+        e->tracking = 0;
         if (e->push)
             e->push->rects.clear();
         drag.object = nullptr;

@@ -16,7 +16,10 @@
 //   anchors.cpp            lh_anchor_edge_percent, lh_anchor_edge_point, lh_anchor_round_to_quarter,
 //                          lh_anchor_edge_hit, lh_anchor_validate, lh_anchor_attach,
 //                          lay_anchors_follow_objects, lh_anchor_draw, lh_anchor_bounds
-//   push_resize.cpp        lay_cmd_push_direction, lay_cmd_push_collect
+//   push_resize.cpp        lay_cmd_push_direction, lay_cmd_push_collect, lay_cmd_record_new,
+//                          lay_cmd_change_object, lay_cmd_resize_object, lay_push_follow_pointer,
+//                          lay_cmd_draw_feedback, lay_cmd_push_objects, lay_cmd_push_undo,
+//                          lay_push_mark_moved, lay_cmd_apply_pending, lay_cmd_free
 //   matrices.cpp           lay_create_matrices, lay_frames_cross, lay_matrix_frames,
 //                          lay_matrix_set_frames, lay_matrices_follow_frames, lay_check_matrices,
 //                          lay_select_dependent_matrices
@@ -31,7 +34,9 @@
 //   page_panels.cpp        lay_panel_start_table, lay_draw_page_outline
 //   frame_rules.cpp        lay_grid_round, lay_line_width_margins, lay_object_selected,
 //                          lay_enclosing_frame, lay_compute_constraint_boxes, lay_move_limit,
-//                          lay_scale_limit
+//                          lay_scale_limit, lay_scale_correction, lay_move_pointer_range,
+//                          lay_clamp_move_pointer, lay_scale_pointer_range, lay_limit_scale_pointer,
+//                          lay_push_pointer_range, lay_limit_pushed_move
 //   file_links.cpp         lh_file_link_find, lh_file_link_load, lh_file_link_reload,
 //                          lh_file_link_draw
 //   layout_tools.cpp       lay_mode_list, lh_tool_create_finish, lh_tool_default_layout_finish,
@@ -157,6 +162,12 @@ struct lay_editor {
     uint8_t move_corrections_off, scale_corrections_off, correction_made;
     uint8_t push_active;              // set while a push-resize runs
     uint8_t push_mode;                // every move and stretch pushes (else only with Ctrl held)
+    // The pointer's range for the drag under way (least x, least y, greatest x, greatest y) and
+    // the drag's tracking points: where it started (a move) or the fixed point (a scaling), and
+    // the scaling's start point.
+    int32_t pointer_range[4];
+    uint8_t tracking;
+    vg_point track_anchor, track_start;
     struct lay_push_record *push;     // the push-resize record (one per editor)
     uint32_t current_modifiers;       // the key state of the pointer event being handled
     int32_t grid_x, grid_y;           // grid steps while snapping (0: no snapping)
@@ -711,6 +722,26 @@ vg_status lay_move_limit(vg_context *ctx, vg_object *o, const vg_point *proposed
                          int32_t content_flag);
 // A frame's new box widened so that it still covers the content box it had before the change.
 vg_rect lay_scale_limit(vg_context *ctx, vg_object *o, const vg_rect &proposed, const lay_constraint_boxes &boxes);
+// The pointer correction that keeps a scaled object inside its frame and a scaled frame around
+// its contents: `correction` (in/out) takes each axis's new value when it is at least as large.
+// The tool event, when given, brings the drawing's extent.
+vg_status lay_scale_correction(vg_context *ctx, vg_tool_event *te, vg_object *o, const vg_point *current,
+                               const vg_point *fixed, const vg_point *start, vg_point *correction);
+// The range the pointer may take in a move of the selection that keeps every selected object
+// inside its frame (from the tool event's point, the move's start).
+vg_status lay_move_pointer_range(vg_context *ctx, vg_object *root, vg_tool_event *te);
+// Holds the tool event's point inside the move's range; LAY_NO_TRACKING without a drag.
+vg_status lay_clamp_move_pointer(vg_context *ctx, vg_object *root, vg_tool_event *te);
+// The range of a scaling's pointer that keeps the selection inside its frames and around its
+// contents; scale corrections are switched off, as the pointer now keeps the rules.
+vg_status lay_scale_pointer_range(vg_context *ctx, vg_object *root, vg_tool_event *te);
+// Corrects a scaling's pointer by the selection's scale corrections; LAY_NO_TRACKING without a drag.
+vg_status lay_limit_scale_pointer(vg_context *ctx, vg_object *root, vg_tool_event *te);
+// The least point of a push's pointer (the frames keep what they hold; a stretch never below
+// its contents); LAY_NO_TRACKING when a tool event is given but no drag is under way.
+vg_status lay_push_pointer_range(vg_context *ctx, vg_object *root, vg_tool_event *te);
+// Shortens a pushed move so that the pushed objects keep their frame rules.
+vg_status lay_limit_pushed_move(vg_context *ctx, vg_object *root, vg_point *move);
 
 // ---- Linked files (file_links.cpp) -----------------------------------------------------------
 

@@ -318,6 +318,9 @@ vg_status lay_cmd_change_object(vg_context *ctx, vg_object *, vg_tool_event *te,
     }
     r.active = 1;
     e->push_active = 1;
+    // In confine mode the pointer keeps the pushed objects inside their frames from now on.
+    if (e->confine)
+        lay_push_pointer_range(ctx, e->root, e->tracking ? te : nullptr);
     show_and_clear(e->rc);
     return 0;
 }

@@ -3112,7 +3112,7 @@ vg_object *named(LayoutShell &t, lay_editor *e, const char *name)
 
 // A press, motions and a release of the first button in the editor's view, with keys held.
 void drag_with(ut_context *tk, lay_editor *e, int x, int y, const std::vector<std::pair<int, int>> &to,
-               uint32_t keys)
+               uint32_t keys, bool release_too = true)
 {
     ui_view_attrs a{};
     a.mask = 0x1;
@@ -3134,6 +3134,10 @@ void drag_with(ut_context *tk, lay_editor *e, int x, int y, const std::vector<st
         motion.word[5] = 1;
         a.callback(tk, &motion, a.user_data);
     }
+    if (!release_too)
+        return;
+    if (!release_too)
+        return;
     ui_event release = press;
     release.word[0] = UIEV_BUTTON_UP;
     release.word[2] = uintptr_t(to.empty() ? x : to.back().first);
@@ -3256,4 +3260,73 @@ TEST_F(PushInTheEditor, ACtrlStretchOfTheBottomMiddleHandlePushesDownACornerDoes
     EXPECT_GT(change("R_EMP")[3], 0) << "the corner stretches";
     EXPECT_EQ(change("F_JOB_PAY"), still) << "and pushes nothing";
     EXPECT_EQ(change("R_JOB"), still);
+}
+
+// In confine mode the same push holds nothing back: the frames grow as the row is pushed.
+TEST_F(PushInTheEditor, InConfineModeAPushAcrossStillWidensTheFrames)
+{
+    e->confine = 1;
+    const vg_rect n = before["F_EMP_NAME"];
+    const int px = (n.x + n.width / 2) * 96 / 8192, py = (n.y + n.height / 2) * 96 / 8192;
+    ASSERT_NO_FATAL_FAILURE(drag_with(tk, e, px, py, {{px + 24, py}, {px + 48, py}}, UIKY_CONTROL));
+    EXPECT_EQ(change("F_EMP_NAME"), (std::array<int32_t, 4>{4096, 0, 0, 0}));
+    EXPECT_EQ(change("F_PAY"), (std::array<int32_t, 4>{4096, 0, 0, 0}));
+    EXPECT_EQ(change("R_DEPT"), (std::array<int32_t, 4>{0, 0, 4096, 0}));
+}
+
+// In confine mode the pointer of a drag is held inside the range the field's frame allows: a
+// field dragged two inches left and then a tenth of an inch back right stays at the frame's
+// inner edge while the button is down, as the pointer has not come back into the range yet,
+// and is dropped there.
+TEST_F(PushInTheEditor, InConfineModeTheDraggedFieldWaitsAtTheFrameEdgeForThePointer)
+{
+    e->confine = 1;
+    vg_context *ctx = &e->display->graphics;
+    vg_object *frame = named(*this, e, "R_EMP");
+    vgoh_record width{};
+    width.mask = 0x1;
+    width.line_width = 3;
+    ASSERT_EQ(vgohst(ctx, frame, &width, VG_CLASS_HEADER) & 0xC0000000u, 0u);
+    const int32_t frame_left = reinterpret_cast<vg_rectangle_object *>(frame)->box.x;
+    const vg_rect n = before["F_EMP_NAME"];
+    const int px = (n.x + n.width / 2) * 96 / 8192, py = (n.y + n.height / 2) * 96 / 8192;
+    ASSERT_NO_FATAL_FAILURE(drag_with(tk, e, px, py, {{px - 100, py}, {px - 192, py}, {px - 182, py}}, 0, false));
+    EXPECT_EQ(now("F_EMP_NAME").x, frame_left + 2) << "while dragging";
+    ui_view_attrs a{};
+    a.mask = 0x1;
+    ASSERT_EQ(uivwg(tk, e->view, &a), 0);
+    ui_event release{};
+    release.word[0] = UIEV_BUTTON_UP;
+    release.word[2] = uintptr_t(px - 182);
+    release.word[3] = uintptr_t(py);
+    release.word[4] = 1;
+    a.callback(tk, &release, a.user_data);
+    EXPECT_EQ(now("F_EMP_NAME").x, frame_left + 2);
+    EXPECT_EQ(change("F_EMP_NAME")[1], 0);
+    EXPECT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    auto *h = static_cast<defobj_header *>(defmem_lock(rc, lay_definition_of(e, named(*this, e, "F_EMP_NAME"))));
+    EXPECT_EQ(h->x, uint32_t(frame_left + 2));
+    defmem_unlock(rc, lay_definition_of(e, named(*this, e, "F_EMP_NAME")));
+}
+
+// The scale correction brings a field's right edge, stretched past its frame, back to just
+// inside the frame's inner edge; inside the frame nothing is corrected.
+TEST_F(PushInTheEditor, AScaleCorrectionBringsAStretchedEdgeBackInsideTheFrame)
+{
+    e->confine = 1;
+    vg_context *ctx = &e->display->graphics;
+    vg_object *pay = named(*this, e, "F_PAY");
+    const vg_rect b = pay->geometric, f = before["R_EMP"];
+    const vg_point fixed{b.x, b.y}, start{b.x + b.width, b.y + b.height};
+    const vg_point past{f.x + f.width + 5000, start.y};
+    vg_point correction{};
+    ASSERT_EQ(lay_scale_correction(ctx, nullptr, pay, &past, &fixed, &start, &correction), 0u);
+    EXPECT_EQ(correction.y, 0);
+    EXPECT_LE(past.x + correction.x, f.x + f.width);
+    EXPECT_GE(past.x + correction.x, f.x + f.width - 1);
+    const vg_point inside{b.x + b.width + 100, start.y};
+    vg_point none{};
+    ASSERT_EQ(lay_scale_correction(ctx, nullptr, pay, &inside, &fixed, &start, &none), 0u);
+    EXPECT_EQ(none.x, 0);
+    EXPECT_EQ(none.y, 0);
 }
