@@ -266,23 +266,11 @@ int pointer_event(lay_editor *e, ui_event *event)
             one->flags |= VG_FLAG_SELECTED;
             drag = {};
             drag.stretching = true;
-            // With push on, the handle's edge pushes what lies beyond it.
-            e->current_modifiers = uint32_t(event->word[6]);
-            const vg_view_transform t = lay_view_transform(e);
-            vg_tool_event te = pointer_tool_event(e, p, &t);
-            lay_cmd_free(ctx);
-            lay_cmd_resize_object(ctx, one, &te);
             if (e->view)
                 uifst(toolkit(e->rc), e->view);
         }
     if (drag.stretching) {
-        if (event->word[0] == UIEV_MOTION && e->push && !e->push->selection.empty()) {
-            e->current_modifiers = uint32_t(event->word[4]);
-            const vg_view_transform t = lay_view_transform(e);
-            vg_tool_event te = pointer_tool_event(e, p, &t);
-            lay_cmd_change_object(ctx, e->push->selection.front(), &te, nullptr, 15);
-            lay_push_follow_pointer(ctx, e->push->selection.front(), &te);
-        }
+        // The stretch tool (mode 15) pushes with Ctrl held and keeps the frame rules.
         run_mode(e, VG_MODE_SCALE, event);
         if (event->word[0] == UIEV_BUTTON_UP || !ctx->active_tool) {
             drag.stretching = false;

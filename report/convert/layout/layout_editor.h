@@ -170,6 +170,8 @@ struct lay_editor {
     vg_point track_anchor, track_start;
     struct lay_push_record *push;     // the push-resize record (one per editor)
     uint32_t current_modifiers;       // the key state of the pointer event being handled
+    ui_event *current_event;          // the event the move or stretch tool handles, or none
+    uint8_t move_prepared;            // the move tool prepared the move command about to run
     int32_t grid_x, grid_y;           // grid steps while snapping (0: no snapping)
     // Host side: the run, the document, and the definitions the graphic objects stand for (a
     // graphic object's 32-bit user word n is definition n - 1; handles are wider).
@@ -380,6 +382,26 @@ struct lh_box {
 // The object under a tool event's point: the front-most one that picks it (inside, then near),
 // none when it is refused (its header's flag bit 2, or not selectable).
 vg_status lh_pick_object(vg_context *ctx, vg_object *root, vg_tool_event *te, vg_object **out);
+// Modes 14 and 15: the library's move and stretch tools with the layout's push and, in confine
+// mode, the pointer held in the range the frames allow (slots of the library's tools).
+vg_status lh_move_tool_event(vg_context *ctx, vg_object *root, vg_tool_event *te, ui_event *event, uint8_t mode,
+                             vg_object *pressed, vgu_measurement_table *readout);
+vg_status lh_move_tool_begin(vg_context *ctx, vg_object *root, vg_tool_event *te, uint8_t mode, vg_object *pressed,
+                             void *scratch, vgu_measurement_table *readout);
+vg_status lh_move_tool_change(vg_context *ctx, vg_object *root, vg_tool_event *te, void *scratch,
+                              vgu_measurement_table *readout);
+vg_status lh_move_tool_feedback(vg_context *ctx, vg_tool_event *te);
+vg_status lh_move_tool_finish(vg_context *ctx, vg_object *root, vg_tool_event *te, void *scratch,
+                              vgu_measurement_table *readout, uint8_t *command, void **argument);
+vg_status lh_stretch_tool_event(vg_context *ctx, vg_object *root, vg_tool_event *te, ui_event *event, uint8_t mode,
+                                vg_object *pressed, vgu_measurement_table *readout);
+vg_status lh_stretch_tool_begin(vg_context *ctx, vg_object *root, vg_tool_event *te, uint8_t mode,
+                                vg_object *pressed, void *scratch, vgu_measurement_table *readout);
+vg_status lh_stretch_tool_change(vg_context *ctx, vg_object *root, vg_tool_event *te, void *scratch,
+                                 vgu_measurement_table *readout);
+vg_status lh_stretch_tool_feedback(vg_context *ctx, vg_tool_event *te);
+vg_status lh_stretch_tool_finish(vg_context *ctx, vg_object *root, vg_tool_event *te, void *scratch,
+                                 vgu_measurement_table *readout, uint8_t *command, void **argument);
 // The event handler of mode 47: a press selects the contents of the frame under the pointer,
 // or of the smallest frame around the object there (command 32).
 vg_status lh_frame_select_event(vg_context *ctx, vg_object *root, vg_tool_event *te, ui_event *event, uint8_t mode,

@@ -3330,3 +3330,55 @@ TEST_F(PushInTheEditor, AScaleCorrectionBringsAStretchedEdgeBackInsideTheFrame)
     EXPECT_EQ(none.x, 0);
     EXPECT_EQ(none.y, 0);
 }
+
+// In confine mode a repeating frame stretched by its bottom-right corner far up and left stops
+// around its fields: the pointer is held where the frame still covers them.
+TEST_F(PushInTheEditor, InConfineModeAStretchedFrameStopsAroundItsFields)
+{
+    e->confine = 1;
+    const vg_rect r = before["R_EMP"];
+    const int cx = 52000 * 96 / 8192, cy = (r.y + r.height / 2) * 96 / 8192;
+    ASSERT_NO_FATAL_FAILURE(drag_with(tk, e, cx, cy, {}, 0));
+    const int rx = (r.x + r.width) * 96 / 8192, by = (r.y + r.height) * 96 / 8192;
+    ASSERT_NO_FATAL_FAILURE(drag_with(tk, e, rx, by, {{rx - 200, by - 10}, {rx - 400, by - 30}}, 0));
+    const vg_rect now_box = now("R_EMP"), pay = now("F_PAY"), name = now("F_EMP_NAME");
+    EXPECT_LT(now_box.width, r.width) << "it shrank";
+    EXPECT_GE(now_box.x + now_box.width, pay.x + pay.width);
+    EXPECT_GE(now_box.y + now_box.height, name.y + name.height);
+}
+
+// The move tool of the mode list (mode 14) pushes with Ctrl held as the editor's own drag does.
+TEST_F(PushInTheEditor, TheMoveToolOfTheModeListPushesWithCtrlHeld)
+{
+    vg_context *ctx = &e->display->graphics;
+    vg_object *name = named(*this, e, "F_EMP_NAME");
+    name->flags |= VG_FLAG_SELECTED;
+    const vg_mode_row &row = ctx->modes[VG_MODE_MOVE];
+    ASSERT_EQ(row.handler, lh_move_tool_event);
+    const vg_view_transform t = lay_view_transform(e);
+    const vg_rect n = before["F_EMP_NAME"];
+    const int px = (n.x + n.width / 2) * 96 / 8192, py = (n.y + n.height / 2) * 96 / 8192;
+    auto send = [&](uint32_t code, int x) {
+        vg_tool_event te{};
+        te.transform = &t;
+        te.view = {int16_t(x), int16_t(py)};
+        te.x_step_numerator = te.x_step_denominator = te.y_step_numerator = te.y_step_denominator = 1;
+        te.tolerance = {341, 341};
+        te.page_width = te.page_height = 0x3FFFFFFF;
+        ui_event ev{};
+        ev.word[0] = code;
+        ev.word[2] = uintptr_t(x);
+        ev.word[3] = uintptr_t(py);
+        ev.word[4] = code == UIEV_MOTION ? UIKY_CONTROL : 1;
+        ev.word[6] = UIKY_CONTROL;
+        return row.handler(ctx, e->root, &te, &ev, VG_MODE_MOVE, name, nullptr);
+    };
+    EXPECT_FALSE(vg_is_fatal(send(UIEV_BUTTON_DOWN, px)));
+    EXPECT_FALSE(vg_is_fatal(send(UIEV_MOTION, px + 24)));
+    EXPECT_FALSE(vg_is_fatal(send(UIEV_MOTION, px + 48)));
+    EXPECT_FALSE(vg_is_fatal(send(UIEV_BUTTON_UP, px + 48)));
+    EXPECT_EQ(change("F_EMP_NAME"), (std::array<int32_t, 4>{4096, 0, 0, 0}));
+    EXPECT_EQ(change("F_PAY"), (std::array<int32_t, 4>{4096, 0, 0, 0}));
+    EXPECT_EQ(change("R_DEPT"), (std::array<int32_t, 4>{0, 0, 4096, 0}));
+    EXPECT_EQ(e->move_prepared, 0);
+}
