@@ -243,28 +243,7 @@ namespace {
 
 bool empty(const vg_rect &r) { return !r.x && !r.y && !r.width && !r.height; }
 
-// The selected objects of the root and every member, at all depths, of each selected group.
-void selected_leaves(vg_object *o, bool inside_selected, std::vector<vg_object *> &out)
-{
-    auto *g = reinterpret_cast<vg_group *>(o);
-    for (int32_t i = 0; g && i < g->count; ++i) {
-        vg_object *m = g->members[i];
-        if (m->flags & VG_FLAG_HIDDEN)
-            continue;
-        const bool chosen = inside_selected || (m->flags & VG_FLAG_SELECTED);
-        if (chosen)
-            out.push_back(m);
-        if (m->cls == VG_CLASS_GROUP)
-            selected_leaves(m, chosen, out);
-    }
-}
-
-std::vector<vg_object *> leaves_of(vg_object *root)
-{
-    std::vector<vg_object *> out;
-    selected_leaves(root, false, out);
-    return out;
-}
+std::vector<vg_object *> leaves_of(vg_object *root) { return lay_selected_leaves(root); }
 
 int32_t sign_of(int64_t v) { return v < 0 ? -1 : 1; }
 

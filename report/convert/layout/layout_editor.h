@@ -597,6 +597,15 @@ void lh_anchor_ends(lay_editor *editor, vg_object *anchor, vg_object **head, vg_
 vg_status lh_anchor_draw(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *t);
 vg_status lh_anchor_bounds(vg_context *ctx, vg_object *o, int32_t flags);
 
+// The selected objects under the root and every member, at all depths, of each selected group.
+std::vector<vg_object *> lay_selected_leaves(vg_object *root);
+// Sets aside what may not be copied alone: of the selection, page outlines, and anchors and
+// matrices with a related object left out, deselected; their definitions become the
+// new-objects list.
+void lay_set_aside_objects(vg_context *ctx, vg_object *root);
+// Selects (on) or deselects the objects of the new-objects list.
+void lay_select_pending_objects(vg_context *ctx, int32_t on);
+
 // ---- Push-resize (push_resize.cpp) ---------------------------------------------------------
 
 enum { LAY_PUSH_HORIZONTAL = 1, LAY_PUSH_VERTICAL = 2 };

@@ -3382,3 +3382,30 @@ TEST_F(PushInTheEditor, TheMoveToolOfTheModeListPushesWithCtrlHeld)
     EXPECT_EQ(change("R_DEPT"), (std::array<int32_t, 4>{0, 0, 4096, 0}));
     EXPECT_EQ(e->move_prepared, 0);
 }
+
+// A copy of a field and the anchor that joins it to an unselected field leaves the anchor out:
+// the paste makes the field alone, and the anchor is selected again after the copy.
+TEST_F(ClipboardInTheEditor, ACopyLeavesOutAnAnchorWhoseOtherObjectIsNotCopied)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *pay = field(e, "F_PAY"), *bonus = field(e, "F_BONUS");
+    ASSERT_TRUE(pay && bonus);
+    const vg_rect p = pay->geometric, b = bonus->geometric;
+    const int px = p.x * 96 / 8192, py = (p.y + p.height / 2) * 96 / 8192;
+    const int bx = (b.x + b.width) * 96 / 8192, by = (b.y + b.height / 2) * 96 / 8192;
+    choose_tool(tk, e, 55);
+    press_at(tk, e->view, px, py, 1);
+    press_at(tk, e->view, bx, by, 1);
+    press_at(tk, e->view, bx, by, 2);
+    vg_object *anchor = last_member(e);
+    ASSERT_EQ(anchor->cls, LAY_CLASS_ANCHOR);
+    select_only(e, {pay, anchor});
+    lay_run_command(e, LAY_CMD_COPY, 0, nullptr);
+    EXPECT_NE(anchor->flags & VG_FLAG_SELECTED, 0) << "selected again after the copy";
+    const std::set<vg_object *> before = shown_in_body(e);
+    lay_run_command(e, LAY_CMD_PASTE, 0, nullptr);
+    const std::vector<vg_object *> made = pasted(e, before);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]->cls, LAY_CLASS_FIELD);
+}
