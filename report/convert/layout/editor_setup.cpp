@@ -82,6 +82,19 @@ vg_rect box_now(vg_context *ctx, vg_object *o)
     return o->geometric;
 }
 
+// The body rectangles of the margin's panels, when the margin is the region shown.
+std::vector<vg_object *> page_outlines_of(lay_editor *e)
+{
+    std::vector<vg_object *> out;
+    auto *panels = e->root == e->groups[LAY_REGION_MARGIN] ? reinterpret_cast<vg_group *>(e->panel_group) : nullptr;
+    for (int32_t i = 0; panels && i < panels->count; ++i) {
+        auto *sub = reinterpret_cast<vg_group *>(panels->members[i]);
+        if (sub && sub->count > 0)
+            out.push_back(sub->members[0]);
+    }
+    return out;
+}
+
 // The topmost object of the region under a point: the last in display order whose box holds it;
 // a line, polyline or anchor, hardly wider than its pen, within four pixels of its box.
 vg_object *object_at(lay_editor *e, vg_point p)
@@ -100,6 +113,17 @@ vg_object *object_at(lay_editor *e, vg_point p)
             p.y <= r.y + r.height + margin)
             return o;
     }
+    // In the margin a body rectangle is picked by its edge, so that the margin's own objects
+    // over the body stay reachable.
+    for (vg_object *outline : page_outlines_of(e)) {
+        const vg_rect r = box_now(&e->display->graphics, outline);
+        const bool around = p.x >= r.x - near && p.x <= r.x + r.width + near && p.y >= r.y - near &&
+                            p.y <= r.y + r.height + near;
+        const bool within = p.x > r.x + near && p.x < r.x + r.width - near && p.y > r.y + near &&
+                            p.y < r.y + r.height - near;
+        if (around && !within)
+            return outline;
+    }
     return nullptr;
 }
 
@@ -116,6 +140,8 @@ void clear_selection(lay_editor *e)
         for (int32_t i = 0; g && i < g->count; ++i)
             g->members[i]->flags &= uint8_t(~VG_FLAG_SELECTED);
     }
+    for (vg_object *outline : page_outlines_of(e))
+        outline->flags &= uint8_t(~VG_FLAG_SELECTED);
 }
 
 // A press selects the object under the pointer (or nothing); a drag moves it with the
@@ -202,6 +228,9 @@ std::vector<vg_object *> selected_members(lay_editor *e)
     for (int32_t i = 0; g && i < g->count; ++i)
         if ((g->members[i]->flags & VG_FLAG_SELECTED) && !(g->members[i]->flags & VG_FLAG_HIDDEN))
             out.push_back(g->members[i]);
+    for (vg_object *outline : page_outlines_of(e))
+        if (outline->flags & VG_FLAG_SELECTED)
+            out.push_back(outline);
     return out;
 }
 

@@ -31,7 +31,8 @@
 //                          lay_draw_flow_mark_15 to lay_draw_flow_mark_18
 //   build_store.cpp        lay_build_layout_objects, lay_build_region_objects,
 //                          lay_store_layout_in_definition, lay_store_object
-//   page_panels.cpp        lay_panel_start_table, lay_draw_page_outline
+//   page_panels.cpp        lay_panel_start_table, lay_draw_page_outline, lay_page_cell_limit,
+//                          lay_move_page_outline, lay_scale_page_outline, lay_limit_to_page_grid
 //   frame_rules.cpp        lay_grid_round, lay_line_width_margins, lay_object_selected,
 //                          lay_enclosing_frame, lay_compute_constraint_boxes, lay_move_limit,
 //                          lay_scale_limit, lay_scale_correction, lay_move_pointer_range,
@@ -727,6 +728,16 @@ vg_status lay_store_object(vg_context *ctx, vg_object *o, void *walk);
 std::vector<vg_point> lay_panel_start_table(int32_t across, int32_t down, int32_t page_width, int32_t page_height,
                                             const int32_t *body_locations);
 // The draw slot of the page outline: the panel's body rectangle and, dashed, its page.
+// Holds a move of the selected body rectangles inside their page cells (far edge 1), or until
+// their far edges reach the cells' borders (0).
+vg_status lay_page_cell_limit(vg_context *ctx, vg_object *margin, vg_point *move, int32_t far_edge);
+// The move and scale slots of the page outline class: a body rectangle moves inside its cell;
+// resized, it gives the report its body size, which every panel takes inside its own cell.
+vg_status lay_move_page_outline(vg_context *ctx, vg_object *o, const vg_point *delta);
+vg_status lay_scale_page_outline(vg_context *ctx, vg_object *o, const vg_point *fixed, const vg_point *from,
+                                 const vg_point *to);
+// The move tool's pointer held so that the moved body rectangles keep to their cells.
+vg_status lay_limit_to_page_grid(vg_context *ctx, vg_object *root, vg_tool_event *te, int32_t far_edge);
 vg_status lay_draw_page_outline(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *t);
 
 // ---- Frame rules (frame_rules.cpp) -----------------------------------------------------------

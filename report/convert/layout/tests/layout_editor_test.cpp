@@ -3409,3 +3409,55 @@ TEST_F(ClipboardInTheEditor, ACopyLeavesOutAnAnchorWhoseOtherObjectIsNotCopied)
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0]->cls, LAY_CLASS_FIELD);
 }
+
+// In the margin of a 2 x 2-panel layout the first page's body rectangle, dragged by its edge
+// far right and down, stops at its page cell's border, and the stored body location says so;
+// a drag of its corner handle past the page keeps the body one page wide, and every panel
+// takes the new body size inside its own cell.
+TEST_F(LayoutShell, InTheMarginABodyRectangleStaysInItsPageCell)
+{
+    defobj_layout *l = layout();
+    l->x_panels = 2;
+    l->y_panels = 2;
+    uint32_t settings = 0;
+    defobj_stored_int_get(rc, &l->h, "SETTINGS", &settings);
+    defobj_stored_int_set(rc, &l->h, "SETTINGS", (settings & ~0xFu) | 0x2);
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->region, LAY_REGION_MARGIN);
+    auto *panels = reinterpret_cast<vg_group *>(e->panel_group);
+    ASSERT_EQ(panels->count, 4);
+    auto box = [&](int i) {
+        return reinterpret_cast<vg_rectangle_object *>(reinterpret_cast<vg_group *>(panels->members[i])->members[0])->box;
+    };
+    const vg_rect first = box(0);
+    const int ex = first.x * 96 / 8192, my = (first.y + first.height / 2) * 96 / 8192;
+    ASSERT_NO_FATAL_FAILURE(drag_with(tk, e, ex, my, {{ex + 300, my + 300}, {ex + 900, my + 900}}, 0));
+    const vg_rect moved = box(0);
+    EXPECT_EQ(moved.x + moved.width, e->page_width) << "its right edge on the cell's";
+    EXPECT_EQ(moved.y + moved.height, e->page_height);
+    EXPECT_EQ(box(1).x, first.x + e->page_width) << "the other panels stay";
+    e->display->graphics.changed = 1;
+    EXPECT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    l = layout();
+    auto *xy = static_cast<int32_t *>(defmem_lock(rc, l->panel_origins));
+    EXPECT_EQ(xy[0], moved.x);
+    EXPECT_EQ(xy[1], moved.y);
+    defmem_unlock(rc, l->panel_origins);
+
+    // The body rectangle's top-left handle dragged far up and left: one page at most.
+    const vg_rect now = box(0);
+    const int hx = now.x * 96 / 8192, hy = now.y * 96 / 8192;
+    ASSERT_NO_FATAL_FAILURE(drag_with(tk, e, hx + 1, my, {}, 0));
+    ASSERT_NE(reinterpret_cast<vg_group *>(panels->members[0])->members[0]->flags & VG_FLAG_SELECTED, 0);
+    ASSERT_NO_FATAL_FAILURE(drag_with(tk, e, hx, hy, {{hx - 200, hy - 200}, {hx - 2000, hy - 2000}}, 0));
+    EXPECT_EQ(box(0).width, e->page_width);
+    EXPECT_EQ(box(0).height, e->page_height);
+    EXPECT_EQ(layout()->body_wid, e->page_width);
+    for (int i = 0; i < 4; ++i) {
+        const vg_rect b = box(i);
+        EXPECT_EQ(b.width, e->page_width) << i;
+        EXPECT_EQ(b.x, (i % 2) * e->page_width) << i;
+        EXPECT_EQ(b.y, (i / 2) * e->page_height) << i;
+    }
+}
