@@ -792,6 +792,12 @@ int32_t lay_open_layout_editor(run_context *rc, shell_document_record *document,
     ut_context *tk = toolkit(rc);
     if (!document || !document->module || !tk)
         return 0;
+    // The document's listener list: the layout's changes are announced on it, and the editor's
+    // dialogs follow the objects they show through it. The document frees it when it closes.
+    if (!document->listeners && !(document->listeners = shell_listeners_create(rc))) {
+        err_report_pending(rc);
+        return int32_t(rc->pending_code ? rc->pending_code : 1);
+    }
     shell_busy_set(rc);
     auto *e = new (std::nothrow) lay_editor{};
     auto *display = e ? new (std::nothrow) lay_display{} : nullptr;

@@ -554,6 +554,14 @@ dlg_state *lh_dialog_layout_anchor(vg_context *ctx, vg_object *anchor);
 // anchor's percentages read as whole numbers 0 to 100 (630), its edges and collapse bits
 // written and its ends moved there. 1 applied, 0 refused (the dialog stays open).
 int32_t lh_matrix_dialog_apply(dlg_state *state);
+// The matrix dialog's item events (its comment button, 99), its close, and its listeners: the
+// names of its frames and group follow their changes, a removed group shows as none, and the
+// matrix's own name follows a rename (change mask 1317).
+int32_t lh_matrix_dialog_event(int32_t event, dlg_state *state, int32_t item);
+void lh_matrix_dialog_close(dlg_state *state);
+void lh_matrix_dialog_object_changed(run_context *rc, void *state, int32_t event, void *object, uint32_t mask);
+void lh_matrix_dialog_object_removed(run_context *rc, void *state, int32_t event, void *object);
+void lh_matrix_dialog_name_follow(run_context *rc, void *state, int32_t event, void *object, uint32_t mask);
 int32_t lh_anchor_dialog_apply(dlg_state *state);
 
 // ---- Anchors (anchors.cpp) -------------------------------------------------------------------

@@ -3461,3 +3461,80 @@ TEST_F(LayoutShell, InTheMarginABodyRectangleStaysInItsPageCell)
         EXPECT_EQ(b.y, (i / 2) * e->page_height) << i;
     }
 }
+
+std::string name_of_handle(run_context *rc, defhandle *h)
+{
+    auto *header = static_cast<defobj_header *>(defmem_lock(rc, h));
+    const std::string text = header ? defmem_text(rc, header->name) : "";
+    if (header)
+        defmem_unlock(rc, h);
+    return text;
+}
+
+// The matrix dialog follows the report while it is open: a renamed down frame shows its new
+// name, a removed group shows none, and a rename of the matrix itself shows in its name field;
+// once closed it hears nothing more.
+TEST_F(LayoutShell, TheOpenMatrixDialogFollowsItsFramesGroupAndName)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *down = repeating_frame(rc, e, {1000, 50000, 20000, 3000}, 2);
+    vg_object *across = repeating_frame(rc, e, {2000, 49000, 5000, 6000}, 0);
+    select_only(e, {down, across});
+    lay_create_matrices(&e->display->graphics, e->root);
+    ASSERT_EQ(matrices_of(e).size(), 1u);
+    vg_object *matrix = matrices_of(e)[0];
+    defhandle *d = lay_definition_of(e, matrix), *down_def = lay_definition_of(e, down);
+    // The matrix's group: the first group of the data model.
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    auto *group = reinterpret_cast<defhandle *>(calpitem(rc->ca, m->kind_lists[DEFK_GROUP], 0));
+    defmem_unlock(rc, module);
+    ASSERT_NE(group, nullptr);
+    auto *g = static_cast<defobj_header *>(defmem_lock(rc, group));
+    const uint32_t group_id = g->item_id;
+    const std::string group_name = defmem_text(rc, g->name);
+    defmem_unlock(rc, group);
+    auto *x = static_cast<defobj_header *>(defmem_lock(rc, d));
+    defobj_stored_int_set(rc, x, "GROUP_ID", group_id);
+    defmem_unlock(rc, d);
+    dlg_state *state = lay_open_editor_for_object(&e->display->graphics, matrix);
+    ASSERT_NE(state, nullptr);
+    auto shown = [&](int32_t number) {
+        char **texts = nullptr;
+        int32_t count = 0;
+        item_textlist_get_items(rc, item_find_by_number(rc, state->content, number), &texts, &count);
+        std::string t = count > 0 && texts[0] ? texts[0] : "";
+        for (int32_t i = 0; i < count; ++i)
+            fe_free_string(rc, &texts[i]);
+        rmem_free(rc, texts);
+        return t;
+    };
+    auto rename = [&](defhandle *h, const char *name) {
+        auto *r = static_cast<defobj_header *>(defmem_lock(rc, h));
+        defmem_free(rc, r->name);
+        r->name = defmem_strdup(rc, name);
+        defmem_unlock(rc, h);
+    };
+    EXPECT_EQ(shown(3), group_name);
+    // The frame renamed through the layout's name list, as its property window does.
+    ca_list *names = defobj_get_child_list(rc, module, 4);
+    auto *fh = static_cast<defobj_header *>(defmem_lock(rc, down_def));
+    defhandle *entry = fh->name_entry;
+    defmem_unlock(rc, down_def);
+    ASSERT_NE(entry, nullptr);
+    deflist_rename_entry(rc, names, entry, "R_RENAMED");
+    defobj_move_attachment(rc, entry, down_def);
+    ASSERT_EQ(name_of_handle(rc, down_def), "R_RENAMED");
+    shell_listeners_fire_arg(rc, document->listeners, DEFK_FRAME, down_def, 1);
+    EXPECT_EQ(shown(1), "R_RENAMED");
+    shell_listeners_fire_b(rc, document->listeners, DEFK_GROUP, group);
+    EXPECT_EQ(shown(3), std::string(msg_text(rc, 10323)));
+    rename(d, "X_FOLLOWED");
+    shell_listeners_fire_arg(rc, document->listeners, DEFK_MATRIX, d, 1317);
+    char *name = item_field_get_text(rc, item_find_by_number(rc, state->content, 0));
+    EXPECT_EQ(std::string(name ? name : ""), "X_FOLLOWED");
+    fe_free_string(rc, &name);
+    dlg_detach_item_listeners(rc, state);
+    shell_listeners_fire_arg(rc, document->listeners, DEFK_FRAME, down_def, 1);
+    shell_listeners_fire_b(rc, document->listeners, DEFK_GROUP, group);
+}
