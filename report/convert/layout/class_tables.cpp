@@ -104,6 +104,8 @@ struct layout_class_table {
             // The page outline keeps the rectangle's own create and set: it has no definition.
             if (i == LAY_CLASS_PAGE_OUTLINE) {
                 c.dr = lay_draw_page_outline;
+                c.mv = lay_move_page_outline;
+                c.sc = lay_scale_page_outline;
                 c.bb = lh_layout_bounds;
                 c.ro = lh_layout_rotate;
                 continue;

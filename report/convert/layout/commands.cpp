@@ -452,11 +452,58 @@ vg_status run_entry(vg_context *ctx, vg_object *root, uint8_t row, int how, vg_u
         if (row == 16)
             e->scale_corrections_off = 0;
     }
+    // A push goes with the move or stretch that started it: the objects it moves move with the
+    // selection, the frames around grow after it; undo and redo take it back and bring it again.
+    lay_push_record *push = e && e->push && e->push->active && (row == LAY_CMD_MOVE || row == 25) &&
+                                    e->push->tool == (row == LAY_CMD_MOVE ? 14 : 15) &&
+                                    (how == 0 ? e->push_active && !e->push->command
+                                              : e->push->command == ctx->pending_command)
+                                ? e->push
+                                : nullptr;
+    const uint8_t push_was = e ? e->push_active : 0;
+    vg_rect edited_before{};
+    vg_point pushed_move{};
+    if (push) {
+        e->push_active = 1;
+        if (row == LAY_CMD_MOVE)
+            lay_push_mark_moved(ctx, 1);
+        // In confine mode the move is shortened so that the pushed objects keep their frames.
+        if (row == LAY_CMD_MOVE && how == 0 && argument && e->confine) {
+            pushed_move = *static_cast<const vg_point *>(argument);
+            lay_limit_pushed_move(ctx, region_root(e, root), &pushed_move);
+            argument = &pushed_move;
+        }
+        if (!push->selection.empty())
+            edited_before = push->selection.front()->geometric;
+    }
     vg_status s = 0;
     if (e && keeps_order(row))
         s = lay_run_keeping_page_outlines(e, ctx, root, library, how, u, argument);
     else
         s = run_library(ctx, root, library, how, u, argument);
+    if (push) {
+        if (row == LAY_CMD_MOVE)
+            lay_push_mark_moved(ctx, 0);
+        if (!vg_is_fatal(s) && s != VG_NOTHING_QUALIFIES && s != VG_NOTHING_SELECTED) {
+            vg_rect area{};
+            if (how != 0) {
+                lay_cmd_push_undo(ctx, root, &area);
+            } else if (row == LAY_CMD_MOVE) {
+                lay_cmd_push_objects(ctx, root, &area, static_cast<const vg_point *>(argument), 0);
+            } else {
+                // A stretch pushes by how much the edited object grew.
+                vg_object *o = push->selection.front();
+                if (o->flags & VG_FLAG_GEOMETRY_STALE)
+                    vg_boxes(ctx, o, 1);
+                const vg_point grew{o->geometric.width - edited_before.width,
+                                    o->geometric.height - edited_before.height};
+                lay_cmd_push_objects(ctx, root, &area, &grew, 0);
+            }
+            if (how == 0)
+                push->command = ctx->pending_command;
+        }
+        e->push_active = push_was;
+    }
     if (!e)
         return s;
     e->move_corrections_off = corrections;
@@ -551,6 +598,27 @@ vg_status frame_contents_do(vg_context *ctx, vg_object *root, vg_update_record *
     return s;
 }
 
+// Command 31: objects that may not be copied alone are set aside first (page outlines, anchors
+// and matrices with a related object left out) and selected again after the copy.
+vg_status copy_do(vg_context *ctx, vg_object *root, vg_update_record *u, void *argument)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    if (!e)
+        return hfkcst[LAY_CMD_COPY].do_entry(ctx, root, u, argument);
+    lay_set_aside_objects(ctx, region_root(e, root));
+    bool any = false;
+    std::vector<vg_object *> leaves;
+    selected_leaves(region_root(e, root), false, leaves);
+    any = !leaves.empty();
+    vg_status s = 0;
+    if (any)
+        s = hfkcst[LAY_CMD_COPY].do_entry(ctx, root, u, argument);
+    lay_select_pending_objects(ctx, 1);
+    if (vg_is_fatal(s))
+        return shown(e->rc, s);
+    return s;
+}
+
 struct layout_command_table {
     vg_command_row rows[LAY_COMMAND_COUNT];
     layout_command_table()
@@ -578,6 +646,8 @@ struct layout_command_table {
             rows[LAY_CMD_CUT] = own_row<LAY_CMD_CUT>();
         if (hfkcst[LAY_CMD_PASTE].do_entry)
             rows[LAY_CMD_PASTE] = own_row<LAY_CMD_PASTE>();
+        if (hfkcst[LAY_CMD_COPY].do_entry)
+            rows[LAY_CMD_COPY].do_entry = copy_do;
         // The view's zoom commands bracket the view's update events here.
         for (int i = 27; i <= 30; ++i)
             if (rows[i].do_entry)
@@ -586,6 +656,56 @@ struct layout_command_table {
 };
 
 }  // namespace
+
+std::vector<vg_object *> lay_selected_leaves(vg_object *root)
+{
+    std::vector<vg_object *> out;
+    auto *g = root && root->cls == VG_CLASS_GROUP ? reinterpret_cast<vg_group *>(root) : nullptr;
+    for (int32_t i = 0; g && i < g->count; ++i)
+        selected_leaves(g->members[i], false, out);
+    return out;
+}
+
+void lay_set_aside_objects(vg_context *ctx, vg_object *root)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    if (!e)
+        return;
+    e->new_objects.clear();
+    std::vector<vg_object *> leaves;
+    selected_leaves(root, false, leaves);
+    for (vg_object *o : leaves) {
+        bool aside = o->cls == LAY_CLASS_PAGE_OUTLINE;
+        if (o->cls == LAY_CLASS_ANCHOR || o->cls == LAY_CLASS_MATRIX) {
+            vg_object *one = nullptr, *other = nullptr;
+            if (o->cls == LAY_CLASS_ANCHOR)
+                lh_anchor_ends(e, o, &one, &other);
+            else
+                lay_matrix_frames(e, o, &one, &other);
+            aside = !one || !other || !lay_object_selected(ctx, one) || !lay_object_selected(ctx, other);
+        }
+        if (!aside)
+            continue;
+        const bool was = (o->flags & VG_FLAG_SELECTED) != 0;
+        o->flags &= uint8_t(~VG_FLAG_SELECTED);
+        if (defhandle *d = was ? lay_definition_of(e, o) : nullptr)
+            e->new_objects.push_back(d);
+    }
+}
+
+void lay_select_pending_objects(vg_context *ctx, int32_t on)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    if (!e)
+        return;
+    for (defhandle *d : e->new_objects)
+        if (vg_object *o = lay_find_object_of_definition(e, d)) {
+            if (on)
+                o->flags |= VG_FLAG_SELECTED;
+            else
+                o->flags &= uint8_t(~VG_FLAG_SELECTED);
+        }
+}
 
 vg_status lay_detach_definitions(vg_context *ctx, vg_object *const *objects, int32_t count)
 {

@@ -703,7 +703,8 @@ defhandle *lay_stream_make_definition(lay_editor *e, const lay_stream_record &d)
                 ok = t != nullptr;
                 if (!t)
                     break;
-                t->object_id = id;
+                // A map is found by its document's item id, which it keeps as its own.
+                t->h.item_id = id;
                 t->text = text_or_null(rc, m.map_name, &ok);
                 ok = ok && defobj_stored_int_set(rc, &t->h, "GUQ_COLID", column) &&
                      defobj_stored_int_set(rc, &t->h, "ZB_COLTYPE", m.column_type);

@@ -34,8 +34,10 @@ uint32_t stored(run_context *rc, defobj_header *h, const char *column)
     return v;
 }
 
+}  // namespace
+
 // The view's transform: drawing units to pixels at the screen's resolution, times 2^zoom.
-vg_view_transform view_transform(const lay_editor *e)
+vg_view_transform lay_view_transform(const lay_editor *e)
 {
     vg_view_transform t{};
     const int32_t dpi = e->dpi > 0 ? e->dpi : 96;
@@ -44,6 +46,8 @@ vg_view_transform view_transform(const lay_editor *e)
     t.scale_exponent = e->zoom & 0xFFFF;
     return t;
 }
+
+namespace {
 
 vg_point drawing_point(const lay_editor *e, const ui_event *event)
 {
@@ -59,6 +63,7 @@ struct drag_state {
     vg_point start{}, last{};
     vg_point origin{};       // the object's corner when the drag started
     bool stretching = false; // a handle of the selected object was pressed
+    bool pushing = false;    // this drag has handed its objects to the push-resize record
 };
 
 drag_state &drag_of(lay_editor *e)
@@ -75,6 +80,19 @@ vg_rect box_now(vg_context *ctx, vg_object *o)
     if (o->flags & VG_FLAG_GEOMETRY_STALE)
         vg_boxes(ctx, o, 1);
     return o->geometric;
+}
+
+// The body rectangles of the margin's panels, when the margin is the region shown.
+std::vector<vg_object *> page_outlines_of(lay_editor *e)
+{
+    std::vector<vg_object *> out;
+    auto *panels = e->root == e->groups[LAY_REGION_MARGIN] ? reinterpret_cast<vg_group *>(e->panel_group) : nullptr;
+    for (int32_t i = 0; panels && i < panels->count; ++i) {
+        auto *sub = reinterpret_cast<vg_group *>(panels->members[i]);
+        if (sub && sub->count > 0)
+            out.push_back(sub->members[0]);
+    }
+    return out;
 }
 
 // The topmost object of the region under a point: the last in display order whose box holds it;
@@ -95,6 +113,17 @@ vg_object *object_at(lay_editor *e, vg_point p)
             p.y <= r.y + r.height + margin)
             return o;
     }
+    // In the margin a body rectangle is picked by its edge, so that the margin's own objects
+    // over the body stay reachable.
+    for (vg_object *outline : page_outlines_of(e)) {
+        const vg_rect r = box_now(&e->display->graphics, outline);
+        const bool around = p.x >= r.x - near && p.x <= r.x + r.width + near && p.y >= r.y - near &&
+                            p.y <= r.y + r.height + near;
+        const bool within = p.x > r.x + near && p.x < r.x + r.width - near && p.y > r.y + near &&
+                            p.y < r.y + r.height - near;
+        if (around && !within)
+            return outline;
+    }
     return nullptr;
 }
 
@@ -111,6 +140,8 @@ void clear_selection(lay_editor *e)
         for (int32_t i = 0; g && i < g->count; ++i)
             g->members[i]->flags &= uint8_t(~VG_FLAG_SELECTED);
     }
+    for (vg_object *outline : page_outlines_of(e))
+        outline->flags &= uint8_t(~VG_FLAG_SELECTED);
 }
 
 // A press selects the object under the pointer (or nothing); a drag moves it with the
@@ -125,6 +156,18 @@ vg_tolerance pick_tolerance(const lay_editor *e)
     return {units, units};
 }
 
+// A tool event of the view at a drawing point, for the push's entries.
+vg_tool_event pointer_tool_event(const lay_editor *e, vg_point p, const vg_view_transform *t)
+{
+    vg_tool_event te{};
+    te.transform = t;
+    te.drawing = p;
+    te.converted = 1;
+    te.tolerance = pick_tolerance(e);
+    te.page_width = te.page_height = 0x3FFFFFFF;
+    return te;
+}
+
 // The gesture of a mode: the mode's own handler with a tool event of the view.
 vg_status run_mode(lay_editor *e, uint8_t mode, ui_event *event)
 {
@@ -132,7 +175,7 @@ vg_status run_mode(lay_editor *e, uint8_t mode, ui_event *event)
     const vg_mode_row *row = mode < ctx->mode_count ? &ctx->modes[mode] : nullptr;
     if (!row || !row->handler)
         return 0;
-    const vg_view_transform t = view_transform(e);
+    const vg_view_transform t = lay_view_transform(e);
     vg_tool_event te{};
     te.transform = &t;
     te.view = {int16_t(event->word[2]), int16_t(event->word[3])};
@@ -185,6 +228,9 @@ std::vector<vg_object *> selected_members(lay_editor *e)
     for (int32_t i = 0; g && i < g->count; ++i)
         if ((g->members[i]->flags & VG_FLAG_SELECTED) && !(g->members[i]->flags & VG_FLAG_HIDDEN))
             out.push_back(g->members[i]);
+    for (vg_object *outline : page_outlines_of(e))
+        if (outline->flags & VG_FLAG_SELECTED)
+            out.push_back(outline);
     return out;
 }
 
@@ -212,11 +258,18 @@ vg_status lh_view_double_click(vg_context *ctx, vg_object *, ui_event *, ui_even
 
 namespace {
 
-// The one selected object of the region, or none.
-vg_object *single_selected(lay_editor *e)
+// The selected object with a handle under a point, front-most first: a selected frame with its
+// contents is stretched by the frame's own handles.
+vg_object *handle_under(lay_editor *e, vg_point p)
 {
     const std::vector<vg_object *> selected = selected_members(e);
-    return selected.size() == 1 ? selected[0] : nullptr;
+    const vg_tolerance near = pick_tolerance(e);
+    for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
+        const vg_rect box = box_now(&e->display->graphics, *it);
+        if (vgucch(&box, &p, &near))
+            return *it;
+    }
+    return nullptr;
 }
 
 int pointer_event(lay_editor *e, ui_event *event)
@@ -224,25 +277,36 @@ int pointer_event(lay_editor *e, ui_event *event)
     if (e->mode != LAY_MODE_SELECT)
         return tool_event(e, event);
     drag_state &drag = drag_of(e);
-    const vg_point p = drawing_point(e, event);
+    vg_point p = drawing_point(e, event);
     vg_context *ctx = &e->display->graphics;
-    // A press on a handle of the one selected object stretches it by that handle, as the
-    // library's scale tool does; the release scales it as one command.
-    if (event->word[0] == UIEV_BUTTON_DOWN && !drag.stretching)
-        if (vg_object *one = single_selected(e)) {
-            const vg_rect box = box_now(ctx, one);
-            const vg_tolerance near = pick_tolerance(e);
-            if (vgucch(&box, &p, &near)) {
-                drag = {};
-                drag.stretching = true;
-                if (e->view)
-                    uifst(toolkit(e->rc), e->view);
-            }
+    // In confine mode a drag's pointer stays inside the range its objects' frames allow.
+    if (e->confine && e->tracking && drag.object && !drag.stretching &&
+        (event->word[0] == UIEV_MOTION || event->word[0] == UIEV_BUTTON_UP)) {
+        const vg_view_transform t = lay_view_transform(e);
+        vg_tool_event te = pointer_tool_event(e, p, &t);
+        if (!failed(lay_clamp_move_pointer(ctx, e->root, &te)))
+            p = te.drawing;
+    }
+    // A press on a handle of a selected object stretches that object alone by the handle, as
+    // the library's scale tool does; the release scales it as one command.
+    if (event->word[0] == UIEV_BUTTON_DOWN && !drag.stretching && event->word[5] < 2)
+        if (vg_object *one = handle_under(e, p)) {
+            clear_selection(e);
+            one->flags |= VG_FLAG_SELECTED;
+            drag = {};
+            drag.stretching = true;
+            if (e->view)
+                uifst(toolkit(e->rc), e->view);
         }
     if (drag.stretching) {
+        // The stretch tool (mode 15) pushes with Ctrl held and keeps the frame rules.
         run_mode(e, VG_MODE_SCALE, event);
-        if (event->word[0] == UIEV_BUTTON_UP || !ctx->active_tool)
+        if (event->word[0] == UIEV_BUTTON_UP || !ctx->active_tool) {
             drag.stretching = false;
+            e->push_active = 0;
+            if (e->push)
+                e->push->rects.clear();
+        }
         repaint(e);
         return 1;
     }
@@ -257,12 +321,20 @@ int pointer_event(lay_editor *e, ui_event *event)
         drag = {};
         drag.object = object_at(e, p);
         drag.last = drag.start = p;
+        drag.pushing = false;
+        e->current_modifiers = uint32_t(event->word[6]);
         if (drag.object) {
             drag.object->flags |= VG_FLAG_SELECTED;
             const vg_rect at = box_now(ctx, drag.object);
             drag.origin = {at.x, at.y};
             // A frame takes its contents along, a matrix its frames, an anchor its ends.
             lh_collect_moving_objects(ctx, e->root);
+            e->tracking = 0;
+            if (e->confine) {
+                const vg_view_transform t = lay_view_transform(e);
+                vg_tool_event te = pointer_tool_event(e, p, &t);
+                lay_move_pointer_range(ctx, e->root, &te);
+            }
         }
         if (e->view)
             uifst(toolkit(e->rc), e->view);
@@ -271,6 +343,25 @@ int pointer_event(lay_editor *e, ui_event *event)
     }
     if (event->word[0] != UIEV_MOTION && event->word[0] != UIEV_BUTTON_UP)
         return 0;
+    if (event->word[0] == UIEV_MOTION)
+        e->current_modifiers = uint32_t(event->word[4]);
+    // A drag with push on starts its push once it has gone far enough, from what moves now.
+    if (drag.object && event->word[0] == UIEV_MOTION && !e->push_active && e->push) {
+        if (!drag.pushing && (p.x != drag.start.x || p.y != drag.start.y)) {
+            lay_cmd_free(ctx);
+            e->push->selection = selected_members(e);
+            e->push->start = drag.start;
+            drag.pushing = true;
+        }
+        const vg_view_transform t = lay_view_transform(e);
+        vg_tool_event te = pointer_tool_event(e, p, &t);
+        lay_cmd_change_object(ctx, drag.object, &te, nullptr, 14);
+    }
+    if (drag.object && e->push_active && event->word[0] == UIEV_MOTION) {
+        const vg_view_transform t = lay_view_transform(e);
+        vg_tool_event te = pointer_tool_event(e, p, &t);
+        lay_push_follow_pointer(ctx, drag.object, &te);
+    }
     if (drag.object && (p.x != drag.last.x || p.y != drag.last.y)) {
         const vg_point delta{p.x - drag.last.x, p.y - drag.last.y};
         const vg_rect before = box_now(ctx, drag.object);
@@ -298,7 +389,13 @@ int pointer_event(lay_editor *e, ui_event *event)
         e->move_corrections_off = 0;
         if (total.x || total.y)
             lay_run_command(e, LAY_CMD_MOVE, VGI_DO, const_cast<vg_point *>(&total));
+        // The push is applied: its record stays for the command's undo and redo.
+        e->push_active = 0;
+        e->tracking = 0;
+        if (e->push)
+            e->push->rects.clear();
         drag.object = nullptr;
+        drag.pushing = false;
         repaint(e);
     }
     return 1;
@@ -424,12 +521,13 @@ int view_event(ut_context *tk, ui_event *event, void *data)
     uiofrt(tk, &all);
     uigrsf(tk, int32_t(e->pixels[0]));
     uigrsb(tk, int32_t(e->pixels[1]));
-    const vg_view_transform t = view_transform(e);
+    const vg_view_transform t = lay_view_transform(e);
     const vg_rect area{0, 0, 1 << 30, 1 << 30};
     if (e->root)
         vg_draw(&e->display->graphics, e->root, &area, &t);
     draw_selection(e, &t);
     draw_gesture(e, &t);
+    lay_cmd_draw_feedback(&e->display->graphics, e->view);
     return 1;
 }
 
@@ -678,6 +776,7 @@ void lay_close_editor(run_context *, lay_editor *e)
         delete e->display;
     }
     delete static_cast<drag_state *>(e->drag);
+    delete e->push;
     delete e;
 }
 
@@ -693,6 +792,12 @@ int32_t lay_open_layout_editor(run_context *rc, shell_document_record *document,
     ut_context *tk = toolkit(rc);
     if (!document || !document->module || !tk)
         return 0;
+    // The document's listener list: the layout's changes are announced on it, and the editor's
+    // dialogs follow the objects they show through it. The document frees it when it closes.
+    if (!document->listeners && !(document->listeners = shell_listeners_create(rc))) {
+        err_report_pending(rc);
+        return int32_t(rc->pending_code ? rc->pending_code : 1);
+    }
     shell_busy_set(rc);
     auto *e = new (std::nothrow) lay_editor{};
     auto *display = e ? new (std::nothrow) lay_display{} : nullptr;
@@ -708,8 +813,13 @@ int32_t lay_open_layout_editor(run_context *rc, shell_document_record *document,
         err_report_pending(rc);
         return int32_t(rc->pending_code ? rc->pending_code : 1);
     };
-    if (!e || !display) {
+    if (e)
+        e->push = lay_cmd_record_new(rc);
+    if (!e || !display || !e->push) {
+        if (e)
+            delete e->push;
         delete e;
+        delete display;
         e = nullptr;
         return fail(0);
     }

@@ -16,7 +16,10 @@
 //   anchors.cpp            lh_anchor_edge_percent, lh_anchor_edge_point, lh_anchor_round_to_quarter,
 //                          lh_anchor_edge_hit, lh_anchor_validate, lh_anchor_attach,
 //                          lay_anchors_follow_objects, lh_anchor_draw, lh_anchor_bounds
-//   push_resize.cpp        lay_cmd_push_direction, lay_cmd_push_collect
+//   push_resize.cpp        lay_cmd_push_direction, lay_cmd_push_collect, lay_cmd_record_new,
+//                          lay_cmd_change_object, lay_cmd_resize_object, lay_push_follow_pointer,
+//                          lay_cmd_draw_feedback, lay_cmd_push_objects, lay_cmd_push_undo,
+//                          lay_push_mark_moved, lay_cmd_apply_pending, lay_cmd_free
 //   matrices.cpp           lay_create_matrices, lay_frames_cross, lay_matrix_frames,
 //                          lay_matrix_set_frames, lay_matrices_follow_frames, lay_check_matrices,
 //                          lay_select_dependent_matrices
@@ -28,10 +31,13 @@
 //                          lay_draw_flow_mark_15 to lay_draw_flow_mark_18
 //   build_store.cpp        lay_build_layout_objects, lay_build_region_objects,
 //                          lay_store_layout_in_definition, lay_store_object
-//   page_panels.cpp        lay_panel_start_table, lay_draw_page_outline
+//   page_panels.cpp        lay_panel_start_table, lay_draw_page_outline, lay_page_cell_limit,
+//                          lay_move_page_outline, lay_scale_page_outline, lay_limit_to_page_grid
 //   frame_rules.cpp        lay_grid_round, lay_line_width_margins, lay_object_selected,
 //                          lay_enclosing_frame, lay_compute_constraint_boxes, lay_move_limit,
-//                          lay_scale_limit
+//                          lay_scale_limit, lay_scale_correction, lay_move_pointer_range,
+//                          lay_clamp_move_pointer, lay_scale_pointer_range, lay_limit_scale_pointer,
+//                          lay_push_pointer_range, lay_limit_pushed_move
 //   file_links.cpp         lh_file_link_find, lh_file_link_load, lh_file_link_reload,
 //                          lh_file_link_draw
 //   layout_tools.cpp       lay_mode_list, lh_tool_create_finish, lh_tool_default_layout_finish,
@@ -156,6 +162,17 @@ struct lay_editor {
     uint32_t settings;                // SETTINGS as last applied
     uint8_t move_corrections_off, scale_corrections_off, correction_made;
     uint8_t push_active;              // set while a push-resize runs
+    uint8_t push_mode;                // every move and stretch pushes (else only with Ctrl held)
+    // The pointer's range for the drag under way (least x, least y, greatest x, greatest y) and
+    // the drag's tracking points: where it started (a move) or the fixed point (a scaling), and
+    // the scaling's start point.
+    int32_t pointer_range[4];
+    uint8_t tracking;
+    vg_point track_anchor, track_start;
+    struct lay_push_record *push;     // the push-resize record (one per editor)
+    uint32_t current_modifiers;       // the key state of the pointer event being handled
+    ui_event *current_event;          // the event the move or stretch tool handles, or none
+    uint8_t move_prepared;            // the move tool prepared the move command about to run
     int32_t grid_x, grid_y;           // grid steps while snapping (0: no snapping)
     // Host side: the run, the document, and the definitions the graphic objects stand for (a
     // graphic object's 32-bit user word n is definition n - 1; handles are wider).
@@ -366,6 +383,26 @@ struct lh_box {
 // The object under a tool event's point: the front-most one that picks it (inside, then near),
 // none when it is refused (its header's flag bit 2, or not selectable).
 vg_status lh_pick_object(vg_context *ctx, vg_object *root, vg_tool_event *te, vg_object **out);
+// Modes 14 and 15: the library's move and stretch tools with the layout's push and, in confine
+// mode, the pointer held in the range the frames allow (slots of the library's tools).
+vg_status lh_move_tool_event(vg_context *ctx, vg_object *root, vg_tool_event *te, ui_event *event, uint8_t mode,
+                             vg_object *pressed, vgu_measurement_table *readout);
+vg_status lh_move_tool_begin(vg_context *ctx, vg_object *root, vg_tool_event *te, uint8_t mode, vg_object *pressed,
+                             void *scratch, vgu_measurement_table *readout);
+vg_status lh_move_tool_change(vg_context *ctx, vg_object *root, vg_tool_event *te, void *scratch,
+                              vgu_measurement_table *readout);
+vg_status lh_move_tool_feedback(vg_context *ctx, vg_tool_event *te);
+vg_status lh_move_tool_finish(vg_context *ctx, vg_object *root, vg_tool_event *te, void *scratch,
+                              vgu_measurement_table *readout, uint8_t *command, void **argument);
+vg_status lh_stretch_tool_event(vg_context *ctx, vg_object *root, vg_tool_event *te, ui_event *event, uint8_t mode,
+                                vg_object *pressed, vgu_measurement_table *readout);
+vg_status lh_stretch_tool_begin(vg_context *ctx, vg_object *root, vg_tool_event *te, uint8_t mode,
+                                vg_object *pressed, void *scratch, vgu_measurement_table *readout);
+vg_status lh_stretch_tool_change(vg_context *ctx, vg_object *root, vg_tool_event *te, void *scratch,
+                                 vgu_measurement_table *readout);
+vg_status lh_stretch_tool_feedback(vg_context *ctx, vg_tool_event *te);
+vg_status lh_stretch_tool_finish(vg_context *ctx, vg_object *root, vg_tool_event *te, void *scratch,
+                                 vgu_measurement_table *readout, uint8_t *command, void **argument);
 // The event handler of mode 47: a press selects the contents of the frame under the pointer,
 // or of the smallest frame around the object there (command 32).
 vg_status lh_frame_select_event(vg_context *ctx, vg_object *root, vg_tool_event *te, ui_event *event, uint8_t mode,
@@ -517,6 +554,14 @@ dlg_state *lh_dialog_layout_anchor(vg_context *ctx, vg_object *anchor);
 // anchor's percentages read as whole numbers 0 to 100 (630), its edges and collapse bits
 // written and its ends moved there. 1 applied, 0 refused (the dialog stays open).
 int32_t lh_matrix_dialog_apply(dlg_state *state);
+// The matrix dialog's item events (its comment button, 99), its close, and its listeners: the
+// names of its frames and group follow their changes, a removed group shows as none, and the
+// matrix's own name follows a rename (change mask 1317).
+int32_t lh_matrix_dialog_event(int32_t event, dlg_state *state, int32_t item);
+void lh_matrix_dialog_close(dlg_state *state);
+void lh_matrix_dialog_object_changed(run_context *rc, void *state, int32_t event, void *object, uint32_t mask);
+void lh_matrix_dialog_object_removed(run_context *rc, void *state, int32_t event, void *object);
+void lh_matrix_dialog_name_follow(run_context *rc, void *state, int32_t event, void *object, uint32_t mask);
 int32_t lh_anchor_dialog_apply(dlg_state *state);
 
 // ---- Anchors (anchors.cpp) -------------------------------------------------------------------
@@ -561,9 +606,63 @@ void lh_anchor_ends(lay_editor *editor, vg_object *anchor, vg_object **head, vg_
 vg_status lh_anchor_draw(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *t);
 vg_status lh_anchor_bounds(vg_context *ctx, vg_object *o, int32_t flags);
 
+// The selected objects under the root and every member, at all depths, of each selected group.
+std::vector<vg_object *> lay_selected_leaves(vg_object *root);
+// Sets aside what may not be copied alone: of the selection, page outlines, and anchors and
+// matrices with a related object left out, deselected; their definitions become the
+// new-objects list.
+void lay_set_aside_objects(vg_context *ctx, vg_object *root);
+// Selects (on) or deselects the objects of the new-objects list.
+void lay_select_pending_objects(vg_context *ctx, int32_t on);
+
 // ---- Push-resize (push_resize.cpp) ---------------------------------------------------------
 
 enum { LAY_PUSH_HORIZONTAL = 1, LAY_PUSH_VERTICAL = 2 };
+// The push-resize record: what a push of a move (tool 14) or a stretch (tool 15) collected,
+// from its start until the next push or the editor's close, so that undo and redo of the
+// command that applied it can take it back and bring it again.
+struct lay_push_record {
+    uint8_t active = 0;                   // a push is under way or kept for its command
+    uint8_t tool = 0;                     // 14 move, 15 stretch by handle
+    uint8_t direction = 0;                // LAY_PUSH_HORIZONTAL, LAY_PUSH_VERTICAL
+    std::vector<vg_object *> selection;   // the edited objects
+    std::vector<vg_object *> stretch;     // the frames around them, which grow
+    std::vector<vg_object *> moved;       // the objects beyond the moved edge, which move
+    std::vector<vg_object *> grow;        // the outermost frame around each edited object
+    std::vector<vg_rect> rects;           // the feedback rectangles, one per grow-list frame
+    vg_rect union_rect{};                 // the moved objects' union (stretch only)
+    vg_point start{};                     // where the pointer started
+    vg_point offset{};                    // the last offset applied
+    vg_point current{};                   // the pointer's offset from its start during the drag
+    const void *command = nullptr;        // the pending command that applied it
+};
+// The editor view's transform: drawing units to pixels at the screen's resolution and zoom.
+vg_view_transform lay_view_transform(const lay_editor *editor);
+// A new cleared push-resize record, owned by the editor.
+lay_push_record *lay_cmd_record_new(run_context *rc);
+// The tool event's point in drawing units, converted once through the view's transform.
+vg_status lay_cmd_apply_pending(vg_context *ctx, vg_tool_event *te, vg_point *out);
+// Starts a push of the selection when push mode is on or the push modifier (Ctrl) is held: by
+// the offset pair when given, else by the pointer's way from the push's start point.
+vg_status lay_cmd_change_object(vg_context *ctx, vg_object *o, vg_tool_event *te, const vg_point *offset,
+                                int32_t tool);
+// Follows the pointer during a push: the feedback rectangles grow by its way on the push axis.
+vg_status lay_push_follow_pointer(vg_context *ctx, vg_object *o, vg_tool_event *te);
+// Draws the push's feedback rectangles in the view, dashed.
+vg_status lay_cmd_draw_feedback(vg_context *ctx, ui_view *view);
+// Ends a push: the record cleared.
+void lay_cmd_free(vg_context *ctx);
+// Applies a push: the frames of the stretch list grow by the offset (the offset of the record
+// when repeating), and for a stretch the moved list moves by it.
+vg_status lay_cmd_push_objects(vg_context *ctx, vg_object *o, vg_rect *rect, const vg_point *offset,
+                               int32_t repeat);
+// Takes a push back (and, called again, brings it again): the stored offset negated and applied.
+vg_status lay_cmd_push_undo(vg_context *ctx, vg_object *o, vg_rect *rect);
+// Selects (flag non-zero) or deselects the push's moved list.
+void lay_push_mark_moved(vg_context *ctx, int32_t flag);
+// The start of a stretch by a handle with push on: the stretched object alone is the selection.
+vg_status lay_cmd_resize_object(vg_context *ctx, vg_object *o, vg_tool_event *te);
+
 // The push a tool's drag starts: the reshape tool (15) by its handle (6 the bottom middle pushes
 // down, 8 the right middle across, a corner none); other tools only from 300 units of drag,
 // across when the drag is wider than high, else down. 0: no push.
@@ -637,6 +736,16 @@ vg_status lay_store_object(vg_context *ctx, vg_object *o, void *walk);
 std::vector<vg_point> lay_panel_start_table(int32_t across, int32_t down, int32_t page_width, int32_t page_height,
                                             const int32_t *body_locations);
 // The draw slot of the page outline: the panel's body rectangle and, dashed, its page.
+// Holds a move of the selected body rectangles inside their page cells (far edge 1), or until
+// their far edges reach the cells' borders (0).
+vg_status lay_page_cell_limit(vg_context *ctx, vg_object *margin, vg_point *move, int32_t far_edge);
+// The move and scale slots of the page outline class: a body rectangle moves inside its cell;
+// resized, it gives the report its body size, which every panel takes inside its own cell.
+vg_status lay_move_page_outline(vg_context *ctx, vg_object *o, const vg_point *delta);
+vg_status lay_scale_page_outline(vg_context *ctx, vg_object *o, const vg_point *fixed, const vg_point *from,
+                                 const vg_point *to);
+// The move tool's pointer held so that the moved body rectangles keep to their cells.
+vg_status lay_limit_to_page_grid(vg_context *ctx, vg_object *root, vg_tool_event *te, int32_t far_edge);
 vg_status lay_draw_page_outline(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *t);
 
 // ---- Frame rules (frame_rules.cpp) -----------------------------------------------------------
@@ -663,6 +772,26 @@ vg_status lay_move_limit(vg_context *ctx, vg_object *o, const vg_point *proposed
                          int32_t content_flag);
 // A frame's new box widened so that it still covers the content box it had before the change.
 vg_rect lay_scale_limit(vg_context *ctx, vg_object *o, const vg_rect &proposed, const lay_constraint_boxes &boxes);
+// The pointer correction that keeps a scaled object inside its frame and a scaled frame around
+// its contents: `correction` (in/out) takes each axis's new value when it is at least as large.
+// The tool event, when given, brings the drawing's extent.
+vg_status lay_scale_correction(vg_context *ctx, vg_tool_event *te, vg_object *o, const vg_point *current,
+                               const vg_point *fixed, const vg_point *start, vg_point *correction);
+// The range the pointer may take in a move of the selection that keeps every selected object
+// inside its frame (from the tool event's point, the move's start).
+vg_status lay_move_pointer_range(vg_context *ctx, vg_object *root, vg_tool_event *te);
+// Holds the tool event's point inside the move's range; LAY_NO_TRACKING without a drag.
+vg_status lay_clamp_move_pointer(vg_context *ctx, vg_object *root, vg_tool_event *te);
+// The range of a scaling's pointer that keeps the selection inside its frames and around its
+// contents; scale corrections are switched off, as the pointer now keeps the rules.
+vg_status lay_scale_pointer_range(vg_context *ctx, vg_object *root, vg_tool_event *te);
+// Corrects a scaling's pointer by the selection's scale corrections; LAY_NO_TRACKING without a drag.
+vg_status lay_limit_scale_pointer(vg_context *ctx, vg_object *root, vg_tool_event *te);
+// The least point of a push's pointer (the frames keep what they hold; a stretch never below
+// its contents); LAY_NO_TRACKING when a tool event is given but no drag is under way.
+vg_status lay_push_pointer_range(vg_context *ctx, vg_object *root, vg_tool_event *te);
+// Shortens a pushed move so that the pushed objects keep their frame rules.
+vg_status lay_limit_pushed_move(vg_context *ctx, vg_object *root, vg_point *move);
 
 // ---- Linked files (file_links.cpp) -----------------------------------------------------------
 

@@ -9,6 +9,8 @@
 //   lh_object_line_box, lh_box_contains, lh_objects_inside_frame, lh_collect_moving_objects
 //   lh_view_drawing_info           the scaling record of a view
 //   lay_palette_*                  the palette's cells, drawing and presses
+//   lh_move_tool_*, lh_stretch_tool_*  modes 14 and 15: the library's move and stretch tools
+//                                  with the push and, in confine mode, the pointer ranges
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -111,6 +113,17 @@ struct layout_mode_list {
         rows[55].flags = slot(20) | constrain_press;
         rows[55].cursor = "crosshair";
         rows[56] = rectangle_tool(lh_tool_default_layout_finish, nullptr, "ymldl", 22);
+        // The library's move and stretch tools, with the frame rules and the push around them.
+        rows[14].handler = lh_move_tool_event;
+        rows[14].init = lh_move_tool_begin;
+        rows[14].change = lh_move_tool_change;
+        rows[14].show = rows[14].hide = rows[14].redraw = lh_move_tool_feedback;
+        rows[14].finish = lh_move_tool_finish;
+        rows[15].handler = lh_stretch_tool_event;
+        rows[15].init = lh_stretch_tool_begin;
+        rows[15].change = lh_stretch_tool_change;
+        rows[15].show = rows[15].hide = rows[15].redraw = lh_stretch_tool_feedback;
+        rows[15].finish = lh_stretch_tool_finish;
     }
 };
 
@@ -613,4 +626,191 @@ void lay_palette_draw(ut_context *tk, lay_editor *e, int16_t width, int16_t heig
     }
     uigrsf(tk, int32_t(e->pixels[0]));
     uiolin(tk, int16_t(width - 1), 0, int16_t(width - 1), height);
+}
+
+// ---- Move and stretch tools (modes 14 and 15) ------------------------------------------------------
+
+namespace {
+
+// The key state of a toolkit pointer event: a press carries it in word 6, a motion in word 4.
+uint32_t modifiers_of(const ui_event *event)
+{
+    if (!event)
+        return 0;
+    return uint32_t(event->word[0] == UIEV_MOTION ? event->word[4] : event->word[6]);
+}
+
+// The one selected object of the root that the stretch started from.
+vg_object *first_selected(vg_object *root)
+{
+    auto *g = reinterpret_cast<vg_group *>(root);
+    for (int32_t i = 0; g && i < g->count; ++i)
+        if ((g->members[i]->flags & VG_FLAG_SELECTED) && !(g->members[i]->flags & VG_FLAG_HIDDEN))
+            return g->members[i];
+    return nullptr;
+}
+
+}  // namespace
+
+vg_status lh_move_tool_event(vg_context *ctx, vg_object *root, vg_tool_event *te, ui_event *event, uint8_t mode,
+                             vg_object *pressed, vgu_measurement_table *readout)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    if (e) {
+        e->current_event = event;
+        e->current_modifiers = modifiers_of(event);
+    }
+    const vg_status s = vgiesh(ctx, root, te, event, mode, pressed, readout);
+    if (e) {
+        e->current_event = nullptr;
+        if (event && event->word[0] == UIEV_BUTTON_UP)
+            e->move_prepared = 0;
+    }
+    return s;
+}
+
+vg_status lh_move_tool_begin(vg_context *ctx, vg_object *root, vg_tool_event *te, uint8_t mode, vg_object *pressed,
+                             void *scratch, vgu_measurement_table *readout)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    if (e) {
+        e->move_prepared = 1;
+        lay_cmd_free(ctx);
+        lh_collect_moving_objects(ctx, root);
+        // The push starts from what moves now.
+        auto *g = reinterpret_cast<vg_group *>(root);
+        for (int32_t i = 0; e->push && g && i < g->count; ++i)
+            if ((g->members[i]->flags & VG_FLAG_SELECTED) && !(g->members[i]->flags & VG_FLAG_HIDDEN))
+                e->push->selection.push_back(g->members[i]);
+        vg_point p{};
+        if (e->push && !failed(lay_cmd_apply_pending(ctx, te, &p)))
+            e->push->start = p;
+        e->tracking = 0;
+        if (e->confine && e->current_event && e->current_event->word[4] == 1)
+            lay_move_pointer_range(ctx, root, te);
+    }
+    return vgtmit(ctx, root, te, mode, pressed, scratch, readout);
+}
+
+vg_status lh_move_tool_change(vg_context *ctx, vg_object *root, vg_tool_event *te, void *scratch,
+                              vgu_measurement_table *readout)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    if (!ctx->active_tool)
+        return LAY_NO_TRACKING;
+    if (e) {
+        lay_cmd_change_object(ctx, root, te, nullptr, 14);
+        if (e->confine && e->tracking)
+            lay_clamp_move_pointer(ctx, root, te);
+        lay_push_follow_pointer(ctx, root, te);
+    }
+    return vgtmcg(ctx, root, te, scratch, readout);
+}
+
+vg_status lh_move_tool_feedback(vg_context *ctx, vg_tool_event *te)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    if (e)
+        lay_cmd_draw_feedback(ctx, e->view);
+    return vgtmto(ctx, te);
+}
+
+vg_status lh_move_tool_finish(vg_context *ctx, vg_object *root, vg_tool_event *te, void *scratch,
+                              vgu_measurement_table *readout, uint8_t *command, void **argument)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    auto *state = static_cast<vg_move_state *>(ctx->active_tool);
+    if (!state)
+        return LAY_NO_TRACKING;
+    // A double click moves nothing: the release counts as made where the press was.
+    if (e && e->double_click) {
+        te->drawing = state->start;
+        te->converted = 1;
+        e->double_click = 0;
+    }
+    if (e && e->confine && e->tracking)
+        lay_clamp_move_pointer(ctx, root, te);
+    const vg_status s = vgtmfn(ctx, root, te, scratch, readout, command, argument);
+    if (e && !failed(s)) {
+        e->move_corrections_off = 0;
+        e->tracking = 0;
+        lay_push_mark_moved(ctx, 0);
+    }
+    return s;
+}
+
+vg_status lh_stretch_tool_event(vg_context *ctx, vg_object *root, vg_tool_event *te, ui_event *event, uint8_t mode,
+                                vg_object *pressed, vgu_measurement_table *readout)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    if (e) {
+        e->current_event = event;
+        e->current_modifiers = modifiers_of(event);
+    }
+    const vg_status s = vgiesh(ctx, root, te, event, mode, pressed, readout);
+    if (e)
+        e->current_event = nullptr;
+    return s;
+}
+
+vg_status lh_stretch_tool_begin(vg_context *ctx, vg_object *root, vg_tool_event *te, uint8_t mode, vg_object *pressed,
+                                void *scratch, vgu_measurement_table *readout)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    if (e) {
+        lay_cmd_free(ctx);
+        lay_cmd_resize_object(ctx, first_selected(root), te);
+    }
+    const vg_status s = vgtsit(ctx, root, te, mode, pressed, scratch, readout);
+    auto *state = static_cast<vg_scale_state *>(ctx->active_tool);
+    if (e && state) {
+        e->track_anchor = state->fixed;
+        e->track_start = state->moving;
+        e->tracking = 1;
+        if (e->confine)
+            lay_scale_pointer_range(ctx, root, te);
+    }
+    return s;
+}
+
+vg_status lh_stretch_tool_change(vg_context *ctx, vg_object *root, vg_tool_event *te, void *scratch,
+                                 vgu_measurement_table *readout)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    if (!ctx->active_tool)
+        return LAY_NO_TRACKING;
+    if (e) {
+        if (e->push && !e->push->selection.empty())
+            lay_cmd_change_object(ctx, e->push->selection.front(), te, nullptr, 15);
+        if (e->confine && !e->push_active)
+            lay_clamp_move_pointer(ctx, root, te);
+        lay_push_follow_pointer(ctx, root, te);
+    }
+    return vgtscg(ctx, root, te, scratch, readout);
+}
+
+vg_status lh_stretch_tool_feedback(vg_context *ctx, vg_tool_event *te)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    if (e)
+        lay_cmd_draw_feedback(ctx, e->view);
+    return vgtsto(ctx, te);
+}
+
+vg_status lh_stretch_tool_finish(vg_context *ctx, vg_object *root, vg_tool_event *te, void *scratch,
+                                 vgu_measurement_table *readout, uint8_t *command, void **argument)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    if (!ctx->active_tool)
+        return LAY_NO_TRACKING;
+    if (e && e->confine && !e->push_active) {
+        lay_clamp_move_pointer(ctx, root, te);
+        lay_limit_scale_pointer(ctx, root, te);
+    }
+    const vg_status s = vgtsfn(ctx, root, te, scratch, readout, command, argument);
+    if (e && !failed(s)) {
+        e->scale_corrections_off = 0;
+        e->tracking = 0;
+    }
+    return s;
 }

@@ -4,7 +4,8 @@
 // each end, and the two collapse bits). The editor opens them for a double-clicked object.
 //
 //   lay_open_editor_for_object   the dialog of an object (other kinds: their property window)
-//   lh_dialog_layout_extra, lh_matrix_dialog_apply    the matrix dialog
+//   lh_dialog_layout_extra, lh_matrix_dialog_apply, lh_matrix_dialog_event,
+//   lh_matrix_dialog_close and its listeners          the matrix dialog
 //   lh_dialog_layout_anchor, lh_anchor_dialog_apply   the anchor dialog
 #include <string>
 
@@ -34,6 +35,8 @@ struct object_dialog {
     lay_editor *editor;
     vg_object *object;
     defhandle *definition;
+    shell_listener_registry *registry = nullptr;  // the dialog's listeners on the document's list
+    shell_listener_list *listeners = nullptr;      // that list, which outlives the editor
 };
 
 uint32_t stored(run_context *rc, defhandle *d, const char *column)
@@ -103,6 +106,11 @@ void release(dlg_state *state)
         delete static_cast<object_dialog *>(state->data);
 }
 
+shell_listener_list *document_listeners(lay_editor *e)
+{
+    return e && e->document ? e->document->listeners : nullptr;
+}
+
 void repaint(lay_editor *e)
 {
     if (e && e->view && e->rc->store_context)
@@ -112,7 +120,7 @@ void repaint(lay_editor *e)
 // The dialog's window, loaded, filled by `fill` and shown; null when it could not be opened or
 // when one is open for the object already (it is raised).
 dlg_state *open_dialog(lay_editor *e, vg_object *o, const char *resource, dlg_accept_handler_fn accept,
-                       void (*fill)(run_context *, dlg_state *))
+                       void (*fill)(run_context *, dlg_state *), void (*close)(dlg_state *) = release)
 {
     run_context *rc = e->rc;
     ut_context *tk = toolkit(rc);
@@ -128,7 +136,7 @@ dlg_state *open_dialog(lay_editor *e, vg_object *o, const char *resource, dlg_ac
         return nullptr;
     state->data = new object_dialog{e, o, d};
     state->accept_handler = accept;
-    state->release_handler = release;
+    state->release_handler = close;
     state->ok_item = ITEM_OK;
     state->apply_item = ITEM_APPLY;
     state->cancel_item = ITEM_CANCEL;
@@ -137,7 +145,7 @@ dlg_state *open_dialog(lay_editor *e, vg_object *o, const char *resource, dlg_ac
     if (!state->content) {
         if (state->window)
             uiwnd(tk, state->window);
-        release(state);
+        close(state);
         rmem_free(rc, state);
         if (!(rc->pending_flags & ERR_PENDING_SHOWN))
             err_report_pending(rc);
@@ -152,7 +160,7 @@ dlg_state *open_dialog(lay_editor *e, vg_object *o, const char *resource, dlg_ac
     if (shell_open_window(rc, state->window, 4, nullptr, d, 0, dlg_detach_item_listeners, state, nullptr, nullptr) !=
         0) {
         uiwnd(tk, state->window);
-        release(state);
+        close(state);
         rmem_free(rc, state);
         err_report_pending(rc);
         rc->pending_flags = 0;
@@ -168,7 +176,20 @@ void matrix_fill(run_context *rc, dlg_state *state)
     item_field_set_text(rc, item(rc, state, 0), name_of(rc, data->definition).c_str());
     for (int32_t i = 0; i < 3; ++i)
         show_name(rc, item(rc, state, 1 + i), text_property(rc, data->definition, 600 + i));
+    // The shown names follow the frames, the group and the matrix itself while it is open.
+    shell_listener_list *listeners = document_listeners(data->editor);
+    if (!listeners)
+        return;
+    data->registry = shell_listener_registry_create(rc);
+    if (!data->registry)
+        return;
+    data->listeners = listeners;
+    for (int32_t kind : {DEFK_FRAME, DEFK_GROUP})
+        shell_listeners_add(rc, listeners, data->registry, lh_matrix_dialog_object_changed, state, kind, 1);
+    shell_listeners_add_b(rc, listeners, data->registry, lh_matrix_dialog_object_removed, state, DEFK_GROUP);
+    shell_listeners_add(rc, listeners, data->registry, lh_matrix_dialog_name_follow, state, DEFK_MATRIX, 0xFFFFFFFFu);
 }
+
 
 void anchor_fill(run_context *rc, dlg_state *state)
 {
@@ -276,10 +297,88 @@ int32_t lh_anchor_dialog_apply(dlg_state *state)
     return 1;
 }
 
+namespace {
+
+// The listener list of a document still open: a dialog may outlive its report's document, and
+// the document's list goes with it.
+shell_listener_list *open_list(run_context *rc, shell_listener_list *list)
+{
+    ca_list *documents = rc->ui_shell ? rc->ui_shell->documents : nullptr;
+    for (int32_t i = 0; list && documents && i < calpnitems(rc->ca, documents); ++i)
+        if (reinterpret_cast<shell_document_record *>(calpitem(rc->ca, documents, i))->listeners == list)
+            return list;
+    return nullptr;
+}
+
+}  // namespace
+
+void lh_matrix_dialog_close(dlg_state *state)
+{
+    auto *data = state ? static_cast<object_dialog *>(state->data) : nullptr;
+    if (data && data->registry)
+        shell_listeners_remove(state->rc, open_list(state->rc, data->listeners), data->registry);
+    release(state);
+}
+
+int32_t lh_matrix_dialog_event(int32_t event, dlg_state *state, int32_t number)
+{
+    auto *data = state ? static_cast<object_dialog *>(state->data) : nullptr;
+    if (!data || event != 4198 || number != 99)
+        return 0;
+    run_context *rc = state->rc;
+    dmd_open_comment_dialog(rc, data->definition, data->editor->view);
+    if ((rc->pending_flags & ERR_PENDING_SET) && !(rc->pending_flags & ERR_PENDING_SHOWN))
+        err_report_pending(rc);
+    return 0;
+}
+
+void lh_matrix_dialog_object_changed(run_context *rc, void *user_data, int32_t, void *argument, uint32_t)
+{
+    auto *state = static_cast<dlg_state *>(user_data);
+    auto *data = static_cast<object_dialog *>(state->data);
+    auto *changed = static_cast<defhandle *>(argument);
+    auto *m = changed ? static_cast<defobj_matrix *>(defmem_lock(rc, data->definition)) : nullptr;
+    if (!m)
+        return;
+    const uint32_t ids[3] = {m->down_id, m->across_id, stored(rc, data->definition, "GROUP_ID")};
+    defmem_unlock(rc, data->definition);
+    for (int32_t i = 0; i < 3; ++i)
+        if (ids[i] && defobj_find_by_id(rc, data->editor->module, ids[i]) == changed)
+            show_name(rc, item(rc, state, 1 + i), text_property(rc, data->definition, 600 + i));
+}
+
+void lh_matrix_dialog_object_removed(run_context *rc, void *user_data, int32_t, void *argument)
+{
+    auto *state = static_cast<dlg_state *>(user_data);
+    auto *data = static_cast<object_dialog *>(state->data);
+    const uint32_t group = stored(rc, data->definition, "GROUP_ID");
+    auto *removed = static_cast<defhandle *>(argument);
+    auto *h = removed ? static_cast<defobj_header *>(defmem_lock(rc, removed)) : nullptr;
+    const uint32_t id = h ? h->item_id : 0;
+    if (h)
+        defmem_unlock(rc, removed);
+    if (group && id == group)
+        show_name(rc, item(rc, state, 3), std::string());
+}
+
+void lh_matrix_dialog_name_follow(run_context *rc, void *user_data, int32_t, void *argument, uint32_t mask)
+{
+    auto *state = static_cast<dlg_state *>(user_data);
+    auto *data = static_cast<object_dialog *>(state->data);
+    if (mask != 1317 || argument != data->definition)
+        return;
+    item_field_set_text(rc, item(rc, state, 0), name_of(rc, data->definition).c_str());
+}
+
 dlg_state *lh_dialog_layout_extra(vg_context *ctx, vg_object *matrix)
 {
     lay_editor *e = lay_editor_of(ctx);
-    return e ? open_dialog(e, matrix, "ymbwlx", lh_matrix_dialog_apply, matrix_fill) : nullptr;
+    dlg_state *state = e ? open_dialog(e, matrix, "ymbwlx", lh_matrix_dialog_apply, matrix_fill,
+                                       lh_matrix_dialog_close)
+                         : nullptr;
+    if (state)
+        state->item_handler = lh_matrix_dialog_event;
+    return state;
 }
 
 dlg_state *lh_dialog_layout_anchor(vg_context *ctx, vg_object *anchor)

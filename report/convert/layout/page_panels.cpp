@@ -1,6 +1,12 @@
 // The margin region's page panels: where each panel of a layout that spans several pages
-// across and down starts, in row order, and the body rectangle of each drawn with its page.
+// across and down starts, in row order, the body rectangle of each drawn with its page, moved
+// inside its page cell and resized to a new body size.
 #include "layout_editor.h"
+
+#include <algorithm>
+
+#include "definition.h"
+#include "hfk_tools.h"
 
 #include "class_slots.h"
 #include "kolvane.h"
@@ -39,5 +45,140 @@ vg_status lay_draw_page_outline(vg_context *ctx, vg_object *o, const vg_rect *ar
     const vg_status s = vguirt(&ctx->util, &page, t);
     if (ctx->util.toolkit)
         uigrsd(ctx->util.toolkit, 0);
+    return s;
+}
+
+// ---- Moving and resizing a body rectangle -------------------------------------------------------
+// A body rectangle stays inside its page cell; resizing one gives the report its new body size,
+// which every panel's rectangle takes, each kept inside its own cell.
+
+namespace {
+
+// The page outlines of the panels, in panel order.
+std::vector<vg_object *> page_outlines(lay_editor *e)
+{
+    std::vector<vg_object *> out;
+    auto *panels = reinterpret_cast<vg_group *>(e->panel_group);
+    for (int32_t i = 0; panels && i < panels->count; ++i) {
+        auto *sub = reinterpret_cast<vg_group *>(panels->members[i]);
+        out.push_back(sub && sub->count > 0 ? sub->members[0] : nullptr);
+    }
+    return out;
+}
+
+vg_point cell_of(const lay_editor *e, size_t panel)
+{
+    const int32_t across = std::max(1, e->panels_across);
+    return {int32_t(panel % size_t(across)) * e->page_width, int32_t(panel / size_t(across)) * e->page_height};
+}
+
+}  // namespace
+
+vg_status lay_page_cell_limit(vg_context *ctx, vg_object *, vg_point *move, int32_t far_edge)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    if (!e || !move || e->page_width <= 0 || e->page_height <= 0)
+        return 0;
+    const std::vector<vg_object *> outlines = page_outlines(e);
+    for (size_t i = 0; i < outlines.size(); ++i) {
+        vg_object *o = outlines[i];
+        if (!o || !(o->flags & VG_FLAG_SELECTED))
+            continue;
+        const vg_rect r = reinterpret_cast<vg_rectangle_object *>(o)->box;
+        const vg_point c = cell_of(e, i);
+        if (far_edge) {
+            move->x = move->x <= 0 ? std::max(move->x, c.x - r.x) : std::min(move->x, c.x + e->page_width - (r.x + r.width));
+            move->y = move->y <= 0 ? std::max(move->y, c.y - r.y) : std::min(move->y, c.y + e->page_height - (r.y + r.height));
+        } else {
+            move->x = move->x <= 0 ? std::max(move->x, c.x - (r.x + r.width)) : std::min(move->x, c.x + e->page_width - r.x);
+            move->y = move->y <= 0 ? std::max(move->y, c.y - (r.y + r.height)) : std::min(move->y, c.y + e->page_height - r.y);
+        }
+    }
+    return 0;
+}
+
+vg_status lay_move_page_outline(vg_context *ctx, vg_object *o, const vg_point *delta)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    vg_point d = *delta;
+    if (e && !e->move_corrections_off) {
+        // The outline being moved counts as selected, whatever the caller's selection.
+        const uint8_t flags = o->flags;
+        o->flags |= VG_FLAG_SELECTED;
+        lay_page_cell_limit(ctx, e->groups[LAY_REGION_MARGIN], &d, 1);
+        o->flags = flags;
+    }
+    if (!d.x && !d.y)
+        return 0;
+    const vg_status s = vgormv(ctx, o, &d);
+    if (e)
+        e->display->graphics.changed = 1;
+    return s;
+}
+
+vg_status lay_limit_to_page_grid(vg_context *ctx, vg_object *root, vg_tool_event *te, int32_t far_edge)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    if (!e || !te || !e->tracking)
+        return LAY_NO_TRACKING;
+    vg_point p{};
+    const vg_status s = lay_cmd_apply_pending(ctx, te, &p);
+    if (vg_is_fatal(s))
+        return s;
+    vg_point move{p.x - e->track_anchor.x, p.y - e->track_anchor.y};
+    lay_page_cell_limit(ctx, root, &move, far_edge);
+    te->drawing = {e->track_anchor.x + move.x, e->track_anchor.y + move.y};
+    te->converted = 1;
+    return 0;
+}
+
+vg_status lay_scale_page_outline(vg_context *ctx, vg_object *o, const vg_point *fixed, const vg_point *from,
+                                 const vg_point *to)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    if (!e)
+        return vgorsc(ctx, o, fixed, from, to);
+    const std::vector<vg_object *> outlines = page_outlines(e);
+    size_t scaled = outlines.size();
+    for (size_t i = 0; i < outlines.size(); ++i)
+        if (outlines[i] == o)
+            scaled = i;
+    if (scaled == outlines.size())
+        return vgorsc(ctx, o, fixed, from, to);
+    vg_status s = vgorsc(ctx, o, fixed, from, to);
+    if (vg_is_fatal(s))
+        return s;
+    // The body is at least 100 units and at most a page each way.
+    vg_rect r = reinterpret_cast<vg_rectangle_object *>(o)->box;
+    r.width = std::clamp(r.width, 100, std::max(100, e->page_width));
+    r.height = std::clamp(r.height, 100, std::max(100, e->page_height));
+    const vg_rect start = r;
+    e->body_width = r.width;
+    e->body_height = r.height;
+    if (auto *l = static_cast<defobj_layout *>(defmem_lock(e->rc, e->layout))) {
+        l->body_wid = r.width;
+        l->body_hgt = r.height;
+        defmem_unlock(e->rc, e->layout);
+    }
+    for (size_t i = 0; i < outlines.size(); ++i) {
+        if (!outlines[i])
+            continue;
+        vg_rect b = reinterpret_cast<vg_rectangle_object *>(outlines[i])->box;
+        if (i == scaled) {
+            b = start;
+        } else {
+            b.width = r.width;
+            b.height = r.height;
+        }
+        const vg_point c = cell_of(e, i);
+        b.x = std::clamp(b.x, c.x, c.x + e->page_width - b.width);
+        b.y = std::clamp(b.y, c.y, c.y + e->page_height - b.height);
+        vgor_record box{};
+        box.mask = 0x1;
+        box.box = b;
+        if (vg_is_fatal(s = vgorst(ctx, outlines[i], &box, VG_CLASS_RECTANGLE)))
+            return s;
+    }
+    e->display->graphics.changed = 1;
     return s;
 }

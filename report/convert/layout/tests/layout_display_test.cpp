@@ -192,6 +192,52 @@ TEST(LayoutOnADisplay, AClickedFieldCopiedAndPastedWithTheKeysShowsItsCopyBelowI
     waitpid(child, nullptr, 0);
 }
 
+// A field dragged with Ctrl held pushes its row: while the button is down the frames around it
+// show dashed outlines as wide as they will grow; after the release the pay field at the row's
+// end stands half an inch (48 pixels) further right.
+TEST(LayoutOnADisplay, ACtrlDragPushesTheRowAndShowsTheFramesGrowing)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder dir("layout-display");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(dir.str().c_str()) != 0)
+            _exit(126);
+        run_shell();
+    }
+    const std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Layout' "
+                                       "2>/dev/null | head -1 | tr -d '\\n'");
+    EXPECT_FALSE(id.empty()) << "the layout window did not appear";
+    if (!id.empty()) {
+        usleep(500000);
+        int status = 0;
+        auto shot = [&](const std::string &name) {
+            const std::string path = dir.str() + "/" + name + ".png";
+            run_command("import -window " + id + " " + path, &status);
+            if (const char *keep = std::getenv("LAYOUT_SHOTS"))
+                run_command("cp " + path + " " + std::string(keep) + "." + name + ".png");
+            return path;
+        };
+        const std::string before = shot("push-before");
+        // The outer repeating frame's right edge lies at 720 pixels, right of the 32-pixel palette
+        // at 752; grown by 48 pixels its outline stands at 800.
+        const int column_before = dark_in(before, 798, 60, 803, 230);
+        run_command("xdotool mousemove --window " + id + " 152 136 keydown ctrl mousedown 1 sleep 0.2 mousemove --window " +
+                    id + " 176 136 sleep 0.2 mousemove --window " + id + " 200 136 sleep 0.4");
+        const std::string during = shot("push-during");
+        run_command("xdotool mouseup 1 keyup ctrl");
+        usleep(700000);
+        const std::string after = shot("push-after");
+        EXPECT_GT(dark_in(during, 798, 60, 803, 230), column_before + 30) << "the grown frame's outline shows";
+        // The pay field's right end: 566 pixels before, 614 after.
+        EXPECT_LT(dark_in(before, 600, 127, 646, 146), 20);
+        EXPECT_GT(dark_in(after, 600, 127, 646, 146), 40) << "the pay field was pushed";
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+}
+
 // A bitmap copied by another program (xclip) and pasted with Ctrl+V: the sales report's empty
 // body shows the new OLE object at the body's corner, its picture filling its box.
 TEST(LayoutOnADisplay, ABitmapCopiedByAnotherProgramPastesAsAnOleObjectShowingIt)

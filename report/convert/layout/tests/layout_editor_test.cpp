@@ -4,6 +4,7 @@
 // field is stored where it was dropped, and the panels store their body locations.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -2022,6 +2023,50 @@ TEST_F(LayoutStreamsInTheShell, TwoPastedObjectsWithEqualTriggerNamesGetUniqueUn
     EXPECT_NE(names[0], names[1]);
 }
 
+// A column map is found by its document's item id (its own ITEMID): a pasted graphics document
+// keeps its map through a save and a reload.
+TEST_F(LayoutStreamsInTheShell, APastedGraphicsDocumentKeepsItsColumnMapThroughASaveAndReload)
+{
+    defhandle *d = definition("F_EMP_NAME");
+    ASSERT_NE(d, nullptr);
+    defhandle *column = defobj_find_by_id(rc, module, stored_int(d, "SOURCE_ID"));
+    ASSERT_NE(column, nullptr);
+    lay_stream_record record;
+    record.kind = DEFK_GRAPHICS;
+    record.name = "D_PASTED";
+    record.maps.push_back({name_of(column), "EMP", 3});
+    lay_editor *e = static_cast<lay_editor *>(document->editor_words[1]);
+    defhandle *pasted = lay_stream_make_definition(e, record);
+    ASSERT_NE(pasted, nullptr);
+    const std::string pasted_name = name_of(pasted);
+    auto *g = static_cast<defobj_graphics *>(defmem_lock(rc, pasted));
+    const uint32_t document_id = g->h.item_id;
+    ASSERT_NE(g->maps, nullptr);
+    ASSERT_EQ(calpnitems(rc->ca, g->maps), 1);
+    auto *map = reinterpret_cast<defhandle *>(calpitem(rc->ca, g->maps, 0));
+    defmem_unlock(rc, pasted);
+    EXPECT_EQ(static_cast<defobj_header *>(defmem_lock(rc, map))->item_id, document_id);
+    defmem_unlock(rc, map);
+
+    const std::string path = folder.str() + "/pasted.rex";
+    ASSERT_EQ(defmod_write_text_file(rc, tk, module, path.c_str(), folder.str().c_str()), 1);
+    defhandle *again = defmod_read_text_file(rc, tk, path.c_str(), folder.str().c_str());
+    ASSERT_NE(again, nullptr);
+    defhandle *back = defobj_find_by_name(rc, again, DEFK_GRAPHICS, pasted_name.c_str());
+    ASSERT_NE(back, nullptr);
+    auto *r = static_cast<defobj_graphics *>(defmem_lock(rc, back));
+    ASSERT_NE(r->maps, nullptr);
+    ASSERT_EQ(calpnitems(rc->ca, r->maps), 1);
+    auto *m = static_cast<defobj_text *>(defmem_lock(rc, reinterpret_cast<defhandle *>(calpitem(rc->ca, r->maps, 0))));
+    EXPECT_EQ(defmem_text(rc, m->text), "EMP");
+    uint32_t colid = 0;
+    EXPECT_TRUE(defobj_stored_int_get(rc, &m->h, "GUQ_COLID", &colid));
+    EXPECT_EQ(colid, stored_int(d, "SOURCE_ID"));
+    defmem_unlock(rc, reinterpret_cast<defhandle *>(calpitem(rc->ca, r->maps, 0)));
+    defmem_unlock(rc, back);
+    defmod_free(rc, again);
+}
+
 TEST_F(LayoutStreamsInTheShell, ABlockThisUserDidNotWritePastesWithoutItsCode)
 {
     defhandle *d = definition("F_EMP_NAME");
@@ -3047,4 +3092,449 @@ TEST_F(LayoutShell, AShownNameWidensTheDrawnBoxByItsMeasuredText)
     };
     const int32_t short_name = width_for("B"), long_name = width_for("B_A_MUCH_LONGER_NAME_THAN_THE_FIRST");
     EXPECT_GT(long_name, short_name + 8192 / 2);
+}
+
+// The body's object of that name (any kind).
+vg_object *named(LayoutShell &t, lay_editor *e, const char *name)
+{
+    auto *g = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+    for (int32_t i = 0; i < g->count; ++i) {
+        defhandle *d = lay_definition_of(e, g->members[i]);
+        auto *h = d ? static_cast<defobj_header *>(defmem_lock(t.rc, d)) : nullptr;
+        const bool match = h && defmem_text(t.rc, h->name) == name;
+        if (h)
+            defmem_unlock(t.rc, d);
+        if (match)
+            return g->members[i];
+    }
+    return nullptr;
+}
+
+// A press, motions and a release of the first button in the editor's view, with keys held.
+void drag_with(ut_context *tk, lay_editor *e, int x, int y, const std::vector<std::pair<int, int>> &to,
+               uint32_t keys, bool release_too = true)
+{
+    ui_view_attrs a{};
+    a.mask = 0x1;
+    ASSERT_EQ(uivwg(tk, e->view, &a), 0);
+    ui_event press{};
+    press.word[0] = UIEV_BUTTON_DOWN;
+    press.word[2] = uintptr_t(x);
+    press.word[3] = uintptr_t(y);
+    press.word[4] = 1;
+    press.word[5] = 1;
+    press.word[6] = keys;
+    a.callback(tk, &press, a.user_data);
+    for (const auto &p : to) {
+        ui_event motion{};
+        motion.word[0] = UIEV_MOTION;
+        motion.word[2] = uintptr_t(p.first);
+        motion.word[3] = uintptr_t(p.second);
+        motion.word[4] = keys;
+        motion.word[5] = 1;
+        a.callback(tk, &motion, a.user_data);
+    }
+    if (!release_too)
+        return;
+    if (!release_too)
+        return;
+    ui_event release = press;
+    release.word[0] = UIEV_BUTTON_UP;
+    release.word[2] = uintptr_t(to.empty() ? x : to.back().first);
+    release.word[3] = uintptr_t(to.empty() ? y : to.back().second);
+    release.word[5] = 0;
+    a.callback(tk, &release, a.user_data);
+}
+
+struct PushInTheEditor : LayoutShell {
+    lay_editor *e = nullptr;
+    std::map<std::string, vg_rect> before;
+    const std::vector<std::string> names{"R_DEPT", "R_JOB", "R_EMP", "F_EMP_NAME", "F_SALARY", "F_BONUS",
+                                         "F_PAY", "F_JOB_PAY", "B_JOB_PAY", "F_DEPT_PAY"};
+    void SetUp() override
+    {
+        LayoutShell::SetUp();
+        e = open();
+        ASSERT_NE(e, nullptr);
+        for (const std::string &n : names) {
+            vg_object *o = named(*this, e, n.c_str());
+            ASSERT_NE(o, nullptr) << n;
+            before[n] = o->geometric;
+        }
+    }
+    vg_rect now(const char *name) { return named(*this, e, name)->geometric; }
+    // How far each object went and grew since the start: {dx, dy, dwidth, dheight}.
+    std::array<int32_t, 4> change(const std::string &n)
+    {
+        const vg_rect a = before[n], b = now(n.c_str());
+        return {b.x - a.x, b.y - a.y, b.width - a.width, b.height - a.height};
+    }
+    void undo_key()
+    {
+        ui_view_attrs a{};
+        a.mask = 0x1;
+        uivwg(tk, e->view, &a);
+        ui_event key{};
+        key.word[0] = UIEV_KEY;
+        key.word[4] = 0x1A;
+        a.callback(tk, &key, a.user_data);
+    }
+};
+
+// A Ctrl-drag of a field half an inch across pushes the fields beyond its right edge in its
+// row by as much and widens the three repeating frames around it; the fields of other rows and
+// the frames' contents behind the edge stay. Undo takes all of it back, redo brings it again,
+// and the stored definition holds the wider frame.
+TEST_F(PushInTheEditor, ACtrlDragAcrossPushesTheRowBeyondAndWidensTheFramesAround)
+{
+    const vg_rect n = before["F_EMP_NAME"];
+    const int px = (n.x + n.width / 2) * 96 / 8192, py = (n.y + n.height / 2) * 96 / 8192;
+    ASSERT_NO_FATAL_FAILURE(drag_with(tk, e, px, py, {{px + 24, py}, {px + 48, py}}, UIKY_CONTROL));
+    const std::array<int32_t, 4> pushed{4096, 0, 0, 0}, widened{0, 0, 4096, 0}, still{0, 0, 0, 0};
+    const std::map<std::string, std::array<int32_t, 4>> expected = {
+        {"F_EMP_NAME", pushed}, {"F_SALARY", pushed}, {"F_BONUS", pushed}, {"F_PAY", pushed},
+        {"R_EMP", widened},     {"R_JOB", widened},   {"R_DEPT", widened}, {"F_JOB_PAY", still},
+        {"B_JOB_PAY", still},   {"F_DEPT_PAY", still}};
+    for (const auto &[name, want] : expected)
+        EXPECT_EQ(change(name), want) << name;
+    EXPECT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    auto *h = static_cast<defobj_header *>(defmem_lock(rc, lay_definition_of(e, named(*this, e, "R_DEPT"))));
+    EXPECT_EQ(h->wd, uint32_t(before["R_DEPT"].width + 4096));
+    defmem_unlock(rc, lay_definition_of(e, named(*this, e, "R_DEPT")));
+
+    undo_key();
+    for (const auto &[name, want] : expected)
+        EXPECT_EQ(change(name), still) << "undone: " << name;
+    undo_key();
+    for (const auto &[name, want] : expected)
+        EXPECT_EQ(change(name), want) << "redone: " << name;
+}
+
+// Without Ctrl the same drag moves the field alone; with Ctrl a drag of three pixels (256
+// units, under the 300 a push needs) pushes nothing.
+TEST_F(PushInTheEditor, APlainDragOrAShortOnePushesNothing)
+{
+    const vg_rect n = before["F_EMP_NAME"];
+    const int px = (n.x + n.width / 2) * 96 / 8192, py = (n.y + n.height / 2) * 96 / 8192;
+    ASSERT_NO_FATAL_FAILURE(drag_with(tk, e, px, py, {{px + 48, py}}, 0));
+    EXPECT_EQ(change("F_EMP_NAME")[0], 4096);
+    EXPECT_EQ(change("F_SALARY"), (std::array<int32_t, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(change("R_EMP"), (std::array<int32_t, 4>{0, 0, 0, 0}));
+    undo_key();
+    ASSERT_NO_FATAL_FAILURE(drag_with(tk, e, px, py, {{px + 3, py}}, UIKY_CONTROL));
+    EXPECT_EQ(change("F_EMP_NAME")[0], 256);
+    EXPECT_EQ(change("F_SALARY"), (std::array<int32_t, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(change("R_EMP"), (std::array<int32_t, 4>{0, 0, 0, 0}));
+}
+
+// A repeating frame selected with a click and stretched by its bottom-middle handle with Ctrl
+// held grows a quarter inch down, pushes what lies below it within its span down as far and
+// heightens the frames around it; its corner handle stretches without a push. Undo takes the
+// push back with the stretch.
+TEST_F(PushInTheEditor, ACtrlStretchOfTheBottomMiddleHandlePushesDownACornerDoesNot)
+{
+    const vg_rect r = before["R_EMP"];
+    const int cx = 52000 * 96 / 8192, cy = (r.y + r.height / 2) * 96 / 8192;
+    ASSERT_NO_FATAL_FAILURE(drag_with(tk, e, cx, cy, {}, 0));
+    ASSERT_NE(named(*this, e, "R_EMP")->flags & VG_FLAG_SELECTED, 0);
+    const int mx = (r.x + r.width / 2) * 96 / 8192, by = (r.y + r.height) * 96 / 8192;
+    ASSERT_NO_FATAL_FAILURE(drag_with(tk, e, mx, by, {{mx, by + 12}, {mx, by + 24}}, UIKY_CONTROL));
+    const std::array<int32_t, 4> down{0, 2048, 0, 0}, taller{0, 0, 0, 2048}, still{0, 0, 0, 0};
+    const std::map<std::string, std::array<int32_t, 4>> expected = {
+        {"R_EMP", taller},    {"R_JOB", taller},    {"R_DEPT", taller},   {"F_JOB_PAY", down},
+        {"B_JOB_PAY", down},  {"F_DEPT_PAY", down}, {"F_EMP_NAME", still}, {"F_SALARY", still}};
+    for (const auto &[name, want] : expected) {
+        const std::array<int32_t, 4> c = change(name);
+        // The stretch follows the pointer in whole pixels: a pixel is 85 units.
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(c[i], want[i], 86) << name << " " << i;
+        EXPECT_EQ(c[1] + c[3], name == "R_EMP" || name == "R_JOB" || name == "R_DEPT" ? c[3] : c[1]) << name;
+    }
+    EXPECT_EQ(change("F_JOB_PAY")[1], change("R_EMP")[3]) << "pushed by as much as the frame grew";
+    undo_key();
+    for (const auto &[name, want] : expected)
+        EXPECT_EQ(change(name), still) << "undone: " << name;
+
+    const int rx = (r.x + r.width) * 96 / 8192;
+    ASSERT_NO_FATAL_FAILURE(drag_with(tk, e, rx, by, {{rx, by + 24}}, UIKY_CONTROL));
+    EXPECT_GT(change("R_EMP")[3], 0) << "the corner stretches";
+    EXPECT_EQ(change("F_JOB_PAY"), still) << "and pushes nothing";
+    EXPECT_EQ(change("R_JOB"), still);
+}
+
+// In confine mode the same push holds nothing back: the frames grow as the row is pushed.
+TEST_F(PushInTheEditor, InConfineModeAPushAcrossStillWidensTheFrames)
+{
+    e->confine = 1;
+    const vg_rect n = before["F_EMP_NAME"];
+    const int px = (n.x + n.width / 2) * 96 / 8192, py = (n.y + n.height / 2) * 96 / 8192;
+    ASSERT_NO_FATAL_FAILURE(drag_with(tk, e, px, py, {{px + 24, py}, {px + 48, py}}, UIKY_CONTROL));
+    EXPECT_EQ(change("F_EMP_NAME"), (std::array<int32_t, 4>{4096, 0, 0, 0}));
+    EXPECT_EQ(change("F_PAY"), (std::array<int32_t, 4>{4096, 0, 0, 0}));
+    EXPECT_EQ(change("R_DEPT"), (std::array<int32_t, 4>{0, 0, 4096, 0}));
+}
+
+// In confine mode the pointer of a drag is held inside the range the field's frame allows: a
+// field dragged two inches left and then a tenth of an inch back right stays at the frame's
+// inner edge while the button is down, as the pointer has not come back into the range yet,
+// and is dropped there.
+TEST_F(PushInTheEditor, InConfineModeTheDraggedFieldWaitsAtTheFrameEdgeForThePointer)
+{
+    e->confine = 1;
+    vg_context *ctx = &e->display->graphics;
+    vg_object *frame = named(*this, e, "R_EMP");
+    vgoh_record width{};
+    width.mask = 0x1;
+    width.line_width = 3;
+    ASSERT_EQ(vgohst(ctx, frame, &width, VG_CLASS_HEADER) & 0xC0000000u, 0u);
+    const int32_t frame_left = reinterpret_cast<vg_rectangle_object *>(frame)->box.x;
+    const vg_rect n = before["F_EMP_NAME"];
+    const int px = (n.x + n.width / 2) * 96 / 8192, py = (n.y + n.height / 2) * 96 / 8192;
+    ASSERT_NO_FATAL_FAILURE(drag_with(tk, e, px, py, {{px - 100, py}, {px - 192, py}, {px - 182, py}}, 0, false));
+    EXPECT_EQ(now("F_EMP_NAME").x, frame_left + 2) << "while dragging";
+    ui_view_attrs a{};
+    a.mask = 0x1;
+    ASSERT_EQ(uivwg(tk, e->view, &a), 0);
+    ui_event release{};
+    release.word[0] = UIEV_BUTTON_UP;
+    release.word[2] = uintptr_t(px - 182);
+    release.word[3] = uintptr_t(py);
+    release.word[4] = 1;
+    a.callback(tk, &release, a.user_data);
+    EXPECT_EQ(now("F_EMP_NAME").x, frame_left + 2);
+    EXPECT_EQ(change("F_EMP_NAME")[1], 0);
+    EXPECT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    auto *h = static_cast<defobj_header *>(defmem_lock(rc, lay_definition_of(e, named(*this, e, "F_EMP_NAME"))));
+    EXPECT_EQ(h->x, uint32_t(frame_left + 2));
+    defmem_unlock(rc, lay_definition_of(e, named(*this, e, "F_EMP_NAME")));
+}
+
+// The scale correction brings a field's right edge, stretched past its frame, back to just
+// inside the frame's inner edge; inside the frame nothing is corrected.
+TEST_F(PushInTheEditor, AScaleCorrectionBringsAStretchedEdgeBackInsideTheFrame)
+{
+    e->confine = 1;
+    vg_context *ctx = &e->display->graphics;
+    vg_object *pay = named(*this, e, "F_PAY");
+    const vg_rect b = pay->geometric, f = before["R_EMP"];
+    const vg_point fixed{b.x, b.y}, start{b.x + b.width, b.y + b.height};
+    const vg_point past{f.x + f.width + 5000, start.y};
+    vg_point correction{};
+    ASSERT_EQ(lay_scale_correction(ctx, nullptr, pay, &past, &fixed, &start, &correction), 0u);
+    EXPECT_EQ(correction.y, 0);
+    EXPECT_LE(past.x + correction.x, f.x + f.width);
+    EXPECT_GE(past.x + correction.x, f.x + f.width - 1);
+    const vg_point inside{b.x + b.width + 100, start.y};
+    vg_point none{};
+    ASSERT_EQ(lay_scale_correction(ctx, nullptr, pay, &inside, &fixed, &start, &none), 0u);
+    EXPECT_EQ(none.x, 0);
+    EXPECT_EQ(none.y, 0);
+}
+
+// In confine mode a repeating frame stretched by its bottom-right corner far up and left stops
+// around its fields: the pointer is held where the frame still covers them.
+TEST_F(PushInTheEditor, InConfineModeAStretchedFrameStopsAroundItsFields)
+{
+    e->confine = 1;
+    const vg_rect r = before["R_EMP"];
+    const int cx = 52000 * 96 / 8192, cy = (r.y + r.height / 2) * 96 / 8192;
+    ASSERT_NO_FATAL_FAILURE(drag_with(tk, e, cx, cy, {}, 0));
+    const int rx = (r.x + r.width) * 96 / 8192, by = (r.y + r.height) * 96 / 8192;
+    ASSERT_NO_FATAL_FAILURE(drag_with(tk, e, rx, by, {{rx - 200, by - 10}, {rx - 400, by - 30}}, 0));
+    const vg_rect now_box = now("R_EMP"), pay = now("F_PAY"), name = now("F_EMP_NAME");
+    EXPECT_LT(now_box.width, r.width) << "it shrank";
+    EXPECT_GE(now_box.x + now_box.width, pay.x + pay.width);
+    EXPECT_GE(now_box.y + now_box.height, name.y + name.height);
+}
+
+// The move tool of the mode list (mode 14) pushes with Ctrl held as the editor's own drag does.
+TEST_F(PushInTheEditor, TheMoveToolOfTheModeListPushesWithCtrlHeld)
+{
+    vg_context *ctx = &e->display->graphics;
+    vg_object *name = named(*this, e, "F_EMP_NAME");
+    name->flags |= VG_FLAG_SELECTED;
+    const vg_mode_row &row = ctx->modes[VG_MODE_MOVE];
+    ASSERT_EQ(row.handler, lh_move_tool_event);
+    const vg_view_transform t = lay_view_transform(e);
+    const vg_rect n = before["F_EMP_NAME"];
+    const int px = (n.x + n.width / 2) * 96 / 8192, py = (n.y + n.height / 2) * 96 / 8192;
+    auto send = [&](uint32_t code, int x) {
+        vg_tool_event te{};
+        te.transform = &t;
+        te.view = {int16_t(x), int16_t(py)};
+        te.x_step_numerator = te.x_step_denominator = te.y_step_numerator = te.y_step_denominator = 1;
+        te.tolerance = {341, 341};
+        te.page_width = te.page_height = 0x3FFFFFFF;
+        ui_event ev{};
+        ev.word[0] = code;
+        ev.word[2] = uintptr_t(x);
+        ev.word[3] = uintptr_t(py);
+        ev.word[4] = code == UIEV_MOTION ? UIKY_CONTROL : 1;
+        ev.word[6] = UIKY_CONTROL;
+        return row.handler(ctx, e->root, &te, &ev, VG_MODE_MOVE, name, nullptr);
+    };
+    EXPECT_FALSE(vg_is_fatal(send(UIEV_BUTTON_DOWN, px)));
+    EXPECT_FALSE(vg_is_fatal(send(UIEV_MOTION, px + 24)));
+    EXPECT_FALSE(vg_is_fatal(send(UIEV_MOTION, px + 48)));
+    EXPECT_FALSE(vg_is_fatal(send(UIEV_BUTTON_UP, px + 48)));
+    EXPECT_EQ(change("F_EMP_NAME"), (std::array<int32_t, 4>{4096, 0, 0, 0}));
+    EXPECT_EQ(change("F_PAY"), (std::array<int32_t, 4>{4096, 0, 0, 0}));
+    EXPECT_EQ(change("R_DEPT"), (std::array<int32_t, 4>{0, 0, 4096, 0}));
+    EXPECT_EQ(e->move_prepared, 0);
+}
+
+// A copy of a field and the anchor that joins it to an unselected field leaves the anchor out:
+// the paste makes the field alone, and the anchor is selected again after the copy.
+TEST_F(ClipboardInTheEditor, ACopyLeavesOutAnAnchorWhoseOtherObjectIsNotCopied)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *pay = field(e, "F_PAY"), *bonus = field(e, "F_BONUS");
+    ASSERT_TRUE(pay && bonus);
+    const vg_rect p = pay->geometric, b = bonus->geometric;
+    const int px = p.x * 96 / 8192, py = (p.y + p.height / 2) * 96 / 8192;
+    const int bx = (b.x + b.width) * 96 / 8192, by = (b.y + b.height / 2) * 96 / 8192;
+    choose_tool(tk, e, 55);
+    press_at(tk, e->view, px, py, 1);
+    press_at(tk, e->view, bx, by, 1);
+    press_at(tk, e->view, bx, by, 2);
+    vg_object *anchor = last_member(e);
+    ASSERT_EQ(anchor->cls, LAY_CLASS_ANCHOR);
+    select_only(e, {pay, anchor});
+    lay_run_command(e, LAY_CMD_COPY, 0, nullptr);
+    EXPECT_NE(anchor->flags & VG_FLAG_SELECTED, 0) << "selected again after the copy";
+    const std::set<vg_object *> before = shown_in_body(e);
+    lay_run_command(e, LAY_CMD_PASTE, 0, nullptr);
+    const std::vector<vg_object *> made = pasted(e, before);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]->cls, LAY_CLASS_FIELD);
+}
+
+// In the margin of a 2 x 2-panel layout the first page's body rectangle, dragged by its edge
+// far right and down, stops at its page cell's border, and the stored body location says so;
+// a drag of its corner handle past the page keeps the body one page wide, and every panel
+// takes the new body size inside its own cell.
+TEST_F(LayoutShell, InTheMarginABodyRectangleStaysInItsPageCell)
+{
+    defobj_layout *l = layout();
+    l->x_panels = 2;
+    l->y_panels = 2;
+    uint32_t settings = 0;
+    defobj_stored_int_get(rc, &l->h, "SETTINGS", &settings);
+    defobj_stored_int_set(rc, &l->h, "SETTINGS", (settings & ~0xFu) | 0x2);
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->region, LAY_REGION_MARGIN);
+    auto *panels = reinterpret_cast<vg_group *>(e->panel_group);
+    ASSERT_EQ(panels->count, 4);
+    auto box = [&](int i) {
+        return reinterpret_cast<vg_rectangle_object *>(reinterpret_cast<vg_group *>(panels->members[i])->members[0])->box;
+    };
+    const vg_rect first = box(0);
+    const int ex = first.x * 96 / 8192, my = (first.y + first.height / 2) * 96 / 8192;
+    ASSERT_NO_FATAL_FAILURE(drag_with(tk, e, ex, my, {{ex + 300, my + 300}, {ex + 900, my + 900}}, 0));
+    const vg_rect moved = box(0);
+    EXPECT_EQ(moved.x + moved.width, e->page_width) << "its right edge on the cell's";
+    EXPECT_EQ(moved.y + moved.height, e->page_height);
+    EXPECT_EQ(box(1).x, first.x + e->page_width) << "the other panels stay";
+    e->display->graphics.changed = 1;
+    EXPECT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    l = layout();
+    auto *xy = static_cast<int32_t *>(defmem_lock(rc, l->panel_origins));
+    EXPECT_EQ(xy[0], moved.x);
+    EXPECT_EQ(xy[1], moved.y);
+    defmem_unlock(rc, l->panel_origins);
+
+    // The body rectangle's top-left handle dragged far up and left: one page at most.
+    const vg_rect now = box(0);
+    const int hx = now.x * 96 / 8192, hy = now.y * 96 / 8192;
+    ASSERT_NO_FATAL_FAILURE(drag_with(tk, e, hx + 1, my, {}, 0));
+    ASSERT_NE(reinterpret_cast<vg_group *>(panels->members[0])->members[0]->flags & VG_FLAG_SELECTED, 0);
+    ASSERT_NO_FATAL_FAILURE(drag_with(tk, e, hx, hy, {{hx - 200, hy - 200}, {hx - 2000, hy - 2000}}, 0));
+    EXPECT_EQ(box(0).width, e->page_width);
+    EXPECT_EQ(box(0).height, e->page_height);
+    EXPECT_EQ(layout()->body_wid, e->page_width);
+    for (int i = 0; i < 4; ++i) {
+        const vg_rect b = box(i);
+        EXPECT_EQ(b.width, e->page_width) << i;
+        EXPECT_EQ(b.x, (i % 2) * e->page_width) << i;
+        EXPECT_EQ(b.y, (i / 2) * e->page_height) << i;
+    }
+}
+
+std::string name_of_handle(run_context *rc, defhandle *h)
+{
+    auto *header = static_cast<defobj_header *>(defmem_lock(rc, h));
+    const std::string text = header ? defmem_text(rc, header->name) : "";
+    if (header)
+        defmem_unlock(rc, h);
+    return text;
+}
+
+// The matrix dialog follows the report while it is open: a renamed down frame shows its new
+// name, a removed group shows none, and a rename of the matrix itself shows in its name field;
+// once closed it hears nothing more.
+TEST_F(LayoutShell, TheOpenMatrixDialogFollowsItsFramesGroupAndName)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *down = repeating_frame(rc, e, {1000, 50000, 20000, 3000}, 2);
+    vg_object *across = repeating_frame(rc, e, {2000, 49000, 5000, 6000}, 0);
+    select_only(e, {down, across});
+    lay_create_matrices(&e->display->graphics, e->root);
+    ASSERT_EQ(matrices_of(e).size(), 1u);
+    vg_object *matrix = matrices_of(e)[0];
+    defhandle *d = lay_definition_of(e, matrix), *down_def = lay_definition_of(e, down);
+    // The matrix's group: the first group of the data model.
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    auto *group = reinterpret_cast<defhandle *>(calpitem(rc->ca, m->kind_lists[DEFK_GROUP], 0));
+    defmem_unlock(rc, module);
+    ASSERT_NE(group, nullptr);
+    auto *g = static_cast<defobj_header *>(defmem_lock(rc, group));
+    const uint32_t group_id = g->item_id;
+    const std::string group_name = defmem_text(rc, g->name);
+    defmem_unlock(rc, group);
+    auto *x = static_cast<defobj_header *>(defmem_lock(rc, d));
+    defobj_stored_int_set(rc, x, "GROUP_ID", group_id);
+    defmem_unlock(rc, d);
+    dlg_state *state = lay_open_editor_for_object(&e->display->graphics, matrix);
+    ASSERT_NE(state, nullptr);
+    auto shown = [&](int32_t number) {
+        char **texts = nullptr;
+        int32_t count = 0;
+        item_textlist_get_items(rc, item_find_by_number(rc, state->content, number), &texts, &count);
+        std::string t = count > 0 && texts[0] ? texts[0] : "";
+        for (int32_t i = 0; i < count; ++i)
+            fe_free_string(rc, &texts[i]);
+        rmem_free(rc, texts);
+        return t;
+    };
+    auto rename = [&](defhandle *h, const char *name) {
+        auto *r = static_cast<defobj_header *>(defmem_lock(rc, h));
+        defmem_free(rc, r->name);
+        r->name = defmem_strdup(rc, name);
+        defmem_unlock(rc, h);
+    };
+    EXPECT_EQ(shown(3), group_name);
+    // The frame renamed through the layout's name list, as its property window does.
+    ca_list *names = defobj_get_child_list(rc, module, 4);
+    auto *fh = static_cast<defobj_header *>(defmem_lock(rc, down_def));
+    defhandle *entry = fh->name_entry;
+    defmem_unlock(rc, down_def);
+    ASSERT_NE(entry, nullptr);
+    deflist_rename_entry(rc, names, entry, "R_RENAMED");
+    defobj_move_attachment(rc, entry, down_def);
+    ASSERT_EQ(name_of_handle(rc, down_def), "R_RENAMED");
+    shell_listeners_fire_arg(rc, document->listeners, DEFK_FRAME, down_def, 1);
+    EXPECT_EQ(shown(1), "R_RENAMED");
+    shell_listeners_fire_b(rc, document->listeners, DEFK_GROUP, group);
+    EXPECT_EQ(shown(3), std::string(msg_text(rc, 10323)));
+    rename(d, "X_FOLLOWED");
+    shell_listeners_fire_arg(rc, document->listeners, DEFK_MATRIX, d, 1317);
+    char *name = item_field_get_text(rc, item_find_by_number(rc, state->content, 0));
+    EXPECT_EQ(std::string(name ? name : ""), "X_FOLLOWED");
+    fe_free_string(rc, &name);
+    dlg_detach_item_listeners(rc, state);
+    shell_listeners_fire_arg(rc, document->listeners, DEFK_FRAME, down_def, 1);
+    shell_listeners_fire_b(rc, document->listeners, DEFK_GROUP, group);
 }
