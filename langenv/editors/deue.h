@@ -251,3 +251,37 @@ uint32_t deuteimportfile(deu_context *ui, ui_view *view, const char *file_name);
 uint32_t deuteexportfile(deu_context *ui, ui_view *view, const char *file_name);
 void deucvpput(deu_context *ui, char *file_name, uint32_t capacity, int32_t *result);
 void deucvpget(deu_context *ui, const char *file_name, int32_t *result);
+
+// ---- The stored program unit editor: the database's stored units by owner, stored through
+// the interpreter as "create or replace" statements
+enum : uint32_t {
+    DEUSW_MODULE = 0x19292B00u,          // also the title format (1) and the drop question (1)
+    DEUSW_ERR_INCOMPLETE = 0x19292B02u,  // also the question whether to export a text not kept
+    DEUSW_MARK_NOT_STORED = 0x19292B03u,
+};
+
+typedef struct deusw_request {
+    uint32_t mask;
+    dep_stored_unit *unit;                             // 0x1
+    int32_t modified;                                  // 0x2 (get)
+    int32_t modal;                                     // 0x4: load and open choose "deusw_modal"
+} deusw_request;
+
+ui_window *deuswload(deu_context *ui, deusw_request *request);
+ui_window *deuswfind(deu_context *ui, dep_stored_unit *unit, int32_t modal);
+ui_window *deuswinstantiate(deu_context *ui, deusw_request *request);
+ui_window *deuswopen(deu_context *ui, deusw_request *request);
+ui_window *deusw1open(deu_context *ui, deusw_request *request);
+uint32_t deuswset(ut_context *t, ui_window *window, const deusw_request *request);
+uint32_t deuswget(ut_context *t, ui_window *window, deusw_request *request);
+uint32_t deuswdestroy(ut_context *t, ui_window *window);
+uint32_t deuswshow(ut_context *t, ui_window *window);
+uint32_t deuswrefresh(ut_context *t, ui_window *window);
+// 0, the interpreter's or the database's error, or DEUSW_MARK_NOT_STORED when the database
+// keeps another text than the one sent.
+uint32_t deuswsave(ut_context *t, ui_window *window);
+uint32_t deuswclose(ut_context *t, ui_window *window);
+uint32_t deuswnew(ut_context *t, ui_window *window);
+uint32_t deuswdrop(ut_context *t, ui_window *window);
+uint32_t deuswpdrop(deu_context *ui, dep_stored_unit *unit);
+int deusweventproc(ut_context *t, ui_event *event, void *data);
