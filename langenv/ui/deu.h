@@ -189,7 +189,8 @@ typedef struct deukd_argument {
     uint32_t keyword;        // message id of the keyword
     const char *const *values;
     uint32_t count;
-    uint32_t flags;          // bit 0: the values go in as they are, never quoted
+    uint32_t flags;          // bit 0: the values go in as they are, never quoted; bit 1: they
+                             // may hold line ends (a statement's text, never a command line)
 } deukd_argument;
 
 uint32_t deukdformatcmd(ca_context *c, deu_context *ui, char *buffer, uint32_t size, uint32_t command,
