@@ -781,13 +781,11 @@ ui_window *deuswload(deu_context *ui, deusw_request *r)
         return fail();
     if (!sub(e, V_SOURCE))
         return fail();
-    ui_view *inner = uisxgc(t, sub(e, V_SOURCE));
-    e->source = inner ? inner : sub(e, V_SOURCE);
+    e->source = deue::client_view(t, sub(e, V_SOURCE));
     if (deuvwmonofont(c, t, e->source) != 0)
         return fail();
     if (ui_view *m = sub(e, V_MESSAGES)) {
-        ui_view *pane = uisxgc(t, m);
-        e->messages = pane ? pane : m;
+        e->messages = deue::client_view(t, m);
         deumg_request mr{};
         mr.mask = 0x1;
         mr.select = deuswgotomessage;

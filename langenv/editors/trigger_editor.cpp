@@ -251,6 +251,23 @@ std::string sql_name(ca_context *c, const std::string &name)
     return plain_name ? name : "\"" + name + "\"";
 }
 
+// The table's trigger of that owner and name, its triggers read first (again, with `reread`:
+// after a statement of this window changed them).
+uint32_t find_trigger(ca_context *c, dep_db_table *table, const char *owner, const char *name, bool reread,
+                      dep_db_trigger **found)
+{
+    *found = nullptr;
+    if (reread)
+        if (uint32_t status = deptatginvalidate(c, table))
+            return status;
+    depta_request r{};
+    r.mask = 0x10;
+    if (uint32_t status = deptaget(c, table, &r))
+        return status;
+    *found = deptrfind(c, table, owner, name);
+    return 0;
+}
+
 uint32_t observe(ca_context *c, ca_list *list, uint32_t events, caob_callback_fn fn, trigger_editor *e)
 {
     if (!list)
@@ -1039,19 +1056,18 @@ ui_window *deutgload(deu_context *ui, deutg_request *r)
     if (deuwnloadsubviews(ui, content, &e->common, kSubviews) != 0)
         return fail();
     if (ui_view *body = sub(e, V_BODY)) {
-        ui_view *inner = uisxgc(t, body);
-        e->body = inner ? inner : body;
+        e->body = deue::client_view(t, body);
     }
     if (int status = remuwse(t, window, 0, deutgeventproc, e)) {
         toolkit_failed(c, status);
         return fail();
     }
-    if (int status = remuvse(t, content, 1, deutgeventproc, e)) {
-        toolkit_failed(c, status);
-        return fail();
-    }
-    for (ui_view *v : {sub(e, V_OWNERS), sub(e, V_TABLES), sub(e, V_TRIGGERS), e->body, sub(e, V_NEW),
-                       sub(e, V_APPLY), sub(e, V_REVERT), sub(e, V_DROP), sub(e, V_CLOSE)})
+    // The content and each subview report to the window's handler; the controls' own inner
+    // views are left to their controls.
+    std::vector<ui_view *> handled(e->common.subviews, e->common.subviews + kSubviews);
+    handled.push_back(content);
+    handled.push_back(e->body);
+    for (ui_view *v : handled)
         if (v)
             if (int status = remuvse(t, v, 0, deutgeventproc, e)) {
                 toolkit_failed(c, status);
@@ -1274,7 +1290,10 @@ uint32_t deutgrefresh(ut_context *t, ui_window *window)
          [&](uintptr_t o) { return deutgattachowner(e, reinterpret_cast<dep_owner *>(o)); });
     list(V_TABLES, reinterpret_cast<uintptr_t>(e->table),
          [&](uintptr_t tb) { return deutgattachtable(e, reinterpret_cast<dep_db_table *>(tb)); });
-    if (status == 0 && sub(e, V_TRIGGERS)) {
+    ui_poplist_attrs style{};
+    style.mask = 0x4;
+    // Only a list with an edit field takes a typed name.
+    if (status == 0 && sub(e, V_TRIGGERS) && uiplg(t, sub(e, V_TRIGGERS), &style) == 0 && style.style == 1) {
         ui_poplist_attrs a{};
         a.mask = 0x8;
         a.editable = e->trigger && trigger_status(c, e->trigger) == 0 ? 1 : 0;
@@ -1370,7 +1389,9 @@ uint32_t deutgaccept(ut_context *t, ui_window *window)
         e->common.flags &= uint8_t(~MODIFIED);
         dep_db_trigger *old = e->trigger;
         const std::string owner = owner_name(c, e->trigger_owner);
-        if (dep_db_trigger *stored = deptrfind(c, e->table, owner.c_str(), simple))
+        dep_db_trigger *stored = nullptr;
+        status = find_trigger(c, e->table, owner.c_str(), simple, true, &stored);
+        if (status == 0 && stored)
             status = deutgattachtrigger(e, stored);
         if (status == 0 && e->trigger)
             status = deptrinvalidate(c, e->trigger);
@@ -1415,8 +1436,10 @@ uint32_t deutgnew(ut_context *t, ui_window *window)
         const int32_t number = depcxidgen(ui->session);
         if (uint32_t status = dexstprintf(c, name, sizeof name, pattern.c_str(), nullptr, 0, &number, 1))
             return status;
-        free_name = deptrfind(c, e->table, user, name) == nullptr;
-        caxerclear(c);
+        dep_db_trigger *taken = nullptr;
+        if (uint32_t status = find_trigger(c, e->table, user, name, false, &taken))
+            return status;
+        free_name = taken == nullptr;
     }
     if (!free_name)
         return push(c, DEUTG_ERR_NO_FREE_NAME);

@@ -351,7 +351,7 @@ bool add_stored(ut_context *t, rem_resource_file *f, const char *name)
 }
 
 // The database trigger editor "deutg", all in its content: the owner, table and trigger lists
-// (v1, v3, v5; the trigger list takes a typed name) with their labels (v0, v2, v4); BEFORE and
+// (v1, v3, v5) with their labels (v0, v2, v4); BEFORE and
 // AFTER (v7, v8) after the timing label (v6); INSERT, DELETE and UPDATE (v10 to v12) after the
 // events label (v9); the update columns (v14) and their label (v13); FOR EACH ROW (v15) with
 // the old and new correlation names (v17, v19) and the row condition (v21), each after its
@@ -394,10 +394,6 @@ bool add_trigger(ut_context *t, rem_resource_file *f, const char *name)
         label(2 * i, x, 8, 60, lists[i]);
         ui_view_attrs p = place(name_of(2 * i + 1), int16_t(x + 62), 4, 136, 26);
         ui_poplist_attrs pa{};
-        if (i == 2) {
-            pa.mask = 0x4;
-            pa.style = 1;
-        }
         ok &= uiplc(t, content, &p, &pa) != nullptr;
     }
     label(6, 10, 42, 60, "Timing:");
