@@ -201,6 +201,22 @@ void queue_update(ut_context *t, stored_editor *e)
     e->common.flags |= QUEUED;
 }
 
+// A unit's source lines as one text. The dictionary's lines may come without their line ends
+// (the database keeps the text by line): each gets its own back, the last one only when the
+// database kept it.
+std::string joined(ca_context *c, ca_list *lines)
+{
+    std::string text;
+    for (int32_t i = 0, n = lines ? calpnitems(c, lines) : 0; i < n; ++i) {
+        const char *line = reinterpret_cast<const char *>(calpitem(c, lines, i));
+        const size_t length = line ? std::strlen(line) : 0;
+        text.append(line ? line : "", length);
+        if (i + 1 < n && (length == 0 || line[length - 1] != '\n'))
+            text += '\n';
+    }
+    return text;
+}
+
 // ---- List pane callbacks
 
 uint32_t deuswfillowners(ca_context *c, ca_list *items, uintptr_t data)
@@ -381,9 +397,7 @@ uint32_t deuswloadsource(ut_context *t, stored_editor *e)
         r.mask = 0x20;
         if (uint32_t status = depsoget(c, e->unit, &r))
             return status;
-        for (int32_t i = 0, n = r.source ? calpnitems(c, r.source) : 0; i < n; ++i)
-            if (const char *line = reinterpret_cast<const char *>(calpitem(c, r.source, i)))
-                text += line;
+        text = joined(c, r.source);
     }
     e->common.flags &= uint8_t(~MODIFIED);
     return set_source(c, t, e->source, text.c_str(), 0, 0x20);
@@ -1107,11 +1121,7 @@ uint32_t deuswsave(ut_context *t, ui_window *window)
     lines.mask = 0x20;
     if (uint32_t status = depsoget(c, e->unit, &lines))
         return status;
-    std::string kept;
-    for (int32_t i = 0, n = lines.source ? calpnitems(c, lines.source) : 0; i < n; ++i)
-        if (const char *line = reinterpret_cast<const char *>(calpitem(c, lines.source, i)))
-            kept += line;
-    if (kept == text)
+    if (joined(c, lines.source) == text)
         return caxercode(c);
     // The database holds another text than the one sent: show what was sent, offer its export.
     uiwssy(t);

@@ -495,3 +495,221 @@ TEST_P(DatabaseEditors, TheMenuCommandsOpenTheDatabaseEditors)
 }
 
 }  // namespace
+
+namespace {
+
+// The stored program unit editor on the server that keeps stored units (SQLite keeps none).
+class StoredUnitEditor : public DatabaseEditors {
+protected:
+    void SetUp() override
+    {
+        DatabaseEditors::SetUp();
+        if (!HasFatalFailure())
+            ASSERT_EQ(db.run("SET log_statement = 'all'"), 0) << db.error();
+    }
+    ui_window *open_editor()
+    {
+        deusw_request r{};
+        ui_window *w = deuswopen(h->ui, &r);
+        h->last = w;
+        h->pump();
+        return w;
+    }
+    // Chooses the list's row showing `label`.
+    bool pick(ui_view *list, const std::string &label)
+    {
+        const std::vector<std::string> rows = h->items(list);
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i] == label) {
+                h->choose(list, int32_t(i));
+                return true;
+            }
+        return false;
+    }
+    // The statements of this test's database in the server's log, in order: those it ran and
+    // those it refused (logged with their error), each with its continuation lines.
+    std::vector<std::string> logged()
+    {
+        std::istringstream log(server_log());
+        std::vector<std::string> out;
+        const std::string mine = " " + pgdb_ + " [";
+        bool continuing = false;
+        for (std::string line; std::getline(log, line);) {
+            if (!line.empty() && line[0] == '\t') {
+                if (continuing)
+                    out.back() += "\n" + line.substr(1);
+                continue;
+            }
+            continuing = false;
+            if (line.find(mine) == std::string::npos)
+                continue;
+            std::smatch m;
+            if (!std::regex_search(line, m, std::regex("(LOG:  statement: |LOG:  execute [^:]*: |STATEMENT:  )")))
+                continue;
+            std::string text = m.suffix().str();
+            std::string lower = text;
+            for (char &ch : lower)
+                ch = char(std::tolower(static_cast<unsigned char>(ch)));
+            // The dictionary's own statements and transaction steps are left out.
+            if (lower.find("savepoint") != std::string::npos || lower.find("deallocate") != std::string::npos ||
+                lower == "commit" || lower == "rollback" || lower.find("copy (") != std::string::npos)
+                continue;
+            out.push_back(text);
+            continuing = true;
+        }
+        return out;
+    }
+    bool was_sent(const std::string &statement)
+    {
+        for (const std::string &s : logged())
+            if (s == statement)
+                return true;
+        return false;
+    }
+    bool sent_containing(const std::string &part)
+    {
+        for (const std::string &s : logged())
+            if (s.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Server, StoredUnitEditor, testing::Values(Kind::postgres), kind_name);
+
+TEST_P(StoredUnitEditor, ListsTheOwnersAndAnOwnersFunctionsAsTheServerDoes)
+{
+    outside("CREATE FUNCTION add_one(n integer) RETURNS integer LANGUAGE plpgsql AS $$\nBEGIN\n  RETURN n + 1;\nEND;\n$$");
+    outside("CREATE PROCEDURE log_it(msg varchar) LANGUAGE sql AS 'SELECT 1'");
+    ui_window *w = open_editor();
+    ASSERT_NE(w, nullptr);
+    ui_view *owners = deuwngview(h->t, w, 7), *units = deuwngview(h->t, w, 9);
+    ASSERT_TRUE(pick(owners, user()));
+    // psql's \df names the user's functions and procedures.
+    std::vector<std::string> theirs;
+    for (const std::string &line : tool("\\\\df"))
+        if (size_t bar = line.find('|'); bar != std::string::npos) {
+            std::string name = line.substr(bar + 1, line.find('|', bar + 1) - bar - 1);
+            for (char &ch : name)
+                ch = char(std::toupper(static_cast<unsigned char>(ch)));
+            theirs.push_back(name);
+        }
+    EXPECT_EQ(theirs, (std::vector<std::string>{"ADD_ONE", "LOG_IT"}));
+    EXPECT_EQ(h->items(units), (std::vector<std::string>{"ADD_ONE (Function)", "LOG_IT (Procedure)"}));
+
+    // The unit's source is the server's, its heading in the dictionary's listing form.
+    ASSERT_TRUE(pick(units, "ADD_ONE (Function)"));
+    const std::string shown = [&] {
+        ui_tedit_attrs a{};
+        a.mask = 0x20;
+        uiteg(h->t, deuwngview(h->t, w, 10), &a);
+        std::string s(a.value.text ? a.value.text : "", a.value.text ? size_t(a.value.length) : 0);
+        uitef(h->t, &a);
+        return s;
+    }();
+    EXPECT_EQ(shown, "function add_one(n in number)\n\nBEGIN\n  RETURN n + 1;\nEND;\n");
+    EXPECT_EQ(h->label(deuwngview(h->t, w, 13)), "Not Modified");
+    EXPECT_EQ(h->label(deuwngview(h->t, w, 14)), "Stored and Valid");
+    EXPECT_FALSE(h->enabled(deuwngview(h->t, w, 2)));  // Revert waits for an edit
+    // A keystroke, as the text view reports it.
+    ui_view *source = deuwngview(h->t, w, 10);
+    ui_string space{const_cast<char *>(" "), -1, 0};
+    uitere(h->t, source, 0, 0, &space);
+    uiteno(h->t, source);
+    h->pump();
+    EXPECT_EQ(h->label(deuwngview(h->t, w, 13)), "Modified");
+    EXPECT_TRUE(h->enabled(deuwngview(h->t, w, 2)));
+    // Leaving the edited unit asks; cancel keeps the unit, its text and the selection.
+    win_script_dialog_answer(3);
+    ASSERT_TRUE(pick(units, "LOG_IT (Procedure)"));
+    deusw_request g{};
+    g.mask = 0x1 | 0x2;
+    ASSERT_EQ(deuswget(h->t, w, &g), 0u);
+    EXPECT_EQ(g.modified, 1);
+    ui_poplist_attrs shown_row{};
+    shown_row.mask = 0x2;
+    uiplg(h->t, units, &shown_row);
+    EXPECT_EQ(shown_row.valueindex, 0);
+    // The closing UI context discards the changes.
+    win_script_dialog_answer(2);
+}
+
+TEST_P(StoredUnitEditor, StoreSendsTheStatementHeadAndTheTextAndAnIncompleteTextNothing)
+{
+    ui_window *w = open_editor();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(pick(deuwngview(h->t, w, 7), user()));
+    ui_view *source = deuwngview(h->t, w, 10);
+    auto set_text = [&](const std::string &text) {
+        ui_tedit_attrs a{};
+        a.mask = 0x20 | 0x8;
+        a.editable = 1;
+        a.value = ui_string{const_cast<char *>(text.c_str()), -1, 0};
+        uites(h->t, source, &a);
+    };
+    // A text that ends inside a statement is not sent.
+    set_text("function half(n integer) return integer is\nbegin\n  return n / 2;\n");
+    EXPECT_EQ(deuswsave(h->t, w), DEUSW_ERR_INCOMPLETE);
+    caxerclear(h->c);
+    EXPECT_FALSE(sent_containing("half"));
+
+    const std::string text = "procedure hello is\nbegin\n  null;\nend;";
+    set_text(text);
+    const uint32_t stored = deuswsave(h->t, w);
+    EXPECT_TRUE(was_sent("create or replace \n" + text)) << std::hex << stored << testing::PrintToString(logged());
+    caxerclear(h->c);
+}
+
+TEST_P(StoredUnitEditor, DropRunsNothingForANeverStoredUnitAndQualifiesAndQuotesNames)
+{
+    dep_owner *mine = owner(user());
+    ASSERT_NE(mine, nullptr);
+    depso_request fresh{};
+    fresh.mask = 0x2 | 0x8;
+    fresh.name = const_cast<char *>("DRAFT");
+    fresh.kind = 0x30;
+    dep_stored_unit *draft = depsocreate(h->c, mine, &fresh);
+    ASSERT_NE(draft, nullptr);
+    win_script_dialog_answer(1);
+    ASSERT_EQ(deuswpdrop(h->ui, draft), 0u);
+    EXPECT_EQ(depsofind(h->c, mine, "DRAFT", 0x30), nullptr);
+    EXPECT_FALSE(sent_containing("DRAFT"));
+
+    // Another owner's unit is qualified by its owner; names that are no plain identifiers go
+    // in double quotes; a package specification is dropped as the package.
+    const std::string role = "Other " + pgdb_.substr(pgdb_.size() - 4);
+    std::string upper = role;
+    for (char &ch : upper)
+        ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    admin("CREATE ROLE \"" + role + "\"");
+    ASSERT_EQ(depdbaddowner(h->c, objects, upper.c_str()), 0u);
+    dep_owner *other = owner(upper);
+    ASSERT_NE(other, nullptr);
+    struct Case {
+        const char *name;
+        uint32_t kind;
+        dep_owner *owner;
+        std::string line;
+    } cases[] = {
+        {"ADD_ONE", 0x30, mine, "drop Function ADD_ONE"},
+        {"Mixed Case", 0xC0, other, "drop Procedure \"" + upper + "\".\"Mixed Case\""},
+        {"TOOLS", 0x4, other, "drop Package \"" + upper + "\".TOOLS"},
+    };
+    for (const Case &k : cases) {
+        depso_request r{};
+        r.mask = 0x2 | 0x8 | 0x10;
+        r.name = const_cast<char *>(k.name);
+        r.kind = k.kind;
+        r.status = 1;
+        dep_stored_unit *u = depsocreate(h->c, k.owner, &r);
+        ASSERT_NE(u, nullptr) << k.name;
+        win_script_dialog_answer(1);
+        const uint32_t dropped = deuswpdrop(h->ui, u);
+        EXPECT_NE(dropped, 0u);  // the server has no such unit
+        caxerclear(h->c);
+        EXPECT_TRUE(was_sent(k.line)) << k.line << "\n" << testing::PrintToString(logged());
+    }
+    admin("DROP ROLE \"" + role + "\"");
+}
+
+}  // namespace
