@@ -406,7 +406,7 @@ bool add_trigger(ut_context *t, rem_resource_file *f, const char *name)
         ra.autocoordinate = 1;
         ok &= uirdc(t, content, &a, &ra) != nullptr;
     }
-    box(15, 262, 40, 130, "FOR EACH ROW");
+    box(15, 262, 40, 160, "FOR EACH ROW");
     label(9, 10, 70, 60, "Events:");
     const char *events[] = {"INSERT", "DELETE", "UPDATE"};
     for (int i = 0; i < 3; ++i)
