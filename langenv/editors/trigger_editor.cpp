@@ -268,6 +268,28 @@ uint32_t find_trigger(ca_context *c, dep_db_table *table, const char *owner, con
     return 0;
 }
 
+// A name for a new trigger: the pattern's name with the session's next number that the
+// connected user has no trigger of on the table. The session's numbers run from 1 to 1000 and
+// start again, so after a full round every name of the pattern is taken and asking again would
+// never end: the search stops there with a message.
+uint32_t deutgnewname(trigger_editor *e, const char *user, char *name, uint32_t room)
+{
+    deu_context *ui = e->common.ui;
+    ca_context *c = ui->context;
+    const std::string pattern = plain(ui, DEUTG_TEXT_NEW_NAME, 32);
+    for (int tries = 0; tries < 1000; ++tries) {
+        const int32_t number = depcxidgen(ui->session);
+        if (uint32_t status = dexstprintf(c, name, room, pattern.c_str(), nullptr, 0, &number, 1))
+            return status;
+        dep_db_trigger *taken = nullptr;
+        if (uint32_t status = find_trigger(c, e->table, user, name, false, &taken))
+            return status;
+        if (!taken)
+            return 0;
+    }
+    return push(c, DEUTG_ERR_NO_FREE_NAME);
+}
+
 uint32_t observe(ca_context *c, ca_list *list, uint32_t events, caob_callback_fn fn, trigger_editor *e)
 {
     if (!list)
@@ -1427,22 +1449,9 @@ uint32_t deutgnew(ut_context *t, ui_window *window)
     dr.user_length = sizeof user - 1;
     if (uint32_t status = depdbget(c, db, &dr))
         return status;
-    const std::string pattern = plain(ui, DEUTG_TEXT_NEW_NAME, 32);
     char name[64] = {};
-    // The session's numbers run from 1 to 1000 and start again: after a full round every
-    // name of the pattern is taken, and asking again would never end.
-    bool free_name = false;
-    for (int tries = 0; tries < 1000 && !free_name; ++tries) {
-        const int32_t number = depcxidgen(ui->session);
-        if (uint32_t status = dexstprintf(c, name, sizeof name, pattern.c_str(), nullptr, 0, &number, 1))
-            return status;
-        dep_db_trigger *taken = nullptr;
-        if (uint32_t status = find_trigger(c, e->table, user, name, false, &taken))
-            return status;
-        free_name = taken == nullptr;
-    }
-    if (!free_name)
-        return push(c, DEUTG_ERR_NO_FREE_NAME);
+    if (uint32_t status = deutgnewname(e, user, name, sizeof name))
+        return status;
     dep_owner *owner = depowfind(c, db, user);
     if (!owner)
         return caxercode(c);
