@@ -456,10 +456,18 @@ TEST_P(DatabaseEditors, NewNamesATriggerAndStopsWhenEveryNumberIsTaken)
 
 TEST_P(DatabaseEditors, DroppingATriggerRemovesItFromTheDatabase)
 {
-    if (pg())
-        GTEST_SKIP() << "the server's DROP TRIGGER names the table";
     outside(kTable);
-    outside("CREATE TRIGGER trg BEFORE INSERT ON t BEGIN SELECT 1; END");
+    if (pg()) {
+        outside("CREATE FUNCTION keep_row() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RETURN NEW; END$$");
+        outside("CREATE TRIGGER trg BEFORE INSERT ON t FOR EACH ROW EXECUTE FUNCTION keep_row()");
+    } else {
+        outside("CREATE TRIGGER trg BEFORE INSERT ON t BEGIN SELECT 1; END");
+    }
+    // The triggers as the database's own tool lists them (psql's \d t reads pg_trigger).
+    auto triggers = [&] {
+        return pg() ? tool("select tgname from pg_trigger where not tgisinternal")
+                    : tool("select name from sqlite_master where type = 'trigger'");
+    };
     dep_db_table *t = table("T");
     ASSERT_NE(t, nullptr);
     dep_db_trigger *tr = trigger(t, "TRG");
@@ -468,11 +476,19 @@ TEST_P(DatabaseEditors, DroppingATriggerRemovesItFromTheDatabase)
     ASSERT_NE(w, nullptr);
     win_script_dialog_answer(2);  // any answer but 1 keeps it
     ASSERT_EQ(deutgdrop(h->t, w), 0u);
-    EXPECT_EQ(tool("select name from sqlite_master where type = 'trigger'"), (std::vector<std::string>{"trg"}));
+    EXPECT_EQ(triggers(), (std::vector<std::string>{"trg"}));
+    // The drop command names the trigger alone; the server's DROP TRIGGER also names its
+    // table, which the database interface finds.
     win_script_dialog_answer(1);
-    ASSERT_EQ(deutgdrop(h->t, w), 0u) << h->reported.size();
+    ASSERT_EQ(deutgdrop(h->t, w), 0u) << std::hex << caxercode(h->c);
     h->pump();
-    EXPECT_TRUE(tool("select name from sqlite_master where type = 'trigger'").empty());
+    EXPECT_TRUE(triggers().empty());
+    // The model hears of it: the editor shows the table's empty trigger list.
+    deutg_request g{};
+    g.mask = 0x1;
+    ASSERT_EQ(deutgget(h->t, w, &g), 0u);
+    EXPECT_EQ(g.trigger, nullptr);
+    EXPECT_EQ(h->items(deuwngview(h->t, w, 5)), (std::vector<std::string>{"(none)"}));
 }
 
 TEST_P(DatabaseEditors, TheMenuCommandsOpenTheDatabaseEditors)
@@ -504,8 +520,9 @@ protected:
     void SetUp() override
     {
         DatabaseEditors::SetUp();
-        if (!HasFatalFailure())
+        if (!HasFatalFailure()) {
             ASSERT_EQ(db.run("SET log_statement = 'all'"), 0) << db.error();
+        }
     }
     ui_window *open_editor()
     {
