@@ -12,7 +12,7 @@ namespace {
 
 enum : uint16_t {
     NEW_UNIT = 24577, CREATE = 24578, LOAD = 24596, INCLUDE = 24597, ATTACH = 24598, LOG = 24601, QUIT = 24608,
-    NAMESPACE_EDITOR = 24632, HELP = 24640, CUE_CARDS = 24645, PLAYER = 24646, SEARCH = 24658, SEARCH_ALL = 24659,
+    NAMESPACE_EDITOR = 24632, HELP = 24640, STORED_UNITS = 24643, TRIGGERS = 24644, CUE_CARDS = 24645, PLAYER = 24646, SEARCH = 24658, SEARCH_ALL = 24659,
     INTERPRETER = 24660, CONNECT = 24661, DISCONNECT = 24662,
 };
 constexpr uint32_t kCreateCommand = 0x19042881u;
@@ -140,6 +140,15 @@ uint32_t deumneventproc(ca_context *c, deu_context *ui, uint16_t command, ui_win
         r.all_units = 1;
         deusropen(ui, &r);
         return 0;
+    }
+    case STORED_UNITS: {
+        // The editors open showing nothing, so the command reuses one such editor.
+        deusw_request r{};
+        return deuswopen(ui, &r) ? 0 : caxercode(c);
+    }
+    case TRIGGERS: {
+        deutg_request r{};
+        return deutgopen(ui, &r) ? 0 : caxercode(c);
     }
     case CONNECT:
         deucnopen(ui, nullptr);

@@ -251,3 +251,101 @@ uint32_t deuteimportfile(deu_context *ui, ui_view *view, const char *file_name);
 uint32_t deuteexportfile(deu_context *ui, ui_view *view, const char *file_name);
 void deucvpput(deu_context *ui, char *file_name, uint32_t capacity, int32_t *result);
 void deucvpget(deu_context *ui, const char *file_name, int32_t *result);
+
+// ---- The stored program unit editor: the database's stored units by owner, stored through
+// the interpreter as "create or replace" statements
+enum : uint32_t {
+    DEUSW_MODULE = 0x19292B00u,          // also the title format (1) and the drop question (1)
+    DEUSW_ERR_INCOMPLETE = 0x19292B02u,  // also the question whether to export a text not kept
+    DEUSW_MARK_NOT_STORED = 0x19292B03u,
+};
+
+typedef struct deusw_request {
+    uint32_t mask;
+    dep_stored_unit *unit;                             // 0x1
+    int32_t modified;                                  // 0x2 (get)
+    int32_t modal;                                     // 0x4: load and open choose "deusw_modal"
+} deusw_request;
+
+ui_window *deuswload(deu_context *ui, deusw_request *request);
+ui_window *deuswfind(deu_context *ui, dep_stored_unit *unit, int32_t modal);
+ui_window *deuswinstantiate(deu_context *ui, deusw_request *request);
+ui_window *deuswopen(deu_context *ui, deusw_request *request);
+ui_window *deusw1open(deu_context *ui, deusw_request *request);
+uint32_t deuswset(ut_context *t, ui_window *window, const deusw_request *request);
+uint32_t deuswget(ut_context *t, ui_window *window, deusw_request *request);
+uint32_t deuswdestroy(ut_context *t, ui_window *window);
+uint32_t deuswshow(ut_context *t, ui_window *window);
+uint32_t deuswrefresh(ut_context *t, ui_window *window);
+// 0, the interpreter's or the database's error, or DEUSW_MARK_NOT_STORED when the database
+// keeps another text than the one sent.
+uint32_t deuswsave(ut_context *t, ui_window *window);
+uint32_t deuswclose(ut_context *t, ui_window *window);
+uint32_t deuswnew(ut_context *t, ui_window *window);
+uint32_t deuswdrop(ut_context *t, ui_window *window);
+uint32_t deuswpdrop(deu_context *ui, dep_stored_unit *unit);
+int deusweventproc(ut_context *t, ui_event *event, void *data);
+
+// ---- The database trigger editor: a table's triggers, defined through the interpreter by one
+// statement assembled from the window's controls in the words of the environment's texts
+enum : uint32_t {
+    DEUTG_MODULE = 0x19293300u,          // also the drop question (1)
+    DEUTG_ERR_NOMEM = 0x19293301u,
+    DEUTG_ERR_NO_NAME = 0x19293302u,     // also the statement's head word
+    DEUTG_ERR_NO_TABLE = 0x19293303u,
+    DEUTG_ERR_NO_BODY = 0x19293304u,
+    DEUTG_ERR_NO_EVENT = 0x19293305u,
+    DEUTG_ERR_NO_TRIGGER = 0x19293306u,
+    DEUTG_ERR_NO_FREE_NAME = 0x19293307u,
+    DEUTG_WORD_HEAD = 0x19293302u,
+    DEUTG_WORD_NAME = 0x19293303u,
+    DEUTG_WORD_BEFORE = 0x19293304u,
+    DEUTG_WORD_AFTER = 0x19293305u,
+    DEUTG_WORD_ON = 0x19293306u,
+    DEUTG_WORD_EACH_ROW = 0x19293307u,
+    DEUTG_WORD_WHEN = 0x19293308u,
+    DEUTG_WORD_BODY = 0x19293309u,
+    DEUTG_WORD_REFERENCING = 0x1929330Au,
+    DEUTG_WORD_OLD = 0x1929330Bu,
+    DEUTG_WORD_NEW = 0x1929330Cu,
+    DEUTG_WORD_COLUMNS = 0x1929330Du,
+    DEUTG_TEXT_DROP = 0x1929330Eu,
+    DEUTG_TEXT_NEW_BODY = 0x1929330Fu,
+    DEUTG_TEXT_NEW_NAME = 0x19293310u,
+};
+
+typedef struct deutg_request {
+    uint32_t mask;
+    dep_db_trigger *trigger;                           // 0x1
+    dep_db_table *table;                               // 0x2: applied before the trigger
+    ui_event_callback chained; uintptr_t chained_data;  // 0x4
+    uintptr_t client;                                  // 0x8
+    deu_context *ui;                                   // 0x10 (get)
+    int32_t shown;                                     // 0x20 (get)
+    int32_t modal;                                     // 0x40: load and open choose "deutg_modal"
+    int32_t modified;                                  // 0x80 (get)
+} deutg_request;
+
+ui_window *deutgload(deu_context *ui, deutg_request *request);
+ui_window *deutgfind(deu_context *ui, dep_db_trigger *trigger, int32_t modal);
+ui_window *deutginstantiate(deu_context *ui, deutg_request *request);
+ui_window *deutgopen(deu_context *ui, deutg_request *request);
+ui_window *deutg1open(deu_context *ui, deutg_request *request);
+uint32_t deutgset(ut_context *t, ui_window *window, const deutg_request *request);
+uint32_t deutgget(ut_context *t, ui_window *window, deutg_request *request);
+uint32_t deutgdestroy(ut_context *t, ui_window *window);
+uint32_t deutgshow(ut_context *t, ui_window *window);
+uint32_t deutgrefresh(ut_context *t, ui_window *window);
+uint32_t deutgaccept(ut_context *t, ui_window *window);
+uint32_t deutgclose(ut_context *t, ui_window *window);
+uint32_t deutgnew(ut_context *t, ui_window *window);
+uint32_t deutgdrop(ut_context *t, ui_window *window);
+uint32_t deutgpdrop(deu_context *ui, dep_db_trigger *trigger);
+uint32_t deutgexport(ut_context *t, ui_window *window);
+// The export's file step on a chosen name ("qrd" added when it has none): the statement's
+// bytes exactly.
+uint32_t deutgexportfile(deu_context *ui, const char *statement, const char *file_name);
+int deutgeventproc(ut_context *t, ui_event *event, void *data);
+// The trigger statement from the controls (a new text, and the trigger's simple name when
+// asked for), ending in a line feed; the caller frees both.
+uint32_t deutgbuildstmt(ut_context *t, ui_window *window, char **statement, char **simple_name);

@@ -14,6 +14,17 @@ namespace deue {
 
 ut_context *toolkit_of(ca_context *c);
 
+// The view a scroll box holds, or the view itself when it is no scroll box (a text view or a
+// drawn view scrolls by itself).
+inline ui_view *client_view(ut_context *t, ui_view *v)
+{
+    return v && uivwgc(t, v) == uisxvc(t) ? uisxgc(t, v) : v;
+}
+
+// Runs the named file dialog of the UI context (type 1 open, 2 save; a plain one when the
+// resource file has none): 0 with the chosen path, or 0 with an empty path on cancel.
+uint32_t choose_file(deu_context *ui, const char *name, int32_t type, std::string *path);
+
 // The view's whole text; false with the toolkit's failure pushed.
 bool view_text(ca_context *c, ut_context *t, ui_view *view, std::string *text);
 

@@ -78,6 +78,11 @@ uint32_t choose(deu_context *ui, const char *name, int32_t type, std::string *pa
 
 }  // namespace
 
+uint32_t deue::choose_file(deu_context *ui, const char *name, int32_t type, std::string *path)
+{
+    return choose(ui, name, type, path);
+}
+
 uint32_t deuteimportfile(deu_context *ui, ui_view *view, const char *file_name)
 {
     ca_context *c = ui->context;

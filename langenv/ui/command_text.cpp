@@ -4,7 +4,9 @@
 //
 // A value is data, never syntax: one that holds blanks, a double quote or a comma is quoted
 // (an inner quote doubled, as the interpreter reads it back), and one that holds a line end is
-// refused, since the line end would end the command and start another.
+// refused, since the line end would end the command and start another. A statement for the
+// database built the same way (a trigger's definition) may carry line ends in the values it
+// marks so (flag 2): it is handed to the interpreter whole, never read as a command line.
 #include <cstring>
 
 #include "ui_internal.h"
@@ -70,7 +72,7 @@ uint32_t deukdformatcmd(ca_context *c, deu_context *ui, char *buffer, uint32_t s
         w.append(text);
         for (uint32_t v = 0; v < arg.count; ++v) {
             const char *value = arg.values[v] ? arg.values[v] : "";
-            if (std::strpbrk(value, "\r\n")) {
+            if (!(arg.flags & 2) && std::strpbrk(value, "\r\n")) {
                 caxer1push(c, DEUKD_ERR_LINE_END, value);
                 return DEUKD_ERR_LINE_END;
             }

@@ -189,7 +189,8 @@ typedef struct deukd_argument {
     uint32_t keyword;        // message id of the keyword
     const char *const *values;
     uint32_t count;
-    uint32_t flags;          // bit 0: the values go in as they are, never quoted
+    uint32_t flags;          // bit 0: the values go in as they are, never quoted; bit 1: they
+                             // may hold line ends (a statement's text, never a command line)
 } deukd_argument;
 
 uint32_t deukdformatcmd(ca_context *c, deu_context *ui, char *buffer, uint32_t size, uint32_t command,
@@ -536,3 +537,53 @@ uint32_t deuobgprev(ut_context *t, ui_view *view, uintptr_t *item);
 uint32_t deuob1insert(ut_context *t, ui_view *view, uintptr_t item);
 uint32_t deuob1delete(ut_context *t, ui_view *view, uintptr_t item);
 int deuobcompare(ca_context *c, uintptr_t key, uintptr_t item, uintptr_t argument);
+
+// ---- Selection list pane (a list view of one table's column names, several of them chosen)
+
+enum : uint32_t { DEUCO_ERR_NOMEM = 0x19282701u };
+
+typedef struct deuco_request {
+    uint32_t mask;
+    dep_db_table *table;                              // 0x40
+    ca_list *names;                                   // 0x1 (get): the names shown, in list order
+    ui_event_callback chained; uintptr_t chained_data;  // 0x2
+    uintptr_t client;                                 // 0x4
+    deu_context *ui;                                  // 0x8 (get)
+} deuco_request;
+
+uint32_t deucoinit(deu_context *ui, ui_view *view, const deuco_request *request);
+uint32_t deucoset(ut_context *t, ui_view *view, const deuco_request *request);
+uint32_t deucoget(ut_context *t, ui_view *view, deuco_request *request);
+// Reads the names again from the table (none without one) and updates the list's rows.
+uint32_t deucorefresh(ut_context *t, ui_view *view);
+uint32_t deucoclear(ut_context *t, ui_view *view);
+// A new list of the selected names (the pane's own texts: destroy the list, not the texts;
+// valid until the next refresh), or none when nothing is selected.
+uint32_t deucogselection(ut_context *t, ui_view *view, ca_list **selected);
+// Selects exactly those names, up to the first that the pane does not show.
+uint32_t deucosselection(ut_context *t, ui_view *view, ca_list *names);
+
+// ---- Stored-unit message pane (the messages the database keeps for one stored unit)
+
+typedef void (*deumg_select_fn)(ca_context *c, uintptr_t data, ui_view *view, dep_message *message);
+
+typedef struct deumg_request {
+    uint32_t mask;
+    deumg_select_fn select; uintptr_t selection_data;  // 0x1
+    ca_list *messages;                                // 0x2: the caller's list (not copied); set refreshes
+    ui_event_callback chained; uintptr_t chained_data;  // 0x4
+    uintptr_t client;                                 // 0x8
+    uint16_t highlight;                               // 0x10
+    deu_context *ui;                                  // 0x20 (get)
+} deumg_request;
+
+uint32_t deumginit(deu_context *ui, ui_view *view, const deumg_request *request);
+uint32_t deumgset(ut_context *t, ui_view *view, const deumg_request *request);
+uint32_t deumgget(ut_context *t, ui_view *view, deumg_request *request);
+uint32_t deumgrefresh(ut_context *t, ui_view *view);
+uint32_t deumgnextmsg(ut_context *t, ui_view *view);
+uint32_t deumgprevmsg(ut_context *t, ui_view *view);
+uint32_t deumgcurrentmsg(ut_context *t, ui_view *view);
+uint32_t deumgup(ut_context *t, ui_view *view);
+uint32_t deumgdown(ut_context *t, ui_view *view);
+uint32_t deumgxyselectmsg(ut_context *t, ui_view *view, int16_t x, int16_t y);

@@ -38,6 +38,7 @@
 #include <libpq-fe.h>
 
 #include <dlfcn.h>
+#include <strings.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -307,6 +308,9 @@ public:
     // Internal type of a column whose base type is text or bytea: LONG and LONG RAW columns
     // are made on the domains upi_long and upi_long_raw.
     std::string domain_of(Oid table, int column);
+    // The server's form of "DROP TRIGGER [owner.]name", which names the trigger's table; false
+    // when the text is no such drop or no one trigger of the user's tables has the name.
+    bool trigger_drop(const std::string &sql, std::string *server);
     int simple(const char *sql, DbError &err);
     // BEGIN unless a transaction is open.
     int begin(DbError &err) { return open_transaction(err); }
@@ -1594,7 +1598,84 @@ void PgBackend::free_connection() {
     if (streaming_ != nullptr) streaming_->drain();
 }
 
+// A name of a DROP TRIGGER as written: in double quotes it is exact, else folded to upper case
+// as the dictionary shows the server's names.
+struct DroppedName {
+    std::string text;
+    bool quoted = false;
+};
+
+bool dropped_name(const std::string &sql, size_t *at, DroppedName *name) {
+    size_t i = *at;
+    if (i < sql.size() && sql[i] == '"') {
+        const size_t end = sql.find('"', i + 1);
+        if (end == std::string::npos || end == i + 1) return false;
+        name->text = sql.substr(i + 1, end - i - 1);
+        name->quoted = true;
+        *at = end + 1;
+        return true;
+    }
+    while (i < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[i])) || sql[i] == '_' || sql[i] == '$'))
+        ++i;
+    if (i == *at) return false;
+    name->text = sql.substr(*at, i - *at);
+    for (char &ch : name->text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    *at = i;
+    return true;
+}
+
+bool PgBackend::trigger_drop(const std::string &sql, std::string *server) {
+    size_t i = 0;
+    auto blanks = [&] {
+        while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
+    };
+    auto word = [&](const char *w) {
+        blanks();
+        const size_t n = std::strlen(w);
+        if (sql.size() - i < n || strncasecmp(sql.c_str() + i, w, n) != 0) return false;
+        if (i + n < sql.size() && !std::isspace(static_cast<unsigned char>(sql[i + n]))) return false;
+        i += n;
+        return true;
+    };
+    if (!word("drop") || !word("trigger")) return false;
+    blanks();
+    DroppedName owner, name;
+    if (!dropped_name(sql, &i, &name)) return false;
+    if (i < sql.size() && sql[i] == '.') {
+        owner = name;
+        ++i;
+        if (!dropped_name(sql, &i, &name)) return false;
+    }
+    blanks();
+    if (i < sql.size() && sql[i] == ';') ++i;
+    blanks();
+    if (i != sql.size()) return false;  // ON table given, or more: the server's own form
+    const char *query =
+        "SELECT quote_ident(t.tgname) || ' ON ' || quote_ident(n.nspname) || '.' || quote_ident(c.relname) "
+        "FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE NOT t.tgisinternal AND (CASE WHEN $2 = 'q' THEN t.tgname = $1 ELSE upper(t.tgname) = $1 END) "
+        "AND ($3 = '' OR (CASE WHEN $4 = 'q' THEN pg_get_userbyid(c.relowner) = $3 "
+        "ELSE upper(pg_get_userbyid(c.relowner)) = $3 END))";
+    const char *params[] = {name.text.c_str(), name.quoted ? "q" : "", owner.text.c_str(), owner.quoted ? "q" : ""};
+    DbError ignored;
+    settle(ignored);
+    PGresult *r = pq.PQexecParams(conn_, query, 4, nullptr, params, nullptr, nullptr, 0);
+    const bool one = pq.PQresultStatus(r) == PGRES_TUPLES_OK && pq.PQntuples(r) == 1;
+    if (one) *server = std::string("DROP TRIGGER ") + pq.PQgetvalue(r, 0, 0);
+    pq.PQclear(r);
+    return one;
+}
+
 int PgBackend::prepare(const Rewritten &rw, std::unique_ptr<Statement> &out, DbError &err) {
+    if (rw.kind == StatementKind::ddl) {
+        std::string server;
+        if (trigger_drop(rw.sql, &server)) {
+            Rewritten named = rw;
+            named.sql = server;
+            named.pieces.clear();
+            return prepare(named, out, err);
+        }
+    }
     if (rw.dictionary)
         if (int r = session_dictionary(err)) return r;
     if (rw.kept_dictionary)

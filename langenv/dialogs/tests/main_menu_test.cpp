@@ -2,6 +2,7 @@
 // choosing one opens that dialog (connect, include, load, log, attach) or runs its command
 // (disconnect); a command nobody owns does nothing.
 #include "deo.h"
+#include "deue.h"
 #include "dialog_host.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,8 @@ protected:
 
 TEST_F(MainMenu, TheFileMenuOpensTheDialogs)
 {
-    EXPECT_EQ(commands(), (std::vector<uint16_t>{24577, 24661, 24662, 24598, 24597, 24596, 24601, 24660, 24608}));
+    EXPECT_EQ(commands(),
+              (std::vector<uint16_t>{24577, 24661, 24662, 24643, 24644, 24598, 24597, 24596, 24601, 24660, 24608}));
     struct {
         uint16_t command;
         ui_window *(*find)(deu_context *);
@@ -57,6 +59,15 @@ TEST_F(MainMenu, TheFileMenuOpensTheDialogs)
         ASSERT_NE(w, nullptr) << r.command << " " << error_texts;
         EXPECT_TRUE(shown(w)) << r.command;
     }
+    // The database editors open showing nothing until a connection gives them objects.
+    choose(24643);
+    ui_window *stored = deuswfind(ui, nullptr, 0);
+    ASSERT_NE(stored, nullptr) << error_texts;
+    EXPECT_TRUE(shown(stored));
+    choose(24644);
+    ui_window *triggers = deutgfind(ui, nullptr, 0);
+    ASSERT_NE(triggers, nullptr) << error_texts;
+    EXPECT_TRUE(shown(triggers));
     EXPECT_EQ(deumneventproc(c, ui, 30000, navigator, 0), 0u) << "a command nobody owns";
 }
 

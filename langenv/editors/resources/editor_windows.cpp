@@ -1,5 +1,7 @@
 // deures_windows FILE: adds the program-unit editor's windows "deupw" and "deupw_modal", the
-// search dialog's "deusr" and "deusr_modal" and the program unit dialog "deupu" to the
+// search dialog's "deusr" and "deusr_modal", the program unit dialog "deupu", the stored
+// program unit editor's "deusw" and "deusw_modal" and the trigger editor's "deutg" and
+// "deutg_modal" to the
 // environment's resource file FILE (made
 // before from its text form). The windows are laid out
 // with the toolkit and saved as the resource manager saves any window, so that loading one
@@ -256,6 +258,188 @@ bool add_unit_dialog(ut_context *t, rem_resource_file *f, const char *name)
     return ok;
 }
 
+bool save_window(ut_context *t, rem_resource_file *f, const char *name, ui_window *window, bool ok)
+{
+    rem_node *root = ok ? remncr(t) : nullptr;
+    ok = root && remuwsv(t, window, root, "w") == 0 && remrcr(t, f, name, "window") == 0 &&
+         remrsc(t, f, name, "window", root, "w") == 0;
+    if (root)
+        remndy(t, root, nullptr);
+    uiwnd(t, window);
+    if (!ok)
+        std::fprintf(stderr, "deures_windows: %s cannot be made\n", name);
+    return ok;
+}
+
+ui_label_attrs label_of(const char *text)
+{
+    ui_label_attrs l{};
+    l.mask = 0x1 | 0x2;
+    l.alignment = 1;
+    l.label = ::text(text);
+    return l;
+}
+
+// The stored program unit editor "deusw": New, Store, Revert, Drop, Close and Help (v0 to v5),
+// the owner and unit pop-up lists (v7, v9) with their labels (v6, v8) in the toolbar; the
+// source text (v10), the split bar (v11) and the message pane (v12) in the content; the
+// modified and compile status texts (v13, v14) in the status bar.
+bool add_stored(ut_context *t, rem_resource_file *f, const char *name)
+{
+    constexpr int16_t width = 760;
+    ui_view_attrs bar{};
+    bar.mask = 0x10;
+    bar.width = width;
+    bar.height = kBar;
+    ui_view_attrs status{};
+    status.mask = 0x10;
+    status.width = width;
+    status.height = kStatus;
+    ui_window_attrs w{};
+    w.mask = 0x1 | 0x20 | 0x200 | 0x400 | 0x80000000u;
+    w.kind = 3;
+    w.width = width;
+    w.height = kHeight;
+    w.title = text("Stored Program Units");
+    w.resizable = 1;
+    w.mask2 = 0x8 | 0x10 | 0x40 | 0x80;
+    w.horizontal_toolbar_kind = 2;
+    w.horizontal_toolbar = {nullptr, &bar, nullptr};
+    w.status_bar_kind = 2;
+    w.status_bar = {nullptr, &status, nullptr};
+    ui_window *window = uiwnc(t, &w);
+    if (!window)
+        return false;
+    auto name_of = [](int i) { return "deuswv" + std::to_string(i); };
+    bool ok = true;
+    ui_view *tools = uiwnght(t, window), *content = uiwngc(t, window), *strip = uiwngst(t, window);
+    const char *labels[] = {"New", "Store", "Revert", "Drop", "Close", "Help"};
+    for (int i = 0; i < 6; ++i) {
+        ui_view_attrs a = place(name_of(i), int16_t(4 + 62 * i), 4, 58, 26);
+        ui_pushb_attrs b{};
+        b.mask = 0x1;
+        b.label = text(labels[i]);
+        ok &= uipbc(t, tools, &a, &b) != nullptr;
+    }
+    const char *list_labels[] = {"Owner:", "Unit:"};
+    for (int i = 0; i < 2; ++i) {
+        const int16_t x = int16_t(380 + 190 * i);
+        ui_view_attrs l = place(name_of(6 + 2 * i), x, 8, 46, 20);
+        ui_label_attrs la = label_of(list_labels[i]);
+        ok &= uilbc(t, tools, &l, &la) != nullptr;
+        ui_view_attrs p = place(name_of(7 + 2 * i), int16_t(x + 48), 4, 136, 26);
+        ui_poplist_attrs pa{};
+        ok &= uiplc(t, tools, &p, &pa) != nullptr;
+    }
+    const int16_t source = int16_t(kHeight * 6 / 10), grip = 6;
+    ui_view_attrs te = place(name_of(10), 0, 0, width, source);
+    ui_tedit_attrs e{};
+    e.mask = 0x200;
+    e.wrapstyle = 1;
+    ok &= uitec(t, content, &te, &e) != nullptr;
+    ui_drawn_attrs d{};
+    ui_view_attrs sp = place(name_of(11), 0, source, width, grip);
+    ok &= uidnc(t, content, &sp, &d) != nullptr;
+    ui_view_attrs mp = place(name_of(12), 0, int16_t(source + grip), width, int16_t(kHeight - source - grip));
+    ok &= uidnc(t, content, &mp, &d) != nullptr;
+    for (int i = 0; i < 2; ++i) {
+        ui_view_attrs a = place(name_of(13 + i), int16_t(6 + 220 * i), 3, 210, 18);
+        ui_label_attrs l = label_of("");
+        ok &= uilbc(t, strip, &a, &l) != nullptr;
+    }
+    return save_window(t, f, name, window, ok);
+}
+
+// The database trigger editor "deutg", all in its content: the owner, table and trigger lists
+// (v1, v3, v5) with their labels (v0, v2, v4); BEFORE and
+// AFTER (v7, v8) after the timing label (v6); INSERT, DELETE and UPDATE (v10 to v12) after the
+// events label (v9); the update columns (v14) and their label (v13); FOR EACH ROW (v15) with
+// the old and new correlation names (v17, v19) and the row condition (v21), each after its
+// label (v16, v18, v20); the body's label (v22) and the body (v23); New, Apply, Revert, Drop,
+// Close and Help (v24 to v29).
+bool add_trigger(ut_context *t, rem_resource_file *f, const char *name)
+{
+    ui_window_attrs w{};
+    w.mask = 0x1 | 0x20 | 0x200;
+    w.kind = 3;
+    w.width = 640;
+    w.height = 470;
+    w.title = text("Database Triggers");
+    ui_window *window = uiwnc(t, &w);
+    if (!window)
+        return false;
+    ui_view *content = uiwngc(t, window);
+    auto name_of = [](int i) { return "deutgv" + std::to_string(i); };
+    bool ok = true;
+    auto label = [&](int i, int16_t x, int16_t y, int16_t wd, const char *s) {
+        ui_view_attrs a = place(name_of(i), x, y, wd, 20);
+        ui_label_attrs l = label_of(s);
+        ok &= uilbc(t, content, &a, &l) != nullptr;
+    };
+    auto box = [&](int i, int16_t x, int16_t y, int16_t wd, const char *s) {
+        ui_view_attrs a = place(name_of(i), x, y, wd, 22);
+        ui_checkbox_attrs ca{};
+        ca.mask = 0x1;
+        ca.label = text(s);
+        ok &= uicbc(t, content, &a, &ca) != nullptr;
+    };
+    auto field = [&](int i, int16_t x, int16_t y, int16_t wd) {
+        ui_view_attrs a = place(name_of(i), x, y, wd, 24);
+        ui_field_attrs fa{};
+        ok &= uific(t, content, &a, &fa) != nullptr;
+    };
+    const char *lists[] = {"Owner:", "Table:", "Trigger:"};
+    for (int i = 0; i < 3; ++i) {
+        const int16_t x = int16_t(10 + 210 * i);
+        label(2 * i, x, 8, 60, lists[i]);
+        ui_view_attrs p = place(name_of(2 * i + 1), int16_t(x + 62), 4, 136, 26);
+        ui_poplist_attrs pa{};
+        ok &= uiplc(t, content, &p, &pa) != nullptr;
+    }
+    label(6, 10, 42, 60, "Timing:");
+    const char *radios[] = {"BEFORE", "AFTER"};
+    for (int i = 0; i < 2; ++i) {
+        ui_view_attrs a = place(name_of(7 + i), int16_t(72 + 90 * i), 40, 86, 22);
+        ui_radio_attrs ra{};
+        ra.mask = 0x1 | 0x8;
+        ra.label = text(radios[i]);
+        ra.autocoordinate = 1;
+        ok &= uirdc(t, content, &a, &ra) != nullptr;
+    }
+    box(15, 262, 40, 160, "FOR EACH ROW");
+    label(9, 10, 70, 60, "Events:");
+    const char *events[] = {"INSERT", "DELETE", "UPDATE"};
+    for (int i = 0; i < 3; ++i)
+        box(10 + i, int16_t(72 + 90 * i), 68, 86, events[i]);
+    label(13, 10, 98, 60, "Columns:");
+    ui_view_attrs cl = place(name_of(14), 72, 98, 186, 96);
+    ui_tlist_attrs ta{};
+    ta.mask = 0x1;
+    ta.selectstyle = 2;
+    ok &= uitlc(t, content, &cl, &ta) != nullptr;
+    label(16, 270, 100, 70, "Old as:");
+    field(17, 342, 98, 120);
+    label(18, 270, 130, 70, "New as:");
+    field(19, 342, 128, 120);
+    label(20, 270, 160, 70, "When:");
+    field(21, 342, 158, 288);
+    label(22, 10, 202, 60, "Body:");
+    ui_view_attrs te = place(name_of(23), 10, 224, 620, 196);
+    ui_tedit_attrs e{};
+    e.mask = 0x200;
+    e.wrapstyle = 1;
+    ok &= uitec(t, content, &te, &e) != nullptr;
+    const char *buttons[] = {"New", "Apply", "Revert", "Drop", "Close", "Help"};
+    for (int i = 0; i < 6; ++i) {
+        ui_view_attrs b = place(name_of(24 + i), int16_t(10 + 84 * i), 432, 78, 28);
+        ui_pushb_attrs ba{};
+        ba.mask = 0x1;
+        ba.label = text(buttons[i]);
+        ok &= uipbc(t, content, &b, &ba) != nullptr;
+    }
+    return save_window(t, f, name, window, ok);
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -277,7 +461,9 @@ int main(int argc, char **argv)
     rem_resource_file *f = remfop(t, &open);
     int status = 0;
     if (!f || !add_window(t, f, "deupw", 3) || !add_window(t, f, "deupw_modal", 3) || !add_search(t, f, "deusr") ||
-        !add_search(t, f, "deusr_modal") || !add_unit_dialog(t, f, "deupu") || remfco(t, f) != 0) {
+        !add_search(t, f, "deusr_modal") || !add_unit_dialog(t, f, "deupu") || !add_stored(t, f, "deusw") ||
+        !add_stored(t, f, "deusw_modal") || !add_trigger(t, f, "deutg") || !add_trigger(t, f, "deutg_modal") ||
+        remfco(t, f) != 0) {
         std::fprintf(stderr, "deures_windows: cannot add the editor's windows to %s\n", argv[1]);
         status = 1;
     }

@@ -7,9 +7,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
+#include "db.h"
 #include "editor_host.h"
 #include "run_command.h"
 #include "temporary_folder.h"
@@ -177,6 +179,122 @@ TEST(EditorOnADisplay, TheUnitDialogStoresATypedNameAndTheScreenShowsIt)
     EXPECT_EQ(run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0");
     EXPECT_EQ(deupucancel(p.t, w), 0u);
     p.pump();
+}
+
+// The database editors on a SQLite database the database's own tool made: the trigger editor
+// shows the trigger, text typed into its body marks it modified and goes into the statement,
+// and the screen shows exactly the window's raster; so does the stored program unit editor.
+TEST(EditorOnADisplay, TheDatabaseEditorsShowATriggerAndTheScreenShowsThem)
+{
+    DisplayedEditor p;
+    ASSERT_EQ(p.error, "");
+    TemporaryFolder folder("dbeditorshot");
+    const std::string file = folder.file("t.db");
+    int status = 0;
+    run_command("sqlite3 -batch '" + file + "' \"CREATE TABLE t (b integer, a varchar(10), c integer); "
+                "CREATE TRIGGER trg BEFORE UPDATE OF a ON t FOR EACH ROW BEGIN SELECT 1; END\"", &status);
+    ASSERT_EQ(status, 0);
+    // The session's connection, as the connect command makes it.
+    static upi_logon_area lda;
+    lda = upi_logon_area{};
+    const std::string connect = "scott/tiger@sqlite:" + file;
+    ASSERT_EQ(upilon(&lda, connect.c_str(), -1, "", 0, 0), 0);
+    depcx_request r{};
+    r.mask0 = 1u << 10;
+    r.connection = &lda;
+    ASSERT_EQ(depcxset(p.host.model->session, &r), 0u);
+    depcx_request g{};
+    g.mask0 = DEPCX_MASK1_PRESENT;
+    g.mask1 = 1u << 8;
+    ASSERT_EQ(depcxget(p.host.model->session, &g), 0u);
+    auto *objects = static_cast<dep_connection_object *>(g.connection_object);
+    ASSERT_EQ(depdbosync(p.c, objects), 0u);
+    dep_owner *owner = depowfind(p.c, objects, "SCOTT");
+    ASSERT_NE(owner, nullptr);
+    dep_db_table *table = deptafind(p.c, owner, "T");
+    ASSERT_NE(table, nullptr);
+    depta_request triggers{};
+    triggers.mask = 0x10;
+    ASSERT_EQ(deptaget(p.c, table, &triggers), 0u);
+    deutg_request open{};
+    open.mask = 0x1 | 0x2;
+    open.table = table;
+    open.trigger = deptrfind(p.c, table, "SCOTT", "TRG");
+    ASSERT_NE(open.trigger, nullptr);
+    ui_window *w = deutgopen(p.ui, &open);
+    ASSERT_NE(w, nullptr) << std::hex << caxercode(p.c);
+    p.last = w;
+    const std::string id =
+        run_command("timeout 10 xdotool search --sync --name '^Database Triggers' | head -1 | tr -d '\\n'");
+    ASSERT_FALSE(id.empty());
+    p.settle(300);
+    ui_view *body = p.V(23);
+    // The body as SQLite keeps it (the trigger's whole text) lacks the block's final ";": the
+    // person clicks into the body and adds it at the end.
+    std::thread click([id] { run_command("xdotool mousemove --window " + id + " 300 320 click 1"); });
+    click.join();
+    p.settle(400);
+    ui_tedit_attrs at_end{};
+    at_end.mask = 0x04;
+    const std::string kept = "CREATE TRIGGER trg BEFORE UPDATE OF a ON t FOR EACH ROW BEGIN SELECT 1; END";
+    at_end.cursorpos = int32_t(kept.size());
+    ASSERT_EQ(uites(p.t, body, &at_end), 0);
+    ASSERT_EQ(uifst(p.t, body), 0);
+    p.pump();
+    std::thread typing([] { run_command("xdotool type --delay 30 ';'"); });
+    deutg_request state{};
+    state.mask = 0x80;
+    EXPECT_TRUE(p.until([&] { return deutgget(p.t, w, &state) == 0 && state.modified == 1; }));
+    typing.join();
+    p.settle(200);
+    char *text = nullptr;
+    ASSERT_EQ(deutgbuildstmt(p.t, w, &text, nullptr), 0u) << [&] {
+        ui_tedit_attrs a{};
+        a.mask = 0x20;
+        uiteg(p.t, body, &a);
+        std::string shown(a.value.text ? a.value.text : "", a.value.text ? size_t(a.value.length) : 0);
+        uitef(p.t, &a);
+        return shown;
+    }();
+    const std::string statement = text ? text : "";
+    p.c->free(p.c, text);
+    EXPECT_EQ(statement, "CREATE OR REPLACE TRIGGER TRG BEFORE UPDATE OF A ON SCOTT.T REFERENCING NEW AS NEW OLD AS OLD "
+                         "FOR EACH ROW  " + kept + ";\n");
+    auto compare = [&](ui_window *window, const std::string &xid, const char *keep) {
+        const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");
+        auto *system = static_cast<win_window *>(ui0mgwh(p.t, window));
+        p.settle(200);
+        ASSERT_EQ(win_dc_write_png(win_window_raster(system), raster.c_str()), 0);
+        int shot_status = 0;
+        run_command("import -window " + xid + " png:" + shot, &shot_status);
+        ASSERT_EQ(shot_status, 0);
+        if (const char *where = std::getenv(keep))
+            run_command(std::string("cp ") + shot + " " + where);
+        EXPECT_EQ(run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0");
+    };
+    compare(w, id, "QUENDAL_KEEP_TRIGGER_SHOT");
+    // Reverted first, the close has nothing to ask (an alert on the display would wait).
+    ASSERT_EQ(deutgrefresh(p.t, w), 0u);
+    EXPECT_EQ(deutgclose(p.t, w), 0u);
+    p.pump();
+
+    deusw_request none{};
+    ui_window *stored = deuswopen(p.ui, &none);
+    ASSERT_NE(stored, nullptr) << std::hex << caxercode(p.c);
+    const std::string stored_id =
+        run_command("timeout 10 xdotool search --sync --name '^Stored Program Units' | head -1 | tr -d '\\n'");
+    ASSERT_FALSE(stored_id.empty());
+    p.last = stored;
+    p.settle(300);
+    EXPECT_EQ(p.items(p.V(9)), (std::vector<std::string>{"(none)"}));  // SQLite keeps no stored units
+    compare(stored, stored_id, "QUENDAL_KEEP_STORED_SHOT");
+    EXPECT_EQ(deuswclose(p.t, stored), 0u);
+    p.pump();
+    depcx_request off{};
+    off.mask0 = 1u << 10;
+    off.connection = nullptr;
+    depcxset(p.host.model->session, &off);
+    upilof(&lda);
 }
 
 }  // namespace
