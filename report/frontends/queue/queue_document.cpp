@@ -863,3 +863,33 @@ void CKvxSrvDoc::ShutdownServer(int wait)
         ui_->hint(kHintState, nullptr);
     });
 }
+
+bool CKvxSrvDoc::ServerStatus(CQueueConnection::server_status *status)
+{
+    bool got = false;
+    guarded([&] {
+        *status = connection_->GetServerStatus();
+        got = true;
+    });
+    return got;
+}
+
+void CKvxSrvDoc::EmptyServerCache()
+{
+    guarded([&] {
+        if (!connection_->EmptyServerCache())
+            ui_->message(connection_->last_reply_kind() == 4 ? 59457 : 59458, std::string(), kStop, false);
+    });
+}
+
+void CKvxSrvDoc::SetServerLoad(uint32_t minimum, uint32_t maximum, uint32_t initial, uint32_t cache_size)
+{
+    if (!administrator_)
+        return;
+    guarded([&] {
+        if (!connection_->SetServerLoad(minimum, maximum, initial, cache_size)) {
+            const int kind = connection_->last_reply_kind();
+            ui_->message(kind == 4 ? 59455 : kind == 9 ? 59435 : 59456, std::string(), kStop, false);
+        }
+    });
+}

@@ -124,6 +124,11 @@ public:
     void OrderJobs(std::vector<const CQueueJob *> rows, uint32_t command);
     void SaveJobOutput(const CQueueJob &row, const std::string &local_file);
     void ShutdownServer(int wait);
+    // The server status dialog's values (false when the connection was lost on the way), its
+    // cache emptied, and the load an administrator chose sent.
+    bool ServerStatus(CQueueConnection::server_status *status);
+    void EmptyServerCache();
+    void SetServerLoad(uint32_t minimum, uint32_t maximum, uint32_t initial, uint32_t cache_size);
 
     int queue_state() const { return queue_state_; }
     int list_mode() const { return list_mode_; }

@@ -87,7 +87,8 @@ TEST(QueueCells, AreCutToTheirWidth)
 
 // ---- the program on a display ---------------------------------------------------------------
 
-constexpr int kBarHeight = 34, kHeaderHeight = 20, kRowHeight = 18;
+// the menu strip, then the toolbar, above the job list
+constexpr int kMenuHeight = 22, kBarHeight = kMenuHeight + 34, kHeaderHeight = 20, kRowHeight = 18;
 constexpr int kButtonsLeft = 280, kButtonStep = 90;
 enum { kRefresh, kRemove, kToTop, kUp, kDown, kToBottom, kLauncher, kNewWindow };
 
@@ -188,7 +189,7 @@ protected:
     {
         click(200, kBarHeight + kHeaderHeight + row * kRowHeight + kRowHeight / 2, modifier);
     }
-    void click_button(int index) { click(kButtonsLeft + index * kButtonStep + 40, 17); }
+    void click_button(int index) { click(kButtonsLeft + index * kButtonStep + 40, kMenuHeight + 17); }
     std::vector<std::string> wait_log(size_t lines)
     {
         for (int i = 0; i < 50 && log().size() < lines; ++i)
@@ -244,7 +245,7 @@ TEST_F(QueueWindow, ListsSortsRemovesAndMovesTheJobsOfAQueue)
 
     // Esc in the dropped queue box keeps the queue and opens nothing
     clear_log();
-    click(170, 17);
+    click(170, kMenuHeight + 17);
     run_command("xdotool key Down; sleep 0.2; xdotool key Escape; sleep 0.8");
     EXPECT_EQ(run_command("xdotool search --onlyvisible --class '^#box$' 2>/dev/null"), "")
         << "no message";
@@ -252,7 +253,7 @@ TEST_F(QueueWindow, ListsSortsRemovesAndMovesTheJobsOfAQueue)
     EXPECT_EQ(title, "Queue Manager - q1\n");
 
     // while Enter closes it on the other queue, which is opened
-    click(170, 17);
+    click(170, kMenuHeight + 17);
     run_command("xdotool key Down; sleep 0.2; xdotool key Return; sleep 1");
     EXPECT_EQ(run_command("xdotool search --onlyvisible --name '^Queue Manager - ' getwindowname"),
               "Queue Manager - q2\n");
