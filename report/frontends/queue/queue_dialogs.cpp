@@ -54,6 +54,9 @@ public:
     }
     ~form()
     {
+        // the handlers' captures may be gone already: closing the window tells nobody
+        on_end = nullptr;
+        on_event = nullptr;
         if (window)
             uiwnzCloseWindow(tk, window);
     }

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -330,6 +331,91 @@ TEST_F(QueueWindow, EmbroskStartsTheLauncherForItsQueue)
     const std::string other = run_command("for p in $(pgrep -P " + program_pid +
                                           " -x embrosk); do tr '\\0' ' ' < /proc/$p/cmdline; kill $p; done");
     EXPECT_NE(other.find("/q \"q1\""), std::string::npos) << other;
+}
+
+// The window of a dialog by its title, and its place on the screen.
+struct placed_window {
+    std::string id;
+    int x = 0, y = 0;
+};
+placed_window find_window(const std::string &title)
+{
+    placed_window w;
+    w.id = run_command("timeout 20 xdotool search --sync --onlyvisible --name '^" + title +
+                       "$' 2>/dev/null | head -1 | tr -d '\\n'");
+    if (w.id.empty())
+        return w;
+    const std::string g = run_command("xdotool getwindowgeometry --shell " + w.id + " | grep -E '^(X|Y)='");
+    sscanf(g.c_str(), "X=%d\nY=%d", &w.x, &w.y);
+    return w;
+}
+void click_in(const placed_window &w, int x, int y, int clicks = 1)
+{
+    run_command("xdotool mousemove --sync " + std::to_string(w.x + x) + " " + std::to_string(w.y + y) + " click --repeat " +
+                std::to_string(clicks) + " 1; sleep 0.4");
+}
+
+// The strip's pull-downs: View switches to the scheduled jobs, Jobs reschedules the row picked
+// through the schedule dialog, a double click shows the scheduled job's details, and the
+// preferences refuse the named-queue start without a name.
+TEST_F(QueueWindow, TheMenusRescheduleAScheduledJobAndShowItsDetails)
+{
+    start(CRAVELT, "/q q1 /u admin /pwfile=" + profile.file("admin.pw"));
+    // View (the third title), Scheduled Jobs (its third item)
+    click(8 + 2 * 64 + 10, 11);
+    click(4 + 2 * 64 + 20, kMenuHeight + 2 + 2 * 18 + 9);
+    EXPECT_NE(run_command("cat '" + dir.file("log") + "'").find("listing 0x397e2"), std::string::npos)
+        << "the scheduled jobs were asked for";
+    clear_log();
+    click_row(0);
+    // Jobs, Reschedule... (after Refresh, Job Details, a separator, Remove and Requeue)
+    click(8 + 64 + 10, 11);
+    click(4 + 64 + 20, kMenuHeight + 2 + 4 * 18 + 8 + 9);
+    const placed_window schedule = find_window("Schedule");
+    ASSERT_NE(schedule.id, "") << "the schedule dialog";
+    click_in(schedule, 22, 119);          // Repeat every
+    click_in(schedule, 270, 183);         // OK
+    EXPECT_EQ(wait_log(1), std::vector<std::string>{"reschedule 41 every_1_minute_from_now"})
+        << run_command("cat '" + dir.file("out.txt") + "'");
+
+    // a double click on the row: the scheduled job's details
+    click_row(0);
+    click(200, kBarHeight + kHeaderHeight + kRowHeight / 2);
+    run_command("xdotool click --repeat 2 1; sleep 0.5");
+    const placed_window details = find_window("Scheduled Job Details");
+    ASSERT_NE(details.id, "");
+    run_command("xdotool key Return; sleep 0.5");
+    EXPECT_EQ(run_command("xdotool search --onlyvisible --name '^Scheduled Job Details$' 2>/dev/null"), "");
+
+    // File, Preferences...: an interval of 0 is refused and the sheet stays; 30 and the last
+    // queue at start-up are kept, and written when File, Exit ends the program
+    click(18, 11);
+    click(30, kMenuHeight + 2 + 2 * 18 + 8 + 9);
+    const placed_window sheet = find_window("Queue Manager Preferences");
+    ASSERT_NE(sheet.id, "");
+    const std::string box = "xdotool search --onlyvisible --class '^#box$' 2>/dev/null";
+    const std::string clear = "xdotool key End BackSpace BackSpace BackSpace BackSpace BackSpace; sleep 0.2; ";
+    click_in(sheet, 265, 122);
+    run_command(clear + "xdotool type 0; sleep 0.2");
+    click_in(sheet, 310, 369);
+    for (int i = 0; i < 30 && run_command(box).empty(); ++i)
+        usleep(100000);
+    EXPECT_NE(run_command(box), "") << "the range message";
+    run_command("xdotool key Return; sleep 0.5");
+    EXPECT_NE(find_window("Queue Manager Preferences").id, "") << "the sheet stays open";
+    click_in(sheet, 265, 122);
+    run_command(clear + "xdotool type 30; sleep 0.2");
+    click_in(sheet, 34, 67);
+    click_in(sheet, 310, 369);
+    EXPECT_EQ(run_command("xdotool search --onlyvisible --name '^Queue Manager Preferences$' 2>/dev/null"), "");
+    click(18, 11);
+    click(30, kMenuHeight + 2 + 3 * 18 + 2 * 8 + 9);
+    for (int i = 0; i < 50 && run_command("kill -0 " + program_pid + " 2>/dev/null && echo on") == "on\n"; ++i)
+        usleep(100000);
+    EXPECT_EQ(run_command("kill -0 " + program_pid + " 2>/dev/null && echo on"), "") << "Exit ends the program";
+    program_pid.clear();
+    EXPECT_EQ(win_profile_get_int("cravelt", "Preferences", "Polling Interval", 0), 30);
+    EXPECT_EQ(win_profile_get_int("cravelt", "Preferences", "Initial Queue", -1), 1);
 }
 
 }  // namespace
