@@ -472,6 +472,29 @@ bool RunOpenQueueDialog(ut_context *tk, CKvxSrvDoc &doc, const CRecentQueueList 
     return f.run(box) == kOk;
 }
 
+int RunStartupQueueDialog(ut_context *tk, CKvxSrvDoc &doc, const CRecentQueueList &recent, bool *show_again)
+{
+    form f(tk, QueueText(33004), 360, 128);
+    if (!f)
+        return 2;
+    f.label(12, 14, 90, QueueText(32966));
+    const std::vector<std::string> names = recent_names(recent);
+    ui_view *box = f.combo(104, 14, 240, names, names.empty() ? -1 : 0, true);
+    ui_view *again = f.check(12, 48, 336, QueueText(33005), *show_again);
+    f.button(84, 88, 80, QueueText(33006), 8);
+    f.ok_cancel(174, 88);
+    f.on_end = [&](int result) {
+        *show_again = f.checked(again);
+        if (result == 8)
+            return true;
+        const std::string name = f.combo_text(box);
+        if (name.empty())
+            return refuse(f, dialog_refusal{59415, 0, 0}, box);
+        return doc.OpenQueue(name);
+    };
+    return f.run(box);
+}
+
 // ---- job details (142, 147) -----------------------------------------------------------------
 
 void RunJobDetailsDialog(ut_context *tk, const CQueueJob &row, int list_mode)

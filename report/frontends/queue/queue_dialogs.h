@@ -17,6 +17,9 @@ int QueueMessageBox(const std::string &text, int icon, bool yes_no);
 
 // 136: the queue named is opened through the document; false when the dialog was cancelled.
 bool RunOpenQueueDialog(ut_context *tk, CKvxSrvDoc &doc, const CRecentQueueList &recent);
+// 143 at start-up: 1 when the queue named was opened, 2 cancelled, 8 not now; *show_again
+// the check box's state.
+int RunStartupQueueDialog(ut_context *tk, CKvxSrvDoc &doc, const CRecentQueueList &recent, bool *show_again);
 // 142 for current and past jobs, 147 for scheduled ones (list mode 2).
 void RunJobDetailsDialog(ut_context *tk, const CQueueJob &row, int list_mode);
 // 165: true with the chosen schedule.

@@ -564,6 +564,14 @@ void CKvxSrvDoc::OpenStartupQueue(int *mode, const std::string &name, const std:
 {
     if (!startup_queue.empty()) {
         OpenQueue(startup_queue);
+    } else if (*mode == 0) {
+        bool show_again = true;
+        const int result = ui_->startup_queue(&show_again);
+        if (result == 2 || result == 8)
+            ui_->hint(kHintState | kHintQueue, nullptr);
+        // "not now" counts as OK for the check box: unchecked, the last queue opens next time
+        if ((result == 1 || result == 8) && !show_again)
+            *mode = 1;
     } else if (*mode == 1) {
         char last[512] = {};
         win_profile_get_string(program_.c_str(), "Preferences", "Last Queue", "", last, sizeof last);

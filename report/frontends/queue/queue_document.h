@@ -26,6 +26,13 @@ public:
     virtual void wait_cursor() {}
     // A queue the user opened, for the front of the recent list.
     virtual void recent_queue(const std::string &) {}
+    // The start-up queue dialog: 1 a queue was opened, 2 cancelled, 8 not now; *show_again is
+    // the dialog's check box (it comes in set).
+    virtual int startup_queue(bool *show_again)
+    {
+        (void)show_again;
+        return 2;
+    }
 };
 
 // One entry of a listing reply as its row: the fields the flags say are present, mapped to the

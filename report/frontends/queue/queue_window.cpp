@@ -446,6 +446,10 @@ public:
         poll_timer_ = interval_ms ? win_set_thread_timer(interval_ms, on_poll_timer) : 0;
     }
     void recent_queue(const std::string &name) override { recent_.Add(name); }
+    int startup_queue(bool *show_again) override
+    {
+        return doc_ ? RunStartupQueueDialog(tk_, *doc_, recent_, show_again) : 2;
+    }
 
     // ---- job_list_control
     bool insert_column(int position, const std::string &title, int width, int) override

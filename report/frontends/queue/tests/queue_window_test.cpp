@@ -418,4 +418,34 @@ TEST_F(QueueWindow, TheMenusRescheduleAScheduledJobAndShowItsDetails)
     EXPECT_EQ(win_profile_get_int("cravelt", "Preferences", "Initial Queue", -1), 1);
 }
 
+// Without a queue on the command line the start-up box asks for one: its OK opens the queue
+// named; "Not Now" with the box unchecked opens none and keeps the last queue for next time.
+TEST_F(QueueWindow, TheStartupBoxOpensTheQueueChosenOrNoneForNow)
+{
+    auto run = [&] {
+        program_pid = run_command("('" + std::string(CRAVELT) + "' > '" + dir.file("out.txt") + "' 2>&1 & echo $!)");
+        while (!program_pid.empty() && program_pid.back() == '\n')
+            program_pid.pop_back();
+        return find_window("Choose a Queue");
+    };
+    placed_window box = run();
+    ASSERT_NE(box.id, "") << run_command("cat '" + dir.file("out.txt") + "'");
+    click_in(box, 214, 101);   // OK on the first recent queue
+    locate();
+    EXPECT_NE(run_command("cat '" + dir.file("log") + "'").find("listing"), std::string::npos) << "q1 is listed";
+    run_command("kill " + program_pid + "; sleep 0.5");
+
+    box = run();
+    ASSERT_NE(box.id, "");
+    click_in(box, 22, 59);     // the check box, cleared
+    click_in(box, 124, 101);   // Not Now
+    EXPECT_NE(find_window("Queue Manager - <No queue>").id, "");
+    click(18, 11);
+    click(30, kMenuHeight + 2 + 3 * 18 + 2 * 8 + 9);   // File, Exit
+    for (int i = 0; i < 50 && run_command("kill -0 " + program_pid + " 2>/dev/null && echo on") == "on\n"; ++i)
+        usleep(100000);
+    program_pid.clear();
+    EXPECT_EQ(win_profile_get_int("cravelt", "Preferences", "Initial Queue", -1), 1);
+}
+
 }  // namespace
