@@ -6,6 +6,26 @@
 #include <string>
 #include <vector>
 
+// Help of the control's pages: a table of (control id, help context) pairs ended by a pair of
+// zeros, its first pair the page's own; the help routines call the platform's help engine
+// with the control's help path and show message 61703 when it cannot start.
+struct help_id_pair {
+    int32_t id;
+    uint32_t context;
+};
+struct win_window;
+void ShowContextMenuHelp(win_window *window, const help_id_pair *table);
+// F1 on a control: its topic, the page's for a control not in the table; Shift held asks for
+// the full help window instead of a pop-up.
+void ShowControlHelp(win_window *window, const help_id_pair *table, int32_t control_id, bool shift);
+// What a page tells its frame of its help: the string's text, the help file when it can be
+// opened (else none) and the context.
+struct page_help_info {
+    std::string help_string, help_file;
+    uint32_t help_context = 0;
+};
+void SetPageHelpInfo(page_help_info *page, int32_t string_number, uint32_t context);
+
 // The control as a page sees it: its properties by dispatch id.
 class page_properties {
 public:
