@@ -16,7 +16,7 @@
 #include "kolvane.h"
 #include "kolvane_controls.h"
 #include "kolvane_drawing.h"
-#include "locale_edits.h"
+#include "locale_edit_view.h"
 #include "queue_dialogs.h"
 #include "queue_window.h"
 #include "ut_context.h"
@@ -145,15 +145,6 @@ public:
         combos_.push_back({view, items});
         return view;
     }
-    ui_view *drawn(int x, int y, int width, int height)
-    {
-        ui_view_attrs v = at(x, y, width, height);
-        v.mask |= 0x200;
-        v.focusable = 1;
-        ui_drawn_attrs a{};
-        return uidnc(tk, content, &v, &a);
-    }
-
     std::string text(ui_view *field) const
     {
         ui_field_attrs a{};
@@ -332,118 +323,6 @@ std::vector<std::string> recent_names(const CRecentQueueList &recent)
     return names;
 }
 
-// ---- a date or time edit in a drawn view --------------------------------------------------
-
-// The host of a date or time control: the text it writes, the field it selects, drawn in a
-// view that hears the keys and clicks and hands them on.
-struct drawn_edit : locale_edit_host {
-    form *f = nullptr;
-    ui_view *view = nullptr;
-    std::string shown;
-    int from = 0, to = 0;
-    int32_t white = 0, black = 0, highlight = 0;
-    void *font = nullptr;
-
-    void set_text(const std::string &text) override
-    {
-        shown = text;
-        if (view)
-            f->redraw(view);
-    }
-    void select(int a, int b) override
-    {
-        from = a;
-        to = b < 0 ? int(shown.size()) : b;
-        if (view)
-            f->redraw(view);
-    }
-    void set_focus() override
-    {
-        if (view)
-            f->focus(view);
-    }
-    int text_width(const std::string &text) const override
-    {
-        return text.empty() ? 0 : int(uitxma(f->tk, text.c_str(), int32_t(text.size()), static_cast<ui_font *>(font), 0, 0));
-    }
-    void next_control(bool) override {}
-    void draw(bool enabled)
-    {
-        const ui_string solid{const_cast<char *>("solid"), -1, 0};
-        uigrsp(f->tk, &solid);
-        uigrst(f->tk, 1);
-        uigrsf(f->tk, white);
-        ui_view_attrs size{};
-        size.mask = 0x10;
-        uivwg(f->tk, view, &size);
-        const ui_rect all{0, 0, size.width, size.height};
-        uiofrt(f->tk, &all);
-        uigrsf(f->tk, black);
-        uiort(f->tk, &all);
-        int x = 4;
-        auto part = [&](int a, int b, bool marked) {
-            if (b <= a)
-                return;
-            const std::string piece = shown.substr(size_t(a), size_t(b - a));
-            const int w = text_width(piece);
-            if (marked) {
-                uigrsf(f->tk, highlight);
-                const ui_rect r{int16_t(x), 3, int16_t(w), int16_t(size.height - 6)};
-                uiofrt(f->tk, &r);
-            }
-            uigrsf(f->tk, marked ? white : black);
-            uigrsb(f->tk, marked ? highlight : white);
-            uiotxs(f->tk, piece.c_str(), int32_t(piece.size()), int16_t(x), int16_t(size.height - 7));
-            x += w;
-        };
-        const int n = int(shown.size());
-        const bool marking = enabled && from < to;
-        part(0, marking ? from : n, false);
-        if (marking) {
-            part(from, to, true);
-            part(to, n, false);
-        }
-    }
-};
-
-// Hands a drawn view's keys and clicks to its date or time control.
-template <class Edit>
-bool edit_event(drawn_edit &host, Edit &edit, ui_event *e, bool enabled)
-{
-    switch (e->word[0]) {
-    case UIEV_EXPOSE:
-        host.draw(enabled);
-        return true;
-    case UIEV_BUTTON_DOWN:
-        if (!enabled)
-            return true;
-        host.set_focus();
-        edit.OnLButtonDown(int(int16_t(e->word[2])) - 4);
-        return true;
-    case UIEV_FOCUS_IN:
-        if (enabled)
-            edit.OnSetFocus();
-        return false;
-    case UIEV_KEY: {
-        if (!enabled)
-            return false;
-        const uint32_t key = uint32_t(e->word[3]), character = uint32_t(e->word[4]);
-        if (key == kVkLeft || key == kVkRight || key == kVkUp || key == kVkDown) {
-            edit.OnKeyDown(key, false);
-            e->word[7] = 1;
-            return true;
-        }
-        if (character >= 0x20 && character < 0x7F) {
-            edit.OnChar(character);
-            e->word[7] = 1;
-            return true;
-        }
-        return false;
-    }
-    }
-    return false;
-}
-
 }  // namespace
 
 int QueueMessageBox(const std::string &text, int icon, bool yes_no)
@@ -558,18 +437,10 @@ bool RunScheduleDialog(ut_context *tk, schedule_values *values)
 
     CLocaleTimeEdit time_edit;
     CLocaleDateEdit date_edit;
-    drawn_edit time_host, date_host;
-    for (drawn_edit *h : {&time_host, &date_host}) {
-        h->f = &f;
-        h->white = uiwsfc(tk, 0xFFFF, 0xFFFF, 0xFFFF);
-        h->black = uiwsfc(tk, 0, 0, 0);
-        h->highlight = uiwsfc(tk, 0, 0, 0x8000);
-        h->font = uisfgd(tk);
-    }
-    time_host.view = f.drawn(104, 40, 80, 24);
+    locale_edit_view time_host(tk, f.content, 104, 40, 80, 24);
     ui_view *time_up = f.button(186, 40, 24, "+", 1129 * 10 + 1);
     ui_view *time_down = f.button(212, 40, 24, "-", 1129 * 10 + 2);
-    date_host.view = f.drawn(246, 40, 100, 24);
+    locale_edit_view date_host(tk, f.content, 246, 40, 100, 24);
     ui_view *date_up = f.button(348, 40, 24, "+", 1132 * 10 + 1);
     ui_view *date_down = f.button(374, 40, 24, "-", 1132 * 10 + 2);
     time_edit.Attach(&time_host);
@@ -589,12 +460,12 @@ bool RunScheduleDialog(ut_context *tk, schedule_values *values)
 
     bool dated = !d.start_now, repeating = !d.once;
     auto apply = [&] {
-        for (ui_view *v : {time_host.view, time_up, time_down, date_host.view, date_up, date_down})
+        for (ui_view *v : {time_host.view(), time_up, time_down, date_host.view(), date_up, date_down})
             f.enable(v, dated);
         for (ui_view *v : {count, unit})
             f.enable(v, repeating);
-        f.redraw(time_host.view);
-        f.redraw(date_host.view);
+        time_host.set_enabled(dated);
+        date_host.set_enabled(dated);
     };
     apply();
     f.on_event = [&](ui_view *view, ui_event *e) {
@@ -604,11 +475,7 @@ bool RunScheduleDialog(ut_context *tk, schedule_values *values)
             apply();
             return true;
         }
-        if (view == time_host.view)
-            return edit_event(time_host, time_edit, e, dated);
-        if (view == date_host.view)
-            return edit_event(date_host, date_edit, e, dated);
-        return false;
+        return time_host.on_event(time_edit, e) || date_host.on_event(date_edit, e);
     };
     f.on_end = [&](int result) {
         // the up-down buttons step their control and keep the dialog open
