@@ -4,6 +4,7 @@
 // controls show and what is written.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -15,13 +16,15 @@
 #include "kolvane_controls.h"
 #include "kolvane_drawing.h"
 #include "property_frame.h"
+#include "locale_edit_view.h"
 #include "property_pages.h"
+#include "schedule_page.h"
 #include "ut_context.h"
 #include "win.h"
 
 namespace {
 
-constexpr int kWidth = 720, kHeight = 420;
+constexpr int kWidth = 820, kHeight = 420;
 constexpr int kTop = 44;   // the pages start under the row of tabs
 
 // The launcher's control by dispatch id, as the page reads and writes it.
@@ -48,6 +51,20 @@ struct bound_view {
     int button;
 };
 
+// The Scheduling Options page: its logic, the time and date edits in their views and the
+// controls of the start and the repetition.
+struct schedule_tab {
+    CRunnerScdPropPage page;
+    CLocaleTimeEdit time;
+    CLocaleDateEdit date;
+    std::unique_ptr<locale_edit_view> time_view, date_view;
+    ui_view *immediately = nullptr, *at = nullptr, *no_repeat = nullptr, *every = nullptr, *count = nullptr,
+            *unit = nullptr, *time_up = nullptr, *time_down = nullptr, *date_up = nullptr, *date_down = nullptr;
+    std::vector<std::string> units;
+    std::string loaded_count;
+    int loaded_unit = 0;
+};
+
 struct frame_window {
     CRunnerGenPropPage page;
     runner_properties *control = nullptr;
@@ -68,6 +85,7 @@ struct frame_window {
     size_t current = 0;
     ui_view *backdrop = nullptr;
     int32_t ground = 0;
+    schedule_tab schedule;
 };
 
 ui_view_attrs placed(int x, int y, int width, int height)
@@ -153,6 +171,8 @@ void show_output_fields(frame_window &f)
 
 void show_page(frame_window &f, size_t index);
 bool apply_bound_pages(frame_window &f);
+void schedule_groups(frame_window &f, bool dated, bool repeating);
+bool checked(frame_window &f, ui_view *v);
 
 // Apply: the fields' texts to the page, then the page to the control; a refusal is told and
 // the focus goes to the output name.
@@ -207,6 +227,32 @@ int frame_event(ut_context *, ui_event *event, void *data)
         uigrsf(f.tk, f.ground);
         const ui_rect all{0, 0, int16_t(kWidth), int16_t(kHeight - kTop - 44)};
         uiofrt(f.tk, &all);
+        return 1;
+    }
+    schedule_tab &s = f.schedule;
+    if (s.time_view && (s.time_view->on_event(s.time, event) || s.date_view->on_event(s.date, event)))
+        return 1;
+    if (code == UIEV_RADIO_CHECKED && (view == s.immediately || view == s.at || view == s.no_repeat || view == s.every)) {
+        ui_view *other = view == s.immediately ? s.at : view == s.at ? s.immediately : view == s.no_repeat ? s.every
+                                                                                                           : s.no_repeat;
+        ui_radio_attrs a{};
+        a.mask = 0x2;
+        a.value = 0;
+        uirds(f.tk, other, &a);
+        s.page.changed = true;
+        schedule_groups(f, checked(f, s.at), checked(f, s.every));
+        return 1;
+    }
+    if (code == UIEV_BUTTON_PRESSED && (view == s.time_up || view == s.time_down || view == s.date_up ||
+                                        view == s.date_down)) {
+        if (view == s.time_up)
+            s.time.StepUp();
+        else if (view == s.time_down)
+            s.time.StepDown();
+        else if (view == s.date_up)
+            s.date.StepUp();
+        else
+            s.date.StepDown();
         return 1;
     }
     if (code == UIEV_RADIO_CHECKED) {
@@ -292,6 +338,146 @@ const char *kept(frame_window &f, const std::string &text)
 {
     f.labels.push_back(shown(text));
     return f.labels.back().c_str();
+}
+
+ui_view *radio(frame_window &f, ui_view *content, int x, int y, int width, const std::string &text, bool on)
+{
+    ui_view_attrs v = placed(x, y, width, 22);
+    ui_radio_attrs a{};
+    a.mask = 0x1 | 0x2;
+    a.label = ui_string{const_cast<char *>(kept(f, text)), -1, 0};
+    a.value = on ? 1 : 0;
+    return uirdc(f.tk, content, &v, &a);
+}
+
+ui_view *small_button(frame_window &f, ui_view *content, int x, int y, const char *text)
+{
+    ui_view_attrs v = placed(x, y, 24, 24);
+    ui_pushb_attrs a{};
+    a.mask = 0x1;
+    a.label = ui_string{const_cast<char *>(text), -1, 0};
+    return uipbc(f.tk, content, &v, &a);
+}
+
+void schedule_groups(frame_window &f, bool dated, bool repeating)
+{
+    schedule_tab &s = f.schedule;
+    auto enable = [&](ui_view *v, bool on) {
+        ui_view_attrs a{};
+        a.mask = 0x1000;
+        a.enabled = on ? 1 : 0;
+        uivws(f.tk, v, &a);
+    };
+    for (ui_view *v : {s.time_up, s.time_down, s.date_up, s.date_down, s.time_view->view(), s.date_view->view()})
+        enable(v, dated);
+    s.time_view->set_enabled(dated);
+    s.date_view->set_enabled(dated);
+    for (ui_view *v : {s.count, s.unit})
+        enable(v, repeating);
+}
+
+bool checked(frame_window &f, ui_view *v)
+{
+    ui_radio_attrs a{};
+    a.mask = 0x2;
+    return uirdg(f.tk, v, &a) == 0 && a.value != 0;
+}
+
+// The Scheduling Options page, loaded from JobSchedule: a text it cannot read checks no start
+// and no repeat button and leaves both groups off until the user chooses.
+void build_schedule_tab(frame_window &f, ui_view *content)
+{
+    schedule_tab &s = f.schedule;
+    int count = 1, unit = 1;
+    const std::string text = f.control->text(kJobSchedule);
+    s.page.Load(text, &count, &unit);
+    const bool unread = !text.empty() && s.page.start_immediately;
+    std::vector<ui_view *> views;
+    const int y = kTop + 8;
+    s.immediately = radio(f, content, 12, y, 200, "&Immediately", !unread && s.page.start_immediately);
+    s.at = radio(f, content, 12, y + 30, 60, "A&t", !unread && !s.page.start_immediately);
+    s.time_view = std::make_unique<locale_edit_view>(f.tk, content, 80, y + 30, 90, 24);
+    s.time_up = small_button(f, content, 172, y + 30, "+");
+    s.time_down = small_button(f, content, 198, y + 30, "-");
+    s.date_view = std::make_unique<locale_edit_view>(f.tk, content, 236, y + 30, 110, 24);
+    s.date_up = small_button(f, content, 348, y + 30, "+");
+    s.date_down = small_button(f, content, 374, y + 30, "-");
+    s.no_repeat = radio(f, content, 12, y + 72, 200, "Do &not repeat", !unread && s.page.repeat_unit < 0);
+    s.every = radio(f, content, 12, y + 102, 60, "&Every", !unread && s.page.repeat_unit >= 0);
+    {
+        ui_view_attrs v = placed(80, y + 102, 60, 24);
+        ui_field_attrs a{};
+        s.loaded_count = std::to_string(count);
+        a.mask = 0x8 | 0x10 | 0x20;
+        a.editable = 1;
+        a.maxlen = 6;
+        a.value = ui_string{const_cast<char *>(s.loaded_count.c_str()), int32_t(s.loaded_count.size()), 0};
+        s.count = uific(f.tk, content, &v, &a);
+    }
+    for (int32_t id = 609; id <= 613; ++id) {
+        std::string t;
+        ctl_load_string(id, &t);
+        s.units.push_back(t);
+    }
+    s.loaded_unit = unit;
+    s.unit = pop_list(f.tk, content, y + 102, 0, s.units, unit);
+    ui_view_attrs move = placed(146, y + 102, 160, 24);
+    uivws(f.tk, s.unit, &move);
+    s.time.Attach(s.time_view.get());
+    s.date.Attach(s.date_view.get());
+    const schedule_moment now = schedule_now();
+    const schedule_moment &shown = s.page.start_immediately ? now : s.page.start;
+    s.time.SetTime(shown.hour, shown.minute);
+    s.date.SetDate(shown.day, shown.month, shown.year);
+    s.time.ClearModified();
+    s.date.ClearModified();
+    for (ui_view *v : {s.immediately, s.at, s.time_view->view(), s.time_up, s.time_down, s.date_view->view(), s.date_up,
+                       s.date_down, s.no_repeat, s.every, s.count, s.unit})
+        views.push_back(v);
+    f.page_views.push_back(views);
+    schedule_groups(f, !unread && !s.page.start_immediately, !unread && s.page.repeat_unit >= 0);
+    if (unread) {
+        // neither group until the user picks
+        for (ui_view *v : {s.immediately, s.at, s.no_repeat, s.every}) {
+            ui_radio_attrs a{};
+            a.mask = 0x2;
+            a.value = 0;
+            uirds(f.tk, v, &a);
+        }
+    }
+}
+
+// The schedule page's apply: JobSchedule written when the schedule changed; false after a
+// refusal, which shows the page.
+bool apply_schedule(frame_window &f)
+{
+    schedule_tab &s = f.schedule;
+    const std::string count_text = field_text(f.tk, s.count);
+    ui_poplist_attrs u{};
+    u.mask = 0x2;
+    const int unit = uiplg(f.tk, s.unit, &u) == 0 && u.valueindex >= 0 ? u.valueindex : s.loaded_unit;
+    if (count_text != s.loaded_count || unit != s.loaded_unit)
+        s.page.changed = true;
+    int count = 0;
+    if (!count_text.empty() && count_text.size() <= 6 && count_text.find_first_not_of("0123456789") == std::string::npos)
+        count = std::atoi(count_text.c_str());
+    std::string written;
+    const int status = s.page.Apply(checked(f, s.immediately), checked(f, s.every), count, unit, s.time, s.date,
+                                    schedule_now(), &written);
+    if (status == 0) {
+        if (!written.empty())
+            f.control->set_text(kJobSchedule, written);
+        s.loaded_count = count_text;
+        s.loaded_unit = unit;
+        return true;
+    }
+    show_page(f, f.page_views.size() - 1);
+    std::string text = "Enter a whole number from 1 to 999.";
+    if (status == 4556)
+        ctl_load_string(4556, &text);
+    win_message_box(uiwnzSystemWindow(f.window), text.c_str(), "Report Control Properties", 0x10);
+    uifst(f.tk, status == 4556 ? s.at : s.count);
+    return false;
 }
 
 // The bound pages' controls, one row each (a radio group a row per button), hidden until
@@ -390,9 +576,13 @@ void build_bound_pages(frame_window &f, ui_view *content)
         f.page_views.push_back(views);
     }
     // the tabs: General, then the bound pages
+    build_schedule_tab(f, content);
     std::vector<std::string> captions{"General"};
     for (auto &page : f.pages)
         captions.push_back(page->caption);
+    std::string scheduling;
+    ctl_load_string(90, &scheduling);
+    captions.push_back(scheduling);
     int x = 8;
     for (const std::string &caption : captions) {
         const int width = int(caption.size()) * 6 + 12;
@@ -420,7 +610,13 @@ void show_page(frame_window &f, size_t index)
         }
     // what the hidden page drew goes with it
     uivwad(f.tk, f.backdrop, nullptr);
-    std::string title = index == 0 ? std::string("General") : f.pages[index - 1]->caption;
+    std::string title = index == 0 ? std::string("General")
+                        : index <= f.pages.size() ? f.pages[index - 1]->caption
+                                                  : [] {
+                                                        std::string t;
+                                                        ctl_load_string(90, &t);
+                                                        return t;
+                                                    }();
     win_set_text(uiwnzSystemWindow(f.window), ("Report Control Properties - " + title).c_str());
 }
 
@@ -491,7 +687,7 @@ bool apply_bound_pages(frame_window &f)
                 uifst(f.tk, b.view);
         return false;
     }
-    return true;
+    return apply_schedule(f);
 }
 
 }  // namespace
