@@ -277,12 +277,14 @@ namespace {
 thread_local std::string t_help_file;
 thread_local uint32_t t_help_command = 0;
 thread_local bool t_help_called = false;
+thread_local uintptr_t t_help_data = 0;
 }
 
-int win_help(win_window *, const char *file, uint32_t command, uintptr_t)
+int win_help(win_window *, const char *file, uint32_t command, uintptr_t data)
 {
     t_help_file = file ? file : "";
     t_help_command = command;
+    t_help_data = data;
     t_help_called = true;
     return 1;
 }
@@ -299,6 +301,11 @@ int win_last_help(char *file, size_t size, uint32_t *command)
     if (command)
         *command = t_help_command;
     return 1;
+}
+
+uintptr_t win_last_help_data(void)
+{
+    return t_help_called ? t_help_data : 0;
 }
 
 void win_forget_help(void)

@@ -69,6 +69,8 @@ int win_browse_folder_request(win_folder_request *request);
 enum { WIN_HELP_CONTEXT = 0x1, WIN_HELP_QUIT = 0x2, WIN_HELP_CONTENTS = 0x3 };
 int win_help(win_window *owner, const char *file, uint32_t command, uintptr_t data);
 int win_last_help(char *file, size_t size, uint32_t *command);
+// The last call's data (a context number or a help-id table), 0 when there was none.
+uintptr_t win_last_help_data(void);
 void win_forget_help(void);
 
 // A dialog that offers a list of lines (one may be selected) with OK and Cancel, owned by a

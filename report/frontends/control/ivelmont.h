@@ -41,6 +41,24 @@ std::string ctl_state_code_string(int32_t value);
 // first taken as kCtlFailed; the number is the low word, at least 4097.
 uint32_t ctl_message_of(uint32_t code, std::string *text, int32_t *number);
 
+// ---- language library and help ------------------------------------------------------------
+// The language code of a Windows language id ("US", "D", "PTB"), "" for none.
+std::string LanguageCodeFromLangId(uint16_t language);
+// The language's message file "K25X"/<code> (the message folder, else the product folders'
+// "msg"), or none; UseLanguageLibrary makes one (or none: the built-in table) the source of
+// the control's strings.
+struct language_library;
+std::shared_ptr<language_library> LoadLanguageLibrary(uint32_t locale);
+void UseLanguageLibrary(std::shared_ptr<language_library> library);
+bool ctl_library_string(int32_t id, std::string *text);
+// The help file of the language ("K25X" + code + "32.HLP", else the English one, else its bare
+// name) as the control's help path; false (path unchanged) for a language without a code.
+bool ChooseControlHelpFile(uint32_t locale);
+std::string ControlHelpPath();
+// The help folder registered with the type library: the "YM25" folder when the English help
+// file is there, else none ("").
+std::string HelpFolderForTypeLib();
+
 // ---- product folders and file checks ------------------------------------------------------
 bool FileExists(const std::string &name);
 bool FileIsReadable(const std::string &name);

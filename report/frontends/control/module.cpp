@@ -47,10 +47,19 @@ bool CRunnerCtrl::LanguageSettingText(uint32_t locale, std::string *text)
 bool CRunnerCtrl::SelectControlLocale(uint32_t locale)
 {
     std::string text;
-    // No language library ships beside the control: every locale takes its own resources.
-    (void)locale;
-    if (!LanguageSettingText(1033, &text))
-        return false;
+    LanguageSettingText(locale, &text);
+    std::shared_ptr<language_library> library = locale != 0 ? LoadLanguageLibrary(locale) : nullptr;
+    uint32_t remembered = locale;
+    if (library) {
+        UseLanguageLibrary(std::move(library));
+    } else {
+        // no library for the language: the control's own texts and locale 1033
+        UseLanguageLibrary(nullptr);
+        remembered = 1033;
+        if (!LanguageSettingText(1033, &text))
+            return false;
+    }
+    ChooseControlHelpFile(remembered);
     language_text_ = text;
     DestroyRemoteClient(remote_);
     CreateRemoteClient(language_text_, remote_);
@@ -61,7 +70,7 @@ uint32_t DllRegisterServer()
 {
     const std::string lib = std::string("TypeLib\\") + kTypeLibId + "\\1.0";
     if (!set_text(lib, "", "Tarvex") || !set_text(lib + "\\0\\linux", "", module_path()) ||
-        !set_text(lib + "\\HELPDIR", "", ""))
+        !set_text(lib + "\\HELPDIR", "", HelpFolderForTypeLib()))
         return 0x80040200;
     const std::string clsid = std::string("CLSID\\") + kControlClsid;
     std::string type_name;

@@ -6,6 +6,26 @@
 #include <string>
 #include <vector>
 
+// Help of the control's pages: a table of (control id, help context) pairs ended by a pair of
+// zeros, its first pair the page's own; the help routines call the platform's help engine
+// with the control's help path and show message 61703 when it cannot start.
+struct help_id_pair {
+    int32_t id;
+    uint32_t context;
+};
+struct win_window;
+void ShowContextMenuHelp(win_window *window, const help_id_pair *table);
+// F1 on a control: its topic, the page's for a control not in the table; Shift held asks for
+// the full help window instead of a pop-up.
+void ShowControlHelp(win_window *window, const help_id_pair *table, int32_t control_id, bool shift);
+// What a page tells its frame of its help: the string's text, the help file when it can be
+// opened (else none) and the context.
+struct page_help_info {
+    std::string help_string, help_file;
+    uint32_t help_context = 0;
+};
+void SetPageHelpInfo(page_help_info *page, int32_t string_number, uint32_t context);
+
 // The control as a page sees it: its properties by dispatch id.
 class page_properties {
 public:
@@ -73,4 +93,89 @@ private:
     std::string remembered_[8];
     bool report_changed_ = false, destination_changed_ = false, name_changed_ = false, server_changed_ = false;
     CRecentEntryList servers_;
+};
+
+// ---- the other pages: controls bound to properties --------------------------------------------
+
+// One control of a page and the property it shows: E edit, C editable drop-down, L drop-down
+// list, X check box, R radio group (the checked button's index).
+struct page_binding {
+    int32_t id;
+    char kind;
+    int32_t dispid;
+    std::vector<std::string> labels;   // the label, or the radio buttons' labels
+    std::vector<std::string> items;    // a list's or box's items
+    int max_length = 0;                // 0: no limit
+    bool whole_number = false;
+    bool hidden = false;               // not shown: the value is carried through load and apply
+};
+
+// A page whose controls are bound to the control's properties: loading reads every bound
+// property; applying writes only the controls the user changed since the last load or apply.
+class CRunnerBoundPage {
+public:
+    CRunnerBoundPage(const char *caption, int dialog, std::vector<page_binding> bindings,
+                     std::vector<help_id_pair> help);
+    virtual ~CRunnerBoundPage() = default;
+    virtual void Load(const page_properties &control);
+    // What the user did to a control: a text (E, C), an index (L, R) or a check (X).
+    void Type(int32_t id, const std::string &text);
+    void Pick(int32_t id, int index);
+    const std::string &Text(int32_t id) const;
+    int Index(int32_t id) const;
+    // 0, or 1 with *bad the control whose text is no whole number or too long (nothing written).
+    virtual int Apply(page_properties &control, int32_t *bad);
+    // The frame closes.
+    virtual void Close() {}
+
+    const std::vector<page_binding> &bindings() const { return bindings_; }
+    const std::vector<help_id_pair> &help_table() const { return help_; }
+    std::string caption;
+    int dialog;
+
+protected:
+    struct value {
+        std::string text;
+        int index = 0;
+        bool changed = false;
+    };
+    value *find(int32_t id);
+    const value *find(int32_t id) const;
+    std::vector<page_binding> bindings_;
+    std::vector<value> values_;
+    std::vector<help_id_pair> help_;
+};
+
+class CRunnerDatPropPage : public CRunnerBoundPage {
+public:
+    CRunnerDatPropPage();
+};
+class CRunnerOutPropPage : public CRunnerBoundPage {
+public:
+    CRunnerOutPropPage();
+};
+// The user-defined parameters box offers the recent list ("Recent User-Defined Parameters");
+// the value shown becomes its most recent entry when the frame closes.
+class CRunnerParPropPage : public CRunnerBoundPage {
+public:
+    CRunnerParPropPage();
+    void Load(const page_properties &control) override;
+    int Apply(page_properties &control, int32_t *bad) override;
+    void Close() override;
+
+private:
+    CRecentEntryList recent_;
+    std::string last_;
+};
+class CRunnerRunPropPage : public CRunnerBoundPage {
+public:
+    CRunnerRunPropPage();
+};
+class CRunnerDebPropPage : public CRunnerBoundPage {
+public:
+    CRunnerDebPropPage();
+};
+class CRunnerSrvPropPage : public CRunnerBoundPage {
+public:
+    CRunnerSrvPropPage();
 };

@@ -109,6 +109,7 @@ std::string CRunnerScdPropPage::FormatSchedule(const schedule_moment &now) const
 
 void CRunnerScdPropPage::Load(const std::string &job_schedule, int *count_field, int *unit_index)
 {
+    SetPageHelpInfo(&help, 89, 41021);
     schedule_text = job_schedule;
     ParseSchedule();
     *count_field = repeat_unit < 0 ? 1 : repeat_count;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "locale_edits.h"
+#include "property_pages.h"
 
 struct schedule_moment {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
@@ -19,6 +20,7 @@ public:
     int repeat_unit = -1;   // -1 none, 0 minutes .. 4 months
     bool changed = false;
     std::string schedule_text;
+    page_help_info help;   // what the frame shows of the page's help
 
     // The text into the start and repeat members; false (members unchanged) for a text that
     // cannot be read. An empty text is an immediate start without repetition.

@@ -10,7 +10,7 @@ namespace {
 const std::map<int32_t, const char *> &table()
 {
     static const std::map<int32_t, const char *> strings = {
-        {70, "Quendal Reporting ActiveX Control"},
+        {70, "Quendal Reporting ActiveX Control"}, {61703, "The help viewer could not be started."},
         {89, "Quendal Tarvex ActiveX - Tarvex Scheduling Options Property Page"}, {90, "Scheduling Options"},
         {608, "Local Server"}, {609, "Minute(s)"}, {610, "Hour(s)"}, {611, "Day(s)"}, {612, "Week(s)"}, {613, "Month(s)"},
         {633, "january"}, {635, "february"}, {636, "march"}, {638, "april"}, {640, "may"}, {642, "june"},
@@ -113,6 +113,9 @@ const std::map<int32_t, const char *> &table()
 
 bool ctl_load_string(int32_t id, std::string *text)
 {
+    // a language library in use answers first; the built-in table holds what it lacks
+    if (ctl_library_string(id, text))
+        return true;
     const auto at = table().find(id);
     if (at == table().end()) {
         text->clear();

@@ -79,6 +79,22 @@ bool FindLauncherOption(std::string &text, const char *name, std::optional<std::
     return false;
 }
 
+namespace {
+
+// The options of the command line, by the names typed for them.
+namespace option {
+enum name { stayup, showui, setopt, showact, report, module, server, userid, desname, destype, callmode, count };
+}
+const char *const kOptionNames[option::count] = {"stayup", "showui", "setopt",  "showact", "report",  "module",
+                                                 "server", "userid", "desname", "destype", "callmode"};
+
+bool take(std::string &text, option::name which, std::optional<std::string> *value)
+{
+    return FindLauncherOption(text, kOptionNames[which], value);
+}
+
+}  // namespace
+
 launcher_options ParseLauncherOptions(const std::string &command_line)
 {
     launcher_options o;
@@ -90,29 +106,29 @@ launcher_options ParseLauncherOptions(const std::string &command_line)
         return o;
     }
     std::optional<std::string> v;
-    o.stay_up = FindLauncherOption(text, "stayup", &v);
-    o.show_window = FindLauncherOption(text, "showui", &v);
-    o.set_options_first = FindLauncherOption(text, "setopt", &v);
-    o.show_activity = FindLauncherOption(text, "showact", &v);
-    if (FindLauncherOption(text, "report", &v)) {
+    o.stay_up = take(text, option::stayup, &v);
+    o.show_window = take(text, option::showui, &v);
+    o.set_options_first = take(text, option::setopt, &v);
+    o.show_activity = take(text, option::showact, &v);
+    if (take(text, option::report, &v)) {
         o.report_name = v;
-    } else if (FindLauncherOption(text, "module", &v)) {
+    } else if (take(text, option::module, &v)) {
         o.report_name = v;
     }
-    if (FindLauncherOption(text, "server", &v))
+    if (take(text, option::server, &v))
         o.server_name = v;
-    if (FindLauncherOption(text, "userid", &v))
+    if (take(text, option::userid, &v))
         o.user = v;
-    if (FindLauncherOption(text, "desname", &v))
+    if (take(text, option::desname, &v))
         o.output_name = v;
-    if (FindLauncherOption(text, "destype", &v) && v) {
+    if (take(text, option::destype, &v) && v) {
         static const char *const types[] = {"InReport", "LocalFile", "File", "Printer",
                                             "Mail",     "Screen",    "Preview", "Cache"};
         for (int i = 0; i < 8; ++i)
             if (strcasecmp(v->c_str(), types[i]) == 0)
                 o.destination_type = int16_t(i);
     }
-    if (FindLauncherOption(text, "callmode", &v)) {
+    if (take(text, option::callmode, &v)) {
         o.call_mode = 2;
         if (v && strcasecmp(v->c_str(), "Local") == 0)
             o.call_mode = 0;

@@ -564,6 +564,14 @@ void CKvxSrvDoc::OpenStartupQueue(int *mode, const std::string &name, const std:
 {
     if (!startup_queue.empty()) {
         OpenQueue(startup_queue);
+    } else if (*mode == 0) {
+        bool show_again = true;
+        const int result = ui_->startup_queue(&show_again);
+        if (result == 2 || result == 8)
+            ui_->hint(kHintState | kHintQueue, nullptr);
+        // "not now" counts as OK for the check box: unchecked, the last queue opens next time
+        if ((result == 1 || result == 8) && !show_again)
+            *mode = 1;
     } else if (*mode == 1) {
         char last[512] = {};
         win_profile_get_string(program_.c_str(), "Preferences", "Last Queue", "", last, sizeof last);
@@ -861,5 +869,35 @@ void CKvxSrvDoc::ShutdownServer(int wait)
             return;
         }
         ui_->hint(kHintState, nullptr);
+    });
+}
+
+bool CKvxSrvDoc::ServerStatus(CQueueConnection::server_status *status)
+{
+    bool got = false;
+    guarded([&] {
+        *status = connection_->GetServerStatus();
+        got = true;
+    });
+    return got;
+}
+
+void CKvxSrvDoc::EmptyServerCache()
+{
+    guarded([&] {
+        if (!connection_->EmptyServerCache())
+            ui_->message(connection_->last_reply_kind() == 4 ? 59457 : 59458, std::string(), kStop, false);
+    });
+}
+
+void CKvxSrvDoc::SetServerLoad(uint32_t minimum, uint32_t maximum, uint32_t initial, uint32_t cache_size)
+{
+    if (!administrator_)
+        return;
+    guarded([&] {
+        if (!connection_->SetServerLoad(minimum, maximum, initial, cache_size)) {
+            const int kind = connection_->last_reply_kind();
+            ui_->message(kind == 4 ? 59455 : kind == 9 ? 59435 : 59456, std::string(), kStop, false);
+        }
     });
 }

@@ -26,6 +26,13 @@ public:
     virtual void wait_cursor() {}
     // A queue the user opened, for the front of the recent list.
     virtual void recent_queue(const std::string &) {}
+    // The start-up queue dialog: 1 a queue was opened, 2 cancelled, 8 not now; *show_again is
+    // the dialog's check box (it comes in set).
+    virtual int startup_queue(bool *show_again)
+    {
+        (void)show_again;
+        return 2;
+    }
 };
 
 // One entry of a listing reply as its row: the fields the flags say are present, mapped to the
@@ -124,6 +131,11 @@ public:
     void OrderJobs(std::vector<const CQueueJob *> rows, uint32_t command);
     void SaveJobOutput(const CQueueJob &row, const std::string &local_file);
     void ShutdownServer(int wait);
+    // The server status dialog's values (false when the connection was lost on the way), its
+    // cache emptied, and the load an administrator chose sent.
+    bool ServerStatus(CQueueConnection::server_status *status);
+    void EmptyServerCache();
+    void SetServerLoad(uint32_t minimum, uint32_t maximum, uint32_t initial, uint32_t cache_size);
 
     int queue_state() const { return queue_state_; }
     int list_mode() const { return list_mode_; }

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,10 +18,12 @@
 #include "kolvane.h"
 #include "kolvane_controls.h"
 #include "kolvane_drawing.h"
+#include "queue_dialogs.h"
 #include "queue_document.h"
 #include "queue_window.h"
 #include "ut_context.h"
 #include "win.h"
+#include "win_dialogs.h"
 #include "win_locale.h"
 
 extern char **environ;
@@ -194,7 +198,8 @@ std::string AbbreviatePathToWidth(const std::string &text, int width, const text
 
 namespace {
 
-constexpr int kWidth = 1000, kHeight = 420;
+constexpr int kWidth = 1000, kMenuHeight = 22, kHeight = 442;
+// the toolbar under the menu strip, then the job list and the status bar
 constexpr int kBarHeight = 34, kStatusHeight = 22, kHeaderHeight = 20, kRowHeight = 18, kIconWidth = 18;
 constexpr int kButtonWidth = 86, kButtonsLeft = 280;
 
@@ -207,6 +212,23 @@ const command_button kButtons[] = {
     {32903, "Refresh"}, {32816, "Remove"}, {32837, "To Top"}, {32838, "Up"},
     {32839, "Down"},    {32840, "To Bottom"}, {32864, "Launcher"}, {32851, "New Window"},
 };
+
+// The pull-downs of the menu strip by title, and the context menus: command numbers, 0 a
+// separator.
+struct pull_down {
+    uint32_t title;
+    std::vector<uint32_t> commands;
+};
+const pull_down kMenus[] = {
+    {32960, {32850, 32851, 0, 32841, 0, 57665}},
+    {32961, {32903, 32820, 0, 32816, 32817, 32862, 32818, 0, 32837, 32838, 32839, 32840, 0, 32864}},
+    {32962, {32897, 32898, 32899, 0, 32900, 32901}},
+    {32963, {32842, 32843, 32834, 0, 32849, 32836}},
+    {32964, {57667, 0, 57664}},
+};
+const std::vector<uint32_t> kRowsMenu = {32820, 0, 32816, 32817, 32862, 32818, 0, 32837, 32838, 32839, 32840};
+const std::vector<uint32_t> kListMenu = {32903, 0, 32850, 32841};
+constexpr int kMenuTitleWidth = 64;
 
 // The administrator's login box: the user (filled in) and the password, shown as asterisks.
 // True with the texts on OK; nothing typed is kept once the box is gone.
@@ -424,6 +446,10 @@ public:
         poll_timer_ = interval_ms ? win_set_thread_timer(interval_ms, on_poll_timer) : 0;
     }
     void recent_queue(const std::string &name) override { recent_.Add(name); }
+    int startup_queue(bool *show_again) override
+    {
+        return doc_ ? RunStartupQueueDialog(tk_, *doc_, recent_, show_again) : 2;
+    }
 
     // ---- job_list_control
     bool insert_column(int position, const std::string &title, int width, int) override
@@ -581,6 +607,12 @@ private:
         return false;
     }
     bool command_enabled(uint32_t command) const;
+    bool command_checked(uint32_t command) const;
+    void show_menu(ui_view *view, int x, int y, const std::vector<uint32_t> &commands);
+    void draw_menu_strip();
+    void list_context(int x, int y);
+    void preferences();
+    std::string command_label(uint32_t command) const;
     void run_command(uint32_t command);
     void refresh_keeping_selection(bool flag);
     void fill_queue_box();
@@ -609,7 +641,9 @@ private:
 
     ut_context *tk_ = nullptr;
     ui_window *window_ = nullptr;
-    ui_view *box_ = nullptr, *list_ = nullptr, *status_ = nullptr;
+    ui_view *box_ = nullptr, *list_ = nullptr, *status_ = nullptr, *menu_ = nullptr;
+    uint32_t chosen_ = 0;          // the command picked from the pop-up on display
+    int header_key_ = 0;           // the column of the header last right-clicked
     ui_view *buttons_[std::size(kButtons)] = {};
     ui_font *font_ = nullptr;
     int32_t white_ = 0, black_ = 0, grey_ = 0, highlight_ = 0, dark_ = 0;
@@ -717,10 +751,198 @@ bool main_window::command_enabled(uint32_t command) const
         return queried && mode != 1 && !rows.empty() && owns_one(rows);
     case 32837: case 32838: case 32839: case 32840:
         return doc_->connection().IsConnected() && doc_->administrator() && mode == 0 && queried && !rows.empty();
-    case 32864: case 32851:
+    case 32864: case 32851: case 32841: case 32850: case 32843: case 57664: case 57665: case 57667:
         return true;
+    case 32817:
+        return (state == 1 || state == 2) && mode == 1 && !rows.empty() && owns_one(rows);
+    case 32818:
+        return mode == 1 && rows.size() == 1 && rows[0]->values().state == 3 && rows[0]->values().status == 5;
+    case 32820:
+        return queried && !rows.empty();
+    case 32862:
+        return rows.size() == 1 && (state == 1 || state == 2) && owns_one(rows) &&
+               (mode != 0 || rows[0]->values().state == 2);
+    case 32897: case 32898: case 32899: case 32900: case 32901:
+        return doc_->connection().IsConnected();
+    case 32842:
+        return doc_->connection().IsConnected();
+    case 32834:
+        return doc_->connection().IsConnected() && doc_->administrator() && (state == 1 || state == 2);
+    case 32849:
+        return doc_->connection().IsConnected() && queried;
+    case 32836:
+        return doc_->administrator() && queried;
+    case 32902:
+        return header_key_ != 0;
     }
+    // the column commands of the header's menu
+    if (command >= 32784 && command <= 32793)
+        return true;
     return false;
+}
+
+bool main_window::command_checked(uint32_t command) const
+{
+    if (!doc_)
+        return false;
+    switch (command) {
+    case 32897: case 32898: case 32899:
+        return doc_->list_mode() == int(command - 32897);
+    case 32900:
+        return doc_->filter_option() == 1;
+    case 32901:
+        return doc_->filter_option() == 0;
+    case 32842:
+        return doc_->administrator();
+    case 32843:
+        return !doc_->connection().IsConnected() || !doc_->administrator();
+    }
+    if (command >= 32784 && command <= 32793)
+        return column_set_->IsVisible(int(command - 32783));
+    return false;
+}
+
+std::string main_window::command_label(uint32_t command) const
+{
+    if (command >= 32784 && command <= 32793)
+        return column_set_->column(int(command - 32783)).title;
+    if (command == 32902)
+        return "Hide This Column";
+    return QueueText(command);
+}
+
+// A menu as a pop-up at a point of a view, its items enabled and checked as the commands are
+// now; the command picked is carried out once the pop-up has closed. The timers rest while it
+// is open.
+void main_window::show_menu(ui_view *view, int x, int y, const std::vector<uint32_t> &commands)
+{
+    std::deque<std::string> labels;
+    std::vector<ui_menu_item_record> records(commands.size());
+    std::vector<ui_menu_item_record *> pointers;
+    for (size_t i = 0; i < commands.size(); ++i) {
+        ui_menu_item_record &r = records[i];
+        const uint32_t c = commands[i];
+        if (c == 0) {
+            r.mask = 0x1;
+            r.type = 3;
+        } else {
+            labels.push_back(command_label(c));
+            r.mask = 0x1 | 0x2 | 0x8 | 0x100 | 0x200;
+            const bool checkable = (c >= 32897 && c <= 32901) || c == 32842 || c == 32843 || (c >= 32784 && c <= 32793);
+            r.type = checkable ? 1 : 0;
+            r.id = uint16_t(c);
+            r.label = ui_string{const_cast<char *>(labels.back().c_str()), -1, 0};
+            r.enabled = command_enabled(c) ? 1 : 0;
+            r.state = command_checked(c) ? 1 : 0;
+        }
+        pointers.push_back(&r);
+    }
+    ui_popup_record record{};
+    record.mask = 0x1 | 0x2;
+    record.menu = ui_menu_description{int32_t(pointers.size()), pointers.data()};
+    record.button = 1;
+    ui_popup *popup = uipuc(tk_, &record);
+    if (!popup)
+        return;
+    stop_polling();
+    chosen_ = 0;
+    uipupop(tk_, popup, view, x, y, 0);
+    uipud(tk_, popup);
+    start_polling();
+    const uint32_t command = std::exchange(chosen_, 0);
+    if (command >= 32784 && command <= 32793) {
+        const int key = int(command - 32783);
+        column_set_->IsVisible(key) ? column_set_->Hide(key) : column_set_->Show(key);
+        invalidate_list();
+    } else if (command == 32902) {
+        column_set_->Hide(header_key_);
+        invalidate_list();
+    } else if (command) {
+        run_command(command);
+    }
+}
+
+// A right click in the list: over the header the columns' menu, else the rows' menu at the
+// topmost selected row, or the list's own menu when no row is picked.
+void main_window::list_context(int x, int y)
+{
+    if (y < kHeaderHeight) {
+        int left = kIconWidth, found = -1;
+        for (size_t p = 0; p < columns_.size(); ++p) {
+            left += columns_[p].width - (p == 0 ? kIconWidth : 0);
+            if (x < left) {
+                found = int(p);
+                break;
+            }
+        }
+        if (found < 0)
+            return;
+        header_key_ = column_set_->KeyAtPosition(found);
+        std::vector<uint32_t> commands;
+        for (uint32_t c = 32784; c <= 32793; ++c)
+            commands.push_back(c);
+        commands.push_back(0);
+        commands.push_back(32902);
+        show_menu(list_, x, y, commands);
+        return;
+    }
+    for (size_t r = 0; r < items_.size(); ++r)
+        if (items_[r].selected) {
+            int top = kHeaderHeight + int(r) * kRowHeight + 8;
+            const int height = kHeight - kMenuHeight - kBarHeight - kStatusHeight;
+            if (top >= height)
+                top = height / 2;
+            show_menu(list_, kIconWidth + 8, top, kRowsMenu);
+            return;
+        }
+    show_menu(list_, 0, 0, kListMenu);
+}
+
+void main_window::preferences()
+{
+    queue_preferences p;
+    p.startup_mode = initial_queue_;
+    p.initial_name = initial_name_;
+    p.polling_interval = interval_;
+    int past = 0, days = 0, count = 0;
+    doc_->GetPastJobsSettings(&past, &days, &count);
+    p.past_mode = past, p.past_days = days, p.past_count = count;
+    p.warn_current = warn_current_;
+    p.warn_scheduled = warn_scheduled_;
+    const queue_preferences before = p;
+    if (!RunPreferencesSheet(tk_, &p, recent_))
+        return;
+    initial_queue_ = p.startup_mode;
+    initial_name_ = p.initial_name;
+    warn_current_ = p.warn_current;
+    warn_scheduled_ = p.warn_scheduled;
+    doc_->SetPastJobsSettings(p.past_mode, int(p.past_days), int(p.past_count));
+    if (PollingIntervalChanged(before, p)) {
+        // a running refresh timer starts again with the new period
+        interval_ = int(p.polling_interval);
+        if (view_timer_) {
+            win_kill_thread_timer(view_timer_);
+            view_timer_ = win_set_thread_timer(uint32_t(interval_) * 1000u, on_view_timer);
+        }
+    }
+}
+
+void main_window::draw_menu_strip()
+{
+    const ui_string solid{const_cast<char *>("solid"), -1, 0};
+    uigrsp(tk_, &solid);
+    uigrst(tk_, 1);
+    uigrsf(tk_, grey_);
+    const ui_rect all{0, 0, int16_t(kWidth), int16_t(kMenuHeight)};
+    uiofrt(tk_, &all);
+    uigrsf(tk_, black_);
+    uigrsb(tk_, grey_);
+    for (size_t i = 0; i < std::size(kMenus); ++i) {
+        const std::string title = QueueText(kMenus[i].title);
+        uiotxs(tk_, title.c_str(), int32_t(title.size()), int16_t(8 + int(i) * kMenuTitleWidth), 15);
+    }
+    uigrsf(tk_, dark_);
+    uiolin(tk_, 0, int16_t(kMenuHeight - 1), int16_t(kWidth), int16_t(kMenuHeight - 1));
 }
 
 void main_window::update_buttons()
@@ -746,6 +968,12 @@ void main_window::run_command(uint32_t command)
     if (!command_enabled(command))
         return;
     std::vector<const CQueueJob *> rows = selected_rows();
+    // no refresh may replace the rows while a command or its dialog holds them
+    stop_polling();
+    struct restart {
+        main_window *w;
+        ~restart() { w->start_polling(); }
+    } restart_polling{this};
     switch (command) {
     case 32903:
         refresh_keeping_selection(false);
@@ -769,6 +997,78 @@ void main_window::run_command(uint32_t command)
         char self[4096] = {};
         const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
         start_program(QueueManagerArguments(n > 0 ? std::string(self, size_t(n)) : program_, doc_->GetQueueName()));
+        break;
+    }
+    case 32817:
+        doc_->RequeueJobs(rows);
+        break;
+    case 32818: {
+        if (rows.size() >= 2) {
+            message(59417, std::string(), 2, false);
+            break;
+        }
+        std::string path;
+        if (RunSaveOutputDialog(tk_, &path))
+            doc_->SaveJobOutput(*rows[0], path);
+        break;
+    }
+    case 32820:
+        if (rows.size() >= 2)
+            message(59417, std::string(), 2, false);
+        else
+            RunJobDetailsDialog(tk_, *rows[0], doc_->list_mode());
+        break;
+    case 32841:
+        preferences();
+        break;
+    case 32862: {
+        schedule_values values = doc_->ScheduleDialogValues(*rows[0]);
+        if (RunScheduleDialog(tk_, &values))
+            doc_->RescheduleJob(*rows[0], values);
+        break;
+    }
+    case 32897: case 32898: case 32899: case 32900: case 32901:
+        doc_->OnCommand(command);
+        break;
+    case 32842: {
+        // the box comes back until the login succeeds or the user gives up
+        std::string user = doc_->connection().user_name(), password;
+        while (!doc_->administrator() && ask_login(tk_, &user, &password)) {
+            doc_->AdminLogin(user, password);
+            std::fill(password.begin(), password.end(), '\0');
+        }
+        break;
+    }
+    case 32843:
+        if (doc_->connection().IsConnected() && doc_->administrator())
+            doc_->AdminLogout();
+        break;
+    case 32834:
+        RunPasswordDialog(tk_, *doc_);
+        break;
+    case 32849:
+        RunServerStatusDialog(tk_, *doc_);
+        break;
+    case 32850:
+        RunOpenQueueDialog(tk_, *doc_, recent_);
+        break;
+    case 32836: {
+        int wait = 1;
+        if (RunShutdownDialog(tk_, &wait))
+            doc_->ShutdownServer(wait);
+        break;
+    }
+    case 57664:
+        message(57664, std::string(), 3, false);
+        break;
+    case 57665:
+        uiwnzEndModal(tk_, window_);
+        return;
+    case 57667: {
+        // the help viewer on the help file's contents
+        const std::string file = ChooseHelpFile() + ".hlp";
+        if (!win_help(uiwnzSystemWindow(window_), file.c_str(), 11, 0))
+            message(61703, std::string(), 1, false);
         break;
     }
     }
@@ -823,7 +1123,7 @@ void main_window::draw_list()
     const ui_string solid{const_cast<char *>("solid"), -1, 0};
     uigrsp(tk_, &solid);
     uigrst(tk_, 1);
-    const int width = kWidth, height = kHeight - kBarHeight - kStatusHeight;
+    const int width = kWidth, height = kHeight - kMenuHeight - kBarHeight - kStatusHeight;
     uigrsf(tk_, white_);
     const ui_rect all{0, 0, int16_t(width), int16_t(height)};
     uiofrt(tk_, &all);
@@ -920,10 +1220,35 @@ int main_window::on_event(ui_event *event)
         draw_status();
         return 1;
     }
+    if (code == UIEV_EXPOSE && view == menu_) {
+        draw_menu_strip();
+        return 1;
+    }
+    if (code == UIEV_BUTTON_DOWN && view == menu_) {
+        const int i = (int(int16_t(event->word[2])) - 4) / kMenuTitleWidth;
+        if (i >= 0 && i < int(std::size(kMenus)))
+            show_menu(menu_, 4 + i * kMenuTitleWidth, kMenuHeight, kMenus[i].commands);
+        return 1;
+    }
+    if (code == UIEV_POPUP_CHOSEN) {
+        chosen_ = uint32_t(event->word[2]);
+        return 1;
+    }
     if (code == UIEV_BUTTON_DOWN && view == list_) {
-        if (event->word[4] == 1)
-            list_press(int(int16_t(event->word[2])), int(int16_t(event->word[3])), (win_key_state(17) & 0x8000) != 0,
-                       (win_key_state(16) & 0x8000) != 0, int(event->word[5]));
+        const int x = int(int16_t(event->word[2])), y = int(int16_t(event->word[3]));
+        if (event->word[4] == 1) {
+            list_press(x, y, (win_key_state(17) & 0x8000) != 0, (win_key_state(16) & 0x8000) != 0, int(event->word[5]));
+            // a double click on a row shows its details
+            if (event->word[5] >= 2 && y >= kHeaderHeight)
+                run_command(32820);
+        } else if (event->word[4] == 4) {
+            list_context(x, y);
+        }
+        return 1;
+    }
+    if (code == UIEV_KEY && view == list_ && event->word[3] == 13) {
+        run_command(32820);
+        event->word[7] = 1;
         return 1;
     }
     if (code == UIEV_BUTTON_PRESSED) {
@@ -1000,7 +1325,7 @@ int main_window::Run()
         return 1;
     ui_view *content = uiwnzContentView(window_);
     {
-        ui_view_attrs v = placed(8, 9, 60, 20);
+        ui_view_attrs v = placed(8, kMenuHeight + 9, 60, 20);
         ui_label_attrs a{};
         a.mask = 0x1 | 0x2;
         a.alignment = 1;
@@ -1009,23 +1334,27 @@ int main_window::Run()
         uilbc(tk_, content, &v, &a);
     }
     {
-        ui_view_attrs v = placed(70, 5, 200, 24);
+        ui_view_attrs v = placed(70, kMenuHeight + 5, 200, 24);
         ui_poplist_attrs a{};
         a.mask = 0x4;
         a.style = 0;
         box_ = uiplc(tk_, content, &v, &a);
     }
     for (size_t i = 0; i < std::size(kButtons); ++i) {
-        ui_view_attrs v = placed(kButtonsLeft + int(i) * (kButtonWidth + 4), 4, kButtonWidth, 26);
+        ui_view_attrs v = placed(kButtonsLeft + int(i) * (kButtonWidth + 4), kMenuHeight + 4, kButtonWidth, 26);
         ui_pushb_attrs a{};
         a.mask = 0x1;
         a.label = ui_string{const_cast<char *>(kButtons[i].label), -1, 0};
         buttons_[i] = uipbc(tk_, content, &v, &a);
     }
     {
-        ui_view_attrs v = placed(0, kBarHeight, kWidth, kHeight - kBarHeight - kStatusHeight);
+        ui_view_attrs v = placed(0, kMenuHeight + kBarHeight, kWidth, kHeight - kMenuHeight - kBarHeight - kStatusHeight);
+        v.mask |= 0x200;
+        v.focusable = 1;
         ui_drawn_attrs a{};
         list_ = uidnc(tk_, content, &v, &a);
+        ui_view_attrs m = placed(0, 0, kWidth, kMenuHeight);
+        menu_ = uidnc(tk_, content, &m, &a);
         ui_view_attrs s = placed(0, kHeight - kStatusHeight, kWidth, kStatusHeight);
         status_ = uidnc(tk_, content, &s, &a);
     }

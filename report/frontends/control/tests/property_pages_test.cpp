@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "ivelmont.h"
 #include "property_pages.h"
 #include "temporary_folder.h"
 #include "win_locale.h"
@@ -110,6 +111,94 @@ TEST_F(GeneralPage, TheServerListKeepsTenNamesNewestFirstWithTheLocalServerOffer
     EXPECT_EQ(list.entries()[0], "s5");
     EXPECT_EQ(list.entries()[1], "s11");
     EXPECT_EQ(std::count(list.entries().begin(), list.entries().end(), "s5"), 1);
+}
+
+// The bound pages load every property and write back only what the user changed; a field
+// that holds no whole number, or more than it may, fails the apply with nothing written.
+TEST_F(GeneralPage, TheOtherPagesWriteOnlyWhatWasChangedAndCheckTheirFieldsFirst)
+{
+    control.texts[6] = "scott";
+    control.texts[7] = "tiger";
+    control.texts[8] = "samples/demo.db";
+    CRunnerDatPropPage data;
+    data.Load(control);
+    EXPECT_EQ(data.Text(1716), "tiger");
+    data.Type(1715, "adams");
+    int32_t bad = 0;
+    ASSERT_EQ(data.Apply(control, &bad), 0);
+    EXPECT_EQ(control.texts[6], "adams");
+    EXPECT_EQ(control.writes[6], 1);
+    EXPECT_EQ(control.writes[7], 0) << "the password was not touched";
+    EXPECT_EQ(control.writes[8], 0);
+    ASSERT_EQ(data.Apply(control, &bad), 0);
+    EXPECT_EQ(control.writes[6], 1) << "a second apply writes nothing new";
+
+    // a control whose debugging checks and virtual memory are set keeps them
+    control.numbers[23] = 512;   // VirtualMemoryKBSize
+    control.numbers[28] = 1;     // DebuggingChecks
+    control.numbers[22] = 64;    // ArrayBufferKBSize
+    CRunnerRunPropPage runtime;
+    runtime.Load(control);
+    EXPECT_EQ(runtime.Text(1743), "64");
+    runtime.Type(1740, ",,");
+    runtime.Type(1743, "128");
+    EXPECT_EQ(runtime.Apply(control, &bad), 1);
+    EXPECT_EQ(bad, 1740) << "the thousands character takes one character";
+    EXPECT_EQ(control.writes[22], 0) << "nothing was written";
+    runtime.Type(1740, ".");
+    runtime.Type(1738, ",");
+    runtime.Pick(1708, 2);
+    ASSERT_EQ(runtime.Apply(control, &bad), 0);
+    EXPECT_EQ(control.texts[20], ".");
+    EXPECT_EQ(control.texts[21], ",");
+    EXPECT_EQ(control.numbers[22], 128);
+    EXPECT_EQ(control.numbers[13], 2) << "On Run Failure: Rollback";
+    CRunnerDebPropPage debugging;
+    debugging.Load(control);
+    debugging.Pick(1751, 1);
+    debugging.Pick(1753, 2);
+    ASSERT_EQ(debugging.Apply(control, &bad), 0);
+    EXPECT_EQ(control.numbers[34], 1);
+    EXPECT_EQ(control.numbers[32], 2);
+    EXPECT_EQ(control.writes[23] + control.writes[28], 0) << "the hidden values are carried, not written";
+
+    CRunnerSrvPropPage server;
+    server.Load(control);
+    for (const char *refused : {"abc", "1234567", ""}) {
+        server.Type(1774, refused);
+        EXPECT_EQ(server.Apply(control, &bad), 1) << refused;
+        EXPECT_EQ(bad, 1774);
+    }
+    server.Type(1774, "30");
+    server.Pick(1771, 2);
+    ASSERT_EQ(server.Apply(control, &bad), 0);
+    EXPECT_EQ(control.numbers[42], 30);
+    EXPECT_EQ(control.numbers[40], 2);
+}
+
+TEST_F(GeneralPage, TheParametersBoxOffersTheRecentListAndTheValueShownBecomesItsFirst)
+{
+    win_profile_write_string("ivelmont", "Recent User-Defined Parameters", "UserParameters1", "p_year=2030");
+    win_profile_write_string("ivelmont", "Recent User-Defined Parameters", "UserParameters2", "p_dept=10");
+    control.texts[10] = "p_dept=20";
+    {
+        CRunnerParPropPage page;
+        page.Load(control);
+        ASSERT_EQ(page.bindings()[1].items, (std::vector<std::string>{"p_year=2030", "p_dept=10"}));
+        page.Close();
+    }
+    char value[64] = {};
+    win_profile_get_string("ivelmont", "Recent User-Defined Parameters", "UserParameters1", "", value, sizeof value);
+    EXPECT_STREQ(value, "p_dept=20") << "a value merely shown becomes the most recent";
+    win_profile_get_string("ivelmont", "Recent User-Defined Parameters", "UserParameters3", "", value, sizeof value);
+    EXPECT_STREQ(value, "p_dept=10");
+
+    // each page's help table starts with its own topic; a control not listed gets it
+    CRunnerOutPropPage output;
+    ASSERT_FALSE(output.help_table().empty());
+    EXPECT_EQ(output.help_table().front().id, 57);
+    EXPECT_EQ(output.help_table().front().context, 40960u + 57);
+    EXPECT_EQ(output.help_table().back().id, 0);
 }
 
 }  // namespace

@@ -240,7 +240,7 @@ TEST(PropertyFrame, TheGeneralPageKeepsEachDestinationsNameAndTheServerList)
                ")) click 1; sleep 1; ";
     };
     // Set Options..., pressed again while the dialog is still being drawn
-    const std::string frame = "xdotool search --onlyvisible --name '^General$' 2>/dev/null";
+    const std::string frame = "xdotool search --onlyvisible --name '^Report Control Properties - General$' 2>/dev/null";
     for (int i = 0; i < 10; ++i) {
         if (!run_command(frame).empty() && !run_command("sleep 1; " + frame).empty())
             break;
@@ -249,11 +249,11 @@ TEST(PropertyFrame, TheGeneralPageKeepsEachDestinationsNameAndTheServerList)
     ASSERT_NE(run_command(frame), "") << run_command("cat '" + home.folder.file("out.txt") + "'");
     // a first click on the frame makes it the window the keys go to
     usleep(3000000);   // drawn and taking input, also on a loaded machine
-    const std::string general = place_of("General") + click(20, 150);
+    const std::string general = place_of("Report Control Properties - General") + click(20, 410);
     // the destination list: file -> printer -> file -> local file (Apply refused) -> file, OK
-    const std::string pick = click(300, 46 + 12);
+    const std::string pick = click(300, 44 + 46 + 12);
     run_command(general + pick + "xdotool key Down Return; sleep 1; " + pick + "xdotool key Up Return; sleep 1; " +
-                pick + "xdotool key Up Return; sleep 1; " + click(460 - 96 + 44, 196 - 38 + 13));
+                pick + "xdotool key Up Return; sleep 1; " + click(820 - 96 + 44, 420 - 38 + 13));
     std::string box =
         run_command("timeout 20 xdotool search --sync --onlyvisible --class '^#box$' 2>/dev/null | head -1");
     while (!box.empty() && box.back() == '\n')
@@ -262,10 +262,10 @@ TEST(PropertyFrame, TheGeneralPageKeepsEachDestinationsNameAndTheServerList)
     // its OK button, under the text in the middle
     run_command("eval $(xdotool getwindowgeometry --shell " + box + "); xdotool mousemove --sync $((X + WIDTH / 2)) "
                 "$((Y + HEIGHT - 28)) click 1; sleep 0.6");
-    run_command(general + pick + "xdotool key Down Return; sleep 1; " + click(460 - 288 + 44, 196 - 38 + 13));
-    for (int i = 0; i < 50 && run_command("xdotool search --onlyvisible --name '^General$' 2>/dev/null").size(); ++i)
+    run_command(general + pick + "xdotool key Down Return; sleep 1; " + click(820 - 288 + 44, 420 - 38 + 13));
+    for (int i = 0; i < 50 && run_command("xdotool search --onlyvisible --name '^Report Control Properties - General$' 2>/dev/null").size(); ++i)
         usleep(100000);
-    EXPECT_EQ(run_command("xdotool search --onlyvisible --name '^General$' 2>/dev/null"), "") << "OK closed the frame";
+    EXPECT_EQ(run_command("xdotool search --onlyvisible --name '^Report Control Properties - General$' 2>/dev/null"), "") << "OK closed the frame";
     char first[16] = {}, last[16] = {};
     win_profile_get_string("ivelmont", "Recent Remote Names", "Server1", "", first, sizeof first);
     win_profile_get_string("ivelmont", "Recent Remote Names", "Server10", "", last, sizeof last);
@@ -284,6 +284,122 @@ TEST(PropertyFrame, TheGeneralPageKeepsEachDestinationsNameAndTheServerList)
     ASSERT_FALSE(rows.empty());
     EXPECT_NE(pages.find(rows.substr(0, rows.find('\n'))), std::string::npos)
         << run_command("cat '" + home.folder.file("out.txt") + "'");
+    run_command("kill " + pid + " 2>/dev/null; true");
+    unsetenv("QUENDAL_PROFILE_DIR");
+}
+
+// The other pages behind their tabs: a progress frequency that is no number is refused with
+// the Server Options page shown; the parameters typed on the Parameters Options page are
+// applied and become the first of its recent list when the frame closes.
+TEST(PropertyFrame, TheOtherPagesRefuseAFrequencyThatIsNoNumberAndKeepTheParameters)
+{
+    ASSERT_EQ(test_display().error, "");
+    product_home home;
+    setenv("QUENDAL_PROFILE_DIR", home.folder.str().c_str(), 1);
+    const std::string report = std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex";
+    const std::string command = std::string("'") + TEMBROW + "' /Report=" + report + " -userid:scott@" + home.db +
+                                " showui callmode=local";
+    std::string pid = run_command("(" + command + " > '" + home.folder.file("out.txt") + "' 2>&1 & echo $!)");
+    while (!pid.empty() && pid.back() == '\n')
+        pid.pop_back();
+    auto place_of = [](const std::string &name) {
+        return "id=$(timeout 30 xdotool search --sync --onlyvisible --name '^" + name +
+               "$' 2>/dev/null | head -1); xdotool windowactivate --sync $id 2>/dev/null; "
+               "eval $(xdotool getwindowgeometry --shell $id); sleep 0.5; ";
+    };
+    auto click = [](int x, int y) {
+        return "xdotool mousemove --sync $((X + " + std::to_string(x) + ")) $((Y + " + std::to_string(y) +
+               ")) click 1; sleep 1; ";
+    };
+    const std::string frame = "xdotool search --onlyvisible --name '^Report Control Properties - ' 2>/dev/null";
+    for (int i = 0; i < 10; ++i) {
+        if (!run_command(frame).empty() && !run_command("sleep 1; " + frame).empty())
+            break;
+        run_command(place_of("Run Report") + click(420 - 100 + 40, 48 + 13));
+    }
+    ASSERT_NE(run_command(frame), "") << run_command("cat '" + home.folder.file("out.txt") + "'");
+    usleep(2000000);
+    const std::string at = place_of("Report Control Properties - .*") + click(20, 410);
+    const std::string clear = "xdotool key End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace; sleep 0.3; ";
+    // Server Options (the last tab): the frequency field, "abc", Apply
+    run_command(at + click(632, 21) + click(400, 136) + clear + "xdotool type abc; sleep 0.3; " +
+                click(820 - 96 + 44, 420 - 38 + 13));
+    const std::string box = "xdotool search --onlyvisible --class '^#box$' 2>/dev/null";
+    for (int i = 0; i < 50 && run_command(box).empty(); ++i)
+        usleep(100000);
+    EXPECT_NE(run_command(box), "") << "the number was refused";
+    run_command("xdotool key Return; sleep 0.8");
+    EXPECT_EQ(run_command("xdotool search --onlyvisible --name '^Report Control Properties - ' getwindowname "
+                          "2>/dev/null"),
+              "Report Control Properties - Server Options\n");
+    run_command(at + click(400, 136) + clear + "xdotool type 30; sleep 0.3; ");
+    // Parameters Options: the box of user-defined parameters, then OK
+    run_command(at + click(302, 21) + click(400, 88) + "xdotool type 'p_dept=10'; sleep 0.3; " +
+                click(820 - 288 + 44, 420 - 38 + 13));
+    for (int i = 0; i < 50 && !run_command(frame).empty(); ++i)
+        usleep(100000);
+    EXPECT_EQ(run_command(frame), "") << "OK closed the frame";
+    char first[32] = {};
+    win_profile_get_string("ivelmont", "Recent User-Defined Parameters", "UserParameters1", "", first, sizeof first);
+    EXPECT_STREQ(first, "p_dept=10");
+    run_command("kill " + pid + " 2>/dev/null; true");
+    unsetenv("QUENDAL_PROFILE_DIR");
+}
+
+// The Scheduling Options tab: a start stepped back a few minutes is refused with message 4556;
+// a repeat count of 0 with the range message; both keep the page shown; starting immediately
+// is accepted.
+TEST(PropertyFrame, TheSchedulingPageRefusesAPassedStartAndACountOfNought)
+{
+    ASSERT_EQ(test_display().error, "");
+    product_home home;
+    setenv("QUENDAL_PROFILE_DIR", home.folder.str().c_str(), 1);
+    const std::string report = std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex";
+    const std::string command = std::string("'") + TEMBROW + "' /Report=" + report + " -userid:scott@" + home.db +
+                                " showui callmode=local";
+    std::string pid = run_command("(" + command + " > '" + home.folder.file("out.txt") + "' 2>&1 & echo $!)");
+    while (!pid.empty() && pid.back() == '\n')
+        pid.pop_back();
+    auto place_of = [](const std::string &name) {
+        return "id=$(timeout 30 xdotool search --sync --onlyvisible --name '^" + name +
+               "$' 2>/dev/null | head -1); xdotool windowactivate --sync $id 2>/dev/null; "
+               "eval $(xdotool getwindowgeometry --shell $id); sleep 0.5; ";
+    };
+    auto click = [](int x, int y) {
+        return "xdotool mousemove --sync $((X + " + std::to_string(x) + ")) $((Y + " + std::to_string(y) +
+               ")) click 1; sleep 0.8; ";
+    };
+    const std::string frame = "xdotool search --onlyvisible --name '^Report Control Properties - ' 2>/dev/null";
+    for (int i = 0; i < 10; ++i) {
+        if (!run_command(frame).empty() && !run_command("sleep 1; " + frame).empty())
+            break;
+        run_command(place_of("Run Report") + click(420 - 100 + 40, 48 + 13));
+    }
+    ASSERT_NE(run_command(frame), "") << run_command("cat '" + home.folder.file("out.txt") + "'");
+    usleep(2000000);
+    const std::string at = place_of("Report Control Properties - .*") + click(20, 410);
+    const std::string box = "xdotool search --onlyvisible --class '^#box$' 2>/dev/null";
+    const std::string title = "xdotool search --onlyvisible --name '^Report Control Properties - ' getwindowname";
+    auto refused = [&]() {
+        for (int i = 0; i < 50 && run_command(box).empty(); ++i)
+            usleep(100000);
+        const bool shown = !run_command(box).empty();
+        run_command("xdotool key Return; sleep 0.8");
+        return shown;
+    };
+    // At, the year of the date stepped back with its "-" button, Apply
+    run_command(at + click(742, 21) + click(22, 93) + click(331, 94) + click(386, 94) +
+                click(820 - 96 + 44, 420 - 38 + 13));
+    EXPECT_TRUE(refused()) << "4556 for a start that has passed";
+    EXPECT_EQ(run_command(title), "Report Control Properties - Scheduling Options\n");
+    // Immediately, Every with a count of 0, Apply
+    const std::string clear = "xdotool key End BackSpace BackSpace BackSpace; sleep 0.3; ";
+    run_command(at + click(22, 63) + click(22, 165) + click(110, 165) + clear + "xdotool type 0; sleep 0.3; " +
+                click(820 - 96 + 44, 420 - 38 + 13));
+    EXPECT_TRUE(refused()) << "the range message for a count of 0";
+    run_command(at + click(110, 165) + clear + "xdotool type 2; sleep 0.3; " + click(820 - 96 + 44, 420 - 38 + 13));
+    usleep(800000);
+    EXPECT_EQ(run_command(box), "") << "every 2 hours from now is accepted";
     run_command("kill " + pid + " 2>/dev/null; true");
     unsetenv("QUENDAL_PROFILE_DIR");
 }

@@ -36,6 +36,16 @@ struct recorded_ui : queue_ui {
         return yes_no ? answer : 1;
     }
     void poll_timer(uint32_t interval) override { timers.push_back(interval); }
+    int startup_answer = 2;
+    bool startup_check = true;
+    int startups = 0;
+    int startup_queue(bool *show_again) override
+    {
+        ++startups;
+        EXPECT_TRUE(*show_again) << "the dialog comes with its box checked";
+        *show_again = startup_check;
+        return startup_answer;
+    }
     int count(uint32_t word) const { return int(std::count(hints.begin(), hints.end(), word)); }
 };
 
@@ -242,6 +252,36 @@ TEST_F(QueueDocument, TheAdministratorLogsInWithTheRightPasswordOnly)
     char last[64] = {};
     win_profile_get_string("cravelt-doc-test", "Preferences", "Last Queue", "", last, sizeof last);
     EXPECT_STREQ(last, "q1");
+}
+
+// With "Initial Queue" 0 the start-up dialog asks; cancel and "not now" (8) leave the window
+// without a queue, and a cleared check box turns the setting to the last queue for next time.
+TEST_F(QueueDocument, TheStartupDialogAsksAndItsCheckBoxChoosesTheLastQueueNextTime)
+{
+    struct row {
+        int answer;
+        bool check;
+        int mode_after;
+        bool no_queue_hint;
+    } rows[] = {{8, false, 1, true}, {8, true, 0, true}, {2, false, 0, true}, {1, false, 1, false}, {1, true, 0, false}};
+    for (const row &r : rows) {
+        recorded_ui asked;
+        asked.startup_answer = r.answer;
+        asked.startup_check = r.check;
+        CKvxSrvDoc doc(&asked, "cravelt");
+        int mode = 0;
+        doc.OpenStartupQueue(&mode, "");
+        EXPECT_EQ(asked.startups, 1);
+        EXPECT_EQ(mode, r.mode_after) << r.answer << " " << r.check;
+        EXPECT_EQ(asked.count(0x30) == 1, r.no_queue_hint) << r.answer;
+        doc.Close();
+    }
+    recorded_ui named;
+    CKvxSrvDoc doc(&named, "cravelt");
+    int mode = 0;
+    doc.OpenStartupQueue(&mode, "", "q1");
+    EXPECT_EQ(named.startups, 0) << "a queue on the command line asks nothing";
+    doc.Close();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -87,7 +88,8 @@ TEST(QueueCells, AreCutToTheirWidth)
 
 // ---- the program on a display ---------------------------------------------------------------
 
-constexpr int kBarHeight = 34, kHeaderHeight = 20, kRowHeight = 18;
+// the menu strip, then the toolbar, above the job list
+constexpr int kMenuHeight = 22, kBarHeight = kMenuHeight + 34, kHeaderHeight = 20, kRowHeight = 18;
 constexpr int kButtonsLeft = 280, kButtonStep = 90;
 enum { kRefresh, kRemove, kToTop, kUp, kDown, kToBottom, kLauncher, kNewWindow };
 
@@ -188,7 +190,7 @@ protected:
     {
         click(200, kBarHeight + kHeaderHeight + row * kRowHeight + kRowHeight / 2, modifier);
     }
-    void click_button(int index) { click(kButtonsLeft + index * kButtonStep + 40, 17); }
+    void click_button(int index) { click(kButtonsLeft + index * kButtonStep + 40, kMenuHeight + 17); }
     std::vector<std::string> wait_log(size_t lines)
     {
         for (int i = 0; i < 50 && log().size() < lines; ++i)
@@ -244,7 +246,7 @@ TEST_F(QueueWindow, ListsSortsRemovesAndMovesTheJobsOfAQueue)
 
     // Esc in the dropped queue box keeps the queue and opens nothing
     clear_log();
-    click(170, 17);
+    click(170, kMenuHeight + 17);
     run_command("xdotool key Down; sleep 0.2; xdotool key Escape; sleep 0.8");
     EXPECT_EQ(run_command("xdotool search --onlyvisible --class '^#box$' 2>/dev/null"), "")
         << "no message";
@@ -252,7 +254,7 @@ TEST_F(QueueWindow, ListsSortsRemovesAndMovesTheJobsOfAQueue)
     EXPECT_EQ(title, "Queue Manager - q1\n");
 
     // while Enter closes it on the other queue, which is opened
-    click(170, 17);
+    click(170, kMenuHeight + 17);
     run_command("xdotool key Down; sleep 0.2; xdotool key Return; sleep 1");
     EXPECT_EQ(run_command("xdotool search --onlyvisible --name '^Queue Manager - ' getwindowname"),
               "Queue Manager - q2\n");
@@ -329,6 +331,121 @@ TEST_F(QueueWindow, EmbroskStartsTheLauncherForItsQueue)
     const std::string other = run_command("for p in $(pgrep -P " + program_pid +
                                           " -x embrosk); do tr '\\0' ' ' < /proc/$p/cmdline; kill $p; done");
     EXPECT_NE(other.find("/q \"q1\""), std::string::npos) << other;
+}
+
+// The window of a dialog by its title, and its place on the screen.
+struct placed_window {
+    std::string id;
+    int x = 0, y = 0;
+};
+placed_window find_window(const std::string &title)
+{
+    placed_window w;
+    w.id = run_command("timeout 20 xdotool search --sync --onlyvisible --name '^" + title +
+                       "$' 2>/dev/null | head -1 | tr -d '\\n'");
+    if (w.id.empty())
+        return w;
+    const std::string g = run_command("xdotool getwindowgeometry --shell " + w.id + " | grep -E '^(X|Y)='");
+    sscanf(g.c_str(), "X=%d\nY=%d", &w.x, &w.y);
+    return w;
+}
+void click_in(const placed_window &w, int x, int y, int clicks = 1)
+{
+    run_command("xdotool mousemove --sync " + std::to_string(w.x + x) + " " + std::to_string(w.y + y) + " click --repeat " +
+                std::to_string(clicks) + " 1; sleep 0.4");
+}
+
+// The strip's pull-downs: View switches to the scheduled jobs, Jobs reschedules the row picked
+// through the schedule dialog, a double click shows the scheduled job's details, and the
+// preferences refuse the named-queue start without a name.
+TEST_F(QueueWindow, TheMenusRescheduleAScheduledJobAndShowItsDetails)
+{
+    start(CRAVELT, "/q q1 /u admin /pwfile=" + profile.file("admin.pw"));
+    // View (the third title), Scheduled Jobs (its third item)
+    click(8 + 2 * 64 + 10, 11);
+    click(4 + 2 * 64 + 20, kMenuHeight + 2 + 2 * 18 + 9);
+    EXPECT_NE(run_command("cat '" + dir.file("log") + "'").find("listing 0x397e2"), std::string::npos)
+        << "the scheduled jobs were asked for";
+    clear_log();
+    click_row(0);
+    // Jobs, Reschedule... (after Refresh, Job Details, a separator, Remove and Requeue)
+    click(8 + 64 + 10, 11);
+    click(4 + 64 + 20, kMenuHeight + 2 + 4 * 18 + 8 + 9);
+    const placed_window schedule = find_window("Schedule");
+    ASSERT_NE(schedule.id, "") << "the schedule dialog";
+    click_in(schedule, 22, 119);          // Repeat every
+    click_in(schedule, 270, 183);         // OK
+    EXPECT_EQ(wait_log(1), std::vector<std::string>{"reschedule 41 every_1_minute_from_now"})
+        << run_command("cat '" + dir.file("out.txt") + "'");
+
+    // a double click on the row: the scheduled job's details
+    click_row(0);
+    click(200, kBarHeight + kHeaderHeight + kRowHeight / 2);
+    run_command("xdotool click --repeat 2 1; sleep 0.5");
+    const placed_window details = find_window("Scheduled Job Details");
+    ASSERT_NE(details.id, "");
+    run_command("xdotool key Return; sleep 0.5");
+    EXPECT_EQ(run_command("xdotool search --onlyvisible --name '^Scheduled Job Details$' 2>/dev/null"), "");
+
+    // File, Preferences...: an interval of 0 is refused and the sheet stays; 30 and the last
+    // queue at start-up are kept, and written when File, Exit ends the program
+    click(18, 11);
+    click(30, kMenuHeight + 2 + 2 * 18 + 8 + 9);
+    const placed_window sheet = find_window("Queue Manager Preferences");
+    ASSERT_NE(sheet.id, "");
+    const std::string box = "xdotool search --onlyvisible --class '^#box$' 2>/dev/null";
+    const std::string clear = "xdotool key End BackSpace BackSpace BackSpace BackSpace BackSpace; sleep 0.2; ";
+    click_in(sheet, 265, 122);
+    run_command(clear + "xdotool type 0; sleep 0.2");
+    click_in(sheet, 310, 369);
+    for (int i = 0; i < 30 && run_command(box).empty(); ++i)
+        usleep(100000);
+    EXPECT_NE(run_command(box), "") << "the range message";
+    run_command("xdotool key Return; sleep 0.5");
+    EXPECT_NE(find_window("Queue Manager Preferences").id, "") << "the sheet stays open";
+    click_in(sheet, 265, 122);
+    run_command(clear + "xdotool type 30; sleep 0.2");
+    click_in(sheet, 34, 67);
+    click_in(sheet, 310, 369);
+    EXPECT_EQ(run_command("xdotool search --onlyvisible --name '^Queue Manager Preferences$' 2>/dev/null"), "");
+    click(18, 11);
+    click(30, kMenuHeight + 2 + 3 * 18 + 2 * 8 + 9);
+    for (int i = 0; i < 50 && run_command("kill -0 " + program_pid + " 2>/dev/null && echo on") == "on\n"; ++i)
+        usleep(100000);
+    EXPECT_EQ(run_command("kill -0 " + program_pid + " 2>/dev/null && echo on"), "") << "Exit ends the program";
+    program_pid.clear();
+    EXPECT_EQ(win_profile_get_int("cravelt", "Preferences", "Polling Interval", 0), 30);
+    EXPECT_EQ(win_profile_get_int("cravelt", "Preferences", "Initial Queue", -1), 1);
+}
+
+// Without a queue on the command line the start-up box asks for one: its OK opens the queue
+// named; "Not Now" with the box unchecked opens none and keeps the last queue for next time.
+TEST_F(QueueWindow, TheStartupBoxOpensTheQueueChosenOrNoneForNow)
+{
+    auto run = [&] {
+        program_pid = run_command("('" + std::string(CRAVELT) + "' > '" + dir.file("out.txt") + "' 2>&1 & echo $!)");
+        while (!program_pid.empty() && program_pid.back() == '\n')
+            program_pid.pop_back();
+        return find_window("Choose a Queue");
+    };
+    placed_window box = run();
+    ASSERT_NE(box.id, "") << run_command("cat '" + dir.file("out.txt") + "'");
+    click_in(box, 214, 101);   // OK on the first recent queue
+    locate();
+    EXPECT_NE(run_command("cat '" + dir.file("log") + "'").find("listing"), std::string::npos) << "q1 is listed";
+    run_command("kill " + program_pid + "; sleep 0.5");
+
+    box = run();
+    ASSERT_NE(box.id, "");
+    click_in(box, 22, 59);     // the check box, cleared
+    click_in(box, 124, 101);   // Not Now
+    EXPECT_NE(find_window("Queue Manager - <No queue>").id, "");
+    click(18, 11);
+    click(30, kMenuHeight + 2 + 3 * 18 + 2 * 8 + 9);   // File, Exit
+    for (int i = 0; i < 50 && run_command("kill -0 " + program_pid + " 2>/dev/null && echo on") == "on\n"; ++i)
+        usleep(100000);
+    program_pid.clear();
+    EXPECT_EQ(win_profile_get_int("cravelt", "Preferences", "Initial Queue", -1), 1);
 }
 
 }  // namespace
