@@ -180,7 +180,7 @@ void draw_tab(ut_context *context, tab_record *r, size_t i, int16_t per, bool cu
     const int32_t width = uitxma(context, label.c_str(), int32_t(label.size()), font, 0, 1);
     const int baseline = r->height * 3 / 4 - (current && focused ? 2 : 0);
     uigrsf(context, foreground);
-    uiotx(context, label.c_str(), int32_t(label.size()), font, int16_t(left + (per - width) / 2), int16_t(baseline), 0);
+    uiotx(context, label.c_str(), int32_t(label.size()), font, int16_t(left + (per - width) / 2), int16_t(baseline), -1);
     if (current && focused) {
         // the focus frame: dotted, inset three pixels from the tab's sides
         ui_string dotted{const_cast<char *>("gray50"), 6, 0};

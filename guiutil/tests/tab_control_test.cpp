@@ -297,6 +297,50 @@ TEST_F(TabControl, TheCurrentTabStandsTwoPixelsHigher)
     drain();
 }
 
+// A label keeps the spaces between its words: "General Layout" is drawn wider than
+// "GeneralLayout" by its space (labels once were drawn justified to a width of 0, which took
+// the spaces away).
+TEST_F(TabControl, ALabelKeepsTheSpaceBetweenItsWords)
+{
+    ui_view_attrs white{};
+    white.mask = 0x8000;
+    white.background = 1;
+    ASSERT_EQ(uivws(context, panel, &white), 0);
+    ui_view *tab = tabs({"General Layout", "GeneralLayout", "Field"}, {}, 2);
+    ASSERT_NE(tab, nullptr);
+    ASSERT_EQ(uiwssy(context), 0);
+    TemporaryFolder folder("tab-control-space");
+    const std::string png = folder.file("tabs.png");
+    win_window *top = tab->system;
+    while (win_parent(top))
+        top = win_parent(top);
+    ASSERT_EQ(win_dc_write_png(win_window_raster(top), png.c_str()), 0);
+    int ox = 0, oy = 0, tx = 0, ty = 0;
+    win_client_to_screen(tab->system, &ox, &oy);
+    win_client_to_screen(top, &tx, &ty);
+    auto pixels = read_png(png, "400x40+" + std::to_string(ox - tx) + "+" + std::to_string(oy - ty));
+    auto at = [&](int x, int y) { return pixels[{ox - tx + x, oy - ty + y}]; };
+    const int margin = 40 / 4, per = (400 - 2 * margin) / 3 + 1;
+    // The columns of a tab's inside that hold black ink: from the first to the last.
+    auto span = [&](int index) {
+        int first = -1, last = -1;
+        for (int x = margin + index * per + 3; x < margin + (index + 1) * per - 3; ++x)
+            for (int y = margin + 3; y < 38; ++y)
+                if (at(x, y) == 0x000000u) {
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                    break;
+                }
+        return first < 0 ? 0 : last - first + 1;
+    };
+    const int spaced = span(0), joined = span(1);
+    ASSERT_GT(joined, 40) << "the second tab's label";
+    EXPECT_GE(spaced - joined, 2) << "the space is drawn as wide as it is";
+    EXPECT_EQ(uivwd(context, tab), 0);
+    drain();
+}
+
 // A tab control left in a window that closes goes with it, its record and all.
 TEST_F(TabControl, AControlLeftInAClosingWindowGoesWithIt)
 {

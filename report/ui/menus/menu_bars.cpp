@@ -164,6 +164,9 @@ void menu_load(run_context *rc)
 
 void menu_free(run_context *rc)
 {
+    // The program-unit editor windows the menus opened go with them.
+    if (rc->ui_shell)
+        pue_release_language_ui(rc);
     menu_tables *t = tables(rc);
     if (!t)
         return;

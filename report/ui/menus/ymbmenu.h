@@ -22,6 +22,12 @@
 //                   doc_confirm_editors_open, shell_confirm_save_changes, shell_close_document,
 //                   doc_open, doc_generate_run_only, doc_create_report_document,
 //                   doc_create_module_document, doc_units_need_compiling
+//   program_units.cpp fe_get_object_unit, pu_create_unit_object, pu_destroy_unit,
+//                   pu_list_position
+//   unit_editor.cpp pue_language_ui, pue_release_language_ui, pu_editor_open_for_object,
+//                   dlg_program_unit_editor, pue_editor_notification, pue_find_editor_for_unit,
+//                   pue_close_window, pue_selector_changed, pue_unit_for_selection,
+//                   pue_create_unit, pue_object_category, sel_program_units
 //   connect.cpp     dlg_connect, dlg_connect_accept, dlg_connect_callback, shell_disconnect,
 //                   shell_connect_state_changed (and the dialog's open and close steps)
 //
@@ -33,11 +39,14 @@
 
 #include <vector>
 
+#include "bridge.h"
 #include "kolvane.h"
 #include "run_context.h"
 
 struct ca_list;
 struct shell_document_record;
+struct deu_context;
+struct pue_host;
 
 // The menu tables hung on the shell record (shell_record::menu_table) from menu_load to
 // menu_free: one pull-down a slot, as the resource manager's menu loader made it.
@@ -263,3 +272,55 @@ shell_document_record *doc_create_report_document(run_context *rc, defhandle *mo
 shell_document_record *doc_create_module_document(run_context *rc, defhandle *module, const char *name);
 // 1 while the document's units are marked as needing compiling.
 int32_t doc_units_need_compiling(run_context *rc, shell_document_record *document);
+
+// ---- Program units and the program-unit editor
+
+// The program-unit object an object refers to and the trigger kind of that reference: a
+// group's filter (2), a column's formula (4) or a parameter's validation (12), the format
+// trigger (5) of boilerplate, graphics documents, frames and fields, and a button's format
+// trigger or, without one, its action (13). Null (kind 0) for any other object.
+defhandle *fe_get_object_unit(run_context *rc, defhandle *object, int32_t *kind);
+// A new program-unit object of the current module with the trigger kind, hung from the
+// owner's slot of that kind (a free-standing unit, kind 0, joins the module's unit list), and
+// its live unit in the module's namespace. 0, or the code of the pending error.
+uint32_t pu_create_unit_object(run_context *rc, int32_t trigger_kind, uint32_t owner_id, defhandle **out);
+// The object's live unit destroyed; the object keeps its stored source.
+uint32_t pu_destroy_unit(run_context *rc, defhandle *object);
+// The index of the unit's entry in a sorted unit list, -1 when it has none.
+int32_t pu_list_position(run_context *rc, const std::vector<qrounit_unit_lists::entry> &list, dep_progunit *unit);
+
+// The run's language context for the environment's editor windows, made at first use over the
+// run's language session (null, reported, when it cannot be made); every editor window it
+// makes is adopted by the runner. Released when the menus are freed.
+deu_context *pue_language_ui(run_context *rc);
+void pue_release_language_ui(run_context *rc);
+// Opens an editor window for a report object: on its unit when *unit names one; else with a
+// new-unit code, a new unit of that code for the object and trigger (1 format trigger, 2 a
+// button's action) made and shown, its object in *unit; else the environment's new unit.
+// The window (also in *window), or null when it did not open.
+ui_window *pu_editor_open_for_object(run_context *rc, defhandle **unit, int32_t code, int32_t trigger_index,
+                                     defhandle *object, ui_window **window);
+// Adopts an editor window the language context made: the host record, the four selectors
+// (what to list; the kind of object; the object; its trigger or the unit) and the Apply,
+// New, Delete and Close buttons; window 150 of its module's document. 0, or 1 (pending).
+uint32_t dlg_program_unit_editor(run_context *rc, ui_window *window);
+// The observer on the editor window's observer list: type 1 a unit was loaded (the selectors
+// follow it), type 2 the window closes (the host is detached).
+uint32_t pue_editor_notification(ca_context *context, uintptr_t key, uint32_t type, uintptr_t window,
+                                 uintptr_t host);
+// The adopted editor window of the module's document that shows the unit, or null.
+ui_window *pue_find_editor_for_unit(run_context *rc, defhandle *module, dep_progunit *unit);
+// The closing routine of window 150: an untouched default trigger is dropped, the host detached.
+void pue_close_window(run_context *rc, void *host);
+// The cascade of the selectors after a change at a level (programmatic: set by the runner).
+void pue_selector_changed(pue_host *host, int32_t level, int32_t programmatic);
+// The unit of the selected object and trigger (made when it has none), or null.
+dep_progunit *pue_unit_for_selection(pue_host *host, int32_t trigger_index);
+// A new unit of the code for the object (or the report's trigger) with its default source,
+// given to the editor.
+dep_progunit *pue_create_unit(pue_host *host, int32_t code, int32_t trigger_index, defhandle *object);
+// The selector category of a single object (2 groups ... 10 buttons; 0 none).
+int32_t pue_object_category(run_context *rc, defhandle *object);
+// Command 910 on an editor window: the program-unit editor of the trigger of each selected
+// layout object (20110 first with six or more).
+void sel_program_units(run_context *rc, ui_window *window);

@@ -118,21 +118,31 @@ TEST_F(Menus, AMenuMissingFromTheFileIsReportedAndTheOthersLoad)
 {
     ASSERT_NO_FATAL_FAILURE(start(false));
     menu_free(rc);
-    // Of the designer's menus the runner's file holds File, Edit, View and Help (slots 0, 1,
-    // 10 and 3) and the shared Window; the seven others are reported, the rest load.
+    // The designer's twelve menus are all in the runner's file.
     rc->program_type = RUN_TYPE_DESIGN;
     menu_load(rc);
+    EXPECT_EQ(messages(), std::vector<std::string>{});
+    auto *t = static_cast<menu_tables *>(rc->ui_shell->menu_table);
+    for (int slot = 0; slot < 12; ++slot)
+        EXPECT_EQ(t->main[slot].nitems, 1) << slot;
+    EXPECT_EQ(t->overview.nitems, 1);
+    menu_free(rc);
+    // With the QA flag NV the edit menus are the swapped ones (two main menus and the data
+    // model's Edit), which the file does not hold: each is reported and the rest load.
+    rc->qa_flags |= 0x100;
+    menu_load(rc);
+    rc->qa_flags &= ~0x100u;
     rc->program_type = RUN_TYPE_RUNTIME;
     const std::vector<std::string> said = messages();
-    ASSERT_EQ(said.size(), 7u);
+    ASSERT_EQ(said.size(), 3u);
     for (const std::string &text : said)
         EXPECT_NE(text.find("3021"), std::string::npos) << text;
-    auto *t = static_cast<menu_tables *>(rc->ui_shell->menu_table);
-    EXPECT_EQ(t->main[2].nitems, 1) << "ymbmwi is shared with the runtime types";
-    for (const int slot : {0, 1, 3, 10})
-        EXPECT_EQ(t->main[slot].nitems, 1) << slot;
-    EXPECT_EQ(t->main[4].nitems, 0) << "ymbmre is not in the file";
-    EXPECT_EQ(t->overview.nitems, 1);
+    t = static_cast<menu_tables *>(rc->ui_shell->menu_table);
+    EXPECT_EQ(t->main[1].nitems, 0) << "ymbmedq is not in the file";
+    EXPECT_EQ(t->main[2].nitems, 0) << "ymbmedoq is not in the file";
+    EXPECT_EQ(t->main[3].nitems, 1) << "ymbmwi";
+    EXPECT_EQ(t->data_model[0].nitems, 0) << "ymbmeddq is not in the file";
+    EXPECT_EQ(t->data_model[1].nitems, 1) << "ymbmard";
 }
 
 TEST_F(Menus, StartedWithAReportEveryWindowGreysRunPrintAndSettings)
