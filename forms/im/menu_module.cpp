@@ -218,6 +218,15 @@ int32_t imsm_relocate_entry_chain(imzlts_relocation *r, uint32_t first, imcm *me
         entry->extra = r->text(word_at(q, 5));
         entry->unit = word_at(q, 6);
         entry->kind = int32_t(word_at(q, 9));
+        // A code entry's stored code: read no further than its segment goes.
+        if (entry->kind == IMCK_CODE && entry->unit) {
+            if (const unsigned char *code = r->record(entry->unit, 1)) {
+                const size_t size = r->image->pieces[entry->unit & 0xFF].size - (entry->unit >> 8);
+                entry->code_image.assign(code, code + size);
+                entry->encoded = entry->code_image.data();
+                entry->encoded_size = size;
+            }
+        }
         entry->has_help = word_at(q, 10) ? 1 : 0;
         e = word_at(q, 1);
     }

@@ -58,6 +58,7 @@ module_writer menu_module(const menu_module_spec &spec)
             w.put_word(rec, ce + 8, text(s.label));
             w.put_word(rec, ce + 12, text(s.command));
             w.put_word(rec, ce + 36, uint32_t(s.command_kind));
+            if (!s.code.empty()) w.put_word(rec, ce + 24, ref(txt, w.append(txt, s.code.data(), s.code.size())));
             if (!s.help.empty()) {
                 w.put_word(rec, ce + 16, text(s.help));
                 w.put_word(rec, ce + 40, 1);

@@ -20,6 +20,7 @@ struct menu_entry_spec {
     bool shown_without_privilege = false;
     uint32_t access_key = 0;  // the label's access-key character
     std::string help;         // the entry's help text (none: the entry has no help)
+    std::vector<unsigned char> code;  // a code entry's (kind 7) encoded command code
 };
 struct menu_spec {
     std::string name, title, params;
