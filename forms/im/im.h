@@ -147,6 +147,7 @@ struct imin {
     std::string name;
     uintptr_t words[16];  // the stored words the runtime keeps without reading them
     uint8_t role_byte;    // the byte after the role-security word
+    struct ipfbv_bind_block *binds = nullptr;  // the bind table of the module's code (word 3), names owned
 };
 
 // A role record.

@@ -18,6 +18,7 @@
 
 #include "ic.h"
 #include "im.h"
+#include "ip.h"
 #include "sif.h"
 
 // What one reading of an image keeps: the image, whether anything was refused, the records
@@ -110,6 +111,7 @@ void imzlts_free_module(imin *m)
     imsl_free_menu_records(nullptr, m->menus);
     imte_free_params(nullptr, m->params);
     for (imme &e : m->element_store) delete e.idy;
+    ipfbv_free_bind_tables(nullptr, m->binds, 1);
     delete m->module;
     delete m;
 }
@@ -289,6 +291,11 @@ int32_t imzlts_relocate_image(pimgc c, const sif_image *image, uint32_t version,
     m->node_count = int32_t(nodes);
     // The words the language records hang from stay as stored: their owners read them.
     for (uint32_t k : {3u, 4u, 7u, 8u, 9u, 10u, 11u, 14u, 15u}) m->words[k] = word_at(root, k);
+    // The bind table of the module's code, its names kept past the image.
+    if (word_at(root, 3)) {
+        if (ipfbv_relocate_table_chain(word_at(root, 3), image, &m->binds) != 0) return refuse(SIF_WRONG_FILE);
+        if (ipfbv_own_row_names(m->binds) != 0) return refuse(SIF_NO_MEMORY);
+    }
     m->sharing = word_at(root, 12);
     m->role_security = word_at(root, 13);
     if (const unsigned char *start = r.record(word_at(root, 6), 12)) m->start_menu = r.text(word_at(start, 2));

@@ -403,6 +403,21 @@ ipdb_nav_node *ipdb_nav_new_node(int32_t kind, const char *name, const char *val
 
 // ---- menu sessions and menu code
 
+// The menu module's stored rows keep copies of their names (its image goes once it is read):
+// 0, or 7.
+int32_t ipfbv_own_row_names(ipfbv_bind_block *first);
+// The menu's binds: the row of the current menu module's table, and the session's callbacks
+// (globals and system variables are the form's when the menu runs with one; a menu parameter
+// keeps at most its own length).
+ipfbv_bind_row *ipfbv_find_menu_bind_row(void *menu, int32_t number);
+int32_t ipfbv_describe_menu_bind(ca_context *area, runtime_session *session, uintptr_t context, int32_t number,
+                                 int32_t *type, uint32_t *maximum, uint32_t *mode, int32_t *zero);
+int32_t ipmgba_read_bind(ca_context *area, runtime_session *session, uintptr_t context, int32_t number,
+                         uint8_t **value, uint32_t *length, int16_t **indicator);
+int32_t ipmsba_assign_bind(ca_context *area, runtime_session *session, uintptr_t context, int32_t number,
+                           const uint8_t *value, uint32_t length, const int16_t *indicator);
+void ipfbv_menu_bind_callbacks(depcb_table *table);
+
 struct imce;
 // 0, or 1 (the session or the menu runner's namespace could not be made).
 int32_t ipfbv_start_menu_session(ipgch context, void *menu, int32_t first);

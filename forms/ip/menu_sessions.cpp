@@ -66,7 +66,21 @@ int32_t ipfbv_start_menu_session(ipgch c, void *menu, int32_t first)
     c->menu = menu;
     // A menu running alone makes the one session as a form's first start does.
     if (first && ipfbv_start_form_session(c, c->form, 1)) return 1;
-    if (!c->session_context || ipfbv_install_callbacks(c)) return 1;
+    if (!c->session_context) return 1;
+    {
+        // The menu's code binds the menu module's variables.
+        depcb_table table;
+        depcbinit(&table, 0);
+        ipfbv_bind_callbacks(&table);
+        ipfbv_menu_bind_callbacks(&table);
+        depcx_request r{};
+        r.mask0 = 1u << 16;
+        r.callbacks = &table;
+        if (depcxset(session_of(c), &r)) {
+            caxerclear(area(c));
+            return 1;
+        }
+    }
     if (!c->menu_namespace) {
         dep_namespace *root = root_namespace(session_of(c));
         if (!root || !(c->menu_namespace = new_namespace(c, "Pelmira", root))) return 1;

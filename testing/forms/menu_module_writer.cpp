@@ -1,6 +1,7 @@
 // Menu module files for tests, laid out as menu_module_writer.h says.
 #include "forms/menu_module_writer.h"
 
+#include <algorithm>
 #include <map>
 
 module_writer menu_module(const menu_module_spec &spec)
@@ -107,5 +108,27 @@ module_writer menu_module(const menu_module_spec &spec)
     w.put_word(root, 24, ref(rec, start));
     w.put_word(root, 48, spec.sharing);
     w.put_word(root, 52, spec.role_security);
+    // The bind table from root word 3: one block of seven-word rows {target, kind, datatype,
+    // maximum, access, number, value record}.
+    if (!spec.binds.empty()) {
+        const uint32_t rows = w.append_zeros(rec, 28 * spec.binds.size());
+        int32_t highest = 0;
+        for (size_t k = 0; k < spec.binds.size(); ++k) {
+            const form_bind_spec &b = spec.binds[k];
+            const uint32_t at = rows + 28 * uint32_t(k);
+            w.put_word(rec, at, b.kind == 2 ? uint32_t(std::stoul(b.target)) : text(b.target));
+            w.put_word(rec, at + 4, uint32_t(b.kind));
+            w.put_word(rec, at + 8, b.datatype);
+            w.put_word(rec, at + 12, b.maximum);
+            w.put_word(rec, at + 16, b.access);
+            w.put_word(rec, at + 20, uint32_t(b.number));
+            highest = std::max(highest, b.number);
+        }
+        const uint32_t block = w.append_zeros(rec, 16);
+        w.put_word(rec, block, uint32_t(spec.binds.size()));
+        w.put_word(rec, block + 4, ref(rec, rows));
+        w.put_word(rec, block + 8, uint32_t(highest));
+        w.put_word(root, 12, ref(rec, block));
+    }
     return w;
 }

@@ -37,6 +37,9 @@ struct menu_module_spec {
     std::vector<menu_param_spec> params;
     std::vector<std::string> roles;
     uint32_t role_security = 0, sharing = 0;
+    // The module's bind table (kinds 1 global, 2 system variable, 3 menu parameter by its
+    // two-letter name), as the generator numbered the binds of its code.
+    std::vector<form_bind_spec> binds;
 };
 
 // The module's file image as a module writer (pieces 0 empty, 1 instance, 2 records, 3 texts).

@@ -174,11 +174,19 @@ TEST_P(MenuFormRun, ACodeEntrysStoredCodeRunsWhenItIsChosen)
     fails.name = "FAILS", fails.label = "Fails", fails.command_kind = 7;
     fails.code = compiler.compile("DECLARE e EXCEPTION; PRAGMA EXCEPTION_INIT (e, -123);\nBEGIN RAISE e; END;", &errors);
     ASSERT_FALSE(fails.code.empty()) << errors;
+    // Menu code binds the form's globals and system variables through the module's table.
+    menu_entry_spec binds;
+    binds.name = "BINDS", binds.label = "Binds", binds.command_kind = 7;
+    binds.code = compiler.compile("BEGIN :GLOBAL.PICKED := 'yes';\n"
+                                  "MERROW40.MESSAGE('picked ' || :GLOBAL.PICKED || ' in ' || :SYSTEM.CURRENT_FORM); END;",
+                                  &errors);
+    ASSERT_FALSE(binds.code.empty()) << errors;
     menu_module_spec s;
     menu_spec bar;
     bar.name = "ORDERS";
-    bar.entries = {says, fails};
+    bar.entries = {says, fails, binds};
     s.menus = {bar};
+    s.binds = compiler.binds;
     menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
     form_spec spec;
     form_block_spec control;
@@ -191,7 +199,8 @@ TEST_P(MenuFormRun, ACodeEntrysStoredCodeRunsWhenItIsChosen)
     spec.menu_type = 3;
     const std::string module = module_writer().form(spec).write(scratch.path("code_menu.fmx"));
     const std::string script = scratch.path("code.play");
-    forms_shell("printf 'MENU CUSTOM ORDERS SAYS\\nMENU CUSTOM ORDERS FAILS\\nKEY Exit\\n' > " + script);
+    forms_shell("printf 'MENU CUSTOM ORDERS SAYS\\nMENU CUSTOM ORDERS FAILS\\nMENU CUSTOM ORDERS BINDS\\nKEY Exit\\n' > " +
+                script);
     const std::string output = forms_shell(environment + AMBERVIK_PATH + std::string(" ") + module + " 'USERID=" +
                                            user + "' PLAY=" + script + " 2>&1");
     const size_t said = output.find("from the menu's code 42");
@@ -199,6 +208,7 @@ TEST_P(MenuFormRun, ACodeEntrysStoredCodeRunsWhenItIsChosen)
     EXPECT_NE(output.find("The menu's code raised an exception it did not handle: ZQN-00123", said == std::string::npos ? 0 : said),
               std::string::npos)
         << output;
+    EXPECT_NE(output.find("picked yes in ORDERS"), std::string::npos) << output;
     EXPECT_EQ(output.find("AddressSanitizer"), std::string::npos) << output;
 }
 
