@@ -148,6 +148,9 @@ struct imin {
     uintptr_t words[16];  // the stored words the runtime keeps without reading them
     uint8_t role_byte;    // the byte after the role-security word
     struct ipfbv_bind_block *binds = nullptr;  // the bind table of the module's code (word 3), names owned
+    // The module's program units (word 4) with copies of their encoded images.
+    struct ipfbv_program_unit *units = nullptr;
+    std::vector<std::vector<unsigned char>> unit_images;
 };
 
 // A role record.

@@ -112,6 +112,7 @@ void imzlts_free_module(imin *m)
     imte_free_params(nullptr, m->params);
     for (imme &e : m->element_store) delete e.idy;
     ipfbv_free_bind_tables(nullptr, m->binds, 1);
+    ipfbv_free_unit_chain(m->units);
     delete m->module;
     delete m;
 }
@@ -295,6 +296,20 @@ int32_t imzlts_relocate_image(pimgc c, const sif_image *image, uint32_t version,
     if (word_at(root, 3)) {
         if (ipfbv_relocate_table_chain(word_at(root, 3), image, &m->binds) != 0) return refuse(SIF_WRONG_FILE);
         if (ipfbv_own_row_names(m->binds) != 0) return refuse(SIF_NO_MEMORY);
+    }
+    // The module's program units: their names and images are copied, as the image goes.
+    if (word_at(root, 4)) {
+        if (ipfbv_relocate_nested_chain(word_at(root, 4), image, &m->units) != 0) return refuse(SIF_WRONG_FILE);
+        for (ipfbv_program_unit *u = m->units; u; u = u->next) {
+            m->unit_images.emplace_back();
+            std::vector<unsigned char> &copy = m->unit_images.back();
+            if (u->info.encoded) copy.assign(u->info.encoded, u->info.encoded + u->info.encoded_size);
+            const size_t at = copy.size();
+            const char *name = u->name ? u->name : "";
+            copy.insert(copy.end(), name, name + std::strlen(name) + 1);
+            u->info.encoded = u->info.encoded ? copy.data() : nullptr;
+            u->name = reinterpret_cast<const char *>(copy.data() + at);
+        }
     }
     m->sharing = word_at(root, 12);
     m->role_security = word_at(root, 13);

@@ -425,6 +425,8 @@ void ipfbv_end_menu_session(ipgch context);
 // The menu's code namespace "DMU-n": 0, or 1.
 int32_t ipfbv_new_menu_namespace(ipgch context, char *error);
 int32_t ipfbv_decode_menu_entry_code(ipgch context, imce *entry);
+// The menu module's program units decoded into the menu's code namespace: 0.
+int32_t ipfbv_decode_menu_units(ipgch context, void *menu_module);
 // Runs a chosen code entry's command code in the menu's session and goes back to the form's:
 // 0 ended, 1 failed (with its menu message), 7008 waiting.
 int32_t ipfbv_exec_menu_code(ipgch context, imce *entry);

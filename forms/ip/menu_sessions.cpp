@@ -11,6 +11,7 @@
 #include "dep.h"
 #include "ifdb.h"
 #include "ifgc.h"
+#include "ifz.h"
 #include "im.h"
 #include "ip.h"
 
@@ -115,6 +116,15 @@ int32_t ipfbv_new_menu_namespace(ipgch c, char *error)
     return 0;
 }
 
+int32_t ipfbv_decode_menu_units(ipgch c, void *menu_module)
+{
+    auto *m = static_cast<imin *>(menu_module);
+    if (!c || !m || !c->session_context) return 0;
+    dep_namespace *ns = c->menu_code_namespace ? c->menu_code_namespace : static_cast<dep_namespace *>(c->menu_namespace);
+    for (ipfbv_program_unit *u = m->units; u; u = u->next) ipfbv_decode_units(c, u, ns, 0);
+    return 0;
+}
+
 int32_t ipfbv_decode_menu_entry_code(ipgch c, imce *entry)
 {
     if (!entry || (entry->decoded & 1) || !entry->encoded) return 0;
@@ -133,7 +143,11 @@ int32_t ipfbv_exec_menu_code(ipgch c, imce *entry)
     void *form = c->form;
     if (!(c->flags & IPGC_SESSION) && ipfbv_start_form_session(c, form, 1)) return 1;
     if (ipfbv_start_menu_session(c, c->menu, 0)) return 1;
-    if (!c->menu_code_namespace && ipfbv_new_menu_namespace(c, nullptr)) return 1;
+    if (!c->menu_code_namespace) {
+        if (ipfbv_new_menu_namespace(c, nullptr)) return 1;
+        // The module's own units come into the new namespace before any of its code runs.
+        if (auto *menu = static_cast<pimgc>(c->menu)) ipfbv_decode_menu_units(c, menu->imgc_mdi);
+    }
     ipfbv_decode_menu_entry_code(c, entry);
     int32_t result = 1;
     auto *unit = static_cast<dep_progunit *>(entry->code);

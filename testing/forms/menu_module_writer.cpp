@@ -130,5 +130,21 @@ module_writer menu_module(const menu_module_spec &spec)
         w.put_word(rec, block + 8, uint32_t(highest));
         w.put_word(root, 12, ref(rec, block));
     }
+    // Program units: four-word records {next, name, spare, information} from root word 4,
+    // the information {spare, encoded image, unit}.
+    uint32_t previous_unit = 0;
+    for (const form_unit_spec &u : spec.units) {
+        const uint32_t image = w.append(txt, u.code.data(), u.code.size());
+        const uint32_t info = w.append_zeros(rec, 12);
+        w.put_word(rec, info + 4, ref(txt, image));
+        const uint32_t at = w.append_zeros(rec, 16);
+        w.put_word(rec, at + 4, text(u.name));
+        w.put_word(rec, at + 12, ref(rec, info));
+        if (previous_unit)
+            w.put_word(rec, previous_unit, ref(rec, at));
+        else
+            w.put_word(root, 16, ref(rec, at));
+        previous_unit = at;
+    }
     return w;
 }

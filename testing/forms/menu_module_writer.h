@@ -40,6 +40,8 @@ struct menu_module_spec {
     // The module's bind table (kinds 1 global, 2 system variable, 3 menu parameter by its
     // two-letter name), as the generator numbered the binds of its code.
     std::vector<form_bind_spec> binds;
+    // The module's program units (root word 4), as the form module stores them.
+    std::vector<form_unit_spec> units;
 };
 
 // The module's file image as a module writer (pieces 0 empty, 1 instance, 2 records, 3 texts).

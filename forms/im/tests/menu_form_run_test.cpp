@@ -181,12 +181,21 @@ TEST_P(MenuFormRun, ACodeEntrysStoredCodeRunsWhenItIsChosen)
                                   "MERROW40.MESSAGE('picked ' || :GLOBAL.PICKED || ' in ' || :SYSTEM.CURRENT_FORM); END;",
                                   &errors);
     ASSERT_FALSE(binds.code.empty()) << errors;
+    // A program unit of the menu module, called by an entry's code.
+    const std::vector<unsigned char> shout =
+        compiler.compile("PROCEDURE SHOUT(t VARCHAR2) IS BEGIN MERROW40.MESSAGE('shouted ' || UPPER(t)); END;", &errors);
+    ASSERT_FALSE(shout.empty()) << errors;
+    menu_entry_spec calls;
+    calls.name = "CALLS", calls.label = "Calls", calls.command_kind = 7;
+    calls.code = compiler.compile("BEGIN SHOUT('quietly'); END;", &errors);
+    ASSERT_FALSE(calls.code.empty()) << errors;
     menu_module_spec s;
     menu_spec bar;
     bar.name = "ORDERS";
-    bar.entries = {says, fails, binds};
+    bar.entries = {says, fails, binds, calls};
     s.menus = {bar};
     s.binds = compiler.binds;
+    s.units = {{"SHOUT", shout}};
     menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
     form_spec spec;
     form_block_spec control;
@@ -199,7 +208,7 @@ TEST_P(MenuFormRun, ACodeEntrysStoredCodeRunsWhenItIsChosen)
     spec.menu_type = 3;
     const std::string module = module_writer().form(spec).write(scratch.path("code_menu.fmx"));
     const std::string script = scratch.path("code.play");
-    forms_shell("printf 'MENU CUSTOM ORDERS SAYS\\nMENU CUSTOM ORDERS FAILS\\nMENU CUSTOM ORDERS BINDS\\nKEY Exit\\n' > " +
+    forms_shell("printf 'MENU CUSTOM ORDERS SAYS\\nMENU CUSTOM ORDERS FAILS\\nMENU CUSTOM ORDERS BINDS\\nMENU CUSTOM ORDERS CALLS\\nKEY Exit\\n' > " +
                 script);
     const std::string output = forms_shell(environment + AMBERVIK_PATH + std::string(" ") + module + " 'USERID=" +
                                            user + "' PLAY=" + script + " 2>&1");
@@ -209,6 +218,7 @@ TEST_P(MenuFormRun, ACodeEntrysStoredCodeRunsWhenItIsChosen)
               std::string::npos)
         << output;
     EXPECT_NE(output.find("picked yes in ORDERS"), std::string::npos) << output;
+    EXPECT_NE(output.find("shouted QUIETLY"), std::string::npos) << "the module's own unit" << output;
     EXPECT_EQ(output.find("AddressSanitizer"), std::string::npos) << output;
 }
 
