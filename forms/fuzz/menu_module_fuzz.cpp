@@ -1,11 +1,14 @@
 // Fuzz target: a menu module file of any bytes is read, its menus built in the pull-down and
-// full-screen styles and freed; every reference the file gives must be checked first.
+// full-screen styles and freed; every reference the file gives must be checked first, also
+// those of its bind table and of its code entries' stored code.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "forms/test_host.h"
 #include "im.h"
+#include "ip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -23,6 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         c->imgc_flg |= style;
         if (imlc_open_module(c, path.c_str(), nullptr) == 0) {
             imad_build_menus(c);
+            // Every row of the bind table keeps its name.
+            for (int32_t n = 1; n < 64; ++n)
+                if (ipfbv_bind_row *row = ipfbv_find_menu_bind_row(c, n)) (void)std::strlen(row->value.buffer);
             for (int32_t i = 0; i < c->imgc_mdi->menu_count; ++i) {
                 imme *e = &c->imgc_mdi->element_store[size_t(i)];
                 if (e->commands) imlc_entry_at(c, e->commands, 1);

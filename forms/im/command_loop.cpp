@@ -319,6 +319,9 @@ int32_t imsl_start_session(pimgc c)
 int32_t imma_execute_entry(pimgc c, imce *entry)
 {
     if (!entry) return 0;
+    // A code entry's stored code is its command, whatever text it keeps beside it.
+    if (entry->kind == IMCK_CODE && entry->encoded && c->host.run_entry_code)
+        return c->host.run_entry_code(c->host.data, entry) == 0 ? 1 : 0;
     if (entry->command.empty()) {
         c->imgc_flg |= IMGC_NO_COMMAND;
         return 1;

@@ -54,6 +54,14 @@ struct imce {
     uint32_t unit;  // program-unit reference of kind-7 entries (kept as stored)
     int32_t kind;
     int32_t has_help;
+    // A code entry's encoded command code (a copy of what its segment holds from the code on:
+    // the module's image goes once it is read) and, once decoded, its program unit; bit 0 of
+    // `decoded` says that decoding was tried.
+    std::vector<unsigned char> code_image;
+    const unsigned char *encoded = nullptr;
+    size_t encoded_size = 0;
+    void *code = nullptr;
+    uint32_t decoded = 0;
 };
 // A command menu (40 bytes stored).
 struct imcm {
@@ -139,6 +147,10 @@ struct imin {
     std::string name;
     uintptr_t words[16];  // the stored words the runtime keeps without reading them
     uint8_t role_byte;    // the byte after the role-security word
+    struct ipfbv_bind_block *binds = nullptr;  // the bind table of the module's code (word 3), names owned
+    // The module's program units (word 4) with copies of their encoded images.
+    struct ipfbv_program_unit *units = nullptr;
+    std::vector<std::vector<unsigned char>> unit_images;
 };
 
 // A role record.
@@ -266,6 +278,8 @@ struct imad_host {
     int32_t (*engine_command)(void *data, int32_t code);
     int32_t (*run_form)(void *data, const char *name);
     int32_t (*run_code)(void *data, const char *text);
+    // A code entry's stored code run by the language integration: 0 when it ran.
+    int32_t (*run_entry_code)(void *data, imce *entry);
     int32_t (*host_command)(void *data, const char *command);  // null: the shell
 };
 

@@ -18,6 +18,7 @@
 
 #include "ic.h"
 #include "im.h"
+#include "ip.h"
 #include "sif.h"
 
 // What one reading of an image keeps: the image, whether anything was refused, the records
@@ -110,6 +111,8 @@ void imzlts_free_module(imin *m)
     imsl_free_menu_records(nullptr, m->menus);
     imte_free_params(nullptr, m->params);
     for (imme &e : m->element_store) delete e.idy;
+    ipfbv_free_bind_tables(nullptr, m->binds, 1);
+    ipfbv_free_unit_chain(m->units);
     delete m->module;
     delete m;
 }
@@ -218,6 +221,15 @@ int32_t imsm_relocate_entry_chain(imzlts_relocation *r, uint32_t first, imcm *me
         entry->extra = r->text(word_at(q, 5));
         entry->unit = word_at(q, 6);
         entry->kind = int32_t(word_at(q, 9));
+        // A code entry's stored code: read no further than its segment goes.
+        if (entry->kind == IMCK_CODE && entry->unit) {
+            if (const unsigned char *code = r->record(entry->unit, 1)) {
+                const size_t size = r->image->pieces[entry->unit & 0xFF].size - (entry->unit >> 8);
+                entry->code_image.assign(code, code + size);
+                entry->encoded = entry->code_image.data();
+                entry->encoded_size = size;
+            }
+        }
         entry->has_help = word_at(q, 10) ? 1 : 0;
         e = word_at(q, 1);
     }
@@ -280,6 +292,25 @@ int32_t imzlts_relocate_image(pimgc c, const sif_image *image, uint32_t version,
     m->node_count = int32_t(nodes);
     // The words the language records hang from stay as stored: their owners read them.
     for (uint32_t k : {3u, 4u, 7u, 8u, 9u, 10u, 11u, 14u, 15u}) m->words[k] = word_at(root, k);
+    // The bind table of the module's code, its names kept past the image.
+    if (word_at(root, 3)) {
+        if (ipfbv_relocate_table_chain(word_at(root, 3), image, &m->binds) != 0) return refuse(SIF_WRONG_FILE);
+        if (ipfbv_own_row_names(m->binds) != 0) return refuse(SIF_NO_MEMORY);
+    }
+    // The module's program units: their names and images are copied, as the image goes.
+    if (word_at(root, 4)) {
+        if (ipfbv_relocate_nested_chain(word_at(root, 4), image, &m->units) != 0) return refuse(SIF_WRONG_FILE);
+        for (ipfbv_program_unit *u = m->units; u; u = u->next) {
+            m->unit_images.emplace_back();
+            std::vector<unsigned char> &copy = m->unit_images.back();
+            if (u->info.encoded) copy.assign(u->info.encoded, u->info.encoded + u->info.encoded_size);
+            const size_t at = copy.size();
+            const char *name = u->name ? u->name : "";
+            copy.insert(copy.end(), name, name + std::strlen(name) + 1);
+            u->info.encoded = u->info.encoded ? copy.data() : nullptr;
+            u->name = reinterpret_cast<const char *>(copy.data() + at);
+        }
+    }
     m->sharing = word_at(root, 12);
     m->role_security = word_at(root, 13);
     if (const unsigned char *start = r.record(word_at(root, 6), 12)) m->start_menu = r.text(word_at(start, 2));

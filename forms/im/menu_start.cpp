@@ -142,6 +142,13 @@ int32_t imad_start_menu_runtime(pifgc form, imad_message_callback message, imad_
     c->host.state = state;
     c->host.engine_command = engine_command;
     c->host.run_form = engine_run_form;
+    c->host.run_entry_code = [](void *data, imce *entry) -> int32_t {
+        auto *engine = static_cast<pifgc>(data);
+        auto *language = static_cast<ipgch>(engine->language);
+        if (!language) return 1;
+        language->form = engine;
+        return ipfbv_exec_menu_code(language, entry);
+    };
     c->imgc_flg &= ~IMGC_READING;
     return 1;
 }
@@ -152,6 +159,8 @@ int32_t imad_stop_menu_runtime(pimgc c)
     auto *form = static_cast<pifgc>(c->imgc_ifc);
     if (auto *language = form ? static_cast<ipgch>(form->language) : nullptr)
         if (language->menu == c) {
+            // The menu's code goes with its session.
+            ipfbv_end_menu_session(language);
             language->menu = nullptr;
             language->menu_runtime = nullptr;
         }

@@ -5,6 +5,7 @@
 //
 // Entry points: ipfbv_find_bind_row, ipfbv_describe_bind, ipfbv_read_bind,
 // ipfsba_assign_bind, ipfbv_bind_callbacks.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "ifz.h"
 #include "ifzgch.h"
 #include "ifzsys.h"
+#include "im.h"
 #include "ickds.h"
 #include "jorvane.h"
 #include "ip.h"
@@ -483,4 +485,154 @@ int32_t ipfbv_debug_bind_lookup(dep_session *session, int32_t (*next)(void *word
     row.value.indicator = 1;
     *number = row.number;
     return 0;
+}
+
+// ---- the menu's binds
+
+int32_t ipfbv_own_row_names(ipfbv_bind_block *first)
+{
+    int32_t before = 0;
+    for (ipfbv_bind_block *b = first; b; before = b->cumulative, b = b->next)
+        for (int32_t i = 0; i < b->cumulative - before; ++i) {
+            ipfbv_bind_row &row = b->rows[i];
+            const char *name = row.kind == IPFBV_BIND_SYSTEM ? "" : static_cast<const char *>(row.target);
+            const size_t n = name ? std::strlen(name) : 0;
+            auto *copy = static_cast<char *>(sif_alloc(n + 1));
+            if (!copy) return 7;
+            if (n) std::memcpy(copy, name, n);
+            copy[n] = '\0';
+            row.value.buffer = copy;
+            row.value.length = uint16_t(n);
+            row.value.indicator = 1;
+            if (row.kind != IPFBV_BIND_SYSTEM) row.target = copy;
+        }
+    return 0;
+}
+
+ipfbv_bind_row *ipfbv_find_menu_bind_row(void *menu, int32_t number)
+{
+    auto *m = static_cast<pimgc>(menu);
+    imin *module = m ? m->imgc_mdi : nullptr;
+    return module ? ifzgch_find_bind_row(nullptr, module->binds, number) : nullptr;
+}
+
+namespace {
+
+ipfbv_bind_row *menu_row(uintptr_t data, int32_t number, ipgch *context)
+{
+    *context = context_of(data);
+    return *context ? ipfbv_find_menu_bind_row((*context)->menu, number) : nullptr;
+}
+
+impr *menu_parameter(ipgch c, const char *name)
+{
+    auto *m = static_cast<pimgc>(c->menu);
+    for (impr *p = m && m->imgc_mdi ? m->imgc_mdi->params : nullptr; p; p = p->next)
+        if (upper(p->name.c_str()) == upper(name)) return p;
+    return nullptr;
+}
+
+} // namespace
+
+int32_t ipfbv_describe_menu_bind(ca_context *ca, dep_session *, uintptr_t data, int32_t number, int32_t *type,
+                                 uint32_t *maximum, uint32_t *mode, int32_t *zero)
+{
+    ipgch c = nullptr;
+    ipfbv_bind_row *row = menu_row(data, number, &c);
+    if (!row) {
+        caxer0push(ca, DEPCB_ERR_NUMBER);
+        return kNoSuchBind;
+    }
+    *type = kCharacter;
+    *maximum = uint32_t(row->maximum);
+    *mode = row->access == 0 ? 2 : 0;
+    *zero = 0;
+    return 0;
+}
+
+int32_t ipmgba_read_bind(ca_context *ca, dep_session *, uintptr_t data, int32_t number, uint8_t **value,
+                         uint32_t *length, int16_t **indicator)
+{
+    ipgch c = nullptr;
+    ipfbv_bind_row *row = menu_row(data, number, &c);
+    if (!row || !row->value.buffer) {
+        caxer0push(ca, DEPCB_ERR_NUMBER);
+        return kNoSuchBind;
+    }
+    const char *name = row->value.buffer;
+    const size_t name_length = std::strlen(name);
+    const char *text = nullptr;
+    size_t text_length = 0;
+    // Globals and system variables are the form's, when the menu runs with one.
+    auto *engine = static_cast<pifgc>(c->form);
+    if ((row->kind == IPFBV_BIND_GLOBAL || row->kind == IPFBV_BIND_SYSTEM) && engine)
+        value_of(c, engine, row, name, name_length, &text, &text_length);
+    if (row->kind == IPFBV_BIND_MENU_PARAMETER)
+        if (impr *p = menu_parameter(c, name); p && p->value) text = p->value, text_length = std::strlen(p->value);
+    if (!text) text_length = 0;
+    if (text_length > size_t(row->maximum)) text_length = size_t(row->maximum);
+    if (row->value.indicator == 1) {
+        auto *buffer = static_cast<char *>(sif_alloc(name_length + 1 + size_t(row->maximum) + 1));
+        if (!buffer) {
+            caxer0push(ca, DEPCB_ERR_NUMBER);
+            return kNoSuchBind;
+        }
+        std::memcpy(buffer, name, name_length + 1);
+        sif_free(row->value.buffer);
+        row->value.buffer = buffer;
+        if (row->kind != IPFBV_BIND_SYSTEM) row->target = buffer;
+    }
+    char *slot = row->value.buffer + name_length + 1;
+    if (text_length) std::memcpy(slot, text, text_length);
+    slot[text_length] = '\0';
+    row->value.indicator = text_length ? 0 : -1;
+    row->value.length = uint16_t(text_length);
+    *value = reinterpret_cast<uint8_t *>(slot);
+    *length = uint32_t(text_length);
+    *indicator = &row->value.indicator;
+    return 0;
+}
+
+int32_t ipmsba_assign_bind(ca_context *ca, dep_session *, uintptr_t data, int32_t number, const uint8_t *value,
+                           uint32_t length, const int16_t *indicator)
+{
+    ipgch c = nullptr;
+    ipfbv_bind_row *row = menu_row(data, number, &c);
+    if (!row || !row->value.buffer || row->access != 0) {
+        caxer0push(ca, DEPCB_ERR_NUMBER);
+        return kNoSuchBind;
+    }
+    const bool null = indicator && *indicator == -1;
+    const char *name = row->value.buffer;
+    const std::string text = null ? std::string() : std::string(reinterpret_cast<const char *>(value), length);
+    const std::string cut = text.substr(0, size_t(row->maximum));
+    auto *engine = static_cast<pifgc>(c->form);
+    switch (row->kind) {
+    case IPFBV_BIND_GLOBAL:
+        if (engine) return ickds_set_global(engine, name, std::strlen(name), cut.c_str(), cut.size());
+        return 0;
+    case IPFBV_BIND_SYSTEM:
+        if (engine)
+            return ifzsys_set_system_variable(engine, int32_t(reinterpret_cast<uintptr_t>(row->target)), cut.c_str(),
+                                              cut.size());
+        return 0;
+    case IPFBV_BIND_MENU_PARAMETER:
+        if (impr *p = menu_parameter(c, name); p && p->value) {
+            // The parameter keeps at most its own length.
+            const size_t n = std::min(cut.size(), size_t(p->length > 0 ? p->length : 0));
+            std::memcpy(p->value, cut.data(), n);
+            p->value[n] = '\0';
+        }
+        return 0;
+    default:
+        caxer0push(ca, DEPCB_ERR_NUMBER);
+        return kNoSuchBind;
+    }
+}
+
+void ipfbv_menu_bind_callbacks(depcb_table *table)
+{
+    table->entries[2] = reinterpret_cast<void *>(&ipfbv_describe_menu_bind);
+    table->entries[4] = reinterpret_cast<void *>(&ipmgba_read_bind);
+    table->entries[5] = reinterpret_cast<void *>(&ipmsba_assign_bind);
 }

@@ -61,6 +61,12 @@ struct ipgc_context {
     const char *builtin;           // the built-in running or run last (messages name it)
     int32_t menu_status;           // 0 when the last menu built-in succeeded, 1 when it failed
     const struct ibm_menu_runtime *menu_runtime;  // the menu runtime's entries, none before it starts
+    // The menu's code: its namespace (DMU-n) and how many were made, and its cached execution
+    // context with the in-use mark.
+    dep_namespace *menu_code_namespace;
+    int32_t menu_counter;
+    dep_execution *menu_cached;
+    int32_t menu_cached_in_use;
 };
 using ipgch = ipgc_context *;
 
@@ -192,7 +198,7 @@ uint32_t ipdl_bucket(const char *name, size_t length, uint32_t buckets);
 
 // Flags of a pending command record.
 enum : uint32_t { IPFBV_RUNNING = 0x2, IPFBV_MENU_CODE = 0x8, IPFBV_SUSPENDED = 0x20 };
-enum : int32_t { IPFBV_WAITING = 7008 };
+enum : int32_t { IPFBV_WAITING = 7008, IPFBV_MENU_NO_CONTEXT = 7009 };
 
 struct ipfbv_pending {
     int32_t outcome;          // of the last run: 0, 1, 2
@@ -394,3 +400,35 @@ vusk_node *ipdb_nav_find_list(hicgc services, ipdb_navigator *record, uintptr_t 
 void ipdb_nav_forget(hicgc services, ipdb_navigator *record, vusk_node *node, int32_t kind);
 // A node's data for a node of the navigator's column (vusknc with the column's class).
 ipdb_nav_node *ipdb_nav_new_node(int32_t kind, const char *name, const char *value, const char *key);
+
+// ---- menu sessions and menu code
+
+// The menu module's stored rows keep copies of their names (its image goes once it is read):
+// 0, or 7.
+int32_t ipfbv_own_row_names(ipfbv_bind_block *first);
+// The menu's binds: the row of the current menu module's table, and the session's callbacks
+// (globals and system variables are the form's when the menu runs with one; a menu parameter
+// keeps at most its own length).
+ipfbv_bind_row *ipfbv_find_menu_bind_row(void *menu, int32_t number);
+int32_t ipfbv_describe_menu_bind(ca_context *area, runtime_session *session, uintptr_t context, int32_t number,
+                                 int32_t *type, uint32_t *maximum, uint32_t *mode, int32_t *zero);
+int32_t ipmgba_read_bind(ca_context *area, runtime_session *session, uintptr_t context, int32_t number,
+                         uint8_t **value, uint32_t *length, int16_t **indicator);
+int32_t ipmsba_assign_bind(ca_context *area, runtime_session *session, uintptr_t context, int32_t number,
+                           const uint8_t *value, uint32_t length, const int16_t *indicator);
+void ipfbv_menu_bind_callbacks(depcb_table *table);
+
+struct imce;
+// 0, or 1 (the session or the menu runner's namespace could not be made).
+int32_t ipfbv_start_menu_session(ipgch context, void *menu, int32_t first);
+void ipfbv_end_menu_session(ipgch context);
+// The menu's code namespace "DMU-n": 0, or 1.
+int32_t ipfbv_new_menu_namespace(ipgch context, char *error);
+int32_t ipfbv_decode_menu_entry_code(ipgch context, imce *entry);
+// The menu module's program units decoded into the menu's code namespace: 0.
+int32_t ipfbv_decode_menu_units(ipgch context, void *menu_module);
+// Runs a chosen code entry's command code in the menu's session and goes back to the form's:
+// 0 ended, 1 failed (with its menu message), 7008 waiting.
+int32_t ipfbv_exec_menu_code(ipgch context, imce *entry);
+// Raises 100500 in the current form's waiting code: 0, or 1 when none runs.
+int32_t ipfbv_bind_menu_command(ipgch context);

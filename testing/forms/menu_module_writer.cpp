@@ -1,6 +1,7 @@
 // Menu module files for tests, laid out as menu_module_writer.h says.
 #include "forms/menu_module_writer.h"
 
+#include <algorithm>
 #include <map>
 
 module_writer menu_module(const menu_module_spec &spec)
@@ -58,6 +59,7 @@ module_writer menu_module(const menu_module_spec &spec)
             w.put_word(rec, ce + 8, text(s.label));
             w.put_word(rec, ce + 12, text(s.command));
             w.put_word(rec, ce + 36, uint32_t(s.command_kind));
+            if (!s.code.empty()) w.put_word(rec, ce + 24, ref(txt, w.append(txt, s.code.data(), s.code.size())));
             if (!s.help.empty()) {
                 w.put_word(rec, ce + 16, text(s.help));
                 w.put_word(rec, ce + 40, 1);
@@ -106,5 +108,43 @@ module_writer menu_module(const menu_module_spec &spec)
     w.put_word(root, 24, ref(rec, start));
     w.put_word(root, 48, spec.sharing);
     w.put_word(root, 52, spec.role_security);
+    // The bind table from root word 3: one block of seven-word rows {target, kind, datatype,
+    // maximum, access, number, value record}.
+    if (!spec.binds.empty()) {
+        const uint32_t rows = w.append_zeros(rec, 28 * spec.binds.size());
+        int32_t highest = 0;
+        for (size_t k = 0; k < spec.binds.size(); ++k) {
+            const form_bind_spec &b = spec.binds[k];
+            const uint32_t at = rows + 28 * uint32_t(k);
+            w.put_word(rec, at, b.kind == 2 ? uint32_t(std::stoul(b.target)) : text(b.target));
+            w.put_word(rec, at + 4, uint32_t(b.kind));
+            w.put_word(rec, at + 8, b.datatype);
+            w.put_word(rec, at + 12, b.maximum);
+            w.put_word(rec, at + 16, b.access);
+            w.put_word(rec, at + 20, uint32_t(b.number));
+            highest = std::max(highest, b.number);
+        }
+        const uint32_t block = w.append_zeros(rec, 16);
+        w.put_word(rec, block, uint32_t(spec.binds.size()));
+        w.put_word(rec, block + 4, ref(rec, rows));
+        w.put_word(rec, block + 8, uint32_t(highest));
+        w.put_word(root, 12, ref(rec, block));
+    }
+    // Program units: four-word records {next, name, spare, information} from root word 4,
+    // the information {spare, encoded image, unit}.
+    uint32_t previous_unit = 0;
+    for (const form_unit_spec &u : spec.units) {
+        const uint32_t image = w.append(txt, u.code.data(), u.code.size());
+        const uint32_t info = w.append_zeros(rec, 12);
+        w.put_word(rec, info + 4, ref(txt, image));
+        const uint32_t at = w.append_zeros(rec, 16);
+        w.put_word(rec, at + 4, text(u.name));
+        w.put_word(rec, at + 12, ref(rec, info));
+        if (previous_unit)
+            w.put_word(rec, previous_unit, ref(rec, at));
+        else
+            w.put_word(root, 16, ref(rec, at));
+        previous_unit = at;
+    }
     return w;
 }

@@ -20,6 +20,7 @@ struct menu_entry_spec {
     bool shown_without_privilege = false;
     uint32_t access_key = 0;  // the label's access-key character
     std::string help;         // the entry's help text (none: the entry has no help)
+    std::vector<unsigned char> code;  // a code entry's (kind 7) encoded command code
 };
 struct menu_spec {
     std::string name, title, params;
@@ -36,6 +37,11 @@ struct menu_module_spec {
     std::vector<menu_param_spec> params;
     std::vector<std::string> roles;
     uint32_t role_security = 0, sharing = 0;
+    // The module's bind table (kinds 1 global, 2 system variable, 3 menu parameter by its
+    // two-letter name), as the generator numbered the binds of its code.
+    std::vector<form_bind_spec> binds;
+    // The module's program units (root word 4), as the form module stores them.
+    std::vector<form_unit_spec> units;
 };
 
 // The module's file image as a module writer (pieces 0 empty, 1 instance, 2 records, 3 texts).

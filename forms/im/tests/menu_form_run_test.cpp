@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "forms/form_code_compiler.h"
 #include "forms/menu_module_writer.h"
 #include "forms/module_writer.h"
 #include "forms/test_host.h"
@@ -155,6 +156,70 @@ TEST_P(MenuFormRun, TheMenusQueryEntryFillsTheBlockWithTheDatabasesRows)
     const std::string expected =
         forms_shell(query + "'select customer_id, name from customers order by customer_id limit 3'") + "\n";
     EXPECT_EQ(logged_customers(forms_shell("cat " + log)), expected) << output << forms_shell("cat " + log);
+}
+
+// Code entries of the menu module: their command code, compiled by the project's compiler and
+// stored in the module, runs in the menu's session when the entry is chosen; code that ends
+// with an exception it does not handle says so on the menu's message line.
+TEST_P(MenuFormRun, ACodeEntrysStoredCodeRunsWhenItIsChosen)
+{
+    form_code_compiler compiler;
+    ASSERT_TRUE(compiler.ready());
+    std::string errors;
+    menu_entry_spec says;
+    says.name = "SAYS", says.label = "Says", says.command_kind = 7;
+    says.code = compiler.compile("BEGIN MERROW40.MESSAGE('from the menu''s code ' || TO_CHAR(6 * 7)); END;", &errors);
+    ASSERT_FALSE(says.code.empty()) << errors;
+    menu_entry_spec fails;
+    fails.name = "FAILS", fails.label = "Fails", fails.command_kind = 7;
+    fails.code = compiler.compile("DECLARE e EXCEPTION; PRAGMA EXCEPTION_INIT (e, -123);\nBEGIN RAISE e; END;", &errors);
+    ASSERT_FALSE(fails.code.empty()) << errors;
+    // Menu code binds the form's globals and system variables through the module's table.
+    menu_entry_spec binds;
+    binds.name = "BINDS", binds.label = "Binds", binds.command_kind = 7;
+    binds.code = compiler.compile("BEGIN :GLOBAL.PICKED := 'yes';\n"
+                                  "MERROW40.MESSAGE('picked ' || :GLOBAL.PICKED || ' in ' || :SYSTEM.CURRENT_FORM); END;",
+                                  &errors);
+    ASSERT_FALSE(binds.code.empty()) << errors;
+    // A program unit of the menu module, called by an entry's code.
+    const std::vector<unsigned char> shout =
+        compiler.compile("PROCEDURE SHOUT(t VARCHAR2) IS BEGIN MERROW40.MESSAGE('shouted ' || UPPER(t)); END;", &errors);
+    ASSERT_FALSE(shout.empty()) << errors;
+    menu_entry_spec calls;
+    calls.name = "CALLS", calls.label = "Calls", calls.command_kind = 7;
+    calls.code = compiler.compile("BEGIN SHOUT('quietly'); END;", &errors);
+    ASSERT_FALSE(calls.code.empty()) << errors;
+    menu_module_spec s;
+    menu_spec bar;
+    bar.name = "ORDERS";
+    bar.entries = {says, fails, binds, calls};
+    s.menus = {bar};
+    s.binds = compiler.binds;
+    s.units = {{"SHOUT", shout}};
+    menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
+    form_spec spec;
+    form_block_spec control;
+    control.name = "CONTROL";
+    form_item_spec note;
+    note.name = "NOTE";
+    control.items = {note};
+    spec.blocks = {control};
+    spec.menu_module = "orders";
+    spec.menu_type = 3;
+    const std::string module = module_writer().form(spec).write(scratch.path("code_menu.fmx"));
+    const std::string script = scratch.path("code.play");
+    forms_shell("printf 'MENU CUSTOM ORDERS SAYS\\nMENU CUSTOM ORDERS FAILS\\nMENU CUSTOM ORDERS BINDS\\nMENU CUSTOM ORDERS CALLS\\nKEY Exit\\n' > " +
+                script);
+    const std::string output = forms_shell(environment + AMBERVIK_PATH + std::string(" ") + module + " 'USERID=" +
+                                           user + "' PLAY=" + script + " 2>&1");
+    const size_t said = output.find("from the menu's code 42");
+    EXPECT_NE(said, std::string::npos) << output;
+    EXPECT_NE(output.find("The menu's code raised an exception it did not handle: ZQN-00123", said == std::string::npos ? 0 : said),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("picked yes in ORDERS"), std::string::npos) << output;
+    EXPECT_NE(output.find("shouted QUIETLY"), std::string::npos) << "the module's own unit" << output;
+    EXPECT_EQ(output.find("AddressSanitizer"), std::string::npos) << output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, MenuFormRun, ::testing::Values("sqlite", "postgres"));

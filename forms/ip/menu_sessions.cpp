@@ -1,0 +1,207 @@
+// Menu language sessions and menu code: the one language session switches to the menu for a
+// chosen code entry of the menu module (the menu runner's namespace "Pelmira", the menu's code
+// namespace "DMU-n"), runs the entry's stored command code there, shows how it ended on the
+// menu's message line and switches back to the form.
+//
+// Entry points: ipfbv_start_menu_session, ipfbv_end_menu_session, ipfbv_new_menu_namespace,
+// ipfbv_decode_menu_entry_code, ipfbv_exec_menu_code, ipfbv_bind_menu_command.
+#include <cstdio>
+
+#include "ca_context.h"
+#include "dep.h"
+#include "ifdb.h"
+#include "ifgc.h"
+#include "ifz.h"
+#include "im.h"
+#include "ip.h"
+
+namespace {
+
+// Keep mask and style of a menu entry's command code outside debug mode.
+constexpr uint32_t kEntryMask = 0xA0010010u, kEntryStyle = 96;
+enum : int32_t { kFatal = 100500, kFailure = 100501, kInactive = 100502, kNullArgument = 100503 };
+enum : int32_t { kInactiveMessage = 246, kNullMessage = 259, kUnhandledMessage = 21011 };
+
+ca_context *area(ipgch c) { return static_cast<ca_context *>(c->common_area); }
+dep_session *session_of(ipgch c) { return static_cast<dep_session *>(c->session_context); }
+
+dep_namespace *root_namespace(dep_session *s)
+{
+    depcx_request r{};
+    r.mask0 = DEPCX_MASK1_PRESENT;
+    r.mask1 = 1u << 3;
+    return depcxget(s, &r) == 0 ? r.root_namespace : nullptr;
+}
+
+dep_namespace *new_namespace(ipgch c, const char *name, dep_namespace *parent)
+{
+    depns_request r{};
+    r.mask = 0x1 | 0x4;
+    r.name = const_cast<char *>(name);
+    r.parent = parent;
+    dep_namespace *ns = depnscreate(area(c), session_of(c), &r);
+    if (!ns) caxerclear(area(c));
+    return ns;
+}
+
+void destroy_execution(ipgch c, dep_execution *e)
+{
+    if (!e) return;
+    depxcreset(area(c), e);
+    depxcdestroy(area(c), e);
+    caxerclear(area(c));
+}
+
+void show(ipgch c, int32_t number, const char *text)
+{
+    auto *menu = static_cast<pimgc>(c->menu);
+    if (!menu) return;
+    imad_set_message(menu, number, text ? text : "");
+    imad_show_message(menu, menu->imgc_msg);
+}
+
+} // namespace
+
+int32_t ipfbv_start_menu_session(ipgch c, void *menu, int32_t first)
+{
+    c->menu = menu;
+    // A menu running alone makes the one session as a form's first start does.
+    if (first && ipfbv_start_form_session(c, c->form, 1)) return 1;
+    if (!c->session_context) return 1;
+    {
+        // The menu's code binds the menu module's variables.
+        depcb_table table;
+        depcbinit(&table, 0);
+        ipfbv_bind_callbacks(&table);
+        ipfbv_menu_bind_callbacks(&table);
+        depcx_request r{};
+        r.mask0 = 1u << 16;
+        r.callbacks = &table;
+        if (depcxset(session_of(c), &r)) {
+            caxerclear(area(c));
+            return 1;
+        }
+    }
+    if (!c->menu_namespace) {
+        dep_namespace *root = root_namespace(session_of(c));
+        if (!root || !(c->menu_namespace = new_namespace(c, "Pelmira", root))) return 1;
+    }
+    dep_namespace *ns = c->menu_code_namespace ? c->menu_code_namespace : static_cast<dep_namespace *>(c->menu_namespace);
+    if (depnscurrent(area(c), ns)) caxerclear(area(c));
+    c->flags |= IPGC_MENU_CURRENT;
+    return 0;
+}
+
+void ipfbv_end_menu_session(ipgch c)
+{
+    if (!c || !c->session_context) return;
+    if (c->menu_cached) destroy_execution(c, c->menu_cached);
+    c->menu_cached = nullptr;
+    c->menu_cached_in_use = 0;
+    if (c->menu_code_namespace) depnsdestroy(area(c), c->menu_code_namespace);
+    c->menu_code_namespace = nullptr;
+    caxerclear(area(c));
+}
+
+int32_t ipfbv_new_menu_namespace(ipgch c, char *error)
+{
+    if (error) *error = '\0';
+    if (!c->menu_namespace) return 1;
+    char name[32];
+    std::snprintf(name, sizeof name, "DMU-%ld", long(c->menu_counter++));
+    dep_namespace *ns = new_namespace(c, name, static_cast<dep_namespace *>(c->menu_namespace));
+    if (!ns) return 1;
+    c->menu_code_namespace = ns;
+    if (depnscurrent(area(c), ns)) caxerclear(area(c));
+    return 0;
+}
+
+int32_t ipfbv_decode_menu_units(ipgch c, void *menu_module)
+{
+    auto *m = static_cast<imin *>(menu_module);
+    if (!c || !m || !c->session_context) return 0;
+    dep_namespace *ns = c->menu_code_namespace ? c->menu_code_namespace : static_cast<dep_namespace *>(c->menu_namespace);
+    for (ipfbv_program_unit *u = m->units; u; u = u->next) ipfbv_decode_units(c, u, ns, 0);
+    return 0;
+}
+
+int32_t ipfbv_decode_menu_entry_code(ipgch c, imce *entry)
+{
+    if (!entry || (entry->decoded & 1) || !entry->encoded) return 0;
+    entry->decoded |= 1;
+    dep_namespace *ns = c->menu_code_namespace ? c->menu_code_namespace : static_cast<dep_namespace *>(c->menu_namespace);
+    // Code that does not decode stays without a unit: the entry then runs nothing.
+    entry->code = depepn00decode(area(c), session_of(c), ns, entry->encoded, entry->encoded_size, kEntryMask,
+                                 kEntryStyle, nullptr);
+    caxerclear(area(c));
+    return 0;
+}
+
+int32_t ipfbv_exec_menu_code(ipgch c, imce *entry)
+{
+    if (!c || !entry) return 1;
+    void *form = c->form;
+    if (!(c->flags & IPGC_SESSION) && ipfbv_start_form_session(c, form, 1)) return 1;
+    if (ipfbv_start_menu_session(c, c->menu, 0)) return 1;
+    if (!c->menu_code_namespace) {
+        if (ipfbv_new_menu_namespace(c, nullptr)) return 1;
+        // The module's own units come into the new namespace before any of its code runs.
+        if (auto *menu = static_cast<pimgc>(c->menu)) ipfbv_decode_menu_units(c, menu->imgc_mdi);
+    }
+    ipfbv_decode_menu_entry_code(c, entry);
+    int32_t result = 1;
+    auto *unit = static_cast<dep_progunit *>(entry->code);
+    if (!c->menu_cached && !(c->menu_cached = depxccreate(area(c), session_of(c), nullptr))) {
+        caxerclear(area(c));
+        result = IPFBV_MENU_NO_CONTEXT;
+    } else if (unit) {
+        dep_execution *e = c->menu_cached;
+        bool fresh = false;
+        if (c->menu_cached_in_use) {
+            // Menu code started while other menu code runs takes a context of its own.
+            e = depxccreate(area(c), session_of(c), nullptr);
+            fresh = true;
+        }
+        if (e && depxcinit(area(c), e, unit) == 0) {
+            if (!fresh) c->menu_cached_in_use = 1;
+            const uint32_t answer = uint32_t(ifdb_run_with_debugger(c, e, 0));
+            caxerclear(area(c));
+            if (answer == 1) {
+                result = IPFBV_WAITING;
+            } else {
+                result = answer == 0 ? 0 : 1;
+                if (answer != 0) {
+                    depxc_request got{};
+                    got.mask = 0x2;
+                    depxcget(area(c), e, &got);
+                    const int32_t number = got.exception;
+                    char text[32];
+                    std::snprintf(text, sizeof text, "ZQN-%05ld", long(number));
+                    if (number == kInactive) show(c, kInactiveMessage, nullptr);
+                    else if (number == kNullArgument) show(c, kNullMessage, nullptr);
+                    else if (number && number != kFatal && number != kFailure) show(c, kUnhandledMessage, text);
+                }
+                if (fresh) destroy_execution(c, e);
+                else c->menu_cached_in_use = 0;
+            }
+        } else {
+            caxerclear(area(c));
+            if (fresh) destroy_execution(c, e);
+        }
+    }
+    // The form's session again: its triggers run in its own namespace with its callbacks.
+    ipfbv_start_form_session(c, form, 0);
+    return result;
+}
+
+int32_t ipfbv_bind_menu_command(ipgch c)
+{
+    ipfbv_form_code *code = c ? c->form_code : nullptr;
+    if (!code || !(code->pending.flags & IPFBV_RUNNING) || !code->pending.waiting) return 1;
+    depxc_request r{};
+    r.mask = 0x2;
+    r.exception = kFatal;
+    depxcset(area(c), code->pending.waiting, &r);
+    caxerclear(area(c));
+    return 0;
+}
