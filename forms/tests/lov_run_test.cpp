@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "forms/module_writer.h"
+#include "ict.h"
 #include "forms/test_host.h"
 #include "xvfb_server.h"
 
@@ -64,7 +65,7 @@ struct ListOfValues : ::testing::Test {
         block.name = "CONTROL";
         form_item_spec code, name;
         code.name = "CODE";
-        code.datatype = 3;
+        code.datatype = ICT_NUMBER;
         code.width = 6;
         name.name = "NAME";
         name.width = validated ? 20 : 4;  // shorter than the names: a chosen value is cut to it
@@ -225,6 +226,17 @@ struct ListOfValuesValidation : ListOfValues {
         return last_value(log, "NAME") + "/" + last_value(log, "CODE");
     }
 };
+
+// A value taken from the list during validation lets the cursor go on: the item the list
+// filled (a number) is left again by the next Next_item, round the record to NAME.
+TEST_F(ListOfValuesValidation, TheCursorMovesOnAfterTheListFilledTheRecord)
+{
+    ASSERT_EQ(run("KEY Next_item\nVALUE PEOPLE CONTROL NAME 1 jO\nKEY Next_item\nKEY Next_item\nKEY Exit\nALERT No\n"), 0)
+        << contents(scratch.path("out"));
+    const std::string log = contents(scratch.path("state.log"));
+    EXPECT_EQ(last_value(log, "CODE"), "2") << log;
+    EXPECT_NE(log.find("# 4 - PEOPLE:CONTROL.NAME - KEY"), std::string::npos) << log;
+}
 
 TEST_F(ListOfValuesValidation, TheTypedTextReducesTheList)
 {

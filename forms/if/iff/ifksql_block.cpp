@@ -549,12 +549,6 @@ int32_t ifkzqn_copy_row(pifgc c, ifkr *s, int32_t row, ifrc_record *record, ifbk
             if (indicator > 0) ifzmsg_issue(c, 121, i->name);
             size_t n = rt.lengths[slot][row];
             if (n == 0 || n > width) n = strnlen(at, width);
-            // A long value goes into its item through the type's own store.
-            if (const iffix_item_type *t = iffix_item_type_of(c, i); t && t->put_long_value) {
-                iwwn_item_put_value(c, i, record, -1, at, n);
-                record->values[slot].iffr_flg |= 0x4;
-                continue;
-            }
             v.text.assign(at, n);
             if (i->datatype == ICT_ALPHA || i->datatype == ICT_CHAR)
                 while (!v.text.empty() && v.text.back() == ' ') v.text.pop_back();
