@@ -1064,13 +1064,9 @@ void main_window::run_command(uint32_t command)
     case 57665:
         uiwnzEndModal(tk_, window_);
         return;
-    case 57667: {
-        // the help viewer on the help file's contents
-        const std::string file = ChooseHelpFile() + ".hlp";
-        if (!win_help(uiwnzSystemWindow(window_), file.c_str(), 11, 0))
-            message(61703, std::string(), 1, false);
+    case 57667:
+        ShowHelpFinder(uiwnzSystemWindow(window_));
         break;
-    }
     }
     idle_update();
 }
@@ -1244,6 +1240,12 @@ int main_window::on_event(ui_event *event)
         } else if (event->word[4] == 4) {
             list_context(x, y);
         }
+        return 1;
+    }
+    if (code == UIEV_KEY && event->word[3] == 0x70) {
+        // F1: the help's contents
+        ShowHelpFinder(uiwnzSystemWindow(window_));
+        event->word[7] = 1;
         return 1;
     }
     if (code == UIEV_KEY && view == list_ && event->word[3] == 13) {
