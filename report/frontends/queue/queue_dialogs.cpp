@@ -535,6 +535,11 @@ void RunServerStatusDialog(ut_context *tk, CKvxSrvDoc &doc)
     };
     ui_view *minimum = number(32993, s.minimum);
     ui_view *maximum = number(32994, s.maximum);
+    // the engine counts' up-down buttons (1008, 1010): the other count follows one moved past it
+    ui_view *steps[4] = {f.button(292, y - 56, 24, "+", 10081), f.button(318, y - 56, 24, "-", 10082),
+                         f.button(292, y - 28, 24, "+", 10101), f.button(318, y - 28, 24, "-", 10102)};
+    for (ui_view *v : steps)
+        f.enable(v, !read_only);
     ui_view *initial = number(32995, s.initial);
     ui_view *cache = number(32996, s.cache_size);
     ui_view *empty = f.button(296, y - 28, 110, QueueText(32997), 1085);
@@ -546,6 +551,18 @@ void RunServerStatusDialog(ut_context *tk, CKvxSrvDoc &doc)
     f.on_end = [&](int result) {
         if (result == 1085) {
             doc.EmptyServerCache();
+            return false;
+        }
+        if (result > 10000) {
+            const bool minimum_moved = result / 10 == 1008;
+            const int64_t low = f.number(minimum), high = f.number(maximum);
+            int64_t moved = (minimum_moved ? low : high) + (result % 10 == 1 ? 1 : -1);
+            moved = std::clamp<int64_t>(moved, minimum_moved ? 0 : 1, int64_t(s.further));
+            uint16_t a = uint16_t(minimum_moved ? moved : std::max<int64_t>(low, 0));
+            uint16_t b = uint16_t(minimum_moved ? std::max<int64_t>(high, 0) : moved);
+            CoupleEngineCounts(minimum_moved, &a, &b);
+            f.set_text(minimum, std::to_string(a));
+            f.set_text(maximum, std::to_string(b));
             return false;
         }
         if (read_only)

@@ -387,6 +387,15 @@ TEST_F(QueueWindow, TheMenusRescheduleAScheduledJobAndShowItsDetails)
     run_command("xdotool key Return; sleep 0.5");
     EXPECT_EQ(run_command("xdotool search --onlyvisible --name '^Scheduled Job Details$' 2>/dev/null"), "");
 
+    // Server, Server Status...: the administrator's dialog, closed with Cancel
+    click(8 + 3 * 64 + 10, 11);
+    click(4 + 3 * 64 + 20, kMenuHeight + 2 + 3 * 18 + 8 + 9);
+    const placed_window status = find_window("Server Status");
+    ASSERT_NE(status.id, "") << "the server status dialog";
+    run_command("import -window root /tmp/q2/status.png");
+    run_command("xdotool key Escape; sleep 0.5");
+    EXPECT_EQ(run_command("xdotool search --onlyvisible --name '^Server Status$' 2>/dev/null"), "");
+
     // File, Preferences...: an interval of 0 is refused and the sheet stays; 30 and the last
     // queue at start-up are kept, and written when File, Exit ends the program
     click(18, 11);
