@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <utility>
@@ -610,6 +611,8 @@ private:
     bool command_checked(uint32_t command) const;
     void show_menu(ui_view *view, int x, int y, const std::vector<uint32_t> &commands);
     void draw_menu_strip();
+    void restore_placement();
+    void save_placement() const;
     void list_context(int x, int y);
     void preferences();
     std::string command_label(uint32_t command) const;
@@ -925,6 +928,50 @@ void main_window::preferences()
             view_timer_ = win_set_thread_timer(uint32_t(interval_) * 1000u, on_view_timer);
         }
     }
+}
+
+// The window's place in the profile ("Main Window"): "Maximized", and "Location" as the class
+// library keeps a binary value, 16 bytes in hex (left, top, right, bottom as signed 32-bit
+// little-endian numbers), written only for a window neither minimised nor maximised.
+void main_window::restore_placement()
+{
+    win_window *frame = uiwnzSystemWindow(window_);
+    if (win_profile_get_int(program_.c_str(), "Main Window", "Maximized", 0)) {
+        win_show_as(frame, WIN_SW_SHOWMAXIMIZED);
+        return;
+    }
+    char hex[64] = {};
+    win_profile_get_string(program_.c_str(), "Main Window", "Location", "", hex, sizeof hex);
+    if (std::strlen(hex) != 32)
+        return;
+    int32_t edges[4] = {};
+    for (int i = 0; i < 16; ++i) {
+        unsigned byte = 0;
+        if (std::sscanf(hex + 2 * i, "%2x", &byte) != 1)
+            return;
+        edges[i / 4] = int32_t(uint32_t(edges[i / 4]) | (byte << (8 * (i % 4))));
+    }
+    if (edges[2] > edges[0] && edges[3] > edges[1])
+        win_move(frame, edges[0], edges[1], edges[2] - edges[0], edges[3] - edges[1]);
+}
+
+void main_window::save_placement() const
+{
+    win_window *frame = uiwnzSystemWindow(window_);
+    const bool maximised = win_is_maximised(frame) != 0;
+    win_profile_write_int(program_.c_str(), "Main Window", "Maximized", maximised ? 1 : 0);
+    // the toolbar and the status bar are always shown
+    win_profile_write_int(program_.c_str(), "Main Window", "ToolBar", 1);
+    win_profile_write_int(program_.c_str(), "Main Window", "StatusBar", 1);
+    if (maximised || win_is_minimised(frame))
+        return;
+    int x = 0, y = 0, width = 0, height = 0;
+    win_get_rect(frame, &x, &y, &width, &height);
+    const int32_t edges[4] = {x, y, x + width, y + height};
+    char hex[40] = {};
+    for (int i = 0; i < 16; ++i)
+        std::snprintf(hex + 2 * i, 3, "%02X", (uint32_t(edges[i / 4]) >> (8 * (i % 4))) & 0xFFu);
+    win_profile_write_string(program_.c_str(), "Main Window", "Location", hex);
 }
 
 void main_window::draw_menu_strip()
@@ -1325,6 +1372,7 @@ int main_window::Run()
     window_ = uiwnzCreateDialog(tk_, title_.c_str(), kWidth, kHeight);
     if (!window_)
         return 1;
+    restore_placement();
     ui_view *content = uiwnzContentView(window_);
     {
         ui_view_attrs v = placed(8, kMenuHeight + 9, 60, 20);
@@ -1395,6 +1443,7 @@ int main_window::Run()
     }
     stop_polling();
     poll_timer(0);
+    save_placement();
     column_set_->Save();
     doc_->Close();
     recent_.WriteList();

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -455,6 +456,52 @@ TEST_F(QueueWindow, TheStartupBoxOpensTheQueueChosenOrNoneForNow)
         usleep(100000);
     program_pid.clear();
     EXPECT_EQ(win_profile_get_int("cravelt", "Preferences", "Initial Queue", -1), 1);
+}
+
+// The window's place is kept in "Main Window": "Location" (16 bytes in hex: left, top, right,
+// bottom, little-endian) written at close, and a window opened again takes the place stored.
+TEST_F(QueueWindow, TheWindowOpensWhereItWasLeft)
+{
+    auto exit_program = [&] {
+        click(18, 11);
+        click(30, kMenuHeight + 2 + 3 * 18 + 2 * 8 + 9);   // File, Exit
+        for (int i = 0; i < 50 && run_command("kill -0 " + program_pid + " 2>/dev/null && echo on") == "on\n"; ++i)
+            usleep(100000);
+        program_pid.clear();
+    };
+    auto edges = [] {
+        char hex[64] = {};
+        win_profile_get_string("cravelt", "Main Window", "Location", "", hex, sizeof hex);
+        std::vector<int32_t> e;
+        for (int i = 0; i < 4 && std::strlen(hex) == 32; ++i) {
+            uint32_t v = 0;
+            for (int b = 3; b >= 0; --b) {
+                unsigned byte = 0;
+                sscanf(hex + 8 * i + 2 * b, "%2x", &byte);
+                v = (v << 8) | byte;
+            }
+            e.push_back(int32_t(v));
+        }
+        return e;
+    };
+    start(CRAVELT, "/q q1");
+    const int first_x = std::stoi(window_x), first_y = std::stoi(window_y);
+    exit_program();
+    std::vector<int32_t> left = edges();
+    ASSERT_EQ(left.size(), 4u) << "written at close";
+    EXPECT_EQ(win_profile_get_int("cravelt", "Main Window", "Maximized", -1), 0);
+
+    // moved 100 right and 60 down, the same size
+    char hex[40] = {};
+    const int32_t moved[4] = {left[0] + 100, left[1] + 60, left[2] + 100, left[3] + 60};
+    for (int i = 0; i < 16; ++i)
+        snprintf(hex + 2 * i, 3, "%02X", (uint32_t(moved[i / 4]) >> (8 * (i % 4))) & 0xFFu);
+    win_profile_write_string("cravelt", "Main Window", "Location", hex);
+    start(CRAVELT, "/q q1");
+    EXPECT_EQ(std::stoi(window_x), first_x + 100);
+    EXPECT_EQ(std::stoi(window_y), first_y + 60);
+    exit_program();
+    EXPECT_EQ(edges(), std::vector<int32_t>(moved, moved + 4));
 }
 
 }  // namespace
