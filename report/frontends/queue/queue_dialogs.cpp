@@ -676,7 +676,7 @@ bool RunSaveOutputDialog(ut_context *tk, std::string *path)
             return false;
         }
         if (stat(chosen.c_str(), &st) == 0 &&
-            message_box(f.owner(), chosen + ": replace it?", 2, true) != 6)
+            message_box(f.owner(), QueueText(33007, chosen), 2, true) != 6)
             return false;
         *path = chosen;
         return true;

@@ -809,8 +809,6 @@ std::string main_window::command_label(uint32_t command) const
 {
     if (command >= 32784 && command <= 32793)
         return column_set_->column(int(command - 32783)).title;
-    if (command == 32902)
-        return "Hide This Column";
     return QueueText(command);
 }
 
