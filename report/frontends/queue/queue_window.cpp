@@ -612,6 +612,9 @@ private:
     void show_menu(ui_view *view, int x, int y, const std::vector<uint32_t> &commands);
     void draw_menu_strip();
     void restore_placement();
+    int rows_in_view() const { return (kHeight - kMenuHeight - kBarHeight - kStatusHeight - kHeaderHeight) / kRowHeight; }
+    void scroll_to(int top);
+    void list_key(uint32_t key);
     void save_placement() const;
     void list_context(int x, int y);
     void preferences();
@@ -641,6 +644,8 @@ private:
     int box_selection_ = -1;
     uintptr_t poll_timer_ = 0, view_timer_ = 0;
     int anchor_ = -1;
+    int top_ = 0;                  // the first row in view
+    ui_view *scroll_ = nullptr;    // the list's vertical scroll bar
 
     ut_context *tk_ = nullptr;
     ui_window *window_ = nullptr;
@@ -657,6 +662,7 @@ void main_window::hint(uint32_t word, const void *argument)
     if (word & (0x1 | 0x2)) {
         items_.clear();
         anchor_ = -1;
+        top_ = 0;
     } else if ((word & 0x40) && argument) {
         const auto &rows = *static_cast<const std::vector<std::unique_ptr<CQueueJob>> *>(argument);
         items_.clear();
@@ -686,10 +692,8 @@ void main_window::hint(uint32_t word, const void *argument)
     }
     if (word & 0x800)
         column_set_->ApplyListMode(doc_->list_mode());
-    if (word & 0x1) {
-        invalidate_list();
-    }
-    invalidate_list();
+    // the bar follows the rows listed
+    scroll_to(top_);
     idle_update();
 }
 
@@ -703,13 +707,74 @@ void main_window::refresh_keeping_selection(bool flag)
             if (i.focused)
                 focused = i.row->values().job_id;
         }
+    // the three rows from the top of the view, -1 past the end
+    int32_t tops[3];
+    for (int k = 0; k < 3; ++k)
+        tops[k] = top_ + k < int(items_.size()) ? items_[size_t(top_ + k)].row->values().job_id : -1;
+    const int old_top = top_;
     doc_->RefreshJobs(flag, column_set_->sort_order(), column_set_->sort_column());
-    for (list_item &i : items_) {
+    int found = -1;
+    for (size_t r = 0; r < items_.size(); ++r) {
+        list_item &i = items_[r];
         const int32_t id = i.row->values().job_id;
         i.selected = std::find(selected.begin(), selected.end(), id) != selected.end();
         i.focused = i.selected && id == focused;
+        if (found < 0 && (id == tops[0] || id == tops[1] || id == tops[2]))
+            found = int(r);
+    }
+    // the first of the three still listed stays at the top
+    scroll_to(found >= 0 ? found : old_top < int(items_.size()) ? old_top : int(items_.size()));
+    invalidate_list();
+}
+
+void main_window::scroll_to(int top)
+{
+    const int most = std::max(0, int(items_.size()) - rows_in_view());
+    top_ = std::clamp(top, 0, most);
+    if (scroll_) {
+        ui_scrollbar_attrs b{};
+        b.mask = 0x1 | 0x2 | 0x4 | 0x20 | 0x40;
+        b.minimum = 0;
+        b.maximum = int16_t(std::max<int>(int(items_.size()), rows_in_view()));
+        b.thumbvalue = int16_t(top_);
+        b.thumbsize = uint16_t(rows_in_view());
+        b.lineincrement = 1;
+        b.pageincrement = int16_t(rows_in_view());
+        uisbs(tk_, scroll_, &b);
     }
     invalidate_list();
+}
+
+// Keys of the list: Up, Down, Page Up, Page Down, Home and End move the focus row, which
+// alone is picked and kept in view.
+void main_window::list_key(uint32_t key)
+{
+    if (items_.empty())
+        return;
+    int at = -1;
+    for (size_t r = 0; r < items_.size(); ++r)
+        if (items_[r].focused)
+            at = int(r);
+    const int n = int(items_.size()), page = rows_in_view();
+    switch (key) {
+    case 0x26: at = at < 0 ? 0 : at - 1; break;
+    case 0x28: at = at + 1; break;
+    case 0x21: at = at < 0 ? 0 : at - page; break;
+    case 0x22: at = at + page; break;
+    case 0x24: at = 0; break;
+    case 0x23: at = n - 1; break;
+    default: return;
+    }
+    at = std::clamp(at, 0, n - 1);
+    for (int r = 0; r < n; ++r)
+        items_[size_t(r)].selected = items_[size_t(r)].focused = r == at;
+    anchor_ = at;
+    if (at < top_)
+        scroll_to(at);
+    else if (at >= top_ + page)
+        scroll_to(at - page + 1);
+    invalidate_list();
+    update_buttons();
 }
 
 void main_window::fill_queue_box()
@@ -889,9 +954,9 @@ void main_window::list_context(int x, int y)
     }
     for (size_t r = 0; r < items_.size(); ++r)
         if (items_[r].selected) {
-            int top = kHeaderHeight + int(r) * kRowHeight + 8;
+            int top = kHeaderHeight + (int(r) - top_) * kRowHeight + 8;
             const int height = kHeight - kMenuHeight - kBarHeight - kStatusHeight;
-            if (top >= height)
+            if (top < 0 || top >= height)
                 top = height / 2;
             show_menu(list_, kIconWidth + 8, top, kRowsMenu);
             return;
@@ -1130,7 +1195,7 @@ void main_window::list_press(int x, int y, bool control, bool shift, int clicks)
         }
         return;
     }
-    const int index = (y - kHeaderHeight) / kRowHeight;
+    const int index = top_ + (y - kHeaderHeight) / kRowHeight;
     if (index >= int(items_.size())) {
         if (!control && !shift)
             for (list_item &i : items_)
@@ -1190,9 +1255,9 @@ void main_window::draw_list()
         uiolin(tk_, int16_t(left + w - 1), 0, int16_t(left + w - 1), int16_t(kHeaderHeight - 1));
         left += w;
     }
-    for (size_t r = 0; r < items_.size(); ++r) {
+    for (size_t r = size_t(top_); r < items_.size(); ++r) {
         const list_item &item = items_[r];
-        const int top = kHeaderHeight + int(r) * kRowHeight;
+        const int top = kHeaderHeight + int(r - size_t(top_)) * kRowHeight;
         if (top > height)
             break;
         const int32_t back = item.selected ? highlight_ : white_, fore = item.selected ? white_ : black_;
@@ -1290,6 +1355,15 @@ int main_window::on_event(ui_event *event)
     if (code == UIEV_KEY && event->word[3] == 0x70) {
         // F1: the help's contents
         ShowHelpFinder(uiwnzSystemWindow(window_));
+        event->word[7] = 1;
+        return 1;
+    }
+    if (code == UIEV_SCROLL && view == scroll_) {
+        scroll_to(int(int16_t(event->word[5])));
+        return 1;
+    }
+    if (code == UIEV_KEY && view == list_ && event->word[3] >= 0x21 && event->word[3] <= 0x28) {
+        list_key(uint32_t(event->word[3]));
         event->word[7] = 1;
         return 1;
     }
@@ -1396,7 +1470,12 @@ int main_window::Run()
         buttons_[i] = uipbc(tk_, content, &v, &a);
     }
     {
-        ui_view_attrs v = placed(0, kMenuHeight + kBarHeight, kWidth, kHeight - kMenuHeight - kBarHeight - kStatusHeight);
+        ui_view_attrs v = placed(0, kMenuHeight + kBarHeight, kWidth - 16, kHeight - kMenuHeight - kBarHeight - kStatusHeight);
+        ui_view_attrs bar = placed(kWidth - 16, kMenuHeight + kBarHeight, 16, kHeight - kMenuHeight - kBarHeight - kStatusHeight);
+        ui_scrollbar_attrs b{};
+        b.mask = 0x4 | 0x8;
+        b.horizontal = 0;
+        scroll_ = uisbc(tk_, content, &bar, &b);
         v.mask |= 0x200;
         v.focusable = 1;
         ui_drawn_attrs a{};

@@ -504,4 +504,39 @@ TEST_F(QueueWindow, TheWindowOpensWhereItWasLeft)
     EXPECT_EQ(edges(), std::vector<int32_t>(moved, moved + 4));
 }
 
+// Thirty jobs do not fit: End picks the last row and brings it into view, so a click there
+// and Remove reach the last job; Home goes back to the first.
+TEST_F(QueueWindow, TheKeysAndTheScrollBarReachJobsBeyondTheWindow)
+{
+    std::vector<std::string> jobs;
+    for (int i = 0; i < 30; ++i)
+        jobs.push_back(std::to_string(100 + i) + "|0|J" + std::to_string(100 + i) + "|u|0|1|/j|1|0||0|0|0");
+    script("2030 1 1 1 1", jobs);
+    start(CRAVELT, "/q q1 /u admin /pwfile=" + profile.file("admin.pw"));
+    click_row(0);
+    run_command("xdotool key End; sleep 0.5");
+    clear_log();
+    click_button(kRemove);
+    EXPECT_EQ(wait_log(1), std::vector<std::string>{"kill 129"}) << "End picked the last job";
+    // the last row is in view at the bottom: a click on the last line of the list picks it
+    clear_log();
+    click_row(18);
+    click_button(kRemove);
+    EXPECT_EQ(wait_log(1), std::vector<std::string>{"kill 129"});
+    click_row(5);   // the keys go to the list again
+    run_command("xdotool key Home; sleep 0.5");
+    clear_log();
+    click_button(kRemove);
+    EXPECT_EQ(wait_log(1), std::vector<std::string>{"kill 100"}) << "Home went back to the first";
+    // a click in the bar under its thumb pages down: the top row is another job
+    click(1000 - 8, kBarHeight + 300);
+    run_command("import -window root /tmp/q2/scrolled.png");
+    clear_log();
+    click_row(0);
+    click_button(kRemove);
+    const std::vector<std::string> removed = wait_log(1);
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_NE(removed[0], "kill 100") << "the bar scrolled the list";
+}
+
 }  // namespace
