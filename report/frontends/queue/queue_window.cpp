@@ -223,7 +223,7 @@ struct pull_down {
 const pull_down kMenus[] = {
     {32960, {32850, 32851, 0, 32841, 0, 57665}},
     {32961, {32903, 32820, 0, 32816, 32817, 32862, 32818, 0, 32837, 32838, 32839, 32840, 0, 32864}},
-    {32962, {32897, 32898, 32899, 0, 32900, 32901}},
+    {32962, {32897, 32898, 32899, 0, 32900, 32901, 0, 59392, 59393}},
     {32963, {32842, 32843, 32834, 0, 32849, 32836}},
     {32964, {57667, 0, 57664}},
 };
@@ -612,7 +612,11 @@ private:
     void show_menu(ui_view *view, int x, int y, const std::vector<uint32_t> &commands);
     void draw_menu_strip();
     void restore_placement();
-    int rows_in_view() const { return (kHeight - kMenuHeight - kBarHeight - kStatusHeight - kHeaderHeight) / kRowHeight; }
+    // The list between the toolbar and the status bar, each there while shown.
+    int list_top() const { return kMenuHeight + (toolbar_shown_ ? kBarHeight : 0); }
+    int list_height() const { return kHeight - list_top() - (status_shown_ ? kStatusHeight : 0); }
+    int rows_in_view() const { return (list_height() - kHeaderHeight) / kRowHeight; }
+    void show_bars();
     void scroll_to(int top);
     void list_key(uint32_t key);
     void save_placement() const;
@@ -645,6 +649,8 @@ private:
     uintptr_t poll_timer_ = 0, view_timer_ = 0;
     int anchor_ = -1;
     int top_ = 0;                  // the first row in view
+    bool toolbar_shown_ = true, status_shown_ = true;
+    std::vector<ui_view *> toolbar_views_;   // the label, the queue box and the buttons
     ui_view *scroll_ = nullptr;    // the list's vertical scroll bar
 
     ut_context *tk_ = nullptr;
@@ -745,6 +751,31 @@ void main_window::scroll_to(int top)
     invalidate_list();
 }
 
+// The toolbar's and the status bar's views shown or hidden, the list stretched between them.
+void main_window::show_bars()
+{
+    auto map = [&](ui_view *v, bool on) {
+        if (!v)
+            return;
+        ui_view_attrs a{};
+        a.mask = 0x80000000u;
+        a.mask2 = 0x1;
+        a.mapped = on ? 1 : 0;
+        uivws(tk_, v, &a);
+    };
+    for (ui_view *v : toolbar_views_)
+        map(v, toolbar_shown_);
+    if (toolbar_shown_)
+        update_buttons();   // the order buttons stay the administrator's
+    map(status_, status_shown_);
+    ui_view_attrs list = placed(0, list_top(), kWidth - 16, list_height());
+    uivws(tk_, list_, &list);
+    ui_view_attrs bar = placed(kWidth - 16, list_top(), 16, list_height());
+    uivws(tk_, scroll_, &bar);
+    scroll_to(top_);
+    uivwad(tk_, uiwnzContentView(window_), nullptr);
+}
+
 // Keys of the list: Up, Down, Page Up, Page Down, Home and End move the focus row, which
 // alone is picked and kept in view.
 void main_window::list_key(uint32_t key)
@@ -832,6 +863,8 @@ bool main_window::command_enabled(uint32_t command) const
                (mode != 0 || rows[0]->values().state == 2);
     case 32897: case 32898: case 32899: case 32900: case 32901:
         return doc_->connection().IsConnected();
+    case 59392: case 59393:
+        return true;
     case 32842:
         return doc_->connection().IsConnected();
     case 32834:
@@ -862,6 +895,10 @@ bool main_window::command_checked(uint32_t command) const
         return doc_->filter_option() == 0;
     case 32842:
         return doc_->administrator();
+    case 59392:
+        return toolbar_shown_;
+    case 59393:
+        return status_shown_;
     case 32843:
         return !doc_->connection().IsConnected() || !doc_->administrator();
     }
@@ -894,7 +931,8 @@ void main_window::show_menu(ui_view *view, int x, int y, const std::vector<uint3
         } else {
             labels.push_back(command_label(c));
             r.mask = 0x1 | 0x2 | 0x8 | 0x100 | 0x200;
-            const bool checkable = (c >= 32897 && c <= 32901) || c == 32842 || c == 32843 || (c >= 32784 && c <= 32793);
+            const bool checkable = (c >= 32897 && c <= 32901) || c == 32842 || c == 32843 || c == 59392 || c == 59393 ||
+                                   (c >= 32784 && c <= 32793);
             r.type = checkable ? 1 : 0;
             r.id = uint16_t(c);
             r.label = ui_string{const_cast<char *>(labels.back().c_str()), -1, 0};
@@ -955,7 +993,7 @@ void main_window::list_context(int x, int y)
     for (size_t r = 0; r < items_.size(); ++r)
         if (items_[r].selected) {
             int top = kHeaderHeight + (int(r) - top_) * kRowHeight + 8;
-            const int height = kHeight - kMenuHeight - kBarHeight - kStatusHeight;
+            const int height = list_height();
             if (top < 0 || top >= height)
                 top = height / 2;
             show_menu(list_, kIconWidth + 8, top, kRowsMenu);
@@ -1023,9 +1061,8 @@ void main_window::save_placement() const
     win_window *frame = uiwnzSystemWindow(window_);
     const bool maximised = win_is_maximised(frame) != 0;
     win_profile_write_int(program_.c_str(), "Main Window", "Maximized", maximised ? 1 : 0);
-    // the toolbar and the status bar are always shown
-    win_profile_write_int(program_.c_str(), "Main Window", "ToolBar", 1);
-    win_profile_write_int(program_.c_str(), "Main Window", "StatusBar", 1);
+    win_profile_write_int(program_.c_str(), "Main Window", "ToolBar", toolbar_shown_ ? 1 : 0);
+    win_profile_write_int(program_.c_str(), "Main Window", "StatusBar", status_shown_ ? 1 : 0);
     if (maximised || win_is_minimised(frame))
         return;
     int x = 0, y = 0, width = 0, height = 0;
@@ -1068,7 +1105,7 @@ void main_window::update_buttons()
         a.enabled = command_enabled(c) ? 1 : 0;
         a.mask2 = 0x1;
         // the order buttons are the administrator's
-        a.mapped = (c >= 32837 && c <= 32840) ? (doc_ && doc_->administrator() ? 1 : 0) : 1;
+        a.mapped = toolbar_shown_ && ((c >= 32837 && c <= 32840) ? doc_ && doc_->administrator() : true) ? 1 : 0;
         uivws(tk_, buttons_[i], &a);
     }
 }
@@ -1130,6 +1167,14 @@ void main_window::run_command(uint32_t command)
         break;
     case 32841:
         preferences();
+        break;
+    case 59392:
+        toolbar_shown_ = !toolbar_shown_;
+        show_bars();
+        break;
+    case 59393:
+        status_shown_ = !status_shown_;
+        show_bars();
         break;
     case 32862: {
         schedule_values values = doc_->ScheduleDialogValues(*rows[0]);
@@ -1229,7 +1274,7 @@ void main_window::draw_list()
     const ui_string solid{const_cast<char *>("solid"), -1, 0};
     uigrsp(tk_, &solid);
     uigrst(tk_, 1);
-    const int width = kWidth, height = kHeight - kMenuHeight - kBarHeight - kStatusHeight;
+    const int width = kWidth, height = list_height();
     uigrsf(tk_, white_);
     const ui_rect all{0, 0, int16_t(width), int16_t(height)};
     uiofrt(tk_, &all);
@@ -1453,7 +1498,7 @@ int main_window::Run()
         a.alignment = 1;
         label_ = QueueText(32866);
         a.label = ui_string{const_cast<char *>(label_.c_str()), -1, 0};
-        uilbc(tk_, content, &v, &a);
+        toolbar_views_.push_back(uilbc(tk_, content, &v, &a));
     }
     {
         ui_view_attrs v = placed(70, kMenuHeight + 5, 200, 24);
@@ -1461,6 +1506,7 @@ int main_window::Run()
         a.mask = 0x4;
         a.style = 0;
         box_ = uiplc(tk_, content, &v, &a);
+        toolbar_views_.push_back(box_);
     }
     for (size_t i = 0; i < std::size(kButtons); ++i) {
         ui_view_attrs v = placed(kButtonsLeft + int(i) * (kButtonWidth + 4), kMenuHeight + 4, kButtonWidth, 26);
@@ -1468,6 +1514,7 @@ int main_window::Run()
         a.mask = 0x1;
         a.label = ui_string{const_cast<char *>(kButtons[i].label), -1, 0};
         buttons_[i] = uipbc(tk_, content, &v, &a);
+        toolbar_views_.push_back(buttons_[i]);
     }
     {
         ui_view_attrs v = placed(0, kMenuHeight + kBarHeight, kWidth - 16, kHeight - kMenuHeight - kBarHeight - kStatusHeight);
@@ -1510,6 +1557,10 @@ int main_window::Run()
     start_polling();
     idle_update();
     uivwmt(tk_, content);
+    toolbar_shown_ = win_profile_get_int(program_.c_str(), "Main Window", "ToolBar", 1) != 0;
+    status_shown_ = win_profile_get_int(program_.c_str(), "Main Window", "StatusBar", 1) != 0;
+    if (!toolbar_shown_ || !status_shown_)
+        show_bars();
     uifst(tk_, list_);
     int status = 0;
     try {

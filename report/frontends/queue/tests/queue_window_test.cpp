@@ -539,4 +539,26 @@ TEST_F(QueueWindow, TheKeysAndTheScrollBarReachJobsBeyondTheWindow)
     EXPECT_NE(removed[0], "kill 100") << "the bar scrolled the list";
 }
 
+// View, Toolbar hides the toolbar: the list moves up under the menu strip, its rows are picked
+// there and the Jobs menu still removes them; the choice is kept in "Main Window".
+TEST_F(QueueWindow, HidingTheToolbarGivesItsPlaceToTheList)
+{
+    start(CRAVELT, "/q q1 /u admin /pwfile=" + profile.file("admin.pw"));
+    click(8 + 2 * 64 + 10, 11);
+    click(4 + 2 * 64 + 20, kMenuHeight + 2 + 5 * 18 + 2 * 8 + 9);   // View, Toolbar
+    EXPECT_EQ(run_command("xdotool search --onlyvisible --class '^#box$' 2>/dev/null"), "");
+    clear_log();
+    click(200, kMenuHeight + kHeaderHeight + kRowHeight / 2);      // the first row, where the toolbar was
+    click(8 + 64 + 10, 11);
+    click(4 + 64 + 20, kMenuHeight + 2 + 2 * 18 + 8 + 9);           // Jobs, Remove
+    EXPECT_EQ(wait_log(1), std::vector<std::string>{"kill 41"});
+    click(18, 11);
+    click(30, kMenuHeight + 2 + 3 * 18 + 2 * 8 + 9);                // File, Exit
+    for (int i = 0; i < 50 && run_command("kill -0 " + program_pid + " 2>/dev/null && echo on") == "on\n"; ++i)
+        usleep(100000);
+    program_pid.clear();
+    EXPECT_EQ(win_profile_get_int("cravelt", "Main Window", "ToolBar", -1), 0);
+    EXPECT_EQ(win_profile_get_int("cravelt", "Main Window", "StatusBar", -1), 1);
+}
+
 }  // namespace
