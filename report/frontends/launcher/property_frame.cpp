@@ -472,7 +472,11 @@ bool apply_schedule(frame_window &f)
         return true;
     }
     show_page(f, f.page_views.size() - 1);
-    std::string text = "Enter a whole number from 1 to 999.";
+    std::string text = LauncherText(61715);
+    if (const size_t at = text.find("%1"); at != std::string::npos)
+        text.replace(at, 2, "1");
+    if (const size_t at = text.find("%2"); at != std::string::npos)
+        text.replace(at, 2, "999");
     if (status == 4556)
         ctl_load_string(4556, &text);
     win_message_box(uiwnzSystemWindow(f.window), text.c_str(), "Report Control Properties", 0x10);
@@ -678,9 +682,12 @@ bool apply_bound_pages(frame_window &f)
         for (const page_binding &b : f.pages[p]->bindings())
             if (b.id == bad)
                 bind = &b;
-        std::string text = "Enter a whole number.";
-        if (bind && !bind->whole_number)
-            text = "Enter no more than " + std::to_string(bind->max_length) + " characters.";
+        std::string text = LauncherText(61712);
+        if (bind && !bind->whole_number) {
+            text = LauncherText(61719);
+            if (const size_t at = text.find("%1"); at != std::string::npos)
+                text.replace(at, 2, std::to_string(bind->max_length));
+        }
         win_message_box(uiwnzSystemWindow(f.window), text.c_str(), "Report Control Properties", 0x30);
         for (const bound_view &b : f.bound)
             if (b.page == p && f.pages[p]->bindings()[b.binding].id == bad)

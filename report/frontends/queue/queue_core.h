@@ -42,6 +42,16 @@ void ApplyRegistryLanguage();
 // The help file path (without ".hlp"): the product home of the registry, the name for the
 // thread's language, or the English name when that file is missing.
 std::string ChooseHelpFile();
+// Help through the platform's help engine: a dialog's table of (control id, help context)
+// pairs ended by zeros; the contents; a control's topic, only for the dialog or a window
+// inside it (true then). Message 61703 when the engine cannot start.
+struct queue_help_pair {
+    uint32_t id, context;
+};
+struct win_window;
+void ShowHelpContextMenu(win_window *window, const queue_help_pair *table);
+void ShowHelpFinder(win_window *window);
+bool ShowHelpForControl(win_window *dialog, win_window *control, const queue_help_pair *table);
 // 1 when the language-support runtime has a character set for the process's setting.
 int CheckLanguageSupport();
 

@@ -221,6 +221,20 @@ public:
     void focus(ui_view *view) { uifst(tk, view); }
     void redraw(ui_view *view) { uivwad(tk, view, nullptr); }
     ui_window *owner() const { return window; }
+    // Context help: the dialog's table of (control, help context) pairs and the controls it
+    // names; F1 on one of them asks for its topic.
+    // A control's context is 65,536 + its number, or that of the field it belongs to.
+    struct help_entry {
+        ui_view *view;
+        uint32_t id, shares = 0;
+    };
+    void help(std::initializer_list<help_entry> controls)
+    {
+        for (const help_entry &c : controls) {
+            help_table_.push_back({c.id, 65536 + (c.shares ? c.shares : c.id)});
+            help_views_.push_back(c.view);
+        }
+    }
 
     // Runs the dialog until a button's check lets it end: its result (Cancel for a closed window).
     int run(ui_view *first_focus)
@@ -274,6 +288,19 @@ private:
             f.end(kCancel);
             return 1;
         }
+        if (e->word[0] == UIEV_KEY && e->word[3] == 0x70 && !f.help_table_.empty()) {
+            // F1: the table with the pressed control's pair first (the topic shown), else as it is
+            std::vector<queue_help_pair> table = f.help_table_;
+            for (size_t i = 0; i < f.help_views_.size(); ++i)
+                if (f.help_views_[i] == view)
+                    std::rotate(table.begin(), table.begin() + long(i), table.begin() + long(i) + 1);
+            table.push_back({0, 0});
+            win_window *dialog = uiwnzSystemWindow(f.window);
+            win_window *control = view ? uivwzSystemWindow(view) : nullptr;
+            ShowHelpForControl(dialog, control ? control : dialog, table.data());
+            e->word[7] = 1;
+            return 1;
+        }
         if (e->word[0] == UIEV_RADIO_CHECKED) {
             int group = -1;
             for (const auto &r : f.radios_)
@@ -300,6 +327,8 @@ private:
     std::deque<std::string> texts_;   // the texts the labels and buttons show from
     std::vector<std::pair<ui_view *, int>> buttons_, radios_;
     std::vector<std::pair<ui_view *, std::vector<std::string>>> combos_;
+    std::vector<queue_help_pair> help_table_;
+    std::vector<ui_view *> help_views_;
     int result_ = kCancel;
 };
 
@@ -340,6 +369,7 @@ bool RunOpenQueueDialog(ut_context *tk, CKvxSrvDoc &doc, const CRecentQueueList 
     f.label(12, 14, 90, QueueText(32966));
     const std::vector<std::string> names = recent_names(recent);
     ui_view *box = f.combo(104, 14, 240, names, names.empty() ? -1 : 0, true);
+    f.help({{box, 1021}});
     f.ok_cancel(174, 56);
     f.on_end = [&](int) {
         const std::string name = f.combo_text(box);
@@ -360,6 +390,7 @@ int RunStartupQueueDialog(ut_context *tk, CKvxSrvDoc &doc, const CRecentQueueLis
     const std::vector<std::string> names = recent_names(recent);
     ui_view *box = f.combo(104, 14, 240, names, names.empty() ? -1 : 0, true);
     ui_view *again = f.check(12, 48, 336, QueueText(33005), *show_again);
+    f.help({{box, 1050}, {again, 1052}});
     f.button(84, 88, 80, QueueText(33006), 8);
     f.ok_cancel(174, 88);
     f.on_end = [&](int result) {
@@ -456,6 +487,8 @@ bool RunScheduleDialog(ut_context *tk, schedule_values *values)
         if (std::string t = QueueText(n); !t.empty())
             units.push_back(t);
     ui_view *unit = f.combo(192, 108, 140, units, d.unit_index, false);
+    f.help({{now, 1105}, {later, 1106}, {time_host.view(), 1128}, {date_host.view(), 1131}, {once, 1116},
+            {repeat, 1117}, {count, 1114}, {unit, 1115}});
     f.ok_cancel(230, 170);
 
     bool dated = !d.start_now, repeating = !d.once;
@@ -535,9 +568,15 @@ void RunServerStatusDialog(ut_context *tk, CKvxSrvDoc &doc)
     };
     ui_view *minimum = number(32993, s.minimum);
     ui_view *maximum = number(32994, s.maximum);
+    // the engine counts' up-down buttons (1008, 1010): the other count follows one moved past it
+    ui_view *steps[4] = {f.button(292, y - 56, 24, "+", 10081), f.button(318, y - 56, 24, "-", 10082),
+                         f.button(292, y - 28, 24, "+", 10101), f.button(318, y - 28, 24, "-", 10102)};
+    for (ui_view *v : steps)
+        f.enable(v, !read_only);
     ui_view *initial = number(32995, s.initial);
     ui_view *cache = number(32996, s.cache_size);
     ui_view *empty = f.button(296, y - 28, 110, QueueText(32997), 1085);
+    f.help({{minimum, 1009}, {maximum, 1011}, {initial, 1013}, {cache, 1014}, {empty, 1085}});
     f.enable(empty, !read_only);
     ui_view *ok = f.button(230, y + 14, 80, "OK", kOk, true);
     ui_view *cancel = f.button(320, y + 14, 80, "Cancel", kCancel, false, true);
@@ -546,6 +585,18 @@ void RunServerStatusDialog(ut_context *tk, CKvxSrvDoc &doc)
     f.on_end = [&](int result) {
         if (result == 1085) {
             doc.EmptyServerCache();
+            return false;
+        }
+        if (result > 10000) {
+            const bool minimum_moved = result / 10 == 1008;
+            const int64_t low = f.number(minimum), high = f.number(maximum);
+            int64_t moved = (minimum_moved ? low : high) + (result % 10 == 1 ? 1 : -1);
+            moved = std::clamp<int64_t>(moved, minimum_moved ? 0 : 1, int64_t(s.further));
+            uint16_t a = uint16_t(minimum_moved ? moved : std::max<int64_t>(low, 0));
+            uint16_t b = uint16_t(minimum_moved ? std::max<int64_t>(high, 0) : moved);
+            CoupleEngineCounts(minimum_moved, &a, &b);
+            f.set_text(minimum, std::to_string(a));
+            f.set_text(maximum, std::to_string(b));
             return false;
         }
         if (read_only)
@@ -569,6 +620,7 @@ bool RunShutdownDialog(ut_context *tk, int *wait)
     if (!f)
         return false;
     ui_view *box = f.check(12, 12, 336, QueueText(32971), true);
+    f.help({{box, 1026}});
     ui_view *ok = f.ok_cancel(174, 52);
     f.on_end = [&](int) {
         *wait = f.checked(box) ? 1 : 0;
@@ -624,7 +676,7 @@ bool RunSaveOutputDialog(ut_context *tk, std::string *path)
             return false;
         }
         if (stat(chosen.c_str(), &st) == 0 &&
-            message_box(f.owner(), chosen + ": replace it?", 2, true) != 6)
+            message_box(f.owner(), QueueText(33007, chosen), 2, true) != 6)
             return false;
         *path = chosen;
         return true;
@@ -664,6 +716,8 @@ bool RunPreferencesSheet(ut_context *tk, queue_preferences *values, const CRecen
     f.label(12, 258, 200, QueueText(32981));
     ui_view *warn_current = f.check(24, 282, 400, QueueText(32989), p.warn_current);
     ui_view *warn_scheduled = f.check(24, 306, 400, QueueText(32990), p.warn_scheduled);
+    f.help({{interval, 1030}, {ask, 1032}, {last, 1033}, {named, 1034}, {name, 1036, 1034}, {all, 1064}, {by_days, 1065},
+            {days, 1067, 1065}, {by_count, 1066}, {count, 1068, 1066}, {warn_current, 1054}, {warn_scheduled, 1056}});
     f.ok_cancel(270, 356);
     int startup = p.startup_mode, past = p.past_mode;
     auto apply = [&] {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <utility>
@@ -222,7 +223,7 @@ struct pull_down {
 const pull_down kMenus[] = {
     {32960, {32850, 32851, 0, 32841, 0, 57665}},
     {32961, {32903, 32820, 0, 32816, 32817, 32862, 32818, 0, 32837, 32838, 32839, 32840, 0, 32864}},
-    {32962, {32897, 32898, 32899, 0, 32900, 32901}},
+    {32962, {32897, 32898, 32899, 0, 32900, 32901, 0, 59392, 59393}},
     {32963, {32842, 32843, 32834, 0, 32849, 32836}},
     {32964, {57667, 0, 57664}},
 };
@@ -610,6 +611,15 @@ private:
     bool command_checked(uint32_t command) const;
     void show_menu(ui_view *view, int x, int y, const std::vector<uint32_t> &commands);
     void draw_menu_strip();
+    void restore_placement();
+    // The list between the toolbar and the status bar, each there while shown.
+    int list_top() const { return kMenuHeight + (toolbar_shown_ ? kBarHeight : 0); }
+    int list_height() const { return kHeight - list_top() - (status_shown_ ? kStatusHeight : 0); }
+    int rows_in_view() const { return (list_height() - kHeaderHeight) / kRowHeight; }
+    void show_bars();
+    void scroll_to(int top);
+    void list_key(uint32_t key);
+    void save_placement() const;
     void list_context(int x, int y);
     void preferences();
     std::string command_label(uint32_t command) const;
@@ -638,6 +648,10 @@ private:
     int box_selection_ = -1;
     uintptr_t poll_timer_ = 0, view_timer_ = 0;
     int anchor_ = -1;
+    int top_ = 0;                  // the first row in view
+    bool toolbar_shown_ = true, status_shown_ = true;
+    std::vector<ui_view *> toolbar_views_;   // the label, the queue box and the buttons
+    ui_view *scroll_ = nullptr;    // the list's vertical scroll bar
 
     ut_context *tk_ = nullptr;
     ui_window *window_ = nullptr;
@@ -654,6 +668,7 @@ void main_window::hint(uint32_t word, const void *argument)
     if (word & (0x1 | 0x2)) {
         items_.clear();
         anchor_ = -1;
+        top_ = 0;
     } else if ((word & 0x40) && argument) {
         const auto &rows = *static_cast<const std::vector<std::unique_ptr<CQueueJob>> *>(argument);
         items_.clear();
@@ -683,10 +698,8 @@ void main_window::hint(uint32_t word, const void *argument)
     }
     if (word & 0x800)
         column_set_->ApplyListMode(doc_->list_mode());
-    if (word & 0x1) {
-        invalidate_list();
-    }
-    invalidate_list();
+    // the bar follows the rows listed
+    scroll_to(top_);
     idle_update();
 }
 
@@ -700,13 +713,99 @@ void main_window::refresh_keeping_selection(bool flag)
             if (i.focused)
                 focused = i.row->values().job_id;
         }
+    // the three rows from the top of the view, -1 past the end
+    int32_t tops[3];
+    for (int k = 0; k < 3; ++k)
+        tops[k] = top_ + k < int(items_.size()) ? items_[size_t(top_ + k)].row->values().job_id : -1;
+    const int old_top = top_;
     doc_->RefreshJobs(flag, column_set_->sort_order(), column_set_->sort_column());
-    for (list_item &i : items_) {
+    int found = -1;
+    for (size_t r = 0; r < items_.size(); ++r) {
+        list_item &i = items_[r];
         const int32_t id = i.row->values().job_id;
         i.selected = std::find(selected.begin(), selected.end(), id) != selected.end();
         i.focused = i.selected && id == focused;
+        if (found < 0 && (id == tops[0] || id == tops[1] || id == tops[2]))
+            found = int(r);
+    }
+    // the first of the three still listed stays at the top
+    scroll_to(found >= 0 ? found : old_top < int(items_.size()) ? old_top : int(items_.size()));
+    invalidate_list();
+}
+
+void main_window::scroll_to(int top)
+{
+    const int most = std::max(0, int(items_.size()) - rows_in_view());
+    top_ = std::clamp(top, 0, most);
+    if (scroll_) {
+        ui_scrollbar_attrs b{};
+        b.mask = 0x1 | 0x2 | 0x4 | 0x20 | 0x40;
+        b.minimum = 0;
+        b.maximum = int16_t(std::max<int>(int(items_.size()), rows_in_view()));
+        b.thumbvalue = int16_t(top_);
+        b.thumbsize = uint16_t(rows_in_view());
+        b.lineincrement = 1;
+        b.pageincrement = int16_t(rows_in_view());
+        uisbs(tk_, scroll_, &b);
     }
     invalidate_list();
+}
+
+// The toolbar's and the status bar's views shown or hidden, the list stretched between them.
+void main_window::show_bars()
+{
+    auto map = [&](ui_view *v, bool on) {
+        if (!v)
+            return;
+        ui_view_attrs a{};
+        a.mask = 0x80000000u;
+        a.mask2 = 0x1;
+        a.mapped = on ? 1 : 0;
+        uivws(tk_, v, &a);
+    };
+    for (ui_view *v : toolbar_views_)
+        map(v, toolbar_shown_);
+    if (toolbar_shown_)
+        update_buttons();   // the order buttons stay the administrator's
+    map(status_, status_shown_);
+    ui_view_attrs list = placed(0, list_top(), kWidth - 16, list_height());
+    uivws(tk_, list_, &list);
+    ui_view_attrs bar = placed(kWidth - 16, list_top(), 16, list_height());
+    uivws(tk_, scroll_, &bar);
+    scroll_to(top_);
+    uivwad(tk_, uiwnzContentView(window_), nullptr);
+}
+
+// Keys of the list: Up, Down, Page Up, Page Down, Home and End move the focus row, which
+// alone is picked and kept in view.
+void main_window::list_key(uint32_t key)
+{
+    if (items_.empty())
+        return;
+    int at = -1;
+    for (size_t r = 0; r < items_.size(); ++r)
+        if (items_[r].focused)
+            at = int(r);
+    const int n = int(items_.size()), page = rows_in_view();
+    switch (key) {
+    case 0x26: at = at < 0 ? 0 : at - 1; break;
+    case 0x28: at = at + 1; break;
+    case 0x21: at = at < 0 ? 0 : at - page; break;
+    case 0x22: at = at + page; break;
+    case 0x24: at = 0; break;
+    case 0x23: at = n - 1; break;
+    default: return;
+    }
+    at = std::clamp(at, 0, n - 1);
+    for (int r = 0; r < n; ++r)
+        items_[size_t(r)].selected = items_[size_t(r)].focused = r == at;
+    anchor_ = at;
+    if (at < top_)
+        scroll_to(at);
+    else if (at >= top_ + page)
+        scroll_to(at - page + 1);
+    invalidate_list();
+    update_buttons();
 }
 
 void main_window::fill_queue_box()
@@ -764,6 +863,8 @@ bool main_window::command_enabled(uint32_t command) const
                (mode != 0 || rows[0]->values().state == 2);
     case 32897: case 32898: case 32899: case 32900: case 32901:
         return doc_->connection().IsConnected();
+    case 59392: case 59393:
+        return true;
     case 32842:
         return doc_->connection().IsConnected();
     case 32834:
@@ -794,6 +895,10 @@ bool main_window::command_checked(uint32_t command) const
         return doc_->filter_option() == 0;
     case 32842:
         return doc_->administrator();
+    case 59392:
+        return toolbar_shown_;
+    case 59393:
+        return status_shown_;
     case 32843:
         return !doc_->connection().IsConnected() || !doc_->administrator();
     }
@@ -806,8 +911,6 @@ std::string main_window::command_label(uint32_t command) const
 {
     if (command >= 32784 && command <= 32793)
         return column_set_->column(int(command - 32783)).title;
-    if (command == 32902)
-        return "Hide This Column";
     return QueueText(command);
 }
 
@@ -828,7 +931,8 @@ void main_window::show_menu(ui_view *view, int x, int y, const std::vector<uint3
         } else {
             labels.push_back(command_label(c));
             r.mask = 0x1 | 0x2 | 0x8 | 0x100 | 0x200;
-            const bool checkable = (c >= 32897 && c <= 32901) || c == 32842 || c == 32843 || (c >= 32784 && c <= 32793);
+            const bool checkable = (c >= 32897 && c <= 32901) || c == 32842 || c == 32843 || c == 59392 || c == 59393 ||
+                                   (c >= 32784 && c <= 32793);
             r.type = checkable ? 1 : 0;
             r.id = uint16_t(c);
             r.label = ui_string{const_cast<char *>(labels.back().c_str()), -1, 0};
@@ -888,9 +992,9 @@ void main_window::list_context(int x, int y)
     }
     for (size_t r = 0; r < items_.size(); ++r)
         if (items_[r].selected) {
-            int top = kHeaderHeight + int(r) * kRowHeight + 8;
-            const int height = kHeight - kMenuHeight - kBarHeight - kStatusHeight;
-            if (top >= height)
+            int top = kHeaderHeight + (int(r) - top_) * kRowHeight + 8;
+            const int height = list_height();
+            if (top < 0 || top >= height)
                 top = height / 2;
             show_menu(list_, kIconWidth + 8, top, kRowsMenu);
             return;
@@ -927,6 +1031,49 @@ void main_window::preferences()
     }
 }
 
+// The window's place in the profile ("Main Window"): "Maximized", and "Location" as the class
+// library keeps a binary value, 16 bytes in hex (left, top, right, bottom as signed 32-bit
+// little-endian numbers), written only for a window neither minimised nor maximised.
+void main_window::restore_placement()
+{
+    win_window *frame = uiwnzSystemWindow(window_);
+    if (win_profile_get_int(program_.c_str(), "Main Window", "Maximized", 0)) {
+        win_show_as(frame, WIN_SW_SHOWMAXIMIZED);
+        return;
+    }
+    char hex[64] = {};
+    win_profile_get_string(program_.c_str(), "Main Window", "Location", "", hex, sizeof hex);
+    if (std::strlen(hex) != 32)
+        return;
+    int32_t edges[4] = {};
+    for (int i = 0; i < 16; ++i) {
+        unsigned byte = 0;
+        if (std::sscanf(hex + 2 * i, "%2x", &byte) != 1)
+            return;
+        edges[i / 4] = int32_t(uint32_t(edges[i / 4]) | (byte << (8 * (i % 4))));
+    }
+    if (edges[2] > edges[0] && edges[3] > edges[1])
+        win_move(frame, edges[0], edges[1], edges[2] - edges[0], edges[3] - edges[1]);
+}
+
+void main_window::save_placement() const
+{
+    win_window *frame = uiwnzSystemWindow(window_);
+    const bool maximised = win_is_maximised(frame) != 0;
+    win_profile_write_int(program_.c_str(), "Main Window", "Maximized", maximised ? 1 : 0);
+    win_profile_write_int(program_.c_str(), "Main Window", "ToolBar", toolbar_shown_ ? 1 : 0);
+    win_profile_write_int(program_.c_str(), "Main Window", "StatusBar", status_shown_ ? 1 : 0);
+    if (maximised || win_is_minimised(frame))
+        return;
+    int x = 0, y = 0, width = 0, height = 0;
+    win_get_rect(frame, &x, &y, &width, &height);
+    const int32_t edges[4] = {x, y, x + width, y + height};
+    char hex[40] = {};
+    for (int i = 0; i < 16; ++i)
+        std::snprintf(hex + 2 * i, 3, "%02X", (uint32_t(edges[i / 4]) >> (8 * (i % 4))) & 0xFFu);
+    win_profile_write_string(program_.c_str(), "Main Window", "Location", hex);
+}
+
 void main_window::draw_menu_strip()
 {
     const ui_string solid{const_cast<char *>("solid"), -1, 0};
@@ -958,7 +1105,7 @@ void main_window::update_buttons()
         a.enabled = command_enabled(c) ? 1 : 0;
         a.mask2 = 0x1;
         // the order buttons are the administrator's
-        a.mapped = (c >= 32837 && c <= 32840) ? (doc_ && doc_->administrator() ? 1 : 0) : 1;
+        a.mapped = toolbar_shown_ && ((c >= 32837 && c <= 32840) ? doc_ && doc_->administrator() : true) ? 1 : 0;
         uivws(tk_, buttons_[i], &a);
     }
 }
@@ -1021,6 +1168,14 @@ void main_window::run_command(uint32_t command)
     case 32841:
         preferences();
         break;
+    case 59392:
+        toolbar_shown_ = !toolbar_shown_;
+        show_bars();
+        break;
+    case 59393:
+        status_shown_ = !status_shown_;
+        show_bars();
+        break;
     case 32862: {
         schedule_values values = doc_->ScheduleDialogValues(*rows[0]);
         if (RunScheduleDialog(tk_, &values))
@@ -1064,13 +1219,9 @@ void main_window::run_command(uint32_t command)
     case 57665:
         uiwnzEndModal(tk_, window_);
         return;
-    case 57667: {
-        // the help viewer on the help file's contents
-        const std::string file = ChooseHelpFile() + ".hlp";
-        if (!win_help(uiwnzSystemWindow(window_), file.c_str(), 11, 0))
-            message(61703, std::string(), 1, false);
+    case 57667:
+        ShowHelpFinder(uiwnzSystemWindow(window_));
         break;
-    }
     }
     idle_update();
 }
@@ -1089,7 +1240,7 @@ void main_window::list_press(int x, int y, bool control, bool shift, int clicks)
         }
         return;
     }
-    const int index = (y - kHeaderHeight) / kRowHeight;
+    const int index = top_ + (y - kHeaderHeight) / kRowHeight;
     if (index >= int(items_.size())) {
         if (!control && !shift)
             for (list_item &i : items_)
@@ -1123,7 +1274,7 @@ void main_window::draw_list()
     const ui_string solid{const_cast<char *>("solid"), -1, 0};
     uigrsp(tk_, &solid);
     uigrst(tk_, 1);
-    const int width = kWidth, height = kHeight - kMenuHeight - kBarHeight - kStatusHeight;
+    const int width = kWidth, height = list_height();
     uigrsf(tk_, white_);
     const ui_rect all{0, 0, int16_t(width), int16_t(height)};
     uiofrt(tk_, &all);
@@ -1149,9 +1300,9 @@ void main_window::draw_list()
         uiolin(tk_, int16_t(left + w - 1), 0, int16_t(left + w - 1), int16_t(kHeaderHeight - 1));
         left += w;
     }
-    for (size_t r = 0; r < items_.size(); ++r) {
+    for (size_t r = size_t(top_); r < items_.size(); ++r) {
         const list_item &item = items_[r];
-        const int top = kHeaderHeight + int(r) * kRowHeight;
+        const int top = kHeaderHeight + int(r - size_t(top_)) * kRowHeight;
         if (top > height)
             break;
         const int32_t back = item.selected ? highlight_ : white_, fore = item.selected ? white_ : black_;
@@ -1246,6 +1397,21 @@ int main_window::on_event(ui_event *event)
         }
         return 1;
     }
+    if (code == UIEV_KEY && event->word[3] == 0x70) {
+        // F1: the help's contents
+        ShowHelpFinder(uiwnzSystemWindow(window_));
+        event->word[7] = 1;
+        return 1;
+    }
+    if (code == UIEV_SCROLL && view == scroll_) {
+        scroll_to(int(int16_t(event->word[5])));
+        return 1;
+    }
+    if (code == UIEV_KEY && view == list_ && event->word[3] >= 0x21 && event->word[3] <= 0x28) {
+        list_key(uint32_t(event->word[3]));
+        event->word[7] = 1;
+        return 1;
+    }
     if (code == UIEV_KEY && view == list_ && event->word[3] == 13) {
         run_command(32820);
         event->word[7] = 1;
@@ -1323,6 +1489,7 @@ int main_window::Run()
     window_ = uiwnzCreateDialog(tk_, title_.c_str(), kWidth, kHeight);
     if (!window_)
         return 1;
+    restore_placement();
     ui_view *content = uiwnzContentView(window_);
     {
         ui_view_attrs v = placed(8, kMenuHeight + 9, 60, 20);
@@ -1331,7 +1498,7 @@ int main_window::Run()
         a.alignment = 1;
         label_ = QueueText(32866);
         a.label = ui_string{const_cast<char *>(label_.c_str()), -1, 0};
-        uilbc(tk_, content, &v, &a);
+        toolbar_views_.push_back(uilbc(tk_, content, &v, &a));
     }
     {
         ui_view_attrs v = placed(70, kMenuHeight + 5, 200, 24);
@@ -1339,6 +1506,7 @@ int main_window::Run()
         a.mask = 0x4;
         a.style = 0;
         box_ = uiplc(tk_, content, &v, &a);
+        toolbar_views_.push_back(box_);
     }
     for (size_t i = 0; i < std::size(kButtons); ++i) {
         ui_view_attrs v = placed(kButtonsLeft + int(i) * (kButtonWidth + 4), kMenuHeight + 4, kButtonWidth, 26);
@@ -1346,9 +1514,15 @@ int main_window::Run()
         a.mask = 0x1;
         a.label = ui_string{const_cast<char *>(kButtons[i].label), -1, 0};
         buttons_[i] = uipbc(tk_, content, &v, &a);
+        toolbar_views_.push_back(buttons_[i]);
     }
     {
-        ui_view_attrs v = placed(0, kMenuHeight + kBarHeight, kWidth, kHeight - kMenuHeight - kBarHeight - kStatusHeight);
+        ui_view_attrs v = placed(0, kMenuHeight + kBarHeight, kWidth - 16, kHeight - kMenuHeight - kBarHeight - kStatusHeight);
+        ui_view_attrs bar = placed(kWidth - 16, kMenuHeight + kBarHeight, 16, kHeight - kMenuHeight - kBarHeight - kStatusHeight);
+        ui_scrollbar_attrs b{};
+        b.mask = 0x4 | 0x8;
+        b.horizontal = 0;
+        scroll_ = uisbc(tk_, content, &bar, &b);
         v.mask |= 0x200;
         v.focusable = 1;
         ui_drawn_attrs a{};
@@ -1383,6 +1557,10 @@ int main_window::Run()
     start_polling();
     idle_update();
     uivwmt(tk_, content);
+    toolbar_shown_ = win_profile_get_int(program_.c_str(), "Main Window", "ToolBar", 1) != 0;
+    status_shown_ = win_profile_get_int(program_.c_str(), "Main Window", "StatusBar", 1) != 0;
+    if (!toolbar_shown_ || !status_shown_)
+        show_bars();
     uifst(tk_, list_);
     int status = 0;
     try {
@@ -1393,6 +1571,7 @@ int main_window::Run()
     }
     stop_polling();
     poll_timer(0);
+    save_placement();
     column_set_->Save();
     doc_->Close();
     recent_.WriteList();

@@ -5,6 +5,8 @@
 #include <ctime>
 
 #include "dialog_rules.h"
+#include "win.h"
+#include "win_dialogs.h"
 
 namespace {
 
@@ -148,6 +150,40 @@ TEST(DialogMessages, TheRangeMessageNamesItsBounds)
     setenv("WIN_DISPLAY", "headless", 0);
     EXPECT_EQ(RefusalText(RangeCheck(0, 1, 999)), "Enter a whole number from 1 to 999.");
     EXPECT_EQ(RefusalText(dialog_refusal{59416, 0, 0}), "Enter the name of the queue to open at start-up.");
+}
+
+// Help goes to the help file's contents, a dialog's context menu with its table, and a
+// control's topic only for the dialog or a window inside it.
+TEST(QueueHelp, CallsTheHelpEngineForTheContentsAndForAControlOfTheDialog)
+{
+    setenv("WIN_DISPLAY", "headless", 0);
+    static const queue_help_pair table[] = {{1050, 66586}, {1052, 66588}, {0, 0}};
+    win_forget_help();
+    ShowHelpFinder(nullptr);
+    uint32_t command = 0;
+    char file[512] = {};
+    ASSERT_EQ(win_last_help(file, sizeof file, &command), 1);
+    EXPECT_EQ(command, 11u);
+    EXPECT_NE(std::string(file).find(".hlp"), std::string::npos) << file;
+    ShowHelpContextMenu(nullptr, table);
+    win_last_help(nullptr, 0, &command);
+    EXPECT_EQ(command, 10u);
+    EXPECT_EQ(win_last_help_data(), reinterpret_cast<uintptr_t>(table));
+
+    win_register_class("queue-help-test", win_default_proc);
+    win_window *dialog = win_create("queue-help-test", "d", 0, 0, 0, 100, 100, nullptr);
+    win_window *inside = win_create("queue-help-test", "c", 0, 0, 0, 10, 10, dialog);
+    win_window *other = win_create("queue-help-test", "o", 0, 0, 0, 100, 100, nullptr);
+    ASSERT_NE(inside, nullptr);
+    win_forget_help();
+    EXPECT_FALSE(ShowHelpForControl(dialog, other, table)) << "a window outside the dialog";
+    EXPECT_EQ(win_last_help(nullptr, 0, nullptr), 0);
+    EXPECT_TRUE(ShowHelpForControl(dialog, inside, table));
+    win_last_help(nullptr, 0, &command);
+    EXPECT_EQ(command, 12u);
+    EXPECT_TRUE(ShowHelpForControl(dialog, dialog, table));
+    win_destroy(other);
+    win_destroy(dialog);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -387,6 +388,15 @@ TEST_F(QueueWindow, TheMenusRescheduleAScheduledJobAndShowItsDetails)
     run_command("xdotool key Return; sleep 0.5");
     EXPECT_EQ(run_command("xdotool search --onlyvisible --name '^Scheduled Job Details$' 2>/dev/null"), "");
 
+    // Server, Server Status...: the administrator's dialog, closed with Cancel
+    click(8 + 3 * 64 + 10, 11);
+    click(4 + 3 * 64 + 20, kMenuHeight + 2 + 3 * 18 + 8 + 9);
+    const placed_window status = find_window("Server Status");
+    ASSERT_NE(status.id, "") << "the server status dialog";
+    run_command("import -window root /tmp/q2/status.png");
+    run_command("xdotool key Escape; sleep 0.5");
+    EXPECT_EQ(run_command("xdotool search --onlyvisible --name '^Server Status$' 2>/dev/null"), "");
+
     // File, Preferences...: an interval of 0 is refused and the sheet stays; 30 and the last
     // queue at start-up are kept, and written when File, Exit ends the program
     click(18, 11);
@@ -446,6 +456,109 @@ TEST_F(QueueWindow, TheStartupBoxOpensTheQueueChosenOrNoneForNow)
         usleep(100000);
     program_pid.clear();
     EXPECT_EQ(win_profile_get_int("cravelt", "Preferences", "Initial Queue", -1), 1);
+}
+
+// The window's place is kept in "Main Window": "Location" (16 bytes in hex: left, top, right,
+// bottom, little-endian) written at close, and a window opened again takes the place stored.
+TEST_F(QueueWindow, TheWindowOpensWhereItWasLeft)
+{
+    auto exit_program = [&] {
+        click(18, 11);
+        click(30, kMenuHeight + 2 + 3 * 18 + 2 * 8 + 9);   // File, Exit
+        for (int i = 0; i < 50 && run_command("kill -0 " + program_pid + " 2>/dev/null && echo on") == "on\n"; ++i)
+            usleep(100000);
+        program_pid.clear();
+    };
+    auto edges = [] {
+        char hex[64] = {};
+        win_profile_get_string("cravelt", "Main Window", "Location", "", hex, sizeof hex);
+        std::vector<int32_t> e;
+        for (int i = 0; i < 4 && std::strlen(hex) == 32; ++i) {
+            uint32_t v = 0;
+            for (int b = 3; b >= 0; --b) {
+                unsigned byte = 0;
+                sscanf(hex + 8 * i + 2 * b, "%2x", &byte);
+                v = (v << 8) | byte;
+            }
+            e.push_back(int32_t(v));
+        }
+        return e;
+    };
+    start(CRAVELT, "/q q1");
+    const int first_x = std::stoi(window_x), first_y = std::stoi(window_y);
+    exit_program();
+    std::vector<int32_t> left = edges();
+    ASSERT_EQ(left.size(), 4u) << "written at close";
+    EXPECT_EQ(win_profile_get_int("cravelt", "Main Window", "Maximized", -1), 0);
+
+    // moved 100 right and 60 down, the same size
+    char hex[40] = {};
+    const int32_t moved[4] = {left[0] + 100, left[1] + 60, left[2] + 100, left[3] + 60};
+    for (int i = 0; i < 16; ++i)
+        snprintf(hex + 2 * i, 3, "%02X", (uint32_t(moved[i / 4]) >> (8 * (i % 4))) & 0xFFu);
+    win_profile_write_string("cravelt", "Main Window", "Location", hex);
+    start(CRAVELT, "/q q1");
+    EXPECT_EQ(std::stoi(window_x), first_x + 100);
+    EXPECT_EQ(std::stoi(window_y), first_y + 60);
+    exit_program();
+    EXPECT_EQ(edges(), std::vector<int32_t>(moved, moved + 4));
+}
+
+// Thirty jobs do not fit: End picks the last row and brings it into view, so a click there
+// and Remove reach the last job; Home goes back to the first.
+TEST_F(QueueWindow, TheKeysAndTheScrollBarReachJobsBeyondTheWindow)
+{
+    std::vector<std::string> jobs;
+    for (int i = 0; i < 30; ++i)
+        jobs.push_back(std::to_string(100 + i) + "|0|J" + std::to_string(100 + i) + "|u|0|1|/j|1|0||0|0|0");
+    script("2030 1 1 1 1", jobs);
+    start(CRAVELT, "/q q1 /u admin /pwfile=" + profile.file("admin.pw"));
+    click_row(0);
+    run_command("xdotool key End; sleep 0.5");
+    clear_log();
+    click_button(kRemove);
+    EXPECT_EQ(wait_log(1), std::vector<std::string>{"kill 129"}) << "End picked the last job";
+    // the last row is in view at the bottom: a click on the last line of the list picks it
+    clear_log();
+    click_row(18);
+    click_button(kRemove);
+    EXPECT_EQ(wait_log(1), std::vector<std::string>{"kill 129"});
+    click_row(5);   // the keys go to the list again
+    run_command("xdotool key Home; sleep 0.5");
+    clear_log();
+    click_button(kRemove);
+    EXPECT_EQ(wait_log(1), std::vector<std::string>{"kill 100"}) << "Home went back to the first";
+    // a click in the bar under its thumb pages down: the top row is another job
+    click(1000 - 8, kBarHeight + 300);
+    run_command("import -window root /tmp/q2/scrolled.png");
+    clear_log();
+    click_row(0);
+    click_button(kRemove);
+    const std::vector<std::string> removed = wait_log(1);
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_NE(removed[0], "kill 100") << "the bar scrolled the list";
+}
+
+// View, Toolbar hides the toolbar: the list moves up under the menu strip, its rows are picked
+// there and the Jobs menu still removes them; the choice is kept in "Main Window".
+TEST_F(QueueWindow, HidingTheToolbarGivesItsPlaceToTheList)
+{
+    start(CRAVELT, "/q q1 /u admin /pwfile=" + profile.file("admin.pw"));
+    click(8 + 2 * 64 + 10, 11);
+    click(4 + 2 * 64 + 20, kMenuHeight + 2 + 5 * 18 + 2 * 8 + 9);   // View, Toolbar
+    EXPECT_EQ(run_command("xdotool search --onlyvisible --class '^#box$' 2>/dev/null"), "");
+    clear_log();
+    click(200, kMenuHeight + kHeaderHeight + kRowHeight / 2);      // the first row, where the toolbar was
+    click(8 + 64 + 10, 11);
+    click(4 + 64 + 20, kMenuHeight + 2 + 2 * 18 + 8 + 9);           // Jobs, Remove
+    EXPECT_EQ(wait_log(1), std::vector<std::string>{"kill 41"});
+    click(18, 11);
+    click(30, kMenuHeight + 2 + 3 * 18 + 2 * 8 + 9);                // File, Exit
+    for (int i = 0; i < 50 && run_command("kill -0 " + program_pid + " 2>/dev/null && echo on") == "on\n"; ++i)
+        usleep(100000);
+    program_pid.clear();
+    EXPECT_EQ(win_profile_get_int("cravelt", "Main Window", "ToolBar", -1), 0);
+    EXPECT_EQ(win_profile_get_int("cravelt", "Main Window", "StatusBar", -1), 1);
 }
 
 }  // namespace
