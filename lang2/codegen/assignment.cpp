@@ -221,6 +221,10 @@ void pdt_emit_load_host(pdt_emission_state *e, const statement &s)
     case ty::number: instruction(e, PMC_GBAN, {s.ops[1]}); return;
     case ty::integer: instruction(e, PMC_GBAI, {s.ops[1]}); return;
     case ty::date: instruction(e, PMC_GBAD, {s.ops[1]}); return;
+    case ty::character:
+        // A text longer than the target raises 6502.
+        instruction(e, PMC_GBAC, {value_op(literal_at(e, s, 2)), s.ops[1]});
+        return;
     default: fail(e, HOST_READ);
     }
 }

@@ -850,8 +850,13 @@ ty expr_type_of(gen_t *g, uint32_t node)
         fail(g, EXPRESSION_KIND, node);
     case DI_U_BLT:
         return expr_type_of_builtin(g, node);
-    case Q_BIND:
-        return ty::number;
+    case Q_BIND: {
+        // A text when the host describes the bind as one, else a number.
+        const uint32_t spec = phd_expr_predef_spec(g->ectx, node);
+        return spec && (spec == phd_predef_type_spec(g->ectx, 4) || spec == phd_predef_type_spec(g->ectx, 5))
+                   ? ty::character
+                   : ty::number;
+    }
     case D_S_ED:
         if (const uint32_t m = table_method_of(g, node))
             return table_method_type(g, m);
@@ -1323,9 +1328,12 @@ item *pdt_gen_expr(gen_t *g, uint32_t node, ty want)
             fail(g, EXPRESSION_KIND, node);
         break;
     case Q_BIND: {
-        item *t = temp(g, ty::number);
-        cur(g).statements.push_back(pdt_new_assign(g, t, pdt_bind_item(g, node, ty::number)));
-        v = t;
+        // Read as a text when the host describes it as one (up to 2000 bytes, the longest a
+        // VARCHAR2 column holds), else as a number.
+        const ty t = expr_type(g, node) == ty::character ? ty::character : ty::number;
+        item *value = temp(g, t, t == ty::character ? 2000 : 0);
+        cur(g).statements.push_back(pdt_new_assign(g, value, pdt_bind_item(g, node, t)));
+        v = value;
         break;
     }
     case D_BINARY:

@@ -67,6 +67,33 @@ intptr_t store_bind(psi_engine_context *, uint32_t, uint32_t w, const uint8_t *d
     return 0;
 }
 
+// A host that describes bind 1 as VARCHAR2(30) and bind 2 as NUMBER, and gives their values.
+std::string host_text = "from the host";
+uint8_t host_number[CORE_NUMBER_SIZE];
+uint16_t host_lengths[2];
+int16_t host_indicators[2];
+intptr_t describe_text_and_number(psi_engine_context *, uint32_t, uint32_t position, uint32_t *type, uint32_t *length,
+                                  uint8_t *flags, uint32_t *, int32_t *precision, int32_t *scale)
+{
+    *type = position == 1 ? 1 : 2;
+    *length = position == 1 ? 30 : 22;
+    *flags = 0;
+    *precision = 0;
+    *scale = 0;
+    return 0;
+}
+intptr_t fetch_text_and_number(psi_engine_context *, uint32_t, uint32_t w, void **data, void **length, void **indicator,
+                               void *, void *, uint32_t *word)
+{
+    if (w < 1 || w > 2)
+        return 1007;
+    *data = w == 1 ? static_cast<void *>(host_text.data()) : static_cast<void *>(host_number);
+    *length = &host_lengths[w - 1];
+    *indicator = &host_indicators[w - 1];
+    *word = 0;
+    return 0;
+}
+
 void collect(void *data, const char *format, ...)
 {
     char line[512];
@@ -2273,4 +2300,22 @@ TEST_F(Codegen, ALocalIndexTableIsDroppedWhenItsBlockEnds)
                         "for i in 1..5000 loop declare x t; begin x(1) := i; x(2) := 1; k := k + x.count; end; "
                         "end loop; :r := k; end;"),
               "10000");
+}
+
+TEST_F(Codegen, AHostBindIsReadAsTheTypeTheHostDescribesItWith)
+{
+    size_t n = 0, consumed = 0;
+    ASSERT_EQ(core_text_to_number("41.5", 4, host_number, &n, &consumed), CORE_OK);
+    host_lengths[0] = static_cast<uint16_t>(host_text.size());
+    host_lengths[1] = static_cast<uint16_t>(n);
+    host_indicators[0] = host_indicators[1] = 0;
+    callbacks[40] = reinterpret_cast<psi_host_callback>(describe_text_and_number);
+    callbacks[41] = reinterpret_cast<psi_host_callback>(fetch_text_and_number);
+    // A text bind is read as its text (it was read as a number's bytes), a number as a number.
+    EXPECT_EQ(result_of("declare s varchar2(40); begin s := :t || '!'; :n := :n + 1; :t := upper(s); end;"), "42.5");
+    EXPECT_EQ(binds.size(), 2u);
+    EXPECT_EQ(binds.size() == 2 ? binds[1].second : "", "'FROM THE HOST!'");
+    pl_library_unit *unit = compile("declare s varchar2(40); begin s := :t; end;");
+    EXPECT_NE(listing(unit).find("GBAC     DS+"), std::string::npos) << listing(unit);
+    callbacks[40] = callbacks[41] = nullptr;
 }
