@@ -851,11 +851,11 @@ ty expr_type_of(gen_t *g, uint32_t node)
     case DI_U_BLT:
         return expr_type_of_builtin(g, node);
     case Q_BIND: {
-        // A text when the host describes the bind as one, else a number.
+        // A text or a date when the host describes the bind as one, else a number.
         const uint32_t spec = phd_expr_predef_spec(g->ectx, node);
-        return spec && (spec == phd_predef_type_spec(g->ectx, 4) || spec == phd_predef_type_spec(g->ectx, 5))
-                   ? ty::character
-                   : ty::number;
+        if (spec && (spec == phd_predef_type_spec(g->ectx, 4) || spec == phd_predef_type_spec(g->ectx, 5)))
+            return ty::character;
+        return spec && spec == phd_predef_type_spec(g->ectx, 1) ? ty::date : ty::number;
     }
     case D_S_ED:
         if (const uint32_t m = table_method_of(g, node))
@@ -1328,9 +1328,10 @@ item *pdt_gen_expr(gen_t *g, uint32_t node, ty want)
             fail(g, EXPRESSION_KIND, node);
         break;
     case Q_BIND: {
-        // Read as a text when the host describes it as one (up to 2000 bytes, the longest a
-        // VARCHAR2 column holds), else as a number.
-        const ty t = expr_type(g, node) == ty::character ? ty::character : ty::number;
+        // Read as the text (up to 2000 bytes, the longest a VARCHAR2 column holds) or the date
+        // the host describes it as, else as a number.
+        const ty described = expr_type(g, node);
+        const ty t = described == ty::character || described == ty::date ? described : ty::number;
         item *value = temp(g, t, t == ty::character ? 2000 : 0);
         cur(g).statements.push_back(pdt_new_assign(g, value, pdt_bind_item(g, node, t)));
         v = value;
@@ -2291,9 +2292,9 @@ void gen_package(gen_t *g, uint32_t unit_body)
 // A host bind as an assignment's target.
 void store_bind(gen_t *g, uint32_t bind, uint32_t value)
 {
-    // A bind takes numbers and texts; integers go to it as numbers.
+    // A bind takes numbers, texts and dates; integers go to it as numbers.
     const ty t = expr_type(g, value);
-    item *v = pdt_gen_value(g, value, t == ty::character ? ty::character : ty::number);
+    item *v = pdt_gen_value(g, value, t == ty::character || t == ty::date ? t : ty::number);
     cur(g).statements.push_back(pdt_new_assign(g, pdt_bind_item(g, bind, v->type), v));
 }
 

@@ -67,16 +67,24 @@ intptr_t store_bind(psi_engine_context *, uint32_t, uint32_t w, const uint8_t *d
     return 0;
 }
 
-// A host that describes bind 1 as VARCHAR2(30) and bind 2 as NUMBER, and gives their values.
+// A host that describes bind 1 as VARCHAR2(30), bind 2 as NUMBER and binds 3 and 4 as DATE, and
+// gives their values: a date in its seven external bytes.
 std::string host_text = "from the host";
 uint8_t host_number[CORE_NUMBER_SIZE];
-uint16_t host_lengths[2];
-int16_t host_indicators[2];
+uint8_t host_date[7] = {120, 126, 12, 31, 1, 1, 1};   // 2026-12-31 00:00:00
+uint16_t host_lengths[4];
+int16_t host_indicators[4];
+std::vector<uint8_t> stored_date;
+intptr_t store_date(psi_engine_context *, uint32_t, uint32_t, const uint8_t *data, uint32_t length, const int16_t *)
+{
+    stored_date.assign(data, data + length);
+    return 0;
+}
 intptr_t describe_text_and_number(psi_engine_context *, uint32_t, uint32_t position, uint32_t *type, uint32_t *length,
                                   uint8_t *flags, uint32_t *, int32_t *precision, int32_t *scale)
 {
-    *type = position == 1 ? 1 : 2;
-    *length = position == 1 ? 30 : 22;
+    *type = position == 1 ? 1 : position == 2 ? 2 : 12;
+    *length = position == 1 ? 30 : position == 2 ? 22 : 7;
     *flags = 0;
     *precision = 0;
     *scale = 0;
@@ -85,9 +93,9 @@ intptr_t describe_text_and_number(psi_engine_context *, uint32_t, uint32_t posit
 intptr_t fetch_text_and_number(psi_engine_context *, uint32_t, uint32_t w, void **data, void **length, void **indicator,
                                void *, void *, uint32_t *word)
 {
-    if (w < 1 || w > 2)
+    if (w < 1 || w > 4)
         return 1007;
-    *data = w == 1 ? static_cast<void *>(host_text.data()) : static_cast<void *>(host_number);
+    *data = w == 1 ? static_cast<void *>(host_text.data()) : w == 2 ? static_cast<void *>(host_number) : host_date;
     *length = &host_lengths[w - 1];
     *indicator = &host_indicators[w - 1];
     *word = 0;
@@ -2317,5 +2325,13 @@ TEST_F(Codegen, AHostBindIsReadAsTheTypeTheHostDescribesItWith)
     EXPECT_EQ(binds.size() == 2 ? binds[1].second : "", "'FROM THE HOST!'");
     pl_library_unit *unit = compile("declare s varchar2(40); begin s := :t; end;");
     EXPECT_NE(listing(unit).find("GBAC     DS+"), std::string::npos) << listing(unit);
+    // A date bind is read from and written in the date's seven external bytes.
+    host_lengths[2] = host_lengths[3] = 7;
+    host_indicators[2] = host_indicators[3] = 0;
+    result_of("declare d date; begin :t := 'x'; :n := 1; d := :d + 1; :t := to_char(d, 'YYYY-MM-DD'); end;");
+    EXPECT_EQ(binds.size() == 3 ? binds[2].second : "", "'2027-01-01'");
+    callbacks[42] = reinterpret_cast<psi_host_callback>(store_date);
+    EXPECT_EQ(result_of("begin :t := 'x'; :n := 1; :e := add_months(:d, 2); end;"), "nothing");
+    EXPECT_EQ(stored_date, (std::vector<uint8_t>{120, 127, 2, 28, 1, 1, 1}));
     callbacks[40] = callbacks[41] = nullptr;
 }
