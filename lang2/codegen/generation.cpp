@@ -4242,6 +4242,24 @@ statement pdt_new_assign(pdt_generation_state *g, const record_value *target, co
     s.code = 1;
     for (size_t i = 0; i < values.size() && i < target->fields.size(); ++i)
         s.fields.push_back(pdt_new_assign(g, target->fields[i], values[i]));
+    // Two records of one frame whose fields are plain cells of the same types, none constrained,
+    // may move whole, as the bytes their fields take (the emission pass checks that the fields
+    // lie one after another).
+    bool whole = !values.empty() && values.size() == target->fields.size();
+    uint32_t bytes = 0;
+    for (size_t i = 0; whole && i < values.size(); ++i) {
+        const item *from = values[i], *to = target->fields[i];
+        whole = from->where == home::local && to->where == home::local && !from->temporary && !to->temporary &&
+                !from->element && !to->element && !from->indirect && !to->indirect && from->type == to->type &&
+                from->size == to->size && to->type != ty::table && to->type != ty::cursor && to->type != ty::none &&
+                !to->not_null && !to->ranged && from->frame == to->frame && from->precision == to->precision &&
+                from->scale == to->scale && from->max_length == to->max_length && from->padded == to->padded;
+        bytes += (to->size + 3) & ~3u;
+    }
+    if (whole) {
+        s.code = 0;
+        s.ops = {val(values[0]), val(target->fields[0]), val(int_constant(g, static_cast<int32_t>(bytes)))};
+    }
     return s;
 }
 

@@ -2249,6 +2249,12 @@ TEST_F(Codegen, AnAssignmentMovesByItsTargetsTypeUnderItsConstraints)
     unit = compile("declare r varchar2(20); procedure p(a in varchar2, b out varchar2) is begin b := a; end; "
                    "begin p('x', r); end;");
     EXPECT_NE(listing(unit).find("MOVA     AP[68], AP+72"), std::string::npos) << listing(unit);
+    // A record copied from another of its type, its fields unconstrained, is one MOVM of the
+    // bytes its fields take; with a NOT NULL field it goes field by field.
+    unit = compile("declare type pt is record (x number(5,1), y varchar2(3), z char(4)); a pt; b pt; begin b := a; end;");
+    EXPECT_NE(listing(unit).find("MOVM     FP+68, DS+"), std::string::npos) << listing(unit);
+    unit = compile("declare type pt is record (x number(5,1) not null := 0, y varchar2(3)); a pt; b pt; begin b := a; end;");
+    EXPECT_EQ(listing(unit).find("MOVM "), std::string::npos) << listing(unit);
 }
 
 TEST_F(Codegen, EachBuiltInOperatorIsOneInstructionOverOperandsOfItsTypes)
