@@ -168,10 +168,23 @@ void pdt_emit_assign_ex(pdt_emission_state *e, const statement &s, const item *l
     }
 }
 
-// A record's fields are cells of their own: it is assigned field by field.
+// A record moves whole (MOVM of the bytes its fields take) when its assignment allows it and
+// both records' fields lie one after another in their frame; else field by field.
 void pdt_emit_assign_record(pdt_emission_state *e, const statement &s)
 {
-    pdt_emit_assign_fields(e, s);
+    bool whole = s.code == 0 && s.ops.size() == 3;
+    for (size_t i = 0; whole && i < s.fields.size(); ++i) {
+        const item *from = s.fields[i].ops[0].it, *to = s.fields[i].ops[1].it;
+        const item *first_from = s.fields[0].ops[0].it, *first_to = s.fields[0].ops[1].it;
+        whole = from && to && to->offset - first_to->offset == from->offset - first_from->offset &&
+                (i == 0 || to->offset == s.fields[i - 1].ops[1].it->offset +
+                                             static_cast<int32_t>((s.fields[i - 1].ops[1].it->size + 3) & ~3u));
+    }
+    if (!whole) {
+        pdt_emit_assign_fields(e, s);
+        return;
+    }
+    instruction(e, PMC_MOVM, {s.ops[0], value_op(literal_at(e, s, 2)), s.ops[1]});
 }
 
 void pdt_emit_assign_fields(pdt_emission_state *e, const statement &s)
@@ -221,6 +234,10 @@ void pdt_emit_load_host(pdt_emission_state *e, const statement &s)
     case ty::number: instruction(e, PMC_GBAN, {s.ops[1]}); return;
     case ty::integer: instruction(e, PMC_GBAI, {s.ops[1]}); return;
     case ty::date: instruction(e, PMC_GBAD, {s.ops[1]}); return;
+    case ty::character:
+        // A text longer than the target raises 6502.
+        instruction(e, PMC_GBAC, {value_op(literal_at(e, s, 2)), s.ops[1]});
+        return;
     default: fail(e, HOST_READ);
     }
 }

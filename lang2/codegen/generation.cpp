@@ -850,8 +850,13 @@ ty expr_type_of(gen_t *g, uint32_t node)
         fail(g, EXPRESSION_KIND, node);
     case DI_U_BLT:
         return expr_type_of_builtin(g, node);
-    case Q_BIND:
-        return ty::number;
+    case Q_BIND: {
+        // A text or a date when the host describes the bind as one, else a number.
+        const uint32_t spec = phd_expr_predef_spec(g->ectx, node);
+        if (spec && (spec == phd_predef_type_spec(g->ectx, 4) || spec == phd_predef_type_spec(g->ectx, 5)))
+            return ty::character;
+        return spec && spec == phd_predef_type_spec(g->ectx, 1) ? ty::date : ty::number;
+    }
     case D_S_ED:
         if (const uint32_t m = table_method_of(g, node))
             return table_method_type(g, m);
@@ -1323,9 +1328,13 @@ item *pdt_gen_expr(gen_t *g, uint32_t node, ty want)
             fail(g, EXPRESSION_KIND, node);
         break;
     case Q_BIND: {
-        item *t = temp(g, ty::number);
-        cur(g).statements.push_back(pdt_new_assign(g, t, pdt_bind_item(g, node, ty::number)));
-        v = t;
+        // Read as the text (up to 2000 bytes, the longest a VARCHAR2 column holds) or the date
+        // the host describes it as, else as a number.
+        const ty described = expr_type(g, node);
+        const ty t = described == ty::character || described == ty::date ? described : ty::number;
+        item *value = temp(g, t, t == ty::character ? 2000 : 0);
+        cur(g).statements.push_back(pdt_new_assign(g, value, pdt_bind_item(g, node, t)));
+        v = value;
         break;
     }
     case D_BINARY:
@@ -2283,9 +2292,9 @@ void gen_package(gen_t *g, uint32_t unit_body)
 // A host bind as an assignment's target.
 void store_bind(gen_t *g, uint32_t bind, uint32_t value)
 {
-    // A bind takes numbers and texts; integers go to it as numbers.
+    // A bind takes numbers, texts and dates; integers go to it as numbers.
     const ty t = expr_type(g, value);
-    item *v = pdt_gen_value(g, value, t == ty::character ? ty::character : ty::number);
+    item *v = pdt_gen_value(g, value, t == ty::character || t == ty::date ? t : ty::number);
     cur(g).statements.push_back(pdt_new_assign(g, pdt_bind_item(g, bind, v->type), v));
 }
 
@@ -4233,6 +4242,24 @@ statement pdt_new_assign(pdt_generation_state *g, const record_value *target, co
     s.code = 1;
     for (size_t i = 0; i < values.size() && i < target->fields.size(); ++i)
         s.fields.push_back(pdt_new_assign(g, target->fields[i], values[i]));
+    // Two records of one frame whose fields are plain cells of the same types, none constrained,
+    // may move whole, as the bytes their fields take (the emission pass checks that the fields
+    // lie one after another).
+    bool whole = !values.empty() && values.size() == target->fields.size();
+    uint32_t bytes = 0;
+    for (size_t i = 0; whole && i < values.size(); ++i) {
+        const item *from = values[i], *to = target->fields[i];
+        whole = from->where == home::local && to->where == home::local && !from->temporary && !to->temporary &&
+                !from->element && !to->element && !from->indirect && !to->indirect && from->type == to->type &&
+                from->size == to->size && to->type != ty::table && to->type != ty::cursor && to->type != ty::none &&
+                !to->not_null && !to->ranged && from->frame == to->frame && from->precision == to->precision &&
+                from->scale == to->scale && from->max_length == to->max_length && from->padded == to->padded;
+        bytes += (to->size + 3) & ~3u;
+    }
+    if (whole) {
+        s.code = 0;
+        s.ops = {val(values[0]), val(target->fields[0]), val(int_constant(g, static_cast<int32_t>(bytes)))};
+    }
     return s;
 }
 

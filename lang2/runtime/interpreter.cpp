@@ -2263,12 +2263,22 @@ void machine::host_value(int opcode)
     case PMC_SBAC:
     case PMC_SBAN:
     case PMC_SBAI:
+    case PMC_SBAD:
     case PMC_SBAO: {
         const uint32_t c = addr();
         // The host only reads what it is handed to store, so constants may be handed too.
         v.indicator = reinterpret_cast<int16_t *>(rd(c, 2));
         v.returned_length = nullptr;
-        if (opcode == PMC_SBAI) {
+        if (opcode == PMC_SBAD) {
+            // A date goes in its seven external bytes.
+            v.data = ictx->host_scratch;
+            v.length = 0;
+            if (!ind(c)) {
+                if (date(c, ictx->host_scratch) < 0)
+                    return;
+                v.length = numdate::EVD_DATE_SIZE;
+            }
+        } else if (opcode == PMC_SBAI) {
             v.data = rd(c + 4, 4);
             v.length = 4;
         } else if (opcode == PMC_SBAO) {
@@ -2408,6 +2418,27 @@ void machine::host_value(int opcode)
         int32_t value;
         std::memcpy(&value, v.data, 4);
         set_int(i, value);
+        return;
+    }
+    case PMC_GBAD: {
+        // The host's date in its seven external bytes.
+        const uint32_t d = addr();
+        uint32_t n = 0;
+        if (!fetched(n)) {
+            set_null(d);
+            return;
+        }
+        uint8_t external[numdate::EVD_DATE_SIZE];
+        if (n != numdate::EVD_DATE_SIZE) {
+            raise(6502);
+            return;
+        }
+        std::memcpy(external, v.data, numdate::EVD_DATE_SIZE);
+        if (!numdate::evd_is_valid(external)) {
+            raise(6502);
+            return;
+        }
+        set_date(d, external);
         return;
     }
     default: {   // GBAO
@@ -2985,8 +3016,8 @@ void machine::step(uint32_t at, int opcode)
     case PMC_MOVCR: case PMC_PRFTC: case PMC_GBCR: case PMC_SBCR:
         cursor_variable_op(at, opcode);
         return;
-    case PMC_SBAC: case PMC_SBAN: case PMC_SBAI: case PMC_SBAO: case PMC_SBAS:
-    case PMC_GBAS: case PMC_GBAL: case PMC_GBAC: case PMC_GBAN: case PMC_GBAI: case PMC_GBAO:
+    case PMC_SBAC: case PMC_SBAN: case PMC_SBAI: case PMC_SBAD: case PMC_SBAO: case PMC_SBAS:
+    case PMC_GBAS: case PMC_GBAL: case PMC_GBAC: case PMC_GBAN: case PMC_GBAI: case PMC_GBAD: case PMC_GBAO:
     case PMC_GBAX: case PMC_SBAX:
         host_value(opcode);
         return;

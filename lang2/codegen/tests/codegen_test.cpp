@@ -67,6 +67,41 @@ intptr_t store_bind(psi_engine_context *, uint32_t, uint32_t w, const uint8_t *d
     return 0;
 }
 
+// A host that describes bind 1 as VARCHAR2(30), bind 2 as NUMBER and binds 3 and 4 as DATE, and
+// gives their values: a date in its seven external bytes.
+std::string host_text = "from the host";
+uint8_t host_number[CORE_NUMBER_SIZE];
+uint8_t host_date[7] = {120, 126, 12, 31, 1, 1, 1};   // 2026-12-31 00:00:00
+uint16_t host_lengths[4];
+int16_t host_indicators[4];
+std::vector<uint8_t> stored_date;
+intptr_t store_date(psi_engine_context *, uint32_t, uint32_t, const uint8_t *data, uint32_t length, const int16_t *)
+{
+    stored_date.assign(data, data + length);
+    return 0;
+}
+intptr_t describe_text_and_number(psi_engine_context *, uint32_t, uint32_t position, uint32_t *type, uint32_t *length,
+                                  uint8_t *flags, uint32_t *, int32_t *precision, int32_t *scale)
+{
+    *type = position == 1 ? 1 : position == 2 ? 2 : 12;
+    *length = position == 1 ? 30 : position == 2 ? 22 : 7;
+    *flags = 0;
+    *precision = 0;
+    *scale = 0;
+    return 0;
+}
+intptr_t fetch_text_and_number(psi_engine_context *, uint32_t, uint32_t w, void **data, void **length, void **indicator,
+                               void *, void *, uint32_t *word)
+{
+    if (w < 1 || w > 4)
+        return 1007;
+    *data = w == 1 ? static_cast<void *>(host_text.data()) : w == 2 ? static_cast<void *>(host_number) : host_date;
+    *length = &host_lengths[w - 1];
+    *indicator = &host_indicators[w - 1];
+    *word = 0;
+    return 0;
+}
+
 void collect(void *data, const char *format, ...)
 {
     char line[512];
@@ -2214,6 +2249,12 @@ TEST_F(Codegen, AnAssignmentMovesByItsTargetsTypeUnderItsConstraints)
     unit = compile("declare r varchar2(20); procedure p(a in varchar2, b out varchar2) is begin b := a; end; "
                    "begin p('x', r); end;");
     EXPECT_NE(listing(unit).find("MOVA     AP[68], AP+72"), std::string::npos) << listing(unit);
+    // A record copied from another of its type, its fields unconstrained, is one MOVM of the
+    // bytes its fields take; with a NOT NULL field it goes field by field.
+    unit = compile("declare type pt is record (x number(5,1), y varchar2(3), z char(4)); a pt; b pt; begin b := a; end;");
+    EXPECT_NE(listing(unit).find("MOVM     FP+68, DS+"), std::string::npos) << listing(unit);
+    unit = compile("declare type pt is record (x number(5,1) not null := 0, y varchar2(3)); a pt; b pt; begin b := a; end;");
+    EXPECT_EQ(listing(unit).find("MOVM "), std::string::npos) << listing(unit);
 }
 
 TEST_F(Codegen, EachBuiltInOperatorIsOneInstructionOverOperandsOfItsTypes)
@@ -2273,4 +2314,30 @@ TEST_F(Codegen, ALocalIndexTableIsDroppedWhenItsBlockEnds)
                         "for i in 1..5000 loop declare x t; begin x(1) := i; x(2) := 1; k := k + x.count; end; "
                         "end loop; :r := k; end;"),
               "10000");
+}
+
+TEST_F(Codegen, AHostBindIsReadAsTheTypeTheHostDescribesItWith)
+{
+    size_t n = 0, consumed = 0;
+    ASSERT_EQ(core_text_to_number("41.5", 4, host_number, &n, &consumed), CORE_OK);
+    host_lengths[0] = static_cast<uint16_t>(host_text.size());
+    host_lengths[1] = static_cast<uint16_t>(n);
+    host_indicators[0] = host_indicators[1] = 0;
+    callbacks[40] = reinterpret_cast<psi_host_callback>(describe_text_and_number);
+    callbacks[41] = reinterpret_cast<psi_host_callback>(fetch_text_and_number);
+    // A text bind is read as its text (it was read as a number's bytes), a number as a number.
+    EXPECT_EQ(result_of("declare s varchar2(40); begin s := :t || '!'; :n := :n + 1; :t := upper(s); end;"), "42.5");
+    EXPECT_EQ(binds.size(), 2u);
+    EXPECT_EQ(binds.size() == 2 ? binds[1].second : "", "'FROM THE HOST!'");
+    pl_library_unit *unit = compile("declare s varchar2(40); begin s := :t; end;");
+    EXPECT_NE(listing(unit).find("GBAC     DS+"), std::string::npos) << listing(unit);
+    // A date bind is read from and written in the date's seven external bytes.
+    host_lengths[2] = host_lengths[3] = 7;
+    host_indicators[2] = host_indicators[3] = 0;
+    result_of("declare d date; begin :t := 'x'; :n := 1; d := :d + 1; :t := to_char(d, 'YYYY-MM-DD'); end;");
+    EXPECT_EQ(binds.size() == 3 ? binds[2].second : "", "'2027-01-01'");
+    callbacks[42] = reinterpret_cast<psi_host_callback>(store_date);
+    EXPECT_EQ(result_of("begin :t := 'x'; :n := 1; :e := add_months(:d, 2); end;"), "nothing");
+    EXPECT_EQ(stored_date, (std::vector<uint8_t>{120, 127, 2, 28, 1, 1, 1}));
+    callbacks[40] = callbacks[41] = nullptr;
 }
