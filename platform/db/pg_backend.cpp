@@ -311,6 +311,10 @@ public:
     // The server's form of "DROP TRIGGER [owner.]name", which names the trigger's table; false
     // when the text is no such drop or no one trigger of the user's tables has the name.
     bool trigger_drop(const std::string &sql, std::string *server);
+    // The server's statement for "CREATE OR REPLACE FUNCTION|PROCEDURE" followed by the first
+    // line ALL_SOURCE gives a stored routine and a new body: the routine's own definition with
+    // that body; false when the text is no such statement or names no one routine.
+    bool routine_replace(const std::string &sql, std::string *server);
     int simple(const char *sql, DbError &err);
     // BEGIN unless a transaction is open.
     int begin(DbError &err) { return open_transaction(err); }
@@ -1666,10 +1670,62 @@ bool PgBackend::trigger_drop(const std::string &sql, std::string *server) {
     return one;
 }
 
+bool PgBackend::routine_replace(const std::string &sql, std::string *server) {
+    size_t i = 0;
+    auto blanks = [&] {
+        while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
+    };
+    auto word = [&](const char *w) {
+        blanks();
+        const size_t n = std::strlen(w);
+        if (sql.size() - i < n || strncasecmp(sql.c_str() + i, w, n) != 0) return false;
+        if (i + n < sql.size() && std::isalnum(static_cast<unsigned char>(sql[i + n]))) return false;
+        i += n;
+        return true;
+    };
+    if (!word("create") || !word("or") || !word("replace")) return false;
+    const bool function = word("function");
+    if (!function && !word("procedure")) return false;
+    blanks();
+    DroppedName name;
+    if (!dropped_name(sql, &i, &name)) return false;
+    // The listing form is one line: the body starts after it.
+    const size_t line_end = sql.find('\n', i);
+    if (line_end == std::string::npos || sql.find_first_not_of(" \t", i) == std::string::npos ||
+        sql[sql.find_first_not_of(" \t", i)] != '(')
+        return false;
+    const std::string body = sql.substr(line_end + 1);
+    const char *query =
+        "SELECT pg_get_functiondef(p.oid) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+        "WHERE n.nspname NOT IN ('pg_catalog', 'information_schema', 'upi_dictionary') "
+        "AND n.nspname NOT LIKE 'pg\\_temp%' AND p.prokind = $2 "
+        "AND (CASE WHEN $3 = 'q' THEN p.proname = $1 ELSE upper(p.proname) = $1 END)";
+    const char *params[] = {name.text.c_str(), function ? "f" : "p", name.quoted ? "q" : ""};
+    DbError ignored;
+    settle(ignored);
+    PGresult *r = pq.PQexecParams(conn_, query, 3, nullptr, params, nullptr, nullptr, 0);
+    std::string definition;
+    if (pq.PQresultStatus(r) == PGRES_TUPLES_OK && pq.PQntuples(r) == 1) definition = pq.PQgetvalue(r, 0, 0);
+    pq.PQclear(r);
+    // The definition's body between its dollar quotes gives way to the new one.
+    const size_t as = definition.find("\nAS $");
+    if (as == std::string::npos) return false;
+    const size_t open = as + 4;
+    const size_t open_end = definition.find('$', open + 1);
+    if (open_end == std::string::npos) return false;
+    const std::string quote = definition.substr(open, open_end - open + 1);
+    const size_t close = definition.rfind(quote);
+    if (close == std::string::npos || close <= open_end) return false;
+    std::string tag = quote;
+    for (int n = 0; body.find(tag) != std::string::npos; ++n) tag = "$upi_body" + std::to_string(n) + "$";
+    *server = definition.substr(0, open) + tag + body + tag + definition.substr(close + quote.size());
+    return true;
+}
+
 int PgBackend::prepare(const Rewritten &rw, std::unique_ptr<Statement> &out, DbError &err) {
     if (rw.kind == StatementKind::ddl) {
         std::string server;
-        if (trigger_drop(rw.sql, &server)) {
+        if (trigger_drop(rw.sql, &server) || routine_replace(rw.sql, &server)) {
             Rewritten named = rw;
             named.sql = server;
             named.pieces.clear();

@@ -729,4 +729,45 @@ TEST_P(StoredUnitEditor, DropRunsNothingForANeverStoredUnitAndQualifiesAndQuotes
     admin("DROP ROLE \"" + role + "\"");
 }
 
+TEST_P(StoredUnitEditor, AFunctionStoredBackUnchangedKeepsItsDefinitionAndAnEditedBodyChangesIt)
+{
+    outside("CREATE FUNCTION add_one(n integer) RETURNS integer LANGUAGE plpgsql AS $$\nBEGIN\n  RETURN n + 1;\nEND;\n$$");
+    const std::vector<std::string> before = tool("\\\\sf add_one");
+    ASSERT_FALSE(before.empty());
+    ui_window *w = open_editor();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(pick(deuwngview(h->t, w, 7), user()));
+    ASSERT_TRUE(pick(deuwngview(h->t, w, 9), "ADD_ONE (Function)"));
+    // Store as the button does, the text as the server listed it.
+    ASSERT_EQ(h->press(w, 1), 0u);
+    EXPECT_TRUE(h->reported.empty()) << std::hex << (h->reported.empty() ? 0 : h->reported[0]);
+    EXPECT_EQ(tool("\\\\sf add_one"), before);
+    // What reached the server is its own statement for the function.
+    EXPECT_TRUE(sent_containing("CREATE OR REPLACE FUNCTION public.add_one(n integer)")) << testing::PrintToString(logged());
+
+    // The body edited: the server's function now adds two, its heading as it was.
+    ui_view *source = deuwngview(h->t, w, 10);
+    ui_tedit_attrs a{};
+    a.mask = 0x20;
+    uiteg(h->t, source, &a);
+    std::string text(a.value.text ? a.value.text : "", a.value.text ? size_t(a.value.length) : 0);
+    uitef(h->t, &a);
+    const size_t one = text.find("n + 1");
+    ASSERT_NE(one, std::string::npos) << text;
+    ui_string two{const_cast<char *>("n + 2"), -1, 0};
+    uitere(h->t, source, int32_t(one), int32_t(one + 5), &two);
+    uiteno(h->t, source);
+    h->pump();
+    ASSERT_EQ(h->press(w, 1), 0u);
+    EXPECT_TRUE(h->reported.empty()) << std::hex << (h->reported.empty() ? 0 : h->reported[0]);
+    std::vector<std::string> after = tool("\\\\sf add_one");
+    std::vector<std::string> wanted = before;
+    for (std::string &line : wanted)
+        if (size_t at = line.find("n + 1"); at != std::string::npos)
+            line.replace(at, 5, "n + 2");
+    EXPECT_EQ(after, wanted);
+    EXPECT_EQ(tool("select add_one(40)"), (std::vector<std::string>{"42"}));
+    EXPECT_EQ(h->label(deuwngview(h->t, w, 13)), "Not Modified");
+}
+
 }  // namespace

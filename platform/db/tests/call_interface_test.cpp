@@ -1805,3 +1805,24 @@ TEST_P(DbTest, DefinitionsKeepWhatTheyReadOfTheInterfaceForEverySession) {
         EXPECT_EQ(later.one("SELECT TO_CHAR(day_of('2024-02-29'), 'DD.MM.YYYY')"), "29.02.2024");
     }
 }
+
+// The server kind's DROP TRIGGER names the trigger alone, and its CREATE OR REPLACE of a stored
+// routine repeats the routine's first ALL_SOURCE line before the new body: PostgreSQL gets its
+// own statements for both (SQLite's DROP TRIGGER is already of that form).
+TEST_P(DbTest, TriggerDropsAndRoutineBodiesInTheServerKindsFormRunOnPostgres) {
+    if (GetParam() != Kind::postgres) GTEST_SKIP() << "SQLite keeps no stored routines";
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    s.exec("CREATE TABLE w (k integer)");
+    s.exec("CREATE FUNCTION keep_row() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RETURN NEW; END$$");
+    s.exec("CREATE TRIGGER w_bi BEFORE INSERT ON w FOR EACH ROW EXECUTE FUNCTION keep_row()");
+    s.exec("CREATE FUNCTION add_one(n integer) RETURNS integer LANGUAGE plpgsql AS $$\nBEGIN\n  RETURN n + 1;\nEND;\n$$");
+    const std::string result = s.one("SELECT pg_get_function_result(oid) FROM pg_proc WHERE proname = 'add_one'");
+    s.exec("drop trigger " + user() + ".W_BI");
+    EXPECT_EQ(s.one("SELECT count(*) FROM pg_trigger WHERE NOT tgisinternal"), "0");
+    EXPECT_NE(s.run("drop trigger NO_SUCH"), 0);  // no trigger of that name: the server says so
+    s.exec("create or replace \nfunction add_one(n in number)\n\nBEGIN\n  RETURN n + 2;\nEND;\n");
+    EXPECT_EQ(s.one("SELECT add_one(40)"), "42");
+    EXPECT_EQ(s.one("SELECT prosrc FROM pg_proc WHERE proname = 'add_one'"), "\nBEGIN\n  RETURN n + 2;\nEND;\n");
+    EXPECT_EQ(s.one("SELECT pg_get_function_result(oid) FROM pg_proc WHERE proname = 'add_one'"), result);
+}
