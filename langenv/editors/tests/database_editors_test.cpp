@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -489,6 +490,79 @@ TEST_P(DatabaseEditors, DroppingATriggerRemovesItFromTheDatabase)
     ASSERT_EQ(deutgget(h->t, w, &g), 0u);
     EXPECT_EQ(g.trigger, nullptr);
     EXPECT_EQ(h->items(deuwngview(h->t, w, 5)), (std::vector<std::string>{"(none)"}));
+}
+
+// A unit's messages as the model holds them: the split opens to 60 and 40 for them, closes to
+// 100 and 0 without, and the first message puts the caret at its line and column.
+TEST_P(DatabaseEditors, AStoredUnitsMessagesOpenTheSplitAndPlaceTheCaret)
+{
+    dep_owner *o = owner(user());
+    ASSERT_NE(o, nullptr);
+    depso_request make{};
+    make.mask = 0x2 | 0x8;
+    make.name = const_cast<char *>("DRAFT");
+    make.kind = 0x30;
+    dep_stored_unit *u = depsocreate(h->c, o, &make);
+    ASSERT_NE(u, nullptr);
+    depso_request lists{};
+    lists.mask = 0x20 | 0x40;
+    ASSERT_EQ(depsoget(h->c, u, &lists), 0u);
+    for (const char *line : {"function draft return number is", "begin", "  retrun 1;", "end;"}) {
+        const size_t n = std::strlen(line);
+        auto *copy = static_cast<char *>(h->c->allocate(h->c, n + 1));
+        std::memcpy(copy, line, n + 1);
+        calpinsert(h->c, lists.source, calpnitems(h->c, lists.source), reinterpret_cast<uintptr_t>(copy));
+    }
+    depmg_request m{};
+    m.mask = 0x4 | 0x8 | 0x10;
+    m.line = 3;
+    m.column = 3;
+    m.text = const_cast<char *>("RETRUN is not a statement");
+    dep_message *message = depmgcreate(h->c, &m);
+    ASSERT_NE(message, nullptr);
+    calpinsert(h->c, lists.messages, 0, reinterpret_cast<uintptr_t>(message));
+
+    deusw_request r{};
+    r.mask = 0x1;
+    r.unit = u;
+    ui_window *w = deuswopen(h->ui, &r);
+    ASSERT_NE(w, nullptr) << std::hex << caxercode(h->c);
+    h->last = w;
+    h->pump();
+    auto shares = [&] {
+        deusl_request q{};
+        q.mask = 0x8;
+        deuslget(h->t, deuwngview(h->t, w, 11), &q);
+        return std::make_pair(int(q.first_extent), int(q.second_extent));
+    };
+    auto caret = [&] {
+        ui_tedit_attrs a{};
+        a.mask = 0x4;
+        uiteg(h->t, deuwngview(h->t, w, 10), &a);
+        return a.cursorpos;
+    };
+    EXPECT_EQ(shares(), std::make_pair(60, 40));
+    EXPECT_EQ(caret(), int32_t(std::strlen("function draft return number is\nbegin\n  ")));
+    EXPECT_EQ(h->label(deuwngview(h->t, w, 14)), "Not Stored");
+    // The message pane's row of the message, clicked, shows the place again.
+    ui_tedit_attrs home{};
+    home.mask = 0x4;
+    uites(h->t, deuwngview(h->t, w, 10), &home);
+    EXPECT_EQ(deumgxyselectmsg(h->t, deuwngview(h->t, w, 12), 5, 1), 0u);
+    EXPECT_EQ(caret(), 40);
+    EXPECT_EQ(deumgnextmsg(h->t, deuwngview(h->t, w, 12)), 0x1928C302u);  // the only message
+
+    calpclear(h->c, lists.messages);
+    depmgdestroy(h->c, message);
+    ASSERT_EQ(deuswrefresh(h->t, w), 0u);
+    EXPECT_EQ(shares(), std::make_pair(100, 0));
+    m.line = 1;
+    m.column = 1;
+    message = depmgcreate(h->c, &m);
+    calpinsert(h->c, lists.messages, 0, reinterpret_cast<uintptr_t>(message));
+    ASSERT_EQ(deuswrefresh(h->t, w), 0u);
+    EXPECT_EQ(shares(), std::make_pair(60, 40));
+    EXPECT_EQ(caret(), 0);
 }
 
 TEST_P(DatabaseEditors, TheMenuCommandsOpenTheDatabaseEditors)
