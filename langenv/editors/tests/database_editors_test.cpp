@@ -749,6 +749,23 @@ TEST_P(StoredUnitEditor, StoreSendsTheStatementHeadAndTheTextAndAnIncompleteText
     const uint32_t stored = deuswsave(h->t, w);
     EXPECT_TRUE(was_sent("create or replace \n" + text)) << std::hex << stored << testing::PrintToString(logged());
     caxerclear(h->c);
+
+    // Chosen another owner, a text that names none is stored as that owner's.
+    const std::string role = "other_" + pgdb_.substr(pgdb_.size() - 4);
+    std::string upper = role;
+    for (char &ch : upper)
+        ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    admin("DROP ROLE IF EXISTS " + role);
+    admin("CREATE ROLE " + role);
+    ASSERT_EQ(depdbaddowner(h->c, objects, upper.c_str()), 0u);
+    ASSERT_EQ(deuswrefresh(h->t, w), 0u);  // the owner list is read again
+    ASSERT_TRUE(pick(deuwngview(h->t, w, 7), upper)) << testing::PrintToString(h->items(deuwngview(h->t, w, 7)));
+    set_text(text);
+    deuswsave(h->t, w);
+    caxerclear(h->c);
+    EXPECT_TRUE(was_sent("create or replace \nprocedure " + upper + ".hello is\nbegin\n  null;\nend;"))
+        << testing::PrintToString(logged());
+    admin("DROP ROLE " + role);
 }
 
 TEST_P(StoredUnitEditor, DropRunsNothingForANeverStoredUnitAndQualifiesAndQuotesNames)
@@ -772,6 +789,7 @@ TEST_P(StoredUnitEditor, DropRunsNothingForANeverStoredUnitAndQualifiesAndQuotes
     std::string upper = role;
     for (char &ch : upper)
         ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    admin("DROP ROLE IF EXISTS \"" + role + "\"");
     admin("CREATE ROLE \"" + role + "\"");
     ASSERT_EQ(depdbaddowner(h->c, objects, upper.c_str()), 0u);
     dep_owner *other = owner(upper);
