@@ -395,6 +395,24 @@ TEST_P(DatabaseEditors, TheTriggerStatementIsAssembledFromTheControls)
     EXPECT_EQ(statement(w), "error " + std::to_string(DEUTG_ERR_NO_BODY));
     body(w, block);
 
+    // SQLite refuses the server kind's trigger statement: the changes stay marked, the
+    // database's error is reported.
+    check(V(10), false);
+    {
+        ui_event typed{};
+        typed.word[0] = UIEV_FIELD_CHANGED;
+        typed.word[1] = reinterpret_cast<uintptr_t>(V(21));
+        uivrce(h->t, V(21), &typed);
+    }
+    check(V(10), true);
+    EXPECT_NE(deutgaccept(h->t, w), 0u);
+    caxerclear(h->c);
+    deutg_request state{};
+    state.mask = 0x80;
+    ASSERT_EQ(deutgget(h->t, w, &state), 0u);
+    EXPECT_EQ(state.modified, 1);
+    EXPECT_EQ(tool("select name from sqlite_master where type = 'trigger'"), (std::vector<std::string>{"trg"}));
+
     // Export writes the statement exactly, with "qrd" added to a name without extension.
     const std::string expected = statement(w);
     const std::string file = (dir_ / "trigger").string();
