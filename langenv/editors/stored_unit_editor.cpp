@@ -1110,6 +1110,9 @@ uint32_t deuswsave(ut_context *t, ui_window *window)
     }
     if (!e->owner)
         return caxercode(c);
+    // The owner's list as the database now has it: declared stale, then read.
+    if (uint32_t status = depowsoinvalidate(c, e->owner))
+        return status;
     if (uint32_t status = depowssync(c, e->owner))
         return status;
     if (dep_stored_unit *stored = depsofind(c, e->owner, name, kind)) {
