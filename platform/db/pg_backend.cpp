@@ -315,6 +315,11 @@ public:
     // line ALL_SOURCE gives a stored routine and a new body: the routine's own definition with
     // that body; false when the text is no such statement or names no one routine.
     bool routine_replace(const std::string &sql, std::string *server);
+    // The server's statement for the server kind's "CREATE OR REPLACE TRIGGER name timing
+    // events ON table [REFERENCING ...] [FOR EACH ROW] [WHEN (...)] body": one DO block that
+    // makes the trigger's function from the body (the trigger's own function when it has one)
+    // and the trigger on it; false when the text is no such statement or its table is unknown.
+    bool trigger_define(const std::string &sql, std::string *server);
     int simple(const char *sql, DbError &err);
     // BEGIN unless a transaction is open.
     int begin(DbError &err) { return open_transaction(err); }
@@ -1722,10 +1727,132 @@ bool PgBackend::routine_replace(const std::string &sql, std::string *server) {
     return true;
 }
 
+// A dollar quote that the text does not hold.
+std::string dollar_tag(const std::string &text, const char *stem) {
+    std::string tag = std::string("$") + stem + "$";
+    for (int n = 0; text.find(tag) != std::string::npos; ++n) tag = std::string("$") + stem + std::to_string(n) + "$";
+    return tag;
+}
+
+bool PgBackend::trigger_define(const std::string &sql, std::string *server) {
+    size_t i = 0;
+    auto blanks = [&] {
+        while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
+    };
+    auto at_word = [&](const char *w) {
+        blanks();
+        const size_t n = std::strlen(w);
+        return sql.size() - i >= n && strncasecmp(sql.c_str() + i, w, n) == 0 &&
+               (i + n == sql.size() || !(std::isalnum(static_cast<unsigned char>(sql[i + n])) || sql[i + n] == '_'));
+    };
+    auto word = [&](const char *w) {
+        if (!at_word(w)) return false;
+        i += std::strlen(w);
+        return true;
+    };
+    if (!word("create") || !word("or") || !word("replace") || !word("trigger")) return false;
+    blanks();
+    DroppedName name;
+    if (!dropped_name(sql, &i, &name)) return false;
+    if (i < sql.size() && sql[i] == '.') {  // the trigger goes with its table's schema
+        ++i;
+        if (!dropped_name(sql, &i, &name)) return false;
+    }
+    blanks();
+    // Timing and events as written (PostgreSQL reads "BEFORE INSERT OR UPDATE OF A, B" alike).
+    const size_t events_start = i;
+    if (!word("before") && !word("after")) return false;
+    while (i < sql.size() && !at_word("on")) ++i;
+    if (i >= sql.size()) return false;
+    std::string events = sql.substr(events_start, i - events_start);
+    while (!events.empty() && std::isspace(static_cast<unsigned char>(events.back()))) events.pop_back();
+    word("on");
+    blanks();
+    DroppedName owner, table;
+    if (!dropped_name(sql, &i, &table)) return false;
+    if (i < sql.size() && sql[i] == '.') {
+        owner = table;
+        ++i;
+        if (!dropped_name(sql, &i, &table)) return false;
+    }
+    // PostgreSQL's row values are always NEW and OLD: the correlation names go.
+    if (word("referencing"))
+        while (i < sql.size() && !at_word("for") && !at_word("when") && !at_word("begin") && !at_word("declare")) ++i;
+    bool each_row = false;
+    if (at_word("for")) {
+        const size_t save = i;
+        if (word("for") && word("each") && word("row")) each_row = true;
+        else i = save;
+    }
+    std::string when;
+    if (word("when")) {
+        blanks();
+        if (i >= sql.size() || sql[i] != '(') return false;
+        const size_t open = i;
+        int depth = 0;
+        for (; i < sql.size(); ++i) {
+            if (sql[i] == '(') ++depth;
+            if (sql[i] == ')' && --depth == 0) break;
+        }
+        if (i >= sql.size()) return false;
+        when = sql.substr(open, i - open + 1);
+        ++i;
+    }
+    blanks();
+    std::string body = sql.substr(i);
+    while (!body.empty() && std::isspace(static_cast<unsigned char>(body.back()))) body.pop_back();
+    if (body.empty()) return false;
+    // The table, and the function of a trigger of that name on it, as the server names them.
+    const char *query =
+        "SELECT quote_ident(n.nspname) || '.' || quote_ident(c.relname), quote_ident(n.nspname), "
+        "(SELECT quote_ident(fn.nspname) || '.' || quote_ident(p.proname) FROM pg_trigger t "
+        "JOIN pg_proc p ON p.oid = t.tgfoid JOIN pg_namespace fn ON fn.oid = p.pronamespace "
+        "WHERE t.tgrelid = c.oid AND NOT t.tgisinternal AND (CASE WHEN $5 = 'q' THEN t.tgname = $4 "
+        "ELSE upper(t.tgname) = $4 END)) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE c.relkind IN ('r', 'p') AND (CASE WHEN $2 = 'q' THEN c.relname = $1 ELSE upper(c.relname) = $1 END) "
+        "AND ($3 = '' OR upper(pg_get_userbyid(c.relowner)) = upper($3)) "
+        "AND n.nspname NOT IN ('pg_catalog', 'information_schema') AND n.nspname NOT LIKE 'pg\\_%'";
+    const char *params[] = {table.text.c_str(), table.quoted ? "q" : "", owner.text.c_str(), name.text.c_str(),
+                            name.quoted ? "q" : ""};
+    DbError ignored;
+    settle(ignored);
+    PGresult *r = pq.PQexecParams(conn_, query, 5, nullptr, params, nullptr, nullptr, 0);
+    const bool one = pq.PQresultStatus(r) == PGRES_TUPLES_OK && pq.PQntuples(r) == 1;
+    std::string relation, schema, function;
+    if (one) {
+        relation = pq.PQgetvalue(r, 0, 0);
+        schema = pq.PQgetvalue(r, 0, 1);
+        function = pq.PQgetisnull(r, 0, 2) ? "" : pq.PQgetvalue(r, 0, 2);
+    }
+    pq.PQclear(r);
+    if (!one) return false;
+    std::string trigger = name.text;
+    if (!name.quoted)
+        for (char &ch : trigger) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    auto ident = [](const std::string &id) {
+        std::string q = "\"";
+        for (char ch : id) q += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+        return q + "\"";
+    };
+    if (function.empty()) function = schema + "." + ident(trigger + "_body");
+    const std::string body_tag = dollar_tag(body, "upi_body");
+    const std::string make_function = "CREATE OR REPLACE FUNCTION " + function +
+                                      "() RETURNS trigger LANGUAGE plpgsql AS " + body_tag + body + body_tag;
+    const std::string make_trigger = "CREATE OR REPLACE TRIGGER " + ident(trigger) + " " + events + " ON " + relation +
+                                     (each_row ? " FOR EACH ROW" : " FOR EACH STATEMENT") +
+                                     (when.empty() ? "" : " WHEN " + when) + " EXECUTE FUNCTION " + function + "()";
+    const std::string inner = make_function + make_trigger;
+    const std::string f_tag = dollar_tag(inner, "upi_f"), t_tag = dollar_tag(inner + f_tag, "upi_t");
+    const std::string block = "EXECUTE " + f_tag + make_function + f_tag + "; EXECUTE " + t_tag + make_trigger + t_tag + ";";
+    const std::string do_tag = dollar_tag(block, "upi_do");
+    *server = "DO " + do_tag + " BEGIN " + block + " END " + do_tag;
+    return true;
+}
+
 int PgBackend::prepare(const Rewritten &rw, std::unique_ptr<Statement> &out, DbError &err) {
     if (rw.kind == StatementKind::ddl) {
         std::string server;
-        if (trigger_drop(rw.sql, &server) || routine_replace(rw.sql, &server)) {
+        if (trigger_drop(rw.sql, &server) || routine_replace(rw.sql, &server) || trigger_define(rw.sql, &server)) {
             Rewritten named = rw;
             named.sql = server;
             named.pieces.clear();

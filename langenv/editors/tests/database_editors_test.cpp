@@ -423,6 +423,65 @@ TEST_P(DatabaseEditors, TheTriggerStatementIsAssembledFromTheControls)
     EXPECT_EQ(written.str(), expected);
 }
 
+// Apply on the server that runs trigger functions: the statement the editor assembles defines
+// the trigger, and the editor shows what the database then holds; a trigger New made becomes
+// one of the database's.
+TEST_P(DatabaseEditors, ApplyDefinesTheTriggerInTheDatabase)
+{
+    if (!pg())
+        GTEST_SKIP() << "SQLite's triggers take one event and no OR REPLACE";
+    outside(kTable);
+    outside("CREATE FUNCTION keep_row() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RETURN NEW; END$$");
+    outside("CREATE TRIGGER trg BEFORE UPDATE OF a ON t FOR EACH ROW EXECUTE FUNCTION keep_row()");
+    dep_db_table *t = table("T");
+    ASSERT_NE(t, nullptr);
+    ui_window *w = trigger_editor(t, trigger(t, "TRG"));
+    ASSERT_NE(w, nullptr);
+    auto V = [&](int i) { return deuwngview(h->t, w, uint32_t(i)); };
+    // INSERT checked as a click does, the body's block closed.
+    check(V(10), true);
+    ui_event changed{};
+    changed.word[0] = UIEV_CHECKBOX_CHANGED;
+    changed.word[1] = reinterpret_cast<uintptr_t>(V(10));
+    uivrce(h->t, V(10), &changed);
+    body(w, "BEGIN RETURN NEW; END;");
+    deutg_request g{};
+    g.mask = 0x1 | 0x80;
+    ASSERT_EQ(deutgget(h->t, w, &g), 0u);
+    EXPECT_EQ(g.modified, 1);
+    ASSERT_EQ(h->press(w, 25), 0u);  // Apply
+    EXPECT_TRUE(h->reported.empty()) << std::hex << (h->reported.empty() ? 0 : h->reported[0]);
+    EXPECT_EQ(tool("select pg_get_triggerdef(oid) from pg_trigger where tgname = 'trg'"),
+              (std::vector<std::string>{"CREATE TRIGGER trg BEFORE INSERT OR UPDATE OF a ON public.t FOR EACH ROW "
+                                        "EXECUTE FUNCTION keep_row()"}));
+    h->pump();
+    ASSERT_EQ(deutgget(h->t, w, &g), 0u);
+    EXPECT_EQ(g.modified, 0);
+    EXPECT_EQ(name_of(g.trigger), "TRG");
+    EXPECT_TRUE(checked(V(10)));
+    EXPECT_TRUE(checked(V(12)));
+
+    // New, an event, Apply: the database has the trigger, the editor the stored one.
+    ASSERT_EQ(deutgnew(h->t, w), 0u);
+    ASSERT_EQ(deutgget(h->t, w, &g), 0u);
+    const std::string made = name_of(g.trigger);
+    check(V(11), true);
+    changed.word[1] = reinterpret_cast<uintptr_t>(V(11));
+    uivrce(h->t, V(11), &changed);
+    ASSERT_EQ(deutgaccept(h->t, w), 0u) << std::hex << caxercode(h->c);
+    std::string lower = made;
+    for (char &ch : lower)
+        ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(tool("select tgname from pg_trigger where not tgisinternal order by 1"),
+              (std::vector<std::string>{"trg", lower}));
+    ASSERT_EQ(deutgget(h->t, w, &g), 0u);
+    deptr_request st{};
+    st.mask = 0x10;
+    ASSERT_EQ(deptrget(h->c, g.trigger, &st), 0u);
+    EXPECT_EQ(st.status, 1u);
+    EXPECT_EQ(name_of(g.trigger), made);
+}
+
 TEST_P(DatabaseEditors, NewNamesATriggerAndStopsWhenEveryNumberIsTaken)
 {
     if (pg())

@@ -1806,10 +1806,11 @@ TEST_P(DbTest, DefinitionsKeepWhatTheyReadOfTheInterfaceForEverySession) {
     }
 }
 
-// The server kind's DROP TRIGGER names the trigger alone, and its CREATE OR REPLACE of a stored
-// routine repeats the routine's first ALL_SOURCE line before the new body: PostgreSQL gets its
-// own statements for both (SQLite's DROP TRIGGER is already of that form).
-TEST_P(DbTest, TriggerDropsAndRoutineBodiesInTheServerKindsFormRunOnPostgres) {
+// The server kind's DROP TRIGGER names the trigger alone, its CREATE OR REPLACE of a stored
+// routine repeats the routine's first ALL_SOURCE line before the new body, and its trigger
+// definition holds the body itself: PostgreSQL gets its own statements for all three
+// (SQLite's DROP TRIGGER is already of that form).
+TEST_P(DbTest, TriggerDropsDefinitionsAndRoutineBodiesInTheServerKindsFormRunOnPostgres) {
     if (GetParam() != Kind::postgres) GTEST_SKIP() << "SQLite keeps no stored routines";
     Session s;
     ASSERT_EQ(s.logon(connect()), 0) << s.error();
@@ -1825,4 +1826,20 @@ TEST_P(DbTest, TriggerDropsAndRoutineBodiesInTheServerKindsFormRunOnPostgres) {
     EXPECT_EQ(s.one("SELECT add_one(40)"), "42");
     EXPECT_EQ(s.one("SELECT prosrc FROM pg_proc WHERE proname = 'add_one'"), "\nBEGIN\n  RETURN n + 2;\nEND;\n");
     EXPECT_EQ(s.one("SELECT pg_get_function_result(oid) FROM pg_proc WHERE proname = 'add_one'"), result);
+
+    // A trigger defined in the server kind's words: its body becomes the trigger's function.
+    s.exec("CREATE OR REPLACE TRIGGER W_BI BEFORE INSERT OR UPDATE OF K ON " + user() +
+           ".W REFERENCING NEW AS NEW OLD AS OLD FOR EACH ROW WHEN (NEW.K > 0)  "
+           "BEGIN\n  NEW.K := NEW.K + 1;\n  RETURN NEW;\nEND;\n");
+    s.exec("INSERT INTO w VALUES (1)");
+    s.exec("INSERT INTO w VALUES (-5)");
+    EXPECT_EQ(s.one("SELECT string_agg(k::text, ',' ORDER BY k) FROM w"), "-5,2");
+    EXPECT_EQ(s.one("SELECT pg_get_triggerdef(oid) FROM pg_trigger WHERE tgname = 'w_bi'"),
+              "CREATE TRIGGER w_bi BEFORE INSERT OR UPDATE OF k ON public.w FOR EACH ROW WHEN ((new.k > 0)) "
+              "EXECUTE FUNCTION w_bi_body()");
+    // Defined again, the trigger keeps its function and takes the new body and events.
+    s.exec("CREATE OR REPLACE TRIGGER W_BI AFTER DELETE ON " + user() + ".W  BEGIN\n  RETURN NULL;\nEND;\n");
+    EXPECT_EQ(s.one("SELECT pg_get_triggerdef(oid) FROM pg_trigger WHERE tgname = 'w_bi'"),
+              "CREATE TRIGGER w_bi AFTER DELETE ON public.w FOR EACH STATEMENT EXECUTE FUNCTION w_bi_body()");
+    EXPECT_EQ(s.one("SELECT prosrc FROM pg_proc WHERE proname = 'w_bi_body'"), "BEGIN\n  RETURN NULL;\nEND;");
 }
