@@ -54,6 +54,7 @@
 #include "backend.h"
 #include "copy_rows.h"
 #include "insert_copy.h"
+#include "server_statements.h"
 
 namespace upi {
 
@@ -1607,65 +1608,17 @@ void PgBackend::free_connection() {
     if (streaming_ != nullptr) streaming_->drain();
 }
 
-// A name of a DROP TRIGGER as written: in double quotes it is exact, else folded to upper case
-// as the dictionary shows the server's names.
-struct DroppedName {
-    std::string text;
-    bool quoted = false;
-};
-
-bool dropped_name(const std::string &sql, size_t *at, DroppedName *name) {
-    size_t i = *at;
-    if (i < sql.size() && sql[i] == '"') {
-        const size_t end = sql.find('"', i + 1);
-        if (end == std::string::npos || end == i + 1) return false;
-        name->text = sql.substr(i + 1, end - i - 1);
-        name->quoted = true;
-        *at = end + 1;
-        return true;
-    }
-    while (i < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[i])) || sql[i] == '_' || sql[i] == '$'))
-        ++i;
-    if (i == *at) return false;
-    name->text = sql.substr(*at, i - *at);
-    for (char &ch : name->text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    *at = i;
-    return true;
-}
-
 bool PgBackend::trigger_drop(const std::string &sql, std::string *server) {
-    size_t i = 0;
-    auto blanks = [&] {
-        while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
-    };
-    auto word = [&](const char *w) {
-        blanks();
-        const size_t n = std::strlen(w);
-        if (sql.size() - i < n || strncasecmp(sql.c_str() + i, w, n) != 0) return false;
-        if (i + n < sql.size() && !std::isspace(static_cast<unsigned char>(sql[i + n]))) return false;
-        i += n;
-        return true;
-    };
-    if (!word("drop") || !word("trigger")) return false;
-    blanks();
-    DroppedName owner, name;
-    if (!dropped_name(sql, &i, &name)) return false;
-    if (i < sql.size() && sql[i] == '.') {
-        owner = name;
-        ++i;
-        if (!dropped_name(sql, &i, &name)) return false;
-    }
-    blanks();
-    if (i < sql.size() && sql[i] == ';') ++i;
-    blanks();
-    if (i != sql.size()) return false;  // ON table given, or more: the server's own form
+    TriggerDrop d;
+    if (!parse_trigger_drop(sql, &d)) return false;
     const char *query =
         "SELECT quote_ident(t.tgname) || ' ON ' || quote_ident(n.nspname) || '.' || quote_ident(c.relname) "
         "FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
         "WHERE NOT t.tgisinternal AND (CASE WHEN $2 = 'q' THEN t.tgname = $1 ELSE upper(t.tgname) = $1 END) "
         "AND ($3 = '' OR (CASE WHEN $4 = 'q' THEN pg_get_userbyid(c.relowner) = $3 "
         "ELSE upper(pg_get_userbyid(c.relowner)) = $3 END))";
-    const char *params[] = {name.text.c_str(), name.quoted ? "q" : "", owner.text.c_str(), owner.quoted ? "q" : ""};
+    const char *params[] = {d.name.text.c_str(), d.name.quoted ? "q" : "", d.owner.text.c_str(),
+                            d.owner.quoted ? "q" : ""};
     DbError ignored;
     settle(ignored);
     PGresult *r = pq.PQexecParams(conn_, query, 4, nullptr, params, nullptr, nullptr, 0);
@@ -1676,36 +1629,14 @@ bool PgBackend::trigger_drop(const std::string &sql, std::string *server) {
 }
 
 bool PgBackend::routine_replace(const std::string &sql, std::string *server) {
-    size_t i = 0;
-    auto blanks = [&] {
-        while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
-    };
-    auto word = [&](const char *w) {
-        blanks();
-        const size_t n = std::strlen(w);
-        if (sql.size() - i < n || strncasecmp(sql.c_str() + i, w, n) != 0) return false;
-        if (i + n < sql.size() && std::isalnum(static_cast<unsigned char>(sql[i + n]))) return false;
-        i += n;
-        return true;
-    };
-    if (!word("create") || !word("or") || !word("replace")) return false;
-    const bool function = word("function");
-    if (!function && !word("procedure")) return false;
-    blanks();
-    DroppedName name;
-    if (!dropped_name(sql, &i, &name)) return false;
-    // The listing form is one line: the body starts after it.
-    const size_t line_end = sql.find('\n', i);
-    if (line_end == std::string::npos || sql.find_first_not_of(" \t", i) == std::string::npos ||
-        sql[sql.find_first_not_of(" \t", i)] != '(')
-        return false;
-    const std::string body = sql.substr(line_end + 1);
+    RoutineReplace rr;
+    if (!parse_routine_replace(sql, &rr)) return false;
     const char *query =
         "SELECT pg_get_functiondef(p.oid) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
         "WHERE n.nspname NOT IN ('pg_catalog', 'information_schema', 'upi_dictionary') "
         "AND n.nspname NOT LIKE 'pg\\_temp%' AND p.prokind = $2 "
         "AND (CASE WHEN $3 = 'q' THEN p.proname = $1 ELSE upper(p.proname) = $1 END)";
-    const char *params[] = {name.text.c_str(), function ? "f" : "p", name.quoted ? "q" : ""};
+    const char *params[] = {rr.name.text.c_str(), rr.function ? "f" : "p", rr.name.quoted ? "q" : ""};
     DbError ignored;
     settle(ignored);
     PGresult *r = pq.PQexecParams(conn_, query, 3, nullptr, params, nullptr, nullptr, 0);
@@ -1721,87 +1652,14 @@ bool PgBackend::routine_replace(const std::string &sql, std::string *server) {
     const std::string quote = definition.substr(open, open_end - open + 1);
     const size_t close = definition.rfind(quote);
     if (close == std::string::npos || close <= open_end) return false;
-    std::string tag = quote;
-    for (int n = 0; body.find(tag) != std::string::npos; ++n) tag = "$upi_body" + std::to_string(n) + "$";
-    *server = definition.substr(0, open) + tag + body + tag + definition.substr(close + quote.size());
+    const std::string tag = dollar_tag(rr.body, "upi_body");
+    *server = definition.substr(0, open) + tag + rr.body + tag + definition.substr(close + quote.size());
     return true;
 }
 
-// A dollar quote that the text does not hold.
-std::string dollar_tag(const std::string &text, const char *stem) {
-    std::string tag = std::string("$") + stem + "$";
-    for (int n = 0; text.find(tag) != std::string::npos; ++n) tag = std::string("$") + stem + std::to_string(n) + "$";
-    return tag;
-}
-
 bool PgBackend::trigger_define(const std::string &sql, std::string *server) {
-    size_t i = 0;
-    auto blanks = [&] {
-        while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
-    };
-    auto at_word = [&](const char *w) {
-        blanks();
-        const size_t n = std::strlen(w);
-        return sql.size() - i >= n && strncasecmp(sql.c_str() + i, w, n) == 0 &&
-               (i + n == sql.size() || !(std::isalnum(static_cast<unsigned char>(sql[i + n])) || sql[i + n] == '_'));
-    };
-    auto word = [&](const char *w) {
-        if (!at_word(w)) return false;
-        i += std::strlen(w);
-        return true;
-    };
-    if (!word("create") || !word("or") || !word("replace") || !word("trigger")) return false;
-    blanks();
-    DroppedName name;
-    if (!dropped_name(sql, &i, &name)) return false;
-    if (i < sql.size() && sql[i] == '.') {  // the trigger goes with its table's schema
-        ++i;
-        if (!dropped_name(sql, &i, &name)) return false;
-    }
-    blanks();
-    // Timing and events as written (PostgreSQL reads "BEFORE INSERT OR UPDATE OF A, B" alike).
-    const size_t events_start = i;
-    if (!word("before") && !word("after")) return false;
-    while (i < sql.size() && !at_word("on")) ++i;
-    if (i >= sql.size()) return false;
-    std::string events = sql.substr(events_start, i - events_start);
-    while (!events.empty() && std::isspace(static_cast<unsigned char>(events.back()))) events.pop_back();
-    word("on");
-    blanks();
-    DroppedName owner, table;
-    if (!dropped_name(sql, &i, &table)) return false;
-    if (i < sql.size() && sql[i] == '.') {
-        owner = table;
-        ++i;
-        if (!dropped_name(sql, &i, &table)) return false;
-    }
-    // PostgreSQL's row values are always NEW and OLD: the correlation names go.
-    if (word("referencing"))
-        while (i < sql.size() && !at_word("for") && !at_word("when") && !at_word("begin") && !at_word("declare")) ++i;
-    bool each_row = false;
-    if (at_word("for")) {
-        const size_t save = i;
-        if (word("for") && word("each") && word("row")) each_row = true;
-        else i = save;
-    }
-    std::string when;
-    if (word("when")) {
-        blanks();
-        if (i >= sql.size() || sql[i] != '(') return false;
-        const size_t open = i;
-        int depth = 0;
-        for (; i < sql.size(); ++i) {
-            if (sql[i] == '(') ++depth;
-            if (sql[i] == ')' && --depth == 0) break;
-        }
-        if (i >= sql.size()) return false;
-        when = sql.substr(open, i - open + 1);
-        ++i;
-    }
-    blanks();
-    std::string body = sql.substr(i);
-    while (!body.empty() && std::isspace(static_cast<unsigned char>(body.back()))) body.pop_back();
-    if (body.empty()) return false;
+    TriggerDefinition d;
+    if (!parse_trigger_definition(sql, &d)) return false;
     // The table, and the function of a trigger of that name on it, as the server names them.
     const char *query =
         "SELECT quote_ident(n.nspname) || '.' || quote_ident(c.relname), quote_ident(n.nspname), "
@@ -1812,8 +1670,8 @@ bool PgBackend::trigger_define(const std::string &sql, std::string *server) {
         "WHERE c.relkind IN ('r', 'p') AND (CASE WHEN $2 = 'q' THEN c.relname = $1 ELSE upper(c.relname) = $1 END) "
         "AND ($3 = '' OR upper(pg_get_userbyid(c.relowner)) = upper($3)) "
         "AND n.nspname NOT IN ('pg_catalog', 'information_schema') AND n.nspname NOT LIKE 'pg\\_%'";
-    const char *params[] = {table.text.c_str(), table.quoted ? "q" : "", owner.text.c_str(), name.text.c_str(),
-                            name.quoted ? "q" : ""};
+    const char *params[] = {d.table.text.c_str(), d.table.quoted ? "q" : "", d.owner.text.c_str(),
+                            d.name.text.c_str(), d.name.quoted ? "q" : ""};
     DbError ignored;
     settle(ignored);
     PGresult *r = pq.PQexecParams(conn_, query, 5, nullptr, params, nullptr, nullptr, 0);
@@ -1826,8 +1684,8 @@ bool PgBackend::trigger_define(const std::string &sql, std::string *server) {
     }
     pq.PQclear(r);
     if (!one) return false;
-    std::string trigger = name.text;
-    if (!name.quoted)
+    std::string trigger = d.name.text;
+    if (!d.name.quoted)
         for (char &ch : trigger) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     auto ident = [](const std::string &id) {
         std::string q = "\"";
@@ -1835,12 +1693,12 @@ bool PgBackend::trigger_define(const std::string &sql, std::string *server) {
         return q + "\"";
     };
     if (function.empty()) function = schema + "." + ident(trigger + "_body");
-    const std::string body_tag = dollar_tag(body, "upi_body");
+    const std::string body_tag = dollar_tag(d.body, "upi_body");
     const std::string make_function = "CREATE OR REPLACE FUNCTION " + function +
-                                      "() RETURNS trigger LANGUAGE plpgsql AS " + body_tag + body + body_tag;
-    const std::string make_trigger = "CREATE OR REPLACE TRIGGER " + ident(trigger) + " " + events + " ON " + relation +
-                                     (each_row ? " FOR EACH ROW" : " FOR EACH STATEMENT") +
-                                     (when.empty() ? "" : " WHEN " + when) + " EXECUTE FUNCTION " + function + "()";
+                                      "() RETURNS trigger LANGUAGE plpgsql AS " + body_tag + d.body + body_tag;
+    const std::string make_trigger = "CREATE OR REPLACE TRIGGER " + ident(trigger) + " " + d.events + " ON " +
+                                     relation + (d.each_row ? " FOR EACH ROW" : " FOR EACH STATEMENT") +
+                                     (d.when.empty() ? "" : " WHEN " + d.when) + " EXECUTE FUNCTION " + function + "()";
     const std::string inner = make_function + make_trigger;
     const std::string f_tag = dollar_tag(inner, "upi_f"), t_tag = dollar_tag(inner + f_tag, "upi_t");
     const std::string block = "EXECUTE " + f_tag + make_function + f_tag + "; EXECUTE " + t_tag + make_trigger + t_tag + ";";
