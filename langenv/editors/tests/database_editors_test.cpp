@@ -642,6 +642,37 @@ TEST_P(DatabaseEditors, AStoredUnitsMessagesOpenTheSplitAndPlaceTheCaret)
     EXPECT_EQ(caret(), 0);
 }
 
+// The host ends its UI context while an editor holds edits and its question is cancelled: the
+// window goes with the context all the same (it would otherwise outlive it and reach the freed
+// context with its next event).
+TEST_P(DatabaseEditors, TheUiContextTakesAlongAnEditorThatRefusedToClose)
+{
+    dep_owner *o = owner(user());
+    ASSERT_NE(o, nullptr);
+    depso_request make{};
+    make.mask = 0x2 | 0x8;
+    make.name = const_cast<char *>("DRAFT");
+    make.kind = 0xC0;
+    dep_stored_unit *u = depsocreate(h->c, o, &make);
+    ASSERT_NE(u, nullptr);
+    deusw_request r{};
+    r.mask = 0x1;
+    r.unit = u;
+    ui_window *w = deuswopen(h->ui, &r);
+    ASSERT_NE(w, nullptr);
+    ui_view *source = deuwngview(h->t, w, 10);
+    ui_string typed{const_cast<char *>("procedure draft is begin null; end;"), -1, 0};
+    uitere(h->t, source, 0, 0, &typed);
+    uiteno(h->t, source);
+    h->pump();
+    deusw_request g{};
+    g.mask = 0x2;
+    ASSERT_EQ(deuswget(h->t, w, &g), 0u);
+    ASSERT_EQ(g.modified, 1);
+    win_script_dialog_answer(3);  // "keep my edits"
+    h.reset();
+}
+
 TEST_P(DatabaseEditors, TheMenuCommandsOpenTheDatabaseEditors)
 {
     for (uint16_t command : {uint16_t(24643), uint16_t(24644)}) {
