@@ -673,6 +673,51 @@ TEST_P(DatabaseEditors, TheUiContextTakesAlongAnEditorThatRefusedToClose)
     h.reset();
 }
 
+// The session lets its connection go: the trigger editor hears the session end and closes, the
+// stored-unit editor closes as its owner node goes, and neither keeps a node of the model.
+TEST_P(DatabaseEditors, DisconnectingClosesTheDatabaseEditors)
+{
+    outside(kTable);
+    if (pg()) {
+        outside("CREATE FUNCTION keep_row() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RETURN NEW; END$$");
+        outside("CREATE TRIGGER trg BEFORE INSERT ON t FOR EACH ROW EXECUTE FUNCTION keep_row()");
+    } else {
+        outside("CREATE TRIGGER trg BEFORE INSERT ON t BEGIN SELECT 1; END");
+    }
+    dep_db_table *t = table("T");
+    ASSERT_NE(t, nullptr);
+    ui_window *triggers = trigger_editor(t, trigger(t, "TRG"));
+    ASSERT_NE(triggers, nullptr);
+    depso_request make{};
+    make.mask = 0x2 | 0x8;
+    make.name = const_cast<char *>("DRAFT");
+    make.kind = 0xC0;
+    dep_stored_unit *u = depsocreate(h->c, owner(user()), &make);
+    ASSERT_NE(u, nullptr);
+    deusw_request r{};
+    r.mask = 0x1;
+    r.unit = u;
+    ui_window *stored = deuswopen(h->ui, &r);
+    ASSERT_NE(stored, nullptr);
+    h->pump();
+
+    depcx_request off{};
+    off.mask0 = 1u << 10;
+    off.connection = nullptr;
+    ASSERT_EQ(depcxset(h->host.model->session, &off), 0u);
+    h->pump();
+    deutg_request tg{};
+    tg.mask = 0x1 | 0x2 | 0x20;
+    ASSERT_EQ(deutgget(h->t, triggers, &tg), 0u);
+    EXPECT_EQ(tg.shown, 0);
+    EXPECT_EQ(tg.trigger, nullptr);
+    EXPECT_EQ(tg.table, nullptr);
+    deusw_request sw{};
+    sw.mask = 0x1;
+    ASSERT_EQ(deuswget(h->t, stored, &sw), 0u);
+    EXPECT_EQ(sw.unit, nullptr);
+}
+
 TEST_P(DatabaseEditors, TheMenuCommandsOpenTheDatabaseEditors)
 {
     for (uint16_t command : {uint16_t(24643), uint16_t(24644)}) {
