@@ -321,6 +321,10 @@ public:
     // makes the trigger's function from the body (the trigger's own function when it has one)
     // and the trigger on it; false when the text is no such statement or its table is unknown.
     bool trigger_define(const std::string &sql, std::string *server);
+    // The server's statement for a routine the server kind defines (no stored routine of that
+    // name and kind yet): a PL/pgSQL routine with the parameters, result type, declarations
+    // and block; false when the text is no such definition or the routine exists.
+    bool routine_define(const std::string &sql, std::string *server);
     int simple(const char *sql, DbError &err);
     // BEGIN unless a transaction is open.
     int begin(DbError &err) { return open_transaction(err); }
@@ -1707,10 +1711,43 @@ bool PgBackend::trigger_define(const std::string &sql, std::string *server) {
     return true;
 }
 
+bool PgBackend::routine_define(const std::string &sql, std::string *server) {
+    RoutineDefinition d;
+    if (!parse_routine_definition(sql, &d)) return false;
+    const char *query =
+        "SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+        "WHERE n.nspname NOT IN ('pg_catalog', 'information_schema', 'upi_dictionary') "
+        "AND n.nspname NOT LIKE 'pg\\_temp%' AND p.prokind = $2 "
+        "AND (CASE WHEN $3 = 'q' THEN p.proname = $1 ELSE upper(p.proname) = $1 END)";
+    const char *params[] = {d.name.text.c_str(), d.function ? "f" : "p", d.name.quoted ? "q" : ""};
+    DbError ignored;
+    settle(ignored);
+    PGresult *r = pq.PQexecParams(conn_, query, 3, nullptr, params, nullptr, nullptr, 0);
+    const bool fresh = pq.PQresultStatus(r) == PGRES_TUPLES_OK && pq.PQntuples(r) == 1 &&
+                       std::strcmp(pq.PQgetvalue(r, 0, 0), "0") == 0;
+    pq.PQclear(r);
+    if (!fresh) return false;
+    std::string name = d.name.quoted ? "\"" + d.name.text + "\"" : d.name.text;
+    std::string list;
+    for (const RoutineParameter &p : d.parameters) {
+        if (!list.empty()) list += ", ";
+        list += (p.mode.empty() ? "" : p.mode + " ") + p.name + " " + server_type(p.type);
+    }
+    std::string body = d.declarations.find_first_not_of(" \t\r\n") == std::string::npos
+                           ? d.block
+                           : "DECLARE\n" + d.declarations + d.block;
+    const std::string tag = dollar_tag(body, "upi_body");
+    *server = std::string("CREATE OR REPLACE ") + (d.function ? "FUNCTION " : "PROCEDURE ") + name + "(" + list +
+              ")" + (d.function ? " RETURNS " + server_type(d.returns) : std::string()) + " LANGUAGE plpgsql AS " +
+              tag + body + tag;
+    return true;
+}
+
 int PgBackend::prepare(const Rewritten &rw, std::unique_ptr<Statement> &out, DbError &err) {
     if (rw.kind == StatementKind::ddl) {
         std::string server;
-        if (trigger_drop(rw.sql, &server) || routine_replace(rw.sql, &server) || trigger_define(rw.sql, &server)) {
+        if (trigger_drop(rw.sql, &server) || routine_replace(rw.sql, &server) || trigger_define(rw.sql, &server) ||
+            routine_define(rw.sql, &server)) {
             Rewritten named = rw;
             named.sql = server;
             named.pieces.clear();

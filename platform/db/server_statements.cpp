@@ -80,11 +80,19 @@ bool parse_routine_replace(const std::string &sql, RoutineReplace *out) {
     out->function = r.word("function");
     if (!out->function && !r.word("procedure")) return false;
     if (!r.name(&out->name)) return false;
-    // The listing form is one line, its parameters in parentheses: the body starts after it.
-    while (r.i < sql.size() && (sql[r.i] == ' ' || sql[r.i] == '\t')) ++r.i;
-    if (r.i >= sql.size() || sql[r.i] != '(') return false;
+    // The listing form is one line, the name and the parameters in parentheses (none without
+    // parameters) and nothing after them: the body starts on the next line.
     const size_t line_end = sql.find('\n', r.i);
     if (line_end == std::string::npos) return false;
+    size_t k = r.i;
+    while (k < line_end && (sql[k] == ' ' || sql[k] == '\t')) ++k;
+    if (k < line_end && sql[k] == '(') {
+        const size_t close = sql.find(')', k);
+        if (close == std::string::npos || close > line_end) return false;
+        k = close + 1;
+    }
+    while (k < line_end && (sql[k] == ' ' || sql[k] == '\t' || sql[k] == '\r')) ++k;
+    if (k != line_end) return false;
     out->body = sql.substr(line_end + 1);
     return true;
 }
@@ -133,6 +141,77 @@ bool parse_trigger_definition(const std::string &sql, TriggerDefinition *out) {
     out->body = sql.substr(r.i);
     while (!out->body.empty() && std::isspace(static_cast<unsigned char>(out->body.back()))) out->body.pop_back();
     return !out->body.empty();
+}
+
+bool parse_routine_definition(const std::string &sql, RoutineDefinition *out) {
+    Reader r{sql};
+    *out = RoutineDefinition{};
+    if (!r.word("create") || !r.word("or") || !r.word("replace")) return false;
+    out->function = r.word("function");
+    if (!out->function && !r.word("procedure")) return false;
+    if (!r.name(&out->name)) return false;
+    r.blanks();
+    if (r.i < sql.size() && sql[r.i] == '(') {
+        const size_t close = sql.find(')', r.i);
+        if (close == std::string::npos) return false;
+        const std::string list = sql.substr(r.i + 1, close - r.i - 1);
+        r.i = close + 1;
+        size_t start = 0;
+        while (start <= list.size()) {
+            size_t comma = list.find(',', start);
+            if (comma == std::string::npos) comma = list.size();
+            std::string one = list.substr(start, comma - start);
+            Reader p{one};
+            RoutineParameter parameter;
+            StatementName name;
+            if (!p.name(&name)) return false;
+            parameter.name = name.quoted ? "\"" + name.text + "\"" : name.text;
+            const bool in = p.word("in");
+            if (p.word("out")) parameter.mode = in ? "INOUT" : "OUT";
+            p.blanks();
+            parameter.type = one.substr(p.i);
+            while (!parameter.type.empty() && std::isspace(static_cast<unsigned char>(parameter.type.back())))
+                parameter.type.pop_back();
+            if (parameter.type.empty()) return false;
+            out->parameters.push_back(parameter);
+            start = comma + 1;
+        }
+    }
+    if (out->function) {
+        if (!r.word("return")) return false;
+        r.blanks();
+        const size_t start = r.i;
+        while (r.i < sql.size() && !r.at_word("is") && !r.at_word("as")) ++r.i;
+        out->returns = sql.substr(start, r.i - start);
+        while (!out->returns.empty() && std::isspace(static_cast<unsigned char>(out->returns.back())))
+            out->returns.pop_back();
+        if (out->returns.empty()) return false;
+    }
+    if (!r.word("is") && !r.word("as")) return false;
+    r.blanks();
+    const size_t declarations = r.i;
+    while (r.i < sql.size() && !r.at_word("begin")) ++r.i;
+    if (r.i >= sql.size()) return false;
+    out->declarations = sql.substr(declarations, r.i - declarations);
+    // The block runs to the last END; a name and the terminator after it go.
+    size_t end = std::string::npos;
+    for (size_t k = r.i; k + 3 <= sql.size(); ++k)
+        if (strncasecmp(sql.c_str() + k, "end", 3) == 0 && (k == 0 || !name_char(sql[k - 1])) &&
+            (k + 3 == sql.size() || !name_char(sql[k + 3])))
+            end = k;
+    if (end == std::string::npos) return false;
+    out->block = sql.substr(r.i, end + 3 - r.i);
+    return true;
+}
+
+std::string server_type(const std::string &type) {
+    std::string upper = type;
+    for (char &ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (upper == "NUMBER") return "numeric";
+    if (upper.rfind("VARCHAR2", 0) == 0) return "varchar" + type.substr(8);
+    if (upper == "DATE") return "timestamp(0)";
+    if (upper == "PLS_INTEGER" || upper == "BINARY_INTEGER") return "integer";
+    return type;
 }
 
 std::string dollar_tag(const std::string &text, const char *stem) {

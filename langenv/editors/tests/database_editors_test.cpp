@@ -897,13 +897,23 @@ TEST_P(StoredUnitEditor, StoreSendsTheStatementHeadAndTheTextAndAnIncompleteText
     caxerclear(h->c);
     EXPECT_FALSE(sent_containing("half"));
 
+    // A new procedure: the server has it afterwards, and the editor shows it as stored.
     const std::string text = "procedure hello is\nbegin\n  null;\nend;";
     set_text(text);
-    const uint32_t stored = deuswsave(h->t, w);
-    EXPECT_TRUE(was_sent("create or replace \n" + text)) << std::hex << stored << testing::PrintToString(logged());
-    caxerclear(h->c);
+    ASSERT_EQ(h->press(w, 1), 0u);
+    EXPECT_TRUE(h->reported.empty()) << std::hex << (h->reported.empty() ? 0 : h->reported[0]);
+    EXPECT_EQ(tool("select count(*) from pg_proc where proname = 'hello' and prokind = 'p'"),
+              (std::vector<std::string>{"1"}));
+    deusw_request g{};
+    g.mask = 0x1 | 0x2;
+    ASSERT_EQ(deuswget(h->t, w, &g), 0u);
+    ASSERT_NE(g.unit, nullptr);
+    EXPECT_EQ(g.modified, 0);
+    EXPECT_EQ(h->items(deuwngview(h->t, w, 9)), (std::vector<std::string>{"HELLO (Procedure)"}));
+    EXPECT_EQ(h->label(deuwngview(h->t, w, 14)), "Stored and Valid");
 
-    // Chosen another owner, a text that names none is stored as that owner's.
+    // Chosen another owner, a text that names none is sent as that owner's, exactly as the
+    // statement head and the text (the server, which has no such schema, refuses it).
     const std::string role = "other_" + pgdb_.substr(pgdb_.size() - 4);
     std::string upper = role;
     for (char &ch : upper)

@@ -19,6 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (trigger.body.empty() || sql.find(trigger.body) == std::string::npos) std::abort();
         if (!trigger.when.empty() && (trigger.when.front() != '(' || trigger.when.back() != ')')) std::abort();
     }
+    upi::RoutineDefinition routine_made;
+    if (upi::parse_routine_definition(sql, &routine_made)) {
+        if (sql.find(routine_made.block) == std::string::npos) std::abort();
+        for (const upi::RoutineParameter &p : routine_made.parameters)
+            if (p.type.empty()) std::abort();
+    }
     if (sql.find(upi::dollar_tag(sql, "upi_body")) != std::string::npos) std::abort();
     return 0;
 }

@@ -1827,6 +1827,16 @@ TEST_P(DbTest, TriggerDropsDefinitionsAndRoutineBodiesInTheServerKindsFormRunOnP
     EXPECT_EQ(s.one("SELECT prosrc FROM pg_proc WHERE proname = 'add_one'"), "\nBEGIN\n  RETURN n + 2;\nEND;\n");
     EXPECT_EQ(s.one("SELECT pg_get_function_result(oid) FROM pg_proc WHERE proname = 'add_one'"), result);
 
+    // A routine the server does not have yet, in the server kind's words: a PL/pgSQL routine.
+    s.exec("create or replace \nfunction twice(n in number) return number is\n  k number := 2;\nbegin\n"
+           "  return n * k;\nend twice;");
+    EXPECT_EQ(s.one("SELECT twice(21)"), "42");
+    s.exec("create or replace \nprocedure note_it is\nbegin\n  null;\nend;");
+    EXPECT_EQ(s.one("SELECT count(*) FROM pg_proc WHERE proname = 'note_it' AND prokind = 'p'"), "1");
+    // Stored back in the listing form (no parameters, no parentheses), it keeps its heading.
+    s.exec("create or replace \nprocedure note_it\nBEGIN\n  NULL;\nEND");
+    EXPECT_EQ(s.one("SELECT prosrc FROM pg_proc WHERE proname = 'note_it'"), "BEGIN\n  NULL;\nEND");
+
     // A trigger defined in the server kind's words: its body becomes the trigger's function.
     s.exec("CREATE OR REPLACE TRIGGER W_BI BEFORE INSERT OR UPDATE OF K ON " + user() +
            ".W REFERENCING NEW AS NEW OLD AS OLD FOR EACH ROW WHEN (NEW.K > 0)  "
