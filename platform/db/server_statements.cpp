@@ -89,6 +89,18 @@ bool parse_routine_replace(const std::string &sql, RoutineReplace *out) {
     if (k < line_end && sql[k] == '(') {
         const size_t close = sql.find(')', k);
         if (close == std::string::npos || close > line_end) return false;
+        // Each parameter as the listing writes it: its name, then its mode, then its type
+        // (PostgreSQL's own form puts a mode first, or none).
+        const std::string list = sql.substr(k + 1, close - k - 1);
+        for (size_t start = 0; start <= list.size();) {
+            size_t comma = list.find(',', start);
+            if (comma == std::string::npos) comma = list.size();
+            const std::string one = list.substr(start, comma - start);
+            Reader p{one};
+            StatementName name;
+            if (!p.name(&name) || !(p.word("in") || p.word("out"))) return false;
+            start = comma + 1;
+        }
         k = close + 1;
     }
     while (k < line_end && (sql[k] == ' ' || sql[k] == '\t' || sql[k] == '\r')) ++k;
@@ -137,7 +149,8 @@ bool parse_trigger_definition(const std::string &sql, TriggerDefinition *out) {
         out->when = sql.substr(open, r.i - open + 1);
         ++r.i;
     }
-    r.blanks();
+    // The body is a block of the server kind; PostgreSQL's own form names a function instead.
+    if (!r.at_word("begin") && !r.at_word("declare")) return false;
     out->body = sql.substr(r.i);
     while (!out->body.empty() && std::isspace(static_cast<unsigned char>(out->body.back()))) out->body.pop_back();
     return !out->body.empty();
@@ -189,6 +202,8 @@ bool parse_routine_definition(const std::string &sql, RoutineDefinition *out) {
     }
     if (!r.word("is") && !r.word("as")) return false;
     r.blanks();
+    // PostgreSQL's own form quotes its body ($$ ... $$ or '...').
+    if (r.i < sql.size() && (sql[r.i] == '$' || sql[r.i] == '\'')) return false;
     const size_t declarations = r.i;
     while (r.i < sql.size() && !r.at_word("begin")) ++r.i;
     if (r.i >= sql.size()) return false;

@@ -1837,6 +1837,12 @@ TEST_P(DbTest, TriggerDropsDefinitionsAndRoutineBodiesInTheServerKindsFormRunOnP
     s.exec("create or replace \nprocedure note_it\nBEGIN\n  NULL;\nEND");
     EXPECT_EQ(s.one("SELECT prosrc FROM pg_proc WHERE proname = 'note_it'"), "BEGIN\n  NULL;\nEND");
 
+    // PostgreSQL's own forms pass as they are.
+    s.exec("CREATE OR REPLACE FUNCTION add_one(n integer)\nRETURNS integer LANGUAGE sql AS 'SELECT n + 3'");
+    EXPECT_EQ(s.one("SELECT add_one(40)"), "43");
+    s.exec("CREATE OR REPLACE PROCEDURE note_it() AS $$ BEGIN END $$ LANGUAGE plpgsql");
+    EXPECT_EQ(s.one("SELECT prosrc FROM pg_proc WHERE proname = 'note_it'"), " BEGIN END ");
+
     // A trigger defined in the server kind's words: its body becomes the trigger's function.
     s.exec("CREATE OR REPLACE TRIGGER W_BI BEFORE INSERT OR UPDATE OF K ON " + user() +
            ".W REFERENCING NEW AS NEW OLD AS OLD FOR EACH ROW WHEN (NEW.K > 0)  "
@@ -1852,4 +1858,7 @@ TEST_P(DbTest, TriggerDropsDefinitionsAndRoutineBodiesInTheServerKindsFormRunOnP
     EXPECT_EQ(s.one("SELECT pg_get_triggerdef(oid) FROM pg_trigger WHERE tgname = 'w_bi'"),
               "CREATE TRIGGER w_bi AFTER DELETE ON public.w FOR EACH STATEMENT EXECUTE FUNCTION w_bi_body()");
     EXPECT_EQ(s.one("SELECT prosrc FROM pg_proc WHERE proname = 'w_bi_body'"), "BEGIN\n  RETURN NULL;\nEND;");
+    s.exec("CREATE OR REPLACE TRIGGER w_bi BEFORE INSERT ON w FOR EACH ROW EXECUTE FUNCTION keep_row()");
+    EXPECT_EQ(s.one("SELECT p.proname FROM pg_trigger t JOIN pg_proc p ON p.oid = t.tgfoid WHERE t.tgname = 'w_bi'"),
+              "keep_row");
 }
