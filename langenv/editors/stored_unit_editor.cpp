@@ -437,11 +437,18 @@ uint32_t deuswloadmessages(ut_context *t, stored_editor *e)
     return deumgset(t, e->messages, &m);
 }
 
+// The split bar's shares, kept by the bar and followed by the two panes.
 uint32_t split(ca_context *c, ut_context *t, stored_editor *e, uint32_t first, uint32_t second)
 {
     ui_view *bar = sub(e, V_SPLIT);
     if (!bar || !deuvwearg(t, bar))
         return 0;
+    deusl_request shares{};
+    shares.mask = 0x8;
+    shares.first_extent = int16_t(first);
+    shares.second_extent = int16_t(second);
+    if (uint32_t status = deuslset(t, bar, &shares))
+        return status;
     return deuslslide(c, t, bar, first, second);
 }
 
@@ -1103,6 +1110,9 @@ uint32_t deuswsave(ut_context *t, ui_window *window)
     }
     if (!e->owner)
         return caxercode(c);
+    // The owner's list as the database now has it: declared stale, then read.
+    if (uint32_t status = depowsoinvalidate(c, e->owner))
+        return status;
     if (uint32_t status = depowssync(c, e->owner))
         return status;
     if (dep_stored_unit *stored = depsofind(c, e->owner, name, kind)) {

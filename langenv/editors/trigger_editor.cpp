@@ -1084,12 +1084,14 @@ ui_window *deutgload(deu_context *ui, deutg_request *r)
         toolkit_failed(c, status);
         return fail();
     }
-    // The content and each subview report to the window's handler; the controls' own inner
-    // views are left to their controls.
-    std::vector<ui_view *> handled(e->common.subviews, e->common.subviews + kSubviews);
-    handled.push_back(content);
-    handled.push_back(e->body);
-    for (ui_view *v : handled)
+    // The content and every view in it report to the window's handler; the lists, the body and
+    // the buttons once more by themselves.
+    if (int status = remuvse(t, content, 1, deutgeventproc, e)) {
+        toolkit_failed(c, status);
+        return fail();
+    }
+    for (ui_view *v : {sub(e, V_OWNERS), sub(e, V_TABLES), sub(e, V_TRIGGERS), e->body, sub(e, V_NEW),
+                       sub(e, V_APPLY), sub(e, V_REVERT), sub(e, V_DROP), sub(e, V_CLOSE)})
         if (v)
             if (int status = remuvse(t, v, 0, deutgeventproc, e)) {
                 toolkit_failed(c, status);

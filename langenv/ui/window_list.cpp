@@ -191,7 +191,11 @@ uint32_t deucxwclose(deu_context *ui, ui_window *window)
     return 0;
 }
 
-uint32_t deucxwremove(deu_context *ui, ui_window *window)
+namespace {
+
+// Removes and destroys a window; `ask` first sends the close request, which the window may
+// refuse (its cancel kept it shown): it then stays, still marked.
+uint32_t remove_window(deu_context *ui, ui_window *window, bool ask)
 {
     ca_context *c = ui->context;
     ut_context *t = ui->toolkit;
@@ -199,12 +203,13 @@ uint32_t deucxwremove(deu_context *ui, ui_window *window)
     if (!e)
         return 0;
     e->flags |= DEUWD_CLOSING;
-    send(ui, window, DEU_EV_CLOSE);
-    // A window that refused to close (its cancel kept it shown) stays, still marked.
-    if ((e = deu::entry_of(ui, 0, window)) == nullptr)
-        return caxercode(c);
-    if (e->flags & DEUWD_OPEN)
-        return 0;
+    if (ask) {
+        send(ui, window, DEU_EV_CLOSE);
+        if ((e = deu::entry_of(ui, 0, window)) == nullptr)
+            return caxercode(c);
+        if (e->flags & DEUWD_OPEN)
+            return 0;
+    }
     caoblnotify(c, ui->observers, reinterpret_cast<uintptr_t>(window), DEUCX_OB_REMOVING);
     int32_t index = 0;
     deu::entry_of(ui, 0, window, &index);
@@ -220,6 +225,10 @@ uint32_t deucxwremove(deu_context *ui, ui_window *window)
         return deucxepush(c, DEUCX_ERR_TOOLKIT, status);
     return caxercode(c);
 }
+
+}  // namespace
+
+uint32_t deucxwremove(deu_context *ui, ui_window *window) { return remove_window(ui, window, true); }
 
 uint32_t deucxfremove(deu_context *ui, ui_file_dialog *dialog)
 {
@@ -264,6 +273,12 @@ uint32_t deucxwdestroy(deu_context *ui)
         if (status)
             return status;
     }
+    // "Every entry": a window that refused its close (its cancel kept edits) goes all the same,
+    // or it would outlive the list and the UI context its descriptor points to.
+    for (const item &it : items)
+        if (it.kind == 0 && deu::entry_of(ui, 0, it.handle))
+            if (uint32_t status = remove_window(ui, static_cast<ui_window *>(it.handle), false))
+                return status;
     return 0;
 }
 

@@ -54,6 +54,7 @@
 #include "backend.h"
 #include "copy_rows.h"
 #include "insert_copy.h"
+#include "server_statements.h"
 
 namespace upi {
 
@@ -311,6 +312,19 @@ public:
     // The server's form of "DROP TRIGGER [owner.]name", which names the trigger's table; false
     // when the text is no such drop or no one trigger of the user's tables has the name.
     bool trigger_drop(const std::string &sql, std::string *server);
+    // The server's statement for "CREATE OR REPLACE FUNCTION|PROCEDURE" followed by the first
+    // line ALL_SOURCE gives a stored routine and a new body: the routine's own definition with
+    // that body; false when the text is no such statement or names no one routine.
+    bool routine_replace(const std::string &sql, std::string *server);
+    // The server's statement for the server kind's "CREATE OR REPLACE TRIGGER name timing
+    // events ON table [REFERENCING ...] [FOR EACH ROW] [WHEN (...)] body": one DO block that
+    // makes the trigger's function from the body (the trigger's own function when it has one)
+    // and the trigger on it; false when the text is no such statement or its table is unknown.
+    bool trigger_define(const std::string &sql, std::string *server);
+    // The server's statement for a routine the server kind defines (no stored routine of that
+    // name and kind yet): a PL/pgSQL routine with the parameters, result type, declarations
+    // and block; false when the text is no such definition or the routine exists.
+    bool routine_define(const std::string &sql, std::string *server);
     int simple(const char *sql, DbError &err);
     // BEGIN unless a transaction is open.
     int begin(DbError &err) { return open_transaction(err); }
@@ -1598,65 +1612,17 @@ void PgBackend::free_connection() {
     if (streaming_ != nullptr) streaming_->drain();
 }
 
-// A name of a DROP TRIGGER as written: in double quotes it is exact, else folded to upper case
-// as the dictionary shows the server's names.
-struct DroppedName {
-    std::string text;
-    bool quoted = false;
-};
-
-bool dropped_name(const std::string &sql, size_t *at, DroppedName *name) {
-    size_t i = *at;
-    if (i < sql.size() && sql[i] == '"') {
-        const size_t end = sql.find('"', i + 1);
-        if (end == std::string::npos || end == i + 1) return false;
-        name->text = sql.substr(i + 1, end - i - 1);
-        name->quoted = true;
-        *at = end + 1;
-        return true;
-    }
-    while (i < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[i])) || sql[i] == '_' || sql[i] == '$'))
-        ++i;
-    if (i == *at) return false;
-    name->text = sql.substr(*at, i - *at);
-    for (char &ch : name->text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    *at = i;
-    return true;
-}
-
 bool PgBackend::trigger_drop(const std::string &sql, std::string *server) {
-    size_t i = 0;
-    auto blanks = [&] {
-        while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
-    };
-    auto word = [&](const char *w) {
-        blanks();
-        const size_t n = std::strlen(w);
-        if (sql.size() - i < n || strncasecmp(sql.c_str() + i, w, n) != 0) return false;
-        if (i + n < sql.size() && !std::isspace(static_cast<unsigned char>(sql[i + n]))) return false;
-        i += n;
-        return true;
-    };
-    if (!word("drop") || !word("trigger")) return false;
-    blanks();
-    DroppedName owner, name;
-    if (!dropped_name(sql, &i, &name)) return false;
-    if (i < sql.size() && sql[i] == '.') {
-        owner = name;
-        ++i;
-        if (!dropped_name(sql, &i, &name)) return false;
-    }
-    blanks();
-    if (i < sql.size() && sql[i] == ';') ++i;
-    blanks();
-    if (i != sql.size()) return false;  // ON table given, or more: the server's own form
+    TriggerDrop d;
+    if (!parse_trigger_drop(sql, &d)) return false;
     const char *query =
         "SELECT quote_ident(t.tgname) || ' ON ' || quote_ident(n.nspname) || '.' || quote_ident(c.relname) "
         "FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
         "WHERE NOT t.tgisinternal AND (CASE WHEN $2 = 'q' THEN t.tgname = $1 ELSE upper(t.tgname) = $1 END) "
         "AND ($3 = '' OR (CASE WHEN $4 = 'q' THEN pg_get_userbyid(c.relowner) = $3 "
         "ELSE upper(pg_get_userbyid(c.relowner)) = $3 END))";
-    const char *params[] = {name.text.c_str(), name.quoted ? "q" : "", owner.text.c_str(), owner.quoted ? "q" : ""};
+    const char *params[] = {d.name.text.c_str(), d.name.quoted ? "q" : "", d.owner.text.c_str(),
+                            d.owner.quoted ? "q" : ""};
     DbError ignored;
     settle(ignored);
     PGresult *r = pq.PQexecParams(conn_, query, 4, nullptr, params, nullptr, nullptr, 0);
@@ -1666,10 +1632,122 @@ bool PgBackend::trigger_drop(const std::string &sql, std::string *server) {
     return one;
 }
 
+bool PgBackend::routine_replace(const std::string &sql, std::string *server) {
+    RoutineReplace rr;
+    if (!parse_routine_replace(sql, &rr)) return false;
+    const char *query =
+        "SELECT pg_get_functiondef(p.oid) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+        "WHERE n.nspname NOT IN ('pg_catalog', 'information_schema', 'upi_dictionary') "
+        "AND n.nspname NOT LIKE 'pg\\_temp%' AND p.prokind = $2 "
+        "AND (CASE WHEN $3 = 'q' THEN p.proname = $1 ELSE upper(p.proname) = $1 END)";
+    const char *params[] = {rr.name.text.c_str(), rr.function ? "f" : "p", rr.name.quoted ? "q" : ""};
+    DbError ignored;
+    settle(ignored);
+    PGresult *r = pq.PQexecParams(conn_, query, 3, nullptr, params, nullptr, nullptr, 0);
+    std::string definition;
+    if (pq.PQresultStatus(r) == PGRES_TUPLES_OK && pq.PQntuples(r) == 1) definition = pq.PQgetvalue(r, 0, 0);
+    pq.PQclear(r);
+    // The definition's body between its dollar quotes gives way to the new one.
+    const size_t as = definition.find("\nAS $");
+    if (as == std::string::npos) return false;
+    const size_t open = as + 4;
+    const size_t open_end = definition.find('$', open + 1);
+    if (open_end == std::string::npos) return false;
+    const std::string quote = definition.substr(open, open_end - open + 1);
+    const size_t close = definition.rfind(quote);
+    if (close == std::string::npos || close <= open_end) return false;
+    const std::string tag = dollar_tag(rr.body, "upi_body");
+    *server = definition.substr(0, open) + tag + rr.body + tag + definition.substr(close + quote.size());
+    return true;
+}
+
+bool PgBackend::trigger_define(const std::string &sql, std::string *server) {
+    TriggerDefinition d;
+    if (!parse_trigger_definition(sql, &d)) return false;
+    // The table, and the function of a trigger of that name on it, as the server names them.
+    const char *query =
+        "SELECT quote_ident(n.nspname) || '.' || quote_ident(c.relname), quote_ident(n.nspname), "
+        "(SELECT quote_ident(fn.nspname) || '.' || quote_ident(p.proname) FROM pg_trigger t "
+        "JOIN pg_proc p ON p.oid = t.tgfoid JOIN pg_namespace fn ON fn.oid = p.pronamespace "
+        "WHERE t.tgrelid = c.oid AND NOT t.tgisinternal AND (CASE WHEN $5 = 'q' THEN t.tgname = $4 "
+        "ELSE upper(t.tgname) = $4 END)) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE c.relkind IN ('r', 'p') AND (CASE WHEN $2 = 'q' THEN c.relname = $1 ELSE upper(c.relname) = $1 END) "
+        "AND ($3 = '' OR upper(pg_get_userbyid(c.relowner)) = upper($3)) "
+        "AND n.nspname NOT IN ('pg_catalog', 'information_schema') AND n.nspname NOT LIKE 'pg\\_%'";
+    const char *params[] = {d.table.text.c_str(), d.table.quoted ? "q" : "", d.owner.text.c_str(),
+                            d.name.text.c_str(), d.name.quoted ? "q" : ""};
+    DbError ignored;
+    settle(ignored);
+    PGresult *r = pq.PQexecParams(conn_, query, 5, nullptr, params, nullptr, nullptr, 0);
+    const bool one = pq.PQresultStatus(r) == PGRES_TUPLES_OK && pq.PQntuples(r) == 1;
+    std::string relation, schema, function;
+    if (one) {
+        relation = pq.PQgetvalue(r, 0, 0);
+        schema = pq.PQgetvalue(r, 0, 1);
+        function = pq.PQgetisnull(r, 0, 2) ? "" : pq.PQgetvalue(r, 0, 2);
+    }
+    pq.PQclear(r);
+    if (!one) return false;
+    std::string trigger = d.name.text;
+    if (!d.name.quoted)
+        for (char &ch : trigger) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    auto ident = [](const std::string &id) {
+        std::string q = "\"";
+        for (char ch : id) q += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+        return q + "\"";
+    };
+    if (function.empty()) function = schema + "." + ident(trigger + "_body");
+    const std::string body_tag = dollar_tag(d.body, "upi_body");
+    const std::string make_function = "CREATE OR REPLACE FUNCTION " + function +
+                                      "() RETURNS trigger LANGUAGE plpgsql AS " + body_tag + d.body + body_tag;
+    const std::string make_trigger = "CREATE OR REPLACE TRIGGER " + ident(trigger) + " " + d.events + " ON " +
+                                     relation + (d.each_row ? " FOR EACH ROW" : " FOR EACH STATEMENT") +
+                                     (d.when.empty() ? "" : " WHEN " + d.when) + " EXECUTE FUNCTION " + function + "()";
+    const std::string inner = make_function + make_trigger;
+    const std::string f_tag = dollar_tag(inner, "upi_f"), t_tag = dollar_tag(inner + f_tag, "upi_t");
+    const std::string block = "EXECUTE " + f_tag + make_function + f_tag + "; EXECUTE " + t_tag + make_trigger + t_tag + ";";
+    const std::string do_tag = dollar_tag(block, "upi_do");
+    *server = "DO " + do_tag + " BEGIN " + block + " END " + do_tag;
+    return true;
+}
+
+bool PgBackend::routine_define(const std::string &sql, std::string *server) {
+    RoutineDefinition d;
+    if (!parse_routine_definition(sql, &d)) return false;
+    const char *query =
+        "SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+        "WHERE n.nspname NOT IN ('pg_catalog', 'information_schema', 'upi_dictionary') "
+        "AND n.nspname NOT LIKE 'pg\\_temp%' AND p.prokind = $2 "
+        "AND (CASE WHEN $3 = 'q' THEN p.proname = $1 ELSE upper(p.proname) = $1 END)";
+    const char *params[] = {d.name.text.c_str(), d.function ? "f" : "p", d.name.quoted ? "q" : ""};
+    DbError ignored;
+    settle(ignored);
+    PGresult *r = pq.PQexecParams(conn_, query, 3, nullptr, params, nullptr, nullptr, 0);
+    const bool fresh = pq.PQresultStatus(r) == PGRES_TUPLES_OK && pq.PQntuples(r) == 1 &&
+                       std::strcmp(pq.PQgetvalue(r, 0, 0), "0") == 0;
+    pq.PQclear(r);
+    if (!fresh) return false;
+    std::string name = d.name.quoted ? "\"" + d.name.text + "\"" : d.name.text;
+    std::string list;
+    for (const RoutineParameter &p : d.parameters) {
+        if (!list.empty()) list += ", ";
+        list += (p.mode.empty() ? "" : p.mode + " ") + p.name + " " + server_type(p.type);
+    }
+    std::string body = d.declarations.find_first_not_of(" \t\r\n") == std::string::npos
+                           ? d.block
+                           : "DECLARE\n" + d.declarations + d.block;
+    const std::string tag = dollar_tag(body, "upi_body");
+    *server = std::string("CREATE OR REPLACE ") + (d.function ? "FUNCTION " : "PROCEDURE ") + name + "(" + list +
+              ")" + (d.function ? " RETURNS " + server_type(d.returns) : std::string()) + " LANGUAGE plpgsql AS " +
+              tag + body + tag;
+    return true;
+}
+
 int PgBackend::prepare(const Rewritten &rw, std::unique_ptr<Statement> &out, DbError &err) {
     if (rw.kind == StatementKind::ddl) {
         std::string server;
-        if (trigger_drop(rw.sql, &server)) {
+        if (trigger_drop(rw.sql, &server) || routine_replace(rw.sql, &server) || trigger_define(rw.sql, &server) ||
+            routine_define(rw.sql, &server)) {
             Rewritten named = rw;
             named.sql = server;
             named.pieces.clear();

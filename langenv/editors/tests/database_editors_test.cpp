@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -394,6 +395,24 @@ TEST_P(DatabaseEditors, TheTriggerStatementIsAssembledFromTheControls)
     EXPECT_EQ(statement(w), "error " + std::to_string(DEUTG_ERR_NO_BODY));
     body(w, block);
 
+    // SQLite refuses the server kind's trigger statement: the changes stay marked, the
+    // database's error is reported.
+    check(V(10), false);
+    {
+        ui_event typed{};
+        typed.word[0] = UIEV_FIELD_CHANGED;
+        typed.word[1] = reinterpret_cast<uintptr_t>(V(21));
+        uivrce(h->t, V(21), &typed);
+    }
+    check(V(10), true);
+    EXPECT_NE(deutgaccept(h->t, w), 0u);
+    caxerclear(h->c);
+    deutg_request state{};
+    state.mask = 0x80;
+    ASSERT_EQ(deutgget(h->t, w, &state), 0u);
+    EXPECT_EQ(state.modified, 1);
+    EXPECT_EQ(tool("select name from sqlite_master where type = 'trigger'"), (std::vector<std::string>{"trg"}));
+
     // Export writes the statement exactly, with "qrd" added to a name without extension.
     const std::string expected = statement(w);
     const std::string file = (dir_ / "trigger").string();
@@ -402,6 +421,65 @@ TEST_P(DatabaseEditors, TheTriggerStatementIsAssembledFromTheControls)
     std::stringstream written;
     written << in.rdbuf();
     EXPECT_EQ(written.str(), expected);
+}
+
+// Apply on the server that runs trigger functions: the statement the editor assembles defines
+// the trigger, and the editor shows what the database then holds; a trigger New made becomes
+// one of the database's.
+TEST_P(DatabaseEditors, ApplyDefinesTheTriggerInTheDatabase)
+{
+    if (!pg())
+        GTEST_SKIP() << "SQLite's triggers take one event and no OR REPLACE";
+    outside(kTable);
+    outside("CREATE FUNCTION keep_row() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RETURN NEW; END$$");
+    outside("CREATE TRIGGER trg BEFORE UPDATE OF a ON t FOR EACH ROW EXECUTE FUNCTION keep_row()");
+    dep_db_table *t = table("T");
+    ASSERT_NE(t, nullptr);
+    ui_window *w = trigger_editor(t, trigger(t, "TRG"));
+    ASSERT_NE(w, nullptr);
+    auto V = [&](int i) { return deuwngview(h->t, w, uint32_t(i)); };
+    // INSERT checked as a click does, the body's block closed.
+    check(V(10), true);
+    ui_event changed{};
+    changed.word[0] = UIEV_CHECKBOX_CHANGED;
+    changed.word[1] = reinterpret_cast<uintptr_t>(V(10));
+    uivrce(h->t, V(10), &changed);
+    body(w, "BEGIN RETURN NEW; END;");
+    deutg_request g{};
+    g.mask = 0x1 | 0x80;
+    ASSERT_EQ(deutgget(h->t, w, &g), 0u);
+    EXPECT_EQ(g.modified, 1);
+    ASSERT_EQ(h->press(w, 25), 0u);  // Apply
+    EXPECT_TRUE(h->reported.empty()) << std::hex << (h->reported.empty() ? 0 : h->reported[0]);
+    EXPECT_EQ(tool("select pg_get_triggerdef(oid) from pg_trigger where tgname = 'trg'"),
+              (std::vector<std::string>{"CREATE TRIGGER trg BEFORE INSERT OR UPDATE OF a ON public.t FOR EACH ROW "
+                                        "EXECUTE FUNCTION keep_row()"}));
+    h->pump();
+    ASSERT_EQ(deutgget(h->t, w, &g), 0u);
+    EXPECT_EQ(g.modified, 0);
+    EXPECT_EQ(name_of(g.trigger), "TRG");
+    EXPECT_TRUE(checked(V(10)));
+    EXPECT_TRUE(checked(V(12)));
+
+    // New, an event, Apply: the database has the trigger, the editor the stored one.
+    ASSERT_EQ(deutgnew(h->t, w), 0u);
+    ASSERT_EQ(deutgget(h->t, w, &g), 0u);
+    const std::string made = name_of(g.trigger);
+    check(V(11), true);
+    changed.word[1] = reinterpret_cast<uintptr_t>(V(11));
+    uivrce(h->t, V(11), &changed);
+    ASSERT_EQ(deutgaccept(h->t, w), 0u) << std::hex << caxercode(h->c);
+    std::string lower = made;
+    for (char &ch : lower)
+        ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(tool("select tgname from pg_trigger where not tgisinternal order by 1"),
+              (std::vector<std::string>{"trg", lower}));
+    ASSERT_EQ(deutgget(h->t, w, &g), 0u);
+    deptr_request st{};
+    st.mask = 0x10;
+    ASSERT_EQ(deptrget(h->c, g.trigger, &st), 0u);
+    EXPECT_EQ(st.status, 1u);
+    EXPECT_EQ(name_of(g.trigger), made);
 }
 
 TEST_P(DatabaseEditors, NewNamesATriggerAndStopsWhenEveryNumberIsTaken)
@@ -489,6 +567,155 @@ TEST_P(DatabaseEditors, DroppingATriggerRemovesItFromTheDatabase)
     ASSERT_EQ(deutgget(h->t, w, &g), 0u);
     EXPECT_EQ(g.trigger, nullptr);
     EXPECT_EQ(h->items(deuwngview(h->t, w, 5)), (std::vector<std::string>{"(none)"}));
+}
+
+// A unit's messages as the model holds them: the split opens to 60 and 40 for them, closes to
+// 100 and 0 without, and the first message puts the caret at its line and column.
+TEST_P(DatabaseEditors, AStoredUnitsMessagesOpenTheSplitAndPlaceTheCaret)
+{
+    dep_owner *o = owner(user());
+    ASSERT_NE(o, nullptr);
+    depso_request make{};
+    make.mask = 0x2 | 0x8;
+    make.name = const_cast<char *>("DRAFT");
+    make.kind = 0x30;
+    dep_stored_unit *u = depsocreate(h->c, o, &make);
+    ASSERT_NE(u, nullptr);
+    depso_request lists{};
+    lists.mask = 0x20 | 0x40;
+    ASSERT_EQ(depsoget(h->c, u, &lists), 0u);
+    for (const char *line : {"function draft return number is", "begin", "  retrun 1;", "end;"}) {
+        const size_t n = std::strlen(line);
+        auto *copy = static_cast<char *>(h->c->allocate(h->c, n + 1));
+        std::memcpy(copy, line, n + 1);
+        calpinsert(h->c, lists.source, calpnitems(h->c, lists.source), reinterpret_cast<uintptr_t>(copy));
+    }
+    depmg_request m{};
+    m.mask = 0x4 | 0x8 | 0x10;
+    m.line = 3;
+    m.column = 3;
+    m.text = const_cast<char *>("RETRUN is not a statement");
+    dep_message *message = depmgcreate(h->c, &m);
+    ASSERT_NE(message, nullptr);
+    calpinsert(h->c, lists.messages, 0, reinterpret_cast<uintptr_t>(message));
+
+    deusw_request r{};
+    r.mask = 0x1;
+    r.unit = u;
+    ui_window *w = deuswopen(h->ui, &r);
+    ASSERT_NE(w, nullptr) << std::hex << caxercode(h->c);
+    h->last = w;
+    h->pump();
+    auto shares = [&] {
+        deusl_request q{};
+        q.mask = 0x8;
+        deuslget(h->t, deuwngview(h->t, w, 11), &q);
+        return std::make_pair(int(q.first_extent), int(q.second_extent));
+    };
+    auto caret = [&] {
+        ui_tedit_attrs a{};
+        a.mask = 0x4;
+        uiteg(h->t, deuwngview(h->t, w, 10), &a);
+        return a.cursorpos;
+    };
+    EXPECT_EQ(shares(), std::make_pair(60, 40));
+    EXPECT_EQ(caret(), int32_t(std::strlen("function draft return number is\nbegin\n  ")));
+    EXPECT_EQ(h->label(deuwngview(h->t, w, 14)), "Not Stored");
+    // The message pane's row of the message, clicked, shows the place again.
+    ui_tedit_attrs home{};
+    home.mask = 0x4;
+    uites(h->t, deuwngview(h->t, w, 10), &home);
+    EXPECT_EQ(deumgxyselectmsg(h->t, deuwngview(h->t, w, 12), 5, 1), 0u);
+    EXPECT_EQ(caret(), 40);
+    EXPECT_EQ(deumgnextmsg(h->t, deuwngview(h->t, w, 12)), 0x1928C302u);  // the only message
+
+    calpclear(h->c, lists.messages);
+    depmgdestroy(h->c, message);
+    ASSERT_EQ(deuswrefresh(h->t, w), 0u);
+    EXPECT_EQ(shares(), std::make_pair(100, 0));
+    m.line = 1;
+    m.column = 1;
+    message = depmgcreate(h->c, &m);
+    calpinsert(h->c, lists.messages, 0, reinterpret_cast<uintptr_t>(message));
+    ASSERT_EQ(deuswrefresh(h->t, w), 0u);
+    EXPECT_EQ(shares(), std::make_pair(60, 40));
+    EXPECT_EQ(caret(), 0);
+}
+
+// The host ends its UI context while an editor holds edits and its question is cancelled: the
+// window goes with the context all the same (it would otherwise outlive it and reach the freed
+// context with its next event).
+TEST_P(DatabaseEditors, TheUiContextTakesAlongAnEditorThatRefusedToClose)
+{
+    dep_owner *o = owner(user());
+    ASSERT_NE(o, nullptr);
+    depso_request make{};
+    make.mask = 0x2 | 0x8;
+    make.name = const_cast<char *>("DRAFT");
+    make.kind = 0xC0;
+    dep_stored_unit *u = depsocreate(h->c, o, &make);
+    ASSERT_NE(u, nullptr);
+    deusw_request r{};
+    r.mask = 0x1;
+    r.unit = u;
+    ui_window *w = deuswopen(h->ui, &r);
+    ASSERT_NE(w, nullptr);
+    ui_view *source = deuwngview(h->t, w, 10);
+    ui_string typed{const_cast<char *>("procedure draft is begin null; end;"), -1, 0};
+    uitere(h->t, source, 0, 0, &typed);
+    uiteno(h->t, source);
+    h->pump();
+    deusw_request g{};
+    g.mask = 0x2;
+    ASSERT_EQ(deuswget(h->t, w, &g), 0u);
+    ASSERT_EQ(g.modified, 1);
+    win_script_dialog_answer(3);  // "keep my edits"
+    h.reset();
+}
+
+// The session lets its connection go: the trigger editor hears the session end and closes, the
+// stored-unit editor closes as its owner node goes, and neither keeps a node of the model.
+TEST_P(DatabaseEditors, DisconnectingClosesTheDatabaseEditors)
+{
+    outside(kTable);
+    if (pg()) {
+        outside("CREATE FUNCTION keep_row() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RETURN NEW; END$$");
+        outside("CREATE TRIGGER trg BEFORE INSERT ON t FOR EACH ROW EXECUTE FUNCTION keep_row()");
+    } else {
+        outside("CREATE TRIGGER trg BEFORE INSERT ON t BEGIN SELECT 1; END");
+    }
+    dep_db_table *t = table("T");
+    ASSERT_NE(t, nullptr);
+    ui_window *triggers = trigger_editor(t, trigger(t, "TRG"));
+    ASSERT_NE(triggers, nullptr);
+    depso_request make{};
+    make.mask = 0x2 | 0x8;
+    make.name = const_cast<char *>("DRAFT");
+    make.kind = 0xC0;
+    dep_stored_unit *u = depsocreate(h->c, owner(user()), &make);
+    ASSERT_NE(u, nullptr);
+    deusw_request r{};
+    r.mask = 0x1;
+    r.unit = u;
+    ui_window *stored = deuswopen(h->ui, &r);
+    ASSERT_NE(stored, nullptr);
+    h->pump();
+
+    depcx_request off{};
+    off.mask0 = 1u << 10;
+    off.connection = nullptr;
+    ASSERT_EQ(depcxset(h->host.model->session, &off), 0u);
+    h->pump();
+    deutg_request tg{};
+    tg.mask = 0x1 | 0x2 | 0x20;
+    ASSERT_EQ(deutgget(h->t, triggers, &tg), 0u);
+    EXPECT_EQ(tg.shown, 0);
+    EXPECT_EQ(tg.trigger, nullptr);
+    EXPECT_EQ(tg.table, nullptr);
+    deusw_request sw{};
+    sw.mask = 0x1;
+    ASSERT_EQ(deuswget(h->t, stored, &sw), 0u);
+    EXPECT_EQ(sw.unit, nullptr);
 }
 
 TEST_P(DatabaseEditors, TheMenuCommandsOpenTheDatabaseEditors)
@@ -670,11 +897,38 @@ TEST_P(StoredUnitEditor, StoreSendsTheStatementHeadAndTheTextAndAnIncompleteText
     caxerclear(h->c);
     EXPECT_FALSE(sent_containing("half"));
 
+    // A new procedure: the server has it afterwards, and the editor shows it as stored.
     const std::string text = "procedure hello is\nbegin\n  null;\nend;";
     set_text(text);
-    const uint32_t stored = deuswsave(h->t, w);
-    EXPECT_TRUE(was_sent("create or replace \n" + text)) << std::hex << stored << testing::PrintToString(logged());
+    ASSERT_EQ(h->press(w, 1), 0u);
+    EXPECT_TRUE(h->reported.empty()) << std::hex << (h->reported.empty() ? 0 : h->reported[0]);
+    EXPECT_EQ(tool("select count(*) from pg_proc where proname = 'hello' and prokind = 'p'"),
+              (std::vector<std::string>{"1"}));
+    deusw_request g{};
+    g.mask = 0x1 | 0x2;
+    ASSERT_EQ(deuswget(h->t, w, &g), 0u);
+    ASSERT_NE(g.unit, nullptr);
+    EXPECT_EQ(g.modified, 0);
+    EXPECT_EQ(h->items(deuwngview(h->t, w, 9)), (std::vector<std::string>{"HELLO (Procedure)"}));
+    EXPECT_EQ(h->label(deuwngview(h->t, w, 14)), "Stored and Valid");
+
+    // Chosen another owner, a text that names none is sent as that owner's, exactly as the
+    // statement head and the text (the server, which has no such schema, refuses it).
+    const std::string role = "other_" + pgdb_.substr(pgdb_.size() - 4);
+    std::string upper = role;
+    for (char &ch : upper)
+        ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    admin("DROP ROLE IF EXISTS " + role);
+    admin("CREATE ROLE " + role);
+    ASSERT_EQ(depdbaddowner(h->c, objects, upper.c_str()), 0u);
+    ASSERT_EQ(deuswrefresh(h->t, w), 0u);  // the owner list is read again
+    ASSERT_TRUE(pick(deuwngview(h->t, w, 7), upper)) << testing::PrintToString(h->items(deuwngview(h->t, w, 7)));
+    set_text(text);
+    deuswsave(h->t, w);
     caxerclear(h->c);
+    EXPECT_TRUE(was_sent("create or replace \nprocedure " + upper + ".hello is\nbegin\n  null;\nend;"))
+        << testing::PrintToString(logged());
+    admin("DROP ROLE " + role);
 }
 
 TEST_P(StoredUnitEditor, DropRunsNothingForANeverStoredUnitAndQualifiesAndQuotesNames)
@@ -698,6 +952,7 @@ TEST_P(StoredUnitEditor, DropRunsNothingForANeverStoredUnitAndQualifiesAndQuotes
     std::string upper = role;
     for (char &ch : upper)
         ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    admin("DROP ROLE IF EXISTS \"" + role + "\"");
     admin("CREATE ROLE \"" + role + "\"");
     ASSERT_EQ(depdbaddowner(h->c, objects, upper.c_str()), 0u);
     dep_owner *other = owner(upper);
@@ -727,6 +982,47 @@ TEST_P(StoredUnitEditor, DropRunsNothingForANeverStoredUnitAndQualifiesAndQuotes
         EXPECT_TRUE(was_sent(k.line)) << k.line << "\n" << testing::PrintToString(logged());
     }
     admin("DROP ROLE \"" + role + "\"");
+}
+
+TEST_P(StoredUnitEditor, AFunctionStoredBackUnchangedKeepsItsDefinitionAndAnEditedBodyChangesIt)
+{
+    outside("CREATE FUNCTION add_one(n integer) RETURNS integer LANGUAGE plpgsql AS $$\nBEGIN\n  RETURN n + 1;\nEND;\n$$");
+    const std::vector<std::string> before = tool("\\\\sf add_one");
+    ASSERT_FALSE(before.empty());
+    ui_window *w = open_editor();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(pick(deuwngview(h->t, w, 7), user()));
+    ASSERT_TRUE(pick(deuwngview(h->t, w, 9), "ADD_ONE (Function)"));
+    // Store as the button does, the text as the server listed it.
+    ASSERT_EQ(h->press(w, 1), 0u);
+    EXPECT_TRUE(h->reported.empty()) << std::hex << (h->reported.empty() ? 0 : h->reported[0]);
+    EXPECT_EQ(tool("\\\\sf add_one"), before);
+    // What reached the server is its own statement for the function.
+    EXPECT_TRUE(sent_containing("CREATE OR REPLACE FUNCTION public.add_one(n integer)")) << testing::PrintToString(logged());
+
+    // The body edited: the server's function now adds two, its heading as it was.
+    ui_view *source = deuwngview(h->t, w, 10);
+    ui_tedit_attrs a{};
+    a.mask = 0x20;
+    uiteg(h->t, source, &a);
+    std::string text(a.value.text ? a.value.text : "", a.value.text ? size_t(a.value.length) : 0);
+    uitef(h->t, &a);
+    const size_t one = text.find("n + 1");
+    ASSERT_NE(one, std::string::npos) << text;
+    ui_string two{const_cast<char *>("n + 2"), -1, 0};
+    uitere(h->t, source, int32_t(one), int32_t(one + 5), &two);
+    uiteno(h->t, source);
+    h->pump();
+    ASSERT_EQ(h->press(w, 1), 0u);
+    EXPECT_TRUE(h->reported.empty()) << std::hex << (h->reported.empty() ? 0 : h->reported[0]);
+    std::vector<std::string> after = tool("\\\\sf add_one");
+    std::vector<std::string> wanted = before;
+    for (std::string &line : wanted)
+        if (size_t at = line.find("n + 1"); at != std::string::npos)
+            line.replace(at, 5, "n + 2");
+    EXPECT_EQ(after, wanted);
+    EXPECT_EQ(tool("select add_one(40)"), (std::vector<std::string>{"42"}));
+    EXPECT_EQ(h->label(deuwngview(h->t, w, 13)), "Not Modified");
 }
 
 }  // namespace

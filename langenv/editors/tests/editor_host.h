@@ -57,12 +57,13 @@ struct EditorHost {
     }
     bool directory_set = (setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1), true);
     Utf8Language utf8;
+    // Before the host, so that what its windows report as they go is kept somewhere alive.
+    std::vector<uint32_t> reported;
     UiHost host{nullptr, hooks(this)};
     ut_context *t = host.toolkit;
     ca_context *c = host.c;
     deu_context *ui = host.ui;
     ui_window *last = nullptr;
-    std::vector<uint32_t> reported;
 
     ~EditorHost() { unsetenv("ZQNDERESDIR"); }
 

@@ -1805,3 +1805,60 @@ TEST_P(DbTest, DefinitionsKeepWhatTheyReadOfTheInterfaceForEverySession) {
         EXPECT_EQ(later.one("SELECT TO_CHAR(day_of('2024-02-29'), 'DD.MM.YYYY')"), "29.02.2024");
     }
 }
+
+// The server kind's DROP TRIGGER names the trigger alone, its CREATE OR REPLACE of a stored
+// routine repeats the routine's first ALL_SOURCE line before the new body, and its trigger
+// definition holds the body itself: PostgreSQL gets its own statements for all three
+// (SQLite's DROP TRIGGER is already of that form).
+TEST_P(DbTest, TriggerDropsDefinitionsAndRoutineBodiesInTheServerKindsFormRunOnPostgres) {
+    if (GetParam() != Kind::postgres) GTEST_SKIP() << "SQLite keeps no stored routines";
+    Session s;
+    ASSERT_EQ(s.logon(connect()), 0) << s.error();
+    s.exec("CREATE TABLE w (k integer)");
+    s.exec("CREATE FUNCTION keep_row() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RETURN NEW; END$$");
+    s.exec("CREATE TRIGGER w_bi BEFORE INSERT ON w FOR EACH ROW EXECUTE FUNCTION keep_row()");
+    s.exec("CREATE FUNCTION add_one(n integer) RETURNS integer LANGUAGE plpgsql AS $$\nBEGIN\n  RETURN n + 1;\nEND;\n$$");
+    const std::string result = s.one("SELECT pg_get_function_result(oid) FROM pg_proc WHERE proname = 'add_one'");
+    s.exec("drop trigger " + user() + ".W_BI");
+    EXPECT_EQ(s.one("SELECT count(*) FROM pg_trigger WHERE NOT tgisinternal"), "0");
+    EXPECT_NE(s.run("drop trigger NO_SUCH"), 0);  // no trigger of that name: the server says so
+    s.exec("create or replace \nfunction add_one(n in number)\n\nBEGIN\n  RETURN n + 2;\nEND;\n");
+    EXPECT_EQ(s.one("SELECT add_one(40)"), "42");
+    EXPECT_EQ(s.one("SELECT prosrc FROM pg_proc WHERE proname = 'add_one'"), "\nBEGIN\n  RETURN n + 2;\nEND;\n");
+    EXPECT_EQ(s.one("SELECT pg_get_function_result(oid) FROM pg_proc WHERE proname = 'add_one'"), result);
+
+    // A routine the server does not have yet, in the server kind's words: a PL/pgSQL routine.
+    s.exec("create or replace \nfunction twice(n in number) return number is\n  k number := 2;\nbegin\n"
+           "  return n * k;\nend twice;");
+    EXPECT_EQ(s.one("SELECT twice(21)"), "42");
+    s.exec("create or replace \nprocedure note_it is\nbegin\n  null;\nend;");
+    EXPECT_EQ(s.one("SELECT count(*) FROM pg_proc WHERE proname = 'note_it' AND prokind = 'p'"), "1");
+    // Stored back in the listing form (no parameters, no parentheses), it keeps its heading.
+    s.exec("create or replace \nprocedure note_it\nBEGIN\n  NULL;\nEND");
+    EXPECT_EQ(s.one("SELECT prosrc FROM pg_proc WHERE proname = 'note_it'"), "BEGIN\n  NULL;\nEND");
+
+    // PostgreSQL's own forms pass as they are.
+    s.exec("CREATE OR REPLACE FUNCTION add_one(n integer)\nRETURNS integer LANGUAGE sql AS 'SELECT n + 3'");
+    EXPECT_EQ(s.one("SELECT add_one(40)"), "43");
+    s.exec("CREATE OR REPLACE PROCEDURE note_it() AS $$ BEGIN END $$ LANGUAGE plpgsql");
+    EXPECT_EQ(s.one("SELECT prosrc FROM pg_proc WHERE proname = 'note_it'"), " BEGIN END ");
+
+    // A trigger defined in the server kind's words: its body becomes the trigger's function.
+    s.exec("CREATE OR REPLACE TRIGGER W_BI BEFORE INSERT OR UPDATE OF K ON " + user() +
+           ".W REFERENCING NEW AS NEW OLD AS OLD FOR EACH ROW WHEN (NEW.K > 0)  "
+           "BEGIN\n  NEW.K := NEW.K + 1;\n  RETURN NEW;\nEND;\n");
+    s.exec("INSERT INTO w VALUES (1)");
+    s.exec("INSERT INTO w VALUES (-5)");
+    EXPECT_EQ(s.one("SELECT string_agg(k::text, ',' ORDER BY k) FROM w"), "-5,2");
+    EXPECT_EQ(s.one("SELECT pg_get_triggerdef(oid) FROM pg_trigger WHERE tgname = 'w_bi'"),
+              "CREATE TRIGGER w_bi BEFORE INSERT OR UPDATE OF k ON public.w FOR EACH ROW WHEN ((new.k > 0)) "
+              "EXECUTE FUNCTION w_bi_body()");
+    // Defined again, the trigger keeps its function and takes the new body and events.
+    s.exec("CREATE OR REPLACE TRIGGER W_BI AFTER DELETE ON " + user() + ".W  BEGIN\n  RETURN NULL;\nEND;\n");
+    EXPECT_EQ(s.one("SELECT pg_get_triggerdef(oid) FROM pg_trigger WHERE tgname = 'w_bi'"),
+              "CREATE TRIGGER w_bi AFTER DELETE ON public.w FOR EACH STATEMENT EXECUTE FUNCTION w_bi_body()");
+    EXPECT_EQ(s.one("SELECT prosrc FROM pg_proc WHERE proname = 'w_bi_body'"), "BEGIN\n  RETURN NULL;\nEND;");
+    s.exec("CREATE OR REPLACE TRIGGER w_bi BEFORE INSERT ON w FOR EACH ROW EXECUTE FUNCTION keep_row()");
+    EXPECT_EQ(s.one("SELECT p.proname FROM pg_trigger t JOIN pg_proc p ON p.oid = t.tgfoid WHERE t.tgname = 'w_bi'"),
+              "keep_row");
+}
