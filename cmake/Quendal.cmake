@@ -17,6 +17,20 @@ if(QUENDAL_TESTS AND NOT QUENDAL_FUZZ)
   add_library(quendal_fuzz_replay OBJECT ${CMAKE_CURRENT_LIST_DIR}/fuzz_replay.cpp)
 endif()
 
+# quendal_test_paths(<test program> NAME PATH [NAME PATH ...]): each NAME a `const char *`
+# expression giving PATH (which may be a generator expression) at run time, from the program's
+# own folder.
+function(quendal_test_paths target)
+  set(args ${ARGN})
+  list(LENGTH args n)
+  while(n GREATER 1)
+    list(POP_FRONT args name path)
+    target_compile_definitions(${target} PRIVATE
+      "${name}=quendal_test_path(\"$<PATH:RELATIVE_PATH,${path},$<TARGET_FILE_DIR:${target}>>\")")
+    list(LENGTH args n)
+  endwhile()
+endfunction()
+
 function(quendal_test)
   cmake_parse_arguments(T "" "NAME;LABEL" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT QUENDAL_TESTS OR QUENDAL_FUZZ)
@@ -28,9 +42,11 @@ function(quendal_test)
   # relocation of its own sanitizer-padded data, a sixth of each start.
   target_link_options(${T_NAME} PRIVATE -no-pie)
   target_precompile_headers(${T_NAME} REUSE_FROM quendal_test_pch)
-  target_compile_definitions(${T_NAME} PRIVATE
-    QUENDAL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    QUENDAL_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+  # The trees' paths go in relative to the program's folder, so that every checkout compiles
+  # the same objects and the compiler cache serves a fresh clone (test_paths.h).
+  quendal_test_paths(${T_NAME}
+    QUENDAL_SOURCE_DIR "${CMAKE_SOURCE_DIR}"
+    QUENDAL_TEST_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
   # Windows stay in memory unless a test asks for its display (test_display()). The settings
   # come as arguments of env, which runs every listed and declared test.
   set(executor env "WIN_DISPLAY=headless" ${T_ENV})

@@ -159,7 +159,7 @@ TEST_F(Common, MessageFiles)
     char large[200] = "";
     ic_locate_message_file("FMF", large, sizeof large);
     EXPECT_STREQ(large, "Message file /a/folder/whose/name/is/long/enough/to/overflow/MERROW45/FMF.msg not found.\n");
-    ::setenv("QUENDAL_MSG_DIR", QUENDAL_SOURCE_DIR "/msg", 1);
+    ::setenv("QUENDAL_MSG_DIR", (std::string(QUENDAL_SOURCE_DIR) + "/msg").c_str(), 1);
 }
 
 TEST(CellPools, CellsChunksAndReset)

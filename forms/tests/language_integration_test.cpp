@@ -1052,7 +1052,7 @@ TEST_F(TriggerCode, RunProductRunsTheDemoReportThroughTheReportServer)
                   "MERROW40.ADD_PARAMETER(l, 'DESTYPE', MERROW40.TEXT_PARAMETER, 'FILE');\n"
                   "MERROW40.ADD_PARAMETER(l, 'DESFORMAT', MERROW40.TEXT_PARAMETER, 'PDF');\n"
                   "MERROW40.ADD_PARAMETER(l, 'DESNAME', MERROW40.TEXT_PARAMETER, '" + pdf + "');\n"
-                  "MERROW40.RUN_PRODUCT(MERROW40.TARVEX, '" QUENDAL_SOURCE_DIR "/samples/demo.rex',\n"
+                  "MERROW40.RUN_PRODUCT(MERROW40.TARVEX, '" + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex',\n"
                   "  MERROW40.SYNCHRONOUS, MERROW40.BATCH, MERROW40.FILESYSTEM, l, NULL);\n"
                   "IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('failed'); ELSE MERROW40.MESSAGE('ran'); END IF;\n"
                   "END;"),
@@ -1066,8 +1066,7 @@ TEST_F(TriggerCode, RunProductRunsTheDemoReportThroughTheReportServer)
     EXPECT_NE(info.find("Pages:"), std::string::npos) << info;
     const std::string text = run_command("pdftotext -layout '" + pdf + "' - 2>&1", &status);
     const std::string runner = run_command("cd '" + folder.folder + "' && '" BRISOLT "' batch=yes destype=file "
-                                           "desformat=PDF desname=runner.pdf report=" QUENDAL_SOURCE_DIR
-                                           "/samples/demo.rex userid=scott@'" + db + "' >/dev/null 2>&1 && "
+                                           "desformat=PDF desname=runner.pdf report=" + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex userid=scott@'" + db + "' >/dev/null 2>&1 && "
                                            "pdftotext -layout runner.pdf -", &status);
     ASSERT_EQ(status, 0);
     EXPECT_NE(text.find("department total"), std::string::npos) << text;

@@ -9,7 +9,7 @@
 
 inline std::vector<std::string> schema_statements()
 {
-    std::ifstream in(QUENDAL_TEST_DIR "/drawing_tables.sql");
+    std::ifstream in(std::string(QUENDAL_TEST_DIR) + "/drawing_tables.sql");
     std::stringstream text;
     text << in.rdbuf();
     std::vector<std::string> out;

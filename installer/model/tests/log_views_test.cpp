@@ -42,7 +42,7 @@ protected:
         ASSERT_NE(record, nullptr);
         ASSERT_EQ(yvlvft(record, nullptr), 0);
         std::string command = "gawk -b -v S='" + folder.file("s.txt") + "' -v B='" + folder.file("b.txt") +
-                              "' -v D='" + folder.file("d.txt") + "' -f '" QUENDAL_TEST_DIR "/tests/log_views.awk' '" +
+                              "' -v D='" + folder.file("d.txt") + "' -f '" + std::string(QUENDAL_TEST_DIR) + "/tests/log_views.awk' '" +
                               folder.file("install.log") + "'";
         ASSERT_EQ(std::system(command.c_str()), 0);
         const char *expected[] = {"s.txt", "b.txt", "d.txt"};

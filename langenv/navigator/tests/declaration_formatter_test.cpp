@@ -94,7 +94,7 @@ TEST(DeclarationFormatter, WritesEachSubprogramAsOneLine)
 TEST(DeclarationFormatter, DescribesTheSubprogramsOfTextIo)
 {
     HostSession h(nullptr);
-    std::ifstream file(QUENDAL_SOURCE_DIR "/lang/stdpkg/text_io.qro");
+    std::ifstream file(std::string(QUENDAL_SOURCE_DIR) + "/lang/stdpkg/text_io.qro");
     std::stringstream source;
     source << file.rdbuf();
     Package p(h, source.str());

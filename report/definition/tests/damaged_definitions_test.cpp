@@ -92,7 +92,7 @@ std::vector<Mutation> mutations(const std::string &original, bool text, int coun
 TEST(DamagedDefinitions, AreRefusedNamingTheFileOrLoadWholeNeverHalf)
 {
     TemporaryFolder folder{"damaged-definitions"};
-    const std::string text_file = QUENDAL_SOURCE_DIR "/samples/demo.rex";
+    const std::string text_file = std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex";
     const std::string binary_file = folder.file("demo.rdf");
     int32_t whole = 0;
     {
@@ -157,7 +157,7 @@ TEST(DamagedDefinitions, AreRefusedNamingTheFileOrLoadWholeNeverHalf)
 TEST(DamagedDefinitions, ObjectsThatLostTheirOwnerAreRefused)
 {
     TemporaryFolder folder{"lost-objects"};
-    const std::string demo = read_all(QUENDAL_SOURCE_DIR "/samples/demo.rex");
+    const std::string demo = read_all(std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex");
     // The demo without the objects of one table, or cut before its first one.
     auto without = [&](const std::string &table, bool cut) {
         const std::string tag = "DEFINE  " + table + "\n";

@@ -211,7 +211,7 @@ TEST_F(CharacterWriter, PostScriptConversionRepacksEachCharacterAsIconvConvertsI
 TEST_F(CharacterWriter, PostScriptPagesAreReadBackByGhostscript)
 {
     define("printer \"ps\" postscript");
-    std::string prologue = slurp(QUENDAL_TEST_DIR "/printers/psinit.prt");
+    std::string prologue = slurp(std::string(QUENDAL_TEST_DIR) + "/printers/psinit.prt");
     ASSERT_FALSE(prologue.empty());
     // A page of two panels across: each becomes a sheet.
     MemoryPage page(40, 6);

@@ -755,7 +755,7 @@ TEST_F(OutputRun, TheEnginesLocalFileSizeIsTheRunsOutputSize)
 
 TEST_F(OutputRun, CharacterPagesGoThroughThePrinterDefinition)
 {
-    setenv("TARVEX25_PATH", QUENDAL_TEST_DIR "/printers", 1);
+    setenv("TARVEX25_PATH", (std::string(QUENDAL_TEST_DIR) + "/printers").c_str(), 1);
     ASSERT_EQ(path_init_search_paths(rc), 0u);
     character_layout(1, 80, 66);
     pages = {{{0, 0, "Sales by region"}, {70, 65, "page 1"}}, {{0, 0, "Totals"}}};

@@ -176,7 +176,7 @@ TEST_F(PrinterDefinition, MessagesSayWhereTheErrorIs)
 
 TEST_F(PrinterDefinition, DefinitionsAreFoundByNameOnThePrinterPath)
 {
-    setenv("TARVEX25_PATH", QUENDAL_TEST_DIR "/printers", 1);
+    setenv("TARVEX25_PATH", (std::string(QUENDAL_TEST_DIR) + "/printers").c_str(), 1);
     ASSERT_EQ(path_init_search_paths(rc), 0u);
     EXPECT_EQ(prdef_read(rc, "dflt", &def), 0) << (g_messages.empty() ? "" : g_messages[0]);
     EXPECT_EQ(def.page_width, 80);

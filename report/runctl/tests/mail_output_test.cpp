@@ -59,7 +59,7 @@ struct SmtpSink {
     SmtpSink()
     {
         int status = -1;
-        run_command(kPython + " " QUENDAL_TEST_DIR "/tests/smtp_sink.py " + dir.str() + " >/dev/null 2>&1 &", &status);
+        run_command(kPython + " " + std::string(QUENDAL_TEST_DIR) + "/tests/smtp_sink.py " + dir.str() + " >/dev/null 2>&1 &", &status);
         for (int i = 0; i < 3000 && !exists(dir.file("port.txt")); ++i)
             usleep(10000);
         port = read_file(dir.file("port.txt"));
@@ -127,7 +127,7 @@ TEST(MailOutput, SendsOneMessageWithTheReportAttached)
     EXPECT_EQ(read_file(sink.dir.file("rcpt1.txt")), "a@x,b@y");
     EXPECT_FALSE(exists(sink.dir.file("msg2.eml")));
     const std::string listing =
-        run_command(kPython + " " QUENDAL_TEST_DIR "/tests/attachment.py " + sink.dir.file("msg1.eml") + " " +
+        run_command(kPython + " " + std::string(QUENDAL_TEST_DIR) + "/tests/attachment.py " + sink.dir.file("msg1.eml") + " " +
                     m.dir.file("attached.pdf"));
     const std::string file_run = read_file(m.dir.file("file.pdf"));
     EXPECT_EQ(listing, "report.pdf " + std::to_string(file_run.size()) + "\n");
@@ -151,7 +151,7 @@ TEST(MailOutput, NoPasswordInTheMailOrItsFailures)
     const std::string message = read_file(sink.dir.file("msg1.eml"));
     ASSERT_FALSE(message.empty());
     EXPECT_EQ(message.find(secret), std::string::npos);
-    run_command(kPython + " " QUENDAL_TEST_DIR "/tests/attachment.py " + sink.dir.file("msg1.eml") + " " +
+    run_command(kPython + " " + std::string(QUENDAL_TEST_DIR) + "/tests/attachment.py " + sink.dir.file("msg1.eml") + " " +
                 m.dir.file("attached.pdf"));
     EXPECT_EQ(read_file(m.dir.file("attached.pdf")).find(secret), std::string::npos);
     EXPECT_EQ(m.run(run + " desname=a@x,refused@y", smtp, &err), 1);

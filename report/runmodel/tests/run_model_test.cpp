@@ -889,7 +889,7 @@ TEST(RunModel, RepeatingFramesOfACrossProductShareItsCursor)
             rtm_defobj &doc = d.d.layout(DEFK_GRAPHICS, "D_CHART", 200, 200, 3000, 3000);
             doc.num["GROUP_ID"] = dx.groups[0];
             doc.num["ZB_SLOC"] = 1;
-            doc.text = {{"ZB_QNAME", "Q_SAL"}, {"ZB_DNAME", QUENDAL_SOURCE_DIR "/CMakeLists.txt"}};
+            doc.text = {{"ZB_QNAME", "Q_SAL"}, {"ZB_DNAME", std::string(QUENDAL_SOURCE_DIR) + "/CMakeLists.txt"}};
             ModelRun doc_run;
             EXPECT_EQ(build(doc_run, d.d, model), 1270);
             EXPECT_EQ(doc_run.shown(),

@@ -71,8 +71,8 @@ TEST(Runner, CancelDuringALongQueryStopsTheJobAtItsNextPump)
         }
     };
     const std::string pdf = folder.file("long.pdf");
-    const char *args[] = {"report=" QUENDAL_SOURCE_DIR "/samples/demo.rex",
-                          nullptr, "destype=file", "desformat=PDF", nullptr};
+    const std::string report = "report=" + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex";
+    const char *args[] = {report.c_str(), nullptr, "destype=file", "desformat=PDF", nullptr};
     const std::string user = std::string("userid=cardovix_long@pg:") + pg;
     const std::string desname = "desname=" + pdf;
     args[1] = user.c_str();
@@ -111,7 +111,7 @@ bool demo_files(const std::string &database, const std::string &report, std::str
         ADD_FAILURE() << made;
         return false;
     }
-    std::ifstream in(QUENDAL_SOURCE_DIR "/samples/demo.rex", std::ios::binary);
+    std::ifstream in(std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     *sample = text.str();

@@ -207,7 +207,7 @@ TEST_F(Table, CellsFromARealDatabaseWalkBackOutByteForByteAndFollowTheSameRowCha
     TemporaryFolder folder("tablesql");
     const std::string db = folder.file("demo.db"), copy = folder.file("copy.db");
     int status = 0;
-    run_command("sqlite3 " + db + " < " QUENDAL_SOURCE_DIR "/samples/demo.sql", &status);
+    run_command("sqlite3 " + db + " < " + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.sql", &status);
     ASSERT_EQ(status, 0);
     const std::string query = "\"select emp_id, name, job, dept_id, salary from emp order by emp_id\"";
     const std::string expected = run_command("sqlite3 -csv " + db + " " + query, &status);

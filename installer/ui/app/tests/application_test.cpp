@@ -536,7 +536,7 @@ TEST(MainWindow, ThePictureAreaIsTheScreenLessTheTaskBar)
 TEST_F(Application, TheSitesWashScreenWinsAndALanguageWithoutPicturesKeepsTheOldOne)
 {
     std::string zqninst = g_machine->prefix + "/quendal/zqninst";
-    fs::copy_file(QUENDAL_SOURCE_DIR "/installer/ui/dialogs/fuzz/metafile_corpus/placeable.wmf", zqninst + "/wshus.wmf",
+    fs::copy_file(std::string(QUENDAL_SOURCE_DIR) + "/installer/ui/dialogs/fuzz/metafile_corpus/placeable.wmf", zqninst + "/wshus.wmf",
                   fs::copy_options::overwrite_existing);
     ASSERT_EQ(output_of("convert -size 30x20 xc:red BMP3:" + installer + "/usrwsus.bmp && echo made"), "made\n");
     CInstallerApp &app = TheApp();

@@ -53,7 +53,7 @@ std::string cimage_of(runtime_session *s, library_unit *u, const char *table, in
     return text.str();
 }
 
-std::string include_dir() { return QUENDAL_SOURCE_DIR "/lang/compiler/units/cimage"; }
+std::string include_dir() { return std::string(QUENDAL_SOURCE_DIR) + "/lang/compiler/units/cimage"; }
 
 library_unit *named_unit(runtime_session *s, int32_t slot, const char *name)
 {

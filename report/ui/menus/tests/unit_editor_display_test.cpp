@@ -128,7 +128,7 @@ TEST(UnitEditorOnADisplay, AFormulaTypedIntoTheEditorIsWhatTheSavedReportCompute
     ASSERT_NE(stored.find(":salary * 2"), std::string::npos) << "the typed formula was not saved";
 
     const std::string db = dir.str() + "/demo.db";
-    ASSERT_EQ(std::system(("'" QUENDAL_SOURCE_DIR "/scripts/demo-db' '" + db + "' >/dev/null").c_str()), 0);
+    ASSERT_EQ(std::system(("'" + std::string(QUENDAL_SOURCE_DIR) + "/scripts/demo-db' '" + db + "' >/dev/null").c_str()), 0);
     const std::string out = dir.str() + "/typed.txt";
     const std::string said = run_command("WIN_DISPLAY=headless '" BRISOLT "' report='" + g_saved + "' 'userid=scott@" +
                                              db + "' destype=file desname='" + out +

@@ -195,7 +195,7 @@ TEST_F(UnitEditor, AFormulaEditedInTheEditorWindowIsWhatTheSavedReportComputes)
     EXPECT_NE(stored_text(unit).find(":salary * 2 + 1"), std::string::npos) << stored_text(unit);
 
     const std::string db = folder.path().string() + "/demo.db";
-    ASSERT_EQ(std::system(("'" QUENDAL_SOURCE_DIR "/scripts/demo-db' '" + db + "' >/dev/null").c_str()), 0);
+    ASSERT_EQ(std::system(("'" + std::string(QUENDAL_SOURCE_DIR) + "/scripts/demo-db' '" + db + "' >/dev/null").c_str()), 0);
     const std::string out = folder.path().string() + "/pay.txt";
     int status = -1;
     const std::string said = run_command("'" BRISOLT "' report='" + saved + "' 'userid=scott@" + db +

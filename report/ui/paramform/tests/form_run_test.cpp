@@ -72,9 +72,9 @@ protected:
     {
         dir = folder.str();
         int status = 0;
-        run_command("sqlite3 " + dir + "/demo.db < " QUENDAL_SOURCE_DIR "/samples/demo.sql", &status);
+        run_command("sqlite3 " + dir + "/demo.db < " + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.sql", &status);
         ASSERT_EQ(status, 0);
-        std::string text = slurp(QUENDAL_SOURCE_DIR "/samples/demo.rex");
+        std::string text = slurp(std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex");
         replace_once(text, "   NEXT_ITEMID      = 157", "   NEXT_ITEMID      = 158");
         replace_once(text, "DEFINE  GUQ2_LINK", kParameter + std::string("DEFINE  GUQ2_LINK"));
         replace_once(text, "from emp\">>", "from emp where salary >= :p_min\">>");
@@ -133,7 +133,7 @@ TEST_F(FormRun, TheValueTypedOnTheFormSelectsTheRowsOfTheRun)
 TEST_F(FormRun, ThreeValuesTypedAndChosenFromAQueryListSelectTheRowsOfTheRun)
 {
     ASSERT_TRUE(test_display().error.empty()) << test_display().error;
-    std::string text = slurp(QUENDAL_SOURCE_DIR "/samples/demo.rex");
+    std::string text = slurp(std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex");
     replace_once(text, "   NEXT_ITEMID      = 157", "   NEXT_ITEMID      = 160");
     replace_once(text, "DEFINE  GUQ2_LINK",
                  parameter(157, "P_MIN", 1, 10) + parameter(158, "P_JOB", 0, 9) +

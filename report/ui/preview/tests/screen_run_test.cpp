@@ -41,13 +41,12 @@ protected:
     {
         dir = folder.str();
         int status = 0;
-        run_command("sqlite3 " + dir + "/demo.db < " QUENDAL_SOURCE_DIR "/samples/demo.sql", &status);
+        run_command("sqlite3 " + dir + "/demo.db < " + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.sql", &status);
         ASSERT_EQ(status, 0);
     }
     std::string runner(const std::string &arguments) const
     {
-        return "cd " + dir + " && QUENDAL_HOME=" QUENDAL_TEST_HOME " " BRISOLT " report=" QUENDAL_SOURCE_DIR
-               "/samples/demo.rex userid=scott@" + dir + "/demo.db paramform=no " + arguments;
+        return "cd " + dir + " && QUENDAL_HOME=" QUENDAL_TEST_HOME " " BRISOLT " report=" + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex userid=scott@" + dir + "/demo.db paramform=no " + arguments;
     }
     std::string batch_pdf()
     {
@@ -316,7 +315,7 @@ TEST_F(ScreenRun, MailFromThePreviewerSendsTheReportToTheDestinationName)
     ASSERT_TRUE(display.error.empty()) << display.error;
     const std::string sink = dir + "/sink";
     std::filesystem::create_directories(sink);
-    run_command("/usr/bin/python3 " QUENDAL_SOURCE_DIR "/report/runctl/tests/smtp_sink.py " + sink +
+    run_command("/usr/bin/python3 " + std::string(QUENDAL_SOURCE_DIR) + "/report/runctl/tests/smtp_sink.py " + sink +
                 " > /dev/null 2>&1 &");
     for (int i = 0; i < 3000 && !std::filesystem::exists(sink + "/port.txt"); ++i)
         usleep(10000);
@@ -453,11 +452,11 @@ TEST_F(ScreenRun, ASecondPreviewerOnPostgresRunsNoQueryAgainAndTheLastToCloseEnd
     run_command(psql + "-c 'DROP DATABASE IF EXISTS " + database + "' -c 'CREATE DATABASE " + database + "'", &status);
     ASSERT_EQ(status, 0);
     const std::string connect = std::string(pg) + " dbname=" + database;
-    run_command("psql -X -q -v ON_ERROR_STOP=1 \"" + connect + "\" -f " QUENDAL_SOURCE_DIR "/samples/demo.sql > /dev/null",
+    run_command("psql -X -q -v ON_ERROR_STOP=1 \"" + connect + "\" -f " + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.sql > /dev/null",
                 &status);
     ASSERT_EQ(status, 0);
     const std::string command = "cd " + dir + " && PGOPTIONS='-c log_statement=all' QUENDAL_HOME=" QUENDAL_TEST_HOME
-                                " " BRISOLT " report=" QUENDAL_SOURCE_DIR "/samples/demo.rex 'userid=quendal/tiger@pg:" +
+                                " " BRISOLT " report=" + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex 'userid=quendal/tiger@pg:" +
                                 connect + "' paramform=no destype=screen batch=no";
     // The statements the run's own session sent that read the report's tables: cursors
     // declared and rows copied, found in the server's log by the session's process id.
@@ -865,14 +864,14 @@ TEST_F(ScreenRun, TheReportsButtonsShowTheirPictureAndPlayTheirSound)
                             "   FILLFORE = 1\n   FILLBACK = 1\n   FONTFACE = 0\n   FONTSIZE = 0\n   FONTSTYLE = 0\n"
                             "   FONTWEIGHT = 0\n   CHARSET = 0\n   CHARWIDTH = 0\n   BASELINE = 0\n   KERNING = 0\n"
                             "   DASHSTYLE = 0\n   CAPSTYLE = 0\n   JOINSTYLE = 0\nEND\n\n";
-    std::string report = slurp(QUENDAL_SOURCE_DIR "/samples/demo.rex");
+    std::string report = slurp(std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex");
     report.insert(report.find("DEFINE  GUQ2_BOILERPLATE"),
                   button(931, "U_SOUND", 2, 24576, "s.wav", "Sound") + button(932, "U_PICTURE", 1, 40960, "i.bmp", "Picture"));
     report.insert(report.find("DEFINE  GUQ2_DISPLAY_TAG"), tag);
     std::ofstream(dir + "/button.rex") << report;
     std::string command = runner("destype=screen batch=no");
-    command.replace(command.find(QUENDAL_SOURCE_DIR "/samples/demo.rex"),
-                    std::strlen(QUENDAL_SOURCE_DIR "/samples/demo.rex"), dir + "/button.rex");
+    command.replace(command.find(std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex"),
+                    (std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex").size(), dir + "/button.rex");
     command.replace(command.find("QUENDAL_HOME="), 0,
                     "mm20=" MMMW_SHARE " QUENDAL_PATH=" + dir + " QUENDAL_WAVE_LOG=" + dir +
                         "/log QUENDAL_WAVE_SPEED=0 ");
