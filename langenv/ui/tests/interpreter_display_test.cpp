@@ -176,6 +176,11 @@ TEST(InterpreterWindowOnADisplay, ADoubleClickSetsABreakpointAndTheTypedRunStops
     ASSERT_EQ(status, 0);
     if (const char *keep = std::getenv("QUENDAL_KEEP_SHOT"))
         run_command(std::string("cp ") + shot + " " + keep);
+    // The window's menu bar stands above its client area, which is what the raster holds.
+    const std::string client = run_command("identify -format %wx%h " + raster);
+    EXPECT_GT(std::stoi(run_command("identify -format %h " + shot)), std::stoi(run_command("identify -format %h " + raster)));
+    run_command("convert " + shot + " -gravity South -crop " + client + "+0+0 +repage " + shot, &status);
+    ASSERT_EQ(status, 0);
     EXPECT_EQ(run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0");
     // Without the breakpoint, go ends the run: the marker goes and the plain prompt is back.
     typing = person("xdotool type --delay 15 '.delete breakpoint 1'; xdotool key Return; sleep 0.8; "
