@@ -69,6 +69,14 @@ void start_up(run_context *rc)
     }
     menu_build_window_bar(rc, 201, nullptr);
     show_and_clear(rc);
+    if (rc->program_type == 1) {
+        // The designer opens the module its command line names.
+        const char *named = rc->options ? rc->options->module : nullptr;
+        const doc_open_request request{named, 14};
+        if (named && *named)
+            doc_open_completion(rc, &request, 2, nullptr);
+        show_and_clear(rc);
+    }
     shell->switch_deferred = 0;
 }
 
@@ -167,7 +175,12 @@ int app_event_handler(ut_context *tk, ui_event *event, void *data)
         ui_window *root = nullptr;
         if (uiwsgr(tk, &root) == 0 && root)
             uiwnsh(tk, root);
-        event->word[3] = doc_run_named_file(rc, name, 22051) ? 1 : 0;
+        if (rc->program_type == 1) {
+            const doc_open_request open{name, 0};
+            event->word[3] = doc_open_completion(rc, &open, 2, nullptr) ? 1 : 0;
+        } else {
+            event->word[3] = doc_run_named_file(rc, name, 22051) ? 1 : 0;
+        }
         show_and_clear(rc);
         return 0;
     }

@@ -21,7 +21,8 @@
 //   documents.cpp   doc_save, doc_save_as, dlg_db_save_as, doc_save_current, doc_revert,
 //                   doc_confirm_editors_open, shell_confirm_save_changes, shell_close_document,
 //                   doc_open, doc_generate_run_only, doc_create_report_document,
-//                   doc_create_module_document, doc_units_need_compiling
+//                   doc_create_module_document, doc_units_need_compiling, doc_open_completion,
+//                   doc_new
 //   program_units.cpp fe_get_object_unit, pu_create_unit_object, pu_destroy_unit,
 //                   pu_list_position
 //   unit_editor.cpp pue_language_ui, pue_release_language_ui, pu_editor_open_for_object,
@@ -258,6 +259,18 @@ void shell_close_document(run_context *rc);
 // message 20107 when asked to. 1 when it acted, 0 without a document or when the user kept
 // the other windows open.
 int32_t doc_revert(run_context *rc, int32_t ask_first);
+// What an open names: the module (a file name, or a database module's name) and, for the
+// database, the mask of kinds looked for.
+struct doc_open_request {
+    const char *name;
+    int32_t mask;
+};
+// Opens a module from the store of source kind 1 (database) or 2 (file) as a new current
+// document. 1 opened, 0 not (reported), the previous document current again.
+int32_t doc_open_completion(run_context *rc, const doc_open_request *request, int32_t source_kind, void *data);
+// A new empty report (1) or external query (2), named by message 10015, as the current
+// document; null (reported) when it cannot be made.
+shell_document_record *doc_new(run_context *rc, int32_t module_type);
 // Opens a module the user chooses (a file; the preferences may ask first where it is) as the
 // current document.
 void doc_open(run_context *rc);

@@ -1117,3 +1117,55 @@ TEST_F(DatabaseModules, WithSuppressListTheListStaysEmptyUntilAskedFor)
 }
 
 }  // namespace
+
+namespace {
+
+// Open completion makes the opened report the current document beside the others; a file
+// that does not open leaves the document that was current. Revert of a report never saved
+// starts it again as a new empty report.
+TEST_F(Documents, OpeningAddsADocumentAndRevertingANeverSavedReportStartsAnEmptyOne)
+{
+    rc->program_type = 1;
+    defhandle *saved = defmod_new(rc, "SALES", 1);
+    ASSERT_NE(saved, nullptr);
+    const std::string file = folder + "/sales.rdf";
+    ASSERT_NE(defmod_save(rc, saved, 2, file.c_str()), 0) << messages().size();
+    defmod_close(rc, saved);
+    auto count = [&] { return calpnitems(rc->ca, rc->ui_shell->documents); };
+
+    shell_document_record *fresh = doc_new(rc, 1);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_STREQ(fresh->name, "untitled");
+    EXPECT_EQ(rc->ui_shell->current, fresh);
+    const doc_open_request request{file.c_str(), 0};
+    ASSERT_EQ(doc_open_completion(rc, &request, 2, nullptr), 1);
+    EXPECT_EQ(count(), 2);
+    EXPECT_STREQ(rc->ui_shell->current->name, "sales");
+    shell_document_record *sales = rc->ui_shell->current;
+    const std::string none = folder + "/none.rdf";
+    const doc_open_request missing{none.c_str(), 0};
+    EXPECT_EQ(doc_open_completion(rc, &missing, 2, nullptr), 0);
+    EXPECT_EQ(rc->ui_shell->current, sales);
+    EXPECT_EQ(count(), 2);
+    messages();
+
+    // The untitled report, changed and reverted: a new empty report takes its place.
+    shell_set_current_document(rc, fresh);
+    defhandle *before = fresh->module;
+    defobj_mark_modified(rc, before);
+    g_answer_count = 0;
+    EXPECT_EQ(doc_revert(rc, 0), 1);
+    EXPECT_EQ(count(), 2);
+    ASSERT_NE(rc->ui_shell->current, nullptr);
+    EXPECT_STREQ(rc->ui_shell->current->name, "untitled");
+    EXPECT_NE(rc->ui_shell->current, sales);
+    for (const std::string &m : messages())
+        ADD_FAILURE() << m;
+    while (count() > 0) {
+        shell_set_current_document(
+            rc, reinterpret_cast<shell_document_record *>(calpitem(rc->ca, rc->ui_shell->documents, 0)));
+        shell_close_document(rc);
+    }
+}
+
+}  // namespace
