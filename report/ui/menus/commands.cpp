@@ -132,6 +132,7 @@ int32_t designer_action(run_context *rc, int32_t command, void *argument)
     case 109: dlg_module_info(rc); return 1;
     case 203: sel_object_properties(rc, static_cast<ui_window *>(argument)); return 1;
     case 910: sel_program_units(rc, static_cast<ui_window *>(argument)); return 1;
+    case 123: shell_show_interpreter(rc); return 1;
     case 210: sel_layout_property_dialog(rc, static_cast<ui_window *>(argument)); return 1;
     case 400: dlg_layout_settings(rc); return 1;
     case 204: dlg_find_object(rc); return 1;

@@ -7,7 +7,8 @@
 // Entry points: pue_language_ui, pue_release_language_ui, pu_editor_open_for_object,
 // dlg_program_unit_editor, pue_editor_notification, pue_find_editor_for_unit,
 // pue_close_window, pue_selector_changed, pue_unit_for_selection, pue_create_unit,
-// pue_object_category, sel_program_units.
+// pue_object_category, sel_program_units; shell_show_interpreter (the language environment's
+// interpreter window, window 155 of the shell).
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -1116,6 +1117,9 @@ void pue_release_language_ui(run_context *rc)
         return;
     auto *ui = static_cast<deu_context *>(shell->language_ui);
     shell->language_ui = nullptr;
+    // The interpreter window goes with the context that made it.
+    if (ui_window *interpreter = shell_find_window_by_number(rc, 155))
+        shell_remove_window_record(rc, interpreter, nullptr);
     deucxdestroy(ui);
     if (shell->language_ui_lent)
         rc->ca->rem_context = nullptr;
@@ -1194,6 +1198,59 @@ void sel_program_units(run_context *rc, ui_window *window)
             continue;
         ui_window *opened = nullptr;
         pu_editor_open_for_object(rc, &unit, unit ? 0 : kind, 1, object, &opened);
+    }
+    show_pending(rc);
+}
+
+void shell_show_interpreter(run_context *rc)
+{
+    shell_record *shell = rc->ui_shell;
+    if (!shell)
+        return;
+    shell_busy_clear(rc);
+    deu_context *ui = pue_language_ui(rc);
+    if (!ui)
+        return;
+    ut_context *t = toolkit(rc);
+    // Commands typed there work on the current report's units, else on the run's own.
+    qro_bridge *b = rc->bridge;
+    dep_namespace *ns = b ? (b->current_namespace ? b->current_namespace : b->default_namespace) : nullptr;
+    if (b && b->session && ns) {
+        depcx_request current{};
+        current.mask0 = DEPCX_MASK1_PRESENT;
+        current.mask1 = 1u << 1;
+        current.current_namespace = ns;
+        if (depcxset(b->session, &current) != 0)
+            environment_failed(rc);
+    }
+    if (ui_window *open = shell_find_window_by_number(rc, 155)) {
+        deuiw_request show{};
+        deuiwopen(ui, &show);
+        uiwnra(t, open);
+        show_pending(rc);
+        return;
+    }
+    deuiw_request r{};
+    ui_window *w = deuiwopen(ui, &r);
+    if (!w) {
+        environment_failed(rc);
+        show_pending(rc);
+        return;
+    }
+    // The shell lists the window; its events stay the environment's own (it has no menu bar
+    // and no owner, so the shell has nothing to do with them).
+    ui_window_attrs before{};
+    before.mask = 0x2;
+    uiwng(t, w, &before);
+    if (shell_open_window(rc, w, 155, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr) == 0) {
+        ui_window_attrs shell_side{};
+        shell_side.mask = 0x2;
+        uiwng(t, w, &shell_side);
+        if (shell_side.callback != before.callback) {
+            uiwns(t, w, &before);
+            if (shell_side.callback == shell_window_event)
+                rmem_free(rc, shell_side.user_data);
+        }
     }
     show_pending(rc);
 }

@@ -28,7 +28,8 @@
 //   unit_editor.cpp pue_language_ui, pue_release_language_ui, pu_editor_open_for_object,
 //                   dlg_program_unit_editor, pue_editor_notification, pue_find_editor_for_unit,
 //                   pue_close_window, pue_selector_changed, pue_unit_for_selection,
-//                   pue_create_unit, pue_object_category, sel_program_units
+//                   pue_create_unit, pue_object_category, sel_program_units,
+//                   shell_show_interpreter
 //   connect.cpp     dlg_connect, dlg_connect_accept, dlg_connect_callback, shell_disconnect,
 //                   shell_connect_state_changed (and the dialog's open and close steps)
 //
@@ -334,6 +335,9 @@ dep_progunit *pue_unit_for_selection(pue_host *host, int32_t trigger_index);
 dep_progunit *pue_create_unit(pue_host *host, int32_t code, int32_t trigger_index, defhandle *object);
 // The selector category of a single object (2 groups ... 10 buttons; 0 none).
 int32_t pue_object_category(run_context *rc, defhandle *object);
+// Command 123: the language environment's interpreter window (window 155), its current
+// namespace the run's (a report's units when one is open).
+void shell_show_interpreter(run_context *rc);
 // Command 910 on an editor window: the program-unit editor of the trigger of each selected
 // layout object (20110 first with six or more).
 void sel_program_units(run_context *rc, ui_window *window);

@@ -265,4 +265,22 @@ TEST_F(UnitEditor, AllUnitsListTheReportsUnits)
     EXPECT_TRUE(pay) << item(w, 3, 0);
 }
 
+// Tools > Interpreter... opens the language environment's interpreter window as window 155 of
+// the shell, once: asked again, the same window comes to the front.
+TEST_F(UnitEditor, TheInterpreterCommandOpensOneInterpreterWindow)
+{
+    EXPECT_EQ(menu_dispatch(rc, 123, nullptr), 1);
+    pump();
+    ui_window *first = shell_find_window_by_number(rc, 155);
+    ASSERT_NE(first, nullptr) << messages();
+    EXPECT_EQ(menu_dispatch(rc, 123, nullptr), 1);
+    pump();
+    EXPECT_EQ(shell_find_window_by_number(rc, 155), first);
+    int windows = 0;
+    for (int32_t i = 0; i < calpnitems(rc->ca, rc->ui_shell->windows); ++i)
+        windows += reinterpret_cast<shell_window_record *>(calpitem(rc->ca, rc->ui_shell->windows, i))->kind == 155;
+    EXPECT_EQ(windows, 1);
+    EXPECT_EQ(messages(), "");
+}
+
 }  // namespace
