@@ -17,6 +17,7 @@
 //                   dlg_db_module_accept, dlg_db_delete_module, fe_save_module, doc_module_store,
 //                   doc_close_module_store, doc_delete_from_database
 //   layout_settings.cpp dlg_layout_settings, dlg_layout_settings_open, sel_object_properties
+//   report_properties.cpp dlg_report_properties, dlg_report_properties_open
 //   find_object.cpp dlg_find_object, dlg_find_object_open
 //   documents.cpp   doc_save, doc_save_as, dlg_db_save_as, doc_save_current, doc_revert,
 //                   doc_confirm_editors_open, shell_confirm_save_changes, shell_close_document,
@@ -335,6 +336,10 @@ dep_progunit *pue_unit_for_selection(pue_host *host, int32_t trigger_index);
 dep_progunit *pue_create_unit(pue_host *host, int32_t code, int32_t trigger_index, defhandle *object);
 // The selector category of a single object (2 groups ... 10 buttons; 0 none).
 int32_t pue_object_category(run_context *rc, defhandle *object);
+// Report properties ("ymbwgp", command 300) of the current report: its state, or null when it
+// did not open (no current report, or the window raised instead).
+void dlg_report_properties(run_context *rc);
+dlg_state *dlg_report_properties_open(run_context *rc);
 // Command 123: the language environment's interpreter window (window 155), its current
 // namespace the run's (a report's units when one is open).
 void shell_show_interpreter(run_context *rc);

@@ -1169,3 +1169,64 @@ TEST_F(Documents, OpeningAddsADocumentAndRevertingANeverSavedReportStartsAnEmpty
 }
 
 }  // namespace
+
+namespace {
+
+// Report properties of a report in inches: a page of no size shows 8.5 by 11; a width of 513
+// inches is refused with 630 between 1 and 512; a new title alone leaves the page as it was.
+TEST_F(Documents, ReportPropertiesShowALetterPageRefuseAWideOneAndChangeOnlyTheTitle)
+{
+    rc->program_type = 1;
+    defhandle *module = defmod_new(rc, "SALES", 1);
+    ASSERT_NE(module, nullptr);
+    open_document(module, "SALES");
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    defhandle *layout = m->layout;
+    defmem_unlock(rc, module);
+    auto stored = [&](const char *column) {
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, layout));
+        uint32_t v = 0;
+        defobj_stored_int_get(rc, h, column, &v);
+        defmem_unlock(rc, layout);
+        return v;
+    };
+    {
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, layout));
+        defobj_stored_int_set(rc, h, "UNITS_WID", 0);
+        defobj_stored_int_set(rc, h, "UNITS_HGT", 0);
+        defmem_unlock(rc, layout);
+    }
+    const uint32_t print_width = stored("PRINT_WID");
+    dlg_state *state = dlg_report_properties_open(rc);
+    ASSERT_NE(state, nullptr) << messages().size();
+    auto field = [&](int32_t n) { return item_find_by_number(rc, state->content, n); };
+    auto text = [&](int32_t n) {
+        char *t = item_field_get_text(rc, field(n));
+        std::string s = t ? t : "";
+        rmem_free(rc, t);
+        return s;
+    };
+    EXPECT_EQ(text(1), "8.5");
+    EXPECT_EQ(text(2), "11");
+
+    item_field_set_text(rc, field(1), "513");
+    EXPECT_EQ(state->accept_handler(state), 0);
+    const std::vector<std::string> said = messages();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("630"), std::string::npos) << said[0];
+    EXPECT_NE(said[0].find("512"), std::string::npos) << said[0];
+    EXPECT_EQ(stored("PRINT_WID"), print_width);
+
+    // The page as shown before, a new title: the page set-up is not touched.
+    item_field_set_text(rc, field(1), "8.5");
+    item_field_set_text(rc, field(13), "Sales by region");
+    EXPECT_EQ(state->accept_handler(state), 1);
+    EXPECT_EQ(stored("PRINT_WID"), print_width);
+    auto *l = static_cast<defobj_layout *>(defmem_lock(rc, layout));
+    EXPECT_EQ(l->title ? defmem_text(rc, l->title) : std::string(), "Sales by region");
+    defmem_unlock(rc, layout);
+    for (const std::string &said_now : messages())
+        ADD_FAILURE() << said_now;
+}
+
+}  // namespace
