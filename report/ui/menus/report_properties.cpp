@@ -260,6 +260,12 @@ int32_t accept(dlg_state *state)
     defmem_unlock(rc, p.form);
     if (document->listeners)
         shell_listeners_fire(rc, document->listeners, 17, p.module);
+    // An open layout editor shows the new page.
+    dlg_drawing_display display{};
+    display.rc = rc;
+    if (rc->ui_shell && rc->ui_shell->drawing_display && rc->ui_shell->drawing_display(rc, nullptr, &display) &&
+        display.document == document && display.object_changed)
+        display.object_changed(&display, nullptr);
     show_pending(rc);
     return 1;
 }
