@@ -41,7 +41,8 @@ struct pue_host {
     std::vector<qrounit_unit_lists::entry> units;  // level 3 when it lists units
     bool has_units = false;
     dep_namespace *ns = nullptr;
-    bool default_touched = false;  // an object's default trigger was edited
+    bool made_default = false;     // the unit shown is a trigger the runner made with its default source
+    bool default_touched = false;  // and it was edited since
     std::vector<std::string> texts;
     ui_event_callback saved_callback[8] = {};
     void *saved_data[8] = {};
@@ -374,6 +375,7 @@ void give_unit(pue_host *h, dep_progunit *unit)
         environment_failed(h->rc);
     h->unit = unit;
     h->showing = unit != nullptr;
+    h->made_default = false;
 }
 
 // Whether another adopted editor window of the module shows the unit.
@@ -385,7 +387,7 @@ bool shown_elsewhere(pue_host *h, dep_progunit *unit)
 
 bool untouched_default(const pue_host *h)
 {
-    return !h->default_touched && h->index[0] == 2;
+    return h->made_default && !h->default_touched && h->index[0] == 2;
 }
 
 uint32_t unit_changed(ca_context *, uintptr_t, uint32_t, uintptr_t unit, uintptr_t client)
@@ -446,10 +448,19 @@ int button_event(ut_context *t, ui_event *event, void *data)
     } else if (view == h->button[3]) {
         if (h->showing && untouched_default(h))
             deupwcancel(t, w);
+        // Closing detaches the host: nothing of it is used after.
+        run_context *rc = h->rc;
         deupwclose(t, w);
+        if (rc->ui_shell && rc->ui_shell->language_ui)
+            deucxperrors(static_cast<deu_context *>(rc->ui_shell->language_ui), 1);
+        show_pending(rc);
+        return 0;
     } else {
         return 0;
     }
+    // The environment's own errors are told as its windows tell them.
+    if (h->rc->ui_shell && h->rc->ui_shell->language_ui)
+        deucxperrors(static_cast<deu_context *>(h->rc->ui_shell->language_ui), 1);
     show_pending(h->rc);
     return 0;
 }
@@ -747,6 +758,7 @@ dep_progunit *pue_create_unit(pue_host *h, int32_t code, int32_t trigger_index, 
             uites(toolkit(rc), pane.source_pane, &a);
         }
     }
+    h->made_default = true;
     h->default_touched = false;
     return unit;
 }
