@@ -44,8 +44,8 @@ struct pue_host {
     bool made_default = false;     // the unit shown is a trigger the runner made with its default source
     bool default_touched = false;  // and it was edited since
     std::vector<std::string> texts;
-    ui_event_callback saved_callback[8] = {};
-    void *saved_data[8] = {};
+    ui_event_callback saved_callback[4] = {};  // the buttons' own procedures, given back at detach
+    void *saved_data[4] = {};
     shell_document_record *document = nullptr;
 };
 
@@ -568,7 +568,7 @@ void detach(pue_host *h)
         if (h->selector[i])
             set_view_callback(t, h->selector[i], nullptr, nullptr);
         if (h->button[i])
-            set_view_callback(t, h->button[i], h->saved_callback[4 + i], h->saved_data[4 + i]);
+            set_view_callback(t, h->button[i], h->saved_callback[i], h->saved_data[i]);
     }
     if (h->document)
         shell_remove_window_record(rc, h->window, h->document);
@@ -1022,8 +1022,8 @@ uint32_t dlg_program_unit_editor(run_context *rc, ui_window *window)
             ui_view_attrs a{};
             a.mask = 0x1;
             uivwg(t, h->button[i], &a);
-            h->saved_callback[4 + i] = a.callback;
-            h->saved_data[4 + i] = a.user_data;
+            h->saved_callback[i] = a.callback;
+            h->saved_data[i] = a.user_data;
         }
     }
     fill(h, 0, {h->texts[0], h->texts[1], h->texts[2]}, -1);
