@@ -70,9 +70,9 @@ void start_up(run_context *rc)
     menu_build_window_bar(rc, 201, nullptr);
     show_and_clear(rc);
     if (rc->program_type == 1) {
-        // The designer opens the module its command line names.
-        const char *named = rc->options ? rc->options->module : nullptr;
-        const doc_open_request request{named, 14};
+        // The designer opens the report its command line names.
+        const char *named = rc->options ? rc->options->report : nullptr;
+        const doc_open_request request{named, 0};
         if (named && *named)
             doc_open_completion(rc, &request, 2, nullptr);
         show_and_clear(rc);

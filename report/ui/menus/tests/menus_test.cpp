@@ -1230,3 +1230,33 @@ TEST_F(Documents, ReportPropertiesShowALetterPageRefuseAWideOneAndChangeOnlyTheT
 }
 
 }  // namespace
+
+namespace {
+
+// The designer started with a report names it on its command line: the start-up opens it as
+// the current document (a runtime program would run it instead).
+TEST(DesignerStart, TheReportOnTheCommandLineOpensAsTheFirstDocument)
+{
+    run_context *rc = nullptr;
+    ut_context *tk = nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        start_shell_run({"brisolt", "batch=no", "paramform=no", "report=" SAMPLES "/demo.rex"}, rc, tk));
+    rc->program_type = 1;
+    rc->ui_shell->started_with_report = 0;
+    shell_start_request *request = app_start_request_create(rc);
+    ASSERT_NE(request, nullptr);
+    ui_event timer{};
+    timer.word[0] = UIEV_TIMER;
+    app_event_handler(tk, &timer, request);
+    for (const std::string &m : drain_run_messages(rc))
+        ADD_FAILURE() << m;
+    ASSERT_NE(rc->ui_shell->current, nullptr);
+    EXPECT_STREQ(rc->ui_shell->current->name, "demo");
+    EXPECT_EQ(calpnitems(rc->ca, rc->ui_shell->documents), 1);
+    while (rc->ui_shell->current)
+        shell_close_document(rc);
+    rmem_free(rc, request);
+    stop_shell_run(rc, tk);
+}
+
+}  // namespace
