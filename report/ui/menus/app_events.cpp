@@ -4,6 +4,7 @@
 // request to open a report.
 #include <cctype>
 #include <cstring>
+#include <strings.h>
 #include <string>
 
 #include "kolvane.h"
@@ -70,11 +71,14 @@ void start_up(run_context *rc)
     menu_build_window_bar(rc, 201, nullptr);
     show_and_clear(rc);
     if (rc->program_type == 1) {
-        // The designer opens the report its command line names.
+        // The designer opens the report its command line names, a text definition file
+        // (".rex") as text, as a run reads it.
         const char *named = rc->options ? rc->options->report : nullptr;
+        const size_t length = named ? std::strlen(named) : 0;
+        const bool text = length > 4 && strcasecmp(named + length - 4, ".rex") == 0;
         const doc_open_request request{named, 0};
         if (named && *named)
-            doc_open_completion(rc, &request, 2, nullptr);
+            doc_open_completion(rc, &request, text ? 3 : 2, nullptr);
         show_and_clear(rc);
     }
     shell->switch_deferred = 0;

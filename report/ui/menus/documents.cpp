@@ -2,7 +2,6 @@
 // question asked before the current document's other windows close, the unsaved-changes
 // question, revert, and closing the current document.
 #include <cstring>
-#include <strings.h>
 #include <string>
 
 #include "definition.h"
@@ -419,12 +418,7 @@ int32_t doc_open_completion(run_context *rc, const doc_open_request *request, in
     shell_busy_set(rc);
     defhandle *module = nullptr;
     int32_t type = request->mask;
-    // A text definition file (".rex") is read as text, any other file as a binary module.
-    const size_t length = std::strlen(request->name);
-    const int32_t store = source_kind == 2 && length > 4 && strcasecmp(request->name + length - 4, ".rex") == 0
-                              ? 3
-                              : source_kind;
-    if (!fe_open_module(rc, store, request->name, &module, &type) || !module) {
+    if (!fe_open_module(rc, source_kind, request->name, &module, &type) || !module) {
         show_pending(rc);
         shell_busy_clear(rc);
         return 0;

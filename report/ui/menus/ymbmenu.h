@@ -267,8 +267,9 @@ struct doc_open_request {
     const char *name;
     int32_t mask;
 };
-// Opens a module from the store of source kind 1 (database) or 2 (file) as a new current
-// document. 1 opened, 0 not (reported), the previous document current again.
+// Opens a module from the store of source kind 1 (database), 2 (binary file) or 3 (text
+// definition file) as a new current document. 1 opened, 0 not (reported), the previous
+// document current again.
 int32_t doc_open_completion(run_context *rc, const doc_open_request *request, int32_t source_kind, void *data);
 // A new empty report (1) or external query (2), named by message 10015, as the current
 // document; null (reported) when it cannot be made.
