@@ -4,6 +4,7 @@
 // request to open a report.
 #include <cctype>
 #include <cstring>
+#include <strings.h>
 #include <string>
 
 #include "kolvane.h"
@@ -69,6 +70,17 @@ void start_up(run_context *rc)
     }
     menu_build_window_bar(rc, 201, nullptr);
     show_and_clear(rc);
+    if (rc->program_type == 1) {
+        // The designer opens the report its command line names, a text definition file
+        // (".rex") as text, as a run reads it.
+        const char *named = rc->options ? rc->options->report : nullptr;
+        const size_t length = named ? std::strlen(named) : 0;
+        const bool text = length > 4 && strcasecmp(named + length - 4, ".rex") == 0;
+        const doc_open_request request{named, 0};
+        if (named && *named)
+            doc_open_completion(rc, &request, text ? 3 : 2, nullptr);
+        show_and_clear(rc);
+    }
     shell->switch_deferred = 0;
 }
 
@@ -167,7 +179,12 @@ int app_event_handler(ut_context *tk, ui_event *event, void *data)
         ui_window *root = nullptr;
         if (uiwsgr(tk, &root) == 0 && root)
             uiwnsh(tk, root);
-        event->word[3] = doc_run_named_file(rc, name, 22051) ? 1 : 0;
+        if (rc->program_type == 1) {
+            const doc_open_request open{name, 0};
+            event->word[3] = doc_open_completion(rc, &open, 2, nullptr) ? 1 : 0;
+        } else {
+            event->word[3] = doc_run_named_file(rc, name, 22051) ? 1 : 0;
+        }
         show_and_clear(rc);
         return 0;
     }

@@ -132,8 +132,10 @@ int32_t designer_action(run_context *rc, int32_t command, void *argument)
     case 109: dlg_module_info(rc); return 1;
     case 203: sel_object_properties(rc, static_cast<ui_window *>(argument)); return 1;
     case 910: sel_program_units(rc, static_cast<ui_window *>(argument)); return 1;
+    case 123: shell_show_interpreter(rc); return 1;
     case 210: sel_layout_property_dialog(rc, static_cast<ui_window *>(argument)); return 1;
     case 400: dlg_layout_settings(rc); return 1;
+    case 300: dlg_report_properties(rc); return 1;
     case 204: dlg_find_object(rc); return 1;
     case 306: case 307: case 308: menu_toggle_editor_window(rc, command, 0); return 1;
     case 110: case 111: case 28682: case 32779: return runtime_action(rc, command, argument);

@@ -77,22 +77,9 @@ int32_t ask(run_context *rc, shell_document_record *document, int32_t message, i
 // The module opened from its store (1 the database: kinds in *type; 2 a file) as a document.
 int32_t open_module_document(run_context *rc, int32_t store_kind, const char *name, int32_t type)
 {
-    if (store_kind == 1 && !doc_module_store(rc)) {
-        show_pending(rc);
-        return 1;
-    }
-    defhandle *module = nullptr;
-    if (!fe_open_module(rc, store_kind, name, &module, &type) || !module) {
-        show_pending(rc);
-        return 1;
-    }
-    const std::string module_name = defmod_name_text(rc, module);
-    shell_document_record *document = type == 1 || type == 5
-                                          ? doc_create_report_document(rc, module, module_name.c_str(), 0)
-                                          : doc_create_module_document(rc, module, module_name.c_str());
-    if (!document)
-        defmod_close(rc, module);
-    show_pending(rc);
+    const doc_open_request request{name, type};
+    doc_open_completion(rc, &request, store_kind, nullptr);
+    // The chooser closes whether or not the module opened: a failure was reported.
     return 1;
 }
 
@@ -342,9 +329,11 @@ int32_t doc_revert(run_context *rc, int32_t ask_first)
     shell_busy_set(rc);
     shell_close_document(rc);
     shell_busy_clear(rc);
-    // A module never saved has nothing to go back to: it is only closed.
+    // A module never saved has nothing to go back to: it starts again empty.
     if (f.store_kind == 0) {
         delete request;
+        if (f.type == 1 || f.type == 2)
+            doc_new(rc, f.type);
         return 1;
     }
     ui_timer_attrs attrs{};
@@ -414,6 +403,73 @@ int32_t doc_units_need_compiling(run_context *rc, shell_document_record *documen
     const int32_t stale = (m->stale_state & 0x02) ? 1 : 0;
     defmem_unlock(rc, document->module);
     return stale;
+}
+
+int32_t doc_open_completion(run_context *rc, const doc_open_request *request, int32_t source_kind, void *)
+{
+    shell_record *shell = rc->ui_shell;
+    if (!shell || !request || !request->name || !*request->name)
+        return 0;
+    shell_document_record *before = shell->current;
+    if (source_kind == 1 && !doc_module_store(rc)) {
+        show_pending(rc);
+        return 0;
+    }
+    shell_busy_set(rc);
+    defhandle *module = nullptr;
+    int32_t type = request->mask;
+    if (!fe_open_module(rc, source_kind, request->name, &module, &type) || !module) {
+        show_pending(rc);
+        shell_busy_clear(rc);
+        return 0;
+    }
+    const std::string module_name = defmod_name_text(rc, module);
+    shell_document_record *document = type == 1 || type == 5
+                                          ? doc_create_report_document(rc, module, module_name.c_str(), 0)
+                                          : doc_create_module_document(rc, module, module_name.c_str());
+    if (!document) {
+        defmod_close(rc, module);
+        show_pending(rc);
+        if (!shell->current && before)
+            shell_set_current_document(rc, before);
+        shell_busy_clear(rc);
+        return 0;
+    }
+    if (shell->listeners)
+        shell_listeners_fire(rc, shell->listeners, type == 1 || type == 5 ? 26 : 27, module);
+    show_pending(rc);
+    shell_busy_clear(rc);
+    return 1;
+}
+
+shell_document_record *doc_new(run_context *rc, int32_t module_type)
+{
+    shell_record *shell = rc->ui_shell;
+    if (!shell || (module_type != 1 && module_type != 2))
+        return nullptr;
+    // An error of the step before that was shown already does not stop the new module.
+    if (rc->pending_flags & ERR_PENDING_SHOWN)
+        rc->pending_flags = 0;
+    // The message text lives only until the next message is read.
+    const char *text = msg_text(rc, 10015);
+    const std::string name = text && *text ? text : "untitled";
+    const int32_t units = prefs_of_run(rc)->unit ? prefs_of_run(rc)->unit : 1;
+    defhandle *module = defmod_new(rc, name.c_str(), module_type, units);
+    if (!module) {
+        show_pending(rc);
+        return nullptr;
+    }
+    shell_document_record *document = module_type == 1 ? doc_create_report_document(rc, module, name.c_str(), 1)
+                                                       : doc_create_module_document(rc, module, name.c_str());
+    if (!document) {
+        defmod_close(rc, module);
+        show_pending(rc);
+        shell->pending_document = nullptr;
+        return nullptr;
+    }
+    if (shell->listeners)
+        shell_listeners_fire(rc, shell->listeners, module_type == 1 ? 26 : 27, module);
+    return document;
 }
 
 void doc_open(run_context *rc)

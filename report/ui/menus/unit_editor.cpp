@@ -7,7 +7,8 @@
 // Entry points: pue_language_ui, pue_release_language_ui, pu_editor_open_for_object,
 // dlg_program_unit_editor, pue_editor_notification, pue_find_editor_for_unit,
 // pue_close_window, pue_selector_changed, pue_unit_for_selection, pue_create_unit,
-// pue_object_category, sel_program_units.
+// pue_object_category, sel_program_units; shell_show_interpreter (the language environment's
+// interpreter window, window 155 of the shell).
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -40,10 +41,11 @@ struct pue_host {
     std::vector<qrounit_unit_lists::entry> units;  // level 3 when it lists units
     bool has_units = false;
     dep_namespace *ns = nullptr;
-    bool default_touched = false;  // an object's default trigger was edited
+    bool made_default = false;     // the unit shown is a trigger the runner made with its default source
+    bool default_touched = false;  // and it was edited since
     std::vector<std::string> texts;
-    ui_event_callback saved_callback[8] = {};
-    void *saved_data[8] = {};
+    ui_event_callback saved_callback[4] = {};  // the buttons' own procedures, given back at detach
+    void *saved_data[4] = {};
     shell_document_record *document = nullptr;
 };
 
@@ -373,6 +375,7 @@ void give_unit(pue_host *h, dep_progunit *unit)
         environment_failed(h->rc);
     h->unit = unit;
     h->showing = unit != nullptr;
+    h->made_default = false;
 }
 
 // Whether another adopted editor window of the module shows the unit.
@@ -384,7 +387,7 @@ bool shown_elsewhere(pue_host *h, dep_progunit *unit)
 
 bool untouched_default(const pue_host *h)
 {
-    return !h->default_touched && h->index[0] == 2;
+    return h->made_default && !h->default_touched && h->index[0] == 2;
 }
 
 uint32_t unit_changed(ca_context *, uintptr_t, uint32_t, uintptr_t unit, uintptr_t client)
@@ -445,10 +448,19 @@ int button_event(ut_context *t, ui_event *event, void *data)
     } else if (view == h->button[3]) {
         if (h->showing && untouched_default(h))
             deupwcancel(t, w);
+        // Closing detaches the host: nothing of it is used after.
+        run_context *rc = h->rc;
         deupwclose(t, w);
+        if (rc->ui_shell && rc->ui_shell->language_ui)
+            deucxperrors(static_cast<deu_context *>(rc->ui_shell->language_ui), 1);
+        show_pending(rc);
+        return 0;
     } else {
         return 0;
     }
+    // The environment's own errors are told as its windows tell them.
+    if (h->rc->ui_shell && h->rc->ui_shell->language_ui)
+        deucxperrors(static_cast<deu_context *>(h->rc->ui_shell->language_ui), 1);
     show_pending(h->rc);
     return 0;
 }
@@ -556,7 +568,7 @@ void detach(pue_host *h)
         if (h->selector[i])
             set_view_callback(t, h->selector[i], nullptr, nullptr);
         if (h->button[i])
-            set_view_callback(t, h->button[i], h->saved_callback[4 + i], h->saved_data[4 + i]);
+            set_view_callback(t, h->button[i], h->saved_callback[i], h->saved_data[i]);
     }
     if (h->document)
         shell_remove_window_record(rc, h->window, h->document);
@@ -746,6 +758,7 @@ dep_progunit *pue_create_unit(pue_host *h, int32_t code, int32_t trigger_index, 
             uites(toolkit(rc), pane.source_pane, &a);
         }
     }
+    h->made_default = true;
     h->default_touched = false;
     return unit;
 }
@@ -1009,8 +1022,8 @@ uint32_t dlg_program_unit_editor(run_context *rc, ui_window *window)
             ui_view_attrs a{};
             a.mask = 0x1;
             uivwg(t, h->button[i], &a);
-            h->saved_callback[4 + i] = a.callback;
-            h->saved_data[4 + i] = a.user_data;
+            h->saved_callback[i] = a.callback;
+            h->saved_data[i] = a.user_data;
         }
     }
     fill(h, 0, {h->texts[0], h->texts[1], h->texts[2]}, -1);
@@ -1116,6 +1129,9 @@ void pue_release_language_ui(run_context *rc)
         return;
     auto *ui = static_cast<deu_context *>(shell->language_ui);
     shell->language_ui = nullptr;
+    // The interpreter window goes with the context that made it.
+    if (ui_window *interpreter = shell_find_window_by_number(rc, 155))
+        shell_remove_window_record(rc, interpreter, nullptr);
     deucxdestroy(ui);
     if (shell->language_ui_lent)
         rc->ca->rem_context = nullptr;
@@ -1194,6 +1210,59 @@ void sel_program_units(run_context *rc, ui_window *window)
             continue;
         ui_window *opened = nullptr;
         pu_editor_open_for_object(rc, &unit, unit ? 0 : kind, 1, object, &opened);
+    }
+    show_pending(rc);
+}
+
+void shell_show_interpreter(run_context *rc)
+{
+    shell_record *shell = rc->ui_shell;
+    if (!shell)
+        return;
+    shell_busy_clear(rc);
+    deu_context *ui = pue_language_ui(rc);
+    if (!ui)
+        return;
+    ut_context *t = toolkit(rc);
+    // Commands typed there work on the current report's units, else on the run's own.
+    qro_bridge *b = rc->bridge;
+    dep_namespace *ns = b ? (b->current_namespace ? b->current_namespace : b->default_namespace) : nullptr;
+    if (b && b->session && ns) {
+        depcx_request current{};
+        current.mask0 = DEPCX_MASK1_PRESENT;
+        current.mask1 = 1u << 1;
+        current.current_namespace = ns;
+        if (depcxset(b->session, &current) != 0)
+            environment_failed(rc);
+    }
+    if (ui_window *open = shell_find_window_by_number(rc, 155)) {
+        deuiw_request show{};
+        deuiwopen(ui, &show);
+        uiwnra(t, open);
+        show_pending(rc);
+        return;
+    }
+    deuiw_request r{};
+    ui_window *w = deuiwopen(ui, &r);
+    if (!w) {
+        environment_failed(rc);
+        show_pending(rc);
+        return;
+    }
+    // The shell lists the window; its events stay the environment's own (it has no menu bar
+    // and no owner, so the shell has nothing to do with them).
+    ui_window_attrs before{};
+    before.mask = 0x2;
+    uiwng(t, w, &before);
+    if (shell_open_window(rc, w, 155, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr) == 0) {
+        ui_window_attrs shell_side{};
+        shell_side.mask = 0x2;
+        uiwng(t, w, &shell_side);
+        if (shell_side.callback != before.callback) {
+            uiwns(t, w, &before);
+            if (shell_side.callback == shell_window_event)
+                rmem_free(rc, shell_side.user_data);
+        }
     }
     show_pending(rc);
 }

@@ -17,17 +17,20 @@
 //                   dlg_db_module_accept, dlg_db_delete_module, fe_save_module, doc_module_store,
 //                   doc_close_module_store, doc_delete_from_database
 //   layout_settings.cpp dlg_layout_settings, dlg_layout_settings_open, sel_object_properties
+//   report_properties.cpp dlg_report_properties, dlg_report_properties_open
 //   find_object.cpp dlg_find_object, dlg_find_object_open
 //   documents.cpp   doc_save, doc_save_as, dlg_db_save_as, doc_save_current, doc_revert,
 //                   doc_confirm_editors_open, shell_confirm_save_changes, shell_close_document,
 //                   doc_open, doc_generate_run_only, doc_create_report_document,
-//                   doc_create_module_document, doc_units_need_compiling
+//                   doc_create_module_document, doc_units_need_compiling, doc_open_completion,
+//                   doc_new
 //   program_units.cpp fe_get_object_unit, pu_create_unit_object, pu_destroy_unit,
 //                   pu_list_position
 //   unit_editor.cpp pue_language_ui, pue_release_language_ui, pu_editor_open_for_object,
 //                   dlg_program_unit_editor, pue_editor_notification, pue_find_editor_for_unit,
 //                   pue_close_window, pue_selector_changed, pue_unit_for_selection,
-//                   pue_create_unit, pue_object_category, sel_program_units
+//                   pue_create_unit, pue_object_category, sel_program_units,
+//                   shell_show_interpreter
 //   connect.cpp     dlg_connect, dlg_connect_accept, dlg_connect_callback, shell_disconnect,
 //                   shell_connect_state_changed (and the dialog's open and close steps)
 //
@@ -258,6 +261,19 @@ void shell_close_document(run_context *rc);
 // message 20107 when asked to. 1 when it acted, 0 without a document or when the user kept
 // the other windows open.
 int32_t doc_revert(run_context *rc, int32_t ask_first);
+// What an open names: the module (a file name, or a database module's name) and, for the
+// database, the mask of kinds looked for.
+struct doc_open_request {
+    const char *name;
+    int32_t mask;
+};
+// Opens a module from the store of source kind 1 (database), 2 (binary file) or 3 (text
+// definition file) as a new current document. 1 opened, 0 not (reported), the previous
+// document current again.
+int32_t doc_open_completion(run_context *rc, const doc_open_request *request, int32_t source_kind, void *data);
+// A new empty report (1) or external query (2), named by message 10015, as the current
+// document; null (reported) when it cannot be made.
+shell_document_record *doc_new(run_context *rc, int32_t module_type);
 // Opens a module the user chooses (a file; the preferences may ask first where it is) as the
 // current document.
 void doc_open(run_context *rc);
@@ -321,6 +337,13 @@ dep_progunit *pue_unit_for_selection(pue_host *host, int32_t trigger_index);
 dep_progunit *pue_create_unit(pue_host *host, int32_t code, int32_t trigger_index, defhandle *object);
 // The selector category of a single object (2 groups ... 10 buttons; 0 none).
 int32_t pue_object_category(run_context *rc, defhandle *object);
+// Report properties ("ymbwgp", command 300) of the current report: its state, or null when it
+// did not open (no current report, or the window raised instead).
+void dlg_report_properties(run_context *rc);
+dlg_state *dlg_report_properties_open(run_context *rc);
+// Command 123: the language environment's interpreter window (window 155), its current
+// namespace the run's (a report's units when one is open).
+void shell_show_interpreter(run_context *rc);
 // Command 910 on an editor window: the program-unit editor of the trigger of each selected
 // layout object (20110 first with six or more).
 void sel_program_units(run_context *rc, ui_window *window);

@@ -1117,3 +1117,146 @@ TEST_F(DatabaseModules, WithSuppressListTheListStaysEmptyUntilAskedFor)
 }
 
 }  // namespace
+
+namespace {
+
+// Open completion makes the opened report the current document beside the others; a file
+// that does not open leaves the document that was current. Revert of a report never saved
+// starts it again as a new empty report.
+TEST_F(Documents, OpeningAddsADocumentAndRevertingANeverSavedReportStartsAnEmptyOne)
+{
+    rc->program_type = 1;
+    defhandle *saved = defmod_new(rc, "SALES", 1);
+    ASSERT_NE(saved, nullptr);
+    const std::string file = folder + "/sales.rdf";
+    ASSERT_NE(defmod_save(rc, saved, 2, file.c_str()), 0) << messages().size();
+    defmod_close(rc, saved);
+    auto count = [&] { return calpnitems(rc->ca, rc->ui_shell->documents); };
+
+    shell_document_record *fresh = doc_new(rc, 1);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_STREQ(fresh->name, "untitled");
+    EXPECT_EQ(rc->ui_shell->current, fresh);
+    const doc_open_request request{file.c_str(), 0};
+    ASSERT_EQ(doc_open_completion(rc, &request, 2, nullptr), 1);
+    EXPECT_EQ(count(), 2);
+    EXPECT_STREQ(rc->ui_shell->current->name, "sales");
+    shell_document_record *sales = rc->ui_shell->current;
+    const std::string none = folder + "/none.rdf";
+    const doc_open_request missing{none.c_str(), 0};
+    EXPECT_EQ(doc_open_completion(rc, &missing, 2, nullptr), 0);
+    EXPECT_EQ(rc->ui_shell->current, sales);
+    EXPECT_EQ(count(), 2);
+    messages();
+
+    // The untitled report, changed and reverted: a new empty report takes its place.
+    shell_set_current_document(rc, fresh);
+    defhandle *before = fresh->module;
+    defobj_mark_modified(rc, before);
+    g_answer_count = 0;
+    EXPECT_EQ(doc_revert(rc, 0), 1);
+    EXPECT_EQ(count(), 2);
+    ASSERT_NE(rc->ui_shell->current, nullptr);
+    EXPECT_STREQ(rc->ui_shell->current->name, "untitled");
+    EXPECT_NE(rc->ui_shell->current, sales);
+    for (const std::string &m : messages())
+        ADD_FAILURE() << m;
+    while (count() > 0) {
+        shell_set_current_document(
+            rc, reinterpret_cast<shell_document_record *>(calpitem(rc->ca, rc->ui_shell->documents, 0)));
+        shell_close_document(rc);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Report properties of a report in inches: a page of no size shows 8.5 by 11; a width of 513
+// inches is refused with 630 between 1 and 512; a new title alone leaves the page as it was.
+TEST_F(Documents, ReportPropertiesShowALetterPageRefuseAWideOneAndChangeOnlyTheTitle)
+{
+    rc->program_type = 1;
+    defhandle *module = defmod_new(rc, "SALES", 1);
+    ASSERT_NE(module, nullptr);
+    open_document(module, "SALES");
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+    defhandle *layout = m->layout;
+    defmem_unlock(rc, module);
+    auto stored = [&](const char *column) {
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, layout));
+        uint32_t v = 0;
+        defobj_stored_int_get(rc, h, column, &v);
+        defmem_unlock(rc, layout);
+        return v;
+    };
+    {
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, layout));
+        defobj_stored_int_set(rc, h, "UNITS_WID", 0);
+        defobj_stored_int_set(rc, h, "UNITS_HGT", 0);
+        defmem_unlock(rc, layout);
+    }
+    const uint32_t print_width = stored("PRINT_WID");
+    dlg_state *state = dlg_report_properties_open(rc);
+    ASSERT_NE(state, nullptr) << messages().size();
+    auto field = [&](int32_t n) { return item_find_by_number(rc, state->content, n); };
+    auto text = [&](int32_t n) {
+        char *t = item_field_get_text(rc, field(n));
+        std::string s = t ? t : "";
+        rmem_free(rc, t);
+        return s;
+    };
+    EXPECT_EQ(text(1), "8.5");
+    EXPECT_EQ(text(2), "11");
+
+    item_field_set_text(rc, field(1), "513");
+    EXPECT_EQ(state->accept_handler(state), 0);
+    const std::vector<std::string> said = messages();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("630"), std::string::npos) << said[0];
+    EXPECT_NE(said[0].find("512"), std::string::npos) << said[0];
+    EXPECT_EQ(stored("PRINT_WID"), print_width);
+
+    // The page as shown before, a new title: the page set-up is not touched.
+    item_field_set_text(rc, field(1), "8.5");
+    item_field_set_text(rc, field(13), "Sales by region");
+    EXPECT_EQ(state->accept_handler(state), 1);
+    EXPECT_EQ(stored("PRINT_WID"), print_width);
+    auto *l = static_cast<defobj_layout *>(defmem_lock(rc, layout));
+    EXPECT_EQ(l->title ? defmem_text(rc, l->title) : std::string(), "Sales by region");
+    defmem_unlock(rc, layout);
+    for (const std::string &said_now : messages())
+        ADD_FAILURE() << said_now;
+}
+
+}  // namespace
+
+namespace {
+
+// The designer started with a report names it on its command line: the start-up opens it as
+// the current document (a runtime program would run it instead).
+TEST(DesignerStart, TheReportOnTheCommandLineOpensAsTheFirstDocument)
+{
+    run_context *rc = nullptr;
+    ut_context *tk = nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        start_shell_run({"brisolt", "batch=no", "paramform=no", "report=" SAMPLES "/demo.rex"}, rc, tk));
+    rc->program_type = 1;
+    rc->ui_shell->started_with_report = 0;
+    shell_start_request *request = app_start_request_create(rc);
+    ASSERT_NE(request, nullptr);
+    ui_event timer{};
+    timer.word[0] = UIEV_TIMER;
+    app_event_handler(tk, &timer, request);
+    for (const std::string &m : drain_run_messages(rc))
+        ADD_FAILURE() << m;
+    ASSERT_NE(rc->ui_shell->current, nullptr);
+    EXPECT_STREQ(rc->ui_shell->current->name, "demo");
+    EXPECT_EQ(calpnitems(rc->ca, rc->ui_shell->documents), 1);
+    while (rc->ui_shell->current)
+        shell_close_document(rc);
+    rmem_free(rc, request);
+    stop_shell_run(rc, tk);
+}
+
+}  // namespace

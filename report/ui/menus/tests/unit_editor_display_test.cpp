@@ -152,4 +152,63 @@ TEST(UnitEditorOnADisplay, AFormulaTypedIntoTheEditorIsWhatTheSavedReportCompute
     EXPECT_GT(checked, 3);
 }
 
+void open_report_properties(run_context *rc)
+{
+    menu_load(rc);
+    g_module = defmod_open(rc, 3, SAMPLES "/demo.rex", 0, 1);
+    if (g_module && doc_create_report_document(rc, g_module, "demo", 0))
+        dlg_report_properties(rc);
+}
+
+void just_free(run_context *rc)
+{
+    menu_free(rc);
+    prefs_release(rc);
+}
+
+// The designer's report properties dialog as a person sees it: the demo report's page in
+// inches, its panels and maxima, its title.
+TEST(ReportPropertiesOnADisplay, TheDialogShowsTheReportsPage)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder dir("report-properties-display");
+    const pid_t child = fork();
+    if (child == 0) {
+        std::vector<std::string> args{"brisolt", "batch=no", "paramform=no"};
+        std::vector<char *> argv;
+        for (std::string &a : args)
+            argv.push_back(a.data());
+        run_context *rc = nullptr;
+        if (run_init(nullptr, nullptr, RUN_TYPE_RUNTIME, 1, nullptr, 0, int32_t(argv.size()), argv.data(), &rc) == 1) {
+            const shell_menu_services services{open_report_properties, just_free, nullptr, nullptr, nullptr, nullptr};
+            shell_main_with(rc, &services);
+            run_cleanup(rc, nullptr, 0);
+        }
+        _exit(0);
+    }
+    const std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Report Properties$' "
+                                       "2>/dev/null | head -1 | tr -d '\\n'");
+    ASSERT_FALSE(id.empty()) << "the dialog did not appear";
+    usleep(600000);
+    int status = 0;
+    const std::string shot = dir.str() + "/properties.png";
+    run_command("import -window " + id + " " + shot, &status);
+    EXPECT_EQ(status, 0);
+    if (const char *keep = std::getenv("YMBMENU_SHOTS"))
+        run_command(std::string("cp ") + shot + " " + keep + "/report-properties.png");
+    // Ink in the page-size fields and the title field.
+    const std::string ink = run_command("convert '" + shot + "' -crop 200x24+20+66 -threshold 50% -format '%[fx:mean]' info:");
+    EXPECT_LT(std::stod(ink.empty() ? "1" : ink), 0.999) << "nothing in the page-size fields";
+    const std::string root =
+        run_command("xdotool search --onlyvisible --name '^Tarvex Runtime$' 2>/dev/null | head -1 | tr -d '\\n'");
+    if (!root.empty())
+        send_delete_window(uint32_t(std::stoul(root)));
+    for (int i = 0; i < 200 && waitpid(child, &status, WNOHANG) != child; ++i)
+        usleep(50000);
+    if (waitpid(child, nullptr, WNOHANG) == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+}
+
 }  // namespace

@@ -265,4 +265,54 @@ TEST_F(UnitEditor, AllUnitsListTheReportsUnits)
     EXPECT_TRUE(pay) << item(w, 3, 0);
 }
 
+// Tools > Interpreter... opens the language environment's interpreter window as window 155 of
+// the shell, once: asked again, the same window comes to the front.
+TEST_F(UnitEditor, TheInterpreterCommandOpensOneInterpreterWindow)
+{
+    EXPECT_EQ(menu_dispatch(rc, 123, nullptr), 1);
+    pump();
+    ui_window *first = shell_find_window_by_number(rc, 155);
+    ASSERT_NE(first, nullptr) << messages();
+    EXPECT_EQ(menu_dispatch(rc, 123, nullptr), 1);
+    pump();
+    EXPECT_EQ(shell_find_window_by_number(rc, 155), first);
+    int windows = 0;
+    for (int32_t i = 0; i < calpnitems(rc->ca, rc->ui_shell->windows); ++i)
+        windows += reinterpret_cast<shell_window_record *>(calpitem(rc->ca, rc->ui_shell->windows, i))->kind == 155;
+    EXPECT_EQ(windows, 1);
+    EXPECT_EQ(messages(), "");
+}
+
+// Close ends the runner's hold on the window (it leaves the document's list); the environment
+// keeps the window and hands it out again, and the runner adopts it anew.
+TEST_F(UnitEditor, AClosedEditorWindowIsAdoptedAgainWhenItOpensAgain)
+{
+    defhandle *column = object(DEFK_COLUMN, "CF_PAY");
+    ASSERT_NE(column, nullptr);
+    int32_t kind = 0;
+    defhandle *unit = fe_get_object_unit(rc, column, &kind);
+    auto editors = [&] {
+        int n = 0;
+        ca_list *windows = rc->ui_shell->current->windows;
+        for (int32_t i = 0; i < calpnitems(rc->ca, windows); ++i)
+            n += reinterpret_cast<shell_window_record *>(calpitem(rc->ca, windows, i))->kind == 150;
+        return n;
+    };
+    ui_window *w = nullptr;
+    ASSERT_NE(pu_editor_open_for_object(rc, &unit, 0, 0, column, &w), nullptr) << messages();
+    pump();
+    EXPECT_EQ(editors(), 1);
+    press(w, 5);  // Close
+    EXPECT_EQ(caxernerrors(rc->ca), 0) << std::hex << caxercode(rc->ca);
+    EXPECT_EQ(editors(), 0);
+    ui_window *again = nullptr;
+    ASSERT_NE(pu_editor_open_for_object(rc, &unit, 0, 0, column, &again), nullptr) << messages();
+    pump();
+    EXPECT_EQ(again, w) << "the environment's window is used again";
+    EXPECT_EQ(editors(), 1);
+    EXPECT_EQ(index(again, 1), 3);
+    EXPECT_EQ(item(again, 2, index(again, 2)), "CF_PAY");
+    EXPECT_EQ(messages(), "");
+}
+
 }  // namespace
