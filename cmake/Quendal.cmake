@@ -25,8 +25,10 @@ function(quendal_test_paths target)
   list(LENGTH args n)
   while(n GREATER 1)
     list(POP_FRONT args name path)
+    # A folder given with its closing slash keeps it: callers add a file name straight on.
+    string(REGEX MATCH "/$" slash "${path}")
     target_compile_definitions(${target} PRIVATE
-      "${name}=quendal_test_path(\"$<PATH:RELATIVE_PATH,${path},$<TARGET_FILE_DIR:${target}>>\")")
+      "${name}=quendal_test_path(\"$<PATH:RELATIVE_PATH,${path},$<TARGET_FILE_DIR:${target}>>${slash}\")")
     list(LENGTH args n)
   endwhile()
 endfunction()

@@ -1065,7 +1065,7 @@ TEST_F(TriggerCode, RunProductRunsTheDemoReportThroughTheReportServer)
     EXPECT_EQ(status, 0) << info;
     EXPECT_NE(info.find("Pages:"), std::string::npos) << info;
     const std::string text = run_command("pdftotext -layout '" + pdf + "' - 2>&1", &status);
-    const std::string runner = run_command("cd '" + folder.folder + "' && '" BRISOLT "' batch=yes destype=file "
+    const std::string runner = run_command("cd '" + folder.folder + "' && '" + std::string(BRISOLT) + "' batch=yes destype=file "
                                            "desformat=PDF desname=runner.pdf report=" + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex userid=scott@'" + db + "' >/dev/null 2>&1 && "
                                            "pdftotext -layout runner.pdf -", &status);
     ASSERT_EQ(status, 0);

@@ -139,7 +139,7 @@ TEST(MediaOnADisplay, ImagesAChartAndAnEmbeddedObjectShowTheirRasterAndTheReview
     EXPECT_EQ(run_command("convert " + shot + " -crop " + size + "+0+0 +repage png:- | compare -metric AE " + raster +
                           " - null: 2>&1"),
               "0");
-    EXPECT_EQ(run_command("compare -metric AE " + raster + " " REFERENCES "/media_items.png null: 2>&1"), "0");
+    EXPECT_EQ(run_command("compare -metric AE " + raster + " " + std::string(REFERENCES) + "/media_items.png null: 2>&1"), "0");
     iwca_value_free(g, nullptr, &drawing);
     iffix_close_form(c, form);
     if (mmmw_direction(tk) != 0) mmmwsd(tk);

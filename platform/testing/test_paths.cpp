@@ -52,8 +52,9 @@ const char *quendal_test_path(const char *from_program)
     static std::mutex lock;
     static std::deque<std::string> made;
     const std::string relative = from_program ? from_program : "";
-    const std::string path = !relative.empty() && relative[0] == '/' ? plain(relative)
-                                                                     : plain(program_folder() + "/" + relative);
+    std::string path = !relative.empty() && relative[0] == '/' ? plain(relative) : plain(program_folder() + "/" + relative);
+    if (!relative.empty() && relative.back() == '/' && path != "/")
+        path += '/';
     std::lock_guard<std::mutex> hold(lock);
     for (const std::string &known : made)
         if (known == path)

@@ -4,5 +4,5 @@
 #pragma once
 
 // The path `from_program` (relative to the running program's folder) made absolute and plain
-// (no "." or ".." parts). The text lives as long as the program.
+// (no "." or ".." parts; a closing slash is kept). The text lives as long as the program.
 const char *quendal_test_path(const char *from_program);

@@ -118,7 +118,7 @@ protected:
         for (const char *v : kVariables)
             unset += std::string(" -u ") + v;
         int status = -1;
-        said = run_command("cd '" + folder + "/out' && env" + unset + " " + environment + " '" BRISOLT
+        said = run_command("cd '" + folder + "/out' && env" + unset + " " + environment + " '" + std::string(BRISOLT) +
                            "' report='" + kSource + "/samples/demo.rex' 'userid=" + user + "' " + arguments +
                            " paramform=no batch=yes 2>&1",
                            &status);
@@ -287,7 +287,7 @@ TEST_P(DemoEndToEnd, MailCarriesTheReportToTheOutbox)
     // A sanitizer's dlopen does not see the program's own run path: the test build names the
     // mail library's folder (the release runner finds it alone).
     ASSERT_EQ(brisolt("destype=mail desname=someone@example.com desformat=PDF",
-                      "LD_LIBRARY_PATH=" QUENDAL_MAIL_LIBRARY_DIR),
+                      "LD_LIBRARY_PATH=" + std::string(QUENDAL_MAIL_LIBRARY_DIR)),
               0)
         << said;
     std::vector<std::string> messages;
@@ -347,7 +347,7 @@ protected:
                                       "'GRANT SELECT ON ALL TABLES IN SCHEMA public TO scott' >/dev/null";
             ASSERT_EQ(std::system(grant.c_str()), 0) << grant;
         }
-        adapter = "LD_LIBRARY_PATH=" ODBC_ADAPTER_DIR " " + sources.leak_options();
+        adapter = "LD_LIBRARY_PATH=" + std::string(ODBC_ADAPTER_DIR) + " " + sources.leak_options();
     }
     std::string source, adapter;
 };

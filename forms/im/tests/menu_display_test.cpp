@@ -156,7 +156,7 @@ TEST_F(MenuOnADisplay, PullDownBarShowsAndItsSecondQueryEntryRunsTheQuery)
     EXPECT_EQ(run_command("convert " + shot + " -crop " + size + "+0+" + std::to_string(bar_height) +
                           " +repage png:- | compare -metric AE " + raster + " - null: 2>&1"), "0");
     run_command("convert " + shot + " -crop 320x" + std::to_string(bar_height) + "+0+0 +repage " + bar_strip);
-    EXPECT_EQ(run_command("compare -metric AE " + bar_strip + " " REFERENCES "/orders_bar.png null: 2>&1"), "0");
+    EXPECT_EQ(run_command("compare -metric AE " + bar_strip + " " + std::string(REFERENCES) + "/orders_bar.png null: 2>&1"), "0");
 
     // A person opens Query with the pointer, steps down to its second entry and chooses it.
     const std::string origin = run_command("xdotool getwindowgeometry --shell " + id +
@@ -173,7 +173,7 @@ TEST_F(MenuOnADisplay, PullDownBarShowsAndItsSecondQueryEntryRunsTheQuery)
     person.join();
     EXPECT_EQ(p.engine_commands, std::vector<int32_t>{1012});
     run_command("convert " + open + " -crop 160x80+" + origin + " +repage " + pull_down);
-    EXPECT_EQ(run_command("compare -metric AE " + pull_down + " " REFERENCES "/orders_pulldown.png null: 2>&1"), "0");
+    EXPECT_EQ(run_command("compare -metric AE " + pull_down + " " + std::string(REFERENCES) + "/orders_pulldown.png null: 2>&1"), "0");
 
 }
 

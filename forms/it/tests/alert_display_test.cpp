@@ -48,7 +48,7 @@ TEST(AlertOnADisplay, ReturnPressesTheDefaultButton)
     EXPECT_EQ(size, "400x140");
     EXPECT_EQ(run_command("identify -format '%wx%h' " + shot), size);
     EXPECT_EQ(run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0");
-    EXPECT_EQ(run_command("compare -metric AE " + shot + " " REFERENCES "/alert.png null: 2>&1"), "0");
+    EXPECT_EQ(run_command("compare -metric AE " + shot + " " + std::string(REFERENCES) + "/alert.png null: 2>&1"), "0");
     icvbaf_shutdown_ui(c);
 }
 

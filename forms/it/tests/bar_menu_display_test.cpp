@@ -86,7 +86,7 @@ TEST_F(BarMenuOnADisplay, TheBarMenuTakesTheKeysAPersonTypes)
     EXPECT_EQ(run_command("identify -format '%wx%h' " + shot), size);
     EXPECT_EQ(run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0");
     // Save, Print and Quit side by side with their mnemonics underlined, Save the current item.
-    EXPECT_EQ(run_command("compare -metric AE " + shot + " " REFERENCES "/bar_menu.png null: 2>&1"), "0");
+    EXPECT_EQ(run_command("compare -metric AE " + shot + " " + std::string(REFERENCES) + "/bar_menu.png null: 2>&1"), "0");
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST_F(OnADisplay, TheStatusLineShowsWhatTheHeadlessRasterHolds)
     const int shot_height = std::stoi(run_command("identify -format '%h' " + shot));
     run_command("convert " + shot + " -crop 400x" + std::to_string(height) + "+0+" +
                 std::to_string(shot_height - height) + " +repage " + strip);
-    EXPECT_EQ(run_command("compare -metric AE " + strip + " " REFERENCES "/status_line.png null: 2>&1"), "0");
+    EXPECT_EQ(run_command("compare -metric AE " + strip + " " + std::string(REFERENCES) + "/status_line.png null: 2>&1"), "0");
 }
 
 TEST_F(OnADisplay, TheListOfValuesReducesAsAPersonTypesAndReturnChoosesTheRow)
@@ -220,7 +220,7 @@ TEST_F(OnADisplay, TheEditorDialogShowsWhatTheHeadlessRasterHolds)
     EXPECT_EQ(run_command("identify -format '%wx%h' " + raster), "420x220");  // the size asked for
     EXPECT_EQ(run_command("identify -format '%wx%h' " + shot), "420x220");
     EXPECT_EQ(run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0");
-    EXPECT_EQ(run_command("compare -metric AE " + shot + " " REFERENCES "/editor_dialog.png null: 2>&1"), "0");
+    EXPECT_EQ(run_command("compare -metric AE " + shot + " " + std::string(REFERENCES) + "/editor_dialog.png null: 2>&1"), "0");
     itbt_editor_dialog_close(d);
 }
 
@@ -265,7 +265,7 @@ TEST_F(OnADisplay, TheKeyListShowsWhatTheHeadlessRasterHolds)
     EXPECT_EQ(run_command("identify -format '%wx%h' " + raster), "400x240");
     EXPECT_EQ(run_command("identify -format '%wx%h' " + shot), "400x240");
     EXPECT_EQ(run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0");
-    EXPECT_EQ(run_command("compare -metric AE " + shot + " " REFERENCES "/key_list.png null: 2>&1"), "0");
+    EXPECT_EQ(run_command("compare -metric AE " + shot + " " + std::string(REFERENCES) + "/key_list.png null: 2>&1"), "0");
     itlm_hide_list(c, l);
     itlm_free_list(c, l);
 }

@@ -65,7 +65,7 @@ TEST(ScreenRaster, TheServerShowsTheRasterBeforeAndAfterARaise)
                               raster + " - null: 2>&1"),
                   "0")
             << name;
-        EXPECT_EQ(forms_shell("compare -metric AE " + raster + " " REFERENCES "/" + name + ".png null: 2>&1"), "0")
+        EXPECT_EQ(forms_shell("compare -metric AE " + raster + " " + std::string(REFERENCES) + "/" + name + ".png null: 2>&1"), "0")
             << raster;
     };
     compare("stacked_canvases");

@@ -25,7 +25,7 @@ struct DrawWindow {
     int pid = -1;
 
     explicit DrawWindow(const std::string &args) {
-        const std::string line = run_command("WIN_DISPLAY=x11 " HASQUEL_DRAW " " + args + " >" + out +
+        const std::string line = run_command("WIN_DISPLAY=x11 " + std::string(HASQUEL_DRAW) + " " + args + " >" + out +
                                              " 2>&1 & echo $!");
         pid = std::stoi(line);
         window = run_command("xdotool search --sync --onlyvisible --name hasquel_draw 2>/dev/null | head -1");

@@ -28,7 +28,7 @@ struct EditWindow {
     int vsplit_x = 0, vsplit_y = 0; // the vertical split box
 
     explicit EditWindow(const std::string &args) {
-        const std::string line = run_command("WIN_DISPLAY=x11 " HASQUEL_EDIT " " + args + " >" + out +
+        const std::string line = run_command("WIN_DISPLAY=x11 " + std::string(HASQUEL_EDIT) + " " + args + " >" + out +
                                              " 2>&1 & echo $!");
         pid = std::stoi(line);
         window = run_command("xdotool search --sync --onlyvisible --name hasquel_edit 2>/dev/null | head -1");
@@ -291,9 +291,9 @@ struct DialogRun {
     int pid = -1;
     explicit DialogRun(const std::string &dialog, const std::string &title) {
         int status = 0;
-        run_command("WIN_DISPLAY=headless " HASQUEL_RESOURCES " " + folder.file("vgi.res"), &status);
+        run_command("WIN_DISPLAY=headless " + std::string(HASQUEL_RESOURCES) + " " + folder.file("vgi.res"), &status);
         EXPECT_EQ(status, 0);
-        pid = std::stoi(run_command("QDL_HFK2=" + folder.path().string() + " WIN_DISPLAY=x11 " HASQUEL_EDIT
+        pid = std::stoi(run_command("QDL_HFK2=" + folder.path().string() + " WIN_DISPLAY=x11 " + std::string(HASQUEL_EDIT) +
                                     " --dialog " + dialog + " >" + out + " 2>&1 & echo $!"));
         window = run_command("xdotool search --sync --onlyvisible --name '" + title + "' 2>/dev/null | head -1");
         while (!window.empty() && window.back() == '\n')

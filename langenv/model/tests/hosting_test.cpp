@@ -1259,7 +1259,7 @@ TEST(BuiltinPackages, ForeignFunctionsAreCalledWithCsTypesAndResults)
         " ZQN_FFI.REGISTER_PARAMETER(f, ZQN_FFI.C_CHAR_PTR);\n"
         " ZQN_FFI.REGISTER_RETURN(f, ZQN_FFI.C_INT);\n"
         " s := 'hello world';\n notei(s_i(f, s));\n"
-        " t := ZQN_FFI.REGISTER_LIBRARY('" FFI_TEST_LIBRARY_DIR "', '" FFI_TEST_LIBRARY_NAME "');\n" +
+        " t := ZQN_FFI.REGISTER_LIBRARY('" + std::string(FFI_TEST_LIBRARY_DIR) + "', '" FFI_TEST_LIBRARY_NAME "');\n" +
         fn("ffi_next_char", "ZQN_FFI.C_CHAR", "ZQN_FFI.C_CHAR") + " note(c_c(f, 'a'));\n" +
         fn("ffi_negate_short", "ZQN_FFI.C_SHORT", "ZQN_FFI.C_SHORT") + " notei(i_i(f, 70000));\n" +
         fn("ffi_add_ints", "ZQN_FFI.C_INT", "ZQN_FFI.C_INT") + " ZQN_FFI.REGISTER_PARAMETER(f, ZQN_FFI.C_INT);\n"
@@ -1334,7 +1334,7 @@ TEST(BuiltinPackages, AGeneratedForeignPackageCallsItsLibrarysFunctions)
               "1 .75 4");
     // A function without a result becomes a procedure; a package name of 40 characters keeps 31.
     EXPECT_EQ(noted_run(h, " t ZQN_FFI.LIBHANDLETYPE; f ZQN_FFI.FUNCHANDLETYPE;\n",
-                        " t := ZQN_FFI.REGISTER_LIBRARY('" FFI_TEST_LIBRARY_DIR "', '" FFI_TEST_LIBRARY_NAME "');\n"
+                        " t := ZQN_FFI.REGISTER_LIBRARY('" + std::string(FFI_TEST_LIBRARY_DIR) + "', '" FFI_TEST_LIBRARY_NAME "');\n"
                         " f := ZQN_FFI.REGISTER_FUNCTION(t, 'ffi_bump', ZQN_FFI.PASCAL_STD);\n"
                         " ZQN_FFI.REGISTER_PARAMETER(f, ZQN_FFI.C_INT_PTR);\n"
                         " ZQN_FFI.GENERATE_FOREIGN(t, RPAD('P', 40, 'Q'));\n"),

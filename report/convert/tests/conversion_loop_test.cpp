@@ -38,7 +38,7 @@ int count_lines_starting(const std::string &text, const std::string &start)
 int dunmarr(const std::string &dir, const std::string &args, std::string *out = nullptr)
 {
     int status = -1;
-    std::string text = run_command("cd '" + dir + "' && '" DUNMARR "' " + args + " </dev/null 2>&1", &status);
+    std::string text = run_command("cd '" + dir + "' && '" + std::string(DUNMARR) + "' " + args + " </dev/null 2>&1", &status);
     if (out) *out = text;
     return status;
 }
@@ -204,12 +204,12 @@ TEST(ConverterOverOdbc, StoreOnAnOdbcDataSourceIsRefused)
     OdbcSources &sources = OdbcSources::shared();
     const std::string source = sources.fresh_name("store_source");
     sources.sqlite(source, dir + "/store.db");
-    const std::string adapter = "LD_LIBRARY_PATH=" ODBC_ADAPTER_DIR " ";
+    const std::string adapter = "LD_LIBRARY_PATH=" + std::string(ODBC_ADAPTER_DIR) + " ";
     for (const std::string &userid : {"scott/s3cret@ODBC:" + source, "scott@ODBC:DSN=" + source + ";PWD=s3cret"}) {
         SCOPED_TRACE(userid);
         std::string out;
         int status = -1;
-        out = run_command("cd '" + dir + "' && " + adapter + "'" DUNMARR "' 'USERID=" + userid +
+        out = run_command("cd '" + dir + "' && " + adapter + "'" + std::string(DUNMARR) + "' 'USERID=" + userid +
                               "' STYPE=Database SOURCE=PAYROLL DTYPE=ReportBinary DEST=payroll.rdf LOGFILE=conv.log "
                               "BATCH=YES </dev/null 2>&1",
                           &status);
@@ -243,7 +243,7 @@ TEST_P(DemoForms, EveryFormOfTheDemoRunsToTheSameText)
     run_command(load + " < '" + source + "/samples/demo.sql' >/dev/null", &status);
     ASSERT_EQ(status, 0);
     const std::string userid = "'USERID=" + connect() + "'";
-    const std::string install = "cd '" + dir + "' && '" DEFINITION_TABLES "' " + userid + " 2>&1";
+    const std::string install = "cd '" + dir + "' && '" + std::string(DEFINITION_TABLES) + "' " + userid + " 2>&1";
     std::string said = run_command(install, &status);
     ASSERT_EQ(status, 0) << said;
     std::string out;
@@ -258,7 +258,7 @@ TEST_P(DemoForms, EveryFormOfTheDemoRunsToTheSameText)
     EXPECT_NE(said.find("nothing was changed"), std::string::npos) << said;
     auto text_of = [&](const std::string &report, const std::string &name) {
         const std::string pdf = dir + "/" + name + ".pdf";
-        const std::string ran = run_command("cd '" + dir + "' && '" BRISOLT "' 'report=" + report + "' " + userid +
+        const std::string ran = run_command("cd '" + dir + "' && '" + std::string(BRISOLT) + "' 'report=" + report + "' " + userid +
                                                 " destype=file desformat=PDF 'desname=" + pdf + "' batch=yes 2>&1",
                                             &status);
         EXPECT_EQ(status, 0) << report << ": " << ran;

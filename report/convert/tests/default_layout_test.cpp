@@ -842,7 +842,7 @@ TEST_P(DefaultLayoutRun, TabularLayoutRunsToPdfWithLabelsAboveEachRow)
         defmod_free(run.rc, module);
 
         int status = -1;
-        const std::string log = run_command("cd '" + dir + "' && '" BRISOLT "' report=sales.rex 'userid=" +
+        const std::string log = run_command("cd '" + dir + "' && '" + std::string(BRISOLT) + "' report=sales.rex 'userid=" +
                                                 connect() + "' destype=file desformat=PDF desname=out.pdf batch=yes 2>&1",
                                             &status);
         ASSERT_EQ(status, 0) << log;
@@ -900,7 +900,7 @@ TEST_P(DefaultLayoutRun, MatrixRunsToPdfWithTheDatabasesSumsAtTheCrossings)
     defmod_free(run.rc, module);
 
     int status = -1;
-    const std::string log = run_command("cd '" + dir + "' && '" BRISOLT "' report=matrix.rex 'userid=" + connect() +
+    const std::string log = run_command("cd '" + dir + "' && '" + std::string(BRISOLT) + "' report=matrix.rex 'userid=" + connect() +
                                             "' destype=file desformat=PDF desname=out.pdf batch=yes 2>&1",
                                         &status);
     ASSERT_EQ(status, 0) << log;

@@ -69,7 +69,7 @@ TEST(ParameterRuns, TheTriggerRefusesAValueBeforeTheReportRuns)
     ASSERT_EQ(std::system(("'" + kSource + "/scripts/demo-db' '" + folder + "/demo.db' >/dev/null").c_str()), 0);
     std::ofstream(folder + "/validated.rex") << sample_with_validated_parameter();
     auto run = [&](const std::string &value, const std::string &desname, int *status) {
-        return run_command("cd '" + folder + "' && '" BRISOLT "' report=validated.rex userid=scott@demo.db "
+        return run_command("cd '" + folder + "' && '" + std::string(BRISOLT) + "' report=validated.rex userid=scott@demo.db "
                            "destype=file desformat=PDF desname=" + desname + " paramform=no batch=yes p_min=" + value +
                                " 2>&1",
                            status);
@@ -113,7 +113,7 @@ TEST(ParameterRuns, TheTriggersAroundTheFormJudgeAndSetTheParameters)
     write("before.rex", report_trigger(158, "BEFOREPFORM", 10, "return (:p_min is not null);"));
     write("after.rex", report_trigger(158, "AFTERPFORM", 11, ":p_min := 3500;"));
     auto run = [&](const std::string &arguments, const std::string &desname, int *status) {
-        return run_command("cd '" + folder + "' && '" BRISOLT "' userid=scott@demo.db destype=file desformat=PDF "
+        return run_command("cd '" + folder + "' && '" + std::string(BRISOLT) + "' userid=scott@demo.db destype=file desformat=PDF "
                            "paramform=no batch=yes desname=" + desname + " " + arguments + " 2>&1",
                            status);
     };
@@ -159,7 +159,7 @@ TEST(ParameterRuns, DatesAndNumbersAreCheckedThroughTheirMaskAndWidth)
     for (const auto &c : cases) {
         int status = -1;
         const std::string shown =
-            run_command("cd '" + folder + "' && '" BRISOLT "' report=typed.rex userid=scott@demo.db destype=file "
+            run_command("cd '" + folder + "' && '" + std::string(BRISOLT) + "' report=typed.rex userid=scott@demo.db destype=file "
                         "desformat=PDF desname=out.pdf paramform=no batch=yes " + std::string(c.argument) + " 2>&1",
                         &status);
         EXPECT_EQ(status, c.accepted ? 0 : 1) << c.argument << ": " << shown;
@@ -198,7 +198,7 @@ TEST(ParameterRuns, TheBuiltInExitsReadAndWriteTheParameters)
     std::ofstream(folder + "/exits.rex") << text;
     int status = -1;
     const std::string shown =
-        run_command("cd '" + folder + "' && '" BRISOLT "' report=exits.rex userid=scott@demo.db destype=file "
+        run_command("cd '" + folder + "' && '" + std::string(BRISOLT) + "' report=exits.rex userid=scott@demo.db destype=file "
                     "desformat=PDF desname=exits.pdf paramform=no batch=yes p_bonus=7 p_code=5 p_zero=0 2>&1",
                     &status);
     ASSERT_EQ(status, 0) << shown;
@@ -233,7 +233,7 @@ TEST(ParameterRuns, AFormulasSqlRunsOnTheRunsConnection)
         std::ofstream(folder + "/select.rex") << text;
         int status = -1;
         const std::string shown =
-            run_command("cd '" + folder + "' && '" BRISOLT "' report=select.rex userid=scott@demo.db destype=file "
+            run_command("cd '" + folder + "' && '" + std::string(BRISOLT) + "' report=select.rex userid=scott@demo.db destype=file "
                         "desformat=PDF desname=select.pdf paramform=no batch=yes 2>&1",
                         &status);
         ASSERT_EQ(status, 0) << statement << "\n" << shown;
@@ -256,7 +256,7 @@ TEST(ParameterRuns, AFormulaThatDoesNotCompileStopsTheRunBeforeItsOutput)
     std::ofstream(folder + "/broken.rex") << text;
     int status = -1;
     const std::string shown =
-        run_command("cd '" + folder + "' && '" BRISOLT "' report=broken.rex userid=scott@demo.db destype=file "
+        run_command("cd '" + folder + "' && '" + std::string(BRISOLT) + "' report=broken.rex userid=scott@demo.db destype=file "
                     "desformat=PDF desname=broken.pdf paramform=no batch=yes 2>&1",
                     &status);
     EXPECT_NE(status, 0) << shown;

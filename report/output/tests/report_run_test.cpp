@@ -161,7 +161,7 @@ protected:
             const std::string &environment = "", const std::string &report = kSource + "/samples/demo.rex")
     {
         int status = -1;
-        const std::string said = run_command("cd '" + folder + "' &&" + environment + " '" BRISOLT "' report='" + report +
+        const std::string said = run_command("cd '" + folder + "' &&" + environment + " '" + std::string(BRISOLT) + "' report='" + report +
                                                  "' 'userid=" + userid + "' " + destination + " desname=" + desname +
                                                  " paramform=no batch=yes 2>&1",
                                              &status);
@@ -1844,7 +1844,7 @@ TEST_P(SampleReport, ParametersReachTheQueriesAsBindValuesAndLexicalReferences)
     const std::string report = folder + "/unbound.rex";
     std::ofstream(report) << definition;
     int status = -1;
-    const std::string said = run_command("cd '" + folder + "' && '" BRISOLT "' report='" + report + "' 'userid=" +
+    const std::string said = run_command("cd '" + folder + "' && '" + std::string(BRISOLT) + "' report='" + report + "' 'userid=" +
                                              connect() + "' destype=file desformat=PDF desname=unbound.pdf batch=yes 2>&1",
                                          &status);
     EXPECT_NE(status, 0);
@@ -1882,7 +1882,7 @@ TEST_P(SampleReport, DefinitionValuesTheRunCannotUseSayWhy)
         std::ofstream(report) << definition;
         std::remove((folder + "/ros.log").c_str());
         int status = -1;
-        const std::string said = run_command("cd '" + folder + "' && '" BRISOLT "' report='" + report + "' 'userid=" +
+        const std::string said = run_command("cd '" + folder + "' && '" + std::string(BRISOLT) + "' report='" + report + "' 'userid=" +
                                                  connect() + "' destype=file desformat=PDF desname=unusable.pdf "
                                                  "batch=yes 2>&1",
                                              &status);
@@ -1904,7 +1904,7 @@ TEST_P(SampleReport, OutputThatCannotBeWrittenSaysWhichFileAndWhy)
     for (const char *format : {"HTML", "PDF"}) {
         SCOPED_TRACE(format);
         int status = -1;
-        const std::string said = run_command("cd '" + folder + "' && trap '' XFSZ && ulimit -f 256 && '" BRISOLT
+        const std::string said = run_command("cd '" + folder + "' && trap '' XFSZ && ulimit -f 256 && '" + std::string(BRISOLT) +
                                                  "' report='" + kSource + "/samples/demo.rex' 'userid=" + connect() +
                                                  "' destype=file desformat=" + format +
                                                  " desname=limited.out batch=yes 2>&1",
@@ -1929,7 +1929,7 @@ TEST_P(SampleReport, ATemporaryFileThatCannotGrowIsNamedWithItsReason)
     ASSERT_EQ(mkdir(temporary.c_str(), 0700), 0);
     int status = -1;
     const std::string said = run_command("cd '" + folder + "' && trap '' XFSZ && ulimit -f 200 && TMPDIR='" + temporary +
-                                             "' '" BRISOLT "' report='" + kSource + "/samples/demo.rex' 'userid=" +
+                                             "' '" + std::string(BRISOLT) + "' report='" + kSource + "/samples/demo.rex' 'userid=" +
                                              connect() + "' destype=file desformat=PDF desname=big.pdf batch=yes 2>&1",
                                          &status);
     EXPECT_NE(status, 0);
@@ -2011,7 +2011,7 @@ TEST_P(SampleReport, TerminalShowsThePageBeingFormatted)
     EXPECT_EQ(shown, expected + "\r\n") << shown;  // the terminal shows the line's end as CR LF
 
     int piped = -1;
-    const std::string through_pipe = run_command("cd '" + folder + "' && '" BRISOLT "' " + report + " '" + userid +
+    const std::string through_pipe = run_command("cd '" + folder + "' && '" + std::string(BRISOLT) + "' " + report + " '" + userid +
                                                      "' destype=file desname=pipe.pdf desformat=PDF paramform=no "
                                                      "batch=yes 2>&1",
                                                  &piped);
@@ -2130,7 +2130,7 @@ TEST_P(SampleReport, AFieldOverTwoPagesHasOneBookmarkAndItsHyperlinkOnBoth)
 
 // What a run's command line starts with so that the test's graphics batch entry is in the
 // runner: a graphics display drawn on a page is run through it.
-const std::string kGraphicsBatch = " ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" LD_PRELOAD='" ZB20BATCH "'";
+const std::string kGraphicsBatch = " ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" LD_PRELOAD='" + std::string(ZB20BATCH) + "'";
 
 // A button beside each department's name, filled red, is drawn in its box: pdftoppm's red runs
 // down its middle start level with each name and are its height; the HTML shows it with its
@@ -2292,7 +2292,7 @@ TEST_P(SampleReport, FailuresSayOnStandardErrorWhatWentWrong)
         std::ofstream(report, std::ios::binary) << c.text;
         std::remove((folder + "/ros.log").c_str());
         int status = -1;
-        run_command("cd '" + folder + "' && '" BRISOLT "' report=" + c.name + ".rex 'userid=" + connect() +
+        run_command("cd '" + folder + "' && '" + std::string(BRISOLT) + "' report=" + c.name + ".rex 'userid=" + connect() +
                         "' destype=file desformat=PDF desname=" + c.name + ".pdf paramform=no batch=yes 2>err.txt",
                     &status);
         EXPECT_EQ(status, 1) << c.name;
@@ -2351,7 +2351,7 @@ TEST_P(SampleReport, ARunLeavesTheDatabaseAsItWasAndNeedsOnlyToReadIt)
     }
     const std::string pdf = sqlite ? out->path().string() + "/second.pdf" : folder + "/second.pdf";
     int status = -1;
-    run_command("cd '" + (sqlite ? out->path().string() : folder) + "' &&" + as + " '" BRISOLT "' report='" + kSource +
+    run_command("cd '" + (sqlite ? out->path().string() : folder) + "' &&" + as + " '" + std::string(BRISOLT) + "' report='" + kSource +
                     "/samples/demo.rex' 'userid=" + userid + "' destype=file desformat=PDF desname=second.pdf "
                     "paramform=no batch=yes 2>'" + folder + "/err.txt'",
                 &status);
@@ -2374,7 +2374,7 @@ TEST(Runner, NoArgumentsOrAHelpRequestPrintTheKeywords)
 {
     for (const char *args : {"", "help=yes", "--help", "-?"}) {
         int status = -1;
-        const std::string out = run_command("cd /tmp && '" BRISOLT "' " + std::string(args) + " 2>/dev/null", &status);
+        const std::string out = run_command("cd /tmp && '" + std::string(BRISOLT) + "' " + std::string(args) + " 2>/dev/null", &status);
         EXPECT_EQ(status, 1) << args;
         EXPECT_EQ(out.rfind("Usage: brisolt [REPORT=]name", 0), 0u) << args << ": " << out;
         for (const char *keyword : {"\nUSERID=", "\nDESTYPE=", "\nDESFORMAT=", "\nBATCH=", "\nNONBLOCKSQL="})

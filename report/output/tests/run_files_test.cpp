@@ -56,7 +56,7 @@ struct RunFolder {
         int status = -1;
         run_command("cd '" + dir + "' && ASAN_OPTIONS=detect_leaks=0 TARVEX25_TMP='" + tmp + "' TMPDIR='" + tmp +
                         "' strace -f -qq -o '" + log +
-                        "' -e trace=open,openat,creat,mkdir,mkdirat,rename,renameat,renameat2 '" BRISOLT
+                        "' -e trace=open,openat,creat,mkdir,mkdirat,rename,renameat,renameat2 '" + std::string(BRISOLT) +
                         "' report='" + kSource + "/samples/demo.rex' userid=scott/tiger@demo.db destype=file"
                         " desname=out.pdf desformat=PDF batch=yes paramform=no tracefile=run.trc logfile=run.log"
                         " >/dev/null 2>&1",
@@ -286,7 +286,7 @@ TEST(RunFiles, NoWriteOfARunHoldsItsPassword)
         int status = -1;
         run_command("cd '" + f.dir + "' && ASAN_OPTIONS=detect_leaks=0 TARVEX25_TMP='" + f.tmp +
                         "' strace -f -qq -s 1000000 -o '" + log +
-                        "' -e trace=write,writev,pwrite64,pwritev,sendto,sendmsg '" BRISOLT "' report='" + kSource +
+                        "' -e trace=write,writev,pwrite64,pwritev,sendto,sendmsg '" + std::string(BRISOLT) + "' report='" + kSource +
                         "/samples/demo.rex' 'userid=" + userid +
                         "' destype=file desname=out.pdf desformat=PDF batch=yes paramform=no tracefile=run.trc"
                         " >/dev/null 2>&1",

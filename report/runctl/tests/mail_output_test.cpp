@@ -98,7 +98,7 @@ struct MailRun {
     {
         int status = -1;
 #ifdef QUENDAL_MAIL_LIBRARY_DIR
-        const std::string library_path = "LD_LIBRARY_PATH=" QUENDAL_MAIL_LIBRARY_DIR " ";
+        const std::string library_path = "LD_LIBRARY_PATH=" + std::string(QUENDAL_MAIL_LIBRARY_DIR) + " ";
 #else
         const std::string library_path;
 #endif
@@ -213,7 +213,7 @@ TEST(MailOutput, TemporaryNamesAreTakenExclusively)
 // (section "Mail", key "CMCDLLNAME32"), libmail.so by default, when it first sends mail.
 TEST(MailOutput, TheMailLibraryIsLoadedWhenTheRunSendsMail)
 {
-    const std::string needed = run_command("readelf -d " BRISOLT_PROBE);
+    const std::string needed = run_command("readelf -d " + std::string(BRISOLT_PROBE));
     ASSERT_NE(needed.find("NEEDED"), std::string::npos) << needed;
     EXPECT_EQ(needed.find("libmail"), std::string::npos) << needed;
 

@@ -325,7 +325,7 @@ TEST(ServerProgram, WaitingCallersGetTheRunnersResultAndMessages)
     };
     // What the runner itself gives for each.
     for (size_t i = 0; i < cases.size(); ++i) {
-        std::string line = "cd '" + server.folder.str() + "' && '" BRISOLT "' batch=yes destype=file desformat=PDF"
+        std::string line = "cd '" + server.folder.str() + "' && '" + std::string(BRISOLT) + "' batch=yes destype=file desformat=PDF"
                            " desname=runner" + std::to_string(i) + ".pdf";
         for (const std::string &a : cases[i].args)
             line += " '" + a + "'";
@@ -416,7 +416,7 @@ TEST(ServerProgram, KilledOrStoppedMidReportItLosesNoAcceptedJob)
     int pages[2];
     for (int b = 0; b < 2; ++b) {
         const std::string pdf = folder.file(b ? "big.pdf" : "small.pdf");
-        run_command("'" BRISOLT "' batch=yes destype=file desformat=PDF report='" + demo + "' userid=scott@'" +
+        run_command("'" + std::string(BRISOLT) + "' batch=yes destype=file desformat=PDF report='" + demo + "' userid=scott@'" +
                         (b ? big : small) + "' desname='" + pdf + "' >/dev/null 2>&1",
                     &status);
         ASSERT_EQ(status, 0);

@@ -111,9 +111,9 @@ TEST_P(NewReportInTheDesigner, IsMadeDataModelToLayoutSavedAndRunToPdf)
     TemporaryFolder folder("dme-designer-new-report");
     int loaded = 0;
     if (GetParam() == Kind::sqlite)
-        run_command("sqlite3 '" + database_.substr(7) + "' < '" QUENDAL_SAMPLES "/demo.sql'", &loaded);
+        run_command("sqlite3 '" + database_.substr(7) + "' < '" + std::string(QUENDAL_SAMPLES) + "/demo.sql'", &loaded);
     else
-        run_command("psql -q '" + base_ + " dbname=" + pgdb_ + "' -f '" QUENDAL_SAMPLES "/demo.sql' >/dev/null", &loaded);
+        run_command("psql -q '" + base_ + " dbname=" + pgdb_ + "' -f '" + std::string(QUENDAL_SAMPLES) + "/demo.sql' >/dev/null", &loaded);
     ASSERT_EQ(loaded, 0);
     const std::string logon = connect();
     upi_logon_area lda{};
@@ -336,7 +336,7 @@ TEST_P(NewReportInTheDesigner, IsMadeDataModelToLayoutSavedAndRunToPdf)
     const std::string dir = folder.str();
     if (const char *keep = std::getenv("DME_KEEP"))
         run_command("cp -r '" + dir + "' " + keep);
-    const std::string log = run_command("cd '" + dir + "' && '" BRISOLT "' report=newrep.rdf 'userid=" + logon +
+    const std::string log = run_command("cd '" + dir + "' && '" + std::string(BRISOLT) + "' report=newrep.rdf 'userid=" + logon +
                                             "' destype=file desformat=PDF desname=out.pdf batch=yes 2>&1",
                                         &status);
     ASSERT_EQ(status, 0) << log;

@@ -36,7 +36,7 @@ void open_data_model(run_context *rc)
     if (!mkdtemp(dir))
         return;
     defhandle *module = defmod_read_text_file(rc, static_cast<ut_context *>(rc->store_context),
-                                              QUENDAL_SAMPLES "/demo.rex", dir);
+                                              (std::string(QUENDAL_SAMPLES) + "/demo.rex").c_str(), dir);
     if (!module)
         return;
     rc->current_module = module;
@@ -214,7 +214,7 @@ TEST(DataModelOnADisplay, ANewReportsQueryIsDrawnTypedAndSummed)
 {
     ASSERT_EQ(test_display().error, "");
     TemporaryFolder dir("dme-display-new");
-    run_command("sqlite3 '" + dir.str() + "/demo.db' < '" QUENDAL_SAMPLES "/demo.sql'");
+    run_command("sqlite3 '" + dir.str() + "/demo.db' < '" + std::string(QUENDAL_SAMPLES) + "/demo.sql'");
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

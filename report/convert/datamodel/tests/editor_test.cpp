@@ -46,7 +46,7 @@ TEST(DataModelEditor, Command306OpensTheDiagramAndPaintsIt)
     ut_context *tk = nullptr;
     ASSERT_NO_FATAL_FAILURE(start_shell_run({"brisolt", "batch=no", "paramform=no"}, rc, tk));
     TemporaryFolder folder("dme-editor");
-    defhandle *module = defmod_read_text_file(rc, tk, QUENDAL_SAMPLES "/demo.rex", folder.str().c_str());
+    defhandle *module = defmod_read_text_file(rc, tk, (std::string(QUENDAL_SAMPLES) + "/demo.rex").c_str(), folder.str().c_str());
     ASSERT_NE(module, nullptr);
     rc->current_module = module;
     shell_document_record *document = shell_document_create(rc, module, "demo");
@@ -118,7 +118,7 @@ TEST(DataModelEditor, ADoubleClickedColumnRowOpensItsDialogWhoseOkStoresTheNullV
     ut_context *tk = nullptr;
     ASSERT_NO_FATAL_FAILURE(start_shell_run({"brisolt", "batch=no", "paramform=no"}, rc, tk));
     TemporaryFolder folder("dme-column-dialog");
-    defhandle *module = defmod_read_text_file(rc, tk, QUENDAL_SAMPLES "/demo.rex", folder.str().c_str());
+    defhandle *module = defmod_read_text_file(rc, tk, (std::string(QUENDAL_SAMPLES) + "/demo.rex").c_str(), folder.str().c_str());
     ASSERT_NE(module, nullptr);
     rc->current_module = module;
     shell_document_record *document = shell_document_create(rc, module, "demo");
@@ -221,7 +221,7 @@ TEST(DataModelEditor, DoubleClickedQueryAndGroupBoxesOpenTheirDialogs)
     ut_context *tk = nullptr;
     ASSERT_NO_FATAL_FAILURE(start_shell_run({"brisolt", "batch=no", "paramform=no"}, rc, tk));
     TemporaryFolder folder("dme-object-dialogs");
-    defhandle *module = defmod_read_text_file(rc, tk, QUENDAL_SAMPLES "/demo.rex", folder.str().c_str());
+    defhandle *module = defmod_read_text_file(rc, tk, (std::string(QUENDAL_SAMPLES) + "/demo.rex").c_str(), folder.str().c_str());
     ASSERT_NE(module, nullptr);
     rc->current_module = module;
     shell_document_record *document = shell_document_create(rc, module, "demo");
@@ -360,7 +360,7 @@ TEST(DataModelEditor, TheQueryBuilderWindowPutsItsSelectIntoTheQueryDialog)
     ASSERT_NO_FATAL_FAILURE(start_shell_run({"brisolt", "batch=no", "paramform=no"}, rc, tk));
     TemporaryFolder folder("dme-query-builder");
     const std::string db_file = folder.str() + "/demo.db";
-    run_command("sqlite3 '" + db_file + "' < '" QUENDAL_SAMPLES "/demo.sql'");
+    run_command("sqlite3 '" + db_file + "' < '" + std::string(QUENDAL_SAMPLES) + "/demo.sql'");
     const std::string logon = "scott/tiger@sqlite:" + db_file;
     upi_logon_area lda{};
     ASSERT_EQ(upilon(&lda, logon.c_str(), -1, "", 0, 0), 0);
@@ -375,7 +375,7 @@ TEST(DataModelEditor, TheQueryBuilderWindowPutsItsSelectIntoTheQueryDialog)
     rc->database = &lda;
     rc->connect_string = logon.c_str();
 
-    defhandle *module = defmod_read_text_file(rc, tk, QUENDAL_SAMPLES "/demo.rex", folder.str().c_str());
+    defhandle *module = defmod_read_text_file(rc, tk, (std::string(QUENDAL_SAMPLES) + "/demo.rex").c_str(), folder.str().c_str());
     ASSERT_NE(module, nullptr);
     rc->current_module = module;
     shell_document_record *document = shell_document_create(rc, module, "demo");
@@ -521,7 +521,7 @@ TEST(DataModelEditor, ADoubleClickedLinkOpensTheLinkDialog)
     ut_context *tk = nullptr;
     ASSERT_NO_FATAL_FAILURE(start_shell_run({"brisolt", "batch=no", "paramform=no"}, rc, tk));
     TemporaryFolder folder("dme-link-dialog");
-    defhandle *module = defmod_read_text_file(rc, tk, QUENDAL_SAMPLES "/demo.rex", folder.str().c_str());
+    defhandle *module = defmod_read_text_file(rc, tk, (std::string(QUENDAL_SAMPLES) + "/demo.rex").c_str(), folder.str().c_str());
     ASSERT_NE(module, nullptr);
     rc->current_module = module;
     shell_document_record *document = shell_document_create(rc, module, "demo");
@@ -615,9 +615,9 @@ TEST_P(NewReportInTheEditor, IsDrawnWithThePalettesToolsAndTheDialogs)
     // The demo database, made by the database's own tool.
     int loaded = 0;
     if (GetParam() == Kind::sqlite)
-        run_command("sqlite3 '" + database_.substr(7) + "' < '" QUENDAL_SAMPLES "/demo.sql'", &loaded);
+        run_command("sqlite3 '" + database_.substr(7) + "' < '" + std::string(QUENDAL_SAMPLES) + "/demo.sql'", &loaded);
     else
-        run_command("psql -q '" + base_ + " dbname=" + pgdb_ + "' -f '" QUENDAL_SAMPLES "/demo.sql' >/dev/null", &loaded);
+        run_command("psql -q '" + base_ + " dbname=" + pgdb_ + "' -f '" + std::string(QUENDAL_SAMPLES) + "/demo.sql' >/dev/null", &loaded);
     ASSERT_EQ(loaded, 0);
     const std::string logon = connect();
     upi_logon_area lda{};
@@ -885,7 +885,7 @@ TEST(DataModelEditor, TheDialogsFollowTheirItems)
     ut_context *tk = nullptr;
     ASSERT_NO_FATAL_FAILURE(start_shell_run({"brisolt", "batch=no", "paramform=no"}, rc, tk));
     TemporaryFolder folder("dme-dialog-items");
-    defhandle *module = defmod_read_text_file(rc, tk, QUENDAL_SAMPLES "/demo.rex", folder.str().c_str());
+    defhandle *module = defmod_read_text_file(rc, tk, (std::string(QUENDAL_SAMPLES) + "/demo.rex").c_str(), folder.str().c_str());
     ASSERT_NE(module, nullptr);
     rc->current_module = module;
     rc->ui_shell->listeners = shell_listeners_create(rc);
@@ -1044,7 +1044,7 @@ TEST(DataModelEditor, DeleteTakesAQueryAwayAndCtrlZBringsItBack)
     ut_context *tk = nullptr;
     ASSERT_NO_FATAL_FAILURE(start_shell_run({"brisolt", "batch=no", "paramform=no"}, rc, tk));
     TemporaryFolder folder("dme-delete-key");
-    defhandle *module = defmod_read_text_file(rc, tk, QUENDAL_SAMPLES "/demo.rex", folder.str().c_str());
+    defhandle *module = defmod_read_text_file(rc, tk, (std::string(QUENDAL_SAMPLES) + "/demo.rex").c_str(), folder.str().c_str());
     ASSERT_NE(module, nullptr);
     rc->current_module = module;
     shell_document_record *document = shell_document_create(rc, module, "demo");

@@ -299,7 +299,7 @@ TEST_P(NewReportRun, AQueryFromSelectTextRunsFromItsSavedFile)
     const std::string dir = folder.path().string();
     ASSERT_EQ(defmod_save(run.rc, module, DEFDB_TEXT_FILE, (dir + "/new.rex").c_str()), 1) << run.all();
     int status = -1;
-    const std::string log = run_command("cd '" + dir + "' && '" BRISOLT "' report=new.rex 'userid=" + connect() +
+    const std::string log = run_command("cd '" + dir + "' && '" + std::string(BRISOLT) + "' report=new.rex 'userid=" + connect() +
                                             "' destype=file desformat=PDF desname=out.pdf batch=yes 2>&1",
                                         &status);
     ASSERT_EQ(status, 0) << log;

@@ -38,7 +38,7 @@ std::string g_report;
 // The sample report with the chart D_JOBS passing JOB (116) as a column.
 void write_report(const std::string &path)
 {
-    std::ifstream in(QUENDAL_SAMPLES "/demo.rex");
+    std::ifstream in(std::string(QUENDAL_SAMPLES) + "/demo.rex");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string objects =
         "DEFINE  GUQ2_ZB_DOCUMENT\nBEGIN\n   ITEMID = 921\n   NAME = <<\"D_JOBS\">>\n   TAG = 904\n"

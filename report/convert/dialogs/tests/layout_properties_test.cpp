@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(msg_init(run.rc), 1);
-        module = defmod_read_text_file(run.rc, run.ctx, QUENDAL_SAMPLES "/demo.rex", folder.str().c_str());
+        module = defmod_read_text_file(run.rc, run.ctx, (std::string(QUENDAL_SAMPLES) + "/demo.rex").c_str(), folder.str().c_str());
         ASSERT_NE(module, nullptr) << run.all();
         run.rc->current_module = module;
     }

@@ -79,7 +79,7 @@ struct PropertyWindow : ::testing::Test {
         stop_shell_run(rc, tk);
     }
     // The report the window is tried on.
-    virtual std::string report_path() { return QUENDAL_SAMPLES "/demo.rex"; }
+    virtual std::string report_path() { return std::string(QUENDAL_SAMPLES) + "/demo.rex"; }
     // The body's object whose definition has that kind and name.
     vg_object *object(int32_t kind, const char *name)
     {
@@ -339,7 +339,7 @@ TEST_F(PropertyWindow, TheCommentAndPrinterCodesButtonsOpenTheirWindows)
 struct GraphicsDocumentGrid : PropertyWindow {
     std::string report_path() override
     {
-        std::ifstream in(QUENDAL_SAMPLES "/demo.rex");
+        std::ifstream in(std::string(QUENDAL_SAMPLES) + "/demo.rex");
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::string objects =
             "DEFINE  GUQ2_ZB_DOCUMENT\nBEGIN\n   ITEMID = 921\n   NAME = <<\"D_JOBS\">>\n   TAG = 904\n"

@@ -42,7 +42,7 @@ void open_layout(run_context *rc)
     if (g_sales)
         write_sales_report(rc, sales);
     defhandle *module = defmod_read_text_file(rc, static_cast<ut_context *>(rc->store_context),
-                                              g_sales ? sales.c_str() : QUENDAL_SAMPLES "/demo.rex", dir);
+                                              g_sales ? sales.c_str() : (std::string(QUENDAL_SAMPLES) + "/demo.rex").c_str(), dir);
     if (!module)
         return;
     rc->current_module = module;

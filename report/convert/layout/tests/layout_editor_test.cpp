@@ -77,7 +77,7 @@ struct LayoutShell : ::testing::Test {
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(start_shell_run({"brisolt", "batch=no", "paramform=no"}, rc, tk));
-        module = defmod_read_text_file(rc, tk, QUENDAL_SAMPLES "/demo.rex", folder.str().c_str());
+        module = defmod_read_text_file(rc, tk, (std::string(QUENDAL_SAMPLES) + "/demo.rex").c_str(), folder.str().c_str());
         ASSERT_NE(module, nullptr);
         rc->current_module = module;
         document = shell_document_create(rc, module, "demo");
@@ -239,7 +239,7 @@ TEST_F(LayoutShell, StoringTheDemoWithoutAnEditWritesItsFileAgain)
     EXPECT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
     const std::string path = folder.str() + "/again.rex";
     ASSERT_EQ(defmod_write_text_file(rc, tk, module, path.c_str(), folder.str().c_str()), 1);
-    EXPECT_EQ(comparable(read_file(QUENDAL_SAMPLES "/demo.rex")), comparable(read_file(path)));
+    EXPECT_EQ(comparable(read_file(std::string(QUENDAL_SAMPLES) + "/demo.rex")), comparable(read_file(path)));
 }
 
 // The editor opened again on the saved file paints the same picture as before the save.
@@ -285,9 +285,9 @@ TEST_F(LayoutShell, ReopenedFromTheSavedFileAndFromTheDatabaseTheEditorPaintsThe
     // Converted into a database of definition tables and opened from it, the editor paints the
     // same picture once more.
     const std::string connect = "scott/tiger@" + dir + "/defs.db";
-    std::string said = run_command("cd '" + dir + "' && '" DEFINITION_TABLES "' 'USERID=" + connect + "' 2>&1", &status);
+    std::string said = run_command("cd '" + dir + "' && '" + std::string(DEFINITION_TABLES) + "' 'USERID=" + connect + "' 2>&1", &status);
     ASSERT_EQ(status, 0) << said;
-    said = run_command("cd '" + dir + "' && '" DUNMARR "' 'USERID=" + connect +
+    said = run_command("cd '" + dir + "' && '" + std::string(DUNMARR) + "' 'USERID=" + connect +
                            "' STYPE=ReportFile SOURCE=saved.rex DTYPE=Database DEST=SAVED LOGFILE=conv.log BATCH=YES "
                            "</dev/null 2>&1",
                        &status);
@@ -385,7 +385,7 @@ TEST_F(LayoutShell, AFieldDraggedOneInchPrintsItsTextOneInchFurtherRight)
 {
     const std::string dir = folder.str();
     int status = 0;
-    run_command("'" QUENDAL_SOURCE "/scripts/demo-db' '" + dir + "/demo.db' >/dev/null 2>&1", &status);
+    run_command("'" + std::string(QUENDAL_SOURCE) + "/scripts/demo-db' '" + dir + "/demo.db' >/dev/null 2>&1", &status);
     ASSERT_EQ(status, 0);
     ASSERT_EQ(defmod_write_text_file(rc, tk, module, (dir + "/before.rex").c_str(), dir.c_str()), 1);
     lay_editor *e = open();
@@ -406,7 +406,7 @@ TEST_F(LayoutShell, AFieldDraggedOneInchPrintsItsTextOneInchFurtherRight)
     ASSERT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
     ASSERT_EQ(defmod_write_text_file(rc, tk, module, (dir + "/after.rex").c_str(), dir.c_str()), 1);
     for (const char *name : {"before", "after"}) {
-        const std::string ran = run_command("cd '" + dir + "' && '" BRISOLT "' report=" + name +
+        const std::string ran = run_command("cd '" + dir + "' && '" + std::string(BRISOLT) + "' report=" + name +
                                                 ".rex userid=scott@demo.db destype=file desformat=PDF desname=" +
                                                 name + ".pdf batch=yes 2>&1",
                                             &status);
@@ -1141,7 +1141,7 @@ TEST_F(DefaultLayoutInTheEditor, TabularOkMakesFramesLabelsAndFieldsWithoutEdgeO
                 "('pears', 7, 14); insert into sales values ('plums', 30, 42.25);\"",
                 &status);
     ASSERT_EQ(status, 0);
-    const std::string ran = run_command("cd '" + dir + "' && '" BRISOLT "' report=made.rex userid=scott@sales.db "
+    const std::string ran = run_command("cd '" + dir + "' && '" + std::string(BRISOLT) + "' report=made.rex userid=scott@sales.db "
                                         "destype=file desformat=PDF desname=made.pdf batch=yes 2>&1",
                                         &status);
     ASSERT_EQ(status, 0) << ran;
@@ -1364,7 +1364,7 @@ TEST_F(DefaultLayoutOfABreakGroup, TheDepartmentStandsBesideItsFirstEmployee)
                 "('RESEARCH', 'SMITH', 800); insert into emp values ('SALES', 'ALLEN', 1600);\"",
                 &status);
     ASSERT_EQ(status, 0);
-    const std::string ran = run_command("cd '" + dir + "' && '" BRISOLT "' report=made.rex userid=scott@sales.db "
+    const std::string ran = run_command("cd '" + dir + "' && '" + std::string(BRISOLT) + "' report=made.rex userid=scott@sales.db "
                                         "destype=file desformat=PDF desname=made.pdf batch=yes 2>&1",
                                         &status);
     ASSERT_EQ(status, 0) << ran;
@@ -1506,7 +1506,7 @@ TEST_F(DefaultLayoutInTheEditor, APastedBitmapBecomesAnOleBoilerplateThatSavesRe
                 "c_total numeric(9,2)); insert into sales values ('apples', 12, 30.5);\"",
                 &status);
     ASSERT_EQ(status, 0);
-    const std::string ran = run_command("cd '" + dir + "' && '" BRISOLT "' report=made.rex userid=scott@sales.db "
+    const std::string ran = run_command("cd '" + dir + "' && '" + std::string(BRISOLT) + "' report=made.rex userid=scott@sales.db "
                                         "destype=file desformat=PDF desname=made.pdf batch=yes 2>&1",
                                         &status);
     ASSERT_EQ(status, 0) << ran;
@@ -1796,7 +1796,7 @@ struct PasteTarget {
 
     PasteTarget(run_context *r, ut_context *tk) : rc(r)
     {
-        module = defmod_read_text_file(rc, tk, QUENDAL_SAMPLES "/demo.rex", folder.str().c_str());
+        module = defmod_read_text_file(rc, tk, (std::string(QUENDAL_SAMPLES) + "/demo.rex").c_str(), folder.str().c_str());
         auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
         editor.rc = rc;
         editor.module = module;
@@ -2318,7 +2318,7 @@ TEST_F(ClipboardInTheEditor, AFieldCopiedInOneReportAndPastedInAnotherTakesItsCo
     lay_run_command(e, 31, 0, nullptr);
 
     TemporaryFolder other_folder{"layout-paste-other"};
-    defhandle *other = defmod_read_text_file(rc, tk, QUENDAL_SAMPLES "/demo.rex", other_folder.str().c_str());
+    defhandle *other = defmod_read_text_file(rc, tk, (std::string(QUENDAL_SAMPLES) + "/demo.rex").c_str(), other_folder.str().c_str());
     ASSERT_NE(other, nullptr);
     defhandle *theirs = defobj_find_by_name(rc, other, DEFK_COLUMN, name_of(column).c_str());
     ASSERT_NE(theirs, nullptr);

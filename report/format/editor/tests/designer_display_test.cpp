@@ -88,7 +88,7 @@ TEST(DesignerOnADisplay, NewReportShowsTheParameterFormAndAFieldToolDragMakesAFi
     ASSERT_EQ(test_display().error, "");
     TemporaryFolder dir("designer-display");
     int status = 0;
-    run_command("sqlite3 " + dir.str() + "/demo.db < " QUENDAL_SAMPLES "/demo.sql", &status);
+    run_command("sqlite3 " + dir.str() + "/demo.db < " + std::string(QUENDAL_SAMPLES) + "/demo.sql", &status);
     ASSERT_EQ(status, 0);
     g_saved = dir.str() + "/closed.rex";
     setenv("WIN_DISPLAY", "x11", 1);

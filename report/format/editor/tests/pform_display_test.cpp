@@ -371,7 +371,7 @@ TEST_F(Designer, CloseAllStopsAtTheFirstDocumentWhoseQuestionIsCancelled)
 // report does not run again.
 TEST_F(Designer, RunIsRefusedWhileTheRunsFormOrAPreviewerIsOpen)
 {
-    defhandle *module = defmod_read_text_file(rc, tk, QUENDAL_SAMPLES "/demo.rex", folder.str().c_str());
+    defhandle *module = defmod_read_text_file(rc, tk, (std::string(QUENDAL_SAMPLES) + "/demo.rex").c_str(), folder.str().c_str());
     ASSERT_NE(module, nullptr);
     shell_document_record *d = doc_create_report_document(rc, module, "demo", 0);
     ASSERT_NE(d, nullptr);

@@ -420,7 +420,7 @@ TEST_P(StoredSource, AReportsFormulaCallsTheRunnersExitsInARun)
         std::ofstream(folder + "/" + name + ".rex") << documenting_report(modid, lfid, extra);
         int status = -1;
         const std::string said =
-            run_command("cd '" + folder + "' && '" BRISOLT "' report=" + name + ".rex 'userid=" + logon +
+            run_command("cd '" + folder + "' && '" + std::string(BRISOLT) + "' report=" + name + ".rex 'userid=" + logon +
                             "' destype=file desformat=PDF desname=" + name + ".pdf paramform=no batch=yes 2>&1",
                         &status);
         std::ifstream log(folder + "/tarvex.log");

@@ -892,7 +892,7 @@ TEST_F(Conversion, AReportGoesFromSqliteToATextFileAndBackUnchanged)
     ASSERT_NE(content(39), nullptr);
 
     // The sample report into the database, then out to a text file and back over itself.
-    ASSERT_NO_FATAL_FAILURE(convert(2, SAMPLES "/demo.rex", 0, "DEMO"));
+    ASSERT_NO_FATAL_FAILURE(convert(2, std::string(SAMPLES) + "/demo.rex", 0, "DEMO"));
     const std::string stored = table_counts(db);
     EXPECT_NE(stored.find("=1\n"), std::string::npos) << stored;
     // A text file names the module by its file name, so both copies are demo.rex.

@@ -54,7 +54,7 @@ vg_object *find_field(run_context *rc, lay_editor *editor, vg_object *o, const c
 
 void open_layout_and_dialog(run_context *rc)
 {
-    defhandle *module = defmod_read_text_file(rc, static_cast<ut_context *>(rc->store_context), QUENDAL_SAMPLES "/demo.rex",
+    defhandle *module = defmod_read_text_file(rc, static_cast<ut_context *>(rc->store_context), (std::string(QUENDAL_SAMPLES) + "/demo.rex").c_str(),
                                               "/tmp");
     if (!module)
         return;

@@ -49,7 +49,7 @@ struct LayoutProperties : ::testing::Test {
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(start_shell_run({"brisolt", "batch=no", "paramform=no"}, rc, tk));
-        module = defmod_read_text_file(rc, tk, QUENDAL_SAMPLES "/demo.rex", folder.str().c_str());
+        module = defmod_read_text_file(rc, tk, (std::string(QUENDAL_SAMPLES) + "/demo.rex").c_str(), folder.str().c_str());
         ASSERT_NE(module, nullptr);
         rc->current_module = module;
         document = shell_document_create(rc, module, "demo");
@@ -172,7 +172,7 @@ TEST_F(LayoutProperties, AMaskChosenForAFieldIsWhatTheNextPdfPrints)
 {
     const std::string dir = folder.str();
     int status = 0;
-    run_command("'" QUENDAL_SOURCE "/scripts/demo-db' '" + dir + "/demo.db' >/dev/null 2>&1", &status);
+    run_command("'" + std::string(QUENDAL_SOURCE) + "/scripts/demo-db' '" + dir + "/demo.db' >/dev/null 2>&1", &status);
     ASSERT_EQ(status, 0);
     // The user's own number masks are offered beside those the report's fields use.
     run_preferences *prefs = prefs_of_run(rc);
@@ -200,8 +200,8 @@ TEST_F(LayoutProperties, AMaskChosenForAFieldIsWhatTheNextPdfPrints)
     ASSERT_EQ(defmod_write_text_file(rc, tk, module, (dir + "/after.rex").c_str(), dir.c_str()), 1);
     std::string text[2];
     for (int n = 0; n < 2; ++n) {
-        const std::string report = n == 0 ? QUENDAL_SAMPLES "/demo.rex" : dir + "/after.rex";
-        const std::string ran = run_command("cd '" + dir + "' && '" BRISOLT "' report='" + report +
+        const std::string report = n == 0 ? std::string(QUENDAL_SAMPLES) + "/demo.rex" : dir + "/after.rex";
+        const std::string ran = run_command("cd '" + dir + "' && '" + std::string(BRISOLT) + "' report='" + report +
                                                 "' userid=scott@demo.db destype=file desformat=PDF desname=out.pdf "
                                                 "batch=yes 2>&1",
                                             &status);

@@ -83,7 +83,7 @@ TEST(ExecuteOnADisplay, TheSameUsersOpenRunsTheReportToTheScreenAndAnotherUserIs
     setenv("QUENDAL_NET_DIR", folder.c_str(), 1);
     setenv("WIN_DISPLAY", "x11", 1);
     int status = 0;
-    run_command("sqlite3 " + dir.str() + "/demo.db < " SAMPLES "/demo.sql", &status);
+    run_command("sqlite3 " + dir.str() + "/demo.db < " + std::string(SAMPLES) + "/demo.sql", &status);
     ASSERT_EQ(status, 0);
     const std::string userid = "userid=scott@" + dir.str() + "/demo.db";
     const pid_t child = fork();
@@ -137,7 +137,7 @@ TEST(ExecuteOnADisplay, TheSameUsersOpenRunsTheReportToTheScreenAndAnotherUserIs
 
     // The answer comes when the run it started ends, as the previewer closes.
     int opened = -1;
-    std::thread peer([&] { opened = exchange("brisolt32", "OPEN \"" SAMPLES "/demo.rex\"", &done); });
+    std::thread peer([&] { opened = exchange("brisolt32", "OPEN \"" + std::string(SAMPLES) + "/demo.rex\"", &done); });
     const std::string previewer = run_command("timeout 60 xdotool search --sync --onlyvisible " + kPreviewer +
                                               " 2>/dev/null | head -1 | tr -d '\\n'");
     // A peer still waiting ends with the runner.
@@ -161,7 +161,7 @@ TEST(ExecuteOnADisplay, TheSameUsersOpenRunsTheReportToTheScreenAndAnotherUserIs
     EXPECT_GT(dark, 50) << "the previewer shows no page";
     // A second request while that report runs waits for it: one report at a time.
     int second_opened = -1, second_done = -1;
-    std::thread later([&] { second_opened = exchange("brisolt32", "open \"" SAMPLES "/demo.rex\"", &second_done); });
+    std::thread later([&] { second_opened = exchange("brisolt32", "open \"" + std::string(SAMPLES) + "/demo.rex\"", &second_done); });
     usleep(1500000);
     EXPECT_EQ(previewers(), 1);
     run_command("xdotool mousemove --window " + previewer + " 385 36 click 1");

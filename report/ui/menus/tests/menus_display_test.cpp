@@ -116,7 +116,7 @@ TEST(MenusOnADisplay, TheConnectDialogLogsOnWithWhatIsTypedAndShowsNoPassword)
     ASSERT_NE(pg, nullptr);
     TemporaryFolder dir("ymbmenu-connect");
     int status = 0;
-    run_command("sqlite3 " + dir.str() + "/demo.db < " SAMPLES "/demo.sql", &status);
+    run_command("sqlite3 " + dir.str() + "/demo.db < " + std::string(SAMPLES) + "/demo.sql", &status);
     ASSERT_EQ(status, 0);
     setenv("WIN_DISPLAY", "x11", 1);
     const struct {

@@ -974,7 +974,7 @@ protected:
         std::string failed;
         ASSERT_EQ(defdb_install_tables(tk, st, static_cast<upi_logon_area *>(rc->database), &failed), 1) << failed;
         roscls(tk, st);
-        module = defmod_read_text_file(rc, tk, SAMPLES "/demo.rex", folder.c_str());
+        module = defmod_read_text_file(rc, tk, (std::string(SAMPLES) + "/demo.rex").c_str(), folder.c_str());
         ASSERT_NE(module, nullptr);
         rc->current_module = module;
         open_document(module, "demo");
@@ -1240,7 +1240,7 @@ TEST(DesignerStart, TheReportOnTheCommandLineOpensAsTheFirstDocument)
     run_context *rc = nullptr;
     ut_context *tk = nullptr;
     ASSERT_NO_FATAL_FAILURE(
-        start_shell_run({"brisolt", "batch=no", "paramform=no", "report=" SAMPLES "/demo.rex"}, rc, tk));
+        start_shell_run({"brisolt", "batch=no", "paramform=no", "report=" + std::string(SAMPLES) + "/demo.rex"}, rc, tk));
     rc->program_type = 1;
     rc->ui_shell->started_with_report = 0;
     shell_start_request *request = app_start_request_create(rc);

@@ -36,7 +36,7 @@ defhandle *g_module = nullptr;
 void open_formula(run_context *rc)
 {
     menu_load(rc);
-    g_module = defmod_open(rc, 3, SAMPLES "/demo.rex", 0, 1);
+    g_module = defmod_open(rc, 3, (std::string(SAMPLES) + "/demo.rex").c_str(), 0, 1);
     if (!g_module || !doc_create_report_document(rc, g_module, "demo", 0))
         return;
     defhandle *column = defobj_find_by_name(rc, g_module, DEFK_COLUMN, "CF_PAY");
@@ -130,7 +130,7 @@ TEST(UnitEditorOnADisplay, AFormulaTypedIntoTheEditorIsWhatTheSavedReportCompute
     const std::string db = dir.str() + "/demo.db";
     ASSERT_EQ(std::system(("'" + std::string(QUENDAL_SOURCE_DIR) + "/scripts/demo-db' '" + db + "' >/dev/null").c_str()), 0);
     const std::string out = dir.str() + "/typed.txt";
-    const std::string said = run_command("WIN_DISPLAY=headless '" BRISOLT "' report='" + g_saved + "' 'userid=scott@" +
+    const std::string said = run_command("WIN_DISPLAY=headless '" + std::string(BRISOLT) + "' report='" + g_saved + "' 'userid=scott@" +
                                              db + "' destype=file desname='" + out +
                                              "' mode=character paramform=no batch=yes 2>&1",
                                          &status);
@@ -155,7 +155,7 @@ TEST(UnitEditorOnADisplay, AFormulaTypedIntoTheEditorIsWhatTheSavedReportCompute
 void open_report_properties(run_context *rc)
 {
     menu_load(rc);
-    g_module = defmod_open(rc, 3, SAMPLES "/demo.rex", 0, 1);
+    g_module = defmod_open(rc, 3, (std::string(SAMPLES) + "/demo.rex").c_str(), 0, 1);
     if (g_module && doc_create_report_document(rc, g_module, "demo", 0))
         dlg_report_properties(rc);
 }

@@ -198,7 +198,7 @@ TEST_F(UnitEditor, AFormulaEditedInTheEditorWindowIsWhatTheSavedReportComputes)
     ASSERT_EQ(std::system(("'" + std::string(QUENDAL_SOURCE_DIR) + "/scripts/demo-db' '" + db + "' >/dev/null").c_str()), 0);
     const std::string out = folder.path().string() + "/pay.txt";
     int status = -1;
-    const std::string said = run_command("'" BRISOLT "' report='" + saved + "' 'userid=scott@" + db +
+    const std::string said = run_command("'" + std::string(BRISOLT) + "' report='" + saved + "' 'userid=scott@" + db +
                                              "' destype=file desname='" + out +
                                              "' mode=character paramform=no batch=yes 2>&1",
                                          &status);

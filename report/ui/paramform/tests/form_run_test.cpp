@@ -82,7 +82,7 @@ protected:
     }
     std::string runner(const std::string &arguments) const
     {
-        return "cd " + dir + " && QUENDAL_HOME=" QUENDAL_TEST_HOME " timeout 90 " BRISOLT
+        return "cd " + dir + " && QUENDAL_HOME=" + std::string(QUENDAL_TEST_HOME) + " timeout 90 " + std::string(BRISOLT) +
                " report=minimum.rex userid=scott@demo.db destype=file desformat=PDF " + arguments;
     }
     // The run in the background, the form found by its title and used by `input` (xdotool
@@ -144,7 +144,7 @@ TEST_F(FormRun, ThreeValuesTypedAndChosenFromAQueryListSelectTheRowsOfTheRun)
     // The rows from 111 down by 32 pixels: P_MIN, P_JOB, then P_DEPT, whose opened list shows
     // the five departments one under the other from 195; SALES is the third.
     const std::string script =
-        "cd " + dir + "; (QUENDAL_HOME=" QUENDAL_TEST_HOME " timeout 90 " BRISOLT
+        "cd " + dir + "; (QUENDAL_HOME=" + std::string(QUENDAL_TEST_HOME) + " timeout 90 " + std::string(BRISOLT) +
         " report=three.rex userid=scott@demo.db destype=file desformat=PDF desname=three.pdf batch=no"
         " > run.out 2>&1; echo $? > run.status) > /dev/null 2>&1 & RUN=$!; "
         "timeout 60 xdotool search --sync --onlyvisible --name '^Runtime Parameter Form$' > /dev/null; sleep 1; "
@@ -216,8 +216,8 @@ TEST_F(FormRun, TheFormIsTheOnlyWindowOfTheRunAndItsMessageIsSaidOnce)
 TEST_F(FormRun, WithoutADisplayTheFormEndsTheRunAndParamformNoSkipsIt)
 {
     int status = 0;
-    const std::string headless = "cd " + dir + " && WIN_DISPLAY=headless QUENDAL_HOME=" QUENDAL_TEST_HOME
-                                 " timeout 90 " BRISOLT " report=minimum.rex userid=scott@demo.db destype=file "
+    const std::string headless = "cd " + dir + " && WIN_DISPLAY=headless QUENDAL_HOME=" + std::string(QUENDAL_TEST_HOME) +
+                                 " timeout 90 " + std::string(BRISOLT) + " report=minimum.rex userid=scott@demo.db destype=file "
                                  "desformat=PDF batch=no ";
     std::string shown = run_command(headless + "desname=refused.pdf 2>&1", &status);
     EXPECT_EQ(status, 1) << shown;

@@ -18,7 +18,7 @@ protected:
     {
         setenv("QUENDAL_HOME", QUENDAL_TEST_HOME, 1);
         // Where the runner finds its user-interface resource file, as brisolt sets it.
-        setenv("QUENDAL_YMB_RESOURCES", QUENDAL_TEST_HOME "/ym.res", 1);
+        setenv("QUENDAL_YMB_RESOURCES", (std::string(QUENDAL_TEST_HOME) + "/ym.res").c_str(), 1);
         win_use_manual_clock();
         tk = utcnc();
         ASSERT_NE(tk, nullptr);

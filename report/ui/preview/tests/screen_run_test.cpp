@@ -46,7 +46,7 @@ protected:
     }
     std::string runner(const std::string &arguments) const
     {
-        return "cd " + dir + " && QUENDAL_HOME=" QUENDAL_TEST_HOME " " BRISOLT " report=" + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex userid=scott@" + dir + "/demo.db paramform=no " + arguments;
+        return "cd " + dir + " && QUENDAL_HOME=" + std::string(QUENDAL_TEST_HOME) + " " + std::string(BRISOLT) + " report=" + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex userid=scott@" + dir + "/demo.db paramform=no " + arguments;
     }
     std::string batch_pdf()
     {
@@ -337,7 +337,7 @@ TEST_F(ScreenRun, MailFromThePreviewerSendsTheReportToTheDestinationName)
         }
     } stop{sink + "/stop", port};
     const std::string script =
-        "cd " + dir + "; (export WIN_DISPLAY=x11 LD_LIBRARY_PATH=" QUENDAL_MAIL_LIBRARY_DIR
+        "cd " + dir + "; (export WIN_DISPLAY=x11 LD_LIBRARY_PATH=" + std::string(QUENDAL_MAIL_LIBRARY_DIR) +
         " QUENDAL_SMTP_SERVER=127.0.0.1:" + port + "; " +
         runner("destype=screen batch=no desname=reader@example.org") +
         " > run.out 2>&1; echo $? > run.status) > /dev/null 2>&1 & RUN=$!; "
@@ -455,8 +455,8 @@ TEST_F(ScreenRun, ASecondPreviewerOnPostgresRunsNoQueryAgainAndTheLastToCloseEnd
     run_command("psql -X -q -v ON_ERROR_STOP=1 \"" + connect + "\" -f " + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.sql > /dev/null",
                 &status);
     ASSERT_EQ(status, 0);
-    const std::string command = "cd " + dir + " && PGOPTIONS='-c log_statement=all' QUENDAL_HOME=" QUENDAL_TEST_HOME
-                                " " BRISOLT " report=" + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex 'userid=quendal/tiger@pg:" +
+    const std::string command = "cd " + dir + " && PGOPTIONS='-c log_statement=all' QUENDAL_HOME=" + std::string(QUENDAL_TEST_HOME) +
+                                " " + std::string(BRISOLT) + " report=" + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex 'userid=quendal/tiger@pg:" +
                                 connect + "' paramform=no destype=screen batch=no";
     // The statements the run's own session sent that read the report's tables: cursors
     // declared and rows copied, found in the server's log by the session's process id.
@@ -813,7 +813,7 @@ TEST_F(ScreenRun, ARunNotInBatchSaysEachMessageOnce)
         const char *message;
     } cases[] = {
         {runner("destype=screen background=yes batch=no"), "KVX-0190"},
-        {"cd " + dir + " && QUENDAL_HOME=" QUENDAL_TEST_HOME " " BRISOLT " report=missing.rex userid=scott@" + dir +
+        {"cd " + dir + " && QUENDAL_HOME=" + std::string(QUENDAL_TEST_HOME) + " " + std::string(BRISOLT) + " report=missing.rex userid=scott@" + dir +
              "/demo.db paramform=no destype=file desformat=PDF batch=no",
          "KVX-0110"},
     };
@@ -873,7 +873,7 @@ TEST_F(ScreenRun, TheReportsButtonsShowTheirPictureAndPlayTheirSound)
     command.replace(command.find(std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex"),
                     (std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex").size(), dir + "/button.rex");
     command.replace(command.find("QUENDAL_HOME="), 0,
-                    "mm20=" MMMW_SHARE " QUENDAL_PATH=" + dir + " QUENDAL_WAVE_LOG=" + dir +
+                    "mm20=" + std::string(MMMW_SHARE) + " QUENDAL_PATH=" + dir + " QUENDAL_WAVE_LOG=" + dir +
                         "/log QUENDAL_WAVE_SPEED=0 ");
     LiveRun run(dir, command);
     const std::string w = run.window("Previewer");

@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         ShellRun::SetUp();
-        setenv("QUENDAL_YMB_RESOURCES", QUENDAL_TEST_HOME "/ym.res", 1);
+        setenv("QUENDAL_YMB_RESOURCES", (std::string(QUENDAL_TEST_HOME) + "/ym.res").c_str(), 1);
     }
     void TearDown() override
     {

@@ -257,7 +257,7 @@ TEST_F(ResourceFile, TheRunnersFileIsFoundAlongTheProductPath)
 // The runner's own file: the status window the others open, and the named fonts.
 TEST_F(ResourceFile, TheRunnersFileHoldsTheStatusWindowAndTheNamedFonts)
 {
-    setenv("QUENDAL_YMB_RESOURCES", QUENDAL_TEST_HOME "/ym.res", 1);
+    setenv("QUENDAL_YMB_RESOURCES", (std::string(QUENDAL_TEST_HOME) + "/ym.res").c_str(), 1);
     ui_window *status = shell_load_resource_window(rc, "ymbwcd");
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(title_of(status), "Report Status");
