@@ -578,43 +578,6 @@ int content_event(ut_context *tk, ui_event *event, void *data)
     return 1;
 }
 
-// The page outlines of the margin region: one subgroup per panel, in row order, whose first
-// member is the panel's body rectangle.
-vg_status rebuild_panels(lay_editor *e, const std::vector<vg_point> &starts)
-{
-    vg_context *ctx = &e->display->graphics;
-    auto *panels = reinterpret_cast<vg_group *>(e->panel_group);
-    while (panels->count > 0) {
-        vg_object *sub = panels->members[panels->count - 1];
-        vgogcd(ctx, e->panel_group, &sub, 1, 0);
-        vg_destroy(ctx, sub);
-    }
-    std::vector<vg_object *> subs;
-    for (const vg_point &at : starts) {
-        vg_object *sub = nullptr, *body = nullptr;
-        vg_status s = gob_create_base_object(ctx, 0, VG_CLASS_GROUP, &sub);
-        if (failed(s))
-            return s;
-        s = gob_create_base_object(ctx, 0, LAY_CLASS_PAGE_OUTLINE, &body);
-        if (failed(s)) {
-            vg_destroy(ctx, sub);
-            return s;
-        }
-        vgor_record r{};
-        r.mask = 0x1;
-        r.box = {at.x, at.y, e->body_width, e->body_height};
-        vgorst(ctx, body, &r, VG_CLASS_RECTANGLE);
-        // The outline is the editor's drawing: the rectangle itself paints nothing.
-        vgoh_record look{};
-        look.mask = 0x10 | 0x80;
-        look.edge_pattern = look.fill_pattern = 255;
-        vgohst(ctx, body, &look, VG_CLASS_HEADER);
-        vgogsa(ctx, sub, &body, 1, -1);
-        subs.push_back(sub);
-    }
-    return subs.empty() ? 0 : vgogsa(ctx, e->panel_group, subs.data(), int32_t(subs.size()), -1);
-}
-
 int window_event(ut_context *, ui_event *event, void *data)
 {
     auto *e = static_cast<lay_editor *>(data);
@@ -747,7 +710,7 @@ void *lay_apply_layout_settings(vg_context *ctx, int32_t first_time)
         // Each panel starts where its page starts, plus the first body location.
         const std::vector<vg_point> starts =
             lay_panel_start_table(e->panels_across, e->panels_down, e->page_width, e->page_height, body.data());
-        const vg_status s = rebuild_panels(e, starts);
+        const vg_status s = lay_rebuild_page_outlines(&e->display->graphics, starts.data(), int32_t(starts.size()));
         if (failed(s)) {
             err_set_pending(rc, 8, s);
             return reinterpret_cast<void *>(uintptr_t(s));

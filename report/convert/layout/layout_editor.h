@@ -31,7 +31,8 @@
 //                          lay_draw_flow_mark_15 to lay_draw_flow_mark_18
 //   build_store.cpp        lay_build_layout_objects, lay_build_region_objects,
 //                          lay_store_layout_in_definition, lay_store_object
-//   page_panels.cpp        lay_panel_start_table, lay_draw_page_outline, lay_page_cell_limit,
+//   page_panels.cpp        lay_panel_start_table, lay_rebuild_page_outlines, lay_draw_page_outline,
+//                          lay_page_cell_limit,
 //                          lay_move_page_outline, lay_scale_page_outline, lay_limit_to_page_grid
 //   frame_rules.cpp        lay_grid_round, lay_line_width_margins, lay_object_selected,
 //                          lay_enclosing_frame, lay_compute_constraint_boxes, lay_move_limit,
@@ -736,6 +737,9 @@ vg_status lay_store_object(vg_context *ctx, vg_object *o, void *walk);
 std::vector<vg_point> lay_panel_start_table(int32_t across, int32_t down, int32_t page_width, int32_t page_height,
                                             const int32_t *body_locations);
 // The draw slot of the page outline: the panel's body rectangle and, dashed, its page.
+// The margin's page decoration made again from the panel start table: one page group per panel,
+// in row order, whose first member is the panel's body rectangle.
+vg_status lay_rebuild_page_outlines(vg_context *ctx, const vg_point *table, int32_t count);
 // Holds a move of the selected body rectangles inside their page cells (far edge 1), or until
 // their far edges reach the cells' borders (0).
 vg_status lay_page_cell_limit(vg_context *ctx, vg_object *margin, vg_point *move, int32_t far_edge);
