@@ -499,6 +499,12 @@ void draw_selection(lay_editor *e, const vg_view_transform *t)
     for (int32_t i = 0; g && i < g->count; ++i)
         if (g->members[i]->flags & VG_FLAG_SELECTED)
             vguifm(&ctx->util, &g->members[i]->geometric, 8, t);
+    // A selected body rectangle of the margin shows the handles it is resized by.
+    for (vg_object *outline : page_outlines_of(e))
+        if (outline->flags & VG_FLAG_SELECTED) {
+            const vg_rect box = box_now(ctx, outline);
+            vguifm(&ctx->util, &box, 8, t);
+        }
 }
 
 int view_event(ut_context *tk, ui_event *event, void *data)
