@@ -19,6 +19,7 @@
 #include "hfk_tools.h"
 #include "vgi_editor.h"
 #include "run_context.h"
+#include "ymbdlg.h"
 #include "ymbsh.h"
 
 namespace {
@@ -34,7 +35,53 @@ uint32_t stored(run_context *rc, defobj_header *h, const char *column)
     return v;
 }
 
+// Whether a document is still one of the shell's open documents (compared, not read).
+bool document_open(run_context *rc, const shell_document_record *document)
+{
+    ca_list *documents = rc && rc->ui_shell ? rc->ui_shell->documents : nullptr;
+    for (int32_t i = 0; document && documents && i < calpnitems(rc->ca, documents); ++i)
+        if (reinterpret_cast<const shell_document_record *>(calpitem(rc->ca, documents, i)) == document)
+            return true;
+    return false;
+}
+
 }  // namespace
+
+int32_t lay_field_source_matches(vg_context *ctx, vg_object *o, defhandle *changed)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    if (!e || !o || !changed || (o->cls != LAY_CLASS_FIELD && !vglsup(ctx, o->cls, LAY_CLASS_FIELD)))
+        return 0;
+    defhandle *d = lay_definition_of(e, o);
+    uint32_t source = 0;
+    if (!d || !dlg_get_object_property(e->rc, d, 400, &source) || source < 100)
+        return 0;
+    return defobj_find_by_id(e->rc, e->module, source) == changed ? 1 : 0;
+}
+
+void lay_field_redraw(vg_context *ctx, vg_object *o)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    o->flags |= VG_FLAG_DRAWN_STALE;
+    if (e && e->view && e->rc->store_context) {
+        const vg_view_transform t = lay_view_transform(e);
+        vg_point corner[2]{{o->drawn.x, o->drawn.y}, {o->drawn.x + o->drawn.width, o->drawn.y + o->drawn.height}};
+        vg_point view[2]{};
+        vgucpt(&t, corner, view, 2);
+        const ui_rect area{int16_t(view[0].x - 2), int16_t(view[0].y - 2), int16_t(view[1].x - view[0].x + 4),
+                           int16_t(view[1].y - view[0].y + 4)};
+        uivwad(toolkit(e->rc), e->view, &area);
+    }
+}
+
+void lay_object_changed_listener(run_context *, void *editor, int32_t, void *object, uint32_t)
+{
+    auto *e = static_cast<lay_editor *>(editor);
+    auto *g = e ? reinterpret_cast<vg_group *>(e->root) : nullptr;
+    for (int32_t i = 0; g && i < g->count; ++i)
+        if (lay_field_source_matches(&e->display->graphics, g->members[i], static_cast<defhandle *>(object)))
+            lay_field_redraw(&e->display->graphics, g->members[i]);
+}
 
 // The view's transform: drawing units to pixels at the screen's resolution, times 2^zoom.
 vg_view_transform lay_view_transform(const lay_editor *e)
@@ -730,10 +777,13 @@ void *lay_apply_layout_settings(vg_context *ctx, int32_t first_time)
     return nullptr;
 }
 
-void lay_close_editor(run_context *, lay_editor *e)
+void lay_close_editor(run_context *rc, lay_editor *e)
 {
     if (!e)
         return;
+    // The editor may outlive its document, whose list went with it: then only the records go.
+    if (e->listeners)
+        shell_listeners_remove(rc, document_open(rc, e->document) ? e->document->listeners : nullptr, e->listeners);
     if (e->display) {
         vg_context *ctx = &e->display->graphics;
         for (vg_object *&g : e->groups)
@@ -918,6 +968,18 @@ int32_t lay_open_layout_editor(run_context *rc, shell_document_record *document,
     }
     document->editor_state[1] = window;
     uiwnzSetCallback(window, window_event, e);
+    // A changed column redraws the fields it is the source of, under either record layout.
+    e->listeners = shell_listener_registry_create(rc);
+    if (e->listeners) {
+        shell_listeners_add(rc, document->listeners, e->listeners, lay_object_changed_listener, e, DEFK_COLUMN,
+                            0xFFFFFFFFu);
+        shell_listeners_add_c(
+            rc, document->listeners, e->listeners,
+            [](run_context *r, void *editor, int32_t event, void *object) {
+                lay_object_changed_listener(r, editor, event, object, 1);
+            },
+            e, DEFK_COLUMN);
+    }
     if (show)
         uiwnsh(tk, window);
     shell_busy_clear(rc);

@@ -171,6 +171,7 @@ struct lay_editor {
     uint8_t tracking;
     vg_point track_anchor, track_start;
     struct lay_push_record *push;     // the push-resize record (one per editor)
+    struct shell_listener_registry *listeners;  // the editor's listeners on the document's list
     uint32_t current_modifiers;       // the key state of the pointer event being handled
     ui_event *current_event;          // the event the move or stretch tool handles, or none
     uint8_t move_prepared;            // the move tool prepared the move command about to run
@@ -637,6 +638,11 @@ struct lay_push_record {
     vg_point current{};                   // the pointer's offset from its start during the drag
     const void *command = nullptr;        // the pending command that applied it
 };
+// The document's listener of changed columns (event 7): the fields whose source (property 400)
+// is the changed column are drawn again.
+void lay_object_changed_listener(run_context *rc, void *editor, int32_t event, void *object, uint32_t mask);
+int32_t lay_field_source_matches(vg_context *ctx, vg_object *o, defhandle *changed);
+void lay_field_redraw(vg_context *ctx, vg_object *o);
 // The editor view's transform: drawing units to pixels at the screen's resolution and zoom.
 vg_view_transform lay_view_transform(const lay_editor *editor);
 // A new cleared push-resize record, owned by the editor.

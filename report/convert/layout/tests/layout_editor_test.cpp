@@ -3538,3 +3538,25 @@ TEST_F(LayoutShell, TheOpenMatrixDialogFollowsItsFramesGroupAndName)
     shell_listeners_fire_arg(rc, document->listeners, DEFK_FRAME, down_def, 1);
     shell_listeners_fire_b(rc, document->listeners, DEFK_GROUP, group);
 }
+
+// A changed column, told on the document's listener list under either record layout, has the
+// fields it is the source of drawn again, and no others.
+TEST_F(LayoutStreamsInTheShell, AChangedColumnRedrawsTheFieldsItFeeds)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *name = field(e, "F_EMP_NAME"), *salary = field(e, "F_SALARY");
+    ASSERT_TRUE(name && salary);
+    defhandle *column = defobj_find_by_id(rc, module, stored_int(lay_definition_of(e, name), "SOURCE_ID"));
+    ASSERT_NE(column, nullptr);
+    for (int layout = 0; layout < 2; ++layout) {
+        name->flags &= uint8_t(~VG_FLAG_DRAWN_STALE);
+        salary->flags &= uint8_t(~VG_FLAG_DRAWN_STALE);
+        if (layout == 0)
+            shell_listeners_fire(rc, document->listeners, DEFK_COLUMN, column);
+        else
+            shell_listeners_fire_arg(rc, document->listeners, DEFK_COLUMN, column, 1);
+        EXPECT_NE(name->flags & VG_FLAG_DRAWN_STALE, 0) << layout;
+        EXPECT_EQ(salary->flags & VG_FLAG_DRAWN_STALE, 0) << layout;
+    }
+}
