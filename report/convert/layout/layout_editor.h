@@ -605,6 +605,11 @@ vg_status lh_anchor_tool_finish(vg_context *ctx, vg_object *layer, vg_tool_event
 vg_status lh_anchor_constrain_point(vg_context *ctx, vg_object *root, vg_tool_event *te);
 // The objects an anchor joins (null for one that is gone).
 void lh_anchor_ends(lay_editor *editor, vg_object *anchor, vg_object **head, vg_object **tail);
+// The anchor's end on a changed object follows it (codes 0 attributes set, 1 moved, 2 scaled;
+// a selected anchor moves with the selection on 1), with the area to draw again; code 100 (its
+// object is about to be cleared) selects the anchor and adds it to the new-objects list.
+vg_status lh_anchor_follow_object(vg_context *ctx, vg_object *changed, vg_object *anchor, void *user, int32_t code,
+                                  vg_rect *repaint);
 vg_status lh_anchor_draw(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *t);
 vg_status lh_anchor_bounds(vg_context *ctx, vg_object *o, int32_t flags);
 

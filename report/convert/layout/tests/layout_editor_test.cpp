@@ -3560,3 +3560,44 @@ TEST_F(LayoutStreamsInTheShell, AChangedColumnRedrawsTheFieldsItFeeds)
         EXPECT_EQ(salary->flags & VG_FLAG_DRAWN_STALE, 0) << layout;
     }
 }
+
+// The follower of an anchor: told that its tail was moved, the anchor's last point goes back
+// onto the tail's edge at its stored percentage with the area to draw again around it; told
+// that the tail is about to be cleared, the anchor is selected and joins the new-objects list.
+TEST_F(LayoutShell, AnAnchorFollowsItsObjectAndGoesWithItWhenItIsCleared)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *pay = field(e, "F_PAY"), *bonus = field(e, "F_BONUS");
+    ASSERT_TRUE(pay && bonus);
+    const vg_rect p = pay->geometric, b = bonus->geometric;
+    const int px = p.x * 96 / 8192, py = (p.y + p.height / 2) * 96 / 8192;
+    const int bx = (b.x + b.width) * 96 / 8192, by = (b.y + b.height / 2) * 96 / 8192;
+    choose_tool(tk, e, 55);
+    press_at(tk, e->view, px, py, 1);
+    press_at(tk, e->view, bx, by, 1);
+    press_at(tk, e->view, bx, by, 2);
+    vg_object *anchor = last_member(e);
+    ASSERT_EQ(anchor->cls, LAY_CLASS_ANCHOR);
+    vg_context *ctx = &e->display->graphics;
+    auto *poly = reinterpret_cast<vg_polygon_object *>(anchor);
+    const vg_point at = poly->points[poly->count - 1];
+    // The tail moved under the anchor's feet (corrections off, as a command's follower sees it).
+    e->move_corrections_off = 1;
+    const vg_point by_inch{8192, 0};
+    ASSERT_EQ(vg_move(ctx, pay, &by_inch) & 0xC0000000u, 0u);
+    e->move_corrections_off = 0;
+    anchor->flags &= uint8_t(~VG_FLAG_SELECTED);
+    vg_rect repaint{};
+    EXPECT_EQ(lh_anchor_follow_object(ctx, pay, anchor, nullptr, 1, &repaint), 0u);
+    EXPECT_EQ(poly->points[poly->count - 1].x, at.x + 8192);
+    // At the stored whole percentage down the edge, which the drawn point only came near.
+    EXPECT_NEAR(poly->points[poly->count - 1].y, at.y, p.height / 100 + 1);
+    EXPECT_LE(repaint.x, at.x - 333);
+    EXPECT_GE(repaint.x + repaint.width, at.x + 8192 + 333);
+    e->new_objects.clear();
+    EXPECT_EQ(lh_anchor_follow_object(ctx, pay, anchor, nullptr, 100, nullptr), 0u);
+    EXPECT_NE(anchor->flags & VG_FLAG_SELECTED, 0);
+    ASSERT_EQ(e->new_objects.size(), 1u);
+    EXPECT_EQ(e->new_objects[0], lay_definition_of(e, anchor));
+}
