@@ -351,26 +351,6 @@ vg_status lh_anchor_bounds(vg_context *ctx, vg_object *o, int32_t flags)
     return s;
 }
 
-void lay_select_dependent_anchors(lay_editor *e)
-{
-    run_context *rc = e->rc;
-    vg_context *ctx = &e->display->graphics;
-    auto *g = reinterpret_cast<vg_group *>(e->root);
-    for (int32_t i = 0; g && i < g->count; ++i) {
-        vg_object *o = g->members[i];
-        defhandle *d = lay_definition_of(e, o);
-        if (o->cls != LAY_CLASS_ANCHOR || !d || (o->flags & (VG_FLAG_HIDDEN | VG_FLAG_SELECTED)))
-            continue;
-        auto *a = static_cast<defobj_anchor *>(defmem_lock(rc, d));
-        const uint32_t head_id = a ? a->head_id : 0;
-        if (a)
-            defmem_unlock(rc, d);
-        vg_object *head = object_with_id(e, head_id), *tail = object_with_id(e, stored(rc, d, "TAIL_ID"));
-        if ((head && lay_object_selected(ctx, head)) || (tail && lay_object_selected(ctx, tail)))
-            o->flags |= VG_FLAG_SELECTED;
-    }
-}
-
 void lh_anchor_ends(lay_editor *e, vg_object *anchor, vg_object **head, vg_object **tail)
 {
     *head = *tail = nullptr;

@@ -15,14 +15,15 @@
 //                          dflt_text_attributes
 //   anchors.cpp            lh_anchor_edge_percent, lh_anchor_edge_point, lh_anchor_round_to_quarter,
 //                          lh_anchor_edge_hit, lh_anchor_validate, lh_anchor_attach,
-//                          lay_anchors_follow_objects, lh_anchor_draw, lh_anchor_bounds
+//                          lay_anchors_follow_objects, lh_anchor_follow_object, lh_anchor_draw,
+//                          lh_anchor_bounds
 //   push_resize.cpp        lay_cmd_push_direction, lay_cmd_push_collect, lay_cmd_record_new,
 //                          lay_cmd_change_object, lay_cmd_resize_object, lay_push_follow_pointer,
 //                          lay_cmd_draw_feedback, lay_cmd_push_objects, lay_cmd_push_undo,
 //                          lay_push_mark_moved, lay_cmd_apply_pending, lay_cmd_free
 //   matrices.cpp           lay_create_matrices, lay_frames_cross, lay_matrix_frames,
 //                          lay_matrix_set_frames, lay_matrices_follow_frames, lay_check_matrices,
-//                          lay_select_dependent_matrices
+//                          lay_matrix_follow_frames, lh_dependency_changed, lay_notify_dependents
 //   slot_handlers.cpp      lh_layout_create, lh_layout_set, lh_layout_draw, lh_layout_move,
 //                          lh_layout_scale, lh_layout_rotate, lh_layout_bounds, lh_field_draw
 //   drawing_services.cpp   lh_draw_object, lh_draw_rubber_rect, lh_draw_object_name,
@@ -334,8 +335,17 @@ void lay_matrices_follow_frames(lay_editor *editor);
 // After a command moved or scaled frames: a matrix whose frames no longer cross asks once
 // (20116): Cancel takes the command back, Yes deletes it, and the later ones without asking.
 void lay_check_matrices(vg_context *ctx, vg_object *root, uint32_t command);
-// Before a clear: the matrices of selected frames are selected too, to go in the same command.
-void lay_select_dependent_matrices(lay_editor *editor);
+// The dependency callback of a matrix: codes 0 to 2 (a frame changed) put it back over its
+// frames' crossing (on 1 not when it is selected itself), 100 (a frame is about to be deleted)
+// selects it and adds it to the new-objects list.
+vg_status lay_matrix_follow_frames(vg_context *ctx, vg_object *frame, vg_object *matrix, void *user, int32_t code,
+                                   vg_rect *repaint);
+// The dependency callback of anchors and matrices: their followers by class; failures are shown.
+vg_status lh_dependency_changed(vg_context *ctx, vg_object *changed, vg_object *dependent, void *user, int32_t code,
+                                vg_rect *repaint);
+// Tells the anchors and matrices that hang on each object (but `skip`) of a change: codes 100
+// before a clear, 103 after a frame's contents were selected.
+void lay_notify_dependents(vg_context *ctx, vg_object *const *objects, int32_t count, int32_t code, vg_object *skip);
 
 // ---- Editor services and the default layout (default_layout_apply.cpp) -------------------
 
@@ -588,8 +598,6 @@ vg_status lh_anchor_attach(lay_editor *editor, vg_object *anchor, vg_object *hea
 // After a command moved or scaled objects: the unselected anchors' end points keep their
 // edges and percentages on their objects.
 void lay_anchors_follow_objects(lay_editor *editor);
-// Before a clear: the anchors that hang on selected objects are selected too.
-void lay_select_dependent_anchors(lay_editor *editor);
 // The anchor tool (mode 55): a press on an object's edge starts an anchor there (its tail),
 // each click adds a point, and the double click on another object's edge ends it there (its
 // head); joins that may not be made are refused (740 to 745) and nothing is made.

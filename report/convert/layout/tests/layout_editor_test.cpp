@@ -3601,3 +3601,33 @@ TEST_F(LayoutShell, AnAnchorFollowsItsObjectAndGoesWithItWhenItIsCleared)
     ASSERT_EQ(e->new_objects.size(), 1u);
     EXPECT_EQ(e->new_objects[0], lay_definition_of(e, anchor));
 }
+
+// Clearing an anchored field clears its anchor in the same command; undo brings both back with
+// their definitions.
+TEST_F(LayoutShell, ClearingAnAnchoredFieldClearsItsAnchorAndUndoBringsBothBack)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *pay = field(e, "F_PAY"), *bonus = field(e, "F_BONUS");
+    ASSERT_TRUE(pay && bonus);
+    const vg_rect p = pay->geometric, b = bonus->geometric;
+    const int px = p.x * 96 / 8192, py = (p.y + p.height / 2) * 96 / 8192;
+    const int bx = (b.x + b.width) * 96 / 8192, by = (b.y + b.height / 2) * 96 / 8192;
+    choose_tool(tk, e, 55);
+    press_at(tk, e->view, px, py, 1);
+    press_at(tk, e->view, bx, by, 1);
+    press_at(tk, e->view, bx, by, 2);
+    vg_object *anchor = last_member(e);
+    ASSERT_EQ(anchor->cls, LAY_CLASS_ANCHOR);
+    defhandle *a = lay_definition_of(e, anchor), *f = lay_definition_of(e, pay);
+    select_only(e, {pay});
+    lay_run_command(e, LAY_CMD_CLEAR, 0, nullptr);
+    EXPECT_FALSE(in_group(e->groups[LAY_REGION_BODY], pay));
+    EXPECT_FALSE(in_group(e->groups[LAY_REGION_BODY], anchor)) << "the anchor goes with its tail";
+    EXPECT_NE(state_of(rc, a) & DEFS_DETACHED, 0);
+    lay_undo(e);
+    EXPECT_TRUE(in_group(e->groups[LAY_REGION_BODY], pay));
+    EXPECT_TRUE(in_group(e->groups[LAY_REGION_BODY], anchor));
+    EXPECT_EQ(state_of(rc, a) & DEFS_DETACHED, 0);
+    EXPECT_EQ(state_of(rc, f) & DEFS_DETACHED, 0);
+}
