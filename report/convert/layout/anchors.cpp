@@ -489,3 +489,9 @@ vg_status lh_anchor_tool_finish(vg_context *ctx, vg_object *layer, vg_tool_event
     e->anchor_ends[0] = e->anchor_ends[1] = nullptr;
     return s;
 }
+
+vg_status lh_anchor_handles(vg_context *ctx, vg_object *o, const vg_point *size, int32_t, const vg_view_transform *t)
+{
+    // A handle on every point of the polyline, not on its box: the points are what the user moves.
+    return vgophl(ctx, o, size, 1, t);
+}

@@ -543,9 +543,19 @@ void draw_selection(lay_editor *e, const vg_view_transform *t)
 {
     auto *g = reinterpret_cast<vg_group *>(e->root);
     vg_context *ctx = &e->display->graphics;
-    for (int32_t i = 0; g && i < g->count; ++i)
-        if (g->members[i]->flags & VG_FLAG_SELECTED)
-            vguifm(&ctx->util, &g->members[i]->geometric, 8, t);
+    for (int32_t i = 0; g && i < g->count; ++i) {
+        vg_object *o = g->members[i];
+        if (!(o->flags & VG_FLAG_SELECTED))
+            continue;
+        // An anchor shows a handle on each of its points.
+        if (o->cls == LAY_CLASS_ANCHOR && !(o->flags & VG_FLAG_HIDDEN)) {
+            const int32_t units = 6 * 8192 / (e->dpi > 0 ? e->dpi : 96);
+            const vg_point size{units, units};
+            lh_anchor_handles(ctx, o, &size, 0, t);
+            continue;
+        }
+        vguifm(&ctx->util, &o->geometric, 8, t);
+    }
     // A selected body rectangle of the margin shows the handles it is resized by.
     for (vg_object *outline : page_outlines_of(e))
         if (outline->flags & VG_FLAG_SELECTED) {

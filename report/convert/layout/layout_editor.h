@@ -16,7 +16,7 @@
 //   anchors.cpp            lh_anchor_edge_percent, lh_anchor_edge_point, lh_anchor_round_to_quarter,
 //                          lh_anchor_edge_hit, lh_anchor_validate, lh_anchor_attach,
 //                          lay_anchors_follow_objects, lh_anchor_follow_object, lh_anchor_draw,
-//                          lh_anchor_bounds
+//                          lh_anchor_bounds, lh_anchor_handles
 //   push_resize.cpp        lay_cmd_push_direction, lay_cmd_push_collect, lay_cmd_record_new,
 //                          lay_cmd_change_object, lay_cmd_resize_object, lay_push_follow_pointer,
 //                          lay_cmd_draw_feedback, lay_cmd_push_objects, lay_cmd_push_undo,
@@ -619,6 +619,9 @@ void lh_anchor_ends(lay_editor *editor, vg_object *anchor, vg_object **head, vg_
 vg_status lh_anchor_follow_object(vg_context *ctx, vg_object *changed, vg_object *anchor, void *user, int32_t code,
                                   vg_rect *repaint);
 vg_status lh_anchor_draw(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *t);
+// The handles slot of class 14: a handle on every point, whatever kind is asked for.
+vg_status lh_anchor_handles(vg_context *ctx, vg_object *o, const vg_point *size, int32_t kind,
+                            const vg_view_transform *t);
 vg_status lh_anchor_bounds(vg_context *ctx, vg_object *o, int32_t flags);
 
 // The selected objects under the root and every member, at all depths, of each selected group.

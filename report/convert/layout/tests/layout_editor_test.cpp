@@ -3631,3 +3631,41 @@ TEST_F(LayoutShell, ClearingAnAnchoredFieldClearsItsAnchorAndUndoBringsBothBack)
     EXPECT_EQ(state_of(rc, a) & DEFS_DETACHED, 0);
     EXPECT_EQ(state_of(rc, f) & DEFS_DETACHED, 0);
 }
+
+// A selected anchor shows a handle on each of its points: at its tail, where nothing else is
+// filled, a square appears.
+TEST_F(LayoutShell, ASelectedAnchorShowsAHandleOnEachPoint)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *pay = field(e, "F_PAY"), *bonus = field(e, "F_BONUS");
+    ASSERT_TRUE(pay && bonus);
+    const vg_rect p = pay->geometric, b = bonus->geometric;
+    const int px = p.x * 96 / 8192, py = (p.y + p.height / 2) * 96 / 8192;
+    const int bx = (b.x + b.width) * 96 / 8192, by = (b.y + b.height / 2) * 96 / 8192;
+    choose_tool(tk, e, 55);
+    press_at(tk, e->view, px, py, 1);
+    press_at(tk, e->view, bx, by, 1);
+    press_at(tk, e->view, bx, by, 2);
+    vg_object *anchor = last_member(e);
+    ASSERT_EQ(anchor->cls, LAY_CLASS_ANCHOR);
+    auto *poly = reinterpret_cast<vg_polygon_object *>(anchor);
+    const vg_point tail = poly->points[poly->count - 1];
+    const int tx = tail.x * 96 / 8192 + LAY_PALETTE_WIDTH, ty = tail.y * 96 / 8192;
+    auto dark_at_tail = [&](const char *name) {
+        uivwad(tk, e->view, nullptr);
+        pump(tk);
+        const std::string png = folder.str() + "/" + name + ".png";
+        EXPECT_EQ(win_dc_write_png(win_window_raster(static_cast<win_window *>(ui0mgvh(tk, e->view))), png.c_str()), 0);
+        int dark = 0;
+        for (const auto &[at, rgb] : read_png(png))
+            dark += std::abs(at.first - tx) <= 2 && std::abs(at.second - ty) <= 2 && (rgb & 0xFF) < 96;
+        return dark;
+    };
+    select_only(e, {pay});
+    const int plain = dark_at_tail("plain");
+    select_only(e, {anchor});
+    const int handled = dark_at_tail("handled");
+    EXPECT_GE(handled, 20);
+    EXPECT_GT(handled, plain + 10);
+}
