@@ -234,6 +234,70 @@ vg_status lh_anchor_attach(lay_editor *e, vg_object *anchor, vg_object *head, vg
     return 0;
 }
 
+vg_status lh_anchor_follow_object(vg_context *ctx, vg_object *changed, vg_object *anchor, void *, int32_t code,
+                                  vg_rect *repaint)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    defhandle *d = e && anchor ? lay_definition_of(e, anchor) : nullptr;
+    if (!d || !changed)
+        return 0;
+    run_context *rc = e->rc;
+    if (changed->flags & VG_FLAG_GEOMETRY_STALE)
+        vg_boxes(ctx, changed, 1);
+    if (repaint)
+        *repaint = changed->geometric;
+    // The objects it hangs on are about to be cleared: the anchor goes with them.
+    if (code == 100) {
+        if (!(anchor->flags & VG_FLAG_SELECTED)) {
+            anchor->flags |= VG_FLAG_SELECTED;
+            e->new_objects.push_back(d);
+        }
+        return 0;
+    }
+    if (code != 0 && code != 1 && code != 2)
+        return 0;
+    // A selected anchor moves with the selection.
+    if (code == 1 && lay_object_selected(ctx, anchor))
+        return 0;
+    auto *a = static_cast<defobj_anchor *>(defmem_lock(rc, d));
+    if (!a)
+        return 0;
+    const uint32_t head_id = a->head_id;
+    defmem_unlock(rc, d);
+    auto *poly = reinterpret_cast<vg_polygon_object *>(anchor);
+    if (poly->count < 2)
+        return 0;
+    const bool head = object_with_id(e, head_id) == changed;
+    if (!head && object_with_id(e, stored(rc, d, "TAIL_ID")) != changed)
+        return 0;
+    const uint8_t edge = uint8_t(stored(rc, d, head ? "HEAD_EDGE" : "TAIL_EDGE"));
+    const int32_t pct = int32_t(stored(rc, d, head ? "HEAD_PCT" : "TAIL_PCT"));
+    vg_point n{};
+    lh_anchor_edge_point(ctx, changed, edge, pct, &n);
+    std::vector<vg_point> points(poly->points, poly->points + poly->count);
+    vg_point &p = head ? points.front() : points.back();
+    const vg_point neighbour = head ? points[1] : points[points.size() - 2];
+    if (n.x == p.x && n.y == p.y)
+        return 0;
+    const vg_point old = p;
+    p = n;
+    if (auto *h = static_cast<defobj_header *>(defmem_lock(rc, d))) {
+        h->state |= DEFS_CHANGED;
+        defmem_unlock(rc, d);
+    }
+    vgop_record r{};
+    r.mask = 0x1 | 0x2;
+    r.points = points.data();
+    r.count = uint32_t(points.size());
+    const vg_status s = vgopst(ctx, anchor, &r, VG_CLASS_POLYGON);
+    if (repaint) {
+        const int32_t x1 = std::min({old.x, n.x, neighbour.x}), y1 = std::min({old.y, n.y, neighbour.y});
+        const int32_t x2 = std::max({old.x, n.x, neighbour.x}), y2 = std::max({old.y, n.y, neighbour.y});
+        *repaint = {x1 - 333, y1 - 333, x2 - x1 + 666, y2 - y1 + 666};
+    }
+    return s;
+}
+
 void lay_anchors_follow_objects(lay_editor *e)
 {
     run_context *rc = e->rc;
@@ -242,43 +306,17 @@ void lay_anchors_follow_objects(lay_editor *e)
     for (int32_t i = 0; g && i < g->count; ++i) {
         vg_object *o = g->members[i];
         defhandle *d = lay_definition_of(e, o);
-        if (o->cls != LAY_CLASS_ANCHOR || !d || (o->flags & VG_FLAG_HIDDEN) || lay_object_selected(ctx, o))
+        if (o->cls != LAY_CLASS_ANCHOR || !d || (o->flags & VG_FLAG_HIDDEN))
             continue;
         auto *a = static_cast<defobj_anchor *>(defmem_lock(rc, d));
         if (!a)
             continue;
         const uint32_t head_id = a->head_id;
         defmem_unlock(rc, d);
-        vg_object *ends[2] = {object_with_id(e, head_id), object_with_id(e, stored(rc, d, "TAIL_ID"))};
-        auto *poly = reinterpret_cast<vg_polygon_object *>(o);
-        if (poly->count < 2)
-            continue;
-        std::vector<vg_point> points(poly->points, poly->points + poly->count);
-        bool moved = false;
-        for (int end = 0; end < 2; ++end) {
-            if (!ends[end])
-                continue;
-            const uint8_t edge = uint8_t(stored(rc, d, end ? "TAIL_EDGE" : "HEAD_EDGE"));
-            const int32_t pct = int32_t(stored(rc, d, end ? "TAIL_PCT" : "HEAD_PCT"));
-            vg_point n{};
-            lh_anchor_edge_point(ctx, ends[end], edge, pct, &n);
-            vg_point &p = end ? points.back() : points.front();
-            if (n.x != p.x || n.y != p.y) {
-                p = n;
-                moved = true;
-            }
-        }
-        if (!moved)
-            continue;
-        vgop_record r{};
-        r.mask = 0x1 | 0x2;
-        r.points = points.data();
-        r.count = uint32_t(points.size());
-        vgopst(ctx, o, &r, VG_CLASS_POLYGON);
-        if (auto *h = static_cast<defobj_header *>(defmem_lock(rc, d))) {
-            h->state |= DEFS_CHANGED;
-            defmem_unlock(rc, d);
-        }
+        // Each end follows its object as a moved one does.
+        for (vg_object *end : {object_with_id(e, head_id), object_with_id(e, stored(rc, d, "TAIL_ID"))})
+            if (end)
+                lh_anchor_follow_object(ctx, end, o, nullptr, 1, nullptr);
     }
 }
 
@@ -311,26 +349,6 @@ vg_status lh_anchor_bounds(vg_context *ctx, vg_object *o, int32_t flags)
         o->drawn.height += 666;
     }
     return s;
-}
-
-void lay_select_dependent_anchors(lay_editor *e)
-{
-    run_context *rc = e->rc;
-    vg_context *ctx = &e->display->graphics;
-    auto *g = reinterpret_cast<vg_group *>(e->root);
-    for (int32_t i = 0; g && i < g->count; ++i) {
-        vg_object *o = g->members[i];
-        defhandle *d = lay_definition_of(e, o);
-        if (o->cls != LAY_CLASS_ANCHOR || !d || (o->flags & (VG_FLAG_HIDDEN | VG_FLAG_SELECTED)))
-            continue;
-        auto *a = static_cast<defobj_anchor *>(defmem_lock(rc, d));
-        const uint32_t head_id = a ? a->head_id : 0;
-        if (a)
-            defmem_unlock(rc, d);
-        vg_object *head = object_with_id(e, head_id), *tail = object_with_id(e, stored(rc, d, "TAIL_ID"));
-        if ((head && lay_object_selected(ctx, head)) || (tail && lay_object_selected(ctx, tail)))
-            o->flags |= VG_FLAG_SELECTED;
-    }
 }
 
 void lh_anchor_ends(lay_editor *e, vg_object *anchor, vg_object **head, vg_object **tail)
@@ -470,4 +488,10 @@ vg_status lh_anchor_tool_finish(vg_context *ctx, vg_object *layer, vg_tool_event
     e->pending_anchor[1] = tail;
     e->anchor_ends[0] = e->anchor_ends[1] = nullptr;
     return s;
+}
+
+vg_status lh_anchor_handles(vg_context *ctx, vg_object *o, const vg_point *size, int32_t, const vg_view_transform *t)
+{
+    // A handle on every point of the polyline, not on its box: the points are what the user moves.
+    return vgophl(ctx, o, size, 1, t);
 }

@@ -114,6 +114,7 @@ struct layout_class_table {
             if (i == LAY_CLASS_ANCHOR) {
                 c.dr = lh_anchor_draw;
                 c.bb = lh_anchor_bounds;
+                c.hl = lh_anchor_handles;
             }
             if (i == LAY_CLASS_OLE) {
                 c.cr = lay_ole_object_create;

@@ -423,8 +423,9 @@ vg_status run_entry(vg_context *ctx, vg_object *root, uint8_t row, int how, vg_u
         collect_owned(e, region_root(e, root), before);
     // A cleared object takes its matrices and anchors with it, in the same command.
     if (e && how == 0 && (row == LAY_CMD_CLEAR || row == LAY_CMD_CUT)) {
-        lay_select_dependent_matrices(e);
-        lay_select_dependent_anchors(e);
+        e->new_objects.clear();
+        const std::vector<vg_object *> leaves = lay_selected_leaves(region_root(e, root));
+        lay_notify_dependents(ctx, leaves.data(), int32_t(leaves.size()), 100, nullptr);
     }
     // The library's undo of a paste destroys what is selected: the user may have selected
     // other objects since, so the objects the paste made are selected again first.

@@ -19,6 +19,7 @@
 #include "hfk_tools.h"
 #include "vgi_editor.h"
 #include "run_context.h"
+#include "ymbdlg.h"
 #include "ymbsh.h"
 
 namespace {
@@ -34,7 +35,53 @@ uint32_t stored(run_context *rc, defobj_header *h, const char *column)
     return v;
 }
 
+// Whether a document is still one of the shell's open documents (compared, not read).
+bool document_open(run_context *rc, const shell_document_record *document)
+{
+    ca_list *documents = rc && rc->ui_shell ? rc->ui_shell->documents : nullptr;
+    for (int32_t i = 0; document && documents && i < calpnitems(rc->ca, documents); ++i)
+        if (reinterpret_cast<const shell_document_record *>(calpitem(rc->ca, documents, i)) == document)
+            return true;
+    return false;
+}
+
 }  // namespace
+
+int32_t lay_field_source_matches(vg_context *ctx, vg_object *o, defhandle *changed)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    if (!e || !o || !changed || (o->cls != LAY_CLASS_FIELD && !vglsup(ctx, o->cls, LAY_CLASS_FIELD)))
+        return 0;
+    defhandle *d = lay_definition_of(e, o);
+    uint32_t source = 0;
+    if (!d || !dlg_get_object_property(e->rc, d, 400, &source) || source < 100)
+        return 0;
+    return defobj_find_by_id(e->rc, e->module, source) == changed ? 1 : 0;
+}
+
+void lay_field_redraw(vg_context *ctx, vg_object *o)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    o->flags |= VG_FLAG_DRAWN_STALE;
+    if (e && e->view && e->rc->store_context) {
+        const vg_view_transform t = lay_view_transform(e);
+        vg_point corner[2]{{o->drawn.x, o->drawn.y}, {o->drawn.x + o->drawn.width, o->drawn.y + o->drawn.height}};
+        vg_point view[2]{};
+        vgucpt(&t, corner, view, 2);
+        const ui_rect area{int16_t(view[0].x - 2), int16_t(view[0].y - 2), int16_t(view[1].x - view[0].x + 4),
+                           int16_t(view[1].y - view[0].y + 4)};
+        uivwad(toolkit(e->rc), e->view, &area);
+    }
+}
+
+void lay_object_changed_listener(run_context *, void *editor, int32_t, void *object, uint32_t)
+{
+    auto *e = static_cast<lay_editor *>(editor);
+    auto *g = e ? reinterpret_cast<vg_group *>(e->root) : nullptr;
+    for (int32_t i = 0; g && i < g->count; ++i)
+        if (lay_field_source_matches(&e->display->graphics, g->members[i], static_cast<defhandle *>(object)))
+            lay_field_redraw(&e->display->graphics, g->members[i]);
+}
 
 // The view's transform: drawing units to pixels at the screen's resolution, times 2^zoom.
 vg_view_transform lay_view_transform(const lay_editor *e)
@@ -496,9 +543,25 @@ void draw_selection(lay_editor *e, const vg_view_transform *t)
 {
     auto *g = reinterpret_cast<vg_group *>(e->root);
     vg_context *ctx = &e->display->graphics;
-    for (int32_t i = 0; g && i < g->count; ++i)
-        if (g->members[i]->flags & VG_FLAG_SELECTED)
-            vguifm(&ctx->util, &g->members[i]->geometric, 8, t);
+    for (int32_t i = 0; g && i < g->count; ++i) {
+        vg_object *o = g->members[i];
+        if (!(o->flags & VG_FLAG_SELECTED))
+            continue;
+        // An anchor shows a handle on each of its points.
+        if (o->cls == LAY_CLASS_ANCHOR && !(o->flags & VG_FLAG_HIDDEN)) {
+            const int32_t units = 6 * 8192 / (e->dpi > 0 ? e->dpi : 96);
+            const vg_point size{units, units};
+            lh_anchor_handles(ctx, o, &size, 0, t);
+            continue;
+        }
+        vguifm(&ctx->util, &o->geometric, 8, t);
+    }
+    // A selected body rectangle of the margin shows the handles it is resized by.
+    for (vg_object *outline : page_outlines_of(e))
+        if (outline->flags & VG_FLAG_SELECTED) {
+            const vg_rect box = box_now(ctx, outline);
+            vguifm(&ctx->util, &box, 8, t);
+        }
 }
 
 int view_event(ut_context *tk, ui_event *event, void *data)
@@ -576,43 +639,6 @@ int content_event(ut_context *tk, ui_event *event, void *data)
         uivws(tk, e->palette, &strip);
     }
     return 1;
-}
-
-// The page outlines of the margin region: one subgroup per panel, in row order, whose first
-// member is the panel's body rectangle.
-vg_status rebuild_panels(lay_editor *e, const std::vector<vg_point> &starts)
-{
-    vg_context *ctx = &e->display->graphics;
-    auto *panels = reinterpret_cast<vg_group *>(e->panel_group);
-    while (panels->count > 0) {
-        vg_object *sub = panels->members[panels->count - 1];
-        vgogcd(ctx, e->panel_group, &sub, 1, 0);
-        vg_destroy(ctx, sub);
-    }
-    std::vector<vg_object *> subs;
-    for (const vg_point &at : starts) {
-        vg_object *sub = nullptr, *body = nullptr;
-        vg_status s = gob_create_base_object(ctx, 0, VG_CLASS_GROUP, &sub);
-        if (failed(s))
-            return s;
-        s = gob_create_base_object(ctx, 0, LAY_CLASS_PAGE_OUTLINE, &body);
-        if (failed(s)) {
-            vg_destroy(ctx, sub);
-            return s;
-        }
-        vgor_record r{};
-        r.mask = 0x1;
-        r.box = {at.x, at.y, e->body_width, e->body_height};
-        vgorst(ctx, body, &r, VG_CLASS_RECTANGLE);
-        // The outline is the editor's drawing: the rectangle itself paints nothing.
-        vgoh_record look{};
-        look.mask = 0x10 | 0x80;
-        look.edge_pattern = look.fill_pattern = 255;
-        vgohst(ctx, body, &look, VG_CLASS_HEADER);
-        vgogsa(ctx, sub, &body, 1, -1);
-        subs.push_back(sub);
-    }
-    return subs.empty() ? 0 : vgogsa(ctx, e->panel_group, subs.data(), int32_t(subs.size()), -1);
 }
 
 int window_event(ut_context *, ui_event *event, void *data)
@@ -747,7 +773,7 @@ void *lay_apply_layout_settings(vg_context *ctx, int32_t first_time)
         // Each panel starts where its page starts, plus the first body location.
         const std::vector<vg_point> starts =
             lay_panel_start_table(e->panels_across, e->panels_down, e->page_width, e->page_height, body.data());
-        const vg_status s = rebuild_panels(e, starts);
+        const vg_status s = lay_rebuild_page_outlines(&e->display->graphics, starts.data(), int32_t(starts.size()));
         if (failed(s)) {
             err_set_pending(rc, 8, s);
             return reinterpret_cast<void *>(uintptr_t(s));
@@ -761,10 +787,13 @@ void *lay_apply_layout_settings(vg_context *ctx, int32_t first_time)
     return nullptr;
 }
 
-void lay_close_editor(run_context *, lay_editor *e)
+void lay_close_editor(run_context *rc, lay_editor *e)
 {
     if (!e)
         return;
+    // The editor may outlive its document, whose list went with it: then only the records go.
+    if (e->listeners)
+        shell_listeners_remove(rc, document_open(rc, e->document) ? e->document->listeners : nullptr, e->listeners);
     if (e->display) {
         vg_context *ctx = &e->display->graphics;
         for (vg_object *&g : e->groups)
@@ -949,6 +978,18 @@ int32_t lay_open_layout_editor(run_context *rc, shell_document_record *document,
     }
     document->editor_state[1] = window;
     uiwnzSetCallback(window, window_event, e);
+    // A changed column redraws the fields it is the source of, under either record layout.
+    e->listeners = shell_listener_registry_create(rc);
+    if (e->listeners) {
+        shell_listeners_add(rc, document->listeners, e->listeners, lay_object_changed_listener, e, DEFK_COLUMN,
+                            0xFFFFFFFFu);
+        shell_listeners_add_c(
+            rc, document->listeners, e->listeners,
+            [](run_context *r, void *editor, int32_t event, void *object) {
+                lay_object_changed_listener(r, editor, event, object, 1);
+            },
+            e, DEFK_COLUMN);
+    }
     if (show)
         uiwnsh(tk, window);
     shell_busy_clear(rc);

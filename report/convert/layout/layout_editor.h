@@ -15,14 +15,15 @@
 //                          dflt_text_attributes
 //   anchors.cpp            lh_anchor_edge_percent, lh_anchor_edge_point, lh_anchor_round_to_quarter,
 //                          lh_anchor_edge_hit, lh_anchor_validate, lh_anchor_attach,
-//                          lay_anchors_follow_objects, lh_anchor_draw, lh_anchor_bounds
+//                          lay_anchors_follow_objects, lh_anchor_follow_object, lh_anchor_draw,
+//                          lh_anchor_bounds, lh_anchor_handles
 //   push_resize.cpp        lay_cmd_push_direction, lay_cmd_push_collect, lay_cmd_record_new,
 //                          lay_cmd_change_object, lay_cmd_resize_object, lay_push_follow_pointer,
 //                          lay_cmd_draw_feedback, lay_cmd_push_objects, lay_cmd_push_undo,
 //                          lay_push_mark_moved, lay_cmd_apply_pending, lay_cmd_free
 //   matrices.cpp           lay_create_matrices, lay_frames_cross, lay_matrix_frames,
 //                          lay_matrix_set_frames, lay_matrices_follow_frames, lay_check_matrices,
-//                          lay_select_dependent_matrices
+//                          lay_matrix_follow_frames, lh_dependency_changed, lay_notify_dependents
 //   slot_handlers.cpp      lh_layout_create, lh_layout_set, lh_layout_draw, lh_layout_move,
 //                          lh_layout_scale, lh_layout_rotate, lh_layout_bounds, lh_field_draw
 //   drawing_services.cpp   lh_draw_object, lh_draw_rubber_rect, lh_draw_object_name,
@@ -31,7 +32,8 @@
 //                          lay_draw_flow_mark_15 to lay_draw_flow_mark_18
 //   build_store.cpp        lay_build_layout_objects, lay_build_region_objects,
 //                          lay_store_layout_in_definition, lay_store_object
-//   page_panels.cpp        lay_panel_start_table, lay_draw_page_outline, lay_page_cell_limit,
+//   page_panels.cpp        lay_panel_start_table, lay_rebuild_page_outlines, lay_draw_page_outline,
+//                          lay_page_cell_limit,
 //                          lay_move_page_outline, lay_scale_page_outline, lay_limit_to_page_grid
 //   frame_rules.cpp        lay_grid_round, lay_line_width_margins, lay_object_selected,
 //                          lay_enclosing_frame, lay_compute_constraint_boxes, lay_move_limit,
@@ -170,6 +172,7 @@ struct lay_editor {
     uint8_t tracking;
     vg_point track_anchor, track_start;
     struct lay_push_record *push;     // the push-resize record (one per editor)
+    struct shell_listener_registry *listeners;  // the editor's listeners on the document's list
     uint32_t current_modifiers;       // the key state of the pointer event being handled
     ui_event *current_event;          // the event the move or stretch tool handles, or none
     uint8_t move_prepared;            // the move tool prepared the move command about to run
@@ -332,8 +335,17 @@ void lay_matrices_follow_frames(lay_editor *editor);
 // After a command moved or scaled frames: a matrix whose frames no longer cross asks once
 // (20116): Cancel takes the command back, Yes deletes it, and the later ones without asking.
 void lay_check_matrices(vg_context *ctx, vg_object *root, uint32_t command);
-// Before a clear: the matrices of selected frames are selected too, to go in the same command.
-void lay_select_dependent_matrices(lay_editor *editor);
+// The dependency callback of a matrix: codes 0 to 2 (a frame changed) put it back over its
+// frames' crossing (on 1 not when it is selected itself), 100 (a frame is about to be deleted)
+// selects it and adds it to the new-objects list.
+vg_status lay_matrix_follow_frames(vg_context *ctx, vg_object *frame, vg_object *matrix, void *user, int32_t code,
+                                   vg_rect *repaint);
+// The dependency callback of anchors and matrices: their followers by class; failures are shown.
+vg_status lh_dependency_changed(vg_context *ctx, vg_object *changed, vg_object *dependent, void *user, int32_t code,
+                                vg_rect *repaint);
+// Tells the anchors and matrices that hang on each object (but `skip`) of a change: codes 100
+// before a clear, 103 after a frame's contents were selected.
+void lay_notify_dependents(vg_context *ctx, vg_object *const *objects, int32_t count, int32_t code, vg_object *skip);
 
 // ---- Editor services and the default layout (default_layout_apply.cpp) -------------------
 
@@ -586,8 +598,6 @@ vg_status lh_anchor_attach(lay_editor *editor, vg_object *anchor, vg_object *hea
 // After a command moved or scaled objects: the unselected anchors' end points keep their
 // edges and percentages on their objects.
 void lay_anchors_follow_objects(lay_editor *editor);
-// Before a clear: the anchors that hang on selected objects are selected too.
-void lay_select_dependent_anchors(lay_editor *editor);
 // The anchor tool (mode 55): a press on an object's edge starts an anchor there (its tail),
 // each click adds a point, and the double click on another object's edge ends it there (its
 // head); joins that may not be made are refused (740 to 745) and nothing is made.
@@ -603,7 +613,15 @@ vg_status lh_anchor_tool_finish(vg_context *ctx, vg_object *layer, vg_tool_event
 vg_status lh_anchor_constrain_point(vg_context *ctx, vg_object *root, vg_tool_event *te);
 // The objects an anchor joins (null for one that is gone).
 void lh_anchor_ends(lay_editor *editor, vg_object *anchor, vg_object **head, vg_object **tail);
+// The anchor's end on a changed object follows it (codes 0 attributes set, 1 moved, 2 scaled;
+// a selected anchor moves with the selection on 1), with the area to draw again; code 100 (its
+// object is about to be cleared) selects the anchor and adds it to the new-objects list.
+vg_status lh_anchor_follow_object(vg_context *ctx, vg_object *changed, vg_object *anchor, void *user, int32_t code,
+                                  vg_rect *repaint);
 vg_status lh_anchor_draw(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *t);
+// The handles slot of class 14: a handle on every point, whatever kind is asked for.
+vg_status lh_anchor_handles(vg_context *ctx, vg_object *o, const vg_point *size, int32_t kind,
+                            const vg_view_transform *t);
 vg_status lh_anchor_bounds(vg_context *ctx, vg_object *o, int32_t flags);
 
 // The selected objects under the root and every member, at all depths, of each selected group.
@@ -636,6 +654,11 @@ struct lay_push_record {
     vg_point current{};                   // the pointer's offset from its start during the drag
     const void *command = nullptr;        // the pending command that applied it
 };
+// The document's listener of changed columns (event 7): the fields whose source (property 400)
+// is the changed column are drawn again.
+void lay_object_changed_listener(run_context *rc, void *editor, int32_t event, void *object, uint32_t mask);
+int32_t lay_field_source_matches(vg_context *ctx, vg_object *o, defhandle *changed);
+void lay_field_redraw(vg_context *ctx, vg_object *o);
 // The editor view's transform: drawing units to pixels at the screen's resolution and zoom.
 vg_view_transform lay_view_transform(const lay_editor *editor);
 // A new cleared push-resize record, owned by the editor.
@@ -736,6 +759,9 @@ vg_status lay_store_object(vg_context *ctx, vg_object *o, void *walk);
 std::vector<vg_point> lay_panel_start_table(int32_t across, int32_t down, int32_t page_width, int32_t page_height,
                                             const int32_t *body_locations);
 // The draw slot of the page outline: the panel's body rectangle and, dashed, its page.
+// The margin's page decoration made again from the panel start table: one page group per panel,
+// in row order, whose first member is the panel's body rectangle.
+vg_status lay_rebuild_page_outlines(vg_context *ctx, const vg_point *table, int32_t count);
 // Holds a move of the selected body rectangles inside their page cells (far edge 1), or until
 // their far edges reach the cells' borders (0).
 vg_status lay_page_cell_limit(vg_context *ctx, vg_object *margin, vg_point *move, int32_t far_edge);

@@ -210,6 +210,43 @@ void lay_create_matrices(vg_context *ctx, vg_object *)
         }
 }
 
+vg_status lay_matrix_follow_frames(vg_context *ctx, vg_object *frame, vg_object *m, void *, int32_t code,
+                                   vg_rect *repaint)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    if (!e || !m || m->cls != LAY_CLASS_MATRIX)
+        return 0;
+    // The frame is about to be deleted: the matrix goes with it.
+    if (code == 100) {
+        if (!(m->flags & VG_FLAG_SELECTED)) {
+            m->flags |= VG_FLAG_SELECTED;
+            if (defhandle *def = lay_definition_of(e, m))
+                e->new_objects.push_back(def);
+        }
+        return 0;
+    }
+    if (code != 0 && code != 1 && code != 2)
+        return 0;
+    if (repaint)
+        *repaint = reinterpret_cast<vg_rectangle_object *>(m)->box;
+    vg_object *d = nullptr, *a = nullptr;
+    lay_matrix_frames(e, m, &d, &a);
+    if (!d || !a || (frame != d && frame != a))
+        return 0;
+    if (code == 1 && lay_object_selected(ctx, m))
+        return 0;
+    vgor_record r{};
+    r.mask = 0x1;
+    r.box = {box(a).x, box(d).y, box(a).width, box(d).height};
+    const vg_status s = vgorst(ctx, m, &r, VG_CLASS_RECTANGLE);
+    if (defhandle *def = lay_definition_of(e, m))
+        if (auto *h = static_cast<defobj_header *>(defmem_lock(e->rc, def))) {
+            h->state |= DEFS_CHANGED;
+            defmem_unlock(e->rc, def);
+        }
+    return s;
+}
+
 void lay_matrices_follow_frames(lay_editor *e)
 {
     vg_context *ctx = &e->display->graphics;
@@ -218,30 +255,53 @@ void lay_matrices_follow_frames(lay_editor *e)
             continue;
         vg_object *d = nullptr, *a = nullptr;
         lay_matrix_frames(e, m, &d, &a);
-        if (!d || !a || !(lay_object_selected(ctx, d) || lay_object_selected(ctx, a)) || lay_object_selected(ctx, m))
-            continue;
-        vgor_record r{};
-        r.mask = 0x1;
-        r.box = {box(a).x, box(d).y, box(a).width, box(d).height};
-        vgorst(ctx, m, &r, VG_CLASS_RECTANGLE);
-        if (defhandle *def = lay_definition_of(e, m))
-            if (auto *h = static_cast<defobj_header *>(defmem_lock(e->rc, def))) {
-                h->state |= DEFS_CHANGED;
-                defmem_unlock(e->rc, def);
-            }
+        // A matrix follows its frames after a command that changed one of them.
+        if (d && a && (lay_object_selected(ctx, d) || lay_object_selected(ctx, a)))
+            lay_matrix_follow_frames(ctx, lay_object_selected(ctx, d) ? d : a, m, nullptr, 1, nullptr);
     }
 }
 
-void lay_select_dependent_matrices(lay_editor *e)
+vg_status lh_dependency_changed(vg_context *ctx, vg_object *changed, vg_object *dependent, void *user, int32_t code,
+                                vg_rect *repaint)
 {
-    vg_context *ctx = &e->display->graphics;
-    for (vg_object *m : region_objects(e)) {
-        if (m->cls != LAY_CLASS_MATRIX || (m->flags & VG_FLAG_SELECTED))
+    vg_status s = 0;
+    if (dependent && dependent->cls == LAY_CLASS_ANCHOR)
+        s = lh_anchor_follow_object(ctx, changed, dependent, user, code, repaint);
+    else if (dependent && dependent->cls == LAY_CLASS_MATRIX)
+        s = lay_matrix_follow_frames(ctx, changed, dependent, user, code, repaint);
+    lay_editor *e = lay_editor_of(ctx);
+    if (vg_is_fatal(s) && e) {
+        err_set_pending(e->rc, 8, s);
+        err_report_pending(e->rc);
+        e->rc->pending_kind = 0;
+        e->rc->pending_code = 0;
+        e->rc->pending_flags = 0;
+    }
+    return 0;
+}
+
+void lay_notify_dependents(vg_context *ctx, vg_object *const *objects, int32_t count, int32_t code, vg_object *skip)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    if (!e)
+        return;
+    // The anchors and matrices that hang on each object, found by their definitions.
+    const std::vector<vg_object *> all = region_objects(e);
+    for (int32_t i = 0; i < count; ++i) {
+        vg_object *o = objects[i];
+        if (o == skip)
             continue;
-        vg_object *d = nullptr, *a = nullptr;
-        lay_matrix_frames(e, m, &d, &a);
-        if ((d && lay_object_selected(ctx, d)) || (a && lay_object_selected(ctx, a)))
-            m->flags |= VG_FLAG_SELECTED;
+        for (vg_object *dependent : all) {
+            vg_object *one = nullptr, *other = nullptr;
+            if (dependent->cls == LAY_CLASS_ANCHOR)
+                lh_anchor_ends(e, dependent, &one, &other);
+            else if (dependent->cls == LAY_CLASS_MATRIX)
+                lay_matrix_frames(e, dependent, &one, &other);
+            else
+                continue;
+            if (one == o || other == o)
+                lh_dependency_changed(ctx, o, dependent, nullptr, code, nullptr);
+        }
     }
 }
 

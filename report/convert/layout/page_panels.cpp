@@ -1,16 +1,16 @@
 // The margin region's page panels: where each panel of a layout that spans several pages
 // across and down starts, in row order, the body rectangle of each drawn with its page, moved
 // inside its page cell and resized to a new body size.
-#include "layout_editor.h"
-
 #include <algorithm>
 
-#include "definition.h"
-#include "hfk_tools.h"
+#include "layout_editor.h"
 
 #include "class_slots.h"
+#include "definition.h"
+#include "hfk_tools.h"
 #include "kolvane.h"
 #include "kolvane_drawing.h"
+#include "layout_graphics.h"
 
 std::vector<vg_point> lay_panel_start_table(int32_t across, int32_t down, int32_t page_width, int32_t page_height,
                                             const int32_t *body_locations)
@@ -46,6 +46,46 @@ vg_status lay_draw_page_outline(vg_context *ctx, vg_object *o, const vg_rect *ar
     if (ctx->util.toolkit)
         uigrsd(ctx->util.toolkit, 0);
     return s;
+}
+
+// The page outlines of the margin region: one subgroup per panel, in row order, whose first
+// member is the panel's body rectangle.
+vg_status lay_rebuild_page_outlines(vg_context *ctx, const vg_point *table, int32_t count)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    if (!e || !e->panel_group)
+        return 0;
+    auto *panels = reinterpret_cast<vg_group *>(e->panel_group);
+    while (panels->count > 0) {
+        vg_object *sub = panels->members[panels->count - 1];
+        vgogcd(ctx, e->panel_group, &sub, 1, 0);
+        vg_destroy(ctx, sub);
+    }
+    std::vector<vg_object *> subs;
+    for (int32_t i = 0; i < count; ++i) {
+        const vg_point at = table[i];
+        vg_object *sub = nullptr, *body = nullptr;
+        vg_status s = gob_create_base_object(ctx, 0, VG_CLASS_GROUP, &sub);
+        if (vg_is_fatal(s))
+            return s;
+        s = gob_create_base_object(ctx, 0, LAY_CLASS_PAGE_OUTLINE, &body);
+        if (vg_is_fatal(s)) {
+            vg_destroy(ctx, sub);
+            return s;
+        }
+        vgor_record r{};
+        r.mask = 0x1;
+        r.box = {at.x, at.y, e->body_width, e->body_height};
+        vgorst(ctx, body, &r, VG_CLASS_RECTANGLE);
+        // The outline is the editor's drawing: the rectangle itself paints nothing.
+        vgoh_record look{};
+        look.mask = 0x10 | 0x80;
+        look.edge_pattern = look.fill_pattern = 255;
+        vgohst(ctx, body, &look, VG_CLASS_HEADER);
+        vgogsa(ctx, sub, &body, 1, -1);
+        subs.push_back(sub);
+    }
+    return subs.empty() ? 0 : vgogsa(ctx, e->panel_group, subs.data(), int32_t(subs.size()), -1);
 }
 
 // ---- Moving and resizing a body rectangle -------------------------------------------------------

@@ -3538,3 +3538,134 @@ TEST_F(LayoutShell, TheOpenMatrixDialogFollowsItsFramesGroupAndName)
     shell_listeners_fire_arg(rc, document->listeners, DEFK_FRAME, down_def, 1);
     shell_listeners_fire_b(rc, document->listeners, DEFK_GROUP, group);
 }
+
+// A changed column, told on the document's listener list under either record layout, has the
+// fields it is the source of drawn again, and no others.
+TEST_F(LayoutStreamsInTheShell, AChangedColumnRedrawsTheFieldsItFeeds)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *name = field(e, "F_EMP_NAME"), *salary = field(e, "F_SALARY");
+    ASSERT_TRUE(name && salary);
+    defhandle *column = defobj_find_by_id(rc, module, stored_int(lay_definition_of(e, name), "SOURCE_ID"));
+    ASSERT_NE(column, nullptr);
+    for (int layout = 0; layout < 2; ++layout) {
+        name->flags &= uint8_t(~VG_FLAG_DRAWN_STALE);
+        salary->flags &= uint8_t(~VG_FLAG_DRAWN_STALE);
+        if (layout == 0)
+            shell_listeners_fire(rc, document->listeners, DEFK_COLUMN, column);
+        else
+            shell_listeners_fire_arg(rc, document->listeners, DEFK_COLUMN, column, 1);
+        EXPECT_NE(name->flags & VG_FLAG_DRAWN_STALE, 0) << layout;
+        EXPECT_EQ(salary->flags & VG_FLAG_DRAWN_STALE, 0) << layout;
+    }
+}
+
+// The follower of an anchor: told that its tail was moved, the anchor's last point goes back
+// onto the tail's edge at its stored percentage with the area to draw again around it; told
+// that the tail is about to be cleared, the anchor is selected and joins the new-objects list.
+TEST_F(LayoutShell, AnAnchorFollowsItsObjectAndGoesWithItWhenItIsCleared)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *pay = field(e, "F_PAY"), *bonus = field(e, "F_BONUS");
+    ASSERT_TRUE(pay && bonus);
+    const vg_rect p = pay->geometric, b = bonus->geometric;
+    const int px = p.x * 96 / 8192, py = (p.y + p.height / 2) * 96 / 8192;
+    const int bx = (b.x + b.width) * 96 / 8192, by = (b.y + b.height / 2) * 96 / 8192;
+    choose_tool(tk, e, 55);
+    press_at(tk, e->view, px, py, 1);
+    press_at(tk, e->view, bx, by, 1);
+    press_at(tk, e->view, bx, by, 2);
+    vg_object *anchor = last_member(e);
+    ASSERT_EQ(anchor->cls, LAY_CLASS_ANCHOR);
+    vg_context *ctx = &e->display->graphics;
+    auto *poly = reinterpret_cast<vg_polygon_object *>(anchor);
+    const vg_point at = poly->points[poly->count - 1];
+    // The tail moved under the anchor's feet (corrections off, as a command's follower sees it).
+    e->move_corrections_off = 1;
+    const vg_point by_inch{8192, 0};
+    ASSERT_EQ(vg_move(ctx, pay, &by_inch) & 0xC0000000u, 0u);
+    e->move_corrections_off = 0;
+    anchor->flags &= uint8_t(~VG_FLAG_SELECTED);
+    vg_rect repaint{};
+    EXPECT_EQ(lh_anchor_follow_object(ctx, pay, anchor, nullptr, 1, &repaint), 0u);
+    EXPECT_EQ(poly->points[poly->count - 1].x, at.x + 8192);
+    // At the stored whole percentage down the edge, which the drawn point only came near.
+    EXPECT_NEAR(poly->points[poly->count - 1].y, at.y, p.height / 100 + 1);
+    EXPECT_LE(repaint.x, at.x - 333);
+    EXPECT_GE(repaint.x + repaint.width, at.x + 8192 + 333);
+    e->new_objects.clear();
+    EXPECT_EQ(lh_anchor_follow_object(ctx, pay, anchor, nullptr, 100, nullptr), 0u);
+    EXPECT_NE(anchor->flags & VG_FLAG_SELECTED, 0);
+    ASSERT_EQ(e->new_objects.size(), 1u);
+    EXPECT_EQ(e->new_objects[0], lay_definition_of(e, anchor));
+}
+
+// Clearing an anchored field clears its anchor in the same command; undo brings both back with
+// their definitions.
+TEST_F(LayoutShell, ClearingAnAnchoredFieldClearsItsAnchorAndUndoBringsBothBack)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *pay = field(e, "F_PAY"), *bonus = field(e, "F_BONUS");
+    ASSERT_TRUE(pay && bonus);
+    const vg_rect p = pay->geometric, b = bonus->geometric;
+    const int px = p.x * 96 / 8192, py = (p.y + p.height / 2) * 96 / 8192;
+    const int bx = (b.x + b.width) * 96 / 8192, by = (b.y + b.height / 2) * 96 / 8192;
+    choose_tool(tk, e, 55);
+    press_at(tk, e->view, px, py, 1);
+    press_at(tk, e->view, bx, by, 1);
+    press_at(tk, e->view, bx, by, 2);
+    vg_object *anchor = last_member(e);
+    ASSERT_EQ(anchor->cls, LAY_CLASS_ANCHOR);
+    defhandle *a = lay_definition_of(e, anchor), *f = lay_definition_of(e, pay);
+    select_only(e, {pay});
+    lay_run_command(e, LAY_CMD_CLEAR, 0, nullptr);
+    EXPECT_FALSE(in_group(e->groups[LAY_REGION_BODY], pay));
+    EXPECT_FALSE(in_group(e->groups[LAY_REGION_BODY], anchor)) << "the anchor goes with its tail";
+    EXPECT_NE(state_of(rc, a) & DEFS_DETACHED, 0);
+    lay_undo(e);
+    EXPECT_TRUE(in_group(e->groups[LAY_REGION_BODY], pay));
+    EXPECT_TRUE(in_group(e->groups[LAY_REGION_BODY], anchor));
+    EXPECT_EQ(state_of(rc, a) & DEFS_DETACHED, 0);
+    EXPECT_EQ(state_of(rc, f) & DEFS_DETACHED, 0);
+}
+
+// A selected anchor shows a handle on each of its points: at its tail, where nothing else is
+// filled, a square appears.
+TEST_F(LayoutShell, ASelectedAnchorShowsAHandleOnEachPoint)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *pay = field(e, "F_PAY"), *bonus = field(e, "F_BONUS");
+    ASSERT_TRUE(pay && bonus);
+    const vg_rect p = pay->geometric, b = bonus->geometric;
+    const int px = p.x * 96 / 8192, py = (p.y + p.height / 2) * 96 / 8192;
+    const int bx = (b.x + b.width) * 96 / 8192, by = (b.y + b.height / 2) * 96 / 8192;
+    choose_tool(tk, e, 55);
+    press_at(tk, e->view, px, py, 1);
+    press_at(tk, e->view, bx, by, 1);
+    press_at(tk, e->view, bx, by, 2);
+    vg_object *anchor = last_member(e);
+    ASSERT_EQ(anchor->cls, LAY_CLASS_ANCHOR);
+    auto *poly = reinterpret_cast<vg_polygon_object *>(anchor);
+    const vg_point tail = poly->points[poly->count - 1];
+    const int tx = tail.x * 96 / 8192 + LAY_PALETTE_WIDTH, ty = tail.y * 96 / 8192;
+    auto dark_at_tail = [&](const char *name) {
+        uivwad(tk, e->view, nullptr);
+        pump(tk);
+        const std::string png = folder.str() + "/" + name + ".png";
+        EXPECT_EQ(win_dc_write_png(win_window_raster(static_cast<win_window *>(ui0mgvh(tk, e->view))), png.c_str()), 0);
+        int dark = 0;
+        for (const auto &[at, rgb] : read_png(png))
+            dark += std::abs(at.first - tx) <= 2 && std::abs(at.second - ty) <= 2 && (rgb & 0xFF) < 96;
+        return dark;
+    };
+    select_only(e, {pay});
+    const int plain = dark_at_tail("plain");
+    select_only(e, {anchor});
+    const int handled = dark_at_tail("handled");
+    EXPECT_GE(handled, 20);
+    EXPECT_GT(handled, plain + 10);
+}
