@@ -1025,4 +1025,106 @@ TEST_P(StoredUnitEditor, AFunctionStoredBackUnchangedKeepsItsDefinitionAndAnEdit
     EXPECT_EQ(h->label(deuwngview(h->t, w, 13)), "Not Modified");
 }
 
+
+// A text the server refuses for its body is stored with errors, as on the server kind: the
+// editor's message pane shows the server's message at its line and column of the text, the
+// split opens 60/40 and the caret goes there; the text stored without fault clears them.
+TEST_P(StoredUnitEditor, ATextTheServerRefusesShowsItsMessageAtItsLineAndColumn)
+{
+    ui_window *w = open_editor();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(pick(deuwngview(h->t, w, 7), user()));
+    ui_view *source = deuwngview(h->t, w, 10);
+    auto set_text = [&](const std::string &text) {
+        ui_tedit_attrs a{};
+        a.mask = 0x20 | 0x8;
+        a.editable = 1;
+        a.value = ui_string{const_cast<char *>(text.c_str()), -1, 0};
+        uites(h->t, source, &a);
+        uiteno(h->t, source);
+        h->pump();
+    };
+    struct Shown {
+        int32_t line, column;
+        std::string text;
+    };
+    auto messages = [&] {
+        deumg_request q{};
+        q.mask = 0x2;
+        deumgget(h->t, deuwngview(h->t, w, 12), &q);
+        std::vector<Shown> out;
+        for (int32_t i = 0; q.messages && i < calpnitems(h->c, q.messages); ++i) {
+            depmg_request m{};
+            m.mask = 0x4 | 0x8 | 0x10;
+            depmgget(h->c, reinterpret_cast<dep_message *>(calpitem(h->c, q.messages, i)), &m);
+            out.push_back({m.line, m.column, m.text ? m.text : ""});
+        }
+        return out;
+    };
+    auto shares = [&] {
+        deusl_request q{};
+        q.mask = 0x8;
+        deuslget(h->t, deuwngview(h->t, w, 11), &q);
+        return std::make_pair(int(q.first_extent), int(q.second_extent));
+    };
+    auto caret = [&] {
+        ui_tedit_attrs a{};
+        a.mask = 0x4;
+        uiteg(h->t, source, &a);
+        return a.cursorpos;
+    };
+    // A new function (its declarations written behind a DECLARE) and then one the server
+    // lists (its heading line, then the body), each with "retrun" on the fourth line of the
+    // text; columns count characters ("Grüße" before it on the line).
+    struct Case {
+        const char *what, *text;
+        int32_t line, column;
+    } cases[] = {
+        {"new", "function broken return number is\nx varchar(10) := 'Grüße';\nbegin\n  retrun 1;\nend;", 4, 3},
+        {"listed", "function add_one(n in number)\n\nBEGIN\n  PERFORM 'Grüße'; retrun n + 1;\nEND;\n", 4, 20},
+    };
+    outside("CREATE FUNCTION add_one(n integer) RETURNS integer LANGUAGE plpgsql AS $$\nBEGIN\n  RETURN n + 1;\nEND;\n$$");
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        set_text(k.text);
+        ASSERT_EQ(h->press(w, 1), 0u);
+        EXPECT_TRUE(h->reported.empty()) << std::hex << (h->reported.empty() ? 0 : h->reported[0]);
+        h->reported.clear();
+        h->pump();
+        const std::vector<Shown> shown = messages();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].line, k.line);
+        EXPECT_EQ(shown[0].column, k.column);
+        EXPECT_NE(shown[0].text.find("syntax error at or near \"retrun\""), std::string::npos) << shown[0].text;
+        EXPECT_EQ(shares(), std::make_pair(60, 40));
+        // The caret stands at the line and column given.
+        std::string text = k.text;
+        size_t at = 0;
+        for (int32_t l = 1; l < k.line; ++l)
+            at = text.find('\n', at) + 1;
+        int32_t chars = 0;
+        for (size_t i = 0; i < at; ++i)
+            chars += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+        EXPECT_EQ(caret(), chars + k.column - 1) << [&] {
+            ui_tedit_attrs a{};
+            a.mask = 0x20;
+            uiteg(h->t, source, &a);
+            std::string s(a.value.text ? a.value.text : "", a.value.text ? size_t(a.value.length) : 0);
+            uitef(h->t, &a);
+            return s;
+        }();
+        EXPECT_EQ(h->label(deuwngview(h->t, w, 14)), "Stored with Errors");
+    }
+    // What the server's dictionary shows of it, read by psql.
+    EXPECT_EQ(tool("select count(*) from pg_proc where proname = 'broken'"), (std::vector<std::string>{"1"}));
+    // Stored again without the fault: no message, the split closed, the unit valid.
+    set_text("function add_one(n in number)\n\nBEGIN\n  RETURN n + 2;\nEND;\n");
+    ASSERT_EQ(h->press(w, 1), 0u);
+    h->pump();
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(shares(), std::make_pair(100, 0));
+    EXPECT_EQ(h->label(deuwngview(h->t, w, 14)), "Stored and Valid");
+    EXPECT_EQ(tool("select add_one(40)"), (std::vector<std::string>{"42"}));
+}
+
 }  // namespace
