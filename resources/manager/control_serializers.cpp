@@ -321,6 +321,16 @@ int32_t poplist_read(ut_context *ctx, const family &, ui_palette *, void *record
         REM_KEY("useritem", RK_TEXT, 0x10, P, useritem),
     };
     const int32_t status = rem_keys_read(ctx, attrs, rest, 4, record, mask);
+    // The value is kept as an unsigned word: an edit field's user item (-1) comes back as
+    // 65535, which names no item.
+    if ((*mask & 0x2) && r->valueindex == 0xFFFF) r->valueindex = -1;
+    // An edit field reports its typed text beside the item it shows; the toolkit takes the
+    // text only for the user item, so with an item shown the text goes.
+    if ((*mask & 0x12) == 0x12 && r->valueindex != -1) {
+        remcfr(ctx, r->useritem.text);
+        r->useritem = ui_string{};
+        *mask &= ~0x10u;
+    }
     // The toolkit takes the edit bits only with the edit style; a drop-down list reports them
     // all the same, so a saved one carries them.
     if (!((*mask & 0x4) && r->style == 1)) {

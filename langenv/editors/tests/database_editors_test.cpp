@@ -532,6 +532,63 @@ TEST_P(DatabaseEditors, NewNamesATriggerAndStopsWhenEveryNumberIsTaken)
     caxerclear(h->c);
 }
 
+// The trigger list has an edit field: after New, a name typed there (keys as the platform
+// delivers them) names the trigger the statement defines, and Apply makes it so.
+TEST_P(DatabaseEditors, NewTakesATriggerNameTypedIntoTheTriggerList)
+{
+    outside(kTable);
+    dep_db_table *t = table("T");
+    ASSERT_NE(t, nullptr);
+    ui_window *w = trigger_editor(t, nullptr);
+    ASSERT_NE(w, nullptr);
+    auto V = [&](int i) { return deuwngview(h->t, w, uint32_t(i)); };
+    ui_poplist_attrs style{};
+    style.mask = 0x4;
+    ASSERT_EQ(uiplg(h->t, V(5), &style), 0);
+    EXPECT_EQ(style.style, 1);  // loaded from the resource file with its edit field
+    ASSERT_EQ(deutgnew(h->t, w), 0u);
+    h->pump();
+    ASSERT_EQ(uifst(h->t, V(5)), 0);
+    h->pump();
+    // Select what New wrote in the field, then type over it.
+    win_key_input(WIN_KEYDOWN, 0x23 /* End */, 0);
+    win_key_input(WIN_KEYUP, 0x23, 0);
+    h->pump();
+    ui_poplist_attrs clear{};
+    clear.mask = 0x10;
+    clear.useritem = ui_string{const_cast<char *>(""), 0, 0};
+    ASSERT_EQ(uipls(h->t, V(5), &clear), 0);
+    for (char ch : std::string("audit_t")) {
+        const uint32_t key = ch == '_' ? 0xBD : uint32_t(std::toupper(static_cast<unsigned char>(ch)));
+        win_key_input(WIN_KEYDOWN, key, uint8_t(ch));
+        win_key_input(WIN_KEYUP, key, 0);
+        h->pump();
+    }
+    ui_string typed{};
+    ASSERT_EQ(uiplgi(h->t, V(5), -1, &typed), 0);
+    EXPECT_EQ(std::string(typed.text ? typed.text : "", typed.text ? size_t(typed.length) : 0), "audit_t");
+    uizutStringFreeClient(h->t, &typed);
+    deutg_request g{};
+    g.mask = 0x80;
+    ASSERT_EQ(deutgget(h->t, w, &g), 0u);
+    EXPECT_EQ(g.modified, 1);
+    check(V(10), true);
+    ui_event changed{};
+    changed.word[0] = UIEV_CHECKBOX_CHANGED;
+    changed.word[1] = reinterpret_cast<uintptr_t>(V(10));
+    uivrce(h->t, V(10), &changed);
+    body(w, "BEGIN RETURN NEW; END;");
+    const std::string text = statement(w);
+    EXPECT_EQ(text.rfind("CREATE OR REPLACE TRIGGER audit_t BEFORE INSERT ON ", 0), 0u) << text;
+    if (!pg())
+        return;
+    ASSERT_EQ(deutgaccept(h->t, w), 0u) << std::hex << caxercode(h->c);
+    EXPECT_EQ(tool("select tgname from pg_trigger where not tgisinternal order by 1"),
+              (std::vector<std::string>{"audit_t"}));
+    ASSERT_EQ(deutgget(h->t, w, &g), 0u);
+    EXPECT_EQ(g.modified, 0);
+}
+
 TEST_P(DatabaseEditors, DroppingATriggerRemovesItFromTheDatabase)
 {
     outside(kTable);
