@@ -580,8 +580,11 @@ TEST_P(DatabaseEditors, NewTakesATriggerNameTypedIntoTheTriggerList)
     body(w, "BEGIN RETURN NEW; END;");
     const std::string text = statement(w);
     EXPECT_EQ(text.rfind("CREATE OR REPLACE TRIGGER audit_t BEFORE INSERT ON ", 0), 0u) << text;
-    if (!pg())
+    if (!pg()) {
+        win_script_dialog_answer(2);  // closed without applying
+        EXPECT_EQ(deutgclose(h->t, w), 0u);
         return;
+    }
     ASSERT_EQ(deutgaccept(h->t, w), 0u) << std::hex << caxercode(h->c);
     EXPECT_EQ(tool("select tgname from pg_trigger where not tgisinternal order by 1"),
               (std::vector<std::string>{"audit_t"}));
@@ -1115,6 +1118,8 @@ TEST_P(StoredUnitEditor, ATextTheServerRefusesShowsItsMessageAtItsLineAndColumn)
             m.mask = 0x4 | 0x8 | 0x10;
             depmgget(h->c, reinterpret_cast<dep_message *>(calpitem(h->c, q.messages, i)), &m);
             out.push_back({m.line, m.column, m.text ? m.text : ""});
+            if (m.text)
+                h->c->free(h->c, m.text);
         }
         return out;
     };
@@ -1137,8 +1142,8 @@ TEST_P(StoredUnitEditor, ATextTheServerRefusesShowsItsMessageAtItsLineAndColumn)
         const char *what, *text;
         int32_t line, column;
     } cases[] = {
-        {"new", "function broken return number is\nx varchar(10) := 'Grüße';\nbegin\n  retrun 1;\nend;", 4, 3},
-        {"listed", "function add_one(n in number)\n\nBEGIN\n  PERFORM 'Grüße'; retrun n + 1;\nEND;\n", 4, 20},
+        {"new", "function broken return number is\nx varchar(10); /* Grüße */\nbegin\n  retrun 1;\nend;", 4, 3},
+        {"listed", "function add_one(n in number)\n\nBEGIN\n  /* Grüße */ retrun n + 1;\nEND;\n", 4, 15},
     };
     outside("CREATE FUNCTION add_one(n integer) RETURNS integer LANGUAGE plpgsql AS $$\nBEGIN\n  RETURN n + 1;\nEND;\n$$");
     for (const Case &k : cases) {
@@ -1182,6 +1187,7 @@ TEST_P(StoredUnitEditor, ATextTheServerRefusesShowsItsMessageAtItsLineAndColumn)
     EXPECT_EQ(shares(), std::make_pair(100, 0));
     EXPECT_EQ(h->label(deuwngview(h->t, w, 14)), "Stored and Valid");
     EXPECT_EQ(tool("select add_one(40)"), (std::vector<std::string>{"42"}));
+    EXPECT_EQ(deuswclose(h->t, w), 0u);
 }
 
 }  // namespace

@@ -302,6 +302,10 @@ TEST(EditorOnADisplay, TheDatabaseEditorsShowATriggerAndTheScreenShowsThem)
     changed.word[0] = UIEV_CHECKBOX_CHANGED;
     changed.word[1] = reinterpret_cast<uintptr_t>(p.V(10));
     uivrce(p.t, p.V(10), &changed);
+    ui_tedit_attrs block{};
+    block.mask = 0x20;
+    block.value = ui_string{const_cast<char *>("BEGIN SELECT 1; END;"), -1, 0};
+    ASSERT_EQ(uites(p.t, body, &block), 0);
     text = nullptr;
     ASSERT_EQ(deutgbuildstmt(p.t, w, &text, nullptr), 0u) << std::hex << caxercode(p.c);
     const std::string named = text ? text : "";
