@@ -424,7 +424,8 @@ uint32_t deuswloadmessages(ut_context *t, stored_editor *e)
                 depmgget(c, m, &g);
                 depmg_request s{};
                 s.mask = 0x40;
-                s.host_word = uintptr_t(depmglocate(c, text.c_str(), g.line, g.column));
+                // The caret counts characters, as the text view does.
+                s.host_word = uintptr_t(deue::locate(deue::multibyte(t), text, g.line, g.column));
                 depmgset(c, m, &s);
             }
         }
@@ -1136,6 +1137,9 @@ uint32_t deuswsave(ut_context *t, ui_window *window)
     // The database holds another text than the one sent: show what was sent, offer its export.
     uiwssy(t);
     if (uint32_t status = set_source(c, t, e->source, text.c_str(), 1, 0x20))
+        return status;
+    // The unit's compile messages give places in the text sent: found again in it.
+    if (uint32_t status = deuswloadmessages(t, e))
         return status;
     int32_t answer = 0;
     if (uint32_t status = deucxconfirm(ui, DEUSW_ERR_INCOMPLETE, 0, nullptr, &answer))

@@ -818,6 +818,7 @@ uint32_t deutgbuildstmt(ut_context *t, ui_window *window, char **statement, char
             n.mask = 0x4 | 0x80;
             if (deisnget(c, parsed, &n) == 0 && n.leaf)
                 simple = n.leaf;
+            depcxtfree(c, 0, n.leaf);
             deisnfree(c, parsed);
         }
         caxerclear(c);

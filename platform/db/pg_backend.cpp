@@ -42,6 +42,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -139,7 +140,7 @@ bool load_pq(std::string &why) {
 
 
 constexpr int kBatch = 1000;
-constexpr int kSetupVersion = 3;
+constexpr int kSetupVersion = 4;
 
 // Type OIDs of the catalogue.
 enum : Oid {
@@ -203,6 +204,21 @@ private:
 };
 
 class PgStatement;
+
+// A routine's text sent in the server kind's form and the statement written for PostgreSQL
+// from it: the pieces of the text the statement carries, so that a position the server gives
+// in its statement is found again in the text.
+struct RoutineOrigin {
+    bool function = false;
+    StatementName name;
+    std::string sql;        // the text as sent
+    size_t unit_at = 0;     // where the unit's own text (its FUNCTION or PROCEDURE) starts
+    std::string server;     // the statement written
+    struct Piece {
+        size_t server_at, sql_at, length;
+    };
+    std::vector<Piece> pieces;  // in the order of the statement
+};
 
 class PgBackend : public Backend {
 public:
@@ -315,7 +331,7 @@ public:
     // The server's statement for "CREATE OR REPLACE FUNCTION|PROCEDURE" followed by the first
     // line ALL_SOURCE gives a stored routine and a new body: the routine's own definition with
     // that body; false when the text is no such statement or names no one routine.
-    bool routine_replace(const std::string &sql, std::string *server);
+    bool routine_replace(const std::string &sql, std::string *server, RoutineOrigin *origin);
     // The server's statement for the server kind's "CREATE OR REPLACE TRIGGER name timing
     // events ON table [REFERENCING ...] [FOR EACH ROW] [WHEN (...)] body": one DO block that
     // makes the trigger's function from the body (the trigger's own function when it has one)
@@ -324,7 +340,15 @@ public:
     // The server's statement for a routine the server kind defines (no stored routine of that
     // name and kind yet): a PL/pgSQL routine with the parameters, result type, declarations
     // and block; false when the text is no such definition or the routine exists.
-    bool routine_define(const std::string &sql, std::string *server);
+    bool routine_define(const std::string &sql, std::string *server, RoutineOrigin *origin);
+    // A routine statement the server refused for its body is stored unchecked, as the server
+    // kind stores a unit that does not compile; false when the server refuses it all the same
+    // (its heading is at fault), and nothing is stored.
+    bool store_unchecked(const RoutineOrigin &o);
+    // The routine's compile errors after its statement: none, or the server's refusal of its
+    // body at the line and column of the text sent. The session's ALL_ERRORS shows them and
+    // ALL_OBJECTS gives the routine INVALID until it is stored without fault.
+    void routine_compiled(const RoutineOrigin &o, const DbError *refusal);
     int simple(const char *sql, DbError &err);
     // BEGIN unless a transaction is open.
     int begin(DbError &err) { return open_transaction(err); }
@@ -374,6 +398,9 @@ private:
     bool dictionary_ = false;           // the session's dictionary is made
     bool dictionary_in_tx_ = false;     // ... inside the open transaction
     bool database_dictionary_ = false;  // upi_dictionary is known to be current
+    // The compile errors of the session's routines, by routine oid: each a JSON object of
+    // the setting upi.errors, which the dictionary's ALL_ERRORS reads.
+    std::map<std::string, std::vector<std::string>> compile_errors_;
     std::map<std::pair<Oid, int>, std::string> domains_;
     std::set<std::string> alive_;     // cursors of committed transactions
     std::set<std::string> declared_;  // cursors of the open transaction
@@ -1632,7 +1659,7 @@ bool PgBackend::trigger_drop(const std::string &sql, std::string *server) {
     return one;
 }
 
-bool PgBackend::routine_replace(const std::string &sql, std::string *server) {
+bool PgBackend::routine_replace(const std::string &sql, std::string *server, RoutineOrigin *origin) {
     RoutineReplace rr;
     if (!parse_routine_replace(sql, &rr)) return false;
     const char *query =
@@ -1658,6 +1685,8 @@ bool PgBackend::routine_replace(const std::string &sql, std::string *server) {
     if (close == std::string::npos || close <= open_end) return false;
     const std::string tag = dollar_tag(rr.body, "upi_body");
     *server = definition.substr(0, open) + tag + rr.body + tag + definition.substr(close + quote.size());
+    *origin = RoutineOrigin{rr.function, rr.name, sql, rr.unit_at, *server,
+                            {{open + tag.size(), rr.body_at, rr.body.size()}}};
     return true;
 }
 
@@ -1711,7 +1740,7 @@ bool PgBackend::trigger_define(const std::string &sql, std::string *server) {
     return true;
 }
 
-bool PgBackend::routine_define(const std::string &sql, std::string *server) {
+bool PgBackend::routine_define(const std::string &sql, std::string *server, RoutineOrigin *origin) {
     RoutineDefinition d;
     if (!parse_routine_definition(sql, &d)) return false;
     const char *query =
@@ -1737,21 +1766,164 @@ bool PgBackend::routine_define(const std::string &sql, std::string *server) {
                            ? d.block
                            : "DECLARE\n" + d.declarations + d.block;
     const std::string tag = dollar_tag(body, "upi_body");
-    *server = std::string("CREATE OR REPLACE ") + (d.function ? "FUNCTION " : "PROCEDURE ") + name + "(" + list +
-              ")" + (d.function ? " RETURNS " + server_type(d.returns) : std::string()) + " LANGUAGE plpgsql AS " +
-              tag + body + tag;
+    const std::string head = std::string("CREATE OR REPLACE ") + (d.function ? "FUNCTION " : "PROCEDURE ") + name +
+                             "(" + list + ")" + (d.function ? " RETURNS " + server_type(d.returns) : std::string()) +
+                             " LANGUAGE plpgsql AS " + tag;
+    *server = head + body + tag;
+    // The declarations and the block follow each other in the text; a DECLARE written in
+    // front of them stands for where the declarations start.
+    *origin = RoutineOrigin{d.function, d.name, sql, d.unit_at, *server, {}};
+    const size_t declare = body.size() - d.declarations.size() - d.block.size();
+    if (body == d.block)
+        origin->pieces.push_back({head.size(), d.declarations_at + d.declarations.size(), d.block.size()});
+    else
+        origin->pieces.assign({{head.size(), d.declarations_at, 0},
+                               {head.size() + declare, d.declarations_at, body.size() - declare}});
     return true;
+}
+
+// A routine's statement: what the server refuses for the routine's body is the routine's
+// compile errors, the routine stored all the same, as the server kind callers expect keeps
+// a unit that does not compile (and lists its errors) while its statement succeeds.
+class RoutineStatement : public Statement {
+public:
+    RoutineStatement(PgBackend &b, std::unique_ptr<Statement> inner, RoutineOrigin origin)
+        : b_(b), inner_(std::move(inner)), origin_(std::move(origin)) {}
+    int describe(std::vector<ColumnInfo> &out, DbError &err) override { return inner_->describe(out, err); }
+    int execute(const std::vector<Value> &params, int64_t *rows_changed, DbError &err) override {
+        const int r = inner_->execute(params, rows_changed, err);
+        if (r == 3123) return r;
+        if (r == 0) {
+            b_.routine_compiled(origin_, nullptr);
+            return 0;
+        }
+        if (!b_.store_unchecked(origin_)) return r;
+        b_.routine_compiled(origin_, &err);
+        err = DbError{};
+        return 0;
+    }
+    int next(DbError &err) override { return inner_->next(err); }
+    Cell cell(int i) override { return inner_->cell(i); }
+
+private:
+    PgBackend &b_;
+    std::unique_ptr<Statement> inner_;
+    RoutineOrigin origin_;
+};
+
+bool PgBackend::store_unchecked(const RoutineOrigin &o) {
+    DbError ignored;
+    if (open_transaction(ignored) != 0) return false;
+    if (simple("SAVEPOINT upi_r; SET check_function_bodies = off", ignored) != 0) {
+        simple("ROLLBACK TO SAVEPOINT upi_r; RELEASE SAVEPOINT upi_r", ignored);
+        return false;
+    }
+    if (simple(o.server.c_str(), ignored) != 0) {
+        // Taken back with the setting.
+        simple("ROLLBACK TO SAVEPOINT upi_r; RELEASE SAVEPOINT upi_r", ignored);
+        return false;
+    }
+    simple("RESET check_function_bodies; RELEASE SAVEPOINT upi_r", ignored);
+    return true;
+}
+
+namespace {
+
+std::string json_string(const std::string &text) {
+    std::string out = "\"";
+    for (unsigned char ch : text) {
+        if (ch == '"' || ch == '\\') {
+            out += '\\';
+            out += static_cast<char>(ch);
+        } else if (ch < 0x20) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", ch);
+            out += esc;
+        } else {
+            out += static_cast<char>(ch);
+        }
+    }
+    return out + "\"";
+}
+
+// Byte offset of character `chars` (0-based) of a UTF-8 text; its size when past the end.
+size_t byte_of_char(const std::string &text, long chars) {
+    size_t i = 0;
+    for (; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && chars-- == 0) return i;
+    return text.size();
+}
+
+size_t chars_between(const std::string &text, size_t from, size_t to) {
+    size_t n = 0;
+    for (size_t i = from; i < to && i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+}  // namespace
+
+void PgBackend::routine_compiled(const RoutineOrigin &o, const DbError *refusal) {
+    const char *query =
+        "SELECT p.oid FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+        "WHERE n.nspname NOT IN ('pg_catalog', 'information_schema', 'upi_dictionary') "
+        "AND n.nspname NOT LIKE 'pg\\_temp%' AND p.prokind = $2 "
+        "AND (CASE WHEN $3 = 'q' THEN p.proname = $1 ELSE upper(p.proname) = $1 END)";
+    const char *params[] = {o.name.text.c_str(), o.function ? "f" : "p", o.name.quoted ? "q" : ""};
+    DbError ignored;
+    settle(ignored);
+    PGresult *r = pq.PQexecParams(conn_, query, 3, nullptr, params, nullptr, nullptr, 0);
+    std::string oid;
+    if (pq.PQresultStatus(r) == PGRES_TUPLES_OK && pq.PQntuples(r) == 1) oid = pq.PQgetvalue(r, 0, 0);
+    pq.PQclear(r);
+    if (oid.empty() || (!refusal && compile_errors_.count(oid) == 0)) return;
+    if (refusal) {
+        // The server's place in its statement, found again in the text sent: lines counted
+        // from the unit's first line, columns in characters from 1.
+        size_t at = o.unit_at;
+        if (refusal->position >= 0) {
+            const size_t in_server = byte_of_char(o.server, refusal->position);
+            for (const RoutineOrigin::Piece &p : o.pieces)
+                if (p.server_at <= in_server)
+                    at = p.sql_at + std::min(in_server - p.server_at, p.length);
+        }
+        at = std::max(at, o.unit_at);
+        size_t line = 1, line_start = o.unit_at;
+        for (size_t i = o.unit_at; i < at && i < o.sql.size(); ++i)
+            if (o.sql[i] == '\n') {
+                ++line;
+                line_start = i + 1;
+            }
+        const size_t column = 1 + chars_between(o.sql, line_start, at);
+        compile_errors_[oid] = {"{\"oid\":" + oid + ",\"sequence\":1,\"line\":" + std::to_string(line) +
+                                ",\"position\":" + std::to_string(column) + ",\"text\":" +
+                                json_string(refusal->message) + "}"};
+    } else {
+        compile_errors_.erase(oid);
+    }
+    std::string all = "[";
+    for (const auto &unit : compile_errors_)
+        for (const std::string &row : unit.second) all += (all.size() > 1 ? "," : "") + row;
+    all += "]";
+    const char *set[] = {all.c_str()};
+    r = pq.PQexecParams(conn_, "SELECT set_config('upi.errors', $1, false)", 1, nullptr, set, nullptr, nullptr, 0);
+    pq.PQclear(r);
 }
 
 int PgBackend::prepare(const Rewritten &rw, std::unique_ptr<Statement> &out, DbError &err) {
     if (rw.kind == StatementKind::ddl) {
         std::string server;
-        if (trigger_drop(rw.sql, &server) || routine_replace(rw.sql, &server) || trigger_define(rw.sql, &server) ||
-            routine_define(rw.sql, &server)) {
+        RoutineOrigin origin;
+        const bool routine = !trigger_drop(rw.sql, &server) &&
+                             (routine_replace(rw.sql, &server, &origin) ||
+                              (!trigger_define(rw.sql, &server) && routine_define(rw.sql, &server, &origin)));
+        if (routine || !server.empty()) {
             Rewritten named = rw;
             named.sql = server;
             named.pieces.clear();
-            return prepare(named, out, err);
+            if (int r = prepare(named, out, err)) return r;
+            if (routine) out = std::make_unique<RoutineStatement>(*this, std::move(out), std::move(origin));
+            return 0;
         }
     }
     if (rw.dictionary)
@@ -1842,11 +2014,14 @@ const char *const kDictionary[] = {
     "(lower(r.kind) || ' ' || r.proname || coalesce('(' || r.args || ')', ''))::varchar(4000) AS text FROM @.upi_routines r "
     "UNION ALL SELECT r.owner, r.name, r.kind::varchar(12), (1 + l.ord)::int, l.text::varchar(4000) FROM @.upi_routines r "
     "CROSS JOIN LATERAL unnest(string_to_array(r.prosrc, E'\\n')) WITH ORDINALITY AS l(text, ord)",
-    // The server checks a function's body when it is stored and refuses a faulty one, so no
-    // stored unit carries compile errors.
-    "CREATE OR REPLACE VIEW @.all_errors AS SELECT NULL::varchar(128) AS owner, NULL::varchar(128) AS name, "
-    "NULL::varchar(12) AS type, NULL::int AS sequence, NULL::int AS line, NULL::int AS position, "
-    "NULL::varchar(4000) AS text WHERE false",
+    // A routine the server refused for its body is stored unchecked; the refusal, kept by the
+    // interface in the session's setting upi.errors, is its compile errors.
+    "CREATE OR REPLACE VIEW @.upi_errors AS SELECT e.oid, e.sequence, e.line, e.position, e.text "
+    "FROM json_to_recordset(coalesce(nullif(current_setting('upi.errors', true), ''), '[]')::json) "
+    "AS e(oid oid, sequence int, line int, position int, text text)",
+    "CREATE OR REPLACE VIEW @.all_errors AS SELECT r.owner, r.name, r.kind::varchar(12) AS type, "
+    "e.sequence, e.line, e.position, e.text::varchar(4000) AS text FROM @.upi_errors e "
+    "JOIN @.upi_routines r ON r.oid = e.oid",
     "CREATE OR REPLACE VIEW @.global_name AS SELECT upper(current_database())::varchar(128) AS global_name",
     // Triggers of the user's tables (the server's own, made for keys, left out).
     "CREATE OR REPLACE VIEW @.all_triggers AS SELECT r.owner, upper(t.tgname)::varchar(128) AS trigger_name, "
@@ -1877,7 +2052,8 @@ const char *const kDictionary[] = {
     "AS object_type, NULL::timestamp AS created, NULL::timestamp AS last_ddl_time, NULL::varchar(19) AS timestamp, "
     "'VALID'::varchar(7) AS status FROM @.upi_relations WHERE relkind IN ('r', 'p', 'v', 'S', 'i') "
     "UNION ALL SELECT owner, name, oid::int, kind::varchar(19), NULL::timestamp, NULL::timestamp, NULL::varchar(19), "
-    "'VALID'::varchar(7) FROM @.upi_routines",
+    "(CASE WHEN oid IN (SELECT e.oid FROM @.upi_errors e) THEN 'INVALID' ELSE 'VALID' END)::varchar(7) "
+    "FROM @.upi_routines",
     "CREATE OR REPLACE VIEW @.all_constraints AS SELECT r.owner, upper(c.conname)::varchar(128) AS constraint_name, "
     "(CASE c.contype WHEN 'p' THEN 'P' WHEN 'u' THEN 'U' WHEN 'f' THEN 'R' ELSE 'C' END)::varchar(1) AS constraint_type, "
     "r.name AS table_name, (CASE WHEN c.contype = 'f' THEN r.owner END)::varchar(128) AS r_owner, "

@@ -77,6 +77,8 @@ bool parse_routine_replace(const std::string &sql, RoutineReplace *out) {
     Reader r{sql};
     *out = RoutineReplace{};
     if (!r.word("create") || !r.word("or") || !r.word("replace")) return false;
+    r.blanks();
+    out->unit_at = r.i;
     out->function = r.word("function");
     if (!out->function && !r.word("procedure")) return false;
     if (!r.name(&out->name)) return false;
@@ -105,6 +107,7 @@ bool parse_routine_replace(const std::string &sql, RoutineReplace *out) {
     }
     while (k < line_end && (sql[k] == ' ' || sql[k] == '\t' || sql[k] == '\r')) ++k;
     if (k != line_end) return false;
+    out->body_at = line_end + 1;
     out->body = sql.substr(line_end + 1);
     return true;
 }
@@ -160,6 +163,8 @@ bool parse_routine_definition(const std::string &sql, RoutineDefinition *out) {
     Reader r{sql};
     *out = RoutineDefinition{};
     if (!r.word("create") || !r.word("or") || !r.word("replace")) return false;
+    r.blanks();
+    out->unit_at = r.i;
     out->function = r.word("function");
     if (!out->function && !r.word("procedure")) return false;
     if (!r.name(&out->name)) return false;
@@ -205,6 +210,7 @@ bool parse_routine_definition(const std::string &sql, RoutineDefinition *out) {
     // PostgreSQL's own form quotes its body ($$ ... $$ or '...').
     if (r.i < sql.size() && (sql[r.i] == '$' || sql[r.i] == '\'')) return false;
     const size_t declarations = r.i;
+    out->declarations_at = declarations;
     while (r.i < sql.size() && !r.at_word("begin")) ++r.i;
     if (r.i >= sql.size()) return false;
     out->declarations = sql.substr(declarations, r.i - declarations);

@@ -24,6 +24,8 @@ struct RoutineReplace {
     bool function = false;      // else a procedure
     StatementName name;
     std::string body;           // the text after the first line
+    size_t unit_at = 0;         // where FUNCTION or PROCEDURE stands in the text
+    size_t body_at = 0;         // where the body starts in the text
 };
 
 struct TriggerDefinition {
@@ -50,6 +52,8 @@ struct RoutineDefinition {
     std::string returns;        // functions: the type as written
     std::string declarations;   // between IS and the body's BEGIN
     std::string block;          // from BEGIN to END, without the name after END or the ";"
+    size_t unit_at = 0;         // where FUNCTION or PROCEDURE stands in the text
+    size_t declarations_at = 0; // where the declarations start in the text (the block follows them)
 };
 
 // Each false when the text is no such statement.

@@ -304,7 +304,10 @@ int32_t poplist_write(ut_context *ctx, const family &f, const void *record, rem_
         REM_KEY("editable", RK_BOOL, 0x8, P, editable),
         REM_KEY("useritem", RK_TEXT, 0x10, P, useritem),
     };
-    return rem_keys_write(ctx, attrs, rest, 4, record, r->mask) ? f.code : 0;
+    // The value is kept as an unsigned word: the user item (-1) as 65535, which names no item.
+    P kept = *r;
+    if ((kept.mask & 0x2) && kept.valueindex == -1) kept.valueindex = 0xFFFF;
+    return rem_keys_write(ctx, attrs, rest, 4, &kept, kept.mask) ? f.code : 0;
 }
 
 int32_t poplist_read(ut_context *ctx, const family &, ui_palette *, void *record, uint32_t *mask, rem_node *, rem_node *attrs)
@@ -321,6 +324,15 @@ int32_t poplist_read(ut_context *ctx, const family &, ui_palette *, void *record
         REM_KEY("useritem", RK_TEXT, 0x10, P, useritem),
     };
     const int32_t status = rem_keys_read(ctx, attrs, rest, 4, record, mask);
+    // The user item's value, kept as 65535 (poplist_write).
+    if ((*mask & 0x2) && r->valueindex == 0xFFFF) r->valueindex = -1;
+    // An edit field reports its typed text beside the item it shows; the toolkit takes the
+    // text only for the user item, so with an item shown the text goes.
+    if ((*mask & 0x12) == 0x12 && r->valueindex != -1) {
+        remcfr(ctx, r->useritem.text);
+        r->useritem = ui_string{};
+        *mask &= ~0x10u;
+    }
     // The toolkit takes the edit bits only with the edit style; a drop-down list reports them
     // all the same, so a saved one carries them.
     if (!((*mask & 0x4) && r->style == 1)) {

@@ -394,6 +394,11 @@ bool add_trigger(ut_context *t, rem_resource_file *f, const char *name)
         label(2 * i, x, 8, 60, lists[i]);
         ui_view_attrs p = place(name_of(2 * i + 1), int16_t(x + 62), 4, 136, 26);
         ui_poplist_attrs pa{};
+        // The trigger list has an edit field: New's name is typed there.
+        if (i == 2) {
+            pa.mask = 0x4;
+            pa.style = 1;
+        }
         ok &= uiplc(t, content, &p, &pa) != nullptr;
     }
     label(6, 10, 42, 60, "Timing:");

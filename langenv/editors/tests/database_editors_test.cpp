@@ -532,6 +532,66 @@ TEST_P(DatabaseEditors, NewNamesATriggerAndStopsWhenEveryNumberIsTaken)
     caxerclear(h->c);
 }
 
+// The trigger list has an edit field: after New, a name typed there (keys as the platform
+// delivers them) names the trigger the statement defines, and Apply makes it so.
+TEST_P(DatabaseEditors, NewTakesATriggerNameTypedIntoTheTriggerList)
+{
+    outside(kTable);
+    dep_db_table *t = table("T");
+    ASSERT_NE(t, nullptr);
+    ui_window *w = trigger_editor(t, nullptr);
+    ASSERT_NE(w, nullptr);
+    auto V = [&](int i) { return deuwngview(h->t, w, uint32_t(i)); };
+    ui_poplist_attrs style{};
+    style.mask = 0x4;
+    ASSERT_EQ(uiplg(h->t, V(5), &style), 0);
+    EXPECT_EQ(style.style, 1);  // loaded from the resource file with its edit field
+    ASSERT_EQ(deutgnew(h->t, w), 0u);
+    h->pump();
+    ASSERT_EQ(uifst(h->t, V(5)), 0);
+    h->pump();
+    // Select what New wrote in the field, then type over it.
+    win_key_input(WIN_KEYDOWN, 0x23 /* End */, 0);
+    win_key_input(WIN_KEYUP, 0x23, 0);
+    h->pump();
+    ui_poplist_attrs clear{};
+    clear.mask = 0x10;
+    clear.useritem = ui_string{const_cast<char *>(""), 0, 0};
+    ASSERT_EQ(uipls(h->t, V(5), &clear), 0);
+    for (char ch : std::string("audit_t")) {
+        const uint32_t key = ch == '_' ? 0xBD : uint32_t(std::toupper(static_cast<unsigned char>(ch)));
+        win_key_input(WIN_KEYDOWN, key, uint8_t(ch));
+        win_key_input(WIN_KEYUP, key, 0);
+        h->pump();
+    }
+    ui_string typed{};
+    ASSERT_EQ(uiplgi(h->t, V(5), -1, &typed), 0);
+    EXPECT_EQ(std::string(typed.text ? typed.text : "", typed.text ? size_t(typed.length) : 0), "audit_t");
+    uizutStringFreeClient(h->t, &typed);
+    deutg_request g{};
+    g.mask = 0x80;
+    ASSERT_EQ(deutgget(h->t, w, &g), 0u);
+    EXPECT_EQ(g.modified, 1);
+    check(V(10), true);
+    ui_event changed{};
+    changed.word[0] = UIEV_CHECKBOX_CHANGED;
+    changed.word[1] = reinterpret_cast<uintptr_t>(V(10));
+    uivrce(h->t, V(10), &changed);
+    body(w, "BEGIN RETURN NEW; END;");
+    const std::string text = statement(w);
+    EXPECT_EQ(text.rfind("CREATE OR REPLACE TRIGGER audit_t BEFORE INSERT ON ", 0), 0u) << text;
+    if (!pg()) {
+        win_script_dialog_answer(2);  // closed without applying
+        EXPECT_EQ(deutgclose(h->t, w), 0u);
+        return;
+    }
+    ASSERT_EQ(deutgaccept(h->t, w), 0u) << std::hex << caxercode(h->c);
+    EXPECT_EQ(tool("select tgname from pg_trigger where not tgisinternal order by 1"),
+              (std::vector<std::string>{"audit_t"}));
+    ASSERT_EQ(deutgget(h->t, w, &g), 0u);
+    EXPECT_EQ(g.modified, 0);
+}
+
 TEST_P(DatabaseEditors, DroppingATriggerRemovesItFromTheDatabase)
 {
     outside(kTable);
@@ -1023,6 +1083,111 @@ TEST_P(StoredUnitEditor, AFunctionStoredBackUnchangedKeepsItsDefinitionAndAnEdit
     EXPECT_EQ(after, wanted);
     EXPECT_EQ(tool("select add_one(40)"), (std::vector<std::string>{"42"}));
     EXPECT_EQ(h->label(deuwngview(h->t, w, 13)), "Not Modified");
+}
+
+
+// A text the server refuses for its body is stored with errors, as on the server kind: the
+// editor's message pane shows the server's message at its line and column of the text, the
+// split opens 60/40 and the caret goes there; the text stored without fault clears them.
+TEST_P(StoredUnitEditor, ATextTheServerRefusesShowsItsMessageAtItsLineAndColumn)
+{
+    ui_window *w = open_editor();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(pick(deuwngview(h->t, w, 7), user()));
+    ui_view *source = deuwngview(h->t, w, 10);
+    auto set_text = [&](const std::string &text) {
+        ui_tedit_attrs a{};
+        a.mask = 0x20 | 0x8;
+        a.editable = 1;
+        a.value = ui_string{const_cast<char *>(text.c_str()), -1, 0};
+        uites(h->t, source, &a);
+        uiteno(h->t, source);
+        h->pump();
+    };
+    struct Shown {
+        int32_t line, column;
+        std::string text;
+    };
+    auto messages = [&] {
+        deumg_request q{};
+        q.mask = 0x2;
+        deumgget(h->t, deuwngview(h->t, w, 12), &q);
+        std::vector<Shown> out;
+        for (int32_t i = 0; q.messages && i < calpnitems(h->c, q.messages); ++i) {
+            depmg_request m{};
+            m.mask = 0x4 | 0x8 | 0x10;
+            depmgget(h->c, reinterpret_cast<dep_message *>(calpitem(h->c, q.messages, i)), &m);
+            out.push_back({m.line, m.column, m.text ? m.text : ""});
+            if (m.text)
+                h->c->free(h->c, m.text);
+        }
+        return out;
+    };
+    auto shares = [&] {
+        deusl_request q{};
+        q.mask = 0x8;
+        deuslget(h->t, deuwngview(h->t, w, 11), &q);
+        return std::make_pair(int(q.first_extent), int(q.second_extent));
+    };
+    auto caret = [&] {
+        ui_tedit_attrs a{};
+        a.mask = 0x4;
+        uiteg(h->t, source, &a);
+        return a.cursorpos;
+    };
+    // A new function (its declarations written behind a DECLARE) and then one the server
+    // lists (its heading line, then the body), each with "retrun" on the fourth line of the
+    // text; columns count characters ("Grüße" before it on the line).
+    struct Case {
+        const char *what, *text;
+        int32_t line, column;
+    } cases[] = {
+        {"new", "function broken return number is\nx varchar(10); /* Grüße */\nbegin\n  retrun 1;\nend;", 4, 3},
+        {"listed", "function add_one(n in number)\n\nBEGIN\n  /* Grüße */ retrun n + 1;\nEND;\n", 4, 15},
+    };
+    outside("CREATE FUNCTION add_one(n integer) RETURNS integer LANGUAGE plpgsql AS $$\nBEGIN\n  RETURN n + 1;\nEND;\n$$");
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        set_text(k.text);
+        ASSERT_EQ(h->press(w, 1), 0u);
+        EXPECT_TRUE(h->reported.empty()) << std::hex << (h->reported.empty() ? 0 : h->reported[0]);
+        h->reported.clear();
+        h->pump();
+        const std::vector<Shown> shown = messages();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].line, k.line);
+        EXPECT_EQ(shown[0].column, k.column);
+        EXPECT_NE(shown[0].text.find("syntax error at or near \"retrun\""), std::string::npos) << shown[0].text;
+        EXPECT_EQ(shares(), std::make_pair(60, 40));
+        // The caret stands at the line and column given.
+        std::string text = k.text;
+        size_t at = 0;
+        for (int32_t l = 1; l < k.line; ++l)
+            at = text.find('\n', at) + 1;
+        int32_t chars = 0;
+        for (size_t i = 0; i < at; ++i)
+            chars += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+        EXPECT_EQ(caret(), chars + k.column - 1) << [&] {
+            ui_tedit_attrs a{};
+            a.mask = 0x20;
+            uiteg(h->t, source, &a);
+            std::string s(a.value.text ? a.value.text : "", a.value.text ? size_t(a.value.length) : 0);
+            uitef(h->t, &a);
+            return s;
+        }();
+        EXPECT_EQ(h->label(deuwngview(h->t, w, 14)), "Stored with Errors");
+    }
+    // What the server's dictionary shows of it, read by psql.
+    EXPECT_EQ(tool("select count(*) from pg_proc where proname = 'broken'"), (std::vector<std::string>{"1"}));
+    // Stored again without the fault: no message, the split closed, the unit valid.
+    set_text("function add_one(n in number)\n\nBEGIN\n  RETURN n + 2;\nEND;\n");
+    ASSERT_EQ(h->press(w, 1), 0u);
+    h->pump();
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(shares(), std::make_pair(100, 0));
+    EXPECT_EQ(h->label(deuwngview(h->t, w, 14)), "Stored and Valid");
+    EXPECT_EQ(tool("select add_one(40)"), (std::vector<std::string>{"42"}));
+    EXPECT_EQ(deuswclose(h->t, w), 0u);
 }
 
 }  // namespace

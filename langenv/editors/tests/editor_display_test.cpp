@@ -273,6 +273,44 @@ TEST(EditorOnADisplay, TheDatabaseEditorsShowATriggerAndTheScreenShowsThem)
         EXPECT_EQ(run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0");
     };
     compare(w, id, "QUENDAL_KEEP_TRIGGER_SHOT");
+    // Reverted, then New: the name typed into the trigger list's edit field names the trigger
+    // the statement defines.
+    ASSERT_EQ(deutgrefresh(p.t, w), 0u);
+    ASSERT_EQ(deutgnew(p.t, w), 0u);
+    p.settle(200);
+    ui_poplist_attrs none_typed{};
+    none_typed.mask = 0x10;
+    none_typed.useritem = ui_string{const_cast<char *>(""), 0, 0};
+    ASSERT_EQ(uipls(p.t, p.V(5), &none_typed), 0);
+    ASSERT_EQ(uifst(p.t, p.V(5)), 0);
+    p.pump();
+    std::thread naming([] { run_command("xdotool type --delay 30 'audit_t'"); });
+    ui_string typed{};
+    EXPECT_TRUE(p.until([&] {
+        uizutStringFreeClient(p.t, &typed);
+        return uiplgi(p.t, p.V(5), -1, &typed) == 0 && typed.text &&
+               std::string(typed.text, size_t(typed.length)) == "audit_t";
+    }));
+    uizutStringFreeClient(p.t, &typed);
+    naming.join();
+    p.settle(200);
+    ui_checkbox_attrs insert{};
+    insert.mask = 0x2;
+    insert.value = 1;
+    ASSERT_EQ(uicbs(p.t, p.V(10), &insert), 0);
+    ui_event changed{};
+    changed.word[0] = UIEV_CHECKBOX_CHANGED;
+    changed.word[1] = reinterpret_cast<uintptr_t>(p.V(10));
+    uivrce(p.t, p.V(10), &changed);
+    ui_tedit_attrs block{};
+    block.mask = 0x20;
+    block.value = ui_string{const_cast<char *>("BEGIN SELECT 1; END;"), -1, 0};
+    ASSERT_EQ(uites(p.t, body, &block), 0);
+    text = nullptr;
+    ASSERT_EQ(deutgbuildstmt(p.t, w, &text, nullptr), 0u) << std::hex << caxercode(p.c);
+    const std::string named = text ? text : "";
+    p.c->free(p.c, text);
+    EXPECT_EQ(named.rfind("CREATE OR REPLACE TRIGGER audit_t BEFORE INSERT ON SCOTT.T ", 0), 0u) << named;
     // Reverted first, the close has nothing to ask (an alert on the display would wait).
     ASSERT_EQ(deutgrefresh(p.t, w), 0u);
     EXPECT_EQ(deutgclose(p.t, w), 0u);

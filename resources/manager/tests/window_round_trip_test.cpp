@@ -159,6 +159,13 @@ void describe(ut_context *ctx, ui_view *view, std::ostream &out, int depth)
         uiplg(ctx, view, &a);
         out << " value " << a.valueindex << " style " << a.style << " items";
         for (int i = 0; i < a.itemcnt; ++i) out << ' ' << str(a.items[i]);
+        if (a.style == 1) {
+            ui_poplist_attrs e{};
+            e.mask = 0x8 | 0x10;
+            uiplg(ctx, view, &e);
+            out << " editable " << e.editable << " typed " << str(e.useritem);
+            uiplf(ctx, &e);
+        }
         uiplf(ctx, &a);
     } else if (name == "tlist") {
         ui_tlist_attrs a{};
@@ -350,6 +357,16 @@ ui_window *build_window(ut_context *ctx)
     pl.items = colours_text;
     pl.valueindex = 1;
     named(uiplc(ctx, c, &a, &pl), "choice");
+    // Edit-style pop lists, one showing an item and one a typed text (the user item).
+    a = at(170, 140, 120, 24);
+    pl.mask = 0x1 | 0x2 | 0x4;
+    pl.style = 1;
+    pl.valueindex = 2;
+    named(uiplc(ctx, c, &a, &pl), "combo");
+    a = at(300, 140, 120, 24);
+    pl.mask = 0x1 | 0x4 | 0x10;
+    pl.useritem = text("typed");
+    named(uiplc(ctx, c, &a, &pl), "typed");
     a = at(10, 170, 150, 80);
     ui_tlist_attrs tl{};
     int32_t selected[] = {2};
@@ -438,7 +455,7 @@ TEST(WindowRoundTrip, AWindowSavedHereLoadsEqualInAnotherProcess)
         ui_window *window = nullptr;
         ASSERT_EQ(remuwld(s.ctx, &window, nullptr, root, "w"), 0);
         ui_view *content = uiwngc(s.ctx, window);
-        for (const char *name : {"plain", "rendered", "notes", "choice", "list", "check", "first", "second", "ok",
+        for (const char *name : {"plain", "rendered", "notes", "choice", "combo", "typed", "list", "check", "first", "second", "ok",
                                  "caption", "bar", "target", "box", "tools"})
             EXPECT_NE(remuvf(s.ctx, content, name), nullptr) << name;
         uiwnsh(s.ctx, window);
@@ -477,6 +494,8 @@ TEST(WindowRoundTrip, AWindowSavedHereLoadsEqualInAnotherProcess)
     run_role("load:" + folder.str(), "AWindowSavedHereLoadsEqualInAnotherProcess");
     const std::string saved = slurp(folder.file("saved.txt"));
     EXPECT_NE(saved.find("target 'target'"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("value -1 style 1 items red green blue editable 1 typed typed"), std::string::npos)
+        << saved;
     EXPECT_EQ(slurp(folder.file("loaded.txt")), saved);
     // Both windows reach the screen at the same size. Their pixels still differ: a view that
     // drew in the toolkit's default colours and font is saved with those colours and that
