@@ -51,6 +51,8 @@ struct control_state {
     bool dropped = false, extended_ui = false;
     int field_height = 0;
     win_window *edit = nullptr;
+    // the sibling the box lay above before its open list raised it (none: it was the lowest)
+    win_window *below = nullptr;
 };
 
 control_state *state_of(win_window *window)
@@ -1334,9 +1336,17 @@ void open_list(win_window *window, control_state *state, bool open)
     if (open)
         notify_command(window, WIN_CBN_DROPDOWN);
     // The open list lies over the controls below the box: it comes above them, so that it is
-    // painted over them and a click on it is the box's, not theirs.
-    if (open)
+    // painted over them and a click on it is the box's, not theirs. Closed, the box goes back to
+    // its place, which is also its place in the tab order.
+    if (open) {
+        state->below = nullptr;
+        if (win_window *parent = win_parent(window))
+            for (win_window *child = win_first_child(parent); child && child != window; child = win_next_sibling(child))
+                state->below = child;
         win_set_z_order(window, 0);
+    } else {
+        win_place_above(window, state->below);
+    }
     state->dropped = open;
     win_invalidate(window);
     // The closed box paints its field only: what lies under the list it showed (its parent

@@ -189,6 +189,9 @@ win_window *win_first_child(win_window *window);
 win_window *win_next_sibling(win_window *window);
 // Moves the window to the top (last) of its siblings, or to the bottom with bottom set.
 void win_set_z_order(win_window *window, int bottom);
+// Moves the window just above a sibling (to the bottom when there is none, or when `below` is
+// no live sibling of it).
+void win_place_above(win_window *window, win_window *below);
 // Moves a child window under another parent, on top of its new siblings, keeping its position
 // in the new parent's terms; the old parent. Null (and nothing moved) when either is no live
 // window, the window is top-level, or the new parent lies inside the window itself.

@@ -629,6 +629,16 @@ void win_set_z_order(win_window *window, int bottom)
         siblings.push_back(window);
 }
 
+void win_place_above(win_window *window, win_window *below)
+{
+    if (!live(window) || !window->parent)
+        return;
+    auto &siblings = window->parent->children;
+    std::erase(siblings, window);
+    auto at = live(below) ? std::find(siblings.begin(), siblings.end(), below) : siblings.end();
+    siblings.insert(at == siblings.end() ? siblings.begin() : at + 1, window);
+}
+
 win_window *win_set_parent(win_window *window, win_window *parent)
 {
     if (!live(window) || !live(parent) || !window->parent)

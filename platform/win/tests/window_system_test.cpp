@@ -1130,6 +1130,30 @@ TEST_F(WindowSystem, AnEditControlSelectsWhatThePointerIsDraggedOver)
     win_destroy(top);
 }
 
+// An open drop-down list lies above the controls it covers, so that it paints over them and the
+// display's clicks on it are the box's; closed, the box is back in its place among its
+// siblings, which is the dialog's tab order.
+TEST_F(WindowSystem, AnOpenComboListLiesAboveTheControlsUnderItUntilItCloses)
+{
+    win_register_system_controls();
+    win_window *top = win_create("test_logging", "top", 0, 0, 0, 300, 200, nullptr);
+    win_window *first = win_create("edit", "", WIN_STYLE_CHILD | WIN_STYLE_VISIBLE, 10, 0, 150, 18, top);
+    win_window *box = win_create("combobox", "", WIN_STYLE_CHILD | WIN_STYLE_VISIBLE | WIN_CBS_DROPDOWNLIST, 10, 20,
+                                 150, 120, top);
+    win_window *below = win_create("edit", "", WIN_STYLE_CHILD | WIN_STYLE_VISIBLE, 10, 60, 150, 24, top);
+    ASSERT_TRUE(top && first && box && below);
+    const auto order = [&] {
+        std::vector<win_window *> children;
+        for (win_window *child = win_first_child(top); child; child = win_next_sibling(child)) children.push_back(child);
+        return children;
+    };
+    win_send(box, WIN_CB_SHOWDROPDOWN, 1, 0);
+    EXPECT_EQ(order(), (std::vector<win_window *>{first, below, box})) << "the open list on top";
+    win_send(box, WIN_CB_SHOWDROPDOWN, 0, 0);
+    EXPECT_EQ(order(), (std::vector<win_window *>{first, box, below})) << "back in its place";
+    win_destroy(top);
+}
+
 // A drop-down list that closes leaves its area to what lies under it: the parent and the
 // controls there are painted again, else the list stays on the screen over them.
 TEST_F(WindowSystem, AClosedComboListHandsItsAreaBackToWhatIsUnderIt)
