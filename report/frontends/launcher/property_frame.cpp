@@ -72,6 +72,15 @@ struct frame_window {
     ui_window *window = nullptr;
     ui_view *report = nullptr, *destination = nullptr, *name_label = nullptr, *name = nullptr, *server = nullptr;
     ui_view *ok = nullptr, *cancel = nullptr, *apply = nullptr;
+    ui_view *report_browse = nullptr, *name_browse = nullptr;
+    // the bound pages' browse buttons: the button, its page and its id
+    struct browse_view {
+        ui_view *button, *field;
+        size_t page;
+        int32_t id;
+    };
+    std::vector<browse_view> browses;
+    bool ready = false;   // the window's views are mapped
     std::string label_text;
     std::deque<std::string> labels;   // the labels' texts, which the labels show from
     std::vector<std::string> destinations, servers;
@@ -150,6 +159,51 @@ std::string box_text(frame_window &f)
     return text;
 }
 
+// A field given the text a browse button chose: all of it selected, the caret at its end.
+void show_chosen(frame_window &f, ui_view *field, const std::string &text)
+{
+    f.refreshing = true;
+    ui_field_attrs a{};
+    a.mask = 0x20 | 0x40;
+    a.value = ui_string{const_cast<char *>(text.c_str()), int32_t(text.size()), 0};
+    a.fselect = 0;
+    a.lselect = -1;
+    uifis(f.tk, field, &a);
+    f.refreshing = false;
+    uifst(f.tk, field);
+}
+
+// The system's dialog ran a loop of its own over the frame: the frame is drawn again whole.
+void repaint_after_dialog(frame_window &f)
+{
+    for (ui_view *v = uivwgz(f.tk, uiwnzContentView(f.window)); v; v = uivwga(f.tk, v))
+        uivwad(f.tk, v, nullptr);
+    if (win_window *system = uiwnzSystemWindow(f.window))
+        win_invalidate_rect(system, 0, 0, kWidth, kHeight, WIN_INVALIDATE_ERASE | WIN_INVALIDATE_CHILDREN);
+}
+
+// The output name's browse button: shown and enabled for a file or a printer, else hidden
+// and disabled with the field reaching to the button's right edge.
+void show_output_browse(frame_window &f)
+{
+    if (!f.name_browse || !f.ready)
+        return;
+    const bool shown = f.page.OutputBrowseShown() && f.current == 0;
+    ui_view_attrs a{};
+    a.mask = 0x1000 | 0x80000000u;
+    a.mask2 = 0x1;
+    a.enabled = f.page.OutputBrowseShown() ? 1 : 0;
+    a.mapped = shown ? 1 : 0;
+    uivws(f.tk, f.name_browse, &a);
+    ui_view_attrs size{};
+    size.mask = 0x4 | 0x10;
+    size.x = 186;
+    size.y = int16_t(kTop + 78);
+    size.width = int16_t(f.page.OutputBrowseShown() ? 240 : 240 + 8 + 24);
+    size.height = 24;
+    uivws(f.tk, f.name, &size);
+}
+
 void show_output_fields(frame_window &f)
 {
     f.refreshing = true;
@@ -167,6 +221,7 @@ void show_output_fields(frame_window &f)
     l.label = ui_string{const_cast<char *>(f.label_text.c_str()), -1, 0};
     uilbs(f.tk, f.name_label, &l);
     f.refreshing = false;
+    show_output_browse(f);
 }
 
 void show_page(frame_window &f, size_t index);
@@ -268,6 +323,31 @@ int frame_event(ut_context *, ui_event *event, void *data)
                     }
         return 1;
     }
+    if (code == UIEV_BUTTON_PRESSED && view && (view == f.report_browse || view == f.name_browse)) {
+        // the dialog starts from what the field holds now
+        if (view == f.report_browse) {
+            const std::string typed = field_text(f.tk, f.report);
+            if (typed != f.page.report_name)
+                f.page.TypeReportName(typed);
+            if (f.page.Browse(1702))
+                show_chosen(f, f.report, f.page.report_name);
+        } else if (f.page.Browse(1705)) {
+            show_chosen(f, f.name, f.page.output_name);
+        }
+        repaint_after_dialog(f);
+        return 1;
+    }
+    if (code == UIEV_BUTTON_PRESSED)
+        for (const frame_window::browse_view &b : f.browses)
+            if (b.button == view) {
+                CRunnerBoundPage &page = *f.pages[b.page];
+                const browse_button *row = FindBrowseButton(b.id);
+                page.Type(row->field, field_text(f.tk, b.field));
+                if (page.Browse(b.id))
+                    show_chosen(f, b.field, page.Text(row->field));
+                repaint_after_dialog(f);
+                return 1;
+            }
     if (code == UIEV_BUTTON_PRESSED) {
         for (size_t t = 0; t < f.tabs.size(); ++t)
             if (view == f.tabs[t]) {
@@ -546,7 +626,14 @@ void build_bound_pages(frame_window &f, ui_view *content)
                 a.secure = secret ? 1 : 0;
                 const std::string &text = page.Text(bind.id);
                 a.value = ui_string{const_cast<char *>(text.c_str()), int32_t(text.size()), 0};
-                remember(uific(f.tk, content, &v, &a), b, 0);
+                ui_view *field = uific(f.tk, content, &v, &a);
+                remember(field, b, 0);
+                for (int32_t button : {1727, 1709, 1707, 1711})
+                    if (FindBrowseButton(button)->field == bind.id) {
+                        ui_view *browse = small_button(f, content, 236 + 340 + 8, y, "...");
+                        views.push_back(browse);
+                        f.browses.push_back({browse, field, p, button});
+                    }
             } else {
                 // a list shows "index - name"; a box offers its items and holds the text
                 std::vector<std::string> items;
@@ -612,6 +699,7 @@ void show_page(frame_window &f, size_t index)
             a.mapped = p == index ? 1 : 0;
             uivws(f.tk, v, &a);
         }
+    show_output_browse(f);
     // what the hidden page drew goes with it
     uivwad(f.tk, f.backdrop, nullptr);
     std::string title = index == 0 ? std::string("General")
@@ -727,6 +815,7 @@ int RunPropertyFrame(ut_context *tk, CRunner &control)
             a.value = ui_string{const_cast<char *>(f.page.report_name.c_str()), int32_t(f.page.report_name.size()), 0};
             f.report = uific(f.tk, content, &v, &a);
         }
+        f.report_browse = small_button(f, content, 186 + 240 + 8, kTop + 14, "...");
         label(f.tk, content, kTop + 46, f.labels[1]);
         for (int i = 0; i < 8; ++i)
             f.destinations.push_back(CRunnerGenPropPage::DestinationItem(i));
@@ -742,6 +831,7 @@ int RunPropertyFrame(ut_context *tk, CRunner &control)
             a.value = ui_string{const_cast<char *>(""), 0, 0};
             f.name = uific(f.tk, content, &v, &a);
         }
+        f.name_browse = small_button(f, content, 186 + 240 + 8, kTop + 78, "...");
         ui_view *server_label = label(f.tk, content, kTop + 110, f.labels[2]);
         f.servers = f.page.server_items;
         f.server = pop_list(f.tk, content, kTop + 110, 1, f.servers, f.page.server_selection);
@@ -758,6 +848,7 @@ int RunPropertyFrame(ut_context *tk, CRunner &control)
         uiwnzSetCallback(f.window, frame_event, &f);
         show_output_fields(f);
         uivwmt(f.tk, content);
+        f.ready = true;
         // mapping the tree showed every page: only the first stays
         show_page(f, 0);
         uifst(f.tk, f.report);
