@@ -122,6 +122,22 @@ int check_choice(void *user, const char *path, const char *)
 
 }  // namespace
 
+std::vector<help_id_pair> PageHelpTable(int dialog)
+{
+    std::vector<int32_t> members;
+    if (dialog == 52)
+        members = {1701, 1702, 1713, 1717, 1714, 1705, 1706};
+    else if (dialog == 61)
+        members = {1781, 1782, 1783, 1789, 1784, 1790, 1785, 1787, 1792, 1788};
+    else
+        return {};
+    std::vector<help_id_pair> table{{dialog, uint32_t(40960 + dialog)}};
+    for (int32_t id : members)
+        table.push_back({id, uint32_t(40960 + id)});
+    table.push_back({0, 0});
+    return table;
+}
+
 const browse_button *FindBrowseButton(int32_t button)
 {
     for (const browse_button &row : kBrowseButtons)

@@ -26,6 +26,10 @@ struct page_help_info {
 };
 void SetPageHelpInfo(page_help_info *page, int32_t string_number, uint32_t context);
 
+// The help-id table of the General (52) and Scheduling Options (61) pages; the other pages
+// keep theirs (help_table()). Empty for another number.
+std::vector<help_id_pair> PageHelpTable(int dialog);
+
 // The control as a page sees it: its properties by dispatch id.
 class page_properties {
 public:

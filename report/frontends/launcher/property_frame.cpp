@@ -21,6 +21,7 @@
 #include "schedule_page.h"
 #include "ut_context.h"
 #include "win.h"
+#include "win_dialogs.h"
 
 namespace {
 
@@ -81,6 +82,9 @@ struct frame_window {
     };
     std::vector<browse_view> browses;
     bool ready = false;   // the window's views are mapped
+    // the help of each tab: its table and the ids of its controls
+    std::vector<std::vector<help_id_pair>> help_tables;
+    std::vector<std::pair<ui_view *, int32_t>> control_ids;
     std::string label_text;
     std::deque<std::string> labels;   // the labels' texts, which the labels show from
     std::vector<std::string> destinations, servers;
@@ -282,6 +286,25 @@ int frame_event(ut_context *, ui_event *event, void *data)
         uigrsf(f.tk, f.ground);
         const ui_rect all{0, 0, int16_t(kWidth), int16_t(kHeight - kTop - 44)};
         uiofrt(f.tk, &all);
+        return 1;
+    }
+    if ((code == UIEV_HELP || code == UIEV_CONTEXT_CLICK) && f.current < f.help_tables.size()) {
+        // F1 asks for the control's topic, a right click for the context-menu help, each with
+        // the shown page's table
+        const std::vector<help_id_pair> &table = f.help_tables[f.current];
+        int32_t id = 0;
+        for (const auto &c : f.control_ids)
+            if (c.first == view)
+                id = c.second;
+        win_window *window = view ? uivwzSystemWindow(view) : nullptr;
+        if (!window)
+            window = uiwnzSystemWindow(f.window);
+        if (code == UIEV_HELP) {
+            ShowControlHelp(window, table.data(), id, (win_key_state(16) & 0x8000) != 0);
+            event->word[7] = 1;
+        } else {
+            ShowContextMenuHelp(window, table.data());
+        }
         return 1;
     }
     schedule_tab &s = f.schedule;
@@ -785,6 +808,45 @@ bool apply_bound_pages(frame_window &f)
     return apply_schedule(f);
 }
 
+// Each control's id, which the help engine finds it by, and each tab's help table.
+void name_controls(frame_window &f)
+{
+    auto name = [&](ui_view *view, int32_t id) {
+        if (!view)
+            return;
+        f.control_ids.push_back({view, id});
+        if (win_window *window = uivwzSystemWindow(view))
+            win_set_dialog_item_id(window, id);
+    };
+    name(f.report, 1701);
+    name(f.report_browse, 1702);
+    name(f.destination, 1713);
+    name(f.name, 1714);
+    name(f.name_browse, 1705);
+    name(f.server, 1706);
+    for (const bound_view &b : f.bound)
+        name(b.view, f.pages[b.page]->bindings()[b.binding].id + b.button);
+    for (const frame_window::browse_view &b : f.browses)
+        name(b.button, b.id);
+    schedule_tab &s = f.schedule;
+    name(s.immediately, 1781);
+    name(s.at, 1782);
+    name(s.time_view ? s.time_view->view() : nullptr, 1783);
+    name(s.time_up, 1789);
+    name(s.time_down, 1789);
+    name(s.date_view ? s.date_view->view() : nullptr, 1784);
+    name(s.date_up, 1790);
+    name(s.date_down, 1790);
+    name(s.no_repeat, 1785);
+    name(s.every, 1786);
+    name(s.count, 1787);
+    name(s.unit, 1788);
+    f.help_tables.push_back(PageHelpTable(52));
+    for (auto &page : f.pages)
+        f.help_tables.push_back(page->help_table());
+    f.help_tables.push_back(PageHelpTable(61));
+}
+
 }  // namespace
 
 int RunPropertyFrame(ut_context *tk, CRunner &control)
@@ -844,6 +906,7 @@ int RunPropertyFrame(ut_context *tk, CRunner &control)
         f.ok = button(f.tk, content, kWidth - 3 * 96, "OK", true, false);
         f.cancel = button(f.tk, content, kWidth - 2 * 96, "Cancel", false, true);
         f.apply = button(f.tk, content, kWidth - 96, "Apply", false, false);
+        name_controls(f);
         set_callbacks(f.tk, content, &f);
         uiwnzSetCallback(f.window, frame_event, &f);
         show_output_fields(f);
