@@ -280,8 +280,29 @@ thread_local bool t_help_called = false;
 thread_local uintptr_t t_help_data = 0;
 }
 
-int win_help(win_window *, const char *file, uint32_t command, uintptr_t data)
+int win_help(win_window *owner, const char *file, uint32_t command, uintptr_t data)
 {
+    if (const char *log = std::getenv("WIN_HELP_LOG"); log && *log) {
+        // the topic the engine would show: for the context-menu and window help the pair of the
+        // help-id table (pairs of 32-bit numbers ending with two zeros) naming the window's
+        // control, the first pair for a control it does not list; else the data itself
+        const int id = owner ? win_dialog_item_id(owner) : 0;
+        uintptr_t topic = data;
+        if ((command == 10 || command == 12) && data) {
+            const auto *pairs = reinterpret_cast<const uint32_t *>(data);
+            topic = pairs[1];
+            for (int i = 0; i < 1024 && (pairs[2 * i] || pairs[2 * i + 1]); ++i)
+                if (id && pairs[2 * i] == uint32_t(id)) {
+                    topic = pairs[2 * i + 1];
+                    break;
+                }
+        }
+        if (FILE *out = std::fopen(log, "a")) {
+            std::fprintf(out, "command %u window %d topic %lu file %s\n", unsigned(command), id,
+                         static_cast<unsigned long>(topic), file ? file : "");
+            std::fclose(out);
+        }
+    }
     t_help_file = file ? file : "";
     t_help_command = command;
     t_help_data = data;

@@ -234,8 +234,18 @@ bool inside(win_window *window, intptr_t lparam)
     return x >= 0 && y >= 0 && x < width && y < height;
 }
 
+// A right click on a control, or the context-menu key, asks for the context menu as on any
+// window: the controls leave both to the default procedure, which hands the request up to the
+// window that holds them.
+bool asks_for_context_menu(uint32_t message)
+{
+    return message == WIN_RBUTTONUP || message == WIN_CONTEXTMENU;
+}
+
 intptr_t button_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
 {
+    if (asks_for_context_menu(message))
+        return win_default_proc(window, message, wparam, lparam);
     control_state *state = state_of(window);
     bool handled;
     intptr_t result = common_message(window, state, message, wparam, lparam, &handled);
@@ -318,6 +328,8 @@ intptr_t button_proc(win_window *window, uint32_t message, uintptr_t wparam, int
 
 intptr_t static_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
 {
+    if (asks_for_context_menu(message))
+        return win_default_proc(window, message, wparam, lparam);
     control_state *state = state_of(window);
     bool handled;
     intptr_t result = common_message(window, state, message, wparam, lparam, &handled);
@@ -439,6 +451,8 @@ int along(win_window *window, intptr_t lparam)
 
 intptr_t scrollbar_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
 {
+    if (asks_for_context_menu(message))
+        return win_default_proc(window, message, wparam, lparam);
     control_state *state = state_of(window);
     bool handled;
     intptr_t result = common_message(window, state, message, wparam, lparam, &handled);
@@ -643,6 +657,8 @@ void user_select(win_window *window, control_state *state, int index, bool toggl
 
 intptr_t listbox_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
 {
+    if (asks_for_context_menu(message))
+        return win_default_proc(window, message, wparam, lparam);
     control_state *state = state_of(window);
     bool handled;
     intptr_t result = common_message(window, state, message, wparam, lparam, &handled);
@@ -1014,6 +1030,8 @@ void open_list(win_window *window, control_state *state, bool open);
 
 intptr_t edit_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
 {
+    if (asks_for_context_menu(message))
+        return win_default_proc(window, message, wparam, lparam);
     control_state *state = state_of(window);
     bool handled;
     intptr_t result = common_message(window, state, message, wparam, lparam, &handled);
@@ -1374,6 +1392,8 @@ void user_choose(win_window *window, control_state *state, int index)
 
 intptr_t combo_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
 {
+    if (asks_for_context_menu(message))
+        return win_default_proc(window, message, wparam, lparam);
     control_state *state = state_of(window);
     if (message == WIN_CREATE) {
         bool handled;

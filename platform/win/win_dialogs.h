@@ -65,7 +65,12 @@ int win_browse_folder_request(win_folder_request *request);
 
 // The system help viewer opened on a help file with a command (WIN_HELP_CONTENTS: its contents)
 // for an owner window. Nothing here shows help: the call is recorded, and win_last_help gives
-// the last file (cut to fit) and command, or 0 when there was none. 1.
+// the last file (cut to fit) and command, or 0 when there was none. 1. With WIN_HELP_LOG naming
+// a file, each call also appends "command N window ID topic T file F" to it, so that the help a
+// program asks for can be watched from outside it: ID is the owner's dialog-item id, T for the
+// context-menu and window-help commands (10, 12) the context that the help-id table (pairs of
+// 32-bit numbers ending with two zeros) gives that id, its first pair's for an id it does not
+// list, and the data itself for the other commands.
 enum { WIN_HELP_CONTEXT = 0x1, WIN_HELP_QUIT = 0x2, WIN_HELP_CONTENTS = 0x3 };
 int win_help(win_window *owner, const char *file, uint32_t command, uintptr_t data);
 int win_last_help(char *file, size_t size, uint32_t *command);

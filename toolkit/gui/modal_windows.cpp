@@ -47,6 +47,14 @@ intptr_t uiwnzMswDialogWndProc(win_window *window, uint32_t message, uintptr_t w
                     win_send(app->root->system, WIN_QUERYNEWPALETTE, 0, 0);
         }
         return 0;
+    case WIN_CONTEXTMENU:
+        // A control of one of the window's views that leaves the request to its holder: the
+        // view asks for its context menu, at the place of the click.
+        if (ui_view *view = uizutvg_ViewGetProp(reinterpret_cast<win_window *>(wparam)); view && view->context) {
+            int withdrawn = 0;
+            return uivwzDefWndProc(view->context, view, view->system, message, wparam, lparam, &withdrawn);
+        }
+        return win_default_proc(window, message, wparam, lparam);
     case WIN_QUERYNEWPALETTE: case WIN_PALETTECHANGED:
         return gui::palette_message(uizutGetParamProp(window), message, wparam);
     case WIN_GETMINMAXINFO:

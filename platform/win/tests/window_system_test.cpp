@@ -1182,3 +1182,40 @@ TEST_F(WindowSystem, AClosedComboListHandsItsAreaBackToWhatIsUnderIt)
     win_region_delete(update);
     win_destroy(top);
 }
+
+namespace {
+
+std::vector<std::pair<win_window *, intptr_t>> g_context_requests;
+
+intptr_t holder_proc(win_window *window, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    if (message == WIN_CONTEXTMENU) {
+        g_context_requests.push_back({reinterpret_cast<win_window *>(wparam), lparam});
+        return 0;
+    }
+    return win_default_proc(window, message, wparam, lparam);
+}
+
+}  // namespace
+
+// A right click on any of the system's controls asks the window holding it for the context
+// menu of that control, at the click's place on the screen, as any window's click does.
+TEST_F(WindowSystem, ARightClickOnAControlAsksItsHolderForTheContextMenu)
+{
+    win_register_system_controls();
+    win_register_class("test_holder", holder_proc);
+    win_window *top = win_create("test_holder", "holder", WIN_STYLE_VISIBLE, 50, 40, 400, 300, nullptr);
+    for (const char *kind : {"button", "static", "scrollbar", "listbox", "edit", "combobox"}) {
+        g_context_requests.clear();
+        win_window *control = win_create(kind, "", WIN_STYLE_CHILD | WIN_STYLE_VISIBLE, 10, 20, 120, 24, top);
+        ASSERT_NE(control, nullptr) << kind;
+        win_send(control, WIN_RBUTTONUP, 0, (5 << 16) | 7);
+        int x = 7, y = 5;
+        win_client_to_screen(control, &x, &y);
+        ASSERT_EQ(g_context_requests.size(), 1u) << kind;
+        EXPECT_EQ(g_context_requests[0].first, control) << kind;
+        EXPECT_EQ(g_context_requests[0].second, intptr_t((uint32_t(y) << 16) | uint32_t(x))) << kind;
+        win_destroy(control);
+    }
+    win_destroy(top);
+}

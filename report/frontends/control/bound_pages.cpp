@@ -101,6 +101,18 @@ void CRunnerBoundPage::Pick(int32_t id, int index)
     }
 }
 
+bool CRunnerBoundPage::Browse(int32_t button)
+{
+    const browse_button *row = FindBrowseButton(button);
+    value *v = row ? find(row->field) : nullptr;
+    std::string chosen;
+    if (!v || !BrowseForFile(row->filter, row->extension, v->text, &chosen))
+        return false;
+    v->text = chosen;
+    v->changed = true;
+    return true;
+}
+
 const std::string &CRunnerBoundPage::Text(int32_t id) const
 {
     static const std::string none;

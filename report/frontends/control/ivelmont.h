@@ -58,6 +58,13 @@ std::string ControlHelpPath();
 // The help folder registered with the type library: the "YM25" folder when the English help
 // file is there, else none ("").
 std::string HelpFolderForTypeLib();
+// The localised type libraries: every language library in the control's own folder
+// ("msg/K25X/<code>.msg") whose message 69 names the control's type library is registered
+// as that library in its language, under TypeLib\<id>\1.0\<language id in hex>\linux, with
+// no help folder. Files that are not such a library are passed over.
+void RegisterLanguageTypeLibs(const std::string &typelib_id);
+// The language id whose code this is (its first sublanguage), 0 for none.
+uint16_t LangIdFromLanguageCode(const std::string &code);
 
 // ---- product folders and file checks ------------------------------------------------------
 bool FileExists(const std::string &name);

@@ -4,17 +4,23 @@
 // control and its pages through the platform's help engine.
 //
 // Entry points: LanguageCodeFromLangId, LoadLanguageLibrary, UseLanguageLibrary,
-// ChooseControlHelpFile, ControlHelpPath, RegisterTypeLibWithHelpDir, ShowContextMenuHelp,
+// ChooseControlHelpFile, ControlHelpPath, RegisterTypeLibWithHelpDir, RegisterLanguageTypeLibs,
+// LangIdFromLanguageCode, ShowContextMenuHelp,
 // ShowControlHelp, SetPageHelpInfo.
+#include <dirent.h>
+
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "ivelmont.h"
 #include "langsupport.h"
 #include "property_pages.h"
+#include "registry.h"
 #include "win.h"
 #include "win_dialogs.h"
 
@@ -88,6 +94,54 @@ std::string LanguageCodeFromLangId(uint16_t language)
         "TH",    "TR",    nullptr, nullptr, nullptr, nullptr, "SL", nullptr, nullptr, "LT", // 30-39
     };
     return primary < 40 && any_sub[primary] ? any_sub[primary] : "";
+}
+
+uint16_t LangIdFromLanguageCode(const std::string &code)
+{
+    if (code.empty())
+        return 0;
+    for (uint32_t sub = 1; sub < 64; ++sub)
+        for (uint32_t primary = 1; primary < 0x400; ++primary) {
+            const auto language = uint16_t((sub << 10) | primary);
+            if (LanguageCodeFromLangId(language) == code)
+                return language;
+        }
+    return 0;
+}
+
+void RegisterLanguageTypeLibs(const std::string &typelib_id)
+{
+    std::string folder;
+    if (GetProductFolder(1, folder) != 0)
+        return;
+    const std::string dir = folder + "msg/K25X/";
+    DIR *listing = opendir(dir.c_str());
+    if (!listing)
+        return;
+    std::vector<std::string> names;
+    while (const dirent *entry = readdir(listing))
+        names.push_back(entry->d_name);
+    closedir(listing);
+    for (const std::string &name : names) {
+        if (name.size() < 5 || name.compare(name.size() - 4, 4, ".msg") != 0)
+            continue;
+        std::string code = name.substr(0, name.size() - 4);
+        for (char &c : code)
+            c = char(std::toupper(uint8_t(c)));
+        const uint16_t language = LangIdFromLanguageCode(code);
+        if (language == 0)
+            continue;
+        const std::unique_ptr<language_library> library = open_library(folder + "msg", code);
+        size_t length = 0;
+        const char *id = library ? ls_msg_text(library->file, 69, &length) : nullptr;
+        if (!id || std::string(id, length) != typelib_id)
+            continue;
+        char lcid[8];
+        std::snprintf(lcid, sizeof lcid, "%x", unsigned(language));
+        const std::string key = "TypeLib\\" + typelib_id + "\\1.0\\" + lcid + "\\linux";
+        const std::string path = dir + name;
+        sys_registry_set(SYS_HKEY_CLASSES_ROOT, key.c_str(), "", SYS_REG_SZ, path.c_str(), uint32_t(path.size() + 1));
+    }
 }
 
 std::shared_ptr<language_library> LoadLanguageLibrary(uint32_t locale)

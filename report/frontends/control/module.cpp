@@ -2,6 +2,7 @@
 // self-registration, which writes the control's classes into the machine's registry where
 // the core stand-in's lookups and the launcher find them.
 #include <cwchar>
+#include <vector>
 
 #include "registry.h"
 #include "runs_internal.h"
@@ -82,7 +83,10 @@ uint32_t DllRegisterServer()
                          set_text(std::string(kProgId) + "\\CLSID", "", kControlClsid) &&
                          set_text(std::string("Interface\\") + kDispatchIid, "", "_DRunner") &&
                          set_text(std::string("Interface\\") + kEventsIid, "", "_DRunnerEvents");
-    return classes ? 0 : 0x80040201;
+    if (!classes)
+        return 0x80040201;
+    RegisterLanguageTypeLibs(kTypeLibId);
+    return 0;
 }
 
 uint32_t DllUnregisterServer()
@@ -90,6 +94,18 @@ uint32_t DllUnregisterServer()
     const std::string lib = std::string("TypeLib\\") + kTypeLibId;
     if (sys_registry_open_key(SYS_HKEY_CLASSES_ROOT, lib.c_str(), 0, nullptr, nullptr) != SYS_REGISTRY_OK)
         return 0x80040200;
+    // the languages' libraries registered beside the control's own
+    std::vector<std::string> languages;
+    char name[64];
+    for (uint32_t i = 0; sys_registry_enumerate(SYS_HKEY_CLASSES_ROOT, (lib + "\\1.0").c_str(), 1, i, name,
+                                                sizeof name) == SYS_REGISTRY_OK;
+         ++i)
+        if (std::string(name) != "0" && std::string(name) != "HELPDIR")
+            languages.push_back(name);
+    for (const std::string &language : languages) {
+        sys_registry_delete_key(SYS_HKEY_CLASSES_ROOT, (lib + "\\1.0\\" + language + "\\linux").c_str());
+        sys_registry_delete_key(SYS_HKEY_CLASSES_ROOT, (lib + "\\1.0\\" + language).c_str());
+    }
     for (const std::string &key : {lib + "\\1.0\\0\\linux", lib + "\\1.0\\0", lib + "\\1.0\\HELPDIR", lib + "\\1.0", lib})
         sys_registry_delete_key(SYS_HKEY_CLASSES_ROOT, key.c_str());
     const std::string clsid = std::string("CLSID\\") + kControlClsid;

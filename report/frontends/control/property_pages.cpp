@@ -1,12 +1,16 @@
 // The General property page and the recent lists of the report control's pages.
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "ivelmont.h"
 #include "property_pages.h"
+#include "win_dialogs.h"
 #include "win_locale.h"
+#include "win_printer.h"
 
 namespace {
 
@@ -76,6 +80,118 @@ void CRecentEntryList::Save()
             win_profile_write_string(kModule, section_.c_str(), (prefix_ + std::to_string(i + 1)).c_str(),
                                      entries_[i].c_str());
     changed_ = false;
+}
+
+namespace {
+
+const browse_button kBrowseButtons[] = {
+    {1702, 1701, 600, 601}, {1705, 1714, 606, 607}, {1727, 1726, 604, 605},
+    {1709, 1760, 602, 603}, {1707, 1748, 602, 603}, {1711, 1762, 602, 603},
+};
+
+// What the dialog takes back from its hook: the path with the default extension, and whether
+// the file itself must be there or only its folder.
+struct browse_choice {
+    std::string extension, path;
+    bool file_must_exist = false;
+};
+
+int check_choice(void *user, const char *path, const char *)
+{
+    auto &choice = *static_cast<browse_choice *>(user);
+    std::string chosen = path;
+    const size_t slash = chosen.rfind('/');
+    const std::string name = slash == std::string::npos ? chosen : chosen.substr(slash + 1);
+    if (!choice.extension.empty() && name.find('.') == std::string::npos)
+        chosen += "." + choice.extension;
+    struct stat st {};
+    bool ok;
+    if (choice.file_must_exist) {
+        ok = stat(chosen.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    } else {
+        const std::string folder = slash == std::string::npos ? std::string(".")
+                                   : slash == 0                ? std::string("/")
+                                                               : chosen.substr(0, slash);
+        ok = stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    if (!ok)
+        return 1;   // the dialog stays open for another name
+    choice.path = chosen;
+    return 0;
+}
+
+}  // namespace
+
+std::vector<help_id_pair> PageHelpTable(int dialog)
+{
+    std::vector<int32_t> members;
+    if (dialog == 52)
+        members = {1701, 1702, 1713, 1717, 1714, 1705, 1706};
+    else if (dialog == 61)
+        members = {1781, 1782, 1783, 1789, 1784, 1790, 1785, 1787, 1792, 1788};
+    else
+        return {};
+    std::vector<help_id_pair> table{{dialog, uint32_t(40960 + dialog)}};
+    for (int32_t id : members)
+        table.push_back({id, uint32_t(40960 + id)});
+    table.push_back({0, 0});
+    return table;
+}
+
+const browse_button *FindBrowseButton(int32_t button)
+{
+    for (const browse_button &row : kBrowseButtons)
+        if (row.button == button)
+            return &row;
+    return nullptr;
+}
+
+bool BrowseForFile(int32_t filter_string, int32_t extension_string, const std::string &current, std::string *chosen)
+{
+    // "Description|pattern|...||" becomes the dialog's list of NUL-ended texts
+    std::string filter;
+    ctl_load_string(filter_string, &filter);
+    while (!filter.empty() && filter.back() == '|')
+        filter.pop_back();
+    for (char &c : filter)
+        if (c == '|')
+            c = '\0';
+    filter.append(2, '\0');
+    browse_choice choice;
+    ctl_load_string(extension_string, &choice.extension);
+    choice.file_must_exist = filter_string == 600 || filter_string == 604;
+    win_file_request request{};
+    request.filter = filter.c_str();
+    request.filter_index = 1;
+    std::snprintf(request.file, sizeof request.file, "%s", current.c_str());
+    request.ok_hook = check_choice;
+    request.user = &choice;
+    if (!win_get_file_name(&request) || choice.path.empty())
+        return false;
+    *chosen = choice.path;
+    return true;
+}
+
+bool BrowseForPrinter(std::string *chosen)
+{
+    // set-up only, on the default printer ("device,driver,port")
+    win_print_request request{};
+    request.flags = WIN_PD_PRINTSETUP;
+    char line[256] = {};
+    win_profile_string("windows", "device", "", line, sizeof line);
+    const std::string device = line;
+    const size_t first = device.find(','), second = first == std::string::npos ? first : device.find(',', first + 1);
+    std::snprintf(request.device, sizeof request.device, "%s", device.substr(0, first).c_str());
+    if (first != std::string::npos)
+        std::snprintf(request.driver, sizeof request.driver, "%s", device.substr(first + 1, second - first - 1).c_str());
+    if (second != std::string::npos)
+        std::snprintf(request.port, sizeof request.port, "%s", device.substr(second + 1).c_str());
+    if (!win_print_dialog(&request) || !request.device[0])
+        return false;
+    *chosen = request.device;
+    if (request.port[0] && std::string(request.port) != request.device)
+        *chosen += std::string(",") + request.port;
+    return true;
 }
 
 std::string DefaultLocalServerName()
@@ -169,6 +285,23 @@ bool CRunnerGenPropPage::OutputNameEnabled() const
 bool CRunnerGenPropPage::OutputBrowseShown() const
 {
     return destination >= 1 && destination <= 3;
+}
+
+bool CRunnerGenPropPage::Browse(int32_t button)
+{
+    std::string chosen;
+    if (button == 1702) {
+        if (!BrowseForFile(600, 601, report_name, &chosen))
+            return false;
+        TypeReportName(chosen);
+        return true;
+    }
+    if (button != 1705 || !OutputBrowseShown())
+        return false;
+    if (destination == 3 ? !BrowseForPrinter(&chosen) : !BrowseForFile(606, 607, output_name, &chosen))
+        return false;
+    TypeOutputName(chosen);
+    return true;
 }
 
 int CRunnerGenPropPage::Apply(page_properties &control)

@@ -26,6 +26,10 @@ struct page_help_info {
 };
 void SetPageHelpInfo(page_help_info *page, int32_t string_number, uint32_t context);
 
+// The help-id table of the General (52) and Scheduling Options (61) pages; the other pages
+// keep theirs (help_table()). Empty for another number.
+std::vector<help_id_pair> PageHelpTable(int dialog);
+
 // The control as a page sees it: its properties by dispatch id.
 class page_properties {
 public:
@@ -57,6 +61,22 @@ private:
     bool changed_ = false;
 };
 
+// The pages' browse buttons: the field each fills and the file dialog's filter and default
+// extension (string numbers).
+struct browse_button {
+    int32_t button, field, filter, extension;
+};
+// The button's row, or null for an id that is no browse button.
+const browse_button *FindBrowseButton(int32_t button);
+// The platform's file-open dialog with the filter and default extension of the string table
+// and the field's text as the initial name: for the filters 600 and 604 the file must exist,
+// for the others its folder. True with the full path chosen; a cancelled dialog, false.
+bool BrowseForFile(int32_t filter_string, int32_t extension_string, const std::string &current,
+                   std::string *chosen);
+// The platform's print set-up dialog on the default printer: true with the device name chosen,
+// followed by "," and the port name when that is another name.
+bool BrowseForPrinter(std::string *chosen);
+
 // The default local report server's name, always offered in the server box.
 std::string DefaultLocalServerName();
 
@@ -78,6 +98,9 @@ public:
     std::string OutputLabel() const;
     bool OutputNameEnabled() const;
     bool OutputBrowseShown() const;
+    // The browse button 1702 (report name) or 1705 (output name: a file for the destinations
+    // 1 and 2, the print set-up for 3, nothing for the others): true when it changed the field.
+    bool Browse(int32_t button);
     // Writes what the user changed: 0, or 4559 (nothing written) for a local file
     // destination without a name that can be created.
     int Apply(page_properties &control);
@@ -123,6 +146,8 @@ public:
     void Pick(int32_t id, int index);
     const std::string &Text(int32_t id) const;
     int Index(int32_t id) const;
+    // A browse button of the page pressed: true when the file chosen went into its field.
+    bool Browse(int32_t button);
     // 0, or 1 with *bad the control whose text is no whole number or too long (nothing written).
     virtual int Apply(page_properties &control, int32_t *bad);
     // The frame closes.

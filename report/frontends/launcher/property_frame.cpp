@@ -21,6 +21,7 @@
 #include "schedule_page.h"
 #include "ut_context.h"
 #include "win.h"
+#include "win_dialogs.h"
 
 namespace {
 
@@ -72,6 +73,18 @@ struct frame_window {
     ui_window *window = nullptr;
     ui_view *report = nullptr, *destination = nullptr, *name_label = nullptr, *name = nullptr, *server = nullptr;
     ui_view *ok = nullptr, *cancel = nullptr, *apply = nullptr;
+    ui_view *report_browse = nullptr, *name_browse = nullptr;
+    // the bound pages' browse buttons: the button, its page and its id
+    struct browse_view {
+        ui_view *button, *field;
+        size_t page;
+        int32_t id;
+    };
+    std::vector<browse_view> browses;
+    bool ready = false;   // the window's views are mapped
+    // the help of each tab: its table and the ids of its controls
+    std::vector<std::vector<help_id_pair>> help_tables;
+    std::vector<std::pair<ui_view *, int32_t>> control_ids;
     std::string label_text;
     std::deque<std::string> labels;   // the labels' texts, which the labels show from
     std::vector<std::string> destinations, servers;
@@ -150,6 +163,51 @@ std::string box_text(frame_window &f)
     return text;
 }
 
+// A field given the text a browse button chose: all of it selected, the caret at its end.
+void show_chosen(frame_window &f, ui_view *field, const std::string &text)
+{
+    f.refreshing = true;
+    ui_field_attrs a{};
+    a.mask = 0x20 | 0x40;
+    a.value = ui_string{const_cast<char *>(text.c_str()), int32_t(text.size()), 0};
+    a.fselect = 0;
+    a.lselect = -1;
+    uifis(f.tk, field, &a);
+    f.refreshing = false;
+    uifst(f.tk, field);
+}
+
+// The system's dialog ran a loop of its own over the frame: the frame is drawn again whole.
+void repaint_after_dialog(frame_window &f)
+{
+    for (ui_view *v = uivwgz(f.tk, uiwnzContentView(f.window)); v; v = uivwga(f.tk, v))
+        uivwad(f.tk, v, nullptr);
+    if (win_window *system = uiwnzSystemWindow(f.window))
+        win_invalidate_rect(system, 0, 0, kWidth, kHeight, WIN_INVALIDATE_ERASE | WIN_INVALIDATE_CHILDREN);
+}
+
+// The output name's browse button: shown and enabled for a file or a printer, else hidden
+// and disabled with the field reaching to the button's right edge.
+void show_output_browse(frame_window &f)
+{
+    if (!f.name_browse || !f.ready)
+        return;
+    const bool shown = f.page.OutputBrowseShown() && f.current == 0;
+    ui_view_attrs a{};
+    a.mask = 0x1000 | 0x80000000u;
+    a.mask2 = 0x1;
+    a.enabled = f.page.OutputBrowseShown() ? 1 : 0;
+    a.mapped = shown ? 1 : 0;
+    uivws(f.tk, f.name_browse, &a);
+    ui_view_attrs size{};
+    size.mask = 0x4 | 0x10;
+    size.x = 186;
+    size.y = int16_t(kTop + 78);
+    size.width = int16_t(f.page.OutputBrowseShown() ? 240 : 240 + 8 + 24);
+    size.height = 24;
+    uivws(f.tk, f.name, &size);
+}
+
 void show_output_fields(frame_window &f)
 {
     f.refreshing = true;
@@ -167,6 +225,7 @@ void show_output_fields(frame_window &f)
     l.label = ui_string{const_cast<char *>(f.label_text.c_str()), -1, 0};
     uilbs(f.tk, f.name_label, &l);
     f.refreshing = false;
+    show_output_browse(f);
 }
 
 void show_page(frame_window &f, size_t index);
@@ -229,6 +288,25 @@ int frame_event(ut_context *, ui_event *event, void *data)
         uiofrt(f.tk, &all);
         return 1;
     }
+    if ((code == UIEV_HELP || code == UIEV_CONTEXT_CLICK) && f.current < f.help_tables.size()) {
+        // F1 asks for the control's topic, a right click for the context-menu help, each with
+        // the shown page's table
+        const std::vector<help_id_pair> &table = f.help_tables[f.current];
+        int32_t id = 0;
+        for (const auto &c : f.control_ids)
+            if (c.first == view)
+                id = c.second;
+        win_window *window = view ? uivwzSystemWindow(view) : nullptr;
+        if (!window)
+            window = uiwnzSystemWindow(f.window);
+        if (code == UIEV_HELP) {
+            ShowControlHelp(window, table.data(), id, (win_key_state(16) & 0x8000) != 0);
+            event->word[7] = 1;
+        } else {
+            ShowContextMenuHelp(window, table.data());
+        }
+        return 1;
+    }
     schedule_tab &s = f.schedule;
     if (s.time_view && (s.time_view->on_event(s.time, event) || s.date_view->on_event(s.date, event)))
         return 1;
@@ -268,6 +346,31 @@ int frame_event(ut_context *, ui_event *event, void *data)
                     }
         return 1;
     }
+    if (code == UIEV_BUTTON_PRESSED && view && (view == f.report_browse || view == f.name_browse)) {
+        // the dialog starts from what the field holds now
+        if (view == f.report_browse) {
+            const std::string typed = field_text(f.tk, f.report);
+            if (typed != f.page.report_name)
+                f.page.TypeReportName(typed);
+            if (f.page.Browse(1702))
+                show_chosen(f, f.report, f.page.report_name);
+        } else if (f.page.Browse(1705)) {
+            show_chosen(f, f.name, f.page.output_name);
+        }
+        repaint_after_dialog(f);
+        return 1;
+    }
+    if (code == UIEV_BUTTON_PRESSED)
+        for (const frame_window::browse_view &b : f.browses)
+            if (b.button == view) {
+                CRunnerBoundPage &page = *f.pages[b.page];
+                const browse_button *row = FindBrowseButton(b.id);
+                page.Type(row->field, field_text(f.tk, b.field));
+                if (page.Browse(b.id))
+                    show_chosen(f, b.field, page.Text(row->field));
+                repaint_after_dialog(f);
+                return 1;
+            }
     if (code == UIEV_BUTTON_PRESSED) {
         for (size_t t = 0; t < f.tabs.size(); ++t)
             if (view == f.tabs[t]) {
@@ -546,7 +649,14 @@ void build_bound_pages(frame_window &f, ui_view *content)
                 a.secure = secret ? 1 : 0;
                 const std::string &text = page.Text(bind.id);
                 a.value = ui_string{const_cast<char *>(text.c_str()), int32_t(text.size()), 0};
-                remember(uific(f.tk, content, &v, &a), b, 0);
+                ui_view *field = uific(f.tk, content, &v, &a);
+                remember(field, b, 0);
+                for (int32_t button : {1727, 1709, 1707, 1711})
+                    if (FindBrowseButton(button)->field == bind.id) {
+                        ui_view *browse = small_button(f, content, 236 + 340 + 8, y, "...");
+                        views.push_back(browse);
+                        f.browses.push_back({browse, field, p, button});
+                    }
             } else {
                 // a list shows "index - name"; a box offers its items and holds the text
                 std::vector<std::string> items;
@@ -612,6 +722,7 @@ void show_page(frame_window &f, size_t index)
             a.mapped = p == index ? 1 : 0;
             uivws(f.tk, v, &a);
         }
+    show_output_browse(f);
     // what the hidden page drew goes with it
     uivwad(f.tk, f.backdrop, nullptr);
     std::string title = index == 0 ? std::string("General")
@@ -697,6 +808,45 @@ bool apply_bound_pages(frame_window &f)
     return apply_schedule(f);
 }
 
+// Each control's id, which the help engine finds it by, and each tab's help table.
+void name_controls(frame_window &f)
+{
+    auto name = [&](ui_view *view, int32_t id) {
+        if (!view)
+            return;
+        f.control_ids.push_back({view, id});
+        if (win_window *window = uivwzSystemWindow(view))
+            win_set_dialog_item_id(window, id);
+    };
+    name(f.report, 1701);
+    name(f.report_browse, 1702);
+    name(f.destination, 1713);
+    name(f.name, 1714);
+    name(f.name_browse, 1705);
+    name(f.server, 1706);
+    for (const bound_view &b : f.bound)
+        name(b.view, f.pages[b.page]->bindings()[b.binding].id + b.button);
+    for (const frame_window::browse_view &b : f.browses)
+        name(b.button, b.id);
+    schedule_tab &s = f.schedule;
+    name(s.immediately, 1781);
+    name(s.at, 1782);
+    name(s.time_view ? s.time_view->view() : nullptr, 1783);
+    name(s.time_up, 1789);
+    name(s.time_down, 1789);
+    name(s.date_view ? s.date_view->view() : nullptr, 1784);
+    name(s.date_up, 1790);
+    name(s.date_down, 1790);
+    name(s.no_repeat, 1785);
+    name(s.every, 1786);
+    name(s.count, 1787);
+    name(s.unit, 1788);
+    f.help_tables.push_back(PageHelpTable(52));
+    for (auto &page : f.pages)
+        f.help_tables.push_back(page->help_table());
+    f.help_tables.push_back(PageHelpTable(61));
+}
+
 }  // namespace
 
 int RunPropertyFrame(ut_context *tk, CRunner &control)
@@ -727,6 +877,7 @@ int RunPropertyFrame(ut_context *tk, CRunner &control)
             a.value = ui_string{const_cast<char *>(f.page.report_name.c_str()), int32_t(f.page.report_name.size()), 0};
             f.report = uific(f.tk, content, &v, &a);
         }
+        f.report_browse = small_button(f, content, 186 + 240 + 8, kTop + 14, "...");
         label(f.tk, content, kTop + 46, f.labels[1]);
         for (int i = 0; i < 8; ++i)
             f.destinations.push_back(CRunnerGenPropPage::DestinationItem(i));
@@ -742,6 +893,7 @@ int RunPropertyFrame(ut_context *tk, CRunner &control)
             a.value = ui_string{const_cast<char *>(""), 0, 0};
             f.name = uific(f.tk, content, &v, &a);
         }
+        f.name_browse = small_button(f, content, 186 + 240 + 8, kTop + 78, "...");
         ui_view *server_label = label(f.tk, content, kTop + 110, f.labels[2]);
         f.servers = f.page.server_items;
         f.server = pop_list(f.tk, content, kTop + 110, 1, f.servers, f.page.server_selection);
@@ -754,10 +906,12 @@ int RunPropertyFrame(ut_context *tk, CRunner &control)
         f.ok = button(f.tk, content, kWidth - 3 * 96, "OK", true, false);
         f.cancel = button(f.tk, content, kWidth - 2 * 96, "Cancel", false, true);
         f.apply = button(f.tk, content, kWidth - 96, "Apply", false, false);
+        name_controls(f);
         set_callbacks(f.tk, content, &f);
         uiwnzSetCallback(f.window, frame_event, &f);
         show_output_fields(f);
         uivwmt(f.tk, content);
+        f.ready = true;
         // mapping the tree showed every page: only the first stays
         show_page(f, 0);
         uifst(f.tk, f.report);

@@ -18,6 +18,7 @@
 #include "kolvane_drawing.h"
 #include "locale_edit_view.h"
 #include "queue_dialogs.h"
+#include "win_dialogs.h"
 #include "queue_window.h"
 #include "ut_context.h"
 #include "win.h"
@@ -233,6 +234,9 @@ public:
         for (const help_entry &c : controls) {
             help_table_.push_back({c.id, 65536 + (c.shares ? c.shares : c.id)});
             help_views_.push_back(c.view);
+            // the help engine knows a control by its window's id
+            if (win_window *w = c.view ? uivwzSystemWindow(c.view) : nullptr)
+                win_set_dialog_item_id(w, int(c.id));
         }
     }
 
@@ -288,8 +292,11 @@ private:
             f.end(kCancel);
             return 1;
         }
-        if (e->word[0] == UIEV_KEY && e->word[3] == 0x70 && !f.help_table_.empty()) {
-            // F1: the table with the pressed control's pair first (the topic shown), else as it is
+        // F1 comes as the toolkit's help request, or as the key itself where a view takes it
+        const bool help_key = e->word[0] == UIEV_HELP || (e->word[0] == UIEV_KEY && e->word[3] == 0x70);
+        if ((help_key || e->word[0] == UIEV_CONTEXT_CLICK) && !f.help_table_.empty()) {
+            // F1 or a right click: the table with the control's pair first (the topic shown),
+            // else as it is
             std::vector<queue_help_pair> table = f.help_table_;
             for (size_t i = 0; i < f.help_views_.size(); ++i)
                 if (f.help_views_[i] == view)
@@ -297,8 +304,12 @@ private:
             table.push_back({0, 0});
             win_window *dialog = uiwnzSystemWindow(f.window);
             win_window *control = view ? uivwzSystemWindow(view) : nullptr;
-            ShowHelpForControl(dialog, control ? control : dialog, table.data());
-            e->word[7] = 1;
+            if (help_key) {
+                ShowHelpForControl(dialog, control ? control : dialog, table.data());
+                e->word[7] = 1;
+            } else {
+                ShowHelpContextMenu(control ? control : dialog, table.data());
+            }
             return 1;
         }
         if (e->word[0] == UIEV_RADIO_CHECKED) {

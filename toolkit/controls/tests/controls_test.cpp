@@ -244,6 +244,34 @@ TEST_F(Controls, CheckBoxClicksCycleAndQueueTheNewValue)
     }
 }
 
+// A right click on a control of a dialog is its view's context-menu click: the control leaves
+// the request to the dialog's window, which hands it back to the control's view.
+TEST_F(Controls, ARightClickOnADialogsControlIsItsContextClick)
+{
+    ui_window *dialog = uiwnzCreateDialog(context, "Owner", 200, 100);
+    ASSERT_NE(dialog, nullptr);
+    ui_view_attrs place = shown_at(10, 10, 150, 24);
+    ui_checkbox_attrs attrs{};
+    attrs.mask = 0x1;
+    attrs.label = text("Again");
+    ui_view *box = uicbc(context, uiwnzContentView(dialog), &place, &attrs);
+    ASSERT_NE(box, nullptr);
+    uivwmp(context, uiwnzContentView(dialog));
+    drain();
+    events.clear();
+    win_mouse_input(box->system, WIN_RBUTTONDOWN, 6, 7);
+    win_mouse_input(box->system, WIN_RBUTTONUP, 6, 7);
+    drain();
+    std::vector<heard> clicks = heard_of(UIEV_CONTEXT_CLICK);
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].view, box);
+    EXPECT_EQ(clicks[0].words[0], 6u) << "at the click's place in the control";
+    EXPECT_EQ(clicks[0].words[1], 7u);
+    EXPECT_TRUE(heard_of(UIEV_CHECKBOX_CHANGED).empty()) << "a right click does not check the box";
+    uiwnzCloseWindow(context, dialog);
+    drain();
+}
+
 TEST_F(Controls, CheckBoxSpaceKeyTogglesOnlyInEventModeZero)
 {
     ui_view *box = check_box();

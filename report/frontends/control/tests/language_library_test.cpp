@@ -4,9 +4,14 @@
 // the type library and the help engine's calls.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "ivelmont.h"
 #include "property_pages.h"
@@ -148,6 +153,59 @@ TEST_F(LanguageLibrary, HelpForAControlFindsItsTopicOrThePagesAndShiftAsksForThe
     ASSERT_EQ(win_last_help(nullptr, 0, &command), 1);
     EXPECT_EQ(command, 10u);
     EXPECT_EQ(win_last_help_data(), reinterpret_cast<uintptr_t>(table));
+}
+
+// The control's self-registration enters each language library of its own folder that names
+// the control's type library, in that language and with no help folder; a library naming
+// another, and a file of no language, are passed over; unregistration takes them out again.
+TEST_F(LanguageLibrary, SelfRegistrationEntersTheLanguagesTypeLibrariesOfTheControlsFolder)
+{
+    const char *const id = "{5C0B4E61-2A7D-4F3B-9C1E-7D3A10E2B400}";
+    std::string own;
+    ASSERT_EQ(GetProductFolder(1, own), 0u);
+    const std::string msg = own + "msg", dir = msg + "/K25X";
+    const bool made_msg = access(msg.c_str(), F_OK) != 0, made_dir = access(dir.c_str(), F_OK) != 0;
+    std::system(("mkdir -p '" + dir + "'").c_str());
+    const std::vector<std::string> files{dir + "/d.msg", dir + "/f.msg", dir + "/zz.msg"};
+    for (const std::string &file : files)
+        ASSERT_NE(access(file.c_str(), F_OK), 0) << file << " is not the test's";
+    std::ofstream(files[0]) << "69, " << id << "\n70, Quendal Berichts-Steuerelement\n";
+    std::ofstream(files[1]) << "69, {00000000-0000-0000-0000-000000000000}\n";
+    std::ofstream(files[2]) << "69, " << id << "\n";
+    EXPECT_EQ(LangIdFromLanguageCode("D"), 0x0407);
+    EXPECT_EQ(LangIdFromLanguageCode("PTB"), 0x0416);
+    EXPECT_EQ(LangIdFromLanguageCode("ZZ"), 0);
+
+    ASSERT_EQ(DllRegisterServer(), 0u);
+    auto value = [&](const std::string &key) {
+        char text[512] = {};
+        uint32_t size = sizeof text;
+        return sys_registry_query(SYS_HKEY_CLASSES_ROOT, key.c_str(), "", nullptr, text, &size) == SYS_REGISTRY_OK
+                   ? std::string(text)
+                   : std::string("(none)");
+    };
+    const std::string lib = std::string("TypeLib\\") + id + "\\1.0\\";
+    EXPECT_EQ(value(lib + "407\\linux"), files[0]);
+    EXPECT_EQ(value(lib + "40c\\linux"), "(none)") << "another type library";
+    EXPECT_EQ(value(lib + "407\\HELPDIR"), "(none)");
+    std::vector<std::string> keys;
+    char name[64];
+    for (uint32_t i = 0; sys_registry_enumerate(SYS_HKEY_CLASSES_ROOT, lib.substr(0, lib.size() - 1).c_str(), 1, i, name,
+                                                sizeof name) == SYS_REGISTRY_OK;
+         ++i)
+        keys.push_back(name);
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<std::string>{"0", "407", "HELPDIR"}));
+    EXPECT_EQ(DllUnregisterServer(), 0u);
+    EXPECT_EQ(value(lib + "407\\linux"), "(none)");
+    EXPECT_EQ(value(std::string("TypeLib\\") + id), "(none)") << "the whole type library is gone";
+
+    for (const std::string &file : files)
+        std::remove(file.c_str());
+    if (made_dir)
+        rmdir(dir.c_str());
+    if (made_msg)
+        rmdir(msg.c_str());
 }
 
 }  // namespace

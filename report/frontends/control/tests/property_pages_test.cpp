@@ -13,6 +13,7 @@
 #include "ivelmont.h"
 #include "property_pages.h"
 #include "temporary_folder.h"
+#include "win_dialogs.h"
 #include "win_locale.h"
 
 namespace {
@@ -199,6 +200,62 @@ TEST_F(GeneralPage, TheParametersBoxOffersTheRecentListAndTheValueShownBecomesIt
     EXPECT_EQ(output.help_table().front().id, 57);
     EXPECT_EQ(output.help_table().front().context, 40960u + 57);
     EXPECT_EQ(output.help_table().back().id, 0);
+}
+
+// The browse buttons through the platform's dialogs, answered as a user would: a report that
+// is not there keeps the file dialog open, a name typed without extension takes the filter's,
+// a log file needs only its folder, and the printer's port follows its name unless it is the
+// same; a cancelled dialog changes nothing.
+TEST_F(GeneralPage, TheBrowseButtonsFillTheirFieldsFromTheFileAndPrintSetUpDialogs)
+{
+    const std::string report = profile.str() + "/demo.rep";
+    std::ofstream(report) << "report";
+    control.numbers[4] = 2;
+    control.texts[5] = "old.lis";
+    CRunnerGenPropPage page;
+    page.Load(control);
+    win_script_dialog_text((profile.str() + "/missing.rep").c_str());
+    win_script_dialog_text((profile.str() + "/demo").c_str());
+    ASSERT_TRUE(page.Browse(1702));
+    EXPECT_EQ(page.report_name, report) << "the missing report was refused, the extension added";
+    win_script_dialog_text((profile.str() + "/out").c_str());
+    ASSERT_TRUE(page.Browse(1705));
+    EXPECT_EQ(page.output_name, profile.str() + "/out.lis") << "an output file needs only its folder";
+    win_script_dialog_text("");
+    EXPECT_FALSE(page.Browse(1705)) << "Cancel";
+    EXPECT_EQ(page.output_name, profile.str() + "/out.lis");
+    page.PickDestination(3);
+    win_script_dialog_text("printer=PostScript Printer");
+    ASSERT_TRUE(page.Browse(1705));
+    EXPECT_EQ(page.output_name, "PostScript Printer,SPOOL:");
+    win_script_dialog_text("printer=PDF Printer, PDF Printer");
+    ASSERT_TRUE(page.Browse(1705));
+    EXPECT_EQ(page.output_name, "PDF Printer") << "a port named as its printer is left out";
+    page.PickDestination(2);
+    EXPECT_EQ(page.output_name, profile.str() + "/out.lis");
+    page.PickDestination(4);
+    EXPECT_FALSE(page.Browse(1705)) << "mail has no browse button";
+    page.PickDestination(3);
+    ASSERT_EQ(page.Apply(control), 0);
+    EXPECT_EQ(control.texts[1], report);
+    EXPECT_EQ(control.texts[5], "PDF Printer");
+    EXPECT_EQ(control.numbers[4], 3);
+
+    CRunnerDebPropPage debugging;
+    debugging.Load(control);
+    win_script_dialog_text((profile.str() + "/no-such-folder/errors.log").c_str());
+    win_script_dialog_text((profile.str() + "/errors").c_str());
+    ASSERT_TRUE(debugging.Browse(1709));
+    EXPECT_EQ(debugging.Text(1760), profile.str() + "/errors.log");
+    int32_t bad = 0;
+    ASSERT_EQ(debugging.Apply(control, &bad), 0);
+    EXPECT_EQ(control.texts[kErrorLogFile], profile.str() + "/errors.log");
+    CRunnerParPropPage parameters;
+    parameters.Load(control);
+    win_script_dialog_text((profile.str() + "/run.cmd").c_str());
+    EXPECT_FALSE(parameters.Browse(1727)) << "a command file must exist";
+    EXPECT_EQ(parameters.Text(1726), "");
+    EXPECT_FALSE(parameters.Browse(1709)) << "not a button of this page";
 }
 
 }  // namespace

@@ -288,6 +288,77 @@ TEST(PropertyFrame, TheGeneralPageKeepsEachDestinationsNameAndTheServerList)
     unsetenv("QUENDAL_PROFILE_DIR");
 }
 
+// The output name's browse button on a display: the file dialog asks the person for the name
+// (the field's text offered), the field takes the full path typed, and the run goes there.
+// A right click on a page's control asks for the context-menu help with the page's table, F1
+// for the control's topic (the help engine's log, written by the program).
+TEST(PropertyFrameBrowse, TheOutputFileComesFromTheFileDialogAndEachControlHasItsHelp)
+{
+    ASSERT_EQ(test_display().error, "");
+    product_home home;
+    setenv("QUENDAL_PROFILE_DIR", home.folder.str().c_str(), 1);
+    const std::string first = home.folder.file("first.pdf"), chosen = home.folder.file("chosen.pdf");
+    const std::string report = std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex";
+    const std::string command = std::string("'") + TEMBROW + "' /Report=" + report + " -userid:scott@" + home.db +
+                                " showui callmode=local destype=file desname=" + first + " desformat=PDF batch=yes";
+    const std::string help_log = home.folder.file("help.log");
+    std::string pid = run_command("(WIN_HELP_LOG='" + help_log + "' " + command + " > '" +
+                                  home.folder.file("out.txt") + "' 2>&1 & echo $!)");
+    while (!pid.empty() && pid.back() == '\n')
+        pid.pop_back();
+    auto place_of = [](const std::string &name) {
+        return "id=$(timeout 30 xdotool search --sync --onlyvisible --name '^" + name +
+               "$' 2>/dev/null | head -1); xdotool windowactivate --sync $id 2>/dev/null; "
+               "eval $(xdotool getwindowgeometry --shell $id); sleep 0.5; ";
+    };
+    auto click = [](int x, int y, int button = 1) {
+        return "xdotool mousemove --sync $((X + " + std::to_string(x) + ")) $((Y + " + std::to_string(y) +
+               ")) click " + std::to_string(button) + "; sleep 1; ";
+    };
+    const std::string frame = "xdotool search --onlyvisible --name '^Report Control Properties - General$' 2>/dev/null";
+    for (int i = 0; i < 10; ++i) {
+        if (!run_command(frame).empty() && !run_command("sleep 1; " + frame).empty())
+            break;
+        run_command(place_of("Run Report") + click(420 - 100 + 40, 48 + 13));
+    }
+    ASSERT_NE(run_command(frame), "") << run_command("cat '" + home.folder.file("out.txt") + "'");
+    usleep(3000000);
+    // help: a right click on the report name, F1 in it, a right click on its browse button;
+    // then the Server Options page's frequency field, and back to General
+    const std::string general = place_of("Report Control Properties - General") + click(20, 410);
+    run_command(general + click(300, 44 + 14 + 12, 3) + click(300, 44 + 14 + 12) + "xdotool key F1; sleep 1; " +
+                click(186 + 248 + 12, 44 + 14 + 12, 3) + click(632, 21) + click(400, 136, 3) + click(30, 21));
+    const std::string help = run_command("cat '" + help_log + "'");
+    EXPECT_EQ(help, "command 10 window 1701 topic 42661 file K25XUS32.HLP\n"
+                    "command 8 window 1701 topic 42661 file K25XUS32.HLP\n"
+                    "command 10 window 1702 topic 42662 file K25XUS32.HLP\n"
+                    "command 10 window 1774 topic 42734 file K25XUS32.HLP\n");
+    // "..." beside the output name: the dialog, its field holding the name shown, typed over
+    run_command(place_of("Report Control Properties - General") + click(20, 410) + click(186 + 248 + 12, 44 + 78 + 12));
+    const std::string dialog = "timeout 20 xdotool search --sync --onlyvisible --name '^Open$' 2>/dev/null | head -1";
+    ASSERT_NE(run_command(dialog), "") << "the file dialog";
+    run_command("xdotool type --delay 20 '" + chosen + "'; xdotool key Return; sleep 1");
+    EXPECT_EQ(run_command("xdotool search --onlyvisible --name '^Open$' 2>/dev/null"), "") << "the dialog closed";
+    // OK, then Run
+    run_command(place_of("Report Control Properties - General") + click(820 - 288 + 44, 420 - 38 + 13));
+    for (int i = 0; i < 50 && !run_command(frame).empty(); ++i)
+        usleep(100000);
+    run_command(place_of("Run Report") + click(420 - 100 + 40, 12 + 13) + "for i in $(seq 300); do [ -s '" + chosen +
+                "' ] && break; sleep 0.1; done");
+    run_command("box=$(timeout 20 xdotool search --sync --onlyvisible --class '^#box$' 2>/dev/null | head -1); "
+                "xdotool windowfocus --sync $box 2>/dev/null; xdotool key --window $box Return");
+    for (int i = 0; i < 100 && run_command("xdotool search --onlyvisible --name '^Run Report$' 2>/dev/null").size(); ++i)
+        usleep(100000);
+    const std::string rows = run_command("sqlite3 '" + home.db + "' \"select name from dept order by dept_id\"");
+    const std::string pages = run_command("pdftotext '" + chosen + "' -");
+    ASSERT_FALSE(rows.empty());
+    EXPECT_NE(pages.find(rows.substr(0, rows.find('\n'))), std::string::npos)
+        << run_command("cat '" + home.folder.file("out.txt") + "'");
+    EXPECT_EQ(access(first.c_str(), F_OK), -1) << "nothing went to the name the run started with";
+    run_command("kill " + pid + " 2>/dev/null; true");
+    unsetenv("QUENDAL_PROFILE_DIR");
+}
+
 // The other pages behind their tabs: a progress frequency that is no number is refused with
 // the Server Options page shown; the parameters typed on the Parameters Options page are
 // applied and become the first of its recent list when the frame closes.

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -456,6 +457,38 @@ TEST_F(QueueWindow, TheStartupBoxOpensTheQueueChosenOrNoneForNow)
         usleep(100000);
     program_pid.clear();
     EXPECT_EQ(win_profile_get_int("cravelt", "Preferences", "Initial Queue", -1), 1);
+}
+
+// The help a dialog asks for, as the help engine's log shows it from outside the program: a
+// right click on the check box asks for the context-menu help (10) and F1 there for the window
+// help (12), both with the dialog's table, whose pair for the box gives 65,536 + 1052.
+TEST_F(QueueWindow, ARightClickAndF1InADialogAskForTheHelpOfTheControl)
+{
+    const std::string help_log = profile.file("help.log");
+    program_pid = run_command("(WIN_HELP_LOG='" + help_log + "' '" + std::string(CRAVELT) + "' > '" +
+                              dir.file("out.txt") + "' 2>&1 & echo $!)");
+    while (!program_pid.empty() && program_pid.back() == '\n')
+        program_pid.pop_back();
+    const placed_window box = find_window("Choose a Queue");
+    ASSERT_NE(box.id, "") << run_command("cat '" + dir.file("out.txt") + "'");
+    run_command("xdotool mousemove --sync " + std::to_string(box.x + 22) + " " + std::to_string(box.y + 59) +
+                " click 3; sleep 0.6");
+    auto lines = [&](size_t count) {
+        std::string text;
+        for (int i = 0; i < 50; ++i) {
+            text = run_command("cat '" + help_log + "' 2>/dev/null");
+            if (size_t(std::count(text.begin(), text.end(), '\n')) >= count)
+                break;
+            usleep(100000);
+        }
+        return text;
+    };
+    const std::string after_click = lines(1);
+    EXPECT_NE(after_click.find("command 10 window 1052 topic 66588 file "), std::string::npos) << after_click;
+    run_command("xdotool key F1; sleep 0.6");
+    const std::string after_key = lines(2);
+    EXPECT_NE(after_key.find("command 12 window 1052 topic 66588 file "), std::string::npos) << after_key;
+    EXPECT_NE(after_key.find(".hlp"), std::string::npos) << "the queue manager's help file";
 }
 
 // The window's place is kept in "Main Window": "Location" (16 bytes in hex: left, top, right,
