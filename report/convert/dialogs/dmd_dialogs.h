@@ -318,6 +318,12 @@ void lh_model_object_changed(run_context *rc, void *state, int32_t kind, void *o
 void lh_model_object_created(run_context *rc, void *state, int32_t kind, void *object);
 void lh_model_object_deleted(run_context *rc, void *state, int32_t kind, void *object);
 void lh_object_name_changed(run_context *rc, void *state, int32_t kind, void *object, uint32_t mask);
+// Item 101: the object's format trigger in the program-unit editor (made for the object when it
+// has none); item 100 then names the trigger the editor left.
+void lh_trigger_button(run_context *rc, dlg_state *state);
+// A program unit changed or gone: when the page's format trigger has gone, the page forgets it
+// and item 100 shows two blanks.
+void lh_trigger_deleted(run_context *rc, void *state, int32_t kind, void *object);
 // The file dialog's answers to the browse buttons: the chosen name into item 1 of a linked
 // file's (109) or graphics document's page (110), item 5 of a button's (111). 1, or 0 with the
 // pending error told.
@@ -358,6 +364,25 @@ void dmd_comment_page_close(run_context *rc, dlg_state *state);
 dlg_state *dmd_open_property_pair_dialog(run_context *rc, defhandle *object);
 int32_t dmd_property_pair_page_apply(run_context *rc, dlg_state *state, dmd_property_pair_record *record);
 void dmd_property_pair_page_free(run_context *rc, dmd_property_pair_record *record);
+
+// ---- The program unit a dialog edits (unit_references.cpp) --------------------------------------
+struct ui_window;
+// The unit of a kind (a format trigger's 5, a button action's 13) that belongs to an object,
+// and the editor window last opened for it.
+struct dmd_unit_ref {
+    run_context *rc = nullptr;
+    defhandle *unit = nullptr;     // the program unit, none while the object has none
+    defhandle *owner = nullptr;    // the object it belongs to
+    int32_t kind = 0;
+    ui_window *window = nullptr;
+};
+dmd_unit_ref *dmd_alloc_unit_ref(run_context *rc);
+void dmd_free_unit_ref(dmd_unit_ref *ref);
+// The program-unit editor on *unit, or, when that is none, on a new unit of the kind made for
+// the owner (*unit then names it). The editor window, or none when it did not open (shown).
+ui_window *dlg_program_unit_list(run_context *rc, defhandle **unit, int32_t kind, defhandle *owner);
+// The editor for the reference's unit; the reference keeps the unit the editor leaves. 0.
+int32_t dmd_open_unit_editor(run_context *rc, dmd_unit_ref *ref);
 
 // ---- Page-numbering settings and the data link dialog (frame_link_dialogs.cpp) ------------------
 // A field's page numbering: three flags, the start and increment as typed, and the frame whose
