@@ -198,6 +198,28 @@ void dmd_column_dialog_open(run_context *rc, defhandle *column, int32_t variety,
     }
 }
 
+namespace {
+
+// The text of a column's program unit: the language environment's, while the unit lives there
+// (what the editor shows), else the text the report stores.
+std::string unit_source(run_context *rc, defhandle *unit)
+{
+    auto *u = unit ? static_cast<defobj_text *>(defmem_lock(rc, unit)) : nullptr;
+    if (!u)
+        return {};
+    const uintptr_t live = u->live;
+    std::string text = u->text ? defmem_text(rc, u->text) : std::string();
+    defmem_unlock(rc, unit);
+    if (live) {
+        char *source = conv_program_unit_source(rc, reinterpret_cast<dep_progunit *>(live));
+        text = source ? source : "";
+        rmem_free(rc, source);
+    }
+    return text;
+}
+
+}  // namespace
+
 int32_t dmd_col_apply(run_context *rc, defhandle *column, const dmd_column_fields *fields, int32_t check)
 {
     defhandle *module = rc->current_module;
@@ -206,9 +228,9 @@ int32_t dmd_col_apply(run_context *rc, defhandle *column, const dmd_column_field
     auto *c = lock<defobj_column>(rc, column);
     const uint16_t source_kind = c->source;
     const int32_t stored_type = c->data_type;
-    const bool has_unit = c->formula != nullptr;
-    const std::string unit_text = has_unit ? defmem_text(rc, c->formula) : std::string();
+    defhandle *unit = c->formula;
     defmem_unlock(rc, column);
+    const std::string unit_text = unit_source(rc, unit);
     const int32_t variety = fields->variety;
     int32_t result = 1;
 

@@ -472,6 +472,11 @@ void dmd_column_dismiss(run_context *rc, dlg_state *state);
 // A summary's function chosen: the compute level is offered for the standard deviation only, and
 // the datatype and width follow the source. A source chosen: the same datatype and width.
 void dmd_col_function_changed(run_context *rc, dlg_state *state);
+// "edit" of a formula or placeholder: its program unit in the program-unit editor, made for the
+// column with its default text when it has none.
+void dmd_col_edit_pressed(run_context *rc, dlg_state *state);
+// A program unit changed: the dialog's "edit" follows the column's unit as it now is.
+void dmd_column_unit_listener(run_context *rc, void *state, int32_t kind, void *unit);
 void dmd_column_source_changed(run_context *rc, dlg_state *state);
 // The report's columns, groups or links changed: the source, reset, compute choices made again,
 // each keeping what it shows.

@@ -6,7 +6,7 @@
 // keeps the window open.
 //
 // Entry points: dmd_dialog_column, dmd_dialog_query, dmd_dialog_group, dmd_dialog_link,
-// dmd_open_object_dialog, dmd_open_select_list.
+// dmd_open_object_dialog, dmd_open_select_list, dmd_col_edit_pressed, dmd_column_unit_listener.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -38,6 +38,7 @@ struct column_dialog {
     dmd_column_fields fields;
     std::vector<std::string> sources;
     shell_listener_registry *registry = nullptr;
+    dmd_unit_ref *unit = nullptr;   // a formula's or placeholder's program unit, for "edit"
 };
 
 ui_view *named(ut_context *tk, ui_view *root, const char *name) { return dmd_item_named(tk, root, name); }
@@ -137,6 +138,15 @@ void release(dlg_state *state)
 {
     if (state)
         dmd_col_dialog_closed(state->rc, state);
+}
+
+defhandle *formula_of(run_context *rc, defhandle *column)
+{
+    auto *c = static_cast<defobj_column *>(defmem_lock(rc, column));
+    defhandle *unit = c ? c->formula : nullptr;
+    if (c)
+        defmem_unlock(rc, column);
+    return unit;
 }
 
 int32_t variety_of(run_context *rc, defhandle *column)
@@ -488,6 +498,10 @@ int column_events(ut_context *tk, ui_event *event, void *data)
         dmd_column_source_changed(rc, state);
     else if (event->word[0] == UIEV_CHECKBOX_CHANGED && source == named(tk, state->content, "use_cb"))
         dmd_col_use_check_changed(rc, state);
+    else if (event->word[0] == UIEV_BUTTON_PRESSED && source && source == named(tk, state->content, "edit")) {
+        dmd_col_edit_pressed(rc, state);
+        return 1;
+    }
     return dlg_item_callback(tk, event, data);
 }
 
@@ -555,13 +569,22 @@ dlg_state *dmd_dialog_column(run_context *rc, defhandle *column, dme_state *edit
     d->column = column;
     d->editor = editor;
     dmd_column_dialog_open(rc, column, variety, &d->fields);
+    // "edit" gives the column's program unit to the program-unit editor.
+    if ((d->unit = dmd_alloc_unit_ref(rc))) {
+        d->unit->owner = column;
+        d->unit->kind = DEFPU_COLUMN_FORMULA;
+        d->unit->unit = formula_of(rc, column);
+    }
     dlg_state *state = open_dialog(rc, windows[variety], column, d, accept, release, column_fill, column_events);
     if (state) {
         d->registry = follow_renames(rc, state, DEFK_COLUMN, dmd_column_rename_listener);
         // The choices follow the report's columns, groups and links while the dialog is open.
-        if (d->registry && rc->ui_shell->listeners)
+        if (d->registry && rc->ui_shell->listeners) {
             for (int32_t kind : {DEFK_COLUMN, DEFK_GROUP, DEFK_LINK})
                 shell_listeners_add_c(rc, rc->ui_shell->listeners, d->registry, dmd_column_refresh, state, kind);
+            shell_listeners_add_c(rc, rc->ui_shell->listeners, d->registry, dmd_column_unit_listener, state,
+                                  DEFK_PROGRAM_UNIT);
+        }
     }
     return state;
 }
@@ -866,8 +889,28 @@ void dmd_col_dialog_closed(run_context *rc, dlg_state *state)
     if (!d)
         return;
     stop_following(rc, d->registry);
+    dmd_free_unit_ref(d->unit);
     delete d;
     state->data = nullptr;
+}
+
+void dmd_col_edit_pressed(run_context *rc, dlg_state *state)
+{
+    auto *d = state ? static_cast<column_dialog *>(state->data) : nullptr;
+    if (!d || !d->unit)
+        return;
+    d->unit->unit = formula_of(rc, d->column);
+    dmd_open_unit_editor(rc, d->unit);
+    d->unit->unit = formula_of(rc, d->column);
+}
+
+void dmd_column_unit_listener(run_context *rc, void *data, int32_t, void *)
+{
+    auto *state = static_cast<dlg_state *>(data);
+    auto *d = state ? static_cast<column_dialog *>(state->data) : nullptr;
+    // The column's unit as it is now: one made, replaced or dropped elsewhere.
+    if (d && d->unit)
+        d->unit->unit = formula_of(rc, d->column);
 }
 
 void dmd_col_name_follow(run_context *rc, dlg_state *state, defhandle *column)
@@ -894,6 +937,8 @@ void dmd_col_initial_enable(run_context *rc, dlg_state *state, defhandle *column
         dmd_col_enable_items(rc, state, source == 4 ? DMD_COL_PLACEHOLDER : (flags & 0x10) ? DMD_COL_FORMULA : DMD_COL_SUMMARY);
         return;
     }
+    // A column not given its kind yet has no unit to edit.
+    item_set_enabled(tk, named(tk, state->content, "edit"), 0);
     // A database column's name and datatype are its query's; its width only a Long's to give.
     item_set_enabled(tk, named(tk, state->content, "name"), 0);
     item_set_enabled(tk, named(tk, state->content, "datatype"), 0);
@@ -904,8 +949,10 @@ void dmd_col_enable_items(run_context *rc, dlg_state *state, int32_t variety)
 {
     ut_context *tk = toolkit(rc);
     item_set_enabled(tk, named(tk, state->content, "datatype"), variety == DMD_COL_FORMULA || variety == DMD_COL_PLACEHOLDER);
-    if (variety != DMD_COL_SUMMARY)
+    if (variety != DMD_COL_SUMMARY) {
+        item_set_enabled(tk, named(tk, state->content, "edit"), 1);
         return;
+    }
     for (const char *item : {"function", "source", "reset"})
         item_set_enabled(tk, named(tk, state->content, item), 1);
     // Only the standard deviation is computed at a level of its own.
