@@ -220,6 +220,11 @@ std::string unit_source(run_context *rc, defhandle *unit)
 
 }  // namespace
 
+int32_t dmd_datatype_code(int32_t position)
+{
+    return position >= 0 && position <= 10 ? kTypeCodes[position] : 0;
+}
+
 int32_t dmd_col_apply(run_context *rc, defhandle *column, const dmd_column_fields *fields, int32_t check)
 {
     defhandle *module = rc->current_module;

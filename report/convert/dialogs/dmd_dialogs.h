@@ -472,6 +472,15 @@ void dmd_column_dismiss(run_context *rc, dlg_state *state);
 // A summary's function chosen: the compute level is offered for the standard deviation only, and
 // the datatype and width follow the source. A source chosen: the same datatype and width.
 void dmd_col_function_changed(run_context *rc, dlg_state *state);
+// The datatype code of a position in the datatype list (0 Char, 1 Date, 2 Number, 3 Long ...).
+int32_t dmd_datatype_code(int32_t position);
+// What the datatype allows: "read_cb" (a file named by the value) only for Char, Varchar and
+// Varchar2 of a column that is no reference; "read_pl" (the file's format) while that is on,
+// for a reference, and for Long, Raw and Long Raw, which hold the contents.
+void dmd_property_sheet_page(run_context *rc, dlg_state *state, int32_t code);
+// The datatype or width changed: the page follows the datatype, and the column's program unit
+// is compiled again.
+void dmd_col_datatype_changed(run_context *rc, dlg_state *state);
 // "edit" of a formula or placeholder: its program unit in the program-unit editor, made for the
 // column with its default text when it has none.
 void dmd_col_edit_pressed(run_context *rc, dlg_state *state);

@@ -17,6 +17,7 @@
 
 #include "datamodel.h"
 #include "definition.h"
+#include "dep.h"
 #include "definition_store.h"
 #include "dialog_items.h"
 #include "kolvane.h"
@@ -39,6 +40,7 @@ struct column_dialog {
     std::vector<std::string> sources;
     shell_listener_registry *registry = nullptr;
     dmd_unit_ref *unit = nullptr;   // a formula's or placeholder's program unit, for "edit"
+    std::vector<std::string> products;  // the product orders offered
 };
 
 ui_view *named(ut_context *tk, ui_view *root, const char *name) { return dmd_item_named(tk, root, name); }
@@ -72,6 +74,16 @@ int32_t list_index(run_context *rc, ui_view *view, int32_t otherwise)
 const char *const kDatatypes[] = {"Char", "Date", "Number", "Long", "Long Raw", "Label", "Raw", "Rowid",
                                   "Varchar", "Varchar2", "Reference"};
 
+// The column's stored product order: item ids one blank apart.
+std::string product_ids_of(run_context *rc, defhandle *column)
+{
+    auto *c = static_cast<defobj_column *>(defmem_lock(rc, column));
+    std::string ids = c && c->prod_order ? defmem_text(rc, c->prod_order) : std::string();
+    if (c)
+        defmem_unlock(rc, column);
+    return ids;
+}
+
 void fill(run_context *rc, dlg_state *state, column_dialog *d)
 {
     ut_context *tk = toolkit(rc);
@@ -83,6 +95,24 @@ void fill(run_context *rc, dlg_state *state, column_dialog *d)
     set_list(rc, named(tk, state->content, "datatype"), types, f.datatype);
     item_field_set_text(rc, named(tk, state->content, "width"), f.width.c_str());
     item_field_set_text(rc, named(tk, state->content, "value"), f.value.c_str());
+    // The break order, the file the value is read from and, for a computed column of a cross
+    // product, the order of the product's groups.
+    item_checkbox_set(rc, named(tk, state->content, "use_cb"), f.use_cb ? 1 : 0);
+    set_list(rc, named(tk, state->content, "use_pl"), {msg_text(rc, 22030), msg_text(rc, 22031)}, f.use_pl);
+    item_set_enabled(tk, named(tk, state->content, "use_pl"), f.use_cb);
+    item_checkbox_set(rc, named(tk, state->content, "read_cb"), f.read_cb ? 1 : 0);
+    std::vector<std::string> formats;
+    for (int32_t m : f.reference ? std::vector<int32_t>{22070, 22071}
+                                 : std::vector<int32_t>{22065, 22070, 22061, 22063, 22071, 22072, 22073})
+        formats.push_back(msg_text(rc, m));
+    set_list(rc, named(tk, state->content, "read_pl"), formats, f.read_pl);
+    if (f.variety != DMD_COL_DATABASE) {
+        int32_t count = 0, selected = 0;
+        const std::string ids = product_ids_of(rc, d->column);
+        d->products = dmd_col_product_choices(rc, dme_stored(rc, d->column, "GROUP_ID"), ids.c_str(), &count, &selected);
+        set_list(rc, named(tk, state->content, "product"), d->products, count ? selected : -1);
+        item_set_enabled(tk, named(tk, state->content, "product"), count > 0);
+    }
     if (f.variety != DMD_COL_SUMMARY)
         return;
     std::vector<std::string> functions;
@@ -105,6 +135,17 @@ void read_items(run_context *rc, dlg_state *state, column_dialog *d)
     f.datatype = list_index(rc, named(tk, state->content, "datatype"), f.datatype);
     f.width = field_text(rc, named(tk, state->content, "width"));
     f.value = field_text(rc, named(tk, state->content, "value"));
+    if (ui_view *use = named(tk, state->content, "use_cb"))
+        f.use_cb = item_checkbox_get(rc, use) == 1;
+    f.use_pl = std::max(list_index(rc, named(tk, state->content, "use_pl"), f.use_pl), 0);
+    if (ui_view *read = named(tk, state->content, "read_cb"))
+        f.read_cb = item_checkbox_get(rc, read) == 1;
+    f.read_pl = std::max(list_index(rc, named(tk, state->content, "read_pl"), f.read_pl), 0);
+    if (ui_view *product = named(tk, state->content, "product")) {
+        const int32_t at = list_index(rc, product, -1);
+        if (at >= 0 && at < static_cast<int32_t>(d->products.size()))
+            f.product = d->products[static_cast<size_t>(at)];
+    }
     if (f.variety != DMD_COL_SUMMARY)
         return;
     f.function = list_index(rc, named(tk, state->content, "function"), f.function);
@@ -474,6 +515,11 @@ void column_fill(run_context *rc, dlg_state *state)
     auto *d = static_cast<column_dialog *>(state->data);
     fill(rc, state, d);
     dmd_col_initial_enable(rc, state, d->column);
+    auto *c = static_cast<defobj_column *>(defmem_lock(rc, d->column));
+    const int32_t type = c ? c->data_type : 0;
+    if (c)
+        defmem_unlock(rc, d->column);
+    dmd_property_sheet_page(rc, state, type);
 }
 
 int column_events(ut_context *tk, ui_event *event, void *data)
@@ -498,6 +544,11 @@ int column_events(ut_context *tk, ui_event *event, void *data)
         dmd_column_source_changed(rc, state);
     else if (event->word[0] == UIEV_CHECKBOX_CHANGED && source == named(tk, state->content, "use_cb"))
         dmd_col_use_check_changed(rc, state);
+    else if ((event->word[0] == UIEV_POPLIST_VALUE && source == named(tk, state->content, "datatype")) ||
+             (event->word[0] == UIEV_FIELD_CHANGED && source == named(tk, state->content, "width")))
+        dmd_col_datatype_changed(rc, state);
+    else if (event->word[0] == UIEV_CHECKBOX_CHANGED && source == named(tk, state->content, "read_cb"))
+        dmd_property_sheet_page(rc, state, dmd_datatype_code(list_index(rc, named(tk, state->content, "datatype"), 0)));
     else if (event->word[0] == UIEV_BUTTON_PRESSED && source && source == named(tk, state->content, "edit")) {
         dmd_col_edit_pressed(rc, state);
         return 1;
@@ -894,6 +945,49 @@ void dmd_col_dialog_closed(run_context *rc, dlg_state *state)
     state->data = nullptr;
 }
 
+void dmd_property_sheet_page(run_context *rc, dlg_state *state, int32_t code)
+{
+    ut_context *tk = toolkit(rc);
+    auto *d = static_cast<column_dialog *>(state->data);
+    if (!d)
+        return;
+    const bool reference = d->fields.reference;
+    // Only characters are read from a file by name; a Long, Raw or Long Raw holds the file's
+    // contents itself, so only its format is asked.
+    ui_view *read = named(tk, state->content, "read_cb");
+    const bool can_read = !reference && (code == 0 || code == 7 || code == 8);
+    item_set_enabled(tk, read, can_read);
+    if (!can_read && read)
+        item_checkbox_set(rc, read, 0);
+    ui_view *format = named(tk, state->content, "read_pl");
+    const bool checked = read && item_checkbox_get(rc, read) == 1;
+    const bool formatted = checked || reference || (code >= 4 && code <= 6);
+    item_set_enabled(tk, format, formatted);
+    if (!formatted && format)
+        item_poplist_set_index(rc, format, 0);
+}
+
+void dmd_col_datatype_changed(run_context *rc, dlg_state *state)
+{
+    ut_context *tk = toolkit(rc);
+    auto *d = static_cast<column_dialog *>(state->data);
+    if (!d)
+        return;
+    dmd_property_sheet_page(rc, state, dmd_datatype_code(list_index(rc, named(tk, state->content, "datatype"), 0)));
+    // The unit computing the column is compiled again against the new datatype.
+    defhandle *unit = formula_of(rc, d->column);
+    auto *u = unit ? static_cast<defobj_text *>(defmem_lock(rc, unit)) : nullptr;
+    const uintptr_t live = u ? u->live : 0;
+    if (u)
+        defmem_unlock(rc, unit);
+    if (live)
+        if (uint32_t e = deppuinvalidate(rc->ca, reinterpret_cast<dep_progunit *>(live), 0, 0)) {
+            err_set_pending(rc, ERR_KIND_COMMON_CODED, e);
+            err_report_pending(rc);
+            rc->pending_flags = 0;
+        }
+}
+
 void dmd_col_edit_pressed(run_context *rc, dlg_state *state)
 {
     auto *d = state ? static_cast<column_dialog *>(state->data) : nullptr;
@@ -943,6 +1037,10 @@ void dmd_col_initial_enable(run_context *rc, dlg_state *state, defhandle *column
     item_set_enabled(tk, named(tk, state->content, "name"), 0);
     item_set_enabled(tk, named(tk, state->content, "datatype"), 0);
     item_set_enabled(tk, named(tk, state->content, "width"), type == 4 || type == 6);
+    // A Long or Long Raw cannot order a break.
+    if (type == 4 || type == 6)
+        for (const char *item : {"use_cb", "use_pl"})
+            item_set_enabled(tk, named(tk, state->content, item), 0);
 }
 
 void dmd_col_enable_items(run_context *rc, dlg_state *state, int32_t variety)

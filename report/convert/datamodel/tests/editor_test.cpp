@@ -1224,4 +1224,91 @@ TEST(DataModelEditor, AFormulasEditButtonGivesItItsProgramUnit)
     stop_shell_run(rc, tk);
 }
 
+// A database column's dialog asks for its break order and for a file its value names: a Char
+// column may be read from a file, in a format chosen once that is on; a Number column may not.
+// OK stores the flags and the file format, and the dialog opened again shows them.
+TEST(DataModelEditor, AColumnsBreakOrderAndFileFormatAreAskedAsItsDatatypeAllows)
+{
+    run_context *rc = nullptr;
+    ut_context *tk = nullptr;
+    ASSERT_NO_FATAL_FAILURE(start_shell_run({"brisolt", "batch=no", "paramform=no"}, rc, tk));
+    TemporaryFolder folder("dme-column-format");
+    defhandle *module = defmod_read_text_file(rc, tk, QUENDAL_SAMPLES "/demo.rex", folder.str().c_str());
+    ASSERT_NE(module, nullptr);
+    rc->current_module = module;
+    rc->ui_shell->listeners = shell_listeners_create(rc);
+    auto send = [&](dlg_state *d, const char *name, uintptr_t code) {
+        ui_view *view = named(tk, d->content, name);
+        ASSERT_NE(view, nullptr) << name;
+        ui_event event{};
+        event.word[0] = code;
+        event.word[1] = reinterpret_cast<uintptr_t>(view);
+        ui_view_attrs a{};
+        a.mask = 0x1;
+        ASSERT_EQ(uivwg(tk, view, &a), 0);
+        a.callback(tk, &event, a.user_data);
+    };
+    auto enabled = [&](dlg_state *d, const char *name) { return item_is_enabled(tk, named(tk, d->content, name)) != 0; };
+    auto column_of = [&](uint8_t type) {
+        defhandle *found = nullptr;
+        for (const char *n : {"DEPT_NAME", "EMP_NAME", "JOB", "DEPT_ID", "EMP_ID", "SALARY"})
+            if (defhandle *h = !found ? defobj_find_by_name(rc, module, DEFK_COLUMN, n) : nullptr) {
+                auto *c = static_cast<defobj_column *>(defmem_lock(rc, h));
+                if (c->data_type == type && c->source == 0)
+                    found = h;
+                defmem_unlock(rc, h);
+            }
+        return found;
+    };
+    defhandle *text = column_of(0), *number = column_of(1);
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(number, nullptr);
+
+    dlg_state *d = dmd_dialog_column(rc, number, nullptr, DMD_COL_DATABASE);
+    ASSERT_NE(d, nullptr);
+    EXPECT_FALSE(enabled(d, "read_cb")) << "a number names no file";
+    EXPECT_FALSE(enabled(d, "read_pl"));
+    press(tk, d, 103);
+    pump(tk);
+
+    d = dmd_dialog_column(rc, text, nullptr, DMD_COL_DATABASE);
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(enabled(d, "use_cb"));
+    EXPECT_FALSE(enabled(d, "use_pl"));
+    EXPECT_TRUE(enabled(d, "read_cb"));
+    EXPECT_FALSE(enabled(d, "read_pl"));
+    item_checkbox_set(rc, named(tk, d->content, "use_cb"), 1);
+    send(d, "use_cb", UIEV_CHECKBOX_CHANGED);
+    EXPECT_TRUE(enabled(d, "use_pl"));
+    item_poplist_set_index(rc, named(tk, d->content, "use_pl"), 1);
+    item_checkbox_set(rc, named(tk, d->content, "read_cb"), 1);
+    send(d, "read_cb", UIEV_CHECKBOX_CHANGED);
+    EXPECT_TRUE(enabled(d, "read_pl"));
+    item_poplist_set_index(rc, named(tk, d->content, "read_pl"), 1);
+    press(tk, d, 104);
+    pump(tk);
+    EXPECT_EQ(shell_find_window(rc, 4, text), nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    auto *c = static_cast<defobj_column *>(defmem_lock(rc, text));
+    EXPECT_EQ(c->flags & 0x43, 0x43);
+    defmem_unlock(rc, text);
+    EXPECT_EQ(dme_stored(rc, text, "FILE_TYPE"), 10u);
+
+    d = dmd_dialog_column(rc, text, nullptr, DMD_COL_DATABASE);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(item_checkbox_get(rc, named(tk, d->content, "use_cb")), 1);
+    EXPECT_EQ(item_poplist_get_index(rc, named(tk, d->content, "use_pl")), 1);
+    EXPECT_EQ(item_checkbox_get(rc, named(tk, d->content, "read_cb")), 1);
+    EXPECT_EQ(item_poplist_get_index(rc, named(tk, d->content, "read_pl")), 1);
+    EXPECT_TRUE(enabled(d, "read_pl"));
+    press(tk, d, 103);
+    pump(tk);
+
+    drain_run_messages(rc);
+    rc->current_module = nullptr;
+    defmod_free(rc, module);
+    shell_listeners_destroy(rc, rc->ui_shell->listeners);
+    rc->ui_shell->listeners = nullptr;
+    stop_shell_run(rc, tk);
+}
+
 }  // namespace
