@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "datamodel.h"
 #include "definition.h"
 #include "run_context.h"
+#include "run_model.h"
 #include "ymbsh.h"
 
 namespace {
@@ -181,8 +183,13 @@ void dmd_column_dialog_open(run_context *rc, defhandle *column, int32_t variety,
     else
         fields->read_pl = file_type == 2 ? 2 : file_type == 3 ? 3 : (file_type >= 4 && file_type <= 10) ? 1
                         : file_type == 11 ? 4 : file_type == 12 ? 5 : file_type == 13 ? 6 : 0;
-    if (variety == DMD_COL_SUMMARY) {
+    fields->reset_choices.clear();
+    fields->compute_choices.clear();
+    // A summary's source and levels come from the data model's plan: none, the fault told once,
+    // while the model is at fault.
+    if (variety == DMD_COL_SUMMARY)
         fields->function = function_position(static_cast<int32_t>(stored(rc, column, "OPERATOR")));
+    if (variety == DMD_COL_SUMMARY && dmd_prepare_plan(rc, rc->current_module, 1)) {
         int32_t selected = 0, count = 0, found = 0;
         const std::vector<std::string> sources =
             dmd_col_source_choices(rc, column, stored(rc, column, "SOURCE_ID"), &selected, &count, &found);
@@ -219,6 +226,21 @@ std::string unit_source(run_context *rc, defhandle *unit)
 }
 
 }  // namespace
+
+int32_t dmd_prepare_plan(run_context *rc, defhandle *module, int32_t report)
+{
+    if (!module)
+        return 0;
+    rtm_definition plan;
+    std::map<uint32_t, defhandle *> handles;
+    if (rtm_prepare_layout_tree(rc, module, plan, handles) == 0)
+        return 1;
+    // The data model's fault is told once; the dialog goes on without the lists it needs.
+    if (report && (rc->pending_flags & ERR_PENDING_SET) && !(rc->pending_flags & ERR_PENDING_SHOWN))
+        err_report_pending(rc);
+    rc->pending_flags = 0;
+    return 0;
+}
 
 int32_t dmd_datatype_code(int32_t position)
 {

@@ -105,7 +105,8 @@ struct dmd_column_fields {
     int32_t reset = 0, compute = 0;   // positions in the level choices (0 report, 1 page, then groups)
     std::vector<std::string> reset_choices, compute_choices;
 };
-// The fields as the dialog opens on the column in the given variety.
+// The fields as the dialog opens on the column in the given variety; a summary has no source
+// or level choices while the data model cannot be planned (the fault told once).
 void dmd_column_dialog_open(run_context *rc, defhandle *column, int32_t variety, dmd_column_fields *fields);
 // Check (1) or apply (0) the fields to the column: the width through dmd_parse_width for a
 // computed, Long or Long Raw column (an empty width of a Long stores 0); a database column's
@@ -472,6 +473,9 @@ void dmd_column_dismiss(run_context *rc, dlg_state *state);
 // A summary's function chosen: the compute level is offered for the standard deviation only, and
 // the datatype and width follow the source. A source chosen: the same datatype and width.
 void dmd_col_function_changed(run_context *rc, dlg_state *state);
+// 1 when the run-time plan of the module's data model can be made; 0 when the data model is
+// at fault (told when `report` is set, then cleared).
+int32_t dmd_prepare_plan(run_context *rc, defhandle *module, int32_t report);
 // The datatype code of a position in the datatype list (0 Char, 1 Date, 2 Number, 3 Long ...).
 int32_t dmd_datatype_code(int32_t position);
 // What the datatype allows: "read_cb" (a file named by the value) only for Char, Varchar and

@@ -119,6 +119,16 @@ void fill(run_context *rc, dlg_state *state, column_dialog *d)
     for (int32_t code : {1, 2, 4, 5, 6, 7, 8, 9, 11, 12})
         functions.push_back(msg_text(rc, 10500 + code));
     set_list(rc, named(tk, state->content, "function"), functions, f.function);
+    // Sources and levels come from the data model's plan: none while the model is at fault
+    // (the levels always hold the report and the page otherwise).
+    if (f.reset_choices.empty()) {
+        d->sources.clear();
+        d->fields.reset_choices.clear();
+        d->fields.compute_choices.clear();
+        for (const char *item : {"source", "reset", "compute"})
+            set_list(rc, named(tk, state->content, item), {}, -1);
+        return;
+    }
     int32_t selected = 0, count = 0, found = 0;
     d->sources = dmd_col_source_choices(rc, d->column, dme_stored(rc, d->column, "SOURCE_ID"), &selected, &count, &found);
     set_list(rc, named(tk, state->content, "source"), d->sources, found ? selected : -1);

@@ -1311,4 +1311,71 @@ TEST(DataModelEditor, AColumnsBreakOrderAndFileFormatAreAskedAsItsDatatypeAllows
     stop_shell_run(rc, tk);
 }
 
+// A summary's sources and levels come from the data model's plan: with a group marked a cross
+// product of nothing the model is at fault, the fault is told once and the lists stay empty;
+// the mark gone, they are offered again.
+TEST(DataModelEditor, ASummaryDialogOnAFaultyDataModelTellsTheFaultAndOffersNoSources)
+{
+    run_context *rc = nullptr;
+    ut_context *tk = nullptr;
+    ASSERT_NO_FATAL_FAILURE(start_shell_run({"brisolt", "batch=no", "paramform=no"}, rc, tk));
+    TemporaryFolder folder("dme-faulty-plan");
+    defhandle *module = defmod_read_text_file(rc, tk, QUENDAL_SAMPLES "/demo.rex", folder.str().c_str());
+    ASSERT_NE(module, nullptr);
+    rc->current_module = module;
+    rc->ui_shell->listeners = shell_listeners_create(rc);
+    auto count_of = [&](dlg_state *d, const char *item) {
+        char **texts = nullptr;
+        int32_t count = 0;
+        item_poplist_get_list(rc, named(tk, d->content, item), &texts, &count);
+        for (int32_t i = 0; i < count; ++i)
+            rmem_free(rc, texts[i]);
+        rmem_free(rc, texts);
+        return count;
+    };
+    EXPECT_EQ(dmd_prepare_plan(rc, module, 1), 1);
+    defhandle *summary = defobj_find_by_name(rc, module, DEFK_COLUMN, "CS_DEPT_PAY");
+    ASSERT_NE(summary, nullptr);
+    dlg_state *c = dmd_dialog_column(rc, summary, nullptr, DMD_COL_SUMMARY);
+    ASSERT_NE(c, nullptr);
+    EXPECT_GT(count_of(c, "source"), 3);
+    press(tk, c, 103);
+    pump(tk);
+
+    // G_JOB marked a cross product of nothing.
+    defhandle *job = defobj_find_by_name(rc, module, DEFK_GROUP, "G_JOB");
+    ASSERT_NE(job, nullptr);
+    auto cross = [&](int64_t on) {
+        auto *o = static_cast<defobj_group *>(defmem_lock(rc, job));
+        defobj_stored_int_set(rc, &o->h, "CROSS_PROD", on);
+        defmem_unlock(rc, job);
+    };
+    cross(1);
+    drain_run_messages(rc);
+    EXPECT_EQ(dmd_prepare_plan(rc, module, 0), 0);
+    EXPECT_TRUE(drain_run_messages(rc).empty()) << "told only when asked to";
+    c = dmd_dialog_column(rc, summary, nullptr, DMD_COL_SUMMARY);
+    ASSERT_NE(c, nullptr);
+    const auto told = drain_run_messages(rc);
+    EXPECT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
+    EXPECT_EQ(count_of(c, "source"), 0);
+    EXPECT_EQ(count_of(c, "reset"), 0);
+    EXPECT_EQ(rc->pending_flags, 0u);
+    press(tk, c, 103);
+    pump(tk);
+    cross(0);
+    c = dmd_dialog_column(rc, summary, nullptr, DMD_COL_SUMMARY);
+    ASSERT_NE(c, nullptr);
+    EXPECT_GT(count_of(c, "source"), 3);
+    press(tk, c, 103);
+    pump(tk);
+
+    drain_run_messages(rc);
+    rc->current_module = nullptr;
+    defmod_free(rc, module);
+    shell_listeners_destroy(rc, rc->ui_shell->listeners);
+    rc->ui_shell->listeners = nullptr;
+    stop_shell_run(rc, tk);
+}
+
 }  // namespace
