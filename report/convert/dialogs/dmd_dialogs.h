@@ -379,6 +379,8 @@ struct dmd_unit_ref {
 };
 dmd_unit_ref *dmd_alloc_unit_ref(run_context *rc);
 void dmd_free_unit_ref(dmd_unit_ref *ref);
+// The close step of a dialog that owns a unit reference: the reference goes. 0.
+int32_t dmd_free_record_on_close(run_context *rc, dmd_unit_ref *record);
 // The program-unit editor on *unit, or, when that is none, on a new unit of the kind made for
 // the owner (*unit then names it). The editor window, or none when it did not open (shown).
 ui_window *dlg_program_unit_list(run_context *rc, defhandle **unit, int32_t kind, defhandle *owner);

@@ -950,7 +950,7 @@ void dmd_col_dialog_closed(run_context *rc, dlg_state *state)
     if (!d)
         return;
     stop_following(rc, d->registry);
-    dmd_free_unit_ref(d->unit);
+    dmd_free_record_on_close(rc, d->unit);
     delete d;
     state->data = nullptr;
 }

@@ -4,7 +4,8 @@
 // of that kind for the object when it has none yet, and the reference then names what the
 // editor left.
 //
-// Entry points: dmd_alloc_unit_ref, dmd_free_unit_ref, dmd_open_unit_editor, dlg_program_unit_list.
+// Entry points: dmd_alloc_unit_ref, dmd_free_unit_ref, dmd_free_record_on_close, dmd_open_unit_editor,
+// dlg_program_unit_list.
 #include <new>
 
 #include "dmd_dialogs.h"
@@ -22,6 +23,12 @@ dmd_unit_ref *dmd_alloc_unit_ref(run_context *rc)
 }
 
 void dmd_free_unit_ref(dmd_unit_ref *ref) { delete ref; }
+
+int32_t dmd_free_record_on_close(run_context *, dmd_unit_ref *record)
+{
+    dmd_free_unit_ref(record);
+    return 0;
+}
 
 ui_window *dlg_program_unit_list(run_context *rc, defhandle **unit, int32_t kind, defhandle *owner)
 {
