@@ -433,6 +433,9 @@ dlg_state *dmd_dialog_column(run_context *rc, defhandle *column, dme_state *edit
 // width), a formula's or placeholder's datatype, a summary's function, source and reset (and
 // its compute level for the standard deviation only).
 void dmd_col_initial_enable(run_context *rc, dlg_state *state, defhandle *column);
+// The column dialog's items from the column as it opens: the values, the choice lists, what
+// the column's kind and datatype enable.
+void dmd_column_fill(run_context *rc, dlg_state *state);
 void dmd_col_enable_items(run_context *rc, dlg_state *state, int32_t variety);
 // The query dialog "ymbdq" (name, maximum rows, external query, SELECT text: a changed text is
 // described and the query's columns follow it in the diagram) and the group dialog "ymbdg"

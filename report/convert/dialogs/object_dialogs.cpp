@@ -520,7 +520,9 @@ void link_release(dlg_state *state)
 }
 
 // ---- The column dialog ---------------------------------------------------------------------
-void column_fill(run_context *rc, dlg_state *state)
+}  // namespace
+
+void dmd_column_fill(run_context *rc, dlg_state *state)
 {
     auto *d = static_cast<column_dialog *>(state->data);
     fill(rc, state, d);
@@ -531,6 +533,8 @@ void column_fill(run_context *rc, dlg_state *state)
         defmem_unlock(rc, d->column);
     dmd_property_sheet_page(rc, state, type);
 }
+
+namespace {
 
 int column_events(ut_context *tk, ui_event *event, void *data)
 {
@@ -636,7 +640,7 @@ dlg_state *dmd_dialog_column(run_context *rc, defhandle *column, dme_state *edit
         d->unit->kind = DEFPU_COLUMN_FORMULA;
         d->unit->unit = formula_of(rc, column);
     }
-    dlg_state *state = open_dialog(rc, windows[variety], column, d, accept, release, column_fill, column_events);
+    dlg_state *state = open_dialog(rc, windows[variety], column, d, accept, release, dmd_column_fill, column_events);
     if (state) {
         d->registry = follow_renames(rc, state, DEFK_COLUMN, dmd_column_rename_listener);
         // The choices follow the report's columns, groups and links while the dialog is open.
