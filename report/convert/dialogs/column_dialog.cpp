@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "datamodel.h"
 #include "definition.h"
 #include "run_context.h"
+#include "run_model.h"
 #include "ymbsh.h"
 
 namespace {
@@ -181,8 +183,13 @@ void dmd_column_dialog_open(run_context *rc, defhandle *column, int32_t variety,
     else
         fields->read_pl = file_type == 2 ? 2 : file_type == 3 ? 3 : (file_type >= 4 && file_type <= 10) ? 1
                         : file_type == 11 ? 4 : file_type == 12 ? 5 : file_type == 13 ? 6 : 0;
-    if (variety == DMD_COL_SUMMARY) {
+    fields->reset_choices.clear();
+    fields->compute_choices.clear();
+    // A summary's source and levels come from the data model's plan: none, the fault told once,
+    // while the model is at fault.
+    if (variety == DMD_COL_SUMMARY)
         fields->function = function_position(static_cast<int32_t>(stored(rc, column, "OPERATOR")));
+    if (variety == DMD_COL_SUMMARY && dmd_prepare_plan(rc, rc->current_module, 1)) {
         int32_t selected = 0, count = 0, found = 0;
         const std::vector<std::string> sources =
             dmd_col_source_choices(rc, column, stored(rc, column, "SOURCE_ID"), &selected, &count, &found);
@@ -198,6 +205,48 @@ void dmd_column_dialog_open(run_context *rc, defhandle *column, int32_t variety,
     }
 }
 
+namespace {
+
+// The text of a column's program unit: the language environment's, while the unit lives there
+// (what the editor shows), else the text the report stores.
+std::string unit_source(run_context *rc, defhandle *unit)
+{
+    auto *u = unit ? static_cast<defobj_text *>(defmem_lock(rc, unit)) : nullptr;
+    if (!u)
+        return {};
+    const uintptr_t live = u->live;
+    std::string text = u->text ? defmem_text(rc, u->text) : std::string();
+    defmem_unlock(rc, unit);
+    if (live) {
+        char *source = conv_program_unit_source(rc, reinterpret_cast<dep_progunit *>(live));
+        text = source ? source : "";
+        rmem_free(rc, source);
+    }
+    return text;
+}
+
+}  // namespace
+
+int32_t dmd_prepare_plan(run_context *rc, defhandle *module, int32_t report)
+{
+    if (!module)
+        return 0;
+    rtm_definition plan;
+    std::map<uint32_t, defhandle *> handles;
+    if (rtm_prepare_layout_tree(rc, module, plan, handles) == 0)
+        return 1;
+    // The data model's fault is told once; the dialog goes on without the lists it needs.
+    if (report && (rc->pending_flags & ERR_PENDING_SET) && !(rc->pending_flags & ERR_PENDING_SHOWN))
+        err_report_pending(rc);
+    rc->pending_flags = 0;
+    return 0;
+}
+
+int32_t dmd_datatype_code(int32_t position)
+{
+    return position >= 0 && position <= 10 ? kTypeCodes[position] : 0;
+}
+
 int32_t dmd_col_apply(run_context *rc, defhandle *column, const dmd_column_fields *fields, int32_t check)
 {
     defhandle *module = rc->current_module;
@@ -206,9 +255,9 @@ int32_t dmd_col_apply(run_context *rc, defhandle *column, const dmd_column_field
     auto *c = lock<defobj_column>(rc, column);
     const uint16_t source_kind = c->source;
     const int32_t stored_type = c->data_type;
-    const bool has_unit = c->formula != nullptr;
-    const std::string unit_text = has_unit ? defmem_text(rc, c->formula) : std::string();
+    defhandle *unit = c->formula;
     defmem_unlock(rc, column);
+    const std::string unit_text = unit_source(rc, unit);
     const int32_t variety = fields->variety;
     int32_t result = 1;
 

@@ -105,7 +105,8 @@ struct dmd_column_fields {
     int32_t reset = 0, compute = 0;   // positions in the level choices (0 report, 1 page, then groups)
     std::vector<std::string> reset_choices, compute_choices;
 };
-// The fields as the dialog opens on the column in the given variety.
+// The fields as the dialog opens on the column in the given variety; a summary has no source
+// or level choices while the data model cannot be planned (the fault told once).
 void dmd_column_dialog_open(run_context *rc, defhandle *column, int32_t variety, dmd_column_fields *fields);
 // Check (1) or apply (0) the fields to the column: the width through dmd_parse_width for a
 // computed, Long or Long Raw column (an empty width of a Long stores 0); a database column's
@@ -318,6 +319,12 @@ void lh_model_object_changed(run_context *rc, void *state, int32_t kind, void *o
 void lh_model_object_created(run_context *rc, void *state, int32_t kind, void *object);
 void lh_model_object_deleted(run_context *rc, void *state, int32_t kind, void *object);
 void lh_object_name_changed(run_context *rc, void *state, int32_t kind, void *object, uint32_t mask);
+// Item 101: the object's format trigger in the program-unit editor (made for the object when it
+// has none); item 100 then names the trigger the editor left.
+void lh_trigger_button(run_context *rc, dlg_state *state);
+// A program unit changed or gone: when the page's format trigger has gone, the page forgets it
+// and item 100 shows two blanks.
+void lh_trigger_deleted(run_context *rc, void *state, int32_t kind, void *object);
 // The file dialog's answers to the browse buttons: the chosen name into item 1 of a linked
 // file's (109) or graphics document's page (110), item 5 of a button's (111). 1, or 0 with the
 // pending error told.
@@ -358,6 +365,27 @@ void dmd_comment_page_close(run_context *rc, dlg_state *state);
 dlg_state *dmd_open_property_pair_dialog(run_context *rc, defhandle *object);
 int32_t dmd_property_pair_page_apply(run_context *rc, dlg_state *state, dmd_property_pair_record *record);
 void dmd_property_pair_page_free(run_context *rc, dmd_property_pair_record *record);
+
+// ---- The program unit a dialog edits (unit_references.cpp) --------------------------------------
+struct ui_window;
+// The unit of a kind (a format trigger's 5, a button action's 13) that belongs to an object,
+// and the editor window last opened for it.
+struct dmd_unit_ref {
+    run_context *rc = nullptr;
+    defhandle *unit = nullptr;     // the program unit, none while the object has none
+    defhandle *owner = nullptr;    // the object it belongs to
+    int32_t kind = 0;
+    ui_window *window = nullptr;
+};
+dmd_unit_ref *dmd_alloc_unit_ref(run_context *rc);
+void dmd_free_unit_ref(dmd_unit_ref *ref);
+// The close step of a dialog that owns a unit reference: the reference goes. 0.
+int32_t dmd_free_record_on_close(run_context *rc, dmd_unit_ref *record);
+// The program-unit editor on *unit, or, when that is none, on a new unit of the kind made for
+// the owner (*unit then names it). The editor window, or none when it did not open (shown).
+ui_window *dlg_program_unit_list(run_context *rc, defhandle **unit, int32_t kind, defhandle *owner);
+// The editor for the reference's unit; the reference keeps the unit the editor leaves. 0.
+int32_t dmd_open_unit_editor(run_context *rc, dmd_unit_ref *ref);
 
 // ---- Page-numbering settings and the data link dialog (frame_link_dialogs.cpp) ------------------
 // A field's page numbering: three flags, the start and increment as typed, and the frame whose
@@ -405,6 +433,9 @@ dlg_state *dmd_dialog_column(run_context *rc, defhandle *column, dme_state *edit
 // width), a formula's or placeholder's datatype, a summary's function, source and reset (and
 // its compute level for the standard deviation only).
 void dmd_col_initial_enable(run_context *rc, dlg_state *state, defhandle *column);
+// The column dialog's items from the column as it opens: the values, the choice lists, what
+// the column's kind and datatype enable.
+void dmd_column_fill(run_context *rc, dlg_state *state);
 void dmd_col_enable_items(run_context *rc, dlg_state *state, int32_t variety);
 // The query dialog "ymbdq" (name, maximum rows, external query, SELECT text: a changed text is
 // described and the query's columns follow it in the diagram) and the group dialog "ymbdg"
@@ -447,6 +478,23 @@ void dmd_column_dismiss(run_context *rc, dlg_state *state);
 // A summary's function chosen: the compute level is offered for the standard deviation only, and
 // the datatype and width follow the source. A source chosen: the same datatype and width.
 void dmd_col_function_changed(run_context *rc, dlg_state *state);
+// 1 when the run-time plan of the module's data model can be made; 0 when the data model is
+// at fault (told when `report` is set, then cleared).
+int32_t dmd_prepare_plan(run_context *rc, defhandle *module, int32_t report);
+// The datatype code of a position in the datatype list (0 Char, 1 Date, 2 Number, 3 Long ...).
+int32_t dmd_datatype_code(int32_t position);
+// What the datatype allows: "read_cb" (a file named by the value) only for Char, Varchar and
+// Varchar2 of a column that is no reference; "read_pl" (the file's format) while that is on,
+// for a reference, and for Long, Raw and Long Raw, which hold the contents.
+void dmd_property_sheet_page(run_context *rc, dlg_state *state, int32_t code);
+// The datatype or width changed: the page follows the datatype, and the column's program unit
+// is compiled again.
+void dmd_col_datatype_changed(run_context *rc, dlg_state *state);
+// "edit" of a formula or placeholder: its program unit in the program-unit editor, made for the
+// column with its default text when it has none.
+void dmd_col_edit_pressed(run_context *rc, dlg_state *state);
+// A program unit changed: the dialog's "edit" follows the column's unit as it now is.
+void dmd_column_unit_listener(run_context *rc, void *state, int32_t kind, void *unit);
 void dmd_column_source_changed(run_context *rc, dlg_state *state);
 // The report's columns, groups or links changed: the source, reset, compute choices made again,
 // each keeping what it shows.

@@ -12,7 +12,7 @@
 // lh_model_object_created, lh_model_object_deleted, lh_object_dialog_grid,
 // lh_field_source_filter, lh_button_source_filter,
 // lh_field_mask_type_update, lh_mask_list_fill, lh_button_source_update, lh_button_column_type_update,
-// lh_spacing_unit_labels.
+// lh_spacing_unit_labels, lh_trigger_button, lh_trigger_deleted.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -40,6 +40,8 @@ struct lh_page_dialog {
     int32_t list_item = -1;               // the item of property 300, 400, 702 or 805
     uint32_t selected_id = 0;             // what the list item chose: kept when it leaves the list
     shell_listener_registry *registry = nullptr;
+    dmd_unit_ref *trigger = nullptr;      // the object's format trigger, for the editor of item 101
+    defhandle *trigger_unit = nullptr;    // the trigger the page knows of (none: the object has none)
 };
 
 namespace {
@@ -74,6 +76,22 @@ std::string name_of(run_context *rc, defhandle *object)
     std::string s = h && h->name ? defmem_text(rc, h->name) : std::string();
     defmem_unlock(rc, object);
     return s;
+}
+
+defhandle *format_trigger_of(run_context *rc, defhandle *object)
+{
+    auto *h = object ? static_cast<defobj_header *>(defmem_lock(rc, object)) : nullptr;
+    defhandle *unit = h ? h->format_trigger : nullptr;
+    if (h)
+        defmem_unlock(rc, object);
+    return unit;
+}
+
+// Item 100 names the format trigger; two blanks when the object has none.
+void show_trigger(run_context *rc, dlg_state *state, defhandle *unit)
+{
+    const std::string name = unit ? name_of(rc, unit) : std::string("  ");
+    item_label_set(rc, item(state, 100), name.empty() ? "*" : name.c_str());
 }
 
 uint32_t item_id(run_context *rc, defhandle *object)
@@ -178,6 +196,7 @@ void page_fill(run_context *rc, dlg_state *state)
     int32_t module_print_on = 0;
     dlg_get_object_property(rc, d->data.definition, 24, &module_print_on);
     item_label_set(rc, item(state, 200), module_print_on ? "*" : " ");
+    show_trigger(rc, state, d->trigger_unit);
     for (size_t n = 0; n < d->data.items.size(); ++n)
         if (d->data.items[n].property == 400)
             lh_field_mask_type_update(rc, state, static_cast<uint32_t>(d->data.items[n].value));
@@ -383,6 +402,56 @@ void lh_spacing_unit_labels(run_context *rc, dlg_state *state)
     item_label_set(rc, item(state, 204), name.c_str());
 }
 
+namespace {
+
+void button_action_editor(run_context *rc, lh_page_dialog *d)
+{
+    defhandle *object = d->data.definition;
+    auto *b = object ? static_cast<defobj_button *>(defmem_lock(rc, object)) : nullptr;
+    if (!b)
+        return;
+    defhandle *unit = b->h.kind == DEFK_BUTTON ? b->action : nullptr;
+    const bool button = b->h.kind == DEFK_BUTTON;
+    defmem_unlock(rc, object);
+    if (button)
+        dlg_program_unit_list(rc, &unit, DEFPU_BUTTON_ACTION, object);
+}
+
+}  // namespace
+
+void lh_trigger_button(run_context *rc, dlg_state *state)
+{
+    auto *d = state ? static_cast<lh_page_dialog *>(state->data) : nullptr;
+    if (!d || !d->trigger)
+        return;
+    // The object's trigger as it is now: the editor may have made or dropped one since.
+    d->trigger->unit = format_trigger_of(rc, d->data.definition);
+    dmd_open_unit_editor(rc, d->trigger);
+    d->trigger_unit = format_trigger_of(rc, d->data.definition);
+    d->trigger->unit = d->trigger_unit;
+    show_trigger(rc, state, d->trigger_unit);
+}
+
+void lh_trigger_deleted(run_context *rc, void *state, int32_t, void *object)
+{
+    auto *s = static_cast<dlg_state *>(state);
+    auto *d = s ? static_cast<lh_page_dialog *>(s->data) : nullptr;
+    if (!d || !object || object != d->trigger_unit)
+        return;
+    // Told of a change to the trigger: only its going matters here.
+    auto *h = static_cast<defobj_header *>(defmem_lock(rc, static_cast<defhandle *>(object)));
+    const bool gone = !h || (h->state & (DEFS_DETACHED | DEFS_EXCLUDED)) ||
+                      format_trigger_of(rc, d->data.definition) != object;
+    if (h)
+        defmem_unlock(rc, static_cast<defhandle *>(object));
+    if (!gone)
+        return;
+    if (d->trigger)
+        d->trigger->unit = nullptr;
+    d->trigger_unit = nullptr;
+    show_trigger(rc, s, nullptr);
+}
+
 int lh_object_dialog_event(ut_context *tk, ui_event *event, void *data)
 {
     auto *state = static_cast<dlg_state *>(data);
@@ -392,6 +461,15 @@ int lh_object_dialog_event(ut_context *tk, ui_event *event, void *data)
         auto *source = reinterpret_cast<ui_view *>(event->word[1]);
         if (lh_column_map_event(event, state, source))
             return 1;
+        // The format trigger and a button's action are edited in the program-unit editor.
+        if (event->word[0] == UIEV_BUTTON_PRESSED && source && source == item(state, 101)) {
+            lh_trigger_button(rc, state);
+            return 1;
+        }
+        if (event->word[0] == UIEV_BUTTON_PRESSED && source && source == item(state, 112)) {
+            button_action_editor(rc, d);
+            return 1;
+        }
         // The comment and the printer codes have windows of their own.
         if (event->word[0] == UIEV_BUTTON_PRESSED && source && source == item(state, 106)) {
             dmd_open_comment_dialog(rc, d->data.definition, d->editor ? d->editor->view : nullptr);
@@ -583,6 +661,8 @@ void lh_object_dialog_free(dlg_state *state)
         lh_column_map_free(d->data.column_map);
         d->data.column_map = nullptr;
     }
+    if (auto *d = static_cast<lh_page_dialog *>(state->data))
+        dmd_free_unit_ref(d->trigger);
     delete static_cast<lh_page_dialog *>(state->data);
     state->data = nullptr;
 }
@@ -611,12 +691,21 @@ dlg_state *lh_dialog_layout_object(lay_editor *editor, vg_object *object)
         return nullptr;
     d->editor = editor;
     d->object = object;
+    // The format trigger the page's item 101 edits.
+    d->trigger = dmd_alloc_unit_ref(rc);
+    if (d->trigger) {
+        d->trigger->owner = definition;
+        d->trigger->kind = DEFPU_FORMAT_TRIGGER;
+        d->trigger->unit = d->trigger_unit = format_trigger_of(rc, definition);
+    }
     dlg_state *state = nullptr;
     if (lh_object_dialog_open(rc, definition, cls, &d->data))
         state = dmd_object_window_open(rc, d->data.resource, definition, d, page_accept, lh_object_dialog_closed, page_fill,
                                        lh_object_dialog_event, d->data.title);
-    else
+    else {
+        dmd_free_unit_ref(d->trigger);
         delete d;
+    }
     // The page keeps its lists and its name in step with the report while it is open.
     if (shell_listener_list *listeners = state && rc->ui_shell ? rc->ui_shell->listeners : nullptr) {
         d->registry = shell_listener_registry_create(rc);
@@ -628,6 +717,8 @@ dlg_state *lh_dialog_layout_object(lay_editor *editor, vg_object *object)
         defmem_unlock(rc, definition);
         if (d->registry)
             shell_listeners_add(rc, listeners, d->registry, lh_object_name_changed, state, kind, 1317);
+        if (d->registry)
+            shell_listeners_add_c(rc, listeners, d->registry, lh_trigger_deleted, state, DEFK_PROGRAM_UNIT);
     }
     // A page that cannot open is told once and leaves no error behind.
     if ((rc->pending_flags & ERR_PENDING_SET) && !(rc->pending_flags & ERR_PENDING_SHOWN))

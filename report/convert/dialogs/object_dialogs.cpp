@@ -6,7 +6,7 @@
 // keeps the window open.
 //
 // Entry points: dmd_dialog_column, dmd_dialog_query, dmd_dialog_group, dmd_dialog_link,
-// dmd_open_object_dialog, dmd_open_select_list.
+// dmd_open_object_dialog, dmd_open_select_list, dmd_col_edit_pressed, dmd_column_unit_listener.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -17,6 +17,7 @@
 
 #include "datamodel.h"
 #include "definition.h"
+#include "dep.h"
 #include "definition_store.h"
 #include "dialog_items.h"
 #include "kolvane.h"
@@ -38,6 +39,8 @@ struct column_dialog {
     dmd_column_fields fields;
     std::vector<std::string> sources;
     shell_listener_registry *registry = nullptr;
+    dmd_unit_ref *unit = nullptr;   // a formula's or placeholder's program unit, for "edit"
+    std::vector<std::string> products;  // the product orders offered
 };
 
 ui_view *named(ut_context *tk, ui_view *root, const char *name) { return dmd_item_named(tk, root, name); }
@@ -71,6 +74,16 @@ int32_t list_index(run_context *rc, ui_view *view, int32_t otherwise)
 const char *const kDatatypes[] = {"Char", "Date", "Number", "Long", "Long Raw", "Label", "Raw", "Rowid",
                                   "Varchar", "Varchar2", "Reference"};
 
+// The column's stored product order: item ids one blank apart.
+std::string product_ids_of(run_context *rc, defhandle *column)
+{
+    auto *c = static_cast<defobj_column *>(defmem_lock(rc, column));
+    std::string ids = c && c->prod_order ? defmem_text(rc, c->prod_order) : std::string();
+    if (c)
+        defmem_unlock(rc, column);
+    return ids;
+}
+
 void fill(run_context *rc, dlg_state *state, column_dialog *d)
 {
     ut_context *tk = toolkit(rc);
@@ -82,12 +95,40 @@ void fill(run_context *rc, dlg_state *state, column_dialog *d)
     set_list(rc, named(tk, state->content, "datatype"), types, f.datatype);
     item_field_set_text(rc, named(tk, state->content, "width"), f.width.c_str());
     item_field_set_text(rc, named(tk, state->content, "value"), f.value.c_str());
+    // The break order, the file the value is read from and, for a computed column of a cross
+    // product, the order of the product's groups.
+    item_checkbox_set(rc, named(tk, state->content, "use_cb"), f.use_cb ? 1 : 0);
+    set_list(rc, named(tk, state->content, "use_pl"), {msg_text(rc, 22030), msg_text(rc, 22031)}, f.use_pl);
+    item_set_enabled(tk, named(tk, state->content, "use_pl"), f.use_cb);
+    item_checkbox_set(rc, named(tk, state->content, "read_cb"), f.read_cb ? 1 : 0);
+    std::vector<std::string> formats;
+    for (int32_t m : f.reference ? std::vector<int32_t>{22070, 22071}
+                                 : std::vector<int32_t>{22065, 22070, 22061, 22063, 22071, 22072, 22073})
+        formats.push_back(msg_text(rc, m));
+    set_list(rc, named(tk, state->content, "read_pl"), formats, f.read_pl);
+    if (f.variety != DMD_COL_DATABASE) {
+        int32_t count = 0, selected = 0;
+        const std::string ids = product_ids_of(rc, d->column);
+        d->products = dmd_col_product_choices(rc, dme_stored(rc, d->column, "GROUP_ID"), ids.c_str(), &count, &selected);
+        set_list(rc, named(tk, state->content, "product"), d->products, count ? selected : -1);
+        item_set_enabled(tk, named(tk, state->content, "product"), count > 0);
+    }
     if (f.variety != DMD_COL_SUMMARY)
         return;
     std::vector<std::string> functions;
     for (int32_t code : {1, 2, 4, 5, 6, 7, 8, 9, 11, 12})
         functions.push_back(msg_text(rc, 10500 + code));
     set_list(rc, named(tk, state->content, "function"), functions, f.function);
+    // Sources and levels come from the data model's plan: none while the model is at fault
+    // (the levels always hold the report and the page otherwise).
+    if (f.reset_choices.empty()) {
+        d->sources.clear();
+        d->fields.reset_choices.clear();
+        d->fields.compute_choices.clear();
+        for (const char *item : {"source", "reset", "compute"})
+            set_list(rc, named(tk, state->content, item), {}, -1);
+        return;
+    }
     int32_t selected = 0, count = 0, found = 0;
     d->sources = dmd_col_source_choices(rc, d->column, dme_stored(rc, d->column, "SOURCE_ID"), &selected, &count, &found);
     set_list(rc, named(tk, state->content, "source"), d->sources, found ? selected : -1);
@@ -104,6 +145,17 @@ void read_items(run_context *rc, dlg_state *state, column_dialog *d)
     f.datatype = list_index(rc, named(tk, state->content, "datatype"), f.datatype);
     f.width = field_text(rc, named(tk, state->content, "width"));
     f.value = field_text(rc, named(tk, state->content, "value"));
+    if (ui_view *use = named(tk, state->content, "use_cb"))
+        f.use_cb = item_checkbox_get(rc, use) == 1;
+    f.use_pl = std::max(list_index(rc, named(tk, state->content, "use_pl"), f.use_pl), 0);
+    if (ui_view *read = named(tk, state->content, "read_cb"))
+        f.read_cb = item_checkbox_get(rc, read) == 1;
+    f.read_pl = std::max(list_index(rc, named(tk, state->content, "read_pl"), f.read_pl), 0);
+    if (ui_view *product = named(tk, state->content, "product")) {
+        const int32_t at = list_index(rc, product, -1);
+        if (at >= 0 && at < static_cast<int32_t>(d->products.size()))
+            f.product = d->products[static_cast<size_t>(at)];
+    }
     if (f.variety != DMD_COL_SUMMARY)
         return;
     f.function = list_index(rc, named(tk, state->content, "function"), f.function);
@@ -137,6 +189,15 @@ void release(dlg_state *state)
 {
     if (state)
         dmd_col_dialog_closed(state->rc, state);
+}
+
+defhandle *formula_of(run_context *rc, defhandle *column)
+{
+    auto *c = static_cast<defobj_column *>(defmem_lock(rc, column));
+    defhandle *unit = c ? c->formula : nullptr;
+    if (c)
+        defmem_unlock(rc, column);
+    return unit;
 }
 
 int32_t variety_of(run_context *rc, defhandle *column)
@@ -459,12 +520,21 @@ void link_release(dlg_state *state)
 }
 
 // ---- The column dialog ---------------------------------------------------------------------
-void column_fill(run_context *rc, dlg_state *state)
+}  // namespace
+
+void dmd_column_fill(run_context *rc, dlg_state *state)
 {
     auto *d = static_cast<column_dialog *>(state->data);
     fill(rc, state, d);
     dmd_col_initial_enable(rc, state, d->column);
+    auto *c = static_cast<defobj_column *>(defmem_lock(rc, d->column));
+    const int32_t type = c ? c->data_type : 0;
+    if (c)
+        defmem_unlock(rc, d->column);
+    dmd_property_sheet_page(rc, state, type);
 }
+
+namespace {
 
 int column_events(ut_context *tk, ui_event *event, void *data)
 {
@@ -488,6 +558,15 @@ int column_events(ut_context *tk, ui_event *event, void *data)
         dmd_column_source_changed(rc, state);
     else if (event->word[0] == UIEV_CHECKBOX_CHANGED && source == named(tk, state->content, "use_cb"))
         dmd_col_use_check_changed(rc, state);
+    else if ((event->word[0] == UIEV_POPLIST_VALUE && source == named(tk, state->content, "datatype")) ||
+             (event->word[0] == UIEV_FIELD_CHANGED && source == named(tk, state->content, "width")))
+        dmd_col_datatype_changed(rc, state);
+    else if (event->word[0] == UIEV_CHECKBOX_CHANGED && source == named(tk, state->content, "read_cb"))
+        dmd_property_sheet_page(rc, state, dmd_datatype_code(list_index(rc, named(tk, state->content, "datatype"), 0)));
+    else if (event->word[0] == UIEV_BUTTON_PRESSED && source && source == named(tk, state->content, "edit")) {
+        dmd_col_edit_pressed(rc, state);
+        return 1;
+    }
     return dlg_item_callback(tk, event, data);
 }
 
@@ -555,13 +634,22 @@ dlg_state *dmd_dialog_column(run_context *rc, defhandle *column, dme_state *edit
     d->column = column;
     d->editor = editor;
     dmd_column_dialog_open(rc, column, variety, &d->fields);
-    dlg_state *state = open_dialog(rc, windows[variety], column, d, accept, release, column_fill, column_events);
+    // "edit" gives the column's program unit to the program-unit editor.
+    if ((d->unit = dmd_alloc_unit_ref(rc))) {
+        d->unit->owner = column;
+        d->unit->kind = DEFPU_COLUMN_FORMULA;
+        d->unit->unit = formula_of(rc, column);
+    }
+    dlg_state *state = open_dialog(rc, windows[variety], column, d, accept, release, dmd_column_fill, column_events);
     if (state) {
         d->registry = follow_renames(rc, state, DEFK_COLUMN, dmd_column_rename_listener);
         // The choices follow the report's columns, groups and links while the dialog is open.
-        if (d->registry && rc->ui_shell->listeners)
+        if (d->registry && rc->ui_shell->listeners) {
             for (int32_t kind : {DEFK_COLUMN, DEFK_GROUP, DEFK_LINK})
                 shell_listeners_add_c(rc, rc->ui_shell->listeners, d->registry, dmd_column_refresh, state, kind);
+            shell_listeners_add_c(rc, rc->ui_shell->listeners, d->registry, dmd_column_unit_listener, state,
+                                  DEFK_PROGRAM_UNIT);
+        }
     }
     return state;
 }
@@ -866,8 +954,71 @@ void dmd_col_dialog_closed(run_context *rc, dlg_state *state)
     if (!d)
         return;
     stop_following(rc, d->registry);
+    dmd_free_record_on_close(rc, d->unit);
     delete d;
     state->data = nullptr;
+}
+
+void dmd_property_sheet_page(run_context *rc, dlg_state *state, int32_t code)
+{
+    ut_context *tk = toolkit(rc);
+    auto *d = static_cast<column_dialog *>(state->data);
+    if (!d)
+        return;
+    const bool reference = d->fields.reference;
+    // Only characters are read from a file by name; a Long, Raw or Long Raw holds the file's
+    // contents itself, so only its format is asked.
+    ui_view *read = named(tk, state->content, "read_cb");
+    const bool can_read = !reference && (code == 0 || code == 7 || code == 8);
+    item_set_enabled(tk, read, can_read);
+    if (!can_read && read)
+        item_checkbox_set(rc, read, 0);
+    ui_view *format = named(tk, state->content, "read_pl");
+    const bool checked = read && item_checkbox_get(rc, read) == 1;
+    const bool formatted = checked || reference || (code >= 4 && code <= 6);
+    item_set_enabled(tk, format, formatted);
+    if (!formatted && format)
+        item_poplist_set_index(rc, format, 0);
+}
+
+void dmd_col_datatype_changed(run_context *rc, dlg_state *state)
+{
+    ut_context *tk = toolkit(rc);
+    auto *d = static_cast<column_dialog *>(state->data);
+    if (!d)
+        return;
+    dmd_property_sheet_page(rc, state, dmd_datatype_code(list_index(rc, named(tk, state->content, "datatype"), 0)));
+    // The unit computing the column is compiled again against the new datatype.
+    defhandle *unit = formula_of(rc, d->column);
+    auto *u = unit ? static_cast<defobj_text *>(defmem_lock(rc, unit)) : nullptr;
+    const uintptr_t live = u ? u->live : 0;
+    if (u)
+        defmem_unlock(rc, unit);
+    if (live)
+        if (uint32_t e = deppuinvalidate(rc->ca, reinterpret_cast<dep_progunit *>(live), 0, 0)) {
+            err_set_pending(rc, ERR_KIND_COMMON_CODED, e);
+            err_report_pending(rc);
+            rc->pending_flags = 0;
+        }
+}
+
+void dmd_col_edit_pressed(run_context *rc, dlg_state *state)
+{
+    auto *d = state ? static_cast<column_dialog *>(state->data) : nullptr;
+    if (!d || !d->unit)
+        return;
+    d->unit->unit = formula_of(rc, d->column);
+    dmd_open_unit_editor(rc, d->unit);
+    d->unit->unit = formula_of(rc, d->column);
+}
+
+void dmd_column_unit_listener(run_context *rc, void *data, int32_t, void *)
+{
+    auto *state = static_cast<dlg_state *>(data);
+    auto *d = state ? static_cast<column_dialog *>(state->data) : nullptr;
+    // The column's unit as it is now: one made, replaced or dropped elsewhere.
+    if (d && d->unit)
+        d->unit->unit = formula_of(rc, d->column);
 }
 
 void dmd_col_name_follow(run_context *rc, dlg_state *state, defhandle *column)
@@ -894,18 +1045,26 @@ void dmd_col_initial_enable(run_context *rc, dlg_state *state, defhandle *column
         dmd_col_enable_items(rc, state, source == 4 ? DMD_COL_PLACEHOLDER : (flags & 0x10) ? DMD_COL_FORMULA : DMD_COL_SUMMARY);
         return;
     }
+    // A column not given its kind yet has no unit to edit.
+    item_set_enabled(tk, named(tk, state->content, "edit"), 0);
     // A database column's name and datatype are its query's; its width only a Long's to give.
     item_set_enabled(tk, named(tk, state->content, "name"), 0);
     item_set_enabled(tk, named(tk, state->content, "datatype"), 0);
     item_set_enabled(tk, named(tk, state->content, "width"), type == 4 || type == 6);
+    // A Long or Long Raw cannot order a break.
+    if (type == 4 || type == 6)
+        for (const char *item : {"use_cb", "use_pl"})
+            item_set_enabled(tk, named(tk, state->content, item), 0);
 }
 
 void dmd_col_enable_items(run_context *rc, dlg_state *state, int32_t variety)
 {
     ut_context *tk = toolkit(rc);
     item_set_enabled(tk, named(tk, state->content, "datatype"), variety == DMD_COL_FORMULA || variety == DMD_COL_PLACEHOLDER);
-    if (variety != DMD_COL_SUMMARY)
+    if (variety != DMD_COL_SUMMARY) {
+        item_set_enabled(tk, named(tk, state->content, "edit"), 1);
         return;
+    }
     for (const char *item : {"function", "source", "reset"})
         item_set_enabled(tk, named(tk, state->content, item), 1);
     // Only the standard deviation is computed at a level of its own.

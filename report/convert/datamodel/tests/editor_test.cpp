@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "../../../ui/shell/tests/shell_fixture.h"
+#include "bridge.h"
 #include "datamodel.h"
 #include "definition.h"
 #include "definition_store.h"
@@ -1108,6 +1109,272 @@ TEST(DataModelEditor, DeleteTakesAQueryAwayAndCtrlZBringsItBack)
     shell_document_close(rc, document);
     rc->current_module = nullptr;
     defmod_free(rc, module);
+    stop_shell_run(rc, tk);
+}
+
+// A new formula's Edit... gives it a program unit in the program-unit editor; before that its
+// OK is refused (588). A formula whose program unit holds no text is refused too, as the
+// language environment would refuse to compile it.
+TEST(DataModelEditor, AFormulasEditButtonGivesItItsProgramUnit)
+{
+    run_context *rc = nullptr;
+    ut_context *tk = nullptr;
+    ASSERT_NO_FATAL_FAILURE(start_shell_run({"brisolt", "batch=no", "paramform=no"}, rc, tk));
+    TemporaryFolder folder("dme-formula-edit");
+    defhandle *module = defmod_read_text_file(rc, tk, QUENDAL_SAMPLES "/demo.rex", folder.str().c_str());
+    ASSERT_NE(module, nullptr);
+    rc->current_module = module;
+    shell_document_record *document = shell_document_create(rc, module, "demo");
+    ASSERT_NE(document, nullptr);
+    shell_set_current_document(rc, document);
+    rc->ui_shell->editor_opener = dme_editor_opener;
+    rc->ui_shell->listeners = shell_listeners_create(rc);
+    menu_toggle_editor_window(rc, 306, 0);
+    pump(tk);
+    auto *state = static_cast<dme_state *>(document->editor_words[0]);
+    ASSERT_NE(state, nullptr);
+    auto formula = [&](defhandle *column) {
+        auto *c = static_cast<defobj_column *>(defmem_lock(rc, column));
+        defhandle *unit = c->formula;
+        defmem_unlock(rc, column);
+        return unit;
+    };
+    auto send = [&](dlg_state *d, const char *name) {
+        ui_view *view = named(tk, d->content, name);
+        ASSERT_NE(view, nullptr) << name;
+        ui_event event{};
+        event.word[0] = UIEV_BUTTON_PRESSED;
+        event.word[1] = reinterpret_cast<uintptr_t>(view);
+        ui_view_attrs a{};
+        a.mask = 0x1;
+        ASSERT_EQ(uivwg(tk, view, &a), 0);
+        a.callback(tk, &event, a.user_data);
+        pump(tk);
+    };
+
+    defhandle *emp = defobj_find_by_name(rc, module, DEFK_GROUP, "G_EMP");
+    ASSERT_NE(emp, nullptr);
+    dme_new_column_record record;
+    ASSERT_EQ(dme_new_group_column(state, 35, dme_find_box_by_item_id(state, dme_item_id(rc, emp)), &record), 0)
+        << ::testing::PrintToString(drain_run_messages(rc));
+    ASSERT_NE(record.column, nullptr);
+    pump(tk);
+    if (!shell_find_window(rc, 4, record.column))
+        dmd_dialog_column(rc, record.column, state, DMD_COL_FORMULA);
+    ui_window *window = shell_find_window(rc, 4, record.column);
+    ASSERT_NE(window, nullptr);
+    ui_window_attrs attrs{};
+    attrs.mask = 0x2;
+    ASSERT_EQ(uiwng(tk, window, &attrs), 0);
+    auto *d = static_cast<dlg_state *>(static_cast<shell_window_event_record *>(attrs.user_data)->close_data);
+    EXPECT_TRUE(item_is_enabled(tk, named(tk, d->content, "edit")));
+    drain_run_messages(rc);
+    press(tk, d, 104);
+    pump(tk);
+    EXPECT_EQ(shell_find_window(rc, 4, record.column), window) << "a formula without a unit stays open";
+    const auto refused = drain_run_messages(rc);
+    EXPECT_TRUE(std::any_of(refused.begin(), refused.end(), [](const std::string &m) { return m.find("0588") != std::string::npos; }))
+        << ::testing::PrintToString(refused);
+
+    send(d, "edit");
+    defhandle *unit = formula(record.column);
+    ASSERT_NE(unit, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    auto *u = static_cast<defobj_text *>(defmem_lock(rc, unit));
+    EXPECT_EQ(u->type, DEFPU_COLUMN_FORMULA);
+    const uintptr_t live = u->live;
+    defmem_unlock(rc, unit);
+    ASSERT_NE(pue_find_editor_for_unit(rc, module, reinterpret_cast<dep_progunit *>(live)), nullptr);
+    press(tk, d, 104);
+    pump(tk);
+    EXPECT_EQ(shell_find_window(rc, 4, record.column), nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+
+    // CF_PAY's unit emptied: nothing to compile.
+    defhandle *pay = defobj_find_by_name(rc, module, DEFK_COLUMN, "CF_PAY");
+    ASSERT_NE(pay, nullptr);
+    defhandle *empty = nullptr;
+    defobj_create(rc, module, DEFK_PROGRAM_UNIT, &empty);
+    ASSERT_NE(empty, nullptr);
+    auto *c = static_cast<defobj_column *>(defmem_lock(rc, pay));
+    defhandle *kept = c->formula;
+    c->formula = empty;
+    defmem_unlock(rc, pay);
+    dmd_column_fields fields;
+    dmd_column_dialog_open(rc, pay, DMD_COL_FORMULA, &fields);
+    fields.width = "10,2";
+    drain_run_messages(rc);
+    EXPECT_EQ(dmd_col_apply(rc, pay, &fields, 1), 0);
+    err_report_pending(rc);
+    rc->pending_flags = 0;
+    const auto empty_refused = drain_run_messages(rc);
+    ASSERT_EQ(empty_refused.size(), 1u);
+    EXPECT_NE(empty_refused[0].find("0588"), std::string::npos) << empty_refused[0];
+    c = static_cast<defobj_column *>(defmem_lock(rc, pay));
+    c->formula = kept;
+    defmem_unlock(rc, pay);
+    EXPECT_EQ(dmd_col_apply(rc, pay, &fields, 1), 1) << ::testing::PrintToString(drain_run_messages(rc));
+
+    drain_run_messages(rc);
+    shell_document_close(rc, document);
+    rc->current_module = nullptr;
+    defmod_free(rc, module);
+    shell_listeners_destroy(rc, rc->ui_shell->listeners);
+    rc->ui_shell->listeners = nullptr;
+    pue_release_language_ui(rc);
+    qro_bridge_destroy(rc);
+    stop_shell_run(rc, tk);
+}
+
+// A database column's dialog asks for its break order and for a file its value names: a Char
+// column may be read from a file, in a format chosen once that is on; a Number column may not.
+// OK stores the flags and the file format, and the dialog opened again shows them.
+TEST(DataModelEditor, AColumnsBreakOrderAndFileFormatAreAskedAsItsDatatypeAllows)
+{
+    run_context *rc = nullptr;
+    ut_context *tk = nullptr;
+    ASSERT_NO_FATAL_FAILURE(start_shell_run({"brisolt", "batch=no", "paramform=no"}, rc, tk));
+    TemporaryFolder folder("dme-column-format");
+    defhandle *module = defmod_read_text_file(rc, tk, QUENDAL_SAMPLES "/demo.rex", folder.str().c_str());
+    ASSERT_NE(module, nullptr);
+    rc->current_module = module;
+    rc->ui_shell->listeners = shell_listeners_create(rc);
+    auto send = [&](dlg_state *d, const char *name, uintptr_t code) {
+        ui_view *view = named(tk, d->content, name);
+        ASSERT_NE(view, nullptr) << name;
+        ui_event event{};
+        event.word[0] = code;
+        event.word[1] = reinterpret_cast<uintptr_t>(view);
+        ui_view_attrs a{};
+        a.mask = 0x1;
+        ASSERT_EQ(uivwg(tk, view, &a), 0);
+        a.callback(tk, &event, a.user_data);
+    };
+    auto enabled = [&](dlg_state *d, const char *name) { return item_is_enabled(tk, named(tk, d->content, name)) != 0; };
+    auto column_of = [&](uint8_t type) {
+        defhandle *found = nullptr;
+        for (const char *n : {"DEPT_NAME", "EMP_NAME", "JOB", "DEPT_ID", "EMP_ID", "SALARY"})
+            if (defhandle *h = !found ? defobj_find_by_name(rc, module, DEFK_COLUMN, n) : nullptr) {
+                auto *c = static_cast<defobj_column *>(defmem_lock(rc, h));
+                if (c->data_type == type && c->source == 0)
+                    found = h;
+                defmem_unlock(rc, h);
+            }
+        return found;
+    };
+    defhandle *text = column_of(0), *number = column_of(1);
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(number, nullptr);
+
+    dlg_state *d = dmd_dialog_column(rc, number, nullptr, DMD_COL_DATABASE);
+    ASSERT_NE(d, nullptr);
+    EXPECT_FALSE(enabled(d, "read_cb")) << "a number names no file";
+    EXPECT_FALSE(enabled(d, "read_pl"));
+    press(tk, d, 103);
+    pump(tk);
+
+    d = dmd_dialog_column(rc, text, nullptr, DMD_COL_DATABASE);
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(enabled(d, "use_cb"));
+    EXPECT_FALSE(enabled(d, "use_pl"));
+    EXPECT_TRUE(enabled(d, "read_cb"));
+    EXPECT_FALSE(enabled(d, "read_pl"));
+    item_checkbox_set(rc, named(tk, d->content, "use_cb"), 1);
+    send(d, "use_cb", UIEV_CHECKBOX_CHANGED);
+    EXPECT_TRUE(enabled(d, "use_pl"));
+    item_poplist_set_index(rc, named(tk, d->content, "use_pl"), 1);
+    item_checkbox_set(rc, named(tk, d->content, "read_cb"), 1);
+    send(d, "read_cb", UIEV_CHECKBOX_CHANGED);
+    EXPECT_TRUE(enabled(d, "read_pl"));
+    item_poplist_set_index(rc, named(tk, d->content, "read_pl"), 1);
+    press(tk, d, 104);
+    pump(tk);
+    EXPECT_EQ(shell_find_window(rc, 4, text), nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    auto *c = static_cast<defobj_column *>(defmem_lock(rc, text));
+    EXPECT_EQ(c->flags & 0x43, 0x43);
+    defmem_unlock(rc, text);
+    EXPECT_EQ(dme_stored(rc, text, "FILE_TYPE"), 10u);
+
+    d = dmd_dialog_column(rc, text, nullptr, DMD_COL_DATABASE);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(item_checkbox_get(rc, named(tk, d->content, "use_cb")), 1);
+    EXPECT_EQ(item_poplist_get_index(rc, named(tk, d->content, "use_pl")), 1);
+    EXPECT_EQ(item_checkbox_get(rc, named(tk, d->content, "read_cb")), 1);
+    EXPECT_EQ(item_poplist_get_index(rc, named(tk, d->content, "read_pl")), 1);
+    EXPECT_TRUE(enabled(d, "read_pl"));
+    press(tk, d, 103);
+    pump(tk);
+
+    drain_run_messages(rc);
+    rc->current_module = nullptr;
+    defmod_free(rc, module);
+    shell_listeners_destroy(rc, rc->ui_shell->listeners);
+    rc->ui_shell->listeners = nullptr;
+    stop_shell_run(rc, tk);
+}
+
+// A summary's sources and levels come from the data model's plan: with a group marked a cross
+// product of nothing the model is at fault, the fault is told once and the lists stay empty;
+// the mark gone, they are offered again.
+TEST(DataModelEditor, ASummaryDialogOnAFaultyDataModelTellsTheFaultAndOffersNoSources)
+{
+    run_context *rc = nullptr;
+    ut_context *tk = nullptr;
+    ASSERT_NO_FATAL_FAILURE(start_shell_run({"brisolt", "batch=no", "paramform=no"}, rc, tk));
+    TemporaryFolder folder("dme-faulty-plan");
+    defhandle *module = defmod_read_text_file(rc, tk, QUENDAL_SAMPLES "/demo.rex", folder.str().c_str());
+    ASSERT_NE(module, nullptr);
+    rc->current_module = module;
+    rc->ui_shell->listeners = shell_listeners_create(rc);
+    auto count_of = [&](dlg_state *d, const char *item) {
+        char **texts = nullptr;
+        int32_t count = 0;
+        item_poplist_get_list(rc, named(tk, d->content, item), &texts, &count);
+        for (int32_t i = 0; i < count; ++i)
+            rmem_free(rc, texts[i]);
+        rmem_free(rc, texts);
+        return count;
+    };
+    EXPECT_EQ(dmd_prepare_plan(rc, module, 1), 1);
+    defhandle *summary = defobj_find_by_name(rc, module, DEFK_COLUMN, "CS_DEPT_PAY");
+    ASSERT_NE(summary, nullptr);
+    dlg_state *c = dmd_dialog_column(rc, summary, nullptr, DMD_COL_SUMMARY);
+    ASSERT_NE(c, nullptr);
+    EXPECT_GT(count_of(c, "source"), 3);
+    press(tk, c, 103);
+    pump(tk);
+
+    // G_JOB marked a cross product of nothing.
+    defhandle *job = defobj_find_by_name(rc, module, DEFK_GROUP, "G_JOB");
+    ASSERT_NE(job, nullptr);
+    auto cross = [&](int64_t on) {
+        auto *o = static_cast<defobj_group *>(defmem_lock(rc, job));
+        defobj_stored_int_set(rc, &o->h, "CROSS_PROD", on);
+        defmem_unlock(rc, job);
+    };
+    cross(1);
+    drain_run_messages(rc);
+    EXPECT_EQ(dmd_prepare_plan(rc, module, 0), 0);
+    EXPECT_TRUE(drain_run_messages(rc).empty()) << "told only when asked to";
+    c = dmd_dialog_column(rc, summary, nullptr, DMD_COL_SUMMARY);
+    ASSERT_NE(c, nullptr);
+    const auto told = drain_run_messages(rc);
+    EXPECT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
+    EXPECT_EQ(count_of(c, "source"), 0);
+    EXPECT_EQ(count_of(c, "reset"), 0);
+    EXPECT_EQ(rc->pending_flags, 0u);
+    press(tk, c, 103);
+    pump(tk);
+    cross(0);
+    c = dmd_dialog_column(rc, summary, nullptr, DMD_COL_SUMMARY);
+    ASSERT_NE(c, nullptr);
+    EXPECT_GT(count_of(c, "source"), 3);
+    press(tk, c, 103);
+    pump(tk);
+
+    drain_run_messages(rc);
+    rc->current_module = nullptr;
+    defmod_free(rc, module);
+    shell_listeners_destroy(rc, rc->ui_shell->listeners);
+    rc->ui_shell->listeners = nullptr;
     stop_shell_run(rc, tk);
 }
 

@@ -13,7 +13,9 @@
 #include <string>
 
 #include "../../../ui/shell/tests/shell_fixture.h"
+#include "bridge.h"
 #include "class_slots.h"
+#include "converter.h"
 #include "definition.h"
 #include "definition_store.h"
 #include "dialog_items.h"
@@ -76,6 +78,9 @@ struct PropertyWindow : ::testing::Test {
             defmod_free(rc, module);
         shell_listeners_destroy(rc, rc->ui_shell->listeners);
         rc->ui_shell->listeners = nullptr;
+        // The language session the program-unit editor started.
+        pue_release_language_ui(rc);
+        qro_bridge_destroy(rc);
         stop_shell_run(rc, tk);
     }
     // The report the window is tried on.
@@ -329,6 +334,56 @@ TEST_F(PropertyWindow, TheCommentAndPrinterCodesButtonsOpenTheirWindows)
         EXPECT_EQ(std::string(value ? value : ""), expected);
         rmem_free(rc, value);
     }
+    press(page, 103);
+}
+
+// Format Trigger... on a field that has none: the program-unit editor opens on a new format
+// trigger made for the field, item 100 names it, and asking again shows the same unit. When
+// the trigger goes while the page is open, item 100 shows two blanks and the page forgets it.
+TEST_F(PropertyWindow, TheFormatTriggerButtonEditsTheFieldsTriggerAndAGoneTriggerIsForgotten)
+{
+    vg_object *o = object(DEFK_FIELD, "F_EMP_NAME");
+    ASSERT_NE(o, nullptr);
+    defhandle *field = lay_definition_of(editor, o);
+    ASSERT_NE(lh_dialog_layout_object(editor, o), nullptr);
+    dlg_state *page = state_of(shell_find_window(rc, 4, field));
+    EXPECT_EQ(label(page, 100), "  ");
+    auto trigger = [&] {
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, field));
+        defhandle *unit = h->format_trigger;
+        defmem_unlock(rc, field);
+        return unit;
+    };
+    ASSERT_EQ(trigger(), nullptr);
+
+    press(page, 101);
+    defhandle *unit = trigger();
+    ASSERT_NE(unit, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    auto *u = static_cast<defobj_text *>(defmem_lock(rc, unit));
+    EXPECT_EQ(u->type, DEFPU_FORMAT_TRIGGER);
+    const std::string name = u->h.name ? defmem_text(rc, u->h.name) : "";
+    const uintptr_t live = u->live;
+    defmem_unlock(rc, unit);
+    char *text = conv_program_unit_source(rc, reinterpret_cast<dep_progunit *>(live));
+    const std::string source = text ? text : "";
+    rmem_free(rc, text);
+    EXPECT_NE(source.find("return"), std::string::npos) << source;
+    EXPECT_FALSE(name.empty());
+    EXPECT_EQ(label(page, 100), name);
+    ui_window *window = pue_find_editor_for_unit(rc, module, reinterpret_cast<dep_progunit *>(live));
+    ASSERT_NE(window, nullptr);
+    press(page, 101);
+    EXPECT_EQ(trigger(), unit) << "the trigger the field has is shown, no second one made";
+    EXPECT_EQ(pue_find_editor_for_unit(rc, module, reinterpret_cast<dep_progunit *>(live)), window);
+
+    // Another change to the unit leaves the page as it is; its going does not.
+    shell_listeners_fire(rc, rc->ui_shell->listeners, DEFK_PROGRAM_UNIT, unit);
+    EXPECT_EQ(label(page, 100), name);
+    auto *h = static_cast<defobj_header *>(defmem_lock(rc, field));
+    h->format_trigger = nullptr;
+    defmem_unlock(rc, field);
+    shell_listeners_fire(rc, rc->ui_shell->listeners, DEFK_PROGRAM_UNIT, unit);
+    EXPECT_EQ(label(page, 100), "  ");
     press(page, 103);
 }
 
