@@ -248,8 +248,10 @@ int owner_accept(ut_context *t, ui_view *outliner, vusk_class *, vusk_node *node
     }
     d->owner = o;
     d->name = r.name;
+    // Stored units, libraries, tables, views: each heading reads its list when first opened.
     deo_argument heading{0x1, a->object, 0, 0};
-    if (!deolhcreate(ui, outliner, node, DEO_LAST, &heading) ||
+    if (!deosscreate(ui, outliner, node, DEO_LAST, &heading) || !deolhcreate(ui, outliner, node, DEO_LAST, &heading) ||
+        !deothcreate(ui, outliner, node, DEO_LAST, &heading) || !deovhcreate(ui, outliner, node, DEO_LAST, &heading) ||
         observe(c, owner_observers(c, o), 0x1, owner_observer, node, outliner)) {
         deogndchildren(t, outliner, node);
         dep_free(c, d->name);

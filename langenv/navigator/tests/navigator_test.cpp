@@ -525,11 +525,186 @@ TEST_F(Navigator, TheDatabaseHeadingReadsTheOwnersWhenOpenedAndEmptiesAtADisconn
     const std::vector<std::string> owners = children(t, outliner, db);
     ASSERT_EQ(owners.size(), 1u);
     EXPECT_TRUE(same_name_nocase(owners[0], "navi")) << owners[0];
-    EXPECT_EQ(children(t, outliner, vuskngn(t, outliner, db, 0)), std::vector<std::string>{"Libraries"});
+    EXPECT_EQ(children(t, outliner, vuskngn(t, outliner, db, 0)),
+              (std::vector<std::string>{"Stored Program Units", "Libraries", "Tables", "Views"}));
     run(".disconnect\n");
     EXPECT_EQ(children(t, outliner, db), std::vector<std::string>{});
     vusknga(t, outliner, db, &a);
     EXPECT_EQ(a.state & 0x10, 0u);
+}
+
+// The lines sqlite3 itself prints for a query on the database file.
+std::vector<std::string> sqlite_lines(const std::string &file, const std::string &query)
+{
+    std::vector<std::string> out;
+    const std::string command = "sqlite3 -batch '" + file + "' \"" + query + "\"";
+    FILE *p = popen(command.c_str(), "r");
+    if (!p)
+        return out;
+    char line[512];
+    while (std::fgets(line, sizeof line, p)) {
+        std::string s(line);
+        while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
+            s.pop_back();
+        out.push_back(s);
+    }
+    pclose(p);
+    return out;
+}
+
+std::vector<std::string> upper(std::vector<std::string> v)
+{
+    for (auto &s : v)
+        for (auto &ch : s)
+            ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    return v;
+}
+
+class NavigatorDatabase : public Navigator {
+protected:
+    TemporaryFolder folder{"navigator_schema"};
+    std::string file = folder.file("s.db");
+    vusk_node *owner = nullptr;
+
+    void SetUp() override
+    {
+        Navigator::SetUp();
+        sqlite("CREATE TABLE emp (empno INTEGER, ename VARCHAR(10), sal INTEGER);"
+               "CREATE TABLE dept (deptno INTEGER, dname VARCHAR(14));"
+               "CREATE VIEW rich AS SELECT ename FROM emp WHERE sal > 1000;"
+               "CREATE TRIGGER emp_bu BEFORE UPDATE OF sal ON emp BEGIN SELECT 1; END;");
+        const std::string connect = ".connect db \"navi/secret@sqlite:" + file + "\"\n";
+        run(connect.c_str());
+        vusk_node *db = child(t, outliner, root(), "Database Objects");
+        ASSERT_NE(db, nullptr);
+        open(db);
+        owner = vuskngn(t, outliner, db, 0);
+        ASSERT_NE(owner, nullptr);
+    }
+    void TearDown() override
+    {
+        run(".disconnect\n");
+        Navigator::TearDown();
+    }
+    void sqlite(const std::string &sql)
+    {
+        const std::string command = "sqlite3 -batch '" + file + "' \"" + sql + "\"";
+        ASSERT_EQ(std::system(command.c_str()), 0) << sql;
+    }
+    void send(vusk_node *n, uint32_t code)
+    {
+        vuskese(t, outliner, n, code, 0, 0, 0, nullptr, 0, nullptr);
+    }
+    void open(vusk_node *n) { send(n, VUSK_OPEN); }
+    uint32_t state(vusk_node *n)
+    {
+        vusk_node_attrs a{};
+        a.mask = 0x8;
+        vusknga(t, outliner, n, &a);
+        return a.state;
+    }
+};
+
+// Each heading below an owner reads its list only when opened, and shows what the database's
+// own tool lists; a table carries its triggers and columns headings, a view its columns.
+TEST_F(NavigatorDatabase, TablesViewsTriggersAndColumnsAreReadWhenTheirHeadingsOpen)
+{
+    vusk_node *tables = child(t, outliner, owner, "Tables");
+    vusk_node *views = child(t, outliner, owner, "Views");
+    vusk_node *units = child(t, outliner, owner, "Stored Program Units");
+    ASSERT_TRUE(tables && views && units);
+    EXPECT_EQ(state(tables) & 0x10, 0x10u);  // pending
+    EXPECT_EQ(children(t, outliner, tables), std::vector<std::string>{});
+    open(tables);
+    EXPECT_EQ(state(tables) & 0x10, 0u);
+    EXPECT_EQ(children(t, outliner, tables),
+              upper(sqlite_lines(file, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")));
+    vusk_node *emp = child(t, outliner, tables, "EMP");
+    ASSERT_NE(emp, nullptr);
+    EXPECT_EQ(children(t, outliner, emp), (std::vector<std::string>{"Triggers", "Columns"}));
+    vusk_node *triggers = child(t, outliner, emp, "Triggers");
+    open(triggers);
+    EXPECT_EQ(children(t, outliner, triggers), std::vector<std::string>{"EMP_BU (before each row update)"});
+    vusk_node *columns = child(t, outliner, emp, "Columns");
+    open(columns);
+    std::vector<std::string> shown = upper(children(t, outliner, columns));
+    std::vector<std::string> listed = upper(sqlite_lines(file, "SELECT name FROM pragma_table_info('emp')"));
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(shown, listed);
+
+    open(views);
+    EXPECT_EQ(children(t, outliner, views),
+              upper(sqlite_lines(file, "SELECT name FROM sqlite_master WHERE type = 'view' ORDER BY name")));
+    vusk_node *rich = child(t, outliner, views, "RICH");
+    ASSERT_NE(rich, nullptr);
+    EXPECT_EQ(children(t, outliner, rich), std::vector<std::string>{"Columns"});
+    open(child(t, outliner, rich, "Columns"));
+    EXPECT_EQ(upper(children(t, outliner, child(t, outliner, rich, "Columns"))), std::vector<std::string>{"ENAME"});
+
+    // SQLite keeps no stored program units.
+    open(units);
+    EXPECT_EQ(children(t, outliner, units), std::vector<std::string>{});
+    EXPECT_EQ(reported, std::vector<uint32_t>{});
+}
+
+// A second open reads the database again and the observers bring the difference; closing the
+// tables heading while a table below is expanded keeps them, close all drops them and re-arms.
+TEST_F(NavigatorDatabase, OpeningTwiceReadsAgainAndClosingKeepsWhatIsExpandedBelow)
+{
+    vusk_node *tables = child(t, outliner, owner, "Tables");
+    open(tables);
+    vusk_node *emp = child(t, outliner, tables, "EMP");
+    sqlite("CREATE TABLE bonus (ename VARCHAR(10)); DROP TABLE dept;");
+    EXPECT_EQ(children(t, outliner, tables), (std::vector<std::string>{"DEPT", "EMP"}));  // not read yet
+    open(tables);
+    EXPECT_EQ(children(t, outliner, tables), (std::vector<std::string>{"BONUS", "EMP"}));
+    EXPECT_EQ(child(t, outliner, tables, "EMP"), emp);  // the same node
+
+    vusk_node *triggers = child(t, outliner, emp, "Triggers");
+    open(triggers);
+    sqlite("CREATE TRIGGER emp_ai AFTER INSERT ON emp BEGIN SELECT 1; END;");
+    open(triggers);
+    EXPECT_EQ(children(t, outliner, triggers),
+              (std::vector<std::string>{"EMP_AI (after each row insert)", "EMP_BU (before each row update)"}));
+
+    vuskne(t, outliner, tables, 1);
+    vuskne(t, outliner, emp, 1);
+    send(tables, VUSK_CLOSE);
+    EXPECT_EQ(children(t, outliner, tables), (std::vector<std::string>{"BONUS", "EMP"}));
+    send(tables, 0x8032);
+    EXPECT_EQ(children(t, outliner, tables), std::vector<std::string>{});
+    EXPECT_EQ(state(tables) & 0x10, 0x10u);
+    // A table's triggers heading unloads on a plain close.
+    open(tables);
+    emp = child(t, outliner, tables, "EMP");
+    triggers = child(t, outliner, emp, "Triggers");
+    open(triggers);
+    send(triggers, VUSK_CLOSE);
+    EXPECT_EQ(children(t, outliner, triggers), std::vector<std::string>{});
+    EXPECT_EQ(reported, std::vector<uint32_t>{});
+}
+
+// A trigger's item action opens the trigger editor on it; a table dropped in the database
+// takes its node with its headings away at the next read.
+TEST_F(NavigatorDatabase, ATriggerOpensInTheTriggerEditorAndADroppedTableGoes)
+{
+    setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
+    vusk_node *tables = child(t, outliner, owner, "Tables");
+    open(tables);
+    vusk_node *emp = child(t, outliner, tables, "EMP");
+    vusk_node *triggers = child(t, outliner, emp, "Triggers");
+    open(triggers);
+    vusk_node *bu = vuskngn(t, outliner, triggers, 0);
+    ASSERT_NE(bu, nullptr);
+    auto *trigger = reinterpret_cast<dep_db_trigger *>(*reinterpret_cast<uintptr_t *>(vuskngd(t, outliner, bu)));
+    send(bu, 0x8047);
+    EXPECT_NE(deutgfind(host.ui, trigger, 0), nullptr);
+    EXPECT_EQ(reported, std::vector<uint32_t>{});
+
+    sqlite("DROP TABLE emp;");
+    open(tables);
+    EXPECT_EQ(children(t, outliner, tables), std::vector<std::string>{"DEPT"});
+    unsetenv("ZQNDERESDIR");
 }
 
 // ---- The clipboard
