@@ -876,3 +876,135 @@ TEST_F(Navigator, TheDeleteKeyOnASelectedUnitReachesItsClassAndTheUnitGoes)
 }
 
 }  // namespace
+
+// ---- Stored program units, on the server that keeps them
+
+#include "db_fixture.h"
+
+#include <optional>
+
+namespace {
+
+class NavigatorServer : public DbTest {
+protected:
+    std::vector<uint32_t> reported;
+    depcx_request session_request = stand_alone();
+    deucx_request ui_request = [this] {
+        deucx_request r{};
+        r.mask = 0x800;
+        r.perrors = keep_errors;
+        r.perrors_data = reinterpret_cast<uintptr_t>(&reported);
+        return r;
+    }();
+    std::optional<UiHost> host;
+    ut_context *t = nullptr;
+    ui_window *window = nullptr;
+    ui_view *outliner = nullptr;
+    vusk_node *owner = nullptr;
+
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        psql("CREATE FUNCTION add_one(n integer) RETURNS integer LANGUAGE plpgsql AS \\$\\$ BEGIN RETURN n + 1; "
+             "END; \\$\\$");
+        psql("CREATE PROCEDURE log_it(msg varchar) LANGUAGE sql AS 'SELECT 1'");
+        setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
+        host.emplace(&session_request, &ui_request);
+        t = host->toolkit;
+        window = deuowopen(host->ui, nullptr);
+        ASSERT_NE(window, nullptr);
+        outliner = deuowoutliner(t, window);
+        run(".connect db \"" + connect() + "\"\n");
+        vusk_node *db = child(t, outliner, vuskgr(t, outliner), "Database Objects");
+        ASSERT_NE(db, nullptr);
+        open(db);
+        owner = child(t, outliner, db, user());
+        ASSERT_NE(owner, nullptr) << testing::PrintToString(children(t, outliner, db));
+    }
+    void TearDown() override
+    {
+        if (host) {
+            run(".disconnect\n");
+            if (window)
+                deuowhide(t, window);
+            host.reset();
+        }
+        unsetenv("ZQNDERESDIR");
+        DbTest::TearDown();
+    }
+    void run(const std::string &line) { ASSERT_EQ(deucxinterpret(host->ui, line.c_str()), 0u) << line; }
+    void open(vusk_node *n) { vuskese(t, outliner, n, VUSK_OPEN, 0, 0, 0, nullptr, 0, nullptr); }
+    std::vector<std::string> psql(const std::string &sql)
+    {
+        std::vector<std::string> out;
+        const std::string command = "psql '" + base_ + " dbname=" + pgdb_ + "' -X -q -At -c \"" + sql + "\"";
+        FILE *p = popen(command.c_str(), "r");
+        if (!p)
+            return out;
+        char line[512];
+        while (std::fgets(line, sizeof line, p)) {
+            std::string s(line);
+            while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
+                s.pop_back();
+            out.push_back(s);
+        }
+        EXPECT_EQ(pclose(p), 0) << sql;
+        return out;
+    }
+    // The routines psql's \df lists for the schema, named as the navigator names them.
+    std::vector<std::string> routines()
+    {
+        return psql("SELECT upper(p.proname) || CASE p.prokind WHEN 'p' THEN ' (Procedure)' ELSE ' (Function)' END "
+                    "FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = 'public' "
+                    "ORDER BY 1");
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Server, NavigatorServer, testing::Values(Kind::postgres), kind_name);
+
+// The owner's stored units are those the server lists, read when their heading opens; a stored
+// unit's item action opens it in the stored-unit editor.
+TEST_P(NavigatorServer, AnOwnersStoredUnitsAreTheServersAndOpenInTheStoredUnitEditor)
+{
+    vusk_node *units = child(t, outliner, owner, "Stored Program Units");
+    ASSERT_NE(units, nullptr);
+    EXPECT_EQ(children(t, outliner, units), std::vector<std::string>{});
+    open(units);
+    const std::vector<std::string> listed = routines();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(children(t, outliner, units), listed);
+
+    vusk_node *add_one = child(t, outliner, units, "ADD_ONE (Function)");
+    ASSERT_NE(add_one, nullptr);
+    auto *unit = reinterpret_cast<dep_stored_unit *>(*reinterpret_cast<uintptr_t *>(vuskngd(t, outliner, add_one)));
+    vuskese(t, outliner, add_one, 0x8047, 0, 0, 0, nullptr, 0, nullptr);
+    EXPECT_NE(deuswfind(host->ui, unit, 0), nullptr);
+    EXPECT_EQ(reported, std::vector<uint32_t>{});
+}
+
+// A session unit dropped on the owner's stored units is stored into the database (the connected
+// user's own, so without naming the owner), and a later open of the heading shows it.
+TEST_P(NavigatorServer, ASessionUnitDroppedOnTheStoredUnitsIsStoredAndShowsOnTheNextOpen)
+{
+    run("PROCEDURE STASHED IS BEGIN NULL; END;\n");
+    vusk_node *session_units = child(t, outliner, vuskgr(t, outliner), "Program Units");
+    vusk_node *stashed = child(t, outliner, session_units, "STASHED");
+    ASSERT_NE(stashed, nullptr);
+    vusk_node *units = child(t, outliner, owner, "Stored Program Units");
+    open(units);
+    vusk_node *dragged[] = {stashed, nullptr};
+    EXPECT_EQ(deosocandrop(t, outliner, dragged), 1);
+    vusk_node *stored[] = {child(t, outliner, units, "ADD_ONE (Function)"), nullptr};
+    EXPECT_EQ(deosocandrop(t, outliner, stored), 0);  // a stored unit is no session unit
+
+    auto *o = reinterpret_cast<dep_owner *>(*reinterpret_cast<uintptr_t *>(vuskngd(t, outliner, owner)));
+    ASSERT_EQ(deosodrop(host->ui, outliner, dragged, o), 0u) << std::hex << caxercode(host->c);
+    EXPECT_EQ(psql("SELECT proname FROM pg_proc WHERE proname = 'stashed'"), std::vector<std::string>{"stashed"});
+    open(units);
+    EXPECT_EQ(children(t, outliner, units), routines());
+    EXPECT_NE(child(t, outliner, units, "STASHED (Procedure)"), nullptr);
+    EXPECT_EQ(reported, std::vector<uint32_t>{});
+}
+
+} // namespace
