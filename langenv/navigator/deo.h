@@ -173,6 +173,8 @@ vusk_node *deolhcreate(deu_context *ui, ui_view *outliner, vusk_node *relative, 
 vusk_node *deolbcreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
 // The observer of a stored library's node: its library gone, the node goes.
 uint32_t deolbsnotify(ca_context *c, uintptr_t key, uint32_t events, uintptr_t argument, uintptr_t client);
+// Removes the stored library of the node from the database, asking first when confirm is 1.
+uint32_t deolbdelete(deu_context *ui, ui_view *outliner, vusk_node *node, int32_t confirm);
 
 // Below an owner (schema_nodes.cpp): the headings of its stored units, tables and views, a
 // table's triggers heading and the columns heading of a table (bit 0x1) or of a view (bit

@@ -1007,4 +1007,24 @@ TEST_P(NavigatorServer, ASessionUnitDroppedOnTheStoredUnitsIsStoredAndShowsOnThe
     EXPECT_EQ(reported, std::vector<uint32_t>{});
 }
 
+// A stored unit dragged onto the session's program units is loaded from the database into the
+// current namespace, through the interpreter's load command.
+TEST_P(NavigatorServer, AStoredUnitDroppedOnTheSessionsUnitsIsLoadedIntoTheNamespace)
+{
+    vusk_node *units = child(t, outliner, owner, "Stored Program Units");
+    open(units);
+    vusk_node *add_one = child(t, outliner, units, "ADD_ONE (Function)");
+    ASSERT_NE(add_one, nullptr);
+    vusk_node *session_units = child(t, outliner, vuskgr(t, outliner), "Program Units");
+    vusk_node *dragged[] = {add_one, nullptr};
+    EXPECT_EQ(deopucandrop(t, outliner, dragged), 1);
+    dep_session *s = host->model->session;
+    ASSERT_EQ(deopudrop(host->ui, outliner, dragged, dep_cx(s)->current, session_units, 0), 0u)
+        << std::hex << caxercode(host->c);
+    EXPECT_NE(deppufind(s, "ADD_ONE", DEP_KIND_ANY), nullptr);
+    EXPECT_NE(child(t, outliner, session_units, "ADD_ONE"), nullptr)
+        << testing::PrintToString(children(t, outliner, session_units));
+    EXPECT_EQ(reported, std::vector<uint32_t>{});
+}
+
 } // namespace
