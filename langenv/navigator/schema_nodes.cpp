@@ -800,6 +800,14 @@ int trigger_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *
         if (open_trigger_editor(ui, tr, nullptr, (e->modifiers & 0x1) != 0) == 0)
             e->flags |= 0x1;
         break;
+    case VUSK_SENSITIVITY: {
+        // An enabled trigger offers disable, a disabled one enable.
+        deptr_request r{};
+        r.mask = 0x10;
+        if (deptrget(c, tr, &r) == 0)
+            e->param[0] |= r.status == 1 ? 0x2000000 : r.status == 2 ? 0x4000000 : 0;
+        break;
+    }
     case 0x8084:
     case 0x8085: {
         deptr_request r{};

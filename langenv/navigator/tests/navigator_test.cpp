@@ -699,6 +699,12 @@ TEST_F(NavigatorDatabase, ATriggerOpensInTheTriggerEditorAndADroppedTableGoes)
     auto *trigger = reinterpret_cast<dep_db_trigger *>(*reinterpret_cast<uintptr_t *>(vuskngd(t, outliner, bu)));
     send(bu, 0x8047);
     EXPECT_NE(deutgfind(host.ui, trigger, 0), nullptr);
+    // Enabled (SQLite keeps no disabled triggers): the menus offer disable only.
+    vusk_event e{};
+    e.code = VUSK_SENSITIVITY;
+    e.node = bu;
+    vuskcde(t, outliner, vuskngc(t, outliner, bu), &e);
+    EXPECT_EQ(e.param[0] & 0x6000000, 0x2000000);
     EXPECT_EQ(reported, std::vector<uint32_t>{});
 
     sqlite("DROP TABLE emp;");
