@@ -8,6 +8,7 @@
 // Entry points: deosscreate, deothcreate, deovhcreate, deorhcreate, deochcreate, deococreate,
 // deosocreate, deosoload, deosocompile, deosodrop, deosocandrop, deotacreate, deovwcreate,
 // deotrcreate.
+#include "deud.h"
 #include "deue.h"
 #include "navigator_internal.h"
 
@@ -313,6 +314,28 @@ uint32_t open_unit_editor(deu_context *ui, dep_stored_unit *unit, bool new_windo
     return w ? 0 : caxercode(deucxsyscontext(ui));
 }
 
+// A new stored unit of the owner: the new-program-unit dialog for a stored unit, then the
+// stored-unit editor on what it made; a cancelled dialog is done with.
+uint32_t new_stored_unit(deu_context *ui, dep_owner *owner)
+{
+    ca_context *c = deucxsyscontext(ui);
+    deunp_request r{};
+    r.mask = 0x2 | 0x4;
+    r.stored = 1;
+    r.owner = owner;
+    ui_window *dialog = deunpinstantiate(ui, &r);
+    if (!dialog)
+        return caxercode(c);
+    dep_progunit *made = nullptr;
+    int32_t cancelled = 0;
+    if (uint32_t status = deunprun(deucxtoolkit(ui), dialog, &made, &cancelled))
+        return status;
+    if (cancelled || !made)
+        return 0;
+    // A stored run hands back the stored unit it made.
+    return open_unit_editor(ui, reinterpret_cast<dep_stored_unit *>(made), false);
+}
+
 std::string table_name(ca_context *c, dep_db_table *table)
 {
     depta_request r{};
@@ -364,7 +387,8 @@ int heading_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *
             e->flags |= 0x1;
         break;
     case 0x802D:
-        if (k == &kTriggers && open_trigger_editor(ui, nullptr, reinterpret_cast<dep_db_table *>(d->object), false) == 0)
+        if ((k == &kTriggers && open_trigger_editor(ui, nullptr, reinterpret_cast<dep_db_table *>(d->object), false) == 0) ||
+            (k == &kStoredUnits && new_stored_unit(ui, reinterpret_cast<dep_owner *>(d->object)) == 0))
             e->flags |= 0x1;
         break;
     case 0x802E:
@@ -563,6 +587,10 @@ int unit_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *e, 
     case 0x8003:
     case 0x8004:
         if (!e->selection || deosodrop(ui, outliner, e->selection, unit_owner(c, u)) == 0)
+            e->flags |= 0x1;
+        break;
+    case 0x802D:
+        if (new_stored_unit(ui, unit_owner(c, u)) == 0)
             e->flags |= 0x1;
         break;
     case 0x802E:
