@@ -1033,4 +1033,67 @@ TEST_P(NavigatorServer, AStoredUnitDroppedOnTheSessionsUnitsIsLoadedIntoTheNames
     EXPECT_EQ(reported, std::vector<uint32_t>{});
 }
 
+// The server's log of this test's database: the statements it was sent, in order.
+// Nothing is read before a heading opens; each open of the stored units reads them again; a
+// compile changed of a valid unit sends nothing, compile all sends the unit's compile line.
+TEST_P(NavigatorServer, TheStoredUnitsAreReadOnlyWhenTheirHeadingOpensAndOnEveryOpen)
+{
+    const std::vector<std::string> dir = psql("SHOW data_directory");
+    ASSERT_EQ(dir.size(), 1u);
+    psql("ALTER DATABASE " + pgdb_ + " SET log_statement = 'all'");
+    // A fresh connection takes the setting.
+    run(".disconnect\n");
+    run(".connect db \"" + connect() + "\"\n");
+    vusk_node *db = child(t, outliner, vuskgr(t, outliner), "Database Objects");
+    open(db);
+    owner = child(t, outliner, db, user());
+    ASSERT_NE(owner, nullptr);
+    auto log = [&] {
+        std::vector<std::string> lines = psql("SELECT pg_read_file('" + dir[0] + "/../server.log')");
+        // A statement's further lines follow its first after a tab.
+        std::vector<std::string> mine;
+        bool continuing = false;
+        for (const std::string &l : lines) {
+            if (!l.empty() && l[0] == '\t') {
+                if (continuing)
+                    mine.back() += "\n" + l.substr(1);
+                continue;
+            }
+            continuing = l.find(" " + pgdb_ + " [") != std::string::npos;
+            if (continuing)
+                mine.push_back(l);
+        }
+        return mine;
+    };
+    auto count = [&](const std::string &part) {
+        int n = 0;
+        for (const std::string &l : log())
+            if (l.find(part) != std::string::npos && l.find("pg_read_file") == std::string::npos)
+                ++n;
+        return n;
+    };
+    // The dictionary's list of an owner's stored units.
+    const std::string listing = "SELECT OWNER,OBJECT_NAME,OBJECT_TYPE,STATUS";
+    EXPECT_EQ(count(listing), 0);
+    vusk_node *units = child(t, outliner, owner, "Stored Program Units");
+    open(units);
+    EXPECT_EQ(count(listing), 1);
+    open(units);
+    EXPECT_EQ(count(listing), 2);
+    EXPECT_EQ(children(t, outliner, units), routines());
+
+    vusk_node *add_one = child(t, outliner, units, "ADD_ONE (Function)");
+    ASSERT_NE(add_one, nullptr);
+    vuskese(t, outliner, add_one, 0x8042, 0, 0, 0, nullptr, 0, nullptr);
+    EXPECT_EQ(count("compile"), 0);
+    vuskese(t, outliner, add_one, 0x8044, 0, 0, 0, nullptr, 0, nullptr);
+    // The line goes to the server as typed (PostgreSQL itself knows no compile statement).
+    std::vector<std::string> sent;
+    for (const std::string &l : log())
+        for (const std::string head : {"LOG:  statement: ", "STATEMENT:  "})
+            if (l.find(head) != std::string::npos && l.find("compile") != std::string::npos)
+                sent.push_back(l.substr(l.find(head) + head.size()));
+    EXPECT_EQ(sent, std::vector<std::string>{"alter Function ADD_ONE compile"});
+}
+
 } // namespace
