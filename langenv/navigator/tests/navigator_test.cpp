@@ -1096,4 +1096,30 @@ TEST_P(NavigatorServer, TheStoredUnitsAreReadOnlyWhenTheirHeadingOpensAndOnEvery
     EXPECT_EQ(sent, std::vector<std::string>{"alter Function ADD_ONE compile"});
 }
 
+// The owner's tables and a table's triggers are those psql lists (\dt and \d emp), with a
+// disabled trigger marked.
+TEST_P(NavigatorServer, TablesAndTriggersAreThoseOfTheServer)
+{
+    psql("CREATE TABLE emp (empno integer, sal integer)");
+    psql("CREATE TABLE dept (deptno integer)");
+    psql("CREATE FUNCTION emp_stamp() RETURNS trigger LANGUAGE plpgsql AS \\$\\$ BEGIN RETURN NEW; END; \\$\\$");
+    psql("CREATE TRIGGER emp_bi BEFORE INSERT ON emp FOR EACH ROW EXECUTE FUNCTION emp_stamp()");
+    psql("CREATE TRIGGER emp_ad AFTER DELETE ON emp FOR EACH STATEMENT EXECUTE FUNCTION emp_stamp()");
+    psql("ALTER TABLE emp DISABLE TRIGGER emp_ad");
+    vusk_node *tables = child(t, outliner, owner, "Tables");
+    open(tables);
+    EXPECT_EQ(children(t, outliner, tables),
+              psql("SELECT upper(tablename) FROM pg_tables WHERE schemaname = 'public' ORDER BY 1"));
+    vusk_node *emp = child(t, outliner, tables, "EMP");
+    ASSERT_NE(emp, nullptr);
+    vusk_node *triggers = child(t, outliner, emp, "Triggers");
+    open(triggers);
+    EXPECT_EQ(psql("SELECT upper(tgname) || CASE tgenabled WHEN 'D' THEN '*' ELSE '' END FROM pg_trigger "
+                   "WHERE tgrelid = 'emp'::regclass AND NOT tgisinternal ORDER BY 1"),
+              (std::vector<std::string>{"EMP_AD*", "EMP_BI"}));
+    EXPECT_EQ(children(t, outliner, triggers),
+              (std::vector<std::string>{"EMP_AD* (after statement delete)", "EMP_BI (before each row insert)"}));
+    EXPECT_EQ(reported, std::vector<uint32_t>{});
+}
+
 } // namespace
