@@ -4,6 +4,7 @@
 // A connection made after the tree was built arms the heading; a disconnect empties it.
 //
 // Entry points: deodbcreate, deoowcreate, deolhcreate, deolbcreate, deolbdelete, deolbsnotify.
+#include "deud.h"
 #include "navigator_internal.h"
 
 using namespace deo;
@@ -426,6 +427,16 @@ int library_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *
     }
     if ((e->code == 0x802E || e->code == 0x803B) && deolbdelete(ui, outliner, e->node, 1) == 0)
         e->flags |= 0x1;
+    if (e->code == 0x8045 && d && d->name) {
+        // The library's access list, granted and revoked through the library commands.
+        deuac_request r{};
+        r.mask = 0x1 | 0x4 | 0x8;
+        r.subject = d->name;
+        r.list = deudlalist;
+        r.apply = deudlaccess;
+        if (deuacopen(ui, &r))
+            e->flags |= 0x1;
+    }
     deucxperrors(ui, 1);
     return 0;
 }

@@ -336,6 +336,78 @@ uint32_t new_stored_unit(deu_context *ui, dep_owner *owner)
     return open_unit_editor(ui, reinterpret_cast<dep_stored_unit *>(made), false);
 }
 
+// The access-rights dialog of a stored unit: its grantees from the dictionary, and each name
+// added or removed at OK granted or revoked execution by a line typed to the interpreter.
+uint32_t grantee_row(ca_context *c, dep_session *, uintptr_t data, const char *name)
+{
+    char *copy = dep_strdup(c, name ? name : "");
+    if (!copy || calpinsert(c, reinterpret_cast<ca_list *>(data), -2, reinterpret_cast<uintptr_t>(copy))) {
+        dep_free(c, copy);
+        return caxercode(c) ? caxercode(c) : 1;
+    }
+    return 0;
+}
+
+std::string unit_text(ca_context *c, dep_stored_unit *u, uint32_t mask, size_t room)
+{
+    depso_request r{};
+    r.mask = mask;
+    std::string text;
+    if (depsoget(c, u, &r) == 0) {
+        const char *got = mask == 0x2 ? r.name : r.qualified;
+        text = got ? got : "";
+        dep_free(c, const_cast<char *>(got));
+    }
+    return text.size() > room ? text.substr(0, room) : text;
+}
+
+ca_list *unit_grantees(ca_context *c, deu_context *ui, const char *, void *argument)
+{
+    auto *u = static_cast<dep_stored_unit *>(argument);
+    depso_request r{};
+    r.mask = 0x1;
+    if (depsoget(c, u, &r))
+        return nullptr;
+    depow_request o{};
+    o.mask = 0x1;
+    if (depowget(c, r.owner, &o))
+        return nullptr;
+    const std::string owner = o.name ? o.name : "";
+    dep_free(c, o.name);
+    const std::string name = unit_text(c, u, 0x2, 29);
+    ca_list *list = calpcreate(c, 0, nullptr);
+    if (!list)
+        return nullptr;
+    if (dedde4run(c, session(ui), 19, reinterpret_cast<dedde_callback>(grantee_row), reinterpret_cast<uintptr_t>(list),
+                  owner.substr(0, 29).c_str(), name.c_str())) {
+        for (int32_t i = calpnitems(c, list) - 1; i >= 0; --i)
+            dep_free(c, reinterpret_cast<void *>(calpitem(c, list, i)));
+        calpdestroy(c, list);
+        return nullptr;
+    }
+    return list;
+}
+
+uint32_t unit_access(ca_context *c, deu_context *ui, const char *, const char *grantee, int32_t added, void *argument)
+{
+    const std::string qualified = unit_text(c, static_cast<dep_stored_unit *>(argument), 0x1000, 127);
+    return run_statement(ui, deoid("so", added ? 2 : 3), qualified.c_str(), grantee);
+}
+
+uint32_t open_unit_access(deu_context *ui, dep_stored_unit *u)
+{
+    ca_context *c = deucxsyscontext(ui);
+    std::string name = unit_text(c, u, 0x2, 29);
+    deuac_request r{};
+    r.mask = 0x1 | 0x4 | 0x8;
+    r.subject = const_cast<char *>(name.c_str());
+    r.list = unit_grantees;
+    r.list_data = u;
+    r.apply = unit_access;
+    r.apply_data = u;
+    return deuacopen(ui, &r) ? 0 : caxercode(c);
+}
+
 std::string table_name(ca_context *c, dep_db_table *table)
 {
     depta_request r{};
@@ -601,6 +673,10 @@ int unit_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *e, 
     case 0x8042:
     case 0x8044:
         if (deosocompile(c, ui, outliner, e->node, e->code) == 0)
+            e->flags |= 0x1;
+        break;
+    case 0x8045:
+        if (open_unit_access(ui, u) == 0)
             e->flags |= 0x1;
         break;
     case 0x8047:

@@ -3,6 +3,7 @@
 // renamed, deleted), the commands the nodes type, the mixed-selection refusal, and the
 // clipboard format read back byte for byte, with the faults a foreign writer can put there.
 #include "deo.h"
+#include "deud.h"
 #include "deue.h"
 #include "dei.h"
 #include "kolvane_controls.h"
@@ -987,6 +988,10 @@ TEST_P(NavigatorServer, AnOwnersStoredUnitsAreTheServersAndOpenInTheStoredUnitEd
     vuskese(t, outliner, add_one, 0x8047, 0, 0, 0, nullptr, 0, nullptr);
     EXPECT_NE(deuswfind(host->ui, unit, 0), nullptr);
     EXPECT_EQ(reported, std::vector<uint32_t>{});
+    // Its access rights open in the access list dialog (the server's dictionary answers no
+    // grantee query, which the dialog reports).
+    vuskese(t, outliner, add_one, 0x8045, 0, 0, 0, nullptr, 0, nullptr);
+    EXPECT_NE(deuacfind(host->ui), nullptr);
 }
 
 // A session unit dropped on the owner's stored units is stored into the database (the connected
