@@ -204,6 +204,16 @@ vusk_node *deoaccreate(deu_context *ui, ui_view *outliner, vusk_node *relative, 
 vusk_node *deomscreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
 vusk_node *deofrcreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
 vusk_node *deovscreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
+// A local variable of a stopped frame: word 1 its name, 2 its kind (0 INTEGER, 2 DATE, 3 NUMBER,
+// 4 CHAR, 5 RECORD), 3 (bit 0x2) a deo_variable_texts with its value text (none for a null and
+// a record), its qualified name (none: the name), and the run and frame it stands in.
+typedef struct deo_variable_texts {
+    const char *value;
+    const char *qualified;
+    dep_execution *exec;  // the run and frame it is read from (none: not read back)
+    void *frame;
+} deo_variable_texts;
+vusk_node *deolvcreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
 // The delete command of the node's debug action, typed into the interpreter.
 uint32_t deoacdelete(deu_context *ui, ui_view *outliner, vusk_node *node);
 // The child of parent standing for the frame, or null.

@@ -273,7 +273,7 @@ void deo_forget(deu_context *ui, ui_view *outliner)
                                            "deosh", "deosb", "deorb", "deoac", "deofr", "deovs", "deoow",
                                            "deolh", "deolb", "deool", "deolc", "deons",
                                            "deona", "deoss", "deoth", "deovh", "deorh", "deoch", "deoco",
-                                           "deoso", "deota", "deovw", "deotr"};
+                                           "deoso", "deota", "deovw", "deotr", "deolv"};
     for (const char *name : kClasses)
         if (vusk_class *cls = vuskcfd(t, outliner, name))
             vuskcd(t, outliner, cls);

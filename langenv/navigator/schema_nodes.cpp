@@ -553,10 +553,11 @@ void set_text(ca_context *c, ut_context *t, ui_view *outliner, vusk_node *node, 
     a.mask = 0x10;
     a.items = items;
     if (vusknga(t, outliner, node, &a) == 0) {
+        // The node's own items: the text item takes the new text.
         for (int32_t i = 0; i < a.item_count; ++i)
-            if (items[i].kind == 1) {
-                items[i].text = ui_string{text, -1, 0};
-                items[i].value = static_cast<int32_t>(std::strlen(text));
+            if (a.items[i].kind == 1) {
+                a.items[i].text = ui_string{text, -1, 0};
+                a.items[i].value = static_cast<int32_t>(std::strlen(text));
             }
         a.mask = 0x10;
         vusknsa(t, outliner, node, &a);

@@ -77,11 +77,19 @@ class Navigator : public testing::Test {
 protected:
     std::vector<uint32_t> reported;
     depcx_request session_request = stand_alone();
+    std::vector<std::string> typed;
+    static uint32_t record_message(ca_context *, deu_context *, uintptr_t data, const char *text)
+    {
+        reinterpret_cast<std::vector<std::string> *>(data)->push_back(text);
+        return 0;
+    }
     deucx_request ui_request = [this] {
         deucx_request r{};
-        r.mask = 0x800;
+        r.mask = 0x800 | 0x1000;
         r.perrors = keep_errors;
         r.perrors_data = reinterpret_cast<uintptr_t>(&reported);
+        r.message = record_message;
+        r.message_data = reinterpret_cast<uintptr_t>(&typed);
         return r;
     }();
     UiHost host{&session_request, &ui_request};
@@ -89,13 +97,7 @@ protected:
     ca_context *c = host.c;
     ui_window *window = nullptr;
     ui_view *outliner = nullptr;
-    std::vector<std::string> typed;
 
-    static uint32_t record_message(ca_context *, deu_context *, uintptr_t data, const char *text)
-    {
-        reinterpret_cast<std::vector<std::string> *>(data)->push_back(text);
-        return 0;
-    }
 
     void SetUp() override
     {
@@ -506,6 +508,49 @@ TEST_F(Navigator, TheStackHeadingListsTheFramesOfAStoppedRunAndEmptiesWhenItEnds
     EXPECT_EQ(vusknis(t, outliner, vuskngn(t, outliner, stack, 1)), 1);
     run(".reset\n");
     EXPECT_EQ(children(t, outliner, stack), std::vector<std::string>{});
+}
+
+// A stopped frame opens on its variables with their values, read when it is first opened; a
+// value edited in place that the interpreter refuses leaves the old value.
+TEST_F(Navigator, AStoppedFrameShowsItsVariablesWithTheirValues)
+{
+    run("PROCEDURE INNER IS\n  X NUMBER := 2.5;\n  W VARCHAR2(10) := 'ab';\n  N NUMBER;\nBEGIN\n  X := X + 1;\n"
+        "END;\n");
+    run(".break procedure INNER line 6\n");
+    deucxinterpret(host.ui, "BEGIN INNER; END;\n");
+    vusk_node *stack = child(t, outliner, root(), "Stack");
+    vusk_node *frame = nullptr;
+    for (vusk_node *n = vuskngn(t, outliner, stack, 0); n; n = vuskngn(t, outliner, n, 3))
+        frame = n;
+    ASSERT_NE(frame, nullptr);
+    vusk_node_attrs a{};
+    a.mask = 0x8;
+    vusknga(t, outliner, frame, &a);
+    EXPECT_EQ(a.state & 0x10, 0x10u);  // its variables not read yet
+    EXPECT_EQ(children(t, outliner, frame), std::vector<std::string>{});
+    vuskese(t, outliner, frame, VUSK_OPEN, 0, 0, 0, nullptr, 0, nullptr);
+    // The last text item of each: the value (a null shows none, so the label stands last).
+    EXPECT_EQ(children(t, outliner, frame), (std::vector<std::string>{"2.5", "ab", ""}));
+    vusk_node *x = vuskngn(t, outliner, frame, 0);
+    vusk_item items[VUSK_ITEMS];
+    a.mask = 0x10;
+    a.items = items;
+    ASSERT_EQ(vusknga(t, outliner, x, &a), 0);
+    ASSERT_EQ(a.item_count, 3);
+    EXPECT_EQ(std::string(a.items[1].text.text), "X NUMBER");
+    EXPECT_EQ(a.items[2].flags, 5u);  // shown and edited in place
+
+    vusk_event e{};
+    e.code = 0x8014;
+    e.node = x;
+    e.answer = 1;
+    const std::string wrong = "not a number";
+    e.param[1] = reinterpret_cast<intptr_t>(wrong.c_str());
+    e.param[2] = intptr_t(wrong.size());
+    vuskcde(t, outliner, vuskngc(t, outliner, x), &e);
+    EXPECT_EQ(e.answer, 0);
+    EXPECT_EQ(children(t, outliner, frame).front(), "2.5");
+    run(".reset\n");
 }
 
 TEST_F(Navigator, TheDatabaseHeadingReadsTheOwnersWhenOpenedAndEmptiesAtADisconnect)
