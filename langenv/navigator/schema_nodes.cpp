@@ -829,9 +829,13 @@ uint32_t trigger_observer(ca_context *c, uintptr_t key, uint32_t events, uintptr
     if (!d)
         return 0;
     auto *tr = reinterpret_cast<dep_db_trigger *>(d->object);
-    if (events & 0x2)
+    if (events & 0x2) {
+        // Its state, then its definition: a changed timing or events comes back as bit 0x8.
         if (uint32_t status = deptrsync(c, tr))
             return status;
+        if (uint32_t status = deptrssync(c, tr))
+            return status;
+    }
     if (events & (0x4 | 0x8))
         if (char *text = trigger_display(c, tr)) {
             if (d->text && dep_casecmp(nullptr, d->text, text) == 0)

@@ -713,6 +713,15 @@ TEST_F(NavigatorDatabase, OpeningTwiceReadsAgainAndClosingKeepsWhatIsExpandedBel
     EXPECT_EQ(children(t, outliner, triggers),
               (std::vector<std::string>{"EMP_AI (after each row insert)", "EMP_BU (before each row update)"}));
 
+    // A trigger changed in the database is relabelled on its own node.
+    vusk_node *bu = child(t, outliner, triggers, "EMP_BU (before each row update)");
+    ASSERT_NE(bu, nullptr);
+    sqlite("DROP TRIGGER emp_bu; CREATE TRIGGER emp_bu AFTER DELETE ON emp BEGIN SELECT 1; END;");
+    open(triggers);
+    EXPECT_EQ(child(t, outliner, triggers, "EMP_BU (after each row delete)"), bu)
+        << testing::PrintToString(children(t, outliner, triggers));
+    vuskrf(t, outliner, 0);
+
     vuskne(t, outliner, tables, 1);
     vuskne(t, outliner, emp, 1);
     send(tables, VUSK_CLOSE);
