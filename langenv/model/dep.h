@@ -2130,6 +2130,10 @@ uint32_t deplvsize(ca_context *context, dep_session *session, uint32_t type, uin
 // `stop_at` start at its level).
 uint32_t deplvprint(ca_context *context, dep_execution *exec, const deplv_variable *variable, void *frame,
                     int32_t level, const deplv_variable *stop_at);
+// The variable's value in the frame as text (as deplvprint shows it), cut to `size`;
+// *has_value 0 for a null value and for a record.
+uint32_t deplvvalue(ca_context *context, dep_execution *exec, const deplv_variable *variable, void *frame, char *out,
+                    uint32_t size, int32_t *has_value);
 // DEBUG's lookup (langenv/interp/debug_package.cpp): the variable a dotted name gives where the
 // suspended run stands, whether it is a record's field, and the machine address of its slot;
 // deddbmatchvar is its visitor of deplvtraverse.

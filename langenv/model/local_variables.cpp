@@ -2,7 +2,7 @@
 // unit's syntax tree down to a line, sized by the compiler's type sizes and read from the
 // run's frame or argument vector, each printed as one line through the session's interpreter.
 // Entry points: deplvtraverse, deplvenclosing, deplvcurlocation, deplvparsename,
-// deplvfreename, deplvbuildname, deplvsize, deplvprint; depfrlocals for the frame reader.
+// deplvfreename, deplvbuildname, deplvsize, deplvprint, deplvvalue; depfrlocals for the frame reader.
 //
 // Trees arrive in unit images from report and library files: every read goes through the
 // engine's checked accessors inside its guard, so a node of no unit, of the wrong kind or
@@ -698,6 +698,114 @@ uint32_t deplvprint(ca_context *c, dep_execution *e, const deplv_variable *v, vo
     else
         line += dep_message_text(c, session, v->index + 1 < v->record->components ? LV_SEPARATOR : LV_LAST);
     return print(c, session, line);
+}
+
+uint32_t deplvvalue(ca_context *c, dep_execution *e, const deplv_variable *v, void *frame, char *out, uint32_t size,
+                    int32_t *has_value)
+{
+    *has_value = 0;
+    if (size)
+        out[0] = '\0';
+    depxc_request x{};
+    x.mask = 0x001 | 0x004;
+    if (uint32_t status = depxcget(c, e, &x))
+        return status;
+    dep_session *session = x.session;
+    auto *er = static_cast<execution_record *>(x.runtime_state);
+    uint32_t area = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(frame));
+    if (v->parameter) {
+        depfr_request f{};
+        f.mask = 0x10;
+        if (uint32_t status = depfrget(c, e, frame, &f))
+            return status;
+        area = f.value;
+    }
+    const bool local = !v->parameter || v->record;
+    const uint32_t at = area + static_cast<uint32_t>(v->offset) * 4;
+    std::string text;
+    switch (v->type) {
+    case 0: {
+        uint32_t w[2];
+        if (!cells(er, at, 2, w))
+            return fail(c, DEPLV_ERR_VALUE);
+        uint32_t words = 0;
+        if (uint32_t status = deplvsize(c, session, v->type_node, &words))
+            return status;
+        const int32_t width = static_cast<int32_t>(words * 4) - 4;
+        int32_t value = static_cast<int32_t>(w[1]);
+        if (width == 1)
+            value = static_cast<int8_t>(w[1] & 0xFF);
+        else if (width == 2)
+            value = static_cast<int16_t>(w[1] & 0xFFFF);
+        if (static_cast<int16_t>(w[0] & 0xFFFF) != 0)
+            return 0;
+        text = std::to_string(value);
+        break;
+    }
+    case 3:
+    case 4: {
+        const bool number = v->type == 3;
+        const uint8_t *block = nullptr;
+        if (local) {
+            block = slot_block(er, at, number, true);
+        } else if (v->mode == DEP_MODE_IN) {
+            uint32_t address = 0;
+            if (!cells(er, at, 1, &address))
+                return fail(c, DEPLV_ERR_VALUE);
+            block = peiavb(er, address, number ? 1 : 0);
+        } else {
+            block = slot_block(er, at, number, false);
+        }
+        if (!block)
+            return fail(c, DEPLV_ERR_VALUE);
+        if (number) {
+            if (get16(block) != 0 || block[2] == 0)
+                return 0;
+            uint8_t counted[22] = {};
+            std::memcpy(counted, block + 2, 1u + (block[2] > 21 ? 21 : block[2]));
+            counted[0] = block[2] > 21 ? 21 : block[2];
+            char shown[80];
+            depcrnum2char(c, nullptr, counted, shown, 79);
+            text = shown;
+            if (text.rfind(".", 0) == 0 || text.rfind("-.", 0) == 0)
+                text.insert(text[0] == '-' ? 1 : 0, "0");
+        } else {
+            const uint16_t length = get16(block + 2);
+            if (get16(block) != 0 || length == 0)
+                return 0;
+            text.assign(reinterpret_cast<const char *>(block + 4), length);
+        }
+        break;
+    }
+    case 2: {
+        uint32_t w[3];
+        if (!cells(er, at, 3, w))
+            return fail(c, DEPLV_ERR_VALUE);
+        if (static_cast<int16_t>(w[0] & 0xFFFF) != 0)
+            return 0;
+        uint8_t date[8];
+        std::memcpy(date, &w[1], 8);
+        char shown[80];
+        int error = 0;
+        const int n = numdate::evdtoc(shown, 79, date, nullptr, numdate::evd_english(), &error);
+        if (error)
+            return dexdaerrhnd(c, error);
+        shown[n] = '\0';
+        text = shown;
+        break;
+    }
+    case 5:
+        return 0;
+    default:
+        return fail(c, DEPLV_ERR_VALUE);
+    }
+    if (size) {
+        const size_t n = text.size() < size - 1 ? text.size() : size - 1;
+        std::memcpy(out, text.data(), n);
+        out[n] = '\0';
+    }
+    *has_value = 1;
+    return 0;
 }
 
 uint32_t depfrlocals(ca_context *c, dep_execution *e, void *frame, int32_t *count)

@@ -3,7 +3,8 @@
 // read them again), an owner's node with its libraries heading, and a stored library's node.
 // A connection made after the tree was built arms the heading; a disconnect empties it.
 //
-// Entry points: deodbcreate, deoowcreate, deolhcreate, deolbcreate, deolbsnotify.
+// Entry points: deodbcreate, deoowcreate, deolhcreate, deolbcreate, deolbdelete, deolbsnotify.
+#include "deud.h"
 #include "navigator_internal.h"
 
 using namespace deo;
@@ -248,8 +249,10 @@ int owner_accept(ut_context *t, ui_view *outliner, vusk_class *, vusk_node *node
     }
     d->owner = o;
     d->name = r.name;
+    // Stored units, libraries, tables, views: each heading reads its list when first opened.
     deo_argument heading{0x1, a->object, 0, 0};
-    if (!deolhcreate(ui, outliner, node, DEO_LAST, &heading) ||
+    if (!deosscreate(ui, outliner, node, DEO_LAST, &heading) || !deolhcreate(ui, outliner, node, DEO_LAST, &heading) ||
+        !deothcreate(ui, outliner, node, DEO_LAST, &heading) || !deovhcreate(ui, outliner, node, DEO_LAST, &heading) ||
         observe(c, owner_observers(c, o), 0x1, owner_observer, node, outliner)) {
         deogndchildren(t, outliner, node);
         dep_free(c, d->name);
@@ -340,6 +343,20 @@ int libraries_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event
         if (d && !d->pending)
             unload(t, outliner, e, &d->pending);
         break;
+    case 0x802E:
+    case 0x803B: {
+        // Each library is asked about on its own; the first refusal or failure stops.
+        std::vector<vusk_node *> libraries;
+        for (vusk_node *n = vuskngn(t, outliner, e->node, kFirstChild); n; n = vuskngn(t, outliner, n, kNextSibling))
+            libraries.push_back(n);
+        uint32_t status = 0;
+        for (vusk_node *n : libraries)
+            if ((status = deolbdelete(ui, outliner, n, 1)))
+                break;
+        if (!status)
+            e->flags |= 0x1;
+        break;
+    }
     default:
         break;
     }
@@ -408,11 +425,60 @@ int library_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *
         release(c, d);
         return 0;
     }
+    if ((e->code == 0x802E || e->code == 0x803B) && deolbdelete(ui, outliner, e->node, 1) == 0)
+        e->flags |= 0x1;
+    if (e->code == 0x8045 && d && d->name) {
+        // The library's access list, granted and revoked through the library commands.
+        deuac_request r{};
+        r.mask = 0x1 | 0x4 | 0x8;
+        r.subject = d->name;
+        r.list = deudlalist;
+        r.apply = deudlaccess;
+        if (deuacopen(ui, &r))
+            e->flags |= 0x1;
+    }
     deucxperrors(ui, 1);
     return 0;
 }
 
 } // namespace
+
+uint32_t deolbdelete(deu_context *ui, ui_view *outliner, vusk_node *node, int32_t confirm)
+{
+    ca_context *c = deucxsyscontext(ui);
+    auto *d = data_of<library_data>(deucxtoolkit(ui), outliner, node);
+    if (!d || !d->name) {
+        caxer0push(c, deoid("lb", 2));
+        return caxercode(c);
+    }
+    const std::string name = d->name;
+    if (confirm) {
+        const char *const arguments[1] = {name.c_str()};
+        int32_t answer = 0;
+        if (deucxconfirm(ui, deoid("lb", 1), 1, arguments, &answer))
+            return caxercode(c);
+        if (answer != 1)
+            return 0;
+    }
+    // The library is named where the session's connection keeps it.
+    cael_attributes where{};
+    where.mask = CAEL_ATTR_KIND | CAEL_ATTR_CLASS | CAEL_ATTR_TEXT | CAEL_ATTR_LENGTH | CAEL_ATTR_VALUE;
+    where.element_class = 1;
+    where.kind = CAELD_DATABASE;
+    where.text = const_cast<char *>(name.c_str());
+    where.length = static_cast<uint32_t>(name.size());
+    where.value = reinterpret_cast<uintptr_t>(dep_cx(session(ui))->connection);
+    ca_element *element = caelcreate(c, &where);
+    if (!element)
+        return caxercode(c);
+    depli_request r{};
+    r.mask = 0x20 | 0x4;
+    r.name = const_cast<char *>(name.c_str());
+    r.location = element;
+    const uint32_t status = depallremove(session(ui), &r);
+    caeldestroy(c, element);
+    return status;
+}
 
 uint32_t deolbsnotify(ca_context *c, uintptr_t key, uint32_t events, uintptr_t, uintptr_t client)
 {

@@ -1,11 +1,12 @@
 // The debugger in the navigator: the debug actions heading with a node per breakpoint and
 // trigger (marked "*" while disabled, following the actions as they are made, switched and
 // deleted), and the stack heading with a node per frame of the stopped runs, rebuilt as the
-// interpreter runs them on, the current frame selected. Every change goes to the interpreter as
+// interpreter runs them on, the current frame selected, a frame opened on its variables with
+// their values, edited in place through DEBUG's setters. Every change goes to the interpreter as
 // a command line.
 //
 // Entry points: deodacreate, deoaccreate, deoacdelete, deomscreate, deofrcreate, deofrfind,
-// deofrscope, deovscreate.
+// deofrscope, deolvcreate, deovscreate.
 #include "navigator_internal.h"
 
 #include "dea.h"
@@ -256,7 +257,273 @@ struct frame_data {
     void *frame;
     char *label;
     int32_t number;
+    int32_t pending;
 };
+
+// ---- Local variables
+
+// The variable whose edited value is being assigned: the line run can move the stack, which
+// replaces every frame and variable node, the edited one too; its freeing clears this.
+const void *assigning = nullptr;
+
+struct variable_data {
+    char *label;
+    int32_t kind;
+    char *value;
+    char *qualified;
+    dep_execution *exec;
+    void *frame;
+};
+
+// The value the run holds now for the variable of that qualified name, read as the frame's
+// walk reads it: false when it cannot be read.
+struct value_lookup {
+    dep_execution *exec;
+    void *frame;
+    const char *qualified;
+    std::string value;
+    bool found;
+};
+
+uint32_t match_variable(ca_context *c, dep_session *s, deplv_variable *v, void *data)
+{
+    auto *l = static_cast<value_lookup *>(data);
+    char *name = v->record ? deplvbuildname(c, v) : nullptr;
+    const bool same = dep_casecmp(dep_cx(s), name ? name : (v->name ? v->name : ""), l->qualified) == 0;
+    dep_free(c, name);
+    if (!same)
+        return 0;
+    char value[256] = {};
+    int32_t has_value = 0;
+    if (deplvvalue(c, l->exec, v, l->frame, value, sizeof value, &has_value) == 0) {
+        l->value = has_value ? value : "";
+        l->found = true;
+    }
+    v->stop = 1;
+    return 0;
+}
+
+bool current_value(ca_context *c, dep_execution *exec, void *frame, const char *qualified, std::string *value)
+{
+    depfr_request f{};
+    f.mask = 0x02 | 0x04;
+    if (!exec || depfrget(c, exec, frame, &f) || !f.unit)
+        return false;
+    deppu_request r{};
+    r.mask1 = 0x10;
+    if (deppuget(c, f.unit, &r) || !r.compiled || !r.compiled->root)
+        return false;
+    value_lookup l{exec, frame, qualified, {}, false};
+    const int32_t before = caxernerrors(c);
+    deplvtraverse(c, f.unit->session, r.compiled->root, static_cast<uint32_t>(f.line), 0, match_variable, &l);
+    while (caxernerrors(c) > before)
+        caxerpop(c);
+    *value = l.value;
+    return l.found;
+}
+
+int variable_accept(ut_context *, ui_view *, vusk_class *, vusk_node *, void *argument, intptr_t user,
+                    vusk_node_attrs *attrs)
+{
+    auto *ui = reinterpret_cast<deu_context *>(user);
+    ca_context *c = deucxsyscontext(ui);
+    auto *a = static_cast<deo_argument *>(argument);
+    const char *name = reinterpret_cast<const char *>(a->object);
+    if (!(a->mask & 0x1) || !name) {
+        caxer0push(c, deoid("lv", 2));
+        return 1;
+    }
+    auto *d = static_cast<variable_data *>(alloc(c, sizeof(variable_data)));
+    if (!d) {
+        caxer0push(c, deoid("lv", 1));
+        return 1;
+    }
+    std::memset(d, 0, sizeof *d);
+    d->kind = static_cast<int32_t>(a->second);
+    const auto *texts_given = (a->mask & 0x2) ? reinterpret_cast<const deo_variable_texts *>(a->third) : nullptr;
+    const char *value = texts_given ? texts_given->value : nullptr;
+    const char *qualified = texts_given && texts_given->qualified ? texts_given->qualified : name;
+    // "NAME TYPE", the type word one of the resource texts by kind.
+    const std::string format = message_text(ui, deoid("lv", d->kind == 5 ? 3 : 2)).substr(0, 19);
+    const std::string type = message_text(ui, deoid("lv", 8 + static_cast<uint32_t>(d->kind & 7)));
+    const char *texts[2] = {name, type.c_str()};
+    char label[256] = {};
+    const int32_t before = caxernerrors(c);
+    dexstprintf(c, label, sizeof label, format.c_str(), texts, 2, nullptr, 0);
+    while (caxernerrors(c) > before)
+        caxerpop(c);
+    d->label = deo::strdup(c, label);
+    d->qualified = deo::strdup(c, qualified);
+    d->exec = texts_given ? texts_given->exec : nullptr;
+    d->frame = texts_given ? texts_given->frame : nullptr;
+    d->value = deo::strdup(c, value ? value : "");
+    if (!d->label || !d->qualified || !d->value) {
+        release(c, d->label);
+        release(c, d->qualified);
+        release(c, d->value);
+        release(c, d);
+        caxer0push(c, deoid("lv", 1));
+        return 1;
+    }
+    attrs->mask |= 0x1 | 0x8;
+    attrs->user_data = reinterpret_cast<intptr_t>(d);
+    attrs->state = 256;
+    leaf_items(attrs, d->label);
+    if (d->kind != 5) {
+        // The value, shown and edited in place.
+        attrs->items[2] = attrs->items[1];
+        attrs->items[2].text = ui_string{d->value, -1, 0};
+        attrs->items[2].value = static_cast<int32_t>(std::strlen(d->value));
+        attrs->items[2].flags = 5;
+        attrs->item_count = 3;
+    }
+    return 0;
+}
+
+// The value text as a literal of the assignment: a character value's quotes doubled, so that
+// what the user types stays one literal.
+std::string literal(const std::string &text, int32_t kind)
+{
+    if (kind != 4 && kind != 2)
+        return text;
+    std::string out;
+    for (char ch : text) {
+        out += ch;
+        if (ch == '\'')
+            out += ch;
+    }
+    return out;
+}
+
+int variable_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *e, intptr_t user)
+{
+    auto *ui = reinterpret_cast<deu_context *>(user);
+    ca_context *c = deucxsyscontext(ui);
+    auto *d = data_of<variable_data>(t, outliner, e->node);
+    if (e->code == VUSK_FREED) {
+        if (d) {
+            if (assigning == d)
+                assigning = nullptr;
+            release(c, d->label);
+            release(c, d->qualified);
+            release(c, d->value);
+        }
+        release(c, d);
+        return 0;
+    }
+    if (d && e->code == VUSK_SELECTED) {
+        for (vusk_node *n = vuskngp(t, outliner, e->node); n; n = vuskngp(t, outliner, n)) {
+            vusk_class *cls = vuskngc(t, outliner, n);
+            vusk_class_attrs a{};
+            a.mask = 0x1;
+            if (cls && vuskcg(t, outliner, cls, &a) == 0 && a.name && std::strcmp(a.name, "deofr") == 0) {
+                deofrscope(ui, outliner, n);
+                break;
+            }
+        }
+    }
+    if (d && e->code == 0x8014) {
+        const uint32_t formats[5] = {4, 0, 6, 5, 7};
+        const uint32_t number = d->kind >= 0 && d->kind < 5 ? formats[d->kind] : 0;
+        e->answer = 0;
+        const char *given = reinterpret_cast<const char *>(e->param[1]);
+        if (number && given) {
+            const std::string text(given, static_cast<size_t>(e->param[2] > 0 ? e->param[2] : 0));
+            const std::string value = literal(text, d->kind);
+            const std::string format = message_text(ui, deoid("lv", number)).substr(0, 79);
+            const char *texts[2] = {d->qualified, value.c_str()};
+            char line[256] = {};
+            char *copy = nullptr;
+            assigning = d;
+            const bool ran = dexstprintf(c, line, sizeof line, format.c_str(), texts, 2, nullptr, 0) == 0 &&
+                             deucxinterpret(ui, line) == 0;
+            const bool gone = assigning != d;
+            assigning = nullptr;
+            if (gone) {
+                // The node is gone; the rebuilt frame reads the value anew.
+                e->answer = ran ? 1 : 0;
+                if (ran)
+                    e->flags |= 0x1;
+                deucxperrors(ui, 1);
+                return 0;
+            }
+            // The interpreter reports a refused line on the console: what the run holds now
+            // is what the node shows.
+            std::string now = text;
+            const bool read = ran && current_value(c, d->exec, d->frame, d->qualified, &now);
+            if (ran && (!read || now != d->value) && (copy = deo::strdup(c, now.c_str()))) {
+                vusk_item items[VUSK_ITEMS];
+                vusk_node_attrs a{};
+                a.mask = 0x10;
+                a.items = items;
+                if (vusknga(t, outliner, e->node, &a) == 0 && a.item_count > 2) {
+                    a.items[2].text = ui_string{copy, -1, 0};
+                    a.items[2].value = static_cast<int32_t>(std::strlen(copy));
+                    a.mask = 0x10;
+                    vusknsa(t, outliner, e->node, &a);
+                }
+                release(c, d->value);
+                d->value = copy;
+                vuskrf(t, outliner, 0);
+                e->answer = 1;
+                e->flags |= 0x1;
+            }
+        }
+    }
+    deucxperrors(ui, 1);
+    return 0;
+}
+
+// The frame's variables as the walk reports them, a record the parent of its fields.
+struct locals_walk {
+    deu_context *ui;
+    ui_view *outliner;
+    dep_execution *exec;
+    void *frame;
+    vusk_node *node;
+    std::vector<std::pair<const deplv_variable *, vusk_node *>> records;
+};
+
+uint32_t add_variable(ca_context *c, dep_session *, deplv_variable *v, void *data)
+{
+    auto *w = static_cast<locals_walk *>(data);
+    if (v->type != 0 && v->type != 2 && v->type != 3 && v->type != 4 && v->type != 5)
+        return 0;
+    char value[256] = {};
+    int32_t has_value = 0;
+    if (uint32_t status = deplvvalue(c, w->exec, v, w->frame, value, sizeof value, &has_value))
+        return status;
+    vusk_node *parent = w->node;
+    for (const auto &r : w->records)
+        if (r.first == v->record)
+            parent = r.second;
+    char *qualified = v->record ? deplvbuildname(c, v) : nullptr;
+    const deo_variable_texts texts{has_value ? value : nullptr, qualified, w->exec, w->frame};
+    deo_argument a{0x1 | 0x2, reinterpret_cast<uintptr_t>(v->name ? v->name : ""), static_cast<uintptr_t>(v->type),
+                   reinterpret_cast<uintptr_t>(&texts)};
+    vusk_node *made = deolvcreate(w->ui, w->outliner, parent, DEO_LAST, &a);
+    dep_free(c, qualified);
+    if (!made)
+        return caxercode(c);
+    if (v->type == 5)
+        w->records.emplace_back(v, made);
+    return 0;
+}
+
+uint32_t build_locals(deu_context *ui, ui_view *outliner, vusk_node *node, frame_data *d)
+{
+    ca_context *c = deucxsyscontext(ui);
+    depfr_request f{};
+    f.mask = 0x02 | 0x04;
+    if (depfrget(c, d->exec, d->frame, &f) || !f.unit)
+        return caxercode(c);
+    deppu_request r{};
+    r.mask1 = 0x10;
+    if (deppuget(c, f.unit, &r) || !r.compiled || !r.compiled->root)
+        return caxercode(c);
+    locals_walk w{ui, outliner, d->exec, d->frame, node, {}};
+    return deplvtraverse(c, f.unit->session, r.compiled->root, static_cast<uint32_t>(f.line), 0, add_variable, &w);
+}
 
 int frame_accept(ut_context *, ui_view *, vusk_class *, vusk_node *, void *argument, intptr_t user,
                  vusk_node_attrs *attrs)
@@ -299,9 +566,13 @@ int frame_accept(ut_context *, ui_view *, vusk_class *, vusk_node *, void *argum
         caxer0push(c, deoid("fr", 1));
         return 1;
     }
+    // A frame with variables shows them when first opened.
+    int32_t locals = 0;
+    depfrlocals(c, d->exec, d->frame, &locals);
+    d->pending = locals > 0 ? 1 : 0;
     attrs->mask |= 0x1 | 0x8;
     attrs->user_data = reinterpret_cast<intptr_t>(d);
-    attrs->state = 256;
+    attrs->state = 256 | (d->pending ? 0x10 : 0);
     leaf_items(attrs, d->label);
     return 0;
 }
@@ -319,6 +590,13 @@ int frame_handler(ut_context *t, ui_view *outliner, vusk_class *, vusk_event *e,
     }
     if (e->code == VUSK_SELECTED)
         deofrscope(ui, outliner, e->node);
+    if ((e->code == VUSK_OPEN || e->code == 0x8031) && d && d->pending) {
+        if (vusknsn(t, outliner, e->node, 0x10, 0) == 0) {
+            d->pending = 0;
+            build_locals(ui, outliner, e->node, d);
+            vuskrf(t, outliner, 0);
+        }
+    }
     deucxperrors(ui, 1);
     return 0;
 }
@@ -436,8 +714,11 @@ uint32_t build_frames(deu_context *ui, ui_view *outliner, vusk_node *node, stack
         vuskrf(t, outliner, 0);
         if (vusknv(t, outliner, made) == 0)
             vuskns(t, outliner, made, 1, 0);
-        if (was_expanded)
+        if (was_expanded) {
+            // The newest frame opens as the one before it was, its variables read again.
+            vuskese(t, outliner, made, VUSK_OPEN, 0, 0, 0, nullptr, 0, nullptr);
             vuskne(t, outliner, made, 3);
+        }
     }
     return 0;
 }
@@ -545,6 +826,11 @@ vusk_node *deofrcreate(deu_context *ui, ui_view *o, vusk_node *r, uint8_t p, deo
 {
     return create_node(ui, o, "deofr", frame_accept, frame_handler, r, p, a);
 }
+vusk_node *deolvcreate(deu_context *ui, ui_view *o, vusk_node *r, uint8_t p, deo_argument *a)
+{
+    return create_node(ui, o, "deolv", variable_accept, variable_handler, r, p, a);
+}
+
 vusk_node *deovscreate(deu_context *ui, ui_view *o, vusk_node *r, uint8_t p, deo_argument *a)
 {
     return create_node(ui, o, "deovs", spare_accept, spare_handler, r, p, a);

@@ -6,7 +6,8 @@
 //
 // Entry points: deoscclasscreate, deogn* (node_classes.cpp); deocx*, deobs*, deobu*, deoex*,
 // deobh*, deofh*, deofn* (session_nodes.cpp); deops*, deopu* (unit_nodes.cpp); deoal*, deoli*,
-// deols* (heading_nodes.cpp); deodb*, deoow*, deolh*, deolb* (database_nodes.cpp); deosh*, deosb*, deorb* (subprogram_nodes.cpp); deoda*,
+// deols* (heading_nodes.cpp); deodb*, deoow*, deolh*, deolb* (database_nodes.cpp); deoss*, deoth*, deovh*, deorh*, deoch*,
+// deoco*, deoso*, deota*, deovw*, deotr* (schema_nodes.cpp); deosh*, deosb*, deorb* (subprogram_nodes.cpp); deoda*,
 // deoac*, deoms*, deofr*, deovs* (debugger_nodes.cpp); deocl* (clipboard.cpp); deuow*
 // (navigator_window.cpp); deons*, deona*, deool operations, deopustore (namespace_nodes.cpp).
 // Navigator calls take the UI context (or the common-area context) first and answer 0 or the
@@ -172,6 +173,29 @@ vusk_node *deolhcreate(deu_context *ui, ui_view *outliner, vusk_node *relative, 
 vusk_node *deolbcreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
 // The observer of a stored library's node: its library gone, the node goes.
 uint32_t deolbsnotify(ca_context *c, uintptr_t key, uint32_t events, uintptr_t argument, uintptr_t client);
+// Removes the stored library of the node from the database, asking first when confirm is 1.
+uint32_t deolbdelete(deu_context *ui, ui_view *outliner, vusk_node *node, int32_t confirm);
+
+// Below an owner (schema_nodes.cpp): the headings of its stored units, tables and views, a
+// table's triggers heading and the columns heading of a table (bit 0x1) or of a view (bit
+// 0x2, the view as second word), each read when first opened; and the object nodes.
+vusk_node *deosscreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
+vusk_node *deothcreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
+vusk_node *deovhcreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
+vusk_node *deorhcreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
+vusk_node *deochcreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
+vusk_node *deococreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
+vusk_node *deosocreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
+vusk_node *deotacreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
+vusk_node *deovwcreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
+vusk_node *deotrcreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
+// A stored unit loaded into a namespace, compiled in the database (compile changed, 0x8042,
+// only when the database marks it invalid; compile all, 0x8044, always), and session units
+// dropped on an owner stored there; the drop test takes program units and their lists only.
+uint32_t deosoload(deu_context *ui, ui_view *outliner, vusk_node *node, dep_namespace *target);
+uint32_t deosocompile(ca_context *c, deu_context *ui, ui_view *outliner, vusk_node *node, uint32_t event);
+uint32_t deosodrop(deu_context *ui, ui_view *outliner, vusk_node **nodes, dep_owner *owner);
+int32_t deosocandrop(ut_context *t, ui_view *outliner, vusk_node **nodes);
 
 // ---- The debugger: debug actions, the stack of the stopped runs and its frames
 
@@ -180,6 +204,16 @@ vusk_node *deoaccreate(deu_context *ui, ui_view *outliner, vusk_node *relative, 
 vusk_node *deomscreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
 vusk_node *deofrcreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
 vusk_node *deovscreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
+// A local variable of a stopped frame: word 1 its name, 2 its kind (0 INTEGER, 2 DATE, 3 NUMBER,
+// 4 CHAR, 5 RECORD), 3 (bit 0x2) a deo_variable_texts with its value text (none for a null and
+// a record), its qualified name (none: the name), and the run and frame it stands in.
+typedef struct deo_variable_texts {
+    const char *value;
+    const char *qualified;
+    dep_execution *exec;  // the run and frame it is read from (none: not read back)
+    void *frame;
+} deo_variable_texts;
+vusk_node *deolvcreate(deu_context *ui, ui_view *outliner, vusk_node *relative, uint8_t position, deo_argument *a);
 // The delete command of the node's debug action, typed into the interpreter.
 uint32_t deoacdelete(deu_context *ui, ui_view *outliner, vusk_node *node);
 // The child of parent standing for the frame, or null.

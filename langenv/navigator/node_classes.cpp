@@ -272,7 +272,8 @@ void deo_forget(deu_context *ui, ui_view *outliner)
                                            "deoex", "deobh", "deofh", "deofn", "deodb", "deoda", "deoms",
                                            "deosh", "deosb", "deorb", "deoac", "deofr", "deovs", "deoow",
                                            "deolh", "deolb", "deool", "deolc", "deons",
-                                           "deona"};
+                                           "deona", "deoss", "deoth", "deovh", "deorh", "deoch", "deoco",
+                                           "deoso", "deota", "deovw", "deotr", "deolv"};
     for (const char *name : kClasses)
         if (vusk_class *cls = vuskcfd(t, outliner, name))
             vuskcd(t, outliner, cls);

@@ -655,6 +655,14 @@ uint32_t deopudrop(deu_context *ui, ui_view *outliner, vusk_node **nodes, dep_na
             for (vusk_node *child : unit_children(t, outliner, *n))
                 if (deopuadd(ui, outliner, child, target))
                     return caxercode(c);
+        } else if (known && std::strcmp(a.name, "deoso") == 0) {
+            // A stored unit dragged into a namespace is loaded there from the database.
+            if (deosoload(ui, outliner, *n, target))
+                return caxercode(c);
+        } else if (known && std::strcmp(a.name, "deoss") == 0) {
+            for (vusk_node *child : unit_children(t, outliner, *n))
+                if (deosoload(ui, outliner, child, target))
+                    return caxercode(c);
         } else {
             caxer0push(c, caxidencode("deogn", 1));
             return caxercode(c);

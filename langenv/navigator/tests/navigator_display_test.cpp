@@ -131,4 +131,60 @@ TEST(NavigatorOnADisplay, AClickOpensTheProgramUnitsAndTheScreenShowsTheOutline)
     EXPECT_EQ(run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0");
 }
 
+// Connected to a database, the navigator shows an owner's headings and, opened, a table with
+// its triggers and columns; the screen shows what the window's raster holds.
+TEST(NavigatorOnADisplay, TheDatabaseObjectsShowAnOwnersTablesWithTheirTriggersAndColumns)
+{
+    ASSERT_EQ(test_display().error, "");
+    TemporaryFolder folder("navigatordb");
+    const std::string file = folder.file("s.db");
+    int status = 0;
+    run_command("sqlite3 -batch '" + file +
+                    "' \"CREATE TABLE emp (empno INTEGER, ename VARCHAR(10)); CREATE VIEW names AS SELECT ename FROM "
+                    "emp; CREATE TRIGGER emp_bu BEFORE UPDATE ON emp BEGIN SELECT 1; END;\"",
+                &status);
+    ASSERT_EQ(status, 0);
+    navigator_program p;
+    ASSERT_NE(p.outliner, nullptr);
+    ASSERT_EQ(deucxinterpret(p.ui, (".connect db \"navi/secret@sqlite:" + file + "\"\n").c_str()), 0u);
+    const std::string id =
+        run_command("timeout 10 xdotool search --sync --name 'Object Navigator$' | head -1 | tr -d '\\n'");
+    ASSERT_FALSE(id.empty());
+    // Opens the entry of that label below `parent`, as its expand box does.
+    auto open = [&](vusk_node *parent, int32_t index) {
+        vusk_node *n = vuskngn(p.ctx, p.outliner, parent, 0);
+        for (int32_t i = 0; n && i < index; ++i)
+            n = vuskngn(p.ctx, p.outliner, n, 3);
+        if (n) {
+            vuskese(p.ctx, p.outliner, n, VUSK_OPEN, 0, 0, 0, nullptr, 0, nullptr);
+            vuskne(p.ctx, p.outliner, n, 1);
+        }
+        return n;
+    };
+    vusk_node *db = open(vuskgr(p.ctx, p.outliner), 6);
+    ASSERT_NE(db, nullptr);
+    vusk_node *owner = open(db, 0);
+    ASSERT_NE(owner, nullptr);
+    vusk_node *tables = open(owner, 2);
+    vusk_node *emp = open(tables, 0);
+    ASSERT_NE(emp, nullptr);
+    open(emp, 0);
+    open(emp, 1);
+    open(owner, 3);
+    vuskrf(p.ctx, p.outliner, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    p.pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    p.pump();
+    const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");
+    auto *system = static_cast<win_window *>(ui0mgwh(p.ctx, p.window));
+    ASSERT_EQ(win_dc_write_png(win_window_raster(system), raster.c_str()), 0);
+    run_command("import -window " + id + " png:" + shot, &status);
+    ASSERT_EQ(status, 0);
+    if (const char *keep = std::getenv("QUENDAL_KEEP_SHOT"))
+        run_command(std::string("cp ") + shot + " " + keep);
+    EXPECT_EQ(run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0");
+    deucxinterpret(p.ui, ".disconnect\n");
+}
+
 }  // namespace

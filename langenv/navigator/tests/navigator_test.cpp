@@ -3,6 +3,7 @@
 // renamed, deleted), the commands the nodes type, the mixed-selection refusal, and the
 // clipboard format read back byte for byte, with the faults a foreign writer can put there.
 #include "deo.h"
+#include "deud.h"
 #include "deue.h"
 #include "dei.h"
 #include "kolvane_controls.h"
@@ -76,11 +77,19 @@ class Navigator : public testing::Test {
 protected:
     std::vector<uint32_t> reported;
     depcx_request session_request = stand_alone();
+    std::vector<std::string> typed;
+    static uint32_t record_message(ca_context *, deu_context *, uintptr_t data, const char *text)
+    {
+        reinterpret_cast<std::vector<std::string> *>(data)->push_back(text);
+        return 0;
+    }
     deucx_request ui_request = [this] {
         deucx_request r{};
-        r.mask = 0x800;
+        r.mask = 0x800 | 0x1000;
         r.perrors = keep_errors;
         r.perrors_data = reinterpret_cast<uintptr_t>(&reported);
+        r.message = record_message;
+        r.message_data = reinterpret_cast<uintptr_t>(&typed);
         return r;
     }();
     UiHost host{&session_request, &ui_request};
@@ -88,13 +97,7 @@ protected:
     ca_context *c = host.c;
     ui_window *window = nullptr;
     ui_view *outliner = nullptr;
-    std::vector<std::string> typed;
 
-    static uint32_t record_message(ca_context *, deu_context *, uintptr_t data, const char *text)
-    {
-        reinterpret_cast<std::vector<std::string> *>(data)->push_back(text);
-        return 0;
-    }
 
     void SetUp() override
     {
@@ -507,6 +510,49 @@ TEST_F(Navigator, TheStackHeadingListsTheFramesOfAStoppedRunAndEmptiesWhenItEnds
     EXPECT_EQ(children(t, outliner, stack), std::vector<std::string>{});
 }
 
+// A stopped frame opens on its variables with their values, read when it is first opened; a
+// value edited in place that the interpreter refuses leaves the old value.
+TEST_F(Navigator, AStoppedFrameShowsItsVariablesWithTheirValues)
+{
+    run("PROCEDURE INNER IS\n  X NUMBER := 2.5;\n  W VARCHAR2(10) := 'ab';\n  N NUMBER;\nBEGIN\n  X := X + 1;\n"
+        "END;\n");
+    run(".break procedure INNER line 6\n");
+    deucxinterpret(host.ui, "BEGIN INNER; END;\n");
+    vusk_node *stack = child(t, outliner, root(), "Stack");
+    vusk_node *frame = nullptr;
+    for (vusk_node *n = vuskngn(t, outliner, stack, 0); n; n = vuskngn(t, outliner, n, 3))
+        frame = n;
+    ASSERT_NE(frame, nullptr);
+    vusk_node_attrs a{};
+    a.mask = 0x8;
+    vusknga(t, outliner, frame, &a);
+    EXPECT_EQ(a.state & 0x10, 0x10u);  // its variables not read yet
+    EXPECT_EQ(children(t, outliner, frame), std::vector<std::string>{});
+    vuskese(t, outliner, frame, VUSK_OPEN, 0, 0, 0, nullptr, 0, nullptr);
+    // The last text item of each: the value (a null shows none, so the label stands last).
+    EXPECT_EQ(children(t, outliner, frame), (std::vector<std::string>{"2.5", "ab", ""}));
+    vusk_node *x = vuskngn(t, outliner, frame, 0);
+    vusk_item items[VUSK_ITEMS];
+    a.mask = 0x10;
+    a.items = items;
+    ASSERT_EQ(vusknga(t, outliner, x, &a), 0);
+    ASSERT_EQ(a.item_count, 3);
+    EXPECT_EQ(std::string(a.items[1].text.text), "X NUMBER");
+    EXPECT_EQ(a.items[2].flags, 5u);  // shown and edited in place
+
+    vusk_event e{};
+    e.code = 0x8014;
+    e.node = x;
+    e.answer = 1;
+    const std::string wrong = "not a number";
+    e.param[1] = reinterpret_cast<intptr_t>(wrong.c_str());
+    e.param[2] = intptr_t(wrong.size());
+    vuskcde(t, outliner, vuskngc(t, outliner, x), &e);
+    EXPECT_EQ(e.answer, 0);
+    EXPECT_EQ(children(t, outliner, frame).front(), "2.5");
+    run(".reset\n");
+}
+
 TEST_F(Navigator, TheDatabaseHeadingReadsTheOwnersWhenOpenedAndEmptiesAtADisconnect)
 {
     TemporaryFolder folder("navigator_db");
@@ -525,11 +571,201 @@ TEST_F(Navigator, TheDatabaseHeadingReadsTheOwnersWhenOpenedAndEmptiesAtADisconn
     const std::vector<std::string> owners = children(t, outliner, db);
     ASSERT_EQ(owners.size(), 1u);
     EXPECT_TRUE(same_name_nocase(owners[0], "navi")) << owners[0];
-    EXPECT_EQ(children(t, outliner, vuskngn(t, outliner, db, 0)), std::vector<std::string>{"Libraries"});
+    EXPECT_EQ(children(t, outliner, vuskngn(t, outliner, db, 0)),
+              (std::vector<std::string>{"Stored Program Units", "Libraries", "Tables", "Views"}));
     run(".disconnect\n");
     EXPECT_EQ(children(t, outliner, db), std::vector<std::string>{});
     vusknga(t, outliner, db, &a);
     EXPECT_EQ(a.state & 0x10, 0u);
+}
+
+// The lines sqlite3 itself prints for a query on the database file.
+std::vector<std::string> sqlite_lines(const std::string &file, const std::string &query)
+{
+    std::vector<std::string> out;
+    const std::string command = "sqlite3 -batch '" + file + "' \"" + query + "\"";
+    FILE *p = popen(command.c_str(), "r");
+    if (!p)
+        return out;
+    char line[512];
+    while (std::fgets(line, sizeof line, p)) {
+        std::string s(line);
+        while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
+            s.pop_back();
+        out.push_back(s);
+    }
+    pclose(p);
+    return out;
+}
+
+std::vector<std::string> upper(std::vector<std::string> v)
+{
+    for (auto &s : v)
+        for (auto &ch : s)
+            ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    return v;
+}
+
+class NavigatorDatabase : public Navigator {
+protected:
+    TemporaryFolder folder{"navigator_schema"};
+    std::string file = folder.file("s.db");
+    vusk_node *owner = nullptr;
+
+    void SetUp() override
+    {
+        Navigator::SetUp();
+        sqlite("CREATE TABLE emp (empno INTEGER, ename VARCHAR(10), sal INTEGER);"
+               "CREATE TABLE dept (deptno INTEGER, dname VARCHAR(14));"
+               "CREATE VIEW rich AS SELECT ename FROM emp WHERE sal > 1000;"
+               "CREATE TRIGGER emp_bu BEFORE UPDATE OF sal ON emp BEGIN SELECT 1; END;");
+        const std::string connect = ".connect db \"navi/secret@sqlite:" + file + "\"\n";
+        run(connect.c_str());
+        vusk_node *db = child(t, outliner, root(), "Database Objects");
+        ASSERT_NE(db, nullptr);
+        open(db);
+        owner = vuskngn(t, outliner, db, 0);
+        ASSERT_NE(owner, nullptr);
+    }
+    void TearDown() override
+    {
+        run(".disconnect\n");
+        Navigator::TearDown();
+    }
+    void sqlite(const std::string &sql)
+    {
+        const std::string command = "sqlite3 -batch '" + file + "' \"" + sql + "\"";
+        ASSERT_EQ(std::system(command.c_str()), 0) << sql;
+    }
+    void send(vusk_node *n, uint32_t code)
+    {
+        vuskese(t, outliner, n, code, 0, 0, 0, nullptr, 0, nullptr);
+    }
+    void open(vusk_node *n) { send(n, VUSK_OPEN); }
+    uint32_t state(vusk_node *n)
+    {
+        vusk_node_attrs a{};
+        a.mask = 0x8;
+        vusknga(t, outliner, n, &a);
+        return a.state;
+    }
+};
+
+// Each heading below an owner reads its list only when opened, and shows what the database's
+// own tool lists; a table carries its triggers and columns headings, a view its columns.
+TEST_F(NavigatorDatabase, TablesViewsTriggersAndColumnsAreReadWhenTheirHeadingsOpen)
+{
+    vusk_node *tables = child(t, outliner, owner, "Tables");
+    vusk_node *views = child(t, outliner, owner, "Views");
+    vusk_node *units = child(t, outliner, owner, "Stored Program Units");
+    ASSERT_TRUE(tables && views && units);
+    EXPECT_EQ(state(tables) & 0x10, 0x10u);  // pending
+    EXPECT_EQ(children(t, outliner, tables), std::vector<std::string>{});
+    open(tables);
+    EXPECT_EQ(state(tables) & 0x10, 0u);
+    EXPECT_EQ(children(t, outliner, tables),
+              upper(sqlite_lines(file, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")));
+    vusk_node *emp = child(t, outliner, tables, "EMP");
+    ASSERT_NE(emp, nullptr);
+    EXPECT_EQ(children(t, outliner, emp), (std::vector<std::string>{"Triggers", "Columns"}));
+    vusk_node *triggers = child(t, outliner, emp, "Triggers");
+    open(triggers);
+    EXPECT_EQ(children(t, outliner, triggers), std::vector<std::string>{"EMP_BU (before each row update)"});
+    vusk_node *columns = child(t, outliner, emp, "Columns");
+    open(columns);
+    std::vector<std::string> shown = upper(children(t, outliner, columns));
+    std::vector<std::string> listed = upper(sqlite_lines(file, "SELECT name FROM pragma_table_info('emp')"));
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(shown, listed);
+
+    open(views);
+    EXPECT_EQ(children(t, outliner, views),
+              upper(sqlite_lines(file, "SELECT name FROM sqlite_master WHERE type = 'view' ORDER BY name")));
+    vusk_node *rich = child(t, outliner, views, "RICH");
+    ASSERT_NE(rich, nullptr);
+    EXPECT_EQ(children(t, outliner, rich), std::vector<std::string>{"Columns"});
+    open(child(t, outliner, rich, "Columns"));
+    EXPECT_EQ(upper(children(t, outliner, child(t, outliner, rich, "Columns"))), std::vector<std::string>{"ENAME"});
+
+    // SQLite keeps no stored program units.
+    open(units);
+    EXPECT_EQ(children(t, outliner, units), std::vector<std::string>{});
+    EXPECT_EQ(reported, std::vector<uint32_t>{});
+}
+
+// A second open reads the database again and the observers bring the difference; closing the
+// tables heading while a table below is expanded keeps them, close all drops them and re-arms.
+TEST_F(NavigatorDatabase, OpeningTwiceReadsAgainAndClosingKeepsWhatIsExpandedBelow)
+{
+    vusk_node *tables = child(t, outliner, owner, "Tables");
+    open(tables);
+    vusk_node *emp = child(t, outliner, tables, "EMP");
+    sqlite("CREATE TABLE bonus (ename VARCHAR(10)); DROP TABLE dept;");
+    EXPECT_EQ(children(t, outliner, tables), (std::vector<std::string>{"DEPT", "EMP"}));  // not read yet
+    open(tables);
+    EXPECT_EQ(children(t, outliner, tables), (std::vector<std::string>{"BONUS", "EMP"}));
+    EXPECT_EQ(child(t, outliner, tables, "EMP"), emp);  // the same node
+
+    vusk_node *triggers = child(t, outliner, emp, "Triggers");
+    open(triggers);
+    sqlite("CREATE TRIGGER emp_ai AFTER INSERT ON emp BEGIN SELECT 1; END;");
+    open(triggers);
+    EXPECT_EQ(children(t, outliner, triggers),
+              (std::vector<std::string>{"EMP_AI (after each row insert)", "EMP_BU (before each row update)"}));
+
+    // A trigger changed in the database is relabelled on its own node.
+    vusk_node *bu = child(t, outliner, triggers, "EMP_BU (before each row update)");
+    ASSERT_NE(bu, nullptr);
+    sqlite("DROP TRIGGER emp_bu; CREATE TRIGGER emp_bu AFTER DELETE ON emp BEGIN SELECT 1; END;");
+    open(triggers);
+    EXPECT_EQ(child(t, outliner, triggers, "EMP_BU (after each row delete)"), bu)
+        << testing::PrintToString(children(t, outliner, triggers));
+    vuskrf(t, outliner, 0);
+
+    vuskne(t, outliner, tables, 1);
+    vuskne(t, outliner, emp, 1);
+    send(tables, VUSK_CLOSE);
+    EXPECT_EQ(children(t, outliner, tables), (std::vector<std::string>{"BONUS", "EMP"}));
+    send(tables, 0x8032);
+    EXPECT_EQ(children(t, outliner, tables), std::vector<std::string>{});
+    EXPECT_EQ(state(tables) & 0x10, 0x10u);
+    // A table's triggers heading unloads on a plain close.
+    open(tables);
+    emp = child(t, outliner, tables, "EMP");
+    triggers = child(t, outliner, emp, "Triggers");
+    open(triggers);
+    send(triggers, VUSK_CLOSE);
+    EXPECT_EQ(children(t, outliner, triggers), std::vector<std::string>{});
+    EXPECT_EQ(reported, std::vector<uint32_t>{});
+}
+
+// A trigger's item action opens the trigger editor on it; a table dropped in the database
+// takes its node with its headings away at the next read.
+TEST_F(NavigatorDatabase, ATriggerOpensInTheTriggerEditorAndADroppedTableGoes)
+{
+    setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
+    vusk_node *tables = child(t, outliner, owner, "Tables");
+    open(tables);
+    vusk_node *emp = child(t, outliner, tables, "EMP");
+    vusk_node *triggers = child(t, outliner, emp, "Triggers");
+    open(triggers);
+    vusk_node *bu = vuskngn(t, outliner, triggers, 0);
+    ASSERT_NE(bu, nullptr);
+    auto *trigger = reinterpret_cast<dep_db_trigger *>(*reinterpret_cast<uintptr_t *>(vuskngd(t, outliner, bu)));
+    send(bu, 0x8047);
+    EXPECT_NE(deutgfind(host.ui, trigger, 0), nullptr);
+    // Enabled (SQLite keeps no disabled triggers): the menus offer disable only.
+    vusk_event e{};
+    e.code = VUSK_SENSITIVITY;
+    e.node = bu;
+    vuskcde(t, outliner, vuskngc(t, outliner, bu), &e);
+    EXPECT_EQ(e.param[0] & 0x6000000, 0x2000000);
+    EXPECT_EQ(reported, std::vector<uint32_t>{});
+
+    sqlite("DROP TABLE emp;");
+    open(tables);
+    EXPECT_EQ(children(t, outliner, tables), std::vector<std::string>{"DEPT"});
+    unsetenv("ZQNDERESDIR");
 }
 
 // ---- The clipboard
@@ -701,3 +937,248 @@ TEST_F(Navigator, TheDeleteKeyOnASelectedUnitReachesItsClassAndTheUnitGoes)
 }
 
 }  // namespace
+
+// ---- Stored program units, on the server that keeps them
+
+#include "db_fixture.h"
+
+#include <optional>
+
+namespace {
+
+class NavigatorServer : public DbTest {
+protected:
+    std::vector<uint32_t> reported;
+    depcx_request session_request = stand_alone();
+    deucx_request ui_request = [this] {
+        deucx_request r{};
+        r.mask = 0x800;
+        r.perrors = keep_errors;
+        r.perrors_data = reinterpret_cast<uintptr_t>(&reported);
+        return r;
+    }();
+    std::optional<UiHost> host;
+    ut_context *t = nullptr;
+    ui_window *window = nullptr;
+    ui_view *outliner = nullptr;
+    vusk_node *owner = nullptr;
+
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        psql("CREATE FUNCTION add_one(n integer) RETURNS integer LANGUAGE plpgsql AS \\$\\$ BEGIN RETURN n + 1; "
+             "END; \\$\\$");
+        psql("CREATE PROCEDURE log_it(msg varchar) LANGUAGE sql AS 'SELECT 1'");
+        setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
+        host.emplace(&session_request, &ui_request);
+        t = host->toolkit;
+        window = deuowopen(host->ui, nullptr);
+        ASSERT_NE(window, nullptr);
+        outliner = deuowoutliner(t, window);
+        run(".connect db \"" + connect() + "\"\n");
+        vusk_node *db = child(t, outliner, vuskgr(t, outliner), "Database Objects");
+        ASSERT_NE(db, nullptr);
+        open(db);
+        owner = child(t, outliner, db, user());
+        ASSERT_NE(owner, nullptr) << testing::PrintToString(children(t, outliner, db));
+    }
+    void TearDown() override
+    {
+        if (host) {
+            run(".disconnect\n");
+            if (window)
+                deuowhide(t, window);
+            host.reset();
+        }
+        unsetenv("ZQNDERESDIR");
+        DbTest::TearDown();
+    }
+    void run(const std::string &line) { ASSERT_EQ(deucxinterpret(host->ui, line.c_str()), 0u) << line; }
+    void open(vusk_node *n) { vuskese(t, outliner, n, VUSK_OPEN, 0, 0, 0, nullptr, 0, nullptr); }
+    std::vector<std::string> psql(const std::string &sql)
+    {
+        std::vector<std::string> out;
+        const std::string command = "psql '" + base_ + " dbname=" + pgdb_ + "' -X -q -At -c \"" + sql + "\"";
+        FILE *p = popen(command.c_str(), "r");
+        if (!p)
+            return out;
+        char line[512];
+        while (std::fgets(line, sizeof line, p)) {
+            std::string s(line);
+            while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
+                s.pop_back();
+            out.push_back(s);
+        }
+        EXPECT_EQ(pclose(p), 0) << sql;
+        return out;
+    }
+    // The routines psql's \df lists for the schema, named as the navigator names them.
+    std::vector<std::string> routines()
+    {
+        return psql("SELECT upper(p.proname) || CASE p.prokind WHEN 'p' THEN ' (Procedure)' ELSE ' (Function)' END "
+                    "FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = 'public' "
+                    "ORDER BY 1");
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Server, NavigatorServer, testing::Values(Kind::postgres), kind_name);
+
+// The owner's stored units are those the server lists, read when their heading opens; a stored
+// unit's item action opens it in the stored-unit editor.
+TEST_P(NavigatorServer, AnOwnersStoredUnitsAreTheServersAndOpenInTheStoredUnitEditor)
+{
+    vusk_node *units = child(t, outliner, owner, "Stored Program Units");
+    ASSERT_NE(units, nullptr);
+    EXPECT_EQ(children(t, outliner, units), std::vector<std::string>{});
+    open(units);
+    const std::vector<std::string> listed = routines();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(children(t, outliner, units), listed);
+
+    vusk_node *add_one = child(t, outliner, units, "ADD_ONE (Function)");
+    ASSERT_NE(add_one, nullptr);
+    auto *unit = reinterpret_cast<dep_stored_unit *>(*reinterpret_cast<uintptr_t *>(vuskngd(t, outliner, add_one)));
+    vuskese(t, outliner, add_one, 0x8047, 0, 0, 0, nullptr, 0, nullptr);
+    EXPECT_NE(deuswfind(host->ui, unit, 0), nullptr);
+    EXPECT_EQ(reported, std::vector<uint32_t>{});
+    // Its access rights open in the access list dialog (the server's dictionary answers no
+    // grantee query, which the dialog reports).
+    vuskese(t, outliner, add_one, 0x8045, 0, 0, 0, nullptr, 0, nullptr);
+    EXPECT_NE(deuacfind(host->ui), nullptr);
+}
+
+// A session unit dropped on the owner's stored units is stored into the database (the connected
+// user's own, so without naming the owner), and a later open of the heading shows it.
+TEST_P(NavigatorServer, ASessionUnitDroppedOnTheStoredUnitsIsStoredAndShowsOnTheNextOpen)
+{
+    run("PROCEDURE STASHED IS BEGIN NULL; END;\n");
+    vusk_node *session_units = child(t, outliner, vuskgr(t, outliner), "Program Units");
+    vusk_node *stashed = child(t, outliner, session_units, "STASHED");
+    ASSERT_NE(stashed, nullptr);
+    vusk_node *units = child(t, outliner, owner, "Stored Program Units");
+    open(units);
+    vusk_node *dragged[] = {stashed, nullptr};
+    EXPECT_EQ(deosocandrop(t, outliner, dragged), 1);
+    vusk_node *stored[] = {child(t, outliner, units, "ADD_ONE (Function)"), nullptr};
+    EXPECT_EQ(deosocandrop(t, outliner, stored), 0);  // a stored unit is no session unit
+
+    auto *o = reinterpret_cast<dep_owner *>(*reinterpret_cast<uintptr_t *>(vuskngd(t, outliner, owner)));
+    ASSERT_EQ(deosodrop(host->ui, outliner, dragged, o), 0u) << std::hex << caxercode(host->c);
+    EXPECT_EQ(psql("SELECT proname FROM pg_proc WHERE proname = 'stashed'"), std::vector<std::string>{"stashed"});
+    open(units);
+    EXPECT_EQ(children(t, outliner, units), routines());
+    EXPECT_NE(child(t, outliner, units, "STASHED (Procedure)"), nullptr);
+    EXPECT_EQ(reported, std::vector<uint32_t>{});
+}
+
+// A stored unit dragged onto the session's program units is loaded from the database into the
+// current namespace, through the interpreter's load command.
+TEST_P(NavigatorServer, AStoredUnitDroppedOnTheSessionsUnitsIsLoadedIntoTheNamespace)
+{
+    vusk_node *units = child(t, outliner, owner, "Stored Program Units");
+    open(units);
+    vusk_node *add_one = child(t, outliner, units, "ADD_ONE (Function)");
+    ASSERT_NE(add_one, nullptr);
+    vusk_node *session_units = child(t, outliner, vuskgr(t, outliner), "Program Units");
+    vusk_node *dragged[] = {add_one, nullptr};
+    EXPECT_EQ(deopucandrop(t, outliner, dragged), 1);
+    dep_session *s = host->model->session;
+    ASSERT_EQ(deopudrop(host->ui, outliner, dragged, dep_cx(s)->current, session_units, 0), 0u)
+        << std::hex << caxercode(host->c);
+    EXPECT_NE(deppufind(s, "ADD_ONE", DEP_KIND_ANY), nullptr);
+    EXPECT_NE(child(t, outliner, session_units, "ADD_ONE"), nullptr)
+        << testing::PrintToString(children(t, outliner, session_units));
+    EXPECT_EQ(reported, std::vector<uint32_t>{});
+}
+
+// The server's log of this test's database: the statements it was sent, in order.
+// Nothing is read before a heading opens; each open of the stored units reads them again; a
+// compile changed of a valid unit sends nothing, compile all sends the unit's compile line.
+TEST_P(NavigatorServer, TheStoredUnitsAreReadOnlyWhenTheirHeadingOpensAndOnEveryOpen)
+{
+    const std::vector<std::string> dir = psql("SHOW data_directory");
+    ASSERT_EQ(dir.size(), 1u);
+    psql("ALTER DATABASE " + pgdb_ + " SET log_statement = 'all'");
+    // A fresh connection takes the setting.
+    run(".disconnect\n");
+    run(".connect db \"" + connect() + "\"\n");
+    vusk_node *db = child(t, outliner, vuskgr(t, outliner), "Database Objects");
+    open(db);
+    owner = child(t, outliner, db, user());
+    ASSERT_NE(owner, nullptr);
+    auto log = [&] {
+        std::vector<std::string> lines = psql("SELECT pg_read_file('" + dir[0] + "/../server.log')");
+        // A statement's further lines follow its first after a tab.
+        std::vector<std::string> mine;
+        bool continuing = false;
+        for (const std::string &l : lines) {
+            if (!l.empty() && l[0] == '\t') {
+                if (continuing)
+                    mine.back() += "\n" + l.substr(1);
+                continue;
+            }
+            continuing = l.find(" " + pgdb_ + " [") != std::string::npos;
+            if (continuing)
+                mine.push_back(l);
+        }
+        return mine;
+    };
+    auto count = [&](const std::string &part) {
+        int n = 0;
+        for (const std::string &l : log())
+            if (l.find(part) != std::string::npos && l.find("pg_read_file") == std::string::npos)
+                ++n;
+        return n;
+    };
+    // The dictionary's list of an owner's stored units.
+    const std::string listing = "SELECT OWNER,OBJECT_NAME,OBJECT_TYPE,STATUS";
+    EXPECT_EQ(count(listing), 0);
+    vusk_node *units = child(t, outliner, owner, "Stored Program Units");
+    open(units);
+    EXPECT_EQ(count(listing), 1);
+    open(units);
+    EXPECT_EQ(count(listing), 2);
+    EXPECT_EQ(children(t, outliner, units), routines());
+
+    vusk_node *add_one = child(t, outliner, units, "ADD_ONE (Function)");
+    ASSERT_NE(add_one, nullptr);
+    vuskese(t, outliner, add_one, 0x8042, 0, 0, 0, nullptr, 0, nullptr);
+    EXPECT_EQ(count("compile"), 0);
+    vuskese(t, outliner, add_one, 0x8044, 0, 0, 0, nullptr, 0, nullptr);
+    // The line goes to the server as typed (PostgreSQL itself knows no compile statement).
+    std::vector<std::string> sent;
+    for (const std::string &l : log())
+        for (const std::string head : {"LOG:  statement: ", "STATEMENT:  "})
+            if (l.find(head) != std::string::npos && l.find("compile") != std::string::npos)
+                sent.push_back(l.substr(l.find(head) + head.size()));
+    EXPECT_EQ(sent, std::vector<std::string>{"alter Function ADD_ONE compile"});
+}
+
+// The owner's tables and a table's triggers are those psql lists (\dt and \d emp), with a
+// disabled trigger marked.
+TEST_P(NavigatorServer, TablesAndTriggersAreThoseOfTheServer)
+{
+    psql("CREATE TABLE emp (empno integer, sal integer)");
+    psql("CREATE TABLE dept (deptno integer)");
+    psql("CREATE FUNCTION emp_stamp() RETURNS trigger LANGUAGE plpgsql AS \\$\\$ BEGIN RETURN NEW; END; \\$\\$");
+    psql("CREATE TRIGGER emp_bi BEFORE INSERT ON emp FOR EACH ROW EXECUTE FUNCTION emp_stamp()");
+    psql("CREATE TRIGGER emp_ad AFTER DELETE ON emp FOR EACH STATEMENT EXECUTE FUNCTION emp_stamp()");
+    psql("ALTER TABLE emp DISABLE TRIGGER emp_ad");
+    vusk_node *tables = child(t, outliner, owner, "Tables");
+    open(tables);
+    EXPECT_EQ(children(t, outliner, tables),
+              psql("SELECT upper(tablename) FROM pg_tables WHERE schemaname = 'public' ORDER BY 1"));
+    vusk_node *emp = child(t, outliner, tables, "EMP");
+    ASSERT_NE(emp, nullptr);
+    vusk_node *triggers = child(t, outliner, emp, "Triggers");
+    open(triggers);
+    EXPECT_EQ(psql("SELECT upper(tgname) || CASE tgenabled WHEN 'D' THEN '*' ELSE '' END FROM pg_trigger "
+                   "WHERE tgrelid = 'emp'::regclass AND NOT tgisinternal ORDER BY 1"),
+              (std::vector<std::string>{"EMP_AD*", "EMP_BI"}));
+    EXPECT_EQ(children(t, outliner, triggers),
+              (std::vector<std::string>{"EMP_AD* (after statement delete)", "EMP_BI (before each row insert)"}));
+    EXPECT_EQ(reported, std::vector<uint32_t>{});
+}
+
+} // namespace
