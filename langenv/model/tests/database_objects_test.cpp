@@ -479,6 +479,8 @@ TEST_P(DatabasePicture, ZqnDeRunsTheDictionaryQueriesForQuarroCode)
     outside("CREATE TABLE zt (b VARCHAR(10), a INTEGER)");
     outside("CREATE TABLE zu (k INTEGER)");
     outside("CREATE VIEW zv AS SELECT a FROM zt");
+    if (pg())
+        outside("GRANT SELECT ON zt TO PUBLIC");
     // Connected as the interpreter's connect command does, with the compiler.
     StoreContext store;
     HostSession h(nullptr);
@@ -519,6 +521,7 @@ TEST_P(DatabasePicture, ZqnDeRunsTheDictionaryQueriesForQuarroCode)
         "  BEGIN ZQN_DE.ALL_DBTABLES(cc, ctx, " + me + "); EXCEPTION WHEN OTHERS THEN say('forged ' || TO_CHAR(SQLCODE)); END;\n"
         "  cc.HANDLE := " + refuse + ";\n"
         "  BEGIN ZQN_DE.ALL_DBTABLES(cc, ctx, " + me + "); EXCEPTION WHEN OTHERS THEN say('refused ' || TO_CHAR(SQLCODE)); END;\n"
+        "  ZQN_DE.PROGUNIT_GRANTEES(cb, ctx, " + me + ", 'ZT');\n"
         "END;\n");
     ASSERT_EQ(o.compiled, 0u) << h.stack();
     ASSERT_EQ(o.exception, 0) << h.stack();
@@ -534,6 +537,11 @@ TEST_P(DatabasePicture, ZqnDeRunsTheDictionaryQueriesForQuarroCode)
     std::vector<std::string> entries = de_rows;
     entries.insert(entries.end(), {"n:zu 1", "n:zw 0", "n:view zt 0", pg() ? "n:unit" : "n:no unit", "n:no unit",
                                    "n:forged -302000", "n:refused -302000"});
+    if (pg())
+        for (const std::string &grantee :
+             tool("SELECT DISTINCT 'n:' || upper(grantee) FROM information_schema.table_privileges "
+                  "WHERE table_name = 'zt' ORDER BY 1"))
+            entries.push_back(grantee);
     EXPECT_EQ(quarro, entries);
 
     std::vector<std::string> tables =
@@ -558,6 +566,16 @@ TEST_P(DatabasePicture, ZqnDeRunsTheDictionaryQueriesForQuarroCode)
     std::vector<std::string> body = tool("SELECT prosrc FROM pg_proc WHERE proname = 'add_one'");
     ASSERT_GE(lines.size(), body.size());
     EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<long>(body.size()), lines.end()), body);
+
+    // The unit gone, its handle names nothing: Quarro code still holding it fails the row.
+    const int32_t handle = dep_de_unit_handle(h.session, made);
+    ASSERT_EQ(dep_de_unit_of(h.session, handle), made);
+    ASSERT_EQ(depsodestroy(h.context, made), 0u);
+    EXPECT_EQ(dep_de_unit_of(h.session, handle), nullptr);
+    o = h.run("PROCEDURE stale IS\n pu ZQN_DE.PROGUNIT_HANDLE;\nBEGIN\n pu.HANDLE := " + std::to_string(handle) +
+              ";\n ZQN_DE.PROGUNIT_SRCLINES(" + me + ", 'ADD_ONE', 8, pu);\nEND;\n");
+    EXPECT_EQ(o.compiled, 0u);
+    EXPECT_EQ(o.exception, 302000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, DatabasePicture, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
