@@ -1103,7 +1103,7 @@ struct package_name {
 constexpr package_name kPackages[] = {
     {"TOOL_ENV", PACKAGE_TOOL_ENV}, {"TOOL_ERR", PACKAGE_TOOL_ERR}, {"TEXT_IO", PACKAGE_TEXT_IO}, {"LIST", PACKAGE_LIST},
     {"ZQN_NLS", PACKAGE_ZQN_NLS}, {"ZQN_FFI", DEP_PACKAGE_ZQN_FFI}, {"DDE", DEP_PACKAGE_DDE}, {"TOOL_SQL", DEP_PACKAGE_TOOL_SQL}, {"TOOL_RES", DEP_PACKAGE_TOOL_RES}, {"ZQN_PROF", DEP_PACKAGE_ZQN_PROF},
-    {"DEBUG", DEP_PACKAGE_DEBUG}, {"STPROC", DEP_PACKAGE_STPROC}};
+    {"DEBUG", DEP_PACKAGE_DEBUG}, {"STPROC", DEP_PACKAGE_STPROC}, {"ZQN_DE", DEP_PACKAGE_ZQN_DE}};
 
 // Whether the source names the package: its name as a whole word, in any case. A name in a
 // comment or a string also counts, which costs only a compile the unit did not need.

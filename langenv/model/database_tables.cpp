@@ -738,6 +738,9 @@ uint32_t deptrdestroy(ca_context *c, dep_db_trigger *tr)
     if (tr->observers)
         if (uint32_t e = notify(c, tr->observers, tr, 1))
             return e;
+    if (dep_session_context *cx = tr->session ? dep_cx(tr->session) : nullptr)
+        if (const int32_t h = dep_host_handle_find(cx, DEP_HOST_DB_TRIGGER, tr))
+            dep_host_handle_forget(cx, h);
     if (tr->owner && tr->owner->observers)
         caobremove(c, tr->owner->observers, reinterpret_cast<uintptr_t>(tr));
     if (tr->table && tr->table->triggers)

@@ -1359,6 +1359,7 @@ void dedtropen(void *call, uint32_t arguments);
 void dedtrclose(void *call, uint32_t arguments);
 // ZQN_PROF (interface index 19, 2 rows): the session's named stopwatches.
 int32_t dedopregistericds(dep_session *);
+int32_t dedderegistericds(dep_session *);
 depcx_timer *dedopfindtimer(ca_context *, void *call, ca_property_list *timers, const char *name);
 void dedoptop(void *call, uint32_t arguments);
 void dedoptetime(void *call, uint32_t arguments);

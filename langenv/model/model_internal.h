@@ -353,7 +353,8 @@ void dep_host_objects_free(dep_session_context *cx);
 // an empty slot, so that a stale or forged number names nothing.
 enum : int32_t { DEP_HOST_FILE = 1, DEP_HOST_LIST = 2, DEP_HOST_FF_LIBRARY = 3, DEP_HOST_FF_FUNCTION = 4,
                  DEP_HOST_FF_POINTER = 5, DEP_HOST_RESOURCE_FILE = 6,
-                 DEP_HOST_QA_OBJECT = 7 };
+                 DEP_HOST_QA_OBJECT = 7, DEP_HOST_DE_CALLBACK = 8, DEP_HOST_STORED_UNIT = 9,
+                 DEP_HOST_DB_TRIGGER = 10 };
 int32_t dep_host_handle_new(dep_session_context *cx, int32_t kind, void *object);
 void *dep_host_handle_object(dep_session_context *cx, int32_t kind, int32_t handle);
 void dep_host_handle_forget(dep_session_context *cx, int32_t handle);
@@ -361,9 +362,17 @@ int32_t dep_host_handle_find(dep_session_context *cx, int32_t kind, const void *
 // A built-in package's interface table, its source compiled when code first names it.
 enum : uint32_t { DEP_PACKAGE_ZQN_FFI = 0x20, DEP_PACKAGE_DDE = 0x40, DEP_PACKAGE_TOOL_SQL = 0x80,
                  DEP_PACKAGE_TOOL_RES = 0x100, DEP_PACKAGE_ZQN_PROF = 0x200,
-                 DEP_PACKAGE_DEBUG = 0x400, DEP_PACKAGE_STPROC = 0x800 };
+                 DEP_PACKAGE_DEBUG = 0x400, DEP_PACKAGE_STPROC = 0x800, DEP_PACKAGE_ZQN_DE = 0x1000 };
 int32_t dep_register_builtin_package(dep_session *session, uint32_t bit, int32_t index, const depcd_row *table,
                                      int32_t rows);
+// ZQN_DE's handles: a host callback, a stored unit and a database trigger as the session's
+// numbers for Quarro code; 0 for none. A unit's or trigger's number is forgotten when it is
+// destroyed, so that a stale number names nothing.
+int32_t dep_de_callback_handle(dep_session *session, dedde_callback fn);
+int32_t dep_de_unit_handle(dep_session *session, dep_stored_unit *unit);
+int32_t dep_de_trigger_handle(dep_session *session, dep_db_trigger *trigger);
+dep_stored_unit *dep_de_unit_of(dep_session *session, int32_t handle);
+dep_db_trigger *dep_de_trigger_of(dep_session *session, int32_t handle);
 // The session's foreign libraries and their functions, destroyed with it.
 void dep_ff_libraries_free(dep_session_context *cx);
 // The specification source of a package the host compiled into the session, or null; and the

@@ -287,6 +287,10 @@ uint32_t depsodestroy(ca_context *c, dep_stored_unit *u)
     if (u->observers)
         if (uint32_t e = caoblnotify(c, u->observers, reinterpret_cast<uintptr_t>(u), 1))
             return e;
+    // A handle Quarro code holds for the unit names nothing from now on.
+    if (dep_session_context *cx = u->session ? dep_cx(u->session) : nullptr)
+        if (const int32_t h = dep_host_handle_find(cx, DEP_HOST_STORED_UNIT, u))
+            dep_host_handle_forget(cx, h);
     if (u->owner && u->owner->units)
         calpfdelete(c, u->owner->units, reinterpret_cast<uintptr_t>(u));
     if (u->source) {

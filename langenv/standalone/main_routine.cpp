@@ -169,7 +169,7 @@ struct program {
         // The packages the environment carries itself.
         for (int32_t (*reg)(dep_session *) :
              {dedenregistericds, dedteregistericds, dedioregistericds, dedliregistericds, dedtnregistericds,
-              deddbregistericds})
+              deddbregistericds, dedderegistericds})
             if (reg(session))
                 return false;
         in = static_cast<dei_instance *>(dep_cx(session)->interpreter);

@@ -140,7 +140,7 @@ bool load_pq(std::string &why) {
 
 
 constexpr int kBatch = 1000;
-constexpr int kSetupVersion = 4;
+constexpr int kSetupVersion = 5;
 
 // Type OIDs of the catalogue.
 enum : Oid {
@@ -1974,7 +1974,7 @@ const char *const kDictionary[] = {
     "pg_get_viewdef(oid)::text AS text FROM @.upi_relations WHERE relkind = 'v' "
     "AND name NOT IN ('DUAL', 'ALL_USERS', 'ALL_TABLES', 'ALL_VIEWS', 'ALL_TAB_COLUMNS', 'ALL_OBJECTS', "
     "'ALL_CONSTRAINTS', 'ALL_CONS_COLUMNS', 'ALL_SYNONYMS', 'ALL_TAB_COMMENTS', 'ALL_COL_COMMENTS', 'ALL_SOURCE', "
-    "'GLOBAL_NAME', 'ALL_TRIGGERS', 'ALL_TRIGGER_COLS', 'ALL_ERRORS')",
+    "'GLOBAL_NAME', 'ALL_TRIGGERS', 'ALL_TRIGGER_COLS', 'ALL_ERRORS', 'ALL_TAB_PRIVS', 'ALL_DEPENDENCIES')",
     "CREATE OR REPLACE VIEW @.all_tab_columns AS SELECT r.owner, r.name AS table_name, "
     "upper(a.attname)::varchar(128) AS column_name, "
     "(CASE WHEN t.typname = 'upi_long' THEN 'LONG' WHEN t.typname = 'upi_long_raw' THEN 'LONG RAW' "
@@ -2022,6 +2022,19 @@ const char *const kDictionary[] = {
     "CREATE OR REPLACE VIEW @.all_errors AS SELECT r.owner, r.name, r.kind::varchar(12) AS type, "
     "e.sequence, e.line, e.position, e.text::varchar(4000) AS text FROM @.upi_errors e "
     "JOIN @.upi_routines r ON r.oid = e.oid",
+    // Grants on the user's relations and routines, the table's owner standing as its schema.
+    "CREATE OR REPLACE VIEW @.all_tab_privs AS SELECT upper(pg_get_userbyid(a.grantor))::varchar(128) AS grantor, "
+    "(CASE WHEN a.grantee = 0 THEN 'PUBLIC' ELSE upper(pg_get_userbyid(a.grantee)) END)::varchar(128) AS grantee, "
+    "r.owner AS table_schema, r.name AS table_name, a.privilege_type::varchar(40) AS privilege "
+    "FROM @.upi_relations r JOIN pg_class c ON c.oid = r.oid CROSS JOIN LATERAL aclexplode(c.relacl) a "
+    "UNION ALL SELECT upper(pg_get_userbyid(a.grantor))::varchar(128), "
+    "(CASE WHEN a.grantee = 0 THEN 'PUBLIC' ELSE upper(pg_get_userbyid(a.grantee)) END)::varchar(128), "
+    "p.owner, p.name, a.privilege_type::varchar(40) "
+    "FROM @.upi_routines p JOIN pg_proc f ON f.oid = p.oid CROSS JOIN LATERAL aclexplode(f.proacl) a",
+    // The server records no dependencies of a PL/pgSQL body on what it names.
+    "CREATE OR REPLACE VIEW @.all_dependencies AS SELECT NULL::varchar(128) AS owner, NULL::varchar(128) AS name, "
+    "NULL::varchar(12) AS type, NULL::varchar(128) AS referenced_owner, NULL::varchar(128) AS referenced_name, "
+    "NULL::varchar(12) AS referenced_type WHERE false",
     "CREATE OR REPLACE VIEW @.global_name AS SELECT upper(current_database())::varchar(128) AS global_name",
     // Triggers of the user's tables (the server's own, made for keys, left out).
     "CREATE OR REPLACE VIEW @.all_triggers AS SELECT r.owner, upper(t.tgname)::varchar(128) AS trigger_name, "

@@ -657,7 +657,8 @@ private:
         static const char *const names[] = {"DUAL", "ALL_USERS", "ALL_TABLES", "ALL_VIEWS", "ALL_TAB_COLUMNS",
                                             "ALL_OBJECTS", "ALL_CONSTRAINTS", "ALL_CONS_COLUMNS", "ALL_SYNONYMS",
                                             "ALL_TAB_COMMENTS", "ALL_COL_COMMENTS", "ALL_SOURCE", "GLOBAL_NAME",
-                                            "ALL_TRIGGERS", "ALL_TRIGGER_COLS", "ALL_ERRORS"};
+                                            "ALL_TRIGGERS", "ALL_TRIGGER_COLS", "ALL_ERRORS",
+                                            "ALL_TAB_PRIVS", "ALL_DEPENDENCIES"};
         return std::any_of(std::begin(names), std::end(names), [&](const char *name) { return upper(w) == name; });
     }
 

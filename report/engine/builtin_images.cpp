@@ -32,5 +32,4 @@ QRO_IMAGE(sdebols, "OLE2 specification")
 #define QRO_ICDS(name) \
     int32_t name(dep_session *) { return 0; }
 
-QRO_ICDS(dedderegistericds)
 QRO_ICDS(sdeoleregistericds)

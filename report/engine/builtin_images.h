@@ -13,5 +13,4 @@ extern const char guq_specification_text[], guq_body_text[];
 
 // TEXT_IO, LIST, TOOL_ERR, TOOL_ENV, ZQN_NLS, ZQN_FFI, DDE, TOOL_RES and ZQN_PROF register through the language environment (dep.h).
 int32_t deddbregistericds(dep_session *), dedstregistericds(dep_session *),
-    dedderegistericds(dep_session *),
     sdeoleregistericds(dep_session *);

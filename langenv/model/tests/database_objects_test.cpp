@@ -442,6 +442,142 @@ TEST_P(DatabasePicture, TriggersShowTheirTimingEventsAndState)
     EXPECT_EQ(calpnitems(h.context, t.triggers), before + 1);
 }
 
+// What ZQN_DE's callbacks were handed, one "tag:text" per row, and the context each came with.
+std::vector<std::string> de_rows;
+uintptr_t de_context = 0;
+uint32_t de_name(ca_context *, dep_session *, uintptr_t data, const char *name)
+{
+    de_context = data;
+    de_rows.push_back(std::string("n:") + name);
+    return 0;
+}
+uint32_t de_names(ca_context *, dep_session *, uintptr_t data, const char *first, const char *second)
+{
+    de_context = data;
+    de_rows.push_back(std::string("c:") + first + " " + second);
+    return 0;
+}
+uint32_t de_unit(ca_context *, dep_session *, uintptr_t data, const char *owner, const char *name, uint32_t kind,
+                 uint32_t valid)
+{
+    de_context = data;
+    de_rows.push_back(std::string("u:") + owner + "." + name + " " + std::to_string(kind) + " " + std::to_string(valid));
+    return 0;
+}
+uint32_t de_refuse(ca_context *, dep_session *, uintptr_t, const char *) { return 1; }
+
+// Quarro code calls ZQN_DE: its body runs the dictionary queries and hands each row to the
+// host's callback, with the context unchanged; the rows are those the environment's own
+// entries read, and the tables those the database's tool lists. GET_PROGUNIT makes the stored
+// unit under its owner and PROGUNIT_SRCLINES fills its source as the server keeps it; a unit or
+// table not there gives a null handle or "does not exist". A forged callback handle, or a
+// callback that refuses its row, raises TOOL_ERROR in the calling code.
+TEST_P(DatabasePicture, ZqnDeRunsTheDictionaryQueriesForQuarroCode)
+{
+    if (pg())
+        outside(kAddOne);
+    outside("CREATE TABLE zt (b VARCHAR(10), a INTEGER)");
+    outside("CREATE TABLE zu (k INTEGER)");
+    outside("CREATE VIEW zv AS SELECT a FROM zt");
+    if (pg())
+        outside("GRANT SELECT ON zt TO PUBLIC");
+    // Connected as the interpreter's connect command does, with the compiler.
+    StoreContext store;
+    HostSession h(nullptr);
+    h.context->rem_context = store.ut;
+    depcx_request connect{};
+    connect.mask0 = 1u << 10;
+    connect.connection = &db.lda;
+    ASSERT_EQ(depcxset(h.session, &connect), 0u);
+    ASSERT_EQ(dedderegistericds(h.session), 0);
+    ASSERT_NE(owner(h, user()), nullptr) << h.stack();
+    const std::string name = std::to_string(dep_de_callback_handle(h.session, reinterpret_cast<dedde_callback>(de_name)));
+    const std::string names = std::to_string(dep_de_callback_handle(h.session, reinterpret_cast<dedde_callback>(de_names)));
+    const std::string unit = std::to_string(dep_de_callback_handle(h.session, reinterpret_cast<dedde_callback>(de_unit)));
+    const std::string refuse = std::to_string(dep_de_callback_handle(h.session, reinterpret_cast<dedde_callback>(de_refuse)));
+    const std::string me = "'" + user() + "'";
+    de_rows.clear();
+    HostSession::Outcome o = h.run(
+        "PROCEDURE main IS\n"
+        "  cb ZQN_DE.CALLBACK_TYPE; cc ZQN_DE.CALLBACK_TYPE; cu ZQN_DE.CALLBACK_TYPE; ctx ZQN_DE.CONTEXT_TYPE;\n"
+        "  pu ZQN_DE.PROGUNIT_HANDLE; r ZQN_DE.LIST_HANDLE;\n"
+        "  PROCEDURE say(t VARCHAR2) IS BEGIN ZQN_DE.CALL_TABLES_CB(cb, ctx, t); END;\n"
+        "BEGIN\n"
+        "  cb.HANDLE := " + name + "; cc.HANDLE := " + names + "; cu.HANDLE := " + unit + "; ctx.HANDLE := 77;\n"
+        "  ZQN_DE.ALL_DBTABLES(cb, ctx, " + me + ");\n"
+        "  ZQN_DE.ALL_DBVIEWS(cb, ctx, " + me + ");\n"
+        "  ZQN_DE.ALL_COLUMNS(cc, ctx, " + me + ", 'ZT');\n"
+        "  ZQN_DE.USER_PROGUNITS(cu, ctx, " + me + ");\n"
+        "  ZQN_DE.TABLE_EXISTS(" + me + ", 'ZU', r); say('zu ' || TO_CHAR(r.HANDLE));\n"
+        "  ZQN_DE.TABLE_EXISTS(" + me + ", 'ZW', r); say('zw ' || TO_CHAR(r.HANDLE));\n"
+        "  ZQN_DE.VIEW_EXISTS(" + me + ", 'ZT', r); say('view zt ' || TO_CHAR(r.HANDLE));\n"
+        "  ZQN_DE.GET_PROGUNIT(" + me + ", 'ADD_ONE', 8, pu);\n"
+        "  IF pu.HANDLE IS NULL THEN say('no unit'); ELSE\n"
+        "    ZQN_DE.PROGUNIT_SRCLINES(" + me + ", 'ADD_ONE', 8, pu); say('unit');\n"
+        "  END IF;\n"
+        "  ZQN_DE.GET_PROGUNIT(" + me + ", 'NOT_THERE', 8, pu);\n"
+        "  IF pu.HANDLE IS NULL THEN say('no unit'); END IF;\n"
+        "  cc.HANDLE := 9999;\n"
+        "  BEGIN ZQN_DE.ALL_DBTABLES(cc, ctx, " + me + "); EXCEPTION WHEN OTHERS THEN say('forged ' || TO_CHAR(SQLCODE)); END;\n"
+        "  cc.HANDLE := " + refuse + ";\n"
+        "  BEGIN ZQN_DE.ALL_DBTABLES(cc, ctx, " + me + "); EXCEPTION WHEN OTHERS THEN say('refused ' || TO_CHAR(SQLCODE)); END;\n"
+        "  ZQN_DE.PROGUNIT_GRANTEES(cb, ctx, " + me + ", 'ZT');\n"
+        "END;\n");
+    ASSERT_EQ(o.compiled, 0u) << h.stack();
+    ASSERT_EQ(o.exception, 0) << h.stack();
+    EXPECT_EQ(de_context, 77u);
+
+    // The environment's own entries read the same rows.
+    std::vector<std::string> quarro = de_rows;
+    de_rows.clear();
+    ASSERT_EQ(dedde5run(h.context, h.session, 11, reinterpret_cast<dedde_callback>(de_name), 77, user().c_str()), 0u);
+    ASSERT_EQ(dedde5run(h.context, h.session, 20, reinterpret_cast<dedde_callback>(de_name), 77, user().c_str()), 0u);
+    ASSERT_EQ(dedde4run(h.context, h.session, 13, reinterpret_cast<dedde_callback>(de_names), 77, user().c_str(), "ZT"), 0u);
+    ASSERT_EQ(dedde5run(h.context, h.session, 2, reinterpret_cast<dedde_callback>(de_unit), 77, user().c_str()), 0u);
+    std::vector<std::string> entries = de_rows;
+    entries.insert(entries.end(), {"n:zu 1", "n:zw 0", "n:view zt 0", pg() ? "n:unit" : "n:no unit", "n:no unit",
+                                   "n:forged -302000", "n:refused -302000"});
+    if (pg())
+        for (const std::string &grantee :
+             tool("SELECT DISTINCT 'n:' || upper(grantee) FROM information_schema.table_privileges "
+                  "WHERE table_name = 'zt' ORDER BY 1"))
+            entries.push_back(grantee);
+    EXPECT_EQ(quarro, entries);
+
+    std::vector<std::string> tables =
+        pg() ? tool("SELECT 'n:' || upper(tablename) FROM pg_tables WHERE schemaname = 'public' ORDER BY 1")
+             : tool("SELECT 'n:' || upper(name) FROM sqlite_schema WHERE type = 'table' ORDER BY 1");
+    ASSERT_GE(quarro.size(), tables.size());
+    EXPECT_EQ(std::vector<std::string>(quarro.begin(), quarro.begin() + tables.size()), tables);
+    EXPECT_EQ(quarro[tables.size()], "n:ZV");
+    EXPECT_EQ(quarro[tables.size() + 1].substr(0, 4), "c:A ");
+    EXPECT_EQ(quarro[tables.size() + 2].substr(0, 4), "c:B ");
+    if (!pg())
+        return;
+    EXPECT_EQ(quarro[tables.size() + 3], "u:" + user() + ".ADD_ONE 48 1");
+    dep_stored_unit *made = depsofind(h.context, owner(h, user()), "ADD_ONE", 0x30);
+    ASSERT_NE(made, nullptr);
+    depso_request r{};
+    r.mask = 0x20;
+    ASSERT_EQ(depsoget(h.context, made, &r), 0u);
+    std::vector<std::string> lines;
+    for (int32_t i = 0; i < calpnitems(h.context, r.source); ++i)
+        lines.push_back(reinterpret_cast<const char *>(calpitem(h.context, r.source, i)));
+    std::vector<std::string> body = tool("SELECT prosrc FROM pg_proc WHERE proname = 'add_one'");
+    ASSERT_GE(lines.size(), body.size());
+    EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<long>(body.size()), lines.end()), body);
+
+    // The unit gone, its handle names nothing: Quarro code still holding it fails the row.
+    const int32_t handle = dep_de_unit_handle(h.session, made);
+    ASSERT_EQ(dep_de_unit_of(h.session, handle), made);
+    ASSERT_EQ(depsodestroy(h.context, made), 0u);
+    EXPECT_EQ(dep_de_unit_of(h.session, handle), nullptr);
+    o = h.run("PROCEDURE stale IS\n pu ZQN_DE.PROGUNIT_HANDLE;\nBEGIN\n pu.HANDLE := " + std::to_string(handle) +
+              ";\n ZQN_DE.PROGUNIT_SRCLINES(" + me + ", 'ADD_ONE', 8, pu);\nEND;\n");
+    EXPECT_EQ(o.compiled, 0u);
+    EXPECT_EQ(o.exception, 302000);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, DatabasePicture, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 // Columns keep the order of name and then type without regard to case.

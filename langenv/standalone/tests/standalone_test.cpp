@@ -201,3 +201,28 @@ TEST_F(Standalone, AConnectLineIsLoggedAndShownWithItsPasswordBlanked)
 }
 
 } // namespace
+
+// Code typed at the environment asks the data dictionary through ZQN_DE, which the environment
+// carries: a table and a view that the database's own tool made are found, a missing one not.
+TEST_F(Standalone, ScriptAsksTheDictionaryThroughZqnDe)
+{
+    int status = -1;
+    run_command("sqlite3 " + shell_quoted((dir_ / "d.db").string()) +
+                    " 'CREATE TABLE emp (ename VARCHAR(10)); CREATE VIEW emp_names AS SELECT ename FROM emp;'",
+                &status);
+    ASSERT_EQ(status, 0);
+    const std::string out = run("mode=line",
+                                ".connect db \"scott/tiger@sqlite:d.db\"\n"
+                                "DECLARE\n  r ZQN_DE.LIST_HANDLE;\n"
+                                "  PROCEDURE say(t VARCHAR2) IS BEGIN TEXT_IO.PUT_LINE(t || ' ' || TO_CHAR(r.HANDLE)); END;\n"
+                                "BEGIN\n"
+                                "  ZQN_DE.TABLE_EXISTS('SCOTT', 'EMP', r); say('table EMP');\n"
+                                "  ZQN_DE.TABLE_EXISTS('SCOTT', 'DEPT', r); say('table DEPT');\n"
+                                "  ZQN_DE.VIEW_EXISTS('SCOTT', 'EMP_NAMES', r); say('view EMP_NAMES');\n"
+                                "  ZQN_DE.VIEW_EXISTS('SCOTT', 'EMP', r); say('view EMP');\n"
+                                "END;\n"
+                                ".quit noconfirm\n",
+                                &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("table EMP 1\ntable DEPT 0\nview EMP_NAMES 1\nview EMP 0\n"), std::string::npos) << out;
+}
