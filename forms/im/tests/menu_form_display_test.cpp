@@ -48,13 +48,6 @@ std::string logged_customers(const std::string &log)
     return out;
 }
 
-size_t lines_in(const std::string &text)
-{
-    size_t n = 0;
-    for (char ch : text) n += ch == '\n';
-    return n;
-}
-
 struct MenuFormOnADisplay : ::testing::TestWithParam<std::string> {
     forms_scratch scratch;
     std::string user, shell, query, schema, psql, search_path;
@@ -121,13 +114,15 @@ TEST_P(MenuFormOnADisplay, AltQDownReturnRunsTheQueryAndTheBlockHoldsTheDatabase
     bar.entries = {open};
     menu_spec queries;
     queries.name = "QUERYM";
-    menu_entry_spec count;
-    count.name = "COUNT", count.label = "Count", count.command = "10018", count.command_kind = 1;
     menu_entry_spec run;
-    // The engine's key function Execute_query (77) as a menu's engine command names it.
+    // The engine's key functions Execute_query (77) and Next_record (67) as a menu's engine
+    // commands name them, and Exit (32).
     run.name = "RUN", run.label = "Run query", run.command = "10017", run.command_kind = 1;
-    // Down from the opened pull-down reaches its first entry.
-    queries.entries = {run, count};
+    menu_entry_spec next;
+    next.name = "NEXT", next.label = "Next", next.command = "10007", next.command_kind = 1;
+    menu_entry_spec leave;
+    leave.name = "LEAVE", leave.label = "Leave", leave.command = "32", leave.command_kind = 1;
+    queries.entries = {run, next, leave};
     s.menus = {bar, queries};
     menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
 
@@ -173,33 +168,38 @@ TEST_P(MenuFormOnADisplay, AltQDownReturnRunsTheQueryAndTheBlockHoldsTheDatabase
             if (sum == previous) break;
             previous = sum;
         }
-        forms_shell("xdotool windowactivate --sync " + window + " 2>/dev/null; sleep 0.3; xdotool key alt+q; "
-                    "sleep 0.6; xdotool key Down; sleep 0.3; xdotool key Return");
-        const std::string first =
-            forms_shell(query + "'select customer_id, name from customers order by customer_id limit 1'") + "\n";
-        std::string seen;
-        for (int tries = 0; tries < 100 && seen.empty(); ++tries) {
-            forms_shell("sleep 0.1");
-            seen = logged_customers(forms_shell("cat " + log + " 2>/dev/null"));
+        // Down from the opened pull-down reaches its first entry.
+        const std::string choose = "sleep 0.3; xdotool key alt+q; sleep 0.6; xdotool key Down; sleep 0.3; ";
+        forms_shell("xdotool windowactivate --sync " + window + " 2>/dev/null; " + choose + "xdotool key Return");
+        // The query's first row is on the screen: the window's picture changes from the empty one.
+        std::string shown;
+        for (int tries = 0; tries < 50; ++tries) {
+            forms_shell("sleep 0.2; import -window " + window + " " + shot);
+            if ((shown = forms_shell("md5sum < " + shot)) != previous) break;
         }
-        EXPECT_EQ(seen, first) << forms_shell("cat " + log + " 2>/dev/null");
-        // The next records, walked by the keyboard, are the database's next rows.
-        forms_shell("xdotool key Down; sleep 0.4; xdotool key Down; sleep 0.6");
-        seen = logged_customers(forms_shell("cat " + log + " 2>/dev/null"));
-        const size_t rows = lines_in(seen);
-        EXPECT_GE(rows, 1u);
-        EXPECT_EQ(seen, forms_shell(query + "'select customer_id, name from customers order by customer_id limit " +
-                                    std::to_string(rows) + "'") +
-                            "\n");
+        EXPECT_NE(shown, previous) << "the query changed nothing on the screen";
+        // Next twice, then Leave, each chosen through the bar.
+        for (int i = 0; i < 2; ++i)
+            forms_shell(choose + "xdotool key Down; sleep 0.3; xdotool key Return; sleep 0.5");
+        forms_shell(choose + "xdotool key Down; sleep 0.2; xdotool key Down; sleep 0.3; xdotool key Return");
     }
-    kill(pid, SIGTERM);
     int status = 0;
-    waitpid(pid, &status, 0);
-    // The operator's choice is recorded as the entry of the module's menu.
-    EXPECT_NE(forms_shell("cat " + recorded + " 2>/dev/null").find("MENU CUSTOM QUERYM RUN"), std::string::npos)
+    for (int tries = 0; tries < 50 && waitpid(pid, &status, WNOHANG) == 0; ++tries) forms_shell("sleep 0.2");
+    const bool ended = waitpid(pid, &status, WNOHANG) != 0;
+    EXPECT_TRUE(ended) << "Leave did not end the run";
+    if (!ended) {
+        kill(pid, SIGTERM);
+        waitpid(pid, &status, 0);
+    }
+    // The block walked the rows the database's own client gives, in its order.
+    const std::string seen = logged_customers(forms_shell("cat " + log + " 2>/dev/null"));
+    EXPECT_EQ(seen, forms_shell(query + "'select customer_id, name from customers order by customer_id limit 3'") + "\n")
+        << forms_shell("cat " + log + " 2>/dev/null");
+    // The operator's choices are recorded as entries of the module's menu.
+    const std::string choices = forms_shell("grep '^MENU' " + recorded + " 2>/dev/null");
+    EXPECT_EQ(choices, "MENU CUSTOM QUERYM RUN\nMENU CUSTOM QUERYM NEXT\nMENU CUSTOM QUERYM NEXT\nMENU CUSTOM QUERYM LEAVE")
         << forms_shell("cat " + recorded + " 2>/dev/null");
 }
-
 INSTANTIATE_TEST_SUITE_P(Databases, MenuFormOnADisplay, ::testing::Values("sqlite", "postgres"));
 
 }  // namespace
