@@ -2,7 +2,8 @@
 // server with a logon on SQLite and on PostgreSQL, used as a person uses it: Alt and the Query
 // entry's access key open its pull-down on the form's own window, Down and Return choose the
 // entry that runs the query, and the block then holds the rows the database's own client
-// returns; the operator's choice is recorded as the menu statement.
+// returns, the bar being the reviewed picture; the operator's choices are recorded as menu
+// statements.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -111,7 +112,15 @@ TEST_P(MenuFormOnADisplay, AltQDownReturnRunsTheQueryAndTheBlockHoldsTheDatabase
     menu_entry_spec open;
     open.name = "QUERY", open.label = "Query", open.command_kind = 6, open.submenu = "QUERYM";
     open.access_key = 'Q';
-    bar.entries = {open};
+    menu_entry_spec stock;
+    stock.name = "STOCK", stock.label = "Stock", stock.command_kind = 6, stock.submenu = "STOCKM";
+    stock.access_key = 'S';
+    bar.entries = {open, stock};
+    menu_spec stocks;
+    stocks.name = "STOCKM";
+    menu_entry_spec list;
+    list.name = "LIST", list.label = "List", list.command = "10017", list.command_kind = 1;
+    stocks.entries = {list};
     menu_spec queries;
     queries.name = "QUERYM";
     menu_entry_spec run;
@@ -123,7 +132,7 @@ TEST_P(MenuFormOnADisplay, AltQDownReturnRunsTheQueryAndTheBlockHoldsTheDatabase
     menu_entry_spec leave;
     leave.name = "LEAVE", leave.label = "Leave", leave.command = "32", leave.command_kind = 1;
     queries.entries = {run, next, leave};
-    s.menus = {bar, queries};
+    s.menus = {bar, queries, stocks};
     menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
 
     const uint32_t base = form_item_spec{}.flags | IFFI_BASE_TABLE;
@@ -168,6 +177,13 @@ TEST_P(MenuFormOnADisplay, AltQDownReturnRunsTheQueryAndTheBlockHoldsTheDatabase
             if (sum == previous) break;
             previous = sum;
         }
+        // The bar across the top of the form's window draws the module's entries as the menu
+        // runtime's reviewed bar does (that one, the application's bar of the headless frame,
+        // also carries the toolkit's Window menu after them, which a form's own window has not).
+        const std::string bar_strip = scratch.path("bar.png"), reviewed = scratch.path("reviewed.png");
+        forms_shell("convert " + shot + " -crop 95x20+0+0 +repage " + bar_strip);
+        forms_shell("convert " REFERENCES "/orders_bar.png -crop 95x20+0+0 +repage " + reviewed);
+        EXPECT_EQ(forms_shell("compare -metric AE " + bar_strip + " " + reviewed + " null: 2>&1"), "0");
         // Down from the opened pull-down reaches its first entry.
         const std::string choose = "sleep 0.3; xdotool key alt+q; sleep 0.6; xdotool key Down; sleep 0.3; ";
         forms_shell("xdotool windowactivate --sync " + window + " 2>/dev/null; " + choose + "xdotool key Return");
