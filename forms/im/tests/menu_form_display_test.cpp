@@ -216,6 +216,68 @@ TEST_P(MenuFormOnADisplay, AltQDownReturnRunsTheQueryAndTheBlockHoldsTheDatabase
     EXPECT_EQ(choices, "MENU CUSTOM QUERYM RUN\nMENU CUSTOM QUERYM NEXT\nMENU CUSTOM QUERYM NEXT\nMENU CUSTOM QUERYM LEAVE")
         << forms_shell("cat " + recorded + " 2>/dev/null");
 }
+// The same form with its menu module in the full-screen style: the menu runtime's window, named
+// by the menu, comes up beside the form's with the entries numbered, and the number a person
+// types after clicking its prompt goes into the choice field.
+TEST_P(MenuFormOnADisplay, TheFullScreenListComesUpBesideTheForm)
+{
+    menu_module_spec s;
+    menu_spec orders;
+    orders.name = "ORDERS";
+    menu_entry_spec count, run, leave;
+    count.name = "COUNT", count.label = "Count", count.command = "10018", count.command_kind = 1;
+    run.name = "RUN", run.label = "Run query", run.command = "10017", run.command_kind = 1;
+    leave.name = "LEAVE", leave.label = "Leave", leave.command = "32", leave.command_kind = 1;
+    orders.entries = {count, run, leave};
+    s.menus = {orders};
+    menu_module(s).write(scratch.path("orders.mmx"), SIF_MENU);
+    const uint32_t base = form_item_spec{}.flags | IFFI_BASE_TABLE;
+    form_spec spec;
+    spec.windows = {{"ROOT_WINDOW", "Listed Orders", 0x800 | 0x2000, 0, 0, 400, 200}};
+    spec.canvases = {{"MAIN", 0x2, 400, 200, 1}};
+    form_block_spec customers;
+    customers.name = "CUSTOMERS";
+    customers.table = "customers";
+    customers.order_by = "customer_id";
+    form_item_spec id;
+    id.name = "CUSTOMER_ID", id.datatype = ICT_NUMBER, id.flags = base | IFFI_PRIMARY_KEY, id.width = 6;
+    id.column = "customer_id", id.canvas = "MAIN", id.x = 10, id.y = 10, id.display_width = 80, id.display_height = 24;
+    customers.items = {id};
+    spec.blocks = {customers};
+    spec.menu_module = "orders";
+    spec.menu_type = 2;  // full screen
+    const std::string module = module_writer().form(spec).write(scratch.path("listed.fmx"));
+    const std::string recorded = scratch.path("listed.play");
+    std::string program = AMBERVIK_PATH;
+    const std::string user_word = "USERID=" + user, record_word = "RECORD=" + recorded;
+    char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(user_word.c_str()),
+                    const_cast<char *>(record_word.c_str()), nullptr};
+    if (!search_path.empty()) ::setenv("PGOPTIONS", search_path.c_str(), 1);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+    ::unsetenv("PGOPTIONS");
+    ASSERT_EQ(spawned, 0);
+    const std::string form = window_named("Listed Orders"), list = window_named("ORDERS");
+    EXPECT_FALSE(form.empty()) << "no form window appeared";
+    EXPECT_FALSE(list.empty()) << "no full-screen window appeared";
+    if (!list.empty()) {
+        const std::string shot = scratch.path("list.png");
+        forms_shell("sleep 0.5; xdotool mousemove --sync --window " + list + " 270 122 click 1; sleep 0.3; "
+                    "xdotool key End BackSpace BackSpace; xdotool type 3; sleep 0.5; import -window " + list + " " + shot);
+        // Three numbered lines on white, and the choice field holding the typed 3 in black.
+        const std::string field = forms_shell("convert " + shot + " -crop 60x16+252+116 +repage -format %[fx:minima.r] info:");
+        EXPECT_EQ(field, "0") << "the typed number is not in the choice field";
+        for (int line = 0; line < 3; ++line)
+            EXPECT_EQ(forms_shell("convert " + shot + " -crop 120x14+44+" + std::to_string(30 + 20 * line) +
+                                  " +repage -format %[fx:minima.r] info:"),
+                      "0")
+                << "entry line " << line + 1;
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, MenuFormOnADisplay, ::testing::Values("sqlite", "postgres"));
 
 }  // namespace
