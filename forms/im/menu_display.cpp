@@ -357,6 +357,12 @@ int32_t imad_attach_menu_bar(pimgc c, ut_context *toolkit, ui_window *window)
     c->bar_window = window;
     c->imgc_lmb = nullptr;
     imme *menu = c->imgc_tmu ? c->imgc_tmu : c->imgc_cmu;
+    // The full-screen style has no bar: the menu entered before there was a toolkit gets its
+    // numbered window now.
+    if (c->imgc_flg & IMGC_FULLSCREEN) {
+        if (toolkit && c->imgc_cmu && !c->imgc_win) imad_show_menu(c, c->imgc_cmu, 0);
+        return 0;
+    }
     return menu ? imad_set_menu_bar(c, menu) : 0;
 }
 

@@ -145,8 +145,9 @@ int32_t ipfbv_exec_menu_code(ipgch c, imce *entry)
     if (ipfbv_start_menu_session(c, c->menu, 0)) return 1;
     if (!c->menu_code_namespace) {
         if (ipfbv_new_menu_namespace(c, nullptr)) return 1;
-        // The module's own units come into the new namespace before any of its code runs.
-        if (auto *menu = static_cast<pimgc>(c->menu)) ipfbv_decode_menu_units(c, menu->imgc_mdi);
+        // The module's own units and its entries' code come into the new namespace before any
+        // of its code runs.
+        if (auto *menu = static_cast<pimgc>(c->menu)) imzlts_decode_menu_code(c, menu);
     }
     ipfbv_decode_menu_entry_code(c, entry);
     int32_t result = 1;

@@ -1520,10 +1520,15 @@ int uimnzHandleCommand(ut_context *context, uint32_t command)
                 }
             }
         }
+        // A pull-down of a window's bar is built without the window: the top level of its
+        // chain names it.
+        ui_window *owner = nullptr;
+        for (menu_level *level = item->level; level && !owner; level = level->owner ? level->owner->level : nullptr)
+            owner = level->window;
         if (command & 0x8000) {
             event = menu_event(7, nullptr);
-        } else if (item->level->window) {
-            event = menu_event(0x200D, item->level->window);
+        } else if (owner) {
+            event = menu_event(0x200D, owner);
         } else {
             // An item of a pop-up menu: to the view it is showing for, with its value.
             if (!app->current_popup)

@@ -138,14 +138,22 @@ namespace {
 bool own_window(pifgc c, const void *view)
 {
     const iffm *form = c->ifgc_cfm;
-    for (int32_t i = 0; form && i < form->window_view_count; ++i)
+    for (int32_t i = 0; form && i < form->window_view_count; ++i) {
         if (form->window_views[i] == view) return true;
+        // A window's menu command names the window, the form keeps its content view.
+        if (c->common->application && form->window_views[i] &&
+            uivwzWindow(static_cast<ui_view *>(form->window_views[i])) == view)
+            return true;
+    }
     return false;
 }
 
 void command_event(pifgc c, int32_t code)
 {
     itcn_set_message_text(c->common, "", 0, 0);
+    // The operator's menu choice goes into the event file as the menu statement (a replayed
+    // one is written by the replay).
+    if ((c->ifgc_flg & IFGC_RECORDING) && !(c->ifgc_flg & IFGC_PLAYING)) iqmint_record_menu_event(c, code);
     c->pending_kind = 3;
     c->pending_code = code == 1000 ? 32 : code;
     // An entry of the form's menu module: the menu runtime carries it out and posts what it

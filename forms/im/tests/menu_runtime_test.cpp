@@ -12,6 +12,7 @@
 
 #include "forms/menu_module_writer.h"
 #include "forms/test_host.h"
+#include "ca_context.h"
 #include "ib.h"
 #include "ifgc.h"
 #include "iffix.h"
@@ -1522,6 +1523,59 @@ TEST_F(MenuKeys, UpAndDownMoveTheFullScreenChoice)
     EXPECT_EQ(key(0x26), 1);  // Up
     EXPECT_EQ(key(0x26), 1);  // Up again wraps to the last
     EXPECT_EQ(field(), "4");
+}
+
+}  // namespace
+
+namespace {
+
+// The built-in packages as the language environment's views list them: the debugger's own
+// package only while debugging, a short array refused.
+TEST(MenuLanguage, BuiltinPackagesListInOrderAndTheDebuggersOnlyWhileDebugging)
+{
+    imzlts_package packages[IMZLTS_PACKAGE_ROWS] = {};
+    EXPECT_EQ(imzlts_list_builtin_packages(nullptr, packages, 5, 0), 1);
+    ASSERT_EQ(imzlts_list_builtin_packages(nullptr, packages, IMZLTS_PACKAGE_ROWS - 1, 0), 0);
+    EXPECT_STREQ(packages[0].name, "STANDARD");
+    EXPECT_EQ(packages[0].part, 4);
+    EXPECT_EQ(packages[1].part, 8);
+    EXPECT_EQ(packages[0].flags, 31);
+    struct expected { int index; const char *name; int part, flag; };
+    for (const expected &e : {expected{2, "TOOLS", 4, 1}, expected{12, "MERROW40", 4, 1}, expected{14, "VBX", 4, 0},
+                              expected{20, "HALVENOR", 4, 1}, expected{32, "TOOL_RES", 4, 0},
+                              expected{39, "TOOL_ERR", 8, 0}}) {
+        EXPECT_STREQ(packages[e.index].name, e.name) << e.index;
+        EXPECT_EQ(packages[e.index].part, e.part) << e.name;
+        EXPECT_EQ(packages[e.index].flag, e.flag) << e.name;
+        EXPECT_EQ(packages[e.index].name_length, int32_t(std::strlen(e.name)));
+    }
+    EXPECT_EQ(imzlts_list_builtin_packages(nullptr, packages, IMZLTS_PACKAGE_ROWS - 1, 1), 1);
+    ASSERT_EQ(imzlts_list_builtin_packages(nullptr, packages, IMZLTS_PACKAGE_ROWS, 1), 0);
+    EXPECT_STREQ(packages[32].name, "DEBUG");
+    EXPECT_EQ(packages[32].part, 4);
+    EXPECT_EQ(packages[32].flags, 63);
+}
+
+// The language engine's memory comes zero-filled from the common area, and a resized block
+// keeps what it held.
+TEST(MenuLanguage, HeapCallbacksGiveZeroedMemoryThatResizes)
+{
+    ca_context *area = caxcreate(nullptr);
+    ASSERT_NE(area, nullptr);
+    auto *block = static_cast<unsigned char *>(imzlts_heap_alloc(area, 64));
+    ASSERT_NE(block, nullptr);
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(block[i], 0) << i;
+    std::memcpy(block, "menu", 5);
+    block = static_cast<unsigned char *>(imzlts_heap_realloc(area, block, 4096));
+    ASSERT_NE(block, nullptr);
+    EXPECT_STREQ(reinterpret_cast<char *>(block), "menu");
+    imzlts_heap_free(area, block);
+    EXPECT_EQ(imzlts_heap_alloc(nullptr, 8), nullptr);
+    imzlts_exec_record *record = imzlts_new_exec_record(nullptr);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->session, nullptr);
+    imzlts_free_exec_record(nullptr, record);
+    caxdestroy(area);
 }
 
 }  // namespace
