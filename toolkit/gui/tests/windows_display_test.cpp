@@ -447,3 +447,84 @@ TEST_F(WindowsOnADisplay, AltFThenVRunsAnOwnerDrawnSave)
 }
 
 }  // namespace
+
+namespace {
+
+struct pointer_seen {
+    uint32_t code;
+    int x, y;
+};
+
+int record_pointer(ut_context *, ui_event *event, void *user)
+{
+    const uint32_t code = uint32_t(event->word[0]);
+    if (code == UIEV_BUTTON_DOWN || code == UIEV_BUTTON_UP || code == UIEV_MOTION)
+        static_cast<std::vector<pointer_seen> *>(user)->push_back(
+            {code, int16_t(event->word[2] & 0xFFFF), int16_t(event->word[3] & 0xFFFF)});
+    return 0;
+}
+
+// A drawn view placed in a document's content view, as a form's canvas is: made unmapped and
+// mapped once the document is up. The person's click and move at a point of the canvas reach
+// the canvas's callback in the canvas's own coordinates.
+TEST_F(WindowsOnADisplay, AClickAndAMoveOnADrawnChildViewReachItAtItsOwnPoint)
+{
+    start(true);
+    ui_window *window = uiwnzCreatePopup(context, 2, "Canvas", 300, 200);
+    ASSERT_NE(window, nullptr);
+    ui_view *content = uiwnzContentView(window);
+    ASSERT_NE(content, nullptr);
+    std::vector<pointer_seen> seen;
+    ui_view_attrs a{};
+    a.mask = 0x1 | 0x4 | 0x10 | 0x80000000u;
+    a.callback = record_pointer;
+    a.user_data = &seen;
+    a.x = 30;
+    a.y = 20;
+    a.width = 200;
+    a.height = 120;
+    a.mask2 = 0x1;
+    a.mapped = 0;
+    ui_view *canvas = uivwc(context, uidnvc(), content, &a, nullptr);
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_EQ(uiwnsh(context, window), 0);
+    uivwmt(context, canvas);
+    int quit = 0;
+    uiwsrnb(context, &quit);
+    auto pressed_and_released = [&] {
+        int ups = 0;
+        for (const pointer_seen &e : seen)
+            ups += e.code == UIEV_BUTTON_UP;
+        return ups > 0;
+    };
+    std::thread person([] {
+        // The point (50, 40) of the canvas lies at (80, 60) of the document's client area.
+        run_command("id=$(timeout 20 xdotool search --sync --onlyvisible --name '^Canvas$' 2>/dev/null | head -1); "
+                    "xdotool mousemove --sync --window $id 70 55; sleep 0.2; "
+                    "xdotool mousemove --sync --window $id 80 60; sleep 0.2; xdotool click 1");
+    });
+    run_until(person, pressed_and_released);
+    std::vector<std::pair<uint32_t, std::pair<int, int>>> codes;
+    for (const pointer_seen &e : seen)
+        codes.push_back({e.code, {e.x, e.y}});
+    ASSERT_FALSE(seen.empty()) << "no pointer event reached the canvas";
+    bool down = false, up = false, moved = false;
+    for (const pointer_seen &e : seen) {
+        if (e.code == UIEV_MOTION && e.x == 50 && e.y == 40)
+            moved = true;
+        if (e.code == UIEV_BUTTON_DOWN) {
+            down = true;
+            EXPECT_EQ(std::make_pair(e.x, e.y), std::make_pair(50, 40));
+        }
+        if (e.code == UIEV_BUTTON_UP) {
+            up = true;
+            EXPECT_EQ(std::make_pair(e.x, e.y), std::make_pair(50, 40));
+        }
+    }
+    EXPECT_TRUE(moved) << "the move to (50, 40)";
+    EXPECT_TRUE(down);
+    EXPECT_TRUE(up);
+    uiwnd(context, window);
+}
+
+}  // namespace
