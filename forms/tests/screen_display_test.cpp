@@ -708,7 +708,8 @@ TEST(ScreenDisplay, TheSampleFormTypedQueriesChangesDeletesAndCommits)
 
 // Clicks from the display on a form's canvases reach them: the form's WHEN-MOUSE-CLICK trigger
 // fires for a click on an empty place of the content canvas and for one where two stacked
-// canvases overlap (which the one defined last, lying on top, hears).
+// canvases overlap (which the one defined last, lying on top, hears), and not for a press on
+// the content canvas released over a stacked canvas above it.
 TEST(ScreenDisplay, AClickOnACanvasFiresItsMouseClickTriggerThere)
 {
     ASSERT_EQ(test_display().error, "");
@@ -753,8 +754,12 @@ TEST(ScreenDisplay, AClickOnACanvasFiresItsMouseClickTriggerThere)
         forms_shell("sleep 0.2");
         clicks = forms_shell("grep '^clicked' " + told);
     }
+    EXPECT_EQ(clicks, "clicked\nclicked") << forms_shell("cat " + told);
+    // Pressed on the content canvas and released over the stacked one above it: no click.
+    forms_shell("xdotool mousemove --sync --window " + clicked + " 350 150 mousedown 1; sleep 0.3; "
+                "xdotool mousemove --sync --window " + clicked + " 150 80; sleep 0.3; xdotool mouseup 1; sleep 1");
+    EXPECT_EQ(forms_shell("grep '^clicked' " + told), "clicked\nclicked") << forms_shell("cat " + told);
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
-    EXPECT_EQ(clicks, "clicked\nclicked") << forms_shell("cat " + told);
 }
