@@ -206,9 +206,10 @@ void iwvcf_place_views(pifgc c, iffm *form)
         v.iwvc_wnd->stack_head = &v;
         if (kind_of(&v) == IWVC_CONTENT && !v.iwvc_wnd->primary) v.iwvc_wnd->primary = &v;
     }
-    // The toolkit's order follows: the canvas defined last lies on top.
+    // The toolkit's order follows: the canvas defined last lies on top (placed below no view:
+    // at the top), which is also where the pointer finds it.
     for (iwvch &v : s->canvases)
-        if (v.view && !is_toolbar(&v)) uivwia(c->common->application, v.view, nullptr);
+        if (v.view && !is_toolbar(&v)) uivwib(c->common->application, v.view, nullptr);
     for (iwvch &v : s->canvases) {
         if (!v.iwvc_wnd) continue;
         if (kind_of(&v) == IWVC_STACKED && (v.flags & IWVC_SHOW_AT_LOAD)) iwwn_show_view(c, &v, 1);
@@ -279,7 +280,7 @@ int32_t iwwn_raise_view(pifgc c, iwvch *v, iwvch *above, int32_t to_top)
         v->next_stacked = w->stack_head;
         w->stack_head = v;
         if (v->view) {
-            uivwia(c->common->application, v->view, nullptr);
+            uivwib(c->common->application, v->view, nullptr);
             // The new order shows once the raised canvas is drawn again over the others.
             uivwzInvalidate(c->common->application, v->view, nullptr);
         }
@@ -293,7 +294,7 @@ int32_t iwwn_raise_view(pifgc c, iwvch *v, iwvch *above, int32_t to_top)
             break;
         }
     if (v->view && above->view) {
-        uivwib(c->common->application, v->view, above->view);
+        uivwia(c->common->application, v->view, above->view);
         uivwzInvalidate(c->common->application, v->view, nullptr);
     }
     return 0;

@@ -114,15 +114,15 @@ void iwutme_click_state(pifgc c, const ui_event *event, iffi_item *, iwvch *canv
         return;
     }
     const int32_t px = x + a.x, py = y + a.y;
-    if (ui_view *parent = uivwgp(tk, view))
-        for (ui_view *sibling = uivwgz(tk, parent); sibling && sibling != view; sibling = uivwga(tk, sibling)) {
-            ui_view_attrs s{};
-            s.mask = 0x4 | 0x10 | 0x800000;
-            if (uivwg(tk, sibling, &s) == 0 && s.shown && contains(s, px, py)) {
-                m->pressed = 0;
-                return;
-            }
+    // The toolkit stacks a parent's children from the bottom up: those after the view lie above it.
+    for (ui_view *sibling = uivwga(tk, view); sibling; sibling = uivwga(tk, sibling)) {
+        ui_view_attrs s{};
+        s.mask = 0x4 | 0x10 | 0x800000;
+        if (uivwg(tk, sibling, &s) == 0 && s.shown && contains(s, px, py)) {
+            m->pressed = 0;
+            return;
         }
+    }
 }
 
 void iwutme_event_context(pifgc, iffi_item *item, iwvch *canvas, const ui_event *event, int32_t row, iw_mouse *m)

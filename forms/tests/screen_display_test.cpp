@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -704,3 +705,61 @@ TEST(ScreenDisplay, TheSampleFormTypedQueriesChangesDeletesAndCommits)
     forms_shell(server + " -c 'drop schema " + schema + " cascade' 2>/dev/null");
 }
 
+
+// Clicks from the display on a form's canvases reach them: the form's WHEN-MOUSE-CLICK trigger
+// fires for a click on an empty place of the content canvas and for one where two stacked
+// canvases overlap (which the one defined last, lying on top, hears), and not for a press on
+// the content canvas released over a stacked canvas above it.
+TEST(ScreenDisplay, AClickOnACanvasFiresItsMouseClickTriggerThere)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::string db = scratch.path("clicks.db");
+    ASSERT_EQ(forms_shell("sqlite3 " + db + " 'create table t (n integer)' && echo ok"), "ok");
+    form_spec spec;
+    spec.name = "CANVASCLICK";
+    spec.windows = {{"ROOT_WINDOW", "Canvas click", 0x800 | 0x2000, 0, 0, 400, 300}};
+    spec.canvases = {{"MAIN", 0x2, 400, 300, 1},
+                     {"COVER", 0x4 | 0x10, 0, 0, 1, 20, 20, 200, 100},
+                     {"ABOVE", 0x4 | 0x10, 0, 0, 1, 120, 60, 200, 120}};
+    form_block_spec b;
+    b.name = "B";
+    form_item_spec code;
+    code.name = "CODE", code.width = 5, code.canvas = "MAIN";
+    code.x = 10, code.y = 250, code.display_width = 100, code.display_height = 24;
+    b.items = {code};
+    spec.blocks = {b};
+    // The trigger says it ran by the failure message of a step whose query finds no row (queries
+    // are what a step may run outside a commit).
+    form_trigger_spec click{106, 0, ""};
+    click.steps = {{0x20, "select 1 where 0 = 1", "clicked"}};
+    spec.trigger_lists = {{"", "", {click}}};
+    const std::string module = module_writer().form(spec).write(scratch.path("canvasclick.fmx"));
+    std::string program = AMBERVIK_PATH;
+    const std::string user = "USERID=scott/tiger@" + db, told = scratch.path("told.txt");
+    char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(user.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, told.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    const std::string clicked = window_named("Canvas click");
+    ASSERT_FALSE(clicked.empty());
+    // (350, 150) lies on the content canvas alone, (150, 80) on both stacked canvases.
+    forms_shell("sleep 0.5; xdotool mousemove --sync --window " + clicked + " 350 150 click 1; sleep 0.5; "
+                "xdotool mousemove --sync --window " + clicked + " 150 80 click 1");
+    std::string clicks;
+    for (int tries = 0; tries < 30 && clicks != "clicked\nclicked"; ++tries) {
+        forms_shell("sleep 0.2");
+        clicks = forms_shell("grep '^clicked' " + told);
+    }
+    EXPECT_EQ(clicks, "clicked\nclicked") << forms_shell("cat " + told);
+    // Pressed on the content canvas and released over the stacked one above it: no click.
+    forms_shell("xdotool mousemove --sync --window " + clicked + " 350 150 mousedown 1; sleep 0.3; "
+                "xdotool mousemove --sync --window " + clicked + " 150 80; sleep 0.3; xdotool mouseup 1; sleep 1");
+    EXPECT_EQ(forms_shell("grep '^clicked' " + told), "clicked\nclicked") << forms_shell("cat " + told);
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}

@@ -153,6 +153,16 @@ TEST_F(Screen, WindowsAndCanvasesAreBuiltAtLoad)
     // The canvas defined last is on top; a fully covered one reads not visible, a partly
     // covered one visible.
     EXPECT_EQ(s.windows[0].stack_head, &s.canvases[2]);
+    // The toolkit stacks the canvas views the same way (its children from the bottom up), which
+    // is where the pointer finds them.
+    ut_context *tk = f.common->application;
+    ui_view *content = uivwgp(tk, s.canvases[0].view);
+    const auto toolkit_order = [&] {
+        std::vector<ui_view *> order;
+        for (ui_view *v = uivwgz(tk, content); v; v = uivwga(tk, v)) order.push_back(v);
+        return order;
+    };
+    EXPECT_EQ(toolkit_order(), (std::vector<ui_view *>{s.canvases[0].view, s.canvases[1].view, s.canvases[2].view}));
     const auto visible = [&](iwvch &v) {
         const int16_t r[4] = {iw_scale(f.engine, form, v.display_x, 0), iw_scale(f.engine, form, v.display_y, 1),
                               iw_scale(f.engine, form, v.view_width, 0), iw_scale(f.engine, form, v.view_height, 1)};
@@ -162,7 +172,11 @@ TEST_F(Screen, WindowsAndCanvasesAreBuiltAtLoad)
     iwwn_raise_view(f.engine, &s.canvases[1], nullptr, 1);
     EXPECT_TRUE(visible(s.canvases[1]));
     EXPECT_EQ(s.windows[0].stack_head, &s.canvases[1]);
+    EXPECT_EQ(toolkit_order(), (std::vector<ui_view *>{s.canvases[0].view, s.canvases[2].view, s.canvases[1].view}));
     EXPECT_TRUE(visible(s.canvases[2]));  // now only partly covered by COVER
+    EXPECT_EQ(iwwn_raise_view(f.engine, &s.canvases[1], &s.canvases[0], 0), 0);   // back just above MAIN
+    EXPECT_EQ(s.windows[0].stack_head, &s.canvases[2]);
+    EXPECT_EQ(toolkit_order(), (std::vector<ui_view *>{s.canvases[0].view, s.canvases[1].view, s.canvases[2].view}));
     iwwn_hide_view(f.engine, &s.canvases[2]);
     EXPECT_EQ(iwwn_view_obscured(f.engine, &s.canvases[2], nullptr, 0, 1), 9011);
 }

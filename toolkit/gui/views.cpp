@@ -1630,6 +1630,22 @@ void uivwut(ut_context *context, ui_view *view)
     uivwun(context, view);
 }
 
+// The system windows of a view moved among its siblings take the toolkit's order, which the
+// platform finds the window under the pointer by: the view and each sibling above it go to the
+// top in turn, so that one placed between two others is not left over all of them.
+static void restack_systems(ui_view *view)
+{
+    win_window *parent = view->system ? win_parent(view->system) : view->parent ? view->parent->system : nullptr;
+    if (!view->previous_sibling) {
+        if (view->system)
+            win_set_z_order(view->system, 1);
+        return;
+    }
+    for (ui_view *above = view; above; above = above->next_sibling)
+        if (above->system && parent && win_parent(above->system) == parent)
+            win_set_z_order(above->system, 0);
+}
+
 int uivwia(ut_context *, ui_view *view, ui_view *reference)
 {
     if (!view || view == reference)
@@ -1638,8 +1654,7 @@ int uivwia(ut_context *, ui_view *view, ui_view *reference)
         return 16;
     unlink_from_parent(view);
     link_above(view, reference);
-    if (view->system)
-        win_set_z_order(view->system, view->previous_sibling == nullptr);
+    restack_systems(view);
     return 0;
 }
 
@@ -1651,8 +1666,7 @@ int uivwib(ut_context *, ui_view *view, ui_view *reference)
         return 16;
     unlink_from_parent(view);
     link_above(view, reference ? reference->previous_sibling : view->parent->last_child);
-    if (view->system)
-        win_set_z_order(view->system, view->previous_sibling == nullptr);
+    restack_systems(view);
     return 0;
 }
 

@@ -786,3 +786,37 @@ TEST_F(Views, DimmingMarksTheDescendantsDownToOneDimmedItself)
     EXPECT_FALSE(through(parent) || through(child) || through(grandchild) || through(own));
     EXPECT_TRUE(through(below_own)) << "the walk stops at a view dimmed itself";
 }
+
+namespace {
+
+// The window under a point is the one the toolkit stacks highest there: a view placed just
+// above one sibling stays below the sibling over both.
+TEST_F(Views, ThePointerFindsTheViewTheToolkitStacksOnTop)
+{
+    ui_view *top = uiwnzTopView(root);
+    ui_view *a = make(top);
+    ui_view *b = make(top);
+    ui_view *c = make(top);
+    for (ui_view *v : {a, b, c})
+        uivwmp(context, v);
+    drain();
+    const auto system = [&](ui_view *v) { return static_cast<win_window *>(ui0mgvh(context, v)); };
+    const auto under = [&] {
+        int x = 5, y = 5;
+        win_client_to_screen(system(a), &x, &y);
+        return win_window_from_point(x, y);
+    };
+    ASSERT_EQ(under(), system(c)) << "the last made lies on top";
+    ASSERT_EQ(uivwia(context, a, b), 0);   // b, a, c from the bottom
+    EXPECT_EQ(under(), system(c));
+    ASSERT_EQ(uivwib(context, b, c), 0);   // a, b, c
+    EXPECT_EQ(under(), system(c));
+    ASSERT_EQ(uivwib(context, a, nullptr), 0);   // b, c, a
+    EXPECT_EQ(under(), system(a));
+    ASSERT_EQ(uivwia(context, a, nullptr), 0);   // a, b, c
+    EXPECT_EQ(under(), system(c));
+    ASSERT_EQ(uivwib(context, c, b), 0);   // a, c, b
+    EXPECT_EQ(under(), system(b));
+}
+
+}  // namespace

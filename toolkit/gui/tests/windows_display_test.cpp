@@ -447,3 +447,85 @@ TEST_F(WindowsOnADisplay, AltFThenVRunsAnOwnerDrawnSave)
 }
 
 }  // namespace
+
+namespace {
+
+struct pointer_seen {
+    uint32_t code;
+    void *view;
+    int x, y;
+};
+
+int record_pointer(ut_context *, ui_event *event, void *user)
+{
+    const uint32_t code = uint32_t(event->word[0]);
+    if (code == UIEV_BUTTON_DOWN || code == UIEV_BUTTON_UP || code == UIEV_MOTION)
+        static_cast<std::vector<pointer_seen> *>(user)->push_back({code, reinterpret_cast<void *>(event->word[1]),
+                                                                   int16_t(event->word[2] & 0xFFFF),
+                                                                   int16_t(event->word[3] & 0xFFFF)});
+    return 0;
+}
+
+// Drawn views placed in a document's content view, as a form's canvases are: made unmapped and
+// mapped once the document is up, then restacked. The person's move and click at a point where
+// all three lie reach the one the toolkit stacks on top, in its own coordinates.
+TEST_F(WindowsOnADisplay, AClickAndAMoveReachTheDrawnChildOnTopAtItsOwnPoint)
+{
+    start(true);
+    ui_window *window = uiwnzCreatePopup(context, 2, "Canvas", 300, 200);
+    ASSERT_NE(window, nullptr);
+    ui_view *content = uiwnzContentView(window);
+    ASSERT_NE(content, nullptr);
+    std::vector<pointer_seen> seen;
+    const auto drawn = [&](int16_t x, int16_t y) {
+        ui_view_attrs a{};
+        a.mask = 0x1 | 0x4 | 0x10 | 0x80000000u;
+        a.callback = record_pointer;
+        a.user_data = &seen;
+        a.x = x;
+        a.y = y;
+        a.width = 200;
+        a.height = 120;
+        a.mask2 = 0x1;
+        a.mapped = 0;
+        return uivwc(context, uidnvc(), content, &a, nullptr);
+    };
+    ui_view *a = drawn(10, 10), *b = drawn(30, 20), *c = drawn(20, 30);
+    ASSERT_TRUE(a && b && c);
+    ASSERT_EQ(uiwnsh(context, window), 0);
+    for (ui_view *v : {a, b, c})
+        uivwmt(context, v);
+    ASSERT_EQ(uivwib(context, c, b), 0);   // a, c, b from the bottom: b on top
+    int quit = 0;
+    uiwsrnb(context, &quit);
+    auto released = [&] {
+        for (const pointer_seen &e : seen)
+            if (e.code == UIEV_BUTTON_UP)
+                return true;
+        return false;
+    };
+    std::thread person([] {
+        // The point (50, 40) of b lies at (80, 60) of the document's client area.
+        run_command("id=$(timeout 20 xdotool search --sync --onlyvisible --name '^Canvas$' 2>/dev/null | head -1); "
+                    "xdotool mousemove --sync --window $id 70 55; sleep 0.2; "
+                    "xdotool mousemove --sync --window $id 80 60; sleep 0.2; xdotool click 1");
+    });
+    run_until(person, released);
+    ASSERT_FALSE(seen.empty()) << "no pointer event reached the drawn views";
+    bool moved = false, down = false, up = false;
+    for (const pointer_seen &e : seen) {
+        EXPECT_EQ(e.view, b) << "event " << e.code << " at " << e.x << "," << e.y;
+        const bool there = e.x == 50 && e.y == 40;
+        moved |= e.code == UIEV_MOTION && there;
+        if (e.code == UIEV_BUTTON_DOWN || e.code == UIEV_BUTTON_UP) {
+            EXPECT_TRUE(there) << e.x << "," << e.y;
+            (e.code == UIEV_BUTTON_DOWN ? down : up) = true;
+        }
+    }
+    EXPECT_TRUE(moved) << "the move to (50, 40)";
+    EXPECT_TRUE(down);
+    EXPECT_TRUE(up);
+    uiwnd(context, window);
+}
+
+}  // namespace
