@@ -1121,7 +1121,7 @@ TEST(DataModelEditor, AFormulasEditButtonGivesItItsProgramUnit)
     ut_context *tk = nullptr;
     ASSERT_NO_FATAL_FAILURE(start_shell_run({"brisolt", "batch=no", "paramform=no"}, rc, tk));
     TemporaryFolder folder("dme-formula-edit");
-    defhandle *module = defmod_read_text_file(rc, tk, QUENDAL_SAMPLES "/demo.rex", folder.str().c_str());
+    defhandle *module = defmod_read_text_file(rc, tk, (std::string(QUENDAL_SAMPLES) + "/demo.rex").c_str(), folder.str().c_str());
     ASSERT_NE(module, nullptr);
     rc->current_module = module;
     shell_document_record *document = shell_document_create(rc, module, "demo");
@@ -1233,7 +1233,7 @@ TEST(DataModelEditor, AColumnsBreakOrderAndFileFormatAreAskedAsItsDatatypeAllows
     ut_context *tk = nullptr;
     ASSERT_NO_FATAL_FAILURE(start_shell_run({"brisolt", "batch=no", "paramform=no"}, rc, tk));
     TemporaryFolder folder("dme-column-format");
-    defhandle *module = defmod_read_text_file(rc, tk, QUENDAL_SAMPLES "/demo.rex", folder.str().c_str());
+    defhandle *module = defmod_read_text_file(rc, tk, (std::string(QUENDAL_SAMPLES) + "/demo.rex").c_str(), folder.str().c_str());
     ASSERT_NE(module, nullptr);
     rc->current_module = module;
     rc->ui_shell->listeners = shell_listeners_create(rc);
@@ -1320,7 +1320,7 @@ TEST(DataModelEditor, ASummaryDialogOnAFaultyDataModelTellsTheFaultAndOffersNoSo
     ut_context *tk = nullptr;
     ASSERT_NO_FATAL_FAILURE(start_shell_run({"brisolt", "batch=no", "paramform=no"}, rc, tk));
     TemporaryFolder folder("dme-faulty-plan");
-    defhandle *module = defmod_read_text_file(rc, tk, QUENDAL_SAMPLES "/demo.rex", folder.str().c_str());
+    defhandle *module = defmod_read_text_file(rc, tk, (std::string(QUENDAL_SAMPLES) + "/demo.rex").c_str(), folder.str().c_str());
     ASSERT_NE(module, nullptr);
     rc->current_module = module;
     rc->ui_shell->listeners = shell_listeners_create(rc);
