@@ -355,18 +355,47 @@ struct BufferText {
     uint32_t kind;
     uint32_t get(uint32_t p) const { return p < length ? carfconvert(kind, text, p) : 0; }
     void keep_from(uint32_t) {}
-    // Skipping pays for the 255 steps it precomputes only on longer single-byte texts.
-    bool long_enough() const { return kind == 0 && length >= 4096; }
-    // First position at or after p whose byte may begin a match (single-byte texts only).
+    // Skipping pays for the 255 steps it precomputes only on longer texts.
+    bool long_enough() const { return length >= 4096; }
+    // First position at or after p whose character may begin a match: the end of the text, a
+    // NUL, a code past 255 (whose step is not precomputed) or a byte the start state takes.
     uint32_t skip(uint32_t p, const std::array<bool, 256> &dead_start, int only) const
     {
-        const auto *bytes = static_cast<const unsigned char *>(text);
-        if (only > 0) {
-            const void *hit = std::memchr(bytes + p, only, length - p);
-            return hit ? static_cast<uint32_t>(static_cast<const unsigned char *>(hit) - bytes) : length;
+        if (kind == 0) {
+            const auto *bytes = static_cast<const unsigned char *>(text);
+            if (only > 0) {
+                const void *hit = std::memchr(bytes + p, only, length - p);
+                return hit ? static_cast<uint32_t>(static_cast<const unsigned char *>(hit) - bytes) : length;
+            }
+            while (p < length && bytes[p] && dead_start[bytes[p]])
+                p++;
+            return p;
         }
-        while (p < length && bytes[p] && dead_start[bytes[p]])
+        if (kind == 2)
+            return skip_codes(static_cast<const uint16_t *>(text), p, dead_start, only);
+        return skip_codes(static_cast<const uint32_t *>(text), p, dead_start, only);
+    }
+    template <typename Code>
+    uint32_t skip_codes(const Code *codes, uint32_t p, const std::array<bool, 256> &dead_start, int only) const
+    {
+        if (only > 0) {
+            // Codes 1 to 255 other than the one that can begin a match are passed over, four
+            // at a time while none of the four stops the scan.
+            const auto one = static_cast<uint32_t>(only);
+            auto passes = [one](uint32_t x) { return (x - 1u < 255u) & (x != one); };
+            while (p + 4 <= length && passes(codes[p]) & passes(codes[p + 1]) & passes(codes[p + 2]) &
+                                          passes(codes[p + 3]))
+                p += 4;
+            while (p < length && passes(codes[p]))
+                p++;
+            return p;
+        }
+        while (p < length) {
+            const uint32_t x = codes[p];
+            if (x == 0 || x > 255 || !dead_start[x])
+                break;
             p++;
+        }
         return p;
     }
 };

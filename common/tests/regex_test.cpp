@@ -465,6 +465,75 @@ TEST_F(Regex, AgreesWithGrepOnRandomPatternsOfTheSharedSyntax)
     EXPECT_FALSE(policy.calls.empty());
 }
 
+// On texts long enough for the run to pass over characters that cannot begin a match, a
+// buffer of bytes, of 16-bit or of 32-bit codes gives the calls a pulled reader gives (the
+// reader is read one code at a time and never skips).
+TEST_F(Regex, LongBuffersOfEveryWidthGiveThePulledReadersCalls)
+{
+    std::mt19937 rng(5);
+    auto text_of = [&](bool wide) {
+        std::vector<uint32_t> codes;
+        for (int i = 0; i < 4200; i++) {
+            const uint32_t r = rng() % 100;
+            codes.push_back(r < 70 ? "xyz d"[r % 5] : r < 97 ? "abc"[r % 3] : r < 99 && wide ? 0x20ACu : 'A');
+        }
+        return codes;
+    };
+    struct Pull {
+        const std::vector<uint32_t> *codes;
+        size_t at;
+    };
+    auto pull = [](ca_context *, uintptr_t arg) -> uint32_t {
+        auto *q = reinterpret_cast<Pull *>(arg);
+        return q->at < q->codes->size() ? (*q->codes)[q->at++] : 0;
+    };
+    // Attempts end soon in these, so that each run stays linear in the text.
+    const std::vector<std::string> patterns = {"cab+", "c(a|b)", "a", "b[a-c]*c", "[ab]c$", "^xa", "a|c",
+                                               "a.c", "(ab|ca)+", "{b}|{c}a", "[~xyz d]a", "xa*"};
+    const Policy policies[] = {{0, 0, 0}, {2, 1, 2}};
+    for (int pass = 0; pass < 2; pass++) {
+        if (pass == 1) {
+            carx_record r{};
+            r.mask = 1u << 20;
+            r.word[20] = reinterpret_cast<uintptr_t>(carxicmatch);
+            ASSERT_EQ(carxset(c, table, &r), 0u);
+        }
+        for (size_t n = 0; n < patterns.size(); n++) {
+            const std::string &pattern = patterns[n];
+            {
+                const bool wide = n % 2 == 1;
+                const std::vector<uint32_t> codes = text_of(wide);
+                std::string bytes(codes.begin(), codes.end());
+                std::vector<uint16_t> codes16(codes.begin(), codes.end());
+                ca_automaton *a = compile(pattern);
+                ASSERT_NE(a, nullptr) << pattern;
+                for (const Policy &policy : policies) {
+                    Policy pulled = policy;
+                    Pull reader{&codes, 0};
+                    const uint32_t expected = carfcrun(c, table, a, pull, reinterpret_cast<uintptr_t>(&reader), record,
+                                                       reinterpret_cast<uintptr_t>(&pulled));
+                    const uint32_t finish = carfgmfinish(c, table, a);
+                    for (uint32_t kind : {0u, 2u, 3u}) {
+                        if (kind == 0 && wide)
+                            continue;
+                        const void *text = kind == 0 ? static_cast<const void *>(bytes.data())
+                                           : kind == 2 ? static_cast<const void *>(codes16.data())
+                                                       : static_cast<const void *>(codes.data());
+                        Policy buffered = policy;
+                        EXPECT_EQ(carfrun(c, table, a, text, static_cast<uint32_t>(codes.size()), kind, record,
+                                          reinterpret_cast<uintptr_t>(&buffered)),
+                                  expected)
+                            << pattern << " kind " << kind;
+                        EXPECT_EQ(carfgmfinish(c, table, a), finish) << pattern << " kind " << kind;
+                        EXPECT_EQ(buffered.calls, pulled.calls) << pattern << " kind " << kind << " pass " << pass;
+                    }
+                }
+                carfdestroy(c, table, a);
+            }
+        }
+    }
+}
+
 // ---- Wildcards ----------------------------------------------------------------------
 
 TEST_F(Regex, WildcardSegments)
