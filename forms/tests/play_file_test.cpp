@@ -367,6 +367,7 @@ INSTANTIATE_TEST_SUITE_P(Databases, SampleDatabase, ::testing::Values("sqlite", 
 #include <spawn.h>
 
 #include "forms/form_code_compiler.h"
+#include "net.h"
 
 extern char **environ;
 
@@ -424,6 +425,10 @@ TEST(RunProduct, AFormsTriggerRunsTheDemoReportThroughTheReportServer)
     } started;
     char *server_argv[] = {const_cast<char *>(CARDOVIX_PATH), nullptr};
     ASSERT_EQ(posix_spawn(&started.pid, CARDOVIX_PATH, nullptr, nullptr, server_argv, environ), 0);
+    // The form runs once the server listens.
+    int probe = -1;
+    for (; net_connect("cardovix", &probe) != NET_OK; usleep(2000)) ASSERT_EQ(waitpid(started.pid, nullptr, WNOHANG), 0);
+    close(probe);
     std::ofstream(scratch.path("run.play")) << "KEY Next_key\nKEY Exit\n";
     const std::string output =
         forms_shell("cd '" + scratch.folder + "' && " + std::string(AMBERVIK_PATH) + " " + module +
