@@ -85,6 +85,16 @@ int32_t fail(hicgc c, int32_t error_number)
 
 bool mask_given(const char *mask) { return mask && *mask; }
 
+// A text the mask refuses is told why by the reader without a mask ("12..5" has two decimal
+// characters whatever the mask), so that the message the caller reports is this text's.
+int32_t masked_read(hicgc c, const char *text, size_t n, void *destination, const char *mask, int32_t mode,
+                    int32_t (*plain)(hicgc, int32_t, const char *, long, void *, size_t, const char *, int32_t))
+{
+    const int32_t read = ictn_text_to_number(c, text, static_cast<long>(n), destination, mask, mode);
+    if (read < 0 && c->error_number == 0) plain(c, 0, text, static_cast<long>(n), nullptr, 0, nullptr, mode);
+    return read;
+}
+
 } // namespace
 
 // ---- reading
@@ -96,7 +106,7 @@ int32_t ictn_read_number(hicgc c, int32_t, const char *text, long length, void *
         return 0;
     const size_t n = text_length(text, length);
     if (mask_given(mask))
-        return ictn_text_to_number(c, text, static_cast<long>(n), destination, mask, mode);
+        return masked_read(c, text, n, destination, mask, mode, &ictn_read_number);
     const numeric_chars chars = conversion_chars(c, mode);
     size_t i = 0;
     while (i < n && is_space(text[i]))
@@ -182,7 +192,7 @@ int32_t ictn_read_money(hicgc c, int32_t, const char *text, long length, void *d
         return 0;
     const size_t n = text_length(text, length);
     if (mask_given(mask))
-        return ictn_text_to_number(c, text, static_cast<long>(n), destination, mask, mode);
+        return masked_read(c, text, n, destination, mask, mode, &ictn_read_money);
     const numeric_chars chars = conversion_chars(c, mode);
     bool sign = false, decimal = false, started = false;
     size_t digits = 0, fraction = 0;
@@ -219,7 +229,7 @@ int32_t ictn_read_int(hicgc c, int32_t, const char *text, long length, void *des
         return 0;
     const size_t n = text_length(text, length);
     if (mask_given(mask))
-        return ictn_text_to_number(c, text, static_cast<long>(n), destination, mask, mode);
+        return masked_read(c, text, n, destination, mask, mode, &ictn_read_int);
     bool sign = false;
     size_t digits = 0;
     for (size_t i = 0; i < n; ++i) {

@@ -24,6 +24,7 @@
 #include "iw.h"
 #include "kolvane.h"
 #include "kolvane_controls.h"
+#include "kolvane_drawing.h"
 #include "item_events.h"
 #include "media_items.h"
 
@@ -95,19 +96,66 @@ void show_drawing(pifgc c, iffi_item *item, iwcarw &r, const std::string *bytes)
     if (iwca_drawing_from_stream(g, &r.drawing, *bytes) == 0) r.shown = *bytes;
 }
 
-// The chart event procedure: an expose draws the row's drawing at the screen's resolution.
+// The chart event procedure: an expose fills the exposed rectangle with the view's background
+// and draws the row's drawing at the screen's resolution over it, through an off-screen pixmap
+// of the rectangle's size (so that the fill never shows alone) when one can be made.
 int iwca_event_proc(ut_context *tk, ui_event *event, void *data)
 {
     auto *r = static_cast<iwcarw *>(data);
     if (!r) return 0;
     if (event->word[0] != UIEV_EXPOSE) return iw_chart_event(tk, event, &r->slot);
-    if (!r->drawing.drawing) return 0;
+    const ui_rect area{int16_t(event->word[2] & 0xFFFF), int16_t(event->word[2] >> 16),
+                       int16_t(event->word[3] & 0xFFFF), int16_t(event->word[3] >> 16)};
+    ui_surface *pixmap = nullptr;
+    ui_palette *palette = nullptr;
+    if (r->view && area.width > 0 && area.height > 0) {
+        ui_pixmap_request request{};
+        request.mask = 0x1;
+        request.width = area.width, request.height = area.height;
+        pixmap = uipmc(tk, &request);
+    }
+    if (pixmap) {
+        // The view's drawing gives way to the pixmap's, whose colours are the window's.
+        uivwde(tk);
+        palette = uiwngp(tk, uivwgw(tk, r->view));
+        uicpzSelectPalette(tk, palette, uipmzDeviceContext(pixmap));
+        if (uisfdb(tk, pixmap) != 0) {
+            uicpzRestorePalette(tk, palette);
+            uipmd(tk, pixmap);
+            pixmap = nullptr;
+            if (uivwdb(tk, r->view) != 0) return 0;
+        } else {
+            uigrso(tk, int16_t(-area.x), int16_t(-area.y));
+        }
+    }
+    ui_view_attrs colours{};
+    colours.mask = 0x8000;
+    if (r->view && uivwg(tk, r->view, &colours) == 0) {
+        const ui_string solid{const_cast<char *>("solid"), 5, 0};
+        uigrsp(tk, &solid);
+        uigrsf(tk, colours.background);
+        const ui_rect fill{area.x, area.y, int16_t(area.width - 1), int16_t(area.height - 1)};
+        uiofrt(tk, &fill);
+        const ui_string none{nullptr, 0, 0};
+        uigrsp(tk, &none);
+    }
     iwca_data *d = data_of(r->item);
-    if (!d || !d->graphics_ready) return 0;
-    // Drawings are kept in 8192 units an inch; the screen has 96 pixels an inch.
-    const vg_view_transform t{96, 8192, 96, 8192, 0, 0, 0};
-    const vg_rect everything{0, 0, 1 << 24, 1 << 24};
-    vg_draw(&d->graphics, r->drawing.drawing, &everything, &t);
+    if (r->drawing.drawing && d && d->graphics_ready) {
+        // Drawings are kept in 8192 units an inch; the screen has 96 pixels an inch.
+        const vg_view_transform t{96, 8192, 96, 8192, 0, 0, 0};
+        const vg_rect everything{0, 0, 1 << 24, 1 << 24};
+        vg_draw(&d->graphics, r->drawing.drawing, &everything, &t);
+    }
+    if (pixmap) {
+        uisfde(tk);
+        uicpzRestorePalette(tk, palette);
+        if (uivwdb(tk, r->view) == 0) {
+            const ui_rect source{0, 0, area.width, area.height};
+            const ui_point at{area.x, area.y};
+            uiopm(tk, pixmap, &source, &at);
+        }
+        uipmd(tk, pixmap);
+    }
     return 0;
 }
 

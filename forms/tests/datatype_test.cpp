@@ -158,6 +158,19 @@ TEST_F(Types, NumberInputChecks)
             EXPECT_GT(n, 0) << k.text;
         }
     }
+    // Under a mask the reason is the same: the text's own, never one left from an earlier read.
+    const struct {
+        int32_t type;
+        const char *text, *mask;
+        int32_t error;
+    } masked[] = {{ICT_NUMBER, "12..5", "999,990.00", 409}, {ICT_NUMBER, "1-2", "999,990.00", 413},
+                  {ICT_MONEY, "1.2.3", "999,990.00", 409}, {ICT_INT, "12a", "9999", 406}};
+    for (const auto &k : masked) {
+        uint8_t v[23];
+        c->last_failure = 0;
+        EXPECT_EQ(ict_call_parse(c, k.type, k.text, -1, v, sizeof v, k.mask, ICT_MODE_DISPLAY), -1) << k.text;
+        EXPECT_EQ(c->last_failure, k.error) << k.text << " under " << k.mask;
+    }
     uint8_t v[23];
     const int32_t n = ict_call_parse(c, ICT_NUMBER, "1.5e3", -1, v, sizeof v, nullptr, 1);
     ASSERT_GT(n, 0);

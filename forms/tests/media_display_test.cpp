@@ -140,6 +140,16 @@ TEST(MediaOnADisplay, ImagesAChartAndAnEmbeddedObjectShowTheirRasterAndTheReview
                           " - null: 2>&1"),
               "0");
     EXPECT_EQ(run_command("compare -metric AE " + raster + " " + std::string(REFERENCES) + "/media_items.png null: 2>&1"), "0");
+    // The record's drawing taken away, the chart's exposed row is its background alone: the
+    // old rectangles do not stay on the screen.
+    const iwca_value none{};
+    ASSERT_EQ(iwca_store_drawing(c, chart, record, &none), 0);
+    form->blocks->pending_state |= 0x8000;
+    ifxc_sync_blocks(c, form->blocks, 1);
+    pump();
+    const std::string cleared = folder.file("cleared.png");
+    ASSERT_EQ(win_dc_write_png(win_window_raster(system), cleared.c_str()), 0);
+    EXPECT_EQ(run_command("convert " + cleared + " -crop 90x66+225+13 +repage -format %k info:"), "1") << cleared;
     iwca_value_free(g, nullptr, &drawing);
     iffix_close_form(c, form);
     if (mmmw_direction(tk) != 0) mmmwsd(tk);

@@ -361,3 +361,95 @@ TEST_P(SampleDatabase, AnotherSessionsChangeOrLockStopsTheFormsChange)
 INSTANTIATE_TEST_SUITE_P(Databases, SampleDatabase, ::testing::Values("sqlite", "pg"));
 
 }  // namespace
+
+#ifdef CARDOVIX_PATH
+#include <csignal>
+#include <spawn.h>
+
+#include "forms/form_code_compiler.h"
+#include "net.h"
+
+extern char **environ;
+
+namespace {
+
+// A form module whose KEY-NXTKEY trigger is Quarro code running the demo report through
+// RUN_PRODUCT, played by the real runtime program against a started report server: the PDF has
+// the pages and totals of the runner's own run, and neither the password nor the report's
+// arguments show on the server's command line (they travel in the tools-integration call).
+TEST(RunProduct, AFormsTriggerRunsTheDemoReportThroughTheReportServer)
+{
+    forms_scratch scratch;
+    const std::string db = scratch.path("demo.db"), pdf = scratch.path("demo.pdf");
+    ASSERT_EQ(forms_shell(std::string(QUENDAL_SOURCE_DIR) + "/scripts/demo-db '" + db + "' >/dev/null && echo ok"), "ok");
+    form_code_compiler compiler;
+    ASSERT_TRUE(compiler.ready());
+    compiler.block = "CONTROL";
+    std::string errors;
+    const std::vector<unsigned char> code = compiler.compile(
+        "DECLARE l QRO_INTEGER;\nBEGIN\n"
+        "l := MERROW40.CREATE_PARAMETER_LIST('pdf');\n"
+        "MERROW40.ADD_PARAMETER(l, 'DESTYPE', MERROW40.TEXT_PARAMETER, 'FILE');\n"
+        "MERROW40.ADD_PARAMETER(l, 'DESFORMAT', MERROW40.TEXT_PARAMETER, 'PDF');\n"
+        "MERROW40.ADD_PARAMETER(l, 'DESNAME', MERROW40.TEXT_PARAMETER, '" + pdf + "');\n"
+        "MERROW40.RUN_PRODUCT(MERROW40.TARVEX, '" + std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex',\n"
+        "  MERROW40.SYNCHRONOUS, MERROW40.BATCH, MERROW40.FILESYSTEM, l, NULL);\n"
+        "IF MERROW40.FORM_FAILURE THEN MERROW40.MESSAGE('report failed'); ELSE MERROW40.MESSAGE('report ran'); END IF;\n"
+        "MERROW40.DESTROY_PARAMETER_LIST(l);\n"
+        "END;",
+        &errors);
+    ASSERT_FALSE(code.empty()) << errors;
+    form_spec spec;
+    spec.name = "REPORTS";
+    form_block_spec block;
+    block.name = "CONTROL";
+    form_item_spec note;
+    note.name = "NOTE";
+    block.items = {note};
+    spec.blocks = {block};
+    const int32_t key_next_key = 30;
+    form_trigger_spec run{key_next_key, 0x02, "", {}, code};
+    spec.trigger_lists = {{"", "", {run}}};
+    spec.binds = compiler.binds;
+    const std::string module = module_writer().form(spec).write(scratch.path("reports.fmx"));
+    ASSERT_FALSE(module.empty());
+
+    const std::string sockets = scratch.path("sockets");
+    setenv("QUENDAL_NET_DIR", sockets.c_str(), 1);
+    struct server_process {
+        pid_t pid = -1;
+        ~server_process()
+        {
+            if (pid > 0) kill(pid, SIGTERM), waitpid(pid, nullptr, 0);
+        }
+    } started;
+    char *server_argv[] = {const_cast<char *>(CARDOVIX_PATH), nullptr};
+    ASSERT_EQ(posix_spawn(&started.pid, CARDOVIX_PATH, nullptr, nullptr, server_argv, environ), 0);
+    // The form runs once the server listens.
+    int probe = -1;
+    for (; net_connect("cardovix", &probe) != NET_OK; usleep(2000)) ASSERT_EQ(waitpid(started.pid, nullptr, WNOHANG), 0);
+    close(probe);
+    std::ofstream(scratch.path("run.play")) << "KEY Next_key\nKEY Exit\n";
+    const std::string output =
+        forms_shell("cd '" + scratch.folder + "' && " + std::string(AMBERVIK_PATH) + " " + module +
+                    " 'USERID=scott/s3cret-tiger@" + db + "' PLAY=" + scratch.path("run.play") + " 2>&1");
+    EXPECT_NE(output.find("report ran"), std::string::npos) << output;
+    EXPECT_EQ(output.find("AddressSanitizer"), std::string::npos) << output;
+
+    EXPECT_NE(forms_shell("pdfinfo '" + pdf + "' 2>&1").find("Pages:"), std::string::npos);
+    const std::string text = forms_shell("pdftotext -layout '" + pdf + "' - 2>&1");
+    const std::string runner = forms_shell("cd '" + scratch.folder + "' && '" + std::string(BRISOLT) +
+                                           "' batch=yes destype=file desformat=PDF desname=runner.pdf report=" +
+                                           std::string(QUENDAL_SOURCE_DIR) + "/samples/demo.rex userid=scott@'" + db +
+                                           "' >/dev/null 2>&1 && pdftotext -layout runner.pdf -");
+    EXPECT_NE(text.find("department total"), std::string::npos) << text;
+    EXPECT_EQ(text, runner) << "the same pages and totals as the runner's own run";
+    const std::string command_line = forms_shell("tr '\\0' ' ' < /proc/" + std::to_string(started.pid) + "/cmdline");
+    EXPECT_NE(command_line.find("cardovix"), std::string::npos) << command_line;
+    EXPECT_EQ(command_line.find("s3cret"), std::string::npos) << command_line;
+    EXPECT_EQ(command_line.find("REPORT="), std::string::npos) << command_line;
+    unsetenv("QUENDAL_NET_DIR");
+}
+
+}  // namespace
+#endif

@@ -762,4 +762,66 @@ TEST(ScreenDisplay, AClickOnACanvasFiresItsMouseClickTriggerThere)
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
+
+// A person types '12..5' into an order's amount of the sample form and leaves the item: the
+// amount is refused with message 409, whose text the status line shows along the bottom of
+// the root window, as the reviewed reference shows it.
+TEST(ScreenDisplay, ANumberWithTwoDecimalCharactersShowsMessage409OnTheStatusLine)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::string dir = std::string(QUENDAL_SOURCE_DIR) + "/samples/forms";
+    const std::string db = scratch.path("orders.db");
+    ASSERT_EQ(forms_shell("sqlite3 " + db + " < " + dir + "/orders.sql && echo ok"), "ok");
+    const std::string terminal = scratch.path("keys.res");
+    write_terminal_keys(terminal, {{"F11", 1}});
+    const std::string script = scratch.path("query.play");
+    std::ofstream(script) << "KEY Execute_query\nKEY Next_block\n";
+    std::string program = AMBERVIK_PATH;
+    const std::string module = dir + "/orders.fmx", user = "USERID=scott/tiger@" + db, play = "PLAY=" + script,
+                      term = "TERM=" + terminal + ":zuvan", record = "RECORD=" + scratch.path("typed.play");
+    char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(user.c_str()),
+                    const_cast<char *>(play.c_str()), const_cast<char *>(term.c_str()),
+                    const_cast<char *>(record.c_str()), nullptr};
+    // Standard error is the message line's copy.
+    const std::string errors = scratch.path("errors.txt");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    const std::string orders = window_named("Orders");
+    ASSERT_FALSE(orders.empty());
+    // The first order's amount clicked, its text replaced by the typing, then Next_item.
+    forms_shell("sleep 1; xdotool mousemove --sync --window " + orders + " 340 71 click 1; sleep 0.5; "
+                "xdotool key --delay 100 End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace "
+                "BackSpace BackSpace BackSpace; sleep 0.2; xdotool type --delay 80 12..5; sleep 0.3; "
+                "xdotool key F11");
+    const std::string shot = scratch.path("refused.png");
+    std::string previous;
+    for (int tries = 0; tries < 50; ++tries) {
+        forms_shell("sleep 0.2; import -window " + orders + " " + shot);
+        const std::string sum = forms_shell("md5sum < " + shot);
+        if (sum == previous) break;
+        previous = sum;
+    }
+    const std::string size = window_size(orders);
+    const int height = std::stoi(size.substr(size.find(' ') + 1));
+    // The status line: the strip below the 200 pixels of the canvas.
+    const std::string strip = scratch.path("status.png");
+    forms_shell("convert " + shot + " -crop " + std::to_string(std::stoi(size)) + "x" + std::to_string(height - 200) +
+                "+0+200 +repage " + strip);
+    EXPECT_EQ(forms_shell("compare -metric AE " + strip + " " + std::string(QUENDAL_SOURCE_DIR) +
+                          "/forms/tests/message_409_status.png null: 2>&1"),
+              "0")
+        << strip;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_NE(forms_shell("cat " + errors).find("Only one decimal character is allowed in a number."), std::string::npos)
+        << forms_shell("cat " + errors);
+    // The refused value stayed in the item: the cursor never left the amount.
+    const std::string typed = forms_shell("grep -v '^#' " + scratch.path("typed.play") + " | grep -v '^$'");
+    EXPECT_EQ(typed.find("ORDER_DATE"), std::string::npos) << typed;
 }
