@@ -762,6 +762,7 @@ TEST(ScreenDisplay, AClickOnACanvasFiresItsMouseClickTriggerThere)
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
+}
 
 // A person types '12..5' into an order's amount of the sample form and leaves the item: the
 // amount is refused with message 409, whose text the status line shows along the bottom of
