@@ -293,7 +293,8 @@ TEST_F(TextReport, DumpOptionShowsBytesWithTheirAsciiCompanion)
     ASSERT_EQ(vur__report_main((path + ".cdf").c_str(), out_.c_str(), 63, 80, 4, 0, 0), 0);
     const std::string dump = slurp(out_ + "/c1ev4.txt");
     EXPECT_NE(dump.find("\n 41420143207A              AB.C.z\n"), std::string::npos) << dump;
-    EXPECT_EQ(dump.find("42 "), std::string::npos) << dump;
+    // The page heading carries the clock's time, whose seconds may well be 42.
+    EXPECT_EQ(dump.find("42 ", dump.find('\n')), std::string::npos) << dump;
     expect_golden(out_, "c1ev4.txt", "dump_c1ev4.txt");
     expect_golden(out_, "c1ev12.txt", "dump_c1ev12.txt");
 }
