@@ -22,6 +22,7 @@
 #include "ifzgch.h"
 #include "ifzmac.h"
 #include "ip.h"
+#include "session_support.h"
 #include "sif.h"
 #include "ut_context.h"
 
@@ -35,27 +36,10 @@ enum : int32_t { kFatal = 100500, kFailure = 100501, kInactive = 100502, kNullAr
 // Keep masks of trigger code: normal, and for a module with and without debug information.
 constexpr uint32_t kTriggerMask = 0x20010010u;
 
-ca_context *area(ipgch c) { return static_cast<ca_context *>(c->common_area); }
-dep_session *session_of(ipgch c) { return static_cast<dep_session *>(c->session_context); }
-
-dep_namespace *root_namespace(dep_session *s)
-{
-    depcx_request r{};
-    r.mask0 = DEPCX_MASK1_PRESENT;
-    r.mask1 = 1u << 3;
-    return depcxget(s, &r) == 0 ? r.root_namespace : nullptr;
-}
-
-dep_namespace *new_namespace(ipgch c, const char *name, dep_namespace *parent)
-{
-    depns_request r{};
-    r.mask = 0x1 | 0x4;
-    r.name = const_cast<char *>(name);
-    r.parent = parent;
-    dep_namespace *ns = depnscreate(area(c), session_of(c), &r);
-    if (!ns) caxerclear(area(c));
-    return ns;
-}
+using ip_session_support::area;
+using ip_session_support::new_namespace;
+using ip_session_support::root_namespace;
+using ip_session_support::session_of;
 
 // The language context (with the debugger when the run asked for debug mode).
 int32_t create_language_context(ipgch c)

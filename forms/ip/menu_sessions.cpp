@@ -14,6 +14,7 @@
 #include "ifz.h"
 #include "im.h"
 #include "ip.h"
+#include "session_support.h"
 
 namespace {
 
@@ -22,27 +23,10 @@ constexpr uint32_t kEntryMask = 0xA0010010u, kEntryStyle = 96;
 enum : int32_t { kFatal = 100500, kFailure = 100501, kInactive = 100502, kNullArgument = 100503 };
 enum : int32_t { kInactiveMessage = 246, kNullMessage = 259, kUnhandledMessage = 21011 };
 
-ca_context *area(ipgch c) { return static_cast<ca_context *>(c->common_area); }
-dep_session *session_of(ipgch c) { return static_cast<dep_session *>(c->session_context); }
-
-dep_namespace *root_namespace(dep_session *s)
-{
-    depcx_request r{};
-    r.mask0 = DEPCX_MASK1_PRESENT;
-    r.mask1 = 1u << 3;
-    return depcxget(s, &r) == 0 ? r.root_namespace : nullptr;
-}
-
-dep_namespace *new_namespace(ipgch c, const char *name, dep_namespace *parent)
-{
-    depns_request r{};
-    r.mask = 0x1 | 0x4;
-    r.name = const_cast<char *>(name);
-    r.parent = parent;
-    dep_namespace *ns = depnscreate(area(c), session_of(c), &r);
-    if (!ns) caxerclear(area(c));
-    return ns;
-}
+using ip_session_support::area;
+using ip_session_support::new_namespace;
+using ip_session_support::root_namespace;
+using ip_session_support::session_of;
 
 void destroy_execution(ipgch c, dep_execution *e)
 {
