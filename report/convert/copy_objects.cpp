@@ -108,7 +108,9 @@ bool copy_part(built_objects &built, defhandle *part, ca_list *list, uint32_t ow
         return false;
     s = static_cast<defobj_text *>(defmem_lock(rc, part));
     auto *c = static_cast<defobj_text *>(defmem_lock(rc, h));
-    c->object_id = owner;
+    // A segment or map is found by its owner's item id, which it keeps as its own: with a
+    // fresh id of its own it would be lost at the next save and reload.
+    c->h.item_id = owner;
     c->seg_order = s->seg_order;
     c->h.tag = s->h.tag;
     c->h.display_tag = s->h.display_tag;

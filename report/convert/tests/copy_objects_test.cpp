@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dunmarr_fixture.h"
+#include "temporary_folder.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ TEST_F(CopyObjects, BoilerplateWithSegmentsAndPointsGetsAUniqueName)
         auto *h = reinterpret_cast<defhandle *>(calpitem(run.rc->ca, c->segments, i));
         EXPECT_NE(h, reinterpret_cast<defhandle *>(calpitem(run.rc->ca, segments, i)));
         auto *s = static_cast<defobj_text *>(defmem_lock(run.rc, h));
-        EXPECT_EQ(s->object_id, id);
+        EXPECT_EQ(s->h.item_id, id);
         joined += text(s->text);
         defmem_unlock(run.rc, h);
     }
@@ -146,6 +147,67 @@ TEST_F(CopyObjects, BoilerplateWithSegmentsAndPointsGetsAUniqueName)
     EXPECT_NE(text(a->name), text(first->name));
     defmem_unlock(run.rc, copy);
     defmem_unlock(run.rc, again);
+}
+
+// A copied text keeps its segments, and a copied graphics document its column map, through
+// a save and a reload, where each is found by its owner's item id.
+TEST_F(CopyObjects, CopiedSegmentsAndColumnMapsStayWithTheirCopyThroughASaveAndReload)
+{
+    defhandle *b = object(DEFK_BOILERPLATE, "B_TEXT");
+    auto *bp = static_cast<defobj_boilerplate *>(defmem_lock(run.rc, b));
+    bp->type = 0;
+    ca_list *segments = bp->segments;
+    defmem_unlock(run.rc, b);
+    for (const char *words : {"Salaries ", "by ", "department"}) {
+        defhandle *seg = nullptr;
+        defobj_create(run.rc, module, DEFK_TEXT_SEGMENT, &seg);
+        auto *s = static_cast<defobj_text *>(defmem_lock(run.rc, seg));
+        s->text = defmem_strdup(run.rc, words);
+        defmem_unlock(run.rc, seg);
+        calpinsert(run.rc->ca, segments, -2, (uintptr_t)seg);
+    }
+    defhandle *g = object(DEFK_GRAPHICS, "D_CHART");
+    auto *gr = static_cast<defobj_graphics *>(defmem_lock(run.rc, g));
+    if (!gr->maps)
+        gr->maps = calpcreate(run.rc->ca, 0, nullptr);
+    ca_list *maps = gr->maps;
+    defmem_unlock(run.rc, g);
+    defhandle *map = nullptr;
+    defobj_create(run.rc, module, DEFK_COLUMN_MAP, &map);
+    auto *m = static_cast<defobj_text *>(defmem_lock(run.rc, map));
+    m->text = defmem_strdup(run.rc, "SAL");
+    EXPECT_EQ(defobj_stored_int_set(run.rc, &m->h, "GUQ_COLID", 7), 1);
+    defmem_unlock(run.rc, map);
+    calpinsert(run.rc->ca, maps, -2, (uintptr_t)map);
+
+    defhandle *text_copy = nullptr, *chart_copy = nullptr;
+    ASSERT_NE(dflt_copy_definition_object(run.rc, module, 4, b, &text_copy), 0u) << run.all();
+    ASSERT_NE(dflt_copy_definition_object(run.rc, module, 4, g, &chart_copy), 0u) << run.all();
+    const std::string text_name = name_and_id(text_copy).first, chart_name = name_and_id(chart_copy).first;
+
+    TemporaryFolder folder{"copied-parts"};
+    const std::string path = folder.str() + "/copy.rex";
+    ASSERT_EQ(defmod_write_text_file(run.rc, run.ctx, module, path.c_str(), folder.str().c_str()), 1) << run.all();
+    defhandle *reloaded = defmod_read_text_file(run.rc, run.ctx, path.c_str(), folder.str().c_str());
+    ASSERT_NE(reloaded, nullptr) << run.all();
+    auto texts = [&](ca_list *list) {
+        std::string joined;
+        for (int32_t i = 0; list && i < calpnitems(run.rc->ca, list); ++i) {
+            auto *h = reinterpret_cast<defhandle *>(calpitem(run.rc->ca, list, i));
+            joined += text(static_cast<defobj_text *>(defmem_lock(run.rc, h))->text);
+            defmem_unlock(run.rc, h);
+        }
+        return joined;
+    };
+    defhandle *text_back = defobj_find_by_name(run.rc, reloaded, DEFK_BOILERPLATE, text_name.c_str());
+    defhandle *chart_back = defobj_find_by_name(run.rc, reloaded, DEFK_GRAPHICS, chart_name.c_str());
+    ASSERT_NE(text_back, nullptr);
+    ASSERT_NE(chart_back, nullptr);
+    EXPECT_EQ(texts(static_cast<defobj_boilerplate *>(defmem_lock(run.rc, text_back))->segments), "Salaries by department");
+    defmem_unlock(run.rc, text_back);
+    EXPECT_EQ(texts(static_cast<defobj_graphics *>(defmem_lock(run.rc, chart_back))->maps), "SAL");
+    defmem_unlock(run.rc, chart_back);
+    defmod_free(run.rc, reloaded);
 }
 
 TEST_F(CopyObjects, FieldIntoTheParameterFormKeepsItsSourceOnly)
