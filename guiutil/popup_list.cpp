@@ -129,7 +129,7 @@ void paint(ut_context *context, list_state *s)
             uiofr(context, &frame);
         }
         uigrsf(context, colours.foreground);
-        uiotx(context, e.text.c_str(), int32_t(e.text.size()), s->font, 10, int16_t(h * (i + 1) - h / 4), 0);
+        uiotx(context, e.text.c_str(), int32_t(e.text.size()), s->font, 10, int16_t(h * (i + 1) - h / 4), -1);
     }
 }
 
