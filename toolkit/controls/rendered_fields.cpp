@@ -270,6 +270,7 @@ void uifizDestroyEdit(ut_context *context, field_data *data, ui_view *view)
     ui_edit_pair *pair = data ? data->pair : nullptr;
     if (!pair)
         return;
+    uifizReparent(context, view);
     data->pair = nullptr;
     if (--pair->uses > 0) {
         if (win_is_window(pair->editing) && ctl::view_of(pair->editing) == view)
@@ -280,6 +281,22 @@ void uifizDestroyEdit(ut_context *context, field_data *data, ui_view *view)
     if (view->window)
         unlink_pair(view->window, pair);
     gui::release(context, pair);
+}
+
+void uifizReparent(ut_context *, ui_view *view)
+{
+    field_data *data = data_of(view);
+    ui_edit_pair *pair = data ? data->pair : nullptr;
+    if (!pair || pair->uses <= 0 || !win_is_window(pair->editing))
+        return;
+    int dx = 0, dy = 0;
+    win_window *parent = parent_window(view, &dx, &dy), *client = client_window(view);
+    // The other fields of the window share the control: it must not go with a parent that is
+    // being taken away.
+    if (!client || parent == client || win_parent(pair->editing) != parent)
+        return;
+    win_set_z_order(pair->editing, 1);
+    win_set_parent(pair->editing, client);
 }
 
 void uifizPlaceEdit(ut_context *context, ui_view *view, field_data *data)
@@ -382,7 +399,7 @@ int uifizDetachSharedEdit(ut_context *context, ui_view *view, ui_event *event, b
     if (win_get_capture() == editing)
         win_release_capture();
     win_show(editing, 0);
-    win_set_parent(editing, client_window(view));
+    uifizReparent(context, view);
     become_drawn(view, data);
     if (!shown)
         return 0;

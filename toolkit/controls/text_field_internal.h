@@ -90,6 +90,9 @@ ui_edit_pair *uifizCreateEdit(ut_context *context, ui_view *view, const ui_view_
                               const ui_field_attrs *field_attrs);
 void uifizDestroyEdit(ut_context *context, fld::field_data *data, ui_view *view);
 void uifizPlaceEdit(ut_context *context, ui_view *view, fld::field_data *data);
+// Hands a pair's editing control that stands in the view's parent window back to the window's
+// client window, at the bottom of its siblings, so that it outlives the parent.
+void uifizReparent(ut_context *context, ui_view *view);
 void uifizAttachSharedEdit(ut_context *context, ui_view *view);
 // Copies the attached control's text and selection back, hides the control and hands it back
 // to the window; the view is drawn by the toolkit again. pass says whether the focus-out event

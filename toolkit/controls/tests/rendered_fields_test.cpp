@@ -375,6 +375,43 @@ TEST_F(RenderedFields, DestroyingAnAttachedFieldLeavesNoControlNamingIt)
     EXPECT_EQ(root->edit_pairs_first, nullptr);
 }
 
+// A field being edited in a panel that goes away gives the shared control back to the window,
+// so a field of the same style in another panel still edits with it.
+TEST_F(RenderedFields, APanelThatGoesWithItsFieldBeingEditedLeavesTheSharedControlToTheOthers)
+{
+    ui_view *root_panel = panel;
+    ui_view_attrs left = shown_at(0, 0, 160, 200), right = shown_at(160, 0, 160, 200);
+    ui_view *doomed_panel = uivwc(context, uidnvc(), root_panel, &left, nullptr);
+    ui_view *kept_panel = uivwc(context, uidnvc(), root_panel, &right, nullptr);
+    ASSERT_NE(doomed_panel, nullptr);
+    ASSERT_NE(kept_panel, nullptr);
+    panel = doomed_panel;
+    ui_view *doomed = field("abc", kPlain, 10, 10, 120);
+    panel = kept_panel;
+    ui_view *kept = field("keep", kPlain, 10, 10, 120);
+    panel = root_panel;
+    ASSERT_NE(doomed, nullptr);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(pair_of(doomed), pair_of(kept));
+    ui_edit_pair *pair = pair_of(kept);
+    ASSERT_EQ(uifst(context, doomed), 0);
+    drain();
+    ASSERT_EQ(doomed->system, pair->editing);
+    ASSERT_EQ(uivwd(context, doomed_panel), 0);
+    drain();
+    ASSERT_TRUE(win_is_window(pair->editing)) << "the shared control outlived the panel";
+    EXPECT_EQ(win_parent(pair->editing), root->system);
+
+    ASSERT_EQ(uifst(context, kept), 0);
+    drain();
+    ASSERT_EQ(kept->system, pair->editing);
+    win_send(kept->system, WIN_EM_SETSEL, 4, 4);
+    type("er");
+    ASSERT_EQ(uifst(context, root_panel), 0);
+    drain();
+    EXPECT_EQ(value_of(kept), "keeper");
+}
+
 // Closing a document whose rendered field is being edited frees its pairs with it.
 TEST_F(RenderedFields, ClosingAWindowWithAnAttachedFieldFreesItsPairs)
 {
