@@ -4,11 +4,29 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
 #include <vector>
+
+#include "win_menu.h"
 
 namespace {
 
 constexpr char kActive[] = "mdi.active";
+constexpr char kList[] = "mdi.list";
+
+// The client's own window list: the menu it keeps its list in, the id of its first entry, and
+// the documents in the order they were first seen.
+struct window_list {
+    win_menu *menu = nullptr;
+    uint32_t first_id = 0;
+    int own_entries = 0;   // the menu's entries before the list
+    std::vector<win_window *> documents;
+};
+
+window_list *list_of(win_window *client)
+{
+    return static_cast<window_list *>(win_get_prop(client, kList));
+}
 
 win_window *active_of(win_window *client)
 {
@@ -24,6 +42,37 @@ std::vector<win_window *> shown_documents(win_window *client)
         if (win_is_shown(child))
             documents.push_back(child);
     return documents;
+}
+
+// Writes the shown documents into the client's window menu after the menu's own entries: a
+// separator when it has any, then "&1 title" and on, the active one checked.
+void rebuild_window_list(win_window *client)
+{
+    window_list *list = list_of(client);
+    if (!list || !list->menu)
+        return;
+    while (win_menu_count(list->menu) > list->own_entries)
+        win_menu_delete(list->menu, win_menu_count(list->menu) - 1);
+    std::vector<win_window *> kept;
+    for (win_window *document : list->documents)
+        if (win_is_window(document) && win_parent(document) == client)
+            kept.push_back(document);
+    for (win_window *child = win_first_child(client); child; child = win_next_sibling(child))
+        if (std::find(kept.begin(), kept.end(), child) == kept.end())
+            kept.push_back(child);
+    list->documents = kept;
+    win_window *active = static_cast<win_window *>(win_get_prop(client, kActive));
+    int n = 0;
+    for (win_window *document : kept) {
+        if (!win_is_shown(document) || n == 9)
+            continue;
+        if (n == 0 && list->own_entries > 0)
+            win_menu_insert(list->menu, -1, WIN_MF_SEPARATOR, 0, nullptr, nullptr);
+        std::string text = "&" + std::to_string(n + 1) + " " + win_get_text(document);
+        win_menu_insert(list->menu, -1, document == active ? WIN_MF_CHECKED : 0, list->first_id + uint32_t(n),
+                        nullptr, text.c_str());
+        ++n;
+    }
 }
 
 void activate(win_window *client, win_window *document)
@@ -99,11 +148,13 @@ intptr_t client_proc(win_window *client, uint32_t message, uintptr_t wparam, int
     case WIN_MDIACTIVATE:
         if (!document || (win_is_window(document) && win_parent(document) == client))
             activate(client, document);
+        rebuild_window_list(client);
         return 0;
     case WIN_MDIGETACTIVE:
         return intptr_t(active_of(client));
     case WIN_MDINEXT:
         step(client, document, lparam != 0);
+        rebuild_window_list(client);
         return 0;
     case WIN_MDIDESTROY:
         if (!win_is_window(document) || win_parent(document) != client)
@@ -114,7 +165,30 @@ intptr_t client_proc(win_window *client, uint32_t message, uintptr_t wparam, int
                 win_set_prop(client, kActive, nullptr);
         }
         win_destroy(document);
+        rebuild_window_list(client);
         return 0;
+    case WIN_MDISETWINDOWMENU: {
+        window_list *list = list_of(client);
+        if (list && list->menu)
+            while (win_menu_count(list->menu) > list->own_entries)
+                win_menu_delete(list->menu, win_menu_count(list->menu) - 1);
+        if (!list) {
+            list = new window_list;
+            win_set_prop(client, kList, list);
+        }
+        list->menu = reinterpret_cast<win_menu *>(wparam);
+        list->first_id = uint32_t(lparam);
+        list->own_entries = list->menu ? win_menu_count(list->menu) : 0;
+        rebuild_window_list(client);
+        return 0;
+    }
+    case WIN_MDICHILDCHANGED:
+        rebuild_window_list(client);
+        return 0;
+    case WIN_DESTROY:
+        delete list_of(client);
+        win_set_prop(client, kList, nullptr);
+        return win_default_proc(client, message, wparam, lparam);
     case WIN_MDICASCADE: case WIN_MDITILE:
         arrange(client, message, wparam);
         return 1;

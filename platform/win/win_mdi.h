@@ -35,6 +35,15 @@ enum {
     WIN_MDIICONARRANGE = 0x0228,
     // The active document, or 0.
     WIN_MDIGETACTIVE = 0x0229,
+    // wparam the client's own window menu (0: none), lparam the id of its first list entry:
+    // the client keeps its list of shown documents in that menu after the menu's own entries
+    // (a separator when there are any, then "&1 title" and on, at most nine, the active one
+    // checked), rewritten at each activation and step and whenever a document is shown, hidden
+    // or destroyed. The menu stays the caller's. 0.
+    WIN_MDISETWINDOWMENU = 0x0234,
+    // Sent to the client by the window system when one of its documents is shown, hidden or
+    // destroyed; the client rewrites its window list. 0.
+    WIN_MDICHILDCHANGED = 0x0235,
 };
 enum { WIN_MDITILE_VERTICAL = 0x0, WIN_MDITILE_HORIZONTAL = 0x1 };
 enum { WIN_MDI_CASCADE_STEP = 24 };

@@ -329,6 +329,14 @@ void poll_display(thread_queue *queue, const win_display *shown)
     poll(fds, fd >= 0 ? 2 : 1, timeout);
 }
 
+// A document client keeps its window list up to date as its documents come, go or change
+// whether they are shown.
+void tell_document_client(win_window *parent)
+{
+    if (parent && live(parent) && !parent->destroying && parent->class_name == "mdiclient")
+        parent->procedure(parent, WIN_MDICHILDCHANGED, 0, 0);
+}
+
 void destroy_tree(win_window *window)
 {
     window->destroying = true;
@@ -363,6 +371,7 @@ void destroy_tree(win_window *window)
         if (found != g_classes.end())
             --found->second.windows;
     }
+    tell_document_client(window->parent);
     if (window->display) {
         if (const win_display *shown = display())
             shown->destroy(window->display);
@@ -846,6 +855,8 @@ void win_show(win_window *window, int show)
     if (window->display)
         display()->show(window->display, show != 0);
     window->procedure(window, WIN_SHOWWINDOW, show != 0, 0);
+    if (live(window))
+        tell_document_client(window->parent);
     if (show && live(window) && window->display)
         tell_size_limits(window);
     if (show)

@@ -486,6 +486,7 @@ struct ui_application {
     int32_t ws_charset;
     ls_msgfile *messages;
     gui::menu_system *menus;       // the menu-bar record (menus.cpp)
+    win_menu *empty_menu;          // the document client's own window menu, never shown
     int32_t keyboard_type;
     int32_t function_keys;
     int32_t window_word;           // attribute 0x4000

@@ -1027,7 +1027,8 @@ int uimnzInitSystem(ui_application *application)
     std::memset(menus, 0, sizeof *menus);
     menus->id_free = -1;
     application->menus = menus;
-    menus->check = win_load_system_bitmap(WIN_OBM_CHECK);
+    application->empty_menu = win_menu_create();
+    menus->check = application->empty_menu ? win_load_system_bitmap(WIN_OBM_CHECK) : nullptr;
     menus->arrow = menus->check ? win_load_system_bitmap(WIN_OBM_MNARROW) : nullptr;
     if (!menus->arrow || !make_radio_marks(menus)) {
         uimnzShutdown(application);
@@ -1055,6 +1056,13 @@ void uimnzShutdown(ui_application *application)
     uimnzDestroyMenuTree(context, menus->application);
     for (win_dc *bitmap : {menus->arrow, menus->check, menus->radio_on, menus->radio_off})
         win_dc_destroy(bitmap);
+    if (application->empty_menu) {
+        // The client outlives the menu system at shut-down: it must stop writing its list.
+        if (application->mdi_client && win_is_window(application->mdi_client))
+            win_send(application->mdi_client, WIN_MDISETWINDOWMENU, 0, 0);
+        win_menu_destroy(application->empty_menu);
+    }
+    application->empty_menu = nullptr;
     gui::release(context, menus->id_items);
     gui::release(context, menus->id_next);
     gui::release(context, menus);

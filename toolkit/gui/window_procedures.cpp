@@ -283,7 +283,8 @@ intptr_t uiwnzMswClientWndProc(win_window *system, uint32_t message, uintptr_t w
 {
     auto *app = static_cast<ui_application *>(win_get_prop(system, gui::kApplicationProperty));
     if (!app || !app->root)
-        return win_default_proc(system, message, wparam, lparam);
+        return app && app->client_proc ? app->client_proc(system, message, wparam, lparam)
+                                       : win_default_proc(system, message, wparam, lparam);
     ut_context *context = app->root->context;
     if (key_message(message)) {
         const bool lead_byte = message == WIN_CHAR && wparam > 0x7F && wparam <= 0xFF;

@@ -236,6 +236,9 @@ ui_window *uiwnzCreateRoot(ut_context *context)
             release(context, window);
             return nullptr;
         }
+        // The client's own window list goes to the empty menu, which is never shown: the
+        // Window pull-down lists the documents from the toolkit's own list.
+        win_send(app->mdi_client, WIN_MDISETWINDOWMENU, reinterpret_cast<uintptr_t>(app->empty_menu), 0x7005);
         win_set_prop(app->mdi_client, kApplicationProperty, app);
         app->client_proc = win_set_proc(app->mdi_client, uiwnzMswClientWndProc);
     }

@@ -128,6 +128,22 @@ protected:
         return at == std::string::npos ? "" : shown.substr(at, shown.find('}', at) - at + 1);
     }
 
+    // The entries of the client's own window list: id and text, the checked one marked "*".
+    std::string client_list()
+    {
+        win_menu *menu = gui::application(context)->empty_menu;
+        std::string out;
+        for (int i = 0; menu && i < win_menu_count(menu); ++i) {
+            uint32_t flags = 0, id = 0;
+            const char *text = nullptr;
+            win_menu_entry(menu, i, &flags, &id, nullptr, &text);
+            char number[16];
+            std::snprintf(number, sizeof number, "0x%04X", id);
+            out += std::string(i ? "|" : "") + ((flags & WIN_MF_CHECKED) ? "*" : "") + number + " " + (text ? text : "");
+        }
+        return out;
+    }
+
     void install_menu()
     {
         ui_menu_description description = builder_.build(
@@ -211,6 +227,9 @@ TEST_F(Windows, TheWindowListFollowsTheDocuments)
     ui_window *gamma = document("Gamma");
     EXPECT_EQ(win_parent(system_of(alpha)), client());
     EXPECT_EQ(window_menu(), "&Window{&Cascade|&Tile|&Arrange Icons|-|&1. Alpha|&2. Beta|*&3. Gamma}");
+    // The client's own list goes to the application's empty menu, which no bar holds.
+    EXPECT_EQ(client_list(), "0x7005 &1 Alpha|0x7006 &2 Beta|*0x7007 &3 Gamma");
+    EXPECT_NE(win_get_menu(win_parent(client())), gui::application(context)->empty_menu);
 
     window_events.clear();
     choose("&1. Alpha");
@@ -233,10 +252,13 @@ TEST_F(Windows, TheWindowListFollowsTheDocuments)
     EXPECT_EQ(uiwnhi(context, beta), 0) << "hidden already";
     EXPECT_EQ(uimnzHandleCommand(context, 0x7005 + 2), 0) << "no third shown document";
 
+    EXPECT_EQ(client_list(), "*0x7005 &1 Alpha|0x7006 &2 Gamma") << "the hidden document left out";
+
     for (ui_window *window : {alpha, beta, gamma})
         uiwnzCloseWindow(context, window);
     drain();
     EXPECT_EQ(window_menu(), "&Window{&Cascade|&Tile|&Arrange Icons}");
+    EXPECT_EQ(client_list(), "");
 }
 
 // Cascading and tiling by the frame's client, by the headless rules of its arrangement.
