@@ -281,6 +281,9 @@ struct imad_host {
     // A code entry's stored code run by the language integration: 0 when it ran.
     int32_t (*run_entry_code)(void *data, imce *entry);
     int32_t (*host_command)(void *data, const char *command);  // null: the shell
+    // An entry the operator chose by typing in the menu's own window, as the command its bar
+    // item would bring (11050 plus its position in the module), before the entry runs.
+    void (*typed_choice)(void *data, int32_t code);
 };
 
 struct imgc {
@@ -360,6 +363,7 @@ struct imgc {
     ui_window *bar_window;
     ui_menu_description *bar;
     struct ui_view *choice_field;  // the full-screen window's choice field
+    bool choice_typed;             // the choice being taken was typed in that field
     char ln_value[41];
     ui_view *dialog_ok, *dialog_cancel;  // the parameter dialog's buttons
     int32_t dialog_answer;               // 1 accepted, 2 cancelled, 0 still open
@@ -785,6 +789,9 @@ void imtofs_set_titles(pimgc context, const char *title, const char *subtitle, c
 // The events of the menu's own window: its close request is EXIT, a menu command is
 // dispatched, keys go through the menu's key bindings (Return takes the choice).
 int imma_window_event(ut_context *toolkit, ui_event *event, void *context);
+// A window's key event the menu's window took (taken nonzero) is marked so, and the window
+// system does not hear it as a key of its own; gives taken back.
+int imma_window_key_taken(ui_event *event, int taken);
 // The choice field's text taken as the choice (trailing blanks dropped).
 int32_t imtofs_accept_choice(pimgc context, imfs *record, struct ui_view *choice, struct ui_view *list);
 // The full-screen lines: title, numbered entries and the prompt, as the window shows them.

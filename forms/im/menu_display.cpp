@@ -967,6 +967,50 @@ void imma_where_line(pimgc c)
 
 // ---- the menu window's events
 
+namespace {
+
+// A key no view of the menu's window took: 1 when the menu uses it.
+int window_key(pimgc c, ui_event *event)
+{
+    // Return takes the choice field's text as the choice.
+    if (event->word[2] == 13 && c->choice_field) {
+        imme *menu = c->imgc_cmu;
+        c->choice_typed = true;
+        imtofs_accept_choice(c, menu && menu->idy ? menu->idy->mnu : nullptr, c->choice_field, nullptr);
+        c->choice_typed = false;
+        return 1;
+    }
+    // Other keys are the menu's functions as the key bindings of its windows name them.
+    int32_t code = 0, used = 0;
+    imma_dialog_key_event(c, event, &code, 4, &used);
+    if (code == 6 || code == 7) {
+        // Up and down the list: the choice field shows the new current entry's number.
+        imme *menu = c->imgc_cmu;
+        imfs *record = menu && menu->idy ? menu->idy->mnu : nullptr;
+        imtofs_move(c, record, code);
+        if (record && c->choice_field && c->toolkit) {
+            char number[16];
+            std::snprintf(number, sizeof number, "%d", imtofs_current_number(c, record));
+            ui_field_attrs f{};
+            f.mask = 0x20;
+            f.value = ui_string{number, -1, 0};
+            uifis(c->toolkit, c->choice_field, &f);
+            record->imfs_chg = 1;
+        }
+        return 1;
+    }
+    if (code && imte_run_window_code(c, code, event)) return 1;
+    return used;
+}
+
+}  // namespace
+
+int imma_window_key_taken(ui_event *event, int taken)
+{
+    if (taken) event->word[6] = 1;
+    return taken;
+}
+
 int imma_window_event(ut_context *, ui_event *event, void *user)
 {
     auto *c = static_cast<pimgc>(user);
@@ -978,35 +1022,10 @@ int imma_window_event(ut_context *, ui_event *event, void *user)
     case UIEV_WIN_MENU_ITEM:
         imad_dispatch_code(c, int32_t(event->word[2] & 0xFFFF));
         return 1;
-    case UIEV_WIN_KEY: {
-        // Return takes the choice field's text as the choice.
-        if (event->word[2] == 13 && c->choice_field) {
-            imme *menu = c->imgc_cmu;
-            imtofs_accept_choice(c, menu && menu->idy ? menu->idy->mnu : nullptr, c->choice_field, nullptr);
-            return 1;
-        }
-        // Other keys are the menu's functions as the key bindings of its windows name them.
-        int32_t code = 0, used = 0;
-        imma_dialog_key_event(c, event, &code, 4, &used);
-        if (code == 6 || code == 7) {
-            // Up and down the list: the choice field shows the new current entry's number.
-            imme *menu = c->imgc_cmu;
-            imfs *record = menu && menu->idy ? menu->idy->mnu : nullptr;
-            imtofs_move(c, record, code);
-            if (record && c->choice_field && c->toolkit) {
-                char number[16];
-                std::snprintf(number, sizeof number, "%d", imtofs_current_number(c, record));
-                ui_field_attrs f{};
-                f.mask = 0x20;
-                f.value = ui_string{number, -1, 0};
-                uifis(c->toolkit, c->choice_field, &f);
-                record->imfs_chg = 1;
-            }
-            return 1;
-        }
-        if (code && imte_run_window_code(c, code, event)) return 1;
-        return used;
-    }
+    case UIEV_WIN_KEY:
+        // A key the menu uses goes no further: handed on to the window system it would reach
+        // the program the menu runs beside (a form's engine) as that program's own key stroke.
+        return imma_window_key_taken(event, window_key(c, event));
     default:
         return 0;
     }
