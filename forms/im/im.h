@@ -32,6 +32,7 @@
 struct icgc;
 using hicgc = icgc *;
 struct ifgc;
+struct iwwn;
 using pifgc = ifgc *;
 struct ibm_menu_runtime;
 struct ic_msgfile;
@@ -286,6 +287,19 @@ struct imad_host {
     void (*typed_choice)(void *data, int32_t code);
 };
 
+// Where a form window shows its full-screen menu: the menu window (the application's main
+// window, or the menu runtime's own), and the six views of the menu laid out in the main
+// window (subtitle, blank line, bottom text, prompt, choice field, entry list), or, with the
+// menu runtime's own window, the form window's first view.
+struct imtofs_place {
+    const iwwn *form_window = nullptr;
+    ui_window *menu_window = nullptr;
+    bool own = false;
+    struct ui_view *first_view = nullptr;
+    struct ui_view *views[6] = {};
+    std::vector<struct ui_view *> lines;  // the entry list's lines after its first
+};
+
 struct imgc {
     int32_t imgc_typ;
     void *imgc_ipc;
@@ -372,6 +386,10 @@ struct imgc {
     ui_window *help_window;              // the help or background-menu window while it runs
     ui_view *help_ok;
     ui_view *help_text;                  // the help window's text area
+    // The full-screen places of the form windows (imtofs_set_menu_window_title); the last one
+    // set is where the next full-screen menu is shown.
+    std::vector<imtofs_place> places;
+    size_t place = 0;  // 1 + the index of that place, 0 none
 };
 
 // Flag bits of imgc_flg.
@@ -783,6 +801,13 @@ int32_t imtofs_accept_text(pimgc context, imfs *record, const char *text);
 // field; Return in the field takes the choice. 0, or 1 when there is no record.
 int32_t imtofs_build_window(pimgc context, imfs *record, const char *title, const char *subtitle, const char *bottom);
 void imtofs_destroy_window(pimgc context);
+// The form window's menu window: the application's main window where the platform puts menus
+// in it (kind 1), else the menu runtime's own window, whose flag 0x800000 is then set and the
+// form window's first view recorded. The place becomes the one the next full-screen menu uses.
+void imtofs_set_menu_window_title(ifgc *form, const iwwn *window);
+// The six full-screen views laid out in the form window's menu window destroyed and
+// forgotten, unless that window is the menu runtime's own.
+void imtofs_destroy_views(ifgc *form, const iwwn *window);
 // The full-screen window's title, subtitle and bottom text written again (a missing text
 // clears its label); only the menu runtime's own window has them.
 void imtofs_set_titles(pimgc context, const char *title, const char *subtitle, const char *bottom);
