@@ -182,7 +182,7 @@ TEST_P(MenuFormOnADisplay, AltQDownReturnRunsTheQueryAndTheBlockHoldsTheDatabase
         // also carries the toolkit's Window menu after them, which a form's own window has not).
         const std::string bar_strip = scratch.path("bar.png"), reviewed = scratch.path("reviewed.png");
         forms_shell("convert " + shot + " -crop 95x20+0+0 +repage " + bar_strip);
-        forms_shell("convert " REFERENCES "/orders_bar.png -crop 95x20+0+0 +repage " + reviewed);
+        forms_shell("convert " + std::string(REFERENCES) + "/orders_bar.png -crop 95x20+0+0 +repage " + reviewed);
         EXPECT_EQ(forms_shell("compare -metric AE " + bar_strip + " " + reviewed + " null: 2>&1"), "0");
         // Down from the opened pull-down reaches its first entry.
         const std::string choose = "sleep 0.3; xdotool key alt+q; sleep 0.6; xdotool key Down; sleep 0.3; ";
