@@ -798,6 +798,26 @@ int32_t imtofs_item_value(hicgc, imfs *r, int32_t n)
 
 namespace {
 
+int window_key(pimgc c, ui_event *event);
+
+// The keys of the choice field laid out in the main window, whose window events are not the
+// menu's: those the field does not take go as the menu window's keys do.
+int choice_field_event(ut_context *, ui_event *event, void *user)
+{
+    auto *c = static_cast<pimgc>(user);
+    if (!c || event->word[0] != UIEV_KEY) return 0;
+    ui_event key = *event;
+    key.word[0] = UIEV_WIN_KEY;
+    key.word[2] = event->word[3];
+    key.word[3] = event->word[4];
+    key.word[4] = event->word[5];
+    key.word[5] = event->word[6];
+    key.word[6] = 0;
+    const int taken = window_key(c, &key);
+    if (taken) event->word[7] = 1;
+    return taken;
+}
+
 imtofs_place *current_place(pimgc c) { return c->place && c->place <= c->places.size() ? &c->places[c->place - 1] : nullptr; }
 
 imtofs_place *place_of(pimgc c, const iwwn *window)
@@ -948,7 +968,9 @@ int32_t lay_out_in(pimgc c, imtofs_place &p, imfs *r)
     char number[16];
     std::snprintf(number, sizeof number, "%d", imtofs_current_number(c, r));
     ui_view_attrs v{};
-    v.mask = 0x4 | 0x10 | 0x80000000u;
+    v.mask = 0x1 | 0x4 | 0x10 | 0x80000000u;
+    v.callback = choice_field_event;
+    v.user_data = c;
     v.x = choice[0];
     v.y = choice[1];
     v.width = choice[2];

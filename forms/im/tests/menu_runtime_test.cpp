@@ -1623,6 +1623,22 @@ TEST_F(MenuTest, TheFullScreenListGoesWhereTheFormWindowPutsMenus)
             for (ui_view *view : place.views) EXPECT_NE(view, nullptr);
             EXPECT_EQ(place.views[4], c->choice_field);
             EXPECT_EQ(place.lines.size(), 3u) << "the four entries of STOCKM, one line each";
+            // 2 typed in the field and Return choose the second entry, and the key goes no further.
+            c->host.engine_command = [](void *data, int32_t code) {
+                static_cast<MenuTest *>(data)->commands.push_back(std::to_string(code));
+                return 0;
+            };
+            ui_field_attrs typed{};
+            typed.mask = 0x20;
+            typed.value = ui_string{const_cast<char *>("2"), -1, 0};
+            ASSERT_EQ(uifis(tk.context, c->choice_field, &typed), 0);
+            ui_event key{};
+            key.word[0] = UIEV_KEY;
+            key.word[1] = reinterpret_cast<uintptr_t>(c->choice_field);
+            key.word[3] = 13;
+            uiedvw(tk.context, c->choice_field, &key);
+            EXPECT_EQ(key.word[7], 1u);
+            EXPECT_EQ(commands, std::vector<std::string>{"2"});
             imtofs_destroy_views(f.engine, &form_window);
             for (ui_view *view : place.views) EXPECT_EQ(view, nullptr);
             EXPECT_TRUE(place.lines.empty());
