@@ -517,6 +517,11 @@ int32_t imma_accept(pimgc c)
         if (++k != n) continue;
         if (!(node->state.word & 0x2) || !node->enabled) return refuse(c, 257);
         c->imgc_chn = int32_t(n);
+        if (c->choice_typed && c->host.typed_choice && c->imgc_mdi && c->imgc_mdi->module) {
+            const ptrdiff_t index = node - c->imgc_mdi->module->nodes;
+            if (index >= 0 && index < c->imgc_mdi->node_count)
+                c->host.typed_choice(c->host.data, IMAD_ENTRY_BASE + int32_t(index));
+        }
         return imma_execute_entry(c, node->command);
     }
     return refuse(c, 203);

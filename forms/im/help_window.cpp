@@ -62,7 +62,7 @@ int imma_help_window_event(ut_context *tk, ui_event *event, void *data)
     case 8203:
         if (event->word[2] != 13 && event->word[2] != 27) return 0;
         imma_close_help_window(c);
-        return 1;
+        return imma_window_key_taken(event, 1);
     default:
         return 0;
     }

@@ -32,6 +32,7 @@
 struct icgc;
 using hicgc = icgc *;
 struct ifgc;
+struct iwwn;
 using pifgc = ifgc *;
 struct ibm_menu_runtime;
 struct ic_msgfile;
@@ -281,6 +282,22 @@ struct imad_host {
     // A code entry's stored code run by the language integration: 0 when it ran.
     int32_t (*run_entry_code)(void *data, imce *entry);
     int32_t (*host_command)(void *data, const char *command);  // null: the shell
+    // An entry the operator chose by typing in the menu's own window, as the command its bar
+    // item would bring (11050 plus its position in the module), before the entry runs.
+    void (*typed_choice)(void *data, int32_t code);
+};
+
+// Where a form window shows its full-screen menu: the menu window (the application's main
+// window, or the menu runtime's own), and the six views of the menu laid out in the main
+// window (subtitle, blank line, bottom text, prompt, choice field, entry list), or, with the
+// menu runtime's own window, the form window's first view.
+struct imtofs_place {
+    const iwwn *form_window = nullptr;
+    ui_window *menu_window = nullptr;
+    bool own = false;
+    struct ui_view *first_view = nullptr;
+    struct ui_view *views[6] = {};
+    std::vector<struct ui_view *> lines;  // the entry list's lines after its first
 };
 
 struct imgc {
@@ -360,6 +377,7 @@ struct imgc {
     ui_window *bar_window;
     ui_menu_description *bar;
     struct ui_view *choice_field;  // the full-screen window's choice field
+    bool choice_typed;             // the choice being taken was typed in that field
     char ln_value[41];
     ui_view *dialog_ok, *dialog_cancel;  // the parameter dialog's buttons
     int32_t dialog_answer;               // 1 accepted, 2 cancelled, 0 still open
@@ -368,6 +386,10 @@ struct imgc {
     ui_window *help_window;              // the help or background-menu window while it runs
     ui_view *help_ok;
     ui_view *help_text;                  // the help window's text area
+    // The full-screen places of the form windows (imtofs_set_menu_window_title); the last one
+    // set is where the next full-screen menu is shown.
+    std::vector<imtofs_place> places;
+    size_t place = 0;  // 1 + the index of that place, 0 none
 };
 
 // Flag bits of imgc_flg.
@@ -779,12 +801,22 @@ int32_t imtofs_accept_text(pimgc context, imfs *record, const char *text);
 // field; Return in the field takes the choice. 0, or 1 when there is no record.
 int32_t imtofs_build_window(pimgc context, imfs *record, const char *title, const char *subtitle, const char *bottom);
 void imtofs_destroy_window(pimgc context);
+// The form window's menu window: the application's main window where the platform puts menus
+// in it (kind 1), else the menu runtime's own window, whose flag 0x800000 is then set and the
+// form window's first view recorded. The place becomes the one the next full-screen menu uses.
+void imtofs_set_menu_window_title(ifgc *form, const iwwn *window);
+// The six full-screen views laid out in the form window's menu window destroyed and
+// forgotten, unless that window is the menu runtime's own.
+void imtofs_destroy_views(ifgc *form, const iwwn *window);
 // The full-screen window's title, subtitle and bottom text written again (a missing text
 // clears its label); only the menu runtime's own window has them.
 void imtofs_set_titles(pimgc context, const char *title, const char *subtitle, const char *bottom);
 // The events of the menu's own window: its close request is EXIT, a menu command is
 // dispatched, keys go through the menu's key bindings (Return takes the choice).
 int imma_window_event(ut_context *toolkit, ui_event *event, void *context);
+// A window's key event the menu's window took (taken nonzero) is marked so, and the window
+// system does not hear it as a key of its own; gives taken back.
+int imma_window_key_taken(ui_event *event, int taken);
 // The choice field's text taken as the choice (trailing blanks dropped).
 int32_t imtofs_accept_choice(pimgc context, imfs *record, struct ui_view *choice, struct ui_view *list);
 // The full-screen lines: title, numbered entries and the prompt, as the window shows them.

@@ -3,13 +3,16 @@
 // open the submenus they name), the numbered full-screen lists, and the seam by which a
 // form's window takes its menu bar (imad_attach_menu_bar).
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstring>
 #include <new>
 #include <strings.h>
 
+#include "ifgc.h"
 #include "im.h"
 #include "it.h"
+#include "iw.h"
 #include "kolvane.h"
 #include "kolvane_controls.h"
 
@@ -795,6 +798,52 @@ int32_t imtofs_item_value(hicgc, imfs *r, int32_t n)
 
 namespace {
 
+int window_key(pimgc c, ui_event *event);
+
+// The keys of the choice field laid out in the main window, whose window events are not the
+// menu's: those the field does not take go as the menu window's keys do.
+int choice_field_event(ut_context *, ui_event *event, void *user)
+{
+    auto *c = static_cast<pimgc>(user);
+    if (!c || event->word[0] != UIEV_KEY) return 0;
+    ui_event key = *event;
+    key.word[0] = UIEV_WIN_KEY;
+    key.word[2] = event->word[3];
+    key.word[3] = event->word[4];
+    key.word[4] = event->word[5];
+    key.word[5] = event->word[6];
+    key.word[6] = 0;
+    const int taken = window_key(c, &key);
+    if (taken) event->word[7] = 1;
+    return taken;
+}
+
+imtofs_place *current_place(pimgc c) { return c->place && c->place <= c->places.size() ? &c->places[c->place - 1] : nullptr; }
+
+imtofs_place *place_of(pimgc c, const iwwn *window)
+{
+    for (imtofs_place &p : c->places)
+        if (p.form_window == window) return &p;
+    return nullptr;
+}
+
+void destroy_place_views(pimgc c, imtofs_place &p)
+{
+    if (p.own) return;
+    for (ui_view *line : p.lines)
+        if (c->toolkit) uivwd(c->toolkit, line);
+    p.lines.clear();
+    for (ui_view *&view : p.views) {
+        if (!view) continue;
+        if (c->toolkit) uivwd(c->toolkit, view);
+        if (view == c->choice_field) c->choice_field = nullptr;
+        if (view == c->subtitle_view) c->subtitle_view = nullptr;
+        if (view == c->bottom_view) c->bottom_view = nullptr;
+        view = nullptr;
+    }
+    if (c->imgc_win == p.menu_window) c->imgc_win = nullptr;
+}
+
 ui_view *label_at(ut_context *tk, ui_view *content, const std::string &text, int16_t x, int16_t y, int16_t width)
 {
     ui_view_attrs v{};
@@ -845,13 +894,15 @@ void imad_drop_window(pimgc c, ui_window *window, ui_view *const *views, size_t 
 
 void imtofs_set_titles(pimgc c, const char *title, const char *subtitle, const char *bottom)
 {
-    // Only the menu runtime's own window carries the full-screen menu's titles.
-    if (!c || !c->toolkit || !c->imgc_win || !(c->imgc_flg & IMGC_OWN_WINDOW)) return;
-    ui_window_attrs w{};
-    w.mask = 0x200;
-    const std::string window_title = title ? title : "";
-    w.title = ui_string{const_cast<char *>(window_title.c_str()), -1, 0};
-    uiwns(c->toolkit, c->imgc_win, &w);
+    if (!c || !c->toolkit || !c->imgc_win) return;
+    // Only the menu runtime's own window carries the full-screen menu's title.
+    if (c->imgc_flg & IMGC_OWN_WINDOW) {
+        ui_window_attrs w{};
+        w.mask = 0x200;
+        const std::string window_title = title ? title : "";
+        w.title = ui_string{const_cast<char *>(window_title.c_str()), -1, 0};
+        uiwns(c->toolkit, c->imgc_win, &w);
+    }
     // A missing text clears its label, which then does not show.
     const std::pair<ui_view *, const char *> labels[] = {{c->subtitle_view, subtitle}, {c->bottom_view, bottom}};
     for (const auto &[view, text] : labels) {
@@ -867,7 +918,11 @@ void imtofs_set_titles(pimgc c, const char *title, const char *subtitle, const c
 
 void imtofs_destroy_window(pimgc c)
 {
-    imad_drop_window(c, c->imgc_win, nullptr, 0);
+    // The list laid out in the main window goes, the window stays.
+    if (imtofs_place *p = current_place(c); p && !p->own && c->imgc_win == p->menu_window)
+        destroy_place_views(c, *p);
+    else
+        imad_drop_window(c, c->imgc_win, nullptr, 0);
     c->imgc_win = nullptr;
     c->choice_field = nullptr;
     c->where_view = nullptr;
@@ -876,10 +931,120 @@ void imtofs_destroy_window(pimgc c)
     c->imgc_flg &= ~IMGC_OWN_WINDOW;
 }
 
+// ---- the form windows' full-screen places
+
+namespace {
+
+// The full-screen views laid out in the main window, in cells of the services context: the
+// subtitle and the bottom text centred, a blank line 67 columns wide under the subtitle, the
+// prompt and its ten-column choice field above the bottom text, the numbered entries centred
+// between.
+int32_t lay_out_in(pimgc c, imtofs_place &p, imfs *r)
+{
+    ut_context *tk = c->toolkit;
+    ui_view *content = uiwnzContentView(p.menu_window);
+    if (!content) return 7;
+    const hicgc services = c->imgc_icc;
+    const int16_t cw = services && services->cell_width > 0 ? services->cell_width : 8;
+    const int16_t ch = services && services->cell_height > 0 ? services->cell_height : 16;
+    ui_window_attrs w{};
+    w.mask = 0x20;
+    uiwng(tk, p.menu_window, &w);
+    const int32_t columns = std::max(80, w.width / cw), rows = std::max(24, w.height / ch);
+    const auto at = [&](int32_t column, int32_t row, int32_t width) {
+        return std::array<int16_t, 3>{int16_t(column * cw), int16_t(row * ch), int16_t(width * cw)};
+    };
+    std::vector<std::string> lines = imtofs_lines(c, r, nullptr);
+    lines.pop_back();
+    const std::string prompt = imad_message_text(c, 113);
+    const int32_t list_width = r->imfs_wid + 2;
+    const auto subtitle = at(columns / 2 - 33, 1, 67), blank = at((columns - 67) / 2, 3, 67),
+               bottom = at(columns / 2 - 33, rows - 3, 67), prompt_at = at(columns / 2 - 17, rows - 5, int32_t(prompt.size())),
+               choice = at(columns / 2 + 3, rows - 5, 10), list = at((columns - list_width) / 2, 5, list_width);
+    p.views[0] = label_at(tk, content, "", subtitle[0], subtitle[1], subtitle[2]);
+    p.views[1] = label_at(tk, content, "", blank[0], blank[1], blank[2]);
+    p.views[2] = label_at(tk, content, "", bottom[0], bottom[1], bottom[2]);
+    p.views[3] = label_at(tk, content, prompt, prompt_at[0], prompt_at[1], prompt_at[2]);
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", imtofs_current_number(c, r));
+    ui_view_attrs v{};
+    v.mask = 0x1 | 0x4 | 0x10 | 0x80000000u;
+    v.callback = choice_field_event;
+    v.user_data = c;
+    v.x = choice[0];
+    v.y = choice[1];
+    v.width = choice[2];
+    v.height = int16_t(ch + 4);
+    v.mask2 = 0x1;
+    v.mapped = 1;
+    ui_field_attrs f{};
+    f.mask = 0x8 | 0x10 | 0x20;
+    f.editable = 1;
+    f.maxlen = 40;
+    f.value = ui_string{number, -1, 0};
+    p.views[4] = uific(tk, content, &v, &f);
+    // The entry list: its first line the list's view, the others kept with it.
+    for (size_t i = 0; i < lines.size() && int32_t(i) < rows - 12; ++i) {
+        ui_view *line = label_at(tk, content, lines[i], list[0], int16_t(list[1] + int32_t(i) * ch), list[2]);
+        if (i == 0) p.views[5] = line;
+        else if (line) p.lines.push_back(line);
+    }
+    c->choice_field = p.views[4];
+    c->subtitle_view = p.views[0];
+    c->bottom_view = p.views[2];
+    c->where_view = nullptr;
+    c->imgc_win = p.menu_window;
+    for (ui_view *view : p.views)
+        if (!view) return 7;
+    return 0;
+}
+
+}  // namespace
+
+void imtofs_set_menu_window_title(pifgc form, const iwwn *window)
+{
+    auto *c = form ? static_cast<pimgc>(form->menu) : nullptr;
+    if (!c || !window) return;
+    imtofs_place *p = place_of(c, window);
+    if (!p) {
+        c->places.push_back({});
+        p = &c->places.back();
+        p->form_window = window;
+    }
+    c->place = size_t(p - c->places.data()) + 1;
+    ui_window *main = c->toolkit ? imad_main_window(c) : nullptr;
+    if (c->imgc_icc && c->imgc_icc->platform_kind == 1 && main) {
+        p->menu_window = main;
+        p->own = false;
+        c->imgc_flg &= ~IMGC_OWN_WINDOW;
+        return;
+    }
+    // Elsewhere the menu runtime's own window (made when the menu is shown) holds the list.
+    p->menu_window = (c->imgc_flg & IMGC_OWN_WINDOW) ? c->imgc_win : nullptr;
+    p->own = true;
+    c->imgc_flg |= IMGC_OWN_WINDOW;
+    p->first_view = window->window ? uiwnzContentView(window->window) : nullptr;
+}
+
+void imtofs_destroy_views(pifgc form, const iwwn *window)
+{
+    auto *c = form ? static_cast<pimgc>(form->menu) : nullptr;
+    if (imtofs_place *p = c ? place_of(c, window) : nullptr) destroy_place_views(c, *p);
+}
+
 int32_t imtofs_build_window(pimgc c, imfs *r, const char *title, const char *subtitle, const char *bottom)
 {
     if (!r) return 1;
     if (!c->toolkit) return 0;
+    // A form window whose menus go in the application's main window shows the list there.
+    if (imtofs_place *p = current_place(c); p && !p->own && p->menu_window) {
+        destroy_place_views(c, *p);
+        const int32_t status = lay_out_in(c, *p, r);
+        if (status != 0) return status;
+        imtofs_set_titles(c, title, subtitle, bottom);
+        if (c->choice_field) uifst(c->toolkit, c->choice_field);
+        return 0;
+    }
     imtofs_destroy_window(c);
     std::vector<std::string> lines = imtofs_lines(c, r, nullptr);
     const std::string prompt = lines.back();
@@ -967,6 +1132,50 @@ void imma_where_line(pimgc c)
 
 // ---- the menu window's events
 
+namespace {
+
+// A key no view of the menu's window took: 1 when the menu uses it.
+int window_key(pimgc c, ui_event *event)
+{
+    // Return takes the choice field's text as the choice.
+    if (event->word[2] == 13 && c->choice_field) {
+        imme *menu = c->imgc_cmu;
+        c->choice_typed = true;
+        imtofs_accept_choice(c, menu && menu->idy ? menu->idy->mnu : nullptr, c->choice_field, nullptr);
+        c->choice_typed = false;
+        return 1;
+    }
+    // Other keys are the menu's functions as the key bindings of its windows name them.
+    int32_t code = 0, used = 0;
+    imma_dialog_key_event(c, event, &code, 4, &used);
+    if (code == 6 || code == 7) {
+        // Up and down the list: the choice field shows the new current entry's number.
+        imme *menu = c->imgc_cmu;
+        imfs *record = menu && menu->idy ? menu->idy->mnu : nullptr;
+        imtofs_move(c, record, code);
+        if (record && c->choice_field && c->toolkit) {
+            char number[16];
+            std::snprintf(number, sizeof number, "%d", imtofs_current_number(c, record));
+            ui_field_attrs f{};
+            f.mask = 0x20;
+            f.value = ui_string{number, -1, 0};
+            uifis(c->toolkit, c->choice_field, &f);
+            record->imfs_chg = 1;
+        }
+        return 1;
+    }
+    if (code && imte_run_window_code(c, code, event)) return 1;
+    return used;
+}
+
+}  // namespace
+
+int imma_window_key_taken(ui_event *event, int taken)
+{
+    if (taken) event->word[6] = 1;
+    return taken;
+}
+
 int imma_window_event(ut_context *, ui_event *event, void *user)
 {
     auto *c = static_cast<pimgc>(user);
@@ -978,35 +1187,10 @@ int imma_window_event(ut_context *, ui_event *event, void *user)
     case UIEV_WIN_MENU_ITEM:
         imad_dispatch_code(c, int32_t(event->word[2] & 0xFFFF));
         return 1;
-    case UIEV_WIN_KEY: {
-        // Return takes the choice field's text as the choice.
-        if (event->word[2] == 13 && c->choice_field) {
-            imme *menu = c->imgc_cmu;
-            imtofs_accept_choice(c, menu && menu->idy ? menu->idy->mnu : nullptr, c->choice_field, nullptr);
-            return 1;
-        }
-        // Other keys are the menu's functions as the key bindings of its windows name them.
-        int32_t code = 0, used = 0;
-        imma_dialog_key_event(c, event, &code, 4, &used);
-        if (code == 6 || code == 7) {
-            // Up and down the list: the choice field shows the new current entry's number.
-            imme *menu = c->imgc_cmu;
-            imfs *record = menu && menu->idy ? menu->idy->mnu : nullptr;
-            imtofs_move(c, record, code);
-            if (record && c->choice_field && c->toolkit) {
-                char number[16];
-                std::snprintf(number, sizeof number, "%d", imtofs_current_number(c, record));
-                ui_field_attrs f{};
-                f.mask = 0x20;
-                f.value = ui_string{number, -1, 0};
-                uifis(c->toolkit, c->choice_field, &f);
-                record->imfs_chg = 1;
-            }
-            return 1;
-        }
-        if (code && imte_run_window_code(c, code, event)) return 1;
-        return used;
-    }
+    case UIEV_WIN_KEY:
+        // A key the menu uses goes no further: handed on to the window system it would reach
+        // the program the menu runs beside (a form's engine) as that program's own key stroke.
+        return imma_window_key_taken(event, window_key(c, event));
     default:
         return 0;
     }

@@ -11,6 +11,7 @@
 #include "ifz.h"
 #include "im.h"
 #include "ip.h"
+#include "iq.h"
 #include "it.h"
 #include "kolvane.h"
 
@@ -23,6 +24,14 @@ void engine_message(void *data, const char *text)
 }
 
 int32_t engine_command(void *data, int32_t code) { return ifz_post_command(static_cast<pifgc>(data), code); }
+
+// A choice typed in the menu's own window goes into the event file as the menu statement a
+// bar choice makes (a replayed one is written by the replay).
+void record_typed_choice(void *data, int32_t code)
+{
+    auto *form = static_cast<pifgc>(data);
+    if ((form->ifgc_flg & IFGC_RECORDING) && !(form->ifgc_flg & IFGC_PLAYING)) iqmint_record_menu_event(form, code);
+}
 
 int32_t engine_run_form(void *data, const char *name)
 {
@@ -141,6 +150,7 @@ int32_t imad_start_menu_runtime(pifgc form, imad_message_callback message, imad_
     c->host.message = message ? message : engine_message;
     c->host.state = state;
     c->host.engine_command = engine_command;
+    c->host.typed_choice = record_typed_choice;
     c->host.run_form = engine_run_form;
     c->host.run_entry_code = [](void *data, imce *entry) -> int32_t {
         auto *engine = static_cast<pifgc>(data);

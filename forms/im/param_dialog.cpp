@@ -86,17 +86,17 @@ int dialog_event(ut_context *tk, ui_event *event, void *data)
     case 8203:
         if (event->word[2] == 13) {
             imlc_accept_param_dialog(c);
-            return 1;
+            return imma_window_key_taken(event, 1);
         }
         if (event->word[2] == 27) {
             imlc_cancel_param_dialog(c);
-            return 1;
+            return imma_window_key_taken(event, 1);
         }
         {
             // Other keys as the menu's key bindings name them (Exit cancels, Accept accepts).
             int32_t code = 0, used = 0;
             imma_dialog_key_event(c, event, &code, 4, &used);
-            return code && imte_run_window_code(c, code, event) ? 1 : used;
+            return imma_window_key_taken(event, code && imte_run_window_code(c, code, event) ? 1 : used);
         }
     default:
         return imma_param_field_event(tk, event, c);

@@ -16,6 +16,7 @@
 #include "ifz.h"
 #include "ifzmac.h"
 #include "ifzsys.h"
+#include "iw.h"
 #include "kolvane.h"
 
 namespace {
@@ -162,6 +163,10 @@ int32_t iftmnu_start_form_menu(pifgc c, ifxc *run, ifxc *, int32_t menu_flag, in
     }
     const int32_t kind = run->menu_type;
     const int32_t style = kind == 1 || kind == 52 ? 3 : kind == 2 || kind == 53 ? 2 : 1;
+    // A new form's (or a full-screen menu's) list goes where the form's first window puts
+    // its menus.
+    if ((new_form || style == 2) && c->ifgc_cfm && c->ifgc_cfm->screen && !c->ifgc_cfm->screen->windows.empty())
+        imtofs_set_menu_window_title(c, &c->ifgc_cfm->screen->windows.front());
     if (!imad_load_menu_module(menu, module, run->menu_texts[1], nullptr, style, 0)) {
         if (c->current_run) ifzmsg_issue(c, 111, module);
         c->menu_mode = IFTMNU_NONE;

@@ -27,6 +27,7 @@ namespace {
 struct program {
     pimgc menu = nullptr;
     std::vector<int32_t> engine_commands;
+    int returns_heard = 0;  // Return keys the window system heard as its own
 };
 
 int on_event(ut_context *, ui_event *event, void *user)
@@ -34,6 +35,7 @@ int on_event(ut_context *, ui_event *event, void *user)
     auto *p = static_cast<program *>(user);
     const uint32_t code = uint32_t(event->word[0]);
     if ((code == 7 || code == 0x200D) && p->menu) imad_dispatch_code(p->menu, int32_t(event->word[2]));
+    if (code == UIEV_WS_KEY && event->word[2] == 13) ++p->returns_heard;
     return 0;
 }
 
@@ -230,6 +232,8 @@ TEST_F(MenuOnADisplay, FullScreenListTakesTheTypedNumber)
     }
     person.join();
     EXPECT_EQ(p.engine_commands, std::vector<int32_t>{1012});
+    // The menu took the Return: the program beside it (a form's engine) does not hear it too.
+    EXPECT_EQ(p.returns_heard, 0);
 }
 
 }  // namespace
@@ -445,6 +449,8 @@ TEST_F(MenuOnADisplay, AltAndTheAccessKeyOpenTheBarsPullDown)
     }
     person.join();
     EXPECT_EQ(p.engine_commands, std::vector<int32_t>{1012});
+    // The menu took the Return: the program beside it (a form's engine) does not hear it too.
+    EXPECT_EQ(p.returns_heard, 0);
 }
 
 }  // namespace

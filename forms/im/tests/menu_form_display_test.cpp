@@ -182,7 +182,7 @@ TEST_P(MenuFormOnADisplay, AltQDownReturnRunsTheQueryAndTheBlockHoldsTheDatabase
         // also carries the toolkit's Window menu after them, which a form's own window has not).
         const std::string bar_strip = scratch.path("bar.png"), reviewed = scratch.path("reviewed.png");
         forms_shell("convert " + shot + " -crop 95x20+0+0 +repage " + bar_strip);
-        forms_shell("convert " REFERENCES "/orders_bar.png -crop 95x20+0+0 +repage " + reviewed);
+        forms_shell("convert " + std::string(REFERENCES) + "/orders_bar.png -crop 95x20+0+0 +repage " + reviewed);
         EXPECT_EQ(forms_shell("compare -metric AE " + bar_strip + " " + reviewed + " null: 2>&1"), "0");
         // Down from the opened pull-down reaches its first entry.
         const std::string choose = "sleep 0.3; xdotool key alt+q; sleep 0.6; xdotool key Down; sleep 0.3; ";
@@ -217,9 +217,10 @@ TEST_P(MenuFormOnADisplay, AltQDownReturnRunsTheQueryAndTheBlockHoldsTheDatabase
         << forms_shell("cat " + recorded + " 2>/dev/null");
 }
 // The same form with its menu module in the full-screen style: the menu runtime's window, named
-// by the menu, comes up beside the form's with the entries numbered, and the number a person
-// types after clicking its prompt goes into the choice field.
-TEST_P(MenuFormOnADisplay, TheFullScreenListComesUpBesideTheForm)
+// by the menu, comes up beside the form's with the entries numbered; the number a person types
+// after clicking its prompt goes into the choice field, 2 and Return run the query (the block
+// then holds the database's first row) and 3 and Return leave the form.
+TEST_P(MenuFormOnADisplay, TheFullScreenListBesideTheFormTakesTheTypedNumber)
 {
     menu_module_spec s;
     menu_spec orders;
@@ -242,16 +243,19 @@ TEST_P(MenuFormOnADisplay, TheFullScreenListComesUpBesideTheForm)
     form_item_spec id;
     id.name = "CUSTOMER_ID", id.datatype = ICT_NUMBER, id.flags = base | IFFI_PRIMARY_KEY, id.width = 6;
     id.column = "customer_id", id.canvas = "MAIN", id.x = 10, id.y = 10, id.display_width = 80, id.display_height = 24;
-    customers.items = {id};
+    form_item_spec name;
+    name.name = "NAME", name.datatype = ICT_CHAR, name.flags = base, name.width = 30, name.column = "name";
+    name.canvas = "MAIN", name.x = 100, name.y = 10, name.display_width = 200, name.display_height = 24;
+    customers.items = {id, name};
     spec.blocks = {customers};
     spec.menu_module = "orders";
     spec.menu_type = 2;  // full screen
     const std::string module = module_writer().form(spec).write(scratch.path("listed.fmx"));
-    const std::string recorded = scratch.path("listed.play");
+    const std::string log = scratch.path("listed.log"), recorded = scratch.path("listed.play");
     std::string program = AMBERVIK_PATH;
-    const std::string user_word = "USERID=" + user, record_word = "RECORD=" + recorded;
+    const std::string user_word = "USERID=" + user, log_word = "LOG=" + log, record_word = "RECORD=" + recorded;
     char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(user_word.c_str()),
-                    const_cast<char *>(record_word.c_str()), nullptr};
+                    const_cast<char *>(record_word.c_str()), const_cast<char *>(log_word.c_str()), nullptr};
     if (!search_path.empty()) ::setenv("PGOPTIONS", search_path.c_str(), 1);
     pid_t pid = -1;
     const int spawned = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ);
@@ -260,10 +264,18 @@ TEST_P(MenuFormOnADisplay, TheFullScreenListComesUpBesideTheForm)
     const std::string form = window_named("Listed Orders"), list = window_named("ORDERS");
     EXPECT_FALSE(form.empty()) << "no form window appeared";
     EXPECT_FALSE(list.empty()) << "no full-screen window appeared";
+    // A person clicks the prompt's field, clears it and types a number.
+    const auto type_choice = [&](const std::string &number) {
+        // (a pointer already where it is sent never reports the move: it goes elsewhere first)
+        forms_shell("xdotool mousemove --sync --window " + list + " 5 5; xdotool mousemove --sync --window " + list +
+                    " 270 122 click 1; sleep 0.3; "
+                    "xdotool key End BackSpace BackSpace; xdotool type " + number + "; sleep 0.3");
+    };
     if (!list.empty()) {
         const std::string shot = scratch.path("list.png");
-        forms_shell("sleep 0.5; xdotool mousemove --sync --window " + list + " 270 122 click 1; sleep 0.3; "
-                    "xdotool key End BackSpace BackSpace; xdotool type 3; sleep 0.5; import -window " + list + " " + shot);
+        forms_shell("sleep 0.5");
+        type_choice("3");
+        forms_shell("sleep 0.2; import -window " + list + " " + shot);
         // Three numbered lines on white, and the choice field holding the typed 3 in black.
         const std::string field = forms_shell("convert " + shot + " -crop 60x16+252+116 +repage -format %[fx:minima.r] info:");
         EXPECT_EQ(field, "0") << "the typed number is not in the choice field";
@@ -272,10 +284,36 @@ TEST_P(MenuFormOnADisplay, TheFullScreenListComesUpBesideTheForm)
                                   " +repage -format %[fx:minima.r] info:"),
                       "0")
                 << "entry line " << line + 1;
+        // The second entry runs the query: the form's window shows its first row.
+        const std::string before = scratch.path("before.png"), after = scratch.path("after.png");
+        forms_shell("import -window " + form + " " + before);
+        type_choice("2");
+        forms_shell("xdotool key Return");
+        std::string changed;
+        for (int tries = 0; tries < 30; ++tries) {
+            forms_shell("sleep 0.2; import -window " + form + " " + after);
+            if ((changed = forms_shell("compare -metric AE " + before + " " + after + " null: 2>&1")) != "0") break;
+        }
+        EXPECT_NE(changed, "0") << "2 and Return changed nothing on the form";
+        // The third leaves.
+        type_choice("3");
+        forms_shell("xdotool key Return");
     }
-    kill(pid, SIGTERM);
     int status = 0;
-    waitpid(pid, &status, 0);
+    for (int tries = 0; tries < 30 && waitpid(pid, &status, WNOHANG) == 0; ++tries) forms_shell("sleep 0.2");
+    const bool ended = waitpid(pid, &status, WNOHANG) != 0;
+    EXPECT_TRUE(ended) << "3 and Return (Leave) did not end the run";
+    if (!ended) {
+        kill(pid, SIGTERM);
+        waitpid(pid, &status, 0);
+    }
+    // The block holds the first row the database's own client gives.
+    EXPECT_EQ(logged_customers(forms_shell("cat " + log + " 2>/dev/null")),
+              forms_shell(query + "'select customer_id, name from customers order by customer_id limit 1'") + "\n")
+        << forms_shell("cat " + log + " 2>/dev/null");
+    // The choices typed are recorded as entries of the module's menu.
+    EXPECT_EQ(forms_shell("grep '^MENU' " + recorded + " 2>/dev/null"), "MENU CUSTOM ORDERS RUN\nMENU CUSTOM ORDERS LEAVE")
+        << forms_shell("cat " + recorded + " 2>/dev/null");
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, MenuFormOnADisplay, ::testing::Values("sqlite", "postgres"));

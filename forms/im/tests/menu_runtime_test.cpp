@@ -23,6 +23,7 @@
 #include "utt.h"
 #include "rem.h"
 #include "it.h"
+#include "iw.h"
 #include "icvbaf.h"
 #include "kolvane.h"
 #include "precomp.h"
@@ -1576,6 +1577,88 @@ TEST(MenuLanguage, HeapCallbacksGiveZeroedMemoryThatResizes)
     EXPECT_EQ(record->session, nullptr);
     imzlts_free_exec_record(nullptr, record);
     caxdestroy(area);
+}
+
+}  // namespace
+
+namespace {
+
+// Where a form window puts its full-screen menu: on a platform that shows menus in the
+// application's main window the list is laid out in that window (six views, the choice field
+// holding the first entry's number) and its views go with imtofs_destroy_views while the
+// window stays; elsewhere the menu runtime's own window holds it, and destroying the form
+// window's views leaves that window alone.
+TEST_F(MenuTest, TheFullScreenListGoesWhereTheFormWindowPutsMenus)
+{
+    bare_toolkit tk;
+    ASSERT_NE(tk.context, nullptr);
+    ui_window *main = nullptr;
+    uiwsgr(tk.context, &main);
+    ASSERT_NE(main, nullptr);
+    ASSERT_EQ(load(orders()), 0);
+    c->toolkit = tk.context;
+    c->imgc_flg |= IMGC_FULLSCREEN;
+    ASSERT_EQ(imad_build_menus(c), 1);
+    f.engine->menu = c;
+    const int32_t platform = f.common->platform_kind;
+    iwwn form_window{};
+    for (const int32_t kind : {1, 3}) {
+        SCOPED_TRACE(kind);
+        f.common->platform_kind = kind;
+        imtofs_set_menu_window_title(f.engine, &form_window);
+        ASSERT_EQ(imad_enter_menu(c, &c->imgc_mdi->element_store[2]), 1);
+        ASSERT_NE(c->imgc_win, nullptr);
+        ASSERT_NE(c->choice_field, nullptr);
+        ui_field_attrs shown{};
+        shown.mask = 0x20;
+        ASSERT_EQ(uifig(tk.context, c->choice_field, &shown), 0);
+        EXPECT_STREQ(shown.value.text, "1");
+        uifif(tk.context, &shown);
+        ASSERT_EQ(c->places.size(), 1u);
+        const imtofs_place &place = c->places.front();
+        if (kind == 1) {
+            EXPECT_EQ(c->imgc_win, main);
+            EXPECT_FALSE(c->imgc_flg & IMGC_OWN_WINDOW);
+            EXPECT_EQ(uivwzWindow(c->choice_field), main);
+            for (ui_view *view : place.views) EXPECT_NE(view, nullptr);
+            EXPECT_EQ(place.views[4], c->choice_field);
+            EXPECT_EQ(place.lines.size(), 3u) << "the four entries of STOCKM, one line each";
+            // 2 typed in the field and Return choose the second entry, and the key goes no further.
+            c->host.engine_command = [](void *data, int32_t code) {
+                static_cast<MenuTest *>(data)->commands.push_back(std::to_string(code));
+                return 0;
+            };
+            ui_field_attrs typed{};
+            typed.mask = 0x20;
+            typed.value = ui_string{const_cast<char *>("2"), -1, 0};
+            ASSERT_EQ(uifis(tk.context, c->choice_field, &typed), 0);
+            ui_event key{};
+            key.word[0] = UIEV_KEY;
+            key.word[1] = reinterpret_cast<uintptr_t>(c->choice_field);
+            key.word[3] = 13;
+            uiedvw(tk.context, c->choice_field, &key);
+            EXPECT_EQ(key.word[7], 1u);
+            EXPECT_EQ(commands, std::vector<std::string>{"2"});
+            imtofs_destroy_views(f.engine, &form_window);
+            for (ui_view *view : place.views) EXPECT_EQ(view, nullptr);
+            EXPECT_TRUE(place.lines.empty());
+            EXPECT_EQ(c->choice_field, nullptr);
+            ui_window_attrs still{};
+            still.mask = 0x20;
+            EXPECT_EQ(uiwng(tk.context, main, &still), 0) << "the main window stays";
+        } else {
+            EXPECT_NE(c->imgc_win, main);
+            EXPECT_TRUE(c->imgc_flg & IMGC_OWN_WINDOW);
+            ui_window *own = c->imgc_win;
+            imtofs_destroy_views(f.engine, &form_window);
+            EXPECT_EQ(c->imgc_win, own);
+            EXPECT_NE(c->choice_field, nullptr);
+        }
+    }
+    f.common->platform_kind = platform;
+    f.engine->menu = nullptr;
+    imtofs_destroy_window(c);
+    c->toolkit = nullptr;
 }
 
 }  // namespace
