@@ -10,7 +10,9 @@
 // iweipc_value_copy, iweipc_replace_text.
 #include <strings.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -1038,6 +1040,23 @@ int32_t iweipc_do_function(pifgc c, ifrc_record *record, iffih item, int32_t pos
     case 17:
         if (caret >= 0 && caret < end) return iweipc_delete_range(c, record, item, position, caret, caret + 1, edit);
         return 0;
+    case 22: {
+        // EDIT_FIELD: the editor at the place the four numbers give, else centred in the
+        // item's window. Anything but four numbers is refused rather than guessed at.
+        int32_t place[4] = {0, 0, 0, 0};
+        if (count != 0 && count != 4) return 1;
+        for (int32_t k = 0; k < count; ++k) {
+            const char *text = arguments ? arguments[k] : nullptr;
+            char *stop = nullptr;
+            const long number = text && *text ? std::strtol(text, &stop, 10) : 0;
+            if (!text || !*text || *stop || number < INT32_MIN || number > INT32_MAX) return 1;
+            place[k] = int32_t(number);
+        }
+        const int32_t changeable = record ? iffix_item_changeable(c, record, item) : 0;
+        iweieh_edit_text(c, item, record, ref.r, place[0], place[1], place[2], place[3], changeable, count == 4);
+        if (record && ref.r) iwei_commit_edit(c, record, item, position);
+        return 0;
+    }
     case 29: {
         // LIST_VALUES: the item's list when its record may change (or changes are not asked
         // for); a value chosen from a list that moves on takes the cursor to the next item.

@@ -699,6 +699,28 @@ TEST_F(EditorCommand, TheHostsEditorEditsTheTextWhenTheItemAsksForIt)
     EXPECT_EQ(value("CODE", 0), "bb");
 }
 
+// EDIT_FIELD as the text item's own function: the edited text reaches the record at once, and
+// arguments that are not four numbers are refused without an editor.
+TEST_F(EditorCommand, TheEditFunctionCommitsTheEditedTextAndRefusesOtherArguments)
+{
+    load({});
+    run.item = item("CODE");
+    type("ab");
+    iwei_data_of(item("CODE"))->applied |= IWEI_SYSTEM_EDITOR;
+    ::setenv("MERROW45_EDITOR", "sed -i s/a/b/", 1);
+    ifrc_record *record = block->runtime->records[0];
+    const char *wrong[] = {"x", "1", "2", "3"};
+    const char *three[] = {"1", "2", "3"};
+    EXPECT_EQ(type_of("CODE")->do_function(c, record, item("CODE"), 0, 22, wrong, 4), 1);
+    EXPECT_EQ(type_of("CODE")->do_function(c, record, item("CODE"), 0, 22, three, 3), 1);
+    EXPECT_EQ(shown(), "ab");
+    const char *place[] = {"10", "20", "300", "100"};
+    EXPECT_EQ(type_of("CODE")->do_function(c, record, item("CODE"), 0, 22, place, 4), 0);
+    ::unsetenv("MERROW45_EDITOR");
+    EXPECT_EQ(shown(), "bb");
+    EXPECT_EQ(value("CODE", 0), "bb");
+}
+
 TEST_F(EditorCommand, NothingIsEditedWhileReplayingOrForAnItemWithoutAnEditor)
 {
     load({});
