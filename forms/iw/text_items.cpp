@@ -679,7 +679,14 @@ int32_t iweisw_set_text_item(pifgc c, iffih item)
     const bool chg_upr = d->requests & IWEI_CASE_CHANGED;
     const bool chg_eln = d->requests & IWEI_MAXLEN_CHANGED;
     const bool chg_dsp = bool(item->iffi_flg & IFFI_DISPLAYED) != bool(item->iffi_flg & IFFI_REFRESHED);
+    const bool chg_dir = d->requests & 0x1, chg_alg = d->requests & 0x2;
     d->requests &= uint16_t(~(IWEI_CASE_CHANGED | IWEI_MAXLEN_CHANGED));
+    // The item's own direction, else its canvas's (2 right to left).
+    int32_t direction = item->direction;
+    if (chg_dir && direction != 1 && direction != 2) {
+        const iwvch *canvas = iwwn_item_canvas(c, item);
+        direction = canvas ? canvas->direction : 0;
+    }
     // SECURE and the case restriction are creation attributes: the rows' fields are made again
     // (a text edit has no secure form, so SECURE leaves it alone).
     d->applied = uint16_t((d->applied & ~(IWEI_SECURE | IWEI_AUTO_SKIP | IWEI_KEEP_POSITION)) |
@@ -698,6 +705,11 @@ int32_t iweisw_set_text_item(pifgc c, iffih item)
         if ((r.flags ^ r.applied) & IWEI_ROW_ENABLED) {
             v.mask |= 0x1000;
             v.enabled = (r.flags & IWEI_ROW_ENABLED) ? 1 : 0;
+        }
+        if (chg_dir) {
+            v.mask |= 0x80000000u;
+            v.mask2 |= 0x2 | 0x10;
+            v.reading_order = v.keyboard_direction = direction == 2 ? 2 : 1;
         }
         if (item->iffi_flg & IFFI_GEOMETRY_CHANGED) iwit_place_row(c, item, row, &v);
         const bool failed = record && item->slot >= 0 && size_t(item->slot) < record->values.size() &&
@@ -726,6 +738,13 @@ int32_t iweisw_set_text_item(pifgc c, iffih item)
                 a.maxlen = int32_t(limit_of(c, item));
                 uifis(tk, r.view, &a);
             }
+        }
+        if (chg_alg && !multi_line(d)) {
+            // A text edit keeps the alignment it was made with.
+            ui_field_attrs a{};
+            a.mask = 0x1;
+            a.alignment = settings_of(c, item, d, editable).alignment;
+            uifis(tk, r.view, &a);
         }
         if (reload && !(r.flags & IWEI_ROW_EDITED)) iweisw_set_field_text(c, r, multi_line(d), record ? iwei_value_text(c, item, record) : "");
         r.flags &= uint16_t(~(IWEI_ROW_RELOAD | IWEI_ROW_ATTRIBUTES | IWEI_ROW_LOOK));

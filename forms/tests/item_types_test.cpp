@@ -548,6 +548,31 @@ TEST_F(ItemTypes, TextItemPropertiesReachTheWidgets)
     refresh();
     for (int32_t r = 0; r < 3; ++r) EXPECT_NE(t->row_widget(c, record(), w, r), rows[size_t(r)]) << r;
     EXPECT_EQ(property(c, w, 304), "UPPERCASE");
+    // DIRECTION and ALIGNMENT reach every displayed row's field; an alignment code the fields
+    // do not know is their leading edge.
+    const auto row_direction = [&](int32_t r) {
+        ui_view_attrs v{};
+        v.mask = 0x80000000u;
+        v.mask2 = 0x10;
+        uivwg(tk(), t->row_widget(c, record(), w, r), &v);
+        return v.keyboard_direction;
+    };
+    const auto row_alignment = [&](int32_t r) {
+        ui_field_attrs a{};
+        a.mask = 0x1;
+        uifig(tk(), t->row_widget(c, record(), w, r), &a);
+        return a.alignment;
+    };
+    ASSERT_EQ(t->set_property(c, w, 61, 0, nullptr, 0, 2, 0), 0);
+    ASSERT_EQ(t->set_property(c, w, 309, 0, nullptr, 0, 2, 0), 0);
+    refresh();
+    for (int32_t r = 0; r < 3; ++r) EXPECT_EQ(row_direction(r), 2) << r;
+    for (int32_t r = 0; r < 3; ++r) EXPECT_EQ(row_alignment(r), 2) << r;
+    ASSERT_EQ(t->set_property(c, w, 61, 0, nullptr, 0, 1, 0), 0);
+    ASSERT_EQ(t->set_property(c, w, 309, 0, nullptr, 0, 7, 0), 0);
+    refresh();
+    for (int32_t r = 0; r < 3; ++r) EXPECT_EQ(row_direction(r), 1) << r;
+    for (int32_t r = 0; r < 3; ++r) EXPECT_EQ(row_alignment(r), 3) << r;
 }
 
 TEST_F(ItemTypes, EditingFunctionsAndTheClipboard)
