@@ -10,6 +10,7 @@
 // iweipc_value_copy, iweipc_replace_text.
 #include <strings.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +74,29 @@ iwtx_settings settings_of(pifgc, const iffi_item *item, const iwei_data *d, bool
     return s;
 }
 
+bool has_scroll_bar(const iwei_data *d) { return multi_line(d) && (d->flags & IWEI_SCROLLBAR); }
+
+// The item's own direction, else its canvas's (2 right to left).
+int32_t direction_of(pifgc c, const iffi_item *item)
+{
+    if (item->direction == 1 || item->direction == 2) return item->direction;
+    const iwvch *canvas = iwwn_item_canvas(c, item);
+    return canvas ? canvas->direction : 0;
+}
+
+// The side the text lies on: 0 centre, 1 left, 2 right; the start and end sides by direction.
+int32_t text_side(pifgc c, const iffi_item *item)
+{
+    const bool rtl = direction_of(c, item) == 2;
+    switch (item->alignment) {
+    case 0: return 0;
+    case 1: return 1;
+    case 2: return 2;
+    case 4: return rtl ? 1 : 2;
+    default: return rtl ? 2 : 1;
+    }
+}
+
 bool editable_row(pifgc c, iffi_item *item, ifrc_record *record)
 {
     return (item->iffi_flg & IFFI_ENABLED) && record && iffix_item_changeable(c, record, item);
@@ -129,6 +153,8 @@ int32_t iwei_destroy_widgets(pifgc c, iffih item)
     for (int32_t row = 0; row < int32_t(d->rows.size()); ++row) {
         iweirw &r = d->rows[size_t(row)];
         if (ifrc_record *record = iwit_row_record(c, item, row)) iwei_commit_edit(c, record, item, row);
+        if (r.scroll_bar && toolkit(c)) uivwd(toolkit(c), r.scroll_bar);
+        r.scroll_bar = nullptr;
         if (r.view && toolkit(c)) uivwd(toolkit(c), r.view);
         r.view = nullptr;
         r.copy.clear();
@@ -350,11 +376,32 @@ int32_t iwei_create_widgets(pifgc c, iffih item)
         v.enabled = (item->iffi_flg & IFFI_ENABLED) ? 1 : 0;
         v.mode = 2;
         iwit_place_row(c, item, row, &v);
+        if (has_scroll_bar(d) && !r.scroll_bar) {
+            // The bar is made with the frame and the width the window system gives it; the
+            // text edit gives that width up.
+            ui_view_attrs b{};
+            b.mask = 0x4 | 0x40000 | 0x100000;
+            b.x = v.x, b.y = v.y;
+            b.bordered = 1, b.border_style = 2;
+            ui_scrollbar_attrs s{};
+            s.mask = 0x8;
+            s.horizontal = 0;
+            r.scroll_bar = uisbc(tk, parent, &b, &s);
+            if (!r.scroll_bar) return 1;
+            iwei_fit_scroll_bar(c, item, r, &v);
+        }
         r.view = iwtx_create(tk, parent, v, settings_of(c, item, d, editable), "");
         if (!r.view) return 1;
         r.slot.view = r.view;
+        if (r.scroll_bar) {
+            ui_scrollbar_attrs s{};
+            s.mask = 0x80;
+            s.scrollee = r.view;
+            if (uisbs(tk, r.scroll_bar, &s) != 0) return 1;
+        }
         if (item->iffi_flg & IFFI_DISPLAYED) {
             uivwmp(tk, r.view);
+            if (r.scroll_bar) uivwmp(tk, r.scroll_bar);
             item->iffi_flg |= IFFI_REFRESHED;
         }
         r.flags = uint16_t(((item->iffi_flg & IFFI_ENABLED) ? IWEI_ROW_ENABLED : 0) | IWEI_ROW_COPY | IWEI_ROW_RELOAD);
@@ -658,6 +705,13 @@ int32_t iweisw_recreate_widget(pifgc c, iffi_item *item, iweirw &r, bool editabl
     if (made == r.view) return 14;
     r.view = made;
     r.slot.view = made;
+    if (r.scroll_bar) {
+        // The bar scrolls the new text edit.
+        ui_scrollbar_attrs s{};
+        s.mask = 0x80;
+        s.scrollee = made;
+        uisbs(tk, r.scroll_bar, &s);
+    }
     return 0;
 }
 
@@ -682,11 +736,7 @@ int32_t iweisw_set_text_item(pifgc c, iffih item)
     const bool chg_dir = d->requests & 0x1, chg_alg = d->requests & 0x2;
     d->requests &= uint16_t(~(IWEI_CASE_CHANGED | IWEI_MAXLEN_CHANGED));
     // The item's own direction, else its canvas's (2 right to left).
-    int32_t direction = item->direction;
-    if (chg_dir && direction != 1 && direction != 2) {
-        const iwvch *canvas = iwwn_item_canvas(c, item);
-        direction = canvas ? canvas->direction : 0;
-    }
+    const int32_t direction = chg_dir ? direction_of(c, item) : 0;
     // SECURE and the case restriction are creation attributes: the rows' fields are made again
     // (a text edit has no secure form, so SECURE leaves it alone).
     d->applied = uint16_t((d->applied & ~(IWEI_SECURE | IWEI_AUTO_SKIP | IWEI_KEEP_POSITION)) |
@@ -701,7 +751,11 @@ int32_t iweisw_set_text_item(pifgc c, iffih item)
         r.flags = uint16_t(editable ? (r.flags & ~IWEI_ROW_PROTECTED) : (r.flags | IWEI_ROW_PROTECTED));
         r.flags = uint16_t((item->iffi_flg & IFFI_ENABLED) ? (r.flags | IWEI_ROW_ENABLED) : (r.flags & ~IWEI_ROW_ENABLED));
         ui_view_attrs v{};
-        if (chg_dsp) (item->iffi_flg & IFFI_DISPLAYED) ? uivwmp(tk, r.view) : uivwun(tk, r.view);
+        if (chg_dsp) {
+            const bool shown = item->iffi_flg & IFFI_DISPLAYED;
+            shown ? uivwmp(tk, r.view) : uivwun(tk, r.view);
+            if (r.scroll_bar) shown ? uivwmp(tk, r.scroll_bar) : uivwun(tk, r.scroll_bar);
+        }
         if ((r.flags ^ r.applied) & IWEI_ROW_ENABLED) {
             v.mask |= 0x1000;
             v.enabled = (r.flags & IWEI_ROW_ENABLED) ? 1 : 0;
@@ -711,7 +765,10 @@ int32_t iweisw_set_text_item(pifgc c, iffih item)
             v.mask2 |= 0x2 | 0x10;
             v.reading_order = v.keyboard_direction = direction == 2 ? 2 : 1;
         }
-        if (item->iffi_flg & IFFI_GEOMETRY_CHANGED) iwit_place_row(c, item, row, &v);
+        if (item->iffi_flg & IFFI_GEOMETRY_CHANGED) {
+            iwit_place_row(c, item, row, &v);
+            iwei_fit_scroll_bar(c, item, r, &v);
+        }
         const bool failed = record && item->slot >= 0 && size_t(item->slot) < record->values.size() &&
                             (record->values[size_t(item->slot)].iffr_flg & IFFR_SHOWN_INVALID);
         r.flags = uint16_t(failed ? (r.flags | IWEI_ROW_FAILED) : (r.flags & ~IWEI_ROW_FAILED));
@@ -776,6 +833,31 @@ void iwei_apply_look(pifgc c, iffi_item *, iweirw &r)
     }
     r.look_applied = r.look;
     uivws(tk, r.view, &v);
+    if (r.scroll_bar) uivws(tk, r.scroll_bar, &v);
+}
+
+void iwei_fit_scroll_bar(pifgc c, iffi_item *item, iweirw &r, ui_view_attrs *field)
+{
+    ut_context *tk = toolkit(c);
+    if (!r.scroll_bar || !tk || (field->mask & (0x4 | 0x10)) != (0x4 | 0x10)) return;
+    ui_view_attrs b{};
+    b.mask = 0x10;
+    uivwg(tk, r.scroll_bar, &b);
+    const int16_t width = std::min<int16_t>(b.width, field->width);
+    uivwf(tk, &b);
+    b = ui_view_attrs{};
+    b.mask = 0x4 | 0x10;
+    b.y = field->y, b.width = width, b.height = field->height;
+    // Laid out right to left with the text on the right, the bar keeps the left edge.
+    const iwvch *canvas = iwwn_item_canvas(c, item);
+    if (canvas && canvas->direction == 2 && text_side(c, item) == 2) {
+        b.x = field->x;
+        field->x = int16_t(field->x + width);
+    } else {
+        b.x = int16_t(field->x + field->width - width);
+    }
+    field->width = int16_t(field->width - width);
+    uivws(tk, r.scroll_bar, &b);
 }
 
 // ---- editing functions

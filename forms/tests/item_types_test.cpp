@@ -575,6 +575,84 @@ TEST_F(ItemTypes, TextItemPropertiesReachTheWidgets)
     for (int32_t r = 0; r < 3; ++r) EXPECT_EQ(row_alignment(r), 3) << r;
 }
 
+// A MULTI_LINE item with SCROLLBAR: every row's text edit gives up the bar's width on its right,
+// the bar standing there as high as the edit and scrolling it, also after the edit is made
+// again (CASE_RESTRICTION) and at a new width; hidden with the item; a single-line item has
+// no bar.
+TEST_F(ItemTypes, AMultiLineItemsScrollBarStandsBesideEachRowsTextEdit)
+{
+    form_item_spec note = typed("NOTE", IFFI_TEXT_ITEM, ICT_CHAR, 200);
+    note.type_flags = IWEI_MULTI_LINE | IWEI_SCROLLBAR;
+    note.display_width = 160, note.display_height = 60;
+    form_item_spec code = typed("CODE", IFFI_TEXT_ITEM, ICT_CHAR, 8);
+    code.type_flags = IWEI_SCROLLBAR;
+    code.x = 200;
+    load({note, code}, 3, 3);
+    iffi_item *n = item("NOTE");
+    iwei_data *d = iwei_data_of(n);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->rows.size(), 3u);
+    const auto rect = [&](ui_view *v) {
+        ui_view_attrs a{};
+        a.mask = 0x4 | 0x10;
+        uivwg(tk(), v, &a);
+        return std::vector<int>{a.x, a.y, a.width, a.height};
+    };
+    const auto scrollee = [&](ui_view *bar) {
+        ui_scrollbar_attrs a{};
+        a.mask = 0x80;
+        uisbg(tk(), bar, &a);
+        return a.scrollee;
+    };
+    std::vector<std::vector<int>> places;
+    for (int32_t r = 0; r < 3; ++r) {
+        ui_view_attrs whole{};
+        iwit_place_row(c, n, r, &whole);
+        places.push_back({whole.x, whole.y, whole.width, whole.height});
+    }
+    const auto check = [&](const char *when) {
+        for (int32_t r = 0; r < 3; ++r) {
+            iweirw &row = d->rows[size_t(r)];
+            ASSERT_NE(row.scroll_bar, nullptr) << when << r;
+            const std::vector<int> edit = rect(row.view), bar = rect(row.scroll_bar), &whole = places[size_t(r)];
+            EXPECT_GT(bar[2], 0) << when << r;
+            EXPECT_EQ(edit[0], whole[0]) << when << r;
+            EXPECT_EQ(edit[2] + bar[2], whole[2]) << when << r;
+            EXPECT_EQ(bar[0], edit[0] + edit[2]) << when << r;
+            EXPECT_EQ(bar[1], edit[1]) << when << r;
+            EXPECT_EQ(bar[3], edit[3]) << when << r;
+            EXPECT_EQ(scrollee(row.scroll_bar), row.view) << when << r;
+        }
+    };
+    check("made ");
+    EXPECT_EQ(iwei_data_of(item("CODE"))->rows[0].scroll_bar, nullptr);
+    ASSERT_EQ(type("NOTE")->set_property(c, n, 304, 0, nullptr, 0, 1, 0), 0);
+    refresh();
+    check("made again ");
+    const auto mapped = [&](ui_view *v) {
+        ui_view_attrs a{};
+        a.mask = 0x80000000u;
+        a.mask2 = 0x1;
+        uivwg(tk(), v, &a);
+        return a.mapped;
+    };
+    EXPECT_NE(mapped(d->rows[0].scroll_bar), 0);
+    // A new width: the bar moves to the new right edge.
+    ASSERT_EQ(iffix_set_item_property(c, n, 5, 0, nullptr, 0, 220, 0), 0);
+    refresh();
+    for (int32_t r = 0; r < 3; ++r) {
+        ui_view_attrs whole{};
+        iwit_place_row(c, n, r, &whole);
+        places[size_t(r)] = {whole.x, whole.y, whole.width, whole.height};
+    }
+    EXPECT_GT(places[0][2], 160);
+    check("resized ");
+    ASSERT_EQ(iffix_set_item_property(c, n, 8, 0, nullptr, 0, 0, 0), 0);
+    refresh();
+    EXPECT_EQ(mapped(d->rows[0].scroll_bar), 0);
+    EXPECT_EQ(mapped(d->rows[0].view), 0);
+}
+
 TEST_F(ItemTypes, EditingFunctionsAndTheClipboard)
 {
     form_item_spec note = typed("NOTE", IFFI_TEXT_ITEM, ICT_CHAR, 20);
