@@ -217,11 +217,11 @@ TEST(ScreenDisplay, TheSampleFormShowsItsItems)
     waitpid(pid, &status, 0);
 }
 
-// The sample form run in a child process of the test on the display, from a key script: once
-// its main window's raster has stayed the same for a second, the raster is written and the
-// server's picture of the window taken with `import -window`, and the child ends there.
+// A form run in a child process of the test on the display, from a key script: once its main
+// window's raster has stayed the same for a second, the raster is written and the server's
+// picture of the window taken with `import -window`, and the child ends there.
 namespace sample_capture {
-std::string raster, shot, last;
+std::string raster, shot, last, title = "Orders";
 int same = 0, ticks = 0;
 
 intptr_t tick(win_window *, uint32_t, uintptr_t, uint32_t)
@@ -250,13 +250,32 @@ intptr_t tick(win_window *, uint32_t, uintptr_t, uint32_t)
     same = now == last ? same + 1 : 0;
     last = now;
     if (same < 5) return 0;
-    const std::string id = forms_shell("xdotool search --onlyvisible --name '^Orders$' 2>/dev/null | head -1");
+    const std::string id = forms_shell("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null | head -1");
     if (id.empty()) return 0;
     forms_shell("import -window " + id + " png:" + shot);
     _exit(0);
 }
 
-// 0 when both pictures were taken.
+// 0 when both pictures were taken of the module's window of that title.
+int run_form(const std::vector<std::string> &args, const std::string &window_title, const std::string &raster_png,
+             const std::string &shot_png)
+{
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        alarm(60);
+        raster = raster_png, shot = shot_png, title = window_title;
+        win_set_thread_timer(200, tick);
+        forms_run(args);
+        _exit(4);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The sample form on the database from the keys.
 int run(const std::string &keys, const std::string &db, const std::string &raster_png, const std::string &shot_png)
 {
     const std::string script = raster_png + ".play";
@@ -264,20 +283,8 @@ int run(const std::string &keys, const std::string &db, const std::string &raste
     if (!out) return -1;
     std::fputs(keys.c_str(), out);
     std::fclose(out);
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        alarm(60);
-        raster = raster_png, shot = shot_png;
-        win_set_thread_timer(200, tick);
-        const std::string module = std::string(QUENDAL_SOURCE_DIR) + "/samples/forms/orders.fmx";
-        forms_run({module, "USERID=scott/tiger@" + db, "PLAY=" + script});
-        _exit(4);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const std::string module = std::string(QUENDAL_SOURCE_DIR) + "/samples/forms/orders.fmx";
+    return run_form({module, "USERID=scott/tiger@" + db, "PLAY=" + script}, "Orders", raster_png, shot_png);
 }
 }  // namespace sample_capture
 
@@ -325,6 +332,42 @@ TEST(ScreenDisplay, AFailedAmountShowsTheFailValidationLookOnTheServer)
     ASSERT_EQ(sample_capture::run(keys + "VALUE ORDERS ORDERS AMOUNT 1 12.5\nKEY Next_item\n", db, passed, passed_shot), 0);
     EXPECT_EQ(forms_shell("compare -metric AE " + passed + " " + passed_shot + " null: 2>&1"), "0") << passed_shot;
     EXPECT_EQ(red(passed_shot), "0") << passed_shot;
+}
+
+// A MULTI_LINE item with SCROLLBAR in two rows on the server: each row's text edit shows its
+// lines with the vertical bar at its right edge, as high as the edit; the server shows the
+// window's headless raster, which is the reviewed reference.
+TEST(ScreenDisplay, AMultiLineItemsScrollBarsShowBesideTheirTextEdits)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    form_spec spec;
+    spec.name = "NOTES";
+    spec.windows = {{"ROOT_WINDOW", "Notes", 0x800 | 0x2000, 0, 0, 300, 170}};
+    spec.canvases = {{"MAIN", 0x2 | 0x4, 300, 170, 1}};
+    form_block_spec b;
+    b.name = "NOTES";
+    b.records_displayed = 2;
+    form_item_spec note;
+    note.name = "NOTE", note.width = 400, note.canvas = "MAIN";
+    note.x = 10, note.y = 10, note.display_width = 200, note.display_height = 60;
+    note.type_flags = 0x0020 | 0x0200;  // MULTI_LINE, SCROLLBAR
+    note.flags |= 0x8000;               // framed
+    b.items = {note};
+    spec.blocks = {b};
+    const std::string module = module_writer().form(spec).write(scratch.path("notes.fmx"));
+    const std::string script = scratch.path("notes.play");
+    FILE *out = std::fopen(script.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    std::fputs("VALUE NOTES NOTES NOTE 1 \"one\\ntwo\\nthree\\nfour\\nfive\\nsix\"\nKEY Next_item\n", out);
+    std::fclose(out);
+    const std::string raster = scratch.path("raster.png"), shot = scratch.path("shot.png");
+    ASSERT_EQ(sample_capture::run_form({module, "PLAY=" + script}, "Notes", raster, shot), 0);
+    EXPECT_EQ(forms_shell("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0") << shot;
+    EXPECT_EQ(forms_shell("compare -metric AE " + raster + " " + std::string(QUENDAL_SOURCE_DIR) +
+                          "/forms/tests/multi_line_scroll_bars.png null: 2>&1"),
+              "0")
+        << raster;
 }
 
 // A text put on the display's clipboard with xclip is pasted into the current item by the
