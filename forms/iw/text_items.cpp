@@ -734,6 +734,9 @@ int32_t iweisw_set_text_item(pifgc c, iffih item)
     const bool chg_eln = d->requests & IWEI_MAXLEN_CHANGED;
     const bool chg_dsp = bool(item->iffi_flg & IFFI_DISPLAYED) != bool(item->iffi_flg & IFFI_REFRESHED);
     const bool chg_dir = d->requests & 0x1, chg_alg = d->requests & 0x2;
+    const bool new_attribute = item->iffi_flg & IFFI_ATTRIBUTE_CHANGED;
+    item->iffi_flg &= ~uint32_t(IFFI_ATTRIBUTE_CHANGED);
+    ifbk *block = iffix_item_block(c, item);
     d->requests &= uint16_t(~(IWEI_CASE_CHANGED | IWEI_MAXLEN_CHANGED));
     // The item's own direction, else its canvas's (2 right to left).
     const int32_t direction = chg_dir ? direction_of(c, item) : 0;
@@ -780,7 +783,15 @@ int32_t iweisw_set_text_item(pifgc c, iffih item)
         if (v.mask) uivws(tk, r.view, &v);
         // The row's failed validation shows in the field's colours, and the visual attribute
         // returns once it passes.
-        if ((r.flags ^ r.applied) & IWEI_ROW_FAILED || all || r.look != r.look_applied) iwei_apply_look(c, item, r);
+        // The named visual attribute: the current-record attribute on the row of the block's
+        // current record, else the item's own.
+        const char *name = item->visual_attribute;
+        if (item->current_record_attribute && record && block && block->runtime && block->runtime->current == record)
+            name = item->current_record_attribute;
+        r.named = name ? ittb_find_attr_by_name(c->common, name) : 0;
+        if ((r.flags ^ r.applied) & IWEI_ROW_FAILED || all || new_attribute || r.look != r.look_applied ||
+            r.named != r.named_applied)
+            iwei_apply_look(c, item, r);
         if ((r.flags ^ r.applied) & IWEI_ROW_PROTECTED || chg_eln || all) {
             if (multi_line(d)) {
                 ui_tedit_attrs a{};
@@ -821,7 +832,10 @@ void iwei_apply_look(pifgc c, iffi_item *, iweirw &r)
     v.mask = 0x4000 | 0x8000;
     // Views take colours as indices of the screen's palette: the nearest entries are asked for.
     const int32_t white = uiwsfc(tk, 0xFFFF, 0xFFFF, 0xFFFF);
-    const utt_logical_attr *given = r.look > 0 ? ittb_attr_at(c->common, r.look) : nullptr;
+    // DISPLAY_ITEM's attribute of the record wins over the item's named one.
+    const utt_logical_attr *given = r.look > 0    ? ittb_attr_at(c->common, r.look)
+                                    : r.named > 0 ? ittb_attr_at(c->common, r.named)
+                                                  : nullptr;
     if (r.flags & IWEI_ROW_FAILED) {
         // The built-in attribute TextControlFailValidation: white on red.
         v.foreground = white;
@@ -832,6 +846,7 @@ void iwei_apply_look(pifgc c, iffi_item *, iweirw &r)
         v.background = given && (given->mask & 0x8) ? given->background : white;
     }
     r.look_applied = r.look;
+    r.named_applied = r.named;
     uivws(tk, r.view, &v);
     if (r.scroll_bar) uivws(tk, r.scroll_bar, &v);
 }

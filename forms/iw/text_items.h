@@ -43,6 +43,9 @@ struct iweirw {
     // The terminal's logical attribute the shown record gives the row (DISPLAY_ITEM), 0 none,
     // and the one its colours show now (-1 before the first).
     int32_t look = 0, look_applied = -1;
+    // The terminal's logical attribute the item's visual attribute names for this row (its
+    // current-record attribute on the block's current record), 0 none, and the one applied.
+    int32_t named = 0, named_applied = -1;
 };
 
 struct iwei_data {
