@@ -76,18 +76,10 @@ iwtx_settings settings_of(pifgc, const iffi_item *item, const iwei_data *d, bool
 
 bool has_scroll_bar(const iwei_data *d) { return multi_line(d) && (d->flags & IWEI_SCROLLBAR); }
 
-// The item's own direction, else its canvas's (2 right to left).
-int32_t direction_of(pifgc c, const iffi_item *item)
-{
-    if (item->direction == 1 || item->direction == 2) return item->direction;
-    const iwvch *canvas = iwwn_item_canvas(c, item);
-    return canvas ? canvas->direction : 0;
-}
-
 // The side the text lies on: 0 centre, 1 left, 2 right; the start and end sides by direction.
 int32_t text_side(pifgc c, const iffi_item *item)
 {
-    const bool rtl = direction_of(c, item) == 2;
+    const bool rtl = iwit_item_direction(c, item) == 2;
     switch (item->alignment) {
     case 0: return 0;
     case 1: return 1;
@@ -739,7 +731,6 @@ int32_t iweisw_set_text_item(pifgc c, iffih item)
     ifbk *block = iffix_item_block(c, item);
     d->requests &= uint16_t(~(IWEI_CASE_CHANGED | IWEI_MAXLEN_CHANGED));
     // The item's own direction, else its canvas's (2 right to left).
-    const int32_t direction = chg_dir ? direction_of(c, item) : 0;
     // SECURE and the case restriction are creation attributes: the rows' fields are made again
     // (a text edit has no secure form, so SECURE leaves it alone).
     d->applied = uint16_t((d->applied & ~(IWEI_SECURE | IWEI_AUTO_SKIP | IWEI_KEEP_POSITION)) |
@@ -763,11 +754,7 @@ int32_t iweisw_set_text_item(pifgc c, iffih item)
             v.mask |= 0x1000;
             v.enabled = (r.flags & IWEI_ROW_ENABLED) ? 1 : 0;
         }
-        if (chg_dir) {
-            v.mask |= 0x80000000u;
-            v.mask2 |= 0x2 | 0x10;
-            v.reading_order = v.keyboard_direction = direction == 2 ? 2 : 1;
-        }
+        if (chg_dir) iwit_set_row_direction(c, item, &v);
         if (item->iffi_flg & IFFI_GEOMETRY_CHANGED) {
             iwit_place_row(c, item, row, &v);
             iwei_fit_scroll_bar(c, item, r, &v);

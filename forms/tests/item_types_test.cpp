@@ -548,31 +548,40 @@ TEST_F(ItemTypes, TextItemPropertiesReachTheWidgets)
     refresh();
     for (int32_t r = 0; r < 3; ++r) EXPECT_NE(t->row_widget(c, record(), w, r), rows[size_t(r)]) << r;
     EXPECT_EQ(property(c, w, 304), "UPPERCASE");
-    // DIRECTION and ALIGNMENT reach every displayed row's field; an alignment code the fields
-    // do not know is their leading edge.
-    const auto row_direction = [&](int32_t r) {
-        ui_view_attrs v{};
-        v.mask = 0x80000000u;
-        v.mask2 = 0x10;
-        uivwg(tk(), t->row_widget(c, record(), w, r), &v);
-        return v.keyboard_direction;
-    };
-    const auto row_alignment = [&](int32_t r) {
-        ui_field_attrs a{};
-        a.mask = 0x1;
-        uifig(tk(), t->row_widget(c, record(), w, r), &a);
-        return a.alignment;
-    };
-    ASSERT_EQ(t->set_property(c, w, 61, 0, nullptr, 0, 2, 0), 0);
-    ASSERT_EQ(t->set_property(c, w, 309, 0, nullptr, 0, 2, 0), 0);
-    refresh();
-    for (int32_t r = 0; r < 3; ++r) EXPECT_EQ(row_direction(r), 2) << r;
-    for (int32_t r = 0; r < 3; ++r) EXPECT_EQ(row_alignment(r), 2) << r;
-    ASSERT_EQ(t->set_property(c, w, 61, 0, nullptr, 0, 1, 0), 0);
-    ASSERT_EQ(t->set_property(c, w, 309, 0, nullptr, 0, 7, 0), 0);
-    refresh();
-    for (int32_t r = 0; r < 3; ++r) EXPECT_EQ(row_direction(r), 1) << r;
-    for (int32_t r = 0; r < 3; ++r) EXPECT_EQ(row_alignment(r), 3) << r;
+}
+
+// DIRECTION and ALIGNMENT of text and display items reach every displayed row's field; an
+// alignment code the fields do not know is their leading edge.
+TEST_F(ItemTypes, DirectionAndAlignmentReachEveryRow)
+{
+    load({typed("NAME", IFFI_TEXT_ITEM, ICT_CHAR, 20), typed("SHOWN", IFFI_DISPLAY_ITEM, ICT_CHAR, 20)}, 3, 3);
+    for (const char *name : {"NAME", "SHOWN"}) {
+        iffi_item *w = item(name);
+        const iffix_item_type *t = type(name);
+        const auto row_direction = [&](int32_t r) {
+            ui_view_attrs v{};
+            v.mask = 0x80000000u;
+            v.mask2 = 0x10;
+            uivwg(tk(), t->row_widget(c, record(), w, r), &v);
+            return v.keyboard_direction;
+        };
+        const auto row_alignment = [&](int32_t r) {
+            ui_field_attrs a{};
+            a.mask = 0x1;
+            uifig(tk(), t->row_widget(c, record(), w, r), &a);
+            return a.alignment;
+        };
+        ASSERT_EQ(t->set_property(c, w, 61, 0, nullptr, 0, 2, 0), 0);
+        ASSERT_EQ(t->set_property(c, w, 309, 0, nullptr, 0, 2, 0), 0);
+        refresh();
+        for (int32_t r = 0; r < 3; ++r) EXPECT_EQ(row_direction(r), 2) << name << r;
+        for (int32_t r = 0; r < 3; ++r) EXPECT_EQ(row_alignment(r), 2) << name << r;
+        ASSERT_EQ(t->set_property(c, w, 61, 0, nullptr, 0, 1, 0), 0);
+        ASSERT_EQ(t->set_property(c, w, 309, 0, nullptr, 0, 7, 0), 0);
+        refresh();
+        for (int32_t r = 0; r < 3; ++r) EXPECT_EQ(row_direction(r), 1) << name << r;
+        for (int32_t r = 0; r < 3; ++r) EXPECT_EQ(row_alignment(r), 3) << name << r;
+    }
 }
 
 // A MULTI_LINE item with SCROLLBAR: every row's text edit gives up the bar's width on its right,

@@ -420,7 +420,8 @@ TEST(ScreenDisplay, TheDisplaysClipboardIsPasted)
 
 // A block with a check box and a radio group in three rows: the row of the record the initial
 // values made shows the check box checked and the button "No" chosen, the rows without a
-// record show neither; the look is the reviewed reference's.
+// record show neither; the look is the reviewed reference's, on the server and in the headless
+// raster.
 TEST(ScreenDisplay, CheckBoxesAndRadioGroupsShowTheirStates)
 {
     ASSERT_EQ(test_display().error, "");
@@ -465,6 +466,14 @@ TEST(ScreenDisplay, CheckBoxesAndRadioGroupsShowTheirStates)
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
+    // The same window's headless raster is what the server shows.
+    const std::string raster = scratch.path("choices-raster.png"), again = scratch.path("choices-again.png");
+    ASSERT_EQ(sample_capture::run_form({module}, "Choices", raster, again), 0);
+    EXPECT_EQ(forms_shell("compare -metric AE " + raster + " " + again + " null: 2>&1"), "0") << raster;
+    EXPECT_EQ(forms_shell("compare -metric AE " + raster + " " + std::string(QUENDAL_SOURCE_DIR) +
+                          "/forms/tests/choices_form.png null: 2>&1"),
+              "0")
+        << raster;
 }
 
 // A person types into the form on the server with the recording on: the last allowed character
