@@ -71,6 +71,7 @@ iwtx_settings settings_of(pifgc, const iffi_item *item, const iwei_data *d, bool
     s.secure = (d->applied & IWEI_SECURE) ? 1 : 0;
     s.casefold = d->case_restriction == 1 ? 1 : d->case_restriction == 2 ? 2 : 3;
     s.wrap = d->wrap == 1 ? 3 : d->wrap == 2 ? 2 : 1;
+    s.always_home = (d->applied & IWEI_KEEP_POSITION) ? 0 : 1;
     return s;
 }
 
@@ -722,6 +723,7 @@ int32_t iweisw_set_text_item(pifgc c, iffih item)
     const bool all = iwit_refresh_all(c, item);
     const bool reload_all = item->iffi_flg & IFFI_REFRESH_DEFERRED;
     const bool chg_sec = (d->flags ^ d->applied) & IWEI_SECURE;
+    const bool chg_kps = (d->flags ^ d->applied) & IWEI_KEEP_POSITION;
     const bool chg_upr = d->requests & IWEI_CASE_CHANGED;
     const bool chg_eln = d->requests & IWEI_MAXLEN_CHANGED;
     const bool chg_dsp = bool(item->iffi_flg & IFFI_DISPLAYED) != bool(item->iffi_flg & IFFI_REFRESHED);
@@ -791,6 +793,21 @@ int32_t iweisw_set_text_item(pifgc c, iffih item)
                 a.mask = 0x8 | 0x10;
                 a.editable = editable ? 1 : 0;
                 a.maxlen = int32_t(limit_of(c, item));
+                uifis(tk, r.view, &a);
+            }
+        }
+        if (chg_kps) {
+            // KEEP_POSITION: the caret stays where it was when the cursor comes back.
+            const int32_t home = (d->applied & IWEI_KEEP_POSITION) ? 0 : 1;
+            if (multi_line(d)) {
+                ui_tedit_attrs a{};
+                a.mask = 0x80;
+                a.alwayshome = home;
+                uites(tk, r.view, &a);
+            } else {
+                ui_field_attrs a{};
+                a.mask = 0x80;
+                a.alwayshome = home;
                 uifis(tk, r.view, &a);
             }
         }

@@ -550,6 +550,43 @@ TEST_F(ItemTypes, TextItemPropertiesReachTheWidgets)
     EXPECT_EQ(property(c, w, 304), "UPPERCASE");
 }
 
+// KEEP_POSITION, stored or set at run time, keeps the caret where it was when the cursor
+// comes back to a field or text edit; without it the whole text is selected on each entry.
+TEST_F(ItemTypes, KeepPositionReachesEveryRowsWidget)
+{
+    form_item_spec kept = typed("KEPT", IFFI_TEXT_ITEM, ICT_CHAR, 20), note = typed("NOTE", IFFI_TEXT_ITEM, ICT_CHAR, 20);
+    kept.type_flags = IWEI_KEEP_POSITION;
+    note.type_flags = IWEI_MULTI_LINE;
+    kept.x = 120, note.x = 240;
+    load({typed("CODE", IFFI_TEXT_ITEM, ICT_CHAR, 20), kept, note}, 2, 2);
+    const auto home = [&](const char *name, int32_t r) {
+        ui_view *v = type(name)->row_widget(c, record(), item(name), r);
+        if (std::strcmp(name, "NOTE") == 0) {
+            ui_tedit_attrs a{};
+            a.mask = 0x80;
+            uiteg(tk(), v, &a);
+            return a.alwayshome;
+        }
+        ui_field_attrs a{};
+        a.mask = 0x80;
+        uifig(tk(), v, &a);
+        return a.alwayshome;
+    };
+    for (int32_t r = 0; r < 2; ++r) {
+        EXPECT_EQ(home("CODE", r), 1) << r;
+        EXPECT_EQ(home("KEPT", r), 0) << r;
+        EXPECT_EQ(home("NOTE", r), 1) << r;
+    }
+    for (const char *name : {"CODE", "NOTE"}) {
+        ASSERT_EQ(type(name)->set_property(c, item(name), 308, 1, nullptr, 0, 0, 0), 0);
+        refresh();
+        for (int32_t r = 0; r < 2; ++r) EXPECT_EQ(home(name, r), 0) << name << r;
+        ASSERT_EQ(type(name)->set_property(c, item(name), 308, 0, nullptr, 0, 0, 0), 0);
+        refresh();
+        for (int32_t r = 0; r < 2; ++r) EXPECT_EQ(home(name, r), 1) << name << r;
+    }
+}
+
 // DIRECTION and ALIGNMENT of text and display items reach every displayed row's field; an
 // alignment code the fields do not know is their leading edge.
 TEST_F(ItemTypes, DirectionAndAlignmentReachEveryRow)
