@@ -716,9 +716,15 @@ TEST_F(EditorCommand, TheEditFunctionCommitsTheEditedTextAndRefusesOtherArgument
     EXPECT_EQ(shown(), "ab");
     const char *place[] = {"10", "20", "300", "100"};
     EXPECT_EQ(type_of("CODE")->do_function(c, record, item("CODE"), 0, 22, place, 4), 0);
-    ::unsetenv("MERROW45_EDITOR");
     EXPECT_EQ(shown(), "bb");
     EXPECT_EQ(value("CODE", 0), "bb");
+    // The engine's editor command goes the same way.
+    ::setenv("MERROW45_EDITOR", "sed -i s/b/c/g", 1);
+    run.record = record;
+    EXPECT_EQ(iw_edit_current_item(c, 0, 0, 0, 0), 0);
+    ::unsetenv("MERROW45_EDITOR");
+    EXPECT_EQ(shown(), "cc");
+    EXPECT_EQ(value("CODE", 0), "cc");
 }
 
 TEST_F(EditorCommand, NothingIsEditedWhileReplayingOrForAnItemWithoutAnEditor)
