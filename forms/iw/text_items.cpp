@@ -732,7 +732,6 @@ int32_t iweisw_set_text_item(pifgc c, iffih item)
     item->iffi_flg &= ~uint32_t(IFFI_ATTRIBUTE_CHANGED);
     ifbk *block = iffix_item_block(c, item);
     d->requests &= uint16_t(~(IWEI_CASE_CHANGED | IWEI_MAXLEN_CHANGED));
-    // The item's own direction, else its canvas's (2 right to left).
     // SECURE and the case restriction are creation attributes: the rows' fields are made again
     // (a text edit has no secure form, so SECURE leaves it alone).
     d->applied = uint16_t((d->applied & ~(IWEI_SECURE | IWEI_AUTO_SKIP | IWEI_KEEP_POSITION)) |
