@@ -16,6 +16,7 @@
 #include "it.h"
 #include "iw.h"
 #include "kolvane.h"
+#include "text_items.h"
 
 namespace {
 
@@ -562,6 +563,10 @@ void iwwn_relayout_items(pifgc c, iwvch *v)
             iwwn_mirror_item_rect(c, item, &r, nullptr, 0, 0);
             a.mask = 0x4 | 0x10;
             a.x = r.x;
+            // A text edit's scroll bar takes its side of the row's place.
+            if (item->kind_word == IFFI_TEXT_ITEM)
+                if (iwei_data *d = iwei_data_of(item); d && size_t(row) < d->rows.size())
+                    iwei_fit_scroll_bar(c, item, d->rows[size_t(row)], &a);
             uivws(c->common->application, view, &a);
         }
     }

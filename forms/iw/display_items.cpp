@@ -27,9 +27,11 @@ struct iwdi_row {
     ui_view *view = nullptr;
     iw_slot slot;
 };
+// Change requests: bit 0 direction, bit 1 alignment.
 struct iwdi_data {
     std::vector<iwdi_row> rows;
     ifdff_default initial{};
+    uint8_t requests = 0;
 };
 
 iwdi_data *data_of(const iffi_item *item) { return static_cast<iwdi_data *>(item->type_data); }
@@ -115,9 +117,23 @@ void iwdisw_set_widget(pifgc c, iffih item)
     ut_context *tk = toolkit(c);
     if (!d || !tk) return;
     const bool all = iwit_refresh_all(c, item);
+    const bool chg_dir = d->requests & 0x1, chg_alg = d->requests & 0x2;
+    d->requests = 0;
     for (int32_t row = 0; row < int32_t(d->rows.size()); ++row) {
         iwdi_row &r = d->rows[size_t(row)];
         if (!r.view) continue;
+        if (chg_dir) {
+            ui_view_attrs v{};
+            iwit_set_row_direction(c, item, &v);
+            uivws(tk, r.view, &v);
+        }
+        if (chg_alg && !(r.flags & ROW_EDIT)) {
+            // A text edit keeps the alignment it was made with.
+            ui_field_attrs a{};
+            a.mask = 0x1;
+            a.alignment = settings_of(item, false).alignment;
+            uifis(tk, r.view, &a);
+        }
         if (!all && !(r.flags & ROW_RELOAD)) continue;
         const std::string text = iwit_value_text(iwit_row_record(c, item, row), item);
         // A line feed turns the row into a text edit; a value without one gives it back its field.
@@ -187,6 +203,7 @@ int32_t iwdi_set_property(pifgc c, iffih item, int32_t code, int32_t flag, const
 {
     if (code == 61 || code == 309) {
         (code == 61 ? item->direction : item->alignment) = first;
+        if (iwdi_data *d = data_of(item)) d->requests |= code == 61 ? 0x1 : 0x2;
         return iwwn_mark_item_refresh(c, item);
     }
     return iffix_set_item_property(c, item, code, flag, text, length, first, second);

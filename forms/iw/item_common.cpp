@@ -139,6 +139,20 @@ void iwit_place_row(pifgc c, iffi_item *item, int32_t row, ui_view_attrs *attrs)
     attrs->height = rows[size_t(row)].height;
 }
 
+int32_t iwit_item_direction(pifgc c, const iffi_item *item)
+{
+    if (item->direction == 1 || item->direction == 2) return item->direction;
+    const iwvch *canvas = iwwn_item_canvas(c, item);
+    return canvas ? canvas->direction : 0;
+}
+
+void iwit_set_row_direction(pifgc c, const iffi_item *item, ui_view_attrs *attrs)
+{
+    attrs->mask |= 0x80000000u;
+    attrs->mask2 |= 0x2 | 0x10;
+    attrs->reading_order = attrs->keyboard_direction = iwit_item_direction(c, item) == 2 ? 2 : 1;
+}
+
 int32_t iweigv_take_focus(pifgc c, ui_view *view)
 {
     ut_context *tk = c->common->application;

@@ -175,7 +175,8 @@ const char *iwed_item_default_text(const iwed_value_text *value);
 // The built-in editor's size in characters for an item's maximum length.
 void iweieh_editor_size(int32_t maximum, int32_t *columns, int32_t *rows);
 // The editor command on the engine's current item, at a place (width 0: centred in the
-// item's window): 0 when it is no text item, else as iweieh_edit_text answers.
+// item's window), through the item type's EDIT_FIELD function: 0 when it is no text item,
+// else as that function answers.
 int32_t iw_edit_current_item(pifgc c, int32_t x, int32_t y, int32_t width, int32_t height);
 
 // ---- the media and embedded item types' procedures (the user datum: the row's slot)

@@ -177,8 +177,12 @@ int32_t iw_edit_current_item(pifgc c, int32_t x, int32_t y, int32_t width, int32
     const void *place = nullptr;
     if (!iw_current_place(c, &item, &place) || !item || item->kind_word != IFFI_TEXT_ITEM) return 0;
     auto *record = static_cast<ifrc_record *>(const_cast<void *>(place));
-    iwei_data *d = iwei_data_of(item);
     const int32_t position = record ? iwit_record_row(c, item, record) : -1;
-    iweirw *row = d && position >= 0 && size_t(position) < d->rows.size() ? &d->rows[size_t(position)] : nullptr;
-    return iweieh_edit_text(c, item, record, row, x, y, width, height, 1, 0);
+    // The text item's own EDIT_FIELD function, with the place when one is given.
+    const iffix_item_type *type = iffix_item_type_of(c, item);
+    if (!type || !type->do_function) return 0;
+    const std::string numbers[4] = {std::to_string(x), std::to_string(y), std::to_string(width), std::to_string(height)};
+    const char *place_texts[4] = {numbers[0].c_str(), numbers[1].c_str(), numbers[2].c_str(), numbers[3].c_str()};
+    const bool given = x || y || width || height;
+    return type->do_function(c, record, item, position, 22, place_texts, given ? 4 : 0);
 }

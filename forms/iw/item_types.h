@@ -52,6 +52,10 @@ int32_t iwit_store(pifgc c, ifrc_record *record, iffi_item *item, const std::str
 // the item has no canvas on the screen).
 ui_view *iwit_parent_view(pifgc c, iffi_item *item);
 void iwit_place_row(pifgc c, iffi_item *item, int32_t row, ui_view_attrs *attrs);
+// The item's own direction setting, else its canvas's (2 right to left).
+int32_t iwit_item_direction(pifgc c, const iffi_item *item);
+// A row widget's current and defined direction set from the item's direction.
+void iwit_set_row_direction(pifgc c, const iffi_item *item, ui_view_attrs *attrs);
 // The operator's pending edit of the current record's row taken into the record.
 int32_t iwit_commit_current(pifgc c, iffi_item *item);
 // The keyboard focus to a row's widget: the toolkit's answer, 1 without a view.

@@ -10,7 +10,10 @@
 // iweipc_value_copy, iweipc_replace_text.
 #include <strings.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -68,7 +71,23 @@ iwtx_settings settings_of(pifgc, const iffi_item *item, const iwei_data *d, bool
     s.secure = (d->applied & IWEI_SECURE) ? 1 : 0;
     s.casefold = d->case_restriction == 1 ? 1 : d->case_restriction == 2 ? 2 : 3;
     s.wrap = d->wrap == 1 ? 3 : d->wrap == 2 ? 2 : 1;
+    s.always_home = (d->applied & IWEI_KEEP_POSITION) ? 0 : 1;
     return s;
+}
+
+bool has_scroll_bar(const iwei_data *d) { return multi_line(d) && (d->flags & IWEI_SCROLLBAR); }
+
+// The side the text lies on: 0 centre, 1 left, 2 right; the start and end sides by direction.
+int32_t text_side(pifgc c, const iffi_item *item)
+{
+    const bool rtl = iwit_item_direction(c, item) == 2;
+    switch (item->alignment) {
+    case 0: return 0;
+    case 1: return 1;
+    case 2: return 2;
+    case 4: return rtl ? 1 : 2;
+    default: return rtl ? 2 : 1;
+    }
 }
 
 bool editable_row(pifgc c, iffi_item *item, ifrc_record *record)
@@ -127,6 +146,8 @@ int32_t iwei_destroy_widgets(pifgc c, iffih item)
     for (int32_t row = 0; row < int32_t(d->rows.size()); ++row) {
         iweirw &r = d->rows[size_t(row)];
         if (ifrc_record *record = iwit_row_record(c, item, row)) iwei_commit_edit(c, record, item, row);
+        if (r.scroll_bar && toolkit(c)) uivwd(toolkit(c), r.scroll_bar);
+        r.scroll_bar = nullptr;
         if (r.view && toolkit(c)) uivwd(toolkit(c), r.view);
         r.view = nullptr;
         r.copy.clear();
@@ -348,11 +369,32 @@ int32_t iwei_create_widgets(pifgc c, iffih item)
         v.enabled = (item->iffi_flg & IFFI_ENABLED) ? 1 : 0;
         v.mode = 2;
         iwit_place_row(c, item, row, &v);
+        if (has_scroll_bar(d) && !r.scroll_bar) {
+            // The bar is made with the frame and the width the window system gives it; the
+            // text edit gives that width up.
+            ui_view_attrs b{};
+            b.mask = 0x4 | 0x40000 | 0x100000;
+            b.x = v.x, b.y = v.y;
+            b.bordered = 1, b.border_style = 2;
+            ui_scrollbar_attrs s{};
+            s.mask = 0x8;
+            s.horizontal = 0;
+            r.scroll_bar = uisbc(tk, parent, &b, &s);
+            if (!r.scroll_bar) return 1;
+            iwei_fit_scroll_bar(c, item, r, &v);
+        }
         r.view = iwtx_create(tk, parent, v, settings_of(c, item, d, editable), "");
         if (!r.view) return 1;
         r.slot.view = r.view;
+        if (r.scroll_bar) {
+            ui_scrollbar_attrs s{};
+            s.mask = 0x80;
+            s.scrollee = r.view;
+            if (uisbs(tk, r.scroll_bar, &s) != 0) return 1;
+        }
         if (item->iffi_flg & IFFI_DISPLAYED) {
             uivwmp(tk, r.view);
+            if (r.scroll_bar) uivwmp(tk, r.scroll_bar);
             item->iffi_flg |= IFFI_REFRESHED;
         }
         r.flags = uint16_t(((item->iffi_flg & IFFI_ENABLED) ? IWEI_ROW_ENABLED : 0) | IWEI_ROW_COPY | IWEI_ROW_RELOAD);
@@ -656,6 +698,13 @@ int32_t iweisw_recreate_widget(pifgc c, iffi_item *item, iweirw &r, bool editabl
     if (made == r.view) return 14;
     r.view = made;
     r.slot.view = made;
+    if (r.scroll_bar) {
+        // The bar scrolls the new text edit.
+        ui_scrollbar_attrs s{};
+        s.mask = 0x80;
+        s.scrollee = made;
+        uisbs(tk, r.scroll_bar, &s);
+    }
     return 0;
 }
 
@@ -674,9 +723,14 @@ int32_t iweisw_set_text_item(pifgc c, iffih item)
     const bool all = iwit_refresh_all(c, item);
     const bool reload_all = item->iffi_flg & IFFI_REFRESH_DEFERRED;
     const bool chg_sec = (d->flags ^ d->applied) & IWEI_SECURE;
+    const bool chg_kps = (d->flags ^ d->applied) & IWEI_KEEP_POSITION;
     const bool chg_upr = d->requests & IWEI_CASE_CHANGED;
     const bool chg_eln = d->requests & IWEI_MAXLEN_CHANGED;
     const bool chg_dsp = bool(item->iffi_flg & IFFI_DISPLAYED) != bool(item->iffi_flg & IFFI_REFRESHED);
+    const bool chg_dir = d->requests & 0x1, chg_alg = d->requests & 0x2;
+    const bool new_attribute = item->iffi_flg & IFFI_ATTRIBUTE_CHANGED;
+    item->iffi_flg &= ~uint32_t(IFFI_ATTRIBUTE_CHANGED);
+    ifbk *block = iffix_item_block(c, item);
     d->requests &= uint16_t(~(IWEI_CASE_CHANGED | IWEI_MAXLEN_CHANGED));
     // SECURE and the case restriction are creation attributes: the rows' fields are made again
     // (a text edit has no secure form, so SECURE leaves it alone).
@@ -692,12 +746,20 @@ int32_t iweisw_set_text_item(pifgc c, iffih item)
         r.flags = uint16_t(editable ? (r.flags & ~IWEI_ROW_PROTECTED) : (r.flags | IWEI_ROW_PROTECTED));
         r.flags = uint16_t((item->iffi_flg & IFFI_ENABLED) ? (r.flags | IWEI_ROW_ENABLED) : (r.flags & ~IWEI_ROW_ENABLED));
         ui_view_attrs v{};
-        if (chg_dsp) (item->iffi_flg & IFFI_DISPLAYED) ? uivwmp(tk, r.view) : uivwun(tk, r.view);
+        if (chg_dsp) {
+            const bool shown = item->iffi_flg & IFFI_DISPLAYED;
+            shown ? uivwmp(tk, r.view) : uivwun(tk, r.view);
+            if (r.scroll_bar) shown ? uivwmp(tk, r.scroll_bar) : uivwun(tk, r.scroll_bar);
+        }
         if ((r.flags ^ r.applied) & IWEI_ROW_ENABLED) {
             v.mask |= 0x1000;
             v.enabled = (r.flags & IWEI_ROW_ENABLED) ? 1 : 0;
         }
-        if (item->iffi_flg & IFFI_GEOMETRY_CHANGED) iwit_place_row(c, item, row, &v);
+        if (chg_dir) iwit_set_row_direction(c, item, &v);
+        if (item->iffi_flg & IFFI_GEOMETRY_CHANGED) {
+            iwit_place_row(c, item, row, &v);
+            iwei_fit_scroll_bar(c, item, r, &v);
+        }
         const bool failed = record && item->slot >= 0 && size_t(item->slot) < record->values.size() &&
                             (record->values[size_t(item->slot)].iffr_flg & IFFR_SHOWN_INVALID);
         r.flags = uint16_t(failed ? (r.flags | IWEI_ROW_FAILED) : (r.flags & ~IWEI_ROW_FAILED));
@@ -709,7 +771,15 @@ int32_t iweisw_set_text_item(pifgc c, iffih item)
         if (v.mask) uivws(tk, r.view, &v);
         // The row's failed validation shows in the field's colours, and the visual attribute
         // returns once it passes.
-        if ((r.flags ^ r.applied) & IWEI_ROW_FAILED || all || r.look != r.look_applied) iwei_apply_look(c, item, r);
+        // The named visual attribute: the current-record attribute on the row of the block's
+        // current record, else the item's own.
+        const char *name = item->visual_attribute;
+        if (item->current_record_attribute && record && block && block->runtime && block->runtime->current == record)
+            name = item->current_record_attribute;
+        r.named = name ? ittb_find_attr_by_name(c->common, name) : 0;
+        if ((r.flags ^ r.applied) & IWEI_ROW_FAILED || all || new_attribute || r.look != r.look_applied ||
+            r.named != r.named_applied)
+            iwei_apply_look(c, item, r);
         if ((r.flags ^ r.applied) & IWEI_ROW_PROTECTED || chg_eln || all) {
             if (multi_line(d)) {
                 ui_tedit_attrs a{};
@@ -724,6 +794,28 @@ int32_t iweisw_set_text_item(pifgc c, iffih item)
                 a.maxlen = int32_t(limit_of(c, item));
                 uifis(tk, r.view, &a);
             }
+        }
+        if (chg_kps) {
+            // KEEP_POSITION: the caret stays where it was when the cursor comes back.
+            const int32_t home = (d->applied & IWEI_KEEP_POSITION) ? 0 : 1;
+            if (multi_line(d)) {
+                ui_tedit_attrs a{};
+                a.mask = 0x80;
+                a.alwayshome = home;
+                uites(tk, r.view, &a);
+            } else {
+                ui_field_attrs a{};
+                a.mask = 0x80;
+                a.alwayshome = home;
+                uifis(tk, r.view, &a);
+            }
+        }
+        if (chg_alg && !multi_line(d)) {
+            // A text edit keeps the alignment it was made with.
+            ui_field_attrs a{};
+            a.mask = 0x1;
+            a.alignment = settings_of(c, item, d, editable).alignment;
+            uifis(tk, r.view, &a);
         }
         if (reload && !(r.flags & IWEI_ROW_EDITED)) iweisw_set_field_text(c, r, multi_line(d), record ? iwei_value_text(c, item, record) : "");
         r.flags &= uint16_t(~(IWEI_ROW_RELOAD | IWEI_ROW_ATTRIBUTES | IWEI_ROW_LOOK));
@@ -743,7 +835,10 @@ void iwei_apply_look(pifgc c, iffi_item *, iweirw &r)
     v.mask = 0x4000 | 0x8000;
     // Views take colours as indices of the screen's palette: the nearest entries are asked for.
     const int32_t white = uiwsfc(tk, 0xFFFF, 0xFFFF, 0xFFFF);
-    const utt_logical_attr *given = r.look > 0 ? ittb_attr_at(c->common, r.look) : nullptr;
+    // DISPLAY_ITEM's attribute of the record wins over the item's named one.
+    const utt_logical_attr *given = r.look > 0    ? ittb_attr_at(c->common, r.look)
+                                    : r.named > 0 ? ittb_attr_at(c->common, r.named)
+                                                  : nullptr;
     if (r.flags & IWEI_ROW_FAILED) {
         // The built-in attribute TextControlFailValidation: white on red.
         v.foreground = white;
@@ -754,7 +849,33 @@ void iwei_apply_look(pifgc c, iffi_item *, iweirw &r)
         v.background = given && (given->mask & 0x8) ? given->background : white;
     }
     r.look_applied = r.look;
+    r.named_applied = r.named;
     uivws(tk, r.view, &v);
+    if (r.scroll_bar) uivws(tk, r.scroll_bar, &v);
+}
+
+void iwei_fit_scroll_bar(pifgc c, iffi_item *item, iweirw &r, ui_view_attrs *field)
+{
+    ut_context *tk = toolkit(c);
+    if (!r.scroll_bar || !tk || (field->mask & (0x4 | 0x10)) != (0x4 | 0x10)) return;
+    ui_view_attrs b{};
+    b.mask = 0x10;
+    uivwg(tk, r.scroll_bar, &b);
+    const int16_t width = std::min<int16_t>(b.width, field->width);
+    uivwf(tk, &b);
+    b = ui_view_attrs{};
+    b.mask = 0x4 | 0x10;
+    b.y = field->y, b.width = width, b.height = field->height;
+    // Laid out right to left with the text on the right, the bar keeps the left edge.
+    const iwvch *canvas = iwwn_item_canvas(c, item);
+    if (canvas && canvas->direction == 2 && text_side(c, item) == 2) {
+        b.x = field->x;
+        field->x = int16_t(field->x + width);
+    } else {
+        b.x = int16_t(field->x + field->width - width);
+    }
+    field->width = int16_t(field->width - width);
+    uivws(tk, r.scroll_bar, &b);
 }
 
 // ---- editing functions
@@ -1038,6 +1159,23 @@ int32_t iweipc_do_function(pifgc c, ifrc_record *record, iffih item, int32_t pos
     case 17:
         if (caret >= 0 && caret < end) return iweipc_delete_range(c, record, item, position, caret, caret + 1, edit);
         return 0;
+    case 22: {
+        // EDIT_FIELD: the editor at the place the four numbers give, else centred in the
+        // item's window. Anything but four numbers is refused rather than guessed at.
+        int32_t place[4] = {0, 0, 0, 0};
+        if (count != 0 && count != 4) return 1;
+        for (int32_t k = 0; k < count; ++k) {
+            const char *text = arguments ? arguments[k] : nullptr;
+            char *stop = nullptr;
+            const long number = text && *text ? std::strtol(text, &stop, 10) : 0;
+            if (!text || !*text || *stop || number < INT32_MIN || number > INT32_MAX) return 1;
+            place[k] = int32_t(number);
+        }
+        const int32_t changeable = record ? iffix_item_changeable(c, record, item) : 0;
+        iweieh_edit_text(c, item, record, ref.r, place[0], place[1], place[2], place[3], changeable, count == 4);
+        if (record && ref.r) iwei_commit_edit(c, record, item, position);
+        return 0;
+    }
     case 29: {
         // LIST_VALUES: the item's list when its record may change (or changes are not asked
         // for); a value chosen from a list that moves on takes the cursor to the next item.

@@ -11,6 +11,7 @@
 #include "item_events.h"
 
 struct ui_view;
+struct ui_view_attrs;
 struct ut_context;
 
 // Property flags.
@@ -35,12 +36,16 @@ struct iweirw {
     uint16_t flags = 0, applied = 0;
     uint8_t status = 0;
     ui_view *view = nullptr;
+    ui_view *scroll_bar = nullptr;  // a MULTI_LINE item's vertical bar (SCROLLBAR), or none
     std::string copy;  // the text last put into or read from the widget (iwei_rwv)
     uint8_t state = 0, state2 = 0;
     iw_slot slot;
     // The terminal's logical attribute the shown record gives the row (DISPLAY_ITEM), 0 none,
     // and the one its colours show now (-1 before the first).
     int32_t look = 0, look_applied = -1;
+    // The terminal's logical attribute the item's visual attribute names for this row (its
+    // current-record attribute on the block's current record), 0 none, and the one applied.
+    int32_t named = 0, named_applied = -1;
 };
 
 struct iwei_data {
@@ -53,6 +58,9 @@ struct iwei_data {
 };
 
 iwei_data *iwei_data_of(const iffi_item *item);
+// A row's scroll bar put beside its text edit, which the given rectangle (the row's whole
+// place, in the field's attribute record) gives up the bar's width to; nothing without a bar.
+void iwei_fit_scroll_bar(pifgc c, iffi_item *item, iweirw &r, ui_view_attrs *field);
 // The display text of the item's value in a record, cut to the length limit of the mode.
 std::string iwei_value_text(pifgc c, iffi_item *item, const ifrc_record *record);
 int32_t iwei_commit_edit(pifgc c, ifrc_record *record, iffih item, int32_t position);

@@ -14,8 +14,9 @@ ui_view *iwtx_create(ut_context *tk, ui_view *parent, const ui_view_attrs &view,
     ui_view_attrs v = view;
     if (s.edit) {
         ui_tedit_attrs a{};
-        a.mask = 0x1 | 0x8 | 0x10 | 0x20 | 0x200 | 0x400;
+        a.mask = 0x1 | 0x8 | 0x10 | 0x20 | 0x80 | 0x200 | 0x400;
         a.alignment = s.alignment;
+        a.alwayshome = s.always_home;
         a.editable = s.editable;
         a.maxlen = s.maxlen > 65534 ? 65534 : s.maxlen;
         a.value = ui_string{const_cast<char *>(text.c_str()), int32_t(text.size()), 0};
@@ -24,8 +25,9 @@ ui_view *iwtx_create(ut_context *tk, ui_view *parent, const ui_view_attrs &view,
         return uitec(tk, parent, &v, &a);
     }
     ui_field_attrs a{};
-    a.mask = 0x1 | 0x8 | 0x10 | 0x20 | 0x100 | 0x400;
+    a.mask = 0x1 | 0x8 | 0x10 | 0x20 | 0x80 | 0x100 | 0x400;
     a.alignment = s.alignment;
+    a.alwayshome = s.always_home;
     a.editable = s.editable;
     a.maxlen = s.maxlen > 32768 ? 32768 : s.maxlen;
     a.value = ui_string{const_cast<char *>(text.c_str()), int32_t(text.size()), 0};

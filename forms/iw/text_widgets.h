@@ -16,6 +16,7 @@ struct iwtx_settings {
     int32_t secure = 0;     // a field that shows no characters
     int32_t casefold = 3;   // 1 upper, 2 lower, 3 as typed
     int32_t wrap = 1;       // text edits: 1 none, 2 any character, 3 words
+    int32_t always_home = 1;  // the whole text selected on each entry (no KEEP_POSITION)
 };
 
 ui_view *iwtx_create(ut_context *tk, ui_view *parent, const ui_view_attrs &view, const iwtx_settings &settings,

@@ -550,6 +550,155 @@ TEST_F(ItemTypes, TextItemPropertiesReachTheWidgets)
     EXPECT_EQ(property(c, w, 304), "UPPERCASE");
 }
 
+// KEEP_POSITION, stored or set at run time, keeps the caret where it was when the cursor
+// comes back to a field or text edit; without it the whole text is selected on each entry.
+TEST_F(ItemTypes, KeepPositionReachesEveryRowsWidget)
+{
+    form_item_spec kept = typed("KEPT", IFFI_TEXT_ITEM, ICT_CHAR, 20), note = typed("NOTE", IFFI_TEXT_ITEM, ICT_CHAR, 20);
+    kept.type_flags = IWEI_KEEP_POSITION;
+    note.type_flags = IWEI_MULTI_LINE;
+    kept.x = 120, note.x = 240;
+    load({typed("CODE", IFFI_TEXT_ITEM, ICT_CHAR, 20), kept, note}, 2, 2);
+    const auto home = [&](const char *name, int32_t r) {
+        ui_view *v = type(name)->row_widget(c, record(), item(name), r);
+        if (std::strcmp(name, "NOTE") == 0) {
+            ui_tedit_attrs a{};
+            a.mask = 0x80;
+            uiteg(tk(), v, &a);
+            return a.alwayshome;
+        }
+        ui_field_attrs a{};
+        a.mask = 0x80;
+        uifig(tk(), v, &a);
+        return a.alwayshome;
+    };
+    for (int32_t r = 0; r < 2; ++r) {
+        EXPECT_EQ(home("CODE", r), 1) << r;
+        EXPECT_EQ(home("KEPT", r), 0) << r;
+        EXPECT_EQ(home("NOTE", r), 1) << r;
+    }
+    for (const char *name : {"CODE", "NOTE"}) {
+        ASSERT_EQ(type(name)->set_property(c, item(name), 308, 1, nullptr, 0, 0, 0), 0);
+        refresh();
+        for (int32_t r = 0; r < 2; ++r) EXPECT_EQ(home(name, r), 0) << name << r;
+        ASSERT_EQ(type(name)->set_property(c, item(name), 308, 0, nullptr, 0, 0, 0), 0);
+        refresh();
+        for (int32_t r = 0; r < 2; ++r) EXPECT_EQ(home(name, r), 1) << name << r;
+    }
+}
+
+// DIRECTION and ALIGNMENT of text and display items reach every displayed row's field; an
+// alignment code the fields do not know is their leading edge.
+TEST_F(ItemTypes, DirectionAndAlignmentReachEveryRow)
+{
+    load({typed("NAME", IFFI_TEXT_ITEM, ICT_CHAR, 20), typed("SHOWN", IFFI_DISPLAY_ITEM, ICT_CHAR, 20)}, 3, 3);
+    for (const char *name : {"NAME", "SHOWN"}) {
+        iffi_item *w = item(name);
+        const iffix_item_type *t = type(name);
+        const auto row_direction = [&](int32_t r) {
+            ui_view_attrs v{};
+            v.mask = 0x80000000u;
+            v.mask2 = 0x10;
+            uivwg(tk(), t->row_widget(c, record(), w, r), &v);
+            return v.keyboard_direction;
+        };
+        const auto row_alignment = [&](int32_t r) {
+            ui_field_attrs a{};
+            a.mask = 0x1;
+            uifig(tk(), t->row_widget(c, record(), w, r), &a);
+            return a.alignment;
+        };
+        ASSERT_EQ(t->set_property(c, w, 61, 0, nullptr, 0, 2, 0), 0);
+        ASSERT_EQ(t->set_property(c, w, 309, 0, nullptr, 0, 2, 0), 0);
+        refresh();
+        for (int32_t r = 0; r < 3; ++r) EXPECT_EQ(row_direction(r), 2) << name << r;
+        for (int32_t r = 0; r < 3; ++r) EXPECT_EQ(row_alignment(r), 2) << name << r;
+        ASSERT_EQ(t->set_property(c, w, 61, 0, nullptr, 0, 1, 0), 0);
+        ASSERT_EQ(t->set_property(c, w, 309, 0, nullptr, 0, 7, 0), 0);
+        refresh();
+        for (int32_t r = 0; r < 3; ++r) EXPECT_EQ(row_direction(r), 1) << name << r;
+        for (int32_t r = 0; r < 3; ++r) EXPECT_EQ(row_alignment(r), 3) << name << r;
+    }
+}
+
+// A MULTI_LINE item with SCROLLBAR: every row's text edit gives up the bar's width on its right,
+// the bar standing there as high as the edit and scrolling it, also after the edit is made
+// again (CASE_RESTRICTION) and at a new width; hidden with the item; a single-line item has
+// no bar.
+TEST_F(ItemTypes, AMultiLineItemsScrollBarStandsBesideEachRowsTextEdit)
+{
+    form_item_spec note = typed("NOTE", IFFI_TEXT_ITEM, ICT_CHAR, 200);
+    note.type_flags = IWEI_MULTI_LINE | IWEI_SCROLLBAR;
+    note.display_width = 160, note.display_height = 60;
+    form_item_spec code = typed("CODE", IFFI_TEXT_ITEM, ICT_CHAR, 8);
+    code.type_flags = IWEI_SCROLLBAR;
+    code.x = 200;
+    load({note, code}, 3, 3);
+    iffi_item *n = item("NOTE");
+    iwei_data *d = iwei_data_of(n);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->rows.size(), 3u);
+    const auto rect = [&](ui_view *v) {
+        ui_view_attrs a{};
+        a.mask = 0x4 | 0x10;
+        uivwg(tk(), v, &a);
+        return std::vector<int>{a.x, a.y, a.width, a.height};
+    };
+    const auto scrollee = [&](ui_view *bar) {
+        ui_scrollbar_attrs a{};
+        a.mask = 0x80;
+        uisbg(tk(), bar, &a);
+        return a.scrollee;
+    };
+    std::vector<std::vector<int>> places;
+    for (int32_t r = 0; r < 3; ++r) {
+        ui_view_attrs whole{};
+        iwit_place_row(c, n, r, &whole);
+        places.push_back({whole.x, whole.y, whole.width, whole.height});
+    }
+    const auto check = [&](const char *when) {
+        for (int32_t r = 0; r < 3; ++r) {
+            iweirw &row = d->rows[size_t(r)];
+            ASSERT_NE(row.scroll_bar, nullptr) << when << r;
+            const std::vector<int> edit = rect(row.view), bar = rect(row.scroll_bar), &whole = places[size_t(r)];
+            EXPECT_GT(bar[2], 0) << when << r;
+            EXPECT_EQ(edit[0], whole[0]) << when << r;
+            EXPECT_EQ(edit[2] + bar[2], whole[2]) << when << r;
+            EXPECT_EQ(bar[0], edit[0] + edit[2]) << when << r;
+            EXPECT_EQ(bar[1], edit[1]) << when << r;
+            EXPECT_EQ(bar[3], edit[3]) << when << r;
+            EXPECT_EQ(scrollee(row.scroll_bar), row.view) << when << r;
+        }
+    };
+    check("made ");
+    EXPECT_EQ(iwei_data_of(item("CODE"))->rows[0].scroll_bar, nullptr);
+    ASSERT_EQ(type("NOTE")->set_property(c, n, 304, 0, nullptr, 0, 1, 0), 0);
+    refresh();
+    check("made again ");
+    const auto mapped = [&](ui_view *v) {
+        ui_view_attrs a{};
+        a.mask = 0x80000000u;
+        a.mask2 = 0x1;
+        uivwg(tk(), v, &a);
+        return a.mapped;
+    };
+    EXPECT_NE(mapped(d->rows[0].scroll_bar), 0);
+    // A new width: the bar moves to the new right edge.
+    ASSERT_EQ(iffix_set_item_property(c, n, 5, 0, nullptr, 0, 220, 0), 0);
+    refresh();
+    for (int32_t r = 0; r < 3; ++r) {
+        ui_view_attrs whole{};
+        iwit_place_row(c, n, r, &whole);
+        places[size_t(r)] = {whole.x, whole.y, whole.width, whole.height};
+    }
+    EXPECT_GT(places[0][2], 160);
+    check("resized ");
+    ASSERT_EQ(iffix_set_item_property(c, n, 8, 0, nullptr, 0, 0, 0), 0);
+    refresh();
+    EXPECT_EQ(mapped(d->rows[0].scroll_bar), 0);
+    EXPECT_EQ(mapped(d->rows[0].view), 0);
+}
+
 TEST_F(ItemTypes, EditingFunctionsAndTheClipboard)
 {
     form_item_spec note = typed("NOTE", IFFI_TEXT_ITEM, ICT_CHAR, 20);

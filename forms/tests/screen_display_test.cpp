@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include "forms/menu_module_writer.h"
@@ -27,6 +28,8 @@
 #include "xvfb_server.h"
 #include "icvbaf.h"
 #include "rem.h"
+#include "win.h"
+#include "win_dc.h"
 #include <vector>
 #include <utility>
 
@@ -214,6 +217,159 @@ TEST(ScreenDisplay, TheSampleFormShowsItsItems)
     waitpid(pid, &status, 0);
 }
 
+// A form run in a child process of the test on the display, from a key script: once its main
+// window's raster has stayed the same for a second, the raster is written and the server's
+// picture of the window taken with `import -window`, and the child ends there.
+namespace sample_capture {
+std::string raster, shot, last, title = "Orders";
+int same = 0, ticks = 0;
+
+intptr_t tick(win_window *, uint32_t, uintptr_t, uint32_t)
+{
+    if (++ticks > 1000) _exit(3);
+    // Ticks that come together after a busy stretch count once: the form must have stayed the
+    // same while its loop ran.
+    static std::chrono::steady_clock::time_point previous;
+    const auto moment = std::chrono::steady_clock::now();
+    if (moment - previous < std::chrono::milliseconds(150)) return 0;
+    previous = moment;
+    win_window *root = win_find_window("ui23SDIdocument_W32");
+    if (!root) root = win_find_window("ui23MDIroot_W32");
+    if (!root) return 0;
+    win_display_flush();
+    // Until the form has drawn its items the window is one colour.
+    win_dc *dc = win_window_raster(root);
+    if (!dc) return 0;
+    bool drawn = false;
+    for (int y = 0; y < win_dc_height(dc) && !drawn; ++y)
+        for (int x = 0; x < win_dc_width(dc) && !drawn; ++x) drawn = win_dc_get_pixel(dc, x, y) != win_dc_get_pixel(dc, 0, 0);
+    if (!drawn) return 0;
+    if (win_dc_write_png(dc, raster.c_str()) != 0) return 0;
+    std::ifstream in(raster, std::ios::binary);
+    const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    same = now == last ? same + 1 : 0;
+    last = now;
+    if (same < 5) return 0;
+    const std::string id = forms_shell("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null | head -1");
+    if (id.empty()) return 0;
+    forms_shell("import -window " + id + " png:" + shot);
+    _exit(0);
+}
+
+// 0 when both pictures were taken of the module's window of that title.
+int run_form(const std::vector<std::string> &args, const std::string &window_title, const std::string &raster_png,
+             const std::string &shot_png)
+{
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        alarm(60);
+        raster = raster_png, shot = shot_png, title = window_title;
+        win_set_thread_timer(200, tick);
+        forms_run(args);
+        _exit(4);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The sample form on the database from the keys.
+int run(const std::string &keys, const std::string &db, const std::string &raster_png, const std::string &shot_png)
+{
+    const std::string script = raster_png + ".play";
+    FILE *out = std::fopen(script.c_str(), "w");
+    if (!out) return -1;
+    std::fputs(keys.c_str(), out);
+    std::fclose(out);
+    const std::string module = std::string(QUENDAL_SOURCE_DIR) + "/samples/forms/orders.fmx";
+    return run_form({module, "USERID=scott/tiger@" + db, "PLAY=" + script}, "Orders", raster_png, shot_png);
+}
+}  // namespace sample_capture
+
+// The sample form after its query by keys: what the server shows of its window is the window's
+// headless raster, pixel for pixel, and that is the reviewed reference.
+TEST(ScreenDisplay, TheSampleFormOnTheServerIsItsHeadlessRaster)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::string db = scratch.path("orders.db");
+    ASSERT_EQ(forms_shell("sqlite3 " + db + " < " + std::string(QUENDAL_SOURCE_DIR) + "/samples/forms/orders.sql && echo ok"),
+              "ok");
+    const std::string raster = scratch.path("raster.png"), shot = scratch.path("shot.png");
+    ASSERT_EQ(sample_capture::run("KEY Execute_query\nKEY Next_block\n", db, raster, shot), 0);
+    const std::string size = forms_shell("identify -format '%wx%h' " + raster);
+    EXPECT_EQ(forms_shell("identify -format '%wx%h' " + shot), size);
+    EXPECT_EQ(forms_shell("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0") << raster << " " << shot;
+    EXPECT_EQ(forms_shell("compare -metric AE " + raster + " " + std::string(QUENDAL_SOURCE_DIR) +
+                          "/forms/tests/sample_form.png null: 2>&1"),
+              "0")
+        << raster;
+}
+
+// A row failing validation on the server: an amount that is no number keeps the cursor there,
+// and its field shows the built-in fail-validation look (white on the palette's red) in what
+// the server shows, which is the headless raster; once a good amount passes no red is left.
+TEST(ScreenDisplay, AFailedAmountShowsTheFailValidationLookOnTheServer)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::string db = scratch.path("orders.db");
+    ASSERT_EQ(forms_shell("sqlite3 " + db + " < " + std::string(QUENDAL_SOURCE_DIR) + "/samples/forms/orders.sql && echo ok"),
+              "ok");
+    const std::string keys = "KEY Execute_query\nKEY Next_block\nKEY Next_item\nKEY Next_item\nKEY Next_item\n"
+                             "VALUE ORDERS ORDERS AMOUNT 1 12..5\nKEY Next_item\n";
+    const auto red = [](const std::string &png) {
+        return forms_shell("convert " + png + " -fill black +opaque 'rgb(192,0,0)' -fill white -opaque "
+                           "'rgb(192,0,0)' -format '%[fx:int(mean*w*h+0.5)]' info:");
+    };
+    const std::string failed = scratch.path("failed.png"), failed_shot = scratch.path("failed-shot.png");
+    ASSERT_EQ(sample_capture::run(keys, db, failed, failed_shot), 0);
+    EXPECT_EQ(forms_shell("compare -metric AE " + failed + " " + failed_shot + " null: 2>&1"), "0") << failed_shot;
+    EXPECT_GT(std::atoi(red(failed_shot).c_str()), 1000) << failed_shot;
+    const std::string passed = scratch.path("passed.png"), passed_shot = scratch.path("passed-shot.png");
+    ASSERT_EQ(sample_capture::run(keys + "VALUE ORDERS ORDERS AMOUNT 1 12.5\nKEY Next_item\n", db, passed, passed_shot), 0);
+    EXPECT_EQ(forms_shell("compare -metric AE " + passed + " " + passed_shot + " null: 2>&1"), "0") << passed_shot;
+    EXPECT_EQ(red(passed_shot), "0") << passed_shot;
+}
+
+// A MULTI_LINE item with SCROLLBAR in two rows on the server: each row's text edit shows its
+// lines with the vertical bar at its right edge, as high as the edit; the server shows the
+// window's headless raster, which is the reviewed reference.
+TEST(ScreenDisplay, AMultiLineItemsScrollBarsShowBesideTheirTextEdits)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    form_spec spec;
+    spec.name = "NOTES";
+    spec.windows = {{"ROOT_WINDOW", "Notes", 0x800 | 0x2000, 0, 0, 300, 170}};
+    spec.canvases = {{"MAIN", 0x2 | 0x4, 300, 170, 1}};
+    form_block_spec b;
+    b.name = "NOTES";
+    b.records_displayed = 2;
+    form_item_spec note;
+    note.name = "NOTE", note.width = 400, note.canvas = "MAIN";
+    note.x = 10, note.y = 10, note.display_width = 200, note.display_height = 60;
+    note.type_flags = 0x0020 | 0x0200;  // MULTI_LINE, SCROLLBAR
+    note.flags |= 0x8000;               // framed
+    b.items = {note};
+    spec.blocks = {b};
+    const std::string module = module_writer().form(spec).write(scratch.path("notes.fmx"));
+    const std::string script = scratch.path("notes.play");
+    FILE *out = std::fopen(script.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    std::fputs("VALUE NOTES NOTES NOTE 1 \"one\\ntwo\\nthree\\nfour\\nfive\\nsix\"\nKEY Next_item\n", out);
+    std::fclose(out);
+    const std::string raster = scratch.path("raster.png"), shot = scratch.path("shot.png");
+    ASSERT_EQ(sample_capture::run_form({module, "PLAY=" + script}, "Notes", raster, shot), 0);
+    EXPECT_EQ(forms_shell("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0") << shot;
+    EXPECT_EQ(forms_shell("compare -metric AE " + raster + " " + std::string(QUENDAL_SOURCE_DIR) +
+                          "/forms/tests/multi_line_scroll_bars.png null: 2>&1"),
+              "0")
+        << raster;
+}
+
 // A text put on the display's clipboard with xclip is pasted into the current item by the
 // Paste key at the caret, and reaches the record when the cursor leaves the item (the state
 // log shows it); after select-all, Copy puts the item's whole value there for xclip to read.
@@ -264,7 +420,8 @@ TEST(ScreenDisplay, TheDisplaysClipboardIsPasted)
 
 // A block with a check box and a radio group in three rows: the row of the record the initial
 // values made shows the check box checked and the button "No" chosen, the rows without a
-// record show neither; the look is the reviewed reference's.
+// record show neither; the look is the reviewed reference's, on the server and in the headless
+// raster.
 TEST(ScreenDisplay, CheckBoxesAndRadioGroupsShowTheirStates)
 {
     ASSERT_EQ(test_display().error, "");
@@ -309,6 +466,14 @@ TEST(ScreenDisplay, CheckBoxesAndRadioGroupsShowTheirStates)
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
+    // The same window's headless raster is what the server shows.
+    const std::string raster = scratch.path("choices-raster.png"), again = scratch.path("choices-again.png");
+    ASSERT_EQ(sample_capture::run_form({module}, "Choices", raster, again), 0);
+    EXPECT_EQ(forms_shell("compare -metric AE " + raster + " " + again + " null: 2>&1"), "0") << raster;
+    EXPECT_EQ(forms_shell("compare -metric AE " + raster + " " + std::string(QUENDAL_SOURCE_DIR) +
+                          "/forms/tests/choices_form.png null: 2>&1"),
+              "0")
+        << raster;
 }
 
 // A person types into the form on the server with the recording on: the last allowed character

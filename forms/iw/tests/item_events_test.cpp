@@ -699,6 +699,34 @@ TEST_F(EditorCommand, TheHostsEditorEditsTheTextWhenTheItemAsksForIt)
     EXPECT_EQ(value("CODE", 0), "bb");
 }
 
+// EDIT_FIELD as the text item's own function: the edited text reaches the record at once, and
+// arguments that are not four numbers are refused without an editor.
+TEST_F(EditorCommand, TheEditFunctionCommitsTheEditedTextAndRefusesOtherArguments)
+{
+    load({});
+    run.item = item("CODE");
+    type("ab");
+    iwei_data_of(item("CODE"))->applied |= IWEI_SYSTEM_EDITOR;
+    ::setenv("MERROW45_EDITOR", "sed -i s/a/b/", 1);
+    ifrc_record *record = block->runtime->records[0];
+    const char *wrong[] = {"x", "1", "2", "3"};
+    const char *three[] = {"1", "2", "3"};
+    EXPECT_EQ(type_of("CODE")->do_function(c, record, item("CODE"), 0, 22, wrong, 4), 1);
+    EXPECT_EQ(type_of("CODE")->do_function(c, record, item("CODE"), 0, 22, three, 3), 1);
+    EXPECT_EQ(shown(), "ab");
+    const char *place[] = {"10", "20", "300", "100"};
+    EXPECT_EQ(type_of("CODE")->do_function(c, record, item("CODE"), 0, 22, place, 4), 0);
+    EXPECT_EQ(shown(), "bb");
+    EXPECT_EQ(value("CODE", 0), "bb");
+    // The engine's editor command goes the same way.
+    ::setenv("MERROW45_EDITOR", "sed -i s/b/c/g", 1);
+    run.record = record;
+    EXPECT_EQ(iw_edit_current_item(c, 0, 0, 0, 0), 0);
+    ::unsetenv("MERROW45_EDITOR");
+    EXPECT_EQ(shown(), "cc");
+    EXPECT_EQ(value("CODE", 0), "cc");
+}
+
 TEST_F(EditorCommand, NothingIsEditedWhileReplayingOrForAnItemWithoutAnEditor)
 {
     load({});
@@ -715,54 +743,107 @@ TEST_F(EditorCommand, NothingIsEditedWhileReplayingOrForAnItemWithoutAnEditor)
     EXPECT_EQ(iw_edit_current_item(c, 0, 0, 0, 0), 0);
 }
 
-// DISPLAY_ITEM's attribute of the terminal shows in the current record's field: the colours of
-// the terminal's logical attribute, and the item's own once NORMAL gives it back.
-TEST_F(TextEvents, ADisplayedItemsAttributeShowsInTheRecordsField)
-{
-    load({});
-    ut_context *tk = f.common->application;
-    const std::string path = scratch.path("terminal.res");
-    rem_file_request request{0x11, path.c_str(), 0, nullptr, nullptr, 1};
-    rem_resource_file *file = remfcr(tk, &request);
-    ASSERT_NE(file, nullptr);
-    f.common->resource_file = file;
-    for (const char *table : {"merrow_logicals", "cm_logicals"}) {
-        rem_node *list = remncr(tk);
-        remncl(tk, list, "items");
-        rem_node *entry = remnct(tk, list, "items.@tail");
-        remnsc(tk, entry, "name", "WARNING");
-        remnct(tk, entry, "attribute");
-        for (const char *part : {"fgcolor", "bgcolor"}) {
-            rem_node *at = remnct(tk, entry, (std::string("attribute.") + part).c_str());
-            const bool fg = std::strcmp(part, "fgcolor") == 0;
-            remnsu2(tk, at, "red", fg ? 0xFFFF : 0xFFFF);
-            remnsu2(tk, at, "green", fg ? 0xFFFF : 0);
-            remnsu2(tk, at, "blue", 0);
+// A terminal file whose logical attribute WARNING is yellow on red, loaded as the runtime's.
+struct TerminalAttributes : TextEvents {
+    rem_resource_file *file = nullptr;
+    void load_terminal()
+    {
+        ut_context *tk = f.common->application;
+        const std::string path = scratch.path("terminal.res");
+        rem_file_request request{0x11, path.c_str(), 0, nullptr, nullptr, 1};
+        file = remfcr(tk, &request);
+        ASSERT_NE(file, nullptr);
+        f.common->resource_file = file;
+        for (const char *table : {"merrow_logicals", "cm_logicals"}) {
+            rem_node *list = remncr(tk);
+            remncl(tk, list, "items");
+            rem_node *entry = remnct(tk, list, "items.@tail");
+            remnsc(tk, entry, "name", "WARNING");
+            remnct(tk, entry, "attribute");
+            for (const char *part : {"fgcolor", "bgcolor"}) {
+                rem_node *at = remnct(tk, entry, (std::string("attribute.") + part).c_str());
+                const bool fg = std::strcmp(part, "fgcolor") == 0;
+                remnsu2(tk, at, "red", fg ? 0xFFFF : 0xFFFF);
+                remnsu2(tk, at, "green", fg ? 0xFFFF : 0);
+                remnsu2(tk, at, "blue", 0);
+            }
+            ASSERT_EQ(remrcr(tk, file, table, "lalist"), 0);
+            ASSERT_EQ(remrsc(tk, file, table, "lalist", list, "items"), 0);
+            remndy(tk, list, nullptr);
         }
-        ASSERT_EQ(remrcr(tk, file, table, "lalist"), 0);
-        ASSERT_EQ(remrsc(tk, file, table, "lalist", list, "items"), 0);
-        remndy(tk, list, nullptr);
+        ASSERT_EQ(ittb_load_logical_attrs(f.common), 0);
     }
-    ASSERT_EQ(ittb_load_logical_attrs(f.common), 0);
-    const auto colours = [&] {
+    void TearDown() override
+    {
+        if (file) {
+            ittb_free_attr_tables(f.common);
+            remfcl(f.common->application, file);
+            f.common->resource_file = nullptr;
+        }
+        TextEvents::TearDown();
+    }
+    std::pair<int32_t, int32_t> colours(int32_t row)
+    {
         ui_view_attrs a{};
         a.mask = 0x4000 | 0x8000;
-        uivwg(tk, view("CODE", 0), &a);
-        return std::make_pair(a.foreground, a.background);
-    };
-    const auto plain = colours();
+        uivwg(f.common->application, view("CODE", row), &a);
+        return std::make_pair(int32_t(a.foreground), int32_t(a.background));
+    }
+    std::pair<int32_t, int32_t> warning()
+    {
+        ut_context *tk = f.common->application;
+        return std::make_pair(int32_t(uiwsfc(tk, 0xFFFF, 0xFFFF, 0)), int32_t(uiwsfc(tk, 0xFFFF, 0, 0)));
+    }
+};
+
+// DISPLAY_ITEM's attribute of the terminal shows in the current record's field: the colours of
+// the terminal's logical attribute, and the item's own once NORMAL gives it back.
+TEST_F(TerminalAttributes, ADisplayedItemsAttributeShowsInTheRecordsField)
+{
+    load({});
+    load_terminal();
+    const auto plain = colours(0);
     ASSERT_EQ(ifz_item_display_attribute(c, item("CODE"), block->runtime->records[0], "WARNING"), 0);
     iffix_mark_item_pending(c, item("CODE"));
     iwwn_set_widget(c, item("CODE"));
-    EXPECT_EQ(colours(), std::make_pair(uiwsfc(tk, 0xFFFF, 0xFFFF, 0), uiwsfc(tk, 0xFFFF, 0, 0)))
-        << "yellow on red, as the terminal defines WARNING";
+    EXPECT_EQ(colours(0), warning()) << "yellow on red, as the terminal defines WARNING";
     ASSERT_EQ(ifz_item_display_attribute(c, item("CODE"), block->runtime->records[0], "NORMAL"), 0);
     iffix_mark_item_pending(c, item("CODE"));
     iwwn_set_widget(c, item("CODE"));
-    EXPECT_EQ(colours(), plain);
-    ittb_free_attr_tables(f.common);
-    remfcl(tk, file);
-    f.common->resource_file = nullptr;
+    EXPECT_EQ(colours(0), plain);
+}
+
+// A named visual attribute set on the item shows in every row; its current-record attribute
+// only in the row of the block's current record, moving with it; DEFAULT gives the plain look
+// back.
+TEST_F(TerminalAttributes, AnItemsNamedVisualAttributesShowInItsRows)
+{
+    load({});
+    load_terminal();
+    static const char *const names[] = {"WARNING"};
+    form->visual_attributes = names;
+    form->visual_attribute_count = 1;
+    iffi_item *code = item("CODE");
+    const auto plain = colours(0);
+    ASSERT_EQ(iffix_set_item_property(c, code, 18, 0, "WARNING", 7, 0, 0), 0);
+    iwwn_set_widget(c, code);
+    EXPECT_EQ(colours(0), warning());
+    EXPECT_EQ(colours(1), warning());
+    ASSERT_EQ(iffix_set_item_property(c, code, 18, 0, "DEFAULT", 7, 0, 0), 0);
+    ASSERT_EQ(iffix_set_item_property(c, code, 811, 0, "WARNING", 7, 0, 0), 0);
+    iwwn_set_widget(c, code);
+    EXPECT_EQ(colours(0), warning()) << "the current record's row";
+    EXPECT_EQ(colours(1), plain);
+    block->runtime->current = block->runtime->records[1];
+    iffix_mark_item_pending(c, code);
+    iwwn_set_widget(c, code);
+    EXPECT_EQ(colours(0), plain);
+    EXPECT_EQ(colours(1), warning());
+    ASSERT_EQ(iffix_set_item_property(c, code, 811, 0, "DEFAULT", 7, 0, 0), 0);
+    iwwn_set_widget(c, code);
+    EXPECT_EQ(colours(1), plain);
+    form->visual_attributes = nullptr;
+    form->visual_attribute_count = 0;
 }
 
 }  // namespace
