@@ -16,6 +16,7 @@
 #include "icdlg.h"
 #include "ict.h"
 #include "icv.h"
+#include "iffix.h"
 #include "ifkr_scan.h"
 #include "iwed.h"
 #include "icvbaf.h"
@@ -85,6 +86,107 @@ struct Screen : ::testing::Test {
     iffm *form = nullptr;
     sif_image *image = nullptr;
 };
+
+// A form's colours go into the display's colour table (a colour given twice shares its
+// entry), its fonts are made by the toolkit from their stored descriptions, and the runtime's
+// drawing context points at both until the form is unloaded. Its editors' references become
+// addresses and their run-time blocks go with the form.
+TEST_F(Screen, AFormsColoursFontsAndEditorsAreMadeAtLoadAndFreedAtUnload)
+{
+    form_spec spec;
+    spec.colours = {{0xFFFF, 0, 0}, {0, 0x8080, 0xFFFF}, {0xFFFF, 0, 0}};
+    spec.fonts = {{"DejaVu Sans Mono", 1200, 7}, {"DejaVu Sans", 900, 4}};
+    spec.editors = {{"NOTES_EDITOR", "Notes"}, {"WIDE_EDITOR", ""}};
+    ASSERT_EQ(load(spec), 0);
+    ASSERT_NE(form->visuals, nullptr);
+    const iwwn_visuals &v = *form->visuals;
+    ASSERT_EQ(v.colour_count, 3);
+    EXPECT_EQ(v.colour_indexes[0], v.colour_indexes[2]);
+    EXPECT_NE(v.colour_indexes[0], v.colour_indexes[1]);
+    ui_palette *display = uiwsdp(f.common->application);
+    for (int32_t i = 0; i < 3; ++i) {
+        ui_colour got{};
+        got.mask = 0x2;
+        ASSERT_EQ(uicofi(f.common->application, display, v.colour_indexes[i], &got), 0) << i;
+        EXPECT_EQ(got.red, spec.colours[size_t(i)].red) << i;
+        EXPECT_EQ(got.green, spec.colours[size_t(i)].green) << i;
+        EXPECT_EQ(got.blue, spec.colours[size_t(i)].blue) << i;
+    }
+    ASSERT_EQ(v.font_count, 2);
+    for (int32_t i = 0; i < 2; ++i) {
+        const iwwn_font_entry &e = v.fonts[i];
+        ASSERT_NE(e.font, nullptr) << i;
+        ASSERT_NE(e.description, nullptr) << i;
+        EXPECT_EQ(e.word, 1);
+        EXPECT_STREQ(e.description->face.text, spec.fonts[size_t(i)].face.c_str());
+        EXPECT_EQ(e.description->size, spec.fonts[size_t(i)].size);
+        EXPECT_EQ(e.description->weight, spec.fonts[size_t(i)].weight);
+        EXPECT_EQ(e.description->mask & 0x300, 0x300u);
+        EXPECT_EQ(e.description->substitute, 1);
+        EXPECT_EQ(e.description->synthesize, 1);
+        ui_font_request made{};
+        made.mask = 0x2 | 0x4;
+        ASSERT_EQ(uifng(f.common->application, e.font, &made), 0);
+        EXPECT_EQ(made.size, spec.fonts[size_t(i)].size) << i;
+        uifnf(f.common->application, &made);
+    }
+    ASSERT_NE(f.engine->drawing, nullptr);
+    iwwn_drawing &d = *f.engine->drawing;
+    EXPECT_EQ(d.kind, 11);
+    EXPECT_EQ(d.engine, f.engine);
+    EXPECT_EQ(d.palette, display);
+    EXPECT_EQ(d.colour_indexes, v.colour_indexes);
+    EXPECT_EQ(d.colour_count, 3);
+    EXPECT_EQ(d.fonts, v.fonts);
+    EXPECT_EQ(d.font_count, 2);
+    void *block = nullptr;
+    ASSERT_EQ(d.allocate(d.engine, 64, &block), 0u);
+    EXPECT_EQ(std::count(static_cast<char *>(block), static_cast<char *>(block) + 64, 0), 64);
+    ASSERT_EQ(d.grow(d.engine, 4096, &block), 0u);
+    d.release(d.engine, block);
+    const iwwn_reference name{2, iffix_word(form->record + 0x04)}, other{1, iffix_word(form->record + 0x04)};
+    EXPECT_STREQ(static_cast<const char *>(d.resolve(d.engine, &name)), "ORDERS");
+    EXPECT_EQ(d.resolve(d.engine, &other), nullptr);
+    d.nothing(d.engine);
+    // The editors in their stored order, the name and title resolved.
+    ASSERT_NE(form->editors, nullptr);
+    ASSERT_NE(form->editors->next, nullptr);
+    EXPECT_EQ(form->editors->next->next, nullptr);
+    EXPECT_STREQ(reinterpret_cast<const char *>(form->editors->references[0]), "NOTES_EDITOR");
+    EXPECT_STREQ(reinterpret_cast<const char *>(form->editors->references[1]), "Notes");
+    EXPECT_STREQ(reinterpret_cast<const char *>(form->editors->next->references[0]), "WIDE_EDITOR");
+    EXPECT_EQ(form->editors->next->references[1], nullptr);
+    EXPECT_EQ(form->editors->runtime, nullptr);
+    // An editor in use holds its run-time block; the unload frees it (the leak check sees it).
+    form->editors->runtime = sif_alloc(200);
+    ASSERT_EQ(iffix_close_form(f.engine, form), 0);
+    form = nullptr;
+    EXPECT_EQ(d.colour_count, 0);
+    EXPECT_EQ(d.fonts, nullptr);
+    EXPECT_EQ(d.font_count, 0);
+}
+
+// An editor chain that names a place outside its piece, or that runs round into itself
+// after its first record, refuses the module as a wrong file.
+TEST_F(Screen, ADamagedEditorChainRefusesTheModule)
+{
+    form_spec spec;
+    spec.editors = {{"ONE", "One"}, {"TWO", "Two"}};
+    for (int damage = 0; damage < 2; ++damage) {
+        module_writer w;
+        w.form(spec);
+        const auto word = [&](uint32_t at) {
+            const unsigned char *p = w.pieces[1].data() + at;
+            return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+        };
+        const uint32_t first = word(0x48) >> 8, second = word(first + 4) >> 8;
+        if (damage == 0) w.put_word(1, first + 0x0C, module_writer::reference(1, 0xFFFFF0));
+        else w.put_word(1, second + 4, module_writer::reference(1, second));
+        const std::string path = w.write(scratch.path("damaged.fmx"));
+        EXPECT_EQ(iffix_load_form(f.engine, &form, &image, path.c_str(), &run), SIF_WRONG_FILE) << damage;
+        EXPECT_EQ(form, nullptr);
+    }
+}
 
 TEST_F(Screen, StartRecordsWhatItMadeAndTheGraphicsContext)
 {
