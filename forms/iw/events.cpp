@@ -12,6 +12,7 @@
 #include "ifz.h"
 #include "ifzmac.h"
 #include "item_events.h"
+#include "iq.h"
 #include "iw.h"
 #include "kolvane.h"
 
@@ -23,6 +24,29 @@ namespace {
 void hand_back(pifgc c, ut_context *toolkit)
 {
     if (toolkit && !(c->common->icgc_flg & ICGC_MODAL_UP)) uiwsqu(toolkit);
+}
+
+// A real window event goes to the event recording (1 activated, 2 deactivated, 3 closed,
+// 4 resized with the window's new size in form units), or with only the state log on to the
+// log; what a play file replays is neither.
+void record_window_event(pifgc c, iwwn *w, int32_t number, int32_t action)
+{
+    if (c->ifgc_flg & IFGC_PLAYING) return;
+    if (c->ifgc_flg & IFGC_RECORDING) {
+        int32_t width = 0, height = 0;
+        if (action == 4) {
+            width = w->width, height = w->height;
+            ui_window_attrs a{};
+            a.mask = 0x20;
+            if (w->window && uiwng(c->common->application, w->window, &a) == 0) {
+                width = iw_unscale(c, w->iwwn_par, a.width, 0);
+                height = iw_unscale(c, w->iwwn_par, a.height, 1);
+            }
+        }
+        iqfint_record_event3(c, w->iwwn_par, number, action, width, height);
+    } else if (c->ifgc_flg & IFGC_STATE_LOG) {
+        iq_write_state_log(c, nullptr);
+    }
 }
 
 // Trigger kinds of the mouse.
@@ -250,15 +274,18 @@ int iwwneh_window_event(ut_context *toolkit, ui_event *event, void *data)
     case 33173:
         if (w->iwwn_par->screen->current_window == w) return 1;
         w->iwwn_par->screen->current_window = w;
+        if (event->word[0] == UIEV_WIN_ACTIVATED) record_window_event(c, w, number, 1);
         if (!playing || event->word[0] == 33173) note(UIEV_WIN_ACTIVATED);
         return 1;
     case UIEV_WIN_DEACTIVATED:
     case 33174:
+        if (event->word[0] == UIEV_WIN_DEACTIVATED) record_window_event(c, w, number, 2);
         if (!playing || event->word[0] == 33174) note(UIEV_WIN_DEACTIVATED);
         return 1;
     case UIEV_WIN_CLOSED:
     case 33175:
         // A close request always queues its trigger.
+        if (event->word[0] == UIEV_WIN_CLOSED) record_window_event(c, w, number, 3);
         itcn_clear_message(c->common);
         note(UIEV_WIN_CLOSED);
         return 1;
@@ -279,9 +306,34 @@ int iwwneh_content_event(ut_context *toolkit, ui_event *event, void *data)
     if (event->word[0] == UIEV_RESIZE || event->word[0] == 33172) {
         // A real resize fires nothing while a play file is read; the play file's does.
         if ((c->ifgc_flg & IFGC_PLAYING) && event->word[0] != 33172) return 1;
+        if (event->word[0] == UIEV_RESIZE) record_window_event(c, w, window_number(w), 4);
         ifztma_note_window_event(c, UIEV_RESIZE, window_number(w));
         hand_back(c, toolkit);
         return 1;
     }
     return ifrg_view_event_callback(toolkit, event, c);
+}
+
+int32_t iwwn_replay_window_event(pifgc c, iffm *form, int32_t number, int32_t action, int32_t width, int32_t height)
+{
+    iw_screen *s = form ? form->screen : nullptr;
+    ut_context *toolkit = c->common->application;
+    if (!s || !toolkit || number < 1 || size_t(number) > s->windows.size() || action < 1 || action > 4) return 1;
+    iwwn *w = &s->windows[size_t(number - 1)];
+    if (!w->window) return 1;
+    ui_event e{};
+    if (action < 4) {
+        // Activation, deactivation and a close request reach the window as the operator's do.
+        e.word[0] = uintptr_t(33172 + action);
+        uiedwn(toolkit, w->window, &e);
+        return 0;
+    }
+    // The window takes the recorded size, and its content view hears of the new size.
+    iwwnx_set_window_size(c, w, width, height);
+    ui_view *content = uiwnzContentView(w->window);
+    e.word[0] = 33172;
+    e.word[1] = reinterpret_cast<uintptr_t>(content);
+    e.word[2] = uint32_t(uint16_t(iw_scale(c, form, width, 0))) | uint32_t(uint16_t(iw_scale(c, form, height, 1))) << 16;
+    uiedvw(toolkit, content, &e);
+    return 0;
 }

@@ -163,6 +163,10 @@ void iwwnie_scroll_to_item(pifgc c, iffi_item *item, ui_view *widget);
 // Windows for root windows; the rules alone, in screen units, for one axis.
 int32_t iwwnx_set_window_geometry(pifgc c, iwwn *window, int32_t x, int32_t y);
 int32_t iwwnx_set_window_size(pifgc c, iwwn *window, int32_t width, int32_t height);
+// A play file's window event (1 activate, 2 deactivate, 3 close, 4 resize to the size in form
+// units) delivered to the form's window as the operator's would be: 0, or 1 without the window
+// on the screen.
+int32_t iwwn_replay_window_event(pifgc c, iffm *form, int32_t number, int32_t action, int32_t width, int32_t height);
 void iwwn_keep_move_on_screen(int32_t character, int32_t screen, int32_t extent, int32_t *position);
 void iwwn_keep_size_on_screen(int32_t character, int32_t screen, int32_t *position, int32_t *size);
 void iwwnx_show_window(pifgc c, iwwn *window, int32_t from_program);

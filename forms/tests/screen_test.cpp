@@ -20,6 +20,7 @@
 #include "ifkr_scan.h"
 #include "iwed.h"
 #include "icvbaf.h"
+#include "iq.h"
 #include "iw.h"
 #include "ifkzqn.h"
 #include "ifzmac.h"
@@ -1108,6 +1109,45 @@ TEST_F(Screen, WindowEventsQueueTheirTriggers)
     EXPECT_TRUE(detail.flags & IWWN_MINIMISED);
     send(iwwneh_window_event, UIEV_WIN_RESTORED);
     EXPECT_FALSE(detail.flags & IWWN_MINIMISED);
+    f.engine->current_run = nullptr;
+}
+
+// A play file's window events reach the form's window as the operator's did: RESIZE gives
+// the window the recorded size and fires WHEN-WINDOW-RESIZED, CLOSE the close trigger and
+// ACTIVATE the activation one, while a real resize during the play fires nothing.
+TEST_F(Screen, AReplayedWindowEventReachesTheWindowAsTheOperatorsDid)
+{
+    ASSERT_EQ(load(two_windows()), 0);
+    f.engine->current_run = &run;
+    const auto pending = [&] {
+        std::vector<std::pair<int32_t, int32_t>> out;
+        for (const ifztma_event *e = run.pending_events; e; e = e->next) out.emplace_back(e->code, e->window);
+        while (ifztma_event *e = run.pending_events) {
+            run.pending_events = e->next;
+            ifzmsg_free(f.engine, e);
+        }
+        return out;
+    };
+    f.engine->ifgc_flg |= IFGC_PLAYING;
+    iwwn &detail = form->screen->windows[1];
+    EXPECT_EQ(iqfint_replay_window(f.engine, "ORDERS", "WINDOW2", 4, 250, 120), IQ_OK);
+    EXPECT_EQ(pending(), (std::vector<std::pair<int32_t, int32_t>>{{UIEV_RESIZE, 2}}));
+    ui_window_attrs a{};
+    a.mask = 0x20;
+    ASSERT_EQ(uiwng(f.common->application, detail.window, &a), 0);
+    EXPECT_EQ(a.width, iw_scale(f.engine, form, 250, 0));
+    EXPECT_EQ(a.height, iw_scale(f.engine, form, 120, 1));
+    EXPECT_EQ(detail.width, 250);
+    ui_event real{};
+    real.word[0] = UIEV_RESIZE;
+    iwwneh_content_event(f.common->application, &real, &detail);
+    EXPECT_TRUE(pending().empty());
+    EXPECT_EQ(iqfint_replay_window(f.engine, "ORDERS", "WINDOW2", 3, 0, 0), IQ_OK);
+    EXPECT_EQ(pending(), (std::vector<std::pair<int32_t, int32_t>>{{UIEV_WIN_CLOSED, 2}}));
+    EXPECT_EQ(iqfint_replay_window(f.engine, "ORDERS", "WINDOW2", 1, 0, 0), IQ_OK);
+    EXPECT_EQ(pending(), (std::vector<std::pair<int32_t, int32_t>>{{UIEV_WIN_ACTIVATED, 2}}));
+    EXPECT_EQ(iqfint_replay_window(f.engine, "ORDERS", "WINDOW3", 4, 10, 10), IQ_LOCATION);
+    f.engine->ifgc_flg &= ~uint32_t(IFGC_PLAYING);
     f.engine->current_run = nullptr;
 }
 
