@@ -12,6 +12,7 @@
 #include "ifz.h"
 #include "ifzmac.h"
 #include "item_events.h"
+#include "item_types.h"
 #include "iq.h"
 #include "iw.h"
 #include "kolvane.h"
@@ -47,6 +48,45 @@ void record_window_event(pifgc c, iwwn *w, int32_t number, int32_t action)
     } else if (c->ifgc_flg & IFGC_STATE_LOG) {
         iq_write_state_log(c, nullptr);
     }
+}
+
+// The current form's current item takes the keyboard focus again (its widget for the current
+// record, its canvas's window raised), as after an event of another form's window that the
+// current form does not let through.
+void keep_current_focus(pifgc c, ifxc *run)
+{
+    iffi_item *item = run ? run->item : nullptr;
+    ifbk *block = run ? run->block : nullptr;
+    if (!item || !block || !block->runtime || !block->runtime->current) return;
+    ifrc_record *record = block->runtime->current;
+    const iffix_item_type *type = iffix_item_type_of(c, item);
+    const int32_t row = iwit_record_row(c, item, record);
+    if (type && type->take_focus && row >= 0) type->take_focus(c, record, item, row);
+    iffm *form = run->form;
+    if (!form || !form->screen) return;
+    for (iwvch &v : form->screen->canvases)
+        if (item->canvas && v.name && std::strcmp(v.name, item->canvas) == 0 && v.iwvc_wnd &&
+            v.iwvc_wnd->window && !(v.flags & 0x4000)) {
+            uiwnra(c->common->application, v.iwvc_wnd->window);
+            break;
+        }
+}
+
+// Whether an event of a window of another open form than the current one is taken: not while
+// either form keeps others out (0x400000), not while the current form takes query criteria
+// (its item keeps the focus), and only for a form related to the current one that the current
+// form lets take over.
+bool takes_cross_form_event(pifgc c, ifxc *own, ifxc *now)
+{
+    if ((own->flags & 0x400000) || (now->flags & 0x400000)) return false;
+    if (now->query_state) {
+        keep_current_focus(c, now);
+        return false;
+    }
+    const bool related = ifpfu_forms_related(c, own, now) != 0;
+    if ((now->flags & 0x800000) && related) return false;
+    if (now->flags2 & 0x2) return false;
+    return related;
 }
 
 // Trigger kinds of the mouse.
@@ -263,31 +303,71 @@ int iwwneh_window_event(ut_context *toolkit, ui_event *event, void *data)
     if (!c) return 0;
     const bool playing = (c->ifgc_flg & IFGC_PLAYING) != 0;
     const int32_t number = window_number(w);
-    const auto note = [&](int32_t code) {
-        ifztma_note_window_event(c, code, number);
+    const uintptr_t code = event->word[0];
+    // A window of another open form: what the operator does there reaches that form only when
+    // the current form lets it; its triggers are then that form's, and the engine goes over to
+    // it once they are queued.
+    iffm *own_form = w->iwwn_par;
+    ifxc *own = own_form->runtime ? own_form->runtime->run : nullptr;
+    ifxc *now = c->current_run;
+    const bool operator_event = code == UIEV_WIN_MINIMISED || code == UIEV_WIN_RESTORED ||
+                                code == UIEV_WIN_ACTIVATED || code == 33173 || code == UIEV_WIN_DEACTIVATED ||
+                                code == 33174 || code == UIEV_WIN_CLOSED || code == 33175;
+    const bool cross = operator_event && c->ifgc_cfm && own_form != c->ifgc_cfm && own && now && own != now;
+    if (cross && !takes_cross_form_event(c, own, now)) return 1;
+    bool queued = false;
+    const auto note = [&](int32_t trigger_code) {
+        if (cross) {
+            c->current_run = own;
+            c->ifgc_cfm = own_form;
+        }
+        queued = ifztma_note_window_event(c, trigger_code, number) == 0;
+        if (cross) {
+            c->current_run = now;
+            c->ifgc_cfm = now->form;
+        }
         hand_back(c, toolkit);
     };
-    switch (event->word[0]) {
+    // After the other form's trigger was queued the engine switches to that form, whose
+    // pending events then run.
+    const auto go_over = [&] {
+        if (!cross) return;
+        if (!queued) {
+            c->pending_kind = 3;
+            c->pending_code = -3;
+        }
+        if (now->frames) {
+            ifmi *cursor = now->frames->hifmi_head;
+            while (cursor && cursor->next) cursor = cursor->next;
+            if (iftm_push_number(c, &cursor, -83, int16_t(own->form_identifier)) && !now->frames->position)
+                now->frames->position = now->frames->hifmi_head;
+        }
+        hand_back(c, toolkit);
+    };
+    switch (code) {
     case UIEV_WIN_MINIMISED: w->flags |= IWWN_MINIMISED; return 1;
     case UIEV_WIN_RESTORED: w->flags &= uint16_t(~IWWN_MINIMISED); return 1;
     case UIEV_WIN_ACTIVATED:
     case 33173:
-        if (w->iwwn_par->screen->current_window == w) return 1;
+        if (w->iwwn_par->screen->current_window == w && !cross) return 1;
         w->iwwn_par->screen->current_window = w;
-        if (event->word[0] == UIEV_WIN_ACTIVATED) record_window_event(c, w, number, 1);
-        if (!playing || event->word[0] == 33173) note(UIEV_WIN_ACTIVATED);
+        if (code == UIEV_WIN_ACTIVATED) record_window_event(c, w, number, 1);
+        if (!playing || code == 33173) note(UIEV_WIN_ACTIVATED);
+        go_over();
         return 1;
     case UIEV_WIN_DEACTIVATED:
     case 33174:
-        if (event->word[0] == UIEV_WIN_DEACTIVATED) record_window_event(c, w, number, 2);
-        if (!playing || event->word[0] == 33174) note(UIEV_WIN_DEACTIVATED);
+        if (code == UIEV_WIN_DEACTIVATED) record_window_event(c, w, number, 2);
+        if (!playing || code == 33174) note(UIEV_WIN_DEACTIVATED);
+        if (queued) go_over();
         return 1;
     case UIEV_WIN_CLOSED:
     case 33175:
         // A close request always queues its trigger.
-        if (event->word[0] == UIEV_WIN_CLOSED) record_window_event(c, w, number, 3);
+        if (code == UIEV_WIN_CLOSED) record_window_event(c, w, number, 3);
         itcn_clear_message(c->common);
         note(UIEV_WIN_CLOSED);
+        if (queued) go_over();
         return 1;
     case UIEV_WIN_SHOWN:
         if (w->flags & IWWN_SHOWN) w->flags |= IWWN_ON_SCREEN;

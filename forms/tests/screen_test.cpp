@@ -1151,6 +1151,83 @@ TEST_F(Screen, AReplayedWindowEventReachesTheWindowAsTheOperatorsDid)
     f.engine->current_run = nullptr;
 }
 
+// Activating a window of another open form: in enter-query mode the current form keeps the
+// operator (nothing is queued for either form and the engine stays); otherwise a related form's
+// activation trigger is queued for that form and the engine is sent over to it; an unrelated
+// form's window is not let through.
+TEST_F(Screen, AnotherFormsWindowIsActivatedOnlyOutsideEnterQuery)
+{
+    ASSERT_EQ(load(two_windows()), 0);
+    form_spec second;
+    second.name = "OTHER";
+    second.windows = {{"NOTES", "Other", 0x2000, 20, 20, 200, 100}};
+    second.canvases = {{"PAGE", 0x2, 200, 100, 1}};
+    const std::string path = module_writer().form(second).write(scratch.path("other.fmx"));
+    ifxc other_run{};
+    iffm *other = nullptr;
+    sif_image *other_image = nullptr;
+    ASSERT_EQ(iffix_load_form(f.engine, &other, &other_image, path.c_str(), &other_run), 0);
+    run.form_identifier = 1, other_run.form_identifier = 2;
+    f.engine->current_run = &run;
+    f.engine->ifgc_cfm = form;
+    ASSERT_EQ(ifzmac_init_frames(f.engine), 0);
+    // The steps queued since the frames were made (which begin with their own).
+    size_t made = 0;
+    const auto steps = [&] {
+        std::vector<int32_t> codes;
+        for (ifmi *s = run.frames && run.frames->hifmi_head ? run.frames->hifmi_head->next : nullptr; s; s = s->next)
+            codes.push_back(s->ifmi_ccd);
+        codes.erase(codes.begin(), codes.begin() + std::min(made, codes.size()));
+        return codes;
+    };
+    made = steps().size();
+    const auto pending = [&](ifxc &r) {
+        std::vector<std::pair<int32_t, int32_t>> out;
+        for (const ifztma_event *e = r.pending_events; e; e = e->next) out.emplace_back(e->code, e->window);
+        while (ifztma_event *e = r.pending_events) {
+            r.pending_events = e->next;
+            ifzmsg_free(f.engine, e);
+        }
+        return out;
+    };
+    iwwn &notes = other->screen->windows[0];
+    const auto activate = [&] {
+        ui_event e{};
+        e.word[0] = UIEV_WIN_ACTIVATED;
+        iwwneh_window_event(f.common->application, &e, &notes);
+        other->screen->current_window = nullptr;
+    };
+    // Forms opened beside each other are related.
+    run.flags |= 0x01000000, other_run.flags |= 0x01000000;
+    run.query_state = 1;
+    activate();
+    EXPECT_TRUE(pending(run).empty());
+    EXPECT_TRUE(pending(other_run).empty());
+    EXPECT_TRUE(steps().empty());
+    EXPECT_EQ(f.engine->ifgc_cfm, form);
+    EXPECT_EQ(f.engine->current_run, &run);
+    run.query_state = 0;
+    activate();
+    EXPECT_TRUE(pending(run).empty());
+    EXPECT_EQ(pending(other_run), (std::vector<std::pair<int32_t, int32_t>>{{UIEV_WIN_ACTIVATED, 1}}));
+    EXPECT_EQ(steps(), std::vector<int32_t>{-83});
+    EXPECT_EQ(f.engine->ifgc_cfm, form);
+    EXPECT_EQ(f.engine->current_run, &run);
+    ifzmac_pop_all_frames(f.engine);
+    ASSERT_EQ(ifzmac_init_frames(f.engine), 0);
+    made = 0;
+    made = steps().size();
+    run.flags &= ~0x01000000u, other_run.flags &= ~0x01000000u;
+    activate();
+    EXPECT_TRUE(pending(other_run).empty());
+    EXPECT_TRUE(steps().empty());
+    ifzmac_pop_all_frames(f.engine);
+    ifzmac_free_bodies(f.engine);
+    f.engine->current_run = nullptr;
+    iffix_close_form(f.engine, other);
+    f.engine->ifgc_cfm = form;
+}
+
 }  // namespace
 
 namespace {
