@@ -27,12 +27,12 @@ void hand_back(pifgc c, ut_context *toolkit)
     if (toolkit && !(c->common->icgc_flg & ICGC_MODAL_UP)) uiwsqu(toolkit);
 }
 
-// A real window event goes to the event recording (1 activated, 2 deactivated, 3 closed,
+// A window event goes to the event recording (1 activated, 2 deactivated, 3 closed,
 // 4 resized with the window's new size in form units), or with only the state log on to the
-// log; what a play file replays is neither.
-void record_window_event(pifgc c, iwwn *w, int32_t number, int32_t action)
+// log: the operator's, and while a play file is read only the play file's own.
+void record_window_event(pifgc c, iwwn *w, int32_t number, int32_t action, bool replayed)
 {
-    if (c->ifgc_flg & IFGC_PLAYING) return;
+    if ((c->ifgc_flg & IFGC_PLAYING) && !replayed) return;
     if (c->ifgc_flg & IFGC_RECORDING) {
         int32_t width = 0, height = 0;
         if (action == 4) {
@@ -349,22 +349,25 @@ int iwwneh_window_event(ut_context *toolkit, ui_event *event, void *data)
     case UIEV_WIN_RESTORED: w->flags &= uint16_t(~IWWN_MINIMISED); return 1;
     case UIEV_WIN_ACTIVATED:
     case 33173:
+        // While a play file is read the play file's activation is the one that counts.
+        if (playing && code != 33173) return 1;
         if (w->iwwn_par->screen->current_window == w && !cross) return 1;
         w->iwwn_par->screen->current_window = w;
-        if (code == UIEV_WIN_ACTIVATED) record_window_event(c, w, number, 1);
-        if (!playing || code == 33173) note(UIEV_WIN_ACTIVATED);
+        record_window_event(c, w, number, 1, code == 33173);
+        note(UIEV_WIN_ACTIVATED);
         go_over();
         return 1;
     case UIEV_WIN_DEACTIVATED:
     case 33174:
-        if (code == UIEV_WIN_DEACTIVATED) record_window_event(c, w, number, 2);
-        if (!playing || code == 33174) note(UIEV_WIN_DEACTIVATED);
+        if (playing && code != 33174) return 1;
+        record_window_event(c, w, number, 2, code == 33174);
+        note(UIEV_WIN_DEACTIVATED);
         if (queued) go_over();
         return 1;
     case UIEV_WIN_CLOSED:
     case 33175:
         // A close request always queues its trigger.
-        if (code == UIEV_WIN_CLOSED) record_window_event(c, w, number, 3);
+        record_window_event(c, w, number, 3, code == 33175);
         itcn_clear_message(c->common);
         note(UIEV_WIN_CLOSED);
         if (queued) go_over();
@@ -386,7 +389,23 @@ int iwwneh_content_event(ut_context *toolkit, ui_event *event, void *data)
     if (event->word[0] == UIEV_RESIZE || event->word[0] == 33172) {
         // A real resize fires nothing while a play file is read; the play file's does.
         if ((c->ifgc_flg & IFGC_PLAYING) && event->word[0] != 33172) return 1;
-        if (event->word[0] == UIEV_RESIZE) record_window_event(c, w, window_number(w), 4);
+        // The window system's sizing of a window not yet on the screen is no resize of the
+        // operator's.
+        if (event->word[0] == UIEV_RESIZE) {
+            if (!(w->flags & IWWN_ON_SCREEN)) return 1;
+            // Nor is a window's being given the size it already has; a new size is the
+            // window's from now on.
+            ui_window_attrs a{};
+            a.mask = 0x20;
+            if (w->window && uiwng(toolkit, w->window, &a) == 0) {
+                const int32_t width = iw_unscale(c, w->iwwn_par, a.width, 0);
+                const int32_t height = iw_unscale(c, w->iwwn_par, a.height, 1);
+                if (width == w->width && height == w->height) return 1;
+                w->width = width;
+                w->height = height;
+            }
+        }
+        record_window_event(c, w, window_number(w), 4, event->word[0] == 33172);
         ifztma_note_window_event(c, UIEV_RESIZE, window_number(w));
         hand_back(c, toolkit);
         return 1;

@@ -351,7 +351,10 @@ TEST(ScreenDisplay, TypingIntoAnAutoSkipItemIsRecordedAsTyped)
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
-    EXPECT_EQ(text, "VALUE TYPED B CODE 1 abc AUTO-SKIP\nVALUE TYPED B NEXT 1 xy\nCLICK TYPED B CODE 1") << text;
+    // The window's activation as it came on the screen is the operator's first event.
+    EXPECT_EQ(text, "WINDOW TYPED WINDOW1 ACTIVATE\nVALUE TYPED B CODE 1 abc AUTO-SKIP\nVALUE TYPED B NEXT 1 xy\n"
+                    "CLICK TYPED B CODE 1")
+        << text;
     // The event file replays headless: the values are those typed.
     const std::string log = scratch.path("typed.log");
     FILE *out = std::fopen(recorded.c_str(), "a");
@@ -405,7 +408,7 @@ TEST(ScreenDisplay, AClickedCheckBoxIsChangedOnceTheCursorIsThere)
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
-    EXPECT_EQ(text, "CLICK CLICKED B PAID 1") << text;
+    EXPECT_EQ(text, "WINDOW CLICKED WINDOW1 ACTIVATE\nCLICK CLICKED B PAID 1") << text;
     const std::string log = scratch.path("clicked.log");
     FILE *out = std::fopen(recorded.c_str(), "a");
     std::fputs("KEY Exit\n", out);
@@ -662,7 +665,7 @@ TEST(ScreenDisplay, TheSampleFormTypedQueriesChangesDeletesAndCommits)
         waitpid(pid, &status, 0);
     }
     const std::string text = forms_shell("grep -v '^#' " + recorded + " | grep -v '^$' | grep -v '^KEY Next_item$'");
-    EXPECT_EQ(text, "KEY Enter_query\nVALUE ORDERS CUSTOMERS NAME 1 ab\nKEY Execute_query\nKEY Next_block\n"
+    EXPECT_EQ(text, "WINDOW ORDERS WINDOW1 ACTIVATE\nKEY Enter_query\nVALUE ORDERS CUSTOMERS NAME 1 ab\nKEY Execute_query\nKEY Next_block\n"
                     "VALUE ORDERS ORDERS AMOUNT 1 \"  1234.5\"\nKEY Next_record\nKEY Delete_record\n"
                     "KEY Create_record\nVALUE ORDERS ORDERS CUSTOMER_ID 3 1\n"
                     "VALUE ORDERS ORDERS ORDER_DATE 3 30-12-2026\nVALUE ORDERS ORDERS AMOUNT 3 10.25\n"

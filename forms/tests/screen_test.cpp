@@ -1092,9 +1092,28 @@ TEST_F(Screen, WindowEventsQueueTheirTriggers)
         }
         return out;
     };
+    // A window not on the screen, or given the size it has, was not resized by the operator.
+    const auto resize_to = [&](int16_t width) {
+        ui_window_attrs a{};
+        a.mask = 0x20;
+        a.width = width;
+        a.height = 150;
+        uiwns(f.common->application, detail.window, &a);
+    };
+    resize_to(320);
+    send(iwwneh_content_event, UIEV_RESIZE);
+    EXPECT_TRUE(pending().empty());
+    iwwnx_show_window(f.engine, &detail, 1);
+    iwwnx_show_pending_windows(f.engine);
+    pending();
+    resize_to(330);
     send(iwwneh_content_event, UIEV_RESIZE);
     EXPECT_EQ(pending(), (std::vector<std::pair<int32_t, int32_t>>{{UIEV_RESIZE, 2}}));
+    EXPECT_EQ(detail.width, iw_unscale(f.engine, form, 330, 0));
+    send(iwwneh_content_event, UIEV_RESIZE);
+    EXPECT_TRUE(pending().empty());
     f.engine->ifgc_flg |= IFGC_PLAYING;
+    resize_to(340);
     send(iwwneh_content_event, UIEV_RESIZE);
     EXPECT_TRUE(pending().empty());
     send(iwwneh_content_event, 33172);
