@@ -5,6 +5,7 @@
 // the pressed view, or over a view above it, completes no click) and repeated moves dropped.
 // While a play file is read, real window and mouse events fire nothing: the play file's own
 // events do.
+#include <cstdio>
 #include <cstring>
 
 #include "icvbaf.h"
@@ -435,4 +436,76 @@ int32_t iwwn_replay_window_event(pifgc c, iffm *form, int32_t number, int32_t ac
     e.word[2] = uint32_t(uint16_t(iw_scale(c, form, width, 0))) | uint32_t(uint16_t(iw_scale(c, form, height, 1))) << 16;
     uiedvw(toolkit, content, &e);
     return 0;
+}
+
+bool iw_system_variable(pifgc c, int32_t number, std::string *out)
+{
+    out->clear();
+    ifxc *run = c->current_run;
+    iffm *form = run ? run->form : c->ifgc_cfm;
+    iw_screen *s = form ? form->screen : nullptr;
+    const auto name30 = [&](const char *text) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.30s", text ? text : "");
+        *out = buffer;
+    };
+    if (number == 24) {
+        // The window of the window event whose trigger runs.
+        for (const ifmc *f = run ? run->frames : nullptr; f; f = f->below)
+            if (f->window > 0) {
+                if (s && size_t(f->window) <= s->windows.size()) name30(s->windows[size_t(f->window - 1)].name);
+                return true;
+            }
+        return true;
+    }
+    if (number < 30 || number > 38) return false;
+    if (!s) return true;
+    const iw_mouse &m = s->mouse;
+    switch (number) {
+    case 30:
+        for (int32_t bit = 0; bit < 5; ++bit)
+            if (m.button & (1 << bit)) {
+                *out = std::to_string(bit + 1);
+                break;
+            }
+        return true;
+    case 31: {
+        ut_context *tk = c->common->application;
+        ui_string text{};
+        if (tk && m.shift && uikymtn(tk, uint32_t(m.shift), &text) == 0) {
+            if (text.text) out->assign(text.text, text.length < 0 ? std::strlen(text.text) : size_t(text.length));
+            if (out->size() > 31) out->resize(31);
+            uizutStringFreeClient(tk, &text);
+        }
+        return true;
+    }
+    case 32:
+        if (m.item) {
+            const ifbk *block = iffix_item_block(c, m.item);
+            char buffer[64];
+            std::snprintf(buffer, sizeof buffer, "%.30s.%.30s", block && block->name ? block->name : "",
+                          m.item->name ? m.item->name : "");
+            *out = buffer;
+        }
+        return true;
+    case 33:
+        if (m.canvas) name30(m.canvas->name);
+        return true;
+    case 34:
+    case 35:
+        if (m.item || m.canvas) *out = std::to_string(iw_unscale(c, form, int16_t(number == 34 ? m.x : m.y), number == 35));
+        return true;
+    case 36:
+        if (m.item) *out = std::to_string(m.record);
+        return true;
+    case 37:
+        if (m.item) *out = std::to_string(m.offset);
+        return true;
+    case 38: {
+        const iffm *owner = m.item ? form : m.canvas && m.canvas->iwvc_wnd ? m.canvas->iwvc_wnd->iwwn_par : nullptr;
+        if (owner) name30(owner->name);
+        return true;
+    }
+    default: return true;
+    }
 }

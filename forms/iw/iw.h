@@ -235,6 +235,10 @@ void iwutme_click_state(pifgc c, const ui_event *event, iffi_item *item, iwvch *
 void iwutme_event_context(pifgc c, iffi_item *item, iwvch *canvas, const ui_event *event, int32_t row,
                           iw_mouse *mouse);
 
+// The system variables of the mouse context (30 to 38: MOUSE_BUTTON_PRESSED to MOUSE_FORM) and
+// EVENT_WINDOW (24) into out; false for any other number.
+bool iw_system_variable(pifgc c, int32_t number, std::string *out);
+
 // ---- alerts
 struct iwed_alert;
 void iwvc_alloc_alert_data(iwed_alert *chain);

@@ -25,6 +25,7 @@
 #include "ifkzqn.h"
 #include "ifzmac.h"
 #include "ifz.h"
+#include "ifzsys.h"
 #include "jorvane.h"
 #include "kolvane.h"
 #include "kolvane_controls.h"
@@ -375,6 +376,20 @@ TEST_F(Screen, ClicksAndMovesBecomeTheirTriggers)
     EXPECT_EQ(mouse(above, UIEV_BUTTON_UP, 6, 5), 1);
     EXPECT_EQ(count(106), 1);
     EXPECT_EQ(s.mouse.x, 6);
+    // The MOUSE_ variables read the click's context: the canvas, its form, the button and the
+    // place in form units; there is no item under the pointer.
+    const auto variable = [&](const char *name) {
+        const char *text = nullptr;
+        EXPECT_EQ(ifzsys_system_variable_by_name(f.engine, name, std::strlen(name), 0, &text), 0) << name;
+        return std::string(text ? text : "");
+    };
+    EXPECT_EQ(variable("MOUSE_CANVAS"), "ABOVE");
+    EXPECT_EQ(variable("MOUSE_FORM"), "ORDERS");
+    EXPECT_EQ(variable("MOUSE_BUTTON_PRESSED"), "1");
+    EXPECT_EQ(variable("MOUSE_X_POS"), std::to_string(iw_unscale(f.engine, form, 6, 0)));
+    EXPECT_EQ(variable("MOUSE_Y_POS"), std::to_string(iw_unscale(f.engine, form, 5, 1)));
+    EXPECT_EQ(variable("MOUSE_ITEM"), "");
+    EXPECT_EQ(variable("MOUSE_RECORD"), "");
     // Pressed here, released over another view: the pressed view hears it outside itself.
     mouse(above, UIEV_BUTTON_DOWN, 5, 5);
     EXPECT_EQ(mouse(above, UIEV_BUTTON_UP, 500, 5), 0);
@@ -1128,6 +1143,27 @@ TEST_F(Screen, WindowEventsQueueTheirTriggers)
     EXPECT_TRUE(detail.flags & IWWN_MINIMISED);
     send(iwwneh_window_event, UIEV_WIN_RESTORED);
     EXPECT_FALSE(detail.flags & IWWN_MINIMISED);
+    f.engine->current_run = nullptr;
+}
+
+// While a window trigger runs, EVENT_WINDOW names the window whose event it is.
+TEST_F(Screen, EventWindowNamesTheWindowOfTheRunningWindowTrigger)
+{
+    form_spec spec = two_windows();
+    spec.trigger_lists = {{"", "", {{115, 0, "resized"}}}};
+    ASSERT_EQ(load(spec), 0);
+    f.engine->current_run = &run;
+    ifzmac_attach_trigger_lists(f.engine, form);
+    ASSERT_EQ(ifzmac_init_frames(f.engine), 0);
+    const char *text = nullptr;
+    ASSERT_EQ(ifzsys_system_variable_by_name(f.engine, "EVENT_WINDOW", 12, 0, &text), 0);
+    EXPECT_STREQ(text ? text : "", "");
+    ASSERT_EQ(ifztma_note_window_event(f.engine, 4120, 2), 0);
+    ifztma_run_pending_events(f.engine, &run.pending_events);
+    ASSERT_EQ(ifzsys_system_variable_by_name(f.engine, "EVENT_WINDOW", 12, 0, &text), 0);
+    EXPECT_STREQ(text, "DETAIL");
+    ifzmac_pop_all_frames(f.engine);
+    ifzmac_free_bodies(f.engine);
     f.engine->current_run = nullptr;
 }
 
