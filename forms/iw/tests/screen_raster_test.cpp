@@ -1,8 +1,9 @@
 // A form's windows and canvases on a private X server: the root window with its content canvas
-// and two overlapping bevelled stacked canvases shows on the server exactly what its headless
-// raster holds, and that is the reviewed picture, before and after the lower stacked canvas is
-// raised (the raised canvas is drawn again over the other). Window events from the server
-// become the form's window triggers as a play file's do.
+// and two overlapping bevelled stacked canvases, and a second window with a bevelled horizontal
+// toolbar along its top above its content canvas, show on the server exactly what their
+// headless rasters hold, and that is the reviewed picture, before and after the lower stacked
+// canvas is raised (the raised canvas is drawn again over the other). Window events from the
+// server become the form's window triggers as a play file's do.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -39,12 +40,14 @@ TEST(ScreenRaster, TheServerShowsTheRasterBeforeAndAfterARaise)
     spec.canvases = {{"MAIN", 0x2, 400, 300, 1},
                      {"COVER", 0x4 | 0x10, 0, 0, 1, 20, 20, 200, 100},
                      {"ABOVE", 0x4 | 0x10, 0, 0, 1, 120, 60, 200, 120},
-                     {"LINES", 0x2, 200, 120, 2}};
+                     {"LINES", 0x2, 200, 120, 2},
+                     {"TOOLS", 0x2002 | 0x10, 200, 30, 2}};
     const std::string path = module_writer().form(spec).write(scratch.path("stacked.fmx"));
     iffm *form = nullptr;
     sif_image *image = nullptr;
     ASSERT_EQ(iffix_load_form(c, &form, &image, path.c_str(), &run), 0);
     c->ifgc_cfm = form;
+    iwwnx_show_window(c, &form->screen->windows[1], 1);
     iwwnx_show_pending_windows(c);
     const auto pump = [&] {
         win_msg m{};
@@ -56,9 +59,14 @@ TEST(ScreenRaster, TheServerShowsTheRasterBeforeAndAfterARaise)
     const std::string id =
         forms_shell("timeout 20 xdotool search --sync --onlyvisible --name '^Stacked Canvases$' | head -1");
     ASSERT_FALSE(id.empty()) << "no window appeared";
-    win_window *system = uiwnzSystemWindow(form->screen->windows[0].window);
-    ASSERT_NE(system, nullptr);
-    const auto compare = [&](const std::string &name) {
+    const std::string detail_id =
+        forms_shell("timeout 20 xdotool search --sync --onlyvisible --name '^Detail$' | head -1");
+    ASSERT_FALSE(detail_id.empty()) << "the second window did not appear";
+    win_window *root_system = uiwnzSystemWindow(form->screen->windows[0].window);
+    win_window *detail_system = uiwnzSystemWindow(form->screen->windows[1].window);
+    ASSERT_NE(root_system, nullptr);
+    ASSERT_NE(detail_system, nullptr);
+    const auto compare = [&](const std::string &name, win_window *system, const std::string &id) {
         pump();
         const std::string raster = scratch.path(name + "-raster.png"), shot = scratch.path(name + "-shot.png");
         EXPECT_EQ(win_dc_write_png(win_window_raster(system), raster.c_str()), 0);
@@ -71,11 +79,12 @@ TEST(ScreenRaster, TheServerShowsTheRasterBeforeAndAfterARaise)
         EXPECT_EQ(forms_shell("compare -metric AE " + raster + " " + std::string(REFERENCES) + "/" + name + ".png null: 2>&1"), "0")
             << raster;
     };
-    compare("stacked_canvases");
+    compare("stacked_canvases", root_system, id);
+    compare("toolbar_window", detail_system, detail_id);
     iwvch &cover = form->screen->canvases[1];
     ASSERT_EQ(iwwn_raise_view(c, &cover, nullptr, 1), 0);
     EXPECT_EQ(form->screen->windows[0].stack_head, &cover);
-    compare("stacked_canvases_raised");
+    compare("stacked_canvases_raised", root_system, id);
     iffix_close_form(c, form);
     c->current_run = nullptr;
     icvbaf_shutdown_ui(f.common);
