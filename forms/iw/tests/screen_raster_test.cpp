@@ -20,6 +20,7 @@
 #include "kolvane.h"
 #include "win.h"
 #include "win_dc.h"
+#include "window_manager.h"
 #include "xvfb_server.h"
 
 namespace {
@@ -335,6 +336,55 @@ TEST(ScreenRaster, TheOtherFormsWindowTakesOverOnlyOutsideEnterQuery)
         c->ifgc_cfm = forms[k];
         iffix_close_form(c, forms[k]);
     }
+    c->current_run = nullptr;
+    icvbaf_shutdown_ui(f.common);
+}
+
+// Pointer moves from the server over a canvas: two identical ones fire WHEN-MOUSE-MOVE once, a
+// move to another place again.
+TEST(ScreenRaster, TwoIdenticalMovesFromTheServerAreOneMove)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_contexts f;
+    forms_scratch scratch;
+    ASSERT_TRUE(f.ready());
+    pifgc c = f.engine;
+    ASSERT_EQ(icvbaf_start_ui(f.common, 0x36F, 0, nullptr, "Screen", nullptr, nullptr, 1), 0);
+    ifxc run{};
+    c->current_run = &run;
+    form_spec spec;
+    spec.name = "MOVES";
+    spec.windows = {{"ROOT_WINDOW", "", 0x800 | 0x2000, 0, 0, 100, 80},
+                    {"OWN", "Moves", 0x2000, 40, 300, 300, 200}};
+    spec.canvases = {{"MAIN", 0x2, 100, 80, 1}, {"PAGE", 0x2, 300, 200, 2}};
+    spec.trigger_lists = {{"", "", {{118, 0, "moved"}}}};
+    const std::string path = module_writer().form(spec).write(scratch.path("moves.fmx"));
+    iffm *form = nullptr;
+    sif_image *image = nullptr;
+    ASSERT_EQ(iffix_load_form(c, &form, &image, path.c_str(), &run), 0);
+    c->ifgc_cfm = form;
+    ifzmac_attach_trigger_lists(c, form);
+    iwwnx_show_window(c, &form->screen->windows[1], 1);
+    iwwnx_show_pending_windows(c);
+    const std::string id = forms_shell("timeout 20 xdotool search --sync --onlyvisible --name '^Moves$' | head -1");
+    ASSERT_FALSE(id.empty()) << "no window appeared";
+    pump_events(f.common->application);
+    take_pending(c, run);
+    const auto moves = [&] {
+        int32_t n = 0;
+        for (const ifztma_event *e = run.pending_events; e; e = e->next) n += e->trigger_kind == 118;
+        return n;
+    };
+    const uint32_t window = uint32_t(std::stoul(id));
+    ASSERT_TRUE(send_pointer_motion(window, 120, 90));
+    ASSERT_TRUE(send_pointer_motion(window, 120, 90));
+    pump_events(f.common->application);
+    EXPECT_EQ(moves(), 1);
+    ASSERT_TRUE(send_pointer_motion(window, 121, 90));
+    pump_events(f.common->application);
+    EXPECT_EQ(moves(), 2);
+    take_pending(c, run);
+    iffix_close_form(c, form);
     c->current_run = nullptr;
     icvbaf_shutdown_ui(f.common);
 }
