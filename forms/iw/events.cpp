@@ -147,6 +147,17 @@ int32_t queue_trigger(pifgc c, int32_t kind, iffi_item *item, int32_t window)
     return 1;
 }
 
+// The engine is sent over to another open form: the step that goes to it (by its number)
+// follows the current form's queued steps.
+void push_go_form(pifgc c, ifxc *now, const ifxc *other)
+{
+    if (!now->frames) return;
+    ifmi *cursor = now->frames->hifmi_head;
+    while (cursor && cursor->next) cursor = cursor->next;
+    if (iftm_push_number(c, &cursor, -83, int16_t(other->form_identifier)) && !now->frames->position)
+        now->frames->position = now->frames->hifmi_head;
+}
+
 }  // namespace
 
 void iwutme_click_state(pifgc c, const ui_event *event, iffi_item *, iwvch *canvas, iw_mouse *m)
@@ -227,6 +238,13 @@ int32_t iwutme_mouse_event(pifgc c, iffi_item *item, iwvch *canvas, const ui_eve
     auto *view = reinterpret_cast<ui_view *>(event->word[1]);
     // Real events fire nothing while a play file is read.
     if (c->ifgc_flg & IFGC_PLAYING) return 0;
+    // While the current form or the event's form is restricted only a release comes through.
+    ifxc *own = form->runtime ? form->runtime->run : nullptr;
+    ifxc *now = c->current_run;
+    if (kind != UIEV_BUTTON_UP && ((now && (now->flags2 & 0x40)) || (own && (own->flags2 & 0x40)))) return 0;
+    // The event of a related open form's canvas or item is that form's: its triggers are queued
+    // for it, and the engine goes over to it.
+    const bool cross = own && now && own != now && form != c->ifgc_cfm && ifpfu_forms_related(c, own, now);
     if (find_mouse_trigger(c, item, form, WHEN_MOUSE_CLICK) || find_mouse_trigger(c, item, form, WHEN_MOUSE_DOUBLECLICK))
         iwutme_click_state(c, event, item, canvas, &m);
     if (kind == UIEV_MOTION) {
@@ -257,6 +275,10 @@ int32_t iwutme_mouse_event(pifgc c, iffi_item *item, iwvch *canvas, const ui_eve
     }
     const int32_t window = canvas && canvas->iwvc_wnd ? window_number(canvas->iwvc_wnd) : 0;
     int32_t queued = 0;
+    if (cross) {
+        c->current_run = own;
+        c->ifgc_cfm = form;
+    }
     if (kind == UIEV_BUTTON_UP && m.pressed) {
         m.pressed = 0;
         const int32_t click = m.clicks == 2 ? WHEN_MOUSE_DOUBLECLICK : WHEN_MOUSE_CLICK;
@@ -268,6 +290,11 @@ int32_t iwutme_mouse_event(pifgc c, iffi_item *item, iwvch *canvas, const ui_eve
     if (find_mouse_trigger(c, item, form, trigger)) {
         if (!queued) iwutme_event_context(c, item, canvas, event, row, &m);
         queued |= queue_trigger(c, trigger, item, window);
+    }
+    if (cross) {
+        c->current_run = now;
+        c->ifgc_cfm = now->form;
+        if (queued) push_go_form(c, now, own);
     }
     if (!queued) return 0;
     // The engine runs the queued triggers once the toolkit's loop hands back.
@@ -337,12 +364,7 @@ int iwwneh_window_event(ut_context *toolkit, ui_event *event, void *data)
             c->pending_kind = 3;
             c->pending_code = -3;
         }
-        if (now->frames) {
-            ifmi *cursor = now->frames->hifmi_head;
-            while (cursor && cursor->next) cursor = cursor->next;
-            if (iftm_push_number(c, &cursor, -83, int16_t(own->form_identifier)) && !now->frames->position)
-                now->frames->position = now->frames->hifmi_head;
-        }
+        push_go_form(c, now, own);
         hand_back(c, toolkit);
     };
     switch (code) {

@@ -1217,6 +1217,7 @@ TEST_F(Screen, AnotherFormsWindowIsActivatedOnlyOutsideEnterQuery)
     second.name = "OTHER";
     second.windows = {{"NOTES", "Other", 0x2000, 20, 20, 200, 100}};
     second.canvases = {{"PAGE", 0x2, 200, 100, 1}};
+    second.trigger_lists = {{"", "", {{118, 0, "moved"}}}};
     const std::string path = module_writer().form(second).write(scratch.path("other.fmx"));
     ifxc other_run{};
     iffm *other = nullptr;
@@ -1276,6 +1277,29 @@ TEST_F(Screen, AnotherFormsWindowIsActivatedOnlyOutsideEnterQuery)
     activate();
     EXPECT_TRUE(pending(other_run).empty());
     EXPECT_TRUE(steps().empty());
+    // A pointer move over the related form's canvas fires that form's WHEN-MOUSE-MOVE there and
+    // sends the engine over; while the current form is restricted it is dropped.
+    ifzmac_attach_trigger_lists(f.engine, other);
+    run.flags |= 0x01000000, other_run.flags |= 0x01000000;
+    iwvch &page = other->screen->canvases[0];
+    const auto move = [&](int16_t x) {
+        ui_event e{};
+        e.word[0] = UIEV_MOTION;
+        e.word[1] = reinterpret_cast<uintptr_t>(page.view);
+        e.word[2] = uint16_t(x);
+        e.word[3] = 7;
+        return iwutme_mouse_event(f.engine, nullptr, &page, &e, 0);
+    };
+    EXPECT_EQ(move(5), 1);
+    const auto moved = pending(other_run);
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_TRUE(pending(run).empty());
+    EXPECT_EQ(steps(), std::vector<int32_t>{-83});
+    EXPECT_EQ(f.engine->ifgc_cfm, form);
+    run.flags2 |= 0x40;
+    EXPECT_EQ(move(6), 0);
+    EXPECT_TRUE(pending(other_run).empty());
+    run.flags2 &= ~0x40u;
     ifzmac_pop_all_frames(f.engine);
     ifzmac_free_bodies(f.engine);
     f.engine->current_run = nullptr;
