@@ -1,8 +1,9 @@
 // Fuzz target: a run-only form module file of any bytes is loaded, checked and closed; every
 // offset and count the file gives must be checked before it is used, also by the readers of
 // the records that a form's objects keep in its pieces, of its blocks, items, relations and
-// canvases, and of its stored trigger lists; the form's stored code (program units, bind
-// table, triggers' encoded images) is decoded no further than its segments go.
+// canvases, of its stored trigger lists, of its colour and font tables and its editors; the
+// form's stored code (program units, bind table, triggers' encoded images) is decoded no
+// further than its segments go.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "ifrff.h"
 #include "ifrlf.h"
 #include "ifzmac.h"
+#include "iw.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -50,6 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         f->engine->ifgc_cfm = form;
         ifrff_relocate_references(f->engine, image, 3, &head, &tail);
         ifrff_free_references(f->engine, head);
+        // The colour and font tables are read as a load on a screen reads them (without a
+        // toolkit nothing is made of them); the editors' references were checked at load.
+        if (iwwn_load_form_visuals(f->engine, form) == 0 && form->visuals)
+            for (int32_t i = 0; i < form->visuals->colour_count; ++i) (void)form->visuals->colour_indexes[i];
+        iwwn_free_form_visuals(f->engine, form);
+        for (const iwwn_editor *e = form->editors; e; e = e->next) (void)e->stored[0x3B];
         // The form's code joins the language session as at a form's start.
         ipfbv_start_form_code(f->engine->language, f->engine, form);
         f->engine->ifgc_cfm = nullptr;

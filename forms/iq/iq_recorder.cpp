@@ -27,6 +27,7 @@
 #include "ifzsys.h"
 #include "im.h"
 #include "iq.h"
+#include "iw.h"
 #include "item_events.h"
 #include "item_types.h"
 #include "kolvane.h"
@@ -835,13 +836,19 @@ int32_t iqfint_replay_scroll(pifgc c, const char *form, const char *block_name, 
     return IQ_OK;
 }
 
-int32_t iqfint_replay_window(pifgc c, const char *form, const char *window, int32_t action, int32_t, int32_t)
+int32_t iqfint_replay_window(pifgc c, const char *form, const char *window, int32_t action, int32_t width,
+                             int32_t height)
 {
     ifxc *run = iq_find_form(c, form);
     if (!run || !window || std::strncmp(window, "WINDOW", 6) != 0) return IQ_LOCATION;
     const int32_t number = std::atoi(window + 6);
     if (number < 1 || number > run->form->window_view_count) return IQ_LOCATION;
-    if (action == 3) ifztma_note_window_event(c, 4120, number);
+    // On the screen the window hears the event as it heard the operator's; without one the
+    // event's trigger is noted for the engine directly.
+    if (iwwn_replay_window_event(c, run->form, number, action, width, height) != 0) {
+        static const int32_t kCodes[4] = {8197, 8198, 8199, 4120};
+        if (action >= 1 && action <= 4) ifztma_note_window_event(c, kCodes[action - 1], number);
+    }
     nothing_to_hand_on(c);
     return IQ_OK;
 }

@@ -5,6 +5,7 @@
 // the pressed view, or over a view above it, completes no click) and repeated moves dropped.
 // While a play file is read, real window and mouse events fire nothing: the play file's own
 // events do.
+#include <cstdio>
 #include <cstring>
 
 #include "icvbaf.h"
@@ -12,6 +13,8 @@
 #include "ifz.h"
 #include "ifzmac.h"
 #include "item_events.h"
+#include "item_types.h"
+#include "iq.h"
 #include "iw.h"
 #include "kolvane.h"
 
@@ -23,6 +26,68 @@ namespace {
 void hand_back(pifgc c, ut_context *toolkit)
 {
     if (toolkit && !(c->common->icgc_flg & ICGC_MODAL_UP)) uiwsqu(toolkit);
+}
+
+// A window event goes to the event recording (1 activated, 2 deactivated, 3 closed,
+// 4 resized with the window's new size in form units), or with only the state log on to the
+// log: the operator's, and while a play file is read only the play file's own.
+void record_window_event(pifgc c, iwwn *w, int32_t number, int32_t action, bool replayed)
+{
+    if ((c->ifgc_flg & IFGC_PLAYING) && !replayed) return;
+    if (c->ifgc_flg & IFGC_RECORDING) {
+        int32_t width = 0, height = 0;
+        if (action == 4) {
+            width = w->width, height = w->height;
+            ui_window_attrs a{};
+            a.mask = 0x20;
+            if (w->window && uiwng(c->common->application, w->window, &a) == 0) {
+                width = iw_unscale(c, w->iwwn_par, a.width, 0);
+                height = iw_unscale(c, w->iwwn_par, a.height, 1);
+            }
+        }
+        iqfint_record_event3(c, w->iwwn_par, number, action, width, height);
+    } else if (c->ifgc_flg & IFGC_STATE_LOG) {
+        iq_write_state_log(c, nullptr);
+    }
+}
+
+// The current form's current item takes the keyboard focus again (its widget for the current
+// record, its canvas's window raised), as after an event of another form's window that the
+// current form does not let through.
+void keep_current_focus(pifgc c, ifxc *run)
+{
+    iffi_item *item = run ? run->item : nullptr;
+    ifbk *block = run ? run->block : nullptr;
+    if (!item || !block || !block->runtime || !block->runtime->current) return;
+    ifrc_record *record = block->runtime->current;
+    const iffix_item_type *type = iffix_item_type_of(c, item);
+    const int32_t row = iwit_record_row(c, item, record);
+    if (type && type->take_focus && row >= 0) type->take_focus(c, record, item, row);
+    iffm *form = run->form;
+    if (!form || !form->screen) return;
+    for (iwvch &v : form->screen->canvases)
+        if (item->canvas && v.name && std::strcmp(v.name, item->canvas) == 0 && v.iwvc_wnd &&
+            v.iwvc_wnd->window && !(v.flags & 0x4000)) {
+            uiwnra(c->common->application, v.iwvc_wnd->window);
+            break;
+        }
+}
+
+// Whether an event of a window of another open form than the current one is taken: not while
+// either form keeps others out (0x400000), not while the current form takes query criteria
+// (its item keeps the focus), and only for a form related to the current one that the current
+// form lets take over.
+bool takes_cross_form_event(pifgc c, ifxc *own, ifxc *now)
+{
+    if ((own->flags & 0x400000) || (now->flags & 0x400000)) return false;
+    if (now->query_state) {
+        keep_current_focus(c, now);
+        return false;
+    }
+    const bool related = ifpfu_forms_related(c, own, now) != 0;
+    if ((now->flags & 0x800000) && related) return false;
+    if (now->flags2 & 0x2) return false;
+    return related;
 }
 
 // Trigger kinds of the mouse.
@@ -80,6 +145,17 @@ int32_t queue_trigger(pifgc c, int32_t kind, iffi_item *item, int32_t window)
     while (*at) at = &(*at)->next;
     *at = e;
     return 1;
+}
+
+// The engine is sent over to another open form: the step that goes to it (by its number)
+// follows the current form's queued steps.
+void push_go_form(pifgc c, ifxc *now, const ifxc *other)
+{
+    if (!now->frames) return;
+    ifmi *cursor = now->frames->hifmi_head;
+    while (cursor && cursor->next) cursor = cursor->next;
+    if (iftm_push_number(c, &cursor, -83, int16_t(other->form_identifier)) && !now->frames->position)
+        now->frames->position = now->frames->hifmi_head;
 }
 
 }  // namespace
@@ -162,6 +238,13 @@ int32_t iwutme_mouse_event(pifgc c, iffi_item *item, iwvch *canvas, const ui_eve
     auto *view = reinterpret_cast<ui_view *>(event->word[1]);
     // Real events fire nothing while a play file is read.
     if (c->ifgc_flg & IFGC_PLAYING) return 0;
+    // While the current form or the event's form is restricted only a release comes through.
+    ifxc *own = form->runtime ? form->runtime->run : nullptr;
+    ifxc *now = c->current_run;
+    if (kind != UIEV_BUTTON_UP && ((now && (now->flags2 & 0x40)) || (own && (own->flags2 & 0x40)))) return 0;
+    // The event of a related open form's canvas or item is that form's: its triggers are queued
+    // for it, and the engine goes over to it.
+    const bool cross = own && now && own != now && form != c->ifgc_cfm && ifpfu_forms_related(c, own, now);
     if (find_mouse_trigger(c, item, form, WHEN_MOUSE_CLICK) || find_mouse_trigger(c, item, form, WHEN_MOUSE_DOUBLECLICK))
         iwutme_click_state(c, event, item, canvas, &m);
     if (kind == UIEV_MOTION) {
@@ -192,6 +275,10 @@ int32_t iwutme_mouse_event(pifgc c, iffi_item *item, iwvch *canvas, const ui_eve
     }
     const int32_t window = canvas && canvas->iwvc_wnd ? window_number(canvas->iwvc_wnd) : 0;
     int32_t queued = 0;
+    if (cross) {
+        c->current_run = own;
+        c->ifgc_cfm = form;
+    }
     if (kind == UIEV_BUTTON_UP && m.pressed) {
         m.pressed = 0;
         const int32_t click = m.clicks == 2 ? WHEN_MOUSE_DOUBLECLICK : WHEN_MOUSE_CLICK;
@@ -203,6 +290,11 @@ int32_t iwutme_mouse_event(pifgc c, iffi_item *item, iwvch *canvas, const ui_eve
     if (find_mouse_trigger(c, item, form, trigger)) {
         if (!queued) iwutme_event_context(c, item, canvas, event, row, &m);
         queued |= queue_trigger(c, trigger, item, window);
+    }
+    if (cross) {
+        c->current_run = now;
+        c->ifgc_cfm = now->form;
+        if (queued) push_go_form(c, now, own);
     }
     if (!queued) return 0;
     // The engine runs the queued triggers once the toolkit's loop hands back.
@@ -239,28 +331,69 @@ int iwwneh_window_event(ut_context *toolkit, ui_event *event, void *data)
     if (!c) return 0;
     const bool playing = (c->ifgc_flg & IFGC_PLAYING) != 0;
     const int32_t number = window_number(w);
-    const auto note = [&](int32_t code) {
-        ifztma_note_window_event(c, code, number);
+    const uintptr_t code = event->word[0];
+    // A window of another open form: what the operator does there reaches that form only when
+    // the current form lets it; its triggers are then that form's, and the engine goes over to
+    // it once they are queued.
+    iffm *own_form = w->iwwn_par;
+    ifxc *own = own_form->runtime ? own_form->runtime->run : nullptr;
+    ifxc *now = c->current_run;
+    const bool operator_event = code == UIEV_WIN_MINIMISED || code == UIEV_WIN_RESTORED ||
+                                code == UIEV_WIN_ACTIVATED || code == 33173 || code == UIEV_WIN_DEACTIVATED ||
+                                code == 33174 || code == UIEV_WIN_CLOSED || code == 33175;
+    const bool cross = operator_event && c->ifgc_cfm && own_form != c->ifgc_cfm && own && now && own != now;
+    if (cross && !takes_cross_form_event(c, own, now)) return 1;
+    bool queued = false;
+    const auto note = [&](int32_t trigger_code) {
+        if (cross) {
+            c->current_run = own;
+            c->ifgc_cfm = own_form;
+        }
+        queued = ifztma_note_window_event(c, trigger_code, number) == 0;
+        if (cross) {
+            c->current_run = now;
+            c->ifgc_cfm = now->form;
+        }
         hand_back(c, toolkit);
     };
-    switch (event->word[0]) {
+    // After the other form's trigger was queued the engine switches to that form, whose
+    // pending events then run.
+    const auto go_over = [&] {
+        if (!cross) return;
+        if (!queued) {
+            c->pending_kind = 3;
+            c->pending_code = -3;
+        }
+        push_go_form(c, now, own);
+        hand_back(c, toolkit);
+    };
+    switch (code) {
     case UIEV_WIN_MINIMISED: w->flags |= IWWN_MINIMISED; return 1;
     case UIEV_WIN_RESTORED: w->flags &= uint16_t(~IWWN_MINIMISED); return 1;
     case UIEV_WIN_ACTIVATED:
     case 33173:
-        if (w->iwwn_par->screen->current_window == w) return 1;
+        // While a play file is read the play file's activation is the one that counts.
+        if (playing && code != 33173) return 1;
+        if (w->iwwn_par->screen->current_window == w && !cross) return 1;
         w->iwwn_par->screen->current_window = w;
-        if (!playing || event->word[0] == 33173) note(UIEV_WIN_ACTIVATED);
+        record_window_event(c, w, number, 1, code == 33173);
+        note(UIEV_WIN_ACTIVATED);
+        go_over();
         return 1;
     case UIEV_WIN_DEACTIVATED:
     case 33174:
-        if (!playing || event->word[0] == 33174) note(UIEV_WIN_DEACTIVATED);
+        if (playing && code != 33174) return 1;
+        record_window_event(c, w, number, 2, code == 33174);
+        note(UIEV_WIN_DEACTIVATED);
+        if (queued) go_over();
         return 1;
     case UIEV_WIN_CLOSED:
     case 33175:
         // A close request always queues its trigger.
+        record_window_event(c, w, number, 3, code == 33175);
         itcn_clear_message(c->common);
         note(UIEV_WIN_CLOSED);
+        if (queued) go_over();
         return 1;
     case UIEV_WIN_SHOWN:
         if (w->flags & IWWN_SHOWN) w->flags |= IWWN_ON_SCREEN;
@@ -279,9 +412,122 @@ int iwwneh_content_event(ut_context *toolkit, ui_event *event, void *data)
     if (event->word[0] == UIEV_RESIZE || event->word[0] == 33172) {
         // A real resize fires nothing while a play file is read; the play file's does.
         if ((c->ifgc_flg & IFGC_PLAYING) && event->word[0] != 33172) return 1;
+        // The window system's sizing of a window not yet on the screen is no resize of the
+        // operator's.
+        if (event->word[0] == UIEV_RESIZE) {
+            if (!(w->flags & IWWN_ON_SCREEN)) return 1;
+            // Nor is a window's being given the size it already has; a new size is the
+            // window's from now on.
+            ui_window_attrs a{};
+            a.mask = 0x20;
+            if (w->window && uiwng(toolkit, w->window, &a) == 0) {
+                const int32_t width = iw_unscale(c, w->iwwn_par, a.width, 0);
+                const int32_t height = iw_unscale(c, w->iwwn_par, a.height, 1);
+                if (width == w->width && height == w->height) return 1;
+                w->width = width;
+                w->height = height;
+            }
+        }
+        record_window_event(c, w, window_number(w), 4, event->word[0] == 33172);
         ifztma_note_window_event(c, UIEV_RESIZE, window_number(w));
         hand_back(c, toolkit);
         return 1;
     }
     return ifrg_view_event_callback(toolkit, event, c);
+}
+
+int32_t iwwn_replay_window_event(pifgc c, iffm *form, int32_t number, int32_t action, int32_t width, int32_t height)
+{
+    iw_screen *s = form ? form->screen : nullptr;
+    ut_context *toolkit = c->common->application;
+    if (!s || !toolkit || number < 1 || size_t(number) > s->windows.size() || action < 1 || action > 4) return 1;
+    iwwn *w = &s->windows[size_t(number - 1)];
+    if (!w->window) return 1;
+    ui_event e{};
+    if (action < 4) {
+        // Activation, deactivation and a close request reach the window as the operator's do.
+        e.word[0] = uintptr_t(33172 + action);
+        uiedwn(toolkit, w->window, &e);
+        return 0;
+    }
+    // The window takes the recorded size, and its content view hears of the new size.
+    iwwnx_set_window_size(c, w, width, height);
+    ui_view *content = uiwnzContentView(w->window);
+    e.word[0] = 33172;
+    e.word[1] = reinterpret_cast<uintptr_t>(content);
+    e.word[2] = uint32_t(uint16_t(iw_scale(c, form, width, 0))) | uint32_t(uint16_t(iw_scale(c, form, height, 1))) << 16;
+    uiedvw(toolkit, content, &e);
+    return 0;
+}
+
+bool iw_system_variable(pifgc c, int32_t number, std::string *out)
+{
+    out->clear();
+    ifxc *run = c->current_run;
+    iffm *form = run ? run->form : c->ifgc_cfm;
+    iw_screen *s = form ? form->screen : nullptr;
+    const auto name30 = [&](const char *text) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.30s", text ? text : "");
+        *out = buffer;
+    };
+    if (number == 24) {
+        // The window of the window event whose trigger runs.
+        for (const ifmc *f = run ? run->frames : nullptr; f; f = f->below)
+            if (f->window > 0) {
+                if (s && size_t(f->window) <= s->windows.size()) name30(s->windows[size_t(f->window - 1)].name);
+                return true;
+            }
+        return true;
+    }
+    if (number < 30 || number > 38) return false;
+    if (!s) return true;
+    const iw_mouse &m = s->mouse;
+    switch (number) {
+    case 30:
+        for (int32_t bit = 0; bit < 5; ++bit)
+            if (m.button & (1 << bit)) {
+                *out = std::to_string(bit + 1);
+                break;
+            }
+        return true;
+    case 31: {
+        ut_context *tk = c->common->application;
+        ui_string text{};
+        if (tk && m.shift && uikymtn(tk, uint32_t(m.shift), &text) == 0) {
+            if (text.text) out->assign(text.text, text.length < 0 ? std::strlen(text.text) : size_t(text.length));
+            if (out->size() > 31) out->resize(31);
+            uizutStringFreeClient(tk, &text);
+        }
+        return true;
+    }
+    case 32:
+        if (m.item) {
+            const ifbk *block = iffix_item_block(c, m.item);
+            char buffer[64];
+            std::snprintf(buffer, sizeof buffer, "%.30s.%.30s", block && block->name ? block->name : "",
+                          m.item->name ? m.item->name : "");
+            *out = buffer;
+        }
+        return true;
+    case 33:
+        if (m.canvas) name30(m.canvas->name);
+        return true;
+    case 34:
+    case 35:
+        if (m.item || m.canvas) *out = std::to_string(iw_unscale(c, form, int16_t(number == 34 ? m.x : m.y), number == 35));
+        return true;
+    case 36:
+        if (m.item) *out = std::to_string(m.record);
+        return true;
+    case 37:
+        if (m.item) *out = std::to_string(m.offset);
+        return true;
+    case 38: {
+        const iffm *owner = m.item ? form : m.canvas && m.canvas->iwvc_wnd ? m.canvas->iwvc_wnd->iwwn_par : nullptr;
+        if (owner) name30(owner->name);
+        return true;
+    }
+    default: return true;
+    }
 }

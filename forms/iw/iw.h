@@ -163,6 +163,10 @@ void iwwnie_scroll_to_item(pifgc c, iffi_item *item, ui_view *widget);
 // Windows for root windows; the rules alone, in screen units, for one axis.
 int32_t iwwnx_set_window_geometry(pifgc c, iwwn *window, int32_t x, int32_t y);
 int32_t iwwnx_set_window_size(pifgc c, iwwn *window, int32_t width, int32_t height);
+// A play file's window event (1 activate, 2 deactivate, 3 close, 4 resize to the size in form
+// units) delivered to the form's window as the operator's would be: 0, or 1 without the window
+// on the screen.
+int32_t iwwn_replay_window_event(pifgc c, iffm *form, int32_t number, int32_t action, int32_t width, int32_t height);
 void iwwn_keep_move_on_screen(int32_t character, int32_t screen, int32_t extent, int32_t *position);
 void iwwn_keep_size_on_screen(int32_t character, int32_t screen, int32_t *position, int32_t *size);
 void iwwnx_show_window(pifgc c, iwwn *window, int32_t from_program);
@@ -231,6 +235,10 @@ void iwutme_click_state(pifgc c, const ui_event *event, iffi_item *item, iwvch *
 void iwutme_event_context(pifgc c, iffi_item *item, iwvch *canvas, const ui_event *event, int32_t row,
                           iw_mouse *mouse);
 
+// The system variables of the mouse context (30 to 38: MOUSE_BUTTON_PRESSED to MOUSE_FORM) and
+// EVENT_WINDOW (24) into out; false for any other number.
+bool iw_system_variable(pifgc c, int32_t number, std::string *out);
+
 // ---- alerts
 struct iwed_alert;
 void iwvc_alloc_alert_data(iwed_alert *chain);
@@ -244,6 +252,67 @@ int32_t iwvc_set_alert_message(hicgc c, iwed_alert *alert, const char *text, siz
 void iwvc_set_alert_title(iwed_alert *alert, const char *text, size_t length);
 // Button 1 to 3; a missing text clears the changed label.
 void iwvc_set_alert_button_label(iwed_alert *alert, int32_t button, const char *text, size_t length);
+
+// ---- a form's colours, fonts and editors
+struct ui_font;
+struct ui_palette;
+struct ui_font_request;
+// A form's font: the toolkit font and the description it was asked for (the stored record
+// with its face resolved); both empty when the toolkit could not make the font.
+struct iwwn_font_entry {
+    ui_font *font;
+    ui_font_request *description;
+    int32_t word;
+};
+// What a form keeps of its colours and fonts while it is loaded: the index each stored colour
+// took in the display's colour table, and the font entries.
+struct iwwn_visuals {
+    int32_t *colour_indexes;
+    int32_t colour_count;
+    iwwn_font_entry *fonts;
+    int32_t font_count;
+};
+// A module reference the drawing context resolves: kind 2 names a place in the module.
+struct iwwn_reference {
+    int32_t kind;
+    uint32_t reference;
+};
+// The drawing context of a runtime, through which a canvas's boilerplate is drawn: its
+// allocation entries (0, or 0xDFFF06A5 out of memory), the reference resolver, an entry that
+// does nothing, the engine context and kind 11, and the current form's colours and fonts.
+struct iwwn_drawing {
+    uint32_t (*allocate)(void *data, size_t size, void **block);
+    uint32_t (*grow)(void *data, size_t size, void **block);
+    void (*release)(void *data, void *block);
+    void (*release_again)(void *data, void *block);
+    const void *(*resolve)(void *data, const iwwn_reference *reference);
+    void (*nothing)(void *data);
+    pifgc engine;
+    int32_t kind;
+    ui_palette *palette;
+    const int32_t *colour_indexes;
+    int32_t colour_count;
+    const iwwn_font_entry *fonts;
+    int32_t font_count;
+};
+// Makes the form's colours (in the display's colour table) and fonts from its stored tables
+// and points the runtime's drawing context at them: 0, or 1 out of memory.
+int32_t iwwn_load_form_visuals(pifgc c, iffm *form);
+// Frees the form's font entries and colour indexes; the drawing context keeps none of them.
+void iwwn_free_form_visuals(pifgc c, iffm *form);
+// A stored editor of the form: its run-time block (the item editor's, made while the editor
+// is used), the next editor, the stored record and the addresses of its other references
+// (stored at bytes 8, 12, 20, 28 and 56; none where the module names nothing).
+struct iwwn_editor {
+    void *runtime;
+    iwwn_editor *next;
+    const unsigned char *stored;
+    const unsigned char *references[5];
+};
+// Frees each editor's run-time block (at unload).
+void iwwn_free_chain_data(iwwn_editor *chain);
+// Frees the editor records themselves with the form's definitions.
+void iwwn_release_chain(iffm *form);
 
 // ---- printing
 struct ui_surface;

@@ -516,7 +516,10 @@ TEST(ScreenDisplay, TypingIntoAnAutoSkipItemIsRecordedAsTyped)
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
-    EXPECT_EQ(text, "VALUE TYPED B CODE 1 abc AUTO-SKIP\nVALUE TYPED B NEXT 1 xy\nCLICK TYPED B CODE 1") << text;
+    // The window's activation as it came on the screen is the operator's first event.
+    EXPECT_EQ(text, "WINDOW TYPED WINDOW1 ACTIVATE\nVALUE TYPED B CODE 1 abc AUTO-SKIP\nVALUE TYPED B NEXT 1 xy\n"
+                    "CLICK TYPED B CODE 1")
+        << text;
     // The event file replays headless: the values are those typed.
     const std::string log = scratch.path("typed.log");
     FILE *out = std::fopen(recorded.c_str(), "a");
@@ -570,7 +573,7 @@ TEST(ScreenDisplay, AClickedCheckBoxIsChangedOnceTheCursorIsThere)
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
-    EXPECT_EQ(text, "CLICK CLICKED B PAID 1") << text;
+    EXPECT_EQ(text, "WINDOW CLICKED WINDOW1 ACTIVATE\nCLICK CLICKED B PAID 1") << text;
     const std::string log = scratch.path("clicked.log");
     FILE *out = std::fopen(recorded.c_str(), "a");
     std::fputs("KEY Exit\n", out);
@@ -827,7 +830,7 @@ TEST(ScreenDisplay, TheSampleFormTypedQueriesChangesDeletesAndCommits)
         waitpid(pid, &status, 0);
     }
     const std::string text = forms_shell("grep -v '^#' " + recorded + " | grep -v '^$' | grep -v '^KEY Next_item$'");
-    EXPECT_EQ(text, "KEY Enter_query\nVALUE ORDERS CUSTOMERS NAME 1 ab\nKEY Execute_query\nKEY Next_block\n"
+    EXPECT_EQ(text, "WINDOW ORDERS WINDOW1 ACTIVATE\nKEY Enter_query\nVALUE ORDERS CUSTOMERS NAME 1 ab\nKEY Execute_query\nKEY Next_block\n"
                     "VALUE ORDERS ORDERS AMOUNT 1 \"  1234.5\"\nKEY Next_record\nKEY Delete_record\n"
                     "KEY Create_record\nVALUE ORDERS ORDERS CUSTOMER_ID 3 1\n"
                     "VALUE ORDERS ORDERS ORDER_DATE 3 30-12-2026\nVALUE ORDERS ORDERS AMOUNT 3 10.25\n"
@@ -924,6 +927,70 @@ TEST(ScreenDisplay, AClickOnACanvasFiresItsMouseClickTriggerThere)
     forms_shell("xdotool mousemove --sync --window " + clicked + " 350 150 mousedown 1; sleep 0.3; "
                 "xdotool mousemove --sync --window " + clicked + " 150 80; sleep 0.3; xdotool mouseup 1; sleep 1");
     EXPECT_EQ(forms_shell("grep '^clicked' " + told), "clicked\nclicked") << forms_shell("cat " + told);
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+// Clicks from the display on a form's items: a click on a text item fires the form's
+// WHEN-MOUSE-CLICK; a press on that item released over the item beside it fires none.
+TEST(ScreenDisplay, APressOnOneItemReleasedOverAnotherIsNoClick)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    const std::string db = scratch.path("items.db");
+    ASSERT_EQ(forms_shell("sqlite3 " + db + " 'create table t (n integer)' && echo ok"), "ok");
+    form_spec spec;
+    spec.name = "ITEMCLICK";
+    spec.windows = {{"ROOT_WINDOW", "Item click", 0x800 | 0x2000, 0, 0, 400, 200}};
+    spec.canvases = {{"MAIN", 0x2, 400, 200, 1}};
+    form_block_spec b;
+    b.name = "B";
+    form_item_spec code, name;
+    code.name = "CODE", code.width = 5, code.canvas = "MAIN";
+    code.x = 10, code.y = 60, code.display_width = 120, code.display_height = 24;
+    name.name = "NAME", name.width = 10, name.canvas = "MAIN";
+    name.x = 200, name.y = 60, name.display_width = 120, name.display_height = 24;
+    b.items = {code, name};
+    spec.blocks = {b};
+    // The trigger says it ran by the failure message of a query that finds no row.
+    form_trigger_spec click{106, 0, ""};
+    form_step_spec step;
+    step.flags = 0x20, step.statement = "select 1 where 0 = 1", step.failure_message = "clicked";
+    click.steps = {step};
+    spec.trigger_lists = {{"", "", {click}}};
+    const std::string module = module_writer().form(spec).write(scratch.path("itemclick.fmx"));
+    std::string program = AMBERVIK_PATH;
+    const std::string user = "USERID=scott/tiger@" + db, told = scratch.path("told.txt");
+    char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(user.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, told.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    const std::string window = window_named("Item click");
+    ASSERT_FALSE(window.empty());
+    // (60, 72) lies on CODE, (250, 72) on NAME.
+    forms_shell("sleep 0.5; xdotool mousemove --sync --window " + window + " 60 72 click 1");
+    std::string clicks;
+    for (int tries = 0; tries < 30 && clicks != "clicked"; ++tries) {
+        forms_shell("sleep 0.2");
+        clicks = forms_shell("grep '^clicked' " + told);
+    }
+    EXPECT_EQ(clicks, "clicked") << forms_shell("cat " + told);
+    // The pointer is still over CODE: a move to where it is would wait for motion that never
+    // comes.
+    forms_shell("xdotool mousedown 1; sleep 0.3; "
+                "xdotool mousemove --sync --window " + window + " 250 72; sleep 0.3; xdotool mouseup 1; sleep 1");
+    EXPECT_EQ(forms_shell("grep '^clicked' " + told), "clicked") << forms_shell("cat " + told);
+    // A click on the other item is one again.
+    forms_shell("xdotool click 1");
+    for (int tries = 0; tries < 30 && clicks != "clicked\nclicked"; ++tries) {
+        forms_shell("sleep 0.2");
+        clicks = forms_shell("grep '^clicked' " + told);
+    }
+    EXPECT_EQ(clicks, "clicked\nclicked") << forms_shell("cat " + told);
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);

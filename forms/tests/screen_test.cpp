@@ -16,13 +16,16 @@
 #include "icdlg.h"
 #include "ict.h"
 #include "icv.h"
+#include "iffix.h"
 #include "ifkr_scan.h"
 #include "iwed.h"
 #include "icvbaf.h"
+#include "iq.h"
 #include "iw.h"
 #include "ifkzqn.h"
 #include "ifzmac.h"
 #include "ifz.h"
+#include "ifzsys.h"
 #include "jorvane.h"
 #include "kolvane.h"
 #include "kolvane_controls.h"
@@ -85,6 +88,107 @@ struct Screen : ::testing::Test {
     iffm *form = nullptr;
     sif_image *image = nullptr;
 };
+
+// A form's colours go into the display's colour table (a colour given twice shares its
+// entry), its fonts are made by the toolkit from their stored descriptions, and the runtime's
+// drawing context points at both until the form is unloaded. Its editors' references become
+// addresses and their run-time blocks go with the form.
+TEST_F(Screen, AFormsColoursFontsAndEditorsAreMadeAtLoadAndFreedAtUnload)
+{
+    form_spec spec;
+    spec.colours = {{0xFFFF, 0, 0}, {0, 0x8080, 0xFFFF}, {0xFFFF, 0, 0}};
+    spec.fonts = {{"DejaVu Sans Mono", 1200, 7}, {"DejaVu Sans", 900, 4}};
+    spec.editors = {{"NOTES_EDITOR", "Notes"}, {"WIDE_EDITOR", ""}};
+    ASSERT_EQ(load(spec), 0);
+    ASSERT_NE(form->visuals, nullptr);
+    const iwwn_visuals &v = *form->visuals;
+    ASSERT_EQ(v.colour_count, 3);
+    EXPECT_EQ(v.colour_indexes[0], v.colour_indexes[2]);
+    EXPECT_NE(v.colour_indexes[0], v.colour_indexes[1]);
+    ui_palette *display = uiwsdp(f.common->application);
+    for (int32_t i = 0; i < 3; ++i) {
+        ui_colour got{};
+        got.mask = 0x2;
+        ASSERT_EQ(uicofi(f.common->application, display, v.colour_indexes[i], &got), 0) << i;
+        EXPECT_EQ(got.red, spec.colours[size_t(i)].red) << i;
+        EXPECT_EQ(got.green, spec.colours[size_t(i)].green) << i;
+        EXPECT_EQ(got.blue, spec.colours[size_t(i)].blue) << i;
+    }
+    ASSERT_EQ(v.font_count, 2);
+    for (int32_t i = 0; i < 2; ++i) {
+        const iwwn_font_entry &e = v.fonts[i];
+        ASSERT_NE(e.font, nullptr) << i;
+        ASSERT_NE(e.description, nullptr) << i;
+        EXPECT_EQ(e.word, 1);
+        EXPECT_STREQ(e.description->face.text, spec.fonts[size_t(i)].face.c_str());
+        EXPECT_EQ(e.description->size, spec.fonts[size_t(i)].size);
+        EXPECT_EQ(e.description->weight, spec.fonts[size_t(i)].weight);
+        EXPECT_EQ(e.description->mask & 0x300, 0x300u);
+        EXPECT_EQ(e.description->substitute, 1);
+        EXPECT_EQ(e.description->synthesize, 1);
+        ui_font_request made{};
+        made.mask = 0x2 | 0x4;
+        ASSERT_EQ(uifng(f.common->application, e.font, &made), 0);
+        EXPECT_EQ(made.size, spec.fonts[size_t(i)].size) << i;
+        uifnf(f.common->application, &made);
+    }
+    ASSERT_NE(f.engine->drawing, nullptr);
+    iwwn_drawing &d = *f.engine->drawing;
+    EXPECT_EQ(d.kind, 11);
+    EXPECT_EQ(d.engine, f.engine);
+    EXPECT_EQ(d.palette, display);
+    EXPECT_EQ(d.colour_indexes, v.colour_indexes);
+    EXPECT_EQ(d.colour_count, 3);
+    EXPECT_EQ(d.fonts, v.fonts);
+    EXPECT_EQ(d.font_count, 2);
+    void *block = nullptr;
+    ASSERT_EQ(d.allocate(d.engine, 64, &block), 0u);
+    EXPECT_EQ(std::count(static_cast<char *>(block), static_cast<char *>(block) + 64, 0), 64);
+    ASSERT_EQ(d.grow(d.engine, 4096, &block), 0u);
+    d.release(d.engine, block);
+    const iwwn_reference name{2, iffix_word(form->record + 0x04)}, other{1, iffix_word(form->record + 0x04)};
+    EXPECT_STREQ(static_cast<const char *>(d.resolve(d.engine, &name)), "ORDERS");
+    EXPECT_EQ(d.resolve(d.engine, &other), nullptr);
+    d.nothing(d.engine);
+    // The editors in their stored order, the name and title resolved.
+    ASSERT_NE(form->editors, nullptr);
+    ASSERT_NE(form->editors->next, nullptr);
+    EXPECT_EQ(form->editors->next->next, nullptr);
+    EXPECT_STREQ(reinterpret_cast<const char *>(form->editors->references[0]), "NOTES_EDITOR");
+    EXPECT_STREQ(reinterpret_cast<const char *>(form->editors->references[1]), "Notes");
+    EXPECT_STREQ(reinterpret_cast<const char *>(form->editors->next->references[0]), "WIDE_EDITOR");
+    EXPECT_EQ(form->editors->next->references[1], nullptr);
+    EXPECT_EQ(form->editors->runtime, nullptr);
+    // An editor in use holds its run-time block; the unload frees it (the leak check sees it).
+    form->editors->runtime = sif_alloc(200);
+    ASSERT_EQ(iffix_close_form(f.engine, form), 0);
+    form = nullptr;
+    EXPECT_EQ(d.colour_count, 0);
+    EXPECT_EQ(d.fonts, nullptr);
+    EXPECT_EQ(d.font_count, 0);
+}
+
+// An editor chain that names a place outside its piece, or that runs round into itself
+// after its first record, refuses the module as a wrong file.
+TEST_F(Screen, ADamagedEditorChainRefusesTheModule)
+{
+    form_spec spec;
+    spec.editors = {{"ONE", "One"}, {"TWO", "Two"}};
+    for (int damage = 0; damage < 2; ++damage) {
+        module_writer w;
+        w.form(spec);
+        const auto word = [&](uint32_t at) {
+            const unsigned char *p = w.pieces[1].data() + at;
+            return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+        };
+        const uint32_t first = word(0x48) >> 8, second = word(first + 4) >> 8;
+        if (damage == 0) w.put_word(1, first + 0x0C, module_writer::reference(1, 0xFFFFF0));
+        else w.put_word(1, second + 4, module_writer::reference(1, second));
+        const std::string path = w.write(scratch.path("damaged.fmx"));
+        EXPECT_EQ(iffix_load_form(f.engine, &form, &image, path.c_str(), &run), SIF_WRONG_FILE) << damage;
+        EXPECT_EQ(form, nullptr);
+    }
+}
 
 TEST_F(Screen, StartRecordsWhatItMadeAndTheGraphicsContext)
 {
@@ -272,6 +376,20 @@ TEST_F(Screen, ClicksAndMovesBecomeTheirTriggers)
     EXPECT_EQ(mouse(above, UIEV_BUTTON_UP, 6, 5), 1);
     EXPECT_EQ(count(106), 1);
     EXPECT_EQ(s.mouse.x, 6);
+    // The MOUSE_ variables read the click's context: the canvas, its form, the button and the
+    // place in form units; there is no item under the pointer.
+    const auto variable = [&](const char *name) {
+        const char *text = nullptr;
+        EXPECT_EQ(ifzsys_system_variable_by_name(f.engine, name, std::strlen(name), 0, &text), 0) << name;
+        return std::string(text ? text : "");
+    };
+    EXPECT_EQ(variable("MOUSE_CANVAS"), "ABOVE");
+    EXPECT_EQ(variable("MOUSE_FORM"), "ORDERS");
+    EXPECT_EQ(variable("MOUSE_BUTTON_PRESSED"), "1");
+    EXPECT_EQ(variable("MOUSE_X_POS"), std::to_string(iw_unscale(f.engine, form, 6, 0)));
+    EXPECT_EQ(variable("MOUSE_Y_POS"), std::to_string(iw_unscale(f.engine, form, 5, 1)));
+    EXPECT_EQ(variable("MOUSE_ITEM"), "");
+    EXPECT_EQ(variable("MOUSE_RECORD"), "");
     // Pressed here, released over another view: the pressed view hears it outside itself.
     mouse(above, UIEV_BUTTON_DOWN, 5, 5);
     EXPECT_EQ(mouse(above, UIEV_BUTTON_UP, 500, 5), 0);
@@ -989,9 +1107,28 @@ TEST_F(Screen, WindowEventsQueueTheirTriggers)
         }
         return out;
     };
+    // A window not on the screen, or given the size it has, was not resized by the operator.
+    const auto resize_to = [&](int16_t width) {
+        ui_window_attrs a{};
+        a.mask = 0x20;
+        a.width = width;
+        a.height = 150;
+        uiwns(f.common->application, detail.window, &a);
+    };
+    resize_to(320);
+    send(iwwneh_content_event, UIEV_RESIZE);
+    EXPECT_TRUE(pending().empty());
+    iwwnx_show_window(f.engine, &detail, 1);
+    iwwnx_show_pending_windows(f.engine);
+    pending();
+    resize_to(330);
     send(iwwneh_content_event, UIEV_RESIZE);
     EXPECT_EQ(pending(), (std::vector<std::pair<int32_t, int32_t>>{{UIEV_RESIZE, 2}}));
+    EXPECT_EQ(detail.width, iw_unscale(f.engine, form, 330, 0));
+    send(iwwneh_content_event, UIEV_RESIZE);
+    EXPECT_TRUE(pending().empty());
     f.engine->ifgc_flg |= IFGC_PLAYING;
+    resize_to(340);
     send(iwwneh_content_event, UIEV_RESIZE);
     EXPECT_TRUE(pending().empty());
     send(iwwneh_content_event, 33172);
@@ -1007,6 +1144,167 @@ TEST_F(Screen, WindowEventsQueueTheirTriggers)
     send(iwwneh_window_event, UIEV_WIN_RESTORED);
     EXPECT_FALSE(detail.flags & IWWN_MINIMISED);
     f.engine->current_run = nullptr;
+}
+
+// While a window trigger runs, EVENT_WINDOW names the window whose event it is.
+TEST_F(Screen, EventWindowNamesTheWindowOfTheRunningWindowTrigger)
+{
+    form_spec spec = two_windows();
+    spec.trigger_lists = {{"", "", {{115, 0, "resized"}}}};
+    ASSERT_EQ(load(spec), 0);
+    f.engine->current_run = &run;
+    ifzmac_attach_trigger_lists(f.engine, form);
+    ASSERT_EQ(ifzmac_init_frames(f.engine), 0);
+    const char *text = nullptr;
+    ASSERT_EQ(ifzsys_system_variable_by_name(f.engine, "EVENT_WINDOW", 12, 0, &text), 0);
+    EXPECT_STREQ(text ? text : "", "");
+    ASSERT_EQ(ifztma_note_window_event(f.engine, 4120, 2), 0);
+    ifztma_run_pending_events(f.engine, &run.pending_events);
+    ASSERT_EQ(ifzsys_system_variable_by_name(f.engine, "EVENT_WINDOW", 12, 0, &text), 0);
+    EXPECT_STREQ(text, "DETAIL");
+    ifzmac_pop_all_frames(f.engine);
+    ifzmac_free_bodies(f.engine);
+    f.engine->current_run = nullptr;
+}
+
+// A play file's window events reach the form's window as the operator's did: RESIZE gives
+// the window the recorded size and fires WHEN-WINDOW-RESIZED, CLOSE the close trigger and
+// ACTIVATE the activation one, while a real resize during the play fires nothing.
+TEST_F(Screen, AReplayedWindowEventReachesTheWindowAsTheOperatorsDid)
+{
+    ASSERT_EQ(load(two_windows()), 0);
+    f.engine->current_run = &run;
+    const auto pending = [&] {
+        std::vector<std::pair<int32_t, int32_t>> out;
+        for (const ifztma_event *e = run.pending_events; e; e = e->next) out.emplace_back(e->code, e->window);
+        while (ifztma_event *e = run.pending_events) {
+            run.pending_events = e->next;
+            ifzmsg_free(f.engine, e);
+        }
+        return out;
+    };
+    f.engine->ifgc_flg |= IFGC_PLAYING;
+    iwwn &detail = form->screen->windows[1];
+    EXPECT_EQ(iqfint_replay_window(f.engine, "ORDERS", "WINDOW2", 4, 250, 120), IQ_OK);
+    EXPECT_EQ(pending(), (std::vector<std::pair<int32_t, int32_t>>{{UIEV_RESIZE, 2}}));
+    ui_window_attrs a{};
+    a.mask = 0x20;
+    ASSERT_EQ(uiwng(f.common->application, detail.window, &a), 0);
+    EXPECT_EQ(a.width, iw_scale(f.engine, form, 250, 0));
+    EXPECT_EQ(a.height, iw_scale(f.engine, form, 120, 1));
+    EXPECT_EQ(detail.width, 250);
+    ui_event real{};
+    real.word[0] = UIEV_RESIZE;
+    iwwneh_content_event(f.common->application, &real, &detail);
+    EXPECT_TRUE(pending().empty());
+    EXPECT_EQ(iqfint_replay_window(f.engine, "ORDERS", "WINDOW2", 3, 0, 0), IQ_OK);
+    EXPECT_EQ(pending(), (std::vector<std::pair<int32_t, int32_t>>{{UIEV_WIN_CLOSED, 2}}));
+    EXPECT_EQ(iqfint_replay_window(f.engine, "ORDERS", "WINDOW2", 1, 0, 0), IQ_OK);
+    EXPECT_EQ(pending(), (std::vector<std::pair<int32_t, int32_t>>{{UIEV_WIN_ACTIVATED, 2}}));
+    EXPECT_EQ(iqfint_replay_window(f.engine, "ORDERS", "WINDOW3", 4, 10, 10), IQ_LOCATION);
+    f.engine->ifgc_flg &= ~uint32_t(IFGC_PLAYING);
+    f.engine->current_run = nullptr;
+}
+
+// Activating a window of another open form: in enter-query mode the current form keeps the
+// operator (nothing is queued for either form and the engine stays); otherwise a related form's
+// activation trigger is queued for that form and the engine is sent over to it; an unrelated
+// form's window is not let through.
+TEST_F(Screen, AnotherFormsWindowIsActivatedOnlyOutsideEnterQuery)
+{
+    ASSERT_EQ(load(two_windows()), 0);
+    form_spec second;
+    second.name = "OTHER";
+    second.windows = {{"NOTES", "Other", 0x2000, 20, 20, 200, 100}};
+    second.canvases = {{"PAGE", 0x2, 200, 100, 1}};
+    second.trigger_lists = {{"", "", {{118, 0, "moved"}}}};
+    const std::string path = module_writer().form(second).write(scratch.path("other.fmx"));
+    ifxc other_run{};
+    iffm *other = nullptr;
+    sif_image *other_image = nullptr;
+    ASSERT_EQ(iffix_load_form(f.engine, &other, &other_image, path.c_str(), &other_run), 0);
+    run.form_identifier = 1, other_run.form_identifier = 2;
+    f.engine->current_run = &run;
+    f.engine->ifgc_cfm = form;
+    ASSERT_EQ(ifzmac_init_frames(f.engine), 0);
+    // The steps queued since the frames were made (which begin with their own).
+    size_t made = 0;
+    const auto steps = [&] {
+        std::vector<int32_t> codes;
+        for (ifmi *s = run.frames && run.frames->hifmi_head ? run.frames->hifmi_head->next : nullptr; s; s = s->next)
+            codes.push_back(s->ifmi_ccd);
+        codes.erase(codes.begin(), codes.begin() + std::min(made, codes.size()));
+        return codes;
+    };
+    made = steps().size();
+    const auto pending = [&](ifxc &r) {
+        std::vector<std::pair<int32_t, int32_t>> out;
+        for (const ifztma_event *e = r.pending_events; e; e = e->next) out.emplace_back(e->code, e->window);
+        while (ifztma_event *e = r.pending_events) {
+            r.pending_events = e->next;
+            ifzmsg_free(f.engine, e);
+        }
+        return out;
+    };
+    iwwn &notes = other->screen->windows[0];
+    const auto activate = [&] {
+        ui_event e{};
+        e.word[0] = UIEV_WIN_ACTIVATED;
+        iwwneh_window_event(f.common->application, &e, &notes);
+        other->screen->current_window = nullptr;
+    };
+    // Forms opened beside each other are related.
+    run.flags |= 0x01000000, other_run.flags |= 0x01000000;
+    run.query_state = 1;
+    activate();
+    EXPECT_TRUE(pending(run).empty());
+    EXPECT_TRUE(pending(other_run).empty());
+    EXPECT_TRUE(steps().empty());
+    EXPECT_EQ(f.engine->ifgc_cfm, form);
+    EXPECT_EQ(f.engine->current_run, &run);
+    run.query_state = 0;
+    activate();
+    EXPECT_TRUE(pending(run).empty());
+    EXPECT_EQ(pending(other_run), (std::vector<std::pair<int32_t, int32_t>>{{UIEV_WIN_ACTIVATED, 1}}));
+    EXPECT_EQ(steps(), std::vector<int32_t>{-83});
+    EXPECT_EQ(f.engine->ifgc_cfm, form);
+    EXPECT_EQ(f.engine->current_run, &run);
+    ifzmac_pop_all_frames(f.engine);
+    ASSERT_EQ(ifzmac_init_frames(f.engine), 0);
+    made = 0;
+    made = steps().size();
+    run.flags &= ~0x01000000u, other_run.flags &= ~0x01000000u;
+    activate();
+    EXPECT_TRUE(pending(other_run).empty());
+    EXPECT_TRUE(steps().empty());
+    // A pointer move over the related form's canvas fires that form's WHEN-MOUSE-MOVE there and
+    // sends the engine over; while the current form is restricted it is dropped.
+    ifzmac_attach_trigger_lists(f.engine, other);
+    run.flags |= 0x01000000, other_run.flags |= 0x01000000;
+    iwvch &page = other->screen->canvases[0];
+    const auto move = [&](int16_t x) {
+        ui_event e{};
+        e.word[0] = UIEV_MOTION;
+        e.word[1] = reinterpret_cast<uintptr_t>(page.view);
+        e.word[2] = uint16_t(x);
+        e.word[3] = 7;
+        return iwutme_mouse_event(f.engine, nullptr, &page, &e, 0);
+    };
+    EXPECT_EQ(move(5), 1);
+    const auto moved = pending(other_run);
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_TRUE(pending(run).empty());
+    EXPECT_EQ(steps(), std::vector<int32_t>{-83});
+    EXPECT_EQ(f.engine->ifgc_cfm, form);
+    run.flags2 |= 0x40;
+    EXPECT_EQ(move(6), 0);
+    EXPECT_TRUE(pending(other_run).empty());
+    run.flags2 &= ~0x40u;
+    ifzmac_pop_all_frames(f.engine);
+    ifzmac_free_bodies(f.engine);
+    f.engine->current_run = nullptr;
+    iffix_close_form(f.engine, other);
+    f.engine->ifgc_cfm = form;
 }
 
 }  // namespace

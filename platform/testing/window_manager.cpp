@@ -41,3 +41,29 @@ bool send_delete_window(uint32_t window)
     xcb_disconnect(connection);
     return sent;
 }
+
+bool send_pointer_motion(uint32_t window, int16_t x, int16_t y)
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    xcb_motion_notify_event_t motion{};
+    motion.response_type = XCB_MOTION_NOTIFY;
+    motion.time = XCB_CURRENT_TIME;
+    motion.root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    motion.event = window;
+    motion.event_x = x;
+    motion.event_y = y;
+    motion.root_x = x;
+    motion.root_y = y;
+    motion.same_screen = 1;
+    xcb_generic_error_t *error = xcb_request_check(
+        connection, xcb_send_event_checked(connection, 0, window, XCB_EVENT_MASK_POINTER_MOTION,
+                                           reinterpret_cast<const char *>(&motion)));
+    const bool sent = error == nullptr;
+    std::free(error);
+    xcb_disconnect(connection);
+    return sent;
+}

@@ -7,3 +7,7 @@
 // Sends the WM_DELETE_WINDOW protocol message to the client that made the X window; false
 // when the display cannot be reached or refuses the message.
 bool send_delete_window(uint32_t window);
+// Sends a pointer motion to the client that made the X window, at a place in the window, as
+// the server would for a move there (a move to where the pointer already is makes the server
+// send none); false when the display cannot be reached or refuses the event.
+bool send_pointer_motion(uint32_t window, int16_t x, int16_t y);

@@ -312,6 +312,43 @@ module_writer &module_writer::form(const form_spec &spec)
     }
     for (size_t k = 0; k + 1 < alerts.size(); ++k) put_word(1, alerts[k], reference(1, alerts[k + 1]));
     if (!alerts.empty()) put_word(1, record + 0x44, reference(1, alerts[0]));
+    // The colour table at form word 0x68 (a count, then 6-word colour records) and the font
+    // table at form word 0x70 (a count, then 12-word font records).
+    if (!spec.colours.empty()) {
+        const uint32_t at = append_zeros(1, 4 + 24 * spec.colours.size());
+        put_word(1, at, uint32_t(spec.colours.size()));
+        for (size_t k = 0; k < spec.colours.size(); ++k) {
+            const form_colour_spec &colour = spec.colours[k];
+            put_word(1, at + 4 + 24 * uint32_t(k), 0x2);
+            put_word(1, at + 4 + 24 * uint32_t(k) + 8, uint32_t(colour.red) | uint32_t(colour.green) << 16);
+            put_word(1, at + 4 + 24 * uint32_t(k) + 12, colour.blue);
+        }
+        put_word(1, record + 0x68, reference(1, at));
+    }
+    if (!spec.fonts.empty()) {
+        std::vector<uint32_t> faces;
+        for (const form_font_spec &f : spec.fonts) faces.push_back(text_or_nothing(f.face));
+        const uint32_t at = append_zeros(1, 4 + 48 * spec.fonts.size());
+        put_word(1, at, uint32_t(spec.fonts.size()));
+        for (size_t k = 0; k < spec.fonts.size(); ++k) {
+            const uint32_t r = at + 4 + 48 * uint32_t(k);
+            put_word(1, r, 0x2 | 0x4 | 0x10);
+            put_word(1, r + 8, faces[k]);
+            put_word(1, r + 12, uint32_t(spec.fonts[k].size));
+            put_word(1, r + 20, uint32_t(spec.fonts[k].weight));
+        }
+        put_word(1, record + 0x70, reference(1, at));
+    }
+    // Editors in a chain of 15-word records at form word 0x48.
+    std::vector<uint32_t> editors;
+    for (const form_editor_spec &e : spec.editors) {
+        const uint32_t at = append_zeros(1, 0x3C);
+        put_word(1, at + 0x08, text_or_nothing(e.name));
+        put_word(1, at + 0x0C, text_or_nothing(e.title));
+        editors.push_back(at);
+    }
+    for (size_t k = 0; k + 1 < editors.size(); ++k) put_word(1, editors[k] + 4, reference(1, editors[k + 1]));
+    if (!editors.empty()) put_word(1, record + 0x48, reference(1, editors[0]));
     // Lists of values in a chain of 12-word records, each with its chain of 5-word mappings.
     std::vector<uint32_t> lovs;
     for (const form_lov_spec &l : spec.lovs) {

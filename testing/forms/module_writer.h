@@ -129,6 +129,20 @@ struct form_lov_spec {
     std::vector<mapping> mappings;
 };
 
+// A colour of the form's colour table (16-bit components) and a font of its font table (face,
+// size in hundredths of a point, weight 1 to 9).
+struct form_colour_spec {
+    uint16_t red = 0, green = 0, blue = 0;
+};
+struct form_font_spec {
+    std::string face;
+    int32_t size = 1000, weight = 4;
+};
+// An editor: name and title (its further references name nothing).
+struct form_editor_spec {
+    std::string name, title;
+};
+
 struct form_spec {
     std::string name = "ORDERS";
     uint32_t validation_unit = 0;
@@ -141,6 +155,9 @@ struct form_spec {
     std::vector<form_window_spec> windows;
     std::vector<form_lov_spec> lovs;
     std::vector<form_alert_spec> alerts;
+    std::vector<form_colour_spec> colours;
+    std::vector<form_font_spec> fonts;
+    std::vector<form_editor_spec> editors;
     std::string menu_module, menu_start, menu_group;
     uint32_t menu_type = 0;
     std::vector<form_bind_spec> binds;

@@ -52,6 +52,7 @@ void ifgc_destroy(pifgc c)
         for (int i = 0; i < 15; ++i)
             if (c->windows[i].words[0] != -1) sif_free(reinterpret_cast<void *>(c->windows[i].words[3]));
     sif_free(c->windows);
+    sif_free(c->drawing);
     sif_free(c->message_buffer);
     sif_free(c->reference_value);
     ickds_erase_all_globals(c);

@@ -238,6 +238,9 @@ struct iffm {
     struct ipfbv_bind_block *binds = nullptr;
     struct iprl_library *libraries = nullptr;
     struct ipfbv_form_code *code = nullptr;
+    // The form's colours and fonts as the toolkit made them, and its editors (iw.h).
+    struct iwwn_visuals *visuals = nullptr;
+    struct iwwn_editor *editors = nullptr;
 };
 
 // An execution frame of a form run: the frame below and the trigger it runs (none for a frame
@@ -461,6 +464,9 @@ struct ifgc {
     // The view the engine itself last gave the toolkit focus, until that view's focus event
     // arrives (the item views then know the focus change was not the operator's).
     void *pending_focus_view;
+    // The drawing context through which canvases' boilerplate is drawn (iw.h), made with the
+    // first form's colours and fonts.
+    struct iwwn_drawing *drawing;
 };
 
 // An entry of the engine's list of open forms: the form, the form that opened it and the

@@ -109,7 +109,7 @@ int32_t relocate(pifgc c, iffm *form, sif_image *image, ifpm **parameters)
         form->user_triggers = reinterpret_cast<const char *>(slots);
         form->user_trigger_count = trigger_count;
     }
-    // The owners of the chains relocate them; the window layer's chain walks nothing yet.
+    // The owners of the chains relocate them.
     if (const int32_t status = ifzmac_relocate_trigger_lists(c, form, image, le32(record + 0xA4))) return status;
     if (const int32_t status = ipfbv_relocate_nested_chain(le32(record + 0x34), image, &form->units)) return status;
     if (const int32_t status = ipfbv_relocate_table_chain(le32(record + 0x54), image, &form->binds)) return status;
@@ -118,7 +118,7 @@ int32_t relocate(pifgc c, iffm *form, sif_image *image, ifpm **parameters)
     if (const int32_t status = ifkupd_relocate_window_records(c, form, image, le32(record + 0x3C))) return status;
     if (const int32_t status = iwvcf_relocate_views(c, form, image, le32(record + 0x40))) return status;
     if (const int32_t status = iwvc_relocate_alerts(c, form, image, le32(record + 0x44))) return status;
-    if (const int32_t status = iwwn_relocate_chain(c, form, form->references[0x48 / 4])) return status;
+    if (const int32_t status = iwwn_relocate_chain(c, form, image, le32(record + 0x48))) return status;
     if (const int32_t status = ifkupd_relocate_lov_records(c, form, image, le32(record + 0x4C))) return status;
     return ifkprg_relocate_parameters(c, image, le32(record + 0x50), parameters);
 }
@@ -245,12 +245,15 @@ int32_t iffix_load_form(pifgc c, iffm **out, sif_image **image_out, const char *
     form->parameters = parameters;
     // Every item type makes its run-time data (rows, states) before the screen is built.
     int32_t loaded = load_item_types(c, form);
+    // The form's colours and fonts come before its windows and canvases, which draw with them.
+    if (!loaded && c->common->application) loaded = iwwn_load_form_visuals(c, form);
     // On a screen the form's windows and canvases are built at once; a window that cannot be
     // made ends the load like any other failure.
     if (!loaded && c->common->application && form->window_count) loaded = iw_build_form_screen(c, form);
     if (loaded) {
         form->parameters = nullptr;
         iw_free_form_screen(c, form);
+        iwwn_free_form_visuals(c, form);
         free_item_types(c, form);
         ifzmac_release_trigger_lists(c, form);
         free_code_chains(form);
@@ -300,8 +303,10 @@ int32_t iffix_close_form(pifgc c, iffm *form)
     ifzmac_release_trigger_lists(c, form);
     free_code_chains(form);
     iwvc_free_alert_data(form->alerts);
+    iwwn_free_chain_data(form->editors);
     iftbf_detach_console(c, form);
     iw_free_form_screen(c, form);
+    iwwn_free_form_visuals(c, form);
     free_item_types(c, form);
     ifkupd_free_definitions(c, form);
     sif_free(form);

@@ -434,6 +434,7 @@ int32_t ifkupd_relocate_lov_records(pifgc c, iffm *form, const sif_image *image,
 
 void ifkupd_free_definitions(pifgc c, iffm *form)
 {
+    iwwn_release_chain(form);
     if (!form->definitions) return;
     // Runtimes handed to the block layer go through its release (nothing when the form's close
     // already did); those still held, when the blocks failed to load, go with the definitions.

@@ -192,7 +192,7 @@ int32_t ipgc_create(void **out, hicgc context);
 void ipgc_destroy(void *language);
 int32_t ipfbv_end_form_session(void *language, int32_t which);
 int32_t ifdb_debug_hook_true();
-int32_t iwwn_relocate_chain(pifgc context, iffm *form, const unsigned char *first);
+int32_t iwwn_relocate_chain(pifgc context, iffm *form, const sif_image *image, uint32_t first);
 // Gives the item's value in the record the named display attribute: a visual attribute of the
 // form, else a logical attribute of the terminal definition; "NORMAL" gives back the item's own.
 // 0, or 1 after message 1011 for a name that is neither.

@@ -1,6 +1,6 @@
 // Where later parts of the forms runtime join the engine spine. Each function answers what a
 // caller sees while its part is absent: the language binding has nothing to bind or end, item
-// widgets relocate nothing.
+// widgets have no views yet.
 #include <cstdio>
 #include <cstring>
 
@@ -8,8 +8,6 @@
 #include "ifkprg_scroll.h"
 #include "ifz.h"
 #include "kolvane.h"
-
-int32_t iwwn_relocate_chain(pifgc, iffm *, const unsigned char *) { return 0; }
 
 int32_t iwvc_view_attribute(pifgc, const iffi_item *, int32_t) { return 0; }
 

@@ -18,6 +18,7 @@
 #include "ifz.h"
 #include "ifzmac.h"
 #include "ifzsys.h"
+#include "iw.h"
 #include "sif.h"
 
 namespace {
@@ -167,7 +168,9 @@ bool value_of(pifgc c, int32_t number, int32_t option, std::string &out)
         return true;
     case 43: out = number_text(c->procedure_error_record); return true;
     default:
-        // Window, custom item and mouse events are not kept by the headless engine.
+        // The window layer keeps the mouse context and the windows of window events; custom
+        // item events are not kept.
+        if (iw_system_variable(c, number, &out)) return true;
         out.clear();
         return true;
     }
