@@ -245,6 +245,14 @@ void ipfbv_set_current_namespace(ipgch context);
 int32_t ipfbv_register_form_entries(ipgch context);
 int32_t ipfbv_register_menu_entries(ipgch context);
 int32_t ipfbv_install_callbacks(ipgch context);
+// The session's library-unit loading slot: a name no loaded unit holds is looked up in the
+// libraries attached to the current code namespace (a loader the session had is asked first).
+// The hook answers the unit's number, or -1 when nothing has that name and kind.
+struct qro_image_reader;
+struct library_unit;
+int32_t ipfgl3_install_unit_hook(void *session_context);
+int32_t ipfgl3_unit_hook(runtime_session *runtime, void *host, qro_image_reader *reader, const char *database,
+                         const char *owner, const char *name, int32_t kind, library_unit **parent);
 void ipfbv_drop_menu_namespace(ipgch context);
 dep_progunit *ipfbv_decode_trigger_code(ipgch context, void *form_module, ipfbv_trigger *trigger);
 // 0 success, 1 failed or not run, 7008 waiting.

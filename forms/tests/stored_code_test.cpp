@@ -115,6 +115,22 @@ TEST_F(StoredCode, AFormsOwnUnitComesBeforeTheSameUnitOfALibrary)
     EXPECT_EQ(forms_global(f.engine, "MARKED"), "form C");
 }
 
+// A subprogram only the attached library holds: the form's code calls it there.
+TEST_F(StoredCode, CodeCallsASubprogramOfAnAttachedLibrary)
+{
+    ASSERT_TRUE(compiler.write_library(scratch.path("stamps.qrl"), "STAMPS",
+                                       "PROCEDURE STAMP(s VARCHAR2) IS BEGIN :GLOBAL.STAMPED := 'library ' || s; END;"));
+    // The builder knows the library's specification when it compiles the trigger; the module
+    // holds no unit of that name.
+    std::string errors;
+    ASSERT_FALSE(compiler.compile("PROCEDURE STAMP(s VARCHAR2) IS BEGIN NULL; END;", &errors).empty()) << errors;
+    spec.libraries = {{scratch.path("stamps"), "STAMPS"}};
+    triggers({{100, "BEGIN STAMP('C'); END;"}});
+    const std::string module = module_writer().form(spec).write(scratch.path("stamps.fmx"));
+    EXPECT_EQ(run(module), 0) << f.engine->last_message;
+    EXPECT_EQ(forms_global(f.engine, "STAMPED"), "library C");
+}
+
 TEST_F(StoredCode, AMissingLibraryFailsTheFormsStart)
 {
     spec.libraries = {{scratch.path("absent"), "ABSENT"}};
