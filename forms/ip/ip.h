@@ -172,6 +172,19 @@ struct ipdl_library;
 
 enum : int32_t { IPDL_VERSION = 101, IPDL_PAGE = 4096, IPDL_NOT_FOUND = 1000, IPDL_NEWER = 37, IPDL_OLDER = 38 };
 
+// The built-in package table: 41 rows of {compiled image, package name, part (4 specification,
+// 8 body), 1 for the runtime's own packages}. ipdl_builtin_package_table fills, once per process,
+// the image words of the rows whose images the language runtime exports; call it before the
+// rows are read.
+constexpr int32_t IPDL_PACKAGE_ROWS = 41;
+struct ipdl_package_row {
+    const void *image;
+    const char *name;
+    int32_t kind;
+    int32_t flag;
+};
+void ipdl_builtin_package_table();
+const ipdl_package_row *ipdl_builtin_packages();
 int32_t ipdl_open_library(ipgch context, uint32_t key, const char *file_name, ipdl_library **out);
 int32_t ipdl_find_entry(ipgch context, ipdl_library *library, const char *name, int32_t kind,
                         const unsigned char **data, uint32_t *length);
