@@ -451,5 +451,11 @@ int32_t ipfbv_decode_menu_units(ipgch context, void *menu_module);
 // Runs a chosen code entry's command code in the menu's session and goes back to the form's:
 // 0 ended, 1 failed (with its menu message), 7008 waiting.
 int32_t ipfbv_exec_menu_code(ipgch context, imce *entry);
+// Runs the menu module's startup code (when run_code is set and the module has some) in the
+// menu's session and goes back to the form's: 0 ended or nothing to run, 1 failed, 7008 waiting.
+struct imin;
+int32_t ipfbv_exec_menu_item(ipgch context, void *menu_module, int32_t run_code);
+// The startup code decoded into the menu's code namespace once: 0.
+int32_t ipfbv_decode_menu_startup(ipgch context, imin *menu_module);
 // Raises 100500 in the current form's waiting code: 0, or 1 when none runs.
 int32_t ipfbv_bind_menu_command(ipgch context);
