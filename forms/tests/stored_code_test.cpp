@@ -137,7 +137,8 @@ TEST_F(StoredCode, CodeCallsASubprogramOfAnAttachedLibrary)
 // message line; without startup code, or when not asked to run it, nothing runs.
 TEST_F(StoredCode, AMenuModulesStartupCodeRunsInTheMenusSession)
 {
-    pimgc menu = imad_create_context(nullptr, f.common, 0);
+    // A menu context an earlier run left current stays the previous one.
+    pimgc menu = imad_create_context(imad_current_context(), f.common, 0);
     ASSERT_NE(menu, nullptr);
     std::vector<std::string> said;
     menu->host.data = &said;
