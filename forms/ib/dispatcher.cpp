@@ -274,8 +274,13 @@ static ipgch integration_of(void *call, ca_context **ca, void **execution)
     r.mask = 0x1 | 0x2;
     if (depcrget(call, &r) || !r.session) return nullptr;
     *ca = r.context;
-    depcx_request x{};
+    // Only the two masked words are read back: the rest of the large request is left as it
+    // is, since clearing it costs more than the call it serves.
+    depcx_request x;
     x.mask0 = 0x81;
+    x.mask1 = 0;
+    x.host_data = 0;
+    x.current_execution = nullptr;
     if (depcxget(r.session, &x)) return nullptr;
     *execution = x.current_execution;
     void *host = reinterpret_cast<void *>(x.host_data);

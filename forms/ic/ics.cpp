@@ -452,6 +452,18 @@ void ics_copy_fold(hicgc c, char *destination, const char *source, size_t length
                    int32_t terminate)
 {
     if (to_upper) {
+        // Names are folded on every lookup: in a single-byte set each byte maps straight into
+        // the destination when every byte has a one-byte other case.
+        if (const case_table *t = single_byte_cases(c)) {
+            size_t i = 0;
+            while (i < length && t->upper[static_cast<unsigned char>(source[i])] >= 0) ++i;
+            if (i == length) {
+                for (i = 0; i < length; ++i)
+                    destination[i] = static_cast<char>(t->upper[static_cast<unsigned char>(source[i])]);
+                if (terminate) destination[length] = '\0';
+                return;
+            }
+        }
         const std::string out = recased(c, source, length, true);
         // Upper-casing may change a character's byte count; the copy keeps the length asked.
         const size_t n = out.size() < length ? out.size() : length;

@@ -152,6 +152,10 @@ struct imin {
     // The module's program units (word 4) with copies of their encoded images.
     struct ipfbv_program_unit *units = nullptr;
     std::vector<std::vector<unsigned char>> unit_images;
+    // The module's startup code: its encoded image and, once decoded, its program unit.
+    std::vector<unsigned char> startup_image;
+    struct dep_progunit *startup_unit = nullptr;
+    bool startup_decoded = false;
 };
 
 // A role record.

@@ -21,27 +21,7 @@ namespace {
 
 dep_session *session_of(ipgch c) { return c ? static_cast<dep_session *>(c->session_context) : nullptr; }
 
-// The built-in packages in the order the language environment lists them: name, part (4 the
-// specification, 8 the body) and whether the row belongs to the runtime's own packages.
-struct package_row {
-    const char *name;
-    int32_t part;
-    int32_t flag;
-};
-constexpr package_row kPackages[] = {
-    {"STANDARD", 4, 0},   {"STANDARD", 8, 0},   {"TOOLS", 4, 1},      {"TOOLS", 8, 1},
-    {"MERROW4C", 4, 1},   {"MERROW4C", 8, 1},   {"SQLMERROW", 4, 1},  {"SQLMERROW", 8, 1},
-    {"MERROW4W", 4, 1},   {"MERROW4W", 8, 1},   {"MERROW4G", 4, 1},   {"MERROW4G", 8, 1},
-    {"MERROW40", 4, 1},   {"MERROW40", 8, 1},   {"VBX", 4, 0},        {"VBX", 8, 0},
-    {"MERROW_OLE", 4, 0}, {"MERROW_OLE", 8, 0}, {"WEB", 4, 0},        {"WEB", 8, 0},
-    {"HALVENOR", 4, 1},   {"HALVENOR", 8, 1},   {"ZQN_PROF", 4, 0},   {"ZQN_PROF", 8, 0},
-    {"TEXT_IO", 4, 0},    {"TEXT_IO", 8, 0},    {"STPROC", 4, 0},     {"STPROC", 8, 0},
-    {"ZQN_DE", 4, 0},     {"ZQN_DE", 8, 0},     {"ZQN_FFI", 4, 0},    {"ZQN_FFI", 8, 0},
-    {"DEBUG", 4, 0},      {"TOOL_RES", 4, 0},   {"TOOL_RES", 8, 0},   {"ZQN_NLS", 4, 0},
-    {"TOOL_ENV", 4, 0},   {"DDE", 4, 0},        {"OLE2", 4, 0},       {"TOOL_ERR", 4, 0},
-    {"TOOL_ERR", 8, 0},
-};
-static_assert(sizeof kPackages / sizeof kPackages[0] == IMZLTS_PACKAGE_ROWS, "41 rows");
+static_assert(IPDL_PACKAGE_ROWS == IMZLTS_PACKAGE_ROWS, "one row per built-in package row");
 
 ca_context *session_area(void *session_context)
 {
@@ -81,8 +61,12 @@ int32_t imzlts_decode_menu_code(ipgch language, pimgc menu)
 int32_t imzlts_list_builtin_packages(ipgch language, imzlts_package *out, int32_t capacity, int32_t debugging)
 {
     (void)language;
+    // The rows come from the built-in package table, its runtime-supplied images filled in.
+    ipdl_builtin_package_table();
+    const ipdl_package_row *rows = ipdl_builtin_packages();
     int32_t slot = 0;
-    for (const package_row &row : kPackages) {
+    for (int32_t i = 0; i < IPDL_PACKAGE_ROWS; ++i) {
+        const ipdl_package_row &row = rows[i];
         // The debugger's own package shows only while debugging.
         if (!debugging && std::strcmp(row.name, "DEBUG") == 0) continue;
         if (slot >= capacity || !out) return 1;
@@ -90,9 +74,8 @@ int32_t imzlts_list_builtin_packages(ipgch language, imzlts_package *out, int32_
         d.flags = debugging ? 63 : 31;
         d.name = row.name;
         d.name_length = int32_t(std::strlen(row.name));
-        d.part = row.part;
-        // The runtime compiles its packages from their sources: no stored image is handed on.
-        d.image = nullptr;
+        d.part = row.kind;
+        d.image = row.image;
         d.flag = row.flag;
         d.one = 1;
     }

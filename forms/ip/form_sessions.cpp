@@ -106,7 +106,7 @@ int32_t ipfbv_start_form_session(ipgch c, void *engine, int32_t first)
         }
         dep_namespace *root = root_namespace(session_of(c));
         if (!root || !(c->form_namespace = new_namespace(c, "Zuvan", root))) return 1;
-        if (ipfbv_install_callbacks(c)) return 1;
+        if (ipfbv_install_callbacks(c) || ipfgl3_install_unit_hook(c->session_context)) return 1;
         if (const char *names = std::getenv("MERROW45_APPSLIBS"); names && !c->application_libraries)
             iprl_set_application_libraries(c, names);
     } else {

@@ -172,6 +172,19 @@ struct ipdl_library;
 
 enum : int32_t { IPDL_VERSION = 101, IPDL_PAGE = 4096, IPDL_NOT_FOUND = 1000, IPDL_NEWER = 37, IPDL_OLDER = 38 };
 
+// The built-in package table: 41 rows of {compiled image, package name, part (4 specification,
+// 8 body), 1 for the runtime's own packages}. ipdl_builtin_package_table fills, once per process,
+// the image words of the rows whose images the language runtime exports; call it before the
+// rows are read.
+constexpr int32_t IPDL_PACKAGE_ROWS = 41;
+struct ipdl_package_row {
+    const void *image;
+    const char *name;
+    int32_t kind;
+    int32_t flag;
+};
+void ipdl_builtin_package_table();
+const ipdl_package_row *ipdl_builtin_packages();
 int32_t ipdl_open_library(ipgch context, uint32_t key, const char *file_name, ipdl_library **out);
 int32_t ipdl_find_entry(ipgch context, ipdl_library *library, const char *name, int32_t kind,
                         const unsigned char **data, uint32_t *length);
@@ -245,6 +258,14 @@ void ipfbv_set_current_namespace(ipgch context);
 int32_t ipfbv_register_form_entries(ipgch context);
 int32_t ipfbv_register_menu_entries(ipgch context);
 int32_t ipfbv_install_callbacks(ipgch context);
+// The session's library-unit loading slot: a name no loaded unit holds is looked up in the
+// libraries attached to the current code namespace (a loader the session had is asked first).
+// The hook answers the unit's number, or -1 when nothing has that name and kind.
+struct qro_image_reader;
+struct library_unit;
+int32_t ipfgl3_install_unit_hook(void *session_context);
+int32_t ipfgl3_unit_hook(runtime_session *runtime, void *host, qro_image_reader *reader, const char *database,
+                         const char *owner, const char *name, int32_t kind, library_unit **parent);
 void ipfbv_drop_menu_namespace(ipgch context);
 dep_progunit *ipfbv_decode_trigger_code(ipgch context, void *form_module, ipfbv_trigger *trigger);
 // 0 success, 1 failed or not run, 7008 waiting.
@@ -430,5 +451,11 @@ int32_t ipfbv_decode_menu_units(ipgch context, void *menu_module);
 // Runs a chosen code entry's command code in the menu's session and goes back to the form's:
 // 0 ended, 1 failed (with its menu message), 7008 waiting.
 int32_t ipfbv_exec_menu_code(ipgch context, imce *entry);
+// Runs the menu module's startup code (when run_code is set and the module has some) in the
+// menu's session and goes back to the form's: 0 ended or nothing to run, 1 failed, 7008 waiting.
+struct imin;
+int32_t ipfbv_exec_menu_item(ipgch context, void *menu_module, int32_t run_code);
+// The startup code decoded into the menu's code namespace once: 0.
+int32_t ipfbv_decode_menu_startup(ipgch context, imin *menu_module);
 // Raises 100500 in the current form's waiting code: 0, or 1 when none runs.
 int32_t ipfbv_bind_menu_command(ipgch context);

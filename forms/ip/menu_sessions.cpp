@@ -4,7 +4,8 @@
 // menu's message line and switches back to the form.
 //
 // Entry points: ipfbv_start_menu_session, ipfbv_end_menu_session, ipfbv_new_menu_namespace,
-// ipfbv_decode_menu_entry_code, ipfbv_exec_menu_code, ipfbv_bind_menu_command.
+// ipfbv_decode_menu_entry_code, ipfbv_decode_menu_startup, ipfbv_exec_menu_code, ipfbv_exec_menu_item,
+// ipfbv_bind_menu_command.
 #include <cstdio>
 
 #include "ca_context.h"
@@ -106,6 +107,19 @@ int32_t ipfbv_decode_menu_units(ipgch c, void *menu_module)
     if (!c || !m || !c->session_context) return 0;
     dep_namespace *ns = c->menu_code_namespace ? c->menu_code_namespace : static_cast<dep_namespace *>(c->menu_namespace);
     for (ipfbv_program_unit *u = m->units; u; u = u->next) ipfbv_decode_units(c, u, ns, 0);
+    ipfbv_decode_menu_startup(c, m);
+    return 0;
+}
+
+int32_t ipfbv_decode_menu_startup(ipgch c, imin *m)
+{
+    if (!c || !m || m->startup_decoded || m->startup_image.empty() || !c->session_context) return 0;
+    m->startup_decoded = true;
+    dep_namespace *ns = c->menu_code_namespace ? c->menu_code_namespace : static_cast<dep_namespace *>(c->menu_namespace);
+    // Startup code that does not decode stays without a unit: the menu then starts with none.
+    m->startup_unit = depepn00decode(area(c), session_of(c), ns, m->startup_image.data(), m->startup_image.size(),
+                                     kEntryMask, kEntryStyle, nullptr);
+    caxerclear(area(c));
     return 0;
 }
 
@@ -121,11 +135,22 @@ int32_t ipfbv_decode_menu_entry_code(ipgch c, imce *entry)
     return 0;
 }
 
-int32_t ipfbv_exec_menu_code(ipgch c, imce *entry)
+namespace {
+
+// The form's pending command record no longer waits on menu code.
+void clear_pending(ipgch c)
 {
-    if (!c || !entry) return 1;
-    void *form = c->form;
-    if (!(c->flags & IPGC_SESSION) && ipfbv_start_form_session(c, form, 1)) return 1;
+    if (ipfbv_form_code *code = c->form_code) {
+        code->pending.flags &= ~IPFBV_RUNNING;
+        code->pending.waiting = nullptr;
+    }
+}
+
+// The menu's session bound, with its code namespace and the module's code decoded into it on
+// first use: 0, or 1.
+int32_t bind_menu(ipgch c)
+{
+    if (!(c->flags & IPGC_SESSION) && ipfbv_start_form_session(c, c->form, 1)) return 1;
     if (ipfbv_start_menu_session(c, c->menu, 0)) return 1;
     if (!c->menu_code_namespace) {
         if (ipfbv_new_menu_namespace(c, nullptr)) return 1;
@@ -133,48 +158,84 @@ int32_t ipfbv_exec_menu_code(ipgch c, imce *entry)
         // of its code runs.
         if (auto *menu = static_cast<pimgc>(c->menu)) imzlts_decode_menu_code(c, menu);
     }
-    ipfbv_decode_menu_entry_code(c, entry);
+    return 0;
+}
+
+// One run of menu code: 0 ended, 1 failed (its menu message shown), 7008 waiting, 7009 when
+// the menu's execution context cannot be made.
+int32_t run_menu_unit(ipgch c, dep_progunit *unit)
+{
     int32_t result = 1;
-    auto *unit = static_cast<dep_progunit *>(entry->code);
     if (!c->menu_cached && !(c->menu_cached = depxccreate(area(c), session_of(c), nullptr))) {
         caxerclear(area(c));
-        result = IPFBV_MENU_NO_CONTEXT;
-    } else if (unit) {
-        dep_execution *e = c->menu_cached;
-        bool fresh = false;
-        if (c->menu_cached_in_use) {
-            // Menu code started while other menu code runs takes a context of its own.
-            e = depxccreate(area(c), session_of(c), nullptr);
-            fresh = true;
-        }
-        if (e && depxcinit(area(c), e, unit) == 0) {
-            if (!fresh) c->menu_cached_in_use = 1;
-            const uint32_t answer = uint32_t(ifdb_run_with_debugger(c, e, 0));
-            caxerclear(area(c));
-            if (answer == 1) {
-                result = IPFBV_WAITING;
-            } else {
-                result = answer == 0 ? 0 : 1;
-                if (answer != 0) {
-                    depxc_request got{};
-                    got.mask = 0x2;
-                    depxcget(area(c), e, &got);
-                    const int32_t number = got.exception;
-                    char text[32];
-                    std::snprintf(text, sizeof text, "ZQN-%05ld", long(number));
-                    if (number == kInactive) show(c, kInactiveMessage, nullptr);
-                    else if (number == kNullArgument) show(c, kNullMessage, nullptr);
-                    else if (number && number != kFatal && number != kFailure) show(c, kUnhandledMessage, text);
-                }
-                if (fresh) destroy_execution(c, e);
-                else c->menu_cached_in_use = 0;
-            }
-        } else {
-            caxerclear(area(c));
-            if (fresh) destroy_execution(c, e);
-        }
+        return IPFBV_MENU_NO_CONTEXT;
     }
+    if (!unit) return 1;
+    dep_execution *e = c->menu_cached;
+    bool fresh = false;
+    if (c->menu_cached_in_use) {
+        // Menu code started while other menu code runs takes a context of its own.
+        e = depxccreate(area(c), session_of(c), nullptr);
+        fresh = true;
+    }
+    if (e && depxcinit(area(c), e, unit) == 0) {
+        if (!fresh) c->menu_cached_in_use = 1;
+        const uint32_t answer = uint32_t(ifdb_run_with_debugger(c, e, 0));
+        caxerclear(area(c));
+        if (answer == 1) {
+            result = IPFBV_WAITING;
+        } else {
+            result = answer == 0 ? 0 : 1;
+            if (answer != 0) {
+                depxc_request got{};
+                got.mask = 0x2;
+                depxcget(area(c), e, &got);
+                const int32_t number = got.exception;
+                char text[32];
+                std::snprintf(text, sizeof text, "ZQN-%05ld", long(number));
+                if (number == kInactive) show(c, kInactiveMessage, nullptr);
+                else if (number == kNullArgument) show(c, kNullMessage, nullptr);
+                else if (number && number != kFatal && number != kFailure) show(c, kUnhandledMessage, text);
+            }
+            clear_pending(c);
+            if (fresh) destroy_execution(c, e);
+            else c->menu_cached_in_use = 0;
+        }
+    } else {
+        caxerclear(area(c));
+        if (fresh) destroy_execution(c, e);
+    }
+    return result;
+}
+
+} // namespace
+
+int32_t ipfbv_exec_menu_code(ipgch c, imce *entry)
+{
+    if (!c || !entry) return 1;
+    void *form = c->form;
+    if (bind_menu(c)) return 1;
+    ipfbv_decode_menu_entry_code(c, entry);
+    const int32_t result = run_menu_unit(c, static_cast<dep_progunit *>(entry->code));
     // The form's session again: its triggers run in its own namespace with its callbacks.
+    ipfbv_start_form_session(c, form, 0);
+    return result;
+}
+
+int32_t ipfbv_exec_menu_item(ipgch c, void *menu_module, int32_t run_code)
+{
+    auto *m = static_cast<imin *>(menu_module);
+    if (!c || !m) return 1;
+    void *form = c->form;
+    if (bind_menu(c)) return 1;
+    if (run_code) ipfbv_decode_menu_startup(c, m);
+    int32_t result = 0;
+    if (run_code && m->startup_unit) {
+        result = run_menu_unit(c, m->startup_unit);
+    } else {
+        // Nothing to start: the attached form no longer waits on the menu.
+        clear_pending(c);
+    }
     ipfbv_start_form_session(c, form, 0);
     return result;
 }

@@ -4,7 +4,9 @@
 // resolver. Built into both runtime libraries: the release one never attaches a debugger.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
 #include <string>
 
 #include "ca_context.h"
@@ -19,6 +21,8 @@
 #include "ut_context.h"
 
 extern const int ifz_checks_on;
+extern "C" int32_t iiflnk();
+extern "C" void iifini();
 
 namespace {
 
@@ -288,6 +292,25 @@ TEST_F(Binding, TheCurrentFormsItemsAreNodesTheUserMayChange)
     EXPECT_EQ(node_named(record, "ORDERS.ID"), nullptr);
     EXPECT_EQ(node_named(record, "SALES"), nullptr);
     engine->ifgc_cfm = nullptr;
+}
+
+// Both libraries export the two no-op entries, as the system's own symbol lister shows them.
+TEST(Exports, TheLibraryExportsTheTwoNoOpEntries)
+{
+    EXPECT_EQ(iiflnk(), 0);
+    iifini();
+    Dl_info where{};
+    ASSERT_NE(dladdr(reinterpret_cast<void *>(&iiflnk), &where), 0);
+    ASSERT_NE(where.dli_fname, nullptr);
+    const std::string command = std::string("nm -D --defined-only '") + where.dli_fname + "'";
+    FILE *p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string listed;
+    char line[512];
+    while (std::fgets(line, sizeof line, p)) listed += line;
+    ASSERT_EQ(pclose(p), 0) << command;
+    EXPECT_NE(listed.find(" T iiflnk\n"), std::string::npos) << where.dli_fname;
+    EXPECT_NE(listed.find(" T iifini\n"), std::string::npos) << where.dli_fname;
 }
 
 } // namespace

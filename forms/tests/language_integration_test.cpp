@@ -39,6 +39,8 @@
 #include "jorvane.h"
 #include "ip.h"
 #include "sif.h"
+#include "coldrave.h"
+#include "im.h"
 #include "forms/test_host.h"
 #include "iw.h"
 
@@ -400,6 +402,32 @@ std::string find(ipdl_library *l, const char *name, int32_t kind, int32_t *statu
     uint32_t length = 0;
     *status = ipdl_find_entry(nullptr, l, name, kind, &data, &length);
     return *status ? std::string() : std::string(reinterpret_cast<const char *>(data), length);
+}
+
+// The built-in package table: the rows every language context is made with, STANDARD's two
+// carrying the images the language runtime exports once the table has been used, and the
+// menu runtime's descriptor rows copied from it.
+TEST(BuiltinPackages, RowsNamePackagesInOrderAndStandardGetsTheRuntimesImages)
+{
+    const ipdl_package_row *rows = ipdl_builtin_packages();
+    struct expected { int row; const char *name; int32_t kind, flag; };
+    for (const expected &e : {expected{0, "STANDARD", 4, 0}, expected{1, "STANDARD", 8, 0}, expected{2, "TOOLS", 4, 1},
+                              expected{13, "MERROW40", 8, 1}, expected{14, "VBX", 4, 0}, expected{21, "HALVENOR", 8, 1},
+                              expected{22, "ZIZO", 4, 0}, expected{23, "ZIZO", 8, 0}, expected{32, "DEBUG", 4, 0},
+                              expected{35, "ZQN_NLS", 4, 0}, expected{38, "OLE2", 4, 0}, expected{40, "TOOL_ERR", 8, 0}}) {
+        EXPECT_STREQ(rows[e.row].name, e.name) << e.row;
+        EXPECT_EQ(rows[e.row].kind, e.kind) << e.row;
+        EXPECT_EQ(rows[e.row].flag, e.flag) << e.row;
+    }
+    ipdl_builtin_package_table();
+    ipdl_builtin_package_table();  // once per process: the second call changes nothing
+    EXPECT_EQ(rows[0].image, static_cast<const void *>(STANDA_S));
+    EXPECT_EQ(rows[1].image, static_cast<const void *>(STANDA_B));
+    imzlts_package listed[IMZLTS_PACKAGE_ROWS] = {};
+    ASSERT_EQ(imzlts_list_builtin_packages(nullptr, listed, IMZLTS_PACKAGE_ROWS - 1, 0), 0);
+    EXPECT_EQ(listed[0].image, static_cast<const void *>(STANDA_S));
+    EXPECT_STREQ(listed[22].name, "ZIZO");
+    EXPECT_STREQ(listed[32].name, "TOOL_RES") << "DEBUG is left out outside debug mode";
 }
 
 TEST(LibraryFile, HeaderIsReadOnceForOneEntryAndByCountForMore)

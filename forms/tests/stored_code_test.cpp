@@ -9,6 +9,7 @@
 #include "ict.h"
 #include "ifz.h"
 #include "ifzmac.h"
+#include "im.h"
 #include "ip.h"
 #include "forms/module_writer.h"
 #include "forms/test_host.h"
@@ -113,6 +114,62 @@ TEST_F(StoredCode, AFormsOwnUnitComesBeforeTheSameUnitOfALibrary)
     const std::string module = module_writer().form(spec).write(scratch.path("units.fmx"));
     EXPECT_EQ(run(module), 0) << f.engine->last_message;
     EXPECT_EQ(forms_global(f.engine, "MARKED"), "form C");
+}
+
+// A subprogram only the attached library holds: the form's code calls it there.
+TEST_F(StoredCode, CodeCallsASubprogramOfAnAttachedLibrary)
+{
+    ASSERT_TRUE(compiler.write_library(scratch.path("stamps.qrl"), "STAMPS",
+                                       "PROCEDURE STAMP(s VARCHAR2) IS BEGIN :GLOBAL.STAMPED := 'library ' || s; END;"));
+    // The builder knows the library's specification when it compiles the trigger; the module
+    // holds no unit of that name.
+    std::string errors;
+    ASSERT_FALSE(compiler.compile("PROCEDURE STAMP(s VARCHAR2) IS BEGIN NULL; END;", &errors).empty()) << errors;
+    spec.libraries = {{scratch.path("stamps"), "STAMPS"}};
+    triggers({{100, "BEGIN STAMP('C'); END;"}});
+    const std::string module = module_writer().form(spec).write(scratch.path("stamps.fmx"));
+    EXPECT_EQ(run(module), 0) << f.engine->last_message;
+    EXPECT_EQ(forms_global(f.engine, "STAMPED"), "library C");
+}
+
+// A menu module's startup code runs once asked for, in the menu's session, and the form's
+// session is current again afterwards; code that ends with an exception says so on the menu's
+// message line; without startup code, or when not asked to run it, nothing runs.
+TEST_F(StoredCode, AMenuModulesStartupCodeRunsInTheMenusSession)
+{
+    // A menu context an earlier run left current stays the previous one.
+    pimgc menu = imad_create_context(imad_current_context(), f.common, 0);
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::string> said;
+    menu->host.data = &said;
+    menu->host.message = [](void *data, const char *text) { static_cast<std::vector<std::string> *>(data)->push_back(text); };
+    imin module{};
+    menu->imgc_mdi = &module;
+    auto *language = static_cast<ipgch>(f.engine->language);
+    language->form = f.engine;
+    language->menu = menu;
+    std::string errors;
+    module.startup_image = compiler.compile("BEGIN MERROW40.MESSAGE('menu started ' || TO_CHAR(6 * 7)); END;", &errors);
+    ASSERT_FALSE(module.startup_image.empty()) << errors;
+    f.engine->last_message[0] = '\0';
+    EXPECT_EQ(ipfbv_exec_menu_item(language, &module, 0), 0);
+    EXPECT_EQ(std::string(f.engine->last_message), "") << "not asked to run the code";
+    EXPECT_EQ(ipfbv_exec_menu_item(language, &module, 1), 0);
+    EXPECT_EQ(std::string(f.engine->last_message), "menu started 42");
+    EXPECT_FALSE(language->flags & IPGC_MENU_CURRENT) << "the form's session is current again";
+
+    imin failing{};
+    failing.startup_image =
+        compiler.compile("DECLARE e EXCEPTION; PRAGMA EXCEPTION_INIT (e, -123);\nBEGIN RAISE e; END;", &errors);
+    ASSERT_FALSE(failing.startup_image.empty()) << errors;
+    menu->imgc_mdi = &failing;
+    EXPECT_EQ(ipfbv_exec_menu_item(language, &failing, 1), 1);
+    ASSERT_FALSE(said.empty());
+    EXPECT_NE(said.back().find("ZQN-00123"), std::string::npos) << said.back();
+    menu->imgc_mdi = nullptr;
+    language->menu = nullptr;
+    ipfbv_end_menu_session(language);
+    imad_destroy_context(menu, 1);
 }
 
 TEST_F(StoredCode, AMissingLibraryFailsTheFormsStart)

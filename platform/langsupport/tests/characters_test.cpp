@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -87,6 +90,55 @@ TEST(Characters, CaseFollowsTheSet)
     EXPECT_GT(ls_compare_nocase('b', 'A', e.set(31), e.env), 0);
     EXPECT_EQ(ls_compare_nocase(0xFF, 0x9F, e.set(178), e.env), 0);
     EXPECT_NE(ls_compare_nocase(0xFF, 0x9F, e.set(31), e.env), 0) << "a C1 control in Latin-1";
+}
+
+// The class word's blank (0x40), digit (0x20) and letter (0x800) bits of every ISO-8859-1
+// byte and of UTF-8 samples, against what Python's str.isspace, isdigit and isalpha say of
+// the same characters. The classes are the C library's, whose blanks leave out the no-break
+// space (text wraps and SQL splits words at blanks) and the information separators, and
+// whose digits are the ten ASCII ones: those characters are the listed differences.
+TEST(Characters, ClassWordsAgreeWithPython)
+{
+    Env e;
+    const std::string samples = "\xc3\xa9\xc3\x97\xe6\x97\xa5\xe3\x80\x80\xe2\x82\xac\xce\xa9\xe2\x80\x83";
+    const std::string script =
+        "import sys\n"
+        "for b in range(256): c = bytes([b]).decode('latin-1'); print(int(c.isspace()), int(c.isdigit()), int(c.isalpha()))\n"
+        "for c in bytes.fromhex(sys.argv[1]).decode('utf-8'): print(int(c.isspace()), int(c.isdigit()), int(c.isalpha()))\n";
+    std::string hex;
+    for (unsigned char ch : samples) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", ch);
+        hex += two;
+    }
+    const std::string command = "python3 -c \"" + script + "\" " + hex;
+    FILE *p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::vector<std::array<int, 3>> python;
+    std::array<int, 3> row{};
+    while (std::fscanf(p, "%d %d %d", &row[0], &row[1], &row[2]) == 3) python.push_back(row);
+    ASSERT_EQ(pclose(p), 0);
+    std::vector<std::pair<uint32_t, int>> ours;  // code, set
+    for (uint32_t b = 0; b < 256; ++b) ours.push_back({b, 31});
+    const ls_handle *utf8 = e.set(871);
+    for (size_t at = 0; at < samples.size();) {
+        uint32_t code = 0;
+        const size_t n = ls_decode_char(&code, samples.data() + at, samples.size() - at, utf8, e.env);
+        ASSERT_NE(n, 0u);
+        ours.push_back({code, 871});
+        at += n;
+    }
+    ASSERT_EQ(python.size(), ours.size());
+    for (size_t i = 0; i < ours.size(); ++i) {
+        const uint32_t bits = ls_char_class(ours[i].first, e.set(ours[i].second), e.env);
+        SCOPED_TRACE(testing::Message() << "set " << ours[i].second << " code " << std::hex << ours[i].first);
+        const uint32_t code = ours[i].first;
+        const bool other_blank = code == 0x85 || code == 0xA0 || (code >= 0x1C && code <= 0x1F);
+        const bool other_digit = code == 0xB2 || code == 0xB3 || code == 0xB9;
+        EXPECT_EQ((bits & 0x40) != 0, python[i][0] != 0 && !other_blank) << "blank";
+        EXPECT_EQ((bits & 0x20) != 0, python[i][1] != 0 && !other_digit) << "digit";
+        EXPECT_EQ((bits & 0x800) != 0, python[i][2] != 0) << "letter";
+    }
 }
 
 TEST(Characters, Classes)

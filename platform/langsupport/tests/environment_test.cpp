@@ -184,4 +184,23 @@ TEST(Handles, BadHandlesAndEnvironmentsAreRefused)
     ls_env_end(nullptr);
 }
 
+// Every language's name fits the 61 bytes the runtime hands the toolkit when its user
+// interface starts.
+TEST(Environment, EveryLanguageNameFitsSixtyOneBytes)
+{
+    Env e;
+    ls_handle h = *ls_env_default_handle(e.env);
+    int named = 0;
+    for (int language = 0; language < 200; ++language) {
+        h.language = language;
+        char text[256];
+        const size_t n = ls_language_name(&h, text, sizeof text, e.env);
+        if (n == 0) continue;
+        ++named;
+        EXPECT_LE(n, 61u) << text;
+        EXPECT_EQ(std::strlen(text), n);
+    }
+    EXPECT_GT(named, 0);
+}
+
 } // namespace
