@@ -39,7 +39,9 @@ namespace {
 
 std::string window_named(const std::string &name)
 {
-    for (int tries = 0; tries < 200; ++tries) {
+    // A sanitized runtime started while the other tests load the machine can take long to
+    // show its first window.
+    for (int tries = 0; tries < 600; ++tries) {
         const std::string id = forms_shell("xdotool search --name '^" + name + "$' 2>/dev/null | head -1");
         if (!id.empty()) return id;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -48,6 +50,17 @@ std::string window_named(const std::string &name)
 }
 
 // "width height" of a window.
+// Waits until a dialog holds the display's input focus, when it is ready for what is typed:
+// keys sent before that go to no window.
+bool wait_for_focus(const std::string &id)
+{
+    for (int tries = 0; tries < 300; ++tries) {
+        if (forms_shell("xdotool getwindowfocus 2>/dev/null") == id) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
 std::string window_size(const std::string &id)
 {
     return forms_shell("xwininfo -id " + id + " | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w \" \" h}'");
@@ -628,13 +641,14 @@ TEST(ScreenDisplay, TheLogonDialogTypedLogsOnToPostgreSQL)
     ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
     const std::string logon = window_named("Logon");
     ASSERT_FALSE(logon.empty());
+    ASSERT_TRUE(wait_for_focus(logon));
     // Tab runs the ring user name, password, database, OK, Cancel and back to the user name.
-    forms_shell("sleep 0.5; xdotool mousemove --sync --window " + logon + " 150 15 click 1; sleep 0.3; "
+    forms_shell("xdotool mousemove --sync --window " + logon + " 150 15 click 1; sleep 0.3; "
                 "xdotool key --delay 80 Tab Tab Tab Tab Tab; sleep 0.2; "
                 "xdotool type --delay 40 screen_logon; xdotool key Tab; xdotool type --delay 40 TiGer9x; "
                 "xdotool key Tab; xdotool type --delay 20 '" + database + "'; xdotool key Return");
     std::string sessions;
-    for (int tries = 0; tries < 50 && sessions != "1"; ++tries) {
+    for (int tries = 0; tries < 300 && sessions != "1"; ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         sessions = psql(server, "SELECT count(*) FROM pg_stat_activity WHERE usename = 'screen_logon'");
     }
@@ -669,12 +683,13 @@ TEST(ScreenDisplay, TheCommandLineDialogTypedRunsTheForm)
     ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
     const std::string dialog = window_named("Options of the forms runtime");
     ASSERT_FALSE(dialog.empty());
-    forms_shell("sleep 0.5; xdotool type --delay 20 '" + module + "'; xdotool key --delay 80 Tab Tab; "
+    ASSERT_TRUE(wait_for_focus(dialog));
+    forms_shell("xdotool type --delay 20 '" + module + "'; xdotool key --delay 80 Tab Tab; "
                 "xdotool type --delay 40 screen_options; xdotool key Tab; xdotool type --delay 40 Opt10ns; "
                 "xdotool key Tab; xdotool type --delay 20 '" + database + "'; xdotool key Return");
     EXPECT_FALSE(window_named("Orders").empty());
     std::string sessions;
-    for (int tries = 0; tries < 50 && sessions != "1"; ++tries) {
+    for (int tries = 0; tries < 300 && sessions != "1"; ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         sessions = psql(server, "SELECT count(*) FROM pg_stat_activity WHERE usename = 'screen_options'");
     }
@@ -900,7 +915,7 @@ TEST(ScreenDisplay, AClickOnACanvasFiresItsMouseClickTriggerThere)
     // The trigger says it ran by the failure message of a step whose query finds no row (queries
     // are what a step may run outside a commit).
     form_trigger_spec click{106, 0, ""};
-    click.steps = {{0x20, "select 1 where 0 = 1", "clicked"}};
+    click.steps = {{0x20, "select 1 where 0 = 1", "clicked", "", "", ""}};
     spec.trigger_lists = {{"", "", {click}}};
     const std::string module = module_writer().form(spec).write(scratch.path("canvasclick.fmx"));
     std::string program = AMBERVIK_PATH;

@@ -497,8 +497,10 @@ int uiwsst(ut_context *context, const ui_ws_attrs *attrs)
         return 8;
     if (int status = uimnzInitSystem(app); status != 0)
         return status;
-    if (int status = uiclzRegisterFormats(context); status != 0)
+    if (int status = uiclzRegisterFormats(context); status != 0) {
+        uimnzShutdown(app);
         return status;
+    }
     app->ws_callback = nullptr;
     app->ws_user_data = nullptr;
     app->root = nullptr;
@@ -509,8 +511,10 @@ int uiwsst(ut_context *context, const ui_ws_attrs *attrs)
     app->ws_charset = app->toolkit_charset;
     app->dnd_mode = 1;
     if (mask & 0x1000) {
-        if (uizutStringImport(context, &app->ws_second_text, &attrs->second_text) != 0)
+        if (uizutStringImport(context, &app->ws_second_text, &attrs->second_text) != 0) {
+            uimnzShutdown(app);
             return 12;
+        }
     }
     if ((mask & 0x20) && attrs->second_mode)
         app->state |= gui::AP_SECOND_MODE;
@@ -525,16 +529,19 @@ int uiwsst(ut_context *context, const ui_ws_attrs *attrs)
         common.mask = mask & kSetMask;
         if (int status = uiwss(context, &common); status != 0) {
             free_window_system_texts(context, app);
+            uimnzShutdown(app);
             return status;
         }
     }
     if (int status = uisezInit(context); status != 0) {
         free_window_system_texts(context, app);
+        uimnzShutdown(app);
         return status;
     }
     if (int status = uiddzStartup(context); status != 0) {
         uisezShutdown(context);
         free_window_system_texts(context, app);
+        uimnzShutdown(app);
         return status;
     }
     app->root = gui::uiwnzCreateRoot(context);
@@ -542,6 +549,7 @@ int uiwsst(ut_context *context, const ui_ws_attrs *attrs)
         uiddzShutdown(context);
         uisezShutdown(context);
         free_window_system_texts(context, app);
+        uimnzShutdown(app);
         return 1;
     }
     uiddzRegisterWindow(context, app->root->system);

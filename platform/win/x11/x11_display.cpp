@@ -38,6 +38,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1381,6 +1382,13 @@ extern "C" const win_display *win_x11_open(char *error, size_t size)
     int screen_number = 0;
     const char *name = std::getenv("DISPLAY");
     xcb_connection_t *connection = xcb_connect(nullptr, &screen_number);
+    // A server starts over when its last client leaves and refuses connections meanwhile; a
+    // program started in that moment tries again for a little while before it gives up.
+    for (int tries = 0; tries < 30 && xcb_connection_has_error(connection); ++tries) {
+        xcb_disconnect(connection);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        connection = xcb_connect(nullptr, &screen_number);
+    }
     if (xcb_connection_has_error(connection)) {
         std::snprintf(error, size, "cannot open the X display \"%s\"", name ? name : "");
         xcb_disconnect(connection);

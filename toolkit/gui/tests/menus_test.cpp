@@ -612,6 +612,28 @@ TEST_F(OwnerDrawnMenus, AFailedStartFreesEveryBitmapItMade)
     }
 }
 
+// A window-system start that fails after the menu system was made (here its first window is
+// refused) leaves no menu system, bitmap or menu behind, and a later start works.
+TEST(WindowSystemStart, AStartThatFailsLeavesNoMenuSystemBehind)
+{
+    ut_context *context = utcnc();
+    ASSERT_NE(context, nullptr);
+    ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+    ASSERT_EQ(uiapst(context, nullptr), 0);
+    const size_t contexts = win_dc_live(), menus = win_menu_live();
+    win_refuse_creations(1);
+    EXPECT_NE(uiwsst(context, nullptr), 0);
+    win_refuse_creations(0);
+    EXPECT_EQ(gui::application(context)->menus, nullptr);
+    EXPECT_EQ(gui::application(context)->empty_menu, nullptr);
+    EXPECT_EQ(win_dc_live(), contexts);
+    EXPECT_EQ(win_menu_live(), menus);
+    ASSERT_EQ(uiwsst(context, nullptr), 0) << "a later start works";
+    EXPECT_EQ(uiwssh(context), 0);
+    EXPECT_EQ(uiapsh(context), 0);
+    EXPECT_EQ(utcnd(context), 0);
+}
+
 // A character typed in an open menu that no plain entry takes asks the frame: an owner-drawn
 // item's mnemonic answers MNC_EXECUTE with its place among the shown items, either case; the
 // system menu's answer is 0.
