@@ -5,10 +5,15 @@
 // machine reads and the database cursor of each cursor the engine names.
 #include "user_sql.h"
 
+#include "sql_texts.h"
+
+#include "library_cache.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cctype>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -102,6 +107,29 @@ cursor_entry *logon_cursor(psi_engine_context *ectx, uint32_t handle, uint32_t k
     return cursor_of(e, key, status);
 }
 
+// The cursor hand-over: a statement that moved from its previous cursor to its current one
+// takes the previous cursor's database cursor along (one already on the current cursor is
+// closed first), and its previous cursor is then the current one.
+int hand_over(logon_entry *e, pmc_host_cursor *s)
+{
+    if (!s || !(s->cursor_flags & 0x40) || s->cursor == s->previous_cursor)
+        return 0;
+    int r = 0;
+    if (cursor_entry *from = s->previous_cursor ? find(e, s->previous_cursor) : nullptr) {
+        if (cursor_entry *there = s->cursor ? find(e, s->cursor) : nullptr)
+            r = close_entry(e, there);
+        if (r != 0)
+            return r;
+        from->key = s->cursor;
+        if (!s->cursor)
+            r = close_entry(e, from);
+        if (r != 0)
+            return r;
+    }
+    s->previous_cursor = s->cursor;
+    return 0;
+}
+
 } // namespace
 
 extern "C" {
@@ -113,6 +141,7 @@ void psuift(psi_host_callback *table)
     put(0, psudbf);
     put(1, psumsg);
     put(2, psugml);
+    put(12, psuldx);
     put(20, psusta);
     put(28, psuopn);
     put(29, psucls);
@@ -153,6 +182,52 @@ void psu_release_logons(kg_context *ctx, psi_process_record *process)
     process->user_logons = nullptr;
 }
 
+intptr_t psuldx(psi_engine_context *ectx, uint32_t host, pl_library_unit *unit, const psu_load_request *request)
+{
+    if (!unit || !request || (request->kind != 1 && request->kind != 2))
+        return 0;
+    const uint8_t type = request->kind == 1 ? 9 : 11;
+    bam_buffer *image = bamnew(ectx, 255);
+    const char *extension = type == 11 ? "exb" : "exs";
+    FILE *opened = pssouf(ectx, nullptr, unit->name, extension, 0);
+    if (!opened && type == 9) {
+        extension = "exb";
+        opened = pssouf(ectx, nullptr, unit->name, extension, 0);
+    }
+    if (!opened)
+        return 0;
+    // The file is closed however the read ends, a raised error among them.
+    std::unique_ptr<FILE, int (*)(FILE *)> file(opened, std::fclose);
+    psi_host_callback *slots = ectx->process ? ectx->process->callbacks : nullptr;
+    const char *letters =
+        slots && slots[0] ? reinterpret_cast<const char *>(slots[0](ectx, host)) : nullptr;
+    if ((!letters || !std::strchr(letters, '9')) && slots && slots[1]) {
+        char path[1000], text[1100];
+        pssgfn(ectx, path, sizeof path, "", unit->name, extension);
+        if (char *dot = std::strrchr(path, '.'))
+            *dot = '\0';
+        std::snprintf(text, sizeof text, "Read Flat File: name=%s, ext=%s\n", path, extension);
+        slots[1](ectx, host, 0, 0, 0, 0, text);
+    }
+    if (unit->object && unit->object->handle)
+        kglini(ectx->kctx, unit->object->handle, 5, 1, type, nullptr, 0);
+    // The part records hold the unit's image in pieces; joined, the image reader reads it
+    // and makes the unit's part sets as it goes.
+    image->cursor = image->start;
+    for (int c; (c = std::fgetc(file.get())) != EOF;) {
+        std::ungetc(c, file.get());
+        void *block = nullptr;
+        const uint32_t count = pssupr(ectx, file.get(), &block);
+        bamchk(ectx, image, count);
+        std::memcpy(image->cursor, block, count);
+        image->cursor += count;
+        kghfrf(ectx->kctx, ectx->call_heap ? ectx->call_heap : ectx->session_heap, block, "PSSIMB: bam buffer");
+    }
+    pk_image_reader reader{image->start, image->cursor};
+    pkrbf(ectx, &reader, pk_image_block, unit, request->set_flags, 0);
+    return 1;
+}
+
 intptr_t psudbf(psi_engine_context *, uint32_t) { return reinterpret_cast<intptr_t>("P}PUP{P["); }
 
 intptr_t psumsg(psi_engine_context *, uint32_t, int32_t a, int32_t b, int32_t c, int32_t d, const char *text)
@@ -189,11 +264,14 @@ intptr_t psuopn(psi_engine_context *ectx, uint32_t, uint32_t lda, uint32_t *curs
     return 0;
 }
 
-intptr_t psucls(psi_engine_context *ectx, uint32_t, uint32_t lda, uint32_t cursor, pl_library_unit *, const void *)
+intptr_t psucls(psi_engine_context *ectx, uint32_t, uint32_t lda, uint32_t cursor, pl_library_unit *,
+                pmc_host_cursor *record)
 {
     logon_entry *e = entry_of(ectx, lda);
     if (!e)
         return not_logged_on();
+    if (const int r = hand_over(e, record))
+        return r;
     cursor_entry *c = find(e, cursor);
     return c && cursor ? close_entry(e, c) : 0;
 }
@@ -206,10 +284,14 @@ intptr_t psuosq(psi_engine_context *ectx, uint32_t, uint32_t lda, uint32_t curso
     return c ? upiosq(e->lda, c->cursor, text, static_cast<int>(length)) : status;
 }
 
-intptr_t psunal(psi_engine_context *ectx, uint32_t, uint32_t lda, const pmc_host_cursor *s, pl_library_unit *)
+intptr_t psunal(psi_engine_context *ectx, uint32_t, uint32_t lda, pmc_host_cursor *s, pl_library_unit *)
 {
-    logon_entry *e;
-    int r;
+    logon_entry *e = entry_of(ectx, lda);
+    if (!e)
+        return not_logged_on();
+    int r = hand_over(e, s);
+    if (r != 0)
+        return r;
     cursor_entry *c = logon_cursor(ectx, lda, s->cursor, e, r);
     if (!c)
         return r;
@@ -282,20 +364,23 @@ intptr_t psufcn(psi_engine_context *ectx, uint32_t, uint32_t lda, uint32_t curso
     return r ? r : upifcn(e->lda, c->cursor, static_cast<int>(rows));
 }
 
-// A statement record's cursor is its word 3.
-intptr_t psuexf(psi_engine_context *ectx, uint32_t, uint32_t lda, const uint32_t *record)
+intptr_t psuexf(psi_engine_context *ectx, uint32_t, uint32_t lda, pmc_host_cursor *record)
 {
-    logon_entry *e;
-    int r;
-    cursor_entry *c = logon_cursor(ectx, lda, record[3], e, r);
+    logon_entry *e = entry_of(ectx, lda);
+    if (!e)
+        return not_logged_on();
+    int r = hand_over(e, record);
+    cursor_entry *c = r == 0 ? logon_cursor(ectx, lda, record->cursor, e, r) : nullptr;
     return c ? upiexe(e->lda, c->cursor) : r;
 }
 
-intptr_t psufch(psi_engine_context *ectx, uint32_t, uint32_t lda, const uint32_t *record)
+intptr_t psufch(psi_engine_context *ectx, uint32_t, uint32_t lda, pmc_host_cursor *record)
 {
-    logon_entry *e;
-    int r;
-    cursor_entry *c = logon_cursor(ectx, lda, record[3], e, r);
+    logon_entry *e = entry_of(ectx, lda);
+    if (!e)
+        return not_logged_on();
+    int r = hand_over(e, record);
+    cursor_entry *c = r == 0 ? logon_cursor(ectx, lda, record->cursor, e, r) : nullptr;
     return c ? upifch(e->lda, c->cursor) : r;
 }
 
@@ -335,5 +420,19 @@ intptr_t psurlc(psi_engine_context *, uint32_t, void *block, uint32_t, uint32_t 
 }
 
 intptr_t psunoc(psi_engine_context *, uint32_t) { return 10; }
+
+intptr_t psudsc(psi_engine_context *ectx, uint32_t, uint32_t lda, uint32_t cursor, uint32_t position, int32_t *size,
+                int16_t *type, char *name, int32_t *name_length, int32_t *display_size, int16_t *precision,
+                int16_t *scale, int16_t *nulls_allowed, uintptr_t reserved1, uintptr_t reserved2)
+{
+    if (reserved1 || reserved2)
+        return UPI_NOT_SUPPORTED;
+    logon_entry *e;
+    int r;
+    cursor_entry *c = logon_cursor(ectx, lda, cursor, e, r);
+    return c ? upidsc(e->lda, c->cursor, static_cast<int>(position), size, type, name, name_length, display_size,
+                      precision, scale, nulls_allowed)
+             : r;
+}
 
 } // extern "C"
