@@ -143,6 +143,7 @@ void psuift(psi_host_callback *table)
     put(2, psugml);
     put(12, psuldx);
     put(20, psusta);
+    put(23, psurpc);
     put(28, psuopn);
     put(29, psucls);
     put(30, psunal);
@@ -226,6 +227,56 @@ intptr_t psuldx(psi_engine_context *ectx, uint32_t host, pl_library_unit *unit, 
     pk_image_reader reader{image->start, image->cursor};
     pkrbf(ectx, &reader, pk_image_block, unit, request->set_flags, 0);
     return 1;
+}
+
+intptr_t psurpc(psi_engine_context *ectx, uint32_t host, uint32_t lda, const char *names, uint32_t names_length,
+                uint32_t third_length, uint32_t third_position, const uint32_t *signature, uint32_t words,
+                int32_t (*transfer)(uint32_t, per_remote_state *), per_remote_state *state, uint32_t *out_word,
+                char *error_text, uint32_t *error_length, uint32_t level, uint32_t format, uint32_t *format_copy,
+                uint32_t *carried_out)
+{
+    // The third text (the entry's name) lies in the name area after the names the driver
+    // encoded, so its position is never 0 for a real call; what is refused is a third text
+    // that runs outside the area.
+    if (!names || uint64_t{third_position} + third_length > names_length)
+        pppjmp(ectx, 77701, 0, 0);
+    logon_entry *e = entry_of(ectx, lda);
+    if (!e)
+        return not_logged_on();
+    pei_context *ictx = state ? state->ictx : nullptr;
+    if (ictx && ictx->debug_call_depth == 1 && ectx->session && (ectx->session->capability_flags & 2) &&
+        upirpt(e->lda)) {
+        // A debugger follows the call: the host's status record and message say so, and the
+        // call counts as carried out without reaching the service.
+        if (ictx->host_call_data) {
+            const uint16_t status = 3127;
+            std::memcpy(static_cast<uint8_t *>(ictx->host_call_data) + 4, &status, 2);
+        }
+        psi_host_callback *slots = ectx->process ? ectx->process->callbacks : nullptr;
+        if (slots && slots[2])
+            slots[2](ectx, host, lda, error_text, error_length ? *error_length : 0);
+        if (carried_out)
+            *carried_out = 1;
+        return 3127;
+    }
+    if (state && state->connection_state == 2 && upirps(e->lda))
+        upirpf(e->lda);
+    const uintptr_t call[15] = {reinterpret_cast<uintptr_t>(names),
+                                names_length,
+                                third_length,
+                                third_position,
+                                reinterpret_cast<uintptr_t>(signature),
+                                words,
+                                reinterpret_cast<uintptr_t>(transfer),
+                                reinterpret_cast<uintptr_t>(state),
+                                reinterpret_cast<uintptr_t>(out_word),
+                                reinterpret_cast<uintptr_t>(error_text),
+                                reinterpret_cast<uintptr_t>(error_length),
+                                level,
+                                format,
+                                reinterpret_cast<uintptr_t>(format_copy),
+                                reinterpret_cast<uintptr_t>(carried_out)};
+    return upirpc(e->lda, call);
 }
 
 intptr_t psudbf(psi_engine_context *, uint32_t) { return reinterpret_cast<intptr_t>("P}PUP{P["); }

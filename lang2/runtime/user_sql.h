@@ -4,6 +4,7 @@
 #pragma once
 
 #include "mcode.h"
+#include "remote.h"
 
 #include "db.h"
 
@@ -11,7 +12,8 @@
 extern "C" {
 #endif
 
-// Clears the 52 slots of `table` and sets the interface's: 0 to 2, 12, 20, 28 to 32, 34 to 37 and 40.
+// Clears the 52 slots of `table` and sets the interface's: 0 to 2, 12, 20, 23, 28 to 32, 34 to 37
+// and 40.
 void psuift(psi_host_callback *table);
 // The call handle (1 and up) of a logon area, 0 when the process holds as many as it can.
 uint32_t psu_register_logon(psi_engine_context *ectx, upi_logon_area *lda);
@@ -28,6 +30,19 @@ typedef struct psu_load_request {
 // kind or without a file. A file that does not read raises 60202, 60204 or the image
 // reader's errors.
 intptr_t psuldx(psi_engine_context *ectx, uint32_t host, pl_library_unit *unit, const psu_load_request *request);
+
+// Slot 23: hands a unit's remote call to the database's remote procedure service with the
+// fifteen words of the remote-call driver (the name area, its length, the third text's length
+// and position, the signature and its word count, the transfer callback, the remote-call
+// state, the out word, the error text, its length, the protocol level, the signature format,
+// its copy and the carried-out flag). A debugger following a remote call made under one
+// answers 3127 with the database's message in the error text and no call made. A third text
+// that runs outside the name area raises 77701.
+intptr_t psurpc(psi_engine_context *ectx, uint32_t host, uint32_t lda, const char *names, uint32_t names_length,
+                uint32_t third_length, uint32_t third_position, const uint32_t *signature, uint32_t words,
+                int32_t (*transfer)(uint32_t, per_remote_state *), per_remote_state *state, uint32_t *out_word,
+                char *error_text, uint32_t *error_length, uint32_t level, uint32_t format, uint32_t *format_copy,
+                uint32_t *carried_out);
 
 intptr_t psudbf(psi_engine_context *ectx, uint32_t host);
 intptr_t psumsg(psi_engine_context *ectx, uint32_t host, int32_t a, int32_t b, int32_t c, int32_t d, const char *text);

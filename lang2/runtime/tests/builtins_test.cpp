@@ -1300,7 +1300,7 @@ TEST(UserSql, TheTableGetsItsSlotsAndNoOthers)
     for (int i = 0; i < PSI_HOST_SLOTS; ++i)
         if (table[i])
             set.push_back(i);
-    EXPECT_EQ(set, (std::vector<int>{0, 1, 2, 12, 20, 28, 29, 30, 31, 32, 34, 35, 36, 37, 40}));
+    EXPECT_EQ(set, (std::vector<int>{0, 1, 2, 12, 20, 23, 28, 29, 30, 31, 32, 34, 35, 36, 37, 40}));
     const char *letters = reinterpret_cast<const char *>(table[0](nullptr, 0));
     EXPECT_STREQ(letters, "P}PUP{P[");
     EXPECT_EQ(std::strchr(letters, '9'), nullptr);
