@@ -472,6 +472,17 @@ intptr_t psurlc(psi_engine_context *, uint32_t, void *block, uint32_t, uint32_t 
 
 intptr_t psunoc(psi_engine_context *, uint32_t) { return 10; }
 
+intptr_t psuall(psi_engine_context *, uint32_t, uintptr_t, uintptr_t w4, uintptr_t w5, uintptr_t w6, uintptr_t w7,
+                uintptr_t w8, uintptr_t w9, uintptr_t w10, uintptr_t w11, uintptr_t w12, uintptr_t w13)
+{
+    const uintptr_t words[15] = {w4, w5, static_cast<uint16_t>(w6), w7, w8, w13 ? w13 : 1, 0, w9, w10, w11, w12,
+                                 0, 0, 0, 0};
+    void *block = nullptr;
+    const int r = upiall(words, std::malloc, 0, &block);
+    std::free(block);
+    return r;
+}
+
 intptr_t psudsc(psi_engine_context *ectx, uint32_t, uint32_t lda, uint32_t cursor, uint32_t position, int32_t *size,
                 int16_t *type, char *name, int32_t *name_length, int32_t *display_size, int16_t *precision,
                 int16_t *scale, int16_t *nulls_allowed, uintptr_t reserved1, uintptr_t reserved2)

@@ -70,6 +70,11 @@ intptr_t psualc(psi_engine_context *ectx, uint32_t host, uint32_t size);
 intptr_t psufre(psi_engine_context *ectx, uint32_t host, void *block);
 intptr_t psurlc(psi_engine_context *ectx, uint32_t host, void *block, uint32_t unused, uint32_t size);
 intptr_t psunoc(psi_engine_context *ectx, uint32_t host);
+// The eighteen-word operation of the call interface with words 4 and 5, the low 16 bits of word
+// 6, words 7 and 8, word 13 (1 when 0), 0 and words 9 to 12; the block it gives back is freed.
+// Its status.
+intptr_t psuall(psi_engine_context *ectx, uint32_t host, uintptr_t w3, uintptr_t w4, uintptr_t w5, uintptr_t w6,
+                uintptr_t w7, uintptr_t w8, uintptr_t w9, uintptr_t w10, uintptr_t w11, uintptr_t w12, uintptr_t w13);
 // Describes select item `position` of the statement parsed on `cursor`: its internal size and
 // type, its name (capacity in *name_length, its length back), display size, precision, scale
 // and whether it allows nulls; the last two words are reserved and must be 0. 1007 past the

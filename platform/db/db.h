@@ -285,6 +285,13 @@ int upirpf(upi_logon_area *lda);
 // 1012 when the area is not logged on.
 int upirpc(upi_logon_area *lda, const uintptr_t words[15]);
 
+// ---- The eighteen-word operation --------------------------------------------------------
+
+// Fifteen words, then an allocator and a zero word, and where a block made with the allocator
+// comes back (the caller frees it). No database behind this interface has the operation: it
+// answers 1010 and gives no block.
+int upiall(const uintptr_t words[15], void *(*allocator)(size_t), uintptr_t zero, void **block);
+
 // ---- File-name services ---------------------------------------------------------------
 
 // Splits a file name (either separator) into directory (with its trailing separator), base

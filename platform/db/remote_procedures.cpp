@@ -73,3 +73,10 @@ int upirpc(upi_logon_area *lda, const uintptr_t words[15])
         return UPI_NOT_SUPPORTED;
     return s.call(s.context, words);
 }
+
+int upiall(const uintptr_t *, void *(*)(size_t), uintptr_t, void **block)
+{
+    if (block)
+        *block = nullptr;
+    return UPI_NOT_SUPPORTED;
+}

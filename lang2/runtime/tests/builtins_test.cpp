@@ -1305,6 +1305,8 @@ TEST(UserSql, TheTableGetsItsSlotsAndNoOthers)
     EXPECT_STREQ(letters, "P}PUP{P[");
     EXPECT_EQ(std::strchr(letters, '9'), nullptr);
     EXPECT_EQ(psunoc(nullptr, 0), 10);
+    // The database stand-ins have no eighteen-word operation.
+    EXPECT_EQ(psuall(nullptr, 0, 1, 2, 3, 0x10004, 5, 6, 7, 8, 9, 10, 0), UPI_NOT_SUPPORTED);
     int32_t type = 0, size = 0, count = 0;
     uint8_t byte = 9;
     testing::internal::CaptureStdout();
