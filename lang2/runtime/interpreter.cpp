@@ -3068,8 +3068,9 @@ struct fast_path {
     bool readable(uint32_t a) const { return a >= 16 && a <= size - 8; }
     bool writable_at(uint32_t a) const { return a >= writable && a <= size - 8; }
 
-    // The next position, or 0 when the full instruction must run.
-    uint32_t step(machine &m, uint32_t at, int &countdown)
+    // The next position, or 0 when the full instruction must run. Inlined into the run loop so
+    // that the machine's state stays in registers from one plain instruction to the next.
+    [[gnu::always_inline]] uint32_t step(machine &m, uint32_t at, int &countdown)
     {
         const uint8_t *p = mem + at;
         switch (p[0]) {
@@ -3136,7 +3137,7 @@ struct fast_path {
         }
     }
 
-    uint32_t branch(machine &m, uint32_t at, uint8_t opcode)
+    [[gnu::always_inline]] uint32_t branch(machine &m, uint32_t at, uint8_t opcode)
     {
         {
             const uint8_t *p = mem + at;
