@@ -3066,6 +3066,23 @@ struct fast_path {
         return true;
     }
     bool readable(uint32_t a) const { return a >= 16 && a <= size - 8; }
+
+    // Runs plain instructions from `at` while they are plain and the interrupt check is not
+    // due: the position after the last one run, or 0 when the first is not plain. The work is
+    // done on a copy of the fast path: no store into the machine's memory can reach a local
+    // whose address is never taken, so its fields stay in registers.
+    uint32_t run(machine &m, uint32_t at, int &countdown)
+    {
+        fast_path f = *this;
+        int left = countdown;
+        uint32_t next = f.step(m, at, left);
+        if (next)
+            for (uint32_t after; left > 1 && (after = f.step(m, next, left)) != 0; --left)
+                next = after;
+        *this = f;
+        countdown = left;
+        return next;
+    }
     bool writable_at(uint32_t a) const { return a >= writable && a <= size - 8; }
 
     // The next position, or 0 when the full instruction must run. Inlined into the run loop so
@@ -3373,11 +3390,9 @@ uint32_t pmc_run(pei_context *ictx)
             }
             const uint32_t at = m.pos;
             if (!m.debugger) {
-                if (uint32_t next = fast.step(m, at, countdown)) {
-                    // Further plain instructions run here, each counted, until one is not plain
-                    // or the interrupt check is due.
-                    for (uint32_t after; countdown > 1 && (after = fast.step(m, next, countdown)) != 0; --countdown)
-                        next = after;
+                // Plain instructions run here, each counted, until one is not plain or the
+                // interrupt check is due.
+                if (uint32_t next = fast.run(m, at, countdown)) {
                     m.pos = next;
                     continue;
                 }
