@@ -36,24 +36,24 @@ struct machine {
 
     [[noreturn]] void fault() { pppjmp(ectx, 77110, 0, 0); __builtin_unreachable(); }
 
-    uint8_t *rd(uint32_t a, uint32_t n)
+    [[gnu::always_inline]] uint8_t *rd(uint32_t a, uint32_t n)
     {
         if (a < 16 || a > size || n > size - a)
             fault();
         return mem + a;
     }
-    uint8_t *wr(uint32_t a, uint32_t n)
+    [[gnu::always_inline]] uint8_t *wr(uint32_t a, uint32_t n)
     {
         if (a < ictx->memory.writable)
             fault();
         return rd(a, n);
     }
-    uint32_t ld(uint32_t a) { uint32_t v; std::memcpy(&v, rd(a, 4), 4); return v; }
-    void st(uint32_t a, uint32_t v) { std::memcpy(wr(a, 4), &v, 4); }
-    int16_t ind(uint32_t a) { int16_t v; std::memcpy(&v, rd(a, 2), 2); return v; }
-    void set_ind(uint32_t a, int16_t v) { std::memcpy(wr(a, 2), &v, 2); }
-    uint16_t len(uint32_t a) { uint16_t v; std::memcpy(&v, rd(a + 2, 2), 2); return v; }
-    int32_t ival(uint32_t a) { int32_t v; std::memcpy(&v, rd(a + 4, 4), 4); return v; }
+    [[gnu::always_inline]] uint32_t ld(uint32_t a) { uint32_t v; std::memcpy(&v, rd(a, 4), 4); return v; }
+    [[gnu::always_inline]] void st(uint32_t a, uint32_t v) { std::memcpy(wr(a, 4), &v, 4); }
+    [[gnu::always_inline]] int16_t ind(uint32_t a) { int16_t v; std::memcpy(&v, rd(a, 2), 2); return v; }
+    [[gnu::always_inline]] void set_ind(uint32_t a, int16_t v) { std::memcpy(wr(a, 2), &v, 2); }
+    [[gnu::always_inline]] uint16_t len(uint32_t a) { uint16_t v; std::memcpy(&v, rd(a + 2, 2), 2); return v; }
+    [[gnu::always_inline]] int32_t ival(uint32_t a) { int32_t v; std::memcpy(&v, rd(a + 4, 4), 4); return v; }
     void set_int(uint32_t a, int32_t v)
     {
         set_ind(a, 0);
@@ -65,7 +65,7 @@ struct machine {
     uint8_t byte() { return mem[pos++]; }
     uint16_t half() { uint16_t v = static_cast<uint16_t>(mem[pos] | mem[pos + 1] << 8); pos += 2; return v; }
     uint32_t full() { uint32_t v; std::memcpy(&v, mem + pos, 4); pos += 4; return v; }
-    uint32_t addr()
+    [[gnu::always_inline]] uint32_t addr()
     {
         uint32_t loc = reg[byte()] + full();
         uint8_t flag = byte();
@@ -207,7 +207,7 @@ struct machine {
         }
     }
 
-    bool branch_taken(int opcode) const
+    [[gnu::always_inline]] bool branch_taken(int opcode) const
     {
         switch (opcode) {
         case PMC_BRNCH: return true;
