@@ -90,11 +90,20 @@ struct machine {
     uint32_t code_offset(uint32_t at) { return at - page_entry(page, 0) + page_entry(page, 2); }
     void jump(uint32_t from, int32_t d)
     {
-        const uint32_t target = code_offset(from) + static_cast<uint32_t>(d);
+        // A page entry's words 0 (its memory address) and 2 (its code offset), read at once.
+        auto entry = [&](uint32_t p, uint32_t &base, uint32_t &start) {
+            const uint8_t *e = rd(ictx->memory.page_table + 24 * p, 12);
+            std::memcpy(&base, e, 4);
+            std::memcpy(&start, e + 8, 4);
+        };
+        uint32_t base, start;
+        entry(page, base, start);
+        const uint32_t target = from - base + start + static_cast<uint32_t>(d);
         page = target / PMC_PAGE_SIZE;
         if (page >= ictx->memory.page_count)
             fault();
-        pos = page_entry(page, 0) + (target - page_entry(page, 2));
+        entry(page, base, start);
+        pos = base + (target - start);
     }
 
     // Stacks: the register holds the stack's top. Reserves n bytes (rounded to 4), in the next
@@ -962,23 +971,24 @@ void machine::enter(int32_t locals, int16_t level)
         return;
     }
     const uint32_t record = block + ((static_cast<uint32_t>(locals) + 3) & ~3u);
-    std::memset(wr(record, FRAME_WORDS * 4), 0, FRAME_WORDS * 4);
+    // The record is checked once and its words written through that check.
+    uint8_t *r = wr(record, FRAME_WORDS * 4);
+    std::memset(r, 0, FRAME_WORDS * 4);
+    auto put = [r](uint32_t word, uint32_t v) { std::memcpy(r + 4 * word, &v, 4); };
     const uint32_t previous = reg[PMC_ST];
-    st(record + 4, previous);
-    if (previous) {
-        st(record + 13 * 4, ld(previous + 13 * 4));
-        st(record + 14 * 4, ld(previous + 14 * 4));
-    }
+    put(1, previous);
+    if (previous)
+        std::memcpy(r + 13 * 4, rd(previous + 13 * 4, 8), 8);
     const uint32_t display = reg[PMC_DPF] + static_cast<uint32_t>(static_cast<int32_t>(level) * 4);
-    st(record, ld(display));
-    st(record + 8, static_cast<uint32_t>(static_cast<int32_t>(level)));
+    put(0, ld(display));
+    put(2, static_cast<uint32_t>(static_cast<int32_t>(level)));
     st(block, reg[PMC_AP]);
     st(display, block);
     reg[PMC_FP] = block;
     reg[PMC_ST] = record;
     if (!previous)
         ++ictx->active_calls;
-    st(record + 18 * 4, ictx->version);
+    put(18, ictx->version);
     ictx->state &= static_cast<uint16_t>(~CALL_PENDING);
     // Stepping into a call: the callee's first line is the next stop.
     if (debugger && previous && (ictx->flags & PBB_STEP_INTO))
@@ -1000,10 +1010,10 @@ void machine::ret()
     const bool stepping = debugger && (ld(record + PMC_FRAME_STEP_FLAGS) & 1);
     release_frame(record);
     cut_back(PMC_SP, reg[PMC_FP]);
-    for (int r = 0; r < 8; ++r)
-        reg[r] = ld(previous + (3 + r) * 4);
+    const uint8_t *saved = rd(previous + 3 * 4, 9 * 4);
+    std::memcpy(reg, saved, 8 * 4);
     follow_dl1();
-    page = ld(previous + 11 * 4);
+    std::memcpy(&page, saved + 8 * 4, 4);
     ictx->version = ld(previous + 18 * 4);
     pos = reg[PMC_PC];
     // The return address lies in writable memory: it must still be an instruction of the page.
@@ -2730,9 +2740,10 @@ void machine::step(uint32_t at, int opcode)
         if (!record)
             fault();
         reg[PMC_PC] = pos;
-        for (int r = 0; r < 8; ++r)
-            st(record + (3 + r) * 4, reg[r]);
-        st(record + 11 * 4, page);
+        // The eight registers and the page, words 3 to 11 of the record, checked as one block.
+        uint8_t *saved = wr(record + 3 * 4, 9 * 4);
+        std::memcpy(saved, reg, 8 * 4);
+        std::memcpy(saved + 8 * 4, &page, 4);
         reg[PMC_AP] = reg[PMC_FP];
         ictx->state |= CALL_PENDING;
         jump(at, d);
