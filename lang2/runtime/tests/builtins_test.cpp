@@ -1395,6 +1395,21 @@ TEST_F(Builtins, MachineCursorsRunThroughTheInterface)
         EXPECT_EQ(psuexe(&ectx, 0, logon_handle, cursor, &statement, 2), 0) << kind;
         EXPECT_EQ(psufcn(&ectx, 0, logon_handle, cursor, 1, &statement, 2), 0) << kind;
         EXPECT_EQ(got[0] * 100 + got[1], 1024) << kind;
+        // Binds go from the last position down: of two positions that both fail, the second
+        // (no such placeholder) answers, though the first alone fails otherwise.
+        {
+            const char one_bind[] = "select n from psu_rows where n = :1";
+            ASSERT_EQ(psuosq(&ectx, 0, logon_handle, cursor, one_bind, sizeof one_bind - 1), 0);
+            const pmc_host_column bad_binds[2] = {{9999, reinterpret_cast<uint8_t *>(&first), 4, &no_null, nullptr},
+                                                  {3, reinterpret_cast<uint8_t *>(&second), 4, &no_null, nullptr}};
+            pmc_host_cursor wrong{};
+            wrong.bind_count = 2;
+            wrong.binds = bad_binds;
+            EXPECT_EQ(psuexe(&ectx, 0, logon_handle, cursor, &wrong, 2), UPI_BAD_BIND_NAME) << kind;
+            const intptr_t first_alone = psuexe(&ectx, 0, logon_handle, cursor, &wrong, 1);
+            EXPECT_NE(first_alone, 0) << kind;
+            EXPECT_NE(first_alone, UPI_BAD_BIND_NAME) << kind;
+        }
         // A statement parsed on one cursor that moved to another runs there once its database
         // cursor is handed over; the new cursor has no statement without the hand-over.
         uint32_t moved_to = 0;
