@@ -1019,8 +1019,13 @@ void machine::ret()
     // The return address lies in writable memory: it must still be an instruction of the page.
     if (page >= ictx->memory.page_count)
         fault();
-    const uint32_t base = page_entry(page, 0), length = page_entry(page, 3);
-    if (pos < base || pos - base >= length || !mem[ictx->memory.starts + code_offset(pos)])
+    // The page entry's address (word 0), code offset (word 2) and length (word 3), read at once.
+    const uint8_t *e = rd(ictx->memory.page_table + 24 * page, 16);
+    uint32_t base, start, length;
+    std::memcpy(&base, e, 4);
+    std::memcpy(&start, e + 8, 4);
+    std::memcpy(&length, e + 12, 4);
+    if (pos < base || pos - base >= length || !mem[ictx->memory.starts + (pos - base + start)])
         fault();
     if (stepping) {
         // Stepping out of a frame stops at the caller's next line.
@@ -3084,13 +3089,23 @@ struct fast_path {
     // whose address is never taken, so its fields stay in registers.
     uint32_t run(machine &m, uint32_t at, int &countdown)
     {
+        // Calls, entries and returns are never plain: they go straight to the full instruction.
+        const uint8_t opcode = mem[at];
+        if (opcode != PMC_ADDI && opcode != PMC_SUBI && opcode != PMC_MOVI && opcode != PMC_MOVA &&
+            opcode != PMC_CMP3I && (opcode < PMC_BRNCH || opcode > PMC_BRGE))
+            return 0;
         fast_path f = *this;
         int left = countdown;
         uint32_t next = f.step(m, at, left);
         if (next)
             for (uint32_t after; left > 1 && (after = f.step(m, next, left)) != 0; --left)
                 next = after;
-        *this = f;
+        // Only the cached page changes.
+        page = f.page;
+        page_base = f.page_base;
+        page_start = f.page_start;
+        page_length = f.page_length;
+        view = f.view;
         countdown = left;
         return next;
     }
