@@ -36,24 +36,24 @@ struct machine {
 
     [[noreturn]] void fault() { pppjmp(ectx, 77110, 0, 0); __builtin_unreachable(); }
 
-    uint8_t *rd(uint32_t a, uint32_t n)
+    [[gnu::always_inline]] uint8_t *rd(uint32_t a, uint32_t n)
     {
         if (a < 16 || a > size || n > size - a)
             fault();
         return mem + a;
     }
-    uint8_t *wr(uint32_t a, uint32_t n)
+    [[gnu::always_inline]] uint8_t *wr(uint32_t a, uint32_t n)
     {
         if (a < ictx->memory.writable)
             fault();
         return rd(a, n);
     }
-    uint32_t ld(uint32_t a) { uint32_t v; std::memcpy(&v, rd(a, 4), 4); return v; }
-    void st(uint32_t a, uint32_t v) { std::memcpy(wr(a, 4), &v, 4); }
-    int16_t ind(uint32_t a) { int16_t v; std::memcpy(&v, rd(a, 2), 2); return v; }
-    void set_ind(uint32_t a, int16_t v) { std::memcpy(wr(a, 2), &v, 2); }
-    uint16_t len(uint32_t a) { uint16_t v; std::memcpy(&v, rd(a + 2, 2), 2); return v; }
-    int32_t ival(uint32_t a) { int32_t v; std::memcpy(&v, rd(a + 4, 4), 4); return v; }
+    [[gnu::always_inline]] uint32_t ld(uint32_t a) { uint32_t v; std::memcpy(&v, rd(a, 4), 4); return v; }
+    [[gnu::always_inline]] void st(uint32_t a, uint32_t v) { std::memcpy(wr(a, 4), &v, 4); }
+    [[gnu::always_inline]] int16_t ind(uint32_t a) { int16_t v; std::memcpy(&v, rd(a, 2), 2); return v; }
+    [[gnu::always_inline]] void set_ind(uint32_t a, int16_t v) { std::memcpy(wr(a, 2), &v, 2); }
+    [[gnu::always_inline]] uint16_t len(uint32_t a) { uint16_t v; std::memcpy(&v, rd(a + 2, 2), 2); return v; }
+    [[gnu::always_inline]] int32_t ival(uint32_t a) { int32_t v; std::memcpy(&v, rd(a + 4, 4), 4); return v; }
     void set_int(uint32_t a, int32_t v)
     {
         set_ind(a, 0);
@@ -65,7 +65,7 @@ struct machine {
     uint8_t byte() { return mem[pos++]; }
     uint16_t half() { uint16_t v = static_cast<uint16_t>(mem[pos] | mem[pos + 1] << 8); pos += 2; return v; }
     uint32_t full() { uint32_t v; std::memcpy(&v, mem + pos, 4); pos += 4; return v; }
-    uint32_t addr()
+    [[gnu::always_inline]] uint32_t addr()
     {
         uint32_t loc = reg[byte()] + full();
         uint8_t flag = byte();
@@ -90,11 +90,20 @@ struct machine {
     uint32_t code_offset(uint32_t at) { return at - page_entry(page, 0) + page_entry(page, 2); }
     void jump(uint32_t from, int32_t d)
     {
-        const uint32_t target = code_offset(from) + static_cast<uint32_t>(d);
+        // A page entry's words 0 (its memory address) and 2 (its code offset), read at once.
+        auto entry = [&](uint32_t p, uint32_t &base, uint32_t &start) {
+            const uint8_t *e = rd(ictx->memory.page_table + 24 * p, 12);
+            std::memcpy(&base, e, 4);
+            std::memcpy(&start, e + 8, 4);
+        };
+        uint32_t base, start;
+        entry(page, base, start);
+        const uint32_t target = from - base + start + static_cast<uint32_t>(d);
         page = target / PMC_PAGE_SIZE;
         if (page >= ictx->memory.page_count)
             fault();
-        pos = page_entry(page, 0) + (target - page_entry(page, 2));
+        entry(page, base, start);
+        pos = base + (target - start);
     }
 
     // Stacks: the register holds the stack's top. Reserves n bytes (rounded to 4), in the next
@@ -207,7 +216,7 @@ struct machine {
         }
     }
 
-    bool branch_taken(int opcode) const
+    [[gnu::always_inline]] bool branch_taken(int opcode) const
     {
         switch (opcode) {
         case PMC_BRNCH: return true;
@@ -962,23 +971,24 @@ void machine::enter(int32_t locals, int16_t level)
         return;
     }
     const uint32_t record = block + ((static_cast<uint32_t>(locals) + 3) & ~3u);
-    std::memset(wr(record, FRAME_WORDS * 4), 0, FRAME_WORDS * 4);
+    // The record is checked once and its words written through that check.
+    uint8_t *r = wr(record, FRAME_WORDS * 4);
+    std::memset(r, 0, FRAME_WORDS * 4);
+    auto put = [r](uint32_t word, uint32_t v) { std::memcpy(r + 4 * word, &v, 4); };
     const uint32_t previous = reg[PMC_ST];
-    st(record + 4, previous);
-    if (previous) {
-        st(record + 13 * 4, ld(previous + 13 * 4));
-        st(record + 14 * 4, ld(previous + 14 * 4));
-    }
+    put(1, previous);
+    if (previous)
+        std::memcpy(r + 13 * 4, rd(previous + 13 * 4, 8), 8);
     const uint32_t display = reg[PMC_DPF] + static_cast<uint32_t>(static_cast<int32_t>(level) * 4);
-    st(record, ld(display));
-    st(record + 8, static_cast<uint32_t>(static_cast<int32_t>(level)));
+    put(0, ld(display));
+    put(2, static_cast<uint32_t>(static_cast<int32_t>(level)));
     st(block, reg[PMC_AP]);
     st(display, block);
     reg[PMC_FP] = block;
     reg[PMC_ST] = record;
     if (!previous)
         ++ictx->active_calls;
-    st(record + 18 * 4, ictx->version);
+    put(18, ictx->version);
     ictx->state &= static_cast<uint16_t>(~CALL_PENDING);
     // Stepping into a call: the callee's first line is the next stop.
     if (debugger && previous && (ictx->flags & PBB_STEP_INTO))
@@ -1000,17 +1010,22 @@ void machine::ret()
     const bool stepping = debugger && (ld(record + PMC_FRAME_STEP_FLAGS) & 1);
     release_frame(record);
     cut_back(PMC_SP, reg[PMC_FP]);
-    for (int r = 0; r < 8; ++r)
-        reg[r] = ld(previous + (3 + r) * 4);
+    const uint8_t *saved = rd(previous + 3 * 4, 9 * 4);
+    std::memcpy(reg, saved, 8 * 4);
     follow_dl1();
-    page = ld(previous + 11 * 4);
+    std::memcpy(&page, saved + 8 * 4, 4);
     ictx->version = ld(previous + 18 * 4);
     pos = reg[PMC_PC];
     // The return address lies in writable memory: it must still be an instruction of the page.
     if (page >= ictx->memory.page_count)
         fault();
-    const uint32_t base = page_entry(page, 0), length = page_entry(page, 3);
-    if (pos < base || pos - base >= length || !mem[ictx->memory.starts + code_offset(pos)])
+    // The page entry's address (word 0), code offset (word 2) and length (word 3), read at once.
+    const uint8_t *e = rd(ictx->memory.page_table + 24 * page, 16);
+    uint32_t base, start, length;
+    std::memcpy(&base, e, 4);
+    std::memcpy(&start, e + 8, 4);
+    std::memcpy(&length, e + 12, 4);
+    if (pos < base || pos - base >= length || !mem[ictx->memory.starts + (pos - base + start)])
         fault();
     if (stepping) {
         // Stepping out of a frame stops at the caller's next line.
@@ -2730,9 +2745,10 @@ void machine::step(uint32_t at, int opcode)
         if (!record)
             fault();
         reg[PMC_PC] = pos;
-        for (int r = 0; r < 8; ++r)
-            st(record + (3 + r) * 4, reg[r]);
-        st(record + 11 * 4, page);
+        // The eight registers and the page, words 3 to 11 of the record, checked as one block.
+        uint8_t *saved = wr(record + 3 * 4, 9 * 4);
+        std::memcpy(saved, reg, 8 * 4);
+        std::memcpy(saved + 8 * 4, &page, 4);
         reg[PMC_AP] = reg[PMC_FP];
         ictx->state |= CALL_PENDING;
         jump(at, d);
@@ -3066,10 +3082,38 @@ struct fast_path {
         return true;
     }
     bool readable(uint32_t a) const { return a >= 16 && a <= size - 8; }
+
+    // Runs plain instructions from `at` while they are plain and the interrupt check is not
+    // due: the position after the last one run, or 0 when the first is not plain. The work is
+    // done on a copy of the fast path: no store into the machine's memory can reach a local
+    // whose address is never taken, so its fields stay in registers.
+    uint32_t run(machine &m, uint32_t at, int &countdown)
+    {
+        // Calls, entries and returns are never plain: they go straight to the full instruction.
+        const uint8_t opcode = mem[at];
+        if (opcode != PMC_ADDI && opcode != PMC_SUBI && opcode != PMC_MOVI && opcode != PMC_MOVA &&
+            opcode != PMC_CMP3I && (opcode < PMC_BRNCH || opcode > PMC_BRGE))
+            return 0;
+        fast_path f = *this;
+        int left = countdown;
+        uint32_t next = f.step(m, at, left);
+        if (next)
+            for (uint32_t after; left > 1 && (after = f.step(m, next, left)) != 0; --left)
+                next = after;
+        // Only the cached page changes.
+        page = f.page;
+        page_base = f.page_base;
+        page_start = f.page_start;
+        page_length = f.page_length;
+        view = f.view;
+        countdown = left;
+        return next;
+    }
     bool writable_at(uint32_t a) const { return a >= writable && a <= size - 8; }
 
-    // The next position, or 0 when the full instruction must run.
-    uint32_t step(machine &m, uint32_t at, int &countdown)
+    // The next position, or 0 when the full instruction must run. Inlined into the run loop so
+    // that the machine's state stays in registers from one plain instruction to the next.
+    [[gnu::always_inline]] uint32_t step(machine &m, uint32_t at, int &countdown)
     {
         const uint8_t *p = mem + at;
         switch (p[0]) {
@@ -3136,7 +3180,7 @@ struct fast_path {
         }
     }
 
-    uint32_t branch(machine &m, uint32_t at, uint8_t opcode)
+    [[gnu::always_inline]] uint32_t branch(machine &m, uint32_t at, uint8_t opcode)
     {
         {
             const uint8_t *p = mem + at;
@@ -3372,11 +3416,9 @@ uint32_t pmc_run(pei_context *ictx)
             }
             const uint32_t at = m.pos;
             if (!m.debugger) {
-                if (uint32_t next = fast.step(m, at, countdown)) {
-                    // Further plain instructions run here, each counted, until one is not plain
-                    // or the interrupt check is due.
-                    for (uint32_t after; countdown > 1 && (after = fast.step(m, next, countdown)) != 0; --countdown)
-                        next = after;
+                // Plain instructions run here, each counted, until one is not plain or the
+                // interrupt check is due.
+                if (uint32_t next = fast.run(m, at, countdown)) {
                     m.pos = next;
                     continue;
                 }

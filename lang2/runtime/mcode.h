@@ -119,6 +119,10 @@ typedef struct pmc_host_cursor {
     uint32_t bind_count, define_count;
     const pmc_host_column *binds;
     const pmc_host_column *defines;
+    // A statement that may have moved to another cursor (bit 0x40) names the cursor it was on;
+    // the machine's own statements never move, so it leaves both 0.
+    uint16_t cursor_flags;
+    uint32_t previous_cursor;
 } pmc_host_cursor;
 
 typedef struct pmc_column_slot {

@@ -42,6 +42,13 @@ int32_t pssupw(FILE *file, uint32_t count, const void *elements, uint32_t kind);
 // internal error 60202 (its two words) or 60204 (its elements).
 uint32_t pssupr(psi_engine_context *ectx, FILE *file, void **block);
 
+// A unit's flat file holds, after its name record, the unit's image (the bytes pkwbf makes of
+// the part sets in set_flags) in one-byte part records. The extension is "exs" for a unit of
+// file type 9 and "exb" for one of file type 11. 0, or 1 when the file cannot be opened or
+// written (a file of another unit of the same 8.3 name among them).
+int32_t pss_write_unit_file(psi_engine_context *ectx, const char *directory, pl_library_unit *unit,
+                            uint8_t file_type, uint32_t set_flags);
+
 #ifdef __cplusplus
 }
 #endif

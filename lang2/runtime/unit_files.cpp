@@ -182,4 +182,24 @@ uint32_t pssupr(psi_engine_context *ectx, FILE *file, void **block)
     return count;
 }
 
+int32_t pss_write_unit_file(psi_engine_context *ectx, const char *directory, pl_library_unit *unit,
+                            uint8_t file_type, uint32_t set_flags)
+{
+    bam_buffer image;
+    bamini(ectx, LIS_CALL_HEAP, &image);
+    pkwbf(ectx, &image, unit, set_flags);
+    const uint32_t length = static_cast<uint32_t>(image.cursor - image.start);
+    int32_t r = 1;
+    if (FILE *file = pssouf(ectx, directory, unit->name, file_type == 11 ? "exb" : "exs", 1)) {
+        // Records of 64 KB keep each block the reader takes from the call heap small.
+        r = 0;
+        for (uint32_t at = 0; r == 0 && at < length; at += 0x10000)
+            r = pssupw(file, length - at < 0x10000 ? length - at : 0x10000, image.start + at, 8);
+        if (std::fclose(file) != 0)
+            r = 1;
+    }
+    kghfrf(ectx->kctx, ectx->call_heap, image.start, "BAMIMA: bamini");
+    return r;
+}
+
 } // extern "C"

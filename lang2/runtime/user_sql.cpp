@@ -5,10 +5,15 @@
 // machine reads and the database cursor of each cursor the engine names.
 #include "user_sql.h"
 
+#include "sql_texts.h"
+
+#include "library_cache.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cctype>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -102,6 +107,29 @@ cursor_entry *logon_cursor(psi_engine_context *ectx, uint32_t handle, uint32_t k
     return cursor_of(e, key, status);
 }
 
+// The cursor hand-over: a statement that moved from its previous cursor to its current one
+// takes the previous cursor's database cursor along (one already on the current cursor is
+// closed first), and its previous cursor is then the current one.
+int hand_over(logon_entry *e, pmc_host_cursor *s)
+{
+    if (!s || !(s->cursor_flags & 0x40) || s->cursor == s->previous_cursor)
+        return 0;
+    int r = 0;
+    if (cursor_entry *from = s->previous_cursor ? find(e, s->previous_cursor) : nullptr) {
+        if (cursor_entry *there = s->cursor ? find(e, s->cursor) : nullptr)
+            r = close_entry(e, there);
+        if (r != 0)
+            return r;
+        from->key = s->cursor;
+        if (!s->cursor)
+            r = close_entry(e, from);
+        if (r != 0)
+            return r;
+    }
+    s->previous_cursor = s->cursor;
+    return 0;
+}
+
 } // namespace
 
 extern "C" {
@@ -113,7 +141,9 @@ void psuift(psi_host_callback *table)
     put(0, psudbf);
     put(1, psumsg);
     put(2, psugml);
+    put(12, psuldx);
     put(20, psusta);
+    put(23, psurpc);
     put(28, psuopn);
     put(29, psucls);
     put(30, psunal);
@@ -153,6 +183,102 @@ void psu_release_logons(kg_context *ctx, psi_process_record *process)
     process->user_logons = nullptr;
 }
 
+intptr_t psuldx(psi_engine_context *ectx, uint32_t host, pl_library_unit *unit, const psu_load_request *request)
+{
+    if (!unit || !request || (request->kind != 1 && request->kind != 2))
+        return 0;
+    const uint8_t type = request->kind == 1 ? 9 : 11;
+    bam_buffer *image = bamnew(ectx, 255);
+    const char *extension = type == 11 ? "exb" : "exs";
+    FILE *opened = pssouf(ectx, nullptr, unit->name, extension, 0);
+    if (!opened && type == 9) {
+        extension = "exb";
+        opened = pssouf(ectx, nullptr, unit->name, extension, 0);
+    }
+    if (!opened)
+        return 0;
+    // The file is closed however the read ends, a raised error among them.
+    std::unique_ptr<FILE, int (*)(FILE *)> file(opened, std::fclose);
+    psi_host_callback *slots = ectx->process ? ectx->process->callbacks : nullptr;
+    const char *letters =
+        slots && slots[0] ? reinterpret_cast<const char *>(slots[0](ectx, host)) : nullptr;
+    if ((!letters || !std::strchr(letters, '9')) && slots && slots[1]) {
+        char path[1000], text[1100];
+        pssgfn(ectx, path, sizeof path, "", unit->name, extension);
+        if (char *dot = std::strrchr(path, '.'))
+            *dot = '\0';
+        std::snprintf(text, sizeof text, "Read Flat File: name=%s, ext=%s\n", path, extension);
+        slots[1](ectx, host, 0, 0, 0, 0, text);
+    }
+    if (unit->object && unit->object->handle)
+        kglini(ectx->kctx, unit->object->handle, 5, 1, type, nullptr, 0);
+    // The part records hold the unit's image in pieces; joined, the image reader reads it
+    // and makes the unit's part sets as it goes.
+    image->cursor = image->start;
+    for (int c; (c = std::fgetc(file.get())) != EOF;) {
+        std::ungetc(c, file.get());
+        void *block = nullptr;
+        const uint32_t count = pssupr(ectx, file.get(), &block);
+        bamchk(ectx, image, count);
+        std::memcpy(image->cursor, block, count);
+        image->cursor += count;
+        kghfrf(ectx->kctx, ectx->call_heap ? ectx->call_heap : ectx->session_heap, block, "PSSIMB: bam buffer");
+    }
+    pk_image_reader reader{image->start, image->cursor};
+    pkrbf(ectx, &reader, pk_image_block, unit, request->set_flags, 0);
+    return 1;
+}
+
+intptr_t psurpc(psi_engine_context *ectx, uint32_t host, uint32_t lda, const char *names, uint32_t names_length,
+                uint32_t third_length, uint32_t third_position, const uint32_t *signature, uint32_t words,
+                int32_t (*transfer)(uint32_t, per_remote_state *), per_remote_state *state, uint32_t *out_word,
+                char *error_text, uint32_t *error_length, uint32_t level, uint32_t format, uint32_t *format_copy,
+                uint32_t *carried_out)
+{
+    // The third text (the entry's name) lies in the name area after the names the driver
+    // encoded, so its position is never 0 for a real call; what is refused is a third text
+    // that runs outside the area.
+    if (!names || uint64_t{third_position} + third_length > names_length)
+        pppjmp(ectx, 77701, 0, 0);
+    logon_entry *e = entry_of(ectx, lda);
+    if (!e)
+        return not_logged_on();
+    pei_context *ictx = state ? state->ictx : nullptr;
+    if (ictx && ictx->debug_call_depth == 1 && ectx->session && (ectx->session->capability_flags & 2) &&
+        upirpt(e->lda)) {
+        // A debugger follows the call: the host's status record and message say so, and the
+        // call counts as carried out without reaching the service.
+        if (ictx->host_call_data) {
+            const uint16_t status = 3127;
+            std::memcpy(static_cast<uint8_t *>(ictx->host_call_data) + 4, &status, 2);
+        }
+        psi_host_callback *slots = ectx->process ? ectx->process->callbacks : nullptr;
+        if (slots && slots[2])
+            slots[2](ectx, host, lda, error_text, error_length ? *error_length : 0);
+        if (carried_out)
+            *carried_out = 1;
+        return 3127;
+    }
+    if (state && state->connection_state == 2 && upirps(e->lda))
+        upirpf(e->lda);
+    const uintptr_t call[15] = {reinterpret_cast<uintptr_t>(names),
+                                names_length,
+                                third_length,
+                                third_position,
+                                reinterpret_cast<uintptr_t>(signature),
+                                words,
+                                reinterpret_cast<uintptr_t>(transfer),
+                                reinterpret_cast<uintptr_t>(state),
+                                reinterpret_cast<uintptr_t>(out_word),
+                                reinterpret_cast<uintptr_t>(error_text),
+                                reinterpret_cast<uintptr_t>(error_length),
+                                level,
+                                format,
+                                reinterpret_cast<uintptr_t>(format_copy),
+                                reinterpret_cast<uintptr_t>(carried_out)};
+    return upirpc(e->lda, call);
+}
+
 intptr_t psudbf(psi_engine_context *, uint32_t) { return reinterpret_cast<intptr_t>("P}PUP{P["); }
 
 intptr_t psumsg(psi_engine_context *, uint32_t, int32_t a, int32_t b, int32_t c, int32_t d, const char *text)
@@ -189,11 +315,14 @@ intptr_t psuopn(psi_engine_context *ectx, uint32_t, uint32_t lda, uint32_t *curs
     return 0;
 }
 
-intptr_t psucls(psi_engine_context *ectx, uint32_t, uint32_t lda, uint32_t cursor, pl_library_unit *, const void *)
+intptr_t psucls(psi_engine_context *ectx, uint32_t, uint32_t lda, uint32_t cursor, pl_library_unit *,
+                pmc_host_cursor *record)
 {
     logon_entry *e = entry_of(ectx, lda);
     if (!e)
         return not_logged_on();
+    if (const int r = hand_over(e, record))
+        return r;
     cursor_entry *c = find(e, cursor);
     return c && cursor ? close_entry(e, c) : 0;
 }
@@ -206,10 +335,14 @@ intptr_t psuosq(psi_engine_context *ectx, uint32_t, uint32_t lda, uint32_t curso
     return c ? upiosq(e->lda, c->cursor, text, static_cast<int>(length)) : status;
 }
 
-intptr_t psunal(psi_engine_context *ectx, uint32_t, uint32_t lda, const pmc_host_cursor *s, pl_library_unit *)
+intptr_t psunal(psi_engine_context *ectx, uint32_t, uint32_t lda, pmc_host_cursor *s, pl_library_unit *)
 {
-    logon_entry *e;
-    int r;
+    logon_entry *e = entry_of(ectx, lda);
+    if (!e)
+        return not_logged_on();
+    int r = hand_over(e, s);
+    if (r != 0)
+        return r;
     cursor_entry *c = logon_cursor(ectx, lda, s->cursor, e, r);
     if (!c)
         return r;
@@ -282,20 +415,23 @@ intptr_t psufcn(psi_engine_context *ectx, uint32_t, uint32_t lda, uint32_t curso
     return r ? r : upifcn(e->lda, c->cursor, static_cast<int>(rows));
 }
 
-// A statement record's cursor is its word 3.
-intptr_t psuexf(psi_engine_context *ectx, uint32_t, uint32_t lda, const uint32_t *record)
+intptr_t psuexf(psi_engine_context *ectx, uint32_t, uint32_t lda, pmc_host_cursor *record)
 {
-    logon_entry *e;
-    int r;
-    cursor_entry *c = logon_cursor(ectx, lda, record[3], e, r);
+    logon_entry *e = entry_of(ectx, lda);
+    if (!e)
+        return not_logged_on();
+    int r = hand_over(e, record);
+    cursor_entry *c = r == 0 ? logon_cursor(ectx, lda, record->cursor, e, r) : nullptr;
     return c ? upiexe(e->lda, c->cursor) : r;
 }
 
-intptr_t psufch(psi_engine_context *ectx, uint32_t, uint32_t lda, const uint32_t *record)
+intptr_t psufch(psi_engine_context *ectx, uint32_t, uint32_t lda, pmc_host_cursor *record)
 {
-    logon_entry *e;
-    int r;
-    cursor_entry *c = logon_cursor(ectx, lda, record[3], e, r);
+    logon_entry *e = entry_of(ectx, lda);
+    if (!e)
+        return not_logged_on();
+    int r = hand_over(e, record);
+    cursor_entry *c = r == 0 ? logon_cursor(ectx, lda, record->cursor, e, r) : nullptr;
     return c ? upifch(e->lda, c->cursor) : r;
 }
 
@@ -335,5 +471,30 @@ intptr_t psurlc(psi_engine_context *, uint32_t, void *block, uint32_t, uint32_t 
 }
 
 intptr_t psunoc(psi_engine_context *, uint32_t) { return 10; }
+
+intptr_t psuall(psi_engine_context *, uint32_t, uintptr_t, uintptr_t w4, uintptr_t w5, uintptr_t w6, uintptr_t w7,
+                uintptr_t w8, uintptr_t w9, uintptr_t w10, uintptr_t w11, uintptr_t w12, uintptr_t w13)
+{
+    const uintptr_t words[15] = {w4, w5, static_cast<uint16_t>(w6), w7, w8, w13 ? w13 : 1, 0, w9, w10, w11, w12,
+                                 0, 0, 0, 0};
+    void *block = nullptr;
+    const int r = upiall(words, std::malloc, 0, &block);
+    std::free(block);
+    return r;
+}
+
+intptr_t psudsc(psi_engine_context *ectx, uint32_t, uint32_t lda, uint32_t cursor, uint32_t position, int32_t *size,
+                int16_t *type, char *name, int32_t *name_length, int32_t *display_size, int16_t *precision,
+                int16_t *scale, int16_t *nulls_allowed, uintptr_t reserved1, uintptr_t reserved2)
+{
+    if (reserved1 || reserved2)
+        return UPI_NOT_SUPPORTED;
+    logon_entry *e;
+    int r;
+    cursor_entry *c = logon_cursor(ectx, lda, cursor, e, r);
+    return c ? upidsc(e->lda, c->cursor, static_cast<int>(position), size, type, name, name_length, display_size,
+                      precision, scale, nulls_allowed)
+             : r;
+}
 
 } // extern "C"

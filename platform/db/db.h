@@ -256,6 +256,42 @@ int upi_register_interrupt(upi_interrupt_callback callback, void *data);
 void upi_deregister_interrupt(int registration);
 void upi_raise_interrupt(void);
 
+// ---- Remote procedures ----------------------------------------------------------------
+
+// The databases behind this interface run no procedures of the language engine, so a logon
+// serves the engine's remote procedure calls through a service its host attaches (a process
+// of its own that runs the called units, say). The call's fifteen words reach the service as
+// the caller gave them; what they mean is between the caller and the service.
+typedef struct upi_remote_service {
+    int (*call)(void *context, const uintptr_t words[15]);
+    // Whether a debugger follows the logon's remote calls; null: never.
+    int (*debugging)(void *context);
+    // Whether a connection the caller has begun must be taken up again before its next call,
+    // and taking it up; null: never.
+    int (*pending)(void *context);
+    void (*resume)(void *context);
+    void *context;
+} upi_remote_service;
+// Attaches a copy of the service to the logon area (null detaches it); the host detaches it
+// before it logs the area off. 1012 when the area is not logged on.
+int upi_attach_remote_service(upi_logon_area *lda, const upi_remote_service *service);
+// The remote-call test: nonzero when a debugger follows the logon's remote calls.
+int upirpt(upi_logon_area *lda);
+// The second remote-call test, nonzero when a begun connection waits to be taken up, and its
+// follow-up, which takes it up.
+int upirps(upi_logon_area *lda);
+int upirpf(upi_logon_area *lda);
+// Hands a remote procedure call to the logon's service: its answer, 1010 without a service,
+// 1012 when the area is not logged on.
+int upirpc(upi_logon_area *lda, const uintptr_t words[15]);
+
+// ---- The eighteen-word operation --------------------------------------------------------
+
+// Fifteen words, then an allocator and a zero word, and where a block made with the allocator
+// comes back (the caller frees it). No database behind this interface has the operation: it
+// answers 1010 and gives no block.
+int upiall(const uintptr_t words[15], void *(*allocator)(size_t), uintptr_t zero, void **block);
+
 // ---- File-name services ---------------------------------------------------------------
 
 // Splits a file name (either separator) into directory (with its trailing separator), base

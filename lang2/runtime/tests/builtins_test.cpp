@@ -1197,6 +1197,98 @@ TEST_F(Builtins, UnitFilesHoldTheirPartsAndTheirUnitsName)
     }
 }
 
+std::vector<std::string> *flat_file_reports;
+const char *option_letters = "P}PUP{P[";
+intptr_t letters_slot(psi_engine_context *, uint32_t) { return reinterpret_cast<intptr_t>(option_letters); }
+intptr_t report_slot(psi_engine_context *, uint32_t, int32_t, int32_t, int32_t, int32_t, const char *text)
+{
+    flat_file_reports->push_back(text);
+    return 0;
+}
+
+// A unit written to its flat file comes back through slot 12 equal to what was written: the
+// same image, and the same statement texts made from its tree.
+TEST_F(PrivilegeChecks, AUnitWrittenToItsFlatFileLoadsThroughTheInterface)
+{
+    TemporaryFolder folder("builtins-psuldx");
+    const std::string dir = folder.str() + "/";
+    setenv("EXD", dir.c_str(), 1);
+    std::vector<std::string> reports;
+    flat_file_reports = &reports;
+    psi_host_callback filled[PSI_HOST_SLOTS];
+    psuift(filled);
+    callbacks[0] = reinterpret_cast<psi_host_callback>(reinterpret_cast<void *>(letters_slot));
+    callbacks[1] = reinterpret_cast<psi_host_callback>(reinterpret_cast<void *>(report_slot));
+    auto image = [&](pl_library_unit *u) {
+        std::vector<unsigned char> bytes;
+        EXPECT_EQ(raised([&] {
+                      bam_buffer out;
+                      bamini(&ectx, LIS_CALL_HEAP, &out);
+                      pkwbf(&ectx, &out, u, 1u << PK_SET_DIANA);
+                      bytes.assign(out.start, out.cursor);
+                  }),
+                  0);
+        return bytes;
+    };
+    pl_library_unit *written = table("U");
+    int32_t put = -1;
+    ASSERT_EQ(raised([&] { put = pss_write_unit_file(&ectx, nullptr, written, 9, 1u << PK_SET_DIANA); }), 0);
+    ASSERT_EQ(put, 0);
+    // The name record, then the image in one-byte records.
+    EXPECT_EQ(od_words(folder.file("T.exs"), 0, 4), "1");
+    EXPECT_EQ(od_words(folder.file("T.exs"), 9, 8), std::to_string(image(written).size()) + " 8");
+    // A unit as the library cache hands it over: a name and no parts yet.
+    auto fresh_unit = [&] {
+        static char name[] = "T";
+        pl_library_unit *unit = nullptr;
+        EXPECT_EQ(raised([&] {
+                      unit = pkalu(&ectx, nullptr);
+                      unit->name = name;
+                  }),
+                  0);
+        return unit;
+    };
+    auto load = [&](uint8_t kind, intptr_t &loaded) {
+        pl_library_unit *fresh = fresh_unit();
+        const psu_load_request request{kind, 1u << PK_SET_DIANA};
+        auto *loader = reinterpret_cast<intptr_t (*)(psi_engine_context *, uint32_t, pl_library_unit *,
+                                                     const psu_load_request *)>(filled[12]);
+        EXPECT_EQ(raised([&] { loaded = loader(&ectx, 5, fresh, &request); }), 0);
+        return fresh;
+    };
+    intptr_t loaded = -1;
+    pl_library_unit *read = load(1, loaded);
+    ASSERT_EQ(loaded, 1);
+    EXPECT_EQ(image(read), image(written));
+    EXPECT_EQ(reports, (std::vector<std::string>{"Read Flat File: name=T, ext=exs\n"}));
+    const uint8_t bits[] = {0x05};
+    EXPECT_EQ(pssgpr(&ectx, 0, read, bits, 64), 0);
+    EXPECT_EQ(texts, (std::vector<std::string>{"INSERT INTO U.T (ROWLABEL,B) VALUES (:d,:d)"}));
+    // A body's file is "exb"; a unit of type 9 without an "exs" file takes the "exb" one, and
+    // option letters holding "9" keep the report back.
+    ASSERT_EQ(std::rename(folder.file("T.exs").c_str(), folder.file("T.exb").c_str()), 0);
+    option_letters = "9";
+    load(2, loaded);
+    EXPECT_EQ(loaded, 1);
+    load(1, loaded);
+    EXPECT_EQ(loaded, 1);
+    EXPECT_EQ(reports.size(), 1u);
+    option_letters = "P}PUP{P[";
+    // Other kinds and units without a file load nothing.
+    load(3, loaded);
+    EXPECT_EQ(loaded, 0);
+    ASSERT_EQ(std::remove(folder.file("T.exb").c_str()), 0);
+    load(2, loaded);
+    EXPECT_EQ(loaded, 0);
+    // A file cut inside a record is refused.
+    ASSERT_EQ(raised([&] { pss_write_unit_file(&ectx, nullptr, written, 11, 1u << PK_SET_DIANA); }), 0);
+    ASSERT_EQ(truncate(folder.file("T.exb").c_str(), 30), 0);
+    pl_library_unit *cut = fresh_unit();
+    const psu_load_request body{2, 1u << PK_SET_DIANA};
+    EXPECT_EQ(internal([&] { psuldx(&ectx, 0, cut, &body); }), 60204);
+    unsetenv("EXD");
+}
+
 // ---- The user-side SQL interface
 
 TEST(UserSql, TheTableGetsItsSlotsAndNoOthers)
@@ -1208,11 +1300,13 @@ TEST(UserSql, TheTableGetsItsSlotsAndNoOthers)
     for (int i = 0; i < PSI_HOST_SLOTS; ++i)
         if (table[i])
             set.push_back(i);
-    EXPECT_EQ(set, (std::vector<int>{0, 1, 2, 20, 28, 29, 30, 31, 32, 34, 35, 36, 37, 40}));
+    EXPECT_EQ(set, (std::vector<int>{0, 1, 2, 12, 20, 23, 28, 29, 30, 31, 32, 34, 35, 36, 37, 40}));
     const char *letters = reinterpret_cast<const char *>(table[0](nullptr, 0));
     EXPECT_STREQ(letters, "P}PUP{P[");
     EXPECT_EQ(std::strchr(letters, '9'), nullptr);
     EXPECT_EQ(psunoc(nullptr, 0), 10);
+    // The database stand-ins have no eighteen-word operation.
+    EXPECT_EQ(psuall(nullptr, 0, 1, 2, 3, 0x10004, 5, 6, 7, 8, 9, 10, 0), UPI_NOT_SUPPORTED);
     int32_t type = 0, size = 0, count = 0;
     uint8_t byte = 9;
     testing::internal::CaptureStdout();
@@ -1301,12 +1395,62 @@ TEST_F(Builtins, MachineCursorsRunThroughTheInterface)
         EXPECT_EQ(psuexe(&ectx, 0, logon_handle, cursor, &statement, 2), 0) << kind;
         EXPECT_EQ(psufcn(&ectx, 0, logon_handle, cursor, 1, &statement, 2), 0) << kind;
         EXPECT_EQ(got[0] * 100 + got[1], 1024) << kind;
+        // Binds go from the last position down: of two positions that both fail, the second
+        // (no such placeholder) answers, though the first alone fails otherwise.
+        {
+            const char one_bind[] = "select n from psu_rows where n = :1";
+            ASSERT_EQ(psuosq(&ectx, 0, logon_handle, cursor, one_bind, sizeof one_bind - 1), 0);
+            const pmc_host_column bad_binds[2] = {{9999, reinterpret_cast<uint8_t *>(&first), 4, &no_null, nullptr},
+                                                  {3, reinterpret_cast<uint8_t *>(&second), 4, &no_null, nullptr}};
+            pmc_host_cursor wrong{};
+            wrong.bind_count = 2;
+            wrong.binds = bad_binds;
+            EXPECT_EQ(psuexe(&ectx, 0, logon_handle, cursor, &wrong, 2), UPI_BAD_BIND_NAME) << kind;
+            const intptr_t first_alone = psuexe(&ectx, 0, logon_handle, cursor, &wrong, 1);
+            EXPECT_NE(first_alone, 0) << kind;
+            EXPECT_NE(first_alone, UPI_BAD_BIND_NAME) << kind;
+        }
+        // A statement parsed on one cursor that moved to another runs there once its database
+        // cursor is handed over; the new cursor has no statement without the hand-over.
+        uint32_t moved_to = 0;
+        ASSERT_EQ(psuopn(&ectx, 0, logon_handle, &moved_to), 0);
+        const char one_row[] = "select n from psu_rows where n = 2";
+        ASSERT_EQ(psuosq(&ectx, 0, logon_handle, cursor, one_row, sizeof one_row - 1), 0);
+        pmc_host_cursor moved{};
+        moved.cursor = moved_to;
+        moved.previous_cursor = cursor;
+        EXPECT_NE(psuexf(&ectx, 0, logon_handle, &moved), 0) << kind;
+        moved.cursor_flags = 0x40;
+        EXPECT_EQ(psuexf(&ectx, 0, logon_handle, &moved), 0) << kind;
+        EXPECT_EQ(moved.previous_cursor, moved_to);
+        EXPECT_EQ(psufch(&ectx, 0, logon_handle, &moved), 0) << kind;
+        EXPECT_EQ(psufch(&ectx, 0, logon_handle, &moved), UPI_NO_DATA) << kind;
+        // Its select item described through the thirteen-word operation.
+        int32_t size = 0, name_length = 32, display = 0;
+        int16_t type = 0, precision = 0, scale = 0, nulls = 0;
+        char name[32] = {};
+        EXPECT_EQ(psudsc(&ectx, 0, logon_handle, moved_to, 1, &size, &type, name, &name_length, &display, &precision,
+                         &scale, &nulls, 0, 0),
+                  0)
+            << kind;
+        EXPECT_EQ(type, UPI_NUMBER) << kind;
+        EXPECT_EQ(std::tolower(static_cast<unsigned char>(name[0])), 'n') << kind;
+        EXPECT_EQ(name_length, 1) << kind;
+        EXPECT_EQ(psudsc(&ectx, 0, logon_handle, moved_to, 2, &size, &type, name, &name_length, &display, &precision,
+                         &scale, &nulls, 0, 0),
+                  UPI_NO_SUCH_ITEM)
+            << kind;
+        EXPECT_EQ(psudsc(&ectx, 0, logon_handle, moved_to, 1, &size, &type, name, &name_length, &display, &precision,
+                         &scale, &nulls, 1, 0),
+                  UPI_NOT_SUPPORTED);
+        EXPECT_EQ(psucls(&ectx, 0, logon_handle, moved_to, nullptr, nullptr), 0);
         const char drop[] = "drop table psu_rows";
         EXPECT_EQ(psuosq(&ectx, 0, logon_handle, cursor, drop, sizeof drop - 1), 0);
-        const uint32_t record[4] = {0, 0, 0, cursor};
-        EXPECT_EQ(psuexf(&ectx, 0, logon_handle, record), 0);
+        pmc_host_cursor record{};
+        record.cursor = cursor;
+        EXPECT_EQ(psuexf(&ectx, 0, logon_handle, &record), 0);
         EXPECT_EQ(psucls(&ectx, 0, logon_handle, cursor, nullptr, nullptr), 0);
-        EXPECT_EQ(psuexf(&ectx, 0, 99, record), 3114);
+        EXPECT_EQ(psuexf(&ectx, 0, 99, &record), 3114);
         upicom(&lda);
         psu_release_logons(&EngineFixture::host.ctx, ectx.process);
         upilof(&lda);

@@ -6,6 +6,7 @@
 #include "mcode.h"
 #include "mcode_assembler.h"
 #include "cursor_host.h"
+#include "user_sql.h"
 #include "temporary_folder.h"
 #include "postgres_connection.h"
 #include "core.h"
@@ -1195,6 +1196,77 @@ TEST_F(Cursors, ASingleStatementBecomesTheImplicitCursor)
         EXPECT_EQ(h->messages, 1) << kind;
         EXPECT_EQ(status, PEI_FINISHED) << kind;
         kgeres(&host.ctx);
+        drop(*h);
+    }
+}
+
+uint32_t psu_logon = 0;
+intptr_t psu_logon_slot(psi_engine_context *, uint32_t, ...) { return psu_logon; }
+
+// The programs above again, with the user-side SQL interface's routines in the host's cursor
+// slots instead of the test host's: the same answers over both databases.
+TEST_F(Cursors, TheProgramsRunAgainThroughTheUserSideInterface)
+{
+    for (const std::string kind : {"sqlite", "postgres"}) {
+        auto h = host_for(kind);
+        ASSERT_NE(h, nullptr) << kind << ": QUENDAL_PG names the test server";
+        psi_host_callback filled[PSI_HOST_SLOTS];
+        psuift(filled);
+        for (int slot : {2, 20, 28, 29, 30})
+            callbacks[slot] = filled[slot];
+        callbacks[3] = psu_logon_slot;
+        psu_logon = psu_register_logon(&ectx, &h->lda);
+        ASSERT_NE(psu_logon, 0u);
+        const std::string explicit_cursor = ".cursor c 1 1 'select n from " + table + " where n > :1 order by n'\n"
+                                            ".int four 4\n.int lo 0\n";
+        EXPECT_EQ(run(explicit_cursor,
+                      "INSTC3 FP[100], =c, FP[180], FP[184]\nBINDC FP[100], 0, 3, =lo\n"
+                      "EXECC FP[100], 0\nDEFNC FP[100], 0, 3, FP[40], =four\n"
+                      "loop:\nFTCHC FP[100], @done\n" + show_int(40) + "BRNCH @loop\n"
+                      "done:\nFTCHC FP[100], @again\nagain:\nCRWC FP[180], FP[48]\n" + show_int(48) +
+                      "CLOSC FP[180], 0\nCLOSC FP[180], 1\nCLOSC FP[180], 0\n"),
+                  (std::vector<std::string>{"1", "2", "3", "3"}))
+            << kind;
+        EXPECT_EQ(status, PEI_UNHANDLED) << kind;
+        EXPECT_EQ(pending, 1001u) << kind;
+        kgeres(&host.ctx);
+        run(explicit_cursor, "INSTC3 FP[100], =c, FP[180], FP[184]\nINSTC3 FP[100], =c, FP[180], FP[184]\n");
+        EXPECT_EQ(pending, 6511u) << kind;
+        kgeres(&host.ctx);
+        const std::string single = ".cursor u 0 0 'update " + table + " set n = n + 10 where n > 1'\n"
+                                   ".cursor bad 0 0 'select n from no_such_table_here'\n"
+                                   ".int four 4\n.int yes 1\n.int no 0\n";
+        EXPECT_EQ(run(single, "CSRWC FP[48]\n" + show_int(48) +
+                                  "INSTC2 FP[100], =u, FP[180], FP[184]\nEXECC FP[100], 0\nCSRWC FP[48]\n" +
+                                  show_int(48) +
+                                  "CSFND @n\nBRZER @f\nMOVI =yes, FP[48]\nBRNCH @s\nf:\nMOVI =no, FP[48]\n"
+                                  "BRNCH @s\nn:\nMOVI =four, FP[48]\ns:\n" + show_int(48)),
+                  (std::vector<std::string>{"null", "2", "1"}))
+            << kind;
+        EXPECT_EQ(status, PEI_FINISHED) << kind;
+        const std::vector<std::string> got =
+            run(single, ".handler 0, 0, 1, @t0, @t1, @h\nt0:\nINSTC2 FP[100], =bad, FP[180], FP[184]\n"
+                        "EXECC FP[100], 0\nt1:\nBRNCH @out\nh:\nEXCOD FP[40]\nEXMSG FP[40], FP[80]\n"
+                        "MOVA FP[80]*, FP[4]\nICAL 0, 0, 2, 1\nout:\n");
+        ASSERT_EQ(got.size(), 1u) << kind;
+        EXPECT_EQ(got[0].substr(0, 5), "'ZQN-") << kind << " " << got[0];
+        kgeres(&host.ctx);
+        // A cursor variable: its own cursor from slot 28, closed through slot 29.
+        const std::string variable = ".cursor c 1 1 'select n from " + table + " where n > :1 order by n' 3:8\n"
+                                     ".int four 4\n.int lo 11\n.int one 1\n.int zero 0\n";
+        const std::string open = "CLRC FP[104]\nINSTC2 FP[104]*, =c, FP[104], FP[112]\nBINDC FP[104]*, 0, 3, =lo\n"
+                                 "EXECC FP[104]*, 0\n";
+        EXPECT_EQ(run(variable, open + "DEFNC FP[104]*, 0, 3, FP[40], =four\n" +
+                                    "loop:\nFTCHC FP[104]*, @done\n" + show_int(40) + "BRNCH @loop\n" +
+                                    "done:\nCRWC FP[104], FP[48]\n" + show_int(48) + "CLOSC FP[104], 0\n" +
+                                    "CLOSC FP[104], 0\n"),
+                  (std::vector<std::string>{"12", "13", "2"}))
+            << kind;
+        EXPECT_EQ(status, PEI_UNHANDLED) << kind;
+        EXPECT_EQ(pending, 1001u) << kind;
+        kgeres(&host.ctx);
+        psu_release_logons(&host.ctx, ectx.process);
+        h->install(callbacks);
         drop(*h);
     }
 }

@@ -9,6 +9,7 @@
 #include "cursor_host.h"
 #include "temporary_folder.h"
 #include "remote.h"
+#include "user_sql.h"
 
 #include "core.h"
 
@@ -430,12 +431,40 @@ int32_t socket_exchange(kptr_stream *stream, void *user)
 // The caller's host: the transfer callback writes the IN values and reads the OUT values as
 // the connection answers them; a call without OUT values sends its request afterwards and
 // lets the transfer end the exchange.
+int32_t carry_over_socket(const execution &e);
+
 intptr_t socket_host(psi_engine_context *, uint32_t zero, ...)
 {
     va_list ap;
     va_start(ap, zero);
     const execution e = read_execution(ap);
     va_end(ap);
+    return carry_over_socket(e);
+}
+
+// The database's remote procedure service of a logon: the same carriage over the socket,
+// from the fifteen words the user-side interface hands the database.
+uint32_t service_handle = 0;
+int service_calls = 0, service_resumed = 0, service_debugging = 0, service_pending = 0;
+int socket_service(void *, const uintptr_t w[15])
+{
+    ++service_calls;
+    execution e{};
+    e.handle = service_handle;
+    e.names = reinterpret_cast<const char *>(w[0]);
+    e.names_length = static_cast<uint32_t>(w[1]);
+    e.third_length = static_cast<uint32_t>(w[2]);
+    e.third_position = static_cast<uint32_t>(w[3]);
+    e.signature = reinterpret_cast<const uint32_t *>(w[4]);
+    e.words = static_cast<uint32_t>(w[5]);
+    e.transfer = reinterpret_cast<int32_t (*)(uint32_t, per_remote_state *)>(w[6]);
+    e.state = reinterpret_cast<per_remote_state *>(w[7]);
+    e.carried_out = reinterpret_cast<uint32_t *>(w[14]);
+    return carry_over_socket(e);
+}
+
+int32_t carry_over_socket(const execution &e)
+{
     // The encoded names: unit, owner, a fourth text and the qualifier, each closed by '"'.
     std::vector<std::string> parts;
     std::string part;
@@ -726,6 +755,147 @@ TEST_F(Remote, TwentyCallsToAServerInAnotherProcessAnswerAsTheSameCallsHere)
                                                   "2147483647", "2.5", ".33333333333333333333333333333333333333",
                                                   "error 1476", "1", "hello world", "hello ", "abab", "open 1", "5 abx",
                                                   "-.5 x", "1=10;3=6;5=50;", "-2=-4;", "5"}));
+    close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+uint32_t psu_handle = 0;
+intptr_t psu_handle_slot(psi_engine_context *, uint32_t, ...) { return psu_handle; }
+int debugging_flag(void *) { return service_debugging; }
+int pending_flag(void *) { return service_pending; }
+void resume_service(void *) { ++service_resumed; }
+intptr_t pieces_ok(psi_engine_context *, uint32_t, ...) { return 0; }
+int counting_service(void *, const uintptr_t w[15])
+{
+    ++service_calls;
+    *reinterpret_cast<uint32_t *>(w[14]) = 1;
+    return 0;
+}
+
+// The user-side interface (slot 23) carries the calls to the database, whose remote procedure
+// service sends them to the server: the same answers as the host's own carriage.
+TEST_F(Remote, CallsThroughTheUserSideInterfaceReachTheDatabasesService)
+{
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ends[0]);
+        serve(ends[1]);
+    }
+    close(ends[1]);
+    caller_socket = ends[0];
+    TemporaryFolder folder("remote_psu");
+    upi_logon_area lda{};
+    ASSERT_EQ(upilon(&lda, ("quendal@sqlite:" + folder.file("t.db")).c_str(), -1, nullptr, 0, 0), 0);
+    psi_host_callback filled[PSI_HOST_SLOTS];
+    psuift(filled);
+    callbacks[2] = filled[2];
+    callbacks[23] = filled[23];
+    callbacks[3] = psu_handle_slot;
+    psu_handle = service_handle = psu_register_logon(&ectx, &lda);
+    ASSERT_NE(psu_handle, 0u);
+    // Without a service the database refuses the call.
+    struct one_call {
+        std::string entry;
+        std::vector<value> in;
+        size_t out;
+    };
+    auto run = [&](const one_call &c, per_remote_state *record) {
+        const Loaded::entry &e = callee_unit.of(c.entry);
+        pei_context *ictx = caller();
+        std::string answer;
+        {
+            Call call(ictx, e.words, c.in);
+            const std::vector<uint8_t> d = descriptor("SCOTT", "CALLEE", c.entry, e.number, e.words);
+            const int32_t r = prirpc(ictx, d.data(), record);
+            answer = r ? "error " + std::to_string(r) : call.text(c.out);
+        }
+        peidcs(&ectx, ictx);
+        return answer;
+    };
+    const one_call add{"add", {value{PRI_NUMBER, "1"}, value{PRI_NUMBER, "2"}}, 2};
+    per_remote_state record;
+    per_init_remote_state(&record);
+    record.protocol_level = 2;
+    // The database refuses it, so the call was not carried out.
+    EXPECT_EQ(run(add, &record), "error 6514");
+    upi_remote_service service{socket_service, debugging_flag, pending_flag, resume_service, nullptr};
+    ASSERT_EQ(upi_attach_remote_service(&lda, &service), 0);
+    const std::vector<std::pair<one_call, std::string>> calls = {
+        {add, "3"},
+        {{"greet", {value{PRI_CHAR, "world"}}, 1}, "hello world"},
+        {{"divide", {value{PRI_NUMBER, "1"}, value{PRI_NUMBER, "0"}}, 2}, "error 1476"},
+    };
+    for (const auto &[c, expected] : calls) {
+        per_init_remote_state(&record);
+        record.protocol_level = 2;
+        EXPECT_EQ(run(c, &record), expected) << c.entry;
+    }
+    EXPECT_EQ(service_calls, 3);
+    // A begun connection the service holds is taken up before the call.
+    service_pending = 1;
+    per_init_remote_state(&record);
+    record.protocol_level = 2;
+    record.connection_state = 2;
+    const Loaded::entry &e = callee_unit.of("add");
+    pei_context *ictx = caller();
+    {
+        Call call(ictx, e.words, add.in);
+        const std::vector<uint8_t> d = descriptor("SCOTT", "CALLEE", "add", e.number, e.words);
+        callbacks[9] = pieces_ok;
+        raised([&] { prirpc(ictx, d.data(), &record); });
+        callbacks[9] = nullptr;
+    }
+    EXPECT_EQ(service_resumed, 1);
+    // Under a debugger that follows the logon's remote calls the call is not made: 3127, the
+    // status word, and the database's message in the error text.
+    upi_remote_service counting{counting_service, debugging_flag, pending_flag, resume_service, nullptr};
+    ASSERT_EQ(upi_attach_remote_service(&lda, &counting), 0);
+    service_debugging = 1;
+    ectx.session->capability_flags |= 2;
+    ictx->debug_call_depth = 1;
+    uint32_t status_record[16] = {};
+    void *kept = ictx->host_call_data;
+    ictx->host_call_data = status_record;
+    per_init_remote_state(&record);
+    record.ictx = ictx;
+    const uint32_t signature[2] = {2, 0};
+    char names[] = "N\"O\"\"\"entry";
+    char error_text[500] = {};
+    uint32_t out_word = 0, error_length = 500, format = 1, carried_out = 0;
+    const int before = service_calls;
+    EXPECT_EQ(psurpc(&ectx, 0, psu_handle, names, 11, 5, 6, signature, 2, pri_transfer, &record, &out_word,
+                     error_text, &error_length, 2, 1, &format, &carried_out),
+              3127);
+    EXPECT_EQ(service_calls, before);
+    EXPECT_EQ(carried_out, 1u);
+    uint16_t word = 0;
+    std::memcpy(&word, reinterpret_cast<uint8_t *>(status_record) + 4, 2);
+    EXPECT_EQ(word, 3127);
+    // Without the session's capability the call goes to the service.
+    ectx.session->capability_flags &= ~2u;
+    carried_out = 0;
+    EXPECT_EQ(psurpc(&ectx, 0, psu_handle, names, 11, 5, 6, signature, 2, pri_transfer, &record, &out_word,
+                     error_text, &error_length, 2, 1, &format, &carried_out),
+              0);
+    EXPECT_EQ(service_calls, before + 1);
+    EXPECT_EQ(carried_out, 1u);
+    // A third text outside the name area is refused.
+    EXPECT_EQ(internal([&] {
+                  psurpc(&ectx, 0, psu_handle, names, 11, 5, 7, signature, 2, pri_transfer, &record, &out_word,
+                         error_text, &error_length, 2, 1, &format, &carried_out);
+              }),
+              77701);
+    ictx->host_call_data = kept;
+    ictx->debug_call_depth = 0;
+    peidcs(&ectx, ictx);
+    upi_attach_remote_service(&lda, nullptr);
+    psu_release_logons(&EngineFixture::host.ctx, ectx.process);
+    upilof(&lda);
     close(ends[0]);
     int status = 0;
     waitpid(child, &status, 0);
