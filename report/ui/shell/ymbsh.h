@@ -319,6 +319,24 @@ int32_t disp_setup_graphics_window_on(run_context *rc, struct vg_context *graphi
 // program: the command says 821 at once and leaves nothing pending, so that the window stays
 // usable. Returns 821.
 int32_t disp_image_reload_view(disp_context *display, void *ignored, const char *file_name);
+// The drawing import (the graphics editor's import dialog "vgibim"): what the user imports is
+// made fit for a layout (symbols dropped, line widths and text wrapping set as the layout's
+// own), added to the target group as the new selection, the old selection cleared, and the
+// view item painted again; the display is marked changed. Symbols alone add nothing. 0, or
+// the status with the failure shown and cleared.
+int32_t disp_image_import(disp_context *display, struct vg_object *target, ui_view *view_item);
+// The same for a graphics context of the caller's own record (an editor display).
+int32_t disp_image_import_on(run_context *rc, struct vg_context *graphics, struct vg_object *target,
+                             ui_view *view_item);
+// Symbols out of the group and its groups; every shape's line width 2048; texts wrapped in
+// their box without scaled fonts.
+uint32_t disp_normalize_import(struct vg_context *graphics, struct vg_object *group);
+// The drawing export (the export dialog "vgibex" on the target window): copies of the
+// selected objects under the source group (in mode 100 without parameter-form fields, class
+// 15) in a group of their own, destroyed after the dialog. 823 when nothing is left to export.
+int32_t disp_image_export(disp_context *display, struct vg_object *source, ui_window *target, int32_t mode);
+int32_t disp_image_export_on(run_context *rc, struct vg_context *graphics, struct vg_object *source,
+                             ui_window *target, int32_t mode);
 // Window geometry rules; attributes take position and size (mask 0x30).
 void disp_default_geometry(run_context *rc, ui_window_attrs *attrs);
 void disp_initial_geometry(run_context *rc, ui_window_attrs *attrs, defhandle *object);
