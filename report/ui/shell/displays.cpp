@@ -777,7 +777,7 @@ int32_t disp_image_export_on(run_context *rc, vg_context *g, vg_object *source, 
     std::vector<vg_object *> copies;
     vg_status status = 0;
     for (vg_object *o : selected) {
-        // A parameter form's fields are the form's own, no drawing.
+        // A layout's page outlines are the editor's marks, no drawing.
         if (mode == 100 && o->cls == 15)
             continue;
         vg_object *copy = nullptr;
@@ -824,4 +824,31 @@ int32_t disp_image_export_on(run_context *rc, vg_context *g, vg_object *source, 
 int32_t disp_image_export(disp_context *display, vg_object *source, ui_window *target, int32_t mode)
 {
     return disp_image_export_on(run_of(display), display ? &display->graphics : nullptr, source, target, mode);
+}
+
+int32_t disp_image_import_view_on(run_context *rc, vg_context *g, ui_view *view, const char *)
+{
+    if (!rc || !g)
+        return 0;
+    // The image comes in through the graphics system's own image import on the display's
+    // current view; when it cannot, the command says so and the window goes on.
+    auto *doc = view ? static_cast<vgi_document *>(uivrgi(view)) : nullptr;
+    ui_window *window = view ? uivwgw(g->util.toolkit, view) : nullptr;
+    vgi_import_export_request request{nullptr, 0, 0};
+    vg_status s = 0;
+    {
+        const dialog_layer layer(g->util.toolkit);
+        s = vgimim(vgu_graphics_context(g), doc, window, VGI_IMPORT_IMAGE, &request);
+    }
+    // Errors below the fatal class count too: no image came in.
+    if (!(s & 0x80000000u))
+        return 0;
+    err_report_message(rc, 820, nullptr);
+    show_and_forget(rc);
+    return 820;
+}
+
+int32_t disp_image_import_view(disp_context *display, void *, const char *file_name)
+{
+    return disp_image_import_view_on(run_of(display), display ? &display->graphics : nullptr, nullptr, file_name);
 }

@@ -332,11 +332,17 @@ int32_t disp_image_import_on(run_context *rc, struct vg_context *graphics, struc
 // their box without scaled fonts.
 uint32_t disp_normalize_import(struct vg_context *graphics, struct vg_object *group);
 // The drawing export (the export dialog "vgibex" on the target window): copies of the
-// selected objects under the source group (in mode 100 without parameter-form fields, class
-// 15) in a group of their own, destroyed after the dialog. 823 when nothing is left to export.
+// selected objects under the source group (in mode 100 without the layout editor's page
+// outlines, class 15) in a group of their own, destroyed after the dialog. 823 when nothing is left to export.
 int32_t disp_image_export(disp_context *display, struct vg_object *source, ui_window *target, int32_t mode);
 int32_t disp_image_export_on(run_context *rc, struct vg_context *graphics, struct vg_object *source,
                              ui_window *target, int32_t mode);
+// Command 29186: an image into the display's current view through the graphics system's
+// image import. This build's graphics system brings no images in that way: the command says
+// 820 and leaves nothing pending. Returns 0 or 820.
+int32_t disp_image_import_view(disp_context *display, void *ignored, const char *file_name);
+int32_t disp_image_import_view_on(run_context *rc, struct vg_context *graphics, ui_view *view,
+                                  const char *file_name);
 // Window geometry rules; attributes take position and size (mask 0x30).
 void disp_default_geometry(run_context *rc, ui_window_attrs *attrs);
 void disp_initial_geometry(run_context *rc, ui_window_attrs *attrs, defhandle *object);

@@ -627,8 +627,8 @@ TEST_F(DrawingTransfer, ASelectionExportedAndImportedAgainComesBackNormalisedAsT
 }
 
 // Edge cases: a drawing made only of symbols adds nothing to the target; in mode 100 a
-// selection of parameter-form fields (class 15) alone is 823, said and cleared.
-TEST_F(DrawingTransfer, OnlySymbolsAddNothingAndAFieldsOnlyExportIs823)
+// selection of the layout editor's page outlines (class 15) alone is 823, said and cleared.
+TEST_F(DrawingTransfer, OnlySymbolsAddNothingAndAnExportOfPageOutlinesOnlyIs823)
 {
     vg_object *source = group();
     add(source, {symbol(true), symbol(true)});
@@ -650,19 +650,38 @@ TEST_F(DrawingTransfer, OnlySymbolsAddNothingAndAFieldsOnlyExportIs823)
     vg_destroy(g, target);
     vg_destroy(g, source);
 
-    vg_object *fields = group();
+    vg_object *outlines = group();
     vg_object *a = box(1000, true), *b = box(9000, true);
-    add(fields, {a, b});
+    add(outlines, {a, b});
     a->cls = b->cls = 15;
     drain();
-    EXPECT_EQ(disp_image_export(d, fields, nullptr, 100), 823);
+    EXPECT_EQ(disp_image_export(d, outlines, nullptr, 100), 823);
     const std::vector<std::string> said = drain();
     ASSERT_EQ(said.size(), 1u);
     EXPECT_NE(said[0].find("823"), std::string::npos) << said[0];
     EXPECT_FALSE(pending());
     EXPECT_EQ(remuwfd(tk, "vgibex"), nullptr) << "no dialog for nothing";
     a->cls = b->cls = VG_CLASS_RECTANGLE;
-    vg_destroy(g, fields);
+    vg_destroy(g, outlines);
+}
+
+}  // namespace
+
+namespace {
+
+// The image import into a view: this build's graphics system brings no image in, so the
+// command says 820 at once and leaves the run with nothing pending.
+TEST_F(Displays, TheImageViewImportSays820AndLeavesNothingPending)
+{
+    disp_context *d = make();
+    ASSERT_NE(d, nullptr);
+    drain();
+    EXPECT_EQ(disp_image_import_view(d, nullptr, "photo.png"), 820);
+    const std::vector<std::string> said = drain();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("820"), std::string::npos) << said[0];
+    EXPECT_FALSE(pending());
+    disp_destroy(rc, d);
 }
 
 }  // namespace
