@@ -26,7 +26,9 @@
 //                         pform_lp_name_font, pform_pf_name_font, disp_object_attr_set,
 //                         disp_graphics_message, disp_choose_zoom_font, disp_point_in,
 //                         disp_point_near, disp_get_method_table_b, shell_call_object_handler,
-//                         disp_window_colors
+//                         disp_window_colors, disp_setup_graphics_window, disp_image_import,
+//                         disp_normalize_import, disp_image_export, disp_image_import_view,
+//                         disp_image_reload_view
 //   fonts.cpp             shell_lookup_resource_font, fe_lookup_font, fe_lookup_courier
 //   object_tree_table.cpp tree_table_create, tree_table_free, tree_find_nodes, tree_table_bucket
 //   text_operations.cpp   shell_text_* (the language-support operations)
