@@ -664,7 +664,6 @@ vg_status set_selected(vg_context *g, vg_object *o, int32_t on)
 
 uint32_t disp_normalize_import(vg_context *g, vg_object *group)
 {
-    vg_status status = 0;
     for (vg_object *o : members_of(group)) {
         if (o->cls == VG_CLASS_SYMBOL) {
             // Symbols are the graphics editor's own marks; a layout has nothing to draw them by.
@@ -696,9 +695,8 @@ uint32_t disp_normalize_import(vg_context *g, vg_object *group)
             if (const vg_status s = vg_set(g, o, &t, VG_CLASS_TEXT); vg_is_fatal(s))
                 return s;
         }
-        status = 0;
     }
-    return status;
+    return 0;
 }
 
 int32_t disp_image_import_on(run_context *rc, vg_context *g, vg_object *target, ui_view *view_item)
@@ -724,13 +722,18 @@ int32_t disp_image_import_on(run_context *rc, vg_context *g, vg_object *target, 
     }
     vg_status normal = vg_is_fatal(s) ? 0 : disp_normalize_import(g, into);
     std::vector<vg_object *> imported = members_of(into);
-    if (!imported.empty() && !vg_is_fatal(normal))
+    bool detached = false;
+    if (!imported.empty() && !vg_is_fatal(normal)) {
         normal = vgogcd(g, into, imported.data(), int32_t(imported.size()), 0);
+        detached = !vg_is_fatal(normal);
+    }
+    // Objects still in the temporary group go with it.
+    if (!detached)
+        imported.clear();
     vg_destroy(g, into);
     if (graphics_failed(rc, s) || graphics_failed(rc, normal)) {
         for (vg_object *o : imported)
-            if (!o->parent)
-                vg_destroy(g, o);
+            vg_destroy(g, o);
         show_and_forget(rc);
         return 8;
     }
@@ -798,9 +801,12 @@ int32_t disp_image_export_on(run_context *rc, vg_context *g, vg_object *source, 
     vg_object *group = nullptr;
     if (!vg_is_fatal(status))
         status = vg_create(g, &group, &gr);
-    if (!vg_is_fatal(status))
-        status = vgogsa(g, group, copies.data(), int32_t(copies.size()), 0);
+    bool grouped = false;
     if (!vg_is_fatal(status)) {
+        status = vgogsa(g, group, copies.data(), int32_t(copies.size()), 0);
+        grouped = !vg_is_fatal(status);
+    }
+    if (grouped) {
         vg_boxes(g, group, 3);
         ut_context *tk = g->util.toolkit;
         vgi_import_export_request request{group, 0, 0};
@@ -809,11 +815,12 @@ int32_t disp_image_export_on(run_context *rc, vg_context *g, vg_object *source, 
         status = vgibsh(vgu_graphics_context(g), "vgi", "vgibex", view, vgibex, sizeof(vgi_import_export_dialog),
                         &request, 1, vgvq);
     }
-    if (group)
-        vg_destroy(g, group);
-    else
+    // The copies go with their group, or one by one when they never joined it.
+    if (!grouped)
         for (vg_object *c : copies)
             vg_destroy(g, c);
+    if (group)
+        vg_destroy(g, group);
     if (graphics_failed(rc, status)) {
         show_and_forget(rc);
         return 8;
