@@ -3,15 +3,12 @@
 // headless raster the display shows), against pdftoppm rendering the same report's PDF at 96
 // pixels per inch, five times each: "ratio pdftoppm: X". Beside it the status window's cost
 // on a run of about 1,000 pages: the same run with its window and pump (not in batch) and
-// without them (batch), each five times as a process, as "pump cost: X %" of the medians of
-// their clock times, and as "pump cost in processor time: X %" of the medians of the processes'
-// user and system time, which a busy machine hardly moves.
+// without them (batch), each five times as a process, as "pump cost: X %" of the medians.
 #include "bench_ratio.h"
 
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -38,11 +35,7 @@ std::string g_dir;
 std::vector<double> g_draw_times;  // seconds per drawing of every page
 int32_t g_pages = 0;
 
-// Processor seconds (user and system) of each long run's process, which the other work of a
-// busy machine hardly changes, unlike the time on the clock.
-std::vector<double> g_cpu_without, g_cpu_with;
-
-int run(const std::vector<std::string> &args, double *cpu_seconds = nullptr)
+int run(const std::vector<std::string> &args)
 {
     std::vector<char *> argv;
     for (const std::string &a : args)
@@ -55,12 +48,8 @@ int run(const std::vector<std::string> &args, double *cpu_seconds = nullptr)
     posix_spawn_file_actions_addchdir_np(&actions, g_dir.c_str());
     pid_t pid = 0;
     int status = -1;
-    struct rusage usage {};
     if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
-        wait4(pid, &status, 0, &usage);
-    if (cpu_seconds)
-        *cpu_seconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                       double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        waitpid(pid, &status, 0);
     posix_spawn_file_actions_destroy(&actions);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -135,11 +124,9 @@ void BM_long_run_without_window(benchmark::State &state)
 {
     const auto args = runner("thousand.db", {"destype=file", "desname=" + g_dir + "/plain.pdf", "desformat=PDF", "batch=yes"});
     for (auto _ : state)
-        if (double cpu = 0; run(args, &cpu) != 0) {
+        if (run(args) != 0) {
             state.SkipWithError("brisolt failed");
             return;
-        } else {
-            g_cpu_without.push_back(cpu);
         }
 }
 
@@ -147,11 +134,9 @@ void BM_long_run_with_window(benchmark::State &state)
 {
     const auto args = runner("thousand.db", {"destype=file", "desname=" + g_dir + "/pumped.pdf", "desformat=PDF", "batch=no"});
     for (auto _ : state)
-        if (double cpu = 0; run(args, &cpu) != 0) {
+        if (run(args) != 0) {
             state.SkipWithError("brisolt failed");
             return;
-        } else {
-            g_cpu_with.push_back(cpu);
         }
 }
 
@@ -206,14 +191,6 @@ int main(int argc, char **argv)
     const double without = reporter.time("BM_long_run_without_window"), with = reporter.time("BM_long_run_with_window");
     if (without > 0)
         std::printf("pump cost: %.2f %%\n", (with - without) / without * 100.0);
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0.0 : v[v.size() / 2];
-    };
-    const double cpu_without = median(g_cpu_without), cpu_with = median(g_cpu_with);
-    if (cpu_without > 0)
-        std::printf("pump cost in processor time: %.2f %% (%.3f s against %.3f s)\n",
-                    (cpu_with - cpu_without) / cpu_without * 100.0, cpu_with, cpu_without);
     reporter.ratio("pdftoppm", "BM_pdftoppm", "BM_ours");
     std::system(("rm -rf " + g_dir).c_str());
     return 0;
