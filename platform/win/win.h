@@ -334,6 +334,9 @@ int win_kill_thread_timer(uintptr_t id);
 void win_use_manual_clock(void);
 void win_advance_clock(uint32_t milliseconds);
 uint32_t win_clock(void);
+// The same clock read at the system's last tick (a few milliseconds behind at most), for
+// callers that read it very often and need no finer step.
+uint32_t win_clock_coarse(void);
 
 // ---- Focus, capture, activation ---------------------------------------------------------
 // Gives the keyboard focus to a window of this thread (null: none); WIN_KILLFOCUS to the

@@ -29,6 +29,7 @@
 #include <cctype>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -1414,6 +1415,22 @@ void win_advance_clock(uint32_t milliseconds)
 uint32_t win_clock(void)
 {
     return now(current_queue());
+}
+
+uint32_t win_clock_coarse(void)
+{
+    thread_queue *queue = current_queue();
+    if (queue->manual_clock)
+        return queue->manual_now;
+    // The steady clock counts on the monotonic clock, whose coarse reading is the same count
+    // taken at the last tick, without asking the clock source.
+    timespec t{};
+    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &t) != 0)
+        return now(queue);
+    const int64_t ms = int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    const int64_t epoch =
+        std::chrono::duration_cast<std::chrono::milliseconds>(queue->epoch.time_since_epoch()).count();
+    return uint32_t(ms > epoch ? ms - epoch : 0);
 }
 
 void win_script_dialog_answer(int32_t answer)

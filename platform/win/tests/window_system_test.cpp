@@ -1219,3 +1219,20 @@ TEST_F(WindowSystem, ARightClickOnAControlAsksItsHolderForTheContextMenu)
     }
     win_destroy(top);
 }
+
+// The coarse clock is the thread's clock read at the last tick: on real time it follows the
+// fine clock a few milliseconds behind at most; on the manual clock it is that clock.
+TEST(CoarseClock, FollowsTheThreadsClockOnRealTimeAndOnTheManualClock)
+{
+    std::thread([] {
+        const uint32_t fine = win_clock();
+        const uint32_t coarse = win_clock_coarse();
+        EXPECT_LE(coarse, fine + 1);
+        EXPECT_LE(fine - std::min(fine, coarse), 20u);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        EXPECT_GE(win_clock_coarse() - coarse, 40u);
+        win_use_manual_clock();
+        win_advance_clock(250);
+        EXPECT_EQ(win_clock_coarse(), win_clock());
+    }).join();
+}

@@ -413,10 +413,12 @@ int32_t pform_build_display_objects(run_context *rc, vg_context *ctx, vg_object 
     return 0;
 }
 
-vg_status pform_adopt_new_objects(vg_context *ctx, vg_object *selection, ui_view *)
+vg_status pform_adopt_new_objects(vg_context *ctx, vg_object *selection, ui_view *view)
 {
     pform_editor *e = editor_of(ctx);
     run_context *rc = e->field.rc;
+    // What the user imports joins the form first, selected, and is adopted with the rest.
+    disp_image_import_on(rc, ctx, selection, view);
     vg_object **array = nullptr;
     int32_t count = 0;
     vg_status s = gob_collect_subtree_objects(rc, ctx, selection, 1, &array, &count);
@@ -579,6 +581,15 @@ int pform_display_event_handler(ut_context *, ui_event *event, void *data)
         if (command == 29184) {
             pform_adopt_new_objects(&e->field.graphics, e->root, e->view);
             show_and_clear(rc);
+            return 1;
+        }
+        if (command == 29186) {
+            disp_image_import_view_on(rc, &e->field.graphics, e->view, nullptr);
+            return 1;
+        }
+        if (command == 29188) {
+            // Page outlines (class 15) are the editor's own marks, never exported.
+            disp_image_export_on(rc, &e->field.graphics, e->root, e->window, 100);
             return 1;
         }
         if (command == 29190) {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "ca_context.h"
 #include "definition.h"
 #include "editor_classes.h"
 #include "kolvane.h"
@@ -204,6 +205,12 @@ void ymbff_editor_init(ymbff_editor *e, ut_context *toolkit, run_context *rc, de
 {
     vg_context_over_toolkit(&e->graphics, toolkit);
     disp_get_editor_table(rc, &e->graphics.util.classes, &e->graphics.class_count);
+    // Names the graphics system reads through the editor (a drawing file's module and owner)
+    // are scanned in the run's language.
+    if (rc && rc->ca && rc->ca->langp) {
+        e->graphics.util.language = &rc->ca->langp->handle;
+        e->graphics.util.language_env = rc->ca->global.env;
+    }
     e->rc = rc;
     e->module = module;
     e->zoom_power = 0;

@@ -263,7 +263,7 @@ void stw_set_status(run_context *rc, int32_t status, int32_t value)
     }
     // A page's text is put on the screen at most every 50 ms (the pump puts the latest one
     // there later); the steps of the run always at once.
-    const uint32_t now = win_clock();
+    const uint32_t now = win_clock_coarse();
     if (status > 0 && s->label_time && now - s->label_time < kLabelMilliseconds) {
         s->pending_page = status;
         return;
@@ -284,10 +284,10 @@ int32_t stw_pump(run_context *rc)
     if (!s)
         return 0;
     ut_context *tk = toolkit(rc);
-    // The engine calls the pump for every record it takes: the clock is read once, and the
-    // queue once a millisecond at most, as often as anybody can press a key, so that a long
-    // run pays little for its window.
-    const uint32_t now = win_clock();
+    // The engine calls the pump for every record it takes: the clock is read once, at the
+    // system's last tick rather than from the clock source, and the queue once a millisecond at
+    // most, as often as anybody can press a key, so that a long run pays little for its window.
+    const uint32_t now = win_clock_coarse();
     draw_activity(s, 0, false, now);
     if (now == s->last_pump && rc->interrupt_flag != 2)
         return 0;

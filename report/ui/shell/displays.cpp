@@ -5,7 +5,9 @@
 // and the point tests through which a display picks its shapes, transparent parts included.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "ca_context.h"
 #include "definition.h"
 #include "editor_classes.h"
 #include "graphics_context.h"
@@ -13,6 +15,9 @@
 #include "hfk_objects.h"
 #include "shell_internal.h"
 #include "vgi_document.h"
+#include "rem_ui.h"
+#include "vgi_editor.h"
+#include "vgi_image_commands.h"
 
 using namespace shell;
 
@@ -185,6 +190,12 @@ disp_context *disp_create(run_context *rc, ut_context *tk, ui_event_callback, vo
     g.dpi_x = static_cast<int16_t>(info.x_resolution);
     g.dpi_y = static_cast<int16_t>(info.y_resolution);
     g.charset = static_cast<uint32_t>(shell_text_charset(rc));
+    // The names the graphics system reads through the display (a drawing file's module, its
+    // owner) are scanned in the run's language.
+    if (rc->ca && rc->ca->langp) {
+        g.util.language = &rc->ca->langp->handle;
+        g.util.language_env = rc->ca->global.env;
+    }
     // The default font is the resource font; without one, the surface's own.
     ui_font *font = rc->ui_shell ? shell_lookup_resource_font(rc, "ymbf_dflt", 0, surface) : nullptr;
     if (!font) {
@@ -207,8 +218,10 @@ void disp_destroy(run_context *rc, disp_context *display)
 {
     if (!display)
         return;
-    // The palette belongs to the document, not to the display.
+    // The palette belongs to the document, not to the display; the fonts, texts and images
+    // the graphics system took into the display's tables are the display's own.
     display->palette = nullptr;
+    vgulvg(&display->graphics);
     disp_free_context(rc, display);
 }
 
@@ -564,4 +577,285 @@ int32_t disp_image_reload_view(disp_context *display, void *, const char *)
     rc->pending_code = 0;
     err_free_saved_stack(rc, &rc->saved_error);
     return 821;
+}
+
+namespace {
+
+run_context *run_of(disp_context *display)
+{
+    return display ? static_cast<run_context *>(display->graphics.util.user_data) : nullptr;
+}
+
+// A failed command is said at once and forgotten, so that the window it came from stays
+// usable: the pending error, its kind and code, and the saved error stack are cleared.
+void show_and_forget(run_context *rc)
+{
+    if (pending(rc) && !(rc->pending_flags & ERR_PENDING_SHOWN))
+        err_report_pending(rc);
+    rc->pending_flags = 0;
+    rc->pending_kind = 0;
+    rc->pending_code = 0;
+    err_free_saved_stack(rc, &rc->saved_error);
+}
+
+// Whether the class of the context's table descends from `ancestor` (itself included).
+bool descends_from(const vg_context *g, uint8_t cls, uint8_t ancestor)
+{
+    const vg_class *table = g->util.classes ? g->util.classes : hfkast;
+    const uint8_t count = g->util.classes ? g->class_count : uint8_t(VG_CLASS_COUNT);
+    for (int steps = 0; steps < 32 && cls < count; ++steps) {
+        if (cls == ancestor)
+            return true;
+        const uint8_t parent = uint8_t(table[cls].parent_and_id & 0xFF);
+        if (parent == cls)
+            return false;
+        cls = parent;
+    }
+    return false;
+}
+
+std::vector<vg_object *> members_of(vg_object *group)
+{
+    auto *g = group && group->cls == VG_CLASS_GROUP ? reinterpret_cast<vg_group *>(group) : nullptr;
+    return g ? std::vector<vg_object *>(g->members, g->members + g->count) : std::vector<vg_object *>{};
+}
+
+// The selected objects under a group, a selected group standing for everything in it.
+void collect_selected(vg_object *group, std::vector<vg_object *> &out)
+{
+    for (vg_object *o : members_of(group)) {
+        if (o->flags & 2)
+            out.push_back(o);
+        else if (o->cls == VG_CLASS_GROUP)
+            collect_selected(o, out);
+    }
+}
+
+// The graphics editor's dialogs are windows of its own resource file, loaded through the
+// resource manager's window layer: the layer and its control classes are there while one runs.
+struct dialog_layer {
+    ut_context *tk;
+    bool started;
+    explicit dialog_layer(ut_context *toolkit) : tk(toolkit), started(toolkit && remusu(toolkit) == 0)
+    {
+        rem_class_registration known{};
+        const ui_string name{const_cast<char *>("pushb"), 5, 0};
+        if (started && remucsg(tk, &name, &known) != 0)
+            remucsi(tk);
+    }
+    ~dialog_layer()
+    {
+        if (started)
+            remusd(tk);
+    }
+    dialog_layer(const dialog_layer &) = delete;
+    dialog_layer &operator=(const dialog_layer &) = delete;
+};
+
+vg_status set_selected(vg_context *g, vg_object *o, int32_t on)
+{
+    vgob_record r{};
+    r.mask = 0x200;
+    r.flag[1] = on;
+    return vgobst(g, o, &r, 0);
+}
+
+}  // namespace
+
+uint32_t disp_normalize_import(vg_context *g, vg_object *group)
+{
+    for (vg_object *o : members_of(group)) {
+        if (o->cls == VG_CLASS_SYMBOL) {
+            // Symbols are the graphics editor's own marks; a layout has nothing to draw them by.
+            vg_status s = vgogcd(g, group, &o, 1, 0);
+            if (!vg_is_fatal(s))
+                s = vg_destroy(g, o);
+            if (vg_is_fatal(s))
+                return s;
+            continue;
+        }
+        if (o->cls == VG_CLASS_GROUP) {
+            if (const vg_status s = disp_normalize_import(g, o); vg_is_fatal(s))
+                return s;
+            continue;
+        }
+        if (descends_from(g, o->cls, VG_CLASS_HEADER)) {
+            vgoh_record h{};
+            h.mask = 0x1;
+            h.line_width = 2048;
+            if (const vg_status s = vg_set(g, o, &h, VG_CLASS_HEADER); vg_is_fatal(s))
+                return s;
+        }
+        if (descends_from(g, o->cls, VG_CLASS_TEXT)) {
+            // Imported texts wrap in their box and keep their fonts' sizes, as the layout's own.
+            vgot_record t{};
+            t.mask = 0x3d00;
+            t.wrap = t.rewrap = t.scale_wrap = 1;
+            t.scale_fonts = 0;
+            if (const vg_status s = vg_set(g, o, &t, VG_CLASS_TEXT); vg_is_fatal(s))
+                return s;
+        }
+    }
+    return 0;
+}
+
+int32_t disp_image_import_on(run_context *rc, vg_context *g, vg_object *target, ui_view *view_item)
+{
+    if (!rc || !g || !target)
+        return 0;
+    ut_context *tk = g->util.toolkit;
+    vgog_record gr{};
+    gr.base.mask = 0x80;
+    gr.base.cls = VG_CLASS_GROUP;
+    vg_object *into = nullptr;
+    if (graphics_failed(rc, vg_create(g, &into, &gr))) {
+        show_and_forget(rc);
+        return 8;
+    }
+    auto *doc = view_item ? static_cast<vgi_document *>(uivrgi(view_item)) : nullptr;
+    ui_window *window = view_item ? uivwgw(tk, view_item) : nullptr;
+    vgi_import_export_request request{into, 0, 0};
+    vg_status s = 0;
+    {
+        const dialog_layer layer(tk);
+        s = vgimim(vgu_graphics_context(g), doc, window, VGI_IMPORT_DRAWING, &request);
+    }
+    vg_status normal = vg_is_fatal(s) ? 0 : disp_normalize_import(g, into);
+    std::vector<vg_object *> imported = members_of(into);
+    bool detached = false;
+    if (!imported.empty() && !vg_is_fatal(normal)) {
+        normal = vgogcd(g, into, imported.data(), int32_t(imported.size()), 0);
+        detached = !vg_is_fatal(normal);
+    }
+    // Objects still in the temporary group go with it.
+    if (!detached)
+        imported.clear();
+    vg_destroy(g, into);
+    if (graphics_failed(rc, s) || graphics_failed(rc, normal)) {
+        for (vg_object *o : imported)
+            vg_destroy(g, o);
+        show_and_forget(rc);
+        return 8;
+    }
+    if (imported.empty())
+        return 0;
+    // What came in becomes the selection; what was selected is not any more.
+    std::vector<vg_object *> before;
+    collect_selected(target, before);
+    for (vg_object *o : imported)
+        set_selected(g, o, 1);
+    for (vg_object *o : before)
+        set_selected(g, o, 0);
+    vg_status added = vgogsa(g, target, imported.data(), int32_t(imported.size()), 0);
+    if (!vg_is_fatal(added))
+        added = vg_boxes(g, target, 3);
+    g->changed = 1;
+    if (view_item) {
+        // The deselected objects lose their handles and the new ones are drawn with theirs.
+        if (doc) {
+            for (ui_view *pane : doc->panes)
+                if (const auto *p = pane ? static_cast<const vgi_layout_view *>(uivrgi(pane)) : nullptr)
+                    uivwad(tk, p->content, nullptr);
+        }
+        uivwad(tk, view_item, nullptr);
+    }
+    if (graphics_failed(rc, added)) {
+        show_and_forget(rc);
+        return 8;
+    }
+    return 0;
+}
+
+int32_t disp_image_import(disp_context *display, vg_object *target, ui_view *view_item)
+{
+    return disp_image_import_on(run_of(display), display ? &display->graphics : nullptr, target, view_item);
+}
+
+int32_t disp_image_export_on(run_context *rc, vg_context *g, vg_object *source, ui_window *target, int32_t mode)
+{
+    if (!rc || !g)
+        return 0;
+    std::vector<vg_object *> selected;
+    collect_selected(source, selected);
+    std::vector<vg_object *> copies;
+    vg_status status = 0;
+    for (vg_object *o : selected) {
+        // A layout's page outlines are the editor's marks, no drawing.
+        if (mode == 100 && o->cls == 15)
+            continue;
+        vg_object *copy = nullptr;
+        status = vg_copy(g, o, g, &copy);
+        if (vg_is_fatal(status))
+            break;
+        if (copy)
+            copies.push_back(copy);
+    }
+    if (!vg_is_fatal(status) && copies.empty()) {
+        err_report_message(rc, 823, nullptr);
+        show_and_forget(rc);
+        return 823;
+    }
+    vgog_record gr{};
+    gr.base.mask = 0x80;
+    gr.base.cls = VG_CLASS_GROUP;
+    vg_object *group = nullptr;
+    if (!vg_is_fatal(status))
+        status = vg_create(g, &group, &gr);
+    bool grouped = false;
+    if (!vg_is_fatal(status)) {
+        status = vgogsa(g, group, copies.data(), int32_t(copies.size()), 0);
+        grouped = !vg_is_fatal(status);
+    }
+    if (grouped) {
+        vg_boxes(g, group, 3);
+        ut_context *tk = g->util.toolkit;
+        vgi_import_export_request request{group, 0, 0};
+        ui_view *view = target ? uiwngc(tk, target) : nullptr;
+        const dialog_layer layer(tk);
+        status = vgibsh(vgu_graphics_context(g), "vgi", "vgibex", view, vgibex, sizeof(vgi_import_export_dialog),
+                        &request, 1, vgvq);
+    }
+    // The copies go with their group, or one by one when they never joined it.
+    if (!grouped)
+        for (vg_object *c : copies)
+            vg_destroy(g, c);
+    if (group)
+        vg_destroy(g, group);
+    if (graphics_failed(rc, status)) {
+        show_and_forget(rc);
+        return 8;
+    }
+    return 0;
+}
+
+int32_t disp_image_export(disp_context *display, vg_object *source, ui_window *target, int32_t mode)
+{
+    return disp_image_export_on(run_of(display), display ? &display->graphics : nullptr, source, target, mode);
+}
+
+int32_t disp_image_import_view_on(run_context *rc, vg_context *g, ui_view *view, const char *)
+{
+    if (!rc || !g)
+        return 0;
+    // The image comes in through the graphics system's own image import on the display's
+    // current view; when it cannot, the command says so and the window goes on.
+    auto *doc = view ? static_cast<vgi_document *>(uivrgi(view)) : nullptr;
+    ui_window *window = view ? uivwgw(g->util.toolkit, view) : nullptr;
+    vgi_import_export_request request{nullptr, 0, 0};
+    vg_status s = 0;
+    {
+        const dialog_layer layer(g->util.toolkit);
+        s = vgimim(vgu_graphics_context(g), doc, window, VGI_IMPORT_IMAGE, &request);
+    }
+    // Errors below the fatal class count too: no image came in.
+    if (!(s & 0x80000000u))
+        return 0;
+    err_report_message(rc, 820, nullptr);
+    show_and_forget(rc);
+    return 820;
+}
+
+int32_t disp_image_import_view(disp_context *display, void *, const char *file_name)
+{
+    return disp_image_import_view_on(run_of(display), display ? &display->graphics : nullptr, nullptr, file_name);
 }

@@ -26,7 +26,9 @@
 //                         pform_lp_name_font, pform_pf_name_font, disp_object_attr_set,
 //                         disp_graphics_message, disp_choose_zoom_font, disp_point_in,
 //                         disp_point_near, disp_get_method_table_b, shell_call_object_handler,
-//                         disp_window_colors
+//                         disp_window_colors, disp_setup_graphics_window, disp_image_import,
+//                         disp_normalize_import, disp_image_export, disp_image_import_view,
+//                         disp_image_reload_view
 //   fonts.cpp             shell_lookup_resource_font, fe_lookup_font, fe_lookup_courier
 //   object_tree_table.cpp tree_table_create, tree_table_free, tree_find_nodes, tree_table_bucket
 //   text_operations.cpp   shell_text_* (the language-support operations)
@@ -319,6 +321,30 @@ int32_t disp_setup_graphics_window_on(run_context *rc, struct vg_context *graphi
 // program: the command says 821 at once and leaves nothing pending, so that the window stays
 // usable. Returns 821.
 int32_t disp_image_reload_view(disp_context *display, void *ignored, const char *file_name);
+// The drawing import (the graphics editor's import dialog "vgibim"): what the user imports is
+// made fit for a layout (symbols dropped, line widths and text wrapping set as the layout's
+// own), added to the target group as the new selection, the old selection cleared, and the
+// view item painted again; the display is marked changed. Symbols alone add nothing. 0, or
+// the status with the failure shown and cleared.
+int32_t disp_image_import(disp_context *display, struct vg_object *target, ui_view *view_item);
+// The same for a graphics context of the caller's own record (an editor display).
+int32_t disp_image_import_on(run_context *rc, struct vg_context *graphics, struct vg_object *target,
+                             ui_view *view_item);
+// Symbols out of the group and its groups; every shape's line width 2048; texts wrapped in
+// their box without scaled fonts.
+uint32_t disp_normalize_import(struct vg_context *graphics, struct vg_object *group);
+// The drawing export (the export dialog "vgibex" on the target window): copies of the
+// selected objects under the source group (in mode 100 without the layout editor's page
+// outlines, class 15) in a group of their own, destroyed after the dialog. 823 when nothing is left to export.
+int32_t disp_image_export(disp_context *display, struct vg_object *source, ui_window *target, int32_t mode);
+int32_t disp_image_export_on(run_context *rc, struct vg_context *graphics, struct vg_object *source,
+                             ui_window *target, int32_t mode);
+// Command 29186: an image into the display's current view through the graphics system's
+// image import. This build's graphics system brings no images in that way: the command says
+// 820 and leaves nothing pending. Returns 0 or 820.
+int32_t disp_image_import_view(disp_context *display, void *ignored, const char *file_name);
+int32_t disp_image_import_view_on(run_context *rc, struct vg_context *graphics, ui_view *view,
+                                  const char *file_name);
 // Window geometry rules; attributes take position and size (mask 0x30).
 void disp_default_geometry(run_context *rc, ui_window_attrs *attrs);
 void disp_initial_geometry(run_context *rc, ui_window_attrs *attrs, defhandle *object);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -16,7 +17,9 @@
 #include "designer_commands.h"
 #include "layout_editing.h"
 #include "report_editor.h"
+#include "rem_ui.h"
 #include "temporary_folder.h"
+#include "vgi_dialogs.h"
 #include "win.h"
 #include "ymbmenu.h"
 
@@ -614,6 +617,125 @@ TEST_F(Designer, AReportWhoseCodeIsRunningIsNotClosed)
     deppudestroy(rc->ca, unit);
     rc->libraries = saved;
     depcxdestroy(g_session);
+}
+
+}  // namespace
+
+namespace {
+
+// The import and export dialogs of the graphics editor run modally; a window of the test's own,
+// sent a message before the command, answers them from inside their run: the file name typed,
+// then OK.
+struct dialog_answer {
+    ut_context *tk = nullptr;
+    const char *dialog = nullptr;
+    std::string file;
+    int tries = 0;
+    bool answered = false;
+};
+dialog_answer *g_answer = nullptr;
+constexpr uint32_t kAnswer = WIN_USER + 72;
+
+void send_to_dialog(ut_context *tk, ui_window *window, uintptr_t code, ui_view *view)
+{
+    ui_event e{};
+    e.word[0] = code;
+    e.word[1] = reinterpret_cast<uintptr_t>(view);
+    ui_window_attrs bound{};
+    bound.mask = 0x2;
+    if (uiwng(tk, window, &bound) == 0 && bound.callback)
+        bound.callback(tk, &e, bound.user_data);
+}
+
+intptr_t answer_proc(win_window *self, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    if (message != kAnswer || !g_answer)
+        return win_default_proc(self, message, wparam, lparam);
+    dialog_answer &a = *g_answer;
+    ui_window *window = remuwfd(a.tk, a.dialog);
+    if (!window) {
+        if (++a.tries < 50)
+            win_post(self, kAnswer, 0, 0);
+        return 0;
+    }
+    ui_view *content = uiwngc(a.tk, window);
+    const vg_string name{const_cast<char *>(a.file.c_str()), -1, 0};
+    vgibsf(a.tk, window, "nf", &name);
+    send_to_dialog(a.tk, window, 4201, remuvf(a.tk, content, "nf"));
+    send_to_dialog(a.tk, window, UIEV_BUTTON_PRESSED, remuvf(a.tk, content, "ok"));
+    a.answered = true;
+    return 0;
+}
+
+// The display's menu commands 29188 and 29184: the selected box goes out through the export
+// dialog, and what the import dialog reads back joins the form as the new selection and is
+// adopted as boilerplate, with a layout's line width.
+TEST_F(Designer, ExportAndImportCommandsCarryADrawingOutOfTheFormAndBackAsBoilerplate)
+{
+    setenv("QDL_HFK2", (std::string(QUENDAL_TEST_HOME) + "/resources").c_str(), 1);
+    win_register_class("pform-answer", answer_proc);
+    win_window *answerer = win_create("pform-answer", "", 0, 0, 0, 10, 10, nullptr);
+    ASSERT_NE(answerer, nullptr);
+    dialog_answer answer;
+    answer.tk = tk;
+    g_answer = &answer;
+    auto command = [&](pform_editor *e, int32_t number, const char *dialog) {
+        answer.dialog = dialog;
+        answer.file = (folder.path() / "box.vgs").string();
+        answer.tries = 0;
+        answer.answered = false;
+        win_post(answerer, kAnswer, 0, 0);
+        ui_event event{};
+        event.word[0] = 4137;
+        event.word[2] = uintptr_t(number);
+        pform_display_event_handler(tk, &event, e);
+    };
+
+    shell_document_record *d = new_report();
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(pform_open_editor_display(rc, d), 0) << ::testing::PrintToString(drain_run_messages(rc));
+    pform_editor *e = pform_editor_of(d);
+    ASSERT_NE(e, nullptr);
+    vg_context *ctx = &e->field.graphics;
+    vgor_record box{};
+    box.header.base.mask = 0x80;
+    box.header.base.cls = VG_CLASS_RECTANGLE;
+    box.header.mask = 0x1;
+    box.header.line_width = 113;
+    box.mask = 1;
+    box.box = {8192, 8192, 16384, 4096};
+    vg_object *shape = nullptr;
+    ASSERT_FALSE(vg_is_fatal(vg_create(ctx, &shape, &box)));
+    ASSERT_FALSE(vg_is_fatal(vgogsa(ctx, e->root, &shape, 1, 0)));
+    shape->flags |= VG_FLAG_SELECTED;
+    const int32_t before = reinterpret_cast<vg_group *>(e->root)->count;
+
+    command(e, 29188, "vgibex");
+    EXPECT_TRUE(answer.answered);
+    ASSERT_TRUE(std::filesystem::exists((folder.path() / "box.vgs").string()));
+
+    drain_run_messages(rc);
+    command(e, 29184, "vgibim");
+    EXPECT_TRUE(answer.answered);
+    EXPECT_TRUE(drain_run_messages(rc).empty());
+    EXPECT_EQ(shape->flags & VG_FLAG_SELECTED, 0) << "the imported drawing is the selection now";
+    auto *root = reinterpret_cast<vg_group *>(e->root);
+    ASSERT_EQ(root->count, before + 1);
+    // The exported selection was the box alone: it comes back as a box, adopted as boilerplate.
+    vg_object *copy = root->members[root->count - 1];
+    EXPECT_NE(copy->flags & VG_FLAG_SELECTED, 0);
+    ASSERT_EQ(copy->cls, VG_CLASS_RECTANGLE);
+    EXPECT_EQ(reinterpret_cast<vg_shape *>(copy)->line_width, 2048);
+    defhandle *b = pform_definition_of(e, copy);
+    ASSERT_NE(b, nullptr);
+    auto *h = reinterpret_cast<defobj_boilerplate *>(header(b));
+    EXPECT_EQ(defmem_text(rc, h->h.name).rfind("PB_", 0), 0u) << defmem_text(rc, h->h.name);
+    EXPECT_EQ(h->h.x, 8192);
+    EXPECT_EQ(h->h.wd, 16384);
+
+    g_answer = nullptr;
+    win_destroy(answerer);
+    unsetenv("QDL_HFK2");
 }
 
 }  // namespace

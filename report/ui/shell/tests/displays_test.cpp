@@ -1,6 +1,9 @@
 // Drawing displays of a document: the default font from the resource file, one palette shared
 // by the document's displays, the geometry rules, and the font chosen for a zoom.
+#include <filesystem>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 #include "definition.h"
 #include "graphics_context.h"
@@ -9,6 +12,9 @@
 #include "shell_fixture.h"
 #include "kolvane_drawing.h"
 #include "vgi_document.h"
+#include "vgi_dialogs.h"
+#include "rem_ui.h"
+#include "win.h"
 
 namespace {
 
@@ -384,6 +390,298 @@ TEST_F(Displays, AStoredWindowRectangleReplacesTheFirstGeometryOnlyWithASize)
     }
     EXPECT_FALSE(pending());
     defmod_free(rc, module);
+}
+
+}  // namespace
+
+namespace {
+
+// The import and export dialogs run modally; a window of the test's own, sent a message before
+// the command starts, answers them from inside their run as the user would: the file name
+// typed, then OK.
+struct dialog_answer {
+    ut_context *tk = nullptr;
+    const char *dialog = nullptr;
+    std::string file;
+    int tries = 0;
+    bool answered = false;
+};
+
+dialog_answer *g_answer = nullptr;
+constexpr uint32_t kAnswer = WIN_USER + 71;
+
+void send_to_dialog(ut_context *tk, ui_window *window, uintptr_t code, ui_view *view)
+{
+    ui_event e{};
+    e.word[0] = code;
+    e.word[1] = view ? reinterpret_cast<uintptr_t>(view) : reinterpret_cast<uintptr_t>(window);
+    ui_window_attrs bound{};
+    bound.mask = 0x2;
+    ASSERT_EQ(uiwng(tk, window, &bound), 0);
+    bound.callback(tk, &e, bound.user_data);
+}
+
+intptr_t answer_proc(win_window *self, uint32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    if (message != kAnswer || !g_answer)
+        return win_default_proc(self, message, wparam, lparam);
+    dialog_answer &a = *g_answer;
+    ui_window *window = remuwfd(a.tk, a.dialog);
+    if (!window) {
+        // Not up yet: ask again once the loop has run the dialog's first events.
+        if (++a.tries < 50)
+            win_post(self, kAnswer, 0, 0);
+        return 0;
+    }
+    ui_view *content = uiwngc(a.tk, window);
+    const vg_string name{const_cast<char *>(a.file.c_str()), -1, 0};
+    vgibsf(a.tk, window, "nf", &name);
+    send_to_dialog(a.tk, window, 4201, remuvf(a.tk, content, "nf"));
+    send_to_dialog(a.tk, window, UIEV_BUTTON_PRESSED, remuvf(a.tk, content, "ok"));
+    a.answered = true;
+    return 0;
+}
+
+class DrawingTransfer : public Displays {
+protected:
+    std::filesystem::path folder;
+    win_window *answerer = nullptr;
+    dialog_answer answer;
+    disp_context *d = nullptr;
+    vg_context *g = nullptr;
+
+    void SetUp() override
+    {
+        Displays::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The graphics system's dialogs come from the resource file the runner installs.
+        setenv("QDL_HFK2", (std::string(QUENDAL_TEST_HOME) + "/resources").c_str(), 1);
+        folder = std::filesystem::temp_directory_path() / ("displays-transfer-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        win_register_class("displays-answer", answer_proc);
+        answerer = win_create("displays-answer", "", 0, 0, 0, 10, 10, nullptr);
+        ASSERT_NE(answerer, nullptr);
+        d = disp_create(rc, tk, nullptr, nullptr, nullptr, 0, 0, nullptr, 0, hfkast, VG_CLASS_COUNT, nullptr);
+        ASSERT_NE(d, nullptr);
+        g = &d->graphics;
+        answer.tk = tk;
+        g_answer = &answer;
+    }
+    void TearDown() override
+    {
+        g_answer = nullptr;
+        if (d)
+            disp_destroy(rc, d);
+        if (answerer)
+            win_destroy(answerer);
+        unsetenv("QDL_HFK2");
+        std::filesystem::remove_all(folder);
+        Displays::TearDown();
+    }
+    void answer_with(const char *dialog, const std::string &file)
+    {
+        answer.dialog = dialog;
+        answer.file = (folder / file).string();
+        answer.tries = 0;
+        answer.answered = false;
+        win_post(answerer, kAnswer, 0, 0);
+    }
+    vg_object *group()
+    {
+        vgog_record r{};
+        r.base.mask = 0x80;
+        r.base.cls = VG_CLASS_GROUP;
+        vg_object *o = nullptr;
+        EXPECT_FALSE(vg_is_fatal(vg_create(g, &o, &r)));
+        return o;
+    }
+    vg_object *box(int32_t x, bool selected)
+    {
+        vgor_record r{};
+        r.header.base.mask = 0x80 | 0x200;
+        r.header.base.cls = VG_CLASS_RECTANGLE;
+        r.header.base.flag[1] = selected ? 1 : 0;
+        r.header.mask = 0x1;
+        r.header.line_width = 113;
+        r.mask = 0x1;
+        r.box = {x, 2000, 4000, 3000};
+        vg_object *o = nullptr;
+        EXPECT_FALSE(vg_is_fatal(vg_create(g, &o, &r)));
+        return o;
+    }
+    vg_object *symbol(bool selected)
+    {
+        vgos_record r{};
+        r.header.base.mask = 0x80 | 0x200;
+        r.header.base.cls = VG_CLASS_SYMBOL;
+        r.header.base.flag[1] = selected ? 1 : 0;
+        r.mask = 0x1 | 0x2;
+        r.anchor = {9000, 9000};
+        r.index = 1;
+        vg_object *o = nullptr;
+        EXPECT_FALSE(vg_is_fatal(vg_create(g, &o, &r)));
+        return o;
+    }
+    vg_object *text(bool selected)
+    {
+        char buffer[] = "Quarterly";
+        vgot_record r{};
+        EXPECT_FALSE(vg_is_fatal(vgotva(g, buffer, 9, 0, &r)));
+        r.header.base.mask |= 0x80 | 0x200;
+        r.header.base.cls = VG_CLASS_TEXT;
+        r.header.base.flag[1] = selected ? 1 : 0;
+        r.mask |= 0x2 | 0x100;
+        r.anchor = {20000, 4000};
+        r.wrap = 0;
+        vg_object *o = nullptr;
+        EXPECT_FALSE(vg_is_fatal(vg_create(g, &o, &r)));
+        vgotcf(g, &r);
+        return o;
+    }
+    void add(vg_object *to, std::vector<vg_object *> members)
+    {
+        ASSERT_FALSE(vg_is_fatal(vgogsa(g, to, members.data(), int32_t(members.size()), 0)));
+        vg_boxes(g, to, 3);
+    }
+    static std::vector<vg_object *> members(vg_object *o)
+    {
+        auto *grp = reinterpret_cast<vg_group *>(o);
+        return std::vector<vg_object *>(grp->members, grp->members + grp->count);
+    }
+    // Every object under a group, depth first.
+    static void walk(vg_object *o, std::vector<vg_object *> &out)
+    {
+        for (vg_object *m : members(o)) {
+            out.push_back(m);
+            if (m->cls == VG_CLASS_GROUP)
+                walk(m, out);
+        }
+    }
+};
+
+// The export writes the selection through the editor's export dialog into the graphics
+// system's stored form; the import reads that file back through the import dialog. What
+// comes back is the selection made fit for a layout: no symbols, every shape's line width
+// 2048, texts wrapped in their box without scaled fonts; it is selected and what was selected
+// before is not, and the display is changed.
+TEST_F(DrawingTransfer, ASelectionExportedAndImportedAgainComesBackNormalisedAsTheNewSelection)
+{
+    vg_object *source = group();
+    vg_object *inner = group();
+    add(inner, {symbol(false), box(30000, false)});
+    reinterpret_cast<vg_object *>(inner)->flags |= 2;
+    add(source, {box(1000, true), box(8000, false), symbol(true), text(true), inner});
+    drain();
+
+    answer_with("vgibex", "selection.vgs");
+    ASSERT_EQ(disp_image_export(d, source, nullptr, 0), 0);
+    EXPECT_TRUE(answer.answered);
+    ASSERT_TRUE(std::filesystem::exists(folder / "selection.vgs"));
+    EXPECT_EQ(members(source).size(), 5u) << "the export copies; the source keeps its objects";
+    EXPECT_EQ(remuwfd(tk, "vgibex"), nullptr) << "the dialog goes with the command";
+
+    vg_object *target = group();
+    vg_object *kept = box(50000, true);
+    add(target, {kept});
+    g->changed = 0;
+    answer_with("vgibim", "selection.vgs");
+    ASSERT_EQ(disp_image_import(d, target, nullptr), 0);
+    EXPECT_TRUE(answer.answered);
+    EXPECT_TRUE(drain().empty());
+    EXPECT_FALSE(pending());
+    EXPECT_EQ(g->changed, 1);
+    EXPECT_EQ(kept->flags & 2, 0) << "the old selection is cleared";
+    std::vector<vg_object *> all;
+    walk(target, all);
+    int boxes = 0, texts = 0;
+    for (vg_object *o : all) {
+        EXPECT_NE(o->cls, VG_CLASS_SYMBOL) << "symbols are dropped, in groups too";
+        if (o == kept || o->parent != target)
+            continue;
+        EXPECT_NE(o->flags & 2, 0) << "each imported object is selected";
+    }
+    for (vg_object *o : all) {
+        if (o == kept)
+            continue;
+        if (o->cls == VG_CLASS_RECTANGLE) {
+            ++boxes;
+            EXPECT_EQ(reinterpret_cast<vg_shape *>(o)->line_width, 2048);
+        }
+        if (o->cls == VG_CLASS_TEXT) {
+            ++texts;
+            vgot_record r{};
+            r.mask = 0x100 | 0x400 | 0x1000 | 0x2000;
+            ASSERT_FALSE(vg_is_fatal(vg_get(g, o, &r, VG_CLASS_TEXT)));
+            EXPECT_EQ(r.wrap, 1);
+            EXPECT_EQ(r.rewrap, 1);
+            EXPECT_EQ(r.scale_wrap, 1);
+            EXPECT_EQ(r.scale_fonts, 0);
+            vgotcf(g, &r);
+        }
+    }
+    EXPECT_EQ(boxes, 2) << "the selected box and the one in the selected group; not the unselected box";
+    EXPECT_EQ(texts, 1);
+    vg_destroy(g, target);
+    vg_destroy(g, source);
+}
+
+// Edge cases: a drawing made only of symbols adds nothing to the target; in mode 100 a
+// selection of the layout editor's page outlines (class 15) alone is 823, said and cleared.
+TEST_F(DrawingTransfer, OnlySymbolsAddNothingAndAnExportOfPageOutlinesOnlyIs823)
+{
+    vg_object *source = group();
+    add(source, {symbol(true), symbol(true)});
+    answer_with("vgibex", "symbols.vgs");
+    ASSERT_EQ(disp_image_export(d, source, nullptr, 0), 0);
+    ASSERT_TRUE(std::filesystem::exists(folder / "symbols.vgs"));
+    vg_object *target = group();
+    vg_object *kept = box(50000, true);
+    add(target, {kept});
+    g->changed = 0;
+    answer_with("vgibim", "symbols.vgs");
+    ASSERT_EQ(disp_image_import(d, target, nullptr), 0);
+    std::vector<vg_object *> all;
+    walk(target, all);
+    for (vg_object *o : all)
+        EXPECT_NE(o->cls, VG_CLASS_SYMBOL);
+    EXPECT_NE(kept->flags & 2, 0) << "nothing came in, so the selection stays";
+    EXPECT_EQ(g->changed, 0);
+    vg_destroy(g, target);
+    vg_destroy(g, source);
+
+    vg_object *outlines = group();
+    vg_object *a = box(1000, true), *b = box(9000, true);
+    add(outlines, {a, b});
+    a->cls = b->cls = 15;
+    drain();
+    EXPECT_EQ(disp_image_export(d, outlines, nullptr, 100), 823);
+    const std::vector<std::string> said = drain();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("823"), std::string::npos) << said[0];
+    EXPECT_FALSE(pending());
+    EXPECT_EQ(remuwfd(tk, "vgibex"), nullptr) << "no dialog for nothing";
+    a->cls = b->cls = VG_CLASS_RECTANGLE;
+    vg_destroy(g, outlines);
+}
+
+}  // namespace
+
+namespace {
+
+// The image import into a view: this build's graphics system brings no image in, so the
+// command says 820 at once and leaves the run with nothing pending.
+TEST_F(Displays, TheImageViewImportSays820AndLeavesNothingPending)
+{
+    disp_context *d = make();
+    ASSERT_NE(d, nullptr);
+    drain();
+    EXPECT_EQ(disp_image_import_view(d, nullptr, "photo.png"), 820);
+    const std::vector<std::string> said = drain();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("820"), std::string::npos) << said[0];
+    EXPECT_FALSE(pending());
+    disp_destroy(rc, d);
 }
 
 }  // namespace
