@@ -138,7 +138,18 @@ struct dep_session_context {
     // operations table or a compile's recording change, or the host says so.
     depcx_number_reader_fn number_readers;
     uint32_t reader_generation;
+    // The units the last calling-stub generation made (cleared before each lookup), and
+    // whether the connection is an ODBC one, whose adapter is asked for units first.
+    dep_progunit *generated_spec, *generated_body;
+    int32_t odbc;
 };
+
+// The pieces of a stored stub text are at most this long; a shorter one is its last.
+constexpr uint16_t DEP_STUB_PIECE = 1800;
+// Appends the `count` rows of one fetch (each DEP_STUB_PIECE bytes apart, `lengths` their
+// returned lengths) to the text; *ended once a short piece ended it. False when two short
+// pieces follow each other: the table's rows do not form one text.
+bool dep_stub_append(std::string *text, const char *rows, const uint16_t *lengths, int32_t count, bool *ended);
 
 // Every reader of the session's variables given out so far stops holding.
 inline void dep_drop_number_readers(dep_session_context *cx) { ++cx->reader_generation; }

@@ -84,3 +84,18 @@ constexpr uint32_t SDEHF_ERR_NOT_FOUND = 0x90C87282u;
 // Writes the full path of the environment's file of a kind (12 help, 28 cue cards, 33 and 34
 // the player's) into `buffer` of `room` bytes: 0, or the code pushed when there is none.
 uint32_t sdehfget(ca_context *context, char *buffer, uint32_t room, int32_t kind);
+
+// ---- The ODBC adapter
+
+struct upi_logon_area;
+// 1 when the connect text (or, without one, a logged-on connection's own) begins with "ODBC"
+// in any case; else 0.
+int32_t sdeodconnection(const upi_logon_area *connection, const char *connect_text);
+// The adapter's "ubofpufind": (context, connection, unit name, text out, length out), 0 when it
+// gives the unit's text, which is the caller's to free with free().
+typedef int32_t (*sdeod_find_fn)(ca_context *, void *connection, const char *name, char **text, int32_t *length);
+// The adapter library the setting QUENDAL_ODBC_ADAPTER names, else this one.
+#define SDEOD_ADAPTER_LIBRARY "libtalvorun.so"
+// The adapter's entry, or null when the library or its entry is not there (asked again next
+// time); once found, the library stays loaded.
+sdeod_find_fn sdeodadapter(void);
