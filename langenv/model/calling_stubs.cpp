@@ -31,17 +31,8 @@ enum : uint32_t {
 constexpr int32_t kRows = 10;
 constexpr uint32_t kAnySpecification = 84, kAnyBody = 170, kAnyNamed = 252;
 
-using execute_hook = int32_t (*)(ca_context *, dep_session *, uintptr_t, void *, uintptr_t);
-using fetch_hook = int32_t (*)(ca_context *, dep_session *, uintptr_t, void *, uintptr_t, int32_t);
 
-struct stub_site {
-    ca_context *c;
-    dep_session *session;
-    dep_session_context *cx;
-    upi_logon_area *lda;
-    execute_hook execute;
-    fetch_hook fetch;
-};
+using stub_site = dep_stub_site;
 
 // Parses and runs one statement without binds on the cursor: 0 or the database's code.
 int32_t run_plain(const stub_site &s, int cursor, const char *text)
@@ -51,8 +42,10 @@ int32_t run_plain(const stub_site &s, int cursor, const char *text)
     return s.execute(s.c, s.session, s.cx->host_data, &cursor, 1);
 }
 
+} // namespace
+
 // The text of one stub type, read in batches of ten rows; false (nothing kept) on failure.
-bool read_stub(const stub_site &s, const char *owner, const char *name, const char *type, std::string *out)
+bool dep_stub_read(const dep_stub_site &s, const char *owner, const char *name, const char *type, std::string *out)
 {
     if (!s.execute || !s.fetch)
         return false;
@@ -73,7 +66,7 @@ bool read_stub(const stub_site &s, const char *owner, const char *name, const ch
         if (code == 0 && *value)
             code = upibnd(s.lda, cursor, ++position, value, static_cast<int>(std::strlen(value)), UPI_VARCHAR2);
     if (code == 0)
-        code = upidfn(s.lda, cursor, 1, area.data(), DEP_STUB_PIECE, UPI_CHAR, nullptr, nullptr, -1, lengths);
+        code = upidfn(s.lda, cursor, 1, area.data(), DEP_STUB_PIECE, UPI_VARCHAR2, nullptr, nullptr, -1, lengths);
     if (code == 0)
         code = s.execute(s.c, s.session, s.cx->host_data, &cursor, 1);
     std::string text;
@@ -95,6 +88,8 @@ bool read_stub(const stub_site &s, const char *owner, const char *name, const ch
     *out = std::move(text);
     return true;
 }
+
+namespace {
 
 // A read-only, protected unit of the text, after checking its declared name: null when the
 // text names nothing or a unit of that name is there already (each pushed).
@@ -161,17 +156,17 @@ dep_progunit *generate(const stub_site &s, int cursor, const char *owner, const 
         return nullptr;
     std::string text;
     if (result[0] == 'P') {
-        if (!read_stub(s, owner, name, "PKS", &text))
+        if (!dep_stub_read(s, owner, name, "PKS", &text))
             return nullptr;
         dep_progunit *spec = make_unit(s, text, true);
         if (!spec)
             return nullptr;
         s.cx->generated_spec = spec;
-        if (read_stub(s, owner, name, "PKB", &text))
+        if (dep_stub_read(s, owner, name, "PKB", &text))
             s.cx->generated_body = make_unit(s, text, false);
         return spec;
     }
-    if (!read_stub(s, owner, name, "SUB", &text))
+    if (!dep_stub_read(s, owner, name, "SUB", &text))
         return nullptr;
     dep_progunit *unit = make_unit(s, text, true);
     s.cx->generated_body = unit;
@@ -179,6 +174,14 @@ dep_progunit *generate(const stub_site &s, int cursor, const char *owner, const 
 }
 
 } // namespace
+
+dep_stub_site dep_stub_site_of(ca_context *c, dep_session *session)
+{
+    dep_session_context *cx = dep_cx(session);
+    return {c, session, cx, static_cast<upi_logon_area *>(cx->connection),
+            reinterpret_cast<dep_stub_execute_fn>(cx->callbacks.entries[9]),
+            reinterpret_cast<dep_stub_fetch_fn>(cx->callbacks.entries[10])};
+}
 
 bool dep_stub_append(std::string *text, const char *rows, const uint16_t *lengths, int32_t count, bool *ended)
 {
@@ -207,9 +210,7 @@ dep_progunit *dedst19pufind(ca_context *c, dep_session *session, uintptr_t word,
     dep_session_context *cx = dep_cx(session);
     owner = owner ? owner : "";
     name = name ? name : "";
-    stub_site s{c, session, cx, static_cast<upi_logon_area *>(cx->connection),
-                reinterpret_cast<execute_hook>(cx->callbacks.entries[9]),
-                reinterpret_cast<fetch_hook>(cx->callbacks.entries[10])};
+    const stub_site s = dep_stub_site_of(c, session);
     if (!s.execute || (cx->flags & DEPCX_NO_STUBS) || !s.lda || !(upilgn(s.lda) & 0xFF))
         return nullptr;
     if (kinds == kAnyBody && *name && deppufind(session, name, kAnySpecification))

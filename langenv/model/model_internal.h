@@ -150,6 +150,22 @@ constexpr uint16_t DEP_STUB_PIECE = 1800;
 // returned lengths) to the text; *ended once a short piece ended it. False when two short
 // pieces follow each other: the table's rows do not form one text.
 bool dep_stub_append(std::string *text, const char *rows, const uint16_t *lengths, int32_t count, bool *ended);
+// What reading stub texts needs of a session: its connection and its execute and fetch hooks.
+using dep_stub_execute_fn = int32_t (*)(ca_context *, dep_session *, uintptr_t, void *, uintptr_t);
+using dep_stub_fetch_fn = int32_t (*)(ca_context *, dep_session *, uintptr_t, void *, uintptr_t, int32_t);
+struct dep_stub_site {
+    ca_context *c;
+    dep_session *session;
+    dep_session_context *cx;
+    upi_logon_area *lda;
+    dep_stub_execute_fn execute;
+    dep_stub_fetch_fn fetch;
+};
+dep_stub_site dep_stub_site_of(ca_context *c, dep_session *session);
+// The stub text of a type ("PKS", "PKB", "SUB") the generator left in sys.pstubtbl for the
+// owner (empty: the session's user) and unit name (empty: none), its pieces in line order;
+// false, with nothing kept, when the rows cannot be read or do not form one text.
+bool dep_stub_read(const dep_stub_site &s, const char *owner, const char *name, const char *type, std::string *out);
 
 // Every reader of the session's variables given out so far stops holding.
 inline void dep_drop_number_readers(dep_session_context *cx) { ++cx->reader_generation; }

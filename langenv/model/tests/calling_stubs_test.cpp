@@ -141,6 +141,49 @@ TEST_P(CallingStubs, ALookupWithNothingToAskSendsNothing)
     EXPECT_EQ(caxernerrors(alone.context), 0);
 }
 
+// A stub text is read back from the table in line order, ten rows a fetch: exactly two full
+// pieces end with the rows (nothing of an earlier fetch's buffer added), twelve pieces take two
+// fetches, rows of two texts side by side are refused with the unit's name on the stack.
+TEST_P(CallingStubs, StubTextsAreReadBackPieceByPiece)
+{
+    const std::string me = user();
+    auto put = [&](const std::string &unit, const std::string &type, const std::vector<std::string> &pieces) {
+        for (size_t i = pieces.size(); i-- > 0;)
+            db.exec("INSERT INTO sys.pstubtbl VALUES ('" + me + "', '" + unit + "', '" + type + "', '" + pieces[i] +
+                    "', " + std::to_string(i + 1) + ")");
+    };
+    const std::string a(1800, 'a'), b(1800, 'b');
+    put("TWO", "PKS", {a, b});
+    std::vector<std::string> twelve;
+    for (int i = 0; i < 11; ++i)
+        twelve.push_back(std::string(1800, static_cast<char>('c' + i)));
+    twelve.push_back("end;");
+    put("TWELVE", "SUB", twelve);
+    put("MIXED", "PKB", {"one;", "two;"});
+    put("TWO", "PKB", {"body;"});
+    ASSERT_EQ(upicom(&db.lda), 0);
+    HostSession h(&db.lda);
+    const dep_stub_site site = dep_stub_site_of(h.context, h.session);
+    std::string text;
+    ASSERT_TRUE(dep_stub_read(site, me.c_str(), "TWO", "PKS", &text));
+    EXPECT_EQ(text, a + b);
+    ASSERT_TRUE(dep_stub_read(site, me.c_str(), "TWELVE", "SUB", &text));
+    std::string joined;
+    for (const std::string &piece : twelve)
+        joined += piece;
+    EXPECT_EQ(text, joined);
+    text = "kept";
+    EXPECT_FALSE(dep_stub_read(site, me.c_str(), "MIXED", "PKB", &text));
+    EXPECT_EQ(text, "kept");
+    ASSERT_EQ(caxernerrors(h.context), 1);
+    EXPECT_EQ(caxercode(h.context), 0x19072982u);
+    caxerpop(h.context);
+    if (GetParam() == Kind::postgres) {
+        ASSERT_TRUE(dep_stub_read(site, "", "TWO", "PKB", &text)) << "the session's user";
+        EXPECT_EQ(text, "body;");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, CallingStubs, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 // The rows of one fetch: pieces of 1800 continue the text, a shorter one ends it, and two short
