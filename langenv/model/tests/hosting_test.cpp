@@ -1014,6 +1014,28 @@ TEST_P(Hosting, StprocKeepsOneCursorPerTextAndRunsBatches)
     EXPECT_EQ(tool("SELECT k || v FROM stb WHERE k > 100 ORDER BY k"), "101batch1\n102batch2\n103batch3\n104batch4\n105batch5\n");
 }
 
+// INIT of a text STPROC has seen before parses nothing; a text that only begins like it is
+// parsed on a cursor of its own (the database interface counts the parses).
+TEST_P(Hosting, StprocParsesEachTextOnce)
+{
+    HostSession h(&db.lda);
+    ASSERT_EQ(dedstregistericds(h.session), 0);
+    EXPECT_EQ(noted_run(h, "", " STPROC.INIT('insert into dst values (:1, 1)');\n"), "") << "compiled and warm";
+    // What compiling a unit parses of itself (the compiler asks the database of a name).
+    int before = upi_parse_count(&db.lda);
+    EXPECT_EQ(noted_run(h, "", " NULL;\n"), "");
+    const int compiling = upi_parse_count(&db.lda) - before;
+    before = upi_parse_count(&db.lda);
+    EXPECT_EQ(noted_run(h, "",
+                        " FOR i IN 1 .. 3 LOOP\n  STPROC.INIT('insert into dst values (:1, 1)');\n"
+                        "  STPROC.BIND_I(i);\n  STPROC.EXECUTE;\n END LOOP;\n"
+                        " STPROC.INIT('insert into dst values (:1, 1) ');\n STPROC.BIND_I(9);\n STPROC.EXECUTE;\n"),
+              "");
+    EXPECT_EQ(upi_parse_count(&db.lda) - before - compiling, 1) << "only the longer text";
+    ASSERT_EQ(upicom(&db.lda), 0);
+    EXPECT_EQ(tool("SELECT count(*) FROM dst"), "4\n");
+}
+
 // The host closes the least recently used cursor of the current connection to make room, and
 // drops the statements of a connection it ends; the next INIT of a text opens its cursor again.
 TEST_P(Hosting, StprocCursorsAreClosedForRoomAndForgottenWithTheirConnection)
