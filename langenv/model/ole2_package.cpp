@@ -10,7 +10,7 @@
 
 #include "kolvane.h"
 #include "numdate.h"
-#include "ole_automation.h"
+#include "win_com.h"
 #include "sde.h"
 
 #include <cstring>

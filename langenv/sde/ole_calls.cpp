@@ -5,7 +5,7 @@
 // Entry points: sdeoleCCreateObj, sdeoleCInvoke, sdeole_system_string, sdeole_multibyte.
 #include "sde.h"
 
-#include "ole_automation.h"
+#include "win_com.h"
 
 #include <climits>
 #include <cstdlib>
@@ -13,6 +13,13 @@
 #include <cuchar>
 #include <cwchar>
 #include <string>
+
+namespace {
+
+constexpr uint32_t kHandleFailure = 0x80070006;  // E_HANDLE
+constexpr LCID kSystemLocale = 0x800;           // LOCALE_SYSTEM_DEFAULT
+
+} // namespace
 
 BSTR sdeole_system_string(const char *text)
 {
@@ -63,12 +70,12 @@ void *sdeoleCCreateObj(ca_context *, const char *class_text)
     if (!class_text || !*class_text)
         return nullptr;
     BSTR name = sdeole_system_string(class_text);
-    ole_guid clsid{};
+    CLSID clsid{};
     // A name the platform cannot turn into a class leaves the null class, which no server has.
     CLSIDFromString(name, &clsid);
     SysFreeString(name);
     void *object = nullptr;
-    if (CoCreateInstance(clsid, nullptr, 5, OLE_IID_UNKNOWN, &object) != 0)
+    if (CoCreateInstance(clsid, nullptr, 5, IID_IUnknown, &object) != 0)
         return nullptr;
     return object;
 }
@@ -77,42 +84,31 @@ uint32_t sdeoleCInvoke(ca_context *, void *object, const char *member, DISPPARAM
                        int32_t get_or_put, int32_t put)
 {
     if (!object)
-        return OLE_E_HANDLE;
+        return kHandleFailure;
     auto *unknown = static_cast<IUnknown *>(object);
     IDispatch *dispatch = nullptr;
-    if (unknown->QueryInterface(OLE_IID_DISPATCH, reinterpret_cast<void **>(&dispatch)) != 0 || !dispatch) {
-        dispatch = nullptr;
-        IOleLink *link = nullptr;
-        IUnknown *source = nullptr;
-        if (unknown->QueryInterface(OLE_IID_OLELINK, reinterpret_cast<void **>(&link)) == 0 && link) {
-            if (link->GetBoundSource(&source) == 0 && source) {
-                if (source->QueryInterface(OLE_IID_DISPATCH, reinterpret_cast<void **>(&dispatch)) != 0)
-                    dispatch = nullptr;
-                source->Release();
-            }
-            link->Release();
-        }
-        if (!dispatch)
-            return OLE_E_NOINTERFACE;
-    }
+    // An object without IDispatch cannot be driven: no object of this layer is a link whose
+    // bound source could be asked instead.
+    if (unknown->QueryInterface(IID_IDispatch, reinterpret_cast<void **>(&dispatch)) != S_OK || !dispatch)
+        return static_cast<uint32_t>(E_NOINTERFACE);
     BSTR name = sdeole_system_string(member);
     if (!name) {
         dispatch->Release();
-        return OLE_E_OUTOFMEMORY;
+        return static_cast<uint32_t>(E_OUTOFMEMORY);
     }
     DISPID id = 0;
-    OLECHAR *names[1] = {name};
-    uint32_t code = static_cast<uint32_t>(dispatch->GetIDsOfNames(OLE_IID_NULL, names, 1, OLE_LOCALE_SYSTEM_DEFAULT, &id));
+    const char16_t *names[1] = {name};
+    uint32_t code = static_cast<uint32_t>(dispatch->GetIDsOfNames(IID_NULL, names, 1, kSystemLocale, &id));
     SysFreeString(name);
     if (code == 0) {
         const uint16_t kind = !get_or_put ? DISPATCH_METHOD : put ? DISPATCH_PROPERTYPUT : DISPATCH_PROPERTYGET;
         EXCEPINFO exception{};
         uint32_t argument_error = 0;
         DISPPARAMS none{nullptr, nullptr, 0, 0};
-        code = static_cast<uint32_t>(dispatch->Invoke(id, OLE_IID_NULL, OLE_LOCALE_SYSTEM_DEFAULT, kind,
+        code = static_cast<uint32_t>(dispatch->Invoke(id, IID_NULL, kSystemLocale, kind,
                                                       arguments ? arguments : &none, result, &exception,
                                                       &argument_error));
-        if (code == OLE_DISP_E_EXCEPTION) {
+        if (code == static_cast<uint32_t>(DISP_E_EXCEPTION)) {
             code = exception.wCode ? 0xA0000000u | exception.wCode : static_cast<uint32_t>(exception.scode);
         } else if (result && result->vt == VT_BSTR) {
             // The text comes back in the code page the package's strings are in.

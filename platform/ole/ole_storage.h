@@ -163,12 +163,6 @@ struct IOleLink : IUnknown {
     virtual HRESULT IsUpToDate() = 0;
     // Updating reads no source here: it is counted and answers S_OK.
     virtual HRESULT Update(void *bind_context) = 0;
-    // The running source object the link is bound to: none runs here.
-    virtual HRESULT GetBoundSource(IUnknown **source)
-    {
-        *source = nullptr;
-        return static_cast<HRESULT>(OLE_E_FAIL);
-    }
 protected:
     ~IOleLink() = default;
 };

@@ -7,7 +7,7 @@
 #include "rem.h"
 #include "ut_context.h"
 #include "numdate.h"
-#include "ole_automation.h"
+#include "win_com.h"
 #include "sde.h"
 #include "run_command.h"
 #include "temporary_folder.h"
@@ -2016,11 +2016,11 @@ std::string text_of_variant(const VARIANT &v)
 class Recorder final : public IDispatch {
 public:
     Recorder() { ++live_recorders; }
-    HRESULT QueryInterface(const ole_guid &iid, void **out) override
+    HRESULT QueryInterface(const IID &iid, void **out) override
     {
-        if (!(iid == OLE_IID_UNKNOWN) && !(iid == OLE_IID_DISPATCH)) {
+        if (!(iid == IID_IUnknown) && !(iid == IID_IDispatch)) {
             *out = nullptr;
-            return static_cast<HRESULT>(OLE_E_NOINTERFACE);
+            return E_NOINTERFACE;
         }
         *out = static_cast<IDispatch *>(this);
         AddRef();
@@ -2041,11 +2041,11 @@ public:
         *count = 0;
         return 0;
     }
-    HRESULT GetTypeInfo(uint32_t, uint32_t, void **) override { return static_cast<HRESULT>(OLE_E_FAIL); }
-    HRESULT GetIDsOfNames(const ole_guid &, OLECHAR **names, uint32_t, uint32_t, DISPID *ids) override
+    HRESULT GetTypeInfo(uint32_t, LCID, void **) override { return E_FAIL; }
+    HRESULT GetIDsOfNames(const IID &, const char16_t *const *names, uint32_t, LCID, DISPID *ids) override
     {
         static const char *const members[] = {"ARGS", "FAIL", "VALUE", "NAME", "FLAG", "CHILD"};
-        std::string name = sdeole_multibyte(names[0]);
+        std::string name = bstr_to_utf8(names[0]);
         for (char &ch : name)
             ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         for (DISPID i = 0; i < 6; ++i)
@@ -2053,9 +2053,9 @@ public:
                 ids[0] = i + 1;
                 return 0;
             }
-        return static_cast<HRESULT>(OLE_DISP_E_UNKNOWNNAME);
+        return DISP_E_UNKNOWNNAME;
     }
-    HRESULT Invoke(DISPID id, const ole_guid &, uint32_t, uint16_t flags, DISPPARAMS *params, VARIANT *result,
+    HRESULT Invoke(DISPID id, const IID &, LCID, uint16_t flags, DISPPARAMS *params, VARIANT *result,
                    EXCEPINFO *exception, uint32_t *) override
     {
         auto keep = [&] {
@@ -2068,7 +2068,7 @@ public:
         case 1: keep(); return 0;
         case 2:
             exception->wCode = 5;
-            return static_cast<HRESULT>(OLE_DISP_E_EXCEPTION);
+            return DISP_E_EXCEPTION;
         case 3:
             if (flags == DISPATCH_PROPERTYPUT) {
                 keep();
@@ -2093,7 +2093,7 @@ public:
             result->pdispVal = new Recorder;
             return 0;
         }
-        return static_cast<HRESULT>(OLE_E_FAIL);
+        return E_FAIL;
     }
 
 private:
@@ -2106,7 +2106,7 @@ IUnknown *make_recorder() { return new Recorder; }
 void register_recorder()
 {
     static const bool registered = [] {
-        ole_standin_register_class("Quendal.Recorder", ole_guid{0x51E0D0A1, 0x1, 0x2, {1, 2, 3, 4, 5, 6, 7, 8}},
+        com_standin_register_class("Quendal.Recorder", CLSID{0x51E0D0A1, 0x1, 0x2, {1, 2, 3, 4, 5, 6, 7, 8}},
                                    make_recorder);
         return true;
     }();
@@ -2149,7 +2149,7 @@ TEST(BuiltinPackages, Ole2DrivesARegisteredAutomationClass)
         " o.HANDLE := 999;\n"
         " BEGIN noten(OLE2.GET_NUM_PROPERTY(o, 'Value', none)); EXCEPTION WHEN OTHERS THEN noten(SQLCODE); END;\n");
     EXPECT_EQ(got, "0 -305500 0 invoked 7 recorder flag -305500 -1610612731 0 -305500 " +
-                       std::to_string(static_cast<int32_t>(OLE_DISP_E_UNKNOWNNAME)) + " recorder -305500 -305500");
+                       std::to_string(DISP_E_UNKNOWNNAME) + " recorder -305500 -305500");
     // The last INVOKE: the caller's list kept the put's value in front of its own two items.
     EXPECT_EQ(recorded, (std::vector<std::string>{"true", "1", "7"}));
     EXPECT_EQ(live_recorders, 0);
