@@ -499,6 +499,8 @@ void dep_host_objects_free(dep_session_context *cx)
             std::fclose(static_cast<std::FILE *>(h->object));
         else if (h->kind == HOST_LIST)
             dep_free_texts(c, static_cast<ca_list *>(h->object));
+        else if (h->kind == DEP_HOST_OLE_OBJECT || h->kind == DEP_HOST_OLE_LIST)
+            dep_ole_host_free(c, h->kind, h->object);
         else if (h->kind == HOST_RESOURCE_FILE && c->rem_context)
             remfcl(static_cast<ut_context *>(c->rem_context), static_cast<rem_resource_file *>(h->object));
         dep_free(c, h);
@@ -1103,7 +1105,8 @@ struct package_name {
 constexpr package_name kPackages[] = {
     {"TOOL_ENV", PACKAGE_TOOL_ENV}, {"TOOL_ERR", PACKAGE_TOOL_ERR}, {"TEXT_IO", PACKAGE_TEXT_IO}, {"LIST", PACKAGE_LIST},
     {"ZQN_NLS", PACKAGE_ZQN_NLS}, {"ZQN_FFI", DEP_PACKAGE_ZQN_FFI}, {"DDE", DEP_PACKAGE_DDE}, {"TOOL_SQL", DEP_PACKAGE_TOOL_SQL}, {"TOOL_RES", DEP_PACKAGE_TOOL_RES}, {"ZQN_PROF", DEP_PACKAGE_ZQN_PROF},
-    {"DEBUG", DEP_PACKAGE_DEBUG}, {"STPROC", DEP_PACKAGE_STPROC}, {"ZQN_DE", DEP_PACKAGE_ZQN_DE}};
+    {"DEBUG", DEP_PACKAGE_DEBUG}, {"STPROC", DEP_PACKAGE_STPROC}, {"ZQN_DE", DEP_PACKAGE_ZQN_DE},
+    {"OLE2", DEP_PACKAGE_OLE2}};
 
 // Whether the source names the package: its name as a whole word, in any case. A name in a
 // comment or a string also counts, which costs only a compile the unit did not need.

@@ -52,6 +52,20 @@ struct compile_host : pci_host_record {
     std::deque<std::string> texts;
 };
 
+// A unit only the database holds: the units the calling-stub generator makes of it, asked by
+// owner and name for "OWNER.NAME". The made units stay in the session, so later compiles find
+// them among its own.
+dep_progunit *stored_unit_stub(dep_session_context *cx, const char *asked)
+{
+    cx->generated_spec = cx->generated_body = nullptr;
+    std::string owner, name = asked;
+    if (size_t dot = name.find('.'); dot != std::string::npos) {
+        owner = name.substr(0, dot);
+        name.erase(0, dot + 1);
+    }
+    return dedst19pufind(cx->context, cx->handle, 0, owner.c_str(), name.c_str(), 252);
+}
+
 // A library unit's source by name: the specifications of the built-in packages and of the
 // host's own, else a unit of the namespaces the compile sees.
 const char *unit_source(runtime_session *s, const char *name)
@@ -65,6 +79,8 @@ const char *unit_source(runtime_session *s, const char *name)
     if (const char *source = dep_host_package_source(cx, name))
         return source;
     dep_progunit *u = dep_named_unit(cx, name);
+    if (!u)
+        u = stored_unit_stub(cx, name);
     if (!u)
         return nullptr;
     auto *host = static_cast<compile_host *>(const_cast<pci_host_record *>(pci_host(s)));

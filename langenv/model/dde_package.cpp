@@ -5,9 +5,9 @@
 // number raises DMLERR_INVALIDPARAMETER. Clipboard formats are the standard ones and the names
 // the session registers, numbered from 0xC000 as registered formats are.
 //
-// Entry points: sdeddregistericds, sdeddinit, sdeddterminate and the interface functions
-// sdeddbebegin, sdeddenend, sdeddfofocus, sdeddininitiate, sdeddteterminate, sdeddxeexecute,
-// sdeddpopoke, sdeddrerequest, sdeddnaname, sdeddststring.
+// Entry points: sdeddregistericds, sdeddinit, sdeddterminate, sdeoleinit, sdeoleterminate and the
+// interface functions sdeddbebegin, sdeddenend, sdeddfofocus, sdeddininitiate, sdeddteterminate,
+// sdeddxeexecute, sdeddpopoke, sdeddrerequest, sdeddnaname, sdeddststring.
 #include "model_internal.h"
 
 #include "ole.h"
@@ -370,3 +370,9 @@ void sdeddterminate(dep_session *session)
     }
     OleUninitialize();
 }
+
+// The OLE2 package's session operations: the platform's object library is started and ended
+// with the data-exchange client above, so these have nothing left to do.
+int32_t sdeoleinit(dep_session *) { return 0; }
+
+void sdeoleterminate(dep_session *) {}

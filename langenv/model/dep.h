@@ -1309,6 +1309,16 @@ int32_t dedtsregistericds(dep_session *);
 int32_t dedstregistericds(dep_session *);
 int32_t dedstsnotify(ca_context *, dep_session *, const uint32_t *keys, int32_t kind);
 int32_t dedstcclose(ca_context *, dep_session *, int32_t *closed);
+// The stored-unit finder a compile asks when neither the session nor the host knows a name:
+// the ODBC adapter's unit (sdeodpufind), else read-only units made of the calling stubs the
+// database generates for its stored unit (owner may be null or empty: the session's user).
+// The package specification or the subprogram unit made, or null.
+dep_progunit *dedst19pufind(ca_context *, dep_session *, uintptr_t unused, const char *owner, const char *name,
+                            uint32_t kinds);
+// For a session on an ODBC connection, a read-only unit of the text the adapter library gives
+// for the name; null otherwise.
+dep_progunit *sdeodpufind(ca_context *, dep_session *, uintptr_t unused, const char *owner, const char *name,
+                          uint32_t kinds);
 void dedst1init(void *call, uint32_t arguments);
 void dedst2execute(void *call, uint32_t arguments);
 void dedst3cbi(void *call, uint32_t arguments);
@@ -1379,6 +1389,38 @@ void dedqasetidcount(void *call, uint32_t arguments);
 int32_t sdeddregistericds(dep_session *);
 int32_t sdeddinit(dep_session *);
 void sdeddterminate(dep_session *);
+// OLE2 (interface index 24, 25 rows): automation objects driven by name; objects and argument
+// lists are the session's host objects, by handle. The last failure code is a property of the
+// common-area context.
+int32_t sdeoleregistericds(dep_session *);
+void sdeoleArglNew(void *call, uint32_t arguments);
+void sdeoleArglAddStr(void *call, uint32_t arguments);
+void sdeoleArglAddNum(void *call, uint32_t arguments);
+void sdeoleArglFree(void *call, uint32_t arguments);
+void sdeoleCreateObj(void *call, uint32_t arguments);
+void sdeoleInvoke(void *call, uint32_t arguments);
+void sdeolePutChar(void *call, uint32_t arguments);
+void sdeolePutNum(void *call, uint32_t arguments);
+void sdeoleGetNum(void *call, uint32_t arguments);
+void sdeoleGetChar(void *call, uint32_t arguments);
+void sdeoleGetObj(void *call, uint32_t arguments);
+void sdeoleInvokeNum(void *call, uint32_t arguments);
+void sdeoleInvokeChar(void *call, uint32_t arguments);
+void sdeoleInvokeObj(void *call, uint32_t arguments);
+void sdeoleReleaseObj(void *call, uint32_t arguments);
+void sdeoleException(void *call, uint32_t arguments);
+void sdeoleArglAddObj(void *call, uint32_t arguments);
+void sdeoleIntInvokeNum(void *call, uint32_t arguments);
+void sdeolePutBool(void *call, uint32_t arguments);
+void sdeoleGetBool(void *call, uint32_t arguments);
+void sdeoleArglAddBool(void *call, uint32_t arguments);
+void sdeoleArglAddInt(void *call, uint32_t arguments);
+void sdeoleInvokeInt(void *call, uint32_t arguments);
+void sdeolePutInt(void *call, uint32_t arguments);
+void sdeoleGetInt(void *call, uint32_t arguments);
+// OLE2's session operations, called at the same moments; they do nothing.
+int32_t sdeoleinit(dep_session *);
+void sdeoleterminate(dep_session *);
 void sdeddbebegin(void *call, uint32_t arguments);
 void sdeddenend(void *call, uint32_t arguments);
 void sdeddfofocus(void *call, uint32_t arguments);

@@ -360,6 +360,28 @@ void dep_ff_libraries_free(dep_session_context *cx)
 
 // ---- ZQN_FFI
 
+double dep_number_to_double(const uint8_t *counted)
+{
+    char digits[48];
+    int exponent = 0;
+    bool negative = false;
+    const int n = numdate::evn_to_decimal(counted, digits, &exponent, &negative);
+    if (n <= 0)
+        return n < 0 ? (negative ? -HUGE_VAL : HUGE_VAL) : 0.0;
+    digits[n] = '\0';
+    char text[80];
+    std::snprintf(text, sizeof text, "%s0.%se%d", negative ? "-" : "", digits, exponent);
+    return std::strtod(text, nullptr);
+}
+
+bool dep_double_to_number(double value, int precision, uint8_t out[numdate::EVN_VALUE_SIZE])
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*g", precision, value);
+    size_t consumed = 0;
+    return numdate::evn_from_text(text, std::strlen(text), out, &consumed) >= 0 && consumed > 0;
+}
+
 namespace {
 
 bool is_c_type(int32_t t) { return (t >= 1 && t <= 6) || (t >= 16 && t <= 22); }
@@ -453,28 +475,6 @@ int32_t handle_for(ffi_call_state &s, int32_t kind, void *object)
 }
 
 // NUMBER and the machine's floating point, through the decimal text of each.
-double number_to_double(const uint8_t *counted)
-{
-    char digits[48];
-    int exponent = 0;
-    bool negative = false;
-    const int n = numdate::evn_to_decimal(counted, digits, &exponent, &negative);
-    if (n <= 0)
-        return n < 0 ? (negative ? -HUGE_VAL : HUGE_VAL) : 0.0;
-    digits[n] = '\0';
-    char text[80];
-    std::snprintf(text, sizeof text, "%s0.%se%d", negative ? "-" : "", digits, exponent);
-    return std::strtod(text, nullptr);
-}
-
-bool double_to_number(double value, int precision, uint8_t out[numdate::EVN_VALUE_SIZE])
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*g", precision, value);
-    size_t consumed = 0;
-    return numdate::evn_from_text(text, std::strlen(text), out, &consumed) >= 0 && consumed > 0;
-}
-
 // A NUMBER argument as a double; false when it is null.
 bool real_of(ffi_call_state &s, dep_argword *w, uint32_t i, int32_t mode, double *out)
 {
@@ -485,7 +485,7 @@ bool real_of(ffi_call_state &s, dep_argword *w, uint32_t i, int32_t mode, double
     *out = 0;
     if (r.null_flag || !r.value)
         return false;
-    *out = number_to_double(r.value);
+    *out = dep_number_to_double(r.value);
     dep_free(s.c, r.value);
     return true;
 }
@@ -496,7 +496,7 @@ void set_real(ffi_call_state &s, dep_argword *w, uint32_t i, int32_t mode, doubl
     depnu_request r{};
     r.mask = 0x2 | 0x40;
     r.frame = s.call;
-    if (double_to_number(value, precision, number))
+    if (dep_double_to_number(value, precision, number))
         r.value = number;
     else
         r.mask |= 0x1, r.null_flag = 1;

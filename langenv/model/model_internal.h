@@ -138,7 +138,39 @@ struct dep_session_context {
     // operations table or a compile's recording change, or the host says so.
     depcx_number_reader_fn number_readers;
     uint32_t reader_generation;
+    // The units the last calling-stub generation made (cleared before each lookup), and
+    // whether the connection is an ODBC one, whose adapter is asked for units first.
+    dep_progunit *generated_spec, *generated_body;
+    int32_t odbc;
 };
+
+// A counted NUMBER as a double, and a double (to `precision` digits) as a counted NUMBER of
+// numdate::EVN_VALUE_SIZE bytes; false when it has no NUMBER.
+double dep_number_to_double(const uint8_t *counted);
+bool dep_double_to_number(double value, int precision, uint8_t *out);
+
+// The pieces of a stored stub text are at most this long; a shorter one is its last.
+constexpr uint16_t DEP_STUB_PIECE = 1800;
+// Appends the `count` rows of one fetch (each DEP_STUB_PIECE bytes apart, `lengths` their
+// returned lengths) to the text; *ended once a short piece ended it. False when two short
+// pieces follow each other: the table's rows do not form one text.
+bool dep_stub_append(std::string *text, const char *rows, const uint16_t *lengths, int32_t count, bool *ended);
+// What reading stub texts needs of a session: its connection and its execute and fetch hooks.
+using dep_stub_execute_fn = int32_t (*)(ca_context *, dep_session *, uintptr_t, void *, uintptr_t);
+using dep_stub_fetch_fn = int32_t (*)(ca_context *, dep_session *, uintptr_t, void *, uintptr_t, int32_t);
+struct dep_stub_site {
+    ca_context *c;
+    dep_session *session;
+    dep_session_context *cx;
+    upi_logon_area *lda;
+    dep_stub_execute_fn execute;
+    dep_stub_fetch_fn fetch;
+};
+dep_stub_site dep_stub_site_of(ca_context *c, dep_session *session);
+// The stub text of a type ("PKS", "PKB", "SUB") the generator left in sys.pstubtbl for the
+// owner (empty: the session's user) and unit name (empty: none), its pieces in line order;
+// false, with nothing kept, when the rows cannot be read or do not form one text.
+bool dep_stub_read(const dep_stub_site &s, const char *owner, const char *name, const char *type, std::string *out);
 
 // Every reader of the session's variables given out so far stops holding.
 inline void dep_drop_number_readers(dep_session_context *cx) { ++cx->reader_generation; }
@@ -354,7 +386,9 @@ void dep_host_objects_free(dep_session_context *cx);
 enum : int32_t { DEP_HOST_FILE = 1, DEP_HOST_LIST = 2, DEP_HOST_FF_LIBRARY = 3, DEP_HOST_FF_FUNCTION = 4,
                  DEP_HOST_FF_POINTER = 5, DEP_HOST_RESOURCE_FILE = 6,
                  DEP_HOST_QA_OBJECT = 7, DEP_HOST_DE_CALLBACK = 8, DEP_HOST_STORED_UNIT = 9,
-                 DEP_HOST_DB_TRIGGER = 10 };
+                 DEP_HOST_DB_TRIGGER = 10, DEP_HOST_OLE_OBJECT = 11, DEP_HOST_OLE_LIST = 12 };
+// Gives up an OLE2 object's reference, or frees an OLE2 argument list with its items.
+void dep_ole_host_free(ca_context *c, int32_t kind, void *object);
 int32_t dep_host_handle_new(dep_session_context *cx, int32_t kind, void *object);
 void *dep_host_handle_object(dep_session_context *cx, int32_t kind, int32_t handle);
 void dep_host_handle_forget(dep_session_context *cx, int32_t handle);
@@ -362,7 +396,8 @@ int32_t dep_host_handle_find(dep_session_context *cx, int32_t kind, const void *
 // A built-in package's interface table, its source compiled when code first names it.
 enum : uint32_t { DEP_PACKAGE_ZQN_FFI = 0x20, DEP_PACKAGE_DDE = 0x40, DEP_PACKAGE_TOOL_SQL = 0x80,
                  DEP_PACKAGE_TOOL_RES = 0x100, DEP_PACKAGE_ZQN_PROF = 0x200,
-                 DEP_PACKAGE_DEBUG = 0x400, DEP_PACKAGE_STPROC = 0x800, DEP_PACKAGE_ZQN_DE = 0x1000 };
+                 DEP_PACKAGE_DEBUG = 0x400, DEP_PACKAGE_STPROC = 0x800, DEP_PACKAGE_ZQN_DE = 0x1000,
+                 DEP_PACKAGE_OLE2 = 0x2000 };
 int32_t dep_register_builtin_package(dep_session *session, uint32_t bit, int32_t index, const depcd_row *table,
                                      int32_t rows);
 // ZQN_DE's handles: a host callback, a stored unit and a database trigger as the session's

@@ -15,6 +15,7 @@
 #include "coldrave.h"
 #endif
 #include "db.h"
+#include "sde.h"
 #include "sulvane.h"
 
 #include <cstdio>
@@ -768,6 +769,7 @@ void depcxfree(dep_session_context *cx)
     destroy_list(c, cx->suspended);
     dep_ff_libraries_free(cx);
     sdeddterminate(cx->handle);
+    sdeoleterminate(cx->handle);
     destroy_list(c, cx->ff_libraries);
     destroy_list(c, cx->all_units);
     destroy_list(c, cx->all_attached);
@@ -880,6 +882,7 @@ bool build_session(dep_session_context *cx, const depcx_request *r)
         cx->connection = r->connection;
         cx->connection_flag = 0;
         read_server(cx, m1);
+        cx->odbc = sdeodconnection(static_cast<upi_logon_area *>(cx->connection), nullptr);
     }
 
     cx->directory = depcdcreate(c);
@@ -946,6 +949,7 @@ bool build_session(dep_session_context *cx, const depcx_request *r)
     // The data-exchange client; a session whose client cannot be made raises DDE_INIT_FAILED on
     // every DDE call instead.
     sdeddinit(cx->handle);
+    sdeoleinit(cx->handle);
 
     std::string path;
     if (m1 & (1u << 10)) {
@@ -1317,6 +1321,7 @@ uint32_t depcxset(dep_session *session, depcx_request *r)
         cx->connection = r->connection;
         cx->connection_flag = 0;
         read_server(cx, m1);
+        cx->odbc = sdeodconnection(static_cast<upi_logon_area *>(cx->connection), nullptr);
         if (cx->connection) {
             cx->connection_object = depdbcreate(c, session, nullptr);
             cx->flags &= static_cast<uint8_t>(~DEPCX_NO_STUBS);

@@ -8,6 +8,7 @@
 #include "ca_context.h"
 
 #include <cstdint>
+#include <string>
 
 // C type codes of the foreign-function package; bit 0x10 marks the pointer types.
 enum : int32_t {
@@ -84,3 +85,39 @@ constexpr uint32_t SDEHF_ERR_NOT_FOUND = 0x90C87282u;
 // Writes the full path of the environment's file of a kind (12 help, 28 cue cards, 33 and 34
 // the player's) into `buffer` of `room` bytes: 0, or the code pushed when there is none.
 uint32_t sdehfget(ca_context *context, char *buffer, uint32_t room, int32_t kind);
+
+// ---- The ODBC adapter
+
+struct upi_logon_area;
+// 1 when the connect text (or, without one, a logged-on connection's own) begins with "ODBC"
+// in any case; else 0.
+int32_t sdeodconnection(const upi_logon_area *connection, const char *connect_text);
+// The adapter's "ubofpufind": (context, connection, unit name, text out, length out), 0 when it
+// gives the unit's text, which is the caller's to free with free().
+typedef int32_t (*sdeod_find_fn)(ca_context *, void *connection, const char *name, char **text, int32_t *length);
+// The adapter library the setting QUENDAL_ODBC_ADAPTER names, else this one.
+#define SDEOD_ADAPTER_LIBRARY "libtalvorun.so"
+// The adapter's entry, or null when the library or its entry is not there (asked again next
+// time); once found, the library stays loaded.
+sdeod_find_fn sdeodadapter(void);
+
+// ---- OLE2 automation
+
+struct DISPPARAMS;
+struct VARIANT;
+typedef char16_t *BSTR;
+// A system string of multibyte text (the C runtime's code page); null for a null or empty text.
+BSTR sdeole_system_string(const char *text);
+// A system string as multibyte text.
+std::string sdeole_multibyte(BSTR text);
+// The object (its IUnknown, one reference) of a class named by a braced identifier or a
+// programmatic name; null when there is no name or no such class.
+void *sdeoleCCreateObj(ca_context *context, const char *class_text);
+// One automation call on the object: a method call (get_or_put 0), a property read
+// (get_or_put set, put 0) or a property write (both set), with the arguments (may be null)
+// and, when given, the result, whose text comes back as multibyte text in its string. 0, or
+// the failure's code: E_HANDLE (no object), E_NOINTERFACE, E_OUTOFMEMORY (no name), the
+// platform's code, or for an automation exception 0xA0000000 with its code in the low half
+// (its status code when it has none).
+uint32_t sdeoleCInvoke(ca_context *context, void *object, const char *member, DISPPARAMS *arguments, VARIANT *result,
+                       int32_t get_or_put, int32_t put);

@@ -83,6 +83,7 @@ struct Connection {
     bool nonblocking = false;
     uint32_t test_version = 0;   // a server version a test asked for (0: this interface's)
     int session_settings = 0;    // ALTER SESSION statements taken and dropped
+    int parses = 0;              // statement texts parsed on the session's cursors
     uint64_t serial = 0;         // the session record's identity
 };
 
@@ -555,6 +556,11 @@ int upi_session_settings_taken(const upi_logon_area *lda) {
     return c ? c->session_settings : 0;
 }
 
+int upi_parse_count(const upi_logon_area *lda) {
+    const Connection *c = connection_of(lda);
+    return c ? c->parses : 0;
+}
+
 int upi_session_record(upi_logon_area *lda, unsigned char record[16]) {
     std::memset(record, 0, 16);
     Connection *c = connection_of(lda);
@@ -652,6 +658,7 @@ int upiosq(upi_logon_area *lda, int cursor, const char *text, int length, int, i
     if (n > UPI_MAX_STATEMENT)
         return fail(lda, kParse, UPI_TOO_LONG, "statement longer than " + std::to_string(UPI_MAX_STATEMENT) + " bytes", 0);
     std::string_view sql(text, n);
+    ++c->parses;
     std::string own;
     if (c->spec.kind == ConnectSpec::sqlite && !c->spec.user.empty()) {
         own = drop_owner(sql, c->spec.user);

@@ -107,6 +107,8 @@ int upivsn(upi_logon_area *lda, char *banner, int size);
 void upi_test_server_version(uint32_t version);
 // ALTER SESSION statements the session took and dropped (neither database has them).
 int upi_session_settings_taken(const upi_logon_area *lda);
+// How many statement texts the session parsed (upiosq) since it logged on.
+int upi_parse_count(const upi_logon_area *lda);
 // The session's 16-byte session record (the first 8 bytes name the session); 1010 from a
 // server without session records, the record then zeroed. upi_use_session_record tells the
 // interface to use a record for the session.

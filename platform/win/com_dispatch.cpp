@@ -1,6 +1,8 @@
 // The COM stand-in's automation types and the event connection point.
 #include "win_com.h"
 
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -139,15 +141,25 @@ HRESULT VariantChangeType(VARIANT *to, const VARIANT *from, uint16_t, VARTYPE ty
             return DISP_E_TYPEMISMATCH;
     }
     int64_t number = 0;
+    double real = 0;
     switch (source.vt) {
-    case VT_I2: number = source.iVal; break;
-    case VT_BOOL: number = source.boolVal ? -1 : 0; break;
-    case VT_I4: number = source.lVal; break;
+    case VT_I2: real = number = source.iVal; break;
+    case VT_BOOL: real = number = source.boolVal ? -1 : 0; break;
+    case VT_I4: real = number = source.lVal; break;
+    case VT_R8:
+        real = source.dblVal;
+        number = static_cast<int64_t>(source.dblVal);
+        break;
     case VT_EMPTY: number = 0; break;
     case VT_BSTR: {
         const std::string text = bstr_to_utf8(source.bstrVal);
         char *end = nullptr;
-        number = std::strtoll(text.c_str(), &end, 10);
+        if (type == VT_R8) {
+            real = std::strtod(text.c_str(), &end);
+        } else {
+            number = std::strtoll(text.c_str(), &end, 10);
+            real = static_cast<double>(number);
+        }
         if (type != VT_BSTR && (text.empty() || *end))
             return DISP_E_TYPEMISMATCH;
         break;
@@ -160,10 +172,18 @@ HRESULT VariantChangeType(VARIANT *to, const VARIANT *from, uint16_t, VARTYPE ty
     switch (type) {
     case VT_I2: made.iVal = static_cast<int16_t>(number); break;
     case VT_I4: made.lVal = static_cast<int32_t>(number); break;
-    case VT_BOOL: made.boolVal = number ? VARIANT_TRUE : VARIANT_FALSE; break;
+    case VT_R8: made.dblVal = real; break;
+    case VT_BOOL: made.boolVal = real != 0 ? VARIANT_TRUE : VARIANT_FALSE; break;
     case VT_BSTR:
-        made.bstrVal = source.vt == VT_BSTR ? SysAllocStringLen(source.bstrVal, SysStringLen(source.bstrVal))
-                                            : bstr_from_utf8(std::to_string(number));
+        if (source.vt == VT_BSTR) {
+            made.bstrVal = SysAllocStringLen(source.bstrVal, SysStringLen(source.bstrVal));
+        } else if (source.vt == VT_R8) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.15g", source.dblVal);
+            made.bstrVal = bstr_from_utf8(text);
+        } else {
+            made.bstrVal = bstr_from_utf8(std::to_string(number));
+        }
         break;
     default: return DISP_E_TYPEMISMATCH;
     }
@@ -282,4 +302,79 @@ void com_connection_point::Clear()
     }
     for (auto &[cookie, sink] : sinks)
         sink->Release();
+}
+
+namespace {
+
+struct registered_class {
+    std::string name;
+    CLSID clsid;
+    com_class_factory factory;
+};
+
+std::mutex classes_lock;
+std::vector<registered_class> &classes()
+{
+    static std::vector<registered_class> list;
+    return list;
+}
+
+bool same_name(const std::string &a, const std::string &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+} // namespace
+
+HRESULT CLSIDFromString(const char16_t *text, CLSID *clsid)
+{
+    const std::string name = bstr_to_utf8(text);
+    *clsid = IID_NULL;
+    unsigned a, b, c, d[8];
+    if (name.size() == 38 &&
+        std::sscanf(name.c_str(), "{%8x-%4x-%4x-%2x%2x-%2x%2x%2x%2x%2x%2x}", &a, &b, &c, &d[0], &d[1], &d[2], &d[3],
+                    &d[4], &d[5], &d[6], &d[7]) == 11) {
+        *clsid = CLSID{a, static_cast<uint16_t>(b), static_cast<uint16_t>(c), {}};
+        for (int i = 0; i < 8; ++i)
+            clsid->Data4[i] = static_cast<uint8_t>(d[i]);
+        return S_OK;
+    }
+    std::lock_guard<std::mutex> hold(classes_lock);
+    for (const registered_class &k : classes())
+        if (same_name(k.name, name)) {
+            *clsid = k.clsid;
+            return S_OK;
+        }
+    return CO_E_CLASSSTRING;
+}
+
+HRESULT CoCreateInstance(const CLSID &clsid, IUnknown *, uint32_t, const IID &iid, void **out)
+{
+    *out = nullptr;
+    com_class_factory factory = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(classes_lock);
+        for (const registered_class &k : classes())
+            if (k.clsid == clsid)
+                factory = k.factory;
+    }
+    if (!factory)
+        return REGDB_E_CLASSNOTREG;
+    IUnknown *object = factory();
+    if (!object)
+        return E_OUTOFMEMORY;
+    const HRESULT status = object->QueryInterface(iid, out);
+    object->Release();
+    return status;
+}
+
+void com_standin_register_class(const char *name, const CLSID &clsid, com_class_factory factory)
+{
+    std::lock_guard<std::mutex> hold(classes_lock);
+    classes().push_back({name ? name : "", clsid, factory});
 }

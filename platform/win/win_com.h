@@ -106,7 +106,8 @@ struct VARIANT {
 void VariantInit(VARIANT *v);
 HRESULT VariantClear(VARIANT *v);
 HRESULT VariantCopy(VARIANT *to, const VARIANT *from);
-// Converts to VT_I2, VT_I4, VT_BOOL or VT_BSTR (numbers from texts too); DISP_E_TYPEMISMATCH.
+// Converts to VT_I2, VT_I4, VT_R8, VT_BOOL or VT_BSTR (numbers from texts too);
+// DISP_E_TYPEMISMATCH.
 HRESULT VariantChangeType(VARIANT *to, const VARIANT *from, uint16_t flags, VARTYPE type);
 
 struct DISPPARAMS {
@@ -247,3 +248,15 @@ private:
     std::vector<std::pair<uint32_t, IDispatch *>> sinks_;
     uint32_t next_cookie_ = 1;
 };
+
+// ---- Objects by class ----------------------------------------------------------------------
+// No class is installed on this machine: a class is known by a braced identifier
+// ("{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}") or by a name a program registered with
+// com_standin_register_class, and only registered classes make objects.
+constexpr HRESULT CO_E_CLASSSTRING = static_cast<HRESULT>(0x800401F3), REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154);
+HRESULT CLSIDFromString(const char16_t *text, CLSID *clsid);
+// A new object of a registered class, asked for iid; the context flags are accepted as given.
+HRESULT CoCreateInstance(const CLSID &clsid, IUnknown *outer, uint32_t context, const IID &iid, void **out);
+// The factory makes an object holding one reference.
+using com_class_factory = IUnknown *(*)();
+void com_standin_register_class(const char *name, const CLSID &clsid, com_class_factory factory);

@@ -26,9 +26,8 @@ extern const IID IID_IOleObject, IID_IViewObject, IID_IOleLink;
 extern const CLSID CLSID_StaticMetafile, CLSID_StaticDib;
 
 constexpr HRESULT OLE_E_STATIC = static_cast<HRESULT>(0x8004000B), OLE_E_NOTRUNNING = static_cast<HRESULT>(0x80040005),
-                  OLEOBJ_S_INVALIDVERB = 0x00040180, OLE_E_CANT_BINDTOSOURCE = static_cast<HRESULT>(0x8004000A),
-                  REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154),
-                  CO_E_CLASSSTRING = static_cast<HRESULT>(0x800401F3);
+                  OLEOBJ_S_INVALIDVERB = 0x00040180, OLE_E_CANT_BINDTOSOURCE = static_cast<HRESULT>(0x8004000A);
+// REGDB_E_CLASSNOTREG and CO_E_CLASSSTRING come with the classes of win_com.h.
 enum : uint16_t { CF_DIB = 8 };
 enum : uint32_t { DVASPECT_ICON = 4 };
 enum : int32_t { OLEIVERB_PRIMARY = 0, OLEIVERB_SHOW = -1, OLEIVERB_OPEN = -2, OLEIVERB_HIDE = -3 };

@@ -1,7 +1,7 @@
-// The built-in packages' compiled images and the interface-call tables of the packages the
-// language environment does not register itself. Until their sources are written, each image
+// The built-in packages' images the report programs register: each image
 // is a small tagged block naming its package and part (the program model keeps an image
-// without reading it) and each of these registrations registers nothing. GUQ has its source
+// without reading it); the language environment compiles a package's source into the session
+// when code first names it. GUQ has its source
 // (guq.qro, guq_body.qro): its registrations name that text, which the session compiles.
 #include "builtin_images.h"
 
@@ -28,8 +28,3 @@ QRO_IMAGE(sdebffs, "ZQN_FFI specification")
 QRO_IMAGE(sdebffb, "ZQN_FFI body")
 QRO_IMAGE(sdebdds, "DDE specification")
 QRO_IMAGE(sdebols, "OLE2 specification")
-
-#define QRO_ICDS(name) \
-    int32_t name(dep_session *) { return 0; }
-
-QRO_ICDS(sdeoleregistericds)

@@ -11,6 +11,5 @@ extern const uint8_t sdebsds[], sdebsdb[], sdebdbs[], sdeblis[], sdebsts[], sdeb
 // The report package's Quarro specification and body (guq_package.cpp, made from the sources).
 extern const char guq_specification_text[], guq_body_text[];
 
-// TEXT_IO, LIST, TOOL_ERR, TOOL_ENV, ZQN_NLS, ZQN_FFI, DDE, TOOL_RES and ZQN_PROF register through the language environment (dep.h).
-int32_t deddbregistericds(dep_session *), dedstregistericds(dep_session *),
-    sdeoleregistericds(dep_session *);
+// Every package's registration export is the language environment's (dep.h).
+int32_t deddbregistericds(dep_session *), dedstregistericds(dep_session *), sdeoleregistericds(dep_session *);

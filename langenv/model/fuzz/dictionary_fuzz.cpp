@@ -3,6 +3,9 @@
 // trigger on the table after "CREATE TRIGGER name"), which is made through the database call
 // interface; the session then reads it from the data dictionary: owners, tables, views, stored
 // units, each table's columns and triggers with all their texts, again after invalidation.
+// Lines "S count text" are pieces of a calling-stub text (the text repeated or cut to count
+// characters, up to 2000), put into the stub table in order and read back as the generator's
+// text, and joined as one fetch's rows.
 #include "../tests/model_fixture.h"
 #include "db.h"
 #include "fuzz_scratch.h"
@@ -81,9 +84,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::istringstream in(std::string(reinterpret_cast<const char *>(data), size));
     std::string table;
     std::getline(in, table);
-    std::vector<std::string> columns, triggers;
+    std::vector<std::string> columns, triggers, pieces;
     for (std::string line; std::getline(in, line);) {
-        if (line.rfind("T ", 0) == 0)
+        if (line.rfind("S ", 0) == 0) {
+            std::istringstream words(line.substr(2));
+            size_t count = 0;
+            std::string text;
+            words >> count;
+            std::getline(words, text);
+            count = count > 2000 ? 2000 : count;
+            std::string piece;
+            while (!text.empty() && piece.size() < count)
+                piece += text;
+            piece.resize(text.empty() ? 0 : count);
+            if (pieces.size() < 24)
+                pieces.push_back(piece);
+        } else if (line.rfind("T ", 0) == 0)
             triggers.push_back(line.substr(2));
         else if (!line.empty())
             columns.push_back(line);
@@ -103,6 +119,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (size_t i = 0; i < triggers.size() && i < 8; ++i)
         run(&lda, "CREATE TRIGGER " + sql_name("t" + std::to_string(i)) + " " + triggers[i]);
     run(&lda, "CREATE VIEW " + sql_name(table + "_v") + " AS SELECT * FROM " + sql_name(table));
+    run(&lda, "ATTACH DATABASE '" + scratch.path() + "/sys.db' AS sys");
+    run(&lda, "CREATE TABLE sys.pstubtbl (username VARCHAR(30), lun VARCHAR(30), lutype VARCHAR(3), "
+              "line VARCHAR(2000), lineno INTEGER)");
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        std::string quoted;
+        for (char ch : pieces[i])
+            quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
+        run(&lda, "INSERT INTO sys.pstubtbl VALUES ('SCOTT', 'P', 'SUB', '" + quoted + "', " + std::to_string(i) + ")");
+    }
+    {
+        std::string rows, text;
+        std::vector<uint16_t> lengths;
+        for (const std::string &piece : pieces) {
+            std::string row = piece.substr(0, DEP_STUB_PIECE);
+            lengths.push_back(static_cast<uint16_t>(piece.size()));
+            row.resize(DEP_STUB_PIECE);
+            rows += row;
+        }
+        bool ended = false;
+        dep_stub_append(&text, rows.data(), lengths.data(), static_cast<int32_t>(lengths.size()), &ended);
+    }
     {
         ut_context *ut = utcnc();
         ModelSession model(nullptr, false);
@@ -111,6 +148,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         r.mask0 = 1u << 10;
         r.connection = &lda;
         depcxset(model.session, &r);
+        std::string stub;
+        dep_stub_read(dep_stub_site_of(model.context, model.session), "SCOTT", "P", "SUB", &stub);
+        caxerclear(model.context);
         auto *objects = static_cast<dep_connection_object *>(dep_cx(model.session)->connection_object);
         if (objects && depdbosync(model.context, objects) == 0) {
             depdb_request q{};

@@ -7,6 +7,8 @@
 #include "rem.h"
 #include "ut_context.h"
 #include "numdate.h"
+#include "win_com.h"
+#include "sde.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 
@@ -23,6 +25,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -1011,6 +1014,28 @@ TEST_P(Hosting, StprocKeepsOneCursorPerTextAndRunsBatches)
     EXPECT_EQ(tool("SELECT k || v FROM stb WHERE k > 100 ORDER BY k"), "101batch1\n102batch2\n103batch3\n104batch4\n105batch5\n");
 }
 
+// INIT of a text STPROC has seen before parses nothing; a text that only begins like it is
+// parsed on a cursor of its own (the database interface counts the parses).
+TEST_P(Hosting, StprocParsesEachTextOnce)
+{
+    HostSession h(&db.lda);
+    ASSERT_EQ(dedstregistericds(h.session), 0);
+    EXPECT_EQ(noted_run(h, "", " STPROC.INIT('insert into dst values (:1, 1)');\n"), "") << "compiled and warm";
+    // What compiling a unit parses of itself (the compiler asks the database of a name).
+    int before = upi_parse_count(&db.lda);
+    EXPECT_EQ(noted_run(h, "", " NULL;\n"), "");
+    const int compiling = upi_parse_count(&db.lda) - before;
+    before = upi_parse_count(&db.lda);
+    EXPECT_EQ(noted_run(h, "",
+                        " FOR i IN 1 .. 3 LOOP\n  STPROC.INIT('insert into dst values (:1, 1)');\n"
+                        "  STPROC.BIND_I(i);\n  STPROC.EXECUTE;\n END LOOP;\n"
+                        " STPROC.INIT('insert into dst values (:1, 1) ');\n STPROC.BIND_I(9);\n STPROC.EXECUTE;\n"),
+              "");
+    EXPECT_EQ(upi_parse_count(&db.lda) - before - compiling, 1) << "only the longer text";
+    ASSERT_EQ(upicom(&db.lda), 0);
+    EXPECT_EQ(tool("SELECT count(*) FROM dst"), "4\n");
+}
+
 // The host closes the least recently used cursor of the current connection to make room, and
 // drops the statements of a connection it ends; the next INIT of a text opens its cursor again.
 TEST_P(Hosting, StprocCursorsAreClosedForRoomAndForgottenWithTheirConnection)
@@ -1961,3 +1986,199 @@ TEST_P(Hosting, PackageRunOnItsOwnInstantiatesItsState)
               "1|15|4\n2|16|2\n");
 }
 } // namespace
+
+namespace {
+
+// A test build's automation class "Quendal.Recorder": a method "Args" that keeps the texts of
+// the arguments it was handed, in the block's order; a method "Fail" that raises an automation
+// exception with code 5; properties "Value" (a number, written by a property put, whose
+// arguments it keeps too), "Name" (a text), "Flag" (true) and "Child" (a new object).
+int live_recorders;
+std::vector<std::string> recorded;
+int32_t recorded_named;
+
+std::string text_of_variant(const VARIANT &v)
+{
+    switch (v.vt) {
+    case VT_BSTR: return sdeole_multibyte(v.bstrVal);
+    case VT_R8: {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%g", v.dblVal);
+        return buffer;
+    }
+    case VT_BOOL: return v.boolVal ? "true" : "false";
+    case VT_UNKNOWN: return v.punkVal ? "object" : "no object";
+    case VT_EMPTY: return "empty";
+    default: return "?";
+    }
+}
+
+class Recorder final : public IDispatch {
+public:
+    Recorder() { ++live_recorders; }
+    HRESULT QueryInterface(const IID &iid, void **out) override
+    {
+        if (!(iid == IID_IUnknown) && !(iid == IID_IDispatch)) {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        *out = static_cast<IDispatch *>(this);
+        AddRef();
+        return 0;
+    }
+    uint32_t AddRef() override { return ++references_; }
+    uint32_t Release() override
+    {
+        const uint32_t left = --references_;
+        if (!left) {
+            --live_recorders;
+            delete this;
+        }
+        return left;
+    }
+    HRESULT GetTypeInfoCount(uint32_t *count) override
+    {
+        *count = 0;
+        return 0;
+    }
+    HRESULT GetTypeInfo(uint32_t, LCID, void **) override { return E_FAIL; }
+    HRESULT GetIDsOfNames(const IID &, const char16_t *const *names, uint32_t, LCID, DISPID *ids) override
+    {
+        static const char *const members[] = {"ARGS", "FAIL", "VALUE", "NAME", "FLAG", "CHILD"};
+        std::string name = bstr_to_utf8(names[0]);
+        for (char &ch : name)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        for (DISPID i = 0; i < 6; ++i)
+            if (name == members[i]) {
+                ids[0] = i + 1;
+                return 0;
+            }
+        return DISP_E_UNKNOWNNAME;
+    }
+    HRESULT Invoke(DISPID id, const IID &, LCID, uint16_t flags, DISPPARAMS *params, VARIANT *result,
+                   EXCEPINFO *exception, uint32_t *) override
+    {
+        auto keep = [&] {
+            recorded.clear();
+            for (uint32_t i = 0; i < params->cArgs; ++i)
+                recorded.push_back(text_of_variant(params->rgvarg[i]));
+            recorded_named = params->cNamedArgs ? params->rgdispidNamedArgs[0] : 0;
+        };
+        switch (id) {
+        case 1: keep(); return 0;
+        case 2:
+            exception->wCode = 5;
+            return DISP_E_EXCEPTION;
+        case 3:
+            if (flags == DISPATCH_PROPERTYPUT) {
+                keep();
+                // The value is the block's last element, after the caller's arguments.
+                const VARIANT &v = params->rgvarg[params->cArgs - 1];
+                value_ = v.vt == VT_R8 ? v.dblVal : -1;
+                return 0;
+            }
+            result->vt = VT_R8;
+            result->dblVal = value_;
+            return 0;
+        case 4:
+            result->vt = VT_BSTR;
+            result->bstrVal = sdeole_system_string("recorder");
+            return 0;
+        case 5:
+            result->vt = VT_BOOL;
+            result->boolVal = -1;
+            return 0;
+        case 6:
+            result->vt = VT_DISPATCH;
+            result->pdispVal = new Recorder;
+            return 0;
+        }
+        return E_FAIL;
+    }
+
+private:
+    uint32_t references_ = 1;
+    double value_ = 42.5;
+};
+
+IUnknown *make_recorder() { return new Recorder; }
+
+void register_recorder()
+{
+    static const bool registered = [] {
+        com_standin_register_class("Quendal.Recorder", CLSID{0x51E0D0A1, 0x1, 0x2, {1, 2, 3, 4, 5, 6, 7, 8}},
+                                   make_recorder);
+        return true;
+    }();
+    (void)registered;
+}
+
+} // namespace
+
+// OLE2 on a class the test registers: an unknown class gives a null handle and calls on it
+// raise 305500 with no code recorded; arguments a, b, c reach the object as c, b, a; a property
+// put sends its value last after the caller's two items, which the caller's list keeps in front
+// of them, with the put's named argument; an automation exception's code is recorded once;
+// results of each type come back; a child object and its parent are released, a forged or
+// released handle raises 305500.
+TEST(BuiltinPackages, Ole2DrivesARegisteredAutomationClass)
+{
+    register_recorder();
+    HostSession h(nullptr);
+    ASSERT_EQ(sdeoleregistericds(h.session), 0);
+    recorded.clear();
+    const std::string got = noted_run(
+        h, " o OLE2.OBJ_TYPE; child OLE2.OBJ_TYPE; nothing OLE2.OBJ_TYPE; l OLE2.LIST_TYPE; none OLE2.LIST_TYPE;\n",
+        " nothing := OLE2.CREATE_OBJ('No.Such.Class');\n notei(nothing.HANDLE);\n"
+        " BEGIN noten(OLE2.GET_NUM_PROPERTY(nothing, 'Value', none));\n"
+        " EXCEPTION WHEN OTHERS THEN noten(SQLCODE); END;\n noten(OLE2.LAST_EXCEPTION);\n"
+        " o := OLE2.CREATE_OBJ('Quendal.Recorder');\n"
+        " l := OLE2.CREATE_ARGLIST;\n OLE2.ADD_ARG(l, 'a');\n OLE2.ADD_ARG(l, 'b');\n OLE2.ADD_ARG(l, 'c');\n"
+        " OLE2.INVOKE(o, 'Args', l);\n note('invoked');\n OLE2.DESTROY_ARGLIST(l);\n"
+        " l := OLE2.CREATE_ARGLIST;\n OLE2.ADD_ARG(l, 1);\n OLE2.ADD_ARG(l, TRUE);\n"
+        " OLE2.SET_PROPERTY(o, 'Value', 7, l);\n OLE2.INVOKE(o, 'Args', l);\n OLE2.DESTROY_ARGLIST(l);\n"
+        " noten(OLE2.GET_NUM_PROPERTY(o, 'Value', none));\n note(OLE2.GET_CHAR_PROPERTY(o, 'Name', none));\n"
+        " IF OLE2.GET_BOOL_PROPERTY(o, 'Flag', none) THEN note('flag'); END IF;\n"
+        " BEGIN noten(OLE2.INVOKE_NUM(o, 'Fail', none));\n"
+        " EXCEPTION WHEN OTHERS THEN noten(SQLCODE); END;\n noten(OLE2.LAST_EXCEPTION);\n noten(OLE2.LAST_EXCEPTION);\n"
+        " BEGIN noten(OLE2.GET_NUM_PROPERTY(o, 'Nothing', none));\n"
+        " EXCEPTION WHEN OTHERS THEN noten(SQLCODE); END;\n noten(OLE2.LAST_EXCEPTION);\n"
+        " child := OLE2.GET_OBJ_PROPERTY(o, 'Child', none);\n note(OLE2.INVOKE_CHAR(child, 'Name', none));\n"
+        " OLE2.RELEASE_OBJ(child);\n OLE2.RELEASE_OBJ(o);\n"
+        " BEGIN OLE2.RELEASE_OBJ(o); EXCEPTION WHEN OTHERS THEN noten(SQLCODE); END;\n"
+        " o.HANDLE := 999;\n"
+        " BEGIN noten(OLE2.GET_NUM_PROPERTY(o, 'Value', none)); EXCEPTION WHEN OTHERS THEN noten(SQLCODE); END;\n");
+    EXPECT_EQ(got, "0 -305500 0 invoked 7 recorder flag -305500 -1610612731 0 -305500 " +
+                       std::to_string(DISP_E_UNKNOWNNAME) + " recorder -305500 -305500");
+    // The last INVOKE: the caller's list kept the put's value in front of its own two items.
+    EXPECT_EQ(recorded, (std::vector<std::string>{"true", "1", "7"}));
+    EXPECT_EQ(live_recorders, 0);
+}
+
+// The argument order and the property put's block, as the object sees them; objects a run
+// did not release go with the session.
+TEST(BuiltinPackages, Ole2SendsArgumentsLastFirstAndAPutsValueLast)
+{
+    register_recorder();
+    auto h_owner = std::make_unique<HostSession>(nullptr);
+    HostSession &h = *h_owner;
+    ASSERT_EQ(sdeoleregistericds(h.session), 0);
+    recorded.clear();
+    EXPECT_EQ(noted_run(h, " o OLE2.OBJ_TYPE; l OLE2.LIST_TYPE;\n",
+                        " o := OLE2.CREATE_OBJ('Quendal.Recorder');\n l := OLE2.CREATE_ARGLIST;\n"
+                        " OLE2.ADD_ARG(l, 'a');\n OLE2.ADD_ARG(l, 'b');\n OLE2.ADD_ARG(l, 'c');\n"
+                        " OLE2.INVOKE(o, 'Args', l);\n note('sent');\n"),
+              "sent");
+    EXPECT_EQ(recorded, (std::vector<std::string>{"c", "b", "a"}));
+    EXPECT_EQ(recorded_named, 0);
+    EXPECT_EQ(noted_run(h, " o OLE2.OBJ_TYPE; l OLE2.LIST_TYPE;\n",
+                        " o := OLE2.CREATE_OBJ('Quendal.Recorder');\n l := OLE2.CREATE_ARGLIST;\n"
+                        " OLE2.ADD_ARG(l, 'x');\n OLE2.ADD_ARG(l, 'y');\n OLE2.SET_PROPERTY(o, 'Value', 3, l);\n"
+                        " note('put');\n"),
+              "put");
+    EXPECT_EQ(recorded, (std::vector<std::string>{"y", "x", "3"}));
+    EXPECT_EQ(recorded_named, DISPID_PROPERTYPUT);
+    EXPECT_EQ(live_recorders, 2);
+    h_owner.reset();
+    EXPECT_EQ(live_recorders, 0);
+}

@@ -105,3 +105,85 @@ TEST(ConnectionPoint, AdviseFireUnadvise)
 }
 
 } // namespace
+
+namespace {
+
+struct CountedObject final : IUnknown {
+    static int live;
+    CountedObject() { ++live; }
+    HRESULT QueryInterface(const IID &iid, void **out) override
+    {
+        *out = iid == IID_IUnknown ? this : nullptr;
+        if (!*out)
+            return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    uint32_t AddRef() override { return ++references; }
+    uint32_t Release() override
+    {
+        const uint32_t left = --references;
+        if (!left) {
+            --live;
+            delete this;
+        }
+        return left;
+    }
+    uint32_t references = 1;
+};
+int CountedObject::live = 0;
+
+} // namespace
+
+// Classes are known by braced identifier or by a registered name, in any case; only registered
+// classes make objects, and an object refused the interface asked for goes at once.
+TEST(ComClasses, OnlyRegisteredClassesMakeObjects)
+{
+    const CLSID id{0x1234ABCD, 0x11, 0x22, {0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA}};
+    com_standin_register_class("Test.Counted", id, [] { return static_cast<IUnknown *>(new CountedObject); });
+    CLSID clsid{};
+    for (const char *text : {"test.counted", "{1234ABCD-0011-0022-3344-5566778899AA}"}) {
+        BSTR name = bstr_from_utf8(text);
+        clsid = IID_NULL;
+        EXPECT_EQ(CLSIDFromString(name, &clsid), S_OK) << text;
+        EXPECT_TRUE(clsid == id) << text;
+        SysFreeString(name);
+    }
+    void *object = nullptr;
+    ASSERT_EQ(CoCreateInstance(id, nullptr, 5, IID_IUnknown, &object), S_OK);
+    EXPECT_EQ(CountedObject::live, 1);
+    static_cast<IUnknown *>(object)->Release();
+    EXPECT_EQ(CoCreateInstance(id, nullptr, 5, IID_IDispatch, &object), E_NOINTERFACE);
+    EXPECT_EQ(object, nullptr);
+    EXPECT_EQ(CountedObject::live, 0);
+    BSTR name = bstr_from_utf8("No.Such.Class");
+    EXPECT_EQ(CLSIDFromString(name, &clsid), CO_E_CLASSSTRING);
+    SysFreeString(name);
+    EXPECT_TRUE(clsid == IID_NULL);
+    EXPECT_EQ(CoCreateInstance(clsid, nullptr, 5, IID_IUnknown, &object), REGDB_E_CLASSNOTREG);
+}
+
+// Doubles convert to and from texts, integers and booleans.
+TEST(ComClasses, DoublesConvertBothWays)
+{
+    VARIANT v, out;
+    VariantInit(&v);
+    VariantInit(&out);
+    v.vt = VT_R8;
+    v.dblVal = 42.5;
+    ASSERT_EQ(VariantChangeType(&out, &v, 0, VT_BSTR), S_OK);
+    EXPECT_EQ(bstr_to_utf8(out.bstrVal), "42.5");
+    ASSERT_EQ(VariantChangeType(&out, &out, 0, VT_R8), S_OK);
+    EXPECT_EQ(out.dblVal, 42.5);
+    ASSERT_EQ(VariantChangeType(&out, &v, 0, VT_BOOL), S_OK);
+    EXPECT_EQ(out.boolVal, VARIANT_TRUE);
+    v.vt = VT_I4;
+    v.lVal = 7;
+    ASSERT_EQ(VariantChangeType(&out, &v, 0, VT_R8), S_OK);
+    EXPECT_EQ(out.dblVal, 7.0);
+    v.vt = VT_BSTR;
+    v.bstrVal = bstr_from_utf8("x1");
+    EXPECT_EQ(VariantChangeType(&out, &v, 0, VT_R8), DISP_E_TYPEMISMATCH);
+    VariantClear(&v);
+    VariantClear(&out);
+}
