@@ -160,6 +160,12 @@ void menu_load(run_context *rc)
     if (const int32_t closed = remfcl(tk, file); closed != 0 && !pending(rc))
         err_set_pending(rc, 7, static_cast<uint32_t>(closed));
     show_and_clear(rc);
+    // Only the designer opens the editors that have context menus and per-document state.
+    if (designer) {
+        menu_load_popups(rc);
+        shell->document_start = [](run_context *r, shell_document_record *d) { doc_editors_start(r, d, nullptr); };
+        shell->document_close = doc_editors_close;
+    }
 }
 
 void menu_free(run_context *rc)
@@ -171,6 +177,7 @@ void menu_free(run_context *rc)
     if (!t)
         return;
     rc->ui_shell->toolbar = nullptr;
+    menu_free_popups(rc);
     ut_context *tk = toolkit(rc);
     for (int32_t i = 0; i < t->main_count; ++i)
         remumfr(tk, &t->main[i]);

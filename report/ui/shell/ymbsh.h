@@ -155,6 +155,8 @@ struct shell_record {
     // The language context of the program-unit editor windows (null until the first opens).
     void *language_ui;
     uint8_t language_ui_lent;          // the run's common area was lent the toolkit for it
+    // The designer's six context menus over its editors (report/ui/menus), null where none.
+    struct ui_popup *popups[6];
 };
 
 // ---- Shell (shell_main.cpp) ----------------------------------------------------------
