@@ -654,15 +654,29 @@ namespace {
 TEST_F(Dispatch, TheEditorsHaveTheirToolbarsAndTheContextMenuFollowsTheEditor)
 {
     ASSERT_NO_FATAL_FAILURE(start(false));
+    // The designer's menus bring the context menus and the per-document routines.
     menu_free(rc);
+    const int32_t runtime_type = rc->program_type;
     rc->program_type = 1;
     menu_load(rc);
     for (int i = 0; i < MENU_POPUP_COUNT; ++i)
         EXPECT_NE(rc->ui_shell->popups[i], nullptr) << i;
+    EXPECT_NE(rc->ui_shell->document_start, nullptr);
+    EXPECT_NE(rc->ui_shell->document_close, nullptr);
     EXPECT_TRUE(messages().empty());
+    menu_free(rc);
+    for (int i = 0; i < MENU_POPUP_COUNT; ++i)
+        EXPECT_EQ(rc->ui_shell->popups[i], nullptr) << i;
+    rc->program_type = runtime_type;
+    menu_load(rc);
+    menu_load_popups(rc);
+    auto start_editors = [](run_context *r, shell_document_record *d) { doc_editors_start(r, d, nullptr); };
+    rc->ui_shell->document_start = start_editors;
+    rc->ui_shell->document_close = doc_editors_close;
 
     defhandle *module = defmod_new(rc, "R", 1);
     ASSERT_NE(module, nullptr);
+
     shell_document_record *doc = shell_document_create(rc, module, "R");
     ASSERT_NE(doc, nullptr);
     shell_set_current_document(rc, doc);
@@ -731,6 +745,10 @@ TEST_F(Dispatch, TheEditorsHaveTheirToolbarsAndTheContextMenuFollowsTheEditor)
         EXPECT_EQ(shown, nullptr);
     for (void *&shown : doc->editor_state)
         shown = nullptr;
+    shell_document_close(rc, second);
+    shell_document_close(rc, doc);
+    defmod_free(rc, module);
+    menu_free_popups(rc);
 }
 
 }  // namespace
