@@ -198,6 +198,8 @@ struct dlg_name_record {
     const char *name;
     int32_t mask;
 };
+// Writes a module to the store its record names: non-zero when it was written.
+int32_t deffile_open_module(run_context *rc, struct defhandle *module);
 // Writes the current document's module to its store; a module never saved is saved as. 1
 // written.
 int32_t doc_save(run_context *rc);
