@@ -10,6 +10,7 @@
 #include "definition.h"
 #include "rem.h"
 #include "rem_ui.h"
+#include "ymbdlg.h"
 #include "ymbmenu.h"
 #include "ymbsh.h"
 
@@ -171,8 +172,10 @@ void menu_load(run_context *rc)
 void menu_free(run_context *rc)
 {
     // The program-unit editor windows the menus opened go with them.
-    if (rc->ui_shell)
+    if (rc->ui_shell) {
         pue_release_language_ui(rc);
+        objlist_release(rc);
+    }
     menu_tables *t = tables(rc);
     if (!t)
         return;

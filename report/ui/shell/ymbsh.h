@@ -160,6 +160,8 @@ struct shell_record {
     // The object navigators' states (objtree_navigator *, report/ui/objtree): none in the runner,
     // which binds no navigator.
     ca_list *navigators;
+    // The object text list window's dialog state (report/ui/dialogs), kept once made.
+    void *object_texts;
 };
 
 // ---- Shell (shell_main.cpp) ----------------------------------------------------------
