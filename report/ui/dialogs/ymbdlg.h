@@ -367,3 +367,39 @@ void dlg_layout_merge_source_type(run_context *rc, shell_document_record *docume
 void dlg_layout_fill_masks(run_context *rc, dlg_state *state);
 void dlg_layout_unit_labels(run_context *rc, dlg_state *state);
 int32_t dlg_layout_accept(dlg_state *state);
+
+// ---- Object text list "ymbsb" (object_texts.cpp) ------------------------------------------
+
+// One entry of a list handed to the shell: a text (may be null) and the item id of the object
+// of the current module it belongs to.
+struct objlist_entry {
+    const char *text;
+    uint32_t object_id;
+};
+// A row: the entry it shows (-1 none) and its two labels.
+struct objlist_row {
+    int32_t entry = -1;
+    bool used = false;
+    ui_view *name = nullptr;
+    ui_view *text = nullptr;
+};
+struct objlist_state {
+    run_context *rc = nullptr;
+    ui_view *container = nullptr;   // item 100
+    ui_view *bar = nullptr;         // item 400
+    int32_t count = 0, built_count = 0, visible = 0;
+    ca_list *entries = nullptr;     // objlist_entry *, the caller's
+    std::vector<objlist_row> rows;
+    int16_t first_x = 5, second_x = 0, height = 0, first_width = 0, second_width = 0, position = 0;
+    int32_t lookups = 0;            // objects looked up to fill rows, for the curious
+};
+// Builds the window the first time (its rows as many as fit), or refreshes it for a new list
+// (the rows rebuilt only when the count changed), scrolled to the top, and opens it through
+// the shell (kind 37); its state, or null after a failure, which is shown.
+dlg_state *objlist_open(run_context *rc, const char *second_name, ca_list *entries);
+// Fills the rows from the scroll position; reset forgets which entry each row showed.
+void objlist_fill_rows(objlist_state *list, int32_t reset);
+// The shell's list display: the window above, run modally; nothing without the shell.
+void shell_show_object_texts(run_context *rc, ca_list *entries);
+// Destroys the kept window with its state (at the shell's end).
+void objlist_release(run_context *rc);

@@ -273,6 +273,12 @@ int32_t doc_save_as(run_context *rc)
     return 0;
 }
 
+int32_t deffile_open_module(run_context *rc, defhandle *module)
+{
+    // The module's record names its store (file or database) and the place in it.
+    return module ? defmod_write_store(rc, module) : 0;
+}
+
 int32_t doc_save(run_context *rc)
 {
     shell_document_record *document = current_document(rc);
@@ -286,7 +292,7 @@ int32_t doc_save(run_context *rc)
         return doc_save_as(rc);
     shell_busy_set(rc);
     menu_commit_editor_edits(nullptr);
-    const int32_t result = defmod_write_store(rc, document->module);
+    const int32_t result = deffile_open_module(rc, document->module);
     shell_busy_clear(rc);
     show_pending(rc);
     return result ? 1 : 0;

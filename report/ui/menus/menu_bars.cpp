@@ -10,6 +10,7 @@
 #include "definition.h"
 #include "rem.h"
 #include "rem_ui.h"
+#include "ymbdlg.h"
 #include "ymbmenu.h"
 #include "ymbsh.h"
 
@@ -160,17 +161,26 @@ void menu_load(run_context *rc)
     if (const int32_t closed = remfcl(tk, file); closed != 0 && !pending(rc))
         err_set_pending(rc, 7, static_cast<uint32_t>(closed));
     show_and_clear(rc);
+    // Only the designer opens the editors that have context menus and per-document state.
+    if (designer) {
+        menu_load_popups(rc);
+        shell->document_start = [](run_context *r, shell_document_record *d) { doc_editors_start(r, d, nullptr); };
+        shell->document_close = doc_editors_close;
+    }
 }
 
 void menu_free(run_context *rc)
 {
     // The program-unit editor windows the menus opened go with them.
-    if (rc->ui_shell)
+    if (rc->ui_shell) {
         pue_release_language_ui(rc);
+        objlist_release(rc);
+    }
     menu_tables *t = tables(rc);
     if (!t)
         return;
     rc->ui_shell->toolbar = nullptr;
+    menu_free_popups(rc);
     ut_context *tk = toolkit(rc);
     for (int32_t i = 0; i < t->main_count; ++i)
         remumfr(tk, &t->main[i]);

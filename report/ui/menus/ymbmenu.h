@@ -75,6 +75,33 @@ int32_t shell_check_windows_saved(run_context *rc);
 // The toolbar of an editor window (kinds 100, 101, 102) read from the resource file into
 // view; null with message 3022 for another kind or a toolbar that cannot be read.
 ui_view *menu_load_toolbar(run_context *rc, ui_view *view, void *ignored, int32_t kind);
+enum { MENU_POPUP_COUNT = 6 };
+// The six context menus of the editors (shell_record::popups), read at the shell's start and
+// freed at its end; a menu that cannot be read is message 3021 and leaves its slot empty.
+void menu_load_popups(run_context *rc);
+void menu_free_popups(run_context *rc);
+// Copies one item's attributes (those of mask) from the window's menu bar (source 1) or its
+// toolbar (source 2) into a pop-up menu: 0, or the toolkit's failure code.
+int32_t menu_copy_item_to_popup(run_context *rc, ui_window *window, ui_popup *popup, int32_t item, uint32_t mask,
+                                int32_t source);
+// A request for a context menu over an editor's drawing view: the position in the view, the
+// kind of what is under the pointer (20 an OLE object) and that graphic object.
+struct disp_view_event {
+    ui_view *view;
+    int16_t x, y;
+    int32_t hit_kind;
+    void *hit_object;
+};
+// Shows the context menu of the current document's editor that holds the view: the slot of
+// the menu shown, or -1 when none was (not an editor's view, no such menu, or a failure,
+// which is shown).
+int32_t disp_view_event_handler(run_context *rc, const disp_view_event *event, void *argument);
+// Maps a display's view into its window and gives it the focus when the window has none.
+void disp_attach_view(void *display, ui_view *view, void *argument);
+// The shell's per-document start and close routines of the designer: a new document shows
+// no editor; closing it closes its parameter-form editor's display.
+void doc_editors_start(run_context *rc, shell_document_record *document, void *argument);
+void doc_editors_close(run_context *rc, shell_document_record *document);
 // The in-place edit of a layout or parameter-form editor, committed before a command; this
 // program has no such editor.
 void menu_commit_editor_edits(void *view);
@@ -171,6 +198,8 @@ struct dlg_name_record {
     const char *name;
     int32_t mask;
 };
+// Writes a module to the store its record names: non-zero when it was written.
+int32_t deffile_open_module(run_context *rc, struct defhandle *module);
 // Writes the current document's module to its store; a module never saved is saved as. 1
 // written.
 int32_t doc_save(run_context *rc);

@@ -3,7 +3,8 @@
 // navigator, so it holds no tree; the designer's navigator builds its outline from these.
 //
 // Entry points (object_kinds.cpp): objtree_node_kind, objtree_kind_tag, objtree_kind_heading,
-// objtree_trigger_state_code.
+// objtree_trigger_state_code; (navigator_follow.cpp) nav_follow_display_selection,
+// nav_param_form_selection_listener.
 #pragma once
 
 #include <stdint.h>
@@ -32,3 +33,24 @@ void objtree_kind_heading(run_context *rc, void *view, uint8_t kind, const char 
 int32_t objtree_heading_label(uint8_t kind);
 // The kind a report trigger's node takes when its unit is added (38) or removed (37).
 uint8_t objtree_trigger_state_code(run_context *rc, int32_t present);
+
+struct dlg_drawing_display;
+struct vg_object;
+
+// One object navigator bound to the shell (shell_record::navigators): its tree view and its
+// state bits.
+enum : uint32_t { OBJTREE_NAVIGATOR_BUSY = 0x40000 };
+struct objtree_navigator {
+    uint32_t flags;
+    void *view;
+};
+
+// Looks up the navigator nodes of the objects selected under a graphic object of a display
+// (the report's node when none is, the parameter form's heading when none has a node), for
+// the first navigator of the shell; a call while that navigator is busy, or without one, does
+// nothing. The number of lookups made; a graphics failure is pending error kind 8, reported.
+int32_t nav_follow_display_selection(run_context *rc, const dlg_drawing_display *display, vg_object *object,
+                                     int32_t display_number);
+// The selection listener of a parameter-form display: events 1 and 2 come back unchanged;
+// any other follows the selection of the current document's parameter-form display (0).
+int32_t nav_param_form_selection_listener(int32_t event, run_context *rc);

@@ -342,7 +342,15 @@ int32_t shell_open_window(run_context *rc, ui_window *window, int32_t kind, shel
             e->user_call = user_call;
             e->user_object = user_object;
         }
+        // A window opened again (one kept hidden between uses) drops the record it had.
+        ui_window_attrs before{};
+        before.mask = 0x2;
+        void *old = nullptr;
+        if (uiwng(tk, window, &before) == 0 &&
+            (before.callback == shell_window_event || before.callback == shell_interpreter_event))
+            old = before.user_data;
         uiwnzSetCallback(window, kind == 154 ? shell_interpreter_event : shell_window_event, e);
+        rmem_free(rc, old);
     }
     ui_window_attrs geometry{};
     geometry.mask = 0x1 | 0x10 | 0x20;

@@ -157,6 +157,13 @@ struct shell_record {
     // The language context of the program-unit editor windows (null until the first opens).
     void *language_ui;
     uint8_t language_ui_lent;          // the run's common area was lent the toolkit for it
+    // The designer's six context menus over its editors (report/ui/menus), null where none.
+    struct ui_popup *popups[6];
+    // The object navigators' states (objtree_navigator *, report/ui/objtree): none in the runner,
+    // which binds no navigator.
+    ca_list *navigators;
+    // The object text list window's dialog state (report/ui/dialogs), kept once made.
+    void *object_texts;
 };
 
 // ---- Shell (shell_main.cpp) ----------------------------------------------------------

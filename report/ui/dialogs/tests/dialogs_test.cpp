@@ -3,6 +3,9 @@
 // run's options, preferences, trace file and help library were left with.
 #include <gtest/gtest.h>
 
+#include "kolvane.h"
+#include "kolvane_controls.h"
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1283,3 +1286,120 @@ TEST_F(Dialogs, TheLocationChoiceFollowsTheKindsAndADatabaseWithoutModulesLeaves
     EXPECT_EQ(files.mask, 2);
     fe_logoff(rc);
 }
+
+// ---- Object text list ----------------------------------------------------------------------
+
+namespace {
+
+// The list shows the object's name beside each text, as many rows as fit the container; it
+// scrolls in steps of 30 reusing its row labels, and scrolling back shows the same names
+// without looking the objects up again. An empty list has no rows and the container's height
+// as its range; a list of the same count keeps the rows, another count rebuilds them. Close
+// hides the window, which the next list shows again.
+TEST_F(Dialogs, TheObjectTextListScrollsReusingItsRowsAndKeepsItsWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    defhandle *module = defmod_new(rc, "SALES", 1);
+    ASSERT_NE(module, nullptr);
+    rc->current_module = module;
+    std::vector<std::string> names, texts;
+    std::vector<objlist_entry> records;
+    for (int i = 0; i < 20; ++i) {
+        defhandle *column = nullptr;
+        defobj_create(rc, module, DEFK_COLUMN, &column);
+        ASSERT_NE(column, nullptr) << i;
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, column));
+        h->name = defmem_strdup(rc, ("C_" + std::to_string(i)).c_str());
+        const uint32_t id = h->item_id;
+        defmem_unlock(rc, column);
+        texts.push_back("text " + std::to_string(i));
+        records.push_back({nullptr, id});
+    }
+    for (size_t i = 0; i < records.size(); ++i)
+        records[i].text = texts[i].c_str();
+    auto list_of = [&](size_t n) {
+        ca_list *l = calpcreate(rc->ca, 0, nullptr);
+        for (size_t i = 0; i < n; ++i)
+            calpinsert(rc->ca, l, -2, reinterpret_cast<uintptr_t>(&records[i]));
+        return l;
+    };
+    ca_list *twenty = list_of(20);
+    dlg_state *state = objlist_open(rc, "ymbm", twenty);
+    ASSERT_NE(state, nullptr);
+    auto *list = static_cast<objlist_state *>(state->data);
+    ASSERT_NE(list->container, nullptr);
+    ASSERT_EQ(list->height, 220);
+    ASSERT_EQ(list->rows.size(), 8u) << "220 / 30 + 1 rows";
+    std::vector<ui_view *> labels;
+    for (const objlist_row &row : list->rows)
+        labels.push_back(row.name);
+    auto shown = [&]() {
+        std::vector<std::string> out;
+        std::vector<std::pair<int32_t, std::string>> rows;
+        for (const objlist_row &row : list->rows)
+            if (row.used) {
+                char *name = item_label_get(rc, row.name);
+                char *text = item_label_get(rc, row.text);
+                rows.push_back({row.entry, std::string(name ? name : "") + "=" + (text ? text : "")});
+                fe_free_string(rc, &name);
+                fe_free_string(rc, &text);
+            }
+        std::sort(rows.begin(), rows.end());
+        for (auto &r : rows)
+            out.push_back(r.second);
+        return out;
+    };
+    std::vector<std::string> top = shown();
+    ASSERT_EQ(top.size(), 8u);
+    EXPECT_EQ(top[0], "C_0=text 0");
+    EXPECT_EQ(top[7], "C_7=text 7");
+    EXPECT_EQ(list->lookups, 8);
+    // One step down: rows 1 to 8; the seven still shown are not looked up again.
+    ui_event e{};
+    e.word[0] = UIEV_SCROLL;
+    e.word[5] = 30;
+    ui_view_attrs cb{};
+    cb.mask = 0x1;
+    ASSERT_EQ(uivwg(tk, list->container, &cb), 0);
+    ASSERT_NE(cb.callback, nullptr);
+    cb.callback(tk, &e, cb.user_data);
+    std::vector<std::string> down = shown();
+    ASSERT_FALSE(down.empty());
+    EXPECT_EQ(down.front(), "C_1=text 1");
+    EXPECT_EQ(list->lookups, 9);
+    e.word[5] = 0;
+    cb.callback(tk, &e, cb.user_data);
+    EXPECT_EQ(shown(), top);
+    EXPECT_EQ(list->lookups, 10) << "only the row that came back into view";
+    for (size_t i = 0; i < labels.size(); ++i)
+        EXPECT_EQ(list->rows[i].name, labels[i]) << "the same labels";
+    EXPECT_TRUE(messages().empty());
+
+    // Close hides it; a list of the same count keeps the rows, another count rebuilds them.
+    send(item_find_by_number(rc, state->content, 500), UIEV_BUTTON_PRESSED);
+    EXPECT_EQ(shell_find_window_by_number(rc, 37), nullptr);
+    ca_list *again = list_of(20);
+    ASSERT_EQ(objlist_open(rc, "ymbm", again), state);
+    EXPECT_EQ(list->rows[0].name, labels[0]);
+    EXPECT_EQ(shell_find_window_by_number(rc, 37), state->window);
+    send(item_find_by_number(rc, state->content, 500), UIEV_BUTTON_PRESSED);
+    ca_list *empty = list_of(0);
+    ASSERT_EQ(objlist_open(rc, "ymbm", empty), state);
+    EXPECT_TRUE(list->rows.empty());
+    ui_scrollbar_attrs range{};
+    range.mask = 0x4;
+    ASSERT_EQ(uisbg(tk, list->bar, &range), 0);
+    EXPECT_EQ(range.maximum, 220) << "the container's height";
+    EXPECT_TRUE(messages().empty());
+    send(item_find_by_number(rc, state->content, 500), UIEV_BUTTON_PRESSED);
+    // The kept window goes at the shell's end, and its list state with it.
+    objlist_release(rc);
+    content(0);
+    EXPECT_EQ(rc->ui_shell->object_texts, nullptr);
+    for (ca_list *l : {twenty, again, empty})
+        calpdestroy(rc->ca, l);
+    rc->current_module = nullptr;
+    defmod_free(rc, module);
+}
+
+}  // namespace

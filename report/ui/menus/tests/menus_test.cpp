@@ -28,6 +28,8 @@
 #include "shell_fixture.h"
 #include "ymbmenu.h"
 #include "win_dialogs.h"
+#include "win_menu.h"
+#include "kolvane_controls.h"
 #include "ymbsh.h"
 #include "kolvane_dialogs.h"
 
@@ -639,6 +641,114 @@ TEST_F(Dispatch, AToolbarForAnotherKindThanTheEditorsIsMessage3022)
         EXPECT_NE(said[0].find("3022"), std::string::npos) << said[0];
     }
     EXPECT_EQ(rc->pending_flags, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The designer's editors: each of the three editor kinds gets its toolbar from the resource
+// file, the six context menus load with the designer's menus, and the context menu shown over
+// an editor's view follows its editor, its selection and what is under the pointer; over an
+// empty layout the two editing modes show checked as the toolbar has them.
+TEST_F(Dispatch, TheEditorsHaveTheirToolbarsAndTheContextMenuFollowsTheEditor)
+{
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    // The designer's menus bring the context menus and the per-document routines.
+    menu_free(rc);
+    const int32_t runtime_type = rc->program_type;
+    rc->program_type = 1;
+    menu_load(rc);
+    for (int i = 0; i < MENU_POPUP_COUNT; ++i)
+        EXPECT_NE(rc->ui_shell->popups[i], nullptr) << i;
+    EXPECT_NE(rc->ui_shell->document_start, nullptr);
+    EXPECT_NE(rc->ui_shell->document_close, nullptr);
+    EXPECT_TRUE(messages().empty());
+    menu_free(rc);
+    for (int i = 0; i < MENU_POPUP_COUNT; ++i)
+        EXPECT_EQ(rc->ui_shell->popups[i], nullptr) << i;
+    rc->program_type = runtime_type;
+    menu_load(rc);
+    menu_load_popups(rc);
+    auto start_editors = [](run_context *r, shell_document_record *d) { doc_editors_start(r, d, nullptr); };
+    rc->ui_shell->document_start = start_editors;
+    rc->ui_shell->document_close = doc_editors_close;
+
+    defhandle *module = defmod_new(rc, "R", 1);
+    ASSERT_NE(module, nullptr);
+
+    shell_document_record *doc = shell_document_create(rc, module, "R");
+    ASSERT_NE(doc, nullptr);
+    shell_set_current_document(rc, doc);
+    ui_window *editors[3] = {open(101, doc), open(100, doc), open(102, doc)};
+    ui_view *toolbars[3] = {};
+    ui_view *views[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        toolbars[i] = menu_load_toolbar(rc, uiwnzContentView(editors[i]), nullptr, i == 0 ? 101 : i == 1 ? 100 : 102);
+        EXPECT_NE(toolbars[i], nullptr) << i;
+        ASSERT_EQ(uiwnsh(tk, editors[i]), 0);
+        doc->editor_state[i] = editors[i];
+        // The editor's drawing view the request comes from.
+        ui_view_attrs attrs{};
+        attrs.mask = 0x4 | 0x10;
+        attrs.x = 0;
+        attrs.y = 30;
+        attrs.width = 150;
+        attrs.height = 60;
+        views[i] = uivwc(tk, uidnvc(), uiwnzContentView(editors[i]), &attrs, nullptr);
+        ASSERT_NE(views[i], nullptr);
+        uivwmt(tk, views[i]);
+        uivwmp(tk, uiwnzContentView(editors[i]));
+    }
+    EXPECT_TRUE(messages().empty());
+
+    auto popup_checked = [&](int32_t item) {
+        ui_menu_item_record r{};
+        r.mask = 0x200;
+        EXPECT_EQ(uipugi(tk, rc->ui_shell->popups[2], uint16_t(item), &r), 0) << item;
+        const int32_t checked = r.state;
+        uipuif(tk, &r);
+        return checked;
+    };
+    auto set_tool = [&](int32_t item, int32_t checked) {
+        ui_menu_item_record r{};
+        r.mask = 0x200;
+        r.state = checked;
+        ASSERT_EQ(uitbsi(tk, toolbars[1], uint16_t(item), &r), 0) << item;
+    };
+    const int before = win_menu_last_popup(nullptr, nullptr, nullptr, nullptr, nullptr);
+    struct Case { int editor; int32_t hit; int32_t slot; };
+    for (const Case c : {Case{0, 0, 1}, Case{1, 0, 2}, Case{1, 20, 5}, Case{2, 0, 3}}) {
+        disp_view_event event{views[c.editor], 20, 30, c.hit, nullptr};
+        EXPECT_EQ(disp_view_event_handler(rc, &event, nullptr), c.slot) << c.editor << " " << c.hit;
+    }
+    EXPECT_EQ(win_menu_last_popup(nullptr, nullptr, nullptr, nullptr, nullptr), before + 4) << "each was shown";
+    for (const auto &[keep, together] : {std::pair{1, 0}, std::pair{0, 1}}) {
+        set_tool(511, keep);
+        set_tool(512, together);
+        disp_view_event event{views[1], 5, 5, 0, nullptr};
+        EXPECT_EQ(disp_view_event_handler(rc, &event, nullptr), 2);
+        EXPECT_EQ(popup_checked(511), keep);
+        EXPECT_EQ(popup_checked(512), together);
+    }
+    // A window that is none of the document's editors shows nothing.
+    ui_window *other = open(103, doc);
+    disp_view_event event{uiwnzContentView(other), 5, 5, 0, nullptr};
+    EXPECT_EQ(disp_view_event_handler(rc, &event, nullptr), -1);
+    for (const std::string &m : messages())
+        ADD_FAILURE() << m;
+
+    // A new document of the designer starts with no editor shown.
+    shell_document_record *second = shell_document_create(rc, module, "R");
+    ASSERT_NE(second, nullptr);
+    for (void *shown : second->editor_state)
+        EXPECT_EQ(shown, nullptr);
+    for (void *&shown : doc->editor_state)
+        shown = nullptr;
+    shell_document_close(rc, second);
+    shell_document_close(rc, doc);
+    defmod_free(rc, module);
+    menu_free_popups(rc);
 }
 
 }  // namespace
