@@ -358,12 +358,24 @@ struct dmd_property_pair_record;
 // when open); OK and Apply store the trimmed text as the comment, an empty text removes it;
 // `refresh`, when given, is repainted after.
 dlg_state *dmd_open_comment_dialog(run_context *rc, defhandle *object, ui_view *refresh);
-int32_t dmd_comment_page_apply(run_context *rc, ui_view *text_item, dmd_comment_record *record);
 void dmd_comment_page_close(run_context *rc, dlg_state *state);
+// The comment as a page of a property window: shown in the page's item 99 (the data model's
+// object dialogs; the record goes into *slot, replacing one kept there) or item 30 (a layout
+// object's window; the record is handed back). Applying stores the item's trimmed text as the
+// comment window's OK does, and keeps the record; 1, or 0 with the failure pending.
+void dmd_sheet_comment_setup(run_context *rc, defhandle *object, ui_view *refresh, ui_view *page,
+                             dmd_comment_record **slot);
+int32_t dmd_sheet_comment_apply(run_context *rc, ui_view *page, dmd_comment_record *record);
+dmd_comment_record *dmd_comment_page_create(run_context *rc, defhandle *object, ui_view *refresh, ui_view *page);
+int32_t dmd_comment_page_apply(run_context *rc, ui_view *page, dmd_comment_record *record);
+void dmd_comment_record_free(dmd_comment_record *record);
 // The printer codes before and after a layout object (properties 20 and 21) in "ymbwlc", a
 // window of kind 6 for it.
 dlg_state *dmd_open_property_pair_dialog(run_context *rc, defhandle *object);
-int32_t dmd_property_pair_page_apply(run_context *rc, dlg_state *state, dmd_property_pair_record *record);
+// The same as a page: items 20 and 21 of the page filled from the object's properties.
+dmd_property_pair_record *dmd_property_pair_page_create(run_context *rc, defhandle *object, ui_view *page);
+// Writes back the codes of the window's items 0 and 1, or of a page's 20 and 21. 1, or 0.
+int32_t dmd_property_pair_page_apply(run_context *rc, ui_view *page, dmd_property_pair_record *record);
 void dmd_property_pair_page_free(run_context *rc, dmd_property_pair_record *record);
 
 // ---- The program unit a dialog edits (unit_references.cpp) --------------------------------------

@@ -41,9 +41,20 @@ struct column_dialog {
     shell_listener_registry *registry = nullptr;
     dmd_unit_ref *unit = nullptr;   // a formula's or placeholder's program unit, for "edit"
     std::vector<std::string> products;  // the product orders offered
+    dmd_comment_record *comment = nullptr;  // the comment page, item 99
+    ~column_dialog() { dmd_comment_record_free(comment); }
 };
 
 ui_view *named(ut_context *tk, ui_view *root, const char *name) { return dmd_item_named(tk, root, name); }
+
+// A refused OK or Apply: the failure is shown once and the dialog stays open. 0.
+int32_t refused(run_context *rc)
+{
+    if ((rc->pending_flags & ERR_PENDING_SET) && !(rc->pending_flags & ERR_PENDING_SHOWN))
+        err_report_pending(rc);
+    rc->pending_flags = 0;
+    return 0;
+}
 
 std::string field_text(run_context *rc, ui_view *view)
 {
@@ -171,12 +182,9 @@ int32_t accept(dlg_state *state)
     run_context *rc = state->rc;
     auto *d = static_cast<column_dialog *>(state->data);
     read_items(rc, state, d);
-    if (!dmd_col_apply(rc, d->column, &d->fields, 1) || !dmd_col_apply(rc, d->column, &d->fields, 0)) {
-        if ((rc->pending_flags & ERR_PENDING_SET) && !(rc->pending_flags & ERR_PENDING_SHOWN))
-            err_report_pending(rc);
-        rc->pending_flags = 0;
-        return 0;
-    }
+    if (!dmd_col_apply(rc, d->column, &d->fields, 1) || !dmd_col_apply(rc, d->column, &d->fields, 0) ||
+        !dmd_sheet_comment_apply(rc, state->content, d->comment))
+        return refused(rc);
     if (d->editor) {
         dme_repaint_box_of_item(d->editor, dme_stored(rc, d->column, "GROUP_ID"));
         if (d->editor->view)
@@ -306,6 +314,8 @@ struct query_dialog {
     dmd_query_fields fields;
     std::string opened_select;
     shell_listener_registry *registry = nullptr;
+    dmd_comment_record *comment = nullptr;
+    ~query_dialog() { dmd_comment_record_free(comment); }
 };
 
 void query_fill(run_context *rc, dlg_state *state)
@@ -318,6 +328,7 @@ void query_fill(run_context *rc, dlg_state *state)
     item_text_set(rc, named(tk, state->content, "select_stmt"), d->fields.select.c_str());
     d->fields.select_view = named(tk, state->content, "select_stmt");
     dmd_query_select_lock(rc, state, d->fields.select_editable ? 0 : 1);
+    dmd_sheet_comment_setup(rc, d->query, d->editor ? d->editor->view : nullptr, state->content, &d->comment);
 }
 
 // The query dialog's items: its buttons, the SELECT typed, the external query left.
@@ -372,6 +383,8 @@ int32_t query_accept(dlg_state *state)
     }
     d->opened_select = d->fields.select;
     d->fields.select_changed = false;
+    if (!dmd_sheet_comment_apply(rc, state->content, d->comment))
+        return refused(rc);
     repaint(rc, d->editor);
     return 1;
 }
@@ -388,6 +401,8 @@ struct group_dialog {
     dme_state *editor = nullptr;
     dmd_group_fields fields;
     shell_listener_registry *registry = nullptr;
+    dmd_comment_record *comment = nullptr;
+    ~group_dialog() { dmd_comment_record_free(comment); }
 };
 
 void group_fill(run_context *rc, dlg_state *state)
@@ -400,6 +415,7 @@ void group_fill(run_context *rc, dlg_state *state)
     item_field_set_text(rc, named(tk, state->content, "first"), d->fields.first.c_str());
     item_field_set_text(rc, named(tk, state->content, "last"), d->fields.last.c_str());
     dmd_group_filter_show(tk, state, d->fields.choice);
+    dmd_sheet_comment_setup(rc, d->group, d->editor ? d->editor->view : nullptr, state->content, &d->comment);
 }
 
 int group_events(ut_context *tk, ui_event *event, void *data)
@@ -431,12 +447,9 @@ int32_t group_accept(dlg_state *state)
     d->fields.choice = list_index(rc, named(tk, state->content, "filter"), d->fields.choice);
     d->fields.first = field_text(rc, named(tk, state->content, "first"));
     d->fields.last = field_text(rc, named(tk, state->content, "last"));
-    if (!dmd_group_apply(rc, d->group, &d->fields, nullptr, 1) || !dmd_group_apply(rc, d->group, &d->fields, nullptr, 0)) {
-        if ((rc->pending_flags & ERR_PENDING_SET) && !(rc->pending_flags & ERR_PENDING_SHOWN))
-            err_report_pending(rc);
-        rc->pending_flags = 0;
-        return 0;
-    }
+    if (!dmd_group_apply(rc, d->group, &d->fields, nullptr, 1) || !dmd_group_apply(rc, d->group, &d->fields, nullptr, 0) ||
+        !dmd_sheet_comment_apply(rc, state->content, d->comment))
+        return refused(rc);
     repaint(rc, d->editor);
     return 1;
 }
@@ -526,6 +539,7 @@ void dmd_column_fill(run_context *rc, dlg_state *state)
 {
     auto *d = static_cast<column_dialog *>(state->data);
     fill(rc, state, d);
+    dmd_sheet_comment_setup(rc, d->column, d->editor ? d->editor->view : nullptr, state->content, &d->comment);
     dmd_col_initial_enable(rc, state, d->column);
     auto *c = static_cast<defobj_column *>(defmem_lock(rc, d->column));
     const int32_t type = c ? c->data_type : 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <sstream>
 
@@ -1379,3 +1380,87 @@ TEST(DataModelEditor, ASummaryDialogOnAFaultyDataModelTellsTheFaultAndOffersNoSo
 }
 
 }  // namespace
+
+// The query, group and column dialogs show the object's comment in item 99: OK stores the
+// trimmed text, the dialog opened again shows it, and an emptied item applied leaves the object
+// without a comment. A refused OK stores nothing of it.
+TEST(DataModelEditor, TheObjectDialogsKeepTheCommentInItem99)
+{
+    run_context *rc = nullptr;
+    ut_context *tk = nullptr;
+    ASSERT_NO_FATAL_FAILURE(start_shell_run({"brisolt", "batch=no", "paramform=no"}, rc, tk));
+    TemporaryFolder folder("dme-comment-pages");
+    defhandle *module = defmod_read_text_file(rc, tk, (std::string(QUENDAL_SAMPLES) + "/demo.rex").c_str(), folder.str().c_str());
+    ASSERT_NE(module, nullptr);
+    rc->current_module = module;
+    auto comment_of = [&](defhandle *object) {
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, object));
+        defhandle *comment = h->comment;
+        defmem_unlock(rc, object);
+        if (!comment)
+            return std::string("(none)");
+        auto *t = static_cast<defobj_text *>(defmem_lock(rc, comment));
+        std::string text = t && t->text ? defmem_text(rc, t->text) : std::string();
+        defmem_unlock(rc, comment);
+        return text;
+    };
+    auto shown = [&](dlg_state *d) {
+        char *t = item_text_get(rc, named(tk, d->content, "99"));
+        std::string out = t ? t : "";
+        fe_free_string(rc, &t);
+        return out;
+    };
+    struct Case {
+        int32_t kind;
+        const char *name;
+        std::function<dlg_state *(defhandle *)> open;
+    };
+    const Case cases[] = {
+        {DEFK_QUERY, "Q_DEPT", [&](defhandle *o) { return dmd_dialog_query(rc, o, nullptr); }},
+        {DEFK_GROUP, "G_DEPT", [&](defhandle *o) { return dmd_dialog_group(rc, o, nullptr); }},
+        {DEFK_COLUMN, "DEPT_NAME", [&](defhandle *o) { return dmd_dialog_column(rc, o, nullptr, DMD_COL_DATABASE); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        defhandle *object = defobj_find_by_name(rc, module, c.kind, c.name);
+        ASSERT_NE(object, nullptr);
+        ASSERT_EQ(comment_of(object), "(none)");
+        dlg_state *d = c.open(object);
+        ASSERT_NE(d, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+        ASSERT_NE(named(tk, d->content, "99"), nullptr);
+        EXPECT_EQ(shown(d), "");
+        item_text_set(rc, named(tk, d->content, "99"), "  Where the departments come from \n");
+        press(tk, d, 104);
+        pump(tk);
+        EXPECT_EQ(shell_find_window(rc, 4, object), nullptr);
+        EXPECT_EQ(comment_of(object), "Where the departments come from");
+        d = c.open(object);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(shown(d), "Where the departments come from");
+        item_text_set(rc, named(tk, d->content, "99"), "");
+        press(tk, d, 105);
+        pump(tk);
+        EXPECT_EQ(comment_of(object), "(none)");
+        press(tk, d, 103);
+        pump(tk);
+    }
+    // The group's "first" refused: the dialog stays open and the comment typed is not stored.
+    defhandle *group = defobj_find_by_name(rc, module, DEFK_GROUP, "G_DEPT");
+    dlg_state *g = dmd_dialog_group(rc, group, nullptr);
+    ASSERT_NE(g, nullptr);
+    item_poplist_set_index(rc, named(tk, g->content, "filter"), 1);
+    item_field_set_text(rc, named(tk, g->content, "first"), "65536");
+    item_text_set(rc, named(tk, g->content, "99"), "refused");
+    press(tk, g, 104);
+    pump(tk);
+    drain_run_messages(rc);
+    EXPECT_NE(shell_find_window(rc, 4, group), nullptr);
+    EXPECT_EQ(comment_of(group), "(none)");
+    press(tk, g, 103);
+    pump(tk);
+    drain_run_messages(rc);
+
+    rc->current_module = nullptr;
+    defmod_free(rc, module);
+    stop_shell_run(rc, tk);
+}
