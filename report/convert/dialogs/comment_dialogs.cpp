@@ -100,14 +100,13 @@ dlg_state *open_window(run_context *rc, const char *resource, int32_t kind, defh
     uivwmt(tk, state->content);
     if (ui_view *first = item(state, 0))
         uiezFocusView(tk, first);
-    if (shell_open_window(rc, state->window, kind, nullptr, object, 0, dlg_detach_item_listeners, state, nullptr,
-                          nullptr) != 0) {
+    if (shell_run_dialog(rc, state->window, kind, nullptr, object, 0, dlg_detach_item_listeners, state, nullptr,
+                         nullptr) != 0) {
         uiwnd(tk, state->window);
         release(state);
         rmem_free(rc, state);
         return nullptr;
     }
-    uiwnsh(tk, state->window);
     return state;
 }
 

@@ -514,6 +514,26 @@ void dmd_column_refresh(run_context *rc, void *state, int32_t kind, void *object
 // The "use" check box: its order list is offered while it is on.
 void dmd_col_use_check_changed(run_context *rc, dlg_state *state);
 void dmd_col_dialog_closed(run_context *rc, dlg_state *state);
+// The column as its open dialog would make it: its item id, the name typed, the datatype chosen,
+// the width, precision and scale the width text gives (all 0 for an empty width of a Long or
+// Long Raw), and the source kind (1 for a summary or formula, 4 for a placeholder, 0 for a
+// database column).
+struct dmd_column_description {
+    uint32_t item_id = 0;
+    std::string name;
+    int32_t data_type = 0;
+    int32_t width = 0;
+    uint16_t precision = 0;
+    int16_t scale = 0;
+    int32_t source = 0;
+};
+// Fills the description from the open column dialog; 0, or 1 when the width cannot be read
+// (its message left pending).
+int32_t dmd_col_describe_pending(run_context *rc, dlg_state *state, intptr_t unused, dmd_column_description *out);
+// The column dialog's window description: copies of the "name" text and of the datatype's
+// name (run memory, the caller frees them); the datatype's code goes into `record`.
+void dmd_column_describe(run_context *rc, dlg_state *state, dmd_column_description *record, char **name,
+                         char **datatype_text);
 void dmd_col_name_follow(run_context *rc, dlg_state *state, defhandle *column);
 void dmd_column_rename_listener(run_context *rc, void *state, int32_t event, void *object, uint32_t mask);
 // The fields of every query dialog open, in window order (`except` left out).
@@ -526,10 +546,12 @@ int32_t dmd_query_builder_pressed(run_context *rc, dlg_state *state);
 // run `accept` (a refusal keeps it open), Close closes, `release` lets the data go with the
 // window; `fill` shows the data first, `events` hears the items' events (the common handler
 // after its own), `title_message` names the object's kind in the title (0: the resource's).
-// None with the failure pending (the data then released).
+// `describe`, when given, is the window's description call (the shell's user call of the
+// window, with the state as its data). None with the failure pending (the data then released).
 dlg_state *dmd_object_window_open(run_context *rc, const char *resource, defhandle *object, void *data,
                                   int32_t (*accept)(dlg_state *), void (*release)(dlg_state *),
                                   void (*fill)(run_context *, dlg_state *),
-                                  int (*events)(ut_context *, ui_event *, void *), int32_t title_message);
+                                  int (*events)(ut_context *, ui_event *, void *), int32_t title_message,
+                                  void (*describe)(run_context *, void *, intptr_t, intptr_t, intptr_t) = nullptr);
 // The item of a dialog window whose resource name is `name`, depth first; none when missing.
 ui_view *dmd_item_named(ut_context *toolkit, ui_view *root, const char *name);
