@@ -451,6 +451,8 @@ TEST_P(NewReportInTheDesigner, IsMadeDataModelToLayoutSavedAndRunToPdf)
     uifdd(tk, static_cast<ui_file_dialog *>(rc->ui_shell->file_dialog));
     rc->ui_shell->file_dialog = nullptr;
     prefs_release(rc);
+    // The module store the database save opened goes with the connection.
+    doc_close_module_store(rc);
     rc->connect_string = nullptr;
     rc->database = nullptr;
     upilof(&lda);
