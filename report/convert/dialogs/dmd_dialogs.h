@@ -418,6 +418,10 @@ void lh_frame_settings_refresh(run_context *rc, lh_frame_settings *settings);
 // Start and increment from 1 to 32767 (the range message otherwise, nothing written); then
 // the six properties. 1 written, 0 refused.
 int32_t lh_frame_settings_apply(run_context *rc, lh_frame_settings *settings);
+// The field's page numbering in "ymbwln", a window of kind 5 for it (raised when open): OK and
+// Apply write the settings (a start or increment out of range keeps it open), the frame list
+// follows the report's frames. None when it did not open.
+dlg_state *lh_frame_settings_window(run_context *rc, defhandle *field);
 // A data link's items: the clause entry (0 code 2, 1 code 8, 2 code 1 and any other) and the
 // condition entry (codes 2, 4, 6, 3, 8, 10, 16, 17; another code shows the first), and the
 // names of its parent and child groups and columns (empty for what no longer exists).

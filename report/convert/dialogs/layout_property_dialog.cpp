@@ -491,6 +491,10 @@ int lh_object_dialog_event(ut_context *tk, ui_event *event, void *data)
             dmd_open_property_pair_dialog(rc, d->data.definition);
             return 1;
         }
+        if (event->word[0] == UIEV_BUTTON_PRESSED && source && source == item(state, 107)) {
+            lh_frame_settings_window(rc, d->data.definition);
+            return 1;
+        }
         // The browse buttons ask for a file of the kinds the page's type entry names.
         if (event->word[0] == UIEV_BUTTON_PRESSED && source) {
             struct browse {
