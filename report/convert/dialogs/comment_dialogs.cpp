@@ -3,8 +3,13 @@
 // after itself (properties 20 and 21) in "ymbwlc". One window per object of each kind: asking
 // again raises it. OK and Apply store, Cancel closes.
 //
-// Entry points: dmd_open_comment_dialog, dmd_comment_page_apply, dmd_comment_page_close,
-// dmd_open_property_pair_dialog, dmd_property_pair_page_apply, dmd_property_pair_page_free.
+// The same texts are pages of the tabbed property windows: the comment in item 99 of the data
+// model's object dialogs or item 30 of a layout object's, the printer codes in items 20 and 21.
+//
+// Entry points: dmd_open_comment_dialog, dmd_sheet_comment_setup, dmd_sheet_comment_apply,
+// dmd_comment_page_create, dmd_comment_page_apply, dmd_comment_page_close, dmd_comment_record_free,
+// dmd_open_property_pair_dialog, dmd_property_pair_page_create, dmd_property_pair_page_apply,
+// dmd_property_pair_page_free.
 #include <new>
 #include <string>
 
@@ -27,6 +32,7 @@ struct dmd_property_pair_record {
     defhandle *object = nullptr;
     int32_t properties[2] = {20, 21};
     int32_t count = 2;
+    int32_t first_item = 0;   // the window's items 0 and 1, a page's 20 and 21
 };
 
 namespace {
@@ -94,14 +100,13 @@ dlg_state *open_window(run_context *rc, const char *resource, int32_t kind, defh
     uivwmt(tk, state->content);
     if (ui_view *first = item(state, 0))
         uiezFocusView(tk, first);
-    if (shell_open_window(rc, state->window, kind, nullptr, object, 0, dlg_detach_item_listeners, state, nullptr,
-                          nullptr) != 0) {
+    if (shell_run_dialog(rc, state->window, kind, nullptr, object, 0, dlg_detach_item_listeners, state, nullptr,
+                         nullptr) != 0) {
         uiwnd(tk, state->window);
         release(state);
         rmem_free(rc, state);
         return nullptr;
     }
-    uiwnsh(tk, state->window);
     return state;
 }
 
@@ -112,10 +117,8 @@ void settle(run_context *rc)
     rc->pending_flags = 0;
 }
 
-void comment_fill(dlg_state *state)
+std::string comment_text(run_context *rc, const dmd_comment_record *r)
 {
-    run_context *rc = state->rc;
-    auto *r = static_cast<dmd_comment_record *>(state->data);
     std::string text;
     if (defobj_header *h = comment_owner(rc, r->object)) {
         if (defhandle *comment = h->comment) {
@@ -125,13 +128,70 @@ void comment_fill(dlg_state *state)
         }
         release_owner(rc, r->object);
     }
-    item_text_set(rc, item(state, 0), text.c_str());
+    return text;
+}
+
+// The comment text item of a page: 99 or 30, wherever it stands among the page's views.
+ui_view *page_item(run_context *rc, ui_view *page, int32_t number)
+{
+    return page ? dmd_item_named(toolkit(rc), page, std::to_string(number).c_str()) : nullptr;
+}
+
+dmd_comment_record *comment_record(run_context *rc, defhandle *object, ui_view *refresh, ui_view *page, int32_t number)
+{
+    if (!object && !rc->current_module)
+        return nullptr;
+    auto *record = new (std::nothrow) dmd_comment_record;
+    if (!record) {
+        err_set_pending(rc, ERR_KIND_COMMON, 1);
+        return nullptr;
+    }
+    record->object = object;
+    record->refresh = refresh;
+    if (ui_view *text = page_item(rc, page, number))
+        item_text_set(rc, text, comment_text(rc, record).c_str());
+    return record;
+}
+
+// Stores the item's trimmed text as the record's comment; an empty text lets the comment go.
+int32_t apply_comment(run_context *rc, ui_view *text_item, dmd_comment_record *record)
+{
+    // A page without the comment item, or without its record, has nothing to store: the
+    // comment stays as it is.
+    if (!record || !text_item)
+        return 1;
+    char *typed = item_text_get(rc, text_item);
+    const std::string text = trimmed(typed ? typed : "");
+    fe_free_string(rc, &typed);
+    defobj_header *h = comment_owner(rc, record->object);
+    if (!h)
+        return 0;
+    const uint32_t value = record->object ? h->item_id : 0;
+    const std::string before = comment_text(rc, record);
+    h->comment = conv_set_text_object(rc, text.c_str(), h->comment, value);
+    release_owner(rc, record->object);
+    // A page applied with its text unchanged leaves the report as it was.
+    if (before != text) {
+        if (record->object)
+            defobj_mark_modified(rc, record->object);
+        else if (rc->current_module)
+            defobj_mark_modified(rc, rc->current_module);
+    }
+    if (record->refresh)
+        uivwad(toolkit(rc), record->refresh, nullptr);
+    return (rc->pending_flags & ERR_PENDING_SET) ? 0 : 1;
+}
+
+void comment_fill(dlg_state *state)
+{
+    auto *r = static_cast<dmd_comment_record *>(state->data);
+    item_text_set(state->rc, item(state, 0), comment_text(state->rc, r).c_str());
 }
 
 int32_t comment_accept(dlg_state *state)
 {
     run_context *rc = state->rc;
-    const int32_t ok = dmd_comment_page_apply(rc, item(state, 0), static_cast<dmd_comment_record *>(state->data));
+    const int32_t ok = apply_comment(rc, item(state, 0), static_cast<dmd_comment_record *>(state->data));
     settle(rc);
     return ok;
 }
@@ -149,7 +209,7 @@ void pair_fill(dlg_state *state)
     for (int32_t i = 0; i < r->count; ++i) {
         char *text = nullptr;
         dlg_get_object_property(rc, r->object, r->properties[i], &text);
-        item_field_set_text(rc, item(state, i), text ? text : "");
+        item_field_set_text(rc, item(state, r->first_item + i), text ? text : "");
         rmem_free(rc, text);
     }
 }
@@ -157,7 +217,7 @@ void pair_fill(dlg_state *state)
 int32_t pair_accept(dlg_state *state)
 {
     run_context *rc = state->rc;
-    const int32_t ok = dmd_property_pair_page_apply(rc, state, static_cast<dmd_property_pair_record *>(state->data));
+    const int32_t ok = dmd_property_pair_page_apply(rc, state->content, static_cast<dmd_property_pair_record *>(state->data));
     settle(rc);
     return ok;
 }
@@ -190,26 +250,31 @@ dlg_state *dmd_open_comment_dialog(run_context *rc, defhandle *object, ui_view *
     return state;
 }
 
-int32_t dmd_comment_page_apply(run_context *rc, ui_view *text_item, dmd_comment_record *record)
+void dmd_sheet_comment_setup(run_context *rc, defhandle *object, ui_view *refresh, ui_view *page,
+                             dmd_comment_record **slot)
 {
-    char *typed = text_item ? item_text_get(rc, text_item) : nullptr;
-    const std::string text = trimmed(typed ? typed : "");
-    fe_free_string(rc, &typed);
-    defobj_header *h = comment_owner(rc, record->object);
-    if (!h)
-        return 0;
-    const uint32_t value = record->object ? h->item_id : 0;
-    // An empty text lets the comment go: the object has none.
-    h->comment = conv_set_text_object(rc, text.c_str(), h->comment, value);
-    release_owner(rc, record->object);
-    if (record->object)
-        defobj_mark_modified(rc, record->object);
-    else if (rc->current_module)
-        defobj_mark_modified(rc, rc->current_module);
-    if (record->refresh)
-        uivwad(toolkit(rc), record->refresh, nullptr);
-    return (rc->pending_flags & ERR_PENDING_SET) ? 0 : 1;
+    if (!slot)
+        return;
+    dmd_comment_record_free(*slot);
+    *slot = comment_record(rc, object, refresh, page, 99);
 }
+
+int32_t dmd_sheet_comment_apply(run_context *rc, ui_view *page, dmd_comment_record *record)
+{
+    return apply_comment(rc, page_item(rc, page, 99), record);
+}
+
+dmd_comment_record *dmd_comment_page_create(run_context *rc, defhandle *object, ui_view *refresh, ui_view *page)
+{
+    return comment_record(rc, object, refresh, page, 30);
+}
+
+int32_t dmd_comment_page_apply(run_context *rc, ui_view *page, dmd_comment_record *record)
+{
+    return apply_comment(rc, page_item(rc, page, 30), record);
+}
+
+void dmd_comment_record_free(dmd_comment_record *record) { delete record; }
 
 void dmd_comment_page_close(run_context *, dlg_state *state)
 {
@@ -234,16 +299,53 @@ dlg_state *dmd_open_property_pair_dialog(run_context *rc, defhandle *object)
     return state;
 }
 
-int32_t dmd_property_pair_page_apply(run_context *rc, dlg_state *state, dmd_property_pair_record *record)
+dmd_property_pair_record *dmd_property_pair_page_create(run_context *rc, defhandle *object, ui_view *page)
 {
+    if (!object)
+        return nullptr;
+    auto *record = new (std::nothrow) dmd_property_pair_record;
+    if (!record) {
+        err_set_pending(rc, ERR_KIND_COMMON, 1);
+        return nullptr;
+    }
+    record->object = object;
+    record->first_item = 20;
     for (int32_t i = 0; i < record->count; ++i) {
-        char *typed = item_field_get_text(rc, item(state, i));
+        ui_view *field = page_item(rc, page, record->first_item + i);
+        if (!field)
+            continue;
+        char *text = nullptr;
+        dlg_get_object_property(rc, object, record->properties[i], &text);
+        item_field_set_text(rc, field, text ? text : "");
+        rmem_free(rc, text);
+    }
+    return record;
+}
+
+int32_t dmd_property_pair_page_apply(run_context *rc, ui_view *page, dmd_property_pair_record *record)
+{
+    if (!record)
+        return 1;
+    bool changed = false;
+    for (int32_t i = 0; i < record->count; ++i) {
+        ui_view *field = page_item(rc, page, record->first_item + i);
+        if (!field)
+            continue;
+        char *typed = item_field_get_text(rc, field);
         const std::string text = trimmed(typed ? typed : "");
         fe_free_string(rc, &typed);
+        char *stored = nullptr;
+        dlg_get_object_property(rc, record->object, record->properties[i], &stored);
+        const bool same = text == (stored ? stored : "");
+        rmem_free(rc, stored);
+        if (same)
+            continue;
         if (!dlg_set_object_property(rc, record->object, record->properties[i], reinterpret_cast<intptr_t>(text.c_str())))
             return 0;
+        changed = true;
     }
-    defobj_mark_modified(rc, record->object);
+    if (changed)
+        defobj_mark_modified(rc, record->object);
     return 1;
 }
 

@@ -358,12 +358,24 @@ struct dmd_property_pair_record;
 // when open); OK and Apply store the trimmed text as the comment, an empty text removes it;
 // `refresh`, when given, is repainted after.
 dlg_state *dmd_open_comment_dialog(run_context *rc, defhandle *object, ui_view *refresh);
-int32_t dmd_comment_page_apply(run_context *rc, ui_view *text_item, dmd_comment_record *record);
 void dmd_comment_page_close(run_context *rc, dlg_state *state);
+// The comment as a page of a property window: shown in the page's item 99 (the data model's
+// object dialogs; the record goes into *slot, replacing one kept there) or item 30 (a layout
+// object's window; the record is handed back). Applying stores the item's trimmed text as the
+// comment window's OK does, and keeps the record; 1, or 0 with the failure pending.
+void dmd_sheet_comment_setup(run_context *rc, defhandle *object, ui_view *refresh, ui_view *page,
+                             dmd_comment_record **slot);
+int32_t dmd_sheet_comment_apply(run_context *rc, ui_view *page, dmd_comment_record *record);
+dmd_comment_record *dmd_comment_page_create(run_context *rc, defhandle *object, ui_view *refresh, ui_view *page);
+int32_t dmd_comment_page_apply(run_context *rc, ui_view *page, dmd_comment_record *record);
+void dmd_comment_record_free(dmd_comment_record *record);
 // The printer codes before and after a layout object (properties 20 and 21) in "ymbwlc", a
 // window of kind 6 for it.
 dlg_state *dmd_open_property_pair_dialog(run_context *rc, defhandle *object);
-int32_t dmd_property_pair_page_apply(run_context *rc, dlg_state *state, dmd_property_pair_record *record);
+// The same as a page: items 20 and 21 of the page filled from the object's properties.
+dmd_property_pair_record *dmd_property_pair_page_create(run_context *rc, defhandle *object, ui_view *page);
+// Writes back the codes of the window's items 0 and 1, or of a page's 20 and 21. 1, or 0.
+int32_t dmd_property_pair_page_apply(run_context *rc, ui_view *page, dmd_property_pair_record *record);
 void dmd_property_pair_page_free(run_context *rc, dmd_property_pair_record *record);
 
 // ---- The program unit a dialog edits (unit_references.cpp) --------------------------------------
@@ -406,6 +418,10 @@ void lh_frame_settings_refresh(run_context *rc, lh_frame_settings *settings);
 // Start and increment from 1 to 32767 (the range message otherwise, nothing written); then
 // the six properties. 1 written, 0 refused.
 int32_t lh_frame_settings_apply(run_context *rc, lh_frame_settings *settings);
+// The field's page numbering in "ymbwln", a window of kind 5 for it (raised when open): OK and
+// Apply write the settings (a start or increment out of range keeps it open), the frame list
+// follows the report's frames. None when it did not open.
+dlg_state *lh_frame_settings_window(run_context *rc, defhandle *field);
 // A data link's items: the clause entry (0 code 2, 1 code 8, 2 code 1 and any other) and the
 // condition entry (codes 2, 4, 6, 3, 8, 10, 16, 17; another code shows the first), and the
 // names of its parent and child groups and columns (empty for what no longer exists).
@@ -502,6 +518,26 @@ void dmd_column_refresh(run_context *rc, void *state, int32_t kind, void *object
 // The "use" check box: its order list is offered while it is on.
 void dmd_col_use_check_changed(run_context *rc, dlg_state *state);
 void dmd_col_dialog_closed(run_context *rc, dlg_state *state);
+// The column as its open dialog would make it: its item id, the name typed, the datatype chosen,
+// the width, precision and scale the width text gives (all 0 for an empty width of a Long or
+// Long Raw), and the source kind (1 for a summary or formula, 4 for a placeholder, 0 for a
+// database column).
+struct dmd_column_description {
+    uint32_t item_id = 0;
+    std::string name;
+    int32_t data_type = 0;
+    int32_t width = 0;
+    uint16_t precision = 0;
+    int16_t scale = 0;
+    int32_t source = 0;
+};
+// Fills the description from the open column dialog; 0, or 1 when the width cannot be read
+// (its message left pending).
+int32_t dmd_col_describe_pending(run_context *rc, dlg_state *state, intptr_t unused, dmd_column_description *out);
+// The column dialog's window description: copies of the "name" text and of the datatype's
+// name (run memory, the caller frees them); the datatype's code goes into `record`.
+void dmd_column_describe(run_context *rc, dlg_state *state, dmd_column_description *record, char **name,
+                         char **datatype_text);
 void dmd_col_name_follow(run_context *rc, dlg_state *state, defhandle *column);
 void dmd_column_rename_listener(run_context *rc, void *state, int32_t event, void *object, uint32_t mask);
 // The fields of every query dialog open, in window order (`except` left out).
@@ -514,10 +550,12 @@ int32_t dmd_query_builder_pressed(run_context *rc, dlg_state *state);
 // run `accept` (a refusal keeps it open), Close closes, `release` lets the data go with the
 // window; `fill` shows the data first, `events` hears the items' events (the common handler
 // after its own), `title_message` names the object's kind in the title (0: the resource's).
-// None with the failure pending (the data then released).
+// `describe`, when given, is the window's description call (the shell's user call of the
+// window, with the state as its data). None with the failure pending (the data then released).
 dlg_state *dmd_object_window_open(run_context *rc, const char *resource, defhandle *object, void *data,
                                   int32_t (*accept)(dlg_state *), void (*release)(dlg_state *),
                                   void (*fill)(run_context *, dlg_state *),
-                                  int (*events)(ut_context *, ui_event *, void *), int32_t title_message);
+                                  int (*events)(ut_context *, ui_event *, void *), int32_t title_message,
+                                  void (*describe)(run_context *, void *, intptr_t, intptr_t, intptr_t) = nullptr);
 // The item of a dialog window whose resource name is `name`, depth first; none when missing.
 ui_view *dmd_item_named(ut_context *toolkit, ui_view *root, const char *name);

@@ -2,8 +2,9 @@
 // increment, and the frame whose every instance restarts the numbering, or the report), and a
 // data link's SQL clause and condition with the names of what it joins.
 //
-// Entry points: lh_dialog_frame_settings, lh_frame_settings_apply, dmd_link_fields_read,
-// dmd_link_apply.
+// Entry points: lh_dialog_frame_settings, lh_frame_settings_refresh, lh_frame_settings_apply,
+// lh_frame_settings_window, dmd_link_fields_read, dmd_link_apply.
+#include <new>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "converter.h"
 #include "datamodel.h"
 #include "definition.h"
+#include "dialog_items.h"
+#include "kolvane.h"
 #include "run_context.h"
 #include "runctl.h"
 #include "ymbdlg.h"
@@ -121,6 +124,172 @@ int32_t lh_frame_settings_apply(run_context *rc, lh_frame_settings *settings)
         !dlg_set_object_property(rc, settings->object, 409, settings->reset))
         return 0;
     return 1;
+}
+
+// ---- The page-numbering window "ymbwln" ---------------------------------------------------------
+namespace {
+
+enum { FRAME_CANCEL = 100, FRAME_OK = 101, FRAME_APPLY = 102 };
+
+struct frame_window {
+    lh_frame_settings settings;
+    shell_listener_registry *registry = nullptr;
+};
+
+ut_context *toolkit(run_context *rc) { return static_cast<ut_context *>(rc->store_context); }
+
+ui_view *numbered(dlg_state *state, int32_t number)
+{
+    return dmd_item_named(toolkit(state->rc), state->content, std::to_string(number).c_str());
+}
+
+void show_frames(run_context *rc, dlg_state *state, const lh_frame_settings &s)
+{
+    std::vector<const char *> texts;
+    for (const std::string &name : s.frames)
+        texts.push_back(name.c_str());
+    ui_view *list = numbered(state, 5);
+    item_poplist_set_list(rc, list, texts.data(), static_cast<int32_t>(texts.size()));
+    item_poplist_set_index(rc, list, s.selected);
+}
+
+void frame_fill(dlg_state *state)
+{
+    run_context *rc = state->rc;
+    const lh_frame_settings &s = static_cast<frame_window *>(state->data)->settings;
+    for (int32_t i = 0; i < 3; ++i)
+        item_checkbox_set(rc, numbered(state, i), s.flags[i] ? 1 : 0);
+    item_field_set_text(rc, numbered(state, 3), s.start.c_str());
+    item_field_set_text(rc, numbered(state, 4), s.increment.c_str());
+    show_frames(rc, state, s);
+}
+
+std::string typed(run_context *rc, ui_view *field)
+{
+    char *text = field ? item_field_get_text(rc, field) : nullptr;
+    std::string out = text ? text : "";
+    fe_free_string(rc, &text);
+    return out;
+}
+
+int32_t frame_accept(dlg_state *state)
+{
+    run_context *rc = state->rc;
+    auto *w = static_cast<frame_window *>(state->data);
+    lh_frame_settings &s = w->settings;
+    for (int32_t i = 0; i < 3; ++i)
+        s.flags[i] = item_checkbox_get(rc, numbered(state, i)) == 1;
+    s.start = typed(rc, numbered(state, 3));
+    s.increment = typed(rc, numbered(state, 4));
+    const int32_t chosen = item_poplist_get_index(rc, numbered(state, 5));
+    if (chosen >= 0 && chosen < static_cast<int32_t>(s.frame_ids.size()))
+        s.selected = chosen;
+    const int32_t ok = lh_frame_settings_apply(rc, &s);
+    if (ok)
+        defobj_mark_modified(rc, s.object);
+    if (failed(rc) && !(rc->pending_flags & ERR_PENDING_SHOWN))
+        err_report_pending(rc);
+    rc->pending_flags = 0;
+    // A number refused is shown as it was read, for the user to mend.
+    if (!ok && s.focus_item >= 0) {
+        item_field_set_text(rc, numbered(state, s.focus_item), s.focus_item == 3 ? s.start.c_str() : s.increment.c_str());
+        uiezFocusView(toolkit(rc), numbered(state, s.focus_item));
+    }
+    return ok;
+}
+
+void frame_release(dlg_state *state)
+{
+    auto *w = state ? static_cast<frame_window *>(state->data) : nullptr;
+    if (!w)
+        return;
+    run_context *rc = state->rc;
+    if (w->registry)
+        shell_listeners_remove(rc, rc->ui_shell ? rc->ui_shell->listeners : nullptr, w->registry);
+    delete w;
+    state->data = nullptr;
+}
+
+// A frame changed: when it prints in a direction the list is made again, keeping the choice.
+void frames_changed(run_context *rc, void *data, int32_t, void *object)
+{
+    auto *state = static_cast<dlg_state *>(data);
+    auto *w = state ? static_cast<frame_window *>(state->data) : nullptr;
+    if (!w || !object)
+        return;
+    if (!directed_frame(rc, static_cast<defhandle *>(object), nullptr))
+        return;
+    lh_frame_settings &s = w->settings;
+    const int32_t chosen = item_poplist_get_index(rc, numbered(state, 5));
+    if (chosen >= 0 && chosen < static_cast<int32_t>(s.frame_ids.size()))
+        s.reset = static_cast<int32_t>(s.frame_ids[static_cast<size_t>(chosen)]);
+    lh_frame_settings_refresh(rc, &s);
+    show_frames(rc, state, s);
+}
+
+}  // namespace
+
+dlg_state *lh_frame_settings_window(run_context *rc, defhandle *field)
+{
+    ut_context *tk = toolkit(rc);
+    if (!tk || !rc->ui_shell || !field)
+        return nullptr;
+    if (ui_window *open = shell_find_window(rc, 5, field)) {
+        uiwnra(tk, open);
+        return nullptr;
+    }
+    auto *w = new (std::nothrow) frame_window;
+    if (!w)
+        return nullptr;
+    if (!lh_dialog_frame_settings(rc, field, &w->settings)) {
+        delete w;
+        if (failed(rc) && !(rc->pending_flags & ERR_PENDING_SHOWN))
+            err_report_pending(rc);
+        rc->pending_flags = 0;
+        return nullptr;
+    }
+    dlg_state *state = dlg_state_create(rc);
+    if (!state) {
+        delete w;
+        return nullptr;
+    }
+    state->data = w;
+    state->accept_handler = frame_accept;
+    state->release_handler = frame_release;
+    state->ok_item = FRAME_OK;
+    state->apply_item = FRAME_APPLY;
+    state->cancel_item = FRAME_CANCEL;
+    state->window = shell_load_resource_window(rc, "ymbwln");
+    state->content = state->window ? uiwnzContentView(state->window) : nullptr;
+    if (!state->content) {
+        if (state->window)
+            uiwnd(tk, state->window);
+        frame_release(state);
+        rmem_free(rc, state);
+        if (!failed(rc))
+            err_set_pending(rc, ERR_KIND_RESOURCE, 1);
+        err_report_pending(rc);
+        rc->pending_flags = 0;
+        return nullptr;
+    }
+    frame_fill(state);
+    item_view_set_callback(rc, state->content, dlg_item_callback, state);
+    dlg_track_item_changes(tk, state->content, numbered(state, FRAME_OK), numbered(state, FRAME_APPLY),
+                           numbered(state, FRAME_CANCEL));
+    uivwmt(tk, state->content);
+    if (shell_run_dialog(rc, state->window, 5, nullptr, field, 10035, dlg_detach_item_listeners, state, nullptr,
+                         nullptr) != 0) {
+        uiwnd(tk, state->window);
+        frame_release(state);
+        rmem_free(rc, state);
+        return nullptr;
+    }
+    // The frame list follows the report's frames while the window is open.
+    if (shell_listener_list *listeners = rc->ui_shell->listeners) {
+        if ((w->registry = shell_listener_registry_create(rc)))
+            shell_listeners_add_c(rc, listeners, w->registry, frames_changed, state, DEFK_FRAME);
+    }
+    return state;
 }
 
 int32_t dmd_link_fields_read(run_context *rc, defhandle *link, dmd_link_fields *fields)

@@ -42,6 +42,8 @@ struct lh_page_dialog {
     shell_listener_registry *registry = nullptr;
     dmd_unit_ref *trigger = nullptr;      // the object's format trigger, for the editor of item 101
     defhandle *trigger_unit = nullptr;    // the trigger the page knows of (none: the object has none)
+    dmd_comment_record *comment = nullptr;      // the comment in item 30
+    dmd_property_pair_record *codes = nullptr;  // the printer codes in items 20 and 21
 };
 
 namespace {
@@ -214,6 +216,9 @@ void page_fill(run_context *rc, dlg_state *state)
     if (d->data.layout_class == 18)
         d->data.column_map = lh_column_map_open(rc, state, d->data.definition);
     prune(rc, state, d);
+    // The settings every layout object has: its comment and the codes printed around it.
+    d->comment = dmd_comment_page_create(rc, d->data.definition, d->editor ? d->editor->view : nullptr, state->content);
+    d->codes = dmd_property_pair_page_create(rc, d->data.definition, state->content);
 }
 
 // The items as the page's values, for the check and the apply.
@@ -257,6 +262,13 @@ int32_t page_accept(dlg_state *state)
         rc->pending_flags = 0;
         if (ui_view *refused = d->data.focus_item >= 0 ? item(state, d->data.focus_item) : nullptr)
             uiezFocusView(toolkit(rc), refused);
+        return 0;
+    }
+    if (!dmd_comment_page_apply(rc, state->content, d->comment) ||
+        !dmd_property_pair_page_apply(rc, state->content, d->codes)) {
+        if ((rc->pending_flags & ERR_PENDING_SET) && !(rc->pending_flags & ERR_PENDING_SHOWN))
+            err_report_pending(rc);
+        rc->pending_flags = 0;
         return 0;
     }
     for (size_t n = 0; n < d->data.items.size(); ++n)
@@ -479,6 +491,10 @@ int lh_object_dialog_event(ut_context *tk, ui_event *event, void *data)
             dmd_open_property_pair_dialog(rc, d->data.definition);
             return 1;
         }
+        if (event->word[0] == UIEV_BUTTON_PRESSED && source && source == item(state, 107)) {
+            lh_frame_settings_window(rc, d->data.definition);
+            return 1;
+        }
         // The browse buttons ask for a file of the kinds the page's type entry names.
         if (event->word[0] == UIEV_BUTTON_PRESSED && source) {
             struct browse {
@@ -661,8 +677,11 @@ void lh_object_dialog_free(dlg_state *state)
         lh_column_map_free(d->data.column_map);
         d->data.column_map = nullptr;
     }
-    if (auto *d = static_cast<lh_page_dialog *>(state->data))
+    if (auto *d = static_cast<lh_page_dialog *>(state->data)) {
         dmd_free_unit_ref(d->trigger);
+        dmd_comment_record_free(d->comment);
+        dmd_property_pair_page_free(state->rc, d->codes);
+    }
     delete static_cast<lh_page_dialog *>(state->data);
     state->data = nullptr;
 }

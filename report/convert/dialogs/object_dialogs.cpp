@@ -41,9 +41,20 @@ struct column_dialog {
     shell_listener_registry *registry = nullptr;
     dmd_unit_ref *unit = nullptr;   // a formula's or placeholder's program unit, for "edit"
     std::vector<std::string> products;  // the product orders offered
+    dmd_comment_record *comment = nullptr;  // the comment page, item 99
+    ~column_dialog() { dmd_comment_record_free(comment); }
 };
 
 ui_view *named(ut_context *tk, ui_view *root, const char *name) { return dmd_item_named(tk, root, name); }
+
+// A refused OK or Apply: the failure is shown once and the dialog stays open. 0.
+int32_t refused(run_context *rc)
+{
+    if ((rc->pending_flags & ERR_PENDING_SET) && !(rc->pending_flags & ERR_PENDING_SHOWN))
+        err_report_pending(rc);
+    rc->pending_flags = 0;
+    return 0;
+}
 
 std::string field_text(run_context *rc, ui_view *view)
 {
@@ -171,12 +182,9 @@ int32_t accept(dlg_state *state)
     run_context *rc = state->rc;
     auto *d = static_cast<column_dialog *>(state->data);
     read_items(rc, state, d);
-    if (!dmd_col_apply(rc, d->column, &d->fields, 1) || !dmd_col_apply(rc, d->column, &d->fields, 0)) {
-        if ((rc->pending_flags & ERR_PENDING_SET) && !(rc->pending_flags & ERR_PENDING_SHOWN))
-            err_report_pending(rc);
-        rc->pending_flags = 0;
-        return 0;
-    }
+    if (!dmd_col_apply(rc, d->column, &d->fields, 1) || !dmd_col_apply(rc, d->column, &d->fields, 0) ||
+        !dmd_sheet_comment_apply(rc, state->content, d->comment))
+        return refused(rc);
     if (d->editor) {
         dme_repaint_box_of_item(d->editor, dme_stored(rc, d->column, "GROUP_ID"));
         if (d->editor->view)
@@ -306,6 +314,8 @@ struct query_dialog {
     dmd_query_fields fields;
     std::string opened_select;
     shell_listener_registry *registry = nullptr;
+    dmd_comment_record *comment = nullptr;
+    ~query_dialog() { dmd_comment_record_free(comment); }
 };
 
 void query_fill(run_context *rc, dlg_state *state)
@@ -318,6 +328,7 @@ void query_fill(run_context *rc, dlg_state *state)
     item_text_set(rc, named(tk, state->content, "select_stmt"), d->fields.select.c_str());
     d->fields.select_view = named(tk, state->content, "select_stmt");
     dmd_query_select_lock(rc, state, d->fields.select_editable ? 0 : 1);
+    dmd_sheet_comment_setup(rc, d->query, d->editor ? d->editor->view : nullptr, state->content, &d->comment);
 }
 
 // The query dialog's items: its buttons, the SELECT typed, the external query left.
@@ -372,6 +383,8 @@ int32_t query_accept(dlg_state *state)
     }
     d->opened_select = d->fields.select;
     d->fields.select_changed = false;
+    if (!dmd_sheet_comment_apply(rc, state->content, d->comment))
+        return refused(rc);
     repaint(rc, d->editor);
     return 1;
 }
@@ -388,6 +401,8 @@ struct group_dialog {
     dme_state *editor = nullptr;
     dmd_group_fields fields;
     shell_listener_registry *registry = nullptr;
+    dmd_comment_record *comment = nullptr;
+    ~group_dialog() { dmd_comment_record_free(comment); }
 };
 
 void group_fill(run_context *rc, dlg_state *state)
@@ -400,6 +415,7 @@ void group_fill(run_context *rc, dlg_state *state)
     item_field_set_text(rc, named(tk, state->content, "first"), d->fields.first.c_str());
     item_field_set_text(rc, named(tk, state->content, "last"), d->fields.last.c_str());
     dmd_group_filter_show(tk, state, d->fields.choice);
+    dmd_sheet_comment_setup(rc, d->group, d->editor ? d->editor->view : nullptr, state->content, &d->comment);
 }
 
 int group_events(ut_context *tk, ui_event *event, void *data)
@@ -431,12 +447,9 @@ int32_t group_accept(dlg_state *state)
     d->fields.choice = list_index(rc, named(tk, state->content, "filter"), d->fields.choice);
     d->fields.first = field_text(rc, named(tk, state->content, "first"));
     d->fields.last = field_text(rc, named(tk, state->content, "last"));
-    if (!dmd_group_apply(rc, d->group, &d->fields, nullptr, 1) || !dmd_group_apply(rc, d->group, &d->fields, nullptr, 0)) {
-        if ((rc->pending_flags & ERR_PENDING_SET) && !(rc->pending_flags & ERR_PENDING_SHOWN))
-            err_report_pending(rc);
-        rc->pending_flags = 0;
-        return 0;
-    }
+    if (!dmd_group_apply(rc, d->group, &d->fields, nullptr, 1) || !dmd_group_apply(rc, d->group, &d->fields, nullptr, 0) ||
+        !dmd_sheet_comment_apply(rc, state->content, d->comment))
+        return refused(rc);
     repaint(rc, d->editor);
     return 1;
 }
@@ -526,6 +539,7 @@ void dmd_column_fill(run_context *rc, dlg_state *state)
 {
     auto *d = static_cast<column_dialog *>(state->data);
     fill(rc, state, d);
+    dmd_sheet_comment_setup(rc, d->column, d->editor ? d->editor->view : nullptr, state->content, &d->comment);
     dmd_col_initial_enable(rc, state, d->column);
     auto *c = static_cast<defobj_column *>(defmem_lock(rc, d->column));
     const int32_t type = c ? c->data_type : 0;
@@ -577,7 +591,7 @@ int column_events(ut_context *tk, ui_event *event, void *data)
 dlg_state *dmd_object_window_open(run_context *rc, const char *resource, defhandle *object, void *data,
                                   dlg_accept_handler_fn accept_fn, dlg_release_handler_fn release_fn,
                                   void (*fill_fn)(run_context *, dlg_state *), item_event_fn events,
-                                  int32_t title_message)
+                                  int32_t title_message, shell_user_call_fn describe)
 {
     ut_context *tk = toolkit(rc);
     dlg_state *state = dlg_state_create(rc);
@@ -612,16 +626,32 @@ dlg_state *dmd_object_window_open(run_context *rc, const char *resource, defhand
         uiezFocusView(tk, name);
     else if (ui_view *first = named(tk, state->content, "0"))
         uiezFocusView(tk, first);
-    if (shell_open_window(rc, state->window, 4, nullptr, object, title_message, dlg_detach_item_listeners, state,
-                          nullptr, nullptr) != 0) {
+    if (shell_run_dialog(rc, state->window, 4, nullptr, object, title_message, dlg_detach_item_listeners, state,
+                         describe, state) != 0) {
         uiwnd(tk, state->window);
         release_fn(state);
         rmem_free(rc, state);
         return nullptr;
     }
-    uiwnsh(tk, state->window);
     return state;
 }
+
+namespace {
+
+// The shell's description call of a column dialog's window: the description record (a), and
+// copies of the name (b) and the datatype's name (c), each when asked for.
+void column_window_described(run_context *rc, void *state, intptr_t a, intptr_t b, intptr_t c)
+{
+    auto *s = static_cast<dlg_state *>(state);
+    if (!s || !s->data)
+        return;
+    auto *record = reinterpret_cast<dmd_column_description *>(a);
+    if (record && dmd_col_describe_pending(rc, s, 0, record) != 0)
+        return;
+    dmd_column_describe(rc, s, record, reinterpret_cast<char **>(b), reinterpret_cast<char **>(c));
+}
+
+}  // namespace
 
 dlg_state *dmd_dialog_column(run_context *rc, defhandle *column, dme_state *editor, int32_t variety)
 {
@@ -640,7 +670,8 @@ dlg_state *dmd_dialog_column(run_context *rc, defhandle *column, dme_state *edit
         d->unit->kind = DEFPU_COLUMN_FORMULA;
         d->unit->unit = formula_of(rc, column);
     }
-    dlg_state *state = open_dialog(rc, windows[variety], column, d, accept, release, dmd_column_fill, column_events);
+    dlg_state *state = dmd_object_window_open(rc, windows[variety], column, d, accept, release, dmd_column_fill,
+                                              column_events, 0, column_window_described);
     if (state) {
         d->registry = follow_renames(rc, state, DEFK_COLUMN, dmd_column_rename_listener);
         // The choices follow the report's columns, groups and links while the dialog is open.
@@ -957,6 +988,42 @@ void dmd_col_dialog_closed(run_context *rc, dlg_state *state)
     dmd_free_record_on_close(rc, d->unit);
     delete d;
     state->data = nullptr;
+}
+
+int32_t dmd_col_describe_pending(run_context *rc, dlg_state *state, intptr_t, dmd_column_description *out)
+{
+    auto *d = state ? static_cast<column_dialog *>(state->data) : nullptr;
+    if (!d || !out)
+        return 1;
+    ut_context *tk = toolkit(rc);
+    *out = dmd_column_description{};
+    auto *h = static_cast<defobj_header *>(defmem_lock(rc, d->column));
+    out->item_id = h ? h->item_id : 0;
+    if (h)
+        defmem_unlock(rc, d->column);
+    out->name = field_text(rc, named(tk, state->content, "name"));
+    out->data_type = dmd_datatype_code(list_index(rc, named(tk, state->content, "datatype"), 0));
+    const std::string width = field_text(rc, named(tk, state->content, "width"));
+    const bool long_kind = out->data_type == 4 || out->data_type == 6;
+    if (!(width.empty() && long_kind) &&
+        !dmd_parse_width(rc, width.c_str(), out->data_type, &out->width, &out->precision, &out->scale))
+        return 1;
+    const int32_t variety = d->fields.variety;
+    out->source = variety == DMD_COL_SUMMARY || variety == DMD_COL_FORMULA ? 1 : variety == DMD_COL_PLACEHOLDER ? 4 : 0;
+    return (rc->pending_flags & ERR_PENDING_SET) ? 1 : 0;
+}
+
+void dmd_column_describe(run_context *rc, dlg_state *state, dmd_column_description *record, char **name,
+                         char **datatype_text)
+{
+    ut_context *tk = toolkit(rc);
+    if (name)
+        *name = rmem_strdup(rc, field_text(rc, named(tk, state->content, "name")).c_str());
+    ui_view *datatype = named(tk, state->content, "datatype");
+    if (record)
+        record->data_type = dmd_datatype_code(list_index(rc, datatype, 0));
+    if (datatype_text)
+        *datatype_text = datatype ? item_poplist_get_text(rc, datatype) : nullptr;
 }
 
 void dmd_property_sheet_page(run_context *rc, dlg_state *state, int32_t code)

@@ -401,3 +401,14 @@ int32_t shell_open_window(run_context *rc, ui_window *window, int32_t kind, shel
     }
     return status;
 }
+
+int32_t shell_run_dialog(run_context *rc, ui_window *window, int32_t kind, shell_document_record *document,
+                         defhandle *object, int32_t help, shell_close_fn close, void *close_data,
+                         shell_user_call_fn describe, void *describe_data)
+{
+    const int32_t status = shell_open_window(rc, window, kind, document, object, help, close, close_data, describe,
+                                             describe_data);
+    if (status == 0)
+        uiwnsh(toolkit(rc), window);
+    return status;
+}

@@ -15,7 +15,7 @@
 //                         shell_document_create, shell_document_close, doc_assign_instance_number
 //   window_opener.cpp     shell_find_resource_file, shell_open_resource_file,
 //                         shell_load_resource_window, shell_load_resource_window_as,
-//                         shell_open_window, shell_window_title, fe_object_display_name
+//                         shell_open_window, shell_run_dialog, shell_window_title, fe_object_display_name
 //   dialog_items.cpp      item_find_by_number, item_number_of_view, item_select_tab_page,
 //                         item_field_select_all, dlg_track_item_changes, item_enable_button_group,
 //                         item_set_enabled, item_is_enabled, item_set_default,
@@ -254,6 +254,11 @@ ui_window *shell_load_resource_window_as(run_context *rc, const char *name, cons
 int32_t shell_open_window(run_context *rc, ui_window *window, int32_t kind, shell_document_record *document,
                           defhandle *object, int32_t title_message, shell_close_fn close, void *close_data,
                           shell_user_call_fn user_call, void *user_object);
+// A dialog window: entered as shell_open_window enters it (the description callback and its
+// data are a kind-4 window's user call), then shown. 0, or the status of the failed step.
+int32_t shell_run_dialog(run_context *rc, ui_window *window, int32_t kind, shell_document_record *document,
+                         defhandle *object, int32_t help, shell_close_fn close, void *close_data,
+                         shell_user_call_fn describe, void *describe_data);
 int32_t shell_window_title(run_context *rc, shell_document_record *document, shell_window_record *record,
                            int32_t new_window);
 // The document's module name, with " (n)" for its n-th copy (n >= 2); run memory, freed by the

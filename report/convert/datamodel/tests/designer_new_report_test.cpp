@@ -3,9 +3,10 @@
 // diagram opens the query dialog, the SELECT typed and OK give the group and its four columns;
 // DNAME dragged above its group makes a break group; the summary tool on that group and in
 // empty space, with the column dialogs, make the department's and the report's sums of SALARY;
-// Layout (307) and the default-layout dialog's OK over the body; Save As (104) to a text file
-// named in the file dialog. The batch runner runs the saved file to PDF, and pdftotext shows
-// each department's employees with its sum and the grand total the database computes.
+// Layout (307) and the default-layout dialog's OK over the body; Save As (104) to a file named
+// in the file dialog. The batch runner runs the saved file to PDF, and pdftotext shows each
+// department's employees with its sum and the grand total the database computes. Saved into the
+// database through the module dialog and opened from there, the editors paint as before.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "kolvane.h"
 #include "kolvane_controls.h"
 #include "layout_editor.h"
+#include "ros.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 #include "win.h"
@@ -381,11 +383,76 @@ TEST_P(NewReportInTheDesigner, IsMadeDataModelToLayoutSavedAndRunToPdf)
     EXPECT_EQ(printed, expected) << text;
     EXPECT_EQ(text.find("LOGISTICS"), std::string::npos) << text;
 
+    // Save As into the database: the definition tables made there, the name typed into the
+    // database-module dialog and its OK.
+    drain_run_messages(rc);
+    {
+        ros_options c{};
+        c.mask = rosOPT_FLAGS | rosOPT_LOGON;
+        c.flags = rosBE_DATABASE;
+        c.logon = rc->connect_string;
+        c.password = "";
+        ASSERT_EQ(roscre(tk, &c), 1);
+        ros_store *st = rosopn(tk, &c);
+        ASSERT_NE(st, nullptr);
+        std::string failed;
+        ASSERT_EQ(defdb_install_tables(tk, st, &lda, &failed), 1) << failed;
+        roscls(tk, st);
+    }
+    dlg_db_module_data into{10311, [](run_context *r, const dlg_name_record *record, int32_t, void *) {
+                                return dlg_db_save_as(r, record, 1);
+                            }, nullptr, 2, 0, 1};
+    dlg_state *db_dialog = dlg_select_db_module_open(rc, &into, nullptr);
+    ASSERT_NE(db_dialog, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    item_field_set_text(rc, item_find_by_number(rc, db_dialog->content, 3), "NEWREP");
+    press(tk, db_dialog, 101);
+    ASSERT_EQ(into.result, 1) << ::testing::PrintToString(drain_run_messages(rc));
+    EXPECT_EQ(db.rows("select count(*) from guq2_module where modname = 'NEWREP'")[0][0], "1");
+    // Closed and opened again from the database through the module dialog's OK: the data
+    // model and the layout paint as they did before saving.
+    menu_dispatch(rc, 102, nullptr);
+    pump(tk);
+    ASSERT_EQ(rc->ui_shell->current, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    dlg_db_module_data from{10310, [](run_context *r, const dlg_name_record *record, int32_t, void *) {
+                                const doc_open_request request{record->name, record->mask};
+                                doc_open_completion(r, &request, 1, nullptr);
+                                return int32_t(1);
+                            }, nullptr, 2, 0, 1};
+    db_dialog = dlg_select_db_module_open(rc, &from, nullptr);
+    ASSERT_NE(db_dialog, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    item_field_set_text(rc, item_find_by_number(rc, db_dialog->content, 3), "NEWREP");
+    press(tk, db_dialog, 101);
+    pump(tk);
+    document = rc->ui_shell->current;
+    ASSERT_NE(document, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    EXPECT_EQ(static_cast<defobj_module *>(defmem_lock(rc, document->module))->store_kind, 1) << "the database's copy";
+    defmem_unlock(rc, document->module);
+    menu_dispatch(rc, 306, nullptr);
+    menu_dispatch(rc, 307, nullptr);
+    pump(tk);
+    auto *model_db = static_cast<dme_state *>(document->editor_words[0]);
+    auto *layout_db = static_cast<lay_editor *>(document->editor_words[1]);
+    ASSERT_TRUE(model_db && layout_db) << ::testing::PrintToString(drain_run_messages(rc));
+    uivwad(tk, model_db->view, nullptr);
+    uivwad(tk, layout_db->view, nullptr);
+    pump(tk);
+    for (const auto &[before, after, crop] :
+         {std::tuple{model_before, shoot(model_db->view, "model-db"), std::string()},
+          std::tuple{layout_before, shoot(layout_db->view, "layout-db"), drawing}}) {
+        int compared = 0;
+        const std::string metric = run_command("convert '" + after + "' " + crop + "'" + after + ".c.png' && compare -metric AE '" +
+                                                   before + ".c.png' '" + after + ".c.png' null: 2>&1",
+                                               &compared);
+        EXPECT_EQ(metric, "0") << before << " " << after;
+    }
+
     drain_run_messages(rc);
     menu_dispatch(rc, 102, nullptr);
     uifdd(tk, static_cast<ui_file_dialog *>(rc->ui_shell->file_dialog));
     rc->ui_shell->file_dialog = nullptr;
     prefs_release(rc);
+    // The module store the database save opened goes with the connection.
+    doc_close_module_store(rc);
     rc->connect_string = nullptr;
     rc->database = nullptr;
     upilof(&lda);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <sstream>
 
@@ -1379,3 +1380,151 @@ TEST(DataModelEditor, ASummaryDialogOnAFaultyDataModelTellsTheFaultAndOffersNoSo
 }
 
 }  // namespace
+
+// The query, group and column dialogs show the object's comment in item 99: OK stores the
+// trimmed text, the dialog opened again shows it, and an emptied item applied leaves the object
+// without a comment. A refused OK stores nothing of it.
+TEST(DataModelEditor, TheObjectDialogsKeepTheCommentInItem99)
+{
+    run_context *rc = nullptr;
+    ut_context *tk = nullptr;
+    ASSERT_NO_FATAL_FAILURE(start_shell_run({"brisolt", "batch=no", "paramform=no"}, rc, tk));
+    TemporaryFolder folder("dme-comment-pages");
+    defhandle *module = defmod_read_text_file(rc, tk, (std::string(QUENDAL_SAMPLES) + "/demo.rex").c_str(), folder.str().c_str());
+    ASSERT_NE(module, nullptr);
+    rc->current_module = module;
+    auto comment_of = [&](defhandle *object) {
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, object));
+        defhandle *comment = h->comment;
+        defmem_unlock(rc, object);
+        if (!comment)
+            return std::string("(none)");
+        auto *t = static_cast<defobj_text *>(defmem_lock(rc, comment));
+        std::string text = t && t->text ? defmem_text(rc, t->text) : std::string();
+        defmem_unlock(rc, comment);
+        return text;
+    };
+    auto shown = [&](dlg_state *d) {
+        char *t = item_text_get(rc, named(tk, d->content, "99"));
+        std::string out = t ? t : "";
+        fe_free_string(rc, &t);
+        return out;
+    };
+    struct Case {
+        int32_t kind;
+        const char *name;
+        std::function<dlg_state *(defhandle *)> open;
+    };
+    const Case cases[] = {
+        {DEFK_QUERY, "Q_DEPT", [&](defhandle *o) { return dmd_dialog_query(rc, o, nullptr); }},
+        {DEFK_GROUP, "G_DEPT", [&](defhandle *o) { return dmd_dialog_group(rc, o, nullptr); }},
+        {DEFK_COLUMN, "DEPT_NAME", [&](defhandle *o) { return dmd_dialog_column(rc, o, nullptr, DMD_COL_DATABASE); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        defhandle *object = defobj_find_by_name(rc, module, c.kind, c.name);
+        ASSERT_NE(object, nullptr);
+        ASSERT_EQ(comment_of(object), "(none)");
+        dlg_state *d = c.open(object);
+        ASSERT_NE(d, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+        ASSERT_NE(named(tk, d->content, "99"), nullptr);
+        EXPECT_EQ(shown(d), "");
+        item_text_set(rc, named(tk, d->content, "99"), "  Where the departments come from \n");
+        press(tk, d, 104);
+        pump(tk);
+        EXPECT_EQ(shell_find_window(rc, 4, object), nullptr);
+        EXPECT_EQ(comment_of(object), "Where the departments come from");
+        d = c.open(object);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(shown(d), "Where the departments come from");
+        item_text_set(rc, named(tk, d->content, "99"), "");
+        press(tk, d, 105);
+        pump(tk);
+        EXPECT_EQ(comment_of(object), "(none)");
+        press(tk, d, 103);
+        pump(tk);
+    }
+    // The group's "first" refused: the dialog stays open and the comment typed is not stored.
+    defhandle *group = defobj_find_by_name(rc, module, DEFK_GROUP, "G_DEPT");
+    dlg_state *g = dmd_dialog_group(rc, group, nullptr);
+    ASSERT_NE(g, nullptr);
+    item_poplist_set_index(rc, named(tk, g->content, "filter"), 1);
+    item_field_set_text(rc, named(tk, g->content, "first"), "65536");
+    item_text_set(rc, named(tk, g->content, "99"), "refused");
+    press(tk, g, 104);
+    pump(tk);
+    drain_run_messages(rc);
+    EXPECT_NE(shell_find_window(rc, 4, group), nullptr);
+    EXPECT_EQ(comment_of(group), "(none)");
+    press(tk, g, 103);
+    pump(tk);
+    drain_run_messages(rc);
+
+    rc->current_module = nullptr;
+    defmod_free(rc, module);
+    stop_shell_run(rc, tk);
+}
+
+// A column dialog's window tells the shell what the column would be made of as it stands: the
+// name typed, the datatype chosen with its name, the width read from its text, the item id and
+// the source kind. A width that cannot be read describes nothing (505 pending).
+TEST(DataModelEditor, AColumnDialogsWindowDescribesTheColumnAsTyped)
+{
+    run_context *rc = nullptr;
+    ut_context *tk = nullptr;
+    ASSERT_NO_FATAL_FAILURE(start_shell_run({"brisolt", "batch=no", "paramform=no"}, rc, tk));
+    TemporaryFolder folder("dme-column-describe");
+    defhandle *module = defmod_read_text_file(rc, tk, (std::string(QUENDAL_SAMPLES) + "/demo.rex").c_str(), folder.str().c_str());
+    ASSERT_NE(module, nullptr);
+    rc->current_module = module;
+    struct Case {
+        const char *column;
+        int32_t variety;
+        const char *width;
+        int32_t source;
+    };
+    for (const Case &c : {Case{"CS_DEPT_PAY", DMD_COL_SUMMARY, "10,2", 1}, Case{"DEPT_NAME", DMD_COL_DATABASE, "14", 0}}) {
+        SCOPED_TRACE(c.column);
+        defhandle *column = defobj_find_by_name(rc, module, DEFK_COLUMN, c.column);
+        ASSERT_NE(column, nullptr);
+        dlg_state *d = dmd_dialog_column(rc, column, nullptr, c.variety);
+        ASSERT_NE(d, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+        item_field_set_text(rc, named(tk, d->content, "name"), "C_TYPED");
+        item_poplist_set_index(rc, named(tk, d->content, "datatype"), 2);
+        item_field_set_text(rc, named(tk, d->content, "width"), c.width);
+        dmd_column_description description;
+        description.data_type = -1;
+        char *name = nullptr, *type = nullptr;
+        shell_window_user_call(rc, d->window, reinterpret_cast<intptr_t>(&description), reinterpret_cast<intptr_t>(&name),
+                               reinterpret_cast<intptr_t>(&type));
+        EXPECT_EQ(std::string(name ? name : ""), "C_TYPED");
+        char *chosen = item_poplist_get_text(rc, named(tk, d->content, "datatype"));
+        EXPECT_EQ(std::string(type ? type : "-"), std::string(chosen ? chosen : ""));
+        fe_free_string(rc, &chosen);
+        fe_free_string(rc, &name);
+        fe_free_string(rc, &type);
+        EXPECT_EQ(description.data_type, dmd_datatype_code(2));
+        EXPECT_EQ(description.name, "C_TYPED");
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, column));
+        EXPECT_EQ(description.item_id, h->item_id);
+        defmem_unlock(rc, column);
+        EXPECT_EQ(description.source, c.source);
+        uint16_t precision = 0;
+        int16_t scale = 0;
+        int32_t width = 0;
+        ASSERT_EQ(dmd_parse_width(rc, c.width, description.data_type, &width, &precision, &scale), 1);
+        EXPECT_EQ(description.width, width);
+        EXPECT_EQ(description.precision, precision);
+        EXPECT_EQ(description.scale, scale);
+
+        item_field_set_text(rc, named(tk, d->content, "width"), "wide");
+        EXPECT_EQ(dmd_col_describe_pending(rc, d, 0, &description), 1);
+        rc->pending_flags = 0;
+        drain_run_messages(rc);
+        press(tk, d, 103);
+        pump(tk);
+    }
+    rc->current_module = nullptr;
+    defmod_free(rc, module);
+    stop_shell_run(rc, tk);
+}

@@ -337,6 +337,116 @@ TEST_F(PropertyWindow, TheCommentAndPrinterCodesButtonsOpenTheirWindows)
     press(page, 103);
 }
 
+// The page's own items 30, 20 and 21 hold the comment and the printer codes: they open with the
+// object's texts, OK stores what was typed (trimmed), and the page opened again shows it; an
+// emptied comment applied leaves the object without one. A refused OK stores none of them.
+TEST_F(PropertyWindow, TheCommentAndPrinterCodeItemsOfThePageAreStoredWithIt)
+{
+    vg_object *o = object(DEFK_FIELD, "F_EMP_NAME");
+    ASSERT_NE(o, nullptr);
+    defhandle *field = lay_definition_of(editor, o);
+    auto code = [&](int32_t number) {
+        char *value = nullptr;
+        EXPECT_EQ(dlg_get_object_property(rc, field, number, &value), 1);
+        std::string out = value ? value : "";
+        rmem_free(rc, value);
+        return out;
+    };
+    auto shown = [&](dlg_state *d, int32_t number) {
+        char *t = number == 30 ? item_text_get(rc, item(d, number)) : item_field_get_text(rc, item(d, number));
+        std::string out = t ? t : "";
+        fe_free_string(rc, &t);
+        return out;
+    };
+    ASSERT_NE(lh_dialog_layout_object(editor, o), nullptr);
+    dlg_state *page = state_of(shell_find_window(rc, 4, field));
+    for (int32_t number : {20, 21, 30})
+        ASSERT_NE(item(page, number), nullptr) << number;
+    EXPECT_EQ(shown(page, 30), "");
+    item_text_set(rc, item(page, 30), "  Printed once per employee ");
+    item_field_set_text(rc, item(page, 20), " &bold ");
+    item_field_set_text(rc, item(page, 21), "&plain");
+    press(page, 104);
+    EXPECT_EQ(shell_find_window(rc, 4, field), nullptr);
+    EXPECT_EQ(comment_of(field), "Printed once per employee");
+    EXPECT_EQ(code(20), "&bold");
+    EXPECT_EQ(code(21), "&plain");
+
+    ASSERT_NE(lh_dialog_layout_object(editor, o), nullptr);
+    page = state_of(shell_find_window(rc, 4, field));
+    EXPECT_EQ(shown(page, 30), "Printed once per employee");
+    EXPECT_EQ(shown(page, 20), "&bold");
+    EXPECT_EQ(shown(page, 21), "&plain");
+    item_text_set(rc, item(page, 30), "");
+    press(page, 105);
+    EXPECT_EQ(comment_of(field), "(none)");
+    // A name that is no name refuses the page: the comment and codes typed stay unstored.
+    item_field_set_text(rc, item(page, 0), "1 bad name");
+    item_text_set(rc, item(page, 30), "not stored");
+    item_field_set_text(rc, item(page, 21), "&other");
+    press(page, 104);
+    drain_run_messages(rc);
+    EXPECT_NE(shell_find_window(rc, 4, field), nullptr);
+    EXPECT_EQ(comment_of(field), "(none)");
+    EXPECT_EQ(code(21), "&plain");
+    press(page, 103);
+}
+
+// The field page's Page Numbering... opens the field's page numbering in a window of its own
+// (asked again, it is raised): the flags, start and increment shown as stored and the report
+// last in the frame list. A start of 40000 is refused with the window left open; 5, a flag
+// cleared and a frame chosen are written by OK.
+TEST_F(PropertyWindow, PageNumberingOpensItsWindowWhoseOkWritesTheSettings)
+{
+    vg_object *o = object(DEFK_FIELD, "F_EMP_NAME");
+    ASSERT_NE(o, nullptr);
+    defhandle *field = lay_definition_of(editor, o);
+    ASSERT_NE(lh_dialog_layout_object(editor, o), nullptr);
+    dlg_state *page = state_of(shell_find_window(rc, 4, field));
+    press(page, 107);
+    ui_window *window = shell_find_window(rc, 5, field);
+    ASSERT_NE(window, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    press(page, 107);
+    dlg_state *numbering = state_of(window);
+    lh_frame_settings stored;
+    ASSERT_EQ(lh_dialog_frame_settings(rc, field, &stored), 1);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(item_checkbox_get(rc, item(numbering, i)), stored.flags[i] ? 1 : 0) << i;
+    EXPECT_EQ(text(numbering, 3), stored.start);
+    EXPECT_EQ(text(numbering, 4), stored.increment);
+    char *last = nullptr;
+    {
+        char **texts = nullptr;
+        int32_t count = 0;
+        item_poplist_get_list(rc, item(numbering, 5), &texts, &count);
+        ASSERT_EQ(count, static_cast<int32_t>(stored.frames.size()));
+        ASSERT_GE(count, 2) << "a frame that prints in a direction, and the report";
+        last = rmem_strdup(rc, texts[count - 1]);
+        for (int32_t i = 0; i < count; ++i)
+            rmem_free(rc, texts[i]);
+        rmem_free(rc, texts);
+    }
+    EXPECT_STREQ(last, "Report");
+    rmem_free(rc, last);
+
+    item_field_set_text(rc, item(numbering, 3), "40000");
+    press(numbering, 101);
+    drain_run_messages(rc);
+    EXPECT_NE(shell_find_window(rc, 5, field), nullptr) << "the start is out of range";
+    item_field_set_text(rc, item(numbering, 3), "5");
+    item_checkbox_set(rc, item(numbering, 1), stored.flags[1] ? 0 : 1);
+    item_poplist_set_index(rc, item(numbering, 5), 0);
+    press(numbering, 101);
+    EXPECT_EQ(shell_find_window(rc, 5, field), nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    lh_frame_settings written;
+    ASSERT_EQ(lh_dialog_frame_settings(rc, field, &written), 1);
+    EXPECT_EQ(written.start, "5");
+    EXPECT_EQ(written.flags[1], !stored.flags[1]);
+    EXPECT_EQ(written.flags[0], stored.flags[0]);
+    EXPECT_EQ(static_cast<uint32_t>(written.reset), stored.frame_ids[0]);
+    press(page, 103);
+}
+
 // Format Trigger... on a field that has none: the program-unit editor opens on a new format
 // trigger made for the field, item 100 names it, and asking again shows the same unit. When
 // the trigger goes while the page is open, item 100 shows two blanks and the page forgets it.
