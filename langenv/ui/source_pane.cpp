@@ -471,8 +471,11 @@ uint32_t deuisinit(deu_context *ui, ui_view *view, deuis_request *request)
     ui_view_attrs handler{};
     handler.mask = 0x40000000;
     uivwg(t, view, &handler);
-    handler.mask = 0x1 | 0x40000000;
+    handler.mask = 0x1 | 0x2000 | 0x40000000;
     handler.event_mask |= 0x1;
+    // In event mode 2 the text edit passes on the presses it takes itself, the double click
+    // (a word selection to the control) among them.
+    handler.mode = 2;
     handler.callback = deuiseventproc;
     handler.user_data = p;
     if (int status = uivws(t, view, &handler)) {

@@ -133,19 +133,31 @@ TEST(InterpreterWindowOnADisplay, ADoubleClickSetsABreakpointAndTheTypedRunStops
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     p.pump();
     auto person = [&](const std::string &commands) { return std::thread([commands] { run_command(commands); }); };
-    // The double click on line 6, as the pane hears it (the toolkit's text edit keeps a real
-    // double click to itself, as a word selection).
-    deuis_request caret{};
-    caret.mask = 0x20;
-    caret.line = 6;
-    caret.column = 3;
-    ASSERT_EQ(deuisset(p.t, p.source, &caret), 0u);
-    ui_event e{};
-    e.word[0] = UIEV_BUTTON_DOWN;
-    e.word[1] = reinterpret_cast<uintptr_t>(p.source);
-    e.word[4] = 1;
-    e.word[5] = 2;
-    deuvwedeliver(p.t, p.source, &e);
+    // The developer double-clicks line 6 (xdotool): single clicks down the pane find where it
+    // lies, then two clicks there set the breakpoint.
+    auto *shown = static_cast<win_window *>(ui0mgwh(p.t, p.window));
+    const int bar = std::stoi(run_command("xdotool getwindowgeometry --shell " + id + " | sed -n 's/^HEIGHT=//p'")) -
+                    win_dc_height(win_window_raster(shown));  // the menu bar above the client area
+    int line6 = -1;
+    for (int y = bar + 2; y < bar + 240 && line6 < 0; y += 3) {
+        std::thread probe = person("xdotool mousemove --window " + id + " 60 " + std::to_string(y) + " click 1");
+        probe.join();
+        for (int i = 0; i < 10; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            p.pump();
+        }
+        if (p.caret_line() >= 6)
+            line6 = y + 3;
+    }
+    ASSERT_GT(line6, 0) << "no click reached line 6";
+    ASSERT_EQ(p.caret_line(), 6);
+    EXPECT_EQ(p.line_of(p.text(p.source), 6), "    6      total := total + i;") << "a single click sets nothing";
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));  // the probe's click is no half of a double
+    std::thread twice = person("xdotool mousemove --window " + id + " 60 " + std::to_string(line6) +
+                               " click --repeat 2 --delay 60 1");
+    twice.join();
+    EXPECT_TRUE(p.until([&] { return p.line_of(p.text(p.source), 6).rfind("B( 1)", 0) == 0; }, 5))
+        << p.text(p.source);
     EXPECT_EQ(p.line_of(p.text(p.source), 6), "B( 1)      total := total + i;");
     EXPECT_NE(p.text(p.console).find("Breakpoint 1 is set at line 6 of SUM_TO"), std::string::npos)
         << p.text(p.console);
