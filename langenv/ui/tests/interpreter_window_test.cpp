@@ -354,4 +354,66 @@ TEST_F(InterpreterWindow, AWindowAHostMadeActiveIsFoundEvenHidden)
     EXPECT_EQ(deuiwdestroy(t, plain), 0u);
 }
 
+
+// Close requests that come while the console runs a command: the system's removes the window
+// once the command is done (instead of a new prompt), the window's own does nothing then.
+struct close_while_running {
+    ut_context *t;
+    ui_window *window;
+    uint32_t code;
+    int sent = 0;
+    bool present_after_request = false;
+    deu_context *ui;
+    static uint32_t on_end(ca_context *, uintptr_t, uint32_t events, uintptr_t, uintptr_t client)
+    {
+        auto *self = reinterpret_cast<close_while_running *>(client);
+        if (!(events & 0x8000) || self->sent++)
+            return 0;
+        ui_event e{};
+        e.word[0] = self->code;
+        e.word[1] = reinterpret_cast<uintptr_t>(self->window);
+        uiedwn(self->t, self->window, &e);
+        self->present_after_request = deucxwfind(self->ui, "deuiw", nullptr, 0) == self->window;
+        return 0;
+    }
+};
+
+TEST_F(InterpreterWindow, ASystemCloseDuringACommandRemovesTheWindowOnlyOnceItIsDone)
+{
+    depcx_request list{};
+    list.mask0 = 1u << 13;
+    ASSERT_EQ(depcxget(host.model->session, &list), 0u);
+    ASSERT_NE(list.observers, nullptr);
+    for (uint32_t code : {uint32_t(DEU_EV_CLOSE), uint32_t(UIEV_WIN_CLOSED)}) {
+        ui_window *w = deuiwopen(ui, nullptr);
+        ASSERT_NE(w, nullptr) << std::hex << caxercode(c);
+        close_while_running probe{t, w, code, 0, false, ui};
+        caob_attributes o{};
+        o.mask = CAOB_ATTR_EVENTS | CAOB_ATTR_CALLBACK | CAOB_ATTR_KEY | CAOB_ATTR_CLIENT;
+        o.event_mask = 0x8000;  // an execution context ended: the command is still running
+        o.callback = close_while_running::on_end;
+        o.key = reinterpret_cast<uintptr_t>(&probe);
+        o.client = reinterpret_cast<uintptr_t>(&probe);
+        ASSERT_EQ(caobappend(c, list.observers, &o), 0u);
+        deucxinterpret(ui, "BEGIN TEXT_IO.PUT_LINE('still here'); END;");
+        caobremove(c, list.observers, reinterpret_cast<uintptr_t>(&probe));
+        int quit = 0;
+        uiwsrnb(t, &quit);
+        ASSERT_EQ(probe.sent, 1) << "the run ended inside the command";
+        EXPECT_TRUE(probe.present_after_request) << "the request closes nothing while the command runs";
+        if (code == DEU_EV_CLOSE) {
+            EXPECT_EQ(deucxwfind(ui, "deuiw", nullptr, 0), nullptr) << "removed once the command is done";
+        } else {
+            ASSERT_EQ(deucxwfind(ui, "deuiw", nullptr, 0), w);
+            ui_view *console = pane(w, 0x1);
+            EXPECT_TRUE(ends_with(text_of(t, console), "still here\nQuarro> ")) << text_of(t, console);
+            deuiw_request shown{};
+            shown.mask = 0x200000;
+            ASSERT_EQ(deuiwget(t, w, &shown), 0u);
+            EXPECT_EQ(shown.shown, 1);
+            EXPECT_EQ(deuiwdestroy(t, w), 0u);
+        }
+    }
+}
+
 }  // namespace
