@@ -417,3 +417,156 @@ TEST_F(InterpreterWindow, ASystemCloseDuringACommandRemovesTheWindowOnlyOnceItIs
 }
 
 }  // namespace
+
+// ---- Debugging a unit that reads the server, against PostgreSQL
+
+#include "db_fixture.h"
+#include "run_command.h"
+
+#include <optional>
+
+namespace {
+
+const char *kPay = "PROCEDURE pay(k NUMBER) IS\n"
+                   "  who VARCHAR2(20);\n"
+                   "  amount NUMBER;\n"
+                   "BEGIN\n"
+                   "  SELECT name, salary INTO who, amount FROM staff WHERE id = k;\n"
+                   "  amount := amount + 1;\n"
+                   "  TEXT_IO.PUT_LINE(who || ' ' || TO_CHAR(amount));\n"
+                   "END;\n";
+
+class InterpreterWindowServer : public DbTest {
+protected:
+    std::optional<UiHost> host;
+    ut_context *t = nullptr;
+    deu_context *ui = nullptr;
+    ui_window *w = nullptr;
+
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        psql("CREATE TABLE staff (id integer, name varchar(20), salary numeric)");
+        psql("INSERT INTO staff VALUES (1, 'Ames', 1250.5), (2, 'Borke', 2975), (3, 'Cole', 800)");
+        setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
+        host.emplace(stand_alone());
+        t = host->toolkit;
+        ui = host->ui;
+        dedioregistericds(host->model->session);
+        w = deuiwopen(ui, nullptr);
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(deucxinterpret(ui, (".connect db \"" + connect() + "\"\n").c_str()), 0u);
+    }
+    void TearDown() override
+    {
+        if (host) {
+            deucxinterpret(ui, ".disconnect\n");
+            if (w)
+                deuiwdestroy(t, w);
+            host.reset();
+        }
+        unsetenv("ZQNDERESDIR");
+        DbTest::TearDown();
+    }
+    std::string psql(const std::string &sql)
+    {
+        return run_command("psql '" + base_ + " dbname=" + pgdb_ + "' -X -q -At -c \"" + sql + "\"");
+    }
+    static std::string text_of(ut_context *t, ui_view *v)
+    {
+        ui_tedit_attrs a{};
+        a.mask = 0x20;
+        uiteg(t, v, &a);
+        std::string s(a.value.text ? a.value.text : "", a.value.text ? size_t(a.value.length) : 0);
+        uitef(t, &a);
+        return s;
+    }
+    static std::string line_of(const std::string &text, int n)
+    {
+        size_t at = 0;
+        for (int i = 1; i < n; ++i) {
+            at = text.find('\n', at);
+            if (at == std::string::npos)
+                return "";
+            ++at;
+        }
+        return text.substr(at, text.find('\n', at) - at);
+    }
+    bool enabled(uint16_t id)
+    {
+        ui_menu_item_record r{};
+        r.mask = 0x100;
+        return uiwngi(t, w, id, &r) == 0 && r.enabled;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Server, InterpreterWindowServer, testing::Values(Kind::postgres), kind_name);
+
+// The breakpoint set by a double click on line 6, a run typed into the console that stops
+// there after the query, the variables it fetched as the server holds them, a step, and go.
+// (The query's own line is no place for a breakpoint: the interpreter sets none there.)
+TEST_P(InterpreterWindowServer, AStopsVariablesHoldWhatTheServerHasAndGoEndsTheRun)
+{
+    deuiw_request panes{};
+    panes.mask = 0x1 | 0x4;
+    ASSERT_EQ(deuiwget(t, w, &panes), 0u);
+    ui_view *console = panes.command_pane, *source = panes.source_pane;
+    ASSERT_EQ(deucxinterpret(ui, kPay), 0u);
+    deuiw_request show{};
+    show.mask = 0x10000;
+    show.unit = deppufind(host->model->session, "PAY", 0xFFFFFFFFu);
+    ASSERT_NE(show.unit, nullptr);
+    ASSERT_EQ(deuiwset(t, w, &show), 0u);
+    EXPECT_EQ(line_of(text_of(t, source), 6), "    6    amount := amount + 1;");
+    deuis_request caret{};
+    caret.mask = 0x20;
+    caret.line = 6;
+    caret.column = 3;
+    ASSERT_EQ(deuisset(t, source, &caret), 0u);
+    ui_event e{};
+    e.word[0] = UIEV_BUTTON_DOWN;
+    e.word[1] = reinterpret_cast<uintptr_t>(source);
+    e.word[4] = 1;
+    e.word[5] = 2;
+    deuvwedeliver(t, source, &e);
+    EXPECT_EQ(line_of(text_of(t, source), 6), "B( 1)    amount := amount + 1;") << text_of(t, console);
+    EXPECT_FALSE(enabled(24625));
+
+    ASSERT_EQ(deucxinterpret(ui, "BEGIN pay(2); END;"), 0u);
+    std::string out = text_of(t, console);
+    EXPECT_EQ(out.substr(out.size() - 17), "(debug 1)Quarro> ") << out;
+    EXPECT_EQ(line_of(text_of(t, source), 6), "B( 1)=>  amount := amount + 1;");
+    for (uint16_t id : {24625, 24626, 24694, 24695, 24696})
+        EXPECT_TRUE(enabled(id)) << id;
+    const std::string row = psql("SELECT name, salary FROM staff WHERE id = 2");  // "Borke|2975"
+    const std::string name = row.substr(0, row.find('|'));
+    const std::string salary = row.substr(row.find('|') + 1, row.find('\n') - row.find('|') - 1);
+    auto items = [&] {
+        const size_t before = text_of(t, console).size();
+        EXPECT_EQ(deucxinterpret(ui, ".show items"), 0u);
+        return text_of(t, console).substr(before);
+    };
+    std::string shown = items();
+    EXPECT_NE(shown.find("WHO = '" + name + "'\n"), std::string::npos) << shown;  // a string shown quoted
+    EXPECT_NE(shown.find("AMOUNT = " + salary + "\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("K = 2\n"), std::string::npos) << shown;
+    ASSERT_EQ(deucxinterpret(ui, ".step"), 0u);
+    EXPECT_EQ(line_of(text_of(t, source), 6), "B( 1)    amount := amount + 1;");
+    EXPECT_EQ(line_of(text_of(t, source), 7).substr(5, 2), "=>");
+    shown = items();
+    EXPECT_NE(shown.find("AMOUNT = " + psql("SELECT salary + 1 FROM staff WHERE id = 2").substr(0, salary.size()) +
+                         "\n"),
+              std::string::npos)
+        << shown;
+
+    ASSERT_EQ(deucxinterpret(ui, ".go"), 0u);
+    out = text_of(t, console);
+    EXPECT_NE(out.find(name + " " + std::to_string(std::stoi(salary) + 1) + "\n"), std::string::npos) << out;
+    EXPECT_EQ(out.substr(out.size() - 9), "\nQuarro> ");
+    EXPECT_EQ(line_of(text_of(t, source), 7).substr(5, 2), "  ");
+    for (uint16_t id : {24625, 24626, 24694, 24695, 24696})
+        EXPECT_FALSE(enabled(id)) << id;
+}
+
+}  // namespace
