@@ -420,6 +420,40 @@ TEST_F(Navigator, TheRunCommandRunsTheSelectedUnitAndReleasesItsRunEvenWhenItFai
     unsetenv("ZQNDERESDIR");
 }
 
+// The compile messages command opens the message window over every unit of the session.
+TEST_F(Navigator, TheMessagesCommandOpensTheMessageWindowOnEveryUnit)
+{
+    setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
+    run("PROCEDURE ONE IS BEGIN NULL; END;\n");
+    run("PROCEDURE TWO IS BEGIN NULL; END;\n");
+    ui_event e{};
+    e.word[0] = 8205;
+    e.word[1] = reinterpret_cast<uintptr_t>(window);
+    e.word[2] = 28695;
+    uiedwn(t, window, &e);
+    int quit = 0;
+    uiwsrnb(t, &quit);
+    ui_window *messages = deucxwfind(host.ui, "deubw", nullptr, 0);
+    ASSERT_NE(messages, nullptr);
+    deubw_request g{};
+    g.mask = 0x8 | 0x100;
+    ASSERT_EQ(deubwget(t, messages, &g), 0u);
+    EXPECT_EQ(g.shown, 1u);
+    ASSERT_NE(g.units, nullptr);
+    auto listed = [&](const char *name) {
+        dep_progunit *unit = deppufind(host.model->session, name, DEP_KIND_ANY);
+        for (int32_t i = 0; unit && i < calpnitems(c, g.units); ++i)
+            if (reinterpret_cast<dep_progunit *>(calpitem(c, g.units, i)) == unit)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(listed("ONE"));
+    EXPECT_TRUE(listed("TWO"));
+    deubwdestroy(t, messages);
+    uiwsrnb(t, &quit);
+    unsetenv("ZQNDERESDIR");
+}
+
 // Destroying the navigator window removes it from the UI context, so a later open loads a
 // new one.
 TEST_F(Navigator, DestroyRemovesTheWindowAndTheNextOpenLoadsANewOne)
