@@ -418,6 +418,36 @@ TEST_F(InterpreterWindow, ASystemCloseDuringACommandRemovesTheWindowOnlyOnceItIs
 
 }  // namespace
 
+namespace {
+
+// A line typed into the console that fails reports its errors there, not in an alert: the
+// alert would have taken the headless Return and left the console without the text.
+TEST_F(InterpreterWindow, TheErrorsOfATypedLinePrintInTheConsoleNotInAnAlert)
+{
+    ui_window *w = deuiwopen(ui, nullptr);
+    ASSERT_NE(w, nullptr) << std::hex << caxercode(c);
+    ui_view *console = pane(w, 0x1);
+    const std::string before = text_of(t, console);
+    ui_tedit_attrs typed{};
+    typed.mask = 0x20;
+    const std::string line = before + "BEGIN RAISE VALUE_ERROR; END;\n";
+    typed.value = ui_string{const_cast<char *>(line.c_str()), int32_t(line.size()), 0};
+    ASSERT_EQ(uites(t, console, &typed), 0);
+    ui_event e{};
+    e.word[0] = 4202;  // the input is complete
+    e.word[1] = reinterpret_cast<uintptr_t>(console);
+    deuvwedeliver(t, console, &e);
+    int quit = 0;
+    uiwsrnb(t, &quit);
+    const std::string after = text_of(t, console);
+    EXPECT_EQ(caxernerrors(c), 0) << "reported and cleared";
+    EXPECT_NE(after.find("6502", line.size()), std::string::npos) << after;
+    EXPECT_TRUE(ends_with(after, "Quarro> ")) << after;
+    EXPECT_EQ(deuiwdestroy(t, w), 0u);
+}
+
+}  // namespace
+
 // ---- Debugging a unit that reads the server, against PostgreSQL
 
 #include "db_fixture.h"
