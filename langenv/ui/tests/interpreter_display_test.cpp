@@ -204,4 +204,29 @@ TEST(InterpreterWindowOnADisplay, ADoubleClickSetsABreakpointAndTheTypedRunStops
     EXPECT_EQ(p.line_of(p.text(p.source), 6), "    6      total := total + i;");
 }
 
+// The environment's question on the display: Return typed by xdotool answers the focused
+// button, the default Yes; after Tab the focus is on No, which Return then answers.
+TEST(InterpreterWindowOnADisplay, ReturnAnswersTheQuestionsFocusedButton)
+{
+    ASSERT_EQ(test_display().error, "");
+    debugger_program p;
+    ASSERT_NE(p.window, nullptr);
+    struct row {
+        const char *keys;
+        int32_t answer;
+    } rows[] = {{"Return", 1}, {"Tab Return", 0}};
+    for (const row &r : rows) {
+        const std::string keys = r.keys;
+        std::thread person([keys] {
+            run_command("timeout 10 xdotool search --sync --name '^Quarro$' >/dev/null; sleep 0.3; xdotool key " + keys);
+        });
+        int32_t answer = -1;
+        const uint32_t status = deucxconfirm(p.host.ui, 0x19050A01u, 0, nullptr, &answer);
+        person.join();
+        EXPECT_EQ(status, 0u) << r.keys;
+        EXPECT_EQ(answer, r.answer) << r.keys;
+        p.pump();
+    }
+}
+
 }  // namespace
