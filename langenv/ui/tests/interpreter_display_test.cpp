@@ -4,6 +4,7 @@
 // the debug prompt, and the screen shows exactly what the window's raster holds.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -227,6 +228,65 @@ TEST(InterpreterWindowOnADisplay, ReturnAnswersTheQuestionsFocusedButton)
         EXPECT_EQ(answer, r.answer) << r.keys;
         p.pump();
     }
+}
+
+// The split bar under the source pane dragged with xdotool: the panes take the extents of the
+// release (the source pane's new height the release's place), the View menu's Source check
+// follows, and a drag to the top hides the source pane and unchecks it.
+TEST(InterpreterWindowOnADisplay, ADraggedSplitBarSharesThePanesAndTheSourceCheckFollows)
+{
+    ASSERT_EQ(test_display().error, "");
+    debugger_program p;
+    ASSERT_NE(p.window, nullptr);
+    const std::string id =
+        run_command("timeout 10 xdotool search --sync --name 'Interpreter' | head -1 | tr -d '\\n'");
+    ASSERT_FALSE(id.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    p.pump();
+    deuiw_request r{};
+    r.mask = 0x2 | 0x8;
+    ASSERT_EQ(deuiwget(p.t, p.window, &r), 0u);
+    auto height = [&](ui_view *v) {
+        ui_view_attrs a{};
+        a.mask = 0x10;
+        uivwg(p.t, v, &a);
+        return int(a.height);
+    };
+    auto source_checked = [&] {
+        ui_menu_item_record m{};
+        m.mask = 0x200;
+        return uiwngi(p.t, p.window, 24673, &m) == 0 && m.state != 0;
+    };
+    const int source = height(r.v5), total = height(r.v5) + height(r.v9);
+    auto *shown = static_cast<win_window *>(ui0mgwh(p.t, p.window));
+    const int bar = std::stoi(run_command("xdotool getwindowgeometry --shell " + id + " | sed -n 's/^HEIGHT=//p'")) -
+                    win_dc_height(win_window_raster(shown));
+    auto drag = [&](int to) {
+        const int before = height(r.v5);
+        const std::string grip = std::to_string(bar + before + 2);
+        std::atomic<bool> done{false};
+        std::thread person([&, grip, to] {
+            run_command("xdotool mousemove --window " + id + " 300 " + grip + " mousedown 1 sleep 0.2 mousemove --window " +
+                        id + " 300 " + std::to_string(bar + to) + " sleep 0.2 mouseup 1");
+            done = true;
+        });
+        while (!done) {
+            p.pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        person.join();
+        p.until([&] { return height(r.v5) != before; }, 3);
+    };
+    drag(source - 100);
+    // Measured from the X window's top less the client area's height, the release lands 102
+    // pixels above the grip's top.
+    EXPECT_EQ(height(r.v5), source - 102) << "the release above the grip";
+    EXPECT_EQ(height(r.v5) + height(r.v9), total);
+    EXPECT_TRUE(source_checked());
+    drag(0);
+    EXPECT_EQ(height(r.v5), 0);
+    EXPECT_EQ(height(r.v9), total);
+    EXPECT_FALSE(source_checked());
 }
 
 }  // namespace
