@@ -7,6 +7,7 @@
 #include "dea.h"
 #include "dei.h"
 #include "deud.h"
+#include "deue.h"
 #include "kolvane_controls.h"
 #include "ui_host.h"
 
@@ -443,6 +444,49 @@ TEST_F(InterpreterWindow, TheErrorsOfATypedLinePrintInTheConsoleNotInAnAlert)
     EXPECT_EQ(caxernerrors(c), 0) << "reported and cleared";
     EXPECT_NE(after.find("6502", line.size()), std::string::npos) << after;
     EXPECT_TRUE(ends_with(after, "Quarro> ")) << after;
+    EXPECT_EQ(deuiwdestroy(t, w), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Edit Unit opens the program-unit editor on the shown unit with its caret where the source
+// pane's was: the same line, the same column behind the gutter.
+TEST_F(InterpreterWindow, EditUnitOpensTheEditorAtTheSourcePanesCaret)
+{
+    ui_window *w = deuiwopen(ui, nullptr);
+    ASSERT_NE(w, nullptr) << std::hex << caxercode(c);
+    ASSERT_EQ(deucxinterpret(ui, kSumTo), 0u);
+    deuiw_request show{};
+    show.mask = 0x10000;
+    show.unit = deppufind(host.model->session, "SUM_TO", 0xFFFFFFFFu);
+    ASSERT_NE(show.unit, nullptr);
+    ASSERT_EQ(deuiwset(t, w, &show), 0u);
+    deuis_request caret{};
+    caret.mask = 0x20;
+    caret.line = 7;
+    caret.column = 5;
+    ASSERT_EQ(deuisset(t, pane(w, 0x4), &caret), 0u);
+    deuis_request stood{};
+    stood.mask = 0x20;
+    ASSERT_EQ(deuisget(t, pane(w, 0x4), &stood), 0u);
+    ASSERT_EQ(stood.line, 7);
+    ASSERT_EQ(choose(w, 24665), 0);
+    ui_window *editor = deupwfind(ui, 0, show.unit);
+    ASSERT_NE(editor, nullptr) << std::hex << caxercode(c);
+    deupw_request panes{};
+    panes.mask = 0x1;
+    ASSERT_EQ(deupwget(t, editor, &panes), 0u);
+    deupf_request at{};
+    at.mask = 0x40;
+    ASSERT_EQ(deupfget(t, panes.source_pane, &at), 0u);
+    EXPECT_EQ(at.line, stood.line);
+    EXPECT_EQ(at.column, stood.column);
+    EXPECT_GT(at.column, 1);
+    deupwcancel(t, editor);
+    int quit = 0;
+    uiwsrnb(t, &quit);
     EXPECT_EQ(deuiwdestroy(t, w), 0u);
 }
 
