@@ -10,11 +10,13 @@
 #include "deue.h"
 #include "kolvane_controls.h"
 #include "ui_host.h"
+#include "win_menu.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -484,6 +486,76 @@ TEST_F(InterpreterWindow, EditUnitOpensTheEditorAtTheSourcePanesCaret)
     EXPECT_EQ(at.line, stood.line);
     EXPECT_EQ(at.column, stood.column);
     EXPECT_GT(at.column, 1);
+    deupwcancel(t, editor);
+    int quit = 0;
+    uiwsrnb(t, &quit);
+    EXPECT_EQ(deuiwdestroy(t, w), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The items of the last pop-up the platform tracked (the pane keeps it), greyed ones marked,
+// and the platform command of one by its text.
+std::vector<std::string> popup_items(uint32_t *command_of = nullptr, const char *text = nullptr)
+{
+    win_menu *menu = nullptr;
+    win_menu_last_popup(&menu, nullptr, nullptr, nullptr, nullptr);
+    std::vector<std::string> out;
+    for (int i = 0; menu && i < win_menu_count(menu); ++i) {
+        uint32_t flags = 0, id = 0;
+        const char *label = nullptr;
+        win_menu_entry(menu, i, &flags, &id, nullptr, &label);
+        out.push_back(std::string(label ? label : "") + ((flags & WIN_MF_GRAYED) ? " (grey)" : ""));
+        if (command_of && text && label && std::string(label) == text)
+            *command_of = id;
+    }
+    return out;
+}
+
+// A context click in the console pops up its menu, whose Clear empties the console to a fresh
+// prompt; in the source pane the menu's Edit Unit, greyed without a unit, opens the editor.
+TEST_F(InterpreterWindow, TheConsoleAndTheSourcePanePopUpTheirMenus)
+{
+    ui_window *w = deuiwopen(ui, nullptr);
+    ASSERT_NE(w, nullptr) << std::hex << caxercode(c);
+    ui_view *console = pane(w, 0x1), *source = pane(w, 0x4);
+    ASSERT_EQ(deucxinterpret(ui, "BEGIN TEXT_IO.PUT_LINE('before'); END;"), 0u);
+    auto context_click = [&](ui_view *v) {
+        ui_event e{};
+        e.word[0] = UIEV_CONTEXT_CLICK;
+        e.word[1] = reinterpret_cast<uintptr_t>(v);
+        e.word[2] = 10;
+        e.word[3] = 10;
+        deuvwedeliver(t, v, &e);
+        int quit = 0;
+        uiwsrnb(t, &quit);
+    };
+    context_click(console);  // dismissed
+    uint32_t clear = 0;
+    EXPECT_EQ(popup_items(&clear, "Clear"), (std::vector<std::string>{"New Prompt", "Clear"}));
+    EXPECT_NE(text_of(t, console).find("before"), std::string::npos);
+    ASSERT_NE(clear, 0u);
+    win_menu_script_popup(clear);
+    context_click(console);
+    EXPECT_EQ(text_of(t, console), "Quarro> ");
+
+    context_click(source);
+    EXPECT_EQ(popup_items(), (std::vector<std::string>{"Edit Unit (grey)"})) << "no unit shown";
+    ASSERT_EQ(deucxinterpret(ui, kSumTo), 0u);
+    deuiw_request show{};
+    show.mask = 0x10000;
+    show.unit = deppufind(host.model->session, "SUM_TO", 0xFFFFFFFFu);
+    ASSERT_EQ(deuiwset(t, w, &show), 0u);
+    context_click(source);
+    uint32_t edit = 0;
+    EXPECT_EQ(popup_items(&edit, "Edit Unit"), (std::vector<std::string>{"Edit Unit"}));
+    ASSERT_NE(edit, 0u);
+    win_menu_script_popup(edit);
+    context_click(source);
+    ui_window *editor = deupwfind(ui, 0, show.unit);
+    ASSERT_NE(editor, nullptr) << std::hex << caxercode(c);
     deupwcancel(t, editor);
     int quit = 0;
     uiwsrnb(t, &quit);
