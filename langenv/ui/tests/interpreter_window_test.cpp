@@ -8,6 +8,7 @@
 #include "dei.h"
 #include "deud.h"
 #include "deue.h"
+#include "deo.h"
 #include "kolvane_controls.h"
 #include "ui_host.h"
 #include "win_menu.h"
@@ -713,6 +714,30 @@ TEST_P(InterpreterWindowServer, AStopsVariablesHoldWhatTheServerHasAndGoEndsTheR
     EXPECT_EQ(line_of(text_of(t, source), 7).substr(5, 2), "  ");
     for (uint16_t id : {24625, 24626, 24694, 24695, 24696})
         EXPECT_FALSE(enabled(id)) << id;
+}
+
+}  // namespace
+
+namespace {
+
+// The navigator's commands that need a connection follow the session's: a disconnect greys
+// them, a connect enables them again.
+TEST_P(InterpreterWindowServer, TheNavigatorsConnectionCommandsFollowTheSession)
+{
+    ui_window *navigator = deuowopen(ui, nullptr);
+    ASSERT_NE(navigator, nullptr);
+    auto enabled_in = [&](ui_window *window, uint16_t id) {
+        ui_menu_item_record r{};
+        r.mask = 0x100;
+        return uiwngi(t, window, id, &r) == 0 && r.enabled;
+    };
+    ASSERT_EQ(deucxinterpret(ui, ".disconnect\n"), 0u);
+    for (uint16_t id : {24662, 24643, 24644})
+        EXPECT_FALSE(enabled_in(navigator, id)) << id;
+    ASSERT_EQ(deucxinterpret(ui, (".connect db \"" + connect() + "\"\n").c_str()), 0u);
+    for (uint16_t id : {24662, 24643, 24644})
+        EXPECT_TRUE(enabled_in(navigator, id)) << id;
+    EXPECT_EQ(deuowdestroy(t, navigator), 0u);
 }
 
 }  // namespace
