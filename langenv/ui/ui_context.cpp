@@ -97,9 +97,51 @@ void session_observer(deu_context *ui, dep_session *session, bool install)
     caobappend(ui->context, r.observers, &o);
 }
 
+// The interpreter's line listing: the active interpreter window shows the unit in its source
+// pane with the caret on the line; without one the line is printed as the interpreter does.
+uint32_t show_line(ca_context *c, dei_instance *in, uintptr_t user, dei_arglist *args, dep_progunit *unit,
+                   int32_t line)
+{
+    auto *ui = reinterpret_cast<deu_context *>(user);
+    ui_window *window = ui ? deuiwfactive(ui) : nullptr;
+    if (!window || !unit)
+        return deiinlist(c, in, user, args, unit, line);
+    ut_context *t = ui->toolkit;
+    deuiw_request show{};
+    show.mask = 0x10000 | 0x4;
+    show.unit = unit;
+    if (uint32_t status = deuiwset(t, window, &show))
+        return status;
+    if (uint32_t status = deuiwget(t, window, &show))
+        return status;
+    deuiscurlineupdate(t, show.source_pane);
+    deuis_request caret{};
+    caret.mask = 0x20;
+    caret.line = line;
+    caret.column = 0;
+    return deuisset(t, show.source_pane, &caret);
+}
+
+void interpreter_callbacks(deu_context *ui, dep_session *session, bool install)
+{
+    depcx_request s{};
+    s.mask0 = 1u << 12;
+    if (!session || depcxget(session, &s) != 0 || !s.interpreter)
+        return;
+    deiin_request r{};
+    r.mask = 0x100 | 0x200;
+    r.list = install ? show_line : deiinlist;
+    r.user = install ? reinterpret_cast<uintptr_t>(ui) : 0;
+    // The position callback an interpreter window gave holds this UI context as well.
+    if (!install)
+        r.mask |= 0x400;
+    deiinset(ui->context, static_cast<dei_instance *>(s.interpreter), &r);
+}
+
 void session_callbacks(deu_context *ui, dep_session *session, bool install)
 {
     session_observer(ui, session, install);
+    interpreter_callbacks(ui, session, install);
     depcx_request r{};
     r.mask0 = (1u << 18) | (1u << 19) | (1u << 24) | (1u << 25);
     if (install) {

@@ -565,6 +565,28 @@ TEST_F(InterpreterWindow, TheConsoleAndTheSourcePanePopUpTheirMenus)
 
 }  // namespace
 
+namespace {
+
+// The interpreter's listing of a line shows the unit in the active window's source pane with
+// the caret on the line.
+TEST_F(InterpreterWindow, AListedLineShowsInTheSourcePane)
+{
+    ui_window *w = deuiwopen(ui, nullptr);
+    ASSERT_NE(w, nullptr) << std::hex << caxercode(c);
+    ASSERT_EQ(deucxinterpret(ui, kSumTo), 0u);
+    ASSERT_EQ(deucxinterpret(ui, ".list procedure sum_to line 7"), 0u) << text_of(t, pane(w, 0x1));
+    ui_view *source = pane(w, 0x4);
+    EXPECT_EQ(line_of(text_of(t, source), 7), "    7      i := i + 1;");
+    deuis_request at{};
+    at.mask = 0x1 | 0x20;
+    ASSERT_EQ(deuisget(t, source, &at), 0u);
+    EXPECT_EQ(at.unit, deppufind(host.model->session, "SUM_TO", 0xFFFFFFFFu));
+    EXPECT_EQ(at.line, 7);
+    EXPECT_EQ(deuiwdestroy(t, w), 0u);
+}
+
+}  // namespace
+
 // ---- Debugging a unit that reads the server, against PostgreSQL
 
 #include "db_fixture.h"
