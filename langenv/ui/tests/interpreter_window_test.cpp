@@ -587,6 +587,31 @@ TEST_F(InterpreterWindow, AListedLineShowsInTheSourcePane)
 
 }  // namespace
 
+namespace {
+
+// A session that outlives its UI context keeps no callback into it: a breakpoint without a
+// position, asked for after the UI context went, finds no window to ask instead of a freed one.
+TEST_F(InterpreterWindow, ASessionOutlivingItsUiContextKeepsNoCallbackIntoIt)
+{
+    ui_window *w = deuiwopen(ui, nullptr);
+    ASSERT_NE(w, nullptr) << std::hex << caxercode(c);
+    ASSERT_EQ(deucxinterpret(ui, kSumTo), 0u);
+    ASSERT_EQ(deucxdestroy(ui), 0u);
+    host.ui = nullptr;
+    depcx_request in{};
+    in.mask0 = 1u << 12;
+    ASSERT_EQ(depcxget(host.model->session, &in), 0u);
+    deiininterpret(c, static_cast<dei_instance *>(in.interpreter), ".break here", 1);
+    caxerclear(c);
+    deiin_request r{};
+    r.mask = 0x200 | 0x400;
+    ASSERT_EQ(deiinget(c, static_cast<dei_instance *>(in.interpreter), &r), 0u);
+    EXPECT_EQ(r.position, nullptr);
+    EXPECT_EQ(r.user, 0u);
+}
+
+}  // namespace
+
 // ---- Debugging a unit that reads the server, against PostgreSQL
 
 #include "db_fixture.h"
