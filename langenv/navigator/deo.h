@@ -250,6 +250,7 @@ uint32_t deuowshow(ut_context *t, ui_window *window);
 uint32_t deuowhide(ut_context *t, ui_window *window);
 uint32_t deuowset(ut_context *t, ui_window *window, const deuow_request *request);
 uint32_t deuowget(ut_context *t, ui_window *window, deuow_request *request);
+uint32_t deuowdestroy(ut_context *t, ui_window *window);
 // The window's outliner view.
 ui_view *deuowoutliner(ut_context *t, ui_window *window);
 // The program unit of the outliner's current node when it is a "deopu" node, else null.

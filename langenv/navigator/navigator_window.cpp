@@ -3,7 +3,7 @@
 // builds the root, hiding destroys it, so the outline starts collapsed again.
 //
 // Entry points: deuowload, deuowfind, deuowinstantiate, deuowopen, deuowshow, deuowhide,
-// deuowset, deuowget, deuowoutliner, deuowselectedunit.
+// deuowset, deuowget, deuowdestroy, deuowoutliner, deuowselectedunit.
 #include "deud.h"
 #include "deue.h"
 #include "navigator_internal.h"
@@ -16,6 +16,10 @@ constexpr uint32_t kNoMemory = 0x1928EB01u;
 constexpr int16_t kWidth = 360, kHeight = 480;
 constexpr uint32_t kMenuCommand = 8205;  // a command of the window's menu, its number in word 2
 constexpr uint16_t kUnitDialog = 28754;   // the program unit dialog on the selected unit
+constexpr uint16_t kWindowHelp = 24704;
+constexpr uint16_t kAllMessages = 28695;  // the message window over every unit of the session
+constexpr uint16_t kRunUnit = 28738;      // run the selected unit under the modal interpreter window
+constexpr uint16_t kFirstNodeCommand = 25600, kLastNodeCommand = 25708;
 
 struct ow_descriptor {
     deuwn_descriptor common;
@@ -49,6 +53,55 @@ void open_unit_dialog(deu_context *ui, ow_descriptor *d)
     r.mask = 0x01;
     r.unit = unit;
     deupuopen(ui, &r);
+}
+
+// The compile messages of every program unit of every namespace in one message window.
+void open_all_messages(deu_context *ui)
+{
+    deucx_request s{};
+    s.mask = 0x1;
+    if (deucxget(ui, &s) != 0 || !s.session)
+        return;
+    depcx_request all{};
+    all.mask0 = 1u << 4;
+    if (depcxget(s.session, &all) != 0)
+        return;
+    deubw_request r{};
+    r.mask = 0x8;
+    r.units = all.units;
+    deubwopen(ui, &r);
+}
+
+// The selected unit run under the modal interpreter window, which stands at its debug stops;
+// with no unit selected the modal window opens on its own. The execution context goes with
+// the run however it ended: one whose initialisation failed, or whose run failed, has no one
+// else to release it.
+void run_selected_unit(deu_context *ui, ow_descriptor *d)
+{
+    ca_context *c = deucxsyscontext(ui);
+    ut_context *t = deucxtoolkit(ui);
+    dep_progunit *unit = d->outliner ? deuowselectedunit(ui, d->outliner) : nullptr;
+    deuiw_request modal{};
+    modal.mask = 0x100000;
+    modal.modal = 1;
+    if (!unit) {
+        deuiwopen(ui, &modal);
+        return;
+    }
+    ui_window *window = deuiwinstantiate(ui, &modal);
+    if (!window)
+        return;
+    deucx_request s{};
+    s.mask = 0x1;
+    if (deucxget(ui, &s) != 0 || !s.session)
+        return;
+    depxc_request empty{};
+    dep_execution *exec = depxccreate(c, s.session, &empty);
+    if (!exec)
+        return;
+    if (depxcinit(c, exec, unit) == 0)
+        deuiwrun(t, window, exec);
+    depxcdestroy(c, exec);
 }
 
 int window_events(ut_context *t, ui_event *event, void *data)
@@ -86,15 +139,38 @@ int window_events(ut_context *t, ui_event *event, void *data)
         if (d->common.flags & DEUWN_SHOWN)
             deuowhide(t, window);
         break;
-    case kMenuCommand:
-        if (static_cast<uint16_t>(event->word[2]) == kUnitDialog) {
+    case UIEV_WIN_ACTIVATED:
+        if (d->outliner)
+            vuskusm(t, d->outliner, 1);
+        break;
+    case kMenuCommand: {
+        const auto command = static_cast<uint16_t>(event->word[2]);
+        if (command >= kFirstNodeCommand && command <= kLastNodeCommand) {
+            // The node classes' own commands.
+            if (d->outliner)
+                vuskemh(t, d->outliner, command, nullptr, 0);
+            break;
+        }
+        if (command == kUnitDialog) {
             open_unit_dialog(ui, d);
             break;
         }
+        if (command == kWindowHelp) {
+            deucxhelp(ui, window);
+            break;
+        }
+        if (command == kAllMessages) {
+            open_all_messages(ui);
+            break;
+        }
+        if (command == kRunUnit) {
+            run_selected_unit(ui, d);
+            break;
+        }
         // The navigator's other commands are the environment's.
-        deumneventproc(deucxsyscontext(ui), ui, static_cast<uint16_t>(event->word[2]), window,
-                       static_cast<int32_t>(event->word[3]));
+        deumneventproc(deucxsyscontext(ui), ui, command, window, static_cast<int32_t>(event->word[3]));
         break;
+    }
     case UIEV_WIN_DESTROY:
     case DEU_EV_DESTROY: {
         // The toolkit destroys a window later: the navigator's nodes and classes go now, while
@@ -305,6 +381,20 @@ uint32_t deuowget(ut_context *t, ui_window *window, deuow_request *r)
     if (r->mask & 0x8)
         r->shown = (d->common.flags & DEUWN_SHOWN) ? 1 : 0;
     return 0;
+}
+
+// The window goes through the UI context's removal: closed, its nodes forgotten and its
+// descriptor freed by the destroy event the removal sends.
+uint32_t deuowdestroy(ut_context *t, ui_window *window)
+{
+    ow_descriptor *d = descriptor_of(t, window);
+    if (!d)
+        return DEUCX_ERR_NO_SESSION;
+    deu_context *ui = d->common.ui;
+    ca_context *c = deucxsyscontext(ui);
+    if (uint32_t status = deucxwremove(ui, window))
+        return status;
+    return caxernerrors(c) ? caxercode(c) : 0;
 }
 
 ui_view *deuowoutliner(ut_context *t, ui_window *window)

@@ -33,6 +33,7 @@ struct pane {
     uint32_t line_limit;
     char prompt[62];
     uint16_t flags;
+    ui_popup *popup;  // the last pop-up menu made
 };
 
 uint32_t extract(ut_context *t, ui_view *view, pane **p, ca_context **c)
@@ -480,6 +481,9 @@ int deuipeventproc(ut_context *t, ui_event *event, void *data)
         }
         break;
     }
+    case UIEV_CONTEXT_CLICK:
+        deu::popup_menu(t, ui, view, "deuip", nullptr, event, &p->popup);
+        break;
     case 4137:
         if (event->word[2] == 24663)
             deuipnewprompt(t, view);
@@ -489,6 +493,8 @@ int deuipeventproc(ut_context *t, ui_event *event, void *data)
     case 4098:
     case DEU_EV_FINAL: {
         ca_context *c = ui->context;
+        if (p->popup)
+            uipud(t, p->popup);
         deu::release(c, p->command);
         deu::release(c, p);
         deucxperrors(ui, 1);

@@ -836,7 +836,19 @@ void edit_unit(ut_context *t, iw *w)
     r.mask = 0x80 | 0x100000;
     r.set_unit = s.unit;
     r.modal = (w->common.flags & MODAL) ? 1 : 0;
-    deupw1open(w->common.ui, &r);
+    ui_window *editor = deupw1open(w->common.ui, &r);
+    if (!editor)
+        return;
+    // The editor opens where the developer stood in the unit.
+    deupw_request panes{};
+    panes.mask = 0x1;
+    if (deupwget(t, editor, &panes) != 0 || !panes.source_pane)
+        return;
+    deupf_request caret{};
+    caret.mask = 0x40;
+    caret.line = s.line;
+    caret.column = s.column;
+    deupfset(t, panes.source_pane, &caret);
 }
 
 void command(ut_context *t, iw *w, uint16_t id, int32_t state)

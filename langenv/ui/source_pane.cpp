@@ -30,6 +30,7 @@ struct pane {
     dep_progunit *unit;
     int32_t marked;
     ui_view *view;  // the pane itself, for the observers
+    ui_popup *popup;  // the last pop-up menu made
 };
 
 uint32_t extract(ut_context *t, ui_view *view, pane **p, ca_context **c)
@@ -411,10 +412,25 @@ int deuiseventproc(ut_context *t, ui_event *event, void *data)
                 deucxinterpret(ui, command);
         }
         break;
+    case UIEV_CONTEXT_CLICK: {
+        ui_menu_item_record edit{};
+        edit.mask = 0x100;
+        edit.enabled = p->unit ? 1 : 0;
+        const std::pair<uint16_t, const ui_menu_item_record *> item{24665, &edit};
+        deu::popup_menu(t, ui, view, "deuis", &item, event, &p->popup);
+        break;
+    }
+    case 4137:
+        // The pop-up's commands are the window's.
+        if (ui_window *window = uivwgw(t, view))
+            uiwnmno(t, window, static_cast<uint16_t>(event->word[2]));
+        break;
     case 4098:
     case DEU_EV_FINAL:
         if (p->unit)
             show_unit(t, view, p, c, nullptr);
+        if (p->popup)
+            uipud(t, p->popup);
         deu::release(c, p);
         deucxperrors(ui, 1);
         return 0;
@@ -471,8 +487,11 @@ uint32_t deuisinit(deu_context *ui, ui_view *view, deuis_request *request)
     ui_view_attrs handler{};
     handler.mask = 0x40000000;
     uivwg(t, view, &handler);
-    handler.mask = 0x1 | 0x40000000;
+    handler.mask = 0x1 | 0x2000 | 0x40000000;
     handler.event_mask |= 0x1;
+    // In event mode 2 the text edit passes on the presses it takes itself, the double click
+    // (a word selection to the control) among them.
+    handler.mode = 2;
     handler.callback = deuiseventproc;
     handler.user_data = p;
     if (int status = uivws(t, view, &handler)) {

@@ -6,6 +6,7 @@
 #include "ui_internal.h"
 #include "kolvane_controls.h"
 #include "kolvane_drawing.h"
+#include "quorvel_controls.h"
 
 namespace {
 
@@ -352,6 +353,34 @@ uint32_t deuslslide(ca_context *c, ut_context *t, ui_view *view, uint32_t first_
         return deucxepush(c, DEUCX_ERR_TOOLKIT, status);
     (across ? size.width : size.height) = static_cast<int16_t>(new_second);
     if (int status = uivws(t, r.second, &size))
+        return deucxepush(c, DEUCX_ERR_TOOLKIT, status);
+    // A box places its panes again; in a window laid out by hand the grip and the second pane
+    // move along the axis to stand right after the first pane's new extent, or the second
+    // pane would grow past the window and the grip stay where the drag left nothing.
+    if (ui_view *box = deubxgetbox(t, view)) {
+        if (int32_t status = ucbxlo(t, box))
+            return deucxepush(c, DEUCX_ERR_TOOLKIT, status);
+        return 0;
+    }
+    ui_view_attrs at{}, grip{};
+    at.mask = 0x4;
+    grip.mask = 0x4 | 0x10;
+    if (int status = uivwg(t, r.first, &at))
+        return deucxepush(c, DEUCX_ERR_TOOLKIT, status);
+    if (int status = uivwg(t, view, &grip))
+        return deucxepush(c, DEUCX_ERR_TOOLKIT, status);
+    ui_view_attrs place{};
+    place.mask = 0x4;
+    place.x = across ? static_cast<int16_t>(at.x + new_first) : grip.x;
+    place.y = across ? grip.y : static_cast<int16_t>(at.y + new_first);
+    if (int status = uivws(t, view, &place))
+        return deucxepush(c, DEUCX_ERR_TOOLKIT, status);
+    ui_view_attrs after{};
+    after.mask = 0x4;
+    if (int status = uivwg(t, r.second, &after))
+        return deucxepush(c, DEUCX_ERR_TOOLKIT, status);
+    (across ? after.x : after.y) = static_cast<int16_t>((across ? place.x + grip.width : place.y + grip.height));
+    if (int status = uivws(t, r.second, &after))
         return deucxepush(c, DEUCX_ERR_TOOLKIT, status);
     return 0;
 }

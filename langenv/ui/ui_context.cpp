@@ -9,6 +9,8 @@
 #include <string>
 
 #include "dei.h"
+#include "deo.h"
+#include "deud.h"
 #include "quorvel_controls.h"
 #include "rem.h"
 #include "rem_ui.h"
@@ -59,8 +61,87 @@ uint32_t forward_message(ca_context *, dep_session *, uintptr_t data, const char
     return deucxmessage(reinterpret_cast<deu_context *>(data), text);
 }
 
+// A connection enables the windows' commands that need one, a disconnection disables them:
+// the navigator's and the active interpreter window's.
+uint32_t session_notify(ca_context *, uintptr_t, uint32_t events, uintptr_t, uintptr_t client)
+{
+    auto *ui = reinterpret_cast<deu_context *>(client);
+    if (!(events & (0x200 | 0x400)))
+        return 0;
+    const int32_t on = (events & 0x200) ? 1 : 0;
+    ut_context *t = ui->toolkit;
+    if (ui_window *navigator = deuowfind(ui))
+        for (uint16_t id : {25706, 25639, 24662, 24643, 24644})
+            deumnenable(t, navigator, id, on);
+    if (ui_window *interpreter = deuiwfactive(ui))
+        for (uint16_t id : {24662, 24643, 24644})
+            deumnenable(t, interpreter, id, on);
+    return 0;
+}
+
+void session_observer(deu_context *ui, dep_session *session, bool install)
+{
+    depcx_request r{};
+    r.mask0 = 1u << 13;
+    if (!session || depcxget(session, &r) != 0 || !r.observers)
+        return;
+    caobremove(ui->context, r.observers, reinterpret_cast<uintptr_t>(ui));
+    if (!install)
+        return;
+    caob_attributes o{};
+    o.mask = CAOB_ATTR_EVENTS | CAOB_ATTR_CALLBACK | CAOB_ATTR_KEY | CAOB_ATTR_CLIENT;
+    o.event_mask = 0x200 | 0x400;
+    o.callback = session_notify;
+    o.key = reinterpret_cast<uintptr_t>(ui);
+    o.client = reinterpret_cast<uintptr_t>(ui);
+    caobappend(ui->context, r.observers, &o);
+}
+
+// The interpreter's line listing: the active interpreter window shows the unit in its source
+// pane with the caret on the line; without one the line is printed as the interpreter does.
+uint32_t show_line(ca_context *c, dei_instance *in, uintptr_t user, dei_arglist *args, dep_progunit *unit,
+                   int32_t line)
+{
+    auto *ui = reinterpret_cast<deu_context *>(user);
+    ui_window *window = ui ? deuiwfactive(ui) : nullptr;
+    if (!window || !unit)
+        return deiinlist(c, in, user, args, unit, line);
+    ut_context *t = ui->toolkit;
+    deuiw_request show{};
+    show.mask = 0x10000 | 0x4;
+    show.unit = unit;
+    if (uint32_t status = deuiwset(t, window, &show))
+        return status;
+    if (uint32_t status = deuiwget(t, window, &show))
+        return status;
+    deuiscurlineupdate(t, show.source_pane);
+    deuis_request caret{};
+    caret.mask = 0x20;
+    caret.line = line;
+    caret.column = 0;
+    return deuisset(t, show.source_pane, &caret);
+}
+
+void interpreter_callbacks(deu_context *ui, dep_session *session, bool install)
+{
+    depcx_request s{};
+    s.mask0 = 1u << 12;
+    if (!session || depcxget(session, &s) != 0 || !s.interpreter)
+        return;
+    deiin_request r{};
+    r.mask = 0x100 | 0x200;
+    r.list = install ? show_line : deiinlist;
+    r.user = install ? reinterpret_cast<uintptr_t>(ui) : 0;
+    // The position callback an interpreter window gave holds this UI context as well.
+    if (!install)
+        r.mask |= 0x400;
+    deiinset(ui->context, static_cast<dei_instance *>(s.interpreter), &r);
+}
+
 void session_callbacks(deu_context *ui, dep_session *session, bool install)
 {
+    session_observer(ui, session, install);
+    interpreter_callbacks(ui, session, install);
     depcx_request r{};
     r.mask0 = (1u << 18) | (1u << 19) | (1u << 24) | (1u << 25);
     if (install) {
@@ -240,6 +321,8 @@ uint32_t deucxset(deu_context *ui, const deucx_request *r)
     ca_context *c = ui->context;
     const uint32_t m = r->mask;
     if (m & 0x1) {
+        if (ui->session && ui->session != r->session)
+            session_callbacks(ui, ui->session, false);
         session_callbacks(ui, r->session, true);
         ui->session = r->session;
     }

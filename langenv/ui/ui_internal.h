@@ -2,6 +2,8 @@
 // area's allocator and error stack.
 #pragma once
 
+#include <utility>
+
 #include "deu.h"
 
 struct deu_context {
@@ -75,5 +77,13 @@ bool plain_text(deu_context *ui, uint32_t id, char *out, uint32_t room);
 
 // The entry of a handle of a kind in the window list and its index, or null.
 deuwd_entry *entry_of(deu_context *ui, uint32_t kind, const void *handle, int32_t *index = nullptr);
+
+// A pane's pop-up menu: the menu resource `name` made into a pop-up once, kept in `kept` (the
+// pane destroys it at its end), and popped up at the context click's place in the view; `item`,
+// when given, changes one item first. The chosen command comes back to the view as event
+// 4137. Failures are pushed, for the pane's report at the end of the event.
+void popup_menu(ut_context *t, deu_context *ui, ui_view *view, const char *name,
+                const std::pair<uint16_t, const ui_menu_item_record *> *item, const ui_event *event,
+                ui_popup **kept);
 
 }  // namespace deu

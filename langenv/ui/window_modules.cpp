@@ -293,3 +293,32 @@ uint32_t deuwddestroy(ca_context *c, deuwd_entry *e)
     deu::release(c, e);
     return 0;
 }
+
+namespace deu {
+
+void popup_menu(ut_context *t, deu_context *ui, ui_view *view, const char *name,
+                const std::pair<uint16_t, const ui_menu_item_record *> *item, const ui_event *event,
+                ui_popup **kept)
+{
+    ca_context *c = ui->context;
+    if (!*kept) {
+        ui_menu_description menu{};
+        if (deucxmload(ui, name, &menu) != 0)
+            return;
+        ui_popup_record record{};
+        record.mask = 0x1;
+        record.menu = menu;
+        *kept = uipuc(t, &record);
+        remumfr(t, &menu);
+        if (!*kept) {
+            deucxepush(c, DEUCX_ERR_TOOLKIT, 1);
+            return;
+        }
+    }
+    if (item)
+        uipusi(t, *kept, item->first, item->second);
+    if (int status = uipupop(t, *kept, view, int16_t(event->word[2]), int16_t(event->word[3]), 0))
+        deucxepush(c, DEUCX_ERR_TOOLKIT, status);
+}
+
+}  // namespace deu

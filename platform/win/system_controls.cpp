@@ -1007,23 +1007,41 @@ void edit_copy(win_window *window, control_state *state)
     win_clipboard_close();
 }
 
-// The character boundary nearest an x position of a one-line edit control.
-size_t edit_caret_at(control_state *state, uint32_t style, const std::string &text, int x)
+// The character boundary nearest an x position within text[from, to).
+size_t nearest_boundary(control_state *state, uint32_t style, const std::string &text, size_t from, size_t to, int x)
 {
     std::vector<uint32_t> codes;
-    x -= 2;
     int best = 0;
-    size_t caret = 0;
-    for (size_t i = 0; i <= text.size(); ++i) {
+    size_t caret = from;
+    for (size_t i = from; i <= to; ++i) {
         int distance = std::abs(text_width(font_of(state), codes) - x);
-        if (i == 0 || distance < best) {
+        if (i == from || distance < best) {
             best = distance;
             caret = i;
         }
-        if (i < text.size())
+        if (i < to)
             codes.push_back((style & WIN_ES_PASSWORD) ? uint32_t('*') : uint8_t(text[i]));
     }
     return caret;
+}
+
+// The character boundary nearest a click: in a control showing several lines, on the line the
+// click's y falls on, counted from the first line shown, where paint_lines draws them.
+size_t edit_caret_at(win_window *window, control_state *state, uint32_t style, const std::string &text,
+                     intptr_t lparam)
+{
+    const int x = int(int16_t(lparam & 0xFFFF)) - 2;
+    if (style & WIN_ES_MULTILINE) {
+        std::vector<size_t> starts = line_starts(window, state, text);
+        if (starts.size() > 1) {
+            const int y = int(int16_t((lparam >> 16) & 0xFFFF));
+            const int row = std::max(1, item_height(state));
+            const long shown = y < 2 ? 0 : long((y - 2) / row);
+            const size_t line = size_t(std::clamp(long(state->top) + shown, 0L, long(starts.size()) - 1));
+            return nearest_boundary(state, style, text, starts[line], line_end(text, starts, line), x);
+        }
+    }
+    return nearest_boundary(state, style, text, 0, text.size(), x);
 }
 
 void open_list(win_window *window, control_state *state, bool open);
@@ -1058,19 +1076,20 @@ intptr_t edit_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
     case WIN_LBUTTONDOWN:
         // The caret goes to the character boundary nearest the click; the control holds the
         // mouse until the button is let go, and the selection follows the pointer from there.
-        state->selection_start = state->selection_end = edit_caret_at(state, style, win_get_text(window),
-                                                                       int(int16_t(lparam & 0xFFFF)));
+        state->selection_start = state->selection_end = edit_caret_at(window, state, style, win_get_text(window), lparam);
         win_set_focus(window);
         win_set_capture(window);
         win_invalidate(window);
         return 0;
     case WIN_LBUTTONDBLCLK: {
         std::string text = win_get_text(window);
-        size_t at = edit_caret_at(state, style, text, int(int16_t(lparam & 0xFFFF)));
+        size_t at = edit_caret_at(window, state, style, text, lparam);
         size_t from = at, to = at;
-        while (from > 0 && text[from - 1] != ' ')
+        // a word ends at a blank or at its line's end
+        auto inside = [](char c) { return c != ' ' && c != '\r' && c != '\n'; };
+        while (from > 0 && inside(text[from - 1]))
             --from;
-        while (to < text.size() && text[to] != ' ')
+        while (to < text.size() && inside(text[to]))
             ++to;
         state->selection_start = from;
         state->selection_end = to;
@@ -1094,7 +1113,7 @@ intptr_t edit_proc(win_window *window, uint32_t message, uintptr_t wparam, intpt
     case WIN_MOUSEMOVE: case WIN_LBUTTONUP:
         if (win_get_capture() != window)
             return 0;
-        state->selection_end = edit_caret_at(state, style, win_get_text(window), int(int16_t(lparam & 0xFFFF)));
+        state->selection_end = edit_caret_at(window, state, style, win_get_text(window), lparam);
         if (message == WIN_LBUTTONUP)
             win_release_capture();
         win_invalidate(window);

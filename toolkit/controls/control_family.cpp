@@ -153,6 +153,10 @@ intptr_t window_proc(const family &family, win_window *window, uint32_t message,
         gui::uiezQueueRawMessage(context, message, wparam, lparam);
         return 0;
     }
+    // A command without a control is a pick of a pop-up menu shown for the view: the menus
+    // carry it out (it reaches the view as 4137), the control itself knows no such command.
+    if (message == WIN_COMMAND && lparam == 0)
+        return gui::uizutRouteCommand(context, window, message, wparam, lparam);
     int withdrawn = 0;
     switch (message) {
     case WIN_MOVE: case WIN_SETFOCUS: case WIN_ENABLE: case WIN_PAINT: case WIN_SHOWWINDOW: case WIN_CANCELMODE:

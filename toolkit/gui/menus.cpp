@@ -1989,7 +1989,21 @@ int uiwnsi(ut_context *context, ui_window *window, uint16_t id, const ui_menu_it
 {
     if (!window || !window->menu)
         return 1;
-    return uimnzSyncMenu(context, window->menu, id, record);
+    // The change makes the menu's pull-downs again: a bar showing this window's menu holds the
+    // old ones, so it comes down first and goes up again with the new ones.
+    menu_system *menus = system_of(context);
+    const bool on_bar = menus && menus->bar && menus->bar_window && menus->shown == window->menu &&
+                        window->menu != menus->application;
+    if (on_bar) {
+        win_set_menu(menus->bar_window, nullptr, nullptr);
+        release_shown(context, menus);
+    }
+    int status = uimnzSyncMenu(context, window->menu, id, record);
+    if (on_bar) {
+        if (int attached = uimnzAttachMenuBar(context, window, window->menu, 1); attached != 0 && status == 0)
+            status = attached;
+    }
+    return status;
 }
 
 int uiwnmno(ut_context *context, ui_window *window, uint16_t id)

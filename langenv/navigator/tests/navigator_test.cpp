@@ -368,6 +368,107 @@ TEST_F(Navigator, TheUnitDialogCommandOpensTheDialogOnTheSelectedUnitOrANewOne)
     unsetenv("ZQNDERESDIR");
 }
 
+// The run command on a selected unit runs it under the modal interpreter window, which it
+// never shows when the run stands at no stop; a run that fails takes its execution context
+// with it as well, instead of leaving it to the session until the session ends.
+TEST_F(Navigator, TheRunCommandRunsTheSelectedUnitAndReleasesItsRunEvenWhenItFails)
+{
+    setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
+    dedioregistericds(host.model->session);
+    run("PROCEDURE SAYS IS BEGIN TEXT_IO.PUT_LINE('ran to its end'); END;\n");
+    run("PROCEDURE FAILS IS BEGIN RAISE VALUE_ERROR; END;\n");
+    auto command = [&](const char *name) {
+        vuskns(t, outliner, child(t, outliner, units(), name), 1, 1);
+        ASSERT_NE(deuowselectedunit(host.ui, outliner), nullptr) << name;
+        ui_event e{};
+        e.word[0] = 8205;
+        e.word[1] = reinterpret_cast<uintptr_t>(window);
+        e.word[2] = 28738;
+        uiedwn(t, window, &e);
+        int quit = 0;
+        uiwsrnb(t, &quit);
+    };
+    auto said = [&](const std::string &text) {
+        for (const std::string &line : typed)
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    };
+    auto held = [&] {
+        ca_list *all = dep_cx(host.model->session)->executions;
+        return all ? calpnitems(c, all) : 0;
+    };
+    const int32_t before = held();
+    command("SAYS");
+    EXPECT_TRUE(said("ran to its end"));
+    EXPECT_EQ(held(), before);
+    depcx_request runs{};
+    runs.mask0 = 1u << 6;
+    ASSERT_EQ(depcxget(host.model->session, &runs), 0u);
+    EXPECT_TRUE(!runs.suspended || calpnitems(c, runs.suspended) == 0);
+    command("FAILS");
+    EXPECT_NE(std::find(reported.begin(), reported.end(), 0x191F7102u), reported.end())
+        << "the unhandled exception is reported";
+    EXPECT_EQ(held(), before) << "the failed run's execution context is released";
+    ui_window *modal = deucxwfind(host.ui, "deuiw_modal", nullptr, 0);
+    ASSERT_NE(modal, nullptr);
+    deuiw_request g{};
+    g.mask = 0x200000 | 0x400000;
+    ASSERT_EQ(deuiwget(t, modal, &g), 0u);
+    EXPECT_EQ(g.shown, 0);
+    EXPECT_EQ(g.running, 0);
+    unsetenv("ZQNDERESDIR");
+}
+
+// The compile messages command opens the message window over every unit of the session.
+TEST_F(Navigator, TheMessagesCommandOpensTheMessageWindowOnEveryUnit)
+{
+    setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
+    run("PROCEDURE ONE IS BEGIN NULL; END;\n");
+    run("PROCEDURE TWO IS BEGIN NULL; END;\n");
+    ui_event e{};
+    e.word[0] = 8205;
+    e.word[1] = reinterpret_cast<uintptr_t>(window);
+    e.word[2] = 28695;
+    uiedwn(t, window, &e);
+    int quit = 0;
+    uiwsrnb(t, &quit);
+    ui_window *messages = deucxwfind(host.ui, "deubw", nullptr, 0);
+    ASSERT_NE(messages, nullptr);
+    deubw_request g{};
+    g.mask = 0x8 | 0x100;
+    ASSERT_EQ(deubwget(t, messages, &g), 0u);
+    EXPECT_EQ(g.shown, 1u);
+    ASSERT_NE(g.units, nullptr);
+    auto listed = [&](const char *name) {
+        dep_progunit *unit = deppufind(host.model->session, name, DEP_KIND_ANY);
+        for (int32_t i = 0; unit && i < calpnitems(c, g.units); ++i)
+            if (reinterpret_cast<dep_progunit *>(calpitem(c, g.units, i)) == unit)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(listed("ONE"));
+    EXPECT_TRUE(listed("TWO"));
+    deubwdestroy(t, messages);
+    uiwsrnb(t, &quit);
+    unsetenv("ZQNDERESDIR");
+}
+
+// Destroying the navigator window removes it from the UI context, so a later open loads a
+// new one.
+TEST_F(Navigator, DestroyRemovesTheWindowAndTheNextOpenLoadsANewOne)
+{
+    ASSERT_EQ(deuowdestroy(t, window), 0u);
+    int quit = 0;
+    uiwsrnb(t, &quit);
+    EXPECT_EQ(deuowfind(host.ui), nullptr);
+    window = deuowopen(host.ui, nullptr);
+    ASSERT_NE(window, nullptr);
+    outliner = deuowoutliner(t, window);
+    ASSERT_NE(root(), nullptr);
+    EXPECT_NE(units(), nullptr);
+}
+
 TEST_F(Navigator, ACompiledUnitOffersItsReferencesAndUsers)
 {
     run("PROCEDURE LEAF IS BEGIN NULL; END;\n");

@@ -4,6 +4,7 @@
 // the debug prompt, and the screen shows exactly what the window's raster holds.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -133,19 +134,31 @@ TEST(InterpreterWindowOnADisplay, ADoubleClickSetsABreakpointAndTheTypedRunStops
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     p.pump();
     auto person = [&](const std::string &commands) { return std::thread([commands] { run_command(commands); }); };
-    // The double click on line 6, as the pane hears it (the toolkit's text edit keeps a real
-    // double click to itself, as a word selection).
-    deuis_request caret{};
-    caret.mask = 0x20;
-    caret.line = 6;
-    caret.column = 3;
-    ASSERT_EQ(deuisset(p.t, p.source, &caret), 0u);
-    ui_event e{};
-    e.word[0] = UIEV_BUTTON_DOWN;
-    e.word[1] = reinterpret_cast<uintptr_t>(p.source);
-    e.word[4] = 1;
-    e.word[5] = 2;
-    deuvwedeliver(p.t, p.source, &e);
+    // The developer double-clicks line 6 (xdotool): single clicks down the pane find where it
+    // lies, then two clicks there set the breakpoint.
+    auto *shown = static_cast<win_window *>(ui0mgwh(p.t, p.window));
+    const int bar = std::stoi(run_command("xdotool getwindowgeometry --shell " + id + " | sed -n 's/^HEIGHT=//p'")) -
+                    win_dc_height(win_window_raster(shown));  // the menu bar above the client area
+    int line6 = -1;
+    for (int y = bar + 2; y < bar + 240 && line6 < 0; y += 3) {
+        std::thread probe = person("xdotool mousemove --window " + id + " 60 " + std::to_string(y) + " click 1");
+        probe.join();
+        for (int i = 0; i < 10; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            p.pump();
+        }
+        if (p.caret_line() >= 6)
+            line6 = y + 3;
+    }
+    ASSERT_GT(line6, 0) << "no click reached line 6";
+    ASSERT_EQ(p.caret_line(), 6);
+    EXPECT_EQ(p.line_of(p.text(p.source), 6), "    6      total := total + i;") << "a single click sets nothing";
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));  // the probe's click is no half of a double
+    std::thread twice = person("xdotool mousemove --window " + id + " 60 " + std::to_string(line6) +
+                               " click --repeat 2 --delay 60 1");
+    twice.join();
+    EXPECT_TRUE(p.until([&] { return p.line_of(p.text(p.source), 6).rfind("B( 1)", 0) == 0; }, 5))
+        << p.text(p.source);
     EXPECT_EQ(p.line_of(p.text(p.source), 6), "B( 1)      total := total + i;");
     EXPECT_NE(p.text(p.console).find("Breakpoint 1 is set at line 6 of SUM_TO"), std::string::npos)
         << p.text(p.console);
@@ -190,6 +203,90 @@ TEST(InterpreterWindowOnADisplay, ADoubleClickSetsABreakpointAndTheTypedRunStops
         << p.text(p.console);
     typing.join();
     EXPECT_EQ(p.line_of(p.text(p.source), 6), "    6      total := total + i;");
+}
+
+// The environment's question on the display: Return typed by xdotool answers the focused
+// button, the default Yes; after Tab the focus is on No, which Return then answers.
+TEST(InterpreterWindowOnADisplay, ReturnAnswersTheQuestionsFocusedButton)
+{
+    ASSERT_EQ(test_display().error, "");
+    debugger_program p;
+    ASSERT_NE(p.window, nullptr);
+    struct row {
+        const char *keys;
+        int32_t answer;
+    } rows[] = {{"Return", 1}, {"Tab Return", 0}};
+    for (const row &r : rows) {
+        const std::string keys = r.keys;
+        std::thread person([keys] {
+            run_command("timeout 10 xdotool search --sync --name '^Quarro$' >/dev/null; sleep 0.3; xdotool key " + keys);
+        });
+        int32_t answer = -1;
+        const uint32_t status = deucxconfirm(p.host.ui, 0x19050A01u, 0, nullptr, &answer);
+        person.join();
+        EXPECT_EQ(status, 0u) << r.keys;
+        EXPECT_EQ(answer, r.answer) << r.keys;
+        p.pump();
+    }
+}
+
+// The split bar under the source pane dragged with xdotool: the panes take the extents of the
+// release (the source pane's new height the release's place), the View menu's Source check
+// follows, and a drag to the top hides the source pane and unchecks it.
+TEST(InterpreterWindowOnADisplay, ADraggedSplitBarSharesThePanesAndTheSourceCheckFollows)
+{
+    ASSERT_EQ(test_display().error, "");
+    debugger_program p;
+    ASSERT_NE(p.window, nullptr);
+    const std::string id =
+        run_command("timeout 10 xdotool search --sync --name 'Interpreter' | head -1 | tr -d '\\n'");
+    ASSERT_FALSE(id.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    p.pump();
+    deuiw_request r{};
+    r.mask = 0x2 | 0x8;
+    ASSERT_EQ(deuiwget(p.t, p.window, &r), 0u);
+    auto height = [&](ui_view *v) {
+        ui_view_attrs a{};
+        a.mask = 0x10;
+        uivwg(p.t, v, &a);
+        return int(a.height);
+    };
+    auto source_checked = [&] {
+        ui_menu_item_record m{};
+        m.mask = 0x200;
+        return uiwngi(p.t, p.window, 24673, &m) == 0 && m.state != 0;
+    };
+    const int source = height(r.v5), total = height(r.v5) + height(r.v9);
+    auto *shown = static_cast<win_window *>(ui0mgwh(p.t, p.window));
+    const int bar = std::stoi(run_command("xdotool getwindowgeometry --shell " + id + " | sed -n 's/^HEIGHT=//p'")) -
+                    win_dc_height(win_window_raster(shown));
+    auto drag = [&](int to) {
+        const int before = height(r.v5);
+        const std::string grip = std::to_string(bar + before + 2);
+        std::atomic<bool> done{false};
+        std::thread person([&, grip, to] {
+            run_command("xdotool mousemove --window " + id + " 300 " + grip + " mousedown 1 sleep 0.2 mousemove --window " +
+                        id + " 300 " + std::to_string(bar + to) + " sleep 0.2 mouseup 1");
+            done = true;
+        });
+        while (!done) {
+            p.pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        person.join();
+        p.until([&] { return height(r.v5) != before; }, 3);
+    };
+    drag(source - 100);
+    // Measured from the X window's top less the client area's height, the release lands 102
+    // pixels above the grip's top.
+    EXPECT_EQ(height(r.v5), source - 102) << "the release above the grip";
+    EXPECT_EQ(height(r.v5) + height(r.v9), total);
+    EXPECT_TRUE(source_checked());
+    drag(0);
+    EXPECT_EQ(height(r.v5), 0);
+    EXPECT_EQ(height(r.v9), total);
+    EXPECT_FALSE(source_checked());
 }
 
 }  // namespace

@@ -145,6 +145,18 @@ TEST_F(SplitBar, SlideSharesTheTotalTheOddUnitToTheSecondPane)
     ASSERT_EQ(deuslslide(model->context, toolkit, grip, 1, 1), 0u);
     EXPECT_EQ(height(first), 100);
     EXPECT_EQ(height(second), 101);
+    // Laid out by hand, the grip and the second pane follow the first pane's new extent.
+    auto top = [&](ui_view *v) {
+        ui_view_attrs a{};
+        a.mask = 0x4;
+        uivwg(toolkit, v, &a);
+        return int(a.y);
+    };
+    ASSERT_EQ(deuslslide(model->context, toolkit, grip, 1, 3), 0u);
+    EXPECT_EQ(height(first), 50);
+    EXPECT_EQ(top(grip), 50);
+    EXPECT_EQ(top(second), 55);
+    EXPECT_EQ(height(second), 151);
 }
 
 }  // namespace

@@ -1130,6 +1130,48 @@ TEST_F(WindowSystem, AnEditControlSelectsWhatThePointerIsDraggedOver)
     win_destroy(top);
 }
 
+// A click in a control of several lines lands on the line under the pointer, counted from the
+// first line shown, and a double click there selects that line's word, not one of the first
+// line's.
+TEST_F(WindowSystem, AClickInAMultiLineEditLandsOnTheLineUnderThePointer)
+{
+    win_register_system_controls();
+    win_window *top = win_create("test_logging", "top", 0, 0, 0, 300, 200, nullptr);
+    win_window *edit = win_create("edit", "alpha one\r\nbeta two\r\ngamma three\r\ndelta",
+                                  WIN_STYLE_CHILD | WIN_STYLE_VISIBLE | WIN_ES_MULTILINE | WIN_ES_AUTOHSCROLL, 10,
+                                  10, 200, 150, top);
+    ASSERT_TRUE(top && edit);
+    auto selection = [&] {
+        for (win_msg msg; win_peek(&msg, 0, 0, 1);)
+            win_dispatch(&msg);
+        int32_t from = -1, to = -1;
+        win_send(edit, WIN_EM_GETSEL, reinterpret_cast<uintptr_t>(&from), reinterpret_cast<intptr_t>(&to));
+        return std::pair{from, to};
+    };
+    ASSERT_EQ(win_send(edit, WIN_EM_GETLINECOUNT, 0, 0), 4);
+    int32_t gamma = int32_t(std::string("alpha one\r\nbeta two\r\n").size());
+    // The line height the control paints with: the third line's top is 2 + 2 rows.
+    int height = 0;
+    for (int y = 2; y < 150 && !height; ++y) {
+        win_mouse_input(edit, WIN_LBUTTONDOWN, 2, y);
+        win_mouse_input(edit, WIN_LBUTTONUP, 2, y);
+        if (selection().first != 0)
+            height = y - 2;
+    }
+    ASSERT_GT(height, 0) << "a click below the first line leaves it";
+    win_mouse_input(edit, WIN_LBUTTONDOWN, 2, 2 + 2 * height + height / 2);
+    win_mouse_input(edit, WIN_LBUTTONUP, 2, 2 + 2 * height + height / 2);
+    EXPECT_EQ(selection(), (std::pair{gamma, gamma}));
+    win_mouse_input(edit, WIN_LBUTTONDBLCLK, 400, 2 + 2 * height + height / 2);
+    EXPECT_EQ(selection(), (std::pair{gamma + 6, gamma + 11})) << "\"three\", the end of the third line";
+    win_mouse_input(edit, WIN_LBUTTONUP, 400, 2 + 2 * height + height / 2);
+    win_mouse_input(edit, WIN_LBUTTONDOWN, 2, 140);  // below the last line: on the last line
+    win_mouse_input(edit, WIN_LBUTTONUP, 2, 140);
+    const int32_t delta = gamma + int32_t(std::string("gamma three\r\n").size());
+    EXPECT_EQ(selection(), (std::pair{delta, delta}));
+    win_destroy(top);
+}
+
 // An open drop-down list lies above the controls it covers, so that it paints over them and the
 // display's clicks on it are the box's; closed, the box is back in its place among its
 // siblings, which is the dialog's tab order.

@@ -792,6 +792,15 @@ TEST(SingleDocumentMenus, ADocumentsOwnMenuIsItsOwnBar)
         EXPECT_NE(menu_text(win_get_menu(system(ledger))).find("&Books{&Post}"), std::string::npos)
             << menu_text(win_get_menu(system(ledger)));
         EXPECT_EQ(win_get_menu(system(journal)), nullptr);
+        // Greying an item makes the pull-downs again; the bar on the document shows the new
+        // ones, not the ones that went.
+        ui_menu_item_record grey{};
+        grey.mask = 0x100;
+        grey.enabled = 0;
+        ASSERT_EQ(uiwnsi(context, ledger, 40, &grey), 0);
+        ASSERT_NE(win_get_menu(system(ledger)), nullptr);
+        EXPECT_NE(menu_text(win_get_menu(system(ledger))).find("&Books{~&Post}"), std::string::npos)
+            << menu_text(win_get_menu(system(ledger)));
         ui_menu_description other = builder.build({{L | S, 0, "Sheets", 0, 0, 0, 0, {{L | I, 42, "Sum"}}}});
         ASSERT_EQ(uiwnsm(context, journal, &other), 0);
         ASSERT_NE(win_get_menu(system(journal)), nullptr);
