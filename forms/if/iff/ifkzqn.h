@@ -142,6 +142,7 @@ struct ifbk_runtime {
     uint32_t marks = 0x40;                // 0x40 records may change, 0x2 inserts, 0x4 updates, 0x2000 ON-LOCK
     int32_t delayed = 0;                  // LOCKING_MODE DELAYED
     int32_t column_security = 0;
+    int32_t post_on_switch = 0;           // its changes are posted when the form calls or opens another
     int32_t view = 0;                     // the table cannot deliver ROWID
     uint8_t query_kind = 0;               // 0, 1 VIEW, 2 FOR_UPDATE, 4 COUNT_QUERY
     uint32_t persistent = 0;              // 0x1 query open

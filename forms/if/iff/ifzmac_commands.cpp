@@ -18,8 +18,32 @@
 #include "ifzmac.h"
 #include "iftbf_exits.h"
 #include "iftm.h"
+#include "iftmnu_menus.h"
 
 namespace {
+
+// Leaving for another form posts the changes of the blocks that post on a form switch, and
+// coming back undoes them through a savepoint: with the form's savepoint mode PROPERTY_OFF
+// there is none to come back to, so the switch is refused (message 88) while such changes,
+// or a changed current record, are pending.
+bool form_switch_refused(pifgc c, ifxc *run)
+{
+    if (!run) return false;
+    bool pending = false;
+    const ifbk_runtime *here = run->block ? run->block->runtime : nullptr;
+    if (here && here->current && (here->current->flags & IFRC_CHANGED)) pending = true;
+    if (!pending && run->form) {
+        ifbk *first = run->form->blocks;
+        for (ifbk *b = first; b && !pending; b = b->next == first ? nullptr : b->next) {
+            const ifbk_runtime *rt = b->runtime;
+            if (rt && rt->post_on_switch && (rt->changed || !rt->inserts.empty() || !rt->updates.empty()))
+                pending = true;
+        }
+    }
+    if (!pending || std::strcmp(iftmnu_form_switch(c, run), "PROPERTY_OFF") != 0) return false;
+    ifzmsg_issue(c, 88);
+    return true;
+}
 
 constexpr int32_t kOnSelect = 59, kPreLogon = 83, kPostLogon = 70;
 
@@ -192,6 +216,10 @@ int32_t ifzmac_builtin_command(pifgc c, ifmc *f, ifmi *step)
             if (a->ifma_typ == IFMA_NUMBER) numbers[given++] = a->number;
         uint32_t mode = 0;
         if (step->ifmi_ccd == -21 || (step->ifmi_ccd == -74 && numbers[2])) mode |= 0x1000;
+        if (step->ifmi_ccd != -21 && form_switch_refused(c, run)) {
+            f->status = c->result = 1;
+            return 1;
+        }
         if (step->ifmi_ccd != -21) mode |= 0x0800;
         run->flags |= 0x00400000;
         const int32_t result = ifzexe_call_form(c, name.c_str(), mode, numbers[0], numbers[1], nullptr);
@@ -204,6 +232,12 @@ int32_t ifzmac_builtin_command(pifgc c, ifmc *f, ifmi *step)
         if (result) ifzmac_run_failure_message(c, result, name.c_str());
         return 1;
     }
+    case -86:
+        // The form is opened by the queue runner the step returns to, unless the switch is
+        // refused here.
+        if (!form_switch_refused(c, run)) return 0;
+        f->status = c->result = 1;
+        return 1;
     case -69:
         if (inside(c, kPreLogon, true) || inside(c, kPostLogon, true)) {
             ifzmsg_issue(c, 220, "Logon", running_trigger_name(c));
