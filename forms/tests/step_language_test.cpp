@@ -9,6 +9,7 @@
 #include "forms/test_host.h"
 #include "ickds.h"
 #include "ifkzqn.h"
+#include "iftmnu_menus.h"
 #include "ifz.h"
 #include "ifzmac.h"
 
@@ -292,6 +293,32 @@ TEST_F(MacroRun, DefaultOperationsAndLogonOnlyInTheirTriggers)
         << c->common->console.message;
     form.triggers = nullptr;
     form.trigger_count = 0;
+}
+
+// "replacemenu" gives the current form another menu: the default menu here, its texts kept
+// on the run, which is marked as having its menu replaced.
+TEST_F(MacroRun, ReplacemenuGivesTheFormAnotherMenu)
+{
+    iffm_runtime runtime{};
+    runtime.run = &f.run;
+    form.runtime = &runtime;
+    EXPECT_EQ(run("replacemenu default PULL_DOWN main grp;"), 0);
+    EXPECT_EQ(c->menu_mode, IFTMNU_DEFAULT);
+    ASSERT_NE(c->menu_bar, nullptr);
+    EXPECT_EQ(c->menu_bar->count, 7);
+    ASSERT_NE(f.run.menu_texts[1], nullptr);
+    EXPECT_STREQ(f.run.menu_texts[0], "default");
+    EXPECT_STREQ(f.run.menu_texts[1], "main");
+    EXPECT_STREQ(f.run.menu_texts[2], "grp");
+    EXPECT_EQ(f.run.menu_type, 1);
+    EXPECT_TRUE(f.run.flags & IFXC_MENU_REPLACED);
+    // A menu module that cannot be started leaves the form without a menu and fails the step.
+    EXPECT_EQ(run("replacemenu no_such_menu_module;"), 1);
+    EXPECT_EQ(c->menu_mode, IFTMNU_NONE);
+    EXPECT_STREQ(f.run.menu_texts[0], "no_such_menu_module");
+    ifz_free_form_menu_texts(c, &form);
+    iftmnu_stop_menus(c);
+    form.runtime = nullptr;
 }
 
 // Calling or opening a form with changes that would be posted on the switch: with the form's

@@ -238,6 +238,26 @@ int32_t ifzmac_builtin_command(pifgc c, ifmc *f, ifmi *step)
         if (!form_switch_refused(c, run)) return 0;
         f->status = c->result = 1;
         return 1;
+    case -53: iftmnu_hide_menu(c); return 1;
+    case -54: iftmnu_show_menu(c); return 1;
+    case -52: {
+        const ifma *a = step->ifmi_arg;
+        const char *texts[3] = {};
+        int32_t numbers[2] = {0, 0};
+        const char *module = a && a->ifma_typ == IFMA_TEXT ? a->text : nullptr;
+        int32_t t = 0, n = 0;
+        for (a = a ? a->ifma_nxt : nullptr; a; a = a->ifma_nxt) {
+            if (a->ifma_typ == IFMA_TEXT && t < 2) texts[t++] = a->text;
+            else if (a->ifma_typ == IFMA_NUMBER && n < 2) numbers[n++] = a->number;
+        }
+        ifmc_show_working(c, nullptr);
+        const int32_t status = ifz_replace_form_menu(c, module, texts[0], texts[1], numbers[0], numbers[1]);
+        if (status == 7) ifzmsg_issue(c, 61);
+        if (c->menu_mode == IFTMNU_MODULE) iftmnu_run_menu_startup(c);
+        ifmc_clear_busy(c);
+        f->status = status ? 1 : 0;
+        return 1;
+    }
     case -69:
         if (inside(c, kPreLogon, true) || inside(c, kPostLogon, true)) {
             ifzmsg_issue(c, 220, "Logon", running_trigger_name(c));
