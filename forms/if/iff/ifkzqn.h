@@ -217,6 +217,11 @@ int32_t ifz_ask_keep_waiting(pifgc c, int32_t attempts);
 inline bool ifkzqn_connected(pifgc c) { return (c->common->icgc_flg & ICGC_CONNECTED) && c->common->connection; }
 // Keeps the database's text of its last error as the engine's last database error.
 void ifkzqn_note_database_error(pifgc c);
+// Column security of a block: its ON-COLUMN-SECURITY trigger's result when it has one; 1
+// without a connection (or when the dictionary cannot be asked); else 0, its base-table items
+// the connected user may not update marked not updateable, and its statements reset unless
+// they are kept.
+int32_t ifksec_column_security(pifgc c, ifbk *block, int32_t keep_statements);
 
 // ---- engine cursors
 inline constexpr uint16_t IFKZ_KIND_INSERT = 1;

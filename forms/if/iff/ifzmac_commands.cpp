@@ -238,6 +238,11 @@ int32_t ifzmac_builtin_command(pifgc c, ifmc *f, ifmi *step)
         if (!form_switch_refused(c, run)) return 0;
         f->status = c->result = 1;
         return 1;
+    case -80: {
+        ifbk *block = run && run->block ? run->block : run ? run->trigger_block : nullptr;
+        f->status = c->result = block ? ifksec_column_security(c, block, 0) : 0;
+        return 1;
+    }
     case -53: iftmnu_hide_menu(c); return 1;
     case -54: iftmnu_show_menu(c); return 1;
     case -52: {
