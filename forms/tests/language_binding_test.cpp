@@ -12,6 +12,7 @@
 #include "ca_context.h"
 #include "dep.h"
 #include "ic.h"
+#include "deu.h"
 #include "ickds.h"
 #include "ifdb.h"
 #include "iffix.h"
@@ -125,6 +126,15 @@ TEST_F(Binding, DebugModeAttachesTheDebuggerOnlyInTheDebugLibrary)
         EXPECT_NE(record->ui, nullptr);
         EXPECT_TRUE(record->flags & IFDB_ATTACHED);
         EXPECT_NE(lang->flags & IPGC_DEBUG, 0u);
+        // The form's session: the debugger offers its database objects.
+        deucx_request option{};
+        option.mask = 0x2000;
+        option.dbobject_option = 0;
+        deucxset(record->ui, &option);
+        ifdb_set_form_session(record->engine, record);
+        option.dbobject_option = 0;
+        deucxget(record->ui, &option);
+        EXPECT_EQ(option.dbobject_option, 1u);
         EXPECT_EQ(depxcrun(area(), e), 1u);  // DEBUG.SUSPEND stops the run
         depxcreset(area(), e);
         caxerclear(area());

@@ -155,6 +155,7 @@ int32_t ifdb_create_language_context(ipgch c, int32_t debug)
             record->model = s;
             record->flags = IFDB_ATTACHED;
             record->engine = static_cast<pifgc>(c->form);
+            ifdb_set_form_session(record->engine, record);
         }
     }
     if (failed) {
@@ -219,7 +220,15 @@ void ifdb_close_debugger_window(ipgch c)
     if (record->close_callback) record->close_callback(record);
 }
 
-void ifdb_set_form_session(pifgc, ifdb_debugger_record *) {}
+// A form's code runs with a database session, so the debugger offers the database objects.
+void ifdb_set_form_session(pifgc, ifdb_debugger_record *record)
+{
+    if (!record || !record->ui || !(record->flags & IFDB_ATTACHED)) return;
+    deucx_request r{};
+    r.mask = 0x2000;
+    r.dbobject_option = 1;
+    deucxset(record->ui, &r);
+}
 
 int32_t ifdb_show_debugger(ipgch c)
 {
