@@ -114,6 +114,7 @@ TEST_F(Binding, DebugModeAttachesTheDebuggerOnlyInTheDebugLibrary)
     ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
     ui_application_attrs app{};
     ASSERT_EQ(uiapst(toolkit, &app), 0);
+    ASSERT_EQ(uiwsst(toolkit, nullptr), 0);
     common->application = toolkit;
     ASSERT_EQ(ifdb_create_language_context(lang, 1), 0);
     ifdb_debugger_record *record = ifdb_debugger_of(lang);
@@ -135,6 +136,15 @@ TEST_F(Binding, DebugModeAttachesTheDebuggerOnlyInTheDebugLibrary)
         option.dbobject_option = 0;
         deucxget(record->ui, &option);
         EXPECT_EQ(option.dbobject_option, 1u);
+        // The debugger window loads from the environment's resource file through the
+        // application's resource manager, not the session's store.
+        setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
+        caxerclear(area());
+        EXPECT_EQ(ifdb_open_debugger_window(lang), 0) << std::hex << caxercode(area());
+        EXPECT_NE(record->window, nullptr);
+        ifdb_close_debugger_window(lang);
+        EXPECT_EQ(record->window, nullptr);
+        unsetenv("ZQNDERESDIR");
         EXPECT_EQ(depxcrun(area(), e), 1u);  // DEBUG.SUSPEND stops the run
         depxcreset(area(), e);
         caxerclear(area());

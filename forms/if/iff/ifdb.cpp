@@ -207,7 +207,13 @@ int32_t ifdb_open_debugger_window(ipgch c)
     deuiw_request r{};
     r.mask = 0x100000;
     r.modal = 1;
+    // The window's resources come through the application's resource manager, as when the
+    // debugger's context was made; the session keeps its own store context for library files.
+    ca_context *ca = deucxsyscontext(record->ui);
+    void *store = ca ? ca->rem_context : nullptr;
+    if (ca) ca->rem_context = deucxtoolkit(record->ui);
     record->window = deuiwinstantiate(record->ui, &r);
+    if (ca) ca->rem_context = store;
     return record->window ? 0 : 1;
 }
 
