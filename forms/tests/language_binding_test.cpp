@@ -18,7 +18,9 @@
 #include "iffix.h"
 #include "ifz.h"
 #include "ip.h"
+#include "jorvane.h"
 #include "kolvane.h"
+#include "ca_list.h"
 #include "ut_context.h"
 
 extern const int ifz_checks_on;
@@ -196,6 +198,38 @@ ifdb_node *node_named(ifdb_debugger_record &record, const char *full_name)
     for (ifdb_node *n = record.navigator ? record.navigator->nodes : nullptr; n; n = n->next)
         if (std::strcmp(n->full_name, full_name) == 0) return n;
     return nullptr;
+}
+
+// The form's parameter list is a node of its own with one node per parameter, known as
+// PARAMETER.name; a value changed there is the parameter's new value.
+TEST_F(Binding, TheFormsParametersAreNodesOfTheirList)
+{
+    ca_context *ca = engine->common->common_area;
+    nnpm_list *list = nullptr;
+    ASSERT_EQ(nnpmlcr(ca, "FORM_PARAMETERS", 15, nullptr, 2, &list), 0u);
+    nnpm_parameter *p = nullptr;
+    ASSERT_EQ(nnpmcr(ca, "REGION", 6, 1, "north", 5, &p), 0u);
+    calpinsert(ca, nnpmlp(list), -2, reinterpret_cast<uintptr_t>(p));
+    nnpm_list *kept = engine->parameters;
+    engine->parameters = list;
+    ifdb_debugger_record record{};
+    record.engine = engine;
+    lang->debugger = &record;
+    ASSERT_EQ(ifdb_build_navigator(&record, nullptr), 0);
+    ifdb_node *folder = node_named(record, "FORM_PARAMETERS");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->kind, IFDB_NODE_PARAMETER_LIST);
+    ifdb_node *region = node_named(record, "PARAMETER.REGION");
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(region->kind, IFDB_NODE_PARAMETER);
+    EXPECT_STREQ(region->value, "north");
+    EXPECT_EQ(ifdb_navigator_changed(&record, region, 6, nullptr, "south"), 0);
+    EXPECT_STREQ(region->value, "south");
+    EXPECT_EQ(std::string(nnpmgv(p), nnpmgvl(p)), "south");
+    ifdb_forget_navigator(&record);
+    lang->debugger = nullptr;
+    engine->parameters = kept;
+    nnpmlde(ca, list);
 }
 
 // The navigator lists the system variables and globals; the engine refuses a value for a
