@@ -12,12 +12,15 @@
 #include "ca_context.h"
 #include "dep.h"
 #include "ic.h"
+#include "deu.h"
 #include "ickds.h"
 #include "ifdb.h"
 #include "iffix.h"
 #include "ifz.h"
 #include "ip.h"
+#include "jorvane.h"
 #include "kolvane.h"
+#include "ca_list.h"
 #include "ut_context.h"
 
 extern const int ifz_checks_on;
@@ -113,6 +116,7 @@ TEST_F(Binding, DebugModeAttachesTheDebuggerOnlyInTheDebugLibrary)
     ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
     ui_application_attrs app{};
     ASSERT_EQ(uiapst(toolkit, &app), 0);
+    ASSERT_EQ(uiwsst(toolkit, nullptr), 0);
     common->application = toolkit;
     ASSERT_EQ(ifdb_create_language_context(lang, 1), 0);
     ifdb_debugger_record *record = ifdb_debugger_of(lang);
@@ -125,6 +129,24 @@ TEST_F(Binding, DebugModeAttachesTheDebuggerOnlyInTheDebugLibrary)
         EXPECT_NE(record->ui, nullptr);
         EXPECT_TRUE(record->flags & IFDB_ATTACHED);
         EXPECT_NE(lang->flags & IPGC_DEBUG, 0u);
+        // The form's session: the debugger offers its database objects.
+        deucx_request option{};
+        option.mask = 0x2000;
+        option.dbobject_option = 0;
+        deucxset(record->ui, &option);
+        ifdb_set_form_session(record->engine, record);
+        option.dbobject_option = 0;
+        deucxget(record->ui, &option);
+        EXPECT_EQ(option.dbobject_option, 1u);
+        // The debugger window loads from the environment's resource file through the
+        // application's resource manager, not the session's store.
+        setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
+        caxerclear(area());
+        EXPECT_EQ(ifdb_open_debugger_window(lang), 0) << std::hex << caxercode(area());
+        EXPECT_NE(record->window, nullptr);
+        ifdb_close_debugger_window(lang);
+        EXPECT_EQ(record->window, nullptr);
+        unsetenv("ZQNDERESDIR");
         EXPECT_EQ(depxcrun(area(), e), 1u);  // DEBUG.SUSPEND stops the run
         depxcreset(area(), e);
         caxerclear(area());
@@ -176,6 +198,38 @@ ifdb_node *node_named(ifdb_debugger_record &record, const char *full_name)
     for (ifdb_node *n = record.navigator ? record.navigator->nodes : nullptr; n; n = n->next)
         if (std::strcmp(n->full_name, full_name) == 0) return n;
     return nullptr;
+}
+
+// The form's parameter list is a node of its own with one node per parameter, known as
+// PARAMETER.name; a value changed there is the parameter's new value.
+TEST_F(Binding, TheFormsParametersAreNodesOfTheirList)
+{
+    ca_context *ca = engine->common->common_area;
+    nnpm_list *list = nullptr;
+    ASSERT_EQ(nnpmlcr(ca, "FORM_PARAMETERS", 15, nullptr, 2, &list), 0u);
+    nnpm_parameter *p = nullptr;
+    ASSERT_EQ(nnpmcr(ca, "REGION", 6, 1, "north", 5, &p), 0u);
+    calpinsert(ca, nnpmlp(list), -2, reinterpret_cast<uintptr_t>(p));
+    nnpm_list *kept = engine->parameters;
+    engine->parameters = list;
+    ifdb_debugger_record record{};
+    record.engine = engine;
+    lang->debugger = &record;
+    ASSERT_EQ(ifdb_build_navigator(&record, nullptr), 0);
+    ifdb_node *folder = node_named(record, "FORM_PARAMETERS");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->kind, IFDB_NODE_PARAMETER_LIST);
+    ifdb_node *region = node_named(record, "PARAMETER.REGION");
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(region->kind, IFDB_NODE_PARAMETER);
+    EXPECT_STREQ(region->value, "north");
+    EXPECT_EQ(ifdb_navigator_changed(&record, region, 6, nullptr, "south"), 0);
+    EXPECT_STREQ(region->value, "south");
+    EXPECT_EQ(std::string(nnpmgv(p), nnpmgvl(p)), "south");
+    ifdb_forget_navigator(&record);
+    lang->debugger = nullptr;
+    engine->parameters = kept;
+    nnpmlde(ca, list);
 }
 
 // The navigator lists the system variables and globals; the engine refuses a value for a

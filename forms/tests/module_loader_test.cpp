@@ -12,6 +12,7 @@
 #include "forms/test_host.h"
 #include "ifkzqn.h"
 #include "ifrlf.h"
+#include "iftmnu_menus.h"
 #include "ifzmac.h"
 #include "iwed.h"
 #include "jorvane.h"
@@ -286,6 +287,7 @@ TEST_F(Loader, TheFormsMenuTextsAndType)
         EXPECT_STREQ(run.menu_texts[2], "") << "no group";
         ifz_free_form_menu_texts(f.engine, form);
         EXPECT_EQ(run.menu_texts[0], nullptr);
+        iftmnu_stop_menus(f.engine);  // the menu module's runtime started with the form
         EXPECT_EQ(iffix_close_form(f.engine, form), 0);
     }
     // A menu name that runs off the end of its piece refuses the module.

@@ -8,6 +8,8 @@
 
 #include "forms/test_host.h"
 #include "ickds.h"
+#include "ifkzqn.h"
+#include "iftmnu_menus.h"
 #include "ifz.h"
 #include "ifzmac.h"
 
@@ -291,6 +293,84 @@ TEST_F(MacroRun, DefaultOperationsAndLogonOnlyInTheirTriggers)
         << c->common->console.message;
     form.triggers = nullptr;
     form.trigger_count = 0;
+}
+
+// "replacemenu" gives the current form another menu: the default menu here, its texts kept
+// on the run, which is marked as having its menu replaced.
+TEST_F(MacroRun, ReplacemenuGivesTheFormAnotherMenu)
+{
+    iffm_runtime runtime{};
+    runtime.run = &f.run;
+    form.runtime = &runtime;
+    EXPECT_EQ(run("replacemenu default PULL_DOWN main grp;"), 0);
+    EXPECT_EQ(c->menu_mode, IFTMNU_DEFAULT);
+    ASSERT_NE(c->menu_bar, nullptr);
+    EXPECT_EQ(c->menu_bar->count, 7);
+    ASSERT_NE(f.run.menu_texts[1], nullptr);
+    EXPECT_STREQ(f.run.menu_texts[0], "default");
+    EXPECT_STREQ(f.run.menu_texts[1], "main");
+    EXPECT_STREQ(f.run.menu_texts[2], "grp");
+    EXPECT_EQ(f.run.menu_type, 1);
+    EXPECT_TRUE(f.run.flags & IFXC_MENU_REPLACED);
+    // A menu module that cannot be started leaves the form without a menu and fails the step.
+    EXPECT_EQ(run("replacemenu no_such_menu_module;"), 1);
+    EXPECT_EQ(c->menu_mode, IFTMNU_NONE);
+    EXPECT_STREQ(f.run.menu_texts[0], "no_such_menu_module");
+    ifz_free_form_menu_texts(c, &form);
+    iftmnu_stop_menus(c);
+    form.runtime = nullptr;
+}
+
+// Calling or opening a form with changes that would be posted on the switch: with the form's
+// savepoint mode PROPERTY_OFF the switch is refused with message 88 (702) and nothing opens.
+TEST_F(MacroRun, FormSwitchWithPendingChangesAndNoSavepointsIsRefused)
+{
+    ifbk_runtime rt;
+    ifrc_record current, inserted;
+    block.runtime = &rt;
+    rt.current = &current;
+    struct row {
+        int32_t code;
+        uint32_t current_flags;
+        int32_t post_on_switch, savepoint_mode;
+        bool refused;
+    } rows[] = {
+        {-86, IFRC_CHANGED, 0, 7, true},   // a changed current record
+        {-9, IFRC_CHANGED, 0, 7, true},
+        {-74, 0, 1, 7, true},              // an insert in a block that posts on the switch
+        {-86, 0, 0, 7, false},             // the insert is not posted on the switch
+        {-86, IFRC_CHANGED, 0, 6, false},  // savepoints bring the changes back
+        {-21, IFRC_CHANGED, 0, 7, false},  // a query-only call posts nothing
+    };
+    for (const row &r : rows) {
+        current.flags = r.current_flags;
+        rt.post_on_switch = r.post_on_switch;
+        rt.inserts.assign(1, &inserted);
+        f.run.savepoint_mode = r.savepoint_mode;
+        f.run.pending_name = nullptr;
+        codes = {r.code};
+        c->last_issued = -1;
+        text.clear();
+        calls = 0;
+        ifzmac_trigger_entry entry{41, 0, "macro"};
+        ifmc *frame = ifdff_push_frame(c, IFMC_INTERACTIVE, &entry, nullptr, 0);
+        // Refused, the step ends the macro; let through, the step goes back to the caller,
+        // which opens the form.
+        const int32_t answer = ifzmac_interpret(c, frame);
+        const int32_t status = frame->status;
+        if (answer == 2004) ifbkf_finish_pending_action(c);
+        else ifzmac_pop_all_frames(c);
+        if (r.refused || r.code != -86) EXPECT_EQ(answer, 2004) << r.code;
+        else EXPECT_EQ(answer, 0);
+        const bool refused = c->last_issued >= 0 && ifzerm[c->last_issued].number == 702u;
+        EXPECT_EQ(refused, r.refused) << r.code << " " << r.current_flags << " " << r.savepoint_mode;
+        if (r.refused) {
+            EXPECT_EQ(status, 1) << r.code;
+            EXPECT_EQ(f.run.pending_name, nullptr);
+        }
+    }
+    rt.current = nullptr;
+    block.runtime = nullptr;
 }
 
 }  // namespace

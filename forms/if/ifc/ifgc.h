@@ -452,6 +452,11 @@ struct ifgc {
     const struct iftmnu_menu *menu_bar;
     int32_t menu_cached_query;
     int32_t menu_hidden;
+    // What the key list was last built for: its group, item, query state, menu mode and console.
+    struct {
+        const void *group, *item, *console;
+        int32_t query_state, menu_mode, built;
+    } keys_list;
     int32_t lamp;                      // the status line's indicator of user exits
     intptr_t user_word;                // the word exits keep in the engine context
     void (*session_callback)();        // after each logon and change of connection

@@ -16,7 +16,10 @@
 #include "ic.h"
 #include "ic_check.h"
 #include "iffix.h"
+#include "ifz.h"
 #include "ip.h"
+#include "jorvane.h"
+#include "ca_list.h"
 #include "kolvane_dialogs.h"
 #include "sif.h"
 #include "ut_context.h"
@@ -94,6 +97,11 @@ void read_value(pifgc engine, ifdb_node *node)
     char *value = nullptr;
     size_t length = 0;
     node->value[0] = '\0';
+    if (node->kind == IFDB_NODE_PARAMETER) {
+        const auto *p = static_cast<const nnpm_parameter *>(node->object);
+        if (p && nnpmgv(p)) copy_text(node->value, sizeof node->value, nnpmgv(p), nnpmgvl(p));
+        return;
+    }
     if (node->kind == IFDB_NODE_GLOBAL) {
         const auto *g = static_cast<const ickds_global *>(node->object);
         if (g && g->value) copy_text(node->value, sizeof node->value, g->value, std::strlen(g->value));
@@ -155,6 +163,7 @@ int32_t ifdb_create_language_context(ipgch c, int32_t debug)
             record->model = s;
             record->flags = IFDB_ATTACHED;
             record->engine = static_cast<pifgc>(c->form);
+            ifdb_set_form_session(record->engine, record);
         }
     }
     if (failed) {
@@ -206,7 +215,13 @@ int32_t ifdb_open_debugger_window(ipgch c)
     deuiw_request r{};
     r.mask = 0x100000;
     r.modal = 1;
+    // The window's resources come through the application's resource manager, as when the
+    // debugger's context was made; the session keeps its own store context for library files.
+    ca_context *ca = deucxsyscontext(record->ui);
+    void *store = ca ? ca->rem_context : nullptr;
+    if (ca) ca->rem_context = deucxtoolkit(record->ui);
     record->window = deuiwinstantiate(record->ui, &r);
+    if (ca) ca->rem_context = store;
     return record->window ? 0 : 1;
 }
 
@@ -219,7 +234,15 @@ void ifdb_close_debugger_window(ipgch c)
     if (record->close_callback) record->close_callback(record);
 }
 
-void ifdb_set_form_session(pifgc, ifdb_debugger_record *) {}
+// A form's code runs with a database session, so the debugger offers the database objects.
+void ifdb_set_form_session(pifgc, ifdb_debugger_record *record)
+{
+    if (!record || !record->ui || !(record->flags & IFDB_ATTACHED)) return;
+    deucx_request r{};
+    r.mask = 0x2000;
+    r.dbobject_option = 1;
+    deucxset(record->ui, &r);
+}
 
 int32_t ifdb_show_debugger(ipgch c)
 {
@@ -404,6 +427,27 @@ int32_t ifdb_build_navigator(ifdb_debugger_record *record, void *)
         }
         n->system_built = 1;
     }
+    // "Parameter Lists": the form's list and its parameters, each known as PARAMETER.name.
+    if (!n->parameters_built && engine->parameters && common) {
+        ca_context *ca = common->common_area;
+        const char *list_name = nnpmlm(engine->parameters) ? nnpmlm(engine->parameters) : "";
+        if (!new_node(n, IFDB_NODE_PARAMETER_LIST, list_name, std::strlen(list_name), list_name, 0,
+                      engine->parameters))
+            return IPGC_NO_MEMORY;
+        ca_list *parameters = nnpmlp(engine->parameters);
+        const int32_t count = parameters ? calpnitems(ca, parameters) : 0;
+        for (int32_t i = 0; i < count; ++i) {
+            auto *p = reinterpret_cast<nnpm_parameter *>(calpitem(ca, parameters, i));
+            const char *key = p ? nnpmgk(p) : nullptr;
+            if (!key) continue;
+            char full[72];
+            std::snprintf(full, sizeof full, "PARAMETER.%.30s", key);
+            ifdb_node *node = new_node(n, IFDB_NODE_PARAMETER, key, std::strlen(key), full, 1, p);
+            if (!node) return IPGC_NO_MEMORY;
+            read_value(engine, node);
+        }
+        n->parameters_built = 1;
+    }
     for (ickds_global *g = engine->globals; g; g = g->next)
         if (!g->navigator_node)
             if (const int32_t status = ifdb_navigator_globals(engine, g)) return status;
@@ -443,7 +487,8 @@ int32_t ifdb_refresh_navigator(ifdb_debugger_record *record)
 {
     if (!record || !record->navigator) return 0;
     for (ifdb_node *node = record->navigator->nodes; node; node = node->next)
-        if (node->kind == IFDB_NODE_SYSTEM || node->kind == IFDB_NODE_GLOBAL || node->kind == IFDB_NODE_ITEM)
+        if (node->kind == IFDB_NODE_SYSTEM || node->kind == IFDB_NODE_GLOBAL || node->kind == IFDB_NODE_ITEM ||
+            node->kind == IFDB_NODE_PARAMETER)
             read_value(record->engine, node);
     ++record->navigator->refreshes;
     return 0;
@@ -509,6 +554,13 @@ int32_t ifdb_navigator_changed(void *callback_data, ifdb_node *node, int32_t kin
 {
     auto *record = static_cast<ifdb_debugger_record *>(callback_data);
     if (!record || !node) return 1;
+    if (kind >= 5 && kind <= 8 && node->kind == IFDB_NODE_PARAMETER) {
+        const char *text = value ? value : "";
+        if (ifkprg_set_parameter_value(record->engine, node->name, std::strlen(node->name), text, std::strlen(text)) != 0)
+            return 1;
+        ifdb_refresh_navigator(record);
+        return 0;
+    }
     if (kind >= 5 && kind <= 8) {
         const char *text = value ? value : "";
         if (ifzprs_assign_reference(record->engine, node->full_name, std::strlen(node->full_name), text,

@@ -47,6 +47,7 @@ struct ifdb_node {
 struct ifdb_navigator {
     ifdb_node *nodes;    // newest first
     int32_t system_built;
+    int32_t parameters_built;
     int32_t refreshes;   // how often the whole tree was refreshed
 };
 

@@ -142,6 +142,7 @@ struct ifbk_runtime {
     uint32_t marks = 0x40;                // 0x40 records may change, 0x2 inserts, 0x4 updates, 0x2000 ON-LOCK
     int32_t delayed = 0;                  // LOCKING_MODE DELAYED
     int32_t column_security = 0;
+    int32_t post_on_switch = 0;           // its changes are posted when the form calls or opens another
     int32_t view = 0;                     // the table cannot deliver ROWID
     uint8_t query_kind = 0;               // 0, 1 VIEW, 2 FOR_UPDATE, 4 COUNT_QUERY
     uint32_t persistent = 0;              // 0x1 query open
@@ -216,6 +217,11 @@ int32_t ifz_ask_keep_waiting(pifgc c, int32_t attempts);
 inline bool ifkzqn_connected(pifgc c) { return (c->common->icgc_flg & ICGC_CONNECTED) && c->common->connection; }
 // Keeps the database's text of its last error as the engine's last database error.
 void ifkzqn_note_database_error(pifgc c);
+// Column security of a block: its ON-COLUMN-SECURITY trigger's result when it has one; 1
+// without a connection (or when the dictionary cannot be asked); else 0, its base-table items
+// the connected user may not update marked not updateable, and its statements reset unless
+// they are kept.
+int32_t ifksec_column_security(pifgc c, ifbk *block, int32_t keep_statements);
 
 // ---- engine cursors
 inline constexpr uint16_t IFKZ_KIND_INSERT = 1;

@@ -253,5 +253,13 @@ int32_t ifmc_clear_busy(pifgc context);
 int32_t ifz_set_form_menu_texts(pifgc context, iffm *form, const char *module, const char *menu, const char *group,
                                 int32_t type);
 void ifz_free_form_menu_texts(pifgc context, iffm *form);
+// Stops the form's menus and frees the current form's menu texts.
+void ifz_drop_form_menus(pifgc context, iffm *form);
+// The current form's menu replaced: its menus dropped, the new texts and type kept and its
+// menu started with the option as menu flag; the run is marked as having its menu replaced
+// (until it is left). 0, 1 when the menu could not be started, or 7.
+inline constexpr uint32_t IFXC_MENU_REPLACED = 0x20;
+int32_t ifz_replace_form_menu(pifgc context, const char *module, const char *menu, const char *group, int32_t type,
+                              int32_t option);
 // The bell with a message: counted on the console, and the window system's when one runs.
 void ifz_ring_bell(hicgc context);

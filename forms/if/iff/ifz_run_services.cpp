@@ -16,6 +16,7 @@
 #include "ifz.h"
 #include "iq.h"
 #include "ifzmac.h"
+#include "iftmnu_menus.h"
 
 namespace {
 
@@ -251,4 +252,25 @@ void ifz_free_form_menu_texts(pifgc c, iffm *form)
         ifzmsg_free(c, text);
         text = nullptr;
     }
+}
+
+// ---- replacing the form's menu
+
+void ifz_drop_form_menus(pifgc c, iffm *form)
+{
+    iftmnu_stop_menus(c);
+    ifz_free_form_menu_texts(c, form ? form : c->ifgc_cfm);
+}
+
+int32_t ifz_replace_form_menu(pifgc c, const char *module, const char *menu, const char *group, int32_t type,
+                              int32_t option)
+{
+    iffm *form = c->ifgc_cfm;
+    ifxc *run = form && form->runtime ? form->runtime->run : nullptr;
+    if (!run) return 1;
+    ifz_drop_form_menus(c, form);
+    if (const int32_t status = ifz_set_form_menu_texts(c, form, module, menu, group, type)) return status;
+    const int32_t started = iftmnu_start_form_menu(c, run, nullptr, option, 1, 0);
+    run->flags |= IFXC_MENU_REPLACED;
+    return started ? 0 : 1;
 }

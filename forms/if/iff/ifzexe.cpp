@@ -485,6 +485,10 @@ int32_t run_current_form(pifgc c, int32_t *query_only)
                 continue;
             }
             return 0;
+        case 35:
+            // Show_keys: the key list of the runtime's key bindings, narrowed to this place.
+            ittb_key_list_window(c->common, 4, 1, iftsf_keys_list_refresh, c, 0);
+            continue;
         case -86: {
             const ifma *a = step->ifmi_arg;
             const char *name = a && a->ifma_typ == IFMA_TEXT ? a->text : "";

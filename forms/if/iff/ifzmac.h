@@ -354,6 +354,10 @@ struct iftsdf {
 };
 // The step's 1-based position in its trigger's list (it must be there).
 int32_t iftsf_step_number(pifgc context, const iftsdf *step, const ifzmac_trigger_entry *trigger);
+// The refresh routine of the Show_keys window (data: the engine context): lists the rows of the
+// key list whose functions the operator can use at the current place; rebuilt only when the
+// item, the query state, the menu mode or the console changed since the last time.
+void iftsf_keys_list_refresh(void *data, struct icrg_group *group);
 // 1 when steps were queued on the frame and must run first, 0 when the trigger has ended (its
 // result is the frame's status). *reported keeps one error report per run.
 int32_t ifzexe_run_step_trigger(pifgc context, ifmc *frame, int32_t *reported);

@@ -18,8 +18,32 @@
 #include "ifzmac.h"
 #include "iftbf_exits.h"
 #include "iftm.h"
+#include "iftmnu_menus.h"
 
 namespace {
+
+// Leaving for another form posts the changes of the blocks that post on a form switch, and
+// coming back undoes them through a savepoint: with the form's savepoint mode PROPERTY_OFF
+// there is none to come back to, so the switch is refused (message 88) while such changes,
+// or a changed current record, are pending.
+bool form_switch_refused(pifgc c, ifxc *run)
+{
+    if (!run) return false;
+    bool pending = false;
+    const ifbk_runtime *here = run->block ? run->block->runtime : nullptr;
+    if (here && here->current && (here->current->flags & IFRC_CHANGED)) pending = true;
+    if (!pending && run->form) {
+        ifbk *first = run->form->blocks;
+        for (ifbk *b = first; b && !pending; b = b->next == first ? nullptr : b->next) {
+            const ifbk_runtime *rt = b->runtime;
+            if (rt && rt->post_on_switch && (rt->changed || !rt->inserts.empty() || !rt->updates.empty()))
+                pending = true;
+        }
+    }
+    if (!pending || std::strcmp(iftmnu_form_switch(c, run), "PROPERTY_OFF") != 0) return false;
+    ifzmsg_issue(c, 88);
+    return true;
+}
 
 constexpr int32_t kOnSelect = 59, kPreLogon = 83, kPostLogon = 70;
 
@@ -192,6 +216,10 @@ int32_t ifzmac_builtin_command(pifgc c, ifmc *f, ifmi *step)
             if (a->ifma_typ == IFMA_NUMBER) numbers[given++] = a->number;
         uint32_t mode = 0;
         if (step->ifmi_ccd == -21 || (step->ifmi_ccd == -74 && numbers[2])) mode |= 0x1000;
+        if (step->ifmi_ccd != -21 && form_switch_refused(c, run)) {
+            f->status = c->result = 1;
+            return 1;
+        }
         if (step->ifmi_ccd != -21) mode |= 0x0800;
         run->flags |= 0x00400000;
         const int32_t result = ifzexe_call_form(c, name.c_str(), mode, numbers[0], numbers[1], nullptr);
@@ -202,6 +230,37 @@ int32_t ifzmac_builtin_command(pifgc c, ifmc *f, ifmi *step)
         }
         f->status = c->result = result;
         if (result) ifzmac_run_failure_message(c, result, name.c_str());
+        return 1;
+    }
+    case -86:
+        // The form is opened by the queue runner the step returns to, unless the switch is
+        // refused here.
+        if (!form_switch_refused(c, run)) return 0;
+        f->status = c->result = 1;
+        return 1;
+    case -80: {
+        ifbk *block = run && run->block ? run->block : run ? run->trigger_block : nullptr;
+        f->status = c->result = block ? ifksec_column_security(c, block, 0) : 0;
+        return 1;
+    }
+    case -53: iftmnu_hide_menu(c); return 1;
+    case -54: iftmnu_show_menu(c); return 1;
+    case -52: {
+        const ifma *a = step->ifmi_arg;
+        const char *texts[3] = {};
+        int32_t numbers[2] = {0, 0};
+        const char *module = a && a->ifma_typ == IFMA_TEXT ? a->text : nullptr;
+        int32_t t = 0, n = 0;
+        for (a = a ? a->ifma_nxt : nullptr; a; a = a->ifma_nxt) {
+            if (a->ifma_typ == IFMA_TEXT && t < 2) texts[t++] = a->text;
+            else if (a->ifma_typ == IFMA_NUMBER && n < 2) numbers[n++] = a->number;
+        }
+        ifmc_show_working(c, nullptr);
+        const int32_t status = ifz_replace_form_menu(c, module, texts[0], texts[1], numbers[0], numbers[1]);
+        if (status == 7) ifzmsg_issue(c, 61);
+        if (c->menu_mode == IFTMNU_MODULE) iftmnu_run_menu_startup(c);
+        ifmc_clear_busy(c);
+        f->status = status ? 1 : 0;
         return 1;
     }
     case -69:
