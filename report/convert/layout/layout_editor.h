@@ -192,6 +192,17 @@ struct lay_editor {
     vg_object *pending_matrix[2];     // the down and across frames of the matrix being made
     vg_object *anchor_ends[2];        // the anchor tool's start (tail) and end (head) objects
     vg_object *pending_anchor[2];     // the head and tail of the anchor being made
+    // Moving an anchor's end (mode 40): the head and tail as the pointer finds them, and the
+    // re-attachment the set-attributes command that ends the move makes (anchor, head, tail;
+    // flags 1 the head end moved, 2 the tail end).
+    vg_object *edit_ends[2];
+    vg_object *pending_rejoin[3];
+    uint8_t pending_rejoin_flags;
+    // The ends of the anchor the last command re-attached, before and after it (HEAD_ID,
+    // TAIL_ID, HEAD_EDGE, TAIL_EDGE, HEAD_PCT, TAIL_PCT), for its undo and redo.
+    const void *rejoin_command;
+    vg_object *rejoin_anchor;
+    uint32_t rejoin_before[6], rejoin_after[6];
     defhandle *property_request;      // the object whose property dialog was asked for last
     uint8_t double_click;             // the last press was a double click
     uint8_t mode;                     // the palette's current tool (13: select and drag)
@@ -613,6 +624,32 @@ vg_status lh_anchor_tool_finish(vg_context *ctx, vg_object *layer, vg_tool_event
 vg_status lh_anchor_constrain_point(vg_context *ctx, vg_object *root, vg_tool_event *te);
 // The objects an anchor joins (null for one that is gone).
 void lh_anchor_ends(lay_editor *editor, vg_object *anchor, vg_object **head, vg_object **tail);
+// The anchor attribute record (level 14): the polygon record, then which ends it gives (bit 0
+// the head, bit 1 the tail, bit 2 keep the old joins) and the end objects.
+struct lay_anchor_record {
+    vgop_record polygon;
+    uint32_t anchor_flags;
+    vg_object *head, *tail;
+};
+enum { LAY_ANCHOR_LEVEL = 14 };
+vg_status lh_anchor_set(vg_context *ctx, vg_object *anchor, void *record, uint8_t level);
+// The anchor manipulation mode (40): one end of an anchor dragged onto another object's edge
+// re-attaches that end; an inner point only moves.
+vg_status lh_anchor_edit_begin(vg_context *ctx, vg_object *layer, vg_tool_event *te, uint8_t mode,
+                               vg_object *pressed, void *scratch, vgu_measurement_table *readout);
+vg_status lh_anchor_edit_change(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *scratch,
+                                vgu_measurement_table *readout);
+vg_status lh_anchor_edit_finish(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *scratch,
+                                vgu_measurement_table *readout, uint8_t *command, void **argument);
+// The ends of an anchor as the status line shows them.
+struct lay_anchor_ends_record {
+    vg_object *head, *tail;
+    int32_t head_percent, tail_percent;
+};
+vg_status lh_anchor_status_entries(vg_context *ctx, vgu_measurement_table *status, const lay_anchor_ends_record *ends);
+// The undo side of a re-attachment: the anchor definition's joins before (how 1) or after
+// (how 2) the command that changed them, or, for a new command (how 0), the pending one made.
+void lay_anchor_rejoin_command(lay_editor *editor, const void *command, int how);
 // The anchor's end on a changed object follows it (codes 0 attributes set, 1 moved, 2 scaled;
 // a selected anchor moves with the selection on 1), with the area to draw again; code 100 (its
 // object is about to be cleared) selects the anchor and adds it to the new-objects list.

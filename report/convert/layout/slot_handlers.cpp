@@ -263,8 +263,8 @@ vg_status lh_layout_set(vg_context *ctx, vg_object *o, void *record, uint8_t lev
     case VG_CLASS_IMAGE: s = vgoist(ctx, o, record, level); break;
     case VG_CLASS_LINE: s = vgolst(ctx, o, record, level); break;
     case VG_CLASS_OVAL: s = vgoost(ctx, o, record, level); break;
-    case VG_CLASS_POLYGON:
-    case LAY_CLASS_ANCHOR: s = vgopst(ctx, o, record, level); break;
+    case VG_CLASS_POLYGON: s = vgopst(ctx, o, record, level); break;
+    case LAY_CLASS_ANCHOR: s = lh_anchor_set(ctx, o, record, level); break;
     case VG_CLASS_TEXT:
     case LAY_CLASS_FIELD:
     case LAY_CLASS_FILE_LINK:

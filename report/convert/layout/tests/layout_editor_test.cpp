@@ -3669,3 +3669,68 @@ TEST_F(LayoutShell, ASelectedAnchorShowsAHandleOnEachPoint)
     EXPECT_GE(handled, 20);
     EXPECT_GT(handled, plain + 10);
 }
+
+// Dragging an anchor's head end onto another field's edge ties the head to that field at the
+// edge and percentage where it was let go; undo ties it back. An end let go on the anchor's
+// own tail is refused (744) and changes nothing.
+TEST_F(LayoutShell, DraggingAnAnchorsEndOntoAnotherObjectTiesItThere)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *pay = field(e, "F_PAY"), *bonus = field(e, "F_BONUS"), *salary = field(e, "F_SALARY");
+    ASSERT_TRUE(pay && bonus && salary);
+    const vg_rect p = pay->geometric, b = bonus->geometric, s = salary->geometric;
+    auto view = [](int32_t units) { return units * 96 / 8192; };
+    choose_tool(tk, e, 55);
+    press_at(tk, e->view, view(p.x), view(p.y + p.height / 2), 1);
+    press_at(tk, e->view, view(b.x + b.width), view(b.y + b.height / 2), 1);
+    press_at(tk, e->view, view(b.x + b.width), view(b.y + b.height / 2), 2);
+    vg_object *anchor = last_member(e);
+    ASSERT_EQ(anchor->cls, LAY_CLASS_ANCHOR);
+    defhandle *d = lay_definition_of(e, anchor);
+    auto value = [&](const char *column) {
+        uint32_t v = 0;
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, d));
+        defobj_stored_int_get(rc, h, column, &v);
+        defmem_unlock(rc, d);
+        return v;
+    };
+    auto id_of = [&](vg_object *o) {
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, lay_definition_of(e, o)));
+        const uint32_t id = h->item_id;
+        defmem_unlock(rc, lay_definition_of(e, o));
+        return id;
+    };
+    auto head_id = [&] {
+        auto *a = static_cast<defobj_anchor *>(defmem_lock(rc, d));
+        const uint32_t id = a->head_id;
+        defmem_unlock(rc, d);
+        return id;
+    };
+    ASSERT_EQ(head_id(), id_of(bonus));
+    const uint32_t tail_id = value("TAIL_ID");
+    auto *poly = reinterpret_cast<vg_polygon_object *>(anchor);
+    select_only(e, {anchor});
+    drain_run_messages(rc);
+    // The head end onto the pay field, the anchor's own tail: refused.
+    const vg_point head = poly->points[0];
+    gesture(tk, e->view, view(head.x), view(head.y), view(p.x + p.width), view(p.y + p.height / 2));
+    EXPECT_EQ(head_id(), id_of(bonus));
+    const auto said = drain_run_messages(rc);
+    EXPECT_NE(::testing::PrintToString(said).find("744"), std::string::npos) << ::testing::PrintToString(said);
+    // The head end onto the salary field's left edge, a quarter of the way down.
+    select_only(e, {anchor});
+    const vg_point from = poly->points[0];
+    gesture(tk, e->view, view(from.x), view(from.y), view(s.x), view(s.y + s.height / 4));
+    EXPECT_EQ(head_id(), id_of(salary)) << ::testing::PrintToString(drain_run_messages(rc));
+    EXPECT_EQ(value("HEAD_EDGE"), 1u);
+    EXPECT_NEAR(double(value("HEAD_PCT")), 25.0, 15.0);
+    EXPECT_EQ(value("TAIL_ID"), tail_id) << "the tail stays where it was";
+    EXPECT_EQ(poly->points[0].x, s.x) << "the end lies on the salary field's edge";
+    // The salary field moved takes the anchor's head with it.
+    lay_undo(e);
+    EXPECT_EQ(head_id(), id_of(bonus)) << "undo ties the head back";
+    EXPECT_EQ(value("HEAD_EDGE"), 2u);
+    lay_undo(e);
+    EXPECT_EQ(head_id(), id_of(salary)) << "redo ties it again";
+}
