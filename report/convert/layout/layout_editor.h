@@ -750,6 +750,10 @@ vg_status lh_layout_rotate(vg_context *ctx, vg_object *o, const vg_point *centre
 vg_status lh_layout_bounds(vg_context *ctx, vg_object *o, int32_t flags);
 // A field's text in its box: its name, its format mask (SETTINGS 0x20) or nothing (0x40).
 vg_status lh_field_draw(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *t);
+// A field whose column holds pictures (FILE_TYPE other than text, FLAGS 0x140 or DATA_TYPE 4 to
+// 6) shows a picture frame: an inner rectangle a tenth of the shorter side inside the box.
+int32_t lh_field_shows_picture(run_context *rc, defhandle *module, defhandle *field);
+vg_status lh_draw_picture_frame(vg_context *ctx, const vg_rect &box, const vg_view_transform *t);
 
 // ---- Drawing services (drawing_services.cpp) -------------------------------------------------
 

@@ -163,7 +163,43 @@ vg_status lh_field_draw(vg_context *ctx, vg_object *o, const vg_rect *, const vg
         text = text_property(e->rc, d, (e->settings & 0x20) ? 401 : 0);
     if (text.empty())
         text = " ";
-    return lh_draw_text(e->rc, ctx, o, &o->geometric, text.c_str(), 0, 1, e->name_font, 0, t);
+    const vg_status s = lh_draw_text(e->rc, ctx, o, &o->geometric, text.c_str(), 0, 1, e->name_font, 0, t);
+    if (lh_field_shows_picture(e->rc, e->module, d))
+        lh_draw_picture_frame(ctx, o->geometric, t);
+    return s;
+}
+
+int32_t lh_field_shows_picture(run_context *rc, defhandle *module, defhandle *field)
+{
+    // A field whose column holds pictures (not text files) is drawn as a picture frame.
+    const int32_t source = property(rc, field, 400);
+    defhandle *cd = source >= 100 && module ? defobj_find_by_id(rc, module, uint32_t(source)) : nullptr;
+    auto *c = cd ? static_cast<defobj_column *>(defmem_lock(rc, cd)) : nullptr;
+    if (!c)
+        return 0;
+    uint32_t file_type = 0;
+    defobj_stored_int_get(rc, &c->h, "FILE_TYPE", &file_type);
+    const bool picture = c->h.kind == DEFK_COLUMN && file_type != 1 &&
+                         ((c->flags & 0x140) != 0 || c->data_type == 4 || c->data_type == 5 || c->data_type == 6);
+    defmem_unlock(rc, cd);
+    return picture ? 1 : 0;
+}
+
+vg_status lh_draw_picture_frame(vg_context *ctx, const vg_rect &b, const vg_view_transform *t)
+{
+    // The inner rectangle a tenth of the shorter side inside, its corners joined to the box's.
+    const int32_t d = std::min(b.width, b.height) / 10;
+    const int32_t x1 = b.x + d, y1 = b.y + d, x2 = b.x + b.width - d, y2 = b.y + b.height - d;
+    vg_status s = 0;
+    vgehfk(&s, vguiln(&ctx->util, x1, y1, x2, y1, t));
+    vgehfk(&s, vguiln(&ctx->util, x2, y1, x2, y2, t));
+    vgehfk(&s, vguiln(&ctx->util, x2, y2, x1, y2, t));
+    vgehfk(&s, vguiln(&ctx->util, x1, y2, x1, y1, t));
+    vgehfk(&s, vguiln(&ctx->util, b.x, b.y, x1, y1, t));
+    vgehfk(&s, vguiln(&ctx->util, b.x + b.width, b.y, x2, y1, t));
+    vgehfk(&s, vguiln(&ctx->util, b.x + b.width, b.y + b.height, x2, y2, t));
+    vgehfk(&s, vguiln(&ctx->util, b.x, b.y + b.height, x1, y2, t));
+    return s;
 }
 
 vg_status lh_layout_create(vg_context *ctx, vg_object **out, void *record)

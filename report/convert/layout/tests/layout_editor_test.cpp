@@ -3734,3 +3734,41 @@ TEST_F(LayoutShell, DraggingAnAnchorsEndOntoAnotherObjectTiesItThere)
     lay_undo(e);
     EXPECT_EQ(head_id(), id_of(salary)) << "redo ties it again";
 }
+
+// A field shows a picture frame when its column holds pictures: not for a text file
+// (FILE_TYPE 1) whatever its type, for DATA_TYPE 4 to 6 or FLAGS 0x140 otherwise.
+TEST_F(LayoutShell, AFieldOfAPictureColumnShowsAPictureFrame)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *pay = field(e, "F_PAY");
+    ASSERT_NE(pay, nullptr);
+    defhandle *fd = lay_definition_of(e, pay);
+    int32_t source = 0;
+    ASSERT_TRUE(dlg_get_object_property(rc, fd, 400, &source));
+    ASSERT_GE(source, 100);
+    defhandle *cd = defobj_find_by_id(rc, e->module, uint32_t(source));
+    ASSERT_NE(cd, nullptr);
+    struct Case {
+        uint8_t data_type;
+        uint32_t file_type;
+        uint16_t flags;
+        int32_t picture;
+    } cases[] = {{5, 2, 0, 1}, {5, 1, 0, 0}, {4, 0, 0, 1}, {6, 3, 0, 1}, {2, 0, 0, 0}, {2, 0, 0x100, 1},
+                 {2, 0, 0x40, 1}, {2, 1, 0x140, 0}, {3, 0, 0x20, 0}};
+    for (const Case &c : cases) {
+        auto *column = static_cast<defobj_column *>(defmem_lock(rc, cd));
+        const uint8_t type = column->data_type;
+        const uint16_t flags = column->flags;
+        column->data_type = c.data_type;
+        column->flags = c.flags;
+        defobj_stored_int_set(rc, &column->h, "FILE_TYPE", c.file_type);
+        defmem_unlock(rc, cd);
+        EXPECT_EQ(lh_field_shows_picture(rc, e->module, fd), c.picture)
+            << "DATA_TYPE " << int(c.data_type) << " FILE_TYPE " << c.file_type << " FLAGS " << c.flags;
+        column = static_cast<defobj_column *>(defmem_lock(rc, cd));
+        column->data_type = type;
+        column->flags = flags;
+        defmem_unlock(rc, cd);
+    }
+}
