@@ -232,6 +232,10 @@ vg_status lh_anchor_attach(lay_editor *e, vg_object *anchor, vg_object *head, vg
     a->h.state |= DEFS_CHANGED;
     defobj_unlock_parts(rc, d);
     defobj_mark_modified(rc, e->module);
+    // The anchor follows every change of its ends.
+    for (vg_object *end : {head, tail})
+        if (end && end != anchor)
+            vgudpa(&ctx->util, end, anchor, nullptr, lh_dependency_changed);
     return 0;
 }
 
@@ -554,6 +558,8 @@ void join_end(lay_editor *e, vg_object *anchor, vg_object *o, bool head)
     joins[2 + k] = edge;
     joins[4 + k] = uint32_t(percent);
     write_joins(e, d, joins);
+    if (o && o != anchor)
+        vgudpa(&e->display->graphics.util, o, anchor, nullptr, lh_dependency_changed);
     if (e->document && e->document->listeners)
         shell_listeners_fire_arg(e->rc, e->document->listeners, DEFK_ANCHOR, d, 1);
 }

@@ -624,6 +624,12 @@ vg_status lh_anchor_tool_finish(vg_context *ctx, vg_object *layer, vg_tool_event
 vg_status lh_anchor_constrain_point(vg_context *ctx, vg_object *root, vg_tool_event *te);
 // The objects an anchor joins (null for one that is gone).
 void lh_anchor_ends(lay_editor *editor, vg_object *anchor, vg_object **head, vg_object **tail);
+// An anchor built from its definition, or a matrix, made a dependant of the objects it joins
+// among those built so far, so that it follows every change of them.
+vg_status lay_anchor_bind_ends(vg_context *ctx, vg_object *const *objects, int32_t count, vg_object *anchor,
+                               defhandle *definition);
+vg_status lay_matrix_bind_frames(vg_context *ctx, vg_object *const *objects, int32_t count, vg_object *matrix,
+                                 defhandle *definition);
 // The anchor attribute record (level 14): the polygon record, then which ends it gives (bit 0
 // the head, bit 1 the tail, bit 2 keep the old joins) and the end objects.
 struct lay_anchor_record {

@@ -407,6 +407,8 @@ vg_status lh_layout_move(vg_context *ctx, vg_object *o, const vg_point *requeste
         o->geometric.x += delta->x;
         o->geometric.y += delta->y;
         o->drawn = o->geometric;
+        // What hangs on the object follows it, as the library's own moves tell it.
+        s = vgudfi(&ctx->util, o, 1);
         break;
     default: s = vgormv(ctx, o, delta); break;
     }
@@ -452,6 +454,7 @@ vg_status lh_layout_scale(vg_context *ctx, vg_object *o, const vg_point *fixed, 
         const int32_t y1 = std::min(fixed->y, target.y), y2 = std::max(fixed->y, target.y);
         o->geometric = {x1, y1, x2 - x1, y2 - y1};
         o->drawn = o->geometric;
+        s = vgudfi(&ctx->util, o, 2);
         break;
     }
     case LAY_CLASS_OLE: s = lay_ole_object_scale(ctx, o, fixed, from, &target); break;

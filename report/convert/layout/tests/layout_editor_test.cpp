@@ -3772,3 +3772,39 @@ TEST_F(LayoutShell, AFieldOfAPictureColumnShowsAPictureFrame)
         defmem_unlock(rc, cd);
     }
 }
+
+// An anchor built from its definition hangs on its ends: moving the head field by itself, as
+// the library moves it during a drag, brings the anchor's first point along at once.
+TEST_F(LayoutShell, AnAnchorBuiltFromItsDefinitionFollowsItsHeadAtOnce)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *pay = field(e, "F_PAY"), *bonus = field(e, "F_BONUS");
+    ASSERT_TRUE(pay && bonus);
+    const vg_rect p = pay->geometric, b = bonus->geometric;
+    auto view = [](int32_t units) { return units * 96 / 8192; };
+    choose_tool(tk, e, 55);
+    press_at(tk, e->view, view(p.x), view(p.y + p.height / 2), 1);
+    press_at(tk, e->view, view(b.x + b.width), view(b.y + b.height / 2), 1);
+    press_at(tk, e->view, view(b.x + b.width), view(b.y + b.height / 2), 2);
+    ASSERT_EQ(last_member(e)->cls, LAY_CLASS_ANCHOR);
+    ASSERT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    lay_rebuild_region(rc, LAY_REGION_BODY);
+    vg_object *anchor = nullptr;
+    auto *body = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+    for (int32_t i = 0; i < body->count; ++i)
+        if (body->members[i]->cls == LAY_CLASS_ANCHOR)
+            anchor = body->members[i];
+    ASSERT_NE(anchor, nullptr);
+    bonus = field(e, "F_BONUS");
+    ASSERT_NE(bonus, nullptr);
+    for (int32_t i = 0; i < body->count; ++i)
+        body->members[i]->flags &= uint8_t(~VG_FLAG_SELECTED);
+    auto *poly = reinterpret_cast<vg_polygon_object *>(anchor);
+    const vg_point head = poly->points[0];
+    const vg_point by{0, 4096};
+    ASSERT_EQ(vg_move(&e->display->graphics, bonus, &by) & 0xC0000000u, 0u);
+    EXPECT_EQ(poly->points[0].x, bonus->geometric.x + bonus->geometric.width);
+    EXPECT_NEAR(poly->points[0].y, head.y + 4096, bonus->geometric.height / 100 + 1) << "the stored percentage, 1 % steps";
+    EXPECT_NEAR(poly->points[poly->count - 1].x, p.x, 1) << "the tail end stays";
+}
