@@ -16,16 +16,20 @@
 //   anchors.cpp            lh_anchor_edge_percent, lh_anchor_edge_point, lh_anchor_round_to_quarter,
 //                          lh_anchor_edge_hit, lh_anchor_validate, lh_anchor_attach,
 //                          lay_anchors_follow_objects, lh_anchor_follow_object, lh_anchor_draw,
-//                          lh_anchor_bounds, lh_anchor_handles
+//                          lh_anchor_bounds, lh_anchor_handles, lh_anchor_set, lh_anchor_edit_begin,
+//                          lh_anchor_edit_change, lh_anchor_edit_finish, lh_anchor_status_entries,
+//                          lay_anchor_rejoin_command
 //   push_resize.cpp        lay_cmd_push_direction, lay_cmd_push_collect, lay_cmd_record_new,
 //                          lay_cmd_change_object, lay_cmd_resize_object, lay_push_follow_pointer,
 //                          lay_cmd_draw_feedback, lay_cmd_push_objects, lay_cmd_push_undo,
 //                          lay_push_mark_moved, lay_cmd_apply_pending, lay_cmd_free
 //   matrices.cpp           lay_create_matrices, lay_frames_cross, lay_matrix_frames,
 //                          lay_matrix_set_frames, lay_matrices_follow_frames, lay_check_matrices,
-//                          lay_matrix_follow_frames, lh_dependency_changed, lay_notify_dependents
+//                          lay_matrix_follow_frames, lh_dependency_changed, lay_notify_dependents,
+//                          lay_anchor_bind_ends, lay_matrix_bind_frames
 //   slot_handlers.cpp      lh_layout_create, lh_layout_set, lh_layout_draw, lh_layout_move,
-//                          lh_layout_scale, lh_layout_rotate, lh_layout_bounds, lh_field_draw
+//                          lh_layout_scale, lh_layout_rotate, lh_layout_bounds, lh_field_draw,
+//                          lh_field_shows_picture, lh_draw_picture_frame
 //   drawing_services.cpp   lh_draw_object, lh_draw_rubber_rect, lh_draw_object_name,
 //                          lh_draw_comment_marker, lh_draw_text_field, lh_set_pen_color
 //   editor_markers.cpp     lay_draw_elasticity_marks, lay_draw_direction_marks,
