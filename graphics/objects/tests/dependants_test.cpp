@@ -127,6 +127,9 @@ TEST_F(Dependants, AnObjectWithThreeDependantsKeepsThemAll) {
     ASSERT_EQ(vg_move(&ctx, shape, &offset), 0u);
     EXPECT_EQ(log.reasons, (std::vector<int32_t>{1, 1, 1}));
     vgudfn(&ctx.util, shape);
-    for (vg_object *c : connectors)
+    for (vg_object *c : connectors) {
         EXPECT_EQ(c->dependencies, nullptr);
+        EXPECT_EQ(vg_destroy(&ctx, c), 0u);
+    }
+    EXPECT_EQ(vg_destroy(&ctx, shape), 0u);
 }
