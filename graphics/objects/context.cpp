@@ -42,7 +42,12 @@ void vg_context_defaults(vg_context *ctx) {
 void vg_context_over_toolkit(vg_context *ctx, ut_context *toolkit) {
     ctx->util.toolkit = toolkit;
     ctx->util.allocate = [](void *u, void **out, size_t n) { return vgmemvm(static_cast<ut_context *>(u), out, n); };
-    ctx->util.reallocate = [](void *u, void **p, void *, size_t n) { return vgmemvr(static_cast<ut_context *>(u), p, n); };
+    // The block grown is the one given; callers may hand an empty out slot beside it.
+    ctx->util.reallocate = [](void *u, void **p, void *old, size_t n) {
+        if (old)
+            *p = old;
+        return vgmemvr(static_cast<ut_context *>(u), p, n);
+    };
     ctx->util.release = [](void *u, void *b) { vgmemvf(static_cast<ut_context *>(u), b); };
     ctx->util.user_data = toolkit;
     vg_context_defaults(ctx);

@@ -366,9 +366,11 @@ uint32_t gctx_mem_alloc(void *run, void **result, size_t size)
     return *result ? 0 : 0xDFFF06A5u;
 }
 
-uint32_t gctx_mem_realloc(void *run, void **pointer, void *, size_t size)
+uint32_t gctx_mem_realloc(void *run, void **pointer, void *old_block, size_t size)
 {
-    void *grown = rmem_realloc(static_cast<run_context *>(run), *pointer, size ? size : 1);
+    // The block grown is the one given; the out slot only receives the result (the graphics
+    // library hands an empty slot and the old block apart).
+    void *grown = rmem_realloc(static_cast<run_context *>(run), old_block ? old_block : *pointer, size ? size : 1);
     if (!grown)
         return 0xDFFF06A6u;
     *pointer = grown;

@@ -106,3 +106,30 @@ TEST_F(Dependants, ALatin1NameReadIntoAUtf8ContextIsConverted) {
 }
 
 } // namespace
+
+// An object that several others hang on keeps every one of them: the link arrays grow with
+// their entries, and each is told of a move.
+TEST_F(Dependants, AnObjectWithThreeDependantsKeepsThemAll) {
+    vg_object *shape = rect({500, 600, 100, 100});
+    vg_object *connectors[3] = {rect({0, 0, 10, 10}), rect({20, 0, 10, 10}), rect({40, 0, 10, 10})};
+    for (vg_object *c : connectors) {
+        update_log **data = nullptr;
+        ASSERT_EQ(vg_alloc(&ctx, reinterpret_cast<void **>(&data), sizeof *data), 0u);
+        *data = &log;
+        ASSERT_EQ(vgudpa(&ctx.util, shape, c, data, record_update), 0u);
+    }
+    auto *r = static_cast<vgu_link_record *>(shape->dependencies);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->references_count, 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(r->references[i], connectors[i]);
+    const vg_point offset{5, 5};
+    ASSERT_EQ(vg_move(&ctx, shape, &offset), 0u);
+    EXPECT_EQ(log.reasons, (std::vector<int32_t>{1, 1, 1}));
+    vgudfn(&ctx.util, shape);
+    for (vg_object *c : connectors) {
+        EXPECT_EQ(c->dependencies, nullptr);
+        EXPECT_EQ(vg_destroy(&ctx, c), 0u);
+    }
+    EXPECT_EQ(vg_destroy(&ctx, shape), 0u);
+}

@@ -15,6 +15,7 @@
 #include "kolvane.h"
 #include "run_context.h"
 #include "vgi_editor.h"
+#include "ymbsh.h"
 
 namespace {
 
@@ -231,6 +232,10 @@ vg_status lh_anchor_attach(lay_editor *e, vg_object *anchor, vg_object *head, vg
     a->h.state |= DEFS_CHANGED;
     defobj_unlock_parts(rc, d);
     defobj_mark_modified(rc, e->module);
+    // The anchor follows every change of its ends.
+    for (vg_object *end : {head, tail})
+        if (end && end != anchor)
+            vgudpa(&ctx->util, end, anchor, nullptr, lh_dependency_changed);
     return 0;
 }
 
@@ -389,6 +394,10 @@ vg_status lh_anchor_constrain_point(vg_context *ctx, vg_object *root, vg_tool_ev
     vg_tool_point(te, &p, 1);
     if (!ctx->active_tool || !te->constrained)
         return 0;
+    // An inner point of an anchor keeps the library's constraint; its ends snap to quarters.
+    auto *moving = static_cast<const vg_vertex_state *>(ctx->active_tool);
+    if (moving->mode == 40 && moving->neighbours != 1)
+        return vgmpcn(ctx, root, te);
     vg_point on{};
     vg_object *o = edge_hit(ctx, root, te, &on);
     if (!o)
@@ -494,4 +503,226 @@ vg_status lh_anchor_handles(vg_context *ctx, vg_object *o, const vg_point *size,
 {
     // A handle on every point of the polyline, not on its box: the points are what the user moves.
     return vgophl(ctx, o, size, 1, t);
+}
+
+// ---- Setting an anchor and moving its ends (mode 40) -----------------------------------------
+
+namespace {
+
+const char *const join_columns[4] = {"HEAD_EDGE", "TAIL_EDGE", "HEAD_PCT", "TAIL_PCT"};
+
+void read_joins(run_context *rc, defhandle *d, uint32_t out[6])
+{
+    auto *a = d ? static_cast<defobj_anchor *>(defmem_lock(rc, d)) : nullptr;
+    out[0] = a ? a->head_id : 0;
+    if (a)
+        defmem_unlock(rc, d);
+    out[1] = stored(rc, d, "TAIL_ID");
+    for (int i = 0; i < 4; ++i)
+        out[2 + i] = stored(rc, d, join_columns[i]);
+}
+
+void write_joins(lay_editor *e, defhandle *d, const uint32_t in[6])
+{
+    run_context *rc = e->rc;
+    auto *a = d ? static_cast<defobj_anchor *>(defobj_lock_parts(rc, d)) : nullptr;
+    if (!a)
+        return;
+    a->head_id = in[0];
+    defobj_stored_int_set(rc, &a->h, "TAIL_ID", in[1]);
+    for (int i = 0; i < 4; ++i)
+        defobj_stored_int_set(rc, &a->h, join_columns[i], in[2 + i]);
+    a->h.state |= DEFS_CHANGED;
+    defobj_unlock_parts(rc, d);
+    defobj_mark_modified(rc, e->module);
+    if (rc->current_module)
+        defobj_mark_modified(rc, rc->current_module);
+}
+
+// One end of the anchor tied to an object: its item id, and the edge and percentage of the
+// anchor's first (head) or last (tail) point on it.
+void join_end(lay_editor *e, vg_object *anchor, vg_object *o, bool head)
+{
+    auto *poly = reinterpret_cast<vg_polygon_object *>(anchor);
+    defhandle *d = lay_definition_of(e, anchor);
+    if (!d || poly->count < 1)
+        return;
+    uint32_t joins[6];
+    read_joins(e->rc, d, joins);
+    uint8_t edge = 0;
+    int32_t percent = 0;
+    if (o)
+        lh_anchor_edge_percent(&e->display->graphics, o, &poly->points[head ? 0 : poly->count - 1], &edge, &percent);
+    const int k = head ? 0 : 1;
+    joins[k] = o ? item_id(e->rc, lay_definition_of(e, o)) : 0;
+    joins[2 + k] = edge;
+    joins[4 + k] = uint32_t(percent);
+    write_joins(e, d, joins);
+    if (o && o != anchor)
+        vgudpa(&e->display->graphics.util, o, anchor, nullptr, lh_dependency_changed);
+    if (e->document && e->document->listeners)
+        shell_listeners_fire_arg(e->rc, e->document->listeners, DEFK_ANCHOR, d, 1);
+}
+
+vg_object *first_selected_anchor(vg_context *ctx, vg_object *layer)
+{
+    void *o = nullptr;
+    if (vg_is_fatal(vgutfs(&ctx->util, layer, &o, 0)) || !o)
+        return nullptr;
+    auto *anchor = static_cast<vg_object *>(o);
+    return anchor->cls == LAY_CLASS_ANCHOR ? anchor : nullptr;
+}
+
+// The library's point move knows polygons by their class: an anchor is shown to it as the
+// polygon it is for the length of the call.
+template <typename Call> vg_status as_polygon(vg_object *anchor, Call call)
+{
+    if (!anchor)
+        return call();
+    anchor->cls = VG_CLASS_POLYGON;
+    const vg_status s = call();
+    anchor->cls = LAY_CLASS_ANCHOR;
+    return s;
+}
+
+}  // namespace
+
+vg_status lh_anchor_set(vg_context *ctx, vg_object *anchor, void *record, uint8_t level)
+{
+    // An anchor keeps the line attributes its creation gave it.
+    if (level == VG_CLASS_HEADER)
+        return 0;
+    if (level != LAY_ANCHOR_LEVEL)
+        return vgopst(ctx, anchor, record, level);
+    auto *r = static_cast<lay_anchor_record *>(record);
+    vg_status s = vgopst(ctx, anchor, &r->polygon, VG_CLASS_POLYGON);
+    lay_editor *e = lay_editor_of(ctx);
+    if (vg_is_fatal(s) || !e)
+        return s;
+    if (r->anchor_flags & 1)
+        join_end(e, anchor, r->head, true);
+    if (r->anchor_flags & 2)
+        join_end(e, anchor, r->tail, false);
+    return 0;
+}
+
+vg_status lh_anchor_status_entries(vg_context *ctx, vgu_measurement_table *status, const lay_anchor_ends_record *ends)
+{
+    if (!status || !ends)
+        return 0;
+    vg_status s = 0;
+    if (ends->tail)
+        s = vguccs(&ctx->util, status, "ymlass", ends->tail_percent, 100, 0);
+    if (!vg_is_fatal(s) && ends->head)
+        s = vguccs(&ctx->util, status, "ymlase", ends->head_percent, 100, 0);
+    return s;
+}
+
+vg_status lh_anchor_edit_begin(vg_context *ctx, vg_object *layer, vg_tool_event *te, uint8_t mode,
+                               vg_object *pressed, void *scratch, vgu_measurement_table *readout)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    vg_object *anchor = first_selected_anchor(ctx, layer);
+    const vg_status s = as_polygon(anchor, [&] { return vgmpit(ctx, layer, te, mode, pressed, scratch, readout); });
+    if (vg_is_fatal(s) || !ctx->active_tool)
+        return ctx->active_tool ? s : (vg_is_fatal(s) ? s : vg_status(LAY_NO_TRACKING));
+    if (!e || !anchor)
+        return s;
+    lh_anchor_ends(e, anchor, &e->edit_ends[0], &e->edit_ends[1]);
+    auto *poly = reinterpret_cast<vg_polygon_object *>(anchor);
+    lay_anchor_ends_record ends{e->edit_ends[0], e->edit_ends[1], 0, 0};
+    uint8_t edge = 0;
+    if (ends.head && poly->count)
+        lh_anchor_edge_percent(ctx, ends.head, &poly->points[0], &edge, &ends.head_percent);
+    if (ends.tail && poly->count)
+        lh_anchor_edge_percent(ctx, ends.tail, &poly->points[poly->count - 1], &edge, &ends.tail_percent);
+    lh_anchor_status_entries(ctx, readout, &ends);
+    return s;
+}
+
+vg_status lh_anchor_edit_change(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *scratch,
+                                vgu_measurement_table *readout)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    auto *state = static_cast<vg_vertex_state *>(ctx->active_tool);
+    if (!state || !e)
+        return LAY_NO_TRACKING;
+    lay_anchor_ends_record ends{e->edit_ends[0], e->edit_ends[1], 0, 0};
+    if (state->neighbours == 1) {
+        // An end point snaps onto the edge of the object under the pointer and will be tied to it.
+        const int k = state->dragged_index == 0 ? 0 : 1;
+        vg_point on{};
+        vg_object *o = edge_hit(ctx, layer, te, &on);
+        if (o) {
+            te->drawing = on;
+            te->converted = 1;
+            uint8_t edge = 0;
+            lh_anchor_edge_percent(ctx, o, &on, &edge, k == 0 ? &ends.head_percent : &ends.tail_percent);
+        }
+        e->edit_ends[k] = o;
+        (k == 0 ? ends.head : ends.tail) = o;
+    }
+    const vg_status s = vgmpcg(ctx, layer, te, scratch, readout);
+    lh_anchor_status_entries(ctx, readout, &ends);
+    return s;
+}
+
+vg_status lh_anchor_edit_finish(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *scratch,
+                                vgu_measurement_table *readout, uint8_t *command, void **argument)
+{
+    *command = 0;
+    *argument = nullptr;
+    lay_editor *e = lay_editor_of(ctx);
+    auto *state = static_cast<vg_vertex_state *>(ctx->active_tool);
+    if (!state || !e)
+        return LAY_NO_TRACKING;
+    vg_object *anchor = first_selected_anchor(ctx, layer);
+    uint8_t flags = 0;
+    if (state->neighbours == 1 && anchor) {
+        if (!lh_anchor_validate(e->rc, anchor, e->edit_ends[0], e->edit_ends[1])) {
+            vg_free(ctx, ctx->active_tool);
+            ctx->active_tool = nullptr;
+            e->edit_ends[0] = e->edit_ends[1] = nullptr;
+            return 0;
+        }
+        flags = state->dragged_index == 0 ? 1 : 2;
+    }
+    const vg_status s =
+        as_polygon(anchor, [&] { return vgmpfn(ctx, layer, te, scratch, readout, command, argument); });
+    // The command that sets the new points ties the moved end to its object.
+    if (!vg_is_fatal(s) && *command && flags) {
+        e->pending_rejoin[0] = anchor;
+        e->pending_rejoin[1] = e->edit_ends[0];
+        e->pending_rejoin[2] = e->edit_ends[1];
+        e->pending_rejoin_flags = flags;
+    }
+    e->edit_ends[0] = e->edit_ends[1] = nullptr;
+    return s;
+}
+
+void lay_anchor_rejoin_command(lay_editor *e, const void *command, int how)
+{
+    if (how == 0) {
+        e->rejoin_command = nullptr;
+        e->rejoin_anchor = nullptr;
+        vg_object *anchor = e->pending_rejoin[0], *head = e->pending_rejoin[1], *tail = e->pending_rejoin[2];
+        const uint8_t flags = e->pending_rejoin_flags;
+        e->pending_rejoin[0] = e->pending_rejoin[1] = e->pending_rejoin[2] = nullptr;
+        e->pending_rejoin_flags = 0;
+        defhandle *d = anchor ? lay_definition_of(e, anchor) : nullptr;
+        if (!d || !command)
+            return;
+        read_joins(e->rc, d, e->rejoin_before);
+        if (flags & 1)
+            join_end(e, anchor, head, true);
+        if (flags & 2)
+            join_end(e, anchor, tail, false);
+        e->rejoin_command = command;
+        e->rejoin_anchor = anchor;
+        read_joins(e->rc, d, e->rejoin_after);
+        return;
+    }
+    if (!command || command != e->rejoin_command || !e->rejoin_anchor)
+        return;
+    write_joins(e, lay_definition_of(e, e->rejoin_anchor), how == 1 ? e->rejoin_before : e->rejoin_after);
 }

@@ -232,6 +232,13 @@ vg_status lay_build_region_objects(vg_context *ctx, ca_list *objects, int32_t re
     }
     if (!built.empty())
         status = graphics_failure(rc, vgogsa(ctx, e->groups[region], built.data(), int32_t(built.size()), -1));
+    // Anchors and matrices hang on the objects they join.
+    for (size_t i = 0; i < anchor_objects.size() && !failed(status); ++i)
+        status = graphics_failure(rc, lay_anchor_bind_ends(ctx, built.data(), int32_t(built.size()),
+                                                           anchor_objects[i], anchors[i]));
+    for (size_t i = 0; i < matrix_objects.size() && !failed(status); ++i)
+        status = graphics_failure(rc, lay_matrix_bind_frames(ctx, built.data(), int32_t(built.size()),
+                                                             matrix_objects[i], matrices[i]));
     // A linked-file boilerplate shows its file's contents, and says when the file is not there.
     for (vg_object *o : built)
         if (!failed(status) && o->cls == LAY_CLASS_FILE_LINK)

@@ -507,6 +507,12 @@ vg_status run_entry(vg_context *ctx, vg_object *root, uint8_t row, int how, vg_u
     }
     if (!e)
         return s;
+    // A set-attributes command that ended the move of an anchor's end ties the end to its
+    // object; its undo and redo take the definition's joins with the points.
+    if (row == 13 && !vg_is_fatal(s) && s != VG_NOTHING_QUALIFIES && s != VG_NOTHING_SELECTED)
+        lay_anchor_rejoin_command(e, ctx->pending_command, how);
+    else if (how == 0)
+        e->pending_rejoin[0] = nullptr, e->rejoin_command = nullptr;
     e->move_corrections_off = corrections;
     if (corrected) {
         e->scale_corrections_off = scale_off;

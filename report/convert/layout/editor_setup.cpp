@@ -5,6 +5,7 @@
 // and the window's pointer events: with the selection tool a press on an object selects it (and
 // what moves along with it), a drag moves them; with a drawing tool the mode's handler draws.
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 
 #include "layout_editor.h"
@@ -110,6 +111,7 @@ struct drag_state {
     vg_point start{}, last{};
     vg_point origin{};       // the object's corner when the drag started
     bool stretching = false; // a handle of the selected object was pressed
+    bool reshaping = false;  // a point of a selected anchor was pressed
     bool pushing = false;    // this drag has handed its objects to the push-resize record
 };
 
@@ -319,6 +321,22 @@ vg_object *handle_under(lay_editor *e, vg_point p)
     return nullptr;
 }
 
+// A selected anchor with one of its points under a point: its handles are on its points.
+vg_object *anchor_point_under(lay_editor *e, vg_point p)
+{
+    const std::vector<vg_object *> selected = selected_members(e);
+    const vg_tolerance near = pick_tolerance(e);
+    for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
+        if ((*it)->cls != LAY_CLASS_ANCHOR)
+            continue;
+        const auto *poly = reinterpret_cast<const vg_polygon_object *>(*it);
+        for (uint32_t i = 0; i < poly->count; ++i)
+            if (std::abs(poly->points[i].x - p.x) <= near.x && std::abs(poly->points[i].y - p.y) <= near.y)
+                return *it;
+    }
+    return nullptr;
+}
+
 int pointer_event(lay_editor *e, ui_event *event)
 {
     if (e->mode != LAY_MODE_SELECT)
@@ -333,6 +351,24 @@ int pointer_event(lay_editor *e, ui_event *event)
         vg_tool_event te = pointer_tool_event(e, p, &t);
         if (!failed(lay_clamp_move_pointer(ctx, e->root, &te)))
             p = te.drawing;
+    }
+    // A press on a point of a selected anchor moves that point (mode 40): an end let go on
+    // another object's edge is tied to it.
+    if (event->word[0] == UIEV_BUTTON_DOWN && !drag.stretching && !drag.reshaping && event->word[5] < 2)
+        if (vg_object *one = anchor_point_under(e, p)) {
+            clear_selection(e);
+            one->flags |= VG_FLAG_SELECTED;
+            drag = {};
+            drag.reshaping = true;
+            if (e->view)
+                uifst(toolkit(e->rc), e->view);
+        }
+    if (drag.reshaping) {
+        run_mode(e, 40, event);
+        if (event->word[0] == UIEV_BUTTON_UP || !ctx->active_tool)
+            drag.reshaping = false;
+        repaint(e);
+        return 1;
     }
     // A press on a handle of a selected object stretches that object alone by the handle, as
     // the library's scale tool does; the release scales it as one command.

@@ -16,16 +16,20 @@
 //   anchors.cpp            lh_anchor_edge_percent, lh_anchor_edge_point, lh_anchor_round_to_quarter,
 //                          lh_anchor_edge_hit, lh_anchor_validate, lh_anchor_attach,
 //                          lay_anchors_follow_objects, lh_anchor_follow_object, lh_anchor_draw,
-//                          lh_anchor_bounds, lh_anchor_handles
+//                          lh_anchor_bounds, lh_anchor_handles, lh_anchor_set, lh_anchor_edit_begin,
+//                          lh_anchor_edit_change, lh_anchor_edit_finish, lh_anchor_status_entries,
+//                          lay_anchor_rejoin_command
 //   push_resize.cpp        lay_cmd_push_direction, lay_cmd_push_collect, lay_cmd_record_new,
 //                          lay_cmd_change_object, lay_cmd_resize_object, lay_push_follow_pointer,
 //                          lay_cmd_draw_feedback, lay_cmd_push_objects, lay_cmd_push_undo,
 //                          lay_push_mark_moved, lay_cmd_apply_pending, lay_cmd_free
 //   matrices.cpp           lay_create_matrices, lay_frames_cross, lay_matrix_frames,
 //                          lay_matrix_set_frames, lay_matrices_follow_frames, lay_check_matrices,
-//                          lay_matrix_follow_frames, lh_dependency_changed, lay_notify_dependents
+//                          lay_matrix_follow_frames, lh_dependency_changed, lay_notify_dependents,
+//                          lay_anchor_bind_ends, lay_matrix_bind_frames
 //   slot_handlers.cpp      lh_layout_create, lh_layout_set, lh_layout_draw, lh_layout_move,
-//                          lh_layout_scale, lh_layout_rotate, lh_layout_bounds, lh_field_draw
+//                          lh_layout_scale, lh_layout_rotate, lh_layout_bounds, lh_field_draw,
+//                          lh_field_shows_picture, lh_draw_picture_frame
 //   drawing_services.cpp   lh_draw_object, lh_draw_rubber_rect, lh_draw_object_name,
 //                          lh_draw_comment_marker, lh_draw_text_field, lh_set_pen_color
 //   editor_markers.cpp     lay_draw_elasticity_marks, lay_draw_direction_marks,
@@ -192,6 +196,17 @@ struct lay_editor {
     vg_object *pending_matrix[2];     // the down and across frames of the matrix being made
     vg_object *anchor_ends[2];        // the anchor tool's start (tail) and end (head) objects
     vg_object *pending_anchor[2];     // the head and tail of the anchor being made
+    // Moving an anchor's end (mode 40): the head and tail as the pointer finds them, and the
+    // re-attachment the set-attributes command that ends the move makes (anchor, head, tail;
+    // flags 1 the head end moved, 2 the tail end).
+    vg_object *edit_ends[2];
+    vg_object *pending_rejoin[3];
+    uint8_t pending_rejoin_flags;
+    // The ends of the anchor the last command re-attached, before and after it (HEAD_ID,
+    // TAIL_ID, HEAD_EDGE, TAIL_EDGE, HEAD_PCT, TAIL_PCT), for its undo and redo.
+    const void *rejoin_command;
+    vg_object *rejoin_anchor;
+    uint32_t rejoin_before[6], rejoin_after[6];
     defhandle *property_request;      // the object whose property dialog was asked for last
     uint8_t double_click;             // the last press was a double click
     uint8_t mode;                     // the palette's current tool (13: select and drag)
@@ -613,6 +628,38 @@ vg_status lh_anchor_tool_finish(vg_context *ctx, vg_object *layer, vg_tool_event
 vg_status lh_anchor_constrain_point(vg_context *ctx, vg_object *root, vg_tool_event *te);
 // The objects an anchor joins (null for one that is gone).
 void lh_anchor_ends(lay_editor *editor, vg_object *anchor, vg_object **head, vg_object **tail);
+// An anchor built from its definition, or a matrix, made a dependant of the objects it joins
+// among those built so far, so that it follows every change of them.
+vg_status lay_anchor_bind_ends(vg_context *ctx, vg_object *const *objects, int32_t count, vg_object *anchor,
+                               defhandle *definition);
+vg_status lay_matrix_bind_frames(vg_context *ctx, vg_object *const *objects, int32_t count, vg_object *matrix,
+                                 defhandle *definition);
+// The anchor attribute record (level 14): the polygon record, then which ends it gives (bit 0
+// the head, bit 1 the tail, bit 2 keep the old joins) and the end objects.
+struct lay_anchor_record {
+    vgop_record polygon;
+    uint32_t anchor_flags;
+    vg_object *head, *tail;
+};
+enum { LAY_ANCHOR_LEVEL = 14 };
+vg_status lh_anchor_set(vg_context *ctx, vg_object *anchor, void *record, uint8_t level);
+// The anchor manipulation mode (40): one end of an anchor dragged onto another object's edge
+// re-attaches that end; an inner point only moves.
+vg_status lh_anchor_edit_begin(vg_context *ctx, vg_object *layer, vg_tool_event *te, uint8_t mode,
+                               vg_object *pressed, void *scratch, vgu_measurement_table *readout);
+vg_status lh_anchor_edit_change(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *scratch,
+                                vgu_measurement_table *readout);
+vg_status lh_anchor_edit_finish(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *scratch,
+                                vgu_measurement_table *readout, uint8_t *command, void **argument);
+// The ends of an anchor as the status line shows them.
+struct lay_anchor_ends_record {
+    vg_object *head, *tail;
+    int32_t head_percent, tail_percent;
+};
+vg_status lh_anchor_status_entries(vg_context *ctx, vgu_measurement_table *status, const lay_anchor_ends_record *ends);
+// The undo side of a re-attachment: the anchor definition's joins before (how 1) or after
+// (how 2) the command that changed them, or, for a new command (how 0), the pending one made.
+void lay_anchor_rejoin_command(lay_editor *editor, const void *command, int how);
 // The anchor's end on a changed object follows it (codes 0 attributes set, 1 moved, 2 scaled;
 // a selected anchor moves with the selection on 1), with the area to draw again; code 100 (its
 // object is about to be cleared) selects the anchor and adds it to the new-objects list.
@@ -713,6 +760,10 @@ vg_status lh_layout_rotate(vg_context *ctx, vg_object *o, const vg_point *centre
 vg_status lh_layout_bounds(vg_context *ctx, vg_object *o, int32_t flags);
 // A field's text in its box: its name, its format mask (SETTINGS 0x20) or nothing (0x40).
 vg_status lh_field_draw(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *t);
+// A field whose column holds pictures (FILE_TYPE other than text, FLAGS 0x140 or DATA_TYPE 4 to
+// 6) shows a picture frame: an inner rectangle a tenth of the shorter side inside the box.
+int32_t lh_field_shows_picture(run_context *rc, defhandle *module, defhandle *field);
+vg_status lh_draw_picture_frame(vg_context *ctx, const vg_rect &box, const vg_view_transform *t);
 
 // ---- Drawing services (drawing_services.cpp) -------------------------------------------------
 

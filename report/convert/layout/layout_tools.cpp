@@ -86,7 +86,12 @@ struct layout_mode_list {
         // Ten further manipulation modes: the rectangle's, and the polygon's for anchors.
         for (int i : {37, 38, 39, 41, 44, 45, 46})
             rows[i] = hfkmls[8];
+        // An anchor's end dragged onto another object's edge is tied to it.
         rows[40] = hfkmls[7];
+        rows[40].init = lh_anchor_edit_begin;
+        rows[40].change = lh_anchor_edit_change;
+        rows[40].finish = lh_anchor_edit_finish;
+        rows[40].constrain = lh_anchor_constrain_point;
         rows[42] = rows[43] = vg_mode_row{};
         rows[42].flags = rows[43].flags = no_slot | 0x10000;
         rows[42].cursor = rows[43].cursor = "default";

@@ -154,6 +154,10 @@ vg_status lay_matrix_set_frames(lay_editor *e, vg_object *matrix, vg_object *dow
     m->h.state |= DEFS_CHANGED;
     defobj_unlock_parts(rc, d);
     defobj_mark_modified(rc, e->module);
+    vg_context *ctx = &e->display->graphics;
+    for (vg_object *frame : {down, across})
+        if (frame && frame != matrix)
+            vgudpa(&ctx->util, frame, matrix, nullptr, lh_dependency_changed);
     return 0;
 }
 
@@ -339,4 +343,73 @@ void lay_check_matrices(vg_context *ctx, vg_object *, uint32_t command)
         for (vg_object *o : selected)
             o->flags |= VG_FLAG_SELECTED;
     }
+}
+
+namespace {
+
+// The objects of a built list whose definitions carry two item ids, the first of each; objects
+// of the page panels (class 15) are skipped when asked.
+void find_two(lay_editor *e, vg_object *const *objects, int32_t count, uint32_t one_id, uint32_t other_id,
+              bool skip_panels, vg_object **one, vg_object **other)
+{
+    *one = *other = nullptr;
+    for (int32_t i = 0; i < count && (!*one || !*other); ++i) {
+        vg_object *o = objects[i];
+        if (!o || (skip_panels && o->cls == LAY_CLASS_PAGE_OUTLINE))
+            continue;
+        const uint32_t id = item_id(e->rc, lay_definition_of(e, o));
+        if (!id)
+            continue;
+        if (!*one && id == one_id)
+            *one = o;
+        else if (!*other && id == other_id)
+            *other = o;
+    }
+}
+
+// The dependent follows each change of the object it hangs on: the library tells the
+// dependency callback whenever the object is set, moved or scaled.
+vg_status depend_on(vg_context *ctx, vg_object *dependent, vg_object *on)
+{
+    if (!on || on == dependent)
+        return 0;
+    return vgudpa(&ctx->util, on, dependent, nullptr, lh_dependency_changed);
+}
+
+}  // namespace
+
+vg_status lay_anchor_bind_ends(vg_context *ctx, vg_object *const *objects, int32_t count, vg_object *anchor,
+                               defhandle *definition)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    auto *a = e && definition ? static_cast<defobj_anchor *>(defmem_lock(e->rc, definition)) : nullptr;
+    if (!a)
+        return 0;
+    const uint32_t head_id = a->head_id;
+    uint32_t tail_id = 0;
+    defobj_stored_int_get(e->rc, &a->h, "TAIL_ID", &tail_id);
+    defmem_unlock(e->rc, definition);
+    vg_object *head = nullptr, *tail = nullptr;
+    find_two(e, objects, count, head_id, tail_id, false, &head, &tail);
+    vg_status s = depend_on(ctx, anchor, head);
+    if (!vg_is_fatal(s))
+        s = depend_on(ctx, anchor, tail);
+    return s;
+}
+
+vg_status lay_matrix_bind_frames(vg_context *ctx, vg_object *const *objects, int32_t count, vg_object *matrix,
+                                 defhandle *definition)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    auto *m = e && definition ? static_cast<defobj_matrix *>(defmem_lock(e->rc, definition)) : nullptr;
+    if (!m)
+        return 0;
+    const uint32_t down_id = m->down_id, across_id = m->across_id;
+    defmem_unlock(e->rc, definition);
+    vg_object *down = nullptr, *across = nullptr;
+    find_two(e, objects, count, down_id, across_id, true, &down, &across);
+    vg_status s = depend_on(ctx, matrix, down);
+    if (!vg_is_fatal(s))
+        s = depend_on(ctx, matrix, across);
+    return s;
 }

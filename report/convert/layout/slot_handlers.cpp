@@ -163,7 +163,43 @@ vg_status lh_field_draw(vg_context *ctx, vg_object *o, const vg_rect *, const vg
         text = text_property(e->rc, d, (e->settings & 0x20) ? 401 : 0);
     if (text.empty())
         text = " ";
-    return lh_draw_text(e->rc, ctx, o, &o->geometric, text.c_str(), 0, 1, e->name_font, 0, t);
+    const vg_status s = lh_draw_text(e->rc, ctx, o, &o->geometric, text.c_str(), 0, 1, e->name_font, 0, t);
+    if (lh_field_shows_picture(e->rc, e->module, d))
+        lh_draw_picture_frame(ctx, o->geometric, t);
+    return s;
+}
+
+int32_t lh_field_shows_picture(run_context *rc, defhandle *module, defhandle *field)
+{
+    // A field whose column holds pictures (not text files) is drawn as a picture frame.
+    const int32_t source = property(rc, field, 400);
+    defhandle *cd = source >= 100 && module ? defobj_find_by_id(rc, module, uint32_t(source)) : nullptr;
+    auto *c = cd ? static_cast<defobj_column *>(defmem_lock(rc, cd)) : nullptr;
+    if (!c)
+        return 0;
+    uint32_t file_type = 0;
+    defobj_stored_int_get(rc, &c->h, "FILE_TYPE", &file_type);
+    const bool picture = c->h.kind == DEFK_COLUMN && file_type != 1 &&
+                         ((c->flags & 0x140) != 0 || c->data_type == 4 || c->data_type == 5 || c->data_type == 6);
+    defmem_unlock(rc, cd);
+    return picture ? 1 : 0;
+}
+
+vg_status lh_draw_picture_frame(vg_context *ctx, const vg_rect &b, const vg_view_transform *t)
+{
+    // The inner rectangle a tenth of the shorter side inside, its corners joined to the box's.
+    const int32_t d = std::min(b.width, b.height) / 10;
+    const int32_t x1 = b.x + d, y1 = b.y + d, x2 = b.x + b.width - d, y2 = b.y + b.height - d;
+    vg_status s = 0;
+    vgehfk(&s, vguiln(&ctx->util, x1, y1, x2, y1, t));
+    vgehfk(&s, vguiln(&ctx->util, x2, y1, x2, y2, t));
+    vgehfk(&s, vguiln(&ctx->util, x2, y2, x1, y2, t));
+    vgehfk(&s, vguiln(&ctx->util, x1, y2, x1, y1, t));
+    vgehfk(&s, vguiln(&ctx->util, b.x, b.y, x1, y1, t));
+    vgehfk(&s, vguiln(&ctx->util, b.x + b.width, b.y, x2, y1, t));
+    vgehfk(&s, vguiln(&ctx->util, b.x + b.width, b.y + b.height, x2, y2, t));
+    vgehfk(&s, vguiln(&ctx->util, b.x, b.y + b.height, x1, y2, t));
+    return s;
 }
 
 vg_status lh_layout_create(vg_context *ctx, vg_object **out, void *record)
@@ -263,8 +299,8 @@ vg_status lh_layout_set(vg_context *ctx, vg_object *o, void *record, uint8_t lev
     case VG_CLASS_IMAGE: s = vgoist(ctx, o, record, level); break;
     case VG_CLASS_LINE: s = vgolst(ctx, o, record, level); break;
     case VG_CLASS_OVAL: s = vgoost(ctx, o, record, level); break;
-    case VG_CLASS_POLYGON:
-    case LAY_CLASS_ANCHOR: s = vgopst(ctx, o, record, level); break;
+    case VG_CLASS_POLYGON: s = vgopst(ctx, o, record, level); break;
+    case LAY_CLASS_ANCHOR: s = lh_anchor_set(ctx, o, record, level); break;
     case VG_CLASS_TEXT:
     case LAY_CLASS_FIELD:
     case LAY_CLASS_FILE_LINK:
@@ -371,6 +407,8 @@ vg_status lh_layout_move(vg_context *ctx, vg_object *o, const vg_point *requeste
         o->geometric.x += delta->x;
         o->geometric.y += delta->y;
         o->drawn = o->geometric;
+        // What hangs on the object follows it, as the library's own moves tell it.
+        s = vgudfi(&ctx->util, o, 1);
         break;
     default: s = vgormv(ctx, o, delta); break;
     }
@@ -416,6 +454,7 @@ vg_status lh_layout_scale(vg_context *ctx, vg_object *o, const vg_point *fixed, 
         const int32_t y1 = std::min(fixed->y, target.y), y2 = std::max(fixed->y, target.y);
         o->geometric = {x1, y1, x2 - x1, y2 - y1};
         o->drawn = o->geometric;
+        s = vgudfi(&ctx->util, o, 2);
         break;
     }
     case LAY_CLASS_OLE: s = lay_ole_object_scale(ctx, o, fixed, from, &target); break;

@@ -3669,3 +3669,142 @@ TEST_F(LayoutShell, ASelectedAnchorShowsAHandleOnEachPoint)
     EXPECT_GE(handled, 20);
     EXPECT_GT(handled, plain + 10);
 }
+
+// Dragging an anchor's head end onto another field's edge ties the head to that field at the
+// edge and percentage where it was let go; undo ties it back. An end let go on the anchor's
+// own tail is refused (744) and changes nothing.
+TEST_F(LayoutShell, DraggingAnAnchorsEndOntoAnotherObjectTiesItThere)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *pay = field(e, "F_PAY"), *bonus = field(e, "F_BONUS"), *salary = field(e, "F_SALARY");
+    ASSERT_TRUE(pay && bonus && salary);
+    const vg_rect p = pay->geometric, b = bonus->geometric, s = salary->geometric;
+    auto view = [](int32_t units) { return units * 96 / 8192; };
+    choose_tool(tk, e, 55);
+    press_at(tk, e->view, view(p.x), view(p.y + p.height / 2), 1);
+    press_at(tk, e->view, view(b.x + b.width), view(b.y + b.height / 2), 1);
+    press_at(tk, e->view, view(b.x + b.width), view(b.y + b.height / 2), 2);
+    vg_object *anchor = last_member(e);
+    ASSERT_EQ(anchor->cls, LAY_CLASS_ANCHOR);
+    defhandle *d = lay_definition_of(e, anchor);
+    auto value = [&](const char *column) {
+        uint32_t v = 0;
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, d));
+        defobj_stored_int_get(rc, h, column, &v);
+        defmem_unlock(rc, d);
+        return v;
+    };
+    auto id_of = [&](vg_object *o) {
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, lay_definition_of(e, o)));
+        const uint32_t id = h->item_id;
+        defmem_unlock(rc, lay_definition_of(e, o));
+        return id;
+    };
+    auto head_id = [&] {
+        auto *a = static_cast<defobj_anchor *>(defmem_lock(rc, d));
+        const uint32_t id = a->head_id;
+        defmem_unlock(rc, d);
+        return id;
+    };
+    ASSERT_EQ(head_id(), id_of(bonus));
+    const uint32_t tail_id = value("TAIL_ID");
+    auto *poly = reinterpret_cast<vg_polygon_object *>(anchor);
+    select_only(e, {anchor});
+    drain_run_messages(rc);
+    // The head end onto the pay field, the anchor's own tail: refused.
+    const vg_point head = poly->points[0];
+    gesture(tk, e->view, view(head.x), view(head.y), view(p.x + p.width), view(p.y + p.height / 2));
+    EXPECT_EQ(head_id(), id_of(bonus));
+    const auto said = drain_run_messages(rc);
+    EXPECT_NE(::testing::PrintToString(said).find("744"), std::string::npos) << ::testing::PrintToString(said);
+    // The head end onto the salary field's left edge, a quarter of the way down.
+    select_only(e, {anchor});
+    const vg_point from = poly->points[0];
+    gesture(tk, e->view, view(from.x), view(from.y), view(s.x), view(s.y + s.height / 4));
+    EXPECT_EQ(head_id(), id_of(salary)) << ::testing::PrintToString(drain_run_messages(rc));
+    EXPECT_EQ(value("HEAD_EDGE"), 1u);
+    EXPECT_NEAR(double(value("HEAD_PCT")), 25.0, 15.0);
+    EXPECT_EQ(value("TAIL_ID"), tail_id) << "the tail stays where it was";
+    EXPECT_EQ(poly->points[0].x, s.x) << "the end lies on the salary field's edge";
+    // The salary field moved takes the anchor's head with it.
+    lay_undo(e);
+    EXPECT_EQ(head_id(), id_of(bonus)) << "undo ties the head back";
+    EXPECT_EQ(value("HEAD_EDGE"), 2u);
+    lay_undo(e);
+    EXPECT_EQ(head_id(), id_of(salary)) << "redo ties it again";
+}
+
+// A field shows a picture frame when its column holds pictures: not for a text file
+// (FILE_TYPE 1) whatever its type, for DATA_TYPE 4 to 6 or FLAGS 0x140 otherwise.
+TEST_F(LayoutShell, AFieldOfAPictureColumnShowsAPictureFrame)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *pay = field(e, "F_PAY");
+    ASSERT_NE(pay, nullptr);
+    defhandle *fd = lay_definition_of(e, pay);
+    int32_t source = 0;
+    ASSERT_TRUE(dlg_get_object_property(rc, fd, 400, &source));
+    ASSERT_GE(source, 100);
+    defhandle *cd = defobj_find_by_id(rc, e->module, uint32_t(source));
+    ASSERT_NE(cd, nullptr);
+    struct Case {
+        uint8_t data_type;
+        uint32_t file_type;
+        uint16_t flags;
+        int32_t picture;
+    } cases[] = {{5, 2, 0, 1}, {5, 1, 0, 0}, {4, 0, 0, 1}, {6, 3, 0, 1}, {2, 0, 0, 0}, {2, 0, 0x100, 1},
+                 {2, 0, 0x40, 1}, {2, 1, 0x140, 0}, {3, 0, 0x20, 0}};
+    for (const Case &c : cases) {
+        auto *column = static_cast<defobj_column *>(defmem_lock(rc, cd));
+        const uint8_t type = column->data_type;
+        const uint16_t flags = column->flags;
+        column->data_type = c.data_type;
+        column->flags = c.flags;
+        defobj_stored_int_set(rc, &column->h, "FILE_TYPE", c.file_type);
+        defmem_unlock(rc, cd);
+        EXPECT_EQ(lh_field_shows_picture(rc, e->module, fd), c.picture)
+            << "DATA_TYPE " << int(c.data_type) << " FILE_TYPE " << c.file_type << " FLAGS " << c.flags;
+        column = static_cast<defobj_column *>(defmem_lock(rc, cd));
+        column->data_type = type;
+        column->flags = flags;
+        defmem_unlock(rc, cd);
+    }
+}
+
+// An anchor built from its definition hangs on its ends: moving the head field by itself, as
+// the library moves it during a drag, brings the anchor's first point along at once.
+TEST_F(LayoutShell, AnAnchorBuiltFromItsDefinitionFollowsItsHeadAtOnce)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *pay = field(e, "F_PAY"), *bonus = field(e, "F_BONUS");
+    ASSERT_TRUE(pay && bonus);
+    const vg_rect p = pay->geometric, b = bonus->geometric;
+    auto view = [](int32_t units) { return units * 96 / 8192; };
+    choose_tool(tk, e, 55);
+    press_at(tk, e->view, view(p.x), view(p.y + p.height / 2), 1);
+    press_at(tk, e->view, view(b.x + b.width), view(b.y + b.height / 2), 1);
+    press_at(tk, e->view, view(b.x + b.width), view(b.y + b.height / 2), 2);
+    ASSERT_EQ(last_member(e)->cls, LAY_CLASS_ANCHOR);
+    ASSERT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    lay_rebuild_region(rc, LAY_REGION_BODY);
+    vg_object *anchor = nullptr;
+    auto *body = reinterpret_cast<vg_group *>(e->groups[LAY_REGION_BODY]);
+    for (int32_t i = 0; i < body->count; ++i)
+        if (body->members[i]->cls == LAY_CLASS_ANCHOR)
+            anchor = body->members[i];
+    ASSERT_NE(anchor, nullptr);
+    bonus = field(e, "F_BONUS");
+    ASSERT_NE(bonus, nullptr);
+    for (int32_t i = 0; i < body->count; ++i)
+        body->members[i]->flags &= uint8_t(~VG_FLAG_SELECTED);
+    auto *poly = reinterpret_cast<vg_polygon_object *>(anchor);
+    const vg_point head = poly->points[0];
+    const vg_point by{0, 4096};
+    ASSERT_EQ(vg_move(&e->display->graphics, bonus, &by) & 0xC0000000u, 0u);
+    EXPECT_EQ(poly->points[0].x, bonus->geometric.x + bonus->geometric.width);
+    EXPECT_NEAR(poly->points[0].y, head.y + 4096, bonus->geometric.height / 100 + 1) << "the stored percentage, 1 % steps";
+    EXPECT_NEAR(poly->points[poly->count - 1].x, p.x, 1) << "the tail end stays";
+}

@@ -157,3 +157,19 @@ TEST_F(LayoutGraphics, DisplayMemoryEntriesNeverAskForNothing)
     gctx_mem_free(run->rc, block);
     gctx_mem_free(run->rc, nullptr);
 }
+
+// The graphics library grows a block into an empty out slot: the contents come along and the
+// old block is the one grown.
+TEST_F(LayoutGraphics, DisplayMemoryGrowsTheBlockGivenIntoAnEmptySlot)
+{
+    void *block = nullptr;
+    ASSERT_EQ(gctx_mem_alloc(run->rc, &block, 2 * sizeof(int32_t)), 0u);
+    static_cast<int32_t *>(block)[0] = 11;
+    static_cast<int32_t *>(block)[1] = 22;
+    void *grown = nullptr;
+    ASSERT_EQ(gctx_mem_realloc(run->rc, &grown, block, 64 * sizeof(int32_t)), 0u);
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(static_cast<int32_t *>(grown)[0], 11);
+    EXPECT_EQ(static_cast<int32_t *>(grown)[1], 22);
+    gctx_mem_free(run->rc, grown);
+}
