@@ -545,10 +545,15 @@ TEST_F(Diagram, AColumnDraggedAboveItsGroupMakesABreakGroupAndUndoTakesItAway)
     EXPECT_NE(saved("moved.rex"), before);
 
     ASSERT_EQ(dme_cmd_move_columns_undo(state, &command), 0) << run.all();
-    // Item ids only grow: the new group's id stays spent, the rest is as before.
+    // Item ids only grow: the new group's id stays spent, the rest is as before (the saves'
+    // modification times may fall in different seconds).
     auto without_next_id = [](std::string text) {
-        const size_t at = text.find("   NEXT_ITEMID      =");
-        return at == std::string::npos ? text : text.erase(at, text.find('\n', at) - at);
+        for (const char *field : {"   NEXT_ITEMID      =", "   MOD_DATE         ="}) {
+            const size_t at = text.find(field);
+            if (at != std::string::npos)
+                text.erase(at, text.find('\n', at) - at);
+        }
+        return text;
     };
     e = static_cast<defobj_group *>(defmem_lock(run.rc, definition_of(emp)));
     EXPECT_EQ(e->parent_id, 115u);
