@@ -156,6 +156,8 @@ struct imin {
     std::vector<unsigned char> startup_image;
     struct dep_progunit *startup_unit = nullptr;
     bool startup_decoded = false;
+    // The startup code runs once for each loading of the module.
+    bool startup_ran = false;
 };
 
 // A role record.

@@ -140,8 +140,17 @@ void imad_update_display(pimgc c)
     imma_where_line(c);
 }
 
-void imad_show_busy(pimgc) {}
-void imad_clear_busy(pimgc) {}
+// Reading the application list and running host commands can take a while: the console shows
+// it at once, as the forms runtime does around its own long calls.
+void imad_show_busy(pimgc c)
+{
+    if (c && c->imgc_icc) itcn_show_busy(c->imgc_icc, 1);
+}
+
+void imad_clear_busy(pimgc c)
+{
+    if (c && c->imgc_icc) itcn_clear_busy(c->imgc_icc);
+}
 
 int32_t imad_open_message_file(pimgc c)
 {

@@ -9,6 +9,7 @@
 #include "ict.h"
 #include "ifz.h"
 #include "ifzmac.h"
+#include "iftmnu_menus.h"
 #include "im.h"
 #include "ip.h"
 #include "forms/module_writer.h"
@@ -157,6 +158,20 @@ TEST_F(StoredCode, AMenuModulesStartupCodeRunsInTheMenusSession)
     EXPECT_EQ(ipfbv_exec_menu_item(language, &module, 1), 0);
     EXPECT_EQ(std::string(f.engine->last_message), "menu started 42");
     EXPECT_FALSE(language->flags & IPGC_MENU_CURRENT) << "the form's session is current again";
+
+    // The engine's menu-start step runs a loaded module's startup code once.
+    imin loaded{};
+    loaded.startup_image = module.startup_image;
+    menu->imgc_mdi = &loaded;
+    auto *engine_menu = f.engine->menu;
+    f.engine->menu = menu;
+    f.engine->last_message[0] = '\0';
+    iftmnu_run_menu_startup(f.engine);
+    EXPECT_EQ(std::string(f.engine->last_message), "menu started 42");
+    f.engine->last_message[0] = '\0';
+    iftmnu_run_menu_startup(f.engine);
+    EXPECT_EQ(std::string(f.engine->last_message), "") << "a second menu start of the same loading runs nothing";
+    f.engine->menu = engine_menu;
 
     imin failing{};
     failing.startup_image =

@@ -6,6 +6,7 @@
 // keeps.
 #include "iftmnu_menus.h"
 #include "im.h"
+#include "ip.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -285,7 +286,17 @@ void iftmnu_release_menu_state(pifgc c, ifxc *run)
 
 void iftmnu_end_menu_session(pifgc) {}
 
-void iftmnu_run_menu_startup(pifgc) {}
+void iftmnu_run_menu_startup(pifgc c)
+{
+    auto *menu = static_cast<pimgc>(c->menu);
+    auto *language = static_cast<ipgch>(c->language);
+    imin *module = menu ? menu->imgc_mdi : nullptr;
+    if (!language || !module || module->startup_ran) return;
+    module->startup_ran = true;
+    // The menu's code runs in the menu's session; the form's session is current again after.
+    language->form = c;
+    ipfbv_exec_menu_item(language, module, 1);
+}
 
 int32_t iftmnu_is_menu_command(pifgc c, int32_t code)
 {

@@ -12,6 +12,7 @@
 #include "iftm.h"
 #include "ifkzqn.h"
 #include "ifrlf.h"
+#include "iftmnu_menus.h"
 #include "ifz.h"
 
 namespace {
@@ -909,6 +910,7 @@ int32_t ifzmac_run_queue(pifgc c)
         }
         case -76:
             ifzmac_free_steps(c, top);
+            if (c->menu_mode == IFTMNU_MODULE) iftmnu_run_menu_startup(c);
             continue;
         case -12: {
             const ifma *a = step->ifmi_arg;
