@@ -1025,6 +1025,18 @@ int32_t lay_open_layout_editor(run_context *rc, shell_document_record *document,
                 lay_object_changed_listener(r, editor, event, object, 1);
             },
             e, DEFK_COLUMN);
+        // A changed button shows its new label.
+        shell_listeners_add(
+            rc, document->listeners, e->listeners,
+            [](run_context *, void *editor, int32_t, void *object, uint32_t) {
+                auto *ed = static_cast<lay_editor *>(editor);
+                if (vg_object *o = ed ? lay_find_object_of_definition(ed, static_cast<defhandle *>(object)) : nullptr)
+                    if (o->cls == LAY_CLASS_BUTTON) {
+                        lay_text_attributes(&ed->display->graphics, o, static_cast<defhandle *>(object));
+                        lay_field_redraw(&ed->display->graphics, o);
+                    }
+            },
+            e, DEFK_BUTTON, 0xFFFFFFFFu);
     }
     if (show)
         uiwnsh(tk, window);

@@ -36,7 +36,7 @@
 //   editor_markers.cpp     lay_draw_elasticity_marks, lay_draw_direction_marks,
 //                          lay_draw_flow_mark_15 to lay_draw_flow_mark_18
 //   build_store.cpp        lay_build_layout_objects, lay_build_region_objects,
-//                          lay_store_layout_in_definition, lay_store_object
+//                          lay_store_layout_in_definition, lay_store_object, lay_text_attributes
 //   page_panels.cpp        lay_panel_start_table, lay_rebuild_page_outlines, lay_draw_page_outline,
 //                          lay_panel_cell_bounds, lay_panel_object_bounds,
 //                          lay_page_cell_limit,
@@ -835,6 +835,9 @@ vg_status lay_draw_flow_mark_18(vg_context *ctx, vg_object *o, const vg_view_tra
 
 void lay_build_layout_objects(run_context *rc, shell_document_record *document);
 vg_status lay_build_region_objects(vg_context *ctx, ca_list *objects, int32_t region);
+// A button's label made again from its LOOKSTR (one blank when it has none) in the context's
+// default font, set through the button's set; its box stays.
+vg_status lay_text_attributes(vg_context *ctx, vg_object *button, defhandle *definition);
 void *lay_store_layout_in_definition(run_context *rc, shell_document_record *document, int32_t handler);
 vg_status lay_store_object(vg_context *ctx, vg_object *o, void *walk);
 

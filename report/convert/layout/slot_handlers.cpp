@@ -345,6 +345,17 @@ vg_status lh_layout_draw(vg_context *ctx, vg_object *o, const vg_rect *area, con
         return 0;
     const uint32_t st = e->settings;
     lh_draw_object(rc, ctx, o, &o->geometric, t, e->view);
+    if (o->cls == LAY_CLASS_BUTTON) {
+        // A button shows its label.
+        char *label = nullptr;
+        int32_t length = 0;
+        uint32_t charset = 0;
+        if (!failed(vgotet(ctx, o, &label, &length, &charset)) && label) {
+            if (length > 0)
+                lh_draw_text(rc, ctx, o, &o->geometric, label, 0, 1, e->name_font, 0, t);
+            vg_free(ctx, label);
+        }
+    }
     if (o->cls == LAY_CLASS_FIELD)
         lh_field_draw(ctx, o, area, t);
     if (o->cls == LAY_CLASS_FILE_LINK)
