@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "../../../ui/shell/tests/shell_fixture.h"
+#include "cgm.h"
 #include "class_slots.h"
 #include "converter.h"
 #include "definition.h"
@@ -3807,4 +3808,214 @@ TEST_F(LayoutShell, AnAnchorBuiltFromItsDefinitionFollowsItsHeadAtOnce)
     EXPECT_EQ(poly->points[0].x, bonus->geometric.x + bonus->geometric.width);
     EXPECT_NEAR(poly->points[0].y, head.y + 4096, bonus->geometric.height / 100 + 1) << "the stored percentage, 1 % steps";
     EXPECT_NEAR(poly->points[poly->count - 1].x, p.x, 1) << "the tail end stays";
+}
+
+// An anchor copied with both objects it joins is pasted joined to the pasted copies, not to the
+// objects it was copied from.
+TEST_F(ClipboardInTheEditor, AnAnchorPastedWithBothItsObjectsJoinsThePastedCopies)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *pay = field(e, "F_PAY"), *bonus = field(e, "F_BONUS");
+    ASSERT_TRUE(pay && bonus);
+    const vg_rect p = pay->geometric, b = bonus->geometric;
+    choose_tool(tk, e, 55);
+    press_at(tk, e->view, p.x * 96 / 8192, (p.y + p.height / 2) * 96 / 8192, 1);
+    press_at(tk, e->view, (b.x + b.width) * 96 / 8192, (b.y + b.height / 2) * 96 / 8192, 1);
+    press_at(tk, e->view, (b.x + b.width) * 96 / 8192, (b.y + b.height / 2) * 96 / 8192, 2);
+    vg_object *anchor = last_member(e);
+    ASSERT_EQ(anchor->cls, LAY_CLASS_ANCHOR);
+    select_only(e, {pay, bonus, anchor});
+    lay_run_command(e, LAY_CMD_COPY, 0, nullptr);
+    const std::set<vg_object *> before = shown_in_body(e);
+    lay_run_command(e, LAY_CMD_PASTE, 0, nullptr);
+    const std::vector<vg_object *> made = pasted(e, before);
+    ASSERT_EQ(made.size(), 3u) << ::testing::PrintToString(drain_run_messages(rc));
+    auto id_of = [&](vg_object *o) {
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, lay_definition_of(e, o)));
+        const uint32_t id = h ? h->item_id : 0;
+        if (h)
+            defmem_unlock(rc, lay_definition_of(e, o));
+        return id;
+    };
+    std::set<uint32_t> pasted_fields;
+    vg_object *new_anchor = nullptr;
+    for (vg_object *o : made) {
+        if (o->cls == LAY_CLASS_FIELD)
+            pasted_fields.insert(id_of(o));
+        if (o->cls == LAY_CLASS_ANCHOR)
+            new_anchor = o;
+    }
+    ASSERT_NE(new_anchor, nullptr);
+    ASSERT_EQ(pasted_fields.size(), 2u);
+    auto *a = static_cast<defobj_anchor *>(defmem_lock(rc, lay_definition_of(e, new_anchor)));
+    ASSERT_NE(a, nullptr);
+    uint32_t tail = 0;
+    defobj_stored_int_get(rc, &a->h, "TAIL_ID", &tail);
+    const uint32_t head = a->head_id;
+    defmem_unlock(rc, lay_definition_of(e, new_anchor));
+    EXPECT_EQ(pasted_fields.count(head), 1u) << head;
+    EXPECT_EQ(pasted_fields.count(tail), 1u) << tail;
+    EXPECT_NE(head, id_of(pay));
+    EXPECT_NE(head, id_of(bonus));
+    // Stored and reopened, the pasted anchor stays: both its objects are there.
+    EXPECT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    EXPECT_GE(calpfind(rc->ca, layout()->lists[DEFLAYOUT_ANCHORS], uintptr_t(lay_definition_of(e, new_anchor))), 0);
+    EXPECT_TRUE(e->copies.empty());
+}
+
+// A linked CGM metafile is shown as its pictures, fitted into the boilerplate's box less its
+// line width with their proportions kept, its corner at the box's corner plus half the line
+// width; the box scaled, it is fitted again; a duplicate reads the file again at once.
+TEST_F(LinkedFiles, AMetafileIsFittedIntoItsBoxAndADuplicateShowsItAtOnce)
+{
+    defhandle *b = link("wide.cgm");
+    if (auto *h = static_cast<defobj_boilerplate *>(defmem_lock(rc, b))) {
+        defobj_stored_int_set(rc, &h->h, "GRAPH_TYPE", 2);
+        defmem_unlock(rc, b);
+    }
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_context *ctx = &e->display->graphics;
+    // A wide picture: a rectangle four inches by one on a page of eight by eleven.
+    vgor_record r{};
+    r.header.base.mask = 0x80;
+    r.header.base.cls = VG_CLASS_RECTANGLE;
+    r.mask = 0x1;
+    r.box = {8192, 8192, 4 * 8192, 8192};
+    vg_object *rect = nullptr, *root = nullptr;
+    ASSERT_EQ(vgorcr(ctx, &rect, &r) & 0xC0000000u, 0u);
+    vgog_record group{};
+    group.base.mask = 0x80;
+    group.base.cls = VG_CLASS_GROUP;
+    ASSERT_EQ(vgogcr(ctx, &root, &group) & 0xC0000000u, 0u);
+    ASSERT_EQ(vgogsa(ctx, root, &rect, 1, -1) & 0xC0000000u, 0u);
+    const int32_t page[2] = {8, 11};
+    ASSERT_EQ(vgbxcx(ctx, page, 0, (report_dir + "/wide.cgm").c_str(), root, 16), 0u);
+    vg_destroy(ctx, root);
+    vg_object *o = lay_find_object_of_definition(e, b);
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(o->cls, LAY_CLASS_FILE_LINK);
+    // A tall box: the wide picture takes its inner width.
+    const int32_t line = reinterpret_cast<vg_shape *>(o)->line_width;
+    const vg_point fixed{o->geometric.x, o->geometric.y}, from{o->geometric.x + o->geometric.width,
+                                                               o->geometric.y + o->geometric.height};
+    const vg_point to{fixed.x + 2 * 8192, fixed.y + 4 * 8192};
+    lh_file_link_scale(ctx, o, &fixed, &from, &to);
+    drain_run_messages(rc);
+    ASSERT_EQ(lh_file_link_reload(ctx, o, 1), 0u);
+    ASSERT_EQ(e->link_contents.count(o), 1u);
+    vg_object *content = e->link_contents[o].content;
+    ASSERT_NE(content, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    EXPECT_EQ(e->link_contents[o].flag, 1);
+    vg_boxes(ctx, content, 3);
+    const vg_rect g = content->geometric, x = content->drawn;
+    EXPECT_NEAR(x.x, o->geometric.x + line / 2, 2);
+    EXPECT_NEAR(x.y, o->geometric.y + line / 2, 2);
+    EXPECT_NEAR(g.width + (x.width - g.width), 2 * 8192 - line, 64);
+    // Four inches by one on eight by eleven: the picture's proportions, 5.5 : 1.
+    EXPECT_NEAR(double(g.width) / g.height, 5.5, 0.1);
+    EXPECT_LT(g.height, 4 * 8192 / 2);
+    // Moved, the pictures go along.
+    const vg_point by{1000, 500};
+    lh_file_link_move(ctx, o, &by);
+    vg_boxes(ctx, content, 3);
+    EXPECT_NEAR(content->drawn.x, x.x + 1000, 2);
+    EXPECT_NEAR(content->drawn.y, x.y + 500, 2);
+    // A hidden object is neither drawn, moved nor scaled.
+    o->flags |= VG_FLAG_HIDDEN;
+    EXPECT_EQ(lh_file_link_move(ctx, o, &by), uint32_t(LAY_HIDDEN));
+    EXPECT_EQ(lh_file_link_draw(ctx, o, nullptr, nullptr), uint32_t(LAY_HIDDEN));
+    o->flags &= uint8_t(~VG_FLAG_HIDDEN);
+    // A duplicate shows the file at once.
+    auto *body = reinterpret_cast<vg_group *>(e->root);
+    for (int32_t i = 0; i < body->count; ++i)
+        body->members[i]->flags = uint8_t(body->members[i] == o ? body->members[i]->flags | VG_FLAG_SELECTED
+                                                                : body->members[i]->flags & ~VG_FLAG_SELECTED);
+    std::set<vg_object *> before(body->members, body->members + body->count);
+    lay_run_command(e, LAY_CMD_DUPLICATE, 0, nullptr);
+    vg_object *copy = nullptr;
+    for (int32_t i = 0; i < body->count; ++i)
+        if (!before.count(body->members[i]) && !(body->members[i]->flags & VG_FLAG_HIDDEN))
+            copy = body->members[i];
+    ASSERT_NE(copy, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    EXPECT_EQ(copy->cls, LAY_CLASS_FILE_LINK);
+    ASSERT_EQ(e->link_contents.count(copy), 1u);
+    EXPECT_NE(e->link_contents[copy].content, nullptr);
+    EXPECT_NE(lay_definition_of(e, copy), b);
+}
+
+// A panel's body rectangle is bounded with the page it lies on: in 2 x 3 panels panel 4 is in
+// column 0, row 2.
+TEST_F(LayoutShell, APanelsBoundsTakeInItsPage)
+{
+    defobj_layout *l = layout();
+    l->x_panels = 2;
+    l->y_panels = 3;
+    uint32_t settings = 0;
+    defobj_stored_int_get(rc, &l->h, "SETTINGS", &settings);
+    defobj_stored_int_set(rc, &l->h, "SETTINGS", (settings & ~0xFu) | 0x2);
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_context *ctx = &e->display->graphics;
+    auto *panels = reinterpret_cast<vg_group *>(e->panel_group);
+    ASSERT_EQ(panels->count, 6);
+    vg_object *fourth = reinterpret_cast<vg_group *>(panels->members[4])->members[0];
+    int32_t made = 0;
+    vg_rect cell{};
+    EXPECT_EQ(lay_panel_cell_bounds(ctx, fourth, &made, &cell), 0u);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(cell.x, 0);
+    EXPECT_EQ(cell.y, 2 * l->page_hgt);
+    EXPECT_EQ(cell.width, l->page_wid);
+    EXPECT_EQ(cell.height, l->page_hgt);
+    EXPECT_EQ(lay_panel_object_bounds(ctx, fourth, 3) & 0xC0000000u, 0u);
+    EXPECT_LE(fourth->drawn.x, cell.x);
+    EXPECT_LE(fourth->drawn.y, cell.y);
+    EXPECT_GE(fourth->drawn.x + fourth->drawn.width, cell.x + cell.width);
+    EXPECT_GE(fourth->drawn.y + fourth->drawn.height, cell.y + cell.height);
+    // The geometry stays the body rectangle's; an object that is no panel's has no cell.
+    EXPECT_EQ(fourth->geometric.width, e->body_width);
+    made = 1;
+    lay_panel_cell_bounds(ctx, e->panel_group, &made, &cell);
+    EXPECT_EQ(made, 0);
+}
+
+// A button shows its label, one blank without one, and a new label once its LOOKSTR changes.
+TEST_F(LayoutShell, AButtonShowsItsLabel)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_context *ctx = &e->display->graphics;
+    vgot_record r{};
+    r.header.base.mask = 0x80;
+    r.header.base.cls = LAY_CLASS_BUTTON;
+    r.mask = 0x200 | 0x2;
+    r.anchor = {8192, 8192};
+    r.wrap_width = 2 * 8192;
+    r.wrap_height = 4096;
+    lay_run_command(e, LAY_CMD_CREATE, 0, &r);
+    vg_object *button = last_member(e);
+    ASSERT_EQ(button->cls, LAY_CLASS_BUTTON);
+    defhandle *d = lay_definition_of(e, button);
+    ASSERT_NE(d, nullptr);
+    auto label = [&] {
+        char *text = nullptr;
+        int32_t length = 0;
+        uint32_t charset = 0;
+        EXPECT_EQ(vgotet(ctx, button, &text, &length, &charset) & 0xC0000000u, 0u);
+        const std::string s = text ? text : "";
+        vg_free(ctx, text);
+        return s;
+    };
+    const vg_rect box = button->geometric;
+    EXPECT_EQ(lay_text_attributes(ctx, button, d), 0u);
+    EXPECT_EQ(label(), " ");
+    char run[] = "Run";
+    ASSERT_EQ(dlg_set_object_property(rc, d, 807, intptr_t(run)), 1);
+    shell_listeners_fire_arg(rc, document->listeners, DEFK_BUTTON, d, 1);
+    EXPECT_EQ(label(), "Run");
+    EXPECT_EQ(button->geometric.x, box.x);
+    EXPECT_EQ(button->geometric.width, box.width);
+    EXPECT_EQ(button->geometric.height, box.height);
 }
