@@ -864,6 +864,8 @@ vg_status lay_run_command(lay_editor *e, uint32_t command, uint32_t how, void *a
         return 0;
     vg_context *ctx = &e->display->graphics;
     const vg_status s = vgichd(ctx, e->root, command, how, argument, nullptr);
+    // A command leaves its objects selected: the window's items follow.
+    lay_selection_notify(e);
     if (e->view && e->rc->store_context)
         uivwad(static_cast<ut_context *>(e->rc->store_context), e->view, nullptr);
     return s;

@@ -6,7 +6,8 @@
 // Entry points by file:
 //   editor_setup.cpp       lay_get_editor, lay_open_layout_editor, lay_apply_layout_settings,
 //                          lay_editor_window_handler, lay_set_object_rect, lay_close_editor,
-//                          lay_editor_opener, lh_view_double_click
+//                          lay_editor_opener, lh_view_double_click, lay_selection_observer,
+//                          lay_selection_changed, lay_selection_notify
 //   class_tables.cpp       lay_class_table, lay_class_of_kind
 //   commands.cpp           lay_command_table, lay_run_command, lay_undo, lay_detach_definitions,
 //                          lay_attach_definitions, lay_finish_insertion
@@ -237,6 +238,20 @@ struct lay_editor {
     // The objects of OLE boilerplate written to the clipboard, by the boilerplate's item.
     std::map<uint32_t, std::vector<uint8_t>> ole_kept;
 };
+
+// ---- Selection observers (editor_setup.cpp) --------------------------------------------------
+
+// What the selection allows, on the window's menu: items 203 and 210 while anything counts as
+// selected (groups and page outlines do not; an anchor or matrix ends the count), 910 for
+// exactly one object that is neither; the first OLE object selected gives the window its
+// Object verbs; one field or linked file gives new texts its alignment and spacing. Events 1
+// and 2 are not the selection's.
+void lay_selection_observer(vg_context *ctx, int32_t event);
+// The graphics context's selection callback: items 32771 and 32772 while something selected is
+// neither an anchor nor a page outline, 32774 while something is no page outline.
+void lay_selection_changed(vg_context *ctx, void *data);
+// Both, after the selection changed (a press, a command).
+void lay_selection_notify(lay_editor *editor);
 
 // ---- OLE objects (ole_objects.cpp) -----------------------------------------------------------
 
