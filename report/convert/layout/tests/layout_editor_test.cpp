@@ -4019,3 +4019,63 @@ TEST_F(LayoutShell, AButtonShowsItsLabel)
     EXPECT_EQ(button->geometric.width, box.width);
     EXPECT_EQ(button->geometric.height, box.height);
 }
+
+// With the shell's menu bar on the window, its items follow the selection: an anchor alone
+// enables 203 and 210 but not 910, two fields the same, one field all three; one field's
+// alignment becomes the alignment of new texts.
+TEST_F(LayoutShell, TheWindowsItemsFollowTheSelection)
+{
+    menu_load(rc);
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    menu_build_window_bar(rc, 100, e->window);
+    vg_object *pay = field(e, "F_PAY"), *bonus = field(e, "F_BONUS");
+    ASSERT_TRUE(pay && bonus);
+    const vg_rect p = pay->geometric, b = bonus->geometric;
+    choose_tool(tk, e, 55);
+    press_at(tk, e->view, p.x * 96 / 8192, (p.y + p.height / 2) * 96 / 8192, 1);
+    press_at(tk, e->view, (b.x + b.width) * 96 / 8192, (b.y + b.height / 2) * 96 / 8192, 1);
+    press_at(tk, e->view, (b.x + b.width) * 96 / 8192, (b.y + b.height / 2) * 96 / 8192, 2);
+    vg_object *anchor = last_member(e);
+    ASSERT_EQ(anchor->cls, LAY_CLASS_ANCHOR);
+    auto enabled = [&](uint16_t item) {
+        ui_menu_item_record r{};
+        r.mask = 0x100;
+        EXPECT_EQ(uiwngi(tk, e->window, item, &r), 0) << item;
+        const int on = r.enabled;
+        uimnif(tk, &r);
+        return on;
+    };
+    auto select = [&](std::vector<vg_object *> objects) {
+        auto *g = reinterpret_cast<vg_group *>(e->root);
+        for (int32_t i = 0; i < g->count; ++i)
+            g->members[i]->flags &= uint8_t(~VG_FLAG_SELECTED);
+        for (vg_object *o : objects)
+            o->flags |= VG_FLAG_SELECTED;
+        lay_selection_notify(e);
+    };
+    const struct {
+        std::vector<vg_object *> selected;
+        int on_203, on_910;
+    } cases[] = {
+        {{anchor}, 1, 0},
+        {{pay, bonus}, 1, 0},
+        {{pay}, 1, 1},
+        {{}, 0, 0},
+    };
+    for (const auto &c : cases) {
+        select(c.selected);
+        EXPECT_EQ(enabled(203), c.on_203) << c.selected.size();
+        EXPECT_EQ(enabled(210), c.on_203) << c.selected.size();
+        EXPECT_EQ(enabled(910), c.on_910) << c.selected.size();
+    }
+    vg_context *ctx = &e->display->graphics;
+    reinterpret_cast<vg_text_object *>(pay)->alignment = uint8_t(2 << 1 | 3 << 3);
+    select({pay});
+    EXPECT_EQ(ctx->default_halign, 2);
+    EXPECT_EQ(ctx->default_spacing_mode, 3);
+    reinterpret_cast<vg_text_object *>(bonus)->alignment = 0;
+    select({pay, bonus});
+    EXPECT_EQ(ctx->default_halign, 2);
+    menu_free(rc);
+}
