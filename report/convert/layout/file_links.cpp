@@ -431,8 +431,9 @@ vg_status lh_file_link_convert(vg_context *src, vg_object *o, vg_context *dst, v
     const vg_status s = vgotcn(src, o, dst, result, kind);
     lay_editor *to = lay_editor_of(dst), *from = lay_editor_of(src);
     run_context *rc = to ? to->rc : from ? from->rc : nullptr;
+    // A conversion that made nothing stays the library's failure: it has no object to go on with.
     if (vg_is_fatal(s) || !*result)
-        return shown(rc, s);
+        return s;
     auto *made = static_cast<vg_object *>(*result);
     if ((kind == 2 || kind == 5 || kind == 3) && to) {
         lay_link_content fresh{};
@@ -484,8 +485,9 @@ vg_status lh_field_convert(vg_context *src, vg_object *o, vg_context *dst, void 
     const vg_status s = vgotcn(src, o, dst, result, kind);
     lay_editor *to = lay_editor_of(dst), *from = lay_editor_of(src);
     run_context *rc = to ? to->rc : from ? from->rc : nullptr;
+    // A conversion that made nothing stays the library's failure: it has no object to go on with.
     if (vg_is_fatal(s) || !*result)
-        return shown(rc, s);
+        return s;
     if ((kind == 2 || kind == 3 || kind == 5) && to) {
         auto *made = static_cast<vg_object *>(*result);
         uint32_t display = 0;
