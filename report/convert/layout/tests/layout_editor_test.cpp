@@ -3916,6 +3916,18 @@ TEST_F(LinkedFiles, AMetafileIsFittedIntoItsBoxAndADuplicateShowsItAtOnce)
     // Four inches by one on eight by eleven: the picture's proportions, 5.5 : 1.
     EXPECT_NEAR(double(g.width) / g.height, 5.5, 0.1);
     EXPECT_LT(g.height, 4 * 8192 / 2);
+    // Painted, the picture's rectangle shows its top edge across the box, where the cross of a
+    // missing file would only touch two points.
+    uivwad(tk, e->view, nullptr);
+    pump(tk);
+    const std::string png = folder.str() + "/metafile.png";
+    ASSERT_EQ(win_dc_write_png(win_window_raster(static_cast<win_window *>(ui0mgvh(tk, e->view))), png.c_str()), 0);
+    const int top = g.y * 96 / 8192, left = g.x * 96 / 8192 + 4, right = (g.x + g.width) * 96 / 8192 - 4;
+    int dark = 0;
+    for (const auto &[at, rgb] : read_png(png))
+        dark += at.second >= top - 1 && at.second <= top + 1 && at.first - LAY_PALETTE_WIDTH >= left &&
+                at.first - LAY_PALETTE_WIDTH <= right && (rgb & 0xFF) < 96;
+    EXPECT_GT(dark, (right - left) / 2);
     // Moved, the pictures go along.
     const vg_point by{1000, 500};
     lh_file_link_move(ctx, o, &by);
