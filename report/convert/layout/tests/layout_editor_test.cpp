@@ -3883,6 +3883,10 @@ TEST_F(LinkedFiles, AMetafileIsFittedIntoItsBoxAndADuplicateShowsItAtOnce)
     r.header.base.cls = VG_CLASS_RECTANGLE;
     r.mask = 0x1;
     r.box = {8192, 8192, 4 * 8192, 8192};
+    r.header.mask = 0x4 | 0x10 | 0x80;
+    r.header.edge_colour = 0;
+    r.header.edge_pattern = 1;
+    r.header.fill_pattern = 0;
     vg_object *rect = nullptr, *root = nullptr;
     ASSERT_EQ(vgorcr(ctx, &rect, &r) & 0xC0000000u, 0u);
     vgog_record group{};
