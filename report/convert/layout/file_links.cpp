@@ -429,7 +429,10 @@ vg_status lh_file_link_convert(vg_context *src, vg_object *o, vg_context *dst, v
 {
     // The file's text and pictures are never written: they are the file's, read again from it.
     const vg_status s = vgotcn(src, o, dst, result, kind);
-    lay_editor *to = lay_editor_of(dst), *from = lay_editor_of(src);
+    // Only the editor's own contexts lead to an editor: a write goes into the clipboard's pool
+    // context, a read comes out of one.
+    lay_editor *to = kind == 2 || kind == 3 || kind == 5 ? lay_editor_of(dst) : nullptr;
+    lay_editor *from = kind == 1 || kind == 3 || kind == 4 ? lay_editor_of(src) : nullptr;
     run_context *rc = to ? to->rc : from ? from->rc : nullptr;
     // A conversion that made nothing stays the library's failure: it has no object to go on with.
     if (vg_is_fatal(s) || !*result)
@@ -483,7 +486,10 @@ vg_status lh_field_set(vg_context *ctx, vg_object *o, void *record, uint8_t leve
 vg_status lh_field_convert(vg_context *src, vg_object *o, vg_context *dst, void **result, int32_t kind)
 {
     const vg_status s = vgotcn(src, o, dst, result, kind);
-    lay_editor *to = lay_editor_of(dst), *from = lay_editor_of(src);
+    // Only the editor's own contexts lead to an editor: a write goes into the clipboard's pool
+    // context, a read comes out of one.
+    lay_editor *to = kind == 2 || kind == 3 || kind == 5 ? lay_editor_of(dst) : nullptr;
+    lay_editor *from = kind == 1 || kind == 3 || kind == 4 ? lay_editor_of(src) : nullptr;
     run_context *rc = to ? to->rc : from ? from->rc : nullptr;
     // A conversion that made nothing stays the library's failure: it has no object to go on with.
     if (vg_is_fatal(s) || !*result)
