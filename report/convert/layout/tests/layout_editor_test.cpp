@@ -4002,6 +4002,19 @@ TEST_F(LinkedFiles, AMetafileIsFittedIntoItsBoxAndAPastedCopyShowsItAtOnce)
     ASSERT_EQ(e->link_contents.count(copy), 1u);
     EXPECT_NE(e->link_contents[copy].content, nullptr);
     EXPECT_EQ(e->link_contents[copy].flag, 1);
+    // So does a duplicate.
+    for (int32_t i = 0; i < body->count; ++i)
+        body->members[i]->flags = uint8_t(body->members[i] == o ? body->members[i]->flags | VG_FLAG_SELECTED
+                                                                : body->members[i]->flags & ~VG_FLAG_SELECTED);
+    before = std::set<vg_object *>(body->members, body->members + body->count);
+    lay_run_command(e, LAY_CMD_DUPLICATE, 0, nullptr);
+    vg_object *twin = nullptr;
+    for (int32_t i = 0; i < body->count; ++i)
+        if (!before.count(body->members[i]) && !(body->members[i]->flags & VG_FLAG_HIDDEN))
+            twin = body->members[i];
+    ASSERT_NE(twin, nullptr);
+    ASSERT_EQ(e->link_contents.count(twin), 1u);
+    EXPECT_NE(e->link_contents[twin].content, nullptr);
 }
 
 // A panel's body rectangle is bounded with the page it lies on: in 2 x 3 panels panel 4 is in
@@ -4102,4 +4115,32 @@ TEST_F(LayoutShell, OneSelectedFieldGivesNewTextsItsAlignment)
     reinterpret_cast<vg_text_object *>(bonus)->alignment = 0;
     select({pay, bonus});
     EXPECT_EQ(ctx->default_halign, 2);
+}
+
+// A duplicated field gets a definition of its own that keeps the column it shows; a duplicated
+// linked file shows its file at once.
+TEST_F(ClipboardInTheEditor, ADuplicateKeepsTheDefinitionsSettingsUnderANameOfItsOwn)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *pay = field(e, "F_PAY");
+    ASSERT_NE(pay, nullptr);
+    select_only(e, {pay});
+    const std::set<vg_object *> before = shown_in_body(e);
+    lay_run_command(e, LAY_CMD_DUPLICATE, 0, nullptr);
+    const std::vector<vg_object *> made = pasted(e, before);
+    ASSERT_EQ(made.size(), 1u) << ::testing::PrintToString(drain_run_messages(rc));
+    defhandle *copy = lay_definition_of(e, made[0]), *original = lay_definition_of(e, pay);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, original);
+    EXPECT_NE(name_of(copy), name_of(original));
+    int32_t source = 0, copied_source = 0;
+    dlg_get_object_property(rc, original, 400, &source);
+    dlg_get_object_property(rc, copy, 400, &copied_source);
+    EXPECT_GE(source, 100);
+    EXPECT_EQ(copied_source, source);
+    EXPECT_EQ(state_of(rc, copy) & DEFS_DETACHED, 0);
+    // Undo takes the copy and its definition out again.
+    EXPECT_EQ(lay_undo(e) & 0xC0000000u, 0u);
+    EXPECT_EQ(shown_in_body(e), before);
 }
