@@ -3,6 +3,7 @@
 // objects; when the report is saved they are stored back: geometry and look of the changed
 // objects, the layout object list in display order, and the panels' body locations.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "layout_editor.h"
@@ -122,6 +123,36 @@ bool is_editor_group(lay_editor *e, vg_object *o)
 
 }  // namespace
 
+vg_status lay_text_attributes(vg_context *ctx, vg_object *button, defhandle *definition)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    if (!e || !button || !definition)
+        return 0;
+    run_context *rc = e->rc;
+    char *label = nullptr;
+    std::string text;
+    if (dlg_get_object_property(rc, definition, 807, &label) && label) {
+        text = label;
+        rmem_free(rc, label);
+    }
+    // A button without a label shows one blank.
+    if (text.empty())
+        text = " ";
+    vgot_record r{};
+    vg_status s = vgottc(ctx, text.c_str(), ctx->default_font, nullptr, 0, &r.lines, &r.line_count);
+    if (failed(s))
+        return graphics_failure(rc, s);
+    r.mask = 0x1 | 0x8;
+    // The text classes of the layout keep their box apart from their text.
+    const vg_rect box = button->geometric;
+    s = lh_apply_object_attrs(ctx, button, &r, VG_CLASS_TEXT);
+    button->geometric = box;
+    button->drawn = box;
+    button->flags &= uint8_t(~(VG_FLAG_GEOMETRY_STALE | VG_FLAG_DRAWN_STALE));
+    vgotcf(ctx, &r);
+    return graphics_failure(rc, s);
+}
+
 vg_status lay_build_region_objects(vg_context *ctx, ca_list *objects, int32_t region)
 {
     lay_editor *e = lay_editor_of(ctx);
@@ -188,6 +219,8 @@ vg_status lay_build_region_objects(vg_context *ctx, ca_list *objects, int32_t re
             status = apply_anchor(rc, ctx, o, reinterpret_cast<defobj_anchor *>(h));
         else
             status = lay_set_object_rect(rc, ctx, o, h);
+        if (!failed(status) && cls == LAY_CLASS_BUTTON)
+            status = lay_text_attributes(ctx, o, d);
         if (!failed(status) && cls >= LAY_CLASS_FRAME)
             status = see_through(rc, ctx, o);
         defobj_unlock_parts(rc, d);

@@ -106,7 +106,7 @@ struct layout_class_table {
                 c.dr = lay_draw_page_outline;
                 c.mv = lay_move_page_outline;
                 c.sc = lay_scale_page_outline;
-                c.bb = lh_layout_bounds;
+                c.bb = lay_panel_object_bounds;
                 c.ro = lh_layout_rotate;
                 continue;
             }
@@ -115,6 +115,14 @@ struct layout_class_table {
                 c.dr = lh_anchor_draw;
                 c.bb = lh_anchor_bounds;
                 c.hl = lh_anchor_handles;
+            }
+            if (i == LAY_CLASS_FIELD) {
+                c.cn = lh_field_convert;
+                c.de = lh_field_destroy;
+            }
+            if (i == LAY_CLASS_FILE_LINK) {
+                c.cn = lh_file_link_convert;
+                c.de = lh_file_link_destroy;
             }
             if (i == LAY_CLASS_OLE) {
                 c.cr = lay_ole_object_create;

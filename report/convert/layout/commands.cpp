@@ -126,8 +126,15 @@ void follow(lay_editor *e, vg_context *ctx, const before_map &before, vg_object 
             }
         } else if (defhandle *made = lay_object_created(ctx, o)) {
             f.created.push_back(made);
-            if (o->cls == LAY_CLASS_MATRIX && e->pending_matrix[0])
-                lay_matrix_set_frames(e, o, e->pending_matrix[0], e->pending_matrix[1]);
+            if (o->cls == LAY_CLASS_MATRIX && e->pending_matrix[0]) {
+                // The new matrix takes its frames through its class's own set.
+                lay_matrix_record frames{};
+                frames.down = e->pending_matrix[0];
+                frames.across = e->pending_matrix[1];
+                const vg_class &matrix = ctx->util.classes[LAY_CLASS_MATRIX];
+                if (matrix.st)
+                    matrix.st(ctx, o, &frames, LAY_CLASS_MATRIX);
+            }
             // An anchor drawn with the anchor tool is tied to the objects it was drawn between.
             if (o->cls == LAY_CLASS_ANCHOR && e->pending_anchor[0]) {
                 lh_anchor_attach(e, o, e->pending_anchor[0], e->pending_anchor[1]);
@@ -477,6 +484,13 @@ vg_status run_entry(vg_context *ctx, vg_object *root, uint8_t row, int how, vg_u
         if (!push->selection.empty())
             edited_before = push->selection.front()->geometric;
     }
+    // An insertion is finished against what was selected first before it.
+    const bool inserting = e && how != 1 && (row == LAY_CMD_PASTE || row == LAY_CMD_DUPLICATE);
+    void *first_before = nullptr;
+    if (inserting) {
+        vgutfs(&ctx->util, region_root(e, root), &first_before, 0);
+        e->new_objects.clear();
+    }
     vg_status s = 0;
     if (e && keeps_order(row))
         s = lay_run_keeping_page_outlines(e, ctx, root, library, how, u, argument);
@@ -540,6 +554,9 @@ vg_status run_entry(vg_context *ctx, vg_object *root, uint8_t row, int how, vg_u
                     e->pasted.push_back(o);
         }
     }
+    // An insertion that brought nothing in leaves no definitions behind.
+    if (inserting && (vg_is_fatal(s) || s == VG_NOTHING_QUALIFIES || s == VG_NOTHING_SELECTED))
+        lay_finish_insertion(ctx, region_root(e, root), static_cast<vg_object *>(first_before));
     // A command that did nothing changes nothing of the report either.
     if (!vg_is_fatal(s) && s != VG_NOTHING_QUALIFIES && s != VG_NOTHING_SELECTED) {
         followed f;
@@ -549,6 +566,8 @@ vg_status run_entry(vg_context *ctx, vg_object *root, uint8_t row, int how, vg_u
                 take_back(e, ctx, root, library, u, f);
             return shown(e->rc, s);
         }
+        if (inserting)
+            lay_finish_insertion(ctx, region_root(e, root), static_cast<vg_object *>(first_before));
         ctx->changed = 1;
         defobj_mark_modified(e->rc, e->module);
         if (e->document && e->document->listeners)
@@ -714,6 +733,82 @@ void lay_select_pending_objects(vg_context *ctx, int32_t on)
         }
 }
 
+void lay_finish_insertion(vg_context *ctx, vg_object *root, vg_object *first_before)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    if (!e)
+        return;
+    run_context *rc = e->rc;
+    void *first = nullptr;
+    vgutfs(&ctx->util, root, &first, 0);
+    if (static_cast<vg_object *>(first) == first_before) {
+        // Nothing came in: what was made for it goes.
+        for (defhandle *d : e->new_objects) {
+            auto *h = static_cast<defobj_header *>(defmem_lock(rc, d));
+            if (!h)
+                continue;
+            const int32_t kind = h->kind;
+            defmem_unlock(rc, d);
+            // The kind list of the definition's kind.
+            const uint8_t cls = kind == DEFK_FRAME      ? uint8_t(LAY_CLASS_FRAME)
+                                : kind == DEFK_FIELD    ? uint8_t(LAY_CLASS_FIELD)
+                                : kind == DEFK_ANCHOR   ? uint8_t(LAY_CLASS_ANCHOR)
+                                : kind == DEFK_MATRIX   ? uint8_t(LAY_CLASS_MATRIX)
+                                : kind == DEFK_GRAPHICS ? uint8_t(LAY_CLASS_GRAPHICS_DOCUMENT)
+                                : kind == DEFK_BUTTON   ? uint8_t(LAY_CLASS_BUTTON)
+                                                        : uint8_t(VG_CLASS_RECTANGLE);
+            if (ca_list *list = lay_kind_list_of_class(rc, e->layout, cls))
+                calpfdelete(rc->ca, list, uintptr_t(d));
+            defobj_attach(rc, e->module, d, 1);
+        }
+    } else {
+        const std::vector<vg_object *> inserted = lay_selected_leaves(root);
+        auto mapped = [&](uint32_t id) {
+            for (const auto &[source, made] : e->copies)
+                if (id == source)
+                    return made;
+            return id;
+        };
+        for (vg_object *o : inserted) {
+            defhandle *d = lay_definition_of(e, o);
+            if (!d && !(d = lay_object_created(ctx, o)))
+                continue;
+            if (o->cls == LAY_CLASS_FIELD || o->cls == LAY_CLASS_FILE_LINK) {
+                // The option word (the base attributes' mask 8) loses its stale-text bit.
+                vgob_record option{};
+                option.mask = 8;
+                vgobgt(ctx, o, &option, VG_CLASS_BASE);
+                option.user_number &= ~0x20000;
+                vgobst(ctx, o, &option, VG_CLASS_BASE);
+                if (o->cls == LAY_CLASS_FILE_LINK)
+                    lh_file_link_reload(ctx, o, 0);
+            }
+            if (o->cls == LAY_CLASS_ANCHOR) {
+                if (auto *a = static_cast<defobj_anchor *>(defmem_lock(rc, d))) {
+                    a->head_id = mapped(a->head_id);
+                    uint32_t tail = 0;
+                    if (defobj_stored_int_get(rc, &a->h, "TAIL_ID", &tail) && tail)
+                        defobj_stored_int_set(rc, &a->h, "TAIL_ID", mapped(tail));
+                    defmem_unlock(rc, d);
+                }
+                lay_anchor_bind_ends(ctx, inserted.data(), int32_t(inserted.size()), o, d);
+            }
+            if (o->cls == LAY_CLASS_MATRIX) {
+                if (auto *m = static_cast<defobj_matrix *>(defmem_lock(rc, d))) {
+                    m->down_id = mapped(m->down_id);
+                    m->across_id = mapped(m->across_id);
+                    defmem_unlock(rc, d);
+                }
+                lay_matrix_bind_frames(ctx, inserted.data(), int32_t(inserted.size()), o, d);
+            }
+        }
+        if (inserted.size() > 1 && e->document && e->document->listeners)
+            shell_listeners_fire(rc, e->document->listeners, DEFK_LAYOUT, e->module);
+    }
+    e->new_objects.clear();
+    e->copies.clear();
+}
+
 vg_status lay_detach_definitions(vg_context *ctx, vg_object *const *objects, int32_t count)
 {
     lay_editor *e = lay_editor_of(ctx);
@@ -769,6 +864,8 @@ vg_status lay_run_command(lay_editor *e, uint32_t command, uint32_t how, void *a
         return 0;
     vg_context *ctx = &e->display->graphics;
     const vg_status s = vgichd(ctx, e->root, command, how, argument, nullptr);
+    // A command leaves its objects selected: the window's items follow.
+    lay_selection_notify(e);
     if (e->view && e->rc->store_context)
         uivwad(static_cast<ut_context *>(e->rc->store_context), e->view, nullptr);
     return s;

@@ -823,14 +823,28 @@ vg_status lay_stream_user_data(vg_context *source, uint32_t value, vg_context *t
 {
     *result = 0;
     const bool reading = operation == 2 || operation == 5;
-    lay_editor *e = lay_editor_of(reading ? target : source);
-    if (!e || !value || e->suppress || (operation != 1 && operation != 4 && !reading))
+    lay_editor *e = lay_editor_of(reading || operation == 3 ? target : source);
+    if (!e || !value || e->suppress || (operation != 1 && operation != 3 && operation != 4 && !reading))
         return 0;
     run_context *rc = e->rc;
     uint8_t key[32];
     const bool keyed = lay_stream_user_key(key) != 0;
     vg_status status = 0;
-    if (!reading) {
+    if (operation == 3) {
+        // A duplicate gets a definition of its own: the source's, written and read back at once,
+        // as a paste would make it (a unique name, its code, its column).
+        lay_editor *from = lay_editor_of(source);
+        defhandle *definition = from && value <= from->definitions.size() ? from->definitions[value - 1] : nullptr;
+        std::vector<uint8_t> stream;
+        lay_stream_record record;
+        if (definition && lay_stream_write(rc, from->module, definition, keyed ? key : nullptr, stream) &&
+            lay_stream_parse(stream.data(), stream.size(), keyed ? key : nullptr, &record)) {
+            if (defhandle *made = lay_stream_make_definition(e, record))
+                *result = lay_user_word(e, made);
+            else
+                status = LAY_REFUSED;
+        }
+    } else if (!reading) {
         defhandle *definition = value <= e->definitions.size() ? e->definitions[value - 1] : nullptr;
         std::vector<uint8_t> stream;
         if (!definition || !lay_stream_write(rc, e->module, definition, keyed ? key : nullptr, stream))

@@ -17,6 +17,7 @@
 #include "kolvane_controls.h"
 #include "kolvane_drawing.h"
 #include "layout_graphics.h"
+#include "ole_objects.h"
 #include "hfk_tools.h"
 #include "vgi_editor.h"
 #include "run_context.h"
@@ -82,6 +83,92 @@ void lay_object_changed_listener(run_context *, void *editor, int32_t, void *obj
     for (int32_t i = 0; g && i < g->count; ++i)
         if (lay_field_source_matches(&e->display->graphics, g->members[i], static_cast<defhandle *>(object)))
             lay_field_redraw(&e->display->graphics, g->members[i]);
+}
+
+namespace {
+
+// The window's menu item of that number enabled or greyed; a bar without it is left alone.
+void enable_item(lay_editor *e, uint16_t item, bool on)
+{
+    ui_menu_item_record r{};
+    r.mask = 0x100;
+    r.enabled = on ? 1 : 0;
+    if (e->window && e->rc->store_context)
+        uiwnsi(static_cast<ut_context *>(e->rc->store_context), e->window, item, &r);
+}
+
+// The selected objects of the region, at every depth of the selected groups.
+std::vector<vg_object *> selected_of(lay_editor *e)
+{
+    return e->root ? lay_selected_leaves(e->root) : std::vector<vg_object *>{};
+}
+
+}  // namespace
+
+void lay_selection_observer(vg_context *ctx, int32_t event)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    if (!e || event == 1 || event == 2 || !e->rc->ui_shell || !e->rc->ui_shell->current)
+        return;
+    run_context *rc = e->rc;
+    int32_t counted = 0, third = 0;
+    vg_object *one = nullptr, *ole = nullptr;
+    for (vg_object *o : selected_of(e)) {
+        if (o->cls == VG_CLASS_GROUP || o->cls == LAY_CLASS_PAGE_OUTLINE)
+            continue;
+        // An anchor or a matrix ends the scan: it counts, but never as the one object.
+        if (o->cls == LAY_CLASS_ANCHOR || o->cls == LAY_CLASS_MATRIX) {
+            ++counted;
+            break;
+        }
+        if (o->cls == LAY_CLASS_OLE && !ole)
+            ole = o;
+        ++counted;
+        ++third;
+        one = o;
+    }
+    // The OLE object met first gives the window its Object verbs; without one they go.
+    defhandle *module = e->module;
+    auto *m = module ? static_cast<defobj_module *>(defmem_lock(rc, module)) : nullptr;
+    ole_object_holder *holder = m ? m->ole_holder : nullptr;
+    if (m)
+        defmem_unlock(rc, module);
+    if (holder && holder->container && e->window)
+        ole_build_verb_menu(ole, holder->container, e->window);
+    // One field or linked file selected: new texts take its alignment and spacing.
+    if (counted == 1 && third == 1 && one && (one->cls == LAY_CLASS_FIELD || one->cls == LAY_CLASS_FILE_LINK)) {
+        const uint8_t word = reinterpret_cast<const vg_text_object *>(one)->alignment;
+        ctx->default_halign = uint8_t((word >> 1) & 3);
+        ctx->default_spacing_mode = uint8_t((word >> 3) & 7);
+    }
+    enable_item(e, 203, counted > 0);
+    enable_item(e, 210, counted > 0);
+    enable_item(e, 910, counted == 1 && third == 1);
+}
+
+void lay_selection_changed(vg_context *ctx, void *)
+{
+    lay_editor *e = lay_editor_of(ctx);
+    if (!e)
+        return;
+    bool arrange = false, any = false;
+    for (vg_object *o : selected_of(e)) {
+        if (o->cls != LAY_CLASS_PAGE_OUTLINE)
+            any = true;
+        if (o->cls != LAY_CLASS_PAGE_OUTLINE && o->cls != LAY_CLASS_ANCHOR)
+            arrange = true;
+    }
+    enable_item(e, 32771, arrange);
+    enable_item(e, 32772, arrange);
+    enable_item(e, 32774, any);
+}
+
+void lay_selection_notify(lay_editor *e)
+{
+    if (!e || !e->display)
+        return;
+    lay_selection_changed(&e->display->graphics, e->rc);
+    lay_selection_observer(&e->display->graphics, 3);
 }
 
 // The view's transform: drawing units to pixels at the screen's resolution, times 2^zoom.
@@ -419,6 +506,7 @@ int pointer_event(lay_editor *e, ui_event *event)
                 lay_move_pointer_range(ctx, e->root, &te);
             }
         }
+        lay_selection_notify(e);
         if (e->view)
             uifst(toolkit(e->rc), e->view);
         repaint(e);
@@ -1025,6 +1113,18 @@ int32_t lay_open_layout_editor(run_context *rc, shell_document_record *document,
                 lay_object_changed_listener(r, editor, event, object, 1);
             },
             e, DEFK_COLUMN);
+        // A changed button shows its new label.
+        shell_listeners_add(
+            rc, document->listeners, e->listeners,
+            [](run_context *, void *editor, int32_t, void *object, uint32_t) {
+                auto *ed = static_cast<lay_editor *>(editor);
+                if (vg_object *o = ed ? lay_find_object_of_definition(ed, static_cast<defhandle *>(object)) : nullptr)
+                    if (o->cls == LAY_CLASS_BUTTON) {
+                        lay_text_attributes(&ed->display->graphics, o, static_cast<defhandle *>(object));
+                        lay_field_redraw(&ed->display->graphics, o);
+                    }
+            },
+            e, DEFK_BUTTON, 0xFFFFFFFFu);
     }
     if (show)
         uiwnsh(tk, window);

@@ -6,10 +6,11 @@
 // Entry points by file:
 //   editor_setup.cpp       lay_get_editor, lay_open_layout_editor, lay_apply_layout_settings,
 //                          lay_editor_window_handler, lay_set_object_rect, lay_close_editor,
-//                          lay_editor_opener, lh_view_double_click
+//                          lay_editor_opener, lh_view_double_click, lay_selection_observer,
+//                          lay_selection_changed, lay_selection_notify
 //   class_tables.cpp       lay_class_table, lay_class_of_kind
 //   commands.cpp           lay_command_table, lay_run_command, lay_undo, lay_detach_definitions,
-//                          lay_attach_definitions
+//                          lay_attach_definitions, lay_finish_insertion
 //   new_objects.cpp        lay_object_created, lay_kind_list_of_class, lay_frame_in_frame
 //   default_layout_apply.cpp  lay_region_group, lay_rebuild_region, dflt_dialog_apply,
 //                          dflt_text_attributes
@@ -24,7 +25,8 @@
 //                          lay_cmd_draw_feedback, lay_cmd_push_objects, lay_cmd_push_undo,
 //                          lay_push_mark_moved, lay_cmd_apply_pending, lay_cmd_free
 //   matrices.cpp           lay_create_matrices, lay_frames_cross, lay_matrix_frames,
-//                          lay_matrix_set_frames, lay_matrices_follow_frames, lay_check_matrices,
+//                          lay_matrix_set_frames, lay_matrix_set_attrs, lay_matrices_follow_frames,
+//                          lay_check_matrices,
 //                          lay_matrix_follow_frames, lh_dependency_changed, lay_notify_dependents,
 //                          lay_anchor_bind_ends, lay_matrix_bind_frames
 //   slot_handlers.cpp      lh_layout_create, lh_layout_set, lh_layout_draw, lh_layout_move,
@@ -35,8 +37,9 @@
 //   editor_markers.cpp     lay_draw_elasticity_marks, lay_draw_direction_marks,
 //                          lay_draw_flow_mark_15 to lay_draw_flow_mark_18
 //   build_store.cpp        lay_build_layout_objects, lay_build_region_objects,
-//                          lay_store_layout_in_definition, lay_store_object
+//                          lay_store_layout_in_definition, lay_store_object, lay_text_attributes
 //   page_panels.cpp        lay_panel_start_table, lay_rebuild_page_outlines, lay_draw_page_outline,
+//                          lay_panel_cell_bounds, lay_panel_object_bounds,
 //                          lay_page_cell_limit,
 //                          lay_move_page_outline, lay_scale_page_outline, lay_limit_to_page_grid
 //   frame_rules.cpp        lay_grid_round, lay_line_width_margins, lay_object_selected,
@@ -45,7 +48,11 @@
 //                          lay_clamp_move_pointer, lay_scale_pointer_range, lay_limit_scale_pointer,
 //                          lay_push_pointer_range, lay_limit_pushed_move
 //   file_links.cpp         lh_file_link_find, lh_file_link_load, lh_file_link_reload,
-//                          lh_file_link_draw
+//                          lh_file_link_fit_content, lh_file_link_set, lh_file_link_draw,
+//                          lh_file_link_bounds, lh_file_link_move, lh_file_link_scale,
+//                          lh_file_link_convert, lh_file_link_destroy, lh_field_set,
+//                          lh_field_convert, lh_field_destroy, lh_apply_object_attrs,
+//                          lh_image_display_word
 //   layout_tools.cpp       lay_mode_list, lh_tool_create_finish, lh_tool_default_layout_finish,
 //                          lh_object_line_box, lh_box_contains, lh_objects_inside_frame,
 //                          lh_collect_moving_objects, lh_view_drawing_info, lay_palette_cells,
@@ -125,6 +132,15 @@ enum {
 
 struct lay_editor;
 
+// The class part of a linked-file boilerplate, kept by the editor beside its text object.
+struct lay_link_content {
+    int32_t flag = 0;              // 1 when the file gave a text or a content object
+    vg_object *content = nullptr;  // a metafile's pictures as one group, fitted into the box; owned
+    uint16_t font = 0;             // the font handle of the text shown
+    uint8_t size = 0;              // its point size
+    uint32_t display = 0;          // the image display word
+};
+
 // The editor's graphics context with the way back to its editor: the context first, so that
 // the class slots find the editor from the context they are given.
 struct lay_display {
@@ -161,6 +177,9 @@ struct lay_editor {
     // The contents of the linked files shown, by boilerplate definition: the text of a text
     // file, empty for a picture; a boilerplate whose file was not found has none.
     std::map<defhandle *, std::string> link_texts;
+    // The class parts of linked-file boilerplate and the display words of fields, by object.
+    std::map<const vg_object *, lay_link_content> link_contents;
+    std::map<const vg_object *, uint32_t> field_display;
     uint8_t layout_stored;
     uint32_t last_stored[2];
     uint8_t changed;
@@ -219,6 +238,20 @@ struct lay_editor {
     // The objects of OLE boilerplate written to the clipboard, by the boilerplate's item.
     std::map<uint32_t, std::vector<uint8_t>> ole_kept;
 };
+
+// ---- Selection observers (editor_setup.cpp) --------------------------------------------------
+
+// What the selection allows, on the window's menu: items 203 and 210 while anything counts as
+// selected (groups and page outlines do not; an anchor or matrix ends the count), 910 for
+// exactly one object that is neither; the first OLE object selected gives the window its
+// Object verbs; one field or linked file gives new texts its alignment and spacing. Events 1
+// and 2 are not the selection's.
+void lay_selection_observer(vg_context *ctx, int32_t event);
+// The graphics context's selection callback: items 32771 and 32772 while something selected is
+// neither an anchor nor a page outline, 32774 while something is no page outline.
+void lay_selection_changed(vg_context *ctx, void *data);
+// Both, after the selection changed (a press, a command).
+void lay_selection_notify(lay_editor *editor);
 
 // ---- OLE objects (ole_objects.cpp) -----------------------------------------------------------
 
@@ -345,6 +378,16 @@ void lay_create_matrices(vg_context *ctx, vg_object *root);
 // The two repeating frames of a matrix (null when missing), and the matrix tied to two.
 vg_status lay_matrix_frames(lay_editor *editor, vg_object *matrix, vg_object **down, vg_object **across);
 vg_status lay_matrix_set_frames(lay_editor *editor, vg_object *matrix, vg_object *down, vg_object *across);
+// The set record of a matrix at its own level (16): the rectangle's, then the down and across
+// repeating frames it stands on.
+struct lay_matrix_record {
+    vgor_record rect;
+    vg_object *down, *across;
+};
+// Set slot of class 16: a record of a level the matrix shares with another class goes to that
+// class's set; at level 16 the rectangle part is set and the matrix takes its two frames (its
+// definition's DOWN_ID, ACROSS_ID and cross-product group, its hold on both frames).
+vg_status lay_matrix_set_attrs(vg_context *ctx, vg_object *matrix, void *record, uint8_t level);
 // After a command moved or scaled frames: their unselected matrices take the frames' places.
 void lay_matrices_follow_frames(lay_editor *editor);
 // After a command moved or scaled frames: a matrix whose frames no longer cross asks once
@@ -679,6 +722,13 @@ std::vector<vg_object *> lay_selected_leaves(vg_object *root);
 void lay_set_aside_objects(vg_context *ctx, vg_object *root);
 // Selects (on) or deselects the objects of the new-objects list.
 void lay_select_pending_objects(vg_context *ctx, int32_t on);
+// After a paste, its redo or a duplicate: first_before is the first selected object before
+// it. When nothing new is selected the definitions the insertion made leave the layout;
+// otherwise every inserted object has its definition, fields and linked files lose their
+// stale-text bit (a linked file shows its file at once), and a pasted anchor or matrix is tied
+// to the pasted copies of what it joins (its ids mapped through the copy list). The new-objects
+// and copy lists are emptied.
+void lay_finish_insertion(vg_context *ctx, vg_object *root, vg_object *first_before);
 
 // ---- Push-resize (push_resize.cpp) ---------------------------------------------------------
 
@@ -800,6 +850,9 @@ vg_status lay_draw_flow_mark_18(vg_context *ctx, vg_object *o, const vg_view_tra
 
 void lay_build_layout_objects(run_context *rc, shell_document_record *document);
 vg_status lay_build_region_objects(vg_context *ctx, ca_list *objects, int32_t region);
+// A button's label made again from its LOOKSTR (one blank when it has none) in the context's
+// default font, set through the button's set; its box stays.
+vg_status lay_text_attributes(vg_context *ctx, vg_object *button, defhandle *definition);
 void *lay_store_layout_in_definition(run_context *rc, shell_document_record *document, int32_t handler);
 vg_status lay_store_object(vg_context *ctx, vg_object *o, void *walk);
 
@@ -824,6 +877,13 @@ vg_status lay_scale_page_outline(vg_context *ctx, vg_object *o, const vg_point *
 // The move tool's pointer held so that the moved body rectangles keep to their cells.
 vg_status lay_limit_to_page_grid(vg_context *ctx, vg_object *root, vg_tool_event *te, int32_t far_edge);
 vg_status lay_draw_page_outline(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *t);
+// The page cell of a panel's body rectangle: panel i of the panel group lies in column
+// i mod panels across and row i div panels across, a page wide and high; *made is 0 for an
+// object that is no panel's (or without a page size).
+vg_status lay_panel_cell_bounds(vg_context *ctx, vg_object *o, int32_t *made, vg_rect *out);
+// Bounds slot of class 15: the rectangle's, and with bit 1 of the mode the drawn box joined
+// with the panel's page cell, which its outline draws.
+vg_status lay_panel_object_bounds(vg_context *ctx, vg_object *o, int32_t mode);
 
 // ---- Frame rules (frame_rules.cpp) -----------------------------------------------------------
 
@@ -877,15 +937,46 @@ vg_status lay_limit_pushed_move(vg_context *ctx, vg_object *root, vg_point *move
 // search path's folders.
 int32_t lh_file_link_find(run_context *rc, defhandle *module, const char *name, uint32_t graph_type,
                           std::string *full);
-// Loads the file of a boilerplate: 0, with a text file's contents in *text (picture kinds give
-// none), or 0x80000000 when it is not found (message 119 when `report_missing` is set) or cannot
-// be read (606).
+// Loads the file of a boilerplate: 0, with a text file's contents in *text, or, given a context
+// and a place for it, a CGM metafile's pictures as one group in *content (its colours mapped
+// onto the context's); 0x80000000 when it is not found (message 119 when `report_missing` is
+// set) or cannot be read (606). Other pictures are the runner's to draw: nothing is loaded.
 uint32_t lh_file_link_load(run_context *rc, defhandle *module, defhandle *definition, const char *name,
-                           uint32_t graph_type, int32_t report_missing, defhandle **text);
-// Loads the boilerplate's contents again from its LINKEDFILE into the editor's link_texts.
+                           uint32_t graph_type, int32_t report_missing, defhandle **text,
+                           vg_context *ctx = nullptr, vg_object **content = nullptr);
+// Loads the boilerplate's contents again from its LINKEDFILE: the text into the editor's
+// link_texts, a metafile's pictures as its content object, fitted into the box.
 vg_status lh_file_link_reload(vg_context *ctx, vg_object *o, int32_t report_missing);
-// Draws a linked-file boilerplate's text in its box, or a cross when its file was not found.
+// The content object scaled into the box less its line width, keeping its proportions, its
+// extent's corner at the box's corner plus half the line width. 0 without a content object.
+vg_status lh_file_link_fit_content(vg_context *ctx, vg_object *o);
+// The class-17 methods: set (a face given alone becomes the font handle, a size alone the size;
+// a line width fits the content again; the display word follows the image settings), draw (the
+// text, a cross when the file gave nothing, then the content), bounds (widened by a text
+// content's line width), move (the content goes along), scale (the content is fitted again),
+// convert (the file's text is never written; a read or a duplicate starts without content, a
+// duplicate or a read of kind 5 reloads it) and destroy (the content goes with it). Draw, move
+// and scale answer LAY_HIDDEN for a hidden object.
+vg_status lh_file_link_set(vg_context *ctx, vg_object *o, void *record, uint8_t level);
 vg_status lh_file_link_draw(vg_context *ctx, vg_object *o, const vg_rect *area, const vg_view_transform *t);
+vg_status lh_file_link_bounds(vg_context *ctx, vg_object *o, int32_t flags);
+vg_status lh_file_link_move(vg_context *ctx, vg_object *o, const vg_point *delta);
+vg_status lh_file_link_scale(vg_context *ctx, vg_object *o, const vg_point *fixed, const vg_point *from,
+                             const vg_point *to);
+vg_status lh_file_link_convert(vg_context *src, vg_object *o, vg_context *dst, void **result, int32_t kind);
+vg_status lh_file_link_destroy(vg_context *ctx, vg_object *o);
+// The class-13 methods beyond draw: set (the display word follows the image settings) and
+// convert (a duplicate keeps the display word, anything else starts at 0); the field's
+// destroy forgets its display word.
+vg_status lh_field_set(vg_context *ctx, vg_object *o, void *record, uint8_t level);
+vg_status lh_field_convert(vg_context *src, vg_object *o, vg_context *dst, void **result, int32_t kind);
+vg_status lh_field_destroy(vg_context *ctx, vg_object *o);
+// The button's set (class 19): the text part of a text-level record, or the shape part of a
+// shape-level one, put through the runner's button attribute rule and set; the stale-text bit
+// of the option word cleared. The merged status.
+vg_status lh_apply_object_attrs(vg_context *ctx, vg_object *o, void *record, uint8_t level);
+// The image display word of a context: twice its image quality, or its dither flag.
+uint32_t lh_image_display_word(const vg_context *ctx);
 
 // ---- Definition streams (definition_streams.cpp) ---------------------------------------------
 

@@ -161,6 +161,23 @@ vg_status lay_matrix_set_frames(lay_editor *e, vg_object *matrix, vg_object *dow
     return 0;
 }
 
+vg_status lay_matrix_set_attrs(vg_context *ctx, vg_object *matrix, void *record, uint8_t level)
+{
+    uint8_t common = 0;
+    vglcsu(ctx, &common, LAY_CLASS_MATRIX, level);
+    if (common != LAY_CLASS_MATRIX) {
+        // The library's own set of that class: the layout's wrapper would come back here.
+        return common < VG_CLASS_COUNT && hfkast[common].st ? hfkast[common].st(ctx, matrix, record, level) : 0;
+    }
+    auto *r = static_cast<lay_matrix_record *>(record);
+    vg_status s = r->rect.mask ? vgorst(ctx, matrix, &r->rect, VG_CLASS_RECTANGLE) : 0;
+    if (vg_is_fatal(s))
+        return s;
+    if (lay_editor *e = lay_editor_of(ctx))
+        s = lay_matrix_set_frames(e, matrix, r->down, r->across);
+    return s;
+}
+
 void lay_create_matrices(vg_context *ctx, vg_object *)
 {
     lay_editor *e = lay_editor_of(ctx);

@@ -114,6 +114,44 @@ vg_point cell_of(const lay_editor *e, size_t panel)
 
 }  // namespace
 
+vg_status lay_panel_cell_bounds(vg_context *ctx, vg_object *o, int32_t *made, vg_rect *out)
+{
+    *made = 0;
+    lay_editor *e = lay_editor_of(ctx);
+    if (!e || e->page_width <= 0 || e->page_height <= 0)
+        return 0;
+    const std::vector<vg_object *> outlines = page_outlines(e);
+    for (size_t i = 0; i < outlines.size(); ++i)
+        if (outlines[i] == o) {
+            // The page the panel's body lies on, as its outline draws it.
+            const vg_point c = cell_of(e, i);
+            *out = {c.x, c.y, e->page_width, e->page_height};
+            *made = 1;
+            break;
+        }
+    return 0;
+}
+
+vg_status lay_panel_object_bounds(vg_context *ctx, vg_object *o, int32_t mode)
+{
+    const vg_status s = vgorbb(ctx, o, mode);
+    if (vg_is_fatal(s) || !(mode & 2))
+        return s;
+    int32_t made = 0;
+    vg_rect cell{};
+    lay_panel_cell_bounds(ctx, o, &made, &cell);
+    if (made) {
+        // The drawn box takes in the dashed page around the body rectangle.
+        vg_rect &b = o->drawn;
+        const int32_t x2 = std::max(b.x + b.width, cell.x + cell.width), y2 = std::max(b.y + b.height, cell.y + cell.height);
+        b.x = std::min(b.x, cell.x);
+        b.y = std::min(b.y, cell.y);
+        b.width = x2 - b.x;
+        b.height = y2 - b.y;
+    }
+    return s;
+}
+
 vg_status lay_page_cell_limit(vg_context *ctx, vg_object *, vg_point *move, int32_t far_edge)
 {
     lay_editor *e = lay_editor_of(ctx);

@@ -112,8 +112,8 @@ vg_status class_bounds(vg_context *ctx, vg_object *o, int32_t flags)
     case VG_CLASS_POLYGON:
     case LAY_CLASS_ANCHOR: return vgopbb(ctx, o, flags);
     case VG_CLASS_TEXT: return vgotbb(ctx, o, flags);
+    case LAY_CLASS_FILE_LINK: return lh_file_link_bounds(ctx, o, flags);
     case LAY_CLASS_FIELD:
-    case LAY_CLASS_FILE_LINK:
     case LAY_CLASS_BUTTON: {
         // The box of a text class object is its rectangle, kept in the geometric extent.
         o->drawn = o->geometric;
@@ -301,10 +301,11 @@ vg_status lh_layout_set(vg_context *ctx, vg_object *o, void *record, uint8_t lev
     case VG_CLASS_OVAL: s = vgoost(ctx, o, record, level); break;
     case VG_CLASS_POLYGON: s = vgopst(ctx, o, record, level); break;
     case LAY_CLASS_ANCHOR: s = lh_anchor_set(ctx, o, record, level); break;
-    case VG_CLASS_TEXT:
-    case LAY_CLASS_FIELD:
-    case LAY_CLASS_FILE_LINK:
-    case LAY_CLASS_BUTTON: s = vgotst(ctx, o, record, level); break;
+    case LAY_CLASS_MATRIX: s = lay_matrix_set_attrs(ctx, o, record, level); break;
+    case VG_CLASS_TEXT: s = vgotst(ctx, o, record, level); break;
+    case LAY_CLASS_FIELD: s = lh_field_set(ctx, o, record, level); break;
+    case LAY_CLASS_FILE_LINK: s = lh_file_link_set(ctx, o, record, level); break;
+    case LAY_CLASS_BUTTON: s = lh_apply_object_attrs(ctx, o, record, level); break;
     default: s = vgorst(ctx, o, record, level); break;
     }
     if (failed(s))
@@ -344,6 +345,17 @@ vg_status lh_layout_draw(vg_context *ctx, vg_object *o, const vg_rect *area, con
         return 0;
     const uint32_t st = e->settings;
     lh_draw_object(rc, ctx, o, &o->geometric, t, e->view);
+    if (o->cls == LAY_CLASS_BUTTON) {
+        // A button shows its label.
+        char *label = nullptr;
+        int32_t length = 0;
+        uint32_t charset = 0;
+        if (!failed(vgotet(ctx, o, &label, &length, &charset)) && label) {
+            if (length > 0)
+                lh_draw_text(rc, ctx, o, &o->geometric, label, 0, 1, e->name_font, 0, t);
+            vg_free(ctx, label);
+        }
+    }
     if (o->cls == LAY_CLASS_FIELD)
         lh_field_draw(ctx, o, area, t);
     if (o->cls == LAY_CLASS_FILE_LINK)
@@ -401,8 +413,8 @@ vg_status lh_layout_move(vg_context *ctx, vg_object *o, const vg_point *requeste
     case VG_CLASS_POLYGON:
     case LAY_CLASS_ANCHOR: s = vgopmv(ctx, o, delta); break;
     case VG_CLASS_TEXT: s = vgotmv(ctx, o, delta); break;
+    case LAY_CLASS_FILE_LINK: s = lh_file_link_move(ctx, o, delta); break;
     case LAY_CLASS_FIELD:
-    case LAY_CLASS_FILE_LINK:
     case LAY_CLASS_BUTTON:
         o->geometric.x += delta->x;
         o->geometric.y += delta->y;
@@ -446,8 +458,8 @@ vg_status lh_layout_scale(vg_context *ctx, vg_object *o, const vg_point *fixed, 
     case VG_CLASS_OVAL: s = vgoosc(ctx, o, fixed, from, &target); break;
     case VG_CLASS_POLYGON: s = vgopsc(ctx, o, fixed, from, &target); break;
     case VG_CLASS_TEXT: s = vgotsc(ctx, o, fixed, from, &target); break;
+    case LAY_CLASS_FILE_LINK: s = lh_file_link_scale(ctx, o, fixed, from, &target); break;
     case LAY_CLASS_FIELD:
-    case LAY_CLASS_FILE_LINK:
     case LAY_CLASS_BUTTON: {
         // The box keeps the fixed corner and takes the new one.
         const int32_t x1 = std::min(fixed->x, target.x), x2 = std::max(fixed->x, target.x);

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "../../../ui/shell/tests/shell_fixture.h"
+#include "cgm.h"
 #include "class_slots.h"
 #include "converter.h"
 #include "definition.h"
@@ -21,6 +22,7 @@
 #include "dialog_items.h"
 #include "hfk_tools.h"
 #include "kolvane.h"
+#include "kolvane_drawing.h"
 #include "layout_editor.h"
 #include "png_pixels.h"
 #include "sales_report.h"
@@ -3807,4 +3809,338 @@ TEST_F(LayoutShell, AnAnchorBuiltFromItsDefinitionFollowsItsHeadAtOnce)
     EXPECT_EQ(poly->points[0].x, bonus->geometric.x + bonus->geometric.width);
     EXPECT_NEAR(poly->points[0].y, head.y + 4096, bonus->geometric.height / 100 + 1) << "the stored percentage, 1 % steps";
     EXPECT_NEAR(poly->points[poly->count - 1].x, p.x, 1) << "the tail end stays";
+}
+
+// An anchor copied with both objects it joins is pasted joined to the pasted copies, not to the
+// objects it was copied from.
+TEST_F(ClipboardInTheEditor, AnAnchorPastedWithBothItsObjectsJoinsThePastedCopies)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *pay = field(e, "F_PAY"), *bonus = field(e, "F_BONUS");
+    ASSERT_TRUE(pay && bonus);
+    const vg_rect p = pay->geometric, b = bonus->geometric;
+    choose_tool(tk, e, 55);
+    press_at(tk, e->view, p.x * 96 / 8192, (p.y + p.height / 2) * 96 / 8192, 1);
+    press_at(tk, e->view, (b.x + b.width) * 96 / 8192, (b.y + b.height / 2) * 96 / 8192, 1);
+    press_at(tk, e->view, (b.x + b.width) * 96 / 8192, (b.y + b.height / 2) * 96 / 8192, 2);
+    vg_object *anchor = last_member(e);
+    ASSERT_EQ(anchor->cls, LAY_CLASS_ANCHOR);
+    select_only(e, {pay, bonus, anchor});
+    lay_run_command(e, LAY_CMD_COPY, 0, nullptr);
+    const std::set<vg_object *> before = shown_in_body(e);
+    lay_run_command(e, LAY_CMD_PASTE, 0, nullptr);
+    const std::vector<vg_object *> made = pasted(e, before);
+    ASSERT_EQ(made.size(), 3u) << ::testing::PrintToString(drain_run_messages(rc));
+    auto id_of = [&](vg_object *o) {
+        auto *h = static_cast<defobj_header *>(defmem_lock(rc, lay_definition_of(e, o)));
+        const uint32_t id = h ? h->item_id : 0;
+        if (h)
+            defmem_unlock(rc, lay_definition_of(e, o));
+        return id;
+    };
+    std::set<uint32_t> pasted_fields;
+    vg_object *new_anchor = nullptr;
+    for (vg_object *o : made) {
+        if (o->cls == LAY_CLASS_FIELD)
+            pasted_fields.insert(id_of(o));
+        if (o->cls == LAY_CLASS_ANCHOR)
+            new_anchor = o;
+    }
+    ASSERT_NE(new_anchor, nullptr);
+    ASSERT_EQ(pasted_fields.size(), 2u);
+    auto *a = static_cast<defobj_anchor *>(defmem_lock(rc, lay_definition_of(e, new_anchor)));
+    ASSERT_NE(a, nullptr);
+    uint32_t tail = 0;
+    defobj_stored_int_get(rc, &a->h, "TAIL_ID", &tail);
+    const uint32_t head = a->head_id;
+    defmem_unlock(rc, lay_definition_of(e, new_anchor));
+    EXPECT_EQ(pasted_fields.count(head), 1u) << head;
+    EXPECT_EQ(pasted_fields.count(tail), 1u) << tail;
+    EXPECT_NE(head, id_of(pay));
+    EXPECT_NE(head, id_of(bonus));
+    // Stored and reopened, the pasted anchor stays: both its objects are there.
+    EXPECT_EQ(lay_store_layout_in_definition(rc, document, 0), nullptr);
+    EXPECT_GE(calpfind(rc->ca, layout()->lists[DEFLAYOUT_ANCHORS], uintptr_t(lay_definition_of(e, new_anchor))), 0);
+    EXPECT_TRUE(e->copies.empty());
+}
+
+// A linked CGM metafile is shown as its pictures, fitted into the boilerplate's box less its
+// line width with their proportions kept, its corner at the box's corner plus half the line
+// width; moved, it goes along; a pasted copy reads the file at once.
+TEST_F(LinkedFiles, AMetafileIsFittedIntoItsBoxAndAPastedCopyShowsItAtOnce)
+{
+    // A boilerplate of the body, where the editor opens, made a linked metafile.
+    defhandle *b = nullptr;
+    ca_list *list = layout()->lists[DEFLAYOUT_BOILERPLATE];
+    for (int32_t i = 0; !b && i < calpnitems(rc->ca, list); ++i) {
+        auto *d = reinterpret_cast<defhandle *>(calpitem(rc->ca, list, i));
+        int32_t where = -1;
+        if (dlg_get_object_property(rc, d, 10, &where) && where == 0)
+            b = d;
+    }
+    ASSERT_NE(b, nullptr);
+    dlg_set_object_property(rc, b, 1, LAY_CLASS_FILE_LINK);
+    if (auto *h = static_cast<defobj_boilerplate *>(defmem_lock(rc, b))) {
+        defmem_free(rc, h->linkedfile);
+        h->linkedfile = defmem_strdup(rc, "wide.cgm");
+        defobj_stored_int_set(rc, &h->h, "GRAPH_TYPE", 2);
+        defmem_unlock(rc, b);
+    }
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_context *ctx = &e->display->graphics;
+    // A wide picture: a rectangle four inches by one on a page of eight by eleven.
+    vgor_record r{};
+    r.header.base.mask = 0x80;
+    r.header.base.cls = VG_CLASS_RECTANGLE;
+    r.mask = 0x1;
+    r.box = {8192, 8192, 4 * 8192, 8192};
+    r.header.mask = 0x4 | 0x10 | 0x80;
+    r.header.edge_colour = 0;
+    r.header.edge_pattern = 1;
+    r.header.fill_pattern = 0;
+    vg_object *rect = nullptr, *root = nullptr;
+    ASSERT_EQ(vgorcr(ctx, &rect, &r) & 0xC0000000u, 0u);
+    vgog_record group{};
+    group.base.mask = 0x80;
+    group.base.cls = VG_CLASS_GROUP;
+    ASSERT_EQ(vgogcr(ctx, &root, &group) & 0xC0000000u, 0u);
+    ASSERT_EQ(vgogsa(ctx, root, &rect, 1, -1) & 0xC0000000u, 0u);
+    // The metafile's colours come from a palette of black and white lent to the context.
+    std::vector<ui_colour> table(2);
+    std::vector<ui_colour *> pointers;
+    for (int i = 0; i < 2; ++i) {
+        table[size_t(i)].mask = 2;
+        table[size_t(i)].red = table[size_t(i)].green = table[size_t(i)].blue = uint16_t(i * 0xFFFF);
+        pointers.push_back(&table[size_t(i)]);
+    }
+    ui_palette_request request{1, pointers.data(), 2};
+    ui_palette *palette = uicpc(tk, &request);
+    ASSERT_NE(palette, nullptr);
+    vg_palette lent{};
+    lent.colour_map = palette;
+    int32_t indexes[2] = {0, 1};
+    vg_palette *kept_palette = ctx->palette;
+    const int32_t *kept_values = ctx->util.colour_values;
+    const uint16_t kept_count = ctx->util.colour_count;
+    ctx->palette = &lent;
+    ctx->util.colour_values = indexes;
+    ctx->util.colour_count = 2;
+    const int32_t page[2] = {8, 11};
+    const vg_status written = vgbxcx(ctx, page, 0, (report_dir + "/wide.cgm").c_str(), root, 16);
+    ctx->palette = kept_palette;
+    ctx->util.colour_values = kept_values;
+    ctx->util.colour_count = kept_count;
+    uicpd(tk, palette);
+    vg_destroy(ctx, root);
+    ASSERT_EQ(written, 0u);
+    vg_object *o = lay_find_object_of_definition(e, b);
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(o->cls, LAY_CLASS_FILE_LINK);
+    // A tall box: the wide picture takes its inner width.
+    const int32_t line = reinterpret_cast<vg_shape *>(o)->line_width;
+    const vg_point fixed{o->geometric.x, o->geometric.y}, from{o->geometric.x + o->geometric.width,
+                                                               o->geometric.y + o->geometric.height};
+    const vg_point to{fixed.x + 2 * 8192, fixed.y + 4 * 8192};
+    lh_file_link_scale(ctx, o, &fixed, &from, &to);
+    drain_run_messages(rc);
+    ASSERT_EQ(lh_file_link_reload(ctx, o, 1), 0u);
+    ASSERT_EQ(e->link_contents.count(o), 1u);
+    vg_object *content = e->link_contents[o].content;
+    ASSERT_NE(content, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    EXPECT_EQ(e->link_contents[o].flag, 1);
+    vg_boxes(ctx, content, 3);
+    const vg_rect g = content->geometric, x = content->drawn;
+    EXPECT_NEAR(x.x, o->geometric.x + line / 2, 2);
+    EXPECT_NEAR(x.y, o->geometric.y + line / 2, 2);
+    EXPECT_NEAR(g.width + (x.width - g.width), 2 * 8192 - line, 64);
+    // The picture's own proportions, four to one.
+    EXPECT_NEAR(double(g.width) / g.height, 4.0, 0.05);
+    EXPECT_LT(g.height, 4 * 8192 / 2);
+    // Painted, the picture's rectangle shows its top edge across the box, where the cross of a
+    // missing file would only touch two points.
+    uivwad(tk, e->view, nullptr);
+    pump(tk);
+    const std::string png = folder.str() + "/metafile.png";
+    ASSERT_EQ(win_dc_write_png(win_window_raster(static_cast<win_window *>(ui0mgvh(tk, e->view))), png.c_str()), 0);
+    if (const char *keep = std::getenv("LAYOUT_SHOTS"))
+        std::system((std::string("cp ") + png + " " + keep + ".metafile.png").c_str());
+    const int top = g.y * 96 / 8192, left = g.x * 96 / 8192 + 4, right = (g.x + g.width) * 96 / 8192 - 4;
+    int dark = 0;
+    for (const auto &[at, rgb] : read_png(png))
+        dark += at.second >= top - 1 && at.second <= top + 1 && at.first - LAY_PALETTE_WIDTH >= left &&
+                at.first - LAY_PALETTE_WIDTH <= right && (rgb & 0xFF) < 96;
+    EXPECT_GT(dark, (right - left) / 2);
+    // Moved, the pictures go along.
+    const vg_point by{1000, 500};
+    lh_file_link_move(ctx, o, &by);
+    vg_boxes(ctx, content, 3);
+    EXPECT_NEAR(content->drawn.x, x.x + 1000, 2);
+    EXPECT_NEAR(content->drawn.y, x.y + 500, 2);
+    // A hidden object is neither drawn, moved nor scaled.
+    o->flags |= VG_FLAG_HIDDEN;
+    EXPECT_EQ(lh_file_link_move(ctx, o, &by), uint32_t(LAY_HIDDEN));
+    EXPECT_EQ(lh_file_link_draw(ctx, o, nullptr, nullptr), uint32_t(LAY_HIDDEN));
+    o->flags &= uint8_t(~VG_FLAG_HIDDEN);
+    // Copied and pasted, the copy shows the file at once.
+    auto *body = reinterpret_cast<vg_group *>(e->root);
+    for (int32_t i = 0; i < body->count; ++i)
+        body->members[i]->flags = uint8_t(body->members[i] == o ? body->members[i]->flags | VG_FLAG_SELECTED
+                                                                : body->members[i]->flags & ~VG_FLAG_SELECTED);
+    std::set<vg_object *> before(body->members, body->members + body->count);
+    lay_run_command(e, LAY_CMD_COPY, 0, nullptr);
+    lay_run_command(e, LAY_CMD_PASTE, 0, nullptr);
+    vg_object *copy = nullptr;
+    for (int32_t i = 0; i < body->count; ++i)
+        if (!before.count(body->members[i]) && !(body->members[i]->flags & VG_FLAG_HIDDEN))
+            copy = body->members[i];
+    ASSERT_NE(copy, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    EXPECT_EQ(copy->cls, LAY_CLASS_FILE_LINK);
+    ASSERT_NE(lay_definition_of(e, copy), nullptr);
+    EXPECT_NE(lay_definition_of(e, copy), b);
+    ASSERT_EQ(e->link_contents.count(copy), 1u);
+    EXPECT_NE(e->link_contents[copy].content, nullptr);
+    EXPECT_EQ(e->link_contents[copy].flag, 1);
+    // So does a duplicate.
+    for (int32_t i = 0; i < body->count; ++i)
+        body->members[i]->flags = uint8_t(body->members[i] == o ? body->members[i]->flags | VG_FLAG_SELECTED
+                                                                : body->members[i]->flags & ~VG_FLAG_SELECTED);
+    before = std::set<vg_object *>(body->members, body->members + body->count);
+    lay_run_command(e, LAY_CMD_DUPLICATE, 0, nullptr);
+    vg_object *twin = nullptr;
+    for (int32_t i = 0; i < body->count; ++i)
+        if (!before.count(body->members[i]) && !(body->members[i]->flags & VG_FLAG_HIDDEN))
+            twin = body->members[i];
+    ASSERT_NE(twin, nullptr);
+    ASSERT_EQ(e->link_contents.count(twin), 1u);
+    EXPECT_NE(e->link_contents[twin].content, nullptr);
+}
+
+// A panel's body rectangle is bounded with the page it lies on: in 2 x 3 panels panel 4 is in
+// column 0, row 2.
+TEST_F(LayoutShell, APanelsBoundsTakeInItsPage)
+{
+    defobj_layout *l = layout();
+    l->x_panels = 2;
+    l->y_panels = 3;
+    uint32_t settings = 0;
+    defobj_stored_int_get(rc, &l->h, "SETTINGS", &settings);
+    defobj_stored_int_set(rc, &l->h, "SETTINGS", (settings & ~0xFu) | 0x2);
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_context *ctx = &e->display->graphics;
+    auto *panels = reinterpret_cast<vg_group *>(e->panel_group);
+    ASSERT_EQ(panels->count, 6);
+    vg_object *fourth = reinterpret_cast<vg_group *>(panels->members[4])->members[0];
+    int32_t made = 0;
+    vg_rect cell{};
+    EXPECT_EQ(lay_panel_cell_bounds(ctx, fourth, &made, &cell), 0u);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(cell.x, 0);
+    EXPECT_EQ(cell.y, 2 * l->page_hgt);
+    EXPECT_EQ(cell.width, l->page_wid);
+    EXPECT_EQ(cell.height, l->page_hgt);
+    EXPECT_EQ(lay_panel_object_bounds(ctx, fourth, 3) & 0xC0000000u, 0u);
+    EXPECT_LE(fourth->drawn.x, cell.x);
+    EXPECT_LE(fourth->drawn.y, cell.y);
+    EXPECT_GE(fourth->drawn.x + fourth->drawn.width, cell.x + cell.width);
+    EXPECT_GE(fourth->drawn.y + fourth->drawn.height, cell.y + cell.height);
+    // The geometry stays the body rectangle's; an object that is no panel's has no cell.
+    EXPECT_EQ(fourth->geometric.width, e->body_width);
+    made = 1;
+    lay_panel_cell_bounds(ctx, e->panel_group, &made, &cell);
+    EXPECT_EQ(made, 0);
+}
+
+// A button shows its label, one blank without one, and a new label once its LOOKSTR changes.
+TEST_F(LayoutShell, AButtonShowsItsLabel)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_context *ctx = &e->display->graphics;
+    vgot_record r{};
+    r.header.base.mask = 0x80;
+    r.header.base.cls = LAY_CLASS_BUTTON;
+    r.mask = 0x200 | 0x2;
+    r.anchor = {8192, 8192};
+    r.wrap_width = 2 * 8192;
+    r.wrap_height = 4096;
+    lay_run_command(e, LAY_CMD_CREATE, 0, &r);
+    vg_object *button = last_member(e);
+    ASSERT_EQ(button->cls, LAY_CLASS_BUTTON);
+    defhandle *d = lay_definition_of(e, button);
+    ASSERT_NE(d, nullptr);
+    auto label = [&] {
+        char *text = nullptr;
+        int32_t length = 0;
+        uint32_t charset = 0;
+        EXPECT_EQ(vgotet(ctx, button, &text, &length, &charset) & 0xC0000000u, 0u);
+        const std::string s = text ? text : "";
+        vg_free(ctx, text);
+        return s;
+    };
+    const vg_rect box = button->geometric;
+    EXPECT_EQ(lay_text_attributes(ctx, button, d), 0u);
+    EXPECT_EQ(label(), " ");
+    char run[] = "Run";
+    ASSERT_EQ(dlg_set_object_property(rc, d, 807, intptr_t(run)), 1);
+    shell_listeners_fire_arg(rc, document->listeners, DEFK_BUTTON, d, 1);
+    EXPECT_EQ(label(), "Run");
+    EXPECT_EQ(button->geometric.x, box.x);
+    EXPECT_EQ(button->geometric.width, box.width);
+    EXPECT_EQ(button->geometric.height, box.height);
+}
+
+// One field selected gives new texts its alignment and spacing; two leave them as they were.
+TEST_F(LayoutShell, OneSelectedFieldGivesNewTextsItsAlignment)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *pay = field(e, "F_PAY"), *bonus = field(e, "F_BONUS");
+    ASSERT_TRUE(pay && bonus);
+    auto select = [&](std::vector<vg_object *> objects) {
+        auto *g = reinterpret_cast<vg_group *>(e->root);
+        for (int32_t i = 0; i < g->count; ++i)
+            g->members[i]->flags &= uint8_t(~VG_FLAG_SELECTED);
+        for (vg_object *o : objects)
+            o->flags |= VG_FLAG_SELECTED;
+        lay_selection_notify(e);
+    };
+    vg_context *ctx = &e->display->graphics;
+    reinterpret_cast<vg_text_object *>(pay)->alignment = uint8_t(2 << 1 | 3 << 3);
+    select({pay});
+    EXPECT_EQ(ctx->default_halign, 2);
+    EXPECT_EQ(ctx->default_spacing_mode, 3);
+    reinterpret_cast<vg_text_object *>(bonus)->alignment = 0;
+    select({pay, bonus});
+    EXPECT_EQ(ctx->default_halign, 2);
+}
+
+// A duplicated field gets a definition of its own that keeps the column it shows; a duplicated
+// linked file shows its file at once.
+TEST_F(ClipboardInTheEditor, ADuplicateKeepsTheDefinitionsSettingsUnderANameOfItsOwn)
+{
+    lay_editor *e = open();
+    ASSERT_NE(e, nullptr);
+    vg_object *pay = field(e, "F_PAY");
+    ASSERT_NE(pay, nullptr);
+    select_only(e, {pay});
+    const std::set<vg_object *> before = shown_in_body(e);
+    lay_run_command(e, LAY_CMD_DUPLICATE, 0, nullptr);
+    const std::vector<vg_object *> made = pasted(e, before);
+    ASSERT_EQ(made.size(), 1u) << ::testing::PrintToString(drain_run_messages(rc));
+    defhandle *copy = lay_definition_of(e, made[0]), *original = lay_definition_of(e, pay);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, original);
+    EXPECT_NE(name_of(copy), name_of(original));
+    int32_t source = 0, copied_source = 0;
+    dlg_get_object_property(rc, original, 400, &source);
+    dlg_get_object_property(rc, copy, 400, &copied_source);
+    EXPECT_GE(source, 100);
+    EXPECT_EQ(copied_source, source);
+    EXPECT_EQ(state_of(rc, copy) & DEFS_DETACHED, 0);
+    // Undo takes the copy and its definition out again.
+    EXPECT_EQ(lay_undo(e) & 0xC0000000u, 0u);
+    EXPECT_EQ(shown_in_body(e), before);
 }
