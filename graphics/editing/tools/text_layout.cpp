@@ -114,6 +114,22 @@ int32_t range_width(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *
 
 bool is_digit_class(uint8_t own) { return own == 4 || own == 5; }
 
+// A bracket read right to left is shown as its mirror image, so that it still opens towards
+// what it encloses.
+uint32_t mirrored(uint32_t code) {
+    switch (code) {
+    case '(': return ')';
+    case ')': return '(';
+    case '[': return ']';
+    case ']': return '[';
+    case '{': return '}';
+    case '}': return '{';
+    case '<': return '>';
+    case '>': return '<';
+    default: return code;
+    }
+}
+
 } // namespace
 
 namespace vgtt {
@@ -418,7 +434,9 @@ int32_t vgttcb(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *b, ui
         const size_t start = made;
         const uint8_t index = index_at(v);
         for (; v < n && index_at(v) == index; ++v) {
-            const uint32_t code = vgtt_char(state, b, first + line.log[v]);
+            uint32_t code = vgtt_char(state, b, first + line.log[v]);
+            if (line.cls[line.log[v]] == 2)
+                code = mirrored(code);
             if (!wide(state)) {
                 out[made++] = char(code);
                 continue;
