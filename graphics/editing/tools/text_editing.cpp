@@ -64,11 +64,14 @@ ui_rect changed_band(vg_text_buffer *b) {
     return ui_rect{b->box_x, int16_t(top), b->box_width, int16_t(bottom - top + 1)};
 }
 
+// Columns x1..x2 and `height` rows from y inverted. The toolkit's filled rectangle takes in its
+// right and bottom edges, so it is given one less each way: inversions of neighbouring ranges
+// then meet without overlapping, and a drag that grows and shrinks leaves no stray column.
 void fill_highlight(vg_context *ctx, int32_t x1, int32_t y, int32_t x2, int32_t height) {
     if (x2 < x1 || height <= 0)
         return;
     vgttsi(ctx);
-    const ui_rect r{int16_t(x1), int16_t(y), int16_t(x2 - x1 + 1), int16_t(height)};
+    const ui_rect r{int16_t(x1), int16_t(y), int16_t(x2 - x1), int16_t(height - 1)};
     uiofrt(tk(ctx), &r);
     uigrst(tk(ctx), 1);
 }
