@@ -502,21 +502,24 @@ void vgttuf(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *b) {
 }
 
 void vgttum(vg_context *ctx, vg_text_edit_state *state, int starting, int ending) {
-    // The view owns the window's selection while text is selected.
+    // The view owns the window's selection while text is selected, which makes it the edit
+    // target of the toolkit's Cut, Copy and Clear items.
     if (state->edit_view) {
         if (state->selection && !ending)
-            uivwsrs(tk(ctx), state->edit_view, nullptr);
+            uiseta(tk(ctx), state->edit_view);
         else
-            uivwsrn(tk(ctx), state->edit_view);
+            uiserl(tk(ctx), state->edit_view);
     }
     auto *window = static_cast<ui_window *>(state->window);
     if (!window)
         return;
+    // The window's own menu, or the application's bar that it shows when it has none.
     auto enable = [&](uint16_t id, bool on) {
         ui_menu_item_record item{};
         item.mask = 0x100;
         item.enabled = on ? 1 : 0;
-        uiwnsi(tk(ctx), window, id, &item);
+        if (uiwnsi(tk(ctx), window, id, &item) != 0)
+            uiwssi(tk(ctx), id, &item);
     };
     const bool text = state->buffer.count > 0 || ending;
     enable(28682, text);
