@@ -97,6 +97,26 @@ vg_status apply_current_font(vg_context *ctx, vg_text_edit_state *state) {
     return acc;
 }
 
+// How far, in drawing units, a right-to-left edit's view has moved left from where its box
+// started: the view grows to the left as text is typed, and the text stays where it is shown.
+int32_t moved_left(vg_context *ctx, vg_text_edit_state *state) {
+    if (!bidi_on(ctx) || !paragraph_rtl(ctx, &state->buffer) || !state->edit_view)
+        return 0;
+    ui_view_attrs now{};
+    now.mask = 0x4;
+    vg_point start{};
+    const vg_point box{state->box_x, state->box_y};
+    if (uivwg(ctx->util.toolkit, state->edit_view, &now) != 0 || vgucpt(&state->transform, &box, &start, 1) != 0)
+        return 0;
+    const int32_t moved = start.x - (now.x + state->buffer.box_x + 1);
+    const vg_view_transform &t = state->transform;
+    int32_t units = 0;
+    if (moved <= 0 || vgunsc(moved, t.x_denominator, t.x_numerator, int16_t(-int16_t(t.scale_exponent & 0xFFFF)),
+                             &units) != 0)
+        return 0;
+    return units;
+}
+
 } // namespace
 
 vg_status vgttcv(vg_context *ctx, vg_text_edit_state *state, void *record) {
@@ -111,7 +131,7 @@ vg_status vgttcv(vg_context *ctx, vg_text_edit_state *state, void *record) {
     merge(acc, vgttwh(ctx, state, b, &width, &height));
     r->mask = 0xFFFF;
     r->colour = -1;
-    int32_t x = state->box_x, y = state->box_y;
+    int32_t x = state->box_x - moved_left(ctx, state), y = state->box_y;
     switch (ctx->default_halign) {
     case 1: x += width / 2; break;
     case 2: x += width; break;
@@ -166,7 +186,7 @@ vg_status vgttsv(vg_context *ctx, vg_text_edit_state *state, void *record) {
         int32_t width = 0, height = 0;
         merge(acc, vgttwh(ctx, state, b, &width, &height));
         r->mask |= 0x0202;
-        r->anchor = now.anchor;
+        r->anchor = vg_point{now.anchor.x - moved_left(ctx, state), now.anchor.y};
         r->wrap_width = width;
         r->wrap_height = height;
         vgttoc(ctx, state, r);
@@ -266,6 +286,8 @@ vg_status vgttei(vg_context *ctx, vg_object *layer, vg_tool_event *te, vg_object
     va.callback = vgttht;
     va.user_data = state;
     va.x = int16_t(view_box.x - b->box_x - 1);
+    if (bidi_on(ctx) && paragraph_rtl(ctx, b))
+        va.x = int16_t(view_box.x + view_box.width - b->box_x - b->box_width - 1); // grows to the left
     va.y = int16_t(view_box.y - b->box_y - 1);
     va.width = b->box_width;
     va.height = int16_t(std::max(b->box_height, b->fixed_height) + 1);

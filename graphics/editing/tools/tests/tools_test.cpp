@@ -1131,6 +1131,59 @@ TEST_F(BidiTextTool, ASelectionThatGrowsAndShrinksLeavesNoTrace) {
     }
 }
 
+// While a text is edited the application's bar greys what acts on the drawing (Undo,
+// Duplicate, Group) and keeps Select All live while there is text; the commit brings them
+// back. A menu command the edit does not take goes to the host's menu callback.
+TEST_F(TextTool, MenuItemsOfTheDrawingAreGreyedWhileATextIsEdited) {
+    const uint16_t ids[] = {28711, 28681, 28691, 28682, 29192};
+    ui_menu_item_record items[5]{}, title{};
+    ui_menu_item_record *pointers[5]{}, *bar[1]{&title};
+    for (int i = 0; i < 5; ++i) {
+        items[i].mask = 0x1 | 0x2 | 0x8 | 0x100;
+        items[i].id = ids[i];
+        items[i].label = ui_string{const_cast<char *>("item"), -1, 0};
+        items[i].enabled = 1;
+        pointers[i] = &items[i];
+    }
+    title.mask = 0x1 | 0x8 | 0x100 | 0x1000;
+    title.label = ui_string{const_cast<char *>("Edit"), -1, 0};
+    title.enabled = 1;
+    title.submenu = ui_menu_description{5, pointers};
+    const ui_menu_description menu{1, bar};
+    ASSERT_EQ(uiwssm(toolkit, &menu), 0);
+    auto enabled = [&](uint16_t id) {
+        ui_menu_item_record r{};
+        r.mask = 0x100;
+        EXPECT_EQ(uiwsgi(toolkit, id, &r), 0);
+        return r.enabled != 0;
+    };
+    static std::vector<uint32_t> handed;
+    handed.clear();
+    ctx.menu_hook = [](ut_context *, ui_event *e, void *) -> int32_t {
+        handed.push_back(uint32_t(e->word[0]));
+        handed.push_back(uint32_t(e->word[2]));
+        return 0;
+    };
+    ASSERT_EQ(click(60, 60), 0u);
+    ASSERT_NE(edit(), nullptr);
+    EXPECT_FALSE(enabled(28711));
+    EXPECT_FALSE(enabled(28681));
+    EXPECT_FALSE(enabled(28691));
+    EXPECT_FALSE(enabled(28682)) << "nothing to select yet";
+    EXPECT_TRUE(enabled(29192));
+    type("ab");
+    EXPECT_TRUE(enabled(28682));
+    EXPECT_EQ(vgtt_menu_command(&ctx, edit(), 28999), 0u);
+    EXPECT_EQ(handed, (std::vector<uint32_t>{8205, 28999}));
+    ASSERT_EQ(click(350, 250), 0u);
+    EXPECT_EQ(edit(), nullptr);
+    for (uint16_t id : ids)
+        EXPECT_TRUE(enabled(id)) << id;
+    ctx.menu_hook = nullptr;
+    const ui_menu_description none{0, nullptr};
+    uiwssm(toolkit, &none);
+}
+
 TEST_F(TextTool, ATextTypedPastThePageEdgeIsKeptOnThePage) {
     ASSERT_EQ(click(740, 60), 0u); // the page is 8 inches (768 pixels) wide
     ASSERT_NE(edit(), nullptr);
