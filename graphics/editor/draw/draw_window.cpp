@@ -1,6 +1,10 @@
 // hasquel_draw: a drawing window in which the drawing tools are used with the pointer.
 //
-//   hasquel_draw [--menu] [MODE [lock]]
+//   hasquel_draw [--menu] [--rtl] [MODE [lock]]
+//
+// --rtl turns on bidirectional text with right to left as the default direction, in the
+// toolkit's right-to-left mode (a Hebrew user language unless WIN_USER_LANGUAGE names one):
+// typed lines are reordered for display and the Left key moves forward in the text.
 //
 // --menu gives the window a menu bar with the editor's Edit menu: Undo, Cut, Copy, Paste,
 // Clear, Select All and Duplicate (the editor's command numbers). While a text is edited its
@@ -233,13 +237,20 @@ uint8_t mode_named(const char *name) {
 } // namespace
 
 int main(int argc, char **argv) {
-    const bool menu = argc > 1 && std::strcmp(argv[1], "--menu") == 0;
-    if (menu) {
-        --argc;
-        ++argv;
+    bool menu = false, rtl = false;
+    for (; argc > 1 && argv[1][0] == '-' && argv[1][1] == '-'; --argc, ++argv) {
+        if (std::strcmp(argv[1], "--menu") == 0)
+            menu = true;
+        else if (std::strcmp(argv[1], "--rtl") == 0)
+            rtl = true;
+        else
+            break;
     }
+    if (rtl)
+        setenv("WIN_USER_LANGUAGE", "13", 0);
+    vg_reading_direction direction{1, 0, 1, 2}; // bidirectional support on, right to left
     if (argc > 1 && !(g.tool = mode_named(argv[1]))) {
-        std::fprintf(stderr, "usage: hasquel_draw [--menu] [rectangle|line|ellipse|arc|polygon|polyline|oval|freehand|"
+        std::fprintf(stderr, "usage: hasquel_draw [--menu] [--rtl] [rectangle|line|ellipse|arc|polygon|polyline|oval|freehand|"
                              "marquee|select|rotate|edit [lock]]\n");
         return 2;
     }
@@ -258,6 +269,8 @@ int main(int argc, char **argv) {
     g.ctx.mode_count = VG_MODE_ROWS;
     g.ctx.palette_slot_count = VG_PALETTE_SLOTS;
     g.ctx.extend_mask = 1; // shift
+    if (rtl)
+        g.ctx.direction = &direction;
     std::vector<unsigned char> language(ls_env_size());
     auto *env = reinterpret_cast<ls_env *>(language.data());
     char setting[512];

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -227,4 +228,35 @@ TEST_F(DrawWindowTest, TheEditMenuFollowsTheEditAndCopiesItsText) {
     EXPECT_LT(darkest(undo), 60) << "Undo is live again after the commit";
     EXPECT_LT(darkest(duplicate), 60) << "Duplicate is live again";
     w.xdotool("key Escape");
+}
+
+// With bidirectional text right to left, a text started by a click grows to the left of the
+// click as it is typed, and the text object is made where it was shown: its right edge at the
+// click.
+TEST_F(DrawWindowTest, ARightToLeftTextGrowsLeftOfTheClick) {
+    DrawWindow w("--rtl text");
+    ASSERT_FALSE(w.window.empty());
+    const std::string white = w.pixel(200, 60);
+    w.xdotool(w.at(300, 50) + " click 1");
+    ASSERT_TRUE(w.wait_for("command 11")) << w.output();
+    w.xdotool("windowfocus --sync " + w.window + " type --delay 40 'שלום abc 123 עולם'");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    bool inked_left = false, inked_right = false;
+    for (int x = 200; x < 296 && !inked_left; x += 2)
+        for (int y = 50; y < 66 && !inked_left; y += 2)
+            inked_left = w.pixel(x, y) != white;
+    for (int x = 310; x < 400 && !inked_right; x += 4)
+        inked_right = w.pixel(x, 58) != white;
+    EXPECT_TRUE(inked_left) << "the text stands left of the click";
+    EXPECT_FALSE(inked_right);
+    w.xdotool(w.at(500, 400) + " click 1");
+    ASSERT_TRUE(w.wait_for("command 19")) << w.output();
+    const std::string text = w.output();
+    EXPECT_NE(text.find("text: שלום abc 123 עולם\n"), std::string::npos) << text;
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(text.c_str() + text.find("text ", text.find("command 19")), "text %d %d %d %d", &x, &y, &width,
+                          &height),
+              4)
+        << text;
+    EXPECT_NEAR(x + width, 300 * 8192 / 96, 2 * 8192 / 96) << "its right edge at the click";
 }
