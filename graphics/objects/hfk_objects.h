@@ -219,6 +219,10 @@ struct vg_context {
     vg_status (*rewrap_hook)(vg_context *ctx, vg_object *text);
     int32_t (*error_hook)(vg_status status, void *data);
     void *error_hook_data;
+    // The host's menu callback: menu commands that the current tool mode does not take, as a
+    // window menu event (8205: window, command number, 0).
+    int32_t (*menu_hook)(ut_context *toolkit, struct ui_event *event, void *data);
+    void *menu_hook_data;
     vg_status (*convert_hook)(vg_context *source, uint32_t handle, vg_context *destination, uint32_t *result,
                               int32_t kind);
     vg_status (*charset_hook)(vg_context *ctx, uint32_t handle);

@@ -141,8 +141,8 @@ int32_t vgttcb(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *buffe
 void vgttdc(vg_context *ctx, vg_text_run_list *runs);
 vg_status vgttwh(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *buffer, int32_t *width,
                  int32_t *height);
-// Reorders the characters of every line between logical and visual order (narrow texts; a wide
-// text keeps its order).
+// Reorders the characters of every line between logical and visual order when the context
+// stores texts in visual order.
 void vgttlv(vg_context *ctx, vg_text_edit_state *state);
 // Moves a text record's reference point so that its box (wrap width and height about the
 // point by the record's anchors) lies on the state's page.
@@ -178,6 +178,10 @@ void vgtt_move(vg_context *ctx, vg_text_edit_state *state, uint32_t key);
 void vgtt_press(vg_context *ctx, vg_text_edit_state *state, int16_t x, int16_t y, int clicks, int shift_only);
 void vgtt_drag(vg_context *ctx, vg_text_edit_state *state, int16_t x, int16_t y);
 void vgtt_select_all(vg_context *ctx, vg_text_edit_state *state);
+// One of the editor's menu commands applied to the edit (select all, font, spacing,
+// justification, direction, import, export, cut, copy, paste, clear); other commands go to the
+// host's menu callback. The menu states are refreshed after it.
+vg_status vgtt_menu_command(vg_context *ctx, vg_text_edit_state *state, uint32_t id);
 
 // ---- The text tool ---------------------------------------------------------------------------------
 // The mode state record while a text is edited: row 36 and the edit.

@@ -304,6 +304,8 @@ vg_status vgtttv(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *b, 
     *out_count = 0;
     if (b->count == 0 || b->line_count == 0)
         return 0;
+    if (b == &state->buffer)
+        vgttlv(ctx, state);
     uint32_t n = b->line_count;
     if (b->lines[n - 1].first >= b->count)
         --n;

@@ -27,13 +27,9 @@ void report(vg_context *ctx, vg_status status) {
         ctx->error_hook(status, ctx->error_hook_data);
 }
 
-bool bidi(vg_context *ctx) { return ctx->direction && (ctx->direction->flags & 1); }
+bool bidi(vg_context *ctx) { return bidi_on(ctx); }
 
-bool right_to_left(vg_context *ctx, const vg_text_buffer *b) {
-    if (!bidi(ctx))
-        return false;
-    return b->direction == 8 || (b->direction == 0 && ctx->direction->reading_order != 1);
-}
+bool right_to_left(vg_context *ctx, const vg_text_buffer *b) { return paragraph_rtl(ctx, b); }
 
 void mark_line(vg_text_buffer *b, uint32_t position) {
     if (b->line_count)
@@ -68,13 +64,182 @@ ui_rect changed_band(vg_text_buffer *b) {
     return ui_rect{b->box_x, int16_t(top), b->box_width, int16_t(bottom - top + 1)};
 }
 
+// Columns x1..x2 and `height` rows from y inverted. The toolkit's filled rectangle takes in its
+// right and bottom edges, so it is given one less each way: inversions of neighbouring ranges
+// then meet without overlapping, and a drag that grows and shrinks leaves no stray column.
 void fill_highlight(vg_context *ctx, int32_t x1, int32_t y, int32_t x2, int32_t height) {
     if (x2 < x1 || height <= 0)
         return;
     vgttsi(ctx);
-    const ui_rect r{int16_t(x1), int16_t(y), int16_t(x2 - x1 + 1), int16_t(height)};
+    const ui_rect r{int16_t(x1), int16_t(y), int16_t(x2 - x1), int16_t(height - 1)};
     uiofrt(tk(ctx), &r);
     uigrst(tk(ctx), 1);
+}
+
+// The end (exclusive) of what a line shows: without its closing newline, and without the
+// blank that ends a wrapped line other than the text's last.
+uint32_t shown_end(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *b, const vg_text_layout_line &l) {
+    uint32_t end = std::min(l.last, b->count - 1) + 1;
+    const uint32_t last = end - 1;
+    if (vgtt_char(state, b, last) == '\n' || (b->wrap && last + 1 < b->count && vgttsp(ctx, state, b, last)))
+        --end;
+    return std::max(end, l.first);
+}
+
+// A bidirectional line drawn cell by cell: each stretch of one font in visual order at the x
+// of its first cell, so that the glyphs stand where the caret table puts them.
+void draw_bidi_line(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *b, const vg_text_layout_line &l) {
+    const uint32_t end = shown_end(ctx, state, b, l);
+    if (end <= l.first)
+        return;
+    bidi_line line;
+    if (!reorder_line(ctx, state, b, l.first, end - 1, right_to_left(ctx, b), true, line))
+        return;
+    vg_text_run_list runs{};
+    const int32_t count = vgttcb(ctx, state, b, l.first, end - 1, &runs);
+    uint32_t v = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        const uint8_t index = b->font_indexes[l.first + line.log[v]];
+        const int32_t colour = toolkit_colour(ctx, b->fonts[index].colour);
+        if (colour >= 0)
+            uigrsf(tk(ctx), colour);
+        // one stretch at a time: the toolkit would reorder several again
+        uiotxc(tk(ctx), &runs.texts[k], &runs.lengths[k], &runs.fonts[k], 1, int16_t(l.x + line.edge[v]), l.baseline,
+               -1);
+        while (v < line.n && b->font_indexes[l.first + line.log[v]] == index)
+            ++v;
+    }
+    vgttdc(ctx, &runs);
+}
+
+// The highlight of from..to-1 on one bidirectional line (the range's part on it), stretch by
+// stretch of one reading class, with the margins beside the line when the range starts at the
+// line's start or goes on past its end.
+void highlight_bidi_line(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *b, uint32_t index, bool first_line,
+                         bool last_line, uint32_t from, uint32_t to, int32_t height) {
+    const vg_text_layout_line &l = b->lines[index];
+    const bool rtl = right_to_left(ctx, b);
+    const int32_t box_left = b->box_x, box_right = b->box_x + b->box_width - 1;
+    const uint32_t end_shown = shown_end(ctx, state, b, l);
+    const bool broken_in_word = end_shown == l.last + 1;
+    const uint32_t start = first_line ? from : l.first;
+    const uint32_t end = last_line ? to : l.last + (broken_in_word ? 1 : 0);
+    const bool continues = !last_line && l.last < to;
+    if (start >= end && !continues)
+        return;
+    const int32_t W = l.width;
+    auto fill = [&](int32_t x1, int32_t x2) { fill_highlight(ctx, x1, l.top, x2, height); };
+    if (start == l.first && end >= end_shown && l.last + 1 < b->count) {
+        if (!rtl)
+            fill(box_left, continues ? box_right : l.x + W - 1);
+        else
+            fill(continues ? box_left : l.x, box_right);
+        return;
+    }
+    bidi_line line;
+    if (end_shown > l.first && start < end_shown &&
+        reorder_line(ctx, state, b, l.first, end_shown - 1, rtl, false, line) && l.carets) {
+        const uint32_t n = line.n;
+        auto C = [&](uint32_t k) { return int32_t(l.carets[std::min(k, n)]); };
+        auto cls = [&](uint32_t i) { return line.cls[std::min(i, n)]; };
+        auto ltr_class = [](uint8_t c) { return c == 1 || c == 5; };
+        auto first_not_number = [&](uint32_t j) {
+            while (j < n && cls(j) == 4)
+                ++j;
+            return C(j);
+        };
+        const uint32_t s_end = std::min(end, end_shown) - l.first;
+        for (uint32_t s = start - l.first; s < s_end;) {
+            const uint8_t c = cls(s);
+            uint32_t e = s;
+            auto joins = [&](uint8_t a, uint8_t next) {
+                if (a == next)
+                    return true;
+                if (!rtl)
+                    return ltr_class(a) && ltr_class(next);
+                return a == 1 && next == 5;
+            };
+            while (e + 1 < s_end && joins(c, cls(e + 1)))
+                ++e;
+            int32_t left = 0, right = 0;
+            if (!rtl) {
+                if (ltr_class(c)) {
+                    left = C(s);
+                    right = C(e + 1);
+                } else if (c == 2) {
+                    if (line.vis[e] == 0)
+                        left = 0;
+                    else {
+                        const uint32_t L = line.log[line.vis[e] - 1];
+                        left = ltr_class(cls(L)) ? C(L + 1) : C(e + 1);
+                    }
+                    if (line.vis[s] == n - 1)
+                        right = W;
+                    else {
+                        const uint32_t R = line.log[line.vis[s] + 1];
+                        right = ltr_class(cls(R)) ? C(R) : C(s);
+                    }
+                } else if (c == 4) {
+                    if (line.vis[s] == 0)
+                        left = 0;
+                    else {
+                        const uint32_t L = line.log[line.vis[s] - 1];
+                        left = cls(L) == 2 ? C(L) : C(L + 1);
+                    }
+                    if (line.vis[e] == n - 1)
+                        right = W;
+                    else {
+                        const uint32_t R = line.log[line.vis[e] + 1];
+                        right = cls(R) == 2 ? C(R + 1) : C(R);
+                    }
+                }
+            } else if (c == 2) {
+                left = C(e + 1);
+                right = s == 0 ? W : C(s);
+            } else if (c == 4) {
+                if (line.vis[s] == 0)
+                    left = 0;
+                else {
+                    const uint32_t L = line.log[line.vis[s] - 1];
+                    left = cls(L) == 2 ? C(L) : cls(L) == 4 ? C(s) : first_not_number(s);
+                }
+                if (line.vis[e] == n - 1)
+                    right = W;
+                else {
+                    const uint32_t R = line.log[line.vis[e] + 1];
+                    right = cls(R) == 2 ? C(R + 1) : C(e + 1);
+                }
+            } else if (ltr_class(c)) {
+                if (line.vis[s] == 0)
+                    left = 0;
+                else {
+                    const uint32_t L = line.log[line.vis[s] - 1];
+                    left = cls(L) == 2 ? C(L) : C(s);
+                }
+                if (line.vis[e] == n - 1)
+                    right = W;
+                else {
+                    const uint32_t R = line.log[line.vis[e] + 1];
+                    right = cls(R) == 2 ? C(R + 1) : cls(R) == 4 ? first_not_number(R) : C(R);
+                }
+            }
+            if (right > left)
+                fill(l.x + left, l.x + right - 1);
+            s = e + 1;
+        }
+    }
+    if (start == l.first) {
+        if (!rtl && l.x - box_left >= 1)
+            fill(box_left, l.x - 1);
+        else if (rtl && box_right - (l.x + W) + 1 >= 1)
+            fill(l.x + W, box_right);
+    }
+    if (continues) {
+        if (!rtl && box_right - (l.x + W) + 1 >= 1)
+            fill(l.x + W, box_right);
+        else if (rtl && l.x - box_left >= 1)
+            fill(box_left, l.x - 1);
+    }
 }
 
 // The insertion font's codes for a typed character: the event's character is the
@@ -123,6 +288,16 @@ void vgttsd(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *b) {
             va.mask = 0x10;
             va.width = b->box_width;
             va.height = std::max(b->box_height, b->fixed_height);
+            if (right_to_left(ctx, b)) {
+                // a right-to-left text grows to the left: the view's right edge stays
+                ui_view_attrs was{};
+                was.mask = 0x14;
+                if (uivwg(tk(ctx), state->edit_view, &was) == 0) {
+                    va.mask |= 0x4;
+                    va.x = int16_t(was.x + was.width - va.width);
+                    va.y = was.y;
+                }
+            }
             uivws(tk(ctx), state->edit_view, &va);
         }
         state->full_redraw = 0;
@@ -157,6 +332,16 @@ void vgttdh(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *b, const
     const bool single = ctx->default_spacing_mode == 0;
     const int32_t left = rect->x, right = rect->x + rect->width - 1;
     const int32_t top = rect->y, bottom = rect->y + rect->height - 1;
+    if (bidi(ctx)) {
+        for (uint32_t i = first_line; i <= last_line && i < b->line_count; ++i) {
+            const vg_text_layout_line &l = b->lines[i];
+            if (l.bottom < top || l.top > bottom || l.first >= b->count)
+                continue;
+            highlight_bidi_line(ctx, state, b, i, i == first_line, i == last_line, from, to,
+                                l.height + (single ? 1 : 0));
+        }
+        return;
+    }
     for (uint32_t i = first_line; i <= last_line && i < b->line_count; ++i) {
         const vg_text_layout_line &l = b->lines[i];
         if (l.bottom < top || l.top > bottom)
@@ -234,6 +419,10 @@ void vgttwt(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *b, const
             const vg_text_layout_line &l = b->lines[i];
             if (l.bottom < rect->y || l.top > bottom || l.first >= b->count)
                 continue;
+            if (bidi(ctx)) {
+                draw_bidi_line(ctx, state, b, l);
+                continue;
+            }
             uint32_t first = vgttcm(ctx, state, b, rect->x, l.baseline, 0);
             uint32_t last = vgttcm(ctx, state, b, int16_t(right), l.baseline, 0);
             first = std::max(first, l.first);
@@ -269,6 +458,10 @@ void vgttwt(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *b, const
                 uiolin(t, x, l.top, x, l.bottom);
             }
         }
+        return;
+    }
+    if (bidi(ctx)) {
+        vgttdh(ctx, state, b, rect, state->selection_first, state->selection_last + 1);
         return;
     }
     // Every selected line but the last with one more row, whatever the spacing.
@@ -309,14 +502,37 @@ void vgttuf(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *b) {
 }
 
 void vgttum(vg_context *ctx, vg_text_edit_state *state, int starting, int ending) {
-    (void)starting;
-    if (!state->edit_view)
+    // The view owns the window's selection while text is selected, which makes it the edit
+    // target of the toolkit's Cut, Copy and Clear items.
+    if (state->edit_view) {
+        if (state->selection && !ending)
+            uiseta(tk(ctx), state->edit_view);
+        else
+            uiserl(tk(ctx), state->edit_view);
+    }
+    auto *window = static_cast<ui_window *>(state->window);
+    if (!window)
         return;
-    // The view owns the window's selection while text is selected.
-    if (state->selection && !ending)
-        uivwsrs(tk(ctx), state->edit_view, nullptr);
-    else
-        uivwsrn(tk(ctx), state->edit_view);
+    // The window's own menu, or the application's bar that it shows when it has none.
+    auto enable = [&](uint16_t id, bool on) {
+        ui_menu_item_record item{};
+        item.mask = 0x100;
+        item.enabled = on ? 1 : 0;
+        if (uiwnsi(tk(ctx), window, id, &item) != 0)
+            uiwssi(tk(ctx), id, &item);
+    };
+    const bool text = state->buffer.count > 0 || ending;
+    enable(28682, text);
+    enable(29193, text);
+    enable(29192, true);
+    if (!starting && !ending)
+        return;
+    // What acts on the drawing rather than on the text waits while a text is edited.
+    static const uint16_t ranges[][2] = {{32784, 32784}, {28711, 28711}, {28681, 28681}, {29184, 29191},
+                                         {28685, 28694}, {28704, 28709}, {28712, 28714}, {28720, 28720}};
+    for (const auto &range : ranges)
+        for (uint32_t id = range[0]; id <= range[1]; ++id)
+            enable(uint16_t(id), ending != 0);
 }
 
 vg_status vgttcl(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *b) {
@@ -589,6 +805,15 @@ int vgttht(ut_context *toolkit, ui_event *event, void *data) {
     case UIEV_MOTION:
         if (event->word[5] == 1)
             vgtt_drag(ctx, state, int16_t(event->word[2]), int16_t(event->word[3]));
+        return 1;
+    case 0x100F:
+    case 0x1010:
+    case 0x1012:
+        // The toolkit hands its standard Cut, Copy and Clear items to the view with the focus:
+        // they are the editor's menu commands for the edited text.
+        report(ctx, vgtt_menu_command(ctx, state, uint32_t(event->word[0]) == 0x100F   ? 32771u
+                                                  : uint32_t(event->word[0]) == 0x1010 ? 32772u
+                                                                                      : 32774u));
         return 1;
     case UIEV_EXPOSE:
     case UIEV_DAMAGE: {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstring>
+#include <vector>
 
 #include "hfk_text.h"
 #include "kolvane.h"
@@ -53,5 +54,27 @@ inline void *take(vg_context *ctx, vg_status &acc, size_t size) {
         vgehfk(&acc, VG_TEXT_TOO_LONG);
     return p;
 }
+
+// The context's bidirectional support, and its storage of texts in visual order.
+inline bool bidi_on(const vg_context *ctx) { return ctx->direction && (ctx->direction->flags & 1); }
+inline bool visual_storage(const vg_context *ctx) { return bidi_on(ctx) && (ctx->direction->flags & 0x10); }
+// The buffer's effective direction is right to left (only with bidirectional support).
+bool paragraph_rtl(vg_context *ctx, const vg_text_buffer *b);
+
+// A stretch of a line reordered for display: for each of its n characters its visual cell and
+// resolved class (1 left to right, 2 right to left, 4 a number read inside right-to-left
+// text, 5 a digit read with left-to-right text), for each cell its character, and when
+// measured the x of every cell boundary from 0. Index n holds the sentinels: class 1 and
+// the cell n.
+struct bidi_line {
+    uint32_t n = 0;
+    std::vector<uint32_t> vis, log;
+    std::vector<uint8_t> cls;
+    std::vector<int32_t> edge;
+};
+// Reorders first..last (a line without its closing newline) for the paragraph direction;
+// false when there is nothing to reorder.
+bool reorder_line(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *b, uint32_t first, uint32_t last,
+                  bool rtl, bool measured, bidi_line &out);
 
 } // namespace vgtt

@@ -6,7 +6,18 @@
 //   vgttpt  incremental layout;  vgttls  spacing;  vgtthj  justification
 //   vgttgl, vgttcc, vgttcm  line of a position, caret x, position under a point
 //   vgtttc, vgttcb, vgttdc  run lists for measuring and drawing;  vgttwh  size in drawing units
+//   vgttpt_bidi_carets  the caret table of a bidirectional line
+//
+// With the context's bidirectional support on, a line is reordered for display by the
+// toolkit's reordering call, which gives the visual place and the own class of each
+// character. The layout then resolves what a class leaves open from where the reordering put
+// the character: a neutral or a digit takes the direction of the neighbour it reads on with,
+// and digits that read left to right inside a right-to-left stretch (a number in Hebrew or
+// Arabic text) become class 4. The caret tables then hold one x per caret position, and a
+// line's cells are laid out left to right in visual order, each as wide as its character.
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "text_internal.h"
@@ -16,8 +27,7 @@ using namespace vgtt;
 namespace {
 
 bool right_to_left(vg_context *ctx, const vg_text_buffer *b) {
-    const bool bidi = ctx->direction && (ctx->direction->flags & 1);
-    if (!bidi)
+    if (!bidi_on(ctx))
         return false;
     if (b->direction == 8)
         return true;
@@ -77,7 +87,260 @@ void line_metrics(const vg_text_buffer *b, uint32_t first, uint32_t last, int16_
     }
 }
 
+// The width of one character in its display font.
+int32_t char_width(vg_context *ctx, vg_text_edit_state *state, const vg_text_buffer *b, uint32_t i) {
+    const vg_text_font_entry &e = b->fonts[b->font_indexes[i]];
+    char bytes[8];
+    size_t n = 1;
+    if (!wide(state))
+        bytes[0] = char(vgtt_char(state, b, i));
+    else if ((n = encode(ctx, &e, vgtt_char(state, b, i), bytes, sizeof bytes)) == 0) {
+        bytes[0] = '?';
+        n = 1;
+    }
+    return uitxma(ctx->util.toolkit, bytes, int32_t(n), e.display_font, 0, 1);
+}
+
+// The width of first..last laid end to end.
+int32_t range_width(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *b, uint32_t first, uint32_t last) {
+    vg_text_run_list runs{};
+    const int32_t count = vgtttc(ctx, state, b, first, last, &runs);
+    ui_extent extent{};
+    if (count <= 0 || uitxmf(ctx->util.toolkit, runs.texts, runs.lengths, runs.fonts, count, 0, 1, -1, &extent) != 0)
+        extent.width = 0;
+    vgttdc(ctx, &runs);
+    return extent.width;
+}
+
+bool is_digit_class(uint8_t own) { return own == 4 || own == 5; }
+
+// A bracket read right to left is shown as its mirror image, so that it still opens towards
+// what it encloses.
+uint32_t mirrored(uint32_t code) {
+    switch (code) {
+    case '(': return ')';
+    case ')': return '(';
+    case '[': return ']';
+    case ']': return '[';
+    case '{': return '}';
+    case '}': return '{';
+    case '<': return '>';
+    case '>': return '<';
+    default: return code;
+    }
+}
+
 } // namespace
+
+namespace vgtt {
+void vgttpt_bidi_carets(const bidi_line &line, bool rtl, int16_t *caret);
+}
+
+namespace {
+
+// One bidirectional line from pos (its paragraph ending at pend): where it ends, its caret
+// table (one entry per caret position) and its width. A wrapped line keeps the longest run of
+// whole words that fits, or of characters when not even one word does; a closing newline,
+// and the blank after a word that ended the line, join it with the caret of the line's end.
+int16_t bidi_line_break(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *b, uint32_t pos, uint32_t pend,
+                        bool rtl, uint32_t &end, std::vector<int16_t> &carets) {
+    const bool newline = vgtt_char(state, b, pend) == '\n';
+    if (newline && pend == pos) {
+        end = pend;
+        carets.assign(2, 0);
+        return 0;
+    }
+    const uint32_t measured_last = newline ? pend - 1 : pend;
+    end = measured_last;
+    if (b->wrap && range_width(ctx, state, b, pos, measured_last) > b->box_width) {
+        bool fitted = false;
+        for (uint32_t j = pos + 1; j <= measured_last; ++j) {
+            if (!vgttsp(ctx, state, b, j) || vgttsp(ctx, state, b, j - 1))
+                continue;
+            if (range_width(ctx, state, b, pos, j - 1) > b->box_width)
+                break;
+            end = j - 1;
+            fitted = true;
+        }
+        if (!fitted) {
+            end = pos;
+            while (end < measured_last && range_width(ctx, state, b, pos, end + 1) <= b->box_width)
+                ++end;
+        }
+    }
+    bidi_line line;
+    const uint32_t n = end - pos + 1;
+    carets.assign(n + 1, 0);
+    if (reorder_line(ctx, state, b, pos, end, rtl, true, line))
+        vgttpt_bidi_carets(line, rtl, carets.data());
+    const int16_t width = rtl ? carets[0] : carets[n];
+    const bool word_break = end < measured_last && vgttsp(ctx, state, b, end + 1) && end + 1 != b->count - 1;
+    if ((newline && end == measured_last) || word_break) {
+        ++end;
+        carets.push_back(carets[n]);
+    }
+    return width;
+}
+
+} // namespace
+
+namespace vgtt {
+
+bool paragraph_rtl(vg_context *ctx, const vg_text_buffer *b) { return right_to_left(ctx, b); }
+
+bool reorder_line(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *b, uint32_t first, uint32_t last,
+                  bool rtl, bool measured, bidi_line &out) {
+    out = bidi_line{};
+    if (b->count == 0 || first > last || first >= b->count)
+        return false;
+    last = std::min(last, b->count - 1);
+    const uint32_t n = last - first + 1;
+    vg_text_run_list runs{};
+    const int32_t count = vgtttc(ctx, state, b, first, last, &runs);
+    if (count <= 0) {
+        vgttdc(ctx, &runs);
+        return false;
+    }
+    // The toolkit answers per character it decodes; the encoded runs decode to at least as
+    // many entries as there are characters, never fewer.
+    size_t bytes = 0;
+    for (int32_t k = 0; k < count; ++k)
+        bytes += size_t(std::max(runs.lengths[k], 0));
+    const size_t room = std::max<size_t>(bytes, n) + 2;
+    std::vector<int16_t> offsets(room, 0);
+    std::vector<uint16_t> visual(room, 0), logical(room, 0);
+    std::vector<uint8_t> own(room, 1);
+    const int status = uitxcpc(ctx->util.toolkit, runs.texts, runs.lengths, runs.fonts, count, 0, rtl ? 2 : 1, 0,
+                               offsets.data(), visual.data(), logical.data(), own.data());
+    vgttdc(ctx, &runs);
+    out.n = n;
+    out.vis.assign(n + 1, 0);
+    out.log.assign(n + 1, 0);
+    out.cls.assign(n + 1, 1);
+    bool mapped = status == 0;
+    for (uint32_t i = 0; mapped && i < n; ++i)
+        mapped = visual[i] < n && logical[visual[i]] == i;
+    for (uint32_t i = 0; i < n; ++i) {
+        out.vis[i] = mapped ? visual[i] : i;
+        out.log[out.vis[i]] = i;
+        if (!mapped)
+            own[i] = 1;
+    }
+    out.vis[n] = out.log[n] = n;
+
+    // Directions: strong characters keep theirs; the others read on with the neighbour whose
+    // cell is next to theirs in the same order, else with the character before.
+    std::vector<uint8_t> dir(n, 1);
+    for (uint32_t i = 0; i < n; ++i) {
+        if (own[i] == 1 || own[i] == 2) {
+            dir[i] = own[i];
+            continue;
+        }
+        const uint32_t v = out.vis[i];
+        if (i > 0 && out.vis[i - 1] + 1 == v)
+            dir[i] = 1;
+        else if (i > 0 && out.vis[i - 1] == v + 1)
+            dir[i] = 2;
+        else if (i + 1 < n && out.vis[i + 1] == v + 1)
+            dir[i] = 1;
+        else if (i + 1 < n && out.vis[i + 1] + 1 == v)
+            dir[i] = 2;
+        else
+            dir[i] = i > 0 ? dir[i - 1] : (rtl ? 2 : 1);
+    }
+    // Stretches read left to right: a number (digits without a letter among them) after
+    // right-to-left text, or at the start of a right-to-left paragraph, is class 4.
+    for (uint32_t s = 0; s < n;) {
+        if (dir[s] == 2) {
+            out.cls[s++] = 2;
+            continue;
+        }
+        uint32_t e = s;
+        while (e + 1 < n && dir[e + 1] == 1 && out.vis[e + 1] == out.vis[e] + 1)
+            ++e;
+        bool letter = false, digit = false;
+        for (uint32_t i = s; i <= e; ++i) {
+            letter = letter || own[i] == 1;
+            digit = digit || is_digit_class(own[i]);
+        }
+        const bool after_rtl = s == 0 ? rtl : dir[s - 1] == 2;
+        for (uint32_t i = s; i <= e; ++i)
+            out.cls[i] = digit && !letter && after_rtl ? 4 : is_digit_class(own[i]) ? 5 : 1;
+        s = e + 1;
+    }
+    if (!measured)
+        return true;
+
+    // Cell boundaries: the toolkit gives where reading each character ends, its right edge
+    // when it reads left to right and its left edge otherwise; a boundary that neither
+    // neighbour gives is the cell before it plus that character's width.
+    out.edge.assign(n + 1, INT32_MIN);
+    out.edge[0] = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const int32_t at = mapped ? offsets[i + 1] : 0;
+        if (!mapped)
+            continue;
+        if (own[i] == 1 || own[i] == 5)
+            out.edge[out.vis[i] + 1] = at;
+        else if (out.vis[i] > 0)
+            out.edge[out.vis[i]] = at;
+    }
+    for (uint32_t v = 0; v < n; ++v)
+        if (out.edge[v + 1] == INT32_MIN || !mapped)
+            out.edge[v + 1] = out.edge[v] + char_width(ctx, state, b, first + out.log[v]);
+    return true;
+}
+
+void vgttpt_bidi_carets(const bidi_line &line, bool rtl, int16_t *caret) {
+    const uint32_t n = line.n;
+    if (n == 0) {
+        caret[0] = 0;
+        return;
+    }
+    auto left = [&](uint32_t i) { return int16_t(line.edge[line.vis[std::min(i, n - 1)]]); };
+    auto right = [&](uint32_t i) { return int16_t(line.edge[line.vis[std::min(i, n - 1)] + 1]); };
+    caret[0] = rtl ? int16_t(line.edge[n]) : 0;
+    for (uint32_t i = 0; i < n; ++i)
+        caret[i + 1] = line.cls[i] == 2 ? left(i) : right(i);
+    uint32_t segment = 0, number = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint8_t c = line.cls[i], next = i + 1 < n ? line.cls[i + 1] : (rtl ? 2 : 1);
+        if (c == next)
+            continue;
+        if (!rtl) {
+            switch (c) {
+            case 1: if (next != 5) segment = i + 1; break;
+            case 2:
+                if (next != 4)
+                    caret[i + 1] = right(segment);
+                else
+                    number = i + 1;
+                break;
+            case 4: caret[i + 1] = next != 2 ? right(segment) : left(number); break;
+            case 5: if (next != 1) segment = i + 1; break;
+            default: break;
+            }
+        } else {
+            switch (c) {
+            case 1:
+            case 5:
+                if (next != (c == 1 ? 5 : 1)) {
+                    caret[i + 1] = left(segment);
+                    segment = i + 1;
+                }
+                break;
+            case 2: segment = i + 1; break;
+            case 4:
+                caret[i + 1] = left(segment);
+                segment = i + 1;
+                break;
+            default: break;
+            }
+        }
+    }
+}
+
+} // namespace vgtt
 
 uint32_t vgttgl(const vg_text_buffer *b, uint32_t position) {
     if (!b->line_count)
@@ -140,9 +403,54 @@ int32_t vgtttc(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *b, ui
 
 int32_t vgttcb(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *b, uint32_t first, uint32_t last,
                vg_text_run_list *runs) {
-    // Visual order comes from the toolkit's reordering when the right-to-left mode is on;
-    // without it logical order is the order shown.
-    return vgtttc(ctx, state, b, first, last, runs);
+    *runs = vg_text_run_list{};
+    bidi_line line;
+    if (!reorder_line(ctx, state, b, first, last, paragraph_rtl(ctx, b), false, line))
+        return 0;
+    const uint32_t n = line.n;
+    auto index_at = [&](uint32_t v) { return b->font_indexes[first + line.log[v]]; };
+    int32_t count = 0;
+    for (uint32_t v = 0; v < n; ++v)
+        if (v == 0 || index_at(v) != index_at(v - 1))
+            ++count;
+    vg_status acc = 0;
+    runs->texts = static_cast<const char **>(take(ctx, acc, count * sizeof(char *)));
+    runs->fonts = static_cast<ui_font **>(take(ctx, acc, count * sizeof(ui_font *)));
+    runs->lengths = static_cast<int32_t *>(take(ctx, acc, count * sizeof(int32_t)));
+    // The reordered characters live in the encoding buffer until the next run list.
+    const uint32_t room = n * (wide(state) ? 4 : 1) + 4 * uint32_t(count) + 4;
+    if (!runs->texts || !runs->fonts || !runs->lengths || !encoding_room(ctx, state, room)) {
+        vgttdc(ctx, runs);
+        return 0;
+    }
+    runs->count = count;
+    char *out = reinterpret_cast<char *>(state->encoding);
+    size_t made = 0;
+    uint32_t v = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        const vg_text_font_entry &entry = b->fonts[index_at(v)];
+        runs->fonts[k] = entry.display_font;
+        runs->texts[k] = out + made;
+        const size_t start = made;
+        const uint8_t index = index_at(v);
+        for (; v < n && index_at(v) == index; ++v) {
+            uint32_t code = vgtt_char(state, b, first + line.log[v]);
+            if (line.cls[line.log[v]] == 2)
+                code = mirrored(code);
+            if (!wide(state)) {
+                out[made++] = char(code);
+                continue;
+            }
+            const size_t w = encode(ctx, &entry, code, out + made, room - made);
+            if (w == 0)
+                out[made++] = '?';
+            made += w;
+        }
+        if (wide(state) && entry.info_block.shift_byte && made < room)
+            out[made++] = char(entry.info_block.shift_byte);
+        runs->lengths[k] = int32_t(made - start);
+    }
+    return count;
 }
 
 void vgttdc(vg_context *ctx, vg_text_run_list *runs) {
@@ -238,6 +546,7 @@ void vgttpt(vg_context *ctx, vg_text_edit_state *state, int32_t delta, int incre
     std::vector<int16_t> edges;
     int16_t prev_ascent = state->insertion_font.ascent, prev_height = state->insertion_font.height;
     const bool right_just = b->justification == 32;
+    const bool bidi = bidi_on(ctx), rtl = right_to_left(ctx, b);
     for (;;) {
         vg_text_layout_line l{};
         l.changed = 1;
@@ -252,34 +561,39 @@ void vgttpt(vg_context *ctx, vg_text_edit_state *state, int32_t delta, int incre
         uint32_t pend = pos;
         while (pend < b->count - 1 && vgtt_char(state, b, pend) != '\n')
             ++pend;
-        measure(ctx, state, b, pos, pend, edges);
         uint32_t end = pend;
-        if (b->wrap) {
-            const uint32_t n = pend - pos + 1;
-            uint32_t k = 1;
-            while (k < n && edges[k] <= b->box_width)
-                ++k;
-            if (k < n) {
-                end = pos + k - 1;
-                for (uint32_t j = std::min(b->count - 1, pos + k); j >= pos + 1; --j)
-                    if (vgttsp(ctx, state, b, j)) {
-                        end = j;
-                        break;
-                    }
+        if (bidi) {
+            l.width = bidi_line_break(ctx, state, b, pos, pend, rtl, end, edges);
+        } else {
+            measure(ctx, state, b, pos, pend, edges);
+            if (b->wrap) {
+                const uint32_t n = pend - pos + 1;
+                uint32_t k = 1;
+                while (k < n && edges[k] <= b->box_width)
+                    ++k;
+                if (k < n) {
+                    end = pos + k - 1;
+                    for (uint32_t j = std::min(b->count - 1, pos + k); j >= pos + 1; --j)
+                        if (vgttsp(ctx, state, b, j)) {
+                            end = j;
+                            break;
+                        }
+                }
             }
+            const uint32_t n = end - pos + 1;
+            edges.resize(n);
+            l.width = edges[n - 1];
+            if (right_just && n > 1 && vgttsp(ctx, state, b, end))
+                l.width = edges[n - 2];
         }
-        const uint32_t n = end - pos + 1;
         void *p = nullptr;
         vg_status acc = 0;
-        if (!merge(acc, vg_alloc(ctx, &p, n * sizeof(int16_t))) && p)
-            std::copy(edges.begin(), edges.begin() + n, static_cast<int16_t *>(p));
+        if (!merge(acc, vg_alloc(ctx, &p, edges.size() * sizeof(int16_t))) && p)
+            std::copy(edges.begin(), edges.end(), static_cast<int16_t *>(p));
         l.carets = static_cast<int16_t *>(p);
         l.first = pos;
         l.last = end;
         const bool finished = end == b->count - 1 && vgtt_char(state, b, end) != '\n';
-        l.width = edges[n - 1];
-        if (right_just && n > 1 && vgttsp(ctx, state, b, end))
-            l.width = edges[n - 2];
         line_metrics(b, pos, end, l.ascent, l.height);
         prev_ascent = l.ascent;
         prev_height = l.height;
@@ -354,7 +668,7 @@ void vgttpt(vg_context *ctx, vg_text_edit_state *state, int32_t delta, int incre
         state->full_redraw = 1;
 }
 
-int16_t vgttcc(vg_context *, const vg_text_buffer *b, uint32_t position, uint32_t *line, int16_t *x) {
+int16_t vgttcc(vg_context *ctx, const vg_text_buffer *b, uint32_t position, uint32_t *line, int16_t *x) {
     const uint32_t i = vgttgl(b, position);
     if (line)
         *line = i;
@@ -362,8 +676,13 @@ int16_t vgttcc(vg_context *, const vg_text_buffer *b, uint32_t position, uint32_
     if (b->line_count) {
         const vg_text_layout_line &l = b->lines[i];
         cx = l.x;
-        if (position != l.first && l.carets && position > l.first)
+        if (bidi_on(ctx)) {
+            // one entry per caret position: before each character and after the last
+            if (l.carets && l.first < b->count && position >= l.first)
+                cx = int16_t(l.x + l.carets[std::min(position - l.first, l.last - l.first + 1)]);
+        } else if (position != l.first && l.carets && position > l.first) {
             cx = int16_t(l.x + l.carets[std::min(position - l.first - 1, l.last - l.first)]);
+        }
     }
     if (x)
         *x = cx;
@@ -379,6 +698,16 @@ uint32_t vgttcm(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *b, i
     const vg_text_layout_line &l = b->lines[i];
     if (l.first >= b->count)
         return b->count;
+    if (bidi_on(ctx)) {
+        if (!l.carets)
+            return l.first;
+        const uint32_t n = l.last - l.first + 1;
+        uint32_t best = 0;
+        for (uint32_t k = 1; k <= n; ++k)
+            if (std::abs(x - (l.x + l.carets[k])) < std::abs(x - (l.x + l.carets[best])))
+                best = k;
+        return l.first + best;
+    }
     if (x <= l.x || !l.carets)
         return l.first;
     const uint32_t n = l.last - l.first + 1;
@@ -409,44 +738,39 @@ vg_status vgttwh(vg_context *, vg_text_edit_state *state, vg_text_buffer *b, int
 
 void vgttlv(vg_context *ctx, vg_text_edit_state *state) {
     vg_text_buffer *b = &state->buffer;
-    if (wide(state))
+    if (!visual_storage(ctx))
         return;
-    std::vector<int16_t> offsets;
-    std::vector<uint16_t> visual, logical;
+    const bool rtl = right_to_left(ctx, b);
+    const size_t size = char_size(state);
     std::vector<uint8_t> chars, indexes;
     for (uint32_t i = 0; i < b->line_count; ++i) {
         const vg_text_layout_line &l = b->lines[i];
         if (l.first >= b->count)
             continue;
         uint32_t last = std::min(l.last, b->count - 1);
-        if (vgtt_char(state, b, last) == '\n') {
+        // a closing newline, and the blank that ends a wrapped line, keep their places
+        if (vgtt_char(state, b, last) == '\n' || (b->wrap && i + 1 < b->line_count && last + 1 < b->count &&
+                                                   vgttsp(ctx, state, b, last))) {
             if (last == l.first)
                 continue;
             --last;
         }
-        const uint32_t n = last - l.first + 1;
-        vg_text_run_list runs{};
-        const int32_t count = vgtttc(ctx, state, b, l.first, last, &runs);
-        offsets.assign(n + 2, 0);
-        visual.assign(n + 2, 0);
-        logical.assign(n + 2, 0);
-        const int32_t direction = (b->direction == 8) ? 2 : 1;
-        const int status = count > 0 ? uitxcpc(ctx->util.toolkit, runs.texts, runs.lengths, runs.fonts, count, 0,
-                                               direction, 0, offsets.data(), visual.data(), logical.data(), nullptr)
-                                     : 1;
-        vgttdc(ctx, &runs);
-        if (status != 0)
+        bidi_line line;
+        if (!reorder_line(ctx, state, b, l.first, last, rtl, false, line))
             continue;
-        auto *c = static_cast<uint8_t *>(b->characters) + l.first;
+        const uint32_t n = line.n;
+        auto *c = static_cast<uint8_t *>(b->characters) + size_t(l.first) * size;
         uint8_t *f = b->font_indexes + l.first;
-        chars.assign(c, c + n);
+        chars.assign(c, c + size_t(n) * size);
         indexes.assign(f, f + n);
-        for (uint32_t v = 0; v < n; ++v) {
-            const uint16_t from = logical[v] < n ? logical[v] : uint16_t(v);
-            c[v] = chars[from];
-            f[v] = indexes[from];
+        // each character to its visual place, counted from the right in a right-to-left line
+        for (uint32_t k = 0; k < n; ++k) {
+            const uint32_t to = rtl ? n - 1 - line.vis[k] : line.vis[k];
+            std::memcpy(c + size_t(to) * size, chars.data() + size_t(k) * size, size);
+            f[to] = indexes[k];
         }
     }
+    ctx->changed = 1;
 }
 
 void vgttoc(vg_context *ctx, vg_text_edit_state *state, vgot_record *r) {

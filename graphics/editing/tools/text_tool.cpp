@@ -97,6 +97,26 @@ vg_status apply_current_font(vg_context *ctx, vg_text_edit_state *state) {
     return acc;
 }
 
+// How far, in drawing units, a right-to-left edit's view has moved left from where its box
+// started: the view grows to the left as text is typed, and the text stays where it is shown.
+int32_t moved_left(vg_context *ctx, vg_text_edit_state *state) {
+    if (!bidi_on(ctx) || !paragraph_rtl(ctx, &state->buffer) || !state->edit_view)
+        return 0;
+    ui_view_attrs now{};
+    now.mask = 0x4;
+    vg_point start{};
+    const vg_point box{state->box_x, state->box_y};
+    if (uivwg(ctx->util.toolkit, state->edit_view, &now) != 0 || vgucpt(&state->transform, &box, &start, 1) != 0)
+        return 0;
+    const int32_t moved = start.x - (now.x + state->buffer.box_x + 1);
+    const vg_view_transform &t = state->transform;
+    int32_t units = 0;
+    if (moved <= 0 || vgunsc(moved, t.x_denominator, t.x_numerator, int16_t(-int16_t(t.scale_exponent & 0xFFFF)),
+                             &units) != 0)
+        return 0;
+    return units;
+}
+
 } // namespace
 
 vg_status vgttcv(vg_context *ctx, vg_text_edit_state *state, void *record) {
@@ -111,7 +131,7 @@ vg_status vgttcv(vg_context *ctx, vg_text_edit_state *state, void *record) {
     merge(acc, vgttwh(ctx, state, b, &width, &height));
     r->mask = 0xFFFF;
     r->colour = -1;
-    int32_t x = state->box_x, y = state->box_y;
+    int32_t x = state->box_x - moved_left(ctx, state), y = state->box_y;
     switch (ctx->default_halign) {
     case 1: x += width / 2; break;
     case 2: x += width; break;
@@ -166,7 +186,7 @@ vg_status vgttsv(vg_context *ctx, vg_text_edit_state *state, void *record) {
         int32_t width = 0, height = 0;
         merge(acc, vgttwh(ctx, state, b, &width, &height));
         r->mask |= 0x0202;
-        r->anchor = now.anchor;
+        r->anchor = vg_point{now.anchor.x - moved_left(ctx, state), now.anchor.y};
         r->wrap_width = width;
         r->wrap_height = height;
         vgttoc(ctx, state, r);
@@ -235,6 +255,11 @@ vg_status vgttei(vg_context *ctx, vg_object *layer, vg_tool_event *te, vg_object
     vg_point_argument none{nullptr, -1};
     merge(acc, run_committed(ctx, layer, te, 11, &none));
     vgttpt(ctx, state, 0, 0);
+    if (visual_storage(ctx)) {
+        // a text stored in visual order is edited in logical order
+        vgttlv(ctx, state);
+        vgttpt(ctx, state, 0, 0);
+    }
     if (object) {
         vg_point v{};
         vgucpt(&transform, &click, &v, 1);
@@ -261,6 +286,8 @@ vg_status vgttei(vg_context *ctx, vg_object *layer, vg_tool_event *te, vg_object
     va.callback = vgttht;
     va.user_data = state;
     va.x = int16_t(view_box.x - b->box_x - 1);
+    if (bidi_on(ctx) && paragraph_rtl(ctx, b))
+        va.x = int16_t(view_box.x + view_box.width - b->box_x - b->box_width - 1); // grows to the left
     va.y = int16_t(view_box.y - b->box_y - 1);
     va.width = b->box_width;
     va.height = int16_t(std::max(b->box_height, b->fixed_height) + 1);
@@ -280,6 +307,7 @@ vg_status vgttei(vg_context *ctx, vg_object *layer, vg_tool_event *te, vg_object
     uifst(tk, view);
     state->full_redraw = 1;
     vgttsd(ctx, state, b);
+    vgttum(ctx, state, 1, 0);
     return acc;
 }
 
@@ -352,6 +380,7 @@ vg_status vgttef(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *, v
         *command = 8;
     }
     ut_context *tk = ctx->util.toolkit;
+    vgttum(ctx, state, 0, 1);
     if (te->content_view)
         uifst(tk, te->content_view);
     if (object) {
@@ -369,6 +398,86 @@ vg_status vgttef(vg_context *ctx, vg_object *layer, vg_tool_event *te, void *, v
     return acc;
 }
 
+vg_status vgtt_menu_command(vg_context *ctx, vg_text_edit_state *state, uint32_t id) {
+    vg_status acc = 0;
+    switch (id) {
+    case 28682: vgtt_select_all(ctx, state); break;
+    case 28718: merge(acc, apply_current_font(ctx, state)); break;
+    case 28928: case 28929: case 28930: case 28961:
+        if (ctx->default_spacing_mode != state->buffer.spacing_kind ||
+            ctx->default_custom_spacing != state->buffer.custom_spacing) {
+            state->buffer.spacing_kind = ctx->default_spacing_mode;
+            state->buffer.custom_spacing = ctx->default_custom_spacing;
+            vgttls(state, &state->buffer);
+            vgtthj(ctx, &state->buffer);
+            relaid(ctx, state, false);
+        }
+        break;
+    case 28931: case 28932: case 28933: case 28969: case 28970:
+        if (ctx->default_justification != state->buffer.justification) {
+            state->buffer.justification = ctx->default_justification;
+            vgtthj(ctx, &state->buffer);
+            relaid(ctx, state, false);
+        }
+        break;
+    case 28971: case 28972: case 28973: {
+        state->buffer.direction = ctx->text_direction_bits & 0x0C;
+        const uint32_t caret = state->caret;
+        state->caret = 0;
+        vgttpt(ctx, state, 0, 0);
+        state->caret = caret;
+        relaid(ctx, state, false);
+        break;
+    }
+    case 32771:
+        if (state->selection) {
+            merge(acc, vgttcy(ctx, state));
+            merge(acc, vgttcl(ctx, state, &state->buffer));
+        }
+        break;
+    case 32772: merge(acc, vgttcy(ctx, state)); break;
+    case 32773: merge(acc, vgttps(ctx, state)); break;
+    case 32774:
+        if (state->selection)
+            merge(acc, vgttcl(ctx, state, &state->buffer));
+        break;
+    case 29192: {
+        char *text = nullptr;
+        int32_t length = 0;
+        if (!merge(acc, vgttim(ctx, state->file_dialog, &text, &length)) && text && length > 0) {
+            merge(acc, vgtt_import_text(ctx, state, text, length));
+            vgttsd(ctx, state, &state->buffer);
+        }
+        vg_free(ctx, text);
+        break;
+    }
+    case 29193: {
+        vg_text_buffer *b = &state->buffer;
+        const uint32_t first = state->selection ? state->selection_first : 0;
+        const uint32_t last = state->selection ? state->selection_last : (b->count ? b->count - 1 : 0);
+        char *text = nullptr;
+        int32_t length = 0;
+        if (b->count && !merge(acc, vgtt_export_text(ctx, state, first, last, &text, &length)))
+            merge(acc, vgttex(ctx, state->file_dialog, text, length));
+        vg_free(ctx, text);
+        break;
+    }
+    case 28711: case 32784: break;
+    default:
+        if (ctx->menu_hook) {
+            ui_event menu{};
+            menu.word[0] = 8205;
+            menu.word[1] = reinterpret_cast<uintptr_t>(state->window);
+            menu.word[2] = id;
+            ctx->menu_hook(ctx->util.toolkit, &menu, ctx->menu_hook_data);
+        }
+        break;
+    }
+    if (editing(ctx) && editing(ctx)->state == state)
+        vgttum(ctx, state, 0, 0);
+    return acc;
+}
+
 vg_status vgtthv(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, uint8_t,
                             vg_object *pressed, vg_readout *readout) {
     const uint32_t code = uint32_t(event->word[0]);
@@ -376,73 +485,7 @@ vg_status vgtthv(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event 
     if (code == menu_event) {
         if (!m)
             return 0;
-        vg_text_edit_state *state = m->state;
-        vg_status acc = 0;
-        switch (uint32_t(event->word[2])) {
-        case 28682: vgtt_select_all(ctx, state); break;
-        case 28718: merge(acc, apply_current_font(ctx, state)); break;
-        case 28928: case 28929: case 28930: case 28961:
-            if (ctx->default_spacing_mode != state->buffer.spacing_kind ||
-                ctx->default_custom_spacing != state->buffer.custom_spacing) {
-                state->buffer.spacing_kind = ctx->default_spacing_mode;
-                state->buffer.custom_spacing = ctx->default_custom_spacing;
-                vgttls(state, &state->buffer);
-                vgtthj(ctx, &state->buffer);
-                relaid(ctx, state, false);
-            }
-            break;
-        case 28931: case 28932: case 28933: case 28969: case 28970:
-            if (ctx->default_justification != state->buffer.justification) {
-                state->buffer.justification = ctx->default_justification;
-                vgtthj(ctx, &state->buffer);
-                relaid(ctx, state, false);
-            }
-            break;
-        case 28971: case 28972: case 28973: {
-            state->buffer.direction = ctx->text_direction_bits & 0x0C;
-            const uint32_t caret = state->caret;
-            state->caret = 0;
-            vgttpt(ctx, state, 0, 0);
-            state->caret = caret;
-            relaid(ctx, state, false);
-            break;
-        }
-        case 32771:
-            if (state->selection) {
-                merge(acc, vgttcy(ctx, state));
-                merge(acc, vgttcl(ctx, state, &state->buffer));
-            }
-            break;
-        case 32772: merge(acc, vgttcy(ctx, state)); break;
-        case 32773: merge(acc, vgttps(ctx, state)); break;
-        case 32774:
-            if (state->selection)
-                merge(acc, vgttcl(ctx, state, &state->buffer));
-            break;
-        case 29192: {
-            char *text = nullptr;
-            int32_t length = 0;
-            if (!merge(acc, vgttim(ctx, state->file_dialog, &text, &length)) && text && length > 0) {
-                merge(acc, vgtt_import_text(ctx, state, text, length));
-                vgttsd(ctx, state, &state->buffer);
-            }
-            vg_free(ctx, text);
-            break;
-        }
-        case 29193: {
-            vg_text_buffer *b = &state->buffer;
-            const uint32_t first = state->selection ? state->selection_first : 0;
-            const uint32_t last = state->selection ? state->selection_last : (b->count ? b->count - 1 : 0);
-            char *text = nullptr;
-            int32_t length = 0;
-            if (b->count && !merge(acc, vgtt_export_text(ctx, state, first, last, &text, &length)))
-                merge(acc, vgttex(ctx, state->file_dialog, text, length));
-            vg_free(ctx, text);
-            break;
-        }
-        default: break;
-        }
-        return acc;
+        return vgtt_menu_command(ctx, m->state, uint32_t(event->word[2]));
     }
     if (code == finish_request) {
         if (!ctx->active_tool)

@@ -1,6 +1,16 @@
 // hasquel_draw: a drawing window in which the drawing tools are used with the pointer.
 //
-//   hasquel_draw [MODE [lock]]
+//   hasquel_draw [--menu] [--rtl] [MODE [lock]]
+//
+// --rtl turns on bidirectional text with right to left as the default direction, in the
+// toolkit's right-to-left mode (a Hebrew user language unless WIN_USER_LANGUAGE names one):
+// typed lines are reordered for display and the Left key moves forward in the text.
+//
+// --menu gives the window a menu bar with the editor's Edit menu: Undo, Cut, Copy, Paste,
+// Clear, Select All and Duplicate (the editor's command numbers). While a text is edited its
+// commands act on the text (Cut, Copy and Clear through the system clipboard) and the items
+// that act on the drawing are greyed; outside an edit every choice is printed as
+// "menu NUMBER".
 //
 // MODE is a tool: rectangle, line, ellipse, arc, polygon, polyline, oval, freehand or marquee
 // (default rectangle), text, or select or rotate. Without "lock" a drawing tool draws one object and
@@ -46,7 +56,16 @@ struct host {
     vg_readout readout{};
     uint8_t tool = VG_MODE_RECTANGLE;
     bool lock = false;
+    ui_window *window = nullptr;
 } g;
+
+// The Edit menu: its items and the bar that holds it.
+struct edit_menu {
+    ui_menu_item_record items[8]{};
+    ui_menu_item_record *pointers[8]{};
+    ui_menu_item_record title{};
+    ui_menu_item_record *bar[1]{};
+} g_menu;
 
 const char *class_name(uint8_t cls) {
     static const char *const names[] = {"base", "header", "group", "arc", "image", "line",
@@ -144,6 +163,55 @@ int document_event(ut_context *toolkit, ui_view *, void *, ui_event *event) {
     }
 }
 
+// A menu command: to the current mode when it takes menu commands (the text editing mode),
+// as the editor's menu event on the pane; otherwise it is only reported.
+int menu_event(ut_context *, ui_event *event, void *) {
+    // The application's bar sends its commands to the window system's callback (code 7).
+    if (uint32_t(event->word[0]) != 7)
+        return 0;
+    const uint32_t id = uint32_t(event->word[2]) & 0xFFFF;
+    // The mode of a gesture in progress (the text editing mode while a text is edited).
+    const auto *state = static_cast<const uint8_t *>(g.ctx.active_tool);
+    const uint8_t mode = state && *state < VG_MODE_ROWS ? *state : g.document.current_mode;
+    if (hfkmls[mode].handler && ((hfkmls[mode].flags >> 8) & 0xFF) != 0) {
+        ui_event menu{};
+        menu.word[0] = 32786; // the editor's menu command for the current mode
+        menu.word[1] = reinterpret_cast<uintptr_t>(g.layout.content);
+        menu.word[2] = id;
+        hfkmls[mode].handler(&g.ctx, g.root, &g.te, &menu, mode, nullptr, &g.readout);
+        return 1;
+    }
+    std::printf("menu %u\n", id);
+    std::fflush(stdout);
+    return 1;
+}
+
+int install_edit_menu(ut_context *toolkit) {
+    static const struct { uint16_t id; const char *label; } entries[] = {
+        {28711, "Undo"}, {32771, "Cut"}, {32772, "Copy"}, {32773, "Paste"}, {32774, "Clear"},
+        {28682, "Select All"}, {28681, "Duplicate"}};
+    int32_t n = 0;
+    for (const auto &e : entries) {
+        ui_menu_item_record &item = g_menu.items[n];
+        item.mask = 0x1 | 0x2 | 0x8 | 0x100;
+        item.type = 0;
+        item.id = e.id;
+        item.label = ui_string{const_cast<char *>(e.label), -1, 0};
+        item.enabled = 1;
+        g_menu.pointers[n++] = &item;
+    }
+    g_menu.title.mask = 0x1 | 0x8 | 0x100 | 0x1000;
+    g_menu.title.label = ui_string{const_cast<char *>("Edit"), -1, 0};
+    g_menu.title.enabled = 1;
+    g_menu.title.submenu = ui_menu_description{n, g_menu.pointers};
+    g_menu.bar[0] = &g_menu.title;
+    const ui_menu_description bar{1, g_menu.bar};
+    ui_ws_attrs attrs{};
+    attrs.mask = 0x1;
+    attrs.callback = menu_event;
+    return uiwssm(toolkit, &bar) != 0 || uiwss(toolkit, &attrs) != 0;
+}
+
 ui_view_class *view_class(ut_context *toolkit, const char *name, ui_class_event_fn event) {
     ui_class_attrs attrs{};
     attrs.mask = 0x1 | 0x40;
@@ -169,9 +237,21 @@ uint8_t mode_named(const char *name) {
 } // namespace
 
 int main(int argc, char **argv) {
+    bool menu = false, rtl = false;
+    for (; argc > 1 && argv[1][0] == '-' && argv[1][1] == '-'; --argc, ++argv) {
+        if (std::strcmp(argv[1], "--menu") == 0)
+            menu = true;
+        else if (std::strcmp(argv[1], "--rtl") == 0)
+            rtl = true;
+        else
+            break;
+    }
+    if (rtl)
+        setenv("WIN_USER_LANGUAGE", "13", 0);
+    vg_reading_direction direction{1, 0, 1, 2}; // bidirectional support on, right to left
     if (argc > 1 && !(g.tool = mode_named(argv[1]))) {
-        std::fprintf(stderr, "usage: hasquel_draw [rectangle|line|ellipse|arc|polygon|polyline|oval|freehand|marquee|"
-                             "select|rotate|edit [lock]]\n");
+        std::fprintf(stderr, "usage: hasquel_draw [--menu] [--rtl] [rectangle|line|ellipse|arc|polygon|polyline|oval|freehand|"
+                             "marquee|select|rotate|edit [lock]]\n");
         return 2;
     }
     g.lock = argc > 2 && std::strcmp(argv[2], "lock") == 0;
@@ -189,6 +269,8 @@ int main(int argc, char **argv) {
     g.ctx.mode_count = VG_MODE_ROWS;
     g.ctx.palette_slot_count = VG_PALETTE_SLOTS;
     g.ctx.extend_mask = 1; // shift
+    if (rtl)
+        g.ctx.direction = &direction;
     std::vector<unsigned char> language(ls_env_size());
     auto *env = reinterpret_cast<ls_env *>(language.data());
     char setting[512];
@@ -213,9 +295,17 @@ int main(int argc, char **argv) {
     ui_view_class *document_class = view_class(toolkit, "vgid_draw", document_event);
     ui_view_class *layout_class = view_class(toolkit, "vgil_draw", nullptr);
     ui_view_class *content_class = view_class(toolkit, "vgic_draw", content_event);
-    ui_window *window = uiwnzCreateDialog(toolkit, "hasquel_draw", width, height);
+    // With the menu the window is not modal, so that the application's bar takes the pointer.
+    ui_window *window = menu ? uiwnzCreatePopup(toolkit, 7, "hasquel_draw", width, height)
+                             : uiwnzCreateDialog(toolkit, "hasquel_draw", width, height);
+    if (menu && window)
+        uiwnsh(toolkit, window);
     if (!document_class || !layout_class || !content_class || !window)
         return 1;
+    if (menu && install_edit_menu(toolkit) != 0) {
+        std::fprintf(stderr, "hasquel_draw: the menu bar could not be set\n");
+        return 1;
+    }
     ui_view_attrs va{};
     va.mask = 0x10 | 0x40000000;
     va.width = width;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -188,4 +189,74 @@ TEST_F(DrawWindowTest, TypedBlanksKeepTheirWidth) {
     EXPECT_NE(darkest(95, 30), "255") << "the second letter after the blanks";
     w.xdotool(w.at(500, 400) + " click 1");
     ASSERT_TRUE(w.wait_for("command 19")) << w.output();
+}
+
+// The window with the editor's Edit menu on the application's bar (the top strip of the
+// screen): while a text is edited, Undo and Duplicate, which act on the drawing, are greyed and
+// Copy is live once text is selected; Copy (its Control+C) puts the selected text on the X
+// clipboard, where xclip reads it; after the commit the greyed items are live again.
+TEST_F(DrawWindowTest, TheEditMenuFollowsTheEditAndCopiesItsText) {
+    DrawWindow w("--menu text");
+    ASSERT_FALSE(w.window.empty());
+    auto darkest = [](const std::string &box) {
+        return std::stoi("0" + run_command("import -window root -crop " + box +
+                                           " -format '%[fx:int(255*minima.r)]' info: 2>/dev/null"));
+    };
+    auto open_edit_menu = [&] {
+        w.xdotool("mousemove 20 10 click 1");
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    };
+    const std::string undo = "80x12+22+25", copy = "80x12+22+61", duplicate = "80x12+22+133";
+    w.xdotool(w.at(50, 50) + " mousedown 1 " + w.at(150, 80) + " sleep 0.1 " + w.at(250, 120) + " sleep 0.1 mouseup 1");
+    ASSERT_TRUE(w.wait_for("command 11")) << w.output();
+    w.xdotool("windowfocus --sync " + w.window + " type --delay 40 'Grüße – שלום'");
+    // The whole text selected with the pointer.
+    w.xdotool(w.at(51, 58) + " mousedown 1 " + w.at(100, 58) + " sleep 0.1 " + w.at(240, 58) + " sleep 0.1 mouseup 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    open_edit_menu();
+    EXPECT_GT(darkest(undo), 90) << "Undo is greyed while the text is edited";
+    EXPECT_GT(darkest(duplicate), 90) << "Duplicate is greyed";
+    EXPECT_LT(darkest(copy), 60) << "Copy is live with a selection";
+    w.xdotool("key Escape");
+    w.xdotool("windowfocus --sync " + w.window + " key ctrl+c");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(run_command("timeout 5 xclip -selection clipboard -o 2>&1"), "Grüße – שלום");
+    w.xdotool(w.at(500, 400) + " click 1");
+    ASSERT_TRUE(w.wait_for("command 19")) << w.output();
+    EXPECT_NE(w.output().find("text: Grüße – שלום\n"), std::string::npos) << w.output();
+    open_edit_menu();
+    EXPECT_LT(darkest(undo), 60) << "Undo is live again after the commit";
+    EXPECT_LT(darkest(duplicate), 60) << "Duplicate is live again";
+    w.xdotool("key Escape");
+}
+
+// With bidirectional text right to left, a text started by a click grows to the left of the
+// click as it is typed, and the text object is made where it was shown: its right edge at the
+// click.
+TEST_F(DrawWindowTest, ARightToLeftTextGrowsLeftOfTheClick) {
+    DrawWindow w("--rtl text");
+    ASSERT_FALSE(w.window.empty());
+    const std::string white = w.pixel(200, 60);
+    w.xdotool(w.at(300, 50) + " click 1");
+    ASSERT_TRUE(w.wait_for("command 11")) << w.output();
+    w.xdotool("windowfocus --sync " + w.window + " type --delay 40 'שלום abc 123 עולם'");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    bool inked_left = false, inked_right = false;
+    for (int x = 200; x < 296 && !inked_left; x += 2)
+        for (int y = 50; y < 66 && !inked_left; y += 2)
+            inked_left = w.pixel(x, y) != white;
+    for (int x = 310; x < 400 && !inked_right; x += 4)
+        inked_right = w.pixel(x, 58) != white;
+    EXPECT_TRUE(inked_left) << "the text stands left of the click";
+    EXPECT_FALSE(inked_right);
+    w.xdotool(w.at(500, 400) + " click 1");
+    ASSERT_TRUE(w.wait_for("command 19")) << w.output();
+    const std::string text = w.output();
+    EXPECT_NE(text.find("text: שלום abc 123 עולם\n"), std::string::npos) << text;
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(text.c_str() + text.find("text ", text.find("command 19")), "text %d %d %d %d", &x, &y, &width,
+                          &height),
+              4)
+        << text;
+    EXPECT_NEAR(x + width, 300 * 8192 / 96, 2 * 8192 / 96) << "its right edge at the click";
 }

@@ -458,3 +458,159 @@ TEST_F(TextEdit, ExportOfMixedCharacterSetsConvertsOrFailsWhole) {
 }
 
 } // namespace
+
+namespace {
+
+// The same edit with the context's bidirectional support on, in a toolkit that reorders (a
+// Hebrew user language).
+class BidiText : public TextEdit {
+protected:
+    vg_reading_direction direction{1, 0, 1, 1};
+    void SetUp() override {
+        setenv("WIN_USER_LANGUAGE", "13", 1);
+        TextEdit::SetUp();
+        unsetenv("WIN_USER_LANGUAGE");
+        ctx.direction = &direction;
+    }
+    void TearDown() override {
+        ctx.direction = nullptr;
+        TextEdit::TearDown();
+    }
+    // One line laid out unwrapped in a direction (4 or 8).
+    void line(const std::string &text, uint8_t dir) {
+        vg_object *o = text_object(text);
+        vgttfr(&ctx, &state.buffer);
+        state.buffer = vg_text_buffer{};
+        load(o);
+        vg_destroy(&ctx, o);
+        state.buffer.direction = dir;
+        vgttpt(&ctx, &state, 0, 0);
+    }
+    // What the edit draws, in visual order, as UTF-8.
+    std::string visual() {
+        vg_text_run_list runs{};
+        const int32_t n = vgttcb(&ctx, &state, &state.buffer, 0, state.buffer.count - 1, &runs);
+        std::string out;
+        for (int32_t k = 0; k < n; ++k)
+            out.append(runs.texts[k], size_t(runs.lengths[k]));
+        vgttdc(&ctx, &runs);
+        return out;
+    }
+};
+
+// A character code of the runtime's UTF-8 set (its bytes packed into one word) as its bytes.
+std::string utf8_of(uint32_t c) {
+    std::string s;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        if ((c >> shift) & 0xFF || (shift == 0 && s.empty()))
+            s += char((c >> shift) & 0xFF);
+    return s;
+}
+
+} // namespace
+
+// Mixed Hebrew, Arabic and Latin lines with digits and punctuation are shown in the visual
+// order that fribidi gives for the same strings in the same base direction: its visual-to-
+// logical map for every line, and its visual text itself (brackets mirrored in right-to-left
+// text) where no Arabic, which fribidi shapes, is involved.
+TEST_F(BidiText, TheVisualOrderOfMixedLinesIsFribidis) {
+    const struct { std::string text; bool rtl; } lines[] = {
+        {"abc שלום def", false},
+        {"abc שלום 12 def", false},
+        {"price: 100 שקל, ok", false},
+        {"Grüße – שלום", false},
+        {"one مرحبا بكم two", false},
+        {"x ١٢٣ y", false},
+        {"שלום world", false},
+        {"שלום עולם", true},
+        {"שלום abc 123 עולם", true},
+        {"مرحبا 123 world", true},
+        {"אב 1.5 גד", true},
+        {"123abc אב", true},
+        {"עברית (test) עוד", true},
+        {"שלום, world!", true},
+        {"a - b", true},
+    };
+    TemporaryFolder folder("hasquel-bidi");
+    for (const auto &l : lines) {
+        SCOPED_TRACE(l.text);
+        line(l.text, l.rtl ? 8 : 4);
+        const std::string shown = visual();
+        const std::string input = folder.file("line.txt");
+        std::ofstream(input, std::ios::binary) << l.text << "\n";
+        const std::string base = l.rtl ? " --rtl" : " --ltr";
+        std::istringstream map(run("fribidi --nopad --novisual --vtol" + base + " " + input));
+        const std::vector<uint32_t> logical = codes(l.text);
+        std::string expected;
+        for (uint32_t at; map >> at;) {
+            ASSERT_LT(at, logical.size());
+            expected += utf8_of(logical[at]);
+        }
+        ASSERT_FALSE(expected.empty()) << "fribidi (libfribidi-bin) answered";
+        // the order alone: a bracket counts as its mirror image
+        auto unmirrored = [](std::string t) {
+            for (char &c : t)
+                c = c == ')' ? '(' : c == ']' ? '[' : c == '}' ? '{' : c == '>' ? '<' : c;
+            return t;
+        };
+        EXPECT_EQ(unmirrored(shown), unmirrored(expected));
+        if (l.text.find("\xd9") == std::string::npos) {
+            std::string plain = run("fribidi --nopad" + base + " " + input);
+            while (!plain.empty() && plain.back() == '\n')
+                plain.pop_back();
+            EXPECT_EQ(shown, plain);
+        }
+    }
+}
+
+// The caret table of a bidirectional line puts every caret position at its own x, so the
+// position under each caret is that position again; the caret before the first character
+// stands at the start of the reading direction and a right-to-left word reads leftwards.
+TEST_F(BidiText, EveryCaretPositionIsFoundAgainUnderItsX) {
+    const struct { std::string text; bool rtl; } lines[] = {
+        {"ab אב cd", false}, {"אב cd גד", true}, {"abc שלום 12 def", false}, {"שלום abc 123 עולם", true},
+    };
+    for (const auto &l : lines) {
+        SCOPED_TRACE(l.text);
+        line(l.text, l.rtl ? 8 : 4);
+        vg_text_buffer &b = state.buffer;
+        ASSERT_GE(b.line_count, 1u);
+        const vg_text_layout_line &first = b.lines[0];
+        std::vector<int16_t> xs;
+        for (uint32_t p = 0; p <= b.count; ++p) {
+            const int16_t x = vgttcc(&ctx, &b, p, nullptr, nullptr);
+            EXPECT_GE(x, first.x);
+            EXPECT_LE(x, first.x + first.width);
+            EXPECT_EQ(vgttcm(&ctx, &state, &b, x, first.baseline, 1), p) << "at x " << x;
+            xs.push_back(x);
+        }
+        EXPECT_EQ(xs.front(), l.rtl ? first.x + first.width : first.x);
+    }
+    // A Hebrew word alone: carets from the right edge leftwards.
+    line("שלום", 8);
+    for (uint32_t p = 1; p <= state.buffer.count; ++p)
+        EXPECT_LT(vgttcc(&ctx, &state.buffer, p, nullptr, nullptr), vgttcc(&ctx, &state.buffer, p - 1, nullptr, nullptr));
+    EXPECT_EQ(vgttcc(&ctx, &state.buffer, state.buffer.count, nullptr, nullptr), state.buffer.lines[0].x);
+}
+
+// A wrapped bidirectional text breaks between words; its lines cover the text in order.
+TEST_F(BidiText, AWrappedRightToLeftTextBreaksBetweenWords) {
+    vg_object *o = text_object("שלום עולם ומה שלומך היום");
+    load(o, 90);
+    vg_destroy(&ctx, o);
+    state.buffer.direction = 8;
+    vgttpt(&ctx, &state, 0, 0);
+    const vg_text_buffer &b = state.buffer;
+    ASSERT_GT(b.line_count, 1u);
+    for (uint32_t i = 0; i < b.line_count; ++i) {
+        const vg_text_layout_line &l = b.lines[i];
+        EXPECT_LE(l.width, 90) << i;
+        if (i > 0) {
+            EXPECT_EQ(l.first, b.lines[i - 1].last + 1);
+        }
+        if (i + 1 < b.line_count) {
+            EXPECT_EQ(vgtt_char(&state, &b, l.last), uint32_t(' ')) << "line " << i << " ends with its blank";
+        }
+    }
+    EXPECT_EQ(b.lines[b.line_count - 1].last, b.count - 1);
+}

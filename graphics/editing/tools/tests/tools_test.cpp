@@ -1012,6 +1012,178 @@ TEST_F(TextTool, InARightToLeftTextTheLeftKeyMovesForward) {
     ctx.direction = nullptr;
 }
 
+namespace {
+
+// The text tool in a toolkit that reorders bidirectional text (a Hebrew user language), with the
+// context's bidirectional support on.
+struct BidiTextTool : TextTool {
+    vg_reading_direction direction{1, 0, 1, 1};
+    void SetUp() override {
+        setenv("WIN_USER_LANGUAGE", "13", 1);
+        TextTool::SetUp();
+        unsetenv("WIN_USER_LANGUAGE");
+        ctx.direction = &direction;
+    }
+    void TearDown() override {
+        ctx.direction = nullptr;
+        TextTool::TearDown();
+    }
+    // The columns of the window that differ between two captures of its first 200 rows.
+    std::vector<int> changed_columns(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b) const {
+        std::vector<int> columns;
+        for (int x = 0; x < 400; ++x)
+            for (int y = 0; y < 200; ++y)
+                if (a[size_t(y) * 400 + size_t(x)] != b[size_t(y) * 400 + size_t(x)]) {
+                    columns.push_back(x);
+                    break;
+                }
+        return columns;
+    }
+    std::vector<uint32_t> capture() const {
+        win_dc *raster = win_window_raster(static_cast<win_window *>(ui0mgwh(toolkit, window)));
+        std::vector<uint32_t> v;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 400; ++x)
+                v.push_back(raster ? win_dc_get_pixel(raster, x, y) : 0);
+        return v;
+    }
+    // The selection changed as a drag changes it: the difference inverted.
+    void select(bool on, uint32_t first, uint32_t last) {
+        vg_text_edit_state *s = edit();
+        const vg_text_edit_state old = *s;
+        s->selection = on;
+        s->selection_first = first;
+        s->selection_last = last;
+        vgttld(s, &s->buffer);
+        vg_text_edit_state marks = old;
+        vgttld(&marks, &s->buffer);
+        vgttsh(&ctx, &old, s, &s->buffer);
+    }
+};
+
+} // namespace
+
+// In a left-to-right line "ab אב cd" the Hebrew word is shown reversed; its highlight covers
+// its cells whichever of its letters are chosen in logical order, and inverting the same
+// selection away leaves the view as it was.
+TEST_F(BidiTextTool, TheHighlightOfAReversedWordCoversItsCells) {
+    ASSERT_EQ(click(60, 60), 0u);
+    ASSERT_NE(edit(), nullptr);
+    edit()->buffer.direction = 4;
+    type("ab אב cd");
+    vg_text_buffer &b = edit()->buffer;
+    ASSERT_EQ(b.count, 8u);
+    const int16_t start = vgttcc(&ctx, &b, 3, nullptr, nullptr), middle = vgttcc(&ctx, &b, 4, nullptr, nullptr),
+                  end = vgttcc(&ctx, &b, 5, nullptr, nullptr);
+    ASSERT_LT(start, middle);
+    ASSERT_LT(middle, end) << "the caret between the letters stands between their cells";
+    uiwssy(toolkit);
+    const std::vector<uint32_t> before = capture();
+    select(true, 3, 4);
+    std::vector<int> word = changed_columns(before, capture());
+    ASSERT_FALSE(word.empty());
+    EXPECT_EQ(word.back() - word.front() + 1, end - start) << "the word's cells";
+    EXPECT_EQ(int(word.size()), end - start) << "in one piece";
+    // The first letter alone, read first, stands at the right of the word.
+    select(true, 3, 3);
+    std::vector<int> letter = changed_columns(before, capture());
+    ASSERT_FALSE(letter.empty());
+    EXPECT_EQ(letter.front() - word.front(), middle - start);
+    EXPECT_EQ(letter.back(), word.back());
+    select(false, 0, 0);
+    EXPECT_TRUE(changed_columns(before, capture()).empty()) << "the highlight inverted away";
+    // From the Latin "b" into the Hebrew word: two pieces, the Latin letter and the word.
+    select(true, 1, 4);
+    std::vector<int> across = changed_columns(before, capture());
+    const int16_t b_left = vgttcc(&ctx, &b, 1, nullptr, nullptr);
+    ASSERT_FALSE(across.empty());
+    EXPECT_EQ(across.front() - word.front(), b_left - start);
+    EXPECT_EQ(across.back(), word.back());
+    select(false, 0, 0);
+    EXPECT_TRUE(changed_columns(before, capture()).empty());
+    ASSERT_EQ(click(350, 250), 0u);
+    EXPECT_EQ(text_of(only()), "ab אב cd") << "the text keeps its logical order";
+}
+
+// A selection that grows and shrinks by steps and is then taken away leaves the view as it
+// was, with or without bidirectional support: neighbouring inversions do not overlap.
+TEST_F(BidiTextTool, ASelectionThatGrowsAndShrinksLeavesNoTrace) {
+    for (const bool bidi : {false, true}) {
+        SCOPED_TRACE(bidi);
+        ctx.direction = bidi ? &direction : nullptr;
+        ASSERT_EQ(click(60, 60 + (bidi ? 60 : 0)), 0u);
+        ASSERT_NE(edit(), nullptr);
+        type("abcdef");
+        uiwssy(toolkit);
+        const std::vector<uint32_t> before = capture();
+        // Grown in two steps, then taken away whole.
+        select(true, 0, 1);
+        select(true, 0, 3);
+        select(false, 0, 0);
+        EXPECT_TRUE(changed_columns(before, capture()).empty());
+        select(true, 2, 3);
+        select(true, 0, 3);
+        select(true, 0, 1);
+        select(false, 0, 0);
+        EXPECT_TRUE(changed_columns(before, capture()).empty());
+        ASSERT_EQ(click(350, 250), 0u);
+        commit();
+    }
+}
+
+// While a text is edited the application's bar greys what acts on the drawing (Undo,
+// Duplicate, Group) and keeps Select All live while there is text; the commit brings them
+// back. A menu command the edit does not take goes to the host's menu callback.
+TEST_F(TextTool, MenuItemsOfTheDrawingAreGreyedWhileATextIsEdited) {
+    const uint16_t ids[] = {28711, 28681, 28691, 28682, 29192};
+    ui_menu_item_record items[5]{}, title{};
+    ui_menu_item_record *pointers[5]{}, *bar[1]{&title};
+    for (int i = 0; i < 5; ++i) {
+        items[i].mask = 0x1 | 0x2 | 0x8 | 0x100;
+        items[i].id = ids[i];
+        items[i].label = ui_string{const_cast<char *>("item"), -1, 0};
+        items[i].enabled = 1;
+        pointers[i] = &items[i];
+    }
+    title.mask = 0x1 | 0x8 | 0x100 | 0x1000;
+    title.label = ui_string{const_cast<char *>("Edit"), -1, 0};
+    title.enabled = 1;
+    title.submenu = ui_menu_description{5, pointers};
+    const ui_menu_description menu{1, bar};
+    ASSERT_EQ(uiwssm(toolkit, &menu), 0);
+    auto enabled = [&](uint16_t id) {
+        ui_menu_item_record r{};
+        r.mask = 0x100;
+        EXPECT_EQ(uiwsgi(toolkit, id, &r), 0);
+        return r.enabled != 0;
+    };
+    static std::vector<uint32_t> handed;
+    handed.clear();
+    ctx.menu_hook = [](ut_context *, ui_event *e, void *) -> int32_t {
+        handed.push_back(uint32_t(e->word[0]));
+        handed.push_back(uint32_t(e->word[2]));
+        return 0;
+    };
+    ASSERT_EQ(click(60, 60), 0u);
+    ASSERT_NE(edit(), nullptr);
+    EXPECT_FALSE(enabled(28711));
+    EXPECT_FALSE(enabled(28681));
+    EXPECT_FALSE(enabled(28691));
+    EXPECT_FALSE(enabled(28682)) << "nothing to select yet";
+    EXPECT_TRUE(enabled(29192));
+    type("ab");
+    EXPECT_TRUE(enabled(28682));
+    EXPECT_EQ(vgtt_menu_command(&ctx, edit(), 28999), 0u);
+    EXPECT_EQ(handed, (std::vector<uint32_t>{8205, 28999}));
+    ASSERT_EQ(click(350, 250), 0u);
+    EXPECT_EQ(edit(), nullptr);
+    for (uint16_t id : ids)
+        EXPECT_TRUE(enabled(id)) << id;
+    ctx.menu_hook = nullptr;
+    const ui_menu_description none{0, nullptr};
+    uiwssm(toolkit, &none);
+}
+
 TEST_F(TextTool, ATextTypedPastThePageEdgeIsKeptOnThePage) {
     ASSERT_EQ(click(740, 60), 0u); // the page is 8 inches (768 pixels) wide
     ASSERT_NE(edit(), nullptr);
