@@ -10,11 +10,13 @@
 #include "definition.h"
 #include "libraries.h"
 #include "ole_objects.h"
+#include "paramform.h"
 #include "runctl.h"
 #include "ymbdlg.h"
 #include "ymbmenu.h"
 #include "ymbsh.h"
 #include "kolvane_dialogs.h"
+#include "kolvane_drawing.h"
 
 namespace {
 
@@ -74,8 +76,14 @@ int32_t printer_setup(run_context *rc, int32_t command)
     shell->help_kind_override = command == 32780 ? 252 : 251;
     const int status = command == 32780 ? uiprrc(tk, printer, &cancelled) : uiprrp(tk, printer, &cancelled);
     shell->help_kind_override = saved_override;
-    if (status != 0)
+    if (status != 0) {
         err_set_pending(rc, 2, static_cast<uint32_t>(status));
+        return 1;
+    }
+    // An open parameter form that prints names the printer just chosen.
+    shell_document_record *document = shell->current;
+    if (command == 32780 && !cancelled && document && document->parameter_form)
+        pform_take_printer(static_cast<pform_record *>(document->parameter_form), uiprzDeviceName(printer));
     return 1;
 }
 
