@@ -144,6 +144,9 @@ void run_default_resource_search()
         setenv("QDL_de", resources.c_str(), 0);
     if (!variable_set("QDL_HFK2") && !variable_set("QDL_HF"))
         setenv("QDL_HFK2", resources.c_str(), 0);
+    // The runner's own product files (the documentation reports) lie in the home itself.
+    if (!variable_set("QDL_ym"))
+        setenv("QDL_ym", home, 0);
 }
 
 int32_t run_check_resource_files(run_context *rc)

@@ -10,11 +10,13 @@
 #include "definition.h"
 #include "libraries.h"
 #include "ole_objects.h"
+#include "paramform.h"
 #include "runctl.h"
 #include "ymbdlg.h"
 #include "ymbmenu.h"
 #include "ymbsh.h"
 #include "kolvane_dialogs.h"
+#include "kolvane_drawing.h"
 
 namespace {
 
@@ -74,8 +76,14 @@ int32_t printer_setup(run_context *rc, int32_t command)
     shell->help_kind_override = command == 32780 ? 252 : 251;
     const int status = command == 32780 ? uiprrc(tk, printer, &cancelled) : uiprrp(tk, printer, &cancelled);
     shell->help_kind_override = saved_override;
-    if (status != 0)
+    if (status != 0) {
         err_set_pending(rc, 2, static_cast<uint32_t>(status));
+        return 1;
+    }
+    // An open parameter form that prints names the printer just chosen.
+    shell_document_record *document = shell->current;
+    if (command == 32780 && !cancelled && document && document->parameter_form)
+        pform_take_printer(static_cast<pform_record *>(document->parameter_form), uiprzDeviceName(printer));
     return 1;
 }
 
@@ -137,8 +145,10 @@ int32_t designer_action(run_context *rc, int32_t command, void *argument)
     case 400: dlg_layout_settings(rc); return 1;
     case 300: dlg_report_properties(rc); return 1;
     case 204: dlg_find_object(rc); return 1;
+    case 170: doc_run_documentation_report(rc, 1); return 1;
+    case 171: doc_run_documentation_report(rc, 0); return 1;
     case 306: case 307: case 308: menu_toggle_editor_window(rc, command, 0); return 1;
-    case 110: case 111: case 28682: case 32779: return runtime_action(rc, command, argument);
+    case 110: case 111: case 28682: case 32779: case 32780: case 32781: return runtime_action(rc, command, argument);
     case 115: {
         // The conversions run as a conversion program's do, whatever the designer has open.
         const int32_t type = rc->program_type;

@@ -33,6 +33,7 @@
 //                   shell_show_interpreter
 //   connect.cpp     dlg_connect, dlg_connect_accept, dlg_connect_callback, shell_disconnect,
 //                   shell_connect_state_changed (and the dialog's open and close steps)
+//   documentation_reports.cpp doc_run_documentation_report
 //
 // Failures follow the run context's pending-error protocol (kinds 1 common area, 2 toolkit,
 // 4 message number, 7 resource manager); every error a command raises is shown at its end.
@@ -119,6 +120,11 @@ void menu_toggle_editor_window(run_context *rc, int32_t command, int32_t mode);
 int32_t doc_open_and_run_file(run_context *rc, int32_t destination);
 // Runs a named report file as doc_open_and_run_file runs a chosen one.
 int32_t doc_run_named_file(run_context *rc, const char *name, int32_t destination);
+// The documentation report of the connected database's report definitions (which 1,
+// "guqdocpb") or of the libraries its reports attach (which 0, "guqdoclb"), run to the screen
+// when the product file search finds it. Not connected, the connect dialog comes first;
+// definition tables of an older level are refused with 828 (none) or 829.
+void doc_run_documentation_report(run_context *rc, int32_t which);
 // The interactive shell with the runner's menus, command handler and application events.
 void menu_shell_main(run_context *rc);
 // The same for the designer program: its editor maker for 306 to 308 and its own command

@@ -4,7 +4,8 @@
 //
 // Entry points (object_kinds.cpp): objtree_node_kind, objtree_kind_tag, objtree_kind_heading,
 // objtree_trigger_state_code; (navigator_follow.cpp) nav_follow_display_selection,
-// nav_param_form_selection_listener.
+// nav_param_form_selection_listener; (tree_builders.cpp) objtree_add_node,
+// objtree_build_report_tree, objtree_build_group_nodes, objtree_build_node_list.
 #pragma once
 
 #include <stdint.h>
@@ -54,3 +55,72 @@ int32_t nav_follow_display_selection(run_context *rc, const dlg_drawing_display 
 // The selection listener of a parameter-form display: events 1 and 2 come back unchanged;
 // any other follows the selection of the current document's parameter-form display (0).
 int32_t nav_param_form_selection_listener(int32_t event, run_context *rc);
+
+// ---- Navigator operations and the builders (tree_builders.cpp) ---------------------------
+
+struct ut_context;
+
+// What a navigator keeps for each node: the object it stands for, its kind, its label and the
+// label's sort copy, and its flags (OBJTREE_NODE_PENDING: the children are not built yet).
+enum : uint32_t { OBJTREE_NODE_PENDING = 4 };
+struct objtree_node_data {
+    defhandle *object;
+    uint8_t kind;
+    const char *label;
+    const char *sort_label;
+    uint32_t flags;
+};
+
+// The navigator operations the builders drive. A missing operation does nothing and yields
+// no node, no record and no error, as every one does in the runner, which binds no navigator.
+struct objtree_navigator_ops {
+    // A new node of a class: placement 1 the last child of `given`, 3 the sibling after it.
+    void *(*add_node)(ut_context *tk, void *view, const char *tag, defhandle *module, defhandle *object,
+                      uint8_t kind, void *given, int32_t placement, int32_t object_flag);
+    void *(*first_child)(ut_context *tk, void *view, void *node);
+    // The next node in display order (how 3) or the first one after the node's subtree (4).
+    void *(*next_node)(ut_context *tk, void *view, void *node, int32_t how);
+    // Deletes a node with its subtree; a non-zero navigator status on failure.
+    int32_t (*delete_node)(ut_context *tk, void *view, void *node);
+    objtree_node_data *(*node_data)(ut_context *tk, void *view, void *node);
+    // Sets a node's state; a non-zero navigator status on failure.
+    int32_t (*set_state)(ut_context *tk, void *view, void *node, int32_t state);
+    uint32_t (*view_flags)(ut_context *tk, void *view);
+    void (*set_view_flags)(ut_context *tk, void *view, uint32_t flags);
+    // The options word of the navigator class with the tag, 0 when there is none.
+    uint32_t (*class_options)(ut_context *tk, void *view, const char *tag);
+};
+
+// The navigator view record of one navigator window: its display options and view modes,
+// the navigator's own view handle and its operations (null: none, as in the runner).
+enum : uint32_t {
+    OBJTREE_SHOW_COLUMNS_UNDER_GROUPS = 0x1, OBJTREE_NESTED_GROUPS = 0x10000, OBJTREE_STRUCTURE_EXPANDED = 0x20000,
+    OBJTREE_UPDATING = 0x40000,
+};
+enum : uint8_t { OBJTREE_MODE_BY_STRUCTURE = 0x2 };
+struct objtree_view {
+    uint32_t options;
+    uint8_t modes;
+    void *handle;
+    const objtree_navigator_ops *ops;
+};
+
+// Adds the node of one kind under its heading (Report, External Query and External Library
+// under the view's top headings, object kinds under their heading, headings under their
+// parent); an object marked deleted gets none. The new node, or null.
+void *objtree_add_node(run_context *rc, objtree_view *view, defhandle *module, uint8_t kind, defhandle *object);
+// Builds the layout part of a report's tree: the four layout-structure headings emptied and,
+// unless clear_only, filled from the layout's header, body, margin and trailer objects with
+// the frames' enclosed objects under their frame and the anchors' cross-references. 1 when
+// the walks ran, else 0 (the Layout heading then stays pending).
+int32_t objtree_build_report_tree(run_context *rc, objtree_view *view, defhandle *module, int32_t clear_only,
+                                  int32_t report_errors);
+// The flat Group heading: a node for each live group, and with with_columns one for each live
+// column of its group.
+void objtree_build_group_nodes(run_context *rc, objtree_view *view, defhandle *module, void *heading,
+                               int32_t with_columns);
+// The nested Group heading: the groups under their enclosing groups (1); with reset, or when
+// the walk fails, a placeholder keeps the heading expandable while the module has a live
+// group, and the heading is marked pending (0).
+int32_t objtree_build_node_list(run_context *rc, objtree_view *view, defhandle *module, void *heading, int32_t reset,
+                                int32_t with_columns, void *walk_argument);

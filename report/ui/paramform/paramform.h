@@ -5,7 +5,8 @@
 //
 //   default_form.cpp   pform_generate_default_form, pform_check_default_form_fits,
 //                      pform_remove_default_form and the steps of the generation
-//   runtime_form.cpp   pform_run, pform_show_page, pform_accept, pform_close
+//   runtime_form.cpp   pform_run, pform_show_page, pform_accept, pform_close, pform_destype_changed,
+//                      pform_take_printer
 //   form_values.cpp    pform_convert_field_value (the run button's check of one value)
 //   form_items.cpp     pform_push_button, pform_scroll_bar, pform_drawn_view and the other item makers,
 //                      disp_kind_callback, disp_kind_callback_b
@@ -123,6 +124,8 @@ void pform_show_page(run_context *rc, pform_display *display, pform_record *form
 int32_t pform_accept(pform_record *form);
 // The DESTYPE rule: with printer chosen, the DESNAME field gets the printer's name.
 void pform_destype_changed(pform_record *form);
+// A printer chosen in the printer set-up: while DESTYPE is the printer, DESNAME takes its name.
+void pform_take_printer(pform_record *form, const char *name);
 
 // The form of a one-report run not in batch, shown modally before the report runs: 1 when the
 // user pressed the run button, 0 when the form closed without it, -1 when it could not be

@@ -684,10 +684,14 @@ void pform_show_page(run_context *rc, pform_display *, pform_record *f, uint16_t
         uivwup(tk, f->form_view);
 }
 
-void pform_destype_changed(pform_record *f)
+namespace {
+
+// Whether the form has a DESNAME field and its DESTYPE (the field, else the run's value) is
+// the printer.
+bool names_a_printer(pform_record *f)
 {
     if (f->desname_entry >= f->field_count)
-        return;
+        return false;
     run_context *rc = f->rc;
     std::string destype;
     if (f->destype_entry < f->field_count) {
@@ -696,10 +700,23 @@ void pform_destype_changed(pform_record *f)
         const char *v = run_param_get(rc, rc->current_module, msg_text(rc, 10200));
         destype = v ? v : "";
     }
-    if (defobj_compare_texts(rc, destype.c_str(), msg_text(rc, CHOICE_PRINTER)) != 0)
+    return defobj_compare_texts(rc, destype.c_str(), msg_text(rc, CHOICE_PRINTER)) == 0;
+}
+
+}  // namespace
+
+void pform_destype_changed(pform_record *f)
+{
+    if (!names_a_printer(f))
         return;
     if (const char *name = printer_name(f))
-        item_field_set_text(rc, f->fields[f->desname_entry].item, name);
+        item_field_set_text(f->rc, f->fields[f->desname_entry].item, name);
+}
+
+void pform_take_printer(pform_record *f, const char *name)
+{
+    if (f && name && names_a_printer(f))
+        item_field_set_text(f->rc, f->fields[f->desname_entry].item, name);
 }
 
 int32_t pform_accept(pform_record *f)

@@ -372,7 +372,7 @@ void disp_graphics_message(uint32_t status, run_context *rc)
     err_report_message(rc, 3300, nullptr);
 }
 
-void disp_choose_zoom_font(run_context *rc, disp_context *display, ui_window *, const int32_t old_size[2],
+void disp_choose_zoom_font(run_context *rc, disp_context *display, ui_window *window, const int32_t old_size[2],
                            const int32_t old_scale[2], int32_t, const int32_t new_size[2], const int32_t new_scale[2],
                            uint32_t flags, int32_t force, ui_font **font)
 {
@@ -392,6 +392,8 @@ void disp_choose_zoom_font(run_context *rc, disp_context *display, ui_window *, 
     if (ui_font *chosen = fe_lookup_font(rc, target, static_cast<ui_surface *>(g.current_surface), 0, 1)) {
         display->graphics.default_font = chosen;
         *font = chosen;
+        if (window)
+            menu_set_window_font(rc, window, chosen);
     }
 }
 

@@ -1,6 +1,7 @@
 // Font lookup for the report's displays and items: the named fonts of the runner's resource
 // file (resource type "Fonts") scaled for a zoom, and the font whose metrics come closest to a
-// character size on a surface, with Courier as the last try.
+// character size on a surface, with Courier as the last try; and a window's font set from a
+// font found so.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "rem.h"
 #include "rem_values.h"
 #include "shell_internal.h"
+#include "kolvane_dialogs.h"
 
 using namespace shell;
 
@@ -157,4 +159,30 @@ ui_font *fe_lookup_font(run_context *rc, const int32_t target[2], ui_surface *su
             chosen = courier;
     }
     return chosen;
+}
+
+int32_t menu_set_window_font(run_context *rc, ui_window *window, ui_font *font)
+{
+    ut_context *tk = toolkit(rc);
+    // Everything that describes the face; the lookup's substitution and synthesis switches and
+    // the native handle belong to the font it was found as, not to the window's choice.
+    ui_font_request request{};
+    request.mask = 0x7FF & ~(0x100u | 0x200u | 0x800u);
+    if (const int status = uifng(tk, font, &request)) {
+        err_set_pending(rc, 2, static_cast<uint32_t>(status));
+        return 1;
+    }
+    ui_font_selection *selection = uiwngf(tk, window);
+    ui_font_selection_attrs attrs{};
+    attrs.mask = 0x2;
+    attrs.font = &request;
+    // A request for the font's own surface is only taken for the window's record surface.
+    request.mask &= ~0x1u;
+    const int status = selection ? uifms(tk, selection, &attrs) : 17;
+    uifnf(tk, &request);
+    if (status != 0) {
+        err_set_pending(rc, 2, static_cast<uint32_t>(status));
+        return 1;
+    }
+    return 0;
 }

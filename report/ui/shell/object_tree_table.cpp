@@ -73,3 +73,34 @@ void *tree_find_nodes(run_context *rc, void *view, defhandle *module, defhandle 
     }
     return nullptr;
 }
+
+int32_t tree_table_enter(run_context *rc, void *view, defhandle *module, int32_t kind, defhandle *object, void *node)
+{
+    shell_tree_table *table = table_of(rc);
+    if (!table)
+        return 0;
+    auto *entry = static_cast<shell_tree_node *>(rmem_alloc(rc, sizeof(shell_tree_node)));
+    if (!entry)
+        return 1;
+    shell_tree_node *&head = table->buckets[tree_table_bucket(rc, view, module, object, kind)];
+    *entry = shell_tree_node{view, module, static_cast<uint8_t>(kind), object, node, head};
+    head = entry;
+    return 0;
+}
+
+void tree_table_forget(run_context *rc, void *view, void *node)
+{
+    shell_tree_table *table = table_of(rc);
+    if (!table)
+        return;
+    for (shell_tree_node *&head : table->buckets)
+        for (shell_tree_node **at = &head; *at;) {
+            shell_tree_node *n = *at;
+            if (n->view == view && n->value == node) {
+                *at = n->next;
+                rmem_free(rc, n);
+            } else {
+                at = &n->next;
+            }
+        }
+}

@@ -29,8 +29,10 @@
 //                         disp_window_colors, disp_setup_graphics_window, disp_image_import,
 //                         disp_normalize_import, disp_image_export, disp_image_import_view,
 //                         disp_image_reload_view
-//   fonts.cpp             shell_lookup_resource_font, fe_lookup_font, fe_lookup_courier
-//   object_tree_table.cpp tree_table_create, tree_table_free, tree_find_nodes, tree_table_bucket
+//   fonts.cpp             shell_lookup_resource_font, fe_lookup_font, fe_lookup_courier,
+//                         menu_set_window_font
+//   object_tree_table.cpp tree_table_create, tree_table_free, tree_find_nodes, tree_table_bucket,
+//                         tree_table_enter, tree_table_forget
 //   text_operations.cpp   shell_text_* (the language-support operations)
 //
 // Failures follow the run context's pending-error protocol: kind 1 common area, 2 toolkit,
@@ -385,7 +387,8 @@ int32_t disp_point_near(disp_context *display, vg_object *object, int32_t x, int
 int32_t disp_get_method_table_b(const vg_class **table);
 // The font of a display window for a new zoom: with bit 0x100 in flags, force 0, and no font
 // yet or a changed size or scale, the closest font no wider than new size / new scale (drawing
-// units, both axes) on the window's screen becomes the display's default font and *font.
+// units, both axes) on the window's screen becomes the display's default font, the window's
+// font (when there is a window) and *font.
 void disp_choose_zoom_font(run_context *rc, disp_context *display, ui_window *window, const int32_t old_size[2],
                            const int32_t old_scale[2], int32_t graphic_type, const int32_t new_size[2],
                            const int32_t new_scale[2], uint32_t flags, int32_t force, ui_font **font);
@@ -397,6 +400,9 @@ ui_font *fe_lookup_font(run_context *rc, const int32_t target[2], ui_surface *su
                         int32_t smaller_only);
 ui_font *fe_lookup_courier(run_context *rc, const int32_t target[2], ui_surface *surface, int32_t weighted,
                            int32_t smaller_only, int32_t *best_dx, int32_t *best_dy);
+// Makes a font the window's own (its font selection record): 0, or 1 with a toolkit error
+// (kind 2) pending.
+int32_t menu_set_window_font(run_context *rc, ui_window *window, ui_font *font);
 
 // ---- Object-tree table (object_tree_table.cpp) ----------------------------------------------
 
@@ -417,6 +423,10 @@ void tree_table_free(run_context *rc);
 // the value found, or null.
 void *tree_find_nodes(run_context *rc, void *view, defhandle *module, defhandle *object, int32_t kind);
 int32_t tree_table_bucket(run_context *rc, void *view, defhandle *module, defhandle *object, int32_t kind);
+// Enters a node under its key (0, or 1 when memory runs out), and forgets every key of a node
+// the navigator deleted.
+int32_t tree_table_enter(run_context *rc, void *view, defhandle *module, int32_t kind, defhandle *object, void *node);
+void tree_table_forget(run_context *rc, void *view, void *node);
 
 // ---- Language-support operations (text_operations.cpp) --------------------------------------
 

@@ -32,6 +32,7 @@
 #include "kolvane_controls.h"
 #include "ymbsh.h"
 #include "kolvane_dialogs.h"
+#include "run_command.h"
 
 namespace {
 
@@ -619,6 +620,12 @@ TEST_F(Dispatch, PrinterAndPageSetUpMakeTheShellsPrinterAndRestoreTheHelpOverrid
     void *printer = rc->ui_shell->printer;
     EXPECT_EQ(menu_runtime_command(rc, 32780, nullptr), 1);
     EXPECT_EQ(rc->ui_shell->printer, printer) << "the shell's printer is kept";
+    // The designer's File menu offers them too, on the same printer.
+    for (const int32_t command : {32780, 32781}) {
+        EXPECT_EQ(menu_dispatch(rc, command, nullptr), 1) << command;
+        EXPECT_EQ(rc->ui_shell->printer, printer) << command;
+        EXPECT_EQ(rc->ui_shell->help_kind_override, 7) << command;
+    }
     EXPECT_TRUE(messages().empty());
     EXPECT_EQ(uiprd(tk, static_cast<ui_surface *>(printer)), 0);
     rc->ui_shell->printer = nullptr;
@@ -1224,6 +1231,109 @@ TEST_F(DatabaseModules, WithSuppressListTheListStaysEmptyUntilAskedFor)
     press(s, 102);
     EXPECT_EQ(shell_find_window_by_number(rc, 13), nullptr);
     EXPECT_EQ(open.result, 0);
+}
+
+// The documentation reports run to the screen from the designer's Tools menu, and a run of
+// each prints the reports stored in the database with their units, or with the libraries
+// they attach, as sqlite3 reads them from the definition tables.
+TEST_F(DatabaseModules, TheDocumentationReportsPrintTheStoredReportsUnitsAndLibraries)
+{
+    dlg_db_module_data save{10311, save_into_database, nullptr, 2, 0, 1};
+    dlg_state *s = dlg_select_db_module_open(rc, &save, "PAYROLL");
+    ASSERT_NE(s, nullptr);
+    press(s, 101);
+    ASSERT_EQ(save.result, 1);
+    const std::string modid = run_command("sqlite3 '" + db + "' \"select modid from tool_module where modname = 'PAYROLL'\"");
+    ASSERT_FALSE(modid.empty());
+    ASSERT_EQ(std::system(("sqlite3 '" + db + "' \"insert into tool_library (libname, owner, modid) values ('PAYLIB', 'SCOTT', " +
+                           modid.substr(0, modid.find('\n')) + ")\"").c_str()), 0);
+
+    setenv("QDL_ym", QUENDAL_TEST_HOME, 1);
+    run_program_services program{no_output, nullptr, nullptr, nullptr};
+    program.dispatch = record_dispatch;
+    rc->program = &program;
+    for (const int32_t command : {170, 171}) {
+        g_dispatched = Dispatched{};
+        EXPECT_EQ(menu_dispatch(rc, command, nullptr), 1);
+        EXPECT_EQ(g_dispatched.calls, 1) << command;
+        EXPECT_EQ(g_dispatched.destype, 22051) << command;
+        EXPECT_TRUE(g_dispatched.module) << command;
+    }
+    rc->program = nullptr;
+    for (const std::string &m : messages())
+        ADD_FAILURE() << m;
+
+    const struct {
+        const char *report;
+        const char *listed;
+    } runs[] = {
+        {"guqdocpb", "select name from tool_quarro where modid = "},
+        {"guqdoclb", "select libname from tool_library where modid = "},
+    };
+    for (const auto &r : runs) {
+        const std::string out = folder + "/" + r.report + ".txt";
+        int status = -1;
+        const std::string said = run_command(std::string("cd '") + folder + "' && '" + BRISOLT + "' report=" + QUENDAL_TEST_HOME + "/" + r.report +
+                        ".rdf userid=scott@'" + db + "' destype=file desname='" + out +
+                        "' mode=character paramform=no batch=yes 2>&1",
+                    &status);
+        EXPECT_TRUE(said.empty()) << said;
+        EXPECT_EQ(status, 0) << r.report;
+        const std::string printed = run_command("cat '" + out + "'");
+        EXPECT_NE(printed.find("PAYROLL"), std::string::npos) << printed;
+        const std::string names = run_command("sqlite3 '" + db + "' \"" + r.listed + modid.substr(0, modid.find('\n')) + "\"");
+        int listed = 0;
+        for (size_t at = 0, end; (end = names.find('\n', at)) != std::string::npos; at = end + 1, ++listed)
+            EXPECT_NE(printed.find(names.substr(at, end - at)), std::string::npos) << r.report << printed;
+        EXPECT_GT(listed, 0) << r.report;
+    }
+    EXPECT_NE(run_command("cat '" + folder + "/guqdocpb.txt'").find("formula"), std::string::npos)
+        << "a formula's unit is named as one";
+    qro_bridge_destroy(rc);
+    unsetenv("QDL_ym");
+}
+
+// A database whose definition tables are missing or of an older level runs no documentation
+// report: 828 when they are missing, 829 naming what the older tables lack.
+TEST_F(Documents, TheDocumentationReportsRefuseMissingAndOlderDefinitionTables)
+{
+    setenv("QDL_ym", QUENDAL_TEST_HOME, 1);
+    run_program_services program{no_output, nullptr, nullptr, nullptr};
+    program.dispatch = record_dispatch;
+    rc->program = &program;
+    const struct {
+        const char *tables;
+        int32_t message;
+        const char *said;
+    } cases[] = {
+        {"", 828, "not installed"},
+        {"create table guq2_module (modname varchar(30)); create table guq2_display_tag (itemid integer);"
+         "create table guq2_column (itemid integer);",
+         829, "no further flags"},
+        {"create table guq2_module (modname varchar(30)); create table guq2_display_tag (itemid integer, add_flags integer);"
+         "create table guq2_column (itemid integer);",
+         829, "original data types"},
+        {"create table guq2_module (modname varchar(30)); create table guq2_display_tag (itemid integer, add_flags integer);"
+         "create table guq2_column (itemid integer, odata_type integer);",
+         829, "no object lists"},
+    };
+    for (const auto &c : cases) {
+        const std::string db = folder + "/old.db";
+        std::remove(db.c_str());
+        ASSERT_EQ(std::system(("sqlite3 '" + db + "' 'create table t (x integer);" + c.tables + "'").c_str()), 0);
+        ASSERT_EQ(fe_logon(rc, ("scott@" + db).c_str()), 1);
+        g_dispatched = Dispatched{};
+        EXPECT_EQ(menu_dispatch(rc, 170, nullptr), 1);
+        EXPECT_EQ(g_dispatched.calls, 0) << c.message;
+        const std::vector<std::string> said = messages();
+        ASSERT_EQ(said.size(), 1u) << c.message;
+        EXPECT_NE(said[0].find(std::to_string(c.message)), std::string::npos) << said[0];
+        EXPECT_NE(said[0].find(c.said), std::string::npos) << said[0];
+        shell_disconnect(rc);
+    }
+    rc->program = nullptr;
+    qro_bridge_destroy(rc);
+    unsetenv("QDL_ym");
 }
 
 }  // namespace

@@ -216,6 +216,14 @@ TEST_F(RuntimeForm, ChoosingPrinterNamesThePrinterInDesname)
     const std::string desname_name = msg_text(rc, 10201);
     EXPECT_EQ(param(destype_name.c_str()), printer);
     EXPECT_EQ(param(desname_name.c_str()), text());
+    // A printer chosen in the printer set-up is named there while the printer is chosen,
+    // and nowhere else.
+    pform_take_printer(f, "second printer");
+    EXPECT_EQ(text(), "second printer");
+    item_poplist_set_index(rc, destype->item, 1);
+    item_field_set_text(rc, desname->item, "out.pdf");
+    pform_take_printer(f, "third printer");
+    EXPECT_EQ(text(), "out.pdf");
     pform_close(rc, f);
 }
 

@@ -1,5 +1,6 @@
 // Drawing displays of a document: the default font from the resource file, one palette shared
 // by the document's displays, the geometry rules, and the font chosen for a zoom.
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include "hfk_commands.h"
 #include "run_command.h"
 #include "shell_fixture.h"
+#include "kolvane_dialogs.h"
 #include "kolvane_drawing.h"
 #include "vgi_document.h"
 #include "vgi_dialogs.h"
@@ -91,13 +93,31 @@ TEST_F(Displays, AZoomChoosesTheClosestFontNoWiderThanTheCharacters)
     EXPECT_EQ(font, nullptr) << "forced: nothing is chosen";
     disp_choose_zoom_font(rc, d, nullptr, size, scale, 0, size, scale, 0x000, 0, &font);
     EXPECT_EQ(font, nullptr) << "without bit 0x100 nothing is chosen";
-    disp_choose_zoom_font(rc, d, nullptr, size, same, 0, size, scale, 0x100, 0, &font);
+    ui_window_attrs window_attrs{};
+    ui_window *window = uiwnc(tk, &window_attrs);
+    ASSERT_NE(window, nullptr);
+    disp_choose_zoom_font(rc, d, window, size, same, 0, size, scale, 0x100, 0, &font);
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(d->graphics.default_font, font);
     ui_font_metrics got{};
     got.mask = 0xFFFF;
     ASSERT_EQ(uifngm(tk, font, &got), 0);
     EXPECT_LE(got.average_width, m.average_width);
+    // The window's own font is now the one chosen: its face and size.
+    ui_font_request chosen{};
+    chosen.mask = 0x6;
+    ASSERT_EQ(uifng(tk, font, &chosen), 0);
+    ui_font_selection_attrs held{};
+    held.mask = 0x2;
+    ASSERT_EQ(uifmg(tk, uiwngf(tk, window), &held), 0);
+    ASSERT_NE(held.font, nullptr);
+    EXPECT_EQ(std::string(held.font->face.text, held.font->face.length > 0 ? held.font->face.length : std::strlen(held.font->face.text)),
+              std::string(chosen.face.text, chosen.face.length > 0 ? chosen.face.length : std::strlen(chosen.face.text)));
+    EXPECT_EQ(held.font->size, chosen.size);
+    uifmf(tk, &held);
+    uifnf(tk, &chosen);
+    uiwnd(tk, window);
+    EXPECT_FALSE(pending());
     disp_destroy(rc, d);
 }
 

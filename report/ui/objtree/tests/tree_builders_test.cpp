@@ -1,0 +1,285 @@
+// The object tree's builders over a small navigator of the test's own (a tree of nodes with
+// their data records), on the demo report: the Group heading flat and nested, its
+// placeholder, and the layout under the structure headings as the layout ordering places
+// it. Without navigator operations, as in the runner, nothing is made and nothing fails.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "ca_list.h"
+#include "definition.h"
+#include "definition_store.h"
+#include "objtree.h"
+#include "runctl.h"
+#include "ymbsh.h"
+
+namespace {
+
+const int kHome = setenv("QUENDAL_HOME", QUENDAL_TEST_HOME, 0);
+
+// A navigator's nodes: children in order, each with its data record.
+struct Node {
+    Node *parent = nullptr;
+    std::vector<std::unique_ptr<Node>> children;
+    std::string tag;
+    objtree_node_data data{};
+    int32_t state = 0;
+};
+
+struct Navigator {
+    Node root;
+    uint32_t flags = 0;
+    uint32_t options = 0;
+};
+
+Navigator *nav(void *view) { return static_cast<Navigator *>(view); }
+
+void *add_node(ut_context *, void *, const char *tag, defhandle *, defhandle *, uint8_t, void *given, int32_t placement,
+               int32_t)
+{
+    auto *at = static_cast<Node *>(given);
+    Node *parent = placement == 1 ? at : at->parent;
+    auto node = std::make_unique<Node>();
+    node->parent = parent;
+    node->tag = tag;
+    Node *made = node.get();
+    if (placement == 1) {
+        parent->children.push_back(std::move(node));
+    } else {
+        auto &list = parent->children;
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].get() == at) {
+                list.insert(list.begin() + long(i) + 1, std::move(node));
+                break;
+            }
+    }
+    return made;
+}
+
+void *first_child(ut_context *, void *, void *node)
+{
+    auto *n = static_cast<Node *>(node);
+    return n->children.empty() ? nullptr : n->children.front().get();
+}
+
+// The next sibling of the node or of its nearest ancestor that has one.
+Node *after_subtree(Node *n)
+{
+    for (; n && n->parent; n = n->parent) {
+        auto &list = n->parent->children;
+        for (size_t i = 0; i + 1 < list.size(); ++i)
+            if (list[i].get() == n)
+                return list[i + 1].get();
+    }
+    return nullptr;
+}
+
+void *next_node(ut_context *, void *, void *node, int32_t how)
+{
+    auto *n = static_cast<Node *>(node);
+    if (how == 3 && !n->children.empty())
+        return n->children.front().get();
+    return after_subtree(n);
+}
+
+int32_t delete_node(ut_context *, void *, void *node)
+{
+    auto *n = static_cast<Node *>(node);
+    auto &list = n->parent->children;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() == n) {
+            list.erase(list.begin() + long(i));
+            return 0;
+        }
+    return 1;
+}
+
+objtree_node_data *node_data(ut_context *, void *, void *node)
+{
+    return &static_cast<Node *>(node)->data;
+}
+
+int32_t set_state(ut_context *, void *, void *node, int32_t state)
+{
+    static_cast<Node *>(node)->state = state;
+    return 0;
+}
+
+uint32_t view_flags(ut_context *, void *view) { return nav(view)->flags; }
+void set_view_flags(ut_context *, void *view, uint32_t flags) { nav(view)->flags = flags; }
+uint32_t class_options(ut_context *, void *view, const char *) { return nav(view)->options; }
+
+const objtree_navigator_ops kOps{add_node, first_child, next_node, delete_node, node_data,
+                                 set_state, view_flags, set_view_flags, class_options};
+
+// The children's tags, with the names of the objects they stand for.
+std::vector<std::string> listed(run_context *rc, const Node *n)
+{
+    std::vector<std::string> out;
+    for (const auto &c : n->children) {
+        std::string name = c->data.object ? defmem_text(rc, static_cast<defobj_header *>(defmem_lock(rc, c->data.object))->name) : "";
+        if (c->data.object)
+            defmem_unlock(rc, c->data.object);
+        out.push_back(name.empty() ? c->tag : c->tag + " " + name);
+    }
+    return out;
+}
+
+class TreeBuilders : public ::testing::Test {
+protected:
+    run_context *rc = nullptr;
+    defhandle *module = nullptr;
+    std::string folder;
+    Navigator navigator;
+    objtree_view view{0, 0, &navigator, &kOps};
+
+    void SetUp() override
+    {
+        std::vector<std::string> args{"brisolt", "batch=yes"};
+        std::vector<char *> argv;
+        for (std::string &a : args)
+            argv.push_back(a.data());
+        ASSERT_EQ(run_init(nullptr, nullptr, RUN_TYPE_RUNTIME, 0, nullptr, 0, int(argv.size()), argv.data(), &rc), 1);
+        ASSERT_NE(shell_record_create(rc), nullptr);
+        ASSERT_NE(tree_table_create(rc), nullptr);
+        char name[] = "/tmp/objtree-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        folder = name;
+        module = defmod_read_text_file(rc, static_cast<ut_context *>(rc->store_context),
+                                       (std::string(SAMPLES) + "/demo.rex").c_str(), folder.c_str());
+        ASSERT_NE(module, nullptr);
+        rc->current_module = module;
+        // The host's own top heading, which the builders only find.
+        Node *report = static_cast<Node *>(add_node(nullptr, nullptr, "Report:H:Report", nullptr, nullptr, 59,
+                                                    &navigator.root, 1, 0));
+        ASSERT_EQ(tree_table_enter(rc, &view, nullptr, 59, nullptr, report), 0);
+    }
+    void TearDown() override
+    {
+        rc->current_module = nullptr;
+        if (module)
+            defmod_free(rc, module);
+        tree_table_free(rc);
+        shell_record_destroy(rc);
+        run_cleanup(rc, nullptr, 0);
+        std::system(("rm -rf " + folder).c_str());
+    }
+    bool pending() const { return (rc->pending_flags & ERR_PENDING_SET) != 0; }
+    Node *heading(uint8_t kind) { return static_cast<Node *>(tree_find_nodes(rc, &view, module, nullptr, kind)); }
+    Node *top() { return navigator.root.children.front().get(); }
+    defhandle *group(const char *name)
+    {
+        return defobj_find_by_name(rc, module, DEFK_GROUP, name);
+    }
+};
+
+// The report node goes under the top heading, the data model under it, the Group heading
+// under the data model; the flat form lists every group with its columns.
+TEST_F(TreeBuilders, TheFlatGroupHeadingListsEveryGroupWithItsColumns)
+{
+    ASSERT_NE(objtree_add_node(rc, &view, module, 26, nullptr), nullptr);
+    ASSERT_NE(objtree_add_node(rc, &view, module, 62, nullptr), nullptr);
+    ASSERT_NE(objtree_add_node(rc, &view, module, 66, nullptr), nullptr);
+    EXPECT_EQ(listed(rc, top()), (std::vector<std::string>{"Report:Tarvex DEMO"}));
+    Node *groups = heading(66);
+    ASSERT_NE(groups, nullptr);
+    EXPECT_EQ(groups->parent, heading(62));
+    objtree_build_group_nodes(rc, &view, module, groups, 1);
+    EXPECT_EQ(listed(rc, groups),
+              (std::vector<std::string>{"Group:Tarvex G_DEPT", "Group:Tarvex G_JOB", "Group:Tarvex G_EMP"}));
+    EXPECT_EQ(listed(rc, groups->children[2].get()),
+              (std::vector<std::string>{"DatabaseColumn:Tarvex EMP_DEPT_ID", "DatabaseColumn:Tarvex EMP_NAME",
+                                        "DatabaseColumn:Tarvex SALARY", "DatabaseColumn:Tarvex BONUS",
+                                        "FormulaColumn:Tarvex CF_PAY"}));
+    // Each node is found again through the object-tree table by its key.
+    auto *found = static_cast<ca_list *>(tree_find_nodes(rc, &view, module, group("G_JOB"), 30));
+    ASSERT_NE(found, nullptr);
+    ASSERT_EQ(calpnitems(rc->ca, found), 1);
+    EXPECT_EQ(reinterpret_cast<Node *>(calpitem(rc->ca, found, 0)), groups->children[1].get());
+    calpdestroy(rc->ca, found);
+    EXPECT_FALSE(pending());
+}
+
+// The nested form puts G_EMP under G_JOB; a reset leaves a placeholder while one group lives,
+// and none once every group is marked deleted.
+TEST_F(TreeBuilders, TheNestedGroupHeadingFollowsTheHierarchyAndAResetKeepsItExpandable)
+{
+    objtree_add_node(rc, &view, module, 26, nullptr);
+    objtree_add_node(rc, &view, module, 62, nullptr);
+    Node *groups = static_cast<Node *>(objtree_add_node(rc, &view, module, 66, nullptr));
+    ASSERT_NE(groups, nullptr);
+    EXPECT_EQ(objtree_build_node_list(rc, &view, module, groups, 0, 0, nullptr), 1);
+    EXPECT_EQ(listed(rc, groups), (std::vector<std::string>{"Group:Tarvex G_DEPT", "Group:Tarvex G_JOB"}));
+    EXPECT_EQ(listed(rc, groups->children[1].get()), (std::vector<std::string>{"Group:Tarvex G_EMP"}));
+
+    EXPECT_EQ(objtree_build_node_list(rc, &view, module, groups, 1, 0, nullptr), 0);
+    EXPECT_EQ(listed(rc, groups), (std::vector<std::string>{"Dummy Node:Tarvex"}));
+    EXPECT_TRUE(groups->data.flags & OBJTREE_NODE_PENDING);
+    auto *gone = static_cast<ca_list *>(tree_find_nodes(rc, &view, module, group("G_EMP"), 30));
+    ASSERT_NE(gone, nullptr);
+    EXPECT_EQ(calpnitems(rc->ca, gone), 0) << "deleted nodes leave the table";
+    calpdestroy(rc->ca, gone);
+
+    for (const char *name : {"G_DEPT", "G_JOB", "G_EMP"}) {
+        auto *g = static_cast<defobj_header *>(defmem_lock(rc, group(name)));
+        g->state |= DEFS_DETACHED;
+        defmem_unlock(rc, group(name));
+    }
+    EXPECT_EQ(objtree_build_node_list(rc, &view, module, groups, 1, 0, nullptr), 0);
+    EXPECT_TRUE(groups->children.empty()) << "no live group, no placeholder";
+    EXPECT_FALSE(pending());
+}
+
+// The layout structure: the department frame in the body holds its name and the job frame;
+// the title and the page numbers are in the margin.
+TEST_F(TreeBuilders, TheLayoutStructureFollowsTheLayoutOrdering)
+{
+    objtree_add_node(rc, &view, module, 26, nullptr);
+    objtree_add_node(rc, &view, module, 62, nullptr);
+    ASSERT_NE(objtree_add_node(rc, &view, module, 63, nullptr), nullptr);
+    for (uint8_t kind : {88, 89, 90, 91})
+        ASSERT_NE(objtree_add_node(rc, &view, module, kind, nullptr), nullptr) << int(kind);
+    EXPECT_EQ(listed(rc, top()->children[0].get()),
+              (std::vector<std::string>{"Data Model:H:Report", "Layout:H:Report"}));
+    EXPECT_EQ(objtree_build_report_tree(rc, &view, module, 0, 1), 1);
+    EXPECT_FALSE(heading(63)->data.flags & OBJTREE_NODE_PENDING);
+    EXPECT_EQ(navigator.flags, 0u) << "redrawing is resumed";
+    Node *body = heading(90);
+    // The report total lies below the departments, outside every frame.
+    ASSERT_EQ(listed(rc, body), (std::vector<std::string>{"Repeating Frame:Tarvex R_DEPT", "Field:Tarvex F_REPORT_PAY",
+                                                          "Text Boilerplate:Tarvex B_REPORT_PAY"}));
+    const std::vector<std::string> dept = listed(rc, body->children[0].get());
+    EXPECT_NE(std::find(dept.begin(), dept.end(), "Field:Tarvex F_DEPT_NAME"), dept.end());
+    EXPECT_NE(std::find(dept.begin(), dept.end(), "Repeating Frame:Tarvex R_JOB"), dept.end());
+    const std::vector<std::string> margin = listed(rc, heading(91));
+    EXPECT_NE(std::find(margin.begin(), margin.end(), "Text Boilerplate:Tarvex B_TITLE"), margin.end());
+    EXPECT_NE(std::find(margin.begin(), margin.end(), "Field:Tarvex F_PAGE_NUMBER"), margin.end());
+    EXPECT_TRUE(heading(88)->children.empty());
+
+    // Built again, the structure is replaced, not added to; clear-only empties it and leaves
+    // the heading pending.
+    EXPECT_EQ(objtree_build_report_tree(rc, &view, module, 0, 1), 1);
+    EXPECT_EQ(listed(rc, body).size(), 3u);
+    EXPECT_EQ(objtree_build_report_tree(rc, &view, module, 1, 1), 0);
+    EXPECT_TRUE(body->children.empty());
+    EXPECT_TRUE(heading(63)->data.flags & OBJTREE_NODE_PENDING);
+    EXPECT_FALSE(pending());
+}
+
+// The runner's views have no navigator operations: nothing is made and no error arises.
+TEST_F(TreeBuilders, WithoutANavigatorNothingIsBuiltAndNothingFails)
+{
+    objtree_view runner{};
+    EXPECT_EQ(objtree_add_node(rc, &runner, module, 26, nullptr), nullptr);
+    EXPECT_EQ(objtree_build_report_tree(rc, &runner, module, 0, 1), 0);
+    objtree_build_group_nodes(rc, &runner, module, nullptr, 1);
+    EXPECT_EQ(objtree_build_node_list(rc, &runner, module, nullptr, 1, 1, nullptr), 0);
+    EXPECT_FALSE(pending());
+}
+
+}  // namespace

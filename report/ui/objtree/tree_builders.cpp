@@ -1,0 +1,399 @@
+// The builders of the report object tree: the node of one kind put under its heading, the
+// Group heading in its flat and nested forms, and the layout part of a report (its objects
+// under the four layout-structure headings, as the layout ordering places them, with the
+// anchors' cross-references). Every node made is entered in the object-tree table under its
+// key, and every node deleted is forgotten there. The runner binds no navigator, so its views
+// have no operations and nothing here makes a node.
+//
+// Entry points: objtree_add_node, objtree_build_report_tree, objtree_build_group_nodes,
+// objtree_build_node_list.
+#include <map>
+#include <vector>
+
+#include "ca_list.h"
+#include "definition.h"
+#include "definition_store.h"
+#include "definition_view.h"
+#include "objtree.h"
+#include "ymbsh.h"
+
+namespace {
+
+constexpr uint8_t kReportHeading = 59, kDataModelHeading = 62, kLayoutHeading = 63, kGroupNode = 30,
+                  kDummyNode = 25, kReportNode = 26, kAnchorsHeading = 99;
+// The layout-structure headings, each with the page region of the layout ordering it shows.
+constexpr struct {
+    uint8_t heading;
+    int region;
+} kStructure[] = {{88, 2}, {90, 0}, {91, 1}, {89, 3}};
+
+bool pending(run_context *rc)
+{
+    return (rc->pending_flags & ERR_PENDING_SET) != 0;
+}
+
+void report(run_context *rc)
+{
+    if (pending(rc) && !(rc->pending_flags & ERR_PENDING_SHOWN))
+        err_report_pending(rc);
+}
+
+ut_context *toolkit(run_context *rc)
+{
+    return static_cast<ut_context *>(rc->store_context);
+}
+
+const objtree_navigator_ops *ops(const objtree_view *view)
+{
+    static const objtree_navigator_ops none{};
+    return view && view->ops ? view->ops : &none;
+}
+
+template <class T> T *lock(run_context *rc, defhandle *h) { return static_cast<T *>(defmem_lock(rc, h)); }
+
+bool live(run_context *rc, defhandle *object)
+{
+    auto *h = object ? lock<defobj_header>(rc, object) : nullptr;
+    if (!h)
+        return false;
+    const bool alive = (h->state & 0x1c) == 0;
+    defmem_unlock(rc, object);
+    return alive;
+}
+
+// A heading node of the module (the three top headings whatever the module).
+void *heading_node(run_context *rc, objtree_view *view, defhandle *module, uint8_t kind, defhandle *object = nullptr)
+{
+    return tree_find_nodes(rc, view, module, object, kind);
+}
+
+// The first node of an object.
+void *object_node(run_context *rc, objtree_view *view, defhandle *module, defhandle *object, uint8_t kind)
+{
+    auto *found = static_cast<ca_list *>(tree_find_nodes(rc, view, module, object, kind));
+    if (!found)
+        return nullptr;
+    void *node = calpnitems(rc->ca, found) > 0 ? reinterpret_cast<void *>(calpitem(rc->ca, found, 0)) : nullptr;
+    calpdestroy(rc->ca, found);
+    return node;
+}
+
+// A node made through the navigator and entered under its key.
+void *add(run_context *rc, objtree_view *view, defhandle *module, defhandle *object, uint8_t kind, void *given,
+          int32_t placement, int32_t object_flag)
+{
+    const objtree_navigator_ops *o = ops(view);
+    if (!o->add_node || !given || pending(rc))
+        return nullptr;
+    const char *tag = "";
+    objtree_kind_tag(rc, view, kind, &tag);
+    void *node = o->add_node(toolkit(rc), view->handle, tag, module, object, kind, given, placement, object_flag);
+    if (!node)
+        return nullptr;
+    if (objtree_node_data *data = o->node_data ? o->node_data(toolkit(rc), view->handle, node) : nullptr) {
+        data->object = object;
+        data->kind = kind;
+    }
+    if (tree_table_enter(rc, view, module, kind, object, node) != 0)
+        err_set_pending(rc, 1, 65);
+    return node;
+}
+
+// Deletes a node's children with their subtrees, forgetting their keys first.
+void delete_children(run_context *rc, objtree_view *view, void *node)
+{
+    const objtree_navigator_ops *o = ops(view);
+    if (!node || !o->first_child || !o->next_node || !o->delete_node)
+        return;
+    ut_context *tk = toolkit(rc);
+    void *const end = o->next_node(tk, view->handle, node, 4);
+    for (void *child = o->first_child(tk, view->handle, node); child && child != end && !pending(rc);) {
+        void *const after = o->next_node(tk, view->handle, child, 4);
+        for (void *n = child; n && n != after; n = o->next_node(tk, view->handle, n, 3))
+            tree_table_forget(rc, view, n);
+        if (const int32_t status = o->delete_node(tk, view->handle, child))
+            err_set_pending(rc, 2, static_cast<uint32_t>(status));
+        child = after;
+    }
+}
+
+void set_pending_bit(run_context *rc, objtree_view *view, void *node, bool on)
+{
+    const objtree_navigator_ops *o = ops(view);
+    objtree_node_data *data = node && o->node_data ? o->node_data(toolkit(rc), view->handle, node) : nullptr;
+    if (data)
+        data->flags = on ? data->flags | OBJTREE_NODE_PENDING : data->flags & ~OBJTREE_NODE_PENDING;
+}
+
+bool has_child(run_context *rc, objtree_view *view, void *node)
+{
+    const objtree_navigator_ops *o = ops(view);
+    return node && o->first_child && o->first_child(toolkit(rc), view->handle, node) != nullptr;
+}
+
+uint8_t kind_of(run_context *rc, objtree_view *view, defhandle *object)
+{
+    uint8_t kind = 0;
+    if (!object)
+        return 0;
+    objtree_node_kind(rc, view, object, &kind, nullptr);
+    return kind;
+}
+
+// The kind of a group's column node by its source; parameters and other sources have none.
+uint8_t column_kind(const defobj_column *c)
+{
+    switch (c->source) {
+    case 0: return 32;
+    case 1: return (c->flags & 0x10) ? 33 : 34;
+    case 4: return 35;
+    default: return 0;
+    }
+}
+
+void add_group(run_context *rc, objtree_view *view, defhandle *module, defhandle *group, void *parent,
+               int32_t with_columns, void **made)
+{
+    void *node = add(rc, view, module, group, kGroupNode, parent, 1, 1);
+    if (made)
+        *made = node;
+    if (!node || !with_columns)
+        return;
+    auto *g = lock<defobj_group>(rc, group);
+    ca_list *columns = g->columns;
+    defmem_unlock(rc, group);
+    for (int32_t i = 0; columns && i < calpnitems(rc->ca, columns) && !pending(rc); ++i) {
+        auto *column = reinterpret_cast<defhandle *>(calpitem(rc->ca, columns, i));
+        if (!live(rc, column))
+            continue;
+        auto *c = lock<defobj_column>(rc, column);
+        const uint8_t kind = column_kind(c);
+        defmem_unlock(rc, column);
+        if (kind)
+            add(rc, view, module, column, kind, node, 1, 1);
+    }
+}
+
+std::vector<defhandle *> live_groups(run_context *rc, defhandle *module)
+{
+    std::vector<defhandle *> groups;
+    auto *m = lock<defobj_module>(rc, module);
+    ca_list *list = m ? m->kind_lists[DEFK_GROUP] : nullptr;
+    if (m)
+        defmem_unlock(rc, module);
+    for (int32_t i = 0; list && i < calpnitems(rc->ca, list); ++i) {
+        auto *group = reinterpret_cast<defhandle *>(calpitem(rc->ca, list, i));
+        if (live(rc, group))
+            groups.push_back(group);
+    }
+    return groups;
+}
+
+// The layout ordering's walk of one list under a parent node: an object's node, its enclosed
+// objects under it when it is a frame, then the objects anchored to it beside it.
+void walk(run_context *rc, objtree_view *view, defhandle *module, const rtm_definition &def,
+          const std::vector<uint32_t> &ids, void *parent)
+{
+    for (uint32_t id : ids) {
+        if (pending(rc))
+            return;
+        const rtm_defobj *o = dm_find_live_object(def, id);
+        defhandle *object = o ? defobj_find_by_id(rc, module, id) : nullptr;
+        if (!object || !live(rc, object))
+            continue;
+        const uint8_t kind = kind_of(rc, view, object);
+        void *node = kind ? add(rc, view, module, object, kind, parent, 1, 1) : nullptr;
+        const auto links = def.placement.find(id);
+        if (links == def.placement.end())
+            continue;
+        if (node && o->kind == DEFK_FRAME)
+            walk(rc, view, module, def, links->second.enclosed, node);
+        walk(rc, view, module, def, links->second.children, parent);
+    }
+}
+
+// The cross-references of an anchor from one end's nodes to the other end.
+void cross_reference(run_context *rc, objtree_view *view, defhandle *module, defhandle *from, defhandle *to,
+                     uint8_t kind)
+{
+    auto *found = static_cast<ca_list *>(tree_find_nodes(rc, view, module, from, kind_of(rc, view, from)));
+    if (!found)
+        return;
+    for (int32_t i = 0; i < calpnitems(rc->ca, found) && !pending(rc); ++i) {
+        void *node = reinterpret_cast<void *>(calpitem(rc->ca, found, i));
+        void *heading = heading_node(rc, view, module, kAnchorsHeading, from);
+        if (!heading)
+            heading = add(rc, view, module, from, kAnchorsHeading, node, 1, 0);
+        add(rc, view, module, to, kind, heading, 1, 1);
+    }
+    calpdestroy(rc->ca, found);
+}
+
+void anchors(run_context *rc, objtree_view *view, defhandle *module, const rtm_definition &def)
+{
+    for (uint32_t id : def.anchors) {
+        const rtm_defobj *a = dm_find_live_object(def, id);
+        if (!a || pending(rc))
+            continue;
+        defhandle *head = defobj_find_by_id(rc, module, static_cast<uint32_t>(a->n("HEAD_ID")));
+        defhandle *tail = defobj_find_by_id(rc, module, static_cast<uint32_t>(a->n("TAIL_ID")));
+        if (!head || !tail)
+            continue;
+        const bool implicit = (a->flags & 0x8) != 0;
+        cross_reference(rc, view, module, tail, head, implicit ? 53 : 46);
+        cross_reference(rc, view, module, head, tail, implicit ? 54 : 47);
+    }
+}
+
+}  // namespace
+
+void *objtree_add_node(run_context *rc, objtree_view *view, defhandle *module, uint8_t kind, defhandle *object)
+{
+    if (!rc || pending(rc))
+        return nullptr;
+    void *node = nullptr;
+    if (kind >= 26 && kind <= 28) {
+        node = add(rc, view, module, module, kind, heading_node(rc, view, module, uint8_t(kind + 33)), 1, 0);
+    } else if (kind == 29 || (kind >= 32 && kind <= 45) || (kind >= 48 && kind <= 52) || (kind >= 55 && kind <= 58)) {
+        // An object marked deleted has no node.
+        if (live(rc, object)) {
+            const char *tag = "";
+            uint8_t heading = 0;
+            objtree_kind_heading(rc, view, kind, &tag, &heading);
+            node = add(rc, view, module, object, kind, heading_node(rc, view, module, heading), 1, 1);
+        }
+    } else if (kind == kDataModelHeading || kind == 64) {
+        node = add(rc, view, module, object, kind, object_node(rc, view, module, module, kReportNode), 1, 0);
+    } else if (kind == kLayoutHeading) {
+        node = add(rc, view, module, object, kind, heading_node(rc, view, module, kDataModelHeading), 3, 0);
+    } else if (kind == 65 || kind == 66 || (kind >= 68 && kind <= 91) || (kind >= 95 && kind <= 98)) {
+        const char *tag = "";
+        uint8_t parent = 0;
+        objtree_kind_heading(rc, view, kind, &tag, &parent);
+        node = add(rc, view, module, object, kind, heading_node(rc, view, module, parent, object), 1, 0);
+    }
+    report(rc);
+    return node;
+}
+
+void objtree_build_group_nodes(run_context *rc, objtree_view *view, defhandle *module, void *heading,
+                               int32_t with_columns)
+{
+    if (!rc || pending(rc) || !heading)
+        return;
+    for (defhandle *group : live_groups(rc, module))
+        add_group(rc, view, module, group, heading, with_columns, nullptr);
+    report(rc);
+}
+
+int32_t objtree_build_node_list(run_context *rc, objtree_view *view, defhandle *module, void *heading, int32_t reset,
+                                int32_t with_columns, void *)
+{
+    if (!rc || pending(rc) || !heading)
+        return 0;
+    delete_children(rc, view, heading);
+    const std::vector<defhandle *> groups = live_groups(rc, module);
+    if (!reset && !pending(rc)) {
+        // Each group goes under the node of its enclosing group once that one is made.
+        std::map<uint32_t, defhandle *> by_id;
+        for (defhandle *group : groups) {
+            auto *g = lock<defobj_group>(rc, group);
+            by_id[g->h.item_id] = group;
+            defmem_unlock(rc, group);
+        }
+        std::map<uint32_t, void *> made;
+        std::vector<defhandle *> left = groups;
+        while (!left.empty() && !pending(rc)) {
+            std::vector<defhandle *> later;
+            for (defhandle *group : left) {
+                auto *g = lock<defobj_group>(rc, group);
+                const uint32_t id = g->h.item_id, parent = by_id.count(g->parent_id) ? g->parent_id : 0;
+                defmem_unlock(rc, group);
+                if (parent && !made.count(parent)) {
+                    later.push_back(group);
+                    continue;
+                }
+                void *node = nullptr;
+                add_group(rc, view, module, group, parent ? made[parent] : heading, with_columns, &node);
+                made[id] = node;
+            }
+            if (later.size() == left.size())
+                break;
+            left = std::move(later);
+        }
+        if (!pending(rc)) {
+            report(rc);
+            return 1;
+        }
+        // A walk that failed leaves the heading to be built again later.
+        rc->pending_flags = 0;
+        delete_children(rc, view, heading);
+    }
+    if (!groups.empty() && !has_child(rc, view, heading))
+        add(rc, view, module, nullptr, kDummyNode, heading, 1, 0);
+    set_pending_bit(rc, view, heading, true);
+    report(rc);
+    return 0;
+}
+
+int32_t objtree_build_report_tree(run_context *rc, objtree_view *view, defhandle *module, int32_t clear_only,
+                                  int32_t report_errors)
+{
+    // Without a navigator there is no outline to fill.
+    if (!rc || pending(rc) || !module || !view || !view->ops)
+        return 0;
+    const objtree_navigator_ops *o = ops(view);
+    ut_context *tk = toolkit(rc);
+    void *structure[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        structure[i] = heading_node(rc, view, module, kStructure[i].heading);
+        delete_children(rc, view, structure[i]);
+    }
+    void *layout_heading = heading_node(rc, view, module, kLayoutHeading);
+    if (layout_heading && o->set_state)
+        if (const int32_t status = o->set_state(tk, view->handle, layout_heading, 1))
+            err_set_pending(rc, 2, static_cast<uint32_t>(status));
+    bool walked = false;
+    bool ordering_failed = false;
+    if (!clear_only && !pending(rc)) {
+        shell_busy_set(rc);
+        const uint32_t options = o->class_options ? o->class_options(tk, view->handle, "SuperClass:Tarvex") : 0;
+        // The layout as the formatter orders it, read from the module written as it stands.
+        deftemp_store store;
+        rtm_definition def;
+        int32_t status = defmod_write_temp_store(rc, module, &store) ? 0 : 1;
+        if (status == 0)
+            status = rtm_definition_read(rc, store.ctx, store.st, nullptr, 0, def);
+        if (status == 0)
+            status = layout_order_objects(rc, def, (options & 0x4) ? 1 : 2, 1);
+        if (status != 0) {
+            caxer0push(rc->ca, static_cast<uint32_t>(status));
+            ordering_failed = true;
+            rc->pending_flags = 0;
+        } else {
+            const uint32_t flags = o->view_flags ? o->view_flags(tk, view->handle) : 0;
+            if (!(flags & 16) && o->set_view_flags)
+                o->set_view_flags(tk, view->handle, flags | 16);
+            for (int i = 0; i < 4 && !pending(rc); ++i)
+                if (structure[i])
+                    walk(rc, view, module, def, def.regions[kStructure[i].region], structure[i]);
+            if (options & 0x4)
+                anchors(rc, view, module, def);
+            if (!(flags & 16) && o->set_view_flags)
+                o->set_view_flags(tk, view->handle, flags);
+            walked = !pending(rc);
+        }
+        shell_busy_clear(rc);
+    }
+    set_pending_bit(rc, view, layout_heading, !walked);
+    if (ordering_failed) {
+        if (report_errors) {
+            err_pending_from_common_area(rc);
+            report(rc);
+        }
+        caxerclear(rc->ca);
+        rc->pending_flags = 0;
+    }
+    report(rc);
+    return walked ? 1 : 0;
+}
