@@ -10,6 +10,7 @@
 
 #include "../../../ui/shell/tests/shell_fixture.h"
 #include "bridge.h"
+#include "converter.h"
 #include "datamodel.h"
 #include "definition.h"
 #include "definition_store.h"
@@ -1213,6 +1214,38 @@ TEST(DataModelEditor, AFormulasEditButtonGivesItItsProgramUnit)
     c->formula = kept;
     defmem_unlock(rc, pay);
     EXPECT_EQ(dmd_col_apply(rc, pay, &fields, 1), 1) << ::testing::PrintToString(drain_run_messages(rc));
+
+    // The check gives the formula's unit the type the column is about to take: CF_PAY made a
+    // Char column, its own header returns char; a unit that is a procedure answers with no
+    // value at all, so its editor opens and the check fails.
+    c = static_cast<defobj_column *>(defmem_lock(rc, pay));
+    auto *kept_text = static_cast<defobj_text *>(defmem_lock(rc, c->formula));
+    auto *pay_unit = reinterpret_cast<dep_progunit *>(kept_text->live);
+    defmem_unlock(rc, c->formula);
+    defmem_unlock(rc, pay);
+    ASSERT_NE(pay_unit, nullptr);
+    auto source_of = [&](dep_progunit *live) {
+        char *text = conv_program_unit_source(rc, live);
+        const std::string out = text ? text : "";
+        rmem_free(rc, text);
+        return out;
+    };
+    EXPECT_NE(source_of(pay_unit).find("return Number is"), std::string::npos) << source_of(pay_unit);
+    dmd_column_fields as_char = fields;
+    as_char.datatype = 0;
+    as_char.width = "20";
+    EXPECT_EQ(dmd_col_apply(rc, pay, &as_char, 1), 1) << ::testing::PrintToString(drain_run_messages(rc));
+    EXPECT_NE(source_of(pay_unit).find("function CF_PAYFormula return char is"), std::string::npos) << source_of(pay_unit);
+    EXPECT_EQ(pue_find_editor_for_unit(rc, module, pay_unit), nullptr);
+    std::string procedure = "procedure CF_PAYFormula is\nbegin\n  null;\nend;";
+    deppu_request set{};
+    set.mask1 = 0x1;
+    set.main_text = procedure.data();
+    set.main_length = static_cast<uint32_t>(procedure.size());
+    ASSERT_EQ(deppuset(rc->ca, pay_unit, &set), 0u);
+    EXPECT_EQ(dmd_col_apply(rc, pay, &fields, 1), 0);
+    EXPECT_NE(pue_find_editor_for_unit(rc, module, pay_unit), nullptr) << "the unit's editor is open on it";
+    rc->pending_flags = 0;
 
     drain_run_messages(rc);
     shell_document_close(rc, document);
