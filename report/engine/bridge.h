@@ -467,6 +467,15 @@ int32_t qrounit_check_signature(run_context *rc, dep_progunit *unit, int check_s
 // boolean.
 int32_t qrounit_signature_suits_object(run_context *rc, dep_progunit *unit, int32_t kind, const char *column_type,
                                        std::string *message, int quiet);
+// A function's own header text made to return `type_name`: its return type replaced, or
+// written in after its name and parameters. 0 when the text is no function.
+int32_t qrounit_retype_header(run_context *rc, std::string *text, const char *type_name);
+// Gives the unit of `owner` the type it answers with (a column's type, `data_type` when given,
+// else the column's own; boolean for any other owner): a body's generated wrapper made again,
+// or the return type of the unit's own header written in; then compiled. Non-zero when the
+// unit compiles returning that type.
+int32_t qrounit_add_typed_parameter(run_context *rc, dep_progunit *unit, defhandle *owner, const uint8_t *data_type,
+                                    int32_t zero);
 // Stored compiled code. A module's version word is old when it comes from a release before
 // this system's own (major version below 3) and, by the older releases' rule, none of its
 // bits 0xF00000 is set and its bits 12 to 19 are not above 3; every module this system writes

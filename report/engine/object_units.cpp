@@ -7,7 +7,7 @@
 // Entry points: qrounit_create_from_object, qrounit_encode_to_object, qrounit_destroy,
 // qrounit_object_hooks, qrounit_get_name, qrounit_get_header_text, qrounit_adopt_new_units,
 // qrounit_sync_objects, qrounit_is_library_unit, qrounit_is_shown_in_dialogs,
-// qrounit_build_unit_lists, qrounit_free_unit_lists.
+// qrounit_build_unit_lists, qrounit_free_unit_lists, qrounit_add_typed_parameter.
 #include "bridge.h"
 
 #include "definition.h"
@@ -431,6 +431,66 @@ uint32_t qrounit_store_source_in_object(run_context *rc, defhandle *object, defh
     u->h.state |= DEFS_CHANGED;
     defmem_unlock(rc, object);
     return 0;
+}
+
+int32_t qrounit_add_typed_parameter(run_context *rc, dep_progunit *unit, defhandle *owner, const uint8_t *data_type,
+                                    int32_t)
+{
+    if (!unit)
+        return 0;
+    // The type the unit answers with: a column's (the one its dialog is about to give it, when
+    // told), boolean for every other owner.
+    std::string owner_name, type_name = "boolean";
+    int32_t owner_kind = 0;
+    if (auto *h = owner ? static_cast<defobj_header *>(defmem_lock(rc, owner)) : nullptr) {
+        owner_name = defmem_text(rc, h->name);
+        owner_kind = h->kind;
+        if (h->kind == DEFK_COLUMN)
+            type_name = column_type_name(rc, data_type ? *data_type : reinterpret_cast<defobj_column *>(h)->data_type);
+        defmem_unlock(rc, owner);
+    }
+    unit_texts t;
+    if (read_texts(rc, unit, &t) || t.read_only)
+        return 0;
+    int32_t kind = owner_kind == DEFK_COLUMN ? DEFPU_COLUMN_FORMULA : DEFPU_FORMAT_TRIGGER;
+    defhandle *object = object_of(rc, unit);
+    if (object) {
+        kind = static_cast<defobj_text *>(defmem_lock(rc, object))->type;
+        defmem_unlock(rc, object);
+    }
+    std::string head = t.head, body = t.body, tail = t.tail;
+    if (qrounit_takes_wrapper(kind) && !t.head.empty()) {
+        // A body in its generated wrapper: the wrapper made again for the type.
+        qrounit_wrapper w;
+        if (qrounit_build_wrapper(rc, kind, owner_name.c_str(), type_name.c_str(), t.body.c_str(), &w, unit))
+            return 0;
+        head = w.header;
+        tail = w.tail;
+    } else {
+        // A unit of the user's own: its header's return type, written in when missing.
+        if (!qrounit_retype_header(rc, &body, type_name.c_str()))
+            return 0;
+    }
+    if (head != t.head || body != t.body || tail != t.tail) {
+        deppu_request r{};
+        r.mask1 = 0x1 | 0x2 | 0x100 | 0x200 | 0x400 | 0x800;
+        r.main_text = body.data();
+        r.main_length = static_cast<uint32_t>(body.size());
+        r.head_text = head.data();
+        r.head_length = static_cast<uint32_t>(head.size());
+        r.tail_text = tail.data();
+        r.tail_length = static_cast<uint32_t>(tail.size());
+        if (deppuset(rc->ca, unit, &r))
+            return 0;
+        if (object) {
+            static_cast<defobj_text *>(defmem_lock(rc, object))->h.state |= DEFS_CHANGED;
+            defmem_unlock(rc, object);
+        }
+    }
+    if (deppucompile(rc->ca, unit) != 0)
+        return 0;
+    std::string refused;
+    return qrounit_check_signature(rc, unit, 0, type_name.c_str(), &refused, 1);
 }
 
 void qrounit_destroy(run_context *rc, uintptr_t live)

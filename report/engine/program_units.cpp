@@ -269,6 +269,46 @@ int32_t qrounit_check_signature(run_context *rc, dep_progunit *unit, int check_s
     return refuse(rc, 733, nullptr, message, quiet);
 }
 
+int32_t qrounit_retype_header(run_context *rc, std::string *text, const char *type_name)
+{
+    ca_context *ca = rc->ca;
+    ca_token_stream *stream = cakpcreate(ca, text->c_str(), 0, 0, ymosk2nocomm, 0, 0);
+    if (!stream)
+        return 0;
+    const int32_t count = cakosgnumtokens(ca, stream);
+    size_t type_at = std::string::npos, type_length = 0, insert_at = std::string::npos;
+    if (count >= 2 && cakongtype(ca, stream, 0) == kFunctionCode) {
+        // Past the name and its parameter list, when it has one.
+        int32_t i = 2;
+        if (i < count && cakongtype(ca, stream, i) == kOpenParenCode) {
+            for (int32_t depth = 0; i < count; ++i) {
+                const char c = (*text)[static_cast<size_t>(cakongoffset(ca, stream, i))];
+                depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+                if (depth == 0) {
+                    ++i;
+                    break;
+                }
+            }
+        }
+        if (i + 1 < count && cakongtype(ca, stream, i) == kReturnCode) {
+            type_at = static_cast<size_t>(cakongoffset(ca, stream, i + 1));
+            type_length = static_cast<size_t>(cakonglength(ca, stream, i + 1));
+        } else {
+            insert_at = static_cast<size_t>(cakongoffset(ca, stream, i - 1) + cakonglength(ca, stream, i - 1));
+        }
+    }
+    cakpdestroy(ca, stream);
+    if (type_at != std::string::npos) {
+        if (strcasecmp(text->substr(type_at, type_length).c_str(), type_name) != 0)
+            text->replace(type_at, type_length, type_name);
+        return 1;
+    }
+    if (insert_at == std::string::npos)
+        return 0;
+    text->insert(insert_at, std::string(" return ") + type_name);
+    return 1;
+}
+
 int32_t qrounit_signature_suits_object(run_context *rc, dep_progunit *unit, int32_t kind, const char *column_type,
                                        std::string *message, int quiet)
 {

@@ -388,11 +388,22 @@ int32_t dmd_col_apply(run_context *rc, defhandle *column, const dmd_column_field
             set_text(rc, &c->null_value, trimmed(fields->value));
             defmem_unlock(rc, column);
         }
-        // 11. A formula is checked for a program unit with a body.
+        // 11. A formula is checked for a program unit with a body, which must answer with the
+        // column's new datatype (its editor opens when it cannot be made to).
         if (check && variety == DMD_COL_FORMULA && trimmed(unit_text).empty()) {
             err_set_message_arg(rc, 0, fields->name.c_str(), 1);
             err_set_pending(rc, ERR_KIND_REPORT, 588);
             return 0;
+        }
+        if (check && variety == DMD_COL_FORMULA) {
+            dmd_unit_ref ref;
+            ref.rc = rc;
+            ref.unit = unit;
+            ref.owner = column;
+            ref.kind = DEFPU_COLUMN_FORMULA;
+            ref.data_type = datatype;
+            if (!dmd_check_program_units(rc, &ref))
+                return 0;
         }
     }
     if (check)

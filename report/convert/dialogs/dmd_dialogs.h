@@ -388,11 +388,17 @@ struct dmd_unit_ref {
     defhandle *owner = nullptr;    // the object it belongs to
     int32_t kind = 0;
     ui_window *window = nullptr;
+    int32_t data_type = -1;        // the datatype a column's dialog is about to give it (-1: its own)
 };
 dmd_unit_ref *dmd_alloc_unit_ref(run_context *rc);
 void dmd_free_unit_ref(dmd_unit_ref *ref);
 // The close step of a dialog that owns a unit reference: the reference goes. 0.
 int32_t dmd_free_record_on_close(run_context *rc, dmd_unit_ref *record);
+// Before a dialog stores its object: the reference's unit made to answer with the type its
+// owner needs (a column's datatype, else boolean). 1 when nothing had to be done or the unit
+// took the type; 0 when the program-unit editor was opened on it, or on a failure (pending,
+// kind 3).
+int32_t dmd_check_program_units(run_context *rc, dmd_unit_ref *ref);
 // The program-unit editor on *unit, or, when that is none, on a new unit of the kind made for
 // the owner (*unit then names it). The editor window, or none when it did not open (shown).
 ui_window *dlg_program_unit_list(run_context *rc, defhandle **unit, int32_t kind, defhandle *owner);

@@ -63,6 +63,19 @@ int32_t dmd_group_apply(run_context *rc, defhandle *group, const dmd_group_field
         err_set_pending(rc, ERR_KIND_REPORT, 1207);
         return 0;
     }
+    // The filter's unit must answer with a boolean.
+    if (check && fields->choice == 3) {
+        dmd_unit_ref ref;
+        ref.rc = rc;
+        ref.unit = filter_unit;
+        ref.owner = group;
+        ref.kind = 2;  // a group filter
+        if (!dmd_check_program_units(rc, &ref)) {
+            err_set_message_arg(rc, 0, fields->name.c_str(), 1);
+            err_set_pending(rc, ERR_KIND_REPORT, 1207);
+            return 0;
+        }
+    }
     if (check)
         return 1;
     // Apply: the name through the group name list, then the filter.

@@ -256,6 +256,17 @@ int32_t page_accept(dlg_state *state)
     run_context *rc = state->rc;
     auto *d = static_cast<lh_page_dialog *>(state->data);
     read_items(rc, state, d);
+    // The object's format trigger must answer with a boolean before anything is stored; when
+    // it cannot be made to, its editor is open on it.
+    if (d->trigger) {
+        d->trigger->unit = format_trigger_of(rc, d->data.definition);
+        if (!dmd_check_program_units(rc, d->trigger)) {
+            if ((rc->pending_flags & ERR_PENDING_SET) && !(rc->pending_flags & ERR_PENDING_SHOWN))
+                err_report_pending(rc);
+            rc->pending_flags = 0;
+            return 0;
+        }
+    }
     if (!lh_object_dialog_apply(rc, &d->data)) {
         if ((rc->pending_flags & ERR_PENDING_SET) && !(rc->pending_flags & ERR_PENDING_SHOWN))
             err_report_pending(rc);

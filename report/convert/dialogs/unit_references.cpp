@@ -5,11 +5,12 @@
 // editor left.
 //
 // Entry points: dmd_alloc_unit_ref, dmd_free_unit_ref, dmd_free_record_on_close, dmd_open_unit_editor,
-// dlg_program_unit_list.
+// dlg_program_unit_list, dmd_check_program_units.
 #include <new>
 
 #include "dmd_dialogs.h"
 
+#include "bridge.h"
 #include "definition.h"
 #include "run_context.h"
 #include "ymbmenu.h"
@@ -47,4 +48,33 @@ int32_t dmd_open_unit_editor(run_context *rc, dmd_unit_ref *ref)
         return 0;
     ref->window = dlg_program_unit_list(rc, &ref->unit, ref->kind, ref->owner);
     return 0;
+}
+
+int32_t dmd_check_program_units(run_context *rc, dmd_unit_ref *ref)
+{
+    if (!ref || !ref->owner || !ref->unit)
+        return 1;
+    auto *u = static_cast<defobj_text *>(defmem_lock(rc, ref->unit));
+    if (!u)
+        return 0;
+    auto *live = reinterpret_cast<dep_progunit *>(u->live);
+    defmem_unlock(rc, ref->unit);
+    // A unit with no life in the language environment (no session to compile in) has nothing
+    // to be typed against.
+    if (!live)
+        return 1;
+    deppu_request r{};
+    r.mask1 = 0x80000000u | 0x1;
+    if (deppuget(rc->ca, live, &r) != 0) {
+        err_set_pending(rc, ERR_KIND_COMMON_CODED, caxercode(rc->ca));
+        return 0;
+    }
+    const bool empty = !r.main_text || r.main_length == 0;
+    depcxtfree(rc->ca, 0, r.main_text);
+    if (empty)
+        return 1;
+    const uint8_t data_type = static_cast<uint8_t>(ref->data_type);
+    if (qrounit_add_typed_parameter(rc, live, ref->owner, ref->data_type >= 0 ? &data_type : nullptr, 0))
+        return 1;
+    return dmd_open_unit_editor(rc, ref);
 }

@@ -2,6 +2,7 @@
 // question asked before the current document's other windows close, the unsaved-changes
 // question, revert, and closing the current document.
 #include <cstring>
+#include <strings.h>
 #include <string>
 
 #include "definition.h"
@@ -211,10 +212,16 @@ int32_t dlg_db_save_as(run_context *rc, const dlg_name_record *record, int32_t m
     shell_document_record *document = current_document(rc);
     if (!document || !document->module || !record || !record->name || !*record->name)
         return 1;
-    const int32_t store_kind = mode == 2 ? 2 : 1;
+    // A report given a text definition's name (".rex") is written as text, the form the
+    // runner and the designer's command line read under that name; any other file name takes
+    // the binary module.
+    const size_t length = std::strlen(record->name);
+    const bool text = mode == 2 && facts_of(rc, document->module).type == 1 && length > 4 &&
+                      strcasecmp(record->name + length - 4, ".rex") == 0;
+    const int32_t store_kind = mode == 2 ? (text ? 3 : 2) : 1;
     if (store_kind == 1 && !doc_module_store(rc))
         return 1;
-    const int32_t answer = fe_save_as_file(rc, store_kind, record->name, nullptr, nullptr);
+    const int32_t answer = fe_save_as_file(rc, text ? 2 : store_kind, record->name, nullptr, nullptr);
     if (answer == 0) {
         show_pending(rc);
         return 1;

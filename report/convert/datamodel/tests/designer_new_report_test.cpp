@@ -3,15 +3,19 @@
 // diagram opens the query dialog, the SELECT typed and OK give the group and its four columns;
 // DNAME dragged above its group makes a break group; the summary tool on that group and in
 // empty space, with the column dialogs, make the department's and the report's sums of SALARY;
-// Layout (307) and the default-layout dialog's OK over the body; Save As (104) to a file named
-// in the file dialog. The batch runner runs the saved file to PDF, and pdftotext shows each
-// department's employees with its sum and the grand total the database computes. Saved into the
-// database through the module dialog and opened from there, the editors paint as before.
+// Layout (307) and the default-layout dialog's OK over the body; Save As (104) to a binary file
+// and to a text definition named in the file dialog, each opened again painting as before. The
+// batch runner runs the saved files to PDF, and pdftotext shows each department's employees with
+// its sum and the grand total that sqlite3 or psql computes. Saved into the database through the
+// module dialog and opened from there, the editors paint as before, and the database's copy,
+// taken out by the converter, runs to the same text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <regex>
+#include <sstream>
 #include <tuple>
 
 #include "../../../ui/shell/tests/shell_fixture.h"
@@ -333,55 +337,104 @@ TEST_P(NewReportInTheDesigner, IsMadeDataModelToLayoutSavedAndRunToPdf)
         EXPECT_EQ(metric, "0") << before << " " << after;
     }
 
-    // The batch runner runs the saved file.
-    int status = -1;
+    // File > Save As a text definition: a ".rex" name typed into the file dialog writes the
+    // report as text; closed and opened again from the text, the editors paint the same.
+    const std::string text_file = folder.str() + "/newrep.rex";
+    win_script_dialog_text(text_file.c_str());
+    menu_dispatch(rc, 104, nullptr);
+    pump(tk);
+    ASSERT_EQ(run_command("grep -c '^DESCRIBE  TOOL_MODULE' '" + text_file + "'"), "1\n")
+        << ::testing::PrintToString(drain_run_messages(rc));
+    EXPECT_EQ(static_cast<defobj_module *>(defmem_lock(rc, document->module))->store_kind, 3) << "a text definition";
+    defmem_unlock(rc, document->module);
+    menu_dispatch(rc, 102, nullptr);
+    pump(tk);
+    ASSERT_EQ(rc->ui_shell->current, nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    const doc_open_request text_request{text_file.c_str(), 0};
+    ASSERT_EQ(doc_open_completion(rc, &text_request, 3, nullptr), 1) << ::testing::PrintToString(drain_run_messages(rc));
+    document = rc->ui_shell->current;
+    ASSERT_NE(document, nullptr);
+    menu_dispatch(rc, 306, nullptr);
+    menu_dispatch(rc, 307, nullptr);
+    pump(tk);
+    auto *model_text = static_cast<dme_state *>(document->editor_words[0]);
+    auto *layout_text = static_cast<lay_editor *>(document->editor_words[1]);
+    ASSERT_TRUE(model_text && layout_text) << ::testing::PrintToString(drain_run_messages(rc));
+    uivwad(tk, model_text->view, nullptr);
+    uivwad(tk, layout_text->view, nullptr);
+    pump(tk);
+    for (const auto &[before, after, crop] :
+         {std::tuple{model_before, shoot(model_text->view, "model-text"), std::string()},
+          std::tuple{layout_before, shoot(layout_text->view, "layout-text"), drawing}}) {
+        int compared = 0;
+        const std::string metric = run_command("convert '" + after + "' " + crop + "'" + after + ".c.png' && compare -metric AE '" +
+                                                   before + ".c.png' '" + after + ".c.png' null: 2>&1",
+                                               &compared);
+        EXPECT_EQ(metric, "0") << before << " " << after;
+    }
+
+    // The batch runner runs a saved copy to PDF; pdftotext shows each department once with its
+    // employees below it, and the sums in their order against the database's own grouping,
+    // asked of sqlite3 or psql: each department's, then the grand total.
     const std::string dir = folder.str();
     if (const char *keep = std::getenv("DME_KEEP"))
         run_command("cp -r '" + dir + "' " + keep);
-    const std::string log = run_command("cd '" + dir + "' && '" + std::string(BRISOLT) + "' report=newrep.rdf 'userid=" + logon +
-                                            "' destype=file desformat=PDF desname=out.pdf batch=yes 2>&1",
-                                        &status);
-    ASSERT_EQ(status, 0) << log;
-    const std::string text = run_command("pdftotext -layout '" + dir + "/out.pdf' - 2>&1", &status);
-    ASSERT_EQ(status, 0) << text;
-    // Each department once with its employees below it.
-    size_t at = text.find("Dname");
-    ASSERT_NE(at, std::string::npos) << text;
-    std::vector<std::string> printed_departments;
-    const std::regex department_name("(?:^|\\n)\\s*(SALES|RESEARCH|OPERATIONS|ACCOUNTING|LOGISTICS)\\s");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), department_name);
-         it != std::sregex_iterator(); ++it)
-        printed_departments.push_back((*it)[1]);
-    std::vector<std::string> with_employees;
-    for (auto &row : db.rows("select distinct d.name from dept d, emp e where e.dept_id = d.dept_id order by d.name"))
-        with_employees.push_back(row[0]);
-    std::vector<std::string> sorted = printed_departments;
-    std::sort(sorted.begin(), sorted.end());
-    EXPECT_EQ(sorted, with_employees) << text;
-    for (auto &row : db.rows("select e.name from emp e")) {
-        EXPECT_NE(text.find(row[0]), std::string::npos) << row[0] << "\n" << text;
-    }
-    // The sums printed, in their order, against the database's: each department's, then the
-    // grand total.
-    auto two_places = [](const std::string &number) {
-        char out[64];
-        std::snprintf(out, sizeof out, "%.2f", std::stod(number));
-        return std::string(out);
+    const std::string tool = GetParam() == Kind::sqlite
+                                 ? "sqlite3 -separator '|' '" + database_.substr(7) + "'"
+                                 : "psql -X -q -At -F '|' '" + base_ + " dbname=" + pgdb_ + "'";
+    const std::string sum = GetParam() == Kind::sqlite ? "printf('%.2f', sum(e.salary))" : "to_char(sum(e.salary), 'FM999990.00')";
+    auto ask_tool = [&](const std::string &sql) {
+        std::map<std::string, std::string> out;
+        std::istringstream lines(run_command("echo \"" + sql + "\" | " + tool + " 2>&1"));
+        for (std::string line; std::getline(lines, line);)
+            if (const size_t bar = line.find('|'); bar != std::string::npos)
+                out[line.substr(0, bar)] = line.substr(bar + 1);
+        return out;
     };
-    std::vector<std::string> printed;
-    const std::regex sum_line("\\bCs\\s+(-?[0-9.]+)");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), sum_line);
-         it != std::sregex_iterator(); ++it)
-        printed.push_back(two_places((*it)[1]));
-    const std::string sum =
-        GetParam() == Kind::sqlite ? "printf('%.2f', sum(e.salary))" : "to_char(sum(e.salary), 'FM999990.00')";
-    std::vector<std::string> expected;
-    for (const std::string &name : printed_departments)
-        expected.push_back(db.rows("select " + sum + " from dept d, emp e where e.dept_id = d.dept_id and d.name = '" +
-                                   name + "'")[0][0]);
-    expected.push_back(db.rows("select " + sum + " from emp e")[0][0]);
-    EXPECT_EQ(printed, expected) << text;
-    EXPECT_EQ(text.find("LOGISTICS"), std::string::npos) << text;
+    const std::map<std::string, std::string> by_department =
+        ask_tool("select d.name, " + sum + " from dept d, emp e where e.dept_id = d.dept_id group by d.name;");
+    const std::map<std::string, std::string> grand = ask_tool("select 'all', " + sum + " from emp e;");
+    ASSERT_FALSE(by_department.empty());
+    ASSERT_EQ(grand.count("all"), 1u);
+    auto run_to_pdf = [&](const std::string &report, const std::string &pdf) {
+        int status = -1;
+        const std::string log = run_command("cd '" + dir + "' && '" + std::string(BRISOLT) + "' 'report=" + report + "' 'userid=" +
+                                                logon + "' destype=file desformat=PDF desname=" + pdf + " batch=yes 2>&1",
+                                            &status);
+        EXPECT_EQ(status, 0) << report << ": " << log;
+        const std::string text = run_command("pdftotext -layout '" + dir + "/" + pdf + "' - 2>&1", &status);
+        EXPECT_EQ(status, 0) << text;
+        EXPECT_NE(text.find("Dname"), std::string::npos) << report << "\n" << text;
+        std::vector<std::string> printed_departments;
+        const std::regex department_name("(?:^|\\n)\\s*(SALES|RESEARCH|OPERATIONS|ACCOUNTING|LOGISTICS)\\s");
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), department_name); it != std::sregex_iterator(); ++it)
+            printed_departments.push_back((*it)[1]);
+        std::vector<std::string> sorted = printed_departments, with_employees;
+        std::sort(sorted.begin(), sorted.end());
+        for (const auto &[name, total] : by_department)
+            with_employees.push_back(name);
+        EXPECT_EQ(sorted, with_employees) << report << "\n" << text;
+        for (auto &row : db.rows("select e.name from emp e"))
+            EXPECT_NE(text.find(row[0]), std::string::npos) << row[0] << "\n" << text;
+        auto two_places = [](const std::string &number) {
+            char out[64];
+            std::snprintf(out, sizeof out, "%.2f", std::stod(number));
+            return std::string(out);
+        };
+        std::vector<std::string> printed, expected;
+        const std::regex sum_line("\\bCs\\s+(-?[0-9.]+)");
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), sum_line); it != std::sregex_iterator(); ++it)
+            printed.push_back(two_places((*it)[1]));
+        for (const std::string &name : printed_departments)
+            expected.push_back(by_department.count(name) ? by_department.at(name) : "?");
+        expected.push_back(grand.at("all"));
+        EXPECT_EQ(printed, expected) << report << "\n" << text;
+        EXPECT_EQ(text.find("LOGISTICS"), std::string::npos) << report << "\n" << text;
+        return text;
+    };
+    const std::string binary_text = run_to_pdf("newrep.rdf", "out.pdf");
+    const std::string text_text = run_to_pdf("newrep.rex", "text.pdf");
+    EXPECT_EQ(text_text, binary_text);
 
     // Save As into the database: the definition tables made there, the name typed into the
     // database-module dialog and its OK.
@@ -444,6 +497,18 @@ TEST_P(NewReportInTheDesigner, IsMadeDataModelToLayoutSavedAndRunToPdf)
                                                    before + ".c.png' '" + after + ".c.png' null: 2>&1",
                                                &compared);
         EXPECT_EQ(metric, "0") << before << " " << after;
+    }
+
+    // The database's copy, taken out by the converter as a text definition, runs to the same
+    // pages as the text file the designer saved.
+    {
+        int status = -1;
+        const std::string converted = run_command("cd '" + dir + "' && '" + std::string(DUNMARR) + "' 'USERID=" + logon +
+                                                      "' STYPE=Database SOURCE=NEWREP DTYPE=ReportFile DEST=fromdb.rex "
+                                                      "LOGFILE=conv.log BATCH=YES </dev/null 2>&1",
+                                                  &status);
+        ASSERT_EQ(status, 0) << converted << run_command("cat '" + dir + "/conv.log'");
+        EXPECT_EQ(run_to_pdf("fromdb.rex", "database.pdf"), text_text);
     }
 
     drain_run_messages(rc);

@@ -10,6 +10,7 @@
 
 #include "../../../ui/shell/tests/shell_fixture.h"
 #include "bridge.h"
+#include "converter.h"
 #include "datamodel.h"
 #include "definition.h"
 #include "definition_store.h"
@@ -1185,9 +1186,45 @@ TEST(DataModelEditor, AFormulasEditButtonGivesItItsProgramUnit)
     const uintptr_t live = u->live;
     defmem_unlock(rc, unit);
     ASSERT_NE(pue_find_editor_for_unit(rc, module, reinterpret_cast<dep_progunit *>(live)), nullptr);
+    auto *new_unit = reinterpret_cast<dep_progunit *>(live);
+    auto source_of = [&](dep_progunit *of) {
+        char *text = conv_program_unit_source(rc, of);
+        const std::string out = text ? text : "";
+        rmem_free(rc, text);
+        return out;
+    };
+    auto retext = [&](const std::string &text) {
+        std::string copy = text;
+        deppu_request set{};
+        set.mask1 = 0x1;
+        set.main_text = copy.data();
+        set.main_length = static_cast<uint32_t>(copy.size());
+        ASSERT_EQ(deppuset(rc->ca, new_unit, &set), 0u);
+    };
+    const std::string unit_name = qrounit_get_name(rc, new_unit);
+    // OK checks the unit answers with the column's datatype: a procedure cannot, so the dialog
+    // stays open with the unit's editor on it; a function of the user's own without a return
+    // type gets the column's written in, and OK closes the dialog.
+    retext("procedure " + unit_name + " is\nbegin\n  null;\nend;");
+    press(tk, d, 104);
+    pump(tk);
+    EXPECT_EQ(shell_find_window(rc, 4, record.column), window) << "a procedure gives no value";
+    EXPECT_NE(pue_find_editor_for_unit(rc, module, new_unit), nullptr);
+    drain_run_messages(rc);
+    retext("function " + unit_name + " is\nbegin\n  return (null);\nend;");
     press(tk, d, 104);
     pump(tk);
     EXPECT_EQ(shell_find_window(rc, 4, record.column), nullptr) << ::testing::PrintToString(drain_run_messages(rc));
+    const std::string typed = source_of(new_unit);
+    EXPECT_NE(typed.find("function " + unit_name + " return "), std::string::npos) << typed;
+    // Made a Char column, the same unit's return type becomes char.
+    dmd_column_fields as_char;
+    dmd_column_dialog_open(rc, record.column, DMD_COL_FORMULA, &as_char);
+    as_char.datatype = 0;
+    as_char.width = "20";
+    EXPECT_EQ(dmd_col_apply(rc, record.column, &as_char, 1), 1) << ::testing::PrintToString(drain_run_messages(rc));
+    EXPECT_NE(source_of(new_unit).find("function " + unit_name + " return char is"), std::string::npos)
+        << source_of(new_unit);
 
     // CF_PAY's unit emptied: nothing to compile.
     defhandle *pay = defobj_find_by_name(rc, module, DEFK_COLUMN, "CF_PAY");
