@@ -7,6 +7,9 @@
 #include <regex>
 #include <string>
 
+#include <optional>
+
+#include "db_fixture.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 
@@ -270,17 +273,43 @@ TEST(ParameterRuns, AFormulaThatDoesNotCompileStopsTheRunBeforeItsOutput)
 namespace {
 
 // The report triggers of the run itself: TYPE 7 before the report, 8 after it, 9 between
-// pages, each logging its kind into a table of the demo database.
-TEST(ParameterRuns, TheReportTriggersRunBeforeTheReportBetweenItsPagesAndAfterIt)
+// pages, each logging its kind into a table of the demo database, read back by the
+// database's own client.
+class ReportTriggerRuns : public DbTest {
+protected:
+    std::string folder;
+    std::optional<TemporaryFolder> own;
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        own.emplace("report-triggers");
+        folder = own->path().string();
+        if (GetParam() == Kind::sqlite)
+            ASSERT_EQ(std::system(("'" + kSource + "/scripts/demo-db' '" + folder + "/demo.db' >/dev/null").c_str()), 0);
+        else
+            ASSERT_EQ(std::system((psql() + "-q -v ON_ERROR_STOP=1 -f '" + kSource + "/samples/demo.sql' >/dev/null").c_str()), 0);
+        ASSERT_EQ(query("create table trigger_log (n integer primary key, kind varchar(10))"), "");
+    }
+    std::string psql() const { return "psql -X -q \"" + base_ + " dbname=" + pgdb_ + "\" "; }
+    std::string query(const std::string &sql)
+    {
+        return run_command(GetParam() == Kind::sqlite ? "sqlite3 '" + folder + "/demo.db' '" + sql + "'"
+                                                      : psql() + "-A -t -c '" + sql + "'");
+    }
+    std::string userid() const
+    {
+        return GetParam() == Kind::sqlite ? "scott@demo.db" : "quendal/tiger@pg:" + base_ + " dbname=" + pgdb_;
+    }
+};
+
+TEST_P(ReportTriggerRuns, RunBeforeTheReportBetweenItsPagesAndAfterIt)
 {
-    TemporaryFolder dir;
-    const std::string folder = dir.path().string();
-    const std::string db = folder + "/demo.db";
-    ASSERT_EQ(std::system(("'" + kSource + "/scripts/demo-db' '" + db + "' >/dev/null").c_str()), 0);
-    ASSERT_EQ(std::system(("sqlite3 '" + db + "' 'create table trigger_log (n integer primary key, kind varchar(10))'").c_str()), 0);
     const std::string sample = slurp(kSource + "/samples/demo.rex");
-    auto log = [](const std::string &kind) {
-        return "insert into trigger_log (kind) values ('" + kind + "'); return (true);";
+    // PostgreSQL numbers the log's rows by the count so far, which SQLite's key does itself.
+    auto log = [&](const std::string &kind) {
+        return "insert into trigger_log (n, kind) select count(*) + 1, '" + kind + "' from trigger_log; return (true);";
     };
     auto write = [&](const std::string &file, const std::string &before) {
         std::string text = sample;
@@ -293,8 +322,9 @@ TEST(ParameterRuns, TheReportTriggersRunBeforeTheReportBetweenItsPagesAndAfterIt
     write("logged.rex", log("before"));
     write("refused.rex", "return (false);");
     auto run = [&](const std::string &report, int *status) {
-        return run_command("cd '" + folder + "' && '" + std::string(BRISOLT) + "' userid=scott@demo.db destype=file desformat=PDF "
-                           "paramform=no batch=yes report=" + report + ".rex desname=" + report + ".pdf 2>&1",
+        return run_command("cd '" + folder + "' && '" + std::string(BRISOLT) + "' 'userid=" + userid() +
+                               "' destype=file desformat=PDF paramform=no batch=yes report=" + report + ".rex desname=" +
+                               report + ".pdf 2>&1",
                            status);
     };
     int status = -1;
@@ -310,14 +340,16 @@ TEST(ParameterRuns, TheReportTriggersRunBeforeTheReportBetweenItsPagesAndAfterIt
     for (int i = 1; i < count; ++i)
         expected += "between\n";
     expected += "after\n";
-    EXPECT_EQ(run_command("sqlite3 '" + db + "' 'select kind from trigger_log order by n'"), expected);
-    // FALSE before the report stops the run before its output: no row is read, none is logged.
+    EXPECT_EQ(query("select kind from trigger_log order by n"), expected);
+    // FALSE before the report stops the run before its output, and logs nothing.
     shown = run("refused", &status);
     EXPECT_EQ(status, 1) << shown;
     EXPECT_NE(shown.find("KVX-1825"), std::string::npos) << shown;
     EXPECT_FALSE(std::ifstream(folder + "/refused.pdf").good());
-    EXPECT_EQ(run_command("sqlite3 '" + db + "' 'select count(*) from trigger_log'"), std::to_string(count + 1) + "\n");
+    EXPECT_EQ(query("select count(*) from trigger_log"), std::to_string(count + 1) + "\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Databases, ReportTriggerRuns, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
 
 } // namespace
 
