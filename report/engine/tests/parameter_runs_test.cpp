@@ -311,16 +311,17 @@ TEST_P(ReportTriggerRuns, RunBeforeTheReportBetweenItsPagesAndAfterIt)
     auto log = [&](const std::string &kind) {
         return "insert into trigger_log (n, kind) select count(*) + 1, '" + kind + "' from trigger_log; return (true);";
     };
-    auto write = [&](const std::string &file, const std::string &before) {
+    auto write = [&](const std::string &file, const std::string &before, const std::string &between) {
         std::string text = sample;
         replace_once(text, "   NEXT_ITEMID      = 157", "   NEXT_ITEMID      = 160");
         replace_once(text, "DEFINE  GUQ2_QUERY",
                      report_trigger(157, "BEFOREREPORT", 7, before) + report_trigger(158, "AFTERREPORT", 8, log("after")) +
-                         report_trigger(159, "BETWEENPAGES", 9, log("between")) + "DEFINE  GUQ2_QUERY");
+                         report_trigger(159, "BETWEENPAGES", 9, between) + "DEFINE  GUQ2_QUERY");
         std::ofstream(folder + "/" + file) << text;
     };
-    write("logged.rex", log("before"));
-    write("refused.rex", "return (false);");
+    write("logged.rex", log("before"), log("between"));
+    write("refused.rex", "return (false);", log("between"));
+    write("stopped.rex", "return (true);", "return (false);");
     auto run = [&](const std::string &report, int *status) {
         return run_command("cd '" + folder + "' && '" + std::string(BRISOLT) + "' 'userid=" + userid() +
                                "' destype=file desformat=PDF paramform=no batch=yes report=" + report + ".rex desname=" +
@@ -347,6 +348,11 @@ TEST_P(ReportTriggerRuns, RunBeforeTheReportBetweenItsPagesAndAfterIt)
     EXPECT_NE(shown.find("KVX-1825"), std::string::npos) << shown;
     EXPECT_FALSE(std::ifstream(folder + "/refused.pdf").good());
     EXPECT_EQ(query("select count(*) from trigger_log"), std::to_string(count + 1) + "\n");
+    // FALSE between pages stops the run before its second page, with 1826.
+    shown = run("stopped", &status);
+    EXPECT_NE(status, 0) << shown;
+    EXPECT_NE(shown.find("KVX-1826"), std::string::npos) << shown;
+    EXPECT_FALSE(std::ifstream(folder + "/stopped.pdf").good());
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, ReportTriggerRuns, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
