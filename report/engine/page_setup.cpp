@@ -166,8 +166,11 @@ uint32_t fit_page_to_cell(run_context *rc, defobj_layout *layout, defobj_module 
     ui_surface_info info{};
     info.mask = 0x40;
     if (!e && cell && width > 0 && uisfg(tk, printer, &info) == 0 && info.x_resolution > 0) {
-        // The columns' cells measured as one run: the device's whole units would round each
-        // cell on its own (a 7.2-point cell at 72 units an inch is 7), the run only once.
+        // The columns' cells measured as one run of digits, rounded to the device's whole
+        // units once: a fixed-pitch cell font gives every character that width, and a
+        // proportional one (the device's default face, when no face has the cell's size)
+        // then holds the report's numbers, which its average width rounded to whole units
+        // (7 points for 7.6 at 72 units an inch) made too narrow for them.
         const std::string cells(static_cast<size_t>(columns), '0');
         const int32_t run = uitxma(tk, cells.c_str(), columns, cell, 0, 0);
         const int64_t across = run > 0 ? run : static_cast<int64_t>(width) * columns;
