@@ -610,9 +610,10 @@ uint32_t qroenv_bind_report_fields(run_context *rc, rge_report *report, qro_repo
 uint32_t qroenv_add_formula(run_context *rc, qro_report_formulas *formulas, rge_cache_field *field,
                             const char *unit_name, const char *body, const std::vector<uint8_t> *code = nullptr,
                             const qrounit_code_origin &origin = {});
-// A formula column's unit compiled already (by the run's model, which keeps it).
+// A formula column's unit compiled already (by the run's model, which keeps it), run in the
+// execution context the model made for it when given (taken over), else in one made here.
 uint32_t qroenv_add_compiled_formula(run_context *rc, qro_report_formulas *formulas, rge_cache_field *field,
-                                     const char *unit_name, dep_progunit *compiled);
+                                     const char *unit_name, dep_progunit *compiled, qro_formula_run *kept = nullptr);
 // Binds the report's fields, takes each formula column's unit that the run's model compiled,
 // compiles the others in design mode, and leaves the session in run mode.
 uint32_t qroenv_attach_formulas(run_context *rc, rge_report *report, qro_report_formulas *formulas);
@@ -628,7 +629,17 @@ struct qro_model_units {
     rtm_model *model = nullptr;
     qro_binding parameters{};
     qro_binding binding{};
+    // With the RUNDEBUG option, each unit's execution context gets the run's debug observer of
+    // its stops and resumes (events 2, 8 and 32) with the record `debug_record` makes (run
+    // control's mode switch {run context, mode 2 on resuming, mode 0 while stopped}, in run
+    // memory), which the observer frees on event 32.
+    uint32_t (*debug_event)(ca_context *context, uintptr_t key, uint32_t events, uintptr_t execution,
+                            uintptr_t record) = nullptr;
+    void *(*debug_record)(run_context *rc) = nullptr;
 };
+// The kept run record of a reference compiled by the model (rtm_unit_ref::execution), or none.
+struct rtm_unit_ref;
+qro_formula_run *qroenv_unit_run(const rtm_unit_ref *ref);
 rtm_unit_compiler qroenv_model_unit_compiler(qro_model_units *units);
 // Compiles the unit of an object (unit kind 2 a group filter, 4 a formula of type
 // `type_name`, 5 a format trigger, 7 to 9 a report trigger, 13 a button action) from its

@@ -979,6 +979,9 @@ int32_t rge_saved_load_or_store(run_context *rc, rge_instance *instance);
 
 // The field's index in the run-time report's cache field table; UINT16_MAX when not there.
 uint16_t rge_field_index(rge_report *report, const rge_cache_field *field);
+// The room a column's value takes in its cache field, less the terminator: its width or
+// buffer size, and never less than a NUMBER's 22 bytes.
+uint32_t rge_field_width(const rtm_column *column);
 // The cache field of a column, or none.
 rge_cache_field *rge_field_of_column(rge_report *report, const rtm_column *column);
 // A column value packed as the stores keep it: a 32-bit little-endian length and the bytes,

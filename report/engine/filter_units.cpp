@@ -71,8 +71,13 @@ uint32_t qroenv_attach_filters(run_context *rc, rge_report *report, qro_report_f
                         break;
                     }
         }
-        if (uint32_t opened = qroenv_trigger_open(rc, &u.run))
+        // The context the model made for the unit, else one made here.
+        if (qro_formula_run *kept = owned ? nullptr : qroenv_unit_run(ref->get()); kept && kept->execution) {
+            u.run = std::move(*kept);
+            *kept = qro_formula_run{};
+        } else if (uint32_t opened = qroenv_trigger_open(rc, &u.run)) {
             return opened;
+        }
     }
     int32_t previous;
     return qroenv_switch_callbacks(rc, b->session, QRO_MODE_RUN, &previous);

@@ -303,12 +303,18 @@ uint32_t qroenv_add_formula(run_context *rc, qro_report_formulas *formulas, rge_
 }
 
 uint32_t qroenv_add_compiled_formula(run_context *rc, qro_report_formulas *formulas, rge_cache_field *field,
-                                     const char *unit_name, dep_progunit *compiled)
+                                     const char *unit_name, dep_progunit *compiled, qro_formula_run *kept)
 {
     formulas->rc = rc;
     qro_report_formulas::unit &u = formulas->units[field];
     u.unit = compiled;
     u.name = unit_name;
+    if (kept && kept->execution && kept->kind == value_kind(field->column)) {
+        qexec_free_trigger_record(rc, &u.run);
+        u.run = std::move(*kept);
+        *kept = qro_formula_run{};
+        return 0;
+    }
     return qroenv_formula_open(rc, value_kind(field->column), static_cast<uint32_t>(field->buffer.size()), &u.run);
 }
 
@@ -332,7 +338,7 @@ uint32_t qroenv_attach_formulas(run_context *rc, rge_report *report, qro_report_
                                                                         : nullptr;
         if (ref && ref->code) {
             if (uint32_t e = qroenv_add_compiled_formula(rc, formulas, f.get(), unit->name.c_str(),
-                                                         static_cast<dep_progunit *>(ref->code)))
+                                                         static_cast<dep_progunit *>(ref->code), qroenv_unit_run(ref)))
                 return e;
             continue;
         }

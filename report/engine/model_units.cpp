@@ -5,9 +5,12 @@
 // bind references, with those of the units it calls. The engine's formulas and filters and
 // the layout's format triggers then run the units compiled here.
 //
-// Entry points: qroenv_model_unit_compiler, qrounit_compile_object_unit.
+// Entry points: qroenv_model_unit_compiler, qrounit_compile_object_unit, qroenv_unit_run.
 #include "bridge.h"
+#include "engine.h"
 #include "run_model.h"
+
+#include <memory>
 
 #include <strings.h>
 
@@ -100,7 +103,43 @@ void references_of(run_context *rc, const rtm_model &model, dep_progunit *unit,
     }
 }
 
-int32_t compile(void *, run_context *rc, rtm_model &model, rtm_unit_ref &ref, rtm_compiled_unit &out)
+// The unit's execution context, kept in its reference for the run: a formula's with room for
+// a result of its column's kind, every other unit's with a boolean answer. With RUNDEBUG its
+// stops and resumes switch the callbacks (the run's debug observer). 0, or the common area's
+// current error.
+int32_t open_execution(run_context *rc, const qro_model_units &units, rtm_unit_ref &ref)
+{
+    auto run = std::make_unique<qro_formula_run>();
+    const uint32_t e = ref.kind == 4 && ref.column
+                           ? qroenv_formula_open(rc, value_kind(ref.column), rge_field_width(ref.column) + 1, run.get())
+                           : qroenv_trigger_open(rc, run.get());
+    if (e)
+        return static_cast<int32_t>(e);
+    depxc_request got{};
+    got.mask = 0x800;
+    if (depxcget(rc->ca, run->execution, &got) != 0) {
+        qexec_free_trigger_record(rc, run.get());
+        return static_cast<int32_t>(caxercode(rc->ca) ? caxercode(rc->ca) : 1);
+    }
+    if (rc->options && rc->options->rundebug && units.debug_event && units.debug_record && got.observers) {
+        void *record = units.debug_record(rc);
+        caob_attributes observer{};
+        observer.mask = CAOB_ATTR_EVENTS | CAOB_ATTR_CALLBACK | CAOB_ATTR_CLIENT;
+        observer.event_mask = DEPXC_EVENT_STOPPED | DEPXC_EVENT_RESUME | DEPXC_EVENT_DESTROYED;
+        observer.callback = units.debug_event;
+        observer.client = reinterpret_cast<uintptr_t>(record);
+        if (!record || depobappend(rc->ca, got.observers, &observer) != 0) {
+            if (record)
+                rmem_free(rc, record);
+            qexec_free_trigger_record(rc, run.get());
+            return static_cast<int32_t>(caxercode(rc->ca) ? caxercode(rc->ca) : 1);
+        }
+    }
+    ref.execution = run.release();
+    return 0;
+}
+
+int32_t compile(void *data, run_context *rc, rtm_model &model, rtm_unit_ref &ref, rtm_compiled_unit &out)
 {
     const rtm_defobj *source = ref.definition;
     const int32_t kind = ref.column ? value_kind(ref.column) : 1;
@@ -127,14 +166,23 @@ int32_t compile(void *, run_context *rc, rtm_model &model, rtm_unit_ref &ref, rt
     for (int32_t i = 0; state.depends_on && i < calpnitems(rc->ca, state.depends_on); ++i)
         references_of(rc, model, reinterpret_cast<dep_progunit *>(calpitem(rc->ca, state.depends_on, i)),
                       out.called_references);
-    return 0;
+    if (!out.compiled)
+        return 0;
+    return open_execution(rc, *static_cast<qro_model_units *>(data), ref);
 }
 
 void release(void *, run_context *rc, rtm_unit_ref &ref)
 {
-    // The units go while their session lives; after it ended they went with it.
-    if (rc && rc->bridge && rc->bridge->session)
+    // The units and their contexts go while their session lives; after it ended they went
+    // with it.
+    auto *run = static_cast<qro_formula_run *>(ref.execution);
+    ref.execution = nullptr;
+    if (rc && rc->bridge && rc->bridge->session) {
+        if (run)
+            qexec_free_trigger_record(rc, run);
         deppudestroy(rc->ca, static_cast<dep_progunit *>(ref.code));
+    }
+    delete run;
 }
 
 }  // namespace
@@ -184,6 +232,11 @@ uint32_t qrounit_compile_object_unit(run_context *rc, int32_t kind, const char *
     }
     *out = unit;
     return 0;
+}
+
+qro_formula_run *qroenv_unit_run(const rtm_unit_ref *ref)
+{
+    return ref ? static_cast<qro_formula_run *>(ref->execution) : nullptr;
 }
 
 rtm_unit_compiler qroenv_model_unit_compiler(qro_model_units *units)

@@ -10,6 +10,7 @@
 
 #include "kolvane.h"
 #include "kolvane_dialogs.h"
+#include "kolvane_drawing.h"
 #include "ut_context.h"
 
 void layout_default_page_size(int32_t unit, int32_t columns, int32_t lines, int32_t *width, int32_t *height)
@@ -143,6 +144,60 @@ ui_surface *destination_printer(run_context *rc, ut_context *tk)
     return printer;
 }
 
+// The page as wide as the device's character cell makes the report's columns: the cell's
+// width (device units of the device, the screen without a printer) in layout units (8192 an
+// inch) times the columns; a batch run without a printer keeps its page. Told under RUNDEBUG
+// and in the converter, when the width changed: as a message in batch, else in an alert. 0, or
+// 1352 (pending) when the device has no font.
+uint32_t fit_page_to_cell(run_context *rc, defobj_layout *layout, defobj_module *module, int32_t columns,
+                          int32_t lines)
+{
+    auto *tk = static_cast<ut_context *>(rc->store_context);
+    if (!tk || columns <= 0)
+        return 0;
+    // A run without its user interface is a batch run whatever its options say.
+    const bool batch = (rc->options && rc->options->batch) || !rc->display;
+    ui_surface *printer = destination_printer(rc, tk);
+    if (batch && !printer)
+        return 0;
+    ui_font *cell = nullptr;
+    int32_t width = 0;
+    uint32_t e = layout_cell_font(rc, layout->page_wid, layout->page_hgt, columns, lines, printer, &cell, &width);
+    ui_surface_info info{};
+    info.mask = 0x40;
+    if (!e && cell && width > 0 && uisfg(tk, printer, &info) == 0 && info.x_resolution > 0) {
+        // The columns' cells measured as one run of digits, rounded to the device's whole
+        // units once: a fixed-pitch cell font gives every character that width, and a
+        // proportional one (the device's default face, when no face has the cell's size)
+        // then holds the report's numbers, which its average width rounded to whole units
+        // (7 points for 7.6 at 72 units an inch) made too narrow for them.
+        const std::string cells(static_cast<size_t>(columns), '0');
+        const int32_t run = uitxma(tk, cells.c_str(), columns, cell, 0, 0);
+        const int64_t across = run > 0 ? run : static_cast<int64_t>(width) * columns;
+        const int64_t fitted = (across * 8192 + info.x_resolution / 2) / info.x_resolution;
+        if (fitted > 0 && fitted != layout->page_wid) {
+            layout->page_wid = static_cast<int32_t>(fitted);
+            if (rc->program_type == 3 || (rc->options && rc->options->rundebug)) {
+                bool present = false;
+                const std::string name = module ? defmem_text(rc, module->h.name, &present) : std::string();
+                err_set_message_arg(rc, 0, name.c_str(), 1);
+                if (batch || !rc->dialogs || !rc->dialogs->alert) {
+                    err_report_message(rc, 20150, nullptr);
+                } else {
+                    char text[513];
+                    int32_t size = sizeof text;
+                    err_format_message(rc, 20150, nullptr, 0, text, &size);
+                    const int32_t buttons[3] = {10306, 0, 0};
+                    rc->dialogs->alert(rc, 0, text, buttons, 1);
+                }
+            }
+        }
+    }
+    if (printer)
+        uiprd(tk, printer);
+    return e;
+}
+
 }  // namespace
 
 uint32_t layout_apply_page_setup(run_context *rc, defobj_layout *layout, defobj_param_form *form, int32_t unit,
@@ -157,13 +212,8 @@ uint32_t layout_apply_page_setup(run_context *rc, defobj_layout *layout, defobj_
     layout->units = static_cast<uint8_t>(unit);
     layout->page_wid = defunit_to_internal(unit, static_cast<uint32_t>(page_width), 4);
     layout->page_hgt = defunit_to_internal(unit, static_cast<uint32_t>(page_height), 4);
-    // The printer a printing run names is selected now, so that a name that cannot be is told
-    // before the run goes on. The page keeps its width: the run lays its text out in the
-    // tags' own fonts, not in the printer's cell, so a page as wide as the printer's cells
-    // would cut it.
-    if (auto *tk = static_cast<ut_context *>(rc->store_context))
-        if (ui_surface *printer = destination_printer(rc, tk))
-            uiprd(tk, printer);
+    if (uint32_t e = fit_page_to_cell(rc, layout, module, columns, lines))
+        return e;
     layout->body_wid = layout_scale_length(layout->body_wid, layout->page_wid, old_width);
     layout->body_hgt = layout_scale_length(layout->body_hgt, layout->page_hgt, old_height);
     if (auto *origins = layout->panel_origins ? static_cast<int32_t *>(defmem_lock(rc, layout->panel_origins)) : nullptr) {

@@ -8,6 +8,11 @@
 
 #include "engine.h"
 
+uint32_t rge_field_width(const rtm_column *column)
+{
+    return std::max<uint32_t>({column->width, column->buffer_size, 22u});
+}
+
 namespace {
 
 uint8_t cache_type(uint8_t value_type)
@@ -22,7 +27,7 @@ uint8_t cache_type(uint8_t value_type)
 // Sizes a cache field's buffer and binds it for the cache.
 void bind_field(rge_cache_field &f, const rtm_column *c)
 {
-    uint32_t width = std::max<uint32_t>({c->width, c->buffer_size, 22u});
+    const uint32_t width = rge_field_width(c);
     f.buffer.assign(width + 1, 0);
     f.binding.type = cache_type(c->value_type);
     f.binding.name = c->name.c_str();

@@ -629,6 +629,58 @@ int32_t walk_cross(run_context *rc, rge_report *r, KeptValues &kept, rge_group *
     return 0;
 }
 
+// A unit with a boolean answer, in the execution context its model made for it when there is
+// one, else in one made for this run of it; 0 or the message that reported its failure.
+uint32_t run_unit(run_context *rc, dep_progunit *unit, const char *name, qro_formula_run *kept, uint8_t *answer)
+{
+    if (kept && kept->execution)
+        return qroenv_trigger_evaluate(rc, kept, unit, name, answer);
+    return qroenv_run_trigger(rc, unit, name, answer);
+}
+
+// ---- Report triggers ----------------------------------------------------------------------
+// The report's triggers before the report, after it and between pages, as its model compiled
+// them (slots 0, 1 and 2). Each runs as a report trigger: the report package refuses what a
+// report trigger may not call, and the trigger reads and sets the report-level columns. The
+// report's rows are all read by the walk before the formatter starts, so the trigger before
+// the report runs ahead of that walk, as it runs ahead of the engine's passes; the other two
+// run from the formatter (between two pages, and once the last page is formatted).
+struct ReportTriggers {
+    run_context *rc = nullptr;
+    const rtm_model *model = nullptr;
+
+    // 1 when the trigger of the slot answered TRUE or nothing, or the report has none; 0 after
+    // FALSE or a failure (its message already reported).
+    int32_t run(int slot) const
+    {
+        const rtm_unit_ref *ref = model ? model->trigger_refs[slot] : nullptr;
+        if (!ref || !ref->code)
+            return 1;
+        qro_bridge *b = qro_bridge_of(rc);
+        if (!b)
+            return 0;
+        const int32_t kind = b->trigger_kind;
+        b->trigger_kind = QRO_TRIGGERS_REPORT;
+        uint8_t answer = 0;
+        const uint32_t failed =
+            run_unit(rc, static_cast<dep_progunit *>(ref->code), ref->name.c_str(), qroenv_unit_run(ref), &answer);
+        b->trigger_kind = kind;
+        return !failed && answer;
+    }
+    // The trigger before the report: FALSE stops the run with 1825.
+    int32_t before_report() const
+    {
+        if (!model || !model->trigger_refs[0])
+            return 0;
+        if (rc->progress)
+            rc->progress(rc, -2, 0);
+        if (run(0))
+            return 0;
+        caxer0push(rc->ca, 1825);
+        return 1825;
+    }
+};
+
 // ---- Page-level summaries ---------------------------------------------------------------
 // The walk above runs before the formatter knows its pages, so a summary that the page
 // resets is accumulated again as the formatter reads the records: each record read adds its
@@ -649,6 +701,7 @@ struct PageSums {
     int32_t completed = 0;  // the last page whose results are stored
     int32_t reads = 0;  // records read so far: each read's key for the fields it waits with
     int32_t failure = 0;  // the first failed accumulation or store, which fails the run
+    const ReportTriggers *triggers = nullptr;  // the formatter's hooks share the page's user data
 
     // Before the walk: a record's percentage of a page total waits for the page.
     static int32_t defer_shares(rge_report *r)
@@ -752,6 +805,15 @@ struct PageSums {
         self->show();
         return self->failure =
                    rggrp_visit_level_columns(rc, self->report, nullptr, RGL_PAGE, static_cast<uint16_t>(self->page));
+    }
+    // The report triggers the formatter runs: between pages, and after the report.
+    static int32_t between_pages(run_context *, void *user)
+    {
+        return static_cast<PageSums *>(user)->triggers->run(2);
+    }
+    static int32_t after_report(run_context *, void *user)
+    {
+        return static_cast<PageSums *>(user)->triggers->run(1);
     }
     // A record's share of the page, as the page's completion stored it, into its column.
     int32_t late_value(const fmt_lobj *object, int32_t number, uint64_t key)
@@ -952,11 +1014,12 @@ struct Layout {
     struct Trigger {
         dep_progunit *unit;
         std::string name;
+        qro_formula_run *kept;  // the execution context the model made for the unit
         static uint32_t run(run_context *rc, const fmt_lobj *, void *user, uint8_t *prints)
         {
             auto *self = static_cast<Trigger *>(user);
             uint8_t result = 0;
-            if (uint32_t e = qroenv_run_trigger(rc, self->unit, self->name.c_str(), &result)) {
+            if (uint32_t e = run_unit(rc, self->unit, self->name.c_str(), self->kept, &result)) {
                 caxer0push(rc->ca, e);
                 return e;
             }
@@ -983,7 +1046,8 @@ struct Layout {
         const rtm_unit_ref *ref = unit ? model_unit(5, unit->item_id) : nullptr;
         if (!ref)
             return;
-        triggers.push_back(std::make_unique<Trigger>(Trigger{static_cast<dep_progunit *>(ref->code), unit->name}));
+        triggers.push_back(
+            std::make_unique<Trigger>(Trigger{static_cast<dep_progunit *>(ref->code), unit->name, qroenv_unit_run(ref)}));
         o->format_trigger = Trigger::run;
         o->trigger_user = triggers.back().get();
         o->has_format_trigger = 1;
@@ -2303,6 +2367,15 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
         // The model compiles the report's units in the run's language environment, which
         // starts for it.
         qro_model_units units;
+        // Under RUNDEBUG a unit stopped in its run has the callbacks in design mode, and back
+        // in run mode once it goes on.
+        units.debug_event = qroenv_mode_event;
+        units.debug_record = [](run_context *context) -> void * {
+            auto *record = static_cast<qroenv_mode_switch *>(rmem_alloc(context, sizeof(qroenv_mode_switch)));
+            if (record)
+                *record = qroenv_mode_switch{context, QRO_MODE_RUN, QRO_MODE_DESIGN};
+            return record;
+        };
         const rtm_unit_compiler compiler = qroenv_model_unit_compiler(&units);
         rtm_build_settings settings = queries.build_settings();
         settings.units = &compiler;
@@ -2325,6 +2398,7 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
             result = fail(rc, result, queries.c);
         qro_report_formulas formulas;
         qro_report_filters filters;
+        ReportTriggers triggers;
         if (!result && ((result = static_cast<int32_t>(qroenv_init_runtime(rc))) != 0 ||
                         (result = static_cast<int32_t>(qroenv_attach_formulas(rc, report.get(), &formulas))) != 0 ||
                         (result = static_cast<int32_t>(qroenv_attach_filters(rc, report.get(), &filters))) != 0))
@@ -2336,10 +2410,13 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
             report->formula_data = &formulas;
             report->filter = rggrp_run_filter_trigger;
             report->filter_data = &filters;
+            // The trigger before the report runs before any row is read.
+            triggers = ReportTriggers{rc, model.get()};
+            result = triggers.before_report();
             for (rge_group *g : report->top_groups)
-                if ((result = g->model->kind == RTO_CROSS_GROUP
-                                  ? walk_cross(rc, report.get(), kept, g, nullptr, records)
-                                  : walk_group(rc, report.get(), kept, g, nullptr, records[g])) != 0)
+                if (result || (result = g->model->kind == RTO_CROSS_GROUP
+                                            ? walk_cross(rc, report.get(), kept, g, nullptr, records)
+                                            : walk_group(rc, report.get(), kept, g, nullptr, records[g])) != 0)
                     break;
             if (result)
                 result = fail(rc, result, queries.c);
@@ -2390,6 +2467,9 @@ int32_t prt_report_run(run_context *rc, const run_output_request *request)
                 fr.thousands = model->thousands;
                 fr.decimal = model->decimal;
                 fr.user = &sums;
+                sums.triggers = &triggers;
+                fr.between_pages = PageSums::between_pages;
+                fr.after_report = PageSums::after_report;
                 fr.page_end = PageSums::page_end;
                 fr.late_key = late_key;
                 fr.late_value = late_value;

@@ -298,6 +298,13 @@ int32_t rtm_definition_read(run_context *rc, ut_context *ctx, ros_store *st, con
         if (o.kind == DEFK_TEXT_SEGMENT || o.kind == DEFK_COLUMN_MAP)
             if (rtm_defobj *owner_object = def.find(static_cast<uint32_t>(o.n("ITEMID"))))
                 owner_object->parts.push_back(id);
+        // A unit of no object is a report trigger by its type, else one of the module's own.
+        if (o.kind == DEFK_PROGRAM_UNIT && o.n("OBJECT_ID") == 0) {
+            if (o.n("TYPE") >= 7 && o.n("TYPE") <= 11)
+                def.triggers[static_cast<size_t>(o.n("TYPE") - 7)] = id;
+            else
+                def.module_units.push_back(id);
+        }
         if (o.kind == DEFK_PROGRAM_UNIT)
             if (rtm_defobj *owner_object = def.find(static_cast<uint32_t>(o.n("OBJECT_ID")))) {
                 const int64_t type = o.n("TYPE");

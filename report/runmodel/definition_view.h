@@ -278,6 +278,9 @@ struct rtm_definition {
     int32_t warnings = 0;  // the run option that asks for layout warnings
     std::vector<rtm_warning> layout_warnings;
     uint32_t triggers[5] = {};
+    // The module's own program units: units of no object other than its report triggers
+    // (functions, procedures and packages its other units call), in the order read.
+    std::vector<uint32_t> module_units;
     int32_t check_mode = 0;
     uint32_t decurref_id = 0;
     // The version of the module's definition tables (the layout's INTERN_VER), which with

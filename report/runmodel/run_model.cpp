@@ -731,6 +731,14 @@ int32_t rtm_compile_report_units(Build &b)
             ref->kind = 2;
             ref->owner = g->name;
         }
+    // The module's own units come last, so that they are compiled first: the units above may
+    // call them, and their list is compiled in its own order (a package's specification
+    // before its body).
+    for (size_t i = b.def.module_units.size(); i-- > 0;)
+        if (const rtm_defobj *unit = b.def.find(b.def.module_units[i])) {
+            rtm_unit_ref *ref = rtm_add_program_unit_ref(b.m, unit->item_id);
+            ref->kind = static_cast<int32_t>(unit->n("TYPE"));
+        }
     const rtm_unit_compiler *compiler = b.m.compiler;
     const bool compiles = compiler && compiler->bind && compiler->compile && !b.m.unit_refs.empty();
     int32_t previous = 1;

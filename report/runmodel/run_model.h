@@ -146,6 +146,9 @@ struct rtm_unit_ref {
     const rtm_column *column = nullptr;    // a formula's column
     void *code = nullptr;                  // the compiled unit
     std::string name;                      // the compiled unit's name
+    // The unit's execution context, made when it was compiled and kept for the run (the
+    // language side's record); whoever runs the unit may take it over.
+    void *execution = nullptr;
 };
 
 struct rtm_model;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -899,77 +900,97 @@ TEST_P(DefaultLayoutRun, MatrixRunsToPdfWithTheDatabasesSumsAtTheCrossings)
     run.rc->current_module = nullptr;
     defmod_free(run.rc, module);
 
-    int status = -1;
-    const std::string log = run_command("cd '" + dir + "' && '" + std::string(BRISOLT) + "' report=matrix.rex 'userid=" + connect() +
-                                            "' destype=file desformat=PDF desname=out.pdf batch=yes 2>&1",
-                                        &status);
-    ASSERT_EQ(status, 0) << log;
-    const std::string text = run_command("pdftotext -layout '" + dir + "/out.pdf' - 2>&1", &status);
-    ASSERT_EQ(status, 0) << text;
-    std::vector<std::vector<std::string>> lines;
-    {
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);) {
-            std::istringstream words(line);
-            std::vector<std::string> w;
-            for (std::string word; words >> word;)
-                w.push_back(word);
-            if (!w.empty())
-                lines.push_back(w);
+    // Once to a file, and once to the printer (a PDF job in the spool folder): a printing run
+    // measures its printer's character cell and makes the page as wide as the report's columns
+    // of it (20150 under RUNDEBUG), and the matrix keeps every cell and total on that page.
+    const std::string spool = dir + "/spool";
+    ASSERT_EQ(std::system(("mkdir -p '" + spool + "'").c_str()), 0);
+    for (const bool printed : {false, true}) {
+        SCOPED_TRACE(printed ? "printer" : "file");
+        int status = -1;
+        const std::string log =
+            run_command("cd '" + dir + "' && " + (printed ? "WIN_SPOOL_DIR='" + spool + "' " : std::string()) + "'" +
+                            std::string(BRISOLT) + "' report=matrix.rex 'userid=" + connect() + "' " +
+                            (printed ? "destype=printer rundebug=yes" : "destype=file desformat=PDF desname=out.pdf") +
+                            " batch=yes 2>&1",
+                        &status);
+        ASSERT_EQ(status, 0) << log;
+        std::string pdf = dir + "/out.pdf";
+        if (printed) {
+            std::ifstream in(dir + "/tarvex.log");
+            const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_NE((log + said).find("KVX-20150"), std::string::npos) << log << said;
+            const std::string job = run_command("ls '" + spool + "'");
+            ASSERT_EQ(std::count(job.begin(), job.end(), '\n'), 1) << job;
+            pdf = spool + "/" + job.substr(0, job.size() - 1);
         }
+        const std::string text = run_command("pdftotext -layout '" + pdf + "' - 2>&1", &status);
+        ASSERT_EQ(status, 0) << text;
+        std::vector<std::vector<std::string>> lines;
+        {
+            std::istringstream in(text);
+            for (std::string line; std::getline(in, line);) {
+                std::istringstream words(line);
+                std::vector<std::string> w;
+                for (std::string word; words >> word;)
+                    w.push_back(word);
+                if (!w.empty())
+                    lines.push_back(w);
+            }
+        }
+        auto number = [](const std::string &s) { return std::strtod(s.c_str(), nullptr); };
+        // The years across one line, each department's row below them: its cells under the
+        // years, its total at the end; the years' totals in a row below, the sum over all last.
+        const auto years = db.rows("select distinct yr from sales order by yr");
+        const auto depts = db.rows("select distinct dept from sales order by dept");
+        size_t header = lines.size();
+        for (size_t i = 0; i < lines.size() && header == lines.size(); ++i) {
+            std::vector<std::string> found;
+            for (const std::string &w : lines[i])
+                if (w.size() == 4 && std::isdigit(static_cast<unsigned char>(w[0])))
+                    found.push_back(w);
+            if (found.size() == years.size())
+                header = i;
+        }
+        ASSERT_LT(header, lines.size()) << text;
+        for (size_t y = 0; y < years.size(); ++y)
+            EXPECT_EQ(number(lines[header][lines[header].size() - years.size() + y]), number(years[y][0])) << text;
+        // The database's own sums of the same rows: its cells, and its totals per department and
+        // per year under "*"; PostgreSQL's cube gives all three at once, SQLite has a GROUP BY each.
+        std::map<std::pair<std::string, std::string>, std::string> cell;
+        const std::string by_database =
+            GetParam() == Kind::postgres
+                ? "select coalesce(dept::text, '*'), coalesce(yr::text, '*'), sum(amount) from sales group by cube (dept, yr)"
+                : "select dept, yr, sum(amount) from sales group by dept, yr union all "
+                  "select dept, '*', sum(amount) from sales group by dept union all "
+                  "select '*', yr, sum(amount) from sales group by yr";
+        for (auto &row : db.rows(by_database))
+            cell[{row[0], row[1]}] = row[2];
+        size_t at = header + 1;
+        for (auto &dept : depts) {
+            // A row: the department, a sum per year (none where nothing was paid), its total.
+            while (at < lines.size() && (lines[at].empty() || number(lines[at][0]) != number(dept[0])))
+                ++at;
+            ASSERT_LT(at, lines.size()) << "department " << dept[0] << "\n" << text;
+            const std::vector<std::string> &row = lines[at];
+            std::vector<double> expected;
+            for (auto &year : years)
+                if (cell.count({dept[0], year[0]}))
+                    expected.push_back(number(cell[{dept[0], year[0]}]));
+            expected.push_back(number(cell[{dept[0], "*"}]));
+            ASSERT_EQ(row.size(), expected.size() + 1) << text;
+            for (size_t k = 0; k < expected.size(); ++k)
+                EXPECT_DOUBLE_EQ(number(row[k + 1]), expected[k]) << "department " << dept[0] << "\n" << text;
+        }
+        // The years' totals in a row below, under their underlines.
+        ASSERT_LT(at + 2, lines.size()) << text;
+        EXPECT_EQ(lines[at + 1].size(), years.size()) << text;
+        EXPECT_EQ(lines[at + 1][0].find_first_not_of('-'), std::string::npos) << text;
+        const std::vector<std::string> &totals = lines[at + 2];
+        ASSERT_EQ(totals.size(), years.size()) << text;
+        for (size_t y = 0; y < years.size(); ++y)
+            EXPECT_DOUBLE_EQ(number(totals[y]), number(cell[{"*", years[y][0]}])) << text;
     }
-    auto number = [](const std::string &s) { return std::strtod(s.c_str(), nullptr); };
-    // The years across one line, each department's row below them: its cells under the
-    // years, its total at the end; the years' totals in a row below, the sum over all last.
-    const auto years = db.rows("select distinct yr from sales order by yr");
-    const auto depts = db.rows("select distinct dept from sales order by dept");
-    size_t header = lines.size();
-    for (size_t i = 0; i < lines.size() && header == lines.size(); ++i) {
-        std::vector<std::string> found;
-        for (const std::string &w : lines[i])
-            if (w.size() == 4 && std::isdigit(static_cast<unsigned char>(w[0])))
-                found.push_back(w);
-        if (found.size() == years.size())
-            header = i;
-    }
-    ASSERT_LT(header, lines.size()) << text;
-    for (size_t y = 0; y < years.size(); ++y)
-        EXPECT_EQ(number(lines[header][lines[header].size() - years.size() + y]), number(years[y][0])) << text;
-    // The database's own sums of the same rows: its cells, and its totals per department and
-    // per year under "*"; PostgreSQL's cube gives all three at once, SQLite has a GROUP BY each.
-    std::map<std::pair<std::string, std::string>, std::string> cell;
-    const std::string by_database =
-        GetParam() == Kind::postgres
-            ? "select coalesce(dept::text, '*'), coalesce(yr::text, '*'), sum(amount) from sales group by cube (dept, yr)"
-            : "select dept, yr, sum(amount) from sales group by dept, yr union all "
-              "select dept, '*', sum(amount) from sales group by dept union all "
-              "select '*', yr, sum(amount) from sales group by yr";
-    for (auto &row : db.rows(by_database))
-        cell[{row[0], row[1]}] = row[2];
-    size_t at = header + 1;
-    for (auto &dept : depts) {
-        // A row: the department, a sum per year (none where nothing was paid), its total.
-        while (at < lines.size() && (lines[at].empty() || number(lines[at][0]) != number(dept[0])))
-            ++at;
-        ASSERT_LT(at, lines.size()) << "department " << dept[0] << "\n" << text;
-        const std::vector<std::string> &row = lines[at];
-        std::vector<double> expected;
-        for (auto &year : years)
-            if (cell.count({dept[0], year[0]}))
-                expected.push_back(number(cell[{dept[0], year[0]}]));
-        expected.push_back(number(cell[{dept[0], "*"}]));
-        ASSERT_EQ(row.size(), expected.size() + 1) << text;
-        for (size_t k = 0; k < expected.size(); ++k)
-            EXPECT_DOUBLE_EQ(number(row[k + 1]), expected[k]) << "department " << dept[0] << "\n" << text;
-    }
-    // The years' totals in a row below, under their underlines.
-    ASSERT_LT(at + 2, lines.size()) << text;
-    EXPECT_EQ(lines[at + 1].size(), years.size()) << text;
-    EXPECT_EQ(lines[at + 1][0].find_first_not_of('-'), std::string::npos) << text;
-    const std::vector<std::string> &totals = lines[at + 2];
-    ASSERT_EQ(totals.size(), years.size()) << text;
-    for (size_t y = 0; y < years.size(); ++y)
-        EXPECT_DOUBLE_EQ(number(totals[y]), number(cell[{"*", years[y][0]}])) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, DefaultLayoutRun, testing::Values(Kind::sqlite, Kind::postgres), kind_name);

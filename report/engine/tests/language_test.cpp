@@ -27,6 +27,7 @@
 #include "numdate.h"
 #include "quarro_engine.h"
 #include "run_command.h"
+#include "run_model.h"
 #include "temporary_folder.h"
 
 namespace {
@@ -154,6 +155,60 @@ TEST(LanguageEnvironment, RegistersTheBuiltInPackagesInOrder)
     for (int i = 0; i < 23; ++i) {
         EXPECT_STREQ(e[i].name, names[i]) << i;
         EXPECT_EQ(e[i].kind, kinds[i]) << i;
+    }
+}
+
+// Compiling a unit for the run's model also makes its execution context, kept in its
+// reference for whoever runs the unit; under RUNDEBUG the context carries the run's debug
+// observer of stops, resumes and its end (events 2, 8 and 32), which hears the context go.
+TEST(LanguageEnvironment, AUnitCompiledForTheModelKeepsItsExecutionContextWithTheDebugObserver)
+{
+    static std::vector<uint32_t> heard;
+    for (const int32_t rundebug : {0, 1}) {
+        LanguageRun run;
+        run.options.rundebug = rundebug;
+        qro_model_units units;
+        units.debug_event = [](ca_context *, uintptr_t, uint32_t events, uintptr_t, uintptr_t record) -> uint32_t {
+            heard.push_back(events);
+            if (events == 32)
+                std::free(reinterpret_cast<void *>(record));
+            return 0;
+        };
+        units.debug_record = [](run_context *) -> void * { return std::malloc(1); };
+        const rtm_unit_compiler compiler = qroenv_model_unit_compiler(&units);
+        rtm_model model;
+        rtm_defobj source;
+        source.name = "BEFOREREPORT";
+        source.text["QROLFID_ST"] = "return (true);";
+        rtm_unit_ref ref;
+        ref.kind = 7;
+        ref.definition = &source;
+        int32_t previous = 0;
+        ASSERT_EQ(compiler.bind(compiler.data, run.rc, model, &previous), 0);
+        rtm_compiled_unit compiled;
+        ASSERT_EQ(compiler.compile(compiler.data, run.rc, model, ref, compiled), 0);
+        ASSERT_TRUE(compiled.compiled);
+        qro_formula_run *kept = qroenv_unit_run(&ref);
+        ASSERT_NE(kept, nullptr);
+        ASSERT_NE(kept->execution, nullptr);
+        depxc_request got{};
+        got.mask = 0x800;
+        ASSERT_EQ(depxcget(run.rc->ca, kept->execution, &got), 0u);
+        ASSERT_NE(got.observers, nullptr);
+        const int32_t before = calpnitems(run.rc->ca, got.observers);
+        // The unit answers in its kept context, as often as it is asked.
+        for (int i = 0; i < 2; ++i) {
+            uint8_t answer = 0;
+            EXPECT_EQ(qroenv_trigger_evaluate(run.rc, kept, static_cast<dep_progunit *>(ref.code), "BEFOREREPORT", &answer), 0u);
+            EXPECT_EQ(answer, 1);
+        }
+        heard.clear();
+        compiler.release(compiler.data, run.rc, ref);
+        EXPECT_EQ(ref.execution, nullptr);
+        if (rundebug)
+            EXPECT_EQ(heard, std::vector<uint32_t>{32}) << "observers before: " << before;
+        else
+            EXPECT_TRUE(heard.empty());
     }
 }
 

@@ -212,41 +212,90 @@ TEST(PageSetup, ScreenRunsPickNoPrinter)
     EXPECT_EQ(printer, "");
 }
 
-// A printing run selects the printer its destination names while the page is set up: one
-// that cannot be selected is told (713 with the name and the keyword) and the run goes on;
-// the screen and the converter select none. The page keeps its width in every case.
-TEST(PageSetup, APrinterThatCannotBeSelectedIsToldAndTheRunGoesOn)
+// A run that prints measures the character cell on its printer and makes the page as wide
+// as the report's columns of cells: 11 inches over 66 lines are cells of 12 points, for which
+// the device has its default face, whose 80 digits take a little less than the 8.5 inches
+// (69632 units) of the page in inches. A printer the destination names that cannot be selected
+// is reported and the run goes on; a batch run with no printer (the screen, the converter)
+// keeps its page, and so does a converter without its user interface; RUNDEBUG and the converter tell of the change, in an alert out of batch.
+TEST(PageSetup, APrintingRunFitsThePageToItsPrintersCharacterCell)
 {
     struct Case {
-        int32_t program, destype;
+        int32_t program, batch, destype;
         const char *desname;
+        int32_t rundebug;
+        bool fitted;
         std::vector<std::string> messages;
+        bool alert;
     } cases[] = {
-        {2, 22053, "NOSUCH", {"KVX-0713: The printer NOSUCH named by DESNAME cannot be selected."}},
-        {2, 22053, nullptr, {}},
-        {2, 22052, "NOSUCH", {}},
-        {2, 22051, "NOSUCH", {}},
-        {3, 22053, "NOSUCH", {}},
+        {2, 1, 22053, "NOSUCH", 1, true,
+         {"KVX-0713: The printer NOSUCH named by DESNAME cannot be selected.",
+          "KVX-20150: The page width of CELLS was changed to fit the character cell of the printer."},
+         false},
+        {2, 1, 22052, nullptr, 0, true, {}, false},
+        {2, 1, 22051, nullptr, 1, false, {}, false},
+        {3, 1, 22053, "NOSUCH", 1, false, {}, false},
+        {3, 0, 0, nullptr, 0, true, {}, true},
     };
+    // The converter without its user interface measures nothing.
+    {
+        run_context *rc = run_context_create(3);
+        run_options options{};
+        rc->options = &options;
+        ut_context *toolkit = utcnc();
+        rc->store_context = toolkit;
+        defobj_layout layout{};
+        ASSERT_EQ(layout_apply_page_setup(rc, &layout, nullptr, DEFUNIT_INCH, 80, 66, 0, 0, 0, 0), 0u);
+        EXPECT_EQ(layout.page_wid, 69632);
+        defmem_free(rc, layout.h.stored_columns);
+        rc->store_context = nullptr;
+        EXPECT_EQ(utcnd(toolkit), 0);
+        rc->options = nullptr;
+        run_context_destroy(rc);
+    }
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.program) + " " + std::to_string(c.destype));
         run_context *rc = run_context_create(c.program);
         rc->message_list = calpcreate(rc->ca, 0, nullptr);
         run_options options{};
-        options.batch = 1;
+        options.batch = c.batch;
         options.destype = c.destype;
         options.desname = c.desname;
+        options.rundebug = c.rundebug;
         rc->options = &options;
+        rc->display = !c.batch;
+        static std::string alerted;
+        static int32_t alert_button;
+        alerted.clear();
+        alert_button = 0;
+        run_dialog_services dialogs{};
+        dialogs.alert = [](run_context *, int32_t, const char *text, const int32_t buttons[3], int32_t) {
+            alerted = text;
+            alert_button = buttons[0];
+            return 1;
+        };
+        rc->dialogs = &dialogs;
         ut_context *toolkit = utcnc();
         ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
         ASSERT_EQ(uiapst(toolkit, nullptr), 0);
         rc->store_context = toolkit;
-        defobj_layout layout{};
-        layout.page_wid = layout.body_wid = 80;
-        layout.page_hgt = layout.body_hgt = 66;
-        ASSERT_EQ(layout_apply_page_setup(rc, &layout, nullptr, DEFUNIT_INCH, 80, 66, 0, 0, 0, 0), 0u);
-        EXPECT_EQ(layout.page_wid, 69632);
-        EXPECT_EQ(layout.page_hgt, 90112);
+        defhandle *module = defmod_new(rc, "CELLS", 1);
+        auto *m = static_cast<defobj_module *>(defmem_lock(rc, module));
+        auto *layout = static_cast<defobj_layout *>(defmem_lock(rc, m->layout));
+        layout->page_wid = layout->body_wid = 80;
+        layout->page_hgt = layout->body_hgt = 66;
+        ASSERT_EQ(layout_apply_page_setup(rc, layout, nullptr, DEFUNIT_INCH, 80, 66, 0, 0, 0, 0, m), 0u);
+        // The 80 cells are measured as one run of the cell font's digits, not as 80 average
+        // widths in whole device units (7 points each at 72 units an inch, 7.78 inches, which
+        // cut a matrix's totals): the page changes, and still takes the digits of its columns.
+        if (c.fitted) {
+            EXPECT_NE(layout->page_wid, 69632);
+            EXPECT_GT(layout->page_wid, 80 * 7 * 8192 / 72 + 8192 / 8);
+            EXPECT_LE(layout->page_wid, 69632);
+        }
+        else
+            EXPECT_EQ(layout->page_wid, 69632);
+        EXPECT_EQ(layout->page_hgt, 90112);
         std::vector<std::string> shown;
         while (calpnitems(rc->ca, rc->message_list) > 0) {
             auto *text = reinterpret_cast<char *>(calpitem(rc->ca, rc->message_list, 0));
@@ -255,11 +304,21 @@ TEST(PageSetup, APrinterThatCannotBeSelectedIsToldAndTheRunGoesOn)
             rmem_free(rc, text);
         }
         EXPECT_EQ(shown, c.messages);
-        defmem_free(rc, layout.h.stored_columns);
+        if (c.alert) {
+            EXPECT_EQ(alerted, "The page width of CELLS was changed to fit the character cell of the printer.");
+            EXPECT_EQ(alert_button, 10306);
+        } else {
+            EXPECT_EQ(alerted, "");
+        }
+        defobj_stored_int_set(rc, &layout->h, "CHAR_WID", 0);
+        defmem_unlock(rc, m->layout);
+        defmem_unlock(rc, module);
+        defmod_free(rc, module);
         rc->store_context = nullptr;
         EXPECT_EQ(uiapsh(toolkit), 0);
         EXPECT_EQ(utcnd(toolkit), 0);
         rc->options = nullptr;
+        rc->dialogs = nullptr;
         run_context_destroy(rc);
     }
 }

@@ -7,6 +7,9 @@
 #include <regex>
 #include <string>
 
+#include <optional>
+
+#include "db_fixture.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 
@@ -263,6 +266,126 @@ TEST(ParameterRuns, AFormulaThatDoesNotCompileStopsTheRunBeforeItsOutput)
     const std::string log = slurp(folder + "/tarvex.log");
     EXPECT_NE(log.find("KVX-0733"), std::string::npos) << log;
     EXPECT_FALSE(std::ifstream(folder + "/broken.pdf").good());
+}
+
+} // namespace
+
+namespace {
+
+// The report triggers of the run itself: TYPE 7 before the report, 8 after it, 9 between
+// pages, each logging its kind into a table of the demo database, read back by the
+// database's own client.
+class ReportTriggerRuns : public DbTest {
+protected:
+    std::string folder;
+    std::optional<TemporaryFolder> own;
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        own.emplace("report-triggers");
+        folder = own->path().string();
+        if (GetParam() == Kind::sqlite)
+            ASSERT_EQ(std::system(("'" + kSource + "/scripts/demo-db' '" + folder + "/demo.db' >/dev/null").c_str()), 0);
+        else
+            ASSERT_EQ(std::system((psql() + "-q -v ON_ERROR_STOP=1 -f '" + kSource + "/samples/demo.sql' >/dev/null").c_str()), 0);
+        ASSERT_EQ(query("create table trigger_log (n integer primary key, kind varchar(10))"), "");
+    }
+    std::string psql() const { return "psql -X -q \"" + base_ + " dbname=" + pgdb_ + "\" "; }
+    std::string query(const std::string &sql)
+    {
+        return run_command(GetParam() == Kind::sqlite ? "sqlite3 '" + folder + "/demo.db' '" + sql + "'"
+                                                      : psql() + "-A -t -c '" + sql + "'");
+    }
+    std::string userid() const
+    {
+        return GetParam() == Kind::sqlite ? "scott@demo.db" : "quendal/tiger@pg:" + base_ + " dbname=" + pgdb_;
+    }
+};
+
+TEST_P(ReportTriggerRuns, RunBeforeTheReportBetweenItsPagesAndAfterIt)
+{
+    const std::string sample = slurp(kSource + "/samples/demo.rex");
+    // PostgreSQL numbers the log's rows by the count so far, which SQLite's key does itself.
+    auto log = [&](const std::string &kind) {
+        return "insert into trigger_log (n, kind) select count(*) + 1, '" + kind + "' from trigger_log; return (true);";
+    };
+    auto write = [&](const std::string &file, const std::string &before, const std::string &between) {
+        std::string text = sample;
+        replace_once(text, "   NEXT_ITEMID      = 157", "   NEXT_ITEMID      = 160");
+        replace_once(text, "DEFINE  GUQ2_QUERY",
+                     report_trigger(157, "BEFOREREPORT", 7, before) + report_trigger(158, "AFTERREPORT", 8, log("after")) +
+                         report_trigger(159, "BETWEENPAGES", 9, between) + "DEFINE  GUQ2_QUERY");
+        std::ofstream(folder + "/" + file) << text;
+    };
+    write("logged.rex", log("before"), log("between"));
+    write("refused.rex", "return (false);", log("between"));
+    write("stopped.rex", "return (true);", "return (false);");
+    auto run = [&](const std::string &report, int *status) {
+        return run_command("cd '" + folder + "' && '" + std::string(BRISOLT) + "' 'userid=" + userid() +
+                               "' destype=file desformat=PDF paramform=no batch=yes report=" + report + ".rex desname=" +
+                               report + ".pdf 2>&1",
+                           status);
+    };
+    int status = -1;
+    std::string shown = run("logged", &status);
+    ASSERT_EQ(status, 0) << shown;
+    const std::string info = run_command("pdfinfo '" + folder + "/logged.pdf'");
+    std::smatch pages;
+    ASSERT_TRUE(std::regex_search(info, pages, std::regex("Pages:\\s+(\\d+)"))) << info;
+    const int count = std::stoi(pages[1]);
+    ASSERT_GT(count, 1) << info;
+    // One line before the report, one between each two pages, one after the last.
+    std::string expected = "before\n";
+    for (int i = 1; i < count; ++i)
+        expected += "between\n";
+    expected += "after\n";
+    EXPECT_EQ(query("select kind from trigger_log order by n"), expected);
+    // FALSE before the report stops the run before its output, and logs nothing.
+    shown = run("refused", &status);
+    EXPECT_EQ(status, 1) << shown;
+    EXPECT_NE(shown.find("KVX-1825"), std::string::npos) << shown;
+    EXPECT_FALSE(std::ifstream(folder + "/refused.pdf").good());
+    EXPECT_EQ(query("select count(*) from trigger_log"), std::to_string(count + 1) + "\n");
+    // FALSE between pages stops the run before its second page, with 1826.
+    shown = run("stopped", &status);
+    EXPECT_NE(status, 0) << shown;
+    EXPECT_NE(shown.find("KVX-1826"), std::string::npos) << shown;
+    EXPECT_FALSE(std::ifstream(folder + "/stopped.pdf").good());
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, ReportTriggerRuns, testing::Values(Kind::sqlite, Kind::postgres), kind_name);
+
+} // namespace
+
+namespace {
+
+// A function of the report itself (a unit of no object), called by the sample's pay formula:
+// the run compiles it with the report's units, before the formula that calls it.
+TEST(ParameterRuns, AFormulaCallsAFunctionOfTheReportItself)
+{
+    TemporaryFolder dir;
+    const std::string folder = dir.path().string();
+    ASSERT_EQ(std::system(("'" + kSource + "/scripts/demo-db' '" + folder + "/demo.db' >/dev/null").c_str()), 0);
+    std::string text = slurp(kSource + "/samples/demo.rex");
+    replace_once(text, "   NEXT_ITEMID      = 157", "   NEXT_ITEMID      = 158");
+    replace_once(text, "DEFINE  GUQ2_QUERY",
+                 report_trigger(157, "PAY_OF", 0,
+                                "function pay_of(s in number, b in number) return number is\nbegin\n"
+                                "  return s + nvl(b, 0) + 1000;\nend;") +
+                     "DEFINE  GUQ2_QUERY");
+    replace_once(text, "  return :salary + nvl(:bonus, 0);", "  return pay_of(:salary, :bonus);");
+    std::ofstream(folder + "/called.rex") << text;
+    int status = -1;
+    const std::string shown =
+        run_command("cd '" + folder + "' && '" + std::string(BRISOLT) + "' report=called.rex userid=scott@demo.db destype=file "
+                    "desformat=PDF desname=called.pdf paramform=no batch=yes 2>&1",
+                    &status);
+    ASSERT_EQ(status, 0) << shown;
+    const std::string pages = run_command("pdftotext -layout '" + folder + "/called.pdf' -");
+    // ADAMS1 earns 3,000.00 and has no bonus: the function's pay is 4,000.00.
+    EXPECT_TRUE(std::regex_search(pages, std::regex("ADAMS1 +3,000\\.00 +4,000\\.00"))) << pages;
 }
 
 } // namespace

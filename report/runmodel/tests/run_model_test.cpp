@@ -1288,6 +1288,32 @@ TEST(RunModel, UnitsAreCompiledAndTheirColumnsComeFromTheirCompiledReferences)
     EXPECT_EQ(script.released, 2);
 }
 
+// The module's own units (a package's specification and body, a function) get references too,
+// and are compiled before the units that may call them, in the module's order; the report's
+// triggers before the formulas.
+TEST(RunModel, TheModulesOwnUnitsAreCompiledFirstInTheirOrder)
+{
+    ModelRun run;
+    DefBuilder d;
+    d.emp_report();
+    rtm_defobj &g = *d.def.find(d.def.find(d.def.queries[0])->groups[0]);
+    d.formula(&g, "CF_A", d.unit("CF_A_UNIT", 4).item_id, 1);
+    d.def.triggers[0] = d.unit("BEFORE_REPORT", 7).item_id;
+    for (const auto &[name, type] : {std::pair<const char *, int>{"PAY_SPEC", 3}, {"PAY_BODY", 6}, {"BONUS_OF", 0}})
+        d.def.module_units.push_back(d.unit(name, type).item_id);
+    ScriptedCompiler script;
+    const rtm_unit_compiler hooks = script.hooks();
+    rtm_build_settings settings;
+    settings.units = &hooks;
+    std::unique_ptr<rtm_model> model;
+    ASSERT_EQ(build(run, d, model, settings), 0) << run.shown();
+    EXPECT_EQ(script.compiled,
+              (std::vector<std::string>{"PAY_SPEC", "PAY_BODY", "BONUS_OF", "CF_A_UNIT", "BEFORE_REPORT"}));
+    ASSERT_EQ(model->units_by_name.count("PAY_BODY"), 1u);
+    EXPECT_EQ(model->units_by_name["PAY_BODY"]->kind, 6);
+    EXPECT_EQ(model->trigger_refs[0], model->units_by_name["BEFORE_REPORT"]);
+}
+
 // A unit that comes back without compiled code stops the build (1247), and the callbacks go
 // back to the mode the run had; a report without units never binds nor makes unit tables.
 TEST(RunModel, AUnitWithoutCompiledCodeStopsTheBuildAndTheModeIsRestored)
