@@ -245,6 +245,15 @@ ui_view *create_proc(ut_context *tk, ui_view_class *cls, ui_view *parent, void *
         delete b;
         return nullptr;
     }
+    // A flat button given no colours draws in the view's own.
+    if (!has_foreground || !has_background) {
+        ui_view_attrs own{};
+        own.mask = 0x4000 | 0x8000;
+        if (uivrg(tk, view, &own) == 0) {
+            if (!has_foreground && !three_d(b)) b->foreground = own.foreground;
+            if (!has_background && !three_d(b)) b->background = own.background;
+        }
+    }
     return view;
 }
 
