@@ -21,6 +21,7 @@
 #include "ifz.h"
 #include "ifzgch.h"
 #include "ifzmac.h"
+#include "istat.h"
 #include "ip.h"
 #include "session_support.h"
 #include "sif.h"
@@ -97,7 +98,10 @@ int32_t ipfbv_start_form_session(ipgch c, void *engine, int32_t first)
         if (!record) return 1;
         c->session = record;
         c->flags |= IPGC_SESSION;
-        if (ipfbv_register_form_entries(c) || ipfbv_register_menu_entries(c)) return 1;
+        if (ipfbv_register_form_entries(c)) return 1;
+        if (const auto *e = static_cast<pifgc>(engine); e && (e->ifgc_flg & IFGC_STATISTICS))
+            ipfbv_install_unit_call_log(c);
+        if (ipfbv_register_menu_entries(c)) return 1;
         // Form code names the built-ins without their package, as it names STANDARD's.
         if (depcxpackage(session_of(c), "MERROW40", ipfbv_package_texts_merrow40_spec, nullptr) ||
             deplustdextension(area(c), session_of(c), "MERROW40")) {
@@ -152,6 +156,52 @@ int32_t ipfbv_register_menu_entries(ipgch c)
         pop_errors(c);
         return 1;
     }
+    return 0;
+}
+
+int32_t ipfbv_install_unit_call_log(ipgch c)
+{
+    depcx_request r{};
+    r.mask0 = DEPCX_MASK1_PRESENT;
+    r.mask1 = 1u << 22;
+    r.unit_call = ipfbv_log_unit_call;
+    r.unit_call_word = 0;
+    if (depcxset(session_of(c), &r)) {
+        pop_errors(c);
+        return 1;
+    }
+    return 0;
+}
+
+int32_t ipfbv_log_unit_call(dep_session *session, dep_progunit *unit, uintptr_t word)
+{
+    depcx_request got{};
+    got.mask0 = 0x1;
+    if (!session || !unit || depcxget(session, &got) != 0 || !got.host_data) return 0;
+    ipgch c = reinterpret_cast<ipgch>(got.host_data);
+    auto *e = static_cast<pifgc>(c->form);
+    if (!e || !e->collecting || !e->statistics) return 0;
+    char name[64] = "";
+    deppu_request pu{};
+    pu.mask1 = 0x4000 | 0x8000 | 0x10000;
+    pu.name = name;
+    pu.name_length = sizeof name - 1;
+    if (deppuget(area(c), unit, &pu)) {
+        pop_errors(c);
+        return 0;
+    }
+    // A unit decoded from the module carries the name the module stores for it.
+    for (const ipfbv_program_unit *own = c->form_code ? c->form_code->units : nullptr; own; own = own->next)
+        if (own->info.unit == unit && own->name) std::snprintf(name, sizeof name, "%s", own->name);
+    // Calls are point events of the current form's class: 22 a trigger (an anonymous block),
+    // 21 a program unit.
+    const bool trigger = (pu.kind & DEP_KIND_BLOCK) != 0;
+    const char *form = e->ifgc_cfm && e->ifgc_cfm->name ? e->ifgc_cfm->name : "";
+    int32_t entry = 0, sequence = 0;
+    if (!istat_declare_entry(e->statistics, ISTAT_OBJECT, form, nullptr, nullptr, 0, 0, &entry)) return 0;
+    const ipfbv_pending *pending = trigger ? ipfbv_menu_command_record(c) : nullptr;
+    istat_record_event(e->statistics, ISTAT_SINGLE, entry, trigger ? 22 : 21, name, &sequence, int32_t(word),
+                       pending ? pending->outcome : 0);
     return 0;
 }
 

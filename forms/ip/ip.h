@@ -258,6 +258,11 @@ void ipfbv_set_current_namespace(ipgch context);
 int32_t ipfbv_register_form_entries(ipgch context);
 int32_t ipfbv_register_menu_entries(ipgch context);
 int32_t ipfbv_install_callbacks(ipgch context);
+// The unit-call statistics: every call of a trigger or program unit of the session becomes a
+// point event of the current form's class while statistics collection is on; installed at the
+// first session start when the form runs with statistics.
+int32_t ipfbv_install_unit_call_log(ipgch context);
+int32_t ipfbv_log_unit_call(dep_session *session, dep_progunit *unit, uintptr_t word);
 // The session's library-unit loading slot: a name no loaded unit holds is looked up in the
 // libraries attached to the current code namespace (a loader the session had is asked first).
 // The hook answers the unit's number, or -1 when nothing has that name and kind.

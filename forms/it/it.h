@@ -556,6 +556,41 @@ int32_t itbt_window_set(hicgc context, ui_window *window, ui_window_attrs *attrs
 ui_alert *itbt_alert_create(hicgc context, ui_alert_attrs *attrs, const char *text, int32_t length, int32_t terminated);
 // A text handed to the window system's request operation, in the display's character set.
 int32_t itbt_window_system_text(hicgc context, const char *text, int32_t length, int32_t terminated);
+// The icon button "ibutton": its attribute record (mask 0x01 kind, 0x02 second word, 0x04
+// first icon, 0x08 second icon, 0x10 foreground, 0x20 background, 0x40 style, 0x80 pressed)
+// and its instance. Kind 1 shows the second icon while pressed, kind 2 fires on press, kind 3
+// is three-dimensional; kinds 1 and 2 never take the focus. Style 0 no border, 2 inverted.
+typedef struct itbt_icon_button_attrs {
+    uint32_t mask;
+    hicgc context;
+    int32_t kind;
+    int32_t second_word;
+    const char *icon;
+    const char *second_icon;
+    int32_t foreground, background;
+    int32_t style;
+    int32_t pressed;
+} itbt_icon_button_attrs;
+enum : uint16_t {
+    ITBT_IB_PRESSED = 0x0001, ITBT_IB_BORDER = 0x0002, ITBT_IB_FIRST_USABLE = 0x0004,
+    ITBT_IB_SECOND_USABLE = 0x0008, ITBT_IB_FOCUS = 0x0010, ITBT_IB_FOCUS_DRAW = 0x0020,
+    ITBT_IB_MAY_FOCUS = 0x0040, ITBT_IB_FROM_MODE = 0x0080, ITBT_IB_CAPTURED = 0x0200,
+    ITBT_IB_DRAWN_ENABLED = 0x0400, ITBT_IB_SIZED = 0x0800, ITBT_IB_3D = 0x8000,
+};
+struct itbt_icon_button {
+    hicgc context = nullptr;
+    int32_t kind = 0;
+    int32_t second_word = 0;
+    std::string icon, second_icon;
+    uint16_t flags = 0;
+    int32_t foreground = 0, background = 0;
+    int32_t style = 1;
+};
+// Registers the view class "ibutton" (once per application) and the resource composite of
+// that name, keeps the class in the context and gives it to the caller; 1 without a toolkit.
+int32_t itbt_register_icon_button(hicgc context, ui_view_class **out);
+// The instance of an icon button view, or null for a view of another class.
+itbt_icon_button *itbt_icon_button_of(ut_context *toolkit, ui_view *view);
 // Removes the character that ends at the cursor (counted in characters), a multibyte one whole.
 int32_t itbt_delete_before_cursor(hicgc context, std::string *text, int32_t *cursor);
 // A field (or edit) longer than its maximum loses the character before the cursor: 9010; else 0.

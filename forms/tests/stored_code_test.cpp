@@ -12,6 +12,7 @@
 #include "iftmnu_menus.h"
 #include "im.h"
 #include "ip.h"
+#include "istat.h"
 #include "forms/module_writer.h"
 #include "forms/test_host.h"
 
@@ -97,6 +98,64 @@ TEST_F(StoredCode, TheFormsOwnProgramUnitsAreDecodedIntoItsNamespace)
     EXPECT_EQ(run(module), 0) << f.engine->last_message;
     EXPECT_EQ(forms_global(f.engine, "MARKED"), "C");
     EXPECT_EQ(forms_global(f.engine, "AFTER"), "C");
+}
+
+// A form run with statistics: while collection is on, each call of a trigger or of one of the
+// form's program units is a point event of the form's class, 22 for the trigger and 21 for the
+// unit, named after what was called; with collection off the calls leave no event.
+TEST_F(StoredCode, CallsOfTriggersAndUnitsAreStatisticsEventsWhileCollectionIsOn)
+{
+    std::string errors;
+    std::vector<unsigned char> unit =
+        compiler.compile("PROCEDURE MARK(s VARCHAR2) IS BEGIN :GLOBAL.MARKED := s; END;", &errors);
+    ASSERT_FALSE(unit.empty()) << errors;
+    spec.units = {{"MARK", unit}};
+    triggers({{100, "BEGIN MARK('C'); MARK('D'); END;"}});
+    const std::string module = module_writer().form(spec).write(scratch.path("calls.fmx"));
+    setenv("TMP", scratch.path("").c_str(), 1);
+    const istat_caller caller{nullptr, [](void *, size_t size) { return std::calloc(1, size); },
+                              [](void *, void *block) { std::free(block); }, 0};
+    pifgc e = f.engine;
+    struct event {
+        int32_t position;
+        std::string name;
+    };
+    const auto events = [](const istat_context *s) {
+        std::vector<event> out;
+        for (size_t i = 0; i < s->buffered; ++i) {
+            const unsigned char *r = s->buffer + i * ISTAT_RECORD;
+            if (r[0] != 3) continue;
+            const int32_t position = int32_t(r[44] | r[45] << 8 | r[46] << 16 | uint32_t(r[47]) << 24);
+            out.push_back({position, std::string(reinterpret_cast<const char *>(r + 8))});
+        }
+        return out;
+    };
+    for (const int32_t collecting : {1, 0}) {
+        e->ifgc_flg |= IFGC_STATISTICS;
+        e->statistics = istat_create(&caller);
+        ASSERT_NE(e->statistics, nullptr);
+        int32_t entry = 0;
+        ASSERT_TRUE(istat_declare_entry(e->statistics, ISTAT_OBJECT, "ORDERS", nullptr, nullptr, 0, 0, &entry));
+        e->collecting = collecting;
+        EXPECT_EQ(run(module), 0) << f.engine->last_message;
+        EXPECT_EQ(forms_global(f.engine, "MARKED"), "D");
+        const std::vector<event> seen = events(e->statistics);
+        if (collecting) {
+            ASSERT_EQ(seen.size(), 3u);
+            EXPECT_EQ(seen[0].position, 22) << "the trigger the engine fired";
+            EXPECT_EQ(seen[1].position, 21);
+            EXPECT_EQ(seen[1].name, "MARK");
+            EXPECT_EQ(seen[2].position, 21);
+            EXPECT_EQ(seen[2].name, "MARK");
+        } else {
+            EXPECT_TRUE(seen.empty());
+        }
+        istat_close(e->statistics);
+        e->statistics = nullptr;
+        e->collecting = 0;
+        ipfbv_end_form_session(f.engine->language, 1);
+    }
+    e->ifgc_flg &= ~IFGC_STATISTICS;
 }
 
 // The same subprogram in the form's own units and in a library the module attaches: the

@@ -109,6 +109,8 @@ struct system_operations_table {
     // statement_line_count; null: every line. A run stays on its fast path between them.
     const uint8_t *statement_lines;
     uint32_t statement_line_count;
+    // Called as code calls into another unit, with the unit called (null: no calls reported).
+    int32_t (*unit_call)(runtime_session *, void *host, library_unit *unit);
 };
 
 // ---- Pools and mark heaps

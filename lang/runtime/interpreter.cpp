@@ -1126,6 +1126,11 @@ qrt_next machine::core(uint8_t op)
         library_unit *cu = code_owner->unit;
         if (!cu->entries || ref->entry >= static_cast<uint32_t>(cu->entry_count) || !cu->entries[ref->entry])
             raise(QRO_PROGRAM_ERROR);
+        if (ops->unit_call) {
+            save();
+            ops->unit_call(s, s->host, cu);
+            load();
+        }
         uint32_t offset = cu->entries[ref->entry]->offset;
         if (offset >= static_cast<uint32_t>(cu->code.length))
             raise(QRO_PROGRAM_ERROR);

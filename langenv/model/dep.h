@@ -240,6 +240,9 @@ typedef uint32_t (*depcx_confirm_fn)(ca_context *, dep_session *, uintptr_t data
 typedef uint32_t (*depcx_perrors_fn)(ca_context *, dep_session *, uintptr_t data, int clear);
 typedef uint32_t (*depcx_message_fn)(ca_context *, dep_session *, uintptr_t data, const char *text);
 typedef void (*depcx_linehook_fn)(ca_context *, dep_session *, dep_progunit *, int32_t line);
+// The host's unit-call callback: called as a run of the session starts a unit, from the host or
+// from another unit's code, with the unit and the word installed beside it; its answer is not used.
+typedef int32_t (*depcx_unitcall_fn)(dep_session *, dep_progunit *, uintptr_t word);
 
 // A timer of the session's timer list (depcx_request properties, keyed by the timer's name;
 // property_word counts the running timers): runs of the session's execution contexts add
@@ -300,6 +303,8 @@ typedef struct depcx_request {
     int32_t flag10;                               // mask1 9
     uint32_t open_connection_word;                // mask1 13
     uint32_t server_id[2];                        // mask1 14
+    depcx_unitcall_fn unit_call;                  // mask1 22
+    uintptr_t unit_call_word;                     // with mask1 22
 } depcx_request;
 
 enum : uint32_t { DEPCX_MASK1_PRESENT = 0x80000000u };

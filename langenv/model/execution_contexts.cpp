@@ -243,6 +243,13 @@ uint32_t depxcget(ca_context *c, dep_execution *e, depxc_request *r)
 
 namespace {
 
+// A host's run of a unit is a call of it, as a call from other code is (depcxunitcall).
+void report_call(dep_session_context *cx, dep_execution *e, dep_progunit *u)
+{
+    if (cx->unit_call)
+        cx->unit_call(e->session, u, cx->unit_call_word);
+}
+
 // Prepares the context's run of an entry of the unit's code (a package's entry 0 and main
 // entry: the instantiation of its state); with module set-up the unit's modules are made and
 // a package not yet instantiated is elaborated before the entry runs.
@@ -271,6 +278,8 @@ uint32_t initialise(ca_context *c, dep_execution *e, dep_progunit *u, int32_t en
         status = DEPXC_ERR_INIT;
     } else if (modules && package) {
         peiimo(e->runtime_state, pcmgmo(s, code->slot));
+    } else if (!package || entry != 0) {
+        report_call(cx, e, u);
     }
     e->state = DEPXC_INITIALISED;
     return status;
@@ -436,6 +445,7 @@ uint32_t depxcrerun(ca_context *c, dep_execution *e, dep_progunit *u)
         peiire(cx->handle, e->runtime_state, u->fields.compiled, 1) == 0) {
         e->exception = 0;
         e->state = DEPXC_INITIALISED;
+        report_call(cx, e, u);
         return run(c, e, cx);
     }
     return depxcinit(c, e, u) ? 2 : depxcrun(c, e);

@@ -83,6 +83,8 @@ struct dep_session_context {
     uint32_t encoding_options[2];
     ca_list *suppressed;
     depcx_linehook_fn line_hook;
+    depcx_unitcall_fn unit_call;
+    uintptr_t unit_call_word;
     // The unit the line hook last found for a code number (cleared when that unit goes).
     dep_progunit *hook_unit;
     int32_t hook_number;

@@ -526,6 +526,18 @@ int32_t op_write_bind(runtime_session *, void *host, int32_t number, const void 
                  static_cast<uint32_t>(length), indicator);
 }
 
+// The runtime's report of a call into another unit, handed to the host's unit-call callback with
+// the program unit whose code is called.
+int32_t depcxunitcall(runtime_session *s, void *host, library_unit *code)
+{
+    auto *cx = static_cast<dep_session_context *>(host);
+    if (!cx->unit_call || !code)
+        return 0;
+    if (dep_progunit *unit = depluid2progunit(cx->context, code->slot, s))
+        cx->unit_call(session_of(cx), unit, cx->unit_call_word);
+    return 0;
+}
+
 // The host's line hook, called at each line instruction of a run under an execution context
 // of the session, with the program unit whose code runs there and the line.
 int32_t depcxlinehook(runtime_session *s, void *host, execution_record *frame)
@@ -1336,6 +1348,11 @@ uint32_t depcxset(dep_session *session, depcx_request *r)
         cx->line_hook = r->line_hook;
         cx->sysops->statement_hook = r->line_hook ? depcxlinehook : nullptr;
     }
+    if (m1 & (1u << 22)) {
+        cx->unit_call = r->unit_call;
+        cx->unit_call_word = r->unit_call_word;
+        cx->sysops->unit_call = r->unit_call ? depcxunitcall : nullptr;
+    }
     if (m0 & (1u << 29))
         cx->flags = r->convert_texts ? (cx->flags | DEPCX_CONVERT) : (cx->flags & ~DEPCX_CONVERT);
     if (m0 & (1u << 30))
@@ -1478,6 +1495,10 @@ uint32_t depcxget(dep_session *session, depcx_request *r)
         r->suppressed = cx->suppressed;
     if (m0 & (1u << 22))
         r->line_hook = cx->line_hook;
+    if (m1 & (1u << 22)) {
+        r->unit_call = cx->unit_call;
+        r->unit_call_word = cx->unit_call_word;
+    }
     if (m0 & (1u << 23)) {
         if (!cx->private_properties && !make_list(c, cx->private_properties))
             return top(c);

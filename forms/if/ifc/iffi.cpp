@@ -24,8 +24,10 @@ bool folded(pifgc c, const char *name, size_t length, char (&out)[kNameBuffer + 
 
 bool same(const char *stored, uint32_t stored_length, const char *searched, size_t n)
 {
-    const size_t length = stored_length ? stored_length : std::strlen(stored);
-    return length == n && std::memcmp(stored, searched, n) == 0;
+    // A name stored without its length is compared up to the searched length and must end
+    // there, so a lookup does not measure every name it passes.
+    if (!stored_length) return std::strncmp(stored, searched, n) == 0 && stored[n] == '\0';
+    return stored_length == n && std::memcmp(stored, searched, n) == 0;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "win.h"
 #include "iigc.h"
 #include "iq.h"
+#include "it.h"
 #include "istat.h"
 #include "jorvane.h"
 #include "kolvane.h"
@@ -388,6 +389,13 @@ int32_t ifz_start_user_interface(pifgc c, ut_context *application, int32_t count
             return status;
         }
     }
+    // Forms' toolbars and canvases may hold icon buttons; the class is the application's, so a
+    // second form of the same run finds it registered.
+    ut_context *tk = c->common->application;
+    if (!tk) return 0;
+    ui_string class_name{const_cast<char *>("ibutton"), -1, 0};
+    if (ui_view_class *known = uivcfd(tk, &class_name)) c->common->class_handle = known;
+    else itbt_register_icon_button(c->common, nullptr);
     return 0;
 }
 

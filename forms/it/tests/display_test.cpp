@@ -153,8 +153,10 @@ TEST_F(OnADisplay, TheListOfValuesReducesAsAPersonTypesAndReturnChoosesTheRow)
         int status = 0;
         run_command("import -window " + id + " png:" + shot, &status);
         ASSERT_EQ(status, 0);
-        EXPECT_EQ(run_command("identify -format '%wx%h' " + shot), run_command("identify -format '%wx%h' " + raster));
+        EXPECT_EQ(run_command("identify -format '%wx%h' " + shot), "300x200");  // the size asked for
+        EXPECT_EQ(run_command("identify -format '%wx%h' " + raster), "300x200");
         EXPECT_EQ(run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0");
+        EXPECT_EQ(run_command("compare -metric AE " + shot + " " + std::string(REFERENCES) + "/list_of_values.png null: 2>&1"), "0");
     }
     std::thread person([] {
         const std::string id =
