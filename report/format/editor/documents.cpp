@@ -669,6 +669,13 @@ int32_t designer_command_handler(run_context *rc, int32_t command, void *argumen
     case 114:
         editor_run_report_command(rc, argument);
         return 1;
+    case 32780:
+    case 32781:
+        // The rulers show the printable area of the printer chosen.
+        menu_runtime_command(rc, command, argument);
+        if (disp_page_setup_from_printer(rc))
+            show_and_clear(rc);
+        return 1;
     case 103:
     case 104:
         // The shell saves what the editors have committed into the definition.
