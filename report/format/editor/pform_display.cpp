@@ -332,10 +332,13 @@ void window_gone(pform_editor *e)
         release(e);
 }
 
-// The window entry's record.
+// The window entry's record, with the shell's own callback of the window, which hears the
+// window's destruction too.
 struct display_window {
     vg_context *graphics;
     zom_observer *observer;
+    ui_event_callback shell_callback;
+    void *shell_data;
 };
 
 void forget_display(run_context *rc, pform_editor *e)
@@ -354,8 +357,15 @@ int display_window_entry(ut_context *tk, ui_event *event, void *data)
     pform_editor *e = editor_of(w->graphics);
     if (event->word[0] != UIEV_WIN_DESTROY)
         return pform_display_event_handler(tk, event, e);
+    run_context *rc = e->field.rc;
     uiwnzSetCallback(e->window, nullptr, nullptr);
-    forget_display(e->field.rc, e);
+    forget_display(rc, e);
+    if (w->shell_callback)
+        w->shell_callback(tk, event, w->shell_data);
+    // The document's list no longer names the window.
+    if (e->document && document_open(rc, e->document))
+        shell_remove_window_record(rc, e->window, e->document);
+    e->window_entry = nullptr;
     delete w;
     window_gone(e);
     return 1;
@@ -737,7 +747,24 @@ int32_t pform_open_editor_display(run_context *rc, shell_document_record *docume
             err_set_pending(rc, code ? 8 : 1, uint32_t(code));
         const int32_t status = int32_t(rc->pending_code ? rc->pending_code : 1);
         if (e && e->window) {
-            // What was made so far goes with the window.
+            // The document has no display from now on; what was made so far goes with the
+            // window, whose destruction the display hears (the shell's part of an unregistered
+            // window is taken back first).
+            if (document->editor_words[2] == e) {
+                document->editor_words[2] = nullptr;
+                document->editor_state[2] = nullptr;
+            }
+            if (!e->window_entry) {
+                shell_release_window(rc, e->window, document);
+                uiwnzSetCallback(e->window, pform_display_event_handler, e);
+            }
+            // Without the keeper nothing holds the record until the graphics view is gone:
+            // that view goes first, now.
+            if (!e->keeper && e->view) {
+                uivwd(tk, e->view);
+                uiezDispatchViewDestroys(tk);
+                e->view = nullptr;
+            }
             uiwnd(tk, e->window);
         } else {
             if (document->editor_words[2] == e)
@@ -789,12 +816,19 @@ int32_t pform_open_editor_display(run_context *rc, shell_document_record *docume
     ctx->util.pattern_count = 2;
     document->editor_words[2] = e;
     vg_object *layer = nullptr;
-    if (int32_t status = disp_setup_graphics_window_on(rc, ctx, pform_display_event_handler, e, PFORM_WINDOW,
-                                                       &e->window, &e->drawing, &layer, form_h))
+    // The window hears the display only once it stands: a window the set-up makes and gives up
+    // again takes nothing of the display with it.
+    if (int32_t status = disp_setup_graphics_window_on(rc, ctx, nullptr, nullptr, PFORM_WINDOW, &e->window,
+                                                       &e->drawing, &layer, form_h))
         return fail(status);
+    uiwnzSetCallback(e->window, pform_display_event_handler, e);
     e->root = layer;
     e->view = find_document_view(tk, uiwnzContentView(e->window), vgidt(tk));
     e->keeper = make_keeper(tk, uiwnzContentView(e->window), e);
+    if (!e->keeper) {
+        err_set_pending(rc, 1, 0x102ED601u);
+        return fail(1);
+    }
     if (ui_view *content = uiwnzContentView(e->window)) {
         ui_view_attrs c{};
         c.mask = 0x1;
@@ -901,12 +935,20 @@ int32_t disp_register_view_window(run_context *rc, pform_editor *display)
         forget_display(rc, display);
         return int32_t(rc->pending_code ? rc->pending_code : 1);
     }
-    auto *w = new (std::nothrow) display_window{&display->field.graphics, display->observer};
+    auto *w = new (std::nothrow) display_window{&display->field.graphics, display->observer, nullptr, nullptr};
     if (!w) {
         forget_display(rc, display);
         err_set_pending(rc, 1, 0x102ED601u);
         return 1;
     }
+    ui_window_attrs before{};
+    before.mask = 0x2;
+    if (uiwng(static_cast<ut_context *>(rc->store_context), display->window, &before) == 0 &&
+        before.callback != pform_display_event_handler) {
+        w->shell_callback = before.callback;
+        w->shell_data = before.user_data;
+    }
+    display->window_entry = w;
     uiwnzSetCallback(display->window, display_window_entry, w);
     return 0;
 }

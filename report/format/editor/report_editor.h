@@ -67,6 +67,7 @@ struct pform_editor {
     void *selection_node;
     zom_observer *observer;
     int32_t observers_started;
+    void *window_entry;          // the window entry's record once the window is registered
     int32_t colours[16];
     vg_class classes[GOB_EDITOR_CLASS_COUNT];
     vg_mode_row tools[PFORM_TOOL_COUNT];

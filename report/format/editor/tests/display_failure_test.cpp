@@ -99,9 +99,15 @@ TEST_F(DisplayFailures, EachFailureWhileTheDisplayIsBuiltLeavesNothingOnceItsWin
     defmem_unlock(rc, field);
     drain_run_messages(rc);
 
+    // Once shown and closed first, so that the resource file and the fonts are open.
+    ASSERT_EQ(pform_open_editor_display(rc, d), 0);
+    ASSERT_EQ(uiwnd(tk, pform_editor_of(d)->window), 0);
+    drain_events();
+    drain_run_messages(rc);
+
     int opened = 0, failed = 0;
     for (long n = 0;; ++n) {
-        refuse_allocations_after(n);
+        refuse_one_nothrow_allocation_after(n);
         const int32_t status = pform_open_editor_display(rc, d);
         const bool refused = allocation_was_refused();
         grant_all_allocations();
