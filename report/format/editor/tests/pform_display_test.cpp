@@ -487,14 +487,35 @@ TEST_F(Designer, APointInsideAFieldPicksIt)
 
 namespace {
 
-// A press with the selection tool on a field of the form selects it.
+// The enabled state of a command in the application's menu bar: 1, 0, or -1 when it has none.
+int menu_state(ut_context *tk, int32_t command)
+{
+    ui_menu_item_record item{};
+    item.mask = 0x100;
+    if (uiwsgi(tk, uint16_t(command), &item) != 0)
+        return -1;
+    const int enabled = item.enabled ? 1 : 0;
+    uimnif(tk, &item);
+    return enabled;
+}
+
+// A press with the selection tool on a field of the form selects it, and Properties follows
+// the selection through the display's selection observer.
 TEST_F(Designer, APressOnAFieldSelectsIt)
 {
+    rc->ui_shell->window_menu = menu_build_window_bar;
+    menu_load(rc);
+    // The designer's bar, which holds the commands of its documents' editors.
+    menu_build_window_bar(rc, 0, nullptr);
     shell_document_record *d = new_report();
     ASSERT_NE(d, nullptr);
     field(8192, 8192);
     pform_editor *e = open(d);
     ASSERT_NE(e, nullptr);
+    ui_menu_item_record off{};
+    off.mask = 0x100;
+    menu_set_item_everywhere(rc, 203, &off);
+    ASSERT_EQ(menu_state(tk, 203), 0);
     auto *doc = static_cast<vgi_document *>(uivrgi(e->view));
     ASSERT_NE(doc, nullptr);
     ASSERT_NE(doc->panes[0], nullptr);
@@ -518,10 +539,14 @@ TEST_F(Designer, APressOnAFieldSelectsIt)
     send(UIEV_BUTTON_DOWN, lv->origin_x + 96 + 40, lv->origin_y + 96 + 10);
     send(UIEV_BUTTON_UP, lv->origin_x + 96 + 40, lv->origin_y + 96 + 10);
     EXPECT_TRUE(f->flags & VG_FLAG_SELECTED) << "active tool " << (void *)e->field.graphics.active_tool;
+    EXPECT_EQ(menu_state(tk, 203), 1) << "Properties with a field selected";
     // A click on the empty page below it takes the selection away.
     send(UIEV_BUTTON_DOWN, lv->origin_x + 96 + 40, lv->origin_y + 96 * 3);
     send(UIEV_BUTTON_UP, lv->origin_x + 96 + 40, lv->origin_y + 96 * 3);
     EXPECT_FALSE(f->flags & VG_FLAG_SELECTED);
+    EXPECT_EQ(menu_state(tk, 203), 0) << "Properties with nothing selected";
+    shell_destroy_window(rc, d);
+    menu_free(rc);
 }
 
 }  // namespace
