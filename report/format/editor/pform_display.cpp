@@ -975,6 +975,4 @@ void pform_selection_observer(ut_context *, zom_event *event, void *data)
     item.enabled = leaf ? 1 : 0;
     menu_set_item_everywhere(rc, 203, &item);
     menu_set_item_everywhere(rc, 910, &item);
-    // The rulers follow what the command changed.
-    disp_update_selection_rulers(rc, e->document);
 }

@@ -8,14 +8,18 @@
 #include <vector>
 
 #include "../../../ui/shell/tests/shell_fixture.h"
+#include "bridge.h"
 #include "db_fixture.h"
 #include "definition.h"
 #include "definition_store.h"
 #include "designer_commands.h"
 #include "layout_editing.h"
+#include "paramform.h"
 #include "report_editor.h"
+#include "report_run.h"
 #include "rem_ui.h"
 #include "run_command.h"
+#include "runtime_preview.h"
 #include "ymbdlg.h"
 #include "ymbmenu.h"
 
@@ -53,7 +57,7 @@ protected:
                                                  "' 'USERID=" + connect() + "' 2>&1",
                                              &status);
         ASSERT_EQ(status, 0) << said;
-        std::vector<std::string> args{"designer"};
+        std::vector<std::string> args{"designer", "paramform=no", "batch=no"};
         std::vector<char *> argv;
         for (std::string &a : args)
             argv.push_back(a.data());
@@ -66,6 +70,13 @@ protected:
         rem_startup start{};
         ASSERT_EQ(remsu(tk, &start), 0);
         ASSERT_NE(shell_record_create(rc), nullptr);
+        // The report runs as the designer program runs it.
+        static const run_program_services program{prt_report_run,           qroenv_validate_parameter,
+                                                  qro_bridge_destroy,       prt_install_number_masks,
+                                                  prev_dispatch_one_report, prev_run_screen,
+                                                  nullptr,                  pform_run_before_report,
+                                                  qroenv_run_form_trigger};
+        rc->program = &program;
         rc->ui_shell->editor_opener = designer_editor_opener;
         rc->ui_shell->designer_command = designer_command_handler;
         // Modules go to the database unless the user asks for a file.
@@ -203,6 +214,23 @@ TEST_P(DesignerDatabase, ADrawnFieldIsSavedIntoTheDatabaseOpenedFromItAndRunsLik
     defobj_stored_int_set(rc, h, "SOURCE_ID", source);
     defmem_unlock(rc, made);
 
+    // Run (114) from the editor, to a PDF file as the command line's destination: the drawn
+    // field committed into the form (its page set), and the report as the editors left it
+    // written out.
+    const std::string ran = dir + "/from-editor.pdf";
+    rc->options->destype = 22052;
+    rc->options->desname = ran.c_str();
+    rc->options->desformat = "PDF";
+    EXPECT_EQ(menu_dispatch(rc, 114, nullptr), 1);
+    rc->options->destype = 0;
+    rc->options->desname = nullptr;
+    rc->options->desformat = nullptr;
+    EXPECT_EQ(static_cast<defobj_header *>(defmem_lock(rc, made))->page, 3);
+    defmem_unlock(rc, made);
+    EXPECT_EQ(rc->result_code, 0) << ::testing::PrintToString(drain_run_messages(rc));
+    EXPECT_EQ(rc->pending_output, nullptr);
+    const std::string from_editor = run_command("pdftotext -layout '" + ran + "' -");
+
     // Save As (104): the editors committed, then the module dialog names it in the database.
     EXPECT_EQ(designer_command_handler(rc, 104, nullptr), 0) << "the shell goes on to ask where";
     const auto before = shown_fields(e);
@@ -257,6 +285,7 @@ TEST_P(DesignerDatabase, ADrawnFieldIsSavedIntoTheDatabaseOpenedFromItAndRunsLik
     const std::string expected = pdf_text(file, "file");
     EXPECT_NE(expected.find("ACCOUNTING"), std::string::npos) << expected;
     EXPECT_EQ(pdf_text("stored.rdf", "stored"), expected);
+    EXPECT_EQ(from_editor, expected) << "the run from the editor";
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, DesignerDatabase, testing::Values(Kind::sqlite, Kind::postgres), kind_name);

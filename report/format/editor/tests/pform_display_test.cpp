@@ -505,8 +505,8 @@ TEST_F(Designer, APressOnAFieldSelectsIt)
 {
     rc->ui_shell->window_menu = menu_build_window_bar;
     menu_load(rc);
-    // The designer's bar, which holds the commands of its documents' editors.
-    menu_build_window_bar(rc, 0, nullptr);
+    // The bar of the parameter form's window kind, with Format > Properties.
+    menu_build_window_bar(rc, PFORM_WINDOW, nullptr);
     shell_document_record *d = new_report();
     ASSERT_NE(d, nullptr);
     field(8192, 8192);
