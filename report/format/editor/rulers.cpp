@@ -179,8 +179,8 @@ void gob_get_object_geometry(vg_context *ctx, vg_object *o, ui_window *window, i
             c.bb(ctx, o, 1);
         box = o->geometric;
         // The line's width is outside the geometry the OLE container places.
-        const int32_t lw =
-            o->cls >= VG_CLASS_ARC && o->cls <= VG_CLASS_RECTANGLE ? reinterpret_cast<vg_shape *>(o)->line_width : 0;
+        const bool shape = (o->cls >= VG_CLASS_ARC && o->cls <= VG_CLASS_RECTANGLE) || o->cls == GOB_EDITOR_CLASS_YMBFF;
+        const int32_t lw = shape ? reinterpret_cast<vg_shape *>(o)->line_width : 0;
         box.x += (lw + 1) / 2;
         box.y += (lw + 1) / 2;
         box.width -= lw;

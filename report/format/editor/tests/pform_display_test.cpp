@@ -5,6 +5,7 @@
 // back from it; Close All stops at the first document whose question is cancelled.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -967,6 +968,87 @@ TEST_F(Designer, PrinterSetUpGivesTheShellThePageFrameOfEachPaper)
     }
     EXPECT_EQ(uiprd(tk, printer), 0);
     shell->printer = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+struct heard_ruler {
+    std::vector<std::array<int64_t, 5>> events;
+    ui_event_callback callback = nullptr;
+    void *data = nullptr;
+};
+
+int record_ruler(ut_context *tk, ui_event *event, void *user)
+{
+    auto *h = static_cast<heard_ruler *>(user);
+    h->events.push_back({int64_t(event->word[0]), int32_t(event->word[2]), int32_t(event->word[3]),
+                         int32_t(event->word[4]), int32_t(event->word[5])});
+    return h->callback ? h->callback(tk, event, h->data) : 0;
+}
+
+// The rulers of the form's window hear an object's extent (32769 with its four words): its
+// outer box, or for the OLE container its geometry less its line width; with the page flag the
+// shell's page frame stands in, sent as the rulers' exposure.
+TEST_F(Designer, TheRulersHearAnObjectsBoxAndThePageFrame)
+{
+    shell_document_record *d = new_report();
+    ASSERT_NE(d, nullptr);
+    field(8192, 8192);
+    pform_editor *e = open(d);
+    ASSERT_NE(e, nullptr);
+    auto *doc = static_cast<vgi_document *>(uivrgi(e->view));
+    ASSERT_NE(doc, nullptr);
+    auto *lv = static_cast<vgi_layout_view *>(uivrgi(doc->current_pane));
+    ASSERT_NE(lv, nullptr);
+    heard_ruler heard[2];
+    ui_view *rulers[2] = {lv->horizontal_ruler, lv->vertical_ruler};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NE(rulers[i], nullptr);
+        ui_view_attrs a{};
+        a.mask = 0x1;
+        ASSERT_EQ(uivwg(tk, rulers[i], &a), 0);
+        heard[i].callback = a.callback;
+        heard[i].data = a.user_data;
+        a.callback = record_ruler;
+        a.user_data = &heard[i];
+        ASSERT_EQ(uivws(tk, rulers[i], &a), 0);
+    }
+    vg_context *ctx = &e->field.graphics;
+    vg_object *f = reinterpret_cast<vg_group *>(e->root)->members[0];
+    ctx->util.classes[f->cls].bb(ctx, f, 2);
+    const vg_rect outer = f->drawn, inner = f->geometric;
+    const int32_t lw = reinterpret_cast<vg_shape *>(f)->line_width;
+    auto last = [&](int i) { return heard[i].events.empty() ? std::array<int64_t, 5>{} : heard[i].events.back(); };
+
+    gob_update_view_item(ctx, f, e->window);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(last(i), (std::array<int64_t, 5>{32769, outer.x, outer.y, outer.width, outer.height})) << i;
+    gob_get_object_geometry(ctx, f, e->window, 0, 1, 1);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(last(i), (std::array<int64_t, 5>{32769, inner.x + (lw + 1) / 2, inner.y + (lw + 1) / 2,
+                                                   inner.width - lw, inner.height - lw}))
+            << i;
+    rc->ui_shell->page_frame[0] = 0;
+    rc->ui_shell->page_frame[1] = 0;
+    rc->ui_shell->page_frame[2] = 8192;
+    rc->ui_shell->page_frame[3] = 16384;
+    const vg_rect any{1, 2, 3, 4};
+    gob_set_ruler_items(ctx, &any, e->window, 1, 1);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(last(i), (std::array<int64_t, 5>{UIEV_EXPOSE, 0, 0, 8192, 16384})) << i;
+    // Without a rectangle the rulers are only drawn again.
+    const size_t heard_before = heard[0].events.size();
+    gob_set_ruler_items(ctx, nullptr, e->window, 0, 0);
+    EXPECT_EQ(heard[0].events.size(), heard_before);
+    for (int i = 0; i < 2; ++i) {
+        ui_view_attrs a{};
+        a.mask = 0x1;
+        a.callback = heard[i].callback;
+        a.user_data = heard[i].data;
+        uivws(tk, rulers[i], &a);
+    }
 }
 
 }  // namespace
