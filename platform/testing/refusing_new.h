@@ -7,6 +7,14 @@
 // pointer from the nothrow form); forgets any earlier refusal.
 void refuse_allocations_after(long n);
 
+// Grants the next `n` allocations, refuses the one after them and grants all that follow: the
+// failure of that one allocation alone.
+void refuse_one_allocation_after(long n);
+
+// The same counting only the allocations that report failure by a null pointer (the nothrow
+// form); the others are all granted: the failures a caller has chosen to handle.
+void refuse_one_nothrow_allocation_after(long n);
+
 // Grants every allocation again, keeping whether one was refused.
 void grant_all_allocations();
 

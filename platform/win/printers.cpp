@@ -39,6 +39,7 @@ const char kBuiltInProfile[] =
     "PostScript Printer=PS,SPOOL:,15,45\n";
 
 constexpr int kLetterWidth = 612, kLetterHeight = 792;
+constexpr int kA4Width = 595, kA4Height = 842;
 
 std::atomic<int> g_jobs{0};
 // Printers whose queue's user cancelled every job up to a number.
@@ -128,9 +129,10 @@ win_printer *win_open_printer(const char *device)
         printer->driver = win_internal::trim(entry.second.substr(0, entry.second.find(',')));
         printer->settings = win_devmode{};
         copy_out(printer->device, printer->settings.device_name, sizeof printer->settings.device_name);
-        printer->settings.fields = WIN_DM_ORIENTATION | WIN_DM_COPIES;
+        printer->settings.fields = WIN_DM_ORIENTATION | WIN_DM_PAPERSIZE | WIN_DM_COPIES;
         printer->settings.orientation = WIN_DMORIENT_PORTRAIT;
         printer->settings.copies = 1;
+        printer->settings.paper_size = WIN_DMPAPER_LETTER;
         return printer;
     }
     return nullptr;
@@ -153,6 +155,9 @@ int win_document_properties(win_printer *printer, win_devmode *output, const win
                                                 ? WIN_DMORIENT_LANDSCAPE : WIN_DMORIENT_PORTRAIT;
         if (input->fields & WIN_DM_COPIES)
             printer->settings.copies = input->copies > 0 ? input->copies : 1;
+        // The drivers have two papers; any other asked for is Letter.
+        if (input->fields & WIN_DM_PAPERSIZE)
+            printer->settings.paper_size = input->paper_size == WIN_DMPAPER_A4 ? WIN_DMPAPER_A4 : WIN_DMPAPER_LETTER;
     }
     if ((mode & WIN_DM_OUT_BUFFER) && output)
         *output = printer->settings;
@@ -166,7 +171,9 @@ win_dc *win_create_printer_dc(const char *driver, const char *device, const win_
         return nullptr;
     bool landscape = settings && (settings->fields & WIN_DM_ORIENTATION) &&
                      settings->orientation == WIN_DMORIENT_LANDSCAPE;
-    win_dc *dc = landscape ? win_dc_create(kLetterHeight, kLetterWidth) : win_dc_create(kLetterWidth, kLetterHeight);
+    const bool a4 = settings && (settings->fields & WIN_DM_PAPERSIZE) && settings->paper_size == WIN_DMPAPER_A4;
+    const int width = a4 ? kA4Width : kLetterWidth, height = a4 ? kA4Height : kLetterHeight;
+    win_dc *dc = landscape ? win_dc_create(height, width) : win_dc_create(width, height);
     if (!dc)
         return nullptr;
     dc->printer_format = format;

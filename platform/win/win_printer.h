@@ -4,7 +4,7 @@
 // file is the one named by the environment variable WIN_PRINTERS; without it the system has
 // a PDF file printer (the default) and a PostScript one, each on the ports "SPOOL:" and
 // "FILE:". The drivers "PDF" and "PS" write documents of that format, one device unit a point
-// on Letter paper. A document started without an output name goes to the spool folder
+// on Letter paper, or on A4 when the settings ask for it. A document started without an output name goes to the spool folder
 // (WIN_SPOOL_DIR, else TMPDIR, else /tmp); the output name "FILE:" would make the spooler ask
 // the user for a file, which headless it cannot, so that start fails.
 //
@@ -34,13 +34,15 @@ size_t win_profile_string(const char *section, const char *key, const char *fall
                           size_t size);
 
 // A printer's settings as its driver keeps them (the in-process form of a DEVMODE).
-enum { WIN_DM_ORIENTATION = 0x1, WIN_DM_COPIES = 0x100 };
+enum { WIN_DM_ORIENTATION = 0x1, WIN_DM_PAPERSIZE = 0x2, WIN_DM_COPIES = 0x100 };
 enum { WIN_DMORIENT_PORTRAIT = 1, WIN_DMORIENT_LANDSCAPE = 2 };
+enum { WIN_DMPAPER_LETTER = 1, WIN_DMPAPER_A4 = 9 };
 typedef struct win_devmode {
     char device_name[32];
     uint32_t fields;
     int16_t orientation;
     int16_t copies;
+    int16_t paper_size;          // WIN_DMPAPER_LETTER or WIN_DMPAPER_A4
 } win_devmode;
 
 typedef struct win_printer win_printer;

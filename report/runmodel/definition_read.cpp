@@ -276,8 +276,13 @@ int32_t rtm_definition_read(run_context *rc, ut_context *ctx, ros_store *st, con
         return [&def, column](uint32_t a, uint32_t b) { return def.find(a)->n(column) < def.find(b)->n(column); };
     };
     for (auto &[id, o] : def.objects) {
+        // Fields and boilerplate of the parameter form (FORMATFLAG bit 0x10) are the form's,
+        // never laid out on the report's pages.
+        const bool form_object = (o.kind == DEFK_FIELD || o.kind == DEFK_BOILERPLATE) && (o.n("FORMATFLAG") & 0x10);
+        if (form_object && id < first_part)
+            (o.kind == DEFK_FIELD ? def.form.fields : def.form.boilerplate).push_back(id);
         for (const KindList &k : kinds)
-            if (k.kind == o.kind && k.list && id < first_part)
+            if (k.kind == o.kind && k.list && id < first_part && !form_object)
                 (def.*k.list).push_back(id);
         if (o.kind == DEFK_ELEMENT)
             if (rtm_defobj *q = def.find(static_cast<uint32_t>(o.n("QUERYID"))))

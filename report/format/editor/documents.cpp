@@ -4,6 +4,7 @@
 // Also the designer program's editor maker (306 to 308) and its own commands (New, Close,
 // Close All, Run, and the commit before a save), which the shell record is given.
 #include <algorithm>
+#include <new>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -325,6 +326,49 @@ int32_t disp_show_layout_view(run_context *rc, shell_document_record *document, 
     return 0;
 }
 
+namespace {
+
+// The output of a run from the editor: the module as it is in memory, written into a record
+// store of its own that the output run reads its definition tables from. The request comes
+// first, so that the run's pending output leads back to the whole record; it lives until the
+// run is dispatched or given up (with the runtime form open, until the form's Run or Cancel).
+struct editor_run {
+    run_output_request request{};
+    deftemp_store store;
+    const run_output_request *outer = nullptr;
+};
+
+editor_run *pending_editor_run(run_context *rc, editor_run *run)
+{
+    return rc->pending_output == &run->request ? run : nullptr;
+}
+
+void end_editor_run(run_context *rc, editor_run *run)
+{
+    if (pending_editor_run(rc, run))
+        rc->pending_output = run->outer;
+    delete run;
+}
+
+// The runtime form's Run and Cancel, which end the editor's run record too.
+void editor_run_dispatch(run_context *rc, void *form)
+{
+    auto *run = reinterpret_cast<editor_run *>(const_cast<run_output_request *>(rc->pending_output));
+    run_dispatch_interactive(rc, form);
+    if (run)
+        end_editor_run(rc, run);
+}
+
+void editor_run_finish(run_context *rc)
+{
+    auto *run = reinterpret_cast<editor_run *>(const_cast<run_output_request *>(rc->pending_output));
+    run_interactive_finish(rc);
+    if (run)
+        end_editor_run(rc, run);
+}
+
+}  // namespace
+
 void editor_run_report_command(run_context *rc, void *)
 {
     shell_record *shell = rc->ui_shell;
@@ -355,7 +399,40 @@ void editor_run_report_command(run_context *rc, void *)
         editor_commit_layout_changes(rc, document);
     shell_busy_clear(rc);
     rc->current_module = document->module;
-    run_interactive(rc, nullptr, 0);
+    // The run's output request: the report as the editors left it, to the screen unless the
+    // command line named a destination.
+    auto *run = new (std::nothrow) editor_run;
+    if (!run) {
+        err_set_pending(rc, 1, 0x102ED601u);
+        show_and_clear(rc);
+        return;
+    }
+    if (!defmod_write_temp_store(rc, document->module, &run->store)) {
+        delete run;
+        show_and_clear(rc);
+        return;
+    }
+    const int32_t destination = rc->options && rc->options->destype ? rc->options->destype : 22051;
+    run->request.module = document->module;
+    run->request.definition_context = run->store.ctx;
+    run->request.definition_store = run->store.st;
+    run->request.destype = destination;
+    run->request.desname = rc->options ? rc->options->desname : nullptr;
+    run->request.desformat = rc->options ? rc->options->desformat : nullptr;
+    run->request.orientation = 22043;
+    run->request.mode = 22043;
+    run->request.copies = 1;
+    run->outer = rc->pending_output;
+    rc->pending_output = &run->request;
+    run_interactive(rc, nullptr, destination);
+    // With the runtime form open the run goes on from its Run button.
+    pform_record *form = static_cast<pform_record *>(document->parameter_form);
+    if (form && pending_editor_run(rc, run) && (rc->run_record & RUN_RECORD_RUNNING)) {
+        form->dispatch = editor_run_dispatch;
+        form->finish = editor_run_finish;
+    } else {
+        end_editor_run(rc, run);
+    }
     show_and_clear(rc);
 }
 
@@ -621,11 +698,24 @@ int32_t layout_drawing_display(run_context *rc, ui_window *window, dlg_drawing_d
     return 1;
 }
 
+// A document closing: its parameter form display is no longer the document's (the window the
+// shell destroys next takes the display with it), so nothing takes the display's record for a
+// display of the shell's own.
+void designer_document_close(run_context *, shell_document_record *document)
+{
+    if (pform_editor *e = pform_editor_of(document)) {
+        e->document = nullptr;
+        document->editor_words[2] = nullptr;
+        document->editor_state[2] = nullptr;
+    }
+}
+
 }  // namespace
 
 int32_t designer_editor_opener(run_context *rc, shell_document_record *document, int32_t command)
 {
     rc->ui_shell->drawing_display = layout_drawing_display;
+    rc->ui_shell->document_close = designer_document_close;
     if (command == 308)
         return editor_open_parameter_form(rc, document) == 0 && pform_editor_of(document) ? 1 : 0;
     return lay_editor_opener(rc, document, command);
@@ -668,6 +758,13 @@ int32_t designer_command_handler(run_context *rc, int32_t command, void *argumen
         return 1;
     case 114:
         editor_run_report_command(rc, argument);
+        return 1;
+    case 32780:
+    case 32781:
+        // The rulers show the printable area of the printer chosen.
+        menu_runtime_command(rc, command, argument);
+        if (disp_page_setup_from_printer(rc))
+            show_and_clear(rc);
         return 1;
     case 103:
     case 104:

@@ -153,6 +153,59 @@ void fill_tools(pform_editor *e)
     e->tools[PFORM_TOOL_SELECT].handler = pform_select_tool_event;
 }
 
+// The display's command manager: one observed node that the dispatcher notifies after each
+// command changing the selection or the set of objects, which the selection observer hears.
+constexpr uint8_t kSelectionRows[] = {1, 3, 4, 5, 7, 8, 10, 11, 12, 14, 15, 19, 21, 23, 26};
+
+int32_t start_command_manager(pform_editor *e)
+{
+    vg_context *ctx = &e->field.graphics;
+    ut_context *tk = ctx->util.toolkit;
+    if (zomst(tk, nullptr) != 0)
+        return 2;
+    e->observers_started = 1;
+    zom_class_definition node{};
+    node.mask = 0x10;
+    node.object_size = 8;
+    e->node_class = zomclr(tk, &node);
+    e->selection_node = e->node_class ? zomnew(tk, e->node_class, nullptr, nullptr, nullptr) : nullptr;
+    e->observer = e->selection_node ? zomocr(tk) : nullptr;
+    void *array = nullptr;
+    if (!e->observer || vg_is_fatal(vg_alloc(ctx, &array, sizeof(void *) * ctx->command_count)))
+        return 2;
+    auto **rows = static_cast<void **>(array);
+    std::fill(rows, rows + ctx->command_count, nullptr);
+    for (uint8_t row : kSelectionRows)
+        if (row < ctx->command_count)
+            rows[row] = e->selection_node;
+    ctx->command_observers = rows;
+    if (zomobs(tk, e->selection_node, 0, e->observer, pform_selection_observer, e) != 0)
+        return 2;
+    return 0;
+}
+
+void end_command_manager(pform_editor *e)
+{
+    vg_context *ctx = &e->field.graphics;
+    ut_context *tk = ctx->util.toolkit;
+    if (ctx->command_observers)
+        std::fill(ctx->command_observers, ctx->command_observers + ctx->command_count, nullptr);
+    if (e->observer) {
+        if (e->selection_node)
+            zomuob(tk, e->selection_node, 0, e->observer);
+        zomods(tk, e->observer);
+        e->observer = nullptr;
+    }
+    if (e->selection_node) {
+        zomdsp(tk, e->selection_node);
+        e->selection_node = nullptr;
+    }
+    if (e->observers_started) {
+        zomsh(tk);
+        e->observers_started = 0;
+    }
+}
+
 void release(pform_editor *e)
 {
     if (!e)
@@ -166,6 +219,7 @@ void release(pform_editor *e)
         vg_destroy(ctx, e->drawing);
     e->drawing = e->root = nullptr;
     vgcfoh(ctx);
+    end_command_manager(e);
     vgdmsh(ctx);
     ymbff_editor_release(&e->field);
     delete e;
@@ -255,6 +309,66 @@ ui_view *find_document_view(ut_context *tk, ui_view *view, ui_view_class *cls)
             return below;
     }
     return nullptr;
+}
+
+// The window goes: the document forgets its display, the observers are given up, and the
+// record goes once the window's last view is freed.
+void window_gone(pform_editor *e)
+{
+    run_context *rc = e->field.rc;
+    shell_document_record *document = e->document;
+    // The window may go after its document: only a document still open is told.
+    if (document && !document_open(rc, document))
+        document = nullptr;
+    if (document && document->editor_words[2] == e) {
+        document->editor_words[2] = nullptr;
+        document->editor_state[2] = nullptr;
+    }
+    end_command_manager(e);
+    // The graphics view frees its record through the display's memory after this event:
+    // the record goes with the keeper view, the last of the window's views freed.
+    e->closing = 1;
+    if (!e->keeper)
+        release(e);
+}
+
+// The window entry's record, with the shell's own callback of the window, which hears the
+// window's destruction too.
+struct display_window {
+    vg_context *graphics;
+    zom_observer *observer;
+    ui_event_callback shell_callback;
+    void *shell_data;
+};
+
+void forget_display(run_context *rc, pform_editor *e)
+{
+    ca_list *list = rc->ui_shell ? rc->ui_shell->displays : nullptr;
+    for (int32_t i = list ? calpnitems(rc->ca, list) - 2 : -1; i >= 0; i -= 2)
+        if (reinterpret_cast<pform_editor *>(calpitem(rc->ca, list, i)) == e) {
+            calpdelete(rc->ca, list, i + 1);
+            calpdelete(rc->ca, list, i);
+        }
+}
+
+int display_window_entry(ut_context *tk, ui_event *event, void *data)
+{
+    auto *w = static_cast<display_window *>(data);
+    pform_editor *e = editor_of(w->graphics);
+    if (event->word[0] != UIEV_WIN_DESTROY)
+        return pform_display_event_handler(tk, event, e);
+    run_context *rc = e->field.rc;
+    uiwnzSetCallback(e->window, nullptr, nullptr);
+    forget_display(rc, e);
+    if (w->shell_callback)
+        w->shell_callback(tk, event, w->shell_data);
+    // The document's list no longer names the window.
+    if (e->document && document_open(rc, e->document))
+        shell_remove_window_record(rc, e->window, e->document);
+    e->window_entry = nullptr;
+    delete w;
+    window_gone(e);
+    return 1;
 }
 
 }  // namespace
@@ -602,18 +716,8 @@ int pform_display_event_handler(ut_context *, ui_event *event, void *data)
         return 1;
     }
     case UIEV_WIN_DESTROY:
-        // The window may go after its document: only a document still open is told.
-        if (document && !document_open(rc, document))
-            document = nullptr;
-        if (document && document->editor_words[2] == e) {
-            document->editor_words[2] = nullptr;
-            document->editor_state[2] = nullptr;
-        }
-        // The graphics view frees its record through the display's memory after this event:
-        // the record goes with the keeper view, the last of the window's views freed.
-        e->closing = 1;
-        if (!e->keeper)
-            release(e);
+        // A window that failed before its display was registered.
+        window_gone(e);
         return 1;
     default:
         return 0;
@@ -643,7 +747,24 @@ int32_t pform_open_editor_display(run_context *rc, shell_document_record *docume
             err_set_pending(rc, code ? 8 : 1, uint32_t(code));
         const int32_t status = int32_t(rc->pending_code ? rc->pending_code : 1);
         if (e && e->window) {
-            // What was made so far goes with the window.
+            // The document has no display from now on; what was made so far goes with the
+            // window, whose destruction the display hears (the shell's part of an unregistered
+            // window is taken back first).
+            if (document->editor_words[2] == e) {
+                document->editor_words[2] = nullptr;
+                document->editor_state[2] = nullptr;
+            }
+            if (!e->window_entry) {
+                shell_release_window(rc, e->window, document);
+                uiwnzSetCallback(e->window, pform_display_event_handler, e);
+            }
+            // Without the keeper nothing holds the record until the graphics view is gone:
+            // that view goes first, now.
+            if (!e->keeper && e->view) {
+                uivwd(tk, e->view);
+                uiezDispatchViewDestroys(tk);
+                e->view = nullptr;
+            }
             uiwnd(tk, e->window);
         } else {
             if (document->editor_words[2] == e)
@@ -695,12 +816,19 @@ int32_t pform_open_editor_display(run_context *rc, shell_document_record *docume
     ctx->util.pattern_count = 2;
     document->editor_words[2] = e;
     vg_object *layer = nullptr;
-    if (int32_t status = disp_setup_graphics_window_on(rc, ctx, pform_display_event_handler, e, PFORM_WINDOW,
-                                                       &e->window, &e->drawing, &layer, form_h))
+    // The window hears the display only once it stands: a window the set-up makes and gives up
+    // again takes nothing of the display with it.
+    if (int32_t status = disp_setup_graphics_window_on(rc, ctx, nullptr, nullptr, PFORM_WINDOW, &e->window,
+                                                       &e->drawing, &layer, form_h))
         return fail(status);
+    uiwnzSetCallback(e->window, pform_display_event_handler, e);
     e->root = layer;
     e->view = find_document_view(tk, uiwnzContentView(e->window), vgidt(tk));
     e->keeper = make_keeper(tk, uiwnzContentView(e->window), e);
+    if (!e->keeper) {
+        err_set_pending(rc, 1, 0x102ED601u);
+        return fail(1);
+    }
     if (ui_view *content = uiwnzContentView(e->window)) {
         ui_view_attrs c{};
         c.mask = 0x1;
@@ -763,7 +891,8 @@ int32_t pform_open_editor_display(run_context *rc, shell_document_record *docume
     if (int32_t status = shell_open_window(rc, e->window, PFORM_WINDOW, document, nullptr, 0, nullptr, nullptr,
                                            nullptr, nullptr))
         return fail(status);
-    uiwnzSetCallback(e->window, pform_display_event_handler, e);
+    if (int32_t status = disp_register_view_window(rc, e))
+        return fail(status);
     // The editor window's own menu bar, whose commands act on its document.
     if (rc->ui_shell && rc->ui_shell->window_menu)
         rc->ui_shell->window_menu(rc, PFORM_WINDOW, e->window);
@@ -782,6 +911,68 @@ int32_t pform_open_editor_display(run_context *rc, shell_document_record *docume
         return fail(2);
     }
     document->editor_state[2] = e->window;
+    // The command manager, and the selection observer on its list.
+    if (start_command_manager(e) != 0) {
+        err_set_pending(rc, 2, 12);
+        return fail(2);
+    }
     shell_busy_clear(rc);
     return 0;
+}
+
+int32_t disp_register_view_window(run_context *rc, pform_editor *display)
+{
+    shell_record *shell = rc->ui_shell;
+    if (!shell || !display || !display->window)
+        return 0;
+    if (!shell->displays && !(shell->displays = calpcreate(rc->ca, 0, nullptr))) {
+        err_pending_from_common_area(rc);
+        return int32_t(rc->pending_code ? rc->pending_code : 1);
+    }
+    if (calpinsert(rc->ca, shell->displays, -2, reinterpret_cast<uintptr_t>(display)) != 0 ||
+        calpinsert(rc->ca, shell->displays, -2, reinterpret_cast<uintptr_t>(&display->field.graphics)) != 0) {
+        err_pending_from_common_area(rc);
+        forget_display(rc, display);
+        return int32_t(rc->pending_code ? rc->pending_code : 1);
+    }
+    auto *w = new (std::nothrow) display_window{&display->field.graphics, display->observer, nullptr, nullptr};
+    if (!w) {
+        forget_display(rc, display);
+        err_set_pending(rc, 1, 0x102ED601u);
+        return 1;
+    }
+    ui_window_attrs before{};
+    before.mask = 0x2;
+    if (uiwng(static_cast<ut_context *>(rc->store_context), display->window, &before) == 0 &&
+        before.callback != pform_display_event_handler) {
+        w->shell_callback = before.callback;
+        w->shell_data = before.user_data;
+    }
+    display->window_entry = w;
+    uiwnzSetCallback(display->window, display_window_entry, w);
+    return 0;
+}
+
+void pform_selection_observer(ut_context *, zom_event *event, void *data)
+{
+    if (!event || event->kind == 1 || event->kind == 2)
+        return;
+    auto *e = static_cast<pform_editor *>(data);
+    run_context *rc = e->field.rc;
+    if (!rc->ui_shell || !rc->ui_shell->current || !e->root)
+        return;
+    vg_object **array = nullptr;
+    int32_t count = 0;
+    if (vg_is_fatal(gob_collect_subtree_objects(rc, &e->field.graphics, e->root, 1, &array, &count)))
+        return;
+    bool leaf = false;
+    for (int32_t i = 0; i < count && !leaf; ++i)
+        leaf = array[i]->cls != VG_CLASS_GROUP;
+    rmem_free(rc, array);
+    // Properties (203) and the program units of the selection (910) want a selected object.
+    ui_menu_item_record item{};
+    item.mask = 0x100;
+    item.enabled = leaf ? 1 : 0;
+    menu_set_item_everywhere(rc, 203, &item);
+    menu_set_item_everywhere(rc, 910, &item);
 }

@@ -10,10 +10,15 @@
 //                        gob_insert_by_display_order, pform_adopt_new_objects,
 //                        pform_apply_view_settings, gob_raise_object_window,
 //                        pform_text_tool_finish, pform_field_tool_finish, pform_select_tool_event,
+//                        disp_register_view_window, pform_selection_observer,
 //                        pform_editor_of, pform_select_tool
 //   documents.cpp        doc_close_all_reports, doc_close_report, editor_commit_layout_changes,
 //                        editor_store_view_state, layout_compute_object_page,
 //                        editor_run_report_command, disp_show_layout_view
+//   rulers.cpp           gob_update_view_item, gob_reset_view_items, gob_get_object_geometry,
+//                        gob_set_ruler_items, disp_update_selection_rulers,
+//                        disp_page_setup_from_printer
+//   image_box_view.cpp   ibview_ensure_class, ibview_create
 //
 // Failures follow the run context's pending-error protocol: kind 1 common area, 2 toolkit,
 // 4 message number, 8 graphics status; every failure is shown once and ends the operation.
@@ -57,6 +62,12 @@ struct pform_editor {
     int32_t changed;             // changes since the last commit
     int32_t closing;
     ui_view *keeper;             // frees the record when the window's views are gone
+    // The command manager's selection node, its class and the display's observer on it.
+    zom_class *node_class;
+    void *selection_node;
+    zom_observer *observer;
+    int32_t observers_started;
+    void *window_entry;          // the window entry's record once the window is registered
     int32_t colours[16];
     vg_class classes[GOB_EDITOR_CLASS_COUNT];
     vg_mode_row tools[PFORM_TOOL_COUNT];
@@ -93,6 +104,13 @@ vg_status pform_select_tool_event(vg_context *ctx, vg_object *layer, vg_tool_eve
                                   uint8_t mode, vg_object *pressed, vg_readout *readout);
 // The record of the document's parameter form display (null: none open).
 pform_editor *pform_editor_of(shell_document_record *document);
+// Enters the display in the run's display list and makes its window entry the window's
+// callback; the entry takes the display out and frees it when the window is destroyed. 0 or
+// an error code (kind 1 list, 2 toolkit).
+int32_t disp_register_view_window(run_context *rc, pform_editor *display);
+// The observer of the display's commands: Properties (203) and the selection's program units
+// (910) are enabled while a selected object is not a group.
+void pform_selection_observer(ut_context *toolkit, zom_event *event, void *data);
 // The display's current tool, as the tool palette's choice sets it.
 void pform_select_tool(pform_editor *editor, int32_t tool);
 // The definition an object of the display stands for (null: none).
@@ -117,3 +135,57 @@ uint32_t layout_compute_object_page(run_context *rc, int32_t page_height, defhan
 void editor_run_report_command(run_context *rc, void *argument);
 // The form's view sized to the form (its width, height times PAGE_TOT); 0 or an error code.
 int32_t disp_show_layout_view(run_context *rc, shell_document_record *document, int32_t first);
+
+// ---- Rulers and the page frame (rulers.cpp) ----------------------------------------------------
+// The graphics contexts are this library's displays (the field class's record first).
+
+// The rulers of the window given the object's outer box (its bounding box brought up to date);
+// without an object they are redrawn.
+void gob_update_view_item(vg_context *ctx, vg_object *o, ui_window *window);
+// The four words of the rectangle to each ruler item of the window (toolkit event 32769).
+void gob_reset_view_items(vg_context *ctx, const vg_rect *rect, ui_window *window);
+// The object's geometry to the rulers (for the OLE container): with inner its geometric box
+// less its line width, else its outer box; without an object the rulers get no rectangle.
+void gob_get_object_geometry(vg_context *ctx, vg_object *o, ui_window *window, int32_t page, int32_t inner,
+                             int32_t damage);
+// Each ruler item of the window: redrawn without a rectangle; else (unless damage) the
+// rectangle damaged in the item's coordinates, and its values sent, the shell's page frame in
+// their place with page.
+void gob_set_ruler_items(vg_context *ctx, const vg_rect *rect, ui_window *window, int32_t page, int32_t damage);
+// The bounds of every object of the document's display brought up to date, the rulers redrawn.
+void disp_update_selection_rulers(run_context *rc, shell_document_record *document);
+
+// The shell's page frame from its printer: the printable area's origin and size in drawing
+// units (8192 per inch), all zero without a printer; the open displays' rulers redrawn. 0 or
+// an error code.
+int32_t disp_page_setup_from_printer(run_context *rc);
+
+// ---- The image box view "ymbib" (image_box_view.cpp) -------------------------------------------
+
+enum {
+    IBVIEW_ICON = 0x1,           // attribute record: the icon's name
+    IBVIEW_STATE = 0x2,          // attribute record: the state
+    IBVIEW_ACTIVATE = 35066,     // posted to the view when it is clicked or activated by key
+};
+
+// The view's instance data. State -1 disabled, 0 up, 1 pressed with the pointer outside, 2
+// pressed.
+struct ibview_instance {
+    char *icon;                  // toolkit memory
+    int32_t platform;            // 3
+    int32_t state;
+    int32_t focus;
+    int16_t width, height;
+};
+
+struct ibview_attrs {
+    uint32_t mask;
+    ui_string icon;
+    int32_t state;
+};
+
+// 0 when the class exists or was registered, 1 when it could not be.
+int32_t ibview_ensure_class(ut_context *toolkit);
+// A new image box in parent; without a size in geometry it is sized to the icon plus 6 in each
+// direction. Null on failure.
+ui_view *ibview_create(ut_context *toolkit, ui_view *parent, const ui_view_attrs *geometry, const ibview_attrs *attrs);

@@ -170,6 +170,8 @@ void shell_record_destroy(run_context *rc)
     calpdestroy(rc->ca, shell->documents);
     shell_listeners_destroy(rc, shell->listeners);
     tree_table_free(rc);
+    if (shell->displays)
+        calpdestroy(rc->ca, shell->displays);
     rmem_free(rc, shell);
     rc->ui_shell = nullptr;
     rc->shell_warning = nullptr;

@@ -166,6 +166,12 @@ struct shell_record {
     ca_list *navigators;
     // The object text list window's dialog state (report/ui/dialogs), kept once made.
     void *object_texts;
+    // The printable area of the shell's printer (x, y, width, height in drawing units), which
+    // the editor windows' rulers show; all zero without a printer.
+    int32_t page_frame[4];
+    // The open editor displays: pairs of words, the display's view record then its graphics
+    // context (null until the first display registers).
+    ca_list *displays;
 };
 
 // ---- Shell (shell_main.cpp) ----------------------------------------------------------

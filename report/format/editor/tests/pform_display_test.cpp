@@ -5,14 +5,17 @@
 // back from it; Close All stops at the first document whose question is cancelled.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "../../../ui/shell/tests/shell_fixture.h"
 #include "definition.h"
 #include "definition_store.h"
+#include "kolvane_dialogs.h"
 #include "libraries.h"
 #include "designer_commands.h"
 #include "layout_editing.h"
@@ -21,6 +24,8 @@
 #include "temporary_folder.h"
 #include "vgi_dialogs.h"
 #include "win.h"
+#include "win_dc.h"
+#include "win_printer.h"
 #include "ymbmenu.h"
 
 namespace {
@@ -483,14 +488,35 @@ TEST_F(Designer, APointInsideAFieldPicksIt)
 
 namespace {
 
-// A press with the selection tool on a field of the form selects it.
+// The enabled state of a command in the application's menu bar: 1, 0, or -1 when it has none.
+int menu_state(ut_context *tk, int32_t command)
+{
+    ui_menu_item_record item{};
+    item.mask = 0x100;
+    if (uiwsgi(tk, uint16_t(command), &item) != 0)
+        return -1;
+    const int enabled = item.enabled ? 1 : 0;
+    uimnif(tk, &item);
+    return enabled;
+}
+
+// A press with the selection tool on a field of the form selects it, and Properties follows
+// the selection through the display's selection observer.
 TEST_F(Designer, APressOnAFieldSelectsIt)
 {
+    rc->ui_shell->window_menu = menu_build_window_bar;
+    menu_load(rc);
+    // The bar of the parameter form's window kind, with Format > Properties.
+    menu_build_window_bar(rc, PFORM_WINDOW, nullptr);
     shell_document_record *d = new_report();
     ASSERT_NE(d, nullptr);
     field(8192, 8192);
     pform_editor *e = open(d);
     ASSERT_NE(e, nullptr);
+    ui_menu_item_record off{};
+    off.mask = 0x100;
+    menu_set_item_everywhere(rc, 203, &off);
+    ASSERT_EQ(menu_state(tk, 203), 0);
     auto *doc = static_cast<vgi_document *>(uivrgi(e->view));
     ASSERT_NE(doc, nullptr);
     ASSERT_NE(doc->panes[0], nullptr);
@@ -514,10 +540,14 @@ TEST_F(Designer, APressOnAFieldSelectsIt)
     send(UIEV_BUTTON_DOWN, lv->origin_x + 96 + 40, lv->origin_y + 96 + 10);
     send(UIEV_BUTTON_UP, lv->origin_x + 96 + 40, lv->origin_y + 96 + 10);
     EXPECT_TRUE(f->flags & VG_FLAG_SELECTED) << "active tool " << (void *)e->field.graphics.active_tool;
+    EXPECT_EQ(menu_state(tk, 203), 1) << "Properties with a field selected";
     // A click on the empty page below it takes the selection away.
     send(UIEV_BUTTON_DOWN, lv->origin_x + 96 + 40, lv->origin_y + 96 * 3);
     send(UIEV_BUTTON_UP, lv->origin_x + 96 + 40, lv->origin_y + 96 * 3);
     EXPECT_FALSE(f->flags & VG_FLAG_SELECTED);
+    EXPECT_EQ(menu_state(tk, 203), 0) << "Properties with nothing selected";
+    shell_destroy_window(rc, d);
+    menu_free(rc);
 }
 
 }  // namespace
@@ -736,6 +766,289 @@ TEST_F(Designer, ExportAndImportCommandsCarryADrawingOutOfTheFormAndBackAsBoiler
     g_answer = nullptr;
     win_destroy(answerer);
     unsetenv("QDL_HFK2");
+}
+
+}  // namespace
+
+namespace {
+
+int count_activations(ut_context *, ui_event *event, void *user)
+{
+    if (event->word[0] == IBVIEW_ACTIVATE)
+        ++*static_cast<int *>(user);
+    return 0;
+}
+
+// What the box's window shows on the headless screen, once what is queued is drawn.
+std::vector<uint32_t> pixels_of(ut_context *tk, ui_view *view)
+{
+    int quit = 0;
+    uiwsrnb(tk, &quit);
+    std::vector<uint32_t> out;
+    win_dc *raster = win_window_raster(uivwzSystemWindow(view));
+    if (!raster)
+        return out;
+    for (int y = 0; y < win_dc_height(raster); ++y)
+        for (int x = 0; x < win_dc_width(raster); ++x)
+            out.push_back(win_dc_get_pixel(raster, x, y));
+    return out;
+}
+
+ui_event pointer(uint32_t code, ui_view *view, int x, int y, int held)
+{
+    ui_event e{};
+    e.word[0] = code;
+    e.word[1] = reinterpret_cast<uintptr_t>(view);
+    e.word[2] = uintptr_t(uint16_t(int16_t(x)));
+    e.word[3] = uintptr_t(uint16_t(int16_t(y)));
+    e.word[4] = 1;
+    e.word[5] = uintptr_t(held);
+    return e;
+}
+
+// The image box posts 35066 only when the button goes up while pressed inside it; a move out
+// and back switches its pressed look; a disabled box takes no press and posts nothing, and
+// shows itself again when enabled.
+TEST_F(Designer, TheImageBoxPostsItsActivateEventOnlyForAPressAndReleaseInside)
+{
+    ASSERT_EQ(ibview_ensure_class(tk), 0);
+    ASSERT_EQ(ibview_ensure_class(tk), 0) << "a second registration finds the class";
+    // A window on the headless screen to hold it.
+    ui_window_attrs place{};
+    place.mask = 0x10 | 0x20;
+    place.x = 100;
+    place.y = 100;
+    place.width = 200;
+    place.height = 120;
+    ui_window *root = uiwnc(tk, &place);
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(uiwnsh(tk, root), 0);
+    int activations = 0;
+    ui_view_attrs geometry{};
+    geometry.mask = 0x1 | 0x4 | 0x40000000 | 0x80000000u;
+    geometry.callback = count_activations;
+    geometry.user_data = &activations;
+    geometry.x = 20;
+    geometry.y = 30;
+    geometry.event_mask = 0xF;
+    geometry.mask2 = 0x1;
+    geometry.mapped = 1;
+    ibview_attrs attrs{};
+    attrs.mask = IBVIEW_ICON;
+    attrs.icon = ui_string{const_cast<char *>("no_such_icon"), -1, 0};
+    // A panel on the screen to hold it.
+    ui_view_attrs shown{};
+    shown.mask = 0x4 | 0x10 | 0x80000000u;
+    shown.width = 200;
+    shown.height = 120;
+    shown.mask2 = 0x1;
+    shown.mapped = 1;
+    ui_view *panel = uivwc(tk, uidnvc(), uiwnzContentView(root), &shown, nullptr);
+    ASSERT_NE(panel, nullptr);
+    ui_view *box = ibview_create(tk, panel, &geometry, &attrs);
+    ASSERT_NE(box, nullptr);
+    auto *b = static_cast<ibview_instance *>(uivrgi(box));
+    ASSERT_NE(b, nullptr);
+    // An icon of unknown size counts as 32 by 32: the box is 6 larger each way.
+    EXPECT_EQ(b->width, 38);
+    EXPECT_EQ(b->height, 38);
+    EXPECT_EQ(b->state, 0);
+    EXPECT_STREQ(b->icon, "no_such_icon");
+    int quit = 0;
+
+    struct step {
+        uint32_t code;
+        int x, y, held;
+        int32_t state;
+    };
+    const struct {
+        const char *what;
+        std::vector<step> steps;
+        int posted;
+    } cases[] = {
+        {"press, move out, release outside",
+         {{UIEV_BUTTON_DOWN, 5, 5, 0, 2}, {UIEV_MOTION, 60, 60, 1, 1}, {UIEV_BUTTON_UP, 60, 60, 0, 0}}, 0},
+        {"press and release inside", {{UIEV_BUTTON_DOWN, 5, 5, 0, 2}, {UIEV_BUTTON_UP, 6, 6, 0, 0}}, 1},
+        {"out and back in before the release",
+         {{UIEV_BUTTON_DOWN, 5, 5, 0, 2}, {UIEV_MOTION, -3, 5, 1, 1}, {UIEV_MOTION, 10, 10, 1, 2},
+          {UIEV_BUTTON_UP, 10, 10, 0, 0}},
+         1},
+        {"a release without a press", {{UIEV_BUTTON_UP, 5, 5, 0, 0}}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        activations = 0;
+        for (const step &s : c.steps) {
+            ui_event e = pointer(s.code, box, s.x, s.y, s.held);
+            uiedvw(tk, box, &e);
+            EXPECT_EQ(b->state, s.state) << s.code;
+        }
+        uiwsrnb(tk, &quit);
+        EXPECT_EQ(activations, c.posted);
+    }
+    // Pressed, the box looks sunk; released, as before (the clicks gave it the focus).
+    const std::vector<uint32_t> up = pixels_of(tk, box);
+    ui_event down = pointer(UIEV_BUTTON_DOWN, box, 5, 5, 0);
+    uiedvw(tk, box, &down);
+    EXPECT_NE(pixels_of(tk, box), up) << "the pressed box is drawn pressed";
+    ui_event release = pointer(UIEV_BUTTON_UP, box, 5, 5, 0);
+    uiedvw(tk, box, &release);
+    EXPECT_EQ(pixels_of(tk, box), up);
+
+    // Disabled: state -1, presses ignored, nothing posted, still painted.
+    ui_view_attrs off{};
+    off.mask = 0x1000;
+    off.enabled = 0;
+    ASSERT_EQ(uivws(tk, box, &off), 0);
+    EXPECT_EQ(b->state, -1);
+    const std::vector<uint32_t> disabled = pixels_of(tk, box);
+    activations = 0;
+    for (uint32_t code : {uint32_t(UIEV_BUTTON_DOWN), uint32_t(UIEV_BUTTON_UP)}) {
+        ui_event e = pointer(code, box, 5, 5, 0);
+        uiedvw(tk, box, &e);
+        EXPECT_EQ(b->state, -1);
+    }
+    ui_event key{};
+    key.word[0] = UIEV_KEY;
+    key.word[1] = reinterpret_cast<uintptr_t>(box);
+    key.word[3] = 13;
+    uiedvw(tk, box, &key);
+    uiwsrnb(tk, &quit);
+    EXPECT_EQ(activations, 0);
+    EXPECT_EQ(pixels_of(tk, box), disabled) << "a disabled box does not take the press";
+    off.enabled = 1;
+    ASSERT_EQ(uivws(tk, box, &off), 0);
+    EXPECT_EQ(b->state, 0);
+    // Enter with the focus activates it.
+    ui_event focus{};
+    focus.word[0] = UIEV_FOCUS_PATH_IN;
+    focus.word[1] = reinterpret_cast<uintptr_t>(box);
+    uiedvw(tk, box, &focus);
+    uiedvw(tk, box, &key);
+    uiwsrnb(tk, &quit);
+    EXPECT_EQ(activations, 1);
+    EXPECT_EQ(key.word[7], 1u) << "the key is marked used";
+    EXPECT_EQ(uivwd(tk, box), 0);
+    EXPECT_EQ(uivwd(tk, panel), 0);
+    EXPECT_EQ(uiwnd(tk, root), 0);
+    uiwsrnb(tk, &quit);
+}
+
+// Printer set-up on A4, then on Letter: the shell's page frame is each printable area in
+// drawing units, 8192 per inch; without a printer it is all zero.
+TEST_F(Designer, PrinterSetUpGivesTheShellThePageFrameOfEachPaper)
+{
+    shell_record *shell = rc->ui_shell;
+    shell->page_frame[2] = 1;
+    ASSERT_EQ(disp_page_setup_from_printer(rc), 0);
+    EXPECT_EQ(std::vector<int32_t>(shell->page_frame, shell->page_frame + 4), (std::vector<int32_t>{0, 0, 0, 0}));
+    // Printer set-up (32780) makes the shell's printer, and the frame follows it.
+    ASSERT_EQ(designer_command_handler(rc, 32780, nullptr), 1);
+    ASSERT_NE(shell->printer, nullptr);
+    EXPECT_EQ(std::vector<int32_t>(shell->page_frame, shell->page_frame + 4),
+              (std::vector<int32_t>{0, 0, 612 * 8192 / 72, 792 * 8192 / 72}));
+    auto *printer = static_cast<ui_surface *>(shell->printer);
+    for (const auto &[paper, width, height] : {std::tuple{int16_t(WIN_DMPAPER_A4), 595, 842},
+                                              std::tuple{int16_t(WIN_DMPAPER_LETTER), 612, 792}}) {
+        SCOPED_TRACE(paper);
+        ui_printer_attrs got{};
+        got.mask = 0x0800;
+        ASSERT_EQ(uiprg(tk, printer, &got), 0);
+        auto *settings = static_cast<win_devmode *>(got.devmode);
+        settings->fields |= WIN_DM_PAPERSIZE;
+        settings->paper_size = paper;
+        ASSERT_EQ(uiprs(tk, printer, &got), 0);
+        uiprf(tk, &got);
+        ASSERT_EQ(disp_page_setup_from_printer(rc), 0);
+        // 8192 units an inch over 72 points an inch, rounded.
+        EXPECT_EQ(shell->page_frame[0], 0);
+        EXPECT_EQ(shell->page_frame[1], 0);
+        EXPECT_EQ(shell->page_frame[2], (width * 8192 + 36) / 72);
+        EXPECT_EQ(shell->page_frame[3], (height * 8192 + 36) / 72);
+    }
+    EXPECT_EQ(uiprd(tk, printer), 0);
+    shell->printer = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+struct heard_ruler {
+    std::vector<std::array<int64_t, 5>> events;
+    ui_event_callback callback = nullptr;
+    void *data = nullptr;
+};
+
+int record_ruler(ut_context *tk, ui_event *event, void *user)
+{
+    auto *h = static_cast<heard_ruler *>(user);
+    h->events.push_back({int64_t(event->word[0]), int32_t(event->word[2]), int32_t(event->word[3]),
+                         int32_t(event->word[4]), int32_t(event->word[5])});
+    return h->callback ? h->callback(tk, event, h->data) : 0;
+}
+
+// The rulers of the form's window hear an object's extent (32769 with its four words): its
+// outer box, or for the OLE container its geometry less its line width; with the page flag the
+// shell's page frame stands in, sent as the rulers' exposure.
+TEST_F(Designer, TheRulersHearAnObjectsBoxAndThePageFrame)
+{
+    shell_document_record *d = new_report();
+    ASSERT_NE(d, nullptr);
+    field(8192, 8192);
+    pform_editor *e = open(d);
+    ASSERT_NE(e, nullptr);
+    auto *doc = static_cast<vgi_document *>(uivrgi(e->view));
+    ASSERT_NE(doc, nullptr);
+    auto *lv = static_cast<vgi_layout_view *>(uivrgi(doc->current_pane));
+    ASSERT_NE(lv, nullptr);
+    heard_ruler heard[2];
+    ui_view *rulers[2] = {lv->horizontal_ruler, lv->vertical_ruler};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NE(rulers[i], nullptr);
+        ui_view_attrs a{};
+        a.mask = 0x1;
+        ASSERT_EQ(uivwg(tk, rulers[i], &a), 0);
+        heard[i].callback = a.callback;
+        heard[i].data = a.user_data;
+        a.callback = record_ruler;
+        a.user_data = &heard[i];
+        ASSERT_EQ(uivws(tk, rulers[i], &a), 0);
+    }
+    vg_context *ctx = &e->field.graphics;
+    vg_object *f = reinterpret_cast<vg_group *>(e->root)->members[0];
+    ctx->util.classes[f->cls].bb(ctx, f, 2);
+    const vg_rect outer = f->drawn, inner = f->geometric;
+    const int32_t lw = reinterpret_cast<vg_shape *>(f)->line_width;
+    auto last = [&](int i) { return heard[i].events.empty() ? std::array<int64_t, 5>{} : heard[i].events.back(); };
+
+    gob_update_view_item(ctx, f, e->window);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(last(i), (std::array<int64_t, 5>{32769, outer.x, outer.y, outer.width, outer.height})) << i;
+    gob_get_object_geometry(ctx, f, e->window, 0, 1, 1);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(last(i), (std::array<int64_t, 5>{32769, inner.x + (lw + 1) / 2, inner.y + (lw + 1) / 2,
+                                                   inner.width - lw, inner.height - lw}))
+            << i;
+    rc->ui_shell->page_frame[0] = 0;
+    rc->ui_shell->page_frame[1] = 0;
+    rc->ui_shell->page_frame[2] = 8192;
+    rc->ui_shell->page_frame[3] = 16384;
+    const vg_rect any{1, 2, 3, 4};
+    gob_set_ruler_items(ctx, &any, e->window, 1, 1);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(last(i), (std::array<int64_t, 5>{UIEV_EXPOSE, 0, 0, 8192, 16384})) << i;
+    // Without a rectangle the rulers are only drawn again.
+    const size_t heard_before = heard[0].events.size();
+    gob_set_ruler_items(ctx, nullptr, e->window, 0, 0);
+    EXPECT_EQ(heard[0].events.size(), heard_before);
+    for (int i = 0; i < 2; ++i) {
+        ui_view_attrs a{};
+        a.mask = 0x1;
+        a.callback = heard[i].callback;
+        a.user_data = heard[i].data;
+        uivws(tk, rulers[i], &a);
+    }
 }
 
 }  // namespace
