@@ -467,7 +467,8 @@ TEST_F(Viewer, AMoviePlaysInThePlayerTheFramesFfmpegTakesOutOfItsFileUnderItsCap
         ~in_folder() { std::filesystem::current_path(before); }
     } here(folder.path());
     int status = 0;
-    run_command("ffmpeg -loglevel error -f lavfi -i testsrc=size=64x48:rate=10 -t 1 -pix_fmt pal8 -c:v rawvideo "
+    run_command("ffmpeg -loglevel error -f lavfi -i testsrc=size=64x48:rate=10 -f lavfi -i "
+                "sine=frequency=440:sample_rate=11025 -t 1 -pix_fmt pal8 -c:v rawvideo -c:a pcm_s16le -ac 1 "
                 "clip_.avi && ffmpeg -loglevel error -f lavfi -i color=c=blue:size=64x48:rate=10 -t 2 "
                 "-pix_fmt pal8 -c:v rawvideo clip.avi",
                 &status);
@@ -523,7 +524,15 @@ TEST_F(Viewer, AMoviePlaysInThePlayerTheFramesFfmpegTakesOutOfItsFileUnderItsCap
     mmmwf(cx, &a);
     EXPECT_TRUE(win_is_visible(static_cast<win_window *>(ui0mgwh(cx, view.window))));
     EXPECT_EQ(shown(), ffmpeg_frame("clip_.avi", 0));
-    // Play runs to the last frame, each frame on the screen as ffmpeg decodes it
+    // Play runs to the last frame, each frame on the screen as ffmpeg decodes it, and the sound
+    // track under them goes to the wave device
+    std::filesystem::create_directories(folder.path() / "played");
+    const std::string played = (folder.path() / "played").string();
+    wv_sim_config devices{};
+    devices.output_count = 1;
+    devices.outputs[0].formats = WV_ALL_FORMATS;
+    devices.log_folder = played.c_str();
+    wvsimset(&devices);
     ui_event play{};
     play.word[0] = UIEV_BUTTON_PRESSED;
     play.word[1] = reinterpret_cast<uintptr_t>(view.play);
@@ -534,6 +543,28 @@ TEST_F(Viewer, AMoviePlaysInThePlayerTheFramesFfmpegTakesOutOfItsFileUnderItsCap
         return now.play_state == 2;
     }));
     EXPECT_EQ(shown(), ffmpeg_frame("clip_.avi", 9));
+    {
+        const std::string ours = run_command("sox " + played + "/play-1.wav -t raw -"),
+                          theirs = run_command("ffmpeg -loglevel error -i clip_.avi -f s16le -ac 1 -");
+        EXPECT_EQ(run_command("soxi -r -c -b " + played + "/play-1.wav | tr '\\n' ' '"), "11025 1 16 ");
+        ASSERT_FALSE(theirs.empty());
+        // the frames' ten tenths of a second, as many samples as the track holds within them
+        EXPECT_EQ(ours.size(), std::min<size_t>(theirs.size(), 11025 * 2));
+        EXPECT_TRUE(ours == theirs.substr(0, ours.size()));
+    }
+    // muted, a play shows the pictures and plays nothing
+    ui_event mute{};
+    mute.word[0] = UIEV_BUTTON_PRESSED;
+    mute.word[1] = reinterpret_cast<uintptr_t>(view.mute);
+    uiedvw(cx, view.mute, &mute);
+    uiedvw(cx, view.play, &play);
+    EXPECT_TRUE(until([&] {
+        mmvp_view now{};
+        mmvp_describe(v()->movie, &now);
+        return now.play_state == 2;
+    }));
+    EXPECT_FALSE(std::filesystem::exists(played + "/play-2.wav"));
+    wvsimset(nullptr);
     // a second request leaves the open movie as it is
     mmvp_player *open = v()->movie;
     click(v()->main_card, button);
