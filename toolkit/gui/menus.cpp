@@ -1803,8 +1803,17 @@ void menu_window_activated(ut_context *context)
 {
     ui_application *app = gui::application(context);
     menu_system *menus = system_of(context);
-    if (!app || !menus || (app->state & gui::AP_SINGLE_DOCUMENT) || menus->replacing)
+    if (!app || !menus || menus->replacing)
         return;
+    // In single-document mode a document's own bar is on its own window, and one bar shows at
+    // a time: the document made active takes its bar back from the one that had it.
+    if (app->state & gui::AP_SINGLE_DOCUMENT) {
+        ui_window *active = app->active;
+        if (active && active->kind == WK_DOCUMENT && active->menu && !(active->flags & WN_DESTROYING) &&
+            active->menu != menus->shown)
+            uimnzAttachMenuBar(context, active, active->menu, 1);
+        return;
+    }
     ui_menu *menu = bar_menu(context);
     if (menu && menu != menus->shown)
         uimnzAttachMenuBar(context, nullptr, menu == menus->application ? nullptr : menu, 1);

@@ -78,6 +78,10 @@ TEST(StandaloneOnADisplay, HelpCueCardsShowsTheViewerWithTheCardFileOfTheProduct
         "timeout 30 xdotool search --sync --onlyvisible --name 'Object Navigator' 2>/dev/null | head -1"));
     ASSERT_FALSE(navigator.empty()) << "no navigator window appeared";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // the interpreter window opens over it: raised and clicked, the navigator is the active
+    // document and shows its own bar
+    run_command("xdotool windowraise " + navigator + " sleep 0.3 mousemove --window " + navigator +
+                " 200 300 click 1 sleep 0.7");
     // Help is the bar's last entry: its text ends where the dark pixels of the strip end
     const std::string shot = folder.file("bar.png");
     run_command("import -window " + navigator + " -crop 400x14+0+3 +repage png:" + shot);
@@ -89,7 +93,7 @@ TEST(StandaloneOnADisplay, HelpCueCardsShowsTheViewerWithTheCardFileOfTheProduct
     run_command("xdotool mousemove --window " + navigator + " " + std::to_string(help_x) + " 10 click 1");
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     // Cue Cards, the pull-down's first row, just under the bar
-    run_command("xdotool mousemove --window " + navigator + " " + std::to_string(help_x + 10) + " 31 click 1");
+    run_command("xdotool mousemove --window " + navigator + " " + std::to_string(help_x + 15) + " 31 click 1");
     const std::string viewer = trimmed(run_command(
         "timeout 20 xdotool search --sync --onlyvisible --name '^Cue Cards$' 2>/dev/null | head -1"));
     ASSERT_FALSE(viewer.empty()) << "the cue-card viewer did not appear";

@@ -543,15 +543,6 @@ TEST_F(Viewer, AMoviePlaysInThePlayerTheFramesFfmpegTakesOutOfItsFileUnderItsCap
         return now.play_state == 2;
     }));
     EXPECT_EQ(shown(), ffmpeg_frame("clip_.avi", 9));
-    {
-        const std::string ours = run_command("sox " + played + "/play-1.wav -t raw -"),
-                          theirs = run_command("ffmpeg -loglevel error -i clip_.avi -f s16le -ac 1 -");
-        EXPECT_EQ(run_command("soxi -r -c -b " + played + "/play-1.wav | tr '\\n' ' '"), "11025 1 16 ");
-        ASSERT_FALSE(theirs.empty());
-        // the frames' ten tenths of a second, as many samples as the track holds within them
-        EXPECT_EQ(ours.size(), std::min<size_t>(theirs.size(), 11025 * 2));
-        EXPECT_TRUE(ours == theirs.substr(0, ours.size()));
-    }
     // muted, a play shows the pictures and plays nothing
     ui_event mute{};
     mute.word[0] = UIEV_BUTTON_PRESSED;
@@ -564,7 +555,6 @@ TEST_F(Viewer, AMoviePlaysInThePlayerTheFramesFfmpegTakesOutOfItsFileUnderItsCap
         return now.play_state == 2;
     }));
     EXPECT_FALSE(std::filesystem::exists(played + "/play-2.wav"));
-    wvsimset(nullptr);
     // a second request leaves the open movie as it is
     mmvp_player *open = v()->movie;
     click(v()->main_card, button);
@@ -580,6 +570,19 @@ TEST_F(Viewer, AMoviePlaysInThePlayerTheFramesFfmpegTakesOutOfItsFileUnderItsCap
     pump();
     EXPECT_EQ(v()->movie, nullptr);
     EXPECT_EQ(v()->video, nullptr);
+    {
+        // what the wave device received (its log complete once the movie closed it) is the
+        // track ffmpeg decodes, at its rate, for the frames' ten tenths of a second
+        const std::string log = played + "/play-1.wav";
+        const std::string ours = run_command("sox " + log + " -t raw -"),
+                          theirs = run_command("ffmpeg -loglevel error -i clip_.avi -f s16le -ac 1 -");
+        EXPECT_EQ(run_command("soxi -r " + log) + run_command("soxi -c " + log) + run_command("soxi -b " + log),
+                  "11025\n1\n16\n");
+        ASSERT_FALSE(theirs.empty());
+        EXPECT_EQ(ours.size(), std::min<size_t>(theirs.size(), 11025 * 2));
+        EXPECT_TRUE(ours == theirs.substr(0, ours.size()));
+    }
+    wvsimset(nullptr);
     // without "Sound On" the plain name plays
     v()->flags &= ~uint32_t(VF_SOUND_ON);
     click(v()->main_card, button);
