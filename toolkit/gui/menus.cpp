@@ -1416,10 +1416,24 @@ int uimnzSyncMenu(ut_context *context, ui_menu *menu, uint16_t id, const ui_menu
     // when this menu is the one on display.
     if (menu == menus->application && menus->bar) {
         ui_application *app = gui::application(context);
-        win_set_menu(app->root->system, nullptr, nullptr);
+        // In single-document mode the bar on display may be a document's own, on the
+        // document's window: it comes off that window and goes up there again, never left
+        // holding the menus released under it.
+        ui_menu *shown = menus->shown;
+        win_window *on = menus->bar_window;
+        const bool own = (app->state & gui::AP_SINGLE_DOCUMENT) && shown && shown != menus->application && on;
+        win_set_menu(own ? on : app->root->system, nullptr, nullptr);
         release_shown(context, menus);
+        if (own) {
+            menus->bar_window = nullptr;
+            menus->shown = nullptr;
+        }
         if (int status = make_system_menus(context, menu); status != 0)
             return status;
+        if (own) {
+            ui_window *document = uizutGetParamProp(on);
+            return document ? uimnzAttachMenuBar(context, document, shown, 1) : 0;
+        }
         return uimnzAttachMenuBar(context, nullptr, nullptr, 1);
     }
     return make_system_menus(context, menu);
