@@ -231,6 +231,105 @@ extern "C" int avfframe(avf_file *file, uint32_t n, uint8_t **bitmap, uint32_t *
     return to_bitmap(d->frame, bitmap, size);
 }
 
+namespace {
+
+// One decoded sample of channel c at index i of a frame, as a signed 16-bit value.
+int16_t sample_of(const AVFrame *f, int channels, int c, int i)
+{
+    const auto format = AVSampleFormat(f->format);
+    const bool planar = av_sample_fmt_is_planar(format);
+    const int at = planar ? i : i * channels + c;
+    const uint8_t *plane = f->extended_data[planar ? c : 0];
+    switch (av_get_packed_sample_fmt(format)) {
+    case AV_SAMPLE_FMT_U8: return int16_t((int(plane[at]) - 128) * 256);
+    case AV_SAMPLE_FMT_S16: return reinterpret_cast<const int16_t *>(plane)[at];
+    case AV_SAMPLE_FMT_S32: return int16_t(reinterpret_cast<const int32_t *>(plane)[at] >> 16);
+    case AV_SAMPLE_FMT_FLT: {
+        const float v = reinterpret_cast<const float *>(plane)[at] * 32768.0f;
+        return int16_t(v >= 32767.0f ? 32767 : v <= -32768.0f ? -32768 : int(v));
+    }
+    case AV_SAMPLE_FMT_DBL: {
+        const double v = reinterpret_cast<const double *>(plane)[at] * 32768.0;
+        return int16_t(v >= 32767.0 ? 32767 : v <= -32768.0 ? -32768 : int(v));
+    }
+    default: return 0;
+    }
+}
+
+} // namespace
+
+extern "C" int avfsound(avf_file *file, uint32_t first, uint32_t last, uint16_t *channels, uint32_t *hertz,
+                        uint8_t **samples, uint32_t *size)
+{
+    if (!file || !channels || !hertz || !samples || !size || last < first)
+        return AVF_NO_FRAME;
+    *samples = nullptr;
+    *size = 0;
+    uint32_t num = 0, den = 0;
+    if (avfrate(file, &num, &den) != 0)
+        return AVF_NO_FRAME;
+    // A fresh reading of the file, so that the pictures' decoder keeps its place.
+    AVFormatContext *f = nullptr;
+    int video = 0;
+    if (open_avi(file->path.c_str(), &f, &video) != AVF_OK)
+        return AVF_NO_FRAME;
+    const int stream = av_find_best_stream(f, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    const AVCodec *codec = stream >= 0 ? avcodec_find_decoder(f->streams[stream]->codecpar->codec_id) : nullptr;
+    AVCodecContext *c = codec ? avcodec_alloc_context3(codec) : nullptr;
+    AVPacket *packet = av_packet_alloc();
+    AVFrame *frame = av_frame_alloc();
+    int status = AVF_NO_FRAME;
+    if (c && packet && frame && avcodec_parameters_to_context(c, f->streams[stream]->codecpar) >= 0 &&
+        avcodec_open2(c, codec, nullptr) == 0 && c->sample_rate > 0 &&
+        (c->ch_layout.nb_channels == 1 || c->ch_layout.nb_channels == 2)) {
+        const int count = c->ch_layout.nb_channels;
+        // The samples from the start of the first frame to the end of the last.
+        const uint64_t from = uint64_t(first) * den * uint64_t(c->sample_rate) / num;
+        const uint64_t to = (uint64_t(last) + 1) * den * uint64_t(c->sample_rate) / num;
+        std::string out;
+        uint64_t index = 0;
+        bool draining = false;
+        for (bool going = true; going && index < to;) {
+            const int r = avcodec_receive_frame(c, frame);
+            if (r == 0) {
+                for (int i = 0; i < frame->nb_samples && index < to; ++i, ++index)
+                    if (index >= from)
+                        for (int ch = 0; ch < count; ++ch) {
+                            const int16_t v = sample_of(frame, count, ch, i);
+                            out.push_back(char(uint16_t(v) & 0xFF));
+                            out.push_back(char(uint16_t(v) >> 8));
+                        }
+                av_frame_unref(frame);
+            } else if (r != AVERROR(EAGAIN) || draining) {
+                going = false;
+            } else if (av_read_frame(f, packet) < 0) {
+                draining = true;
+                avcodec_send_packet(c, nullptr);
+            } else {
+                if (packet->stream_index == stream)
+                    avcodec_send_packet(c, packet);
+                av_packet_unref(packet);
+            }
+        }
+        if (!out.empty() && out.size() < 0xFFFFFFFFu) {
+            if ((*samples = static_cast<uint8_t *>(std::malloc(out.size())))) {
+                std::memcpy(*samples, out.data(), out.size());
+                *size = uint32_t(out.size());
+                *channels = uint16_t(count);
+                *hertz = uint32_t(c->sample_rate);
+                status = AVF_OK;
+            } else {
+                status = AVF_NO_MEMORY;
+            }
+        }
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&c);
+    avformat_close_input(&f);
+    return status;
+}
+
 extern "C" void avffree(uint8_t *bitmap)
 {
     std::free(bitmap);

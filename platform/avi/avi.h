@@ -3,7 +3,7 @@
 // video library sends, as calls whose file name is an argument and never part of a command
 // text. Frames are decoded with libavformat and libavcodec.
 //
-// Entry points: avfopen, avfcount, avfrate, avfframe, avffree, avfclose; avmciopen,
+// Entry points: avfopen, avfcount, avfrate, avfframe, avfsound, avffree, avfclose; avmciopen,
 // avmciclose, avmcisend, avmcihandle.
 #pragma once
 
@@ -26,6 +26,11 @@ uint32_t avfcount(avf_file *file);
 // Palette frames come as 8 bits per pixel, every other kind as 24.
 int avfframe(avf_file *file, uint32_t n, uint8_t **bitmap, uint32_t *size);
 void avffree(uint8_t *bitmap);
+// The sound track under frames first to last (both shown) as 16-bit little-endian samples,
+// channels interleaved, at the track's own rate; the samples are freed with avffree.
+// AVF_NO_FRAME when the file has no sound track of one or two channels that decodes.
+int avfsound(avf_file *file, uint32_t first, uint32_t last, uint16_t *channels, uint32_t *hertz, uint8_t **samples,
+             uint32_t *size);
 void avfclose(avf_file *file);
 
 // The media control device of a file: opened under an alias when the file is of the device

@@ -1,9 +1,11 @@
 // The media control device of AVI video: an open file under its alias plays its frames into
 // the window it was given, at the file's frame rate, on a timer of a hidden window of the
-// calling thread. Frames are drawn scaled to the destination rectangle; a file has no sound
-// here, so "setaudio" only records the choice. Commands are parsed word by word from texts
-// that carry numbers only; file names reach the device through avmciopen alone.
+// calling thread. Frames are drawn scaled to the destination rectangle. The sound track under
+// the frames a play shows goes to the first wave output device as the play starts, unless
+// "setaudio off" silenced it; a stop, seek or step stops it. Commands are parsed word by word
+// from texts that carry numbers only; file names reach the device through avmciopen alone.
 #include "avi.h"
+#include "wave.h"
 
 #include "win.h"
 #include "win_dc.h"
@@ -43,6 +45,9 @@ struct Device {
     int dest[4] = {0, 0, 0, 0};
     bool dest_set = false;
     bool audio = true;
+    // the wave device playing the sound track, and the samples it holds until it is done
+    wv_device *sound = nullptr;
+    wv_buffer sound_buffer{};
     std::map<uint32_t, Frame> cache;
 };
 
@@ -162,6 +167,41 @@ void signal(Device *d)
         win_post(d->signal_window, AVMCI_SIGNAL, d->number, intptr_t(d->position));
 }
 
+void stop_sound(Device *d)
+{
+    if (d->sound) {
+        wvoutreset(d->sound);
+        wvoutclose(d->sound);
+        d->sound = nullptr;
+    }
+    avffree(d->sound_buffer.data);
+    d->sound_buffer = wv_buffer{};
+}
+
+// The sound of the frames from the position to the last one played, on the wave device; a
+// file without a sound track, or a machine without an output device, plays the pictures alone.
+void start_sound(Device *d)
+{
+    stop_sound(d);
+    if (!d->audio || wvoutcount() == 0)
+        return;
+    wv_format format{};
+    format.bits = 16;
+    uint8_t *samples = nullptr;
+    uint32_t size = 0;
+    if (avfsound(d->file, d->position, d->play_to, &format.channels, &format.hertz, &samples, &size) != AVF_OK)
+        return;
+    d->sound_buffer.data = samples;
+    d->sound_buffer.length = size;
+    if (wvoutopen(&d->sound, 0, &format) != WV_OK) {
+        d->sound = nullptr;
+        stop_sound(d);
+        return;
+    }
+    if (wvoutwrite(d->sound, &d->sound_buffer) != WV_OK)
+        stop_sound(d);
+}
+
 void stop_timer(Device *d)
 {
     if (device_window())
@@ -201,6 +241,7 @@ bool ensure_device_window()
 void close_device(Device *d)
 {
     stop_timer(d);
+    stop_sound(d);
     avfclose(d->file);
     d->file = nullptr;
 }
@@ -344,12 +385,15 @@ extern "C" int avmcisend(const char *command, char *reply, uint32_t size, win_wi
         d->play_to = uint32_t(to);
         d->play_notify = wants_notify ? notify_window : nullptr;
         d->playing = true;
+        start_sound(d);
         win_set_timer(device_window(), d->number, d->interval);
         return 0;
     } else if (verb == "stop") {
         stop_timer(d);
+        stop_sound(d);
     } else if (verb == "seek" && w.size() == 4 && w[2] == "to" && number(w[3], v)) {
         stop_timer(d);
+        stop_sound(d);
         if (v < 0 || (d->length && uint32_t(v) >= d->length))
             status = AVMCI_BAD_ARGUMENT;
         else {
@@ -358,6 +402,7 @@ extern "C" int avmcisend(const char *command, char *reply, uint32_t size, win_wi
         }
     } else if (verb == "step" && w.size() == 4 && w[2] == "by" && number(w[3], v)) {
         stop_timer(d);
+        stop_sound(d);
         long p = long(d->position) + v;
         if (p < 0)
             p = 0;
@@ -372,6 +417,11 @@ extern "C" int avmcisend(const char *command, char *reply, uint32_t size, win_wi
         d->signal_window = notify_window;
     } else if (verb == "setaudio" && w.size() == 3 && (w[2] == "on" || w[2] == "off")) {
         d->audio = w[2] == "on";
+        // the sound follows the choice at once, from the frame showing on
+        if (!d->audio)
+            stop_sound(d);
+        else if (d->playing)
+            start_sound(d);
     } else if (verb == "realize" && w.size() == 3 && (w[2] == "normal" || w[2] == "background")) {
         // Frames are true colour: there is no palette to realise.
     } else if (verb == "update" && w.size() == 4 && w[2] == "hdc" && number(w[3], v)) {

@@ -433,6 +433,9 @@ win_cursor *win_register_cursor(const char *module, const char *name, int width,
                                 const uint8_t *and_plane, const uint8_t *xor_plane);
 // A registered cursor's size and hot spot: 0, or 1 for a system cursor.
 int win_cursor_shape(const win_cursor *cursor, int *width, int *height, int *hot_x, int *hot_y);
+// A registered cursor's two planes as it was registered (rows as win_register_cursor takes
+// them): 0, or 1 for a system cursor. They stay valid until the name is registered again.
+int win_cursor_planes(const win_cursor *cursor, const uint8_t **and_plane, const uint8_t **xor_plane);
 // The screen's pixels of a rectangle as the display shows them now (every window, the
 // process's and others'), 0x00RRGGBB rows of `width` words, after the process's own pending
 // drawing has been shown: 0, or 1 without a display or when the rectangle leaves the screen.

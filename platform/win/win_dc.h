@@ -96,6 +96,10 @@ void win_dc_ellipse(win_dc *dc, int left, int top, int right, int bottom);
 void win_dc_arc(win_dc *dc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye);
 void win_dc_chord(win_dc *dc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye);
 void win_dc_pie(win_dc *dc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye);
+// Without a display, the screen the process's windows make: into `target`, whose pixel (0, 0)
+// stands for the screen's, the pictures of the thread's shown top-level windows that meet the
+// rectangle are drawn, the lowest first, so that what lies elsewhere in the target stays.
+void win_compose_screen(win_dc *target, int x, int y, int width, int height);
 // Copies a block from another context with the given raster operation (13 copy, 7 xor).
 void win_dc_blt(win_dc *dc, int x, int y, int width, int height, const win_dc *source, int sx, int sy,
                 int rop);

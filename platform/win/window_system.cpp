@@ -1926,6 +1926,16 @@ int win_cursor_shape(const win_cursor *cursor, int *width, int *height, int *hot
     return 0;
 }
 
+int win_cursor_planes(const win_cursor *cursor, const uint8_t **and_plane, const uint8_t **xor_plane)
+{
+    if (!cursor || cursor->which != 0 || !and_plane || !xor_plane)
+        return 1;
+    std::lock_guard<std::mutex> hold(g_cursor_lock);
+    *and_plane = cursor->and_plane.data();
+    *xor_plane = cursor->xor_plane.data();
+    return 0;
+}
+
 win_cursor *win_set_cursor(win_cursor *cursor)
 {
     thread_queue *queue = current_queue();
@@ -2434,6 +2444,25 @@ win_dc *context_on_spare(win_window *top)
 }
 
 }  // namespace
+
+void win_compose_screen(win_dc *target, int x, int y, int width, int height)
+{
+    if (!target || width <= 0 || height <= 0)
+        return;
+    // Top-level windows made later lie above those made earlier (as win_window_from_point
+    // finds them), so they are drawn in the order they were made.
+    for (win_window *window : current_queue()->windows) {
+        if (window->parent || !window->shown)
+            continue;
+        const int left = std::max(x, window->x), top = std::max(y, window->y);
+        const int right = std::min(x + width, window->x + window->width);
+        const int bottom = std::min(y + height, window->y + window->height);
+        if (left >= right || top >= bottom)
+            continue;
+        if (win_dc *raster = top_raster(window))
+            win_dc_blt(target, left, top, right - left, bottom - top, raster, left - window->x, top - window->y, 13);
+    }
+}
 
 win_dc *win_window_raster(win_window *window)
 {

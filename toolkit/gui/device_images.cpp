@@ -718,13 +718,16 @@ ui_image_source *uiimbsc(ut_context *context, ui_surface *bitmap)
 
 namespace {
 
-// On a display the screen surface takes in what the display shows of the region before it is
-// read, windows of other programs included; without one it is the screen there is.
+// The screen surface takes in what the screen shows of the region before it is read: on a
+// display what the server shows, windows of other programs included; without one the pictures
+// of the program's shown windows there, over what was drawn on the screen itself.
 int take_in_screen(const void *pixels, const ui_image_rect *rect)
 {
-    if (!win_on_display())
-        return 0;
     auto *dc = static_cast<win_dc *>(const_cast<void *>(pixels));
+    if (!win_on_display()) {
+        win_compose_screen(dc, rect->x, rect->y, rect->width, rect->height);
+        return 0;
+    }
     const int x = std::max(0, int(rect->x)), y = std::max(0, int(rect->y));
     const int width = std::min(int(rect->x) + int(rect->width), win_dc_width(dc)) - x;
     const int height = std::min(int(rect->y) + int(rect->height), win_dc_height(dc)) - y;

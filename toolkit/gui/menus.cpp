@@ -1416,10 +1416,24 @@ int uimnzSyncMenu(ut_context *context, ui_menu *menu, uint16_t id, const ui_menu
     // when this menu is the one on display.
     if (menu == menus->application && menus->bar) {
         ui_application *app = gui::application(context);
-        win_set_menu(app->root->system, nullptr, nullptr);
+        // In single-document mode the bar on display may be a document's own, on the
+        // document's window: it comes off that window and goes up there again, never left
+        // holding the menus released under it.
+        ui_menu *shown = menus->shown;
+        win_window *on = menus->bar_window;
+        const bool own = (app->state & gui::AP_SINGLE_DOCUMENT) && shown && shown != menus->application && on;
+        win_set_menu(own ? on : app->root->system, nullptr, nullptr);
         release_shown(context, menus);
+        if (own) {
+            menus->bar_window = nullptr;
+            menus->shown = nullptr;
+        }
         if (int status = make_system_menus(context, menu); status != 0)
             return status;
+        if (own) {
+            ui_window *document = uizutGetParamProp(on);
+            return document ? uimnzAttachMenuBar(context, document, shown, 1) : 0;
+        }
         return uimnzAttachMenuBar(context, nullptr, nullptr, 1);
     }
     return make_system_menus(context, menu);
@@ -1803,8 +1817,17 @@ void menu_window_activated(ut_context *context)
 {
     ui_application *app = gui::application(context);
     menu_system *menus = system_of(context);
-    if (!app || !menus || (app->state & gui::AP_SINGLE_DOCUMENT) || menus->replacing)
+    if (!app || !menus || menus->replacing)
         return;
+    // In single-document mode a document's own bar is on its own window, and one bar shows at
+    // a time: the document made active takes its bar back from the one that had it.
+    if (app->state & gui::AP_SINGLE_DOCUMENT) {
+        ui_window *active = app->active;
+        if (active && active->kind == WK_DOCUMENT && active->menu && !(active->flags & WN_DESTROYING) &&
+            active->menu != menus->shown)
+            uimnzAttachMenuBar(context, active, active->menu, 1);
+        return;
+    }
     ui_menu *menu = bar_menu(context);
     if (menu && menu != menus->shown)
         uimnzAttachMenuBar(context, nullptr, menu == menus->application ? nullptr : menu, 1);

@@ -606,6 +606,47 @@ TEST(WindowDeviceContexts, ChildDrawingLandsAtItsPlaceInTheTopLevelRaster)
     win_destroy(top);
 }
 
+// Without a display the screen is what the shown top-level windows make of it, the later one
+// above the earlier: composed into a picture, a hidden window leaves what was there before.
+TEST(WindowDeviceContexts, TheComposedScreenShowsTheShownWindowsLaterOnesAbove)
+{
+    win_register_class("dc-test", win_default_proc);
+    win_window *lower = win_create("dc-test", "", 0, 100, 50, 20, 10, nullptr);
+    win_window *upper = win_create("dc-test", "", 0, 110, 55, 20, 10, nullptr);
+    win_window *hidden = win_create("dc-test", "", 0, 100, 50, 5, 5, nullptr);
+    ASSERT_NE(hidden, nullptr);
+    auto paint = [](win_window *w, uint32_t colour) {
+        win_dc *raster = win_window_raster(w);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 20; ++x)
+                win_dc_set_pixel(raster, x, y, colour);
+    };
+    paint(lower, 0x0000FF);
+    paint(upper, 0x00FF00);
+    paint(hidden, 0xFF0000);
+    win_show(lower, 1);
+    win_show(upper, 1);
+    win_dc *screen = win_dc_create(200, 100);
+    ASSERT_NE(screen, nullptr);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x)
+            win_dc_set_pixel(screen, x, y, 0x123456);
+    win_compose_screen(screen, 105, 52, 30, 20);
+    EXPECT_EQ(win_dc_get_pixel(screen, 105, 52), 0x0000FFu);   // the lower window, not the hidden one
+    EXPECT_EQ(win_dc_get_pixel(screen, 112, 56), 0x00FF00u);   // the upper window over the lower
+    EXPECT_EQ(win_dc_get_pixel(screen, 125, 60), 0x00FF00u);
+    EXPECT_EQ(win_dc_get_pixel(screen, 101, 51), 0x123456u);   // outside the rectangle asked for
+    EXPECT_EQ(win_dc_get_pixel(screen, 106, 61), 0x123456u);   // below the lower window
+    win_show(upper, 0);
+    win_compose_screen(screen, 105, 52, 30, 20);
+    EXPECT_EQ(win_dc_get_pixel(screen, 112, 56), 0x0000FFu);
+    EXPECT_EQ(win_dc_get_pixel(screen, 125, 60), 0x00FF00u);  // what was composed before stays
+    win_dc_destroy(screen);
+    win_destroy(hidden);
+    win_destroy(upper);
+    win_destroy(lower);
+}
+
 // A context's copy of its place is taken only when it or the raster is first used, yet it
 // shows what the raster held when the context was made, and its release puts that back
 // wherever the raster changed meanwhile, as an immediate copy would.

@@ -277,22 +277,8 @@ void apply(options *o)
             card_view_set(c, v->main_card, &a);
         if (v->popup_card) {
             card_view_set(c, v->popup_card, &a);
-            if (v->flags & VF_POPUP_SHOWN) {
-                ui_size_request q{};
-                uivwgr(c, v->popup_card, &q);
-                ui_window_attrs s{};
-                s.mask = 0x20;
-                s.width = int16_t(q.answer[0] + 4);
-                s.height = int16_t(q.answer[1] + 4);
-                uiwns(c, v->popup, &s);
-                v->popup_width = s.width;
-                v->popup_height = s.height;
-                ui_view_attrs cs{};
-                cs.mask = 0x10;
-                cs.width = q.answer[0];
-                cs.height = q.answer[1];
-                uivws(c, v->popup_card, &cs);
-            }
+            if (v->flags & VF_POPUP_SHOWN)
+                relayout_popup(v);
         }
     }
     ui_scrollbar_attrs s{};

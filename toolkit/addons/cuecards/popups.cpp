@@ -1,5 +1,7 @@
-// Pop-up texts beside links and hot regions and the sounds hot regions name. One pop-up window is made on first use and shown again for every request; at
-// most one sound plays, and it stops when the pointer leaves its region.
+// Pop-up texts beside links and hot regions and the sounds hot regions name. One pop-up window
+// is made on first use and shown again for every request, with a drop shadow made of a capture
+// of the screen under it; at most one sound plays, and it stops when the pointer leaves its
+// region.
 #include "viewer_internal.h"
 
 #include "mm_sound.h"
@@ -18,14 +20,24 @@ bool make_popup(viewer *v)
     if (!v->popup)
         return false;
     uiwnzSetCallback(v->popup, popup_window_event, v);
-    v->popup_content = uiwnzContentView(v->popup);
+    // The window's own content view is drawn on the window itself and never hears an expose,
+    // so the pop-up's face (shadow and frame) is a drawn view of its own filling the window.
+    ui_view *window_content = uiwnzContentView(v->popup);
     const int32_t white = uiwsfc(v->context, 0xFFFF, 0xFFFF, 0xFFFF);
     ui_view_attrs c{};
-    c.mask = 0x1 | 0x8000;
+    c.mask = 0x1 | 0x4 | 0x10 | 0x8000;
     c.callback = popup_window_event;
     c.user_data = v;
+    c.width = 40;
+    c.height = 20;
     c.background = white;
-    uivws(v->context, v->popup_content, &c);
+    ui_drawn_attrs face{};
+    v->popup_content = uidnc(v->context, window_content, &c, &face);
+    if (!v->popup_content) {
+        uiwnd(v->context, v->popup);
+        v->popup = nullptr;
+        return false;
+    }
     ui_view_attrs generic{};
     generic.mask = 0x1 | 0x4 | 0x10 | 0x8000;
     generic.callback = popup_window_event;
@@ -43,8 +55,45 @@ bool make_popup(viewer *v)
         destroy_popup(v);
         return false;
     }
-    uivwmt(v->context, v->popup_content);
+    uivwmt(v->context, window_content);
+    // The shadow darkens what the screen showed under the pop-up, so the screen is read in
+    // the viewer's colours; without a descriptor every pop-up goes without its shadow.
+    v->capture_descriptor = uiimdsc(v->context, v->colour_map);
     return true;
+}
+
+// The 7 pixels of shadow the pop-up window has beyond its own area, while a capture holds what
+// lies under them.
+int16_t shadow_of(const viewer *v)
+{
+    return v->capture ? 7 : 0;
+}
+
+void discard_capture(viewer *v)
+{
+    if (v->capture)
+        uiimrd(v->context, v->capture);
+    v->capture = nullptr;
+}
+
+// The screen under the rectangle the pop-up will take, read while the pop-up is hidden and the
+// window system has finished drawing what lies there.
+bool capture_screen(viewer *v, int16_t x, int16_t y, int16_t w, int16_t h)
+{
+    uiwnhi(v->context, v->popup);
+    uiwssy(v->context);
+    discard_capture(v);
+    ui_rendered_image_desc d{};
+    d.mask = 0x1 | 0x4 | 0x8 | 0x20;
+    d.source = v->capture_descriptor;
+    d.source_rect = ui_image_rect{x, y, w, h};
+    d.width = w;
+    d.height = h;
+    d.palette = v->colour_map;
+    if (!d.palette)
+        d.mask &= ~uint32_t(0x20);
+    v->capture = uiimrc(v->context, &d);
+    return v->capture != nullptr;
 }
 
 int popup_window_event(ut_context *context, ui_event *event, void *data)
@@ -62,6 +111,10 @@ int popup_window_event(ut_context *context, ui_event *event, void *data)
             v->popup = nullptr;
             v->popup_content = v->popup_card = nullptr;
             v->flags &= ~uint32_t(VF_POPUP_SHOWN);
+            discard_capture(v);
+            if (v->capture_descriptor)
+                uiimsd(context, v->capture_descriptor);
+            v->capture_descriptor = nullptr;
         }
         return 0;
     case UIEV_RESIZE:
@@ -71,8 +124,8 @@ int popup_window_event(ut_context *context, ui_event *event, void *data)
             uivwg(context, v->popup_content, &a);
             ui_view_attrs s{};
             s.mask = 0x10;
-            s.width = int16_t(a.width - 4);
-            s.height = int16_t(a.height - 4);
+            s.width = int16_t(a.width - 4 - shadow_of(v));
+            s.height = int16_t(a.height - 4 - shadow_of(v));
             uivws(context, v->popup_card, &s);
         }
         return 0;
@@ -81,8 +134,22 @@ int popup_window_event(ut_context *context, ui_event *event, void *data)
             ui_view_attrs a{};
             a.mask = 0x10;
             uivwg(context, v->popup_content, &a);
+            const int16_t shadow = shadow_of(v);
+            if (v->capture) {
+                // the screen as it was, then every other pixel of the pop-up's area moved by
+                // the shadow's depth in the foreground
+                uiimzDrawRendered(context, v->capture, nullptr, nullptr);
+                const ui_string grey{const_cast<char *>("gray50"), 6, 0};
+                const ui_string none{const_cast<char *>("transparent"), 11, 0};
+                uigrsp(context, &grey);
+                uigrst(context, 4);
+                const ui_rect dark{shadow, shadow, int16_t(a.width - shadow - 1), int16_t(a.height - shadow - 1)};
+                uiofrt(context, &dark);
+                uigrsp(context, &none);
+                uigrst(context, 1);
+            }
             uigrsw(context, 2);
-            const ui_rect r{1, 1, int16_t(a.width - 1), int16_t(a.height - 1)};
+            const ui_rect r{0, 0, int16_t(a.width - shadow - 2), int16_t(a.height - shadow - 2)};
             uiort(context, &r);
             uigrsw(context, 1);
         }
@@ -132,10 +199,8 @@ int show_popup(viewer *v, const char *name, int mode, const ui_rect &anchor, ui_
     card_view_set(v->context, v->popup_card, &a);
     ui_size_request q{};
     uivwgr(v->context, v->popup_card, &q);
-    // The drop shadow would be drawn over a capture of the screen in the content view's
-    // exposure, but the pop-up's content is a drawn view without a window of its own and is
-    // never exposed: the pop-up goes without it, as after a failed capture.
-    const int16_t w = int16_t(q.answer[0] + 4), h = int16_t(q.answer[1] + 4);
+    const int16_t with_shadow = v->capture_descriptor ? 7 : 0;
+    int16_t w = int16_t(q.answer[0] + 4 + with_shadow), h = int16_t(q.answer[1] + 4 + with_shadow);
     const int16_t sw = screen_width(v->context), sh = screen_height(v->context);
     const ui_point corner{anchor.x, anchor.y};
     ui_point screen{};
@@ -153,6 +218,10 @@ int show_popup(viewer *v, const char *name, int mode, const ui_rect &anchor, ui_
         y = screen.y + anchor.height + 4;
     if (y < 0 || y + h > sh)
         y = pointer_screen.y < sh / 2 ? pointer_screen.y + 4 : pointer_screen.y - 4 - h;
+    if (with_shadow && !capture_screen(v, int16_t(x), int16_t(y), w, h)) {
+        w = int16_t(w - 7);
+        h = int16_t(h - 7);
+    }
     ui_window_attrs place{};
     place.mask = 0x10 | 0x20;
     place.x = int16_t(x);
@@ -162,16 +231,59 @@ int show_popup(viewer *v, const char *name, int mode, const ui_rect &anchor, ui_
     uiwns(v->context, v->popup, &place);
     v->popup_width = w;
     v->popup_height = h;
+    ui_view_attrs face{};
+    face.mask = 0x10;
+    face.width = w;
+    face.height = h;
+    uivws(v->context, v->popup_content, &face);
     ui_view_attrs s{};
     s.mask = 0x10;
-    s.width = int16_t(w - 4);
-    s.height = int16_t(h - 4);
+    s.width = int16_t(w - 4 - shadow_of(v));
+    s.height = int16_t(h - 4 - shadow_of(v));
     uivws(v->context, v->popup_card, &s);
-    if (uiwnsh(v->context, v->popup) != 0)
+    if (uiwnsh(v->context, v->popup) != 0) {
+        discard_capture(v);
         return 1;
+    }
     uiwnra(v->context, v->popup);
     v->flags |= VF_POPUP_SHOWN;
     return 0;
+}
+
+void relayout_popup(viewer *v)
+{
+    if (!(v->flags & VF_POPUP_SHOWN) || !v->popup)
+        return;
+    ui_size_request q{};
+    uivwgr(v->context, v->popup_card, &q);
+    const int16_t with_shadow = v->capture ? 7 : 0;
+    int16_t w = int16_t(q.answer[0] + 4 + with_shadow), h = int16_t(q.answer[1] + 4 + with_shadow);
+    ui_window_attrs place{};
+    place.mask = 0x10;
+    uiwng(v->context, v->popup, &place);
+    if (with_shadow && !capture_screen(v, place.x, place.y, w, h)) {
+        w = int16_t(w - 7);
+        h = int16_t(h - 7);
+    }
+    ui_window_attrs s{};
+    s.mask = 0x20;
+    s.width = w;
+    s.height = h;
+    uiwns(v->context, v->popup, &s);
+    v->popup_width = w;
+    v->popup_height = h;
+    ui_view_attrs face{};
+    face.mask = 0x10;
+    face.width = w;
+    face.height = h;
+    uivws(v->context, v->popup_content, &face);
+    ui_view_attrs cs{};
+    cs.mask = 0x10;
+    cs.width = q.answer[0];
+    cs.height = q.answer[1];
+    uivws(v->context, v->popup_card, &cs);
+    if (with_shadow && uiwnsh(v->context, v->popup) == 0)
+        uiwnra(v->context, v->popup);
 }
 
 void hide_popup(viewer *v)
@@ -182,6 +294,7 @@ void hide_popup(viewer *v)
     card_view_attrs a{};
     a.mask = 0x2;
     card_view_set(v->context, v->popup_card, &a);
+    discard_capture(v);
     v->flags &= ~uint32_t(VF_POPUP_SHOWN);
 }
 
@@ -192,6 +305,10 @@ void destroy_popup(viewer *v)
     uiwnzSetCallback(v->popup, nullptr, nullptr);
     detach_views(v->context, {v->popup_content, v->popup_card});
     uiwnd(v->context, v->popup);
+    discard_capture(v);
+    if (v->capture_descriptor)
+        uiimsd(v->context, v->capture_descriptor);
+    v->capture_descriptor = nullptr;
     v->popup = nullptr;
     v->popup_content = v->popup_card = nullptr;
     v->flags &= ~uint32_t(VF_POPUP_SHOWN);

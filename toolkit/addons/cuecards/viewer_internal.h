@@ -210,6 +210,9 @@ void detach_views(ut_context *context, std::initializer_list<ui_view *> views);
 // Pop-ups, sounds and movies.
 int show_popup(viewer *v, const char *name, int mode, const ui_rect &anchor, ui_point pointer, ui_view *from);
 void hide_popup(viewer *v);
+// Gives the shown pop-up the size its content now asks for, in the same place, its shadow
+// taken again from the screen under the new size.
+void relayout_popup(viewer *v);
 void destroy_popup(viewer *v);
 int play_sound(viewer *v, const char *name);
 void stop_sound(viewer *v);

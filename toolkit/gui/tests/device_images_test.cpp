@@ -433,7 +433,8 @@ TEST_F(DeviceImages, ThePaletteDisplaysScreenReadsAsIndexedColours)
     uicpzSelectPalette(context, palette, display);
     win_dc_set_pen(display, WIN_PS_NULL, 1, 0);
     win_dc_set_brush_solid(display, uicpzColorRef(context, palette, 1));
-    win_dc_rectangle(display, 2, 0, 4, 1);
+    // right of the root window (640 pixels wide), where no window covers what the screen holds
+    win_dc_rectangle(display, 1002, 0, 1004, 1);
     uicpzRestorePalette(context, palette);
 
     for (ui_palette *colours_of : {palette, static_cast<ui_palette *>(nullptr)}) {
@@ -447,7 +448,7 @@ TEST_F(DeviceImages, ThePaletteDisplaysScreenReadsAsIndexedColours)
         int32_t rgb = UI_IM_RGB;
         ui_image_sink *sink = uiimzSurfaceSink(context, nullptr, nullptr, nullptr, 4, 1, &result, &rgb, 0, 0);
         ASSERT_NE(sink, nullptr);
-        const ui_image_rect row{0, 0, 4, 1};
+        const ui_image_rect row{1000, 0, 4, 1};
         ASSERT_EQ(uiimcp(context, sink, screen, nullptr, &row, nullptr), 0);
         uiimkd(context, sink);
         const uint8_t *p = result.dib + 40;   // blue, green, red

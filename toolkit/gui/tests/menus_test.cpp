@@ -806,6 +806,16 @@ TEST(SingleDocumentMenus, ADocumentsOwnMenuIsItsOwnBar)
         ASSERT_NE(win_get_menu(system(journal)), nullptr);
         EXPECT_NE(menu_text(win_get_menu(system(journal))).find("&Sheets{&Sum}"), std::string::npos);
         EXPECT_EQ(win_get_menu(system(ledger)), nullptr) << "one bar is shown at a time";
+        // made active, a document takes its own bar back from the one that had it
+        ASSERT_EQ(uiwnsh(context, journal), 0);
+        ASSERT_EQ(uiwnsh(context, ledger), 0);
+        ASSERT_EQ(uiwnra(context, ledger), 0);
+        for (int i = 0, quit = 0; i < 5; ++i)
+            uiwsrnb(context, &quit);
+        ASSERT_NE(win_get_menu(system(ledger)), nullptr);
+        EXPECT_NE(menu_text(win_get_menu(system(ledger))).find("&Books{~&Post}"), std::string::npos)
+            << menu_text(win_get_menu(system(ledger)));
+        EXPECT_EQ(win_get_menu(system(journal)), nullptr);
         uiwnzCloseWindow(context, journal);
         // The shown bar went with its document; another one can be set afterwards.
         ASSERT_EQ(uiwnsm(context, ledger, &own), 0);

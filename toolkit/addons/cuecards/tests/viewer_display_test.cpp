@@ -12,6 +12,9 @@
 #include "win_dc.h"
 #include "xvfb_server.h"
 
+#include <xcb/xfixes.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <tuple>
@@ -143,6 +146,38 @@ TEST_F(CueCardsOnADisplay, ALinkInTheLowerHalfOfTheScreenShowsTheHandAndOpensIts
     EXPECT_TRUE(until([&] { return win_cursor_shape(win_get_cursor(), &width, &height, &hot_x, &hot_y) == 0; }));
     EXPECT_EQ(std::make_tuple(width, height, hot_x, hot_y), std::make_tuple(32, 32, 1, 3));
     EXPECT_EQ(win_get_cursor(), win_load_cursor("lumbrisk", "UICCWHA"));
+    // and the server shows its picture: black where neither plane is set, white where only the
+    // XOR plane is, the screen where the AND plane is
+    const uint8_t *and_plane = nullptr, *xor_plane = nullptr;
+    ASSERT_EQ(win_cursor_planes(win_get_cursor(), &and_plane, &xor_plane), 0);
+    xcb_connection_t *server = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(server), 0);
+    std::free(xcb_xfixes_query_version_reply(server, xcb_xfixes_query_version(server, 4, 0), nullptr));
+    xcb_xfixes_get_cursor_image_reply_t *image = nullptr;
+    EXPECT_TRUE(until([&] {
+        std::free(image);
+        image = xcb_xfixes_get_cursor_image_reply(server, xcb_xfixes_get_cursor_image(server), nullptr);
+        return image && image->width == 32 && image->height == 32 && image->xhot == 1 && image->yhot == 3;
+    }));
+    if (image && image->width == 32 && image->height == 32) {
+        const uint32_t *argb = xcb_xfixes_get_cursor_image_cursor_image(image);
+        int differing = 0, white = 0, black = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const uint8_t bit = uint8_t(0x80 >> (x % 8));
+                const bool screen = and_plane[y * 4 + x / 8] & bit, light = xor_plane[y * 4 + x / 8] & bit;
+                const uint32_t pixel = argb[y * 32 + x];
+                const bool as_drawn = screen ? pixel >> 24 == 0 : light ? pixel == 0xFFFFFFFFu : pixel == 0xFF000000u;
+                differing += !as_drawn;
+                white += !screen && light;
+                black += !screen && !light;
+            }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(white, 50);
+        EXPECT_GT(black, 30);
+    }
+    std::free(image);
+    xcb_disconnect(server);
     run_command("xdotool sleep 0.1 mousedown 1 sleep 0.1 mouseup 1");
     ASSERT_TRUE(until([&] { return (v->flags & VF_POPUP_SHOWN) != 0; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -150,6 +185,38 @@ TEST_F(CueCardsOnADisplay, ALinkInTheLowerHalfOfTheScreenShowsTheHandAndOpensIts
     std::pair<int, int> popup{-1, -1};
     EXPECT_TRUE(until([&] { return (popup = shown_window_of_size(v->popup_width, v->popup_height)).second >= 0; }));
     EXPECT_EQ(popup.second + v->popup_height, top.y - 4);
+    // with its drop shadow, made of what the server showed under it: the screen there is the
+    // pop-up's raster, and the shadow's light pixels are the main window's beneath
+    ASSERT_NE(v->capture, nullptr);
+    win_window *popup_window = uiwnzSystemWindow(v->popup);
+    const std::string raster = folder.file("popup.png"), shot = folder.file("popup_shot.png");
+    ASSERT_EQ(win_dc_write_png(win_window_raster(popup_window), raster.c_str()), 0);
+    int status = 0;
+    run_command("import -window root -crop " + std::to_string(v->popup_width) + "x" + std::to_string(v->popup_height) +
+                    "+" + std::to_string(popup.first) + "+" + std::to_string(popup.second) + " +repage png:" + shot,
+                &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0");
+    auto *main_window = static_cast<win_window *>(ui0mgwh(cx, v->main));
+    int mx = 0, my = 0, mw = 0, mh = 0;
+    win_get_rect(main_window, &mx, &my, &mw, &mh);
+    const win_dc *under = win_window_raster(main_window), *shown = win_window_raster(popup_window);
+    // (the part of the bottom strip that lies over the main window)
+    int same = 0, black = 0, over = 0;
+    for (int y = v->popup_height - 7; y < v->popup_height; ++y)
+        for (int x = 7; x < v->popup_width; ++x) {
+            const int sx = popup.first + x, sy = popup.second + y;
+            if (sx < mx || sy < my || sx >= mx + mw || sy >= my + mh)
+                continue;
+            const uint32_t p = win_dc_get_pixel(shown, x, y) & 0xFFFFFF;
+            same += p == (win_dc_get_pixel(under, sx - mx, sy - my) & 0xFFFFFF);
+            black += p == 0;
+            ++over;
+        }
+    ASSERT_GT(over, 100);
+    EXPECT_GE(same, over / 2);
+    EXPECT_GE(black, over / 2);
+    EXPECT_GE(same + black, over);
     // centred on the link
     EXPECT_LE(std::abs(popup.first + v->popup_width / 2 - (top.x + link->width / 2)), 1);
     // away from the link the pointer is the default one again

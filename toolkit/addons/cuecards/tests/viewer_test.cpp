@@ -467,7 +467,8 @@ TEST_F(Viewer, AMoviePlaysInThePlayerTheFramesFfmpegTakesOutOfItsFileUnderItsCap
         ~in_folder() { std::filesystem::current_path(before); }
     } here(folder.path());
     int status = 0;
-    run_command("ffmpeg -loglevel error -f lavfi -i testsrc=size=64x48:rate=10 -t 1 -pix_fmt pal8 -c:v rawvideo "
+    run_command("ffmpeg -loglevel error -f lavfi -i testsrc=size=64x48:rate=10 -f lavfi -i "
+                "sine=frequency=440:sample_rate=11025 -t 1 -pix_fmt pal8 -c:v rawvideo -c:a pcm_s16le -ac 1 "
                 "clip_.avi && ffmpeg -loglevel error -f lavfi -i color=c=blue:size=64x48:rate=10 -t 2 "
                 "-pix_fmt pal8 -c:v rawvideo clip.avi",
                 &status);
@@ -523,7 +524,15 @@ TEST_F(Viewer, AMoviePlaysInThePlayerTheFramesFfmpegTakesOutOfItsFileUnderItsCap
     mmmwf(cx, &a);
     EXPECT_TRUE(win_is_visible(static_cast<win_window *>(ui0mgwh(cx, view.window))));
     EXPECT_EQ(shown(), ffmpeg_frame("clip_.avi", 0));
-    // Play runs to the last frame, each frame on the screen as ffmpeg decodes it
+    // Play runs to the last frame, each frame on the screen as ffmpeg decodes it, and the sound
+    // track under them goes to the wave device
+    std::filesystem::create_directories(folder.path() / "played");
+    const std::string played = (folder.path() / "played").string();
+    wv_sim_config devices{};
+    devices.output_count = 1;
+    devices.outputs[0].formats = WV_ALL_FORMATS;
+    devices.log_folder = played.c_str();
+    wvsimset(&devices);
     ui_event play{};
     play.word[0] = UIEV_BUTTON_PRESSED;
     play.word[1] = reinterpret_cast<uintptr_t>(view.play);
@@ -534,6 +543,18 @@ TEST_F(Viewer, AMoviePlaysInThePlayerTheFramesFfmpegTakesOutOfItsFileUnderItsCap
         return now.play_state == 2;
     }));
     EXPECT_EQ(shown(), ffmpeg_frame("clip_.avi", 9));
+    // muted, a play shows the pictures and plays nothing
+    ui_event mute{};
+    mute.word[0] = UIEV_BUTTON_PRESSED;
+    mute.word[1] = reinterpret_cast<uintptr_t>(view.mute);
+    uiedvw(cx, view.mute, &mute);
+    uiedvw(cx, view.play, &play);
+    EXPECT_TRUE(until([&] {
+        mmvp_view now{};
+        mmvp_describe(v()->movie, &now);
+        return now.play_state == 2;
+    }));
+    EXPECT_FALSE(std::filesystem::exists(played + "/play-2.wav"));
     // a second request leaves the open movie as it is
     mmvp_player *open = v()->movie;
     click(v()->main_card, button);
@@ -549,6 +570,19 @@ TEST_F(Viewer, AMoviePlaysInThePlayerTheFramesFfmpegTakesOutOfItsFileUnderItsCap
     pump();
     EXPECT_EQ(v()->movie, nullptr);
     EXPECT_EQ(v()->video, nullptr);
+    {
+        // what the wave device received (its log complete once the movie closed it) is the
+        // track ffmpeg decodes, at its rate, for the frames' ten tenths of a second
+        const std::string log = played + "/play-1.wav";
+        const std::string ours = run_command("sox " + log + " -t raw -"),
+                          theirs = run_command("ffmpeg -loglevel error -i clip_.avi -f s16le -ac 1 -");
+        EXPECT_EQ(run_command("soxi -r " + log) + run_command("soxi -c " + log) + run_command("soxi -b " + log),
+                  "11025\n1\n16\n");
+        ASSERT_FALSE(theirs.empty());
+        EXPECT_EQ(ours.size(), std::min<size_t>(theirs.size(), 11025 * 2));
+        EXPECT_TRUE(ours == theirs.substr(0, ours.size()));
+    }
+    wvsimset(nullptr);
     // without "Sound On" the plain name plays
     v()->flags &= ~uint32_t(VF_SOUND_ON);
     click(v()->main_card, button);
@@ -601,5 +635,73 @@ TEST_F(Viewer, ACardTallerThanItsViewScrollsItsContentUpByTheBarsPosition)
     uivwad(cx, view, nullptr);
     pump();
     EXPECT_EQ(rows(3, kept), before);
+    EXPECT_EQ(uiccd(cx, card), 0);
+}
+
+// A pop-up over a card of text: the window is 7 pixels wider and taller than its own area, and
+// there it shows the screen it covers (the main window's raster), the part moved down and right
+// by 7 darkened by every other pixel in black.
+TEST_F(Viewer, APopUpOverACardShowsTheDarkenedShadowOfWhatLiesBeneath)
+{
+    std::string body;
+    for (int i = 0; i < 12; ++i)
+        body += std::string(i ? ", " : "") + R"({"text": "Many words of text fill the card under the pop-up. "})";
+    ASSERT_EQ(uiccvst(cx, nullptr), 0);
+    uicc_card *card = card_for(make(R"({"entries": [{"kind": "card", "name": "start", "body": [)" + body +
+                                    R"(]}, {"kind": "popup", "name": "tip", "body": [{"text": "A tip."}]}]})"));
+    ASSERT_EQ(uiccvdi(cx, card), 0);
+    pump();
+    ASSERT_EQ(show_popup(v(), "tip", 1, ui_rect{40, 30, 40, 12}, ui_point{50, 35}, v()->main_card), 0);
+    pump();
+    ASSERT_NE(v()->capture, nullptr);
+    ui_size_request q{};
+    uivwgr(cx, v()->popup_card, &q);
+    EXPECT_EQ(v()->popup_width, q.answer[0] + 11);
+    EXPECT_EQ(v()->popup_height, q.answer[1] + 11);
+    auto *main = static_cast<win_window *>(ui0mgwh(cx, v()->main));
+    win_window *popup = uiwnzSystemWindow(v()->popup);
+    int mx = 0, my = 0, mw = 0, mh = 0, px = 0, py = 0, pw = 0, ph = 0;
+    win_get_rect(main, &mx, &my, &mw, &mh);
+    win_get_rect(popup, &px, &py, &pw, &ph);
+    ASSERT_EQ(std::make_tuple(pw, ph), std::make_tuple(int(v()->popup_width), int(v()->popup_height)));
+    // the pop-up lies wholly over the main window, so the main raster is what it covers
+    ASSERT_TRUE(px >= mx && py >= my && px + pw <= mx + mw && py + ph <= my + mh);
+    const win_dc *under = win_window_raster(main), *shown = win_window_raster(popup);
+    auto beneath = [&](int x, int y) { return win_dc_get_pixel(under, px - mx + x, py - my + y) & 0xFFFFFF; };
+    auto at = [&](int x, int y) { return win_dc_get_pixel(shown, x, y) & 0xFFFFFF; };
+    // above the shadow, right of the pop-up's own area: the screen as it was
+    for (int y = 0; y < 7; ++y)
+        for (int x = pw - 7; x < pw; ++x)
+            ASSERT_EQ(at(x, y), beneath(x, y)) << x << "," << y;
+    // the shadow: one parity of pixels black, the other the screen as it was, with some of
+    // that not black (so something light was darkened)
+    int matching_parity = -1, light = 0;
+    for (int parity : {0, 1}) {
+        bool holds = true;
+        for (int y = 7; y < ph && holds; ++y)
+            for (int x = 7; x < pw && holds; ++x) {
+                if (x < pw - 7 && y < ph - 7)
+                    continue;
+                holds = ((x + y) % 2 == parity) ? at(x, y) == 0 : at(x, y) == beneath(x, y);
+            }
+        if (holds)
+            matching_parity = parity;
+    }
+    EXPECT_NE(matching_parity, -1);
+    for (int y = 7; y < ph; ++y)
+        for (int x = pw - 7; x < pw; ++x)
+            light += (x + y) % 2 != matching_parity && beneath(x, y) != 0;
+    EXPECT_GT(light, 0);
+    // the pop-up's own area has a frame two pixels wide along its edge
+    for (int d : {0, 1}) {
+        EXPECT_EQ(at(d, ph / 2), 0u);
+        EXPECT_EQ(at(pw - 8 - d, ph / 2), 0u);
+        EXPECT_EQ(at(pw / 2, d), 0u);
+        EXPECT_EQ(at(pw / 2, ph - 8 - d), 0u);
+    }
+    EXPECT_EQ(at(2, ph / 2), 0xFFFFFFu);
+    EXPECT_EQ(at(pw - 10, ph / 2), 0xFFFFFFu);
+    hide_popup(v());
+    EXPECT_EQ(v()->capture, nullptr);
     EXPECT_EQ(uiccd(cx, card), 0);
 }
