@@ -245,7 +245,7 @@ TEST_F(OnADisplay, TheKeyListShowsWhatTheHeadlessRasterHolds)
     itlm_list_request r{};
     r.x = 40, r.y = 40, r.width = 400, r.height = 240;
     r.group = g;
-    r.title = "Keys";
+    r.title = "Key list";
     r.column_count = 2;
     r.columns = kColumns;
     r.binding_group = 0;
@@ -253,7 +253,7 @@ TEST_F(OnADisplay, TheKeyListShowsWhatTheHeadlessRasterHolds)
     itlm_list *l = nullptr;
     ASSERT_EQ(itlm_create_list(c, &r, &l), 0);
     const std::string id =
-        run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Keys$' | head -1 | tr -d '\\n'");
+        run_command("timeout 20 xdotool search --sync --onlyvisible --name '^Key list$' | head -1 | tr -d '\\n'");
     ASSERT_FALSE(id.empty()) << "no window appeared";
     settle(static_cast<win_window *>(ui0mgwh(tk, itlm_list_window(l))));
     TemporaryFolder folder("frtui-keys");
