@@ -532,6 +532,7 @@ int32_t ifdb_track_namespace(ipgch c, dep_namespace *ns)
     dep_namespace *own = nullptr;
     if (run.unit) {
         deppu_request unit{};
+        unit.mask1 = 0x80000000u;  // the second mask is read
         unit.mask2 = 0x800000;
         if (deppuget(ca, run.unit, &unit) == 0) own = unit.target_namespace;
     }
