@@ -116,7 +116,8 @@ void read_value(pifgc engine, ifdb_node *node)
 }
 
 // The watchers the binding keeps on the model's object lists, told apart by their keys.
-const char kWindowWatcher = 0, kStepWatcher = 0, kDebuggerWatcher = 0, kUnitWatcher = 0, kUnitRunWatcher = 0;
+// Each tag is its own object, so its address is a key no other watcher has.
+char window_watcher_tag, step_watcher_tag, debugger_watcher_tag, unit_watcher_tag, unit_run_watcher_tag;
 uintptr_t key_of(const char &tag) { return reinterpret_cast<uintptr_t>(&tag); }
 
 uint32_t append_watcher(ca_context *ca, ca_list *list, const char &tag, uint32_t events, caob_callback_fn callback,
@@ -285,8 +286,8 @@ int32_t ifdb_destroy_language_context(ipgch c)
     if (ifdb_debugger_record *record = ifdb_debugger_of(c)) {
         // A run that outlives the debugger must not call back into its record.
         if (ca_list *watchers = record->watched ? observers_of(area_of(c), record->watched) : nullptr) {
-            caobremove(area_of(c), watchers, key_of(kStepWatcher));
-            caobremove(area_of(c), watchers, key_of(kWindowWatcher));
+            caobremove(area_of(c), watchers, key_of(step_watcher_tag));
+            caobremove(area_of(c), watchers, key_of(window_watcher_tag));
             caxerclear(area_of(c));
         }
         record->watched = nullptr;
@@ -354,7 +355,7 @@ int32_t ifdb_show_debugger(ipgch c)
     deucx_request ui{};
     ui.mask = 0x200;
     ca_list *ui_watchers = deucxget(record->ui, &ui) == 0 ? ui.observers : nullptr;
-    bool watching = ui_watchers && append_watcher(ca, ui_watchers, kDebuggerWatcher, DEUCX_OB_IW_SHOWN,
+    bool watching = ui_watchers && append_watcher(ca, ui_watchers, debugger_watcher_tag, DEUCX_OB_IW_SHOWN,
                                                   watch_debugger, reinterpret_cast<uintptr_t>(record)) == 0;
     record->flags &= ~IFDB_GO_ON;
     record->flags |= IFDB_IN_SHOW;
@@ -372,7 +373,7 @@ int32_t ifdb_show_debugger(ipgch c)
         record->flags |= IFDB_NEW_PROMPT;
         result = IFDB_STOPPED_BY_USER;
     }
-    if (watching && caobremove(ca, ui_watchers, key_of(kDebuggerWatcher)) != 0) result = 1;
+    if (watching && caobremove(ca, ui_watchers, key_of(debugger_watcher_tag)) != 0) result = 1;
     return result;
 }
 
@@ -433,7 +434,7 @@ int32_t ifdb_run_with_debugger(ipgch c, dep_execution *exec, int32_t resume)
     if (result == 1 && (!(record->flags & IFDB_GO_ON) || (record->flags & IFDB_STEP))) {
         // While stopped, the run's resumes and its end reach the window.
         watchers = observers_of(ca, exec);
-        if (!watchers || append_watcher(ca, watchers, kWindowWatcher, DEPXC_EVENT_ENDED | DEPXC_EVENT_RESUME,
+        if (!watchers || append_watcher(ca, watchers, window_watcher_tag, DEPXC_EVENT_ENDED | DEPXC_EVENT_RESUME,
                                         watch_window, reinterpret_cast<uintptr_t>(record)) != 0) {
             deuiwhide(toolkit, record->window);
             caxerclear(ca);
@@ -463,7 +464,7 @@ int32_t ifdb_run_with_debugger(ipgch c, dep_execution *exec, int32_t resume)
     }
     record->flags &= ~IFDB_GO_ON;
     caxerclear(ca);
-    if (watchers) caobremove(ca, watchers, key_of(kWindowWatcher));
+    if (watchers) caobremove(ca, watchers, key_of(window_watcher_tag));
     return result;
 }
 
@@ -538,14 +539,14 @@ int32_t ifdb_track_namespace(ipgch c, dep_namespace *ns)
     }
     const auto client = reinterpret_cast<uintptr_t>(record);
     if (own == ns) {
-        if (has_watcher(ca, run.observers, kStepWatcher)) caobremove(ca, run.observers, key_of(kStepWatcher));
-        if (has_watcher(ca, run.observers, kWindowWatcher)) caobremove(ca, run.observers, key_of(kWindowWatcher));
+        if (has_watcher(ca, run.observers, step_watcher_tag)) caobremove(ca, run.observers, key_of(step_watcher_tag));
+        if (has_watcher(ca, run.observers, window_watcher_tag)) caobremove(ca, run.observers, key_of(window_watcher_tag));
         if (record->watched == exec) record->watched = nullptr;
     } else {
-        if (!has_watcher(ca, run.observers, kStepWatcher))
-            append_watcher(ca, run.observers, kStepWatcher, DEPXC_EVENT_RESUME | DEPXC_EVENT_DESTROYED, watch_step, client);
-        if (!has_watcher(ca, run.observers, kWindowWatcher))
-            append_watcher(ca, run.observers, kWindowWatcher, DEPXC_EVENT_ENDED | DEPXC_EVENT_RESUME, watch_window, client);
+        if (!has_watcher(ca, run.observers, step_watcher_tag))
+            append_watcher(ca, run.observers, step_watcher_tag, DEPXC_EVENT_RESUME | DEPXC_EVENT_DESTROYED, watch_step, client);
+        if (!has_watcher(ca, run.observers, window_watcher_tag))
+            append_watcher(ca, run.observers, window_watcher_tag, DEPXC_EVENT_ENDED | DEPXC_EVENT_RESUME, watch_window, client);
         record->watched = exec;
     }
     caxerclear(ca);
@@ -845,11 +846,11 @@ int32_t ifdb_watch_program_unit(ipgch c, dep_progunit *unit, void **data)
         caxerclear(ca);
         return 1;
     }
-    if (data) return int32_t(append_watcher(ca, got.observers, kUnitWatcher, kUnitGone, watch_unit,
+    if (data) return int32_t(append_watcher(ca, got.observers, unit_watcher_tag, kUnitGone, watch_unit,
                                             reinterpret_cast<uintptr_t>(data)));
     ifdb_debugger_record *record = ifdb_debugger_of(c);
     if (!record) return 0;
-    return int32_t(append_watcher(ca, got.observers, kUnitRunWatcher, kUnitGone | kUnitCodeReleased,
+    return int32_t(append_watcher(ca, got.observers, unit_run_watcher_tag, kUnitGone | kUnitCodeReleased,
                                   watch_unit_running, reinterpret_cast<uintptr_t>(record)));
 }
 
