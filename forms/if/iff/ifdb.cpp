@@ -543,6 +543,12 @@ int32_t ifdb_track_namespace(ipgch c, dep_namespace *ns)
         if (has_watcher(ca, run.observers, window_watcher_tag)) caobremove(ca, run.observers, key_of(window_watcher_tag));
         if (record->watched == exec) record->watched = nullptr;
     } else {
+        // The watchers sit on one run only: the one the debugger stops in now.
+        if (record->watched && record->watched != exec)
+            if (ca_list *old = observers_of(ca, record->watched)) {
+                caobremove(ca, old, key_of(step_watcher_tag));
+                caobremove(ca, old, key_of(window_watcher_tag));
+            }
         if (!has_watcher(ca, run.observers, step_watcher_tag))
             append_watcher(ca, run.observers, step_watcher_tag, DEPXC_EVENT_RESUME | DEPXC_EVENT_DESTROYED, watch_step, client);
         if (!has_watcher(ca, run.observers, window_watcher_tag))
