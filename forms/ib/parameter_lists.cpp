@@ -14,6 +14,7 @@
 #include "ic_units.h"
 #include "icrg.h"
 #include "ict.h"
+#include "ifdb.h"
 #include "ifz.h"
 #include "iwed.h"
 #include "jorvane.h"
@@ -95,11 +96,14 @@ int32_t ibfrun_create_parameter_list(ipgch, pifgc e, ibfrun_value *in, ibfrun_va
     const uint32_t handle = e->ifgc_cfm->next_list_handle;
     ca_list *parameters = nullptr;
     const uint32_t s = nnpmllc(area(e), r, name.c_str(), uint32_t(name.size()), parameters, handle);
+    uint32_t s2 = 0;
     if (s == NNPM_DUPLICATE_NAME) return fail(e, 189, name_upper.c_str());
     if (s == NNPM_EMPTY_NAME) return fail(e, 190, name_upper.c_str());
     if (s != 0) return fail(e, 188, name_upper.c_str());
     ++e->ifgc_cfm->next_list_handle;
     out[0].integer = int32_t(handle);
+    // An open debugger navigator shows the new list at once.
+    if (nnpm_list *made = list_of(e, int32_t(handle), &s2)) ifdb_parameter_list_added(e, made);
     return 0;
 }
 
@@ -118,7 +122,9 @@ int32_t ibfrun_get_parameter_list(ipgch, pifgc e, ibfrun_value *in, ibfrun_value
 int32_t ibfrun_destroy_parameter_list(ipgch, pifgc e, ibfrun_value *in, ibfrun_value *)
 {
     uint32_t s = 0;
-    if (!list_of(e, in[0].integer, &s)) return fail(e, s == NNPM_NO_LIST ? 192 : 191);
+    nnpm_list *list = list_of(e, in[0].integer, &s);
+    if (!list) return fail(e, s == NNPM_NO_LIST ? 192 : 191);
+    ifdb_remove_parameter_list_node(e, list);
     if (nnpmlld(area(e), registry(e), uint32_t(in[0].integer)) != 0) return fail(e, 191);
     return 0;
 }
@@ -151,6 +157,7 @@ int32_t ibfrun_add_parameter(ipgch, pifgc e, ibfrun_value *in, ibfrun_value *)
         if (s == NNPM_DUPLICATE_KEY) return fail(e, 201, key.c_str(), list_name);
         return fail(e, s == NNPM_NO_LIST ? 197 : 196, key.c_str());
     }
+    ifdb_parameter_added(e, list, p);
     return 0;
 }
 
@@ -160,8 +167,14 @@ int32_t ibfrun_delete_parameter(ipgch, pifgc e, ibfrun_value *in, ibfrun_value *
     const std::string key = in[1].text;
     nnpm_list *list = list_of(e, in[0].integer, &s);
     if (!list) return fail(e, s == NNPM_NO_LIST ? 203 : 202, key.c_str());
+    nnpm_parameter *going = nullptr;
+    if (nnpmfn(area(e), nnpmlp(list), key.c_str(), uint32_t(key.size()), &going) != 0) going = nullptr;
     s = nnpmle(area(e), registry(e), uint32_t(in[0].integer), key.c_str(), uint32_t(key.size()));
-    if (s == 0) return 0;
+    if (s == 0) {
+        // Only the address is compared: the parameter itself is gone.
+        if (going) ifdb_remove_parameter_node(e, going);
+        return 0;
+    }
     if (s == NNPM_NO_LIST) return fail(e, 203, key.c_str());
     if (s == NNPM_NO_PARAMETER) return fail(e, 205, key.c_str(), nnpmlm(list));
     if (s == NNPM_EMPTY_KEY) return fail(e, 204, nnpmlm(list));

@@ -170,6 +170,121 @@ TEST_F(Binding, DebugModeAttachesTheDebuggerOnlyInTheDebugLibrary)
     utcnd(toolkit);
 }
 
+int32_t shows = 0;
+void count_show(ifdb_debugger_record *, int32_t shown) { shows += shown; }
+
+int32_t watchers_on(ca_context *ca, dep_execution *e)
+{
+    depxc_request r{};
+    r.mask = 0x800;
+    return depxcget(ca, e, &r) == 0 && r.observers ? calpnitems(ca, r.observers) : -1;
+}
+
+// Under the debugger a stopped run carries the window watcher until it ends, the shown window
+// gets the runtime's title through the UI watcher, the current namespace decides where the step
+// and window watchers sit, a resume while the window is up is a step, and a unit watcher
+// clears its caller's reference when the unit goes.
+TEST_F(Binding, TheDebuggersWatchersComeAndGoWithTheRun)
+{
+    if (!ifz_checks_on) GTEST_SKIP() << "the release library has no debugger";
+    ut_context *toolkit = utcnc();
+    ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+    ui_application_attrs app{};
+    ASSERT_EQ(uiapst(toolkit, &app), 0);
+    ASSERT_EQ(uiwsst(toolkit, nullptr), 0);
+    common->application = toolkit;
+    ASSERT_EQ(ifdb_create_language_context(lang, 1), 0);
+    ifdb_debugger_record *record = ifdb_debugger_of(lang);
+    ASSERT_NE(record, nullptr);
+    setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
+    ASSERT_EQ(ifdb_open_debugger_window(lang), 0);
+    ASSERT_EQ(ifdb_build_navigator(record, nullptr), 0);
+    record->show_callback = count_show;
+    shows = 0;
+
+    dep_progunit *unit = nullptr;
+    ASSERT_EQ(compile(kUsesDebugger, &unit), 0u);
+    dep_execution *e = depxccreate(area(), session(), nullptr);
+    ASSERT_EQ(depxcinit(area(), e, unit), 0u);
+    // What a run stopped by DEBUG.SUSPEND carries of its own.
+    dep_execution *plain = depxccreate(area(), session(), nullptr);
+    ASSERT_EQ(depxcinit(area(), plain, unit), 0u);
+    ASSERT_EQ(depxcrun(area(), plain), 1u);
+    const int32_t before = watchers_on(area(), plain);
+    depxcreset(area(), plain);
+    depxcdestroy(area(), plain);
+    caxerclear(area());
+    // Stopped, shown once; headless nobody answers, so the run stays stopped.
+    EXPECT_EQ(ifdb_run_with_debugger(lang, e, 0), 1);
+    EXPECT_EQ(shows, 2) << "the record's own call and the UI watcher's, once the window is up";
+    EXPECT_EQ(watchers_on(area(), e), before) << "the window watcher leaves with the debugger's run";
+    EXPECT_FALSE(record->flags & IFDB_IN_SHOW);
+
+    depxcreset(area(), e);
+    depxcdestroy(area(), e);
+    caxerclear(area());
+    // A suspended run: a namespace other than its unit's becomes current, so the run gets the
+    // step and window watchers (once each, however often); its own namespace takes them off.
+    e = depxccreate(area(), session(), nullptr);
+    ASSERT_EQ(depxcinit(area(), e, unit), 0u);
+    ASSERT_EQ(depxcrun(area(), e), 1u);
+    deppu_request where{};
+    where.mask1 = 0x80000000u;
+    where.mask2 = 0x800000;
+    ASSERT_EQ(deppuget(area(), unit, &where), 0u);
+    dep_namespace *own = where.target_namespace;
+    ASSERT_NE(own, nullptr);
+    depns_request named{};
+    named.mask = 0x1 | 0x4;
+    named.name = const_cast<char *>("another_form");
+    named.parent = own;
+    dep_namespace *another = depnscreate(area(), session(), &named);
+    ASSERT_NE(another, nullptr);
+    ASSERT_NE(another, own);
+    EXPECT_EQ(ifdb_track_namespace(lang, another), 0);
+    EXPECT_EQ(ifdb_track_namespace(lang, another), 0);
+    EXPECT_EQ(watchers_on(area(), e), before + 2);
+    EXPECT_EQ(record->watched, e);
+    EXPECT_EQ(ifdb_track_namespace(lang, own), 0);
+    EXPECT_EQ(watchers_on(area(), e), before);
+    EXPECT_EQ(record->watched, nullptr);
+    // With the watchers on, a resume while the window is up sets the step bit.
+    EXPECT_EQ(ifdb_track_namespace(lang, another), 0);
+    record->flags &= ~IFDB_STEP;
+    record->flags |= IFDB_IN_SHOW;
+    const int32_t refreshes = record->navigator->refreshes;
+    EXPECT_EQ(depxcrun(area(), e), 0u) << "the user's step ran the code on";
+    EXPECT_GT(record->navigator->refreshes, refreshes) << "the run's end reached the window watcher";
+    record->flags &= ~IFDB_IN_SHOW;
+    EXPECT_TRUE(record->flags & IFDB_STEP);
+    record->flags &= ~IFDB_STEP;
+    caxerclear(area());
+    // The destroyed run takes its watchers and the record's hold on it.
+    depxcreset(area(), e);
+    depxcdestroy(area(), e);
+    EXPECT_EQ(record->watched, nullptr);
+
+    // A unit watcher with the caller's reference: the reference is cleared when the unit goes.
+    dep_progunit *other = nullptr;
+    ASSERT_EQ(compile(kCounts, &other), 0u);
+    void *reference = other;
+    EXPECT_EQ(ifdb_watch_program_unit(lang, other, &reference), 0);
+    EXPECT_EQ(ifdb_watch_program_unit(lang, other, nullptr), 0);
+    EXPECT_EQ(reference, other);
+    const int32_t before_units = record->navigator->refreshes;
+    ASSERT_EQ(deppudestroy(area(), other), 0u);
+    EXPECT_EQ(reference, nullptr);
+    EXPECT_GT(record->navigator->refreshes, before_units);
+
+    ifdb_close_debugger_window(lang);
+    unsetenv("ZQNDERESDIR");
+    ifdb_destroy_language_context(lang);
+    common->application = nullptr;
+    uiwssh(toolkit);
+    uiapsh(toolkit);
+    utcnd(toolkit);
+}
+
 // The language environment's error display shows its whole stack in one alert, the last error
 // first, and clears the stack when asked.
 TEST_F(Binding, ThreeLanguageErrorsShowAsOneAlertLastFirst)

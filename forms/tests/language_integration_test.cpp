@@ -24,6 +24,7 @@
 #include "db.h"
 #include "dep.h"
 #include "ib.h"
+#include "ifdb.h"
 #include "ifmi.h"
 #include "ifzgch.h"
 #include "ifzmac.h"
@@ -1247,6 +1248,84 @@ TEST_F(TriggerCode, ParameterListsBecomeTheArgumentsOfTheStartedProduct)
     f.common->icgc_flg &= ~uint32_t(ICGC_CONNECTED);
     ifpfu_delete_groups(f.engine, form.groups);
     nnpmlls(f.common->common_area, form.parameter_lists);
+    f.engine->ifgc_cfm = nullptr;
+}
+
+// With the debugger's navigator open, the parameter-list built-ins called from trigger code keep
+// its nodes in step: a made list and its parameters appear at once, a deleted parameter and a
+// destroyed list go, an edit reaches the list's own parameter, and a closing form takes them.
+TEST_F(TriggerCode, TheDebuggerNavigatorFollowsTheParameterListBuiltins)
+{
+    iffm form{};
+    f.engine->ifgc_cfm = &form;
+    auto *own = static_cast<ipgch>(f.engine->language);
+    ASSERT_NE(own, nullptr);
+    ifdb_debugger_record record{};
+    record.engine = f.engine;
+    void *const kept = own->debugger;
+    own->debugger = &record;
+    ASSERT_EQ(ifdb_build_navigator(&record, nullptr), 0);
+    auto find = [&](int32_t kind, const char *name) -> ifdb_node * {
+        for (ifdb_node *n = record.navigator->nodes; n; n = n->next)
+            if (n->kind == kind && std::strcmp(n->full_name, name) == 0) return n;
+        return nullptr;
+    };
+    ASSERT_EQ(run("DECLARE l QRO_INTEGER;\nBEGIN\n"
+                  "l := MERROW40.CREATE_PARAMETER_LIST('p1');\n"
+                  "MERROW40.ADD_PARAMETER(l, 'DESTYPE', MERROW40.TEXT_PARAMETER, 'FILE');\n"
+                  "MERROW40.ADD_PARAMETER(l, 'DESNAME', MERROW40.TEXT_PARAMETER, 'out.pdf');\nEND;"),
+              0);
+    ifdb_node *list = find(IFDB_NODE_PARAMETER_LIST, "p1");
+    ASSERT_NE(list, nullptr);
+    ifdb_node *destype = find(IFDB_NODE_PARAMETER, "PARAMETER.DESTYPE");
+    ASSERT_NE(destype, nullptr);
+    EXPECT_STREQ(destype->value, "FILE");
+    EXPECT_EQ(destype->list, list->object);
+    ASSERT_NE(find(IFDB_NODE_PARAMETER, "PARAMETER.DESNAME"), nullptr);
+
+    // The user's edit is the value of p1's own parameter (the form has no DESTYPE of its own).
+    EXPECT_EQ(ifdb_navigator_changed(&record, destype, 8, nullptr, "PRINTER"), 0);
+    ASSERT_EQ(run("DECLARE t QRO_INTEGER; v VARCHAR2(80);\nBEGIN\n"
+                  "MERROW40.GET_PARAMETER_ATTR(MERROW40.GET_PARAMETER_LIST('p1'), 'DESTYPE', t, v);\n"
+                  "MERROW40.MESSAGE(v);\nEND;"),
+              0);
+    EXPECT_EQ(last_message(), "PRINTER");
+    EXPECT_STREQ(destype->value, "PRINTER");
+
+    ASSERT_EQ(run("BEGIN MERROW40.DELETE_PARAMETER(MERROW40.GET_PARAMETER_LIST('p1'), 'DESNAME'); END;"), 0);
+    EXPECT_EQ(find(IFDB_NODE_PARAMETER, "PARAMETER.DESNAME"), nullptr);
+    ASSERT_NE(find(IFDB_NODE_PARAMETER, "PARAMETER.DESTYPE"), nullptr);
+    // A refused deletion leaves the nodes as they are.
+    ASSERT_EQ(run("BEGIN MERROW40.DELETE_PARAMETER(MERROW40.GET_PARAMETER_LIST('p1'), 'NOSUCH'); END;"), 0);
+    ASSERT_NE(find(IFDB_NODE_PARAMETER, "PARAMETER.DESTYPE"), nullptr);
+
+    ASSERT_EQ(run("BEGIN MERROW40.DESTROY_PARAMETER_LIST(MERROW40.GET_PARAMETER_LIST('p1')); END;"), 0);
+    EXPECT_EQ(find(IFDB_NODE_PARAMETER_LIST, "p1"), nullptr);
+    EXPECT_EQ(find(IFDB_NODE_PARAMETER, "PARAMETER.DESTYPE"), nullptr);
+    ifdb_refresh_navigator(&record);  // nothing left points at the freed list
+
+    // A list made before the navigator opened joins it with its parameters; the form that owns
+    // it takes its nodes when it goes.
+    ifdb_forget_navigator(&record);
+    ASSERT_EQ(run("DECLARE l QRO_INTEGER;\nBEGIN\nl := MERROW40.CREATE_PARAMETER_LIST('p2');\n"
+                  "MERROW40.ADD_PARAMETER(l, 'COPIES', MERROW40.TEXT_PARAMETER, '2');\nEND;"),
+              0);
+    ASSERT_EQ(ifdb_build_navigator(&record, nullptr), 0);
+    EXPECT_EQ(find(IFDB_NODE_PARAMETER_LIST, "p2"), nullptr) << "the navigator shows lists as they are made";
+    ca_context *ca = f.common->common_area;
+    nnpm_list *p2 = nullptr;
+    ASSERT_EQ(nnpmlfn(ca, form.parameter_lists, "p2", 2, &p2), 0u);
+    ASSERT_EQ(ifdb_parameter_list_added(f.engine, p2), 0);
+    ifdb_node *copies = find(IFDB_NODE_PARAMETER, "PARAMETER.COPIES");
+    ASSERT_NE(copies, nullptr);
+    EXPECT_STREQ(copies->value, "2");
+    ifdb_remove_form_node(f.engine, &form);
+    EXPECT_EQ(find(IFDB_NODE_PARAMETER_LIST, "p2"), nullptr);
+    EXPECT_EQ(find(IFDB_NODE_PARAMETER, "PARAMETER.COPIES"), nullptr);
+
+    ifdb_forget_navigator(&record);
+    own->debugger = kept;
+    nnpmlls(ca, form.parameter_lists);
     f.engine->ifgc_cfm = nullptr;
 }
 

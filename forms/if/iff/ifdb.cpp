@@ -20,6 +20,7 @@
 #include "ip.h"
 #include "jorvane.h"
 #include "ca_list.h"
+#include "ca_object.h"
 #include "kolvane_dialogs.h"
 #include "sif.h"
 #include "ut_context.h"
@@ -27,6 +28,9 @@
 extern const int ifz_checks_on;
 
 namespace {
+
+// Unit events: its code released (1024) and the unit destroyed (256).
+constexpr uint32_t kUnitCodeReleased = 1024, kUnitGone = 256;
 
 ca_context *area_of(ipgch c) { return static_cast<ca_context *>(c->common_area); }
 dep_session *session_of(ipgch c) { return static_cast<dep_session *>(c->session_context); }
@@ -111,6 +115,97 @@ void read_value(pifgc engine, ifdb_node *node)
         copy_text(node->value, sizeof node->value, value, length);
 }
 
+// The watchers the binding keeps on the model's object lists, told apart by their keys.
+// Each tag is its own object, so its address is a key no other watcher has.
+char window_watcher_tag, step_watcher_tag, debugger_watcher_tag, unit_watcher_tag, unit_run_watcher_tag;
+uintptr_t key_of(const char &tag) { return reinterpret_cast<uintptr_t>(&tag); }
+
+uint32_t append_watcher(ca_context *ca, ca_list *list, const char &tag, uint32_t events, caob_callback_fn callback,
+                        uintptr_t client)
+{
+    caob_attributes w{};
+    w.mask = CAOB_ATTR_EVENTS | CAOB_ATTR_CALLBACK | CAOB_ATTR_KEY | CAOB_ATTR_CLIENT;
+    w.event_mask = events;
+    w.callback = callback;
+    w.key = key_of(tag);
+    w.client = client;
+    return caobappend(ca, list, &w);
+}
+
+bool has_watcher(ca_context *ca, ca_list *list, const char &tag)
+{
+    caob_attributes w{};
+    w.mask = CAOB_ATTR_KEY;
+    w.key = key_of(tag);
+    ca_observer *found = nullptr;
+    return caobfind(ca, list, &w, &found) == 0 && found;
+}
+
+ca_list *observers_of(ca_context *ca, dep_execution *exec)
+{
+    depxc_request got{};
+    got.mask = 0x800;
+    return exec && depxcget(ca, exec, &got) == 0 ? got.observers : nullptr;
+}
+
+// The window watcher: while a stopped run is resumed the window is busy, and when it ends the
+// navigator shows what the run left.
+uint32_t watch_window(ca_context *, uintptr_t, uint32_t events, uintptr_t, uintptr_t client)
+{
+    auto *record = reinterpret_cast<ifdb_debugger_record *>(client);
+    if (!record) return 0;
+    if (record->window && record->ui) {
+        deuiw_request r{};
+        r.mask = 0x800000;
+        r.active = (events & DEPXC_EVENT_RESUME) ? 1 : 0;
+        deuiwset(deucxtoolkit(record->ui), record->window, &r);
+    }
+    if (events & DEPXC_EVENT_ENDED) ifdb_refresh_navigator(record);
+    return 0;
+}
+
+// The step watcher: a run resumed while the debugger window is up was resumed by the user's
+// step command, so the run stops again in the debugger.
+uint32_t watch_step(ca_context *, uintptr_t, uint32_t events, uintptr_t argument, uintptr_t client)
+{
+    auto *record = reinterpret_cast<ifdb_debugger_record *>(client);
+    if (!record) return 0;
+    if ((events & DEPXC_EVENT_RESUME) && (record->flags & IFDB_IN_SHOW)) record->flags |= IFDB_STEP;
+    // A run that goes away takes its watchers with it.
+    if ((events & DEPXC_EVENT_DESTROYED) && record->watched == reinterpret_cast<dep_execution *>(argument))
+        record->watched = nullptr;
+    return 0;
+}
+
+// A unit watcher without a reference: the navigator's values follow the form's units as their
+// code and state go.
+uint32_t watch_unit_running(ca_context *, uintptr_t, uint32_t, uintptr_t, uintptr_t client)
+{
+    if (auto *record = reinterpret_cast<ifdb_debugger_record *>(client)) ifdb_refresh_navigator(record);
+    return 0;
+}
+
+// The debugger UI watcher: the shown window carries the runtime's debugger title, and the
+// record's owner hears that the window is up.
+uint32_t watch_debugger(ca_context *, uintptr_t, uint32_t events, uintptr_t argument, uintptr_t client)
+{
+    auto *record = reinterpret_cast<ifdb_debugger_record *>(client);
+    if (!record || !(events & DEUCX_OB_IW_SHOWN)) return 0;
+    auto *window = reinterpret_cast<ui_window *>(argument);
+    if (!window) window = record->window;
+    const std::string title = engine_message(record->engine, 2422);
+    if (window && !title.empty()) deucxwsettitle(record->ui, window, title.c_str(), nullptr, nullptr);
+    if (record->show_callback) record->show_callback(record, 1);
+    return 0;
+}
+
+// A unit watcher with the caller's reference: the reference goes with the unit.
+uint32_t watch_unit(ca_context *, uintptr_t, uint32_t events, uintptr_t, uintptr_t client)
+{
+    if ((events & kUnitGone) && client) *reinterpret_cast<void **>(client) = nullptr;
+    return 0;
+}
+
 // The session's error display, with the integration context as its data.
 uint32_t show_errors(ca_context *ca, dep_session *, uintptr_t data, int clear)
 {
@@ -189,6 +284,13 @@ int32_t ifdb_create_language_context(ipgch c, int32_t debug)
 int32_t ifdb_destroy_language_context(ipgch c)
 {
     if (ifdb_debugger_record *record = ifdb_debugger_of(c)) {
+        // A run that outlives the debugger must not call back into its record.
+        if (ca_list *watchers = record->watched ? observers_of(area_of(c), record->watched) : nullptr) {
+            caobremove(area_of(c), watchers, key_of(step_watcher_tag));
+            caobremove(area_of(c), watchers, key_of(window_watcher_tag));
+            caxerclear(area_of(c));
+        }
+        record->watched = nullptr;
         ifdb_close_debugger_window(c);
         ifdb_forget_navigator(record);
         if (record->ui) deucxdestroy(record->ui);
@@ -249,7 +351,14 @@ int32_t ifdb_show_debugger(ipgch c)
     ifdb_debugger_record *record = ifdb_debugger_of(c);
     if (!record || !record->window) return 1;
     ut_context *toolkit = deucxtoolkit(record->ui);
+    ca_context *ca = area_of(c);
+    deucx_request ui{};
+    ui.mask = 0x200;
+    ca_list *ui_watchers = deucxget(record->ui, &ui) == 0 ? ui.observers : nullptr;
+    bool watching = ui_watchers && append_watcher(ca, ui_watchers, debugger_watcher_tag, DEUCX_OB_IW_SHOWN,
+                                                  watch_debugger, reinterpret_cast<uintptr_t>(record)) == 0;
     record->flags &= ~IFDB_GO_ON;
+    record->flags |= IFDB_IN_SHOW;
     deuiwshow(toolkit, record->window);
     if (record->flags & IFDB_NEW_PROMPT) {
         deuiw_request got{};
@@ -259,10 +368,12 @@ int32_t ifdb_show_debugger(ipgch c)
     }
     if (record->show_callback) record->show_callback(record, 1);
     int32_t result = 0;
+    record->flags &= ~IFDB_IN_SHOW;
     if (record->flags & IFDB_GO_ON) {
         record->flags |= IFDB_NEW_PROMPT;
         result = IFDB_STOPPED_BY_USER;
     }
+    if (watching && caobremove(ca, ui_watchers, key_of(debugger_watcher_tag)) != 0) result = 1;
     return result;
 }
 
@@ -319,7 +430,16 @@ int32_t ifdb_run_with_debugger(ipgch c, dep_execution *exec, int32_t resume)
         result = int32_t(depxcrun(ca, exec));
     }
     busy(0);
+    ca_list *watchers = nullptr;
     if (result == 1 && (!(record->flags & IFDB_GO_ON) || (record->flags & IFDB_STEP))) {
+        // While stopped, the run's resumes and its end reach the window.
+        watchers = observers_of(ca, exec);
+        if (!watchers || append_watcher(ca, watchers, window_watcher_tag, DEPXC_EVENT_ENDED | DEPXC_EVENT_RESUME,
+                                        watch_window, reinterpret_cast<uintptr_t>(record)) != 0) {
+            deuiwhide(toolkit, record->window);
+            caxerclear(ca);
+            return result;
+        }
         while (result == 1 && (!(record->flags & IFDB_GO_ON) || (record->flags & IFDB_STEP))) {
             record->flags &= ~(IFDB_GO_ON | IFDB_STEP);
             if (ifdb_show_debugger(c) == IFDB_STOPPED_BY_USER) break;
@@ -344,6 +464,7 @@ int32_t ifdb_run_with_debugger(ipgch c, dep_execution *exec, int32_t resume)
     }
     record->flags &= ~IFDB_GO_ON;
     caxerclear(ca);
+    if (watchers) caobremove(ca, watchers, key_of(window_watcher_tag));
     return result;
 }
 
@@ -396,7 +517,47 @@ uint32_t ifdb_show_language_errors(ca_context *ca, uintptr_t, ipgch c, int32_t c
     return 0;
 }
 
-int32_t ifdb_track_namespace(ipgch, dep_namespace *) { return 0; }
+int32_t ifdb_track_namespace(ipgch c, dep_namespace *ns)
+{
+    ifdb_debugger_record *record = ifdb_debugger_of(c);
+    if (!record || !(record->flags & IFDB_ATTACHED) || !session_of(c)) return 0;
+    ca_context *ca = area_of(c);
+    // The run the debugger stops in is the session's last suspended one.
+    depcx_request got{};
+    got.mask0 = 1u << 6;
+    if (depcxget(session_of(c), &got) != 0 || !got.suspended || calpnitems(ca, got.suspended) == 0) return 0;
+    auto *exec = reinterpret_cast<dep_execution *>(calplast(ca, got.suspended));
+    depxc_request run{};
+    run.mask = 0x010 | 0x800;
+    if (depxcget(ca, exec, &run) != 0 || !run.observers) return 0;
+    dep_namespace *own = nullptr;
+    if (run.unit) {
+        deppu_request unit{};
+        unit.mask1 = 0x80000000u;  // the second mask is read
+        unit.mask2 = 0x800000;
+        if (deppuget(ca, run.unit, &unit) == 0) own = unit.target_namespace;
+    }
+    const auto client = reinterpret_cast<uintptr_t>(record);
+    if (own == ns) {
+        if (has_watcher(ca, run.observers, step_watcher_tag)) caobremove(ca, run.observers, key_of(step_watcher_tag));
+        if (has_watcher(ca, run.observers, window_watcher_tag)) caobremove(ca, run.observers, key_of(window_watcher_tag));
+        if (record->watched == exec) record->watched = nullptr;
+    } else {
+        // The watchers sit on one run only: the one the debugger stops in now.
+        if (record->watched && record->watched != exec)
+            if (ca_list *old = observers_of(ca, record->watched)) {
+                caobremove(ca, old, key_of(step_watcher_tag));
+                caobremove(ca, old, key_of(window_watcher_tag));
+            }
+        if (!has_watcher(ca, run.observers, step_watcher_tag))
+            append_watcher(ca, run.observers, step_watcher_tag, DEPXC_EVENT_RESUME | DEPXC_EVENT_DESTROYED, watch_step, client);
+        if (!has_watcher(ca, run.observers, window_watcher_tag))
+            append_watcher(ca, run.observers, window_watcher_tag, DEPXC_EVENT_ENDED | DEPXC_EVENT_RESUME, watch_window, client);
+        record->watched = exec;
+    }
+    caxerclear(ca);
+    return 0;
+}
 
 // ---- the navigator
 
@@ -444,6 +605,7 @@ int32_t ifdb_build_navigator(ifdb_debugger_record *record, void *)
             std::snprintf(full, sizeof full, "PARAMETER.%.30s", key);
             ifdb_node *node = new_node(n, IFDB_NODE_PARAMETER, key, std::strlen(key), full, 1, p);
             if (!node) return IPGC_NO_MEMORY;
+            node->list = engine->parameters;
             read_value(engine, node);
         }
         n->parameters_built = 1;
@@ -515,12 +677,92 @@ void ifdb_remove_global_node(pifgc engine, ickds_global *g)
     g->navigator_node = nullptr;
 }
 
-int32_t ifdb_add_parameter_list_node(pifgc, void *) { return 0; }
-void ifdb_remove_parameter_list_node(pifgc, void *) {}
-int32_t ifdb_add_parameter_node(pifgc, void *, void *) { return 0; }
-void ifdb_remove_parameter_node(pifgc, void *) {}
-int32_t ifdb_parameter_list_added(pifgc, void *) { return 0; }
-int32_t ifdb_parameter_added(pifgc, void *, void *) { return 0; }
+// A list made by form code: its node, and one node per parameter it already holds. The list
+// belongs to the current form and goes with it.
+int32_t ifdb_add_parameter_list_node(pifgc engine, void *list)
+{
+    ifdb_debugger_record *record = record_of_engine(engine);
+    if (!record || !record->navigator || !list) return 1;
+    ifdb_navigator *n = record->navigator;
+    for (const ifdb_node *node = n->nodes; node; node = node->next)
+        if (node->kind == IFDB_NODE_PARAMETER_LIST && node->object == list) return 0;
+    auto *l = static_cast<nnpm_list *>(list);
+    const char *name = nnpmlm(l) ? nnpmlm(l) : "";
+    ifdb_node *node = new_node(n, IFDB_NODE_PARAMETER_LIST, name, std::strlen(name), name, 0, list);
+    if (!node) return IPGC_NO_MEMORY;
+    node->form = engine->ifgc_cfm;
+    ca_list *parameters = nnpmlp(l);
+    ca_context *ca = engine->common ? engine->common->common_area : nullptr;
+    const int32_t count = parameters && ca ? calpnitems(ca, parameters) : 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (const int32_t status = ifdb_add_parameter_node(engine, list, reinterpret_cast<void *>(calpitem(ca, parameters, i))))
+            return status;
+    return 0;
+}
+
+void ifdb_remove_parameter_list_node(pifgc engine, void *list)
+{
+    ifdb_debugger_record *record = record_of_engine(engine);
+    if (!record || !record->navigator || !list) return;
+    for (ifdb_node **p = &record->navigator->nodes; *p;) {
+        ifdb_node *node = *p;
+        if ((node->kind == IFDB_NODE_PARAMETER_LIST && node->object == list) ||
+            (node->kind == IFDB_NODE_PARAMETER && node->list == list)) {
+            *p = node->next;
+            sif_free(node);
+        } else {
+            p = &node->next;
+        }
+    }
+}
+
+int32_t ifdb_add_parameter_node(pifgc engine, void *list, void *parameter)
+{
+    ifdb_debugger_record *record = record_of_engine(engine);
+    if (!record || !record->navigator || !parameter) return 1;
+    ifdb_navigator *n = record->navigator;
+    for (const ifdb_node *node = n->nodes; node; node = node->next)
+        if (node->kind == IFDB_NODE_PARAMETER && node->object == parameter) return 0;
+    auto *p = static_cast<nnpm_parameter *>(parameter);
+    const char *key = nnpmgk(p) ? nnpmgk(p) : "";
+    char full[72];
+    std::snprintf(full, sizeof full, "PARAMETER.%.30s", key);
+    ifdb_node *node = new_node(n, IFDB_NODE_PARAMETER, key, std::strlen(key), full, 1, parameter);
+    if (!node) return IPGC_NO_MEMORY;
+    node->list = list;
+    if (list != engine->parameters) node->form = engine->ifgc_cfm;
+    read_value(engine, node);
+    return 0;
+}
+
+void ifdb_remove_parameter_node(pifgc engine, void *parameter)
+{
+    ifdb_debugger_record *record = record_of_engine(engine);
+    if (!record || !record->navigator || !parameter) return;
+    for (ifdb_node *node = record->navigator->nodes; node; node = node->next)
+        if (node->kind == IFDB_NODE_PARAMETER && node->object == parameter) {
+            unlink_node(record->navigator, node);
+            return;
+        }
+}
+
+// The parameter-list built-ins tell the navigator of what they made; without an open
+// navigator there is nothing to keep in step.
+int32_t ifdb_parameter_list_added(pifgc engine, void *list)
+{
+    return ifdb_debugger_active(engine) ? ifdb_add_parameter_list_node(engine, list) : 0;
+}
+
+int32_t ifdb_parameter_added(pifgc engine, void *list, void *parameter)
+{
+    if (!ifdb_debugger_active(engine)) return 0;
+    ifdb_debugger_record *record = record_of_engine(engine);
+    // A parameter of a list the navigator does not show gets no node of its own.
+    for (const ifdb_node *node = record->navigator->nodes; node; node = node->next)
+        if (node->kind == IFDB_NODE_PARAMETER_LIST && node->object == list)
+            return ifdb_add_parameter_node(engine, list, parameter);
+    return 0;
+}
 
 int32_t ifdb_refresh_parameters(pifgc engine, ifdb_node *nodes)
 {
@@ -541,7 +783,8 @@ void ifdb_remove_form_node(pifgc engine, iffm *form)
     if (!record || !record->navigator) return;
     for (ifdb_node **p = &record->navigator->nodes; *p;) {
         ifdb_node *node = *p;
-        if ((node->kind == IFDB_NODE_FORM || node->kind == IFDB_NODE_ITEM) && node->object == form) {
+        if (((node->kind == IFDB_NODE_FORM || node->kind == IFDB_NODE_ITEM) && node->object == form) ||
+            ((node->kind == IFDB_NODE_PARAMETER_LIST || node->kind == IFDB_NODE_PARAMETER) && node->form == form)) {
             *p = node->next;
             sif_free(node);
         } else {
@@ -556,8 +799,15 @@ int32_t ifdb_navigator_changed(void *callback_data, ifdb_node *node, int32_t kin
     if (!record || !node) return 1;
     if (kind >= 5 && kind <= 8 && node->kind == IFDB_NODE_PARAMETER) {
         const char *text = value ? value : "";
-        if (ifkprg_set_parameter_value(record->engine, node->name, std::strlen(node->name), text, std::strlen(text)) != 0)
-            return 1;
+        // A parameter of a list the form's code made is that list's, not the form's own
+        // parameter of the same name.
+        int32_t ignored = 0;
+        const int32_t status =
+            node->list && node->list != record->engine->parameters && node->object
+                ? ifkprg_put_parameter_value(record->engine, static_cast<nnpm_parameter *>(node->object), text,
+                                             std::strlen(text), &ignored)
+                : ifkprg_set_parameter_value(record->engine, node->name, std::strlen(node->name), text, std::strlen(text));
+        if (status != 0) return 1;
         ifdb_refresh_navigator(record);
         return 0;
     }
@@ -592,7 +842,23 @@ int32_t ifdb_forget_navigator(ifdb_debugger_record *record)
     return 0;
 }
 
-int32_t ifdb_watch_program_unit(ipgch, dep_progunit *, void **) { return 0; }
+int32_t ifdb_watch_program_unit(ipgch c, dep_progunit *unit, void **data)
+{
+    if (!c || !unit || !c->common_area) return 1;
+    ca_context *ca = area_of(c);
+    deppu_request got{};
+    got.mask1 = 0x80000;
+    if (deppuget(ca, unit, &got) != 0 || !got.observers) {
+        caxerclear(ca);
+        return 1;
+    }
+    if (data) return int32_t(append_watcher(ca, got.observers, unit_watcher_tag, kUnitGone, watch_unit,
+                                            reinterpret_cast<uintptr_t>(data)));
+    ifdb_debugger_record *record = ifdb_debugger_of(c);
+    if (!record) return 0;
+    return int32_t(append_watcher(ca, got.observers, unit_run_watcher_tag, kUnitGone | kUnitCodeReleased,
+                                  watch_unit_running, reinterpret_cast<uintptr_t>(record)));
+}
 
 void ifdb_stub_event_value() {}
 void ifdb_stub_event_release() {}

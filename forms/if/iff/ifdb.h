@@ -26,6 +26,7 @@ struct ipgc_context;
 enum : uint32_t {
     IFDB_ATTACHED = 0x004, IFDB_GO_ON = 0x008, IFDB_STEP = 0x010, IFDB_SHOWING_ON_ENTRY = 0x080,
     IFDB_NEW_PROMPT = 0x200,
+    IFDB_IN_SHOW = 0x400,  // the debugger window is up: a resume now is the user's step
 };
 // The debugger told the run to go on and stop.
 enum : int32_t { IFDB_STOPPED_BY_USER = 7008 };
@@ -42,6 +43,8 @@ struct ifdb_node {
     char full_name[72];
     int32_t modifiable;
     void *object;        // the engine object the node stands for (an item node: its form)
+    void *list;          // a parameter node: the list it belongs to
+    void *form;          // a list made by form code, and its parameters: the form that owns it
     ifdb_node *next;
 };
 struct ifdb_navigator {
@@ -60,6 +63,7 @@ struct ifdb_debugger_record {
     uint32_t flags;                    // IFDB_*
     ifdb_navigator *navigator;
     pifgc engine;
+    dep_execution *watched;            // the run whose object list holds the step and window watchers
 };
 
 int32_t ifdb_create_language_context(ipgc_context *context, int32_t debug);
