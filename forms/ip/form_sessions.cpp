@@ -257,7 +257,12 @@ void ipfbv_set_current_namespace(ipgch c)
     if (c->session_context) follow_engine_connection(c);
     dep_namespace *ns = c->form_code && c->form_code->ns ? c->form_code->ns
                                                          : static_cast<dep_namespace *>(c->form_namespace);
-    if (ns && depnscurrent(area(c), ns)) pop_errors(c);
+    if (!ns) return;
+    if (depnscurrent(area(c), ns))
+        pop_errors(c);
+    else
+        // The debugger's watchers follow the run the namespace now stands for.
+        ifdb_track_namespace(c, ns);
 }
 
 int32_t ipfbv_new_trigger_namespace(ipgch c, char *error)
