@@ -6,6 +6,7 @@
 // fe_generate_runonly_file, fe_delete_module_from_db, fe_confirm_overwrite.
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <string>
 
 #include "db.h"
@@ -107,6 +108,11 @@ int32_t fe_open_module(run_context *rc, int32_t store_kind, const char *name, de
         *module_type = (int32_t)mask;
     } else {
         *module_type = fe_module_type_of_file(rc, name);
+        // A report file named as a text definition is read as the text it is, as the runner
+        // reads it and as Save As writes it under that name.
+        const size_t n = std::strlen(name);
+        if (store_kind == DEFDB_BINARY_FILE && *module_type == 1 && n > 4 && strcasecmp(name + n - 4, ".rex") == 0)
+            store_kind = DEFDB_TEXT_FILE;
     }
     defhandle *module = defmod_open(rc, store_kind, name, modid, *module_type);
     if (!module) return 0;
