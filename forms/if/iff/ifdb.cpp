@@ -119,7 +119,7 @@ void read_value(pifgc engine, ifdb_node *node)
 
 // The watchers the binding keeps on the model's object lists, told apart by their keys.
 // Each tag is its own object, so its address is a key no other watcher has.
-char window_watcher_tag, step_watcher_tag, debugger_watcher_tag, unit_watcher_tag, unit_run_watcher_tag;
+char window_watcher_tag, step_watcher_tag, debugger_watcher_tag, unit_run_watcher_tag;
 uintptr_t key_of(const char &tag) { return reinterpret_cast<uintptr_t>(&tag); }
 
 uint32_t append_watcher(ca_context *ca, ca_list *list, const char &tag, uint32_t events, caob_callback_fn callback,
@@ -902,12 +902,33 @@ int32_t ifdb_watch_program_unit(ipgch c, dep_progunit *unit, void **data)
         caxerclear(ca);
         return 1;
     }
-    if (data) return int32_t(append_watcher(ca, got.observers, unit_watcher_tag, kUnitGone, watch_unit,
-                                            reinterpret_cast<uintptr_t>(data)));
+    if (data) {
+        // Keyed by the reference itself, so that its holder can take this watcher off alone.
+        caob_attributes w{};
+        w.mask = CAOB_ATTR_EVENTS | CAOB_ATTR_CALLBACK | CAOB_ATTR_KEY | CAOB_ATTR_CLIENT;
+        w.event_mask = kUnitGone;
+        w.callback = watch_unit;
+        w.key = w.client = reinterpret_cast<uintptr_t>(data);
+        return int32_t(caobappend(ca, got.observers, &w));
+    }
     ifdb_debugger_record *record = ifdb_debugger_of(c);
     if (!record) return 0;
     return int32_t(append_watcher(ca, got.observers, unit_run_watcher_tag, kUnitGone | kUnitCodeReleased,
                                   watch_unit_running, reinterpret_cast<uintptr_t>(record)));
+}
+
+int32_t ifdb_unwatch_program_unit(ipgch c, dep_progunit *unit, void **data)
+{
+    if (!c || !unit || !data || !c->common_area) return 1;
+    ca_context *ca = area_of(c);
+    deppu_request got{};
+    got.mask1 = 0x80000;
+    if (deppuget(ca, unit, &got) != 0 || !got.observers) {
+        caxerclear(ca);
+        return 1;
+    }
+    if (caobremove(ca, got.observers, reinterpret_cast<uintptr_t>(data)) != 0) caxerclear(ca);
+    return 0;
 }
 
 void ifdb_stub_event_value() {}
