@@ -208,6 +208,9 @@ void *icgc_large_buffer_take(hicgc context, size_t size);
 void icgc_large_buffer_free(hicgc context);
 
 const char *icgc_message_text(hicgc context, uint32_t number, char *buffer, size_t size, size_t *length);
+// Shows a window and runs it (modally when asked) in the runtime's window system, the window
+// the context's modal window meanwhile; 1 when the toolkit fails, else 0.
+int32_t icgc_show_window(hicgc context, struct ui_window *window, int32_t modal);
 icstat icgc_set_connect_strings(hicgc context, const char *user, const char *password);
 int32_t icgc_sql_register(hicgc context, ifgc *engine, const sql_host_callbacks *callbacks);
 void icgc_sql_unregister(hicgc context);

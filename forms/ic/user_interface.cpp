@@ -433,6 +433,12 @@ void icvbaf_free_graphics_context(hicgc c, icvbaf_graphics *g, int32_t with_sess
     icgc_free(c, g);
 }
 
+// The runtime's modal run is the one of its user interface.
+int32_t icgc_show_window(hicgc c, ui_window *window, int32_t modal)
+{
+    return c ? irm_window_set_title(c, window, modal) : 1;
+}
+
 int32_t ifkr_property_supported(hicgc c, uint32_t property_mask, int32_t unsupported)
 {
     if (unsupported) return 0;

@@ -12,6 +12,7 @@
 
 #include "ca_context.h"
 #include "dep.h"
+#include "ifdb.h"
 #include "ifgc.h"
 #include "ifz.h"
 #include "ifzmac.h"
@@ -153,6 +154,8 @@ void ipfbv_release_form_code(void *language, pifgc engine, iffm *form)
     ipfbv_close_form_code(c);
     while (ipfbv_trigger *t = code->triggers) {
         code->triggers = t->next;
+        // A unit decoded into the form's namespace outlives the record: its watcher goes first.
+        if (t->unit) ifdb_unwatch_program_unit(c, t->unit, reinterpret_cast<void **>(&t->unit));
         sif_free(t);
     }
     for (ifzmac_trigger_list *list = form->trigger_lists; list; list = list->next)

@@ -294,6 +294,8 @@ dep_progunit *ipfbv_decode_trigger_code(ipgch c, void *, ipfbv_trigger *t)
     }
     t->unit = unit;
     t->encoded = nullptr;
+    // The unit may go before the record (its namespace destroyed): the record then forgets it.
+    ifdb_watch_program_unit(c, unit, reinterpret_cast<void **>(&t->unit));
     return unit;
 }
 

@@ -13,6 +13,7 @@
 #include "dep.h"
 #include "ic.h"
 #include "deu.h"
+#include "deue.h"
 #include "ickds.h"
 #include "ifdb.h"
 #include "iffix.h"
@@ -275,6 +276,81 @@ TEST_F(Binding, TheDebuggersWatchersComeAndGoWithTheRun)
     ASSERT_EQ(deppudestroy(area(), other), 0u);
     EXPECT_EQ(reference, nullptr);
     EXPECT_GT(record->navigator->refreshes, before_units);
+
+    ifdb_close_debugger_window(lang);
+    unsetenv("ZQNDERESDIR");
+    ifdb_destroy_language_context(lang);
+    common->application = nullptr;
+    uiwssh(toolkit);
+    uiapsh(toolkit);
+    utcnd(toolkit);
+}
+
+// Opening the debugger window routes the UI's error reports to the engine's alert, keeps the
+// unit editor's views that mean nothing in a form run out, and refuses the interpreter commands
+// that would change libraries or grants behind the running form; showing it runs it modally and
+// leaves the modal-window slot free.
+TEST_F(Binding, TheDebuggerWindowRefusesFormCommandsAndShowsModally)
+{
+    if (!ifz_checks_on) GTEST_SKIP() << "the release library has no debugger";
+    ut_context *toolkit = utcnc();
+    ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+    ui_application_attrs app{};
+    ASSERT_EQ(uiapst(toolkit, &app), 0);
+    ASSERT_EQ(uiwsst(toolkit, nullptr), 0);
+    common->application = toolkit;
+    ASSERT_EQ(ifdb_create_language_context(lang, 1), 0);
+    ifdb_debugger_record *record = ifdb_debugger_of(lang);
+    ASSERT_NE(record, nullptr);
+    setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
+    ASSERT_EQ(ifdb_open_debugger_window(lang), 0) << std::hex << caxercode(area());
+
+    deucx_request errors{};
+    errors.mask = 0x800;
+    ASSERT_EQ(deucxget(record->ui, &errors), 0u);
+    EXPECT_NE(errors.perrors, nullptr);
+    EXPECT_EQ(errors.perrors_data, reinterpret_cast<uintptr_t>(lang));
+    const deusu_record *suppressed = deusufind(record->ui, DEUPW_MODULE);
+    ASSERT_NE(suppressed, nullptr);
+    EXPECT_EQ(suppressed->subviews, (1u << 1) | (1u << 2) | (1u << 4) | (1u << 7) | (1u << 8) | (1u << 9) |
+                                        (1u << 10) | (1u << 11));
+
+    depcx_request model{};
+    model.mask0 = 1u << 12;
+    ASSERT_EQ(depcxget(session(), &model), 0u);
+    ASSERT_NE(model.interpreter, nullptr);
+    char buffer[1024];
+    size_t length = 0;
+    const char *text = ifgc_message_text(engine, 223, buffer, sizeof buffer, &length);
+    ASSERT_NE(text, nullptr);
+    const std::string refusal(text, length);
+    EXPECT_FALSE(refusal.empty());
+    for (const char *command : {".attach", ".close", ".create", ".detach", ".grant", ".open", ".rename", ".revert",
+                                ".revoke", ".save"}) {
+        caxerclear(area());
+        EXPECT_EQ(deiininterpret(area(), model.interpreter, command, 1), 1u) << command;
+        EXPECT_EQ(caxercode(area()), 0x19102184u) << command << ": refused as disabled";
+        char shown[512];
+        int32_t size = 510, truncated = 0;
+        ASSERT_GT(caxernerrors(area()), 0);
+        ASSERT_EQ(deperformat(area(), session(), caxerget(area(), caxernerrors(area()) - 1), shown, &size, &truncated),
+                  0u);
+        EXPECT_NE(std::string(shown, size_t(size)).find(refusal), std::string::npos) << command << ": " << shown;
+    }
+    caxerclear(area());
+    // Other commands still run.
+    EXPECT_EQ(deiininterpret(area(), model.interpreter, ".help", 1), 0u) << std::hex << caxercode(area());
+    caxerclear(area());
+
+    // A second open keeps the one window.
+    ui_window *window = record->window;
+    EXPECT_EQ(ifdb_open_debugger_window(lang), 0);
+    EXPECT_EQ(record->window, window);
+
+    // Headless the modal run hands back at once; the slot no longer names the window.
+    common->modal_window = record->window;
+    EXPECT_EQ(ifdb_show_debugger(lang), 0);
+    EXPECT_EQ(common->modal_window, nullptr);
 
     ifdb_close_debugger_window(lang);
     unsetenv("ZQNDERESDIR");

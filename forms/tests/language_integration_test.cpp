@@ -786,6 +786,34 @@ TEST_F(TriggerCode, ATriggerRunsOnceDecodedAndItsMessagesReachTheEngine)
     EXPECT_EQ(ipfbv_run_trigger_code(c, nullptr, t), 0);
 }
 
+// A decoded trigger forgets its unit when the unit's namespace goes; a record released while
+// its unit lives on in the form's namespace takes the unit's watcher with it (under ASan a
+// watcher left behind writes into the freed record when the unit goes).
+TEST_F(TriggerCode, ATriggersUnitReferenceNeverOutlivesTheUnitOrTheRecord)
+{
+    ipfbv_trigger *t = trigger("BEGIN NULL; END;");
+    ASSERT_NE(ipfbv_decode_trigger_code(c, nullptr, t), nullptr);
+    ASSERT_EQ(ipfbv_close_form_code(c), 0);  // the trigger namespace goes with its units
+    EXPECT_EQ(t->unit, nullptr);
+
+    const unsigned char *image = trigger("BEGIN NULL; END;")->encoded;
+    auto *own = static_cast<ipfbv_form_code *>(sif_alloc(sizeof(ipfbv_form_code)));
+    auto *record = static_cast<ipfbv_trigger *>(sif_alloc(sizeof(ipfbv_trigger)));
+    ASSERT_TRUE(own && record);
+    *own = ipfbv_form_code{};
+    own->module = "orders";
+    *record = ipfbv_trigger{"WHEN-BUTTON-PRESSED", 0, image, nullptr, own, nullptr, nullptr, 0, nullptr};
+    own->triggers = record;
+    dep_progunit *unit = ipfbv_decode_trigger_code(c, nullptr, record);  // no namespace of its own
+    ASSERT_NE(unit, nullptr);
+    iffm form{};
+    form.code = own;
+    ipfbv_release_form_code(c, f.engine, &form);
+    EXPECT_EQ(form.code, nullptr);
+    EXPECT_EQ(c->form_code, &code);
+    EXPECT_EQ(deppudestroy(area(), unit), 0u);
+}
+
 TEST_F(TriggerCode, ExceptionsBecomeTheFormsOutcome)
 {
     EXPECT_EQ(run("BEGIN RAISE MERROW40.FORM_TRIGGER_FAILURE; END;"), 1);

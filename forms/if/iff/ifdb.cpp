@@ -11,8 +11,10 @@
 #include <string>
 
 #include "ca_context.h"
+#include "dei.h"
 #include "dep.h"
 #include "deu.h"
+#include "deue.h"
 #include "ic.h"
 #include "ic_check.h"
 #include "iffix.h"
@@ -117,7 +119,7 @@ void read_value(pifgc engine, ifdb_node *node)
 
 // The watchers the binding keeps on the model's object lists, told apart by their keys.
 // Each tag is its own object, so its address is a key no other watcher has.
-char window_watcher_tag, step_watcher_tag, debugger_watcher_tag, unit_watcher_tag, unit_run_watcher_tag;
+char window_watcher_tag, step_watcher_tag, debugger_watcher_tag, unit_run_watcher_tag;
 uintptr_t key_of(const char &tag) { return reinterpret_cast<uintptr_t>(&tag); }
 
 uint32_t append_watcher(ca_context *ca, ca_list *list, const char &tag, uint32_t events, caob_callback_fn callback,
@@ -204,6 +206,37 @@ uint32_t watch_unit(ca_context *, uintptr_t, uint32_t events, uintptr_t, uintptr
 {
     if ((events & kUnitGone) && client) *reinterpret_cast<void **>(client) = nullptr;
     return 0;
+}
+
+// The debugger UI's error display: the same alert, with the integration context as its data.
+uint32_t report_ui_errors(ca_context *ca, deu_context *, uintptr_t data, int32_t clear)
+{
+    return ifdb_show_language_errors(ca, 0, reinterpret_cast<ipgch>(data), clear);
+}
+
+// The commands that would change the form's libraries or the database's grants behind the
+// running form: the interpreter refuses each with the engine's text.
+void disable_form_commands(ipgch c, dei_instance *interpreter)
+{
+    ca_context *ca = area_of(c);
+    if (!interpreter || !ca) return;
+    deiin_request got{};
+    got.mask = 0x8;
+    if (deiinget(ca, interpreter, &got) != 0 || !got.table) {
+        caxerclear(ca);
+        return;
+    }
+    const std::string text = engine_message(static_cast<pifgc>(c->form), 223);
+    for (const char *word : {"attach", "close", "create", "detach", "grant", "open", "rename", "revert", "revoke", "save"}) {
+        dei_descriptor *command = deictfind(ca, session_of(c), got.table, word);
+        if (!command) continue;
+        deicd_request off{};
+        off.mask = 0xC000;
+        off.disabled = const_cast<char *>(text.c_str());
+        off.disabled_length = uint32_t(text.size());
+        deicdset(ca, command, &off);
+    }
+    caxerclear(ca);
 }
 
 // The session's error display, with the integration context as its data.
@@ -313,7 +346,19 @@ int32_t ifdb_open_debugger_window(ipgch c)
 {
     ifdb_debugger_record *record = ifdb_debugger_of(c);
     if (!record || !record->ui) return 1;
+    depcx_request model{};
+    model.mask0 = 4098;
+    if (session_of(c)) depcxget(session_of(c), &model);
+    // What goes wrong in the debugger's windows reaches the operator in the engine's alert.
+    deucx_request errors{};
+    errors.mask = 0x800;
+    errors.perrors = report_ui_errors;
+    errors.perrors_data = reinterpret_cast<uintptr_t>(c);
+    deucxset(record->ui, &errors);
     if (record->window) return 0;
+    // The unit editor's views that mean nothing while a form runs stay out of the window.
+    for (uint32_t view : {1u, 2u, 4u, 8u, 10u, 11u, 7u, 9u})
+        if (deusuvwsuppress(record->ui, DEUPW_MODULE, view) != 0) return 1;
     deuiw_request r{};
     r.mask = 0x100000;
     r.modal = 1;
@@ -324,7 +369,9 @@ int32_t ifdb_open_debugger_window(ipgch c)
     if (ca) ca->rem_context = deucxtoolkit(record->ui);
     record->window = deuiwinstantiate(record->ui, &r);
     if (ca) ca->rem_context = store;
-    return record->window ? 0 : 1;
+    if (!record->window) return 1;
+    disable_form_commands(c, static_cast<dei_instance *>(model.interpreter));
+    return 0;
 }
 
 void ifdb_close_debugger_window(ipgch c)
@@ -367,7 +414,10 @@ int32_t ifdb_show_debugger(ipgch c)
         record->flags &= ~IFDB_NEW_PROMPT;
     }
     if (record->show_callback) record->show_callback(record, 1);
-    int32_t result = 0;
+    // The run stays stopped while the window is up: the user goes on, steps or stops it there.
+    int32_t result = c->services ? icgc_show_window(c->services, record->window, 1) : 0;
+    // Whatever the show left there, the slot no longer names the debugger's window.
+    if (c->services && c->services->modal_window == record->window) c->services->modal_window = nullptr;
     record->flags &= ~IFDB_IN_SHOW;
     if (record->flags & IFDB_GO_ON) {
         record->flags |= IFDB_NEW_PROMPT;
@@ -852,12 +902,33 @@ int32_t ifdb_watch_program_unit(ipgch c, dep_progunit *unit, void **data)
         caxerclear(ca);
         return 1;
     }
-    if (data) return int32_t(append_watcher(ca, got.observers, unit_watcher_tag, kUnitGone, watch_unit,
-                                            reinterpret_cast<uintptr_t>(data)));
+    if (data) {
+        // Keyed by the reference itself, so that its holder can take this watcher off alone.
+        caob_attributes w{};
+        w.mask = CAOB_ATTR_EVENTS | CAOB_ATTR_CALLBACK | CAOB_ATTR_KEY | CAOB_ATTR_CLIENT;
+        w.event_mask = kUnitGone;
+        w.callback = watch_unit;
+        w.key = w.client = reinterpret_cast<uintptr_t>(data);
+        return int32_t(caobappend(ca, got.observers, &w));
+    }
     ifdb_debugger_record *record = ifdb_debugger_of(c);
     if (!record) return 0;
     return int32_t(append_watcher(ca, got.observers, unit_run_watcher_tag, kUnitGone | kUnitCodeReleased,
                                   watch_unit_running, reinterpret_cast<uintptr_t>(record)));
+}
+
+int32_t ifdb_unwatch_program_unit(ipgch c, dep_progunit *unit, void **data)
+{
+    if (!c || !unit || !data || !c->common_area) return 1;
+    ca_context *ca = area_of(c);
+    deppu_request got{};
+    got.mask1 = 0x80000;
+    if (deppuget(ca, unit, &got) != 0 || !got.observers) {
+        caxerclear(ca);
+        return 1;
+    }
+    if (caobremove(ca, got.observers, reinterpret_cast<uintptr_t>(data)) != 0) caxerclear(ca);
+    return 0;
 }
 
 void ifdb_stub_event_value() {}

@@ -102,6 +102,8 @@ void ifdb_remove_form_node(pifgc engine, iffm *form);
 int32_t ifdb_navigator_changed(void *callback_data, ifdb_node *node, int32_t kind, void *object, const char *value);
 int32_t ifdb_forget_navigator(ifdb_debugger_record *record);
 int32_t ifdb_watch_program_unit(ipgc_context *context, dep_progunit *unit, void **data);
+// Takes the watcher for data off the unit: the reference goes away before the unit does.
+int32_t ifdb_unwatch_program_unit(ipgc_context *context, dep_progunit *unit, void **data);
 
 // The custom-control placeholders this build has no interface behind.
 void ifdb_stub_event_value();
