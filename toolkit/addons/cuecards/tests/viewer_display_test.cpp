@@ -365,10 +365,11 @@ TEST_F(CueCardsOnADisplay, AMovieButtonClickedOpensThePlayerAtTheFirstFrameOnThe
 }
 
 
-// A press made by xdotool at a point of the screen, with the button held a moment.
+// A press made by xdotool at a point of the screen, with the button held a moment. (Not
+// mousemove --sync: it waits for a move, which never comes when the pointer is there already.)
 void click_on_screen(ui_point at)
 {
-    run_command("xdotool mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) +
+    run_command("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) +
                 " sleep 0.1 mousedown 1 sleep 0.1 mouseup 1");
 }
 
@@ -430,8 +431,19 @@ TEST_F(CueCardsOnADisplay, StartAThenBThenBackTwiceClickedOnTheScreenLeavesBackA
         uivwtd(cx, v->main_card, &button, &screen);
         return screen;
     };
+    // the same square of the window's raster
+    auto back_in_raster = [&] {
+        const std::string raster = folder.file("raster.png"), square = folder.file("back_raster.png");
+        auto *system = static_cast<win_window *>(ui0mgwh(cx, v->main));
+        win_dc_write_png(win_window_raster(system), raster.c_str());
+        run_command("convert " + raster + " -crop 20x20+" + std::to_string(back.x - 10 - origin.x) + "+" +
+                    std::to_string(back.y - 10 - origin.y) + " +repage png:" + square);
+        return square;
+    };
     EXPECT_FALSE(enabled(cx, bar, CMD_BACK));
     EXPECT_FALSE(enabled(cx, bar, CMD_MAIN_MENU));
+    // once the server shows what the raster holds, the disabled Back is what the screen shows
+    ASSERT_TRUE(until([&] { return differing(back_in_raster(), back_on_screen()) == "0"; }));
     const std::string disabled = back_on_screen();
     for (const char *next : {"A", "B"}) {
         click_on_screen(button_on_screen());
@@ -511,7 +523,7 @@ TEST_F(CueCardsOnADisplay, PressOnALinkOffItBackOnAndReleaseOnTheScreenSendsOneL
     uivwtd(cx, v->main_card, &off_in_card, &off);
     const card_view *view = card_view_of(cx, v->main_card);
     auto move = [](ui_point at) {
-        run_command("xdotool mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y));
+        run_command("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y));
     };
     // each step waits for the view to have taken it in: pressed on the link (2), pressed and
     // off it (3), pressed and on it again (2), released (0)
