@@ -4,7 +4,9 @@
 // xdotool on a card's button shows the card it names, and a click on a link in the lower half
 // of the screen opens its pop-up 4 pixels above the link; the Options dialog answered by
 // xdotool's clicks changes the text size only with OK; a movie button opens the media widgets'
-// player showing the movie's first frame.
+// player showing the movie's first frame; Back clicked back to the start card leaves Back and
+// Main Menu disabled, on the screen too; a press on a link that wanders off it and back sends
+// one link event.
 #include "cue_fixture.h"
 
 #include "mm_widgets.h"
