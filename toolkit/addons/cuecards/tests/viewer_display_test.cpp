@@ -4,7 +4,9 @@
 // xdotool on a card's button shows the card it names, and a click on a link in the lower half
 // of the screen opens its pop-up 4 pixels above the link; the Options dialog answered by
 // xdotool's clicks changes the text size only with OK; a movie button opens the media widgets'
-// player showing the movie's first frame.
+// player showing the movie's first frame; Back clicked back to the start card leaves Back and
+// Main Menu disabled, on the screen too; a press on a link that wanders off it and back sends
+// one link event.
 #include "cue_fixture.h"
 
 #include "mm_widgets.h"
@@ -361,6 +363,199 @@ TEST_F(CueCardsOnADisplay, AMovieButtonClickedOpensThePlayerAtTheFirstFrameOnThe
     EXPECT_EQ(run_command("convert shot.png -crop 96x64+" + std::to_string(x) + "+" + std::to_string(y) +
                           " +repage frame.png && compare -metric AE -fuzz 3% frame.png first.png null: 2>&1"),
               "0");
+    EXPECT_EQ(uiccd(cx, card), 0);
+}
+
+
+// A press made by xdotool at a point of the screen, with the button held a moment. (Not
+// mousemove --sync: it waits for a move, which never comes when the pointer is there already.)
+void click_on_screen(ui_point at)
+{
+    run_command("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                " sleep 0.1 mousedown 1 sleep 0.1 mouseup 1");
+}
+
+// The place of a window's inside on the screen, as xwininfo gives it.
+ui_point window_origin(const std::string &id)
+{
+    const std::string info = run_command("xwininfo -id " + id);
+    auto field = [&](const char *name) {
+        const size_t at = info.find(name);
+        return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + std::strlen(name));
+    };
+    return {int16_t(field("Absolute upper-left X:")), int16_t(field("Absolute upper-left Y:"))};
+}
+
+TEST_F(CueCardsOnADisplay, StartAThenBThenBackTwiceClickedOnTheScreenLeavesBackAndMainMenuDisabled)
+{
+    ASSERT_EQ(uiccvst(cx, nullptr), 0);
+    uicc_card *card = card_for(make(R"({"entries": [
+      {"kind": "card", "name": "start", "body": [
+        {"text": "The first card. "}, {"tag": 514, "attrs": [[1028, "A"]]}, {"text": "To A"}, {"end": 514}]},
+      {"kind": "card", "name": "A", "body": [
+        {"text": "The second card. "}, {"tag": 514, "attrs": [[1028, "B"]]}, {"text": "To B"}, {"end": 514}]},
+      {"kind": "card", "name": "B", "body": [{"text": "The last card."}]}]})"));
+    ASSERT_NE(card, nullptr);
+    ASSERT_EQ(uiccvdi(cx, card), 0);
+    viewer *v = viewer_of(cx);
+    const std::string id =
+        run_command("timeout 10 xdotool search --sync --name '^Cue Cards$' | head -1 | tr -d '\\n'");
+    ASSERT_FALSE(id.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    pump();
+    ui_view *bar = v->main_toolbar;
+    // The toolbar holds Main Menu, a separator, Back, ...: medium buttons of 20 pixels, one
+    // pixel apart, separators of 8, from 3 pixels in. A wrong place shows as a click that
+    // does nothing while the button is enabled.
+    ui_view_attrs size{};
+    size.mask = 0x10;
+    uivwg(cx, bar, &size);
+    const ui_point main_menu_in_bar{13, int16_t(size.height / 2)}, back_in_bar{43, int16_t(size.height / 2)};
+    ui_point main_menu{}, back{};
+    uivwtd(cx, bar, &main_menu_in_bar, &main_menu);
+    uivwtd(cx, bar, &back_in_bar, &back);
+    const ui_point origin = window_origin(id);
+    // The Back button as the X server shows it, cut from the window's picture.
+    int shots = 0;
+    auto back_on_screen = [&] {
+        const std::string shot = folder.file("back" + std::to_string(shots++) + ".png");
+        run_command("import -window " + id + " -crop 20x20+" + std::to_string(back.x - 10 - origin.x) + "+" +
+                    std::to_string(back.y - 10 - origin.y) + " +repage png:" + shot);
+        return shot;
+    };
+    auto differing = [](const std::string &a, const std::string &b) {
+        return run_command("compare -metric AE " + a + " " + b + " null: 2>&1");
+    };
+    // the card's one button on the screen
+    auto button_on_screen = [&] {
+        const ui_point button = centre_of(cx, v->main_card, ITEM_BUTTON);
+        ui_point screen{};
+        uivwtd(cx, v->main_card, &button, &screen);
+        return screen;
+    };
+    // the same square of the window's raster
+    auto back_in_raster = [&] {
+        const std::string raster = folder.file("raster.png"), square = folder.file("back_raster.png");
+        auto *system = static_cast<win_window *>(ui0mgwh(cx, v->main));
+        win_dc_write_png(win_window_raster(system), raster.c_str());
+        run_command("convert " + raster + " -crop 20x20+" + std::to_string(back.x - 10 - origin.x) + "+" +
+                    std::to_string(back.y - 10 - origin.y) + " +repage png:" + square);
+        return square;
+    };
+    EXPECT_FALSE(enabled(cx, bar, CMD_BACK));
+    EXPECT_FALSE(enabled(cx, bar, CMD_MAIN_MENU));
+    // once the server shows what the raster holds, the disabled Back is what the screen shows
+    ASSERT_TRUE(until([&] { return differing(back_in_raster(), back_on_screen()) == "0"; }));
+    const std::string disabled = back_on_screen();
+    for (const char *next : {"A", "B"}) {
+        click_on_screen(button_on_screen());
+        ASSERT_TRUE(until([&] { return v->current == next; })) << next;
+    }
+    EXPECT_TRUE(enabled(cx, bar, CMD_BACK));
+    EXPECT_TRUE(enabled(cx, bar, CMD_MAIN_MENU));
+    // the screen shows Back drawn enabled now
+    EXPECT_TRUE(until([&] { return differing(disabled, back_on_screen()) != "0"; }));
+    for (const char *previous : {"A", "start"}) {
+        click_on_screen(back);
+        ASSERT_TRUE(until([&] { return v->current == previous; })) << previous;
+    }
+    EXPECT_FALSE(enabled(cx, bar, CMD_BACK));
+    EXPECT_FALSE(enabled(cx, bar, CMD_MAIN_MENU));
+    EXPECT_TRUE(until([&] { return differing(disabled, back_on_screen()) == "0"; }));
+    // and clicked, the disabled buttons do nothing
+    click_on_screen(back);
+    click_on_screen(main_menu);
+    until([] { return false; }, 500);
+    EXPECT_EQ(v->current, "start");
+    EXPECT_TRUE(v->back.empty());
+    // Main Menu, where the clicks above went, is the button that takes A back to the start
+    click_on_screen(button_on_screen());
+    ASSERT_TRUE(until([&] { return v->current == "A"; }));
+    click_on_screen(main_menu);
+    EXPECT_TRUE(until([&] { return v->current == "start"; }));
+    EXPECT_EQ(uiccd(cx, card), 0);
+}
+
+// Counts the link events the main card view sends its owner, the viewer, and hands each on.
+struct link_events {
+    ui_event_callback owner;
+    void *owner_data;
+    int links = 0;
+};
+
+int count_links(ut_context *cx, ui_event *event, void *data)
+{
+    auto *heard = static_cast<link_events *>(data);
+    if (uint32_t(event->word[0]) == EV_LINK)
+        ++heard->links;
+    return heard->owner(cx, event, heard->owner_data);
+}
+
+TEST_F(CueCardsOnADisplay, PressOnALinkOffItBackOnAndReleaseOnTheScreenSendsOneLinkEvent)
+{
+    ASSERT_EQ(uiccvst(cx, nullptr), 0);
+    uicc_card *card = card_for(make(R"({"entries": [
+      {"kind": "card", "name": "start", "body": [
+        {"text": "Press "}, {"tag": 515, "attrs": [[1033, "tip"]]}, {"text": "the link"}, {"end": 515},
+        {"text": " and wander."}]},
+      {"kind": "popup", "name": "tip", "body": [{"text": "A short tip for the link."}]}]})"));
+    ASSERT_NE(card, nullptr);
+    ASSERT_EQ(uiccvdi(cx, card), 0);
+    viewer *v = viewer_of(cx);
+    ASSERT_FALSE(run_command("timeout 10 xdotool search --sync --name '^Cue Cards$' | head -1").empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    pump();
+    ui_view_attrs hook{};
+    hook.mask = 0x1;
+    uivwg(cx, v->main_card, &hook);
+    ASSERT_NE(hook.callback, nullptr);
+    link_events heard{hook.callback, hook.user_data};
+    hook.callback = count_links;
+    hook.user_data = &heard;
+    ASSERT_EQ(uivws(cx, v->main_card, &hook), 0);
+    const ui_point on_in_card = centre_of(cx, v->main_card, ITEM_TEXT, "link");
+    ASSERT_GE(on_in_card.x, 0);
+    ui_view_attrs size{};
+    size.mask = 0x10;
+    uivwg(cx, v->main_card, &size);
+    // an empty place of the card, well below its one line of text
+    const ui_point off_in_card{int16_t(size.width / 2), int16_t(size.height - 20)};
+    ui_point on{}, off{};
+    uivwtd(cx, v->main_card, &on_in_card, &on);
+    uivwtd(cx, v->main_card, &off_in_card, &off);
+    const card_view *view = card_view_of(cx, v->main_card);
+    auto move = [](ui_point at) {
+        run_command("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y));
+    };
+    // each step waits for the view to have taken it in: pressed on the link (2), pressed and
+    // off it (3), pressed and on it again (2), released (0)
+    move(on);
+    ASSERT_TRUE(until([&] { return card_view_state(view) == 1; }));
+    run_command("xdotool mousedown 1");
+    ASSERT_TRUE(until([&] { return card_view_state(view) == 2; }));
+    move(off);
+    ASSERT_TRUE(until([&] { return card_view_state(view) == 3; }));
+    EXPECT_EQ(heard.links, 0);
+    move(on);
+    ASSERT_TRUE(until([&] { return card_view_state(view) == 2; }));
+    EXPECT_EQ(heard.links, 0);
+    run_command("xdotool mouseup 1");
+    ASSERT_TRUE(until([&] { return card_view_state(view) != 2; }));
+    until([] { return false; }, 300);
+    EXPECT_EQ(heard.links, 1);
+    EXPECT_TRUE(until([&] { return (v->flags & VF_POPUP_SHOWN) != 0; }));
+    // pressed on the link and released off it, nothing is sent
+    move(off);
+    move(on);
+    ASSERT_TRUE(until([&] { return card_view_state(view) == 1; }));
+    run_command("xdotool mousedown 1");
+    ASSERT_TRUE(until([&] { return card_view_state(view) == 2; }));
+    move(off);
+    ASSERT_TRUE(until([&] { return card_view_state(view) == 3; }));
+    run_command("xdotool mouseup 1");
+    ASSERT_TRUE(until([&] { return card_view_state(view) != 3; }));
+    until([] { return false; }, 300);
+    EXPECT_EQ(heard.links, 1);
     EXPECT_EQ(uiccd(cx, card), 0);
 }
 
