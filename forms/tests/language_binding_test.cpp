@@ -54,6 +54,25 @@ struct Binding : ::testing::Test {
         icgc_destroy(common);
     }
     ca_context *area() { return static_cast<ca_context *>(lang->common_area); }
+    // A headless toolkit application with its window system, as the runtime's user interface
+    // start gives the debugger.
+    void start_toolkit(ut_context **out)
+    {
+        ut_context *toolkit = utcnc();
+        *out = toolkit;
+        ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
+        ui_application_attrs app{};
+        ASSERT_EQ(uiapst(toolkit, &app), 0);
+        ASSERT_EQ(uiwsst(toolkit, nullptr), 0);
+        common->application = toolkit;
+    }
+    void stop_toolkit(ut_context *toolkit)
+    {
+        common->application = nullptr;
+        uiwssh(toolkit);
+        uiapsh(toolkit);
+        utcnd(toolkit);
+    }
     dep_session *session() { return static_cast<dep_session *>(lang->session_context); }
     // 0 when the source compiles in the language context.
     uint32_t compile(const std::string &source, dep_progunit **out = nullptr)
@@ -113,12 +132,8 @@ TEST_F(Binding, WithoutADebuggerTheDebugPackageIsMissingAndRunsGoStraight)
 // runs as without debug mode.
 TEST_F(Binding, DebugModeAttachesTheDebuggerOnlyInTheDebugLibrary)
 {
-    ut_context *toolkit = utcnc();
-    ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
-    ui_application_attrs app{};
-    ASSERT_EQ(uiapst(toolkit, &app), 0);
-    ASSERT_EQ(uiwsst(toolkit, nullptr), 0);
-    common->application = toolkit;
+    ut_context *toolkit = nullptr;
+    ASSERT_NO_FATAL_FAILURE(start_toolkit(&toolkit));
     ASSERT_EQ(ifdb_create_language_context(lang, 1), 0);
     ifdb_debugger_record *record = ifdb_debugger_of(lang);
     dep_progunit *debugging = nullptr;
@@ -165,10 +180,7 @@ TEST_F(Binding, DebugModeAttachesTheDebuggerOnlyInTheDebugLibrary)
     }
     depxcdestroy(area(), e);
     ifdb_destroy_language_context(lang);
-    common->application = nullptr;
-    uiwssh(toolkit);
-    uiapsh(toolkit);
-    utcnd(toolkit);
+    stop_toolkit(toolkit);
 }
 
 int32_t shows = 0;
@@ -188,12 +200,8 @@ int32_t watchers_on(ca_context *ca, dep_execution *e)
 TEST_F(Binding, TheDebuggersWatchersComeAndGoWithTheRun)
 {
     if (!ifz_checks_on) GTEST_SKIP() << "the release library has no debugger";
-    ut_context *toolkit = utcnc();
-    ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
-    ui_application_attrs app{};
-    ASSERT_EQ(uiapst(toolkit, &app), 0);
-    ASSERT_EQ(uiwsst(toolkit, nullptr), 0);
-    common->application = toolkit;
+    ut_context *toolkit = nullptr;
+    ASSERT_NO_FATAL_FAILURE(start_toolkit(&toolkit));
     ASSERT_EQ(ifdb_create_language_context(lang, 1), 0);
     ifdb_debugger_record *record = ifdb_debugger_of(lang);
     ASSERT_NE(record, nullptr);
@@ -280,10 +288,7 @@ TEST_F(Binding, TheDebuggersWatchersComeAndGoWithTheRun)
     ifdb_close_debugger_window(lang);
     unsetenv("ZQNDERESDIR");
     ifdb_destroy_language_context(lang);
-    common->application = nullptr;
-    uiwssh(toolkit);
-    uiapsh(toolkit);
-    utcnd(toolkit);
+    stop_toolkit(toolkit);
 }
 
 // Opening the debugger window routes the UI's error reports to the engine's alert, keeps the
@@ -293,12 +298,8 @@ TEST_F(Binding, TheDebuggersWatchersComeAndGoWithTheRun)
 TEST_F(Binding, TheDebuggerWindowRefusesFormCommandsAndShowsModally)
 {
     if (!ifz_checks_on) GTEST_SKIP() << "the release library has no debugger";
-    ut_context *toolkit = utcnc();
-    ASSERT_EQ(ssuiapst(0x400000, 0, 1), 0);
-    ui_application_attrs app{};
-    ASSERT_EQ(uiapst(toolkit, &app), 0);
-    ASSERT_EQ(uiwsst(toolkit, nullptr), 0);
-    common->application = toolkit;
+    ut_context *toolkit = nullptr;
+    ASSERT_NO_FATAL_FAILURE(start_toolkit(&toolkit));
     ASSERT_EQ(ifdb_create_language_context(lang, 1), 0);
     ifdb_debugger_record *record = ifdb_debugger_of(lang);
     ASSERT_NE(record, nullptr);
@@ -355,10 +356,7 @@ TEST_F(Binding, TheDebuggerWindowRefusesFormCommandsAndShowsModally)
     ifdb_close_debugger_window(lang);
     unsetenv("ZQNDERESDIR");
     ifdb_destroy_language_context(lang);
-    common->application = nullptr;
-    uiwssh(toolkit);
-    uiapsh(toolkit);
-    utcnd(toolkit);
+    stop_toolkit(toolkit);
 }
 
 // The language environment's error display shows its whole stack in one alert, the last error

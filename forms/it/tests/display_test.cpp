@@ -18,6 +18,7 @@
 #include "kolvane.h"
 #include "rem.h"
 #include "run_command.h"
+#include "settled_raster.h"
 #include "temporary_folder.h"
 #include "utt.h"
 #include "win.h"
@@ -45,27 +46,7 @@ struct OnADisplay : ::testing::Test {
         while (c->console_record) itcn_pop_console(c);
         icvbaf_shutdown_ui(c);
     }
-    // Everything queued for the windows handled and their controls painted: the window's raster
-    // is taken once it stays the same over a few rounds of the loop (a busy machine paints late).
-    void settle(win_window *system)
-    {
-        TemporaryFolder folder("frtui-settle");
-        const std::string png = folder.file("now.png");
-        std::string last;
-        for (int round = 0, same = 0; round < 100 && same < 3; ++round) {
-            for (int i = 0; i < 5; ++i) {
-                int quit = 0;
-                uiwsrnb(c->application, &quit);
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            win_display_flush();
-            win_dc_write_png(win_window_raster(system), png.c_str());
-            std::ifstream in(png, std::ios::binary);
-            const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            same = now == last ? same + 1 : 0;
-            last = now;
-        }
-    }
+    void settle(win_window *system) { settle_raster(c->application, system); }
     void pump()
     {
         for (int i = 0; i < 20; ++i) {

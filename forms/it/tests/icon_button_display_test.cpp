@@ -14,6 +14,7 @@
 #include "it.h"
 #include "kolvane.h"
 #include "run_command.h"
+#include "settled_raster.h"
 #include "temporary_folder.h"
 #include "win.h"
 #include "win_dc.h"
@@ -49,22 +50,7 @@ struct IconButtonOnADisplay : ::testing::Test {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    // The window's raster once it stays the same over a few rounds of the loop.
-    void settle(win_window *system)
-    {
-        TemporaryFolder folder("ibutton-settle");
-        const std::string png = folder.file("now.png");
-        std::string last;
-        for (int round = 0, same = 0; round < 100 && same < 3; ++round) {
-            run_loop(5);
-            win_display_flush();
-            win_dc_write_png(win_window_raster(system), png.c_str());
-            std::ifstream in(png, std::ios::binary);
-            const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            same = now == last ? same + 1 : 0;
-            last = now;
-        }
-    }
+    void settle(win_window *system) { settle_raster(c->application, system); }
 };
 
 TEST_F(IconButtonOnADisplay, TheButtonsShowWhatTheHeadlessRasterHoldsAndAClickFiresOne)
