@@ -27,10 +27,6 @@ void report(vg_context *ctx, vg_status status) {
         ctx->error_hook(status, ctx->error_hook_data);
 }
 
-bool bidi(vg_context *ctx) { return bidi_on(ctx); }
-
-bool right_to_left(vg_context *ctx, const vg_text_buffer *b) { return paragraph_rtl(ctx, b); }
-
 void mark_line(vg_text_buffer *b, uint32_t position) {
     if (b->line_count)
         b->lines[vgttgl(b, position)].changed = 1;
@@ -93,7 +89,7 @@ void draw_bidi_line(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *
     if (end <= l.first)
         return;
     bidi_line line;
-    if (!reorder_line(ctx, state, b, l.first, end - 1, right_to_left(ctx, b), true, line))
+    if (!reorder_line(ctx, state, b, l.first, end - 1, paragraph_rtl(ctx, b), true, line))
         return;
     vg_text_run_list runs{};
     const int32_t count = vgttcb(ctx, state, b, l.first, end - 1, &runs);
@@ -118,7 +114,7 @@ void draw_bidi_line(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *
 void highlight_bidi_line(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *b, uint32_t index, bool first_line,
                          bool last_line, uint32_t from, uint32_t to, int32_t height) {
     const vg_text_layout_line &l = b->lines[index];
-    const bool rtl = right_to_left(ctx, b);
+    const bool rtl = paragraph_rtl(ctx, b);
     const int32_t box_left = b->box_x, box_right = b->box_x + b->box_width - 1;
     const uint32_t end_shown = shown_end(ctx, state, b, l);
     const bool broken_in_word = end_shown == l.last + 1;
@@ -288,7 +284,7 @@ void vgttsd(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *b) {
             va.mask = 0x10;
             va.width = b->box_width;
             va.height = std::max(b->box_height, b->fixed_height);
-            if (right_to_left(ctx, b)) {
+            if (paragraph_rtl(ctx, b)) {
                 // a right-to-left text grows to the left: the view's right edge stays
                 ui_view_attrs was{};
                 was.mask = 0x14;
@@ -332,7 +328,7 @@ void vgttdh(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *b, const
     const bool single = ctx->default_spacing_mode == 0;
     const int32_t left = rect->x, right = rect->x + rect->width - 1;
     const int32_t top = rect->y, bottom = rect->y + rect->height - 1;
-    if (bidi(ctx)) {
+    if (bidi_on(ctx)) {
         for (uint32_t i = first_line; i <= last_line && i < b->line_count; ++i) {
             const vg_text_layout_line &l = b->lines[i];
             if (l.bottom < top || l.top > bottom || l.first >= b->count)
@@ -379,7 +375,7 @@ void vgtthx(vg_context *ctx, const vg_text_edit_state *old, vg_text_edit_state *
             vgttdh(ctx, s, b, rect, std::min(d, bb), std::max(d, bb));
         if (c != a)
             vgttdh(ctx, s, b, rect, std::min(c, a), std::max(c, a));
-        if (!bidi(ctx)) {
+        if (!bidi_on(ctx)) {
             const uint32_t new_end_line = vgttgl(b, a), old_end_line = vgttgl(b, c);
             if (new_end_line < old_end_line && d < a)
                 vgttlh(ctx, s, b, bb, a);
@@ -419,7 +415,7 @@ void vgttwt(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *b, const
             const vg_text_layout_line &l = b->lines[i];
             if (l.bottom < rect->y || l.top > bottom || l.first >= b->count)
                 continue;
-            if (bidi(ctx)) {
+            if (bidi_on(ctx)) {
                 draw_bidi_line(ctx, state, b, l);
                 continue;
             }
@@ -460,7 +456,7 @@ void vgttwt(vg_context *ctx, vg_text_edit_state *state, vg_text_buffer *b, const
         }
         return;
     }
-    if (bidi(ctx)) {
+    if (bidi_on(ctx)) {
         vgttdh(ctx, state, b, rect, state->selection_first, state->selection_last + 1);
         return;
     }
@@ -612,7 +608,7 @@ vg_status vgtt_type(vg_context *ctx, vg_text_edit_state *state, uint32_t charact
 void vgtt_move(vg_context *ctx, vg_text_edit_state *state, uint32_t key) {
     vg_text_buffer *b = &state->buffer;
     vgttld(state, b);
-    if (right_to_left(ctx, b) && (key == key_left || key == key_right))
+    if (paragraph_rtl(ctx, b) && (key == key_left || key == key_right))
         key = key == key_left ? key_right : key_left;
     const bool sel = state->selection != 0;
     switch (key) {
