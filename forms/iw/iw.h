@@ -123,6 +123,12 @@ struct iw_screen {
     iw_class_default class_defaults[15];
     pifgc engine = nullptr;
     bool built = false;
+    // What the screen last showed of the cursor: the canvas of the current item and the item,
+    // record and record number it was brought in line with.
+    iwvch *shown_canvas = nullptr;
+    iffi_item *shown_item = nullptr;
+    const void *shown_record = nullptr;
+    int32_t shown_number = 0;
 };
 
 // ---- windows

@@ -336,6 +336,7 @@ struct ifxc {
     char *menu_texts[3];
     int32_t menu_type;
     void *menu_state;       // the menu state kept while another form runs (owned)
+    int32_t keeps_caller_menu;  // called to show its caller's menu (NO_REPLACE)
     int32_t cursor_mode;    // 4 OPEN_AT_COMMIT, 5 CLOSE_AT_COMMIT (0: open)
     int32_t savepoint_mode; // 6 PROPERTY_ON, 7 PROPERTY_OFF (0: on)
     // Where the list of values was last offered on entering an item.

@@ -243,7 +243,8 @@ static void ifrg_sync_widgets(pifgc c)
     if (!form || !form->screen || !c->current_run) return;
     c->current_run->flags |= 0x0002;
     ifzexe_sync_form(c, form);
-    // The keyboard goes where the cursor is.
+    // The cursor's canvas and window are on the screen, and the keyboard goes where it is.
+    ifz_sync_after_navigation(c);
     iw_sync_focus(c);
 }
 

@@ -153,7 +153,10 @@ int32_t iftbf_run_host_step(pifgc c, ifmc *f, const ifmi *step)
     if (screen && c->common->application) {
         // The operator reads the command's output before the form's screen comes back.
         char text[256];
-        if (const char *notice = ifgc_message_text(c, 2535, text, sizeof text, nullptr)) ifzmsg_show_text(c, notice, 1);
+        if (const char *notice = ifgc_message_text(c, 2535, text, sizeof text, nullptr)) {
+            ifzmsg_show_text(c, notice, 1);
+            ifz_window_system_text(c, notice);
+        }
     }
     return failed ? 1 : 0;
 }
@@ -164,7 +167,10 @@ int32_t iftbf_host_command(pifgc c, void *, const char *command, int32_t screen,
     const int32_t failed = sif_host_command(command, &show);
     if (prompt && c && c->common->application) {
         char text[256];
-        if (const char *notice = ifgc_message_text(c, 2535, text, sizeof text, nullptr)) ifzmsg_show_text(c, notice, 1);
+        if (const char *notice = ifgc_message_text(c, 2535, text, sizeof text, nullptr)) {
+            ifzmsg_show_text(c, notice, 1);
+            ifz_window_system_text(c, notice);
+        }
     }
     (void)screen;
     if (!c) return 0;

@@ -261,5 +261,31 @@ void ifz_drop_form_menus(pifgc context, iffm *form);
 inline constexpr uint32_t IFXC_MENU_REPLACED = 0x20;
 int32_t ifz_replace_form_menu(pifgc context, const char *module, const char *menu, const char *group, int32_t type,
                               int32_t option);
+// Switching the display and the menus between forms (ifz_form_display.cpp). A form run starts
+// with its own menu (its definition's) or, called to keep its caller's, with the caller's texts;
+// its console level is pushed. 0, or 7 with nothing kept. ifz_enter_form_run does it for a run
+// that need not be current yet (the form being started).
+int32_t ifz_enter_form(pifgc context, int32_t own_menu);
+int32_t ifz_enter_form_run(pifgc context, ifxc *run, int32_t own_menu);
+// The current form ends: with restore its caller's menus come back, without it the caller takes
+// over the menu the form showed; a top-level form stops its menus with restore. Its menu texts
+// and console level go.
+void ifz_leave_form(pifgc context, int32_t restore);
+// A form current again after the one over it closed, and an open form made current again.
+void ifz_return_to_form(pifgc context, iffm *form);
+void ifz_reenter_form(pifgc context, iffm *form);
+// A caller hidden while the form it called runs (its windows, with menus its menus), and shown
+// again, marked for a full redisplay.
+void ifz_suspend_form_display(pifgc context, int32_t with_menus, iffm *form);
+void ifz_resume_form_display(pifgc context, int32_t with_menus, iffm *form);
+void ifz_show_form_window(pifgc context, iffm *form);
+// After the cursor moved: the canvas of the current item shown (the content of its window or a
+// stacked canvas on top), a window that hides on exit hidden once the cursor left it, and the
+// window the cursor came into brought forward.
+void ifz_sync_after_navigation(pifgc context);
+// The default menu's entries set for the current form's mode (nothing for other menus).
+void ifz_refresh_after_menu(pifgc context);
+// A text for the window system's text request (shown in the display's character set).
+void ifz_window_system_text(pifgc context, const char *text);
 // The bell with a message: counted on the console, and the window system's when one runs.
 void ifz_ring_bell(hicgc context);

@@ -129,19 +129,15 @@ int32_t ifzexe_start_form(pifgc c, iffm *form, nnpm_list *list, int32_t)
     ifzmac_attach_trigger_lists(c, form);
     // The form's code joins the language session before anything can fire a trigger.
     if (const int32_t status = ipfbv_start_form_code(c->language, c, form)) return status;
-    // The form's own menu, as its definition names it.
+    // The form's menu: its own, as its definition names it, or its caller's kept.
     if (form->record && form->runtime && form->runtime->run) {
-        const sif_image *image = form->runtime->run->image;
-        const char *names[3] = {};
-        // The loader checked that each name ends inside its piece.
-        for (uint32_t i = 0; i < 3; ++i) iffix_resolve_text(image, iffix_word(form->record + 0x14 + 8 * i), &names[i]);
-        if (const int32_t status = ifz_set_form_menu_texts(c, form, names[0], names[1], names[2], form->menu_type))
-            return status;
+        ifxc *run = form->runtime->run;
+        if (const int32_t status = ifz_enter_form_run(c, run, !run->keeps_caller_menu)) return status;
         // A menu module reads its application row from the database: when the run logs on
         // only as the form is entered, the module is started then.
-        if (!menu_waits_for_logon(c, form->runtime->run))
-            iftmnu_start_form_menu(c, form->runtime->run, nullptr, 0, 1, 0);
-        iftbf_attach_console(c, form);
+        if (!run->keeps_caller_menu && !menu_waits_for_logon(c, run) &&
+            !iftmnu_start_form_menu(c, run, run->parent, 0, 1, 0))
+            run->top_status = 0;
     }
     return ifkprg_apply_parameter_list(c, form->parameters, list, 1) ? 1 : 0;
 }
@@ -231,10 +227,20 @@ int32_t ifzexe_run_form(pifgc c, const char *name, uint32_t call_mode, int32_t m
             }
             c->current_run = run;
             c->ifgc_cfm = run->form;
+            // A form opened beside others shows its own menu, unless a form call runs it.
+            const int32_t own_menu =
+                (run->flags & 0x01000000) && !(parent && (parent->flags & 0x00400000)) ? 1 : menu_switch;
+            run->keeps_caller_menu = parent && !own_menu;
             status = ifzexe_start_form(c, run->form, list, parent == nullptr);
             if (status == 0) {
-                status = ifzent_run_form(c, carried_node == nullptr, menu_switch, &query_only);
+                ifz_show_form_window(c, run->form);
+                status = ifzent_run_form(c, carried_node == nullptr, own_menu, &query_only);
                 if (status == 0) c->message_buffer[0] = '\0';
+                // The run may have gone over to another open form; the one that ends is this one.
+                ifxc *const now = c->current_run;
+                c->current_run = run;
+                ifz_leave_form(c, own_menu);
+                c->current_run = now;
             }
             close_opened_forms(c, run);
             if (const int32_t closed = close_form(c, run)) status = closed;
@@ -292,19 +298,30 @@ int32_t ifzexe_call_form(pifgc c, const char *name, uint32_t call_mode, int32_t 
 {
     if (!name || !*name) return 0;
     ifxc *caller = c->current_run;
+    iffm *calling = caller ? caller->form : nullptr;
+    // HIDE (display 1) takes the caller off the screen until the called form ends; with
+    // NO_HIDE it stays in view and its widgets take no input meanwhile.
+    const auto suspend = [&] {
+        if (!calling) return;
+        if (display) ifz_suspend_form_display(c, menu_switch, calling);
+        else iffix_disable_form_widgets(c, calling);
+    };
+    const auto resume = [&] {
+        if (!calling) return;
+        if (!display) iffix_enable_form_widgets(c, calling);
+        ifz_resume_form_display(c, menu_switch, calling);
+    };
+    suspend();
     const bool query_only = (call_mode & 0x1000) || (caller && (caller->flags & 0x1000));
     int32_t savepoint = 0;
     if (!query_only && ifkzqn_connected(c)) {
-        if (const int32_t status = ifzenq_issue_savepoint(c)) return status;
+        if (const int32_t status = ifzenq_issue_savepoint(c)) {
+            resume();
+            return status;
+        }
         savepoint = 1;
     }
     if (caller) caller->flags |= 0x00400000;
-    // The caller's widgets take no input while the called form runs over it; a caller called
-    // with hiding leaves the screen until the called form ends.
-    iffm *calling = caller && display ? caller->form : nullptr;
-    iffm *hidden = caller && !display ? caller->form : nullptr;
-    iffix_disable_form_widgets(c, calling);
-    if (hidden) iweil_hide_form_windows(c, hidden);
     // The caller's toolbars are kept while the called form runs: one without toolbars of its
     // own shows the caller's, and on return the caller's are back.
     ittb_set_toolbar_mode(c->common, nullptr, 1);
@@ -314,10 +331,9 @@ int32_t ifzexe_call_form(pifgc c, const char *name, uint32_t call_mode, int32_t 
     ittb_set_toolbar_mode(c->common, nullptr, 1);
     ittb_pop_toolbars(c->common, nullptr);
     ittb_set_toolbar_mode(c->common, nullptr, 0);
-    if (hidden) iweil_show_remembered_windows(c, hidden);
-    iffix_enable_form_widgets(c, calling);
     if (caller) caller->flags &= ~0x00400000u;
     if (savepoint) ifzenq_leave_savepoint(c);
+    resume();
     return result;
 }
 
@@ -376,6 +392,7 @@ int32_t ifzexe_close_form(ifzexe_close_request *request)
     c->current_run = next;
     c->ifgc_cfm = next ? next->form : nullptr;
     if (next) iwwn_switch_form_windows(c, nullptr, next->form);
+    if (next) ifz_return_to_form(c, next->form);
     if (next) {
         int32_t error = 0;
         ifkint_switch_session(c, next->session_in_use, &error, nullptr);
@@ -394,6 +411,8 @@ void ifzexe_switch_form(pifgc c, ifxc *left, ifxc *target)
     if (left) c->previous_form = left->form_identifier;
     c->current_run = target;
     c->ifgc_cfm = target->form;
+    if (left) iftmnu_save_menu_state(c, left);
+    ifz_reenter_form(c, target->form);
     iwwn_switch_form_windows(c, left ? left->form : nullptr, target->form);
     if (target->session_in_use && target->session_in_use->area) {
         int32_t error = 0;
@@ -601,7 +620,7 @@ int32_t ifztma_next_action(pifgc c)
     }
     if (c->pending_kind == 0 || c->pending_kind == 2) {
         // The default menu's entries follow the mode the operator acts in.
-        if (c->menu_mode == IFTMNU_DEFAULT) iftmnu_update_default_entries(c, run);
+        ifz_refresh_after_menu(c);
         iftbf_request_status_update(c, IFTBF_QUERY);
         ifkint_sync_screen(c, 0);
         iftbf_refresh_and_poll(c, nullptr);
