@@ -25,6 +25,7 @@
 #include "ifdff.h"
 #include "item_events.h"
 #include "ifzmac.h"
+#include "iftmnu_menus.h"
 #include "postgres_hba.h"
 #include "irm.h"
 #include "kolvane.h"
@@ -1259,6 +1260,62 @@ TEST_F(Modules, CallqryAlwaysCallsQueryOnlyAndCallNever)
     c->current_run = nullptr;
     EXPECT_EQ(ifzexe_run_form(c, a.c_str(), 0, 1, nullptr, nullptr), 0) << c->display;
     EXPECT_EQ(h.log, (std::vector<std::string>{"may change"}));
+}
+
+// A called form shows its own menu (DO_REPLACE) or goes on with its caller's (NO_REPLACE); on
+// return the caller's menu is back, or, after NO_REPLACE, the caller keeps what the called form
+// showed last, a menu it replaced too. The top-level form's menus stop when it ends.
+TEST_F(Modules, ACalledFormsMenuGivesWayToItsCallersOnReturn)
+{
+    host h(c);
+    const auto menu_module = [&](const std::string &name, const std::string &menu) {
+        form_spec spec;
+        spec.name = name;
+        spec.menu_module = menu;
+        return module_writer().form(spec).write(scratch.path(name + ".fmx"));
+    };
+    const std::string a = menu_module("A", "default"), b = menu_module("B", "");
+    triggers["A"] = {{100, 0, "a start"}};
+    triggers["B"] = {{100, 0, "b start"}};
+    struct row {
+        int32_t replace;       // the call's menu switch
+        bool b_replaces;       // B replaces its menu by none
+        int32_t in_b, after;   // the menu mode in B and in A after the call
+    } rows[] = {
+        {1, false, IFTMNU_NONE, IFTMNU_DEFAULT},
+        {0, false, IFTMNU_DEFAULT, IFTMNU_DEFAULT},
+        {1, true, IFTMNU_NONE, IFTMNU_DEFAULT},
+        {0, true, IFTMNU_NONE, IFTMNU_NONE},
+    };
+    const row *r = nullptr;
+    std::string in_b_texts, a_texts;
+    int32_t in_b = -1, after = -1;
+    const iftmnu_menu *bar_after = nullptr;
+    h.body("a start", [&](ifmc *) {
+        ifzexe_call_form(c, b.c_str(), 0, 1, r->replace, nullptr);
+        after = c->menu_mode;
+        bar_after = c->menu_bar;
+        a_texts = c->current_run->menu_texts[0] ? c->current_run->menu_texts[0] : "(none)";
+        return 0;
+    });
+    h.body("b start", [&](ifmc *frame) {
+        if (r->b_replaces) ifz_replace_form_menu(c, "", "", "", 0, 0);
+        in_b = c->menu_mode;
+        in_b_texts = c->current_run->menu_texts[0] ? c->current_run->menu_texts[0] : "(none)";
+        host::queue(c, frame, 32);
+        return frame->resume++ ? 0 : IFZMAC_SUSPENDED;
+    });
+    for (const row &k : rows) {
+        r = &k;
+        c->current_run = nullptr;
+        EXPECT_EQ(ifzexe_run_form(c, a.c_str(), 0, 1, nullptr, nullptr), 0) << c->display;
+        EXPECT_EQ(in_b, k.in_b) << k.replace << k.b_replaces;
+        EXPECT_EQ(in_b_texts, k.replace || k.b_replaces ? "" : "default") << k.replace << k.b_replaces;
+        EXPECT_EQ(after, k.after) << k.replace << k.b_replaces;
+        EXPECT_EQ(bar_after, k.after == IFTMNU_DEFAULT ? c->default_menu : nullptr);
+        EXPECT_EQ(a_texts, k.after == IFTMNU_DEFAULT ? "default" : "") << k.replace << k.b_replaces;
+        EXPECT_EQ(c->menu_mode, IFTMNU_NONE) << "the top-level form's menu ends with it";
+    }
 }
 
 TEST_F(Modules, OpenFormsShareCursorsAndTakeOver)

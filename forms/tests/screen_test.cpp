@@ -1307,6 +1307,120 @@ TEST_F(Screen, AnotherFormsWindowIsActivatedOnlyOutsideEnterQuery)
     f.engine->ifgc_cfm = form;
 }
 
+// After the cursor moved, the screen follows it: the canvas of the current item comes up (a
+// stacked canvas not shown at load on top, a second content canvas as its window's content),
+// a window hidden meanwhile comes back, and a window that hides on exit goes once the cursor
+// has left it.
+TEST_F(Screen, TheCursorsCanvasAndWindowComeForwardAfterItMoves)
+{
+    form_spec spec;
+    spec.windows = {{"ROOT_WINDOW", "Orders", 0x800 | 0x2000, 0, 0, 400, 300},
+                    {"DETAIL", "", 0x2000 | 0x10, 40, 40, 0, 200}};
+    spec.canvases = {{"MAIN", 0x2, 400, 300, 1},
+                     {"POPUP", 0, 0, 0, 1, 10, 10, 200, 100},
+                     {"OTHER", 0x2, 400, 300, 1},
+                     {"LINES", 0x2, 300, 200, 2}};
+    form_block_spec b;
+    b.name = "B";
+    for (const char *canvas : {"MAIN", "POPUP", "OTHER", "LINES"}) {
+        form_item_spec item;
+        item.name = std::string("ON_") + canvas, item.canvas = canvas;
+        item.x = 20, item.y = 20, item.display_width = 80, item.display_height = 20;
+        b.items.push_back(item);
+    }
+    spec.blocks = {b};
+    ASSERT_EQ(load(spec), 0);
+    iw_screen &s = *form->screen;
+    iwvch &main = s.canvases[0], &popup = s.canvases[1], &other = s.canvases[2];
+    iwwn &root = s.windows[0], &detail = s.windows[1];
+    iwwnx_show_pending_windows(f.engine);
+    ASSERT_FALSE(popup.flags & IWVC_DISPLAYED) << "not shown at load";
+    f.engine->current_run = &run;
+    f.engine->ifgc_cfm = form;
+    const int record = 0;
+    run.record = &record;
+    const auto go = [&](const char *name) {
+        run.item = nullptr;
+        ASSERT_EQ(iffix_lookup_item(f.engine, form, name, std::strlen(name), &run.item, nullptr), 0) << name;
+        ifz_sync_after_navigation(f.engine);
+    };
+    go("B.ON_POPUP");
+    EXPECT_TRUE(popup.flags & IWVC_DISPLAYED);
+    EXPECT_EQ(root.stack_head, &popup) << "on top";
+    go("B.ON_OTHER");
+    EXPECT_EQ(root.current, &other);
+    EXPECT_TRUE(other.flags & IWVC_DISPLAYED);
+    EXPECT_FALSE(main.flags & IWVC_DISPLAYED) << "one content canvas in a window";
+    iwwnx_hide_window(f.engine, &detail);
+    go("B.ON_LINES");
+    EXPECT_TRUE(detail.flags & IWWN_SHOWN) << "the cursor's window comes back";
+    iwwnx_show_pending_windows(f.engine);
+    EXPECT_TRUE(detail.flags & IWWN_ON_SCREEN);
+    go("B.ON_MAIN");
+    EXPECT_EQ(root.current, &main);
+    EXPECT_FALSE(detail.flags & IWWN_SHOWN) << "removed on exit";
+    // Nothing moved: a window hidden by the program stays hidden until the cursor goes there.
+    iwwnx_hide_window(f.engine, &detail);
+    go("B.ON_MAIN");
+    EXPECT_FALSE(detail.flags & IWWN_SHOWN);
+    f.engine->current_run = nullptr;
+}
+
+// CALL_FORM with HIDE takes the caller's windows off the screen while the called form runs;
+// with NO_HIDE they stay (their widgets taking no input). Either way they are there on return.
+TEST_F(Screen, ACallWithHideTakesTheCallerOffTheScreenUntilItReturns)
+{
+    form_spec caller = two_windows();
+    caller.name = "CALLER";
+    caller.trigger_lists = {{"", "", {{100, 0x02, "caller start"}}}};
+    form_spec called;
+    called.name = "CALLED";
+    called.windows = {{"NOTES", "Called", 0x2000, 20, 20, 200, 100}};
+    called.canvases = {{"PAGE", 0x2, 200, 100, 1}};
+    called.trigger_lists = {{"", "", {{100, 0x02, "called start"}}}};
+    const std::string a = module_writer().form(caller).write(scratch.path("caller.fmx"));
+    const std::string b = module_writer().form(called).write(scratch.path("called.fmx"));
+    struct seen {
+        int32_t display = 1;
+        iffm *caller = nullptr;
+        bool detail_shown = false, main_displayed = false, after_detail = false, after_main = false;
+        std::string b;
+    } k;
+    k.b = b;
+    ASSERT_EQ(ifzmac_register_body(
+                  f.engine, "caller start",
+                  [](pifgc c, ifmc *, void *data) {
+                      auto &k = *static_cast<seen *>(data);
+                      k.caller = c->ifgc_cfm;
+                      ifzexe_call_form(c, k.b.c_str(), 0, k.display, 1, nullptr);
+                      k.after_detail = k.caller->screen->windows[1].flags & IWWN_SHOWN;
+                      k.after_main = k.caller->screen->canvases[0].flags & IWVC_DISPLAYED;
+                      return int32_t(0);
+                  },
+                  &k),
+              0);
+    ASSERT_EQ(ifzmac_register_body(
+                  f.engine, "called start",
+                  [](pifgc, ifmc *, void *data) {
+                      auto &k = *static_cast<seen *>(data);
+                      k.detail_shown = k.caller->screen->windows[1].flags & IWWN_SHOWN;
+                      k.main_displayed = k.caller->screen->canvases[0].flags & IWVC_DISPLAYED;
+                      return int32_t(0);
+                  },
+                  &k),
+              0);
+    for (int32_t display : {1, 0}) {
+        k.display = display;
+        f.engine->current_run = nullptr;
+        EXPECT_EQ(ifzexe_run_form(f.engine, a.c_str(), 0, 1, nullptr, nullptr), 0) << f.engine->display;
+        EXPECT_EQ(k.detail_shown, display == 0) << display;
+        EXPECT_EQ(k.main_displayed, display == 0) << display;
+        EXPECT_TRUE(k.after_detail) << display;
+        EXPECT_TRUE(k.after_main) << display;
+    }
+    ifzmac_free_bodies(f.engine);
+}
+
 }  // namespace
 
 namespace {

@@ -33,7 +33,13 @@ constexpr uint32_t kCalled = 0x00200000;
 // Run-state flag: the form is shown again from scratch at the next synchronisation.
 constexpr uint32_t kRedisplay = 0x10000;
 
-ifxc *run_of(const iffm *form) { return form && form->runtime ? form->runtime->run : nullptr; }
+// The run of a form: the one its module was loaded for, else the current run for the current
+// form (a form the host put together itself).
+ifxc *run_of(pifgc c, const iffm *form)
+{
+    if (form && form->runtime && form->runtime->run) return form->runtime->run;
+    return form && form == c->ifgc_cfm ? c->current_run : nullptr;
+}
 
 // The form that waits for this run to end, none for a top-level form or a form opened beside
 // others.
@@ -94,7 +100,7 @@ int32_t ifz_enter_form_run(pifgc c, ifxc *run, int32_t own_menu)
     return 0;
 }
 
-int32_t ifz_enter_form(pifgc c, int32_t own_menu) { return ifz_enter_form_run(c, run_of(c->ifgc_cfm), own_menu); }
+int32_t ifz_enter_form(pifgc c, int32_t own_menu) { return ifz_enter_form_run(c, run_of(c, c->ifgc_cfm), own_menu); }
 
 void ifz_leave_form(pifgc c, int32_t restore)
 {
@@ -135,7 +141,7 @@ void ifz_leave_form(pifgc c, int32_t restore)
 
 void ifz_return_to_form(pifgc c, iffm *form)
 {
-    ifxc *run = run_of(form);
+    ifxc *run = run_of(c, form);
     if (!run) return;
     take_back_menu_state(c, run);
     make_menus_current(c, run, nullptr);
@@ -145,7 +151,7 @@ void ifz_return_to_form(pifgc c, iffm *form)
 
 void ifz_reenter_form(pifgc c, iffm *form)
 {
-    ifxc *run = run_of(form);
+    ifxc *run = run_of(c, form);
     if (!run) return;
     auto *menu = static_cast<imgc *>(c->menu);
     if (menu) menu->imgc_flg |= IMGC_HANDED_OVER;
@@ -159,7 +165,7 @@ void ifz_reenter_form(pifgc c, iffm *form)
 
 void ifz_suspend_form_display(pifgc c, int32_t with_menus, iffm *form)
 {
-    ifxc *run = run_of(form);
+    ifxc *run = run_of(c, form);
     if (!run) return;
     if (iffi_item *item = run->record ? run->item : nullptr) {
         // The keyboard leaves the item for its window before the window goes.
@@ -174,7 +180,7 @@ void ifz_suspend_form_display(pifgc c, int32_t with_menus, iffm *form)
 
 void ifz_resume_form_display(pifgc c, int32_t with_menus, iffm *form)
 {
-    ifxc *run = run_of(form);
+    ifxc *run = run_of(c, form);
     if (!run) return;
     if (with_menus) iftmnu_show_menu(c);
     iweil_show_remembered_windows(c, form);
@@ -186,7 +192,7 @@ void ifz_resume_form_display(pifgc c, int32_t with_menus, iffm *form)
 
 void ifz_show_form_window(pifgc c, iffm *form)
 {
-    ifxc *run = run_of(form);
+    ifxc *run = run_of(c, form);
     if (!run) return;
     // A root window already on the screen (the main window a form before this one had) comes
     // forward; one still waiting is shown with the form's first synchronisation.
