@@ -1073,3 +1073,85 @@ TEST(ScreenDisplay, ANumberWithTwoDecimalCharactersShowsMessage409OnTheStatusLin
     const std::string typed = forms_shell("grep -v '^#' " + scratch.path("typed.play") + " | grep -v '^$'");
     EXPECT_EQ(typed.find("ORDER_DATE"), std::string::npos) << typed;
 }
+
+// A form calling another with HIDE: while the called form runs in the main window they share,
+// the caller's canvas is off the screen, and it is back, with the caller's title, once the
+// called form ends. The call is the caller's WHEN-NEW-FORM-INSTANCE step, the
+// called form ends with the Exit key.
+TEST(ScreenDisplay, ACalledFormHidesItsCallerUntilItEnds)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    form_spec caller;
+    caller.name = "CALLER";
+    caller.windows = {{"ROOT_WINDOW", "Caller", 0x800 | 0x2000, 0, 0, 400, 300}};
+    caller.canvases = {{"MAIN", 0x2, 400, 300, 1}};
+    form_block_spec b;
+    b.name = "B";
+    form_item_spec field;
+    field.name = "FIELD", field.canvas = "MAIN", field.x = 150, field.y = 120;
+    field.display_width = 100, field.display_height = 24;
+    b.items = {field};
+    caller.blocks = {b};
+    form_trigger_spec start{100, 0x02, ""};
+    start.steps = {{0, "#exemacro call called;", "", "", "", ""}};
+    caller.trigger_lists = {{"", "", {start}}};
+    module_writer().form(caller).write(scratch.path("caller.fmx"));
+    form_spec called;
+    called.name = "CALLED";
+    called.windows = {{"ROOT_WINDOW", "Called", 0x800 | 0x2000, 0, 0, 400, 300}};
+    called.canvases = {{"PAGE", 0x2, 120, 80, 1}};
+    form_block_spec n;
+    n.name = "N";
+    form_item_spec note;
+    note.name = "NOTE", note.canvas = "PAGE", note.x = 10, note.y = 10;
+    note.display_width = 60, note.display_height = 24;
+    n.items = {note};
+    called.blocks = {n};
+    module_writer().form(called).write(scratch.path("called.fmx"));
+    const std::string terminal = scratch.path("keys.res");
+    write_terminal_keys(terminal, {{"F9", 32}});
+    // The called module is found in the folder the runtime starts in.
+    const std::string command = "cd '" + scratch.folder + "' && exec '" + std::string(AMBERVIK_PATH) +
+                                "' caller.fmx 'TERM=" + terminal + ":zuvan' 2>errors.txt";
+    std::string shell = "/bin/sh";
+    char dash_c[] = "-c";
+    char *argv[] = {shell.data(), dash_c, const_cast<char *>(command.c_str()), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, shell.c_str(), nullptr, nullptr, argv, environ), 0);
+    const std::string window = window_named("Called");
+    ASSERT_FALSE(window.empty()) << "the called form took the main window";
+    // A settled screenshot's pixel at (x, y).
+    const std::string shot = scratch.path("shot.png");
+    const auto settle = [&] {
+        std::string previous;
+        for (int tries = 0; tries < 30; ++tries) {
+            forms_shell("sleep 0.3; import -window " + window + " " + shot);
+            const std::string sum = forms_shell("md5sum < " + shot);
+            if (sum == previous) break;
+            previous = sum;
+        }
+    };
+    const auto pixel = [&](int x, int y) {
+        return forms_shell("convert " + shot + " -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
+                           " -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:");
+    };
+    settle();
+    // The caller's canvas is off the screen: beside the called form's small canvas the window's
+    // own background shows, where the caller's canvas would cover it.
+    const std::string beside = pixel(200, 132), called_canvas = pixel(60, 40);
+    EXPECT_EQ(beside, pixel(390, 290)) << "nothing of the caller's canvas while the called form runs";
+    EXPECT_NE(beside, called_canvas);
+    forms_shell("xdotool mousemove --sync --window " + window + " 30 20 click 1; sleep 0.5; xdotool key F9");
+    ASSERT_EQ(window_named("Caller"), window) << "the caller's title is back" << forms_shell("cat '" + scratch.folder + "/errors.txt'");
+    settle();
+    EXPECT_NE(pixel(200, 132), beside) << "the caller's canvas covers the window again";
+    EXPECT_EQ(pixel(200, 132), pixel(390, 290));
+    forms_shell("xdotool mousemove --sync --window " + window + " 200 132 click 1; sleep 0.5; xdotool key F9");
+    int status = 0;
+    for (int tries = 0; tries < 50 && waitpid(pid, &status, WNOHANG) == 0; ++tries) forms_shell("sleep 0.2");
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, &status, 0);
+    }
+}
