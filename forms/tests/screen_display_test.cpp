@@ -1155,3 +1155,64 @@ TEST(ScreenDisplay, ACalledFormHidesItsCallerUntilItEnds)
         waitpid(pid, &status, 0);
     }
 }
+
+// The screen follows the cursor: a stacked canvas that is not shown at load comes up over the
+// content canvas when the Next_item key takes the cursor to an item on it (its raised frame
+// shows where only the content canvas was).
+TEST(ScreenDisplay, TheCursorsStackedCanvasComesUpWhenTheCursorGoesThere)
+{
+    ASSERT_EQ(test_display().error, "");
+    forms_scratch scratch;
+    form_spec spec;
+    spec.name = "POPUPS";
+    spec.windows = {{"ROOT_WINDOW", "Popups", 0x800 | 0x2000, 0, 0, 400, 300}};
+    spec.canvases = {{"MAIN", 0x2, 400, 300, 1}, {"POPUP", 0x10, 0, 0, 1, 20, 20, 200, 100}};
+    form_block_spec b;
+    b.name = "B";
+    form_item_spec first, second;
+    first.name = "FIRST", first.canvas = "MAIN", first.x = 250, first.y = 200;
+    first.display_width = 100, first.display_height = 24;
+    second.name = "SECOND", second.canvas = "POPUP", second.x = 10, second.y = 10;
+    second.display_width = 80, second.display_height = 24;
+    b.items = {first, second};
+    spec.blocks = {b};
+    const std::string module = module_writer().form(spec).write(scratch.path("popups.fmx"));
+    const std::string terminal = scratch.path("keys.res");
+    write_terminal_keys(terminal, {{"F11", 1}, {"F9", 32}});
+    std::string program = AMBERVIK_PATH;
+    const std::string term = "TERM=" + terminal + ":zuvan";
+    char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(term.c_str()), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    const std::string window = window_named("Popups");
+    ASSERT_FALSE(window.empty());
+    const std::string shot = scratch.path("shot.png");
+    const auto settle = [&] {
+        std::string previous;
+        for (int tries = 0; tries < 30; ++tries) {
+            forms_shell("sleep 0.3; import -window " + window + " " + shot);
+            const std::string sum = forms_shell("md5sum < " + shot);
+            if (sum == previous) break;
+            previous = sum;
+        }
+    };
+    const auto pixel = [&](int x, int y) {
+        return forms_shell("convert " + shot + " -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
+                           " -format '%[pixel:p{0,0}]' info:");
+    };
+    settle();
+    EXPECT_EQ(pixel(20, 60), pixel(100, 60)) << "the stacked canvas waits while the cursor is elsewhere";
+    forms_shell("xdotool mousemove --sync --window " + window + " 300 212 click 1; sleep 0.5; xdotool key F11");
+    for (int tries = 0; tries < 30; ++tries) {
+        settle();
+        if (pixel(20, 60) != pixel(100, 60)) break;
+    }
+    EXPECT_NE(pixel(20, 60), pixel(100, 60)) << "its frame shows once the cursor is on its item";
+    forms_shell("xdotool key F9");
+    int status = 0;
+    for (int tries = 0; tries < 50 && waitpid(pid, &status, WNOHANG) == 0; ++tries) forms_shell("sleep 0.2");
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, &status, 0);
+    }
+}
