@@ -1318,6 +1318,46 @@ TEST_F(Modules, ACalledFormsMenuGivesWayToItsCallersOnReturn)
     }
 }
 
+// Forms opened beside each other keep their own menus: going over to one shows its menu again,
+// and closing one shows the menu of the form the run goes on with.
+TEST_F(Modules, GoingOverToAnOpenFormBringsItsMenuBack)
+{
+    host h(c);
+    const auto menu_module = [&](const std::string &name, const std::string &menu) {
+        form_spec spec;
+        spec.name = name;
+        spec.menu_module = menu;
+        return module_writer().form(spec).write(scratch.path(name + ".fmx"));
+    };
+    const std::string a = menu_module("A", "default"), b = menu_module("B", "");
+    place p;
+    start(p);
+    ifkint_session session{};
+    f.run.session = f.run.session_in_use = &session;
+    ASSERT_EQ(ifzexe_open_form(c, a.c_str(), 0, 1, 1, &f.run, nullptr), 0) << c->display;
+    ifxc *first = c->current_run;
+    EXPECT_EQ(c->menu_mode, IFTMNU_DEFAULT);
+    ASSERT_EQ(ifzexe_open_form(c, b.c_str(), 0, 1, 1, first, nullptr), 0) << c->display;
+    ifxc *second = c->current_run;
+    EXPECT_EQ(c->menu_mode, IFTMNU_NONE);
+    ifzexe_switch_form(c, second, first);
+    EXPECT_EQ(c->current_run, first);
+    EXPECT_EQ(c->menu_mode, IFTMNU_DEFAULT);
+    EXPECT_EQ(c->menu_bar, c->default_menu);
+    ifzexe_switch_form(c, first, second);
+    EXPECT_EQ(c->menu_mode, IFTMNU_NONE);
+    EXPECT_EQ(c->menu_bar, nullptr);
+    ifzexe_close_request request{c, second->form, second, first, 1};
+    ifzexe_close_form(&request);
+    EXPECT_EQ(c->current_run, first);
+    EXPECT_EQ(c->menu_mode, IFTMNU_DEFAULT);
+    ifzexe_close_request last{c, first->form, first, &f.run, 1};
+    ifzexe_close_form(&last);
+    EXPECT_EQ(c->current_run, &f.run);
+    ifzmac_pop_all_frames(c);
+    f.run.session = f.run.session_in_use = nullptr;
+}
+
 TEST_F(Modules, OpenFormsShareCursorsAndTakeOver)
 {
     ifkint_session one{}, two{};
