@@ -1318,6 +1318,33 @@ TEST_F(Modules, ACalledFormsMenuGivesWayToItsCallersOnReturn)
     }
 }
 
+// The first form logs on with the command line's user; the forms "NEW_FORM" chains after it run
+// on that connection, and the run logs off when the last of them ends.
+TEST_F(Modules, ANewFormChainKeepsTheConnectionTheFirstFormLoggedOnWith)
+{
+    host h(c);
+    const std::string db = scratch.path("chain.db");
+    ASSERT_EQ(icgc_set_connect_strings(c->common, ("scott/tiger@" + db).c_str(), nullptr), IC_OK);
+    const std::string a = module("A"), b = module("B");
+    triggers["A"] = {{100, 0, "a start"}};
+    triggers["B"] = {{100, 0, "b start"}};
+    h.body("a start", [&](ifmc *frame) {
+        h.log.push_back(ifkzqn_connected(c) ? "A connected" : "A not connected");
+        host::queue(c, frame, -12, b.c_str(), {56, 502});
+        return frame->resume++ ? 0 : IFZMAC_SUSPENDED;
+    });
+    h.body("b start", [&](ifmc *frame) {
+        h.log.push_back(ifkzqn_connected(c) ? "B connected" : "B not connected");
+        host::queue(c, frame, 32);
+        return frame->resume++ ? 0 : IFZMAC_SUSPENDED;
+    });
+    c->current_run = nullptr;
+    EXPECT_EQ(ifzexe_run_form(c, a.c_str(), 0, 1, nullptr, nullptr), 0) << c->display;
+    EXPECT_EQ(h.log, (std::vector<std::string>{"A connected", "B connected"}));
+    EXPECT_FALSE(ifkzqn_connected(c)) << "logged off with the last form";
+    icgc_set_connect_strings(c->common, "", nullptr);
+}
+
 // Forms opened beside each other keep their own menus: going over to one shows its menu again,
 // and closing one shows the menu of the form the run goes on with.
 TEST_F(Modules, GoingOverToAnOpenFormBringsItsMenuBack)

@@ -462,8 +462,12 @@ int32_t ifzent_run_form(pifgc c, int32_t fresh, int32_t, int32_t *query_only)
         iftmnu_start_form_menu(c, own, nullptr, 0, 1, 0);
     // An open debugger navigator shows the form from its start.
     if (fresh && own && own->form && ifdb_debugger_active(c)) ifdb_build_form_navigator(c, own->form);
+    // The forms "NEW_FORM" chains after the first run on its logon (the session passes from
+    // pass to pass): the run logs off once the last of them ends.
+    const bool holds_logon =
+        logged_on || (!fresh && own && !own->parent && own->session && own->session->owned && own->session->area);
     const int32_t status = run_current_form(c, query_only);
-    if (logged_on && ifkzqn_connected(c)) {
+    if (holds_logon && ifkzqn_connected(c) && (status != 0 || !own->pending_name)) {
         ifxc *const current = c->current_run;
         c->current_run = own;
         ifkint_logout(c);
