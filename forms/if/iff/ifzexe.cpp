@@ -236,12 +236,13 @@ int32_t ifzexe_run_form(pifgc c, const char *name, uint32_t call_mode, int32_t m
                 ifz_show_form_window(c, run->form);
                 status = ifzent_run_form(c, carried_node == nullptr, own_menu, &query_only);
                 if (status == 0) c->message_buffer[0] = '\0';
-                // The run may have gone over to another open form; the one that ends is this one.
-                ifxc *const now = c->current_run;
-                c->current_run = run;
-                ifz_leave_form(c, own_menu);
-                c->current_run = now;
             }
+            // The run may have gone over to another open form; the one that ends is this one.
+            // A form that could not start hands its caller's menus back all the same.
+            ifxc *const now = c->current_run;
+            c->current_run = run;
+            ifz_leave_form(c, own_menu);
+            c->current_run = now;
             close_opened_forms(c, run);
             if (const int32_t closed = close_form(c, run)) status = closed;
         } else if (parent) {
@@ -366,6 +367,8 @@ int32_t ifzexe_open_form(pifgc c, const char *name, uint32_t mode, int32_t, int3
         ifzexe_free_context(c, nullptr, &run);
         c->current_run = previous;
         c->ifgc_cfm = previous ? previous->form : nullptr;
+        // The opener's menus, which the new form's start put aside, are shown again.
+        if (previous) ifz_return_to_form(c, previous->form);
         return status;
     }
     ifpfu_add(c, run);
