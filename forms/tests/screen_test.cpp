@@ -1366,6 +1366,38 @@ TEST_F(Screen, TheCursorsCanvasAndWindowComeForwardAfterItMoves)
     f.engine->current_run = nullptr;
 }
 
+// The old step language's showpage and hidepage act on the screen: a stacked page comes up on
+// top and goes without its window, a content page takes its window with it.
+TEST_F(Screen, PagesShowAndHideOnTheScreen)
+{
+    form_spec spec;
+    spec.windows = {{"ROOT_WINDOW", "Orders", 0x800 | 0x2000, 0, 0, 400, 300},
+                    {"DETAIL", "", 0x2000, 40, 40, 0, 200}};
+    spec.canvases = {{"MAIN", 0x2, 400, 300, 1}, {"PAGE_1", 0, 0, 0, 1, 10, 10, 200, 100}, {"PAGE_2", 0x2, 300, 200, 2}};
+    ASSERT_EQ(load(spec), 0);
+    iw_screen &s = *form->screen;
+    iwvch &page1 = s.canvases[1], &page2 = s.canvases[2];
+    iwwn &root = s.windows[0], &detail = s.windows[1];
+    f.engine->current_run = &run;
+    f.engine->ifgc_cfm = form;
+    ASSERT_FALSE(page1.flags & IWVC_DISPLAYED);
+    EXPECT_EQ(ifz_page_show(f.engine, 1), 0);
+    EXPECT_TRUE(page1.flags & IWVC_DISPLAYED);
+    EXPECT_EQ(root.stack_head, &page1);
+    EXPECT_EQ(ifz_page_hide(f.engine, 1), 0);
+    EXPECT_FALSE(page1.flags & IWVC_DISPLAYED);
+    EXPECT_TRUE(root.flags & IWWN_SHOWN) << "the root window stays";
+    EXPECT_TRUE(s.canvases[0].flags & IWVC_DISPLAYED);
+    EXPECT_EQ(ifz_page_hide(f.engine, 2), 0);
+    EXPECT_FALSE(detail.flags & IWWN_SHOWN);
+    EXPECT_FALSE(page2.flags & IWVC_DISPLAYED);
+    EXPECT_EQ(ifz_page_show(f.engine, 2), 0);
+    EXPECT_TRUE(detail.flags & IWWN_SHOWN);
+    EXPECT_TRUE(page2.flags & IWVC_DISPLAYED);
+    EXPECT_TRUE(run.flags & 0x10000) << "the screen is brought in line again";
+    f.engine->current_run = nullptr;
+}
+
 // CALL_FORM with HIDE takes the caller's windows off the screen while the called form runs;
 // with NO_HIDE they stay (their widgets taking no input). Either way they are there on return.
 TEST_F(Screen, ACallWithHideTakesTheCallerOffTheScreenUntilItReturns)

@@ -355,6 +355,21 @@ int32_t show_page(pifgc c, int32_t page, int32_t shown)
     const int32_t at = find_page(c, page);
     if (at < 0) return 1;
     if (iffm_canvas *canvas = page_canvas(c, at)) canvas->shown = shown;
+    // On the screen the page comes or goes, a content canvas with its window (a stacked one
+    // leaves its window to the canvases below it).
+    iffm *form = c->ifgc_cfm;
+    const char *name = form->canvas_names[at];
+    iwvch *view = nullptr;
+    if (form->screen && iwvc_find_view_by_name(form, name, std::strlen(name), &view) == 0 && view) {
+        iwwn *window = (view->flags & IWVC_KIND) == IWVC_CONTENT && !(view->flags & IWVC_IN_ROOT) ? view->iwvc_wnd : nullptr;
+        if (shown) {
+            iwwn_show_view(c, view, 1);
+            if (window) iwwnx_show_window(c, window, 1);
+        } else {
+            if (window) iwwnx_hide_window(c, window);
+            iwwn_hide_view(c, view);
+        }
+    }
     if (c->current_run) c->current_run->flags |= 0x10000;
     return 0;
 }
