@@ -1395,6 +1395,15 @@ TEST_F(Screen, PagesShowAndHideOnTheScreen)
     EXPECT_TRUE(detail.flags & IWWN_SHOWN);
     EXPECT_TRUE(page2.flags & IWVC_DISPLAYED);
     EXPECT_TRUE(run.flags & 0x10000) << "the screen is brought in line again";
+    // anchorview and resizeview move and size the page's window.
+    EXPECT_EQ(ifz_page_move(f.engine, 2, 5, 11), 0);
+    EXPECT_EQ(ifz_page_resize(f.engine, 2, 120, 60), 0);
+    ui_window_attrs a{};
+    a.mask = 0x10 | 0x20;
+    ASSERT_EQ(uiwng(f.common->application, detail.window, &a), 0);
+    EXPECT_EQ(std::vector<int>({iw_unscale(f.engine, form, a.x, 0), iw_unscale(f.engine, form, a.y, 1),
+                                iw_unscale(f.engine, form, a.width, 0), iw_unscale(f.engine, form, a.height, 1)}),
+              std::vector<int>({10, 4, 120, 60}));
     f.engine->current_run = nullptr;
 }
 

@@ -399,6 +399,18 @@ int32_t set_window(pifgc c, int32_t page, uint32_t mask, int32_t first, int32_t 
 {
     const int32_t at = find_page(c, page);
     if (at < 0) return 1;
+    // On the screen the page's window moves or takes the size (form units), as the program's
+    // own moves and sizes do.
+    iffm *form = c->ifgc_cfm;
+    const char *name = form->canvas_names[at];
+    iwvch *view = nullptr;
+    if (form->screen && iwvc_find_view_by_name(form, name, std::strlen(name), &view) == 0 && view) {
+        iwwn *w = (view->flags & IWVC_IN_ROOT) ? nullptr : view->iwvc_wnd;
+        if (!w) return 0;
+        if (mask == 0x4) iwwnx_set_window_geometry(c, w, first, second);
+        else iwwnx_set_window_size(c, w, first, second);
+        return 0;
+    }
     ui_view *window = canvas_window(c, page_canvas(c, at));
     ut_context *toolkit = c->common->application;
     if (!window || !toolkit) return 0;
