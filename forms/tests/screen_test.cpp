@@ -1366,8 +1366,9 @@ TEST_F(Screen, TheCursorsCanvasAndWindowComeForwardAfterItMoves)
     f.engine->current_run = nullptr;
 }
 
-// The old step language's showpage and hidepage act on the screen: a stacked page comes up on
-// top and goes without its window, a content page takes its window with it.
+// The old step language's page commands act on the screen: a stacked page comes up on top and
+// goes without its window, a content page takes its window with it, scrolls, and its window
+// moves and takes a size.
 TEST_F(Screen, PagesShowAndHideOnTheScreen)
 {
     form_spec spec;
@@ -1395,7 +1396,10 @@ TEST_F(Screen, PagesShowAndHideOnTheScreen)
     EXPECT_TRUE(detail.flags & IWWN_SHOWN);
     EXPECT_TRUE(page2.flags & IWVC_DISPLAYED);
     EXPECT_TRUE(run.flags & 0x10000) << "the screen is brought in line again";
-    // anchorview and resizeview move and size the page's window.
+    // moveview scrolls a content page to the place; anchorview and resizeview move and size the
+    // page's window.
+    EXPECT_EQ(ifz_page_scroll(f.engine, 2, 3, 7), 0);
+    EXPECT_EQ(std::pair(page2.x_on_canvas, page2.y_on_canvas), std::pair(6, 2));
     EXPECT_EQ(ifz_page_move(f.engine, 2, 5, 11), 0);
     EXPECT_EQ(ifz_page_resize(f.engine, 2, 120, 60), 0);
     ui_window_attrs a{};

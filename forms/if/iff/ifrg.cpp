@@ -390,6 +390,13 @@ int32_t ifz_page_scroll(pifgc c, int32_t page, int32_t row, int32_t column)
         return 1;
     }
     if (canvas) canvas->top_row = row, canvas->left_column = column;
+    // On the screen a content page shows that place at its window's top-left corner.
+    iffm *form = c->ifgc_cfm;
+    const char *name = form->canvas_names[at];
+    iwvch *view = nullptr;
+    if (form->screen && iwvc_find_view_by_name(form, name, std::strlen(name), &view) == 0 && view &&
+        (view->flags & IWVC_KIND) == IWVC_CONTENT)
+        iwwn_set_position_on_canvas(c, view, column - 1, row - 1);
     return 0;
 }
 
