@@ -67,7 +67,7 @@ void take_back_menu_state(pifgc c, ifxc *caller)
     if (caller->menu_state) iftmnu_release_menu_state(c, caller);
 }
 
-// A window of the form with the given definition flags (the root window: 0x800).
+// The form's root window (definition flag 0x800), none for a form without one.
 iwwn *root_window(const iffm *form) { return iwwnx_find_window_view(form, 13); }
 
 }  // namespace
