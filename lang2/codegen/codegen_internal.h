@@ -132,6 +132,9 @@ struct frame {
     std::vector<item *> items;    // locals, temporaries and cursor records
     std::vector<item *> parameters;
     std::vector<statement> statements;
+    // The one-time initialisations of its first block (a cursor pointer cleared), placed
+    // behind the entry block's start when the frame is lowered.
+    std::vector<statement> first_block;
     uint32_t outgoing = 0;        // bytes of the largest argument block its calls fill
     std::vector<handler> handlers;   // innermost first
     item *result = nullptr;       // a function's result, in the caller's argument block
@@ -187,13 +190,16 @@ struct cursor_text {
     int32_t offset = -1;
 };
 
-// An explicit cursor: its statement's descriptor constant, its record, the values its binds
-// take when it is opened, and whether its last fetch found a row (null before the first).
+// An explicit cursor: its statement's descriptor constant, its record, the word that points at
+// the record while it is open, the values its binds take when it is opened, and whether its
+// last fetch found a row (null before the first).
 struct explicit_cursor {
-    item *text = nullptr;
-    item *record = nullptr;
+    item *text = nullptr;         // its context
+    item *record = nullptr;       // its base
+    item *pointer = nullptr;
     item *found = nullptr;
     std::vector<item *> binds;
+    std::vector<item *> defines;      // its row, where the database puts each fetched column
     std::vector<item *> parameters;   // its parameters' values, set by each OPEN
     std::vector<uint32_t> defaults;   // each parameter's default expression, or 0
     uint32_t index = 0;           // its descriptor's position in the generation state, from 0
@@ -535,8 +541,8 @@ uint32_t cell_size(ty type, uint32_t max_length);
 // loop's cursor made and opened, its index record declared, and the head block that fetches a
 // row into the record, going on at `exit` when none is left. The cursor and the head block
 // are handed out.
-void pdt_gen_cursor_loop(pdt_generation_state *gen, uint32_t scheme, pdt::explicit_cursor **cursor, uint32_t *head,
-                         uint32_t exit);
+void pdt_gen_cursor_for_query(pdt_generation_state *gen, uint32_t scheme, pdt::explicit_cursor **cursor,
+                              uint32_t *head, uint32_t exit);
 
 // ---- Debug objects (debug_objects.cpp). Outside debug-information mode they make no nodes.
 // A data item's HI_OBJ, made on first use; outside debug-information mode the item is only

@@ -921,6 +921,13 @@ explicit_cursor *cursor_named(gen_t *g, uint32_t name);
 void open_cursor(gen_t *g, explicit_cursor *x);
 void cursor_arguments(gen_t *g, explicit_cursor *x, uint32_t call);
 void pdt_gen_binds(gen_t *g, const operand &cursor, const std::vector<item *> &values);
+item *pdt_cursor_context_sql(gen_t *g, uint32_t statement, uint32_t query, std::vector<item *> *binds,
+                             std::vector<uint32_t> *into, uint32_t mode);
+item *pdt_cursor_ptr_item(gen_t *g, home where, bool initialise);
+item *pdt_cursor_base_item(gen_t *g, const item *context, home where);
+void pdt_fetch_targets(gen_t *g, uint32_t name, std::vector<item *> &targets,
+                       std::vector<std::pair<uint32_t, record_value *>> &elements);
+void pdt_store_into_elements(gen_t *g, const std::vector<std::pair<uint32_t, record_value *>> &elements);
 void pdt_gen_defines(gen_t *g, const operand &cursor, const std::vector<item *> &targets);
 uint32_t sql_type_code(const item *it);
 operand cursor_record_word(explicit_cursor *x);
@@ -3378,7 +3385,7 @@ void pdt_gen_loop(pdt_generation_state *g, uint32_t loop)
             pdt_start_block(g, head);
             fetch_row(g, val(x->record), x, r->fields, exit);
         } else {
-            pdt_gen_cursor_loop(g, scheme, &x, &head, exit);
+            pdt_gen_cursor_for_query(g, scheme, &x, &head, exit);
         }
         const uint32_t body = pdt_new_block(g), end = pdt_new_block(g), closing = pdt_new_block(g);
         pdt_start_block(g, body);
@@ -3561,31 +3568,74 @@ uint32_t bind_type_code(gen_t *, const item *it)
     return sql_type_code(it);
 }
 
-// The word of an explicit cursor's record that holds the record's address while it is open.
+// The word of an explicit cursor's pointer that holds its record's address while it is open.
 operand cursor_record_word(explicit_cursor *x)
 {
-    operand word = val(x->record);
-    word.plus = PMC_CURSOR_RECORD;
-    return word;
+    return val(x->pointer);
 }
 
-// An explicit cursor over a query: its text is made once, its record marked closed.
-// A statement's cursor context: its descriptor in the code descriptor (the statement's text and
-// its bind and define counts), a constant of the unit.
-item *pdt_cursor_context_item(gen_t *g, const cursor_text &c)
+// Every statement and cursor is three items: its context (the statement's text, and the
+// counts of its binds and defines, a descriptor of the code descriptor), its base (the record
+// in which the machine keeps the cursor's state) and its pointer (the word the open stores the
+// record's address in, through which it is closed and asked whether it is open).
+//
+// The context of a statement: its text rebuilt, the program values it binds made items in
+// placeholder order (null where a repeated value reuses an earlier placeholder), its INTO
+// targets' names handed out. Mode 3 is an OPEN ... FOR, whose query's select list gives the
+// row a cursor variable's fetch may read; mode 1 a query whose values another unit binds.
+item *pdt_cursor_context_sql(gen_t *g, uint32_t statement, uint32_t query, std::vector<item *> *binds,
+                             std::vector<uint32_t> *into, uint32_t mode)
 {
+    std::vector<uint32_t> bind_names;
+    cursor_text c = sql_text_of(g, statement, query, &bind_names, into);
+    if (mode == 3) {
+        // The row's columns: the select items of the first SELECT (a star names none known here).
+        uint32_t first = at(g, query, A_EXP);
+        while (first && kind(g, first) == Q_BINARY)
+            first = at(g, first, A_EXP1);
+        const std::vector<uint32_t> items = elements(g, first, AS_EXP);
+        for (uint32_t i : items)
+            if (kind(g, i) == D_ALL)
+                fail(g, SQL_SHAPE, statement);
+        c.defines = static_cast<uint32_t>(items.size());
+    }
+    if (mode != 1)
+        for (uint32_t b : bind_names)
+            binds->push_back(b ? pdt_gen_name(g, b) : nullptr);
     g->cursors.push_back(c);
-    item *text = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
-    text->cursor = static_cast<uint32_t>(g->cursors.size());
-    g->constants.push_back(text);
-    return text;
+    item *context = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
+    context->cursor = static_cast<uint32_t>(g->cursors.size());
+    g->constants.push_back(context);
+    return context;
 }
 
-// The record of a statement's cursor in its frame, where the machine keeps the cursor's state;
-// it names its context, so that the debugger shows the statement a record runs.
-item *pdt_cursor_base_item(gen_t *g, const item *context)
+// A statement's pointer: the record's address and the word beside it that the open clears. A
+// frame's slots are not cleared when it is entered, so with `initialise` the frame's first
+// block clears it (a package's pointer, a variable of the package, where it is declared):
+// closing a cursor never opened is then 1001.
+item *pdt_cursor_ptr_item(gen_t *g, home where, bool initialise)
 {
-    item *record = new_item(g, "<cursor record>", ty::none, home::cursor);
+    item *pointer = new_item(g, "<cursor ptr>", ty::none, where);
+    pointer->size = 8;
+    if (initialise) {
+        statement s;
+        s.opcode = PMC_CLRC;
+        s.ops = {val(pointer)};
+        if (where == home::package)
+            cur(g).statements.push_back(std::move(s));
+        else
+            cur(g).first_block.push_back(std::move(s));
+    }
+    return pointer;
+}
+
+// The record of a statement's cursor in its frame (or, for a package's cursor, among the
+// package's variables, so that it stays open from call to call); it names its context, so
+// that the debugger shows the statement a record runs.
+item *pdt_cursor_base_item(gen_t *g, const item *context, home where)
+{
+    item *record = new_item(g, "<cursor base>", ty::none, where);
+    record->size = PMC_CURSOR_RECORD;
     record->cursor = context->cursor;
     return record;
 }
@@ -3594,30 +3644,19 @@ explicit_cursor *new_cursor(gen_t *g, uint32_t node, uint32_t query, const std::
 {
     if (kind(g, query) != Q_SELECT || !elements(g, query, AS_INTO_).empty())
         fail(g, SQL_SHAPE, node);
-    std::vector<uint32_t> binds, into;
-    cursor_text c = sql_text_of(g, node, query, &binds, &into);
+    std::vector<uint32_t> into;
     g->explicit_cursors.push_back(std::make_unique<explicit_cursor>());
     explicit_cursor *x = g->explicit_cursors.back().get();
-    for (uint32_t b : binds)
-        x->binds.push_back(b ? pdt_gen_name(g, b) : nullptr);
-    x->text = pdt_cursor_context_item(g, c);
+    x->text = pdt_cursor_context_sql(g, node, query, &x->binds, &into, 0);
     x->index = x->text->cursor - 1;
     // A package's cursor keeps its record, and so its state, in the package's variables.
-    if (g->package_level) {
-        x->record = new_item(g, name, ty::none, home::package);
-        x->record->size = PMC_CURSOR_RECORD + 8;
-        x->found = new_item(g, name + "%FOUND", ty::boolean, home::package);
-    } else {
-        x->record = pdt_cursor_base_item(g, x->text);
-        x->record->name = name;
-        x->found = temp(g, ty::boolean);
-    }
-    x->record->cursor = x->text->cursor;
-    // A frame's slots are not cleared when it is entered: the record is marked closed, and
-    // the word an open cursor's record address goes to is cleared, so that closing a cursor
-    // never opened is 1001.
+    x->record = pdt_cursor_base_item(g, x->text, g->package_level ? home::package : home::cursor);
+    x->record->name = name;
+    x->pointer = pdt_cursor_ptr_item(g, g->package_level ? home::package : home::local, true);
+    x->found = g->package_level ? new_item(g, name + "%FOUND", ty::boolean, home::package) : temp(g, ty::boolean);
+    // The record is marked closed where the cursor is declared, so that a block entered again
+    // finds its cursor closed.
     emit(g, PMC_CLRC, {val(x->record)});
-    emit(g, PMC_CLRC, {cursor_record_word(x)});
     emit(g, PMC_MOVI, {val(null_constant(g, ty::integer)), val(x->found)});
     return x;
 }
@@ -3750,21 +3789,9 @@ void gen_open_for(gen_t *g, uint32_t statement, item *v)
     const uint32_t query = at(g, at(g, statement, AS_P_ASS), A_STM);
     if (kind(g, query) != Q_SELECT || !elements(g, query, AS_INTO_).empty())
         fail(g, SQL_SHAPE, statement);
-    // The row's columns: the select items of the first SELECT (a star names none known here).
-    uint32_t first = at(g, query, A_EXP);
-    while (first && kind(g, first) == Q_BINARY)
-        first = at(g, first, A_EXP1);
-    const std::vector<uint32_t> items = elements(g, first, AS_EXP);
-    for (uint32_t i : items)
-        if (kind(g, i) == D_ALL)
-            fail(g, SQL_SHAPE, statement);
-    std::vector<uint32_t> binds, into;
-    cursor_text c = sql_text_of(g, statement, query, &binds, &into);
-    c.defines = static_cast<uint32_t>(items.size());
     std::vector<item *> values;
-    for (uint32_t b : binds)
-        values.push_back(b ? pdt_gen_name(g, b) : nullptr);
-    item *text = pdt_cursor_context_item(g, c);
+    std::vector<uint32_t> into;
+    item *text = pdt_cursor_context_sql(g, statement, query, &values, &into, 3);
     item *buffers = temp(g, ty::integer);
     emit(g, PMC_INSTC2, {cursor_record(v), val(text), cursor_word(v), cursor_word(buffers)});
     // The cell now holds a cursor: its indicator says present.
@@ -3820,25 +3847,112 @@ item *define_for(gen_t *g, item *target, std::vector<std::pair<item *, item *>> 
     return define;
 }
 
-// The fetched values moved to their targets once the row is there.
+// A fetched value stored into its target once the row is there: converted to the target's
+// type when its define is of another, and moved under the target's constraints.
+void pdt_gen_fetch_store(gen_t *g, item *target, item *define)
+{
+    move(g, pdt_convert_fetched(g, target, define), target);
+}
+
 void take_fetched(gen_t *g, const std::vector<std::pair<item *, item *>> &fetched)
 {
     for (const auto &[define, target] : fetched)
-        move(g, pdt_convert_fetched(g, target, define), target);
+        pdt_gen_fetch_store(g, target, define);
+}
+
+// An "<INTO temp>": a record of the current frame of the record's type, new fields of its
+// field types, that takes a row meant for an element of an index table of records.
+record_value *pdt_into_temp(gen_t *g, const record_type *type)
+{
+    return new_record(g, "<INTO temp>", type, home::local);
+}
+
+// The targets a FETCH or SELECT INTO target name stands for, in column order: a record's
+// fields, an element of an index table of records through an "<INTO temp>" (kept with the
+// name in `elements`), else the name's own item. The element itself is written only once the
+// row is there (pdt_store_into_elements): a fetch that finds no row leaves the table as it was,
+// and a missing element is made rather than raising 1403.
+void pdt_fetch_targets(gen_t *g, uint32_t name, std::vector<item *> &targets,
+                       std::vector<std::pair<uint32_t, record_value *>> &elements)
+{
+    if (kind(g, name) == D_INDEXE || kind(g, name) == D_APPLY) {
+        item *table = table_named(g, at(g, name, A_NAME));
+        if (table && table->table->record) {
+            record_value *temporary = pdt_into_temp(g, table->table->record);
+            targets.insert(targets.end(), temporary->fields.begin(), temporary->fields.end());
+            elements.push_back({name, temporary});
+            return;
+        }
+    }
+    if (record_value *r = record_named(g, name))
+        targets.insert(targets.end(), r->fields.begin(), r->fields.end());
+    else
+        targets.push_back(pdt_gen_name(g, name));
+}
+
+// Each "<INTO temp>" assigned, whole, to the element it stands for, the element made when it
+// is missing.
+void pdt_store_into_elements(gen_t *g, const std::vector<std::pair<uint32_t, record_value *>> &elements)
+{
+    for (const auto &[name, temporary] : elements) {
+        g->write_target = true;
+        record_value *element = record_named(g, name);
+        g->write_target = false;
+        if (!element || element->fields.size() != temporary->fields.size())
+            fail(g, TYPE_KIND, name);
+        cur(g).statements.push_back(pdt_new_assign(g, element, temporary->fields));
+    }
 }
 
 // A row fetched into the targets, in order; with no row left the targets stay as they were and
 // the code goes on at block `none`.
+// Items of the targets' types appended to `list`, each of the frame (or the package) of the
+// owner: a text as long as its target, or as the longest column of its kind when its target
+// has no maximum; a date in the database's seven bytes; none under a constraint, which the
+// store into the target checks.
+void pdt_mirror_items(gen_t *g, const std::vector<item *> &targets, std::vector<item *> &list, const item *owner)
+{
+    const uint32_t current = g->current;
+    g->current = owner->frame;
+    for (item *target : targets) {
+        const uint32_t length = target->indirect ? (target->padded ? 255 : 2000) : target->max_length;
+        item *it = new_item(g, "<define>", target->type, owner->where == home::package ? home::package : home::local,
+                            length);
+        it->indirect = false;
+        if (target->type == ty::character)
+            it->size = cell_size(ty::character, length);
+        it->precision = target->precision;
+        it->scale = target->scale;
+        it->external = target->type == ty::date;
+        list.push_back(it);
+    }
+    g->current = current;
+}
+
+// A row fetched into the targets, in order; with no row left the targets stay as they were and
+// the code goes on at block `none`. The database keeps the places a cursor's columns were first
+// defined at until the cursor is parsed again, so an explicit cursor's columns go to defines
+// of its own (its row, owned by its record, made at its first fetch after the targets' types)
+// and from there into each fetch's targets.
 void fetch_row(gen_t *g, const operand &record, explicit_cursor *x, const std::vector<item *> &targets, uint32_t none)
 {
+    std::vector<std::pair<item *, item *>> fetched;
+    std::vector<item *> defines;
     if (x) {
         cursor_text &c = g->cursors[x->index];
         c.defines = std::max(c.defines, static_cast<uint32_t>(targets.size()));
+        if (targets.size() > x->defines.size())
+            pdt_mirror_items(g, std::vector<item *>(targets.begin() + static_cast<std::ptrdiff_t>(x->defines.size()),
+                                                    targets.end()),
+                             x->defines, x->record);
+        for (size_t i = 0; i < targets.size(); ++i) {
+            defines.push_back(x->defines[i]);
+            fetched.push_back({x->defines[i], targets[i]});
+        }
+    } else {
+        for (item *target : targets)
+            defines.push_back(define_for(g, target, fetched));
     }
-    std::vector<std::pair<item *, item *>> fetched;
-    std::vector<item *> defines;
-    for (item *target : targets)
-        defines.push_back(define_for(g, target, fetched));
     pdt_gen_defines(g, record, defines);
     emit(g, PMC_FTCHC, {record, to(none)});
     if (x)
@@ -3853,16 +3967,14 @@ void gen_fetch(gen_t *g, uint32_t statement)
     item *v = cursor_variable_named(g, at(g, statement, A_ID));
     explicit_cursor *x = v ? nullptr : cursor_named(g, at(g, statement, A_ID));
     std::vector<item *> targets;
-    for (uint32_t name : elements(g, statement, AS_INTO_)) {
-        if (record_value *r = record_named(g, name))
-            targets.insert(targets.end(), r->fields.begin(), r->fields.end());
-        else
-            targets.push_back(pdt_gen_name(g, name));
-    }
+    std::vector<std::pair<uint32_t, record_value *>> into_elements;
+    for (uint32_t name : elements(g, statement, AS_INTO_))
+        pdt_fetch_targets(g, name, targets, into_elements);
     // A cursor variable's row was fixed when it was opened: the machine refuses a column past it.
     const operand record = v ? cursor_record(v) : val(x->record);
     const uint32_t none = pdt_new_block(g), join = pdt_new_block(g);
     fetch_row(g, record, x, targets, none);
+    pdt_store_into_elements(g, into_elements);
     emit(g, PMC_BRNCH, {to(join)});
     pdt_start_block(g, none);
     if (x)
@@ -3994,16 +4106,13 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
         // Run once: its program values bound, executed, closed; the rows it touched stay
         // behind for SQL%ROWCOUNT. A transaction's statements (COMMIT, ROLLBACK, SAVEPOINT,
         // SET TRANSACTION, LOCK TABLE) go to the database the same way.
-        std::vector<uint32_t> binds, into;
-        cursor_text c = sql_text_of(g, statement, query, &binds, &into);
         std::vector<item *> values;
-        for (uint32_t i = 0; i < c.binds; ++i)
-            values.push_back(binds[i] ? pdt_gen_name(g, binds[i]) : nullptr);
-        item *text = pdt_cursor_context_item(g, c);
-        item *record = pdt_cursor_base_item(g, text);
-        operand words[2] = {val(record), val(record)};
-        words[0].plus = PMC_CURSOR_RECORD;
-        words[1].plus = PMC_CURSOR_RECORD + 4;
+        std::vector<uint32_t> into;
+        item *text = pdt_cursor_context_sql(g, statement, query, &values, &into, 0);
+        item *record = pdt_cursor_base_item(g, text, home::cursor);
+        item *pointer = pdt_cursor_ptr_item(g, home::local, true);
+        operand words[2] = {val(pointer), val(pointer)};
+        words[1].plus = 4;
         emit(g, PMC_CLRC, {val(record)});
         // Its state and flags too: what an earlier frame left there must not read as the
         // flags of a cursor variable, which INSTC2 would open as one.
@@ -4018,34 +4127,29 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
     }
     if (k != Q_SELECT || elements(g, query, AS_INTO_).empty())
         fail(g, SQL_SHAPE, statement);
-    std::vector<uint32_t> binds, into;
-    cursor_text c = sql_text_of(g, statement, query, &binds, &into);
-    std::vector<item *> bind_values, targets;
-    for (uint32_t i = 0; i < c.binds; ++i)
-        bind_values.push_back(binds[i] ? pdt_gen_name(g, binds[i]) : nullptr);
-    // A character target without a maximum is fetched into a text of the default length 2000
-    // and copied to it once the row is there.
-    std::vector<std::pair<item *, item *>> fetched;
-    // A record target takes a column per field, in order.
+    std::vector<item *> bind_values;
+    std::vector<uint32_t> into;
+    item *text = pdt_cursor_context_sql(g, statement, query, &bind_values, &into, 0);
+    // A record target takes a column per field, in order; an element of an index table of
+    // records takes the row in an "<INTO temp>", which becomes the element only once the one
+    // row is there.
     std::vector<item *> named;
-    for (uint32_t i = 0; i < c.defines; ++i) {
-        if (record_value *r = record_named(g, into[i]))
-            named.insert(named.end(), r->fields.begin(), r->fields.end());
-        else
-            named.push_back(pdt_gen_name(g, into[i]));
-    }
+    std::vector<std::pair<uint32_t, record_value *>> elements_into;
+    for (uint32_t name : into)
+        pdt_fetch_targets(g, name, named, elements_into);
+    cursor_text &c = g->cursors[text->cursor - 1];
     c.defines = static_cast<uint32_t>(named.size());
-    for (item *target : named) {
-        // As a fetch's: a target under a constraint the row's value must pass (NOT NULL, a
-        // CHAR's padding) takes the value through a cell of its own.
+    // As a fetch's: a target under a constraint the row's value must pass (NOT NULL, a CHAR's
+    // padding) takes the value through a cell of its own.
+    std::vector<std::pair<item *, item *>> fetched;
+    std::vector<item *> targets;
+    for (item *target : named)
         targets.push_back(define_for(g, target, fetched));
-    }
-    item *text = pdt_cursor_context_item(g, c);
-    item *record = pdt_cursor_base_item(g, text);
-    operand words[2] = {val(record), val(record)};
-    words[0].plus = PMC_CURSOR_RECORD;
-    words[1].plus = PMC_CURSOR_RECORD + 4;
-    // A frame's slots are not cleared when it is entered: the record is marked closed first.
+    item *record = pdt_cursor_base_item(g, text, home::cursor);
+    item *pointer = pdt_cursor_ptr_item(g, home::local, true);
+    operand words[2] = {val(pointer), val(pointer)};
+    words[1].plus = 4;
+    // A record left open by a run of the statement that ended in an error is marked closed.
     emit(g, PMC_CLRC, {val(record)});
     emit(g, PMC_INSTC3, {val(record), val(text), words[0], words[1]});
     pdt_gen_binds(g, val(record), bind_values);
@@ -4063,11 +4167,13 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
     pdt_start_block(g, one);
     emit(g, PMC_CLOSC, {words[0], num(1)});
     take_fetched(g, fetched);
+    pdt_store_into_elements(g, elements_into);
 }
 
 } // extern "C"
 
-void pdt_gen_cursor_loop(pdt_generation_state *g, uint32_t scheme, explicit_cursor **cursor, uint32_t *head, uint32_t exit)
+void pdt_gen_cursor_for_query(pdt_generation_state *g, uint32_t scheme, explicit_cursor **cursor, uint32_t *head,
+                              uint32_t exit)
 {
     const uint32_t query = at(g, scheme, A_D_R_);
     explicit_cursor *x = *cursor = new_cursor(g, query, query, "FOR LOOP cursor");

@@ -437,6 +437,50 @@ TEST_F(Codegen, AnExplicitCursorIsOpenedFetchedAndClosed)
     h->run("drop table " + table);
 }
 
+// A row fetched or selected into an element of an index table of records goes through an
+// "<INTO temp>": the element is made when it is missing, and only once a row came. (The
+// analysis gives an element no record type, so that it takes a row of one column.)
+TEST_F(Codegen, ARowIntoAnElementOfATableOfRecordsWritesTheElementOnlyOnceTheRowCame)
+{
+    for (const std::string kind : {"sqlite", "postgres"}) {
+        auto h = host_for(kind);
+        ASSERT_NE(h, nullptr) << kind << ": QUENDAL_PG names the test server";
+        const std::string declarations = "declare type one is record (a number); "
+                                         "type ones is table of one index by binary_integer; t ones; p one; q one; n number := 0; "
+                                         "cursor c is select a * 10 from " + table + " order by a; ";
+        struct Case {
+            std::string body, want;
+        } cases[] = {
+            // A missing element is made by the fetch; an existing one is overwritten whole.
+            {"t(2).a := 7; open c; fetch c into t(5); fetch c into t(2); close c; p := t(5); q := t(2); "
+             ":r := t.count * 10000 + p.a * 100 + q.a;",
+             "21020"},
+            // The database keeps the places a cursor's columns were first defined at: fetches
+            // into other targets still each get their own row.
+            {"open c; fetch c into n; fetch c into p.a; fetch c into t(1); close c; q := t(1); "
+             ":r := n * 10000 + p.a * 100 + q.a;",
+             "102030"},
+            // No row left: the target stays as it was, no element is made.
+            {"open c; loop fetch c into t(9); exit when c%notfound; end loop; fetch c into t(8); close c; "
+             "if t.exists(8) then n := 1; end if; p := t(9); :r := t.count * 1000 + p.a + n;",
+             "1030"},
+            // SELECT INTO: the one row makes the element; none (1403) leaves the table alone.
+            {"select a + 40 into t(4) from " + table + " where a = 2; "
+             "begin select a into t(6) from " + table + " where a = 99; exception when no_data_found then n := 1; end; "
+             "p := t(4); :r := t.count * 1000 + p.a * 10 + n;",
+             "1421"},
+        };
+        for (const Case &c : cases) {
+            pl_library_unit *unit = compile(declarations + "begin " + c.body + " end;");
+            EXPECT_EQ(run(unit, 2), (std::vector<std::pair<uint32_t, std::string>>{{1, c.want}}))
+                << kind << "\n" << c.body << "\n" << listing(unit);
+            EXPECT_EQ(status, PEI_FINISHED) << kind << " " << pending << " " << ectx.internal_error;
+            EXPECT_TRUE(h->cursors.empty()) << kind;
+        }
+        h->run("drop table " + table);
+    }
+}
+
 TEST_F(Codegen, ACursorForLoopFetchesEachRowAndClosesItsCursorHoweverItEnds)
 {
     for (const std::string kind : {"sqlite", "postgres"}) {
