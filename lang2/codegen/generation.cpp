@@ -335,8 +335,11 @@ type_info column_type(gen_t *g, uint32_t column, uint32_t node)
     return t;
 }
 
+const record_type *pdt_rowtype_record(gen_t *g, uint32_t attribute);
+
 // X%TYPE takes the type of the variable, field or column X; T%ROWTYPE and C%ROWTYPE make a
 // record of the table's columns or of the cursor's row.
+
 type_info attribute_type(gen_t *g, uint32_t attribute, bool not_null)
 {
     type_info t;
@@ -367,6 +370,20 @@ type_info attribute_type(gen_t *g, uint32_t attribute, bool not_null)
     }
     if (which != "ROWTYPE")
         fail(g, TYPE_KIND, attribute);
+    t.record = pdt_rowtype_record(g, attribute);
+    return t;
+}
+
+// The record a %ROWTYPE names: a field per column of a table, as the table declares it (the
+// table named through a database link or by its owner as well), or per select-list item of a
+// cursor's query.
+const record_type *pdt_rowtype_record(gen_t *g, uint32_t attribute)
+{
+    uint32_t prefix = at(g, attribute, A_NAME);
+    if (kind(g, prefix) == Q_LINK)
+        prefix = at(g, prefix, A_NAME);
+    if (kind(g, prefix) == D_S_ED)
+        prefix = at(g, prefix, A_D_CHAR);
     const uint32_t definition = at(g, prefix, S_DEFN);
     if (kind(g, definition) == Q_TABLE) {
         g->record_types.push_back(std::make_unique<record_type>());
@@ -384,14 +401,12 @@ type_info attribute_type(gen_t *g, uint32_t attribute, bool not_null)
                 f.padded = c.padded;
                 r->fields.push_back(f);
             }
-        t.record = r;
-        return t;
+        return r;
     }
     const uint32_t row = at(g, attribute, S_EXP_TY);
     if (kind(g, row) != D_RECORD)
         fail(g, TYPE_KIND, attribute);
-    t.record = row_type(g, row, attribute);
-    return t;
+    return row_type(g, row, attribute);
 }
 
 // A bound written as a whole number, with or without its sign.
@@ -577,22 +592,30 @@ uint32_t pdt_selected_defn(gen_t *g, uint32_t selected)
     return at(g, at(g, selected, A_D_CHAR), S_DEFN);
 }
 
-// A record's field, selected by name.
+item *pdt_gen_name_ex(gen_t *g, uint32_t name, const record_value *enclosing);
+
+// A record's field, selected by name: the selector looked up among the fields of the record
+// its prefix names (a record variable or parameter, a record field of one, an element of an
+// index table of records).
 item *pdt_gen_selected(gen_t *g, uint32_t selected)
 {
-    if (record_value *r = record_named(g, at(g, selected, A_NAME))) {
-        const std::string field = key(g, at(g, selected, A_D_CHAR));
-        for (size_t i = 0; i < r->fields.size(); ++i)
-            if (r->type->fields[i].name == field)
-                return r->fields[i];
-    }
+    if (record_value *r = record_named(g, at(g, selected, A_NAME)))
+        return pdt_gen_name_ex(g, at(g, selected, A_D_CHAR), r);
     fail(g, UNKNOWN_NAME, selected);
 }
 
 // The data item a name denotes: a variable, constant, parameter or loop index of the unit, a
-// record's field, or another unit's package variable.
-item *pdt_gen_name(gen_t *g, uint32_t name)
+// record's field, or another unit's package variable. With an enclosing record the name is a
+// field of that record and is looked up among its fields alone.
+item *pdt_gen_name_ex(gen_t *g, uint32_t name, const record_value *enclosing)
 {
+    if (enclosing) {
+        const std::string field = key(g, name);
+        for (size_t i = 0; i < enclosing->fields.size(); ++i)
+            if (enclosing->type->fields[i].name == field)
+                return enclosing->fields[i];
+        fail(g, UNKNOWN_NAME, name);
+    }
     // Another unit's package variable: that package's state is bound (and initialised at its
     // first binding) before it is used.
     if (item *x = external_variable(g, name)) {
@@ -605,6 +628,11 @@ item *pdt_gen_name(gen_t *g, uint32_t name)
     if (!b || !b->it)
         fail(g, UNKNOWN_NAME, name);
     return b->it;
+}
+
+item *pdt_gen_name(gen_t *g, uint32_t name)
+{
+    return pdt_gen_name_ex(g, name, nullptr);
 }
 
 uint32_t bind_number(gen_t *g, uint32_t bind)
@@ -1261,8 +1289,22 @@ item *pdt_gen_literal(gen_t *g, uint32_t node)
     return char_constant(g, value);
 }
 
+item *pdt_gen_expr_ex(gen_t *g, uint32_t node, ty want, const record_value *enclosing);
+
 item *pdt_gen_expr(gen_t *g, uint32_t node, ty want)
 {
+    return pdt_gen_expr_ex(g, node, want, nullptr);
+}
+
+// An expression's value; with an enclosing record, a name is that record's field (the
+// selector of a field of an element, generated over the element's record).
+item *pdt_gen_expr_ex(gen_t *g, uint32_t node, ty want, const record_value *enclosing)
+{
+    if (enclosing) {
+        if (kind(g, node) != DI_U_NAM)
+            fail(g, EXPRESSION_KIND, node);
+        return pdt_gen_name_ex(g, node, enclosing);
+    }
     item *v = nullptr;
     if ((kind(g, node) == D_APPLY || kind(g, node) == D_F_CALL) && label_builtin(g, at(g, node, A_NAME)))
         return gen_label_bound(g, node, at(g, node, A_NAME));
@@ -1273,14 +1315,21 @@ item *pdt_gen_expr(gen_t *g, uint32_t node, ty want)
         break;
     case D_NULL_A:
         return null_constant(g, want == ty::none ? ty::integer : want);
-    case D_S_ED:
+    case D_S_ED: {
+        const uint32_t prefix = at(g, node, A_NAME);
+        const uint32_t pk = kind(g, prefix);
+        item *table = pk == D_INDEXE || pk == D_APPLY ? table_named(g, at(g, prefix, A_NAME)) : nullptr;
         if (const uint32_t m = table_method_of(g, node))
             v = table_method(g, node, m, false);
         else if (subprogram *f = function_named(g, node))
             v = call_subprogram(g, node, f, {});
+        else if (table && table->table->record)
+            // A field of an element: the element taken out once, the field read from it.
+            v = pdt_gen_expr_ex(g, at(g, node, A_D_CHAR), want, element_record(g, prefix));
         else
             v = pdt_gen_name(g, node);
         break;
+    }
     case D_INDEXE: {
         // The element's value, taken out of the table.
         item *e = table_element(g, node, false);
