@@ -574,6 +574,10 @@ extern "C" {
 // Whether the item may be used as class `cls`; pdt_check_type_op gives the item, or ends in 74900.
 bool pdt_type_op_allowed(psi_engine_context *ectx, const pdt::item *it, uint32_t cls);
 const pdt::item *pdt_check_type_op(psi_engine_context *ectx, const pdt::item *it, uint32_t cls);
+// Whether a code node carries attribute `attribute` (0 to 107) by its kind's row of the
+// descriptor nodes' permission table; pdt_check_type_op2 gives the node, or ends in 75900.
+bool pdt_type_op_allowed2(psi_engine_context *ectx, const pdt::code_node *node, uint32_t attribute);
+const pdt::code_node *pdt_check_type_op2(psi_engine_context *ectx, const pdt::code_node *node, uint32_t attribute);
 }
 // A new code node, kept by the state.
 template <class T, class... A> T *pdt_new_node(pdt_emission_state *e, A... args)
