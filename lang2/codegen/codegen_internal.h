@@ -411,6 +411,8 @@ struct pdt_generation_state {
         uint32_t node;            // the loop's D_LOOP
     };
     std::vector<loop_cursor> loop_cursors;
+    // Each cursor variable's row: the defines its fetches take the columns into.
+    std::map<const pdt::item *, std::vector<pdt::item *>> cursor_rows;
     // Set while an assignment's target is found: an index table's record element is then made
     // when it is missing instead of raising 1403.
     bool write_target = false;

@@ -959,7 +959,8 @@ void pdt_store_into_elements(gen_t *g, const std::vector<std::pair<uint32_t, rec
 void pdt_gen_defines(gen_t *g, const operand &cursor, const std::vector<item *> &targets);
 uint32_t sql_type_code(const item *it);
 operand cursor_record_word(explicit_cursor *x);
-void fetch_row(gen_t *g, const operand &record, explicit_cursor *x, const std::vector<item *> &targets, uint32_t none);
+void fetch_row(gen_t *g, const operand &record, explicit_cursor *x, const std::vector<item *> &targets, uint32_t none,
+               item *variable = nullptr);
 item *define_for(gen_t *g, item *target, std::vector<std::pair<item *, item *>> &fetched);
 void take_fetched(gen_t *g, const std::vector<std::pair<item *, item *>> &fetched);
 record_value *new_record(gen_t *g, const std::string &name, const record_type *type, home where);
@@ -3980,27 +3981,25 @@ void pdt_mirror_items(gen_t *g, const std::vector<item *> &targets, std::vector<
 
 // A row fetched into the targets, in order; with no row left the targets stay as they were and
 // the code goes on at block `none`. The database keeps the places a cursor's columns were first
-// defined at until the cursor is parsed again, so an explicit cursor's columns go to defines
-// of its own (its row, owned by its record, made at its first fetch after the targets' types)
-// and from there into each fetch's targets.
-void fetch_row(gen_t *g, const operand &record, explicit_cursor *x, const std::vector<item *> &targets, uint32_t none)
+// defined at until the cursor is parsed again, so the columns go to a row of defines of the
+// cursor's own (an explicit cursor's, owned by its record, or a cursor variable's), made at its
+// first fetch after the targets' types, and from there into each fetch's targets.
+void fetch_row(gen_t *g, const operand &record, explicit_cursor *x, const std::vector<item *> &targets, uint32_t none,
+               item *variable)
 {
     std::vector<std::pair<item *, item *>> fetched;
     std::vector<item *> defines;
+    std::vector<item *> &row = x ? x->defines : g->cursor_rows[variable];
     if (x) {
         cursor_text &c = g->cursors[x->index];
         c.defines = std::max(c.defines, static_cast<uint32_t>(targets.size()));
-        if (targets.size() > x->defines.size())
-            pdt_mirror_items(g, std::vector<item *>(targets.begin() + static_cast<std::ptrdiff_t>(x->defines.size()),
-                                                    targets.end()),
-                             x->defines, x->record);
-        for (size_t i = 0; i < targets.size(); ++i) {
-            defines.push_back(x->defines[i]);
-            fetched.push_back({x->defines[i], targets[i]});
-        }
-    } else {
-        for (item *target : targets)
-            defines.push_back(define_for(g, target, fetched));
+    }
+    if (targets.size() > row.size())
+        pdt_mirror_items(g, std::vector<item *>(targets.begin() + static_cast<std::ptrdiff_t>(row.size()), targets.end()),
+                         row, x ? x->record : variable);
+    for (size_t i = 0; i < targets.size(); ++i) {
+        defines.push_back(row[i]);
+        fetched.push_back({row[i], targets[i]});
     }
     pdt_gen_defines(g, record, defines);
     emit(g, PMC_FTCHC, {record, to(none)});
@@ -4022,7 +4021,7 @@ void gen_fetch(gen_t *g, uint32_t statement)
     // A cursor variable's row was fixed when it was opened: the machine refuses a column past it.
     const operand record = v ? cursor_record(v) : val(x->record);
     const uint32_t none = pdt_new_block(g), join = pdt_new_block(g);
-    fetch_row(g, record, x, targets, none);
+    fetch_row(g, record, x, targets, none, v);
     pdt_store_into_elements(g, into_elements);
     emit(g, PMC_BRNCH, {to(join)});
     pdt_start_block(g, none);

@@ -1749,6 +1749,12 @@ TEST_F(Codegen, ACursorVariableIsOpenedForAQueryFetchedThroughACopyAndClosed)
                         "  open c for select a * 10 from " + table + " where a = 2; fetch c into y;\n"
                         "  :r := x * 1000 + y; end;"),
               "1020") << messages();
+    // The database keeps the places the columns were first defined at: fetches into other
+    // targets still each get their own row.
+    EXPECT_EQ(result_of("declare type rc is ref cursor; c rc; x number; y number; z varchar2(5); begin\n"
+                        "  open c for select a from " + table + " order by a; fetch c into x; fetch c into y;\n"
+                        "  fetch c into z; close c; :r := x * 100 + y * 10 + z; end;"),
+              "123") << messages();
     // Fetching from a variable that holds no cursor, or past the columns it was opened for.
     const std::string head = "declare type rc is ref cursor; c rc; x number; y number; begin ";
     EXPECT_EQ(result_of(head + "fetch c into x; end;"), "error 1001");
