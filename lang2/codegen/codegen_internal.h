@@ -421,7 +421,8 @@ struct pdt_generation_state {
     size_t statement_start = 0;
     // The labels of the enclosing loops, each with its loop's place in loop_exits.
     std::vector<std::pair<std::string, size_t>> loop_labels;
-    std::map<std::string, uint32_t> label_blocks;   // a frame's label and the block it starts
+    std::map<uint32_t, uint32_t> label_blocks;   // a label's declaration and the block it starts
+    std::map<uint32_t, uint32_t> pending_jumps;  // a GOTO's own block and its label's declaration
     int16_t depth = 0;
     // The debug information tree of a unit compiled in debug-information mode, and the
     // objects each entry owns, in the order they were listed.

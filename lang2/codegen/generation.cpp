@@ -943,6 +943,7 @@ void gen_open(gen_t *g, uint32_t statement);
 void gen_fetch(gen_t *g, uint32_t statement);
 void gen_close(gen_t *g, uint32_t statement);
 uint32_t label_block(gen_t *g, uint32_t label);
+void pdt_resolve_jumps(gen_t *g);
 void gen_case(gen_t *g, uint32_t s);
 void declare_cursor(gen_t *g, uint32_t d);
 explicit_cursor *cursor_named(gen_t *g, uint32_t name);
@@ -3138,13 +3139,33 @@ extern "C" {
 namespace {
 
 // The block a label starts, made at its first use, by a GOTO before it or by the label.
+// A label's block, made where the label is met: two blocks of a subprogram may each have a
+// label of one name, so a label is known by its declaration.
 uint32_t label_block(gen_t *g, uint32_t label)
 {
-    const std::string k = std::to_string(g->current) + " " + key(g, label);
-    auto found = g->label_blocks.find(k);
-    if (found != g->label_blocks.end())
-        return found->second;
-    return g->label_blocks[k] = pdt_new_block(g);
+    const uint32_t block = pdt_new_block(g);
+    g->label_blocks[label] = block;
+    return block;
+}
+
+// The jumps of the unit bound to their labels once every label has its block: a GOTO branches
+// to a block of its own until then, which names the label's declaration.
+void pdt_resolve_jumps(gen_t *g)
+{
+    for (auto &f : g->frames)
+        for (statement &s : f->statements)
+            for (operand &o : s.ops) {
+                if (o.kind != operand::target)
+                    continue;
+                const auto jump = g->pending_jumps.find(o.block);
+                if (jump == g->pending_jumps.end())
+                    continue;
+                const auto label = g->label_blocks.find(jump->second);
+                if (label == g->label_blocks.end())
+                    fail(g, UNKNOWN_NAME, jump->second);
+                o.block = label->second;
+            }
+    g->pending_jumps.clear();
 }
 
 // CASE: the selector taken once, the choices tried in order; with no choice taken and no
@@ -3233,20 +3254,27 @@ void pdt_gen_goto(pdt_generation_state *g, uint32_t goto_statement)
     // first statement list around the GOTO that holds it; the loops passed on the way up to
     // that list are the ones the GOTO leaves.
     const std::string label = key(g, name);
+    uint32_t declaration = 0;
     auto holds_label = [&](uint32_t list) {
         for (uint32_t st : elements(g, list, AS_LIST))
             if (kind(g, st) == D_LABELE)
                 for (uint32_t id : elements(g, st, AS_ID))
-                    if (key(g, id) == label)
+                    if (key(g, id) == label) {
+                        declaration = id;
                         return true;
+                    }
         return false;
     };
     uint32_t stop = 0;
     for (uint32_t up = at(g, goto_statement, A_UP); up && !stop; up = at(g, up, A_UP))
         if (kind(g, up) == DS_STM ? holds_label(up) : holds(g, up, AS_STM) && holds_label(at(g, up, AS_STM)))
             stop = up;
+    if (!declaration)
+        fail(g, UNKNOWN_NAME, name);
     pdt_gen_leave_scopes(g, stop, goto_statement);
-    emit(g, PMC_BRNCH, {to(label_block(g, name))});
+    const uint32_t pending = pdt_new_block(g);
+    g->pending_jumps[pending] = declaration;
+    emit(g, PMC_BRNCH, {to(pending)});
 }
 
 void pdt_gen_stmts(pdt_generation_state *g, uint32_t list_owner)
@@ -4280,11 +4308,13 @@ pdt_generation_state *pdt_gen_comp_unit(psi_engine_context *ectx, uint32_t comp_
         gen_package(g, body);
         if (!g->bind_names.empty())
             fail(g, UNIT_KIND, body);
+        pdt_resolve_jumps(g);
         return g;
     } else {
         fail(g, UNIT_KIND, body);
     }
     add_host_variable_frame(g);
+    pdt_resolve_jumps(g);
     return g;
 }
 

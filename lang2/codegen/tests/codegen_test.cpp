@@ -2391,3 +2391,15 @@ TEST_F(Codegen, AHostBindIsReadAsTheTypeTheHostDescribesItWith)
     EXPECT_EQ(stored_date, (std::vector<uint8_t>{120, 127, 2, 28, 1, 1, 1}));
     callbacks[40] = callbacks[41] = nullptr;
 }
+// Two blocks of one subprogram may each hold a label of one name: a GOTO goes to the label in
+// scope where it stands.
+TEST_F(Codegen, AGotoGoesToTheLabelOfItsNameInScope)
+{
+    EXPECT_EQ(result_of("declare n number := 0; begin\n"
+                        "  begin n := n + 1; goto l; n := n + 100; <<l>> n := n + 10; end;\n"
+                        "  begin goto l; n := n + 1000; <<l>> n := n + 10000; end;\n"
+                        "  <<l>> n := n * 2; if n < 40000 then goto l; end if;\n"
+                        "  :r := n; end;"),
+              "40044")
+        << messages();
+}
