@@ -3138,7 +3138,6 @@ extern "C" {
 
 namespace {
 
-// The block a label starts, made at its first use, by a GOTO before it or by the label.
 // A label's block, made where the label is met: two blocks of a subprogram may each have a
 // label of one name, so a label is known by its declaration.
 uint32_t label_block(gen_t *g, uint32_t label)
