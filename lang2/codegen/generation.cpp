@@ -1529,6 +1529,33 @@ record_value *new_record(gen_t *g, const std::string &name, const record_type *t
     return r;
 }
 
+// The type of a select-list item of a query's row: a column's own type, as its table declares
+// it, or the predefined type of an expression's value. With flag 4 a text without a maximum
+// of its own (an expression's) takes the default 2000 bytes.
+type_info pdt_type_node_ex(gen_t *g, uint32_t type, uint32_t node, uint32_t flags)
+{
+    type_info t;
+    switch (kind(g, type)) {
+    case Q_NUMBER:
+        t.type = ty::number;
+        return t;
+    case Q_DATE:
+        t.type = ty::date;
+        return t;
+    case Q_CHAR:
+    case Q_VARCHA:
+        t.type = ty::character;
+        if (!(flags & 4))
+            fail(g, TYPE_KIND, node);
+        t.max_length = 2000;
+        return t;
+    case D_CONSTR:
+        return pdt_gen_type_item(g, type);
+    default:
+        fail(g, TYPE_KIND, node);
+    }
+}
+
 // A cursor FOR loop's index: a record of the row, a field per select-list item named and typed
 // by the item. A text column has no maximum of its own: its field holds up to 2000 bytes.
 const record_type *row_type(gen_t *g, uint32_t row, uint32_t node)
@@ -1542,33 +1569,14 @@ const record_type *row_type(gen_t *g, uint32_t row, uint32_t node)
         for (uint32_t field : elements(g, at(g, declaration, AS_ID), AS_LIST)) {
             record_field f;
             f.name = key(g, field);
-            switch (kind(g, at(g, field, S_OBJ_TY))) {
-            case Q_NUMBER:
-                f.type = ty::number;
-                break;
-            case Q_DATE:
-                f.type = ty::date;
-                break;
-            case Q_CHAR:
-            case Q_VARCHA:
-                f.type = ty::character;
-                f.max_length = 2000;
-                break;
-            case D_CONSTR: {
-                // A column's own type, as its table declares it.
-                const type_info t = pdt_gen_type_item(g, at(g, field, S_OBJ_TY));
-                if (t.record || t.table || t.type == ty::cursor)
-                    fail(g, TYPE_KIND, field);
-                f.type = t.type;
-                f.max_length = t.max_length;
-                f.precision = t.precision;
-                f.scale = t.scale;
-                f.padded = t.padded;
-                break;
-            }
-            default:
+            const type_info t = pdt_type_node_ex(g, at(g, field, S_OBJ_TY), field, 4);
+            if (t.record || t.table || t.type == ty::cursor)
                 fail(g, TYPE_KIND, field);
-            }
+            f.type = t.type;
+            f.max_length = t.max_length;
+            f.precision = t.precision;
+            f.scale = t.scale;
+            f.padded = t.padded;
             type->fields.push_back(f);
         }
     return type;
