@@ -953,10 +953,16 @@ void pdt_gen_binds(gen_t *g, const operand &cursor, const std::vector<item *> &v
 item *pdt_cursor_context_sql(gen_t *g, uint32_t statement, uint32_t query, std::vector<item *> *binds,
                              std::vector<uint32_t> *into, uint32_t mode);
 item *pdt_cursor_ptr_item(gen_t *g, home where, bool initialise);
+// An element of an index table a row goes to: its record's "<INTO temp>", or its value's.
+struct element_target {
+    uint32_t name = 0;
+    record_value *record = nullptr;
+    item *value = nullptr;
+};
 item *pdt_cursor_base_item(gen_t *g, const item *context, home where);
 void pdt_fetch_targets(gen_t *g, uint32_t name, std::vector<item *> &targets,
-                       std::vector<std::pair<uint32_t, record_value *>> &elements);
-void pdt_store_into_elements(gen_t *g, const std::vector<std::pair<uint32_t, record_value *>> &elements);
+                       std::vector<element_target> &elements);
+void pdt_store_into_elements(gen_t *g, const std::vector<element_target> &elements);
 void pdt_gen_defines(gen_t *g, const operand &cursor, const std::vector<item *> &targets);
 uint32_t sql_type_code(const item *it);
 operand cursor_record_word(explicit_cursor *x);
@@ -2887,8 +2893,9 @@ record_value *element_record(gen_t *g, uint32_t indexed)
 item *table_element(gen_t *g, uint32_t indexed, bool write)
 {
     item *table = table_named(g, at(g, indexed, A_NAME));
-    const std::vector<uint32_t> keys = elements(g, indexed, AS_EXP);
-    if (!table || keys.size() != 1)
+    // The analysis may leave an element a call, its key an actual.
+    const std::vector<uint32_t> keys = elements(g, indexed, kind(g, indexed) == D_APPLY ? AS_P_ASS : AS_EXP);
+    if (!table || keys.size() != 1 || kind(g, keys[0]) == D_ASSOC)
         fail(g, EXPRESSION_KIND, indexed);
     item *index = pdt_gen_value(g, keys[0], ty::integer);
     const table_type *tt = table->table;
@@ -3953,19 +3960,29 @@ record_value *pdt_into_temp(gen_t *g, const record_type *type)
 }
 
 // The targets a FETCH or SELECT INTO target name stands for, in column order: a record's
-// fields, an element of an index table of records through an "<INTO temp>" (kept with the
-// name in `elements`), else the name's own item. The element itself is written only once the
-// row is there (pdt_store_into_elements): a fetch that finds no row leaves the table as it was,
-// and a missing element is made rather than raising 1403.
-void pdt_fetch_targets(gen_t *g, uint32_t name, std::vector<item *> &targets,
-                       std::vector<std::pair<uint32_t, record_value *>> &elements)
+// fields, an element of an index table through a value of its own (an "<INTO temp>" record
+// for a table of records), kept with the name in `elements`, else the name's own item. The
+// element itself is written only once the row is there (pdt_store_into_elements): a fetch
+// that finds no row leaves the table as it was, and a missing element is made rather than
+// raising 1403.
+void pdt_fetch_targets(gen_t *g, uint32_t name, std::vector<item *> &targets, std::vector<element_target> &elements)
 {
     if (kind(g, name) == D_INDEXE || kind(g, name) == D_APPLY) {
-        item *table = table_named(g, at(g, name, A_NAME));
-        if (table && table->table->record) {
-            record_value *temporary = pdt_into_temp(g, table->table->record);
-            targets.insert(targets.end(), temporary->fields.begin(), temporary->fields.end());
-            elements.push_back({name, temporary});
+        if (item *table = table_named(g, at(g, name, A_NAME))) {
+            const table_type *tt = table->table;
+            element_target e;
+            e.name = name;
+            if (tt->record) {
+                e.record = pdt_into_temp(g, tt->record);
+                targets.insert(targets.end(), e.record->fields.begin(), e.record->fields.end());
+            } else {
+                e.value = temp(g, tt->type, tt->max_length);
+                e.value->precision = tt->precision;
+                e.value->scale = tt->scale;
+                e.value->padded = tt->padded;
+                targets.push_back(e.value);
+            }
+            elements.push_back(e);
             return;
         }
     }
@@ -3975,17 +3992,19 @@ void pdt_fetch_targets(gen_t *g, uint32_t name, std::vector<item *> &targets,
         targets.push_back(pdt_gen_name(g, name));
 }
 
-// Each "<INTO temp>" assigned, whole, to the element it stands for, the element made when it
-// is missing.
-void pdt_store_into_elements(gen_t *g, const std::vector<std::pair<uint32_t, record_value *>> &elements)
+void pdt_store_into_elements(gen_t *g, const std::vector<element_target> &elements)
 {
-    for (const auto &[name, temporary] : elements) {
+    for (const element_target &e : elements) {
+        if (e.value) {
+            move(g, e.value, table_element(g, e.name, true));
+            continue;
+        }
         g->write_target = true;
-        record_value *element = record_named(g, name);
+        record_value *element = record_named(g, e.name);
         g->write_target = false;
-        if (!element || element->fields.size() != temporary->fields.size())
-            fail(g, TYPE_KIND, name);
-        cur(g).statements.push_back(pdt_new_assign(g, element, temporary->fields));
+        if (!element || element->fields.size() != e.record->fields.size())
+            fail(g, TYPE_KIND, e.name);
+        cur(g).statements.push_back(pdt_new_assign(g, element, e.record->fields));
     }
 }
 
@@ -4050,7 +4069,7 @@ void gen_fetch(gen_t *g, uint32_t statement)
     item *v = cursor_variable_named(g, at(g, statement, A_ID));
     explicit_cursor *x = v ? nullptr : cursor_named(g, at(g, statement, A_ID));
     std::vector<item *> targets;
-    std::vector<std::pair<uint32_t, record_value *>> into_elements;
+    std::vector<element_target> into_elements;
     for (uint32_t name : elements(g, statement, AS_INTO_))
         pdt_fetch_targets(g, name, targets, into_elements);
     // A cursor variable's row was fixed when it was opened: the machine refuses a column past it.
@@ -4217,7 +4236,7 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
     // records takes the row in an "<INTO temp>", which becomes the element only once the one
     // row is there.
     std::vector<item *> named;
-    std::vector<std::pair<uint32_t, record_value *>> elements_into;
+    std::vector<element_target> elements_into;
     for (uint32_t name : into)
         pdt_fetch_targets(g, name, named, elements_into);
     cursor_text &c = g->cursors[text->cursor - 1];

@@ -447,6 +447,7 @@ TEST_F(Codegen, ARowIntoAnElementOfATableOfRecordsWritesTheElementOnlyOnceTheRow
         ASSERT_NE(h, nullptr) << kind << ": QUENDAL_PG names the test server";
         const std::string declarations = "declare type one is record (a number); "
                                          "type ones is table of one index by binary_integer; t ones; p one; q one; n number := 0; "
+                                         "type numbers is table of number index by binary_integer; u numbers; "
                                          "cursor c is select a * 10 from " + table + " order by a; ";
         struct Case {
             std::string body, want;
@@ -464,6 +465,11 @@ TEST_F(Codegen, ARowIntoAnElementOfATableOfRecordsWritesTheElementOnlyOnceTheRow
             {"open c; loop fetch c into t(9); exit when c%notfound; end loop; fetch c into t(8); close c; "
              "if t.exists(8) then n := 1; end if; p := t(9); :r := t.count * 1000 + p.a + n;",
              "1030"},
+            // An element of a table of scalars the same way.
+            {"select a into u(3) from " + table + " where a = 2; open c; fetch c into u(4); close c; "
+             "begin select a into u(5) from " + table + " where a = 99; exception when no_data_found then n := 1; end; "
+             ":r := u(3) * 1000 + u(4) + u.count * 100 + n;",
+             "2211"},
             // SELECT INTO: the one row makes the element; none (1403) leaves the table alone.
             {"select a + 40 into t(4) from " + table + " where a = 2; "
              "begin select a into t(6) from " + table + " where a = 99; exception when no_data_found then n := 1; end; "
