@@ -3674,7 +3674,7 @@ operand cursor_record_word(explicit_cursor *x)
 // The context of a statement: its text rebuilt, the program values it binds made items in
 // placeholder order (null where a repeated value reuses an earlier placeholder), its INTO
 // targets' names handed out. Mode 3 is an OPEN ... FOR, whose query's select list gives the
-// row a cursor variable's fetch may read; mode 1 a query whose values another unit binds.
+// row a cursor variable's fetch may read; mode 0 any other statement or query.
 item *pdt_cursor_context_sql(gen_t *g, uint32_t statement, uint32_t query, std::vector<item *> *binds,
                              std::vector<uint32_t> *into, uint32_t mode)
 {
@@ -3691,9 +3691,8 @@ item *pdt_cursor_context_sql(gen_t *g, uint32_t statement, uint32_t query, std::
                 fail(g, SQL_SHAPE, statement);
         c.defines = static_cast<uint32_t>(items.size());
     }
-    if (mode != 1)
-        for (uint32_t b : bind_names)
-            binds->push_back(b ? pdt_gen_name(g, b) : nullptr);
+    for (uint32_t b : bind_names)
+        binds->push_back(b ? pdt_gen_name(g, b) : nullptr);
     g->cursors.push_back(c);
     item *context = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
     context->cursor = static_cast<uint32_t>(g->cursors.size());
@@ -3992,6 +3991,7 @@ void pdt_fetch_targets(gen_t *g, uint32_t name, std::vector<item *> &targets, st
         targets.push_back(pdt_gen_name(g, name));
 }
 
+// Each element written from the value that took its part of the row, made when it is missing.
 void pdt_store_into_elements(gen_t *g, const std::vector<element_target> &elements)
 {
     for (const element_target &e : elements) {
@@ -4008,8 +4008,6 @@ void pdt_store_into_elements(gen_t *g, const std::vector<element_target> &elemen
     }
 }
 
-// A row fetched into the targets, in order; with no row left the targets stay as they were and
-// the code goes on at block `none`.
 // Items of the targets' types appended to `list`, each of the frame (or the package) of the
 // owner: a text as long as its target, or as the longest column of its kind when its target
 // has no maximum; a date in the database's seven bytes; none under a constraint, which the
