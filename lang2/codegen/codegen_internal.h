@@ -544,8 +544,8 @@ uint32_t cell_size(ty type, uint32_t max_length);
 // loop's cursor made and opened, its index record declared, and the head block that fetches a
 // row into the record, going on at `exit` when none is left. The cursor and the head block
 // are handed out.
-void pdt_gen_cursor_for_query(pdt_generation_state *gen, uint32_t scheme, pdt::explicit_cursor **cursor,
-                              uint32_t *head, uint32_t exit);
+void pdt_gen_cursor_loop(pdt_generation_state *gen, uint32_t scheme, pdt::explicit_cursor **cursor, uint32_t *head,
+                         uint32_t exit);
 
 // ---- Debug objects (debug_objects.cpp). Outside debug-information mode they make no nodes.
 // A data item's HI_OBJ, made on first use; outside debug-information mode the item is only

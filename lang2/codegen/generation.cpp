@@ -3477,7 +3477,7 @@ void pdt_gen_loop(pdt_generation_state *g, uint32_t loop)
             pdt_start_block(g, head);
             fetch_row(g, val(x->record), x, r->fields, exit);
         } else {
-            pdt_gen_cursor_for_query(g, scheme, &x, &head, exit);
+            pdt_gen_cursor_loop(g, scheme, &x, &head, exit);
         }
         const uint32_t body = pdt_new_block(g), end = pdt_new_block(g), closing = pdt_new_block(g);
         pdt_start_block(g, body);
@@ -4272,8 +4272,7 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
 
 } // extern "C"
 
-void pdt_gen_cursor_for_query(pdt_generation_state *g, uint32_t scheme, explicit_cursor **cursor, uint32_t *head,
-                              uint32_t exit)
+void pdt_gen_cursor_loop(pdt_generation_state *g, uint32_t scheme, explicit_cursor **cursor, uint32_t *head, uint32_t exit)
 {
     const uint32_t query = at(g, scheme, A_D_R_);
     explicit_cursor *x = *cursor = new_cursor(g, query, query, "FOR LOOP cursor");
