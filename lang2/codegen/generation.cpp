@@ -963,6 +963,8 @@ item *pdt_cursor_base_item(gen_t *g, const item *context, home where);
 void pdt_fetch_targets(gen_t *g, uint32_t name, std::vector<item *> &targets,
                        std::vector<element_target> &elements);
 void pdt_store_into_elements(gen_t *g, const std::vector<element_target> &elements);
+void pdt_mirror_items(gen_t *g, const std::vector<item *> &targets, std::vector<item *> &list, const item *owner);
+item *pdt_row_define(gen_t *g, ty type, uint32_t max_length, int32_t precision, int32_t scale, const item *owner);
 void pdt_gen_defines(gen_t *g, const operand &cursor, const std::vector<item *> &targets);
 uint32_t sql_type_code(const item *it);
 operand cursor_record_word(explicit_cursor *x);
@@ -3731,6 +3733,34 @@ item *pdt_cursor_base_item(gen_t *g, const item *context, home where)
     return record;
 }
 
+// An explicit cursor's row, the defines its fetches take the columns into: a cell per
+// select-list item of the type the analysis gave it (a column's type as its table declares
+// it, an expression's text up to 2000 bytes), so that no fetch's target narrows what the next
+// one gets. A row of other types is mirrored from the first fetch's targets instead.
+void pdt_cursor_row(gen_t *g, explicit_cursor *x, uint32_t query)
+{
+    const uint32_t row = holds(g, query, S_OBJ_TY) ? at(g, query, S_OBJ_TY) : 0;
+    if (kind(g, row) != D_RECORD)
+        return;
+    static const char *const declared[] = {"NUMBER", "NUMERIC", "DECIMAL", "DEC", "FLOAT", "REAL", "INTEGER", "INT",
+                                           "SMALLINT", "VARCHAR2", "VARCHAR", "STRING", "CHAR", "CHARACTER", "DATE"};
+    for (uint32_t declaration : elements(g, row, AS_LIST))
+        for (uint32_t field : elements(g, at(g, declaration, AS_ID), AS_LIST)) {
+            const uint32_t type = at(g, field, S_OBJ_TY);
+            const uint32_t k = kind(g, type);
+            if (k == D_CONSTR) {
+                const uint32_t mark = at(g, type, A_NAME);
+                if (kind(g, mark) != DI_U_NAM ||
+                    std::none_of(std::begin(declared), std::end(declared), [&](const char *d) { return key(g, mark) == d; }))
+                    return;
+            } else if (k != Q_NUMBER && k != Q_DATE && k != Q_CHAR && k != Q_VARCHA) {
+                return;
+            }
+        }
+    for (const record_field &f : row_type(g, row, query)->fields)
+        x->defines.push_back(pdt_row_define(g, f.type, f.max_length, f.precision, f.scale, x->record));
+}
+
 explicit_cursor *new_cursor(gen_t *g, uint32_t node, uint32_t query, const std::string &name)
 {
     if (kind(g, query) != Q_SELECT || !elements(g, query, AS_INTO_).empty())
@@ -3745,6 +3775,7 @@ explicit_cursor *new_cursor(gen_t *g, uint32_t node, uint32_t query, const std::
     x->record->name = name;
     x->pointer = pdt_cursor_ptr_item(g, g->package_level ? home::package : home::local, true);
     x->found = g->package_level ? new_item(g, name + "%FOUND", ty::boolean, home::package) : temp(g, ty::boolean);
+    pdt_cursor_row(g, x, query);
     // The record is marked closed where the cursor is declared, so that a block entered again
     // finds its cursor closed.
     emit(g, PMC_CLRC, {val(x->record)});
@@ -4008,27 +4039,35 @@ void pdt_store_into_elements(gen_t *g, const std::vector<element_target> &elemen
     }
 }
 
-// Items of the targets' types appended to `list`, each of the frame (or the package) of the
-// owner: a text as long as its target, or as the longest column of its kind when its target
-// has no maximum; a date in the database's seven bytes; none under a constraint, which the
-// store into the target checks.
-void pdt_mirror_items(gen_t *g, const std::vector<item *> &targets, std::vector<item *> &list, const item *owner)
+// A define of a cursor's row, in the frame (or the package) of the owner: a text of at least
+// the longest VARCHAR2 column, a date in the database's seven bytes, none under a constraint,
+// which the store into each target checks.
+item *pdt_row_define(gen_t *g, ty type, uint32_t max_length, int32_t precision, int32_t scale, const item *owner)
 {
     const uint32_t current = g->current;
     g->current = owner->frame;
-    for (item *target : targets) {
-        const uint32_t length = target->indirect ? (target->padded ? 255 : 2000) : target->max_length;
-        item *it = new_item(g, "<define>", target->type, owner->where == home::package ? home::package : home::local,
-                            length);
-        it->indirect = false;
-        if (target->type == ty::character)
-            it->size = cell_size(ty::character, length);
-        it->precision = target->precision;
-        it->scale = target->scale;
-        it->external = target->type == ty::date;
-        list.push_back(it);
-    }
+    const uint32_t length = type == ty::character ? std::max<uint32_t>(max_length, 2000) : 0;
+    item *it = new_item(g, "<define>", type, owner->where == home::package ? home::package : home::local, length);
     g->current = current;
+    it->indirect = false;
+    if (type == ty::character)
+        it->size = cell_size(ty::character, length);
+    it->precision = precision;
+    it->scale = scale;
+    it->external = type == ty::date;
+    return it;
+}
+
+// Defines mirroring the targets' types appended to `list`: an integer's as a number, a text's
+// as long as the longest column, so that the first fetch's targets narrow no later one's.
+void pdt_mirror_items(gen_t *g, const std::vector<item *> &targets, std::vector<item *> &list, const item *owner)
+{
+    for (item *target : targets) {
+        if (target->type == ty::integer)
+            list.push_back(pdt_row_define(g, ty::number, 0, 0, -127, owner));
+        else
+            list.push_back(pdt_row_define(g, target->type, target->max_length, target->precision, target->scale, owner));
+    }
 }
 
 // A row fetched into the targets, in order; with no row left the targets stay as they were and

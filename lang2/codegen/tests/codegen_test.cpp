@@ -1756,7 +1756,15 @@ TEST_F(Codegen, ACursorVariableIsOpenedForAQueryFetchedThroughACopyAndClosed)
                         "  :r := x * 1000 + y; end;"),
               "1020") << messages();
     // The database keeps the places the columns were first defined at: fetches into other
-    // targets still each get their own row.
+    // targets still each get their own row, which an integer target before them does not
+    // narrow.
+    EXPECT_EQ(result_of("declare type rc is ref cursor; c rc; i binary_integer; n number; begin\n"
+                        "  open c for select a + 0.5 from " + table + " order by a; fetch c into i; fetch c into n;\n"
+                        "  close c; :r := i * 10 + n; end;"),
+              "22.5") << messages();
+    EXPECT_EQ(result_of("declare cursor c is select a + 0.5 from " + table + " order by a; i binary_integer; n number; "
+                        "begin open c; fetch c into i; fetch c into n; close c; :r := i * 10 + n; end;"),
+              "22.5") << messages();
     EXPECT_EQ(result_of("declare type rc is ref cursor; c rc; x number; y number; z varchar2(5); begin\n"
                         "  open c for select a from " + table + " order by a; fetch c into x; fetch c into y;\n"
                         "  fetch c into z; close c; :r := x * 100 + y * 10 + z; end;"),
