@@ -610,6 +610,9 @@ TEST_F(Codegen, TypeAndRowtypeTakeTheTypesOfWhatTheyName)
             // A whole row into a %ROWTYPE record, its fields the table's columns in order.
             {"r " + pairs + "%rowtype;", "select * into r from " + pairs + " where k = 2; :r := r.name || r.k || r.note || '|';",
              "'two2b  |'"},
+            // The table named by its owner.
+            {"r sys." + pairs + "%rowtype;", "select * into r from " + pairs + " where k = 1; :r := r.name || r.k;",
+             "'one1'"},
             // %TYPE of a column, of a variable and of a record's field, constraints and all.
             {"n " + pairs + ".name%type; m n%type; r " + pairs + "%rowtype; f r.k%type;",
              "n := 'abc'; m := n || n; f := 12.6; :r := m || f;", "'abcabc13'"},
