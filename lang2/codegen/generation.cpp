@@ -946,6 +946,7 @@ uint32_t label_block(gen_t *g, uint32_t label);
 void pdt_resolve_jumps(gen_t *g);
 void gen_case(gen_t *g, uint32_t s);
 void declare_cursor(gen_t *g, uint32_t d);
+void pdt_external_cursor(gen_t *g, uint32_t d);
 explicit_cursor *cursor_named(gen_t *g, uint32_t name);
 void open_cursor(gen_t *g, explicit_cursor *x);
 void cursor_arguments(gen_t *g, explicit_cursor *x, uint32_t call);
@@ -2329,6 +2330,11 @@ void gen_package(gen_t *g, uint32_t unit_body)
             g->package_level = true;
             pdt_gen_declaration(g, d, bodies);
             g->package_level = false;
+        } else if (k == Q_C_BODY) {
+            // A cursor the specification declares whole keeps its state in the body's
+            // variables, where the body's code reaches it.
+            if (is_body)
+                pdt_external_cursor(g, d);
         } else if (k == D_SUBTYP ||
                    (k == D_TYPE && (kind(g, at(g, d, A_TYPE_S)) == D_RECORD || kind(g, at(g, d, A_TYPE_S)) == D_ARRAY ||
                                     kind(g, at(g, d, A_TYPE_S)) == Q_CURSOR))) {
@@ -3781,6 +3787,21 @@ explicit_cursor *new_cursor(gen_t *g, uint32_t node, uint32_t query, const std::
     emit(g, PMC_CLRC, {val(x->record)});
     emit(g, PMC_MOVI, {val(null_constant(g, ty::integer)), val(x->found)});
     return x;
+}
+
+void declare_cursor(gen_t *g, uint32_t d);
+
+// A cursor of another unit, the package specification of the body being generated: its
+// context (its query's text rebuilt, the specification's values in it bound as another unit's
+// package variables), base and pointer made among the body's package variables, and its name
+// declared for the body's code.
+void pdt_external_cursor(gen_t *g, uint32_t d)
+{
+    if (kind(g, d) != Q_C_BODY)
+        fail(g, STATEMENT_KIND, d);
+    g->package_level = true;
+    declare_cursor(g, d);
+    g->package_level = false;
 }
 
 void declare_cursor(gen_t *g, uint32_t d)

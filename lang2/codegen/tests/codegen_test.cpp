@@ -2420,3 +2420,24 @@ TEST_F(Codegen, AGotoGoesToTheLabelOfItsNameInScope)
               "40044")
         << messages();
 }
+// A cursor the specification declares whole lives in the body's variables: the body opens and
+// fetches it, the specification's values in its query bound at each open, and it stays open
+// from call to call of a run.
+TEST_F(Codegen, ABodyOpensAndFetchesTheCursorItsSpecificationDeclares)
+{
+    for (const std::string kind : {"sqlite", "postgres"}) {
+        auto h = host_for(kind);
+        ASSERT_NE(h, nullptr) << kind << ": QUENDAL_PG names the test server";
+        compile_unit("SP", "create package sp is lim number := 3; cursor c (k number) is select a, a * 2 from " + table +
+                               " where a > k and a <= lim order by a; function f return number; function g return number; end;");
+        compile_unit("SP", "create package body sp is\n"
+                           "  function f return number is x number; y number; begin open c(0); fetch c into x, y; return x * 10 + y; end;\n"
+                           "  function g return number is x number; y number; begin fetch c into x, y;\n"
+                           "    if c%notfound then close c; return -1; end if; return x * 10 + y; end;\n"
+                           "end;");
+        EXPECT_EQ(result_of("begin :r := sp.f * 10000 + sp.g * 100 + sp.g; end;"), "122436") << kind << "\n" << messages();
+        EXPECT_EQ(result_of("begin sp.lim := 1; :r := sp.f * 100 + sp.g; end;"), "1199") << kind << "\n" << messages();
+        EXPECT_TRUE(h->cursors.empty()) << kind;
+        h->run("drop table " + table);
+    }
+}
