@@ -132,6 +132,9 @@ struct frame {
     std::vector<item *> items;    // locals, temporaries and cursor records
     std::vector<item *> parameters;
     std::vector<statement> statements;
+    // The one-time initialisations of its first block (a cursor pointer cleared), placed
+    // behind the entry block's start when the frame is lowered.
+    std::vector<statement> first_block;
     uint32_t outgoing = 0;        // bytes of the largest argument block its calls fill
     std::vector<handler> handlers;   // innermost first
     item *result = nullptr;       // a function's result, in the caller's argument block
@@ -187,13 +190,16 @@ struct cursor_text {
     int32_t offset = -1;
 };
 
-// An explicit cursor: its statement's descriptor constant, its record, the values its binds
-// take when it is opened, and whether its last fetch found a row (null before the first).
+// An explicit cursor: its statement's descriptor constant, its record, the word that points at
+// the record while it is open, the values its binds take when it is opened, and whether its
+// last fetch found a row (null before the first).
 struct explicit_cursor {
-    item *text = nullptr;
-    item *record = nullptr;
+    item *text = nullptr;         // its context
+    item *record = nullptr;       // its base
+    item *pointer = nullptr;
     item *found = nullptr;
     std::vector<item *> binds;
+    std::vector<item *> defines;      // its row, where the database puts each fetched column
     std::vector<item *> parameters;   // its parameters' values, set by each OPEN
     std::vector<uint32_t> defaults;   // each parameter's default expression, or 0
     uint32_t index = 0;           // its descriptor's position in the generation state, from 0
@@ -405,6 +411,8 @@ struct pdt_generation_state {
         uint32_t node;            // the loop's D_LOOP
     };
     std::vector<loop_cursor> loop_cursors;
+    // Each cursor variable's row: the defines its fetches take the columns into.
+    std::map<const pdt::item *, std::vector<pdt::item *>> cursor_rows;
     // Set while an assignment's target is found: an index table's record element is then made
     // when it is missing instead of raising 1403.
     bool write_target = false;
@@ -413,7 +421,8 @@ struct pdt_generation_state {
     size_t statement_start = 0;
     // The labels of the enclosing loops, each with its loop's place in loop_exits.
     std::vector<std::pair<std::string, size_t>> loop_labels;
-    std::map<std::string, uint32_t> label_blocks;   // a frame's label and the block it starts
+    std::map<uint32_t, uint32_t> label_blocks;   // a label's declaration and the block it starts
+    std::map<uint32_t, uint32_t> pending_jumps;  // a GOTO's own block and its label's declaration
     int16_t depth = 0;
     // The debug information tree of a unit compiled in debug-information mode, and the
     // objects each entry owns, in the order they were listed.
@@ -568,6 +577,10 @@ extern "C" {
 // Whether the item may be used as class `cls`; pdt_check_type_op gives the item, or ends in 74900.
 bool pdt_type_op_allowed(psi_engine_context *ectx, const pdt::item *it, uint32_t cls);
 const pdt::item *pdt_check_type_op(psi_engine_context *ectx, const pdt::item *it, uint32_t cls);
+// Whether a code node carries attribute `attribute` (0 to 107) by its kind's row of the
+// descriptor nodes' permission table; pdt_check_type_op2 gives the node, or ends in 75900.
+bool pdt_type_op_allowed2(psi_engine_context *ectx, const pdt::code_node *node, uint32_t attribute);
+const pdt::code_node *pdt_check_type_op2(psi_engine_context *ectx, const pdt::code_node *node, uint32_t attribute);
 }
 // A new code node, kept by the state.
 template <class T, class... A> T *pdt_new_node(pdt_emission_state *e, A... args)

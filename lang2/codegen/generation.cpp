@@ -335,8 +335,11 @@ type_info column_type(gen_t *g, uint32_t column, uint32_t node)
     return t;
 }
 
+const record_type *pdt_rowtype_record(gen_t *g, uint32_t attribute);
+
 // X%TYPE takes the type of the variable, field or column X; T%ROWTYPE and C%ROWTYPE make a
 // record of the table's columns or of the cursor's row.
+
 type_info attribute_type(gen_t *g, uint32_t attribute, bool not_null)
 {
     type_info t;
@@ -367,6 +370,20 @@ type_info attribute_type(gen_t *g, uint32_t attribute, bool not_null)
     }
     if (which != "ROWTYPE")
         fail(g, TYPE_KIND, attribute);
+    t.record = pdt_rowtype_record(g, attribute);
+    return t;
+}
+
+// The record a %ROWTYPE names: a field per column of a table, as the table declares it (the
+// table named through a database link or by its owner as well), or per select-list item of a
+// cursor's query.
+const record_type *pdt_rowtype_record(gen_t *g, uint32_t attribute)
+{
+    uint32_t prefix = at(g, attribute, A_NAME);
+    if (kind(g, prefix) == Q_LINK)
+        prefix = at(g, prefix, A_NAME);
+    if (kind(g, prefix) == D_S_ED)
+        prefix = at(g, prefix, A_D_CHAR);
     const uint32_t definition = at(g, prefix, S_DEFN);
     if (kind(g, definition) == Q_TABLE) {
         g->record_types.push_back(std::make_unique<record_type>());
@@ -384,14 +401,12 @@ type_info attribute_type(gen_t *g, uint32_t attribute, bool not_null)
                 f.padded = c.padded;
                 r->fields.push_back(f);
             }
-        t.record = r;
-        return t;
+        return r;
     }
     const uint32_t row = at(g, attribute, S_EXP_TY);
     if (kind(g, row) != D_RECORD)
         fail(g, TYPE_KIND, attribute);
-    t.record = row_type(g, row, attribute);
-    return t;
+    return row_type(g, row, attribute);
 }
 
 // A bound written as a whole number, with or without its sign.
@@ -577,22 +592,30 @@ uint32_t pdt_selected_defn(gen_t *g, uint32_t selected)
     return at(g, at(g, selected, A_D_CHAR), S_DEFN);
 }
 
-// A record's field, selected by name.
+item *pdt_gen_name_ex(gen_t *g, uint32_t name, const record_value *enclosing);
+
+// A record's field, selected by name: the selector looked up among the fields of the record
+// its prefix names (a record variable or parameter, a record field of one, an element of an
+// index table of records).
 item *pdt_gen_selected(gen_t *g, uint32_t selected)
 {
-    if (record_value *r = record_named(g, at(g, selected, A_NAME))) {
-        const std::string field = key(g, at(g, selected, A_D_CHAR));
-        for (size_t i = 0; i < r->fields.size(); ++i)
-            if (r->type->fields[i].name == field)
-                return r->fields[i];
-    }
+    if (record_value *r = record_named(g, at(g, selected, A_NAME)))
+        return pdt_gen_name_ex(g, at(g, selected, A_D_CHAR), r);
     fail(g, UNKNOWN_NAME, selected);
 }
 
 // The data item a name denotes: a variable, constant, parameter or loop index of the unit, a
-// record's field, or another unit's package variable.
-item *pdt_gen_name(gen_t *g, uint32_t name)
+// record's field, or another unit's package variable. With an enclosing record the name is a
+// field of that record and is looked up among its fields alone.
+item *pdt_gen_name_ex(gen_t *g, uint32_t name, const record_value *enclosing)
 {
+    if (enclosing) {
+        const std::string field = key(g, name);
+        for (size_t i = 0; i < enclosing->fields.size(); ++i)
+            if (enclosing->type->fields[i].name == field)
+                return enclosing->fields[i];
+        fail(g, UNKNOWN_NAME, name);
+    }
     // Another unit's package variable: that package's state is bound (and initialised at its
     // first binding) before it is used.
     if (item *x = external_variable(g, name)) {
@@ -605,6 +628,11 @@ item *pdt_gen_name(gen_t *g, uint32_t name)
     if (!b || !b->it)
         fail(g, UNKNOWN_NAME, name);
     return b->it;
+}
+
+item *pdt_gen_name(gen_t *g, uint32_t name)
+{
+    return pdt_gen_name_ex(g, name, nullptr);
 }
 
 uint32_t bind_number(gen_t *g, uint32_t bind)
@@ -915,16 +943,34 @@ void gen_open(gen_t *g, uint32_t statement);
 void gen_fetch(gen_t *g, uint32_t statement);
 void gen_close(gen_t *g, uint32_t statement);
 uint32_t label_block(gen_t *g, uint32_t label);
+void pdt_resolve_jumps(gen_t *g);
 void gen_case(gen_t *g, uint32_t s);
 void declare_cursor(gen_t *g, uint32_t d);
+void pdt_external_cursor(gen_t *g, uint32_t d);
 explicit_cursor *cursor_named(gen_t *g, uint32_t name);
 void open_cursor(gen_t *g, explicit_cursor *x);
 void cursor_arguments(gen_t *g, explicit_cursor *x, uint32_t call);
 void pdt_gen_binds(gen_t *g, const operand &cursor, const std::vector<item *> &values);
+item *pdt_cursor_context_sql(gen_t *g, uint32_t statement, uint32_t query, std::vector<item *> *binds,
+                             std::vector<uint32_t> *into, uint32_t mode);
+item *pdt_cursor_ptr_item(gen_t *g, home where, bool initialise);
+// An element of an index table a row goes to: its record's "<INTO temp>", or its value's.
+struct element_target {
+    uint32_t name = 0;
+    record_value *record = nullptr;
+    item *value = nullptr;
+};
+item *pdt_cursor_base_item(gen_t *g, const item *context, home where);
+void pdt_fetch_targets(gen_t *g, uint32_t name, std::vector<item *> &targets,
+                       std::vector<element_target> &elements);
+void pdt_store_into_elements(gen_t *g, const std::vector<element_target> &elements);
+void pdt_mirror_items(gen_t *g, const std::vector<item *> &targets, std::vector<item *> &list, const item *owner);
+item *pdt_row_define(gen_t *g, ty type, uint32_t max_length, int32_t precision, int32_t scale, const item *owner);
 void pdt_gen_defines(gen_t *g, const operand &cursor, const std::vector<item *> &targets);
 uint32_t sql_type_code(const item *it);
 operand cursor_record_word(explicit_cursor *x);
-void fetch_row(gen_t *g, const operand &record, explicit_cursor *x, const std::vector<item *> &targets, uint32_t none);
+void fetch_row(gen_t *g, const operand &record, explicit_cursor *x, const std::vector<item *> &targets, uint32_t none,
+               item *variable = nullptr);
 item *define_for(gen_t *g, item *target, std::vector<std::pair<item *, item *>> &fetched);
 void take_fetched(gen_t *g, const std::vector<std::pair<item *, item *>> &fetched);
 record_value *new_record(gen_t *g, const std::string &name, const record_type *type, home where);
@@ -1254,8 +1300,22 @@ item *pdt_gen_literal(gen_t *g, uint32_t node)
     return char_constant(g, value);
 }
 
+item *pdt_gen_expr_ex(gen_t *g, uint32_t node, ty want, const record_value *enclosing);
+
 item *pdt_gen_expr(gen_t *g, uint32_t node, ty want)
 {
+    return pdt_gen_expr_ex(g, node, want, nullptr);
+}
+
+// An expression's value; with an enclosing record, a name is that record's field (the
+// selector of a field of an element, generated over the element's record).
+item *pdt_gen_expr_ex(gen_t *g, uint32_t node, ty want, const record_value *enclosing)
+{
+    if (enclosing) {
+        if (kind(g, node) != DI_U_NAM)
+            fail(g, EXPRESSION_KIND, node);
+        return pdt_gen_name_ex(g, node, enclosing);
+    }
     item *v = nullptr;
     if ((kind(g, node) == D_APPLY || kind(g, node) == D_F_CALL) && label_builtin(g, at(g, node, A_NAME)))
         return gen_label_bound(g, node, at(g, node, A_NAME));
@@ -1266,14 +1326,21 @@ item *pdt_gen_expr(gen_t *g, uint32_t node, ty want)
         break;
     case D_NULL_A:
         return null_constant(g, want == ty::none ? ty::integer : want);
-    case D_S_ED:
+    case D_S_ED: {
+        const uint32_t prefix = at(g, node, A_NAME);
+        const uint32_t pk = kind(g, prefix);
+        item *table = pk == D_INDEXE || pk == D_APPLY ? table_named(g, at(g, prefix, A_NAME)) : nullptr;
         if (const uint32_t m = table_method_of(g, node))
             v = table_method(g, node, m, false);
         else if (subprogram *f = function_named(g, node))
             v = call_subprogram(g, node, f, {});
+        else if (table && table->table->record)
+            // A field of an element: the element taken out once, the field read from it.
+            v = pdt_gen_expr_ex(g, at(g, node, A_D_CHAR), want, element_record(g, prefix));
         else
             v = pdt_gen_name(g, node);
         break;
+    }
     case D_INDEXE: {
         // The element's value, taken out of the table.
         item *e = table_element(g, node, false);
@@ -1471,6 +1538,33 @@ record_value *new_record(gen_t *g, const std::string &name, const record_type *t
     return r;
 }
 
+// The type of a select-list item of a query's row: a column's own type, as its table declares
+// it, or the predefined type of an expression's value. With flag 4 a text without a maximum
+// of its own (an expression's) takes the default 2000 bytes.
+type_info pdt_type_node_ex(gen_t *g, uint32_t type, uint32_t node, uint32_t flags)
+{
+    type_info t;
+    switch (kind(g, type)) {
+    case Q_NUMBER:
+        t.type = ty::number;
+        return t;
+    case Q_DATE:
+        t.type = ty::date;
+        return t;
+    case Q_CHAR:
+    case Q_VARCHA:
+        t.type = ty::character;
+        if (!(flags & 4))
+            fail(g, TYPE_KIND, node);
+        t.max_length = 2000;
+        return t;
+    case D_CONSTR:
+        return pdt_gen_type_item(g, type);
+    default:
+        fail(g, TYPE_KIND, node);
+    }
+}
+
 // A cursor FOR loop's index: a record of the row, a field per select-list item named and typed
 // by the item. A text column has no maximum of its own: its field holds up to 2000 bytes.
 const record_type *row_type(gen_t *g, uint32_t row, uint32_t node)
@@ -1484,33 +1578,14 @@ const record_type *row_type(gen_t *g, uint32_t row, uint32_t node)
         for (uint32_t field : elements(g, at(g, declaration, AS_ID), AS_LIST)) {
             record_field f;
             f.name = key(g, field);
-            switch (kind(g, at(g, field, S_OBJ_TY))) {
-            case Q_NUMBER:
-                f.type = ty::number;
-                break;
-            case Q_DATE:
-                f.type = ty::date;
-                break;
-            case Q_CHAR:
-            case Q_VARCHA:
-                f.type = ty::character;
-                f.max_length = 2000;
-                break;
-            case D_CONSTR: {
-                // A column's own type, as its table declares it.
-                const type_info t = pdt_gen_type_item(g, at(g, field, S_OBJ_TY));
-                if (t.record || t.table || t.type == ty::cursor)
-                    fail(g, TYPE_KIND, field);
-                f.type = t.type;
-                f.max_length = t.max_length;
-                f.precision = t.precision;
-                f.scale = t.scale;
-                f.padded = t.padded;
-                break;
-            }
-            default:
+            const type_info t = pdt_type_node_ex(g, at(g, field, S_OBJ_TY), field, 4);
+            if (t.record || t.table || t.type == ty::cursor)
                 fail(g, TYPE_KIND, field);
-            }
+            f.type = t.type;
+            f.max_length = t.max_length;
+            f.precision = t.precision;
+            f.scale = t.scale;
+            f.padded = t.padded;
             type->fields.push_back(f);
         }
     return type;
@@ -2255,6 +2330,11 @@ void gen_package(gen_t *g, uint32_t unit_body)
             g->package_level = true;
             pdt_gen_declaration(g, d, bodies);
             g->package_level = false;
+        } else if (k == Q_C_BODY) {
+            // A cursor the specification declares whole keeps its state in the body's
+            // variables, where the body's code reaches it.
+            if (is_body)
+                pdt_external_cursor(g, d);
         } else if (k == D_SUBTYP ||
                    (k == D_TYPE && (kind(g, at(g, d, A_TYPE_S)) == D_RECORD || kind(g, at(g, d, A_TYPE_S)) == D_ARRAY ||
                                     kind(g, at(g, d, A_TYPE_S)) == Q_CURSOR))) {
@@ -2821,8 +2901,9 @@ record_value *element_record(gen_t *g, uint32_t indexed)
 item *table_element(gen_t *g, uint32_t indexed, bool write)
 {
     item *table = table_named(g, at(g, indexed, A_NAME));
-    const std::vector<uint32_t> keys = elements(g, indexed, AS_EXP);
-    if (!table || keys.size() != 1)
+    // The analysis may leave an element a call, its key an actual.
+    const std::vector<uint32_t> keys = elements(g, indexed, kind(g, indexed) == D_APPLY ? AS_P_ASS : AS_EXP);
+    if (!table || keys.size() != 1 || kind(g, keys[0]) == D_ASSOC)
         fail(g, EXPRESSION_KIND, indexed);
     item *index = pdt_gen_value(g, keys[0], ty::integer);
     const table_type *tt = table->table;
@@ -3080,14 +3161,33 @@ extern "C" {
 
 namespace {
 
-// The block a label starts, made at its first use, by a GOTO before it or by the label.
+// A label's block, made where the label is met: two blocks of a subprogram may each have a
+// label of one name, so a label is known by its declaration.
 uint32_t label_block(gen_t *g, uint32_t label)
 {
-    const std::string k = std::to_string(g->current) + " " + key(g, label);
-    auto found = g->label_blocks.find(k);
-    if (found != g->label_blocks.end())
-        return found->second;
-    return g->label_blocks[k] = pdt_new_block(g);
+    const uint32_t block = pdt_new_block(g);
+    g->label_blocks[label] = block;
+    return block;
+}
+
+// The jumps of the unit bound to their labels once every label has its block: a GOTO branches
+// to a block of its own until then, which names the label's declaration.
+void pdt_resolve_jumps(gen_t *g)
+{
+    for (auto &f : g->frames)
+        for (statement &s : f->statements)
+            for (operand &o : s.ops) {
+                if (o.kind != operand::target)
+                    continue;
+                const auto jump = g->pending_jumps.find(o.block);
+                if (jump == g->pending_jumps.end())
+                    continue;
+                const auto label = g->label_blocks.find(jump->second);
+                if (label == g->label_blocks.end())
+                    fail(g, UNKNOWN_NAME, jump->second);
+                o.block = label->second;
+            }
+    g->pending_jumps.clear();
 }
 
 // CASE: the selector taken once, the choices tried in order; with no choice taken and no
@@ -3176,20 +3276,27 @@ void pdt_gen_goto(pdt_generation_state *g, uint32_t goto_statement)
     // first statement list around the GOTO that holds it; the loops passed on the way up to
     // that list are the ones the GOTO leaves.
     const std::string label = key(g, name);
+    uint32_t declaration = 0;
     auto holds_label = [&](uint32_t list) {
         for (uint32_t st : elements(g, list, AS_LIST))
             if (kind(g, st) == D_LABELE)
                 for (uint32_t id : elements(g, st, AS_ID))
-                    if (key(g, id) == label)
+                    if (key(g, id) == label) {
+                        declaration = id;
                         return true;
+                    }
         return false;
     };
     uint32_t stop = 0;
     for (uint32_t up = at(g, goto_statement, A_UP); up && !stop; up = at(g, up, A_UP))
         if (kind(g, up) == DS_STM ? holds_label(up) : holds(g, up, AS_STM) && holds_label(at(g, up, AS_STM)))
             stop = up;
+    if (!declaration)
+        fail(g, UNKNOWN_NAME, name);
     pdt_gen_leave_scopes(g, stop, goto_statement);
-    emit(g, PMC_BRNCH, {to(label_block(g, name))});
+    const uint32_t pending = pdt_new_block(g);
+    g->pending_jumps[pending] = declaration;
+    emit(g, PMC_BRNCH, {to(pending)});
 }
 
 void pdt_gen_stmts(pdt_generation_state *g, uint32_t list_owner)
@@ -3561,65 +3668,140 @@ uint32_t bind_type_code(gen_t *, const item *it)
     return sql_type_code(it);
 }
 
-// The word of an explicit cursor's record that holds the record's address while it is open.
+// The word of an explicit cursor's pointer that holds its record's address while it is open.
 operand cursor_record_word(explicit_cursor *x)
 {
-    operand word = val(x->record);
-    word.plus = PMC_CURSOR_RECORD;
-    return word;
+    return val(x->pointer);
 }
 
-// An explicit cursor over a query: its text is made once, its record marked closed.
-// A statement's cursor context: its descriptor in the code descriptor (the statement's text and
-// its bind and define counts), a constant of the unit.
-item *pdt_cursor_context_item(gen_t *g, const cursor_text &c)
+// Every statement and cursor is three items: its context (the statement's text, and the
+// counts of its binds and defines, a descriptor of the code descriptor), its base (the record
+// in which the machine keeps the cursor's state) and its pointer (the word the open stores the
+// record's address in, through which it is closed and asked whether it is open).
+//
+// The context of a statement: its text rebuilt, the program values it binds made items in
+// placeholder order (null where a repeated value reuses an earlier placeholder), its INTO
+// targets' names handed out. Mode 3 is an OPEN ... FOR, whose query's select list gives the
+// row a cursor variable's fetch may read; mode 0 any other statement or query.
+item *pdt_cursor_context_sql(gen_t *g, uint32_t statement, uint32_t query, std::vector<item *> *binds,
+                             std::vector<uint32_t> *into, uint32_t mode)
 {
+    std::vector<uint32_t> bind_names;
+    cursor_text c = sql_text_of(g, statement, query, &bind_names, into);
+    if (mode == 3) {
+        // The row's columns: the select items of the first SELECT (a star names none known here).
+        uint32_t first = at(g, query, A_EXP);
+        while (first && kind(g, first) == Q_BINARY)
+            first = at(g, first, A_EXP1);
+        const std::vector<uint32_t> items = elements(g, first, AS_EXP);
+        for (uint32_t i : items)
+            if (kind(g, i) == D_ALL)
+                fail(g, SQL_SHAPE, statement);
+        c.defines = static_cast<uint32_t>(items.size());
+    }
+    for (uint32_t b : bind_names)
+        binds->push_back(b ? pdt_gen_name(g, b) : nullptr);
     g->cursors.push_back(c);
-    item *text = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
-    text->cursor = static_cast<uint32_t>(g->cursors.size());
-    g->constants.push_back(text);
-    return text;
+    item *context = new_item(g, "<cursor " + std::to_string(g->cursors.size()) + ">", ty::none, home::constant);
+    context->cursor = static_cast<uint32_t>(g->cursors.size());
+    g->constants.push_back(context);
+    return context;
 }
 
-// The record of a statement's cursor in its frame, where the machine keeps the cursor's state;
-// it names its context, so that the debugger shows the statement a record runs.
-item *pdt_cursor_base_item(gen_t *g, const item *context)
+// A statement's pointer: the record's address and the word beside it that the open clears. A
+// frame's slots are not cleared when it is entered, so with `initialise` the frame's first
+// block clears it (a package's pointer, a variable of the package, where it is declared):
+// closing a cursor never opened is then 1001.
+item *pdt_cursor_ptr_item(gen_t *g, home where, bool initialise)
 {
-    item *record = new_item(g, "<cursor record>", ty::none, home::cursor);
+    item *pointer = new_item(g, "<cursor ptr>", ty::none, where);
+    pointer->size = 8;
+    if (initialise) {
+        statement s;
+        s.opcode = PMC_CLRC;
+        s.ops = {val(pointer)};
+        if (where == home::package)
+            cur(g).statements.push_back(std::move(s));
+        else
+            cur(g).first_block.push_back(std::move(s));
+    }
+    return pointer;
+}
+
+// The record of a statement's cursor in its frame (or, for a package's cursor, among the
+// package's variables, so that it stays open from call to call); it names its context, so
+// that the debugger shows the statement a record runs.
+item *pdt_cursor_base_item(gen_t *g, const item *context, home where)
+{
+    item *record = new_item(g, "<cursor base>", ty::none, where);
+    record->size = PMC_CURSOR_RECORD;
     record->cursor = context->cursor;
     return record;
+}
+
+// An explicit cursor's row, the defines its fetches take the columns into: a cell per
+// select-list item of the type the analysis gave it (a column's type as its table declares
+// it, an expression's text up to 2000 bytes), so that no fetch's target narrows what the next
+// one gets. A row of other types is mirrored from the first fetch's targets instead.
+void pdt_cursor_row(gen_t *g, explicit_cursor *x, uint32_t query)
+{
+    const uint32_t row = holds(g, query, S_OBJ_TY) ? at(g, query, S_OBJ_TY) : 0;
+    if (kind(g, row) != D_RECORD)
+        return;
+    static const char *const declared[] = {"NUMBER", "NUMERIC", "DECIMAL", "DEC", "FLOAT", "REAL", "INTEGER", "INT",
+                                           "SMALLINT", "VARCHAR2", "VARCHAR", "STRING", "CHAR", "CHARACTER", "DATE"};
+    for (uint32_t declaration : elements(g, row, AS_LIST))
+        for (uint32_t field : elements(g, at(g, declaration, AS_ID), AS_LIST)) {
+            const uint32_t type = at(g, field, S_OBJ_TY);
+            const uint32_t k = kind(g, type);
+            if (k == D_CONSTR) {
+                const uint32_t mark = at(g, type, A_NAME);
+                if (kind(g, mark) != DI_U_NAM ||
+                    std::none_of(std::begin(declared), std::end(declared), [&](const char *d) { return key(g, mark) == d; }))
+                    return;
+            } else if (k != Q_NUMBER && k != Q_DATE && k != Q_CHAR && k != Q_VARCHA) {
+                return;
+            }
+        }
+    for (const record_field &f : row_type(g, row, query)->fields)
+        x->defines.push_back(pdt_row_define(g, f.type, f.max_length, f.precision, f.scale, x->record));
 }
 
 explicit_cursor *new_cursor(gen_t *g, uint32_t node, uint32_t query, const std::string &name)
 {
     if (kind(g, query) != Q_SELECT || !elements(g, query, AS_INTO_).empty())
         fail(g, SQL_SHAPE, node);
-    std::vector<uint32_t> binds, into;
-    cursor_text c = sql_text_of(g, node, query, &binds, &into);
+    std::vector<uint32_t> into;
     g->explicit_cursors.push_back(std::make_unique<explicit_cursor>());
     explicit_cursor *x = g->explicit_cursors.back().get();
-    for (uint32_t b : binds)
-        x->binds.push_back(b ? pdt_gen_name(g, b) : nullptr);
-    x->text = pdt_cursor_context_item(g, c);
+    x->text = pdt_cursor_context_sql(g, node, query, &x->binds, &into, 0);
     x->index = x->text->cursor - 1;
     // A package's cursor keeps its record, and so its state, in the package's variables.
-    if (g->package_level) {
-        x->record = new_item(g, name, ty::none, home::package);
-        x->record->size = PMC_CURSOR_RECORD + 8;
-        x->found = new_item(g, name + "%FOUND", ty::boolean, home::package);
-    } else {
-        x->record = pdt_cursor_base_item(g, x->text);
-        x->record->name = name;
-        x->found = temp(g, ty::boolean);
-    }
-    x->record->cursor = x->text->cursor;
-    // A frame's slots are not cleared when it is entered: the record is marked closed, and
-    // the word an open cursor's record address goes to is cleared, so that closing a cursor
-    // never opened is 1001.
+    x->record = pdt_cursor_base_item(g, x->text, g->package_level ? home::package : home::cursor);
+    x->record->name = name;
+    x->pointer = pdt_cursor_ptr_item(g, g->package_level ? home::package : home::local, true);
+    x->found = g->package_level ? new_item(g, name + "%FOUND", ty::boolean, home::package) : temp(g, ty::boolean);
+    pdt_cursor_row(g, x, query);
+    // The record is marked closed where the cursor is declared, so that a block entered again
+    // finds its cursor closed.
     emit(g, PMC_CLRC, {val(x->record)});
-    emit(g, PMC_CLRC, {cursor_record_word(x)});
     emit(g, PMC_MOVI, {val(null_constant(g, ty::integer)), val(x->found)});
     return x;
+}
+
+void declare_cursor(gen_t *g, uint32_t d);
+
+// A cursor of another unit, the package specification of the body being generated: its
+// context (its query's text rebuilt, the specification's values in it bound as another unit's
+// package variables), base and pointer made among the body's package variables, and its name
+// declared for the body's code.
+void pdt_external_cursor(gen_t *g, uint32_t d)
+{
+    if (kind(g, d) != Q_C_BODY)
+        fail(g, STATEMENT_KIND, d);
+    g->package_level = true;
+    declare_cursor(g, d);
+    g->package_level = false;
 }
 
 void declare_cursor(gen_t *g, uint32_t d)
@@ -3750,21 +3932,9 @@ void gen_open_for(gen_t *g, uint32_t statement, item *v)
     const uint32_t query = at(g, at(g, statement, AS_P_ASS), A_STM);
     if (kind(g, query) != Q_SELECT || !elements(g, query, AS_INTO_).empty())
         fail(g, SQL_SHAPE, statement);
-    // The row's columns: the select items of the first SELECT (a star names none known here).
-    uint32_t first = at(g, query, A_EXP);
-    while (first && kind(g, first) == Q_BINARY)
-        first = at(g, first, A_EXP1);
-    const std::vector<uint32_t> items = elements(g, first, AS_EXP);
-    for (uint32_t i : items)
-        if (kind(g, i) == D_ALL)
-            fail(g, SQL_SHAPE, statement);
-    std::vector<uint32_t> binds, into;
-    cursor_text c = sql_text_of(g, statement, query, &binds, &into);
-    c.defines = static_cast<uint32_t>(items.size());
     std::vector<item *> values;
-    for (uint32_t b : binds)
-        values.push_back(b ? pdt_gen_name(g, b) : nullptr);
-    item *text = pdt_cursor_context_item(g, c);
+    std::vector<uint32_t> into;
+    item *text = pdt_cursor_context_sql(g, statement, query, &values, &into, 3);
     item *buffers = temp(g, ty::integer);
     emit(g, PMC_INSTC2, {cursor_record(v), val(text), cursor_word(v), cursor_word(buffers)});
     // The cell now holds a cursor: its indicator says present.
@@ -3820,25 +3990,129 @@ item *define_for(gen_t *g, item *target, std::vector<std::pair<item *, item *>> 
     return define;
 }
 
-// The fetched values moved to their targets once the row is there.
+// A fetched value stored into its target once the row is there: converted to the target's
+// type when its define is of another, and moved under the target's constraints.
+void pdt_gen_fetch_store(gen_t *g, item *target, item *define)
+{
+    move(g, pdt_convert_fetched(g, target, define), target);
+}
+
 void take_fetched(gen_t *g, const std::vector<std::pair<item *, item *>> &fetched)
 {
     for (const auto &[define, target] : fetched)
-        move(g, pdt_convert_fetched(g, target, define), target);
+        pdt_gen_fetch_store(g, target, define);
+}
+
+// An "<INTO temp>": a record of the current frame of the record's type, new fields of its
+// field types, that takes a row meant for an element of an index table of records.
+record_value *pdt_into_temp(gen_t *g, const record_type *type)
+{
+    return new_record(g, "<INTO temp>", type, home::local);
+}
+
+// The targets a FETCH or SELECT INTO target name stands for, in column order: a record's
+// fields, an element of an index table through a value of its own (an "<INTO temp>" record
+// for a table of records), kept with the name in `elements`, else the name's own item. The
+// element itself is written only once the row is there (pdt_store_into_elements): a fetch
+// that finds no row leaves the table as it was, and a missing element is made rather than
+// raising 1403.
+void pdt_fetch_targets(gen_t *g, uint32_t name, std::vector<item *> &targets, std::vector<element_target> &elements)
+{
+    if (kind(g, name) == D_INDEXE || kind(g, name) == D_APPLY) {
+        if (item *table = table_named(g, at(g, name, A_NAME))) {
+            const table_type *tt = table->table;
+            element_target e;
+            e.name = name;
+            if (tt->record) {
+                e.record = pdt_into_temp(g, tt->record);
+                targets.insert(targets.end(), e.record->fields.begin(), e.record->fields.end());
+            } else {
+                e.value = temp(g, tt->type, tt->max_length);
+                e.value->precision = tt->precision;
+                e.value->scale = tt->scale;
+                e.value->padded = tt->padded;
+                targets.push_back(e.value);
+            }
+            elements.push_back(e);
+            return;
+        }
+    }
+    if (record_value *r = record_named(g, name))
+        targets.insert(targets.end(), r->fields.begin(), r->fields.end());
+    else
+        targets.push_back(pdt_gen_name(g, name));
+}
+
+// Each element written from the value that took its part of the row, made when it is missing.
+void pdt_store_into_elements(gen_t *g, const std::vector<element_target> &elements)
+{
+    for (const element_target &e : elements) {
+        if (e.value) {
+            move(g, e.value, table_element(g, e.name, true));
+            continue;
+        }
+        g->write_target = true;
+        record_value *element = record_named(g, e.name);
+        g->write_target = false;
+        if (!element || element->fields.size() != e.record->fields.size())
+            fail(g, TYPE_KIND, e.name);
+        cur(g).statements.push_back(pdt_new_assign(g, element, e.record->fields));
+    }
+}
+
+// A define of a cursor's row, in the frame (or the package) of the owner: a text of at least
+// the longest VARCHAR2 column, a date in the database's seven bytes, none under a constraint,
+// which the store into each target checks.
+item *pdt_row_define(gen_t *g, ty type, uint32_t max_length, int32_t precision, int32_t scale, const item *owner)
+{
+    const uint32_t current = g->current;
+    g->current = owner->frame;
+    const uint32_t length = type == ty::character ? std::max<uint32_t>(max_length, 2000) : 0;
+    item *it = new_item(g, "<define>", type, owner->where == home::package ? home::package : home::local, length);
+    g->current = current;
+    it->indirect = false;
+    if (type == ty::character)
+        it->size = cell_size(ty::character, length);
+    it->precision = precision;
+    it->scale = scale;
+    it->external = type == ty::date;
+    return it;
+}
+
+// Defines mirroring the targets' types appended to `list`: an integer's as a number, a text's
+// as long as the longest column, so that the first fetch's targets narrow no later one's.
+void pdt_mirror_items(gen_t *g, const std::vector<item *> &targets, std::vector<item *> &list, const item *owner)
+{
+    for (item *target : targets) {
+        if (target->type == ty::integer)
+            list.push_back(pdt_row_define(g, ty::number, 0, 0, -127, owner));
+        else
+            list.push_back(pdt_row_define(g, target->type, target->max_length, target->precision, target->scale, owner));
+    }
 }
 
 // A row fetched into the targets, in order; with no row left the targets stay as they were and
-// the code goes on at block `none`.
-void fetch_row(gen_t *g, const operand &record, explicit_cursor *x, const std::vector<item *> &targets, uint32_t none)
+// the code goes on at block `none`. The database keeps the places a cursor's columns were first
+// defined at until the cursor is parsed again, so the columns go to a row of defines of the
+// cursor's own (an explicit cursor's, owned by its record, or a cursor variable's), made at its
+// first fetch after the targets' types, and from there into each fetch's targets.
+void fetch_row(gen_t *g, const operand &record, explicit_cursor *x, const std::vector<item *> &targets, uint32_t none,
+               item *variable)
 {
+    std::vector<std::pair<item *, item *>> fetched;
+    std::vector<item *> defines;
+    std::vector<item *> &row = x ? x->defines : g->cursor_rows[variable];
     if (x) {
         cursor_text &c = g->cursors[x->index];
         c.defines = std::max(c.defines, static_cast<uint32_t>(targets.size()));
     }
-    std::vector<std::pair<item *, item *>> fetched;
-    std::vector<item *> defines;
-    for (item *target : targets)
-        defines.push_back(define_for(g, target, fetched));
+    if (targets.size() > row.size())
+        pdt_mirror_items(g, std::vector<item *>(targets.begin() + static_cast<std::ptrdiff_t>(row.size()), targets.end()),
+                         row, x ? x->record : variable);
+    for (size_t i = 0; i < targets.size(); ++i) {
+        defines.push_back(row[i]);
+        fetched.push_back({row[i], targets[i]});
+    }
     pdt_gen_defines(g, record, defines);
     emit(g, PMC_FTCHC, {record, to(none)});
     if (x)
@@ -3853,16 +4127,14 @@ void gen_fetch(gen_t *g, uint32_t statement)
     item *v = cursor_variable_named(g, at(g, statement, A_ID));
     explicit_cursor *x = v ? nullptr : cursor_named(g, at(g, statement, A_ID));
     std::vector<item *> targets;
-    for (uint32_t name : elements(g, statement, AS_INTO_)) {
-        if (record_value *r = record_named(g, name))
-            targets.insert(targets.end(), r->fields.begin(), r->fields.end());
-        else
-            targets.push_back(pdt_gen_name(g, name));
-    }
+    std::vector<element_target> into_elements;
+    for (uint32_t name : elements(g, statement, AS_INTO_))
+        pdt_fetch_targets(g, name, targets, into_elements);
     // A cursor variable's row was fixed when it was opened: the machine refuses a column past it.
     const operand record = v ? cursor_record(v) : val(x->record);
     const uint32_t none = pdt_new_block(g), join = pdt_new_block(g);
-    fetch_row(g, record, x, targets, none);
+    fetch_row(g, record, x, targets, none, v);
+    pdt_store_into_elements(g, into_elements);
     emit(g, PMC_BRNCH, {to(join)});
     pdt_start_block(g, none);
     if (x)
@@ -3994,16 +4266,13 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
         // Run once: its program values bound, executed, closed; the rows it touched stay
         // behind for SQL%ROWCOUNT. A transaction's statements (COMMIT, ROLLBACK, SAVEPOINT,
         // SET TRANSACTION, LOCK TABLE) go to the database the same way.
-        std::vector<uint32_t> binds, into;
-        cursor_text c = sql_text_of(g, statement, query, &binds, &into);
         std::vector<item *> values;
-        for (uint32_t i = 0; i < c.binds; ++i)
-            values.push_back(binds[i] ? pdt_gen_name(g, binds[i]) : nullptr);
-        item *text = pdt_cursor_context_item(g, c);
-        item *record = pdt_cursor_base_item(g, text);
-        operand words[2] = {val(record), val(record)};
-        words[0].plus = PMC_CURSOR_RECORD;
-        words[1].plus = PMC_CURSOR_RECORD + 4;
+        std::vector<uint32_t> into;
+        item *text = pdt_cursor_context_sql(g, statement, query, &values, &into, 0);
+        item *record = pdt_cursor_base_item(g, text, home::cursor);
+        item *pointer = pdt_cursor_ptr_item(g, home::local, true);
+        operand words[2] = {val(pointer), val(pointer)};
+        words[1].plus = 4;
         emit(g, PMC_CLRC, {val(record)});
         // Its state and flags too: what an earlier frame left there must not read as the
         // flags of a cursor variable, which INSTC2 would open as one.
@@ -4018,34 +4287,29 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
     }
     if (k != Q_SELECT || elements(g, query, AS_INTO_).empty())
         fail(g, SQL_SHAPE, statement);
-    std::vector<uint32_t> binds, into;
-    cursor_text c = sql_text_of(g, statement, query, &binds, &into);
-    std::vector<item *> bind_values, targets;
-    for (uint32_t i = 0; i < c.binds; ++i)
-        bind_values.push_back(binds[i] ? pdt_gen_name(g, binds[i]) : nullptr);
-    // A character target without a maximum is fetched into a text of the default length 2000
-    // and copied to it once the row is there.
-    std::vector<std::pair<item *, item *>> fetched;
-    // A record target takes a column per field, in order.
+    std::vector<item *> bind_values;
+    std::vector<uint32_t> into;
+    item *text = pdt_cursor_context_sql(g, statement, query, &bind_values, &into, 0);
+    // A record target takes a column per field, in order; an element of an index table of
+    // records takes the row in an "<INTO temp>", which becomes the element only once the one
+    // row is there.
     std::vector<item *> named;
-    for (uint32_t i = 0; i < c.defines; ++i) {
-        if (record_value *r = record_named(g, into[i]))
-            named.insert(named.end(), r->fields.begin(), r->fields.end());
-        else
-            named.push_back(pdt_gen_name(g, into[i]));
-    }
+    std::vector<element_target> elements_into;
+    for (uint32_t name : into)
+        pdt_fetch_targets(g, name, named, elements_into);
+    cursor_text &c = g->cursors[text->cursor - 1];
     c.defines = static_cast<uint32_t>(named.size());
-    for (item *target : named) {
-        // As a fetch's: a target under a constraint the row's value must pass (NOT NULL, a
-        // CHAR's padding) takes the value through a cell of its own.
+    // As a fetch's: a target under a constraint the row's value must pass (NOT NULL, a CHAR's
+    // padding) takes the value through a cell of its own.
+    std::vector<std::pair<item *, item *>> fetched;
+    std::vector<item *> targets;
+    for (item *target : named)
         targets.push_back(define_for(g, target, fetched));
-    }
-    item *text = pdt_cursor_context_item(g, c);
-    item *record = pdt_cursor_base_item(g, text);
-    operand words[2] = {val(record), val(record)};
-    words[0].plus = PMC_CURSOR_RECORD;
-    words[1].plus = PMC_CURSOR_RECORD + 4;
-    // A frame's slots are not cleared when it is entered: the record is marked closed first.
+    item *record = pdt_cursor_base_item(g, text, home::cursor);
+    item *pointer = pdt_cursor_ptr_item(g, home::local, true);
+    operand words[2] = {val(pointer), val(pointer)};
+    words[1].plus = 4;
+    // A record left open by a run of the statement that ended in an error is marked closed.
     emit(g, PMC_CLRC, {val(record)});
     emit(g, PMC_INSTC3, {val(record), val(text), words[0], words[1]});
     pdt_gen_binds(g, val(record), bind_values);
@@ -4063,6 +4327,7 @@ void pdt_gen_sql_statement(pdt_generation_state *g, uint32_t statement)
     pdt_start_block(g, one);
     emit(g, PMC_CLOSC, {words[0], num(1)});
     take_fetched(g, fetched);
+    pdt_store_into_elements(g, elements_into);
 }
 
 } // extern "C"
@@ -4126,11 +4391,13 @@ pdt_generation_state *pdt_gen_comp_unit(psi_engine_context *ectx, uint32_t comp_
         gen_package(g, body);
         if (!g->bind_names.empty())
             fail(g, UNIT_KIND, body);
+        pdt_resolve_jumps(g);
         return g;
     } else {
         fail(g, UNIT_KIND, body);
     }
     add_host_variable_frame(g);
+    pdt_resolve_jumps(g);
     return g;
 }
 

@@ -196,6 +196,13 @@ void pdt_lower_subprogram(emit_t *e, frame &f)
     l->slots = pdt_lower_item_list(e, std::vector<const item *>(f.items.begin(), f.items.end()));
     if (f.depth > 0 && static_cast<uint16_t>(f.depth) > e->greatest_depth)
         e->greatest_depth = static_cast<uint16_t>(f.depth);
+    if (!f.first_block.empty()) {
+        auto place = f.statements.begin();
+        if (place != f.statements.end() && place->kind == statement::block_start)
+            ++place;
+        f.statements.insert(place, f.first_block.begin(), f.first_block.end());
+        f.first_block.clear();
+    }
     for (uint32_t s = 0; s < f.statements.size(); ++s)
         pdt_emit_stmt(e, f.number, s);
     // One entry per choice of each handler, innermost first.

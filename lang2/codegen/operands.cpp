@@ -13,7 +13,7 @@ using emit_t = pdt_emission_state;
 namespace {
 
 enum {
-    NOT_A_LITERAL = 74900, OWNER_KIND = 75202, LITERAL_KIND = 75203, NO_NUMBER_BYTES = 75204, NOT_A_HANDLE = 75204,
+    NOT_A_LITERAL = 74900, NOT_PERMITTED = 75900, OWNER_KIND = 75202, LITERAL_KIND = 75203, NO_NUMBER_BYTES = 75204, NOT_A_HANDLE = 75204,
     WRONG_NODE = 75901
 };
 
@@ -52,6 +52,53 @@ struct class_table {
     }
 };
 const class_table item_classes;
+
+// The descriptor nodes' permission table: four 32-bit words per code-node kind 0 to 182, bit a
+// of the row set when a node of the kind carries attribute a (0 to 107). The type descriptors
+// (1 to 14) carry their size (2), a cursor's row and a date's part their link (5), the
+// instruction-like nodes (15 to 160) their operand list (3) with the commonest pair (55, 97),
+// and the unit, frame and item nodes (161 to 182) the fields of their layouts.
+struct attribute_table {
+    uint32_t rows[183][4] = {};
+    void allow(uint32_t kind, std::initializer_list<uint32_t> attributes)
+    {
+        for (uint32_t a : attributes)
+            rows[kind][a / 32] |= 1u << (a % 32);
+    }
+    attribute_table()
+    {
+        for (uint32_t k : {1, 2, 3, 4, 5, 6, 8, 9, 11, 12, 14})
+            allow(k, {2});
+        allow(7, {5});
+        allow(10, {5});
+        allow(13, {46, 48, 51, 61, 79, 88, 101, 107});
+        for (uint32_t k = 15; k <= 160; ++k)
+            allow(k, {3, 55, 97});
+        allow(161, {1, 4, 84, 95, 104});
+        allow(162, {6, 42, 50, 83});
+        allow(163, {8, 51, 52, 64, 70, 75, 78, 100});
+        allow(164, {9, 39, 40, 54, 62, 68, 82});
+        allow(165, {7, 10, 33, 34});
+        allow(166, {6});
+        allow(167, {11, 71, 84});
+        allow(168, {12, 41, 85});
+        allow(169, {1, 50, 83, 90});
+        allow(170, {2, 13, 35});
+        allow(171, {7, 15, 51, 72, 81, 84, 95, 105});
+        allow(172, {7, 59, 69});
+        allow(173, {16, 17});
+        allow(174, {16, 18});
+        allow(175, {16, 31});
+        allow(176, {16});
+        allow(177, {16, 32});
+        allow(178, {14, 19, 20, 22, 23, 24, 26, 28, 29, 30});
+        allow(179, {16, 25, 36, 37, 106});
+        allow(180, {16, 41});
+        allow(181, {14, 21, 27});
+        allow(182, {16, 41});
+    }
+};
+const attribute_table node_attributes;
 
 // The statement-item kind of each instruction the generation pass makes.
 struct statement_kinds {
@@ -224,6 +271,21 @@ const item *pdt_check_type_op(psi_engine_context *ectx, const item *it, uint32_t
         std::abort();
     }
     return it;
+}
+
+bool pdt_type_op_allowed2(psi_engine_context *, const code_node *node, uint32_t attribute)
+{
+    const uint32_t k = node ? node->kind : 0;
+    return k <= 182 && attribute <= 107 && (node_attributes.rows[k][attribute / 32] >> (attribute % 32) & 1u);
+}
+
+const code_node *pdt_check_type_op2(psi_engine_context *ectx, const code_node *node, uint32_t attribute)
+{
+    if (!pdt_type_op_allowed2(ectx, node, attribute)) {
+        pppjmp(ectx, NOT_PERMITTED, node ? node->kind : 0, attribute);
+        std::abort();
+    }
+    return node;
 }
 
 } // extern "C"

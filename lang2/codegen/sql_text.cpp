@@ -318,7 +318,13 @@ void select_statement(pun_text_builder *b, uint32_t x)
     if (holds(b, x, AS_INTO_)) {
         b->state = INTO;
         for (uint32_t target : elements(b, x, AS_INTO_)) {
-            pun_node(b, target);
+            // An element of an index table (which the analysis may leave a call) is one
+            // target, whose index is no part of the text.
+            const uint32_t k = kind(b, target);
+            if (k == D_INDEXE || k == D_APPLY || k == D_F_CALL)
+                pun_bind(b, target);
+            else
+                pun_node(b, target);
             pun_append(b, " ");
         }
         b->state = VALUE;

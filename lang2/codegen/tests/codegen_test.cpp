@@ -437,6 +437,56 @@ TEST_F(Codegen, AnExplicitCursorIsOpenedFetchedAndClosed)
     h->run("drop table " + table);
 }
 
+// A row fetched or selected into an element of an index table of records goes through an
+// "<INTO temp>": the element is made when it is missing, and only once a row came. (The
+// analysis gives an element no record type, so that it takes a row of one column.)
+TEST_F(Codegen, ARowIntoAnElementOfATableOfRecordsWritesTheElementOnlyOnceTheRowCame)
+{
+    for (const std::string kind : {"sqlite", "postgres"}) {
+        auto h = host_for(kind);
+        ASSERT_NE(h, nullptr) << kind << ": QUENDAL_PG names the test server";
+        const std::string declarations = "declare type one is record (a number); "
+                                         "type ones is table of one index by binary_integer; t ones; p one; q one; n number := 0; "
+                                         "type numbers is table of number index by binary_integer; u numbers; "
+                                         "cursor c is select a * 10 from " + table + " order by a; ";
+        struct Case {
+            std::string body, want;
+        } cases[] = {
+            // A missing element is made by the fetch; an existing one is overwritten whole.
+            {"t(2).a := 7; open c; fetch c into t(5); fetch c into t(2); close c; p := t(5); q := t(2); "
+             ":r := t.count * 10000 + p.a * 100 + q.a;",
+             "21020"},
+            // The database keeps the places a cursor's columns were first defined at: fetches
+            // into other targets still each get their own row.
+            {"open c; fetch c into n; fetch c into p.a; fetch c into t(1); close c; q := t(1); "
+             ":r := n * 10000 + p.a * 100 + q.a;",
+             "102030"},
+            // No row left: the target stays as it was, no element is made.
+            {"open c; loop fetch c into t(9); exit when c%notfound; end loop; fetch c into t(8); close c; "
+             "if t.exists(8) then n := 1; end if; p := t(9); :r := t.count * 1000 + p.a + n;",
+             "1030"},
+            // An element of a table of scalars the same way.
+            {"select a into u(3) from " + table + " where a = 2; open c; fetch c into u(4); close c; "
+             "begin select a into u(5) from " + table + " where a = 99; exception when no_data_found then n := 1; end; "
+             ":r := u(3) * 1000 + u(4) + u.count * 100 + n;",
+             "2211"},
+            // SELECT INTO: the one row makes the element; none (1403) leaves the table alone.
+            {"select a + 40 into t(4) from " + table + " where a = 2; "
+             "begin select a into t(6) from " + table + " where a = 99; exception when no_data_found then n := 1; end; "
+             "p := t(4); :r := t.count * 1000 + p.a * 10 + n;",
+             "1421"},
+        };
+        for (const Case &c : cases) {
+            pl_library_unit *unit = compile(declarations + "begin " + c.body + " end;");
+            EXPECT_EQ(run(unit, 2), (std::vector<std::pair<uint32_t, std::string>>{{1, c.want}}))
+                << kind << "\n" << c.body << "\n" << listing(unit);
+            EXPECT_EQ(status, PEI_FINISHED) << kind << " " << pending << " " << ectx.internal_error;
+            EXPECT_TRUE(h->cursors.empty()) << kind;
+        }
+        h->run("drop table " + table);
+    }
+}
+
 TEST_F(Codegen, ACursorForLoopFetchesEachRowAndClosesItsCursorHoweverItEnds)
 {
     for (const std::string kind : {"sqlite", "postgres"}) {
@@ -560,6 +610,9 @@ TEST_F(Codegen, TypeAndRowtypeTakeTheTypesOfWhatTheyName)
             // A whole row into a %ROWTYPE record, its fields the table's columns in order.
             {"r " + pairs + "%rowtype;", "select * into r from " + pairs + " where k = 2; :r := r.name || r.k || r.note || '|';",
              "'two2b  |'"},
+            // The table named by its owner.
+            {"r sys." + pairs + "%rowtype;", "select * into r from " + pairs + " where k = 1; :r := r.name || r.k;",
+             "'one1'"},
             // %TYPE of a column, of a variable and of a record's field, constraints and all.
             {"n " + pairs + ".name%type; m n%type; r " + pairs + "%rowtype; f r.k%type;",
              "n := 'abc'; m := n || n; f := 12.6; :r := m || f;", "'abcabc13'"},
@@ -1705,6 +1758,20 @@ TEST_F(Codegen, ACursorVariableIsOpenedForAQueryFetchedThroughACopyAndClosed)
                         "  open c for select a * 10 from " + table + " where a = 2; fetch c into y;\n"
                         "  :r := x * 1000 + y; end;"),
               "1020") << messages();
+    // The database keeps the places the columns were first defined at: fetches into other
+    // targets still each get their own row, which an integer target before them does not
+    // narrow.
+    EXPECT_EQ(result_of("declare type rc is ref cursor; c rc; i binary_integer; n number; begin\n"
+                        "  open c for select a + 0.5 from " + table + " order by a; fetch c into i; fetch c into n;\n"
+                        "  close c; :r := i * 10 + n; end;"),
+              "22.5") << messages();
+    EXPECT_EQ(result_of("declare cursor c is select a + 0.5 from " + table + " order by a; i binary_integer; n number; "
+                        "begin open c; fetch c into i; fetch c into n; close c; :r := i * 10 + n; end;"),
+              "22.5") << messages();
+    EXPECT_EQ(result_of("declare type rc is ref cursor; c rc; x number; y number; z varchar2(5); begin\n"
+                        "  open c for select a from " + table + " order by a; fetch c into x; fetch c into y;\n"
+                        "  fetch c into z; close c; :r := x * 100 + y * 10 + z; end;"),
+              "123") << messages();
     // Fetching from a variable that holds no cursor, or past the columns it was opened for.
     const std::string head = "declare type rc is ref cursor; c rc; x number; y number; begin ";
     EXPECT_EQ(result_of(head + "fetch c into x; end;"), "error 1001");
@@ -2340,4 +2407,37 @@ TEST_F(Codegen, AHostBindIsReadAsTheTypeTheHostDescribesItWith)
     EXPECT_EQ(result_of("begin :t := 'x'; :n := 1; :e := add_months(:d, 2); end;"), "nothing");
     EXPECT_EQ(stored_date, (std::vector<uint8_t>{120, 127, 2, 28, 1, 1, 1}));
     callbacks[40] = callbacks[41] = nullptr;
+}
+// Two blocks of one subprogram may each hold a label of one name: a GOTO goes to the label in
+// scope where it stands.
+TEST_F(Codegen, AGotoGoesToTheLabelOfItsNameInScope)
+{
+    EXPECT_EQ(result_of("declare n number := 0; begin\n"
+                        "  begin n := n + 1; goto l; n := n + 100; <<l>> n := n + 10; end;\n"
+                        "  begin goto l; n := n + 1000; <<l>> n := n + 10000; end;\n"
+                        "  <<l>> n := n * 2; if n < 40000 then goto l; end if;\n"
+                        "  :r := n; end;"),
+              "40044")
+        << messages();
+}
+// A cursor the specification declares whole lives in the body's variables: the body opens and
+// fetches it, the specification's values in its query bound at each open, and it stays open
+// from call to call of a run.
+TEST_F(Codegen, ABodyOpensAndFetchesTheCursorItsSpecificationDeclares)
+{
+    for (const std::string kind : {"sqlite", "postgres"}) {
+        auto h = host_for(kind);
+        ASSERT_NE(h, nullptr) << kind << ": QUENDAL_PG names the test server";
+        compile_unit("SP", "create package sp is lim number := 3; cursor c (k number) is select a, a * 2 from " + table +
+                               " where a > k and a <= lim order by a; function f return number; function g return number; end;");
+        compile_unit("SP", "create package body sp is\n"
+                           "  function f return number is x number; y number; begin open c(0); fetch c into x, y; return x * 10 + y; end;\n"
+                           "  function g return number is x number; y number; begin fetch c into x, y;\n"
+                           "    if c%notfound then close c; return -1; end if; return x * 10 + y; end;\n"
+                           "end;");
+        EXPECT_EQ(result_of("begin :r := sp.f * 10000 + sp.g * 100 + sp.g; end;"), "122436") << kind << "\n" << messages();
+        EXPECT_EQ(result_of("begin sp.lim := 1; :r := sp.f * 100 + sp.g; end;"), "1199") << kind << "\n" << messages();
+        EXPECT_TRUE(h->cursors.empty()) << kind;
+        h->run("drop table " + table);
+    }
 }

@@ -171,6 +171,24 @@ TEST_F(Operands, OnlyTheKindsOfAClassPassItsCheck)
     item *variable = make(home::local, 1, 72);
     EXPECT_EQ(internal([&] { pdt_check_type_op(&ectx, variable, 1); }), 74900);
     EXPECT_EQ(pdt_check_type_op(&ectx, variable, 12), variable);
+    // The descriptor nodes carry the attributes of their kinds' rows, and no others.
+    struct node_row {
+        uint16_t kind;
+        uint32_t attribute;
+        bool allowed;
+    };
+    const node_row node_rows[] = {{CN_FRAME_SLOT, 105, true}, {CN_FRAME_SLOT, 106, false}, {CN_CONSTANT, 104, true},
+                                  {CN_CHARACTER, 17, true},   {CN_CHARACTER, 18, false},  {13, 107, true},
+                                  {7, 5, true},               {7, 2, false},              {LT_INTEGER, 2, true},
+                                  {100, 3, true},             {0, 2, false},              {CN_CONSTANT, 108, false}};
+    for (const node_row &r : node_rows) {
+        code_node n(r.kind);
+        EXPECT_EQ(pdt_type_op_allowed2(&ectx, &n, r.attribute), r.allowed) << r.kind << " " << r.attribute;
+    }
+    code_node slot(CN_FRAME_SLOT);
+    EXPECT_EQ(pdt_check_type_op2(&ectx, &slot, 7), &slot);
+    EXPECT_EQ(internal([&] { pdt_check_type_op2(&ectx, &slot, 8); }), 75900);
+    EXPECT_EQ(internal([&] { pdt_check_type_op2(&ectx, nullptr, 2); }), 75900);
     // A chain that holds something other than links is no operand.
     address_node *a = pdt_address_operand(&emit, variable, 0);
     a->next = pdt_new_node<record_field_node>(&emit);
