@@ -93,6 +93,7 @@ struct test_block {
     ~test_block()
     {
         if (engine) ifkupd_close_block_cursors(engine, &block);
+        if (engine) ifkupd_set_block_where(engine, &block, nullptr);
         for (ifrc_record *r : rt.records) delete r;
         for (ifrc_record *r : rt.pending) delete r;
         for (ifrc_record *r : rt.deletes)

@@ -47,9 +47,7 @@ template <typename F> void each_enabled_item(iffm *form, F f)
 
 void free_item_types(pifgc c, iffm *form)
 {
-    for (ifbk *b = form->blocks; b; b = b->next == form->blocks ? nullptr : b->next)
-        for (iffi_item *i = b->items; i; i = i->next == b->items ? nullptr : i->next)
-            if (const iffix_item_type *t = iffix_item_type_of(c, i); t && t->free && i->type_data) t->free(c, i);
+    for (ifbk *b = form->blocks; b; b = b->next == form->blocks ? nullptr : b->next) ifkupd_release_item_records(c, b->items);
 }
 
 constexpr uint32_t kFormRecordSize = 0xB0;
@@ -300,7 +298,7 @@ int32_t iffix_close_form(pifgc c, iffm *form)
     form->groups = nullptr;
     if (form->parameter_lists) nnpmlls(c->common->common_area, form->parameter_lists);
     form->parameter_lists = nullptr;
-    ifzmac_release_trigger_lists(c, form);
+    ifkupd_release_trigger_code(c, form);
     free_code_chains(form);
     iwvc_free_alert_data(form->alerts);
     iwwn_free_chain_data(form->editors);

@@ -96,11 +96,13 @@ inline constexpr uint32_t IFRC_POSTED = 0x10000;
 // ---- block runtime (the parts of a block that queries, locks and commits use)
 inline constexpr int32_t IFBK_UNIQUE_KEY = 0;
 inline constexpr int32_t IFBK_PRIMARY_KEY = 1;
-inline constexpr int32_t IFBK_NON_UPDATEABLE_PRIMARY_KEY = 2;
+inline constexpr int32_t IFBK_NON_UPDATEABLE_PRIMARY_KEY = 8;
 inline constexpr uint32_t IFBK_CONTROL = 0x1;
 inline constexpr uint32_t IFBK_CHECKS_KEY = 0x8;
 inline constexpr uint32_t IFBK_DATABASE = 0x40;
 inline constexpr uint32_t IFBK_HAS_TABLE = 0x80;
+// Of ifbk_runtime::persistent: DEFAULT_WHERE was analysed into analysed_where.
+inline constexpr uint32_t IFBK_WHERE_ANALYSED = 0x800000;
 inline constexpr int32_t IFBK_QUERY_CURSOR = 0;
 inline constexpr int32_t IFBK_INSERT_CURSOR = 1;
 inline constexpr int32_t IFBK_UPDATE_CURSOR = 2;
@@ -168,6 +170,13 @@ struct ifbk_runtime {
     std::vector<iffr_value> saved_criteria;  // as they stood when the query was executed
     std::vector<ifbk_bind_slot> binds;    // one per item slot
     ifrff_reference *where_references = nullptr;  // of DEFAULT_WHERE
+    // DEFAULT_WHERE as analysed: each reference written as its positional name (":1", ":2" ...
+    // in the order of where_references), and their count; set with IFBK_WHERE_ANALYSED.
+    std::string analysed_where;
+    std::string analysed_source;  // the DEFAULT_WHERE text the analysis was made from
+    int32_t where_reference_count = 0;
+    // The block's record class in the record buffer manager (none until made).
+    struct irm_group *record_class = nullptr;
     int32_t item_count = 0;
     int32_t made_here = 0;                // made by ifkupd_create_block_records, freed by its release
     ifbk_trigger_fn trigger = nullptr;
@@ -494,6 +503,22 @@ void ifzenq_leave_savepoint(pifgc c);
 // Rolls the form's transaction back to the savepoint of the current post (whole with full,
 // or when no savepoint is open): 0, or 1 after message 49 when the rollback failed.
 int32_t iftbf_rollback(pifgc c, iffm *form, int32_t full);
+
+// The failure of the last failing operation: what is pending while the operation runs (the
+// database error code and an error text; the failing place and the message buffer are the
+// engine context's), and what ifbk_record_failure stored of it for the error built-ins.
+struct ifbk_failure {
+    int32_t pending_code = 0;
+    std::string pending_text;
+    bool has_pending_text = false;
+    iffi_item *item = nullptr;
+    std::string value;
+    bool has_value = false;
+    std::string error_text;
+    int32_t database_code = 0;
+    std::string message;
+};
+ifbk_failure *ifbk_failure_state(pifgc c);
 
 // The form's transaction state that posting and commit keep.
 struct ifkcom_state {

@@ -425,34 +425,6 @@ int32_t ifz_page_attribute(pifgc c, int32_t page, const char *attribute)
     return 0;
 }
 
-int32_t ifz_item_display_attribute(pifgc c, iffi_item *item, ifrc_record *record, const char *name)
-{
-    if (!item || !record || item->slot < 0) return 1;
-    const iffm *form = c->ifgc_cfm;
-    uint8_t attribute = 0, flags = 0;
-    if (!name || strcasecmp(name, "NORMAL") != 0) {
-        for (int32_t k = 0; name && form && k < form->visual_attribute_count && k < 255; ++k)
-            if (form->visual_attributes[k] && strcasecmp(form->visual_attributes[k], name) == 0) {
-                attribute = uint8_t(k + 1);
-                break;
-            }
-        if (!attribute && name && *name) {
-            const int32_t position = ittb_find_attr_by_name(c->common, name);
-            if (position > 0 && position < 256) attribute = uint8_t(position), flags = IFFR_LOGICAL_ATTRIBUTE;
-        }
-        if (!attribute) {
-            const ifbk *block = item->iffi_own;
-            ifzmsg_issue(c, 102, block && block->name ? block->name : "", item->name ? item->name : "");
-            return 1;
-        }
-    }
-    if (record->values.size() <= size_t(item->slot)) record->values.resize(size_t(item->slot) + 1);
-    iffr_value &value = record->values[size_t(item->slot)];
-    value.attribute = attribute;
-    value.iffr_flg = uint8_t((value.iffr_flg & ~IFFR_LOGICAL_ATTRIBUTE) | flags);
-    return 0;
-}
-
 // ---- copying into a reference
 
 int32_t ifrg_copy_to_reference(pifgc c, const char *value, size_t value_length, const char *reference,

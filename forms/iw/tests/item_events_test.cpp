@@ -13,6 +13,7 @@
 #include "ict.h"
 #include "icrg.h"
 #include "iffix.h"
+#include "ifkupd_records.h"
 #include "iftbf.h"
 #include "ifz.h"
 #include "ifzmac.h"
@@ -803,11 +804,11 @@ TEST_F(TerminalAttributes, ADisplayedItemsAttributeShowsInTheRecordsField)
     load({});
     load_terminal();
     const auto plain = colours(0);
-    ASSERT_EQ(ifz_item_display_attribute(c, item("CODE"), block->runtime->records[0], "WARNING"), 0);
+    ASSERT_EQ(ifkupd_set_item_attr(c, item("CODE"), block->runtime->records[0], "WARNING"), 0);
     iffix_mark_item_pending(c, item("CODE"));
     iwwn_set_widget(c, item("CODE"));
     EXPECT_EQ(colours(0), warning()) << "yellow on red, as the terminal defines WARNING";
-    ASSERT_EQ(ifz_item_display_attribute(c, item("CODE"), block->runtime->records[0], "NORMAL"), 0);
+    ASSERT_EQ(ifkupd_set_item_attr(c, item("CODE"), block->runtime->records[0], "NORMAL"), 0);
     iffix_mark_item_pending(c, item("CODE"));
     iwwn_set_widget(c, item("CODE"));
     EXPECT_EQ(colours(0), plain);
