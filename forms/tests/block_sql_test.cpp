@@ -26,6 +26,8 @@
 #include "ifrlf.h"
 #include "ifzmac.h"
 #include "iffix.h"
+#include "ickds.h"
+#include "ifzgch_properties.h"
 #include "precomp.h"
 
 namespace {
@@ -957,6 +959,103 @@ TEST_P(Forms, DefaultWhereReferencesComeFirst)
     // A name that is no item of the form is refused.
     detail.rt.default_where = "k > :M.NOTHING";
     EXPECT_EQ(iftmnu_execute_query(c, &detail.block, 0), 2000);
+}
+
+// A DEFAULT_WHERE is analysed once: its references become positional names bound first, a
+// global is bound with the value it has at each query, the block's WHERE part reads the
+// positional text and the block property shows the names again; a name that resolves to
+// nothing fails the analysis.
+TEST_P(Forms, DefaultWhereIsAnalysedOnceAndShownBackByName)
+{
+    const std::string t = make_table("k integer, a varchar(10)");
+    for (int k = 1; k <= 6; ++k) sql("insert into " + t + " values (" + std::to_string(k) + ", 'a:" + std::to_string(k) + "')");
+    test_block master("none", {{"MK", 0, ICT_NUMBER}}, true);
+    test_block detail(t, {{"K", IFFI_BASE_TABLE, ICT_NUMBER}, {"A", IFFI_BASE_TABLE}}, true);
+    use(detail);
+    master.engine = c;
+    master.block.name = "M";
+    detail.block.name = "D";
+    detail.block.next = &master.block;
+    master.block.next = &detail.block;
+    master.rt.current = master.add_record({"1"});
+    ASSERT_EQ(ickds_set_global(c, "HIGH", 4, "5", 1), 0);
+    const char where[] = "WHERE k > :M.MK and k < &global.high and a <> 'x:1' and k::integer >= 0";
+    char text[160];
+    size_t length = 0;
+    if (GetParam() == "sqlite") {
+        // SQLite has no casts of that form.
+        ASSERT_EQ(ifzgch_set_block_property(c, &detail.block, 35, 0, where, std::strlen(where) - 20), 0)
+            << c->last_message;
+    } else {
+        ASSERT_EQ(ifzgch_set_block_property(c, &detail.block, 35, 0, where, std::strlen(where)), 0) << c->last_message;
+    }
+    EXPECT_EQ(ifbk_block_part(c, &detail.block, 31), 2);
+    const std::string positional = reinterpret_cast<const char *>(ifbk_block_part(c, &detail.block, 40));
+    const std::string expected = "k > :1 and k < :2 and a <> 'x:1'";
+    EXPECT_EQ(positional.substr(0, expected.size()), expected);
+    ASSERT_EQ(ifzgch_block_property(c, &detail.block, 35, sizeof text, text, &length), 0);
+    const std::string named = "k > :M.MK and k < :GLOBAL.high and a <> 'x:1'";
+    EXPECT_EQ(std::string(text, length).substr(0, named.size()), named);
+    // Cut to the buffer: the part that fits, and 3.
+    EXPECT_EQ(ifbkf_where_text_named(c, &detail.block, text, &length, 10), 3);
+    EXPECT_STREQ(text, "k > :M.MK");
+
+    detail.rt.order_by = "k";
+    ASSERT_EQ(iftmnu_execute_query(c, &detail.block, 0x20000000), 0) << c->last_message << " " << c->last_error;
+    EXPECT_EQ(detail.column("K"), (std::vector<std::string>{"2", "3", "4"}));
+    EXPECT_EQ(sql("select k from " + t + " where k > 1 and k < 5 order by k"), "2\n3\n4");
+    ASSERT_EQ(ickds_set_global(c, "HIGH", 4, "4", 1), 0);
+    detail.criterion("A", "a:3");
+    ASSERT_EQ(iftmnu_execute_query(c, &detail.block, 0x20000000), 0) << c->last_message;
+    EXPECT_EQ(detail.column("K"), (std::vector<std::string>{"3"})) << "the global's value now, the criterion :3";
+    EXPECT_NE(iftmnu_last(c)->text.find(" and (A=:3)"), std::string::npos) << iftmnu_last(c)->text;
+
+    // A name that is neither an item, a global, a system variable nor a parameter.
+    EXPECT_EQ(ifzgch_set_block_property(c, &detail.block, 35, 0, "k > :M.NOTHING", 14), 1);
+    EXPECT_EQ(ifbk_block_part(c, &detail.block, 31), 0);
+    EXPECT_FALSE(detail.rt.persistent & IFBK_WHERE_ANALYSED);
+    // An empty text drops the analysis and the query has no DEFAULT_WHERE.
+    EXPECT_EQ(ifzgch_set_block_property(c, &detail.block, 35, 0, "", 0), 0);
+    detail.clear_criteria();
+    ASSERT_EQ(iftmnu_execute_query(c, &detail.block, 0x20000000), 0) << c->last_message;
+    EXPECT_EQ(detail.column("K").size(), 6u);
+}
+
+// The key and locking modes set through the block property go through the block's own rules:
+// a primary-key mode needs a key item (message 12, mode unchanged); NON_UPDATEABLE_PRIMARY_KEY
+// reads back by name, takes the key items' updateable property, and an update leaves the key.
+TEST_P(Forms, KeyModesSetThroughTheBlockPropertyKeepTheirRules)
+{
+    const std::string t = make_table("k integer, a varchar(10)");
+    sql("insert into " + t + " values (1, 'one')");
+    test_block b(t, {{"K", IFFI_BASE_TABLE | 0x40}, {"A", IFFI_BASE_TABLE | 0x40}}, true);
+    use(b);
+    char text[64];
+    size_t length = 0;
+    EXPECT_EQ(ifzgch_set_block_property(c, &b.block, 9, 30, nullptr, 0), 1);
+    EXPECT_STREQ(c->last_message, "Block B has no primary key item.");
+    EXPECT_EQ(ifbkf_key_mode_word(c, &b.block), IFBK_UNIQUE_KEY);
+    b.item("K")->iffi_flg |= IFFI_PRIMARY_KEY;
+    ASSERT_EQ(ifzgch_set_block_property(c, &b.block, 9, 30, nullptr, 0), 0);
+    EXPECT_EQ(ifbkf_key_mode_word(c, &b.block), 8);
+    ASSERT_EQ(ifzgch_block_property(c, &b.block, 9, sizeof text, text, &length), 0);
+    EXPECT_EQ(std::string(text, length), "NON_UPDATEABLE_PRIMARY_KEY");
+    EXPECT_FALSE(b.item("K")->iffi_flg & 0x40);
+    ASSERT_EQ(ifzgch_set_block_property(c, &b.block, 10, 27, nullptr, 0), 0);
+    EXPECT_EQ(ifbkf_locking_mode(c, &b.block), 3);
+    EXPECT_EQ(ifzgch_set_block_property(c, &b.block, 10, 28, nullptr, 0), 1) << "no locking mode";
+    ASSERT_EQ(ifzgch_set_block_property(c, &b.block, 10, 26, nullptr, 0), 0);
+    EXPECT_EQ(ifbkf_locking_mode(c, &b.block), 2);
+
+    ASSERT_EQ(iftmnu_execute_query(c, &b.block, 0x20000000), 0) << c->last_message;
+    ASSERT_EQ(b.rt.records.size(), 1u);
+    ASSERT_EQ(ifkupd_begin_change(c, &b.block, b.rt.records[0], b.item("A"), 1, 1, 1), 0) << c->last_message;
+    b.change(b.rt.records[0], "A", "uno");
+    ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0) << c->last_message;
+    EXPECT_EQ(sql("select k, a from " + t), "1|uno");
+    std::string update = cursor_text(b.rt, IFBK_UPDATE_CURSOR);
+    update.replace(update.find(t), t.size(), "T");
+    EXPECT_EQ(update, "UPDATE T SET A=:1 WHERE K=:2") << "the key is not written";
 }
 
 // A record changed again after POST posts again at the commit; a whole rollback gives the

@@ -11,6 +11,7 @@
 #include "ifkupd_records.h"
 #include "ifkupd_relocate.h"
 #include "iffix.h"
+#include "iffrf_values.h"
 #include "ip.h"
 #include "iw.h"
 #include "iftbf.h"
@@ -277,6 +278,7 @@ int32_t iffix_close_form(pifgc c, iffm *form)
 {
     if (!form) return 0;
     ifz_free_form_menu_texts(c, form);
+    ifrc_forget_position(c, form);
     if (form->blocks) ifkupd_release_block_records(c, form->blocks);
     if (c->first_form_ref == form) c->first_form_ref = nullptr;
     ipfbv_release_form_code(c->language, c, form);

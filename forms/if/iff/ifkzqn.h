@@ -60,7 +60,7 @@ inline constexpr uint32_t IFKR_QUERY_BINDS = 0x40000000; // the block's query bi
 struct iffr_value {
     std::string text;      // the value as the item shows it (dates in the item's mask)
     bool present = false;  // false: the value is empty (NULL)
-    uint8_t iffr_flg = 0;  // 0x2 changed since fetched or created, 0x4 valid
+    uint8_t iffr_flg = 0;  // 0x2 changed since fetched or created, 0x4 valid, 0x40 current unit
     uint8_t kind = 0;      // how the value was stored (IFFR_KIND_*)
     // The display attribute of the value in its record (0: the item's own): a visual attribute
     // of the form by its 1-based position, or with IFFR_LOGICAL_ATTRIBUTE a logical attribute of
@@ -68,6 +68,7 @@ struct iffr_value {
     uint8_t attribute = 0;
 };
 inline constexpr uint8_t IFFR_LOGICAL_ATTRIBUTE = 0x20;
+inline constexpr uint8_t IFFR_CURRENT_UNIT = 0x40;
 inline constexpr uint8_t IFFR_KIND_INTERNAL = 0x1, IFFR_KIND_TEXT = 0x2, IFFR_KIND_TEXT_TYPE = 0x3,
                          IFFR_KIND_DEFAULT = 0x8, IFFR_KIND_HELD = 0x10, IFFR_KIND_RAW = 0x21;
 struct ifrc_record {
@@ -519,6 +520,18 @@ struct ifbk_failure {
     std::string message;
 };
 ifbk_failure *ifbk_failure_state(pifgc c);
+// The unit whose item values carry the current-unit mark (IFFR_CURRENT_UNIT): no block (every
+// block of the form), a block (its displayed records), a record of it, or one item's value
+// there; whether it is remembered and whether it is marked now.
+struct ifrc_marked_unit {
+    bool remembered = false, marked = false;
+    iffm *form = nullptr;
+    ifbk *block = nullptr;
+    ifrc_record *record = nullptr;
+    int32_t number = 0;
+    iffi_item *item = nullptr;
+};
+ifrc_marked_unit *ifrc_unit_state(pifgc c);
 
 // The form's transaction state that posting and commit keep.
 struct ifkcom_state {

@@ -12,6 +12,7 @@
 #include "ic_check.h"
 #include "iq.h"
 #include "iffix.h"
+#include "iffrf_values.h"
 #include "ifkzqn.h"
 #include "iftbf.h"
 #include "iftbf_status.h"
@@ -623,6 +624,10 @@ int32_t ifrg_remove_record(pifgc c, ifbk *block, ifrc_record *record, int32_t po
         if (run->start_record == record) run->start_record = run->target_record;
         if (run->failure_record == record) run->failure_block = nullptr;
         if (run->block == block && run->record == record) iftbf_set_record(c, nullptr, position);
+    }
+    if (const ifrc_marked_unit *unit = ifrc_unit_state(c); unit && unit->remembered && unit->record == record) {
+        ifrc_release_saved_position(c);
+        ifrc_forget_position(c, nullptr);
     }
     if (rt->current == record) rt->current = nullptr;
     ifrc_list_remove(rt->records, record);
