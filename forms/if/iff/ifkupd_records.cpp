@@ -243,7 +243,7 @@ int32_t ifkupd_set_item_attr(pifgc c, iffi_item *item, ifrc_record *record, cons
         }
         if (!attribute) {
             const ifbk *block = item->iffi_own;
-            ifzmsg_issue(c, 102, block && block->name ? block->name : "", name);
+            ifzmsg_issue(c, 102, block && block->name ? block->name : "", item->name ? item->name : "");
             return 1;
         }
     }
