@@ -1087,6 +1087,13 @@ TEST_P(Forms, WhereAnalysisListColumnsTheDatabaseErrorAndTheRecordClass)
     EXPECT_NE(failure->database_code, 0);
     EXPECT_EQ(failure->pending_code, 0) << "the pending state is reset";
     EXPECT_EQ(lda.return_code, 0);
+    // An ON-FETCH that fails over the block's table leaves the database's error for the report.
+    detail.triggers = {{50, 1}};
+    EXPECT_NE(upiosq(&lda, cursor, "select x from forms_no_such_table", -1), 0);
+    EXPECT_EQ(ifkint_fetch_records(c, &detail.block), 1);
+    EXPECT_NE(failure->database_code, 0);
+    EXPECT_EQ(failure->message, database_text);
+    detail.triggers.clear();
     upicls(&lda, cursor);
 
     uint32_t failed = 0;
