@@ -870,6 +870,24 @@ TEST_F(Walks, APreFormFailureEndsTheRunWithoutPostForm)
     EXPECT_EQ(h.log, (std::vector<std::string>{"PRE-FORM"}));
 }
 
+// A PRE-FORM that fails ends the first form's run at once: no block is entered and POST-FORM
+// does not fire.
+TEST_F(Walks, AFailingPreFormEndsTheRunWithoutPostForm)
+{
+    walk w;
+    host h(c);
+    w.bodies(h, c, [&](const std::string &at) { return at == "PRE-FORM" ? 1 : 0; });
+    toolkit t(c);
+    ASSERT_NE(t.view, nullptr);
+    f.run.form = &w.form;
+    f.run.validation_unit = 1;
+    c->ifgc_cfm = &w.form;
+    ASSERT_EQ(ifzmac_init_frames(c), 0);
+    EXPECT_NE(ifzent_run_form(c, 1, 1, nullptr), 0);
+    c->common->application = nullptr;
+    EXPECT_EQ(h.log, (std::vector<std::string>{"PRE-FORM"}));
+}
+
 TEST_F(Walks, AFailingPostRecordKeepsTheCursorAtTheRecordsStartingItem)
 {
     walk w;

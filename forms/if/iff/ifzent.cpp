@@ -43,7 +43,8 @@ int32_t record_number(const ifxc *run)
 {
     const ifbk_runtime *rt = run->block ? run->block->runtime : nullptr;
     if (!rt || !run->record) return 0;
-    if (rt->current == run->record && rt->current_number > 0) return rt->current_number;
+    for (const int32_t n : {run->record_number, rt->current_number})
+        if (n > 0 && size_t(n) <= rt->records.size() && rt->records[size_t(n - 1)] == run->record) return n;
     for (size_t k = 0; k < rt->records.size(); ++k)
         if (rt->records[k] == run->record) return int32_t(k + 1);
     return 0;
