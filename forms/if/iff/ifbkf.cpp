@@ -12,6 +12,7 @@
 #include "ifbkf.h"
 #include "ic_check.h"
 #include "db.h"
+#include "iffix.h"
 #include "ifrff.h"
 #include "ic_units.h"
 #include "icrg.h"
@@ -168,7 +169,13 @@ int32_t ifbk_record_failure(pifgc c)
     f->item = c->failing_item;
     f->has_value = false;
     f->value.clear();
-    if (c->failing_item && c->failing_record) {
+    // Only a record its item's block still holds is read: a failure kept from earlier may name
+    // one that is gone.
+    const ifbk *owner = c->failing_item ? iffix_item_block(c, c->failing_item) : nullptr;
+    const bool held = owner && owner->runtime &&
+                      std::find(owner->runtime->records.begin(), owner->runtime->records.end(), c->failing_record) !=
+                          owner->runtime->records.end();
+    if (c->failing_item && c->failing_record && held) {
         const auto *record = static_cast<const ifrc_record *>(c->failing_record);
         const size_t slot = size_t(c->failing_item->slot);
         if (c->failing_item->slot >= 0 && slot < record->values.size()) {

@@ -195,6 +195,7 @@ int32_t ifrc_lock_record(pifgc c, ifbk *block, ifrc_record *record, int32_t repo
                 ifzmsg_issue(c, 27);
             } else {
                 ifzmsg_issue(c, status == ICCD_NO_MORE_ROWS || error == 1403 || error == 8005 ? 59 : 26);
+                ifbk_set_failure_position(c, record, nullptr, rt.current_number);
                 ifbk_take_db_error(c, nullptr);
                 ifbk_record_failure(c);
             }

@@ -11,6 +11,7 @@
 
 #include "ic_check.h"
 #include "iq.h"
+#include "ifbkf.h"
 #include "iffix.h"
 #include "iffrf_values.h"
 #include "ifkzqn.h"
@@ -625,6 +626,7 @@ int32_t ifrg_remove_record(pifgc c, ifbk *block, ifrc_record *record, int32_t po
         if (run->failure_record == record) run->failure_block = nullptr;
         if (run->block == block && run->record == record) iftbf_set_record(c, nullptr, position);
     }
+    if (c->failing_record == record) ifbk_set_failure_position(c, nullptr, nullptr, 0);
     if (const ifrc_marked_unit *unit = ifrc_unit_state(c); unit && unit->remembered && unit->record == record) {
         ifrc_release_saved_position(c);
         ifrc_forget_position(c, nullptr);
