@@ -1053,6 +1053,9 @@ TEST_P(Forms, WhereAnalysisListColumnsTheDatabaseErrorAndTheRecordClass)
         << c->last_message;
     EXPECT_EQ(detail.rt.analysed_where, "a = 'it''s :M.MK' and b = :1 and a::text = :2");
     EXPECT_EQ(ifbk_block_part(c, &detail.block, 31), 2);
+    // A reference right after a colon does not make a cast of it.
+    ASSERT_EQ(ifkupd_set_block_where(c, &detail.block, "b = ':':&M.MK"), 0);
+    EXPECT_EQ(detail.rt.analysed_where, "b = ':': :1");
     EXPECT_EQ(ifkupd_set_block_where(c, &detail.block, "b = :parameter.region"), 1);
     EXPECT_NE(std::string(c->last_message).find("Parameter region is not in list"), std::string::npos) << c->last_message;
     EXPECT_EQ(ifbk_block_part(c, &detail.block, 40), 0) << "no DEFAULT_WHERE is left";

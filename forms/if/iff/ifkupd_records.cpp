@@ -212,6 +212,8 @@ int32_t ifkupd_set_block_where(pifgc c, ifbk *block, const char *text)
                 ifrff_free_references(c, head);
                 return 1;
             }
+            // A name right after a colon keeps apart from it: "::" would read as a cast.
+            if (!out.empty() && out.back() == ':') out.push_back(' ');
             out += ":" + std::to_string(++count);
             i = end;
             continue;
