@@ -1404,6 +1404,32 @@ struct Server : Modules {
     std::string backends() { return psql("select count(*) from pg_stat_activity where usename = '" + role + "'"); }
 };
 
+// User names and passwords reach the server in the case they were given, on every kind of
+// database: a role whose name and password mix cases logs on, and the password in other
+// letters does not.
+TEST_F(Server, AMixedCaseUserAndPasswordLogOnAsGiven)
+{
+    const std::string mixed = "Forms_Mixed" + std::to_string(getpid());
+    psql("drop role if exists \\\"" + mixed + "\\\"");
+    psql("create role \\\"" + mixed + "\\\" login password '" + secret + "' in role forms_password_login");
+    ASSERT_EQ(psql("select count(*) from pg_roles where rolname = '" + mixed + "'"), "1");
+    for (const auto &[password, connects] : {std::pair{secret, true}, {std::string("tr1cky-pw"), false}}) {
+        ASSERT_EQ(icgc_set_connect_strings(c->common, (mixed + "/" + password + "@" + database).c_str(), nullptr), IC_OK);
+        ifkint_session session{};
+        char error[81] = {};
+        EXPECT_EQ(ifkint_logon(c, error, 0, 1, &session) == 0, connects) << password << ": " << error;
+        if (connects) {
+            f.run.session = f.run.session_in_use = &session;
+            EXPECT_EQ(psql("select count(*) from pg_stat_activity where usename = '" + mixed + "'"), "1");
+            EXPECT_EQ(ifkint_logout(c), 0);
+            f.run.session = f.run.session_in_use = nullptr;
+        }
+        if (!connects && session.area && session.owned) icgc_free(c->common, session.area);
+    }
+    icgc_set_connect_strings(c->common, nullptr, nullptr);
+    psql("drop role if exists \\\"" + mixed + "\\\"");
+}
+
 TEST_F(Server, FormsOpenedBesideOthersOnTheirOwnOrASharedSession)
 {
     ASSERT_EQ(icgc_set_connect_strings(c->common, (role + "/" + secret + "@" + database).c_str(), nullptr), IC_OK);
