@@ -189,11 +189,13 @@ int32_t set_lov_column_property(pifgc e, const ibfrun_value *in)
     const int32_t property = in[2].integer;
     if (property != 1412 && property != 1508) return ifzmsg_issue(e, 431), 1;
     const int32_t column = in[1].integer;
-    if (column < 1 || size_t(column) > l->mappings.size()) return ifzmsg_issue(e, 432, l->name ? l->name : ""), 1;
-    iflvh_mapping &m = l->mappings[size_t(column - 1)];
-    if (property == 1412) m.runtime_title = in[4].null ? std::string() : in[4].text;
-    else m.width = form_units(e, in[3].real);
-    return 0;
+    const bool width = property != 1412;
+    const bool titled = !width && !in[4].null && !in[4].text.empty();
+    const int32_t status = ifbkf_build_element_list(e, l, column, width ? form_units(e, in[3].real) : 0,
+                                                    titled ? in[4].text.c_str() : nullptr,
+                                                    titled ? in[4].text.size() : 0, width);
+    if (status == 1) return ifzmsg_issue(e, 432, l->name ? l->name : ""), 1;
+    return status ? 1 : 0;
 }
 
 // SHOW_LOV (id) and (id, x, y): TRUE when a row was chosen, FALSE when the list was cancelled.

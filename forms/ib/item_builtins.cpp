@@ -13,6 +13,7 @@
 #include "media_items.h"
 #include "item_types.h"
 #include "ifz.h"
+#include "ifkupd_records.h"
 
 namespace {
 
@@ -163,10 +164,8 @@ int32_t ibm_display_item(ipgch c, int32_t id, const char *attribute, size_t leng
     ifbk *block = iffix_item_block(e, item);
     ifrc_record *record = block && block->runtime ? block->runtime->current : nullptr;
     if (!record) return 1;
-    if (ifz_item_display_attribute(e, item, record, name) != 0) return 1;
     // The item's rows show the record's attribute when the screen is next brought up to date.
-    iffix_mark_item_pending(e, item);
-    return 0;
+    return ifkupd_set_item_attr(e, item, record, name) != 0 ? 1 : 0;
 }
 
 int32_t ibm_convert_other_value(ipgch c, int32_t id)

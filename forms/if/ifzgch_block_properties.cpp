@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "ifbkf.h"
+#include "ifkupd_records.h"
 #include "ifkzqn.h"
 #include "ifz.h"
 #include "ifzgch_properties.h"
@@ -123,7 +125,19 @@ int32_t ifzgch_block_property(pifgc c, ifbk *block, int32_t selector, size_t siz
     case 31: text = rt && rt->hint ? rt->hint : ""; break;
     case 33: text = block->next_navigation ? block->next_navigation->name : ""; break;
     case 34: text = block->previous_navigation ? block->previous_navigation->name : ""; break;
-    case 35: text = rt && rt->default_where ? rt->default_where : ""; break;
+    case 35: {
+        // An analysed text shows its references by name again.
+        if (!rt) break;
+        if (!(rt->persistent & IFBK_WHERE_ANALYSED)) {
+            text = rt->default_where ? rt->default_where : "";
+            break;
+        }
+        std::string named(rt->analysed_where.size() + 64 * size_t(rt->where_reference_count) + 1, '\0');
+        size_t n = 0;
+        ifbkf_where_text_named(c, block, named.data(), &n, named.size());
+        text.assign(named.data(), n);
+        break;
+    }
     case 36:
         text = block->navigation_style == 1 ? "CHANGE_RECORD" : block->navigation_style == 2 ? "CHANGE_BLOCK" : "SAME_RECORD";
         break;
@@ -159,20 +173,21 @@ int32_t ifzgch_set_block_property(pifgc c, ifbk *block, int32_t selector, int32_
     switch (selector) {
     case 9:
         if (!rt) return 1;
-        if (value == 28) rt->key_mode = IFBK_UNIQUE_KEY;
-        else if (value == 29) rt->key_mode = IFBK_PRIMARY_KEY;
-        else if (value == 30) rt->key_mode = 8;
-        else return bad_value();
-        return 0;
+        if (value == 28) return ifbkf_key_mode_unique(c, block);
+        if (value == 29 || value == 30) return ifbkf_key_mode_primary(c, block, value == 29);
+        return bad_value();
     case 10:
         if (!rt) return 1;
-        if (value == 26) rt->delayed = 0;
-        else if (value == 27) rt->delayed = 1;
-        else return bad_value();
-        return 0;
+        if (value == 26) return ifbkf_locking_immediate(c, block);
+        if (value == 27) return ifbkf_locking_delayed(c, block);
+        return bad_value();
     case 11: if (!rt) return 1; rt->query_hits = value; return 0;
     case 18: return rt ? replace_clause(c, rt->order_by, text, length, "ORDER BY ") : 1;
-    case 35: return rt ? replace_clause(c, rt->default_where, text, length, "WHERE ") : 1;
+    case 35: {
+        if (!rt) return 1;
+        if (const int32_t status = replace_clause(c, rt->default_where, text, length, "WHERE ")) return status;
+        return ifkupd_set_block_where(c, block, rt->default_where);
+    }
     case 19: return permission(0x4);
     case 20: return permission(0x2);
     case 21: return permission(0x1);

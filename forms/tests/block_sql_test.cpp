@@ -10,6 +10,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -26,6 +27,10 @@
 #include "ifrlf.h"
 #include "ifzmac.h"
 #include "iffix.h"
+#include "ickds.h"
+#include "iffrf_values.h"
+#include "irm.h"
+#include "ifzgch_properties.h"
 #include "precomp.h"
 
 namespace {
@@ -93,6 +98,7 @@ struct test_block {
     ~test_block()
     {
         if (engine) ifkupd_close_block_cursors(engine, &block);
+        if (engine) ifkupd_set_block_where(engine, &block, nullptr);
         for (ifrc_record *r : rt.records) delete r;
         for (ifrc_record *r : rt.pending) delete r;
         for (ifrc_record *r : rt.deletes)
@@ -540,8 +546,17 @@ TEST_P(Forms, LockingComparesWithASecondSession)
     EXPECT_EQ(b.rt.records[0]->failed_item, "A");
     EXPECT_NE(std::string(c->last_message).find("item A differs"), std::string::npos) << c->last_message;
     EXPECT_FALSE(b.rt.records[0]->flags & IFRC_LOCKED);
+    // The failure is kept for the error report: the item, its value and the question's text.
+    const ifbk_failure *failure = ifbk_failure_state(c);
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->item, b.item("A"));
+    EXPECT_EQ(failure->value, "x");
+    EXPECT_NE(failure->message.find("changed by another user"), std::string::npos) << failure->message;
+    EXPECT_EQ(c->failing_item, nullptr) << "the pending failure is reset once stored";
     EXPECT_EQ(ifkupd_begin_change(c, &b.block, b.rt.records[1], b.item("A"), 1, 1, 1), 1);
     EXPECT_STREQ(c->last_message, "The record was deleted by another user.");
+    EXPECT_EQ(failure->item, nullptr);
+    EXPECT_FALSE(failure->has_value);
     upirol(&lda);
     // A row another open transaction holds: the operator is asked after the second and the
     // fourth attempt, and stops at the fourth.
@@ -560,6 +575,9 @@ TEST_P(Forms, LockingComparesWithASecondSession)
     EXPECT_NE(operator_answers.asked[0].find("(2 attempts)"), std::string::npos) << operator_answers.asked[0];
     EXPECT_NE(operator_answers.asked[1].find("(4 attempts)"), std::string::npos) << operator_answers.asked[1];
     EXPECT_STREQ(c->last_message, "Unable to reserve the record for update or delete.");
+    // The database's own word on the busy row.
+    EXPECT_NE(failure->database_code, 0);
+    EXPECT_FALSE(failure->message.empty());
     sleep(4);
     // Once the other session is done the row locks and the change goes through.
     ASSERT_EQ(ifkupd_begin_change(c, &b.block, b.rt.records[2], b.item("A"), 1, 1, 1), 0) << c->last_message;
@@ -958,6 +976,185 @@ TEST_P(Forms, DefaultWhereReferencesComeFirst)
     EXPECT_EQ(iftmnu_execute_query(c, &detail.block, 0), 2000);
 }
 
+// A DEFAULT_WHERE is analysed once: its references become positional names bound first, a
+// global is bound with the value it has at each query, the block's WHERE part reads the
+// positional text and the block property shows the names again; a name that resolves to
+// nothing fails the analysis.
+TEST_P(Forms, DefaultWhereIsAnalysedOnceAndShownBackByName)
+{
+    const std::string t = make_table("k integer, a varchar(10)");
+    for (int k = 1; k <= 6; ++k) sql("insert into " + t + " values (" + std::to_string(k) + ", 'a:" + std::to_string(k) + "')");
+    test_block master("none", {{"MK", 0, ICT_NUMBER}}, true);
+    test_block detail(t, {{"K", IFFI_BASE_TABLE, ICT_NUMBER}, {"A", IFFI_BASE_TABLE}}, true);
+    use(detail);
+    master.engine = c;
+    master.block.name = "M";
+    detail.block.name = "D";
+    detail.block.next = &master.block;
+    master.block.next = &detail.block;
+    master.rt.current = master.add_record({"1"});
+    ASSERT_EQ(ickds_set_global(c, "HIGH", 4, "5", 1), 0);
+    const char where[] = "WHERE k > :M.MK and k < &global.high and a <> 'x:1' and k::integer >= 0";
+    char text[160];
+    size_t length = 0;
+    if (GetParam() == "sqlite") {
+        // SQLite has no casts of that form.
+        ASSERT_EQ(ifzgch_set_block_property(c, &detail.block, 35, 0, where, std::strlen(where) - 20), 0)
+            << c->last_message;
+    } else {
+        ASSERT_EQ(ifzgch_set_block_property(c, &detail.block, 35, 0, where, std::strlen(where)), 0) << c->last_message;
+    }
+    EXPECT_EQ(ifbk_block_part(c, &detail.block, 31), 2);
+    const std::string positional = reinterpret_cast<const char *>(ifbk_block_part(c, &detail.block, 40));
+    const std::string expected = "k > :1 and k < :2 and a <> 'x:1'";
+    EXPECT_EQ(positional.substr(0, expected.size()), expected);
+    ASSERT_EQ(ifzgch_block_property(c, &detail.block, 35, sizeof text, text, &length), 0);
+    const std::string named = "k > :M.MK and k < :GLOBAL.high and a <> 'x:1'";
+    EXPECT_EQ(std::string(text, length).substr(0, named.size()), named);
+    // Cut to the buffer: the part that fits, and 3.
+    EXPECT_EQ(ifbkf_where_text_named(c, &detail.block, text, &length, 10), 3);
+    EXPECT_STREQ(text, "k > :M.MK");
+
+    detail.rt.order_by = "k";
+    ASSERT_EQ(iftmnu_execute_query(c, &detail.block, 0x20000000), 0) << c->last_message << " " << c->last_error;
+    EXPECT_EQ(detail.column("K"), (std::vector<std::string>{"2", "3", "4"}));
+    EXPECT_EQ(sql("select k from " + t + " where k > 1 and k < 5 order by k"), "2\n3\n4");
+    ASSERT_EQ(ickds_set_global(c, "HIGH", 4, "4", 1), 0);
+    detail.criterion("A", "a:3");
+    ASSERT_EQ(iftmnu_execute_query(c, &detail.block, 0x20000000), 0) << c->last_message;
+    EXPECT_EQ(detail.column("K"), (std::vector<std::string>{"3"})) << "the global's value now, the criterion :3";
+    EXPECT_NE(iftmnu_last(c)->text.find(" and (A=:3)"), std::string::npos) << iftmnu_last(c)->text;
+
+    // A name that is neither an item, a global, a system variable nor a parameter.
+    EXPECT_EQ(ifzgch_set_block_property(c, &detail.block, 35, 0, "k > :M.NOTHING", 14), 1);
+    EXPECT_EQ(ifbk_block_part(c, &detail.block, 31), 0);
+    EXPECT_FALSE(detail.rt.persistent & IFBK_WHERE_ANALYSED);
+    // An empty text drops the analysis and the query has no DEFAULT_WHERE.
+    EXPECT_EQ(ifzgch_set_block_property(c, &detail.block, 35, 0, "", 0), 0);
+    detail.clear_criteria();
+    ASSERT_EQ(iftmnu_execute_query(c, &detail.block, 0x20000000), 0) << c->last_message;
+    EXPECT_EQ(detail.column("K").size(), 6u);
+}
+
+// The analysis keeps quoted literals and casts as they are and takes "&" references too; a
+// parameter the form does not have fails it. A list of values' columns read by part number and
+// set by column. A database error goes into the pending failure and from there into the form's.
+// A block's record class holds a value per item.
+TEST_P(Forms, WhereAnalysisListColumnsTheDatabaseErrorAndTheRecordClass)
+{
+    test_block master("none", {{"MK", 0, ICT_NUMBER}}, true);
+    test_block detail("t", {{"A", IFFI_BASE_TABLE}, {"B", IFFI_BASE_TABLE}}, true);
+    use(detail);
+    master.engine = c;
+    master.block.name = "M";
+    detail.block.next = &master.block;
+    master.block.next = &detail.block;
+    ASSERT_EQ(ifkupd_set_block_where(c, &detail.block, "a = 'it''s :M.MK' and b = &M.MK and a::text = :M.MK"), 0)
+        << c->last_message;
+    EXPECT_EQ(detail.rt.analysed_where, "a = 'it''s :M.MK' and b = :1 and a::text = :2");
+    EXPECT_EQ(ifbk_block_part(c, &detail.block, 31), 2);
+    // A reference right after a colon does not make a cast of it.
+    ASSERT_EQ(ifkupd_set_block_where(c, &detail.block, "b = ':':&M.MK"), 0);
+    EXPECT_EQ(detail.rt.analysed_where, "b = ':': :1");
+    EXPECT_EQ(ifkupd_set_block_where(c, &detail.block, "b = :parameter.region"), 1);
+    EXPECT_NE(std::string(c->last_message).find("Parameter region is not in list"), std::string::npos) << c->last_message;
+    EXPECT_EQ(ifbk_block_part(c, &detail.block, 40), 0) << "no DEFAULT_WHERE is left";
+
+    iflvh list{};
+    list.mappings = {{"ENAME", 10, "Name", nullptr, {}}, {"SAL", 8, nullptr, nullptr, {}}};
+    const iflvh_mapping *first = &list.mappings[0];
+    EXPECT_EQ(ifcm_list_part(&list, first, 1), &list.mappings[1]);
+    EXPECT_EQ(ifcm_list_part(&list, &list.mappings[1], 1), nullptr);
+    EXPECT_EQ(ifcm_number_part(&list, first, 7), 10);
+    EXPECT_EQ(ifcm_number_part(&list, &list.mappings[1], 5), 2);
+    EXPECT_STREQ(reinterpret_cast<const char *>(ifcm_part(&list, first, 8)), "Name");
+    EXPECT_EQ(ifbkf_build_element_list(c, &list, 3, 5, nullptr, 0, 1), 1) << "no third column";
+    EXPECT_EQ(ifbkf_build_element_list(c, &list, 2, 12, nullptr, 0, 1), 0);
+    EXPECT_EQ(ifcm_number_part(&list, &list.mappings[1], 7), 12);
+    EXPECT_EQ(ifbkf_build_element_list(c, &list, 1, 0, "Employee", 8, 0), 0);
+    EXPECT_EQ(list.mappings[0].runtime_title, "Employee");
+    EXPECT_EQ(ifbkf_build_element_list(c, &list, 1, 0, nullptr, 0, 0), 0);
+    EXPECT_EQ(list.mappings[0].runtime_title, "") << "the definition's title shows again";
+
+    int cursor = -1;
+    ASSERT_EQ(upiopn(&lda, &cursor, -1), 0);
+    EXPECT_NE(upiosq(&lda, cursor, "select x from forms_no_such_table", -1), 0);
+    ASSERT_EQ(ifbk_take_db_error(c, "while checking"), 0);
+    const ifbk_failure *failure = ifbk_failure_state(c);
+    EXPECT_NE(failure->pending_code, 0);
+    const std::string database_text = c->message_buffer;
+    EXPECT_NE(database_text.find("forms_no_such_table"), std::string::npos) << database_text;
+    ASSERT_EQ(ifbk_record_failure(c), 0);
+    EXPECT_EQ(failure->error_text, "while checking");
+    EXPECT_EQ(failure->message, database_text);
+    EXPECT_NE(failure->database_code, 0);
+    EXPECT_EQ(failure->pending_code, 0) << "the pending state is reset";
+    EXPECT_EQ(lda.return_code, 0);
+    // An ON-FETCH that fails over the block's table leaves the database's error for the report.
+    detail.triggers = {{50, 1}};
+    EXPECT_NE(upiosq(&lda, cursor, "select x from forms_no_such_table", -1), 0);
+    EXPECT_EQ(ifkint_fetch_records(c, &detail.block), 1);
+    EXPECT_NE(failure->database_code, 0);
+    EXPECT_EQ(failure->message, database_text);
+    detail.triggers.clear();
+    upicls(&lda, cursor);
+
+    uint32_t failed = 0;
+    c->records = irmini(c->common, &failed);
+    ASSERT_NE(c->records, nullptr);
+    irm_group *records = iffrf_record_class(c, &detail.block, 5);
+    ASSERT_NE(records, nullptr);
+    EXPECT_EQ(records->columns, 3) << "one per item, the ROWID item too";
+    EXPECT_EQ(records->fixed, IFFRF_RECORD_HEADER);
+    irmrh *record = irmrcr(records);
+    ASSERT_NE(record, nullptr);
+    unsigned char *image = irmrlk(records, record);
+    ASSERT_NE(image, nullptr);
+    ASSERT_NE(irmsto(records, image, 1, "kept", 5), nullptr);
+    EXPECT_STREQ(static_cast<const char *>(irm_value_slot(records, image, 1)->address), "kept");
+    irmrul(records, record);
+    EXPECT_EQ(irmgdr(records), 0);
+    irmres(c->records);
+    c->records = nullptr;
+}
+
+// The key and locking modes set through the block property go through the block's own rules:
+// a primary-key mode needs a key item (message 12, mode unchanged); NON_UPDATEABLE_PRIMARY_KEY
+// reads back by name, takes the key items' updateable property, and an update leaves the key.
+TEST_P(Forms, KeyModesSetThroughTheBlockPropertyKeepTheirRules)
+{
+    const std::string t = make_table("k integer, a varchar(10)");
+    sql("insert into " + t + " values (1, 'one')");
+    test_block b(t, {{"K", IFFI_BASE_TABLE | 0x40}, {"A", IFFI_BASE_TABLE | 0x40}}, true);
+    use(b);
+    char text[64];
+    size_t length = 0;
+    EXPECT_EQ(ifzgch_set_block_property(c, &b.block, 9, 30, nullptr, 0), 1);
+    EXPECT_STREQ(c->last_message, "Block B has no primary key item.");
+    EXPECT_EQ(ifbkf_key_mode_word(c, &b.block), IFBK_UNIQUE_KEY);
+    b.item("K")->iffi_flg |= IFFI_PRIMARY_KEY;
+    ASSERT_EQ(ifzgch_set_block_property(c, &b.block, 9, 30, nullptr, 0), 0);
+    EXPECT_EQ(ifbkf_key_mode_word(c, &b.block), 8);
+    ASSERT_EQ(ifzgch_block_property(c, &b.block, 9, sizeof text, text, &length), 0);
+    EXPECT_EQ(std::string(text, length), "NON_UPDATEABLE_PRIMARY_KEY");
+    EXPECT_FALSE(b.item("K")->iffi_flg & 0x40);
+    ASSERT_EQ(ifzgch_set_block_property(c, &b.block, 10, 27, nullptr, 0), 0);
+    EXPECT_EQ(ifbkf_locking_mode(c, &b.block), 3);
+    EXPECT_EQ(ifzgch_set_block_property(c, &b.block, 10, 28, nullptr, 0), 1) << "no locking mode";
+    ASSERT_EQ(ifzgch_set_block_property(c, &b.block, 10, 26, nullptr, 0), 0);
+    EXPECT_EQ(ifbkf_locking_mode(c, &b.block), 2);
+
+    ASSERT_EQ(iftmnu_execute_query(c, &b.block, 0x20000000), 0) << c->last_message;
+    ASSERT_EQ(b.rt.records.size(), 1u);
+    ASSERT_EQ(ifkupd_begin_change(c, &b.block, b.rt.records[0], b.item("A"), 1, 1, 1), 0) << c->last_message;
+    b.change(b.rt.records[0], "A", "uno");
+    ASSERT_EQ(ifkcom_post_and_commit(c, 1), 0) << c->last_message;
+    EXPECT_EQ(sql("select k, a from " + t), "1|uno");
+    std::string update = cursor_text(b.rt, IFBK_UPDATE_CURSOR);
+    update.replace(update.find(t), t.size(), "T");
+    EXPECT_EQ(update, "UPDATE T SET A=:1 WHERE K=:2") << "the key is not written";
+}
+
 // A record changed again after POST posts again at the commit; a whole rollback gives the
 // records posted since the last commit back to their lists, in every open form on the same
 // session and in no other, and they post again.
@@ -1162,6 +1359,139 @@ TEST_P(Forms, AModulesBlocksAreQueriedWalkedAndCommitted)
     EXPECT_EQ(iffix_close_form(c, loaded), 0);
     c->ifgc_cfm = &form;
     c->current_run = &f.run;
+}
+
+// A module's block that enforces column security learns, when the form starts, what the
+// connected user may update: on the server another role's table with an update grant on one
+// column only; on a SQLite file the user's own table, where nothing is restricted. While the
+// cursor works in a record (RECORD_SCOPE), that record's values, and no other's, carry the
+// current-unit mark.
+TEST_P(Forms, ColumnSecurityAndTheCurrentUnitWhenAModuleRuns)
+{
+    const std::string suffix = std::to_string(getpid());
+    const std::string boss = "forms_boss" + suffix, clerk = "forms_clerk" + suffix;
+    std::string table;
+    upi_logon_area clerk_lda{};
+    std::string user_name = "QUENDAL";
+    if (GetParam() == "pg") {
+        const auto psql = [&](const std::string &text) { return sql(text); };
+        psql("drop schema if exists " + boss + " cascade; drop role if exists " + clerk + "; drop role if exists " + boss);
+        psql("create role " + boss + " nologin; create role " + clerk + " login");
+        psql("create schema " + boss + " authorization " + boss);
+        table = boss + ".orders";
+        psql("create table " + table + " (qty integer, note varchar(20)); alter table " + table + " owner to " + boss);
+        psql("insert into " + table + " values (1, 'first'), (2, 'second'), (3, 'third')");
+        psql("grant usage on schema " + boss + " to " + clerk + "; grant select, update (qty) on " + table + " to " + clerk);
+        // The clerk logs on for the form; the server's own user word is left out.
+        std::string database = "pg:";
+        std::istringstream words{pg_connect};
+        for (std::string w; words >> w;)
+            if (w.rfind("user=", 0) != 0) database += w + " ";
+        database.pop_back();
+        ASSERT_EQ(upilon(&clerk_lda, (clerk + "@" + database).c_str(), -1, "", 0, 0), 0);
+        c->common->connection = &clerk_lda;
+        user_name = clerk;
+    } else {
+        table = make_table("qty integer, note varchar(20)");
+        sql("insert into " + table + " values (1, 'first'), (2, 'second'), (3, 'third')");
+    }
+    std::vector<char> user(user_name.begin(), user_name.end());
+    user.push_back('\0');
+    char *const user_before = c->common->user_name;
+    c->common->user_name = user.data();
+    constexpr uint32_t kItem = 0x4 | 0x8 | 0x10 | 0x20 | 0x40 | 0x1000 | 0x4000000;
+    const auto item = [](const char *name, uint32_t datatype, uint32_t flags, uint32_t width) {
+        form_item_spec i;
+        i.name = name, i.datatype = datatype, i.flags = flags, i.width = width;
+        if (!(flags & IFFI_ROWID)) i.canvas = "PAGE_1";
+        return i;
+    };
+    form_spec spec;
+    spec.name = "SECURE";
+    spec.validation_unit = 2;
+    form_block_spec b;
+    b.name = "ORDERS", b.table = table, b.order_by = "qty", b.records_displayed = 3, b.flags = 0x10;
+    b.items = {item("ROWID", 1, IFFI_ROWID, 40), item("QTY", ICT_NUMBER, kItem | IFFI_BASE_TABLE, 10),
+               item("NOTE", 1, kItem | IFFI_BASE_TABLE, 20)};
+    spec.blocks = {b};
+    spec.canvases = {{"PAGE_1"}};
+    spec.trigger_lists = {{"ORDERS", "", {{101, 0, "marks"}}}};
+    const std::string path = module_writer().form(spec).write(scratch.path("secure.fmx"));
+
+    ifxc &run = *c->current_run;
+    iffm *loaded = nullptr;
+    ASSERT_EQ(iffix_load_form(c, &loaded, nullptr, path.c_str(), &run), 0);
+    ASSERT_EQ(ifzexe_start_form(c, loaded, nullptr, 1), 0);
+    ifbk *orders = loaded->blocks;
+    ASSERT_EQ(orders->runtime->column_security, 1) << "the module asks for it";
+    struct seen {
+        ifbk *block;
+        std::vector<std::string> marks;  // per WHEN-NEW-ITEM-INSTANCE: a 1 for each record whose values are marked
+    } s{orders, {}};
+    ASSERT_EQ(ifzmac_register_body(
+                  c, "marks",
+                  [](pifgc, ifmc *, void *data) {
+                      auto *w = static_cast<seen *>(data);
+                      std::string m;
+                      for (ifrc_record *r : w->block->runtime->records) {
+                          bool all = !r->values.empty();
+                          for (const iffr_value &v : r->values) all = all && (v.iffr_flg & IFFR_CURRENT_UNIT);
+                          m += all ? '1' : '0';
+                      }
+                      w->marks.push_back(m);
+                      return 0;
+                  },
+                  &s),
+              0);
+    run.validation_unit = 2;
+    forms_toolkit screen(c);
+    ASSERT_NE(screen.view, nullptr);
+    itbt_bind_key(c, 0x71, 0, ITBT_FUNCTION, 77, "F2");     // Execute_query
+    itbt_bind_key(c, 0x73, 0, ITBT_FUNCTION, 67, "F4");     // Next_record
+    itbt_bind_key(c, 0x79, 0, ITBT_FUNCTION, 1002, "F10");  // Exit
+    ASSERT_EQ(ifzmac_init_frames(c), 0);
+    for (uint32_t k : {0x71u, 0x73u, 0x73u, 0x79u}) forms_toolkit::key(k);
+    EXPECT_EQ(ifzent_run_form(c, 1, 1, nullptr), 0) << c->last_message;
+    ifzmac_pop_all_frames(c);
+
+    iffi_item *qty = orders->items->next, *note = qty->next;
+    const auto updateable = [](const iffi_item *i) { return !(i->iffi_flg & IFFI_NO_UPDATE) && (i->iffi_flg & 0x40); };
+    EXPECT_TRUE(updateable(qty));
+    if (GetParam() == "pg") {
+        EXPECT_FALSE(updateable(note)) << "the clerk may update QTY only";
+        EXPECT_EQ(sql("select has_column_privilege('" + clerk + "', '" + table + "', 'note', 'UPDATE')"), "f");
+    } else {
+        EXPECT_TRUE(updateable(note)) << "the user's own table";
+    }
+    EXPECT_EQ(orders->runtime->column_security, 1);
+    // The rows in order, and the current record alone marked as the cursor walks them.
+    std::string shown;
+    for (ifrc_record *r : orders->runtime->records) shown += (shown.empty() ? "" : "\n") + r->values[1].text;
+    EXPECT_EQ(shown, "1\n2\n3");
+    ASSERT_GE(s.marks.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(s.marks.end() - 3, s.marks.end()),
+              (std::vector<std::string>{"100", "010", "001"}));
+
+    // Without a connection the check answers 1 and the block no longer asks for it.
+    upi_logon_area *connection = c->common->connection;
+    c->common->connection = nullptr;
+    EXPECT_EQ(ifkupd_check_column_security(c, orders, 1, 0), 0);
+    EXPECT_EQ(orders->runtime->column_security, 0);
+    c->common->connection = connection;
+
+    itbt_free_bindings(c);
+    ifzmac_free_bodies(c);
+    c->common->application = nullptr;
+    EXPECT_EQ(iffix_close_form(c, loaded), 0);
+    c->ifgc_cfm = &form;
+    c->current_run = &f.run;
+    c->common->user_name = user_before;
+    if (GetParam() == "pg") {
+        upirol(&clerk_lda);
+        upilof(&clerk_lda);
+        c->common->connection = &lda;
+        sql("drop schema " + boss + " cascade; drop owned by " + clerk + "; drop role " + clerk + "; drop role " + boss);
+    }
 }
 
 // The uniqueness check of the current record, and the passes over items about to receive

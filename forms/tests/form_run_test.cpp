@@ -871,6 +871,24 @@ TEST_F(Walks, APreFormFailureEndsTheRunWithoutPostForm)
     EXPECT_EQ(h.log, (std::vector<std::string>{"PRE-FORM"}));
 }
 
+// A PRE-FORM that fails ends the first form's run at once: no block is entered and POST-FORM
+// does not fire.
+TEST_F(Walks, AFailingPreFormEndsTheRunWithoutPostForm)
+{
+    walk w;
+    host h(c);
+    w.bodies(h, c, [&](const std::string &at) { return at == "PRE-FORM" ? 1 : 0; });
+    toolkit t(c);
+    ASSERT_NE(t.view, nullptr);
+    f.run.form = &w.form;
+    f.run.validation_unit = 1;
+    c->ifgc_cfm = &w.form;
+    ASSERT_EQ(ifzmac_init_frames(c), 0);
+    EXPECT_NE(ifzent_run_form(c, 1, 1, nullptr), 0);
+    c->common->application = nullptr;
+    EXPECT_EQ(h.log, (std::vector<std::string>{"PRE-FORM"}));
+}
+
 TEST_F(Walks, AFailingPostRecordKeepsTheCursorAtTheRecordsStartingItem)
 {
     walk w;
@@ -1509,6 +1527,32 @@ struct Server : Modules {
     }
     std::string backends() { return psql("select count(*) from pg_stat_activity where usename = '" + role + "'"); }
 };
+
+// User names and passwords reach the server in the case they were given, on every kind of
+// database: a role whose name and password mix cases logs on, and the password in other
+// letters does not.
+TEST_F(Server, AMixedCaseUserAndPasswordLogOnAsGiven)
+{
+    const std::string mixed = "Forms_Mixed" + std::to_string(getpid());
+    psql("drop role if exists \\\"" + mixed + "\\\"");
+    psql("create role \\\"" + mixed + "\\\" login password '" + secret + "' in role forms_password_login");
+    ASSERT_EQ(psql("select count(*) from pg_roles where rolname = '" + mixed + "'"), "1");
+    for (const auto &[password, connects] : {std::pair{secret, true}, {std::string("tr1cky-pw"), false}}) {
+        ASSERT_EQ(icgc_set_connect_strings(c->common, (mixed + "/" + password + "@" + database).c_str(), nullptr), IC_OK);
+        ifkint_session session{};
+        char error[81] = {};
+        EXPECT_EQ(ifkint_logon(c, error, 0, 1, &session) == 0, connects) << password << ": " << error;
+        if (connects) {
+            f.run.session = f.run.session_in_use = &session;
+            EXPECT_EQ(psql("select count(*) from pg_stat_activity where usename = '" + mixed + "'"), "1");
+            EXPECT_EQ(ifkint_logout(c), 0);
+            f.run.session = f.run.session_in_use = nullptr;
+        }
+        if (!connects && session.area && session.owned) icgc_free(c->common, session.area);
+    }
+    icgc_set_connect_strings(c->common, nullptr, nullptr);
+    psql("drop role if exists \\\"" + mixed + "\\\"");
+}
 
 TEST_F(Server, FormsOpenedBesideOthersOnTheirOwnOrASharedSession)
 {

@@ -140,7 +140,7 @@ bool load_pq(std::string &why) {
 
 
 constexpr int kBatch = 1000;
-constexpr int kSetupVersion = 5;
+constexpr int kSetupVersion = 6;
 
 // Type OIDs of the catalogue.
 enum : Oid {
@@ -1974,7 +1974,7 @@ const char *const kDictionary[] = {
     "pg_get_viewdef(oid)::text AS text FROM @.upi_relations WHERE relkind = 'v' "
     "AND name NOT IN ('DUAL', 'ALL_USERS', 'ALL_TABLES', 'ALL_VIEWS', 'ALL_TAB_COLUMNS', 'ALL_OBJECTS', "
     "'ALL_CONSTRAINTS', 'ALL_CONS_COLUMNS', 'ALL_SYNONYMS', 'ALL_TAB_COMMENTS', 'ALL_COL_COMMENTS', 'ALL_SOURCE', "
-    "'GLOBAL_NAME', 'ALL_TRIGGERS', 'ALL_TRIGGER_COLS', 'ALL_ERRORS', 'ALL_TAB_PRIVS', 'ALL_DEPENDENCIES')",
+    "'GLOBAL_NAME', 'ALL_TRIGGERS', 'ALL_TRIGGER_COLS', 'ALL_ERRORS', 'ALL_TAB_PRIVS', 'ALL_DEPENDENCIES', 'TABLE_PRIVILEGES', 'COLUMN_PRIVILEGES')",
     "CREATE OR REPLACE VIEW @.all_tab_columns AS SELECT r.owner, r.name AS table_name, "
     "upper(a.attname)::varchar(128) AS column_name, "
     "(CASE WHEN t.typname = 'upi_long' THEN 'LONG' WHEN t.typname = 'upi_long_raw' THEN 'LONG RAW' "
@@ -2031,6 +2031,16 @@ const char *const kDictionary[] = {
     "(CASE WHEN a.grantee = 0 THEN 'PUBLIC' ELSE upper(pg_get_userbyid(a.grantee)) END)::varchar(128), "
     "p.owner, p.name, a.privilege_type::varchar(40) "
     "FROM @.upi_routines p JOIN pg_proc f ON f.oid = p.oid CROSS JOIN LATERAL aclexplode(f.proacl) a",
+    // What the session's user may update: all columns ('A'), some ('S') or none ('N') of a
+    // table or view, and each column ('Y' or 'N').
+    "CREATE OR REPLACE VIEW @.table_privileges AS SELECT r.owner, r.name AS table_name, "
+    "(CASE WHEN has_table_privilege(r.oid, 'UPDATE') THEN 'A' WHEN has_any_column_privilege(r.oid, 'UPDATE') "
+    "THEN 'S' ELSE 'N' END)::varchar(1) AS update_priv FROM @.upi_relations r WHERE r.relkind IN ('r', 'p', 'v')",
+    "CREATE OR REPLACE VIEW @.column_privileges AS SELECT r.owner, r.name AS table_name, "
+    "upper(a.attname)::varchar(128) AS column_name, "
+    "(CASE WHEN has_column_privilege(r.oid, a.attnum, 'UPDATE') THEN 'Y' ELSE 'N' END)::varchar(1) AS update_priv "
+    "FROM @.upi_relations r JOIN pg_attribute a ON a.attrelid = r.oid AND a.attnum > 0 AND NOT a.attisdropped "
+    "WHERE r.relkind IN ('r', 'p', 'v')",
     // The server records no dependencies of a PL/pgSQL body on what it names.
     "CREATE OR REPLACE VIEW @.all_dependencies AS SELECT NULL::varchar(128) AS owner, NULL::varchar(128) AS name, "
     "NULL::varchar(12) AS type, NULL::varchar(128) AS referenced_owner, NULL::varchar(128) AS referenced_name, "

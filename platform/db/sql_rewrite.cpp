@@ -658,7 +658,8 @@ private:
                                             "ALL_OBJECTS", "ALL_CONSTRAINTS", "ALL_CONS_COLUMNS", "ALL_SYNONYMS",
                                             "ALL_TAB_COMMENTS", "ALL_COL_COMMENTS", "ALL_SOURCE", "GLOBAL_NAME",
                                             "ALL_TRIGGERS", "ALL_TRIGGER_COLS", "ALL_ERRORS",
-                                            "ALL_TAB_PRIVS", "ALL_DEPENDENCIES"};
+                                            "ALL_TAB_PRIVS", "ALL_DEPENDENCIES", "TABLE_PRIVILEGES",
+                                            "COLUMN_PRIVILEGES"};
         return std::any_of(std::begin(names), std::end(names), [&](const char *name) { return upper(w) == name; });
     }
 

@@ -254,12 +254,13 @@ module_writer &module_writer::form(const form_spec &spec)
         put_word(1, at + 0x2C, first_relation);
         put_word(1, at + 0x30, text_or_nothing(b.next_navigation));
         put_word(1, at + 0x34, text_or_nothing(b.previous_navigation));
+        put_word(1, at + 0x38, b.flags & ~0x08u);
         if (b.scroll_bar_window) {
             const uint32_t bar = append_zeros(1, 0x18);
             const uint32_t words[] = {b.scroll_bar_window, b.scroll_bar_x,      b.scroll_bar_y,
                                       b.scroll_bar_width,  b.scroll_bar_height, b.scroll_bar_horizontal};
             for (uint32_t k = 0; k < 6; ++k) put_word(1, bar + 4 * k, words[k]);
-            put_word(1, at + 0x38, 0x08);
+            put_word(1, at + 0x38, (b.flags & ~0x08u) | 0x08);
             put_word(1, at + 0x3C, reference(1, bar));
         }
         blocks.push_back(at);

@@ -85,6 +85,7 @@ struct form_block_spec {
     uint32_t marks = 0x100;
     uint32_t records_displayed = 1, records_buffered = 0;
     uint32_t navigation_style = 0, key_mode = 0;
+    uint32_t flags = 0;  // 0x10 column security is enforced
     std::string default_where, order_by, next_navigation, previous_navigation;
     std::vector<form_item_spec> items;
     std::vector<form_relation_spec> relations;

@@ -1,11 +1,19 @@
 // Block rules the engine asks before it acts on a block: whether a new record or a query is
 // allowed (a detail whose relation prevents masterless operation needs a master record), the
-// key and locking modes, a block's position in the form, and the pending failure state.
+// key and locking modes, a block's position in the form, its parts by number, its WHERE text
+// shown with item names, the pending failure state, and the columns of a list of values.
 #include <algorithm>
+#include <cctype>
+#include <new>
+#include <string>
 #include <cstdio>
 #include <cstring>
 
 #include "ifbkf.h"
+#include "ic_check.h"
+#include "db.h"
+#include "iffix.h"
+#include "ifrff.h"
 #include "ic_units.h"
 #include "icrg.h"
 #include "ifrlf.h"
@@ -112,6 +120,32 @@ int32_t ifbk_reset_failure(pifgc c)
     c->failing_item = nullptr;
     c->failing_number = 0;
     if (c->message_buffer) c->message_buffer[0] = '\0';
+    if (ifbk_failure *f = ifbk_failure_state(c)) {
+        f->pending_code = 0;
+        f->pending_text.clear();
+        f->has_pending_text = false;
+    }
+    if (c->common->connection) c->common->connection->return_code = 0;
+    return 0;
+}
+
+int32_t ifbk_take_db_error(pifgc c, const char *text)
+{
+    ifbk_failure *f = ifbk_failure_state(c);
+    upi_logon_area *lda = c->common->connection;
+    if (!f || !lda) return 0;
+    f->pending_code = lda->return_code;
+    if (c->message_buffer) {
+        c->message_buffer[0] = '\0';
+        if (lda->return_code) {
+            // Reading the message must not clear the code the failure reports.
+            const int32_t code = lda->return_code;
+            upigem(lda, c->message_buffer, 1024);
+            lda->return_code = code;
+        }
+    }
+    f->has_pending_text = text != nullptr;
+    f->pending_text = text ? text : "";
     return 0;
 }
 
@@ -125,11 +159,152 @@ int32_t ifbk_set_failure_position(pifgc c, const void *record, iffi_item *item, 
 
 int32_t ifbk_record_failure(pifgc c)
 {
-    // The form's failure state is the pending one: the failing place stays for the report.
     ifxc *run = c->current_run;
     if (run && c->failing_item) {
         run->failure_record = c->failing_record;
         run->failure_item = c->failing_item;
+    }
+    ifbk_failure *f = ifbk_failure_state(c);
+    if (!f) return 0;
+    f->item = c->failing_item;
+    f->has_value = false;
+    f->value.clear();
+    // Only a record its item's block still holds is read: a failure kept from earlier may name
+    // one that is gone.
+    const ifbk *owner = c->failing_item ? iffix_item_block(c, c->failing_item) : nullptr;
+    const bool held = owner && owner->runtime &&
+                      std::find(owner->runtime->records.begin(), owner->runtime->records.end(), c->failing_record) !=
+                          owner->runtime->records.end();
+    if (c->failing_item && c->failing_record && held) {
+        const auto *record = static_cast<const ifrc_record *>(c->failing_record);
+        const size_t slot = size_t(c->failing_item->slot);
+        if (c->failing_item->slot >= 0 && slot < record->values.size()) {
+            const iffr_value &v = record->values[slot];
+            f->value = v.present ? v.text.substr(0, c->failing_item->width) : std::string();
+            f->has_value = true;
+        }
+    }
+    f->error_text = std::move(f->pending_text);
+    f->database_code = f->pending_code;
+    if (c->message_buffer && !c->message_buffer[0]) {
+        const std::string kept = f->error_text;
+        const bool had = f->has_pending_text;
+        ifbk_take_db_error(c, nullptr);
+        f->database_code = f->pending_code;
+        f->pending_text = kept;
+        f->has_pending_text = had;
+        f->error_text = std::move(f->pending_text);
+    }
+    f->message = c->message_buffer ? c->message_buffer : "";
+    ifbk_reset_failure(c);
+    // The failing place stays with the run for the report.
+    return 0;
+}
+
+intptr_t ifbk_block_part(pifgc c, const ifbk *block, int32_t part)
+{
+    const ifbk_runtime *rt = block->runtime;
+    switch (part) {
+    case 31: return rt ? rt->where_reference_count : 0;
+    case 40:
+        if (!rt) return 0;
+        if (rt->persistent & IFBK_WHERE_ANALYSED) return reinterpret_cast<intptr_t>(rt->analysed_where.c_str());
+        return reinterpret_cast<intptr_t>(rt->default_where);
+    case 41: return rt ? reinterpret_cast<intptr_t>(rt->order_by) : 0;
+    case 44: return rt ? reinterpret_cast<intptr_t>(&rt->binds) : 0;
+    case 49: return rt ? reinterpret_cast<intptr_t>(rt->where_references) : 0;
+    default:
+        (void)c;
+        IFZ_CHECK(false, "if/iff/ifbk");
+        return 0;
+    }
+}
+
+int32_t ifbkf_where_text_named(pifgc c, const ifbk *block, char *buffer, size_t *length, size_t size)
+{
+    *length = 0;
+    if (size) buffer[0] = '\0';
+    const char *where = reinterpret_cast<const char *>(ifbk_block_part(c, block, 40));
+    if (!where || !*where) return 0;
+    std::string out;
+    auto *ref = reinterpret_cast<ifrff_reference *>(ifbk_block_part(c, block, 49));
+    const std::string text = where;
+    size_t at = 0;
+    for (int32_t n = 1; ref && at < text.size(); ++n, ref = ref->instance->next) {
+        // The positional name of n: a colon and exactly that number, outside quoted literals.
+        const std::string name = ":" + std::to_string(n);
+        size_t found = std::string::npos;
+        bool quoted = false;
+        for (size_t i = at; i < text.size(); ++i) {
+            if (text[i] == '\'') quoted = !quoted;
+            if (quoted || text.compare(i, name.size(), name) != 0) continue;
+            const size_t after = i + name.size();
+            if (after < text.size() && std::isdigit(static_cast<unsigned char>(text[after]))) continue;
+            found = i;
+            break;
+        }
+        if (found == std::string::npos) break;
+        out.append(text, at, found - at + 1);
+        const char *owner = ifrff_reference_text(c, ref, 18);
+        const char *named = ifrff_reference_text(c, ref, 17);
+        if (owner) out.append(owner).push_back('.');
+        out.append(named ? named : "");
+        at = found + name.size();
+    }
+    out.append(text, at, std::string::npos);
+    const size_t room = size ? size - 1 : 0;
+    const size_t n = std::min(out.size(), room);
+    std::memcpy(buffer, out.data(), n);
+    if (size) buffer[n] = '\0';
+    *length = n;
+    return n < out.size() ? 3 : 0;
+}
+
+const void *ifcm_list_part(const iflvh *list, const iflvh_mapping *mapping, int32_t part)
+{
+    switch (part) {
+    case 1: {
+        const size_t next = size_t(mapping - list->mappings.data()) + 1;
+        return next < list->mappings.size() ? &list->mappings[next] : nullptr;
+    }
+    case 4: return mapping->column;
+    case 8: return mapping->title;
+    case 6: return mapping->target;
+    default: IFZ_CHECK(false, "if/iff/ifcm"); return nullptr;
+    }
+}
+
+int32_t ifcm_number_part(const iflvh *list, const iflvh_mapping *mapping, int32_t part)
+{
+    switch (part) {
+    case 7: return mapping->width;
+    case 5: return int32_t(mapping - list->mappings.data()) + 1;
+    default: IFZ_CHECK(false, "if/iff/ifcm"); return 0;
+    }
+}
+
+intptr_t ifcm_part(const iflvh *list, const iflvh_mapping *mapping, int32_t part)
+{
+    if (part == 7 || part == 5) return ifcm_number_part(list, mapping, part);
+    return reinterpret_cast<intptr_t>(ifcm_list_part(list, mapping, part));
+}
+
+int32_t ifbkf_build_element_list(pifgc, iflvh *list, int32_t column, int32_t width, const char *title,
+                                 size_t title_length, int32_t width_flag)
+{
+    // The list's columns are its mappings in order; a column's run-time title stands in front
+    // of the one the definition gives, and without one that title shows again.
+    if (column < 1 || size_t(column) > list->mappings.size()) return 1;
+    iflvh_mapping &m = list->mappings[size_t(column - 1)];
+    try {
+        if (width_flag)
+            m.width = width;
+        else if (title)
+            m.runtime_title.assign(title, title_length);
+        else
+            m.runtime_title.clear();
+    } catch (const std::bad_alloc &) {
+        return 7;
     }
     return 0;
 }

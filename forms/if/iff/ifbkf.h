@@ -18,9 +18,31 @@ int32_t ifbkf_locking_immediate(pifgc c, ifbk *block);
 int32_t ifbkf_locking_delayed(pifgc c, ifbk *block);
 int32_t ifbkf_locking_mode(pifgc c, const ifbk *block);  // 2 IMMEDIATE, 3 DELAYED
 int32_t ifbk_block_position(pifgc c, const ifbk *block);
+// A block part by number: 31 the number of the WHERE clause's bind references, 40 the WHERE
+// text (as analysed when it was, with positional names), 41 the ORDER BY text, 44 the query's
+// bind slots, 49 the WHERE clause's bind references.
+intptr_t ifbk_block_part(pifgc c, const ifbk *block, int32_t part);
+// The WHERE text with each positional name shown as the colon and the reference's owner and
+// name (":B.I"); 0, or 3 when cut to the buffer.
+int32_t ifbkf_where_text_named(pifgc c, const ifbk *block, char *buffer, size_t *length, size_t size);
+// Forgets the pending failure; takes the connection's last error (its code, and its text into
+// the message buffer) and a copy of the given error text into it.
 int32_t ifbk_reset_failure(pifgc c);
+int32_t ifbk_take_db_error(pifgc c, const char *text);
 int32_t ifbk_set_failure_position(pifgc c, const void *record, iffi_item *item, int32_t number);
+// Stores the pending failure into the form's failure state (ifbk_failure_state): the failing
+// item and its value in the failing record, the error text, the database code and the message
+// text (the database's, when no message was kept); the pending state is reset.
 int32_t ifbk_record_failure(pifgc c);
+// Parts of a list of values' column mapping by number: 1 the next mapping (none after the
+// last), 4 its column, 8 its title, 6 the item it fills; 7 its display width, 5 its place.
+const void *ifcm_list_part(const iflvh *list, const iflvh_mapping *mapping, int32_t part);
+int32_t ifcm_number_part(const iflvh *list, const iflvh_mapping *mapping, int32_t part);
+intptr_t ifcm_part(const iflvh *list, const iflvh_mapping *mapping, int32_t part);
+// Sets column n (from 1) of a list of values: its width (with the width flag), else its
+// title (none: the definition's shows again). 0; 1 no such column; 7 out of memory.
+int32_t ifbkf_build_element_list(pifgc c, iflvh *list, int32_t column, int32_t width, const char *title,
+                                 size_t title_length, int32_t width_flag);
 // A list of values' property as text: 1 width, 2 height, 8 x position, 16 y position (in the
 // form's coordinate units: whole cells, else three decimals), 4 its record group's name, 32
 // "TRUE" or "FALSE" for automatic refresh; 0, or 1 after message 1815 for another property.

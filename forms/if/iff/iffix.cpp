@@ -11,6 +11,7 @@
 #include "ifkupd_records.h"
 #include "ifkupd_relocate.h"
 #include "iffix.h"
+#include "iffrf_values.h"
 #include "ip.h"
 #include "iw.h"
 #include "iftbf.h"
@@ -47,9 +48,7 @@ template <typename F> void each_enabled_item(iffm *form, F f)
 
 void free_item_types(pifgc c, iffm *form)
 {
-    for (ifbk *b = form->blocks; b; b = b->next == form->blocks ? nullptr : b->next)
-        for (iffi_item *i = b->items; i; i = i->next == b->items ? nullptr : i->next)
-            if (const iffix_item_type *t = iffix_item_type_of(c, i); t && t->free && i->type_data) t->free(c, i);
+    for (ifbk *b = form->blocks; b; b = b->next == form->blocks ? nullptr : b->next) ifkupd_release_item_records(c, b->items);
 }
 
 constexpr uint32_t kFormRecordSize = 0xB0;
@@ -279,6 +278,7 @@ int32_t iffix_close_form(pifgc c, iffm *form)
 {
     if (!form) return 0;
     ifz_free_form_menu_texts(c, form);
+    ifrc_forget_position(c, form);
     if (form->blocks) ifkupd_release_block_records(c, form->blocks);
     if (c->first_form_ref == form) c->first_form_ref = nullptr;
     ipfbv_release_form_code(c->language, c, form);
@@ -300,7 +300,7 @@ int32_t iffix_close_form(pifgc c, iffm *form)
     form->groups = nullptr;
     if (form->parameter_lists) nnpmlls(c->common->common_area, form->parameter_lists);
     form->parameter_lists = nullptr;
-    ifzmac_release_trigger_lists(c, form);
+    ifkupd_release_trigger_code(c, form);
     free_code_chains(form);
     iwvc_free_alert_data(form->alerts);
     iwwn_free_chain_data(form->editors);

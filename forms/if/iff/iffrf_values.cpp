@@ -1,8 +1,13 @@
 // Item values in records: new and cleared value slots, storing a value by its source form
 // (typed text that does not read as the item's datatype is kept as text for validation to
 // report), a value as text, copying and comparing records' values, and the rows of a block's
-// display window as the record routines read them.
+// display window as the record routines read them; the current-unit marks the navigation
+// engine sets on the unit it works on, and a block's record class in the record buffer.
 #include <cstring>
+#include <vector>
+
+#include "irm.h"
+#include "ifzsys.h"
 
 #include "ict.h"
 #include "iffix.h"
@@ -165,4 +170,112 @@ void ifrc_clear_row_marks(ifkcu_window *window)
 void ifrc_clear_rows(ifkcu_window *window)
 {
     for (ifkcu_line &line : window->lines) line = ifkcu_line{};
+}
+
+namespace {
+
+// The records a block shows: from its top record, as many as it displays, up to the first row
+// that holds none.
+std::vector<ifrc_record *> displayed_records(const ifbk *block)
+{
+    std::vector<ifrc_record *> shown;
+    const ifbk_runtime *rt = block->runtime;
+    if (!rt) return shown;
+    const int32_t rows = block->window.count > 0 ? block->window.count : 1;
+    const int32_t top = rt->top_record > 0 ? rt->top_record : 1;
+    for (int32_t n = top; n < top + rows && size_t(n) <= rt->records.size(); ++n) {
+        ifrc_record *r = rt->records[size_t(n - 1)];
+        if (!r) break;
+        shown.push_back(r);
+    }
+    return shown;
+}
+
+// Sets or clears the mark on the values of the unit; a value that gains it is shown again.
+void mark_unit(pifgc c, const ifrc_marked_unit &u, bool on)
+{
+    auto mark_record = [&](ifbk *block, ifrc_record *record, iffi_item *only) {
+        for (iffi_item *i = block->items; i; i = i->next == block->items ? nullptr : i->next) {
+            if (only && i != only) continue;
+            iffr_value *v = slot_of(record, i, on);
+            if (!v) continue;
+            const bool had = v->iffr_flg & IFFR_CURRENT_UNIT;
+            v->iffr_flg = uint8_t(on ? v->iffr_flg | IFFR_CURRENT_UNIT : v->iffr_flg & ~IFFR_CURRENT_UNIT);
+            if (on && !had) iffix_mark_item_pending(c, i);
+        }
+    };
+    auto mark_block = [&](ifbk *block) {
+        for (ifrc_record *r : displayed_records(block)) mark_record(block, r, nullptr);
+    };
+    if (!u.block) {
+        if (!u.form) return;
+        for (ifbk *b = u.form->blocks; b; b = b->next == u.form->blocks ? nullptr : b->next) mark_block(b);
+    } else if (!u.number && !u.record) {
+        mark_block(u.block);
+    } else {
+        // The record at its number, or among the displayed rows; one the block no longer holds
+        // (removed since) has nothing to mark.
+        ifrc_record *record = nullptr;
+        const ifbk_runtime *rt = u.block->runtime;
+        if (rt && u.number > 0 && size_t(u.number) <= rt->records.size() && rt->records[size_t(u.number - 1)] == u.record)
+            record = u.record;
+        for (ifrc_record *r : displayed_records(u.block))
+            if (!record && r == u.record) record = r;
+        if (record) mark_record(u.block, record, u.item);
+    }
+}
+
+} // namespace
+
+void ifrc_save_position(pifgc c, ifbk *block, ifrc_record *record, int32_t number, iffi_item *item)
+{
+    ifrc_marked_unit *u = ifrc_unit_state(c);
+    if (!u) return;
+    iffm *form = c->current_run ? c->current_run->form : c->ifgc_cfm;
+    if (u->remembered && u->form == form && u->block == block && u->record == record && u->number == number &&
+        u->item == item)
+        return;
+    if (u->marked) ifrc_release_saved_position(c);
+    *u = {true, false, form, block, record, number, item};
+}
+
+void ifrc_restore_current_record(pifgc c)
+{
+    ifrc_marked_unit *u = ifrc_unit_state(c);
+    if (!u || !u->remembered) return;
+    mark_unit(c, *u, true);
+    u->marked = true;
+}
+
+void ifrc_release_saved_position(pifgc c)
+{
+    ifrc_marked_unit *u = ifrc_unit_state(c);
+    if (!u || !u->remembered) return;
+    mark_unit(c, *u, false);
+    u->marked = false;
+}
+
+irm_group *iffrf_record_class(pifgc c, ifbk *block, int32_t keep)
+{
+    if (!c->records || keep <= 0 || keep > 0xFFFF) return nullptr;
+    std::vector<irmf> columns;
+    uint64_t total = 0;
+    for (iffi_item *i = block->items; i; i = i->next == block->items ? nullptr : i->next) {
+        // Each value column is as large as the item's type describes it.
+        irmf column{};
+        column.owner1 = reinterpret_cast<uintptr_t>(i);
+        column.maximum = uint32_t(iffix_item_column_length(c, i));
+        column.overhead = 16;
+        total += uint64_t(column.maximum) + column.overhead;
+        if (total > 0xFFFFFFFFull) return nullptr;
+        columns.push_back(column);
+    }
+    if (columns.empty() || columns.size() > 0xFFFF) return nullptr;
+    return irmgcr(c->records, uint16_t(keep), columns.data(), uint16_t(columns.size()), IFFRF_RECORD_HEADER);
+}
+
+void ifrc_forget_position(pifgc c, const iffm *form)
+{
+    ifrc_marked_unit *u = ifrc_unit_state(c);
+    if (u && u->remembered && (!form || u->form == form)) *u = {};
 }

@@ -29,3 +29,20 @@ int32_t ifrwxg(pifgc c, const ifkcu_window *window, int32_t mode, ifrc_record **
                int32_t *number);
 void ifrc_clear_row_marks(ifkcu_window *window);
 void ifrc_clear_rows(ifkcu_window *window);
+
+// Current-unit marks. The navigation engine remembers the unit it works on (a block or none,
+// a record and its number or none, an item or none; a different unit that was marked is
+// released first), marks its item values on entry to an item (each value that gains the mark
+// is shown again) and releases them.
+void ifrc_save_position(pifgc c, ifbk *block, ifrc_record *record, int32_t number, iffi_item *item);
+void ifrc_restore_current_record(pifgc c);
+void ifrc_release_saved_position(pifgc c);
+// Forgets the remembered unit without touching its values (its form closes; none: any form).
+void ifrc_forget_position(pifgc c, const iffm *form);
+// A block's record class in the record buffer manager: one column per item, described by the
+// item's type, 16 bytes of overhead each, the record header as fixed part, keeping `keep`
+// records in memory. None when it cannot be made.
+struct irm_group *iffrf_record_class(pifgc c, ifbk *block, int32_t keep);
+// The size of the record header the class keeps before the item values: the previous, next,
+// saved-copy and own record handles, the flag word and the pending-operation code.
+inline constexpr uint32_t IFFRF_RECORD_HEADER = 4 * sizeof(void *) + 8;

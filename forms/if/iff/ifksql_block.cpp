@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ifbkf.h"
 #include "iffix.h"
 #include "ca_sqltok.h"
 #include "ict.h"
@@ -12,6 +13,7 @@
 #include "ifrff.h"
 #include "ic_check.h"
 #include "ifz.h"
+#include "jorvane.h"
 #include "sif.h"
 
 namespace {
@@ -433,7 +435,24 @@ int32_t ifkzqn_bind_selector(pifgc c, ifkzqn_node *node, ifkr *s)
     if (s->ifkr_flg & IFKR_QUERY_BINDS) {
         // The DEFAULT_WHERE's references first, then the criteria in the order of their
         // placeholders.
-        for (ifrff_reference *ref = block->runtime->where_references; ref; ref = ref->instance->next) {
+        for (auto *ref = reinterpret_cast<ifrff_reference *>(ifbk_block_part(c, block, 49)); ref;
+             ref = ref->instance->next) {
+            const uint16_t kind = ref->instance->ifrf_flg;
+            if (kind & (IFRF_GLOBAL | IFRF_SYSTEM)) {
+                // A variable's value is the one it has now, not the one it had when the
+                // DEFAULT_WHERE was analysed.
+                const std::string name = std::string((kind & IFRF_GLOBAL) ? "GLOBAL." : "SYSTEM.") +
+                                         static_cast<const char *>(ref->target);
+                char *value = nullptr;
+                size_t length = 0;
+                const bool found = ifzprs_resolve_reference(c, name.c_str(), name.size(), &value, &length) == 0 && value;
+                keep(found ? std::string(value, length) : std::string(), ICT_CHAR, found && length > 0, nullptr);
+                continue;
+            }
+            if ((kind & IFRF_PARAMETER) && ref->instance->parameter) {
+                ref->instance->value = nnpmgv(ref->instance->parameter);
+                ref->instance->value_length = nnpmgvl(ref->instance->parameter);
+            }
             const char *value = ifrff_reference_text(c, ref, 9);
             const intptr_t length = ifrff_item_length_attr(c, ref, 10);
             const auto *item = static_cast<const iffi_item *>(ifrff_reference_target(c, ref, 1));

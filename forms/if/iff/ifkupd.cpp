@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ict.h"
+#include "ifbkf.h"
 #include "ifkzqn.h"
 #include "ifmi.h"
 #include "ifrff.h"
@@ -190,12 +191,14 @@ int32_t ifrc_lock_record(pifgc c, ifbk *block, ifrc_record *record, int32_t repo
     if (status != 0) {
         if (report) {
             const int32_t error = rt.cursors[IFBK_LOCK_CURSOR].record ? rt.cursors[IFBK_LOCK_CURSOR].record->last_error : 0;
-            if (error == 1013)
+            if (error == 1013) {
                 ifzmsg_issue(c, 27);
-            else if (status == ICCD_NO_MORE_ROWS || error == 1403 || error == 8005)
-                ifzmsg_issue(c, 59);
-            else
-                ifzmsg_issue(c, 26);
+            } else {
+                ifzmsg_issue(c, status == ICCD_NO_MORE_ROWS || error == 1403 || error == 8005 ? 59 : 26);
+                ifbk_set_failure_position(c, record, nullptr, rt.current_number);
+                ifbk_take_db_error(c, nullptr);
+                ifbk_record_failure(c);
+            }
         }
         return 1;
     }
@@ -211,7 +214,9 @@ int32_t ifrc_lock_record(pifgc c, ifbk *block, ifrc_record *record, int32_t repo
         ifzmsg_issue(c, 25, i->name);
         char format[256];
         const char *text = ifgc_message_text(c, 654, format, sizeof format, nullptr);
+        ifbk_set_failure_position(c, record, i, rt.current_number);
         std::snprintf(c->message_buffer, 1024, "%s", text ? text : "");
+        ifbk_record_failure(c);
         return 2;
     }
     record->flags |= IFRC_LOCKED;
@@ -239,10 +244,7 @@ int32_t ifkcu_check_unique(pifgc c, ifbk *block, ifrc_record *record, int32_t ex
 
 void ifkupd_close_block_cursors(pifgc c, ifbk *block)
 {
-    if (!block->runtime) return;
-    ifrff_free_references(c, block->runtime->where_references);
-    block->runtime->where_references = nullptr;
-    if (!c->database) return;
+    if (!block->runtime || !c->database) return;
     for (ifkzqn_node &node : block->runtime->cursors) ifkzqn_cursor_reset(c, &node, 2, 1);
     ifkzqn_cursor_reset(c, &block->runtime->count_cursor, 2, 1);
 }

@@ -1,6 +1,9 @@
 // Block and item runtime records: what a block needs to run (its fetch array size and
-// buffers, its navigable mark) and the per-item services other parts ask for: an item's
-// width, its datatype's external class, whether it takes the cursor, and calls of its type.
+// buffers, its navigable mark, its analysed DEFAULT_WHERE, its column security) and the
+// per-item services other parts ask for: an item's width, its datatype's external class,
+// whether it takes the cursor, its visual attribute in a record, and calls of its type.
+#include <cctype>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -8,7 +11,11 @@
 #include "iffix.h"
 #include "ifkprg_scroll.h"
 #include "ifkupd_records.h"
+#include "ifrff.h"
 #include "ifz.h"
+#include "ifzmac.h"
+#include "ifzsys.h"
+#include "it.h"
 
 namespace {
 
@@ -107,6 +114,7 @@ void ifkupd_release_block_records(pifgc c, ifbk *first)
         ifkprg_destroy_block_scroll_bar(c, b);
         if (!b->runtime) continue;
         ifkupd_close_block_cursors(c, b);
+        ifkupd_set_block_where(c, b, nullptr);
         if (b->runtime->made_here) {
             for (ifrc_record *r : b->runtime->records) delete r;
             for (ifrc_record *r : b->runtime->pending) delete r;
@@ -116,4 +124,144 @@ void ifkupd_release_block_records(pifgc c, ifbk *first)
             b->runtime = nullptr;
         }
     }
+}
+
+void ifkupd_release_item_records(pifgc c, iffi_item *first)
+{
+    for (iffi_item *i = first; i; i = i->next == first ? nullptr : i->next) {
+        if (const iffix_item_type *t = iffix_item_type_of(c, i); t && t->free && i->type_data) t->free(c, i);
+        // The lists the triggers came from go with the form.
+        i->triggers = nullptr;
+        i->trigger_count = 0;
+    }
+}
+
+int32_t ifkupd_release_trigger_code(pifgc c, iffm *form)
+{
+    for (ifbk *b = form->blocks; b; b = b->next == form->blocks ? nullptr : b->next) {
+        b->triggers = nullptr;
+        b->trigger_count = 0;
+        for (iffi_item *i = b->items; i; i = i->next == b->items ? nullptr : i->next) {
+            i->triggers = nullptr;
+            i->trigger_count = 0;
+        }
+    }
+    return ifzmac_release_trigger_lists(c, form);
+}
+
+int32_t ifkupd_check_column_security(pifgc c, ifbk *block, int32_t whole_ring, int32_t mode)
+{
+    ifbk *b = block;
+    do {
+        if (b->runtime && b->runtime->column_security && b->runtime->table && *b->runtime->table &&
+            ifksec_column_security(c, b, mode) != 0)
+            b->runtime->column_security = 0;
+        b = b->next == block ? nullptr : b->next;
+    } while (whole_ring && b);
+    return 0;
+}
+
+namespace {
+
+bool reference_char(char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || std::strchr("_#$@.", ch); }
+
+// The length of the quoted literal at text (a doubled quote stays inside); 0 when unended.
+size_t quoted_length(const char *text, size_t length)
+{
+    for (size_t i = 1; i < length; ++i) {
+        if (text[i] != '\'') continue;
+        if (i + 1 < length && text[i + 1] == '\'') {
+            ++i;
+            continue;
+        }
+        return i + 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int32_t ifkupd_set_block_where(pifgc c, ifbk *block, const char *text)
+{
+    ifbk_runtime &rt = *block->runtime;
+    ifrff_free_references(c, rt.where_references);
+    rt.where_references = nullptr;
+    rt.where_reference_count = 0;
+    rt.analysed_where.clear();
+    rt.analysed_source.clear();
+    rt.persistent &= ~IFBK_WHERE_ANALYSED;
+    if (!text || !*text) return 0;
+    std::string out;
+    ifrff_reference *head = nullptr, *tail = nullptr;
+    int32_t count = 0;
+    const size_t n = std::strlen(text);
+    for (size_t i = 0; i < n;) {
+        if (text[i] == '\'') {
+            const size_t literal = quoted_length(text + i, n - i);
+            const size_t take = literal ? literal : n - i;
+            out.append(text + i, take);
+            i += take;
+            continue;
+        }
+        // A cast ("::") is the statement's own.
+        if ((text[i] == ':' || text[i] == '&') && i + 1 < n && reference_char(text[i + 1]) &&
+            !(text[i] == ':' && i > 0 && text[i - 1] == ':')) {
+            size_t end = i + 1;
+            while (end < n && reference_char(text[end])) ++end;
+            if (ifrff_parse_name(c, &head, &tail, text + i + 1, end - i - 1) != 0) {
+                ifrff_free_references(c, head);
+                return 1;
+            }
+            // A name right after a colon keeps apart from it: "::" would read as a cast.
+            if (!out.empty() && out.back() == ':') out.push_back(' ');
+            out += ":" + std::to_string(++count);
+            i = end;
+            continue;
+        }
+        out.push_back(text[i++]);
+    }
+    rt.where_references = head;
+    rt.where_reference_count = count;
+    rt.analysed_where = std::move(out);
+    rt.analysed_source = text;
+    rt.persistent |= IFBK_WHERE_ANALYSED;
+    return 0;
+}
+
+int32_t ifkupd_set_item_attr(pifgc c, iffi_item *item, ifrc_record *record, const char *name)
+{
+    if (!item || !record || item->slot < 0) return 1;
+    const iffm *form = c->ifgc_cfm;
+    uint8_t attribute = 0, flags = 0;
+    if (name && *name && strcasecmp(name, "NORMAL") != 0) {
+        for (int32_t k = 0; form && k < form->visual_attribute_count && k < 255; ++k)
+            if (form->visual_attributes[k] && strcasecmp(form->visual_attributes[k], name) == 0) {
+                attribute = uint8_t(k + 1);
+                break;
+            }
+        if (!attribute) {
+            const int32_t position = ittb_find_attr_by_name(c->common, name);
+            if (position > 0 && position < 256) attribute = uint8_t(position), flags = IFFR_LOGICAL_ATTRIBUTE;
+        }
+        if (!attribute) {
+            const ifbk *block = item->iffi_own;
+            ifzmsg_issue(c, 102, block && block->name ? block->name : "", item->name ? item->name : "");
+            return 1;
+        }
+    }
+    if (record->values.size() <= size_t(item->slot)) record->values.resize(size_t(item->slot) + 1);
+    iffr_value &value = record->values[size_t(item->slot)];
+    value.attribute = attribute;
+    value.iffr_flg = uint8_t((value.iffr_flg & ~IFFR_LOGICAL_ATTRIBUTE) | flags);
+    // The item and the items that show its value show the record with its attribute.
+    iffix_mark_item_pending(c, item);
+    for (iffi_item *const *m = item->mirrors; m && *m; ++m) {
+        if (size_t((*m)->slot) < record->values.size() && (*m)->slot >= 0) {
+            iffr_value &shown = record->values[size_t((*m)->slot)];
+            shown.attribute = attribute;
+            shown.iffr_flg = uint8_t((shown.iffr_flg & ~IFFR_LOGICAL_ATTRIBUTE) | flags);
+        }
+        iffix_mark_item_pending(c, *m);
+    }
+    return 0;
 }

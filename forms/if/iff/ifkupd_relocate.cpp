@@ -203,7 +203,7 @@ int32_t ifkupd_relocate_block_records(pifgc c, iffm *form, const sif_image *imag
         block->records_buffered = int32_t(word(record, 0x18));
         const uint32_t style = word(record, 0x1C), key_mode = word(record, 0x20);
         if (block->window.count < 0 || block->window.count > 10000 || block->records_buffered < 0 ||
-            block->records_buffered > 10000 || style > IFBK_CHANGE_BLOCK || key_mode > IFBK_NON_UPDATEABLE_PRIMARY_KEY)
+            block->records_buffered > 10000 || style > IFBK_CHANGE_BLOCK || (key_mode > 2 && key_mode != 8))
             return false;
         block->navigation_style = int32_t(style);
         if (word(record, 0x38) & 0x08) {
@@ -221,7 +221,9 @@ int32_t ifkupd_relocate_block_records(pifgc c, iffm *form, const sif_image *imag
             block->scroll_bar_definition = definition.get();
             d->scroll_bars.push_back(std::move(definition));
         }
-        rt->key_mode = int32_t(key_mode);
+        // Modules name the non-updateable primary-key mode 2 or by its mode word.
+        rt->key_mode = key_mode == 2 ? IFBK_NON_UPDATEABLE_PRIMARY_KEY : int32_t(key_mode);
+        rt->column_security = (word(record, 0x38) & 0x10) ? 1 : 0;
         rt->table = table;
         if (!table) rt->idy = IFBK_CONTROL;
         rt->made_here = 1;

@@ -17,6 +17,8 @@ struct ifkdb_state {
     ifkzqn_cache cache;
     iftmnu_last_query last;
     ifkcom_state transaction;
+    ifbk_failure failure;
+    ifrc_marked_unit unit;
 };
 
 namespace {
@@ -97,6 +99,18 @@ iftmnu_last_query *iftmnu_last(pifgc c)
 {
     ifkdb_state *s = state(c);
     return s ? &s->last : nullptr;
+}
+
+ifrc_marked_unit *ifrc_unit_state(pifgc c)
+{
+    ifkdb_state *s = state(c);
+    return s ? &s->unit : nullptr;
+}
+
+ifbk_failure *ifbk_failure_state(pifgc c)
+{
+    ifkdb_state *s = state(c);
+    return s ? &s->failure : nullptr;
 }
 
 ifkcom_state *ifkcom_form_state(pifgc c)

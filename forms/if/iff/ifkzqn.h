@@ -60,7 +60,7 @@ inline constexpr uint32_t IFKR_QUERY_BINDS = 0x40000000; // the block's query bi
 struct iffr_value {
     std::string text;      // the value as the item shows it (dates in the item's mask)
     bool present = false;  // false: the value is empty (NULL)
-    uint8_t iffr_flg = 0;  // 0x2 changed since fetched or created, 0x4 valid
+    uint8_t iffr_flg = 0;  // 0x2 changed since fetched or created, 0x4 valid, 0x40 current unit
     uint8_t kind = 0;      // how the value was stored (IFFR_KIND_*)
     // The display attribute of the value in its record (0: the item's own): a visual attribute
     // of the form by its 1-based position, or with IFFR_LOGICAL_ATTRIBUTE a logical attribute of
@@ -68,6 +68,7 @@ struct iffr_value {
     uint8_t attribute = 0;
 };
 inline constexpr uint8_t IFFR_LOGICAL_ATTRIBUTE = 0x20;
+inline constexpr uint8_t IFFR_CURRENT_UNIT = 0x40;
 inline constexpr uint8_t IFFR_KIND_INTERNAL = 0x1, IFFR_KIND_TEXT = 0x2, IFFR_KIND_TEXT_TYPE = 0x3,
                          IFFR_KIND_DEFAULT = 0x8, IFFR_KIND_HELD = 0x10, IFFR_KIND_RAW = 0x21;
 struct ifrc_record {
@@ -96,11 +97,13 @@ inline constexpr uint32_t IFRC_POSTED = 0x10000;
 // ---- block runtime (the parts of a block that queries, locks and commits use)
 inline constexpr int32_t IFBK_UNIQUE_KEY = 0;
 inline constexpr int32_t IFBK_PRIMARY_KEY = 1;
-inline constexpr int32_t IFBK_NON_UPDATEABLE_PRIMARY_KEY = 2;
+inline constexpr int32_t IFBK_NON_UPDATEABLE_PRIMARY_KEY = 8;
 inline constexpr uint32_t IFBK_CONTROL = 0x1;
 inline constexpr uint32_t IFBK_CHECKS_KEY = 0x8;
 inline constexpr uint32_t IFBK_DATABASE = 0x40;
 inline constexpr uint32_t IFBK_HAS_TABLE = 0x80;
+// Of ifbk_runtime::persistent: DEFAULT_WHERE was analysed into analysed_where.
+inline constexpr uint32_t IFBK_WHERE_ANALYSED = 0x800000;
 inline constexpr int32_t IFBK_QUERY_CURSOR = 0;
 inline constexpr int32_t IFBK_INSERT_CURSOR = 1;
 inline constexpr int32_t IFBK_UPDATE_CURSOR = 2;
@@ -168,6 +171,13 @@ struct ifbk_runtime {
     std::vector<iffr_value> saved_criteria;  // as they stood when the query was executed
     std::vector<ifbk_bind_slot> binds;    // one per item slot
     ifrff_reference *where_references = nullptr;  // of DEFAULT_WHERE
+    // DEFAULT_WHERE as analysed: each reference written as its positional name (":1", ":2" ...
+    // in the order of where_references), and their count; set with IFBK_WHERE_ANALYSED.
+    std::string analysed_where;
+    std::string analysed_source;  // the DEFAULT_WHERE text the analysis was made from
+    int32_t where_reference_count = 0;
+    // The block's record class in the record buffer manager (none until made).
+    struct irm_group *record_class = nullptr;
     int32_t item_count = 0;
     int32_t made_here = 0;                // made by ifkupd_create_block_records, freed by its release
     ifbk_trigger_fn trigger = nullptr;
@@ -494,6 +504,34 @@ void ifzenq_leave_savepoint(pifgc c);
 // Rolls the form's transaction back to the savepoint of the current post (whole with full,
 // or when no savepoint is open): 0, or 1 after message 49 when the rollback failed.
 int32_t iftbf_rollback(pifgc c, iffm *form, int32_t full);
+
+// The failure of the last failing operation: what is pending while the operation runs (the
+// database error code and an error text; the failing place and the message buffer are the
+// engine context's), and what ifbk_record_failure stored of it for the error built-ins.
+struct ifbk_failure {
+    int32_t pending_code = 0;
+    std::string pending_text;
+    bool has_pending_text = false;
+    iffi_item *item = nullptr;
+    std::string value;
+    bool has_value = false;
+    std::string error_text;
+    int32_t database_code = 0;
+    std::string message;
+};
+ifbk_failure *ifbk_failure_state(pifgc c);
+// The unit whose item values carry the current-unit mark (IFFR_CURRENT_UNIT): no block (every
+// block of the form), a block (its displayed records), a record of it, or one item's value
+// there; whether it is remembered and whether it is marked now.
+struct ifrc_marked_unit {
+    bool remembered = false, marked = false;
+    iffm *form = nullptr;
+    ifbk *block = nullptr;
+    ifrc_record *record = nullptr;
+    int32_t number = 0;
+    iffi_item *item = nullptr;
+};
+ifrc_marked_unit *ifrc_unit_state(pifgc c);
 
 // The form's transaction state that posting and commit keep.
 struct ifkcom_state {

@@ -11,7 +11,9 @@
 
 #include "ic_check.h"
 #include "iq.h"
+#include "ifbkf.h"
 #include "iffix.h"
+#include "iffrf_values.h"
 #include "ifkzqn.h"
 #include "iftbf.h"
 #include "iftbf_status.h"
@@ -460,34 +462,6 @@ int32_t ifz_page_attribute(pifgc c, int32_t page, const char *attribute)
     return 0;
 }
 
-int32_t ifz_item_display_attribute(pifgc c, iffi_item *item, ifrc_record *record, const char *name)
-{
-    if (!item || !record || item->slot < 0) return 1;
-    const iffm *form = c->ifgc_cfm;
-    uint8_t attribute = 0, flags = 0;
-    if (!name || strcasecmp(name, "NORMAL") != 0) {
-        for (int32_t k = 0; name && form && k < form->visual_attribute_count && k < 255; ++k)
-            if (form->visual_attributes[k] && strcasecmp(form->visual_attributes[k], name) == 0) {
-                attribute = uint8_t(k + 1);
-                break;
-            }
-        if (!attribute && name && *name) {
-            const int32_t position = ittb_find_attr_by_name(c->common, name);
-            if (position > 0 && position < 256) attribute = uint8_t(position), flags = IFFR_LOGICAL_ATTRIBUTE;
-        }
-        if (!attribute) {
-            const ifbk *block = item->iffi_own;
-            ifzmsg_issue(c, 102, block && block->name ? block->name : "", item->name ? item->name : "");
-            return 1;
-        }
-    }
-    if (record->values.size() <= size_t(item->slot)) record->values.resize(size_t(item->slot) + 1);
-    iffr_value &value = record->values[size_t(item->slot)];
-    value.attribute = attribute;
-    value.iffr_flg = uint8_t((value.iffr_flg & ~IFFR_LOGICAL_ATTRIBUTE) | flags);
-    return 0;
-}
-
 // ---- copying into a reference
 
 int32_t ifrg_copy_to_reference(pifgc c, const char *value, size_t value_length, const char *reference,
@@ -686,6 +660,11 @@ int32_t ifrg_remove_record(pifgc c, ifbk *block, ifrc_record *record, int32_t po
         if (run->start_record == record) run->start_record = run->target_record;
         if (run->failure_record == record) run->failure_block = nullptr;
         if (run->block == block && run->record == record) iftbf_set_record(c, nullptr, position);
+    }
+    if (c->failing_record == record) ifbk_set_failure_position(c, nullptr, nullptr, 0);
+    if (const ifrc_marked_unit *unit = ifrc_unit_state(c); unit && unit->remembered && unit->record == record) {
+        ifrc_release_saved_position(c);
+        ifrc_forget_position(c, nullptr);
     }
     if (rt->current == record) rt->current = nullptr;
     ifrc_list_remove(rt->records, record);

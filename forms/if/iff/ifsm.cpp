@@ -6,9 +6,11 @@
 #include <cstring>
 
 #include "ict.h"
+#include "ifbkf.h"
 #include "ifksql.h"
 #include "iffix.h"
 #include "ifkzqn.h"
+#include "ifkupd_records.h"
 #include "ifrff.h"
 #include "ifz.h"
 
@@ -396,18 +398,17 @@ void split_order_by(const std::string &text, std::string *where, std::string *or
     order->clear();
 }
 
-// The block's DEFAULT_WHERE with each bind reference (":name", an item, a parameter, a
-// global or system variable) written as the next numbered placeholder; its values are bound
-// first, from the block's chain of references.
+// The block's DEFAULT_WHERE as analysed, each positional name written as the next placeholder
+// of the statement; its values are bound first, from the block's chain of references.
 int32_t default_where(pifgc c, ifbk *block, int32_t *bind)
 {
     ifbk_runtime &rt = *block->runtime;
-    ifrff_free_references(c, rt.where_references);
-    rt.where_references = nullptr;
-    ifrff_reference *tail = nullptr;
-    const char *text = rt.default_where;
-    const size_t n = std::strlen(text);
-    auto name_char = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || std::strchr("_#$@.", ch); };
+    // The text is analysed once; a DEFAULT_WHERE given since is analysed afresh.
+    if ((!(rt.persistent & IFBK_WHERE_ANALYSED) || rt.analysed_source != rt.default_where) &&
+        ifkupd_set_block_where(c, block, rt.default_where) != 0)
+        return 2000;
+    const char *text = reinterpret_cast<const char *>(ifbk_block_part(c, block, 40));
+    const size_t n = text ? std::strlen(text) : 0;
     for (size_t i = 0; i < n;) {
         if (text[i] == '\'') {
             const size_t lit = literal_length(text + i, n - i);
@@ -416,10 +417,9 @@ int32_t default_where(pifgc c, ifbk *block, int32_t *bind)
             i += take;
             continue;
         }
-        if (text[i] == ':' && i + 1 < n && name_char(text[i + 1]) && !(i > 0 && text[i - 1] == ':')) {
+        if (text[i] == ':' && i + 1 < n && std::isdigit(static_cast<unsigned char>(text[i + 1]))) {
             size_t end = i + 1;
-            while (end < n && name_char(text[end])) ++end;
-            if (ifrff_parse_name(c, &rt.where_references, &tail, text + i + 1, end - i - 1) != 0) return 2000;
+            while (end < n && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
             placeholder(c, bind);
             i = end;
             continue;

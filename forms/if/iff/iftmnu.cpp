@@ -6,6 +6,7 @@
 
 #include "ict.h"
 #include "ifksql.h"
+#include "ifbkf.h"
 #include "ifkzqn.h"
 #include "iffix.h"
 #include "ifz.h"
@@ -251,6 +252,12 @@ int32_t ifkint_fetch_records(pifgc c, ifbk *block)
     ifbk_runtime &rt = *block->runtime;
     if (rt.query_status != 0) return rt.query_status == ICCD_NO_MORE_ROWS ? 0 : 1;
     const int32_t on_fetch = ifbk_fire(c, block, 50);
+    if (on_fetch > 0 && (rt.idy & IFBK_HAS_TABLE)) {
+        // A fetch trigger that failed over the block's table leaves the database's word on it
+        // for the error report.
+        ifbk_take_db_error(c, nullptr);
+        ifbk_record_failure(c);
+    }
     if (on_fetch >= 0) return on_fetch;
     if ((rt.idy & IFBK_DATABASE) && !(rt.idy & IFBK_HAS_TABLE)) return ifzmsg_issue(c, 219, "ON-FETCH"), 39;
     return ifkint_default_fetch(c, block, rt.array_size);

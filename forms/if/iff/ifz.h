@@ -193,10 +193,6 @@ void ipgc_destroy(void *language);
 int32_t ipfbv_end_form_session(void *language, int32_t which);
 int32_t ifdb_debug_hook_true();
 int32_t iwwn_relocate_chain(pifgc context, iffm *form, const sif_image *image, uint32_t first);
-// Gives the item's value in the record the named display attribute: a visual attribute of the
-// form, else a logical attribute of the terminal definition; "NORMAL" gives back the item's own.
-// 0, or 1 after message 1011 for a name that is neither.
-int32_t ifz_item_display_attribute(pifgc context, iffi_item *item, struct ifrc_record *record, const char *name);
 // An attribute of an item's view (11: its display attribute); 0 while items have no views.
 int32_t iwvc_view_attribute(pifgc context, const iffi_item *item, int32_t attribute);
 int32_t itcn_insert_mode(hicgc context, int32_t *mode);

@@ -18,6 +18,7 @@
 #include "ifzmac.h"
 #include "item_events.h"
 #include "iw.h"
+#include "iffrf_values.h"
 
 namespace {
 
@@ -34,6 +35,20 @@ constexpr int32_t kPreBlock = 77, kPostBlock = 62, kPreRecord = 86,
 ifmi *step_in_hand(ifxc *run) { return run->frames->hifmi_cmi; }
 
 int32_t unit(ifxc *run) { return run->validation_unit ? run->validation_unit : kItemScope; }
+
+ifrc_record *mutable_record(const void *record) { return static_cast<ifrc_record *>(const_cast<void *>(record)); }
+
+// The number of the run's current record in its block (0 when it has none there).
+int32_t record_number(const ifxc *run)
+{
+    const ifbk_runtime *rt = run->block ? run->block->runtime : nullptr;
+    if (!rt || !run->record) return 0;
+    for (const int32_t n : {run->record_number, rt->current_number})
+        if (n > 0 && size_t(n) <= rt->records.size() && rt->records[size_t(n - 1)] == run->record) return n;
+    for (size_t k = 0; k < rt->records.size(); ++k)
+        if (rt->records[k] == run->record) return int32_t(k + 1);
+    return 0;
+}
 
 ifrc_record *current_record(ifbk *block)
 {
@@ -625,11 +640,13 @@ int32_t ifzent_item_level(pifgc c, ifmi *)
     const bool text_item = run->item && run->item->kind_word == 2;
     for (;;) {
         int32_t refused = 0;
+        if (unit(run) == kItemScope) ifrc_save_position(c, run->block, mutable_record(run->record), record_number(run), run->item);
         if (unit(run) == kItemScope && text_item) refused = ifzent_fire_enter_trigger(c, step, kPreTextItem);
         if (!refused) {
             run->start_block = run->block;
             run->start_record = run->record;
             run->start_item = run->item;
+            if (const ifrc_marked_unit *marked = ifrc_unit_state(c); marked && !marked->marked) ifrc_restore_current_record(c);
             if (int32_t s = ifzent_item_commands(c)) return s;
             step = step_in_hand(run);
         }
@@ -676,7 +693,10 @@ int32_t ifzent_record_level(pifgc c, ifmi *)
             if (unit(run) <= kRecordScope && ifzent_fire_enter_trigger(c, step, kPreRecord)) {
                 step->ifmi_flg |= kNoValidation;
                 entered = false;
-            } else if (!run->target_item) {
+            } else if (unit(run) == kRecordScope) {
+                ifrc_save_position(c, block, mutable_record(run->record), record_number(run), nullptr);
+            }
+            if (entered && !run->target_item) {
                 ifzmsg_issue(c, 15);
                 ifzent_give_up_entry(c, step);
                 step->ifmi_flg |= kNoValidation;
@@ -735,6 +755,7 @@ int32_t ifzent_block_level(pifgc c, ifmi *)
         run->block = nullptr;
         return 0;
     }
+    if (unit(run) == kBlockScope) ifrc_save_position(c, run->block, nullptr, 0, nullptr);
     // A detail entered while it does not show its master's records queries them first.
     ifrlf_autoquery_detail(c, run->block, run->frames);
     for (;;) {
@@ -772,6 +793,7 @@ int32_t ifzent_block_level(pifgc c, ifmi *)
 int32_t ifzent_form_level(pifgc c, ifmi *)
 {
     ifxc *run = c->current_run;
+    if (unit(run) == kFormScope) ifrc_save_position(c, nullptr, nullptr, 0, nullptr);
     for (;;) {
         if (!run->target_block) {
             ifmi *step = step_in_hand(run);

@@ -465,6 +465,8 @@ int32_t ifzent_run_form(pifgc c, int32_t fresh, int32_t, int32_t *query_only)
         iftmnu_start_form_menu(c, own, nullptr, 0, 1, 0);
     // An open debugger navigator shows the form from its start.
     if (fresh && own && own->form && ifdb_debugger_active(c)) ifdb_build_form_navigator(c, own->form);
+    // The blocks that enforce column security learn what the connected user may update.
+    if (fresh && own && own->form && own->form->blocks) ifkupd_check_column_security(c, own->form->blocks, 1, 0);
     // The forms "NEW_FORM" chains after the first run on its logon (the session passes from
     // pass to pass): the run logs off once the last of them ends.
     const bool holds_logon =

@@ -13,6 +13,7 @@
 #include "ict.h"
 #include "icrg.h"
 #include "iffix.h"
+#include "ifkupd_records.h"
 #include "iftbf.h"
 #include "ifz.h"
 #include "ifzmac.h"
@@ -803,14 +804,21 @@ TEST_F(TerminalAttributes, ADisplayedItemsAttributeShowsInTheRecordsField)
     load({});
     load_terminal();
     const auto plain = colours(0);
-    ASSERT_EQ(ifz_item_display_attribute(c, item("CODE"), block->runtime->records[0], "WARNING"), 0);
+    ASSERT_EQ(ifkupd_set_item_attr(c, item("CODE"), block->runtime->records[0], "WARNING"), 0);
     iffix_mark_item_pending(c, item("CODE"));
     iwwn_set_widget(c, item("CODE"));
     EXPECT_EQ(colours(0), warning()) << "yellow on red, as the terminal defines WARNING";
-    ASSERT_EQ(ifz_item_display_attribute(c, item("CODE"), block->runtime->records[0], "NORMAL"), 0);
+    ASSERT_EQ(ifkupd_set_item_attr(c, item("CODE"), block->runtime->records[0], "Normal"), 0) << "in any case";
     iffix_mark_item_pending(c, item("CODE"));
     iwwn_set_widget(c, item("CODE"));
     EXPECT_EQ(colours(0), plain);
+    // No name gives the item's own back too; a name that is no attribute is refused.
+    ASSERT_EQ(ifkupd_set_item_attr(c, item("CODE"), block->runtime->records[0], "WARNING"), 0);
+    ASSERT_EQ(ifkupd_set_item_attr(c, item("CODE"), block->runtime->records[0], ""), 0);
+    iwwn_set_widget(c, item("CODE"));
+    EXPECT_EQ(colours(0), plain);
+    EXPECT_EQ(ifkupd_set_item_attr(c, item("CODE"), block->runtime->records[0], "NO_SUCH"), 1);
+    EXPECT_NE(std::string(c->last_message).find("CODE is not known"), std::string::npos) << c->last_message;
 }
 
 // A named visual attribute set on the item shows in every row; its current-record attribute
