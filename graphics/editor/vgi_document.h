@@ -263,6 +263,8 @@ typedef struct vgi_document {
     int16_t status_text_width;
     int16_t status_metric;
     void *pane_observers;
+    // The menu observers' shared record (the command manager's), freed with the document.
+    struct vgi_menu_observer *attribute_observer;
     vgi_view_node *registered_views;
     uint32_t host_value;
     void *text_file_dialog;

@@ -267,6 +267,12 @@ struct vg_context {
     struct vg_command_record *pending_command;
     void **command_observers;
     void *active_tool;
+    // The editor menu's Undo and Redo labels, read on first use (the command manager's).
+    void *menu_labels;
+    // The host's selection callback: the first selected object of the active layer (or null)
+    // whenever the selection changed.
+    void (*selection_hook)(vg_context *ctx, vg_object *first, void *data);
+    void *selection_hook_data;
     // The host's hooks around the copies the commands make (each may be null): after the
     // duplicate command copied an object; after copy-out flattened the copied objects' group
     // into the clipboard's pool (the derived context and the group's record there); after
