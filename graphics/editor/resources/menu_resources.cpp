@@ -48,13 +48,13 @@ const entry kMenu[] = {
     {COMMAND, 32771, "Cut", 't'},
     {COMMAND, 32772, "Copy", 'C'},
     {COMMAND, 32773, "Paste", 'P'},
-    {COMMAND, 32774, "Clear", 'l'},
+    {COMMAND, 32774, "Clear", 'e'},
     {SEPARATOR, 0, nullptr, 0},
     {COMMAND, 28682, "Select All", 'A'},
     {COMMAND, 28674, "Deselect All", 'D'},
     {COMMAND, 28963, "Select by Name...", 'N'},
-    {COMMAND, 28681, "Duplicate", 'u'},
-    {COMMAND, 28721, "Reduce Image", 'R'},
+    {COMMAND, 28681, "Duplicate", 'i'},
+    {COMMAND, 28721, "Reduce Image", 'm'},
     {END, 0, nullptr, 0},
 
     {PULL_DOWN, 0, "Arrange", 'A'},
@@ -66,7 +66,7 @@ const entry kMenu[] = {
     {COMMAND, 28689, "Align...", 'A'},
     {COMMAND, 28690, "Align Again", 'l'},
     {COMMAND, 28708, "Same Size...", 'S'},
-    {COMMAND, 28725, "Same Size Again", 'm'},
+    {COMMAND, 28725, "Same Size Again", 'z'},
     {SEPARATOR, 0, nullptr, 0},
     {COMMAND, 28691, "Group", 'G'},
     {COMMAND, 28692, "Ungroup", 'U'},
@@ -177,6 +177,17 @@ const entry kMenu[] = {
     {END, 0, nullptr, 0},
 };
 
+// Items that start greyed: Undo until a command is pending, and those that act on a selection
+// until something is selected (the menu observers change them from then on).
+bool starts_disabled(uint16_t id) {
+    static const uint16_t ids[] = {32784, 28681, 28685, 28686, 28687, 28688, 28689,
+                                   28690, 28708, 28725, 28691, 28692};
+    for (uint16_t i : ids)
+        if (i == id)
+            return true;
+    return false;
+}
+
 // The records of one level, kept where the description's pointers can reach them.
 struct builder {
     std::deque<ui_menu_item_record> records;
@@ -205,6 +216,7 @@ struct builder {
                 } else {
                     r.mask |= 0x2;
                     r.id = e.id;
+                    r.enabled = starts_disabled(e.id) ? 0 : 1;
                 }
             }
             items.push_back(&r);
