@@ -349,7 +349,10 @@ vg_status vgimin(vg_context *ctx, ui_window *window, zom_observer **observer_obj
     ui_view_attrs shown{};
     shown.mask = 0x80000000u;
     check(tk, window, 28699, doc && doc->palette_view && uivwg(tk, doc->palette_view, &shown) == 0 && (shown.mapped & 1));
+    // The window's status line, or the one the document keeps for itself.
     ui_view *status = uiwngst(tk, window);
+    if (!status && doc)
+        status = doc->status_view;
     ui_view_attrs status_shown{};
     status_shown.mask = 0x80000000u;
     check(tk, window, 28700, status && uivwg(tk, status, &status_shown) == 0 && (status_shown.mapped & 1));

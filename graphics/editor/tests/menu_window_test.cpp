@@ -1,5 +1,6 @@
 // The editor window with its menu bar on an X display (a private Xvfb at 96 dots per inch),
-// driven with xdotool: a click selects and makes the object items live, the arrow keys move
+// driven with xdotool: a click selects and makes the object items live (greyed before it on the
+// screen, live after it), the arrow keys move
 // the selection one command each, the Edit menu's Undo key takes the last move back, after
 // which the item reads Redo with mnemonic R and that key redoes it; clicking empty paper greys
 // the object items again.
@@ -117,11 +118,30 @@ protected:
 TEST_F(MenuWindowTest, TheEditMenusKeysUndoTheLastMoveAndTheItemThenReadsRedo) {
     MenuWindow w;
     ASSERT_FALSE(w.window.empty());
+    // Bring to Front, the Arrange menu's first item, greyed while nothing is selected and live
+    // once something is: the darkest pixel of its text.
+    auto bring_to_front = [&] {
+        w.xdotool("mousemove --window " + w.window + " 100 10 click 1");
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        // The pull-down is a window of its own: the screen is read where it lies.
+        int left = 0, top = 0;
+        std::sscanf(run_command("xdotool getwindowgeometry --shell " + w.window + " | grep -E '^[XY]=' | tr '\\n' ' '")
+                        .c_str(),
+                    "X=%d Y=%d", &left, &top);
+        const int darkest = std::stoi(
+            "0" + run_command("import -window root -crop 90x12+" + std::to_string(left + 92) + "+" +
+                              std::to_string(top + 25) + " -format '%[fx:int(255*minima.r)]' info: 2>/dev/null"));
+        w.xdotool("key Escape");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return darkest;
+    };
+    EXPECT_GT(bring_to_front(), 90) << "greyed without a selection";
     w.xdotool("mousemove " + std::to_string(w.x + 100) + " " + std::to_string(w.y + 90) + " click 1");
     ASSERT_TRUE(w.wait_for("command 11")) << w.output();
     ASSERT_TRUE(w.wait_for("item 28685 ")) << w.output();
     EXPECT_EQ(w.last("item 28685 "), "item 28685 1") << "Bring to Front is live with a selection";
     EXPECT_EQ(w.last("rectangle "), "rectangle 3413 3413 13653 8533 selected");
+    EXPECT_LT(bring_to_front(), 60) << "live with a selection";
     w.focus();
     for (int i = 1; i <= 3; ++i) {
         w.xdotool("key Right");

@@ -418,3 +418,35 @@ TEST_F(Menus, TheLayoutOptionsFollowTheCurrentPane) {
 }
 
 } // namespace
+
+namespace {
+
+std::string cursor_now(ut_context *tk) {
+    ui_ws_attrs a{};
+    a.mask = 0x2;
+    EXPECT_EQ(uiwsg(tk, &a), 0);
+    std::string name = a.cursor.text ? std::string(a.cursor.text, a.cursor.length < 0 ? std::strlen(a.cursor.text)
+                                                                                     : size_t(a.cursor.length))
+                                     : "";
+    uiwsf(tk, &a);
+    return name;
+}
+
+// The busy cursor puts back exactly the cursor shown before it, nested sections in reverse.
+TEST_F(Menus, TheBusyCursorPutsBackTheCursorBeforeItNestedInReverse) {
+    ui_ws_attrs cross{};
+    cross.mask = 0x2;
+    cross.cursor = ui_string{const_cast<char *>("crosshair"), -1, 0};
+    ASSERT_EQ(uiwss(toolkit, &cross), 0);
+    vg_string outer{}, inner{};
+    vgiwsbb(toolkit, &outer);
+    EXPECT_EQ(cursor_now(toolkit), "busy");
+    vgiwsbb(toolkit, &inner);
+    EXPECT_EQ(cursor_now(toolkit), "busy");
+    EXPECT_EQ(vgiwsbe(toolkit, &inner), 0);
+    EXPECT_EQ(cursor_now(toolkit), "busy") << "the outer section still runs";
+    EXPECT_EQ(vgiwsbe(toolkit, &outer), 0);
+    EXPECT_EQ(cursor_now(toolkit), "crosshair");
+}
+
+} // namespace
