@@ -283,14 +283,9 @@ vg_status vgi_print_command(vg_context *ctx, vgi_document *doc, ui_window *windo
             vgetk(tk, &status);
             return status;
         }
-        if (!cancelled) {
-            ui_event e{};
-            e.word[0] = VGI_EVENT_PAGE_CHANGED;
-            e.word[1] = reinterpret_cast<uintptr_t>(doc->view);
-            for (ui_view *pane : doc->panes)
-                if (pane)
-                    uiedvw(tk, pane, &e);
-        }
+        // A new page size or orientation: the page counts follow and the panes hear of it.
+        if (!cancelled && vgi_printer_page_changed(ctx, doc, printer))
+            return vgidpg(ctx, doc, printer);
         return 0;
     case 32782: {
         if (uiprrj(tk, printer, &cancelled) != 0) {

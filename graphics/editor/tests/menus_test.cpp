@@ -12,12 +12,14 @@
 #include <unistd.h>
 
 #include "kolvane.h"
+#include "kolvane_dialogs.h"
 #include "object_fixture.h"
 #include "rem.h"
 #include "rem_ui.h"
 #include "run_command.h"
 #include "temporary_folder.h"
 #include "vgi_menus.h"
+#include "win_dialogs.h"
 
 namespace {
 
@@ -447,6 +449,88 @@ TEST_F(Menus, TheBusyCursorPutsBackTheCursorBeforeItNestedInReverse) {
     EXPECT_EQ(cursor_now(toolkit), "busy") << "the outer section still runs";
     EXPECT_EQ(vgiwsbe(toolkit, &outer), 0);
     EXPECT_EQ(cursor_now(toolkit), "crosshair");
+}
+
+} // namespace
+
+namespace {
+
+std::string printed;
+void *pdf_printer(uintptr_t data) {
+    static ui_surface *printer = nullptr;
+    if (!data) {
+        printer = nullptr;
+        return nullptr;
+    }
+    if (!printer) {
+        ui_printer_attrs job{};
+        job.mask = 0x0002 | 0x4000;
+        job.printer = ui_string{const_cast<char *>("PDF Printer"), 11, 0};
+        job.output = ui_string{const_cast<char *>(printed.c_str()), int32_t(printed.size()), 0};
+        printer = uiprc(reinterpret_cast<ut_context *>(data), &job);
+    }
+    return printer;
+}
+
+// Print from the menu writes the tiles of the drawing through the printer the document's
+// callback gives; the page dialog turned to landscape sets the page counts again.
+TEST_F(Menus, PrintAndThePageDialogGoThroughTheDocumentsPrinter) {
+    manage();
+    printed = folder.file("menu.pdf");
+    vgi_document_attrs a{};
+    a.mask = VGI_DA_PRINTER | VGI_DA_DRAWING_SIZE;
+    a.printer_callback = pdf_printer;
+    a.printer_data = reinterpret_cast<uintptr_t>(toolkit);
+    a.drawing_size[0] = 15 * 8192;
+    a.drawing_size[2] = 20 * 8192;
+    a.drawing_size[1] = a.drawing_size[3] = 1;
+    ASSERT_EQ(vgids(toolkit, view, &a), 0u);
+    auto *printer = static_cast<ui_surface *>(pdf_printer(reinterpret_cast<uintptr_t>(toolkit)));
+    ASSERT_NE(printer, nullptr);
+    ASSERT_EQ(vgidpg(&ctx, doc, printer), 0u);
+    const uint32_t down = doc->pages_down, across = doc->pages_across;
+    EXPECT_EQ(across, 2u);
+    EXPECT_EQ(down, 2u);
+    // A cancelled page dialog leaves the pages as they were.
+    win_script_dialog_text("");
+    menu(32781);
+    EXPECT_EQ(doc->pages_down, down);
+    EXPECT_EQ(doc->printer_page_code, 0);
+    win_script_dialog_text("landscape=1");
+    menu(32781);
+    EXPECT_EQ(doc->printer_page_code, 1);
+    EXPECT_EQ(doc->pages_across, 2u);
+    EXPECT_EQ(doc->pages_down, 3u) << "11 by 8.5 inches a page";
+
+    ui_font_request fr{};
+    fr.mask = 0x2 | 0x4;
+    fr.face = {const_cast<char *>("Arial"), -1, 0};
+    fr.size = 1400;
+    vgot_attribute_line *lines = nullptr;
+    uint32_t count = 0;
+    ASSERT_EQ(vgottc(&ctx, "Southeast", uifnlk(toolkit, &fr), nullptr, 0, &lines, &count), 0u);
+    auto t = record_of<vgot_record>(VG_CLASS_TEXT);
+    t.header.mask = 0x10 | 0x80;
+    t.header.edge_pattern = t.header.fill_pattern = 255;
+    t.mask = 0x1 | 0x8 | 0x2;
+    t.lines = lines;
+    t.line_count = count;
+    t.colour = -1;
+    t.anchor = {12 * 8192, 18 * 8192};
+    vg_object *text = make(&t);
+    vgotcf(&ctx, &t);
+    ASSERT_EQ(vgogsa(&ctx, layer, &text, 1, 0), 0u);
+    menu(32782);
+    uiprd(toolkit, printer);
+    pdf_printer(0);
+    int status = 0;
+    const std::string info = run_command("pdfinfo '" + printed + "'", &status);
+    ASSERT_EQ(status, 0) << "pdfinfo is installed by scripts/setup";
+    const size_t at = info.find("Pages:");
+    ASSERT_NE(at, std::string::npos) << info;
+    EXPECT_EQ(std::stoi(info.substr(at + 6)), 6) << info;
+    const std::string last = run_command("pdftotext -f 6 -l 6 '" + printed + "' -");
+    EXPECT_NE(last.find("Southeast"), std::string::npos) << "the last tile holds the far corner";
 }
 
 } // namespace
