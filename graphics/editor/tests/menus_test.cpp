@@ -534,3 +534,45 @@ TEST_F(Menus, PrintAndThePageDialogGoThroughTheDocumentsPrinter) {
 }
 
 } // namespace
+
+namespace {
+
+// The viewer's handler prints through the document's printer and leaves other commands and
+// events to the host.
+TEST_F(Menus, TheViewerHandlerPrintsAndPassesTheRestToTheHost) {
+    printed = folder.file("viewer.pdf");
+    vgi_document_attrs a{};
+    a.mask = VGI_DA_PRINTER;
+    a.printer_callback = pdf_printer;
+    a.printer_data = reinterpret_cast<uintptr_t>(toolkit);
+    ASSERT_EQ(vgids(toolkit, view, &a), 0u);
+    int heard = 0;
+    ctx.menu_hook = [](ut_context *, ui_event *event, void *data) -> int32_t {
+        *static_cast<int *>(data) = int(event->word[0] == 8205 ? event->word[2] : event->word[0]);
+        return 0;
+    };
+    ctx.menu_hook_data = &heard;
+    ui_event e{};
+    e.word[0] = 8205;
+    e.word[1] = reinterpret_cast<uintptr_t>(window);
+    e.word[2] = 28682;
+    vgiwre(toolkit, &e, &ctx);
+    EXPECT_EQ(heard, 28682) << "Select All is no viewer command";
+    e.word[0] = 8200;
+    vgiwre(toolkit, &e, &ctx);
+    EXPECT_EQ(heard, 8200);
+    heard = 0;
+    e.word[0] = 8205;
+    e.word[2] = 32782;
+    vgiwre(toolkit, &e, &ctx);
+    EXPECT_EQ(heard, 0);
+    ctx.menu_hook = nullptr;
+    uiprd(toolkit, static_cast<ui_surface *>(pdf_printer(reinterpret_cast<uintptr_t>(toolkit))));
+    pdf_printer(0);
+    int status = 0;
+    const std::string info = run_command("pdfinfo '" + printed + "'", &status);
+    EXPECT_EQ(status, 0) << info;
+    EXPECT_NE(info.find("Pages:"), std::string::npos) << info;
+}
+
+} // namespace
