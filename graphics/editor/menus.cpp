@@ -599,7 +599,7 @@ int vgimeh(ut_context *tk, ui_event *event, void *data) {
             status = select_mode(t, command);
             break;
         }
-        if (t.doc && mode_takes(t, command))
+        if (ctx->menu_to_mode && t.doc && mode_takes(t, command))
             break;
         if (ctx->menu_hook)
             return ctx->menu_hook(tk, event, ctx->menu_hook_data);

@@ -223,6 +223,9 @@ struct vg_context {
     // window menu event (8205: window, command number, 0).
     int32_t (*menu_hook)(ut_context *toolkit, struct ui_event *event, void *data);
     void *menu_hook_data;
+    // Set: menu commands the editor's menus do not know go first to a tool mode that takes
+    // menu commands, before the host's callback.
+    uint8_t menu_to_mode;
     vg_status (*convert_hook)(vg_context *source, uint32_t handle, vg_context *destination, uint32_t *result,
                               int32_t kind);
     vg_status (*charset_hook)(vg_context *ctx, uint32_t handle);

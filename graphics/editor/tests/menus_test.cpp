@@ -12,19 +12,23 @@
 #include <unistd.h>
 
 #include "kolvane.h"
+#include "kolvane_controls.h"
 #include "kolvane_dialogs.h"
 #include "object_fixture.h"
 #include "rem.h"
 #include "rem_ui.h"
 #include "run_command.h"
 #include "temporary_folder.h"
+#include "vgi_dialogs.h"
 #include "vgi_menus.h"
+#include "win_dc.h"
 #include "win_dialogs.h"
 
 namespace {
 
 constexpr uint8_t kSelectionRows[] = {1, 3, 4, 5, 7, 8, 10, 11, 12, 14, 15, 19, 21, 23, 26};
 constexpr uint8_t kCommandRows[] = {2, 6, 9, 16, 17, 18, 20, 22, 24, 25, 27, 28, 29, 30, 31};
+constexpr uint32_t kTextEditing = 36; // the mode of a text being edited, which takes menu commands
 
 class Menus : public ObjectModel {
 protected:
@@ -369,6 +373,18 @@ TEST_F(Menus, OnlyToolNumbersNamingAModeSelectIt) {
     menu(30976); // below the tool numbers: the host's
     EXPECT_EQ(doc->current_mode, uint32_t(VG_MODE_RECTANGLE));
     EXPECT_EQ(heard, 30976);
+    // While text is edited, a number the menus do not know goes to the edit only when the
+    // context says so.
+    doc->current_mode = kTextEditing;
+    heard = 0;
+    menu(30000);
+    EXPECT_EQ(heard, 30000);
+    ctx.menu_to_mode = 1;
+    heard = 0;
+    menu(30000);
+    EXPECT_EQ(heard, 0) << "the text edit took it";
+    ctx.menu_to_mode = 0;
+    doc->current_mode = VG_MODE_RECTANGLE;
     // Without a printer callback the print items do nothing.
     heard = 0;
     menu(32782);
@@ -388,7 +404,7 @@ TEST_F(Menus, ArrowheadsAreSetWhileATextIsEditedAndDeselectAllClears) {
     vg_boxes(&ctx, root, 3);
     select(line);
     // The text editing mode takes menu commands; arrowheads are never offered to it.
-    doc->current_mode = VG_MODE_TEXT;
+    doc->current_mode = kTextEditing;
     menu(28953);
     EXPECT_EQ(reinterpret_cast<vg_line_object *>(line)->arrowheads, 3);
     EXPECT_EQ(ctx.default_arrowhead, 3);
@@ -573,6 +589,55 @@ TEST_F(Menus, TheViewerHandlerPrintsAndPassesTheRestToTheHost) {
     const std::string info = run_command("pdfinfo '" + printed + "'", &status);
     EXPECT_EQ(status, 0) << info;
     EXPECT_NE(info.find("Pages:"), std::string::npos) << info;
+}
+
+} // namespace
+
+namespace {
+
+// The colour overview of the colour dialog's drawn view: a cell per realised colour in that
+// colour, toolkit colour 2 in the cells past the realised count, every cell outlined in the
+// view's foreground; the view finds the context through its dialog record.
+TEST_F(Menus, TheColourOverviewFillsTheRealisedColoursAndOutlinesEveryCell) {
+    int32_t indexes[3] = {uiwnfc(toolkit, window, 0xFFFF, 0, 0), uiwnfc(toolkit, window, 0, 0xFFFF, 0),
+                          uiwnfc(toolkit, window, 0, 0, 0xFFFF)};
+    ctx.colours.indexes = indexes;
+    ctx.colours.realised = 3;
+    ctx.colours.count = 2; // a shorter table installed: the realised colours still show
+    vgi_dialog record{vgu_graphics_context(&ctx), view, window, nullptr};
+    ui_view_attrs va{};
+    va.mask = 0x1 | 0x4 | 0x10 | 0x4000;
+    va.callback = [](ut_context *, ui_event *, void *) { return 0; };
+    va.user_data = &record;
+    va.x = 0;
+    va.y = 0;
+    va.width = 380;
+    va.height = 60;
+    va.foreground = uiwnfc(toolkit, window, 0, 0, 0);
+    ui_drawn_attrs da{};
+    ui_view *grid = uidnc(toolkit, uiwngc(toolkit, window), &va, &da);
+    ASSERT_NE(grid, nullptr);
+    uivwmp(toolkit, grid);
+    uiwnsh(toolkit, window);
+    ASSERT_EQ(uivwdb(toolkit, grid), 0);
+    EXPECT_EQ(vgiood(toolkit, grid), 0u);
+    uivwde(toolkit);
+    win_dc *raster = win_window_raster(uivwzSystemWindow(grid));
+    ASSERT_NE(raster, nullptr);
+    // Coordinates of the view's own window.
+    auto pixel = [&](int x, int y) { return win_dc_get_pixel(raster, x, y); };
+    const uint32_t red = pixel(5, 5), green = pixel(15, 5), blue = pixel(25, 5), rest = pixel(35, 5);
+    EXPECT_NE(red, green);
+    EXPECT_NE(green, blue);
+    EXPECT_NE(blue, rest) << "cell 3 lies past the realised colours";
+    EXPECT_EQ(pixel(375, 55), rest) << "so does the last cell";
+    EXPECT_EQ(pixel(205, 35), rest);
+    const uint32_t outline = pixel(0, 5);
+    EXPECT_NE(outline, red);
+    EXPECT_EQ(pixel(10, 5), outline);
+    EXPECT_EQ(pixel(370, 50), outline);
+    ctx.colours = vg_colour_fields{};
+    uivwd(toolkit, grid);
 }
 
 } // namespace
