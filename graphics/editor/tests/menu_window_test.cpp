@@ -27,12 +27,15 @@ struct MenuWindow {
     int pid = -1;
     int x = 0, y = 0;
 
-    MenuWindow() {
+    // With `exit_line` the program's exit status follows its output as "exit STATUS".
+    explicit MenuWindow(bool exit_line = false) {
         int status = 0;
         run_command("WIN_DISPLAY=headless " + std::string(HASQUEL_RESOURCES) + " " + folder.file("vgi.res"), &status);
         EXPECT_EQ(status, 0);
-        pid = std::stoi(run_command("QDL_HFK2=" + folder.path().string() + " WIN_DISPLAY=x11 " +
-                                    std::string(HASQUEL_EDIT) + " --menu >" + out + " 2>&1 & echo $!"));
+        const std::string program = "QDL_HFK2=" + folder.path().string() + " WIN_DISPLAY=x11 " +
+                                    std::string(HASQUEL_EDIT) + " --menu >" + out + " 2>&1";
+        pid = std::stoi(run_command(exit_line ? "(" + program + "; echo exit $? >>" + out + ") >/dev/null 2>&1 & echo $!"
+                                              : program + " & echo $!"));
         window = run_command("xdotool search --sync --onlyvisible --name hasquel_edit 2>/dev/null | head -1");
         while (!window.empty() && window.back() == '\n')
             window.pop_back();
@@ -169,6 +172,21 @@ TEST_F(MenuWindowTest, TheEditMenusKeysUndoTheLastMoveAndTheItemThenReadsRedo) {
     w.xdotool("mousemove " + std::to_string(w.x + 600) + " " + std::to_string(w.y + 420) + " click 1");
     ASSERT_TRUE(w.wait_for("item 28685 0")) << w.output();
     EXPECT_EQ(w.last("rectangle "), "rectangle 3668 3413 13653 8533");
+}
+
+// File, Quit asks first; its OK ends the editor, which takes its menus, observers and
+// document down without a fault (the sanitizers would report one and fail the exit status).
+TEST_F(MenuWindowTest, QuitAsksAndTheEditorEndsCleanly) {
+    MenuWindow w(true);
+    ASSERT_FALSE(w.window.empty());
+    w.menu_keys(20, 'q');
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // The question has the keys; its OK button lies left of the default Cancel.
+    const std::string alert = run_command("xdotool getwindowfocus");
+    ASSERT_NE(alert.substr(0, alert.find('\n')), w.window) << "the question is shown";
+    run_command("xdotool mousemove --window " + alert.substr(0, alert.find('\n')) + " 164 73 click 1");
+    ASSERT_TRUE(w.wait_for("exit ")) << w.output();
+    EXPECT_EQ(w.last("exit "), "exit 0") << w.output();
 }
 
 } // namespace
