@@ -641,3 +641,18 @@ TEST_F(Menus, TheColourOverviewFillsTheRealisedColoursAndOutlinesEveryCell) {
 }
 
 } // namespace
+
+namespace {
+
+// A menu the file lacks, with no "main_menu" to fall back on, and a file that is not there.
+TEST_F(Menus, AMissingMenuOrResourceFileIsReported) {
+    ui_menu_description menu{};
+    EXPECT_EQ(vgimld(&ctx, "vgim", "nosuchmenu", vgvq, &menu), 0x9FFF05DEu);
+    EXPECT_EQ(menu.nitems, 0);
+    EXPECT_EQ(vgimld(&ctx, "nosuchfile", "vgimenu", vgvq, &menu), 0xDFFF05DDu);
+    ASSERT_EQ(vgimld(&ctx, "vgim", "vgimenu", vgvq, &menu), 0u);
+    EXPECT_EQ(menu.nitems, 6) << "File, Edit, Arrange, View, Format, Tools";
+    remumfr(toolkit, &menu);
+}
+
+} // namespace
