@@ -73,8 +73,7 @@ void draw_grid(ut_context *tk, colour_editor *d) {
     vg_context *g = object_context(d);
     if (!d->grid || uivwdb(tk, d->grid) != 0)
         return;
-    for (int32_t i = 0; i < g->colours.count; ++i)
-        cell(tk, g, i, 0, 0);
+    vgiood(tk, d->grid);
     cell(tk, g, d->current, 3, frame_colour(tk, d));
     uivwde(tk);
     show_name(tk, d);

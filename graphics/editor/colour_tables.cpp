@@ -1,8 +1,11 @@
 // Colour tables: a table realised in the toolkit's colour map, installed into the context with
 // the colours of a kept tree remapped onto it, or objects that arrive with a table of their own
-// remapped onto the context's; the toolkit colours of descriptions; freeing the tables.
+// remapped onto the context's; the toolkit colours of descriptions; freeing the tables; the
+// colour dialog's overview grid.
 #include "kolvane.h"
+#include "kolvane_controls.h"
 #include "kolvane_drawing.h"
+#include "vgi_dialogs.h"
 #include "vgi_editor.h"
 
 namespace {
@@ -164,3 +167,25 @@ vg_colour_fields *vgiode(vg_context *ctx) {
 void vgiodm(void) {}
 
 } // extern "C"
+
+// The colour dialog's overview: 6 rows of 38 cells, each realised colour in its own cell and
+// toolkit colour 2 in the rest, every cell outlined in the view's foreground. The view's event
+// data is the dialog's record, through which the grid finds its graphics context; the caller
+// has begun drawing in the view.
+extern "C" vg_status vgiood(ut_context *tk, ui_view *view) {
+    ui_view_attrs a{};
+    a.mask = 0x1 | 0x4000;
+    if (!view || uivwg(tk, view, &a) != 0 || !a.user_data)
+        return VGI_TOOLKIT_REFUSED;
+    const auto *dialog = static_cast<const vgi_dialog *>(a.user_data);
+    const vg_context *ctx = vgu_object_context(dialog->ctx);
+    constexpr int16_t columns = 38, rows = 6, cell = 10;
+    for (int16_t n = 0; n < columns * rows; ++n) {
+        const ui_rect r{int16_t((n % columns) * cell), int16_t((n / columns) * cell), cell, cell};
+        uigrsf(tk, n < ctx->colours.realised && ctx->colours.indexes ? ctx->colours.indexes[n] : 2);
+        uiofrt(tk, &r);
+        uigrsf(tk, int32_t(a.foreground));
+        uiort(tk, &r);
+    }
+    return 0;
+}

@@ -5,6 +5,7 @@
 #include "layout_internal.h"
 #include "kolvane_dialogs.h"
 #include "rem_ui.h"
+#include "vgi_menus.h"
 
 using namespace vgi;
 
@@ -755,6 +756,10 @@ int vgidie(ut_context *tk, ui_view *view, void *record, ui_event *event) {
             if (record)
                 vg_free(ctx, record);
         }
+        if (vgi_menu_observer *observer = doc->attribute_observer) {
+            vg_free(ctx, observer->snapshot);
+            vg_free(ctx, observer);
+        }
         vg_free(ctx, doc);
         return 0;
     }
@@ -828,6 +833,12 @@ int vgidie(ut_context *tk, ui_view *view, void *record, ui_event *event) {
         a.background_pattern = 0;
         a.alternate_pattern = 13;
         vgils(tk, pane, &a);
+        // The menus' layout-option marks follow the new pane.
+        if (doc->pane_observers) {
+            zom_event changed{};
+            changed.kind = 6;
+            zomntf(tk, doc->pane_observers, 0, &changed);
+        }
         uifst(tk, pane);
         return 0;
     }

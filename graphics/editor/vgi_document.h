@@ -263,6 +263,8 @@ typedef struct vgi_document {
     int16_t status_text_width;
     int16_t status_metric;
     void *pane_observers;
+    // The menu observers' shared record (the command manager's), freed with the document.
+    struct vgi_menu_observer *attribute_observer;
     vgi_view_node *registered_views;
     uint32_t host_value;
     void *text_file_dialog;
@@ -364,6 +366,11 @@ void vgidvu(ut_context *tk, vg_context *ctx, vgi_document *document, const ui_ev
 // printer the document's printer callback gives, in tiles of the printer's page (across, then
 // down, while the document's orientation is 1); all pages, or the printer's page range.
 vg_status vgptcc(vg_context *ctx, vgi_document *document, void *unused, ui_view *view, int all_pages);
+// The document's page (as fractions of an inch) and page counts from the printer's page and
+// resolution, and its page code; the panes hear of the change. A null printer changes nothing.
+vg_status vgidpg(vg_context *ctx, vgi_document *document, ui_surface *printer);
+// 1 when the printer's page differs from the document's.
+int vgi_printer_page_changed(vg_context *ctx, const vgi_document *document, ui_surface *printer);
 
 // ---- Status line ----------------------------------------------------------------------------
 vg_status vgiitm(ut_context *tk, vgi_document *document, ui_view *parent);

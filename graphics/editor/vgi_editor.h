@@ -106,6 +106,9 @@ vg_status vgiocc(vg_context *ctx, uint16_t count, const ui_colour *descriptions,
 vg_status vgiodc(vg_context *ctx, char **names, uint16_t count);
 vg_colour_fields *vgiode(vg_context *ctx);
 void vgiodm(void);
+// Draws the colour overview grid into the colour dialog's drawn view (its event data the
+// dialog's record), in which drawing has begun.
+vg_status vgiood(ut_context *tk, ui_view *view);
 
 // Serves the object model's editor calls that the editor answers itself: creating an object
 // (row 19 of the context's table through the dispatcher, the window being the document view),

@@ -223,6 +223,9 @@ struct vg_context {
     // window menu event (8205: window, command number, 0).
     int32_t (*menu_hook)(ut_context *toolkit, struct ui_event *event, void *data);
     void *menu_hook_data;
+    // Set: menu commands the editor's menus do not know go first to a tool mode that takes
+    // menu commands, before the host's callback.
+    uint8_t menu_to_mode;
     vg_status (*convert_hook)(vg_context *source, uint32_t handle, vg_context *destination, uint32_t *result,
                               int32_t kind);
     vg_status (*charset_hook)(vg_context *ctx, uint32_t handle);
@@ -267,6 +270,12 @@ struct vg_context {
     struct vg_command_record *pending_command;
     void **command_observers;
     void *active_tool;
+    // The editor menu's Undo and Redo labels, read on first use (the command manager's).
+    void *menu_labels;
+    // The host's selection callback: the first selected object of the active layer (or null)
+    // whenever the selection changed.
+    void (*selection_hook)(vg_context *ctx, vg_object *first, void *data);
+    void *selection_hook_data;
     // The host's hooks around the copies the commands make (each may be null): after the
     // duplicate command copied an object; after copy-out flattened the copied objects' group
     // into the clipboard's pool (the derived context and the group's record there); after

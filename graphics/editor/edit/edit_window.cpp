@@ -16,6 +16,10 @@
 // page setup vgibps, rulers vgibrs, layers vgibly, colours vgibec, name query vgibqa, line
 // style vgibdg, arcs vgibda, images vgibid, rounding vgibdo, text vgibdt, line width vgiblw,
 // text spacing vgibsp), from the library's resource file "vgi" in the folder QDL_HFK2 names.
+// --menu gives the window the editor's menu bar "vgimenu" of the resource file "vgim" (in the
+// same folder) with its handler and observers; after each command the program prints the Undo
+// item ("item 32784 LABEL MNEMONIC ENABLED") and whether Bring to Front is live ("item 28685
+// ENABLED"), and "menu NUMBER" for a command the editor leaves to its host.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +30,7 @@
 #include "rem_ui.h"
 #include "vgi_dialogs.h"
 #include "vgi_editor.h"
+#include "vgi_menus.h"
 
 namespace {
 
@@ -42,6 +47,8 @@ struct host {
     int32_t colours[8]{};
     ui_view *document = nullptr;
     bool lock = false;
+    ui_window *window = nullptr;
+    ui_timer *menu_report = nullptr;
 } g;
 
 const char *class_name(uint8_t cls) {
@@ -72,10 +79,44 @@ void print_drawing() {
     std::fflush(stdout);
 }
 
+// The menu items that follow the drawing, once the observers have heard of the command.
+int print_menu(ut_context *tk, ui_event *, void *) {
+    ui_menu_item_record undo{};
+    undo.mask = 0x8 | 0x20 | 0x100;
+    if (uiwngi(tk, g.window, 32784, &undo) == 0) {
+        const std::string label = undo.label.text ? std::string(undo.label.text, undo.label.length < 0
+                                                                                   ? std::strlen(undo.label.text)
+                                                                                   : size_t(undo.label.length))
+                                                  : "";
+        std::printf("item 32784 %s %c %d\n", label.c_str(), char(undo.mnemonic ? undo.mnemonic : '-'),
+                    (undo.mask & 0x100) ? undo.enabled : 1);
+        uimnif(tk, &undo);
+    }
+    ui_menu_item_record front{};
+    front.mask = 0x100;
+    if (uiwngi(tk, g.window, 28685, &front) == 0)
+        std::printf("item 28685 %d\n", (front.mask & 0x100) ? front.enabled : 1);
+    std::fflush(stdout);
+    return 0;
+}
+
 // A view on the document's list of registered views: it hears every command update.
-int watcher_event(ut_context *, ui_view *, void *, ui_event *event) {
-    if (uint32_t(event->word[0]) == VGI_EVENT_COMMAND_UPDATE)
+int watcher_event(ut_context *tk, ui_view *, void *, ui_event *event) {
+    if (uint32_t(event->word[0]) == VGI_EVENT_COMMAND_UPDATE) {
         print_drawing();
+        // The dispatcher tells the observers after the views: the items are read once it has.
+        if (g.menu_report)
+            uitmsc(tk, g.menu_report, 0);
+    }
+    return 0;
+}
+
+// What the editor's menu handler leaves to its host.
+int32_t host_menu(ut_context *, ui_event *event, void *) {
+    if (uint32_t(event->word[0]) == 8205) {
+        std::printf("menu %u\n", unsigned(event->word[2] & 0xFFFF));
+        std::fflush(stdout);
+    }
     return 0;
 }
 
@@ -162,7 +203,7 @@ void far() {
 int main(int argc, char **argv) {
     std::string drawing = "sample";
     int zoom = 0, grid = 24, width = 800, height = 600, scroll_x = -1, scroll_y = -1;
-    bool bare = false;
+    bool bare = false, menu = false;
     std::string dialog;
     uint8_t mode = VG_MODE_OBJECT_SELECTION;
     for (int i = 1; i < argc; ++i) {
@@ -179,6 +220,8 @@ int main(int argc, char **argv) {
             std::sscanf(argv[++i], "%d,%d", &scroll_x, &scroll_y);
         else if (a == "--bare")
             bare = true;
+        else if (a == "--menu")
+            menu = true;
         else if (a == "--dialog" && i + 1 < argc)
             dialog = argv[++i];
         else if (a == "lock")
@@ -190,25 +233,52 @@ int main(int argc, char **argv) {
         else if (a == "select") mode = VG_MODE_OBJECT_SELECTION;
         else {
             std::fprintf(stderr, "usage: hasquel_edit [--drawing sample|empty|far] [--zoom N] [--grid N] [--size WxH] "
-                                 "[--scroll X,Y] [--bare] [--dialog NAME] [rectangle|line|ellipse|polygon|select [lock]]\n");
+                                 "[--scroll X,Y] [--bare] [--menu] [--dialog NAME] [rectangle|line|ellipse|polygon|select [lock]]\n");
             return 2;
         }
     }
     ut_context *toolkit = g.toolkit = utcnc();
-    if (!toolkit || ssuiapst(0x400000, 0, 1) != 0 || uiapst(toolkit, nullptr) != 0 || uiwsst(toolkit, nullptr) != 0) {
+    // With its menu bar the window is a document of its own, which carries the bar.
+    ui_ws_attrs ws{};
+    ws.mask = 0x10;
+    ws.single_document = 1;
+    if (!toolkit || ssuiapst(0x400000, 0, 1) != 0 || uiapst(toolkit, nullptr) != 0 ||
+        uiwsst(toolkit, menu ? &ws : nullptr) != 0) {
         std::fprintf(stderr, "hasquel_edit: the window system did not start\n");
         return 1;
     }
     rem_startup resources{};
     resources.mask = 0x08;
-    if (!dialog.empty() && (remsu(toolkit, &resources) != 0 || remusu(toolkit) != 0 || remucsi(toolkit) != 0)) {
+    const bool resources_used = !dialog.empty() || menu;
+    if (resources_used && (remsu(toolkit, &resources) != 0 || remusu(toolkit) != 0 || remucsi(toolkit) != 0)) {
         std::fprintf(stderr, "hasquel_edit: the resource manager did not start\n");
         return 1;
     }
-    ui_window *window = uiwnzCreateDialog(toolkit, "hasquel_edit", width, height);
+    vg_context_over_toolkit(&g.ctx, toolkit);
+    ui_menu_description bar{};
+    if (menu && (zomst(toolkit, nullptr) != 0 || vgimld(&g.ctx, "vgim", "vgimenu", vgvq, &bar) != 0)) {
+        std::fprintf(stderr, "hasquel_edit: the menu \"vgimenu\" could not be loaded\n");
+        return 1;
+    }
+    ui_window *window = nullptr;
+    if (menu) {
+        ui_window_attrs wa{};
+        wa.mask = 0x2 | 0x20 | 0x200 | 0x400000;
+        wa.callback = vgimeh;
+        wa.user_data = &g.ctx;
+        wa.width = int16_t(width);
+        wa.height = int16_t(height);
+        wa.title = ui_string{const_cast<char *>("hasquel_edit"), -1, 0};
+        wa.menu_description = bar;
+        window = uiwnc(toolkit, &wa);
+        remumfr(toolkit, &bar);
+        g.ctx.menu_hook = host_menu;
+    } else {
+        window = uiwnzCreateDialog(toolkit, "hasquel_edit", width, height);
+    }
     if (!window)
         return 1;
-    vg_context_over_toolkit(&g.ctx, toolkit);
+    g.window = window;
     g.ctx.commands = hfkcst;
     g.ctx.command_count = VG_COMMAND_ROWS;
     g.ctx.modes = hfkmls;
@@ -278,6 +348,19 @@ int main(int argc, char **argv) {
     if (watcher)
         vgidr(toolkit, g.document, watcher);
     uivwmp(toolkit, g.document);
+    zom_observer *menu_observer = nullptr;
+    if (menu) {
+        void **observers = nullptr;
+        if (vgimin(&g.ctx, window, &menu_observer) != 0 || vgdmin(doc, menu_observer, &observers) != 0) {
+            std::fprintf(stderr, "hasquel_edit: the menus could not be started\n");
+            return 1;
+        }
+        g.ctx.command_observers = observers;
+        ui_timer_attrs report{};
+        report.mask = 0x1;
+        report.callback = print_menu;
+        g.menu_report = uitmc(toolkit, &report);
+    }
     ui_view *pane = doc->panes[0];
     vgi_layout_attrs la{};
     la.mask = VGI_LA_GRID | VGI_LA_GRID_MULTIPLIER | VGI_LA_GRID_UNIT | VGI_LA_SNAP_SUBDIVISIONS;
@@ -361,11 +444,20 @@ int main(int argc, char **argv) {
     uiwsru(toolkit);
 
     vgcfoh(&g.ctx);
+    if (menu) {
+        // The observers go before the document whose record they share.
+        if (g.menu_report)
+            uitmd(toolkit, g.menu_report);
+        vgdmsh(&g.ctx);
+        zomods(toolkit, menu_observer);
+    }
     uiwnd(toolkit, window);
     vg_destroy(&g.ctx, g.root);
     if (wc)
         uivcd(toolkit, wc);
-    if (!dialog.empty()) {
+    if (menu)
+        zomsh(toolkit);
+    if (resources_used) {
         remusd(toolkit);
         remsd(toolkit);
     }

@@ -1,10 +1,12 @@
 // hasquel_resources FILE: puts the editor's messages and the import and export dialog windows
-// into the library's resource file "vgi" (made first when missing). The windows are built
+// into the library's resource file "vgi" (made first when missing), and the editor's menu bar
+// into "vgim" in the same folder. The windows are built
 // with the toolkit, headless, and saved through the resource manager, so that vgibsh loads
 // them by name as the resource manager wrote them.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "kolvane.h"
 #include "rem.h"
@@ -21,6 +23,8 @@ const message kMessages[] = {
     {"ok", "OK"},
     {"cancel", "Cancel"},
     {"db", "Database"},
+    {"undo", "Undo"},
+    {"redo", "Redo"},
     {"vgianodb", "Type the name of the drawing in the database."},
     {"vgianofl", "Type the name of the file."},
     {"vgiasv", "A drawing of that name is already stored. Replace it?"},
@@ -378,6 +382,8 @@ bool put_string(ut_context *tk, rem_resource_file *f, const char *name, const ch
 
 } // namespace
 
+bool vgi_write_menu_file(ut_context *tk, const char *path);
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: hasquel_resources FILE\n");
@@ -427,6 +433,9 @@ int main(int argc, char **argv) {
         ok = remfco(tk, f) == 0 && ok;
         remfcl(tk, f);
     }
+    // The menu bar goes into its own file "vgim" beside this one.
+    const std::string menus = (std::filesystem::path(argv[1]).parent_path() / "vgim.res").string();
+    ok = ok && vgi_write_menu_file(tk, menus.c_str());
     remusd(tk);
     remsd(tk);
     uiwssh(tk);

@@ -1,6 +1,7 @@
 // The command dispatcher against a recording document view: which events each kind of row
 // sends and with what, the commit before a do, rows out of range or without entries, freeing
 // of extra repaint rectangles, the observers of a row, and the command-done event's conditions.
+#include <cstring>
 #include <vector>
 
 #include "object_fixture.h"
@@ -211,8 +212,10 @@ TEST_F(Dispatcher, TheObjectModelCreatesThroughTheEditorAndReleaseDropsThePendin
     EXPECT_EQ(codes(), (std::vector<uint32_t>{32776, 32776, 32769, 32779}));
     // Undo through the dispatcher hides it; the host's release drops the record as it stands.
     ASSERT_EQ(vgichd(&ctx, root, 19, VGI_UNDO, nullptr, view), 0u);
+    // An observer array as the command manager makes it: an entry per row, none set here.
     void *array = nullptr;
-    ASSERT_EQ(vg_alloc(&ctx, &array, 4 * sizeof(void *)), 0u);
+    ASSERT_EQ(vg_alloc(&ctx, &array, VG_COMMAND_ROWS * sizeof(void *)), 0u);
+    std::memset(array, 0, VG_COMMAND_ROWS * sizeof(void *));
     ctx.command_observers = static_cast<void **>(array);
     EXPECT_EQ(vgulvg(&ctx), 0u);
     EXPECT_EQ(ctx.pending_command, nullptr);
