@@ -282,7 +282,7 @@ vg_status open_window(host &h, ui_menu_description *menu) {
     wa.title = ui_string{const_cast<char *>("HFK Testing"), -1, 0};
     if (menu)
         wa.menu_description = *menu;
-    h.window = refused(19) ? nullptr : uiwnc(tk, &wa);
+    h.window = refused(17) ? nullptr : uiwnc(tk, &wa);
     if (!h.window)
         return VG_TOOLKIT_FAILED;
     vgi_document_attrs da{};
@@ -302,7 +302,7 @@ vg_status open_window(host &h, ui_menu_description *menu) {
     ui_view_attrs va{};
     va.mask = 0x10;
     va.width = va.height = 700;
-    h.document = refused(20) ? nullptr : vgidc(tk, cls, uiwngc(tk, h.window), &va, &da);
+    h.document = refused(18) ? nullptr : vgidc(tk, cls, uiwngc(tk, h.window), &va, &da);
     return h.document ? 0u : static_cast<vg_status>(VG_TOOLKIT_FAILED);
 }
 

@@ -1,2 +1,221 @@
+// The editor test program vg1mai as a person runs it, on a private Xvfb driven by xdotool: its
+// window "HFK Testing" with the menu bar from its resource file, three shapes drawn with the
+// tools of the Tools menu, the drawing exported to a file through the Export dialog, an error
+// inside the loop shown with Abort and Continue, and the window closed with exit status 0. And
+// every start-up step refused in turn (the test build's VG1M_FAIL_STEP): the program ends with 3
+// having shut down what it started, so AddressSanitizer finds no leak and the context block
+// is given back.
 #include <gtest/gtest.h>
-TEST(Placeholder, Builds) {}
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "run_command.h"
+#include "temporary_folder.h"
+#include "window_manager.h"
+#include "xvfb_server.h"
+
+namespace {
+
+std::string slurp(const std::string &file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// The program's resource files (the library's "vgi", its own "vg1m") in a folder of the test.
+struct Resources {
+    TemporaryFolder folder{"vg1mai"};
+    Resources() {
+        int status = 0;
+        run_command("WIN_DISPLAY=headless " + std::string(HASQUEL_RESOURCES) + " " + folder.file("vgi.res"), &status);
+        EXPECT_EQ(status, 0);
+        run_command("WIN_DISPLAY=headless " + std::string(VG1MAI_RESOURCES) + " " + folder.file("vg1m.res"), &status);
+        EXPECT_EQ(status, 0);
+    }
+};
+
+// One run of the program, its output in a file.
+struct ProgramRun {
+    pid_t pid = -1;
+    std::string out;
+    ProgramRun(const Resources &r, const std::string &display, const std::string &fail_step = "") : out(r.folder.file("out.txt")) {
+        pid = fork();
+        if (pid == 0) {
+            setenv("QDL_HFK2", r.folder.str().c_str(), 1);
+            setenv("mm20", MMMW_SHARE, 1);
+            setenv("WIN_DISPLAY", display.c_str(), 1);
+            if (!fail_step.empty())
+                setenv("VG1M_FAIL_STEP", fail_step.c_str(), 1);
+            if (chdir(r.folder.str().c_str()) != 0 || !freopen(out.c_str(), "w", stdout) ||
+                !freopen(out.c_str(), "a", stderr))
+                _exit(126);
+            execl(VG1MAI, VG1MAI, static_cast<char *>(nullptr));
+            _exit(127);
+        }
+    }
+    ~ProgramRun() {
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    // The exit status, or -1 when the program did not end in time.
+    int status(int seconds = 60) {
+        int s = 0;
+        for (int i = 0; i < seconds * 10; ++i) {
+            if (waitpid(pid, &s, WNOHANG) == pid) {
+                pid = -1;
+                return WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
+            }
+            pause(100);
+        }
+        return -1;
+    }
+};
+
+void xdotool(const std::string &steps) {
+    int status = 0;
+    run_command("xdotool " + steps, &status);
+    EXPECT_EQ(status, 0) << steps;
+}
+
+// A visible window's id by its exact title, waited for.
+std::string window_named(const std::string &title) {
+    std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^" + title +
+                                 "$' 2>/dev/null | head -1");
+    while (!id.empty() && id.back() == '\n')
+        id.pop_back();
+    return id;
+}
+
+// The top-left corner of a window on the screen.
+void origin(const std::string &id, int *x, int *y) {
+    std::istringstream(run_command("xdotool getwindowgeometry --shell " + id + " | sed -n 's/^[XY]=//p' | tr '\\n' ' '")) >>
+        *x >> *y;
+}
+
+// The visible windows other than the screen's root and the program's main one, as "id WxH".
+std::string other_windows(const std::string &main) {
+    return run_command("for w in $(xdotool search --onlyvisible --name '' 2>/dev/null); do "
+                       "[ $w = " + main + " ] && continue; g=$(xdotool getwindowgeometry --shell $w); "
+                       "eval \"$g\"; [ $WIDTH -ge 1280 ] && continue; echo \"$w ${WIDTH}x${HEIGHT}\"; done");
+}
+
+// Places on the screen: the menu bar's titles and items, from the window's top-left corner.
+constexpr int kFileX = 20, kToolsX = 58, kBarY = 9, kItemX = 65;
+constexpr int kRectangleY = 49, kLineY = 67, kEllipseY = 85; // Tools
+constexpr int kImageImportY = 49, kExportY = 67;              // File
+
+void choose(int title_x, int item_y) {
+    xdotool("mousemove " + std::to_string(title_x) + " " + std::to_string(kBarY) + " click 1 sleep 0.4 mousemove " +
+            std::to_string(kItemX) + " " + std::to_string(item_y) + " click 1 sleep 0.3");
+}
+
+void drag(int x1, int y1, int x2, int y2) {
+    xdotool("mousemove " + std::to_string(x1) + " " + std::to_string(y1) + " mousedown 1 mousemove " +
+            std::to_string((x1 + x2) / 2) + " " + std::to_string((y1 + y2) / 2) + " sleep 0.1 mousemove " +
+            std::to_string(x2) + " " + std::to_string(y2) + " sleep 0.1 mouseup 1 sleep 0.3");
+}
+
+// The darkest red level inside a box of the screen.
+int darkest(const std::string &box) {
+    return std::atoi(run_command("import -window root -crop " + box +
+                                 " +repage -format '%[fx:int(255*minima.r)]' info: 2>/dev/null")
+                         .c_str());
+}
+
+TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
+    ASSERT_EQ(test_display().error, "");
+    Resources resources;
+    ProgramRun run(resources, "x11");
+    const std::string main = window_named("HFK Testing");
+    ASSERT_FALSE(main.empty()) << slurp(run.out);
+    pause(800);
+    int x = -1, y = -1;
+    origin(main, &x, &y);
+    ASSERT_EQ(x, 0);
+    ASSERT_EQ(y, 0);
+    // The page is empty: the one layer "layer0" holds nothing yet.
+    EXPECT_GT(darkest("60x40+130+160"), 200);
+
+    choose(kToolsX, kRectangleY);
+    drag(100, 150, 200, 220);
+    choose(kToolsX, kEllipseY);
+    drag(250, 150, 350, 230);
+    choose(kToolsX, kLineY);
+    drag(100, 300, 300, 300);
+    pause(300);
+    EXPECT_LT(darkest("40x30+130+170"), 60) << "the rectangle is drawn filled";
+    EXPECT_LT(darkest("30x30+285+175"), 60) << "the ellipse is drawn filled";
+    EXPECT_LT(darkest("60x5+170+298"), 60) << "the line is drawn";
+
+    // File > Export: the name typed in the file destination's field, then OK.
+    choose(kFileX, kExportY);
+    const std::string exporting = window_named("Export");
+    ASSERT_FALSE(exporting.empty());
+    int ex = 0, ey = 0;
+    origin(exporting, &ex, &ey);
+    const std::string file = resources.folder.file("drawing");
+    xdotool("mousemove " + std::to_string(ex + 130) + " " + std::to_string(ey + 80) + " click 1 sleep 0.2 type --delay 20 '" +
+            file + "'");
+    xdotool("mousemove " + std::to_string(ex + 215) + " " + std::to_string(ey + 292) + " click 1");
+    for (int i = 0; i < 50 && slurp(file).empty(); ++i)
+        pause(100);
+    const std::string stored = slurp(file);
+    EXPECT_FALSE(stored.empty()) << "the drawing was written";
+    EXPECT_NE(stored.find("layer0"), std::string::npos) << "with its layer";
+
+    // File > Import Image: the image dialogs are not started by this program, which reports
+    // toolkit error 1101 through its error alert; Continue goes on.
+    choose(kFileX, kImageImportY);
+    pause(800);
+    std::string alert = other_windows(main);
+    for (int i = 0; i < 30 && alert.find("400x100") == std::string::npos; ++i) {
+        pause(100);
+        alert = other_windows(main);
+    }
+    ASSERT_NE(alert.find("400x100"), std::string::npos) << "the error alert shows: " << alert;
+    const std::string alert_id = alert.substr(0, alert.find(' '));
+    int ax = 0, ay = 0;
+    origin(alert_id, &ax, &ay);
+    xdotool("mousemove " + std::to_string(ax + 240) + " " + std::to_string(ay + 73) + " click 1"); // Continue
+    pause(600);
+    EXPECT_EQ(other_windows(main).find("400x100"), std::string::npos) << "the alert went";
+    EXPECT_EQ(waitpid(run.pid, nullptr, WNOHANG), 0) << "the program goes on";
+    // A fourth object after the alert: the loop still takes the tools.
+    choose(kToolsX, kRectangleY);
+    drag(400, 400, 450, 450);
+    pause(300);
+    EXPECT_LT(darkest("30x30+410+410"), 60) << "drawing goes on after Continue";
+
+    // The window's close box: the program ends with 0, nothing leaked.
+    ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(main))));
+    EXPECT_EQ(run.status(), 0) << slurp(run.out);
+}
+
+TEST(TestProgram, EachFailedStartUpStepShutsDownWhatItStarted) {
+    Resources resources;
+    // Every library started, the context's two tables, the document class with the menu, the
+    // drawing, the window and the document, each refused once.
+    for (int step = 1; step <= 18; ++step) {
+        ProgramRun run(resources, "headless", std::to_string(step));
+        EXPECT_EQ(run.status(), 3) << "step " << step << ": " << slurp(run.out);
+        const std::string out = slurp(run.out);
+        EXPECT_EQ(out.find("LeakSanitizer"), std::string::npos) << "step " << step << ": " << out;
+        EXPECT_EQ(out.find("still holds"), std::string::npos) << "step " << step << ": " << out;
+    }
+}
+
+} // namespace
