@@ -608,9 +608,8 @@ int32_t vgil_test_error_alert(vg_status status, void *data) {
 ui_file_dialog *vgil_test_file_dialog(ut_context *tk, ui_file_dialog **slot) {
     if (!*slot) {
         ui_file_dialog_attrs attrs{};
-        attrs.mask = 0x1 | 0x2;
+        attrs.mask = 0x1;
         attrs.type = 1;
-        attrs.message = ui_string{nullptr, 1, 0};
         *slot = uifdc(tk, &attrs);
     }
     return *slot;
