@@ -134,4 +134,59 @@ TEST_F(TestProgramEntry, TheFileDialogAndPrinterAreMadeOnce) {
     uiwssh(toolkit);
 }
 
+// The host's hook ends the loop on the window system's end (2), the application's close
+// request (5) and the window's close (8199), and lets every other event pass.
+TEST_F(TestProgramEntry, TheViewHookClosesOnlyOnTheEndingEvents) {
+    ui_ws_attrs ws{};
+    ASSERT_EQ(uiwsst(toolkit, &ws), 0);
+    const struct {
+        uint32_t code;
+        int32_t taken;
+    } cases[] = {{2, 1}, {5, 1}, {8199, 1}, {1, 0}, {8200, 0}, {4125, 0}};
+    for (const auto &c : cases) {
+        ui_event event{};
+        event.word[0] = c.code;
+        EXPECT_EQ(vgil_test_view_hook(toolkit, &event, nullptr), c.taken) << c.code;
+    }
+    uiwssh(toolkit);
+}
+
+// The sample window callback: 8194 calls the record's callback with its data and the record;
+// a button press destroys the window and forgets it.
+TEST_F(TestProgramEntry, TheSampleWindowCallbackCallsBackAndDestroysItsWindow) {
+    ui_ws_attrs ws{};
+    ASSERT_EQ(uiwsst(toolkit, &ws), 0);
+    struct heard {
+        int calls = 0;
+        void *data = nullptr;
+        vg1m_window_record *record = nullptr;
+    } h;
+    vg1m_window_record record{};
+    record.callback = [](ut_context *, void *data, vg1m_window_record *r) {
+        auto *hh = static_cast<heard *>(data);
+        ++hh->calls;
+        hh->record = r;
+        return 0;
+    };
+    record.data = &h;
+    ui_event destroy{};
+    destroy.word[0] = 8194;
+    EXPECT_EQ(vgibcr(toolkit, &destroy, &record), 0);
+    EXPECT_EQ(h.calls, 1);
+    EXPECT_EQ(h.record, &record);
+
+    ui_window_attrs wa{};
+    wa.mask = 0x20;
+    wa.width = wa.height = 100;
+    record.window = uiwnc(toolkit, &wa);
+    ASSERT_NE(record.window, nullptr);
+    ui_event pressed{};
+    pressed.word[0] = 4198;
+    EXPECT_EQ(vgibcr(toolkit, &pressed, &record), 1);
+    EXPECT_EQ(record.window, nullptr);
+    while (uiezDispatchFirst(toolkit, UIEQ_DESTROY)) {
+    }
+    uiwssh(toolkit);
+}
+
 } // namespace

@@ -205,6 +205,28 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     EXPECT_EQ(run.status(), 0) << slurp(run.out);
 }
 
+// Abort in the error alert ends the event loop: the program shuts down and ends with 0, the
+// error having been shown rather than collected.
+TEST(TestProgram, AbortInTheErrorAlertEndsTheProgram) {
+    ASSERT_EQ(test_display().error, "");
+    Resources resources;
+    ProgramRun run(resources, "x11");
+    const std::string main = window_named("HFK Testing");
+    ASSERT_FALSE(main.empty()) << slurp(run.out);
+    pause(800);
+    choose(kFileX, kImageImportY);
+    std::string alert = other_windows(main);
+    for (int i = 0; i < 50 && alert.find("400x100") == std::string::npos; ++i) {
+        pause(100);
+        alert = other_windows(main);
+    }
+    ASSERT_NE(alert.find("400x100"), std::string::npos) << alert;
+    int ax = 0, ay = 0;
+    origin(alert.substr(0, alert.find(' ')), &ax, &ay);
+    xdotool("mousemove " + std::to_string(ax + 160) + " " + std::to_string(ay + 73) + " click 1"); // Abort
+    EXPECT_EQ(run.status(), 0) << slurp(run.out);
+}
+
 TEST(TestProgram, EachFailedStartUpStepShutsDownWhatItStarted) {
     Resources resources;
     // Every library started, the context's two tables, the document class with the menu, the
