@@ -178,7 +178,9 @@ int menu_event(ut_context *tk, ui_event *event, void *data) {
             uiedvw(tk, doc->view, &select);
         }
     } else if (command >= VGI_IMPORT_DRAWING && command <= VGI_IMPORT_IMAGE) {
-        status = doc ? vgimim(gc, doc, window, int32_t(command), nullptr) : 0u;
+        // New objects go into the document's drawing; past its limits the user is asked.
+        vgi_import_export_request request{doc ? doc->drawing : nullptr, 0, 0};
+        status = doc ? vgimim(gc, doc, window, int32_t(command), &request) : 0u;
     } else if (command >= VGI_EXPORT_DRAWING && command <= VGI_EXPORT_IMAGE) {
         status = doc ? vgimex(gc, doc, window, int32_t(command)) : 0u;
     } else if (command == 28710) {

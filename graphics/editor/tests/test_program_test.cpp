@@ -1,7 +1,8 @@
 // The editor test program vg1mai as a person runs it, on a private Xvfb driven by xdotool: its
 // window "HFK Testing" with the menu bar from its resource file, three shapes drawn with the
 // tools of the Tools menu, the drawing exported to a file through the Export dialog, an error
-// inside the loop shown with Abort and Continue, and the window closed with exit status 0. And
+// inside the loop shown with Abort and Continue, the window closed with exit status 0, and the
+// file imported by a second run showing the same page, pixel for pixel. And
 // every start-up step refused in turn (the test build's VG1M_FAIL_STEP): the program ends with 3
 // having shut down what it started, so AddressSanitizer finds no leak and the context block
 // is given back.
@@ -116,7 +117,7 @@ std::string other_windows(const std::string &main) {
 // Places on the screen: the menu bar's titles and items, from the window's top-left corner.
 constexpr int kFileX = 20, kToolsX = 58, kBarY = 9, kItemX = 65;
 constexpr int kRectangleY = 49, kLineY = 67, kEllipseY = 85; // Tools
-constexpr int kImageImportY = 49, kExportY = 67;              // File
+constexpr int kImportY = 31, kImageImportY = 49, kExportY = 67; // File
 
 void choose(int title_x, int item_y) {
     xdotool("mousemove " + std::to_string(title_x) + " " + std::to_string(kBarY) + " click 1 sleep 0.4 mousemove " +
@@ -134,6 +135,13 @@ int darkest(const std::string &box) {
     return std::atoi(run_command("import -window root -crop " + box +
                                  " +repage -format '%[fx:int(255*minima.r)]' info: 2>/dev/null")
                          .c_str());
+}
+
+// The page of the program's window (inside rulers and scroll bars) as a PNG file.
+std::string grab(const Resources &r, const std::string &name) {
+    const std::string file = r.folder.file(name);
+    run_command("import -window root -crop 630x600+25+45 +repage " + file + " 2>/dev/null");
+    return file;
 }
 
 TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
@@ -160,6 +168,7 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     EXPECT_LT(darkest("40x30+130+170"), 60) << "the rectangle is drawn filled";
     EXPECT_LT(darkest("30x30+285+175"), 60) << "the ellipse is drawn filled";
     EXPECT_LT(darkest("60x5+170+298"), 60) << "the line is drawn";
+    const std::string before = grab(resources, "before.png");
 
     // File > Export: the name typed in the file destination's field, then OK.
     choose(kFileX, kExportY);
@@ -203,6 +212,29 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     // The window's close box: the program ends with 0, nothing leaked.
     ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(main))));
     EXPECT_EQ(run.status(), 0) << slurp(run.out);
+
+    // A second run imports the file: its page shows what the first one showed before the export.
+    ProgramRun again(resources, "x11");
+    const std::string second = window_named("HFK Testing");
+    ASSERT_FALSE(second.empty()) << slurp(again.out);
+    pause(800);
+    choose(kFileX, kImportY);
+    const std::string importing = window_named("Import");
+    ASSERT_FALSE(importing.empty());
+    int ix = 0, iy = 0;
+    origin(importing, &ix, &iy);
+    xdotool("mousemove " + std::to_string(ix + 130) + " " + std::to_string(iy + 80) + " click 1 sleep 0.2 type --delay 20 '" +
+            file + "'");
+    xdotool("mousemove " + std::to_string(ix + 215) + " " + std::to_string(iy + 292) + " click 1");
+    pause(1000);
+    const std::string after = grab(resources, "after.png");
+    // The first run still shows the handles of one shape it made (eight small squares, 72
+    // pixels); the imported drawing has no selection. Every other pixel is the same.
+    EXPECT_LE(std::atol(run_command("compare -metric AE " + before + " " + after + " null: 2>&1").c_str()), 72);
+    EXPECT_LT(darkest("40x30+130+170"), 60) << "the imported rectangle";
+    EXPECT_LT(darkest("60x5+170+298"), 60) << "the imported line";
+    ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(second))));
+    EXPECT_EQ(again.status(), 0) << slurp(again.out);
 }
 
 // Abort in the error alert ends the event loop: the program shuts down and ends with 0, the
