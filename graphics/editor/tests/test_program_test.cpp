@@ -117,7 +117,7 @@ std::string other_windows(const std::string &main) {
 // Places on the screen: the menu bar's titles and items, from the window's top-left corner.
 constexpr int kFileX = 20, kToolsX = 58, kBarY = 9, kItemX = 65;
 constexpr int kRectangleY = 49, kLineY = 67, kEllipseY = 85; // Tools
-constexpr int kImportY = 31, kImageImportY = 49, kExportY = 67; // File
+constexpr int kImportY = 31, kImageImportY = 49, kExportY = 67, kQuitY = 93; // File
 
 void choose(int title_x, int item_y) {
     xdotool("mousemove " + std::to_string(title_x) + " " + std::to_string(kBarY) + " click 1 sleep 0.4 mousemove " +
@@ -256,6 +256,28 @@ TEST(TestProgram, AbortInTheErrorAlertEndsTheProgram) {
     int ax = 0, ay = 0;
     origin(alert.substr(0, alert.find(' ')), &ax, &ay);
     xdotool("mousemove " + std::to_string(ax + 160) + " " + std::to_string(ay + 73) + " click 1"); // Abort
+    EXPECT_EQ(run.status(), 0) << slurp(run.out);
+}
+
+// File > Quit asks "vgiaquit" first; Yes closes every window and ends the program with 0.
+TEST(TestProgram, QuitAnsweredYesEndsTheProgram) {
+    ASSERT_EQ(test_display().error, "");
+    Resources resources;
+    ProgramRun run(resources, "x11");
+    const std::string main = window_named("HFK Testing");
+    ASSERT_FALSE(main.empty()) << slurp(run.out);
+    pause(800);
+    choose(kFileX, kQuitY);
+    std::string question = other_windows(main);
+    for (int i = 0; i < 50 && question.find("400x100") == std::string::npos; ++i) {
+        pause(100);
+        question = other_windows(main);
+    }
+    ASSERT_NE(question.find("400x100"), std::string::npos) << question;
+    EXPECT_EQ(waitpid(run.pid, nullptr, WNOHANG), 0) << "the question waits for its answer";
+    int qx = 0, qy = 0;
+    origin(question.substr(0, question.find(' ')), &qx, &qy);
+    xdotool("mousemove " + std::to_string(qx + 157) + " " + std::to_string(qy + 73) + " click 1"); // Yes
     EXPECT_EQ(run.status(), 0) << slurp(run.out);
 }
 
