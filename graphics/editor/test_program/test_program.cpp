@@ -216,11 +216,11 @@ vg_status fill_context(host &h) {
     ctx.commands = hfkcst;
     ctx.command_count = VG_COMMAND_ROWS;
     void *fonts = nullptr, *images = nullptr;
-    if (refused(15) || vg_alloc(&ctx, &fonts, sizeof(vg_font_table)) || !fonts)
+    if (refused(13) || vg_alloc(&ctx, &fonts, sizeof(vg_font_table)) || !fonts)
         return VG_NO_MEMORY_TO_GROW;
     std::memset(fonts, 0, sizeof(vg_font_table));
     ctx.fonts = static_cast<vg_font_table *>(fonts);
-    if (refused(16) || vg_alloc(&ctx, &images, sizeof(vg_image_table)) || !images)
+    if (refused(14) || vg_alloc(&ctx, &images, sizeof(vg_image_table)) || !images)
         return VG_NO_MEMORY_TO_GROW;
     std::memset(images, 0, sizeof(vg_image_table));
     ctx.images = static_cast<vg_image_table *>(images);
@@ -238,7 +238,6 @@ vg_status fill_context(host &h) {
     ctx.default_oval_rx = ctx.default_oval_ry = 1130;
     ctx.default_font = uisfga(tk, nullptr, int32_t(ctx.charset));
     vgi_serve_editor_calls(&ctx);
-    vgi_serve_alert_calls(&ctx);
     ctx.error_hook = vgil_test_error_alert;
     ctx.error_hook_data = tk;
     // Right to left when the window system says so.
@@ -480,10 +479,10 @@ int vg1mai(int argc, char **argv) {
     core_context_init(&h.core, h.ctx.util.language, vg1mdt, &h.handler);
 
     ui_menu_description menu{};
-    if (refused(13) || !vgidt(tk) || load_menu(vgu_graphics_context(&h.ctx), kMenuFile, kMenuName, &menu) != 0)
+    if (refused(15) || !vgidt(tk) || load_menu(vgu_graphics_context(&h.ctx), kMenuFile, kMenuName, &menu) != 0)
         return give_up(h);
     vgehfk(&h.status, make_drawing(h));
-    if (refused(14) || vg_is_fatal(h.status)) {
+    if (refused(16) || vg_is_fatal(h.status)) {
         remumfr(tk, &menu);
         return give_up(h);
     }
