@@ -1,5 +1,5 @@
 // vg1mai_resources FILE: writes the test program's resource file with its menu bar "vgimenu":
-// File (Import, Import Image, Export, Quit) and Tools (Select, Rectangle, Line, Ellipse), each
+// File (Import, Import Image, Export, Export Image, Quit) and Tools (Select, Rectangle, Line, Ellipse), each
 // item numbered with the editor's command for it.
 #include <cstdio>
 #include <filesystem>
@@ -15,8 +15,8 @@ struct entry {
     const char *label;
 };
 
-const entry kFile[] = {{29184, "Import..."}, {29186, "Import Image..."}, {29188, "Export..."}, {0, nullptr},
-                       {28710, "Quit"}};
+const entry kFile[] = {{29184, "Import..."},       {29186, "Import Image..."}, {29188, "Export..."},
+                       {29190, "Export Image..."}, {0, nullptr},               {28710, "Quit"}};
 // Tool commands are 30976 + the tool's mode number.
 const entry kTools[] = {{30988, "Select"}, {31000, "Rectangle"}, {31001, "Line"}, {31002, "Ellipse"}};
 

@@ -1,7 +1,8 @@
 // The editor test program vg1mai as a person runs it, on a private Xvfb driven by xdotool: its
 // window "HFK Testing" with the menu bar from its resource file, three shapes drawn with the
 // tools of the Tools menu, the drawing exported to a file through the Export dialog, an error
-// inside the loop shown with Abort and Continue, the window closed with exit status 0, and the
+// inside the loop shown with Abort and Continue, a GIF imported through the media library's
+// dialog as an image object, the window closed with exit status 0, and the
 // file imported by a second run showing the same page, pixel for pixel. And
 // every start-up step refused in turn (the test build's VG1M_FAIL_STEP): the program ends with 3
 // having shut down what it started, so AddressSanitizer finds no leak and the context block
@@ -117,7 +118,7 @@ std::string other_windows(const std::string &main) {
 // Places on the screen: the menu bar's titles and items, from the window's top-left corner.
 constexpr int kFileX = 20, kToolsX = 58, kBarY = 9, kItemX = 65;
 constexpr int kRectangleY = 49, kLineY = 67, kEllipseY = 85; // Tools
-constexpr int kImportY = 31, kImageImportY = 49, kExportY = 67, kQuitY = 93; // File
+constexpr int kImportY = 31, kImageImportY = 49, kExportY = 67, kImageExportY = 85, kQuitY = 111; // File
 
 void choose(int title_x, int item_y) {
     xdotool("mousemove " + std::to_string(title_x) + " " + std::to_string(kBarY) + " click 1 sleep 0.4 mousemove " +
@@ -186,9 +187,9 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     EXPECT_FALSE(stored.empty()) << "the drawing was written";
     EXPECT_NE(stored.find("layer0"), std::string::npos) << "with its layer";
 
-    // File > Import Image: the image dialogs are not started by this program, which reports
-    // toolkit error 1101 through its error alert; Continue goes on.
-    choose(kFileX, kImageImportY);
+    // File > Export Image opens no media dialog: the toolkit error 1101 comes to the program's
+    // error alert; Continue goes on.
+    choose(kFileX, kImageExportY);
     pause(800);
     std::string alert = other_windows(main);
     for (int i = 0; i < 30 && alert.find("400x100") == std::string::npos; ++i) {
@@ -208,6 +209,56 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     drag(400, 400, 450, 450);
     pause(300);
     EXPECT_LT(darkest("30x30+410+410"), 60) << "drawing goes on after Continue";
+
+    // File > Import Image: a GIF made by ImageMagick, chosen in the media library's dialog,
+    // becomes an image object at the page's top left, sized by the screen's resolution (the
+    // GIF has none): about an inch by half an inch.
+    const std::string gif = resources.folder.file("red.gif");
+    int status = 0;
+    run_command("convert -size 96x48 xc:red " + gif, &status);
+    ASSERT_EQ(status, 0);
+    choose(kFileX, kImageImportY);
+    const std::string media = window_named("Import Image");
+    ASSERT_FALSE(media.empty());
+    int mx = 0, my = 0;
+    origin(media, &mx, &my);
+    xdotool("mousemove " + std::to_string(mx + 175) + " " + std::to_string(my + 22) + " click 1 sleep 0.2 type --delay 20 '" +
+            gif + "'");
+    xdotool("mousemove " + std::to_string(mx + 215) + " " + std::to_string(my + 148) + " click 1");
+    pause(1000);
+    EXPECT_EQ(run_command("import -window root -crop 1x1+70+60 -format '%[fx:int(255*r)],%[fx:int(255*g)]' info:"),
+              "255,0")
+        << "the image inside its inch";
+    EXPECT_EQ(run_command("import -window root -crop 1x1+70+100 -format '%[fx:int(255*r)],%[fx:int(255*g)]' info:"),
+              "255,255")
+        << "and not below its half inch";
+
+    // An image wider than the 15-inch drawing (2400 pixels at the screen's resolution) asks
+    // first; its default button lets it go.
+    const std::string wide = resources.folder.file("wide.gif");
+    run_command("convert -size 2400x8 xc:blue " + wide, &status);
+    ASSERT_EQ(status, 0);
+    choose(kFileX, kImageImportY);
+    pause(800);
+    const std::string media2 = window_named("Import Image");
+    EXPECT_NE(media2, media) << "a dialog of its own";
+    ASSERT_FALSE(media2.empty());
+    origin(media2, &mx, &my);
+    xdotool("mousemove " + std::to_string(mx + 175) + " " + std::to_string(my + 22) + " click 1 sleep 0.2 type --delay 20 '" +
+            wide + "'");
+    xdotool("mousemove " + std::to_string(mx + 215) + " " + std::to_string(my + 148) + " click 1");
+    std::string question = other_windows(main);
+    for (int i = 0; i < 30 && question.find("400x115") == std::string::npos; ++i) {
+        pause(100);
+        question = other_windows(main);
+    }
+    ASSERT_NE(question.find("400x115"), std::string::npos) << "the extent question shows: " << question;
+    origin(question.substr(0, question.find(' ')), &ax, &ay);
+    xdotool("mousemove " + std::to_string(ax + 235) + " " + std::to_string(ay + 88) + " click 1"); // Cancel
+    pause(800);
+    EXPECT_NE(run_command("import -window root -crop 1x1+300+48 -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:"),
+              "0,0,255")
+        << "the wide image was let go";
 
     // The window's close box: the program ends with 0, nothing leaked.
     ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(main))));
@@ -246,7 +297,7 @@ TEST(TestProgram, AbortInTheErrorAlertEndsTheProgram) {
     const std::string main = window_named("HFK Testing");
     ASSERT_FALSE(main.empty()) << slurp(run.out);
     pause(800);
-    choose(kFileX, kImageImportY);
+    choose(kFileX, kImageExportY);
     std::string alert = other_windows(main);
     for (int i = 0; i < 50 && alert.find("400x100") == std::string::npos; ++i) {
         pause(100);
