@@ -1,12 +1,13 @@
 // The editor's import and export commands as the menu and the report programs' image views
-// call them: drawings and colour tables through the import and export dialogs, images from a
-// file through the media library's image import dialog, the drawing's shown layers gathered
+// call them: drawings and colour tables through the import and export dialogs, images to and
+// from files through the media library's image dialogs, the drawing's shown layers gathered
 // into a temporary group for export.
 //
 //   vgimim             import: 29184 a drawing, 29185 a colour table, 29186 an image
 //   vgimex             export: 29188 the shown layers, 29189 the colour table, 29190 an image
 //   vgimext, vgimexr   the temporary export group made and released
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "hfk_objects.h"
@@ -22,6 +23,7 @@ namespace {
 
 constexpr vg_status kMediaNotStarted = VG_TOOLKIT_FAILED;
 constexpr vg_status kImageUnreadable = 0x5FFF01FBu;
+constexpr vg_status kImageUnwritable = 0x5FFF01F7u;
 
 // The image file the user picks in the media library's import dialog, read through the image
 // library; null with *status 0 when the user cancelled.
@@ -136,6 +138,75 @@ vg_status open_dialog(graphics_context *ctx, void *view, const char *name, vgi_d
     return vgibsh(ctx, "vgi", name, view, callback, sizeof(vgi_import_export_dialog), request, 1, vgvq);
 }
 
+// Command 29190: the one selected image of the current pane's active layer written as an image
+// file, or the selected objects drawn into a picture file, where the media library's image
+// export dialog says.
+vg_status export_image(graphics_context *ctx, vgi_document *doc) {
+    ut_context *tk = ctx->toolkit;
+    vg_context *vc = vgu_object_context(ctx);
+    const vgi_layout_view *lv =
+        doc && doc->current_pane ? static_cast<const vgi_layout_view *>(uivrgi(doc->current_pane)) : nullptr;
+    if (!lv || !lv->active_layer)
+        return kMediaNotStarted;
+    std::vector<vg_object *> selected;
+    const auto *layer = reinterpret_cast<const vg_group *>(lv->active_layer);
+    for (int32_t i = 0; i < layer->count; ++i)
+        if (layer->members[i]->flags & VG_FLAG_SELECTED)
+            selected.push_back(layer->members[i]);
+    vg_object *image_object = nullptr;
+    if (selected.size() == 1 && vglsup(vc, selected[0]->cls, VG_CLASS_IMAGE))
+        image_object = selected[0];
+    if (mmmwst(tk) != 0)
+        return kMediaNotStarted;
+    const mmie_kind none{};
+    mmio_dialog *dialog = mmiec(tk, nullptr, &none);
+    if (!dialog) {
+        mmmwsd(tk);
+        return kMediaNotStarted;
+    }
+    vg_status status = 0;
+    int32_t cancelled = 0;
+    mmie_kind chosen{};
+    chosen.mask = MMIO_REQUEST;
+    bool have = false;
+    if (mmieru(tk, dialog, &cancelled) != 0)
+        vgetk(tk, &status);
+    else if (!cancelled)
+        have = mmieg(tk, dialog, &chosen) == 0;
+    mmied(tk, dialog);
+    mmmwsd(tk);
+    if (!have)
+        return status;
+    const mmoi_write_request &request = chosen.request;
+    uiwsbs(tk, 1);
+    if (image_object) {
+        const auto *io = reinterpret_cast<const vg_image_object *>(image_object);
+        vg_image_entry *entry =
+            vc->images && io->index < vc->images->count ? vc->images->entries[io->index] : nullptr;
+        ui_image_sink *sink = entry && entry->image ? mmoikc(tk, &request) : nullptr;
+        if (!sink || uiimcp(tk, sink, static_cast<ui_image_source *>(entry->image), nullptr, nullptr, nullptr) != 0)
+            vgehfk(&status, kImageUnwritable);
+        if (sink)
+            uiimkd(tk, sink);
+    } else if (request.storage.kind == MMRP_FILE && request.storage.u.path.text) {
+        // A picture of the selection at the screen's scale.
+        const vg_view_transform t{vc->dpi_y, ctx->units_per_inch_y, vc->dpi_x, ctx->units_per_inch_x, 0, 0, 0};
+        const std::string path(request.storage.u.path.text, request.storage.u.path.length < 0
+                                                             ? std::strlen(request.storage.u.path.text)
+                                                             : size_t(request.storage.u.path.length));
+        vg_export_target target{};
+        target.kind = 2;
+        target.path = path.c_str();
+        std::memcpy(target.format, request.code, sizeof target.format);
+        target.compression = request.codec;
+        target.colour_model = -1;
+        vgehfk(&status, vgexobs(vc, selected.data(), int32_t(selected.size()), &t, nullptr, &target, 0));
+    }
+    uiwsbs(tk, 0);
+    mmief(tk, &chosen);
+    return status;
+}
+
 } // namespace
 
 extern "C" vg_status vgimext(graphics_context *ctx, vg_object *drawing, ui_window *window, vg_object **group,
@@ -227,7 +298,7 @@ extern "C" vg_status vgimex(graphics_context *ctx, vgi_document *doc, ui_window 
         request = {nullptr, 3, 0};
         return open_dialog(ctx, view, "vgibex", vgibex, &request);
     case VGI_EXPORT_IMAGE:
-        return kMediaNotStarted;
+        return export_image(ctx, doc);
     default:
         request = {nullptr, 2, 0};
         return open_dialog(ctx, view, "vgibex", vgibex, &request);

@@ -1,8 +1,9 @@
 // The editor test program vg1mai as a person runs it, on a private Xvfb driven by xdotool: its
 // window "HFK Testing" with the menu bar from its resource file, three shapes drawn with the
-// tools of the Tools menu, the drawing exported to a file through the Export dialog, an error
-// inside the loop shown with Abort and Continue, a GIF imported through the media library's
-// dialog as an image object, the window closed with exit status 0, and the
+// tools of the Tools menu, the drawing exported to a file through the Export dialog, a GIF
+// imported through the media library's dialog as an image object and exported again as TIFF
+// and BMP, an error inside the loop shown with Abort and Continue, the window closed with exit
+// status 0, and the
 // file imported by a second run showing the same page, pixel for pixel. And
 // every start-up step refused in turn (the test build's VG1M_FAIL_STEP): the program ends with 3
 // having shut down what it started, so AddressSanitizer finds no leak and the context block
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -52,11 +54,13 @@ struct Resources {
 struct ProgramRun {
     pid_t pid = -1;
     std::string out;
-    ProgramRun(const Resources &r, const std::string &display, const std::string &fail_step = "") : out(r.folder.file("out.txt")) {
+    ProgramRun(const Resources &r, const std::string &display, const std::string &fail_step = "",
+               const std::string &media = MMMW_SHARE)
+        : out(r.folder.file("out.txt")) {
         pid = fork();
         if (pid == 0) {
             setenv("QDL_HFK2", r.folder.str().c_str(), 1);
-            setenv("mm20", MMMW_SHARE, 1);
+            setenv("mm20", media.c_str(), 1);
             setenv("WIN_DISPLAY", display.c_str(), 1);
             if (!fail_step.empty())
                 setenv("VG1M_FAIL_STEP", fail_step.c_str(), 1);
@@ -117,7 +121,7 @@ std::string other_windows(const std::string &main) {
 
 // Places on the screen: the menu bar's titles and items, from the window's top-left corner.
 constexpr int kFileX = 20, kToolsX = 58, kBarY = 9, kItemX = 65;
-constexpr int kRectangleY = 49, kLineY = 67, kEllipseY = 85; // Tools
+constexpr int kSelectY = 31, kRectangleY = 49, kLineY = 67, kEllipseY = 85; // Tools
 constexpr int kImportY = 31, kImageImportY = 49, kExportY = 67, kImageExportY = 85, kQuitY = 111; // File
 
 void choose(int title_x, int item_y) {
@@ -187,29 +191,6 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     EXPECT_FALSE(stored.empty()) << "the drawing was written";
     EXPECT_NE(stored.find("layer0"), std::string::npos) << "with its layer";
 
-    // File > Export Image opens no media dialog: the toolkit error 1101 comes to the program's
-    // error alert; Continue goes on.
-    choose(kFileX, kImageExportY);
-    pause(800);
-    std::string alert = other_windows(main);
-    for (int i = 0; i < 30 && alert.find("400x100") == std::string::npos; ++i) {
-        pause(100);
-        alert = other_windows(main);
-    }
-    ASSERT_NE(alert.find("400x100"), std::string::npos) << "the error alert shows: " << alert;
-    const std::string alert_id = alert.substr(0, alert.find(' '));
-    int ax = 0, ay = 0;
-    origin(alert_id, &ax, &ay);
-    xdotool("mousemove " + std::to_string(ax + 240) + " " + std::to_string(ay + 73) + " click 1"); // Continue
-    pause(600);
-    EXPECT_EQ(other_windows(main).find("400x100"), std::string::npos) << "the alert went";
-    EXPECT_EQ(waitpid(run.pid, nullptr, WNOHANG), 0) << "the program goes on";
-    // A fourth object after the alert: the loop still takes the tools.
-    choose(kToolsX, kRectangleY);
-    drag(400, 400, 450, 450);
-    pause(300);
-    EXPECT_LT(darkest("30x30+410+410"), 60) << "drawing goes on after Continue";
-
     // File > Import Image: a GIF made by ImageMagick, chosen in the media library's dialog,
     // becomes an image object at the page's top left, sized by the screen's resolution (the
     // GIF has none): about an inch by half an inch.
@@ -253,12 +234,45 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
         question = other_windows(main);
     }
     ASSERT_NE(question.find("400x115"), std::string::npos) << "the extent question shows: " << question;
+    int ax = 0, ay = 0;
     origin(question.substr(0, question.find(' ')), &ax, &ay);
     xdotool("mousemove " + std::to_string(ax + 235) + " " + std::to_string(ay + 88) + " click 1"); // Cancel
     pause(800);
     EXPECT_NE(run_command("import -window root -crop 1x1+300+48 -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:"),
               "0,0,255")
         << "the wide image was let go";
+
+    // The image selected and exported through the media library's image export dialog, as
+    // TIFF (its first format) and as BMP (its third): ImageMagick reads its pixel size back.
+    choose(kToolsX, kSelectY);
+    xdotool("mousemove 60 60 click 1 sleep 0.4");
+    const struct {
+        const char *name;
+        int format_row; // 0: the dialog's default format
+        const char *expected;
+    } exports[] = {{"out.tif", 0, "TIFF 96x48"}, {"out.bmp", 131, "BMP3 96x48"}};
+    for (const auto &e : exports) {
+        choose(kFileX, kImageExportY);
+        pause(600);
+        const std::string dialog = window_named("Export Image");
+        ASSERT_FALSE(dialog.empty());
+        int dx = 0, dy = 0;
+        origin(dialog, &dx, &dy);
+        if (e.format_row) {
+            xdotool("mousemove " + std::to_string(dx + 240) + " " + std::to_string(dy + 85) + " click 1 sleep 0.6");
+            xdotool("mousemove " + std::to_string(dx + 180) + " " + std::to_string(dy + e.format_row) + " click 1 sleep 0.4");
+        }
+        const std::string out = resources.folder.file(e.name);
+        xdotool("mousemove " + std::to_string(dx + 175) + " " + std::to_string(dy + 22) + " click 1 sleep 0.2 type --delay 20 '" +
+                out + "'");
+        xdotool("mousemove " + std::to_string(dx + 230) + " " + std::to_string(dy + 207) + " click 1");
+        std::string read;
+        for (int i = 0; i < 30 && read != e.expected; ++i) {
+            pause(100);
+            read = run_command("identify -format '%m %wx%h' '" + out + "' 2>/dev/null");
+        }
+        EXPECT_EQ(read, e.expected) << e.name;
+    }
 
     // The window's close box: the program ends with 0, nothing leaked.
     ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(main))));
@@ -288,25 +302,45 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     EXPECT_EQ(again.status(), 0) << slurp(again.out);
 }
 
-// Abort in the error alert ends the event loop: the program shuts down and ends with 0, the
-// error having been shown rather than collected.
-TEST(TestProgram, AbortInTheErrorAlertEndsTheProgram) {
+// The error alert inside the loop. With a media resource file that lacks the image import
+// dialog's file types, Import Image cannot make its dialog: the toolkit's error 1101 comes to the
+// program's error alert. Continue goes on (a shape is drawn after it); Abort ends the event loop
+// and the program ends with 0, the error having been shown rather than collected.
+TEST(TestProgram, AnErrorInTheLoopOffersAbortAndContinue) {
     ASSERT_EQ(test_display().error, "");
     Resources resources;
-    ProgramRun run(resources, "x11");
+    // The media library's resource file without the line of the image import's file types.
+    const std::string text = resources.folder.file("mmmw.txt");
+    int status = 0;
+    run_command("grep -v '^MSWINIIFILETYPE' '" + std::string(MMMW_TEXT) + "' > '" + text + "'", &status);
+    ASSERT_EQ(status, 0);
+    std::filesystem::create_directories(resources.folder.file("media"));
+    run_command(std::string(MMMWRES_BUILD) + " '" + text + "' '" + resources.folder.file("media/mmmw.res") + "'", &status);
+    ASSERT_EQ(status, 0);
+    ProgramRun run(resources, "x11", "", resources.folder.file("media"));
     const std::string main = window_named("HFK Testing");
     ASSERT_FALSE(main.empty()) << slurp(run.out);
     pause(800);
-    choose(kFileX, kImageExportY);
-    std::string alert = other_windows(main);
-    for (int i = 0; i < 50 && alert.find("400x100") == std::string::npos; ++i) {
-        pause(100);
-        alert = other_windows(main);
+    for (const int button : {241, 160}) { // Continue, then Abort
+        choose(kFileX, kImageImportY);
+        std::string alert = other_windows(main);
+        for (int i = 0; i < 50 && alert.find("400x100") == std::string::npos; ++i) {
+            pause(100);
+            alert = other_windows(main);
+        }
+        ASSERT_NE(alert.find("400x100"), std::string::npos) << "the error alert shows: " << alert;
+        int ax = 0, ay = 0;
+        origin(alert.substr(0, alert.find(' ')), &ax, &ay);
+        xdotool("mousemove " + std::to_string(ax + button) + " " + std::to_string(ay + 73) + " click 1");
+        pause(600);
+        if (button == 241) {
+            EXPECT_EQ(waitpid(run.pid, nullptr, WNOHANG), 0) << "the program goes on";
+            choose(kToolsX, kRectangleY);
+            drag(400, 400, 450, 450);
+            pause(300);
+            EXPECT_LT(darkest("30x30+410+410"), 60) << "drawing goes on after Continue";
+        }
     }
-    ASSERT_NE(alert.find("400x100"), std::string::npos) << alert;
-    int ax = 0, ay = 0;
-    origin(alert.substr(0, alert.find(' ')), &ax, &ay);
-    xdotool("mousemove " + std::to_string(ax + 160) + " " + std::to_string(ay + 73) + " click 1"); // Abort
     EXPECT_EQ(run.status(), 0) << slurp(run.out);
 }
 
