@@ -215,6 +215,7 @@ vg_status fill_context(host &h) {
     ctx.palette_slot_count = VG_PALETTE_SLOTS;
     ctx.commands = hfkcst;
     ctx.command_count = VG_COMMAND_ROWS;
+    ctx.extend_mask = 1; // Shift with a click adds to the selection
     void *fonts = nullptr, *images = nullptr;
     if (refused(13) || vg_alloc(&ctx, &fonts, sizeof(vg_font_table)) || !fonts)
         return VG_NO_MEMORY_TO_GROW;

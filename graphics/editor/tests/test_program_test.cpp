@@ -273,6 +273,28 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
         }
         EXPECT_EQ(read, e.expected) << e.name;
     }
+    // With the rectangle added to the selection (Shift and a click) the export is a picture of
+    // both, never the image alone.
+    xdotool("mousemove 150 185 keydown shift click 1 keyup shift sleep 0.4");
+    choose(kFileX, kImageExportY);
+    pause(600);
+    const std::string picture_dialog = window_named("Export Image");
+    ASSERT_FALSE(picture_dialog.empty());
+    int px = 0, py = 0;
+    origin(picture_dialog, &px, &py);
+    const std::string picture = resources.folder.file("picture.tif");
+    xdotool("mousemove " + std::to_string(px + 175) + " " + std::to_string(py + 22) + " click 1 sleep 0.2 type --delay 20 '" +
+            picture + "'");
+    xdotool("mousemove " + std::to_string(px + 230) + " " + std::to_string(py + 207) + " click 1");
+    std::string size;
+    for (int i = 0; i < 30 && size.empty(); ++i) {
+        pause(100);
+        size = run_command("identify -format '%w %h' '" + picture + "' 2>/dev/null");
+    }
+    int pw = 0, ph = 0;
+    std::istringstream(size) >> pw >> ph;
+    EXPECT_GT(pw, 150) << "from the image's left edge to the rectangle's right: " << size;
+    EXPECT_GT(ph, 150) << size;
 
     // The window's close box: the program ends with 0, nothing leaked.
     ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(main))));
