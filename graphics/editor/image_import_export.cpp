@@ -154,7 +154,7 @@ vg_status export_image(graphics_context *ctx, vgi_document *doc) {
         if (layer->members[i]->flags & VG_FLAG_SELECTED)
             selected.push_back(layer->members[i]);
     vg_object *image_object = nullptr;
-    if (selected.size() == 1 && vglsup(vc, selected[0]->cls, VG_CLASS_IMAGE))
+    if (selected.size() == 1 && vglsup(vc, VG_CLASS_IMAGE, selected[0]->cls))
         image_object = selected[0];
     if (mmmwst(tk) != 0)
         return kMediaNotStarted;
