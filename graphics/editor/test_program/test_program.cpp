@@ -11,9 +11,8 @@
 //   vgil_test_error_alert   shows an error status with Abort and Continue
 //   vgil_test_file_dialog, vgil_test_printer, vgil_test_module_browse   the document's providers
 //
-// The menu bar is the menu resource "vgimenu" of the program's resource file "vg1m" (found like
-// the library's other resource files, through QDL_HFK2); its commands are served by the
-// program's own handler below: tool selection, import and export, and Quit.
+// The menu bar is the editor's "vgimenu" of the library's resource file "vgim", its commands
+// run by the editor's menu handler, its items kept in step by the command manager's observers.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,13 +34,14 @@
 #include "vgi_document.h"
 #include "vgi_editor.h"
 #include "vgi_image_commands.h"
+#include "vgi_menus.h"
 #include "vgi_module_browse.h"
 #include "vgi_test_program.h"
 
 namespace {
 
 constexpr int32_t kUnitsPerInch = 8192;
-constexpr const char *kMenuFile = "vg1m";
+constexpr const char *kMenuFile = "vgim";
 constexpr const char *kMenuName = "vgimenu";
 
 // The library's pattern names, in the order drawings store them.
@@ -69,7 +69,7 @@ static_assert(sizeof kPatterns / sizeof kPatterns[0] == 122, "121 pattern names 
 enum started_bit : uint32_t {
     APPLICATION = 1u << 0, LIBRARY = 1u << 1, WINDOW_SYSTEM = 1u << 2, RESOURCES = 1u << 3,
     RESOURCE_UI = 1u << 4, ERROR_STACK = 1u << 5, OBJECT_STORE = 1u << 6, IMAGES = 1u << 7,
-    MEDIA_WIDGETS = 1u << 8, LANGUAGE = 1u << 9, OBSERVERS = 1u << 10,
+    MEDIA_WIDGETS = 1u << 8, LANGUAGE = 1u << 9, OBSERVERS = 1u << 10, MENUS = 1u << 11,
 };
 
 // The host's own record: lives on vg1mai's stack for the whole run. The context comes first:
@@ -90,6 +90,7 @@ struct host {
     ui_file_dialog *file_dialog = nullptr;
     ui_surface *printer = nullptr;
     vgi_module_browse *module_browse = nullptr;
+    zom_observer *menu_observer = nullptr;
     vg_status status = 0;
 };
 
@@ -128,74 +129,16 @@ void *provide_printer(uintptr_t data) {
     return vgil_test_printer(h->tk, &h->printer);
 }
 
-// The menu bar: the named menu of an open resource file, else of the program's resource file
-// (opened here and closed again), loaded with the prefix "mn"; "main_menu" when the name is not
-// there.
-vg_status load_menu(graphics_context *gc, const char *file, const char *name, ui_menu_description *menu) {
-    ut_context *tk = gc->toolkit;
-    rem_resource_file *f = remrff(tk, name, "menu");
-    bool opened = false;
-    if (!f) {
-        if (const vg_status s = vgprfo(gc, file, &f, vgvq))
-            return s;
-        opened = true;
-    }
-    rem_node *node = remncr(tk);
-    bool loaded = false;
-    if (node) {
-        loaded = remrgc(tk, f, name, "menu", node, "mn") == 0 || remrgc(tk, f, "main_menu", "menu", node, "mn") == 0;
-        loaded = loaded && remuml(tk, menu, node, "mn") == 0;
-        remndy(tk, node, nullptr);
-    }
-    if (opened)
-        remfcl(tk, f);
-    return loaded ? 0u : static_cast<vg_status>(VG_RESOURCE_FAILED);
-}
-
-// The window's menu commands; the events that are no menu command go to the host's hook.
-int menu_event(ut_context *tk, ui_event *event, void *data) {
+// The window's events go to the editor's menu handler; the host only notes that its window is
+// gone, so that the shut-down does not destroy it twice.
+int window_event(ut_context *tk, ui_event *event, void *data) {
     auto *ctx = static_cast<vg_context *>(data);
-    graphics_context *gc = vgu_graphics_context(ctx);
     if (uint32_t(event->word[0]) == UIEV_WIN_DESTROY) {
         host *h = reinterpret_cast<host *>(ctx);
         if (reinterpret_cast<ui_window *>(event->word[1]) == h->window)
             h->window = nullptr;
     }
-    if (uint32_t(event->word[0]) != 8205)
-        return ctx->menu_hook ? ctx->menu_hook(tk, event, ctx->menu_hook_data) : 0;
-    auto *window = reinterpret_cast<ui_window *>(event->word[1]);
-    const uint32_t command = uint32_t(event->word[2]) & 0xFFFF;
-    vgi_document *doc = vgidgew(tk, window);
-    vg_status status = 0;
-    if (command >= 30977 && command <= 31230) {
-        // A tool: the document takes the mode (without a palette strip of its own).
-        const uint32_t mode = command - 30976;
-        if (doc && mode < ctx->mode_count) {
-            ui_event select{};
-            select.word[0] = VGI_EVENT_SELECT_MODE;
-            select.word[1] = reinterpret_cast<uintptr_t>(doc->view);
-            select.word[2] = mode;
-            uiedvw(tk, doc->view, &select);
-        }
-    } else if (command >= VGI_IMPORT_DRAWING && command <= VGI_IMPORT_IMAGE) {
-        // New objects go into the document's drawing; past its limits the user is asked.
-        vgi_import_export_request request{doc ? doc->drawing : nullptr, 0, 0};
-        status = doc ? vgimim(gc, doc, window, int32_t(command), &request) : 0u;
-    } else if (command >= VGI_EXPORT_DRAWING && command <= VGI_EXPORT_IMAGE) {
-        status = doc ? vgimex(gc, doc, window, int32_t(command)) : 0u;
-    } else if (command == 28710) {
-        int32_t answer = 0;
-        status = vgiash(gc, 2, 5, 4, nullptr, "vgiaquit", &answer);
-        if (answer == 1) {
-            uiwsda(tk);
-            uiwsqu(tk);
-        }
-    } else if (ctx->menu_hook) {
-        return ctx->menu_hook(tk, event, ctx->menu_hook_data);
-    }
-    if (status && ctx->error_hook)
-        ctx->error_hook(status, ctx->error_hook_data);
-    return 0;
+    return vgimeh(tk, event, data);
 }
 
 // The context as this host fills it (the memory entries are already in).
@@ -278,7 +221,7 @@ vg_status open_window(host &h, ui_menu_description *menu) {
         return VG_TOOLKIT_FAILED;
     ui_window_attrs wa{};
     wa.mask = 0x2 | 0x20 | 0x200 | (menu ? 0x400000u : 0u);
-    wa.callback = menu_event;
+    wa.callback = window_event;
     wa.user_data = &h.ctx;
     wa.width = wa.height = 700;
     wa.title = ui_string{const_cast<char *>("HFK Testing"), -1, 0};
@@ -322,6 +265,12 @@ void allocate_colours(host &h) {
 // Everything the run made and started, given back in reverse order; the context block last.
 int shut_down(host &h) {
     ut_context *tk = h.tk;
+    // The command manager's observers share the document's record: they go first.
+    if (h.started & MENUS) {
+        vgdmsh(&h.ctx);
+        zomods(tk, h.menu_observer);
+        h.menu_observer = nullptr;
+    }
     if (h.window)
         uiwnd(tk, h.window);
     h.window = nullptr;
@@ -480,7 +429,7 @@ int vg1mai(int argc, char **argv) {
     core_context_init(&h.core, h.ctx.util.language, vg1mdt, &h.handler);
 
     ui_menu_description menu{};
-    if (refused(15) || !vgidt(tk) || load_menu(vgu_graphics_context(&h.ctx), kMenuFile, kMenuName, &menu) != 0)
+    if (refused(15) || !vgidt(tk) || vgimld(&h.ctx, kMenuFile, kMenuName, vgvq, &menu) != 0)
         return give_up(h);
     vgehfk(&h.status, make_drawing(h));
     if (refused(16) || vg_is_fatal(h.status)) {
@@ -496,6 +445,17 @@ int vg1mai(int argc, char **argv) {
     h.ctx.menu_hook_data = h.document;
     allocate_colours(h);
     uivwmp(tk, h.document);
+    // The menus' first states, and the command manager with their observers.
+    void **command_observers = nullptr;
+    if (refused(19) || vgimin(&h.ctx, h.window, &h.menu_observer) != 0 ||
+        vgdmin(static_cast<vgi_document *>(uivrgi(h.document)), h.menu_observer, &command_observers) != 0) {
+        if (h.menu_observer)
+            zomods(tk, h.menu_observer);
+        h.menu_observer = nullptr;
+        return give_up(h);
+    }
+    h.ctx.command_observers = command_observers;
+    h.started |= MENUS;
     h.module_browse = vgil_test_module_browse(tk, &h.module_browse);
 
     uiwnsh(tk, h.window);

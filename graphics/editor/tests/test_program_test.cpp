@@ -1,5 +1,5 @@
 // The editor test program vg1mai as a person runs it, on a private Xvfb driven by xdotool: its
-// window "HFK Testing" with the menu bar from its resource file, three shapes drawn with the
+// window "HFK Testing" with the editor's menu bar, three shapes drawn with the
 // tools of the Tools menu, the drawing exported to a file through the Export dialog, a GIF
 // imported through the media library's dialog as an image object and exported again as TIFF
 // and BMP, an error inside the loop shown with Abort and Continue, the window closed with exit
@@ -38,14 +38,13 @@ std::string slurp(const std::string &file) {
 
 void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// The program's resource files (the library's "vgi", its own "vg1m") in a folder of the test.
+// The library's resource files ("vgi", and "vgim" with the menu bar beside it) in a folder of
+// the test.
 struct Resources {
     TemporaryFolder folder{"vg1mai"};
     Resources() {
         int status = 0;
         run_command("WIN_DISPLAY=headless " + std::string(HASQUEL_RESOURCES) + " " + folder.file("vgi.res"), &status);
-        EXPECT_EQ(status, 0);
-        run_command("WIN_DISPLAY=headless " + std::string(VG1MAI_RESOURCES) + " " + folder.file("vg1m.res"), &status);
         EXPECT_EQ(status, 0);
     }
 };
@@ -120,13 +119,13 @@ std::string other_windows(const std::string &main) {
 }
 
 // Places on the screen: the menu bar's titles and items, from the window's top-left corner.
-constexpr int kFileX = 20, kToolsX = 58, kBarY = 9, kItemX = 65;
-constexpr int kSelectY = 31, kRectangleY = 49, kLineY = 67, kEllipseY = 85; // Tools
-constexpr int kImportY = 31, kImageImportY = 49, kExportY = 67, kImageExportY = 85, kQuitY = 111; // File
+constexpr int kFileX = 20, kToolsX = 240, kBarY = 9;
+constexpr int kSelectY = 31, kRectangleY = 93, kLineY = 111, kEllipseY = 129; // Tools
+constexpr int kImportY = 31, kImageImportY = 67, kExportY = 93, kImageExportY = 129, kQuitY = 217; // File
 
 void choose(int title_x, int item_y) {
     xdotool("mousemove " + std::to_string(title_x) + " " + std::to_string(kBarY) + " click 1 sleep 0.4 mousemove " +
-            std::to_string(kItemX) + " " + std::to_string(item_y) + " click 1 sleep 0.3");
+            std::to_string(title_x + 30) + " " + std::to_string(item_y) + " click 1 sleep 0.3");
 }
 
 void drag(int x1, int y1, int x2, int y2) {
@@ -366,8 +365,8 @@ TEST(TestProgram, AnErrorInTheLoopOffersAbortAndContinue) {
     EXPECT_EQ(run.status(), 0) << slurp(run.out);
 }
 
-// File > Quit asks "vgiaquit" first; Yes closes every window and ends the program with 0.
-TEST(TestProgram, QuitAnsweredYesEndsTheProgram) {
+// File > Quit asks "vgiaquit" first; OK closes every window and ends the program with 0.
+TEST(TestProgram, QuitAnsweredOKEndsTheProgram) {
     ASSERT_EQ(test_display().error, "");
     Resources resources;
     ProgramRun run(resources, "x11");
@@ -384,7 +383,7 @@ TEST(TestProgram, QuitAnsweredYesEndsTheProgram) {
     EXPECT_EQ(waitpid(run.pid, nullptr, WNOHANG), 0) << "the question waits for its answer";
     int qx = 0, qy = 0;
     origin(question.substr(0, question.find(' ')), &qx, &qy);
-    xdotool("mousemove " + std::to_string(qx + 157) + " " + std::to_string(qy + 73) + " click 1"); // Yes
+    xdotool("mousemove " + std::to_string(qx + 157) + " " + std::to_string(qy + 73) + " click 1"); // OK
     EXPECT_EQ(run.status(), 0) << slurp(run.out);
 }
 
@@ -392,7 +391,7 @@ TEST(TestProgram, EachFailedStartUpStepShutsDownWhatItStarted) {
     Resources resources;
     // Every library started, the context's two tables, the document class with the menu, the
     // drawing, the window and the document, each refused once.
-    for (int step = 1; step <= 18; ++step) {
+    for (int step = 1; step <= 19; ++step) {
         ProgramRun run(resources, "headless", std::to_string(step));
         EXPECT_EQ(run.status(), 3) << "step " << step << ": " << slurp(run.out);
         const std::string out = slurp(run.out);
