@@ -9,6 +9,7 @@
 #include "remote.h"
 
 #include "core.h"
+#include "kernel_services.h"
 
 #include <cstdio>
 #include <cstring>
@@ -307,6 +308,7 @@ struct machine {
         return true;
     }
     void date_op(uint32_t at, int opcode);
+    void label_op(int opcode);
     void error_message(uint32_t n, uint32_t c);
     // Cursors.
     bool cursor_valid(uint32_t record)
@@ -722,6 +724,63 @@ void machine::number_op(uint32_t at, int opcode)
         return;
     }
     }
+}
+
+void machine::label_op(int opcode)
+{
+    const uint32_t source = addr();
+    const uint32_t f = opcode == PMC_CVTCFL || opcode == PMC_CVTLFC ? addr() : 0;
+    const uint32_t target = addr();
+    const bool to_text = opcode == PMC_CVTLC || opcode == PMC_CVTLFC;
+    uint32_t cell;
+    if (ind(source) || len(source) == 0 || (f && (ind(f) || len(f) == 0))) {
+        cell = null_cell();
+    } else {
+        auto *labels = static_cast<lmz_context *>(ictx->label_context);
+        // Opened at the first conversion of the session, and again after a context that
+        // closed it.
+        if (!labels || !labels->initialised) {
+            if (!szlgul(labels)) {
+                raise(12470);
+                return;
+            }
+            if (!lmzini(labels, pmc_label_allocate, pmc_label_release, ictx)) {
+                raise(labels->error);
+                return;
+            }
+        }
+        // The context that opened the label context may be gone: this one lends its memory.
+        uint8_t format[LMZ_FORMAT_SIZE];
+        if (!lmzstme(labels, pmc_label_allocate, pmc_label_release, ictx) ||
+            (f && !lmzpsf(labels, reinterpret_cast<const char *>(rd(f + 4, len(f))), len(f), format))) {
+            raise(labels->error);
+            return;
+        }
+        const uint16_t n = len(source);
+        if (to_text) {
+            // A label is its 20 stored bytes; any other length is no label.
+            if (n != LMZ_LABEL_SIZE) {
+                raise(6502);
+                return;
+            }
+            char text[255];
+            uint32_t length = 0;
+            if (!lmzfmt(labels, rd(source + 4, n), f ? format : nullptr, text, sizeof text, &length)) {
+                raise(labels->error);
+                return;
+            }
+            cell = text_result(text, length);
+        } else {
+            uint8_t label[LMZ_LABEL_SIZE];
+            if (!lmzprs(labels, reinterpret_cast<const char *>(rd(source + 4, n)), n, f ? format : nullptr, label)) {
+                raise(labels->error);
+                return;
+            }
+            cell = text_result(label, sizeof label);
+        }
+    }
+    if (cell)
+        st(target, cell);
 }
 
 void machine::date_op(uint32_t at, int opcode)
@@ -3051,6 +3110,9 @@ void machine::step(uint32_t at, int opcode)
     case PMC_NEGN: case PMC_ADDN: case PMC_SUBN: case PMC_MULN: case PMC_DIVN:
         number_op(at, opcode);
         return;
+    case PMC_CVTLC: case PMC_CVTCL: case PMC_CVTCFL: case PMC_CVTLFC:
+        label_op(opcode);
+        return;
     default:
         illegal();
         return;
@@ -3386,6 +3448,8 @@ uint32_t pmc_run(pei_context *ictx)
     m.cond = ictx->saved_flags;
     ictx->live_registers = regs;
     ictx->live_page = &m.page;
+    // The host's callbacks of this run may ask which statement runs (peigcd).
+    m.ectx->invocation = ictx;
     psi_host_callback interrupt = m.slot(22);
     psi_host_callback debugger = m.slot(24);
     m.debugger = debugger && (ictx->kind == PEI_KIND_INDEPENDENT ||
