@@ -69,8 +69,9 @@ int szllub(uint32_t *status, const void *first, const void *second, void *result
 // bit first). Its text is the level, then, when a compartment is set, ":" and the compartment
 // numbers in ascending order, separated by ",". A format is a text of the elements L (the
 // level) and C (the compartment list), each at most once and in either case, and the
-// separators blank : , ; / - . _ that the text must hold as they stand; it compiles into
-// LMZ_FORMAT_SIZE bytes. Each call answers nonzero on success and leaves 0 or its error
+// separators blank : , ; / - . _ that the text must hold as they stand, L and C kept apart by
+// a separator other than a blank or a comma and no comma after C, so that every text it
+// writes reads back; it compiles into LMZ_FORMAT_SIZE bytes. Each call answers nonzero on success and leaves 0 or its error
 // number in the context; the context's memory comes and goes through its routines.
 enum { LMZ_LABEL_SIZE = 20, LMZ_FORMAT_SIZE = 40, LMZ_WORK_SIZE = 1024 };
 enum {

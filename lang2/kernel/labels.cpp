@@ -6,6 +6,7 @@
 // Entry points: szlcmp, szlglb, szllub, szlgul, lmzini, lmzstme, lmzpsf, lmzprs, lmzfmt, lmzcls.
 #include "kernel_services.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -28,6 +29,33 @@ int ready(lmz_context *c)
 }
 
 bool separator(char c) { return std::strchr(" :,;/-._", c) && c != 0; }
+
+// Whether a text written by the format reads back as it was: the level and the compartment
+// list must be kept apart by a separator other than a blank or a comma (which the list would
+// take for its own), and no comma may follow the list.
+bool readable(const uint8_t *items, uint32_t n)
+{
+    int32_t level = -1, list = -1;
+    for (uint32_t i = 0; i < n; ++i) {
+        if (items[i] == 'L')
+            level = static_cast<int32_t>(i);
+        if (items[i] == 'C')
+            list = static_cast<int32_t>(i);
+    }
+    if (list >= 0) {
+        uint32_t next = static_cast<uint32_t>(list) + 1;
+        while (next < n && items[next] == ' ')
+            ++next;
+        if (next < n && items[next] == ',')
+            return false;
+    }
+    if (level < 0 || list < 0)
+        return true;
+    for (int32_t i = std::min(level, list) + 1; i < std::max(level, list); ++i)
+        if (items[i] != ' ' && items[i] != ',')
+            return true;
+    return false;
+}
 
 // Reads the text a position at a time; every read skips the blanks before it.
 struct reader {
@@ -212,7 +240,7 @@ int lmzpsf(lmz_context *c, const char *format, uint32_t length, uint8_t compiled
             return fail(c, LMZ_ERR_FORMAT);
         compiled[1 + n++] = static_cast<uint8_t>(item);
     }
-    if (n == 0)
+    if (n == 0 || !readable(compiled + 1, n))
         return fail(c, LMZ_ERR_FORMAT);
     compiled[0] = static_cast<uint8_t>(n);
     return 1;

@@ -248,7 +248,8 @@ TEST(KernelServices, LabelContextTurnsTextsAndLabelsIntoEachOther)
     const size_t FORMAT_ITEMS_LIMIT = LMZ_FORMAT_SIZE - 1;
     uint8_t compiled[LMZ_FORMAT_SIZE];
     for (const std::string &bad : {std::string(), std::string("LL"), std::string("L:C:C"), std::string("L?"),
-                                   std::string("Q"), "L" + std::string(FORMAT_ITEMS_LIMIT, ' ')}) {
+                                   std::string("Q"), std::string("LC"), std::string("C, L"), std::string("L:C ,"),
+                                   "L" + std::string(FORMAT_ITEMS_LIMIT, ' ')}) {
         EXPECT_EQ(lmzpsf(&c, bad.data(), static_cast<uint32_t>(bad.size()), compiled), 0) << bad;
         EXPECT_EQ(c.error, static_cast<uint32_t>(LMZ_ERR_FORMAT));
     }
