@@ -11,6 +11,7 @@
 #include "core.h"
 #include "kernel_services.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -217,7 +218,8 @@ struct machine {
         }
     }
 
-    [[gnu::always_inline]] bool branch_taken(int opcode) const
+    [[gnu::always_inline]] bool branch_taken(int opcode) const { return taken(opcode, cond); }
+    [[gnu::always_inline]] static bool taken(int opcode, uint8_t cond)
     {
         switch (opcode) {
         case PMC_BRNCH: return true;
@@ -3130,140 +3132,155 @@ struct fast_path {
     uint32_t page = 0xffffffff, page_base = 0, page_start = 0, page_length = 0;
     uint32_t view = 0;   // the machine's view the cached page belongs to
 
+    // The instructions taken here, by a dense code so that the dispatch is one table jump.
+    enum kind : uint8_t { NOT_PLAIN, ADD, SUB, MOVI, MOVA, CMP, BRANCH };
+    static constexpr std::array<uint8_t, 256> kinds = [] {
+        std::array<uint8_t, 256> k{};
+        k[PMC_ADDI] = ADD;
+        k[PMC_SUBI] = SUB;
+        k[PMC_MOVI] = MOVI;
+        k[PMC_MOVA] = MOVA;
+        k[PMC_CMP3I] = CMP;
+        for (int b = PMC_BRNCH; b <= PMC_BRGE; ++b)
+            k[b] = BRANCH;
+        return k;
+    }();
+
     static uint32_t word(const uint8_t *p) { uint32_t v; std::memcpy(&v, p, 4); return v; }
-    static int16_t indicator(const uint8_t *p) { int16_t v; std::memcpy(&v, p, 2); return v; }
-    // The addresses of n plain operands from p on; false at the first that is not plain, whose
-    // chain makes the operands after it start elsewhere.
-    bool operands(const uint8_t *p, int n, uint32_t *out) const
+    // The addresses of n plain operands from p on; false when one is not plain, whose chain
+    // makes the operands after it start elsewhere.
+    template <int n>
+    [[gnu::always_inline]] bool operands(const uint8_t *p, uint32_t *out) const
     {
-        for (int i = 0; i < n; ++i, p += 6) {
-            if (p[5])
-                return false;
-            out[i] = reg[p[0]] + word(p + 1);
-        }
+        uint8_t flags = 0;
+        for (int i = 0; i < n; ++i)
+            flags |= p[6 * i + 5];
+        if (flags)
+            return false;
+        for (int i = 0; i < n; ++i)
+            out[i] = reg[p[6 * i]] + word(p + 6 * i + 1);
         return true;
     }
-    bool readable(uint32_t a) const { return a >= 16 && a <= size - 8; }
+    // An integer slot's first 8 bytes at once: its indicator in the low half, its value in the
+    // high one; false when the slot is not readable (one unsigned compare for both bounds).
+    [[gnu::always_inline]] bool slot(uint32_t a, uint64_t &v) const
+    {
+        if (a - 16u > size - 24u)
+            return false;
+        std::memcpy(&v, mem + a, 8);
+        return true;
+    }
+    bool writable_at(uint32_t a) const { return a - writable <= size - 8 - writable; }
+    static bool present(uint64_t v) { return static_cast<uint16_t>(v) == 0; }
+    static int32_t value(uint64_t v) { return static_cast<int32_t>(v >> 32); }
 
     // Runs plain instructions from `at` while they are plain and the interrupt check is not
     // due: the position after the last one run, or 0 when the first is not plain. The work is
-    // done on a copy of the fast path: no store into the machine's memory can reach a local
-    // whose address is never taken, so its fields stay in registers.
+    // done on a copy of the fast path and of the condition register: no store into the
+    // machine's memory can reach a local whose address is never taken, so they stay in
+    // registers.
     uint32_t run(machine &m, uint32_t at, int &countdown)
     {
         // Calls, entries and returns are never plain: they go straight to the full instruction.
-        const uint8_t opcode = mem[at];
-        if (opcode != PMC_ADDI && opcode != PMC_SUBI && opcode != PMC_MOVI && opcode != PMC_MOVA &&
-            opcode != PMC_CMP3I && (opcode < PMC_BRNCH || opcode > PMC_BRGE))
+        // (A memory too small for the bounds' single compares never runs here either.)
+        if (kinds[mem[at]] == NOT_PLAIN || size < 24 || writable > size - 8)
             return 0;
-        fast_path f = *this;
+        // Plain instructions never leave their page: the page is looked up once per run.
+        if (m.page != page || m.view != view) {
+            if (m.page >= m.ictx->memory.page_count)
+                return 0;
+            const uint8_t *e = mem + m.ictx->memory.page_table + 24 * m.page;
+            view = m.view;
+            page = m.page;
+            page_base = word(e);
+            page_start = word(e + 8);
+            page_length = word(e + 12);
+        }
+        const fast_path f = *this;
+        uint8_t cond = m.cond;
         int left = countdown;
-        uint32_t next = f.step(m, at, left);
+        uint32_t next = f.step(at, left, cond);
         if (next)
-            for (uint32_t after; left > 1 && (after = f.step(m, next, left)) != 0; --left)
+            for (uint32_t after; left > 1 && (after = f.step(next, left, cond)) != 0; --left)
                 next = after;
-        // Only the cached page changes.
-        page = f.page;
-        page_base = f.page_base;
-        page_start = f.page_start;
-        page_length = f.page_length;
-        view = f.view;
+        m.cond = cond;
         countdown = left;
         return next;
     }
-    bool writable_at(uint32_t a) const { return a >= writable && a <= size - 8; }
 
     // The next position, or 0 when the full instruction must run. Inlined into the run loop so
     // that the machine's state stays in registers from one plain instruction to the next.
-    [[gnu::always_inline]] uint32_t step(machine &m, uint32_t at, int &countdown)
+    [[gnu::always_inline]] uint32_t step(uint32_t at, int &countdown, uint8_t &cond) const
     {
         const uint8_t *p = mem + at;
-        switch (p[0]) {
-        case PMC_ADDI:
-        case PMC_SUBI: {
+        switch (kinds[p[0]]) {
+        case ADD:
+        case SUB: {
             uint32_t o[3];
-            if (!operands(p + 1, 3, o))
+            uint64_t a, b;
+            if (!operands<3>(p + 1, o) || !slot(o[0], a) || !slot(o[1], b) || !writable_at(o[2]) || !present(a) ||
+                !present(b))
                 return 0;
-            const uint32_t a = o[0], b = o[1], c = o[2];
-            if (!readable(a) || !readable(b) || !writable_at(c) || indicator(mem + a) || indicator(mem + b))
+            int32_t r;
+            // ADDI and SUBI also count -2147483648 as an overflow: the full instruction raises.
+            if ((kinds[p[0]] == ADD ? __builtin_add_overflow(value(a), value(b), &r)
+                                    : __builtin_sub_overflow(value(a), value(b), &r)) ||
+                r == INT32_MIN)
                 return 0;
-            const int64_t x = static_cast<int32_t>(word(mem + a + 4)), y = static_cast<int32_t>(word(mem + b + 4));
-            const int64_t v = p[0] == PMC_ADDI ? x + y : x - y;
-            if (v > INT32_MAX || v <= INT32_MIN)
-                return 0;
-            const uint32_t r = static_cast<uint32_t>(v);
-            std::memset(mem + c, 0, 2);
-            std::memcpy(mem + c + 4, &r, 4);
+            std::memset(mem + o[2], 0, 2);
+            std::memcpy(mem + o[2] + 4, &r, 4);
             return at + 19;
         }
-        case PMC_MOVI: {
+        case MOVI: {
             uint32_t o[2];
-            if (!operands(p + 1, 2, o))
+            uint64_t a;
+            if (!operands<2>(p + 1, o) || !slot(o[0], a) || !writable_at(o[1]))
                 return 0;
-            const uint32_t a = o[0], b = o[1];
-            if (!readable(a) || !writable_at(b))
-                return 0;
-            std::memmove(mem + b, mem + a, 8);
+            std::memcpy(mem + o[1], &a, 8);
             return at + 13;
         }
-        case PMC_MOVA: {
+        case MOVA: {
             // An argument's address into its slot: the set-up of every built-in call.
             uint32_t o[2];
-            if (!operands(p + 1, 2, o) || !writable_at(o[1]))
+            if (!operands<2>(p + 1, o) || !writable_at(o[1]))
                 return 0;
             std::memcpy(mem + o[1], &o[0], 4);
             return at + 13;
         }
-        case PMC_CMP3I: {
+        case CMP: {
             uint32_t o[2];
-            if (!operands(p + 1, 2, o))
+            uint64_t a, b;
+            if (!operands<2>(p + 1, o) || !slot(o[0], a) || !slot(o[1], b) || !present(a) || !present(b))
                 return 0;
-            const uint32_t a = o[0], b = o[1];
-            if (!readable(a) || !readable(b) || indicator(mem + a) || indicator(mem + b))
-                return 0;
-            const int32_t x = static_cast<int32_t>(word(mem + a + 4)), y = static_cast<int32_t>(word(mem + b + 4));
-            m.cond = x < y ? PMC_LESS : x == y ? PMC_EQUAL : PMC_GREATER;
+            const int32_t x = value(a), y = value(b);
+            cond = x < y ? PMC_LESS : x == y ? PMC_EQUAL : PMC_GREATER;
             // A compare is mostly followed by its branch: taken here, without a second dispatch.
             // The branch is in this page: a page never ends after a compare.
             const uint8_t next = p[19];
-            if (next < PMC_BRNCH || next > PMC_BRGE || countdown <= 2)
+            if (kinds[next] != BRANCH || countdown <= 2)
                 return at + 19;
-            const uint32_t after = branch(m, at + 19, next);
+            const uint32_t after = branch(at + 19, next, cond);
             if (!after)
                 return at + 19;
             --countdown;   // the branch is an instruction of its own for the interrupt check
             return after;
         }
-        case PMC_BRNCH: case PMC_BRNUL: case PMC_BRZER: case PMC_BRNEG:
-        case PMC_BRNE: case PMC_BRLE: case PMC_BRGT: case PMC_BRGE:
-            return branch(m, at, p[0]);
+        case BRANCH:
+            return branch(at, p[0], cond);
         default:
             return 0;
         }
     }
 
-    [[gnu::always_inline]] uint32_t branch(machine &m, uint32_t at, uint8_t opcode)
+    [[gnu::always_inline]] uint32_t branch(uint32_t at, uint8_t opcode, uint8_t cond) const
     {
-        {
-            const uint8_t *p = mem + at;
-            if (!m.branch_taken(opcode))
-                return at + 7;
-            if (m.page != page || m.view != view) {
-                view = m.view;
-                if (m.page >= m.ictx->memory.page_count)
-                    return 0;
-                const uint8_t *e = mem + m.ictx->memory.page_table + 24 * m.page;
-                page = m.page;
-                page_base = word(e);
-                page_start = word(e + 8);
-                page_length = word(e + 12);
-            }
-            // A target on this page is at the same distance in memory as in the code.
-            const int64_t target = static_cast<int64_t>(at - page_base) + static_cast<int32_t>(word(p + 2));
-            if (target < 0 || target >= page_length)
-                return 0;
-            return page_base + static_cast<uint32_t>(target);
-        }
+        if (!machine::taken(opcode, cond))
+            return at + 7;
+        // A target on this page is at the same distance in memory as in the code.
+        const int64_t target = static_cast<int64_t>(at - page_base) + static_cast<int32_t>(word(mem + at + 2));
+        if (target < 0 || target >= page_length)
+            return 0;
+        return page_base + static_cast<uint32_t>(target);
     }
 };
 
