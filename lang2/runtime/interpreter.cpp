@@ -40,7 +40,8 @@ struct machine {
 
     [[gnu::always_inline]] uint8_t *rd(uint32_t a, uint32_t n)
     {
-        if (a < 16 || a > size || n > size - a)
+        // The first 16 bytes are never a value's; a + n in 64 bits cannot wrap.
+        if (a < 16 || static_cast<uint64_t>(a) + n > size)
             fault();
         return mem + a;
     }
@@ -1061,21 +1062,28 @@ void machine::ret()
     const uint32_t record = reg[PMC_ST];
     if (!record)
         fault();
-    const int32_t level = static_cast<int32_t>(ld(record + 8));
-    st(reg[PMC_DPF] + static_cast<uint32_t>(level * 4), ld(record));
-    const uint32_t previous = ld(record + 4);
+    // Both frame records are checked once and their words read through that check.
+    auto word = [](const uint8_t *r, int w) {
+        uint32_t v;
+        std::memcpy(&v, r + 4 * w, 4);
+        return v;
+    };
+    const uint8_t *r = rd(record, FRAME_WORDS * 4);
+    const int32_t level = static_cast<int32_t>(word(r, 2));
+    const uint32_t previous = word(r, 1);
+    const bool stepping = debugger && (word(r, PMC_FRAME_STEP_FLAGS / 4) & 1);
+    st(reg[PMC_DPF] + static_cast<uint32_t>(level * 4), word(r, 0));
     if (!previous) {
         way = END_OF_RUN;
         return;
     }
-    const bool stepping = debugger && (ld(record + PMC_FRAME_STEP_FLAGS) & 1);
     release_frame(record);
     cut_back(PMC_SP, reg[PMC_FP]);
-    const uint8_t *saved = rd(previous + 3 * 4, 9 * 4);
-    std::memcpy(reg, saved, 8 * 4);
+    const uint8_t *saved = rd(previous, FRAME_WORDS * 4);
+    std::memcpy(reg, saved + 3 * 4, 8 * 4);
     follow_dl1();
-    std::memcpy(&page, saved + 8 * 4, 4);
-    ictx->version = ld(previous + 18 * 4);
+    page = word(saved, 11);
+    ictx->version = word(saved, 18);
     pos = reg[PMC_PC];
     // The return address lies in writable memory: it must still be an instruction of the page.
     if (page >= ictx->memory.page_count)
@@ -3129,6 +3137,10 @@ struct fast_path {
     uint8_t *mem;
     uint32_t size, writable;
     uint32_t *reg;
+    // The bounds as single unsigned compares: a readable slot's address less 16 is at most
+    // read_span, a writable one's less `writable` at most write_span (the run makes sure the
+    // memory is large enough for these).
+    uint32_t read_span = size - 24, write_span = size - 8 - writable;
     uint32_t page = 0xffffffff, page_base = 0, page_start = 0, page_length = 0;
     uint32_t view = 0;   // the machine's view the cached page belongs to
 
@@ -3165,12 +3177,12 @@ struct fast_path {
     // high one; false when the slot is not readable (one unsigned compare for both bounds).
     [[gnu::always_inline]] bool slot(uint32_t a, uint64_t &v) const
     {
-        if (a - 16u > size - 24u)
+        if (a - 16u > read_span)
             return false;
         std::memcpy(&v, mem + a, 8);
         return true;
     }
-    bool writable_at(uint32_t a) const { return a - writable <= size - 8 - writable; }
+    bool writable_at(uint32_t a) const { return a - writable <= write_span; }
     static bool present(uint64_t v) { return static_cast<uint16_t>(v) == 0; }
     static int32_t value(uint64_t v) { return static_cast<int32_t>(v >> 32); }
 
@@ -3182,8 +3194,7 @@ struct fast_path {
     uint32_t run(machine &m, uint32_t at, int &countdown)
     {
         // Calls, entries and returns are never plain: they go straight to the full instruction.
-        // (A memory too small for the bounds' single compares never runs here either.)
-        if (kinds[mem[at]] == NOT_PLAIN || size < 24 || writable > size - 8)
+        if (kinds[mem[at]] == NOT_PLAIN)
             return 0;
         // Plain instructions never leave their page: the page is looked up once per run.
         if (m.page != page || m.view != view) {
@@ -3476,6 +3487,8 @@ uint32_t pmc_run(pei_context *ictx)
     kg_context *kctx = m.ectx->kctx;
     int countdown = COUNTDOWN;
     fast_path fast{m.mem, m.size, ictx->memory.writable, regs};
+    // A memory too small for the fast path's single-compare bounds runs every instruction in full.
+    const bool plain_ok = m.size >= 24 && ictx->memory.writable <= m.size - 8;
 
     const int code = kge_protected(kctx, [&] {
         uint32_t pending = 0;
@@ -3499,7 +3512,7 @@ uint32_t pmc_run(pei_context *ictx)
             if (!m.debugger) {
                 // Plain instructions run here, each counted, until one is not plain or the
                 // interrupt check is due.
-                if (uint32_t next = fast.run(m, at, countdown)) {
+                if (uint32_t next = plain_ok ? fast.run(m, at, countdown) : 0) {
                     m.pos = next;
                     continue;
                 }
