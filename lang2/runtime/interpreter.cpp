@@ -114,6 +114,44 @@ struct machine {
     // raises as a storage error.
     uint32_t reserve(int r, uint32_t n) { return pmc_stack_push(ictx, &reg[r], n); }
     void cut_back(int r, uint32_t a) { pmc_stack_cut(ictx, &reg[r], a); }
+    // Frames come and go on the frame stack at every call: a push or cut that stays inside the
+    // segment the last one left SP in is done here, without a walk of the segment chain. The
+    // segment's start and end are the stack code's, checked when they were learnt; SP is still
+    // in it when it lies between them and the word below SP names it.
+    uint32_t frame_segment = 0, frame_segment_end = 0;
+    bool in_frame_segment(uint32_t top)
+    {
+        return frame_segment && top >= frame_segment + PMC_SEGMENT_HEADER + 4 && top <= frame_segment_end &&
+               ld(top - 4) == frame_segment;
+    }
+    void learn_frame_segment() { frame_segment = pmc_stack_segment(ictx, reg[PMC_SP], &frame_segment_end); }
+    uint32_t push_frame(uint32_t n)
+    {
+        const uint32_t top = reg[PMC_SP];
+        const uint64_t rounded = (static_cast<uint64_t>(n) + 3) & ~3ull;
+        if (in_frame_segment(top) && top + rounded + 4 <= frame_segment_end) {
+            const uint32_t after = top + static_cast<uint32_t>(rounded);
+            st(after, frame_segment);
+            reg[PMC_SP] = after + 4;
+            st(frame_segment + 4 * PMC_SEGMENT_TOP, after + 4);
+            return top;
+        }
+        const uint32_t block = reserve(PMC_SP, n);
+        if (block)
+            learn_frame_segment();
+        return block;
+    }
+    void cut_frames(uint32_t to)
+    {
+        const uint32_t top = reg[PMC_SP];
+        if (to > frame_segment + PMC_SEGMENT_HEADER && to <= top && in_frame_segment(top)) {
+            reg[PMC_SP] = to;
+            st(frame_segment + 4 * PMC_SEGMENT_TOP, to);
+            return;
+        }
+        cut_back(PMC_SP, to);
+        learn_frame_segment();
+    }
 
     // Raising: the pending error of the context and of the frame, then the search for a
     // handler through the frames' exception tables.
@@ -1027,7 +1065,7 @@ void machine::enter(int32_t locals, int16_t level)
 {
     if (locals < 4)
         fault();
-    const uint32_t block = reserve(PMC_SP, static_cast<uint32_t>(locals) + FRAME_WORDS * 4);
+    const uint32_t block = push_frame(static_cast<uint32_t>(locals) + FRAME_WORDS * 4);
     if (!block) {
         raise(6500);
         return;
@@ -1078,7 +1116,7 @@ void machine::ret()
         return;
     }
     release_frame(record);
-    cut_back(PMC_SP, reg[PMC_FP]);
+    cut_frames(reg[PMC_FP]);
     const uint8_t *saved = rd(previous, FRAME_WORDS * 4);
     std::memcpy(reg, saved + 3 * 4, 8 * 4);
     follow_dl1();
@@ -1502,7 +1540,8 @@ void machine::raise_reported(uint32_t n)
 
 void machine::release_frame(uint32_t record)
 {
-    pmc_itab_release(ictx, record);
+    if (ictx->index_tables)
+        pmc_itab_release(ictx, record);
     if (ld(record + 17 * 4))
         pmc_release_ref_cursors(ictx, record, ictx->pending_error || ld(record + 13 * 4) == 6510);
     if (!ictx->cursors || !ld(record + 12 * 4))

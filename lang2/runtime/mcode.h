@@ -483,6 +483,8 @@ void pfrsds(pei_context *ictx, uint32_t top);
 // Pushes n bytes (rounded up to 4) and their segment word at the top, in the next segment when
 // the top's has too little room: the block, 0 when the area is full.
 uint32_t pmc_stack_push(pei_context *ictx, uint32_t *top, uint32_t n);
+// The segment that holds a top, checked, and its end.
+uint32_t pmc_stack_segment(pei_context *ictx, uint32_t top, uint32_t *end);
 // Cuts the stack back to `to`, an earlier top in the top's segment or one before it: at the
 // first data byte of an extension segment the top becomes the previous segment's own top.
 void pmc_stack_cut(pei_context *ictx, uint32_t *top, uint32_t to);

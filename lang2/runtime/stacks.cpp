@@ -268,6 +268,15 @@ uint32_t pmc_stack_push(pei_context *ictx, uint32_t *top, uint32_t n)
     return pfrsgr(ictx, top, n);
 }
 
+uint32_t pmc_stack_segment(pei_context *ictx, uint32_t top, uint32_t *end)
+{
+    stacks s(ictx);
+    stacks::header h;
+    const uint32_t seg = s.segment_of(top, h);
+    *end = h[PMC_SEGMENT_END];
+    return seg;
+}
+
 void pmc_stack_cut(pei_context *ictx, uint32_t *top, uint32_t to)
 {
     stacks s(ictx);

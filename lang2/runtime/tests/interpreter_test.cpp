@@ -521,11 +521,35 @@ TEST_F(Machine, NumberArithmeticAndConversionsAgreeWithPostgres)
     EXPECT_EQ(run(consts, "CMP3N =big, =also, @n\n" + cmp + show_int(40)), std::vector<std::string>{"2"});
     EXPECT_EQ(run(consts, "CMP3N =small, =neg, @n\n" + cmp + show_int(40)), std::vector<std::string>{"0"});
     EXPECT_EQ(run(consts, "CMP3N =none, =big, @n\n" + cmp + show_int(40)), std::vector<std::string>{"4"});
-    // A number to text under a format, as the database's TO_CHAR writes it.
-    const std::string fmt = ".int four 4\n.num pi '3.14159'\n.char f '999.99'\n";
-    const std::vector<std::string> formatted = run(fmt, "CVTNFC =pi, =f, FP[72]\n" + show_text_at(72));
-    ASSERT_EQ(formatted.size(), 1u);
-    EXPECT_EQ(formatted[0], "'" + pg_scalar(pg.get(), "select to_char(3.14159, '999.99')") + "'");
+    // A number to text under a format, as the database's TO_CHAR writes it: PostgreSQL's
+    // to_char on the same value and format.
+    const struct {
+        const char *value, *format;
+    } formats[] = {
+        {"3.14159", "999.99"}, {"-3.14159", "999.99"}, {"1234.5", "9,999.99"}, {"0.5", "0.99"},
+        {"0.5", "9.99"},       {"42", "0009"},         {"-42", "S999"},        {"42", "S999"},
+        {"-42", "999MI"},      {"-42", "999PR"},        {"123.456", "FM999.99"}, {"0", "999"},
+        {"12.5", "99D99"},     {"1999", "RN"},          {"-0.004", "90.99"},
+    };
+    for (const auto &f : formats) {
+        const std::string consts =
+            std::string(".int four 4\n.num v '") + f.value + "'\n.char f '" + f.format + "'\n";
+        const std::vector<std::string> formatted = run(consts, "CVTNFC =v, =f, FP[72]\n" + show_text_at(72));
+        ASSERT_EQ(formatted.size(), 1u) << f.value << " " << f.format;
+        const std::string sql = std::string("select to_char(") + f.value + "::numeric, '" + f.format + "')";
+        EXPECT_EQ(formatted[0], "'" + pg_scalar(pg.get(), sql.c_str()) + "'") << sql;
+    }
+    // A value too wide for its format fills the whole field, sign place and punctuation
+    // included, with "#" (PostgreSQL keeps the punctuation: ' ###,###').
+    const struct {
+        const char *value, *format, *want;
+    } too_wide[] = {{"1234567", "999,999", "'########'"}, {"1234", "99", "'###'"}, {"99.995", "99.99", "'######'"}};
+    for (const auto &f : too_wide) {
+        const std::string consts =
+            std::string(".int four 4\n.num v '") + f.value + "'\n.char f '" + f.format + "'\n";
+        EXPECT_EQ(run(consts, "CVTNFC =v, =f, FP[72]\n" + show_text_at(72)), std::vector<std::string>{f.want})
+            << f.value << " " << f.format;
+    }
 }
 
 TEST_F(Machine, DateArithmeticAndConversionsAgreeWithPostgres)
