@@ -112,45 +112,64 @@ struct machine {
     // Stacks: the register holds the stack's top. Reserves n bytes (rounded to 4), in the next
     // segment when the top's has too little room; 0 when the stack is full, which the caller
     // raises as a storage error.
-    uint32_t reserve(int r, uint32_t n) { return pmc_stack_push(ictx, &reg[r], n); }
-    void cut_back(int r, uint32_t a) { pmc_stack_cut(ictx, &reg[r], a); }
-    // Frames come and go on the frame stack at every call: a push or cut that stays inside the
-    // segment the last one left SP in is done here, without a walk of the segment chain. The
-    // segment's start and end are the stack code's, checked when they were learnt; SP is still
-    // in it when it lies between them and the word below SP names it.
-    uint32_t frame_segment = 0, frame_segment_end = 0;
-    bool in_frame_segment(uint32_t top)
+    //
+    // Frames and result cells come and go on the two stacks at nearly every call and string
+    // operation: a push or cut that stays inside the segment the last one left the stack's top
+    // in is done here, without a walk of the segment chain. The segment's start and end are the
+    // stack code's, checked when they were learnt, and hold while no segment was given back
+    // since (one cut again at the same place may be another size); the top is still in that
+    // segment when it lies between them and the word below it names the segment.
+    struct stack_segment {
+        uint32_t start = 0, end = 0;
+        uint32_t given_back = 0;   // the memory's count of segments given back, when learnt
+        bool base = false;         // the stack's base segment: a cut may reach its first byte
+    } stack_segments[2];   // of SP and of TP
+    stack_segment *segment_cache(int r)
     {
-        return frame_segment && top >= frame_segment + PMC_SEGMENT_HEADER + 4 && top <= frame_segment_end &&
-               ld(top - 4) == frame_segment;
+        return r == PMC_SP ? &stack_segments[0] : r == PMC_TP ? &stack_segments[1] : nullptr;
     }
-    void learn_frame_segment() { frame_segment = pmc_stack_segment(ictx, reg[PMC_SP], &frame_segment_end); }
-    uint32_t push_frame(uint32_t n)
+    bool in_segment(const stack_segment &c, uint32_t top)
     {
-        const uint32_t top = reg[PMC_SP];
+        return c.start && c.given_back == ictx->memory.segments_given_back &&
+               top >= c.start + PMC_SEGMENT_HEADER && top <= c.end && ld(top - 4) == c.start;
+    }
+    void learn_segment(stack_segment *c, int r)
+    {
+        if (!c)
+            return;
+        c->start = pmc_stack_segment(ictx, reg[r], &c->end);
+        c->given_back = ictx->memory.segments_given_back;
+        c->base = ld(c->start + 4 * PMC_SEGMENT_PREVIOUS) == 0;
+    }
+    uint32_t reserve(int r, uint32_t n)
+    {
+        stack_segment *c = segment_cache(r);
+        const uint32_t top = reg[r];
         const uint64_t rounded = (static_cast<uint64_t>(n) + 3) & ~3ull;
-        if (in_frame_segment(top) && top + rounded + 4 <= frame_segment_end) {
+        if (c && in_segment(*c, top) && top + rounded + 4 <= c->end) {
             const uint32_t after = top + static_cast<uint32_t>(rounded);
-            st(after, frame_segment);
-            reg[PMC_SP] = after + 4;
-            st(frame_segment + 4 * PMC_SEGMENT_TOP, after + 4);
+            st(after, c->start);
+            reg[r] = after + 4;
+            st(c->start + 4 * PMC_SEGMENT_TOP, after + 4);
             return top;
         }
-        const uint32_t block = reserve(PMC_SP, n);
+        const uint32_t block = pmc_stack_push(ictx, &reg[r], n);
         if (block)
-            learn_frame_segment();
+            learn_segment(c, r);
         return block;
     }
-    void cut_frames(uint32_t to)
+    void cut_back(int r, uint32_t to)
     {
-        const uint32_t top = reg[PMC_SP];
-        if (to > frame_segment + PMC_SEGMENT_HEADER && to <= top && in_frame_segment(top)) {
-            reg[PMC_SP] = to;
-            st(frame_segment + 4 * PMC_SEGMENT_TOP, to);
+        stack_segment *c = segment_cache(r);
+        const uint32_t top = reg[r];
+        // A cut to an extension segment's first byte goes on to the segment before it.
+        if (c && to >= c->start + PMC_SEGMENT_HEADER + (c->base ? 0 : 1) && to <= top && in_segment(*c, top)) {
+            reg[r] = to;
+            st(c->start + 4 * PMC_SEGMENT_TOP, to);
             return;
         }
-        cut_back(PMC_SP, to);
-        learn_frame_segment();
+        pmc_stack_cut(ictx, &reg[r], to);
+        learn_segment(c, r);
     }
 
     // Raising: the pending error of the context and of the frame, then the search for a
@@ -1065,7 +1084,7 @@ void machine::enter(int32_t locals, int16_t level)
 {
     if (locals < 4)
         fault();
-    const uint32_t block = push_frame(static_cast<uint32_t>(locals) + FRAME_WORDS * 4);
+    const uint32_t block = reserve(PMC_SP, static_cast<uint32_t>(locals) + FRAME_WORDS * 4);
     if (!block) {
         raise(6500);
         return;
@@ -1116,7 +1135,7 @@ void machine::ret()
         return;
     }
     release_frame(record);
-    cut_frames(reg[PMC_FP]);
+    cut_back(PMC_SP, reg[PMC_FP]);
     const uint8_t *saved = rd(previous, FRAME_WORDS * 4);
     std::memcpy(reg, saved + 3 * 4, 8 * 4);
     follow_dl1();

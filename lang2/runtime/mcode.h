@@ -184,6 +184,7 @@ typedef struct pmc_memory {
     // The segments cut so far, given back ones kept for reuse: the machine's own record, which
     // the headers in the machine's memory are checked against before a segment is given back.
     uint32_t segment_count;
+    uint32_t segments_given_back;   // counts every segment given back
     struct {
         uint32_t start, size;
         uint8_t used;

@@ -116,6 +116,7 @@ struct stacks {
         if (i == m.segment_count)
             fault();
         m.segment_table[i].used = 0;
+        ++m.segments_given_back;
         if (i + 1 < m.segment_count && !m.segment_table[i + 1].used)
             join(i);
         if (i > 0 && !m.segment_table[i - 1].used)
