@@ -3566,13 +3566,17 @@ uint32_t pmc_run(pei_context *ictx)
                     }
                 }
             }
-            const uint32_t at = m.pos;
+            uint32_t at = m.pos;
             if (!m.debugger) {
                 // Plain instructions run here, each counted, until one is not plain or the
-                // interrupt check is due.
+                // interrupt check is due; the one that is not plain runs in full right after
+                // them, counted as the loop would count it.
                 if (uint32_t next = plain_ok ? fast.run(m, at, countdown) : 0) {
                     m.pos = next;
-                    continue;
+                    if (countdown <= 1)
+                        continue;
+                    --countdown;
+                    at = next;
                 }
                 regs[PMC_PC] = at;
                 m.pos = at + 1;
