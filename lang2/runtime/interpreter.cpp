@@ -102,10 +102,13 @@ struct machine {
         uint32_t base, start;
         entry(page, base, start);
         const uint32_t target = from - base + start + static_cast<uint32_t>(d);
-        page = target / PMC_PAGE_SIZE;
-        if (page >= ictx->memory.page_count)
-            fault();
-        entry(page, base, start);
+        // A target on the running page needs no second look at the page table.
+        if (target / PMC_PAGE_SIZE != page) {
+            page = target / PMC_PAGE_SIZE;
+            if (page >= ictx->memory.page_count)
+                fault();
+            entry(page, base, start);
+        }
         pos = base + (target - start);
     }
 
