@@ -28,6 +28,7 @@ struct machine {
     psi_engine_context *ectx = nullptr;
     uint8_t *mem = nullptr;
     uint32_t size = 0;
+    uint32_t writable = 0;   // the memory's first writable byte, which no run moves
     uint32_t *reg = nullptr;
     uint32_t page = 0;
     uint32_t pos = 0;    // next byte to decode
@@ -47,7 +48,7 @@ struct machine {
     }
     [[gnu::always_inline]] uint8_t *wr(uint32_t a, uint32_t n)
     {
-        if (a < ictx->memory.writable)
+        if (a < writable)
             fault();
         return rd(a, n);
     }
@@ -3439,6 +3440,7 @@ void attach(machine &m, pei_context *ictx, uint32_t *regs, uint32_t page)
     m.ectx = ictx->ectx;
     m.mem = ictx->memory.bytes;
     m.size = ictx->memory.size;
+    m.writable = ictx->memory.writable;
     m.reg = regs;
     m.page = page;
     m.pos = regs[PMC_PC];
@@ -3529,6 +3531,7 @@ uint32_t pmc_run(pei_context *ictx)
     m.ectx = ictx->ectx;
     m.mem = ictx->memory.bytes;
     m.size = ictx->memory.size;
+    m.writable = ictx->memory.writable;
     uint32_t regs[PMC_REGISTERS];
     std::memcpy(regs, ictx->registers, sizeof regs);
     m.reg = regs;
