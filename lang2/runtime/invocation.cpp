@@ -522,11 +522,16 @@ uint32_t pergcd(psi_engine_context *ectx, uint32_t *node)
     const uint32_t root = unit ? pl_udp(ectx, unit) : 0;
     if (!root || line == 0)
         return 1;
-    // The unit's SQL statements are the Q_SQL_ST nodes of its tree, met in source order.
+    // The unit's SQL statements are the Q_SQL_ST nodes of its own tree, met in source order;
+    // each node is visited once, so that a tree read from a file cannot hold the walk.
     std::vector<uint32_t> walk{root};
+    std::vector<bool> seen(0x10000);
     while (!walk.empty()) {
         const uint32_t n = walk.back();
         walk.pop_back();
+        if (n >> 16 != root >> 16 || seen[n & 0xffff])
+            continue;
+        seen[n & 0xffff] = true;
         const uint32_t kind = trekin(ectx, n);
         if (kind == Q_SQL_ST && phdgln(ectx, n) == line) {
             *node = n;
