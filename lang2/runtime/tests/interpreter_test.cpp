@@ -140,6 +140,18 @@ intptr_t interface_slot(pei_context *ictx, uint32_t routine, uint32_t count, uin
         peidsl(0, ictx);
         return 0;
     }
+    if (routine == 13) {
+        // The temporary stack's top and the words at FP + 32, 40, 44, 48 and 52.
+        const uint32_t fp = ictx->live_registers[PMC_FP];
+        std::string out = std::to_string(ictx->registers[PMC_TP]);
+        for (uint32_t d : {32u, 40u, 44u, 48u, 52u}) {
+            uint32_t w = 0;
+            std::memcpy(&w, pmc_at(ictx, fp + d, 4), 4);
+            out += " " + std::to_string(w);
+        }
+        captured->push_back(out);
+        return 0;
+    }
     if (routine == 12) {
         // The call-stack trace into a buffer, and what a position past the buffer raises.
         char trace[200];
@@ -789,6 +801,33 @@ TEST_F(Machine, StacksGrowBySegmentsAndGiveThemBack)
     EXPECT_NE(raised([&] { pmc_stack_push(ictx, &top, 8); }), 0);
     kgeres(ectx.kctx);
     peidcs(&ectx, ictx);
+}
+
+TEST_F(Machine, StackBlocksFollowTheirSegmentsAcrossGrowthAndGivingBack)
+{
+    // The temporary stack grows into an extension, is cut back, and grows again by more than
+    // the extension holds, which gives the extension back: each block still starts where the
+    // stack code puts it, and every cut lands where it was told.
+    const std::string consts = ".int four 4\n.int n1 10000\n.int n2 20000\n.int n3 100\n.char abc 'abc'\n.char x 'x'\n";
+    const std::vector<std::string> got =
+        run(consts, "MOVA TP[0], FP[32]\nGRWM TP, =n1, FP[40]\nRLSM TP, FP[32]*\nGRWM TP, =n2, FP[44]\n"
+                    "CONC3 =abc, =x, FP[48]\nRLSM TP, FP[32]*\nGRWM TP, =n3, FP[52]\nICAL 0, 0, 13, 0\n");
+    ASSERT_EQ(status, PEI_FINISHED) << pending;
+    ASSERT_EQ(got.size(), 1u);
+    std::istringstream in(got[0]);
+    uint32_t tp, start, first, second, cell, last;
+    in >> tp >> start >> first >> second >> cell >> last;
+    // Each extension's block starts right behind its segment's header. The 20000-byte block
+    // and its segment word fill a segment of exactly their size (20024 with its header), so
+    // the cell opens the next one, cut right behind it; the last block goes back into the base
+    // segment.
+    EXPECT_NE(first, start);
+    // The 10000-byte extension, too small for the second block, was given back and its place
+    // cut again as a larger segment.
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(cell, second + 20000 + 4 + PMC_SEGMENT_HEADER);
+    EXPECT_EQ(last, start);
+    EXPECT_EQ(tp, start + 100 + 4);
 }
 
 TEST_F(Machine, TheInterruptSlotIsAskedEveryThousandInstructions)
