@@ -19,6 +19,9 @@
 #include "libraries.h"
 #include "designer_commands.h"
 #include "layout_editing.h"
+#include "layout_editor.h"
+#include "ole_container.h"
+#include "ole_objects.h"
 #include "report_editor.h"
 #include "rem_ui.h"
 #include "temporary_folder.h"
@@ -1049,6 +1052,87 @@ TEST_F(Designer, TheRulersHearAnObjectsBoxAndThePageFrame)
         a.user_data = heard[i].data;
         uivws(tk, rulers[i], &a);
     }
+}
+
+
+// An OLE object of the form whose outlines are switched on (Show Objects, 212) tells the
+// designer: the rulers of the form's window hear the object's geometry less its line width,
+// while the window is the active one; a link re-pointed away from it shows in the shell's
+// active window.
+TEST_F(Designer, AnObjectsChangeShowsItsGeometryInTheEditorsRulers)
+{
+    shell_document_record *d = new_report();
+    ASSERT_NE(d, nullptr);
+    field(8192, 8192);
+    pform_editor *e = open(d);
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(rc->ole, nullptr);
+    ole_set_geometry_display(rc, disp_show_ole_geometry);
+    auto *lv = static_cast<vgi_layout_view *>(uivrgi(static_cast<vgi_document *>(uivrgi(e->view))->current_pane));
+    ASSERT_NE(lv, nullptr);
+    heard_ruler heard;
+    ui_view_attrs a{};
+    a.mask = 0x1;
+    ASSERT_EQ(uivwg(tk, lv->horizontal_ruler, &a), 0);
+    heard.callback = a.callback;
+    heard.data = a.user_data;
+    a.callback = record_ruler;
+    a.user_data = &heard;
+    ASSERT_EQ(uivws(tk, lv->horizontal_ruler, &a), 0);
+
+    // A picture object of the report, as the layout editor stores one, bound to the field.
+    std::vector<uint8_t> dib;
+    for (uint32_t v : {40u, 1u, 1u, 0x00180001u, 0u, 0u, 0u, 0u, 0u, 0u, 0x00FFFFFFu})
+        for (int i = 0; i < 4; i++) dib.push_back(uint8_t(v >> (8 * i)));
+    const std::vector<uint8_t> bytes = lay_ole_static_picture(dib);
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, d->module));
+    ole_object_holder *holder = m->ole_holder;
+    ASSERT_NE(holder, nullptr);
+    ASSERT_NE(holder->container, nullptr);
+    ASSERT_EQ(ole_object_bytes_to_storage(rc, m, 77, bytes.data(), bytes.size()), 0);
+    defmem_unlock(rc, d->module);
+    ole_tenant *t = nullptr;
+    ASSERT_EQ(ole_tenant_load(holder, 77, &t), 0);
+    ASSERT_NE(t, nullptr);
+    vg_context *ctx = &e->field.graphics;
+    vg_object *f = reinterpret_cast<vg_group *>(e->root)->members[0];
+    ASSERT_EQ(tenant_bind(t, f, nullptr, holder->container), 0);
+    const int32_t identity[7] = {1, 1, 1, 1, 0, 0, 0};
+    container_select_object(holder->container, ctx, f, nullptr, identity);
+    holder->container->display_window = shell_get_hwnd(rc, e->window);
+    holder->container->frame = rc->ole->frame;
+    ASSERT_NE(holder->container->display_window, nullptr);
+    win_activate(static_cast<win_window *>(holder->container->display_window));
+
+    ctx->util.classes[f->cls].bb(ctx, f, 1);
+    const vg_rect inner = f->geometric;
+    const int32_t lw = reinterpret_cast<vg_shape *>(f)->line_width;
+    const std::array<int64_t, 5> geometry{32769, inner.x + (lw + 1) / 2, inner.y + (lw + 1) / 2, inner.width - lw,
+                                          inner.height - lw};
+    heard.events.clear();
+    EXPECT_EQ(menu_dispatch(rc, 212, nullptr), 1);
+    EXPECT_TRUE(t->state & TENANT_SHOW_OUTLINE);
+    ASSERT_FALSE(heard.events.empty()) << "the rulers heard nothing of the object";
+    EXPECT_EQ(heard.events.back(), geometry);
+
+    // Placed anew (a link re-pointed) while the main window is active: the shell's active
+    // window shows it, here the form's own.
+    if (!rc->ole->frame) {
+        ASSERT_EQ(ole_register_window(rc, nullptr), 0);
+        holder->container->frame = rc->ole->frame;
+    }
+    rc->ui_shell->active_window = e->window;
+    win_activate(nullptr);
+    heard.events.clear();
+    tenant_notify_placed(t);
+    ASSERT_FALSE(heard.events.empty());
+    EXPECT_EQ(heard.events.back(), geometry);
+
+    a.callback = heard.callback;
+    a.user_data = heard.data;
+    uivws(tk, lv->horizontal_ruler, &a);
+    holder->container->display = nullptr;
+    ole_tenant_release_ref(&t, 0, nullptr);
 }
 
 }  // namespace
