@@ -525,15 +525,23 @@ void *doc_close_all_reports(run_context *rc)
     // Nothing closes while a report runs.
     if (shell_find_window_by_number(rc, 16))
         return nullptr;
+    // Each document is made current in turn for its question, even inside a menu command,
+    // which otherwise defers switching to its end; a refusing document stays the current one.
+    const int32_t deferred = shell->switch_deferred;
+    shell->switch_deferred = 0;
     while (calpnitems(rc->ca, shell->documents) > 0) {
         auto *document = reinterpret_cast<shell_document_record *>(calpitem(rc->ca, shell->documents, 0));
         shell_set_current_document(rc, document);
         if (!doc_close_report(rc, 1)) {
             show_and_clear(rc);
+            shell->switch_deferred = deferred;
+            shell->pending_document = document;
             return nullptr;
         }
     }
     shell_set_current_document(rc, nullptr);
+    shell->switch_deferred = deferred;
+    shell->pending_document = nullptr;
     shell_destroy_window(rc, nullptr);
     const int status = uiwsqu(toolkit(rc));
     if (status != 0) {
@@ -698,6 +706,19 @@ int32_t layout_drawing_display(run_context *rc, ui_window *window, dlg_drawing_d
     return 1;
 }
 
+// The editor windows are windows of their own without a menu bar, so the commands on the
+// current document are the main window's: Close, Save, Save As and Run Report are offered
+// there while a document is open, and greyed again once the last one has closed.
+void offer_document_commands(run_context *rc)
+{
+    shell_record *shell = rc->ui_shell;
+    ui_menu_item_record item{};
+    item.mask = 0x100;
+    item.enabled = shell && shell->documents && calpnitems(rc->ca, shell->documents) > 0 ? 1 : 0;
+    for (const uint16_t command : {102, 103, 104, 114})
+        uiwssi(toolkit(rc), command, &item);
+}
+
 // A document closing: its parameter form display is no longer the document's (the window the
 // shell destroys next takes the display with it), so nothing takes the display's record for a
 // display of the shell's own.
@@ -747,14 +768,23 @@ int32_t designer_command_handler(run_context *rc, int32_t command, void *argumen
         if (!doc_create_report_document(rc, module, name, 0))
             defmod_close(rc, module);
         show_and_clear(rc);
+        offer_document_commands(rc);
         return 1;
     }
+    case 101:
+        doc_open(rc);
+        show_and_clear(rc);
+        offer_document_commands(rc);
+        return 1;
     case 102:
         doc_close_report(rc, 1);
         show_and_clear(rc);
+        offer_document_commands(rc);
         return 1;
     case 32779:
-        doc_close_all_reports(rc);
+        // A refusal leaves documents open, whose commands stay offered.
+        if (!doc_close_all_reports(rc))
+            offer_document_commands(rc);
         return 1;
     case 114:
         editor_run_report_command(rc, argument);

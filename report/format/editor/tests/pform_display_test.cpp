@@ -378,6 +378,39 @@ TEST_F(Designer, CloseAllStopsAtTheFirstDocumentWhoseQuestionIsCancelled)
     EXPECT_EQ(calpnitems(rc->ca, documents), 0);
 }
 
+// The same from the main window's menu, whose command frame defers document switches to its
+// end: each document is made current for its question all the same, the one that refused
+// stays current, and neither Close All nor Close leaves a closed document current.
+TEST_F(Designer, CloseAndCloseAllFromTheMenuLeaveNoClosedDocumentCurrent)
+{
+    shell_record *shell = rc->ui_shell;
+    auto in_frame = [&](int32_t command) {
+        shell->switch_deferred = 1;
+        shell->pending_document = shell->current;
+        menu_dispatch(rc, command, nullptr);
+        shell->switch_deferred = 0;
+        shell_set_current_document(rc, shell->pending_document);
+    };
+    shell_document_record *first = new_report();
+    shell_document_record *changed = new_report();
+    shell_document_record *last = new_report();
+    ASSERT_TRUE(first && changed && last);
+    defobj_mark_modified(rc, changed->module);
+    drain_run_messages(rc);
+    win_script_dialog_answer(4);
+    in_frame(32779);
+    ca_list *documents = shell->documents;
+    ASSERT_EQ(calpnitems(rc->ca, documents), 2);
+    EXPECT_EQ(shell->current, changed);
+    EXPECT_EQ(rc->current_module, changed->module);
+    // Close on the current document: the one after it is left, with no current document.
+    win_script_dialog_answer(2);
+    in_frame(102);
+    ASSERT_EQ(calpnitems(rc->ca, documents), 1);
+    EXPECT_EQ(shell->current, nullptr);
+    EXPECT_EQ(rc->current_module, nullptr);
+}
+
 // Run from the designer: with the run's parameter form (103) or a previewer (104) open, the
 // report does not run again.
 TEST_F(Designer, RunIsRefusedWhileTheRunsFormOrAPreviewerIsOpen)
