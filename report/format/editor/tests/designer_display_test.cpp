@@ -110,7 +110,7 @@ TEST(DesignerOnADisplay, NewReportShowsTheParameterFormAndAFieldToolDragMakesAFi
     usleep(1500000);
     run_command("xdotool mousemove --window " + main + " 20 10 click 1 sleep 0.7 mousemove --window " + main +
                 " 60 190 click 1");
-    const std::string form = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Parameter Form' "
+    const std::string form = run_command("timeout 30 xdotool search --sync --onlyvisible --name ': Parameter Form' "
                                          "2>/dev/null | head -1 | tr -d '\\n'");
     if (form.empty())
         if (const char *keep = std::getenv("DESIGNER_SHOTS"))
@@ -199,7 +199,7 @@ TEST(DesignerOnADisplay, NewReportShowsTheParameterFormAndAFieldToolDragMakesAFi
     usleep(2000000);
     run_command("xdotool mousemove --window " + main2 + " 20 10 click 1 sleep 0.7 mousemove --window " + main2 +
                 " 60 190 click 1");
-    const std::string form2 = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Parameter Form' "
+    const std::string form2 = run_command("timeout 30 xdotool search --sync --onlyvisible --name ': Parameter Form' "
                                           "2>/dev/null | head -1 | tr -d '\\n'");
     EXPECT_FALSE(form2.empty()) << "the reopened report shows no parameter form window";
     if (!form2.empty()) {
