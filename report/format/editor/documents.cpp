@@ -494,8 +494,11 @@ int32_t doc_close_report(run_context *rc, int32_t ask)
         defmem_unlock(rc, document->module);
     }
     if (type == 1) {
-        // What the editors hold goes into the definition before the question about saving it.
-        editor_commit_layout_changes(rc, document);
+        // What the editors changed goes into the definition before the question about saving
+        // it. A form only looked at is not committed: the commit marks the report changed,
+        // which would ask about a report that has nothing to save.
+        if (const pform_editor *e = pform_editor_of(document); e && e->changed)
+            editor_commit_layout_changes(rc, document);
         if (!shell_check_windows_saved(rc))
             return 0;
         if (ask && !shell_confirm_save_changes(rc, 20102))

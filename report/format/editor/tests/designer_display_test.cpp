@@ -31,6 +31,7 @@ namespace {
 const int kHome = setenv("QUENDAL_HOME", QUENDAL_TEST_HOME, 0);
 
 std::string g_saved;
+bool g_field_tool = false;
 
 // The form as the document leaves it: written to a text definition file when it closes.
 void write_on_close(run_context *rc, shell_document_record *document)
@@ -45,15 +46,17 @@ void write_on_close(run_context *rc, shell_document_record *document)
 int32_t opener(run_context *rc, shell_document_record *document, int32_t command)
 {
     const int32_t opened = designer_editor_opener(rc, document, command);
-    if (command == 308 && opened && !g_saved.empty())
+    if (command == 308 && opened && (!g_saved.empty() || g_field_tool))
         pform_select_tool(pform_editor_of(document), PFORM_TOOL_FIELD);
     rc->ui_shell->document_close = write_on_close;
     return opened;
 }
 
-[[noreturn]] void run_designer(const std::string &database)
+[[noreturn]] void run_designer(const std::string &database, const std::string &extra = "")
 {
     std::vector<std::string> args{"designer", "userid=scott/tiger@" + database};
+    if (!extra.empty())
+        args.push_back(extra);
     std::vector<char *> argv;
     for (std::string &a : args)
         argv.push_back(a.data());
@@ -227,6 +230,161 @@ TEST(DesignerOnADisplay, NewReportShowsTheParameterFormAndAFieldToolDragMakesAFi
     }
     kill(again, SIGKILL);
     waitpid(again, nullptr, 0);
+}
+
+// ---- The designer driven through its menus ----------------------------------------------------
+
+// A designer of its own in a child process, in dir, on the test display.
+pid_t start_designer(const std::string &dir, const std::string &extra = "")
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(dir.c_str()) != 0 || !freopen((dir + "/said.txt").c_str(), "w", stderr))
+            _exit(126);
+        run_designer(dir + "/demo.db", extra);
+    }
+    return child;
+}
+
+void stop_designer(pid_t child)
+{
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+}
+
+std::string window_named(const std::string &pattern, int seconds = 30)
+{
+    return run_command("timeout " + std::to_string(seconds) + " xdotool search --sync --onlyvisible --name '" +
+                       pattern + "' 2>/dev/null | head -1 | tr -d '\\n'");
+}
+
+int windows_named(const std::string &pattern)
+{
+    return std::atoi(
+        run_command("xdotool search --onlyvisible --name '" + pattern + "' 2>/dev/null | wc -l").c_str());
+}
+
+// An item of the main window's File menu, by its place: New Report 30, Open 48, Close 66, Save
+// 92, Save As 110, Parameter Form 190, Run Report 216, Exit 286.
+void file_menu(const std::string &main, int y, int settle_ms = 1500)
+{
+    run_command("xdotool mousemove --window " + main + " 20 10 click 1 sleep 0.7 mousemove --window " + main +
+                " 40 " + std::to_string(y) + " click 1");
+    usleep(useconds_t(settle_ms) * 1000);
+}
+
+// The location dialog of Open and Save As, centred on the screen: the database or the file
+// system, then OK.
+void choose_location(bool database)
+{
+    if (database)
+        run_command("xdotool mousemove 500 534 click 1 sleep 0.4");
+    run_command("xdotool mousemove 664 595 click 1");
+    usleep(1500000);
+}
+
+// The whole screen kept for a person to look at when DESIGNER_SHOTS names a file prefix.
+void keep_screen(const char *name)
+{
+    if (const char *keep = std::getenv("DESIGNER_SHOTS"))
+        run_command("import -window root " + std::string(keep) + "." + name + ".png");
+}
+
+void shot(const std::string &window, const std::string &png)
+{
+    run_command("import -window " + window + " " + png);
+    if (const char *keep = std::getenv("DESIGNER_SHOTS"))
+        run_command("cp " + png + " " + std::string(keep) + "." + png.substr(png.rfind('/') + 1));
+}
+
+std::string field_of(const std::string &definition, const std::string &table, const std::string &column)
+{
+    const size_t at = definition.find("DEFINE  " + table);
+    const size_t from = at == std::string::npos ? at : definition.find(" " + column + " ", at);
+    const size_t eq = from == std::string::npos ? from : definition.find('=', from);
+    return eq == std::string::npos ? "" : definition.substr(eq + 2, definition.find('\n', eq) - eq - 2);
+}
+
+struct DesignerDriven : ::testing::Test {
+    TemporaryFolder dir{"designer-driven"};
+    void SetUp() override
+    {
+        ASSERT_EQ(test_display().error, "");
+        int status = 0;
+        run_command("sqlite3 " + dir.str() + "/demo.db < " + std::string(QUENDAL_SAMPLES) + "/demo.sql", &status);
+        ASSERT_EQ(status, 0);
+        setenv("WIN_DISPLAY", "x11", 1);
+    }
+};
+
+// The parameter form window moved and resized on the display (xdotool, as a window manager
+// would) is stored by Save As in WINDOW_X to WINDOW_HT and opens there again. Exit (Close All)
+// asks about each changed report in turn: No closes one, a question cancelled by its key stops
+// there and leaves that report and the ones after it open.
+TEST_F(DesignerDriven, AMovedFormWindowIsSavedAndReopenedThereAndCloseAllStopsWhereCancelled)
+{
+    const pid_t child = start_designer(dir.str());
+    ASSERT_GT(child, 0);
+    const std::string main = window_named("^Tarvex Designer$");
+    ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
+    usleep(3000000);
+    file_menu(main, 30);
+    file_menu(main, 190, 2000);
+    const std::string form = window_named(": Parameter Form");
+    ASSERT_FALSE(form.empty()) << "the parameter form window did not appear";
+    run_command("xdotool windowmove " + form + " 100 150 windowsize " + form + " 700 500");
+    usleep(1000000);
+    const std::string saved = dir.str() + "/moved.rex";
+    file_menu(main, 110);
+    choose_location(false);
+    run_command("xdotool type '" + saved + "' && xdotool key Return");
+    usleep(2000000);
+    const std::string text = slurp(saved);
+    ASSERT_FALSE(text.empty()) << "Save As wrote no definition file";
+    EXPECT_EQ(field_of(text, "GUQ2_PARAM_FORM", "WINDOW_X"), "100");
+    EXPECT_EQ(field_of(text, "GUQ2_PARAM_FORM", "WINDOW_Y"), "150");
+    EXPECT_EQ(field_of(text, "GUQ2_PARAM_FORM", "WINDOW_WD"), "700");
+    EXPECT_EQ(field_of(text, "GUQ2_PARAM_FORM", "WINDOW_HT"), "500");
+
+    // Three new reports with their generated forms, so changed; the saved one is not.
+    for (int i = 0; i < 3; ++i) {
+        file_menu(main, 30);
+        file_menu(main, 190, 2000);
+    }
+    ASSERT_EQ(windows_named(": Parameter Form"), 4);
+    file_menu(main, 286);
+    keep_screen("first-question");
+    // The question takes the keyboard once it shows: Tab moves from Yes to No.
+    ASSERT_FALSE(window_named("^Tarvex$", 10).empty()) << "no question about the first changed report";
+    usleep(1000000);
+    run_command("xdotool key Tab sleep 0.4 key Return");  // No
+    usleep(1500000);
+    keep_screen("second-question");
+    ASSERT_FALSE(window_named("^Tarvex$", 10).empty()) << "no question about the second changed report";
+    usleep(1000000);
+    run_command("xdotool key Escape");  // Cancel
+    usleep(1500000);
+    EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the designer ended: " << slurp(dir.str() + "/said.txt");
+    EXPECT_EQ(windows_named("^Tarvex$"), 0) << "a question is still open";
+    const std::string left = run_command("xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null");
+    EXPECT_EQ(windows_named("moved: Parameter Form"), 0) << left;
+    EXPECT_EQ(windows_named("untitled1: Parameter Form"), 0);
+    EXPECT_EQ(windows_named("untitled2: Parameter Form"), 1);
+    EXPECT_EQ(windows_named("untitled3: Parameter Form"), 1);
+
+    // The saved report opened again shows its form window where it was left.
+    file_menu(main, 48);
+    choose_location(false);
+    run_command("xdotool type '" + saved + "' && xdotool key Return");
+    usleep(2000000);
+    file_menu(main, 190, 2000);
+    const std::string again = window_named("moved: Parameter Form");
+    ASSERT_FALSE(again.empty()) << run_command("xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null")
+                                << slurp(dir.str() + "/said.txt");
+    const std::string geometry = run_command("xdotool getwindowgeometry " + again);
+    EXPECT_NE(geometry.find("Position: 100,150"), std::string::npos) << geometry;
+    EXPECT_NE(geometry.find("Geometry: 700x500"), std::string::npos) << geometry;
+    stop_designer(child);
 }
 
 }  // namespace

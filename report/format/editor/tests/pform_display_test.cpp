@@ -378,6 +378,25 @@ TEST_F(Designer, CloseAllStopsAtTheFirstDocumentWhoseQuestionIsCancelled)
     EXPECT_EQ(calpnitems(rc->ca, documents), 0);
 }
 
+// A report whose form was only looked at closes without the question (the answer queued for
+// it is left unused).
+TEST_F(Designer, AReportWhoseFormWasOnlyLookedAtClosesWithoutAQuestion)
+{
+    shell_document_record *d = new_report();
+    ASSERT_NE(d, nullptr);
+    field(8192, 8192);
+    // As saved: nothing left to save.
+    auto *m = static_cast<defobj_header *>(defmem_lock(rc, d->module));
+    m->flags &= uint8_t(~DEFF_CHANGED);
+    defmem_unlock(rc, d->module);
+    ASSERT_NE(open(d), nullptr);
+    drain_run_messages(rc);
+    win_script_dialog_answer(4);  // Cancel, should the question come
+    EXPECT_EQ(doc_close_report(rc, 1), 1);
+    int32_t unused = 0;
+    EXPECT_EQ(win_take_dialog_answer(&unused), 1) << "the report was asked about";
+}
+
 // The same from the main window's menu, whose command frame defers document switches to its
 // end: each document is made current for its question all the same, the one that refused
 // stays current, and neither Close All nor Close leaves a closed document current.
