@@ -323,6 +323,7 @@ struct DesignerDriven : ::testing::Test {
 // there and leaves that report and the ones after it open.
 TEST_F(DesignerDriven, AMovedFormWindowIsSavedAndReopenedThereAndCloseAllStopsWhereCancelled)
 {
+    g_field_tool = true;
     const pid_t child = start_designer(dir.str());
     ASSERT_GT(child, 0);
     const std::string main = window_named("^Tarvex Designer$");
@@ -346,10 +347,17 @@ TEST_F(DesignerDriven, AMovedFormWindowIsSavedAndReopenedThereAndCloseAllStopsWh
     EXPECT_EQ(field_of(text, "GUQ2_PARAM_FORM", "WINDOW_WD"), "700");
     EXPECT_EQ(field_of(text, "GUQ2_PARAM_FORM", "WINDOW_HT"), "500");
 
-    // Three new reports with their generated forms, so changed; the saved one is not.
-    for (int i = 0; i < 3; ++i) {
+    // Three new reports, each with a field drawn on its generated form, so changed; the saved
+    // one is not.
+    for (int i = 1; i <= 3; ++i) {
         file_menu(main, 30);
         file_menu(main, 190, 2000);
+        const std::string drawn = window_named("untitled" + std::to_string(i) + ": Parameter Form");
+        ASSERT_FALSE(drawn.empty()) << i;
+        usleep(800000);
+        run_command("xdotool mousemove --window " + drawn + " 122 266 mousedown 1 sleep 0.2 mousemove --window " +
+                    drawn + " 200 280 sleep 0.2 mousemove --window " + drawn + " 314 295 sleep 0.2 mouseup 1");
+        usleep(800000);
     }
     ASSERT_EQ(windows_named(": Parameter Form"), 4);
     file_menu(main, 286);
@@ -372,19 +380,26 @@ TEST_F(DesignerDriven, AMovedFormWindowIsSavedAndReopenedThereAndCloseAllStopsWh
     EXPECT_EQ(windows_named("untitled2: Parameter Form"), 1);
     EXPECT_EQ(windows_named("untitled3: Parameter Form"), 1);
 
+    stop_designer(child);
+
     // The saved report opened again shows its form window where it was left.
-    file_menu(main, 48);
+    const pid_t second = start_designer(dir.str());
+    ASSERT_GT(second, 0);
+    const std::string main2 = window_named("^Tarvex Designer$");
+    ASSERT_FALSE(main2.empty());
+    usleep(3000000);
+    file_menu(main2, 48);
     choose_location(false);
     run_command("xdotool type '" + saved + "' && xdotool key Return");
     usleep(2000000);
-    file_menu(main, 190, 2000);
+    file_menu(main2, 190, 2000);
     const std::string again = window_named("moved: Parameter Form");
     ASSERT_FALSE(again.empty()) << run_command("xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null")
                                 << slurp(dir.str() + "/said.txt");
     const std::string geometry = run_command("xdotool getwindowgeometry " + again);
     EXPECT_NE(geometry.find("Position: 100,150"), std::string::npos) << geometry;
     EXPECT_NE(geometry.find("Geometry: 700x500"), std::string::npos) << geometry;
-    stop_designer(child);
+    stop_designer(second);
 }
 
 }  // namespace
