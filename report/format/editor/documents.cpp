@@ -722,6 +722,14 @@ void offer_document_commands(run_context *rc)
         uiwssi(toolkit(rc), command, &item);
 }
 
+// A document opened, however it was asked for (a database module is opened when its chooser
+// is done, after the command): the menus' start, then the main window offers its commands.
+void designer_document_start(run_context *rc, shell_document_record *document)
+{
+    doc_editors_start(rc, document, nullptr);
+    offer_document_commands(rc);
+}
+
 // A document closing: its parameter form display is no longer the document's (the window the
 // shell destroys next takes the display with it), so nothing takes the display's record for a
 // display of the shell's own.
@@ -748,6 +756,9 @@ int32_t designer_editor_opener(run_context *rc, shell_document_record *document,
 int32_t designer_command_handler(run_context *rc, int32_t command, void *argument)
 {
     shell_record *shell = rc->ui_shell;
+    // Documents are made by commands only, so the designer's start hook is in place before
+    // the first one.
+    shell->document_start = designer_document_start;
     switch (command) {
     case 150: {
         // A new report, named as the shell names untitled modules.
@@ -771,14 +782,8 @@ int32_t designer_command_handler(run_context *rc, int32_t command, void *argumen
         if (!doc_create_report_document(rc, module, name, 0))
             defmod_close(rc, module);
         show_and_clear(rc);
-        offer_document_commands(rc);
         return 1;
     }
-    case 101:
-        doc_open(rc);
-        show_and_clear(rc);
-        offer_document_commands(rc);
-        return 1;
     case 102:
         doc_close_report(rc, 1);
         show_and_clear(rc);

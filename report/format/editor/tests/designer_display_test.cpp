@@ -246,6 +246,23 @@ pid_t start_designer(const std::string &dir, const std::string &extra = "")
     return child;
 }
 
+// The designer program itself, as a person starts it.
+pid_t start_designer_program(const std::string &dir, const std::string &extra = "")
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(dir.c_str()) != 0 || !freopen((dir + "/said.txt").c_str(), "w", stderr))
+            _exit(126);
+        const std::string userid = "userid=scott/tiger@" + dir + "/demo.db";
+        if (extra.empty())
+            execl(DESIGNER, "designer", userid.c_str(), static_cast<char *>(nullptr));
+        else
+            execl(DESIGNER, "designer", userid.c_str(), extra.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    return child;
+}
+
 void stop_designer(pid_t child)
 {
     kill(child, SIGKILL);
@@ -399,6 +416,77 @@ TEST_F(DesignerDriven, AMovedFormWindowIsSavedAndReopenedThereAndCloseAllStopsWh
     const std::string geometry = run_command("xdotool getwindowgeometry " + again);
     EXPECT_NE(geometry.find("Position: 100,150"), std::string::npos) << geometry;
     EXPECT_NE(geometry.find("Geometry: 700x500"), std::string::npos) << geometry;
+    stop_designer(second);
+}
+
+
+// A field drawn on the sample report's form and saved into the SQLite database (Save As, the
+// database, the module's name) is a row of GUQ2_FIELD; the report opened from the database by
+// the designer program shows the same form window pixel for pixel.
+TEST_F(DesignerDriven, AFormSavedIntoTheDatabaseReopensPixelForPixel)
+{
+    int status = 0;
+    run_command(std::string(DEFINITION_TABLES) + " userid=scott/tiger@" + dir.str() + "/demo.db", &status);
+    ASSERT_EQ(status, 0);
+    run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + dir.str() + "/demo.rex", &status);
+    ASSERT_EQ(status, 0);
+    g_field_tool = true;
+    const pid_t child = start_designer(dir.str());
+    ASSERT_GT(child, 0);
+    const std::string main = window_named("^Tarvex Designer$");
+    ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
+    usleep(3000000);
+    file_menu(main, 48);
+    choose_location(false);
+    run_command("xdotool type '" + dir.str() + "/demo.rex' && xdotool key Return");
+    usleep(2000000);
+    file_menu(main, 190, 2000);
+    const std::string form = window_named("demo: Parameter Form");
+    ASSERT_FALSE(form.empty()) << slurp(dir.str() + "/said.txt");
+    usleep(1000000);
+    // A field from (1, 2.5) to (3, 2.8) inches of the page, then selected.
+    run_command("xdotool mousemove --window " + form + " 122 266 mousedown 1 sleep 0.2 mousemove --window " + form +
+                " 200 280 sleep 0.2 mousemove --window " + form + " 314 295 sleep 0.2 mouseup 1");
+    usleep(800000);
+    run_command("xdotool mousemove --window " + form + " 200 266 click 1 sleep 0.3 mousemove 1270 1010");
+    usleep(800000);
+    const std::string before = dir.str() + "/before.png";
+    shot(form, before);
+    file_menu(main, 110);
+    choose_location(true);
+    keep_screen("module-dialog");
+    // The module dialog offers the report's own name: its Save As button.
+    run_command("xdotool mousemove 680 658 click 1");
+    usleep(2500000);
+    const std::string fields =
+        run_command("sqlite3 " + dir.str() + "/demo.db \"select NAME from GUQ2_FIELD where NAME like 'PF%'\"");
+    EXPECT_NE(fields.find("PF_"), std::string::npos) << fields << slurp(dir.str() + "/said.txt");
+    stop_designer(child);
+
+    // The designer program opens the report from the database, its form looked at with the
+    // selection tool.
+    const pid_t second = start_designer_program(dir.str());
+    ASSERT_GT(second, 0);
+    const std::string main2 = window_named("^Tarvex Designer$");
+    ASSERT_FALSE(main2.empty());
+    usleep(3000000);
+    file_menu(main2, 48);
+    choose_location(true);
+    keep_screen("module-chooser");
+    run_command("xdotool mousemove 640 618 click 1 sleep 0.3 type demo");
+    run_command("xdotool mousemove 680 658 click 1");
+    usleep(2500000);
+    file_menu(main2, 190, 2000);
+    const std::string form2 = window_named("demo: Parameter Form");
+    ASSERT_FALSE(form2.empty()) << "the report from the database shows no parameter form window"
+                                << slurp(dir.str() + "/said.txt");
+    usleep(1000000);
+    run_command("xdotool mousemove --window " + form2 + " 200 266 click 1 sleep 0.3 mousemove 1270 1010");
+    usleep(1000000);
+    const std::string after = dir.str() + "/after.png";
+    shot(form2, after);
+    EXPECT_EQ(run_command("compare -metric AE " + before + " " + after + " /dev/null 2>&1"), "0");
+
     stop_designer(second);
 }
 

@@ -410,10 +410,22 @@ TEST_F(Designer, CloseAndCloseAllFromTheMenuLeaveNoClosedDocumentCurrent)
         shell->switch_deferred = 0;
         shell_set_current_document(rc, shell->pending_document);
     };
+    // The main window's bar offers the commands on a document only while one is open: the
+    // editor windows have no bar of their own.
+    auto offered = [&](uint16_t command) {
+        ui_menu_item_record item{};
+        item.mask = 0x100;
+        return uiwsgi(tk, command, &item) == 0 && item.enabled;
+    };
+    menu_load(rc);
+    menu_build_window_bar(rc, 0, nullptr);
+    EXPECT_FALSE(offered(104));
     shell_document_record *first = new_report();
     shell_document_record *changed = new_report();
     shell_document_record *last = new_report();
     ASSERT_TRUE(first && changed && last);
+    for (const uint16_t command : {102, 103, 104, 114})
+        EXPECT_TRUE(offered(command)) << command;
     defobj_mark_modified(rc, changed->module);
     drain_run_messages(rc);
     win_script_dialog_answer(4);
@@ -428,6 +440,12 @@ TEST_F(Designer, CloseAndCloseAllFromTheMenuLeaveNoClosedDocumentCurrent)
     ASSERT_EQ(calpnitems(rc->ca, documents), 1);
     EXPECT_EQ(shell->current, nullptr);
     EXPECT_EQ(rc->current_module, nullptr);
+    EXPECT_TRUE(offered(104));
+    shell_set_current_document(rc, reinterpret_cast<shell_document_record *>(calpitem(rc->ca, documents, 0)));
+    in_frame(102);
+    EXPECT_EQ(calpnitems(rc->ca, documents), 0);
+    EXPECT_FALSE(offered(104));
+    menu_free(rc);
 }
 
 // Run from the designer: with the run's parameter form (103) or a previewer (104) open, the
