@@ -422,7 +422,8 @@ TEST_F(DesignerDriven, AMovedFormWindowIsSavedAndReopenedThereAndCloseAllStopsWh
 
 // A field drawn on the sample report's form and saved into the SQLite database (Save As, the
 // database, the module's name) is a row of GUQ2_FIELD; the report opened from the database by
-// the designer program shows the same form window pixel for pixel.
+// the designer program shows the same form window pixel for pixel, and a run with the form
+// asked for (paramform=yes) says at once why the form cannot show.
 TEST_F(DesignerDriven, AFormSavedIntoTheDatabaseReopensPixelForPixel)
 {
     int status = 0;
@@ -465,7 +466,7 @@ TEST_F(DesignerDriven, AFormSavedIntoTheDatabaseReopensPixelForPixel)
 
     // The designer program opens the report from the database, its form looked at with the
     // selection tool.
-    const pid_t second = start_designer_program(dir.str());
+    const pid_t second = start_designer_program(dir.str(), "paramform=yes");
     ASSERT_GT(second, 0);
     const std::string main2 = window_named("^Tarvex Designer$");
     ASSERT_FALSE(main2.empty());
@@ -486,6 +487,18 @@ TEST_F(DesignerDriven, AFormSavedIntoTheDatabaseReopensPixelForPixel)
     const std::string after = dir.str() + "/after.png";
     shot(form2, after);
     EXPECT_EQ(run_command("compare -metric AE " + before + " " + after + " /dev/null 2>&1"), "0");
+
+    // Run Report with the form asked for: the drawn field shows no parameter yet, so the form is
+    // refused, and the alert says so at once (773) instead of the run doing nothing.
+    file_menu(main2, 216, 3000);
+    const std::string refused = window_named("^Tarvex$", 15);
+    ASSERT_FALSE(refused.empty()) << "the refused run said nothing";
+    keep_screen("refused");
+    EXPECT_EQ(windows_named("Runtime Parameter Form"), 0);
+    usleep(500000);
+    run_command("xdotool key Return");
+    usleep(1000000);
+    EXPECT_EQ(windows_named("^Tarvex$"), 0);
 
     stop_designer(second);
 }
