@@ -12,7 +12,9 @@
 #include "bridge.h"
 #include "db.h"
 #include "designer_commands.h"
+#include "ole_container.h"
 #include "paramform.h"
+#include "report_editor.h"
 #include "report_run.h"
 #include "runctl.h"
 #include "runtime_preview.h"
@@ -48,6 +50,8 @@ int main(int argc, char **argv)
     int result = 1;
     if (ready) {
         rc->program = &program;
+        // The OLE objects of the editors' displays show their changes in the editors' rulers.
+        ole_set_geometry_display(rc, disp_show_ole_geometry);
         menu_shell_main_with_editors(rc, designer_editor_opener, designer_command_handler);
         result = 0;
     } else {

@@ -475,6 +475,15 @@ int uiwng(ut_context *context, ui_window *window, ui_window_attrs *attrs)
     if (mask & 0x10) {
         attrs->x = window->x;
         attrs->y = window->y;
+        // The user (or a display's window manager) may have moved the system window since: a
+        // shown window is where it stands. A minimised or maximised one keeps the place the
+        // toolkit was given, to which it is restored.
+        if (window->system && (window->flags & WN_SHOWN) && !(window->flags & (WN_MINIMISED | WN_MAXIMISED))) {
+            int x = 0, y = 0, width = 0, height = 0;
+            win_get_rect(window->system, &x, &y, &width, &height);
+            attrs->x = int16_t(x);
+            attrs->y = int16_t(y);
+        }
     }
     if (mask & 0x20) {
         attrs->width = window->content_width;

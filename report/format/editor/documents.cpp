@@ -494,8 +494,11 @@ int32_t doc_close_report(run_context *rc, int32_t ask)
         defmem_unlock(rc, document->module);
     }
     if (type == 1) {
-        // What the editors hold goes into the definition before the question about saving it.
-        editor_commit_layout_changes(rc, document);
+        // What the editors changed goes into the definition before the question about saving
+        // it. A form only looked at is not committed: the commit marks the report changed,
+        // which would ask about a report that has nothing to save.
+        if (const pform_editor *e = pform_editor_of(document); e && e->changed)
+            editor_commit_layout_changes(rc, document);
         if (!shell_check_windows_saved(rc))
             return 0;
         if (ask && !shell_confirm_save_changes(rc, 20102))
@@ -525,15 +528,23 @@ void *doc_close_all_reports(run_context *rc)
     // Nothing closes while a report runs.
     if (shell_find_window_by_number(rc, 16))
         return nullptr;
+    // Each document is made current in turn for its question, even inside a menu command,
+    // which otherwise defers switching to its end; a refusing document stays the current one.
+    const int32_t deferred = shell->switch_deferred;
+    shell->switch_deferred = 0;
     while (calpnitems(rc->ca, shell->documents) > 0) {
         auto *document = reinterpret_cast<shell_document_record *>(calpitem(rc->ca, shell->documents, 0));
         shell_set_current_document(rc, document);
         if (!doc_close_report(rc, 1)) {
             show_and_clear(rc);
+            shell->switch_deferred = deferred;
+            shell->pending_document = document;
             return nullptr;
         }
     }
     shell_set_current_document(rc, nullptr);
+    shell->switch_deferred = deferred;
+    shell->pending_document = nullptr;
     shell_destroy_window(rc, nullptr);
     const int status = uiwsqu(toolkit(rc));
     if (status != 0) {
@@ -698,6 +709,27 @@ int32_t layout_drawing_display(run_context *rc, ui_window *window, dlg_drawing_d
     return 1;
 }
 
+// The editor windows are windows of their own without a menu bar, so the commands on the
+// current document are the main window's: Close, Save, Save As and Run Report are offered
+// there while a document is open, and greyed again once the last one has closed.
+void offer_document_commands(run_context *rc)
+{
+    shell_record *shell = rc->ui_shell;
+    ui_menu_item_record item{};
+    item.mask = 0x100;
+    item.enabled = shell && shell->documents && calpnitems(rc->ca, shell->documents) > 0 ? 1 : 0;
+    for (const uint16_t command : {102, 103, 104, 114})
+        uiwssi(toolkit(rc), command, &item);
+}
+
+// A document opened, however it was asked for (a database module is opened when its chooser
+// is done, after the command): the menus' start, then the main window offers its commands.
+void designer_document_start(run_context *rc, shell_document_record *document)
+{
+    doc_editors_start(rc, document, nullptr);
+    offer_document_commands(rc);
+}
+
 // A document closing: its parameter form display is no longer the document's (the window the
 // shell destroys next takes the display with it), so nothing takes the display's record for a
 // display of the shell's own.
@@ -724,6 +756,9 @@ int32_t designer_editor_opener(run_context *rc, shell_document_record *document,
 int32_t designer_command_handler(run_context *rc, int32_t command, void *argument)
 {
     shell_record *shell = rc->ui_shell;
+    // Documents are made by commands only, so the designer's start hook is in place before
+    // the first one.
+    shell->document_start = designer_document_start;
     switch (command) {
     case 150: {
         // A new report, named as the shell names untitled modules.
@@ -752,9 +787,12 @@ int32_t designer_command_handler(run_context *rc, int32_t command, void *argumen
     case 102:
         doc_close_report(rc, 1);
         show_and_clear(rc);
+        offer_document_commands(rc);
         return 1;
     case 32779:
-        doc_close_all_reports(rc);
+        // A refusal leaves documents open, whose commands stay offered.
+        if (!doc_close_all_reports(rc))
+            offer_document_commands(rc);
         return 1;
     case 114:
         editor_run_report_command(rc, argument);

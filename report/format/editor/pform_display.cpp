@@ -25,6 +25,9 @@
 
 namespace {
 
+// "Parameter Form", the kind the window's title names.
+constexpr int32_t kPformTitle = 10047;
+
 ut_context *toolkit(run_context *rc) { return static_cast<ut_context *>(rc->store_context); }
 
 bool failed(vg_status s) { return vg_is_fatal(s) != 0; }
@@ -888,8 +891,10 @@ int32_t pform_open_editor_display(run_context *rc, shell_document_record *docume
         defmem_unlock(rc, form_h);
     if (int32_t status = pform_build_display_objects(rc, ctx, e->root, all))
         return fail(status);
-    if (int32_t status = shell_open_window(rc, e->window, PFORM_WINDOW, document, nullptr, 0, nullptr, nullptr,
-                                           nullptr, nullptr))
+    // The window's kind is named in its title, which the shell makes again when the report is
+    // renamed or saved.
+    if (int32_t status = shell_open_window(rc, e->window, PFORM_WINDOW, document, nullptr, kPformTitle, nullptr,
+                                           nullptr, nullptr, nullptr))
         return fail(status);
     if (int32_t status = disp_register_view_window(rc, e))
         return fail(status);

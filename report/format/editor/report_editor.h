@@ -17,7 +17,7 @@
 //                        editor_run_report_command, disp_show_layout_view
 //   rulers.cpp           gob_update_view_item, gob_reset_view_items, gob_get_object_geometry,
 //                        gob_set_ruler_items, disp_update_selection_rulers,
-//                        disp_page_setup_from_printer
+//                        disp_page_setup_from_printer, disp_show_ole_geometry
 //   image_box_view.cpp   ibview_ensure_class, ibview_create
 //
 // Failures follow the run context's pending-error protocol: kind 1 common area, 2 toolkit,
@@ -154,6 +154,12 @@ void gob_get_object_geometry(vg_context *ctx, vg_object *o, ui_window *window, i
 void gob_set_ruler_items(vg_context *ctx, const vg_rect *rect, ui_window *window, int32_t page, int32_t damage);
 // The bounds of every object of the document's display brought up to date, the rulers redrawn.
 void disp_update_selection_rulers(run_context *rc, shell_document_record *document);
+
+// The run's geometry display of OLE objects (ole_set_geometry_display): the graphic object's
+// geometry to the rulers of the editor window whose display holds it (current_window: the
+// shell's active window instead); nothing for a display of no open document.
+void disp_show_ole_geometry(run_context *rc, void *display, void *graphic_object, int32_t current_window,
+                            int32_t first, int32_t second);
 
 // The shell's page frame from its printer: the printable area's origin and size in drawing
 // units (8192 per inch), all zero without a printer; the open displays' rulers redrawn. 0 or

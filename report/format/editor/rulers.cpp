@@ -3,7 +3,8 @@
 // printer set-up reads into the shell in drawing units.
 //
 // Entry points: gob_update_view_item, gob_reset_view_items, gob_get_object_geometry,
-// gob_set_ruler_items, disp_update_selection_rulers, disp_page_setup_from_printer.
+// gob_set_ruler_items, disp_update_selection_rulers, disp_page_setup_from_printer,
+// disp_show_ole_geometry.
 //
 // An editor window's ruler items are its current pane's horizontal and vertical rulers; the
 // two further items of four that the window may have are absent in this editor.
@@ -13,6 +14,7 @@
 
 #include "kolvane_dialogs.h"
 #include "kolvane_drawing.h"
+#include "layout_editor.h"
 #include "run_context.h"
 #include "vgi_document.h"
 #include "ymbsh.h"
@@ -241,4 +243,32 @@ int32_t disp_page_setup_from_printer(run_context *rc)
         gob_set_ruler_items(&e->field.graphics, nullptr, e->window, 1, 0);
     }
     return 0;
+}
+
+void disp_show_ole_geometry(run_context *rc, void *display, void *graphic_object, int32_t current_window,
+                            int32_t first, int32_t second)
+{
+    shell_record *shell = rc ? rc->ui_shell : nullptr;
+    for (int32_t i = 0; shell && shell->documents && i < calpnitems(rc->ca, shell->documents); ++i) {
+        auto *document = reinterpret_cast<shell_document_record *>(calpitem(rc->ca, shell->documents, i));
+        vg_context *ctx = nullptr;
+        ui_window *window = nullptr;
+        // The display is one of a document's editors: its parameter form or its layout. A
+        // module's objects are in display mode in the designer, so the layout's rulers are
+        // never asked for the page frame, which only the form's record knows the run of.
+        if (pform_editor *e = pform_editor_of(document); e && &e->field.graphics == display) {
+            ctx = &e->field.graphics;
+            window = e->window;
+        } else if (auto *l = static_cast<lay_editor *>(document->editor_words[1]);
+                   l && l->display && &l->display->graphics == display) {
+            ctx = &l->display->graphics;
+            window = l->window;
+        }
+        if (!ctx)
+            continue;
+        if (current_window)
+            window = shell->active_window;
+        gob_get_object_geometry(ctx, static_cast<vg_object *>(graphic_object), window, first, 1, second);
+        return;
+    }
 }

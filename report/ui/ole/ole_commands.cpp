@@ -465,6 +465,7 @@ struct ole_link_container final : IOleUILinkContainer {
             *eaten = name ? uint32_t(std::strlen(name)) : 0;
         if (r < 0)
             return r;
+        tenant_notify_placed(t);
         changed = 1;
         return 0;
     }
@@ -510,9 +511,10 @@ struct ole_link_container final : IOleUILinkContainer {
         if (l)
             l->Release();
         t->link_source_available = r >= 0 ? 1 : 0;
-        if (r >= 0)
+        if (r >= 0) {
+            tenant_notify_changed(t);
             changed = 1;
-        else if (error_message)
+        } else if (error_message)
             report(r);
         return r;
     }
@@ -527,6 +529,7 @@ struct ole_link_container final : IOleUILinkContainer {
         changed = 1;
         if (!list_mode)
             ole_update_object_menu(rc);
+        tenant_notify_changed(t);
         return 0;
     }
     void report(HRESULT r)

@@ -8,6 +8,14 @@
 struct run_context;
 struct ca_heap_record;
 
+// Where a tenant's changed state or place is shown: the editor that holds the display draws
+// the graphic object's position and size into the view chosen (current_window 0: the
+// display's own window, 1: the run's current window) with the two flags of the layout-object
+// geometry display. The designer installs it when it starts; the runner has none, and its
+// tenants' changes are then only redrawn.
+typedef void (*ole_geometry_display_fn)(run_context *rc, void *display, void *graphic_object, int32_t current_window,
+                                        int32_t first, int32_t second);
+
 struct ole_container_state {
     run_context *rc;
     void *frame;                 // the frame window object, none until a window registers
@@ -18,6 +26,7 @@ struct ole_container_state {
     int32_t pool_in_memory;      // OleCreateObjPoolInMemory
     int32_t do_not_update_links; // OleDoNotUpdateLinks
     int32_t update_links_prompt; // OleUpdateLinksPrompt
+    ole_geometry_display_fn geometry_display;
 };
 
 // The integer of key in section "TARVEX25" of the maker's ini file, which the window-system
@@ -28,6 +37,8 @@ int32_t ole_read_setting(const char *key);
 // object layer is of another version (4022) or does not start (4002); that message is shown
 // and the run goes on without OLE, with no error left pending.
 int32_t ole_start(run_context *rc);
+// Installs the run's geometry display (none: take it away); nothing while OLE is off.
+void ole_set_geometry_display(run_context *rc, ole_geometry_display_fn display);
 // Ends OLE: frees the state; the code of an error then pending (shown), else 0.
 uint32_t ole_shutdown(run_context *rc);
 // Reports an OLE failure: pushes the message its code maps to, then `context`, and answers
@@ -51,5 +62,7 @@ void *shell_get_view_hwnd(run_context *rc, ui_view *view);
 // The native window and device context the current drawing of the run's toolkit goes to;
 // without a window surface, the drawing's view's window and no device context.
 void shell_get_view_surface(ui_view *view, void **window, void **dc);
+// The run the frame window object belongs to (none for none).
+run_context *ole_frame_run(void *frame);
 // The frame object's reference count (tests).
 int32_t ole_frame_references(const run_context *rc);

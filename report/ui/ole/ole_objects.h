@@ -135,6 +135,11 @@ void ole_tenant_draw(void *display, void *graphic_object, void *ignored, const i
                      struct ole_object_holder *holder);
 // Whether the tenant's graphic object is selected in its container's display; 0 unbound.
 int32_t tenant_is_selected(ole_tenant *tenant);
+// The tenant's graphic object to the run's geometry display (ole_set_geometry_display): after
+// its state or extent changed, and after a link or conversion placed it anew. Nothing without
+// an object (changed only), graphic object, container, display or geometry display.
+void tenant_notify_changed(ole_tenant *tenant);
+void tenant_notify_placed(ole_tenant *tenant);
 // The natural size in layout units for the formatter's sizing: 0, or 4001 without the run's
 // formatter state, holder, container, display or a natural size. A size of 32767 screen
 // pixels or more either way gives (0, 0).

@@ -12,6 +12,7 @@
 #include "ole_container.h"
 #include "ole_dialogs.h"
 #include "run_context.h"
+#include "win.h"
 #include "win_dc.h"
 
 namespace {
@@ -146,6 +147,41 @@ int32_t tenant_is_selected(ole_tenant *t)
     auto *display = static_cast<vg_context *>(t->container->display);
     int accept = 0;
     return vgutsl(&display->util, t->graphic_object, nullptr, &accept) == 0 && accept ? 1 : 0;
+}
+
+namespace {
+
+// The view and the two flags follow whether the container shows a list of tenants and, for a
+// change, whether the display's window is the active one; a placement is shown as though it
+// were not. Out of list mode and away from the active window, the run's current window shows
+// it, which only a frame object that knows its run has.
+void notify_geometry(ole_tenant *t, bool changed)
+{
+    ole_container *c = t->container;
+    if (!t->graphic_object || !c || !c->display || !c->rc || !c->rc->ole || !c->rc->ole->geometry_display)
+        return;
+    const bool active = changed && c->display_window && win_get_active() == c->display_window;
+    int32_t current_window = 0, first = c->list_mode ? 1 : 0, second = active ? 0 : 1;
+    if (!c->list_mode && !active) {
+        if (!c->frame || !ole_frame_run(c->frame))
+            return;
+        current_window = 1;
+    }
+    c->rc->ole->geometry_display(c->rc, c->display, t->graphic_object, current_window, first, second);
+}
+
+}  // namespace
+
+void tenant_notify_changed(ole_tenant *t)
+{
+    if (t && t->object)
+        notify_geometry(t, true);
+}
+
+void tenant_notify_placed(ole_tenant *t)
+{
+    if (t)
+        notify_geometry(t, false);
 }
 
 int32_t ole_tenant_get_size(run_context *rc, ole_tenant *t, int32_t *width, int32_t *height)

@@ -125,6 +125,12 @@ int32_t ole_start(run_context *rc)
     return 0;
 }
 
+void ole_set_geometry_display(run_context *rc, ole_geometry_display_fn display)
+{
+    if (rc && rc->ole)
+        rc->ole->geometry_display = display;
+}
+
 uint32_t ole_shutdown(run_context *rc)
 {
     ole_container_state *state = rc->ole;
@@ -234,6 +240,11 @@ int32_t ole_unregister_window(run_context *rc)
     EmptyClipboard();
     state->container_window = nullptr;
     return 0;
+}
+
+run_context *ole_frame_run(void *frame)
+{
+    return frame ? static_cast<frame_window *>(frame)->rc : nullptr;
 }
 
 int32_t ole_frame_references(const run_context *rc)

@@ -499,6 +499,7 @@ void tenant_set_open(ole_tenant *t, int32_t open)
         t->state |= TENANT_OPEN_IN_SERVER;
     else
         t->state &= ~TENANT_OPEN_IN_SERVER;
+    tenant_notify_changed(t);
 }
 
 int32_t tenant_show_if_open(ole_tenant *t)
@@ -673,8 +674,10 @@ int32_t container_show_objects(ole_container *c, int32_t get, int32_t value)
     c->show_objects = value ? 1 : 0;
     void *cursor = nullptr;
     ole_tenant *t = nullptr;
-    while (container_next_tenant(c, &cursor, &t))
+    while (container_next_tenant(c, &cursor, &t)) {
         tenant_set_show_objects(t, c->show_objects);
+        tenant_notify_changed(t);
+    }
     return 1;
 }
 

@@ -796,7 +796,10 @@ pform_record *pform_run(run_context *rc, int32_t modal)
         f->window = nullptr;
         free_form(rc, f);
         rmem_free(rc, f);
-        err_report_pending(rc);
+        // A refusal already said (no printer, a field without its parameter) leaves nothing
+        // pending, which would be said once more as an unknown error.
+        if (rc->pending_flags & ERR_PENDING_SET)
+            err_report_pending(rc);
         return nullptr;
     }
     item_view_set_callback(rc, f->content, form_event, f);

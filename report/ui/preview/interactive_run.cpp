@@ -83,9 +83,31 @@ int32_t background_run(run_context *rc, const run_output_request &r)
     return rsvc_run_report_builtin(rc, &words, 1) == 0 ? 0 : rc->last_message_number;
 }
 
+// While the form triggers run and the parameter form is made, the run's messages come in
+// alerts: a form refused (a field that shows no parameter) is said at once, not kept for the
+// shell's end.
+struct alerted_messages {
+    run_context *rc;
+    run_message_hook hook;
+    int32_t active;
+    explicit alerted_messages(run_context *r) : rc(r), hook(r->message_hook), active(r->hook_active)
+    {
+        if (rc->ui_shell) {
+            rc->message_hook = run_message_alert_callback;
+            rc->hook_active = 1;
+        }
+    }
+    ~alerted_messages()
+    {
+        rc->message_hook = hook;
+        rc->hook_active = active;
+    }
+};
+
 // The report's trigger before (10) or after (11) the parameter form: true when the run goes on.
 bool form_trigger(run_context *rc, int32_t kind)
 {
+    const alerted_messages alerted(rc);
     return !rc->program || !rc->program->form_trigger || rc->program->form_trigger(rc, kind);
 }
 
@@ -207,7 +229,11 @@ int32_t run_interactive(run_context *rc, void *parameter_source, int32_t destina
     // The form stays open beside the shell; its run button goes on through the dispatch and
     // its cancel ends the run.
     if (o && o->show_param_form) {
-        pform_record *form = pform_run(rc, 0);
+        pform_record *form = nullptr;
+        {
+            const alerted_messages alerted(rc);
+            form = pform_run(rc, 0);
+        }
         if (!form) {
             run_interactive_finish(rc);
             return 0;

@@ -149,8 +149,14 @@ void shell_document_close(run_context *rc, shell_document_record *document)
     if (shell->document_close)
         shell->document_close(rc, document);
     shell_destroy_window(rc, document);
-    if (shell->current == document)
+    if (shell->current == document) {
+        // A closed document is never left current, not even while a command defers switching:
+        // the record is freed below, and the command's end makes its pending document current.
+        const int32_t deferred = shell->switch_deferred;
+        shell->switch_deferred = 0;
         shell_set_current_document(rc, nullptr);
+        shell->switch_deferred = deferred;
+    }
     if (shell->pending_document == document)
         shell->pending_document = nullptr;
     calpfdelete(rc->ca, shell->documents, reinterpret_cast<uintptr_t>(document));

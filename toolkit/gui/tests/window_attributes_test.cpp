@@ -58,6 +58,31 @@ TEST_F(WindowAttributes, KindsDropWhatTheyDoNotTakeAndSetCallsRefuseCreationBits
     uiwnzCloseWindow(context, doc);
 }
 
+// A shown window that its user moved (the system window placed anew, as a display's window
+// manager does) is read back where it now stands, not where it was put.
+TEST_F(WindowAttributes, AMovedWindowIsReadBackWhereItStands)
+{
+    ui_window *doc = uiwnzCreatePopup(context, 3, "Moved", 120, 60);
+    ASSERT_NE(doc, nullptr);
+    ui_window_attrs put{};
+    put.mask = 0x10;
+    put.x = 20;
+    put.y = 30;
+    ASSERT_EQ(uiwns(context, doc, &put), 0);
+    ASSERT_EQ(uiwnsh(context, doc), 0);
+    int x = 0, y = 0, width = 0, height = 0;
+    win_get_rect(doc->system, &x, &y, &width, &height);
+    EXPECT_EQ(x, 20);
+    win_move(doc->system, 140, 150, width, height);
+    ui_window_attrs got{};
+    got.mask = 0x10 | 0x20;
+    ASSERT_EQ(uiwng(context, doc, &got), 0);
+    EXPECT_EQ(got.x, 140);
+    EXPECT_EQ(got.y, 150);
+    EXPECT_EQ(got.width, 120);
+    uiwnzCloseWindow(context, doc);
+}
+
 TEST_F(WindowAttributes, WhatIsSetIsReadBackAndEachBooleanInItsOwnField)
 {
     ui_window *doc = uiwnzCreatePopup(context, 2, "Doc", 120, 60);

@@ -31,6 +31,7 @@ namespace {
 const int kHome = setenv("QUENDAL_HOME", QUENDAL_TEST_HOME, 0);
 
 std::string g_saved;
+bool g_field_tool = false;
 
 // The form as the document leaves it: written to a text definition file when it closes.
 void write_on_close(run_context *rc, shell_document_record *document)
@@ -45,15 +46,17 @@ void write_on_close(run_context *rc, shell_document_record *document)
 int32_t opener(run_context *rc, shell_document_record *document, int32_t command)
 {
     const int32_t opened = designer_editor_opener(rc, document, command);
-    if (command == 308 && opened && !g_saved.empty())
+    if (command == 308 && opened && (!g_saved.empty() || g_field_tool))
         pform_select_tool(pform_editor_of(document), PFORM_TOOL_FIELD);
     rc->ui_shell->document_close = write_on_close;
     return opened;
 }
 
-[[noreturn]] void run_designer(const std::string &database)
+[[noreturn]] void run_designer(const std::string &database, const std::string &extra = "")
 {
     std::vector<std::string> args{"designer", "userid=scott/tiger@" + database};
+    if (!extra.empty())
+        args.push_back(extra);
     std::vector<char *> argv;
     for (std::string &a : args)
         argv.push_back(a.data());
@@ -110,7 +113,7 @@ TEST(DesignerOnADisplay, NewReportShowsTheParameterFormAndAFieldToolDragMakesAFi
     usleep(1500000);
     run_command("xdotool mousemove --window " + main + " 20 10 click 1 sleep 0.7 mousemove --window " + main +
                 " 60 190 click 1");
-    const std::string form = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Parameter Form' "
+    const std::string form = run_command("timeout 30 xdotool search --sync --onlyvisible --name ': Parameter Form' "
                                          "2>/dev/null | head -1 | tr -d '\\n'");
     if (form.empty())
         if (const char *keep = std::getenv("DESIGNER_SHOTS"))
@@ -199,7 +202,7 @@ TEST(DesignerOnADisplay, NewReportShowsTheParameterFormAndAFieldToolDragMakesAFi
     usleep(2000000);
     run_command("xdotool mousemove --window " + main2 + " 20 10 click 1 sleep 0.7 mousemove --window " + main2 +
                 " 60 190 click 1");
-    const std::string form2 = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^Parameter Form' "
+    const std::string form2 = run_command("timeout 30 xdotool search --sync --onlyvisible --name ': Parameter Form' "
                                           "2>/dev/null | head -1 | tr -d '\\n'");
     EXPECT_FALSE(form2.empty()) << "the reopened report shows no parameter form window";
     if (!form2.empty()) {
@@ -227,6 +230,277 @@ TEST(DesignerOnADisplay, NewReportShowsTheParameterFormAndAFieldToolDragMakesAFi
     }
     kill(again, SIGKILL);
     waitpid(again, nullptr, 0);
+}
+
+// ---- The designer driven through its menus ----------------------------------------------------
+
+// A designer of its own in a child process, in dir, on the test display.
+pid_t start_designer(const std::string &dir, const std::string &extra = "")
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(dir.c_str()) != 0 || !freopen((dir + "/said.txt").c_str(), "w", stderr))
+            _exit(126);
+        run_designer(dir + "/demo.db", extra);
+    }
+    return child;
+}
+
+// The designer program itself, as a person starts it.
+pid_t start_designer_program(const std::string &dir, const std::string &extra = "")
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(dir.c_str()) != 0 || !freopen((dir + "/said.txt").c_str(), "w", stderr))
+            _exit(126);
+        const std::string userid = "userid=scott/tiger@" + dir + "/demo.db";
+        if (extra.empty())
+            execl(DESIGNER, "designer", userid.c_str(), static_cast<char *>(nullptr));
+        else
+            execl(DESIGNER, "designer", userid.c_str(), extra.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    return child;
+}
+
+void stop_designer(pid_t child)
+{
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+}
+
+std::string window_named(const std::string &pattern, int seconds = 30)
+{
+    return run_command("timeout " + std::to_string(seconds) + " xdotool search --sync --onlyvisible --name '" +
+                       pattern + "' 2>/dev/null | head -1 | tr -d '\\n'");
+}
+
+int windows_named(const std::string &pattern)
+{
+    return std::atoi(
+        run_command("xdotool search --onlyvisible --name '" + pattern + "' 2>/dev/null | wc -l").c_str());
+}
+
+// An item of the main window's File menu, by its place: New Report 30, Open 48, Close 66, Save
+// 92, Save As 110, Parameter Form 190, Run Report 216, Exit 286.
+void file_menu(const std::string &main, int y, int settle_ms = 1500)
+{
+    run_command("xdotool mousemove --window " + main + " 20 10 click 1 sleep 0.7 mousemove --window " + main +
+                " 40 " + std::to_string(y) + " click 1");
+    usleep(useconds_t(settle_ms) * 1000);
+}
+
+// The location dialog of Open and Save As, centred on the screen: the database or the file
+// system, then OK.
+void choose_location(bool database)
+{
+    if (database)
+        run_command("xdotool mousemove 500 534 click 1 sleep 0.4");
+    run_command("xdotool mousemove 664 595 click 1");
+    usleep(1500000);
+}
+
+// The whole screen kept for a person to look at when DESIGNER_SHOTS names a file prefix.
+void keep_screen(const char *name)
+{
+    if (const char *keep = std::getenv("DESIGNER_SHOTS"))
+        run_command("import -window root " + std::string(keep) + "." + name + ".png");
+}
+
+void shot(const std::string &window, const std::string &png)
+{
+    run_command("import -window " + window + " " + png);
+    if (const char *keep = std::getenv("DESIGNER_SHOTS"))
+        run_command("cp " + png + " " + std::string(keep) + "." + png.substr(png.rfind('/') + 1));
+}
+
+std::string field_of(const std::string &definition, const std::string &table, const std::string &column)
+{
+    const size_t at = definition.find("DEFINE  " + table);
+    const size_t from = at == std::string::npos ? at : definition.find(" " + column + " ", at);
+    const size_t eq = from == std::string::npos ? from : definition.find('=', from);
+    return eq == std::string::npos ? "" : definition.substr(eq + 2, definition.find('\n', eq) - eq - 2);
+}
+
+struct DesignerDriven : ::testing::Test {
+    TemporaryFolder dir{"designer-driven"};
+    void SetUp() override
+    {
+        ASSERT_EQ(test_display().error, "");
+        int status = 0;
+        run_command("sqlite3 " + dir.str() + "/demo.db < " + std::string(QUENDAL_SAMPLES) + "/demo.sql", &status);
+        ASSERT_EQ(status, 0);
+        setenv("WIN_DISPLAY", "x11", 1);
+    }
+};
+
+// The parameter form window moved and resized on the display (xdotool, as a window manager
+// would) is stored by Save As in WINDOW_X to WINDOW_HT and opens there again. Exit (Close All)
+// asks about each changed report in turn: No closes one, a question cancelled by its key stops
+// there and leaves that report and the ones after it open.
+TEST_F(DesignerDriven, AMovedFormWindowIsSavedAndReopenedThereAndCloseAllStopsWhereCancelled)
+{
+    g_field_tool = true;
+    const pid_t child = start_designer(dir.str());
+    ASSERT_GT(child, 0);
+    const std::string main = window_named("^Tarvex Designer$");
+    ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
+    usleep(3000000);
+    file_menu(main, 30);
+    file_menu(main, 190, 2000);
+    const std::string form = window_named(": Parameter Form");
+    ASSERT_FALSE(form.empty()) << "the parameter form window did not appear";
+    run_command("xdotool windowmove " + form + " 100 150 windowsize " + form + " 700 500");
+    usleep(1000000);
+    const std::string saved = dir.str() + "/moved.rex";
+    file_menu(main, 110);
+    choose_location(false);
+    run_command("xdotool type '" + saved + "' && xdotool key Return");
+    usleep(2000000);
+    const std::string text = slurp(saved);
+    ASSERT_FALSE(text.empty()) << "Save As wrote no definition file";
+    EXPECT_EQ(field_of(text, "GUQ2_PARAM_FORM", "WINDOW_X"), "100");
+    EXPECT_EQ(field_of(text, "GUQ2_PARAM_FORM", "WINDOW_Y"), "150");
+    EXPECT_EQ(field_of(text, "GUQ2_PARAM_FORM", "WINDOW_WD"), "700");
+    EXPECT_EQ(field_of(text, "GUQ2_PARAM_FORM", "WINDOW_HT"), "500");
+
+    // Three new reports, each with a field drawn on its generated form, so changed; the saved
+    // one is not.
+    for (int i = 1; i <= 3; ++i) {
+        file_menu(main, 30);
+        file_menu(main, 190, 2000);
+        const std::string drawn = window_named("untitled" + std::to_string(i) + ": Parameter Form");
+        ASSERT_FALSE(drawn.empty()) << i;
+        usleep(800000);
+        run_command("xdotool mousemove --window " + drawn + " 122 266 mousedown 1 sleep 0.2 mousemove --window " +
+                    drawn + " 200 280 sleep 0.2 mousemove --window " + drawn + " 314 295 sleep 0.2 mouseup 1");
+        usleep(800000);
+    }
+    ASSERT_EQ(windows_named(": Parameter Form"), 4);
+    file_menu(main, 286);
+    keep_screen("first-question");
+    // The question takes the keyboard once it shows: Tab moves from Yes to No.
+    ASSERT_FALSE(window_named("^Tarvex$", 10).empty()) << "no question about the first changed report";
+    usleep(1000000);
+    run_command("xdotool key Tab sleep 0.4 key Return");  // No
+    usleep(1500000);
+    keep_screen("second-question");
+    ASSERT_FALSE(window_named("^Tarvex$", 10).empty()) << "no question about the second changed report";
+    usleep(1000000);
+    run_command("xdotool key Escape");  // Cancel
+    usleep(1500000);
+    EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the designer ended: " << slurp(dir.str() + "/said.txt");
+    EXPECT_EQ(windows_named("^Tarvex$"), 0) << "a question is still open";
+    const std::string left = run_command("xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null");
+    EXPECT_EQ(windows_named("moved: Parameter Form"), 0) << left;
+    EXPECT_EQ(windows_named("untitled1: Parameter Form"), 0);
+    EXPECT_EQ(windows_named("untitled2: Parameter Form"), 1);
+    EXPECT_EQ(windows_named("untitled3: Parameter Form"), 1);
+
+    stop_designer(child);
+
+    // The saved report opened again shows its form window where it was left.
+    const pid_t second = start_designer(dir.str());
+    ASSERT_GT(second, 0);
+    const std::string main2 = window_named("^Tarvex Designer$");
+    ASSERT_FALSE(main2.empty());
+    usleep(3000000);
+    file_menu(main2, 48);
+    choose_location(false);
+    run_command("xdotool type '" + saved + "' && xdotool key Return");
+    usleep(2000000);
+    file_menu(main2, 190, 2000);
+    const std::string again = window_named("moved: Parameter Form");
+    ASSERT_FALSE(again.empty()) << run_command("xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null")
+                                << slurp(dir.str() + "/said.txt");
+    const std::string geometry = run_command("xdotool getwindowgeometry " + again);
+    EXPECT_NE(geometry.find("Position: 100,150"), std::string::npos) << geometry;
+    EXPECT_NE(geometry.find("Geometry: 700x500"), std::string::npos) << geometry;
+    stop_designer(second);
+}
+
+
+// A field drawn on the sample report's form and saved into the SQLite database (Save As, the
+// database, the module's name) is a row of GUQ2_FIELD; the report opened from the database by
+// the designer program shows the same form window pixel for pixel, and a run with the form
+// asked for (paramform=yes) says at once why the form cannot show.
+TEST_F(DesignerDriven, AFormSavedIntoTheDatabaseReopensPixelForPixel)
+{
+    int status = 0;
+    run_command(std::string(DEFINITION_TABLES) + " userid=scott/tiger@" + dir.str() + "/demo.db", &status);
+    ASSERT_EQ(status, 0);
+    run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + dir.str() + "/demo.rex", &status);
+    ASSERT_EQ(status, 0);
+    g_field_tool = true;
+    const pid_t child = start_designer(dir.str());
+    ASSERT_GT(child, 0);
+    const std::string main = window_named("^Tarvex Designer$");
+    ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
+    usleep(3000000);
+    file_menu(main, 48);
+    choose_location(false);
+    run_command("xdotool type '" + dir.str() + "/demo.rex' && xdotool key Return");
+    usleep(2000000);
+    file_menu(main, 190, 2000);
+    const std::string form = window_named("demo: Parameter Form");
+    ASSERT_FALSE(form.empty()) << slurp(dir.str() + "/said.txt");
+    usleep(1000000);
+    // A field from (1, 2.5) to (3, 2.8) inches of the page, then selected.
+    run_command("xdotool mousemove --window " + form + " 122 266 mousedown 1 sleep 0.2 mousemove --window " + form +
+                " 200 280 sleep 0.2 mousemove --window " + form + " 314 295 sleep 0.2 mouseup 1");
+    usleep(800000);
+    run_command("xdotool mousemove --window " + form + " 200 266 click 1 sleep 0.3 mousemove 1270 1010");
+    usleep(800000);
+    const std::string before = dir.str() + "/before.png";
+    shot(form, before);
+    file_menu(main, 110);
+    choose_location(true);
+    keep_screen("module-dialog");
+    // The module dialog offers the report's own name: its Save As button.
+    run_command("xdotool mousemove 680 658 click 1");
+    usleep(2500000);
+    const std::string fields =
+        run_command("sqlite3 " + dir.str() + "/demo.db \"select NAME from GUQ2_FIELD where NAME like 'PF%'\"");
+    EXPECT_NE(fields.find("PF_"), std::string::npos) << fields << slurp(dir.str() + "/said.txt");
+    stop_designer(child);
+
+    // The designer program opens the report from the database, its form looked at with the
+    // selection tool.
+    const pid_t second = start_designer_program(dir.str(), "paramform=yes");
+    ASSERT_GT(second, 0);
+    const std::string main2 = window_named("^Tarvex Designer$");
+    ASSERT_FALSE(main2.empty());
+    usleep(3000000);
+    file_menu(main2, 48);
+    choose_location(true);
+    keep_screen("module-chooser");
+    run_command("xdotool mousemove 640 618 click 1 sleep 0.3 type demo");
+    run_command("xdotool mousemove 680 658 click 1");
+    usleep(2500000);
+    file_menu(main2, 190, 2000);
+    const std::string form2 = window_named("demo: Parameter Form");
+    ASSERT_FALSE(form2.empty()) << "the report from the database shows no parameter form window"
+                                << slurp(dir.str() + "/said.txt");
+    usleep(1000000);
+    run_command("xdotool mousemove --window " + form2 + " 200 266 click 1 sleep 0.3 mousemove 1270 1010");
+    usleep(1000000);
+    const std::string after = dir.str() + "/after.png";
+    shot(form2, after);
+    EXPECT_EQ(run_command("compare -metric AE " + before + " " + after + " /dev/null 2>&1"), "0");
+
+    // Run Report with the form asked for: the drawn field shows no parameter yet, so the form is
+    // refused, and the alert says so at once (773) instead of the run doing nothing.
+    file_menu(main2, 216, 3000);
+    const std::string refused = window_named("^Tarvex$", 15);
+    ASSERT_FALSE(refused.empty()) << "the refused run said nothing";
+    keep_screen("refused");
+    EXPECT_EQ(windows_named("Runtime Parameter Form"), 0);
+    usleep(500000);
+    run_command("xdotool key Return");
+    usleep(1000000);
+    EXPECT_EQ(windows_named("^Tarvex$"), 0);
+
+    stop_designer(second);
 }
 
 }  // namespace

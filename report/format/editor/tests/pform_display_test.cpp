@@ -19,6 +19,9 @@
 #include "libraries.h"
 #include "designer_commands.h"
 #include "layout_editing.h"
+#include "layout_editor.h"
+#include "ole_container.h"
+#include "ole_objects.h"
 #include "report_editor.h"
 #include "rem_ui.h"
 #include "temporary_folder.h"
@@ -373,6 +376,76 @@ TEST_F(Designer, CloseAllStopsAtTheFirstDocumentWhoseQuestionIsCancelled)
     win_script_dialog_answer(2);
     EXPECT_NE(doc_close_all_reports(rc), nullptr);
     EXPECT_EQ(calpnitems(rc->ca, documents), 0);
+}
+
+// A report whose form was only looked at closes without the question (the answer queued for
+// it is left unused).
+TEST_F(Designer, AReportWhoseFormWasOnlyLookedAtClosesWithoutAQuestion)
+{
+    shell_document_record *d = new_report();
+    ASSERT_NE(d, nullptr);
+    field(8192, 8192);
+    // As saved: nothing left to save.
+    auto *m = static_cast<defobj_header *>(defmem_lock(rc, d->module));
+    m->flags &= uint8_t(~DEFF_CHANGED);
+    defmem_unlock(rc, d->module);
+    ASSERT_NE(open(d), nullptr);
+    drain_run_messages(rc);
+    win_script_dialog_answer(4);  // Cancel, should the question come
+    EXPECT_EQ(doc_close_report(rc, 1), 1);
+    int32_t unused = 0;
+    EXPECT_EQ(win_take_dialog_answer(&unused), 1) << "the report was asked about";
+}
+
+// The same from the main window's menu, whose command frame defers document switches to its
+// end: each document is made current for its question all the same, the one that refused
+// stays current, and neither Close All nor Close leaves a closed document current.
+TEST_F(Designer, CloseAndCloseAllFromTheMenuLeaveNoClosedDocumentCurrent)
+{
+    shell_record *shell = rc->ui_shell;
+    auto in_frame = [&](int32_t command) {
+        shell->switch_deferred = 1;
+        shell->pending_document = shell->current;
+        menu_dispatch(rc, command, nullptr);
+        shell->switch_deferred = 0;
+        shell_set_current_document(rc, shell->pending_document);
+    };
+    // The main window's bar offers the commands on a document only while one is open: the
+    // editor windows have no bar of their own.
+    auto offered = [&](uint16_t command) {
+        ui_menu_item_record item{};
+        item.mask = 0x100;
+        return uiwsgi(tk, command, &item) == 0 && item.enabled;
+    };
+    menu_load(rc);
+    menu_build_window_bar(rc, 0, nullptr);
+    EXPECT_FALSE(offered(104));
+    shell_document_record *first = new_report();
+    shell_document_record *changed = new_report();
+    shell_document_record *last = new_report();
+    ASSERT_TRUE(first && changed && last);
+    for (const uint16_t command : {102, 103, 104, 114})
+        EXPECT_TRUE(offered(command)) << command;
+    defobj_mark_modified(rc, changed->module);
+    drain_run_messages(rc);
+    win_script_dialog_answer(4);
+    in_frame(32779);
+    ca_list *documents = shell->documents;
+    ASSERT_EQ(calpnitems(rc->ca, documents), 2);
+    EXPECT_EQ(shell->current, changed);
+    EXPECT_EQ(rc->current_module, changed->module);
+    // Close on the current document: the one after it is left, with no current document.
+    win_script_dialog_answer(2);
+    in_frame(102);
+    ASSERT_EQ(calpnitems(rc->ca, documents), 1);
+    EXPECT_EQ(shell->current, nullptr);
+    EXPECT_EQ(rc->current_module, nullptr);
+    EXPECT_TRUE(offered(104));
+    shell_set_current_document(rc, reinterpret_cast<shell_document_record *>(calpitem(rc->ca, documents, 0)));
+    in_frame(102);
+    EXPECT_EQ(calpnitems(rc->ca, documents), 0);
+    EXPECT_FALSE(offered(104));
+    menu_free(rc);
 }
 
 // Run from the designer: with the run's parameter form (103) or a previewer (104) open, the
@@ -1049,6 +1122,87 @@ TEST_F(Designer, TheRulersHearAnObjectsBoxAndThePageFrame)
         a.user_data = heard[i].data;
         uivws(tk, rulers[i], &a);
     }
+}
+
+
+// An OLE object of the form whose outlines are switched on (Show Objects, 212) tells the
+// designer: the rulers of the form's window hear the object's geometry less its line width,
+// while the window is the active one; a link re-pointed away from it shows in the shell's
+// active window.
+TEST_F(Designer, AnObjectsChangeShowsItsGeometryInTheEditorsRulers)
+{
+    shell_document_record *d = new_report();
+    ASSERT_NE(d, nullptr);
+    field(8192, 8192);
+    pform_editor *e = open(d);
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(rc->ole, nullptr);
+    ole_set_geometry_display(rc, disp_show_ole_geometry);
+    auto *lv = static_cast<vgi_layout_view *>(uivrgi(static_cast<vgi_document *>(uivrgi(e->view))->current_pane));
+    ASSERT_NE(lv, nullptr);
+    heard_ruler heard;
+    ui_view_attrs a{};
+    a.mask = 0x1;
+    ASSERT_EQ(uivwg(tk, lv->horizontal_ruler, &a), 0);
+    heard.callback = a.callback;
+    heard.data = a.user_data;
+    a.callback = record_ruler;
+    a.user_data = &heard;
+    ASSERT_EQ(uivws(tk, lv->horizontal_ruler, &a), 0);
+
+    // A picture object of the report, as the layout editor stores one, bound to the field.
+    std::vector<uint8_t> dib;
+    for (uint32_t v : {40u, 1u, 1u, 0x00180001u, 0u, 0u, 0u, 0u, 0u, 0u, 0x00FFFFFFu})
+        for (int i = 0; i < 4; i++) dib.push_back(uint8_t(v >> (8 * i)));
+    const std::vector<uint8_t> bytes = lay_ole_static_picture(dib);
+    auto *m = static_cast<defobj_module *>(defmem_lock(rc, d->module));
+    ole_object_holder *holder = m->ole_holder;
+    ASSERT_NE(holder, nullptr);
+    ASSERT_NE(holder->container, nullptr);
+    ASSERT_EQ(ole_object_bytes_to_storage(rc, m, 77, bytes.data(), bytes.size()), 0);
+    defmem_unlock(rc, d->module);
+    ole_tenant *t = nullptr;
+    ASSERT_EQ(ole_tenant_load(holder, 77, &t), 0);
+    ASSERT_NE(t, nullptr);
+    vg_context *ctx = &e->field.graphics;
+    vg_object *f = reinterpret_cast<vg_group *>(e->root)->members[0];
+    ASSERT_EQ(tenant_bind(t, f, nullptr, holder->container), 0);
+    const int32_t identity[7] = {1, 1, 1, 1, 0, 0, 0};
+    container_select_object(holder->container, ctx, f, nullptr, identity);
+    holder->container->display_window = shell_get_hwnd(rc, e->window);
+    holder->container->frame = rc->ole->frame;
+    ASSERT_NE(holder->container->display_window, nullptr);
+    win_activate(static_cast<win_window *>(holder->container->display_window));
+
+    ctx->util.classes[f->cls].bb(ctx, f, 1);
+    const vg_rect inner = f->geometric;
+    const int32_t lw = reinterpret_cast<vg_shape *>(f)->line_width;
+    const std::array<int64_t, 5> geometry{32769, inner.x + (lw + 1) / 2, inner.y + (lw + 1) / 2, inner.width - lw,
+                                          inner.height - lw};
+    heard.events.clear();
+    EXPECT_EQ(menu_dispatch(rc, 212, nullptr), 1);
+    EXPECT_TRUE(t->state & TENANT_SHOW_OUTLINE);
+    ASSERT_FALSE(heard.events.empty()) << "the rulers heard nothing of the object";
+    EXPECT_EQ(heard.events.back(), geometry);
+
+    // Placed anew (a link re-pointed) while the main window is active: the shell's active
+    // window shows it, here the form's own.
+    if (!rc->ole->frame) {
+        ASSERT_EQ(ole_register_window(rc, nullptr), 0);
+        holder->container->frame = rc->ole->frame;
+    }
+    rc->ui_shell->active_window = e->window;
+    win_activate(nullptr);
+    heard.events.clear();
+    tenant_notify_placed(t);
+    ASSERT_FALSE(heard.events.empty());
+    EXPECT_EQ(heard.events.back(), geometry);
+
+    a.callback = heard.callback;
+    a.user_data = heard.data;
+    uivws(tk, lv->horizontal_ruler, &a);
+    holder->container->display = nullptr;
+    ole_tenant_release_ref(&t, 0, nullptr);
 }
 
 }  // namespace

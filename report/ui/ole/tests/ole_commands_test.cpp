@@ -331,6 +331,77 @@ TEST(ObjectCommands, ShowObjectsTwiceRestoresEveryOutline)
     for (ole_tenant *t : o.tenants) EXPECT_FALSE(t->state & TENANT_SHOW_OUTLINE);
 }
 
+// What a tenant's change or new place tells the geometry display: the view and the two flags
+// by whether the container shows a list and whether the display's window is active; away from
+// it and out of list mode only a frame object that knows its run gives the run's current
+// window. Nothing without a graphic object, a display or a geometry display.
+struct heard_geometry {
+    void *display, *object;
+    int32_t current_window, first, second;
+};
+std::vector<heard_geometry> heard;
+void hear_geometry(run_context *, void *display, void *object, int32_t current_window, int32_t first, int32_t second)
+{
+    heard.push_back({display, object, current_window, first, second});
+}
+
+TEST(ObjectCommands, ChangesAndPlacementsReachTheGeometryDisplayWithTheirFlags)
+{
+    win_register_class("ole-geometry", quiet);
+    win_window *shown_in = win_create("ole-geometry", "Layout: sales", 0, 0, 0, 100, 100, nullptr);
+    win_window *other = win_create("ole-geometry", "Report - sales", 0, 0, 0, 100, 100, nullptr);
+    ASSERT_NE(shown_in, nullptr);
+    int display = 0, object = 0;
+    struct row {
+        int32_t list_mode;
+        bool active, placed;
+        int32_t current_window, first, second;
+    };
+    for (const row &r : {row{1, true, false, 0, 1, 0}, row{1, false, false, 0, 1, 1}, row{1, true, true, 0, 1, 1},
+                         row{0, true, false, 0, 0, 0}, row{0, false, false, 1, 0, 1}, row{0, true, true, 1, 0, 1}}) {
+        Objects o(r.list_mode);
+        ASSERT_EQ(ole_register_window(o.rc, other), 0);
+        o.container->frame = o.rc->ole->frame;
+        ole_tenant *t = o.add(3, 100, 100);
+        heard.clear();
+        tenant_notify_changed(t);  // no geometry display, no graphic object
+        ole_set_geometry_display(o.rc, hear_geometry);
+        tenant_notify_changed(t);
+        ASSERT_EQ(tenant_bind(t, &object, nullptr, o.container), 0);
+        tenant_notify_placed(t);  // no display yet
+        EXPECT_TRUE(heard.empty());
+        o.container->display = &display;
+        o.container->display_window = shown_in;
+        win_activate(r.active ? shown_in : other);
+        r.placed ? tenant_notify_placed(t) : tenant_notify_changed(t);
+        ASSERT_EQ(heard.size(), 1u) << r.list_mode << r.active << r.placed;
+        EXPECT_EQ(heard[0].display, &display);
+        EXPECT_EQ(heard[0].object, &object);
+        EXPECT_EQ(heard[0].current_window, r.current_window) << r.list_mode << r.active << r.placed;
+        EXPECT_EQ(heard[0].first, r.first) << r.list_mode << r.active << r.placed;
+        EXPECT_EQ(heard[0].second, r.second) << r.list_mode << r.active << r.placed;
+        // Show Objects and an object opening in its server's window are changes (a list of
+        // tenants is walked for the first, the display's bound objects otherwise); a display
+        // mode container whose frame knows no run shows nothing away from the active window.
+        ca_list *list = ole_list_create(o.rc);
+        ole_list_append(o.rc, list, t);
+        container_set_tenant_list(o.container, list);
+        heard.clear();
+        ole_toggle_show_objects(&o.holder);
+        tenant_set_open(t, 1);
+        EXPECT_EQ(heard.size(), 2u);
+        container_set_tenant_list(o.container, nullptr);
+        ole_list_destroy(o.rc, list);
+        o.container->frame = nullptr;
+        heard.clear();
+        tenant_notify_placed(t);
+        EXPECT_EQ(heard.size(), r.list_mode ? 1u : 0u);
+        ole_unregister_window(o.rc);
+    }
+    win_destroy(shown_in);
+    win_destroy(other);
+}
+
 // The Object item of an object without verbs is the plain item, labelled "Object" with its
 // mnemonic, not enabled and without entries.
 TEST(ObjectCommands, AnObjectWithoutVerbsGetsThePlainObjectItem)
