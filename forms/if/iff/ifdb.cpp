@@ -150,8 +150,19 @@ ca_list *observers_of(ca_context *ca, dep_execution *exec)
     return exec && depxcget(ca, exec, &got) == 0 ? got.observers : nullptr;
 }
 
+// Ends the modal show of the debugger window: there is no stopped run left to look at, or the
+// run went on waiting for the engine. The window goes and the runtime's modal run hands back.
+void end_show(ifdb_debugger_record *record)
+{
+    if (!(record->flags & IFDB_IN_SHOW) || !record->window || !record->ui) return;
+    ut_context *toolkit = deucxtoolkit(record->ui);
+    deuiwhide(toolkit, record->window);
+    uiwsqu(toolkit);
+}
+
 // The window watcher: while a stopped run is resumed the window is busy, and when it ends the
-// navigator shows what the run left.
+// navigator shows what the run left. A run the user's ".GO" took to its end from the window
+// ends the window's modal show.
 uint32_t watch_window(ca_context *, uintptr_t, uint32_t events, uintptr_t, uintptr_t client)
 {
     auto *record = reinterpret_cast<ifdb_debugger_record *>(client);
@@ -162,7 +173,10 @@ uint32_t watch_window(ca_context *, uintptr_t, uint32_t events, uintptr_t, uintp
         r.active = (events & DEPXC_EVENT_RESUME) ? 1 : 0;
         deuiwset(deucxtoolkit(record->ui), record->window, &r);
     }
-    if (events & DEPXC_EVENT_ENDED) ifdb_refresh_navigator(record);
+    if (events & DEPXC_EVENT_ENDED) {
+        ifdb_refresh_navigator(record);
+        end_show(record);
+    }
     return 0;
 }
 
@@ -491,10 +505,14 @@ int32_t ifdb_run_with_debugger(ipgch c, dep_execution *exec, int32_t resume)
             return result;
         }
         while (result == 1 && (!(record->flags & IFDB_GO_ON) || (record->flags & IFDB_STEP))) {
+            // The debugger's views read the stack of the run it shows.
+            depxcstopped(exec, 1);
             record->flags &= ~(IFDB_GO_ON | IFDB_STEP);
             if (ifdb_show_debugger(c) == IFDB_STOPPED_BY_USER) break;
-            if (state_of() != DEPXC_SUSPENDED) {
-                result = 2;
+            // The user's ".GO" may have taken the run to its end from the window: a run that
+            // completed there finished, one that failed or was reset ended with an error.
+            if (const uint32_t state = state_of(); state != DEPXC_SUSPENDED) {
+                result = state == DEPXC_COMPLETED ? 0 : 2;
                 break;
             }
             busy(1);
@@ -513,6 +531,8 @@ int32_t ifdb_run_with_debugger(ipgch c, dep_execution *exec, int32_t resume)
         record->flags &= ~IFDB_GO_ON;
     }
     record->flags &= ~IFDB_GO_ON;
+    // A run that went wrong has no stack a debugger may read any more.
+    if (result == 2) depxcstopped(exec, 0);
     caxerclear(ca);
     if (watchers) caobremove(ca, watchers, key_of(window_watcher_tag));
     return result;
@@ -524,6 +544,8 @@ int32_t ifdb_suspend(ipgch c, dep_execution *exec)
     if (!record) return int32_t(depxcsuspend(area_of(c), exec, 1));
     record->flags |= IFDB_GO_ON;
     const int32_t status = int32_t(depcxsuspend(session_of(c), 0));
+    // The run waits for the engine now, not for the user: a modal show of the window ends.
+    end_show(record);
     if (record->window) deuiwhide(deucxtoolkit(record->ui), record->window);
     return status;
 }
