@@ -371,6 +371,57 @@ TEST_F(Binding, ARunThatEndsWithAnErrorAfterAStopLeavesNoStackToRead)
     stop_toolkit(toolkit);
 }
 
+// An interface procedure that, as a built-in whose command is queued for the engine does,
+// suspends its run until the engine has worked the command off.
+ca_context *waiting_area = nullptr;
+dep_execution *waiting_run = nullptr;
+void wait_for_engine(void *, uint32_t) { depxcsuspend(waiting_area, waiting_run, 0); }
+const depcd_row kWaitForEngine[1] = {{wait_for_engine, 0}};
+
+// Under the debugger, code that waits for the engine is no stop of the debugger's: the window
+// does not show, and the engine's resume takes the code on to its end.
+TEST_F(Binding, CodeWaitingForTheEngineIsResumedWithoutTheDebugger)
+{
+    if (!ifz_checks_on) GTEST_SKIP() << "the release library has no debugger";
+    ut_context *toolkit = nullptr;
+    ASSERT_NO_FATAL_FAILURE(start_toolkit(&toolkit));
+    ASSERT_EQ(ifdb_create_language_context(lang, 1), 0);
+    ifdb_debugger_record *record = ifdb_debugger_of(lang);
+    ASSERT_NE(record, nullptr);
+    setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
+    ASSERT_EQ(ifdb_open_debugger_window(lang), 0);
+    ASSERT_EQ(depcxregistericds(session(), 40, kWaitForEngine, 1), 0u);
+    dep_progunit *unit = nullptr;
+    ASSERT_EQ(compile("PROCEDURE main IS\n n QRO_INTEGER := 0;\n"
+                      " PROCEDURE wait_for_engine; PRAGMA INTERFACE (C, wait_for_engine, 20481);\n"
+                      "BEGIN\n wait_for_engine;\n n := 1;\nEND;\n",
+                      &unit),
+              0u);
+    record->show_callback = count_show;
+    shows = 0;
+    dep_execution *e = depxccreate(area(), session(), nullptr);
+    ASSERT_EQ(depxcinit(area(), e, unit), 0u);
+    waiting_area = area();
+    waiting_run = e;
+    EXPECT_EQ(ifdb_run_with_debugger(lang, e, 0), 1) << "the code waits for the engine";
+    EXPECT_EQ(shows, 0) << "the debugger showed for a run it did not stop";
+    EXPECT_EQ(ifdb_run_with_debugger(lang, e, 1), 0) << "the resumed code did not finish";
+    depxc_request got{};
+    got.mask = 0x200;
+    depxcget(area(), e, &got);
+    EXPECT_EQ(got.state, uint32_t(DEPXC_COMPLETED));
+    EXPECT_EQ(shows, 0);
+    record->show_callback = nullptr;
+    waiting_run = nullptr;
+    depxcdestroy(area(), e);
+    caxerclear(area());
+
+    ifdb_close_debugger_window(lang);
+    unsetenv("ZQNDERESDIR");
+    ifdb_destroy_language_context(lang);
+    stop_toolkit(toolkit);
+}
+
 // Opening the debugger window routes the UI's error reports to the engine's alert, keeps the
 // unit editor's views that mean nothing in a form run out, and refuses the interpreter commands
 // that would change libraries or grants behind the running form; showing it runs it modally and

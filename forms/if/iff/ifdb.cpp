@@ -481,9 +481,20 @@ int32_t ifdb_run_with_debugger(ipgch c, dep_execution *exec, int32_t resume)
         got.mask = 0x200;
         return depxcget(ca, exec, &got) == 0 ? got.state : DEPXC_FAILED;
     };
+    // A run the debugger stopped is on the session's list of suspended runs; one that waits
+    // for the engine (a built-in queued a command) suspended itself and is not.
+    auto stopped_by_debugger = [&]() {
+        depcx_request got{};
+        got.mask0 = 1u << 6;
+        return depcxget(session_of(c), &got) == 0 && got.suspended &&
+               calpismember(ca, got.suspended, reinterpret_cast<uintptr_t>(exec));
+    };
     int32_t result;
     busy(1);
-    if (resume) {
+    if (resume && !stopped_by_debugger() && state_of() == DEPXC_SUSPENDED) {
+        // The engine has worked off what the code waited for: the code goes on.
+        result = int32_t(depxcrun(ca, exec));
+    } else if (resume) {
         if (depcxrsume(session_of(c)) == 1) {
             result = 1;
         } else {
@@ -494,6 +505,8 @@ int32_t ifdb_run_with_debugger(ipgch c, dep_execution *exec, int32_t resume)
         result = int32_t(depxcrun(ca, exec));
     }
     busy(0);
+    // Code waiting for the engine went on as far as it could: no stop for the debugger to show.
+    if (result == 1 && !stopped_by_debugger()) record->flags |= IFDB_GO_ON;
     ca_list *watchers = nullptr;
     if (result == 1 && (!(record->flags & IFDB_GO_ON) || (record->flags & IFDB_STEP))) {
         // While stopped, the run's resumes and its end reach the window.
