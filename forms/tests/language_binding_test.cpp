@@ -378,6 +378,13 @@ dep_execution *waiting_run = nullptr;
 void wait_for_engine(void *, uint32_t) { depxcsuspend(waiting_area, waiting_run, 0); }
 const depcd_row kWaitForEngine[1] = {{wait_for_engine, 0}};
 
+// The user's ".GO", typed once while the window is up.
+int32_t go_answer = -1;
+void go_from_window(ifdb_debugger_record *, int32_t shown)
+{
+    if (shown && in_window && go_answer == -1) go_answer = ifdb_debugger_go(in_window);
+}
+
 // Under the debugger, code that waits for the engine is no stop of the debugger's: the window
 // does not show, and the engine's resume takes the code on to its end.
 TEST_F(Binding, CodeWaitingForTheEngineIsResumedWithoutTheDebugger)
@@ -411,7 +418,30 @@ TEST_F(Binding, CodeWaitingForTheEngineIsResumedWithoutTheDebugger)
     depxcget(area(), e, &got);
     EXPECT_EQ(got.state, uint32_t(DEPXC_COMPLETED));
     EXPECT_EQ(shows, 0);
+    depxcdestroy(area(), e);
+    caxerclear(area());
+
+    // Stopped in the debugger, the user's go takes the code on from the window until it waits
+    // for the engine: the go answers that, the show ends and the engine's resume finishes it.
+    ASSERT_EQ(compile("PROCEDURE main IS\n n QRO_INTEGER := 0;\n"
+                      " PROCEDURE wait_for_engine; PRAGMA INTERFACE (C, wait_for_engine, 20481);\n"
+                      "BEGIN\n DEBUG.SUSPEND;\n wait_for_engine;\n n := 1;\nEND;\n",
+                      &unit),
+              0u);
+    e = depxccreate(area(), session(), nullptr);
+    ASSERT_EQ(depxcinit(area(), e, unit), 0u);
+    waiting_run = e;
+    in_window = lang;
+    go_answer = -1;
+    record->show_callback = go_from_window;
+    EXPECT_EQ(ifdb_run_with_debugger(lang, e, 0), 1);
+    EXPECT_EQ(go_answer, IFDB_STOPPED_BY_USER) << "the go did not hear that the code waits for the engine";
+    EXPECT_FALSE(record->flags & (IFDB_IN_SHOW | IFDB_GO_ON));
     record->show_callback = nullptr;
+    EXPECT_EQ(ifdb_run_with_debugger(lang, e, 1), 0);
+    depxcget(area(), e, &got);
+    EXPECT_EQ(got.state, uint32_t(DEPXC_COMPLETED));
+    in_window = nullptr;
     waiting_run = nullptr;
     depxcdestroy(area(), e);
     caxerclear(area());
