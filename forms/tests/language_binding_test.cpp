@@ -291,6 +291,167 @@ TEST_F(Binding, TheDebuggersWatchersComeAndGoWithTheRun)
     stop_toolkit(toolkit);
 }
 
+// What the user does in the debugger's interpreter while the window is up: reset the stopped
+// run, or go on with a run whose resume the model refuses (it has lost its unit), which fails
+// it without the runtime letting go of its stack.
+ipgch in_window = nullptr;
+dep_execution *shown_run = nullptr;
+void reset_from_window(ifdb_debugger_record *, int32_t shown)
+{
+    if (shown && in_window) ifdb_interpret(in_window, ".RESET");
+}
+void go_on_refused(ifdb_debugger_record *, int32_t shown)
+{
+    if (!shown || !in_window || !shown_run) return;
+    depxc_request r{};
+    r.mask = 0x10;
+    r.unit = nullptr;
+    depxcset(static_cast<ca_context *>(in_window->common_area), shown_run, &r);
+    ifdb_interpret(in_window, ".GO");
+}
+
+// A stopped run the debugger shows keeps its stack readable; one that the user reset from the
+// window ends with an error and leaves no frame to read behind it.
+TEST_F(Binding, ARunThatEndsWithAnErrorAfterAStopLeavesNoStackToRead)
+{
+    if (!ifz_checks_on) GTEST_SKIP() << "the release library has no debugger";
+    ut_context *toolkit = nullptr;
+    ASSERT_NO_FATAL_FAILURE(start_toolkit(&toolkit));
+    ASSERT_EQ(ifdb_create_language_context(lang, 1), 0);
+    ifdb_debugger_record *record = ifdb_debugger_of(lang);
+    ASSERT_NE(record, nullptr);
+    setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
+    ASSERT_EQ(ifdb_open_debugger_window(lang), 0);
+    dep_progunit *unit = nullptr;
+    ASSERT_EQ(compile(kUsesDebugger, &unit), 0u);
+    auto top_frame = [&](dep_execution *e) {
+        depxc_request r{};
+        r.mask = 0x100;
+        r.frame_level = 0;
+        const uint32_t status = depxcget(area(), e, &r);
+        caxerclear(area());
+        return status;
+    };
+    auto state = [&](dep_execution *e) {
+        depxc_request r{};
+        r.mask = 0x200;
+        depxcget(area(), e, &r);
+        return r.state;
+    };
+
+    // Headless nobody answers the window: the run stays stopped, its stack there to read.
+    dep_execution *stopped = depxccreate(area(), session(), nullptr);
+    ASSERT_EQ(depxcinit(area(), stopped, unit), 0u);
+    EXPECT_EQ(ifdb_run_with_debugger(lang, stopped, 0), 1);
+    EXPECT_EQ(state(stopped), uint32_t(DEPXC_SUSPENDED));
+    EXPECT_EQ(top_frame(stopped), 0u);
+    depxcreset(area(), stopped);
+    depxcdestroy(area(), stopped);
+    caxerclear(area());
+
+    in_window = lang;
+    for (auto user : {reset_from_window, go_on_refused}) {
+        record->show_callback = user;
+        dep_execution *e = depxccreate(area(), session(), nullptr);
+        ASSERT_EQ(depxcinit(area(), e, unit), 0u);
+        shown_run = e;
+        EXPECT_EQ(ifdb_run_with_debugger(lang, e, 0), 2);
+        EXPECT_EQ(state(e), uint32_t(DEPXC_FAILED));
+        EXPECT_EQ(top_frame(e), DEPXC_ERR_NO_STACK) << "no frame of the failed run reads";
+        EXPECT_EQ(caxernerrors(area()), 0);
+        depxcdestroy(area(), e);
+    }
+    record->show_callback = nullptr;
+    in_window = nullptr;
+    shown_run = nullptr;
+
+    ifdb_close_debugger_window(lang);
+    unsetenv("ZQNDERESDIR");
+    ifdb_destroy_language_context(lang);
+    stop_toolkit(toolkit);
+}
+
+// An interface procedure that, as a built-in whose command is queued for the engine does,
+// suspends its run until the engine has worked the command off.
+ca_context *waiting_area = nullptr;
+dep_execution *waiting_run = nullptr;
+void wait_for_engine(void *, uint32_t) { depxcsuspend(waiting_area, waiting_run, 0); }
+const depcd_row kWaitForEngine[1] = {{wait_for_engine, 0}};
+
+// The user's ".GO", typed once while the window is up.
+int32_t go_answer = -1;
+void go_from_window(ifdb_debugger_record *, int32_t shown)
+{
+    if (shown && in_window && go_answer == -1) go_answer = ifdb_debugger_go(in_window);
+}
+
+// Under the debugger, code that waits for the engine is no stop of the debugger's: the window
+// does not show, and the engine's resume takes the code on to its end.
+TEST_F(Binding, CodeWaitingForTheEngineIsResumedWithoutTheDebugger)
+{
+    if (!ifz_checks_on) GTEST_SKIP() << "the release library has no debugger";
+    ut_context *toolkit = nullptr;
+    ASSERT_NO_FATAL_FAILURE(start_toolkit(&toolkit));
+    ASSERT_EQ(ifdb_create_language_context(lang, 1), 0);
+    ifdb_debugger_record *record = ifdb_debugger_of(lang);
+    ASSERT_NE(record, nullptr);
+    setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
+    ASSERT_EQ(ifdb_open_debugger_window(lang), 0);
+    ASSERT_EQ(depcxregistericds(session(), 40, kWaitForEngine, 1), 0u);
+    dep_progunit *unit = nullptr;
+    ASSERT_EQ(compile("PROCEDURE main IS\n n QRO_INTEGER := 0;\n"
+                      " PROCEDURE wait_for_engine; PRAGMA INTERFACE (C, wait_for_engine, 20481);\n"
+                      "BEGIN\n wait_for_engine;\n n := 1;\nEND;\n",
+                      &unit),
+              0u);
+    record->show_callback = count_show;
+    shows = 0;
+    dep_execution *e = depxccreate(area(), session(), nullptr);
+    ASSERT_EQ(depxcinit(area(), e, unit), 0u);
+    waiting_area = area();
+    waiting_run = e;
+    EXPECT_EQ(ifdb_run_with_debugger(lang, e, 0), 1) << "the code waits for the engine";
+    EXPECT_EQ(shows, 0) << "the debugger showed for a run it did not stop";
+    EXPECT_EQ(ifdb_run_with_debugger(lang, e, 1), 0) << "the resumed code did not finish";
+    depxc_request got{};
+    got.mask = 0x200;
+    depxcget(area(), e, &got);
+    EXPECT_EQ(got.state, uint32_t(DEPXC_COMPLETED));
+    EXPECT_EQ(shows, 0);
+    depxcdestroy(area(), e);
+    caxerclear(area());
+
+    // Stopped in the debugger, the user's go takes the code on from the window until it waits
+    // for the engine: the go answers that, the show ends and the engine's resume finishes it.
+    ASSERT_EQ(compile("PROCEDURE main IS\n n QRO_INTEGER := 0;\n"
+                      " PROCEDURE wait_for_engine; PRAGMA INTERFACE (C, wait_for_engine, 20481);\n"
+                      "BEGIN\n DEBUG.SUSPEND;\n wait_for_engine;\n n := 1;\nEND;\n",
+                      &unit),
+              0u);
+    e = depxccreate(area(), session(), nullptr);
+    ASSERT_EQ(depxcinit(area(), e, unit), 0u);
+    waiting_run = e;
+    in_window = lang;
+    go_answer = -1;
+    record->show_callback = go_from_window;
+    EXPECT_EQ(ifdb_run_with_debugger(lang, e, 0), 1);
+    EXPECT_EQ(go_answer, IFDB_STOPPED_BY_USER) << "the go did not hear that the code waits for the engine";
+    EXPECT_FALSE(record->flags & (IFDB_IN_SHOW | IFDB_GO_ON));
+    record->show_callback = nullptr;
+    EXPECT_EQ(ifdb_run_with_debugger(lang, e, 1), 0);
+    depxcget(area(), e, &got);
+    EXPECT_EQ(got.state, uint32_t(DEPXC_COMPLETED));
+    in_window = nullptr;
+    waiting_run = nullptr;
+    depxcdestroy(area(), e);
+    caxerclear(area());
+
+    ifdb_close_debugger_window(lang);
+    unsetenv("ZQNDERESDIR");
+    ifdb_destroy_language_context(lang);
+    stop_toolkit(toolkit);
+}
+
 // Opening the debugger window routes the UI's error reports to the engine's alert, keeps the
 // unit editor's views that mean nothing in a form run out, and refuses the interpreter commands
 // that would change libraries or grants behind the running form; showing it runs it modally and

@@ -463,6 +463,11 @@ uint32_t depxccontinue(dep_execution *exec);
 // Makes the context private, as a debug trigger's run is: not among the session's running
 // contexts and not to be suspended (depxcsuspend refuses with DEPXC_ERR_PRIVATE).
 uint32_t depxcprivate(dep_execution *exec);
+// Marks the run as stopped with a valid stack (stopped 1), as a host's debugger does before it
+// shows the stopped run, or takes the mark off (0), as it does when the run ended with an error
+// meanwhile: frame requests (depxcget 0x40, 0x80, 0x100) read the run's stack only while the
+// mark is on or the session's line hook is installed.
+uint32_t depxcstopped(dep_execution *exec, int32_t stopped);
 
 // ---- Namespaces
 

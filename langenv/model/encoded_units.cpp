@@ -813,6 +813,16 @@ dep_progunit *decode(ca_context *c, dep_session *session, dep_namespace *target,
                 depuidestroy(c, placement);
                 return nullptr;
             }
+            // The code names the built-in packages its source names: those the session keeps
+            // until a compile names them join it first, or the code's references to them
+            // find nothing.
+            if (cx->waiting_packages && has_main && q.main_text) {
+                const std::string source(q.main_text, q.main_length);
+                if (dep_compile_named_packages(session, &source)) {
+                    depuidestroy(c, placement);
+                    return nullptr;
+                }
+            }
             int32_t before = caxernerrors(c);
             q.compiled = depludcode(c, session, r.image, r.image_length, target->runtime_library, q.mask1);
             if (!q.compiled && !unresolved_ok(c, session, before, has_main, q)) {

@@ -2,8 +2,8 @@
 // with its state, observers and properties. While a context initialises or runs, the session
 // records the unit and the context as current so that the runtime's calls back find them.
 // Entry points: depxccreate, depxcget, depxcset, depxcinit, depxcentryinit, depxcrun,
-// depxcrerun, depxcprivate, depxcsuspend, depxcreset, depxcpureferenced, depxcdestroy,
-// depfrget.
+// depxcrerun, depxcprivate, depxcstopped, depxcsuspend, depxcreset, depxcpureferenced,
+// depxcdestroy, depfrget.
 //
 // States: 0 created (depxccreate), 1 initialised (depxcinit), 2 running and then 5 completed,
 // 3 suspended or 4 failed (depxcrun); a refused run makes 4.
@@ -509,6 +509,15 @@ uint32_t depxccontinue(dep_execution *e)
 uint32_t depxcprivate(dep_execution *e)
 {
     e->flags |= 0x01;
+    return 0;
+}
+
+uint32_t depxcstopped(dep_execution *e, int32_t stopped)
+{
+    if (stopped)
+        e->flags |= 0x40;
+    else
+        e->flags &= uint8_t(~0x40);
     return 0;
 }
 

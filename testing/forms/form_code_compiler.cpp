@@ -106,6 +106,8 @@ form_code_compiler::~form_code_compiler()
 
 bool form_code_compiler::ready() const { return p->c && p->c->session_context; }
 
+bool form_code_compiler::use_debug_package() { return ready() && deddbregistericds(p->session()) == 0; }
+
 std::vector<unsigned char> form_code_compiler::compile(const std::string &source, std::string *errors)
 {
     std::vector<unsigned char> image;

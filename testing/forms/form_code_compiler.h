@@ -19,6 +19,9 @@ public:
     // The encoded image of the source; empty when it does not compile, with the compiler's
     // messages in `errors`.
     std::vector<unsigned char> compile(const std::string &source, std::string *errors = nullptr);
+    // Registers the debugger's DEBUG package, as a form session in debug mode has it, so that
+    // code stopping itself in the debugger (DEBUG.SUSPEND) compiles; false when it cannot.
+    bool use_debug_package();
     // A library file at `path` (its name with the extension) holding the one compiled
     // subprogram of the source; false when it cannot be made.
     // Compiles SQL against a database (user/password@database): 0 when logged on.

@@ -33,6 +33,8 @@ namespace {
 
 // Unit events: its code released (1024) and the unit destroyed (256).
 constexpr uint32_t kUnitCodeReleased = 1024, kUnitGone = 256;
+// What the window watcher hears of a run: its resumes, its stops and its end.
+constexpr uint32_t kWindowEvents = DEPXC_EVENT_ENDED | DEPXC_EVENT_RESUME | DEPXC_EVENT_STOPPED;
 
 ca_context *area_of(ipgch c) { return static_cast<ca_context *>(c->common_area); }
 dep_session *session_of(ipgch c) { return static_cast<dep_session *>(c->session_context); }
@@ -150,9 +152,31 @@ ca_list *observers_of(ca_context *ca, dep_execution *exec)
     return exec && depxcget(ca, exec, &got) == 0 ? got.observers : nullptr;
 }
 
+// Ends the modal show of the debugger window: there is no stopped run left to look at, or the
+// run went on waiting for the engine. The window goes and the runtime's modal run hands back.
+void end_show(ifdb_debugger_record *record)
+{
+    if (!(record->flags & IFDB_IN_SHOW) || !record->window || !record->ui) return;
+    ut_context *toolkit = deucxtoolkit(record->ui);
+    deuiwhide(toolkit, record->window);
+    uiwsqu(toolkit);
+}
+
+// A run the debugger stopped is on the session's list of suspended runs; one that waits for
+// the engine (a built-in of its code queued a command) suspended itself and is not.
+bool stopped_by_debugger(ca_context *ca, dep_session *session, dep_execution *exec)
+{
+    depcx_request got{};
+    got.mask0 = 1u << 6;
+    return session && depcxget(session, &got) == 0 && got.suspended &&
+           calpismember(ca, got.suspended, reinterpret_cast<uintptr_t>(exec));
+}
+
 // The window watcher: while a stopped run is resumed the window is busy, and when it ends the
-// navigator shows what the run left.
-uint32_t watch_window(ca_context *, uintptr_t, uint32_t events, uintptr_t, uintptr_t client)
+// navigator shows what the run left. A run the user's ".GO" took on from the window ends the
+// window's modal show when it ends, and when it waits for the engine: then the user told it to
+// go on, and the engine works off what the code queued before the code goes on.
+uint32_t watch_window(ca_context *ca, uintptr_t, uint32_t events, uintptr_t argument, uintptr_t client)
 {
     auto *record = reinterpret_cast<ifdb_debugger_record *>(client);
     if (!record) return 0;
@@ -162,7 +186,16 @@ uint32_t watch_window(ca_context *, uintptr_t, uint32_t events, uintptr_t, uintp
         r.active = (events & DEPXC_EVENT_RESUME) ? 1 : 0;
         deuiwset(deucxtoolkit(record->ui), record->window, &r);
     }
-    if (events & DEPXC_EVENT_ENDED) ifdb_refresh_navigator(record);
+    if (events & DEPXC_EVENT_ENDED) {
+        ifdb_refresh_navigator(record);
+        end_show(record);
+    }
+    auto *run = reinterpret_cast<dep_execution *>(argument);
+    if ((events & DEPXC_EVENT_STOPPED) && (record->flags & IFDB_IN_SHOW) &&
+        !stopped_by_debugger(ca, static_cast<dep_session *>(record->model), run)) {
+        record->flags |= IFDB_GO_ON;
+        end_show(record);
+    }
     return 0;
 }
 
@@ -469,7 +502,10 @@ int32_t ifdb_run_with_debugger(ipgch c, dep_execution *exec, int32_t resume)
     };
     int32_t result;
     busy(1);
-    if (resume) {
+    if (resume && !stopped_by_debugger(ca, session_of(c), exec) && state_of() == DEPXC_SUSPENDED) {
+        // The engine has worked off what the code waited for: the code goes on.
+        result = int32_t(depxcrun(ca, exec));
+    } else if (resume) {
         if (depcxrsume(session_of(c)) == 1) {
             result = 1;
         } else {
@@ -480,21 +516,27 @@ int32_t ifdb_run_with_debugger(ipgch c, dep_execution *exec, int32_t resume)
         result = int32_t(depxcrun(ca, exec));
     }
     busy(0);
+    // Code waiting for the engine went on as far as it could: no stop for the debugger to show.
+    if (result == 1 && !stopped_by_debugger(ca, session_of(c), exec)) record->flags |= IFDB_GO_ON;
     ca_list *watchers = nullptr;
     if (result == 1 && (!(record->flags & IFDB_GO_ON) || (record->flags & IFDB_STEP))) {
         // While stopped, the run's resumes and its end reach the window.
         watchers = observers_of(ca, exec);
-        if (!watchers || append_watcher(ca, watchers, window_watcher_tag, DEPXC_EVENT_ENDED | DEPXC_EVENT_RESUME,
+        if (!watchers || append_watcher(ca, watchers, window_watcher_tag, kWindowEvents,
                                         watch_window, reinterpret_cast<uintptr_t>(record)) != 0) {
             deuiwhide(toolkit, record->window);
             caxerclear(ca);
             return result;
         }
         while (result == 1 && (!(record->flags & IFDB_GO_ON) || (record->flags & IFDB_STEP))) {
+            // The debugger's views read the stack of the run it shows.
+            depxcstopped(exec, 1);
             record->flags &= ~(IFDB_GO_ON | IFDB_STEP);
             if (ifdb_show_debugger(c) == IFDB_STOPPED_BY_USER) break;
-            if (state_of() != DEPXC_SUSPENDED) {
-                result = 2;
+            // The user's ".GO" may have taken the run to its end from the window: a run that
+            // completed there finished, one that failed or was reset ended with an error.
+            if (const uint32_t state = state_of(); state != DEPXC_SUSPENDED) {
+                result = state == DEPXC_COMPLETED ? 0 : 2;
                 break;
             }
             busy(1);
@@ -513,6 +555,8 @@ int32_t ifdb_run_with_debugger(ipgch c, dep_execution *exec, int32_t resume)
         record->flags &= ~IFDB_GO_ON;
     }
     record->flags &= ~IFDB_GO_ON;
+    // A run that went wrong has no stack a debugger may read any more.
+    if (result == 2) depxcstopped(exec, 0);
     caxerclear(ca);
     if (watchers) caobremove(ca, watchers, key_of(window_watcher_tag));
     return result;
@@ -524,6 +568,8 @@ int32_t ifdb_suspend(ipgch c, dep_execution *exec)
     if (!record) return int32_t(depxcsuspend(area_of(c), exec, 1));
     record->flags |= IFDB_GO_ON;
     const int32_t status = int32_t(depcxsuspend(session_of(c), 0));
+    // The run waits for the engine now, not for the user: a modal show of the window ends.
+    end_show(record);
     if (record->window) deuiwhide(deucxtoolkit(record->ui), record->window);
     return status;
 }
@@ -602,7 +648,7 @@ int32_t ifdb_track_namespace(ipgch c, dep_namespace *ns)
         if (!has_watcher(ca, run.observers, step_watcher_tag))
             append_watcher(ca, run.observers, step_watcher_tag, DEPXC_EVENT_RESUME | DEPXC_EVENT_DESTROYED, watch_step, client);
         if (!has_watcher(ca, run.observers, window_watcher_tag))
-            append_watcher(ca, run.observers, window_watcher_tag, DEPXC_EVENT_ENDED | DEPXC_EVENT_RESUME, watch_window, client);
+            append_watcher(ca, run.observers, window_watcher_tag, kWindowEvents, watch_window, client);
         record->watched = exec;
     }
     caxerclear(ca);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "ca_context.h"
 #include "ic_check.h"
 #include "ifkupd_records.h"
 #include "ifkzqn.h"
@@ -14,6 +15,7 @@
 #include "iffix.h"
 #include "it.h"
 #include "iw.h"
+#include "ip.h"
 #include "ifzmac.h"
 #include "iftbf_status.h"
 #include "iftmnu_menus.h"
@@ -463,6 +465,16 @@ int32_t ifzent_run_form(pifgc c, int32_t fresh, int32_t, int32_t *query_only)
     if (logged_on && own && own->menu_texts[0] && *own->menu_texts[0] && strcasecmp(own->menu_texts[0], "default") != 0 &&
         c->menu_mode != IFTMNU_MODULE)
         iftmnu_start_form_menu(c, own, nullptr, 0, 1, 0);
+    // In debug mode the debugger's window opens with the first form, so that a run stopping in
+    // the form's code shows there, and its navigator shows the running forms.
+    if (fresh && own && own->form && (c->ifgc_flg & IFGC_DEBUG)) {
+        auto *language = static_cast<ipgc_context *>(c->language);
+        if (ifdb_debugger_record *record = ifdb_debugger_of(language)) {
+            if (!record->window && ifdb_open_debugger_window(language) != 0 && language->common_area)
+                caxerclear(static_cast<ca_context *>(language->common_area));
+            if (!record->navigator) ifdb_build_navigator(record, nullptr);
+        }
+    }
     // An open debugger navigator shows the form from its start.
     if (fresh && own && own->form && ifdb_debugger_active(c)) ifdb_build_form_navigator(c, own->form);
     // The blocks that enforce column security learn what the connected user may update.

@@ -408,3 +408,31 @@ TEST(EncodedUnit, ADecodedUnitTakesItsLocationFromTheOverrides)
     EXPECT_EQ(library->reference.count, 1);
     caeldestroy(m.context, library);
 }
+
+namespace {
+
+// Stored code of a unit that names a built-in package, which a session compiles only once a
+// unit first names it: decoding the unit brings the package in, so that the code's references
+// to it resolve and the stored code is taken as it is.
+TEST(EncodedUnit, StoredCodeNamingAWaitingBuiltinPackageLoadsWithIt)
+{
+    std::vector<uint8_t> image;
+    {
+        ModelSession writer(nullptr, true);
+        ASSERT_EQ(dedioregistericds(writer.session), 0);
+        dep_progunit *u = make_unit(writer, "SAYS", "PROCEDURE says IS BEGIN TEXT_IO.PUT_LINE('hi'); END;");
+        ASSERT_EQ(deppucompile(writer.context, u), 0u);
+        uint32_t size = 0;
+        uint8_t *bytes = depepencode(writer.context, u, nullptr, &size, 0, 0);
+        ASSERT_NE(bytes, nullptr);
+        image.assign(bytes, bytes + size);
+        depcxtfree(writer.context, 0, bytes);
+    }
+    ModelSession reader(nullptr, true);
+    ASSERT_EQ(dedioregistericds(reader.session), 0);
+    dep_progunit *u = depepdecode(reader.context, reader.session, nullptr, image.data(), 0, 0);
+    ASSERT_NE(u, nullptr) << std::hex << caxercode(reader.context);
+    EXPECT_EQ(deppucompilecount(u), 0) << "the stored code was compiled again";
+}
+
+} // namespace

@@ -539,6 +539,32 @@ TEST(Execution, PrivateRunRefusesToBeSuspended)
     depxcdestroy(h.context, e);
 }
 
+// A host's debugger marks the stopped run it shows and takes the mark off a run that went
+// wrong: the frames read only while the mark is on.
+TEST(Execution, TheStoppedMarkDecidesWhetherTheRunsFramesRead)
+{
+    Runs h;
+    dep_execution *e = h.started(h.compiled(" pause;\n n := 1;\n"));
+    ASSERT_EQ(depxcrun(h.context, e), 1u) << h.stack();
+    auto top = [&] {
+        depxc_request r{};
+        r.mask = 0x100;
+        r.frame_level = 0;
+        caxerclear(h.context);
+        return depxcget(h.context, e, &r);
+    };
+    EXPECT_EQ(top(), 0u) << "a run that stopped has its stack";
+    EXPECT_EQ(depxcstopped(e, 0), 0u);
+    EXPECT_EQ(top(), DEPXC_ERR_NO_STACK);
+    EXPECT_EQ(depxcstopped(e, 1), 0u);
+    EXPECT_EQ(top(), 0u);
+    // The resumed run clears the mark itself as it goes on.
+    EXPECT_EQ(depxcrun(h.context, e), 0u) << h.stack();
+    EXPECT_EQ(top(), DEPXC_ERR_NO_STACK);
+    caxerclear(h.context);
+    depxcdestroy(h.context, e);
+}
+
 } // namespace
 
 namespace {
