@@ -1,15 +1,20 @@
 // The editor's import and export commands as the menu and the report programs' image views
-// call them: drawings and colour tables through the import and export dialogs, the drawing's
-// shown layers gathered into a temporary group for export.
+// call them: drawings and colour tables through the import and export dialogs, images to and
+// from files through the media library's image dialogs, the drawing's shown layers gathered
+// into a temporary group for export.
 //
 //   vgimim             import: 29184 a drawing, 29185 a colour table, 29186 an image
 //   vgimex             export: 29188 the shown layers, 29189 the colour table, 29190 an image
 //   vgimext, vgimexr   the temporary export group made and released
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "hfk_objects.h"
 #include "kolvane.h"
+#include "mm_image.h"
+#include "mm_widgets.h"
+#include "vgi_document.h"
 #include "vgi_editor.h"
 #include "vgi_image_commands.h"
 #include "vgi_import_export.h"
@@ -17,10 +22,189 @@
 namespace {
 
 constexpr vg_status kMediaNotStarted = VG_TOOLKIT_FAILED;
+constexpr vg_status kImageUnreadable = 0x5FFF01FBu;
+constexpr vg_status kImageUnwritable = 0x5FFF01F7u;
+
+// The image file the user picks in the media library's import dialog, read through the image
+// library; null with *status 0 when the user cancelled.
+ui_image_source *chosen_image(ut_context *tk, vg_status *status) {
+    *status = 0;
+    // The widget library counts its users: started here, it is shut down again here.
+    if (mmmwst(tk) != 0) {
+        *status = kMediaNotStarted;
+        return nullptr;
+    }
+    const mmii_kind none{};
+    mmio_dialog *dialog = mmiic(tk, nullptr, &none);
+    if (!dialog) {
+        mmmwsd(tk);
+        *status = kMediaNotStarted;
+        return nullptr;
+    }
+    int32_t cancelled = 0;
+    ui_image_source *image = nullptr;
+    if (mmiiru(tk, dialog, &cancelled) != 0) {
+        vgetk(tk, status);
+    } else if (!cancelled) {
+        mmii_kind got{};
+        got.mask = MMIO_REQUEST;
+        uiwsbs(tk, 1);
+        if (mmiig(tk, dialog, &got) == 0) {
+            image = mmoisc(tk, &got.request);
+            mmiif(tk, &got);
+        }
+        uiwsbs(tk, 0);
+        if (!image)
+            *status = kImageUnreadable;
+    }
+    mmiid(tk, dialog);
+    mmmwsd(tk);
+    return image;
+}
+
+// Command 29186: the chosen image becomes an entry of the context's image table and an image
+// object made by command 19 on the current pane's active layer at the pane's scroll position,
+// unless it lies past the drawing's limits and the user lets it go.
+vg_status import_image(graphics_context *ctx, vgi_document *doc, const vgi_import_export_request *request) {
+    ut_context *tk = ctx->toolkit;
+    vg_context *vc = vgu_object_context(ctx);
+    const vgi_layout_view *lv =
+        doc && doc->current_pane ? static_cast<const vgi_layout_view *>(uivrgi(doc->current_pane)) : nullptr;
+    // Without a pane there is no layer to receive the image: nothing is asked, and the caller
+    // hears that the command could not run.
+    if (!lv || !lv->active_layer)
+        return kMediaNotStarted;
+    vg_status status = 0;
+    ui_image_source *image = chosen_image(tk, &status);
+    if (!image)
+        return status;
+    uint16_t index = 0;
+    vgehfk(&status, vgoiin(vc, &index, image, nullptr));
+    if (vg_is_fatal(status)) {
+        uiimsd(tk, image);
+        return status;
+    }
+    // Its size on the page: its pixels at its own resolution, the screen's when it has none,
+    // as the image object sizes itself.
+    ui_image_source_desc size{};
+    size.mask = UI_IMS_SIZE;
+    uiimsg(tk, image, &size);
+    mmoi_property_record resolution{};
+    resolution.mask = MMOI_PR_RESOLUTION;
+    int32_t across = vc->dpi_x, down = vc->dpi_y;
+    if (mmoistg(tk, image, &resolution) == 0) {
+        if (resolution.horizontal)
+            across = resolution.horizontal;
+        if (resolution.vertical)
+            down = resolution.vertical;
+        if (resolution.unit == 1) {
+            across = across * 254 / 100;
+            down = down * 254 / 100;
+        }
+    }
+    vg_rect area{0, 0, 0, 0};
+    vgunsc(size.width, ctx->units_per_inch_x, across > 0 ? across : 96, 0, &area.width);
+    vgunsc(size.height, ctx->units_per_inch_y, down > 0 ? down : 96, 0, &area.height);
+    const vg_rect limits{0, 0, int32_t(doc->drawing_width / (doc->drawing_width_divisor ? doc->drawing_width_divisor : 1)),
+                         int32_t(doc->drawing_height / (doc->drawing_height_divisor ? doc->drawing_height_divisor : 1))};
+    const bool refuse = request && request->extent_rule;
+    int32_t answer = 0;
+    vguclim(vc, nullptr, &area, 1, nullptr, &limits, refuse ? "vgiaextn" : "vgiaexty", nullptr, &answer);
+    if (answer == (refuse ? 1 : 4)) {
+        // Let go: the toolkit image and its table entry.
+        vg_image_entry *entry = vc->images->entries[index];
+        vc->images->entries[index] = nullptr;
+        vg_free(vc, entry);
+        uiimsd(tk, image);
+        return status;
+    }
+    if (vgimde(ctx, doc->view, VGI_IMPORT_IMAGE))
+        return status;
+    vgoi_record record{};
+    record.base.mask = 0x80;
+    record.base.cls = VG_CLASS_IMAGE;
+    record.mask = 0x1 | 0x4;
+    record.index = index;
+    const int16_t shift = int16_t(-lv->zoom);
+    vgunsc(lv->scroll_x, ctx->units_per_inch_x, vc->dpi_x, shift, &record.origin.x);
+    vgunsc(lv->scroll_y, ctx->units_per_inch_y, vc->dpi_y, shift, &record.origin.y);
+    vgehfk(&status, vc->editor.create_object ? vc->editor.create_object(vc, lv->active_layer, &record, doc->view)
+                                             : kMediaNotStarted);
+    return status;
+}
 
 vg_status open_dialog(graphics_context *ctx, void *view, const char *name, vgi_dialog_callback callback,
                       vgi_import_export_request *request) {
     return vgibsh(ctx, "vgi", name, view, callback, sizeof(vgi_import_export_dialog), request, 1, vgvq);
+}
+
+// Command 29190: the one selected image of the current pane's active layer written as an image
+// file, or the selected objects drawn into a picture file, where the media library's image
+// export dialog says.
+vg_status export_image(graphics_context *ctx, vgi_document *doc) {
+    ut_context *tk = ctx->toolkit;
+    vg_context *vc = vgu_object_context(ctx);
+    const vgi_layout_view *lv =
+        doc && doc->current_pane ? static_cast<const vgi_layout_view *>(uivrgi(doc->current_pane)) : nullptr;
+    if (!lv || !lv->active_layer)
+        return kMediaNotStarted;
+    std::vector<vg_object *> selected;
+    const auto *layer = reinterpret_cast<const vg_group *>(lv->active_layer);
+    for (int32_t i = 0; i < layer->count; ++i)
+        if (layer->members[i]->flags & VG_FLAG_SELECTED)
+            selected.push_back(layer->members[i]);
+    vg_object *image_object = nullptr;
+    if (selected.size() == 1 && vglsup(vc, VG_CLASS_IMAGE, selected[0]->cls))
+        image_object = selected[0];
+    if (mmmwst(tk) != 0)
+        return kMediaNotStarted;
+    const mmie_kind none{};
+    mmio_dialog *dialog = mmiec(tk, nullptr, &none);
+    if (!dialog) {
+        mmmwsd(tk);
+        return kMediaNotStarted;
+    }
+    vg_status status = 0;
+    int32_t cancelled = 0;
+    mmie_kind chosen{};
+    chosen.mask = MMIO_REQUEST;
+    bool have = false;
+    if (mmieru(tk, dialog, &cancelled) != 0)
+        vgetk(tk, &status);
+    else if (!cancelled)
+        have = mmieg(tk, dialog, &chosen) == 0;
+    mmied(tk, dialog);
+    mmmwsd(tk);
+    if (!have)
+        return status;
+    const mmoi_write_request &request = chosen.request;
+    uiwsbs(tk, 1);
+    if (image_object) {
+        const auto *io = reinterpret_cast<const vg_image_object *>(image_object);
+        vg_image_entry *entry =
+            vc->images && io->index < vc->images->count ? vc->images->entries[io->index] : nullptr;
+        ui_image_sink *sink = entry && entry->image ? mmoikc(tk, &request) : nullptr;
+        if (!sink || uiimcp(tk, sink, static_cast<ui_image_source *>(entry->image), nullptr, nullptr, nullptr) != 0)
+            vgehfk(&status, kImageUnwritable);
+        if (sink)
+            uiimkd(tk, sink);
+    } else if (request.storage.kind == MMRP_FILE && request.storage.u.path.text) {
+        // A picture of the selection at the screen's scale.
+        const vg_view_transform t{vc->dpi_y, ctx->units_per_inch_y, vc->dpi_x, ctx->units_per_inch_x, 0, 0, 0};
+        const std::string path(request.storage.u.path.text, request.storage.u.path.length < 0
+                                                             ? std::strlen(request.storage.u.path.text)
+                                                             : size_t(request.storage.u.path.length));
+        vg_export_target target{};
+        target.kind = 2;
+        target.path = path.c_str();
+        std::memcpy(target.format, request.code, sizeof target.format);
+        target.compression = request.codec;
+        target.colour_model = -1;
+        vgehfk(&status, vgexobs(vc, selected.data(), int32_t(selected.size()), &t, nullptr, &target, 0));
+    }
+    uiwsbs(tk, 0);
+    mmief(tk, &chosen);
+    return status;
 }
 
 } // namespace
@@ -86,9 +270,7 @@ extern "C" vg_status vgimim(graphics_context *ctx, vgi_document *doc, ui_window 
         request->kind = 3;
         return open_dialog(ctx, view, "vgibim", vgibim, request);
     case VGI_IMPORT_IMAGE:
-        // Images come in through the media library's import dialog, which this build does not
-        // start.
-        return kMediaNotStarted;
+        return import_image(ctx, doc, request);
     default:
         request->kind = 2;
         return open_dialog(ctx, view, "vgibim", vgibim, request);
@@ -116,7 +298,7 @@ extern "C" vg_status vgimex(graphics_context *ctx, vgi_document *doc, ui_window 
         request = {nullptr, 3, 0};
         return open_dialog(ctx, view, "vgibex", vgibex, &request);
     case VGI_EXPORT_IMAGE:
-        return kMediaNotStarted;
+        return export_image(ctx, doc);
     default:
         request = {nullptr, 2, 0};
         return open_dialog(ctx, view, "vgibex", vgibex, &request);

@@ -776,7 +776,8 @@ void kgitrc(kg_context *ctx, kgi_object *o, int32_t number, char *buffer, uint32
     const kgl_handle *h = o->handle;
     const auto address = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(h));
     int n;
-    if (!h->name || h->name_space == 0) {
+    // An instantiation without a handle is a block the library cache never held.
+    if (!h || !h->name || h->name_space == 0) {
         n = std::snprintf(line, sizeof line, "%8lx  %8d  anonymous block\n", address, number);
     } else {
         const kgl_name_record *r = h->name;

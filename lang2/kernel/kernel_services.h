@@ -64,6 +64,48 @@ int szlcmp(uint32_t *status, const void *first, const void *second, int operatio
 int szlglb(uint32_t *status, const void *first, const void *second, void *result);
 int szllub(uint32_t *status, const void *first, const void *second, void *result);
 
+// ---- Label contexts: a label's text form and its 20 bytes, with or without a format. A label
+// is a level (byte 0, 0 to 255) and a set of 152 compartments (bit k of byte 1 + k / 8, lowest
+// bit first). Its text is the level, then, when a compartment is set, ":" and the compartment
+// numbers in ascending order, separated by ",". A format is a text of the elements L (the
+// level) and C (the compartment list), each at most once and in either case, and the
+// separators blank : , ; / - . _ that the text must hold as they stand, L and C kept apart by
+// a separator other than a blank or a comma and no comma after C, so that every text it
+// writes reads back; it compiles into LMZ_FORMAT_SIZE bytes. Each call answers nonzero on success and leaves 0 or its error
+// number in the context; the context's memory comes and goes through its routines.
+enum { LMZ_LABEL_SIZE = 20, LMZ_FORMAT_SIZE = 40, LMZ_WORK_SIZE = 1024 };
+enum {
+    LMZ_ERR_TEXT = 12401,          // the text is no label, or no label in the format's shape
+    LMZ_ERR_FORMAT = 12402,        // the format text is no label format
+    LMZ_ERR_CLOSED = 12403,        // the context was not opened and initialised
+    LMZ_ERR_ROOM = 12404,          // the label's text does not fit the buffer
+    LMZ_ERR_MEMORY = 12405,        // the context's routines gave no memory
+};
+typedef void *(*lmz_allocate_fn)(void *routine_context, uint32_t size);
+typedef void (*lmz_free_fn)(void *routine_context, void *memory);
+typedef struct lmz_context {
+    uint32_t error;
+    uint8_t open;                  // szlgul opened the session's label state
+    uint8_t initialised;           // lmzini gave it its work area
+    lmz_allocate_fn allocate;
+    lmz_free_fn release;
+    void *routine_context;
+    char *work;                    // the work area: room for the longest label text
+} lmz_context;
+
+int szlgul(lmz_context *context);
+int lmzini(lmz_context *context, lmz_allocate_fn allocate, lmz_free_fn release, void *routine_context);
+int lmzstme(lmz_context *context, lmz_allocate_fn allocate, lmz_free_fn release, void *routine_context);
+int lmzpsf(lmz_context *context, const char *format, uint32_t length, uint8_t compiled[LMZ_FORMAT_SIZE]);
+// Parses text (blanks around it skipped) into label, by the compiled format or, when it is
+// null, the plain text form.
+int lmzprs(lmz_context *context, const char *text, uint32_t length, const uint8_t *format,
+           uint8_t label[LMZ_LABEL_SIZE]);
+// Writes the label's text into buffer (of size bytes) and its length into *length.
+int lmzfmt(lmz_context *context, const uint8_t label[LMZ_LABEL_SIZE], const uint8_t *format, char *buffer,
+           uint32_t size, uint32_t *length);
+int lmzcls(lmz_context *context);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,7 +1,12 @@
 // The runtime's diagnostic dumps through the kernel's print: every active frame of an
 // invocation context with its unit, line, registers, scopes and the unit's exception and
-// line tables, and the session's library-unit table.
+// line tables, and the session's library-unit table; and the call-stack trace, a line per
+// frame through the kernel's instantiation trace.
+// Entry points: pfrdmp, peidmp, pfrdsl, peidsl, pfrtcs, peitcs.
 #include "mcode.h"
+
+#include "instantiation.h"
+#include "library_cache.h"
 
 #include <cstring>
 
@@ -139,6 +144,56 @@ void pfrdmp(pei_context *ictx)
 }
 
 void peidmp(uint32_t, pei_context *ictx) { pfrdmp(ictx); }
+
+int32_t pfrtcs(pei_context *ictx, char *buffer, uint32_t length, uint32_t *position)
+{
+    if (!ictx || !ictx->memory.bytes)
+        return 0;
+    kg_context *k = ictx->ectx->kctx;
+    const reader r{ictx};
+    uint32_t regs[PMC_REGISTERS];
+    std::memcpy(regs, ictx->live_registers ? ictx->live_registers : ictx->registers, sizeof regs);
+    uint32_t page = ictx->live_page ? *ictx->live_page : ictx->page;
+    // Each frame's line is looked up in its own instantiation's code; the running view is
+    // given back afterwards.
+    const uint32_t running = ictx->memory.running;
+    for (uint32_t record = regs[PMC_ST], frames = 0; record && frames < 10000; ++frames) {
+        const uint32_t handle = pmc_instantiation_of(ictx, regs[PMC_DL1]);
+        if (!handle)
+            break;
+        pmc_switch_instantiation(ictx, handle);
+        // The running frame's PC is its instruction's; a caller's is its return address, one
+        // byte past the call.
+        uint32_t at[PMC_REGISTERS];
+        std::memcpy(at, regs, sizeof at);
+        if (frames > 0)
+            --at[PMC_PC];
+        const int32_t line = static_cast<int32_t>(pfrfln(ictx, at, page));
+        // This machine's instantiations are its own, not the kernel's: the trace sees each
+        // through the unit's library-cache handle, or as a block without one.
+        const pl_library_unit *unit = ictx->memory.instantiations[handle - 1].unit;
+        kgi_object view{};
+        view.handle = unit && unit->object ? unit->object->handle : nullptr;
+        view.object_type = unit ? unit->kind : 0;
+        kgitrc(k, &view, line, buffer, length, position);
+        const uint32_t previous = r.word(record + 4);
+        if (!previous)
+            break;
+        for (int i = 0; i < 8; ++i)
+            regs[i] = r.word(previous + (3 + i) * 4);
+        page = r.word(previous + 11 * 4);
+        record = previous;
+    }
+    if (running)
+        pmc_switch_instantiation(ictx, running);
+    // The kernel's trace answers nothing of its own.
+    return 0;
+}
+
+int32_t peitcs(uint32_t, pei_context *ictx, char *buffer, uint32_t length, uint32_t *position)
+{
+    return pfrtcs(ictx, buffer, length, position);
+}
 
 void pfrdsl(pei_context *ictx)
 {

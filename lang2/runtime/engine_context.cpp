@@ -6,11 +6,29 @@
 #include "user_sql.h"
 
 #include "langsupport.h"
+#include "kernel_services.h"
 
 #include <cstring>
 #include <initializer_list>
 
 namespace {
+
+// The session heap's buffers for trusted functions, as the label context's routines see them
+// once no invocation context is left to lend its own.
+struct session_buffers {
+    kg_context *ctx;
+    kg_heap *heap;
+    static void *allocate(void *self, uint32_t size)
+    {
+        auto *b = static_cast<session_buffers *>(self);
+        return kghalf(b->ctx, b->heap, size, 1, nullptr, "QUARRO perm. buff for Trusted functions");
+    }
+    static void release(void *self, void *memory)
+    {
+        auto *b = static_cast<session_buffers *>(self);
+        kghfrf(b->ctx, b->heap, memory, "QUARRO perm. buff for Trusted functions");
+    }
+};
 
 constexpr const char default_language_text[] = "AMERICAN_AMERICA.US7ASCII";
 constexpr uint32_t capability_always = 1u << 3;
@@ -108,7 +126,7 @@ uint8_t psiinu(psi_kernel_session *ksess, kg_context *ctx)
     rec->link_char = '@';
     const bool areas = guarded(ctx, [&] {
         rec->date_area = kghalp(ctx, rec->heap, 64, 1, nullptr, "session date context");
-        rec->label_area = kghalp(ctx, rec->heap, 64, 1, nullptr, "session mls context");
+        rec->label_area = kghalp(ctx, rec->heap, sizeof(lmz_context), 1, nullptr, "session mls context");
     });
     return second && areas;
 }
@@ -256,6 +274,14 @@ uint8_t psitru(kg_context *ctx, psi_kernel_session *ksess)
                 kghfrf(ctx, rec->heap, rec->units, "PL: QROXDO");
                 rec->units = nullptr;
                 rec->unit_capacity = rec->unit_count = 0;
+                // The label context's work area came from the session heap through the
+                // trusted-function buffers: it goes back there before the heaps are checked.
+                auto *labels = static_cast<lmz_context *>(rec->label_area);
+                if (labels && labels->open) {
+                    session_buffers buffers{ctx, rec->heap};
+                    lmzstme(labels, session_buffers::allocate, session_buffers::release, &buffers);
+                    lmzcls(labels);
+                }
                 for (kg_heap *heap : {rec->heap, rec->heap2})
                     if (kghnsp(ctx, heap))
                         kghdmp(ctx, heap, 0);

@@ -9,7 +9,9 @@
 #include "remote.h"
 
 #include "core.h"
+#include "kernel_services.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -26,6 +28,7 @@ struct machine {
     psi_engine_context *ectx = nullptr;
     uint8_t *mem = nullptr;
     uint32_t size = 0;
+    uint32_t writable = 0;   // the memory's first writable byte, which no run moves
     uint32_t *reg = nullptr;
     uint32_t page = 0;
     uint32_t pos = 0;    // next byte to decode
@@ -38,13 +41,14 @@ struct machine {
 
     [[gnu::always_inline]] uint8_t *rd(uint32_t a, uint32_t n)
     {
-        if (a < 16 || a > size || n > size - a)
+        // The first 16 bytes are never a value's; a + n in 64 bits cannot wrap.
+        if (a < 16 || static_cast<uint64_t>(a) + n > size)
             fault();
         return mem + a;
     }
     [[gnu::always_inline]] uint8_t *wr(uint32_t a, uint32_t n)
     {
-        if (a < ictx->memory.writable)
+        if (a < writable)
             fault();
         return rd(a, n);
     }
@@ -99,18 +103,78 @@ struct machine {
         uint32_t base, start;
         entry(page, base, start);
         const uint32_t target = from - base + start + static_cast<uint32_t>(d);
-        page = target / PMC_PAGE_SIZE;
-        if (page >= ictx->memory.page_count)
-            fault();
-        entry(page, base, start);
+        // A target on the running page needs no second look at the page table.
+        if (target / PMC_PAGE_SIZE != page) {
+            page = target / PMC_PAGE_SIZE;
+            if (page >= ictx->memory.page_count)
+                fault();
+            entry(page, base, start);
+        }
         pos = base + (target - start);
     }
 
     // Stacks: the register holds the stack's top. Reserves n bytes (rounded to 4), in the next
     // segment when the top's has too little room; 0 when the stack is full, which the caller
     // raises as a storage error.
-    uint32_t reserve(int r, uint32_t n) { return pmc_stack_push(ictx, &reg[r], n); }
-    void cut_back(int r, uint32_t a) { pmc_stack_cut(ictx, &reg[r], a); }
+    //
+    // Frames and result cells come and go on the two stacks at nearly every call and string
+    // operation: a push or cut that stays inside the segment the last one left the stack's top
+    // in is done here, without a walk of the segment chain. The segment's start and end are the
+    // stack code's, checked when they were learnt, and hold while no segment was given back
+    // since (one cut again at the same place may be another size); the top is still in that
+    // segment when it lies between them and the word below it names the segment.
+    struct stack_segment {
+        uint32_t start = 0, end = 0;
+        uint32_t given_back = 0;   // the memory's count of segments given back, when learnt
+        bool base = false;         // the stack's base segment: a cut may reach its first byte
+    } stack_segments[2];   // of SP and of TP
+    stack_segment *segment_cache(int r)
+    {
+        return r == PMC_SP ? &stack_segments[0] : r == PMC_TP ? &stack_segments[1] : nullptr;
+    }
+    bool in_segment(const stack_segment &c, uint32_t top)
+    {
+        return c.start && c.given_back == ictx->memory.segments_given_back &&
+               top >= c.start + PMC_SEGMENT_HEADER && top <= c.end && ld(top - 4) == c.start;
+    }
+    void learn_segment(stack_segment *c, int r)
+    {
+        if (!c)
+            return;
+        c->start = pmc_stack_segment(ictx, reg[r], &c->end);
+        c->given_back = ictx->memory.segments_given_back;
+        c->base = ld(c->start + 4 * PMC_SEGMENT_PREVIOUS) == 0;
+    }
+    uint32_t reserve(int r, uint32_t n)
+    {
+        stack_segment *c = segment_cache(r);
+        const uint32_t top = reg[r];
+        const uint64_t rounded = (static_cast<uint64_t>(n) + 3) & ~3ull;
+        if (c && in_segment(*c, top) && top + rounded + 4 <= c->end) {
+            const uint32_t after = top + static_cast<uint32_t>(rounded);
+            st(after, c->start);
+            reg[r] = after + 4;
+            st(c->start + 4 * PMC_SEGMENT_TOP, after + 4);
+            return top;
+        }
+        const uint32_t block = pmc_stack_push(ictx, &reg[r], n);
+        if (block)
+            learn_segment(c, r);
+        return block;
+    }
+    void cut_back(int r, uint32_t to)
+    {
+        stack_segment *c = segment_cache(r);
+        const uint32_t top = reg[r];
+        // A cut to an extension segment's first byte goes on to the segment before it.
+        if (c && to >= c->start + PMC_SEGMENT_HEADER + (c->base ? 0 : 1) && to <= top && in_segment(*c, top)) {
+            reg[r] = to;
+            st(c->start + 4 * PMC_SEGMENT_TOP, to);
+            return;
+        }
+        pmc_stack_cut(ictx, &reg[r], to);
+        learn_segment(c, r);
+    }
 
     // Raising: the pending error of the context and of the frame, then the search for a
     // handler through the frames' exception tables.
@@ -216,7 +280,8 @@ struct machine {
         }
     }
 
-    [[gnu::always_inline]] bool branch_taken(int opcode) const
+    [[gnu::always_inline]] bool branch_taken(int opcode) const { return taken(opcode, cond); }
+    [[gnu::always_inline]] static bool taken(int opcode, uint8_t cond)
     {
         switch (opcode) {
         case PMC_BRNCH: return true;
@@ -307,6 +372,7 @@ struct machine {
         return true;
     }
     void date_op(uint32_t at, int opcode);
+    void label_op(int opcode);
     void error_message(uint32_t n, uint32_t c);
     // Cursors.
     bool cursor_valid(uint32_t record)
@@ -724,6 +790,63 @@ void machine::number_op(uint32_t at, int opcode)
     }
 }
 
+void machine::label_op(int opcode)
+{
+    const uint32_t source = addr();
+    const uint32_t f = opcode == PMC_CVTCFL || opcode == PMC_CVTLFC ? addr() : 0;
+    const uint32_t target = addr();
+    const bool to_text = opcode == PMC_CVTLC || opcode == PMC_CVTLFC;
+    uint32_t cell;
+    if (ind(source) || len(source) == 0 || (f && (ind(f) || len(f) == 0))) {
+        cell = null_cell();
+    } else {
+        auto *labels = static_cast<lmz_context *>(ictx->label_context);
+        // Opened at the first conversion of the session, and again after a context that
+        // closed it.
+        if (!labels || !labels->initialised) {
+            if (!szlgul(labels)) {
+                raise(12470);
+                return;
+            }
+            if (!lmzini(labels, pmc_label_allocate, pmc_label_release, ictx)) {
+                raise(labels->error);
+                return;
+            }
+        }
+        // The context that opened the label context may be gone: this one lends its memory.
+        uint8_t format[LMZ_FORMAT_SIZE];
+        if (!lmzstme(labels, pmc_label_allocate, pmc_label_release, ictx) ||
+            (f && !lmzpsf(labels, reinterpret_cast<const char *>(rd(f + 4, len(f))), len(f), format))) {
+            raise(labels->error);
+            return;
+        }
+        const uint16_t n = len(source);
+        if (to_text) {
+            // A label is its 20 stored bytes; any other length is no label.
+            if (n != LMZ_LABEL_SIZE) {
+                raise(6502);
+                return;
+            }
+            char text[255];
+            uint32_t length = 0;
+            if (!lmzfmt(labels, rd(source + 4, n), f ? format : nullptr, text, sizeof text, &length)) {
+                raise(labels->error);
+                return;
+            }
+            cell = text_result(text, length);
+        } else {
+            uint8_t label[LMZ_LABEL_SIZE];
+            if (!lmzprs(labels, reinterpret_cast<const char *>(rd(source + 4, n)), n, f ? format : nullptr, label)) {
+                raise(labels->error);
+                return;
+            }
+            cell = text_result(label, sizeof label);
+        }
+    }
+    if (cell)
+        st(target, cell);
+}
+
 void machine::date_op(uint32_t at, int opcode)
 {
     using namespace numdate;
@@ -1000,21 +1123,28 @@ void machine::ret()
     const uint32_t record = reg[PMC_ST];
     if (!record)
         fault();
-    const int32_t level = static_cast<int32_t>(ld(record + 8));
-    st(reg[PMC_DPF] + static_cast<uint32_t>(level * 4), ld(record));
-    const uint32_t previous = ld(record + 4);
+    // Both frame records are checked once and their words read through that check.
+    auto word = [](const uint8_t *r, int w) {
+        uint32_t v;
+        std::memcpy(&v, r + 4 * w, 4);
+        return v;
+    };
+    const uint8_t *r = rd(record, FRAME_WORDS * 4);
+    const int32_t level = static_cast<int32_t>(word(r, 2));
+    const uint32_t previous = word(r, 1);
+    const bool stepping = debugger && (word(r, PMC_FRAME_STEP_FLAGS / 4) & 1);
+    st(reg[PMC_DPF] + static_cast<uint32_t>(level * 4), word(r, 0));
     if (!previous) {
         way = END_OF_RUN;
         return;
     }
-    const bool stepping = debugger && (ld(record + PMC_FRAME_STEP_FLAGS) & 1);
     release_frame(record);
     cut_back(PMC_SP, reg[PMC_FP]);
-    const uint8_t *saved = rd(previous + 3 * 4, 9 * 4);
-    std::memcpy(reg, saved, 8 * 4);
+    const uint8_t *saved = rd(previous, FRAME_WORDS * 4);
+    std::memcpy(reg, saved + 3 * 4, 8 * 4);
     follow_dl1();
-    std::memcpy(&page, saved + 8 * 4, 4);
-    ictx->version = ld(previous + 18 * 4);
+    page = word(saved, 11);
+    ictx->version = word(saved, 18);
     pos = reg[PMC_PC];
     // The return address lies in writable memory: it must still be an instruction of the page.
     if (page >= ictx->memory.page_count)
@@ -1433,7 +1563,8 @@ void machine::raise_reported(uint32_t n)
 
 void machine::release_frame(uint32_t record)
 {
-    pmc_itab_release(ictx, record);
+    if (ictx->index_tables)
+        pmc_itab_release(ictx, record);
     if (ld(record + 17 * 4))
         pmc_release_ref_cursors(ictx, record, ictx->pending_error || ld(record + 13 * 4) == 6510);
     if (!ictx->cursors || !ld(record + 12 * 4))
@@ -3051,6 +3182,9 @@ void machine::step(uint32_t at, int opcode)
     case PMC_NEGN: case PMC_ADDN: case PMC_SUBN: case PMC_MULN: case PMC_DIVN:
         number_op(at, opcode);
         return;
+    case PMC_CVTLC: case PMC_CVTCL: case PMC_CVTCFL: case PMC_CVTLFC:
+        label_op(opcode);
+        return;
     default:
         illegal();
         return;
@@ -3065,143 +3199,161 @@ struct fast_path {
     uint8_t *mem;
     uint32_t size, writable;
     uint32_t *reg;
+    // The bounds as single unsigned compares: a readable slot's address less 16 is at most
+    // read_span, a writable one's less `writable` at most write_span (the run makes sure the
+    // memory is large enough for these).
+    uint32_t read_span = size - 24, write_span = size - 8 - writable;
     uint32_t page = 0xffffffff, page_base = 0, page_start = 0, page_length = 0;
     uint32_t view = 0;   // the machine's view the cached page belongs to
 
+    // The instructions taken here, by a dense code so that the dispatch is one table jump.
+    enum kind : uint8_t { NOT_PLAIN, ADD, SUB, MOVI, MOVA, CMP, BRANCH };
+    static constexpr std::array<uint8_t, 256> kinds = [] {
+        std::array<uint8_t, 256> k{};
+        k[PMC_ADDI] = ADD;
+        k[PMC_SUBI] = SUB;
+        k[PMC_MOVI] = MOVI;
+        k[PMC_MOVA] = MOVA;
+        k[PMC_CMP3I] = CMP;
+        for (int b = PMC_BRNCH; b <= PMC_BRGE; ++b)
+            k[b] = BRANCH;
+        return k;
+    }();
+
     static uint32_t word(const uint8_t *p) { uint32_t v; std::memcpy(&v, p, 4); return v; }
-    static int16_t indicator(const uint8_t *p) { int16_t v; std::memcpy(&v, p, 2); return v; }
-    // The addresses of n plain operands from p on; false at the first that is not plain, whose
-    // chain makes the operands after it start elsewhere.
-    bool operands(const uint8_t *p, int n, uint32_t *out) const
+    // The addresses of n plain operands from p on; false when one is not plain, whose chain
+    // makes the operands after it start elsewhere.
+    template <int n>
+    [[gnu::always_inline]] bool operands(const uint8_t *p, uint32_t *out) const
     {
-        for (int i = 0; i < n; ++i, p += 6) {
-            if (p[5])
-                return false;
-            out[i] = reg[p[0]] + word(p + 1);
-        }
+        uint8_t flags = 0;
+        for (int i = 0; i < n; ++i)
+            flags |= p[6 * i + 5];
+        if (flags)
+            return false;
+        for (int i = 0; i < n; ++i)
+            out[i] = reg[p[6 * i]] + word(p + 6 * i + 1);
         return true;
     }
-    bool readable(uint32_t a) const { return a >= 16 && a <= size - 8; }
+    // An integer slot's first 8 bytes at once: its indicator in the low half, its value in the
+    // high one; false when the slot is not readable (one unsigned compare for both bounds).
+    [[gnu::always_inline]] bool slot(uint32_t a, uint64_t &v) const
+    {
+        if (a - 16u > read_span)
+            return false;
+        std::memcpy(&v, mem + a, 8);
+        return true;
+    }
+    bool writable_at(uint32_t a) const { return a - writable <= write_span; }
+    static bool present(uint64_t v) { return static_cast<uint16_t>(v) == 0; }
+    static int32_t value(uint64_t v) { return static_cast<int32_t>(v >> 32); }
 
     // Runs plain instructions from `at` while they are plain and the interrupt check is not
     // due: the position after the last one run, or 0 when the first is not plain. The work is
-    // done on a copy of the fast path: no store into the machine's memory can reach a local
-    // whose address is never taken, so its fields stay in registers.
+    // done on a copy of the fast path and of the condition register: no store into the
+    // machine's memory can reach a local whose address is never taken, so they stay in
+    // registers.
     uint32_t run(machine &m, uint32_t at, int &countdown)
     {
         // Calls, entries and returns are never plain: they go straight to the full instruction.
-        const uint8_t opcode = mem[at];
-        if (opcode != PMC_ADDI && opcode != PMC_SUBI && opcode != PMC_MOVI && opcode != PMC_MOVA &&
-            opcode != PMC_CMP3I && (opcode < PMC_BRNCH || opcode > PMC_BRGE))
+        if (kinds[mem[at]] == NOT_PLAIN)
             return 0;
-        fast_path f = *this;
+        // Plain instructions never leave their page: the page is looked up once per run.
+        if (m.page != page || m.view != view) {
+            if (m.page >= m.ictx->memory.page_count)
+                return 0;
+            const uint8_t *e = mem + m.ictx->memory.page_table + 24 * m.page;
+            view = m.view;
+            page = m.page;
+            page_base = word(e);
+            page_start = word(e + 8);
+            page_length = word(e + 12);
+        }
+        const fast_path f = *this;
+        uint8_t cond = m.cond;
         int left = countdown;
-        uint32_t next = f.step(m, at, left);
+        uint32_t next = f.step(at, left, cond);
         if (next)
-            for (uint32_t after; left > 1 && (after = f.step(m, next, left)) != 0; --left)
+            for (uint32_t after; left > 1 && (after = f.step(next, left, cond)) != 0; --left)
                 next = after;
-        // Only the cached page changes.
-        page = f.page;
-        page_base = f.page_base;
-        page_start = f.page_start;
-        page_length = f.page_length;
-        view = f.view;
+        m.cond = cond;
         countdown = left;
         return next;
     }
-    bool writable_at(uint32_t a) const { return a >= writable && a <= size - 8; }
 
     // The next position, or 0 when the full instruction must run. Inlined into the run loop so
     // that the machine's state stays in registers from one plain instruction to the next.
-    [[gnu::always_inline]] uint32_t step(machine &m, uint32_t at, int &countdown)
+    [[gnu::always_inline]] uint32_t step(uint32_t at, int &countdown, uint8_t &cond) const
     {
         const uint8_t *p = mem + at;
-        switch (p[0]) {
-        case PMC_ADDI:
-        case PMC_SUBI: {
+        switch (kinds[p[0]]) {
+        case ADD:
+        case SUB: {
             uint32_t o[3];
-            if (!operands(p + 1, 3, o))
+            uint64_t a, b;
+            if (!operands<3>(p + 1, o) || !slot(o[0], a) || !slot(o[1], b) || !writable_at(o[2]) || !present(a) ||
+                !present(b))
                 return 0;
-            const uint32_t a = o[0], b = o[1], c = o[2];
-            if (!readable(a) || !readable(b) || !writable_at(c) || indicator(mem + a) || indicator(mem + b))
+            int32_t r;
+            // ADDI and SUBI also count -2147483648 as an overflow: the full instruction raises.
+            if ((kinds[p[0]] == ADD ? __builtin_add_overflow(value(a), value(b), &r)
+                                    : __builtin_sub_overflow(value(a), value(b), &r)) ||
+                r == INT32_MIN)
                 return 0;
-            const int64_t x = static_cast<int32_t>(word(mem + a + 4)), y = static_cast<int32_t>(word(mem + b + 4));
-            const int64_t v = p[0] == PMC_ADDI ? x + y : x - y;
-            if (v > INT32_MAX || v <= INT32_MIN)
-                return 0;
-            const uint32_t r = static_cast<uint32_t>(v);
-            std::memset(mem + c, 0, 2);
-            std::memcpy(mem + c + 4, &r, 4);
+            std::memset(mem + o[2], 0, 2);
+            std::memcpy(mem + o[2] + 4, &r, 4);
             return at + 19;
         }
-        case PMC_MOVI: {
+        case MOVI: {
             uint32_t o[2];
-            if (!operands(p + 1, 2, o))
+            uint64_t a;
+            if (!operands<2>(p + 1, o) || !slot(o[0], a) || !writable_at(o[1]))
                 return 0;
-            const uint32_t a = o[0], b = o[1];
-            if (!readable(a) || !writable_at(b))
-                return 0;
-            std::memmove(mem + b, mem + a, 8);
+            std::memcpy(mem + o[1], &a, 8);
             return at + 13;
         }
-        case PMC_MOVA: {
+        case MOVA: {
             // An argument's address into its slot: the set-up of every built-in call.
             uint32_t o[2];
-            if (!operands(p + 1, 2, o) || !writable_at(o[1]))
+            if (!operands<2>(p + 1, o) || !writable_at(o[1]))
                 return 0;
             std::memcpy(mem + o[1], &o[0], 4);
             return at + 13;
         }
-        case PMC_CMP3I: {
+        case CMP: {
             uint32_t o[2];
-            if (!operands(p + 1, 2, o))
+            uint64_t a, b;
+            if (!operands<2>(p + 1, o) || !slot(o[0], a) || !slot(o[1], b) || !present(a) || !present(b))
                 return 0;
-            const uint32_t a = o[0], b = o[1];
-            if (!readable(a) || !readable(b) || indicator(mem + a) || indicator(mem + b))
-                return 0;
-            const int32_t x = static_cast<int32_t>(word(mem + a + 4)), y = static_cast<int32_t>(word(mem + b + 4));
-            m.cond = x < y ? PMC_LESS : x == y ? PMC_EQUAL : PMC_GREATER;
+            const int32_t x = value(a), y = value(b);
+            cond = x < y ? PMC_LESS : x == y ? PMC_EQUAL : PMC_GREATER;
             // A compare is mostly followed by its branch: taken here, without a second dispatch.
             // The branch is in this page: a page never ends after a compare.
             const uint8_t next = p[19];
-            if (next < PMC_BRNCH || next > PMC_BRGE || countdown <= 2)
+            if (kinds[next] != BRANCH || countdown <= 2)
                 return at + 19;
-            const uint32_t after = branch(m, at + 19, next);
+            const uint32_t after = branch(at + 19, next, cond);
             if (!after)
                 return at + 19;
             --countdown;   // the branch is an instruction of its own for the interrupt check
             return after;
         }
-        case PMC_BRNCH: case PMC_BRNUL: case PMC_BRZER: case PMC_BRNEG:
-        case PMC_BRNE: case PMC_BRLE: case PMC_BRGT: case PMC_BRGE:
-            return branch(m, at, p[0]);
+        case BRANCH:
+            return branch(at, p[0], cond);
         default:
             return 0;
         }
     }
 
-    [[gnu::always_inline]] uint32_t branch(machine &m, uint32_t at, uint8_t opcode)
+    [[gnu::always_inline]] uint32_t branch(uint32_t at, uint8_t opcode, uint8_t cond) const
     {
-        {
-            const uint8_t *p = mem + at;
-            if (!m.branch_taken(opcode))
-                return at + 7;
-            if (m.page != page || m.view != view) {
-                view = m.view;
-                if (m.page >= m.ictx->memory.page_count)
-                    return 0;
-                const uint8_t *e = mem + m.ictx->memory.page_table + 24 * m.page;
-                page = m.page;
-                page_base = word(e);
-                page_start = word(e + 8);
-                page_length = word(e + 12);
-            }
-            // A target on this page is at the same distance in memory as in the code.
-            const int64_t target = static_cast<int64_t>(at - page_base) + static_cast<int32_t>(word(p + 2));
-            if (target < 0 || target >= page_length)
-                return 0;
-            return page_base + static_cast<uint32_t>(target);
-        }
+        if (!machine::taken(opcode, cond))
+            return at + 7;
+        // A target on this page is at the same distance in memory as in the code.
+        const int64_t target = static_cast<int64_t>(at - page_base) + static_cast<int32_t>(word(mem + at + 2));
+        if (target < 0 || target >= page_length)
+            return 0;
+        return page_base + static_cast<uint32_t>(target);
     }
 };
 
@@ -3288,6 +3440,7 @@ void attach(machine &m, pei_context *ictx, uint32_t *regs, uint32_t page)
     m.ectx = ictx->ectx;
     m.mem = ictx->memory.bytes;
     m.size = ictx->memory.size;
+    m.writable = ictx->memory.writable;
     m.reg = regs;
     m.page = page;
     m.pos = regs[PMC_PC];
@@ -3378,6 +3531,7 @@ uint32_t pmc_run(pei_context *ictx)
     m.ectx = ictx->ectx;
     m.mem = ictx->memory.bytes;
     m.size = ictx->memory.size;
+    m.writable = ictx->memory.writable;
     uint32_t regs[PMC_REGISTERS];
     std::memcpy(regs, ictx->registers, sizeof regs);
     m.reg = regs;
@@ -3386,6 +3540,8 @@ uint32_t pmc_run(pei_context *ictx)
     m.cond = ictx->saved_flags;
     ictx->live_registers = regs;
     ictx->live_page = &m.page;
+    // The host's callbacks of this run may ask which statement runs (peigcd).
+    m.ectx->invocation = ictx;
     psi_host_callback interrupt = m.slot(22);
     psi_host_callback debugger = m.slot(24);
     m.debugger = debugger && (ictx->kind == PEI_KIND_INDEPENDENT ||
@@ -3395,6 +3551,8 @@ uint32_t pmc_run(pei_context *ictx)
     kg_context *kctx = m.ectx->kctx;
     int countdown = COUNTDOWN;
     fast_path fast{m.mem, m.size, ictx->memory.writable, regs};
+    // A memory too small for the fast path's single-compare bounds runs every instruction in full.
+    const bool plain_ok = m.size >= 24 && ictx->memory.writable <= m.size - 8;
 
     const int code = kge_protected(kctx, [&] {
         uint32_t pending = 0;
@@ -3414,13 +3572,17 @@ uint32_t pmc_run(pei_context *ictx)
                     }
                 }
             }
-            const uint32_t at = m.pos;
+            uint32_t at = m.pos;
             if (!m.debugger) {
                 // Plain instructions run here, each counted, until one is not plain or the
-                // interrupt check is due.
-                if (uint32_t next = fast.run(m, at, countdown)) {
+                // interrupt check is due; the one that is not plain runs in full right after
+                // them, counted as the loop would count it.
+                if (uint32_t next = plain_ok ? fast.run(m, at, countdown) : 0) {
                     m.pos = next;
-                    continue;
+                    if (countdown <= 1)
+                        continue;
+                    --countdown;
+                    at = next;
                 }
                 regs[PMC_PC] = at;
                 m.pos = at + 1;

@@ -4,6 +4,9 @@
 // the host; the per operations do the work.
 #include "mcode.h"
 
+#include "kernel_services.h"
+#include "diana.h"
+
 #include <cstring>
 #include <algorithm>
 #include <initializer_list>
@@ -322,6 +325,7 @@ pei_context *percrc(psi_engine_context *ectx, pl_library_unit *unit, void *, pei
         ictx = static_cast<pei_context *>(kghalf(ectx->kctx, ectx->session_heap, sizeof(pei_context), 1, nullptr,
                                                  "PEIDEF"));
         ictx->language = ectx->language;
+        ictx->label_context = ectx->session ? ectx->session->label_area : nullptr;
     }
     psi_host_callback *slots = ectx->process ? ectx->process->callbacks : nullptr;
     if (slots && slots[3])
@@ -332,6 +336,7 @@ pei_context *percrc(psi_engine_context *ectx, pl_library_unit *unit, void *, pei
     if (kind == PEI_KIND_INDEPENDENT)
         ictx->call_heap = ictx->stack_heap = ectx->session_heap;
     ictx->ectx = ectx;
+    ectx->invocation = ictx;
     ictx->pending_error = 0;
     ictx->kind = kind;
     ictx->state = PEI_READY;
@@ -408,6 +413,13 @@ void perdcs(pei_context *ictx, pl_library_unit *keep)
     psi_engine_context *ectx = ictx->ectx;
     perabo(ectx, ictx, keep);
     free_memory(ictx);
+    // An independent context closes the session's label context it may have opened; its
+    // memory goes back through this context, the one still alive.
+    auto *labels = static_cast<lmz_context *>(ictx->label_context);
+    if (ictx->kind == PEI_KIND_INDEPENDENT && labels && labels->initialised) {
+        lmzstme(labels, pmc_label_allocate, pmc_label_release, ictx);
+        lmzcls(labels);
+    }
     percac(ectx, ictx);
     // The debugger remote-call record and the remote-call state go with the context.
     for (void **record : {&ictx->debug_remote_record, &ictx->remote_state})
@@ -415,6 +427,8 @@ void perdcs(pei_context *ictx, pl_library_unit *keep)
             kghfrf(ectx->kctx, ectx->session_heap, *record, "PEDRPC");
             *record = nullptr;
         }
+    if (ectx->invocation == ictx)
+        ectx->invocation = nullptr;
     kghfrf(ectx->kctx, ectx->session_heap, ictx, "PEIDEF");
 }
 
@@ -493,6 +507,62 @@ uint32_t peirun(psi_engine_context *ectx, pl_library_unit *unit, void *handle)
         status = PEI_FAILED;
     }
     return status;
+}
+
+uint32_t pergcd(psi_engine_context *ectx, uint32_t *node)
+{
+    auto *ictx = static_cast<pei_context *>(ectx->invocation);
+    if (!ictx || !ictx->memory.bytes)
+        return 1;
+    uint32_t regs[PMC_REGISTERS];
+    std::memcpy(regs, ictx->live_registers ? ictx->live_registers : ictx->registers, sizeof regs);
+    const uint32_t line = pfrfln(ictx, regs, ictx->live_page ? *ictx->live_page : ictx->page);
+    // The host names the unit whose tree it means; without one, the unit being run.
+    pl_library_unit *unit = ectx->unit ? ectx->unit : ictx->unit;
+    const uint32_t root = unit ? pl_udp(ectx, unit) : 0;
+    if (!root || line == 0)
+        return 1;
+    // The unit's SQL statements are the Q_SQL_ST nodes of its own tree, met in source order;
+    // each node is visited once, so that a tree read from a file cannot hold the walk.
+    std::vector<uint32_t> walk{root};
+    std::vector<bool> seen(0x10000);
+    while (!walk.empty()) {
+        const uint32_t n = walk.back();
+        walk.pop_back();
+        if (n >> 16 != root >> 16 || seen[n & 0xffff])
+            continue;
+        seen[n & 0xffff] = true;
+        const uint32_t kind = trekin(ectx, n);
+        if (kind == Q_SQL_ST && phdgln(ectx, n) == line) {
+            *node = n;
+            return 0;
+        }
+        static const uint8_t none[1] = {0};
+        const uint8_t *attrs =
+            kind >= 1 && kind <= PL_KIND_COUNT ? pl_diana.kind_attributes + pl_diana.kind_offsets[kind] : none;
+        const size_t from = walk.size();
+        for (int i = 0; attrs[i]; ++i) {
+            const uint32_t a = attrs[i];
+            if (a == AS_LIST) {
+                for (int32_t e = 0, count = ptgsln(ectx, n); e < count; ++e)
+                    if (const uint32_t child = ptgend(ectx, &pl_diana, n, e))
+                        walk.push_back(child);
+            } else if (a != A_UP && pl_diana.attribute_names[a][0] == 'A') {
+                if (const uint32_t child = ptg_nd(ectx, &pl_diana, n, a))
+                    walk.push_back(child);
+            }
+        }
+        std::reverse(walk.begin() + static_cast<std::ptrdiff_t>(from), walk.end());
+    }
+    return 1;
+}
+
+uint32_t peigcd(psi_engine_context *ectx, uint32_t *node)
+{
+    uint32_t found = 1;
+    if (guarded(ectx, [&] { found = pergcd(ectx, node); }))
+        return 1;
+    return found;
 }
 
 pei_context *peisus(uint32_t, pei_context *ictx)

@@ -31,7 +31,8 @@ enum {
     PMC_SUBDN, PMC_SUBDD, PMC_ADDMDN, PMC_MBTD, PMC_NXTD, PMC_RASIX = 104, PMC_RASUX, PMC_RASRX, PMC_CLREX, PMC_EXCOD, PMC_EXMSG,
     PMC_CLRC = 112, PMC_INSTC2, PMC_INSTC3, PMC_CLOSC, PMC_EXECC, PMC_FTCHC, PMC_BINDC,
     PMC_DEFNC = 119, PMC_COPN, PMC_CFND, PMC_CSFND, PMC_CRWC, PMC_CSRWC, PMC_GBAC = 128, PMC_GBAN, PMC_GBAI, PMC_GBAD, PMC_SBAC, PMC_SBAN, PMC_SBAI, PMC_SBAD,
-    PMC_GBAS, PMC_SBAS, PMC_GBAX, PMC_SBAX, PMC_GETFX, PMC_SETFX, PMC_CRTX = 144, PMC_DRPX, PMC_GETX, PMC_PUTX, PMC_MOVX, PMC_VCAL = 165, PMC_GBAO = 166, PMC_SBAO, PMC_ENTHF, PMC_GBAL, PMC_GBCR, PMC_SBCR, PMC_MOVCR, PMC_MOVRAW, PMC_PRFTC
+    PMC_GBAS, PMC_SBAS, PMC_GBAX, PMC_SBAX, PMC_GETFX, PMC_SETFX, PMC_CRTX = 144, PMC_DRPX, PMC_GETX, PMC_PUTX, PMC_MOVX,
+    PMC_CVTLC = 161, PMC_CVTCL, PMC_CVTCFL, PMC_CVTLFC, PMC_VCAL = 165, PMC_GBAO = 166, PMC_SBAO, PMC_ENTHF, PMC_GBAL, PMC_GBCR, PMC_SBCR, PMC_MOVCR, PMC_MOVRAW, PMC_PRFTC
 };
 
 // Registers by number.
@@ -183,6 +184,7 @@ typedef struct pmc_memory {
     // The segments cut so far, given back ones kept for reuse: the machine's own record, which
     // the headers in the machine's memory are checked against before a segment is given back.
     uint32_t segment_count;
+    uint32_t segments_given_back;   // counts every segment given back
     struct {
         uint32_t start, size;
         uint8_t used;
@@ -252,6 +254,7 @@ typedef struct pei_context {
     uint32_t *live_page;
     uint32_t version;
     uint32_t active_calls;
+    void *label_context;         // the session's label context (an lmz_context), null without one
     pmc_memory memory;
     // The debugger's stepping: while the code offset stays inside [step_start, step_end) the
     // count is not decremented; when it runs out a line event is reported.
@@ -292,6 +295,11 @@ uint32_t peiabo(psi_engine_context *ectx, pei_context *ictx);
 uint32_t perabo(psi_engine_context *ectx, pei_context *ictx, pl_library_unit *keep);
 intptr_t percas(psi_engine_context *ectx, pei_context *ictx);
 uint32_t percac(psi_engine_context *ectx, pei_context *ictx);
+// The Q_SQL_ST node of the statement at the current line of the engine context's current
+// invocation context, in the tree of its current unit (the unit being run when it names
+// none): 0 with the node, 1 when there is none. peigcd runs it in an error frame.
+uint32_t pergcd(psi_engine_context *ectx, uint32_t *node);
+uint32_t peigcd(psi_engine_context *ectx, uint32_t *node);
 pei_context *peisus(uint32_t ignored, pei_context *ictx);
 pei_context *peisnd(uint32_t ignored, pei_context *ictx);
 pei_context *peirai(psi_engine_context *ectx, pei_context *ictx, uint32_t error);
@@ -405,6 +413,11 @@ void pfrdmp(pei_context *ictx);
 void peidmp(uint32_t ignored, pei_context *ictx);
 void pfrdsl(pei_context *ictx);
 void peidsl(uint32_t ignored, pei_context *ictx);
+// The call-stack trace: a line per active frame, innermost first, written by the kernel's
+// instantiation trace into buffer (of length bytes, from *position on, which moves past each
+// line) or, with a null buffer, printed. 0 (also for a null context).
+int32_t pfrtcs(pei_context *ictx, char *buffer, uint32_t length, uint32_t *position);
+int32_t peitcs(uint32_t ignored, pei_context *ictx, char *buffer, uint32_t length, uint32_t *position);
 
 // ---- Value cells of the built-in call interface. Readers answer the cell's null indicator;
 // writers reserve the result cell on the temporary stack and store its address into the slot.
@@ -442,6 +455,9 @@ uint32_t pegten(pei_context *ictx, uint32_t variable, uint32_t key_at);
 // Scratch buffers for handlers: for the session, and for the current call.
 void *perpma(pei_context *ictx, uint32_t size);
 void perpmd(pei_context *ictx, void *buffer);
+// The label context's memory routines over those, the context being their routine context.
+void *pmc_label_allocate(void *ictx, uint32_t size);
+void pmc_label_release(void *ictx, void *memory);
 void *pertma(pei_context *ictx, uint32_t size);
 void pertmd(pei_context *ictx, void *buffer);
 
@@ -468,6 +484,8 @@ void pfrsds(pei_context *ictx, uint32_t top);
 // Pushes n bytes (rounded up to 4) and their segment word at the top, in the next segment when
 // the top's has too little room: the block, 0 when the area is full.
 uint32_t pmc_stack_push(pei_context *ictx, uint32_t *top, uint32_t n);
+// The segment that holds a top, checked, and its end.
+uint32_t pmc_stack_segment(pei_context *ictx, uint32_t top, uint32_t *end);
 // Cuts the stack back to `to`, an earlier top in the top's segment or one before it: at the
 // first data byte of an extension segment the top becomes the previous segment's own top.
 void pmc_stack_cut(pei_context *ictx, uint32_t *top, uint32_t to);

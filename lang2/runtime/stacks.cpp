@@ -36,27 +36,44 @@ struct stacks {
     uint32_t field(uint32_t seg, int f) const { return word(seg + 4 * f); }
     void set_field(uint32_t seg, int f, uint32_t v) const { put(seg + 4 * f, v); }
 
-    // A segment whose header is whole: inside the area, naming itself, its end behind its header.
+    // The five header words of a segment whose header is whole: inside the area, naming
+    // itself, its end behind its header. Read at once: pushes and cuts read them every call.
+    struct header {
+        uint32_t words[5];
+        uint32_t operator[](int f) const { return words[f]; }
+    };
+    header read_header(uint32_t seg) const
+    {
+        if (seg < m.segments || seg % 4 || m.segments_end - seg < PMC_SEGMENT_HEADER + 4)
+            fault();
+        header h;
+        std::memcpy(h.words, m.bytes + seg, sizeof h.words);
+        if (h[PMC_SEGMENT_SELF] != seg || h[PMC_SEGMENT_END] < seg + PMC_SEGMENT_HEADER + 4 ||
+            h[PMC_SEGMENT_END] > m.segments_end)
+            fault();
+        return h;
+    }
     uint32_t checked(uint32_t seg) const
     {
-        if (seg < m.segments || seg % 4 || m.segments_end - seg < PMC_SEGMENT_HEADER + 4 ||
-            field(seg, PMC_SEGMENT_SELF) != seg)
-            fault();
-        const uint32_t end = field(seg, PMC_SEGMENT_END);
-        if (end < seg + PMC_SEGMENT_HEADER + 4 || end > m.segments_end)
-            fault();
+        read_header(seg);
         return seg;
     }
     uint32_t data(uint32_t seg) const { return seg + PMC_SEGMENT_HEADER; }
-    // The segment of a top: the word below it, and the top inside that segment.
-    uint32_t segment_of(uint32_t top) const
+    // The segment of a top: the word below it, and the top inside that segment; with its header.
+    uint32_t segment_of(uint32_t top, header &h) const
     {
         if (top < m.segments + PMC_SEGMENT_HEADER || top > m.segments_end)
             fault();
-        const uint32_t seg = checked(word(top - 4));
-        if (top < data(seg) || top > field(seg, PMC_SEGMENT_END))
+        const uint32_t seg = word(top - 4);
+        h = read_header(seg);
+        if (top < data(seg) || top > h[PMC_SEGMENT_END])
             fault();
         return seg;
+    }
+    uint32_t segment_of(uint32_t top) const
+    {
+        header h;
+        return segment_of(top, h);
     }
 
     // A new segment of at least `size` bytes: a given-back one that is large enough, else one
@@ -99,6 +116,7 @@ struct stacks {
         if (i == m.segment_count)
             fault();
         m.segment_table[i].used = 0;
+        ++m.segments_given_back;
         if (i + 1 < m.segment_count && !m.segment_table[i + 1].used)
             join(i);
         if (i > 0 && !m.segment_table[i - 1].used)
@@ -243,17 +261,34 @@ void pfrsds(pei_context *ictx, uint32_t top)
 uint32_t pmc_stack_push(pei_context *ictx, uint32_t *top, uint32_t n)
 {
     stacks s(ictx);
-    const uint32_t seg = s.segment_of(*top);
+    stacks::header h;
+    const uint32_t seg = s.segment_of(*top, h);
     const uint64_t rounded = (static_cast<uint64_t>(n) + 3) & ~3ull;
-    if (rounded + 4 <= s.field(seg, PMC_SEGMENT_END) - *top)
+    if (rounded + 4 <= h[PMC_SEGMENT_END] - *top)
         return s.place(seg, *top, static_cast<uint32_t>(rounded), top);
     return pfrsgr(ictx, top, n);
+}
+
+uint32_t pmc_stack_segment(pei_context *ictx, uint32_t top, uint32_t *end)
+{
+    stacks s(ictx);
+    stacks::header h;
+    const uint32_t seg = s.segment_of(top, h);
+    *end = h[PMC_SEGMENT_END];
+    return seg;
 }
 
 void pmc_stack_cut(pei_context *ictx, uint32_t *top, uint32_t to)
 {
     stacks s(ictx);
-    uint32_t seg = s.segment_of(*top);
+    stacks::header h;
+    uint32_t seg = s.segment_of(*top, h);
+    // Mostly the cut stays in the top's own segment, whose header is read already.
+    if (to > s.data(seg) && to <= *top) {
+        *top = to;
+        s.set_field(seg, PMC_SEGMENT_TOP, to);
+        return;
+    }
     uint32_t limit = *top;
     for (uint32_t n = 0; !(to >= s.data(seg) && to <= limit); ++n) {
         seg = s.field(seg, PMC_SEGMENT_PREVIOUS);

@@ -301,6 +301,9 @@ void perpmd(pei_context *ictx, void *buffer)
     kghfrf(ectx->kctx, ectx->session_heap, buffer, "QUARRO perm. buff for Trusted functions");
 }
 
+void *pmc_label_allocate(void *ictx, uint32_t size) { return perpma(static_cast<pei_context *>(ictx), size); }
+void pmc_label_release(void *ictx, void *memory) { perpmd(static_cast<pei_context *>(ictx), memory); }
+
 void *pertma(pei_context *ictx, uint32_t size)
 {
     psi_engine_context *ectx = ictx->ectx;

@@ -24,6 +24,7 @@
 #include "vgi_editor.h"
 #include "vgi_image_commands.h"
 #include "vgi_import_export.h"
+#include "vgi_test_program.h"
 #include "win.h"
 #include "win_dc.h"
 #include "win_dialogs.h"
@@ -1632,6 +1633,51 @@ TEST(RadioTables, NameTheirChoicesInOrder) {
     EXPECT_STREQ(vgibicm[11], "cbc");
     EXPECT_STREQ(vgibrun[3], "uc");
     EXPECT_STREQ(vgibshm[4], "hc");
+}
+
+} // namespace
+
+namespace {
+
+// The test program's error callback: an error or a fatal status is shown with its number and
+// severity level 2 or 3 and the buttons Abort (the default, which the Return key presses, and
+// which ends the loop) and Continue; a warning or success passes without an alert.
+TEST_F(Dialogs, TheTestProgramShowsErrorsWithAbortAndContinueAndPassesWarnings) {
+    const struct {
+        vg_status status;
+        const char *text;
+    } cases[] = {
+        {0x9FFF044Du, "Error 1101 encountered, severity level 2."},
+        {0xDFFF05DDu, "Error 1501 encountered, severity level 3."},
+    };
+    for (const auto &c : cases) {
+        shown = shown_alert{};
+        EXPECT_EQ(vgil_test_error_alert(c.status, toolkit), 1) << c.text;
+        EXPECT_TRUE(shown.has("Abort"));
+        EXPECT_TRUE(shown.has("Continue"));
+        const std::string ours = shown.picture;
+        // The same alert made here with the expected text: a caution with two buttons.
+        ui_alert_attrs a{};
+        a.mask = 0xBD;
+        a.icon = 2;
+        a.buttons = 3;
+        a.default_button = 1;
+        a.yes_label = text("Abort");
+        a.no_label = text("Continue");
+        a.message = text(c.text);
+        ui_alert *alert = uialc(toolkit, &a);
+        ASSERT_NE(alert, nullptr);
+        int32_t answer = 0;
+        EXPECT_EQ(uialru(toolkit, alert, &answer), 0);
+        uiald(toolkit, alert);
+        EXPECT_FALSE(ours.empty());
+        EXPECT_EQ(ours, shown.picture) << c.text;
+    }
+    for (const vg_status quiet : {0u, 0x5FFF0001u}) {
+        shown = shown_alert{};
+        EXPECT_EQ(vgil_test_error_alert(quiet, toolkit), 0);
+        EXPECT_TRUE(shown.texts.empty()) << std::hex << quiet;
+    }
 }
 
 } // namespace

@@ -179,3 +179,93 @@ TEST(KernelServices, LabelComparisonsAreFalseAndBoundsLeaveTheResult)
 }
 
 } // namespace
+
+namespace {
+
+void *label_memory(void *counter, uint32_t size)
+{
+    ++*static_cast<int *>(counter);
+    return std::malloc(size);
+}
+void label_release(void *counter, void *memory)
+{
+    --*static_cast<int *>(counter);
+    std::free(memory);
+}
+
+TEST(KernelServices, LabelContextTurnsTextsAndLabelsIntoEachOther)
+{
+    int held = 0;
+    lmz_context c{};
+    uint8_t label[LMZ_LABEL_SIZE];
+    // Nothing converts before the context is opened and initialised.
+    EXPECT_EQ(lmzprs(&c, "1", 1, nullptr, label), 0);
+    EXPECT_EQ(c.error, static_cast<uint32_t>(LMZ_ERR_CLOSED));
+    ASSERT_EQ(szlgul(&c), 1);
+    ASSERT_EQ(lmzini(&c, label_memory, label_release, &held), 1);
+    EXPECT_EQ(held, 1);
+
+    char text[LMZ_WORK_SIZE];
+    uint32_t length = 0;
+    auto round_trip = [&](const char *in, const uint8_t *format) {
+        if (!lmzprs(&c, in, static_cast<uint32_t>(std::strlen(in)), format, label))
+            return "error " + std::to_string(c.error);
+        if (!lmzfmt(&c, label, format, text, sizeof text, &length))
+            return "error " + std::to_string(c.error);
+        return std::string(text, length);
+    };
+    uint8_t level_only[LMZ_FORMAT_SIZE], slashed[LMZ_FORMAT_SIZE];
+    ASSERT_EQ(lmzpsf(&c, "l", 1, level_only), 1);
+    ASSERT_EQ(lmzpsf(&c, "C / L", 5, slashed), 1);
+    const struct {
+        const char *text;
+        const uint8_t *format;
+        std::string expect;
+    } cases[] = {
+        {"  7 ", nullptr, "7"},
+        {"3:12,0, 7", nullptr, "3:0,7,12"},
+        {"3:", nullptr, "3"},
+        {"255:151", nullptr, "255:151"},
+        {"256", nullptr, "error 12401"},
+        {"3:152", nullptr, "error 12401"},
+        {"3;1", nullptr, "error 12401"},
+        {"x", nullptr, "error 12401"},
+        {"", nullptr, "error 12401"},
+        {"42", level_only, "42"},
+        {"42:1", level_only, "error 12401"},
+        {"1,2 / 9", slashed, "1,2 / 9"},
+        {"/ 9", slashed, " / 9"},
+        {"9", slashed, "error 12401"},
+    };
+    for (const auto &t : cases)
+        EXPECT_EQ(round_trip(t.text, t.format), t.expect) << t.text;
+    // The stored form: the level, then the compartments' bits.
+    ASSERT_EQ(lmzprs(&c, "5:0,9", 5, nullptr, label), 1);
+    const uint8_t stored[LMZ_LABEL_SIZE] = {5, 0x01, 0x02};
+    EXPECT_EQ(std::memcmp(label, stored, sizeof stored), 0);
+
+    // Formats: L and C once each, separators only, at most 39 items.
+    const size_t FORMAT_ITEMS_LIMIT = LMZ_FORMAT_SIZE - 1;
+    uint8_t compiled[LMZ_FORMAT_SIZE];
+    for (const std::string &bad : {std::string(), std::string("LL"), std::string("L:C:C"), std::string("L?"),
+                                   std::string("Q"), std::string("LC"), std::string("C, L"), std::string("L:C ,"),
+                                   "L" + std::string(FORMAT_ITEMS_LIMIT, ' ')}) {
+        EXPECT_EQ(lmzpsf(&c, bad.data(), static_cast<uint32_t>(bad.size()), compiled), 0) << bad;
+        EXPECT_EQ(c.error, static_cast<uint32_t>(LMZ_ERR_FORMAT));
+    }
+    // A text longer than the caller's buffer is refused whole.
+    ASSERT_EQ(lmzprs(&c, "200:1,2,3", 9, nullptr, label), 1);
+    EXPECT_EQ(lmzfmt(&c, label, nullptr, text, 8, &length), 0);
+    EXPECT_EQ(c.error, static_cast<uint32_t>(LMZ_ERR_ROOM));
+    // Every compartment set still fits the work area.
+    std::memset(label, 0xff, sizeof label);
+    EXPECT_EQ(lmzfmt(&c, label, nullptr, text, sizeof text, &length), 1);
+    EXPECT_EQ(std::string(text, 8), "255:0,1,");
+
+    EXPECT_EQ(lmzcls(&c), 1);
+    EXPECT_EQ(held, 0);
+    EXPECT_EQ(lmzfmt(&c, label, nullptr, text, sizeof text, &length), 0);
+    EXPECT_EQ(c.error, static_cast<uint32_t>(LMZ_ERR_CLOSED));
+}
+
+} // namespace

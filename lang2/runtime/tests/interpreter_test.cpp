@@ -11,12 +11,15 @@
 #include "postgres_connection.h"
 #include "core.h"
 #include "front.h"
+#include "diana.h"
 #include "langsupport.h"
+#include "kernel_services.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <unistd.h>
 #include <memory>
@@ -135,6 +138,31 @@ intptr_t interface_slot(pei_context *ictx, uint32_t routine, uint32_t count, uin
     if (routine == 7) {
         peidmp(0, ictx);
         peidsl(0, ictx);
+        return 0;
+    }
+    if (routine == 13) {
+        // The temporary stack's top and the words at FP + 32, 40, 44, 48 and 52.
+        const uint32_t fp = ictx->live_registers[PMC_FP];
+        std::string out = std::to_string(ictx->registers[PMC_TP]);
+        for (uint32_t d : {32u, 40u, 44u, 48u, 52u}) {
+            uint32_t w = 0;
+            std::memcpy(&w, pmc_at(ictx, fp + d, 4), 4);
+            out += " " + std::to_string(w);
+        }
+        captured->push_back(out);
+        return 0;
+    }
+    if (routine == 12) {
+        // The call-stack trace into a buffer, and what a position past the buffer raises.
+        char trace[200];
+        uint32_t at = 0;
+        peitcs(0, ictx, trace, sizeof trace, &at);
+        captured->push_back(std::string(trace, at));
+        at = sizeof trace + 1;
+        kg_context *k = ictx->ectx->kctx;
+        const int code = kge_protected(k, [&] { peitcs(0, ictx, trace, sizeof trace, &at); }, [](int) {});
+        kgeres(k);
+        captured->push_back(std::to_string(code));
         return 0;
     }
     if (routine == 10) {
@@ -371,6 +399,57 @@ TEST_F(Machine, HexAndRawConversionsAndConcatenation)
               (std::vector<std::string>{"'x'", "null", "'abcx'"}));
 }
 
+TEST_F(Machine, LabelConversionsGoThroughTheSessionsLabelContext)
+{
+    const std::string consts = ".int four 4\n.char t '3:12,0, 7'\n.char t2 '1,2 / 9'\n.char f 'C / L'\n"
+                               ".char level 'l'\n.char q 'Q'\n.char bad 'x'\n.null none\n";
+    // Text to label and back: the label's own text form, or the format's shape.
+    const struct {
+        std::string body;
+        std::vector<std::string> shown;
+        uint32_t error;
+    } cases[] = {
+        {"CVTCL =t, FP[40]\nCVTLC FP[40]*, FP[44]\n" + show_text_at(44), {"'3:0,7,12'"}, 0},
+        {"CVTCFL =t2, =f, FP[40]\nCVTLFC FP[40]*, =f, FP[44]\n" + show_text_at(44) +
+             "CVTLFC FP[40]*, =level, FP[48]\n" + show_text_at(48) + "CVTLC FP[40]*, FP[52]\n" + show_text_at(52),
+         {"'1,2 / 9'", "'9'", "'9:1,2'"}, 0},
+        // A null source or format gives a null cell.
+        {"CVTCL =none, FP[40]\n" + show_text_at(40) + "CVTCFL =t, =none, FP[44]\n" + show_text_at(44),
+         {"null", "null"}, 0},
+        {"CVTCL =bad, FP[40]\n", {}, LMZ_ERR_TEXT},
+        {"CVTCFL =t, =f, FP[40]\n", {}, LMZ_ERR_TEXT},
+        {"CVTCFL =t, =q, FP[40]\n", {}, LMZ_ERR_FORMAT},
+        // A text is no label: only 20 stored bytes are.
+        {"CVTLC =t, FP[40]\n", {}, 6502},
+    };
+    auto *labels = static_cast<lmz_context *>(ectx.session->label_area);
+    ASSERT_NE(labels, nullptr);
+    for (const auto &c : cases) {
+        EXPECT_EQ(run(consts, c.body), c.shown) << c.body;
+        EXPECT_EQ(status, c.error ? PEI_UNHANDLED : PEI_FINISHED) << c.body;
+        EXPECT_EQ(pending, c.error) << c.body;
+        // The independent context closed the label context when it was destroyed, its work
+        // area given back to the session heap.
+        EXPECT_EQ(labels->initialised, 0) << c.body;
+        EXPECT_EQ(labels->work, nullptr) << c.body;
+    }
+    // A run context leaves it open for the session; it is opened once and stays usable.
+    pl_library_unit *unit = assemble(consts + "main:\nENTER 256, 0\nCVTCL =t, FP[40]\nCVTLC FP[40]*, FP[44]\n" +
+                                     show_text_at(44) + "RET\n.entry main\n");
+    for (int round = 0; round < 2; ++round) {
+        seen_values.clear();
+        EXPECT_EQ(peirun(&ectx, unit, nullptr), static_cast<uint32_t>(PEI_FINISHED));
+        EXPECT_EQ(seen_values, std::vector<std::string>{"'3:0,7,12'"});
+        EXPECT_EQ(labels->initialised, 1);
+    }
+    // Without the session's label area the label services cannot open.
+    void *area = ectx.session->label_area;
+    ectx.session->label_area = nullptr;
+    run(consts, "CVTCL =t, FP[40]\n");
+    EXPECT_EQ(pending, 12470u);
+    ectx.session->label_area = area;
+}
+
 TEST_F(Machine, NumberArithmeticAndConversionsAgreeWithPostgres)
 {
     // Each program leaves its number at FP[40] and shows it as text through CVTNFC, or shows
@@ -454,11 +533,35 @@ TEST_F(Machine, NumberArithmeticAndConversionsAgreeWithPostgres)
     EXPECT_EQ(run(consts, "CMP3N =big, =also, @n\n" + cmp + show_int(40)), std::vector<std::string>{"2"});
     EXPECT_EQ(run(consts, "CMP3N =small, =neg, @n\n" + cmp + show_int(40)), std::vector<std::string>{"0"});
     EXPECT_EQ(run(consts, "CMP3N =none, =big, @n\n" + cmp + show_int(40)), std::vector<std::string>{"4"});
-    // A number to text under a format, as the database's TO_CHAR writes it.
-    const std::string fmt = ".int four 4\n.num pi '3.14159'\n.char f '999.99'\n";
-    const std::vector<std::string> formatted = run(fmt, "CVTNFC =pi, =f, FP[72]\n" + show_text_at(72));
-    ASSERT_EQ(formatted.size(), 1u);
-    EXPECT_EQ(formatted[0], "'" + pg_scalar(pg.get(), "select to_char(3.14159, '999.99')") + "'");
+    // A number to text under a format, as the database's TO_CHAR writes it: PostgreSQL's
+    // to_char on the same value and format.
+    const struct {
+        const char *value, *format;
+    } formats[] = {
+        {"3.14159", "999.99"}, {"-3.14159", "999.99"}, {"1234.5", "9,999.99"}, {"0.5", "0.99"},
+        {"0.5", "9.99"},       {"42", "0009"},         {"-42", "S999"},        {"42", "S999"},
+        {"-42", "999MI"},      {"-42", "999PR"},        {"123.456", "FM999.99"}, {"0", "999"},
+        {"12.5", "99D99"},     {"1999", "RN"},          {"-0.004", "90.99"},
+    };
+    for (const auto &f : formats) {
+        const std::string consts =
+            std::string(".int four 4\n.num v '") + f.value + "'\n.char f '" + f.format + "'\n";
+        const std::vector<std::string> formatted = run(consts, "CVTNFC =v, =f, FP[72]\n" + show_text_at(72));
+        ASSERT_EQ(formatted.size(), 1u) << f.value << " " << f.format;
+        const std::string sql = std::string("select to_char(") + f.value + "::numeric, '" + f.format + "')";
+        EXPECT_EQ(formatted[0], "'" + pg_scalar(pg.get(), sql.c_str()) + "'") << sql;
+    }
+    // A value too wide for its format fills the whole field, sign place and punctuation
+    // included, with "#" (PostgreSQL keeps the punctuation: ' ###,###').
+    const struct {
+        const char *value, *format, *want;
+    } too_wide[] = {{"1234567", "999,999", "'########'"}, {"1234", "99", "'###'"}, {"99.995", "99.99", "'######'"}};
+    for (const auto &f : too_wide) {
+        const std::string consts =
+            std::string(".int four 4\n.num v '") + f.value + "'\n.char f '" + f.format + "'\n";
+        EXPECT_EQ(run(consts, "CVTNFC =v, =f, FP[72]\n" + show_text_at(72)), std::vector<std::string>{f.want})
+            << f.value << " " << f.format;
+    }
 }
 
 TEST_F(Machine, DateArithmeticAndConversionsAgreeWithPostgres)
@@ -698,6 +801,33 @@ TEST_F(Machine, StacksGrowBySegmentsAndGiveThemBack)
     EXPECT_NE(raised([&] { pmc_stack_push(ictx, &top, 8); }), 0);
     kgeres(ectx.kctx);
     peidcs(&ectx, ictx);
+}
+
+TEST_F(Machine, StackBlocksFollowTheirSegmentsAcrossGrowthAndGivingBack)
+{
+    // The temporary stack grows into an extension, is cut back, and grows again by more than
+    // the extension holds, which gives the extension back: each block still starts where the
+    // stack code puts it, and every cut lands where it was told.
+    const std::string consts = ".int four 4\n.int n1 10000\n.int n2 20000\n.int n3 100\n.char abc 'abc'\n.char x 'x'\n";
+    const std::vector<std::string> got =
+        run(consts, "MOVA TP[0], FP[32]\nGRWM TP, =n1, FP[40]\nRLSM TP, FP[32]*\nGRWM TP, =n2, FP[44]\n"
+                    "CONC3 =abc, =x, FP[48]\nRLSM TP, FP[32]*\nGRWM TP, =n3, FP[52]\nICAL 0, 0, 13, 0\n");
+    ASSERT_EQ(status, PEI_FINISHED) << pending;
+    ASSERT_EQ(got.size(), 1u);
+    std::istringstream in(got[0]);
+    uint32_t tp, start, first, second, cell, last;
+    in >> tp >> start >> first >> second >> cell >> last;
+    // Each extension's block starts right behind its segment's header. The 20000-byte block
+    // and its segment word fill a segment of exactly their size (20024 with its header), so
+    // the cell opens the next one, cut right behind it; the last block goes back into the base
+    // segment.
+    EXPECT_NE(first, start);
+    // The 10000-byte extension, too small for the second block, was given back and its place
+    // cut again as a larger segment.
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(cell, second + 20000 + 4 + PMC_SEGMENT_HEADER);
+    EXPECT_EQ(last, start);
+    EXPECT_EQ(tp, start + 100 + 4);
 }
 
 TEST_F(Machine, TheInterruptSlotIsAskedEveryThousandInstructions)
@@ -1136,6 +1266,69 @@ struct Cursors : Machine {
     }
     void drop(mcasm::CursorHost &h) { h.run("drop table " + table); }
 };
+
+// What peigcd answered at each statement the machine handed the host: the node's kind and line.
+std::vector<std::string> *statements_seen;
+psi_host_callback original_execute;
+psi_engine_context *statement_engine;
+
+intptr_t execute_noting_the_statement(psi_engine_context *ectx, uint32_t handle, uint32_t call, const void *cursor,
+                                      pl_library_unit *unit)
+{
+    uint32_t node = 0;
+    if (peigcd(statement_engine, &node) == 0)
+        statements_seen->push_back(std::to_string(trekin(statement_engine, node)) + " " +
+                                   std::to_string(phdgln(statement_engine, node)));
+    else
+        statements_seen->push_back("none");
+    using execute = intptr_t (*)(psi_engine_context *, uint32_t, uint32_t, const void *, pl_library_unit *);
+    return reinterpret_cast<execute>(original_execute)(ectx, handle, call, cursor, unit);
+}
+
+TEST_F(Cursors, TheHostFindsTheStatementAtTheCurrentLine)
+{
+    auto h = host_for("sqlite");
+    ASSERT_NE(h, nullptr);
+    // A compiled block, whose tree holds its SQL statements with their lines.
+    hepcac(&ectx, 0);
+    auto compile = [&](pl_library_unit *unit, const std::string &text) {
+        EXPECT_EQ(pcicmp(&ectx, unit, text.data(), static_cast<uint32_t>(text.size())), 0) << text;
+    };
+    std::ifstream in(std::string(PH2_STDPKG_DIR) + "/standard.qro");
+    std::stringstream standard_text;
+    standard_text << in.rdbuf();
+    pl_library_unit *standard = new_unit("STANDARD", 9);
+    standard->owner = const_cast<char *>("SYS");
+    compile(standard, standard_text.str());
+    std::string name = table;
+    for (char &c : name)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    pl_library_unit *rows = new_unit(name.c_str(), 9);
+    rows->owner = const_cast<char *>("SYS");
+    compile(rows, "create table " + table + " (n number);");
+    pl_library_unit *unit = new_unit("U", 0);
+    compile(unit, "declare\n  v number;\nbegin\n  v := 1;\n  select count(*) into v from " + table +
+                      ";\n  update " + table + " set n = n where n > v;\nend;\n");
+    std::vector<std::string> seen;
+    statements_seen = &seen;
+    statement_engine = &ectx;
+    original_execute = callbacks[30];
+    callbacks[30] = reinterpret_cast<psi_host_callback>(execute_noting_the_statement);
+    // Entry 2 is the block; the host names no current unit, so the running one is searched.
+    ectx.unit = nullptr;
+    pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 2, PEI_KIND_INDEPENDENT, 0);
+    ASSERT_NE(ictx, nullptr);
+    EXPECT_EQ(peicnt(&ectx, ictx), static_cast<uint32_t>(PEI_FINISHED)) << ictx->pending_error;
+    const std::string sql = std::to_string(Q_SQL_ST);
+    // The query's execute and its two fetches, then the update's execute.
+    EXPECT_EQ(seen, (std::vector<std::string>{sql + " 5", sql + " 5", sql + " 5", sql + " 6"}));
+    // A unit without a tree, or no context being run, has no statement to give.
+    peidcs(&ectx, ictx);
+    uint32_t node = 0;
+    EXPECT_EQ(peigcd(&ectx, &node), 1u);
+    EXPECT_EQ(pergcd(&ectx, &node), 1u);
+    drop(*h);
+}
 
 TEST_F(Cursors, AnExplicitCursorFetchesUntilItsRowsRunOut)
 {
@@ -1677,6 +1870,29 @@ TEST_F(Machine, DumpsListTheActiveFrames)
     EXPECT_NE(host.printed.find("? SCOTT.P:\nlibrary unit="), std::string::npos) << host.printed;
     peidcs(&ectx, ictx);
     unit->name = unit->owner = nullptr;
+}
+
+TEST_F(Machine, TheCallStackTraceGivesALinePerFrame)
+{
+    // The running frame's line is its instruction's; the caller's that of its call.
+    const std::string program = "main:\nENTER 64, 0\n.line 4\nCALL @sub\n.line 5\nRET\n"
+                                "sub:\nENTER 32, 1\n.line 9\nICAL 0, 0, 12, 0\nRET\n.entry main\n";
+    pl_library_unit *unit = assemble(program);
+    seen_values.clear();
+    pei_context *ictx = peicrc(&ectx, unit, nullptr, nullptr, 1, PEI_KIND_INDEPENDENT, 0);
+    ASSERT_NE(ictx, nullptr);
+    EXPECT_EQ(peicnt(&ectx, ictx), static_cast<uint32_t>(PEI_FINISHED));
+    char nine[80], four[80];
+    std::snprintf(nine, sizeof nine, "%8lx  %8d  anonymous block\n", 0ul, 9);
+    std::snprintf(four, sizeof four, "%8lx  %8d  anonymous block\n", 0ul, 4);
+    // A position past the buffer is the kernel's internal error (600).
+    EXPECT_EQ(seen_values, (std::vector<std::string>{std::string(nine) + four, "600"}));
+    // Without a context, or without a run, there is nothing to trace.
+    uint32_t at = 0;
+    EXPECT_EQ(pfrtcs(nullptr, nine, sizeof nine, &at), 0);
+    EXPECT_EQ(peitcs(0, ictx, nine, sizeof nine, &at), 0);
+    EXPECT_EQ(at, 0u);
+    peidcs(&ectx, ictx);
 }
 
 // A host array of bind number 5: ten integer elements with their lengths and indicators.

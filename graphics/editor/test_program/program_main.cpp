@@ -1,0 +1,15 @@
+// vg1mai: the graphics editor's test program, a window "HFK Testing" holding an editor document
+// on a drawing with the one layer "layer0", its menu bar from the resource file "vg1m".
+//
+//   vg1mai [ARGUMENTS]
+//
+// The arguments go to the toolkit's application start. The exit code is 0 when nothing
+// failed, 2 after a warning, 3 after an error or when the program could not start.
+#include "kolvane.h"
+#include "vgi_test_program.h"
+
+int main(int argc, char **argv) {
+    if (ssuiapst(0x400000, 0, 1) != 0)
+        return 3;
+    return vg1mai(argc, argv);
+}

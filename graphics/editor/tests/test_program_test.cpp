@@ -1,0 +1,403 @@
+// The editor test program vg1mai as a person runs it, on a private Xvfb driven by xdotool: its
+// window "HFK Testing" with the editor's menu bar, three shapes drawn with the
+// tools of the Tools menu, the drawing exported to a file through the Export dialog, a GIF
+// imported through the media library's dialog as an image object and exported again as TIFF
+// and BMP, an error inside the loop shown with Abort and Continue, the window closed with exit
+// status 0, and the
+// file imported by a second run showing the same page, pixel for pixel. And
+// every start-up step refused in turn (the test build's VG1M_FAIL_STEP): the program ends with 3
+// having shut down what it started, so AddressSanitizer finds no leak and the context block
+// is given back.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "run_command.h"
+#include "temporary_folder.h"
+#include "window_manager.h"
+#include "xvfb_server.h"
+
+namespace {
+
+std::string slurp(const std::string &file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// The library's resource files ("vgi", and "vgim" with the menu bar beside it) in a folder of
+// the test.
+struct Resources {
+    TemporaryFolder folder{"vg1mai"};
+    Resources() {
+        int status = 0;
+        run_command("WIN_DISPLAY=headless " + std::string(HASQUEL_RESOURCES) + " " + folder.file("vgi.res"), &status);
+        EXPECT_EQ(status, 0);
+    }
+};
+
+// One run of the program, its output in a file.
+struct ProgramRun {
+    pid_t pid = -1;
+    std::string out;
+    ProgramRun(const Resources &r, const std::string &display, const std::string &fail_step = "",
+               const std::string &media = MMMW_SHARE)
+        : out(r.folder.file("out.txt")) {
+        pid = fork();
+        if (pid == 0) {
+            setenv("QDL_HFK2", r.folder.str().c_str(), 1);
+            setenv("mm20", media.c_str(), 1);
+            setenv("WIN_DISPLAY", display.c_str(), 1);
+            if (!fail_step.empty())
+                setenv("VG1M_FAIL_STEP", fail_step.c_str(), 1);
+            if (chdir(r.folder.str().c_str()) != 0 || !freopen(out.c_str(), "w", stdout) ||
+                !freopen(out.c_str(), "a", stderr))
+                _exit(126);
+            execl(VG1MAI, VG1MAI, static_cast<char *>(nullptr));
+            _exit(127);
+        }
+    }
+    ~ProgramRun() {
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    // The exit status, or -1 when the program did not end in time.
+    int status(int seconds = 60) {
+        int s = 0;
+        for (int i = 0; i < seconds * 10; ++i) {
+            if (waitpid(pid, &s, WNOHANG) == pid) {
+                pid = -1;
+                return WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
+            }
+            pause(100);
+        }
+        return -1;
+    }
+};
+
+void xdotool(const std::string &steps) {
+    int status = 0;
+    run_command("xdotool " + steps, &status);
+    EXPECT_EQ(status, 0) << steps;
+}
+
+// A visible window's id by its exact title, waited for.
+std::string window_named(const std::string &title) {
+    std::string id = run_command("timeout 30 xdotool search --sync --onlyvisible --name '^" + title +
+                                 "$' 2>/dev/null | head -1");
+    while (!id.empty() && id.back() == '\n')
+        id.pop_back();
+    return id;
+}
+
+// The top-left corner of a window on the screen.
+void origin(const std::string &id, int *x, int *y) {
+    std::istringstream(run_command("xdotool getwindowgeometry --shell " + id + " | sed -n 's/^[XY]=//p' | tr '\\n' ' '")) >>
+        *x >> *y;
+}
+
+// The visible windows other than the screen's root and the program's main one, as "id WxH".
+std::string other_windows(const std::string &main) {
+    return run_command("for w in $(xdotool search --onlyvisible --name '' 2>/dev/null); do "
+                       "[ $w = " + main + " ] && continue; g=$(xdotool getwindowgeometry --shell $w); "
+                       "eval \"$g\"; [ $WIDTH -ge 1280 ] && continue; echo \"$w ${WIDTH}x${HEIGHT}\"; done");
+}
+
+// Places on the screen: the menu bar's titles and items, from the window's top-left corner.
+constexpr int kFileX = 20, kToolsX = 240, kBarY = 9;
+constexpr int kSelectY = 31, kRectangleY = 93, kLineY = 111, kEllipseY = 129; // Tools
+constexpr int kImportY = 31, kImageImportY = 67, kExportY = 93, kImageExportY = 129, kQuitY = 217; // File
+
+void choose(int title_x, int item_y) {
+    xdotool("mousemove " + std::to_string(title_x) + " " + std::to_string(kBarY) + " click 1 sleep 0.4 mousemove " +
+            std::to_string(title_x + 30) + " " + std::to_string(item_y) + " click 1 sleep 0.3");
+}
+
+void drag(int x1, int y1, int x2, int y2) {
+    xdotool("mousemove " + std::to_string(x1) + " " + std::to_string(y1) + " mousedown 1 mousemove " +
+            std::to_string((x1 + x2) / 2) + " " + std::to_string((y1 + y2) / 2) + " sleep 0.1 mousemove " +
+            std::to_string(x2) + " " + std::to_string(y2) + " sleep 0.1 mouseup 1 sleep 0.3");
+}
+
+// The darkest red level inside a box of the screen.
+int darkest(const std::string &box) {
+    return std::atoi(run_command("import -window root -crop " + box +
+                                 " +repage -format '%[fx:int(255*minima.r)]' info: 2>/dev/null")
+                         .c_str());
+}
+
+// The page of the program's window (inside rulers and scroll bars) as a PNG file.
+std::string grab(const Resources &r, const std::string &name) {
+    const std::string file = r.folder.file(name);
+    run_command("import -window root -crop 630x600+25+45 +repage " + file + " 2>/dev/null");
+    return file;
+}
+
+TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
+    ASSERT_EQ(test_display().error, "");
+    Resources resources;
+    ProgramRun run(resources, "x11");
+    const std::string main = window_named("HFK Testing");
+    ASSERT_FALSE(main.empty()) << slurp(run.out);
+    pause(800);
+    int x = -1, y = -1;
+    origin(main, &x, &y);
+    ASSERT_EQ(x, 0);
+    ASSERT_EQ(y, 0);
+    // The page is empty: the one layer "layer0" holds nothing yet.
+    EXPECT_GT(darkest("60x40+130+160"), 200);
+
+    choose(kToolsX, kRectangleY);
+    drag(100, 150, 200, 220);
+    choose(kToolsX, kEllipseY);
+    drag(250, 150, 350, 230);
+    choose(kToolsX, kLineY);
+    drag(100, 300, 300, 300);
+    pause(300);
+    EXPECT_LT(darkest("40x30+130+170"), 60) << "the rectangle is drawn filled";
+    EXPECT_LT(darkest("30x30+285+175"), 60) << "the ellipse is drawn filled";
+    EXPECT_LT(darkest("60x5+170+298"), 60) << "the line is drawn";
+    const std::string before = grab(resources, "before.png");
+
+    // File > Export: the name typed in the file destination's field, then OK.
+    choose(kFileX, kExportY);
+    const std::string exporting = window_named("Export");
+    ASSERT_FALSE(exporting.empty());
+    int ex = 0, ey = 0;
+    origin(exporting, &ex, &ey);
+    const std::string file = resources.folder.file("drawing");
+    xdotool("mousemove " + std::to_string(ex + 130) + " " + std::to_string(ey + 80) + " click 1 sleep 0.2 type --delay 20 '" +
+            file + "'");
+    xdotool("mousemove " + std::to_string(ex + 215) + " " + std::to_string(ey + 292) + " click 1");
+    for (int i = 0; i < 50 && slurp(file).empty(); ++i)
+        pause(100);
+    const std::string stored = slurp(file);
+    EXPECT_FALSE(stored.empty()) << "the drawing was written";
+    EXPECT_NE(stored.find("layer0"), std::string::npos) << "with its layer";
+
+    // File > Import Image: a GIF made by ImageMagick, chosen in the media library's dialog,
+    // becomes an image object at the page's top left, sized by the screen's resolution (the
+    // GIF has none): about an inch by half an inch.
+    const std::string gif = resources.folder.file("red.gif");
+    int status = 0;
+    run_command("convert -size 96x48 xc:red " + gif, &status);
+    ASSERT_EQ(status, 0);
+    choose(kFileX, kImageImportY);
+    const std::string media = window_named("Import Image");
+    ASSERT_FALSE(media.empty());
+    int mx = 0, my = 0;
+    origin(media, &mx, &my);
+    xdotool("mousemove " + std::to_string(mx + 175) + " " + std::to_string(my + 22) + " click 1 sleep 0.2 type --delay 20 '" +
+            gif + "'");
+    xdotool("mousemove " + std::to_string(mx + 215) + " " + std::to_string(my + 148) + " click 1");
+    pause(1000);
+    EXPECT_EQ(run_command("import -window root -crop 1x1+70+60 -format '%[fx:int(255*r)],%[fx:int(255*g)]' info:"),
+              "255,0")
+        << "the image inside its inch";
+    EXPECT_EQ(run_command("import -window root -crop 1x1+70+100 -format '%[fx:int(255*r)],%[fx:int(255*g)]' info:"),
+              "255,255")
+        << "and not below its half inch";
+
+    // An image wider than the 15-inch drawing (2400 pixels at the screen's resolution) asks
+    // first; its default button lets it go.
+    const std::string wide = resources.folder.file("wide.gif");
+    run_command("convert -size 2400x8 xc:blue " + wide, &status);
+    ASSERT_EQ(status, 0);
+    choose(kFileX, kImageImportY);
+    pause(800);
+    const std::string media2 = window_named("Import Image");
+    EXPECT_NE(media2, media) << "a dialog of its own";
+    ASSERT_FALSE(media2.empty());
+    origin(media2, &mx, &my);
+    xdotool("mousemove " + std::to_string(mx + 175) + " " + std::to_string(my + 22) + " click 1 sleep 0.2 type --delay 20 '" +
+            wide + "'");
+    xdotool("mousemove " + std::to_string(mx + 215) + " " + std::to_string(my + 148) + " click 1");
+    std::string question = other_windows(main);
+    for (int i = 0; i < 30 && question.find("400x115") == std::string::npos; ++i) {
+        pause(100);
+        question = other_windows(main);
+    }
+    ASSERT_NE(question.find("400x115"), std::string::npos) << "the extent question shows: " << question;
+    int ax = 0, ay = 0;
+    origin(question.substr(0, question.find(' ')), &ax, &ay);
+    xdotool("mousemove " + std::to_string(ax + 235) + " " + std::to_string(ay + 88) + " click 1"); // Cancel
+    pause(800);
+    EXPECT_NE(run_command("import -window root -crop 1x1+300+48 -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:"),
+              "0,0,255")
+        << "the wide image was let go";
+
+    // The image selected and exported through the media library's image export dialog, as
+    // TIFF (its first format) and as BMP (its third): ImageMagick reads its pixel size back.
+    choose(kToolsX, kSelectY);
+    xdotool("mousemove 60 60 click 1 sleep 0.4");
+    const struct {
+        const char *name;
+        int format_row; // 0: the dialog's default format
+        const char *expected;
+    } exports[] = {{"out.tif", 0, "TIFF 96x48"}, {"out.bmp", 131, "BMP3 96x48"}};
+    for (const auto &e : exports) {
+        choose(kFileX, kImageExportY);
+        pause(600);
+        const std::string dialog = window_named("Export Image");
+        ASSERT_FALSE(dialog.empty());
+        int dx = 0, dy = 0;
+        origin(dialog, &dx, &dy);
+        if (e.format_row) {
+            xdotool("mousemove " + std::to_string(dx + 240) + " " + std::to_string(dy + 85) + " click 1 sleep 0.6");
+            xdotool("mousemove " + std::to_string(dx + 180) + " " + std::to_string(dy + e.format_row) + " click 1 sleep 0.4");
+        }
+        const std::string out = resources.folder.file(e.name);
+        xdotool("mousemove " + std::to_string(dx + 175) + " " + std::to_string(dy + 22) + " click 1 sleep 0.2 type --delay 20 '" +
+                out + "'");
+        xdotool("mousemove " + std::to_string(dx + 230) + " " + std::to_string(dy + 207) + " click 1");
+        std::string read;
+        for (int i = 0; i < 30 && read != e.expected; ++i) {
+            pause(100);
+            read = run_command("identify -format '%m %wx%h' '" + out + "' 2>/dev/null");
+        }
+        EXPECT_EQ(read, e.expected) << e.name;
+    }
+    // With the rectangle added to the selection (Shift and a click) the export is a picture of
+    // both, never the image alone.
+    xdotool("mousemove 150 185 keydown shift click 1 keyup shift sleep 0.4");
+    choose(kFileX, kImageExportY);
+    pause(600);
+    const std::string picture_dialog = window_named("Export Image");
+    ASSERT_FALSE(picture_dialog.empty());
+    int px = 0, py = 0;
+    origin(picture_dialog, &px, &py);
+    const std::string picture = resources.folder.file("picture.tif");
+    xdotool("mousemove " + std::to_string(px + 175) + " " + std::to_string(py + 22) + " click 1 sleep 0.2 type --delay 20 '" +
+            picture + "'");
+    xdotool("mousemove " + std::to_string(px + 230) + " " + std::to_string(py + 207) + " click 1");
+    std::string size;
+    for (int i = 0; i < 30 && size.empty(); ++i) {
+        pause(100);
+        size = run_command("identify -format '%w %h' '" + picture + "' 2>/dev/null");
+    }
+    int pw = 0, ph = 0;
+    std::istringstream(size) >> pw >> ph;
+    EXPECT_GT(pw, 150) << "from the image's left edge to the rectangle's right: " << size;
+    EXPECT_GT(ph, 150) << size;
+
+    // The window's close box: the program ends with 0, nothing leaked.
+    ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(main))));
+    EXPECT_EQ(run.status(), 0) << slurp(run.out);
+
+    // A second run imports the file: its page shows what the first one showed before the export.
+    ProgramRun again(resources, "x11");
+    const std::string second = window_named("HFK Testing");
+    ASSERT_FALSE(second.empty()) << slurp(again.out);
+    pause(800);
+    choose(kFileX, kImportY);
+    const std::string importing = window_named("Import");
+    ASSERT_FALSE(importing.empty());
+    int ix = 0, iy = 0;
+    origin(importing, &ix, &iy);
+    xdotool("mousemove " + std::to_string(ix + 130) + " " + std::to_string(iy + 80) + " click 1 sleep 0.2 type --delay 20 '" +
+            file + "'");
+    xdotool("mousemove " + std::to_string(ix + 215) + " " + std::to_string(iy + 292) + " click 1");
+    pause(1000);
+    const std::string after = grab(resources, "after.png");
+    // The first run still shows the handles of one shape it made (eight small squares, 72
+    // pixels); the imported drawing has no selection. Every other pixel is the same.
+    EXPECT_LE(std::atol(run_command("compare -metric AE " + before + " " + after + " null: 2>&1").c_str()), 72);
+    EXPECT_LT(darkest("40x30+130+170"), 60) << "the imported rectangle";
+    EXPECT_LT(darkest("60x5+170+298"), 60) << "the imported line";
+    ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(second))));
+    EXPECT_EQ(again.status(), 0) << slurp(again.out);
+}
+
+// The error alert inside the loop. With a media resource file that lacks the image import
+// dialog's file types, Import Image cannot make its dialog: the toolkit's error 1101 comes to the
+// program's error alert. Continue goes on (a shape is drawn after it); Abort ends the event loop
+// and the program ends with 0, the error having been shown rather than collected.
+TEST(TestProgram, AnErrorInTheLoopOffersAbortAndContinue) {
+    ASSERT_EQ(test_display().error, "");
+    Resources resources;
+    // The media library's resource file without the line of the image import's file types.
+    const std::string text = resources.folder.file("mmmw.txt");
+    int status = 0;
+    run_command("grep -v '^MSWINIIFILETYPE' '" + std::string(MMMW_TEXT) + "' > '" + text + "'", &status);
+    ASSERT_EQ(status, 0);
+    std::filesystem::create_directories(resources.folder.file("media"));
+    run_command(std::string(MMMWRES_BUILD) + " '" + text + "' '" + resources.folder.file("media/mmmw.res") + "'", &status);
+    ASSERT_EQ(status, 0);
+    ProgramRun run(resources, "x11", "", resources.folder.file("media"));
+    const std::string main = window_named("HFK Testing");
+    ASSERT_FALSE(main.empty()) << slurp(run.out);
+    pause(800);
+    for (const int button : {241, 160}) { // Continue, then Abort
+        choose(kFileX, kImageImportY);
+        std::string alert = other_windows(main);
+        for (int i = 0; i < 50 && alert.find("400x100") == std::string::npos; ++i) {
+            pause(100);
+            alert = other_windows(main);
+        }
+        ASSERT_NE(alert.find("400x100"), std::string::npos) << "the error alert shows: " << alert;
+        int ax = 0, ay = 0;
+        origin(alert.substr(0, alert.find(' ')), &ax, &ay);
+        xdotool("mousemove " + std::to_string(ax + button) + " " + std::to_string(ay + 73) + " click 1");
+        pause(600);
+        if (button == 241) {
+            EXPECT_EQ(waitpid(run.pid, nullptr, WNOHANG), 0) << "the program goes on";
+            choose(kToolsX, kRectangleY);
+            drag(400, 400, 450, 450);
+            pause(300);
+            EXPECT_LT(darkest("30x30+410+410"), 60) << "drawing goes on after Continue";
+        }
+    }
+    EXPECT_EQ(run.status(), 0) << slurp(run.out);
+}
+
+// File > Quit asks "vgiaquit" first; OK closes every window and ends the program with 0.
+TEST(TestProgram, QuitAnsweredOKEndsTheProgram) {
+    ASSERT_EQ(test_display().error, "");
+    Resources resources;
+    ProgramRun run(resources, "x11");
+    const std::string main = window_named("HFK Testing");
+    ASSERT_FALSE(main.empty()) << slurp(run.out);
+    pause(800);
+    choose(kFileX, kQuitY);
+    std::string question = other_windows(main);
+    for (int i = 0; i < 50 && question.find("400x100") == std::string::npos; ++i) {
+        pause(100);
+        question = other_windows(main);
+    }
+    ASSERT_NE(question.find("400x100"), std::string::npos) << question;
+    EXPECT_EQ(waitpid(run.pid, nullptr, WNOHANG), 0) << "the question waits for its answer";
+    int qx = 0, qy = 0;
+    origin(question.substr(0, question.find(' ')), &qx, &qy);
+    xdotool("mousemove " + std::to_string(qx + 157) + " " + std::to_string(qy + 73) + " click 1"); // OK
+    EXPECT_EQ(run.status(), 0) << slurp(run.out);
+}
+
+TEST(TestProgram, EachFailedStartUpStepShutsDownWhatItStarted) {
+    Resources resources;
+    // Every library started, the context's two tables, the document class with the menu, the
+    // drawing, the window and the document, each refused once.
+    for (int step = 1; step <= 19; ++step) {
+        ProgramRun run(resources, "headless", std::to_string(step));
+        EXPECT_EQ(run.status(), 3) << "step " << step << ": " << slurp(run.out);
+        const std::string out = slurp(run.out);
+        EXPECT_EQ(out.find("LeakSanitizer"), std::string::npos) << "step " << step << ": " << out;
+        EXPECT_EQ(out.find("still holds"), std::string::npos) << "step " << step << ": " << out;
+    }
+}
+
+} // namespace
