@@ -114,7 +114,11 @@ int toolbar_event(ut_context *tk, ui_event *event, void *) {
 
 // The window's own events: the palette's mode buttons, and with the editor's bar everything
 // else (its menu commands come with the toolbar's event code) goes on to its menu handler.
+// The menus' Quit queues the window's destroy, which the loop runs before it returns: the
+// window is noted as gone so that the shut-down does not destroy its freed record again.
 int window_event(ut_context *tk, ui_event *event, void *) {
+    if (uint32_t(event->word[0]) == UIEV_WIN_DESTROY && reinterpret_cast<ui_window *>(event->word[1]) == g.window)
+        g.window = nullptr;
     if (toolbar_event(tk, event, nullptr))
         return 0;
     return g.menu ? vgimeh(tk, event, &g.ctx) : 0;
@@ -526,7 +530,8 @@ int main(int argc, char **argv) {
         vgdmsh(&g.ctx);
         zomods(toolkit, menu_observer);
     }
-    uiwnd(toolkit, window);
+    if (g.window)
+        uiwnd(toolkit, window);
     vg_destroy(&g.ctx, g.root);
     if (wc)
         uivcd(toolkit, wc);
