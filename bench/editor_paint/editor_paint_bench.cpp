@@ -23,6 +23,8 @@
 namespace {
 
 constexpr int kWidth = 1280, kHeight = 1024, kObjects = 10000, kStatus = 24;
+// The document's tool palette takes this much of the window's width at its left edge.
+constexpr int kPalette = 43;
 constexpr int32_t upi = 8192;
 
 int32_t px(int pixels) { return int32_t((int64_t(pixels) * upi + 48) / 96); }
@@ -63,7 +65,7 @@ editor &ours() {
         if (!g.toolkit || ssuiapst(0x400000, 0, 1) != 0 || uiapst(g.toolkit, nullptr) != 0 ||
             uiwsst(g.toolkit, nullptr) != 0)
             std::abort();
-        ui_window *window = uiwnzCreateDialog(g.toolkit, "bench", kWidth + 16, kHeight + 16 + kStatus);
+        ui_window *window = uiwnzCreateDialog(g.toolkit, "bench", kPalette + kWidth + 16, kHeight + 16 + kStatus);
         vg_context_over_toolkit(&g.ctx, g.toolkit);
         g.ctx.commands = hfkcst;
         g.ctx.command_count = VG_COMMAND_ROWS;
@@ -136,7 +138,7 @@ editor &ours() {
         vg_boxes(&g.ctx, g.root, 3);
         ui_view_attrs va{};
         va.mask = 0x10;
-        va.width = kWidth + 16;
+        va.width = kPalette + kWidth + 16;
         va.height = kHeight + 16 + kStatus;
         vgi_document_attrs da{};
         da.mask = VGI_DA_CONTEXT | VGI_DA_DRAWING | VGI_DA_TEXT_FILE_DIALOG | VGI_DA_OWN_PANES | VGI_DA_STATUS_HEIGHT;

@@ -577,6 +577,13 @@ int vgilce(ut_context *tk, ui_event *event, void *record) {
         uivwad(tk, lv->content, nullptr);
         break;
     }
+    case UIEV_CONTEXT_CLICK:
+        // The right button's click goes to the mode as it is: the selection modes select there
+        // and open the host's context menu.
+        if (!active_view_test(lv))
+            return 0;
+        status = dispatch(tk, lv, event);
+        break;
     case UIEV_MOTION:
     case VGI_EVENT_AUTOSCROLL: {
         ui_event *motion = event;

@@ -23,15 +23,17 @@ vg_status merge(vg_status &into, vg_status s) {
 
 void layout_children(ut_context *tk, vgi_document *doc) {
     const int16_t w = doc->view_size[0], h = doc->view_size[1];
+    // The palette strip, while it shows, takes the left edge beside the drawing area.
+    const int16_t strip = doc->palette_container && doc->palette_container_rect[1] >= 0 ? doc->palette_container_rect[2] : 0;
     doc->status_rect[0] = 0;
     doc->status_rect[1] = int16_t(h - doc->status_height);
     doc->status_rect[2] = w;
     doc->status_rect[3] = doc->status_height;
-    doc->drawing_area_rect[0] = 0;
+    doc->drawing_area_rect[0] = strip;
     doc->drawing_area_rect[1] = 0;
-    doc->drawing_area_rect[2] = w;
+    doc->drawing_area_rect[2] = int16_t(w - strip);
     doc->drawing_area_rect[3] = int16_t(h - doc->status_height);
-    place(tk, doc->drawing_area, 0, 0, doc->drawing_area_rect[2], doc->drawing_area_rect[3]);
+    place(tk, doc->drawing_area, strip, 0, doc->drawing_area_rect[2], doc->drawing_area_rect[3]);
     place(tk, doc->status_view, 0, doc->status_rect[1], w, doc->status_height);
 }
 
@@ -115,15 +117,16 @@ ui_view *vgidic(ut_context *tk, ui_view_class *cls, ui_view *parent, void *view_
         return nullptr;
     }
     vg_status status = vgidii(tk, view, attrs, static_cast<const ui_view_attrs *>(view_attrs_in));
-    // The drawing area holds the panes; the status line lies below it.
-    ui_view_attrs area = view_request(0x14 | 0x40000000);
-    area.width = doc->drawing_area_rect[2];
-    area.height = doc->drawing_area_rect[3];
-    area.event_mask = 0xF;
-    ui_drawn_attrs d{};
-    doc->drawing_area = uidnc(tk, view, &area, &d);
+    // The palette strip at the left, the drawing area with the panes beside it and the status
+    // line below both. A context without tool modes (a viewer's) has no palette to show.
+    if (ctx->modes && ctx->palette_slot_count)
+        merge(status, vgiism(tk, doc, view));
+    layout_children(tk, doc);
+    merge(status, vgiicm(tk, doc, view));
     merge(status, vgiitm(tk, doc, view));
     layout_children(tk, doc);
+    if (doc->palette_container)
+        uivwmt(tk, doc->palette_container);
     if (doc->drawing_area)
         uivwmt(tk, doc->drawing_area);
     if (doc->status_view)
@@ -241,6 +244,25 @@ vg_status vgidis(ut_context *tk, ui_view *view, const vgi_document_attrs *a, int
     const uint32_t m = a->mask;
     if (m & VGI_DA_CONTEXT) doc->ctx = a->ctx;
     if (m & VGI_DA_DRAWING) doc->drawing = a->drawing;
+    if ((m & VGI_DA_PALETTE_SHOWN) && doc->palette_container &&
+        (a->palette_shown != 0) != (doc->palette_container_rect[1] >= 0)) {
+        // The strip goes or comes back, and the drawing area takes or gives up its width.
+        const int16_t old_w = doc->drawing_area_rect[2], old_h = doc->drawing_area_rect[3];
+        doc->palette_container_rect[1] = a->palette_shown ? 0 : -1;
+        a->palette_shown ? uivwmt(tk, doc->palette_container) : uivwut(tk, doc->palette_container);
+        layout_children(tk, doc);
+        if (doc->own_panes) {
+            vgidrz(tk, doc, old_w, doc->drawing_area_rect[2], old_h, doc->drawing_area_rect[3]);
+        } else {
+            ui_event e{};
+            e.word[0] = VGI_EVENT_AREA_RESIZED;
+            e.word[2] = uint32_t(old_w);
+            e.word[3] = uint32_t(old_h);
+            e.word[4] = uint32_t(doc->drawing_area_rect[2]);
+            e.word[5] = uint32_t(doc->drawing_area_rect[3]);
+            vgidio(tk, doc, &e, doc->drawing_area);
+        }
+    }
     if ((m & VGI_DA_STATUS_SHOWN) && doc->status_view)
         a->status_shown ? uivwmp(tk, doc->status_view) : uivwun(tk, doc->status_view);
     bool recount = false;
@@ -340,6 +362,7 @@ vg_status vgidg(ut_context *tk, ui_view *view, vgi_document_attrs *a) {
     }
     if (m & VGI_DA_PANE_ACTIVATION_OFF) a->pane_activation_off = doc->pane_activation_off;
     if (m & VGI_DA_ORIENTATION) a->orientation = doc->orientation;
+    if (m & VGI_DA_PALETTE_SHOWN) a->palette_shown = uint8_t(doc->palette_container && doc->palette_container_rect[1] >= 0);
     if (m & VGI_DA_PRINTER) {
         a->printer_callback = doc->printer_callback;
         a->printer_data = doc->printer_data;
@@ -733,6 +756,8 @@ int vgidie(ut_context *tk, ui_view *view, void *record, ui_event *event) {
     case UIEV_DESTROY: {
         if (!ctx)
             return 0;
+        palette_release(tk, doc);
+        popups_release(tk, doc);
         vg_free(ctx, doc->tool_slots);
         if (doc->status_content) {
             vg_free(ctx, doc->status_content->text);
@@ -791,6 +816,13 @@ int vgidie(ut_context *tk, ui_view *view, void *record, ui_event *event) {
         doc->view_size[0] = size.width;
         doc->view_size[1] = size.height;
         layout_children(tk, doc);
+        if (doc->palette_container) {
+            ui_event e{};
+            e.word[0] = VGI_EVENT_PALETTE_RESIZED;
+            e.word[1] = reinterpret_cast<uintptr_t>(doc->palette_container);
+            e.word[2] = uint32_t(uint16_t(size.height - doc->status_height));
+            uiedvw(tk, doc->palette_container, &e);
+        }
         if (doc->own_panes)
             vgidrz(tk, doc, old_w, doc->drawing_area_rect[2], old_h, doc->drawing_area_rect[3]);
         else {
@@ -844,14 +876,17 @@ int vgidie(ut_context *tk, ui_view *view, void *record, ui_event *event) {
     }
     case VGI_EVENT_COMMAND_DONE:
     case VGI_EVENT_SELECT_MODE:
-        // Without a palette strip the document itself takes a one-shot tool back to selection.
+        // The palette switches the mode and shows it; without a palette strip the document
+        // itself takes a one-shot tool back to selection.
+        if (doc->palette_view) {
+            uiedvw(tk, doc->palette_view, event);
+            return 0;
+        }
         if (code == VGI_EVENT_COMMAND_DONE && ctx && ctx->modes && doc->tool_lock < 2 &&
             !ctx->modes[uint8_t(doc->current_mode)].sticky)
             doc->current_mode = VG_MODE_OBJECT_SELECTION;
         if (code == VGI_EVENT_SELECT_MODE)
             doc->current_mode = uint32_t(event->word[2]);
-        if (doc->palette_view)
-            uiedvw(tk, doc->palette_view, event);
         return 0;
     case VGI_EVENT_SPLIT:
         vgidvu(tk, ctx, doc, event);

@@ -73,6 +73,11 @@ inline void rebase(int32_t position, int32_t &base, int16_t &origin) {
 }
 
 void recompute_page(vgi_layout_view *lv);
+// The palette's timer stopped and its views' handlers cut off from the document, which goes
+// before the views inside it.
+void palette_release(ut_context *tk, vgi_document *doc);
+// The open pop-up palettes destroyed, their records cut off from the document first.
+void popups_release(ut_context *tk, vgi_document *doc);
 void set_origins(ut_context *tk, vgi_layout_view *lv);
 
 } // namespace vgi

@@ -288,12 +288,19 @@ void vgi_menus_refresh(vg_context *ctx, vgi_document *doc) {
     ut_context *tk = ctx->util.toolkit;
     if (ui_window *w = window_of(tk, doc))
         vgimup(ctx, w);
-    // The palette strip shows the current attributes in its indicator: it is painted again.
-    if (doc->palette_view) {
-        ui_view_attrs shown{};
-        shown.mask = 0x80000000u;
-        if (uivwg(tk, doc->palette_view, &shown) == 0 && (shown.mapped & 1))
-            uivwad(tk, doc->palette_view, nullptr);
+    // The palette strip shows the current attributes in its indicator, and each open pop-up
+    // marks the current cell: both follow the attributes just taken.
+    if (doc->palette_container && doc->palette_container_rect[1] >= 0)
+        vgiibs(tk, doc);
+    for (int i = 0; i < 4; ++i) {
+        ui_window *w = doc->popups[i];
+        ui_view *content = w ? uivwgt(tk, uiwngc(tk, w)) : nullptr;
+        if (!content)
+            continue;
+        ui_event changed{};
+        changed.word[0] = VGI_EVENT_ATTRIBUTES_CHANGED;
+        changed.word[1] = reinterpret_cast<uintptr_t>(doc);
+        uiedvw(tk, content, &changed);
     }
 }
 

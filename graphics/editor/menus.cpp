@@ -341,9 +341,7 @@ vg_status vgimin(vg_context *ctx, ui_window *window, zom_observer **observer_obj
         set_item(tk, window, 29185, 0x100, 0, true);
     }
     const vgi_document *doc = vgidgew(tk, window);
-    ui_view_attrs shown{};
-    shown.mask = 0x80000000u;
-    check(tk, window, 28699, doc && doc->palette_view && uivwg(tk, doc->palette_view, &shown) == 0 && (shown.mapped & 1));
+    check(tk, window, 28699, doc && doc->palette_container && doc->palette_container_rect[1] >= 0);
     // The window's status line, or the one the document keeps for itself.
     ui_view *status = uiwngst(tk, window);
     if (!status && doc)
@@ -403,7 +401,7 @@ int vgimeh(ut_context *tk, ui_event *event, void *data) {
     guard.mask = 0x2 | 0x100;
     if (window && uiwngi(tk, window, kMenuDisabledItem, &guard) == 0 && guard.id == kMenuDisabledItem &&
         (guard.mask & 0x100) && guard.enabled == 0) {
-        vgeerh(ctx, VGI_MENU_DISABLED);
+            vgeerh(ctx, VGI_MENU_DISABLED);
         return 0;
     }
     target t{ctx, window, window ? vgidgew(tk, window) : nullptr, nullptr, nullptr};
@@ -498,8 +496,12 @@ int vgimeh(ut_context *tk, ui_event *event, void *data) {
     case 28698: status = layout_option(t, VGI_LA_SNAP, on); break;
     case 28717: status = layout_option(t, VGI_LA_PAGE_LINES, on); break;
     case 28699:
-        if (t.doc && t.doc->palette_view)
-            on ? uivwmp(tk, t.doc->palette_view) : uivwun(tk, t.doc->palette_view);
+        if (t.doc) {
+            vgi_document_attrs a{};
+            a.mask = VGI_DA_PALETTE_SHOWN;
+            a.palette_shown = on ? 1 : 0;
+            status = vgids(tk, t.doc->view, &a);
+        }
         uiwssy(tk);
         break;
     case 28700:

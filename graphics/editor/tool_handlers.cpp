@@ -5,6 +5,8 @@
 //           then the command through the dispatcher and the row's release of its argument
 //   vgieph  the click-by-click handler of the polygon tools: each click a vertex, motion moves
 //           the rubber segment, the double click finishes; releases are ignored
+//   vgieuso the right-button click of the selection modes, ending in the host's context menu
+//   vgiexh, vgieyh, vgiezh  text reshape, symbols, magnify
 //
 // The feedback is drawn only in answer to the show, hide and hide-all events, which go to the
 // document view: the document hands them to every pane that shows the layer, and each pane
@@ -13,6 +15,7 @@
 // the mode the event was given for.
 #include <initializer_list>
 
+#include "hfk_text.h"
 #include "kolvane.h"
 #include "vgi_editor.h"
 
@@ -328,6 +331,8 @@ vg_status selection_event(vg_context *ctx, vg_object *layer, vg_tool_event *te, 
         return vgieumu(ctx, layer, te, event, nullptr, readout, rotate, group);
     case motion:
         return vgieumm(ctx, layer, te, event, nullptr, readout, rotate);
+    case UIEV_CONTEXT_CLICK:
+        return vgieuso(ctx, layer, te, event, nullptr, readout);
     case VGI_EVENT_SHOW_TRACKER:
     case VGI_EVENT_HIDE_TRACKER:
     case VGI_EVENT_HIDE_ALL_TRACKERS:
@@ -521,4 +526,221 @@ extern "C" vg_status vgieeh(vg_context *ctx, vg_object *layer, vg_tool_event *te
     default:
         return ctx->active_tool && gesture_mode(ctx) != VG_MODE_EDIT ? to_gesture(ctx, layer, te, event, readout, 0) : 0;
     }
+}
+
+// ---- Menu click, text reshape, symbols and magnify ------------------------------------------
+
+namespace {
+
+// The pane an event's content view belongs to.
+vgi_layout_view *pane_of(vg_context *ctx, const vg_tool_event *te) {
+    ui_view *layout = te->content_view ? uivwgp(ctx->util.toolkit, te->content_view) : nullptr;
+    return layout ? static_cast<vgi_layout_view *>(uivrgi(layout)) : nullptr;
+}
+
+bool mirrored(const vg_context *ctx) {
+    return ctx->direction && ctx->direction->layout == 2 && ctx->util.mirror && ctx->util.mirror->kind == 2 &&
+           (ctx->util.mirror->flags & 1);
+}
+
+constexpr uint8_t kSymbolTool = 34;
+
+// The text reshape gesture: the text pressed on and where.
+struct text_press_state {
+    uint8_t mode;
+    vg_object *text;
+    vg_point press;
+};
+
+} // namespace
+
+extern "C" vg_status vgieuso(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, vg_object *,
+                             vg_readout *readout) {
+    if (event->word[7] & ~event->word[4])
+        return 0;
+    ut_context *tk = ctx->util.toolkit;
+    ui_view *document = document_view(ctx, te);
+    const uintptr_t x = event->word[2];
+    vg_view_transform mirrored_transform{};
+    const vg_view_transform *kept = te->transform;
+    if (mirrored(ctx)) {
+        event->word[2] = uint16_t(ctx->util.mirror->width - int16_t(x));
+        const auto *doc = document ? static_cast<const vgi_document *>(uivrgi(document)) : nullptr;
+        const auto *current = doc && doc->current_pane ? static_cast<const vgi_layout_view *>(uivrgi(doc->current_pane))
+                                                       : nullptr;
+        if (kept && current) {
+            mirrored_transform = *kept;
+            mirrored_transform.x_origin = -current->base_x;
+            te->transform = &mirrored_transform;
+        }
+    }
+    auto finish = [&](vg_status status) {
+        event->word[2] = x;
+        te->transform = kept;
+        return status;
+    };
+    ui_event click{};
+    click.word[0] = press;
+    click.word[1] = event->word[1];
+    click.word[2] = event->word[2];
+    click.word[3] = event->word[3];
+    click.word[4] = event->word[4];
+    click.word[5] = 1;
+    click.word[7] = event->word[4];
+    if (const vg_status s = vgieumd(ctx, layer, te, &click, nullptr, readout, 0, 1, 1))
+        return finish(s);
+    // A move the press started ends here without moving: its press record goes first.
+    if (ctx->active_tool && gesture_mode(ctx) == VG_MODE_MOVE) {
+        auto *s = static_cast<vg_move_state *>(ctx->active_tool);
+        vg_free(ctx, s->press);
+        s->press = nullptr;
+    }
+    ui_event up = click;
+    up.word[0] = release;
+    up.word[5] = 0;
+    up.word[7] = 0;
+    const uint8_t mode = ctx->active_tool ? gesture_mode(ctx) : 0;
+    if (const vg_mode_row *row = row_of(ctx, mode); row && row->handler)
+        if (const vg_status s = row->handler(ctx, layer, te, &up, mode, nullptr, readout))
+            return finish(s);
+    finish(0);
+    // The host's context menu hears of the click at the document, with the first selected object.
+    ui_event menu = *event;
+    menu.word[0] = VGI_EVENT_CONTEXT_MENU;
+    menu.word[1] = reinterpret_cast<uintptr_t>(document);
+    if (document && te->content_view) {
+        const ui_point at{int16_t(x), int16_t(event->word[3])};
+        ui_point screen{}, local{};
+        uivwtd(tk, te->content_view, &at, &screen);
+        uivwfd(tk, document, &screen, &local);
+        menu.word[2] = uint16_t(local.x);
+        menu.word[3] = uint16_t(local.y);
+    }
+    void *first = nullptr;
+    if (const vg_status s = vgutfs(&ctx->util, layer, &first, 1); vg_is_fatal(s))
+        return s;
+    menu.word[8] = reinterpret_cast<uintptr_t>(first);
+    if (ctx->context_menu_hook)
+        ctx->context_menu_hook(tk, &menu, ctx->context_menu_data);
+    return 0;
+}
+
+extern "C" vg_status vgiexh(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, uint8_t mode,
+                            vg_object *, vg_readout *) {
+    switch (uint32_t(event->word[0])) {
+    case press: {
+        take_point(te, event);
+        vg_point p{};
+        vg_status status = vg_tool_point(te, &p, 1);
+        if (vg_is_fatal(status))
+            return status;
+        void *first = nullptr;
+        if (stop(&status, vgutfs(&ctx->util, layer, &first, 1)))
+            return status;
+        void *block = nullptr;
+        if (stop(&status, vg_alloc(ctx, &block, sizeof(text_press_state))) || !block)
+            return status;
+        auto *s = static_cast<text_press_state *>(block);
+        *s = text_press_state{mode, static_cast<vg_object *>(first), p};
+        if (ctx->active_tool)
+            vg_free(ctx, ctx->active_tool);
+        ctx->active_tool = s;
+        return status;
+    }
+    case release: {
+        if (!ctx->active_tool || gesture_mode(ctx) != mode)
+            return 0;
+        const auto *s = static_cast<const text_press_state *>(ctx->active_tool);
+        const vg_rect box{s->press.x, s->press.y, 0, 0};
+        uint8_t row = 0;
+        void *argument = nullptr;
+        // The text tool takes the gesture over: its own state replaces this one.
+        return vgttei(ctx, layer, te, s->text, &box, &row, &argument);
+    }
+    default:
+        return 0;
+    }
+}
+
+extern "C" vg_status vgieyh(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, uint8_t mode,
+                            vg_object *, vg_readout *) {
+    if (uint32_t(event->word[0]) != press)
+        return 0;
+    ui_view *document = document_view(ctx, te);
+    if (mode != kSymbolTool) {
+        // A symbol pressed in the edit mode: back to selection unless the tool is locked.
+        const auto *doc = document ? static_cast<const vgi_document *>(uivrgi(document)) : nullptr;
+        if (doc && doc->tool_lock < 2) {
+            ui_event done{};
+            done.word[0] = VGI_EVENT_COMMAND_DONE;
+            done.word[1] = reinterpret_cast<uintptr_t>(document);
+            uiedvw(ctx->util.toolkit, document, &done);
+        }
+        return 0;
+    }
+    vg_status status = 0;
+    const vg_mode_row *row = row_of(ctx, mode);
+    if (row && (row->flags & 0x1)) {
+        // The press clamped to the page and snapped.
+        take_point(te, event);
+        vg_snap_request snap{};
+        snap.transform = te->transform;
+        snap.view = te->view;
+        snap.drawing = te->drawing;
+        snap.drawing_valid = te->converted;
+        snap.x_step_numerator = te->x_step_numerator;
+        snap.x_step_denominator = te->x_step_denominator;
+        snap.y_step_numerator = te->y_step_numerator;
+        snap.y_step_denominator = te->y_step_denominator;
+        snap.area_width = te->page_width;
+        snap.area_height = te->page_height;
+        if (stop(&status, vgucsn(&snap)))
+            return status;
+        te->view = snap.view;
+        te->drawing = snap.drawing;
+        te->converted = snap.drawing_valid;
+    }
+    vg_point p{};
+    if (stop(&status, vg_tool_point(te, &p, 1)))
+        return status;
+    const uint8_t *a = ctx->default_attributes;
+    vgos_record r{};
+    r.header.base.mask = 0x80 | 0x200;
+    r.header.base.cls = VG_CLASS_SYMBOL;
+    r.header.base.flag[1] = 1;
+    r.header.mask = 0x4 | 0x8 | 0x10;
+    r.header.edge_colour = a[0];
+    r.header.edge_background = a[1];
+    r.header.edge_pattern = a[2];
+    r.mask = 0x1 | 0x2 | 0x4;
+    r.anchor = p;
+    r.index = ctx->current_symbol;
+    r.size_code = ctx->default_symbol_size;
+    vgehfk(&status, vgichd(ctx, layer, 19, VGI_DO, &r, document));
+    return status;
+}
+
+extern "C" vg_status vgiezh(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, uint8_t,
+                            vg_object *, vg_readout *) {
+    if (uint32_t(event->word[0]) != release)
+        return 0;
+    vgi_layout_view *lv = pane_of(ctx, te);
+    if (!lv)
+        return 0;
+    int32_t x = int16_t(event->word[2]);
+    const int32_t y = int16_t(event->word[3]);
+    if (mirrored(ctx)) {
+        // The mirror follows the pane: its zoomed page less twice its content base.
+        auto *mirror = const_cast<vgu_mirror *>(ctx->util.mirror);
+        mirror->width = lv->page_width - 2 * lv->base_x;
+        x = mirror->width - x;
+    }
+    vg_zoom_argument a{};
+    a.view = lv->layout;
+    a.focus_x = x + lv->base_x;
+    a.focus_y = y + lv->base_y;
+    a.centre_x = lv->base_x + lv->origin_x + (lv->content_width >> 1);
+    a.centre_y = lv->base_y + lv->origin_y + (lv->content_height >> 1);
+    const bool out = extend_held(ctx, event->word[6]);
+    return vgichd(ctx, layer, out ? 28 : 27, VGI_DO, &a, document_view(ctx, te));
 }

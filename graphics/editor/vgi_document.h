@@ -285,6 +285,15 @@ typedef struct vgi_document {
     // The toolkit colour dialog of the colour editor, made on first use and kept with the
     // document.
     struct ui_colour_dialog *colour_dialog;
+    // The tool palette: its two columns of mode buttons and the attribute buttons (toolbars in
+    // the palette view), the scroll arrows' repeat timer and direction (-1 up, 1 down), the two
+    // colours of "transparent" samples, and the open pop-up palettes (edge, fill, text,
+    // transient, symbol).
+    ui_view *mode_toolbars[2], *attribute_toolbar;
+    ui_timer *palette_timer;
+    int32_t palette_direction;
+    int32_t transparent_colours[2];
+    struct ui_window *popups[5];
 } vgi_document;
 
 // The host's file dialog, asked for by the import and export dialogs' browse buttons with the
@@ -312,6 +321,7 @@ typedef struct vgi_document_attrs {
     uintptr_t printer_data;
     uint8_t pane_activation_off;                        // 0x80000000
     uint8_t orientation;                                // 0x8000: 1 across then down when printing
+    uint8_t palette_shown;                              // 0x20: the tool palette beside the drawing
 } vgi_document_attrs;
 
 enum {
@@ -319,7 +329,7 @@ enum {
     VGI_DA_CONTEXT = 0x80, VGI_DA_PANE_UNIT = 0x100, VGI_DA_PAGES = 0x200, VGI_DA_PAGE_SIZE = 0x400,
     VGI_DA_VIEW_SIZE = 0x1000, VGI_DA_STATUS_HEIGHT = 0x2000, VGI_DA_DRAWING_SIZE = 0x10000,
     VGI_DA_DRAWING = 0x400000, VGI_DA_OWN_PANES = 0x800000, VGI_DA_TEXT_FILE_DIALOG = 0x4000000,
-    VGI_DA_PRINTER = 0x10000000, VGI_DA_ORIENTATION = 0x8000,
+    VGI_DA_PRINTER = 0x10000000, VGI_DA_ORIENTATION = 0x8000, VGI_DA_PALETTE_SHOWN = 0x20,
     VGI_DA_PANE_ACTIVATION_OFF = 0x80000000u,
 };
 
@@ -371,6 +381,38 @@ vg_status vgptcc(vg_context *ctx, vgi_document *document, void *unused, ui_view 
 vg_status vgidpg(vg_context *ctx, vgi_document *document, ui_surface *printer);
 // 1 when the printer's page differs from the document's.
 int vgi_printer_page_changed(vg_context *ctx, const vgi_document *document, ui_surface *printer);
+
+// ---- Tool palette and attribute pop-up palettes ------------------------------------------
+// The palette strip: a scrolling container (vgiism) holding the palette view (vgiibm) with the
+// mode buttons in two columns, the attribute indicator and the attribute buttons; vgiicm makes
+// the drawing area beside it. Mode buttons carry the toolbar identifier 0x7900 plus the mode.
+enum { VGI_MODE_BUTTON_BASE = 0x7900, VGI_PALETTE_INDICATOR = 108, VGI_EVENT_ATTRIBUTES_CHANGED = 32868 };
+enum { VGI_POPUP_EDGE = 0, VGI_POPUP_FILL = 1, VGI_POPUP_TEXT = 2, VGI_POPUP_TRANSIENT = 3, VGI_POPUP_SYMBOL = 4 };
+#define VGI_VIEW_NOT_MADE ((vg_status)0x5FFF0135u)
+vg_status vgiism(ut_context *tk, vgi_document *document, ui_view *parent);
+vg_status vgiibm(ut_context *tk, vgi_document *document);
+int vgiibe(ut_context *tk, ui_event *event, void *document);
+void vgiibs(ut_context *tk, vgi_document *document);
+void vgiibd(ut_context *tk, vgi_document *document, ui_event *event);
+void vgiibi(ut_context *tk, vgi_document *document, uint32_t button, int selected);
+int32_t vgiibp(ut_context *tk, vgi_document *document, int16_t x, int16_t y);
+void vgiibu(ut_context *tk, vgi_document *document);
+int vgiicpbh(ut_context *tk, ui_event *event, void *document);
+int vgiise(ut_context *tk, ui_event *event, void *document);
+vg_status vgiicm(ut_context *tk, vgi_document *document, ui_view *parent);
+int vgiice(ut_context *tk, ui_event *event, void *document);
+vg_status vgiipm(void);
+vg_status vgiiym(void);
+// Opens an attribute palette of a kind (1 edge colour, 2 fill colour, 3 text colour, 4 symbol,
+// 5 edge pattern, 6 fill pattern, 7 to 10 the edge and fill foreground and background colours)
+// at a press on the anchor view, transient or pinned; the toolkit's status.
+int vgiicpru(vgi_document *document, int16_t x, int16_t y, ui_view *anchor, int32_t kind, int pinned);
+// The library's icons ("<hasquel>NAME" and the toolbars' "<hasquel>NAMEM"), registered with
+// the application once; 0, or 1 when one could not be made.
+int vgi_register_icons(ut_context *tk);
+// The context's symbols ("<hasquel>NAMEs", "NAMEm", "NAMEl"), made where the application has
+// none of that name yet; 0, or 1 when one could not be made.
+int vgi_register_symbol_icons(vg_context *ctx);
 
 // ---- Status line ----------------------------------------------------------------------------
 vg_status vgiitm(ut_context *tk, vgi_document *document, ui_view *parent);

@@ -65,6 +65,23 @@ vg_status vgieumu(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event
 vg_status vgieeh(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, uint8_t mode,
                  vg_object *pressed, vg_readout *readout);
 
+// The right-button click of the selection modes: a press and release at the point (selecting
+// the object's outermost group, or the selected object there), then the host's context menu
+// hook with the click as event 32796 at the document view and the first selected object in
+// word 8.
+enum { VGI_EVENT_CONTEXT_MENU = 32796 };
+vg_status vgieuso(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, vg_object *pressed,
+                  vg_readout *readout);
+// In-place editing of the selected text pressed on (row 9); a symbol pressed in the edit mode
+// (row 10) and the symbol tool, which places the current symbol at the press (row 34); the
+// magnify tool, which zooms in about the release, out with the extend modifier (row 18).
+vg_status vgiexh(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, uint8_t mode,
+                 vg_object *pressed, vg_readout *readout);
+vg_status vgieyh(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, uint8_t mode,
+                 vg_object *pressed, vg_readout *readout);
+vg_status vgiezh(vg_context *ctx, vg_object *layer, vg_tool_event *te, ui_event *event, uint8_t mode,
+                 vg_object *pressed, vg_readout *readout);
+
 // The record a selection press hangs on the move gesture: the pressed object and whether the
 // pointer moved before the release.
 typedef struct vgi_press_record {

@@ -292,6 +292,11 @@ struct vg_context {
     uint8_t mode_count, palette_slot_count;
     uint32_t extend_mask;
     uint32_t draw_options;
+    // The symbol new symbols take and the attribute palettes show; the host's context menu,
+    // called by a right-button click in a selection mode with the click as event 32796.
+    uint8_t current_symbol;
+    int32_t (*context_menu_hook)(ut_context *toolkit, struct ui_event *event, void *data);
+    void *context_menu_data;
 };
 
 // Fills a context with the stock defaults of the object model over the toolkit handle and

@@ -7,9 +7,8 @@
 //   vg_rubber_band_pen  the inverting pen of all feedback
 //   vg_tool_point       the pointer of a tool event in drawing units
 //
-// Rows whose callbacks this library does not hold yet (text and symbol reshape, the magnify,
-// symbol and text modes) keep their flags, icons and cursors, so the palettes and the edit mode find
-// them; a row without a handler ignores every event.
+// The text and symbol reshape rows, the magnify and the symbol tool have a handler and no
+// callbacks of their own; a row without a handler ignores every event.
 #include <initializer_list>
 
 #include "hfk_text.h"
@@ -126,6 +125,11 @@ vg_mode_row text_tool() {
     return r;
 }
 
+vg_mode_row handled(vg_mode_row r, vg_mode_handler handler) {
+    r.handler = handler;
+    return r;
+}
+
 vg_mode_row marquee() { return drag(vgtrit, vgtrcs, vgtcfn, vgtrto, nullptr, vgmndf, nullptr, no_slot, "default"); }
 
 } // namespace
@@ -140,8 +144,8 @@ extern "C" const vg_mode_row hfkmls[VG_MODE_ROWS] = {
     drag(vgmoit, vgtrcs, vgmofn, vgtrto, vgtrcn, vgmsdf, nullptr, no_slot | class_reshape, "default"), // 6 oval
     reshape_polygon(),                                // 7 polygon reshape
     drag(vgmrit, vgtrcs, vgmrfn, vgtrto, vgtrcn, vgmsdf, nullptr, no_slot | class_reshape, "default"), // 8 rectangle
-    empty(no_slot | class_reshape),                   // 9 text reshape
-    empty(no_slot | class_reshape),                   // 10 symbol reshape
+    handled(empty(no_slot | class_reshape), vgiexh),  // 9 text reshape
+    handled(empty(no_slot | class_reshape), vgieyh),  // 10 symbol reshape
     drag(nullptr, vgtrcs, vgmsfn, vgtrto, vgtrcn, vgmsdf, nullptr, no_slot, "default"), // 11 whole ellipse
     selection(vgielh, "<hasquel>vgmiss", 1, 1),       // 12 object selection
     selection(vgiegh, "<hasquel>vgmigs", 0, 1),       // 13 group selection
@@ -149,7 +153,7 @@ extern "C" const vg_mode_row hfkmls[VG_MODE_ROWS] = {
     drag(vgtsit, vgtscg, vgtsfn, vgtsto, vgtscn, vgmndf, nullptr, no_slot, "default"), // 15 scale
     rotation(vgieoh, "<hasquel>vgmisr", 3),           // 16 object rotation
     rotation(vgierh, "<hasquel>vgmigr", 2),           // 17 group rotation
-    palette_only("<hasquel>vgmimg", 4, 0, "magnify"), // 18 magnify
+    handled(palette_only("<hasquel>vgmimg", 4, 0, "magnify"), vgiezh), // 18 magnify
     marquee(),                                        // 19 select objects
     marquee(),                                        // 20 add objects
     marquee(),                                        // 21 select groups
@@ -165,7 +169,7 @@ extern "C" const vg_mode_row hfkmls[VG_MODE_ROWS] = {
     freehand_row(),                                   // 31 freehand
     empty(no_slot | constrain_press),                 // 32 free row
     text_tool(),                                      // 33 text
-    palette_only("<hasquel>vgmisy", 15, 0, "crosshair", constrain_press), // 34 symbol
+    handled(palette_only("<hasquel>vgmisy", 15, 0, "crosshair", constrain_press), vgieyh), // 34 symbol
     empty(no_slot),                                   // 35 selection press hook
     text_editing(),                                   // 36 text editing
 };

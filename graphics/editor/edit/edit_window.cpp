@@ -49,12 +49,25 @@ struct host {
     bool lock = false;
     ui_window *window = nullptr;
     ui_timer *menu_report = nullptr;
+    bool menu = false;
 } g;
 
 const char *class_name(uint8_t cls) {
     static const char *const names[] = {"base", "header", "group", "arc", "image", "line",
                                         "oval", "polygon", "rectangle", "text", "symbol"};
     return cls < VG_CLASS_COUNT ? names[cls] : "?";
+}
+
+// The palette's state: the current tool mode and lock, and the current attributes (edge
+// colour, background and pattern, fill colour, background and pattern, text colour).
+void print_tool() {
+    const auto *doc = g.document ? static_cast<const vgi_document *>(uivrgi(g.document)) : nullptr;
+    if (!doc)
+        return;
+    const uint8_t *a = g.ctx.default_attributes;
+    std::printf("tool %u lock %u\nattributes edge %u %u %u fill %u %u %u text %u\n", doc->current_mode, doc->tool_lock,
+                a[0], a[1], a[2], a[3], a[4], a[5], g.ctx.default_text_colour);
+    std::fflush(stdout);
 }
 
 void print_drawing() {
@@ -77,6 +90,43 @@ void print_drawing() {
     }
     std::printf("\n");
     std::fflush(stdout);
+    print_tool();
+}
+
+// The palette's mode buttons end as the window's toolbar commands: the mode's number after
+// 0x7900 selects it in the document.
+int toolbar_event(ut_context *tk, ui_event *event, void *) {
+    const uint32_t code = uint32_t(event->word[0]);
+    if ((code != UIEV_WIN_TOOLBAR_COMMAND && code != UIEV_TOOLBAR_COMMAND) || !g.document)
+        return 0;
+    const uint32_t id = uint32_t(event->word[2]);
+    if (id > VGI_MODE_BUTTON_BASE && id < uint32_t(VGI_MODE_BUTTON_BASE) + uint32_t(VG_MODE_ROWS)) {
+        ui_event select{};
+        select.word[0] = VGI_EVENT_SELECT_MODE;
+        select.word[1] = reinterpret_cast<uintptr_t>(g.document);
+        select.word[2] = id - VGI_MODE_BUTTON_BASE;
+        uiedvw(tk, g.document, &select);
+        print_tool();
+        return 1;
+    }
+    return 0;
+}
+
+// The window's own events: the palette's mode buttons, and with the editor's bar everything
+// else (its menu commands come with the toolbar's event code) goes on to its menu handler.
+// The menus' Quit queues the window's destroy, which the loop runs before it returns: the
+// window is noted as gone so that the shut-down does not destroy its freed record again.
+int window_event(ut_context *tk, ui_event *event, void *) {
+    if (uint32_t(event->word[0]) == UIEV_WIN_DESTROY && reinterpret_cast<ui_window *>(event->word[1]) == g.window)
+        g.window = nullptr;
+    if (toolbar_event(tk, event, nullptr))
+        return 0;
+    return g.menu ? vgimeh(tk, event, &g.ctx) : 0;
+}
+
+int window_system_event(ut_context *tk, ui_event *event, void *) {
+    toolbar_event(tk, event, nullptr);
+    return 0;
 }
 
 // The menu items that follow the drawing, once the observers have heard of the command.
@@ -221,7 +271,7 @@ int main(int argc, char **argv) {
         else if (a == "--bare")
             bare = true;
         else if (a == "--menu")
-            menu = true;
+            menu = g.menu = true;
         else if (a == "--dialog" && i + 1 < argc)
             dialog = argv[++i];
         else if (a == "lock")
@@ -249,8 +299,7 @@ int main(int argc, char **argv) {
     }
     rem_startup resources{};
     resources.mask = 0x08;
-    const bool resources_used = !dialog.empty() || menu;
-    if (resources_used && (remsu(toolkit, &resources) != 0 || remusu(toolkit) != 0 || remucsi(toolkit) != 0)) {
+    if (remsu(toolkit, &resources) != 0 || remusu(toolkit) != 0 || remucsi(toolkit) != 0) {
         std::fprintf(stderr, "hasquel_edit: the resource manager did not start\n");
         return 1;
     }
@@ -279,6 +328,17 @@ int main(int argc, char **argv) {
     if (!window)
         return 1;
     g.window = window;
+    // The toolbar commands of the palette come to the window; the rest goes on to the menu
+    // handler when the window has the editor's bar.
+    ui_window_attrs callback{};
+    callback.mask = 0x2;
+    callback.callback = window_event;
+    uiwns(toolkit, window, &callback);
+    // A toolbar whose window the toolkit counts as the application's tells the window system.
+    ui_ws_attrs ws_callback{};
+    ws_callback.mask = 0x1;
+    ws_callback.callback = window_system_event;
+    uiwss(toolkit, &ws_callback);
     g.ctx.commands = hfkcst;
     g.ctx.command_count = VG_COMMAND_ROWS;
     g.ctx.modes = hfkmls;
@@ -286,6 +346,9 @@ int main(int argc, char **argv) {
     g.ctx.palette_slot_count = VG_PALETTE_SLOTS;
     g.ctx.extend_mask = 1;
     vgi_serve_editor_calls(&g.ctx);
+    // New figures: a solid black outline and a solid white fill, black text.
+    const uint8_t attributes[6] = {0, 1, 1, 1, 0, 1};
+    std::memcpy(g.ctx.default_attributes, attributes, sizeof attributes);
     g.ctx.util.pattern_names = patterns;
     g.ctx.util.pattern_count = 14;
     const uint16_t rgb[][3] = {{0, 0, 0},           {0xFFFF, 0xFFFF, 0xFFFF}, {0xFFFF, 0, 0}, {0, 0, 0xFFFF},
@@ -335,8 +398,12 @@ int main(int argc, char **argv) {
     if (!g.document)
         return 1;
     auto *doc = static_cast<vgi_document *>(uivrgi(g.document));
-    doc->current_mode = mode;
     doc->tool_lock = g.lock ? 2 : 1;
+    ui_event select{};
+    select.word[0] = VGI_EVENT_SELECT_MODE;
+    select.word[1] = reinterpret_cast<uintptr_t>(g.document);
+    select.word[2] = mode;
+    uiedvw(toolkit, g.document, &select);
     ui_class_attrs watcher_class{};
     watcher_class.mask = 0x1 | 0x40;
     watcher_class.name = ui_string{const_cast<char *>("hasquel_edit_watcher"), -1, 0};
@@ -438,6 +505,18 @@ int main(int argc, char **argv) {
                     doc->drawing_height, doc->drawing_height_divisor, doc->orientation, g.ctx.align_modes[0],
                     g.ctx.align_modes[1]);
     }
+    if (doc->palette_view) {
+        // Where the palette's buttons are on the screen: the first mode button and the first
+        // attribute button.
+        ui_point corner{0, 0}, where{};
+        uivwtd(toolkit, doc->palette_view, &corner, &where);
+        std::printf("palette %d %d\n", where.x, where.y);
+        if (doc->attribute_toolbar) {
+            uivwtd(toolkit, doc->attribute_toolbar, &corner, &where);
+            std::printf("attributes at %d %d\n", where.x, where.y);
+        }
+    }
+    print_tool();
     vgiddm(&g.ctx, g.document, "ready");
     std::printf("ready\n");
     std::fflush(stdout);
@@ -451,16 +530,15 @@ int main(int argc, char **argv) {
         vgdmsh(&g.ctx);
         zomods(toolkit, menu_observer);
     }
-    uiwnd(toolkit, window);
+    if (g.window)
+        uiwnd(toolkit, window);
     vg_destroy(&g.ctx, g.root);
     if (wc)
         uivcd(toolkit, wc);
     if (menu)
         zomsh(toolkit);
-    if (resources_used) {
-        remusd(toolkit);
-        remsd(toolkit);
-    }
+    remusd(toolkit);
+    remsd(toolkit);
     uiwssh(toolkit);
     uiapsh(toolkit);
     utcnd(toolkit);

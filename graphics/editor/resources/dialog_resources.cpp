@@ -13,6 +13,8 @@
 #include "rem_ui.h"
 #include "ut_context.h"
 
+#include "palette_messages.h"
+
 namespace {
 
 struct message {
@@ -407,6 +409,8 @@ int main(int argc, char **argv) {
     bool ok = f != nullptr;
     for (const message &m : kMessages)
         ok = ok && put_string(tk, f, m.name, m.text);
+    for (const palette_texts::text &t : palette_texts::kTexts)
+        ok = ok && put_string(tk, f, t.name, t.text);
     for (const char *name : {"vgibim", "vgibex"}) {
         ui_window *w = ok ? dialog(tk, std::strcmp(name, "vgibim") == 0 ? "Import" : "Export", kImportExport,
                                    sizeof kImportExport / sizeof kImportExport[0])

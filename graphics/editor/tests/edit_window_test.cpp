@@ -11,6 +11,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <memory>
 #include <thread>
 
 #include "run_command.h"
@@ -358,4 +359,124 @@ TEST_F(EditWindowTest, TheLayersDialogMakesANewActiveLayerOnTheDisplay) {
     EXPECT_EQ(run.line("dialog "), "dialog vgibly 00000000");
     run.click(380, 22); // "ln", New
     EXPECT_EQ(run.line("layers "), "layers layer0 layer1*") << run.output();
+}
+
+// The palette strip on the display, with the installed resources (its labels and attribute
+// buttons): where the program says the palette and its attribute buttons are.
+struct PaletteWindow {
+    TemporaryFolder resources{"hasquel-palette-res"};
+    std::unique_ptr<EditWindow> w;
+    int px = 0, py = 0, ax = 0, ay = 0;
+    PaletteWindow() {
+        int status = 0;
+        run_command("WIN_DISPLAY=headless " + std::string(HASQUEL_RESOURCES) + " " + resources.file("vgi.res"), &status);
+        EXPECT_EQ(status, 0);
+        setenv("QDL_HFK2", resources.path().c_str(), 1);
+        w = std::make_unique<EditWindow>("");
+        unsetenv("QDL_HFK2");
+        const std::string o = w->output();
+        EXPECT_EQ(std::sscanf(o.c_str() + o.find("palette "), "palette %d %d", &px, &py), 2) << o;
+        EXPECT_EQ(std::sscanf(o.c_str() + o.find("attributes at "), "attributes at %d %d", &ax, &ay), 2) << o;
+    }
+    // The centre of the mode button in a palette slot (even slots left, 23 units a row).
+    std::string slot(int s) const {
+        return std::to_string(px + (s % 2) * 21 + 11) + " " + std::to_string(py + 3 + s / 2 * 23 + 11);
+    }
+    // The centre of an attribute button: 0 line colour, 1 fill colour, 2 text colour.
+    std::string attribute(int item) const {
+        return std::to_string(ax + 11) + " " + std::to_string(ay + 3 + item * 21 + 10);
+    }
+    // The screen point of a place in the open colour pop-up: the shown window 38 cells of 10
+    // units wide with its margins.
+    std::string in_popup(int x, int y) const {
+        int wx = -1, wy = -1;
+        for (int i = 0; i < 50 && wx < 0; ++i) {
+            const std::string ids = run_command("xdotool search --onlyvisible --name '' 2>/dev/null");
+            std::istringstream list(ids);
+            for (std::string id; wx < 0 && std::getline(list, id);) {
+                const std::string g = run_command("xdotool getwindowgeometry --shell " + id + " 2>/dev/null");
+                int width = 0;
+                if (g.find("WIDTH=") != std::string::npos)
+                    std::sscanf(g.c_str() + g.find("WIDTH="), "WIDTH=%d", &width);
+                if (width == 38 * 10 + 8) {
+                    std::sscanf(g.c_str() + g.find("X="), "X=%d", &wx);
+                    std::sscanf(g.c_str() + g.find("Y="), "Y=%d", &wy);
+                }
+            }
+            if (wx < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_GE(wx, 0) << "the pop-up is shown";
+        return std::to_string(wx + x) + " " + std::to_string(wy + y);
+    }
+    std::string cell(int c) const { return in_popup(4 + c % 38 * 10 + 5, 4 + c / 38 * 10 + 5); }
+    // Red pixels in an area: the locked icon's padlock.
+    long red_pixels(int left, int top, int width, int height) const {
+        const std::string file = w->grab("button.png", left, top, width, height);
+        return std::atol(run_command("convert " + file + " -fx '(r>0.8&&g<0.3&&b<0.3)?1:0' -format '%[fx:int(mean*w*h)]' info:").c_str());
+    }
+};
+
+TEST_F(EditWindowTest, APaletteClickPicksTheToolAndADoubleClickLocksIt) {
+    PaletteWindow p;
+    ASSERT_TRUE(p.w->wait_for("tool 12 lock 1"));
+    // The rectangle tool (slot 6) by one click: one rectangle, then back to selection, where a
+    // click on the empty page selects nothing (command 12) instead of making another.
+    p.w->xdotool("mousemove " + p.slot(6) + " click 1");
+    ASSERT_TRUE(p.w->wait_for("tool 24 lock 1")) << p.w->output();
+    EXPECT_EQ(p.red_pixels(p.px, p.py + 3 + 3 * 23, 22, 22), 0) << "no padlock";
+    const std::string empty_place = std::to_string(p.w->x + 500) + " " + std::to_string(p.w->y + 400);
+    p.w->xdotool("mousemove " + std::to_string(p.w->x + 250) + " " + std::to_string(p.w->y + 330) +
+                 " mousedown 1 mousemove " + std::to_string(p.w->x + 280) + " " + std::to_string(p.w->y + 360) +
+                 " sleep 0.2 mousemove " + std::to_string(p.w->x + 300) + " " + std::to_string(p.w->y + 380) +
+                 " sleep 0.2 mouseup 1");
+    ASSERT_TRUE(p.w->wait_for("command 19")) << p.w->output();
+    p.w->xdotool("mousemove " + empty_place + " click 1");
+    ASSERT_TRUE(p.w->wait_for("command 12")) << p.w->output();
+    EXPECT_EQ(p.w->output().find("command 19", p.w->output().find("command 19") + 1), std::string::npos);
+
+    // A double click locks it: the padlock shows and the tool stays for a second rectangle.
+    p.w->xdotool("mousemove " + p.slot(6) + " click --repeat 2 --delay 60 1");
+    EditWindow::settle();
+    EXPECT_GT(p.red_pixels(p.px, p.py + 3 + 3 * 23, 22, 22), 5) << "the locked icon";
+    // The indicator below the buttons still shows the white fill around the black edge square.
+    EXPECT_EQ(p.w->pixel(p.px + 2, p.py + 8 * 23 + 3 + 2), "255,255,255");
+    EXPECT_EQ(p.w->pixel(p.px + 21, p.py + 8 * 23 + 3 + 21), "0,0,0");
+    for (int i = 0; i < 2; ++i) {
+        const int x0 = p.w->x + 420 + 60 * i, y0 = p.w->y + 330;
+        p.w->xdotool("mousemove " + std::to_string(x0) + " " + std::to_string(y0) + " mousedown 1 mousemove " +
+                     std::to_string(x0 + 20) + " " + std::to_string(y0 + 20) + " sleep 0.2 mousemove " +
+                     std::to_string(x0 + 40) + " " + std::to_string(y0 + 40) + " sleep 0.2 mouseup 1");
+        ASSERT_TRUE(p.w->wait_for("command 19", size_t(2 + i))) << p.w->output();
+        EXPECT_TRUE(p.w->wait_for("tool 24 lock 2", size_t(1 + i))) << p.w->output();
+    }
+}
+
+TEST_F(EditWindowTest, TheFillPopupAppliesTheCellReleasedOnAndTransparent) {
+    PaletteWindow p;
+    // The red rectangle selected, then dragged from the fill button onto the green cell (4).
+    p.w->xdotool("mousemove " + std::to_string(p.w->x + 100) + " " + std::to_string(p.w->y + 90) + " click 1");
+    ASSERT_TRUE(p.w->wait_for("command 11")) << p.w->output();
+    p.w->xdotool("mousemove " + p.attribute(1) + " mousedown 1 sleep 0.4");
+    p.w->xdotool("mousemove " + p.cell(4) + " sleep 0.2 mousemove " + p.cell(4) + " sleep 0.2 mouseup 1");
+    ASSERT_TRUE(p.w->wait_for("command 13")) << p.w->output();
+    ASSERT_TRUE(p.w->wait_for("attributes edge 0 1 1 fill 4 0 1")) << p.w->output();
+    EditWindow::settle();
+    EXPECT_EQ(p.w->pixel(p.w->x + 100, p.w->y + 90), "0,128,0");
+
+    // Over the blue cell, then released on the page: nothing changes, no command.
+    p.w->xdotool("mousemove " + p.attribute(1) + " mousedown 1 sleep 0.4");
+    p.w->xdotool("mousemove " + p.cell(3) + " sleep 0.2 mousemove " + std::to_string(p.w->x + 300) + " " +
+                 std::to_string(p.w->y + 450) + " sleep 0.2 mouseup 1");
+    EditWindow::settle();
+    EXPECT_EQ(p.w->output().find("command 13", p.w->output().find("command 13") + 1), std::string::npos);
+    EXPECT_EQ(p.w->pixel(p.w->x + 100, p.w->y + 90), "0,128,0");
+
+    // "Transparent", the first row below the colours: fill pattern 255, the page shows through.
+    p.w->xdotool("mousemove " + p.attribute(1) + " mousedown 1 sleep 0.4");
+    const std::string row = p.in_popup(30, 4 + 60 + 6);
+    p.w->xdotool("mousemove " + row + " sleep 0.2 mousemove " + row + " sleep 0.2 mouseup 1");
+    ASSERT_TRUE(p.w->wait_for("attributes edge 0 1 1 fill 4 0 255")) << p.w->output();
+    EditWindow::settle();
+    EXPECT_NE(p.w->pixel(p.w->x + 100, p.w->y + 90), "0,128,0");
 }

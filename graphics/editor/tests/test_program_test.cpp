@@ -122,6 +122,14 @@ std::string other_windows(const std::string &main) {
 constexpr int kFileX = 20, kToolsX = 240, kBarY = 9;
 constexpr int kSelectY = 31, kRectangleY = 93, kLineY = 111, kEllipseY = 129; // Tools
 constexpr int kImportY = 31, kImageImportY = 67, kExportY = 93, kImageExportY = 129, kQuitY = 217; // File
+// The tool palette's strip takes the window's left edge: the rulers and the page start this
+// far to the right of it.
+constexpr int kStrip = 43;
+// A box of the screen "WxH+X+Y" whose X is counted from the palette strip's right edge.
+std::string page_box(int width, int height, int x, int y) {
+    return std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x + kStrip) + "+" +
+           std::to_string(y);
+}
 
 void choose(int title_x, int item_y) {
     xdotool("mousemove " + std::to_string(title_x) + " " + std::to_string(kBarY) + " click 1 sleep 0.4 mousemove " +
@@ -144,7 +152,7 @@ int darkest(const std::string &box) {
 // The page of the program's window (inside rulers and scroll bars) as a PNG file.
 std::string grab(const Resources &r, const std::string &name) {
     const std::string file = r.folder.file(name);
-    run_command("import -window root -crop 630x600+25+45 +repage " + file + " 2>/dev/null");
+    run_command("import -window root -crop " + page_box(630 - kStrip, 600, 25, 45) + " +repage " + file + " 2>/dev/null");
     return file;
 }
 
@@ -160,18 +168,18 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     ASSERT_EQ(x, 0);
     ASSERT_EQ(y, 0);
     // The page is empty: the one layer "layer0" holds nothing yet.
-    EXPECT_GT(darkest("60x40+130+160"), 200);
+    EXPECT_GT(darkest(page_box(60, 40, 130, 160)), 200);
 
     choose(kToolsX, kRectangleY);
-    drag(100, 150, 200, 220);
+    drag(kStrip + 100, 150, kStrip + 200, 220);
     choose(kToolsX, kEllipseY);
-    drag(250, 150, 350, 230);
+    drag(kStrip + 250, 150, kStrip + 350, 230);
     choose(kToolsX, kLineY);
-    drag(100, 300, 300, 300);
+    drag(kStrip + 100, 300, kStrip + 300, 300);
     pause(300);
-    EXPECT_LT(darkest("40x30+130+170"), 60) << "the rectangle is drawn filled";
-    EXPECT_LT(darkest("30x30+285+175"), 60) << "the ellipse is drawn filled";
-    EXPECT_LT(darkest("60x5+170+298"), 60) << "the line is drawn";
+    EXPECT_LT(darkest(page_box(40, 30, 130, 170)), 60) << "the rectangle is drawn filled";
+    EXPECT_LT(darkest(page_box(30, 30, 285, 175)), 60) << "the ellipse is drawn filled";
+    EXPECT_LT(darkest(page_box(60, 5, 170, 298)), 60) << "the line is drawn";
     const std::string before = grab(resources, "before.png");
 
     // File > Export: the name typed in the file destination's field, then OK.
@@ -206,10 +214,10 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
             gif + "'");
     xdotool("mousemove " + std::to_string(mx + 215) + " " + std::to_string(my + 148) + " click 1");
     pause(1000);
-    EXPECT_EQ(run_command("import -window root -crop 1x1+70+60 -format '%[fx:int(255*r)],%[fx:int(255*g)]' info:"),
+    EXPECT_EQ(run_command("import -window root -crop " + page_box(1, 1, 70, 60) + " -format '%[fx:int(255*r)],%[fx:int(255*g)]' info:"),
               "255,0")
         << "the image inside its inch";
-    EXPECT_EQ(run_command("import -window root -crop 1x1+70+100 -format '%[fx:int(255*r)],%[fx:int(255*g)]' info:"),
+    EXPECT_EQ(run_command("import -window root -crop " + page_box(1, 1, 70, 100) + " -format '%[fx:int(255*r)],%[fx:int(255*g)]' info:"),
               "255,255")
         << "and not below its half inch";
 
@@ -227,24 +235,26 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     xdotool("mousemove " + std::to_string(mx + 175) + " " + std::to_string(my + 22) + " click 1 sleep 0.2 type --delay 20 '" +
             wide + "'");
     xdotool("mousemove " + std::to_string(mx + 215) + " " + std::to_string(my + 148) + " click 1");
+    // The alerts use the application's default font, which the palette's toolbars settle on
+    // first: the document's 8-point face, so an alert is 400 wide and shorter than with 9 points.
     std::string question = other_windows(main);
-    for (int i = 0; i < 30 && question.find("400x115") == std::string::npos; ++i) {
+    for (int i = 0; i < 30 && question.find("400x108") == std::string::npos; ++i) {
         pause(100);
         question = other_windows(main);
     }
-    ASSERT_NE(question.find("400x115"), std::string::npos) << "the extent question shows: " << question;
+    ASSERT_NE(question.find("400x108"), std::string::npos) << "the extent question shows: " << question;
     int ax = 0, ay = 0;
     origin(question.substr(0, question.find(' ')), &ax, &ay);
     xdotool("mousemove " + std::to_string(ax + 235) + " " + std::to_string(ay + 88) + " click 1"); // Cancel
     pause(800);
-    EXPECT_NE(run_command("import -window root -crop 1x1+300+48 -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:"),
+    EXPECT_NE(run_command("import -window root -crop " + page_box(1, 1, 300, 48) + " -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:"),
               "0,0,255")
         << "the wide image was let go";
 
     // The image selected and exported through the media library's image export dialog, as
     // TIFF (its first format) and as BMP (its third): ImageMagick reads its pixel size back.
     choose(kToolsX, kSelectY);
-    xdotool("mousemove 60 60 click 1 sleep 0.4");
+    xdotool("mousemove " + std::to_string(kStrip + 60) + " 60 click 1 sleep 0.4");
     const struct {
         const char *name;
         int format_row; // 0: the dialog's default format
@@ -274,7 +284,7 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     }
     // With the rectangle added to the selection (Shift and a click) the export is a picture of
     // both, never the image alone.
-    xdotool("mousemove 150 185 keydown shift click 1 keyup shift sleep 0.4");
+    xdotool("mousemove " + std::to_string(kStrip + 150) + " 185 keydown shift click 1 keyup shift sleep 0.4");
     choose(kFileX, kImageExportY);
     pause(600);
     const std::string picture_dialog = window_named("Export Image");
@@ -317,8 +327,8 @@ TEST(TestProgram, DrawsExportsShowsAnErrorAndEndsWithStatusZeroWhenClosed) {
     // The first run still shows the handles of one shape it made (eight small squares, 72
     // pixels); the imported drawing has no selection. Every other pixel is the same.
     EXPECT_LE(std::atol(run_command("compare -metric AE " + before + " " + after + " null: 2>&1").c_str()), 72);
-    EXPECT_LT(darkest("40x30+130+170"), 60) << "the imported rectangle";
-    EXPECT_LT(darkest("60x5+170+298"), 60) << "the imported line";
+    EXPECT_LT(darkest(page_box(40, 30, 130, 170)), 60) << "the imported rectangle";
+    EXPECT_LT(darkest(page_box(60, 5, 170, 298)), 60) << "the imported line";
     ASSERT_TRUE(send_delete_window(uint32_t(std::stoul(second))));
     EXPECT_EQ(again.status(), 0) << slurp(again.out);
 }
@@ -345,11 +355,11 @@ TEST(TestProgram, AnErrorInTheLoopOffersAbortAndContinue) {
     for (const int button : {241, 160}) { // Continue, then Abort
         choose(kFileX, kImageImportY);
         std::string alert = other_windows(main);
-        for (int i = 0; i < 50 && alert.find("400x100") == std::string::npos; ++i) {
+        for (int i = 0; i < 50 && alert.find("400x94") == std::string::npos; ++i) {
             pause(100);
             alert = other_windows(main);
         }
-        ASSERT_NE(alert.find("400x100"), std::string::npos) << "the error alert shows: " << alert;
+        ASSERT_NE(alert.find("400x94"), std::string::npos) << "the error alert shows: " << alert;
         int ax = 0, ay = 0;
         origin(alert.substr(0, alert.find(' ')), &ax, &ay);
         xdotool("mousemove " + std::to_string(ax + button) + " " + std::to_string(ay + 73) + " click 1");
@@ -357,9 +367,9 @@ TEST(TestProgram, AnErrorInTheLoopOffersAbortAndContinue) {
         if (button == 241) {
             EXPECT_EQ(waitpid(run.pid, nullptr, WNOHANG), 0) << "the program goes on";
             choose(kToolsX, kRectangleY);
-            drag(400, 400, 450, 450);
+            drag(kStrip + 400, 400, kStrip + 450, 450);
             pause(300);
-            EXPECT_LT(darkest("30x30+410+410"), 60) << "drawing goes on after Continue";
+            EXPECT_LT(darkest(page_box(30, 30, 410, 410)), 60) << "drawing goes on after Continue";
         }
     }
     EXPECT_EQ(run.status(), 0) << slurp(run.out);
@@ -375,11 +385,11 @@ TEST(TestProgram, QuitAnsweredOKEndsTheProgram) {
     pause(800);
     choose(kFileX, kQuitY);
     std::string question = other_windows(main);
-    for (int i = 0; i < 50 && question.find("400x100") == std::string::npos; ++i) {
+    for (int i = 0; i < 50 && question.find("400x94") == std::string::npos; ++i) {
         pause(100);
         question = other_windows(main);
     }
-    ASSERT_NE(question.find("400x100"), std::string::npos) << question;
+    ASSERT_NE(question.find("400x94"), std::string::npos) << question;
     EXPECT_EQ(waitpid(run.pid, nullptr, WNOHANG), 0) << "the question waits for its answer";
     int qx = 0, qy = 0;
     origin(question.substr(0, question.find(' ')), &qx, &qy);
