@@ -46,7 +46,7 @@ protected:
     static int record_window(ut_context *, ui_event *event, void *user)
     {
         static_cast<WindowsOnADisplay *>(user)->window_events.push_back(
-            {uint32_t(event->word[0]), reinterpret_cast<void *>(event->word[1])});
+            {uint32_t(event->word[0]), reinterpret_cast<void *>(event->word[1]), event->word[2]});
         return 0;
     }
 
@@ -526,6 +526,81 @@ TEST_F(WindowsOnADisplay, AClickAndAMoveReachTheDrawnChildOnTopAtItsOwnPoint)
     EXPECT_TRUE(down);
     EXPECT_TRUE(up);
     uiwnd(context, window);
+}
+
+// A document of a single-document application with a bar of its own, and a drawn view of its
+// content (a view of no built-in class, as a program's own pane is) holding the keys: Alt and
+// the bar's mnemonic open the Edit pull-down on the screen and U there runs Undo; Control+Z,
+// the accelerator of the window's own Undo item, runs it as well.
+TEST_F(WindowsOnADisplay, ABarsMnemonicAndAcceleratorReachItWhileAPaneHasTheKeys)
+{
+    start(true);
+    MenuBuilder builder;
+    ui_menu_description bar = builder.build({{L | S, 0, "Edit", 0, 'E', 0, 0, {{I, 0x8010, nullptr}, {L | I, 41, "Tidy"}}}});
+    ui_window_attrs made{};
+    made.mask = 0x1 | 0x2 | 0x20 | 0x200 | 0x400000;
+    made.kind = 2;
+    made.callback = record_window;
+    made.user_data = this;
+    made.width = 240;
+    made.height = 150;
+    made.title = ui_string{const_cast<char *>("Pane"), -1, 0};
+    made.menu_description = bar;
+    ui_window *doc = uiwnc(context, &made);
+    ASSERT_NE(doc, nullptr);
+    ui_view_attrs pane_attrs{};
+    pane_attrs.mask = 0x10;
+    pane_attrs.width = 200;
+    pane_attrs.height = 100;
+    ui_view *pane = uivwc(context, uidnvc(), doc->content, &pane_attrs, nullptr);
+    ASSERT_NE(pane, nullptr);
+    uivwmp(context, pane);
+    ASSERT_EQ(uiwnsh(context, doc), 0);
+    ASSERT_EQ(uifst(context, pane), 0);
+    int quit = 0;
+    uiwsrnb(context, &quit);
+    ASSERT_EQ(doc->focus, pane);
+    win_menu *edit = nullptr;
+    for (int i = 0; i < win_menu_count(win_get_menu(doc->system)); ++i) {
+        const char *text = nullptr;
+        win_menu *popup = nullptr;
+        win_menu_entry(win_get_menu(doc->system), i, nullptr, nullptr, &popup, &text);
+        if (text && std::strcmp(text, "&Edit") == 0)
+            edit = popup;
+    }
+    ASSERT_NE(edit, nullptr) << menu_text(win_get_menu(doc->system));
+    const std::string id = std::to_string(std::stoul(x_id_of("Pane")));
+    auto undone = [&] {
+        int n = 0;
+        for (const seen_event &e : window_events)
+            n += e.code == 0x200D && e.target == doc && (e.word2 & 0xFFFF) == 0x8010;
+        return n;
+    };
+    window_events.clear();
+    const int before = win_menu_last_popup(nullptr, nullptr, nullptr, nullptr, nullptr);
+    std::thread person([id] {
+        run_command("xdotool windowfocus --sync " + id + "; for i in $(seq 300); do [ \"$(xdotool getwindowfocus)\" = \"" +
+                    id + "\" ] && break; sleep 0.01; done; xdotool key alt+e; "
+                    "menu=$(timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' 2>/dev/null | head -1); "
+                    "for i in $(seq 300); do [ \"$(xdotool getwindowfocus)\" = \"$menu\" ] && break; sleep 0.01; done; "
+                    "xdotool key u");
+    });
+    run_until(person, [&] { return undone() > 0; });
+    win_menu *shown = nullptr;
+    EXPECT_EQ(win_menu_last_popup(&shown, nullptr, nullptr, nullptr, nullptr), before + 1) << "the pull-down opened";
+    EXPECT_EQ(shown, edit);
+    EXPECT_EQ(undone(), 1) << "Undo reached the window";
+    EXPECT_EQ(doc->focus, pane) << "the pane keeps the keys";
+
+    window_events.clear();
+    std::thread control_z([id] {
+        run_command("xdotool windowfocus --sync " + id + "; for i in $(seq 300); do [ \"$(xdotool getwindowfocus)\" = \"" +
+                    id + "\" ] && break; sleep 0.01; done; xdotool key ctrl+z");
+    });
+    run_until(control_z, [&] { return undone() > 0; });
+    EXPECT_EQ(undone(), 1) << "the window's own accelerator ran its item";
+    EXPECT_EQ(win_menu_last_popup(nullptr, nullptr, nullptr, nullptr, nullptr), before + 1) << "no pull-down for it";
+    uiwnzCloseWindow(context, doc);
 }
 
 }  // namespace
