@@ -603,4 +603,83 @@ TEST_F(WindowsOnADisplay, ABarsMnemonicAndAcceleratorReachItWhileAPaneHasTheKeys
     uiwnzCloseWindow(context, doc);
 }
 
+// Where a press lands in a view, as the view hears it.
+struct press_note {
+    int presses = 0;
+    int x = -1, y = -1;
+};
+int note_press(ut_context *, ui_event *event, void *user)
+{
+    auto *note = static_cast<press_note *>(user);
+    if (event->word[0] == UIEV_BUTTON_DOWN) {
+        ++note->presses;
+        note->x = int16_t(event->word[2]);
+        note->y = int16_t(event->word[3]);
+    }
+    return 0;
+}
+
+// A document with a bar of its own on the screen: the screen point that a view's point is said
+// to be at lies below the bar, where the window's client area is drawn, and a click there
+// reaches the view at that very point; the pointer's place read back is that point too.
+TEST_F(WindowsOnADisplay, AViewsPointOnTheScreenLiesBelowTheWindowsBar)
+{
+    start(true);
+    MenuBuilder builder;
+    ui_menu_description bar = builder.build({{L | S, 0, "Edit", 0, 'E', 0, 0, {{L | I, 41, "Tidy"}}}});
+    ui_window_attrs made{};
+    made.mask = 0x1 | 0x10 | 0x20 | 0x200 | 0x400000;
+    made.kind = 2;
+    made.x = 40;
+    made.y = 60;
+    made.width = 240;
+    made.height = 150;
+    made.title = ui_string{const_cast<char *>("Placed"), -1, 0};
+    made.menu_description = bar;
+    ui_window *doc = uiwnc(context, &made);
+    ASSERT_NE(doc, nullptr);
+    press_note note;
+    ui_view_attrs pane_attrs{};
+    pane_attrs.mask = 0x1 | 0x4 | 0x10;
+    pane_attrs.callback = note_press;
+    pane_attrs.user_data = &note;
+    pane_attrs.x = 30;
+    pane_attrs.y = 20;
+    pane_attrs.width = 150;
+    pane_attrs.height = 100;
+    ui_view *pane = uivwc(context, uidnvc(), doc->content, &pane_attrs, nullptr);
+    ASSERT_NE(pane, nullptr);
+    uivwmp(context, pane);
+    ASSERT_EQ(uiwnsh(context, doc), 0);
+    int quit = 0;
+    uiwsrnb(context, &quit);
+    const std::string id = std::to_string(std::stoul(x_id_of("Placed")));
+    const auto [x0, y0] = screen_place(id);
+    const int outer = std::atoi(run_command("xwininfo -id " + id + " | sed -n 's/^ *Height: //p'").c_str());
+    const int strip = outer - 150;
+    ASSERT_GT(strip, 0) << "the bar's rows are above the client area";
+    const ui_point inside{12, 7};
+    ui_point screen{};
+    uivwtd(context, pane, &inside, &screen);
+    EXPECT_EQ(screen.x, x0 + 30 + 12);
+    EXPECT_EQ(screen.y, y0 + strip + 20 + 7) << "below the bar";
+    ui_point back{};
+    uivwfd(context, pane, &screen, &back);
+    EXPECT_EQ(back.x, 12);
+    EXPECT_EQ(back.y, 7);
+    EXPECT_EQ(win_window_from_point(screen.x, screen.y), pane->system) << "the view's window is there";
+    std::thread person([sx = screen.x, sy = screen.y] {
+        run_command("xdotool mousemove --sync " + std::to_string(sx) + " " + std::to_string(sy) + " click 1");
+    });
+    run_until(person, [&] { return note.presses > 0; });
+    EXPECT_EQ(note.presses, 1);
+    EXPECT_EQ(note.x, 12);
+    EXPECT_EQ(note.y, 7) << "the view hears the press where its point was said to be";
+    int px = 0, py = 0;
+    win_get_cursor_pos(&px, &py);
+    EXPECT_EQ(px, screen.x);
+    EXPECT_EQ(py, screen.y);
+    uiwnzCloseWindow(context, doc);
+}
+
 }  // namespace
