@@ -1508,14 +1508,22 @@ int uimnzHandleCommand(ut_context *context, uint32_t command)
         event = menu_event(3, nullptr);
         break;
     case 1: {
-        if (!active || !active->focus)
-            return 1;
-        uint32_t code = item->id == KIND_CUT ? 0x100F : item->id == KIND_COPY ? 0x1010 : 0x1012;
-        event = menu_event(code, active->focus);
-        break;
+        // Cut, Copy and Clear work on the selection: its owner takes them, else the focus
+        // view. A cut or copy may fill the clipboard, which a paste view can take again.
+        ui_view *target = active ? (active->selection_owner ? active->selection_owner : active->focus) : nullptr;
+        if (target) {
+            event = menu_event(item->id == KIND_CUT ? 0x100F : item->id == KIND_COPY ? 0x1010 : 0x1012, target);
+            deliver(context, &event);
+        }
+        if (active && active->paste_target && !(active->flags & WN_DESTROYING))
+            uimnzClipboardState(context, active, 0x88);
+        return 1;
     }
     case 5:
-        return 1;   // no view of the active window takes pastes from the menu yet
+        if (!active || !active->paste_target)
+            return 1;
+        event = menu_event(0x1011, active->paste_target);
+        break;
     case 2:
         return 1;   // the font chooser is not here: no font was chosen
     case 6:
