@@ -1508,9 +1508,14 @@ int uimnzHandleCommand(ut_context *context, uint32_t command)
         event = menu_event(3, nullptr);
         break;
     case 1: {
-        // Cut, Copy and Clear work on the selection: its owner takes them, else the focus
-        // view. A cut or copy may fill the clipboard, which a paste view can take again.
-        ui_view *target = active ? (active->selection_owner ? active->selection_owner : active->focus) : nullptr;
+        // Cut, Copy and Clear go to the focus view, or to the view holding the window's
+        // selection when the focus lies inside it (a pane of a document that holds the
+        // selection for its panes). A cut or copy may fill the clipboard, which a paste view
+        // can take again.
+        ui_view *target = active ? active->focus : nullptr;
+        for (ui_view *up = target ? target->parent : nullptr; up && active->selection_owner; up = up->parent)
+            if (up == active->selection_owner)
+                target = up;
         if (target) {
             event = menu_event(item->id == KIND_CUT ? 0x100F : item->id == KIND_COPY ? 0x1010 : 0x1012, target);
             deliver(context, &event);
