@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gui_internal.h"
+#include "kolvane_controls.h"
 #include "menu_builder.h"
 #include "run_command.h"
 #include "ut_context.h"
@@ -600,6 +601,39 @@ TEST_F(WindowsOnADisplay, ABarsMnemonicAndAcceleratorReachItWhileAPaneHasTheKeys
     run_until(control_z, [&] { return undone() > 0; });
     EXPECT_EQ(undone(), 1) << "the window's own accelerator ran its item";
     EXPECT_EQ(win_menu_last_popup(nullptr, nullptr, nullptr, nullptr, nullptr), before + 1) << "no pull-down for it";
+
+    // A text field, a built-in control, holding the keys: Alt+E opens the pull-down too and
+    // types nothing into the field.
+    ui_field_attrs value{};
+    value.mask = 0x20;
+    value.value = ui_string{const_cast<char *>("abc"), -1, 0};
+    ui_view_attrs place{};
+    place.mask = 0x4 | 0x10 | 0x80000000u;
+    place.y = 110;
+    place.width = 160;
+    place.height = 24;
+    place.mask2 = 0x1;
+    place.mapped = 1;
+    ui_view *field = uific(context, doc->content, &place, &value);
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(uifst(context, field), 0);
+    uiwsrnb(context, &quit);
+    ASSERT_EQ(doc->focus, field);
+    std::thread in_field([id] {
+        run_command("xdotool windowfocus --sync " + id + "; for i in $(seq 300); do [ \"$(xdotool getwindowfocus)\" = \"" +
+                    id + "\" ] && break; sleep 0.01; done; xdotool key alt+e; "
+                    "menu=$(timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' 2>/dev/null | head -1); "
+                    "for i in $(seq 300); do [ \"$(xdotool getwindowfocus)\" = \"$menu\" ] && break; sleep 0.01; done; "
+                    "xdotool key Escape");
+    });
+    run_until(in_field, [&] { return win_menu_last_popup(nullptr, nullptr, nullptr, nullptr, nullptr) > before + 1; });
+    EXPECT_EQ(win_menu_last_popup(&shown, nullptr, nullptr, nullptr, nullptr), before + 2) << "the pull-down opened";
+    EXPECT_EQ(shown, edit);
+    ui_field_attrs got{};
+    got.mask = 0x20;
+    ASSERT_EQ(uifig(context, field, &got), 0);
+    EXPECT_EQ(std::string(got.value.text, size_t(got.value.length)), "abc") << "nothing typed into the field";
+    uifif(context, &got);
     uiwnzCloseWindow(context, doc);
 }
 
