@@ -20,6 +20,8 @@ namespace {
 
 enum { VK_RETURN = 0x0D, VK_ESCAPE = 0x1B, VK_UP = 0x26, VK_DOWN = 0x28 };
 constexpr int entry_height = 18, separator_height = 8, text_left = 20;
+// A pull-down's accelerator column: the room between it and the labels, and its right margin.
+constexpr int accelerator_gap = 24, accelerator_right = 12;
 
 win_font *ui_font()
 {
@@ -68,6 +70,16 @@ void draw_text(win_dc *dc, int x, int y, const std::string &text, uint32_t colou
     win_dc_set_bk_mode(dc, WIN_TRANSPARENT);
     if (win_font *font = ui_font())
         win_dc_text_out(dc, font, x, y, codes.data(), codes.size(), 0);
+}
+
+// An entry's text is its label, then after a tab the accelerator's text.
+std::pair<std::string, std::string> label_and_accelerator(const char *text)
+{
+    std::string all = text ? text : "";
+    size_t tab = all.find('\t');
+    if (tab == std::string::npos)
+        return {all, ""};
+    return {all.substr(0, tab), all.substr(tab + 1)};
 }
 
 // Runs the thread's loop for a modal window until `done` says so; WIN_QUIT ends it and is put
@@ -186,7 +198,12 @@ intptr_t popup_proc(win_window *window, uint32_t message, uintptr_t wparam, intp
                     win_dc_line_to(dc, 9, t + 12);
                     win_dc_line_to(dc, 14, t + 5);
                 }
-                draw_text(dc, text_left, p->tops[size_t(i)] + 13, text ? text : "", colour);
+                // The accelerator stands right-aligned in its column at the pull-down's right.
+                const auto [label, accelerator] = label_and_accelerator(text);
+                draw_text(dc, text_left, p->tops[size_t(i)] + 13, label, colour);
+                if (!accelerator.empty())
+                    draw_text(dc, width - accelerator_right - text_width(codes_of(accelerator)),
+                              p->tops[size_t(i)] + 13, accelerator, colour);
             }
             win_end_paint(window, &paint);
         }
@@ -627,17 +644,22 @@ uint32_t track_popup_on_display(win_menu *menu, int x, int y, win_window *owner)
 {
     win_register_class("#menu", popup_proc);
     popup_state state{menu, owner, {}};
-    int width = 120, bottom = 2;
+    int bottom = 2, labels = 0, accelerators = 0;
     for (int i = 0; i < win_menu_count(menu); ++i) {
         uint32_t flags = 0;
         const char *text = nullptr;
         win_menu_entry(menu, i, &flags, nullptr, nullptr, &text);
         state.tops.push_back(bottom);
         bottom += (flags & WIN_MF_SEPARATOR) ? separator_height : entry_height;
-        if (text)
-            width = std::max(width, text_left + text_width(codes_of(text)) + 24);
+        const auto [label, accelerator] = label_and_accelerator(text);
+        labels = std::max(labels, text_width(codes_of(label)));
+        if (!accelerator.empty())
+            accelerators = std::max(accelerators, text_width(codes_of(accelerator)));
     }
     state.tops.push_back(bottom);
+    // The widest label, and the widest accelerator in a column of its own beside the labels.
+    const int column = accelerators ? accelerator_gap + accelerators + accelerator_right : 24;
+    const int width = std::max(120, text_left + labels + column);
     popup_state *outer = std::exchange(g_popup, &state);
     win_window *window = win_create("#menu", "", 0, x, y, width, bottom + 2, nullptr);
     win_window *was_active = win_get_active();

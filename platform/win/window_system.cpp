@@ -295,6 +295,12 @@ int strip_rows(const win_window *window)
 {
     return window->caption + (window->menu ? menu_strip : 0);
 }
+// How far below a top-level window's place its client area begins on the screen: the strip's
+// rows on a display, which draws them there; headless nothing lies above the client area.
+int client_top(const win_window *window)
+{
+    return window->display && !window->parent ? strip_rows(window) : 0;
+}
 void present_windows(thread_queue *queue);
 void show_on_display(win_window *window);
 void open_bar_entry(win_window *top, int place);
@@ -834,7 +840,7 @@ void win_client_to_screen(win_window *window, int *x, int *y)
         return;
     for (win_window *w = window; w; w = w->parent) {
         *x += w->x;
-        *y += w->y;
+        *y += w->y + client_top(w);
     }
 }
 
@@ -844,7 +850,7 @@ void win_screen_to_client(win_window *window, int *x, int *y)
         return;
     for (win_window *w = window; w; w = w->parent) {
         *x -= w->x;
-        *y -= w->y;
+        *y -= w->y + client_top(w);
     }
 }
 
@@ -1740,8 +1746,10 @@ win_window *win_window_from_point(int x, int y)
 {
     // Top-level windows made later lie above those made earlier; children above their
     // parent, the last of them on top.
+    // A top-level window's strip on a display is its own, above its client area.
     auto holds = [](win_window *w, int px, int py) {
-        return w->shown && px >= w->x && py >= w->y && px < w->x + w->width && py < w->y + w->height;
+        return w->shown && px >= w->x && py >= w->y && px < w->x + w->width &&
+               py < w->y + client_top(w) + w->height;
     };
     std::vector<win_window *> windows = current_queue()->windows;
     win_window *found = nullptr;
@@ -1751,7 +1759,7 @@ win_window *win_window_from_point(int x, int y)
     if (!found)
         return nullptr;
     x -= found->x;
-    y -= found->y;
+    y -= found->y + client_top(found);
     for (bool deeper = true; deeper;) {
         deeper = false;
         for (auto it = found->children.rbegin(); it != found->children.rend(); ++it) {
@@ -2848,9 +2856,9 @@ void take_pointer(thread_queue *queue, const win_display_event &e)
     if (win_window *capture = queue->capture) {
         // Under capture every point is the capture window's, wherever the pointer is.
         int cx, cy;
-        if (top_of(capture, &cx, &cy) != e.window) {
-            x += e.window->x - top_of(capture, &cx, &cy)->x;
-            y += e.window->y - top_of(capture, &cx, &cy)->y;
+        if (win_window *held = top_of(capture, &cx, &cy); held != e.window) {
+            x += e.window->x - held->x;
+            y += e.window->y + client_top(e.window) - held->y - client_top(held);
         }
         x -= cx;
         y -= cy;

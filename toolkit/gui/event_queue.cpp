@@ -690,7 +690,9 @@ void process_raw_message(ut_context *context)
         if (window && window->top && !(window->flags & WN_DESTROYING))
             queue_key_event(context, window->top, raw->message, raw->wparam, raw->lparam);
     } else {
-        // A class that takes its events directly replays the message to its key handler.
+        // A class that takes its events directly replays the message to its key handler; any
+        // other view has the views' default handling, which gives a mnemonic of the window's
+        // bar to the bar and makes the rest the view's key events.
         ui_view_class *view_class = view->view_class;
         // The context-menu keys go on to the system, which asks the window for its menu.
         bool alt = raw->modifiers & UIKY_ALT;
@@ -701,8 +703,10 @@ void process_raw_message(ut_context *context)
             view_class->key_handler(context, focus, raw->message, raw->wparam, raw->lparam);
         else if (menu_key)
             win_default_proc(focus, raw->message, raw->wparam, raw->lparam);
-        else
-            queue_key_event(context, view, raw->message, raw->wparam, raw->lparam);
+        else {
+            int withdrawn = 0;
+            uivwzDefWndProc(context, view, focus, raw->message, raw->wparam, raw->lparam, &withdrawn);
+        }
     }
     release(context, raw);
 }

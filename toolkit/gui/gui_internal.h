@@ -781,7 +781,7 @@ void set_reading_order(ut_context *context, ui_window *window, uint32_t order);
 bool keys_through_key_message(ut_context *context, uint32_t message, uintptr_t wparam);
 // Alt and a character that marks an entry of the menu bar a window's keys open (its own in
 // single-document mode, the frame's otherwise): the bar's window opens the entry; false, and
-// nothing done, for any other character.
+// nothing done, for any other character or while that window is disabled.
 bool bar_mnemonic_opens(ut_context *context, win_window *system, uintptr_t character, intptr_t lparam,
                         intptr_t *result);
 // A key a toolkit window's own system window hears: 0 when it was taken (its answer in

@@ -1508,14 +1508,27 @@ int uimnzHandleCommand(ut_context *context, uint32_t command)
         event = menu_event(3, nullptr);
         break;
     case 1: {
-        if (!active || !active->focus)
-            return 1;
-        uint32_t code = item->id == KIND_CUT ? 0x100F : item->id == KIND_COPY ? 0x1010 : 0x1012;
-        event = menu_event(code, active->focus);
-        break;
+        // Cut, Copy and Clear go to the focus view, or to the view holding the window's
+        // selection when the focus lies inside it (a pane of a document that holds the
+        // selection for its panes). A cut or copy may fill the clipboard, which a paste view
+        // can take again.
+        ui_view *target = active ? active->focus : nullptr;
+        for (ui_view *up = target ? target->parent : nullptr; up && active->selection_owner; up = up->parent)
+            if (up == active->selection_owner)
+                target = up;
+        if (target) {
+            event = menu_event(item->id == KIND_CUT ? 0x100F : item->id == KIND_COPY ? 0x1010 : 0x1012, target);
+            deliver(context, &event);
+        }
+        if (active && active->paste_target && !(active->flags & WN_DESTROYING))
+            uimnzClipboardState(context, active, 0x88);
+        return 1;
     }
     case 5:
-        return 1;   // no view of the active window takes pastes from the menu yet
+        if (!active || !active->paste_target)
+            return 1;
+        event = menu_event(0x1011, active->paste_target);
+        break;
     case 2:
         return 1;   // the font chooser is not here: no font was chosen
     case 6:
@@ -1569,6 +1582,20 @@ int uimnzHandleCommand(ut_context *context, uint32_t command)
 }  // extern "C"
 
 namespace {
+
+// The item of a menu whose accelerator the key is: the same key code and upper-cased
+// character, and the same modifiers but for Caps Lock.
+menu_item *find_accelerator(ui_menu *menu, const ui_key *key)
+{
+    uint32_t wanted = key->character < 0x80 ? uint32_t(std::toupper(int(key->character))) : key->character;
+    for (menu_item *item = menu ? menu->first : nullptr; item; item = item->next) {
+        const ui_key &a = item->accelerator;
+        if ((a.code || a.character) && a.code == key->code && a.character == wanted &&
+            (a.modifiers & ~uint32_t(UIKY_CAPS)) == (key->modifiers & ~uint32_t(UIKY_CAPS)))
+            return item;
+    }
+    return nullptr;
+}
 
 // The root window's bar view of role 9 when it is a toolbar.
 ui_view *root_toolbar(ui_view *view, ui_view_class *toolbar_class)
@@ -1667,19 +1694,17 @@ int uimnzKeyCommand(ut_context *context, const ui_key *key)
         uiezEnqueueDerived(context, &toggled);
         return 3;
     }
-    // Accelerators of the application menu: a pull-down's is swallowed, so is a disabled or
-    // hidden item's, except that Delete then reaches the focus view.
+    // Accelerators of the active window's own menu, then of the application menu: a
+    // pull-down's is swallowed, so is a disabled or hidden item's, except that Delete then
+    // reaches the focus view, and so is one of a window that is disabled.
     menu_system *menus = system_of(context);
-    if (!menus || !menus->application)
+    ui_menu *window_menu = active && !(active->flags & WN_DESTROYING) ? active->menu : nullptr;
+    if (!menus || (!window_menu && !menus->application))
         return 2;
-    uint32_t wanted = key->character < 0x80 ? uint32_t(std::toupper(int(key->character))) : key->character;
-    menu_item *found = nullptr;
-    for (menu_item *item = menus->application->first; item && !found; item = item->next) {
-        const ui_key &a = item->accelerator;
-        if ((a.code || a.character) && a.code == key->code && a.character == wanted &&
-            (a.modifiers & ~uint32_t(UIKY_CAPS)) == (key->modifiers & ~uint32_t(UIKY_CAPS)))
-            found = item;
-    }
+    menu_item *found = find_accelerator(window_menu, key);
+    const bool of_window = found != nullptr;
+    if (!found)
+        found = find_accelerator(menus->application, key);
     if (!found)
         return 2;
     if (found->state & MI_PULL_DOWN)
@@ -1687,6 +1712,8 @@ int uimnzKeyCommand(ut_context *context, const ui_key *key)
     for (const menu_item *item = found; item; item = item->level->owner)
         if (!(item->state & MI_ENABLED) || (item->state & MI_HIDDEN))
             return key->code == 0x2E ? 2 : 1;
+    if (of_window && active->system && !win_is_enabled(active->system))
+        return 1;
     uimnzHandleCommand(context, found->command);
     return 3;
 }

@@ -2380,6 +2380,12 @@ intptr_t uivwzDefWndProc(ut_context *context, ui_view *view, win_window *, uint3
         return 0;
     switch (message) {
     case WIN_KEYDOWN: case WIN_CHAR: case WIN_SYSKEYDOWN: case WIN_SYSCHAR:
+        // Alt and a mnemonic of the window's bar open that entry, whichever view has the keys.
+        if (message == WIN_SYSCHAR && view->window && view->window->system &&
+            gui::bar_mnemonic_opens(context, view->window->system, wparam, lparam, nullptr)) {
+            *withdrawn = 1;
+            return 0;
+        }
         // The key is the toolkit's now: its key event decides what the control gets of it.
         gui::queue_key_event(context, view, message, wparam, lparam);
         if (ui_application *app = gui::application(context); app && (message == WIN_CHAR || message == WIN_SYSCHAR))

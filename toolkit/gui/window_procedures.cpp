@@ -84,7 +84,8 @@ bool bar_mnemonic_opens(ut_context *context, win_window *system, uintptr_t chara
 {
     ui_application *app = application(context);
     win_window *owner = app && system ? menu_bar_window(app, system) : nullptr;
-    if (!owner || !bar_mnemonic(win_get_menu(owner), uint32_t(character)))
+    // A bar under a modal window is out of reach, as its window is.
+    if (!owner || !win_is_enabled(owner) || !bar_mnemonic(win_get_menu(owner), uint32_t(character)))
         return false;
     const intptr_t answer = win_default_proc(owner, WIN_SYSCHAR, character, lparam);
     if (result)

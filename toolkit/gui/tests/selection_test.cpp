@@ -2,8 +2,10 @@
 // the owner-side calls and read back in pieces, string lists fetched and freed, a request made
 // inside an answer, the paste target driving the Paste item, and the colour fields of a device
 // context at the display depths the window system offers.
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gui_internal.h"
@@ -19,6 +21,7 @@ protected:
     ui_window *dialog = nullptr;
     ui_view *first = nullptr, *second = nullptr;
     std::vector<uint32_t> heard;
+    std::vector<std::pair<ui_view *, uint32_t>> heard_by;
     std::string answer = "hello";
     std::string form_asked;
     bool nest = false;
@@ -31,6 +34,14 @@ protected:
         auto *self = static_cast<Selection *>(user);
         uint32_t code = uint32_t(event->word[0]);
         self->heard.push_back(code);
+        self->heard_by.push_back({reinterpret_cast<ui_view *>(event->word[1]), code});
+        if (code == 0x1010) {
+            // a copy fills the clipboard, as a view holding text would
+            EXPECT_EQ(uiclop(context, nullptr), 0);
+            EXPECT_EQ(uiclcr(context), 0);
+            EXPECT_EQ(uitxclw(context, "copied", 0, 6), 0);
+            uiclcl(context);
+        }
         if (code == UIEV_SELECTION_REQUEST) {
             const auto *form = reinterpret_cast<const ui_string *>(event->word[2]);
             self->form_asked = form && form->text ? form->text : "";
@@ -198,6 +209,74 @@ TEST_F(Selection, ThePasteTargetEnablesPasteAndItsReleaseDisablesIt)
     drain();
     second = nullptr;
     EXPECT_EQ(uitgow(context, dialog), nullptr);
+}
+
+// The menu's Copy goes to the focus view, or to the view holding the window's selection when
+// the focus lies inside it (as a document's pane lies inside the document), and fills the
+// clipboard, after which Paste is live again for the window's paste view; Paste goes to that
+// view, and to none while the window has none.
+TEST_F(Selection, TheMenusCopyReachesTheSelectionsHolderAroundTheFocusAndPasteThePasteTarget)
+{
+    auto heard_of = [&](ui_view *view, uint32_t code) {
+        return std::count(heard_by.begin(), heard_by.end(), std::make_pair(view, code));
+    };
+    ui_view_attrs attrs{};
+    attrs.mask = 0x1 | 0x4 | 0x10;
+    attrs.callback = owner_callback;
+    attrs.user_data = this;
+    attrs.x = 80;
+    attrs.width = 60;
+    attrs.height = 40;
+    ui_view *holder = uivwc(context, uidnvc(), uiwnzContentView(dialog), &attrs, nullptr);
+    ASSERT_NE(holder, nullptr);
+    attrs.mask |= 0x200;
+    attrs.focusable = 1;
+    attrs.x = 5;
+    attrs.width = 20;
+    attrs.height = 10;
+    ui_view *inside = uivwc(context, uidnvc(), holder, &attrs, nullptr);
+    ASSERT_NE(inside, nullptr);
+    uivwmp(context, holder);
+    ui_menu_item_record on{};
+    on.mask = 0x100;
+    on.enabled = 1;
+    ASSERT_EQ(uiwssi(context, 0x8004, &on), 0);
+    ASSERT_EQ(uiwsmno(context, 0x8004), 0);
+    drain();
+    EXPECT_EQ(heard_of(first, 0x1010), 1) << "no selection: the focus view";
+    ASSERT_EQ(uiseta(context, second), 0);
+    heard_by.clear();
+    ASSERT_EQ(uiwsmno(context, 0x8004), 0);
+    drain();
+    EXPECT_EQ(heard_of(first, 0x1010), 1) << "a selection held beside the focus leaves it the focus view's";
+    EXPECT_EQ(heard_of(second, 0x1010), 0);
+
+    ASSERT_EQ(uifst(context, inside), 0);
+    ASSERT_EQ(uiseta(context, holder), 0);
+    ASSERT_EQ(uitgta(context, first), 0);
+    ui_menu_item_record off{};
+    off.mask = 0x100;
+    ASSERT_EQ(uiwssi(context, 32773, &off), 0);
+    ASSERT_FALSE(paste_enabled());
+    drain();
+    heard_by.clear();
+    ASSERT_EQ(uiwsmno(context, 0x8004), 0);
+    drain();
+    EXPECT_EQ(heard_of(holder, 0x1010), 1) << "the selection's holder, round the focus view";
+    EXPECT_EQ(heard_of(inside, 0x1010), 0);
+    EXPECT_TRUE(paste_enabled()) << "the copy filled the clipboard";
+
+    heard_by.clear();
+    ASSERT_EQ(uiwsmno(context, 0x8005), 0);
+    drain();
+    EXPECT_EQ(heard_of(first, 0x1011), 1) << "the paste target takes the paste";
+    EXPECT_EQ(heard_of(inside, 0x1011) + heard_of(holder, 0x1011), 0);
+    ASSERT_EQ(uitgre(context, dialog), 0);
+    ASSERT_EQ(uiwssi(context, 32773, &on), 0);
+    heard_by.clear();
+    ASSERT_EQ(uiwsmno(context, 0x8005), 0);
+    drain();
+    EXPECT_EQ(heard_of(first, 0x1011) + heard_of(inside, 0x1011), 0) << "no paste target, no paste";
 }
 
 // Colour class, count and bits follow the display's depth: palette displays offer their

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gui_internal.h"
+#include "kolvane_controls.h"
 #include "menu_builder.h"
 #include "run_command.h"
 #include "ut_context.h"
@@ -46,7 +47,7 @@ protected:
     static int record_window(ut_context *, ui_event *event, void *user)
     {
         static_cast<WindowsOnADisplay *>(user)->window_events.push_back(
-            {uint32_t(event->word[0]), reinterpret_cast<void *>(event->word[1])});
+            {uint32_t(event->word[0]), reinterpret_cast<void *>(event->word[1]), event->word[2]});
         return 0;
     }
 
@@ -526,6 +527,193 @@ TEST_F(WindowsOnADisplay, AClickAndAMoveReachTheDrawnChildOnTopAtItsOwnPoint)
     EXPECT_TRUE(down);
     EXPECT_TRUE(up);
     uiwnd(context, window);
+}
+
+// A document of a single-document application with a bar of its own, and a drawn view of its
+// content (a view of no built-in class, as a program's own pane is) holding the keys: Alt and
+// the bar's mnemonic open the Edit pull-down on the screen and U there runs Undo; Control+Z,
+// the accelerator of the window's own Undo item, runs it as well.
+TEST_F(WindowsOnADisplay, ABarsMnemonicAndAcceleratorReachItWhileAPaneHasTheKeys)
+{
+    start(true);
+    MenuBuilder builder;
+    ui_menu_description bar = builder.build({{L | S, 0, "Edit", 0, 'E', 0, 0, {{I, 0x8010, nullptr}, {L | I, 41, "Tidy"}}}});
+    ui_window_attrs made{};
+    made.mask = 0x1 | 0x2 | 0x20 | 0x200 | 0x400000;
+    made.kind = 2;
+    made.callback = record_window;
+    made.user_data = this;
+    made.width = 240;
+    made.height = 150;
+    made.title = ui_string{const_cast<char *>("Pane"), -1, 0};
+    made.menu_description = bar;
+    ui_window *doc = uiwnc(context, &made);
+    ASSERT_NE(doc, nullptr);
+    ui_view_attrs pane_attrs{};
+    pane_attrs.mask = 0x10;
+    pane_attrs.width = 200;
+    pane_attrs.height = 100;
+    ui_view *pane = uivwc(context, uidnvc(), doc->content, &pane_attrs, nullptr);
+    ASSERT_NE(pane, nullptr);
+    uivwmp(context, pane);
+    ASSERT_EQ(uiwnsh(context, doc), 0);
+    ASSERT_EQ(uifst(context, pane), 0);
+    int quit = 0;
+    uiwsrnb(context, &quit);
+    ASSERT_EQ(doc->focus, pane);
+    win_menu *edit = nullptr;
+    for (int i = 0; i < win_menu_count(win_get_menu(doc->system)); ++i) {
+        const char *text = nullptr;
+        win_menu *popup = nullptr;
+        win_menu_entry(win_get_menu(doc->system), i, nullptr, nullptr, &popup, &text);
+        if (text && std::strcmp(text, "&Edit") == 0)
+            edit = popup;
+    }
+    ASSERT_NE(edit, nullptr) << menu_text(win_get_menu(doc->system));
+    const std::string id = std::to_string(std::stoul(x_id_of("Pane")));
+    auto undone = [&] {
+        int n = 0;
+        for (const seen_event &e : window_events)
+            n += e.code == 0x200D && e.target == doc && (e.word2 & 0xFFFF) == 0x8010;
+        return n;
+    };
+    window_events.clear();
+    const int before = win_menu_last_popup(nullptr, nullptr, nullptr, nullptr, nullptr);
+    std::thread person([id] {
+        run_command("xdotool windowfocus --sync " + id + "; for i in $(seq 300); do [ \"$(xdotool getwindowfocus)\" = \"" +
+                    id + "\" ] && break; sleep 0.01; done; xdotool key alt+e; "
+                    "menu=$(timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' 2>/dev/null | head -1); "
+                    "for i in $(seq 300); do [ \"$(xdotool getwindowfocus)\" = \"$menu\" ] && break; sleep 0.01; done; "
+                    "xdotool key u");
+    });
+    run_until(person, [&] { return undone() > 0; });
+    win_menu *shown = nullptr;
+    EXPECT_EQ(win_menu_last_popup(&shown, nullptr, nullptr, nullptr, nullptr), before + 1) << "the pull-down opened";
+    EXPECT_EQ(shown, edit);
+    EXPECT_EQ(undone(), 1) << "Undo reached the window";
+    EXPECT_EQ(doc->focus, pane) << "the pane keeps the keys";
+
+    window_events.clear();
+    std::thread control_z([id] {
+        run_command("xdotool windowfocus --sync " + id + "; for i in $(seq 300); do [ \"$(xdotool getwindowfocus)\" = \"" +
+                    id + "\" ] && break; sleep 0.01; done; xdotool key ctrl+z");
+    });
+    run_until(control_z, [&] { return undone() > 0; });
+    EXPECT_EQ(undone(), 1) << "the window's own accelerator ran its item";
+    EXPECT_EQ(win_menu_last_popup(nullptr, nullptr, nullptr, nullptr, nullptr), before + 1) << "no pull-down for it";
+
+    // A text field, a built-in control, holding the keys: Alt+E opens the pull-down too and
+    // types nothing into the field.
+    ui_field_attrs value{};
+    value.mask = 0x20;
+    value.value = ui_string{const_cast<char *>("abc"), -1, 0};
+    ui_view_attrs place{};
+    place.mask = 0x4 | 0x10 | 0x80000000u;
+    place.y = 110;
+    place.width = 160;
+    place.height = 24;
+    place.mask2 = 0x1;
+    place.mapped = 1;
+    ui_view *field = uific(context, doc->content, &place, &value);
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(uifst(context, field), 0);
+    uiwsrnb(context, &quit);
+    ASSERT_EQ(doc->focus, field);
+    std::thread in_field([id] {
+        run_command("xdotool windowfocus --sync " + id + "; for i in $(seq 300); do [ \"$(xdotool getwindowfocus)\" = \"" +
+                    id + "\" ] && break; sleep 0.01; done; xdotool key alt+e; "
+                    "menu=$(timeout 20 xdotool search --sync --onlyvisible --class '^#menu$' 2>/dev/null | head -1); "
+                    "for i in $(seq 300); do [ \"$(xdotool getwindowfocus)\" = \"$menu\" ] && break; sleep 0.01; done; "
+                    "xdotool key Escape");
+    });
+    run_until(in_field, [&] { return win_menu_last_popup(nullptr, nullptr, nullptr, nullptr, nullptr) > before + 1; });
+    EXPECT_EQ(win_menu_last_popup(&shown, nullptr, nullptr, nullptr, nullptr), before + 2) << "the pull-down opened";
+    EXPECT_EQ(shown, edit);
+    ui_field_attrs got{};
+    got.mask = 0x20;
+    ASSERT_EQ(uifig(context, field, &got), 0);
+    EXPECT_EQ(std::string(got.value.text, size_t(got.value.length)), "abc") << "nothing typed into the field";
+    uifif(context, &got);
+    uiwnzCloseWindow(context, doc);
+}
+
+// Where a press lands in a view, as the view hears it.
+struct press_note {
+    int presses = 0;
+    int x = -1, y = -1;
+};
+int note_press(ut_context *, ui_event *event, void *user)
+{
+    auto *note = static_cast<press_note *>(user);
+    if (event->word[0] == UIEV_BUTTON_DOWN) {
+        ++note->presses;
+        note->x = int16_t(event->word[2]);
+        note->y = int16_t(event->word[3]);
+    }
+    return 0;
+}
+
+// A document with a bar of its own on the screen: the screen point that a view's point is said
+// to be at lies below the bar, where the window's client area is drawn, and a click there
+// reaches the view at that very point; the pointer's place read back is that point too.
+TEST_F(WindowsOnADisplay, AViewsPointOnTheScreenLiesBelowTheWindowsBar)
+{
+    start(true);
+    MenuBuilder builder;
+    ui_menu_description bar = builder.build({{L | S, 0, "Edit", 0, 'E', 0, 0, {{L | I, 41, "Tidy"}}}});
+    ui_window_attrs made{};
+    made.mask = 0x1 | 0x10 | 0x20 | 0x200 | 0x400000;
+    made.kind = 2;
+    made.x = 40;
+    made.y = 60;
+    made.width = 240;
+    made.height = 150;
+    made.title = ui_string{const_cast<char *>("Placed"), -1, 0};
+    made.menu_description = bar;
+    ui_window *doc = uiwnc(context, &made);
+    ASSERT_NE(doc, nullptr);
+    press_note note;
+    ui_view_attrs pane_attrs{};
+    pane_attrs.mask = 0x1 | 0x4 | 0x10;
+    pane_attrs.callback = note_press;
+    pane_attrs.user_data = &note;
+    pane_attrs.x = 30;
+    pane_attrs.y = 20;
+    pane_attrs.width = 150;
+    pane_attrs.height = 100;
+    ui_view *pane = uivwc(context, uidnvc(), doc->content, &pane_attrs, nullptr);
+    ASSERT_NE(pane, nullptr);
+    uivwmp(context, pane);
+    ASSERT_EQ(uiwnsh(context, doc), 0);
+    int quit = 0;
+    uiwsrnb(context, &quit);
+    const std::string id = std::to_string(std::stoul(x_id_of("Placed")));
+    const auto [x0, y0] = screen_place(id);
+    const int outer = std::atoi(run_command("xwininfo -id " + id + " | sed -n 's/^ *Height: //p'").c_str());
+    const int strip = outer - 150;
+    ASSERT_GT(strip, 0) << "the bar's rows are above the client area";
+    const ui_point inside{12, 7};
+    ui_point screen{};
+    uivwtd(context, pane, &inside, &screen);
+    EXPECT_EQ(screen.x, x0 + 30 + 12);
+    EXPECT_EQ(screen.y, y0 + strip + 20 + 7) << "below the bar";
+    ui_point back{};
+    uivwfd(context, pane, &screen, &back);
+    EXPECT_EQ(back.x, 12);
+    EXPECT_EQ(back.y, 7);
+    EXPECT_EQ(win_window_from_point(screen.x, screen.y), pane->system) << "the view's window is there";
+    std::thread person([sx = screen.x, sy = screen.y] {
+        run_command("xdotool mousemove --sync " + std::to_string(sx) + " " + std::to_string(sy) + " click 1");
+    });
+    run_until(person, [&] { return note.presses > 0; });
+    EXPECT_EQ(note.presses, 1);
+    EXPECT_EQ(note.x, 12);
+    EXPECT_EQ(note.y, 7) << "the view hears the press where its point was said to be";
+    int px = 0, py = 0;
+    win_get_cursor_pos(&px, &py);
+    EXPECT_EQ(px, screen.x);
+    EXPECT_EQ(py, screen.y);
+    uiwnzCloseWindow(context, doc);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -910,6 +911,76 @@ TEST_F(Display, PopUpMenuPickedByKeysPostsTheScriptedPicksCommand)
     }
     win_menu_destroy(menu);
     EXPECT_EQ(win_get_active(), owner);
+}
+
+// The runs of dark columns in rows [top, bottom) of a grey picture in plain PGM, runs closer
+// than `join` pixels taken as one: each as its first and last column.
+std::vector<std::pair<int, int>> ink_runs(const std::string &pgm, int top, int bottom, int join)
+{
+    std::istringstream in(pgm);
+    std::string magic;
+    int width = 0, height = 0, most = 0;
+    in >> magic >> width >> height >> most;
+    std::vector<int> grey(size_t(width) * size_t(height));
+    for (int &g : grey)
+        in >> g;
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < width; ++x) {
+        bool dark = false;
+        for (int y = std::max(0, top); y < std::min(bottom, height) && !dark; ++y)
+            dark = grey[size_t(y) * size_t(width) + size_t(x)] < most / 2;
+        if (!dark)
+            continue;
+        if (!runs.empty() && x - runs.back().second <= join)
+            runs.back().second = x;
+        else
+            runs.emplace_back(x, x);
+    }
+    return runs;
+}
+
+// A pull-down's entries with accelerators (the text after a tab): the label at the left, the
+// accelerator apart from it at the right, the accelerators' right ends in one column.
+TEST_F(Display, APullDownsAcceleratorsStandRightAlignedInTheirColumn)
+{
+    win_window *owner = make("accelerators", 10, 10, 300, 200);
+    activate(owner, "accelerators");
+    win_menu *menu = win_menu_create();
+    win_menu_insert(menu, -1, 0, 101, nullptr, "&Undo\tControl+Z");
+    win_menu_insert(menu, -1, 0, 102, nullptr, "Cu&t\tControl+X");
+    win_menu_insert(menu, -1, 0, 103, nullptr, "&Clear\tDelete");
+    const std::string picture = (folder.path() / "menu.pgm").string();
+    std::thread shooter([picture] {
+        run_command("id=$(xdotool search --sync --onlyvisible --class '#menu' 2>/dev/null | head -1); "
+                    "for i in $(seq 200); do [ \"$(xdotool getwindowfocus)\" = \"$id\" ] && break; sleep 0.01; done; "
+                    "sleep 0.3; import -window $id -colorspace gray -depth 8 -compress none pgm:" + picture +
+                    "; xdotool key Escape");
+    });
+    EXPECT_EQ(win_menu_track_popup(menu, 0, 60, 60, owner), 1);
+    shooter.join();
+    std::ifstream in(picture);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::istringstream head(text.str());
+    std::string magic;
+    int width = 0;
+    head >> magic >> width;
+    ASSERT_EQ(magic, "P2");
+    std::vector<int> right_ends;
+    for (int entry = 0; entry < 3; ++entry) {
+        SCOPED_TRACE(entry);
+        const int top = 2 + 18 * entry;
+        std::vector<std::pair<int, int>> runs = ink_runs(text.str(), top + 2, top + 16, 8);
+        ASSERT_EQ(runs.size(), 2u) << "the label, and the accelerator apart from it";
+        EXPECT_GE(runs[0].first, 18);
+        EXPECT_LE(runs[0].first, 22) << "the label starts the entry";
+        EXPECT_GE(runs[1].first - runs[0].second, 20) << "nothing is drawn for the tab";
+        right_ends.push_back(runs[1].second);
+    }
+    EXPECT_LE(std::abs(right_ends[0] - right_ends[2]), 1) << "Control+Z and Delete end in one column";
+    EXPECT_LE(std::abs(right_ends[1] - right_ends[2]), 1);
+    EXPECT_NEAR(right_ends[2], width - 13, 3) << "at the pull-down's right";
+    win_menu_destroy(menu);
 }
 
 TEST_F(Display, MessageBoxIsAModalWindowAnsweredByKeys)
