@@ -100,10 +100,15 @@ static void over_descriptor(runtime_session *s, const unit_descriptor *d, librar
         // dependency's tree: a specification's is recorded as a request for its body, whose
         // references are into the specification, and STANDARD's tree hangs from the session's
         // first unit. Only the unit's own tree is taken as it is.
+        // STANDARD's body not loaded yet stands as a placeholder of its name.
+        library_unit *standard = plproo(s);
         std::vector<int32_t> trees(u->deps, u->deps + n);
         for (uint32_t k = 1; k < n; ++k) {
             library_unit *d = trees[k] > 0 ? qro_unit(s, trees[k]) : nullptr;
-            if (d && d->kind == UNIT_BODY && d->spec_slot && d->spec_slot != slot)
+            if (d && d->state == UNIT_PLACEHOLDER && standard && standard->name && d->name &&
+                std::strcmp(d->name->name, standard->name->name) == 0)
+                d = standard;
+            else if (d && d->kind == UNIT_BODY && d->spec_slot && d->spec_slot != slot)
                 d = qro_unit(s, d->spec_slot);
             if (d && d->root)
                 trees[k] = static_cast<int32_t>(d->root >> 16);

@@ -62,11 +62,6 @@ uint32_t load_images(dep_session *session, const char *name, const unit_descript
 {
     dep_session_context *cx = dep_cx(session);
     const bool loaded = qro_guarded(session, false, [&] {
-        // The images name STANDARD's body as their dependency on STANDARD, so it is loaded
-        // first: the references into STANDARD's tree lead through it.
-        name_record standard{"STANDARD", "DEFAULT_DATABASE", nullptr, 0, 3, 0};
-        if (!plpglu(session, &standard, 7, nullptr))
-            return false;
         for (const unit_descriptor *d : {specification, body})
             if (d)
                 plpaia(session, plproo(session), plpgcd(session, d, 7));
