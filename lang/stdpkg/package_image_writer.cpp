@@ -5,9 +5,10 @@
 // specification, named after the package and kept in the library, then its body; the
 // specifications of every package are the units the semantic pass reads by name.
 //
-// Each file also gives its image a hidden second name (the export's name and "_own"), by which
-// elverash itself reaches the image: a program that defines a symbol of the export's name does
-// not take elverash's own references with it.
+// Each file makes the export weak and gives its image a hidden second name (the export's name
+// and "_own"), by which elverash itself reaches the image: a program that defines data of an
+// export's name (a host's own images), even one linked with elverash's objects, keeps the name
+// without taking elverash's own references with it.
 //
 // Usage: package_image_writer SOURCE_FOLDER OUTPUT_FOLDER
 #include "db.h"
@@ -72,9 +73,10 @@ bool add_own_name(const std::string &path, const char *export_name)
     FILE *f = std::fopen(path.c_str(), "a");
     if (!f)
         return false;
-    std::fprintf(f, "\n  /* the name elverash's own references take */\n"
+    std::fprintf(f, "\n  /* a program's own data of this name wins; elverash's references take the second name */\n"
+                    "#pragma weak %s\n"
                     "extern CONST_PTR_DATA ptr_t %s_own[8] __attribute__((alias(\"%s\"), visibility(\"hidden\")));\n",
-                 export_name, export_name);
+                 export_name, export_name, export_name);
     return std::fclose(f) == 0;
 }
 

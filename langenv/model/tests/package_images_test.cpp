@@ -48,8 +48,8 @@ TEST(PackageImages, ElverashExportsTheImagesAndTheRegistrations)
     for (const char *image : images) {
         auto it = symbols.find(image);
         ASSERT_NE(it, symbols.end()) << image;
-        // Data, never code: initialised (D) or read-only (R) once relocated.
-        EXPECT_TRUE(it->second == 'D' || it->second == 'R') << image << " is " << it->second;
+        // Data, never code, and weak (V), so that a program's own data of the name wins.
+        EXPECT_EQ(it->second, 'V') << image;
         EXPECT_EQ(symbols.count(std::string(image) + "_own"), 0u) << image << "'s own name stays hidden";
     }
     for (const char *registration :
