@@ -5,7 +5,6 @@
 #include "engine_internal.h"
 
 #include <cstring>
-#include <vector>
 
 const qro_builtin_row *const psdlut = nullptr;
 const int32_t psdlutl = 0;
@@ -96,26 +95,9 @@ static void over_descriptor(runtime_session *s, const unit_descriptor *d, librar
 
     if (root && (f & 2)) {
         u->root = static_cast<uint32_t>(slot) << 16 | root;
-        // The tree's references through a dependency lead to the unit holding that
-        // dependency's tree: a specification's is recorded as a request for its body, whose
-        // references are into the specification, and STANDARD's tree hangs from the session's
-        // first unit. Only the unit's own tree is taken as it is.
-        // STANDARD's body not loaded yet stands as a placeholder of its name.
-        library_unit *standard = plproo(s);
-        std::vector<int32_t> trees(u->deps, u->deps + n);
-        for (uint32_t k = 1; k < n; ++k) {
-            library_unit *d = trees[k] > 0 ? qro_unit(s, trees[k]) : nullptr;
-            if (d && d->state == UNIT_PLACEHOLDER && standard && standard->name && d->name &&
-                std::strcmp(d->name->name, standard->name->name) == 0)
-                d = standard;
-            else if (d && d->kind == UNIT_BODY && d->spec_slot && d->spec_slot != slot)
-                d = qro_unit(s, d->spec_slot);
-            if (d && d->root)
-                trees[k] = static_cast<int32_t>(d->root >> 16);
-        }
         auto *bytes = static_cast<const uint8_t *>(parts[BUILTIN_SYMBOLS]);
         qro_image_reader r{bytes, bytes, bytes + sizes[BUILTIN_SYMBOLS]};
-        symbol_table *table = hsh_read_image(s, &r, u, trees.data());
+        symbol_table *table = hsh_read_image(s, &r, u);
         table->root = u->root;
         u->symbols = table;
         over_pages(s, &u->tree[TREE_KINDS], parts[BUILTIN_KINDS], sizes[BUILTIN_KINDS], 1);
@@ -129,7 +111,7 @@ static void over_descriptor(runtime_session *s, const unit_descriptor *d, librar
             plpido(s, u);
         auto *lists = static_cast<const uint8_t *>(parts[BUILTIN_LISTS]);
         qro_image_reader lr{lists, lists, lists + sizes[BUILTIN_LISTS]};
-        plp_read_lists(s, &lr, u, trees.data(), u->dep_count);
+        plp_read_lists(s, &lr, u, u->deps, u->dep_count);
         auto *numbers = static_cast<const uint8_t *>(parts[BUILTIN_NUMBERS]);
         qro_image_reader nr{numbers, numbers, numbers + sizes[BUILTIN_NUMBERS]};
         plp_read_numbers(s, &nr, u, &u->numbers);
@@ -142,7 +124,7 @@ static void over_descriptor(runtime_session *s, const unit_descriptor *d, librar
         refs->flags = 4;
         part_build_pages(s, refs, &u->heap, copy, ref_bytes);
         refs->write = refs->length;
-        plpxbm(s, refs, trees.data(), u->dep_count);
+        plpxbm(s, refs, u->deps, u->dep_count);
     } else if (slot == 1 || root) {
         hsh_default(s, u);
     }

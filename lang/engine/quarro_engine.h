@@ -540,9 +540,7 @@ hsh_entry *hshgbk(runtime_session *, const char *name, symbol_table *, int32_t k
                   symbol_table *extra);
 uint32_t hshgot(runtime_session *, int32_t datatype);
 uint32_t hshbod(runtime_session *, uint32_t declaration, symbol_table *spec, symbol_table *body);
-// Reads a symbol table image of the unit; its entries' dependency positions lead to the slots
-// of `slots` (by default the unit's dependencies).
-symbol_table *hsh_read_image(runtime_session *, qro_image_reader *, library_unit *, const int32_t *slots = nullptr);
+symbol_table *hsh_read_image(runtime_session *, qro_image_reader *, library_unit *);
 void hsh_write_image(runtime_session *, bam_buffer *, const symbol_table *, library_unit *);
 
 // ---- Tree access

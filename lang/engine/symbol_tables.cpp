@@ -432,8 +432,7 @@ uint32_t hshbod(runtime_session *s, uint32_t d, symbol_table *spec, symbol_table
 
 // ---- Image form
 
-static symbol_table *read_table(runtime_session *s, qro_image_reader *r, library_unit *u, const int32_t *slots,
-                                int32_t depth)
+static symbol_table *read_table(runtime_session *s, qro_image_reader *r, library_unit *u, int32_t depth)
 {
     if (depth > 32)
         pppjmp(s, QRO_CHECK_DAMAGED_IMAGE);
@@ -454,7 +453,7 @@ static symbol_table *read_table(runtime_session *s, qro_image_reader *r, library
             uint32_t number = image_read16(s, r);
             auto *e = static_cast<hsh_entry *>(hepgro(s, &u->heap, sizeof(hsh_entry)));
             int32_t slot = position == 0 ? u->slot
-                           : static_cast<int32_t>(position) < u->dep_count ? slots[position]
+                           : static_cast<int32_t>(position) < u->dep_count ? u->deps[position]
                                                                           : -1;
             if (slot < 0)
                 pppjmp(s, QRO_CHECK_DAMAGED_IMAGE);
@@ -468,7 +467,7 @@ static symbol_table *read_table(runtime_session *s, qro_image_reader *r, library
     }
     uint32_t code = image_read8(s, r);
     if (code == 1)
-        t->parent = read_table(s, r, u, slots, depth + 1);
+        t->parent = read_table(s, r, u, depth + 1);
     else if (code == 2)
         t->parent = t;
     else if (code != 0)
@@ -481,9 +480,9 @@ static symbol_table *read_table(runtime_session *s, qro_image_reader *r, library
     return t;
 }
 
-symbol_table *hsh_read_image(runtime_session *s, qro_image_reader *r, library_unit *u, const int32_t *slots)
+symbol_table *hsh_read_image(runtime_session *s, qro_image_reader *r, library_unit *u)
 {
-    return read_table(s, r, u, slots ? slots : u->deps, 0);
+    return read_table(s, r, u, 0);
 }
 
 void hsh_write_image(runtime_session *s, bam_buffer *b, const symbol_table *t, library_unit *u)

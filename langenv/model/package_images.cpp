@@ -25,9 +25,9 @@ struct package_image {
     const void *const *body;  // null for a package of interface subprograms only
 };
 
-// ZQN_PROF and ZQN_DE are compiled from their sources still: their bodies' trees refer to
-// nodes that the body's analysis adds to its reading of the specification, which the
-// specification's own image does not hold, so a session cannot take their body images.
+// ZQN_PROF and ZQN_DE are compiled from their sources still: joining the session's library,
+// their body images' symbol tables name nodes beyond the trees the images bring (the runtime
+// reports the image as damaged), so a session does not take them.
 const package_image kImages[] = {
     {"TOOL_ENV", sdebens_own, nullptr},      {"TOOL_ERR", sdebtes_own, sdebteb_own},
     {"TEXT_IO", sdebios_own, sdebiob_own},   {"LIST", sdeblis_own, nullptr},
