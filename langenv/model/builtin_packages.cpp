@@ -54,13 +54,36 @@ uint32_t compile_package(dep_session *session, const char *name, const char *spe
     return 0;
 }
 
-// A built-in package, compiled into the session once.
+// A package's units from the images the library holds, into the session's library as its
+// compile would have put them: the specification first, so that the body's dependency on it
+// finds it. 0, or the error code of an image the runtime refused.
+uint32_t load_images(dep_session *session, const char *name, const unit_descriptor *specification,
+                     const unit_descriptor *body)
+{
+    dep_session_context *cx = dep_cx(session);
+    const bool loaded = qro_guarded(session, false, [&] {
+        for (const unit_descriptor *d : {specification, body})
+            if (d)
+                plpaia(session, plproo(session), plpgcd(session, d, 7));
+        return true;
+    });
+    if (loaded)
+        return 0;
+    caxer1push(cx->context, DEP_ERR_PACKAGE_SOURCE, name);
+    return caxercode(cx->context);
+}
+
+// A built-in package, loaded into the session once: from its images, or compiled from its
+// source where the library holds none.
 uint32_t load_package(dep_session *session, const char *name, uint32_t bit)
 {
     dep_session_context *cx = dep_cx(session);
     if (cx->packages & bit)
         return 0;
-    if (uint32_t status = compile_package(session, name, dep_package_source(name, false), dep_package_source(name, true)))
+    const unit_descriptor *specification = dep_package_image(name, false);
+    if (uint32_t status = specification ? load_images(session, name, specification, dep_package_image(name, true))
+                                        : compile_package(session, name, dep_package_source(name, false),
+                                                          dep_package_source(name, true)))
         return status;
     cx->packages |= bit;
     return 0;

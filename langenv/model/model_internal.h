@@ -371,8 +371,11 @@ library_unit *dep_compile_text(dep_session_context *cx, dep_progunit *u, const s
 library_unit *dep_compile_library(dep_session_context *cx, library_unit *runtime_library, int8_t flags);
 // The Quarro source of a built-in package's specification or body; null for none.
 const char *dep_package_source(const char *name, bool body);
-// Registers a built-in package's interface table under its index; the package's source is
-// compiled when code first names it.
+// The compiled image of a built-in package's specification or body that the library holds;
+// null for none (a build without the package writer, or a package without a body).
+const unit_descriptor *dep_package_image(const char *name, bool body);
+// Registers a built-in package's interface table under its index; the package joins the
+// session's library when code first names it, from its images (else compiled from its source).
 int32_t dep_register_package(dep_session *session, uint32_t bit, int32_t index, const depcd_row *table, int32_t rows);
 // Closes STPROC's cursors and frees its statements with the session.
 void dep_stproc_free(dep_session_context *cx);
