@@ -10,6 +10,7 @@
 #include "ib.h"
 #include "builtin_values.h"
 #include "parameter_lists.h"
+#include "session_services.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -236,6 +237,21 @@ int32_t act(call_state &s, int32_t code)
     case 191: ipfbv_error_type(e, &t, &n), text_result(s.out[0], t, n); return 0;
     case 56: ipfbv_message_text(e, &t, &n), text_result(s.out[0], t, n); return 0;
     case 57: ipfbv_message_type(e, &t, &n), text_result(s.out[0], t, n); return 0;
+    case 102: case 171: {
+        // The database's own code and message of the session's last refused call, read from
+        // the common context's error record; a text longer than the receiving variable is cut.
+        const size_t room = size_t(s.out[0].maximum > 0 ? s.out[0].maximum : 0);
+        std::string text(room, '\0');
+        size_t length = 0;
+        int32_t number = 0;
+        const int32_t cut = icv_last_db_error(static_cast<pifgc>(e)->common, text.data(), room, &length, &number);
+        if (code == 102) {
+            s.out[0].integer = number;
+            return 0;
+        }
+        text_result(s.out[0], text.data(), int32_t(length));
+        return cut;
+    }
     case 67: case 137:
         // MESSAGE shows its text on the message line and keeps it as the last message.
         ifzmsg_show_text(s.engine, s.in[0].text.c_str(), 1);

@@ -207,7 +207,7 @@ int32_t icv_last_db_error(hicgc c, char *buffer, size_t size, size_t *length, in
     const size_t n = r->length < size ? r->length : size;
     if (n) std::memcpy(buffer, r->text, n);
     *length = n;
-    *number = r->number < 0 ? -r->number : r->number;
+    *number = r->number;
     return r->length > size ? 3 : 0;
 }
 

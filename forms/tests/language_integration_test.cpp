@@ -2162,6 +2162,37 @@ TEST_P(TriggerSql, SelectIntoAssignsOnlyFromExactlyOneRow)
     EXPECT_EQ(sql("select customer || ' ' || amount from " + table + " where id = 4"), "south 70");
 }
 
+// A statement the database refuses leaves its error for the trigger code: DBMS_ERROR_CODE is
+// the code SQLCODE sees and the one DBMS_ERROR_TEXT starts with, and the text carries the
+// message that the database's own tool prints for the same statement.
+TEST_P(TriggerSql, DbmsErrorReadersGiveTheDatabasesCodeAndMessage)
+{
+    const std::string keys = table + "_k";
+    ASSERT_EQ(sql("create table " + keys + " (id integer primary key)"), "");
+    ASSERT_EQ(sql("insert into " + keys + " values (1)"), "");
+    const std::string tool = sql("insert into " + keys + " values (1)");
+    EXPECT_EQ(run("BEGIN INSERT INTO " + keys + " VALUES (1);\n"
+                  "EXCEPTION WHEN OTHERS THEN MERROW40.MESSAGE(TO_CHAR(MERROW40.DBMS_ERROR_CODE) || '|' || "
+                  "TO_CHAR(SQLCODE) || '|' || MERROW40.DBMS_ERROR_TEXT); END;"),
+              0);
+    // The refused statement's transaction holds the table until it is rolled back.
+    upirol(&lda);
+    sql("drop table " + keys);
+    const std::string seen = last_message();
+    const size_t bar = seen.find('|'), second = seen.find('|', bar + 1);
+    ASSERT_NE(second, std::string::npos) << seen;
+    const std::string code = seen.substr(0, bar), sqlcode = seen.substr(bar + 1, second - bar - 1),
+                      text = seen.substr(second + 1);
+    EXPECT_EQ(code, sqlcode) << seen;
+    EXPECT_NE(code, "0") << seen;
+    char head[32];
+    std::snprintf(head, sizeof head, "ZQN-%05d: ", std::abs(std::atoi(code.c_str())));
+    ASSERT_EQ(text.rfind(head, 0), 0u) << seen;
+    const std::string message = text.substr(std::strlen(head), text.find('\n') - std::strlen(head));
+    ASSERT_FALSE(message.empty()) << seen;
+    EXPECT_NE(tool.find(message), std::string::npos) << "the tool printed: " << tool << "\nthe code read: " << text;
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, TriggerSql, ::testing::Values("sqlite", "postgresql"));
 
 } // namespace
