@@ -40,7 +40,27 @@ std::string window_named(const std::string &name)
     return "";
 }
 
-TEST(DebuggerOnADisplay, GoTypedIntoTheWindowLetsTheStoppedTriggerFinish)
+// The environment a child run sees: a variable set or taken away only for the spawn.
+struct scoped_variable {
+    const char *name;
+    std::string saved;
+    bool had;
+    scoped_variable(const char *n, const char *value) : name(n), had(std::getenv(n) != nullptr)
+    {
+        if (had) saved = std::getenv(n);
+        if (value) ::setenv(name, value, 1);
+        else ::unsetenv(name);
+    }
+    ~scoped_variable()
+    {
+        if (had) ::setenv(name, saved.c_str(), 1);
+        else ::unsetenv(name);
+    }
+};
+
+// Runs a form whose WHEN-NEW-FORM-INSTANCE code stops in the debugger, with the resource
+// folder named by ZQNDERESDIR or (null) with no resource setting at all.
+void stop_and_go(const char *resource_directory)
 {
     ASSERT_EQ(test_display().error, "");
     forms_scratch scratch;
@@ -73,8 +93,10 @@ TEST(DebuggerOnADisplay, GoTypedIntoTheWindowLetsTheStoppedTriggerFinish)
     const std::string module = module_writer().form(spec).write(scratch.path("debugged.fmx"));
     ASSERT_FALSE(module.empty());
 
-    // The debugger's window comes from the language environment's resource file.
-    ::setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
+    // The debugger's window comes from the language environment's resource file, found
+    // along ZQNDERESDIR or, with no setting, in the product home's resource folder.
+    scoped_variable directory("ZQNDERESDIR", resource_directory);
+    scoped_variable versioned("QDL_de15", nullptr), search("QDL_de", nullptr), home("QUENDAL_HOME", nullptr);
     std::string program = AMBERVIK_PATH;
     const std::string debug = "DEBUG=YES";
     char *argv[] = {program.data(), const_cast<char *>(module.c_str()), const_cast<char *>(debug.c_str()), nullptr};
@@ -86,7 +108,6 @@ TEST(DebuggerOnADisplay, GoTypedIntoTheWindowLetsTheStoppedTriggerFinish)
     pid_t pid = -1;
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
-    ::unsetenv("ZQNDERESDIR");
     ASSERT_EQ(spawned, 0);
     const std::string said = "note is went on";
     auto message_shown = [&] { return forms_shell("cat " + messages).find(said) != std::string::npos; };
@@ -118,6 +139,17 @@ TEST(DebuggerOnADisplay, GoTypedIntoTheWindowLetsTheStoppedTriggerFinish)
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
+}
+
+TEST(DebuggerOnADisplay, GoTypedIntoTheWindowLetsTheStoppedTriggerFinish)
+{
+    stop_and_go(DEU_RESOURCE_DIR);
+}
+
+// A user who sets nothing gets the debugger from the installed home's resource file.
+TEST(DebuggerOnADisplay, OpensWithNoResourceSettingFromTheProductHome)
+{
+    stop_and_go(nullptr);
 }
 
 } // namespace
