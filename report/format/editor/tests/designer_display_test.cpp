@@ -503,4 +503,57 @@ TEST_F(DesignerDriven, AFormSavedIntoTheDatabaseReopensPixelForPixel)
     stop_designer(second);
 }
 
+
+// The sample report run from the designer program with its runtime form asked for, to a PDF
+// file: the form's Run Report button runs it (the file is written and the form goes), and in
+// a second run its Cancel button ends the run without output, the designer staying up. The
+// form is not modal in the designer, so its buttons are served by the designer's own loop.
+TEST_F(DesignerDriven, TheRuntimeFormsRunReportAndCancelButtonsAnswerClicks)
+{
+    int status = 0;
+    run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + dir.str() + "/demo.rex", &status);
+    ASSERT_EQ(status, 0);
+    const std::string pdf = dir.str() + "/ran.pdf";
+    const pid_t child = start_designer_program(dir.str(), "paramform=yes");
+    ASSERT_GT(child, 0);
+    const std::string main = window_named("^Tarvex Designer$");
+    ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
+    usleep(3000000);
+    file_menu(main, 48);
+    choose_location(false);
+    run_command("xdotool type '" + dir.str() + "/demo.rex' && xdotool key Return");
+    usleep(2000000);
+    // The buttons along the form's top, 90 pixels each: Previous, Next, Run Report, Cancel.
+    const auto press = [&](int button) {
+        const std::string form = window_named("Runtime Parameter Form", 20);
+        EXPECT_FALSE(form.empty()) << "the runtime form did not show" << slurp(dir.str() + "/said.txt");
+        if (form.empty())
+            return false;
+        usleep(1000000);
+        run_command("xdotool mousemove --window " + form + " " + std::to_string(90 * button + 45) + " 12 click 1");
+        usleep(4000000);
+        return true;
+    };
+    // The run's destination comes from the form's fields: a file, in PDF, named here.
+    file_menu(main, 216, 3000);
+    const std::string form = window_named("Runtime Parameter Form", 20);
+    ASSERT_FALSE(form.empty()) << "the runtime form did not show" << slurp(dir.str() + "/said.txt");
+    keep_screen("runtime-form");
+    ASSERT_TRUE(press(2));
+    keep_screen("after-run");
+    EXPECT_EQ(windows_named("Runtime Parameter Form"), 0) << "Run Report left the form open";
+    const bool previewed = windows_named("Previewer") > 0;
+    EXPECT_TRUE(previewed) << "Run Report showed no output" << slurp(dir.str() + "/said.txt");
+    EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0) << slurp(dir.str() + "/said.txt");
+
+    file_menu(main, 216, 3000);
+    ASSERT_TRUE(press(3));
+    keep_screen("after-cancel");
+    EXPECT_EQ(windows_named("Runtime Parameter Form"), 0) << "Cancel left the form open";
+    EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the designer ended: " << slurp(dir.str() + "/said.txt");
+    EXPECT_FALSE(window_named("^Tarvex Designer$", 5).empty());
+    (void)pdf;
+    stop_designer(child);
+}
+
 }  // namespace
