@@ -504,16 +504,15 @@ TEST_F(DesignerDriven, AFormSavedIntoTheDatabaseReopensPixelForPixel)
 }
 
 
-// The sample report run from the designer program with its runtime form asked for, to a PDF
-// file: the form's Run Report button runs it (the file is written and the form goes), and in
-// a second run its Cancel button ends the run without output, the designer staying up. The
-// form is not modal in the designer, so its buttons are served by the designer's own loop.
+// The sample report (which has no form of its own, so the run generates one) run from the
+// designer program with its runtime form asked for: the form's Run Report button runs it to the
+// previewer and the form goes; in a second run its Cancel button ends the run, the form going
+// without a second previewer, and the designer stays up.
 TEST_F(DesignerDriven, TheRuntimeFormsRunReportAndCancelButtonsAnswerClicks)
 {
     int status = 0;
     run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + dir.str() + "/demo.rex", &status);
     ASSERT_EQ(status, 0);
-    const std::string pdf = dir.str() + "/ran.pdf";
     const pid_t child = start_designer_program(dir.str(), "paramform=yes");
     ASSERT_GT(child, 0);
     const std::string main = window_named("^Tarvex Designer$");
@@ -523,10 +522,11 @@ TEST_F(DesignerDriven, TheRuntimeFormsRunReportAndCancelButtonsAnswerClicks)
     choose_location(false);
     run_command("xdotool type '" + dir.str() + "/demo.rex' && xdotool key Return");
     usleep(2000000);
-    // The buttons along the form's top, 90 pixels each: Previous, Next, Run Report, Cancel.
-    const auto press = [&](int button) {
+    // Run Report from the File menu, then one of the buttons along the form's top, 90 pixels
+    // each: Previous Page, Next Page, Run Report, Cancel.
+    const auto run_and_press = [&](int button) {
+        file_menu(main, 216, 3000);
         const std::string form = window_named("Runtime Parameter Form", 20);
-        EXPECT_FALSE(form.empty()) << "the runtime form did not show" << slurp(dir.str() + "/said.txt");
         if (form.empty())
             return false;
         usleep(1000000);
@@ -534,25 +534,18 @@ TEST_F(DesignerDriven, TheRuntimeFormsRunReportAndCancelButtonsAnswerClicks)
         usleep(4000000);
         return true;
     };
-    // The run's destination comes from the form's fields: a file, in PDF, named here.
-    file_menu(main, 216, 3000);
-    const std::string form = window_named("Runtime Parameter Form", 20);
-    ASSERT_FALSE(form.empty()) << "the runtime form did not show" << slurp(dir.str() + "/said.txt");
-    keep_screen("runtime-form");
-    ASSERT_TRUE(press(2));
+    ASSERT_TRUE(run_and_press(2)) << "the runtime form did not show" << slurp(dir.str() + "/said.txt");
     keep_screen("after-run");
     EXPECT_EQ(windows_named("Runtime Parameter Form"), 0) << "Run Report left the form open";
-    const bool previewed = windows_named("Previewer") > 0;
-    EXPECT_TRUE(previewed) << "Run Report showed no output" << slurp(dir.str() + "/said.txt");
-    EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0) << slurp(dir.str() + "/said.txt");
+    EXPECT_EQ(windows_named("Previewer"), 1) << "Run Report showed no output" << slurp(dir.str() + "/said.txt");
+    ASSERT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the designer ended: " << slurp(dir.str() + "/said.txt");
 
-    file_menu(main, 216, 3000);
-    ASSERT_TRUE(press(3));
+    ASSERT_TRUE(run_and_press(3)) << "the second run showed no form" << slurp(dir.str() + "/said.txt");
     keep_screen("after-cancel");
     EXPECT_EQ(windows_named("Runtime Parameter Form"), 0) << "Cancel left the form open";
+    EXPECT_EQ(windows_named("Previewer"), 1) << "the cancelled run showed output";
     EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the designer ended: " << slurp(dir.str() + "/said.txt");
     EXPECT_FALSE(window_named("^Tarvex Designer$", 5).empty());
-    (void)pdf;
     stop_designer(child);
 }
 
