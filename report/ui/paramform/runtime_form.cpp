@@ -316,13 +316,14 @@ void finish_form(pform_record *f, int32_t accepted)
         f->finish(f->rc);
 }
 
-// The Cancel button. A modal form's caller closes it once the run returns; a non-modal form
-// (the designer's, open beside the shell) has no caller left waiting, so its window goes here,
-// as Run Report's dispatch closes it, or it would stay up over a run that has ended.
+// The Cancel button. A modal form's caller closes it once the run returns, as does a caller
+// that runs a non-modal form's window itself. A form left open beside the shell for an
+// interactive run (it has the run's finish) has nobody left to close it once Cancel ended that
+// run: its window goes here, as Run Report's dispatch closes it, or it would stay up.
 void cancel_form(pform_record *f)
 {
     run_context *rc = f->rc;
-    const bool own = !f->modal;
+    const bool own = !f->modal && f->finish;
     finish_form(f, 0);
     if (own)
         pform_close(rc, f);
