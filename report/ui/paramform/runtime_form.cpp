@@ -316,6 +316,19 @@ void finish_form(pform_record *f, int32_t accepted)
         f->finish(f->rc);
 }
 
+// The Cancel button. A modal form's caller closes it once the run returns, as does a caller
+// that runs a non-modal form's window itself. A form left open beside the shell for an
+// interactive run (it has the run's finish) has nobody left to close it once Cancel ended that
+// run: its window goes here, as Run Report's dispatch closes it, or it would stay up.
+void cancel_form(pform_record *f)
+{
+    run_context *rc = f->rc;
+    const bool own = !f->modal && f->finish;
+    finish_form(f, 0);
+    if (own)
+        pform_close(rc, f);
+}
+
 // The close callback of the form's window record, when the shell closes the window (its
 // document closing, say): the record goes first, since the window outlives this call, then
 // the form ends as if cancelled, which ends a non-modal form's interactive run.
@@ -340,7 +353,7 @@ int form_event(ut_context *, ui_event *event, void *data)
         else if (view == f->buttons[BUTTON_RUN])
             pform_accept(f);
         else if (view == f->buttons[BUTTON_CANCEL])
-            finish_form(f, 0);
+            cancel_form(f);
         else
             return 0;
         return 1;
@@ -575,7 +588,11 @@ int32_t generate(pform_record *f, defhandle *form_h)
         if (take)
             calpinsert(rc->ca, parameters, -2, reinterpret_cast<uintptr_t>(h));
     }
+    // The form made for this run is no edit of the report: a run going on (the designer's,
+    // whose form stays open beside it) must not take it for a change that stops its run button.
+    const uint8_t changed_since_run = rc->run_record & RUN_RECORD_CHANGED;
     ca_list *generated = parameters ? pform_generate_default_form(rc, &f->display, parameters, nullptr, 1, 1) : nullptr;
+    rc->run_record = uint8_t((rc->run_record & ~RUN_RECORD_CHANGED) | changed_since_run);
     if (parameters)
         calpdestroy(rc->ca, parameters);
     form = lock<defobj_param_form>(rc, form_h);

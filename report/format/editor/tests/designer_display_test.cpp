@@ -503,4 +503,50 @@ TEST_F(DesignerDriven, AFormSavedIntoTheDatabaseReopensPixelForPixel)
     stop_designer(second);
 }
 
+
+// The sample report (which has no form of its own, so the run generates one) run from the
+// designer program with its runtime form asked for: the form's Run Report button runs it to the
+// previewer and the form goes; in a second run its Cancel button ends the run, the form going
+// without a second previewer, and the designer stays up.
+TEST_F(DesignerDriven, TheRuntimeFormsRunReportAndCancelButtonsAnswerClicks)
+{
+    int status = 0;
+    run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + dir.str() + "/demo.rex", &status);
+    ASSERT_EQ(status, 0);
+    const pid_t child = start_designer_program(dir.str(), "paramform=yes");
+    ASSERT_GT(child, 0);
+    const std::string main = window_named("^Tarvex Designer$");
+    ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
+    usleep(3000000);
+    file_menu(main, 48);
+    choose_location(false);
+    run_command("xdotool type '" + dir.str() + "/demo.rex' && xdotool key Return");
+    usleep(2000000);
+    // Run Report from the File menu, then one of the buttons along the form's top, 90 pixels
+    // each: Previous Page, Next Page, Run Report, Cancel.
+    const auto run_and_press = [&](int button) {
+        file_menu(main, 216, 3000);
+        const std::string form = window_named("Runtime Parameter Form", 20);
+        if (form.empty())
+            return false;
+        usleep(1000000);
+        run_command("xdotool mousemove --window " + form + " " + std::to_string(90 * button + 45) + " 12 click 1");
+        usleep(4000000);
+        return true;
+    };
+    ASSERT_TRUE(run_and_press(2)) << "the runtime form did not show" << slurp(dir.str() + "/said.txt");
+    keep_screen("after-run");
+    EXPECT_EQ(windows_named("Runtime Parameter Form"), 0) << "Run Report left the form open";
+    EXPECT_EQ(windows_named("Previewer"), 1) << "Run Report showed no output" << slurp(dir.str() + "/said.txt");
+    ASSERT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the designer ended: " << slurp(dir.str() + "/said.txt");
+
+    ASSERT_TRUE(run_and_press(3)) << "the second run showed no form" << slurp(dir.str() + "/said.txt");
+    keep_screen("after-cancel");
+    EXPECT_EQ(windows_named("Runtime Parameter Form"), 0) << "Cancel left the form open";
+    EXPECT_EQ(windows_named("Previewer"), 1) << "the cancelled run showed output";
+    EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the designer ended: " << slurp(dir.str() + "/said.txt");
+    EXPECT_FALSE(window_named("^Tarvex Designer$", 5).empty());
+    stop_designer(child);
+}
+
 }  // namespace
