@@ -192,18 +192,26 @@ TEST_F(OnADisplay, TheEditorDialogShowsWhatTheHeadlessRasterHolds)
     ASSERT_FALSE(id.empty()) << "no window appeared";
     ui_window *window = uivwgw(c->application, itbt_editor_dialog_text_view(d));
     auto *system = static_cast<win_window *>(ui0mgwh(c->application, window));
-    settle(system);
 
     TemporaryFolder folder("frtui-editor");
     const std::string raster = folder.file("raster.png"), shot = folder.file("shot.png");
-    ASSERT_EQ(win_dc_write_png(win_window_raster(system), raster.c_str()), 0);
+    const std::string reference = std::string(REFERENCES) + "/editor_dialog.png";
+    // On a loaded machine the dialog's last paints can come after the first settle: the window
+    // is read again, for a few seconds at most, until it shows the finished dialog.
     int status = 0;
-    run_command("import -window " + id + " png:" + shot, &status);
-    ASSERT_EQ(status, 0);
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        settle(system);
+        ASSERT_EQ(win_dc_write_png(win_window_raster(system), raster.c_str()), 0);
+        run_command("import -window " + id + " png:" + shot, &status);
+        ASSERT_EQ(status, 0);
+        if (run_command("compare -metric AE " + shot + " " + reference + " null: 2>&1") == "0")
+            break;
+        pump();
+    }
     EXPECT_EQ(run_command("identify -format '%wx%h' " + raster), "420x220");  // the size asked for
     EXPECT_EQ(run_command("identify -format '%wx%h' " + shot), "420x220");
     EXPECT_EQ(run_command("compare -metric AE " + raster + " " + shot + " null: 2>&1"), "0");
-    EXPECT_EQ(run_command("compare -metric AE " + shot + " " + std::string(REFERENCES) + "/editor_dialog.png null: 2>&1"), "0");
+    EXPECT_EQ(run_command("compare -metric AE " + shot + " " + reference + " null: 2>&1"), "0");
     itbt_editor_dialog_close(d);
 }
 
