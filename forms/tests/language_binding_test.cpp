@@ -66,6 +66,17 @@ struct Binding : ::testing::Test {
         ASSERT_EQ(uiwsst(toolkit, nullptr), 0);
         common->application = toolkit;
     }
+    // A debug-mode language context with its debugger window open over a fresh toolkit; the
+    // window loads from the environment's resource file.
+    void open_debugger(ut_context **toolkit, ifdb_debugger_record **record)
+    {
+        ASSERT_NO_FATAL_FAILURE(start_toolkit(toolkit));
+        ASSERT_EQ(ifdb_create_language_context(lang, 1), 0);
+        *record = ifdb_debugger_of(lang);
+        ASSERT_NE(*record, nullptr);
+        setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
+        ASSERT_EQ(ifdb_open_debugger_window(lang), 0) << std::hex << caxercode(area());
+    }
     void stop_toolkit(ut_context *toolkit)
     {
         common->application = nullptr;
@@ -201,12 +212,8 @@ TEST_F(Binding, TheDebuggersWatchersComeAndGoWithTheRun)
 {
     if (!ifz_checks_on) GTEST_SKIP() << "the release library has no debugger";
     ut_context *toolkit = nullptr;
-    ASSERT_NO_FATAL_FAILURE(start_toolkit(&toolkit));
-    ASSERT_EQ(ifdb_create_language_context(lang, 1), 0);
-    ifdb_debugger_record *record = ifdb_debugger_of(lang);
-    ASSERT_NE(record, nullptr);
-    setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
-    ASSERT_EQ(ifdb_open_debugger_window(lang), 0);
+    ifdb_debugger_record *record = nullptr;
+    ASSERT_NO_FATAL_FAILURE(open_debugger(&toolkit, &record));
     ASSERT_EQ(ifdb_build_navigator(record, nullptr), 0);
     record->show_callback = count_show;
     shows = 0;
@@ -316,12 +323,8 @@ TEST_F(Binding, ARunThatEndsWithAnErrorAfterAStopLeavesNoStackToRead)
 {
     if (!ifz_checks_on) GTEST_SKIP() << "the release library has no debugger";
     ut_context *toolkit = nullptr;
-    ASSERT_NO_FATAL_FAILURE(start_toolkit(&toolkit));
-    ASSERT_EQ(ifdb_create_language_context(lang, 1), 0);
-    ifdb_debugger_record *record = ifdb_debugger_of(lang);
-    ASSERT_NE(record, nullptr);
-    setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
-    ASSERT_EQ(ifdb_open_debugger_window(lang), 0);
+    ifdb_debugger_record *record = nullptr;
+    ASSERT_NO_FATAL_FAILURE(open_debugger(&toolkit, &record));
     dep_progunit *unit = nullptr;
     ASSERT_EQ(compile(kUsesDebugger, &unit), 0u);
     auto top_frame = [&](dep_execution *e) {
@@ -391,12 +394,8 @@ TEST_F(Binding, CodeWaitingForTheEngineIsResumedWithoutTheDebugger)
 {
     if (!ifz_checks_on) GTEST_SKIP() << "the release library has no debugger";
     ut_context *toolkit = nullptr;
-    ASSERT_NO_FATAL_FAILURE(start_toolkit(&toolkit));
-    ASSERT_EQ(ifdb_create_language_context(lang, 1), 0);
-    ifdb_debugger_record *record = ifdb_debugger_of(lang);
-    ASSERT_NE(record, nullptr);
-    setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
-    ASSERT_EQ(ifdb_open_debugger_window(lang), 0);
+    ifdb_debugger_record *record = nullptr;
+    ASSERT_NO_FATAL_FAILURE(open_debugger(&toolkit, &record));
     ASSERT_EQ(depcxregistericds(session(), 40, kWaitForEngine, 1), 0u);
     dep_progunit *unit = nullptr;
     ASSERT_EQ(compile("PROCEDURE main IS\n n QRO_INTEGER := 0;\n"
@@ -460,12 +459,8 @@ TEST_F(Binding, TheDebuggerWindowRefusesFormCommandsAndShowsModally)
 {
     if (!ifz_checks_on) GTEST_SKIP() << "the release library has no debugger";
     ut_context *toolkit = nullptr;
-    ASSERT_NO_FATAL_FAILURE(start_toolkit(&toolkit));
-    ASSERT_EQ(ifdb_create_language_context(lang, 1), 0);
-    ifdb_debugger_record *record = ifdb_debugger_of(lang);
-    ASSERT_NE(record, nullptr);
-    setenv("ZQNDERESDIR", DEU_RESOURCE_DIR, 1);
-    ASSERT_EQ(ifdb_open_debugger_window(lang), 0) << std::hex << caxercode(area());
+    ifdb_debugger_record *record = nullptr;
+    ASSERT_NO_FATAL_FAILURE(open_debugger(&toolkit, &record));
 
     deucx_request errors{};
     errors.mask = 0x800;
