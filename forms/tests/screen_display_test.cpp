@@ -49,6 +49,19 @@ std::string window_named(const std::string &name)
     return "";
 }
 
+// Takes the window's screenshot into `shot` until two in a row are equal: the window has stopped
+// painting (or the tries run out).
+void settled_shot(const std::string &window, const std::string &shot, int tries = 50, const char *pause = "0.2")
+{
+    std::string previous;
+    for (int i = 0; i < tries; ++i) {
+        forms_shell(std::string("sleep ") + pause + "; import -window " + window + " " + shot);
+        const std::string sum = forms_shell("md5sum < " + shot);
+        if (sum == previous) break;
+        previous = sum;
+    }
+}
+
 // "width height" of a window.
 // Waits until a dialog holds the display's input focus, when it is ready for what is typed:
 // keys sent before that go to no window.
@@ -162,13 +175,7 @@ TEST(ScreenDisplay, TheMenuBarAndTheStatusLineFrameTheRootWindow)
     const std::string framed = window_named("Framed");
     ASSERT_FALSE(framed.empty());
     const std::string shot = scratch.path("framed.png");
-    std::string previous;
-    for (int tries = 0; tries < 50; ++tries) {
-        forms_shell("sleep 0.2; import -window " + framed + " " + shot);
-        const std::string sum = forms_shell("md5sum < " + shot);
-        if (sum == previous) break;
-        previous = sum;
-    }
+    settled_shot(framed, shot);
     const std::string size = window_size(framed);
     EXPECT_EQ(std::stoi(size), 300) << size;
     const int height = std::stoi(size.substr(size.find(' ') + 1));
@@ -214,13 +221,7 @@ TEST(ScreenDisplay, TheSampleFormShowsItsItems)
     ASSERT_FALSE(orders.empty());
     const std::string shot = scratch.path("sample.png");
     // The screen is taken once the orders are shown and stays the same.
-    std::string previous;
-    for (int tries = 0; tries < 50; ++tries) {
-        forms_shell("sleep 0.2; import -window " + orders + " " + shot);
-        const std::string sum = forms_shell("md5sum < " + shot);
-        if (sum == previous) break;
-        previous = sum;
-    }
+    settled_shot(orders, shot);
     EXPECT_EQ(forms_shell("compare -metric AE " + shot + " " + std::string(QUENDAL_SOURCE_DIR) +
                           "/forms/tests/sample_form.png null: 2>&1"),
               "0")
@@ -465,13 +466,7 @@ TEST(ScreenDisplay, CheckBoxesAndRadioGroupsShowTheirStates)
     const std::string choices = window_named("Choices");
     ASSERT_FALSE(choices.empty());
     const std::string shot = scratch.path("choices.png");
-    std::string previous;
-    for (int tries = 0; tries < 50; ++tries) {
-        forms_shell("sleep 0.2; import -window " + choices + " " + shot);
-        const std::string sum = forms_shell("md5sum < " + shot);
-        if (sum == previous) break;
-        previous = sum;
-    }
+    settled_shot(choices, shot);
     EXPECT_EQ(forms_shell("compare -metric AE " + shot + " " + std::string(QUENDAL_SOURCE_DIR) +
                           "/forms/tests/choices_form.png null: 2>&1"),
               "0")
@@ -744,13 +739,7 @@ TEST(ScreenDisplay, AQueriedRecordsEmbeddedObjectShowsInItsContainer)
     const std::string window = window_named("Documents");
     ASSERT_FALSE(window.empty());
     const std::string shot = scratch.path("docs.png");
-    std::string previous;
-    for (int tries = 0; tries < 50; ++tries) {
-        forms_shell("sleep 0.2; import -window " + window + " " + shot);
-        const std::string sum = forms_shell("md5sum < " + shot);
-        if (sum == previous) break;
-        previous = sum;
-    }
+    settled_shot(window, shot);
     // The container draws its tenant at its top left, at the picture's own size.
     EXPECT_EQ(forms_shell("convert " + shot + " -crop 60x40+100+50 +repage png:- | compare -metric AE " + bmp +
                           " - null: 2>&1"),
@@ -1047,13 +1036,7 @@ TEST(ScreenDisplay, ANumberWithTwoDecimalCharactersShowsMessage409OnTheStatusLin
                 "BackSpace BackSpace BackSpace; sleep 0.2; xdotool type --delay 80 12..5; sleep 0.3; "
                 "xdotool key F11");
     const std::string shot = scratch.path("refused.png");
-    std::string previous;
-    for (int tries = 0; tries < 50; ++tries) {
-        forms_shell("sleep 0.2; import -window " + orders + " " + shot);
-        const std::string sum = forms_shell("md5sum < " + shot);
-        if (sum == previous) break;
-        previous = sum;
-    }
+    settled_shot(orders, shot);
     const std::string size = window_size(orders);
     const int height = std::stoi(size.substr(size.find(' ') + 1));
     // The status line: the strip below the 200 pixels of the canvas.
@@ -1123,15 +1106,7 @@ TEST(ScreenDisplay, ACalledFormHidesItsCallerUntilItEnds)
     ASSERT_FALSE(window.empty()) << "the called form took the main window";
     // A settled screenshot's pixel at (x, y).
     const std::string shot = scratch.path("shot.png");
-    const auto settle = [&] {
-        std::string previous;
-        for (int tries = 0; tries < 30; ++tries) {
-            forms_shell("sleep 0.3; import -window " + window + " " + shot);
-            const std::string sum = forms_shell("md5sum < " + shot);
-            if (sum == previous) break;
-            previous = sum;
-        }
-    };
+    const auto settle = [&] { settled_shot(window, shot, 30, "0.3"); };
     const auto pixel = [&](int x, int y) {
         return forms_shell("convert " + shot + " -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
                            " -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:");
@@ -1187,15 +1162,7 @@ TEST(ScreenDisplay, TheCursorsStackedCanvasComesUpWhenTheCursorGoesThere)
     const std::string window = window_named("Popups");
     ASSERT_FALSE(window.empty());
     const std::string shot = scratch.path("shot.png");
-    const auto settle = [&] {
-        std::string previous;
-        for (int tries = 0; tries < 30; ++tries) {
-            forms_shell("sleep 0.3; import -window " + window + " " + shot);
-            const std::string sum = forms_shell("md5sum < " + shot);
-            if (sum == previous) break;
-            previous = sum;
-        }
-    };
+    const auto settle = [&] { settled_shot(window, shot, 30, "0.3"); };
     const auto pixel = [&](int x, int y) {
         return forms_shell("convert " + shot + " -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
                            " -format '%[pixel:p{0,0}]' info:");
