@@ -41,6 +41,21 @@ protected:
         if (module)
             defmod_free(run.rc, module);
     }
+    // The module saved as text without its MOD_DATE line, the one value that is the time of the
+    // save: two saves a second apart compare equal when nothing else changed.
+    std::string saved(const char *file)
+    {
+        const std::string path = folder.str() + "/" + file;
+        EXPECT_EQ(defmod_write_text_file(run.rc, run.ctx, module, path.c_str(), folder.str().c_str()), 1) << run.all();
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string out = text.str();
+        const size_t at = out.find("   MOD_DATE         =");
+        if (at != std::string::npos)
+            out.erase(at, out.find('\n', at) - at);
+        return out;
+    }
     std::string name_of_id(uint32_t id)
     {
         defhandle *h = defobj_find_by_id(run.rc, module, id);
@@ -274,14 +289,6 @@ TEST_F(Diagram, DeletingAQuerysOnlyGroupRemovesTheQueryAndUndoBringsAllBack)
 {
     ASSERT_EQ(dme_build_diagram(state), 0);
     auto b = boxes();
-    auto saved = [&](const char *file) {
-        const std::string path = folder.str() + "/" + file;
-        EXPECT_EQ(defmod_write_text_file(run.rc, run.ctx, module, path.c_str(), folder.str().c_str()), 1) << run.all();
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    };
     const std::string before = saved("before.rex");
     dme_delete_command command;
     ASSERT_EQ(dme_delete_do(state, &command, {b["G_DEPT"]}), 0) << run.all();
@@ -512,14 +519,6 @@ TEST_F(Diagram, AColumnDraggedAboveItsGroupMakesABreakGroupAndUndoTakesItAway)
 {
     ASSERT_EQ(dme_build_diagram(state), 0);
     auto b = boxes();
-    auto saved = [&](const char *file) {
-        const std::string path = folder.str() + "/" + file;
-        EXPECT_EQ(defmod_write_text_file(run.rc, run.ctx, module, path.c_str(), folder.str().c_str()), 1) << run.all();
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    };
     const std::string before = saved("before.rex");
     dme_object *emp = b["G_EMP"];
     dme_select_column_row(state, emp, 1, 0);
@@ -545,14 +544,11 @@ TEST_F(Diagram, AColumnDraggedAboveItsGroupMakesABreakGroupAndUndoTakesItAway)
     EXPECT_NE(saved("moved.rex"), before);
 
     ASSERT_EQ(dme_cmd_move_columns_undo(state, &command), 0) << run.all();
-    // Item ids only grow: the new group's id stays spent, the rest is as before (the saves'
-    // modification times may fall in different seconds).
+    // Item ids only grow: the new group's id stays spent, the rest is as before.
     auto without_next_id = [](std::string text) {
-        for (const char *field : {"   NEXT_ITEMID      =", "   MOD_DATE         ="}) {
-            const size_t at = text.find(field);
-            if (at != std::string::npos)
-                text.erase(at, text.find('\n', at) - at);
-        }
+        const size_t at = text.find("   NEXT_ITEMID      =");
+        if (at != std::string::npos)
+            text.erase(at, text.find('\n', at) - at);
         return text;
     };
     e = static_cast<defobj_group *>(defmem_lock(run.rc, definition_of(emp)));
