@@ -87,13 +87,23 @@ int32_t iczlog_logon_dialog(hicgc c, char **user, char **password, uint32_t)
     return 0;
 }
 
+// The two precompiled statements of the runtime: CONNECT with the user text (holding "@" and
+// the database when one is given) and the password, and the release of the session. Each answers
+// 0 or the negated database error.
+int32_t icklon(const char *user, uint16_t user_length, const char *password, uint16_t password_length)
+{
+    return precomp_connect_user(user, user_length, password, password_length);
+}
+
+int32_t icklof() { return precomp_logoff(); }
+
 int32_t ifkr_logon(hicgc c, int32_t *database_error, uint8_t session_record[16])
 {
     if (database_error) *database_error = 0;
     char user[600];
     const size_t n = iczlog_connect_user(c, user, sizeof user);
     const char *password = c->password ? c->password : "";
-    const int32_t answer = precomp_connect_user(user, uint16_t(n), password, uint16_t(std::strlen(password)));
+    const int32_t answer = icklon(user, uint16_t(n), password, uint16_t(std::strlen(password)));
     if (answer != 0) {
         const int32_t error = -answer;
         if (error != 1075) {
@@ -126,7 +136,7 @@ int32_t icklof_logoff(hicgc c, int32_t *database_error)
         ic_dbkind_set(c, nullptr, 0, IC_DBKIND_NONE);
         // A session that was there before the logon stays.
         if (c->icgc_flg & ICGC_ADOPTED) return 0;
-        const int32_t answer = precomp_logoff();
+        const int32_t answer = icklof();
         c->icgc_flg &= ~uint32_t(ICGC_CONNECTED);
         c->connection = nullptr;
         if (icgc_bump_generation(c) != 0) return 1;

@@ -18,6 +18,8 @@ struct icv_error_record {
 // The version from which the server takes the statement trace (6.0.27.0.0).
 inline constexpr uint32_t ICZLOG_TRACE_VERSION = 100773887u;
 
+int32_t icklon(const char *user, uint16_t user_length, const char *password, uint16_t password_length);
+int32_t icklof();
 int32_t iczlog_logon_dialog(hicgc c, char **user, char **password, uint32_t flags);
 int32_t ifkr_logon(hicgc c, int32_t *database_error, uint8_t session_record[16]);
 int32_t icklof_logoff(hicgc c, int32_t *database_error);
