@@ -10,8 +10,9 @@
 //  2. A stream of MINI_CUTOFF bytes or more in a file kept in place lies in the file's
 //     sectors (Node::in_file), one sector per 512 bytes, no sector in two streams once
 //     committed; smaller streams are held in memory and go into the mini stream at commit.
-//  3. The header is written last (commit_in_place); a transacted document's sectors reach the
-//     disk before it does, so after a crash the file holds either state whole.
+//  3. The header is written last (commit_in_place): a commit that fails, or a process that
+//     ends, before it is written leaves the file's former state whole. A commit does not wait
+//     for the disk.
 // Memory documents, and files of 4096-byte sectors opened for writing, are held whole in memory
 // and written out whole (serialise). The directory holds the root entry and one entry per
 // element, each storage's elements forming a balanced binary tree in the format's name order.
@@ -759,16 +760,12 @@ struct SectorFile {
     // Streams written go to the file and commits rewrite only the tables (a writable file of
     // 512-byte sectors).
     bool in_place = false;
-    // Its sectors reach the disk before the header that names them.
-    bool transacted = false;
     // Sectors past the header that the file holds or that were taken at its end.
     uint32_t next = 0;
     // Sectors no state reaches, highest first (the lowest is taken first).
     std::vector<uint32_t> free;
     // 1 for each sector that the header on disk reaches.
     std::vector<uint8_t> committed;
-    // Bytes written since the disk was last asked to take them.
-    uint64_t unflushed = 0;
 
     ~SectorFile()
     {
@@ -802,13 +799,6 @@ struct SectorFile {
             if (w < 0 && errno == EINTR) continue;
             if (w <= 0) return false;
             p += w, n -= size_t(w), offset += uint64_t(w);
-            unflushed += uint64_t(w);
-        }
-        // A transacted commit waits for its sectors to reach the disk: they are sent on their
-        // way as they are written, so that the wait is for the last of them only.
-        if (transacted && unflushed >= (8u << 20)) {
-            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-            unflushed = 0;
         }
         return true;
     }
@@ -1093,11 +1083,7 @@ bool commit_in_place(cf_document &d)
         !f.write_sectors(table_ids, t.sectors.data(), t.sectors.size()))
         return false;
     // The file's length is that of its sectors, a stream's last one included.
-    if (::ftruncate(f.fd, off_t(f.where(total))) != 0) return false;
-    if (f.transacted && ::fdatasync(f.fd) != 0) return false;
-    if (!f.write_at(0, t.header, SS)) return false;
-    if (f.transacted && ::fdatasync(f.fd) != 0) return false;
-    f.unflushed = 0;
+    if (::ftruncate(f.fd, off_t(f.where(total))) != 0 || !f.write_at(0, t.header, SS)) return false;
     f.committed = std::move(committed);
     f.free = std::move(free);
     return true;
@@ -1281,11 +1267,6 @@ void cf_release(cf_storage *stg)
     cf_document *doc = stg->doc;
     delete stg;
     drop_document(doc);
-}
-
-void cf_set_transacted(cf_storage *stg, int transacted)
-{
-    if (stg) stg->doc->file.transacted = transacted != 0 && !stg->doc->temporary;
 }
 
 int cf_commit(cf_storage *stg)

@@ -60,10 +60,6 @@ void cf_release(cf_storage *stg);
 // written to it as they are written and read from it as they are read; a commit writes what
 // describes them, the header last, so that a failed commit leaves the file as it was.
 int cf_commit(cf_storage *stg);
-// Marks a document transacted: each commit waits until its sectors are on the disk before
-// the header that makes them the file's is written, and until that header is on the disk too,
-// so that after a crash the file holds the former commit or this one whole.
-void cf_set_transacted(cf_storage *stg, int transacted);
 // Throws away what changed since the file was last read or written and reads it again; only
 // a file's root whose handle is the only one open on it (-1 otherwise, or when the file can
 // no longer be read, the handle then kept as it was).

@@ -365,7 +365,6 @@ HRESULT open_document(cf_storage *root, const std::string &path, uint32_t mode, 
     document->root = root;
     document->path = path;
     document->mode = mode;
-    cf_set_transacted(root, document->transacted() ? 1 : 0);
     if (list) {
         share_table.push_back({path, mode, document});
         document->listed = true;
