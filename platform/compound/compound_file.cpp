@@ -297,10 +297,20 @@ public:
             d = rd32(sect.data() + 4 * per);
         }
         if (fatsects.size() < nfat) return false;
-        for (uint32_t fs : fatsects) {
-            if (!sector(fs, sect.data())) return false;
-            reach(fs);
-            for (uint32_t i = 0; i < ss_ / 4; i++) fat_.push_back(rd32(sect.data() + 4 * i));
+        // The FAT's sectors, neighbours read at once.
+        fat_.reserve(size_t(nfat) * (ss_ / 4));
+        std::vector<uint8_t> run_bytes;
+        for (size_t k = 0; k < fatsects.size();) {
+            size_t run = 1;
+            while (k + run < fatsects.size() && fatsects[k + run] == fatsects[k] + run && run < 256) run++;
+            const uint64_t off = (uint64_t)(fatsects[k] + 1) * ss_;
+            if (fatsects[k] >= nsect_ || fatsects[k] + run > nsect_ || off + (uint64_t)run * ss_ > src_.size) run = 1;
+            run_bytes.resize(run * ss_);
+            for (size_t j = 0; j < run; j++) reach(fatsects[k + j]);
+            if (run == 1 ? !sector(fatsects[k], run_bytes.data()) : !src_.read(off, run_bytes.data(), run_bytes.size()))
+                return false;
+            for (size_t i = 0; i < run * ss_ / 4; i++) fat_.push_back(rd32(run_bytes.data() + 4 * i));
+            k += run;
         }
         std::vector<uint8_t> dir;
         if (!chain(dir0, fat_, dir, false)) return false;
@@ -850,10 +860,8 @@ bool file_write(SectorFile &f, Node &s, uint64_t offset, const uint8_t *p, size_
 {
     const uint64_t end = offset + n;
     const size_t need = size_t((end + f.ss - 1) / f.ss);
-    if (s.sectors.size() < need) {
-        s.sectors.reserve(std::max(need, s.sectors.size() * 2));
-        while (s.sectors.size() < need) s.sectors.push_back(f.allocate());
-    }
+    if (s.sectors.capacity() < need) s.sectors.reserve(std::max(need, s.sectors.capacity() * 2));
+    while (s.sectors.size() < need) s.sectors.push_back(f.allocate());
     while (offset < end) {
         const size_t i = size_t(offset / f.ss), in = size_t(offset % f.ss);
         const size_t take = std::min<uint64_t>(f.ss - in, end - offset);
