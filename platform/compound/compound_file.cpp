@@ -35,6 +35,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -1097,24 +1098,42 @@ bool commit_in_place(cf_document &d)
     return true;
 }
 
-// Reads a document's tree from its file, the large streams left in it when it is kept open.
+// Reads a document's tree from its file. The large streams are left in it while the file
+// cannot change under them: a reader holds a shared lock, which a writer in place (holding an
+// exclusive one) refuses. Without its lock a reader reads the file whole, again when the header
+// changed meanwhile, and a writer holds the file whole and replaces it when committed, as it
+// would a file of 4096-byte sectors.
 bool read_document(cf_document &d, Node &root)
 {
-    struct stat sb;
-    if (fstat(d.file.fd, &sb) != 0 || !S_ISREG(sb.st_mode)) return false;
-    Source source{{}, d.file.fd, uint64_t(sb.st_size)};
-    Reader probe(source, true);
-    if (!probe.parse(root)) return false;
-    d.file.ss = probe.sector_size();
-    if (d.writable && d.file.ss != SS) {
-        // A file of 4096-byte sectors is written out whole in 512-byte ones: its streams are
-        // read into memory now.
-        root.children.clear();
-        return Reader(source, false).parse(root);
+    if (::flock(d.file.fd, (d.writable ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) {
+        struct stat sb;
+        if (fstat(d.file.fd, &sb) != 0 || !S_ISREG(sb.st_mode)) return false;
+        Source source{{}, d.file.fd, uint64_t(sb.st_size)};
+        Reader probe(source, true);
+        if (!probe.parse(root)) return false;
+        d.file.ss = probe.sector_size();
+        if (!d.writable || d.file.ss == SS) {
+            d.file.in_place = d.writable;
+            d.file.settle(probe.fat(), probe.reached(), probe.sectors_in_file());
+            return true;
+        }
+        ::flock(d.file.fd, LOCK_UN);
     }
-    d.file.in_place = d.writable;
-    d.file.settle(probe.fat(), probe.reached(), probe.sectors_in_file());
-    return true;
+    for (int attempt = 0; attempt < 8; attempt++) {
+        struct stat sb;
+        if (fstat(d.file.fd, &sb) != 0 || !S_ISREG(sb.st_mode)) return false;
+        Source source{{}, d.file.fd, uint64_t(sb.st_size)};
+        uint8_t before[SS], after[SS];
+        if (!source.read(0, before, SS)) return false;
+        Node whole;
+        const bool read = Reader(source, false).parse(whole);
+        if (!source.read(0, after, SS)) return false;
+        if (std::memcmp(before, after, SS) != 0) continue;
+        if (!read) return false;
+        root = std::move(whole);
+        return true;
+    }
+    return false;
 }
 
 // A new compound file at path, made beside it and put in its place when whole; the document
@@ -1132,6 +1151,8 @@ cf_storage *create_in_place(const std::string &path, const std::vector<uint8_t> 
     std::string made = temporary ? path : path + ".cf-tmp";
     d->file.fd = ::open(made.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (d->file.fd < 0) return nullptr;
+    // Readers that open it meanwhile read it whole (read_document).
+    ::flock(d->file.fd, LOCK_EX | LOCK_NB);
     d->file.in_place = true;
     // The handle is made first: once the file is replaced nothing may fail.
     std::unique_ptr<cf_storage> h;

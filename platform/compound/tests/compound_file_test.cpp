@@ -280,6 +280,56 @@ TEST_F(CompoundFile, ChangesInPlaceAppearWithTheCommitOnly)
     EXPECT_EQ(gsf_sum("Other"), sha256_of(dir, other));
 }
 
+// Readers and a writer of one file at once: a reader opened while a writer changes the file in
+// place reads what was committed when it opened, however often the writer commits; a writer
+// opened while a reader keeps its streams in the file holds the file whole and replaces it, so
+// the reader's bytes stay as they were.
+TEST_F(CompoundFile, ReadersKeepTheirBytesWhileAWriterCommits)
+{
+    const std::vector<uint8_t> first = pattern(200000, 51);
+    cf_storage *s = cf_create(path.c_str(), 0);
+    ASSERT_NE(s, nullptr);
+    put(s, "Big", first);
+    ASSERT_EQ(cf_commit(s), 0);
+    cf_release(s);
+    auto read_big = [](cf_storage *r) {
+        cf_stream *st = cf_stream_open(r, "Big");
+        std::vector<uint8_t> back(st ? size_t(cf_stream_size(st)) : 0);
+        EXPECT_EQ(cf_stream_read(st, 0, back.data(), back.size()), long(back.size()));
+        cf_stream_release(st);
+        return back;
+    };
+    auto rewrite = [&](cf_storage *w, unsigned seed) {
+        const std::vector<uint8_t> bytes = pattern(first.size(), seed);
+        put(w, "Big", bytes);
+        EXPECT_EQ(cf_commit(w), 0);
+        return bytes;
+    };
+
+    cf_storage *writer = cf_open(path.c_str(), 1);
+    ASSERT_NE(writer, nullptr);
+    cf_storage *reader = cf_open(path.c_str(), 0);
+    ASSERT_NE(reader, nullptr);
+    rewrite(writer, 52);
+    const std::vector<uint8_t> last = rewrite(writer, 53);  // takes the sectors the first commit freed
+    EXPECT_EQ(read_big(reader), first);
+    cf_release(reader);
+    cf_release(writer);
+
+    reader = cf_open(path.c_str(), 0);
+    ASSERT_NE(reader, nullptr);
+    writer = cf_open(path.c_str(), 1);
+    ASSERT_NE(writer, nullptr);
+    rewrite(writer, 54);
+    const std::vector<uint8_t> newest = rewrite(writer, 55);
+    cf_release(writer);
+    EXPECT_EQ(read_big(reader), last);
+    cf_release(reader);
+    reader = cf_open(path.c_str(), 0);
+    EXPECT_EQ(read_big(reader), newest);
+    cf_release(reader);
+}
+
 // A damaged file in which a stream's directory entry starts on another's chain: once one of
 // them is cut and the file committed, each has sectors of its own and the other keeps its
 // bytes.
