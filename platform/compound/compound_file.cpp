@@ -5,17 +5,21 @@
 // them (the mini stream, the mini FAT, the directory, the FAT and the DIFAT) before the header
 // that makes the new state the file's. Invariants:
 //  1. No sector the header on disk reaches is written before a commit: a large stream's
-//     sector that the file's present state holds is copied before it changes (copy_on_write),
-//     and new tables go to sectors outside that state (allocate).
+//     sector that the file's present state holds is copied to a free one before it changes
+//     (file_write), and new tables go to sectors outside that state (SectorFile::allocate).
 //  2. A stream of MINI_CUTOFF bytes or more in a file kept in place lies in the file's
 //     sectors (Node::in_file), one sector per 512 bytes, no sector in two streams once
 //     committed; smaller streams are held in memory and go into the mini stream at commit.
 //  3. The header is written last (commit_in_place): a commit that fails, or a process that
 //     ends, before it is written leaves the file's former state whole. A commit does not wait
 //     for the disk.
-// Memory documents, and files of 4096-byte sectors opened for writing, are held whole in memory
-// and written out whole (serialise). The directory holds the root entry and one entry per
-// element, each storage's elements forming a balanced binary tree in the format's name order.
+//  4. A file is changed in place only under an exclusive lock, and its streams are left in it
+//     for a reader only under a shared one (read_document); without its lock a document reads
+//     the file whole, as it does a file of 4096-byte sectors opened for writing, and a commit
+//     of it replaces the file (serialise, write_atomically).
+// Memory documents are held whole in memory and written out whole (serialise). The directory
+// holds the root entry and one entry per element, each storage's elements forming a balanced
+// binary tree in the format's name order.
 // Reading accepts 512- and 4096-byte sectors and guards every chain against loops and
 // references out of the file.
 //
