@@ -219,6 +219,11 @@ TEST_F(CompoundFile, ChangesInPlaceAppearWithTheCommitOnly)
     ASSERT_NE(s, nullptr);
     put(s, "Big", first);
     put(s, "Small", small);
+    for (const char *name : {"Tenant 1", "Tenant 2"}) {
+        cf_storage *tenant = cf_storage_create(s, name);
+        put(tenant, "CONTENTS", pattern(10000, 26));
+        cf_release(tenant);
+    }
     ASSERT_EQ(cf_commit(s), 0);
     cf_release(s);
     auto gsf_sum = [&](const std::string &stream) {
@@ -239,6 +244,7 @@ TEST_F(CompoundFile, ChangesInPlaceAppearWithTheCommitOnly)
         ASSERT_EQ(cf_stream_write(st, int64_t(first.size()), tail.data(), tail.size()), long(tail.size()));
         cf_stream_release(st);
         put(w, "Other", other);
+        ASSERT_EQ(cf_destroy_element(w, "Tenant 2"), 0);
         model = first;
         std::copy(over.begin(), over.end(), model.begin() + 1001);
         model.insert(model.end(), tail.begin(), tail.end());
@@ -247,7 +253,7 @@ TEST_F(CompoundFile, ChangesInPlaceAppearWithTheCommitOnly)
     ASSERT_NE(w, nullptr);
     change(w);
     EXPECT_EQ(gsf_sum("Big"), sha256_of(dir, first)) << "before the commit";
-    EXPECT_EQ(olefile_names(), "['Big', 'Small']\n");
+    EXPECT_EQ(olefile_names(), "['Big', 'Small', 'Tenant 1/CONTENTS', 'Tenant 2/CONTENTS']\n");
     ASSERT_EQ(cf_revert(w), 0);
     cf_stream *st = cf_stream_open(w, "Big");
     std::vector<uint8_t> back(first.size());
@@ -259,10 +265,11 @@ TEST_F(CompoundFile, ChangesInPlaceAppearWithTheCommitOnly)
 
     change(w);
     ASSERT_EQ(cf_commit(w), 0);
-    EXPECT_EQ(olefile_names(), "['Big', 'Other', 'Small']\n");
+    EXPECT_EQ(olefile_names(), "['Big', 'Other', 'Small', 'Tenant 1/CONTENTS']\n");
     EXPECT_EQ(gsf_sum("Big"), sha256_of(dir, model));
     EXPECT_EQ(gsf_sum("Other"), sha256_of(dir, other));
     EXPECT_EQ(gsf_sum("Small"), sha256_of(dir, small));
+    EXPECT_EQ(gsf_sum("'Tenant 1/CONTENTS'"), sha256_of(dir, pattern(10000, 26)));
 
     std::vector<long> sizes;
     for (unsigned round = 0; round < 6; round++) {
