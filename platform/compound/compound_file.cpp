@@ -1313,6 +1313,17 @@ int cf_commit(cf_storage *stg)
         return 0;
     }
     return guarded(-1, [&] {
+        struct stat at_path, held;
+        if (d->file.in_place && (::stat(d->path.c_str(), &at_path) != 0 || fstat(d->file.fd, &held) != 0 ||
+                                 at_path.st_ino != held.st_ino || at_path.st_dev != held.st_dev)) {
+            // Another writer replaced the file (or it went): this commit replaces it in turn, as
+            // the latest, and the document holds its streams in memory from now on.
+            std::vector<Node *> streams;
+            gather_streams(d->root, streams);
+            for (Node *s : streams)
+                if (s->in_file && !gather(d->file, *s, s->size)) return -1;
+            d->file.in_place = false;
+        }
         if (d->file.in_place ? !commit_in_place(*d) : !write_atomically(d->path, serialise(d->root, bytes_in(*d))))
             return -1;
         d->dirty = false;

@@ -290,7 +290,7 @@ TEST_F(CompoundFile, ChangesInPlaceAppearWithTheCommitOnly)
 // Readers and a writer of one file at once: a reader opened while a writer changes the file in
 // place reads what was committed when it opened, however often the writer commits; a writer
 // opened while a reader keeps its streams in the file holds the file whole and replaces it, so
-// the reader's bytes stay as they were.
+// the reader's bytes stay as they were; of two writers, the last to commit makes the file.
 TEST_F(CompoundFile, ReadersKeepTheirBytesWhileAWriterCommits)
 {
     const std::vector<uint8_t> first = pattern(200000, 51);
@@ -334,6 +334,19 @@ TEST_F(CompoundFile, ReadersKeepTheirBytesWhileAWriterCommits)
     cf_release(reader);
     reader = cf_open(path.c_str(), 0);
     EXPECT_EQ(read_big(reader), newest);
+    cf_release(reader);
+
+    // Two writers: the one holding the file whole replaces it; the one changing it in place
+    // then commits last, and its commit is the file's.
+    cf_storage *in_place = cf_open(path.c_str(), 1), *whole = cf_open(path.c_str(), 1);
+    ASSERT_TRUE(in_place && whole);
+    rewrite(whole, 56);
+    cf_release(whole);
+    rewrite(in_place, 57);
+    const std::vector<uint8_t> after = rewrite(in_place, 58);
+    cf_release(in_place);
+    reader = cf_open(path.c_str(), 0);
+    EXPECT_EQ(read_big(reader), after);
     cf_release(reader);
 }
 
