@@ -1,6 +1,7 @@
 // Compound files: our own reader and writer of the structured-storage file format: a root
-// storage holding named streams and sub-storages, in a file or in memory. A compound file is
-// read whole into memory and written back whole (atomically, by rename) when it is committed.
+// storage holding named streams and sub-storages, in a file or in memory. A compound file on disk is
+// kept in place: large streams live in its sectors, and a commit writes the tables that
+// describe them and then the header.
 #pragma once
 
 #include <stddef.h>
@@ -55,7 +56,9 @@ int cf_set_class(cf_storage *stg, const uint8_t clsid[16]);
 void cf_addref(cf_storage *stg);
 void cf_release(cf_storage *stg);
 
-// Writes the storage to its file when it was changed; 0 on success.
+// Writes the storage to its file when it was changed; 0 on success. A file's large streams are
+// written to it as they are written and read from it as they are read; a commit writes what
+// describes them, the header last, so that a failed commit leaves the file as it was.
 int cf_commit(cf_storage *stg);
 // Throws away what changed since the file was last read or written and reads it again; only
 // a file's root whose handle is the only one open on it (-1 otherwise, or when the file can

@@ -195,6 +195,209 @@ TEST_F(CompoundFile, RevertReadsTheFileAgainOnlyWhenNothingElseIsOpen)
     cf_release(memory);
 }
 
+std::string sha256_of(const std::string &dir, const std::vector<uint8_t> &bytes)
+{
+    std::ofstream(dir + "/blob", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+    return run_command("sha256sum " + dir + "/blob | cut -c1-64");
+}
+
+long file_size(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    return long(in.tellg());
+}
+
+// A file opened for writing takes its large streams' changes in free sectors: until the
+// commit libgsf and olefile read the former bytes, and a revert forgets the changes; after
+// the commit they read the new ones. Commit after commit, the sectors a commit frees are
+// taken again, so the file stops growing.
+TEST_F(CompoundFile, ChangesInPlaceAppearWithTheCommitOnly)
+{
+    const std::vector<uint8_t> first = pattern(300000, 21), small = pattern(100, 22), other = pattern(50000, 24);
+    cf_storage *s = cf_create(path.c_str(), 0);
+    ASSERT_NE(s, nullptr);
+    put(s, "Big", first);
+    put(s, "Small", small);
+    for (const char *name : {"Tenant 1", "Tenant 2"}) {
+        cf_storage *tenant = cf_storage_create(s, name);
+        put(tenant, "CONTENTS", pattern(10000, 26));
+        cf_release(tenant);
+    }
+    ASSERT_EQ(cf_commit(s), 0);
+    cf_release(s);
+    auto gsf_sum = [&](const std::string &stream) {
+        return run_command("gsf cat " + path + " " + stream + " | sha256sum | cut -c1-64");
+    };
+    auto olefile_names = [&] {
+        return run_command("/usr/bin/python3 -c \"import olefile,sys;o=olefile.OleFileIO(sys.argv[1]);"
+                           "print(sorted('/'.join(e) for e in o.listdir()))\" " + path);
+    };
+    ASSERT_EQ(gsf_sum("Big"), sha256_of(dir, first));
+
+    std::vector<uint8_t> model = first;
+    auto change = [&](cf_storage *w) {
+        cf_stream *st = cf_stream_open(w, "Big");
+        ASSERT_NE(st, nullptr);
+        const std::vector<uint8_t> over = pattern(5000, 23), tail = pattern(70000, 25);
+        ASSERT_EQ(cf_stream_write(st, 1001, over.data(), over.size()), long(over.size()));
+        ASSERT_EQ(cf_stream_write(st, int64_t(first.size()), tail.data(), tail.size()), long(tail.size()));
+        cf_stream_release(st);
+        put(w, "Other", other);
+        ASSERT_EQ(cf_destroy_element(w, "Tenant 2"), 0);
+        model = first;
+        std::copy(over.begin(), over.end(), model.begin() + 1001);
+        model.insert(model.end(), tail.begin(), tail.end());
+    };
+    cf_storage *w = cf_open(path.c_str(), 1);
+    ASSERT_NE(w, nullptr);
+    change(w);
+    EXPECT_EQ(gsf_sum("Big"), sha256_of(dir, first)) << "before the commit";
+    EXPECT_EQ(olefile_names(), "['Big', 'Small', 'Tenant 1/CONTENTS', 'Tenant 2/CONTENTS']\n");
+    ASSERT_EQ(cf_revert(w), 0);
+    cf_stream *st = cf_stream_open(w, "Big");
+    std::vector<uint8_t> back(first.size());
+    ASSERT_EQ(cf_stream_read(st, 0, back.data(), back.size()), long(back.size()));
+    EXPECT_EQ(back, first);
+    EXPECT_EQ(cf_stream_size(st), int64_t(first.size()));
+    cf_stream_release(st);
+    EXPECT_EQ(cf_stream_open(w, "Other"), nullptr);
+
+    change(w);
+    ASSERT_EQ(cf_commit(w), 0);
+    EXPECT_EQ(olefile_names(), "['Big', 'Other', 'Small', 'Tenant 1/CONTENTS']\n");
+    EXPECT_EQ(gsf_sum("Big"), sha256_of(dir, model));
+    EXPECT_EQ(gsf_sum("Other"), sha256_of(dir, other));
+    EXPECT_EQ(gsf_sum("Small"), sha256_of(dir, small));
+    EXPECT_EQ(gsf_sum("'Tenant 1/CONTENTS'"), sha256_of(dir, pattern(10000, 26)));
+
+    std::vector<long> sizes;
+    for (unsigned round = 0; round < 6; round++) {
+        model = pattern(model.size(), 40 + round);
+        cf_stream *big = cf_stream_open(w, "Big");
+        ASSERT_EQ(cf_stream_write(big, 0, model.data(), model.size()), long(model.size()));
+        cf_stream_release(big);
+        ASSERT_EQ(cf_commit(w), 0);
+        sizes.push_back(file_size(path));
+    }
+    cf_release(w);
+    EXPECT_EQ(sizes[5], sizes[2]) << "the freed sectors are taken again";
+    EXPECT_LT(sizes[5], long(3 * model.size()));
+    EXPECT_EQ(gsf_sum("Big"), sha256_of(dir, model));
+    EXPECT_EQ(gsf_sum("Other"), sha256_of(dir, other));
+}
+
+// Readers and a writer of one file at once: a reader opened while a writer changes the file in
+// place reads what was committed when it opened, however often the writer commits; a writer
+// opened while a reader keeps its streams in the file holds the file whole and replaces it, so
+// the reader's bytes stay as they were; of two writers, the last to commit makes the file.
+TEST_F(CompoundFile, ReadersKeepTheirBytesWhileAWriterCommits)
+{
+    const std::vector<uint8_t> first = pattern(200000, 51);
+    cf_storage *s = cf_create(path.c_str(), 0);
+    ASSERT_NE(s, nullptr);
+    put(s, "Big", first);
+    ASSERT_EQ(cf_commit(s), 0);
+    cf_release(s);
+    auto read_big = [](cf_storage *r) {
+        cf_stream *st = cf_stream_open(r, "Big");
+        std::vector<uint8_t> back(st ? size_t(cf_stream_size(st)) : 0);
+        EXPECT_EQ(cf_stream_read(st, 0, back.data(), back.size()), long(back.size()));
+        cf_stream_release(st);
+        return back;
+    };
+    auto rewrite = [&](cf_storage *w, unsigned seed) {
+        const std::vector<uint8_t> bytes = pattern(first.size(), seed);
+        put(w, "Big", bytes);
+        EXPECT_EQ(cf_commit(w), 0);
+        return bytes;
+    };
+
+    cf_storage *writer = cf_open(path.c_str(), 1);
+    ASSERT_NE(writer, nullptr);
+    cf_storage *reader = cf_open(path.c_str(), 0);
+    ASSERT_NE(reader, nullptr);
+    rewrite(writer, 52);
+    const std::vector<uint8_t> last = rewrite(writer, 53);  // takes the sectors the first commit freed
+    EXPECT_EQ(read_big(reader), first);
+    cf_release(reader);
+    cf_release(writer);
+
+    reader = cf_open(path.c_str(), 0);
+    ASSERT_NE(reader, nullptr);
+    writer = cf_open(path.c_str(), 1);
+    ASSERT_NE(writer, nullptr);
+    rewrite(writer, 54);
+    const std::vector<uint8_t> newest = rewrite(writer, 55);
+    cf_release(writer);
+    EXPECT_EQ(read_big(reader), last);
+    cf_release(reader);
+    reader = cf_open(path.c_str(), 0);
+    EXPECT_EQ(read_big(reader), newest);
+    cf_release(reader);
+
+    // Two writers: the one holding the file whole replaces it; the one changing it in place
+    // then commits last, and its commit is the file's.
+    cf_storage *in_place = cf_open(path.c_str(), 1), *whole = cf_open(path.c_str(), 1);
+    ASSERT_TRUE(in_place && whole);
+    rewrite(whole, 56);
+    cf_release(whole);
+    rewrite(in_place, 57);
+    const std::vector<uint8_t> after = rewrite(in_place, 58);
+    cf_release(in_place);
+    reader = cf_open(path.c_str(), 0);
+    EXPECT_EQ(read_big(reader), after);
+    cf_release(reader);
+}
+
+// A damaged file in which a stream's directory entry starts on another's chain: once one of
+// them is cut and the file committed, each has sectors of its own and the other keeps its
+// bytes.
+TEST_F(CompoundFile, StreamsSharingSectorsArePartedAtTheCommit)
+{
+    const std::vector<uint8_t> a = pattern(10000, 31);
+    cf_storage *s = cf_create(path.c_str(), 0);
+    ASSERT_NE(s, nullptr);
+    put(s, "A", a);
+    put(s, "B", pattern(10000, 32));
+    ASSERT_EQ(cf_commit(s), 0);
+    cf_release(s);
+    std::vector<char> bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    auto rd32 = [&](size_t at) {
+        return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+               uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+    };
+    const size_t dir = (size_t(rd32(0x30)) + 1) * 512;
+    size_t entry_a = 0, entry_b = 0;
+    for (size_t e = dir; e < dir + 512; e += 128) {
+        if (bytes[e] == 'A' && bytes[e + 2] == 0) entry_a = e;
+        if (bytes[e] == 'B' && bytes[e + 2] == 0) entry_b = e;
+    }
+    ASSERT_TRUE(entry_a && entry_b);
+    std::copy(bytes.begin() + long(entry_a) + 0x74, bytes.begin() + long(entry_a) + 0x78, bytes.begin() + long(entry_b) + 0x74);
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+
+    cf_storage *w = cf_open(path.c_str(), 1);
+    ASSERT_NE(w, nullptr);
+    cf_stream *b = cf_stream_open(w, "B");
+    ASSERT_EQ(cf_stream_set_size(b, 6000), 0);
+    cf_stream_release(b);
+    ASSERT_EQ(cf_commit(w), 0);
+    cf_release(w);
+    const std::string out = run_command(
+        "/usr/bin/python3 -c \"import olefile,hashlib,sys;o=olefile.OleFileIO(sys.argv[1]);"
+        "print(hashlib.sha256(o.openstream('A').read()).hexdigest());"
+        "print(hashlib.sha256(o.openstream('B').read()).hexdigest())\" " + path);
+    EXPECT_EQ(out, sha256_of(folder.str(), a) + sha256_of(folder.str(), std::vector<uint8_t>(a.begin(), a.begin() + 6000)));
+    cf_storage *r = cf_open(path.c_str(), 0);
+    ASSERT_NE(r, nullptr) << "the file reads whole";
+    cf_release(r);
+}
+
 TEST_F(CompoundFile, ATemporaryFileGoesWithItsLastHandle)
 {
     setenv("TMPDIR", dir.c_str(), 1);

@@ -279,8 +279,10 @@ int kestrum_read_info(const uint8_t in[40], int16_t accepted, tenant_format &for
         std::memmove(record + 20, record + 18, 18);
         if (!(int16_t(get16(record + 36)) & accepted)) return 1;
     }
-    width = int32_t(get32(record + 8)) - int32_t(get32(record));
-    height = int32_t(get32(record + 12)) - int32_t(get32(record + 4));
+    // The extents are taken in 32-bit arithmetic as the record stores them: a rectangle from
+    // outside whose sides are further apart than 32 bits hold wraps rather than overflows.
+    width = int32_t(get32(record + 8) - get32(record));
+    height = int32_t(get32(record + 12) - get32(record + 4));
     format.format = get16(record + 16);
     format.device = get32(record + 20);
     format.aspect = get32(record + 24);
