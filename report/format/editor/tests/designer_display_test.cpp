@@ -550,3 +550,57 @@ TEST_F(DesignerDriven, TheRuntimeFormsRunReportAndCancelButtonsAnswerClicks)
 }
 
 }  // namespace
+
+namespace {
+
+int white_in(const std::string &png, int x1, int y1, int x2, int y2)
+{
+    int n = 0;
+    for (const auto &[at, rgb] : read_png(png))
+        n += at.first >= x1 && at.first < x2 && at.second >= y1 && at.second < y2 && (rgb & 0xFF) > 240 &&
+             ((rgb >> 8) & 0xFF) > 240 && ((rgb >> 16) & 0xFF) > 240;
+    return n;
+}
+
+// The sample report's generated form opened in the designer: the Destination Type field dragged
+// 1.5 inches down with the selection tool, then Run Report with paramform=yes. The runtime form
+// (one page of the form, its page origin 69 pixels right of and 2 below the editor's window
+// corner) shows the field's entry box where it was dropped, and nothing where it was.
+TEST_F(DesignerDriven, AFieldMovedOnTheFormShowsThereOnTheRuntimeForm)
+{
+    int status = 0;
+    run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + dir.str() + "/demo.rex", &status);
+    ASSERT_EQ(status, 0);
+    const pid_t child = start_designer_program(dir.str(), "paramform=yes");
+    ASSERT_GT(child, 0);
+    const std::string main = window_named("^Tarvex Designer$");
+    ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
+    usleep(3000000);
+    file_menu(main, 48);
+    choose_location(false);
+    run_command("xdotool type '" + dir.str() + "/demo.rex' && xdotool key Return");
+    usleep(2000000);
+    file_menu(main, 190, 3000);
+    const std::string form = window_named(": Parameter Form", 20);
+    ASSERT_FALSE(form.empty()) << slurp(dir.str() + "/said.txt");
+    usleep(1000000);
+    // The field's box spans (213, 69) to (405, 95) of the window; a press inside it picks it up.
+    run_command("xdotool mousemove --window " + form + " 300 82 mousedown 1 sleep 0.3 mousemove --window " + form +
+                " 300 150 sleep 0.3 mousemove --window " + form + " 300 226 sleep 0.3 mouseup 1 sleep 0.5" +
+                " mousemove --window " + form + " 600 400 click 1 sleep 0.5");
+    shot(form, dir.str() + "/form.png");
+    EXPECT_GT(dark_in(dir.str() + "/form.png", 213, 212, 406, 214), 150) << "the field was not dropped there";
+    file_menu(main, 216, 3000);
+    const std::string runtime = window_named("Runtime Parameter Form", 20);
+    ASSERT_FALSE(runtime.empty()) << "the runtime form did not show" << slurp(dir.str() + "/said.txt");
+    usleep(1000000);
+    shot(runtime, dir.str() + "/runtime.png");
+    run_command("convert " + dir.str() + "/runtime.png -crop 200x40+140+205 +repage " + dir.str() + "/moved.png");
+    keep_screen("moved-field");
+    EXPECT_GT(white_in(dir.str() + "/runtime.png", 146, 213, 320, 235), 3000) << "no entry box where it was dropped";
+    EXPECT_EQ(white_in(dir.str() + "/runtime.png", 146, 69, 320, 93), 0) << "an entry box is left where it was";
+    EXPECT_GT(white_in(dir.str() + "/moved.png", 0, 0, 200, 40), 3000);
+    stop_designer(child);
+}
+
+}  // namespace
