@@ -603,4 +603,47 @@ TEST_F(DesignerDriven, AFieldMovedOnTheFormShowsThereOnTheRuntimeForm)
     stop_designer(child);
 }
 
+// The field tool chosen in the parameter form window's tool palette (its button beside the
+// text tool's) draws a field with a drag: a new "PF_" field that shows no parameter yet, so
+// Run Report with the runtime form asked for is refused at once with 773.
+TEST_F(DesignerDriven, ThePalettesFieldToolDrawsAFieldThatTheRunRefusesWithoutAParameter)
+{
+    int status = 0;
+    run_command("cp " + std::string(QUENDAL_SAMPLES) + "/demo.rex " + dir.str() + "/demo.rex", &status);
+    ASSERT_EQ(status, 0);
+    const pid_t child = start_designer_program(dir.str(), "paramform=yes");
+    ASSERT_GT(child, 0);
+    const std::string main = window_named("^Tarvex Designer$");
+    ASSERT_FALSE(main.empty()) << "the designer's main window did not appear";
+    usleep(3000000);
+    file_menu(main, 48);
+    choose_location(false);
+    run_command("xdotool type '" + dir.str() + "/demo.rex' && xdotool key Return");
+    usleep(2000000);
+    file_menu(main, 190, 3000);
+    const std::string form = window_named(": Parameter Form", 20);
+    ASSERT_FALSE(form.empty()) << slurp(dir.str() + "/said.txt");
+    usleep(1000000);
+    const std::string before = dir.str() + "/before.png";
+    shot(form, before);
+    EXPECT_LT(dark_in(before, 130, 299, 290, 301), 10) << "only the grid crosses there";
+    // The palette: the selection tool pressed at the top left, the field tool's icon (an entry
+    // box) at (30, 172).
+    EXPECT_GT(dark_in(before, 23, 166, 38, 179), 20) << "no field tool button in the palette";
+    run_command("xdotool mousemove --window " + form + " 30 172 click 1 sleep 0.5 mousemove --window " + form +
+                " 122 300 mousedown 1 sleep 0.2 mousemove --window " + form + " 200 315 sleep 0.2 mousemove --window " +
+                form + " 300 330 sleep 0.2 mouseup 1 sleep 0.5 mousemove 1270 1010");
+    usleep(1000000);
+    const std::string drawn = dir.str() + "/drawn.png";
+    shot(form, drawn);
+    EXPECT_GT(dark_in(drawn, 130, 299, 290, 301), 150) << "the palette's field tool drew no field";
+    file_menu(main, 216, 3000);
+    const std::string refused = window_named("^Tarvex$", 15);
+    ASSERT_FALSE(refused.empty()) << "the refused run said nothing";
+    shot(refused, dir.str() + "/refused.png");
+    EXPECT_EQ(windows_named("Runtime Parameter Form"), 0);
+    run_command("xdotool key Return");
+    stop_designer(child);
+}
+
 }  // namespace
