@@ -78,6 +78,16 @@ int dark_in(const std::string &png, int x1, int y1, int x2, int y2)
     return n;
 }
 
+// The pixels two captures of the form window differ in, right of the tool palette: the
+// palette's indicator shows the current drawing attributes, which follow what the session
+// selected last, not the form.
+std::string form_difference(const std::string &a, const std::string &b)
+{
+    for (const std::string *png : {&a, &b})
+        run_command("convert " + *png + " -crop +44+0 +repage " + *png + ".form.png");
+    return run_command("compare -metric AE " + a + ".form.png " + b + ".form.png /dev/null 2>&1");
+}
+
 std::string slurp(const std::string &file)
 {
     std::ifstream in(file);
@@ -222,7 +232,7 @@ TEST(DesignerOnADisplay, NewReportShowsTheParameterFormAndAFieldToolDragMakesAFi
         }
         // The field is selected in both, its handles shown; everything is the same pixel for
         // pixel.
-        EXPECT_EQ(run_command("compare -metric AE " + before + " " + after + " /dev/null 2>&1"), "0");
+        EXPECT_EQ(form_difference(before, after), "0");
         // The click showed the eight handles and changed nothing else.
         const int handles = std::atoi(run_command("compare -metric AE " + plain + " " + after + " /dev/null 2>&1").c_str());
         EXPECT_GT(handles, 8 * 4) << "the click selected nothing";
@@ -486,7 +496,7 @@ TEST_F(DesignerDriven, AFormSavedIntoTheDatabaseReopensPixelForPixel)
     usleep(1000000);
     const std::string after = dir.str() + "/after.png";
     shot(form2, after);
-    EXPECT_EQ(run_command("compare -metric AE " + before + " " + after + " /dev/null 2>&1"), "0");
+    EXPECT_EQ(form_difference(before, after), "0");
 
     // Run Report with the form asked for: the drawn field shows no parameter yet, so the form is
     // refused, and the alert says so at once (773) instead of the run doing nothing.
